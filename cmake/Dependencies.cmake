@@ -1,0 +1,31 @@
+# Debian's packages, found the standard way. kelo_deps carries them to the library and the tests.
+find_package(PkgConfig REQUIRED)
+find_package(spdlog REQUIRED)
+find_package(fmt REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(jsoncpp REQUIRED)
+find_package(glm REQUIRED)
+find_package(Eigen3 REQUIRED NO_MODULE)
+find_package(tsl-robin-map REQUIRED)
+find_package(Qhull REQUIRED)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
+find_package(astcenc REQUIRED)
+find_package(Threads REQUIRED)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp libwebpdemux)
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+find_path(RAPIDJSON_INCLUDE_DIR rapidjson/document.h REQUIRED)
+find_path(STB_INCLUDE_DIR stb/stb_image.h REQUIRED)
+
+if(TARGET astcenc::astcenc)
+  set(KELO_ASTCENC astcenc::astcenc)
+else()
+  set(KELO_ASTCENC astcenc::astcenc-native)
+endif()
+
+add_library(kelo_deps INTERFACE)
+target_link_libraries(kelo_deps INTERFACE
+  spdlog::spdlog fmt::fmt nlohmann_json::nlohmann_json JsonCpp::JsonCpp glm::glm Eigen3::Eigen
+  tsl::robin_map Qhull::qhull_r OpenGL::EGL ${KELO_ASTCENC}
+  PkgConfig::SODIUM PkgConfig::WEBP PkgConfig::BULLET Threads::Threads ${CMAKE_DL_LIBS})
+target_include_directories(kelo_deps SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIR} ${STB_INCLUDE_DIR})

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the library and runs every test, then does the same under ASan and UBSan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+
+bash scripts/install-deps.sh
+JOBS=$(nproc)
+
+run_tree() {
+  local dir=$1; shift
+  cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" -j"$JOBS"
+  (cd "$dir" && ctest --output-on-failure -j"$JOBS" --timeout 600)
+}
+
+run_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DKELO_SANITIZE=ON -DKELO_BUILD_BENCH=OFF

@@ -1,0 +1,143 @@
+#include "utils/log.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using kelo::Log;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+fs::path FreshDir(const std::string& name) {
+  fs::path dir = fs::temp_directory_path() / ("kelo_log_" + name + "_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// ctest runs every test in a fresh process, so this sees the logger as first built.
+TEST(Log, FirstStatementGoesToConsoleAtInfo) {
+  testing::internal::CaptureStdout();
+  KLOGI(LOG_MODULE_KELO, "hello {}", 42);
+  KLOGD(LOG_MODULE_KELO, "hidden debug");
+  Log::Instance()->Flush();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("hello 42"), std::string::npos) << out;
+  EXPECT_EQ(out.find("hidden debug"), std::string::npos) << out;
+  EXPECT_EQ(Log::Instance()->Current()->name(), "vantelisk");
+  EXPECT_EQ(Log::Instance()->GetLogLevel(), 2);
+  EXPECT_EQ(Log::m_log_modules, 0xFFFFFFFFFFFFFFFFull);
+}
+
+TEST(Log, ClearModuleBitEvaluatesNothing) {
+  int evaluated = 0;
+  auto count = [&] { return ++evaluated; };
+  uint64_t saved = Log::m_log_modules;
+  Log::m_log_modules = ~uint64_t(LOG_MODULE_PIPE);
+  KLOGE(LOG_MODULE_PIPE, "never {}", count());
+  Log::m_log_modules = saved;
+  EXPECT_EQ(evaluated, 0);
+  KLOGE(LOG_MODULE_PIPE, "now {}", count());
+  EXPECT_EQ(evaluated, 1);
+}
+
+TEST(Log, LevelGates) {
+  Log* log = Log::Instance();
+  EXPECT_EQ(log->SetLogLevel(4), 1);
+  EXPECT_EQ(log->GetLogLevel(), 4);
+  EXPECT_FALSE(log->ShouldLog(3));
+  EXPECT_TRUE(log->ShouldLog(4));
+  EXPECT_TRUE(log->ShouldLog(5));
+  testing::internal::CaptureStdout();
+  KLOGI(LOG_MODULE_KELO, "dropped info");
+  KLOGW(LOG_MODULE_KELO, "dropped warn");
+  KLOGE(LOG_MODULE_KELO, "kept error");
+  log->Flush();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("dropped"), std::string::npos) << out;
+  EXPECT_NE(out.find("kept error"), std::string::npos) << out;
+  log->SetLogLevel(2);
+}
+
+TEST(Log, PrefixRenamesWithoutAccumulating) {
+  Log* log = Log::Instance();
+  log->SetLogPrefix("P");
+  EXPECT_EQ(log->Current()->name(), "P-vantelisk");
+  log->SetLogPrefix("Q");
+  EXPECT_EQ(log->Current()->name(), "Q-vantelisk");
+  log->SetLogPrefix(nullptr);
+  EXPECT_EQ(log->Current()->name(), "Q-vantelisk");
+  testing::internal::CaptureStdout();
+  KLOGI(LOG_MODULE_KELO, "after prefix");
+  log->Flush();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("after prefix"), std::string::npos);
+  EXPECT_EQ(out.find("Q-vantelisk"), std::string::npos);
+}
+
+TEST(Log, OpenLogRejectsInvalidArguments) {
+  struct Case { const char* path; int size; int files; };
+  const Case cases[] = {{nullptr, 1000, 2}, {"/tmp/kelo_x.log", 0, 2}, {"/tmp/kelo_x.log", 1000, 0},
+                        {"/tmp/kelo_x.log", -5, 2}};
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Log::Instance()->OpenLog(c.path, c.size, c.files), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "OpenFileLog Failed, Argument Invalid.");
+  }
+  EXPECT_EQ(Log::Instance()->Current()->name().find("file_logger"), std::string::npos);
+}
+
+TEST(Log, OpenLogInMissingDirectoryFails) {
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Log::Instance()->OpenLog("/nonexistent_kelo_dir/a/b.log", 1000, 2), -2);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("OpenFileLog exception: Failed opening file ", 0), 0u) << out;
+  EXPECT_EQ(Log::Instance()->Current()->name(), "vantelisk");
+}
+
+TEST(Log, FileLogPatternLevelSecondOpenAndRotation) {
+  fs::path dir = FreshDir("file");
+  fs::path path = dir / "kelo.log";
+  Log* log = Log::Instance();
+  log->SetLogLevel(3);
+  ASSERT_EQ(log->OpenLog(path.c_str(), 400, 2), 1);
+  EXPECT_EQ(log->Current()->name(), "file_logger");
+  EXPECT_EQ(log->Current()->level(), spdlog::level::warn);  // starts at the level last set
+  KLOGI(LOG_MODULE_KELO, "info stays out");
+  KLOGW(LOG_MODULE_KELO, "first {}", "line");
+  log->Flush();
+  std::string text = ReadFile(path);
+  std::regex line(R"(^\[\d\d/\d\d/\d\d-\d\d:\d\d:\d\d\]\[thread \d+\]\[warning\]\[log_test\.cpp:\d+\] first line\n$)");
+  EXPECT_TRUE(std::regex_match(text, line)) << text;
+
+  testing::internal::CaptureStdout();
+  fs::path other = dir / "other.log";
+  EXPECT_EQ(log->OpenLog(other.c_str(), 400, 2), -2);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("OpenFileLog exception: ", 0), 0u) << out;
+  EXPECT_NE(out.find("file_logger"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(other));
+
+  for (int i = 0; i < 40; ++i) KLOGW(LOG_MODULE_KELO, "rotation filler line number {}", i);
+  log->Flush();
+  EXPECT_TRUE(fs::exists(dir / "kelo.1.log"));
+  EXPECT_LE(fs::file_size(path), 400u);
+  EXPECT_FALSE(fs::exists(dir / "kelo.3.log"));
+  log->SetLogLevel(2);
+  fs::remove_all(dir);
+}
+
+}  // namespace

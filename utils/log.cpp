@@ -1,0 +1,98 @@
+#include "utils/log.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+
+namespace kelo {
+
+namespace {
+constexpr const char* kPattern = "[%D-%H:%M:%S][thread %t][%^%l%$][%s:%#] %v";
+constexpr const char* kConsoleName = "vantelisk";
+constexpr const char* kFileName = "file_logger";
+}  // namespace
+
+uint64_t Log::m_log_modules = 0xFFFFFFFFFFFFFFFFull;
+
+Log* Log::Instance() {
+  static Log instance;
+  return &instance;
+}
+
+Log::Log() {
+  auto logger = spdlog::stdout_color_mt(kConsoleName, spdlog::color_mode::automatic);
+  logger->set_pattern(kPattern, spdlog::pattern_time_type::local);
+  logger->set_level(static_cast<spdlog::level::level_enum>(level_));
+  spdlog::set_default_logger(logger);
+  Adopt(std::move(logger));
+}
+
+void Log::Adopt(std::shared_ptr<spdlog::logger> logger) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (logger_) retired_.push_back(logger_);
+  logger_ = std::move(logger);
+  raw_.store(logger_.get(), std::memory_order_release);
+}
+
+std::shared_ptr<spdlog::logger> Log::Current() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return logger_;
+}
+
+void Log::SetUpInternalFormat() {
+  if (auto logger = Current()) logger->set_pattern(kPattern, spdlog::pattern_time_type::local);
+}
+
+void Log::SetLogPrefix(const char* prefix) {
+  auto logger = Current();
+  if (!prefix || !logger) return;
+  // spdlog names are fixed at creation: a clone carries the new name over the same sinks,
+  // while the registry keeps the logger under its first name.
+  Adopt(logger->clone(std::string(prefix) + "-" + kConsoleName));
+}
+
+int32_t Log::SetLogLevel(LogLevel level) {
+  level_ = level;
+  auto lvl = static_cast<spdlog::level::level_enum>(level);
+  if (auto logger = Current()) logger->set_level(lvl);
+  spdlog::set_level(lvl);
+  return 1;
+}
+
+void Log::Flush() {
+  if (auto logger = Current()) logger->flush();
+}
+
+int32_t Log::OpenLog(const char* path, int32_t max_size, int32_t max_files) {
+  if (!path || max_size <= 0 || max_files <= 0) {
+    std::printf("OpenFileLog Failed, Argument Invalid.");
+    std::fflush(stdout);
+    return -1;
+  }
+  std::shared_ptr<spdlog::logger> logger;
+  try {
+    // The sink would create missing directories; a log file goes only where its folder exists.
+    std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    if (spdlog::get(kFileName))  // refuse before the sink creates a file it will not use
+      throw spdlog::spdlog_ex(std::string("logger with name '") + kFileName + "' already exists");
+    std::error_code ec;
+    if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
+      throw spdlog::spdlog_ex(std::string("Failed opening file ") + path + " for writing", ENOENT);
+    logger = spdlog::rotating_logger_mt(kFileName, path, static_cast<size_t>(max_size),
+                                        static_cast<size_t>(max_files), false);
+  } catch (const spdlog::spdlog_ex& e) {
+    std::printf("OpenFileLog exception: %s\n", e.what());
+    std::fflush(stdout);
+    return -2;
+  }
+  if (!logger) return -3;
+  spdlog::set_default_logger(logger);
+  logger->set_pattern(kPattern, spdlog::pattern_time_type::local);
+  Adopt(std::move(logger));
+  return 1;
+}
+
+}  // namespace kelo

@@ -1,0 +1,92 @@
+// Process-wide logger: module-bit and level gates over spdlog.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+
+#include "core/kelo_api.h"
+
+enum : uint64_t {
+  LOG_MODULE_NONE = 0,
+  LOG_MODULE_KELO = 1,
+  LOG_MODULE_KELO_BEAUTY = 2,
+  LOG_MODULE_KELO_MAKEUP = 4,
+  LOG_MODULE_KELO_RENDER = 8,
+  LOG_MODULE_PHYSICS = 16,
+  LOG_MODULE_ANIMATION = 32,
+  LOG_MODULE_AVT = 64,
+  LOG_MODULE_TIME = 128,
+  LOG_MODULE_KELO_BODY = 256,
+  LOG_MODULE_KELO_VKAI = 512,
+  LOG_MODULE_AVT_VKAI = 1024,
+  LOG_MODULE_KELO_GLOBAL = 2048,
+  LOG_MODULE_PIPE = 4096,
+  LOG_MODULE_JS = 8192,
+  LOG_MODULE_ECS = 65536,
+};
+
+namespace kelo {
+
+class Log {
+ public:
+  using LogLevel = int32_t;
+
+  static Log* Instance();
+
+  void SetUpInternalFormat();
+  void SetLogPrefix(const char* prefix);
+  int32_t SetLogLevel(LogLevel level);
+  LogLevel GetLogLevel() const { return level_; }
+  bool ShouldLog(LogLevel level) const { return level_ <= level; }
+  void Flush();
+  int32_t OpenLog(const char* path, int32_t max_size, int32_t max_files);
+
+  // The logger statements write to. Replaced loggers are kept alive, so a statement
+  // running on another thread while the logger is swapped still has a valid target.
+  spdlog::logger* Raw() const { return raw_.load(std::memory_order_acquire); }
+  std::shared_ptr<spdlog::logger> Current() const;
+
+  KELO_API static uint64_t m_log_modules;
+
+  Log(const Log&) = delete;
+  Log& operator=(const Log&) = delete;
+
+ private:
+  Log();
+  void Adopt(std::shared_ptr<spdlog::logger> logger);
+
+  mutable std::mutex mutex_;
+  std::shared_ptr<spdlog::logger> logger_;
+  std::vector<std::shared_ptr<spdlog::logger>> retired_;
+  std::atomic<spdlog::logger*> raw_{nullptr};
+  LogLevel level_ = 2;
+};
+
+}  // namespace kelo
+
+// One log statement: nothing is evaluated or formatted when the module bit is clear;
+// the logger drops it before formatting when the level is below the logger's.
+#define KELO_LOG(module, lvl, ...)                                                           \
+  do {                                                                                       \
+    ::kelo::Log* kelo_log_ = ::kelo::Log::Instance();                                        \
+    if (::kelo::Log::m_log_modules & static_cast<uint64_t>(module))                         \
+      kelo_log_->Raw()->log(::spdlog::source_loc{__FILE__, __LINE__, SPDLOG_FUNCTION},       \
+                            static_cast<::spdlog::level::level_enum>(lvl), __VA_ARGS__);     \
+  } while (0)
+
+#define KLOGT(module, ...) KELO_LOG(module, 0, __VA_ARGS__)
+#define KLOGD(module, ...) KELO_LOG(module, 1, __VA_ARGS__)
+#define KLOGI(module, ...) KELO_LOG(module, 2, __VA_ARGS__)
+#define KLOGW(module, ...) KELO_LOG(module, 3, __VA_ARGS__)
+#define KLOGE(module, ...) KELO_LOG(module, 4, __VA_ARGS__)
+#define KLOGC(module, ...) KELO_LOG(module, 5, __VA_ARGS__)
+
+// Statements that skip the module gate (the worker-thread exception report).
+#define KLOG_UNGATED(lvl, ...)                                                               \
+  ::kelo::Log::Instance()->Raw()->log(::spdlog::source_loc{__FILE__, __LINE__, SPDLOG_FUNCTION}, \
+                                      static_cast<::spdlog::level::level_enum>(lvl), __VA_ARGS__)
