@@ -7,12 +7,20 @@ ROOT=$(pwd)
 bash scripts/install-deps.sh
 JOBS=$(nproc)
 
+# run_tree DIR [CTEST ARGS --] CMAKE ARGS...
 run_tree() {
   local dir=$1; shift
+  local ctest_args=()
+  if [ "${1:-}" = "--ctest" ]; then
+    shift
+    while [ "$1" != "--" ]; do ctest_args+=("$1"); shift; done
+    shift
+  fi
   cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
   cmake --build "$dir" -j"$JOBS"
-  (cd "$dir" && ctest --output-on-failure -j"$JOBS" --timeout 600)
+  (cd "$dir" && ctest --output-on-failure -j"$JOBS" --timeout 600 "${ctest_args[@]}")
 }
 
 run_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DKELO_SANITIZE=ON -DKELO_BUILD_BENCH=OFF
+run_tree build-tsan --ctest -LE gl -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELO_TSAN=ON -DKELO_BUILD_BENCH=OFF
