@@ -81,13 +81,13 @@ void DukValue::release_ref_count() {
 
 void DukValue::push_ref_array(duk_context* ctx) {
   duk_push_heap_stash(ctx);
-  if (!duk_get_prop_string(ctx, -1, kValueRefs)) {
+  if (!duk_get_prop_literal(ctx, -1, kValueRefs)) {
     duk_pop(ctx);
     duk_push_array(ctx);
     duk_push_int(ctx, 0);
     duk_put_prop_index(ctx, -2, 0);
     duk_dup_top(ctx);
-    duk_put_prop_string(ctx, -3, kValueRefs);
+    duk_put_prop_literal(ctx, -3, kValueRefs);
   }
   duk_remove(ctx, -2);
 }

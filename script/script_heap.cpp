@@ -17,7 +17,7 @@ constexpr const char kNativeFunction[] = DUK_HIDDEN_SYMBOL("native_function");
 duk_ret_t duktape_call(duk_context* ctx) {
   return dukglue::detail::guarded(ctx, [ctx]() -> duk_ret_t {
     duk_push_current_function(ctx);
-    duk_get_prop_string(ctx, -1, kNativeFunction);
+    duk_get_prop_literal(ctx, -1, kNativeFunction);
     auto* fn = static_cast<NativeClosure*>(duk_get_pointer(ctx, -1));
     duk_pop_2(ctx);
     if (!fn || !*fn) return 0;
@@ -32,7 +32,7 @@ duk_ret_t duktape_finalizer(duk_context* ctx) {
   KLOGD(LOG_MODULE_PIPE, "finalizer called\n");
   if (fn) {
     duk_push_pointer(ctx, nullptr);
-    duk_put_prop_string(ctx, 0, kNativeFunction);
+    duk_put_prop_literal(ctx, 0, kNativeFunction);
     delete fn;
   }
   return 0;
@@ -86,7 +86,7 @@ DukValue::PropetyAccess& DukValue::PropetyAccess::operator=(int (*fn)(DukValue::
       duk_set_finalizer(cc, -2);
       auto closure = std::make_unique<NativeClosure>([fn, c] { return fn(DukValue::jscontext(c)); });
       duk_push_pointer(cc, closure.get());
-      duk_put_prop_string(cc, -2, kNativeFunction);
+      duk_put_prop_literal(cc, -2, kNativeFunction);
       closure.release();
       duk_push_undefined(cc);
       duk_set_prototype(cc, -2);

@@ -43,7 +43,7 @@ decltype(auto) apply_method(Method method, Cls* obj, ArgsTuple<Ts...>& args) {
 template <typename Cls>
 Cls* native_this(duk_context* ctx) {
   duk_push_this(ctx);
-  duk_get_prop_string(ctx, -1, kObjPtr);
+  duk_get_prop_literal(ctx, -1, kObjPtr);
   void* obj = duk_get_pointer(ctx, -1);
   if (obj) {
     const TypeInfo* cls = class_of(ctx, -2);
@@ -57,7 +57,7 @@ Cls* native_this(duk_context* ctx) {
 template <typename Holder>
 Holder* current_method_holder(duk_context* ctx) {
   duk_push_current_function(ctx);
-  duk_get_prop_string(ctx, -1, kMethodHolder);
+  duk_get_prop_literal(ctx, -1, kMethodHolder);
   auto* holder = static_cast<Holder*>(duk_get_pointer(ctx, -1));
   if (!holder) raise_error(ctx, kErrArgument, "Method pointer missing?!");
   duk_pop_2(ctx);
@@ -105,7 +105,7 @@ struct MethodInfo {
     duk_set_finalizer(ctx, -2);
     auto holder = std::make_unique<MethodHolder>(MethodHolder{method});
     duk_push_pointer(ctx, holder.get());
-    duk_put_prop_string(ctx, -2, kMethodHolder);
+    duk_put_prop_literal(ctx, -2, kMethodHolder);
     holder.release();
   }
 };
@@ -122,7 +122,7 @@ duk_ret_t call_native_constructor(duk_context* ctx) {
     auto obj = std::make_unique<Cls>();
     duk_push_this(ctx);
     duk_push_pointer(ctx, obj.get());
-    duk_put_prop_string(ctx, -2, kObjPtr);
+    duk_put_prop_literal(ctx, -2, kObjPtr);
     obj.release();
     duk_pop(ctx);
     return 0;
@@ -135,7 +135,7 @@ duk_ret_t managed_finalizer(duk_context* ctx) {
   if (!obj) return 0;
   delete obj;
   duk_push_undefined(ctx);
-  duk_put_prop_string(ctx, 0, kObjPtr);
+  duk_put_prop_literal(ctx, 0, kObjPtr);
   return 0;
 }
 

@@ -11,7 +11,7 @@ constexpr const char kPrototypes[] = "dukglue_prototypes";
 
 const TypeInfo* record_of_element(duk_context* ctx, duk_uarridx_t i) {
   duk_get_prop_index(ctx, -1, i);
-  duk_get_prop_string(ctx, -1, kTypeInfo);
+  duk_get_prop_literal(ctx, -1, kTypeInfo);
   auto* info = static_cast<const TypeInfo*>(duk_require_pointer(ctx, -1));
   duk_pop(ctx);
   return info;  // the element stays on the stack
@@ -20,11 +20,12 @@ const TypeInfo* record_of_element(duk_context* ctx, duk_uarridx_t i) {
 
 void ProtoManager::push_prototypes_array(duk_context* ctx) {
   duk_push_heap_stash(ctx);
-  if (!duk_has_prop_string(ctx, -1, kPrototypes)) {
+  if (!duk_get_prop_literal(ctx, -1, kPrototypes)) {
+    duk_pop(ctx);
     duk_push_array(ctx);
-    duk_put_prop_string(ctx, -2, kPrototypes);
+    duk_dup_top(ctx);
+    duk_put_prop_literal(ctx, -3, kPrototypes);
   }
-  duk_get_prop_string(ctx, -1, kPrototypes);
   duk_remove(ctx, -2);
 }
 
@@ -80,12 +81,12 @@ void ProtoManager::push_prototype(duk_context* ctx, const TypeInfo& info) {
   duk_push_c_function(ctx, type_info_finalizer, 1);
   duk_set_finalizer(ctx, -2);
   duk_push_pointer(ctx, record.get());
-  duk_put_prop_string(ctx, -2, kTypeInfo);
+  duk_put_prop_literal(ctx, -2, kTypeInfo);
   TypeInfo* raw = record.release();
-  duk_put_prop_string(ctx, -2, kTypeInfoFinalizer);
+  duk_put_prop_literal(ctx, -2, kTypeInfoFinalizer);
 
   duk_push_pointer(ctx, raw);
-  duk_put_prop_string(ctx, -2, kTypeInfo);
+  duk_put_prop_literal(ctx, -2, kTypeInfo);
   register_prototype(ctx, raw);
 }
 
@@ -94,14 +95,14 @@ duk_ret_t ProtoManager::type_info_finalizer(duk_context* ctx) {
   if (info) {
     delete info;
     duk_push_pointer(ctx, nullptr);
-    duk_put_prop_string(ctx, 0, kTypeInfo);
+    duk_put_prop_literal(ctx, 0, kTypeInfo);
   }
   return 0;
 }
 
 TypeInfo* class_of(duk_context* ctx, duk_idx_t idx) {
   if (!duk_is_object(ctx, idx)) return nullptr;
-  duk_get_prop_string(ctx, idx, kTypeInfo);
+  duk_get_prop_literal(ctx, idx, kTypeInfo);
   auto* info = static_cast<TypeInfo*>(duk_get_pointer(ctx, -1));
   duk_pop(ctx);
   return info;

@@ -13,19 +13,20 @@ constexpr const char kRefArray[] = "dukglue_ref_array";
 
 RefManager::RefMap* RefManager::get_ref_map(duk_context* ctx) {
   duk_push_heap_stash(ctx);
-  if (!duk_has_prop_string(ctx, -1, kRefMap)) {
+  if (!duk_get_prop_literal(ctx, -1, kRefMap)) {
+    duk_pop(ctx);
     duk_push_object(ctx);
     duk_push_c_function(ctx, ref_map_finalizer, 1);
     duk_set_finalizer(ctx, -2);
     auto map = std::make_unique<RefMap>();
     map->max_load_factor(1.0f);
     duk_push_pointer(ctx, map.get());
-    duk_put_prop_string(ctx, -2, "ptr");
+    duk_put_prop_literal(ctx, -2, "ptr");
     map.release();
-    duk_put_prop_string(ctx, -2, kRefMap);
+    duk_dup_top(ctx);
+    duk_put_prop_literal(ctx, -3, kRefMap);
   }
-  duk_get_prop_string(ctx, -1, kRefMap);
-  duk_get_prop_string(ctx, -1, "ptr");
+  duk_get_prop_literal(ctx, -1, "ptr");
   auto* map = static_cast<RefMap*>(duk_require_pointer(ctx, -1));
   duk_pop_3(ctx);
   return map;
@@ -33,13 +34,14 @@ RefManager::RefMap* RefManager::get_ref_map(duk_context* ctx) {
 
 void RefManager::push_ref_array(duk_context* ctx) {
   duk_push_heap_stash(ctx);
-  if (!duk_has_prop_string(ctx, -1, kRefArray)) {
+  if (!duk_get_prop_literal(ctx, -1, kRefArray)) {
+    duk_pop(ctx);
     duk_push_array(ctx);
     duk_push_int(ctx, 0);
     duk_put_prop_index(ctx, -2, 0);
-    duk_put_prop_string(ctx, -2, kRefArray);
+    duk_dup_top(ctx);
+    duk_put_prop_literal(ctx, -3, kRefArray);
   }
-  duk_get_prop_string(ctx, -1, kRefArray);
   duk_remove(ctx, -2);
 }
 
@@ -71,7 +73,7 @@ void RefManager::unregister_native_object(duk_context* ctx, void* address) {
   push_ref_array(ctx);
   duk_get_prop_index(ctx, -1, slot);
   duk_push_pointer(ctx, nullptr);
-  duk_put_prop_string(ctx, -2, kObjPtr);
+  duk_put_prop_literal(ctx, -2, kObjPtr);
   duk_pop(ctx);
   duk_get_prop_index(ctx, -1, 0);
   duk_put_prop_index(ctx, -2, slot);
@@ -91,13 +93,13 @@ bool RefManager::find_and_push_native_object(duk_context* ctx, void* address) {
 }
 
 duk_ret_t RefManager::ref_map_finalizer(duk_context* ctx) {
-  duk_get_prop_string(ctx, 0, "ptr");
+  duk_get_prop_literal(ctx, 0, "ptr");
   auto* map = static_cast<RefMap*>(duk_get_pointer(ctx, -1));
   duk_pop(ctx);
   if (map) {
     delete map;
     duk_push_pointer(ctx, nullptr);
-    duk_put_prop_string(ctx, 0, "ptr");
+    duk_put_prop_literal(ctx, 0, "ptr");
   }
   return 0;
 }

@@ -109,7 +109,7 @@ void dukglue_register_constructor(duk_context* ctx, const char* name) {
   duk_set_finalizer(ctx, -2);
   dukglue::detail::ProtoManager::push_prototype<Cls>(ctx);
   duk_set_prototype(ctx, -2);
-  duk_put_prop_string(ctx, -2, "prototype");
+  duk_put_prop_literal(ctx, -2, "prototype");
   duk_put_global_string(ctx, name);
 }
 

@@ -16,7 +16,7 @@ duk_ret_t shared_ptr_finalizer(duk_context* ctx) {
   if (!holder) return 0;
   delete holder;
   duk_push_undefined(ctx);
-  duk_put_prop_string(ctx, 0, kSharedPtr);
+  duk_put_prop_literal(ctx, 0, kSharedPtr);
   return 0;
 }
 
@@ -25,11 +25,11 @@ duk_ret_t NativeTypedArray_finalizer(duk_context* ctx) {
   if (!owner) return 0;
   // Other views over the same plain buffer (view.buffer kept by the script, or views made over
   // it) now see an empty buffer: the engine refuses their reads and writes.
-  if (duk_get_prop_string(ctx, 0, kRawBuf) && duk_is_buffer(ctx, -1)) duk_config_buffer(ctx, -1, nullptr, 0);
+  if (duk_get_prop_literal(ctx, 0, kRawBuf) && duk_is_buffer(ctx, -1)) duk_config_buffer(ctx, -1, nullptr, 0);
   duk_pop(ctx);
   delete owner;
   duk_push_undefined(ctx);
-  duk_put_prop_string(ctx, 0, kRawPtr);
+  duk_put_prop_literal(ctx, 0, kRawPtr);
   return 0;
 }
 

@@ -47,7 +47,7 @@ template <typename Cls>
 void make_script_object(duk_context* ctx, Cls* obj) {
   duk_push_object(ctx);
   duk_push_pointer(ctx, static_cast<void*>(obj));
-  duk_put_prop_string(ctx, -2, kObjPtr);
+  duk_put_prop_literal(ctx, -2, kObjPtr);
   ProtoManager::push_prototype(ctx, TypeInfo(class_identity(obj)));
   duk_set_prototype(ctx, -2);
 }
@@ -59,7 +59,7 @@ void push_shared_object(duk_context* ctx, const std::shared_ptr<T>& value) {
   duk_set_finalizer(ctx, -2);
   auto holder = std::make_unique<SharedHolder>(SharedHolder{&typeid(T), value});
   duk_push_pointer(ctx, holder.get());
-  duk_put_prop_string(ctx, -2, kSharedPtr);
+  duk_put_prop_literal(ctx, -2, kSharedPtr);
   holder.release();
 }
 
@@ -67,7 +67,7 @@ void push_shared_object(duk_context* ctx, const std::shared_ptr<T>& value) {
 template <typename T>
 std::shared_ptr<T> read_shared_object(duk_context* ctx, duk_idx_t index) {
   if (!duk_is_object(ctx, index)) return {};
-  duk_get_prop_string(ctx, index, kSharedPtr);
+  duk_get_prop_literal(ctx, index, kSharedPtr);
   auto* holder = static_cast<SharedHolder*>(duk_get_pointer(ctx, -1));
   duk_pop(ctx);
   if (!holder || *holder->type != typeid(T)) return {};
@@ -84,7 +84,7 @@ void push_native_address(duk_context* ctx, T* obj) {
   if (RefManager::find_and_push_native_object(ctx, address)) return;
   duk_push_object(ctx);
   duk_push_pointer(ctx, address);
-  duk_put_prop_string(ctx, -2, kObjPtr);
+  duk_put_prop_literal(ctx, -2, kObjPtr);
   ProtoManager::push_prototype(ctx, TypeInfo(typeid(T)));
   duk_set_prototype(ctx, -2);
   RefManager::register_native_object(ctx, address);
@@ -98,13 +98,13 @@ void push_typed_array(duk_context* ctx, const NativeTypedArray<T>& array, duk_ui
   duk_push_buffer_object(ctx, -1, 0, bytes, kind);
   // The view keeps its plain buffer so the finalizer can disconnect every other view over it.
   duk_dup(ctx, -2);
-  duk_put_prop_string(ctx, -2, kRawBuf);
+  duk_put_prop_literal(ctx, -2, kRawBuf);
   duk_remove(ctx, -2);
   duk_push_c_function(ctx, NativeTypedArray_finalizer, 1);
   duk_set_finalizer(ctx, -2);
   auto owner = std::make_unique<std::shared_ptr<void>>(array.owner());
   duk_push_pointer(ctx, owner.get());
-  duk_put_prop_string(ctx, -2, kRawPtr);
+  duk_put_prop_literal(ctx, -2, kRawPtr);
   owner.release();
 }
 
