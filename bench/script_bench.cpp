@@ -1,0 +1,138 @@
+// Script host call costs: native functions and methods called from script, script methods called
+// from native code, and pushing a native object the heap already knows (which must not allocate).
+// The replaced operator new below pairs malloc with free; GCC cannot see that across inlining.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "script/dukglue/dukglue.h"
+
+namespace {
+
+std::atomic<long> g_cpp_allocs{0};
+std::atomic<long> g_engine_allocs{0};
+
+void* CountingAlloc(void*, duk_size_t size) {
+  ++g_engine_allocs;
+  return std::malloc(size);
+}
+void* CountingRealloc(void*, void* ptr, duk_size_t size) {
+  ++g_engine_allocs;
+  return std::realloc(ptr, size);
+}
+void CountingFree(void*, void* ptr) { std::free(ptr); }
+
+// A heap whose every engine allocation is counted.
+struct BenchHeap {
+  BenchHeap() : ctx(duk_create_heap(CountingAlloc, CountingRealloc, CountingFree, nullptr, nullptr)) {}
+  ~BenchHeap() { duk_destroy_heap(ctx); }
+  duk_context* ctx;
+};
+
+struct Target {
+  void clear(unsigned int mask) { last = mask; }
+  unsigned int last = 0;
+};
+
+int Echo(DukValue::jscontext ctx) {
+  duk_dup(ctx, 0);
+  return 1;
+}
+
+constexpr int kCallsPerIteration = 1000;
+
+void RunLoop(benchmark::State& state, duk_context* ctx, const char* body) {
+  const std::string text = std::string("(function(){ for (var i = 0; i < ") + std::to_string(kCallsPerIteration) +
+                           "; ++i) { " + body + " } })";
+  DukValue loop = dukglue_peval<DukValue>(ctx, text.c_str());
+  loop.push();
+  duk_put_global_string(ctx, "benchLoop");
+  DukValue global = dukglue_peval<DukValue>(ctx, "this");
+  for (auto _ : state) dukglue_pcall_method<DukValue>(ctx, global, "benchLoop");
+  state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
+}
+
+// Baseline: a script function called from script.
+void BM_ScriptFunctionFromScript(benchmark::State& state) {
+  BenchHeap heap;
+  dukglue_peval<void>(heap.ctx, "function echo(v) { return v; }");
+  RunLoop(state, heap.ctx, "echo(i);");
+}
+BENCHMARK(BM_ScriptFunctionFromScript);
+
+void BM_NativeFunctionFromScript(benchmark::State& state) {
+  BenchHeap heap;
+  DukValue global = dukglue_peval<DukValue>(heap.ctx, "this");
+  global["echo"] = Echo;
+  RunLoop(state, heap.ctx, "echo(i);");
+}
+BENCHMARK(BM_NativeFunctionFromScript);
+
+// A bound method with the class check of `this` and a typed argument.
+void BM_NativeMethodFromScript(benchmark::State& state) {
+  BenchHeap heap;
+  static Target target;
+  dukglue_register_method(heap.ctx, &Target::clear, "clear");
+  dukglue_register_global(heap.ctx, &target, "gl");
+  RunLoop(state, heap.ctx, "gl.clear(i);");
+}
+BENCHMARK(BM_NativeMethodFromScript);
+
+// Baseline: the engine's own protected method call, without the binding.
+void BM_RawPcallMethod(benchmark::State& state) {
+  BenchHeap heap;
+  duk_context* ctx = heap.ctx;
+  dukglue_peval<void>(ctx, "var item = { Render: function(a) { return a; } };");
+  duk_get_global_string(ctx, "item");
+  for (auto _ : state) {
+    duk_get_prop_string(ctx, -1, "Render");
+    duk_dup(ctx, -2);
+    duk_push_int(ctx, 1);
+    duk_pcall_method(ctx, 1);
+    duk_pop(ctx);
+  }
+  duk_pop(ctx);
+}
+BENCHMARK(BM_RawPcallMethod);
+
+void BM_ScriptMethodFromNative(benchmark::State& state) {
+  BenchHeap heap;
+  DukValue item = dukglue_peval<DukValue>(heap.ctx, "({ Render: function(a) { return a; } })");
+  for (auto _ : state) benchmark::DoNotOptimize(dukglue_pcall_method<DukValue>(heap.ctx, item, "Render", 1));
+}
+BENCHMARK(BM_ScriptMethodFromNative);
+
+// Pushing a native object already in the reference table: a map hit and an array read.
+void BM_PushKnownNativeObject(benchmark::State& state) {
+  BenchHeap heap;
+  duk_context* ctx = heap.ctx;
+  static Target target;
+  dukglue_register_method(ctx, &Target::clear, "clear");
+  dukglue::types::DukType<Target*>::push(ctx, &target);
+  duk_pop(ctx);
+  const long cpp_before = g_cpp_allocs.load();
+  const long engine_before = g_engine_allocs.load();
+  for (auto _ : state) {
+    dukglue::types::DukType<Target*>::push(ctx, &target);
+    duk_pop(ctx);
+  }
+  const double pushes = static_cast<double>(state.iterations());
+  state.counters["cpp_allocs_per_push"] = static_cast<double>(g_cpp_allocs.load() - cpp_before) / pushes;
+  state.counters["engine_allocs_per_push"] = static_cast<double>(g_engine_allocs.load() - engine_before) / pushes;
+}
+BENCHMARK(BM_PushKnownNativeObject);
+
+}  // namespace
+
+// Counts every C++ heap allocation in the process (the binding's own and the standard library's).
+void* operator new(std::size_t size) {
+  ++g_cpp_allocs;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }

@@ -1,0 +1,115 @@
+// Template members of DukValue; included by duk_value.h.
+#pragma once
+
+#include "script/duk_value_decl.h"
+#include "script/dukglue/detail_errors.h"
+#include "script/dukglue/public_util.h"
+#include "script/dukglue/types.h"
+
+template <typename T>
+std::vector<T> DukValue::PropetyAccess::asVector() const {
+  m_consumed = true;
+  duk_context* c = ctx();
+  std::vector<T> out;
+  try {
+    dukglue::detail::safe_run(c, 2, 0, [&out](duk_context* cc, duk_idx_t parent) -> duk_ret_t {
+      duk_get_prop(cc, parent);
+      const duk_idx_t value = parent + 1;
+      const auto length = static_cast<duk_uarridx_t>(duk_get_length(cc, value));
+      out.reserve(length);
+      for (duk_uarridx_t i = 0; i < length; ++i) {
+        duk_get_prop_index(cc, value, i);
+        out.push_back(dukglue::types::DukType<T>::read(cc, value + 1));
+        duk_pop(cc);
+      }
+      return 0;
+    });
+  } catch (...) {
+    duk_set_top(c, m_base);
+    throw;
+  }
+  duk_set_top(c, m_base);
+  return out;
+}
+
+template <typename T>
+std::shared_ptr<T> DukValue::PropetyAccess::as_shared_ptr() const {
+  m_consumed = true;
+  duk_context* c = ctx();
+  std::shared_ptr<T> out;
+  try {
+    dukglue::detail::safe_run(c, 2, 0, [&out](duk_context* cc, duk_idx_t parent) -> duk_ret_t {
+      duk_get_prop(cc, parent);
+      out = dukglue::detail::read_shared_object<T>(cc, parent + 1);
+      return 0;
+    });
+  } catch (...) {
+    duk_set_top(c, m_base);
+    throw;
+  }
+  duk_set_top(c, m_base);
+  return out;
+}
+
+template <typename T>
+DukValue::PropetyAccess& DukValue::PropetyAccess::operator=(const NativeTypedArray<T>& array) {
+  m_consumed = true;
+  duk_context* c = ctx();
+  try {
+    dukglue::detail::safe_run(c, 2, 0, [&array](duk_context* cc, duk_idx_t parent) -> duk_ret_t {
+      dukglue::types::DukType<NativeTypedArray<T>>::push(cc, array);
+      duk_put_prop(cc, parent);
+      return 0;
+    });
+  } catch (...) {
+    duk_set_top(c, m_base);
+    throw;
+  }
+  duk_set_top(c, m_base);
+  return *this;
+}
+
+template <typename T>
+std::vector<T> DukValue::asVector() const {
+  std::vector<T> out;
+  if (m_type != OBJECT) return out;
+  push();
+  if (!duk_is_array(m_context, -1) || duk_get_length(m_context, -1) == 0) {
+    duk_pop(m_context);
+    return out;
+  }
+  dukglue::detail::safe_run(m_context, 1, 0, [&out](duk_context* cc, duk_idx_t array) -> duk_ret_t {
+    const auto length = static_cast<duk_uarridx_t>(duk_get_length(cc, array));
+    out.reserve(length);
+    for (duk_uarridx_t i = 0; i < length; ++i) {
+      duk_get_prop_index(cc, array, i);
+      out.push_back(dukglue::types::DukType<T>::read(cc, array + 1));
+      duk_pop(cc);
+    }
+    return 0;
+  });
+  return out;
+}
+
+template <typename T>
+std::map<std::string, T> DukValue::asMap() const {
+  std::map<std::string, T> out;
+  if (m_type != OBJECT) return out;
+  push();
+  dukglue::detail::safe_run(m_context, 1, 0, [&out](duk_context* cc, duk_idx_t object) -> duk_ret_t {
+    duk_enum(cc, object, DUK_ENUM_OWN_PROPERTIES_ONLY);
+    while (duk_next(cc, object + 1, 1)) {
+      std::string key(duk_safe_to_string(cc, object + 2));
+      out[key] = dukglue::types::DukType<T>::read(cc, object + 3);
+      duk_pop_2(cc);
+    }
+    return 0;
+  });
+  return out;
+}
+
+template <typename RetT, typename... Ts>
+DukValue DukValue::CallMethod(const char* name, Ts&&... args) const {
+  if (!m_context) throw DukErrorException("DukValue is uninitialized");
+  return dukglue_pcall_method<DukValue>(m_context, *this, name, std::forward<Ts>(args)...);
+}

@@ -1,0 +1,142 @@
+// Dispatch of script calls to bound native member functions.
+#pragma once
+
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "duktape.h"
+#include "script/dukglue/detail_errors.h"
+#include "script/dukglue/detail_proto_manager.h"
+#include "script/dukglue/types.h"
+
+namespace dukglue::detail {
+
+template <typename... Ts>
+using ArgsTuple = std::tuple<std::decay_t<Ts>...>;
+
+// Braced initialisation reads the arguments left to right; the first that does not convert
+// raises its reader's error and the later ones are not read.
+template <typename... Ts, size_t... I>
+ArgsTuple<Ts...> get_stack_values_helper(duk_context* ctx, std::index_sequence<I...>) {
+  (void)ctx;
+  return ArgsTuple<Ts...>{types::DukType<std::decay_t<Ts>>::read(ctx, static_cast<duk_idx_t>(I))...};
+}
+
+template <typename... Ts>
+ArgsTuple<Ts...> get_stack_values(duk_context* ctx) {
+  return get_stack_values_helper<Ts...>(ctx, std::index_sequence_for<Ts...>{});
+}
+
+template <typename Cls, typename Method, typename Tuple, size_t... I>
+decltype(auto) apply_method_helper(Method method, Cls* obj, Tuple& args, std::index_sequence<I...>) {
+  (void)args;
+  return (obj->*method)(std::get<I>(args)...);
+}
+
+template <typename Cls, typename Method, typename... Ts>
+decltype(auto) apply_method(Method method, Cls* obj, ArgsTuple<Ts...>& args) {
+  return apply_method_helper(method, obj, args, std::index_sequence_for<Ts...>{});
+}
+
+// The native object behind `this`, when `this` stands for a Cls (or a class linked below it).
+template <typename Cls>
+Cls* native_this(duk_context* ctx) {
+  duk_push_this(ctx);
+  duk_get_prop_literal(ctx, -1, kObjPtr);
+  void* obj = duk_get_pointer(ctx, -1);
+  if (obj) {
+    const TypeInfo* cls = class_of(ctx, -2);
+    if (!cls || !cls->can_cast_to(TypeInfo(typeid(Cls)))) obj = nullptr;
+  }
+  if (!obj) raise_error(ctx, kErrThis, "Invalid native object for 'this'");
+  duk_pop_2(ctx);
+  return static_cast<Cls*>(obj);
+}
+
+template <typename Holder>
+Holder* current_method_holder(duk_context* ctx) {
+  duk_push_current_function(ctx);
+  duk_get_prop_literal(ctx, -1, kMethodHolder);
+  auto* holder = static_cast<Holder*>(duk_get_pointer(ctx, -1));
+  if (!holder) raise_error(ctx, kErrArgument, "Method pointer missing?!");
+  duk_pop_2(ctx);
+  return holder;
+}
+
+template <bool isConst, typename Cls, typename R, typename... Ts>
+struct MethodInfo {
+  using MethodType = std::conditional_t<isConst, R (Cls::*)(Ts...) const, R (Cls::*)(Ts...)>;
+
+  struct MethodHolder {
+    MethodType method;
+  };
+
+  struct MethodRuntime {
+    static duk_ret_t call_native_method(duk_context* ctx) {
+      return guarded(ctx, [ctx]() -> duk_ret_t {
+        Cls* obj = native_this<Cls>(ctx);
+        MethodHolder* holder = current_method_holder<MethodHolder>(ctx);
+        ArgsTuple<Ts...> args = get_stack_values<Ts...>(ctx);
+        return actually_call(ctx, holder->method, obj, args);
+      });
+    }
+
+    static duk_ret_t finalize_method(duk_context* ctx) {
+      delete static_cast<MethodHolder*>(get_own_pointer(ctx, 0, kMethodHolder));
+      return 0;
+    }
+
+    static duk_ret_t actually_call(duk_context* ctx, MethodType method, Cls* obj, ArgsTuple<Ts...>& args) {
+      if constexpr (std::is_void_v<R>) {
+        apply_method<Cls, MethodType, Ts...>(method, obj, args);
+        return 0;
+      } else {
+        types::DukType<std::decay_t<R>>::push(ctx, apply_method<Cls, MethodType, Ts...>(method, obj, args));
+        return 1;
+      }
+    }
+  };
+
+  // Pushes a script function bound to method; the function owns its holder.
+  static void push_function(duk_context* ctx, MethodType method) {
+    duk_push_c_function(ctx, MethodRuntime::call_native_method, static_cast<duk_idx_t>(sizeof...(Ts)));
+    duk_push_c_function(ctx, MethodRuntime::finalize_method, 1);
+    duk_set_finalizer(ctx, -2);
+    auto holder = std::make_unique<MethodHolder>(MethodHolder{method});
+    duk_push_pointer(ctx, holder.get());
+    duk_put_prop_literal(ctx, -2, kMethodHolder);
+    holder.release();
+  }
+};
+
+// Stands in for a missing getter or setter.
+duk_ret_t dukglue_throw_error(duk_context* ctx);
+
+// Managed instances: made by `new N()`, deleted when the engine collects them.
+template <bool managed, typename Cls>
+duk_ret_t call_native_constructor(duk_context* ctx) {
+  static_assert(managed, "only script-owned instances are constructed");
+  return guarded(ctx, [ctx]() -> duk_ret_t {
+    if (!duk_is_constructor_call(ctx)) raise_error(ctx, kErrArgument, "Constructor must be called with new T().");
+    auto obj = std::make_unique<Cls>();
+    duk_push_this(ctx);
+    duk_push_pointer(ctx, obj.get());
+    duk_put_prop_literal(ctx, -2, kObjPtr);
+    obj.release();
+    duk_pop(ctx);
+    return 0;
+  });
+}
+
+template <typename Cls>
+duk_ret_t managed_finalizer(duk_context* ctx) {
+  auto* obj = static_cast<Cls*>(get_own_pointer(ctx, 0, kObjPtr));
+  if (!obj) return 0;
+  delete obj;
+  duk_push_undefined(ctx);
+  duk_put_prop_literal(ctx, 0, kObjPtr);
+  return 0;
+}
+
+}  // namespace dukglue::detail

@@ -1,0 +1,111 @@
+#include "script/dukglue/detail_proto_manager.h"
+
+#include <memory>
+
+#include "script/dukglue/detail_errors.h"
+
+namespace dukglue::detail {
+
+namespace {
+constexpr const char kPrototypes[] = "dukglue_prototypes";
+
+const TypeInfo* record_of_element(duk_context* ctx, duk_uarridx_t i) {
+  duk_get_prop_index(ctx, -1, i);
+  duk_get_prop_literal(ctx, -1, kTypeInfo);
+  auto* info = static_cast<const TypeInfo*>(duk_require_pointer(ctx, -1));
+  duk_pop(ctx);
+  return info;  // the element stays on the stack
+}
+}  // namespace
+
+void ProtoManager::push_prototypes_array(duk_context* ctx) {
+  duk_push_heap_stash(ctx);
+  if (!duk_get_prop_literal(ctx, -1, kPrototypes)) {
+    duk_pop(ctx);
+    duk_push_array(ctx);
+    duk_dup_top(ctx);
+    duk_put_prop_literal(ctx, -3, kPrototypes);
+  }
+  duk_remove(ctx, -2);
+}
+
+bool ProtoManager::find_and_push_prototype(duk_context* ctx, const TypeInfo& info) {
+  push_prototypes_array(ctx);
+  auto n = static_cast<int32_t>(duk_get_length(ctx, -1));
+  int32_t lo = 0;
+  int32_t hi = n - 1;
+  while (hi >= lo) {
+    int32_t mid = lo + (hi - lo) / 2;
+    const TypeInfo* element = record_of_element(ctx, static_cast<duk_uarridx_t>(mid));
+    if (*element == info) {
+      duk_remove(ctx, -2);
+      return true;
+    }
+    if (*element < info) lo = mid + 1;
+    else hi = mid - 1;
+    duk_pop(ctx);
+  }
+  duk_pop(ctx);
+  return false;
+}
+
+void ProtoManager::register_prototype(duk_context* ctx, const TypeInfo* info) {
+  push_prototypes_array(ctx);
+  auto n = static_cast<duk_uarridx_t>(duk_get_length(ctx, -1));
+  bool placed = false;
+  for (duk_uarridx_t i = n; i >= 1 && !placed; --i) {
+    const TypeInfo* element = record_of_element(ctx, i - 1);
+    if (!(*info < *element)) {
+      duk_pop(ctx);
+      duk_dup(ctx, -2);
+      duk_put_prop_index(ctx, -2, i);
+      placed = true;
+    } else {
+      duk_put_prop_index(ctx, -2, i);  // moves the element up one place
+    }
+  }
+  if (!placed) {
+    duk_dup(ctx, -2);
+    duk_put_prop_index(ctx, -2, 0);
+  }
+  duk_pop(ctx);
+}
+
+void ProtoManager::push_prototype(duk_context* ctx, const TypeInfo& info) {
+  if (find_and_push_prototype(ctx, info)) return;
+  duk_push_object(ctx);
+  auto record = std::make_unique<TypeInfo>(info);
+
+  // The holder frees the record when the heap goes; its finalizer is set before it owns anything.
+  duk_push_object(ctx);
+  duk_push_c_function(ctx, type_info_finalizer, 1);
+  duk_set_finalizer(ctx, -2);
+  duk_push_pointer(ctx, record.get());
+  duk_put_prop_literal(ctx, -2, kTypeInfo);
+  TypeInfo* raw = record.release();
+  duk_put_prop_literal(ctx, -2, kTypeInfoFinalizer);
+
+  duk_push_pointer(ctx, raw);
+  duk_put_prop_literal(ctx, -2, kTypeInfo);
+  register_prototype(ctx, raw);
+}
+
+duk_ret_t ProtoManager::type_info_finalizer(duk_context* ctx) {
+  auto* info = static_cast<TypeInfo*>(get_own_pointer(ctx, 0, kTypeInfo));
+  if (info) {
+    delete info;
+    duk_push_pointer(ctx, nullptr);
+    duk_put_prop_literal(ctx, 0, kTypeInfo);
+  }
+  return 0;
+}
+
+TypeInfo* class_of(duk_context* ctx, duk_idx_t idx) {
+  if (!duk_is_object(ctx, idx)) return nullptr;
+  duk_get_prop_literal(ctx, idx, kTypeInfo);
+  auto* info = static_cast<TypeInfo*>(duk_get_pointer(ctx, -1));
+  duk_pop(ctx);
+  return info;
+}
+
+}  // namespace dukglue::detail

@@ -1,0 +1,26 @@
+// One shared prototype object per bound class, kept in the heap stash sorted by type record.
+#pragma once
+
+#include "duktape.h"
+#include "script/dukglue/detail_typeinfo.h"
+
+namespace dukglue::detail {
+
+class ProtoManager {
+ public:
+  static void push_prototype(duk_context* ctx, const TypeInfo& info);
+  static bool find_and_push_prototype(duk_context* ctx, const TypeInfo& info);
+  static void register_prototype(duk_context* ctx, const TypeInfo* info);
+  static void push_prototypes_array(duk_context* ctx);
+  static duk_ret_t type_info_finalizer(duk_context* ctx);
+
+  template <typename Cls>
+  static void push_prototype(duk_context* ctx) {
+    push_prototype(ctx, TypeInfo(typeid(Cls)));
+  }
+};
+
+// The class record that the object at idx reaches through its prototype chain, or null.
+TypeInfo* class_of(duk_context* ctx, duk_idx_t idx);
+
+}  // namespace dukglue::detail

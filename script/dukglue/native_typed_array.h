@@ -1,0 +1,24 @@
+// NativeTypedArray: native memory that scripts see as a typed array over the same bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+template <typename T>
+class NativeTypedArray {
+ public:
+  // Zero-filled: the memory is handed to scripts, which must not see stale heap contents.
+  explicit NativeTypedArray(size_t n)
+      : m_data(new T[n]()), m_count(n), m_owner(m_data, std::default_delete<T[]>()) {}
+
+  T* data() const { return m_data; }
+  uint64_t size() const { return m_count; }
+  T& operator[](size_t i) const { return m_data[i]; }
+  const std::shared_ptr<T>& owner() const { return m_owner; }
+
+ private:
+  T* m_data;
+  uint64_t m_count;
+  std::shared_ptr<T> m_owner;
+};

@@ -1,0 +1,33 @@
+#include "script/dukglue/public_util.h"
+
+namespace dukglue::detail {
+
+duk_ret_t eval_safe(duk_context* ctx, void* udata) {
+  return guarded(ctx, [&] {
+    auto* package = static_cast<EvalPackage*>(udata);
+    duk_eval_string(ctx, package->text);
+    dukglue_read<DukValue>(ctx, -1, package->result);
+    return duk_ret_t{1};
+  });
+}
+
+}  // namespace dukglue::detail
+
+template <>
+DukValue dukglue_peval<DukValue>(duk_context* ctx, const char* text) {
+  const duk_idx_t top = duk_get_top(ctx);
+  DukValue result;
+  dukglue::detail::EvalPackage package{text, &result};
+  duk_int_t rc = duk_safe_call(ctx, dukglue::detail::eval_safe, &package, 0, 1);
+  if (rc != DUK_EXEC_SUCCESS) throw DukErrorException(ctx, rc, true);
+  duk_set_top(ctx, top);
+  return result;
+}
+
+template <>
+void dukglue_peval<void>(duk_context* ctx, const char* text) {
+  const duk_idx_t top = duk_get_top(ctx);
+  duk_int_t rc = duk_peval_string(ctx, text);
+  if (rc != 0) throw DukErrorException(ctx, rc, true);
+  duk_set_top(ctx, top);
+}

@@ -1,0 +1,147 @@
+// Registration of native classes: methods, accessor properties, constructors, base classes and
+// native singletons as globals.
+#pragma once
+
+#include <cstddef>
+#include <type_traits>
+
+#include "duktape.h"
+#include "script/dukglue/detail_method.h"
+#include "script/dukglue/detail_proto_manager.h"
+#include "script/dukglue/types.h"
+
+template <bool isConst, typename Cls, typename R, typename... Ts>
+void dukglue_register_method(duk_context* ctx,
+                             typename dukglue::detail::MethodInfo<isConst, Cls, R, Ts...>::MethodType method,
+                             const char* name) {
+  dukglue::detail::ProtoManager::push_prototype<Cls>(ctx);
+  dukglue::detail::MethodInfo<isConst, Cls, R, Ts...>::push_function(ctx, method);
+  duk_put_prop_string(ctx, -2, name);
+  duk_pop(ctx);
+}
+
+// The class is the one the member pointer names: an inherited member lands on its base class.
+template <typename Cls, typename R, typename... Ts>
+void dukglue_register_method(duk_context* ctx, R (Cls::*method)(Ts...), const char* name) {
+  dukglue_register_method<false, Cls, R, Ts...>(ctx, method, name);
+}
+
+template <typename Cls, typename R, typename... Ts>
+void dukglue_register_method(duk_context* ctx, R (Cls::*method)(Ts...) const, const char* name) {
+  dukglue_register_method<true, Cls, R, Ts...>(ctx, method, name);
+}
+
+namespace dukglue::detail {
+
+template <bool isConst, typename Cls, typename R>
+void push_getter(duk_context* ctx, typename MethodInfo<isConst, Cls, R>::MethodType getter) {
+  if (getter) MethodInfo<isConst, Cls, R>::push_function(ctx, getter);
+  else duk_push_c_function(ctx, dukglue_throw_error, 1);
+}
+
+template <typename Cls, typename T>
+void push_setter(duk_context* ctx, typename MethodInfo<false, Cls, void, T>::MethodType setter) {
+  if (setter) MethodInfo<false, Cls, void, T>::push_function(ctx, setter);
+  else duk_push_c_function(ctx, dukglue_throw_error, 1);
+}
+
+// With the prototype, the name, the getter and the setter on the stack: one accessor that is not
+// configurable and, being new, not enumerable; forced, so a second registration replaces it.
+void define_accessor(duk_context* ctx);
+
+}  // namespace dukglue::detail
+
+template <bool isConst, typename Cls, typename R, typename T>
+void dukglue_register_property(duk_context* ctx,
+                               typename dukglue::detail::MethodInfo<isConst, Cls, R>::MethodType getter,
+                               typename dukglue::detail::MethodInfo<false, Cls, void, T>::MethodType setter,
+                               const char* name) {
+  dukglue::detail::ProtoManager::push_prototype<Cls>(ctx);
+  duk_push_string(ctx, name);
+  dukglue::detail::push_getter<isConst, Cls, R>(ctx, getter);
+  dukglue::detail::push_setter<Cls, T>(ctx, setter);
+  dukglue::detail::define_accessor(ctx);
+}
+
+template <typename Cls, typename R, typename T>
+void dukglue_register_property(duk_context* ctx, R (Cls::*getter)() const, void (Cls::*setter)(T), const char* name) {
+  dukglue_register_property<true, Cls, R, T>(ctx, getter, setter, name);
+}
+
+template <typename Cls, typename R, typename T>
+void dukglue_register_property(duk_context* ctx, R (Cls::*getter)(), void (Cls::*setter)(T), const char* name) {
+  dukglue_register_property<false, Cls, R, T>(ctx, getter, setter, name);
+}
+
+template <typename Cls, typename R>
+void dukglue_register_property(duk_context* ctx, R (Cls::*getter)() const, std::nullptr_t, const char* name) {
+  dukglue::detail::ProtoManager::push_prototype<Cls>(ctx);
+  duk_push_string(ctx, name);
+  dukglue::detail::push_getter<true, Cls, R>(ctx, getter);
+  duk_push_c_function(ctx, dukglue::detail::dukglue_throw_error, 1);
+  dukglue::detail::define_accessor(ctx);
+}
+
+template <typename Cls, typename R>
+void dukglue_register_property(duk_context* ctx, R (Cls::*getter)(), std::nullptr_t, const char* name) {
+  dukglue::detail::ProtoManager::push_prototype<Cls>(ctx);
+  duk_push_string(ctx, name);
+  dukglue::detail::push_getter<false, Cls, R>(ctx, getter);
+  duk_push_c_function(ctx, dukglue::detail::dukglue_throw_error, 1);
+  dukglue::detail::define_accessor(ctx);
+}
+
+template <typename Cls, typename T>
+void dukglue_register_property(duk_context* ctx, std::nullptr_t, void (Cls::*setter)(T), const char* name) {
+  dukglue::detail::ProtoManager::push_prototype<Cls>(ctx);
+  duk_push_string(ctx, name);
+  duk_push_c_function(ctx, dukglue::detail::dukglue_throw_error, 1);
+  dukglue::detail::push_setter<Cls, T>(ctx, setter);
+  dukglue::detail::define_accessor(ctx);
+}
+
+// Makes the global `name` a script constructor of Cls; instances are owned by the script.
+template <typename Cls>
+void dukglue_register_constructor(duk_context* ctx, const char* name) {
+  duk_push_c_function(ctx, dukglue::detail::call_native_constructor<true, Cls>, 0);
+  duk_push_object(ctx);
+  duk_push_c_function(ctx, dukglue::detail::managed_finalizer<Cls>, 1);
+  duk_set_finalizer(ctx, -2);
+  dukglue::detail::ProtoManager::push_prototype<Cls>(ctx);
+  duk_set_prototype(ctx, -2);
+  duk_put_prop_literal(ctx, -2, "prototype");
+  duk_put_global_string(ctx, name);
+}
+
+// Objects whose prototype is Derived's find Base's methods through the chain. The native
+// pointer of an object is used as either class, so Base must sit at offset 0 of Derived.
+template <typename Base, typename Derived>
+void dukglue_set_base_class(duk_context* ctx) {
+  static_assert(std::is_base_of_v<Base, Derived>, "Derived must derive from Base");
+  using dukglue::detail::TypeInfo;
+  dukglue::detail::ProtoManager::push_prototype<Derived>(ctx);
+  auto* derived = static_cast<TypeInfo*>(dukglue::detail::class_of(ctx, -1));
+  duk_pop(ctx);
+  dukglue::detail::ProtoManager::push_prototype<Base>(ctx);
+  auto* base = static_cast<TypeInfo*>(dukglue::detail::class_of(ctx, -1));
+  duk_pop(ctx);
+  derived->set_base(base);
+  dukglue::detail::ProtoManager::push_prototype<Derived>(ctx);
+  dukglue::detail::ProtoManager::push_prototype<Base>(ctx);
+  duk_set_prototype(ctx, -2);
+  duk_pop(ctx);
+}
+
+// A native object that lives for the process, stored as a global.
+template <typename T>
+void dukglue_register_global(duk_context* ctx, T* obj, const char* name) {
+  dukglue::detail::push_native_address(ctx, obj);
+  duk_put_global_string(ctx, name);
+}
+
+// For a native-address object whose native side goes first: later calls on its script object
+// raise "Invalid native object for 'this'" instead of reaching freed memory.
+template <typename T>
+void dukglue_invalidate_object(duk_context* ctx, T* obj) {
+  dukglue::detail::RefManager::unregister_native_object(ctx, static_cast<void*>(obj));
+}

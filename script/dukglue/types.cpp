@@ -1,0 +1,63 @@
+#include "script/dukglue/types.h"
+
+#include <cstdlib>
+
+namespace dukglue::detail {
+
+void raise_argument(duk_context* ctx, duk_idx_t index, const char* fmt) {
+  index = duk_normalize_index(ctx, index);
+  duk_error_raw(ctx, kErrArgument, __FILE__, __LINE__, fmt, static_cast<int>(index),
+                engine_type_name(duk_get_type(ctx, index)));
+  std::abort();  // not reached: the engine unwinds
+}
+
+duk_ret_t shared_ptr_finalizer(duk_context* ctx) {
+  auto* holder = static_cast<SharedHolder*>(get_own_pointer(ctx, 0, kSharedPtr));
+  if (!holder) return 0;
+  delete holder;
+  duk_push_undefined(ctx);
+  duk_put_prop_literal(ctx, 0, kSharedPtr);
+  return 0;
+}
+
+duk_ret_t NativeTypedArray_finalizer(duk_context* ctx) {
+  auto* owner = static_cast<std::shared_ptr<void>*>(get_own_pointer(ctx, 0, kRawPtr));
+  if (!owner) return 0;
+  // Other views over the same plain buffer (view.buffer kept by the script, or views made over
+  // it) now see an empty buffer: the engine refuses their reads and writes.
+  if (duk_get_prop_literal(ctx, 0, kRawBuf) && duk_is_buffer(ctx, -1)) duk_config_buffer(ctx, -1, nullptr, 0);
+  duk_pop(ctx);
+  delete owner;
+  duk_push_undefined(ctx);
+  duk_put_prop_literal(ctx, 0, kRawPtr);
+  return 0;
+}
+
+}  // namespace dukglue::detail
+
+namespace dukglue::types {
+
+DukValue DukType<DukValue>::read(duk_context* ctx, duk_idx_t index) {
+  std::string message;
+  try {
+    return DukValue::copy_from_stack(ctx, index);
+  } catch (const DukException& e) {
+    message = e.what();
+  }
+  detail::raise_message(ctx, detail::kErrPlain, message);
+}
+
+void DukType<DukValue>::push(duk_context* ctx, const DukValue& value) {
+  if (!value.context()) detail::raise_message(ctx, detail::kErrPlain, "DukValue is uninitialized");
+  if (value.context() != ctx) detail::raise_message(ctx, detail::kErrPlain, "DukValue comes from a different context");
+  std::string message;
+  try {
+    value.push();
+    return;
+  } catch (const DukException& e) {
+    message = e.what();
+  }
+  detail::raise_message(ctx, detail::kErrPlain, message);
+}
+
+}  // namespace dukglue::types
