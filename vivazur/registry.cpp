@@ -32,6 +32,7 @@ Registry& R() {
 }
 
 std::atomic<int> g_delay_us{0};
+std::atomic<bool> g_trace_on{true};
 std::atomic<int> g_overlaps{0};
 
 uint64_t ThisThread() { return std::hash<std::thread::id>{}(std::this_thread::get_id()); }
@@ -75,10 +76,13 @@ int LiveCount() {
 }
 
 void Record(const char* name, std::string args) {
+  if (!g_trace_on.load(std::memory_order_relaxed)) return;
   Entry e{name, std::move(args), ThisThread()};
   std::lock_guard<std::mutex> lock(R().mutex);
   R().trace.push_back(std::move(e));
 }
+
+bool TraceEnabled() { return g_trace_on.load(std::memory_order_relaxed); }
 
 int ProcessDelayUs() { return g_delay_us.load(); }
 void CountOverlap() { g_overlaps.fetch_add(1); }
@@ -103,6 +107,8 @@ void VKAITEST_ClearTrace(void) {
   std::lock_guard<std::mutex> lock(vz::R().mutex);
   vz::R().trace.clear();
 }
+
+void VKAITEST_SetTraceEnabled(int on) { vz::g_trace_on.store(on != 0); }
 
 int VKAITEST_TraceCount(void) {
   std::lock_guard<std::mutex> lock(vz::R().mutex);

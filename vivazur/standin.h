@@ -129,8 +129,11 @@ void AppendArg(std::ostringstream& out, const T& v) {
   }
 }
 
+bool TraceEnabled();
+
 template <typename... A>
 void Trace(const char* name, const A&... args) {
+  if (!TraceEnabled()) return;
   std::ostringstream out;
   bool first = true;
   ((out << (first ? "" : ","), first = false, AppendArg(out, args)), ...);

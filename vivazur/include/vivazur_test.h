@@ -13,6 +13,8 @@ extern "C" {
 // Call trace. Every VKAI_ call is recorded with its name, its arguments as text
 // (handles as "h<id>", null as "0", numbers in decimal) and the calling thread.
 VKAI_API void VKAITEST_ClearTrace(void);
+// Recording is on by default; benchmarks turn it off.
+VKAI_API void VKAITEST_SetTraceEnabled(int on);
 VKAI_API int VKAITEST_TraceCount(void);
 // Copies entry i; the texts are cut to their capacity and always terminated. 0 when out of range.
 VKAI_API int VKAITEST_TraceGet(int index, char* name, int name_capacity, char* args, int args_capacity,
