@@ -1,19 +1,16 @@
 // Script host call costs: native functions and methods called from script, script methods called
 // from native code, and pushing a native object the heap already knows (which must not allocate).
-// The replaced operator new below pairs malloc with free; GCC cannot see that across inlining.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
+#include "alloc_counter.h"
 #include "script/dukglue/dukglue.h"
 
 namespace {
 
-std::atomic<long> g_cpp_allocs{0};
 std::atomic<long> g_engine_allocs{0};
 
 void* CountingAlloc(void*, duk_size_t size) {
@@ -114,25 +111,16 @@ void BM_PushKnownNativeObject(benchmark::State& state) {
   dukglue_register_method(ctx, &Target::clear, "clear");
   dukglue::types::DukType<Target*>::push(ctx, &target);
   duk_pop(ctx);
-  const long cpp_before = g_cpp_allocs.load();
+  const long cpp_before = kelo::bench::CppAllocations();
   const long engine_before = g_engine_allocs.load();
   for (auto _ : state) {
     dukglue::types::DukType<Target*>::push(ctx, &target);
     duk_pop(ctx);
   }
   const double pushes = static_cast<double>(state.iterations());
-  state.counters["cpp_allocs_per_push"] = static_cast<double>(g_cpp_allocs.load() - cpp_before) / pushes;
+  state.counters["cpp_allocs_per_push"] = static_cast<double>(kelo::bench::CppAllocations() - cpp_before) / pushes;
   state.counters["engine_allocs_per_push"] = static_cast<double>(g_engine_allocs.load() - engine_before) / pushes;
 }
 BENCHMARK(BM_PushKnownNativeObject);
 
 }  // namespace
-
-// Counts every C++ heap allocation in the process (the binding's own and the standard library's).
-void* operator new(std::size_t size) {
-  ++g_cpp_allocs;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
