@@ -173,7 +173,7 @@ class GLTechniqueBase {
   };
 
   TDeclItem& NextDecl();
-  void AddAttribute(const AttribSpec& spec, const std::string& name);
+  void AddAttribute(const AttribSpec& attrib, const std::string& name);
   void ApplyAttribute(size_t slot, int32_t location);
   void BindTexture(uint32_t target, uint32_t texture, int32_t location);
   void DeclareValues(const std::string& name, UnifromType type, const float* values, int32_t n);

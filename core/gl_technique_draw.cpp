@@ -51,21 +51,21 @@ uint32_t GLTechniqueBase::CreateProgram() {
   return createProgram({}, 0) ? program : 0;
 }
 
-void GLTechniqueBase::AddAttribute(const AttribSpec& spec, const std::string& name) {
+void GLTechniqueBase::AddAttribute(const AttribSpec& attrib, const std::string& name) {
   const size_t slot = attribCount_++;
-  if (slot == attribSpecs_.size()) attribSpecs_.push_back(spec);
-  attribSpecs_[slot] = spec;
+  if (slot == attribSpecs_.size()) attribSpecs_.push_back(attrib);
+  attribSpecs_[slot] = attrib;
   TDeclItem& d = NextDecl();
   d.decl.clear();
   d.declGLES3.clear();
   // The declaration lines are read only by the build: a warm draw builds none.
   if (program == 0) {
     d.declGLES3.append("layout(location = ").append(std::to_string(nextAttributeLocation)).append(") in ");
-    d.declGLES3.append(TypeWord(spec.size)).append(name).append(";\n");
-    if (spec.size < 2)
+    d.declGLES3.append(TypeWord(attrib.size)).append(name).append(";\n");
+    if (attrib.size < 2)
       d.decl.append("attribute float ").append(name).append(";\n");
     else
-      d.decl.append("attribute vec").append(std::to_string(spec.size)).append(" ").append(name).append(";\n");
+      d.decl.append("attribute vec").append(std::to_string(attrib.size)).append(" ").append(name).append(";\n");
   }
   ++nextAttributeLocation;
   d.name.assign(name);
