@@ -1,0 +1,21 @@
+#include <mutex>
+
+#include "core/gl_capabilities.h"
+#include "core/kelo_c_api.h"
+#include "core/kelo_context.h"
+#include "utils/log.h"
+
+extern "C" {
+
+KELO_API int vkCheckGLError(void) {
+  std::lock_guard<std::mutex> lock(g_context.GetGMutex());
+  return g_context.m_gl_error;
+}
+
+KELO_API int vkSetForceUseGL2(int enable) {
+  KLOGD(LOG_MODULE_PIPE, "vkSetForceUseGL2: {}", enable);
+  if (enable != 0) kelo::ForceUseGL2();
+  return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,27 @@
+// Process-wide GL capability flags, set once by the capability probe or by the host.
+#pragma once
+
+namespace kelo {
+
+extern bool IS_GL_EXTENSION_INIT;
+extern bool IS_OPENGL_3;
+extern bool UNUSE_UNIFORM_BUFFER;
+extern bool FORCE_USE_GL2;
+extern bool IS_SUPPORT_EXT_SHADER_TEXTURE_LOD;
+extern bool IS_SUPPORT_ARB_SHADER_TEXTURE_LOD;
+extern bool IS_SUPPORT_PBO;
+extern bool USE_PBO;
+// A core-profile context: draws need a vertex array of their own and buffer-backed
+// arrays, and legacy GLSL needs a version line and defines.
+extern bool IS_CORE_PROFILE;
+
+// Reads the loaded GL version and the extension string once per process.
+void initialGLExtentions();
+
+// What vkSetForceUseGL2 does with a non-zero argument; cannot be undone.
+void ForceUseGL2();
+
+}  // namespace kelo
+
+// True only while a safe device-loss or GL release runs: GL names are forgotten, not deleted.
+extern bool IS_SAFE_RELEASE;

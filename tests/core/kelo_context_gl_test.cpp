@@ -1,0 +1,86 @@
+#include "core/kelo_context.h"
+
+#include "core/gl_api.h"
+#include "core/gl_buffer.h"
+#include "core/gl_capabilities.h"
+#include "core/gl_technique.h"
+#include "support/gl_test.h"
+#include "tests/core/technique_support.h"
+
+namespace kelo::test {
+namespace {
+
+TEST(Context, BuiltAtLoadWithoutGL) {
+  EXPECT_EQ(g_context.m_gl_error, 0);
+  EXPECT_FALSE(g_context.m_rtt_cache_enabled);
+  EXPECT_EQ(g_context.m_quad_vao, 0u);
+  EXPECT_TRUE(g_context.m_rtts.empty());
+  g_context.RecordGLError(0x0506);
+  g_context.RecordGLError(0x0502);
+  EXPECT_EQ(g_context.m_gl_error, 0x0506);
+  g_context.m_gl_error = 0;
+  KeloContext::NonGLThreadDeleteTexture(42);
+  EXPECT_EQ(KeloContext::g_gl_pending_discard_program.back(), 42u);
+  KeloContext::g_gl_pending_discard_program.clear();
+}
+
+// Shared buffers of the GL layer, named buffers and queued names, as a GL release sees them.
+struct GLObjects {
+  GLObjects() {
+    GLTechniqueBase t;
+    t.SetFragmentShader("void main(){ gl_FragColor = vec4(1.0); }");
+    TestFramebuffer fb(2, 2);
+    fb.Bind();
+    EXPECT_TRUE(t.DrawScreenQuad(true));
+    quad = GLTechniqueBase::g_screen_quad_vbo;
+    small = GLBuffer::MakeSmallVBO({1.f, 2.f});
+    managed = GLBuffer::UpdateManagedArrayBuffer("m", 0, 4, "abc");
+    glGenBuffers(1, &named);
+    glBindBuffer(GL_ARRAY_BUFFER, named);  // a name becomes a buffer when first bound
+    g_context.m_vbos["named"] = named;
+    glGenBuffers(1, &queued);
+    glBindBuffer(GL_ARRAY_BUFFER, queued);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    KeloContext::g_gl_pending_discard_buffer.push_back(queued);
+    queuedProgram = glCreateProgram();
+    KeloContext::NonGLThreadDeleteTexture(queuedProgram);
+  }
+  std::vector<GLuint> buffers() const { return {quad, small, managed, named, queued}; }
+  GLuint quad = 0, small = 0, managed = 0, named = 0, queued = 0, queuedProgram = 0;
+};
+
+void ExpectForgotten(int age) {
+  EXPECT_EQ(GLTechniqueBase::g_screen_quad_vbo, 0u);
+  EXPECT_EQ(GLBuffer::g_small_vbo, 0u);
+  EXPECT_TRUE(GLBuffer::managed_vbos_.empty());
+  EXPECT_TRUE(g_context.m_vbos.empty());
+  EXPECT_TRUE(KeloContext::g_gl_pending_discard_buffer.empty());
+  EXPECT_TRUE(KeloContext::g_gl_pending_discard_program.empty());
+  EXPECT_EQ(g_context.m_device_age, age);
+}
+
+TEST_F(GLTest, ReleaseDeletesSharedAndQueuedObjects) {
+  LoadGL();
+  GLObjects objects;
+  g_context.ReleaseGLResources();
+  ExpectForgotten(1);
+  for (GLuint b : objects.buffers()) EXPECT_FALSE(glIsBuffer(b)) << b;
+  EXPECT_FALSE(glIsProgram(objects.queuedProgram));
+  EXPECT_FALSE(IS_SAFE_RELEASE);
+}
+
+TEST_F(GLTest, SafeReleaseOnlyForgets) {
+  LoadGL();
+  GLObjects objects;
+  g_context.ReleaseGLResourcesSafe();
+  ExpectForgotten(1);
+  for (GLuint b : objects.buffers()) EXPECT_TRUE(glIsBuffer(b)) << b;
+  EXPECT_TRUE(glIsProgram(objects.queuedProgram));
+  EXPECT_FALSE(IS_SAFE_RELEASE);
+  g_context.OnDeviceLostSafe();
+  EXPECT_EQ(g_context.m_device_age, 2);
+  EXPECT_FALSE(IS_SAFE_RELEASE);
+}
+
+}  // namespace
+}  // namespace kelo::test

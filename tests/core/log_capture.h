@@ -1,0 +1,38 @@
+// Collects the library's log lines at every level while in scope.
+#pragma once
+
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "utils/log.h"
+
+namespace kelo::test {
+
+class LogCapture {
+ public:
+  LogCapture() : level_(Log::Instance()->GetLogLevel()) {
+    sink_ = std::make_shared<spdlog::sinks::ostream_sink_mt>(out_);
+    sink_->set_pattern("%v");
+    Log::Instance()->Current()->sinks().push_back(sink_);
+    Log::Instance()->SetLogLevel(0);
+  }
+  ~LogCapture() {
+    auto& sinks = Log::Instance()->Current()->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+    Log::Instance()->SetLogLevel(level_);
+  }
+  std::string text() const { return out_.str(); }
+  bool Has(const std::string& line) const { return out_.str().find(line) != std::string::npos; }
+  void Clear() { out_.str(""); }
+
+ private:
+  int level_;
+  std::ostringstream out_;
+  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+};
+
+}  // namespace kelo::test
