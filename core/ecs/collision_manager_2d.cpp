@@ -170,20 +170,23 @@ void CollisionManager2DImpl::update(int quarterTurns) {
 }
 
 void CollisionManager2DImpl::collisionDetect() {
-  const size_t n = records_.size();
-  active_.resize(n);
-  for (size_t i = 1; i < n; ++i) active_[i] = IsActive(records_[i].entity);
+  // The active colliders' bounds side by side, in record order, for the all-pairs sweep.
+  active_.clear();
+  for (size_t i = 1; i < records_.size(); ++i) {
+    if (IsActive(records_[i].entity)) active_.push_back({records_[i].screenBounds, static_cast<uint32_t>(i)});
+  }
   results_.clear();
   nextPairTypes_.clear();
   // Detection runs on the screen-pixel shapes: box overlaps are the same as in clip space
   // (the scaling keeps them), while a circle keeps its radius in the centre's units.
-  for (size_t i = 1; i < n; ++i) {
-    if (!active_[i]) continue;
-    const ColliderShape2DComponent& a = records_[i];
-    for (size_t j = i + 1; j < n; ++j) {
-      if (!active_[j]) continue;
-      const ColliderShape2DComponent& b = records_[j];
-      if (!BoundsOverlap(a.screenBounds, b.screenBounds) || !SAT::IsOverlap(a.screenShape, b.screenShape)) continue;
+  const size_t n = active_.size();
+  for (size_t ia = 0; ia < n; ++ia) {
+    const glm::vec4 boundsA = active_[ia].bounds;
+    for (size_t ib = ia + 1; ib < n; ++ib) {
+      if (!BoundsOverlap(boundsA, active_[ib].bounds)) continue;
+      const ColliderShape2DComponent& a = records_[active_[ia].index];
+      const ColliderShape2DComponent& b = records_[active_[ib].index];
+      if (!SAT::IsOverlap(a.screenShape, b.screenShape)) continue;
       const uint64_t key = PairKey(a.entity, b.entity);
       CollisionType type = CollisionManager2D::COLLISION_ENTER;
       if (pairTypes_.erase(key) != 0) type = CollisionManager2D::COLLISION_STAY;

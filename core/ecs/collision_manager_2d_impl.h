@@ -70,9 +70,23 @@ class CollisionManager2DImpl {
   std::unordered_map<Entity, Instance> map_;
   std::vector<ColliderShape2DComponent> records_;
   std::vector<CollisionResult> results_;
-  tsl::robin_map<uint64_t, CollisionType> pairTypes_;
-  tsl::robin_map<uint64_t, CollisionType> nextPairTypes_;  // reused between detections
-  std::vector<uint8_t> active_;
+  // Pair keys share their low bits whenever one entity touches several others, so they
+  // are mixed before bucketing.
+  struct PairKeyHash {
+    size_t operator()(uint64_t k) const noexcept {
+      k ^= k >> 33;
+      k *= 0xff51afd7ed558ccdull;
+      k ^= k >> 33;
+      return static_cast<size_t>(k);
+    }
+  };
+  tsl::robin_map<uint64_t, CollisionType, PairKeyHash> pairTypes_;
+  tsl::robin_map<uint64_t, CollisionType, PairKeyHash> nextPairTypes_;  // reused between detections
+  struct ActiveCollider {
+    glm::vec4 bounds;
+    uint32_t index;
+  };
+  std::vector<ActiveCollider> active_;
   int numResults_ = 0;
   float screenWidth_ = 380.0f;
   float screenHeight_ = 672.0f;
