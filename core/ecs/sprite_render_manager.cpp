@@ -184,11 +184,15 @@ void SpriteRenderManagerImpl::DrawAll(int quarterTurns) {
   if (!CheckResource() || !target_) return;
   std::shared_ptr<TransformManager> transforms = transforms_.lock();
   if (!transforms) return;
-  target_->BeginBatch();
+  // The GL state captured by BeginBatch is restored however the batch ends.
+  struct Batch {
+    SpriteDrawTarget& target;
+    explicit Batch(SpriteDrawTarget& t) : target(t) { target.BeginBatch(); }
+    ~Batch() { target.EndBatch(); }
+  } batch(*target_);
   for (size_t i = 1; i < records_.size(); ++i) {
     if (IsActive(records_[i].entity)) draw(static_cast<uint32_t>(i), transforms, quarterTurns);
   }
-  target_->EndBatch();
 }
 
 void SpriteRenderManagerImpl::setScreenSize(int width, int height) {
