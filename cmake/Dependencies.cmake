@@ -16,6 +16,8 @@ pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp libwebpdemux)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 find_path(RAPIDJSON_INCLUDE_DIR rapidjson/document.h REQUIRED)
 find_path(STB_INCLUDE_DIR stb/stb_image.h REQUIRED)
+# Debian builds the stb implementations into a library of their own.
+find_library(STB_LIBRARY stb REQUIRED)
 
 if(TARGET astcenc::astcenc)
   set(KELO_ASTCENC astcenc::astcenc)
@@ -27,5 +29,5 @@ add_library(kelo_deps INTERFACE)
 target_link_libraries(kelo_deps INTERFACE
   spdlog::spdlog fmt::fmt nlohmann_json::nlohmann_json JsonCpp::JsonCpp glm::glm Eigen3::Eigen
   tsl::robin_map Qhull::qhull_r OpenGL::EGL ${KELO_ASTCENC}
-  PkgConfig::SODIUM PkgConfig::WEBP PkgConfig::BULLET Threads::Threads ${CMAKE_DL_LIBS})
+  PkgConfig::SODIUM PkgConfig::WEBP PkgConfig::BULLET ${STB_LIBRARY} Threads::Threads ${CMAKE_DL_LIBS})
 target_include_directories(kelo_deps SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIR} ${STB_INCLUDE_DIR})
