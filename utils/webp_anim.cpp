@@ -33,6 +33,12 @@ void* WebpAnimNew(const uint8_t* bytes, int size) {
     return nullptr;
   }
   if (!features.has_animation) return nullptr;
+  // The decoder allocates the whole canvas up front.
+  if (features.width > kMaxWebpAnimCanvas || features.height > kMaxWebpAnimCanvas) {
+    KLOGE(LOG_MODULE_PIPE, "{}: canvas {} x {} too large", "WebpAnimNew", features.width,
+          features.height);
+    return nullptr;
+  }
 
   auto* anim = new WebpAnim;
   anim->bytes = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));

@@ -22,6 +22,7 @@ struct WebpAnim {
 // Longest frame table accepted (ticks per loop), so a lying file cannot claim gigabytes.
 constexpr size_t kMaxWebpAnimTicks = size_t{1} << 20;
 constexpr int kMaxWebpAnimFps = 1000;
+constexpr int kMaxWebpAnimCanvas = 16384;
 
 // Null for a still WebP (silently), for bytes that are no WebP and for decoder failures.
 void* WebpAnimNew(const uint8_t* bytes, int size);
