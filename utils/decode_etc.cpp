@@ -57,17 +57,20 @@ int PixelIndex(uint64_t bits, int x, int y) {
 }
 
 void DecodeSubBlocks(uint64_t bits, Rgb c1, Rgb c2, uint32_t* out) {
-  const int table1 = Field(bits, 37, 3), table2 = Field(bits, 34, 3);
-  const bool flip = Field(bits, 32, 1) != 0;
-  for (int y = 0; y < 4; ++y) {
-    for (int x = 0; x < 4; ++x) {
-      const bool second = flip ? y >= 2 : x >= 2;
-      const Rgb& c = second ? c2 : c1;
-      const int m = etc_intensity_modifiers[second ? table2 : table1]
-                                           [etc_selector_unscramble[PixelIndex(bits, x, y)]];
-      out[y * 4 + x] = Pack(c.r + m, c.g + m, c.b + m);
+  // The four colours of each sub-block, by pixel index value.
+  uint32_t paint[2][4];
+  const int tables[2] = {Field(bits, 37, 3), Field(bits, 34, 3)};
+  const Rgb base[2] = {c1, c2};
+  for (int sub = 0; sub < 2; ++sub) {
+    for (int idx = 0; idx < 4; ++idx) {
+      const int m = etc_intensity_modifiers[tables[sub]][etc_selector_unscramble[idx]];
+      paint[sub][idx] = Pack(base[sub].r + m, base[sub].g + m, base[sub].b + m);
     }
   }
+  const bool flip = Field(bits, 32, 1) != 0;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      out[y * 4 + x] = paint[flip ? y >> 1 : x >> 1][PixelIndex(bits, x, y)];
 }
 
 void DecodePaint(uint64_t bits, const uint32_t paint[4], uint32_t* out) {
