@@ -93,8 +93,8 @@ bool ZipCache::CacheAll(std::vector<std::shared_ptr<CZipFile>> archives) {
   std::lock_guard<std::mutex> guard(workers_mutex_);
   ReapFinished();
   auto done = std::make_shared<std::atomic<bool>>(false);
-  KLOGD(LOG_MODULE_PIPE, "cache thread create");
   std::thread thread([this, archives = std::move(archives), done]() {
+    KLOGD(LOG_MODULE_PIPE, "cache thread create");
     KLOGD(LOG_MODULE_PIPE, "cache thread run");
     {
       std::lock_guard<std::mutex> cache_guard(cache_mutex_);
