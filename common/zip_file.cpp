@@ -48,6 +48,7 @@ bool FindEndRecord(const unsigned char* buf, uint64_t size, EndRecord& out, std:
   }
   const uint64_t last = size - kEndSize;
   const uint64_t first = last > kEndSearchSpan ? last - kEndSearchSpan : 0;
+  bool zip64 = false;
   for (uint64_t pos = last + 1; pos-- > first;) {
     const unsigned char* p = buf + pos;
     if (U32(p) != kEndSig) continue;
@@ -55,8 +56,8 @@ bool FindEndRecord(const unsigned char* buf, uint64_t size, EndRecord& out, std:
     const uint64_t count = U16(p + 10), dir_size = U32(p + 12), dir_offset = U32(p + 16);
     const uint64_t comment = U16(p + 20);
     if (count == 0xFFFF || dir_size == 0xFFFFFFFF || dir_offset == 0xFFFFFFFF) {
-      error = "ZIP64 archives are not supported";
-      return false;
+      zip64 = true;  // unless a plain record stands further back
+      continue;
     }
     if (disk != 0 || dir_disk != 0 || disk_count != count) continue;
     if (pos + kEndSize + comment > size) continue;
@@ -64,7 +65,7 @@ bool FindEndRecord(const unsigned char* buf, uint64_t size, EndRecord& out, std:
     out = {pos, count, dir_offset, dir_size};
     return true;
   }
-  error = "no end of central directory record";
+  error = zip64 ? "ZIP64 archives are not supported" : "no end of central directory record";
   return false;
 }
 
