@@ -18,7 +18,11 @@ void Pad(std::vector<uint8_t>& out, size_t align) {
 
 }  // namespace
 
-int16_t PkgPosition(int dc, int v, int c) { return static_cast<int16_t>((v * 37 + dc * 101 + c * 13) % 2001 - 1000); }
+int16_t PkgPosition(int dc, int v, int c) {
+  const int64_t x = v + 3 * dc;  // a curved surface: no three vertices in a line
+  const int64_t value = c == 0 ? x * 37 : c == 1 ? x * x * 53 + 11 * dc : x * x * x * 7 + x * 19;
+  return static_cast<int16_t>(value % 1999 - 999);
+}
 int16_t PkgNormal(int dc, int v, int c) {
   return static_cast<int16_t>((v * 7 + c * 3 + dc) % 200 - 100 + (c == 2 ? 20000 : 0));
 }
