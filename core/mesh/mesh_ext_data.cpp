@@ -22,7 +22,9 @@ void MeshEXTData::ProcessCloseEye() {
   for (const auto& [expr, list] : m_expr_face_pup_idx) {
     if (list.empty() || expr < 1 || expr > n) continue;
     const float c = m_expression_close_eye[expr - 1];
-    float t = static_cast<float>((0.9 - c) / 0.9);
+    // 0.9 as the float the weights are stored in, so a weight of 0.9 fades to exactly 0.
+    constexpr double kClosed = 0.9f;
+    float t = static_cast<float>((kClosed - c) / kClosed);
     t = std::max(std::min(t, 1.0f), 0.0f);
     for (int32_t j : list) {
       if (j < 0 || j >= face_shapes || p + j < 0 || p + j >= n) continue;
