@@ -18,7 +18,7 @@ namespace kelo {
 
 using BlendshapeExclusionMap = tsl::robin_map<std::string, std::vector<int>>;
 
-// The CPU part of ComputeBlendshapeGeometry: fills the bulk data's dyn_work. False (logged)
+// The CPU half of ComputeBlendshapeGeometry: fills the bulk data's dyn_work. False (logged)
 // when the header's draw calls do not fit the bulk data.
 bool EvaluateBlendshapeGeometry(CBSBulkData& data, const nlohmann::json& header, const std::vector<float>& weights,
                                 int count, int mode);
