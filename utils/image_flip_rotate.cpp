@@ -65,7 +65,8 @@ void ReverseRow(const Px<N>* s, Px<N>* d, size_t w) {
 
 // ---------------------------------------------------------------- block transposes (quarter turns)
 
-// out[j][k] = rows[k][j] for a B x B block; rows and outs point at the block's first pixels.
+// For a B x B block: row k of the source starts at s + k * ss, output column j at d + j * ds,
+// and d[j * ds + k] = s[k * ss + j]. Negative strides walk rows or columns backwards.
 template <size_t N>
 struct Block;
 
@@ -78,23 +79,23 @@ inline void Store8(void* p, __m128i v) { _mm_storel_epi64(static_cast<__m128i*>(
 template <>
 struct Block<4> {
   static constexpr size_t B = 4;
-  static void Transpose(const Px<4>* const* rows, Px<4>* const* outs) {
-    const __m128i r0 = Load(rows[0]), r1 = Load(rows[1]), r2 = Load(rows[2]), r3 = Load(rows[3]);
+  static void Transpose(const Px<4>* s, ptrdiff_t ss, Px<4>* d, ptrdiff_t ds) {
+    const __m128i r0 = Load(s), r1 = Load(s + ss), r2 = Load(s + 2 * ss), r3 = Load(s + 3 * ss);
     const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
     const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
-    Store(outs[0], _mm_unpacklo_epi64(t0, t1));
-    Store(outs[1], _mm_unpackhi_epi64(t0, t1));
-    Store(outs[2], _mm_unpacklo_epi64(t2, t3));
-    Store(outs[3], _mm_unpackhi_epi64(t2, t3));
+    Store(d, _mm_unpacklo_epi64(t0, t1));
+    Store(d + ds, _mm_unpackhi_epi64(t0, t1));
+    Store(d + 2 * ds, _mm_unpacklo_epi64(t2, t3));
+    Store(d + 3 * ds, _mm_unpackhi_epi64(t2, t3));
   }
 };
 
 template <>
 struct Block<2> {
   static constexpr size_t B = 8;
-  static void Transpose(const Px<2>* const* rows, Px<2>* const* outs) {
+  static void Transpose(const Px<2>* s, ptrdiff_t ss, Px<2>* d, ptrdiff_t ds) {
     __m128i a[8];
-    for (int k = 0; k < 8; ++k) a[k] = Load(rows[k]);
+    for (int k = 0; k < 8; ++k) a[k] = Load(s + k * ss);
     const __m128i b0 = _mm_unpacklo_epi16(a[0], a[1]), b1 = _mm_unpackhi_epi16(a[0], a[1]);
     const __m128i b2 = _mm_unpacklo_epi16(a[2], a[3]), b3 = _mm_unpackhi_epi16(a[2], a[3]);
     const __m128i b4 = _mm_unpacklo_epi16(a[4], a[5]), b5 = _mm_unpackhi_epi16(a[4], a[5]);
@@ -103,32 +104,32 @@ struct Block<2> {
     const __m128i c2 = _mm_unpacklo_epi32(b4, b6), c3 = _mm_unpackhi_epi32(b4, b6);
     const __m128i c4 = _mm_unpacklo_epi32(b1, b3), c5 = _mm_unpackhi_epi32(b1, b3);
     const __m128i c6 = _mm_unpacklo_epi32(b5, b7), c7 = _mm_unpackhi_epi32(b5, b7);
-    Store(outs[0], _mm_unpacklo_epi64(c0, c2));
-    Store(outs[1], _mm_unpackhi_epi64(c0, c2));
-    Store(outs[2], _mm_unpacklo_epi64(c1, c3));
-    Store(outs[3], _mm_unpackhi_epi64(c1, c3));
-    Store(outs[4], _mm_unpacklo_epi64(c4, c6));
-    Store(outs[5], _mm_unpackhi_epi64(c4, c6));
-    Store(outs[6], _mm_unpacklo_epi64(c5, c7));
-    Store(outs[7], _mm_unpackhi_epi64(c5, c7));
+    Store(d, _mm_unpacklo_epi64(c0, c2));
+    Store(d + ds, _mm_unpackhi_epi64(c0, c2));
+    Store(d + 2 * ds, _mm_unpacklo_epi64(c1, c3));
+    Store(d + 3 * ds, _mm_unpackhi_epi64(c1, c3));
+    Store(d + 4 * ds, _mm_unpacklo_epi64(c4, c6));
+    Store(d + 5 * ds, _mm_unpackhi_epi64(c4, c6));
+    Store(d + 6 * ds, _mm_unpacklo_epi64(c5, c7));
+    Store(d + 7 * ds, _mm_unpackhi_epi64(c5, c7));
   }
 };
 
 template <>
 struct Block<1> {
   static constexpr size_t B = 8;
-  static void Transpose(const Px<1>* const* rows, Px<1>* const* outs) {
+  static void Transpose(const Px<1>* s, ptrdiff_t ss, Px<1>* d, ptrdiff_t ds) {
     __m128i a[8];
-    for (int k = 0; k < 8; ++k) a[k] = Load8(rows[k]);
+    for (int k = 0; k < 8; ++k) a[k] = Load8(s + k * ss);
     const __m128i b0 = _mm_unpacklo_epi8(a[0], a[1]), b1 = _mm_unpacklo_epi8(a[2], a[3]);
     const __m128i b2 = _mm_unpacklo_epi8(a[4], a[5]), b3 = _mm_unpacklo_epi8(a[6], a[7]);
     const __m128i c0 = _mm_unpacklo_epi16(b0, b1), c1 = _mm_unpackhi_epi16(b0, b1);
     const __m128i c2 = _mm_unpacklo_epi16(b2, b3), c3 = _mm_unpackhi_epi16(b2, b3);
-    const __m128i d[4] = {_mm_unpacklo_epi32(c0, c2), _mm_unpackhi_epi32(c0, c2), _mm_unpacklo_epi32(c1, c3),
+    const __m128i e[4] = {_mm_unpacklo_epi32(c0, c2), _mm_unpackhi_epi32(c0, c2), _mm_unpacklo_epi32(c1, c3),
                           _mm_unpackhi_epi32(c1, c3)};
     for (int j = 0; j < 4; ++j) {
-      Store8(outs[2 * j], d[j]);
-      Store8(outs[2 * j + 1], _mm_unpackhi_epi64(d[j], d[j]));
+      Store8(d + 2 * j * ds, e[j]);
+      Store8(d + (2 * j + 1) * ds, _mm_unpackhi_epi64(e[j], e[j]));
     }
   }
 };
@@ -136,43 +137,44 @@ struct Block<1> {
 template <size_t N>
 struct Block {
   static constexpr size_t B = 4;
-  static void Transpose(const Px<N>* const* rows, Px<N>* const* outs) {
+  static void Transpose(const Px<N>* s, ptrdiff_t ss, Px<N>* d, ptrdiff_t ds) {
     for (size_t j = 0; j < B; ++j)
-      for (size_t k = 0; k < B; ++k) outs[j][k] = rows[k][j];
+      for (size_t k = 0; k < B; ++k) d[j * ds + k] = s[k * ss + j];
   }
 };
 #endif
 
-// Tile edge in pixels: a source tile and its destination tile stay in L1 together.
+// Tile of source columns x rows: its source and destination lines stay cached together, and
+// whole cache lines of both are used before moving on.
 template <size_t N>
-constexpr size_t kTile = N == 4 ? 32 : 64;
+constexpr size_t kTileX = 128 / N;
+constexpr size_t kTileY = 64;
 
 // rotate_90: (x, y) -> x * h + (h - 1 - y); rotate_270: (x, y) -> (w - 1 - x) * h + y.
 template <size_t N>
 void QuarterTurn(const Px<N>* s, Px<N>* d, size_t w, size_t h, bool clockwise) {
   constexpr size_t B = Block<N>::B;
-  constexpr size_t T = kTile<N>;
-  auto dstIndex = [&](size_t x, size_t y) { return clockwise ? x * h + (h - 1 - y) : (w - 1 - x) * h + y; };
   const size_t wb = w - w % B, hb = h - h % B;
-  const Px<N>* rows[B];
-  Px<N>* outs[B];
-  for (size_t y0 = 0; y0 < hb; y0 += T) {
-    const size_t y1 = y0 + T < hb ? y0 + T : hb;
-    for (size_t x0 = 0; x0 < wb; x0 += T) {
-      const size_t x1 = x0 + T < wb ? x0 + T : wb;
+  const ptrdiff_t sw = static_cast<ptrdiff_t>(w), dh = static_cast<ptrdiff_t>(h);
+  for (size_t y0 = 0; y0 < hb; y0 += kTileY) {
+    const size_t y1 = y0 + kTileY < hb ? y0 + kTileY : hb;
+    for (size_t x0 = 0; x0 < wb; x0 += kTileX<N>) {
+      const size_t x1 = x0 + kTileX<N> < wb ? x0 + kTileX<N> : wb;
       for (size_t x = x0; x < x1; x += B) {
-        for (size_t y = y0; y < y1; y += B) {
-          for (size_t k = 0; k < B; ++k) {
-            // Clockwise reads the block's rows bottom-up so each output column comes out in order.
-            rows[k] = s + (clockwise ? y + B - 1 - k : y + k) * w + x;
-            outs[k] = d + dstIndex(x + k, clockwise ? y + B - 1 : y);
+        if (clockwise) {
+          // Bottom-up, reading each block's rows bottom-up: the destination is written forwards.
+          for (size_t y = y1; y > y0;) {
+            y -= B;
+            Block<N>::Transpose(s + (y + B - 1) * w + x, -sw, d + x * h + (h - B - y), dh);
           }
-          Block<N>::Transpose(rows, outs);
+        } else {
+          for (size_t y = y0; y < y1; y += B) Block<N>::Transpose(s + y * w + x, sw, d + (w - 1 - x) * h + y, -dh);
         }
       }
     }
   }
   // Right-hand columns and bottom rows that do not fill a block.
+  auto dstIndex = [&](size_t x, size_t y) { return clockwise ? x * h + (h - 1 - y) : (w - 1 - x) * h + y; };
   for (size_t y = 0; y < h; ++y)
     for (size_t x = wb; x < w; ++x) d[dstIndex(x, y)] = s[y * w + x];
   for (size_t y = hb; y < h; ++y)
