@@ -44,23 +44,29 @@ inline __m128i Reverse16<1>(__m128i v) {
 }
 #endif
 
+// d[w - 1 - x] = s[x]; the destination is written forwards (its stream is the one that misses).
 template <size_t N>
 void ReverseRow(const Px<N>* s, Px<N>* d, size_t w) {
   size_t x = 0;
 #if defined(__SSE2__)
   constexpr size_t K = 16 / N;  // pixels per register
-  for (; x + 2 * K <= w; x += 2 * K) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x + K));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + w - x - K), Reverse16<N>(a));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + w - x - 2 * K), Reverse16<N>(b));
+  for (; x + 4 * K <= w; x += 4 * K) {
+    const Px<N>* src = s + w - x;
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src - K));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src - 2 * K));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src - 3 * K));
+    const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src - 4 * K));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), Reverse16<N>(a));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + K), Reverse16<N>(b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 2 * K), Reverse16<N>(c));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 3 * K), Reverse16<N>(e));
   }
   for (; x + K <= w; x += K) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + w - x - K), Reverse16<N>(a));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + w - x - K));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), Reverse16<N>(a));
   }
 #endif
-  for (; x < w; ++x) d[w - 1 - x] = s[x];
+  for (; x < w; ++x) d[x] = s[w - 1 - x];
 }
 
 // ---------------------------------------------------------------- block transposes (quarter turns)
