@@ -19,27 +19,7 @@ inline __m128i MadStep(__m128i d, __m128i s, __m128i q) {
   return _mm_add_epi16(d, _mm_add_epi16(hi, hi));
 }
 
-inline int16_t MadOne(int16_t d, int16_t s, int16_t q) {
-  const int32_t hi = (static_cast<int32_t>(s) * q) >> 16;
-  return static_cast<int16_t>(static_cast<uint16_t>(d) + static_cast<uint16_t>(2 * hi));
-}
-
 }  // namespace
-
-void fast_mad_s16_kelo(int16_t* dst, const int16_t* src, int n, const float* scale) {
-  if (n <= 0 || !dst || !src || !scale) return;
-  const __m128i q = _mm_set1_epi16(fast_mad_s16_gain(*scale));
-  auto* d = reinterpret_cast<__m128i*>(dst);
-  const auto* s = reinterpret_cast<const __m128i*>(src);
-  const int groups = (n + 7) / 8;
-  int i = 0;
-  for (; i + 2 <= groups; i += 2) {
-    const __m128i d0 = _mm_load_si128(d + i), d1 = _mm_load_si128(d + i + 1);
-    _mm_store_si128(d + i, MadStep(d0, _mm_load_si128(s + i), q));
-    _mm_store_si128(d + i + 1, MadStep(d1, _mm_load_si128(s + i + 1), q));
-  }
-  if (i < groups) _mm_store_si128(d + i, MadStep(_mm_load_si128(d + i), _mm_load_si128(s + i), q));
-}
 
 void fast_mad_s16_unaligned_kelo(int16_t* dst, const int16_t* src, int n, const float* scale) {
   if (n <= 0 || !dst || !src || !scale) return;
@@ -55,7 +35,7 @@ void fast_mad_s16_unaligned_kelo(int16_t* dst, const int16_t* src, int n, const 
     int16_t d, s;
     std::memcpy(&d, dst + i, 2);
     std::memcpy(&s, src + i, 2);
-    d = MadOne(d, s, g);
+    d = fast_mad_s16_one(d, s, g);
     std::memcpy(dst + i, &d, 2);
   }
 }
