@@ -1,0 +1,24 @@
+// Module registration: every script module of the library installed on the heap in one fixed
+// order. The global module goes first: every later module finds "Vantelisk" by evaluating its
+// name. Nothing is caught here; an error ends the registration at that module.
+#include "script/module_initialisers.h"
+
+extern "C" int RegisterJSModules(void* context) {
+  using Initialiser = int (*)(void*);
+  static constexpr Initialiser kInitialisers[] = {
+      Global_module_init,
+      KeloGL_module_init,
+      Beautification_Controller_module_init,
+      FaceEditor_module_init,
+      Makeup_Controller_module_init,
+      WebGL_module_init,
+      VKAI_module_init,
+      GLTechnique_module_init,
+      registerFaceTransfer,
+      physics_module_init,
+      ECS_module_init,
+  };
+  int result = 0;
+  for (Initialiser init : kInitialisers) result = init(context);
+  return result;
+}
