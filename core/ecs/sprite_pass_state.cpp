@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/gl_api.h"
+#include "core/gl_capabilities.h"
 #include "utils/log.h"
 
 namespace kelo {
@@ -35,13 +36,15 @@ SpritePassState::SpritePassState() {
   blendDstRgb_ = Integer(GL_BLEND_DST_RGB);
   blendDstAlpha_ = Integer(GL_BLEND_DST_ALPHA);
   depthFunc_ = Integer(GL_DEPTH_FUNC);
-  attribCount_ = std::min(Integer(GL_MAX_VERTEX_ATTRIBS), 32);
+  // A core profile has no attribute arrays outside a vertex array object.
+  if (!IS_CORE_PROFILE || vertexArray_ != 0) attribCount_ = std::min(Integer(GL_MAX_VERTEX_ATTRIBS), 32);
   for (int32_t i = 0; i < attribCount_; ++i) {
     GLint on = 0;
     glGetVertexAttribiv(static_cast<GLuint>(i), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &on);
     if (on) attribEnabled_ |= 1u << i;
     glDisableVertexAttribArray(static_cast<GLuint>(i));
   }
+  if (const GLenum e = glGetError()) KLOGE(LOG_MODULE_ECS, "sprite pass: glerror:{}", e);
 }
 
 SpritePassState::~SpritePassState() {

@@ -1,0 +1,108 @@
+// Sprites on the GL context: sorting order, premultiplied alpha, culling, GL state and release.
+#include <gtest/gtest.h>
+
+#include "core/gl_buffer.h"
+#include "sprite_gl_fixture.h"
+
+namespace kelo::test {
+namespace {
+
+using SpriteDraw = SpriteGLFixture<GLTest>;
+
+TEST_F(SpriteDraw, LayersDecideTheOrderWithPremultipliedAlpha) { LayersDecideTheOrder(*this); }
+
+TEST_F(SpriteDraw, HalfTransparentSpriteOverTheFrame) {
+  AddSprite(1, kLeftHalf, kHalfRed);
+  // Left half: premultiplied red over blue; right half untouched; alpha stays opaque.
+  EXPECT_TRUE(ColorNear(Frame(), {128, 0, 127, 255}));
+  EXPECT_TRUE(ColorNear(ReadPixel(3 * kSize / 4, kSize / 2), kBlue));
+}
+
+TEST_F(SpriteDraw, OrderInLayerAndLateSprites) {
+  AddSprite(1, kFull, kGreen, 5, 9);
+  AddSprite(2, kFull, kHalfRed, 5, 2);
+  // Equal layers: the lower order draws first, so the opaque green ends on top.
+  EXPECT_TRUE(ColorNear(Frame(), kGreen));
+  // Made after the last update: drawn last until the next update sorts it in.
+  AddSprite(3, kFull, kHalfRed, 0, 0);
+  ClearColor(0, 0, 1, 1);
+  m.sprite->DrawAll(0);
+  EXPECT_TRUE(ColorNear(ReadPixel(kSize / 4, kSize / 2), kHalfRedOverGreen));
+  EXPECT_TRUE(ColorNear(Frame(), kGreen));
+  // One program for every sprite.
+  EXPECT_EQ(techniquesMade, 1);
+}
+
+TEST_F(SpriteDraw, ClockwiseQuadsAreCulled) {
+  AddSprite(1, {0, -336, -190, 336}, kGreen);  // x1 < x0
+  EXPECT_TRUE(ColorNear(Frame(), kBlue));
+}
+
+TEST_F(SpriteDraw, NothingDrawnWithoutTextureOrWhenSwitchedOff) {
+  const Entity a = AddSprite(1, kFull, kGreen);
+  glDeleteTextures(1, &textures[{1, 0}]);
+  textures.erase({1, 0});
+  EXPECT_TRUE(ColorNear(Frame(), kBlue));
+  const Entity b = AddSprite(2, kFull, kGreen);
+  m.state->setActive(m.state->getInstance(b), ECS_STATE_SPRITE_RENDER, false);
+  EXPECT_TRUE(ColorNear(Frame(), kBlue));
+  m.state->setActive(m.state->getInstance(b), ECS_STATE_SPRITE_RENDER, true);
+  EXPECT_TRUE(ColorNear(Frame(), kGreen));
+  (void)a;
+}
+
+TEST_F(SpriteDraw, HostStateIsRestoredAfterThePass) {
+  AddSprite(1, kFull, kHalfRed);
+  GLuint host = 0;
+  glGenBuffers(1, &host);
+  glBindBuffer(GL_ARRAY_BUFFER, host);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glFrontFace(GL_CW);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_DST_ALPHA);
+  glDepthFunc(GL_GREATER);
+  EXPECT_TRUE(ColorNear(Frame(), {128, 0, 127, 255}));
+  GLint v = 0;
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  const std::pair<GLenum, GLint> expected[] = {
+      {GL_FRONT_FACE, GL_CW},          {GL_ARRAY_BUFFER_BINDING, GLint(host)},
+      {GL_BLEND_SRC_RGB, GL_SRC_ALPHA}, {GL_BLEND_DST_RGB, GL_ONE},
+      {GL_BLEND_SRC_ALPHA, GL_ZERO},    {GL_BLEND_DST_ALPHA, GL_DST_ALPHA},
+      {GL_DEPTH_FUNC, GL_GREATER},      {GL_DRAW_FRAMEBUFFER_BINDING, GLint(fb->fbo())},
+  };
+  for (const auto& [name, value] : expected) {
+    glGetIntegerv(name, &v);
+    EXPECT_EQ(v, value) << std::hex << name;
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glDeleteBuffers(1, &host);
+  EXPECT_EQ(GLErrorNow(), 0u);
+}
+
+TEST_F(SpriteDraw, SpritesSurviveAGLRelease) {
+  for (const bool safe : {false, true}) {
+    SCOPED_TRACE(safe ? "safe release" : "release");
+    if (!m.sprite->hasComponent(Entity(1))) {
+      AddSprite(1, kFull, kHalfRed, 3);
+      AddSprite(2, kFull, kGreen, 1);
+    }
+    ASSERT_TRUE(ColorNear(Frame(), kHalfRedOverGreen));
+    const int made = techniquesMade;
+    ASSERT_GE(GLBuffer::QueryManagedArrayBuffer(GLSpriteDrawTarget::kVertexBufferName), 0);
+    if (safe) g_context.ReleaseGLResourcesSafe();
+    else g_context.ReleaseGLResources();
+    techniques.clear();  // the context empties its technique map on a release
+    EXPECT_LT(GLBuffer::QueryManagedArrayBuffer(GLSpriteDrawTarget::kVertexBufferName), 0);
+    // The materials still hold their techniques; the next frame takes new ones from the map.
+    EXPECT_TRUE(ColorNear(Frame(), kHalfRedOverGreen));
+    EXPECT_EQ(techniquesMade, made + 1);
+    EXPECT_EQ(techniques.size(), 1u);
+    EXPECT_EQ(g_context.m_gl_error, 0);
+  }
+}
+
+}  // namespace
+}  // namespace kelo::test
