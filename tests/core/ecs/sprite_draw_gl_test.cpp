@@ -1,6 +1,7 @@
 // Sprites on the GL context: sorting order, premultiplied alpha, culling, GL state and release.
 #include <gtest/gtest.h>
 
+#include "core/ecs/material.h"
 #include "core/gl_buffer.h"
 #include "sprite_gl_fixture.h"
 
@@ -102,6 +103,71 @@ TEST_F(SpriteDraw, SpritesSurviveAGLRelease) {
     EXPECT_EQ(techniques.size(), 1u);
     EXPECT_EQ(g_context.m_gl_error, 0);
   }
+}
+
+}  // namespace
+}  // namespace kelo::test
+
+namespace kelo::test {
+namespace {
+
+class RasterStateGL : public GLTest {
+ protected:
+  void SetUp() override {
+    GLTest::SetUp();
+    LoadGL();
+  }
+};
+
+TEST_F(RasterStateGL, BlendingModesSetTheirFactorsAndDepthWrite) {
+  const struct {
+    uint32_t mode;
+    bool blend;
+    GLint srcRgb, dstRgb, srcAlpha, dstAlpha;
+    bool depthWrite;
+  } cases[] = {
+      {0, false, 0, 0, 0, 0, true},
+      {1, true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, false},
+      {2, true, GL_ONE, GL_ONE, GL_ONE, GL_ONE, false},
+      {3, true, GL_ONE, GL_ZERO, GL_ZERO, GL_ONE, true},
+      {4, true, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, false},
+      {5, true, GL_ZERO, GL_SRC_COLOR, GL_ZERO, GL_SRC_COLOR, false},
+      {6, true, GL_ONE, GL_ONE_MINUS_SRC_COLOR, GL_ONE, GL_ONE_MINUS_SRC_COLOR, false},
+      {7, false, 0, 0, 0, 0, false},  // the default word: no blending, no depth write
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    Material("v", "f", static_cast<BlendingMode>(c.mode)).setRasterState();
+    EXPECT_EQ(bool(glIsEnabled(GL_BLEND)), c.blend);
+    GLint v = 0;
+    if (c.blend) {
+      const std::pair<GLenum, GLint> factors[] = {{GL_BLEND_SRC_RGB, c.srcRgb}, {GL_BLEND_DST_RGB, c.dstRgb},
+                                                  {GL_BLEND_SRC_ALPHA, c.srcAlpha}, {GL_BLEND_DST_ALPHA, c.dstAlpha},
+                                                  {GL_BLEND_EQUATION_RGB, GL_FUNC_ADD}};
+      for (const auto& [name, value] : factors) {
+        glGetIntegerv(name, &v);
+        EXPECT_EQ(v, value) << std::hex << name;
+      }
+    }
+    GLboolean mask = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
+    EXPECT_EQ(bool(mask), c.depthWrite);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    glGetIntegerv(GL_DEPTH_FUNC, &v);
+    EXPECT_EQ(v, GL_LEQUAL);
+    // Every word here culls back faces, counter-clockwise in front, colour written.
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    glGetIntegerv(GL_CULL_FACE_MODE, &v);
+    EXPECT_EQ(v, GL_BACK);
+    glGetIntegerv(GL_FRONT_FACE, &v);
+    EXPECT_EQ(v, GL_CCW);
+    GLboolean colour[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, colour);
+    EXPECT_TRUE(colour[0] && colour[1] && colour[2] && colour[3]);
+  }
+  EXPECT_EQ(GLErrorNow(), 0u);
 }
 
 }  // namespace
