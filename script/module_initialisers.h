@@ -18,7 +18,6 @@ int VKAI_module_init(void* context);
 int GLTechnique_module_init(void* context);
 int registerFaceTransfer(void* context);
 int physics_module_init(void* context);
-int ECS_module_init(void* context);
 
 // Binding functions the global module runs, in its order.
 void bindingMakeupToJS(DukValue::jscontext& ctx);

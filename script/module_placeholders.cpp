@@ -16,8 +16,6 @@ int GLTechnique_module_init(void*) { return 1; }
 int registerFaceTransfer(void*) { return 1; }
 // Physics: the physics functions on "Vantelisk".
 int physics_module_init(void*) { return 1; }
-// Entity-component system: the entity script classes and look-ups.
-int ECS_module_init(void*) { return 1; }
 
 // Binding functions of the global module.
 void bindingMakeupToJS(DukValue::jscontext&) {}             // makeup renderer

@@ -3,6 +3,15 @@
 // name. Nothing is caught here; an error ends the registration at that module.
 #include "script/module_initialisers.h"
 
+#include "modules/ecs_jsbinding/ecs_module.h"
+
+namespace {
+
+// The entity module takes the handle itself rather than its address.
+int EcsModuleInit(void* context) { return ECS_module_init(*static_cast<DukValue::jscontext*>(context)); }
+
+}  // namespace
+
 extern "C" int RegisterJSModules(void* context) {
   using Initialiser = int (*)(void*);
   static constexpr Initialiser kInitialisers[] = {
@@ -16,7 +25,7 @@ extern "C" int RegisterJSModules(void* context) {
       GLTechnique_module_init,
       registerFaceTransfer,
       physics_module_init,
-      ECS_module_init,
+      EcsModuleInit,
   };
   int result = 0;
   for (Initialiser init : kInitialisers) result = init(context);

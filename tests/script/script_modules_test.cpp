@@ -39,7 +39,8 @@ TEST(ScriptModules, GlobalsExistAfterRegistration) {
   EXPECT_EQ(RunOnModules("return typeof ngl.CheckAndCreateVBO + typeof ngl.QueryFBO;"), "functionfunction");
 }
 
-TEST(ScriptModules, VanteliskHoldsExactlyTheSixtyNineFunctions) {
+// The global object's own functions come first, in order; later modules add theirs after them.
+TEST(ScriptModules, VanteliskHoldsTheSixtyNineFunctionsFirst) {
   ModulesHeap();
   const std::vector<std::string> names = {
       "testShared", "testRawInJS", "testRawInJS2", "testRawPointer", "testVector", "testDukValue", "testReadBack",
@@ -59,7 +60,9 @@ TEST(ScriptModules, VanteliskHoldsExactlyTheSixtyNineFunctions) {
   ASSERT_EQ(names.size(), 69u);
   std::string keys;
   for (const auto& n : names) keys += (keys.empty() ? "" : ",") + n;
-  EXPECT_EQ(RunOnModules("return Object.keys(Vantelisk).join(',');"), keys);
+  EXPECT_EQ(RunOnModules("return Object.keys(Vantelisk).slice(0, 69).join(',');"), keys);
+  // The entity module ran after the global module, for real.
+  EXPECT_EQ(RunOnModules("return typeof GameObject + typeof Vantelisk.GetGameObjectById;"), "functionfunction");
   for (const auto& n : names) EXPECT_EQ(RunOnModules("return typeof Vantelisk." + n + ";"), "function") << n;
 }
 
