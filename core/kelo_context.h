@@ -117,6 +117,9 @@ class KeloContext {
   std::shared_ptr<CRawItem> ItemAt(int handle) const;
   // The item's script object, null when it has none; never adds an entry.
   std::shared_ptr<DukValue> ScriptOf(const CRawItem* item) const;
+  // The item's script object from the package's "script.js"; with evaluate false, an empty
+  // object carrying "aitype" 0, "handle" and "name". Returns 0 when it was not made.
+  int CreateJSObjectFromRawItem(int handle, bool evaluate, const std::string& name);
   // Script object from script text: its completion value, which must be an object. Sets the
   // record's handle and makes it the current item; returns the handle, or 0 when not made.
   int CreateJSObjectFromSource(int handle, const std::string& source);
@@ -156,10 +159,6 @@ class KeloContext {
   int ItemSetParams(int handle, const char* name, const char* value);
   std::vector<unsigned char> ItemGetParamu8v(int handle, const char* name);
   int ItemSetParamu8v(int handle, const char* name, const unsigned char* values, int count);
-
-  // Textures from host pixels.
-  int CreateTexForItem(int handle, const char* name, const char* pixels, int width, int height);
-  int DeleteTexForItem(int handle, const char* name);
 
   // Core state.
   DukValue::jscontext m_jscontext;

@@ -1,4 +1,5 @@
 // Item handles, lite items and item script objects.
+#include "common/zip_file.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "utils/log.h"
@@ -34,6 +35,37 @@ std::shared_ptr<CRawItem> KeloContext::ItemAt(int handle) const {
 std::shared_ptr<DukValue> KeloContext::ScriptOf(const CRawItem* item) const {
   auto it = m_item_scripts.find(item);
   return it == m_item_scripts.end() ? nullptr : it->second;
+}
+
+int KeloContext::CreateJSObjectFromRawItem(int handle, bool evaluate, const std::string& name) {
+  std::shared_ptr<CRawItem> item = ItemAt(handle);
+  if (!item) return 0;
+  if (item->m_handle > 0) return item->m_handle;
+  if (!evaluate) {
+    item->m_handle = handle;
+    switchCurrentItem(item.get());
+    DukValue object = m_jscontext.New();
+    object.push();
+    duk_context* ctx = m_jscontext.get();
+    duk_push_int(ctx, 0);
+    duk_put_prop_string(ctx, -2, "aitype");
+    duk_push_int(ctx, handle);
+    duk_put_prop_string(ctx, -2, "handle");
+    duk_push_lstring(ctx, name.data(), name.size());
+    duk_put_prop_string(ctx, -2, "name");
+    duk_pop(ctx);
+    m_item_scripts[item.get()] = std::make_shared<DukValue>(std::move(object));
+    KLOGI(LOG_MODULE_PIPE, "CreateJSObjectFromRawItem: skip eval script for item_handle = {}, item_name = {}", handle,
+          name);
+    return 1;
+  }
+  std::vector<unsigned char> script;
+  if (item->m_archive) script = item->m_archive->ReadAll("script.js");
+  if (script.empty()) {
+    KLOGE(LOG_MODULE_PIPE, "script.js not found");
+    return 0;
+  }
+  return CreateJSObjectFromSource(handle, std::string(script.begin(), script.end()));
 }
 
 int KeloContext::CreateJSObjectFromSource(int handle, const std::string& source) {

@@ -30,10 +30,9 @@ int64_t MultiBuffer::FrameBytes(const PipelineContext& frame) {
     if (!p.plane) continue;
     const int64_t bytes = PlaneBytes(p.stride, p.rows);
     if (bytes < 0) return -1;
-    if (bytes > std::numeric_limits<int64_t>::max() - total) return -1;
     total += bytes;
+    if (total > std::numeric_limits<int32_t>::max()) return -1;
   }
-  if (static_cast<uint64_t>(total) > std::numeric_limits<size_t>::max() / 2) return -1;
   return total;
 }
 

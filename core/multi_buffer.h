@@ -28,7 +28,7 @@ class MultiBuffer {
   size_t capacity(int slot) const { return m_planes[slot].size(); }
 
   // Bytes of the present planes: stride0 × height, then stride × ((height + 1) / 2) for
-  // planes 1 and 2; -1 when a size is negative or does not fit the address space.
+  // planes 1 and 2; -1 when a size is negative or the total exceeds 2^31 - 1 bytes.
   static int64_t FrameBytes(const PipelineContext& frame);
 
  private:
