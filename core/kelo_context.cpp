@@ -1,6 +1,6 @@
 #include "core/kelo_context.h"
 
-#include "core/duk_script_value_binding.h"
+#include "modules/ecs_jsbinding/duk_script_value_binding.h"
 #include "core/ecs/ecs_managers.h"
 #include "core/ecs/entity_manager.h"
 #include "core/ecs/transform_manager_impl.h"
