@@ -12,11 +12,6 @@ TrackingCamera& TrackingCameraSeam() {
 
 }  // namespace kelo
 
-int KeloContext::GetHandleByEntity(kelo::Entity entity) const {
-  auto it = m_entity_handles.find(entity);
-  return it == m_entity_handles.end() ? 0 : it->second;
-}
-
 int KeloContext::GetAlignedMode() const {
   int d = (m_buf_mat.rotation_mode - m_rotation_mode) & 3;
   if (m_buf_mat.flip_x != 0 && (d == 1 || d == 3)) d = 4 - d;

@@ -1,6 +1,6 @@
-// Context members the script host reads whose owners are not on this branch yet: the scene
-// reader's entity map look-up, the aligned mode, and the AI wrapper's tracking camera and face
-// identifiers. Each definition in context_seam.cpp goes when its owner lands.
+// Context members the script host reads whose owners are not built yet: the aligned mode and the
+// AI wrapper's tracking camera and face identifiers. Each definition in context_seam.cpp goes
+// when its owner lands.
 #pragma once
 
 namespace kelo {
