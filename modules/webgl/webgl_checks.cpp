@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "core/gl_api.h"
 
 namespace kelo::webgl {
@@ -112,15 +114,15 @@ ByteRange SourceRange(const char* method, const ScriptData& data, const Optional
   const uint64_t elements = data.bytes / element;
   const double offset = srcOffset.present ? std::trunc(srcOffset.value) : 0.0;
   if (!(offset >= 0.0) || offset > static_cast<double>(elements))
-    Refuse(method, "source offset " + std::to_string(offset) + " is outside the array of " +
-                       std::to_string(elements) + " elements");
+    Refuse(method, "source offset " + fmt::format("{}", offset) +
+                       " is outside the array of " + std::to_string(elements) + " elements");
   const uint64_t first = static_cast<uint64_t>(offset);
   uint64_t count = elements - first;
   if (length.present) {
     const double n = std::trunc(length.value);
     if (!(n >= 0.0) || n > static_cast<double>(count))
       Refuse(method, "the array holds " + std::to_string(count) + " elements past the offset, " +
-                         std::to_string(static_cast<int64_t>(n)) + " stated");
+                         fmt::format("{}", n) + " stated");
     count = static_cast<uint64_t>(n);
   }
   range.data += first * element;
