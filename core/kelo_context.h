@@ -9,6 +9,7 @@
 #include <vector>
 
 class GLRenderTarget;
+class GLContext;
 
 class KeloContext {
  public:
@@ -45,6 +46,17 @@ class KeloContext {
   int m_device_age = 0;
   int m_gl_error = 0;
   bool m_rtt_cache_enabled = false;
+
+  // The library's own GL context, sharing the host's (kelo_context_glcontext.cpp), and the
+  // host's cache directory, under which program binaries are kept.
+  bool InitGLContext(void* shared);
+  void* getInnerGLContext() const;
+  bool makeCurrent();
+  void makeLast();
+  bool destroyInnerGLContext();
+  static void* CurrentGLContext();
+  GLContext* m_inner_gl_context = nullptr;
+  std::string m_cache_dir;
 
   static std::vector<uint32_t> g_gl_pending_discard_program;
   static std::vector<uint32_t> g_gl_pending_discard_buffer;
