@@ -139,6 +139,8 @@ class GLTechniqueBase {
   bool DrawBuffer(GLBuffer* buffer, uint32_t mode, int32_t count);
   bool DrawScreenQuad(bool setVertexShader);
   bool DrawScreenQuadQuick(uint32_t texture);
+  // Drops the declarations and index data pending for the next draw, without drawing.
+  void DiscardPendingDraw();
 
   // Declarations pending for the next draw.
   size_t PendingDeclCount() const { return pendingCount_; }
