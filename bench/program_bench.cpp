@@ -16,6 +16,7 @@
 #include "core/gl_loader.h"
 #include "core/gl_program_new.h"
 #include "core/kelo_context.h"
+#include "core/kelo_package_api.h"
 #include "utils/log.h"
 #include "utils/sha1.h"
 
@@ -89,7 +90,7 @@ void BM_ProgramFromBinaryCache(benchmark::State& state) {
   QuietLog quiet;
   char pattern[] = "/tmp/kelo_bench_cache_XXXXXX";
   if (!mkdtemp(pattern)) return state.SkipWithError("no temporary directory");
-  g_context.m_cache_dir = pattern;
+  vkSetCacheDirectory(pattern);
   const std::string key = Algorithm::SHA1Digest("bench program");
   {
     GLProgramNew warm;
@@ -109,7 +110,6 @@ void BM_ProgramFromBinaryCache(benchmark::State& state) {
     state.ResumeTiming();
   }
   if (!allFromBinary) state.SkipWithError("a program did not come from the cache");
-  g_context.m_cache_dir.clear();
   std::filesystem::remove_all(pattern);
 }
 BENCHMARK(BM_ProgramFromBinaryCache)->Unit(benchmark::kMillisecond);

@@ -47,8 +47,7 @@ class KeloContext {
   int m_gl_error = 0;
   bool m_rtt_cache_enabled = false;
 
-  // The library's own GL context, sharing the host's (kelo_context_glcontext.cpp), and the
-  // host's cache directory, under which program binaries are kept.
+  // The library's own GL context, sharing the host's (kelo_context_glcontext.cpp).
   bool InitGLContext(void* shared);
   void* getInnerGLContext() const;
   bool makeCurrent();
@@ -56,7 +55,6 @@ class KeloContext {
   bool destroyInnerGLContext();
   static void* CurrentGLContext();
   GLContext* m_inner_gl_context = nullptr;
-  std::string m_cache_dir;
 
   static std::vector<uint32_t> g_gl_pending_discard_program;
   static std::vector<uint32_t> g_gl_pending_discard_buffer;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "common/zip_cache.h"
 #include "core/gl_api.h"
 #include "core/gl_program_new.h"
 #include "core/gl_technique.h"
@@ -28,7 +29,8 @@ bool IsDigestKey(const std::string& key) {
 }  // namespace
 
 std::string ProgramBinaryPath(const std::string& key) {
-  if (g_context.m_cache_dir.empty()) {
+  const std::string dir = CVeraRUD::ZipCache::Instance().Directory();
+  if (dir.empty()) {
     KLOGW(LOG_MODULE_PIPE, "program binary cache: no cache directory set");
     return std::string();
   }
@@ -36,7 +38,7 @@ std::string ProgramBinaryPath(const std::string& key) {
     KLOGE(LOG_MODULE_PIPE, "program binary cache: refused key '{}', not a 40-digit lower-case SHA-1", key);
     return std::string();
   }
-  return g_context.m_cache_dir + "/" + key + ".bin";
+  return dir + "/" + key + ".bin";
 }
 
 void ReadProgramBinaryFile(const std::string& path, std::vector<uint8_t>& bytes, uint32_t& format) {

@@ -1,6 +1,6 @@
 // Program binary cache files: the driver's program binary followed by its 4-byte little-endian
-// format word, no header. Files live only under the host's cache directory, named by a SHA-1
-// key, so no package or script ever picks a path.
+// format word, no header. Files live only under the host's cache directory (vkSetCacheDirectory),
+// named by a SHA-1 key, so no package or script ever picks a path.
 #pragma once
 
 #include <cstdint>

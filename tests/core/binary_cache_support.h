@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/kelo_context.h"
+#include "core/kelo_package_api.h"
 
 namespace kelo::test {
 
@@ -16,10 +16,10 @@ class TempCacheDir {
   TempCacheDir() {
     char pattern[] = "/tmp/kelo_binary_cache_XXXXXX";
     path_ = mkdtemp(pattern) ? pattern : "";
-    g_context.m_cache_dir = path_;
+    vkSetCacheDirectory(path_.c_str());
   }
+  // The host's setting cannot be cleared; the next fixture sets its own.
   ~TempCacheDir() {
-    g_context.m_cache_dir.clear();
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }

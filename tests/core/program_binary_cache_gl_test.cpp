@@ -5,6 +5,7 @@
 #include "core/gl_api.h"
 #include "core/gl_program_new.h"
 #include "core/gl_technique.h"
+#include "core/kelo_context.h"
 #include "support/gl_test.h"
 #include "tests/core/binary_cache_support.h"
 #include "tests/core/log_capture.h"
@@ -162,8 +163,7 @@ TEST_F(BinaryCache, RefusedKeysAndMissingDirectoriesStillBuild) {
   EXPECT_FALSE(std::filesystem::exists(outside));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 
-  const std::string saved = g_context.m_cache_dir;
-  g_context.m_cache_dir = dir.path() + "/missing";
+  vkSetCacheDirectory((dir.path() + "/missing").c_str());
   LogCapture log;
   auto p = Program();
   EXPECT_FALSE(p->CreateBinaryProgram(Key("missing dir")));
@@ -171,12 +171,7 @@ TEST_F(BinaryCache, RefusedKeysAndMissingDirectoriesStillBuild) {
   EXPECT_TRUE(log.Has("Writing to " + dir.path() + "/missing/" + Key("missing dir") +
                       ".bin, binary format = "));
   EXPECT_TRUE(log.Has("failed, file_path is error"));
-
-  g_context.m_cache_dir.clear();
-  auto q = Program();
-  EXPECT_FALSE(q->CreateBinaryProgram(Key("no dir")));
-  EXPECT_NE(q->program, 0u);
-  g_context.m_cache_dir = saved;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/missing"));  // no directory is made
 }
 
 TEST_F(BinaryCache, AnExistingProgramTouchesNoFile) {
