@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "alloc_counter.h"
@@ -67,15 +68,17 @@ struct QuietLog {
   int level;
 };
 
-// Each iteration compiles new text, so no compiler cache of the driver's can answer it.
+// Each iteration compiles text never seen before, in this run or an earlier one, so the
+// driver's own shader cache cannot answer it.
 void BM_ProgramFromSource(benchmark::State& state) {
   if (!MakeProgramContext()) return state.SkipWithError("no GL context");
   QuietLog quiet;
-  int64_t n = 0;
+  static const std::string run = std::to_string(std::random_device{}()) + "_";
+  static int64_t n = 0;
   for (auto _ : state) {
     auto p = std::make_unique<GLProgramNew>();
     p->SetVertexShader(kVertex);
-    p->SetFragmentShader(Fragment(std::to_string(n++)));
+    p->SetFragmentShader(Fragment(run + std::to_string(n++)));
     benchmark::DoNotOptimize(p->CreateProgram());
     state.PauseTiming();
     p.reset();
