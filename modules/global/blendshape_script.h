@@ -59,8 +59,4 @@ void BindingMeshEXTDataTOJS(DukValue::jscontext& ctx);
 // All of the above, in that order: the module initialisation of the script host calls it.
 void BlendshapeScriptModuleInit(DukValue::jscontext& ctx);
 
-// The archive of the item whose script is running, and the context's item-render flag.
-std::shared_ptr<CVeraRUD::CZipFile>& CurrentItemArchive();
-bool& ItemRenderFlag();
-
 }  // namespace kelo

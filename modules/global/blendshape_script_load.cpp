@@ -1,5 +1,7 @@
 // LoadBlendshape and the script side of ComputeBlendshapeGeometry.
 #include "common/zip_file.h"
+#include "core/kelo_context.h"
+#include "core/raw_item.h"
 #include "core/mesh/blendshape_eval.h"
 #include "core/mesh/bs_bulk_data.h"
 #include "core/mesh/mesh_ext_data.h"
@@ -31,16 +33,6 @@ int Fail(duk_context* ctx, const std::string& message) {
 
 }  // namespace
 
-std::shared_ptr<CVeraRUD::CZipFile>& CurrentItemArchive() {
-  static std::shared_ptr<CVeraRUD::CZipFile> archive;
-  return archive;
-}
-
-bool& ItemRenderFlag() {
-  static bool flag = false;
-  return flag;
-}
-
 bool LoadBlendshapeHelper(std::shared_ptr<CVeraRUD::CZipFile> archive, std::string blob_name,
                           const std::string& header_text, CBSBulkData& data, std::vector<float>& feature_pos,
                           nlohmann::json& header) {
@@ -69,10 +61,9 @@ int LoadBlendshape(DukValue::jscontext js) {
   std::shared_ptr<nlohmann::json> header;
   std::vector<float> features;
   std::string text;
-  if (!CurrentItemArchive()) {
-    return Fail(ctx, "LoadBlendshape: no item is running");
-  }
-  if (!LoadBlendshapeReal(data, header, features, text, CurrentItemArchive(), header_name, blob_name)) {
+  CRawItem* item = g_context.m_current_item;
+  if (!item || !item->m_archive) return Fail(ctx, "LoadBlendshape: no item is running");
+  if (!LoadBlendshapeReal(data, header, features, text, item->m_archive, header_name, blob_name)) {
     return Fail(ctx, "LoadBlendshape: " + header_name + " / " + blob_name + " did not load");
   }
   duk_get_global_string(ctx, "JSON");

@@ -75,7 +75,7 @@ void Draw(GLTechnique& t, CBSBulkData& d, const BSDrawLayout& l, const std::vect
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
     if (second_form) glFrontFace(GL_CCW);
-  } else if (ItemRenderFlag() && (!second_form || winding == 0)) {
+  } else if (g_context.m_in_frame && (!second_form || winding == 0)) {
     glGetIntegerv(GL_FRONT_FACE, &saved_front);
     glFrontFace(saved_front == GL_CCW ? GL_CW : GL_CCW);
     inverted = true;

@@ -9,6 +9,8 @@
 
 #include "../../core/mesh/mesh_package_writer.h"
 #include "common/zip_file.h"
+#include "core/kelo_context.h"
+#include "core/raw_item.h"
 #include "modules/global/blendshape_script.h"
 #include "script/dukglue/public_util.h"
 #include "support/zip_writer.h"
@@ -23,7 +25,7 @@ class BlendshapeScript {
     BlendshapeScriptModuleInit(heap);
   }
   ~BlendshapeScript() {
-    CurrentItemArchive().reset();
+    g_context.m_current_item = nullptr;
     heap.finish();
   }
 
@@ -43,11 +45,13 @@ class BlendshapeScript {
     ZipWriter zip;
     zip.Add("avatar.json", pkg.HeaderText());
     zip.Add("avatar.bin", std::string_view(reinterpret_cast<const char*>(pkg.blob.data()), pkg.blob.size()));
-    CurrentItemArchive() = std::make_shared<CVeraRUD::CZipFile>(
-        std::make_shared<std::vector<unsigned char>>(zip.Finish()));
+    item = std::make_unique<CRawItem>(
+        std::make_shared<CVeraRUD::CZipFile>(std::make_shared<std::vector<unsigned char>>(zip.Finish())));
+    g_context.m_current_item = item.get();
   }
 
   DukValue::jscontext heap;
+  std::unique_ptr<CRawItem> item;
 };
 
 }  // namespace kelo::test
