@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,9 +22,19 @@ struct uniform_native {
   float value = 0.0f;            // scalars; for a "tex_" entry without texture, the GL name
 };
 
+// The technique of item scripts and caches. A cached technique's program goes to the release
+// callback, when one is set, in place of being deleted at once; a cache whose device is gone
+// forgets the names instead.
 class GLTechnique : public GLTechniqueBase {
  public:
   GLTechnique() = default;
+  ~GLTechnique();
+
+  // Drops the program and uniform-buffer names of a context that is gone, deleting nothing;
+  // the next draw builds them again.
+  void ForgetGLNames();
+
+  std::function<void(uint32_t)> releaseCallback;
 
   void SetUniformJS(DukValue value);
   void SetUniformMap(std::map<std::string, DukValue> map);

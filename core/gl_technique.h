@@ -198,17 +198,3 @@ class GLTechniqueBase {
   std::unique_ptr<uint8_t[]> quadIndices_;  // createESIndexBuffer's list, kept for the draw
   kelo::GLSLLayout layout_ = kelo::GLSLLayout::Legacy;
 };
-
-// A technique held by a cache. Its program goes to the release callback, when one is set, in
-// place of being deleted at once; a cache whose device is gone forgets the names instead.
-class GLTechnique : public GLTechniqueBase {
- public:
-  GLTechnique() = default;
-  ~GLTechnique();
-
-  // Drops the program and uniform-buffer names of a context that is gone, deleting nothing;
-  // the next draw builds them again.
-  void ForgetGLNames();
-
-  std::function<void(uint32_t)> releaseCallback;
-};

@@ -1,4 +1,4 @@
-#include "core/gl_technique.h"
+#include "core/gl_script_technique.h"
 
 GLTechnique::~GLTechnique() {
   if (program != 0 && releaseCallback) {

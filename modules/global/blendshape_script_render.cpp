@@ -4,7 +4,7 @@
 
 #include "core/gl_api.h"
 #include "core/gl_buffer.h"
-#include "core/gl_technique.h"
+#include "core/gl_script_technique.h"
 #include "core/kelo_context.h"
 #include "core/mesh/bs_bulk_data.h"
 #include "core/mesh/bs_draw_check.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/gl_api.h"
-#include "core/gl_technique.h"
+#include "core/gl_script_technique.h"
 #include "core/kelo_context.h"
 #include "core/mesh/bs_bulk_data.h"
 #include "modules/global/blendshape_script_args.h"
