@@ -30,6 +30,11 @@ class KeloContext {
   // Deletes every queued GL name (unless a safe release runs) and empties the five lists.
   void DeletePendingGLObjects();
 
+  // The named render target, created or brought to this configuration, registered under its
+  // framebuffer and colour-texture names.
+  std::shared_ptr<GLRenderTarget> CheckAndCreateRTT(const std::string& name, int width, int height, unsigned int flags,
+                                                    int samples, bool is_multisampleEXT, int internalFormat);
+
   void ReleaseGLResources();
   void ReleaseGLResourcesSafe();
   void OnDeviceLost();
