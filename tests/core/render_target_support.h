@@ -44,6 +44,12 @@ inline GLint TexParameter(GLuint tex, GLenum name) {
   return value;
 }
 
+inline GLint Int(GLenum name) {
+  GLint v = 0;
+  glGetIntegerv(name, &v);
+  return v;
+}
+
 inline GLint BoundFramebuffer() {
   GLint fbo = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
