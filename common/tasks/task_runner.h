@@ -8,13 +8,13 @@
 #include <memory>
 
 #include "common/tasks/blocking_queue.h"
-#include "common/tasks/task_thread.h"
+#include "common/tasks/internal_thread.h"
 #include "utils/log.h"
 
 namespace kelo {
 
 template <typename T>
-class TaskRunner : public TaskThread {
+class TaskRunner : public InternalThread {
  public:
   using Job = std::shared_ptr<T>;
   using Queue = BlockingQueue<Job>;

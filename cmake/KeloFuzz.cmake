@@ -1,0 +1,24 @@
+# Fuzz targets live in fuzz/<area>/fuzz_<name>.cpp with seed corpora in fuzz/<area>/corpus/<name>/.
+# Every build replays each corpus through the target's entry function (a ctest); with KELO_FUZZ
+# (clang) the libFuzzer executables are built too:
+#   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKELO_FUZZ=ON -DKELO_BUILD_BENCH=OFF
+#   build-fuzz/fuzz/<area>/fuzz_<name> fuzz/<area>/corpus/<name> -max_total_time=300
+function(kelo_fuzz_area)
+  file(GLOB targets CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_*.cpp)
+  foreach(t ${targets})
+    get_filename_component(name ${t} NAME_WE)
+    string(REGEX REPLACE "^fuzz_" "" corpus ${name})
+    add_executable(replay_${name} ${t} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    target_compile_options(replay_${name} PRIVATE ${KELO_WARNINGS})
+    target_include_directories(replay_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(replay_${name} PRIVATE kelo_static ${ARGN})
+    add_test(NAME fuzz_replay_${corpus} COMMAND replay_${name} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${corpus})
+    if(KELO_FUZZ)
+      add_executable(${name} ${t})
+      target_compile_options(${name} PRIVATE ${KELO_WARNINGS})
+      target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+      target_link_libraries(${name} PRIVATE kelo_static ${ARGN})
+      target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,151 @@
+#include "common/zip_cache.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "common/zip_file.h"
+#include "utils/log.h"
+#include "utils/sha1.h"
+
+namespace CVeraRUD {
+namespace {
+
+std::string DigestOf(const std::vector<unsigned char>& bytes) {
+  constexpr size_t kChunk = 1 << 16;
+  SHA1 sha;
+  std::string chunk;
+  for (size_t at = 0; at < bytes.size(); at += kChunk) {
+    const size_t n = std::min(kChunk, bytes.size() - at);
+    chunk.assign(reinterpret_cast<const char*>(bytes.data() + at), n);
+    sha.update(chunk);
+  }
+  return sha.final();
+}
+
+// Writes to a temporary file in the same directory and renames it, so the cache never holds a
+// partial file under a digest name.
+bool WriteAtomically(const std::filesystem::path& target, const std::vector<unsigned char>& bytes) {
+  std::string tmp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = mkstemp(tmp.data());
+  if (fd < 0) {
+    KLOGE(LOG_MODULE_PIPE, "cache: cannot create a file in {}: {}", target.parent_path().string(), std::strerror(errno));
+    return false;
+  }
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += size_t(n);
+  }
+  ok = ok && fdatasync(fd) == 0;
+  ok = (close(fd) == 0) && ok;
+  ok = ok && std::rename(tmp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    KLOGE(LOG_MODULE_PIPE, "cache: writing {} failed: {}", target.string(), std::strerror(errno));
+    unlink(tmp.c_str());
+  }
+  return ok;
+}
+
+}  // namespace
+
+ZipCache& ZipCache::Instance() {
+  static ZipCache cache;
+  return cache;
+}
+
+ZipCache::~ZipCache() { JoinAll(); }
+
+bool ZipCache::SetDirectory(const char* dir) {
+  if (!dir || !*dir) {
+    KLOGE(LOG_MODULE_PIPE, "cache directory refused: {}", dir ? "empty path" : "null path");
+    return false;
+  }
+  std::lock_guard<std::mutex> guard(settings_mutex_);
+  directory_ = dir;
+  return true;
+}
+
+std::string ZipCache::Directory() const {
+  std::lock_guard<std::mutex> guard(settings_mutex_);
+  return directory_;
+}
+
+void ZipCache::ReapFinished() {
+  for (auto it = workers_.begin(); it != workers_.end();) {
+    if (it->done->load()) {
+      it->thread.join();
+      it = workers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool ZipCache::CacheAll(std::vector<std::shared_ptr<CZipFile>> archives) {
+  if (Directory().empty()) return false;
+  std::lock_guard<std::mutex> guard(workers_mutex_);
+  ReapFinished();
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread([this, archives = std::move(archives), done]() {
+    KLOGD(LOG_MODULE_PIPE, "cache thread create");
+    KLOGD(LOG_MODULE_PIPE, "cache thread run");
+    {
+      std::lock_guard<std::mutex> cache_guard(cache_mutex_);
+      for (const auto& archive : archives)
+        if (archive) archive->CacheAllFiles();
+    }
+    done->store(true);
+  });
+  workers_.push_back({std::move(thread), std::move(done)});
+  return true;
+}
+
+void ZipCache::JoinAll() {
+  std::vector<Worker> workers;
+  {
+    std::lock_guard<std::mutex> guard(workers_mutex_);
+    workers.swap(workers_);
+  }
+  for (auto& w : workers) w.thread.join();
+}
+
+size_t ZipCache::RunningThreads() {
+  std::lock_guard<std::mutex> guard(workers_mutex_);
+  ReapFinished();
+  return workers_.size();
+}
+
+void CZipFile::CacheAllFiles() {
+  const std::string dir = ZipCache::Instance().Directory();
+  if (dir.empty()) return;
+  KLOGD(LOG_MODULE_PIPE, "{}: cache zip", dir);
+  for (const std::string& name : AllFileNames()) {
+    std::vector<unsigned char> bytes;
+    ReadAll(name, bytes);
+    if (!bytes.empty()) SaveCache(name, bytes);
+  }
+}
+
+bool CZipFile::SaveCache(const std::string& name, const std::vector<unsigned char>& bytes) {
+  const std::string dir = ZipCache::Instance().Directory();
+  if (dir.empty()) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    KLOGE(LOG_MODULE_PIPE, "cache: cannot create {}: {}", dir, ec.message());
+    return false;
+  }
+  const std::filesystem::path target = std::filesystem::path(dir) / DigestOf(bytes);
+  KLOGD(LOG_MODULE_PIPE, "save {} {}", name, target.string());
+  if (std::filesystem::exists(target, ec)) return true;  // same bytes, already written
+  return WriteAtomically(target, bytes);
+}
+
+}  // namespace CVeraRUD

@@ -1,0 +1,58 @@
+#include <exception>
+#include <memory>
+#include <vector>
+
+#include "common/package_format.h"
+#include "common/package_keys.h"
+#include "common/zip_cache.h"
+#include "common/zip_file.h"
+#include "core/kelo_package_api.h"
+#include "utils/log.h"
+
+namespace {
+
+bool KeySizeOk(const char* what, const unsigned char* key, int size) {
+  if (key ? size == int(CVeraRUD::package::kKeySize) : size == 0) return true;
+  KLOGE(LOG_MODULE_PIPE, "vkSetPackageKeys: {} must be {} bytes or null, got {}", what, CVeraRUD::package::kKeySize,
+        size);
+  return false;
+}
+
+}  // namespace
+
+int vkSetPackageKeys(const unsigned char* box_key, int box_key_size, const unsigned char* root_public_key,
+                     int root_public_key_size, const unsigned char* model_key, int model_key_size) {
+  try {
+    if (!KeySizeOk("secret-box key", box_key, box_key_size) ||
+        !KeySizeOk("root public key", root_public_key, root_public_key_size) ||
+        !KeySizeOk("model key", model_key, model_key_size))
+      return 0;
+    CVeraRUD::PackageKeys::Instance().Set(box_key, root_public_key, model_key);
+    KLOGI(LOG_MODULE_PIPE, "vkSetPackageKeys: box {}, root {}, model {}", box_key ? "set" : "cleared",
+          root_public_key ? "set" : "cleared", model_key ? "set" : "cleared");
+    return 1;
+  } catch (const std::exception& e) {
+    KLOGE(LOG_MODULE_PIPE, "vkSetPackageKeys exception:{}", e.what());
+    return 0;
+  }
+}
+
+void vkSetCacheDirectory(const char* dir) {
+  try {
+    KLOG_UNGATED(2, "{}: dir {}", "vkSetCacheDirectory", dir ? dir : "(null)");
+    CVeraRUD::ZipCache::Instance().SetDirectory(dir);
+  } catch (const std::exception& e) {
+    KLOGE(LOG_MODULE_PIPE, "vkSetCacheDirectory exception:{}", e.what());
+  }
+}
+
+void vkRunCache(void) {
+  try {
+    KLOG_UNGATED(2, "{}", "vkRunCache");
+    // The archives of the loaded items join this list once the context keeps its item table.
+    std::vector<std::shared_ptr<CVeraRUD::CZipFile>> archives;
+    CVeraRUD::ZipCache::Instance().CacheAll(std::move(archives));
+  } catch (const std::exception& e) {
+    KLOGE(LOG_MODULE_PIPE, "vkRunCache exception:{}", e.what());
+  }
+}

@@ -1,0 +1,107 @@
+// kelo-pack: makes packages the library opens.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "package_sealer.h"
+
+namespace {
+
+using kelo::pack::Bytes;
+
+const char kUsage[] =
+    "usage:\n"
+    "  kelo-pack keygen secret FILE        32-byte secret-box or model-wrapping key\n"
+    "  kelo-pack keygen sign PREFIX        Ed25519 key pair: PREFIX.sk (64 bytes), PREFIX.pk (32 bytes)\n"
+    "  kelo-pack delegate ROOT.sk KEY.pk CERT\n"
+    "                                      certificate: KEY.pk signed by the root key\n"
+    "  kelo-pack zip FOLDER OUT.zip        archive a folder\n"
+    "  kelo-pack seal INPUT OUT --box-key FILE --sign-key FILE [--cert FILE] [--marked]\n"
+    "                                      INPUT is a folder (zipped first) or an archive\n"
+    "  kelo-pack wrap-model MODEL OUT --model-key FILE\n";
+
+struct Args {
+  std::vector<std::string> positional;
+  std::string box_key, sign_key, cert, model_key;
+  bool marked = false;
+};
+
+Args Parse(int argc, char** argv) {
+  Args a;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) throw std::runtime_error(arg + " needs a value");
+      into = argv[++i];
+    };
+    if (arg == "--box-key") value(a.box_key);
+    else if (arg == "--sign-key") value(a.sign_key);
+    else if (arg == "--cert") value(a.cert);
+    else if (arg == "--model-key") value(a.model_key);
+    else if (arg == "--marked") a.marked = true;
+    else if (arg.rfind("--", 0) == 0) throw std::runtime_error("unknown option " + arg);
+    else a.positional.push_back(arg);
+  }
+  return a;
+}
+
+void Need(const Args& a, size_t count, const std::string& what) {
+  if (a.positional.size() != count) throw std::runtime_error(what + ": wrong number of arguments");
+}
+
+int Run(int argc, char** argv) {
+  namespace kp = kelo::pack;
+  if (argc < 2) throw std::runtime_error("no command");
+  const std::string command = argv[1];
+  const Args a = Parse(argc, argv);
+  if (command == "keygen") {
+    Need(a, 2, command);
+    if (a.positional[0] == "secret") {
+      kp::WriteFile(a.positional[1], kp::NewSecretKey());
+    } else if (a.positional[0] == "sign") {
+      Bytes sk, pk;
+      kp::NewSigningKey(sk, pk);
+      kp::WriteFile(a.positional[1] + ".sk", sk);
+      kp::WriteFile(a.positional[1] + ".pk", pk);
+    } else {
+      throw std::runtime_error("keygen makes 'secret' or 'sign' keys");
+    }
+  } else if (command == "delegate") {
+    Need(a, 3, command);
+    kp::WriteFile(a.positional[2], kp::MakeCertificate(kp::ReadFile(a.positional[0]), kp::ReadFile(a.positional[1])));
+  } else if (command == "zip") {
+    Need(a, 2, command);
+    kp::WriteFile(a.positional[1], kp::ZipFolder(a.positional[0]));
+  } else if (command == "seal") {
+    Need(a, 2, command);
+    if (a.box_key.empty() || a.sign_key.empty()) throw std::runtime_error("seal needs --box-key and --sign-key");
+    const std::filesystem::path input = a.positional[0];
+    const Bytes archive = std::filesystem::is_directory(input) ? kp::ZipFolder(input) : kp::ReadFile(input);
+    kp::Signer signer{kp::ReadFile(a.sign_key), a.cert.empty() ? Bytes{} : kp::ReadFile(a.cert)};
+    const Bytes content = kp::SignArchive(archive, signer, a.marked);
+    kp::WriteFile(a.positional[1], kp::SealEnvelope(content, kp::ReadFile(a.box_key), a.marked));
+  } else if (command == "wrap-model") {
+    Need(a, 2, command);
+    if (a.model_key.empty()) throw std::runtime_error("wrap-model needs --model-key");
+    kp::WriteFile(a.positional[1], kp::WrapModel(kp::ReadFile(a.positional[0]), kp::ReadFile(a.model_key)));
+  } else if (command == "help" || command == "--help") {
+    std::fputs(kUsage, stdout);
+  } else {
+    throw std::runtime_error("unknown command " + command);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kelo-pack: %s\n%s", e.what(), kUsage);
+    return 1;
+  }
+}

@@ -1,0 +1,25 @@
+// How many of the largest mip levels of a KTX or DDS texture are left out when loading.
+#pragma once
+
+#include <cstdint>
+
+#include "core/kelo_api.h"
+
+namespace imgTool {
+
+enum LoadQuality : int32_t {
+  LOAD_QUALITY_FULL = 0,
+  LOAD_QUALITY_HALF = 1,
+  LOAD_QUALITY_QUARTER = 2,
+};
+
+// The library-wide quality, read without the API mutex (the host may set it from any thread).
+LoadQuality CurrentLoadQuality();
+
+}  // namespace imgTool
+
+// Library-wide load quality that item creation passes to its texture loads; 0 at load time.
+KELO_EXTERN_C KELO_API int Load_Quality;
+
+// 1 when quality is 0, 1 or 2 and was stored; 0 (nothing changed) otherwise.
+KELO_C_API int vkSetLoadQuality(int quality);
