@@ -6,14 +6,25 @@
 
 namespace {
 
-void Register(std::unordered_map<uint32_t, GLRenderTarget*>& registry, uint32_t key, GLRenderTarget* target) {
-  // Name 0 is the host's framebuffer (or no texture): it never names a library target.
-  if (key != 0) registry[key] = target;
-}
+using Registry = std::unordered_map<uint32_t, GLRenderTarget*>;
 
-void Unregister(std::unordered_map<uint32_t, GLRenderTarget*>& registry, uint32_t key, const GLRenderTarget* target) {
-  auto it = registry.find(key);
-  if (it != registry.end() && it->second == target) registry.erase(it);
+// Moves the target's entry from its old name to its current one, reusing the entry's node so a
+// target switching between cached configurations allocates nothing. Name 0 (the host's
+// framebuffer, or no texture) never names a library target.
+void Rekey(Registry& registry, uint32_t oldKey, uint32_t newKey, GLRenderTarget* target) {
+  if (oldKey != newKey) {
+    auto old = registry.find(oldKey);
+    if (old != registry.end() && old->second == target) {
+      auto node = registry.extract(old);
+      if (newKey != 0) {
+        node.key() = newKey;
+        auto result = registry.insert(std::move(node));
+        if (!result.inserted) result.position->second = target;
+        return;
+      }
+    }
+  }
+  if (newKey != 0) registry[newKey] = target;
 }
 
 }  // namespace
@@ -22,15 +33,14 @@ std::shared_ptr<GLRenderTarget> KeloContext::CheckAndCreateRTT(const std::string
                                                                unsigned int flags, int samples,
                                                                bool is_multisampleEXT, int internalFormat) {
   std::shared_ptr<GLRenderTarget> target;
+  uint32_t oldFbo = 0, oldTex = 0;
   auto it = m_rtts.find(name);
   if (it != m_rtts.end() && it->second) {
     target = it->second;
-    const uint32_t oldFbo = target->fbo, oldTex = target->tex;
+    oldFbo = target->fbo;
+    oldTex = target->tex;
     GLRenderTargetFactory::UpdateRTT(dynamic_cast<GLRenderTargetInner*>(target.get()), internalFormat, width, height,
                                      static_cast<int>(flags), samples, is_multisampleEXT);
-    // Names the target no longer holds must not lead back to it.
-    if (oldFbo != target->fbo) Unregister(m_rtt_by_fbo, oldFbo, target.get());
-    if (oldTex != target->tex) Unregister(m_rtt_by_tex, oldTex, target.get());
   } else {
     VKAI_StackTimeProfileStart("CheckAndCreateRTT_needcreate");
     target.reset(GLRenderTargetFactory::CreateRTT(internalFormat, width, height, static_cast<int>(flags), samples,
@@ -40,7 +50,8 @@ std::shared_ptr<GLRenderTarget> KeloContext::CheckAndCreateRTT(const std::string
     m_rtts[name] = target;
     KLOGD(LOG_MODULE_PIPE, "MEM_DEBUG CheckAndCreateRTT new {}, tex:{}", name, target->getTex());
   }
-  Register(m_rtt_by_fbo, target->fbo, target.get());
-  Register(m_rtt_by_tex, target->tex, target.get());
+  // Names the target no longer holds must not lead back to it.
+  Rekey(m_rtt_by_fbo, oldFbo, target->fbo, target.get());
+  Rekey(m_rtt_by_tex, oldTex, target->tex, target.get());
   return target;
 }
