@@ -133,6 +133,12 @@ class KeloContext {
   void DestroyItemByHandle(int handle);
   void UnloadScene(kelo::Entity entity);
   void DestroyAllItems();
+
+  // The named render target, created or brought to this configuration, registered under its
+  // framebuffer and colour-texture names.
+  std::shared_ptr<GLRenderTarget> CheckAndCreateRTT(const std::string& name, int width, int height, unsigned int flags,
+                                                    int samples, bool is_multisampleEXT, int internalFormat);
+
   void ReleaseGLResources();
   void ReleaseGLResourcesSafe();
   void OnDeviceLost();
