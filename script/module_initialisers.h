@@ -15,19 +15,15 @@ int FaceEditor_module_init(void* context);
 int Makeup_Controller_module_init(void* context);
 int WebGL_module_init(void* context);
 int VKAI_module_init(void* context);
-int GLTechnique_module_init(void* context);
 int registerFaceTransfer(void* context);
 int physics_module_init(void* context);
 
-// Binding functions the global module runs, in its order.
+// Binding functions the global module runs, in its order (the blendshape and avatar-helper ones
+// are in modules/global/blendshape_script.h and avatar_script_helpers.h).
 void bindingMakeupToJS(DukValue::jscontext& ctx);
 void bindingRenderFuncToJS(DukValue::jscontext& ctx);
-void BindingComputeBlendshapeTOJS(DukValue::jscontext& ctx);
-void BindingLoadBlendshapeTOJS(DukValue::jscontext& ctx);
-void BindingRenderBlendshapeComponentTOJS(DukValue::jscontext& ctx);
 void bindingBeautifyToJS(DukValue::jscontext& ctx);
 void BindingShadowMapFuntionsTOJS(DukValue::jscontext& ctx);
-void BindingAVTFuncsTOJS(DukValue::jscontext& ctx);
 void controller_module_init(void* context);
 void BindingAnimatorToJS(DukValue::jscontext& ctx);
 void BindingFaceEditorToJS(DukValue::jscontext& ctx);

@@ -10,8 +10,6 @@ int FaceEditor_module_init(void*) { return 1; }
 int Makeup_Controller_module_init(void*) { return 1; }
 // AI wrapper: the AI functions on "Vantelisk".
 int VKAI_module_init(void*) { return 1; }
-// GL layer: the script classes "GLTexture", "GLRenderTarget" and "GLTechnique".
-int GLTechnique_module_init(void*) { return 1; }
 // Face transfer: "FaceChangeFilter" on "Vantelisk".
 int registerFaceTransfer(void*) { return 1; }
 // Physics: the physics functions on "Vantelisk".
@@ -20,12 +18,8 @@ int physics_module_init(void*) { return 1; }
 // Binding functions of the global module.
 void bindingMakeupToJS(DukValue::jscontext&) {}             // makeup renderer
 void bindingRenderFuncToJS(DukValue::jscontext&) {}         // render passes
-void BindingComputeBlendshapeTOJS(DukValue::jscontext&) {}  // meshes: "ComputeBlendshapeGeometry"
-void BindingLoadBlendshapeTOJS(DukValue::jscontext&) {}     // meshes: "LoadBlendshape"
-void BindingRenderBlendshapeComponentTOJS(DukValue::jscontext&) {}  // meshes: blendshape drawing
 void bindingBeautifyToJS(DukValue::jscontext&) {}           // image beautify
 void BindingShadowMapFuntionsTOJS(DukValue::jscontext&) {}  // meshes: shadow map
-void BindingAVTFuncsTOJS(DukValue::jscontext&) {}           // meshes: avatar support
 void controller_module_init(void*) {}                       // avatar controller
 void BindingAnimatorToJS(DukValue::jscontext&) {}           // animator bindings
 void BindingFaceEditorToJS(DukValue::jscontext&) {}         // face editor functions

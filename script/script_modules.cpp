@@ -4,11 +4,13 @@
 #include "script/module_initialisers.h"
 
 #include "modules/ecs_jsbinding/ecs_module.h"
+#include "modules/gltechnique/gltechnique_module.h"
 
 namespace {
 
-// The entity module takes the handle itself rather than its address.
+// The entity module takes the handle itself, the GL classes' module its typed address.
 int EcsModuleInit(void* context) { return ECS_module_init(*static_cast<DukValue::jscontext*>(context)); }
+int GLTechniqueModuleInit(void* context) { return GLTechnique_module_init(static_cast<DukValue::jscontext*>(context)); }
 
 }  // namespace
 
@@ -22,7 +24,7 @@ extern "C" int RegisterJSModules(void* context) {
       Makeup_Controller_module_init,
       WebGL_module_init,
       VKAI_module_init,
-      GLTechnique_module_init,
+      GLTechniqueModuleInit,
       registerFaceTransfer,
       physics_module_init,
       EcsModuleInit,

@@ -4,6 +4,8 @@
 // later registration of the same name replaces an earlier one.
 #include <utility>
 
+#include "modules/global/avatar_script_helpers.h"
+#include "modules/global/blendshape_script.h"
 #include "modules/global/vantelisk.h"
 #include "modules/global/vantelisk_functions.h"
 #include "script/dukglue/dukglue.h"
@@ -122,12 +124,12 @@ int Global_module_init(void* context) {
 
   bindingMakeupToJS(handle);
   bindingRenderFuncToJS(handle);
-  BindingComputeBlendshapeTOJS(handle);
-  BindingLoadBlendshapeTOJS(handle);
-  BindingRenderBlendshapeComponentTOJS(handle);
+  kelo::BindingComputeBlendshapeTOJS(handle);
+  kelo::BindingLoadBlendshapeTOJS(handle);
+  kelo::BindingRenderBlendshapeComponentTOJS(handle);
   bindingBeautifyToJS(handle);
   BindingShadowMapFuntionsTOJS(handle);
-  BindingAVTFuncsTOJS(handle);
+  kelo::BindingAVTFuncsTOJS(handle);
   controller_module_init(context);
   BindingAnimatorToJS(handle);
   BindingFaceEditorToJS(handle);

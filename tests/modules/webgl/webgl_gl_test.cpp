@@ -7,6 +7,7 @@
 #include "core/gl_api.h"
 #include "core/gl_capabilities.h"
 #include "core/gl_loader.h"
+#include "core/gl_render_target.h"
 #include "modules/webgl/webgl.h"
 #include "support/gl_test.h"
 #include "tests/script/modules_heap.h"
@@ -219,6 +220,35 @@ TEST_F(WebGLTest, NglBuffersByName) {
   EXPECT_EQ(RunOnModules("gl.bindFramebuffer(gl.FRAMEBUFFER, fbo); return ngl.QueryFBO() === fbo;"), "true");
   g_context.m_vbos.clear();
   g_context.m_ebos.clear();
+}
+
+TEST_F(WebGLTest, NglTargetsAndTechniquesByName) {
+  EXPECT_EQ(RunOnModules("var a = ngl.CheckAndCreateRtt('shared', 8, 4, 0.5); var b = ngl.QueryRtt('shared');"
+                         "return (typeof a) + ',' + (a.fbo === b.fbo) + ',' + (a.fbo > 0);"),
+            "object,true,true");
+  ASSERT_EQ(g_context.m_rtts.count("shared"), 1u);
+  auto hasDepth = [](const char* name) {
+    const auto& target = g_context.m_rtts[name];
+    return target->texDepth != 0 || target->rboDepth != 0;
+  };
+  EXPECT_FALSE(hasDepth("shared"));  // 0.5 truncates to no depth
+  EXPECT_EQ(RunOnModules("ngl.CheckAndCreateRtt('deep', 8, 4, true); return ngl.QueryRtt('nothing');"), "undefined");
+  EXPECT_TRUE(hasDepth("deep"));
+  EXPECT_EQ(RunOnModules("var t = ngl.CheckAndCreateTec(); return (typeof t) + ',' + (typeof ngl.QueryTec(''))"
+                         " + ',' + ngl.QueryTec('never');"),
+            "object,object,undefined");
+  EXPECT_EQ(g_context.m_techniques.count(""), 1u);
+  EvalOnModules("a = b = t = undefined;");
+  duk_gc(g_context.m_jscontext.get(), 0);
+  g_context.m_techniques.clear();
+  g_context.m_rtts.clear();
+}
+
+TEST_F(WebGLTest, SavedFramebufferAndCurrentTarget) {
+  EXPECT_EQ(RunOnModules("gl.bindFramebuffer(gl.FRAMEBUFFER, fbo); gl.PushFBO(); gl.bindFramebuffer(gl.FRAMEBUFFER, 0);"
+                         "gl.PopFBO(); return gl.getParameter(gl.FRAMEBUFFER_BINDING) === fbo;"),
+            "true");
+  EXPECT_EQ(RunOnModules("return gl.GetCurRttTex();"), "0");  // no render target is current
 }
 
 }  // namespace
