@@ -129,6 +129,13 @@ class KeloContext {
   int CreateItemFromSource(std::shared_ptr<CRawItem> item, const std::string& source);
   int GetHandleByEntity(kelo::Entity entity) const;
 
+  // Orientation and tracking camera as the script functions read them (script/context_seam.cpp
+  // until the AI wrapper gives the camera).
+  int GetAlignedMode() const;
+  float GetTrackingFOV();
+  float GetFocalLength();
+  int GetFaceIdentifier(int i);
+
   // Destruction, device loss and GL release.
   void DestroyItemByHandle(int handle);
   void UnloadScene(kelo::Entity entity);
