@@ -72,7 +72,8 @@ const float* VKAI_HumanProcessorGetResultRectWarp(std::vector<float>& out, const
 const float* VKAI_HumanProcessorGetResultJoint2dsWarp(std::vector<float>& out, const VKAI_HumanProcessorResult* r,
                                                       int index, int* count, bool flipY) {
   int n = 0;
-  const float* p = Points(out, VKAI_HumanProcessorGetJoint2dsFromResult(r, index, &n), n, flipY);
+  const float* in = VKAI_HumanProcessorGetJoint2dsFromResult(r, index, &n);
+  const float* p = Points(out, in, n, flipY);
   if (count) *count = p ? n : 0;
   return p;
 }
@@ -81,7 +82,8 @@ const float* VKAI_HumanProcessorGetResultPofJoint2dsWarp(std::vector<float>& out
                                                          const VKAI_HumanProcessorResult* r, int index, int* count,
                                                          bool flipY) {
   int n = 0;
-  const float* p = Points(out, VKAI_HumanProcessorGetPofJoint2dsFromResult(r, index, &n), n, flipY);
+  const float* in = VKAI_HumanProcessorGetPofJoint2dsFromResult(r, index, &n);
+  const float* p = Points(out, in, n, flipY);
   if (count) *count = p ? n : 0;
   return p;
 }
@@ -112,7 +114,8 @@ const float* VKAI_FaceProcessorGetResultHeadMaskWarp(std::vector<float>& out, co
 const float* VKAI_FaceProcessorGetResultLandmarksExtraWarp(std::vector<float>& out,
                                                            const VKAI_FaceProcessorResult* r, int index, int* count) {
   int n = 0;
-  const float* p = Points(out, VKAI_FaceProcessorGetLandmarksExtraFromResult(r, index, &n), n & ~1, true);
+  const float* in = VKAI_FaceProcessorGetLandmarksExtraFromResult(r, index, &n);
+  const float* p = Points(out, in, n & ~1, true);
   if (count) *count = p ? (n & ~1) : 0;
   return p;
 }

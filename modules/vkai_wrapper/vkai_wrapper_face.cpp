@@ -63,10 +63,22 @@ std::vector<float> VkAIWrapper::FaceProcessorGet(int face, const std::string& ke
   }
   if (key == "rotation") return Copy(VKAI_FaceProcessorGetRotationFromResult(r, face), 4);
   if (key == "translation") return Copy(VKAI_FaceProcessorGetTranslationFromResult(r, face), 3);
-  if (key == "expression") return Copy(VKAI_FaceProcessorGetExpressionFromResult(r, face, &n), n);
-  if (key == "tongue_expression") return Copy(VKAI_FaceProcessorGetTongueExpressionFromResult(r, face, &n), n);
-  if (key == "eye_quat") return Copy(VKAI_FaceProcessorGetEyeRotationFromResult(r, face, &n), n);
-  if (key == "armesh_vertices") return Copy(VKAI_FaceProcessorGetArMeshVerticesFromResult(r, face, &n), n);
+  if (key == "expression") {
+    const float* p = VKAI_FaceProcessorGetExpressionFromResult(r, face, &n);
+    return Copy(p, n);
+  }
+  if (key == "tongue_expression") {
+    const float* p = VKAI_FaceProcessorGetTongueExpressionFromResult(r, face, &n);
+    return Copy(p, n);
+  }
+  if (key == "eye_quat") {
+    const float* p = VKAI_FaceProcessorGetEyeRotationFromResult(r, face, &n);
+    return Copy(p, n);
+  }
+  if (key == "armesh_vertices") {
+    const float* p = VKAI_FaceProcessorGetArMeshVerticesFromResult(r, face, &n);
+    return Copy(p, n);
+  }
   if (key == "rect") return Copy(VKAI_FaceProcessorGetRectFromResult(r, face), 4);
   return {};
 }
