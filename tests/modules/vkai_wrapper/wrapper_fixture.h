@@ -61,12 +61,12 @@ inline nlohmann::json HandBundle() {
           {"frames", {{{"hands", {{{"rect", {3, 2, 1, 1}}, {"score", 0.6}, {"gesture", 5}, {"track_id", 2}}}}}}}};
 }
 
-class WrapperTest : public ::testing::Test {
- protected:
+// The wrapper, a script heap and package files; Start and Stop bracket a test.
+struct WrapperHarness {
   static constexpr uint64_t kAll = uint64_t(VKAITYPE_FACEPROCESSOR | VKAITYPE_HANDGESTURE |
                                             VKAITYPE_HUMAN_PROCESSOR_2D_SELIFE);
 
-  void SetUp() override {
+  void Start() {
     w.FrameContext() = VkAIFrameContext{};
     w.FrameContext().input_width = image.width;
     w.FrameContext().input_height = image.height;
@@ -80,7 +80,7 @@ class WrapperTest : public ::testing::Test {
     VKAI_module_init(heap);
   }
 
-  void TearDown() override {
+  void Stop() {
     VKAITEST_SetProcessDelayUs(0);
     w.SetUseAsyncInference(false);
     for (int t : {256, 8, 512, 2, 4, 128}) w.AIOnDemandReleaseModel(t);
@@ -121,6 +121,12 @@ class WrapperTest : public ::testing::Test {
   std::map<std::string, std::vector<uint8_t>> files;
   DukValue::jscontext heap;
   DukValue global;
+};
+
+class WrapperTest : public ::testing::Test, public WrapperHarness {
+ protected:
+  void SetUp() override { Start(); }
+  void TearDown() override { Stop(); }
 };
 
 }  // namespace kelo::test
