@@ -1,9 +1,12 @@
 #include "core/kelo_context.h"
 
+#include "modules/ecs_jsbinding/duk_script_value_binding.h"
+#include "core/ecs/ecs_managers.h"
+#include "core/ecs/entity_manager.h"
+#include "core/ecs/transform_manager_impl.h"
 #include "core/gl_api.h"
 #include "core/gl_buffer.h"
-#include "core/gl_capabilities.h"
-#include "core/gl_technique.h"
+#include "core/raw_item.h"
 #include "utils/log.h"
 
 // The context comes first, then the lists it deletes from: they die before it at exit.
@@ -14,69 +17,59 @@ std::vector<uint32_t> KeloContext::g_gl_pending_discard_texture_obj;
 std::vector<uint32_t> KeloContext::g_gl_pending_discard_fbo;
 std::vector<uint32_t> KeloContext::g_gl_pending_discard_vao;
 
-KeloContext::KeloContext() { kelo::Log::Instance(); }
+KeloContext::KeloContext() : m_entity_manager(&kelo::EntityManager::get()) {
+  kelo::Log::Instance();
+  ECS_Init();
+}
+
+// No GL or script call at exit; the heap itself is left to the process end. Cache writers are
+// joined so none is still running when the process ends.
+KeloContext::~KeloContext() {
+  for (auto& thread : m_cache_threads) {
+    if (thread && thread->joinable()) thread->join();
+  }
+}
+
+void KeloContext::ECS_Init() {
+  kelo::EcsManagers managers = kelo::CreateEcsManagers(std::make_shared<kelo::DukScriptValueBinding>());
+  m_name_manager = std::move(managers.name);
+  m_script_manager = std::move(managers.script);
+  m_sprite_manager = std::move(managers.sprite);
+  m_state_manager = std::move(managers.state);
+  m_transform_manager = std::static_pointer_cast<kelo::TransformManagerImpl>(std::move(managers.transform));
+  m_collision_manager = std::move(managers.collision2d);
+  m_anim_curves_manager = std::move(managers.animCurves);
+}
+
+void KeloContext::ClearAIPTR() {
+  m_ai_planes = {};
+  m_ai_width = 0;
+  m_ai_height = 0;
+  m_ai_strides = {};
+  m_ai_input_flags = 0;
+  m_ai_format = 0;
+}
+
+uint32_t KeloContext::CheckGlobalQuadVAO() {
+  static constexpr float kUnitQuad[8] = {0.f, 0.f, 1.f, 0.f, 1.f, 1.f, 0.f, 1.f};
+  auto vbo = m_vbos.find("g_screen_quad_vbo");
+  if (vbo == m_vbos.end()) {
+    vbo = m_vbos.emplace("g_screen_quad_vbo", GLBuffer::createArrayBuffer(kUnitQuad, sizeof(kUnitQuad), GL_STATIC_DRAW))
+              .first;
+  }
+  if (m_quad_vao != 0) return m_quad_vao;
+  glGenVertexArrays(1, &m_quad_vao);
+  glBindVertexArray(m_quad_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo->second);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+  glEnableVertexAttribArray(0);
+  glBindVertexArray(0);
+  return m_quad_vao;
+}
 
 void KeloContext::NonGLThreadDeleteTexture(uint32_t program) { g_gl_pending_discard_program.push_back(program); }
 
-void KeloContext::DeletePendingGLObjects() {
-  if (!IS_SAFE_RELEASE && glad_glGetError) {
-    auto& buffers = g_gl_pending_discard_buffer;
-    if (!buffers.empty()) glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
-    for (uint32_t program : g_gl_pending_discard_program) glDeleteProgram(program);
-    auto& textures = g_gl_pending_discard_texture_obj;
-    if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
-    auto& fbos = g_gl_pending_discard_fbo;
-    if (!fbos.empty()) glDeleteFramebuffers(static_cast<GLsizei>(fbos.size()), fbos.data());
-    auto& vaos = g_gl_pending_discard_vao;
-    if (!vaos.empty() && glad_glDeleteVertexArrays)
-      glDeleteVertexArrays(static_cast<GLsizei>(vaos.size()), vaos.data());
-  }
-  g_gl_pending_discard_buffer.clear();
-  g_gl_pending_discard_program.clear();
-  g_gl_pending_discard_texture_obj.clear();
-  g_gl_pending_discard_fbo.clear();
-  g_gl_pending_discard_vao.clear();
-}
-
-void KeloContext::ReleaseGLResources() {
-  KLOGD(LOG_MODULE_PIPE, "KeloContext::ReleaseGLResources Begin");
-  ++m_device_age;
-  if (!IS_SAFE_RELEASE) {
-    KLOGD(LOG_MODULE_PIPE, "delete ebo buffers");
-    for (auto& [name, buffer] : m_ebos) glDeleteBuffers(1, &buffer);
-    KLOGD(LOG_MODULE_PIPE, "delete vbo buffers");
-    for (auto& [name, buffer] : m_vbos) glDeleteBuffers(1, &buffer);
-    if (m_quad_vao != 0 && glad_glDeleteVertexArrays) glDeleteVertexArrays(1, &m_quad_vao);
-  }
-  m_quad_vao = 0;
-  m_vbos.clear();
-  m_ebos.clear();
-  m_rtts.clear();
-  m_rtt_by_fbo.clear();
-  m_rtt_by_tex.clear();
-  GLTechniqueBase::ClearGLResource();
-  GLBuffer::DestorySmallVBO();
-  GLBuffer::DestoryAllManagedBuffers();
-  DeletePendingGLObjects();
-  KLOGD(LOG_MODULE_PIPE, "KeloContext::ReleaseGLResources End");
-}
-
-void KeloContext::ReleaseGLResourcesSafe() {
-  IS_SAFE_RELEASE = true;
-  ReleaseGLResources();
-  IS_SAFE_RELEASE = false;
-}
-
-void KeloContext::OnDeviceLost() {
-  KLOGD(LOG_MODULE_PIPE, "KeloContext::OnDeviceLost Begin");
-  ReleaseGLResources();
-  KLOGD(LOG_MODULE_PIPE, "KeloContext::OnDeviceLost End");
-}
-
-void KeloContext::OnDeviceLostSafe() {
-  KLOGD(LOG_MODULE_PIPE, "KeloContext::OnDeviceLostSafe Begin");
-  IS_SAFE_RELEASE = true;
-  OnDeviceLost();
-  IS_SAFE_RELEASE = false;
-  KLOGD(LOG_MODULE_PIPE, "KeloContext::OnDeviceLostSafe End");
+int KeloContext::GetHandleByEntity(kelo::Entity entity) const {
+  auto it = m_entity_handles.find(entity);
+  return it == m_entity_handles.end() ? 0 : it->second;
 }

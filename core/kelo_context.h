@@ -1,23 +1,91 @@
 // The one context object holding the library's state between calls.
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "core/ecs/entity.h"
+#include "core/mat_state.h"
+#include "core/multi_buffer.h"
+#include "script/duk_value.h"
+#include "utils/cnn_input.h"
+
+class CRawItem;
+class CRawLiteItem;
 class GLRenderTarget;
+class GLContext;
+class GLTechnique;
+class GLTexture;
+
+namespace kelo {
+class AnimCurvesClip;
+class AnimCurvesManager;
+class CollisionManager2D;
+class EntityManager;
+class NameManager;
+class ScriptManager;
+class SpriteRenderManager;
+class StateManager;
+class TransformManagerImpl;
+}  // namespace kelo
+
+// Background-segmentation filter of the segmentation passes.
+struct BgSegFilterState {
+  float strength[2] = {0.f, 0.f};
+  std::string shaders[6];
+  int mode = 0;
+  std::map<std::string, DukValue> uniforms;
+  std::vector<std::string> rtts{"bg_warp_rtt1", "bg_warp_rtt2"};
+  int rtt_index = 0;
+  bool mask_ready = false;
+};
+
+struct GreenScreenFilterState {
+  float strength[3] = {0.f, 0.f, 0.f};
+  std::string shaders[5];
+  std::map<std::string, DukValue> uniforms;
+  int mode = 0;
+  std::vector<std::string> rtts{"green_warp_rtt1", "green_warp_rtt2"};
+  int rtt_index = 0;
+  bool mask_ready = false;
+};
+
+struct SkinSegState {
+  bool flags[3] = {false, true, true};
+  std::vector<std::string> rtts{"sg_warp_rtt1", "sg_warp_rtt2"};
+  int rtt_index = 0;
+  int counters[4] = {0, 0, 0, 0};
+};
+
+// Shader snippets and uniforms that items add to the input image pass each frame.
+struct ImageFilterState {
+  using UniformMap = std::map<std::string, DukValue>;
+  std::string snippets[5];
+  std::vector<UniformMap> uniforms[4];
+  int inserted_count = 0;
+  std::vector<UniformMap> inserted;
+  std::string extra[2];
+};
 
 class KeloContext {
  public:
+  using Clock = std::chrono::system_clock;
+
   KeloContext();
-  ~KeloContext() = default;
+  ~KeloContext();
   KeloContext(const KeloContext&) = delete;
   KeloContext& operator=(const KeloContext&) = delete;
 
   std::mutex& GetGMutex() { return m_gmutex; }
+  std::mutex& GetGMutexRawLiteItemsUpdate() { return m_lite_items_mutex; }
 
   // Keeps the first GL error since the frame driver last cleared m_gl_error.
   void RecordGLError(uint32_t code) {
@@ -30,27 +98,226 @@ class KeloContext {
   // Deletes every queued GL name (unless a safe release runs) and empties the five lists.
   void DeletePendingGLObjects();
 
+  void ECS_Init();
+  void ClearAIPTR();
+  uint32_t CheckGlobalQuadVAO();
+  void switchCurrentItem(CRawItem* item) { m_current_item = item; }
+
+  // obj[name](args...) as a protected call on the context's heap. A script error comes back as
+  // DukErrorException; the arguments are moved into the call and left empty.
+  template <typename RetT = DukValue, typename ObjT = DukValue, typename... Ts>
+  DukValue callJSMethod(const ObjT& obj, const char* name, Ts... args) {
+    return dukglue_pcall_method<DukValue>(m_jscontext.get(), obj, name, std::move(args)...);
+  }
+
+  // Items and handles.
+  int AllocRawItemHandle(std::shared_ptr<CRawItem> item);
+  void AddRawLiteItemToUpdateList(std::shared_ptr<CRawLiteItem> item, int key);
+  std::shared_ptr<CRawLiteItem> GetRawLiteItemFromUpdateList(int key);
+  // The record in a live slot, null for a handle out of range or destroyed.
+  std::shared_ptr<CRawItem> ItemAt(int handle) const;
+  // The item's script object, null when it has none; never adds an entry.
+  std::shared_ptr<DukValue> ScriptOf(const CRawItem* item) const;
+  // The item's script object from the package's "script.js"; with evaluate false, an empty
+  // object carrying "aitype" 0, "handle" and "name". Returns 0 when it was not made.
+  int CreateJSObjectFromRawItem(int handle, bool evaluate, const std::string& name);
+  // Script object from script text: its completion value, which must be an object. Sets the
+  // record's handle and makes it the current item; returns the handle, or 0 when not made.
+  int CreateJSObjectFromSource(int handle, const std::string& source);
+  // The locked part of item creation for an item whose script text is at hand: a handle, then
+  // the script object; an item whose script object is not made is destroyed again (0).
+  int CreateItemFromSource(std::shared_ptr<CRawItem> item, const std::string& source);
+  int GetHandleByEntity(kelo::Entity entity) const;
+
+  // Destruction, device loss and GL release.
+  void DestroyItemByHandle(int handle);
+  void UnloadScene(kelo::Entity entity);
+  void DestroyAllItems();
+
+  // The named render target, created or brought to this configuration, registered under its
+  // framebuffer and colour-texture names.
+  std::shared_ptr<GLRenderTarget> CheckAndCreateRTT(const std::string& name, int width, int height, unsigned int flags,
+                                                    int samples, bool is_multisampleEXT, int internalFormat);
+
   void ReleaseGLResources();
   void ReleaseGLResourcesSafe();
   void OnDeviceLost();
   void OnDeviceLostSafe();
+  // Queued destruction of vkDestroyItem, carried out by the render calls and GL release.
+  void QueueDestroyItem(int handle);
+  void DestroyPendingItems();
 
+  // Binding.
+  int BindItems(int target, const int* items, int count);
+  int UnbindItems(int target, const int* items, int count);
+  int UnbindAllItems(int target);
+  int AvatarBindItems(int avatar, const int* items, int count);
+  int AvatarUnbindItems(int avatar, const int* items, int count);
+  int BindItemsToController(unsigned int handle, bool instance, const int* items, int count);
+  int UnbindItemsFromController(unsigned int handle, bool instance, const int* items, int count);
+
+  // Parameters.
+  double ItemGetParamd(int handle, const char* name);
+  int ItemSetParamd(int handle, const char* name, double value);
+  std::vector<float> ItemGetParamfv(int handle, const char* name);
+  std::vector<double> ItemGetParamdv(int handle, const char* name);
+  int ItemSetParamdv(int handle, const char* name, const double* values, int count);
+  std::string ItemGetParams(int handle, const char* name);
+  int ItemSetParams(int handle, const char* name, const char* value);
+  std::vector<unsigned char> ItemGetParamu8v(int handle, const char* name);
+  int ItemSetParamu8v(int handle, const char* name, const unsigned char* values, int count);
+
+  // Core state.
+  DukValue::jscontext m_jscontext;
+  CRawItem* m_current_item = nullptr;
   std::mutex m_gmutex;
+  std::mutex m_lite_items_mutex;
+  std::map<const CRawItem*, std::shared_ptr<DukValue>> m_item_scripts;
+  std::vector<std::shared_ptr<CRawItem>> m_items;
+  std::map<int, std::shared_ptr<CRawLiteItem>> m_lite_items;
+  std::vector<std::shared_ptr<std::thread>> m_cache_threads;
+  std::map<std::string, std::shared_ptr<GLTechnique>> m_techniques;
+  std::vector<int> m_pending_destroy;
+  bool m_has_pending_destroy = false;
+
+  // Frame input, AI input and output geometry.
+  void (*m_hand_gesture_callback)(int) = nullptr;
+  std::shared_ptr<TDetectorInputImage> m_tdetector_input;
+  GLRenderTarget* rtt_before_msaa = nullptr;
+  int m_max_samples = 0;
+  uint32_t m_texid_raw_input = 0;
+  int m_is_bgra = 0;
+  std::array<uint8_t*, 3> m_ai_planes{};
+  int m_ai_width = 0;
+  int m_ai_height = 0;
+  std::array<int, 3> m_ai_strides{};
+  int m_ai_input_flags = 0;
+  int m_ai_format = 0;
+  int m_shadow_map_size = 1024;
+  uint32_t m_rgba_input_tex = 0;
+  int m_host_fbo = 0;
+  int m_rgba_input_w = 0;
+  int m_rgba_input_h = 0;
+  int g_image_w = 0;
+  int g_image_h = 0;
+  std::array<int, 2> m_output_resolution{};
+  std::array<int, 2> m_output_image_size{};
+  std::array<int, 2> m_ar_size{};
+  bool m_texid_raw_input_is_external = false;
+  double m_enable_vwarp = 0.0;
+  bool m_item_native_impl = false;
+  int m_current_face = 0;
+  bool m_facewarp_done = false;
+  bool m_input_rendered = false;
+  int m_ar_rotation = 0;
+  int m_ar_flags = 0;
+  int m_mirror_flags = 0;
+  int m_ar_flag_bit = 0;
+  int m_device_orientation = 0;
+  std::vector<uint32_t> m_ai_readback;
+  std::array<int, 4> m_host_viewport{};
+  int m_multisamples = 0;
+  int m_crop_state = 0;
+  std::vector<int> m_crop_pixels;
+  int m_rotation_mode = 0;
+  int m_device_age = 0;
+  int m_tongue_tracking = 0;
+  int m_tongue_model_loaded = 0;
+  int m_output_kind = 0;
+  std::array<int, 4> m_output_viewport{};
+  float m_proj_far = 30000.f;
+  float m_proj_near = 10.f;
+  float m_proj_gl_far = 300.f;
+  float m_proj_gl_near = 0.1f;
+  bool m_in_frame = false;
+  uint64_t m_track_face_ai_type = 0;
+
+  // Filter state of the segmentation, green-screen and skin passes.
+  BgSegFilterState m_bg_seg_filter;
+  GreenScreenFilterState m_green_screen_filter;
+  uint64_t m_frame_ai_type = 0;
+  SkinSegState m_skin_seg;
+
+  // Conversion buffers and named GL objects.
+  std::vector<uint8_t> m_yuv_upload;
+  std::vector<uint8_t> m_yuv_readback;
+  std::vector<uint8_t> m_output_readback;
+  uint32_t m_quad_vao = 0;
   std::unordered_map<std::string, uint32_t> m_vbos;
   std::unordered_map<std::string, uint32_t> m_ebos;
-  uint32_t m_quad_vao = 0;
   std::unordered_map<uint32_t, GLRenderTarget*> m_rtt_by_fbo;
   std::unordered_map<uint32_t, GLRenderTarget*> m_rtt_by_tex;
   std::unordered_map<std::string, std::shared_ptr<GLRenderTarget>> m_rtts;
-  int m_device_age = 0;
+
+  // Image-filter snippets and later state.
+  ImageFilterState m_image_filter;
+  int m_shadow_map_dirty = 0;
+  int m_video_filters_done = 0;
+  int m_tongue_face = 0;
+  std::vector<float> m_tongue_results;
+  std::array<uint32_t, 2> m_bgra_pbos{};
+  int m_bgra_pbo_size = 0;
   int m_gl_error = 0;
+  bool m_controller_inited = false;
+  bool m_bundle_path_active = false;
+  bool m_use_multibuffer = false;
+  int m_async_index = 0;
+  bool m_input_reset = true;
+  bool m_tex_async = false;
   bool m_rtt_cache_enabled = false;
+  int m_blur_state = 0;
+  mat_s m_tex_mat;
+  mat_s m_buf_mat;
+  mat_s m_out_mat;
+  MultiBuffer m_multi_buffer;
+  std::string m_cache_dir;
+  bool m_beauty_state = false;
+  int m_beauty_value = 0;
+
+  // Entity-component state of item scenes.
+  kelo::EntityManager* m_entity_manager = nullptr;
+  std::shared_ptr<kelo::ScriptManager> m_script_manager;
+  std::shared_ptr<kelo::TransformManagerImpl> m_transform_manager;
+  std::shared_ptr<kelo::CollisionManager2D> m_collision_manager;
+  std::shared_ptr<kelo::SpriteRenderManager> m_sprite_manager;
+  std::shared_ptr<kelo::NameManager> m_name_manager;
+  std::shared_ptr<kelo::StateManager> m_state_manager;
+  std::shared_ptr<kelo::AnimCurvesManager> m_anim_curves_manager;
+  std::map<int, std::map<std::string, std::shared_ptr<kelo::AnimCurvesClip>>> m_anim_clip_cache;
+  std::map<int, std::vector<kelo::Entity>> m_scene_entities;
+  std::map<kelo::Entity, int> m_entity_handles;
+  float m_fixed_step = 0.02f;
+  float m_max_fixed_lag = 0.1f;
+  Clock::time_point m_frame_time{};
+  Clock::time_point m_start_time{};
+  Clock::duration m_elapsed{};
+  Clock::time_point m_last_fixed_time{};
+  bool m_restart_clock = true;
+  bool m_makeup_cover = true;
+  int m_face_detect_mode = 1;
+
+  // The library's own GL context, sharing the host's (kelo_context_glcontext.cpp).
+  bool InitGLContext(void* shared);
+  void* getInnerGLContext() const;
+  bool makeCurrent();
+  void makeLast();
+  bool destroyInnerGLContext();
+  static void* CurrentGLContext();
+  GLContext* m_inner_gl_context = nullptr;
 
   static std::vector<uint32_t> g_gl_pending_discard_program;
   static std::vector<uint32_t> g_gl_pending_discard_buffer;
   static std::vector<uint32_t> g_gl_pending_discard_texture_obj;
   static std::vector<uint32_t> g_gl_pending_discard_fbo;
   static std::vector<uint32_t> g_gl_pending_discard_vao;
+
+ private:
+  // The first Destroy call of destroy-all and device loss, over every live item in table order.
+  void CallDestroyOnAllItems();
+  // Destroys every slot from 1 up, reading the slot count again before each step.
+  void DestroyEveryHandle();
+  void ClearItemTables();
+  void DeletePendingGLObjectsOfDestroyAll();
 };
 
 extern KeloContext g_context;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-class GLTechnique;
+class GLTechniqueBase;
 
 namespace kelo {
 
@@ -48,8 +48,13 @@ class Material {
   // The context's technique-map key: every material of the same two texts shares one technique.
   const std::string& techniqueKey() const noexcept { return techniqueKey_; }
 
-  // Held, not borrowed: the context may empty its technique map on a GL release.
-  std::shared_ptr<GLTechnique> technique;
+  // Issues the raster-state word: culling, front face, blending, depth and colour write.
+  void setRasterState() const;
+
+  // Held, not borrowed: the context may empty its technique map on a GL release. Filled from
+  // the map by techniqueKey() on the first draw, and again once the device age has moved on.
+  std::shared_ptr<GLTechniqueBase> technique;
+  uint32_t techniqueAge = 0;  // the context's device age when `technique` was taken
 
  private:
   std::string vertexSource_;

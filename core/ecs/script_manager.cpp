@@ -36,8 +36,10 @@ bool sendMessageToEntityHelper(const ScriptValueBinding* binding, const JavaScri
                                const char* name, const void* value) {
   if (!record.created || !binding || !record.script) return true;
   const void* held = record.script.get();
-  if (!binding->IsObject(held) || !binding->HasProperty(held, name)) return true;
+  if (!binding->IsObject(held)) return true;
   try {
+    // The look-up runs script code too (a proxy's trap), so it may throw like the call.
+    if (!binding->HasProperty(held, name)) return true;
     binding->CallMethod(held, name, value);
     return true;
   } catch (const std::exception& err) {

@@ -73,7 +73,7 @@ const char* GameObject::getName() const {
   return names ? names->getName(names->getInstance(Entity(entity_))) : nullptr;
 }
 
-void GameObject::setName(const std::string& name) const {
+void GameObject::setName(const std::string& name) {
   const auto& names = M().name;
   if (entity_ == 0 || !names) return;
   names->setName(names->getInstance(Entity(entity_)), name.c_str());

@@ -31,7 +31,7 @@ class GameObject {
   void enable() const;
   // "" for entity 0; null when the entity has no name record.
   const char* getName() const;
-  void setName(const std::string& name) const;
+  void setName(const std::string& name);  // not const: the script host binds non-const setters
 
  private:
   uint32_t entity_ = 0;

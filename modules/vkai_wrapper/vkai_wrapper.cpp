@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/mesh/ar_mesh.h"
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "tflib/tf_multi_thread.h"
 #include "tflib/tongue_classification.h"
@@ -26,9 +27,33 @@ VkAIWrapper& VkAIWrapper::Instance() {
   return instance;
 }
 
-VkAIWrapper::VkAIWrapper() = default;
+namespace {
+// The AR face mesh reads the wrapper's mesh topology and face results through this.
+class WrapperARMeshSource : public kelo::ARMeshSource {
+ public:
+  explicit WrapperARMeshSource(VkAIWrapper& w) : m_w(w) {}
+  int GetARMeshVertices(int face, std::vector<float>& out, bool convert) override {
+    out = m_w.FaceProcessorGet(face, "armesh_vertices", convert, false);
+    return int(out.size() / 3);
+  }
+  std::vector<float> FaceProcessorGet(int face, const std::string& name, bool convert, bool flag) override {
+    return m_w.FaceProcessorGet(face, name, convert, flag);
+  }
+  const std::vector<uint16_t>& ARMeshTriangles() const override { return m_w.ARTriangles(); }
+  int ARMeshVertexCount() const override { return m_w.GetARVerticesSize(); }
+
+ private:
+  VkAIWrapper& m_w;
+};
+}  // namespace
+
+VkAIWrapper::VkAIWrapper() {
+  static WrapperARMeshSource source(*this);
+  kelo::ARMeshSource::Install(&source);
+}
 
 VkAIWrapper::~VkAIWrapper() {
+  kelo::ARMeshSource::Install(nullptr);
   m_gesture_detector.reset();
   m_mirello_tex.reset();
 }

@@ -14,7 +14,8 @@
 
 #include "modules/vkai_wrapper/vkai_frame_context.h"
 #include "modules/vkai_wrapper/vkai_pipeline.h"
-#include "modules/vkai_wrapper/vkai_texture.h"
+#include "core/gl_texture.h"
+#include "modules/vkai_wrapper/vkai_mask_pixels.h"
 #include "script/duk_value.h"
 
 class TFMultiThread;
@@ -42,7 +43,7 @@ class VKAI_BackgroundSegmenterWrapper {
 
 class VkAIWrapper {
  public:
-  using GLTexture = VkAITexture;
+  using GLTexture = ::GLTexture;
   static constexpr int kFaceSlots = 10;
   static constexpr int kGestureFloats = 70;
 

@@ -257,7 +257,7 @@ unsigned VkAIWrapper::GetFaceprocessorMirelloTexId(int face) {
     if (c == 3) pixels.get()[4 * i + 3] = 255;
   }
   if (m_mirello_tex && m_mirello_tex->getWidth() == w && m_mirello_tex->getHeight() == h) {
-    m_mirello_tex->Update(pixels);
+    m_mirello_tex->updateTex(pixels);
   } else {
     m_mirello_tex = std::make_shared<GLTexture>("VkAIFaceprocessorMirelloTex", pixels, w, h, 0, 0, 0, 4);
   }

@@ -130,7 +130,7 @@ unsigned VkAIWrapper::UploadCachedMask(std::shared_ptr<GLTexture>& tex, int32_t&
   const int tw = turned ? height : width, th = turned ? width : height;
   auto pixels = MaskToGreyRGBA(mask, size_t(width) * size_t(height));
   if (tex && tex->getWidth() == tw && tex->getHeight() == th) {
-    tex->Update(pixels);
+    tex->updateTex(pixels);
   } else {
     tex = std::make_shared<GLTexture>(name, pixels, tw, th, 0, 0, 0, 4);
   }

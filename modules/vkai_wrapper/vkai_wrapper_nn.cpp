@@ -144,7 +144,7 @@ DukValue VkAIWrapper::NNUploadBackgroundSegmenterResult(DukValue::jscontext ctx)
   }
   auto pixels = MaskToGreyRGBA(data, size_t(width) * size_t(height));
   if (m_bg_seg_tex && m_bg_seg_tex->getWidth() == width && m_bg_seg_tex->getHeight() == height)
-    m_bg_seg_tex->Update(pixels);
+    m_bg_seg_tex->updateTex(pixels);
   else
     m_bg_seg_tex = std::make_shared<GLTexture>("VkAIBackgroundSegmentation", pixels, width, height, 0, 0, 0, 4);
   m_status.bg_uploaded = 1;

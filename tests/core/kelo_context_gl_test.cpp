@@ -1,4 +1,5 @@
 #include "core/kelo_context.h"
+#include "core/raw_item.h"
 
 #include "core/gl_api.h"
 #include "core/gl_buffer.h"
@@ -62,8 +63,9 @@ void ExpectForgotten(int age) {
 TEST_F(GLTest, ReleaseDeletesSharedAndQueuedObjects) {
   LoadGL();
   GLObjects objects;
+  const int age = g_context.m_device_age;
   g_context.ReleaseGLResources();
-  ExpectForgotten(1);
+  ExpectForgotten(age + 1);
   for (GLuint b : objects.buffers()) EXPECT_FALSE(glIsBuffer(b)) << b;
   EXPECT_FALSE(glIsProgram(objects.queuedProgram));
   EXPECT_FALSE(IS_SAFE_RELEASE);
@@ -72,14 +74,93 @@ TEST_F(GLTest, ReleaseDeletesSharedAndQueuedObjects) {
 TEST_F(GLTest, SafeReleaseOnlyForgets) {
   LoadGL();
   GLObjects objects;
+  const int age = g_context.m_device_age;
   g_context.ReleaseGLResourcesSafe();
-  ExpectForgotten(1);
+  ExpectForgotten(age + 1);
   for (GLuint b : objects.buffers()) EXPECT_TRUE(glIsBuffer(b)) << b;
   EXPECT_TRUE(glIsProgram(objects.queuedProgram));
   EXPECT_FALSE(IS_SAFE_RELEASE);
   g_context.OnDeviceLostSafe();
-  EXPECT_EQ(g_context.m_device_age, 2);
+  EXPECT_EQ(g_context.m_device_age, age + 2);
   EXPECT_FALSE(IS_SAFE_RELEASE);
+}
+
+}  // namespace
+}  // namespace kelo::test
+
+namespace kelo::test {
+namespace {
+
+TEST_F(GLTest, QuadVertexArrayIsMadeOnceUntilARelease) {
+  LoadGL();
+  const GLuint vao = g_context.CheckGlobalQuadVAO();
+  const GLuint vbo = g_context.m_vbos.at("g_screen_quad_vbo");
+  EXPECT_NE(vao, 0u);
+  EXPECT_EQ(g_context.CheckGlobalQuadVAO(), vao);
+  EXPECT_EQ(g_context.m_vbos.size(), 1u);
+  float corners[8] = {};
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  glGetBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(corners), corners);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  EXPECT_EQ(corners[2], 1.f);
+  EXPECT_EQ(corners[7], 1.f);
+  const int age = g_context.m_device_age;
+  g_context.ReleaseGLResources();
+  g_context.ReleaseGLResources();
+  EXPECT_EQ(g_context.m_device_age, age + 2);
+  EXPECT_FALSE(glIsBuffer(vbo));
+  EXPECT_FALSE(glIsVertexArray(vao));
+  EXPECT_NE(g_context.CheckGlobalQuadVAO(), 0u);
+  EXPECT_EQ(g_context.m_vbos.count("g_screen_quad_vbo"), 1u);
+  g_context.ReleaseGLResources();
+}
+
+// A lost device: items go, handles restart at 1, and no GL object is deleted.
+TEST_F(GLTest, SafeDeviceLossForgetsWithoutDeleting) {
+  LoadGL();
+  auto item = std::make_shared<CRawItem>();
+  ASSERT_EQ(g_context.CreateItemFromSource(item, "({ Destroy: function () {} })"), 1);
+  const GLuint vao = g_context.CheckGlobalQuadVAO();
+  const GLuint vbo = g_context.m_vbos.at("g_screen_quad_vbo");
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  g_context.m_rgba_input_tex = tex;
+  KeloContext::g_gl_pending_discard_texture_obj.push_back(tex);
+  g_context.OnDeviceLostSafe();
+  EXPECT_TRUE(glIsBuffer(vbo));
+  EXPECT_TRUE(glIsVertexArray(vao));
+  EXPECT_TRUE(glIsTexture(tex));
+  EXPECT_EQ(g_context.m_rgba_input_tex, 0u);
+  EXPECT_EQ(g_context.m_quad_vao, 0u);
+  EXPECT_TRUE(KeloContext::g_gl_pending_discard_texture_obj.empty());
+  EXPECT_TRUE(g_context.m_items.empty());
+  EXPECT_FALSE(IS_SAFE_RELEASE);
+  EXPECT_EQ(g_context.CreateItemFromSource(std::make_shared<CRawItem>(), "({})"), 1);
+  g_context.DestroyAllItems();
+  glDeleteBuffers(1, &vbo);
+  glDeleteVertexArrays(1, &vao);
+  glDeleteTextures(1, &tex);
+}
+
+TEST_F(GLTest, DestroyAllDeletesPendingNamesButVertexArrays) {
+  LoadGL();
+  GLuint tex = 0, vao = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glGenVertexArrays(1, &vao);
+  glBindVertexArray(vao);
+  glBindVertexArray(0);
+  KeloContext::g_gl_pending_discard_texture_obj.push_back(tex);
+  KeloContext::g_gl_pending_discard_vao.push_back(vao);
+  g_context.DestroyAllItems();
+  EXPECT_FALSE(glIsTexture(tex));
+  EXPECT_TRUE(glIsVertexArray(vao));
+  EXPECT_EQ(KeloContext::g_gl_pending_discard_vao.size(), 1u);
+  g_context.DeletePendingGLObjects();
+  EXPECT_FALSE(glIsVertexArray(vao));
 }
 
 }  // namespace

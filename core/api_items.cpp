@@ -1,0 +1,87 @@
+// Exported item lifecycle, device loss and binding functions.
+#include "core/api_guard.h"
+#include "core/kelo_c_api.h"
+
+using kelo::LockedApiCall;
+
+extern "C" {
+
+KELO_API void vkDestroyItem(int item) {
+  LockedApiCall("vkDestroyItem", [&] {
+    g_context.QueueDestroyItem(item);
+    KLOGI(LOG_MODULE_PIPE, "vkDestroyItem: handle = {}", item);
+  });
+}
+
+KELO_API void vkDestroyAllItems(void) {
+  LockedApiCall("vkDestroyAllItems", [] {
+    g_context.DestroyAllItems();
+    KLOGI(LOG_MODULE_PIPE, "vkDestroyAllItems called");
+  });
+}
+
+KELO_API void vkOnDeviceLost(void) {
+  LockedApiCall("vkOnDeviceLost", [] {
+    g_context.OnDeviceLost();
+    KLOGI(LOG_MODULE_PIPE, "vkOnDeviceLost called");
+  });
+}
+
+KELO_API void vkOnDeviceLostSafe(void) {
+  LockedApiCall("vkOnDeviceLostSafe", [] {
+    g_context.OnDeviceLostSafe();
+    KLOGI(LOG_MODULE_PIPE, "vkOnDeviceLostSafe called");
+  });
+}
+
+KELO_API void vkReleaseGLResources(void) {
+  LockedApiCall("vkReleaseGLResources", [] {
+    g_context.ReleaseGLResources();
+    KLOGI(LOG_MODULE_PIPE, "vkReleaseGLResources called");
+  });
+}
+
+KELO_API void vkReleaseGLResourcesSafe(void) {
+  LockedApiCall("vkReleaseGLResourcesSafe", [] {
+    g_context.ReleaseGLResourcesSafe();
+    KLOGI(LOG_MODULE_PIPE, "vkReleaseGLResourcesSafe called");
+  });
+}
+
+KELO_API int vkBindItems(int target, int* items, int count) {
+  return LockedApiCall("vkBindItems", 0, [&] {
+    KLOGD(LOG_MODULE_PIPE, "vkBindItems called");
+    return g_context.BindItems(target, items, count);
+  });
+}
+
+KELO_API int vkUnbindItems(int target, int* items, int count) {
+  return LockedApiCall("vkUnbindItems", 0, [&] {
+    KLOGD(LOG_MODULE_PIPE, "vkUnbindItems called");
+    return g_context.UnbindItems(target, items, count);
+  });
+}
+
+KELO_API int vkUnbindAllItems(int target) {
+  return LockedApiCall("vkUnbindAllItems", 0, [&] {
+    KLOGD(LOG_MODULE_PIPE, "vkUnbindAllItems called");
+    return g_context.UnbindAllItems(target);
+  });
+}
+
+KELO_API int vkAvatarUnbindItems(int avatar, int* items, int count) {
+  return LockedApiCall("vkAvatarUnbindItems", 0, [&] {
+    KLOGD(LOG_MODULE_PIPE, "vkAvatarUnbindItems called");
+    return g_context.AvatarUnbindItems(avatar, items, count);
+  });
+}
+
+// Only stores the flags: the host calls it between render calls, and vkTrackFace with the
+// global mutex already held.
+KELO_API int vkSetUseMultiBuffer(int enable, int copy) {
+  g_context.m_use_multibuffer = enable != 0;
+  g_context.m_multi_buffer.SetUseMultiBuffer(enable != 0, copy != 0);
+  return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,101 @@
+// Item handles, lite items and item script objects.
+#include "common/zip_file.h"
+#include "core/kelo_context.h"
+#include "core/raw_item.h"
+#include "utils/log.h"
+
+int KeloContext::AllocRawItemHandle(std::shared_ptr<CRawItem> item) {
+  if (m_items.empty()) m_items.emplace_back();
+  const size_t n = m_items.size();
+  // The last slot is never reused while it is the last one.
+  for (size_t i = 1; i + 1 < n; ++i) {
+    if (!m_items[i]) {
+      m_items[i] = std::move(item);
+      return static_cast<int>(i);
+    }
+  }
+  m_items.push_back(std::move(item));
+  return static_cast<int>(n);
+}
+
+void KeloContext::AddRawLiteItemToUpdateList(std::shared_ptr<CRawLiteItem> item, int key) {
+  m_lite_items[key] = std::move(item);
+}
+
+std::shared_ptr<CRawLiteItem> KeloContext::GetRawLiteItemFromUpdateList(int key) {
+  auto it = m_lite_items.find(key);
+  return it == m_lite_items.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<CRawItem> KeloContext::ItemAt(int handle) const {
+  if (handle < 1 || static_cast<size_t>(handle) >= m_items.size()) return nullptr;
+  return m_items[static_cast<size_t>(handle)];
+}
+
+std::shared_ptr<DukValue> KeloContext::ScriptOf(const CRawItem* item) const {
+  auto it = m_item_scripts.find(item);
+  return it == m_item_scripts.end() ? nullptr : it->second;
+}
+
+int KeloContext::CreateJSObjectFromRawItem(int handle, bool evaluate, const std::string& name) {
+  std::shared_ptr<CRawItem> item = ItemAt(handle);
+  if (!item) return 0;
+  if (item->m_handle > 0) return item->m_handle;
+  if (!evaluate) {
+    item->m_handle = handle;
+    switchCurrentItem(item.get());
+    DukValue object = m_jscontext.New();
+    object.push();
+    duk_context* ctx = m_jscontext.get();
+    duk_push_int(ctx, 0);
+    duk_put_prop_string(ctx, -2, "aitype");
+    duk_push_int(ctx, handle);
+    duk_put_prop_string(ctx, -2, "handle");
+    duk_push_lstring(ctx, name.data(), name.size());
+    duk_put_prop_string(ctx, -2, "name");
+    duk_pop(ctx);
+    m_item_scripts[item.get()] = std::make_shared<DukValue>(std::move(object));
+    KLOGI(LOG_MODULE_PIPE, "CreateJSObjectFromRawItem: skip eval script for item_handle = {}, item_name = {}", handle,
+          name);
+    return 1;
+  }
+  std::vector<unsigned char> script;
+  if (item->m_archive) script = item->m_archive->ReadAll("script.js");
+  if (script.empty()) {
+    KLOGE(LOG_MODULE_PIPE, "script.js not found");
+    return 0;
+  }
+  return CreateJSObjectFromSource(handle, std::string(script.begin(), script.end()));
+}
+
+int KeloContext::CreateJSObjectFromSource(int handle, const std::string& source) {
+  std::shared_ptr<CRawItem> item = ItemAt(handle);
+  if (!item) return 0;
+  if (item->m_handle > 0) return item->m_handle;
+  item->m_handle = handle;
+  switchCurrentItem(item.get());
+  try {
+    DukValue object = dukglue_peval<DukValue>(m_jscontext.get(), source.c_str());
+    if (!object.is_object()) {
+      KLOGE(LOG_MODULE_PIPE, "debug-- eval error:{}", std::string("script.js gives ") + object.type_name() +
+                                                           ", not an object");
+      return 0;
+    }
+    m_item_scripts[item.get()] = std::make_shared<DukValue>(std::move(object));
+  } catch (const DukException& e) {
+    KLOGE(LOG_MODULE_PIPE, "debug-- eval error:{}", e.what());
+    return 0;
+  }
+  return handle;
+}
+
+int KeloContext::CreateItemFromSource(std::shared_ptr<CRawItem> item, const std::string& source) {
+  if (!item) return 0;
+  const int handle = AllocRawItemHandle(std::move(item));
+  if (CreateJSObjectFromSource(handle, source) == 0) {
+    KLOGE(LOG_MODULE_PIPE, "create js object failed, not create item!!! {}", handle);
+    DestroyItemByHandle(handle);
+    return 0;
+  }
+  return handle;
+}

@@ -1,0 +1,244 @@
+// Item destruction, device loss and GL release.
+#include "core/ecs/anim_curves_manager.h"
+#include "core/ecs/collision_manager_2d.h"
+#include "core/ecs/entity_manager.h"
+#include "core/ecs/name_manager.h"
+#include "core/ecs/script_manager.h"
+#include "core/ecs/sprite_render_manager.h"
+#include "core/ecs/transform_manager_impl.h"
+#include "core/gl_api.h"
+#include "core/gl_buffer.h"
+#include "core/gl_capabilities.h"
+#include "core/gl_technique.h"
+#include "core/item_script.h"
+#include "core/kelo_context.h"
+#include "core/raw_item.h"
+#include "modules/controller/controller_manager.h"
+#include "modules/modules_wrapper.h"
+#include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "utils/log.h"
+
+namespace {
+
+// Set for the length of a safe variant, cleared on every way out.
+class SafeReleaseScope {
+ public:
+  SafeReleaseScope() { IS_SAFE_RELEASE = true; }
+  ~SafeReleaseScope() { IS_SAFE_RELEASE = false; }
+  SafeReleaseScope(const SafeReleaseScope&) = delete;
+  SafeReleaseScope& operator=(const SafeReleaseScope&) = delete;
+};
+
+// GL deletions need loaded entry points; without them (no GL context yet) names are only forgotten.
+bool CanDeleteGL() { return !IS_SAFE_RELEASE && glad_glDeleteBuffers != nullptr; }
+
+void CollectGarbage(duk_context* ctx) {
+  if (ctx) duk_gc(ctx, 0);
+}
+
+// Runs one script callback; a script error is logged and the caller goes on.
+template <typename F>
+void Guarded(F&& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    KLOGE(LOG_MODULE_PIPE, "duk error:{}", e.what());
+  }
+}
+
+}  // namespace
+
+void KeloContext::DestroyItemByHandle(int handle) {
+  KLOGD(LOG_MODULE_PIPE, "DestroyItemByHandle({})", handle);
+  if (handle <= 0 || static_cast<size_t>(handle) >= m_items.size()) return;
+  std::shared_ptr<CRawItem> item = m_items[static_cast<size_t>(handle)];
+  if (item) {
+    std::shared_ptr<DukValue> script = m_item_scripts[item.get()];
+    if (script) {
+      if (kelo::ScriptHasProperty(*script, "Destroy")) {
+        Guarded([&] { callJSMethod(*script, "Destroy", m_jscontext.New()); });
+      }
+      if (kelo::ScriptHasProperty(*script, "is_controller_resource_bundle")) {
+        Guarded([&] { Controller::ControllerManager::GetInstance().OnUnbindAll(*script); });
+      }
+      m_item_scripts[item.get()].reset();
+      std::vector<kelo::Entity>& entities = m_scene_entities[handle];
+      for (kelo::Entity entity : entities) {
+        UnloadScene(entity);
+        m_entity_handles.erase(entity);
+      }
+      entities.clear();
+      m_anim_clip_cache[handle].clear();
+    }
+  }
+  m_items[static_cast<size_t>(handle)].reset();
+}
+
+void KeloContext::UnloadScene(kelo::Entity entity) {
+  m_entity_handles.erase(entity);
+  m_sprite_manager->destroy(entity);
+  m_name_manager->destroy(entity);
+  m_script_manager->destroy(entity);
+  m_transform_manager->destroy(entity);
+  m_collision_manager->destroy(entity);
+  m_anim_curves_manager->destroy(entity);
+  m_entity_manager->destroy(1, &entity);
+}
+
+void KeloContext::CallDestroyOnAllItems() {
+  for (size_t i = 0; i < m_items.size(); ++i) {
+    std::shared_ptr<CRawItem> item = m_items[i];
+    if (!item) continue;
+    std::shared_ptr<DukValue> script = m_item_scripts[item.get()];
+    if (script && kelo::ScriptHasProperty(*script, "Destroy")) {
+      Guarded([&] { callJSMethod(*script, "Destroy", m_jscontext.New()); });
+    }
+  }
+}
+
+void KeloContext::DestroyEveryHandle() {
+  for (size_t handle = 1; handle < m_items.size(); ++handle) DestroyItemByHandle(static_cast<int>(handle));
+}
+
+void KeloContext::ClearItemTables() {
+  m_item_scripts.clear();
+  m_items.clear();
+  {
+    std::lock_guard<std::mutex> lock(m_lite_items_mutex);
+    m_lite_items.clear();
+  }
+  m_current_item = nullptr;
+  m_anim_clip_cache.clear();
+  m_scene_entities.clear();
+  m_entity_handles.clear();
+}
+
+void KeloContext::DeletePendingGLObjectsOfDestroyAll() {
+  auto& buffers = g_gl_pending_discard_buffer;
+  auto& programs = g_gl_pending_discard_program;
+  auto& textures = g_gl_pending_discard_texture_obj;
+  auto& fbos = g_gl_pending_discard_fbo;
+  const bool del = CanDeleteGL();
+  if (del && !buffers.empty()) glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+  if (del) {
+    for (uint32_t program : programs) glDeleteProgram(program);
+    for (uint32_t texture : textures) glDeleteTextures(1, &texture);
+    for (uint32_t fbo : fbos) glDeleteFramebuffers(1, &fbo);
+  }
+  buffers.clear();
+  programs.clear();
+  textures.clear();
+  fbos.clear();
+  // Vertex arrays wait for the next frame.
+}
+
+void KeloContext::DeletePendingGLObjects() {
+  if (CanDeleteGL()) {
+    auto& buffers = g_gl_pending_discard_buffer;
+    if (!buffers.empty()) glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+    for (uint32_t program : g_gl_pending_discard_program) glDeleteProgram(program);
+    auto& textures = g_gl_pending_discard_texture_obj;
+    if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+    auto& fbos = g_gl_pending_discard_fbo;
+    if (!fbos.empty()) glDeleteFramebuffers(static_cast<GLsizei>(fbos.size()), fbos.data());
+    auto& vaos = g_gl_pending_discard_vao;
+    if (!vaos.empty() && glad_glDeleteVertexArrays)
+      glDeleteVertexArrays(static_cast<GLsizei>(vaos.size()), vaos.data());
+  }
+  g_gl_pending_discard_buffer.clear();
+  g_gl_pending_discard_program.clear();
+  g_gl_pending_discard_texture_obj.clear();
+  g_gl_pending_discard_fbo.clear();
+  g_gl_pending_discard_vao.clear();
+}
+
+void KeloContext::DestroyAllItems() {
+  KLOGD(LOG_MODULE_PIPE, "KeloContext::DestroyAllItems Begin");
+  CallDestroyOnAllItems();
+  DestroyEveryHandle();
+  ClearItemTables();
+  m_has_pending_destroy = false;
+  m_pending_destroy.clear();
+  m_techniques.clear();
+  if (!m_rtts.empty()) m_rtts.clear();
+  m_input_reset = true;
+  DeletePendingGLObjectsOfDestroyAll();
+  CollectGarbage(m_jscontext.get());
+  KLOGD(LOG_MODULE_PIPE, "KeloContext::DestroyAllItems End");
+}
+
+void KeloContext::QueueDestroyItem(int handle) {
+  m_pending_destroy.push_back(handle);
+  m_has_pending_destroy = true;
+}
+
+void KeloContext::DestroyPendingItems() {
+  if (m_has_pending_destroy) {
+    for (int handle : m_pending_destroy) DestroyItemByHandle(handle);
+    CollectGarbage(m_jscontext.get());
+  }
+  m_pending_destroy.clear();
+  m_has_pending_destroy = false;
+}
+
+void KeloContext::ReleaseGLResources() {
+  KLOGD(LOG_MODULE_PIPE, "KeloContext::ReleaseGLResources Begin");
+  Controller::ControllerManager::GetInstance().ReleaseGLResources();
+  DestroyPendingItems();
+  m_yuv_upload.clear();
+  m_yuv_readback.clear();
+  m_output_readback.clear();
+  m_input_reset = true;
+  m_enable_vwarp = 0.0;
+  ++m_device_age;
+  if (CanDeleteGL()) {
+    KLOGD(LOG_MODULE_PIPE, "delete ebo buffers");
+    for (auto& [name, buffer] : m_ebos) glDeleteBuffers(1, &buffer);
+    KLOGD(LOG_MODULE_PIPE, "delete vbo buffers");
+    for (auto& [name, buffer] : m_vbos) glDeleteBuffers(1, &buffer);
+    if (m_rgba_input_tex != 0) glDeleteTextures(1, &m_rgba_input_tex);
+    if (m_quad_vao != 0 && glad_glDeleteVertexArrays) glDeleteVertexArrays(1, &m_quad_vao);
+  }
+  m_quad_vao = 0;
+  m_rgba_input_tex = 0;
+  m_vbos.clear();
+  m_ebos.clear();
+  m_rtts.clear();
+  m_rtt_by_fbo.clear();
+  m_rtt_by_tex.clear();
+  m_techniques.clear();
+  VkAIWrapper::Instance().OnDeviceLost();
+  ModulesOnDeviceLost();
+  GLTechniqueBase::ClearGLResource();
+  GLBuffer::DestorySmallVBO();
+  GLBuffer::DestoryAllManagedBuffers();
+  CollectGarbage(m_jscontext.get());
+  DeletePendingGLObjects();
+  KLOGD(LOG_MODULE_PIPE, "KeloContext::ReleaseGLResources End");
+}
+
+void KeloContext::ReleaseGLResourcesSafe() {
+  SafeReleaseScope safe;
+  ReleaseGLResources();
+}
+
+void KeloContext::OnDeviceLost() {
+  KLOGD(LOG_MODULE_PIPE, "KeloContext::OnDeviceLost Begin");
+  CallDestroyOnAllItems();
+  DestroyEveryHandle();
+  m_tex_mat.Reset();
+  m_buf_mat.Reset();
+  m_out_mat.Reset();
+  ReleaseGLResources();
+  ClearItemTables();
+  KLOGD(LOG_MODULE_PIPE, "KeloContext::OnDeviceLost End");
+}
+
+void KeloContext::OnDeviceLostSafe() {
+  KLOGD(LOG_MODULE_PIPE, "KeloContext::OnDeviceLostSafe Begin");
+  {
+    SafeReleaseScope safe;
+    OnDeviceLost();
+  }
+  KLOGD(LOG_MODULE_PIPE, "KeloContext::OnDeviceLostSafe End");
+}

@@ -1,0 +1,40 @@
+// One loaded item: its package archive, textures, bound items and owned assets. Its script
+// object is kept by the context, keyed by the record's address.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class GLTexture;
+namespace CVeraRUD {
+class CZipFile;
+}
+
+class CRawItem {
+ public:
+  // An object the item owns; kinds 0 (mesh component) and 1 (mesh object) are deleted with it.
+  struct Asset {
+    struct Object {
+      virtual ~Object() = default;
+    };
+    Object* object = nullptr;
+    int kind = 0;
+  };
+
+  CRawItem() = default;
+  explicit CRawItem(std::shared_ptr<CVeraRUD::CZipFile> archive) : m_archive(std::move(archive)) {}
+  ~CRawItem();
+  CRawItem(const CRawItem&) = delete;
+  CRawItem& operator=(const CRawItem&) = delete;
+
+  std::shared_ptr<CVeraRUD::CZipFile> m_archive;
+  std::string m_type;
+  std::map<std::string, std::shared_ptr<GLTexture>> m_preload_textures;
+  std::vector<std::shared_ptr<GLTexture>> m_big_textures;
+  std::vector<std::shared_ptr<CRawItem>> m_avatar_bound_items;
+  int m_version = 0;
+  int m_handle = -1;
+  std::vector<Asset> m_assets;
+};

@@ -1,0 +1,34 @@
+// Items made from script text on the library's one context, destroyed after each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/kelo_context.h"
+#include "core/raw_item.h"
+#include "script/duk_value.h"
+#include "tests/core/log_capture.h"
+
+namespace kelo::test {
+
+class ItemTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Eval("var calls = [];"); }
+  void TearDown() override { g_context.DestroyAllItems(); }
+
+  // An item whose script object is the completion value of `script`; 0 when not made.
+  static int Make(const std::string& script, const std::string& type = std::string()) {
+    auto item = std::make_shared<CRawItem>();
+    item->m_type = type;
+    return g_context.CreateItemFromSource(item, script);
+  }
+  static DukValue Eval(const std::string& text) { return dukglue_peval<DukValue>(g_context.m_jscontext.get(), text.c_str()); }
+  // The global `calls` array as one comma-joined string.
+  static std::string Calls() { return Eval("calls.join(',')").as_string(); }
+  static DukValue& Script(int handle) { return *g_context.ScriptOf(g_context.ItemAt(handle).get()); }
+};
+
+}  // namespace kelo::test
