@@ -16,6 +16,7 @@
 #include "core/mat_state.h"
 #include "core/multi_buffer.h"
 #include "script/duk_value.h"
+#include "utils/cnn_input.h"
 
 class CRawItem;
 class CRawLiteItem;
@@ -23,7 +24,6 @@ class GLRenderTarget;
 class GLContext;
 class GLTechnique;
 class GLTexture;
-class TDetectorInputImage;
 
 namespace kelo {
 class AnimCurvesClip;
