@@ -14,7 +14,6 @@ int Beautification_Controller_module_init(void* context);
 int FaceEditor_module_init(void* context);
 int Makeup_Controller_module_init(void* context);
 int WebGL_module_init(void* context);
-int VKAI_module_init(void* context);
 int registerFaceTransfer(void* context);
 int physics_module_init(void* context);
 

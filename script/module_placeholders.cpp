@@ -8,8 +8,6 @@ int Beautification_Controller_module_init(void*) { return 1; }
 int FaceEditor_module_init(void*) { return 1; }
 // Makeup controller: the script class "MakeUpController".
 int Makeup_Controller_module_init(void*) { return 1; }
-// AI wrapper: the AI functions on "Vantelisk".
-int VKAI_module_init(void*) { return 1; }
 // Face transfer: "FaceChangeFilter" on "Vantelisk".
 int registerFaceTransfer(void*) { return 1; }
 // Physics: the physics functions on "Vantelisk".

@@ -5,11 +5,13 @@
 
 #include "modules/ecs_jsbinding/ecs_module.h"
 #include "modules/gltechnique/gltechnique_module.h"
+#include "modules/vkai_wrapper/vkai_script_module.h"
 
 namespace {
 
-// The entity module takes the handle itself, the GL classes' module its typed address.
+// The entity and AI modules take the handle itself, the GL classes' module its typed address.
 int EcsModuleInit(void* context) { return ECS_module_init(*static_cast<DukValue::jscontext*>(context)); }
+int VkaiModuleInit(void* context) { return VKAI_module_init(*static_cast<DukValue::jscontext*>(context)); }
 int GLTechniqueModuleInit(void* context) { return GLTechnique_module_init(static_cast<DukValue::jscontext*>(context)); }
 
 }  // namespace
@@ -23,7 +25,7 @@ extern "C" int RegisterJSModules(void* context) {
       FaceEditor_module_init,
       Makeup_Controller_module_init,
       WebGL_module_init,
-      VKAI_module_init,
+      VkaiModuleInit,
       GLTechniqueModuleInit,
       registerFaceTransfer,
       physics_module_init,
