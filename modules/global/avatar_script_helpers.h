@@ -19,8 +19,7 @@ int FaceCaptureOuterGetResult(DukValue::jscontext ctx);
 int JSMicroprofileEnter(DukValue::jscontext ctx);
 int JSMicroprofileLeave(DukValue::jscontext ctx);
 
-// The helper table, in its order; the composition-texture and lite-item functions join it
-// once textures and lite items exist.
+// The helper table, in its order.
 void BindingAVTFuncsTOJS(DukValue::jscontext& ctx);
 
 }  // namespace kelo
