@@ -121,6 +121,7 @@ void BindingAVTFuncsTOJS(DukValue::jscontext& js) {
   vantelisk["GetFaceVertexByIndexAfterBlendshape"] = &GetFaceVertexByIndexAfterBlendshape;
   vantelisk["JSMicroprofileEnter"] = &JSMicroprofileEnter;
   vantelisk["JSMicroprofileLeave"] = &JSMicroprofileLeave;
+  vantelisk["LoadTextureFromLiteItem"] = &LoadTextureFromLiteItem;
   vantelisk["FaceCaptureOuterGetResult"] = &FaceCaptureOuterGetResult;
   BindingMeshEXTDataTOJS(js);
 }

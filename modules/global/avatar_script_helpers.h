@@ -16,6 +16,8 @@ std::vector<float> GetFaceVertexByIndexAfterBlendshapeReal(Mesh& mesh, int index
 int GetFaceVertexByIndex(DukValue::jscontext ctx);
 int GetFaceVertexByIndexAfterBlendshape(DukValue::jscontext ctx);
 int FaceCaptureOuterGetResult(DukValue::jscontext ctx);
+// A preloaded image of the lite item under a handle; undefined (logged) when there is none.
+int LoadTextureFromLiteItem(DukValue::jscontext ctx);
 int JSMicroprofileEnter(DukValue::jscontext ctx);
 int JSMicroprofileLeave(DukValue::jscontext ctx);
 
