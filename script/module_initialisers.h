@@ -22,7 +22,6 @@ int physics_module_init(void* context);
 void bindingMakeupToJS(DukValue::jscontext& ctx);
 void bindingRenderFuncToJS(DukValue::jscontext& ctx);
 void bindingBeautifyToJS(DukValue::jscontext& ctx);
-void BindingShadowMapFuntionsTOJS(DukValue::jscontext& ctx);
 void controller_module_init(void* context);
 void BindingAnimatorToJS(DukValue::jscontext& ctx);
 void BindingFaceEditorToJS(DukValue::jscontext& ctx);

@@ -17,7 +17,6 @@ int physics_module_init(void*) { return 1; }
 void bindingMakeupToJS(DukValue::jscontext&) {}             // makeup renderer
 void bindingRenderFuncToJS(DukValue::jscontext&) {}         // render passes
 void bindingBeautifyToJS(DukValue::jscontext&) {}           // image beautify
-void BindingShadowMapFuntionsTOJS(DukValue::jscontext&) {}  // meshes: shadow map
 void controller_module_init(void*) {}                       // avatar controller
 void BindingAnimatorToJS(DukValue::jscontext&) {}           // animator bindings
 void BindingFaceEditorToJS(DukValue::jscontext&) {}         // face editor functions

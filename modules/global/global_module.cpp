@@ -6,6 +6,7 @@
 
 #include "modules/global/avatar_script_helpers.h"
 #include "modules/global/blendshape_script.h"
+#include "modules/global/shadow_map_script.h"
 #include "modules/global/vantelisk.h"
 #include "modules/global/vantelisk_functions.h"
 #include "script/dukglue/dukglue.h"
@@ -128,7 +129,7 @@ int Global_module_init(void* context) {
   kelo::BindingLoadBlendshapeTOJS(handle);
   kelo::BindingRenderBlendshapeComponentTOJS(handle);
   bindingBeautifyToJS(handle);
-  BindingShadowMapFuntionsTOJS(handle);
+  kelo::BindingShadowMapFuntionsTOJS(handle);
   kelo::BindingAVTFuncsTOJS(handle);
   controller_module_init(context);
   BindingAnimatorToJS(handle);

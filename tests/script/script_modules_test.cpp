@@ -39,6 +39,16 @@ TEST(ScriptModules, GlobalsExistAfterRegistration) {
   EXPECT_EQ(RunOnModules("return typeof ngl.CheckAndCreateVBO + typeof ngl.QueryFBO;"), "functionfunction");
 }
 
+// Modules that landed replace their placeholders: their functions are on the heap set-up builds.
+TEST(ScriptModules, LandedModulesRegisterTheirFunctions) {
+  ModulesHeap();
+  const char* names[] = {"RenderShadowMap", "SetShadowMapSize", "LoadBlendshape", "GetFaceVertexByIndex",
+                         "GetGameObjectById", "GetGameObjectByName"};
+  for (const char* name : names)
+    EXPECT_EQ(RunOnModules(std::string("return typeof Vantelisk.") + name + ";"), "function") << name;
+  EXPECT_EQ(RunOnModules("return typeof GLTexture;"), "function");
+}
+
 // The global object's own functions come first, in order; later modules add theirs after them.
 TEST(ScriptModules, VanteliskHoldsTheSixtyNineFunctionsFirst) {
   ModulesHeap();
