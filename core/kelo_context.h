@@ -166,6 +166,10 @@ class KeloContext {
   int ItemSetParams(int handle, const char* name, const char* value);
   std::vector<unsigned char> ItemGetParamu8v(int handle, const char* name);
   int ItemSetParamu8v(int handle, const char* name, const unsigned char* values, int count);
+  // Textures from host pixels.
+  int CreateTexForItem(int handle, const char* name, const char* pixels, int width, int height);
+  int DeleteTexForItem(int handle, const char* name);
+
 
   // Core state.
   DukValue::jscontext m_jscontext;
