@@ -128,6 +128,8 @@ class KeloContext {
   // the script object; an item whose script object is not made is destroyed again (0).
   int CreateItemFromSource(std::shared_ptr<CRawItem> item, const std::string& source);
   int GetHandleByEntity(kelo::Entity entity) const;
+  // The entry of the owning item's big-texture list at index; empty without one.
+  std::shared_ptr<GLTexture> getTextureForEnity(kelo::Entity entity, uint16_t index) const;
 
   // Destruction, device loss and GL release.
   void DestroyItemByHandle(int handle);
