@@ -26,13 +26,9 @@ KeloContext::KeloContext() : m_entity_manager(&kelo::EntityManager::get()) {
   ECS_Init();
 }
 
-// No GL or script call at exit; the heap itself is left to the process end. Cache writers are
-// joined so none is still running when the process ends.
-KeloContext::~KeloContext() {
-  for (auto& thread : m_cache_threads) {
-    if (thread && thread->joinable()) thread->join();
-  }
-}
+// No GL or script call at exit; the heap itself is left to the process end. The disk cache
+// joins its own writers.
+KeloContext::~KeloContext() = default;
 
 void KeloContext::ECS_Init() {
   kelo::EcsManagers managers = kelo::CreateEcsManagers(std::make_shared<kelo::DukScriptValueBinding>());
