@@ -18,6 +18,7 @@
 #include "core/gl_capabilities.h"
 #include "core/gl_loader.h"
 #include "core/gl_technique.h"
+#include "core/gl_texture.h"
 #include "core/kelo_context.h"
 #include "modules/ecs_jsbinding/duk_script_value_binding.h"
 #include "script/dukglue/dukglue.h"
@@ -100,14 +101,15 @@ struct Target {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
     glViewport(0, 0, 1, 1);
+    picture = std::make_shared<GLTexture>("sprite", static_cast<int>(texture));  // owns texture
   }
   ~Target() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &fbo);
     glDeleteTextures(1, &colour);
-    glDeleteTextures(1, &texture);
   }
   GLuint texture = 0, colour = 0, fbo = 0;
+  std::shared_ptr<GLTexture> picture;
 };
 
 void BM_SpriteDrawAll(benchmark::State& state) {
@@ -130,7 +132,7 @@ void BM_SpriteDrawAll(benchmark::State& state) {
           }
           return entry;
         },
-        [&target](Entity, uint16_t) { return target.texture; }));
+        [&target](Entity, uint16_t) { return target.picture; }));
     for (int i = 1; i <= n; ++i) {
       const Entity e(static_cast<uint32_t>(i));
       m.transform->create(e, kelo::TransformManager::Instance());

@@ -1,11 +1,13 @@
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "common/package_format.h"
 #include "common/package_keys.h"
 #include "common/zip_cache.h"
 #include "common/zip_file.h"
+#include "core/kelo_context.h"
 #include "core/kelo_package_api.h"
 #include "utils/log.h"
 
@@ -39,6 +41,7 @@ int vkSetPackageKeys(const unsigned char* box_key, int box_key_size, const unsig
 
 void vkSetCacheDirectory(const char* dir) {
   try {
+    std::lock_guard<std::mutex> lock(g_context.GetGMutex());
     KLOG_UNGATED(2, "{}: dir {}", "vkSetCacheDirectory", dir ? dir : "(null)");
     CVeraRUD::ZipCache::Instance().SetDirectory(dir);
   } catch (const std::exception& e) {
@@ -48,10 +51,9 @@ void vkSetCacheDirectory(const char* dir) {
 
 void vkRunCache(void) {
   try {
+    std::lock_guard<std::mutex> lock(g_context.GetGMutex());
     KLOG_UNGATED(2, "{}", "vkRunCache");
-    // The archives of the loaded items join this list once the context keeps its item table.
-    std::vector<std::shared_ptr<CVeraRUD::CZipFile>> archives;
-    CVeraRUD::ZipCache::Instance().CacheAll(std::move(archives));
+    g_context.CacheAllItemZip();
   } catch (const std::exception& e) {
     KLOGE(LOG_MODULE_PIPE, "vkRunCache exception:{}", e.what());
   }

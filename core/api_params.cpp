@@ -100,4 +100,18 @@ KELO_API int vkItemGetParams(int item, const char* name, char* buffer, int capac
   });
 }
 
+KELO_API int vkCreateTexForItem(int item, const char* name, const char* rgba, int width, int height) {
+  return LockedApiCall("vkCreateTexForItem", 0, [&] {
+    KLOGD(LOG_MODULE_PIPE, "vkCreateTexForItem called");
+    return g_context.CreateTexForItem(item, name, rgba, width, height);
+  });
+}
+
+KELO_API int vkDeleteTexForItem(int item, const char* name) {
+  return LockedApiCall("vkDeleteTexForItem", 0, [&] {
+    KLOGD(LOG_MODULE_PIPE, "vkDeleteTexForItem called");
+    return g_context.DeleteTexForItem(item, name);
+  });
+}
+
 }  // extern "C"

@@ -63,6 +63,9 @@ KELO_API int vkItemSetParamu8v(int item, const char* name, const unsigned char* 
 KELO_API int vkItemGetParamu8v(int item, const char* name, unsigned char* buffer, int capacity);
 KELO_API int vkItemSetParams(int item, const char* name, const char* value);
 KELO_API int vkItemGetParams(int item, const char* name, char* buffer, int capacity);
+/* A texture from width x height RGBA pixels handed to the item's SetParam(name, texture). */
+KELO_API int vkCreateTexForItem(int item, const char* name, const char* rgba, int width, int height);
+KELO_API int vkDeleteTexForItem(int item, const char* name);
 
 #ifdef __cplusplus
 }

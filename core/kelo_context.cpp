@@ -3,9 +3,13 @@
 #include "modules/ecs_jsbinding/duk_script_value_binding.h"
 #include "core/ecs/ecs_managers.h"
 #include "core/ecs/entity_manager.h"
+#include "core/ecs/sprite_draw_target_gl.h"
+#include "core/ecs/sprite_render_manager.h"
 #include "core/ecs/transform_manager_impl.h"
 #include "core/gl_api.h"
 #include "core/gl_buffer.h"
+#include "core/gl_script_technique.h"
+#include "core/gl_texture.h"
 #include "core/raw_item.h"
 #include "utils/log.h"
 
@@ -22,13 +26,9 @@ KeloContext::KeloContext() : m_entity_manager(&kelo::EntityManager::get()) {
   ECS_Init();
 }
 
-// No GL or script call at exit; the heap itself is left to the process end. Cache writers are
-// joined so none is still running when the process ends.
-KeloContext::~KeloContext() {
-  for (auto& thread : m_cache_threads) {
-    if (thread && thread->joinable()) thread->join();
-  }
-}
+// No GL or script call at exit; the heap itself is left to the process end. The disk cache
+// joins its own writers.
+KeloContext::~KeloContext() = default;
 
 void KeloContext::ECS_Init() {
   kelo::EcsManagers managers = kelo::CreateEcsManagers(std::make_shared<kelo::DukScriptValueBinding>());
@@ -39,6 +39,19 @@ void KeloContext::ECS_Init() {
   m_transform_manager = std::static_pointer_cast<kelo::TransformManagerImpl>(std::move(managers.transform));
   m_collision_manager = std::move(managers.collision2d);
   m_anim_curves_manager = std::move(managers.animCurves);
+  // Sprite materials share the context's technique map; an empty entry gets a new technique.
+  auto tech = [this](const std::string& key, const std::string& vs,
+                     const std::string& fs) -> std::shared_ptr<GLTechniqueBase> {
+    std::shared_ptr<GLTechnique>& entry = m_techniques[key];
+    if (!entry) {
+      entry = std::make_shared<GLTechnique>();
+      entry->SetVertexShader(vs);
+      entry->SetFragmentShader(fs);
+    }
+    return entry;
+  };
+  auto tex = [this](kelo::Entity e, uint16_t i) { return getTextureForEnity(e, i); };
+  m_sprite_manager->SetDrawTarget(std::make_shared<kelo::GLSpriteDrawTarget>(tech, tex));
 }
 
 void KeloContext::ClearAIPTR() {
@@ -72,4 +85,12 @@ void KeloContext::NonGLThreadDeleteTexture(uint32_t program) { g_gl_pending_disc
 int KeloContext::GetHandleByEntity(kelo::Entity entity) const {
   auto it = m_entity_handles.find(entity);
   return it == m_entity_handles.end() ? 0 : it->second;
+}
+
+std::shared_ptr<GLTexture> KeloContext::getTextureForEnity(kelo::Entity entity, uint16_t index) const {
+  auto it = m_entity_handles.find(entity);
+  if (it == m_entity_handles.end()) return nullptr;
+  std::shared_ptr<CRawItem> item = ItemAt(it->second);
+  if (!item || index >= item->m_big_textures.size()) return nullptr;
+  return item->m_big_textures[index];
 }

@@ -127,7 +127,12 @@ class KeloContext {
   // The locked part of item creation for an item whose script text is at hand: a handle, then
   // the script object; an item whose script object is not made is destroyed again (0).
   int CreateItemFromSource(std::shared_ptr<CRawItem> item, const std::string& source);
+  // Hands the archives of the live items to the disk cache (CVeraRUD::ZipCache, which owns the
+  // directory and the writer threads); nothing starts while no directory is set.
+  bool CacheAllItemZip();
   int GetHandleByEntity(kelo::Entity entity) const;
+  // The entry of the owning item's big-texture list at index; empty without one.
+  std::shared_ptr<GLTexture> getTextureForEnity(kelo::Entity entity, uint16_t index) const;
 
   // Orientation and tracking camera as the script functions read them (script/context_seam.cpp
   // until the AI wrapper gives the camera).
@@ -173,6 +178,10 @@ class KeloContext {
   int ItemSetParams(int handle, const char* name, const char* value);
   std::vector<unsigned char> ItemGetParamu8v(int handle, const char* name);
   int ItemSetParamu8v(int handle, const char* name, const unsigned char* values, int count);
+  // Textures from host pixels.
+  int CreateTexForItem(int handle, const char* name, const char* pixels, int width, int height);
+  int DeleteTexForItem(int handle, const char* name);
+
 
   // Core state.
   DukValue::jscontext m_jscontext;
@@ -182,7 +191,6 @@ class KeloContext {
   std::map<const CRawItem*, std::shared_ptr<DukValue>> m_item_scripts;
   std::vector<std::shared_ptr<CRawItem>> m_items;
   std::map<int, std::shared_ptr<CRawLiteItem>> m_lite_items;
-  std::vector<std::shared_ptr<std::thread>> m_cache_threads;
   std::map<std::string, std::shared_ptr<GLTechnique>> m_techniques;
   std::vector<int> m_pending_destroy;
   bool m_has_pending_destroy = false;
@@ -277,7 +285,6 @@ class KeloContext {
   mat_s m_buf_mat;
   mat_s m_out_mat;
   MultiBuffer m_multi_buffer;
-  std::string m_cache_dir;
   bool m_beauty_state = false;
   int m_beauty_value = 0;
 

@@ -4,6 +4,7 @@
 #include "core/gl_api.h"
 #include "core/gl_buffer.h"
 #include "core/gl_technique.h"
+#include "core/gl_texture.h"
 #include "core/kelo_context.h"
 
 namespace kelo {
@@ -34,7 +35,8 @@ GLTechniqueBase* GLSpriteDrawTarget::TechniqueFor(Material& material) {
 void GLSpriteDrawTarget::DrawSprite(Entity entity, uint16_t textureIndex, const SpriteQuad& quad,
                                     Material& material) {
   if (!glad_glDrawArrays) return;  // no GL loaded
-  const uint32_t texture = textures_ ? textures_(entity, textureIndex) : 0;
+  const std::shared_ptr<GLTexture> frameTexture = textures_ ? textures_(entity, textureIndex) : nullptr;
+  const uint32_t texture = frameTexture ? frameTexture->GetTexture(0, false) : 0;
   if (texture == 0) return;
   const uint32_t buffer =
       GLBuffer::UpdateManagedArrayBuffer(kVertexBufferName, 0, static_cast<uint32_t>(sizeof quad), quad.data());

@@ -9,9 +9,10 @@
 #include <string>
 
 #include "core/ecs/sprite_draw_target.h"
-#include "core/ecs/sprite_pass_state.h"
+#include "core/gl_state.h"
 
 class GLTechniqueBase;
+class GLTexture;
 
 namespace kelo {
 
@@ -20,9 +21,9 @@ namespace kelo {
 using SpriteTechniqueLookup = std::function<std::shared_ptr<GLTechniqueBase>(
     const std::string& key, const std::string& vertexSource, const std::string& fragmentSource)>;
 
-// KeloContext::getTextureForEnity followed by GLTexture::GetTexture(0, false): the GL name of
-// a frame's texture; 0 when the entity's item has no texture at that index (nothing is drawn).
-using SpriteTextureLookup = std::function<uint32_t(Entity entity, uint16_t textureIndex)>;
+// KeloContext::getTextureForEnity: the texture of a sprite frame; empty when the entity's item
+// has no texture at that index (nothing is drawn).
+using SpriteTextureLookup = std::function<std::shared_ptr<GLTexture>(Entity entity, uint16_t textureIndex)>;
 
 class GLSpriteDrawTarget final : public SpriteDrawTarget {
  public:
@@ -39,7 +40,7 @@ class GLSpriteDrawTarget final : public SpriteDrawTarget {
 
   SpriteTechniqueLookup techniques_;
   SpriteTextureLookup textures_;
-  std::optional<SpritePassState> pass_;
+  std::optional<GLAutoStatus> pass_;
 };
 
 }  // namespace kelo

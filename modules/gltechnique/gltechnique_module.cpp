@@ -1,41 +1,25 @@
 #include "modules/gltechnique/gltechnique_module.h"
 
-#include "core/gl_script_technique.h"
-#include "script/dukglue/dukglue.h"
-
-// Textures and render targets join as their classes arrive in the GL layer.
-#if __has_include("core/gl_texture.h")
-#include "core/gl_texture.h"
-#define KELO_SCRIPT_GL_TEXTURE 1
-#endif
-#if __has_include("core/gl_render_target.h")
 #include "core/gl_render_target.h"
-#define KELO_SCRIPT_GL_RENDER_TARGET 1
-#endif
+#include "core/gl_script_technique.h"
+#include "core/gl_texture.h"
+#include "script/dukglue/dukglue.h"
 
 namespace {
 
 void RegisterTexture(duk_context* ctx) {
-#ifdef KELO_SCRIPT_GL_TEXTURE
   dukglue_register_constructor<GLTexture>(ctx, "GLTexture");
   dukglue_register_property(ctx, &GLTexture::getWidth, nullptr, "w");
   dukglue_register_property(ctx, &GLTexture::getHeight, nullptr, "h");
   dukglue_register_property(ctx, &GLTexture::getTex, nullptr, "m_tex");
-#else
-  (void)ctx;
-#endif
 }
 
 void RegisterRenderTarget(duk_context* ctx) {
-#ifdef KELO_SCRIPT_GL_RENDER_TARGET
   dukglue_register_property(ctx, &GLRenderTarget::getTex, nullptr, "tex");
   dukglue_register_property(ctx, &GLRenderTarget::getFBO, nullptr, "fbo");
   dukglue_register_method(ctx, &GLRenderTarget::bind, "bind");
   dukglue_register_method(ctx, &GLRenderTarget::bindonly, "bindonly");
   dukglue_set_base_class<GLRenderTarget, GLRenderTargetInner>(ctx);
-#else
-  (void)ctx;
-#endif
 }
 
 void RegisterTechnique(duk_context* ctx) {

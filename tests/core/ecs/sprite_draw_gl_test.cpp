@@ -41,7 +41,6 @@ TEST_F(SpriteDraw, ClockwiseQuadsAreCulled) {
 
 TEST_F(SpriteDraw, NothingDrawnWithoutTextureOrWhenSwitchedOff) {
   const Entity a = AddSprite(1, kFull, kGreen);
-  glDeleteTextures(1, &textures[{1, 0}]);
   textures.erase({1, 0});
   EXPECT_TRUE(ColorNear(Frame(), kBlue));
   const Entity b = AddSprite(2, kFull, kGreen);

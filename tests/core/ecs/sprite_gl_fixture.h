@@ -11,6 +11,7 @@
 #include "core/ecs/ecs_managers.h"
 #include "core/ecs/sprite_draw_target_gl.h"
 #include "core/gl_technique.h"
+#include "core/gl_texture.h"
 #include "core/kelo_context.h"
 #include "support/gl_test.h"
 #include "tests/core/technique_support.h"
@@ -40,7 +41,7 @@ class SpriteGLFixture : public Base {
     };
     auto textureOf = [this](Entity e, uint16_t index) {
       auto it = textures.find({e.getId(), index});
-      return it == textures.end() ? 0u : it->second;
+      return it == textures.end() ? nullptr : it->second;
     };
     m.sprite->SetDrawTarget(std::make_shared<GLSpriteDrawTarget>(lookup, textureOf));
   }
@@ -49,7 +50,7 @@ class SpriteGLFixture : public Base {
     // Materials hold techniques, whose programs go while the context is still current.
     m = {};
     techniques.clear();
-    for (auto& [key, name] : textures) glDeleteTextures(1, &name);
+    textures.clear();
     fb.reset();
     // The GL layer's shared objects belong to this context, which goes now.
     g_context.ReleaseGLResources();
@@ -74,7 +75,7 @@ class SpriteGLFixture : public Base {
     m.sprite->setSprite(i, clip);
     m.sprite->setSortingLayer(i, layer);
     m.sprite->setOrderInLayer(i, order);
-    textures[{id, 0}] = SolidTexture(colour[0], colour[1], colour[2], colour[3]);
+    textures[{id, 0}] = std::make_shared<GLTexture>("sprite", static_cast<int>(SolidTexture(colour[0], colour[1], colour[2], colour[3])));
     return e;
   }
 
@@ -92,7 +93,7 @@ class SpriteGLFixture : public Base {
   EcsManagers m = CreateEcsManagers();
   std::map<std::string, std::shared_ptr<GLTechniqueBase>> techniques;  // the context's technique map
   int techniquesMade = 0;
-  std::map<std::pair<uint32_t, uint16_t>, uint32_t> textures;  // (entity, index) -> GL texture
+  std::map<std::pair<uint32_t, uint16_t>, std::shared_ptr<GLTexture>> textures;  // (entity, index) -> texture
   std::unique_ptr<TestFramebuffer> fb;
 };
 

@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "core/gl_api.h"
+#include "core/gl_render_target.h"
 #include "core/gl_script_technique.h"
+#include "core/gl_texture.h"
 #include "core/kelo_context.h"
 #include "script/dukglue/dukglue.h"
 #include "support/gl_test.h"
@@ -100,6 +102,55 @@ TEST_F(ScriptTechnique, TexturePrefixesAndArrays) {
   const size_t before = tec->uniforms.size();
   Eval("tec.SetUniformJS({}); tec.SetUniformJS(5); tec.SetUniformJS('text');");
   EXPECT_EQ(tec->uniforms.size(), before);
+}
+
+// Script texture objects and render targets as the module registers them.
+TEST_F(ScriptTechnique, ANewTextureIsEmptyAndReadOnly) {
+  EXPECT_EQ(Eval("var t = new GLTexture(); [t.w, t.h, t.m_tex].join(',')").as_string(), "0,0,0");
+  EXPECT_NE(Error("GLTexture()").find("Constructor must be called with new T()."), std::string::npos);
+  EXPECT_NE(Error("'use strict'; t.w = 5;").find("Property does not have getter or setter."), std::string::npos);
+  EXPECT_EQ(Eval("t.w").as_double(), 0.0);
+}
+
+TEST_F(ScriptTechnique, AScriptDrawsATextureIntoARenderTarget) {
+  std::shared_ptr<GLRenderTarget> rt = g_context.CheckAndCreateRTT("script_rt", 4, 4, 0, 0, false, GL_RGBA8);
+  ASSERT_TRUE(rt);
+  dukglue::types::DukType<std::shared_ptr<GLRenderTarget>>::push(ctx, rt);
+  duk_put_global_string(ctx, "rt");
+  // A 1x1 texture of the library's own kind, as another module hands it to scripts.
+  std::shared_ptr<uint8_t> pixels(new uint8_t[4]{200, 100, 50, 255}, std::default_delete<uint8_t[]>());
+  auto picture = std::make_shared<GLTexture>("pic", pixels, 1, 1, 0, 0, 0, 4);
+  dukglue::types::DukType<std::shared_ptr<GLTexture>>::push(ctx, picture);
+  duk_put_global_string(ctx, "pic");
+
+  EXPECT_EQ(Eval("rt.fbo").as_double(), static_cast<double>(rt->getFBO()));
+  EXPECT_EQ(Eval("rt.tex").as_double(), static_cast<double>(rt->getTex()));
+  EXPECT_EQ(Eval("[pic.w, pic.h].join(',')").as_string(), "1,1");
+  glViewport(0, 0, 4, 4);  // the frame's viewport
+  EXPECT_EQ(Eval("rt.bind();"
+                 "tec.SetFragmentShader('void main(){ gl_FragColor = texture2D(tex_src, vec2(0.5)) * gain; }');"
+                 "tec.SetUniformJS({tex_src: pic, gain: 0.5});"
+                 "tec.DrawScreenQuad()")
+                .as_double(),
+            1.0);
+  EXPECT_EQ(GLRenderTarget::CurRtt, rt.get());
+  GLint bound = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  ASSERT_EQ(bound, static_cast<GLint>(rt->fbo));
+  EXPECT_TRUE(ColorNear(ReadPixel(0, 0), {100, 50, 25, 128}));
+  EXPECT_TRUE(ColorNear(ReadPixel(3, 3), {100, 50, 25, 128}));
+  EXPECT_NE(picture->getTex(), 0u);  // created at the draw
+  EXPECT_EQ(Eval("pic.m_tex").as_double(), static_cast<double>(picture->getTex()));
+
+  // A texture without a source binds texture 0.
+  EXPECT_EQ(Eval("tec.SetUniformJS({tex_src: new GLTexture(), gain: 1.0}); tec.DrawScreenQuad()").as_double(), 1.0);
+  GLint texture = -1;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+  EXPECT_EQ(texture, 0);
+  EXPECT_EQ(g_context.m_gl_error, 0);
+  rt.reset();  // the script's share goes with the heap
+  g_context.m_rtts.erase("script_rt");
+  g_context.m_rtts.erase("script_rt");
 }
 
 // A plain object that carries another class's native pointer is not taken for a texture.
