@@ -2,8 +2,8 @@
 // drawing at 10, 100 and 1000 sprites against one batched draw of the same quads.
 #include <benchmark/benchmark.h>
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
+#include "bench_gl.h"
+
 
 #include <map>
 #include <memory>
@@ -62,28 +62,6 @@ BENCHMARK(BM_BroadcastDelivered)->Arg(8)->Arg(100);
 BENCHMARK(BM_BroadcastSkipped)->Arg(8)->Arg(100);
 BENCHMARK(BM_BroadcastNoMethod)->Arg(8)->Arg(100);
 
-// The current context, or a surfaceless 3.3 compatibility one made current for the run.
-bool EnsureContext() {
-  static bool made = [] {
-    if (eglGetCurrentContext() == EGL_NO_CONTEXT) {
-      auto get_display =
-          reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-      if (!get_display) return false;
-      EGLDisplay display = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-      if (!eglInitialize(display, nullptr, nullptr) || !eglBindAPI(EGL_OPENGL_API)) return false;
-      const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                                EGL_NONE};
-      EGLContext context = eglCreateContext(display, nullptr, EGL_NO_CONTEXT, attribs);
-      if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
-        return false;
-    }
-    if (!kelo::InitOpenGL()) return false;
-    kelo::initialGLExtentions();
-    return true;
-  }();
-  return made;
-}
 
 // A 1x1 target, so the rasteriser's share of each draw stays small, and one texture.
 struct Target {
@@ -113,7 +91,7 @@ struct Target {
 };
 
 void BM_SpriteDrawAll(benchmark::State& state) {
-  if (!EnsureContext()) {
+  if (!kelo::bench::EnsureGLContext()) {
     state.SkipWithError("no GL context");
     return;
   }
@@ -167,7 +145,7 @@ BENCHMARK(BM_SpriteDrawAll)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicr
 
 // The same quads written into one buffer as triangles and drawn with one call of the same shader.
 void BM_SpriteBatchedBaseline(benchmark::State& state) {
-  if (!EnsureContext()) {
+  if (!kelo::bench::EnsureGLContext()) {
     state.SkipWithError("no GL context");
     return;
   }

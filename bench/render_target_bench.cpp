@@ -3,8 +3,8 @@
 // the same upload with raw GL calls.
 #include <benchmark/benchmark.h>
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
+#include "bench_gl.h"
+
 
 #include <memory>
 #include <string>
@@ -23,27 +23,6 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-// Uses the current context when there is one, else a surfaceless 3.3 compatibility context.
-bool EnsureContext() {
-  static bool ready = [] {
-    if (eglGetCurrentContext() == EGL_NO_CONTEXT) {
-      auto get_display =
-          reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-      if (!get_display) return false;
-      EGLDisplay display = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-      if (!eglInitialize(display, nullptr, nullptr) || !eglBindAPI(EGL_OPENGL_API)) return false;
-      const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                                EGL_NONE};
-      EGLContext context = eglCreateContext(display, nullptr, EGL_NO_CONTEXT, attribs);
-      if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) return false;
-    }
-    if (!kelo::InitOpenGL()) return false;
-    kelo::initialGLExtentions();
-    return true;
-  }();
-  return ready;
-}
 
 double PerIteration(long count, const benchmark::State& state) {
   return static_cast<double>(count) / static_cast<double>(state.iterations());
@@ -51,7 +30,7 @@ double PerIteration(long count, const benchmark::State& state) {
 
 // The frame's request for a target it already has.
 void BM_RttRequestWarmHit(benchmark::State& state) {
-  if (!EnsureContext()) {
+  if (!kelo::bench::EnsureGLContext()) {
     state.SkipWithError("no GL context");
     return;
   }
@@ -75,7 +54,7 @@ BENCHMARK(BM_RttRequestWarmHit);
 // A target alternating between two sizes: rebuilt each time with the cache state off, found
 // with it on.
 void RttAlternating(benchmark::State& state, bool keep) {
-  if (!EnsureContext()) {
+  if (!kelo::bench::EnsureGLContext()) {
     state.SkipWithError("no GL context");
     return;
   }
@@ -108,7 +87,7 @@ std::shared_ptr<uint8_t> Pixels() {
 }
 
 void BM_TextureUpload720pGLTexture(benchmark::State& state) {
-  if (!EnsureContext()) {
+  if (!kelo::bench::EnsureGLContext()) {
     state.SkipWithError("no GL context");
     return;
   }
@@ -123,7 +102,7 @@ void BM_TextureUpload720pGLTexture(benchmark::State& state) {
 BENCHMARK(BM_TextureUpload720pGLTexture);
 
 void BM_TextureUpload720pRawGL(benchmark::State& state) {
-  if (!EnsureContext()) {
+  if (!kelo::bench::EnsureGLContext()) {
     state.SkipWithError("no GL context");
     return;
   }

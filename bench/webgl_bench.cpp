@@ -2,8 +2,8 @@
 // with the C++ heap allocations each pair makes.
 #include <benchmark/benchmark.h>
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
+#include "bench_gl.h"
+
 
 #include <string>
 
@@ -17,26 +17,6 @@ namespace {
 
 constexpr int kPairsPerIteration = 100;
 
-// The current context if a benchmark made one; otherwise a surfaceless 3.3 compatibility one.
-bool MakeContext() {
-  static bool made = [] {
-    if (eglGetCurrentContext() == EGL_NO_CONTEXT) {
-      auto get_display =
-          reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-      if (!get_display) return false;
-      EGLDisplay display = get_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-      if (!eglInitialize(display, nullptr, nullptr) || !eglBindAPI(EGL_OPENGL_API)) return false;
-      const EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                                EGL_NONE};
-      EGLContext context = eglCreateContext(display, nullptr, EGL_NO_CONTEXT, attribs);
-      if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
-        return false;
-    }
-    return kelo::InitOpenGL();
-  }();
-  return made;
-}
 
 // A 1x1 target, a program with a vec4 uniform and a two-triangle buffer, set up by script.
 constexpr const char* kSetup = R"(
@@ -78,7 +58,7 @@ constexpr const char* kSetup = R"(
 )";
 
 bool SetUpScene(benchmark::State& state, int* location) {
-  if (!MakeContext()) {
+  if (!kelo::bench::EnsureGLContext()) {
     state.SkipWithError("no GL context");
     return false;
   }

@@ -1,0 +1,36 @@
+#include "bench_gl.h"
+
+#include <EGL/egl.h>
+
+#include "core/gl_api.h"
+#include "core/gl_capabilities.h"
+#include "core/gl_loader.h"
+#include "support/egl_context.h"
+
+namespace kelo::bench {
+
+bool EnsureGLContext() {
+  static bool ready = [] {
+    if (eglGetCurrentContext() == EGL_NO_CONTEXT) {
+      static kelo::test::EglContext context;  // lives for the run
+      if (!context.Create(kelo::test::GLVariant::Compat33)) return false;
+    }
+    if (!kelo::InitOpenGL()) return false;
+    kelo::initialGLExtentions();
+    return true;
+  }();
+  return ready;
+}
+
+void BindTinyTarget() {
+  GLuint tex = 0, fbo = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+  glViewport(0, 0, 1, 1);
+}
+
+}  // namespace kelo::bench
