@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/ecs/ecs_state_type.h"
 #include "core/ecs/entity.h"
 #include "core/mat_state.h"
 #include "core/multi_buffer.h"
@@ -123,10 +124,20 @@ class KeloContext {
   // Script object from script text: its completion value, which must be an object. Sets the
   // record's handle and makes it the current item; returns the handle, or 0 when not made.
   int CreateJSObjectFromSource(int handle, const std::string& source);
-  // The locked part of item creation for an item whose script text is at hand: a handle, then
-  // the script object; an item whose script object is not made is destroyed again (0).
+  // The locked part of item creation for an item whose script text is at hand: a handle, the
+  // script object, then the package's scene.json and its awake step; an item whose script
+  // object is not made is destroyed again (0).
   int CreateItemFromSource(std::shared_ptr<CRawItem> item, const std::string& source);
   int GetHandleByEntity(kelo::Entity entity) const;
+
+  // Item scenes and bundles. ParseScene builds the item's scene.json into entities; a malformed
+  // document is logged and builds nothing. Deactivation stops at the first handle that never
+  // had scene entities.
+  bool ParseScene(int handle, const std::vector<unsigned char>& bytes);
+  void ECS_Step_OnAwake(int handle);
+  bool ActivateBundles(int count, const int* handles, kelo::eEcsStateType type);
+  bool DeactivateBundles(int count, const int* handles, kelo::eEcsStateType type);
+  std::shared_ptr<GLTexture> getTextureForEnity(kelo::Entity entity, uint16_t index);
 
   // Destruction, device loss and GL release.
   void DestroyItemByHandle(int handle);
