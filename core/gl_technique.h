@@ -91,6 +91,9 @@ class GLTechniqueBase {
   void SetVarying(const std::string& text);
   bool GetShaderCodeFromShaderSourceManager(const std::string& stage, std::string& code, const std::string& header);
   bool createProgram(const std::vector<uint8_t>& binary, uint32_t binaryFormat);
+  // Program binary cache: the file is <cache directory>/<key>.bin, key a 40-digit SHA-1.
+  bool CreateBinaryProgram(const std::string& key);
+  void WriteProgramBinaryToFile(std::string key);
 
   // Uniform values and textures; recorded now, sent at the next draw.
   void SetFloat(const std::string& name, float v);
@@ -136,6 +139,8 @@ class GLTechniqueBase {
   bool DrawBuffer(GLBuffer* buffer, uint32_t mode, int32_t count);
   bool DrawScreenQuad(bool setVertexShader);
   bool DrawScreenQuadQuick(uint32_t texture);
+  // Drops the declarations and index data pending for the next draw, without drawing.
+  void DiscardPendingDraw();
 
   // Declarations pending for the next draw.
   size_t PendingDeclCount() const { return pendingCount_; }

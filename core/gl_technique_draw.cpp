@@ -165,6 +165,15 @@ void GLTechniqueBase::ResetPerDraw() {
   nextTextureUnit = 0;
 }
 
+void GLTechniqueBase::DiscardPendingDraw() {
+  pendingCount_ = 0;
+  attribCount_ = 0;
+  nextAttributeLocation = 0;
+  indexType = kNoIndices;
+  indexBuffer = 0;
+  indexData.data = nullptr;
+}
+
 bool GLTechniqueBase::Draw(uint32_t vertexBuffer, uint32_t mode, int32_t count) {
   KLOGD(LOG_MODULE_PIPE, "GLTechniqueBase::Draw");
   if (createFailed) {

@@ -21,6 +21,7 @@
 class CRawItem;
 class CRawLiteItem;
 class GLRenderTarget;
+class GLContext;
 class GLTechnique;
 class GLTexture;
 class TDetectorInputImage;
@@ -143,6 +144,12 @@ class KeloContext {
   void DestroyItemByHandle(int handle);
   void UnloadScene(kelo::Entity entity);
   void DestroyAllItems();
+
+  // The named render target, created or brought to this configuration, registered under its
+  // framebuffer and colour-texture names.
+  std::shared_ptr<GLRenderTarget> CheckAndCreateRTT(const std::string& name, int width, int height, unsigned int flags,
+                                                    int samples, bool is_multisampleEXT, int internalFormat);
+
   void ReleaseGLResources();
   void ReleaseGLResourcesSafe();
   void OnDeviceLost();
@@ -299,6 +306,15 @@ class KeloContext {
   bool m_restart_clock = true;
   bool m_makeup_cover = true;
   int m_face_detect_mode = 1;
+
+  // The library's own GL context, sharing the host's (kelo_context_glcontext.cpp).
+  bool InitGLContext(void* shared);
+  void* getInnerGLContext() const;
+  bool makeCurrent();
+  void makeLast();
+  bool destroyInnerGLContext();
+  static void* CurrentGLContext();
+  GLContext* m_inner_gl_context = nullptr;
 
   static std::vector<uint32_t> g_gl_pending_discard_program;
   static std::vector<uint32_t> g_gl_pending_discard_buffer;

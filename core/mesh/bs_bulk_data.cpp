@@ -2,8 +2,9 @@
 
 #include <limits>
 
+#include "core/gl_script_technique.h"
 #include "core/mesh/blob_region.h"
-#include "core/mesh/context_gl_seam.h"
+#include "core/mesh/context_gl.h"
 #include "core/mesh/mesh_json.h"
 #include "utils/log.h"
 
@@ -80,13 +81,25 @@ void PlanRangesAndIndices(const CBSBulkData& data, BSEvalPlan& plan) {
 }  // namespace
 
 CBSBulkData::~CBSBulkData() {
-  if (device_age == context_gl::DeviceAge()) discard();
+  if (device_age == kelo::CurrentDeviceAge())
+    discard();
+  else
+    ForgetTechniqueNames();  // their programs died with the old device
+}
+
+void CBSBulkData::ForgetTechniqueNames() {
+  for (auto& [key, technique] : techniques)
+    if (technique) technique->ForgetGLNames();
+  for (auto& weak : script_techniques)
+    if (auto technique = weak.lock()) technique->ForgetGLNames();
+  script_techniques.clear();
 }
 
 void CBSBulkData::CheckDeviceAge() {
-  const uint32_t age = context_gl::DeviceAge();
+  const uint32_t age = kelo::CurrentDeviceAge();
   if (device_age == age) return;
   dynamic_vbo = static_vbo = static_ebo = sorted_ebo = 0;
+  ForgetTechniqueNames();
   device_age = age;
 }
 
@@ -98,7 +111,7 @@ std::shared_ptr<UniformStruct> CBSBulkData::GetUniform(const std::string& name) 
 
 void CBSBulkData::discard() {
   for (unsigned* name : {&dynamic_vbo, &static_vbo, &static_ebo, &sorted_ebo}) {
-    if (*name) context_gl::PendingDiscardBuffers().push_back(*name);
+    if (*name) KeloContext::g_gl_pending_discard_buffer.push_back(*name);
     *name = 0;
   }
 }

@@ -15,9 +15,9 @@
 #include "core/mesh/aligned_allocator.h"
 #include "core/mesh/uniform_struct.h"
 
-namespace kelo {
-
 class GLTechnique;
+
+namespace kelo {
 
 // One dynamic draw call of a package header, checked against the bulk data's arrays.
 struct BSDrawCallPlan {
@@ -74,6 +74,14 @@ class CBSBulkData {
   unsigned sorted_ebo = 0;
 
   BSEvalPlan plan;
+  // Index ranges already scanned for drawing: {byte offset, triangles, width, largest index}.
+  std::vector<std::array<uint32_t, 4>> index_tops;
+  // Techniques that draws of this data built outside `techniques` (kept by script objects):
+  // their GL names are forgotten with the data's own after a device change.
+  std::vector<std::weak_ptr<GLTechnique>> script_techniques;
+
+ private:
+  void ForgetTechniqueNames();
 };
 
 // Checks a header's dynamic draw calls against the bulk data and describes them; false

@@ -1,6 +1,6 @@
 #include "core/mesh/mesh.h"
 
-#include "core/mesh/context_gl_seam.h"
+#include "core/mesh/context_gl.h"
 
 namespace kelo {
 
@@ -36,20 +36,20 @@ int32_t GetVertexIndexAfterSort(const MeshPrimitive& p, int32_t i) {
 
 Mesh::~Mesh() {
   // Names of an older device belong to a context that is gone: forget them.
-  if (device_age == context_gl::DeviceAge()) releaseGLResource();
+  if (device_age == kelo::CurrentDeviceAge()) releaseGLResource();
 }
 
 void Mesh::releaseGLResource() {
   for (unsigned* name : {&dynamic_vbo, &static_vbo, &static_ebo}) {
-    if (*name) context_gl::PendingDiscardBuffers().push_back(*name);
+    if (*name) KeloContext::g_gl_pending_discard_buffer.push_back(*name);
     *name = 0;
   }
-  if (vao) context_gl::PendingDiscardVaos().push_back(vao);
+  if (vao) KeloContext::g_gl_pending_discard_vao.push_back(vao);
   vao = 0;
 }
 
 void Mesh::CheckDeviceAge() {
-  const uint32_t age = context_gl::DeviceAge();
+  const uint32_t age = kelo::CurrentDeviceAge();
   if (device_age == age) return;
   dynamic_vbo = static_vbo = static_ebo = vao = 0;
   device_age = age;

@@ -124,6 +124,8 @@ class Mesh {
   AlignedVector<float> float_work;
   AlignedVector<int16_t> dyn_work;
   bool dyn_dirty = true;
+  // Index ranges already scanned for the GPU draw: {ebo_offset, count, width, largest index}.
+  std::vector<std::array<uint32_t, 4>> index_tops;
 
  private:
   int GroupOrdinal(const std::string& dc_name) const;

@@ -5,14 +5,14 @@ namespace {
 
 template <class Map>
 void Merge(Map& into, const Map& from) {
-  for (const auto& [name, value] : from) into[name] = value;
+  for (const auto& [name, value] : from) into.insert_or_assign(name, value);
 }
 
 }  // namespace
 
 void UniformStruct::UpdateUniform(const UniformStruct& other) {
   Merge(textures, other.textures);
-  // A merged native array shares other's holder, so its storage stays alive with the entry.
+  // A merged native array shares other's storage, so its storage stays alive with the entry.
   Merge(native_vec4_arrays, other.native_vec4_arrays);
   Merge(float_arrays, other.float_arrays);
   Merge(vec2_arrays, other.vec2_arrays);

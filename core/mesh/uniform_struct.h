@@ -12,7 +12,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "core/mesh/native_typed_array.h"
+#include "script/dukglue/native_typed_array.h"
 
 namespace kelo {
 
@@ -23,8 +23,9 @@ class UniformStruct {
   template <class Technique>
   void SetUniform(Technique& technique) const;
 
-  void UpdateArrVec4(const std::string& name, NativeTypedArrayWithCapacitySize<float> array) {
-    native_vec4_arrays[name] = std::move(array);
+  // The set keeps its own floats: a script's typed array may be collected before the draw.
+  void UpdateArrVec4(const std::string& name, NativeTypedArray<float> array) {
+    native_vec4_arrays.insert_or_assign(name, std::move(array));
   }
   // Copies every entry of `other` over this set; entries only this set has stay.
   void UpdateUniform(const UniformStruct& other);
@@ -39,7 +40,7 @@ class UniformStruct {
   std::map<std::string, std::vector<float>> vec2_arrays;
   std::map<std::string, std::vector<float>> vec3_arrays;
   std::map<std::string, std::vector<float>> vec4_arrays;
-  std::map<std::string, NativeTypedArrayWithCapacitySize<float>> native_vec4_arrays;
+  std::map<std::string, NativeTypedArray<float>> native_vec4_arrays;
 };
 
 inline bool IsCubeSamplerName(const std::string& name) { return name.rfind("tex_cube", 0) == 0; }
@@ -52,7 +53,8 @@ void UniformStruct::SetUniform(Technique& technique) const {
     else
       technique.SetTexture2D(name, texture);
   }
-  for (const auto& [name, array] : native_vec4_arrays) technique.SetFloat4Array(name, array);
+  for (const auto& [name, array] : native_vec4_arrays)
+    technique.SetFloatArray(name, array.data(), static_cast<int32_t>(array.size()));
   for (const auto& [name, values] : float_arrays) technique.SetFloatArray(name, values);
   for (const auto& [name, values] : vec2_arrays) technique.SetFloat2Array(name, values);
   for (const auto& [name, values] : vec3_arrays) technique.SetFloat3Array(name, values);

@@ -5,7 +5,7 @@
 
 #include "core/mesh/blendshape_eval.h"
 #include "core/mesh/bs_bulk_data.h"
-#include "core/mesh/context_gl_seam.h"
+#include "core/mesh/context_gl.h"
 #include "core/mesh/mesh_bin_reader.h"
 #include "core/mesh/vertex_topology.h"
 #include "mesh_package_writer.h"
@@ -109,25 +109,25 @@ TEST(BlendshapePackage, UniformSetsAreSharedByName) {
 }
 
 TEST(BlendshapePackage, GLNamesAreQueuedOrForgotten) {
-  context_gl::PendingDiscardBuffers().clear();
+  KeloContext::g_gl_pending_discard_buffer.clear();
   {
     CBSBulkData d;
-    d.device_age = context_gl::DeviceAge();
+    d.device_age = kelo::CurrentDeviceAge();
     d.static_vbo = 5;
     d.static_ebo = 6;
   }
-  EXPECT_EQ(context_gl::PendingDiscardBuffers(), (std::vector<unsigned>{5, 6}));
-  context_gl::PendingDiscardBuffers().clear();
+  EXPECT_EQ(KeloContext::g_gl_pending_discard_buffer, (std::vector<unsigned>{5, 6}));
+  KeloContext::g_gl_pending_discard_buffer.clear();
   {
     CBSBulkData d;
-    d.device_age = context_gl::DeviceAge();
+    d.device_age = kelo::CurrentDeviceAge();
     d.dynamic_vbo = 1;
     d.sorted_ebo = 4;
-    context_gl::IncrementDeviceAge();
+    ++g_context.m_device_age;
     d.CheckDeviceAge();
     EXPECT_EQ(d.dynamic_vbo + d.sorted_ebo, 0u);
   }
-  EXPECT_TRUE(context_gl::PendingDiscardBuffers().empty());
+  EXPECT_TRUE(KeloContext::g_gl_pending_discard_buffer.empty());
 }
 
 // Fixed-point examples on both evaluators: one delta value per case on vertex 0, value 0.

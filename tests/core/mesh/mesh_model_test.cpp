@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/mesh/context_gl_seam.h"
+#include "core/mesh/context_gl.h"
 
 namespace kelo {
 namespace {
@@ -10,8 +10,8 @@ namespace {
 class MeshModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    context_gl::PendingDiscardBuffers().clear();
-    context_gl::PendingDiscardVaos().clear();
+    KeloContext::g_gl_pending_discard_buffer.clear();
+    KeloContext::g_gl_pending_discard_vao.clear();
   }
   static VertexAttrib Slot(uint8_t id, uint32_t offset, uint32_t stride) { return VertexAttrib{id, offset, 0, stride, 11}; }
 };
@@ -29,37 +29,37 @@ TEST_F(MeshModelTest, NewMeshIsEmpty) {
 TEST_F(MeshModelTest, ReleaseQueuesNamesOnce) {
   {
     Mesh m;
-    m.device_age = context_gl::DeviceAge();
+    m.device_age = kelo::CurrentDeviceAge();
     m.releaseGLResource();
-    EXPECT_TRUE(context_gl::PendingDiscardBuffers().empty());
+    EXPECT_TRUE(KeloContext::g_gl_pending_discard_buffer.empty());
     m.static_vbo = 7;
     m.vao = 9;
     m.releaseGLResource();
-    EXPECT_EQ(context_gl::PendingDiscardBuffers(), std::vector<unsigned>{7});
-    EXPECT_EQ(context_gl::PendingDiscardVaos(), std::vector<unsigned>{9});
+    EXPECT_EQ(KeloContext::g_gl_pending_discard_buffer, std::vector<unsigned>{7});
+    EXPECT_EQ(KeloContext::g_gl_pending_discard_vao, std::vector<unsigned>{9});
     EXPECT_EQ(m.static_vbo + m.vao, 0u);
   }
-  EXPECT_EQ(context_gl::PendingDiscardBuffers().size(), 1u);  // the destructor found nothing more
+  EXPECT_EQ(KeloContext::g_gl_pending_discard_buffer.size(), 1u);  // the destructor found nothing more
 }
 
 TEST_F(MeshModelTest, OlderDeviceNamesAreForgottenNotQueued) {
   {
     Mesh m;
-    m.device_age = context_gl::DeviceAge();
+    m.device_age = kelo::CurrentDeviceAge();
     m.dynamic_vbo = 3;
     m.vao = 4;
-    context_gl::IncrementDeviceAge();
+    ++g_context.m_device_age;
     m.CheckDeviceAge();
     EXPECT_EQ(m.dynamic_vbo + m.vao, 0u);
-    EXPECT_EQ(m.device_age, context_gl::DeviceAge());
+    EXPECT_EQ(m.device_age, kelo::CurrentDeviceAge());
   }
   {
     Mesh stale;
-    stale.device_age = context_gl::DeviceAge() + 1;
+    stale.device_age = kelo::CurrentDeviceAge() + 1;
     stale.static_ebo = 5;
   }
-  EXPECT_TRUE(context_gl::PendingDiscardBuffers().empty());
-  EXPECT_TRUE(context_gl::PendingDiscardVaos().empty());
+  EXPECT_TRUE(KeloContext::g_gl_pending_discard_buffer.empty());
+  EXPECT_TRUE(KeloContext::g_gl_pending_discard_vao.empty());
 }
 
 TEST_F(MeshModelTest, PrimitiveLookupTakesTheFirstOfAName) {

@@ -1,0 +1,38 @@
+// Per-frame uniform values of one blendshape draw: a script's uniform object sorted into its
+// uniform set (UpdateUniform), read against the Map2Array call that produces its input.
+#include <benchmark/benchmark.h>
+
+#include "modules/global/blendshape_script_uniforms.h"
+#include "script/dukglue/public_util.h"
+
+namespace {
+
+constexpr const char kSetup[] =
+    "var Vantelisk = {};"
+    "Vantelisk.Map2Array=function(a){var ret = [];if (a) {for (var i in a) {ret.push(i, a[i]);}}return ret;};"
+    "var M = [1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1];"
+    "var U = {alpha: 0.5, gain: 1, bias: 0, time: 3.5, light_dir: [0, 0, 1], tint: [1, 0.5, 0.2],"
+    " mvp: M, model: M, tex_albedo: 7, arrvec4_bones: new Float32Array(64)};";
+
+struct Heap {
+  Heap() { dukglue_peval<void>(heap.get(), kSetup); }
+  ~Heap() { heap.finish(); }
+  DukValue Flat() { return dukglue_peval<DukValue>(heap.get(), "Vantelisk.Map2Array(U);"); }
+  DukValue::jscontext heap;
+};
+
+void BM_Map2ArrayBaseline(benchmark::State& state) {
+  Heap h;
+  for (auto _ : state) benchmark::DoNotOptimize(h.Flat());
+}
+BENCHMARK(BM_Map2ArrayBaseline);
+
+void BM_UpdateUniformWarm(benchmark::State& state) {
+  Heap h;
+  auto set = std::make_shared<kelo::UniformStruct>();
+  DukValue flat = h.Flat();
+  for (auto _ : state) kelo::UpdateUniform(set, flat);
+}
+BENCHMARK(BM_UpdateUniformWarm);
+
+}  // namespace

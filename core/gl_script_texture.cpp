@@ -1,0 +1,44 @@
+#include "core/gl_script_texture.h"
+
+#include "script/dukglue/detail_errors.h"
+#include "script/dukglue/detail_proto_manager.h"
+#include "utils/log.h"
+
+#if __has_include("core/gl_texture.h")
+#include "core/gl_texture.h"
+#define KELO_HAS_GL_TEXTURE 1
+#endif
+
+namespace kelo {
+
+bool ScriptTextureName(duk_context* ctx, duk_idx_t idx, uint32_t& name) {
+  name = 0;
+  if (!duk_is_object(ctx, idx)) return false;
+  duk_get_prop_literal(ctx, idx, dukglue::detail::kObjPtr);
+  void* obj = duk_get_pointer(ctx, -1);
+  duk_pop(ctx);
+  if (!obj) return false;
+#ifdef KELO_HAS_GL_TEXTURE
+  const dukglue::detail::TypeInfo* cls = dukglue::detail::class_of(ctx, idx);
+  if (!cls || !cls->can_cast_to(dukglue::detail::TypeInfo(typeid(GLTexture)))) {
+    KLOGW(LOG_MODULE_PIPE, "uniform map: a native object that is not a GLTexture gives texture 0");
+    return false;
+  }
+  name = static_cast<GLTexture*>(obj)->GetTexture(0, false);
+  return true;
+#else
+  KLOGW(LOG_MODULE_PIPE, "uniform map: GLTexture objects are not available in this build, texture 0");
+  return false;
+#endif
+}
+
+uint32_t NativeTextureName(GLTexture* texture) {
+#ifdef KELO_HAS_GL_TEXTURE
+  return texture ? texture->GetTexture(0, false) : 0;
+#else
+  (void)texture;
+  return 0;
+#endif
+}
+
+}  // namespace kelo

@@ -1,0 +1,83 @@
+// GL state save and restore: a recorder of a pass's settings that puts GL back to its defaults,
+// the single saved framebuffer and viewport, and the scoped capture of the host's state.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class GLState {
+ public:
+  GLState() = default;
+  GLState(const GLState&) = delete;
+  GLState& operator=(const GLState&) = delete;
+
+  void depthTest(bool on);
+  void blend(bool on);
+  void cullFace(bool on);
+  void depthMask(bool flag);
+  void depthFunc(uint32_t func);
+  void blendFunc(uint32_t source, uint32_t destination);
+  void blendFuncSeparate(uint32_t sourceColor, uint32_t destinationColor, uint32_t sourceAlpha,
+                         uint32_t destinationAlpha);
+  void cullFaceFunc(uint32_t mode);
+  void clearColor(float red, float green, float blue, float alpha);
+  void clear(uint32_t mask);
+
+  // Back to depth test off, blending off, culling on, then the recorded defaults in call order.
+  void reset();
+
+  // One saved framebuffer and one saved viewport for the whole process (not stacks).
+  static void PushFBO();
+  static void PopFBO();
+  static void saveFrame();
+  static void loadFrame();
+  // Colour texture of the current render target, resolved through "rtt_msaa_blit" when it is
+  // multisampled; 0 when none is current.
+  static uint32_t GetCurRttTex();
+
+  static int32_t fbo;
+  static float frame[4];
+
+ private:
+  // What each recorded action puts back: GL's initial value, not the value before the call.
+  enum class Restore : uint8_t { DepthMask, DepthFunc, BlendFunc, CullFace };
+
+  std::vector<Restore> actions_;
+  bool depthTest_ = false;
+  bool blend_ = false;
+  bool cullFace_ = true;
+};
+
+// Captures a fixed list of GL state when made and writes it back when it goes out of scope;
+// drawing in between starts with every vertex attribute array disabled.
+class GLAutoStatus {
+ public:
+  GLAutoStatus();
+  ~GLAutoStatus();
+  GLAutoStatus(const GLAutoStatus&) = delete;
+  GLAutoStatus& operator=(const GLAutoStatus&) = delete;
+
+  static constexpr int kUniformBindings = 8;
+  static constexpr int kMaxAttributes = 32;
+
+ private:
+  uint8_t depthTest_ = 0;
+  uint8_t blend_ = 0;
+  uint8_t cullFace_ = 0;
+  int32_t frontFace_ = 0;
+  int32_t framebuffer_ = 0;
+  int32_t arrayBuffer_ = 0;
+  int32_t elementArrayBuffer_ = 0;
+  int32_t uniformBuffer_ = 0;
+  int32_t vertexArray_ = 0;
+  int32_t blendSrcRgb_ = 0;
+  int32_t blendSrcAlpha_ = 0;
+  int32_t blendDstRgb_ = 0;
+  int32_t blendDstAlpha_ = 0;
+  int32_t depthFunc_ = 0;
+  int32_t attributeCount_ = 10;
+  int32_t attributeEnabled_[kMaxAttributes] = {};
+  int32_t uniformBindingCount_ = kUniformBindings;
+  int32_t uniformBuffers_[kUniformBindings] = {};
+  bool attributesReachable_ = false;
+};

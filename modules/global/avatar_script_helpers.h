@@ -1,0 +1,26 @@
+// Avatar helper functions on Vantelisk: face vertices of packages and meshes, the face-capture
+// record, profiling markers and the expression post-processing functions.
+#pragma once
+
+#include <vector>
+
+#include "core/mesh/mesh.h"
+#include "script/duk_value.h"
+
+namespace kelo {
+
+// Position of vertex `index` of the first "Face" or "head" primitive from the blended stream;
+// empty when there is none or the index lies outside it.
+std::vector<float> GetFaceVertexByIndexAfterBlendshapeReal(Mesh& mesh, int index);
+
+int GetFaceVertexByIndex(DukValue::jscontext ctx);
+int GetFaceVertexByIndexAfterBlendshape(DukValue::jscontext ctx);
+int FaceCaptureOuterGetResult(DukValue::jscontext ctx);
+int JSMicroprofileEnter(DukValue::jscontext ctx);
+int JSMicroprofileLeave(DukValue::jscontext ctx);
+
+// The helper table, in its order; the composition-texture and lite-item functions join it
+// once textures and lite items exist.
+void BindingAVTFuncsTOJS(DukValue::jscontext& ctx);
+
+}  // namespace kelo

@@ -1,0 +1,71 @@
+// Avatar helper functions run from scripts: face vertices of packages and meshes, the
+// face-capture record as a typed array.
+#include <gtest/gtest.h>
+
+#include "modules/global/avatar_script_helpers.h"
+#include "modules/global/blendshape_script_args.h"
+#include "blendshape_script_fixture.h"
+
+namespace kelo::test {
+namespace {
+
+class AvatarHelpers : public ::testing::Test, public BlendshapeScript {
+ protected:
+  AvatarHelpers() { BindingAVTFuncsTOJS(heap); }
+};
+
+TEST_F(AvatarHelpers, PackageFaceVertexDequantisesTheRestPose) {
+  PkgDrawCall other, face;
+  other.name = "face";  // lower case is not the face
+  face.name = "Face";
+  face.scales = {0.5f, 1.0f, 2.0f};
+  UsePackage(WritePackage(MakeSpec({other, face})));
+  Eval("var bs = Vantelisk.LoadBlendshape('avatar.json', 'avatar.bin');");
+  const double x = Number("Vantelisk.GetFaceVertexByIndex(bs, 2)[0];");
+  const int16_t q = PkgPosition(1, 2, 0);
+  EXPECT_FLOAT_EQ(float(x), float(q) / (32767.0f / 0.5f));
+  EXPECT_EQ(Number("Vantelisk.GetFaceVertexByIndex(bs, 2).length;"), 3);
+  EXPECT_EQ(Number("Vantelisk.GetFaceVertexByIndex(bs, 100000).length;"), 0);
+  EXPECT_EQ(Number("Vantelisk.GetFaceVertexByIndex(bs, -1).length;"), 0);
+  EXPECT_EQ(Number("Vantelisk.GetFaceVertexByIndex({data: bs.CJson, drawcalls: bs.drawcalls}, 0).length;"), 0);
+}
+
+TEST_F(AvatarHelpers, MeshFaceVertexTakesFaceOrHeadFromTheBlendedStream) {
+  Mesh mesh;
+  MeshPrimitive body, head;
+  body.name = "body";
+  head.name = "head";
+  head.vert_count = 2;
+  head.scales = {0.5f, 1.0f, 1.0f};
+  head.attribs[0].start = 16;  // after one 8-value vertex
+  mesh.primitives = {body, head};
+  mesh.dyn_work.assign(24, 0);
+  mesh.dyn_work[16] = 32767;
+  mesh.dyn_work[17] = -32767;
+  EXPECT_EQ(GetFaceVertexByIndexAfterBlendshapeReal(mesh, 1), (std::vector<float>{0.5f, -1.0f, 0.0f}));
+  EXPECT_TRUE(GetFaceVertexByIndexAfterBlendshapeReal(mesh, 2).empty());
+  mesh.primitives[1].name = "Head";
+  EXPECT_TRUE(GetFaceVertexByIndexAfterBlendshapeReal(mesh, 1).empty());
+  // A package object's bulk data is not a mesh.
+  UsePackage(WritePackage(HeadSpec()));
+  EXPECT_EQ(Number("Vantelisk.GetFaceVertexByIndexAfterBlendshape(Vantelisk.LoadBlendshape('avatar.json',"
+                   " 'avatar.bin'), 0).length;"),
+            0);
+}
+
+TEST_F(AvatarHelpers, FaceCaptureRecordComesAsATypedArray) {
+  Eval("var r = Vantelisk.FaceCaptureOuterGetResult(new Float32Array([1, 60, 0, 0, 0, 1, 4, 5, 6]));");
+  EXPECT_EQ(Number("r.fov;"), 60);
+  EXPECT_EQ(Number("r.translation[2];"), 6);
+  EXPECT_EQ(Number("r.rotation.length;"), 4);
+  EXPECT_EQ(Eval("JSON.stringify(Vantelisk.FaceCaptureOuterGetResult(new Float32Array([0.5, 1, 2, 3, 4, 5, 6, 7, 8])));")
+                .as_string(),
+            "{\"is_face\":0.5}");
+  EXPECT_EQ(Eval("JSON.stringify(Vantelisk.FaceCaptureOuterGetResult(140737488355328));").as_string(),
+            "{\"is_face\":0}");
+  EXPECT_EQ(Eval("JSON.stringify(Vantelisk.FaceCaptureOuterGetResult(new Float32Array(3)));").as_string(),
+            "{\"is_face\":0}");
+}
+
+}  // namespace
+}  // namespace kelo::test
