@@ -7,6 +7,7 @@
 #include "core/gl_api.h"
 #include "core/gl_buffer.h"
 #include "core/raw_item.h"
+#include "core/scene_sprite_target.h"
 #include "utils/log.h"
 
 // The context comes first, then the lists it deletes from: they die before it at exit.
@@ -39,6 +40,7 @@ void KeloContext::ECS_Init() {
   m_transform_manager = std::static_pointer_cast<kelo::TransformManagerImpl>(std::move(managers.transform));
   m_collision_manager = std::move(managers.collision2d);
   m_anim_curves_manager = std::move(managers.animCurves);
+  m_sprite_manager->SetDrawTarget(kelo::MakeSceneSpriteTarget(*this));
 }
 
 void KeloContext::ClearAIPTR() {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ecs/state_manager.h"
+#include "core/gl_texture.h"
 #include "tests/core/item_fixture.h"
 #include "tests/core/scene_package.h"
 
@@ -85,6 +86,23 @@ TEST_F(BundleActivationTest, ADestroyedItemLeavesAnEntryThatIsPassedOver) {
   ASSERT_TRUE(g_context.m_scene_entities.at(withScene).empty());
   EXPECT_TRUE(g_context.DeactivateBundles(2, all, ECS_STATE_BUNDLE));
   EXPECT_EQ(Flags(other), off);
+}
+
+TEST_F(BundleActivationTest, SpriteTexturesComeFromTheOwningItemsList) {
+  auto first = std::make_shared<GLTexture>(), third = std::make_shared<GLTexture>();
+  g_context.ItemAt(withScene)->m_big_textures = {first, nullptr, third};
+  const Entity e = g_context.m_scene_entities.at(withScene).front();
+  EXPECT_EQ(g_context.getTextureForEnity(e, 0), first);
+  EXPECT_EQ(g_context.getTextureForEnity(e, 1), nullptr);
+  EXPECT_EQ(g_context.getTextureForEnity(e, 2), third);
+  EXPECT_EQ(g_context.getTextureForEnity(e, 3), nullptr);  // the list's length
+  EXPECT_EQ(g_context.getTextureForEnity(e, 65535), nullptr);
+  // Another item's entity reads its own, empty, list; an entity of no item gets nothing.
+  EXPECT_EQ(g_context.getTextureForEnity(g_context.m_scene_entities.at(other).front(), 0), nullptr);
+  EXPECT_EQ(g_context.getTextureForEnity(Entity(), 0), nullptr);
+  g_context.DestroyItemByHandle(withScene);
+  EXPECT_EQ(g_context.getTextureForEnity(e, 0), nullptr);
+  EXPECT_EQ(first.use_count(), 1);
 }
 
 }  // namespace
