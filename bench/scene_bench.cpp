@@ -56,10 +56,10 @@ std::shared_ptr<CRawItem> SceneItem() {
       std::make_shared<CVeraRUD::CZipFile>(std::make_shared<std::vector<unsigned char>>(zip.Finish())));
 }
 
+// Seconds of CPU per entity (shown with a unit prefix, "u" for microseconds).
 void PerEntity(benchmark::State& state) {
-  state.counters["us_per_entity"] =
-      benchmark::Counter(double(state.iterations()) * kEntities * 1e-6, benchmark::Counter::kIsRate |
-                                                                           benchmark::Counter::kInvert);
+  state.counters["per_entity"] = benchmark::Counter(double(state.iterations()) * kEntities,
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_JsonParseScene1000(benchmark::State& state) {

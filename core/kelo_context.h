@@ -27,7 +27,7 @@ class GLTexture;
 class TDetectorInputImage;
 
 namespace kelo {
-class AnimCurvesClip;
+struct AnimCurvesClip;
 class AnimCurvesManager;
 class CollisionManager2D;
 class EntityManager;
