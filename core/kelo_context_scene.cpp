@@ -1,4 +1,7 @@
 // Item scenes: scene.json into entities and components, and the awake step of a new item.
+#include <algorithm>
+#include <variant>
+
 #include <glm/gtc/type_ptr.hpp>
 
 #include "common/zip_file.h"
