@@ -2,6 +2,7 @@
 // uniform set (UpdateUniform), read against the Map2Array call that produces its input.
 #include <benchmark/benchmark.h>
 
+#include "alloc_counter.h"
 #include "modules/global/blendshape_script_uniforms.h"
 #include "script/dukglue/public_util.h"
 
@@ -12,7 +13,9 @@ constexpr const char kSetup[] =
     "Vantelisk.Map2Array=function(a){var ret = [];if (a) {for (var i in a) {ret.push(i, a[i]);}}return ret;};"
     "var M = [1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1];"
     "var U = {alpha: 0.5, gain: 1, bias: 0, time: 3.5, light_dir: [0, 0, 1], tint: [1, 0.5, 0.2],"
-    " mvp: M, model: M, tex_albedo: 7, arrvec4_bones: new Float32Array(64)};";
+    " mvp: M, model: M, tex_albedo: 7, arrvec4_bones: new Float32Array(64),"
+    " arrfloat4_skin_weights_of_the_upper_face: [1, 2, 3, 4, 5, 6, 7, 8],"
+    " a_uniform_name_longer_than_short_strings: 2};";
 
 struct Heap {
   Heap() { dukglue_peval<void>(heap.get(), kSetup); }
@@ -31,7 +34,11 @@ void BM_UpdateUniformWarm(benchmark::State& state) {
   Heap h;
   auto set = std::make_shared<kelo::UniformStruct>();
   DukValue flat = h.Flat();
+  kelo::UpdateUniform(set, flat);  // first frame: the set's entries are made
+  const long before = kelo::bench::CppAllocations();
   for (auto _ : state) kelo::UpdateUniform(set, flat);
+  state.counters["allocs/call"] =
+      benchmark::Counter(double(kelo::bench::CppAllocations() - before) / double(state.iterations()));
 }
 BENCHMARK(BM_UpdateUniformWarm);
 

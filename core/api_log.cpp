@@ -1,6 +1,6 @@
 #include "core/kelo_c_api.h"
 #include "utils/log.h"
-#include "vivazur.h"
+#include "modules/vkai_wrapper/vkai_wrapper.h"
 
 extern "C" {
 
@@ -13,7 +13,7 @@ KELO_API int vkOpenFileLog(const char* path, int max_file_size, int max_files) {
 }
 
 KELO_API int vkSetLogLevel(int level) {
-  VKAI_SetLogLevel(level);
+  VkAIWrapper::Instance().SetLogLevel(level);
   return kelo::Log::Instance()->SetLogLevel(level);
 }
 

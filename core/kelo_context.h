@@ -17,6 +17,7 @@
 #include "core/mat_state.h"
 #include "core/multi_buffer.h"
 #include "script/duk_value.h"
+#include "utils/cnn_input.h"
 
 class CRawItem;
 class CRawLiteItem;
@@ -24,7 +25,6 @@ class GLRenderTarget;
 class GLContext;
 class GLTechnique;
 class GLTexture;
-class TDetectorInputImage;
 
 namespace kelo {
 struct AnimCurvesClip;
@@ -130,6 +130,13 @@ class KeloContext {
   // object is not made is destroyed again (0).
   int CreateItemFromSource(std::shared_ptr<CRawItem> item, const std::string& source);
   int GetHandleByEntity(kelo::Entity entity) const;
+
+  // Orientation and tracking camera as the script functions read them (script/context_seam.cpp
+  // until the AI wrapper gives the camera).
+  int GetAlignedMode() const;
+  float GetTrackingFOV();
+  float GetFocalLength();
+  int GetFaceIdentifier(int i);
 
   // Item scenes and bundles. ParseScene builds the item's scene.json into entities; a malformed
   // document is logged and builds nothing. Deactivation stops at the first handle that never

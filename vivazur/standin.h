@@ -226,4 +226,5 @@ struct VKAI_TfliteModel {
   std::shared_ptr<const vz::Scenario> scenario;
   std::vector<std::vector<float>> inputs;
   std::vector<std::vector<float>> outputs;
+  bool fail_runs = false;  // test switch: runs report failure and publish nothing
 };

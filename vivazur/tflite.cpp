@@ -39,6 +39,10 @@ int VKAI_TfliteModelRun(VKAI_TfliteModel* m) {
   if (!vz::IsLive(m, Kind::Tflite)) return 0;
   vz::SleepProcessDelay();
   std::lock_guard<std::mutex> lock(m->mutex);
+  if (m->fail_runs) {
+    m->outputs.clear();
+    return 0;
+  }
   m->outputs = m->scenario->outputs;
   return 1;
 }
@@ -65,6 +69,13 @@ int VKAI_TfliteHexagonInitWithPath(const char* path) {
 }
 
 void VKAI_TfliteHexagonTearDown(void) { vz::Trace("VKAI_TfliteHexagonTearDown"); }
+
+int VKAITEST_SetTfliteRunFails(VKAI_TfliteModel* m, int fails) {
+  if (!vz::IsLive(m, Kind::Tflite)) return 0;
+  std::lock_guard<std::mutex> lock(m->mutex);
+  m->fail_runs = fails != 0;
+  return 1;
+}
 
 const float* VKAITEST_TfliteInput(VKAI_TfliteModel* m, int index, int* count) {
   if (count) *count = 0;

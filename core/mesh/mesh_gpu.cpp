@@ -4,6 +4,7 @@
 
 #include "core/gl_api.h"
 #include "core/gl_buffer.h"
+#include "core/gl_program_new.h"
 #include "utils/log.h"
 
 namespace kelo {
@@ -127,6 +128,15 @@ bool PrepareMeshDraw(Mesh& mesh, const MeshPrimitive& primitive, int count) {
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(mesh.dyn_work.size() * 2), mesh.dyn_work.data());
     glBindBuffer(GL_ARRAY_BUFFER, 0);
   }
+  return true;
+}
+
+bool RenderMeshGPU(Mesh& mesh, const MeshPrimitive& primitive, int count, std::shared_ptr<GLProgramNew> program) {
+  if (!program || !PrepareMeshDraw(mesh, primitive, count)) return true;
+  program->SetVAO(mesh.vao);
+  program->DrawElements(mesh.static_ebo, MeshIndexType(primitive), GL_TRIANGLES, count,
+                        reinterpret_cast<const void*>(static_cast<uintptr_t>(primitive.ebo_offset)));
+  program->SetVAO(0);
   return true;
 }
 

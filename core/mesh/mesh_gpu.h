@@ -1,12 +1,14 @@
 // One draw call of a mesh on the GPU: the mesh's buffers and vertex-array object made when
 // missing, the primitive's attributes declared at the locations of their ids, the blended
-// dynamic stream uploaded when dirty, and an indexed draw through the caller's program.
+// dynamic stream uploaded when dirty, and an indexed draw through the caller's GLProgramNew.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "core/mesh/mesh.h"
+
+class GLProgramNew;
 
 namespace kelo {
 
@@ -20,18 +22,8 @@ bool PrepareMeshDraw(Mesh& mesh, const MeshPrimitive& primitive, int count);
 
 uint32_t MeshIndexType(const MeshPrimitive& primitive);
 
-// Program: GLProgramNew or any type with SetVAO(uint32_t) and
-// DrawElements(buffer, index type, mode, count, offset). Always true: a draw that cannot be
-// made is logged and skipped, and the program logs its own GL errors.
-template <class Program>
-bool RenderMeshGPU(Mesh& mesh, const MeshPrimitive& primitive, int count, const std::shared_ptr<Program>& program) {
-  if (!program || !PrepareMeshDraw(mesh, primitive, count)) return true;
-  constexpr uint32_t kTriangles = 0x0004;  // GL_TRIANGLES
-  program->SetVAO(mesh.vao);
-  program->DrawElements(mesh.static_ebo, MeshIndexType(primitive), kTriangles, count,
-                        reinterpret_cast<const void*>(static_cast<uintptr_t>(primitive.ebo_offset)));
-  program->SetVAO(0);
-  return true;
-}
+// Always true: a draw that cannot be made is logged and skipped, and the program logs its own
+// GL errors. The program must already carry the draw's uniforms and textures.
+bool RenderMeshGPU(Mesh& mesh, const MeshPrimitive& primitive, int count, std::shared_ptr<GLProgramNew> program);
 
 }  // namespace kelo

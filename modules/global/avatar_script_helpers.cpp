@@ -5,6 +5,7 @@
 #include "core/mesh/bs_bulk_data.h"
 #include "modules/global/blendshape_script.h"
 #include "modules/global/blendshape_script_args.h"
+#include "modules/global/composition_texture_script.h"
 
 namespace kelo {
 namespace {
@@ -113,10 +114,14 @@ int JSMicroprofileLeave(DukValue::jscontext js) {
 
 void BindingAVTFuncsTOJS(DukValue::jscontext& js) {
   DukValue vantelisk = js["Vantelisk"];
+  vantelisk["InitCompositionTexture"] = &InitCompositionTexture;
+  vantelisk["ReleaseCompositionTexture"] = &ReleaseCompositionTexture;
+  vantelisk["RenderCompositionTexture"] = &RenderCompositionTexture;
   vantelisk["GetFaceVertexByIndex"] = &GetFaceVertexByIndex;
   vantelisk["GetFaceVertexByIndexAfterBlendshape"] = &GetFaceVertexByIndexAfterBlendshape;
   vantelisk["JSMicroprofileEnter"] = &JSMicroprofileEnter;
   vantelisk["JSMicroprofileLeave"] = &JSMicroprofileLeave;
+  vantelisk["LoadTextureFromLiteItem"] = &LoadTextureFromLiteItem;
   vantelisk["FaceCaptureOuterGetResult"] = &FaceCaptureOuterGetResult;
   BindingMeshEXTDataTOJS(js);
 }

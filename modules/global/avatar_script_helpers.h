@@ -16,11 +16,12 @@ std::vector<float> GetFaceVertexByIndexAfterBlendshapeReal(Mesh& mesh, int index
 int GetFaceVertexByIndex(DukValue::jscontext ctx);
 int GetFaceVertexByIndexAfterBlendshape(DukValue::jscontext ctx);
 int FaceCaptureOuterGetResult(DukValue::jscontext ctx);
+// A preloaded image of the lite item under a handle; undefined (logged) when there is none.
+int LoadTextureFromLiteItem(DukValue::jscontext ctx);
 int JSMicroprofileEnter(DukValue::jscontext ctx);
 int JSMicroprofileLeave(DukValue::jscontext ctx);
 
-// The helper table, in its order; the composition-texture and lite-item functions join it
-// once textures and lite items exist.
+// The helper table, in its order.
 void BindingAVTFuncsTOJS(DukValue::jscontext& ctx);
 
 }  // namespace kelo

@@ -56,7 +56,7 @@ void BindingComputeBlendshapeTOJS(DukValue::jscontext& ctx);
 void BindingRenderBlendshapeComponentTOJS(DukValue::jscontext& ctx);
 // The four MeshEXTData functions; the avatar helper table registers them too.
 void BindingMeshEXTDataTOJS(DukValue::jscontext& ctx);
-// All of the above, in that order: the module initialisation of the script host calls it.
+// All of the above, in that order, then the shadow-map functions: the module initialisation of the script host calls it.
 void BlendshapeScriptModuleInit(DukValue::jscontext& ctx);
 
 }  // namespace kelo

@@ -7,6 +7,7 @@
 #include "core/mesh/mesh_ext_data.h"
 #include "modules/global/blendshape_script.h"
 #include "modules/global/blendshape_script_args.h"
+#include "modules/global/shadow_map_script.h"
 #include "utils/log.h"
 #include "vivazur.h"
 
@@ -132,6 +133,7 @@ void BlendshapeScriptModuleInit(DukValue::jscontext& js) {
   BindingComputeBlendshapeTOJS(js);
   BindingRenderBlendshapeComponentTOJS(js);
   BindingMeshEXTDataTOJS(js);
+  BindingShadowMapFuntionsTOJS(js);
 }
 
 }  // namespace kelo

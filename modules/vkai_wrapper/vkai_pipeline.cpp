@@ -124,6 +124,7 @@ void VkAIPipeline::RunProcessors(int64_t ai_type, const PipelineContext& frame, 
     else
       VKAI_FaceProcessorProcess2Result(m_face_processor, image.view, slot.face_result);
     slot.has_face = 1;
+    m_face_fov_after_run = VKAI_FaceProcessorGetFov(m_face_processor);
     if (ai_type & kelo::VKAITYPE_FACEPROCESSOR_SKINSEGMENT) {
       StageTimer skin("timer_skin_seg");
       int width = 0, height = 0;

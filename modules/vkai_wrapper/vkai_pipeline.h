@@ -126,6 +126,9 @@ class VkAIPipeline {
   void FaceProcessorSetFaceCaptureUseTongueExpression(int32_t on);
   void FaceProcessorSetFaceDetectorRetinaMinFaceRatio(float ratio);
   float FaceProcessorGetFov();
+  // The face processor's field of view as the last processing run left it; never waits for a
+  // run in progress. 0 before the first run with a face processor.
+  float FaceProcessorLastFov() const { return m_face_fov_after_run.load(); }
   void FaceProcessorSetFov(float fov);
   int32_t FaceProcessorGetDetectMode();
   void FaceProcessorSetDetectMode(VKAI_FaceDetectMode mode);
@@ -137,6 +140,13 @@ class VkAIPipeline {
   int32_t FaceProcessorGetFaceDdeNumVertices();
   const int32_t* FaceProcessorGetFaceDdeTriangles(int32_t* count);
   const float* FaceProcessorGetFaceDdeTexCoords(int32_t* count);
+
+  // Copies a spot-removal image or matrix of face index `face`, waiting for a run in progress;
+  // false when no face processor is loaded (then nothing is copied). An empty copy means the
+  // library has none.
+  bool FaceProcessorCopyDelSpotImage(int32_t face, bool output, int* width, int* height, int* channels, int* format,
+                                     std::vector<uint8_t>& bytes);
+  bool FaceProcessorCopyDelSpotMatrix(int32_t face, std::vector<float>& out);
 
   void FaceProcessorSetFaceLandmarkQuality(int32_t quality);
   void FaceProcessorSetDetectSmallFace(int32_t on);
@@ -190,6 +200,7 @@ class VkAIPipeline {
   VkAIPipeLineResult m_results[kSlots];
   std::atomic<int32_t> m_result_index{0};
   uint8_t m_mirror_pending = 0;
+  std::atomic<float> m_face_fov_after_run{0.0f};
   bool m_flip_x = false;
   bool m_flip_y = false;
   int32_t m_rotation = 0;

@@ -108,17 +108,18 @@ bool VkAIPipeline::ReleaseModel(int32_t ai_type) {
   return true;
 }
 
+// Handles change under both mutexes, so the handle mutex alone answers without waiting for a run.
 bool VkAIPipeline::IsFaceProcessCreate() {
-  std::lock_guard<std::mutex> lock(m_process_mutex);
+  std::lock_guard<std::mutex> lock(m_handle_mutex);
   return m_face_processor != nullptr;
 }
 
 bool VkAIPipeline::IsHandProcessCreate() {
-  std::lock_guard<std::mutex> lock(m_process_mutex);
+  std::lock_guard<std::mutex> lock(m_handle_mutex);
   return m_hand_processor != nullptr;
 }
 
 bool VkAIPipeline::IsHumanProcessCreate() {
-  std::lock_guard<std::mutex> lock(m_process_mutex);
+  std::lock_guard<std::mutex> lock(m_handle_mutex);
   return m_human_processor != nullptr;
 }

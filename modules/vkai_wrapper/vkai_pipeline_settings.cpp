@@ -155,6 +155,32 @@ const float* VkAIPipeline::FaceProcessorGetFaceDdeTexCoords(int32_t* count) {
                        static_cast<const float*>(nullptr));
 }
 
+bool VkAIPipeline::FaceProcessorCopyDelSpotImage(int32_t face, bool output, int* width, int* height, int* channels,
+                                                 int* format, std::vector<uint8_t>& bytes) {
+  std::lock_guard<std::mutex> run(m_process_mutex);
+  std::lock_guard<std::mutex> handles(m_handle_mutex);
+  bytes.clear();
+  if (!m_face_processor) return false;
+  *width = *height = *channels = 0;
+  const uint8_t* image = output
+                             ? VKAI_FaceProcessorGetDelSpotOutputImage(m_face_processor, face, width, height, channels, format)
+                             : VKAI_FaceProcessorGetDelSpotInputImage(m_face_processor, face, width, height, channels, format);
+  if (image && *width > 0 && *height > 0 && *channels > 0)
+    bytes.assign(image, image + size_t(*width) * size_t(*height) * size_t(*channels));
+  return true;
+}
+
+bool VkAIPipeline::FaceProcessorCopyDelSpotMatrix(int32_t face, std::vector<float>& out) {
+  std::lock_guard<std::mutex> run(m_process_mutex);
+  std::lock_guard<std::mutex> handles(m_handle_mutex);
+  out.clear();
+  if (!m_face_processor) return false;
+  int n = 0;
+  const float* m = VKAI_FaceProcessorGetDelSpotMatrix(m_face_processor, face, &n);
+  if (m && n > 0) out.assign(m, m + n);
+  return true;
+}
+
 // ---- Direct ---------------------------------------------------------------------------------
 void VkAIPipeline::FaceProcessorSetFaceLandmarkQuality(int32_t q) {
   KELO_FACE(kDirect, VKAI_FaceProcessorSetFaceLandmarkQuality(f, q));

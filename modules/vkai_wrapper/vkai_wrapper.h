@@ -1,17 +1,302 @@
-// The AI wrapper singleton, as far as the context's GL release reaches it. Its mask textures
-// arrive with the wrapper's mask functions; until then it holds no GL object.
+// The one object through which the rest of the system reaches the AI library: it owns the AI
+// pipeline, the segmenters, the per-frame running status, the face tracking slots, the mask
+// textures and the small networks that item scripts load. Its getters answer in output space.
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <vivazur.h>
+
+#include "modules/vkai_wrapper/vkai_frame_context.h"
+#include "modules/vkai_wrapper/vkai_pipeline.h"
+#include "core/gl_texture.h"
+#include "modules/vkai_wrapper/vkai_mask_pixels.h"
+#include "script/duk_value.h"
+
+class TFMultiThread;
+struct TongueModelContext;
+
+// A background segmenter created by an item script; deleted when the last owner lets go.
+class VKAI_BackgroundSegmenterWrapper {
+ public:
+  explicit VKAI_BackgroundSegmenterWrapper(VKAI_BackgroundSegmenter* s, int height = 0, int width = 0,
+                                           int channels = 0)
+      : m_segmenter(s), m_height(height), m_width(width), m_channels(channels) {}
+  ~VKAI_BackgroundSegmenterWrapper();
+  VKAI_BackgroundSegmenterWrapper(const VKAI_BackgroundSegmenterWrapper&) = delete;
+  VKAI_BackgroundSegmenterWrapper& operator=(const VKAI_BackgroundSegmenterWrapper&) = delete;
+  VKAI_BackgroundSegmenter* get() const { return m_segmenter; }
+  // The frame size the segmenter was loaded for.
+  int height() const { return m_height; }
+  int width() const { return m_width; }
+  int channels() const { return m_channels; }
+
+ private:
+  VKAI_BackgroundSegmenter* m_segmenter;
+  int m_height, m_width, m_channels;
+};
 
 class VkAIWrapper {
  public:
+  using GLTexture = ::GLTexture;
+  static constexpr int kFaceSlots = 10;
+  static constexpr int kGestureFloats = 70;
+
+  // The gesture network an item script loaded, with its worker when it detects asynchronously.
+  struct CTFGestureDetector {
+    VKAI_TfliteModel* model = nullptr;
+    TFMultiThread* worker = nullptr;
+    int image_height = 0;
+    int image_width = 0;
+    int image_channels = 0;
+    int num_classes = 0;
+    int keep_top_k = 10;
+    int async_detect = 0;
+    std::string id;  // what scripts name it by
+    ~CTFGestureDetector();
+  };
+
+  struct RunningStatus {
+    uint64_t m_processed_ai_type = 0;
+    int32_t bg_result_ready = 0;
+    int32_t bg_uploaded = 0;
+    int32_t green_uploaded = 0;
+    int32_t green_result_ready = 0;
+    int32_t hair_result_ready = 0;
+    int32_t hair_uploaded = 0;
+    int32_t m_face_num = 0;
+    int32_t fp_hair_uploaded = 0;
+    int32_t head_uploaded = 0;
+    int32_t mirello_uploaded = 0;
+  };
+
   static VkAIWrapper& Instance();
-
-  // Releases the mask textures and zeroes their recorded names.
-  void OnDeviceLost();
-
+  VkAIWrapper();
+  ~VkAIWrapper();
   VkAIWrapper(const VkAIWrapper&) = delete;
   VkAIWrapper& operator=(const VkAIWrapper&) = delete;
 
+  VkAIPipeline& Pipeline() { return m_pipeline; }
+  VkAIFrameContext& FrameContext() { return m_frame_context; }
+  const RunningStatus& Status() const { return m_status; }
+  float FaceFov() const { return m_face_fov; }
+  float FocalLength() const { return m_focal_length; }
+  int ProcessedRotationMode() const { return m_processed_rotation_mode; }
+  const std::array<int32_t, kFaceSlots>& FaceSlots() const { return m_face_slots; }
+  const std::map<uint32_t, int32_t>& FaceSlotBits() const { return m_face_slot_bits; }
+  int GetARVerticesSize() const { return m_armesh_vertex_num; }
+  int GetARTrianglesSize() const { return m_armesh_triangle_num; }
+  const std::vector<uint16_t>& ARTriangles() const { return m_armesh_triangles; }
+  const std::vector<uint16_t>& ARTexCoords() const { return m_armesh_texcoords; }
+
+  // ---- Models and frames ----
+  bool AIOnDemandCreateModel(int aiType, std::vector<unsigned char>& bytes);
+  bool AIOnDemandReleaseModel(int aiType);
+  bool AIOnDemandIsModelLoaded(int aiType);
+  const PipelineContext* AIOnDemandInference(const PipelineContext* frame);
+  void FacePostProcessInference();
+  void ResetRunningStatus();
+  void SetMaxFace(int n);
+  int GetMaxFace() const { return m_max_faces; }
+  void SetUseAsyncInference(bool on);
+  void OnDeviceLost();
+  int SetLogLevel(VKLOGLEVEL level);
+  void SetResultTransformMatrix(bool flip_x, bool flip_y, int rotation);
+
+  // ---- Face results ----
+  int GetFaceNumResult() const { return m_status.m_face_num; }
+  int IsTrackDataValid();
+  int FaceProcessorGetNumResults();
+  float FaceProcessorGetConfidenceScore(int index);
+  int FaceProcessorGetResultFaceOcclusion(int index);
+  std::vector<float> FaceProcessorGet(int face, const std::string& key, bool converted, bool flip);
+  // Copies up to count values of a named face result; returns how many it wrote.
+  int GetFaceInfo(int faceIndex, const std::string& key, void* out, int count, bool converted);
+  DukValue GetFaceLandmarksResult(DukValue::jscontext ctx);
+  DukValue GetARMeshPointPosition(DukValue::jscontext ctx);
+  DukValue FaceRectGetResult(DukValue::jscontext ctx);
+  DukValue FaceProcessorGetResultData(DukValue::jscontext ctx);
+  DukValue FaceProcessorGetConvertRes(DukValue::jscontext ctx);
+  DukValue FaceProcessorGetResultLandmarksExtra(DukValue::jscontext ctx);
+  unsigned GetFaceProcessorExpressionTypes(int face, bool mirrored);
+  unsigned GetFaceProcessorEmotionType(int face);
+  unsigned GetFaceprocessorMirelloTexId(int face);
+  DukValue GetFaceProcessorMirelloInfo(DukValue::jscontext ctx);
+  int IsSamePersonByHumanMaskAndFaceRect(int face);
+
+  // ---- Face masks and textures ----
+  const float* FaceProcessorGetResultHairMask(std::vector<float>& out, int face, int* width, int* height);
+  const float* FaceProcessorGetResultHeadMask(std::vector<float>& out, int face, int* width, int* height);
+  std::shared_ptr<GLTexture> GetFaceprocessorSkinSegMaskTexId();
+  std::vector<float> GetFaceprocessorSkinSegMaskMatrix();
+  std::shared_ptr<GLTexture> GetFaceprocessorDelSpotInputMaskTexId(int faceId);
+  std::shared_ptr<GLTexture> GetFaceprocessorDelSpotOutputMaskTexId(int faceId);
+  std::vector<float> GetFaceprocessorDelSpotMaskMatrix(int faceId);
+  std::vector<float> GetFaceprocessorDelSpotMaskRect(int faceId);
+  std::vector<float> GetFaceprocessorFaceMaskV2Vertices(int face);
+  std::vector<int> GetFaceprocessorFaceMaskV2Triangles();
+  std::vector<float> GetFaceprocessorFaceMaskV2TexCoords();
+  DukValue GetFaceprocessorFaceMaskV2Rect(DukValue::jscontext ctx);
+  unsigned GetHairSegmentationTexId();
+  unsigned GetBackgroundSegmentationTexId();
+  unsigned GetBackgroundSegmentationGreenTexId();
+  unsigned GetFaceprocessorHairSegmentationTexId();
+  unsigned GetFaceprocessorHeadSegmentationTexId();
+
+  // ---- Hands and humans ----
+  int GetHandGestureDetectionResult(DukValue::jscontext ctx);
+  int GetHandGestureDetectionResultFromHumanProcessor(DukValue::jscontext ctx);
+  int HumanProcessorGetNumResults();
+  int HumanProcessorGetNumResults(DukValue::jscontext ctx) { (void)ctx; return HumanProcessorGetNumResults(); }
+  int HumanProcessorGetHumanState(int index);
+  const int* HumanProcessorGetGestureTypes(int index, int* count);
+  int HumanProcessorGetResultTrackId(int index);
+  const float* HumanProcessorGetResultRect(std::vector<float>& out, int index);
+  const float* HumanProcessorGetResultJoint2ds(std::vector<float>& out, int index, int* count, bool flipY);
+  const float* HumanProcessorGetResultJoint3ds(int index, int* count);
+  const float* HumanProcessorGetResultPofJoint2ds(std::vector<float>& out, int index, int* count, bool flipY);
+  const float* HumanProcessorGetResultPofJointScores(int index, int* count);
+  const float* HumanProcessorGetBVHMotionFrameOutput(int index, int* count);
+  int HumanProcessorGetResultActionType(int index);
+  float HumanProcessorGetResultActionScore(int index);
+  const float* HumanProcessorGetResultHumanMask(int index, int* width, int* height);
+  std::vector<float> HumanProcessorGetResultJointScores(DukValue::jscontext ctx);
+  unsigned HumanProcessorGetResultHumanMaskTexId(DukValue::jscontext ctx);
+  void HumanProcessorGet3DResult(int index, int& humanState, VKAI_SceneState& sceneState,
+                                 std::vector<float>& globalRTS, std::vector<int32_t>& gestureTypes,
+                                 std::vector<int32_t>& pofContacts);
+  DukValue HumanProcessorGet3DResultData(DukValue::jscontext ctx);
+  DukValue HumanProcessorGetResultData(DukValue::jscontext ctx);
+  void HumanProcessorGetRotationAndMirrorType(int& rotation, bool& flipX, bool& flipY);
+  float HumanProcessorGetFov();
+  float HumanActionMatchDistance(std::vector<float>& a, std::vector<float>& b);
+  int HumanPoseDetectorHasHuman() { return 0; }
+  DukValue GetHumanPoseDetectionResult(DukValue::jscontext ctx) { return ctx.New(); }
+
+  // ---- Points ----
+  DukValue PointsTransformJS(DukValue::jscontext ctx);
+  DukValue PointsTransformNormalized(DukValue::jscontext ctx);
+
+  // ---- Small networks of item scripts ----
+  DukValue NNLoadConfig(DukValue::jscontext ctx);
+  int NNSetDebugLevel(DukValue::jscontext ctx);
+  int VKAI_VLogSetLevelWrapper(DukValue::jscontext ctx);
+  int NNLoadBackgroundSegmenter(DukValue::jscontext ctx);
+  DukValue NNBackgroundSegmenterInference(DukValue::jscontext ctx);
+  DukValue NNUploadBackgroundSegmenterResult(DukValue::jscontext ctx);
+  DukValue NNExtractInput(DukValue::jscontext ctx);
+  DukValue NNExtractSSDInput(DukValue::jscontext ctx);
+  DukValue NNLoadGestureDetector(DukValue::jscontext ctx);
+  DukValue NNGestureDetectorInference(DukValue::jscontext ctx);
+  DukValue NNLoadDetectorModel(DukValue::jscontext ctx) { return ctx.New(); }
+  DukValue NNGestureDetectorDetect(DukValue::jscontext ctx) { return ctx.New(); }
+  DukValue NNDeleteGestureDetector(DukValue::jscontext ctx) { return ctx.NewInt(0); }
+  DukValue NNGetHeadMatrix(DukValue::jscontext ctx) { return ctx.NewInt(0); }
+  const std::shared_ptr<CTFGestureDetector>& GestureDetector() const { return m_gesture_detector; }
+
+  // ---- Tongue model ----
+  bool TongueModelInit(const void* data, int size);
+  int TongueModelRun(const std::vector<float>& expression, const std::vector<float>& landmarks, int faceIndex,
+                     float* scores);
+  int TongueModelPostProcess(std::vector<float>& expressionWithTongue);
+
+  // ---- Settings ----
+  void HumanProcessorSetResetEveryNFrames(int n) { m_pipeline.HumanProcessorSetResetEveryNFrames(n); }
+  void HumanProcessorSetMaxHumans(int n) { m_pipeline.HumanProcessorSetMaxHumans(n); }
+  void HumanProcessorSetFov(float fov) { m_pipeline.HumanProcessorSetFov(fov); }
+  void HumanProcessorSetFov_Impl(float fov) { m_pipeline.HumanProcessorSetFov(fov); }
+  void HumanProcessorSetAvatarAnimFilterParams_Impl(int w, float a, float b) {
+    m_pipeline.HumanProcessorSetAvatarAnimFilterParams(w, a, b);
+  }
+  void HumanProcessorSetEnableBVHOutput(bool on) { m_pipeline.HumanProcessorSetEnableBVHOutput(on); }
+  void HumanProcessorSetBVHInPlaneRotation(VKAIHUMANROTTYPE r) { m_pipeline.HumanProcessorSetBVHInPlaneRotation(r); }
+  void HumanProcessorSetBVHInPlaneMirrorType(VKAIHUMANMIRRORTYPE m) {
+    m_pipeline.HumanProcessorSetBVHInPlaneMirrorType(m);
+  }
+  void HumanProcesssorSetHumanSegScene(VKAIHUMANSEGSCENETYPE s) { m_pipeline.HumanProcesssorSetHumanSegScene(s); }
+  void HumanProcesssorSetMode(VKAIHUMANSEGMODE m) { m_pipeline.HumanProcesssorSetMode(m); }
+  void HumanProcesssorSetModelConfig(VKAIHUMANMODELCONFIG c) { m_pipeline.HumanProcesssorSetModelConfig(c); }
+  void HumanProcesssorSetAlgorithmConfig(VKAIHUMANALGORITHMCONFIG c) {
+    m_pipeline.HumanProcesssorSetAlgorithmConfig(c);
+  }
+  void FaceProcessorSetMinFaceRatio(float r) { m_pipeline.FaceProcessorSetMinFaceRatio(r); }
+  void FaceProcessorSetFaceLandmarkQuality(int q) { m_pipeline.FaceProcessorSetFaceLandmarkQuality(q); }
+  void FaceProcessorSetDetectSmallFace(int on) { m_pipeline.FaceProcessorSetDetectSmallFace(on); }
+  void FaceProcessorSetUseCaptureEyeLookCam(bool on) { m_pipeline.FaceProcessorSetUseCaptureEyeLookCam(on); }
+  void FaceProcessorSetFaceDelayLeaveFrameNum(int n) { m_pipeline.FaceProcessorSetFaceDelayLeaveFrameNum(n); }
+  void FaceProcesssorSetFaceDelayLeaveEnable(bool on) { m_pipeline.FaceProcesssorSetFaceDelayLeaveEnable(on); }
+  void FaceProcesssorSetModelConfig(VKAIFACEMODELCONFIG c) { m_pipeline.FaceProcesssorSetModelConfig(c); }
+  void FaceProcesssorSetAlgorithmConfig(VKAIFACEALGORITHMCONFIG c) { m_pipeline.FaceProcesssorSetAlgorithmConfig(c); }
+  void HandProcessorSetDetectEveryNFramesWhenNoHand(int n) {
+    m_pipeline.HandProcessorSetDetectEveryNFramesWhenNoHand(n);
+  }
+  void SetModelToCPU() { m_pipeline.SetModelToCPU(); }
+  void ProcesssorSetMachineType(VKAIMACHINETYPE t) { m_pipeline.ProcesssorSetMachineType(t); }
+  void TimerPoolReleaseMemory() { m_pipeline.TimerPoolReleaseMemory(); }
+  int VKAITimerPoolGetNumTimers() { return VKAI_TimerPoolGetNumTimers(); }
+  const char* VKAITimerPoolGetTimerName(int i) { return VKAI_TimerPoolGetTimerName(i); }
+  float VKAITimerPoolGetTimerAverage(int i) { return VKAI_TimerPoolGetTimerAverage(i); }
+  int VKAITimerPoolGetTimerCount(int i) { return VKAI_TimerPoolGetTimerCount(i); }
+  float VKAITimerPoolGetTimerMin(int i) { return VKAI_TimerPoolGetTimerMin(i); }
+  float VKAITimerPoolGetTimerMax(int i) { return VKAI_TimerPoolGetTimerMax(i); }
+  int VKAITimerPoolResetAllTimers() {
+    VKAI_TimerPoolResetAllTimers();
+    return 1;
+  }
+  void HumanProcessorReset();
+  int HumanProcessorReset(DukValue::jscontext ctx);
+  int HumanProcessorSetSceneState(DukValue::jscontext ctx);
+  int HumanProcessorSetFov(DukValue::jscontext ctx);
+  void OnCameraChange();
+  void SetFliteSwitchThreadValue(int v) { m_flite_switch_thread_value = v; }
+  int GetFliteSwitchThreadValue() const { return m_flite_switch_thread_value; }
+  void FaceRecognizerGenerateData(const char*, const char*) {}
+  std::string FaceRecognizerProcess(std::string, void*, int, int) { return std::string(); }
+
  private:
-  VkAIWrapper() = default;
+  unsigned UploadCachedMask(std::shared_ptr<GLTexture>& tex, int32_t& uploaded, const char* name,
+                            const float* mask, int width, int height);
+  bool FaceExists(int face);
+  void ClearFrameCaches();
+  std::shared_ptr<GLTexture> DelSpotTexture(int faceId, bool output);
+
+  VKAI_BackgroundSegmenter* m_bg_segmenter = nullptr;
+  VKAI_BackgroundSegmenter* m_green_segmenter = nullptr;
+  VKAI_BackgroundSegmenter* m_hair_segmenter = nullptr;
+  void* m_face_recognizer = nullptr;
+  RunningStatus m_status;
+  int32_t m_armesh_vertex_num = 0;
+  int32_t m_armesh_triangle_num = 0;
+  std::vector<uint16_t> m_armesh_triangles;
+  std::vector<uint16_t> m_armesh_texcoords;
+  float m_face_fov = 25.0f;
+  float m_focal_length = 300.0f;
+  std::array<int32_t, kFaceSlots> m_face_slots{};
+  int32_t m_processed_rotation_mode = 0;
+  int32_t m_max_faces = 1;
+  std::map<uint32_t, int32_t> m_face_slot_bits;
+  std::vector<float> m_gesture_input;
+  std::vector<float> m_gesture_result;
+  int32_t m_flite_switch_thread_value = 0;
+  std::shared_ptr<GLTexture> m_green_seg_tex;
+  std::shared_ptr<GLTexture> m_bg_seg_tex;
+  std::shared_ptr<GLTexture> m_hair_seg_tex;
+  std::shared_ptr<GLTexture> m_human_mask_tex;
+  std::shared_ptr<GLTexture> m_fp_hair_seg_tex;
+  std::shared_ptr<GLTexture> m_head_seg_tex;
+  std::map<int32_t, std::shared_ptr<GLTexture>> m_mouth_mask_texs;
+  std::map<int32_t, std::shared_ptr<GLTexture>> m_face_mask_texs;
+  VkAIPipeline m_pipeline;
+  std::shared_ptr<GLTexture> m_mirello_tex;
+  std::shared_ptr<CTFGestureDetector> m_gesture_detector;
+  TongueModelContext* m_tongue_model = nullptr;
+  VkAIFrameContext m_frame_context;
+  std::vector<float> m_scratch;  // per-frame conversions reuse it
+  std::vector<uint8_t> m_segment_bytes;
+  int m_gesture_detectors_made = 0;
 };

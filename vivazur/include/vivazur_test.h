@@ -38,6 +38,8 @@ VKAI_API int64_t VKAITEST_HandResultTag(const VKAI_HandProcessorResult* result);
 VKAI_API int64_t VKAITEST_HumanResultTag(const VKAI_HumanProcessorResult* result);
 // Input tensor the last run received, as floats.
 VKAI_API const float* VKAITEST_TfliteInput(VKAI_TfliteModel* model, int index, int* count);
+// While set, runs of the model return 0 and leave no output tensors. 0 for an unknown model.
+VKAI_API int VKAITEST_SetTfliteRunFails(VKAI_TfliteModel* model, int fails);
 // The configuration text a segmenter was created with.
 VKAI_API const char* VKAITEST_SegmenterConfig(VKAI_BackgroundSegmenter* segmenter);
 

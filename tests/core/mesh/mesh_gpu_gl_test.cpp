@@ -5,43 +5,25 @@
 #include <string>
 
 #include "core/gl_api.h"
+#include "core/gl_program_new.h"
 #include "core/kelo_context.h"
 #include "support/gl_test.h"
+#include "tests/core/gl_flags.h"
 #include "tests/core/technique_support.h"
 
 namespace kelo::test {
 namespace {
 
-// The smallest program with the two calls the mesh draw makes; attributes at their ids.
-struct MeshTestProgram {
-  MeshTestProgram() {
-    const char* vs =
-        "#version 330 core\nlayout(location=0) in vec3 mesh_position;\n"
-        "void main(){ gl_Position = vec4(mesh_position, 1.0); }";
-    const char* fs = "#version 330 core\nout vec4 o;\nvoid main(){ o = vec4(1.0, 0.0, 0.0, 1.0); }";
-    program = glCreateProgram();
-    for (auto [type, text] : {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}}) {
-      GLuint s = glCreateShader(type);
-      glShaderSource(s, 1, &text, nullptr);
-      glCompileShader(s);
-      glAttachShader(program, s);
-      glDeleteShader(s);
-    }
-    glLinkProgram(program);
-  }
-  ~MeshTestProgram() { glDeleteProgram(program); }
-  void SetVAO(uint32_t vao) { glBindVertexArray(vao); }
-  bool DrawElements(uint32_t buffer, uint32_t type, uint32_t mode, int32_t count, const void* offset) {
-    glUseProgram(program);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
-    glDrawElements(mode, count, type, offset);
-    glUseProgram(0);
-    ++draws;
-    return glGetError() == GL_NO_ERROR;
-  }
-  GLuint program = 0;
-  int draws = 0;
-};
+// Attributes at their ids: the mesh declares slot i at location i.
+std::shared_ptr<GLProgramNew> MeshTestProgram() {
+  auto program = std::make_shared<GLProgramNew>();
+  program->SetVertexShader(
+      "#version 330\nlayout(location=0) in vec3 mesh_position;\n"
+      "void main(){ gl_Position = vec4(mesh_position, 1.0); }");
+  program->SetFragmentShader("#version 330\nout vec4 o;\nvoid main(){ o = vec4(1.0, 0.0, 0.0, 1.0); }");
+  EXPECT_TRUE(program->CreateProgram());
+  return program;
+}
 
 // One triangle over the lower-left half of the target: dynamic s16 positions (8 values per
 // vertex, normal at +8 bytes) or static float positions.
@@ -77,8 +59,9 @@ class MeshGpu : public Base {
  protected:
   void SetUp() override {
     Base::SetUp();
+    ResetGLFlags();  // the profile is probed again for this test's context
     LoadGL();
-    program = std::make_shared<MeshTestProgram>();
+    program = MeshTestProgram();
     KeloContext::g_gl_pending_discard_buffer.clear();
     KeloContext::g_gl_pending_discard_vao.clear();
   }
@@ -97,7 +80,7 @@ class MeshGpu : public Base {
     return {ReadPixel(1, 1), ReadPixel(6, 6)};
   }
 
-  std::shared_ptr<MeshTestProgram> program;
+  std::shared_ptr<GLProgramNew> program;
 };
 
 using Contexts = ::testing::Types<GLTest, GLCoreTest>;
@@ -142,6 +125,7 @@ TYPED_TEST(MeshGpu, AfterGLReleaseNamesAreForgottenAndRebuilt) {
   EXPECT_EQ(m.dynamic_vbo, 0u);
   EXPECT_TRUE(KeloContext::g_gl_pending_discard_buffer.empty());
   m.dyn_dirty = true;
+  this->program = MeshTestProgram();  // the caller rebuilds its program after a release
   auto [in, out] = this->Draw(m, 3);
   EXPECT_TRUE(ColorNear(in, {255, 0, 0, 255}));
   EXPECT_NE(m.vao, 0u);
@@ -165,7 +149,7 @@ TYPED_TEST(MeshGpu, DrawsOutsideTheArraysAreRefused) {
     c.mutate(m);
     auto [in, out] = this->Draw(m, c.count);
     EXPECT_TRUE(ColorNear(in, {0, 0, 0, 255})) << c.what;
-    EXPECT_EQ(this->program->draws, 0) << c.what;
+    EXPECT_EQ(glGetError(), 0u) << c.what;
     EXPECT_EQ(m.vao, 0u) << c.what;
   }
 }
@@ -175,7 +159,20 @@ TYPED_TEST(MeshGpu, DynamicDrawBeforeBlendingIsSkipped) {
   m.dyn_work.clear();
   auto [in, out] = this->Draw(m, 3);
   EXPECT_TRUE(ColorNear(in, {0, 0, 0, 255}));
-  EXPECT_EQ(this->program->draws, 0);
+  EXPECT_EQ(m.vao, 0u);
+}
+
+TYPED_TEST(MeshGpu, UnbuiltOrMissingProgramDrawsNothingAndStillSucceeds) {
+  Mesh m = TriangleMesh(false);
+  this->program = std::make_shared<GLProgramNew>();  // never built
+  auto [in, out] = this->Draw(m, 3);
+  EXPECT_TRUE(ColorNear(in, {0, 0, 0, 255}));
+  this->program.reset();
+  std::tie(in, out) = this->Draw(m, 3);
+  EXPECT_TRUE(ColorNear(in, {0, 0, 0, 255}));
+  GLint vao = -1;
+  glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
+  EXPECT_EQ(vao, 0);
 }
 
 }  // namespace

@@ -3,34 +3,19 @@
 #include <cstring>
 
 #include "core/gl_api.h"
+#include "core/gl_technique.h"
 #include "core/gl_script_technique.h"
 #include "core/kelo_context.h"
 #include "core/mesh/bs_bulk_data.h"
 #include "modules/global/blendshape_script_args.h"
 #include "support/gl_test.h"
+#include "tests/core/gl_flags.h"
 #include "tests/core/technique_support.h"
 #include "blendshape_script_fixture.h"
+#include "triangle_package.h"
 
 namespace kelo::test {
 namespace {
-
-// Two draw calls, "dyn" and "stat", each one triangle over the lower-left half of the target.
-Package TrianglePackage() {
-  PkgDrawCall dyn, stat;
-  dyn.name = "dyn", stat.name = "stat";
-  dyn.vert_count = stat.vert_count = 3;
-  stat.dynamic = false;
-  dyn.indices = stat.indices = {0, 1, 2};
-  Package pkg = WritePackage(MakeSpec({dyn, stat}));
-  const int16_t corners[3][3] = {{-32767, -32767, 0}, {32767, -32767, 0}, {-32767, 32767, 0}};
-  for (int d = 0; d < 2; ++d) {
-    const auto& dc = pkg.header["drawcalls"][d];
-    const size_t base = pkg.header[d == 0 ? "ofs_vbo_dyn" : "ofs_vbo_static"][0].get<size_t>() +
-                        dc["ofs_PN"].get<size_t>();
-    for (int v = 0; v < 3; ++v) std::memcpy(&pkg.blob[base + 12 * v], corners[v], 6);
-  }
-  return pkg;
-}
 
 constexpr const char kShaders[] =
     "var VS = 'void main(){ gl_Position = vec4(P, 1.0); }';"
@@ -42,6 +27,7 @@ class BlendshapeRender : public Base {
  protected:
   void SetUp() override {
     Base::SetUp();
+    ResetGLFlags();  // the profile is probed again for this test's context
     LoadGL();
     script = std::make_unique<BlendshapeScript>();
     script->UsePackage(TrianglePackage());
@@ -52,6 +38,8 @@ class BlendshapeRender : public Base {
   void TearDown() override {
     script.reset();
     g_context.DeletePendingGLObjects();
+    // The core-profile vertex array of the GL layer belongs to this test's context.
+    GLTechniqueBase::ClearGLResource();
     Base::TearDown();
   }
 

@@ -1,0 +1,319 @@
+// Face results for scripts and the C API: counts, boxes, landmarks, AR-mesh points, pose and
+// expression values, expression and emotion types, and the cartoon-style face.
+#include <algorithm>
+#include <cstring>
+
+#include "modules/vkai_wrapper/vkai_output_space.h"
+#include "modules/vkai_wrapper/vkai_script_values.h"
+#include "modules/vkai_wrapper/vkai_types.h"
+#include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "utils/log.h"
+
+using namespace kelo::ai;
+
+namespace {
+
+constexpr int kLeftRight[18] = {0, 1, 2, 4, 3, 5, 7, 6, 8, 9, 10, 11, 12, 13, 14, 16, 15, 17};
+
+template <typename T>
+std::vector<T> Copy(const T* p, int n) {
+  return p && n > 0 ? std::vector<T>(p, p + n) : std::vector<T>();
+}
+
+}  // namespace
+
+bool VkAIWrapper::FaceExists(int face) {
+  VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
+  return r && face >= 0 && face < VKAI_FaceProcessorGetNumFromResult(r);
+}
+
+int VkAIWrapper::IsTrackDataValid() { return FaceProcessorGetNumResults(); }
+
+int VkAIWrapper::FaceProcessorGetNumResults() {
+  VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
+  return r ? VKAI_FaceProcessorGetNumFromResult(r) : 0;
+}
+
+float VkAIWrapper::FaceProcessorGetConfidenceScore(int index) {
+  if (!FaceExists(index)) return 0.0f;
+  return VKAI_FaceProcessorGetConfidenceScoreFromResult(m_pipeline.GetFaceProcessResult(), index);
+}
+
+int VkAIWrapper::FaceProcessorGetResultFaceOcclusion(int) { return -1; }
+
+// Named face values. "landmarks_flipy" is in output space with the y axis flipped; the dense
+// sets answer when more points are asked for than the 75 landmarks hold.
+std::vector<float> VkAIWrapper::FaceProcessorGet(int face, const std::string& key, bool /*converted*/, bool) {
+  if (!FaceExists(face)) return {};
+  VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
+  int n = 0;
+  if (key == "landmarks" || key == "landmarks_flipy" || key == "dense_landmarks" ||
+      key == "dense_landmarks_flipy") {
+    const bool dense = key.rfind("dense", 0) == 0;
+    const float* p = dense ? VKAI_FaceProcessorGetDenseLandmarksFromResult(r, face, &n)
+                           : VKAI_FaceProcessorGetLandmarksFromResult(r, face, &n);
+    std::vector<float> out = Copy(p, n & ~1);
+    if (key.size() > 6 && key.compare(key.size() - 6, 6, "_flipy") == 0 && !out.empty()) {
+      VkAIBufferMatrix m = m_frame_context.buf_mat;
+      if (!m.enabled) m = VkAIBufferMatrix{0, 0, 1, true};  // y flipped, no other change
+      else m.flip_y = 1 - (m.flip_y != 0);
+      MapPoints(m, p, int(out.size()), m_frame_context.input_width, m_frame_context.input_height, false, out.data());
+    }
+    return out;
+  }
+  if (key == "rotation") return Copy(VKAI_FaceProcessorGetRotationFromResult(r, face), 4);
+  if (key == "translation") return Copy(VKAI_FaceProcessorGetTranslationFromResult(r, face), 3);
+  if (key == "expression") {
+    const float* p = VKAI_FaceProcessorGetExpressionFromResult(r, face, &n);
+    return Copy(p, n);
+  }
+  if (key == "tongue_expression") {
+    const float* p = VKAI_FaceProcessorGetTongueExpressionFromResult(r, face, &n);
+    return Copy(p, n);
+  }
+  if (key == "eye_quat") {
+    const float* p = VKAI_FaceProcessorGetEyeRotationFromResult(r, face, &n);
+    return Copy(p, n);
+  }
+  if (key == "armesh_vertices") {
+    const float* p = VKAI_FaceProcessorGetArMeshVerticesFromResult(r, face, &n);
+    return Copy(p, n);
+  }
+  if (key == "rect") return Copy(VKAI_FaceProcessorGetRectFromResult(r, face), 4);
+  return {};
+}
+
+int VkAIWrapper::GetFaceInfo(int faceIndex, const std::string& key, void* out, int count, bool converted) {
+  if (!out || count <= 0 || !FaceExists(faceIndex)) return 0;
+  if (key == "armesh_vertex_num") {
+    int n = 0;
+    VKAI_FaceProcessorGetArMeshVerticesFromResult(m_pipeline.GetFaceProcessResult(), faceIndex, &n);
+    *static_cast<int32_t*>(out) = n / 3;
+    return 1;
+  }
+  std::string source = key;
+  if (key == "landmarks_flipy" && count > 150) source = "dense_landmarks_flipy";
+  std::vector<float> values = FaceProcessorGet(faceIndex, source, converted, true);
+  if (values.empty() && source != key) values = FaceProcessorGet(faceIndex, key, converted, true);
+  const int n = std::min(count, int(values.size()));
+  std::memcpy(out, values.data(), size_t(n) * sizeof(float));
+  return n;
+}
+
+DukValue VkAIWrapper::GetFaceLandmarksResult(DukValue::jscontext ctx) {
+  DukValue object = ctx.New();
+  if (m_status.m_face_num == 0) return object;
+  const int type = ArgInt(ctx.Param(0));
+  const int face = ArgInt(ctx.Param(1));
+  if (!FaceExists(face)) {
+    KLOGE(LOG_MODULE_KELO_VKAI, "GetFaceLandmarksResult: no face {}", face);
+    return object;
+  }
+  const size_t n = type == int(kelo::VKAITYPE_FACELANDMARKS239)   ? 478
+                   : type == int(kelo::VKAITYPE_FACELANDMARKS209) ? 418
+                                                                   : 150;
+  m_scratch.assign(n, 0.0f);
+  GetFaceInfo(face, "landmarks_flipy", m_scratch.data(), int(n), true);
+  Put(object, "landmarks", NumberArray(ctx, m_scratch.data(), n));
+  DukValue array = ctx.NewArray();
+  Put(array, "0", object);
+  return array;
+}
+
+DukValue VkAIWrapper::GetARMeshPointPosition(DukValue::jscontext ctx) {
+  const int v = ArgInt(ctx.Param(0));
+  const int face = ArgInt(ctx.Param(1));
+  DukValue object = ctx.New();
+  int32_t m = 0;
+  GetFaceInfo(face, "armesh_vertex_num", &m, 1, true);
+  float xyz[3] = {0, 0, 0};
+  if (m > 0 && v >= 0 && v < m) {
+    m_scratch.assign(size_t(m) * 3, 0.0f);
+    GetFaceInfo(face, "armesh_vertices", m_scratch.data(), m * 3, true);
+    std::copy_n(m_scratch.begin() + std::ptrdiff_t(3 * v), 3, xyz);
+  } else if (m > 0) {
+    KLOGE(LOG_MODULE_KELO_VKAI, "GetARMeshPointPosition: vertex {} of {}", v, m);
+  }
+  Put(object, "x", xyz[0]);
+  Put(object, "y", xyz[1]);
+  Put(object, "z", xyz[2]);
+  return object;
+}
+
+DukValue VkAIWrapper::FaceRectGetResult(DukValue::jscontext ctx) {
+  DukValue object = ctx.New();
+  VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
+  if (!r) {
+    KLOGE(LOG_MODULE_KELO_VKAI, "FaceRectGetResult failed");
+    return object;
+  }
+  const float* rect = VKAI_FaceProcessorGetRectFromResult(r, ArgInt(ctx.Param(0)));
+  if (!rect) return object;
+  float out[4];
+  MapPoints(m_frame_context.buf_mat, rect, 4, m_frame_context.input_width, m_frame_context.input_height, true, out);
+  PutIndexed(object, out, 4);
+  return object;
+}
+
+DukValue VkAIWrapper::FaceProcessorGetResultData(DukValue::jscontext ctx) {
+  DukValue object = ctx.New();
+  if (!m_pipeline.GetFaceProcessResult()) {
+    KLOGE(LOG_MODULE_KELO_VKAI, "Faceprocessor inferenced should be called first");
+    Put(object, "is_face", 0);
+    return object;
+  }
+  const int face = ArgInt(ctx.Param(0));
+  if (!FaceExists(face)) {
+    Put(object, "is_face", 0);
+    return object;
+  }
+  Put(object, "is_face", 1);
+  for (const char* key : {"rotation", "translation", "expression", "tongue_expression", "eye_quat"}) {
+    std::vector<float> v = FaceProcessorGet(face, key, true, true);
+    Put(object, key, NumberArray(ctx, v.data(), v.size()));
+  }
+  Put(object, "fov", m_face_fov);
+  return object;
+}
+
+DukValue VkAIWrapper::FaceProcessorGetConvertRes(DukValue::jscontext ctx) {
+  DukValue object = ctx.New();
+  if (!m_pipeline.GetFaceProcessResult()) {
+    KLOGE(LOG_MODULE_KELO_VKAI, "Faceprocessor inferenced should be called first");
+    return object;
+  }
+  const int face = ArgInt(ctx.Param(0));
+  DukValue key = ctx.Param(1);
+  if (!FaceExists(face) || key.type() != DukValue::STRING) return object;
+  auto is_true = [](const DukValue& v) { return v.type() == DukValue::BOOLEAN && v.as_bool(); };
+  std::vector<float> v = FaceProcessorGet(face, key.as_string(), is_true(ctx.Param(2)), is_true(ctx.Param(3)));
+  if (!v.empty()) Put(object, key.as_string().c_str(), NumberArray(ctx, v.data(), v.size()));
+  return object;
+}
+
+DukValue VkAIWrapper::FaceProcessorGetResultLandmarksExtra(DukValue::jscontext ctx) {
+  DukValue object = ctx.New();
+  VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
+  if (!r) {
+    KLOGE(LOG_MODULE_KELO_VKAI, "FaceProcessorGetResultLandmarksExtra failed");
+    return object;
+  }
+  int n = 0;
+  const float* p = VKAI_FaceProcessorGetResultLandmarksExtraWarp(m_scratch, r, ArgInt(ctx.Param(0)), &n);
+  if (p) PutIndexed(object, p, size_t(n));
+  return object;
+}
+
+unsigned VkAIWrapper::GetFaceProcessorExpressionTypes(int face, bool mirrored) {
+  VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
+  if (!r) {
+    KLOGE(LOG_MODULE_KELO_VKAI, "GetFaceProcessorExpressionTypes failed");
+    return 0;
+  }
+  int n = 0;
+  const int* types = VKAI_FaceProcessorGetFaceExpressionTypesFromResult(r, face, &n);
+  const bool swap = mirrored && m_frame_context.buf_mat.enabled && m_frame_context.buf_mat.flip_x;
+  unsigned mask = 0;
+  for (int i = 0; types && i < n; ++i) {
+    int t = types[i];
+    if (t <= 0 || t >= 32) continue;
+    if (swap && t < 18) t = kLeftRight[t];
+    mask |= 1u << t;
+  }
+  return mask;
+}
+
+unsigned VkAIWrapper::GetFaceProcessorEmotionType(int face) {
+  VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
+  if (!r) {
+    KLOGE(LOG_MODULE_KELO_VKAI, "GetFaceProcessorEmotionType failed");
+    return 0;
+  }
+  int n = 0;
+  const int* types = VKAI_FaceProcessorGetFaceEmotionTypeFromResult(r, face, &n);
+  unsigned mask = 0;
+  for (int i = 0; types && i < n; ++i)
+    if (types[i] > 0 && types[i] < 32) mask |= 1u << types[i];
+  return mask;
+}
+
+unsigned VkAIWrapper::GetFaceprocessorMirelloTexId(int face) {
+  if (m_status.mirello_uploaded && m_mirello_tex) return m_mirello_tex->GetTexture(0, false);
+  VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
+  if (!r) {
+    KLOGW(LOG_MODULE_KELO_VKAI, "GetFaceprocessorMirelloTexId failed");
+    return 0;
+  }
+  int w = 0, h = 0, c = 0;
+  const uint8_t* image = VKAI_FaceProcessorGetMirelloFaceFromResult(r, face, &w, &h, &c);
+  if (!image || w <= 0 || h <= 0 || (c != 3 && c != 4)) {
+    KLOGE(LOG_MODULE_KELO_VKAI, "mask_data null");
+    return 0;
+  }
+  std::shared_ptr<unsigned char> pixels(new unsigned char[size_t(w) * size_t(h) * 4],
+                                        std::default_delete<unsigned char[]>());
+  for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
+    std::memcpy(pixels.get() + 4 * i, image + size_t(c) * i, size_t(c) == 4 ? 4 : 3);
+    if (c == 3) pixels.get()[4 * i + 3] = 255;
+  }
+  if (m_mirello_tex && m_mirello_tex->getWidth() == w && m_mirello_tex->getHeight() == h) {
+    m_mirello_tex->updateTex(pixels);
+  } else {
+    m_mirello_tex = std::make_shared<GLTexture>("VkAIFaceprocessorMirelloTex", pixels, w, h, 0, 0, 0, 4);
+  }
+  m_status.mirello_uploaded = 1;
+  return m_mirello_tex->GetTexture(0, false);
+}
+
+DukValue VkAIWrapper::GetFaceProcessorMirelloInfo(DukValue::jscontext ctx) {
+  DukValue object = ctx.New();
+  VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
+  if (!r) {
+    KLOGE(LOG_MODULE_KELO_VKAI, "GetFaceProcessorMirelloInfo failed");
+    return object;
+  }
+  const int face = ArgInt(ctx.Param(0));
+  const float* mat = FaceExists(face) ? VKAI_FaceProcessorGetMirelloFaceAffineMatrixFromResult(r, face) : nullptr;
+  if (!mat) return object;
+  // Inverse of x' = a x + c y + e, y' = b x + d y + f.
+  const float a = mat[0], b = mat[1], c = mat[2], d = mat[3], e = mat[4], f = mat[5];
+  const float det = a * d - b * c;
+  float inv[6] = {1, 0, 0, 1, 0, 0};
+  if (det != 0.0f) {
+    inv[0] = d / det;
+    inv[1] = -b / det;
+    inv[2] = -c / det;
+    inv[3] = a / det;
+    inv[4] = (c * f - d * e) / det;
+    inv[5] = (b * e - a * f) / det;
+  }
+  Put(object, "mat", NumberArray(ctx, mat, 6));
+  Put(object, "texid", double(GetFaceprocessorMirelloTexId(face)));
+  Put(object, "mat_inv", NumberArray(ctx, inv, 6));
+  return object;
+}
+
+int VkAIWrapper::IsSamePersonByHumanMaskAndFaceRect(int face) {
+  VKAI_HumanProcessorResult* human = m_pipeline.GetHumanProcessResult();
+  if (!human) {
+    KLOGE(LOG_MODULE_KELO_VKAI, "Get human processor result null");
+    return 0;
+  }
+  if (VKAI_HumanProcessorGetNumFromResult(human) <= 0) {
+    KLOGE(LOG_MODULE_KELO_VKAI, "Get human processor num result 0");
+    return 0;
+  }
+  VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
+  if (!r) {
+    KLOGE(LOG_MODULE_KELO_VKAI, "Get face processor result null");
+    return 0;
+  }
+  if (face < 0 || face >= VKAI_FaceProcessorGetNumFromResult(r)) {
+    KLOGE(LOG_MODULE_KELO_VKAI, "face_index >= face processor num");
+    return 0;
+  }
+  int w = 0, h = 0;
+  const float* mask = VKAI_HumanProcessorGetHumanMaskFromResult(human, 0, &w, &h);
+  const float* rect = VKAI_FaceProcessorGetRectFromResult(r, face);
+  return mask && rect && VKAI_IsSamePersonByHumanMaskAndFaceRect(mask, w, h, rect) > 0.5f ? 1 : 0;
+}

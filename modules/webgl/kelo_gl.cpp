@@ -1,0 +1,121 @@
+// The ngl object's module and its buffer functions. A name that already has an entry costs one
+// table look-up and no GL call. Sizes are checked against the data a script hands in: GL never
+// reads past the end of a script's buffer.
+#include "modules/webgl/kelo_gl.h"
+
+#include <string>
+#include <unordered_map>
+
+#include "core/gl_api.h"
+#include "core/gl_buffer.h"
+#include "core/kelo_context.h"
+#include "modules/global/script_args.h"
+#include "modules/webgl/webgl_checks.h"
+#include "script/dukglue/dukglue.h"
+
+namespace args = kelo::script_args;
+
+KeloGL ngl;
+
+namespace {
+
+// undefined or null: no data; a buffer or buffer object: its bytes; anything else: no data.
+struct Data {
+  const void* data = nullptr;
+  duk_size_t bytes = 0;
+};
+
+Data ReadData(duk_context* ctx, duk_idx_t i) {
+  Data d;
+  if (i >= duk_get_top(ctx) || duk_is_null_or_undefined(ctx, i)) return d;
+  d.data = duk_get_buffer_data(ctx, i, &d.bytes);
+  if (!d.data) d.bytes = 0;
+  return d;
+}
+
+uint32_t Low32(duk_context* ctx, duk_idx_t i) { return static_cast<uint32_t>(args::Integer64(ctx, i, 0)); }
+
+// size bytes are read from data; no data is allowed only where GL then reads nothing.
+void CheckSize(const char* fn, const Data& data, uint32_t size, bool nullAllocates) {
+  if (!data.data && (nullAllocates || size == 0)) return;
+  if (size > data.bytes)
+    throw kelo::webgl::WebGLError(std::string("ngl.") + fn + ": " + std::to_string(size) + " bytes stated, the data holds " +
+                                  std::to_string(data.bytes));
+}
+
+using CreateFn = uint32_t (*)(const void*, uint32_t, int32_t);
+
+int CheckAndCreate(DukValue::jscontext& ctx, const char* fn, std::unordered_map<std::string, uint32_t>& table,
+                   CreateFn create) {
+  const std::string name = args::String(ctx, 0);
+  auto it = table.find(name);
+  if (it == table.end()) {
+    const Data data = ReadData(ctx, 1);
+    const uint32_t size = Low32(ctx, 2);
+    const int32_t usage = args::Integer(ctx, 3, 0);
+    CheckSize(fn, data, size, true);
+    KELO_NEED_GL(glGenBuffers);
+    it = table.emplace(name, create(data.data, size, usage)).first;
+  }
+  duk_push_uint(ctx, it->second);
+  return 1;
+}
+
+using UpdateFn = void (*)(uint32_t, uint32_t, uint32_t, const void*);
+
+int Update(DukValue::jscontext& ctx, const char* fn, UpdateFn update) {
+  const uint32_t buffer = Low32(ctx, 0);
+  const uint32_t offset = Low32(ctx, 1);
+  const uint32_t size = Low32(ctx, 2);
+  const Data data = ReadData(ctx, 3);
+  CheckSize(fn, data, size, false);
+  KELO_NEED_GL(glBufferSubData);
+  update(buffer, offset, size, data.data);
+  duk_push_int(ctx, 0);
+  return 1;
+}
+
+}  // namespace
+
+int CheckAndCreateVBO(DukValue::jscontext ctx) {
+  return CheckAndCreate(ctx, "CheckAndCreateVBO", g_context.m_vbos, GLBuffer::createArrayBuffer);
+}
+
+int CheckAndCreateEBO(DukValue::jscontext ctx) {
+  return CheckAndCreate(ctx, "CheckAndCreateEBO", g_context.m_ebos, GLBuffer::createIndexBuffer);
+}
+
+int UpdateVBO(DukValue::jscontext ctx) { return Update(ctx, "UpdateVBO", GLBuffer::updateArrayBuffer); }
+
+int UpdateEBO(DukValue::jscontext ctx) { return Update(ctx, "UpdateEBO", GLBuffer::updateIndexBuffer); }
+
+int MakeSmallVBO(DukValue::jscontext ctx) {
+  const std::vector<float> values = args::Floats(ctx, 0);
+  KELO_NEED_GL(glBufferSubData);
+  duk_push_uint(ctx, GLBuffer::MakeSmallVBO(values));
+  return 1;
+}
+
+int QueryFBO(DukValue::jscontext ctx) {
+  GLint fbo = 0;
+  if (glad_glGetIntegerv) glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+  duk_push_int(ctx, fbo);
+  return 1;
+}
+
+int KeloGL_module_init(void* context) {
+  auto& handle = *static_cast<DukValue::jscontext*>(context);
+  dukglue_register_global(handle.get(), &ngl, "ngl");
+  DukValue object = handle["ngl"];
+  object["CheckAndCreateRtt"] = CheckAndCreateRtt;
+  object["CheckAndCreateTec"] = CheckAndCreateTec;
+  object["CheckAndCreateVBO"] = CheckAndCreateVBO;
+  object["CheckAndCreateEBO"] = CheckAndCreateEBO;
+  object["UpdateVBO"] = UpdateVBO;
+  object["UpdateEBO"] = UpdateEBO;
+  object["MakeSmallVBO"] = MakeSmallVBO;
+  object["QueryRtt"] = QueryRtt;
+  object["QueryTec"] = QueryTec;
+  object["QueryFBO"] = QueryFBO;
+  return 1;
+}

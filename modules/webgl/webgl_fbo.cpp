@@ -1,0 +1,21 @@
+// The gl object's access to the GL layer's framebuffer bookkeeping: the single saved framebuffer
+// and the current render target.
+#include "core/gl_api.h"
+#include "core/gl_state.h"
+#include "modules/webgl/webgl.h"
+#include "modules/webgl/webgl_checks.h"
+
+void WebGL::PushFBO() {
+  KELO_NEED_GL(glGetIntegerv);
+  GLState::PushFBO();
+}
+
+void WebGL::PopFBO() {
+  KELO_NEED_GL(glBindFramebuffer);
+  GLState::PopFBO();
+}
+
+int32_t WebGL::GetCurRttTex() {
+  KELO_NEED_GL(glBlitFramebuffer);
+  return static_cast<int32_t>(GLState::GetCurRttTex());
+}

@@ -1,0 +1,30 @@
+#include "script/context_seam.h"
+
+#include "core/kelo_context.h"
+#include "utils/log.h"
+
+namespace kelo {
+
+TrackingCamera& TrackingCameraSeam() {
+  static TrackingCamera camera;
+  return camera;
+}
+
+}  // namespace kelo
+
+int KeloContext::GetAlignedMode() const {
+  int d = (m_buf_mat.rotation_mode - m_rotation_mode) & 3;
+  if (m_buf_mat.flip_x != 0 && (d == 1 || d == 3)) d = 4 - d;
+  return d;
+}
+
+float KeloContext::GetTrackingFOV() {
+  const float fov = kelo::TrackingCameraSeam().fov;
+  KLOGD(LOG_MODULE_PIPE, "KeloContext::GetTrackingFOV->{}", fov);
+  return fov;
+}
+
+float KeloContext::GetFocalLength() { return kelo::TrackingCameraSeam().focal_length; }
+
+// No face is tracked while the AI wrapper is not there.
+int KeloContext::GetFaceIdentifier(int) { return 0; }

@@ -1,0 +1,27 @@
+// Modules of subsystems that are not built yet. Each keeps its place in the registration and
+// registers nothing until its subsystem replaces the definition here with its own.
+#include "script/module_initialisers.h"
+
+// Beauty controller: the script class "BeautificationController".
+int Beautification_Controller_module_init(void*) { return 1; }
+// Face editing: the script class "VEZedovav".
+int FaceEditor_module_init(void*) { return 1; }
+// Makeup controller: the script class "MakeUpController".
+int Makeup_Controller_module_init(void*) { return 1; }
+// Face transfer: "FaceChangeFilter" on "Vantelisk".
+int registerFaceTransfer(void*) { return 1; }
+// Physics: the physics functions on "Vantelisk".
+int physics_module_init(void*) { return 1; }
+
+// Binding functions of the global module.
+void bindingMakeupToJS(DukValue::jscontext&) {}             // makeup renderer
+void bindingRenderFuncToJS(DukValue::jscontext&) {}         // render passes
+void bindingBeautifyToJS(DukValue::jscontext&) {}           // image beautify
+void BindingShadowMapFuntionsTOJS(DukValue::jscontext&) {}  // meshes: shadow map
+void controller_module_init(void*) {}                       // avatar controller
+void BindingAnimatorToJS(DukValue::jscontext&) {}           // animator bindings
+void BindingFaceEditorToJS(DukValue::jscontext&) {}         // face editor functions
+
+// Render passes: the billboard draws. Until they exist a script gets undefined.
+int RenderBillBoard(DukValue::jscontext) { return 0; }
+int RenderBillBoardV2(DukValue::jscontext) { return 0; }

@@ -1,0 +1,134 @@
+// Mask textures made from the stand-in's masks: grey RGBA bytes trunc(v * 255).
+#include "core/gl_api.h"
+#include "core/kelo_context.h"
+#include "support/gl_test.h"
+#include "tests/core/technique_support.h"
+#include "tests/modules/vkai_wrapper/wrapper_fixture.h"
+
+namespace {
+
+using namespace kelo;
+using namespace kelo::test;
+
+struct Size {
+  int width, height;
+};
+
+Size TextureSize(uint32_t tex) {
+  GLint w = 0, h = 0;
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return {w, h};
+}
+
+std::vector<uint8_t> TexturePixels(uint32_t tex, int w, int h) {
+  GLuint fbo = 0;
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+  std::vector<uint8_t> px = ReadPixels(0, 0, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &fbo);
+  return px;
+}
+
+const std::vector<uint8_t> kGrey = {0, 0, 0, 0, 255, 255, 255, 255, 127, 127, 127, 127, 63, 63, 63, 63};
+
+class MaskTextures : public GLTest {
+ protected:
+  void SetUp() override {
+    GLTest::SetUp();
+    LoadGL();
+    fx.Start();
+  }
+  void TearDown() override {
+    fx.Stop();
+    KeloContext::g_gl_pending_discard_texture_obj.clear();
+    GLTest::TearDown();
+  }
+  WrapperHarness fx;
+};
+
+TEST_F(MaskTextures, HumanMaskBecomesGreyPixels) {
+  fx.LoadAll();
+  ASSERT_NE(fx.Infer(), nullptr);
+  const uint32_t tex = uint32_t(fx.Number("Vantelisk.HumanProcessorGetResultHumanMaskTexId(0)"));
+  ASSERT_NE(tex, 0u);
+  EXPECT_EQ(TextureSize(tex).width, 2);
+  EXPECT_EQ(TexturePixels(tex, 2, 2), kGrey);
+  // The same size again reuses the texture object.
+  EXPECT_EQ(uint32_t(fx.Number("Vantelisk.HumanProcessorGetResultHumanMaskTexId(0)")), tex);
+  EXPECT_EQ(fx.Number("Vantelisk.HumanProcessorGetResultHumanMaskTexId(1)"), 0);
+}
+
+TEST_F(MaskTextures, TurnedOrientationSwapsTheMaskSize) {
+  nlohmann::json human = {{"mask", {{"width", 128}, {"height", 256}, {"fill", 0.5}}}};
+  std::vector<uint8_t> bundle = Bytes({{"kind", "human"}, {"frames", {{{"humans", {human}}}}}});
+  ASSERT_TRUE(fx.w.AIOnDemandCreateModel(512, bundle));
+  ASSERT_NE(fx.Infer(uint64_t(VKAITYPE_HUMAN_PROCESSOR_2D_SELIFE)), nullptr);
+  struct Case {
+    int rotation;
+    bool enabled;
+    Size size;
+  } cases[] = {{1, true, {256, 128}}, {3, true, {256, 128}}, {0, true, {128, 256}},
+               {2, true, {128, 256}}, {1, false, {128, 256}}};
+  for (const Case& c : cases) {
+    fx.w.FrameContext().buf_mat = VkAIBufferMatrix{c.rotation, 0, 0, c.enabled};
+    const uint32_t tex = uint32_t(fx.Number("Vantelisk.HumanProcessorGetResultHumanMaskTexId(0)"));
+    Size s = TextureSize(tex);
+    EXPECT_EQ(s.width, c.size.width) << c.rotation << c.enabled;
+    EXPECT_EQ(s.height, c.size.height) << c.rotation << c.enabled;
+  }
+}
+
+TEST_F(MaskTextures, SkinMaskTexturesAreNewEachCallAndNeedTheirBit) {
+  nlohmann::json frame = {{"faces", {{{"rect", {1, 1, 3, 2}}}}},
+                          {"skin", {{"width", 2}, {"height", 2}, {"data", {0, 1, 0.5, 0.25}}}},
+                          {"skin_matrix", {1, 2, 3, 4, 5, 6}}};
+  std::vector<uint8_t> bundle = Bytes({{"kind", "face"}, {"frames", {frame}}});
+  ASSERT_TRUE(fx.w.AIOnDemandCreateModel(256, bundle));
+  const uint64_t skin = uint64_t(VKAITYPE_FACEPROCESSOR | VKAITYPE_FACEPROCESSOR_SKINSEGMENT);
+  ASSERT_NE(fx.Infer(skin), nullptr);
+  auto a = fx.w.GetFaceprocessorSkinSegMaskTexId();
+  auto b = fx.w.GetFaceprocessorSkinSegMaskTexId();
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a->GetTexture(0, false), b->GetTexture(0, false));
+  EXPECT_EQ(TexturePixels(a->GetTexture(0, false), 2, 2), kGrey);
+  EXPECT_EQ(fx.w.GetFaceprocessorSkinSegMaskMatrix(), (std::vector<float>{1, 2, 3, 4, 5, 6}));
+  fx.w.FrameContext().ai_type = uint64_t(VKAITYPE_FACEPROCESSOR);
+  EXPECT_EQ(fx.w.GetFaceprocessorSkinSegMaskTexId(), nullptr);
+  EXPECT_TRUE(fx.w.GetFaceprocessorSkinSegMaskMatrix().empty());
+}
+
+TEST_F(MaskTextures, UploadedSegmenterResultIsTheFramesBackgroundTexture) {
+  fx.Eval("var r = {output_data: new Float32Array([0, 1, 0.5, 0.25])};");
+  const uint32_t tex = uint32_t(fx.Number("Vantelisk.NNUploadBackgroundSegmenterResult(r, 2, 2)"));
+  ASSERT_NE(tex, 0u);
+  EXPECT_EQ(TexturePixels(tex, 2, 2), kGrey);
+  EXPECT_EQ(uint32_t(fx.Number("Vantelisk.GetBackgroundSegmentationTexId()")), tex);
+  EXPECT_EQ(fx.Number("Vantelisk.NNUploadBackgroundSegmenterResult(r, 3, 2)"), 0);  // 4 floats for 6 pixels
+}
+
+TEST_F(MaskTextures, SpotRemovalImagesAskForTheLibrarysFaceIndex) {
+  nlohmann::json spot = {{"input", {{"width", 1}, {"height", 1}, {"channels", 4}, {"data", {1, 2, 3, 4}}}},
+                         {"output", {{"width", 1}, {"height", 1}, {"channels", 3}, {"data", {5, 6, 7}}}},
+                         {"matrix", {1, 0, 0, 1}}};
+  nlohmann::json frame = {{"faces", {{{"rect", {1, 1, 3, 2}}}}}, {"delspot", {spot}}};
+  std::vector<uint8_t> bundle = Bytes({{"kind", "face"}, {"frames", {frame}}});
+  const uint64_t ai = uint64_t(VKAITYPE_FACEPROCESSOR | VKAITYPE_FACEPROCESSOR_DELSPOT);
+  fx.w.FrameContext().ai_type = ai;
+  EXPECT_EQ(fx.w.GetFaceprocessorDelSpotInputMaskTexId(1), nullptr);  // no face processor
+  ASSERT_TRUE(fx.w.AIOnDemandCreateModel(256, bundle));
+  ASSERT_NE(fx.Infer(ai), nullptr);
+  auto in = fx.w.GetFaceprocessorDelSpotInputMaskTexId(1);
+  auto out = fx.w.GetFaceprocessorDelSpotOutputMaskTexId(1);
+  ASSERT_TRUE(in && out);
+  EXPECT_EQ(TexturePixels(in->GetTexture(0, false), 1, 1), (std::vector<uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(TexturePixels(out->GetTexture(0, false), 1, 1), (std::vector<uint8_t>{5, 6, 7, 255}));  // made RGBA
+  EXPECT_EQ(fx.w.GetFaceprocessorDelSpotMaskMatrix(1), (std::vector<float>{1, 0, 0, 1}));
+  EXPECT_EQ(fx.w.GetFaceprocessorDelSpotInputMaskTexId(2), nullptr);
+}
+
+}  // namespace
