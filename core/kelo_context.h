@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/ecs/ecs_state_type.h"
 #include "core/ecs/entity.h"
 #include "core/mat_state.h"
 #include "core/multi_buffer.h"
@@ -26,7 +27,7 @@ class GLTechnique;
 class GLTexture;
 
 namespace kelo {
-class AnimCurvesClip;
+struct AnimCurvesClip;
 class AnimCurvesManager;
 class CollisionManager2D;
 class EntityManager;
@@ -124,8 +125,9 @@ class KeloContext {
   // Script object from script text: its completion value, which must be an object. Sets the
   // record's handle and makes it the current item; returns the handle, or 0 when not made.
   int CreateJSObjectFromSource(int handle, const std::string& source);
-  // The locked part of item creation for an item whose script text is at hand: a handle, then
-  // the script object; an item whose script object is not made is destroyed again (0).
+  // The locked part of item creation for an item whose script text is at hand: a handle, the
+  // script object, then the package's scene.json and its awake step; an item whose script
+  // object is not made is destroyed again (0).
   int CreateItemFromSource(std::shared_ptr<CRawItem> item, const std::string& source);
   // Hands the archives of the live items to the disk cache (CVeraRUD::ZipCache, which owns the
   // directory and the writer threads); nothing starts while no directory is set.
@@ -140,6 +142,14 @@ class KeloContext {
   float GetTrackingFOV();
   float GetFocalLength();
   int GetFaceIdentifier(int i);
+
+  // Item scenes and bundles. ParseScene builds the item's scene.json into entities; a malformed
+  // document is logged and builds nothing. Deactivation stops at the first handle that never
+  // had scene entities.
+  bool ParseScene(int handle, const std::vector<unsigned char>& bytes);
+  void ECS_Step_OnAwake(int handle);
+  bool ActivateBundles(int count, const int* handles, kelo::eEcsStateType type);
+  bool DeactivateBundles(int count, const int* handles, kelo::eEcsStateType type);
 
   // Destruction, device loss and GL release.
   void DestroyItemByHandle(int handle);

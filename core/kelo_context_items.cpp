@@ -97,5 +97,18 @@ int KeloContext::CreateItemFromSource(std::shared_ptr<CRawItem> item, const std:
     DestroyItemByHandle(handle);
     return 0;
   }
+  try {
+    std::shared_ptr<CRawItem> record = ItemAt(handle);
+    const std::vector<unsigned char> scene =
+        record && record->m_archive ? record->m_archive->ReadAll("scene.json") : std::vector<unsigned char>();
+    if (!scene.empty()) {
+      ParseScene(handle, scene);
+      ECS_Step_OnAwake(handle);
+    }
+  } catch (const std::exception& e) {
+    KLOGE(LOG_MODULE_PIPE, "create item {} failed: {}", handle, e.what());
+    DestroyItemByHandle(handle);
+    return 0;
+  }
   return handle;
 }
