@@ -11,6 +11,7 @@
 #include "core/gl_script_technique.h"
 #include "core/gl_texture.h"
 #include "core/raw_item.h"
+#include "modules/ecs_jsbinding/ecs_binding_managers.h"
 #include "utils/log.h"
 
 // The context comes first, then the lists it deletes from: they die before it at exit.
@@ -32,13 +33,15 @@ KeloContext::~KeloContext() = default;
 
 void KeloContext::ECS_Init() {
   kelo::EcsManagers managers = kelo::CreateEcsManagers(std::make_shared<kelo::DukScriptValueBinding>());
-  m_name_manager = std::move(managers.name);
-  m_script_manager = std::move(managers.script);
-  m_sprite_manager = std::move(managers.sprite);
-  m_state_manager = std::move(managers.state);
-  m_transform_manager = std::static_pointer_cast<kelo::TransformManagerImpl>(std::move(managers.transform));
-  m_collision_manager = std::move(managers.collision2d);
-  m_anim_curves_manager = std::move(managers.animCurves);
+  m_name_manager = managers.name;
+  m_script_manager = managers.script;
+  m_sprite_manager = managers.sprite;
+  m_state_manager = managers.state;
+  m_transform_manager = std::static_pointer_cast<kelo::TransformManagerImpl>(managers.transform);
+  m_collision_manager = managers.collision2d;
+  m_anim_curves_manager = managers.animCurves;
+  // Script handles of entities reach the same managers the scenes fill.
+  kelo::SetEcsBindingManagers(std::move(managers));
   // Sprite materials share the context's technique map; an empty entry gets a new technique.
   auto tech = [this](const std::string& key, const std::string& vs,
                      const std::string& fs) -> std::shared_ptr<GLTechniqueBase> {

@@ -5,6 +5,7 @@
 #include "core/ecs/entity_manager.h"
 #include "core/ecs/script_manager.h"
 #include "core/ecs/state_manager.h"
+#include "modules/ecs_jsbinding/ecs_binding_managers.h"
 #include "tests/core/item_fixture.h"
 
 namespace kelo::test {
@@ -30,6 +31,15 @@ TEST(ContextAtLoad, HoldsTheInitialState) {
   EXPECT_TRUE(g_context.m_name_manager && g_context.m_script_manager && g_context.m_sprite_manager &&
               g_context.m_state_manager && g_context.m_transform_manager && g_context.m_collision_manager &&
               g_context.m_anim_curves_manager);
+}
+
+TEST(ContextAtLoad, EntityScriptHandlesShareTheContextsManagers) {
+  const kelo::EcsManagers& bound = kelo::EcsBindingManagers();
+  EXPECT_EQ(bound.name, g_context.m_name_manager);
+  EXPECT_EQ(bound.state, g_context.m_state_manager);
+  EXPECT_EQ(bound.collision2d, g_context.m_collision_manager);
+  EXPECT_EQ(bound.sprite, g_context.m_sprite_manager);
+  EXPECT_EQ(bound.script, g_context.m_script_manager);
 }
 
 TEST(ContextAtLoad, ClearAIPTRTouchesOnlyTheAIFrame) {
