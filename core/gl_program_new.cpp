@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/gl_api.h"
+#include "core/gl_uniform_block_layout.h"
 #include "core/gl_buffer.h"
 #include "core/gl_capabilities.h"
 #include "core/gl_shader.h"
@@ -300,59 +301,35 @@ void GLProgramNew::ReadUniformBlocks() {
   }
   for (GLint i = 0; i < blocks; ++i) {
     const GLuint index = static_cast<GLuint>(i);
-    GLint nameLength = 0;
-    glGetActiveUniformBlockiv(program, index, GL_UNIFORM_BLOCK_NAME_LENGTH, &nameLength);
-    std::string blockName(static_cast<size_t>(std::max(nameLength, 1)), '\0');
-    glGetActiveUniformBlockName(program, index, nameLength, nullptr, blockName.data());
-    blockName.resize(std::strlen(blockName.c_str()));
-    glUniformBlockBinding(program, glGetUniformBlockIndex(program, blockName.c_str()), index);
-
-    GLint size = 0, members = 0;
-    glGetActiveUniformBlockiv(program, index, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
-    size = std::max(size, 0);
+    const UniformBlockLayout layout = ReadUniformBlockLayout(program, index);
+    const uint32_t size = static_cast<uint32_t>(layout.size);
     UniformBufferInfo& slot = uniformBuffers[index];
-    slot = UniformBufferInfo{blockName, index, index, static_cast<uint32_t>(size),
-                             GLBuffer::createUniformBuffer(nullptr, static_cast<uint32_t>(size), GL_STREAM_DRAW), 0};
+    slot = UniformBufferInfo{layout.name, index, index, size,
+                             GLBuffer::createUniformBuffer(nullptr, size, GL_STREAM_DRAW), 0};
     blockStaging.emplace_back(static_cast<size_t>(size), 0);
 
-    glGetActiveUniformBlockiv(program, index, GL_UNIFORM_BLOCK_ACTIVE_UNIFORMS, &members);
-    if (members <= 0) continue;
-    std::vector<GLint> signedIndices(static_cast<size_t>(members));
-    glGetActiveUniformBlockiv(program, index, GL_UNIFORM_BLOCK_ACTIVE_UNIFORM_INDICES, signedIndices.data());
-    std::vector<GLuint> indices(signedIndices.begin(), signedIndices.end());
-    std::vector<GLint> nameLengths(indices.size()), offsets(indices.size()), matrixStrides(indices.size()),
-        arrayStrides(indices.size());
-    glGetActiveUniformsiv(program, members, indices.data(), GL_UNIFORM_NAME_LENGTH, nameLengths.data());
-    glGetActiveUniformsiv(program, members, indices.data(), GL_UNIFORM_OFFSET, offsets.data());
-    glGetActiveUniformsiv(program, members, indices.data(), GL_UNIFORM_MATRIX_STRIDE, matrixStrides.data());
-    glGetActiveUniformsiv(program, members, indices.data(), GL_UNIFORM_ARRAY_STRIDE, arrayStrides.data());
-
-    for (size_t m = 0; m < indices.size(); ++m) {
-      std::string name(static_cast<size_t>(std::max(nameLengths[m], 1)), '\0');
-      GLint n = 0;
-      GLenum type = 0;
-      glGetActiveUniform(program, indices[m], nameLengths[m], nullptr, &n, &type, name.data());
-      if (IsSampler(type)) continue;
+    for (const UniformBlockMember& member : layout.members) {
+      if (IsSampler(member.type)) continue;
       UniformInfo info;
-      info.name = BeforeBracket(name.c_str());
-      info.offset = static_cast<uint32_t>(std::max(offsets[m], 0));
-      info.count = n;
+      info.name = BeforeBracket(member.name.c_str());
+      info.offset = static_cast<uint32_t>(std::max(member.offset, 0));
+      info.count = member.count;
       info.blockIndex = static_cast<uint8_t>(index);
       const MemberType* mt = nullptr;
       for (const MemberType& row : kMemberTypes)
-        if (row.gl == type) mt = &row;
+        if (row.gl == member.type) mt = &row;
       if (mt) {
-        const uint32_t count = static_cast<uint32_t>(std::max(n, 1));
+        const uint32_t count = static_cast<uint32_t>(std::max(member.count, 1));
         info.type = mt->code;
         if (mt->columns == 0) {
           info.byteSize = 4u * mt->rows * count;
-          const uint32_t stride = static_cast<uint32_t>(std::max(arrayStrides[m], 0));
+          const uint32_t stride = static_cast<uint32_t>(std::max(member.arrayStride, 0));
           const bool strided = count > 1 && stride > 0;
           info.runFloats = strided ? mt->rows : mt->rows * count;
           info.runStride = strided ? stride : 0;
           info.runs = strided ? count : 1;
         } else {
-          uint32_t stride = static_cast<uint32_t>(std::max(matrixStrides[m], 0));
+          uint32_t stride = static_cast<uint32_t>(std::max(member.matrixStride, 0));
           info.byteSize = mt->columns * stride * count;
           if (stride == 0) stride = 4u * mt->rows;
           info.runFloats = mt->rows;

@@ -10,6 +10,7 @@
 #include "core/gl_capabilities.h"
 #include "core/gl_client_arrays.h"
 #include "core/gl_shader.h"
+#include "core/gl_uniform_block_layout.h"
 #include "core/shader_source_manager.h"
 #include "utils/log.h"
 #include "utils/str_tool.h"
@@ -233,49 +234,24 @@ void GLTechniqueBase::ReadUniformBlocks() {
   glGetProgramiv(program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks);
   for (GLint i = 0; i < blocks; ++i) {
     const GLuint index = static_cast<GLuint>(i);
-    GLint nameLength = 0;
-    glGetActiveUniformBlockiv(program, index, GL_UNIFORM_BLOCK_NAME_LENGTH, &nameLength);
-    std::string blockName(static_cast<size_t>(std::max(nameLength, 1)), '\0');
-    glGetActiveUniformBlockName(program, index, nameLength, nullptr, blockName.data());
-    blockName.resize(std::strlen(blockName.c_str()));
-    glUniformBlockBinding(program, glGetUniformBlockIndex(program, blockName.c_str()), index);
-
-    GLint size = 0, members = 0;
-    glGetActiveUniformBlockiv(program, index, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
-    glGetActiveUniformBlockiv(program, index, GL_UNIFORM_BLOCK_ACTIVE_UNIFORMS, &members);
-    std::vector<GLint> memberIndices(static_cast<size_t>(std::max(members, 0)));
-    if (members > 0)
-      glGetActiveUniformBlockiv(program, index, GL_UNIFORM_BLOCK_ACTIVE_UNIFORM_INDICES, memberIndices.data());
-    std::vector<GLuint> unsignedIndices(memberIndices.begin(), memberIndices.end());
-    std::vector<GLint> nameLengths(unsignedIndices.size()), offsets(unsignedIndices.size()),
-        strides(unsignedIndices.size());
-    if (members > 0) {
-      glGetActiveUniformsiv(program, members, unsignedIndices.data(), GL_UNIFORM_NAME_LENGTH, nameLengths.data());
-      glGetActiveUniformsiv(program, members, unsignedIndices.data(), GL_UNIFORM_OFFSET, offsets.data());
-      glGetActiveUniformsiv(program, members, unsignedIndices.data(), GL_UNIFORM_ARRAY_STRIDE, strides.data());
-    }
+    const UniformBlockLayout layout = ReadUniformBlockLayout(program, index);
 
     auto ub = std::make_unique<TUniformBuffer>();
     ub->blockIndex = index;
-    ub->size = size;
-    ub->buffer = GLBuffer::createUniformBuffer(nullptr, static_cast<uint32_t>(std::max(size, 0)), GL_STATIC_DRAW);
+    ub->size = layout.size;
+    ub->buffer = GLBuffer::createUniformBuffer(nullptr, static_cast<uint32_t>(layout.size), GL_STATIC_DRAW);
     ub->bindingPoint = index;
-    ub->data.reset(new uint8_t[static_cast<size_t>(std::max(size, 1))]());
+    ub->data.reset(new uint8_t[static_cast<size_t>(std::max(layout.size, 1))]());
     uniformBuffers.push_back(std::move(ub));
 
-    for (size_t m = 0; m < unsignedIndices.size(); ++m) {
-      std::string name(static_cast<size_t>(std::max(nameLengths[m], 1)), '\0');
-      GLint arraySize = 0;
-      GLenum type = 0;
-      glGetActiveUniform(program, unsignedIndices[m], nameLengths[m], nullptr, &arraySize, &type, name.data());
-      name.resize(std::strlen(name.c_str()));
-      name = name.substr(0, name.find('['));
+    for (const UniformBlockMember& member : layout.members) {
+      const std::string name = member.name.substr(0, member.name.find('['));
       auto it = uniforms.find(name);
       if (it == uniforms.end()) {
         KLOGW(LOG_MODULE_PIPE, "shader uniform warning : unuse uniform in shader : {} ", name);
         continue;
       }
-      it->second.blockOffsets[i] = {i, offsets[m], strides[m]};
+      it->second.blockOffsets[i] = {i, member.offset, member.arrayStride};
       it->second.inBlock = true;
     }
   }
