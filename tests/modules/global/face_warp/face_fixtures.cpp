@@ -51,7 +51,8 @@ std::vector<UV> Template() {
   return f;
 }
 
-constexpr double kCx = 640.0, kCy = 300.0, kScale = 250.0;
+// Placed so that no band or box edge of the fixtures falls exactly on a grid row.
+constexpr double kCx = 640.0, kCy = 303.0, kScale = 250.0;
 
 std::vector<float> ToPixels(const std::vector<UV>& f) {
   std::vector<float> out;
@@ -86,6 +87,17 @@ std::vector<float> RotatedFace() {
   return f;
 }
 
+std::vector<float> TiltedFace() {
+  std::vector<float> f = FrontalFace();
+  const double cx = kCx, cy = kCy + 0.3 * kScale, a = 20.0 * std::acos(-1.0) / 180.0;
+  for (size_t k = 0; k < f.size(); k += 2) {
+    const double dx = f[k] - cx, dy = f[k + 1] - cy;
+    f[k] = static_cast<float>(cx + dx * std::cos(a) - dy * std::sin(a));
+    f[k + 1] = static_cast<float>(cy + dx * std::sin(a) + dy * std::cos(a));
+  }
+  return f;
+}
+
 std::vector<float> MirroredFace() {
   std::vector<float> f = TurnedFace();
   for (size_t k = 0; k < f.size(); k += 2) f[k] = static_cast<float>(kImageW) - f[k];
@@ -109,8 +121,8 @@ std::vector<float> HorizontalChinAxisFace() {
 }
 
 std::vector<NamedFace> WellFormedFaces() {
-  return {{"frontal", FrontalFace()}, {"turned", TurnedFace()}, {"rotated", RotatedFace()},
-          {"mirrored", MirroredFace()}};
+  return {{"frontal", FrontalFace()}, {"turned", TurnedFace()}, {"tilted", TiltedFace()},
+          {"rotated", RotatedFace()}, {"mirrored", MirroredFace()}};
 }
 
 std::vector<glm::vec2> IdentityGrid(int n) {

@@ -14,6 +14,7 @@ constexpr int kImageH = 720;
 
 std::vector<float> FrontalFace();
 std::vector<float> TurnedFace();    // the left half seen foreshortened
+std::vector<float> TiltedFace();    // the frontal face turned by 20° about its centre
 std::vector<float> RotatedFace();   // the frontal face turned by 90° about its centre
 std::vector<float> MirroredFace();  // the turned face with x mirrored, numbering kept
 std::vector<float> CoincidentFace();          // every landmark on one pixel
@@ -23,7 +24,7 @@ struct NamedFace {
   std::string name;
   std::vector<float> landmarks;
 };
-// Frontal, turned, rotated and mirrored.
+// Frontal, turned, tilted, rotated and mirrored.
 std::vector<NamedFace> WellFormedFaces();
 
 std::vector<glm::vec2> IdentityGrid(int n);
