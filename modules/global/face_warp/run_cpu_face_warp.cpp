@@ -11,21 +11,20 @@ namespace kelo {
 
 namespace {
 
-// One value the pass reads into the record: a float field, or a pair of floats.
+// One value the pass reads into the record: a float field, or a pair of floats. Names are
+// strings made once, so the per-frame look-ups allocate nothing.
 struct Key {
-  const char* name;
+  std::string name;
   float FaceWarp::*field;
   glm::vec2 FaceWarp::*pair;
   bool optional;
 };
 
-constexpr Key F(const char* name, float FaceWarp::*field, bool optional = false) {
-  return {name, field, nullptr, optional};
-}
-constexpr Key Pair(const char* name, glm::vec2 FaceWarp::*pair) { return {name, nullptr, pair, false}; }
+Key F(const char* name, float FaceWarp::*field, bool optional = false) { return {name, field, nullptr, optional}; }
+Key Pair(const char* name, glm::vec2 FaceWarp::*pair) { return {name, nullptr, pair, false}; }
 
 // In the order the pass reads them.
-constexpr Key kType4Keys[] = {
+const Key kType4Keys[] = {
     F("g_intensity_eye", &FaceWarp::g_intensity_eye),
     F("g_intensity_eye_v2", &FaceWarp::g_intensity_eye_v2),
     F("g_intensity_chin_v2", &FaceWarp::g_intensity_chin_v2),
@@ -63,7 +62,7 @@ constexpr Key kType4Keys[] = {
     F("g_intensity_eye_circle", &FaceWarp::g_intensity_eye_circle, true),
 };
 
-constexpr Key kType3Keys[] = {
+const Key kType3Keys[] = {
     F("g_intensity_eye", &FaceWarp::g_intensity_eye),
     F("g_intensity_eye_v2", &FaceWarp::g_intensity_eye_v2),
     F("g_intensity_chin_v2", &FaceWarp::g_intensity_chin_v2),
@@ -80,7 +79,7 @@ constexpr Key kType3Keys[] = {
     F("eye_radius1", &FaceWarp::eye_radius1),
 };
 
-constexpr Key kType0To2Keys[] = {
+const Key kType0To2Keys[] = {
     F("myparameter", &FaceWarp::myparameter),
     F("myparameter1", &FaceWarp::myparameter1),
     F("myparameter2", &FaceWarp::myparameter2),
@@ -122,7 +121,7 @@ struct Programme {
   int landmarks;
 };
 
-constexpr Programme kProgrammes[] = {
+const Programme kProgrammes[] = {
     {-1, kType4Keys, kFaceWarpLandmarksType4},
     {-5, kType3Keys, kFaceWarpLandmarksType0To3},
     {0, kType0To2Keys, kFaceWarpLandmarksType0To3},
