@@ -77,6 +77,7 @@ TEST(LogAndProfile, DebugLinesReachTheFileLogOnlyAtDebugLevel) {
 }
 
 TEST(LogAndProfile, ProfilingFunctionsReachTheAILibraryUnchanged) {
+  vkSetLogLevel(2);  // the AI facade exists before the trace starts
   VKAITEST_ClearTrace();
   vkSetLogLevel(3);
   vkFrameTimeProfileSetEnbale(true);
