@@ -10,8 +10,8 @@
 #include "alloc_counter.h"
 #include "core/gl_api.h"
 #include "core/gl_loader.h"
+#include "core/kelo_c_api.h"
 #include "core/kelo_context.h"
-#include "script/module_initialisers.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ bool SetUpScene(benchmark::State& state, int* location) {
     return false;
   }
   static int loc = [] {
-    RegisterJSModules(&g_context.m_jscontext);
+    vkSetup(nullptr, 0, nullptr);  // the script modules, once per process
     return static_cast<int>(dukglue_peval<DukValue>(g_context.m_jscontext.get(), kSetup).as_double());
   }();
   if (loc < 0) {

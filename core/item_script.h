@@ -1,6 +1,8 @@
 // Small operations on item script objects shared by the context's item operations.
 #pragma once
 
+#include <string>
+
 #include "script/duk_value.h"
 
 namespace kelo {
@@ -9,6 +11,19 @@ namespace kelo {
 bool ScriptHasProperty(const DukValue& value, const char* name);
 // value[name] = flag on an object; a script error comes back as DukErrorException.
 void ScriptSetBool(const DukValue& value, const char* name, bool flag);
+// value[name] as the engine's 32-bit integer conversion; 0 for a value that is not an object and
+// for a missing, undefined or null property.
+int ScriptGetInt(const DukValue& value, const char* name);
+// value[name] as text; empty for a value that is not an object and for a missing, undefined or
+// null property.
+std::string ScriptGetString(const DukValue& value, const char* name);
+// value[name] whatever it holds; undefined for a value that is not an object.
+DukValue ScriptGetValue(const DukValue& value, const char* name);
+// Strict writes of value[name] on an object (nothing for other values); a script error, such as a
+// write to a frozen object, comes back as DukErrorException.
+void ScriptSetInt(const DukValue& value, const char* name, int number);
+void ScriptSetString(const DukValue& value, const char* name, const std::string& text);
+void ScriptSetValue(const DukValue& value, const char* name, const DukValue& property);
 // A callback result as an int: a boolean 1 or 0, a number truncated toward zero (NaN and values
 // outside the int range give INT_MIN), anything else 0.
 int ScriptResultToInt(const DukValue& result);

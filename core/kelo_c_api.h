@@ -16,6 +16,18 @@ extern "C" {
 /* Version text "major.minor.fix_ALL_<build>_<AI library version>"; valid until the next call. */
 KELO_API const char* vkGetVersion(void);
 
+/* Set-up on the host's rendering thread with its GL context current; the arguments are not
+   read. 1 when set up (also when it already was), 0 when set-up failed. */
+KELO_API int vkSetup(float* data, int dataSize, float* ardata);
+/* Clears the set-up flag and restarts tracking; items, scripts and GL objects stay. */
+KELO_API void vkDestroyLibData(void);
+KELO_API int vkIsLibraryInit(void);
+/* 1 once the GL entry points were loaded and found usable. */
+KELO_API int vkGetOpenGLSupported(void);
+
+/* An item from package bytes (a ZIP archive or a sealed envelope); its handle, or 0. */
+KELO_API int vkCreateItemFromPackage(const void* data, int size);
+
 /* First GL error recorded since the last render call, 0 for none. */
 KELO_API int vkCheckGLError(void);
 /* A non-zero argument forces the GL 2 code paths for the rest of the process; returns 1. */
@@ -30,6 +42,19 @@ KELO_API int vkOpenFileLog(const char* path, int max_file_size, int max_files);
 KELO_API int vkSetLogLevel(int level);
 KELO_API int vkGetLogLevel(void);
 KELO_API void vkSetLogPrefix(const char* prefix);
+
+/* The AI library's profiler; arguments and results are passed through unchanged. */
+KELO_API int vkFrameTimeProfileSetEnbale(bool enable);
+KELO_API int vkFrameTimeProfileSetReportInterval(int interval);
+KELO_API int vkFrameTimeProfileSetReportDetail(bool detail);
+KELO_API int vkFrameTimeProfileSetAutoReportToConsole(bool enable);
+KELO_API int vkFrameTimeProfileSetAutoReportToFile(bool enable, const char* path);
+KELO_API int vkFrameTimeProfileSetAutoReportToServer(bool enable, const char* address, int port);
+KELO_API void vkRootTimeProfileStart(const char* name);
+KELO_API void vkRootTimeProfileStop(const char* name);
+KELO_API void vkStackTimeProfileStart(const char* name);
+KELO_API void vkStackTimeProfileStop(const char* name);
+KELO_API int vkFrameTimeProfileRelaseMemory(void);
 
 /* Items. vkDestroyItem queues the handle; the next render call or GL release destroys it. */
 KELO_API void vkDestroyItem(int item);
@@ -69,4 +94,9 @@ KELO_API int vkDeleteTexForItem(int item, const char* name);
 
 #ifdef __cplusplus
 }
+#endif
+
+#ifdef __cplusplus
+/* Does nothing; exported with C++ linkage. */
+KELO_API void vkInitReal();
 #endif

@@ -100,6 +100,9 @@ class KeloContext {
   void DeletePendingGLObjects();
 
   void ECS_Init();
+  // Registers every script module on the heap, then the console and the script constants.
+  // Takes no lock: set-up holds the global mutex.
+  bool InitJSContext();
   void ClearAIPTR();
   uint32_t CheckGlobalQuadVAO();
   void switchCurrentItem(CRawItem* item) { m_current_item = item; }
@@ -242,6 +245,8 @@ class KeloContext {
   std::vector<uint32_t> m_ai_readback;
   std::array<int, 4> m_host_viewport{};
   int m_multisamples = 0;
+  // The bundle path draws the frame straight into the host's framebuffer (m_host_fbo).
+  bool m_render_to_out_fbo = false;
   int m_crop_state = 0;
   std::vector<int> m_crop_pixels;
   int m_rotation_mode = 0;

@@ -71,6 +71,8 @@ void KeloContext::DestroyItemByHandle(int handle) {
       m_anim_clip_cache[handle].clear();
     }
   }
+  // Natives must not reach a destroyed record through the current item.
+  if (item && m_current_item == item.get()) m_current_item = nullptr;
   m_items[static_cast<size_t>(handle)].reset();
 }
 

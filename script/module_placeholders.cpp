@@ -15,7 +15,6 @@ int physics_module_init(void*) { return 1; }
 
 // Binding functions of the global module.
 void bindingMakeupToJS(DukValue::jscontext&) {}             // makeup renderer
-void bindingRenderFuncToJS(DukValue::jscontext&) {}         // render passes
 void bindingBeautifyToJS(DukValue::jscontext&) {}           // image beautify
 void controller_module_init(void*) {}                       // avatar controller
 void BindingAnimatorToJS(DukValue::jscontext&) {}           // animator bindings

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "duktape.h"
 #include "script/duk_value.h"
 
 class CRawItem;
@@ -38,3 +39,7 @@ std::shared_ptr<GLTexture> LoadTextureReal(CRawItem* item, const std::string& na
 // The GL-convention projection for native callers, with the frame's view and relative codes.
 std::vector<float> CreateProjectionMatrix_FOV_GLReal(float fov, int width, int height, float n, float f,
                                                      int override_code);
+
+// The texture behind a script object: a shared GLTexture, or a native one whose class is
+// GLTexture (or below it); null for any other value.
+GLTexture* ScriptGLTexture(duk_context* ctx, duk_idx_t index);

@@ -44,11 +44,7 @@ int LoadTexture(DukValue::jscontext ctx) {
   return 1;
 }
 
-namespace {
-
-// The texture behind a script object: a shared GLTexture, or a native one whose class is
-// GLTexture (or below it); null for any other value.
-GLTexture* TextureOf(duk_context* ctx, duk_idx_t index) {
+GLTexture* ScriptGLTexture(duk_context* ctx, duk_idx_t index) {
   if (!duk_is_object(ctx, index)) return nullptr;
   if (std::shared_ptr<GLTexture> shared = dukglue::detail::read_shared_object<GLTexture>(ctx, index))
     return shared.get();  // the script object keeps it alive for this call
@@ -58,10 +54,8 @@ GLTexture* TextureOf(duk_context* ctx, duk_idx_t index) {
   return static_cast<GLTexture*>(native);
 }
 
-}  // namespace
-
 int GetTextureID(DukValue::jscontext ctx) {
-  GLTexture* texture = (duk_get_top(ctx) > 0) ? TextureOf(ctx, 0) : nullptr;
+  GLTexture* texture = (duk_get_top(ctx) > 0) ? ScriptGLTexture(ctx, 0) : nullptr;
   duk_push_uint(ctx, texture ? texture->GetTexture(0, false) : 0u);
   return 1;
 }

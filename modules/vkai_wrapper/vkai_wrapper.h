@@ -238,6 +238,22 @@ class VkAIWrapper {
   void SetModelToCPU() { m_pipeline.SetModelToCPU(); }
   void ProcesssorSetMachineType(VKAIMACHINETYPE t) { m_pipeline.ProcesssorSetMachineType(t); }
   void TimerPoolReleaseMemory() { m_pipeline.TimerPoolReleaseMemory(); }
+  // The AI library's profiler, arguments and results passed through.
+  int FrameTimeProfileSetEnbale(bool on) { return VKAI_FrameTimeProfileSetEnbale(on); }
+  int FrameTimeProfileSetReportInterval(int n) { return VKAI_FrameTimeProfileSetReportInterval(n); }
+  int FrameTimeProfileSetReportDetail(bool on) { return VKAI_FrameTimeProfileSetReportDetail(on); }
+  int FrameTimeProfileSetAutoReportToConsole(bool on) { return VKAI_FrameTimeProfileSetAutoReportToConsole(on); }
+  int FrameTimeProfileSetAutoReportToFile(bool on, const char* path) {
+    return VKAI_FrameTimeProfileSetAutoReportToFile(on, path);
+  }
+  int FrameTimeProfileSetAutoReportToServer(bool on, const char* address, int port) {
+    return VKAI_FrameTimeProfileSetAutoReportToServer(on, address, port);
+  }
+  void RootTimeProfileStart(const char* name) { VKAI_RootTimeProfileStart(name); }
+  void RootTimeProfileStop(const char* name) { VKAI_RootTimeProfileStop(name); }
+  void StackTimeProfileStart(const char* name) { VKAI_StackTimeProfileStart(name); }
+  void StackTimeProfileStop(const char* name) { VKAI_StackTimeProfileStop(name); }
+  int FrameTimeProfileRelaseMemory() { return VKAI_FrameTimeProfileRelaseMemory(); }
   int VKAITimerPoolGetNumTimers() { return VKAI_TimerPoolGetNumTimers(); }
   const char* VKAITimerPoolGetTimerName(int i) { return VKAI_TimerPoolGetTimerName(i); }
   float VKAITimerPoolGetTimerAverage(int i) { return VKAI_TimerPoolGetTimerAverage(i); }

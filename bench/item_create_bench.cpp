@@ -1,0 +1,70 @@
+// vkCreateItemFromPackage of a 1 MiB package: as a plain ZIP archive and as the same archive
+// sealed and signed (marked envelope), each created and destroyed again per iteration.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "core/kelo_c_api.h"
+#include "core/kelo_package_api.h"
+#include "package_sealer.h"
+#include "support/zip_writer.h"
+#include "utils/log.h"
+#include "vivazur_test.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+struct Packages {
+  Bytes plain, sealed;
+  Packages() {
+    std::mt19937 rng(77);
+    Bytes data(1 << 20);
+    for (auto& b : data) b = static_cast<unsigned char>(rng());
+    kelo::test::ZipWriter zip;
+    zip.Add("script.js", "({ RenderNonFace: function() {} })");
+    kelo::test::ZipWriter::Options stored;
+    stored.method = kelo::test::ZipWriter::Method::kStored;
+    zip.Add("data.bin", data, stored);
+    plain = zip.Finish();
+    const Bytes box = kelo::pack::NewSecretKey();
+    Bytes secret, root;
+    kelo::pack::NewSigningKey(secret, root);
+    sealed = kelo::pack::SealEnvelope(kelo::pack::SignArchive(plain, {secret, {}}, true), box, true);
+    vkSetPackageKeys(box.data(), int(box.size()), root.data(), int(root.size()), nullptr, 0);
+  }
+};
+
+const Packages& Get() {
+  static Packages packages;
+  return packages;
+}
+
+void Create(benchmark::State& state, const Bytes& package) {
+  VKAITEST_SetTraceEnabled(0);
+  const int level = vkGetLogLevel();
+  vkSetLogLevel(4);
+  vkSetup(nullptr, 0, nullptr);
+  for (auto _ : state) {
+    const int handle = vkCreateItemFromPackage(package.data(), static_cast<int>(package.size()));
+    if (handle < 1) {
+      state.SkipWithError("not created");
+      break;
+    }
+    state.PauseTiming();
+    vkDestroyAllItems();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(package.size()));
+  vkSetLogLevel(level);
+  VKAITEST_SetTraceEnabled(1);
+}
+
+void BM_CreateItemPlain1MiB(benchmark::State& state) { Create(state, Get().plain); }
+void BM_CreateItemEnvelope1MiB(benchmark::State& state) { Create(state, Get().sealed); }
+
+}  // namespace
+
+BENCHMARK(BM_CreateItemPlain1MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateItemEnvelope1MiB)->Unit(benchmark::kMillisecond);

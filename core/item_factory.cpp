@@ -1,0 +1,168 @@
+#include "core/item_factory.h"
+
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/bundle_helper.h"
+#include "common/zip_file.h"
+#include "common/zip_wrapper.h"
+#include "core/gl_texture.h"
+#include "core/kelo_context.h"
+#include "core/raw_item.h"
+#include "utils/load_quality.h"
+#include "utils/log.h"
+#include "utils/str_tool.h"
+#include "vivazur.h"
+
+namespace kelo {
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+constexpr unsigned char kZipMagic[4] = {'P', 'K', 3, 4};
+constexpr const char* kImageSuffixes[] = {".ktx", ".png", ".webp", ".dds"};
+
+std::shared_ptr<CVeraRUD::CZipFile> ArchiveOver(std::shared_ptr<Bytes> bytes) {
+  StageTimer timer("timer_create_zip");
+  auto archive = std::make_shared<CVeraRUD::CZipFile>(std::move(bytes));
+  timer.Stop();
+  return archive;
+}
+
+std::shared_ptr<CVeraRUD::CZipFile> OpenEnvelope(const unsigned char* data, int size) {
+  const int head = size < 4 ? size : 4;  // the marker test needs only the first bytes
+  int marked = CVeraRUD::BundleHelper::ContainMagicCode(std::string(reinterpret_cast<const char*>(data), head)) ? 1 : 0;
+  Bytes out;
+  StageTimer decrypt("timer_Decrypt");
+  KLOGD(LOG_MODULE_PIPE, "decrypt");
+  const int opened = CVeraRUD::BundleHelper::DecryptObfuscatedPackageAndVerify(data, size, out);
+  decrypt.Stop();
+  if (opened != 0) {
+    KLOGE(LOG_MODULE_PIPE, "Error: {}\n", opened);
+    return nullptr;
+  }
+  {
+    StageTimer verify("timer_VerifySignature");
+    const int verified = CVeraRUD::BundleHelper::VerifySignature(out, marked);
+    if (verified == 0) {
+      KLOGE(LOG_MODULE_PIPE, "VerifySignature Error: {}\n", verified);
+      return nullptr;
+    }
+  }
+  return ArchiveOver(std::make_shared<Bytes>(std::move(out)));
+}
+
+nlohmann::json ParseJson(const Bytes& bytes) { return nlohmann::json::parse(bytes.begin(), bytes.end()); }
+
+bool IsImageName(const std::string& lowerName) {
+  for (const char* suffix : kImageSuffixes)
+    if (StrTool::HasSuffix(lowerName, suffix)) return true;
+  return false;
+}
+
+bool PreloadWanted(CVeraRUD::CZipFile& archive) {
+  const Bytes config = archive.ReadAll("loadconfig.json");
+  if (config.empty()) return true;
+  const nlohmann::json doc = ParseJson(config);
+  if (!doc.is_object() || !doc.contains("preload_image")) return true;
+  return doc.at("preload_image").get<int>() != 0;
+}
+
+void LoadBigTextures(CRawItem& item) {
+  const Bytes desc = item.m_archive->ReadAll("2d_bigtex_desc.json");
+  if (desc.empty()) return;
+  const nlohmann::json doc = ParseJson(desc);
+  for (std::string name : doc.at("bigtexs").get<std::vector<std::string>>()) {
+    StrTool::ToLower(name);
+    // A name that was not preloaded keeps its place in the list as an empty slot.
+    auto it = item.m_preload_textures.find(name);
+    item.m_big_textures.push_back(it == item.m_preload_textures.end() ? nullptr : it->second);
+  }
+}
+
+}  // namespace
+
+StageTimer::StageTimer(const char* name) : name_(name) { VKAI_StackTimeProfileStart(name_); }
+
+StageTimer::~StageTimer() { Stop(); }
+
+void StageTimer::Stop() {
+  if (!running_) return;
+  running_ = false;
+  VKAI_StackTimeProfileStop(name_);
+}
+
+std::shared_ptr<CVeraRUD::CZipFile> OpenPackage(const void* data, int size) {
+  try {
+    // Refused here with the messages a failed copy of the bytes would give.
+    if (!data) throw std::invalid_argument("package data is null");
+    if (size < 0) throw std::length_error("package size " + std::to_string(size) + " is negative");
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (size >= 5 && std::memcmp(bytes, kZipMagic, sizeof(kZipMagic)) == 0) {
+      StageTimer timer("timer_create_zip");
+      auto copy = std::make_shared<Bytes>(bytes, bytes + size);
+      auto archive = std::make_shared<CVeraRUD::CZipFile>(std::move(copy));
+      timer.Stop();
+      return archive;
+    }
+    return OpenEnvelope(bytes, size);
+  } catch (const std::exception& e) {
+    KLOGE(LOG_MODULE_PIPE, "Decrypt exception:{}", e.what());
+    throw std::exception();
+  } catch (...) {
+    KLOGE(LOG_MODULE_PIPE, "Decrypt exception:...");
+    throw;
+  }
+}
+
+ItemIdentity ReadBuiltinInfo(CRawItem& item) {
+  ItemIdentity identity;
+  if (!g_context.m_controller_inited) return identity;
+  const Bytes info = item.m_archive->ReadAll("builtin_info.json");
+  if (info.empty()) return identity;
+  const nlohmann::json doc = ParseJson(info);
+  if (doc.is_object() && doc.contains("name")) {
+    identity.name = doc.at("name").get<std::string>();
+    identity.evaluate_script = false;
+  }
+  zipWrapper avatar;
+  item.m_archive->ReadAll("avatar.bin", avatar);
+  if (avatar.size() > 0 && avatar.Data()) AddAvatarMeshAssets(item);
+  return identity;
+}
+
+void PreloadImages(CRawItem& item, bool evaluateScript) {
+  try {
+    StageTimer stage("timer_preload_image");
+    KLOGD(LOG_MODULE_PIPE, "preload img");
+    if (PreloadWanted(*item.m_archive) && evaluateScript) {
+      const imgTool::LoadQuality quality = imgTool::CurrentLoadQuality();
+      for (const std::string& name : item.m_archive->AllFileNames()) {
+        std::string lower = name;
+        StrTool::ToLower(lower);
+        if (!IsImageName(lower)) continue;
+        StageTimer load("timer_load_tex");
+        KLOGD(LOG_MODULE_KELO, "preload img name:{}", lower);
+        std::shared_ptr<GLTexture> texture = GLTexture::New(item.m_archive, name, 1, 0, quality, -1);
+        load.Stop();
+        if (texture) item.m_preload_textures[lower] = std::move(texture);
+      }
+      KLOGD(LOG_MODULE_KELO, "preload img step1 finish");
+      LoadBigTextures(item);
+    }
+    stage.Stop();
+  } catch (const std::exception& e) {
+    KLOGE(LOG_MODULE_PIPE, "preload image exception:{}", e.what());
+    throw std::exception();
+  } catch (...) {
+    KLOGE(LOG_MODULE_PIPE, "preload image exception:...");
+    throw;
+  }
+}
+
+}  // namespace kelo

@@ -1,0 +1,26 @@
+// The global passes that item scripts start themselves, as functions of "Vantelisk".
+#include <iterator>
+
+#include "modules/global/screen_quad_pass.h"
+#include "modules/global/video_filter_pass.h"
+#include "script/module_initialisers.h"
+
+namespace {
+
+struct Row {
+  const char* name;
+  int (*fn)(DukValue::jscontext);
+};
+
+// In registration order; the passes not built yet add their rows here.
+constexpr Row kRenderFunctions[] = {
+    {"RunVideoFilters", RunVideoFilters},
+    {"RenderScreenQuad", RenderScreenQuad},
+};
+
+}  // namespace
+
+void bindingRenderFuncToJS(DukValue::jscontext& ctx) {
+  DukValue vantelisk = dukglue_peval<DukValue>(ctx.get(), "Vantelisk;");
+  for (const Row& row : kRenderFunctions) vantelisk[row.name] = row.fn;
+}
