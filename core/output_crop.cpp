@@ -54,13 +54,15 @@ void UpdateWorkingSize(int width, int height) {
   c.g_image_h = size[1];
 }
 
-bool CropTargetSize(const int* rect, int W, int H, int& tw, int& th) {
+bool CropTargetSize(const int* rect, int W, int H, int max_size, int& tw, int& th) {
   const int x0 = rect[0], y0 = rect[1], x1 = rect[2], y1 = rect[3];
   if (x0 < 0 || y0 < 0 || x1 <= x0 || y1 <= y0 || x1 > W || y1 > H) return false;
   const float dx = float(x1 - x0), dy = float(y1 - y0);
   const float sy = 1.f + float(std::max(y0, H - y1)) / (dy / 2.f);
   const float sx = 1.f + float(std::max(x0, W - x1)) / (dx / 2.f);
-  const float s = std::max(sx, sy);
+  float s = std::max(sx, sy);
+  // A tiny rectangle would ask for a target beyond what GL can make.
+  if (dx * s > float(max_size) || dy * s > float(max_size)) s = std::min(float(max_size) / dx, float(max_size) / dy);
   tw = static_cast<int>(dx * s);
   th = static_cast<int>(dy * s);
   return true;
@@ -72,7 +74,9 @@ extern "C" KELO_API void RunCrop(void) {
   const int W = c.g_image_w, H = c.g_image_h;
   const int* r = c.m_crop_pixels.data();
   int tw = 0, th = 0;
-  if (!CropTargetSize(r, W, H, tw, th)) {
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  if (!CropTargetSize(r, W, H, maxSize, tw, th)) {
     KLOGE(LOG_MODULE_PIPE, "RunCrop: crop ({},{},{},{}) does not fit the working size {}x{}", r[0], r[1], r[2], r[3],
           W, H);
     return;

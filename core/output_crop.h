@@ -6,6 +6,6 @@
 // both its parts are positive, else the frame size, exchanged for an odd buffer-matrix turn.
 void UpdateWorkingSize(int width, int height);
 
-// The crop size for rectangle (x0, y0, x1, y1) on a W x H frame; false when the rectangle is
-// empty or leaves the frame.
-bool CropTargetSize(const int* rect, int W, int H, int& tw, int& th);
+// The crop size for rectangle (x0, y0, x1, y1) on a W x H frame, kept within max_size on both
+// axes; false when the rectangle is empty or leaves the frame.
+bool CropTargetSize(const int* rect, int W, int H, int max_size, int& tw, int& th);
