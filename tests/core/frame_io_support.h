@@ -51,6 +51,12 @@ class FrameIOFixture : public RenderTargetFixture<Base> {
     c.m_bgra_pbos = {};
     c.m_bgra_pbo_size = 0;
     c.m_pbo_filled = false;
+    ResetFrameSettings();
+  }
+
+  // The settings and per-frame fields only; GL objects stay for the next frame.
+  static void ResetFrameSettings() {
+    KeloContext& c = g_context;
     c.m_tex_mat = mat_s{};
     c.m_buf_mat = mat_s{};
     c.m_out_mat = mat_s{};
