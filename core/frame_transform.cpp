@@ -52,6 +52,10 @@ void mat_s::CreateMatrix() {
   const float a = rotation_mode >= 0 && rotation_mode <= 3 ? kHalfAngles[rotation_mode] : 0.f;
   matrix = HMath::Mul(HMath::Scale({flip_x ? -1.f : 1.f, flip_y ? 1.f : -1.f, 1.f}),
                       HMath::RotationFromQuaternion({0.f, 0.f, std::sin(a), std::cos(a)}));
+  // Quarter turns are exact permutations: sin and cos leave ~1e-7 where 0 and 1 belong, which
+  // moves samples off texel centres.
+  for (float& v : matrix)
+    if (std::fabs(v - std::round(v)) < 1e-5f) v = std::round(v);
 }
 
 void SetResultTransform(TRANSFORM_MATRIX t) {
