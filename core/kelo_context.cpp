@@ -63,6 +63,7 @@ void KeloContext::ClearAIPTR() {
   m_ai_height = 0;
   m_ai_strides = {};
   m_ai_input_flags = 0;
+  m_ai_planar = 0;
   m_ai_format = 0;
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/ecs/ecs_state_type.h"
 #include "core/ecs/entity.h"
+#include "core/frame_formats.h"
 #include "core/mat_state.h"
 #include "core/multi_buffer.h"
 #include "script/duk_value.h"
@@ -37,6 +38,16 @@ class SpriteRenderManager;
 class StateManager;
 class TransformManagerImpl;
 }  // namespace kelo
+
+// The avatar-information record of input format 12, copied so no host pointer outlives the
+// render call; is_valid is 0 when the record was refused.
+struct AvatarInfoInput {
+  float translation[3] = {};
+  float rotation[4] = {0.f, 0.f, 0.f, 1.f};
+  float expression[46] = {};
+  float pupil_pos[2] = {};
+  int is_valid = 0;
+};
 
 // Background-segmentation filter of the segmentation passes.
 struct BgSegFilterState {
@@ -164,6 +175,31 @@ class KeloContext {
   std::shared_ptr<GLRenderTarget> CheckAndCreateRTT(const std::string& name, int width, int height, unsigned int flags,
                                                     int samples, bool is_multisampleEXT, int internalFormat);
 
+  // Frame targets and conversions of the frame input and output (kelo_context_frame.cpp,
+  // yuv420_shaders.cpp). Sizes below 1 are refused with a log line and give null.
+  std::shared_ptr<GLRenderTarget> QueryRtt(const std::string& name) const;
+  // "g_rtt_context"; a host render target registered under that name is left as it is.
+  std::shared_ptr<GLRenderTarget> SetRTTContext(int width, int height, int samples, bool multisampleEXT);
+  void SetPingPongContext(int width, int height);
+  std::shared_ptr<GLRenderTarget> SetInternalInputContext(int width, int height);
+  std::shared_ptr<GLRenderTarget> SetNV21Context(int width, int height);
+  void SetASYNCPipeLineContext(int width, int height, int count);
+  // Draws texture over the current viewport; flip bit 4 mirrors x, 8 flips y; swap exchanges
+  // red and blue. Depth, stencil and blending are off during the draw and put back after.
+  void CopyTex(uint32_t texture, int external, int flips, int swap);
+  // As above, sampled at (M (st - 0.5, 0, 1)).xy + 0.5 while the state is enabled (no flips).
+  void CopyTex(uint32_t texture, int external, int flips, int swap, const mat_s& state);
+  // Packed 4:2:0 texture (mode 0 NV21, 1 NV12, 2 I420, 3 I420 with U and V exchanged) into
+  // "g_rtt_context_internal" at the working size, through the texture matrix when enabled.
+  uint32_t RenderFrom420Texture(uint32_t texture, int width, int height, int mode);
+  // RGBA texture packed into "g_rtt_nv21", which stays bound.
+  void RenderTo420(uint32_t texture, int width, int height, int mode);
+  // The frame image for the AI side, created zero-filled on first use.
+  std::shared_ptr<TDetectorInputImage> GetTDetecInputImage();
+  void create_bgra_buffer_pbo(int size);
+  uint32_t get_bgra_buffer_pbo(bool current) const { return m_bgra_pbos[current ? 0 : 1]; }
+  void swap_bgra_buffer_pbo() { std::swap(m_bgra_pbos[0], m_bgra_pbos[1]); }
+
   void ReleaseGLResources();
   void ReleaseGLResourcesSafe();
   void OnDeviceLost();
@@ -219,7 +255,8 @@ class KeloContext {
   int m_ai_width = 0;
   int m_ai_height = 0;
   std::array<int, 3> m_ai_strides{};
-  int m_ai_input_flags = 0;
+  int m_ai_input_flags = 0;  // the pixel-buffer flags of input format 7
+  int m_ai_planar = 0;       // 0 one packed plane, 1 4:2:0 planes
   int m_ai_format = 0;
   int m_shadow_map_size = 1024;
   uint32_t m_rgba_input_tex = 0;
@@ -247,6 +284,11 @@ class KeloContext {
   int m_multisamples = 0;
   // The bundle path draws the frame straight into the host's framebuffer (m_host_fbo).
   bool m_render_to_out_fbo = false;
+  int m_multisamples_used = 0;
+  int m_frame_flags = 0;                // the render call's frame flags
+  AvatarInfoInput m_avatar_info;        // format 12, copied from the host's record
+  bool m_pbo_filled = false;            // the pixel-pack ring holds a read of the current size
+
   int m_crop_state = 0;
   std::vector<int> m_crop_pixels;
   int m_rotation_mode = 0;

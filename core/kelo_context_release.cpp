@@ -199,10 +199,14 @@ void KeloContext::ReleaseGLResources() {
     KLOGD(LOG_MODULE_PIPE, "delete vbo buffers");
     for (auto& [name, buffer] : m_vbos) glDeleteBuffers(1, &buffer);
     if (m_rgba_input_tex != 0) glDeleteTextures(1, &m_rgba_input_tex);
+    if (m_bgra_pbos[0] != 0) glDeleteBuffers(2, m_bgra_pbos.data());
     if (m_quad_vao != 0 && glad_glDeleteVertexArrays) glDeleteVertexArrays(1, &m_quad_vao);
   }
   m_quad_vao = 0;
   m_rgba_input_tex = 0;
+  m_bgra_pbos = {};
+  m_bgra_pbo_size = 0;
+  m_pbo_filled = false;
   m_vbos.clear();
   m_ebos.clear();
   m_rtts.clear();

@@ -1,0 +1,98 @@
+// One frame's input plus output conversion (InputProcess, the raw input drawn into the frame
+// target, OutputProcess) for RGBA and NV21 at 720p and 1080p, against a plain upload and
+// read-back of the same bytes; with the heap allocations of a warm frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "alloc_counter.h"
+#include "bench_gl.h"
+#include "core/gl_api.h"
+#include "core/gl_render_target.h"
+#include "core/kelo_context.h"
+#include "core/kelo_frame_api.h"
+
+namespace {
+
+size_t FrameBytes(int format, int w, int h) {
+  return format == FRAME_FORMAT_NV21_BUFFER ? static_cast<size_t>(w) * h + static_cast<size_t>((w + 1) & ~1) * ((h + 1) / 2)
+                                            : static_cast<size_t>(w) * h * 4;
+}
+
+void Frame(int format, std::vector<uint8_t>& in, std::vector<uint8_t>& out, int w, int h) {
+  vkSetOutputImageSize(w, h);
+  InputProcess(format, in.data(), format, out.data(), w, h, true, true);
+  std::shared_ptr<GLRenderTarget> target = g_context.SetRTTContext(w, h, 0, false);
+  glBindFramebuffer(GL_FRAMEBUFFER, target->getFBO());
+  GLRenderTarget::updateCurRtt(target->getFBO());
+  glViewport(0, 0, w, h);
+  g_context.CopyTex(g_context.m_texid_raw_input, 0, 0, 0);
+  OutputProcess(format, out.data(), w, h, target);
+}
+
+void BM_FrameConversion(benchmark::State& state) {
+  if (!kelo::bench::EnsureGLContext()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  const int format = static_cast<int>(state.range(0)), w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
+  std::vector<uint8_t> in(FrameBytes(format, w, h), 128), out(FrameBytes(format, w, h));
+  for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint8_t>(i * 31);
+  g_context.m_host_viewport = {0, 0, w, h};
+  Frame(format, in, out, w, h);  // warm: targets, programs and the upload texture exist now
+  Frame(format, in, out, w, h);
+  const long before = kelo::bench::CppAllocations();
+  for (auto _ : state) {
+    Frame(format, in, out, w, h);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["allocs_per_frame"] = benchmark::Counter(
+      static_cast<double>(kelo::bench::CppAllocations() - before) / static_cast<double>(state.iterations()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * in.size()));
+}
+
+// The same bytes up into a texture and back, with nothing converted: RGBA w x h, or the
+// quarter-width packed texture of the 4:2:0 frame.
+void BM_PlainUploadReadBack(benchmark::State& state) {
+  if (!kelo::bench::EnsureGLContext()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  const int format = static_cast<int>(state.range(0)), w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
+  const int tw = format == FRAME_FORMAT_NV21_BUFFER ? (w + 3) / 4 : w;
+  const int th = format == FRAME_FORMAT_NV21_BUFFER ? h + (h + 1) / 2 : h;
+  std::vector<uint8_t> in(static_cast<size_t>(tw) * th * 4, 128), out(in.size());
+  GLuint tex = 0, fbo = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  for (auto _ : state) {
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, tw, th, GL_RGBA, GL_UNSIGNED_BYTE, in.data());
+    glReadPixels(0, 0, tw, th, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &fbo);
+  glDeleteTextures(1, &tex);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FrameBytes(format, w, h)));
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int format : {FRAME_FORMAT_RGBA_BUFFER, FRAME_FORMAT_NV21_BUFFER})
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}}) b->Args({format, w, h});
+  b->ArgNames({"format", "w", "h"})->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_FrameConversion)->Apply(Sizes);
+BENCHMARK(BM_PlainUploadReadBack)->Apply(Sizes);
+
+}  // namespace

@@ -1,0 +1,144 @@
+// The context's frame targets, the texture copy every frame conversion draws with, and the
+// pixel-pack buffer pair of the read-back ring.
+#include <glm/glm.hpp>
+
+#include "core/gl_api.h"
+#include "core/gl_capabilities.h"
+#include "core/gl_render_target.h"
+#include "core/gl_render_target_cache.h"
+#include "core/gl_script_technique.h"
+#include "core/kelo_context.h"
+#include "utils/log.h"
+
+namespace {
+
+const std::string kMainTarget = "g_rtt_context";
+const std::string kPing = "g_rtt_context2";
+const std::string kPong = "g_rtt_context3";
+const std::string kInternalTarget = "g_rtt_context_internal";
+const std::string kNV21Target = "g_rtt_nv21";
+const std::string kCopyTechnique = "m_copytex_tech";
+
+// Desktop GL has no external-image sampler, so an external texture is sampled as a 2D one.
+const char kCopyFragment[] =
+    "void main(){\n"
+    "  vec2 uv = st;\n"
+    "  if (copy_flags.w > 0.5) {\n"
+    "    uv = (copy_mat * vec4(st - 0.5, 0.0, 1.0)).xy + 0.5;\n"
+    "  } else {\n"
+    "    if (copy_flags.x > 0.5) uv.x = 1.0 - uv.x;\n"
+    "    if (copy_flags.y > 0.5) uv.y = 1.0 - uv.y;\n"
+    "  }\n"
+    "  vec4 c = texture2D(tex, uv);\n"
+    "  gl_FragColor = copy_flags.z > 0.5 ? c.bgra : c;\n"
+    "}\n";
+
+bool SizeOk(const char* who, int width, int height) {
+  if (width > 0 && height > 0) return true;
+  KLOGE(LOG_MODULE_PIPE, "{}: illegal size {}x{}", who, width, height);
+  return false;
+}
+
+// Depth, stencil and blending off for a full-target copy, put back when it ends.
+class CopyStateScope {
+ public:
+  CopyStateScope()
+      : depth_(glIsEnabled(GL_DEPTH_TEST)), stencil_(glIsEnabled(GL_STENCIL_TEST)), blend_(glIsEnabled(GL_BLEND)) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_BLEND);
+  }
+  ~CopyStateScope() {
+    if (depth_) glEnable(GL_DEPTH_TEST);
+    if (stencil_) glEnable(GL_STENCIL_TEST);
+    if (blend_) glEnable(GL_BLEND);
+  }
+  CopyStateScope(const CopyStateScope&) = delete;
+  CopyStateScope& operator=(const CopyStateScope&) = delete;
+
+ private:
+  GLboolean depth_, stencil_, blend_;
+};
+
+}  // namespace
+
+std::shared_ptr<GLRenderTarget> KeloContext::QueryRtt(const std::string& name) const {
+  auto it = m_rtts.find(name);
+  return it == m_rtts.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<GLRenderTarget> KeloContext::SetRTTContext(int width, int height, int samples, bool multisampleEXT) {
+  if (!SizeOk("SetRTTContext", width, height)) return nullptr;
+  // A host render target under this name (output format 10) owns nothing to resize.
+  std::shared_ptr<GLRenderTarget> current = QueryRtt(kMainTarget);
+  if (current && dynamic_cast<GLRenderTargetOutter*>(current.get())) return current;
+  return CheckAndCreateRTT(kMainTarget, width, height, RTT_FLAG_DEPTH, samples, multisampleEXT, GL_RGBA8);
+}
+
+void KeloContext::SetPingPongContext(int width, int height) {
+  if (!SizeOk("SetPingPongContext", width, height)) return;
+  CheckAndCreateRTT(kPing, width, height, RTT_FLAG_DEPTH, 0, false, GL_RGBA8);
+  CheckAndCreateRTT(kPong, width, height, RTT_FLAG_DEPTH, 0, false, GL_RGBA8);
+}
+
+std::shared_ptr<GLRenderTarget> KeloContext::SetInternalInputContext(int width, int height) {
+  if (!SizeOk("SetInternalInputContext", width, height)) return nullptr;
+  return CheckAndCreateRTT(kInternalTarget, width, height, 0, 0, false, GL_RGBA8);
+}
+
+std::shared_ptr<GLRenderTarget> KeloContext::SetNV21Context(int width, int height) {
+  if (!SizeOk("SetNV21Context", width, height)) return nullptr;
+  return CheckAndCreateRTT(kNV21Target, (width + 3) / 4, height + (height + 1) / 2, RTT_FLAG_DEPTH, 0, false,
+                           GL_RGBA8);
+}
+
+void KeloContext::SetASYNCPipeLineContext(int width, int height, int count) {
+  static const std::string kSlots[2] = {"g_rtt_async_context_0", "g_rtt_async_context_1"};
+  if (count < 1 || !SizeOk("SetASYNCPipeLineContext", width, height)) return;
+  for (int i = 0; i < count; ++i) {
+    if (i < 2)
+      CheckAndCreateRTT(kSlots[i], width, height, 0, 0, false, GL_RGBA8);
+    else
+      CheckAndCreateRTT("g_rtt_async_context_" + std::to_string(i), width, height, 0, 0, false, GL_RGBA8);
+  }
+}
+
+void KeloContext::CopyTex(uint32_t texture, int external, int flips, int swap) {
+  static const mat_s kOff;
+  CopyTex(texture, external, flips, swap, kOff);
+}
+
+void KeloContext::CopyTex(uint32_t texture, int /*external*/, int flips, int swap, const mat_s& state) {
+  std::shared_ptr<GLTechnique>& tech = m_techniques[kCopyTechnique];
+  if (!tech) {
+    tech = std::make_shared<GLTechnique>();
+    tech->SetFragmentShader(kCopyFragment);
+  }
+  CopyStateScope scope;
+  const bool useMatrix = state.enabled != 0;
+  tech->SetTexture2D("tex", texture);
+  tech->SetUniform("copy_flags", glm::vec4(!useMatrix && (flips & 4) ? 1.f : 0.f,
+                                           !useMatrix && (flips & 8) ? 1.f : 0.f, swap ? 1.f : 0.f,
+                                           useMatrix ? 1.f : 0.f));
+  tech->SetUniform("copy_mat", state.matrix);
+  tech->DrawScreenQuad(true);
+}
+
+std::shared_ptr<TDetectorInputImage> KeloContext::GetTDetecInputImage() {
+  if (!m_tdetector_input) m_tdetector_input = std::make_shared<TDetectorInputImage>(TDetectorInputImage{});
+  return m_tdetector_input;
+}
+
+void KeloContext::create_bgra_buffer_pbo(int size) {
+  if (size <= 0) return;
+  if (m_bgra_pbos[0] != 0 && m_bgra_pbo_size == size) return;
+  if (m_bgra_pbos[0] != 0) glDeleteBuffers(2, m_bgra_pbos.data());
+  glGenBuffers(2, m_bgra_pbos.data());
+  for (uint32_t pbo : m_bgra_pbos) {
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, pbo);
+    glBufferData(GL_PIXEL_PACK_BUFFER, size, nullptr, GL_STREAM_READ);
+  }
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  m_bgra_pbo_size = size;
+  m_pbo_filled = false;
+}

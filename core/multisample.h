@@ -1,0 +1,9 @@
+// Multisampled drawing of the avatar paths: the frame is redirected into "g_rtt_ms" and
+// resolved back into the target that was current before.
+#pragma once
+
+// Binds "g_rtt_ms" at the working size with the requested sample count (lowered to the
+// device maximum), clears it and, with copy_previous, draws the previous target's image in.
+void RunMSAAPrepare(int width, int height, bool copy_previous, const float clear[4]);
+// Colour-only resolve into the target recorded by the prepare, which is bound again.
+void RunMSAABlit(int width, int height);

@@ -1,0 +1,11 @@
+// The working size every frame renders at, and the crop pass that zooms a rectangle of the
+// rendered frame up to the whole frame.
+#pragma once
+
+// Output image size and working size for a frame of width x height: the output resolution when
+// both its parts are positive, else the frame size, exchanged for an odd buffer-matrix turn.
+void UpdateWorkingSize(int width, int height);
+
+// The crop size for rectangle (x0, y0, x1, y1) on a W x H frame, kept within max_size on both
+// axes; false when the rectangle is empty or leaves the frame.
+bool CropTargetSize(const int* rect, int W, int H, int max_size, int& tw, int& th);
