@@ -6,6 +6,7 @@
 #include "core/gl_buffer.h"
 #include "core/gl_script_technique.h"
 #include "core/kelo_context.h"
+#include "modules/global/cpu_face_warp_seam.h"
 #include "modules/global/cpu_warp_params.h"
 #include "modules/global/stack_timer.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
@@ -113,22 +114,13 @@ void BuildGridVertexShader(std::string& out) {
 bool RunCpuWarp(std::vector<glm::vec2>& grid, float width, float height) {
   const FloatUniformMap* map = FindCpuWarpMap(g_context.m_image_filter.warp_uniforms_v2());
   if (!map) return false;
-  static FaceWarpInputs inputs;  // its value list keeps its capacity across frames
-  if (!ReadFaceWarpInputs(*map, width, height, inputs)) return false;
   const std::vector<float> landmarks =
       VkAIWrapper::Instance().FaceProcessorGet(g_context.m_current_face, "landmarks_flipy", true, true);
   if (landmarks.empty()) return false;
-  if (landmarks.size() < LandmarkFloatsNeeded(inputs.type)) {
-    KLOGE(LOG_MODULE_KELO_GLOBAL, "cpu face warp: {} landmark values, type {} needs {}", landmarks.size(),
-          inputs.type, LandmarkFloatsNeeded(inputs.type));
-    return false;
-  }
-  FaceWarpProgramme programme = GetFaceWarpProgramme();
-  if (!programme) {
-    KLOGW(LOG_MODULE_KELO_GLOBAL, "cpu face warp: no programme installed");
-    return false;
-  }
-  return programme(inputs, landmarks, grid);
+  int type = 0;
+  if (!CpuWarpType(*map, type)) return false;
+  return RunCpuFaceWarp(grid, kSide - 1, landmarks.data(), int(landmarks.size() / 2), type, *map, int(width),
+                        int(height));
 }
 
 bool DrawWarpGrid(GLTechnique& t, float width, float height, std::string& vertexShader) {
