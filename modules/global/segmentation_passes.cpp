@@ -140,7 +140,7 @@ uint32_t WarpMaskInto(const std::vector<std::string>& targets, int& index, uint3
 
 using namespace kelo::segmentation;
 
-void DoBackSegment_GreenScreen(int, std::string warpVertexShader, glm::vec4 ar_mat, int vertexCount,
+void DoBackSegment_GreenScreen(int, const std::string& warpVertexShader, glm::vec4 ar_mat, int vertexCount,
                                int triangleCount, bool screenQuad) {
   KeloContext& c = g_context;
   BgSegFilterState& bg = c.m_bg_seg_filter;

@@ -30,7 +30,7 @@ uint32_t MaskSource(const std::vector<std::string>& targets, int index, uint32_t
 
 }  // namespace kelo::segmentation
 
-void DoBackSegment_GreenScreen(int, std::string warpVertexShader, glm::vec4 ar_mat, int vertexCount,
+void DoBackSegment_GreenScreen(int, const std::string& warpVertexShader, glm::vec4 ar_mat, int vertexCount,
                                int triangleCount, bool screenQuad);
 uint32_t BgSegmentWarpMask(int width, int height, const std::string& warpVertexShader,
                            const std::string& warpFragmentShader, glm::vec4 ar_mat, int vertexCount,
