@@ -58,6 +58,11 @@ struct BgSegFilterState {
   std::vector<std::string> rtts{"bg_warp_rtt1", "bg_warp_rtt2"};
   int rtt_index = 0;
   bool mask_ready = false;
+  uint32_t mask_tex = 0;  // the background mask as the item hands it in
+
+  // strength[0] is the first insert form's switch, strength[1] the second's; shaders[] are the
+  // mask warp and composition fragment shaders, then the blur and erode vertex/fragment pairs.
+  enum Shader { kWarpFS, kVisualizeFS, kBlurVS, kBlurFS, kErodeVS, kErodeFS };
 };
 
 struct GreenScreenFilterState {
@@ -67,7 +72,8 @@ struct GreenScreenFilterState {
   int mode = 0;
   std::vector<std::string> rtts{"green_warp_rtt1", "green_warp_rtt2"};
   int rtt_index = 0;
-  bool mask_ready = false;
+  bool mask_ready = false;  // a warped green mask exists
+  uint32_t mask_tex = 0;    // the green-screen mask as handed in; strength[1], [2]: forms two and three
 };
 
 struct SkinSegState {
@@ -75,16 +81,34 @@ struct SkinSegState {
   std::vector<std::string> rtts{"sg_warp_rtt1", "sg_warp_rtt2"};
   int rtt_index = 0;
   int counters[4] = {0, 0, 0, 0};
+  // The skin mask the beauty controller hands in for the warp.
+  uint32_t mask_tex = 0;
+  int mask_width = 0;
+  int mask_height = 0;
 };
 
 // Shader snippets and uniforms that items add to the input image pass each frame.
 struct ImageFilterState {
   using UniformMap = std::map<std::string, DukValue>;
+  using FloatUniformMap = std::map<std::string, std::vector<float>>;
   std::string snippets[5];
   std::vector<UniformMap> uniforms[4];
   int inserted_count = 0;
   std::vector<UniformMap> inserted;
   std::string extra[2];
+  std::vector<FloatUniformMap> uniforms_v2[2];
+
+  // snippets[]: filter ids, colour code, warp code, the one warp call, the colour calls.
+  std::string& ids() { return snippets[0]; }
+  std::string& color_code() { return snippets[1]; }
+  std::string& warp_code() { return snippets[2]; }
+  std::string& warp_call() { return snippets[3]; }
+  std::string& color_calls() { return snippets[4]; }
+  // Uniform maps of colour and warp inserts: script values, then float lists.
+  std::vector<UniformMap>& color_uniforms() { return uniforms[0]; }
+  std::vector<UniformMap>& warp_uniforms() { return uniforms[1]; }
+  std::vector<FloatUniformMap>& color_uniforms_v2() { return uniforms_v2[0]; }
+  std::vector<FloatUniformMap>& warp_uniforms_v2() { return uniforms_v2[1]; }
 };
 
 class KeloContext {
@@ -270,6 +294,14 @@ class KeloContext {
   std::array<int, 2> m_ar_size{};
   bool m_texid_raw_input_is_external = false;
   double m_enable_vwarp = 0.0;
+  // A mask texture the beauty controller leaves for the next input image pass only.
+  bool m_has_pending_mask_tex = false;
+  uint32_t m_pending_mask_tex = 0;
+  // Segmentation masks follow the face-shape warp; with faces, compose on the last face only.
+  bool m_mask_warp_enabled = true;
+  bool m_compose_after_last_face = false;
+  // Set for frames of vkRender and the bundle path; cleared at the end of a vkRender frame.
+  bool m_full_path = false;
   bool m_item_native_impl = false;
   int m_current_face = 0;
   bool m_facewarp_done = false;

@@ -19,7 +19,3 @@ void bindingBeautifyToJS(DukValue::jscontext&) {}           // image beautify
 void controller_module_init(void*) {}                       // avatar controller
 void BindingAnimatorToJS(DukValue::jscontext&) {}           // animator bindings
 void BindingFaceEditorToJS(DukValue::jscontext&) {}         // face editor functions
-
-// Render passes: the billboard draws. Until they exist a script gets undefined.
-int RenderBillBoard(DukValue::jscontext) { return 0; }
-int RenderBillBoardV2(DukValue::jscontext) { return 0; }

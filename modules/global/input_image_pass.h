@@ -1,0 +1,21 @@
+// The input image pass: draws the frame's input texture into the bound framebuffer through the
+// caller's shader_main, the image-filter snippets the items inserted since the last pass, the
+// output orientation and colour order, and the face-shape warp; then empties the filter state.
+#pragma once
+
+#include <string>
+
+#include "script/duk_value.h"
+
+// last > 0: the output draw (oriented, colour order applied); mode 1: compose the background
+// segmentation of the current target first and draw from it. Returns the draw's success.
+int RenderInputImage(const std::string& shader, DukValue uniforms, DukValue face, float width, float height,
+                     float thinning, int last, int mode);
+
+namespace kelo {
+
+// The text whose digest names the pass's technique for the current filter state.
+void BuildInputImageTechniqueKey(std::string& key, const std::string& shader, bool external, bool bgra, bool last,
+                                 bool vwarp);
+
+}  // namespace kelo

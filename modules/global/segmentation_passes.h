@@ -1,0 +1,45 @@
+// Background and green-screen segmentation passes run inside the input image pass: the masks
+// follow the frame's face-shape warp (screen quad or warp grid), the background mask is eroded,
+// blurred and composed through the item's shaders, and the composition is drawn back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+class GLTechnique;
+
+namespace kelo::segmentation {
+
+extern const char kMaskWarpFragmentShader[];  // samples tex_segmentation at the warped coordinate
+
+// The technique cached under name + the sources (so another item's shaders get their own),
+// built from the two sources when missing.
+GLTechnique& TechniqueFor(const char* name, const std::string& vertexShader, const std::string& fragmentShader);
+
+// Warps source into targets[index] of a ping-pong pair (width x height) on the screen quad or
+// the warp grid, then flips index; returns the target's texture. Used by every mask warp.
+uint32_t WarpMaskInto(const std::vector<std::string>& targets, int& index, uint32_t source, int width, int height,
+                      const std::string& warpVertexShader, const std::string& fragmentShader, const glm::vec4& ar_mat,
+                      int vertexCount, int triangleCount, bool screenQuad, const char* quadTechnique);
+
+// Mask source of a warp: the handed-in mask, or for a later face the other target of the pair.
+uint32_t MaskSource(const std::vector<std::string>& targets, int index, uint32_t handedIn);
+
+}  // namespace kelo::segmentation
+
+void DoBackSegment_GreenScreen(int, const std::string& warpVertexShader, glm::vec4 ar_mat, int vertexCount,
+                               int triangleCount, bool screenQuad);
+uint32_t BgSegmentWarpMask(int width, int height, const std::string& warpVertexShader,
+                           const std::string& warpFragmentShader, glm::vec4 ar_mat, int vertexCount,
+                           int triangleCount, bool screenQuad);
+uint32_t GreenWarpMask(int width, int height, const std::string& warpVertexShader, glm::vec4 ar_mat,
+                       int vertexCount, int triangleCount, bool screenQuad);
+uint32_t BgSegmentDealMask(int width, int height, const std::string& blurVertexShader,
+                           const std::string& blurFragmentShader, const std::string& erodeVertexShader,
+                           const std::string& erodeFragmentShader);
+uint32_t CombineSegment(int width, int height, std::string& visualizeFragmentShader, glm::vec4 ar_mat,
+                        uint32_t maskTexture);
+void DrawBackSegment(uint32_t texture);
