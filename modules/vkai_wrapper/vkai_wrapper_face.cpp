@@ -77,7 +77,10 @@ std::vector<float> VkAIWrapper::FaceProcessorGet(int face, const std::string& na
                                                                                              : name;
   VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
   int n = 0;
-  if (key == "landmarks_origin") return Copy(VKAI_FaceProcessorGetLandmarksFromResult(r, face, &n), n & ~1);
+  if (key == "landmarks_origin") {
+    const float* p = VKAI_FaceProcessorGetLandmarksFromResult(r, face, &n);
+    return Copy(p, n & ~1);
+  }
   if (key == "landmarks" || key == "landmarks_flipy" || key == "dense_landmarks" ||
       key == "dense_landmarks_flipy") {
     const bool dense = key.rfind("dense", 0) == 0;
