@@ -1,6 +1,7 @@
 // Exported item lifecycle, device loss and binding functions.
 #include "core/api_guard.h"
 #include "core/kelo_c_api.h"
+#include "modules/vkai_wrapper/vkai_wrapper.h"
 
 using kelo::LockedApiCall;
 
@@ -48,6 +49,13 @@ KELO_API void vkReleaseGLResourcesSafe(void) {
   });
 }
 
+KELO_API void vkOnCameraChange(void) {
+  LockedApiCall("vkOnCameraChange", [] {
+    VkAIWrapper::Instance().OnCameraChange();
+    KLOGD(LOG_MODULE_PIPE, "vkOnCameraChange called");
+  });
+}
+
 KELO_API int vkBindItems(int target, int* items, int count) {
   return LockedApiCall("vkBindItems", 0, [&] {
     KLOGD(LOG_MODULE_PIPE, "vkBindItems called");
@@ -69,6 +77,14 @@ KELO_API int vkUnbindAllItems(int target) {
   });
 }
 
+// The contract handles are not read: the context binds the accepted items alone.
+KELO_API int vkAvatarBindItems(int avatar, int* items, int count, int* /*contracts*/, int /*contract_count*/) {
+  return LockedApiCall("vkAvatarBindItems", 0, [&] {
+    KLOGD(LOG_MODULE_PIPE, "vkAvatarBindItems called");
+    return g_context.AvatarBindItems(avatar, items, count);
+  });
+}
+
 KELO_API int vkAvatarUnbindItems(int avatar, int* items, int count) {
   return LockedApiCall("vkAvatarUnbindItems", 0, [&] {
     KLOGD(LOG_MODULE_PIPE, "vkAvatarUnbindItems called");
@@ -85,3 +101,6 @@ KELO_API int vkSetUseMultiBuffer(int enable, int copy) {
 }
 
 }  // extern "C"
+
+// Accepted for compatibility; the data is not read.
+KELO_API void vkLoadExtendedARData(char* /*data*/, int /*size*/) {}

@@ -70,7 +70,11 @@ KELO_API void vkReleaseGLResourcesSafe(void);
 KELO_API int vkBindItems(int target, int* items, int count);
 KELO_API int vkUnbindItems(int target, int* items, int count);
 KELO_API int vkUnbindAllItems(int target);
+/* Items bound to an avatar item; the contract handles are accepted and not read. */
+KELO_API int vkAvatarBindItems(int avatar, int* items, int count, int* contracts, int contract_count);
 KELO_API int vkAvatarUnbindItems(int avatar, int* items, int count);
+/* Restarts face and body tracking after the host switched cameras. */
+KELO_API void vkOnCameraChange(void);
 
 /* Frame copies for asynchronous inference: enable, and deep-copy frames into three slots. */
 KELO_API int vkSetUseMultiBuffer(int enable, int copy);
@@ -94,6 +98,9 @@ KELO_API int vkDeleteTexForItem(int item, const char* name);
 
 #ifdef __cplusplus
 }
+
+/* Does nothing; kept with its C++ symbol for hosts that call it. */
+KELO_API void vkLoadExtendedARData(char* data, int size);
 #endif
 
 #ifdef __cplusplus

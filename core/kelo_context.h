@@ -179,7 +179,9 @@ class KeloContext {
   int GetAlignedMode() const;
   float GetTrackingFOV();
   float GetFocalLength();
+  // The AI wrapper's face identifier bit and current face count (kelo_context_faces.cpp).
   int GetFaceIdentifier(int i);
+  int GetIsTrackDataValid();
 
   // Item scenes and bundles. ParseScene builds the item's scene.json into entities; a malformed
   // document is logged and builds nothing. Deactivation stops at the first handle that never

@@ -25,6 +25,3 @@ float KeloContext::GetTrackingFOV() {
 }
 
 float KeloContext::GetFocalLength() { return kelo::TrackingCameraSeam().focal_length; }
-
-// No face is tracked while the AI wrapper is not there.
-int KeloContext::GetFaceIdentifier(int) { return 0; }

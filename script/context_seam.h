@@ -1,5 +1,5 @@
 // Context members the script host reads whose owners are not built yet: the aligned mode and the
-// AI wrapper's tracking camera and face identifiers. Each definition in context_seam.cpp goes
+// AI wrapper's tracking camera. Each definition in context_seam.cpp goes
 // when its owner lands.
 #pragma once
 

@@ -75,6 +75,8 @@ VZ_FACE_LIST(GetExpressionFromResult, float, expression)
 VZ_FACE_LIST(GetTongueExpressionFromResult, float, tongue)
 VZ_FACE_LIST(GetEyeRotationFromResult, float, eye_rotation)
 VZ_FACE_LIST(GetArMeshVerticesFromResult, float, armesh)
+VZ_FACE_LIST(GetLandmarks3DFromResult, float, landmarks_3d)
+VZ_FACE_LIST(GetPupilPosFromResult, float, pupil_pos)
 VZ_FACE_LIST(GetFaceExpressionTypesFromResult, int, expression_types)
 VZ_FACE_LIST(GetFaceEmotionTypeFromResult, int, emotion_types)
 #undef VZ_FACE_LIST

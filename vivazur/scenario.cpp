@@ -111,6 +111,8 @@ Face ParseFace(const json& j) {
   f.tongue = Numbers<float>(j, "tongue");
   f.eye_rotation = Numbers<float>(j, "eye_rotation");
   f.armesh = Numbers<float>(j, "armesh");
+  f.landmarks_3d = Numbers<float>(j, "landmarks_3d");
+  f.pupil_pos = Numbers<float>(j, "pupil_pos");
   f.expression_types = Numbers<int>(j, "expression_types");
   f.emotion_types = Numbers<int>(j, "emotion_types");
   Fixed(j, "mirello_matrix", f.mirello_matrix);

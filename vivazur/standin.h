@@ -39,6 +39,7 @@ struct Face {
   float rotation[4] = {0, 0, 0, 1};
   float translation[3] = {0, 0, 0};
   std::vector<float> expression, tongue, eye_rotation, armesh;
+  std::vector<float> landmarks_3d, pupil_pos;
   std::vector<int> expression_types, emotion_types;
   float mirello_matrix[6] = {1, 0, 0, 1, 0, 0};
   Image mirello;

@@ -129,6 +129,17 @@ class VkAIWrapper {
   DukValue GetFaceProcessorMirelloInfo(DukValue::jscontext ctx);
   int IsSamePersonByHumanMaskAndFaceRect(int face);
 
+  // ---- Results for the C API queries (vkai_wrapper_queries.cpp) ----
+  // The face-processor result of the current slot, null without a valid one.
+  VKAI_FaceProcessorResult* FaceProcessorGetResult();
+  // The identifier bit of a face: with one face at most, 1 while a face is tracked; otherwise
+  // 1 << the slot its track id holds, 0 without one.
+  int GetFaceIdentifier(int face);
+  // One value of a human or a hand chosen by its AIParams code; the element count written, 0 when
+  // there is no such human or hand, no such code, or count is too small for the value.
+  int GetHumanInfo(int index, int code, void* out, int count, bool rotated);
+  int GetHandInfo(int index, int code, void* out, int count, bool rotated);
+
   // ---- Face masks and textures ----
   const float* FaceProcessorGetResultHairMask(std::vector<float>& out, int face, int* width, int* height);
   const float* FaceProcessorGetResultHeadMask(std::vector<float>& out, int face, int* width, int* height);

@@ -13,6 +13,29 @@ using namespace kelo::ai;
 
 namespace {
 
+const std::string kRotation = "rotation", kTranslation = "translation", kExpression = "expression",
+                  kTongue = "tongue_expression";
+
+// Keys FaceProcessorGet answers, with the element count GetFaceInfo requires (0: as reported).
+constexpr std::pair<const char*, int> kFaceKeys[] = {
+    {"expression", 46}, {"expression_aligned", 46}, {"expression_for_eyerot", 46}, {"rotation", 4},
+    {"rotation_aligned", 4}, {"translation", 3}, {"translation_aligned", 3}, {"tongue", 10},
+    {"tongue_expression", 0}, {"landmarks", 0}, {"landmarks_flipy", 0}, {"dense_landmarks", 0},
+    {"dense_landmarks_flipy", 0}, {"landmarks_origin", 0}, {"landmarks_ar", 0}, {"pupil_pos", 0},
+    {"eye_quat", 0}, {"armesh_vertices", 0}, {"rect", 4}};
+
+bool KnownFaceKey(const std::string& key) {
+  for (const auto& [name, n] : kFaceKeys)
+    if (key == name) return true;
+  return false;
+}
+
+int FaceKeyElements(const std::string& key) {
+  for (const auto& [name, n] : kFaceKeys)
+    if (key == name) return n;
+  return 0;
+}
+
 constexpr int kLeftRight[18] = {0, 1, 2, 4, 3, 5, 7, 6, 8, 9, 10, 11, 12, 13, 14, 16, 15, 17};
 
 template <typename T>
@@ -42,11 +65,22 @@ float VkAIWrapper::FaceProcessorGetConfidenceScore(int index) {
 int VkAIWrapper::FaceProcessorGetResultFaceOcclusion(int) { return -1; }
 
 // Named face values. "landmarks_flipy" is in output space with the y axis flipped; the dense
-// sets answer when more points are asked for than the 75 landmarks hold.
-std::vector<float> VkAIWrapper::FaceProcessorGet(int face, const std::string& key, bool /*converted*/, bool) {
+// sets answer when more points are asked for than the 75 landmarks hold. "landmarks_origin"
+// is the library's landmarks untouched; the "_aligned" keys and "expression_for_eyerot" read
+// the same values as their base keys.
+std::vector<float> VkAIWrapper::FaceProcessorGet(int face, const std::string& name, bool /*converted*/, bool) {
   if (!FaceExists(face)) return {};
+  const std::string& key = name == "rotation_aligned"      ? kRotation
+                           : name == "translation_aligned" ? kTranslation
+                           : name == "expression_aligned" || name == "expression_for_eyerot" ? kExpression
+                           : name == "tongue"                                                ? kTongue
+                                                                                             : name;
   VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
   int n = 0;
+  if (key == "landmarks_origin") {
+    const float* p = VKAI_FaceProcessorGetLandmarksFromResult(r, face, &n);
+    return Copy(p, n & ~1);
+  }
   if (key == "landmarks" || key == "landmarks_flipy" || key == "dense_landmarks" ||
       key == "dense_landmarks_flipy") {
     const bool dense = key.rfind("dense", 0) == 0;
@@ -61,28 +95,29 @@ std::vector<float> VkAIWrapper::FaceProcessorGet(int face, const std::string& ke
     }
     return out;
   }
-  if (key == "rotation") return Copy(VKAI_FaceProcessorGetRotationFromResult(r, face), 4);
-  if (key == "translation") return Copy(VKAI_FaceProcessorGetTranslationFromResult(r, face), 3);
-  if (key == "expression") {
-    const float* p = VKAI_FaceProcessorGetExpressionFromResult(r, face, &n);
-    return Copy(p, n);
-  }
-  if (key == "tongue_expression") {
-    const float* p = VKAI_FaceProcessorGetTongueExpressionFromResult(r, face, &n);
-    return Copy(p, n);
-  }
-  if (key == "eye_quat") {
-    const float* p = VKAI_FaceProcessorGetEyeRotationFromResult(r, face, &n);
-    return Copy(p, n);
-  }
-  if (key == "armesh_vertices") {
-    const float* p = VKAI_FaceProcessorGetArMeshVerticesFromResult(r, face, &n);
-    return Copy(p, n);
+  if (key == kRotation) return Copy(VKAI_FaceProcessorGetRotationFromResult(r, face), 4);
+  if (key == kTranslation) return Copy(VKAI_FaceProcessorGetTranslationFromResult(r, face), 3);
+  using ListGetter = const float* (*)(const VKAI_FaceProcessorResult*, int, int*);
+  static const std::pair<const char*, ListGetter> kLists[] = {
+      {"expression", VKAI_FaceProcessorGetExpressionFromResult},
+      {"tongue_expression", VKAI_FaceProcessorGetTongueExpressionFromResult},
+      {"eye_quat", VKAI_FaceProcessorGetEyeRotationFromResult},
+      {"armesh_vertices", VKAI_FaceProcessorGetArMeshVerticesFromResult},
+      {"landmarks_ar", VKAI_FaceProcessorGetLandmarks3DFromResult},
+      {"pupil_pos", VKAI_FaceProcessorGetPupilPosFromResult},
+  };
+  for (const auto& [list, get] : kLists) {
+    if (key == list) {
+      const float* p = get(r, face, &n);
+      return Copy(p, n);
+    }
   }
   if (key == "rect") return Copy(VKAI_FaceProcessorGetRectFromResult(r, face), 4);
   return {};
 }
 
+// 1 when the value was written. Keys of a fixed element count refuse a smaller count; the
+// landmark keys copy as many floats as there is room for.
 int VkAIWrapper::GetFaceInfo(int faceIndex, const std::string& key, void* out, int count, bool converted) {
   if (!out || count <= 0 || !FaceExists(faceIndex)) return 0;
   if (key == "armesh_vertex_num") {
@@ -91,13 +126,24 @@ int VkAIWrapper::GetFaceInfo(int faceIndex, const std::string& key, void* out, i
     *static_cast<int32_t*>(out) = n / 3;
     return 1;
   }
+  if (!KnownFaceKey(key)) {
+    KLOGE(LOG_MODULE_KELO_VKAI, "Not supported face info: {}", key);
+    return 0;
+  }
+  const int required = FaceKeyElements(key);
+  if (count < required) {
+    KLOGE(LOG_MODULE_KELO_VKAI, "Not enough container size:{} require:{}", count, required);
+    return 0;
+  }
   std::string source = key;
   if (key == "landmarks_flipy" && count > 150) source = "dense_landmarks_flipy";
   std::vector<float> values = FaceProcessorGet(faceIndex, source, converted, true);
   if (values.empty() && source != key) values = FaceProcessorGet(faceIndex, key, converted, true);
-  const int n = std::min(count, int(values.size()));
+  if (values.empty()) return 0;
+  const int room = required > 0 ? required : count;
+  const int n = std::min(room, int(values.size()));
   std::memcpy(out, values.data(), size_t(n) * sizeof(float));
-  return n;
+  return 1;
 }
 
 DukValue VkAIWrapper::GetFaceLandmarksResult(DukValue::jscontext ctx) {

@@ -164,6 +164,11 @@ VKAI_API const float* VKAI_FaceProcessorGetTongueExpressionFromResult(const VKAI
                                                                       int index, int* count);
 VKAI_API const float* VKAI_FaceProcessorGetEyeRotationFromResult(const VKAI_FaceProcessorResult* result,
                                                                  int index, int* count);
+// 3-D landmarks (x, y, z each) and the pupil positions of a face.
+VKAI_API const float* VKAI_FaceProcessorGetLandmarks3DFromResult(const VKAI_FaceProcessorResult* result,
+                                                                 int index, int* count);
+VKAI_API const float* VKAI_FaceProcessorGetPupilPosFromResult(const VKAI_FaceProcessorResult* result, int index,
+                                                              int* count);
 VKAI_API const float* VKAI_FaceProcessorGetArMeshVerticesFromResult(const VKAI_FaceProcessorResult* result,
                                                                     int index, int* count);
 VKAI_API const int* VKAI_FaceProcessorGetFaceExpressionTypesFromResult(const VKAI_FaceProcessorResult* result,
