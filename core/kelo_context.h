@@ -302,8 +302,6 @@ class KeloContext {
   // Segmentation masks follow the face-shape warp; with faces, compose on the last face only.
   bool m_mask_warp_enabled = true;
   bool m_compose_after_last_face = false;
-  // Set for frames of vkRender and the bundle path; cleared at the end of a vkRender frame.
-  bool m_full_path = false;
   bool m_item_native_impl = false;
   int m_current_face = 0;
   bool m_facewarp_done = false;

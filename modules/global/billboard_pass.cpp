@@ -6,6 +6,7 @@
 #include "core/mesh/ar_mesh.h"
 #include "modules/global/billboard_quad.h"
 #include "modules/global/blendshape_script_args.h"
+#include "modules/global/vantelisk_functions.h"
 #include "script/dukglue/types.h"
 #include "utils/hmath.h"
 #include "utils/log.h"
@@ -144,7 +145,7 @@ int RenderBillBoard(DukValue::jscontext jsctx) {
 
   const bool named = name.size() >= 3;
   float flipX = 1.0f;
-  if (c.m_full_path) {
+  if (g_projection_flip_y) {
     if (named && (Has(name, "_fc") || Has(name, "_fg") || Has(name, "_bg")))
       fullScreen = 1;
     else
@@ -193,13 +194,13 @@ int RenderBillBoard(DukValue::jscontext jsctx) {
     kx = f * Ah / Aw;
   else
     ky = f * Aw / Ah;
-  if (c.m_full_path) ky = -ky;
+  if (g_projection_flip_y) ky = -ky;
   const float F = c.m_proj_far, N = c.m_proj_near;
   float pm[16] = {m[0] * kx, m[1] * ky, 0, 0, m[2] * kx, m[3] * ky, 0, 0, 0, 0, (F + N) / (F - N), 1,
                   0, 0, -2 * F * N / (F - N), 0};
 
   bool screenSpace = false;
-  if (c.m_full_path && named) {
+  if (g_projection_flip_y && named) {
     if (Has(name, "_fc")) {
       const float z = name.size() >= 5 && Has(name, "_fcbg") ? 0.9999f : 0.01f;
       for (int k = 0; k < 6; ++k) {

@@ -6,7 +6,7 @@
 #include "core/gl_buffer.h"
 #include "core/gl_script_technique.h"
 #include "core/kelo_context.h"
-#include "modules/global/cpu_face_warp_seam.h"
+#include "modules/global/face_warp/run_cpu_face_warp.h"
 #include "modules/global/cpu_warp_params.h"
 #include "modules/global/stack_timer.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"

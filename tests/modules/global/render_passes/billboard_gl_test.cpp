@@ -160,7 +160,7 @@ TEST_F(Billboard, ScriptArraysAreCheckedBeforeAnyUploadOrDraw) {
 }
 
 TEST_F(Billboard, FullPathBoardsMarkedForTheScreenCoverTheTarget) {
-  g_context.m_full_path = true;
+  g_projection_flip_y = true;
   EXPECT_EQ(RunOnModules("return Vantelisk.RenderBillboard(TEX, {name:'layer_fc', base_vertex:-1},"
                          " {x0:-0.2, y0:-0.3, dx:0.5, dy:0.7, u0:0, v0:0, du:1, dv:1}, undefined, undefined, 0, FACE);"),
             "1");

@@ -9,6 +9,7 @@
 #include "core/gl_state.h"
 #include "core/gl_technique.h"
 #include "core/kelo_context.h"
+#include "modules/global/vantelisk_functions.h"
 #include "modules/global/image_filter_state.h"
 #include "support/gl_test.h"
 #include "tests/core/gl_flags.h"
@@ -75,7 +76,7 @@ class RenderPassFixture : public Base {
     c.m_enable_vwarp = 0.0;
     c.m_current_face = 0;
     c.m_frame_ai_type = 0;
-    c.m_full_path = false;
+    g_projection_flip_y = false;
     c.m_mask_warp_enabled = true;
     c.m_compose_after_last_face = false;
     c.m_has_pending_mask_tex = false;
