@@ -101,6 +101,44 @@ void BindAndClear(GLRenderTarget& target) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
+// The two blur draws write only their lower-left region (the rest stays the clear colour, which
+// the shader would write there too), so they are scissored to it: the rasteriser then runs the
+// taps over scale x scale of the frame, not all of it. The caller's scissor is kept and
+// intersected.
+class RegionScissor {
+ public:
+  RegionScissor(int width, int height, const glm::vec2& stMax) {
+    enabled_ = glIsEnabled(GL_SCISSOR_TEST);
+    glGetIntegerv(GL_SCISSOR_BOX, box_);
+    int x1 = std::min(width, static_cast<int>(std::ceil(stMax.x * width)));
+    int y1 = std::min(height, static_cast<int>(std::ceil(stMax.y * height)));
+    int x0 = 0, y0 = 0;
+    if (enabled_) {
+      x0 = std::max(x0, box_[0]);
+      y0 = std::max(y0, box_[1]);
+      x1 = std::min(x1, box_[0] + box_[2]);
+      y1 = std::min(y1, box_[1] + box_[3]);
+    }
+    region_[0] = x0;
+    region_[1] = y0;
+    region_[2] = std::max(0, x1 - x0);
+    region_[3] = std::max(0, y1 - y0);
+  }
+  void Begin() const {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(region_[0], region_[1], region_[2], region_[3]);
+  }
+  void End() const {
+    glScissor(box_[0], box_[1], box_[2], box_[3]);
+    if (!enabled_) glDisable(GL_SCISSOR_TEST);
+  }
+
+ private:
+  GLboolean enabled_ = GL_FALSE;
+  GLint box_[4] = {0, 0, 0, 0};
+  GLint region_[4] = {0, 0, 0, 0};
+};
+
 bool IsOwnScratch(const GLRenderTarget& target) {
   return target.name == kHorizontalTarget || target.name == kVerticalTarget || target.name == kInputTarget;
 }
@@ -121,17 +159,25 @@ struct Keys {
   }
 };
 
-}  // namespace
+struct Kernel {
+  float ksize, scale;
+};
 
-std::vector<float> GaussianBlurLevel2KsizeScale(float level, int width, int height) {
+Kernel KernelFor(float level, int width, int height) {
   const auto m = static_cast<float>(std::min(width, height));
   if (!(m > 0.f)) return {0.f, 1.f};
   // Above m / (m - 100) the scale would reach zero and the pass would divide by it.
   const float clamped = std::isnan(level) ? 0.f : std::clamp(level, 0.f, 1.f);
   const float s = m - (m - 100.f) * clamped;
   const auto ksize = static_cast<float>(static_cast<double>(clamped) * (s * 0.4));
-  const float scale = std::min(1.f, s / m);
-  return {ksize, scale};
+  return {ksize, std::min(1.f, s / m)};
+}
+
+}  // namespace
+
+std::vector<float> GaussianBlurLevel2KsizeScale(float level, int width, int height) {
+  const Kernel kernel = KernelFor(level, width, height);
+  return {kernel.ksize, kernel.scale};
 }
 
 int GaussianBlurDo(float level) {
@@ -154,9 +200,10 @@ int GaussianBlurDo(float level) {
   const uint32_t source = GLState::GetCurRttTex();
   // The scratch targets follow the target being blurred, whose size the taps are computed for;
   // the live frame targets are left as they are.
-  auto horizontalTarget = g_context.CheckAndCreateRTT(kHorizontalTarget, width, height, 0, 0, false, GL_RGBA8);
-  auto verticalTarget = g_context.CheckAndCreateRTT(kVerticalTarget, width, height, 0, 0, false, GL_RGBA8);
-  auto inputTarget = g_context.CheckAndCreateRTT(kInputTarget, width, height, 0, 0, false, GL_RGBA8);
+  static const std::string horizontalName(kHorizontalTarget), verticalName(kVerticalTarget), inputName(kInputTarget);
+  auto horizontalTarget = g_context.CheckAndCreateRTT(horizontalName, width, height, 0, 0, false, GL_RGBA8);
+  auto verticalTarget = g_context.CheckAndCreateRTT(verticalName, width, height, 0, 0, false, GL_RGBA8);
+  auto inputTarget = g_context.CheckAndCreateRTT(inputName, width, height, 0, 0, false, GL_RGBA8);
 
   inputTarget->bind();
   CopyTexture(source);
@@ -165,8 +212,7 @@ int GaussianBlurDo(float level) {
   glClearColor(0.f, 0.f, 0.f, 0.f);
   glClearDepth(1.0);
 
-  const std::vector<float> params = GaussianBlurLevel2KsizeScale(clamped, width, height);
-  const float ksize = params[0], scale = params[1];
+  const auto [ksize, scale] = KernelFor(clamped, width, height);
   static Keys keys;
   keys.Build(ksize, scale, width, height);
   auto& table = g_context.m_techniques;
@@ -183,17 +229,23 @@ int GaussianBlurDo(float level) {
   GLTechnique& vertical = *verticalEntry->second;
   const glm::vec2 stMax(static_cast<float>(scale + 1.0 / width), static_cast<float>(scale + 1.0 / height));
 
+  const RegionScissor region(width, height, stMax);
+
   BindAndClear(*horizontalTarget);
   horizontal.SetTexture2D("tex", source);
   horizontal.SetUniform("st_max", stMax);
   horizontal.SetUniform("scale_inv", 1.f / scale);
+  region.Begin();
   horizontal.DrawScreenQuad(true);
+  region.End();
 
   BindAndClear(*verticalTarget);
   vertical.SetTexture2D("tex", horizontalTarget->getTex());
   vertical.SetUniform("st_max", stMax);
   vertical.SetUniform("scale", scale);
+  region.Begin();
   vertical.DrawScreenQuad(true);
+  region.End();
 
   GLTechnique& composite = Technique(keys.composite, kComposite);
   BindAndClear(*target);
