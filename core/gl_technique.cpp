@@ -134,6 +134,8 @@ void GLTechniqueBase::SetFragmentShader(const std::string& text) {
 void GLTechniqueBase::SetVarying(const std::string& text) {
   if (program != 0) return;
   std::string decl = StrTool::Tokenize(text);
+  // A technique whose build failed comes back here every draw: declare each varying once.
+  if (std::find(varyingDecls_.begin(), varyingDecls_.end(), decl) != varyingDecls_.end()) return;
   varyingsGLES3 += "layout(location = 0) in " + decl + ";\n";
   varyings += "varying " + decl + ";\n";
   varyingDecls_.push_back(decl);

@@ -398,6 +398,8 @@ class KeloContext {
   bool m_restart_clock = true;
   bool m_makeup_cover = true;
   int m_face_detect_mode = 1;
+  // The beauty filter's previous skin mask for temporal smoothing; 0 for none.
+  int m_texid_skin_mask_last = 0;
 
   // The library's own GL context, sharing the host's (kelo_context_glcontext.cpp).
   bool InitGLContext(void* shared);

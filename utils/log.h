@@ -69,14 +69,18 @@ class Log {
 
 }  // namespace kelo
 
-// One log statement: nothing is evaluated or formatted when the module bit is clear;
-// the logger drops it before formatting when the level is below the logger's.
-#define KELO_LOG(module, lvl, ...)                                                           \
-  do {                                                                                       \
-    ::kelo::Log* kelo_log_ = ::kelo::Log::Instance();                                        \
-    if (::kelo::Log::m_log_modules & static_cast<uint64_t>(module))                         \
-      kelo_log_->Raw()->log(::spdlog::source_loc{__FILE__, __LINE__, SPDLOG_FUNCTION},       \
-                            static_cast<::spdlog::level::level_enum>(lvl), __VA_ARGS__);     \
+// One log statement: its arguments are neither evaluated nor formatted when the module bit is
+// clear or the level is below the logger's.
+#define KELO_LOG(module, lvl, ...)                                                              \
+  do {                                                                                          \
+    ::kelo::Log* kelo_log_ = ::kelo::Log::Instance();                                           \
+    if (::kelo::Log::m_log_modules & static_cast<uint64_t>(module)) {                           \
+      ::spdlog::logger* kelo_raw_ = kelo_log_->Raw();                                           \
+      constexpr auto kelo_level_ = static_cast<::spdlog::level::level_enum>(lvl);               \
+      if (kelo_raw_->should_log(kelo_level_))                                                   \
+        kelo_raw_->log(::spdlog::source_loc{__FILE__, __LINE__, SPDLOG_FUNCTION}, kelo_level_, \
+                       __VA_ARGS__);                                                            \
+    }                                                                                           \
   } while (0)
 
 #define KLOGT(module, ...) KELO_LOG(module, 0, __VA_ARGS__)

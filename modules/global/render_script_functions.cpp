@@ -1,6 +1,9 @@
 // The global passes that item scripts start themselves, as functions of "Vantelisk".
 #include <iterator>
 
+#include "modules/global/body_mask_pass.h"
+#include "modules/global/gaussian_blur_pass.h"
+#include "modules/global/green_screen_pass.h"
 #include "modules/global/screen_quad_pass.h"
 #include "modules/global/video_filter_pass.h"
 #include "script/module_initialisers.h"
@@ -15,6 +18,11 @@ struct Row {
 // In registration order; the passes not built yet add their rows here.
 constexpr Row kRenderFunctions[] = {
     {"RunVideoFilters", RunVideoFilters},
+    {"RenderBodyMask", RenderBodyMask},
+    {"RenderBodyMaskBack", RenderBodyMaskBack},
+    {"GaussianBlur", GaussianBlur},
+    {"GreenScreen", GreenScreen},
+    {"GreenScreenChange", GreenScreenChange},
     {"RenderScreenQuad", RenderScreenQuad},
 };
 

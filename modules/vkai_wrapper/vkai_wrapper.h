@@ -186,6 +186,16 @@ class VkAIWrapper {
   void HumanProcessorGetRotationAndMirrorType(int& rotation, bool& flipX, bool& flipY);
   float HumanProcessorGetFov();
   float HumanActionMatchDistance(std::vector<float>& a, std::vector<float>& b);
+
+  // ---- Exported processor functions (vkai_wrapper_processor_api.cpp) ----
+  // Both return 1 whether or not a processor took the mode.
+  int SetFaceProcessorDetectMode(int mode);
+  int SetHumanProcessorDetectMode(int mode);
+  int HandDetectorGetResultNumHands();
+  int HandDetectorGetResultGestureType(int index);
+  float HandDetectorGetResultHandScore(int index);
+  // Hand index's box, both corners in output space (not reordered); out untouched without one.
+  const float* HandDetectorGetResultHandRect(std::vector<float>& out, int index);
   int HumanPoseDetectorHasHuman() { return 0; }
   DukValue GetHumanPoseDetectionResult(DukValue::jscontext ctx) { return ctx.New(); }
 
@@ -238,7 +248,8 @@ class VkAIWrapper {
   void FaceProcessorSetMinFaceRatio(float r) { m_pipeline.FaceProcessorSetMinFaceRatio(r); }
   void FaceProcessorSetFaceLandmarkQuality(int q) { m_pipeline.FaceProcessorSetFaceLandmarkQuality(q); }
   void FaceProcessorSetDetectSmallFace(int on) { m_pipeline.FaceProcessorSetDetectSmallFace(on); }
-  void FaceProcessorSetUseCaptureEyeLookCam(bool on) { m_pipeline.FaceProcessorSetUseCaptureEyeLookCam(on); }
+  // True when a face processor took the setting.
+  bool FaceProcessorSetUseCaptureEyeLookCam(bool on) { return m_pipeline.FaceProcessorSetUseCaptureEyeLookCam(on); }
   void FaceProcessorSetFaceDelayLeaveFrameNum(int n) { m_pipeline.FaceProcessorSetFaceDelayLeaveFrameNum(n); }
   void FaceProcesssorSetFaceDelayLeaveEnable(bool on) { m_pipeline.FaceProcesssorSetFaceDelayLeaveEnable(on); }
   void FaceProcesssorSetModelConfig(VKAIFACEMODELCONFIG c) { m_pipeline.FaceProcesssorSetModelConfig(c); }

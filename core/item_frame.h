@@ -1,0 +1,61 @@
+// One frame of the item path (vkRenderItemsEx2): the call's arguments and the values its set-up
+// half leaves for its render half. One record lives for the process so a warm frame reuses the
+// storage of its lists.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "modules/global/render_pass_support.h"
+#include "script/duk_value.h"
+
+namespace kelo {
+
+struct ItemFrameCall {
+  int out_format = 0;
+  void* out_ptr = nullptr;
+  int in_format = 0;
+  void* in_ptr = nullptr;
+  int width = 0;
+  int height = 0;
+  int frame_id = 0;
+  const int* items = nullptr;
+  int item_count = 0;
+  int flags = 0;
+  const uint32_t* masks = nullptr;
+};
+
+struct ItemFrame {
+  ItemFrameCall call;
+  ActiveItems active;
+  uint64_t ai_type = 0;
+  int face_opt_out = 0;  // "is_close_dde" of the last item with NewFaceTrack
+  DukValue vantelisk;
+  DukValue update_object;  // the one argument of every OnUpdate and Preprocess of the frame
+  std::vector<std::string> pass_keys;
+  std::map<std::string, int> pass_owner;
+  std::vector<DukValue> faces;
+  std::vector<int> face_indices;
+
+  void* masks() const { return const_cast<uint32_t*>(call.masks); }
+  // Drops the frame's script values and empties the lists, keeping their storage.
+  void Release();
+};
+
+// The process's one frame record; only used under the global mutex.
+ItemFrame& CurrentItemFrame();
+
+// Set-up half, from the sizes to the end of the callback phase ("before_renderface").
+void RunItemFrameSetup(ItemFrame& frame);
+// Render half: face or avatar-information stages, non-face stages, crop, output conversion,
+// queued destruction and pending GL deletions. Returns the render call's result.
+int RunItemFrameRender(ItemFrame& frame);
+
+// Calls obj[name](args...) with the item made current; a script error is logged as
+// "duk error:{}" under module and false comes back.
+template <typename... Ts>
+bool CallItem(CRawItem* item, const DukValue& script, const char* name, DukValue* result, Ts... args);
+
+}  // namespace kelo
