@@ -19,6 +19,7 @@ namespace kelo {
 uint64_t ItemAIType(const DukValue& script);
 
 inline const DukValue* ScriptOfEntry(const DukValue& v) { return &v; }
+inline const DukValue* ScriptOfEntry(const DukValue* v) { return v; }
 inline const DukValue* ScriptOfEntry(const std::shared_ptr<DukValue>& v) { return v.get(); }
 template <typename A, typename B>
 const DukValue* ScriptOfEntry(const std::pair<A, B>& entry) {

@@ -52,10 +52,7 @@ void RunItemFrameSetup(ItemFrame& frame);
 // Render half: face or avatar-information stages, non-face stages, crop, output conversion,
 // queued destruction and pending GL deletions. Returns the render call's result.
 int RunItemFrameRender(ItemFrame& frame);
-
-// Calls obj[name](args...) with the item made current; a script error is logged as
-// "duk error:{}" under module and false comes back.
-template <typename... Ts>
-bool CallItem(CRawItem* item, const DukValue& script, const char* name, DukValue* result, Ts... args);
+// At debug level, every 300th frame id: the timers' report, then all timers reset.
+void ItemFrameTimerReport(int frame_id);
 
 }  // namespace kelo

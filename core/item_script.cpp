@@ -68,6 +68,10 @@ void ScriptSetInt(const DukValue& value, const char* name, int number) {
   SetProperty(value, name, [number](duk_context* c) { duk_push_int(c, number); });
 }
 
+void ScriptSetNumber(const DukValue& value, const char* name, double number) {
+  SetProperty(value, name, [number](duk_context* c) { duk_push_number(c, number); });
+}
+
 void ScriptSetString(const DukValue& value, const char* name, const std::string& text) {
   SetProperty(value, name, [&text](duk_context* c) { duk_push_lstring(c, text.data(), text.size()); });
 }

@@ -22,6 +22,7 @@ DukValue ScriptGetValue(const DukValue& value, const char* name);
 // Strict writes of value[name] on an object (nothing for other values); a script error, such as a
 // write to a frozen object, comes back as DukErrorException.
 void ScriptSetInt(const DukValue& value, const char* name, int number);
+void ScriptSetNumber(const DukValue& value, const char* name, double number);
 void ScriptSetString(const DukValue& value, const char* name, const std::string& text);
 void ScriptSetValue(const DukValue& value, const char* name, const DukValue& property);
 // A callback result as an int: a boolean 1 or 0, a number truncated toward zero (NaN and values

@@ -153,6 +153,9 @@ class KeloContext {
   int AllocRawItemHandle(std::shared_ptr<CRawItem> item);
   void AddRawLiteItemToUpdateList(std::shared_ptr<CRawLiteItem> item, int key);
   std::shared_ptr<CRawLiteItem> GetRawLiteItemFromUpdateList(int key);
+  // The frame's active items: the handles that name loaded items with a script object, in the
+  // given order, each with its script object. out is emptied first; its storage is kept.
+  void getActiveItems(int count, const int* handles, std::vector<std::pair<CRawItem*, DukValue*>>& out) const;
   // The record in a live slot, null for a handle out of range or destroyed.
   std::shared_ptr<CRawItem> ItemAt(int handle) const;
   // The item's script object, null when it has none; never adds an entry.

@@ -37,6 +37,20 @@ std::shared_ptr<DukValue> KeloContext::ScriptOf(const CRawItem* item) const {
   return it == m_item_scripts.end() ? nullptr : it->second;
 }
 
+void KeloContext::getActiveItems(int count, const int* handles,
+                                 std::vector<std::pair<CRawItem*, DukValue*>>& out) const {
+  out.clear();
+  if (!handles) return;
+  for (int i = 0; i < count; ++i) {
+    const int handle = handles[i];
+    if (handle < 1 || static_cast<size_t>(handle) >= m_items.size() || !m_items[handle]) continue;
+    CRawItem* item = m_items[static_cast<size_t>(handle)].get();
+    auto it = m_item_scripts.find(item);
+    if (it == m_item_scripts.end() || !it->second) continue;
+    out.emplace_back(item, it->second.get());
+  }
+}
+
 int KeloContext::CreateJSObjectFromRawItem(int handle, bool evaluate, const std::string& name) {
   std::shared_ptr<CRawItem> item = ItemAt(handle);
   if (!item) return 0;

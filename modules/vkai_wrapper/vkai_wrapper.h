@@ -139,6 +139,8 @@ class VkAIWrapper {
   // there is no such human or hand, no such code, or count is too small for the value.
   int GetHumanInfo(int index, int code, void* out, int count, bool rotated);
   int GetHandInfo(int index, int code, void* out, int count, bool rotated);
+  // The hand count of the current result and hand 0's gesture type; false without a hand.
+  bool FirstHandGesture(int& hands, int& type);
 
   // ---- Face masks and textures ----
   const float* FaceProcessorGetResultHairMask(std::vector<float>& out, int face, int* width, int* height);

@@ -100,6 +100,14 @@ int VkAIWrapper::GetHumanInfo(int index, int code, void* out, int count, bool ro
   }
 }
 
+bool VkAIWrapper::FirstHandGesture(int& hands, int& type) {
+  const VKAI_HandProcessorResult* r = m_pipeline.GetHandProcessResult();
+  hands = r ? VKAI_HandProcessorGetNumFromResult(r) : 0;
+  if (hands <= 0) return false;
+  type = int(VKAI_HandProcessorGetGestureTypeFromResult(r, 0));
+  return true;
+}
+
 int VkAIWrapper::GetHandInfo(int index, int code, void* out, int count, bool rotated) {
   const VKAI_HandProcessorResult* r = m_pipeline.GetHandProcessResult();
   if (!r) {
