@@ -72,7 +72,10 @@ void BM_InputImagePass(benchmark::State& state) {
   g_context.g_image_w = kWidth;
   g_context.g_image_h = kHeight;
   dukglue_peval<void>(g_context.m_jscontext.get(),
-                      ("var Vantelisk = {m_is_bgra: 0, m_texid_raw_input: " + std::to_string(input) + "};").c_str());
+                      ("var Vantelisk = typeof Vantelisk == 'object' ? Vantelisk : {};"
+                       " Vantelisk.m_is_bgra = 0; Vantelisk.m_texid_raw_input = " +
+                       std::to_string(input) + ";")
+                          .c_str());
   const DukValue none = dukglue_peval<DukValue>(g_context.m_jscontext.get(), "({})");
   std::vector<uint8_t> image;
   PipelineContext frame{};

@@ -1,0 +1,117 @@
+// kelo-render: a small host. It makes a headless EGL context, sets the library up, turns item
+// packages into items, renders one input image through them and writes the result as PNG.
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/frame_formats.h"
+#include "core/kelo_c_api.h"
+#include "core/kelo_render_api.h"
+#include "support/egl_context.h"
+
+namespace {
+
+struct Options {
+  std::string input;
+  std::string output = "kelo-render.png";
+  int frames = 3;
+  std::vector<std::string> items;
+};
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: kelo-render --input IMAGE [--output OUT.png] [--frames N] ITEM_PACKAGE...\n");
+  return 2;
+}
+
+bool ParseArgs(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string n;
+    if (a == "--input") {
+      if (!value(o.input)) return false;
+    } else if (a == "--output") {
+      if (!value(o.output)) return false;
+    } else if (a == "--frames") {
+      if (!value(n)) return false;
+      o.frames = std::atoi(n.c_str());
+      if (o.frames < 1) return false;
+    } else if (!a.empty() && a[0] == '-') {
+      return false;
+    } else {
+      o.items.push_back(a);
+    }
+  }
+  return !o.input.empty();
+}
+
+bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "kelo-render: %s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  if (!ParseArgs(argc, argv, opt)) return Usage();
+
+  int width = 0, height = 0, channels = 0;
+  unsigned char* decoded = stbi_load(opt.input.c_str(), &width, &height, &channels, 4);
+  if (!decoded) return Fail("cannot read input image " + opt.input + ": " + stbi_failure_reason());
+  std::vector<unsigned char> input(decoded, decoded + static_cast<size_t>(width) * height * 4);
+  stbi_image_free(decoded);
+
+  kelo::test::EglContext gl;
+  if (!gl.Create(kelo::test::GLVariant::Compat33)) return Fail("no headless GL context: " + gl.error());
+  if (!vkSetup(nullptr, 0, nullptr)) return Fail("vkSetup failed");
+
+  std::vector<int> items;
+  for (const auto& path : opt.items) {
+    std::vector<unsigned char> package;
+    if (!ReadFile(path, package)) return Fail("cannot read item package " + path);
+    const int handle = vkCreateItemFromPackage(package.data(), static_cast<int>(package.size()));
+    if (handle <= 0) return Fail("item package refused: " + path + " (see the log above)");
+    std::printf("item %d from %s\n", handle, path.c_str());
+    items.push_back(handle);
+  }
+
+  std::vector<unsigned char> output(input.size());
+  for (int frame = 0; frame < opt.frames; ++frame) {
+    const auto start = std::chrono::steady_clock::now();
+    vkRenderItemsEx(FRAME_FORMAT_RGBA_BUFFER, output.data(), FRAME_FORMAT_RGBA_BUFFER, input.data(), width,
+                    height, frame, items.data(), static_cast<int>(items.size()));
+    const int gl_error = vkCheckGLError();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("frame %d: %.2f ms\n", frame, ms);
+    if (gl_error != 0) return Fail("GL error " + std::to_string(gl_error) + " in frame " + std::to_string(frame));
+  }
+
+  for (int item : items) vkDestroyItem(item);
+  vkDestroyLibData();
+  if (!stbi_write_png(opt.output.c_str(), width, height, 4, output.data(), width * 4))
+    return Fail("cannot write " + opt.output);
+  std::printf("wrote %s (%dx%d)\n", opt.output.c_str(), width, height);
+  return 0;
+}
