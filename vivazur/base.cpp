@@ -56,20 +56,26 @@ Pool& P() {
   return *p;
 }
 
+// Open timers of this thread; entries past t_depth are kept so their names reuse their storage.
 thread_local std::vector<std::pair<std::string, Clock::time_point>> t_stack;
+thread_local size_t t_depth = 0;
 
 void Start(const char* name) {
-  if (name) t_stack.emplace_back(name, Clock::now());
+  if (!name) return;
+  if (t_depth == t_stack.size()) t_stack.emplace_back();
+  auto& entry = t_stack[t_depth++];
+  entry.first.assign(name);
+  entry.second = Clock::now();
 }
 
 // Stops the innermost timer of that name; a stop without its start is ignored.
 void Stop(const char* name) {
   if (!name) return;
-  for (auto it = t_stack.rbegin(); it != t_stack.rend(); ++it) {
-    if (it->first != name) continue;
-    double ms = std::chrono::duration<double, std::milli>(Clock::now() - it->second).count();
-    P().Add(it->first, ms);
-    t_stack.erase(std::next(it).base(), t_stack.end());
+  for (size_t i = t_depth; i-- > 0;) {
+    if (t_stack[i].first != name) continue;
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - t_stack[i].second).count();
+    P().Add(t_stack[i].first, ms);
+    t_depth = i;
     return;
   }
 }
