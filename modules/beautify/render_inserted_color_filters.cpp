@@ -11,6 +11,10 @@ void BeautifyImage::RenderInsertedColorFilters(int width, int height, const std:
                                                std::map<std::string, std::vector<float>> uniforms,
                                                const std::string& targetName, int, unsigned int texture) {
   KLOGD(LOG_MODULE_KELO_BEAUTY, "{} call begin", "RenderInsertedColorFilters");
+  if (width < 1 || height < 1) {
+    KLOGE(LOG_MODULE_KELO_BEAUTY, "RenderInsertedColorFilters: target {} of {}x{} refused", targetName, width, height);
+    return;
+  }
   std::shared_ptr<GLRenderTarget> target = g_context.CheckAndCreateRTT(targetName, width, height, 0, 0, false, GL_RGBA8);
   if (!target || target->getFBO() == 0) {
     KLOGE(LOG_MODULE_KELO_BEAUTY, "RenderInsertedColorFilters: no target {} at {}x{}", targetName, width, height);

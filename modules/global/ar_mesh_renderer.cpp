@@ -248,7 +248,9 @@ void RealRenderARWithLight(std::string vertexShader, std::string fragmentShader,
   GLState::PushFBO();
   GLState::saveFrame();
   glViewport(0, 0, source->width, source->height);
-  std::shared_ptr<GLRenderTarget> lit = c.CheckAndCreateRTT(kDlTarget, c.g_image_w, c.g_image_h, 2, 0, false, GL_RGBA8);
+  std::shared_ptr<GLRenderTarget> lit;
+  if (c.g_image_w > 0 && c.g_image_h > 0)
+    lit = c.CheckAndCreateRTT(kDlTarget, c.g_image_w, c.g_image_h, 2, 0, false, GL_RGBA8);
   // Without normals the lit shader reads zeros, never what an earlier call left.
   static std::vector<float> zeros;
   if (normals.empty() && zeros.size() < size_t(mesh.vertices) * 3) zeros.assign(size_t(mesh.vertices) * 3, 0.0f);
@@ -294,7 +296,8 @@ bool ImageRealRenderAR(unsigned int texture, std::string shaderMain, const ARUni
     return false;
   }
   KeloContext& c = g_context;
-  std::shared_ptr<GLRenderTarget> target = c.CheckAndCreateRTT(targetName, width, height, 2, 0, false, GL_RGBA8);
+  std::shared_ptr<GLRenderTarget> target;
+  if (width > 0 && height > 0) target = c.CheckAndCreateRTT(targetName, width, height, 2, 0, false, GL_RGBA8);
   if (!target || target->getFBO() == 0) {
     KLOGE(LOG_MODULE_KELO_GLOBAL, "ImageRealRenderAR: no target {} at {}x{}", targetName, width, height);
     return false;
