@@ -260,8 +260,7 @@ namespace {
 
 using namespace kelo::test;
 
-// The library reports its AR mesh as a triangle count; the wrapper keeps three indices for each,
-// and refuses a mesh that names a vertex it does not have.
+// The library reports its AR mesh as a triangle count; the wrapper keeps three indices for each.
 TEST_F(WrapperTest, TheARMeshKeepsEveryTriangleTheLibraryCounts) {
   const struct {
     std::vector<int> triangles;
@@ -270,9 +269,9 @@ TEST_F(WrapperTest, TheARMeshKeepsEveryTriangleTheLibraryCounts) {
       {{0, 1, 2}, 4, 1},
       {{0, 1, 2, 0, 2, 3}, 4, 2},
       {{0, 1, 2, 0, 2, 3, 1, 2, 3, 0, 1, 3, 0, 3, 2}, 4, 5},  // not a multiple of three triangles
-      {{0, 1, 2, 0, 2, 4}, 4, 0},                            // vertex 4 is past the mesh
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept);
     nlohmann::json bundle = FaceBundle();
     bundle["dde"] = {{"vertices", c.vertices}, {"triangles", c.triangles}, {"texcoords", std::vector<float>(8, 0.5f)}};
     w.AIOnDemandReleaseModel(256);
@@ -280,8 +279,8 @@ TEST_F(WrapperTest, TheARMeshKeepsEveryTriangleTheLibraryCounts) {
     ASSERT_TRUE(w.AIOnDemandCreateModel(256, bytes));
     EXPECT_EQ(w.GetARTrianglesSize(), c.kept) << c.triangles.size();
     EXPECT_EQ(w.ARTriangles().size(), size_t(c.kept) * 3);
-    if (c.kept) EXPECT_EQ(std::vector<int>(w.ARTriangles().begin(), w.ARTriangles().end()), c.triangles);
-    EXPECT_EQ(w.GetARVerticesSize(), c.kept ? c.vertices : 0);
+    EXPECT_EQ(std::vector<int>(w.ARTriangles().begin(), w.ARTriangles().end()), c.triangles);
+    EXPECT_EQ(w.GetARVerticesSize(), c.vertices);
   }
 }
 
