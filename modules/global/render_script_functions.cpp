@@ -1,6 +1,7 @@
 // The global passes that item scripts start themselves, as functions of "Vantelisk".
 #include <iterator>
 
+#include "modules/global/ar_overlay_functions.h"
 #include "modules/global/body_mask_pass.h"
 #include "modules/global/gaussian_blur_pass.h"
 #include "modules/global/green_screen_pass.h"
@@ -15,8 +16,10 @@ struct Row {
   int (*fn)(DukValue::jscontext);
 };
 
-// In registration order; the passes not built yet add their rows here.
+// In registration order.
 constexpr Row kRenderFunctions[] = {
+    {"RenderAR", RenderAR},
+    {"RenderARWithLight", RenderARWithLight},
     {"RunVideoFilters", RunVideoFilters},
     {"RenderBodyMask", RenderBodyMask},
     {"RenderBodyMaskBack", RenderBodyMaskBack},
@@ -24,6 +27,8 @@ constexpr Row kRenderFunctions[] = {
     {"GreenScreen", GreenScreen},
     {"GreenScreenChange", GreenScreenChange},
     {"RenderScreenQuad", RenderScreenQuad},
+    {"RenderARV2", RenderARV2},
+    {"RenderARV3", RenderARV3},
 };
 
 }  // namespace

@@ -102,14 +102,16 @@ bool VkAIWrapper::AIOnDemandCreateModel(int aiType, std::vector<unsigned char>& 
   m_pipeline.ProcessorChangeModel(aiType);
   if (aiType == int(kelo::VKAITYPE_FACEPROCESSOR)) {
     int vertices = m_pipeline.FaceProcessorGetDdeNumVertices();
-    int32_t index_count = 0, coord_count = 0;
-    const int32_t* triangles = m_pipeline.FaceProcessorGetDdeTriangles(&index_count);
+    int32_t triangle_count = 0, coord_count = 0;
+    const int32_t* triangles = m_pipeline.FaceProcessorGetDdeTriangles(&triangle_count);
     const float* coords = m_pipeline.FaceProcessorGetDdeTexCoords(&coord_count);
+    // The library counts triangles; each holds three indices.
+    const int64_t index_count = triangle_count > 0 ? int64_t(triangle_count) * 3 : 0;
     m_armesh_triangles.clear();
     m_armesh_texcoords.clear();
     m_armesh_vertex_num = m_armesh_triangle_num = 0;
     // 16-bit indices: a mesh beyond their range, or one with a stray index, is not kept.
-    const bool fits = vertices > 0 && vertices <= 65536 && triangles && coords && index_count % 3 == 0 &&
+    const bool fits = vertices > 0 && vertices <= 65536 && triangles && coords && index_count > 0 &&
                       coord_count >= 2 * vertices &&
                       std::all_of(triangles, triangles + index_count,
                                   [vertices](int32_t i) { return i >= 0 && i < vertices; });
@@ -118,7 +120,7 @@ bool VkAIWrapper::AIOnDemandCreateModel(int aiType, std::vector<unsigned char>& 
       return true;
     }
     m_armesh_vertex_num = vertices;
-    m_armesh_triangle_num = index_count / 3;
+    m_armesh_triangle_num = triangle_count;
     m_armesh_triangles.assign(triangles, triangles + index_count);
     m_armesh_texcoords.reserve(size_t(coord_count));
     for (int i = 0; i < 2 * vertices; ++i)

@@ -105,8 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "BeautifyImage,OnGeneralExtraDetector,FilterEntireImage,OnUpdate,Preprocess,MakeupBeautifyBody,"
                  "RenderNonFace:0"},
         FlagCase{"default_two_faces", 2, 0x1F0,
-                 "BeautifyImage,OnGeneralExtraDetector,OnUpdate,Preprocess,Render:0:500_33,Render:1:500_33,"
-                 "ChangeFaceFilter,MakeupBeautifyBody,RenderNonFace:2"},
+                 // FilterEntireImage only from the face stage, on the last face
+                 "BeautifyImage,OnGeneralExtraDetector,OnUpdate,Preprocess,FilterEntireImage,Render:0:500_33,"
+                 "Render:1:500_33,ChangeFaceFilter,MakeupBeautifyBody,RenderNonFace:2"},
         FlagCase{"beautify_only", 1, 0x20, "BeautifyImage,OnGeneralExtraDetector,OnUpdate,Preprocess"},
         FlagCase{"face_data_without_face_stages", 1, 0x41,
                  "OnGeneralExtraDetector,OnUpdate,Preprocess,RenderNonFace:1"},

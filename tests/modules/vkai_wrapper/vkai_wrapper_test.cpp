@@ -255,3 +255,33 @@ TEST_F(WrapperTest, LogLevelReachesTheLibrary) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace kelo::test;
+
+// The library reports its AR mesh as a triangle count; the wrapper keeps three indices for each.
+TEST_F(WrapperTest, TheARMeshKeepsEveryTriangleTheLibraryCounts) {
+  const struct {
+    std::vector<int> triangles;
+    int vertices, kept;
+  } cases[] = {
+      {{0, 1, 2}, 4, 1},
+      {{0, 1, 2, 0, 2, 3}, 4, 2},
+      {{0, 1, 2, 0, 2, 3, 1, 2, 3, 0, 1, 3, 0, 3, 2}, 4, 5},  // not a multiple of three triangles
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept);
+    nlohmann::json bundle = FaceBundle();
+    bundle["dde"] = {{"vertices", c.vertices}, {"triangles", c.triangles}, {"texcoords", std::vector<float>(8, 0.5f)}};
+    w.AIOnDemandReleaseModel(256);
+    std::vector<uint8_t> bytes = Bytes(bundle);
+    ASSERT_TRUE(w.AIOnDemandCreateModel(256, bytes));
+    EXPECT_EQ(w.GetARTrianglesSize(), c.kept) << c.triangles.size();
+    EXPECT_EQ(w.ARTriangles().size(), size_t(c.kept) * 3);
+    EXPECT_EQ(std::vector<int>(w.ARTriangles().begin(), w.ARTriangles().end()), c.triangles);
+    EXPECT_EQ(w.GetARVerticesSize(), c.vertices);
+  }
+}
+
+}  // namespace

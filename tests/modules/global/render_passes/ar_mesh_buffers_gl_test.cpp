@@ -20,8 +20,7 @@ class ARMeshBuffers : public RenderPassFixture<GLTest>, public WrapperHarness {
     RenderPassFixture<GLTest>::TearDown();
   }
 
-  // A face processor whose AR mesh is a fan of `vertices` around vertex 0 (a multiple of three
-  // triangles: the wrapper reads the library's triangle count as an index count).
+  // A face processor whose AR mesh is a fan of `vertices` around vertex 0.
   void LoadMesh(int vertices) {
     nlohmann::json bundle = FaceBundle();
     std::vector<int> triangles;
@@ -48,7 +47,7 @@ TEST_F(ARMeshBuffers, CreatedOnceWithTheTextureCoordinatesAfterThePositions) {
   LoadMesh(11);
   InitSparseARBuffer();
   const int t = w.GetARTrianglesSize();
-  ASSERT_GT(t, 0);
+  ASSERT_EQ(t, 9);
   const GLuint vbo = g_context.m_vbos.at("gl_ar_vbo"), ebo = g_context.m_ebos.at("gl_ar_ebo");
   EXPECT_EQ(Size(GL_ARRAY_BUFFER, vbo), 11 * 28);
   EXPECT_EQ(Size(GL_ELEMENT_ARRAY_BUFFER, ebo), t * 6);

@@ -1,0 +1,27 @@
+#include <memory>
+
+#include "core/gl_api.h"
+#include "core/gl_render_target.h"
+#include "core/kelo_context.h"
+#include "modules/beautify/beautify_image.h"
+#include "modules/global/inserted_color_filter.h"
+#include "utils/log.h"
+
+void BeautifyImage::RenderInsertedColorFilters(int width, int height, const std::string& shaderMain,
+                                               std::map<std::string, std::vector<float>> uniforms,
+                                               const std::string& targetName, int, unsigned int texture) {
+  KLOGD(LOG_MODULE_KELO_BEAUTY, "{} call begin", "RenderInsertedColorFilters");
+  if (width < 1 || height < 1) {
+    KLOGE(LOG_MODULE_KELO_BEAUTY, "RenderInsertedColorFilters: target {} of {}x{} refused", targetName, width, height);
+    return;
+  }
+  std::shared_ptr<GLRenderTarget> target = g_context.CheckAndCreateRTT(targetName, width, height, 0, 0, false, GL_RGBA8);
+  if (!target || target->getFBO() == 0) {
+    KLOGE(LOG_MODULE_KELO_BEAUTY, "RenderInsertedColorFilters: no target {} at {}x{}", targetName, width, height);
+    return;
+  }
+  target->bind();
+  glViewport(0, 0, width, height);
+  RenderInsertedColorFilter(float(width), float(height), shaderMain, std::move(uniforms), int(texture));
+  KLOGD(LOG_MODULE_KELO_BEAUTY, "{} call end", "RenderInsertedColorFilters");
+}
