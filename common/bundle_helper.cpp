@@ -119,6 +119,16 @@ int BundleHelper::VerifySignature(const std::vector<unsigned char>& bytes, int& 
   return kind;
 }
 
+size_t BundleHelper::ContentSize(const std::vector<unsigned char>& bytes) {
+  using namespace package;
+  const size_t n = bytes.size();
+  if (n < kFooterSize || std::memcmp(bytes.data() + n - sizeof(kTag), kTag, sizeof(kTag)) != 0) return n;
+  const uint8_t kind = bytes[n - sizeof(kTag) - 1];
+  if (kind == kKindRoot) return n - kFooterSize;
+  if (kind == kKindDelegated && n >= kFooterSize + kCertificateSize) return n - kFooterSize - kCertificateSize;
+  return n;
+}
+
 int BundleHelper::DecryptObfuscatedPackageTF(const std::vector<unsigned char>& wrapped, std::vector<unsigned char>& out) {
   if (!OpenBox(wrapped.data(), wrapped.size(), PackageKeys::kModel, out)) {
     KLOGE(LOG_MODULE_PIPE, "wrapped model does not open");

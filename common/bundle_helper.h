@@ -26,6 +26,9 @@ class BundleHelper {
   // 0: no valid signature; 1: signed by the root key; 2: signed by a key the root key delegated.
   static int VerifySignature(const std::vector<unsigned char>& bytes, int& marked);
 
+  // Bytes of opened content before its signature trailer: all of them without a trailer.
+  static size_t ContentSize(const std::vector<unsigned char>& bytes);
+
   // Unwraps a model wrapped with the model-wrapping key. 0 on success, non-zero otherwise.
   static int DecryptObfuscatedPackageTF(const std::vector<unsigned char>& wrapped, std::vector<unsigned char>& out);
 

@@ -77,50 +77,21 @@ std::string ZipCache::Directory() const {
   return directory_;
 }
 
-void ZipCache::ReapFinished() {
-  for (auto it = workers_.begin(); it != workers_.end();) {
-    if (it->done->load()) {
-      it->thread.join();
-      it = workers_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
 bool ZipCache::CacheAll(std::vector<std::shared_ptr<CZipFile>> archives) {
   if (Directory().empty()) return false;
-  std::lock_guard<std::mutex> guard(workers_mutex_);
-  ReapFinished();
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  std::thread thread([this, archives = std::move(archives), done]() {
-    KLOGD(LOG_MODULE_PIPE, "cache thread create");
+  KLOGD(LOG_MODULE_PIPE, "cache thread create");
+  worker_.Post([this, archives = std::move(archives)]() {
     KLOGD(LOG_MODULE_PIPE, "cache thread run");
-    {
-      std::lock_guard<std::mutex> cache_guard(cache_mutex_);
-      for (const auto& archive : archives)
-        if (archive) archive->CacheAllFiles();
-    }
-    done->store(true);
+    std::lock_guard<std::mutex> cache_guard(cache_mutex_);
+    for (const auto& archive : archives)
+      if (archive) archive->CacheAllFiles();
   });
-  workers_.push_back({std::move(thread), std::move(done)});
   return true;
 }
 
-void ZipCache::JoinAll() {
-  std::vector<Worker> workers;
-  {
-    std::lock_guard<std::mutex> guard(workers_mutex_);
-    workers.swap(workers_);
-  }
-  for (auto& w : workers) w.thread.join();
-}
+void ZipCache::JoinAll() { worker_.Join(); }
 
-size_t ZipCache::RunningThreads() {
-  std::lock_guard<std::mutex> guard(workers_mutex_);
-  ReapFinished();
-  return workers_.size();
-}
+size_t ZipCache::RunningThreads() { return worker_.Threads(); }
 
 void CZipFile::CacheAllFiles() {
   const std::string dir = ZipCache::Instance().Directory();

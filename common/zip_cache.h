@@ -1,13 +1,13 @@
-// The write-only disk cache of package entries: its directory, the mutex its writer threads hold,
-// and those threads. Files are named by the SHA-1 of their bytes; no entry name reaches the disk.
+// The write-only disk cache of package entries: its directory, the mutex its writer holds, and
+// the one writer thread. Files are named by the SHA-1 of their bytes; no entry name reaches the disk.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "common/zip_cache_worker.h"
 
 namespace CVeraRUD {
 
@@ -21,9 +21,10 @@ class ZipCache {
   bool SetDirectory(const char* dir);
   std::string Directory() const;
 
-  // Starts one thread that writes every archive, one after the other under the cache mutex.
-  // Starts nothing while no directory is set.
+  // Hands the archives to the writer thread, which writes them one after the other under the
+  // cache mutex. Posts nothing while no directory is set.
   bool CacheAll(std::vector<std::shared_ptr<CZipFile>> archives);
+  // Finishes every posted write and ends the writer thread (teardown).
   void JoinAll();
   size_t RunningThreads();
 
@@ -36,17 +37,11 @@ class ZipCache {
  private:
   ZipCache() = default;
 
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-  void ReapFinished();
-
   mutable std::mutex settings_mutex_;
   std::string directory_;
   std::mutex cache_mutex_;
-  std::mutex workers_mutex_;
-  std::vector<Worker> workers_;
+  // Last member: it is joined first, while the mutex its jobs take still exists.
+  ZipCacheWorker worker_;
 };
 
 }  // namespace CVeraRUD

@@ -14,7 +14,10 @@ KELO_API int vkCheckGLError(void) {
 
 KELO_API int vkSetForceUseGL2(int enable) {
   KLOGD(LOG_MODULE_PIPE, "vkSetForceUseGL2: {}", enable);
-  if (enable != 0) kelo::ForceUseGL2();
+  if (enable == 0) return 1;
+  // The frame reads these flags: change them between frames only.
+  std::lock_guard<std::mutex> lock(g_context.GetGMutex());
+  kelo::ForceUseGL2();
   return 1;
 }
 

@@ -92,14 +92,6 @@ KELO_API int vkAvatarUnbindItems(int avatar, int* items, int count) {
   });
 }
 
-// Only stores the flags: the host calls it between render calls, and vkTrackFace with the
-// global mutex already held.
-KELO_API int vkSetUseMultiBuffer(int enable, int copy) {
-  g_context.m_use_multibuffer = enable != 0;
-  g_context.m_multi_buffer.SetUseMultiBuffer(enable != 0, copy != 0);
-  return 1;
-}
-
 }  // extern "C"
 
 // Accepted for compatibility; the data is not read.

@@ -7,6 +7,7 @@
 #include "common/package_keys.h"
 #include "common/zip_cache.h"
 #include "common/zip_file.h"
+#include "core/ai_library_calls.h"
 #include "core/kelo_context.h"
 #include "core/kelo_package_api.h"
 #include "utils/log.h"
@@ -41,9 +42,10 @@ int vkSetPackageKeys(const unsigned char* box_key, int box_key_size, const unsig
 
 void vkSetCacheDirectory(const char* dir) {
   try {
-    std::lock_guard<std::mutex> lock(g_context.GetGMutex());
     KLOG_UNGATED(2, "{}: dir {}", "vkSetCacheDirectory", dir ? dir : "(null)");
-    CVeraRUD::ZipCache::Instance().SetDirectory(dir);
+    std::lock_guard<std::mutex> lock(g_context.GetGMutex());
+    // A refused path reaches neither the cache nor the AI library.
+    if (CVeraRUD::ZipCache::Instance().SetDirectory(dir)) kelo::AISetSerializePath(dir);
   } catch (const std::exception& e) {
     KLOGE(LOG_MODULE_PIPE, "vkSetCacheDirectory exception:{}", e.what());
   }
@@ -51,8 +53,8 @@ void vkSetCacheDirectory(const char* dir) {
 
 void vkRunCache(void) {
   try {
-    std::lock_guard<std::mutex> lock(g_context.GetGMutex());
     KLOG_UNGATED(2, "{}", "vkRunCache");
+    std::lock_guard<std::mutex> lock(g_context.GetGMutex());
     g_context.CacheAllItemZip();
   } catch (const std::exception& e) {
     KLOGE(LOG_MODULE_PIPE, "vkRunCache exception:{}", e.what());

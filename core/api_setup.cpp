@@ -2,6 +2,7 @@
 #include <exception>
 #include <mutex>
 
+#include "common/zip_cache.h"
 #include "core/gl_loader.h"
 #include "core/kelo_c_api.h"
 #include "core/kelo_context.h"
@@ -57,6 +58,8 @@ KELO_API void vkDestroyLibData(void) {
     g_kelo_inited.exchange(0);
     VkAIWrapper::Instance().OnCameraChange();
     VkAIWrapper::Instance().TimerPoolReleaseMemory();
+    // Pending disk-cache writes finish before the host may unload the library.
+    CVeraRUD::ZipCache::Instance().JoinAll();
     KLOGI(LOG_MODULE_PIPE, "vkDestroyLibData called");
   } catch (const std::exception& e) {
     KLOGE(LOG_MODULE_PIPE, "vkDestroyLibData exception:{}", e.what());

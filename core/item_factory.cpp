@@ -34,29 +34,6 @@ std::shared_ptr<CVeraRUD::CZipFile> ArchiveOver(std::shared_ptr<Bytes> bytes) {
   return archive;
 }
 
-std::shared_ptr<CVeraRUD::CZipFile> OpenEnvelope(const unsigned char* data, int size) {
-  const int head = size < 4 ? size : 4;  // the marker test needs only the first bytes
-  int marked = CVeraRUD::BundleHelper::ContainMagicCode(std::string(reinterpret_cast<const char*>(data), head)) ? 1 : 0;
-  Bytes out;
-  StageTimer decrypt("timer_Decrypt");
-  KLOGD(LOG_MODULE_PIPE, "decrypt");
-  const int opened = CVeraRUD::BundleHelper::DecryptObfuscatedPackageAndVerify(data, size, out);
-  decrypt.Stop();
-  if (opened != 0) {
-    KLOGE(LOG_MODULE_PIPE, "Error: {}\n", opened);
-    return nullptr;
-  }
-  {
-    StageTimer verify("timer_VerifySignature");
-    const int verified = CVeraRUD::BundleHelper::VerifySignature(out, marked);
-    if (verified == 0) {
-      KLOGE(LOG_MODULE_PIPE, "VerifySignature Error: {}\n", verified);
-      return nullptr;
-    }
-  }
-  return ArchiveOver(std::make_shared<Bytes>(std::move(out)));
-}
-
 nlohmann::json ParseJson(const Bytes& bytes) { return nlohmann::json::parse(bytes.begin(), bytes.end()); }
 
 bool IsImageName(const std::string& lowerName) {
@@ -95,6 +72,32 @@ void StageTimer::Stop() {
   if (!running_) return;
   running_ = false;
   VKAI_StackTimeProfileStop(name_);
+}
+
+std::shared_ptr<CVeraRUD::CZipFile> OpenEnvelope(const unsigned char* data, int size) {
+  // The marker test needs only the first bytes; null or short input is refused by the opener.
+  int marked = data && size >= 4 &&
+                       CVeraRUD::BundleHelper::ContainMagicCode(std::string(reinterpret_cast<const char*>(data), 4))
+                   ? 1
+                   : 0;
+  Bytes out;
+  StageTimer decrypt("timer_Decrypt");
+  KLOGD(LOG_MODULE_PIPE, "decrypt");
+  const int opened = CVeraRUD::BundleHelper::DecryptObfuscatedPackageAndVerify(data, size, out);
+  decrypt.Stop();
+  if (opened != 0) {
+    KLOGE(LOG_MODULE_PIPE, "Error: {}\n", opened);
+    return nullptr;
+  }
+  {
+    StageTimer verify("timer_VerifySignature");
+    const int verified = CVeraRUD::BundleHelper::VerifySignature(out, marked);
+    if (verified == 0) {
+      KLOGE(LOG_MODULE_PIPE, "VerifySignature Error: {}\n", verified);
+      return nullptr;
+    }
+  }
+  return ArchiveOver(std::make_shared<Bytes>(std::move(out)));
 }
 
 std::shared_ptr<CVeraRUD::CZipFile> OpenPackage(const void* data, int size) {

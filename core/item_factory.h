@@ -32,6 +32,11 @@ struct ItemIdentity {
   bool evaluate_script = true;
 };
 
+// The archive of an envelope that opens and whose signature is accepted; null when refused,
+// logged "Error: {}" with the opening code (-1 short or null, -2 not an envelope or wrong keys)
+// or "VerifySignature Error: {}".
+std::shared_ptr<CVeraRUD::CZipFile> OpenEnvelope(const unsigned char* data, int size);
+
 // The archive of a plain ZIP (at least 5 bytes beginning "PK" 03 04) or of an envelope that
 // opens and whose signature is accepted; null (logged) when the envelope is refused. An
 // exception is logged as "Decrypt exception:" and leaves as a default std::exception.

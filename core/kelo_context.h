@@ -260,6 +260,21 @@ class KeloContext {
   int CreateTexForItem(int handle, const char* name, const char* pixels, int width, int height);
   int DeleteTexForItem(int handle, const char* name);
 
+  // Host settings the frame drivers and modules read; their exports set them under the global
+  // mutex (core/api_settings.cpp, core/api_tracking.cpp).
+  using HandGestureCallbackFn = void (*)(int);
+  HandGestureCallbackFn HandGestureCallback() const { return m_hand_gesture_callback; }
+  bool UseTexAsync() const { return m_tex_async; }
+  bool RttCacheEnabled() const { return m_rtt_cache_enabled; }
+  // Set by vkSetRenderPauseState (true at start); the full-path frame that finds it set
+  // restarts its clock and clears it.
+  bool RenderPauseFlag() const { return m_restart_clock; }
+  void ClearRenderPauseFlag() { m_restart_clock = false; }
+  // While false, a makeup item whose resources are loaded does not load them again.
+  bool MakeupCoverResource() const { return m_makeup_cover; }
+  int TongueTracking() const { return m_tongue_tracking; }
+  uint64_t TrackFaceAIType() const { return m_track_face_ai_type; }
+
 
   // Core state.
   DukValue::jscontext m_jscontext;
@@ -345,6 +360,8 @@ class KeloContext {
   BgSegFilterState m_bg_seg_filter;
   GreenScreenFilterState m_green_screen_filter;
   uint64_t m_frame_ai_type = 0;
+  // The full-path frame's AI types; its spot-removal bit answers vkGetDelspotStatus.
+  uint64_t m_render_ai_type = 0;
   SkinSegState m_skin_seg;
 
   // Conversion buffers and named GL objects.

@@ -76,25 +76,60 @@ void VkAIWrapper::SetResultTransformMatrix(bool flip_x, bool flip_y, int rotatio
 
 // ---- Models ---------------------------------------------------------------------------------
 namespace {
-constexpr int kPipelineTypes[] = {8, 256, 512, 2048, 4096, 65536, 131072};
+constexpr int kPipelineTypes[] = {8, 256, 512};
+// Types that load no model here: creation gives 0, release does nothing and succeeds.
+constexpr int kInertTypes[] = {64, 2048, 4096, 65536, 131072};
+constexpr int kFaceRecognizer = 1024;
+
+template <size_t N>
+bool OneOf(const int (&types)[N], int t) {
+  return std::find(std::begin(types), std::end(types), t) != std::end(types);
+}
+
+// Bits 9, 17 and the human sub-modes 28 to 35.
+constexpr uint64_t kHumanBits = (uint64_t(1) << 9) | (uint64_t(1) << 17) | (uint64_t(0xFF) << 28);
+}  // namespace
+
+VKAI_BackgroundSegmenter** VkAIWrapper::SegmenterSlot(int aiType, const char** corrupted) {
+  struct Slot {
+    int type;
+    VKAI_BackgroundSegmenter* VkAIWrapper::*member;
+    const char* corrupted;
+  };
+  static constexpr Slot kSlots[] = {
+      {int(kelo::VKAITYPE_BACKGROUNDSEGMENTATION), &VkAIWrapper::m_bg_segmenter,
+       "Background segmentation bundle is corrupted."},
+      {int(kelo::VKAITYPE_HAIRSEGMENTATION), &VkAIWrapper::m_hair_segmenter, "Hair segmentation bundle is corrupted."},
+      {int(kelo::VKAITYPE_BACKGROUNDSEGMENTATION_GREEN), &VkAIWrapper::m_green_segmenter,
+       "Background segmentation green bundle is corrupted."},
+  };
+  for (const Slot& s : kSlots) {
+    if (s.type != aiType) continue;
+    if (corrupted) *corrupted = s.corrupted;
+    return &(this->*s.member);
+  }
+  return nullptr;
 }
 
 bool VkAIWrapper::AIOnDemandCreateModel(int aiType, std::vector<unsigned char>& bytes) {
-  VKAI_BackgroundSegmenter** segmenter = aiType == int(kelo::VKAITYPE_BACKGROUNDSEGMENTATION) ? &m_bg_segmenter
-                                         : aiType == int(kelo::VKAITYPE_BACKGROUNDSEGMENTATION_GREEN) ? &m_green_segmenter
-                                         : aiType == int(kelo::VKAITYPE_HAIRSEGMENTATION) ? &m_hair_segmenter
-                                                                                          : nullptr;
-  if (segmenter) {
+  const char* corrupted = nullptr;
+  if (VKAI_BackgroundSegmenter** segmenter = SegmenterSlot(aiType, &corrupted)) {
     VKAI_BackgroundSegmenter* s = VKAI_NewBackgroundSegmenterFromBundle(bytes.data(), int(bytes.size()));
+    if (*segmenter) VKAI_DeleteBackgroundSegmenter(*segmenter);
+    *segmenter = s;  // a refused bundle leaves the type unloaded
     if (!s) {
-      KLOGE(LOG_MODULE_KELO_VKAI, "segmenter bundle is corrupted, aitype {}", aiType);
+      KLOGE(LOG_MODULE_KELO_VKAI, "{}", corrupted);
       return false;
     }
-    if (*segmenter) VKAI_DeleteBackgroundSegmenter(*segmenter);
-    *segmenter = s;
     return true;
   }
-  if (std::find(std::begin(kPipelineTypes), std::end(kPipelineTypes), aiType) == std::end(kPipelineTypes)) {
+  if (aiType == kFaceRecognizer) {
+    // The AI library offers no face recognizer yet.
+    KLOGE(LOG_MODULE_KELO_VKAI, "face recognizer bundle is corrupted.");
+    return false;
+  }
+  if (OneOf(kInertTypes, aiType)) return false;
+  if (!OneOf(kPipelineTypes, aiType)) {
     KLOGE(LOG_MODULE_KELO_VKAI, "CreateModel undefined aitype {}", aiType);
     return false;
   }
@@ -129,21 +164,29 @@ bool VkAIWrapper::AIOnDemandCreateModel(int aiType, std::vector<unsigned char>& 
   return true;
 }
 
+int VkAIWrapper::AIOnDemandPreprocessModel(int aiType, std::vector<unsigned char>& bytes) {
+  if (aiType == int(kelo::VKAITYPE_HUMAN_PROCESSOR))
+    VKAI_PreprocessHumanProcessorBundleWithConfig(bytes.data(), int(bytes.size()), m_pipeline.HumanModelConfig(),
+                                                  m_pipeline.HumanAlgorithmConfig());
+  return 1;
+}
+
 bool VkAIWrapper::AIOnDemandReleaseModel(int aiType) {
-  VKAI_BackgroundSegmenter** segmenter = aiType == int(kelo::VKAITYPE_BACKGROUNDSEGMENTATION) ? &m_bg_segmenter
-                                         : aiType == int(kelo::VKAITYPE_BACKGROUNDSEGMENTATION_GREEN) ? &m_green_segmenter
-                                         : aiType == int(kelo::VKAITYPE_HAIRSEGMENTATION) ? &m_hair_segmenter
-                                                                                          : nullptr;
-  if (segmenter) {
+  if (VKAI_BackgroundSegmenter** segmenter = SegmenterSlot(aiType, nullptr)) {
     if (*segmenter) VKAI_DeleteBackgroundSegmenter(*segmenter);
     *segmenter = nullptr;
     return true;
   }
-  if (!m_pipeline.ReleaseModel(aiType)) return false;
-  if (aiType == int(kelo::VKAITYPE_FACEPROCESSOR)) {
+  // 65536 and 131072 release what 256 and 512 release.
+  const int type = aiType == 65536 ? 256 : aiType == 131072 ? 512 : aiType;
+  if (type == kFaceRecognizer || type == 64 || type == 2048 || type == 4096) return true;
+  if (!m_pipeline.ReleaseModel(type)) return false;
+  if (type == int(kelo::VKAITYPE_FACEPROCESSOR)) {
     m_face_slots.fill(0);
     m_face_slot_bits.clear();
+    m_status.m_face_num = 0;
   }
+  if (type == int(kelo::VKAITYPE_HUMAN_PROCESSOR)) m_status.m_processed_ai_type &= ~kHumanBits;
   return true;
 }
 
@@ -216,13 +259,14 @@ void VkAIWrapper::FacePostProcessInference() {
     if (m_face_slots[size_t(s)]) m_face_slot_bits[uint32_t(m_face_slots[size_t(s)])] = 1 << s;
 }
 
-void VkAIWrapper::SetMaxFace(int n) {
+int VkAIWrapper::SetMaxFace(int n) {
   // The tracking slots hold ten faces.
   const int clamped = std::clamp(n, 1, kFaceSlots);
   if (clamped != n) KLOGW(LOG_MODULE_KELO_VKAI, "SetMaxFace {} clamped to {}", n, clamped);
-  if (clamped == m_max_faces) return;
+  if (clamped == m_max_faces) return m_max_faces;
   m_max_faces = clamped;
   m_pipeline.FaceProcessorSetMaxFaces(clamped);
+  return m_max_faces;
 }
 
 void VkAIWrapper::SetUseAsyncInference(bool on) {
@@ -247,6 +291,7 @@ void VkAIWrapper::OnDeviceLost() {
 // ---- Tongue model ---------------------------------------------------------------------------
 bool VkAIWrapper::TongueModelInit(const void* data, int size) {
   m_tongue_model = tongue_model_tflite_init(data, size, m_max_faces);
+  KLOGD(LOG_MODULE_KELO_VKAI, "TongueModelInit----- {}", m_tongue_model != nullptr);
   return m_tongue_model != nullptr;
 }
 

@@ -96,13 +96,27 @@ class VkAIWrapper {
 
   // ---- Models and frames ----
   bool AIOnDemandCreateModel(int aiType, std::vector<unsigned char>& bytes);
+  // 1 for every type; only the human processor's bundle is pre-processed.
+  int AIOnDemandPreprocessModel(int aiType, std::vector<unsigned char>& bytes);
+  // True for the types the wrapper knows, whether or not a model was loaded.
   bool AIOnDemandReleaseModel(int aiType);
   bool AIOnDemandIsModelLoaded(int aiType);
+  void ProcessorChangeModel(int aiType) { m_pipeline.ProcessorChangeModel(aiType); }
   const PipelineContext* AIOnDemandInference(const PipelineContext* frame);
   void FacePostProcessInference();
   void ResetRunningStatus();
-  void SetMaxFace(int n);
+  // The stored maximum; a change resets the face processor at the next run.
+  int SetMaxFace(int n);
   int GetMaxFace() const { return m_max_faces; }
+  // Applied to the face processor at the start of the next run; dropped without one.
+  void SetDetectEveryNFramesWhenNoFace(int n) { m_pipeline.FaceProcessorSetDetectEveryNFramesWhenNoFace(n); }
+  void SetDetectEveryNFramesWhenFace(int n) { m_pipeline.FaceProcessorSetDetectEveryNFramesWhenFace(n); }
+  // Without a face processor: logged, and the getter answers 0.
+  bool SetFaceProcessorFov(float fov) {
+    m_pipeline.FaceProcessorSetFov(fov);
+    return true;
+  }
+  float GetFaceProcessorFov() { return m_pipeline.FaceProcessorGetFov(); }
   void SetUseAsyncInference(bool on);
   void OnDeviceLost();
   int SetLogLevel(VKLOGLEVEL level);
@@ -302,6 +316,8 @@ class VkAIWrapper {
   unsigned UploadCachedMask(std::shared_ptr<GLTexture>& tex, int32_t& uploaded, const char* name,
                             const float* mask, int width, int height);
   bool FaceExists(int face);
+  // The segmenter member of types 2, 4 and 128 with the message of a refused bundle; null otherwise.
+  VKAI_BackgroundSegmenter** SegmenterSlot(int aiType, const char** corrupted);
   void ClearFrameCaches();
   std::shared_ptr<GLTexture> DelSpotTexture(int faceId, bool output);
 
