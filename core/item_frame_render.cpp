@@ -179,14 +179,14 @@ void DestructionAndDeletions() {
 int FrameResult(const ItemFrame& f) {
   KeloContext& c = g_context;
   if (f.call.out_format == FRAME_FORMAT_HOST_RENDER_TARGET) {
-    const char* name = c.m_tex_async ? "g_specified_rtt_context" : "g_rtt_context";
+    const char* name = c.UseTexAsync() ? "g_specified_rtt_context" : "g_rtt_context";
     const std::shared_ptr<GLRenderTarget> target = c.QueryRtt(name);
     if (!target) return 0;
     const int texture = int(target->getTex());
     c.m_rtts.erase(name);
     return texture;
   }
-  const std::shared_ptr<GLRenderTarget> target = c.QueryRtt(c.m_tex_async ? "g_async_rtt_context" : "g_rtt_context");
+  const std::shared_ptr<GLRenderTarget> target = c.QueryRtt(c.UseTexAsync() ? "g_async_rtt_context" : "g_rtt_context");
   return target ? int(target->getTex()) : c.GetIsTrackDataValid();
 }
 

@@ -76,10 +76,11 @@ void InferenceStage(ItemFrame& f) {
     RunFrameInference(c, record);
   }
   int hands = 0, type = 0;
-  if ((f.ai_type & uint64_t(VKAITYPE_HANDGESTURE)) && c.m_hand_gesture_callback &&
+  const KeloContext::HandGestureCallbackFn callback = c.HandGestureCallback();
+  if ((f.ai_type & uint64_t(VKAITYPE_HANDGESTURE)) && callback &&
       VkAIWrapper::Instance().FirstHandGesture(hands, type)) {
     KLOGD(LOG_MODULE_PIPE, "call handgesture callback:num:{} 0-type:{}", hands, type);
-    c.m_hand_gesture_callback(type);
+    callback(type);
   }
 }
 
