@@ -10,7 +10,7 @@
 #include "core/item_script.h"
 #include "core/kelo_context.h"
 #include "modules/global/render_pass_support.h"
-#include "core/item_script.h"
+#include "modules/global/vantelisk.h"
 #include "modules/global/script_args.h"
 #include "script/dukglue/detail_method.h"
 #include "script/dukglue/types.h"
@@ -49,13 +49,7 @@ GLTechnique& Technique(const std::string& key, const std::string& fragmentShader
 
 // A texture object of the GLTexture class (shared or native); anything else binds no lookup.
 GLTexture* TextureArgument(duk_context* ctx, duk_idx_t index) {
-  if (duk_get_top(ctx) <= index || !duk_is_object(ctx, index)) return nullptr;
-  if (std::shared_ptr<GLTexture> shared = dukglue::detail::read_shared_object<GLTexture>(ctx, index))
-    return shared.get();  // the script object keeps it alive for this call
-  void* native = dukglue::detail::get_own_pointer(ctx, index, dukglue::detail::kObjPtr);
-  const dukglue::detail::TypeInfo* cls = dukglue::detail::class_of(ctx, index);
-  if (!native || !cls || !cls->can_cast_to(dukglue::detail::TypeInfo(typeid(GLTexture)))) return nullptr;
-  return static_cast<GLTexture*>(native);
+  return duk_get_top(ctx) > index ? ScriptGLTexture(ctx, index) : nullptr;
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include "core/gl_render_target.h"
 #include "core/gl_script_technique.h"
 #include "core/gl_state.h"
+#include "core/item_script.h"
 #include "core/kelo_context.h"
 #include "modules/global/render_pass_support.h"
-#include "core/item_script.h"
 #include "modules/global/script_args.h"
 #include "utils/log.h"
 

@@ -15,6 +15,7 @@
 #include "core/gl_capabilities.h"
 #include "core/gl_render_target.h"
 #include "core/gl_technique.h"
+#include "support/gl_test.h"
 #include "core/kelo_context.h"
 #include "core/kelo_frame_api.h"
 #include "tests/core/frame_orient.h"
@@ -249,18 +250,7 @@ inline ::testing::AssertionResult BytesNear(const std::vector<uint8_t>& actual, 
 // ---- GL helpers --------------------------------------------------------------------------
 
 inline GLuint MakeTexture(const Image& img) {
-  GLuint tex = 0;
-  glGenTextures(1, &tex);
-  glBindTexture(GL_TEXTURE_2D, tex);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.w, img.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, img.px.empty() ? nullptr : img.px.data());
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  return tex;
+  return RgbaTexture(img.w, img.h, img.px.empty() ? nullptr : img.px.data(), GL_LINEAR);
 }
 
 // The texture's level 0 as RGBA rows, read through a framebuffer of its own.

@@ -36,6 +36,10 @@ class TestFramebuffer {
   bool complete_ = false;
 };
 
+// A width x height RGBA8 texture (level 0 from pixels, rows bottom first, or undefined when null),
+// clamped at the edges, with this filter; nothing stays bound.
+uint32_t RgbaTexture(int width, int height, const void* pixels, int filter = 0x2600 /* GL_NEAREST */);
+
 // Reads RGBA8 pixels from the bound read framebuffer; rows bottom first.
 std::vector<uint8_t> ReadPixels(int x, int y, int width, int height);
 Rgba ReadPixel(int x, int y);

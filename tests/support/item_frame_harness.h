@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/gl_api.h"
+#include "support/gl_test.h"
 #include "core/gl_capabilities.h"
 #include "core/gl_loader.h"
 #include "core/gl_render_target.h"
@@ -56,14 +57,7 @@ inline std::vector<uint8_t> Inverted(std::vector<uint8_t> px) {
 
 class ItemFrameHarness {
  public:
-  ItemFrameHarness(int w, int h) : w_(w), h_(h) {
-    glGenTextures(1, &input_);
-    glBindTexture(GL_TEXTURE_2D, input_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
-  }
+  ItemFrameHarness(int w, int h) : w_(w), h_(h), input_(RgbaTexture(w, h, nullptr)) {}
   ~ItemFrameHarness() { glDeleteTextures(1, &input_); }
   ItemFrameHarness(const ItemFrameHarness&) = delete;
   ItemFrameHarness& operator=(const ItemFrameHarness&) = delete;

@@ -20,16 +20,7 @@ namespace kelo::test {
 
 // A w x h RGBA texture with nearest filtering; texel (x, y) at pixels[(y * w + x) * 4].
 inline GLuint TexelTexture(int w, int h, const std::vector<uint8_t>& pixels) {
-  GLuint tex = 0;
-  glGenTextures(1, &tex);
-  glBindTexture(GL_TEXTURE_2D, tex);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  glBindTexture(GL_TEXTURE_2D, 0);
-  return tex;
+  return RgbaTexture(w, h, pixels.data());
 }
 
 // Texel (x, y) of the 4 x 4 pattern: distinct in every channel, so any move or swap shows.
