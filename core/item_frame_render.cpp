@@ -179,7 +179,10 @@ void DestructionAndDeletions() {
 int FrameResult(const ItemFrame& f) {
   KeloContext& c = g_context;
   if (f.call.out_format == FRAME_FORMAT_HOST_RENDER_TARGET) {
-    const char* name = c.UseTexAsync() ? "g_specified_rtt_context" : "g_rtt_context";
+    // The host's pair sits under the name output preparation gave it; with the output matrix on
+    // that is not "g_rtt_context", which is then the frame target and must stay.
+    const char* name =
+        c.UseTexAsync() || c.m_out_mat.enabled ? "g_specified_rtt_context" : "g_rtt_context";
     const std::shared_ptr<GLRenderTarget> target = c.QueryRtt(name);
     if (!target) return 0;
     const int texture = int(target->getTex());

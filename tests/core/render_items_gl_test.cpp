@@ -5,6 +5,7 @@
 
 #include "core/gl_api.h"
 #include "core/kelo_context.h"
+#include "core/kelo_frame_api.h"
 #include "support/gl_test.h"
 #include "tests/core/log_capture.h"
 #include "tests/core/render_frame.h"
@@ -202,6 +203,32 @@ TEST_F(RenderItems, HostGLStateIsGivenBack) {
   glDeleteProgram(program);
   glDeleteTextures(1, &tex);
   glDisable(GL_BLEND);
+}
+
+TEST_F(RenderItems, HostRenderTargetOutputReturnsTheHostTexture) {
+  const std::vector<uint8_t> input = Gradient(kW, kH);
+  for (bool output_matrix : {false, true}) {
+    SCOPED_TRACE(output_matrix);
+    vkSetOutputMatrix(TRANSFORM_MATRIX(0));
+    vkSetOutputMatrixState(output_matrix);
+    TestFramebuffer host(kW, kH);
+    HostRenderTargetOutput out{host.fbo(), host.texture()};
+    std::vector<uint8_t> in = input;
+    for (int frame = 0; frame < 2; ++frame)
+      EXPECT_EQ(vkRenderItemsEx(FRAME_FORMAT_HOST_RENDER_TARGET, &out, FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH,
+                                frame, nullptr, 0),
+                int(host.texture()));
+    // The library holds no wrapper of the host's pair any more; its own frame target stays.
+    for (const auto& [name, target] : g_context.m_rtts) {
+      if (target) {
+        EXPECT_NE(target->getTex(), host.texture()) << name;
+      }
+    }
+    if (output_matrix) {
+      EXPECT_NE(g_context.QueryRtt("g_rtt_context"), nullptr);
+    }
+  }
+  vkSetOutputMatrixState(false);
 }
 
 TEST_F(RenderItems, OldestEntryProcessesTheBufferInPlace) {
