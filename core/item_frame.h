@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/kelo_context.h"
 #include "modules/global/render_pass_support.h"
 #include "script/duk_value.h"
+#include "utils/log.h"
 
 namespace kelo {
 
@@ -43,6 +45,21 @@ struct ItemFrame {
   // Drops the frame's script values and empties the lists, keeping their storage.
   void Release();
 };
+
+// Calls the item's script method with the item made current. A script error is logged as
+// "duk error:{}" and the frame goes on; false then, and *result is left as it was.
+template <typename... Ts>
+bool CallItemGuarded(const ActiveItems::value_type& entry, const char* name, DukValue* result, Ts... args) {
+  try {
+    g_context.switchCurrentItem(entry.first);
+    DukValue answer = g_context.callJSMethod(*entry.second, name, std::move(args)...);
+    if (result) *result = std::move(answer);
+    return true;
+  } catch (const std::exception& e) {
+    KLOGE(LOG_MODULE_KELO, "duk error:{}", e.what());
+    return false;
+  }
+}
 
 // The process's one frame record; only used under the global mutex.
 ItemFrame& CurrentItemFrame();

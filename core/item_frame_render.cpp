@@ -104,8 +104,7 @@ void FaceFrameStage(ItemFrame& f) {
     DukValue size = c.m_jscontext.New();
     ScriptSetInt(size, "w", call.width);
     ScriptSetInt(size, "h", call.height);
-    c.switchCurrentItem(entry.first);
-    c.callJSMethod(*entry.second, "ChangeFaceFilter", size);
+    CallItemGuarded(entry, "ChangeFaceFilter", nullptr, size);
   }
 }
 
@@ -156,8 +155,7 @@ void NonFaceStages(ItemFrame& f) {
       DukValue size = c.m_jscontext.New();
       ScriptSetInt(size, "w", call.width);
       ScriptSetInt(size, "h", call.height);
-      c.switchCurrentItem(entry.first);
-      c.callJSMethod(*entry.second, "MakeupBeautifyBody", size, size);
+      CallItemGuarded(entry, "MakeupBeautifyBody", nullptr, size, size);
     }
   }
   StackTimeProfile stage("timer_RenderNonFace");

@@ -50,8 +50,9 @@ int FaceTrackingOptOut(ItemFrame& f) {
   int opt_out = 0;
   for (auto& entry : f.active) {
     if (!Has(entry, "NewFaceTrack")) continue;
-    g_context.switchCurrentItem(entry.first);
-    opt_out = ScriptResultToInt(g_context.callJSMethod(*entry.second, "GetParam", std::string("is_close_dde")));
+    DukValue answer;
+    CallItemGuarded(entry, "GetParam", &answer, std::string("is_close_dde"));
+    opt_out = ScriptResultToInt(answer);
   }
   return opt_out;
 }
@@ -61,8 +62,7 @@ void BeautifyImageStage(ItemFrame& f) {
   if (f.call.item_count != 0 && c.g_image_w > 0 && c.g_image_h > 0 && (f.call.flags & 0x20)) {
     for (auto& entry : f.active) {
       if (!Has(entry, "BeautifyImage")) continue;
-      g_context.switchCurrentItem(entry.first);
-      g_context.callJSMethod(*entry.second, "BeautifyImage", c.g_image_w, c.g_image_h);
+      CallItemGuarded(entry, "BeautifyImage", nullptr, c.g_image_w, c.g_image_h);
       break;
     }
   }
@@ -84,28 +84,14 @@ void InferenceStage(ItemFrame& f) {
   }
 }
 
-// A guarded callback: its error is logged and the frame goes on.
-template <typename... Ts>
-void CallGuarded(ActiveItems::value_type& entry, const char* name, Ts... args) {
-  try {
-    g_context.switchCurrentItem(entry.first);
-    g_context.callJSMethod(*entry.second, name, std::move(args)...);
-  } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_KELO, "duk error:{}", e.what());
-  }
-}
-
 void DetectorAndUpdateCallbacks(ItemFrame& f) {
   KeloContext& c = g_context;
   for (auto& entry : f.active)
-    if (Has(entry, "OnGeneralExtraDetector")) CallGuarded(entry, "OnGeneralExtraDetector");
+    if (Has(entry, "OnGeneralExtraDetector")) CallItemGuarded(entry, "OnGeneralExtraDetector", nullptr);
 
   VkAIWrapper& ai = VkAIWrapper::Instance();
   for (auto& entry : f.active) {
-    if (Has(entry, "OnGeneralSSDDetector")) {
-      c.switchCurrentItem(entry.first);
-      c.callJSMethod(*entry.second, "OnGeneralSSDDetector");
-    }
+    if (Has(entry, "OnGeneralSSDDetector")) CallItemGuarded(entry, "OnGeneralSSDDetector", nullptr);
     if (ai.GetFliteSwitchThreadValue() == 1) ai.SetFliteSwitchThreadValue(0);
   }
 
@@ -115,15 +101,13 @@ void DetectorAndUpdateCallbacks(ItemFrame& f) {
     const int mirror_y = (c.m_mirror_flags & 0x2000) ? 1 : 0;
     for (auto& entry : f.active) {
       if (!Has(entry, "FilterEntireImage") || c.GetIsTrackDataValid() != 0) continue;
-      CallGuarded(entry, "FilterEntireImage", c.g_image_w, c.g_image_h, 1, mirror_x, mirror_y);
+      CallItemGuarded(entry, "FilterEntireImage", nullptr, c.g_image_w, c.g_image_h, 1, mirror_x, mirror_y);
     }
   }
 
   f.update_object = c.m_jscontext.New();
   for (auto& entry : f.active) {
-    if (!Has(entry, "OnUpdate")) continue;
-    c.switchCurrentItem(entry.first);
-    c.callJSMethod(*entry.second, "OnUpdate", f.update_object);
+    if (Has(entry, "OnUpdate")) CallItemGuarded(entry, "OnUpdate", nullptr, f.update_object);
   }
 }
 

@@ -115,6 +115,21 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{"keep_content_only", 0, 0x4000, "OnGeneralExtraDetector,FilterEntireImage,OnUpdate,Preprocess"}),
     [](const ::testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.name); });
 
+TEST_F(RenderItems, AScriptErrorInACallbackLeavesTheFrameToTheOtherItems) {
+  LogCapture log;
+  const int broken = CreateItem({{"script.js",
+                                  "({ BeautifyImage: function() { throw new Error('b'); },"
+                                  " OnUpdate: function() { throw new Error('u'); },"
+                                  " MakeupBeautifyBody: function() { throw new Error('m'); } })"}});
+  const int invert = CreateItem({{"script.js", InvertingScript()}});
+  const std::vector<uint8_t> input = Gradient(kW, kH);
+  int result = 0;
+  EXPECT_LE(MaxDifference(RenderRgba(input, kW, kH, {broken, invert}, 0x1F0, 1, &result), Inverted(input)), 1);
+  EXPECT_NE(result, 0);
+  for (const char* error : {"duk error:Error: b", "duk error:Error: u", "duk error:Error: m"})
+    EXPECT_TRUE(log.Has(error)) << error;
+}
+
 TEST_F(RenderItems, OnlyTheFirstBeautifyImageItemIsCalled) {
   const int a = CreateItem({{"script.js", RecordingScript(0)}});
   const int b = CreateItem({{"script.js", RecordingScript(0)}});
