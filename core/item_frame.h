@@ -40,6 +40,7 @@ struct ItemFrame {
   std::map<std::string, int> pass_owner;
   std::vector<DukValue> faces;
   std::vector<int> face_indices;
+  std::vector<DukValue> frame_info;  // the one frame object of the RenderNonFace passes
 
   void* masks() const { return const_cast<uint32_t*>(call.masks); }
   // Drops the frame's script values and empties the lists, keeping their storage.

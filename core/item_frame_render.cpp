@@ -160,9 +160,10 @@ void NonFaceStages(ItemFrame& f) {
   }
   StackTimeProfile stage("timer_RenderNonFace");
   if (HasInput(f) && (call.flags & 0x101) && !c.m_item_native_impl && BindFrameTarget(f)) {
-    std::vector<DukValue> info{MakeFrameObject(call.frame_id, call.width, call.height, int(f.faces.size()),
-                                               c.GetFocalLength())};
-    DoRender(info, f.pass_keys, f.pass_owner, f.active, f.masks(), "RenderNonFace");
+    f.frame_info.clear();
+    f.frame_info.push_back(
+        MakeFrameObject(call.frame_id, call.width, call.height, int(f.faces.size()), c.GetFocalLength()));
+    DoRender(f.frame_info, f.pass_keys, f.pass_owner, f.active, f.masks(), "RenderNonFace");
   }
   if (!c.m_video_filters_done) runVideoFilters(f.active, call.width, call.height, 14);
 }

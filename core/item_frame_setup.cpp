@@ -214,6 +214,7 @@ void ItemFrame::Release() {
   pass_owner.clear();
   faces.clear();
   face_indices.clear();
+  frame_info.clear();
   update_object = DukValue();
   vantelisk = DukValue();
 }
