@@ -1,6 +1,8 @@
-// Exports of the working size, crop settings and the multisample count.
+// Exports of the working size, crop settings and the multisample count. They take the global
+// mutex: a frame reads these values throughout.
 #include <mutex>
 
+#include "core/api_guard.h"
 #include "core/kelo_context.h"
 #include "core/kelo_frame_api.h"
 #include "core/output_crop.h"
@@ -9,16 +11,22 @@
 extern "C" {
 
 KELO_API void vkSetOutputResolution(int width, int height) {
-  KLOGD(LOG_MODULE_PIPE, "vkSetOutputResolution(w:{},h:{})", width, height);
-  g_context.m_output_resolution = {width, height};
+  kelo::LockedApiCall("vkSetOutputResolution", [&] {
+    KLOGD(LOG_MODULE_PIPE, "vkSetOutputResolution(w:{},h:{})", width, height);
+    g_context.m_output_resolution = {width, height};
+  });
 }
 
-KELO_API void vkSetOutputImageSize(int width, int height) { UpdateWorkingSize(width, height); }
+KELO_API void vkSetOutputImageSize(int width, int height) {
+  kelo::LockedApiCall("vkSetOutputImageSize", [&] { UpdateWorkingSize(width, height); });
+}
 
 KELO_API int vkSetCropState(int state) {
-  KLOGD(LOG_MODULE_PIPE, "vkSetCropState({})", state);
-  g_context.m_crop_state = state;
-  return 1;
+  return kelo::LockedApiCall("vkSetCropState", 0, [&] {
+    KLOGD(LOG_MODULE_PIPE, "vkSetCropState({})", state);
+    g_context.m_crop_state = state;
+    return 1;
+  });
 }
 
 KELO_API int vkSetCropFreePixel(int x0, int y0, int x1, int y1) {
@@ -43,6 +51,7 @@ KELO_API int vkSetMultiSamples(int samples) {
 }  // extern "C"
 
 KELO_API void vkGetOutputResolution(int& width, int& height) {
+  std::lock_guard<std::mutex> lock(g_context.GetGMutex());
   const auto& r = g_context.m_output_resolution;
   const auto& s = g_context.m_output_image_size;
   if (r[0] > 0 && r[1] > 0) {
