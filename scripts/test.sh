@@ -21,6 +21,11 @@ run_tree() {
   (cd "$dir" && ctest --output-on-failure -j"$JOBS" --timeout 600 "${ctest_args[@]}")
 }
 
-run_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_tree build-asan -DCMAKE_BUILD_TYPE=Debug -DKELO_SANITIZE=ON -DKELO_BUILD_BENCH=OFF
-run_tree build-tsan --ctest -LE gl -- -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELO_TSAN=ON -DKELO_BUILD_BENCH=OFF
+# Line tables only (-g1): reports keep file and line, and the trees stay a fraction of the size
+# of full debug information in every statically linked test executable.
+OPT=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+DBG=(-DCMAKE_C_FLAGS_DEBUG="-g1" -DCMAKE_CXX_FLAGS_DEBUG="-g1")
+
+run_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo "${OPT[@]}"
+run_tree build-asan -DCMAKE_BUILD_TYPE=Debug "${DBG[@]}" -DKELO_SANITIZE=ON -DKELO_BUILD_BENCH=OFF
+run_tree build-tsan --ctest -LE gl -- -DCMAKE_BUILD_TYPE=RelWithDebInfo "${OPT[@]}" -DKELO_TSAN=ON -DKELO_BUILD_BENCH=OFF
