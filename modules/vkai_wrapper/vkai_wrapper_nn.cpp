@@ -85,10 +85,10 @@ int VkAIWrapper::NNLoadBackgroundSegmenter(DukValue::jscontext ctx) {
     char tail[96];
     std::snprintf(tail, sizeof tail, "\"upper_threshold\":%.6f,\"lower_threshold\":%.6f}",
                   double(OptionFloat(options, "upper_threshold")), double(OptionFloat(options, "lower_threshold")));
-    config = "{";
+    config.assign(1, '{');
     for (const char* key : {"image_height", "image_width", "image_channels", "blur_kernel", "minfilter_kernel",
                             "remove_hole", "use_thresholds"})
-      config += "\"" + std::string(key) + "\":" + std::to_string(OptionInt(options, key)) + ",";
+      config.append("\"").append(key).append("\":").append(std::to_string(OptionInt(options, key))).append(",");
     config += tail;
   }
   std::vector<uint8_t> bytes;
