@@ -43,9 +43,9 @@ std::string ShaderSourceItem::GetSource(const std::vector<ShaderFeature>& featur
   if (features.empty()) return source;
   std::string defines;
   for (const ShaderFeature& f : features) {
-    defines += "#define " + f.name;
-    if (f.value >= 2) defines += " " + std::to_string(f.value);
-    defines += "\n";
+    defines.append("#define ").append(f.name);
+    if (f.value >= 2) defines.append(" ").append(std::to_string(f.value));
+    defines.append("\n");
   }
   std::string out = source;
   if (size_t at = DefinesInsertPoint(out); at == out.size() && at > 0 && out.back() != '\n')
