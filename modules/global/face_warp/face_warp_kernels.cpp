@@ -267,36 +267,34 @@ void FaceWarp::grid_stretch3(WarpGrid& grid, int n, const vec2& c, const vec2& t
   });
 }
 
+namespace {
+
+// The oval grid forms: usable arguments and the square box around the circle of radius r.
+bool OvalBox(const WarpGrid& grid, int n, const vec2& dims, float ra, float rb, vec2 c, float r, vec3 line, Box& b) {
+  return UsableGrid(grid, n) && UsableDims(dims) && PositiveRadius(r) && PositiveRadius(ra) &&
+         PositiveRadius(rb) && UsableLine(line) && SquareBox(c, r, n, dims, b);
+}
+
+}  // namespace
+
 void FaceWarp::grid_enlargeOfOvalFun(WarpGrid& grid, int n, float ra, float rb, vec2 c, float r, float k,
                                      vec3 line, float m) const {
   Box b;
-  if (!UsableGrid(grid, n) || !UsableDims(dims) || !AllFinite(c, k, m) || !PositiveRadius(r) ||
-      !PositiveRadius(ra) || !PositiveRadius(rb) || !UsableLine(line)) {
-    return;
-  }
-  if (!SquareBox(c, r, n, dims, b)) return;
+  if (!AllFinite(c, k, m) || !OvalBox(grid, n, dims, ra, rb, c, r, line, b)) return;
   Visit(grid, n, dims, b, [&](vec2 q, int, int) { return EnlargeOval(q, ra, rb, c, r, k, line, m); });
 }
 
 void FaceWarp::grid_narrowOfOvalFun(WarpGrid& grid, int n, float ra, float rb, vec2 c, float r, float k,
                                     vec3 line, float m) const {
   Box b;
-  if (!UsableGrid(grid, n) || !UsableDims(dims) || !AllFinite(c, k, m) || !PositiveRadius(r) ||
-      !PositiveRadius(ra) || !PositiveRadius(rb) || !UsableLine(line)) {
-    return;
-  }
-  if (!SquareBox(c, r, n, dims, b)) return;
+  if (!AllFinite(c, k, m) || !OvalBox(grid, n, dims, ra, rb, c, r, line, b)) return;
   Visit(grid, n, dims, b, [&](vec2 q, int, int) { return NarrowOval(q, ra, rb, c, r, k, line, m); });
 }
 
 void FaceWarp::grid_stretchOfOvalFun(WarpGrid& grid, int n, float ra, float rb, vec2 c, float r, float k,
                                      vec3 line, float m, vec2 v) const {
   Box b;
-  if (!UsableGrid(grid, n) || !UsableDims(dims) || !AllFinite(c, k, m, v) || !PositiveRadius(r) ||
-      !PositiveRadius(ra) || !PositiveRadius(rb) || !UsableLine(line)) {
-    return;
-  }
-  if (!SquareBox(c, r, n, dims, b)) return;
+  if (!AllFinite(c, k, m, v) || !OvalBox(grid, n, dims, ra, rb, c, r, line, b)) return;
   Visit(grid, n, dims, b, [&](vec2 q, int, int) { return StretchOval(q, ra, rb, c, k, line, m, v); });
 }
 
