@@ -21,4 +21,3 @@ configure_file(${DUK_OUT_DIR}/duk_config.h.tmp ${DUK_OUT_DIR}/duk_config.h COPYO
 add_library(kelo_duktape OBJECT ${DUK_OUT_DIR}/duktape.cpp)
 target_include_directories(kelo_duktape SYSTEM BEFORE PUBLIC ${DUK_OUT_DIR})
 target_compile_options(kelo_duktape PRIVATE -w)
-set_target_properties(kelo_duktape PROPERTIES CXX_VISIBILITY_PRESET hidden)

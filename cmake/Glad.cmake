@@ -28,4 +28,3 @@ add_custom_command(
 add_library(kelo_glad OBJECT ${GLAD_OUT_DIR}/src/gl.c)
 target_include_directories(kelo_glad SYSTEM PUBLIC ${GLAD_OUT_DIR}/include)
 target_compile_options(kelo_glad PRIVATE -w)
-set_target_properties(kelo_glad PROPERTIES C_VISIBILITY_PRESET hidden)

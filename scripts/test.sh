@@ -22,7 +22,7 @@ run_tree() {
 }
 
 # Line tables only (-g1): reports keep file and line, and the trees stay a fraction of the size
-# of full debug information in every statically linked test executable.
+# of full debug information.
 OPT=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 DBG=(-DCMAKE_C_FLAGS_DEBUG="-g1" -DCMAKE_CXX_FLAGS_DEBUG="-g1")
 
