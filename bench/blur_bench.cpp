@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "alloc_counter.h"
+#include "support/alloc_counter.h"
 #include "bench_gl.h"
 #include "core/gl_api.h"
 #include "core/gl_render_target.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "bench/alloc_counter.h"
+#include "support/alloc_counter.h"
 #include "core/kelo_c_api.h"
 #include "core/kelo_context.h"
 #include "core/multi_buffer.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "alloc_counter.h"
+#include "support/alloc_counter.h"
 #include "core/ecs/ecs_managers.h"
 #include "core/ecs/sprite_draw_target_gl.h"
 #include "core/gl_api.h"

@@ -8,7 +8,7 @@
 
 #include <vivazur_test.h>
 
-#include "bench/alloc_counter.h"
+#include "support/alloc_counter.h"
 #include "core/face_object.h"
 #include "core/kelo_context.h"
 #include "modules/vkai_wrapper/vkai_types.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "bench/alloc_counter.h"
+#include "support/alloc_counter.h"
 #include "modules/global/face_warp/run_cpu_face_warp.h"
 #include "vivazur.h"
 

@@ -9,7 +9,7 @@
 
 #include <vivazur_test.h>
 
-#include "alloc_counter.h"
+#include "support/alloc_counter.h"
 #include "bench_gl.h"
 #include "core/gl_api.h"
 #include "core/gl_render_target.h"

@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-#include "alloc_counter.h"
+#include "support/alloc_counter.h"
 #include "core/gl_api.h"
 #include "core/gl_capabilities.h"
 #include "core/gl_loader.h"

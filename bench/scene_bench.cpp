@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bench/alloc_counter.h"
+#include "support/alloc_counter.h"
 #include "common/zip_file.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "alloc_counter.h"
+#include "support/alloc_counter.h"
 #include "script/dukglue/dukglue.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // uniform set (UpdateUniform), read against the Map2Array call that produces its input.
 #include <benchmark/benchmark.h>
 
-#include "alloc_counter.h"
+#include "support/alloc_counter.h"
 #include "modules/global/blendshape_script_uniforms.h"
 #include "script/dukglue/public_util.h"
 

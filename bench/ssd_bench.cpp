@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "bench/alloc_counter.h"
+#include "support/alloc_counter.h"
 #include "tflib/ssd_output.h"
 
 namespace {

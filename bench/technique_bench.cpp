@@ -10,7 +10,7 @@
 #include <new>
 #include <string>
 
-#include "alloc_counter.h"
+#include "support/alloc_counter.h"
 #include "core/gl_api.h"
 #include "core/gl_capabilities.h"
 #include "core/gl_loader.h"

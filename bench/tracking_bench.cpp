@@ -8,7 +8,7 @@
 
 #include <vivazur_test.h>
 
-#include "alloc_counter.h"
+#include "support/alloc_counter.h"
 #include "core/frame_formats.h"
 #include "core/kelo_context.h"
 #include "core/kelo_settings_api.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "alloc_counter.h"
+#include "support/alloc_counter.h"
 #include "core/gl_api.h"
 #include "core/gl_loader.h"
 #include "core/kelo_c_api.h"

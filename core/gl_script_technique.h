@@ -36,8 +36,8 @@ class GLTechnique : public GLTechniqueBase {
 
   std::function<void(uint32_t)> releaseCallback;
 
-  void SetUniformJS(DukValue value);
-  void SetUniformMap(std::map<std::string, DukValue> map);
+  void SetUniformJS(const DukValue& value);
+  void SetUniformMap(const std::map<std::string, DukValue>& map);
   void SetUniformMap_Native(const std::map<std::string, uniform_native>& map);
 
   int Draw_js(unsigned int vertexBuffer, unsigned int mode, int count);
@@ -80,5 +80,8 @@ class GLTechnique : public GLTechniqueBase {
   bool switched_ = false;
   uint32_t switchedBuffer_ = 0;
   std::vector<uint8_t> indexScratch_;
+  void SetScriptUniform(const std::string& name, const DukValue& value);
+
   std::vector<float> floatScratch_;
+  std::string nameScratch_;
 };

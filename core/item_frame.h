@@ -43,7 +43,8 @@ struct ItemFrame {
   std::vector<DukValue> frame_info;  // the one frame object of the RenderNonFace passes
 
   void* masks() const { return const_cast<uint32_t*>(call.masks); }
-  // Drops the frame's script values and empties the lists, keeping their storage.
+  // Drops the frame's script values and item pointers, keeping the lists' storage; the pass keys
+  // stay for the next frame to reuse.
   void Release();
 };
 

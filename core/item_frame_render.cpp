@@ -137,8 +137,8 @@ void NonFaceStages(ItemFrame& f) {
         ClearFrameTarget(f);
         if (!(call.flags & 0x1)) {
           static const std::string shader(kDefaultInputShader);
-          DukValue params = c.m_jscontext.New();
-          RenderInputImage(shader, params, params, float(call.width), float(call.height), 0.f, 1, 0);
+          const DukValue none;  // no uniforms and no face: nothing to make in the script heap
+          RenderInputImage(shader, none, none, float(call.width), float(call.height), 0.f, 1, 0);
         }
       }
     }

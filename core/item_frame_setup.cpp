@@ -114,8 +114,10 @@ void DetectorAndUpdateCallbacks(ItemFrame& f) {
 void PassList(ItemFrame& f) {
   const KeloContext& c = g_context;
   f.pass_keys.clear();
-  f.pass_owner.clear();
-  if (f.call.flags == 0 || f.call.item_count == 0 || c.g_image_w <= 0 || c.g_image_h <= 0) return;
+  if (f.call.flags == 0 || f.call.item_count == 0 || c.g_image_w <= 0 || c.g_image_h <= 0) {
+    f.pass_owner.clear();
+    return;
+  }
   MakePassKeys(f.active, f.update_object, f.pass_keys, f.pass_owner);
 }
 
@@ -210,8 +212,6 @@ void RunItemFrameSetup(ItemFrame& f) {
 
 void ItemFrame::Release() {
   active.clear();
-  pass_keys.clear();
-  pass_owner.clear();
   faces.clear();
   face_indices.clear();
   frame_info.clear();

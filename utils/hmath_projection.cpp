@@ -69,11 +69,13 @@ void FovScales(float W, float H, float c, float& sx, float& sy) {
 
 glm::vec3 V3OrZero(const vec& v) { return v.size() >= 3 ? glm::vec3(v[0], v[1], v[2]) : glm::vec3(0.0f); }
 
+// The 2x2 rotation of each quarter turn.
+constexpr float kQuarterTurns[4][4] = {{1, 0, 0, 1}, {0, 1, -1, 0}, {-1, 0, 0, -1}, {0, -1, 1, 0}};
+
 }  // namespace
 
 vec HMath::OrientationBlock(int mode) {
-  static const float kBase[4][4] = {{1, 0, 0, 1}, {0, 1, -1, 0}, {-1, 0, 0, -1}, {0, -1, 1, 0}};
-  const float* b = kBase[mode & 3];
+  const float* b = kQuarterTurns[mode & 3];
   vec r(b, b + 4);
   if (mode & 4) {
     r[0] = -r[0];
@@ -244,7 +246,7 @@ ARInfo HMath::getARInfo(int width, int height, int mode, bool mirrorColumns) {
   const bool quarter = QuarterTurn(mode);
   info.width = quarter ? height : width;
   info.height = quarter ? width : height;
-  const vec base = OrientationBlock(mode & 3);
+  const float* base = kQuarterTurns[mode & 3];  // read in place: this runs every frame
   for (int i = 0; i < 4; ++i) info.rotation[i] = base[i];
   // Mirror x flips the first column (or row), mirror y the second.
   const int x0 = 0, x1 = mirrorColumns ? 2 : 1, y0 = mirrorColumns ? 1 : 2, y1 = 3;

@@ -104,8 +104,8 @@ void RenderARmeshBeforeFaceWarp(const std::vector<std::shared_ptr<GLRenderTarget
   glClearColor(0.f, 0.f, 0.f, 0.f);
   glClearDepth(1.0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  DukValue empty = c.m_jscontext.New();
-  RenderInputImage(kPassThrough, empty, empty, float(c.m_host_viewport[2]), float(c.m_host_viewport[3]), 0.f, 1, 0);
+  const DukValue none;
+  RenderInputImage(kPassThrough, none, none, float(c.m_host_viewport[2]), float(c.m_host_viewport[3]), 0.f, 1, 0);
 
   if (c.m_frame_flags & kRenderPassFlag) CallItems(itemFaceMasks, activeItems, passKeys, passKeyToItem, faceParams);
   kelo::PointRawInputAt(vantelisk, target.getTex());

@@ -113,7 +113,7 @@ void BuildInputImageTechniqueKey(std::string& key, const std::string& shader, bo
 
 }  // namespace kelo
 
-int RenderInputImage(const std::string& shader, DukValue uniforms, DukValue face, float width, float height,
+int RenderInputImage(const std::string& shader, const DukValue& uniforms, const DukValue& face, float width, float height,
                      float thinning, int last, int mode) {
   (void)face;
   (void)thinning;

@@ -9,7 +9,7 @@
 
 // last > 0: the output draw (oriented, colour order applied); mode 1: compose the background
 // segmentation of the current target first and draw from it. Returns the draw's success.
-int RenderInputImage(const std::string& shader, DukValue uniforms, DukValue face, float width, float height,
+int RenderInputImage(const std::string& shader, const DukValue& uniforms, const DukValue& face, float width, float height,
                      float thinning, int last, int mode);
 
 namespace kelo {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 
 #include "core/item_script.h"
 #include "core/kelo_context.h"
@@ -12,7 +13,9 @@ namespace kelo {
 void MakePassKeys(ActiveItems& items, const DukValue& updateObject, std::vector<std::string>& keys,
                   std::map<std::string, int>& keyToItem) {
   keys.clear();
-  keyToItem.clear();
+  // Entries are marked and reused rather than cleared, so an unchanged set of keys costs no
+  // allocation from frame to frame; whatever is still marked at the end is gone.
+  for (auto& entry : keyToItem) entry.second = -1;
   for (size_t n = 0; n < items.size(); ++n) {
     g_context.switchCurrentItem(items[n].first);
     const size_t first = keys.size();
@@ -32,6 +35,7 @@ void MakePassKeys(ActiveItems& items, const DukValue& updateObject, std::vector<
     }
     for (size_t k = first; k < keys.size(); ++k) keyToItem[keys[k]] = static_cast<int>(n);
   }
+  std::erase_if(keyToItem, [](const auto& entry) { return entry.second < 0; });
   std::sort(keys.begin(), keys.end());
 }
 

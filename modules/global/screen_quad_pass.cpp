@@ -8,8 +8,8 @@
 #include "core/item_script.h"
 #include "core/kelo_context.h"
 #include "modules/global/render_pass_support.h"
-#include "modules/global/script_args.h"
 #include "modules/global/vantelisk_functions.h"
+#include "script/dukglue/detail_errors.h"
 #include "utils/hmath.h"
 #include "utils/sha1.h"
 
@@ -41,27 +41,45 @@ Orientation FrameOrientation() {
   return o;
 }
 
+// Appends the digest an earlier call stored on the options, read in place; false when there is
+// none yet.
+bool AppendStoredDigest(const DukValue& options, std::string& key) {
+  if (!options.is_object() || !options.context()) return false;
+  bool found = false;
+  options.push();
+  dukglue::detail::safe_run(options.context(), 1, 0, [&](duk_context* cc, duk_idx_t object) -> duk_ret_t {
+    duk_get_prop_string(cc, object, "shader_hash");
+    duk_size_t length = 0;
+    const char* digest = duk_is_string(cc, -1) ? duk_get_lstring(cc, -1, &length) : nullptr;
+    if (digest && length > 0) {
+      key.append(digest, length);
+      found = true;
+    }
+    return 0;
+  });
+  return found;
+}
+
 }  // namespace
 
-int RenderScreenQuadDo(const std::string& shader, const DukValue& uniforms, const DukValue& options) {
+int RenderScreenQuadDo(std::string_view shader, const DukValue& uniforms, const DukValue& options) {
   const bool bgra = kelo::FrameIsBgra(kelo::VanteliskObject());
   // One key buffer for every call: its capacity stays, so a warm frame does not allocate it.
   static std::string key;
   key.assign(bgra ? "m_tech_bgra_" : "m_tech_rgba");
   if (options.is_undefined()) {
-    key += Algorithm::SHA1Digest(shader);
-  } else {
-    std::string digest = kelo::ScriptGetString(options, "shader_hash");
-    if (digest.empty()) {
-      digest = Algorithm::SHA1Digest(shader);
-      kelo::ScriptSetString(options, "shader_hash", digest);
-    }
+    key += Algorithm::SHA1Digest(std::string(shader));
+  } else if (!AppendStoredDigest(options, key)) {
+    const std::string digest = Algorithm::SHA1Digest(std::string(shader));
+    kelo::ScriptSetString(options, "shader_hash", digest);
     key += digest;
   }
   std::shared_ptr<GLTechnique>& technique = g_context.m_techniques[key];
   if (!technique) {
     technique = std::make_shared<GLTechnique>();
-    technique->SetFragmentShader(shader + "\nvoid main(){gl_FragColor=shader_main()" + (bgra ? ".bgra;}" : ";}"));
+    std::string text(shader);
+    text.append("\nvoid main(){gl_FragColor=shader_main()").append(bgra ? ".bgra;}" : ";}");
+    technique->SetFragmentShader(text);
   }
   // Held for the draw: a texture conversion inside the uniforms may run script code.
   const std::shared_ptr<GLTechnique> t = technique;
@@ -74,7 +92,10 @@ int RenderScreenQuadDo(const std::string& shader, const DukValue& uniforms, cons
 }
 
 int RenderScreenQuad(DukValue::jscontext ctx) {
-  const std::string shader = kelo::script_args::String(ctx, 0);
+  // Read in place: the text is only copied when its technique is first made.
+  duk_size_t length = 0;
+  const char* text = duk_is_string(ctx, 0) ? duk_get_lstring(ctx, 0, &length) : "";
+  const std::string_view shader(text, length);
   const int result = RenderScreenQuadDo(shader, ctx.Param(1), ctx.Param(2));
   duk_push_int(ctx, result);
   return 1;

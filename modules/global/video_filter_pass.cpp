@@ -86,7 +86,7 @@ void runVideoFilters(ActiveItems& activeItems, int w, int h, int filterTypeMask)
   }
 }
 
-int RunVideoFiltersImpl(const std::string& techniqueName, const std::string& fragmentShader,
+int RunVideoFiltersImpl(const std::string& techniqueName, const char* fragmentShader,
                         GLTexture* lookupTexture, DukValue uniforms) {
   GLRenderTarget* source = GLRenderTarget::CurRtt;
   if (!source) {
@@ -118,8 +118,9 @@ int RunVideoFiltersImpl(const std::string& techniqueName, const std::string& fra
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
 
-  GLTechnique& filter = TechniqueFor(techniqueName, fragmentShader.c_str());
-  GLTechnique& copy = TechniqueFor("m_video_filter_final", kCopyShader);
+  GLTechnique& filter = TechniqueFor(techniqueName, fragmentShader);
+  static const std::string kFinalName = "m_video_filter_final";
+  GLTechnique& copy = TechniqueFor(kFinalName, kCopyShader);
   filter.SetTexture2D("tex", sourceTexture);
   if (lookupTexture) filter.SetTexture2D("lookup_tex", lookupTexture->GetTexture(0, false));
   filter.SetUniformJS(uniforms);
@@ -139,7 +140,8 @@ int RunVideoFiltersImpl(const std::string& techniqueName, const std::string& fra
 
 int RunVideoFilters(DukValue::jscontext ctx) {
   const std::string name = kelo::script_args::String(ctx, 0);
-  const std::string shader = kelo::script_args::String(ctx, 1);
+  // The source is read in place; it is only compiled the first time the name is seen.
+  const char* shader = duk_is_string(ctx, 1) ? duk_get_string(ctx, 1) : "";
   GLTexture* lookup = duk_get_top(ctx) > 2 ? ScriptGLTexture(ctx, 2) : nullptr;
   const int result = RunVideoFiltersImpl(name, shader, lookup, ctx.Param(3));
   duk_push_uint(ctx, static_cast<duk_uint_t>(result));

@@ -16,7 +16,7 @@ void runVideoFilters(ActiveItems& activeItems, int w, int h, int filterTypeMask)
 // Draws the current render target through the named technique (made from fragmentShader on
 // first use) into "g_rtt_context4" and copies the result back. 0 without a current target or
 // with a uniforms value that is not an object; else the copy draw's result.
-int RunVideoFiltersImpl(const std::string& techniqueName, const std::string& fragmentShader,
+int RunVideoFiltersImpl(const std::string& techniqueName, const char* fragmentShader,
                         GLTexture* lookupTexture, DukValue uniforms);
 
 // Script function "RunVideoFilters"(name, fragmentShader, lookupTexture, uniforms).

@@ -100,7 +100,8 @@ bool DrawScreenQuad(GLTechnique& t) {
   t.SetVarying("vec2 stf;");
   t.SetVarying("vec2 st;");
   t.SetVertexPointer("P_quad", 2, GL_FLOAT, 0, 0, nullptr);
-  t.SetVertexShader(kQuadVertexShader);
+  static const std::string kVertexShader = kQuadVertexShader;  // not rebuilt per draw
+  t.SetVertexShader(kVertexShader);
   t.SetUniform("use_stf2", 0.0f);
   return t.Draw(vbo, GL_TRIANGLE_FAN, 4);
 }

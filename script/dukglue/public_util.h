@@ -3,6 +3,7 @@
 #pragma once
 
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "duktape.h"
@@ -23,17 +24,23 @@ void dukglue_call_method(duk_context* ctx, const DukValue& target, const char* m
 
 namespace dukglue::detail {
 
+// Arguments are held by reference (the package lives only for the call, and copying a script
+// object value takes a reference count from the heap); arrays and functions decay to a held value.
+template <typename T>
+using held_arg_t = std::conditional_t<std::is_same_v<std::remove_cvref_t<T>, std::decay_t<T>>,
+                                      const std::decay_t<T>&, std::decay_t<T>>;
+
 template <typename... Ts>
 struct MethodCallPackage {
   const DukValue& target;
   const char* method;
-  std::tuple<Ts...> args;
+  std::tuple<held_arg_t<Ts>...> args;
   DukValue* result;
 };
 
-template <typename... Ts, size_t... I>
-void call_method_safe_helper(duk_context* ctx, const DukValue& target, const char* method,
-                             const std::tuple<Ts...>& args, std::index_sequence<I...>) {
+template <typename Tuple, size_t... I>
+void call_method_safe_helper(duk_context* ctx, const DukValue& target, const char* method, const Tuple& args,
+                             std::index_sequence<I...>) {
   dukglue_call_method(ctx, target, method, std::get<I>(args)...);
 }
 
@@ -60,9 +67,8 @@ template <typename RetT = DukValue, typename TargetT = DukValue, typename... Ts>
 DukValue dukglue_pcall_method(duk_context* ctx, const TargetT& target, const char* method, Ts&&... args) {
   static_assert(std::is_same_v<RetT, DukValue> && std::is_same_v<TargetT, DukValue>);
   DukValue result;
-  dukglue::detail::MethodCallPackage<std::decay_t<Ts>...> package{target, method,
-                                                                   {std::forward<Ts>(args)...}, &result};
-  duk_int_t rc = duk_safe_call(ctx, dukglue::detail::call_method_safe<std::decay_t<Ts>...>, &package, 0, 1);
+  dukglue::detail::MethodCallPackage<Ts...> package{target, method, {args...}, &result};
+  duk_int_t rc = duk_safe_call(ctx, dukglue::detail::call_method_safe<Ts...>, &package, 0, 1);
   if (rc != DUK_EXEC_SUCCESS) throw DukErrorException(ctx, rc, true);
   duk_pop(ctx);
   return result;

@@ -100,6 +100,23 @@ TEST_F(ItemPasses, DefaultKeysAndDoPassWithRepeatedKeys) {
   EXPECT_EQ(Calls(), "");
 }
 
+
+// The key map is carried from frame to frame: keys an item stops returning must go, and a key
+// that moves to another item follows it.
+TEST_F(ItemPasses, KeysOfAnEarlierFrameDoNotLinger) {
+  Make({"({ Preprocess: function() { return frameKeys[0]; } })",
+        "({ Preprocess: function() { return frameKeys[1]; } })"});
+  Eval("var frameKeys = [['a', 'b'], ['c']];");
+  Keys();
+  EXPECT_EQ(keyToItem_, (std::map<std::string, int>{{"a", 0}, {"b", 0}, {"c", 1}}));
+  Eval("frameKeys = [['b'], ['a']];");
+  Keys();
+  EXPECT_EQ(keys_, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(keyToItem_, (std::map<std::string, int>{{"a", 1}, {"b", 0}}));
+  items_.clear();
+  Keys();
+  EXPECT_TRUE(keyToItem_.empty());
+}
 TEST_F(ItemPasses, MasksSkipItemsWhoseBitsMissTheFaceIdentifier) {
   Make({Recorder("A", "RenderNonFace")});
   Keys();

@@ -1,7 +1,7 @@
 // The replaced operator new pairs malloc with free; GCC cannot see that across inlining.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-#include "alloc_counter.h"
+#include "support/alloc_counter.h"
 
 #include <atomic>
 #include <cstdlib>
