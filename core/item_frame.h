@@ -51,10 +51,10 @@ struct ItemFrame {
 // Calls the item's script method with the item made current. A script error is logged as
 // "duk error:{}" and the frame goes on; false then, and *result is left as it was.
 template <typename... Ts>
-bool CallItemGuarded(const ActiveItems::value_type& entry, const char* name, DukValue* result, Ts... args) {
+bool CallItemGuarded(const ActiveItems::value_type& entry, const char* name, DukValue* result, const Ts&... args) {
   try {
     g_context.switchCurrentItem(entry.first);
-    DukValue answer = g_context.callJSMethod(*entry.second, name, std::move(args)...);
+    DukValue answer = g_context.callJSMethod(*entry.second, name, args...);
     if (result) *result = std::move(answer);
     return true;
   } catch (const std::exception& e) {

@@ -143,10 +143,10 @@ class KeloContext {
   void switchCurrentItem(CRawItem* item) { m_current_item = item; }
 
   // obj[name](args...) as a protected call on the context's heap. A script error comes back as
-  // DukErrorException; the arguments are moved into the call and left empty.
+  // DukErrorException; the arguments are read in place, not copied.
   template <typename RetT = DukValue, typename ObjT = DukValue, typename... Ts>
-  DukValue callJSMethod(const ObjT& obj, const char* name, Ts... args) {
-    return dukglue_pcall_method<DukValue>(m_jscontext.get(), obj, name, std::move(args)...);
+  DukValue callJSMethod(const ObjT& obj, const char* name, const Ts&... args) {
+    return dukglue_pcall_method<DukValue>(m_jscontext.get(), obj, name, args...);
   }
 
   // Items and handles.

@@ -58,18 +58,19 @@ TEST(ContextAtLoad, ClearAIPTRTouchesOnlyTheAIFrame) {
   EXPECT_EQ(g_context.m_shadow_map_size, 1024);
 }
 
-TEST_F(ItemTest, CallJSMethodMovesItsArgumentAndPassesScriptErrors) {
+// Arguments are read in place: the caller's values are left as they were.
+TEST_F(ItemTest, CallJSMethodLeavesItsArgumentAndPassesScriptErrors) {
   const int handle = Make("({ Fail: function (x) { throw new Error('bad ' + x.v); }, Echo: function (x) { return x; } })");
   DukValue arg = Eval("({ v: 5 })");
   DukValue echoed = g_context.callJSMethod(Script(handle), "Echo", arg);
   EXPECT_EQ(echoed["v"].as_int(), 5);
   try {
-    g_context.callJSMethod(Script(handle), "Fail", std::move(arg));
+    g_context.callJSMethod(Script(handle), "Fail", arg);
     ADD_FAILURE() << "no exception";
   } catch (const DukErrorException& e) {
     EXPECT_NE(std::string(e.what()).find("Error: bad 5"), std::string::npos) << e.what();
   }
-  EXPECT_TRUE(arg.is_undefined());
+  EXPECT_EQ(arg["v"].as_int(), 5);
 }
 
 // The scene's script components call back through the context's script binding.

@@ -52,6 +52,7 @@ TEST_F(WarmFrame, AllocatesNothingBeyondTheAiLibrary) {
       {"colour filter", {kTint}, 0},
       {"screen quad and colour filter", {InvertingScript(), kTint}, 0},
       {"screen quad with a face", {InvertingScript()}, 1},
+      {"every callback with two faces", {RecordingScript(0), InvertingScript()}, 2},
   };
   const long standIn = StandInAllocationsPerFrame();
   for (const Case& c : cases) {
