@@ -70,6 +70,18 @@ void ClearColor(float r, float g, float b, float a) {
 
 uint32_t GLErrorNow() { return glGetError(); }
 
+int BoundFramebuffer() {
+  GLint fbo = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+  return fbo;
+}
+
+std::array<int, 4> CurrentViewport() {
+  std::array<GLint, 4> v{};
+  glGetIntegerv(GL_VIEWPORT, v.data());
+  return v;
+}
+
 ::testing::AssertionResult ColorNear(const Rgba& actual, const Rgba& expected, int tolerance) {
   for (int i = 0; i < 4; ++i) {
     if (std::abs(int(actual[i]) - int(expected[i])) > tolerance) {

@@ -45,6 +45,9 @@ std::vector<uint8_t> ReadPixels(int x, int y, int width, int height);
 Rgba ReadPixel(int x, int y);
 void ClearColor(float r, float g, float b, float a);
 uint32_t GLErrorNow();
+// The bound draw framebuffer and the viewport, as GL reports them now.
+int BoundFramebuffer();
+std::array<int, 4> CurrentViewport();
 
 // Channel-wise comparison within a tolerance, for messages that show both colours.
 ::testing::AssertionResult ColorNear(const Rgba& actual, const Rgba& expected, int tolerance = 2);

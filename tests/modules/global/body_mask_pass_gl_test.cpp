@@ -44,14 +44,14 @@ TEST_F(BodyMaskTest, BracketDrawsTheMaskAndCopiesItBack) {
   GLRenderTarget* mask = Named("g_rtt_body_mask");
   ASSERT_NE(mask, nullptr);
   EXPECT_EQ(GLRenderTarget::CurRtt, mask);  // left bound for the script
-  EXPECT_EQ(Binding(), GLint(mask->fbo));
+  EXPECT_EQ(BoundFramebuffer(), GLint(mask->fbo));
   EXPECT_TRUE(ColorNear(PixelOf(*mask, 8, 8), {55, 155, 255, 255}));
 
   EXPECT_EQ(NumberOf("Vantelisk.RenderBodyMaskBack()"), 1);
   EXPECT_TRUE(ColorNear(PixelOf(*frame, 8, 8), {55, 155, 255, 255}));
-  EXPECT_EQ(Binding(), GLint(frame->fbo));
+  EXPECT_EQ(BoundFramebuffer(), GLint(frame->fbo));
   EXPECT_EQ(GLRenderTarget::CurRtt, frame);
-  EXPECT_EQ(Viewport(), (std::array<GLint, 4>{1, 2, 5, 6}));
+  EXPECT_EQ(CurrentViewport(), (std::array<GLint, 4>{1, 2, 5, 6}));
 }
 
 TEST_F(BodyMaskTest, BgraFlagFollowsTheFramePixelOrder) {
@@ -110,7 +110,7 @@ TEST_F(BodyMaskTest, MaskHasTheFrameSizeAndDrawsOverTheEntryTarget) {
   GLRenderTarget* mask = Named("g_rtt_body_mask");
   EXPECT_EQ(mask->width, 24);
   EXPECT_EQ(mask->height, 20);
-  EXPECT_EQ(Viewport(), (std::array<GLint, 4>{0, 0, 8, 8}));
+  EXPECT_EQ(CurrentViewport(), (std::array<GLint, 4>{0, 0, 8, 8}));
   EXPECT_TRUE(ColorNear(PixelOf(*mask, 4, 4), {0, 255, 0, 255}));
   EXPECT_TRUE(ColorNear(PixelOf(*mask, 20, 16), {0, 0, 0, 255}));  // cleared, outside the draw
 }
@@ -125,7 +125,7 @@ TEST_F(BodyMaskTest, RefusedCallsChangeNothing) {
     EXPECT_EQ(RunOnModules("return Vantelisk.RenderBodyMask('m_green', GREEN, undefined, {});"), "undefined");
     EXPECT_TRUE(log.Has("debug----rtt not found"));
   }
-  EXPECT_EQ(Binding(), GLint(host.fbo()));
+  EXPECT_EQ(BoundFramebuffer(), GLint(host.fbo()));
   // Back with no bracket open draws nothing.
   GLRenderTarget* frame = Solid("frame", 16, 16, {70, 80, 90, 255});
   EXPECT_EQ(NumberOf("Vantelisk.RenderBodyMaskBack()"), 0);
@@ -157,7 +157,7 @@ TEST_F(BodyMaskTest, BlurAndGreenScreenInsideTheBracket) {
   EXPECT_EQ(GLRenderTarget::CurRtt, Named("g_rtt_body_mask"));
   EXPECT_EQ(NumberOf("Vantelisk.RenderBodyMaskBack()"), 1);
   EXPECT_EQ(GLRenderTarget::CurRtt, frame);
-  EXPECT_EQ(Binding(), GLint(frame->fbo));
+  EXPECT_EQ(BoundFramebuffer(), GLint(frame->fbo));
   EXPECT_TRUE(ColorNear(PixelOf(*frame, 8, 8), {0, 255, 0, 255}));
 }
 

@@ -210,10 +210,10 @@ TEST_F(GaussianBlurTest, KeysFollowTheKernelAndAreReused) {
 TEST_F(GaussianBlurTest, RestoresBindingViewportAndCurrentTarget) {
   GLRenderTarget* target = Solid("frame", 64, 48, {200, 100, 50, 255});
   glViewport(3, 4, 20, 10);
-  const GLint bound = Binding();
+  const GLint bound = BoundFramebuffer();
   ASSERT_EQ(GaussianBlurDo(0.7f), 1);
-  EXPECT_EQ(Binding(), bound);
-  EXPECT_EQ(Viewport(), (std::array<GLint, 4>{3, 4, 20, 10}));
+  EXPECT_EQ(BoundFramebuffer(), bound);
+  EXPECT_EQ(CurrentViewport(), (std::array<GLint, 4>{3, 4, 20, 10}));
   EXPECT_EQ(GLRenderTarget::CurRtt, target);
   EXPECT_TRUE(ColorNear(PixelOf(*target, 30, 20), {200, 100, 50, 255}));  // a flat image stays flat
 }
@@ -226,8 +226,8 @@ TEST_F(GaussianBlurTest, WithoutCurrentTargetDrawsNothing) {
   LogCapture log;
   EXPECT_EQ(GaussianBlurDo(1.0f), 0);
   EXPECT_TRUE(log.Has("debug---rtt not found"));
-  EXPECT_EQ(Binding(), GLint(host.fbo()));
-  EXPECT_EQ(Viewport(), (std::array<GLint, 4>{1, 2, 3, 4}));
+  EXPECT_EQ(BoundFramebuffer(), GLint(host.fbo()));
+  EXPECT_EQ(CurrentViewport(), (std::array<GLint, 4>{1, 2, 3, 4}));
   EXPECT_TRUE(g_context.m_techniques.empty());
 }
 

@@ -87,8 +87,8 @@ TEST_F(GreenScreenTest, RestoresBindingAndViewportAndKeepsTheFrameTargets) {
   glEnable(GL_BLEND);
   glEnable(GL_DEPTH_TEST);
   Call("Vantelisk.GreenScreen(64, 48, VS, FS, {gain: 1.0})");
-  EXPECT_EQ(Binding(), GLint(frame->fbo));
-  EXPECT_EQ(Viewport(), (std::array<GLint, 4>{2, 3, 10, 11}));
+  EXPECT_EQ(BoundFramebuffer(), GLint(frame->fbo));
+  EXPECT_EQ(CurrentViewport(), (std::array<GLint, 4>{2, 3, 10, 11}));
   EXPECT_EQ(GLRenderTarget::CurRtt, frame);
   EXPECT_FALSE(glIsEnabled(GL_BLEND));
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));

@@ -75,17 +75,6 @@ class PassTest : public GLTest {
     auto it = g_context.m_rtts.find(name);
     return it == g_context.m_rtts.end() ? nullptr : it->second.get();
   }
-
-  static GLint Binding() {
-    GLint fbo = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
-    return fbo;
-  }
-  static std::array<GLint, 4> Viewport() {
-    std::array<GLint, 4> v{};
-    glGetIntegerv(GL_VIEWPORT, v.data());
-    return v;
-  }
 };
 
 }  // namespace kelo::test

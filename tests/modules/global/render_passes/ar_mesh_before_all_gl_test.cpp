@@ -101,11 +101,7 @@ TEST_F(ARMeshBeforeAll, AnInputThatIsTheTargetsOwnImageIsReadFromACopy) {
   keys = {"k"};
   owners = {{"k", 0}};
   TrackFaces(1);
-  GLRenderTarget* frame = g_context.m_rtts.at("g_rtt_context").get();
-  glBindTexture(GL_TEXTURE_2D, frame->getTex());
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, input_pixels.data());
-  glBindTexture(GL_TEXTURE_2D, 0);
-  PointRawInputAt(VanteliskObject(), frame->getTex());
+  UseFrameTargetAsInput();
   Run();
   EXPECT_EQ(Calls(), "A0:k:g_rtt_context");
   EXPECT_LE(MaxDifference(Pixels("g_rtt_context"), input_pixels), 1);

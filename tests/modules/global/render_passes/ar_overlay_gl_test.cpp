@@ -63,16 +63,6 @@ class AROverlay : public FaceStageTest {
     const uint8_t* p = &px[size_t(y * kW + x) * 4];
     return {p[0], p[1], p[2], p[3]};
   }
-  static GLint Binding() {
-    GLint fbo = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
-    return fbo;
-  }
-  static std::array<GLint, 4> Viewport() {
-    std::array<GLint, 4> v{};
-    glGetIntegerv(GL_VIEWPORT, v.data());
-    return v;
-  }
   static bool HasTechnique(const std::string& key) { return g_context.m_techniques.count(key) == 1; }
 
   GLuint texture = 0;
@@ -132,8 +122,8 @@ TEST_F(AROverlay, NormalsShadeGreyAndTheLitFormDrawsOverACopy) {
   GLRenderTarget* frame = g_context.m_rtts.at("g_rtt_context").get();
   glViewport(1, 1, 5, 5);
   ASSERT_EQ(RunOnModules("return Vantelisk.RenderARWithLight('', '', {}, 'ignored', 0);"), "1");
-  EXPECT_EQ(Binding(), GLint(frame->getFBO()));
-  EXPECT_EQ(Viewport(), (std::array<GLint, 4>{1, 1, 5, 5}));
+  EXPECT_EQ(BoundFramebuffer(), GLint(frame->getFBO()));
+  EXPECT_EQ(CurrentViewport(), (std::array<GLint, 4>{1, 1, 5, 5}));
   EXPECT_EQ(GLRenderTarget::CurRtt, frame);
   EXPECT_TRUE(OnlyTheSquareChanged());
   EXPECT_TRUE(ColorNear(At(7, 4), {229, 229, 229, 255}));

@@ -119,6 +119,16 @@ class FaceStageTest : public RenderPassFixture<GLTest>, public WrapperHarness {
     items.emplace_back(nullptr, &scripts.back());
   }
 
+  // The input pixels written into the frame target, which then serves as the raw input: the case
+  // of a pass that reads the target it also draws into.
+  void UseFrameTargetAsInput() {
+    GLRenderTarget* frame = g_context.m_rtts.at("g_rtt_context").get();
+    glBindTexture(GL_TEXTURE_2D, frame->getTex());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, input_pixels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    PointRawInputAt(VanteliskObject(), frame->getTex());
+  }
+
   static std::string Calls() { return EvalOnModules("calls.join(',')").as_string(); }
   static std::vector<uint8_t> Pixels(const std::string& target) {
     GLRenderTarget* t = g_context.m_rtts.at(target).get();

@@ -73,11 +73,7 @@ TEST_F(MakeupFacewarp, FacesChainThroughTheTwoTargetsAndTheLastLandsInTheFrameTa
 TEST_F(MakeupFacewarp, TheFirstFaceReadsACopyWhenTheInputIsItsOwnTarget) {
   AddItem(kRecorder);
   TrackFaces(1);
-  GLRenderTarget* frame = g_context.m_rtts.at("g_rtt_context").get();
-  glBindTexture(GL_TEXTURE_2D, frame->getTex());
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, input_pixels.data());
-  glBindTexture(GL_TEXTURE_2D, 0);
-  PointRawInputAt(VanteliskObject(), frame->getTex());
+  UseFrameTargetAsInput();
   Run();
   EXPECT_EQ(Calls(), "FI0:g_rtt_context<g_rtt_context3,FW0:g_rtt_context");
   EXPECT_LE(MaxDifference(Pixels("g_rtt_context3"), input_pixels), 1);
