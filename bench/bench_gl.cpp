@@ -2,9 +2,9 @@
 
 #include <EGL/egl.h>
 
-#include "core/gl_api.h"
-#include "core/gl_capabilities.h"
-#include "core/gl_loader.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_capabilities.h"
+#include "core/gl/gl_loader.h"
 #include "support/egl_context.h"
 
 namespace kelo::bench {

@@ -8,11 +8,11 @@
 
 #include "support/alloc_counter.h"
 #include "bench_gl.h"
-#include "core/gl_api.h"
-#include "core/gl_render_target.h"
-#include "core/gl_script_technique.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_render_target.h"
+#include "core/gl/gl_script_technique.h"
 #include "core/kelo_context.h"
-#include "modules/global/gaussian_blur_pass.h"
+#include "modules/global/passes/gaussian_blur_pass.h"
 
 namespace {
 

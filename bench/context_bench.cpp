@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "support/alloc_counter.h"
-#include "core/kelo_c_api.h"
+#include "core/api/kelo_c_api.h"
 #include "core/kelo_context.h"
-#include "core/multi_buffer.h"
+#include "core/gl/multi_buffer.h"
 #include "core/raw_item.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vivazur_test.h>
 
 #include "support/alloc_counter.h"
-#include "core/face_object.h"
+#include "core/frame/face_object.h"
 #include "core/kelo_context.h"
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"

@@ -9,10 +9,10 @@
 
 #include "support/alloc_counter.h"
 #include "bench_gl.h"
-#include "core/gl_api.h"
-#include "core/gl_render_target.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
-#include "core/kelo_frame_api.h"
+#include "core/api/kelo_frame_api.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "core/kelo_c_api.h"
-#include "core/kelo_package_api.h"
+#include "core/api/kelo_c_api.h"
+#include "core/api/kelo_package_api.h"
 #include "package_sealer.h"
 #include "support/zip_writer.h"
 #include "utils/log.h"

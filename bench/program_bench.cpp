@@ -12,12 +12,12 @@
 #include <string>
 
 #include "support/alloc_counter.h"
-#include "core/gl_api.h"
-#include "core/gl_capabilities.h"
-#include "core/gl_loader.h"
-#include "core/gl_program_new.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_capabilities.h"
+#include "core/gl/gl_loader.h"
+#include "core/gl/gl_program_new.h"
 #include "core/kelo_context.h"
-#include "core/kelo_package_api.h"
+#include "core/api/kelo_package_api.h"
 #include "utils/log.h"
 #include "utils/sha1.h"
 

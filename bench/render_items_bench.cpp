@@ -11,13 +11,13 @@
 
 #include "support/alloc_counter.h"
 #include "bench_gl.h"
-#include "core/frame_formats.h"
-#include "core/gl_api.h"
-#include "core/gl_render_target.h"
-#include "core/gl_script_technique.h"
-#include "core/kelo_c_api.h"
+#include "core/api/frame_formats.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_render_target.h"
+#include "core/gl/gl_script_technique.h"
+#include "core/api/kelo_c_api.h"
 #include "core/kelo_context.h"
-#include "core/kelo_render_api.h"
+#include "core/api/kelo_render_api.h"
 #include "support/zip_writer.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "support/alloc_counter.h"
-#include "core/gl_api.h"
-#include "core/gl_capabilities.h"
-#include "core/gl_loader.h"
-#include "core/gl_render_target.h"
-#include "core/gl_texture.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_capabilities.h"
+#include "core/gl/gl_loader.h"
+#include "core/gl/gl_render_target.h"
+#include "core/gl/gl_texture.h"
 #include "core/kelo_context.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "support/alloc_counter.h"
-#include "modules/global/blendshape_script_uniforms.h"
+#include "modules/global/blendshape/blendshape_script_uniforms.h"
 #include "script/dukglue/public_util.h"
 
 namespace {

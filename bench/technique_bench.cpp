@@ -11,10 +11,10 @@
 #include <string>
 
 #include "support/alloc_counter.h"
-#include "core/gl_api.h"
-#include "core/gl_capabilities.h"
-#include "core/gl_loader.h"
-#include "core/gl_technique.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_capabilities.h"
+#include "core/gl/gl_loader.h"
+#include "core/gl/gl_technique.h"
 #include "utils/log.h"
 
 namespace {

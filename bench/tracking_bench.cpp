@@ -9,9 +9,9 @@
 #include <vivazur_test.h>
 
 #include "support/alloc_counter.h"
-#include "core/frame_formats.h"
+#include "core/api/frame_formats.h"
 #include "core/kelo_context.h"
-#include "core/kelo_settings_api.h"
+#include "core/api/kelo_settings_api.h"
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 

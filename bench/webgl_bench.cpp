@@ -8,9 +8,9 @@
 #include <string>
 
 #include "support/alloc_counter.h"
-#include "core/gl_api.h"
-#include "core/gl_loader.h"
-#include "core/kelo_c_api.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_loader.h"
+#include "core/api/kelo_c_api.h"
 #include "core/kelo_context.h"
 
 namespace {

@@ -1,6 +1,6 @@
 # The GL loader is generated at build time from Debian's glad; its files are build outputs.
 # glad 2 names its loader gladLoadGL(loadfunc), which is the name of our glad-1 style
-# entry (core/gl_api.h); the generated files are copied with that one symbol renamed.
+# entry (core/gl/gl_api.h); the generated files are copied with that one symbol renamed.
 if(CMAKE_SCRIPT_MODE_FILE)
   # cmake -P mode: GLAD_IN and GLAD_OUT name one generated file and its renamed copy.
   file(READ ${GLAD_IN} text)

@@ -10,7 +10,7 @@
 #include "common/bundle_helper.h"
 #include "common/zip_file.h"
 #include "common/zip_wrapper.h"
-#include "core/gl_texture.h"
+#include "core/gl/gl_texture.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "utils/load_quality.h"

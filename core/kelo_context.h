@@ -14,9 +14,9 @@
 
 #include "core/ecs/ecs_state_type.h"
 #include "core/ecs/entity.h"
-#include "core/frame_formats.h"
-#include "core/mat_state.h"
-#include "core/multi_buffer.h"
+#include "core/api/frame_formats.h"
+#include "core/frame/mat_state.h"
+#include "core/gl/multi_buffer.h"
 #include "script/duk_value.h"
 #include "utils/cnn_input.h"
 
@@ -261,7 +261,7 @@ class KeloContext {
   int DeleteTexForItem(int handle, const char* name);
 
   // Host settings the frame drivers and modules read; their exports set them under the global
-  // mutex (core/api_settings.cpp, core/api_tracking.cpp).
+  // mutex (core/api/api_settings.cpp, core/api/api_tracking.cpp).
   using HandGestureCallbackFn = void (*)(int);
   HandGestureCallbackFn HandGestureCallback() const { return m_hand_gesture_callback; }
   bool UseTexAsync() const { return m_tex_async; }

@@ -1,5 +1,5 @@
 // Binding items to a target item, to avatar items and to the avatar controller.
-#include "core/item_script.h"
+#include "script/item_script.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "modules/controller/controller_manager.h"

@@ -2,11 +2,11 @@
 // pixel-pack buffer pair of the read-back ring.
 #include <glm/glm.hpp>
 
-#include "core/gl_api.h"
-#include "core/gl_capabilities.h"
-#include "core/gl_render_target.h"
-#include "core/gl_render_target_cache.h"
-#include "core/gl_script_technique.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_capabilities.h"
+#include "core/gl/gl_render_target.h"
+#include "core/gl/gl_render_target_cache.h"
+#include "core/gl/gl_script_technique.h"
 #include "core/kelo_context.h"
 #include "utils/log.h"
 

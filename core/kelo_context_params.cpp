@@ -1,7 +1,7 @@
 // Item parameters: the item script's GetParam and SetParam, with two names answered natively.
 #include <string>
 
-#include "core/item_script.h"
+#include "script/item_script.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "utils/log.h"

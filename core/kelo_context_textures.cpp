@@ -2,8 +2,8 @@
 #include <cstring>
 #include <limits>
 
-#include "core/gl_texture.h"
-#include "core/item_script.h"
+#include "core/gl/gl_texture.h"
+#include "script/item_script.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "utils/log.h"

@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "common/zip_file.h"
-#include "core/gl_texture.h"
+#include "core/gl/gl_texture.h"
 #include "core/item_factory.h"
 #include "core/mesh/bs_bulk_data.h"
-#include "modules/global/blendshape_script.h"
+#include "modules/global/blendshape/blendshape_script.h"
 #include "utils/load_quality.h"
 #include "utils/str_tool.h"
 

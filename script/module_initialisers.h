@@ -18,7 +18,7 @@ int registerFaceTransfer(void* context);
 int physics_module_init(void* context);
 
 // Binding functions the global module runs, in its order (the blendshape and avatar-helper ones
-// are in modules/global/blendshape_script.h and avatar_script_helpers.h).
+// are in modules/global/blendshape/blendshape_script.h and avatar_script_helpers.h).
 void bindingMakeupToJS(DukValue::jscontext& ctx);
 void bindingRenderFuncToJS(DukValue::jscontext& ctx);
 void bindingBeautifyToJS(DukValue::jscontext& ctx);

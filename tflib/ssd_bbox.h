@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/kelo_api.h"
+#include "utils/kelo_api.h"
 
 // One box in fractions of the network input; nothing keeps it inside [0, 1].
 class new_NormalizedBBox {

@@ -2,7 +2,7 @@
 // decoding, per-class suppression and the global cut to keep_top_k records of seven floats.
 #pragma once
 
-#include "core/kelo_api.h"
+#include "utils/kelo_api.h"
 
 namespace kelo::ssd {
 

@@ -10,7 +10,7 @@
 
 #include <vivazur.h>
 
-#include "core/kelo_api.h"
+#include "utils/kelo_api.h"
 
 class TFMultiThread {
  public:

@@ -7,7 +7,7 @@
 
 #include <vivazur.h>
 
-#include "core/kelo_api.h"
+#include "utils/kelo_api.h"
 #include "utils/cnn_input.h"
 
 struct TongueModelContext {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/kelo_api.h"
+#include "utils/kelo_api.h"
 
 // Decodes ceil(width / blockWidth) * ceil(height / blockHeight) 16-byte blocks from
 // data[0 .. dataSize) into width * height RGBA8 pixels (R in bits 0-7). Returns 1 when

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/kelo_api.h"
+#include "utils/kelo_api.h"
 
 // Each image decoder checks that `blocks` holds ceil(width / 4) * ceil(height / 4) blocks
 // (8 bytes each for ETC, 16 for ETC2 RGBA8) within blocksSize and writes exactly

@@ -15,7 +15,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "core/kelo_api.h"
+#include "utils/kelo_api.h"
 
 // Result of HMath::getARInfo: the output size and the 2x2 orientation block of a mode.
 struct ARInfo {

@@ -7,7 +7,7 @@
 // sizes, odd NV21 sizes, null or overlapping buffers are refused: nothing is written.
 #pragma once
 
-#include "core/kelo_api.h"
+#include "utils/kelo_api.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "core/kelo_api.h"
+#include "utils/kelo_api.h"
 
 namespace imgTool {
 

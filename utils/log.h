@@ -9,7 +9,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "core/kelo_api.h"
+#include "utils/kelo_api.h"
 
 enum : uint64_t {
   LOG_MODULE_NONE = 0,

@@ -2,7 +2,7 @@
 #include <array>
 
 #include "core/ecs/material.h"
-#include "core/gl_api.h"
+#include "core/gl/gl_api.h"
 
 namespace kelo {
 

@@ -1,10 +1,10 @@
 #include "core/ecs/sprite_draw_target_gl.h"
 
 #include "core/ecs/material.h"
-#include "core/gl_api.h"
-#include "core/gl_buffer.h"
-#include "core/gl_technique.h"
-#include "core/gl_texture.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_buffer.h"
+#include "core/gl/gl_technique.h"
+#include "core/gl/gl_texture.h"
 #include "core/kelo_context.h"
 
 namespace kelo {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/ecs/sprite_draw_target.h"
-#include "core/gl_state.h"
+#include "core/gl/gl_state.h"
 
 class GLTechniqueBase;
 class GLTexture;

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "core/gl_script_technique.h"
+#include "core/gl/gl_script_technique.h"
 #include "core/mesh/blob_region.h"
 #include "core/mesh/context_gl.h"
 #include "core/mesh/mesh_json.h"

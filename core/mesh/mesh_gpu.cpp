@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/gl_api.h"
-#include "core/gl_buffer.h"
-#include "core/gl_program_new.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_buffer.h"
+#include "core/gl/gl_program_new.h"
 #include "utils/log.h"
 
 namespace kelo {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include "mesh_package_writer.h"
+#include "support/mesh_package_writer.h"
 
 namespace {
 

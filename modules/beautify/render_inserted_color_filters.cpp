@@ -1,10 +1,10 @@
 #include <memory>
 
-#include "core/gl_api.h"
-#include "core/gl_render_target.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
 #include "modules/beautify/beautify_image.h"
-#include "modules/global/inserted_color_filter.h"
+#include "modules/global/passes/inserted_color_filter.h"
 #include "utils/log.h"
 
 void BeautifyImage::RenderInsertedColorFilters(int width, int height, const std::string& shaderMain,

@@ -1,8 +1,8 @@
 #include "modules/gltechnique/gltechnique_module.h"
 
-#include "core/gl_render_target.h"
-#include "core/gl_script_technique.h"
-#include "core/gl_texture.h"
+#include "core/gl/gl_render_target.h"
+#include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_texture.h"
 #include "script/dukglue/dukglue.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "common/tasks/task_runner.h"
 #include "utils/log.h"
-#include "core/pipeline_context.h"
+#include "core/frame/pipeline_context.h"
 
 struct VkAIProcessParam {
   const PipelineContext* frame = nullptr;

@@ -1,7 +1,7 @@
 // The AI script module: 49 native functions on the global object "Vantelisk".
 #pragma once
 
-#include "core/kelo_api.h"
+#include "utils/kelo_api.h"
 #include "script/duk_value.h"
 
 // Registers the functions; the global object must exist. Returns 1.

@@ -14,7 +14,7 @@
 
 #include "modules/vkai_wrapper/vkai_frame_context.h"
 #include "modules/vkai_wrapper/vkai_pipeline.h"
-#include "core/gl_texture.h"
+#include "core/gl/gl_texture.h"
 #include "modules/vkai_wrapper/vkai_mask_pixels.h"
 #include "script/duk_value.h"
 

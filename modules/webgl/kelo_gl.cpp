@@ -6,10 +6,10 @@
 #include <string>
 #include <unordered_map>
 
-#include "core/gl_api.h"
-#include "core/gl_buffer.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_buffer.h"
 #include "core/kelo_context.h"
-#include "modules/global/script_args.h"
+#include "modules/global/vantelisk/script_args.h"
 #include "modules/webgl/webgl_checks.h"
 #include "script/dukglue/dukglue.h"
 

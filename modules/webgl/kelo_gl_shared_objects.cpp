@@ -3,11 +3,11 @@
 // when the table entry is replaced later.
 #include <string>
 
-#include "core/gl_api.h"
-#include "core/gl_render_target.h"
-#include "core/gl_script_technique.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_render_target.h"
+#include "core/gl/gl_script_technique.h"
 #include "core/kelo_context.h"
-#include "modules/global/script_args.h"
+#include "modules/global/vantelisk/script_args.h"
 #include "modules/webgl/kelo_gl.h"
 #include "modules/webgl/webgl_checks.h"
 #include "script/dukglue/types.h"

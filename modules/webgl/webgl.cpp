@@ -1,8 +1,8 @@
 // The gl object's state, object and program methods: direct forwards to GL.
 #include "modules/webgl/webgl.h"
 
-#include "core/gl_api.h"
-#include "core/gl_capabilities.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_capabilities.h"
 #include "modules/webgl/webgl_checks.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "core/gl_api.h"
+#include "core/gl/gl_api.h"
 
 namespace kelo::webgl {
 

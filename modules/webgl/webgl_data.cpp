@@ -3,7 +3,7 @@
 // will read or write. Vertex data comes from buffers only: no script number becomes an address.
 #include <string>
 
-#include "core/gl_api.h"
+#include "core/gl/gl_api.h"
 #include "modules/webgl/webgl.h"
 #include "modules/webgl/webgl_checks.h"
 

@@ -1,7 +1,7 @@
 // The gl object's access to the GL layer's framebuffer bookkeeping: the single saved framebuffer
 // and the current render target.
-#include "core/gl_api.h"
-#include "core/gl_state.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_state.h"
 #include "modules/webgl/webgl.h"
 #include "modules/webgl/webgl_checks.h"
 

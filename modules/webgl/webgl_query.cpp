@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/gl_api.h"
+#include "core/gl/gl_api.h"
 #include "modules/webgl/webgl.h"
 #include "modules/webgl/webgl_checks.h"
 

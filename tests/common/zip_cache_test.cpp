@@ -10,7 +10,7 @@
 
 #include "common/package_test_support.h"
 #include "common/zip_file.h"
-#include "core/kelo_package_api.h"
+#include "core/api/kelo_package_api.h"
 #include "support/zip_writer.h"
 #include "utils/sha1.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ecs/state_manager.h"
-#include "core/gl_texture.h"
+#include "core/gl/gl_texture.h"
 #include "tests/core/item_fixture.h"
 #include "tests/core/scene_package.h"
 

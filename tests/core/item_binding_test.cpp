@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/item_script.h"
-#include "core/kelo_c_api.h"
+#include "script/item_script.h"
+#include "core/api/kelo_c_api.h"
 #include "tests/core/item_fixture.h"
 
 namespace kelo::test {

@@ -12,7 +12,7 @@
 #include "common/zip_cache.h"
 #include "common/zip_file.h"
 #include "core/kelo_context.h"
-#include "core/kelo_package_api.h"
+#include "core/api/kelo_package_api.h"
 #include "core/raw_item.h"
 #include "support/zip_writer.h"
 #include "utils/sha1.h"

@@ -4,8 +4,8 @@
 #include "core/ecs/name_manager.h"
 #include "core/ecs/script_manager.h"
 #include "core/ecs/transform_manager_impl.h"
-#include "core/gl_capabilities.h"
-#include "core/kelo_c_api.h"
+#include "core/gl/gl_capabilities.h"
+#include "core/api/kelo_c_api.h"
 #include "tests/core/item_fixture.h"
 
 namespace kelo::test {

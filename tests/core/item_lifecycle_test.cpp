@@ -1,5 +1,5 @@
-#include "core/kelo_c_api.h"
-#include "core/kelo_query_api.h"
+#include "core/api/kelo_c_api.h"
+#include "core/api/kelo_query_api.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "tests/core/item_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/kelo_c_api.h"
+#include "core/api/kelo_c_api.h"
 #include "tests/core/item_fixture.h"
 
 namespace kelo::test {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/gl_texture.h"
-#include "core/kelo_c_api.h"
+#include "core/gl/gl_texture.h"
+#include "core/api/kelo_c_api.h"
 #include "modules/gltechnique/gltechnique_module.h"
 #include "script/dukglue/dukglue.h"
 #include "tests/core/item_fixture.h"

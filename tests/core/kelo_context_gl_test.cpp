@@ -1,12 +1,12 @@
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 
-#include "core/gl_api.h"
-#include "core/gl_buffer.h"
-#include "core/gl_capabilities.h"
-#include "core/gl_technique.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_buffer.h"
+#include "core/gl/gl_capabilities.h"
+#include "core/gl/gl_technique.h"
 #include "support/gl_test.h"
-#include "tests/core/technique_support.h"
+#include "tests/core/gl/technique_support.h"
 
 namespace kelo::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/zip_file.h"
-#include "core/kelo_c_api.h"
+#include "core/api/kelo_c_api.h"
 #include "core/kelo_context.h"
 #include "support/zip_writer.h"
 #include "tests/core/item_fixture.h"

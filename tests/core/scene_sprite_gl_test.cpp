@@ -2,11 +2,11 @@
 #include <cstring>
 
 #include "core/ecs/sprite_render_manager.h"
-#include "core/gl_api.h"
-#include "core/gl_texture.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_texture.h"
 #include "support/gl_test.h"
 #include "tests/core/scene_package.h"
-#include "tests/core/technique_support.h"
+#include "tests/core/gl/technique_support.h"
 
 namespace kelo::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/raw_item.h"
-#include "modules/global/vantelisk.h"
+#include "modules/global/vantelisk/vantelisk.h"
 #include "modules/webgl/webgl.h"
 #include "script/dukglue/detail_ref_manager.h"
 #include "tests/script/modules_heap.h"

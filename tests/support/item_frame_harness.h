@@ -12,18 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "core/gl_api.h"
+#include "core/gl/gl_api.h"
 #include "support/gl_test.h"
-#include "core/gl_capabilities.h"
-#include "core/gl_loader.h"
-#include "core/gl_render_target.h"
-#include "core/item_script.h"
-#include "core/kelo_c_api.h"
+#include "core/gl/gl_capabilities.h"
+#include "core/gl/gl_loader.h"
+#include "core/gl/gl_render_target.h"
+#include "script/item_script.h"
+#include "core/api/kelo_c_api.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
-#include "modules/global/item_pass_keys.h"
-#include "modules/global/item_script_passes.h"
-#include "modules/global/video_filter_pass.h"
+#include "modules/global/passes/item_pass_keys.h"
+#include "modules/global/passes/item_script_passes.h"
+#include "modules/global/passes/video_filter_pass.h"
 
 namespace kelo::test {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/kelo_c_api.h"
+#include "core/api/kelo_c_api.h"
 #include "support/zip_writer.h"
 
 namespace kelo::test {

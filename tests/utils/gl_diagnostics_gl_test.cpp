@@ -1,9 +1,9 @@
-#include "utils/gl_diagnostics.h"
+#include "core/gl/gl_diagnostics.h"
 
-#include "core/gl_api.h"
+#include "core/gl/gl_api.h"
 #include "support/gl_test.h"
 #include "tests/core/log_capture.h"
-#include "tests/core/technique_support.h"
+#include "tests/core/gl/technique_support.h"
 
 namespace kelo::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <regex>
 #include <string>
 
-#include "core/kelo_c_api.h"
+#include "core/api/kelo_c_api.h"
 #include "vivazur.h"
 
 namespace {

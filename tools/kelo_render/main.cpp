@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/frame_formats.h"
-#include "core/kelo_c_api.h"
-#include "core/kelo_render_api.h"
+#include "core/api/frame_formats.h"
+#include "core/api/kelo_c_api.h"
+#include "core/api/kelo_render_api.h"
 #include "support/egl_context.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "core/gl_api.h"
+#include "core/gl/gl_api.h"
 
 namespace {
 

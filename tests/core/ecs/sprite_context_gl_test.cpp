@@ -7,11 +7,11 @@
 #include "core/ecs/sprite_render_manager.h"
 #include "core/ecs/state_manager.h"
 #include "core/ecs/transform_manager_impl.h"
-#include "core/gl_texture.h"
+#include "core/gl/gl_texture.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "support/gl_test.h"
-#include "tests/core/technique_support.h"
+#include "tests/core/gl/technique_support.h"
 
 namespace kelo::test {
 namespace {

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ecs/material.h"
-#include "core/gl_buffer.h"
+#include "core/gl/gl_buffer.h"
 #include "sprite_gl_fixture.h"
 
 namespace kelo::test {

@@ -10,11 +10,11 @@
 
 #include "core/ecs/ecs_managers.h"
 #include "core/ecs/sprite_draw_target_gl.h"
-#include "core/gl_technique.h"
-#include "core/gl_texture.h"
+#include "core/gl/gl_technique.h"
+#include "core/gl/gl_texture.h"
 #include "core/kelo_context.h"
 #include "support/gl_test.h"
-#include "tests/core/technique_support.h"
+#include "tests/core/gl/technique_support.h"
 
 namespace kelo::test {
 

@@ -1,5 +1,5 @@
 // After every refused package a good one still loads and draws, on the 3.3 compatibility context.
-#include "core/gl_script_technique.h"
+#include "core/gl/gl_script_technique.h"
 #include "item_create_support.h"
 #include "support/gl_test.h"
 #include "support/item_frame_harness.h"

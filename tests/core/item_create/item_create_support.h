@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/kelo_c_api.h"
+#include "core/api/kelo_c_api.h"
 #include "core/kelo_context.h"
-#include "core/kelo_package_api.h"
+#include "core/api/kelo_package_api.h"
 #include "package_sealer.h"
 #include "support/item_packages.h"
 #include "support/vkai_test_support.h"

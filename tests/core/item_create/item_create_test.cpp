@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "core/gl_texture.h"
-#include "core/item_script.h"
+#include "core/gl/gl_texture.h"
+#include "script/item_script.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "item_create_support.h"

@@ -8,7 +8,7 @@
 #include "core/mesh/context_gl.h"
 #include "core/mesh/mesh_bin_reader.h"
 #include "core/mesh/vertex_topology.h"
-#include "mesh_package_writer.h"
+#include "tests/support/mesh_package_writer.h"
 
 namespace kelo {
 namespace {

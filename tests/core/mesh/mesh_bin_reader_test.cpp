@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "log_capture.h"
-#include "mesh_package_writer.h"
+#include "tests/support/mesh_package_writer.h"
 
 namespace kelo {
 namespace {

@@ -3,7 +3,7 @@
 #include "core/mesh/mesh.h"
 #include "core/mesh/mesh_bin_reader.h"
 #include "log_capture.h"
-#include "mesh_package_writer.h"
+#include "tests/support/mesh_package_writer.h"
 
 namespace kelo {
 namespace {

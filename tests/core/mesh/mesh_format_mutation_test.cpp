@@ -10,7 +10,7 @@
 #include "core/mesh/mesh_bin_reader.h"
 #include "core/mesh/vertex_topology.h"
 #include "log_capture.h"
-#include "mesh_package_writer.h"
+#include "tests/support/mesh_package_writer.h"
 
 namespace kelo {
 namespace {

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "core/gl_api.h"
-#include "core/gl_program_new.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_program_new.h"
 #include "core/kelo_context.h"
 #include "support/gl_test.h"
-#include "tests/core/gl_flags.h"
-#include "tests/core/technique_support.h"
+#include "tests/core/gl/gl_flags.h"
+#include "tests/core/gl/technique_support.h"
 
 namespace kelo::test {
 namespace {

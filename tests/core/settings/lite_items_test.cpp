@@ -8,13 +8,13 @@
 #include <set>
 #include <string>
 
-#include "core/gl_texture.h"
+#include "core/gl/gl_texture.h"
 #include "core/mesh/bs_bulk_data.h"
 #include "core/raw_lite_item.h"
-#include "modules/global/avatar_script_helpers.h"
-#include "modules/global/blendshape_script_args.h"
+#include "modules/global/blendshape/avatar_script_helpers.h"
+#include "modules/global/blendshape/blendshape_script_args.h"
 #include "tests/core/log_capture.h"
-#include "tests/core/mesh/mesh_package_writer.h"
+#include "tests/support/mesh_package_writer.h"
 #include "tests/core/settings/settings_support.h"
 
 namespace kelo::test {

@@ -10,13 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "core/kelo_context.h"
-#include "core/kelo_package_api.h"
-#include "core/kelo_settings_api.h"
+#include "core/api/kelo_package_api.h"
+#include "core/api/kelo_settings_api.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "package_sealer.h"
 #include "support/item_packages.h"
 #include "support/vkai_test_support.h"
-#include "tests/core/face_fixture.h"
+#include "tests/core/frame/face_fixture.h"
 
 namespace kelo::test {
 

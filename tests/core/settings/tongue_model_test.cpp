@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/frame_formats.h"
+#include "core/api/frame_formats.h"
 #include "tests/core/log_capture.h"
 #include "tests/core/settings/settings_support.h"
 

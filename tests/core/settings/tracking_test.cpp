@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/frame_formats.h"
-#include "core/kelo_c_api.h"
-#include "core/kelo_query_api.h"
+#include "core/api/frame_formats.h"
+#include "core/api/kelo_c_api.h"
+#include "core/api/kelo_query_api.h"
 #include "tests/core/log_capture.h"
 #include "tests/core/settings/settings_support.h"
 

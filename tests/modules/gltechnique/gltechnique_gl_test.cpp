@@ -2,15 +2,15 @@
 
 #include <memory>
 
-#include "core/gl_api.h"
-#include "core/gl_render_target.h"
-#include "core/gl_script_technique.h"
-#include "core/gl_texture.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_render_target.h"
+#include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_texture.h"
 #include "core/kelo_context.h"
 #include "script/dukglue/dukglue.h"
 #include "support/gl_test.h"
 #include "tests/core/log_capture.h"
-#include "tests/core/technique_support.h"
+#include "tests/core/gl/technique_support.h"
 
 namespace kelo::test {
 namespace {

@@ -1,8 +1,8 @@
 // Mask textures made from the stand-in's masks: grey RGBA bytes trunc(v * 255).
-#include "core/gl_api.h"
+#include "core/gl/gl_api.h"
 #include "core/kelo_context.h"
 #include "support/gl_test.h"
-#include "tests/core/technique_support.h"
+#include "tests/core/gl/technique_support.h"
 #include "tests/modules/vkai_wrapper/wrapper_fixture.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "core/gl_api.h"
-#include "core/gl_capabilities.h"
-#include "core/gl_loader.h"
-#include "core/gl_render_target.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_capabilities.h"
+#include "core/gl/gl_loader.h"
+#include "core/gl/gl_render_target.h"
 #include "modules/webgl/webgl.h"
 #include "support/gl_test.h"
 #include "tests/script/modules_heap.h"

@@ -1,0 +1,155 @@
+// The item path's render calls: checks, the global mutex and the frame's saved GL state around
+// the set-up and render halves of the frame.
+#include <exception>
+#include <mutex>
+
+#include "core/frame/ai_library_calls.h"
+#include "core/api/frame_formats.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_capabilities.h"
+#include "core/gl/gl_loader.h"
+#include "core/gl/gl_state.h"
+#include "core/frame/item_frame.h"
+#include "core/kelo_context.h"
+#include "core/api/kelo_render_api.h"
+#include "core/api/kelo_setup.h"
+#include "modules/global/vantelisk/vantelisk_functions.h"
+#include "utils/log.h"
+
+namespace kelo {
+namespace {
+
+constexpr const char kName[] = "vkRenderItemsEx2";
+
+// The host's program and the texture bound on its active unit, which the passes change and the
+// saved GL status does not cover.
+class HostBindings {
+ public:
+  HostBindings() {
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program_);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit_);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture_);
+  }
+  ~HostBindings() {
+    glUseProgram(GLuint(program_));
+    glActiveTexture(GLenum(unit_));
+    glBindTexture(GL_TEXTURE_2D, GLuint(texture_));
+  }
+  HostBindings(const HostBindings&) = delete;
+  HostBindings& operator=(const HostBindings&) = delete;
+
+ private:
+  GLint program_ = 0, unit_ = GL_TEXTURE0, texture_ = 0;
+};
+
+// Frame state that lives exactly as long as the frame: the host's GL state and the frame's
+// script values are given back on every way out.
+int RunFrame(const ItemFrameCall& call) {
+  KeloContext& c = g_context;
+  ItemFrame& f = CurrentItemFrame();
+  f.call = call;
+  HostBindings host_bindings;
+  GLAutoStatus saved_gl;
+  struct FrameScope {
+    ItemFrame& frame;
+    ~FrameScope() {
+      frame.Release();
+      g_context.m_in_frame = false;
+    }
+  } scope{f};
+  c.m_in_frame = true;
+  g_projection_flip_y = false;
+
+  int result = 0;
+  {
+    StackTimeProfile all("timer_all_render");
+    {
+      StackTimeProfile before("before_renderface");
+      c.m_gl_error = 0;
+      initialGLExtentions();
+      c.m_frame_flags = call.flags;
+      glGetIntegerv(GL_VIEWPORT, c.m_host_viewport.data());
+      glGetIntegerv(GL_FRAMEBUFFER_BINDING, &c.m_host_fbo);
+      RunItemFrameSetup(f);
+    }
+    result = RunItemFrameRender(f);
+  }
+  ItemFrameTimerReport(call.frame_id);
+  KLOGD(LOG_MODULE_KELO, "{} end", kName);
+  return result;
+}
+
+}  // namespace
+}  // namespace kelo
+
+using kelo::ItemFrameCall;
+
+extern "C" {
+
+KELO_API int vkRenderItemsEx2(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
+                              int frame_id, int* items, int item_count, int flags, const uint32_t* masks) {
+  kelo::RootTimeProfile root(kelo::kName);
+  KLOGD(LOG_MODULE_PIPE, "{} called", kelo::kName);
+  // Without a current context every GL call below would fail or crash, whatever the log level.
+  void* gl_context = KeloContext::CurrentGLContext();
+  if (!gl_context) {
+    KLOGE(LOG_MODULE_PIPE, "gl context:{:p}", gl_context);
+    return 0;
+  }
+  KLOGD(LOG_MODULE_PIPE, "gl context:{:p}", gl_context);
+  kelo::InitOpenGL();
+  // Without set-up there is no script heap for the items and globals.
+  if (g_kelo_inited.load() == 0) {
+    KLOGW(LOG_MODULE_PIPE, "VERARUD is not init yet. Please call vkSetUp first");
+    return 0;
+  }
+  if (!kelo::IsGLSupported()) {
+    KLOGE(LOG_MODULE_PIPE, "opengl is not supported, diable render");
+    return 0;
+  }
+  try {
+    std::lock_guard<std::mutex> lock(g_context.GetGMutex());
+    const ItemFrameCall call{out_format, out_ptr, in_format, in_ptr, width, height, frame_id,
+                             items,      item_count < 0 ? 0 : item_count, flags, masks};
+    return kelo::RunFrame(call);
+  } catch (const std::exception& e) {
+    KLOGE(LOG_MODULE_KELO, "{}: {}", kelo::kName, e.what());
+  } catch (...) {
+    KLOGE(LOG_MODULE_KELO, "{}: unknown exception", kelo::kName);
+  }
+  return 0;
+}
+
+KELO_API int vkRenderItemsEx(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
+                             int frame_id, int* items, int item_count) {
+  return vkRenderItemsEx2(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count, 0x1F0,
+                          nullptr);
+}
+
+KELO_API int vkRenderItemsMasked(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
+                                 int frame_id, int* items, int item_count, const uint32_t* masks) {
+  return vkRenderItemsEx2(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count, 0x1F0,
+                          masks);
+}
+
+KELO_API int vkBeautifyImage(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
+                             int frame_id, int* items, int item_count) {
+  return vkRenderItemsEx2(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count, 0x20,
+                          nullptr);
+}
+
+KELO_API int vkRenderItems(int texture, void* image, int width, int height, int frame_id, int* items,
+                           int item_count) {
+  KLOGD(LOG_MODULE_PIPE, "vkRenderItems");
+  if (texture != 0) {
+    int result = 0;
+    vkRenderItemsEx2(FRAME_FORMAT_TEXTURE, &result, FRAME_FORMAT_TEXTURE, &texture, width, height, frame_id, items,
+                     item_count, 0x1F0, nullptr);
+    return result;
+  }
+  vkRenderItemsEx2(FRAME_FORMAT_BGRA_BUFFER, image, FRAME_FORMAT_BGRA_BUFFER, image, width, height, frame_id, items,
+                   item_count, 0x1F0, nullptr);
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,80 @@
+// Library set-up and teardown, and the queries a host makes around them.
+#include <exception>
+#include <mutex>
+
+#include "common/zip_cache.h"
+#include "core/gl/gl_loader.h"
+#include "core/api/kelo_c_api.h"
+#include "core/kelo_context.h"
+#include "core/api/kelo_setup.h"
+#include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "utils/log.h"
+
+std::atomic<int> g_kelo_inited{0};
+
+int vkSetup_Impl(float*, int, float*) {
+  // GL loading and the script context happen once per process, whatever teardowns follow.
+  static bool jsinited = false;
+  std::lock_guard<std::mutex> lock(g_context.GetGMutex());
+  try {
+    KLOGD(LOG_MODULE_PIPE, "vkSetup called");
+    if (g_kelo_inited.load() != 0) {
+      KLOGI(LOG_MODULE_PIPE, "kelo already initialized and not destroyed");
+      return 1;
+    }
+    if (!jsinited) {
+      if (void* gl = g_context.CurrentGLContext()) {
+        KLOGD(LOG_MODULE_PIPE, "gl context:{:p}", gl);
+        KLOGD(LOG_MODULE_PIPE, "kelo::InitOpenGL");
+        kelo::InitOpenGL();
+      }
+      KLOGD(LOG_MODULE_PIPE, "kelo::InitJSContext");
+      g_context.InitJSContext();
+      jsinited = true;
+    }
+    KLOGI(LOG_MODULE_PIPE, "vkSetup_Impl: sdk version {}", vkGetVersion());
+    g_kelo_inited.exchange(1);
+    KLOGD(LOG_MODULE_PIPE, "init finish");
+    return 1;
+  } catch (...) {
+    KLOGE(LOG_MODULE_KELO, "g_kelo_inited:{} js_inited:{}", g_kelo_inited.load(), jsinited);
+    KLOGE(LOG_MODULE_KELO, "vkSetup_Impl exception");
+    return 0;
+  }
+}
+
+extern "C" {
+
+KELO_API int vkSetup(float* data, int dataSize, float* ardata) {
+  try {
+    return vkSetup_Impl(data, dataSize, ardata);
+  } catch (...) {  // only the lock itself can throw here
+    return 0;
+  }
+}
+
+KELO_API void vkDestroyLibData(void) {
+  try {
+    g_kelo_inited.exchange(0);
+    VkAIWrapper::Instance().OnCameraChange();
+    VkAIWrapper::Instance().TimerPoolReleaseMemory();
+    // Pending disk-cache writes finish before the host may unload the library.
+    CVeraRUD::ZipCache::Instance().JoinAll();
+    KLOGI(LOG_MODULE_PIPE, "vkDestroyLibData called");
+  } catch (const std::exception& e) {
+    KLOGE(LOG_MODULE_PIPE, "vkDestroyLibData exception:{}", e.what());
+  }
+}
+
+KELO_API int vkIsLibraryInit(void) {
+  const int inited = g_kelo_inited.load();
+  KLOGD(LOG_MODULE_PIPE, "vkIsLibraryInit called({})", inited);
+  return inited;
+}
+
+KELO_API int vkGetOpenGLSupported(void) { return kelo::IsGLSupported() ? 1 : 0; }
+
+}  // extern "C"
+
+// Exported with C++ linkage, as hosts link it.
+KELO_API void vkInitReal() {}

@@ -1,0 +1,109 @@
+/* Exported C interface of the library. */
+#pragma once
+
+#include <stdint.h>
+
+#include "utils/kelo_api.h"
+
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Version text "major.minor.fix_ALL_<build>_<AI library version>"; valid until the next call. */
+KELO_API const char* vkGetVersion(void);
+
+/* Set-up on the host's rendering thread with its GL context current; the arguments are not
+   read. 1 when set up (also when it already was), 0 when set-up failed. */
+KELO_API int vkSetup(float* data, int dataSize, float* ardata);
+/* Clears the set-up flag and restarts tracking; items, scripts and GL objects stay. */
+KELO_API void vkDestroyLibData(void);
+KELO_API int vkIsLibraryInit(void);
+/* 1 once the GL entry points were loaded and found usable. */
+KELO_API int vkGetOpenGLSupported(void);
+
+/* An item from package bytes (a ZIP archive or a sealed envelope); its handle, or 0. */
+KELO_API int vkCreateItemFromPackage(const void* data, int size);
+
+/* First GL error recorded since the last render call, 0 for none. */
+KELO_API int vkCheckGLError(void);
+/* A non-zero argument forces the GL 2 code paths for the rest of the process; returns 1. */
+KELO_API int vkSetForceUseGL2(int enable);
+
+/* true: render targets keep every configuration they built; false (the default): only the last. */
+KELO_API void vkSetRttCacheState(bool enable);
+
+/* Logging: 1 opened; -1 invalid arguments; -2 the file logger could not be made; -3 none resulted. */
+KELO_API int vkOpenFileLog(const char* path, int max_file_size, int max_files);
+/* Levels 0 trace .. 6 off, for this library and the AI library; returns 1. */
+KELO_API int vkSetLogLevel(int level);
+KELO_API int vkGetLogLevel(void);
+KELO_API void vkSetLogPrefix(const char* prefix);
+
+/* The AI library's profiler; arguments and results are passed through unchanged. */
+KELO_API int vkFrameTimeProfileSetEnbale(bool enable);
+KELO_API int vkFrameTimeProfileSetReportInterval(int interval);
+KELO_API int vkFrameTimeProfileSetReportDetail(bool detail);
+KELO_API int vkFrameTimeProfileSetAutoReportToConsole(bool enable);
+KELO_API int vkFrameTimeProfileSetAutoReportToFile(bool enable, const char* path);
+KELO_API int vkFrameTimeProfileSetAutoReportToServer(bool enable, const char* address, int port);
+KELO_API void vkRootTimeProfileStart(const char* name);
+KELO_API void vkRootTimeProfileStop(const char* name);
+KELO_API void vkStackTimeProfileStart(const char* name);
+KELO_API void vkStackTimeProfileStop(const char* name);
+KELO_API int vkFrameTimeProfileRelaseMemory(void);
+
+/* Items. vkDestroyItem queues the handle; the next render call or GL release destroys it. */
+KELO_API void vkDestroyItem(int item);
+KELO_API void vkDestroyAllItems(void);
+/* Device loss destroys every item, then releases GL objects; the Safe variants delete no GL
+   object, for a GL context that is already gone. */
+KELO_API void vkOnDeviceLost(void);
+KELO_API void vkOnDeviceLostSafe(void);
+KELO_API void vkReleaseGLResources(void);
+KELO_API void vkReleaseGLResourcesSafe(void);
+
+/* Binding: sums of the target script's OnBind / OnUnbind answers; 0 for a dead target. */
+KELO_API int vkBindItems(int target, int* items, int count);
+KELO_API int vkUnbindItems(int target, int* items, int count);
+KELO_API int vkUnbindAllItems(int target);
+/* Items bound to an avatar item; the contract handles are accepted and not read. */
+KELO_API int vkAvatarBindItems(int avatar, int* items, int count, int* contracts, int contract_count);
+KELO_API int vkAvatarUnbindItems(int avatar, int* items, int count);
+/* Restarts face and body tracking after the host switched cameras. */
+KELO_API void vkOnCameraChange(void);
+
+/* Frame copies for asynchronous inference: enable, and deep-copy frames into three slots. */
+KELO_API int vkSetUseMultiBuffer(int enable, int copy);
+
+/* Item parameters. Array getters copy at most capacity elements and return the full count;
+   vkItemGetParams copies at most capacity bytes, writes no terminator and returns the full
+   length, or -1 for an empty answer. A null buffer or negative capacity copies nothing. */
+KELO_API double vkItemGetParamd(int item, const char* name);
+KELO_API int vkItemSetParamd(int item, const char* name, double value);
+KELO_API int vkItemSetParamu64(int item, const char* name, uint64_t value);
+KELO_API int vkItemSetParamdv(int item, const char* name, double* values, int count);
+KELO_API int vkItemGetParamdv(int item, const char* name, double* buffer, int capacity);
+KELO_API int vkItemGetParamfv(int item, const char* name, float* buffer, int capacity);
+KELO_API int vkItemSetParamu8v(int item, const char* name, const unsigned char* values, int count);
+KELO_API int vkItemGetParamu8v(int item, const char* name, unsigned char* buffer, int capacity);
+KELO_API int vkItemSetParams(int item, const char* name, const char* value);
+KELO_API int vkItemGetParams(int item, const char* name, char* buffer, int capacity);
+/* A texture from width x height RGBA pixels handed to the item's SetParam(name, texture). */
+KELO_API int vkCreateTexForItem(int item, const char* name, const char* rgba, int width, int height);
+KELO_API int vkDeleteTexForItem(int item, const char* name);
+
+#ifdef __cplusplus
+}
+
+/* Does nothing; kept with its C++ symbol for hosts that call it. */
+KELO_API void vkLoadExtendedARData(char* data, int size);
+#endif
+
+#ifdef __cplusplus
+/* Does nothing; exported with C++ linkage. */
+KELO_API void vkInitReal();
+#endif

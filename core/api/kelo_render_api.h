@@ -1,0 +1,30 @@
+/* Render calls of the item path: one call is one frame, from the host's input to its output. */
+#pragma once
+
+#include <stdint.h>
+
+#include "utils/kelo_api.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Frame flags of the wrappers: 0x1F0 the default stages, 0x20 beautify only. The result is the
+   final texture of the frame, or the tracked-face count when the frame has no final target;
+   0 when the call could not render. masks: null, or one face mask per active item. */
+KELO_API int vkRenderItemsEx2(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
+                              int frame_id, int* items, int item_count, int flags, const uint32_t* masks);
+KELO_API int vkRenderItemsEx(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
+                             int frame_id, int* items, int item_count);
+KELO_API int vkRenderItemsMasked(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
+                                 int frame_id, int* items, int item_count, const uint32_t* masks);
+KELO_API int vkBeautifyImage(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
+                             int frame_id, int* items, int item_count);
+/* texture non-zero: texture in, the processed frame's texture returned; texture 0: the BGRA
+   image is processed in place and 0 returned. */
+KELO_API int vkRenderItems(int texture, void* image, int width, int height, int frame_id, int* items,
+                           int item_count);
+
+#ifdef __cplusplus
+}
+#endif

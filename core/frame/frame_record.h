@@ -1,0 +1,51 @@
+// The frame record a render driver hands to AI inference: the frame's AI-type mask, rotation
+// and the CPU image description that input conversion left in the context.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "core/frame/pipeline_context.h"
+#include "script/duk_value.h"
+
+class KeloContext;
+struct VkAIFrameContext;
+
+namespace kelo {
+
+// The item's "aitype" property as a 64-bit mask: a number truncated toward zero; missing,
+// undefined, null, not a number or out of range gives 0.
+uint64_t ItemAIType(const DukValue& script);
+
+inline const DukValue* ScriptOfEntry(const DukValue& v) { return &v; }
+inline const DukValue* ScriptOfEntry(const DukValue* v) { return v; }
+inline const DukValue* ScriptOfEntry(const std::shared_ptr<DukValue>& v) { return v.get(); }
+template <typename A, typename B>
+const DukValue* ScriptOfEntry(const std::pair<A, B>& entry) {
+  return ScriptOfEntry(entry.second);
+}
+
+// OR of ItemAIType over the active items (script objects, or (item, script) pairs).
+template <typename Range>
+uint64_t FrameAITypeMask(const Range& active) {
+  uint64_t mask = 0;
+  for (const auto& entry : active) {
+    if (const DukValue* script = ScriptOfEntry(entry)) mask |= ItemAIType(*script);
+  }
+  return mask;
+}
+
+// A zeroed record with the mask, the context's rotation mode and its CPU image description;
+// planes the pixel format does not use are null with stride 0.
+PipelineContext MakeFrameRecord(const KeloContext& ctx, uint64_t ai_type);
+
+// What the AI wrapper reads of the context this frame: buffer orientation, AI image size, the
+// mask and the detector image.
+void FillAIFrameContext(const KeloContext& ctx, uint64_t ai_type, VkAIFrameContext& out);
+
+// Hands the record to inference once: nothing runs without plane 0 (false); otherwise through
+// the context's multi-buffer into VkAIWrapper::AIOnDemandInference. Runs under the global mutex.
+bool RunFrameInference(KeloContext& ctx, const PipelineContext& record);
+
+}  // namespace kelo

@@ -1,0 +1,77 @@
+// One frame of the item path (vkRenderItemsEx2): the call's arguments and the values its set-up
+// half leaves for its render half. One record lives for the process so a warm frame reuses the
+// storage of its lists.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/kelo_context.h"
+#include "modules/global/passes/render_pass_support.h"
+#include "script/duk_value.h"
+#include "utils/log.h"
+
+namespace kelo {
+
+struct ItemFrameCall {
+  int out_format = 0;
+  void* out_ptr = nullptr;
+  int in_format = 0;
+  void* in_ptr = nullptr;
+  int width = 0;
+  int height = 0;
+  int frame_id = 0;
+  const int* items = nullptr;
+  int item_count = 0;
+  int flags = 0;
+  const uint32_t* masks = nullptr;
+};
+
+struct ItemFrame {
+  ItemFrameCall call;
+  ActiveItems active;
+  uint64_t ai_type = 0;
+  int face_opt_out = 0;  // "is_close_dde" of the last item with NewFaceTrack
+  DukValue vantelisk;
+  DukValue update_object;  // the one argument of every OnUpdate and Preprocess of the frame
+  std::vector<std::string> pass_keys;
+  std::map<std::string, int> pass_owner;
+  std::vector<DukValue> faces;
+  std::vector<int> face_indices;
+  std::vector<DukValue> frame_info;  // the one frame object of the RenderNonFace passes
+
+  void* masks() const { return const_cast<uint32_t*>(call.masks); }
+  // Drops the frame's script values and item pointers, keeping the lists' storage; the pass keys
+  // stay for the next frame to reuse.
+  void Release();
+};
+
+// Calls the item's script method with the item made current. A script error is logged as
+// "duk error:{}" and the frame goes on; false then, and *result is left as it was.
+template <typename... Ts>
+bool CallItemGuarded(const ActiveItems::value_type& entry, const char* name, DukValue* result, const Ts&... args) {
+  try {
+    g_context.switchCurrentItem(entry.first);
+    DukValue answer = g_context.callJSMethod(*entry.second, name, args...);
+    if (result) *result = std::move(answer);
+    return true;
+  } catch (const std::exception& e) {
+    KLOGE(LOG_MODULE_KELO, "duk error:{}", e.what());
+    return false;
+  }
+}
+
+// The process's one frame record; only used under the global mutex.
+ItemFrame& CurrentItemFrame();
+
+// Set-up half, from the sizes to the end of the callback phase ("before_renderface").
+void RunItemFrameSetup(ItemFrame& frame);
+// Render half: face or avatar-information stages, non-face stages, crop, output conversion,
+// queued destruction and pending GL deletions. Returns the render call's result.
+int RunItemFrameRender(ItemFrame& frame);
+// At debug level, every 300th frame id: the timers' report, then all timers reset.
+void ItemFrameTimerReport(int frame_id);
+
+}  // namespace kelo

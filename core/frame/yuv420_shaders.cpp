@@ -1,0 +1,147 @@
+// The context's 4:2:0 conversion shaders: packed texture to RGBA and RGBA to packed texture.
+#include <glm/glm.hpp>
+
+#include "core/frame/frame_transform.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_render_target.h"
+#include "core/gl/gl_script_technique.h"
+#include "core/kelo_context.h"
+#include "core/frame/yuv420.h"
+#include "utils/log.h"
+
+namespace {
+
+const std::string kFromTechnique = "m_from420_tech";
+const std::string kToTechnique = "m_to420_tech";
+
+// Integer arithmetic in floats: every value is a whole number well below 2^24.
+const char kByteHelpers[] =
+    "float idiv(float a, float b){ return floor((a + 0.5) / b); }\n";
+
+// dims = (1 / w4, 1 / rows, w, h); type420 0 NV21, 1 NV12, 2 I420, 3 I420 with V first.
+const char kFromFragment[] =
+    "float byteAt(float row, float col){\n"
+    "  float tx = idiv(col, 4.0);\n"
+    "  vec4 t = texture2D(tex, vec2((tx + 0.5) * dims.x, (row + 0.5) * dims.y));\n"
+    "  return dot(t, vec4(equal(vec4(col - tx * 4.0), vec4(0.0, 1.0, 2.0, 3.0))));\n"
+    "}\n"
+    "void main(){\n"
+    "  vec2 uv = (mat * vec4(st - 0.5, 0.0, 1.0)).xy + 0.5;\n"
+    "  float w = dims.z; float h = dims.w;\n"
+    "  float px = clamp(floor(uv.x * w), 0.0, w - 1.0);\n"
+    "  float py = clamp(floor(uv.y * h), 0.0, h - 1.0);\n"
+    "  float Y = byteAt(py, px);\n"
+    "  float cx = idiv(px, 2.0); float cy = idiv(py, 2.0);\n"
+    "  float a; float b;\n"
+    "  if (type420 < 1.5) {\n"
+    "    a = byteAt(h + cy, cx * 2.0); b = byteAt(h + cy, cx * 2.0 + 1.0);\n"
+    "  } else {\n"
+    "    float hw = idiv(w + 1.0, 2.0); float hh = idiv(h + 1.0, 2.0); float cr = 2.0 * hw;\n"
+    "    float k = cy * hw + cx; float k2 = k + hw * hh;\n"
+    "    float r = idiv(k, cr); float r2 = idiv(k2, cr);\n"
+    "    a = byteAt(h + r, k - r * cr); b = byteAt(h + r2, k2 - r2 * cr);\n"
+    "  }\n"
+    "  bool vFirst = type420 < 0.5 || type420 > 2.5;\n"
+    "  float U = (vFirst ? b : a) - 0.5; float V = (vFirst ? a : b) - 0.5;\n"
+    "  gl_FragColor = vec4(Y + 1.402 * V, Y - 0.344 * U - 0.714 * V, Y + 1.772 * U, 1.0);\n"
+    "}\n";
+
+// dims = (w4, rows, w, h); one fragment per texel of the packed target.
+const char kToFragment[] =
+    "vec3 rgbAt(float px, float py){\n"
+    "  vec2 s = vec2((px + 0.5) / dims.z, (py + 0.5) / dims.w);\n"
+    "  return texture2D(tex, (mat * vec4(s - 0.5, 0.0, 1.0)).xy + 0.5).rgb;\n"
+    "}\n"
+    "vec2 chromaAt(float cx, float cy){\n"
+    "  float x0 = 2.0 * cx; float y0 = 2.0 * cy;\n"
+    "  float x1 = min(x0 + 1.0, dims.z - 1.0); float y1 = min(y0 + 1.0, dims.w - 1.0);\n"
+    "  vec3 c = 0.25 * (rgbAt(x0, y0) + rgbAt(x1, y0) + rgbAt(x0, y1) + rgbAt(x1, y1));\n"
+    "  return vec2(dot(c, vec3(-0.169, -0.331, 0.499)) + 0.5, dot(c, vec3(0.499, -0.418, -0.0813)) + 0.5);\n"
+    "}\n"
+    "float lumaAt(float px, float py){\n"
+    "  return dot(rgbAt(min(px, dims.z - 1.0), py), vec3(0.299, 0.587, 0.114));\n"
+    "}\n"
+    "float chromaByte(float b, float cy){  // I420: one stream, U plane then V plane\n"
+    "  float hw = idiv(dims.z + 1.0, 2.0); float hh = idiv(dims.w + 1.0, 2.0); float cr = 2.0 * hw;\n"
+    "  if (b >= cr) return 0.0;\n"
+    "  float k = cy * cr + b;\n"
+    "  bool second = k >= hw * hh;\n"
+    "  if (second) k -= hw * hh;\n"
+    "  float row = idiv(k, hw); vec2 c = chromaAt(k - row * hw, row);\n"
+    "  bool wantV = type420 > 2.5 ? !second : second;\n"
+    "  return wantV ? c.y : c.x;\n"
+    "}\n"
+    "void main(){\n"
+    "  vec2 f = floor(gl_FragCoord.xy);\n"
+    "  float x = f.x * 4.0;\n"
+    "  if (f.y < dims.w) {\n"
+    "    gl_FragColor = vec4(lumaAt(x, f.y), lumaAt(x + 1.0, f.y), lumaAt(x + 2.0, f.y), lumaAt(x + 3.0, f.y));\n"
+    "  } else {\n"
+    "    float cy = f.y - dims.w;\n"
+    "    if (type420 < 1.5) {\n"
+    "      vec2 c0 = chromaAt(2.0 * f.x, cy); vec2 c1 = chromaAt(2.0 * f.x + 1.0, cy);\n"
+    "      vec4 o = type420 < 0.5 ? vec4(c0.y, c0.x, c1.y, c1.x) : vec4(c0.x, c0.y, c1.x, c1.y);\n"
+    "      float cr = 2.0 * idiv(dims.z + 1.0, 2.0);\n"
+    "      gl_FragColor = o * step(vec4(x, x + 1.0, x + 2.0, x + 3.0) + 0.5, vec4(cr));\n"
+    "    } else {\n"
+    "      gl_FragColor = vec4(chromaByte(x, cy), chromaByte(x + 1.0, cy), chromaByte(x + 2.0, cy), chromaByte(x + 3.0, cy));\n"
+    "    }\n"
+    "  }\n"
+    "}\n";
+
+GLTechnique& Technique(const std::string& key, const char* body) {
+  std::shared_ptr<GLTechnique>& tech = g_context.m_techniques[key];
+  if (!tech) {
+    tech = std::make_shared<GLTechnique>();
+    tech->SetFragmentShader(std::string(kByteHelpers) + body);
+  }
+  return *tech;
+}
+
+const std::vector<float>& IdentityMatrix() {
+  static const std::vector<float> identity = mat_s::Identity();
+  return identity;
+}
+
+void BindWithViewport(GLRenderTarget& target, int width, int height) {
+  glBindFramebuffer(GL_FRAMEBUFFER, target.getFBO());
+  GLRenderTarget::updateCurRtt(target.getFBO());
+  glViewport(0, 0, width, height);
+}
+
+}  // namespace
+
+uint32_t KeloContext::RenderFrom420Texture(uint32_t texture, int width, int height, int mode) {
+  std::shared_ptr<GLRenderTarget> internal = SetInternalInputContext(g_image_w, g_image_h);
+  if (!internal || width <= 0 || height <= 0) return 0;
+  const Packed420 p(width, height);
+  BindWithViewport(*internal, g_image_w, g_image_h);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  GLTechnique& tech = Technique(kFromTechnique, kFromFragment);
+  tech.SetUniform("dims", glm::vec4(1.f / float(p.w4), 1.f / float(p.rows), float(width), float(height)));
+  tech.SetUniform("type420", float(mode));
+  tech.SetTexture2D("tex", texture);
+  tech.SetUniform("mat", m_tex_mat.enabled ? m_tex_mat.matrix : IdentityMatrix());
+  tech.DrawScreenQuad(true);
+  return internal->getTex();
+}
+
+void KeloContext::RenderTo420(uint32_t texture, int width, int height, int mode) {
+  std::shared_ptr<GLRenderTarget> packed = SetNV21Context(width, height);
+  if (!packed) return;
+  const Packed420 p(width, height);
+  BindWithViewport(*packed, p.w4, p.rows);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  const mat_s& fallback = DefaultOutputOrientation();
+  const std::vector<float>& m = m_out_mat.enabled ? m_out_mat.matrix
+                                : fallback.enabled ? fallback.matrix
+                                                   : IdentityMatrix();
+  GLTechnique& tech = Technique(kToTechnique, kToFragment);
+  tech.SetUniform("dims", glm::vec4(float(p.w4), float(p.rows), float(width), float(height)));
+  tech.SetUniform("type420", float(mode));
+  tech.SetTexture2D("tex", texture);
+  tech.SetUniform("mat", m);
+  tech.DrawScreenQuad(true);
+}

@@ -1,0 +1,136 @@
+#include "core/gl/gl_render_target.h"
+
+#include <fmt/format.h>
+
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_render_target_cache.h"
+#include "core/kelo_context.h"
+#include "utils/log.h"
+
+GLRenderTarget* GLRenderTarget::CurRtt = nullptr;
+
+namespace {
+
+// Drops the registry entry only when it names this target: a name reused by another target
+// keeps that target's entry.
+void EraseIfOwn(std::unordered_map<uint32_t, GLRenderTarget*>& registry, uint32_t key, const GLRenderTarget* self) {
+  auto it = registry.find(key);
+  if (it != registry.end() && (it->second == self || it->second == nullptr)) registry.erase(it);
+}
+
+}  // namespace
+
+GLRenderTarget::~GLRenderTarget() {
+  KLOGD(LOG_MODULE_PIPE, "GLRenderTarget::~GLRenderTarget fbo: {}, tex: {} ", fbo, tex);
+  EraseIfOwn(g_context.m_rtt_by_fbo, fbo, this);
+  EraseIfOwn(g_context.m_rtt_by_tex, tex, this);
+  if (CurRtt == this) CurRtt = nullptr;
+}
+
+void GLRenderTarget::bind() {
+  KLOGD(LOG_MODULE_PIPE, "debug_bind GLRenderTarget::bind-->{}", GetInfo());
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  updateCurRtt(fbo);
+}
+
+void GLRenderTarget::bindonly() {
+  KLOGD(LOG_MODULE_PIPE, "GLRenderTarget::bindonly-->{}", GetInfo());
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+}
+
+void GLRenderTarget::updateCurRtt(unsigned int fbo) {
+  const auto& registry = g_context.m_rtt_by_fbo;
+  auto it = registry.find(fbo);
+  if (it != registry.end() && it->second) {
+    CurRtt = it->second;
+    KLOGD(LOG_MODULE_PIPE, "debug_bind GLRenderTarget::updateCurRtt->{}", fbo);
+  } else {
+    KLOGD(LOG_MODULE_PIPE, "debug_bind GLRenderTarget::updateCurRtt failed");
+  }
+}
+
+std::string GLRenderTarget::GetInfo() const {
+  return fmt::format("RenderTarget {{ name:{} w:{} h:{} format:{} fbo:{} tex:{} }}", name, width, height, format,
+                     fbo, tex);
+}
+
+GLRenderTargetInner::GLRenderTargetInner() : cache(std::make_shared<GLRenderTargetCache>()) {}
+
+// The cache goes first: its destructor frees the GL objects, then the base unregisters.
+GLRenderTargetInner::~GLRenderTargetInner() { cache.reset(); }
+
+bool GLRenderTargetInner::ReleaseGLResource() {
+  if (!cache) return false;
+  cache->cleanCache();
+  KLOGD(LOG_MODULE_PIPE, "debug_ReleaseGLResource {} {}", static_cast<const void*>(cache.get()),
+        static_cast<const void*>(cache->getCurrentCache()));
+  cache->cleanCurrentCacheGLResource();
+  EraseIfOwn(g_context.m_rtt_by_fbo, fbo, this);
+  EraseIfOwn(g_context.m_rtt_by_tex, tex, this);
+  fbo = tex = texDepth = rboDepth = 0;
+  released = true;
+  return true;
+}
+
+void GLRenderTargetInner::printCacheInfo() {
+  if (cache) cache->printCacheInfo();
+}
+
+GLRenderTargetInner* GLRenderTargetFactory::CreateRTT(int format, int width, int height, int flags, int samples,
+                                                      bool is_multisampleEXT) {
+  auto* target = new GLRenderTargetInner();
+  UpdateRTT(target, format, width, height, flags, samples, is_multisampleEXT);
+  return target;
+}
+
+void GLRenderTargetFactory::UpdateRTT(GLRenderTargetInner* target, int format, int width, int height, int flags,
+                                      int samples, bool is_multisampleEXT) {
+  if (!target) return;
+  GLRenderTargetCache& cache = *target->cache;
+  if (samples < 2) {
+    cache.CreateRTT2(format, width, height, flags);
+  } else {
+    cache.CreateRTT3(format, width, height, flags, samples, is_multisampleEXT);
+  }
+  target->width = cache.width;
+  target->height = cache.height;
+  target->format = cache.format;
+  target->samples = cache.samples;
+  target->is_multisampleEXT = cache.is_multisampleEXT;
+  const cacheInfo* entry = cache.getCurrentCache();
+  target->fbo = entry->fbo;
+  target->tex = entry->tex;
+  target->rboDepth = entry->rbo;
+  target->texDepth = entry->texDepth;
+  target->released = false;
+}
+
+GLRenderTargetInner* GLRenderTargetFactory::CreateRTTWithFilterType(int width, int height, bool enableDepth,
+                                                                    int format, int filterType) {
+  auto* target = new GLRenderTargetInner();
+  UpdateRTTWithFilterType(target, width, height, enableDepth, format, filterType);
+  return target;
+}
+
+void GLRenderTargetFactory::UpdateRTTWithFilterType(GLRenderTargetInner* target, int width, int height,
+                                                    bool enableDepth, int format, int filterType) {
+  if (!target) return;
+  GLRenderTargetCache& cache = *target->cache;
+  cache.CreateRTT1(width, height, enableDepth, format, filterType);
+  target->width = cache.width;
+  target->height = cache.height;
+  target->format = cache.format;
+  const cacheInfo* entry = cache.getCurrentCache();
+  target->fbo = entry->fbo;
+  target->tex = entry->tex;
+  target->released = false;
+}
+
+GLRenderTargetOutter* GLRenderTargetFactory::CopyOutterRTT(int fbo, int width, int height, int tex) {
+  auto* target = new GLRenderTargetOutter();
+  target->fbo = static_cast<uint32_t>(fbo);
+  target->tex = static_cast<uint32_t>(tex);
+  target->width = width;
+  target->height = height;
+  return target;
+}

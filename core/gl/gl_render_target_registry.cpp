@@ -1,0 +1,57 @@
+// The context's named render targets and its registries by framebuffer and texture name.
+#include "core/gl/gl_render_target.h"
+#include "core/kelo_context.h"
+#include "utils/log.h"
+#include "vivazur.h"
+
+namespace {
+
+using Registry = std::unordered_map<uint32_t, GLRenderTarget*>;
+
+// Moves the target's entry from its old name to its current one, reusing the entry's node so a
+// target switching between cached configurations allocates nothing. Name 0 (the host's
+// framebuffer, or no texture) never names a library target.
+void Rekey(Registry& registry, uint32_t oldKey, uint32_t newKey, GLRenderTarget* target) {
+  if (oldKey != newKey) {
+    auto old = registry.find(oldKey);
+    if (old != registry.end() && old->second == target) {
+      auto node = registry.extract(old);
+      if (newKey != 0) {
+        node.key() = newKey;
+        auto result = registry.insert(std::move(node));
+        if (!result.inserted) result.position->second = target;
+        return;
+      }
+    }
+  }
+  if (newKey != 0) registry[newKey] = target;
+}
+
+}  // namespace
+
+std::shared_ptr<GLRenderTarget> KeloContext::CheckAndCreateRTT(const std::string& name, int width, int height,
+                                                               unsigned int flags, int samples,
+                                                               bool is_multisampleEXT, int internalFormat) {
+  std::shared_ptr<GLRenderTarget> target;
+  uint32_t oldFbo = 0, oldTex = 0;
+  auto it = m_rtts.find(name);
+  if (it != m_rtts.end() && it->second) {
+    target = it->second;
+    oldFbo = target->fbo;
+    oldTex = target->tex;
+    GLRenderTargetFactory::UpdateRTT(dynamic_cast<GLRenderTargetInner*>(target.get()), internalFormat, width, height,
+                                     static_cast<int>(flags), samples, is_multisampleEXT);
+  } else {
+    VKAI_StackTimeProfileStart("CheckAndCreateRTT_needcreate");
+    target.reset(GLRenderTargetFactory::CreateRTT(internalFormat, width, height, static_cast<int>(flags), samples,
+                                                  is_multisampleEXT));
+    VKAI_StackTimeProfileStop("CheckAndCreateRTT_needcreate");
+    target->SetName(name);
+    m_rtts[name] = target;
+    KLOGD(LOG_MODULE_PIPE, "MEM_DEBUG CheckAndCreateRTT new {}, tex:{}", name, target->getTex());
+  }
+  // Names the target no longer holds must not lead back to it.
+  Rekey(m_rtt_by_fbo, oldFbo, target->fbo, target.get());
+  Rekey(m_rtt_by_tex, oldTex, target->tex, target.get());
+  return target;
+}

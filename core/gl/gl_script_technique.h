@@ -1,0 +1,87 @@
+// The technique that item scripts and script-driven passes use: uniform maps that set a group of
+// named uniforms and textures in one call, and the _js methods the script class binds. Offsets
+// and counts from scripts are checked before they reach GL: a vertex or index offset is only an
+// offset into a bound buffer that holds everything the draw reads, never a client address.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/gl/gl_technique.h"
+#include "script/duk_value.h"
+
+class GLTexture;
+
+// One native uniform value of a uniform map.
+struct uniform_native {
+  GLTexture* texture = nullptr;  // not owned; for "tex_" entries
+  std::vector<float> values;     // arrays, vectors, matrices
+  float value = 0.0f;            // scalars; for a "tex_" entry without texture, the GL name
+};
+
+// The technique of item scripts and caches. A cached technique's program goes to the release
+// callback, when one is set, in place of being deleted at once; a cache whose device is gone
+// forgets the names instead.
+class GLTechnique : public GLTechniqueBase {
+ public:
+  GLTechnique() = default;
+  ~GLTechnique();
+
+  // Drops the program and uniform-buffer names of a context that is gone, deleting nothing;
+  // the next draw builds them again.
+  void ForgetGLNames();
+
+  std::function<void(uint32_t)> releaseCallback;
+
+  void SetUniformJS(const DukValue& value);
+  void SetUniformMap(const std::map<std::string, DukValue>& map);
+  void SetUniformMap_Native(const std::map<std::string, uniform_native>& map);
+
+  int Draw_js(unsigned int vertexBuffer, unsigned int mode, int count);
+  int DrawScreenQuad_js();
+  int DrawScreenQuadQuick_js(unsigned int texture);
+  void SetExtensions_js(std::string text) { SetExtensions(text); }
+  void SetVertexShader_js(std::string text) { SetVertexShader(text); }
+  void SetFragmentShader_js(std::string text) { SetFragmentShader(text); }
+  void SetVarying_js(std::string text) { SetVarying(text); }
+  void SwitchVBO_js(unsigned int buffer);
+  void SetTexture2D_js(std::string name, unsigned int texture) { SetTexture2D(name, texture); }
+  void SetIndexBuffer_js(unsigned int buffer, int offset, int type);
+  void SetVertexPointer_js(std::string name, int size, int type, int normalized, int stride, int offset);
+  void SetPrecison_js(std::string text) { precision = text; }
+
+ private:
+  struct ScriptAttribute {
+    uint32_t buffer;  // the switched-to buffer; unused while fromDraw
+    bool fromDraw;    // reads the buffer the draw call names
+    uint32_t elementBytes;
+    uint32_t stride;
+    uint32_t offset;
+  };
+  struct ScriptIndices {
+    uint32_t buffer = 0;
+    uint32_t offset = 0;
+    uint32_t type = 0;
+  };
+
+  // Throws (a script error at the binding) when the pending script declarations would make the
+  // draw read outside a buffer; the declarations are then dropped.
+  void CheckScriptDraw(uint32_t drawBuffer, int64_t drawBufferBytes, int32_t count);
+  void Refuse(const std::string& message);
+  void EndScriptDraw();
+  uint32_t ScriptVertexCount(int32_t count);
+
+  std::vector<ScriptAttribute> scriptAttributes_;
+  ScriptIndices scriptIndices_;
+  bool scriptIndexed_ = false;
+  bool switched_ = false;
+  uint32_t switchedBuffer_ = 0;
+  std::vector<uint8_t> indexScratch_;
+  void SetScriptUniform(const std::string& name, const DukValue& value);
+
+  std::vector<float> floatScratch_;
+  std::string nameScratch_;
+};

@@ -1,0 +1,172 @@
+// Program binary cache files, and the load-or-build and write steps of the two program classes.
+#include "core/gl/program_binary_cache.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include "common/zip_cache.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_program_new.h"
+#include "core/gl/gl_technique.h"
+#include "core/kelo_context.h"
+#include "utils/log.h"
+
+namespace kelo {
+
+namespace {
+
+constexpr size_t kKeyLength = 40;
+constexpr size_t kFormatBytes = 4;
+
+bool IsDigestKey(const std::string& key) {
+  if (key.size() != kKeyLength) return false;
+  for (char c : key)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string ProgramBinaryPath(const std::string& key) {
+  const std::string dir = CVeraRUD::ZipCache::Instance().Directory();
+  if (dir.empty()) {
+    KLOGW(LOG_MODULE_PIPE, "program binary cache: no cache directory set");
+    return std::string();
+  }
+  if (!IsDigestKey(key)) {
+    KLOGE(LOG_MODULE_PIPE, "program binary cache: refused key '{}', not a 40-digit lower-case SHA-1", key);
+    return std::string();
+  }
+  return dir + "/" + key + ".bin";
+}
+
+void ReadProgramBinaryFile(const std::string& path, std::vector<uint8_t>& bytes, uint32_t& format) {
+  bytes.clear();
+  format = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size <= 0) return;
+  if (static_cast<uint64_t>(size) <= kFormatBytes) {
+    KLOGW(LOG_MODULE_PIPE, "program binary cache: {} holds {} bytes, no binary", path, static_cast<int64_t>(size));
+    return;
+  }
+  bytes.resize(static_cast<size_t>(size) - kFormatBytes);
+  uint8_t word[kFormatBytes] = {};
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  in.read(reinterpret_cast<char*>(word), kFormatBytes);
+  if (!in) {
+    KLOGW(LOG_MODULE_PIPE, "program binary cache: short read of {}", path);
+    bytes.clear();
+    return;
+  }
+  format = uint32_t(word[0]) | uint32_t(word[1]) << 8 | uint32_t(word[2]) << 16 | uint32_t(word[3]) << 24;
+}
+
+BinaryWrite WriteProgramBinaryFile(uint32_t program, const std::string& path, uint32_t& format) {
+  format = 0;
+  if (program == 0) return BinaryWrite::NoProgram;
+  GLint formats = 0;
+  glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+  if (formats < 1 || !glad_glGetProgramBinary) {
+    KLOGE(LOG_MODULE_PIPE, "Driver does not support any binary formats.");
+    return BinaryWrite::NoFormats;
+  }
+  GLint length = 0;
+  glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
+  std::vector<uint8_t> binary(static_cast<size_t>(std::max(length, 0)), 0);
+  GLenum binaryFormat = 0;
+  GLsizei written = 0;
+  if (length > 0) glGetProgramBinary(program, length, &written, &binaryFormat, binary.data());
+  format = binaryFormat;
+  if (written <= 0) return BinaryWrite::Failed;
+  binary.resize(static_cast<size_t>(written));
+  const uint8_t word[kFormatBytes] = {uint8_t(format), uint8_t(format >> 8), uint8_t(format >> 16),
+                                      uint8_t(format >> 24)};
+
+  // A reader never sees a half-written file: the bytes go to a temporary file first.
+  const std::string temporary = path + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return BinaryWrite::Failed;
+    out.write(reinterpret_cast<const char*>(binary.data()), static_cast<std::streamsize>(binary.size()));
+    out.write(reinterpret_cast<const char*>(word), kFormatBytes);
+    out.close();
+    if (!out) {
+      std::remove(temporary.c_str());
+      return BinaryWrite::Failed;
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return BinaryWrite::Failed;
+  }
+  return BinaryWrite::Written;
+}
+
+}  // namespace kelo
+
+namespace {
+
+// The load-or-build steps both classes share; `create` is the class's own program creation.
+template <typename Owner, typename Create>
+bool LoadOrBuild(Owner& owner, const std::string& key, Create create) {
+  if (owner.program != 0) return true;
+  const std::string path = kelo::ProgramBinaryPath(key);
+  std::vector<uint8_t> bytes;
+  uint32_t format = 0;
+  if (!path.empty()) kelo::ReadProgramBinaryFile(path, bytes, format);
+  create(bytes, format);
+  if (bytes.empty() || !owner.fromBinary) {
+    KLOGW(LOG_MODULE_PIPE, "{}: load binary program failed, file_path = {}", "CreateBinaryProgram", path);
+    owner.WriteProgramBinaryToFile(key);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool GLProgramNew::CreateBinaryProgram(const std::string& key) {
+  return LoadOrBuild(*this, key, [this](const std::vector<uint8_t>& b, uint32_t f) { return CreateProgram(b, f); });
+}
+
+void GLProgramNew::WriteProgramBinaryToFile(std::string key) {
+  if (program == 0) return;
+  const std::string path = kelo::ProgramBinaryPath(key);
+  if (path.empty()) return;
+  uint32_t format = 0;
+  switch (kelo::WriteProgramBinaryFile(program, path, format)) {
+    case kelo::BinaryWrite::Written:
+      KLOGI(LOG_MODULE_PIPE, "Writing to {}, binary format = {}", path, format);
+      break;
+    case kelo::BinaryWrite::Failed:
+      KLOGE(LOG_MODULE_PIPE, "Writing to {}, binary format = {} failed, file_path is error", path, format);
+      break;
+    default: break;
+  }
+}
+
+bool GLTechniqueBase::CreateBinaryProgram(const std::string& key) {
+  return LoadOrBuild(*this, key, [this](const std::vector<uint8_t>& b, uint32_t f) { return createProgram(b, f); });
+}
+
+void GLTechniqueBase::WriteProgramBinaryToFile(std::string key) {
+  if (program == 0) return;
+  const std::string path = kelo::ProgramBinaryPath(key);
+  if (path.empty()) return;
+  uint32_t format = 0;
+  switch (kelo::WriteProgramBinaryFile(program, path, format)) {
+    case kelo::BinaryWrite::Written:
+      KLOGI(LOG_MODULE_PIPE, "{}: Writing to {}, binary format = {}", "WriteProgramBinaryToFile", path, format);
+      break;
+    case kelo::BinaryWrite::Failed:
+      KLOGE(LOG_MODULE_PIPE, "{}: Writing to {}, binary format = {} failed, file_path is error",
+            "WriteProgramBinaryToFile", path, format);
+      break;
+    default: break;
+  }
+}

@@ -1,0 +1,112 @@
+#include "modules/global/ar/ar_mesh_before_all.h"
+
+#include <cstdint>
+#include <exception>
+
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_render_target.h"
+#include "script/item_script.h"
+#include "core/kelo_context.h"
+#include "modules/global/passes/face_chain_targets.h"
+#include "modules/global/passes/input_image_pass.h"
+#include "utils/log.h"
+
+namespace {
+
+constexpr char kPassThrough[] = "vec4 shader_main(sampler2D tex,vec2 st){return texture2D(tex,st);}";
+constexpr int kRenderPassFlag = 0x100;
+
+bool AnyItemHas(ActiveItems& items, const char* name) {
+  bool found = false;
+  for (auto& [item, script] : items) {
+    g_context.switchCurrentItem(item);
+    found = (script && kelo::ScriptHasProperty(*script, name)) || found;
+  }
+  return found;
+}
+
+void CallItems(void* itemFaceMasks, ActiveItems& items, const std::vector<std::string>& passKeys,
+               std::map<std::string, int>& passKeyToItem, std::vector<DukValue>& faceParams) {
+  const DukValue vantelisk = kelo::VanteliskObject();
+  const auto* masks = static_cast<const uint32_t*>(itemFaceMasks);
+  for (size_t i = 0; i < faceParams.size(); ++i) {
+    DukValue& face = faceParams[i];
+    try {
+      kelo::ScriptSetValue(vantelisk, "m_face_param", face);
+    } catch (const std::exception& e) {
+      KLOGE(LOG_MODULE_KELO_GLOBAL, "duk error:{}", e.what());
+    }
+    const uint32_t identifier = masks ? uint32_t(g_context.GetFaceIdentifier(int(i))) : 0u;
+    for (const std::string& key : passKeys) {
+      // A key the map does not know is skipped rather than sent to the first item.
+      auto owner = passKeyToItem.find(key);
+      if (owner == passKeyToItem.end() || owner->second < 0 || size_t(owner->second) >= items.size()) continue;
+      const size_t index = size_t(owner->second);
+      g_context.switchCurrentItem(items[index].first);
+      if (masks && (masks[index] & identifier) == 0) continue;
+      DukValue* script = items[index].second;
+      try {
+        kelo::ScriptSetString(face, "pass", key);
+        if (script && kelo::ScriptHasProperty(*script, "RenderARMesh")) script->CallMethod("RenderARMesh", face);
+      } catch (const std::exception& e) {
+        KLOGE(LOG_MODULE_KELO_GLOBAL, "duk error:{}", e.what());
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void RenderARMeshBeforeAll(void* itemFaceMasks, const std::vector<std::string>& passKeys,
+                           std::map<std::string, int>& passKeyToItem, int width, int height, ActiveItems& activeItems,
+                           std::vector<DukValue>& faceParams) {
+  kelo::ChainTargets slots;
+  // Missing targets are reported only once an item wants to draw, after the presence scan.
+  kelo::FaceChainTargets(int(faceParams.size()), slots);
+  const std::vector<std::shared_ptr<GLRenderTarget>> chain(slots.begin(), slots.end());
+  RenderARmeshBeforeFaceWarp(chain, itemFaceMasks, activeItems, passKeys, passKeyToItem, faceParams, width, height);
+}
+
+void RenderARmeshBeforeFaceWarp(const std::vector<std::shared_ptr<GLRenderTarget>>& chainTargets, void* itemFaceMasks,
+                                ActiveItems& activeItems, const std::vector<std::string>& passKeys,
+                                std::map<std::string, int>& passKeyToItem, std::vector<DukValue>& faceParams, int width,
+                                int height) {
+  if (!AnyItemHas(activeItems, "RenderARMesh")) return;
+  if (chainTargets.size() < 2 || !chainTargets[0] || !chainTargets[1]) {
+    KLOGE(LOG_MODULE_KELO_GLOBAL, "RenderARmeshBeforeFaceWarp: g_rtt_context and g_rtt_context3 are not both made "
+          "and readable, AR meshes not drawn");
+    return;
+  }
+  KeloContext& c = g_context;
+  GLRenderTarget& target = *chainTargets[0];
+  if (target.getTex() == 0) {
+    KLOGE(LOG_MODULE_KELO_GLOBAL, "RenderARmeshBeforeFaceWarp: {} is multisampled and cannot hand the image on, AR "
+          "meshes not drawn", target.GetName());
+    return;
+  }
+  const DukValue vantelisk = kelo::VanteliskObject();
+
+  // The input may be this target's own image: it is drawn from a copy in the other slot (or the
+  // internal input target when that one cannot be read), never onto itself.
+  if (kelo::RawInputTexture(vantelisk) == target.getTex()) {
+    std::shared_ptr<GLRenderTarget> copy =
+        chainTargets[1]->getTex() != 0 ? chainTargets[1] : c.SetInternalInputContext(width, height);
+    if (!copy) return;
+    copy->bind();
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    c.CopyTex(target.getTex(), 0, 0, 0);
+    kelo::PointRawInputAt(vantelisk, copy->getTex());
+  }
+
+  target.bind();
+  glViewport(0, 0, width, height);
+  glClearColor(0.f, 0.f, 0.f, 0.f);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const DukValue none;
+  RenderInputImage(kPassThrough, none, none, float(c.m_host_viewport[2]), float(c.m_host_viewport[3]), 0.f, 1, 0);
+
+  if (c.m_frame_flags & kRenderPassFlag) CallItems(itemFaceMasks, activeItems, passKeys, passKeyToItem, faceParams);
+  kelo::PointRawInputAt(vantelisk, target.getTex());
+}

@@ -1,0 +1,198 @@
+#include "modules/global/passes/input_image_pass.h"
+
+#include <memory>
+
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_render_target.h"
+#include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_state.h"
+#include "core/kelo_context.h"
+#include "modules/global/passes/image_filter_state.h"
+#include "modules/global/passes/segmentation_passes.h"
+#include "modules/global/passes/skin_seg_warp.h"
+#include "modules/global/vantelisk/stack_timer.h"
+#include "modules/global/passes/warp_grid.h"
+#include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "utils/hmath.h"
+#include "utils/log.h"
+#include "utils/sha1.h"
+
+namespace {
+
+constexpr uint32_t kTextureExternalOES = 0x8D65;
+constexpr uint64_t kSkinSegmentBit = uint64_t(1) << 39;
+
+constexpr char kTailIntermediate[] =
+    "\nvec2 st2;\n if(use_stf2>0.5)\n{st2 = st + stf2;}\n else \n {st2=st;}\n gl_FragColor=real_main(st2);\n}";
+constexpr char kTailRgba[] =
+    "vec2 P_quad=st*2.0-vec2(1.0,1.0);vec2 st2;if(use_stf2 > 0.5){st2=(P_quad.x*ar_mat.xy+P_quad.y*ar_mat.zw)*0.5+"
+    "vec2(0.5,0.5) + stf2;}else{st2=(P_quad.x*ar_mat.xy+P_quad.y*ar_mat.zw)*0.5+vec2(0.5,0.5);}gl_FragColor="
+    "real_main(st2);}";
+constexpr char kTailBgra[] =
+    "vec2 P_quad=st*2.0-vec2(1.0,1.0);vec2 st2;if(use_stf2 > 0.5){st2=(P_quad.x*ar_mat.xy+P_quad.y*ar_mat.zw)*0.5+"
+    "vec2(0.5,0.5) +stf2;}else{st2=(P_quad.x*ar_mat.xy+P_quad.y*ar_mat.zw)*0.5+vec2(0.5,0.5);}gl_FragColor="
+    "real_main(st2).zyxw;}";
+
+// A number on the global object "Vantelisk"; def when it or the property is missing or no number.
+double GlobalNumber(duk_context* ctx, const char* key, double def) {
+  if (!ctx) return def;
+  double v = def;
+  duk_get_global_string(ctx, "Vantelisk");
+  if (duk_is_object(ctx, -1)) {
+    duk_get_prop_string(ctx, -1, key);
+    if (duk_is_number(ctx, -1)) v = duk_get_number(ctx, -1);
+    duk_pop(ctx);
+  }
+  duk_pop(ctx);
+  return v;
+}
+
+void SetGlobalInt(duk_context* ctx, const char* key, int value) {
+  if (!ctx) return;
+  duk_get_global_string(ctx, "Vantelisk");
+  if (duk_is_object(ctx, -1)) {
+    duk_push_int(ctx, value);
+    duk_put_prop_string(ctx, -2, key);
+  }
+  duk_pop(ctx);
+}
+
+const std::string& QuadShader() {
+  static const std::string text = kelo::warp_grid::kQuadVertexShader;
+  return text;
+}
+
+uint32_t TextureName(double v) { return v >= 0.0 && v <= 4294967295.0 ? uint32_t(v) : 0u; }
+
+void BuildFragmentShader(std::string& fs, const std::string& shader, bool bgra, bool last, bool vwarp) {
+  ImageFilterState& f = g_context.m_image_filter;
+  if (!vwarp) fs.append(f.warp_code());
+  fs.append(f.color_code()).append(shader).append("vec4 real_main(vec2 st){");
+  if (!vwarp) fs.append(f.warp_call());
+  fs.append("vec4 C=shader_main(tex, st);").append(f.color_calls()).append("return C;}\n").append("void main(){");
+  fs.append(vwarp ? "vec2 st=stf;" : "vec2 nouse=stf;");
+  fs.append(!last ? kTailIntermediate : bgra ? kTailBgra : kTailRgba);
+}
+
+// The cached technique for key, built from the current filter state when the entry is empty.
+GLTechnique& TechniqueForKey(const std::string& key, const std::string& shader, bool bgra, bool last, bool vwarp) {
+  static std::string lastKey, lastName;  // the digest of an unchanged key is not computed again
+  if (key != lastKey) {
+    lastKey = key;
+    lastName = Algorithm::SHA1Digest(key);
+  }
+  std::shared_ptr<GLTechnique>& entry = g_context.m_techniques[lastName];
+  if (!entry) {
+    entry = std::make_shared<GLTechnique>();
+    std::string fs;
+    BuildFragmentShader(fs, shader, bgra, last, vwarp);
+    entry->SetFragmentShader(fs);
+  }
+  return *entry;
+}
+
+}  // namespace
+
+namespace kelo {
+
+void BuildInputImageTechniqueKey(std::string& key, const std::string& shader, bool external, bool bgra, bool last,
+                                 bool vwarp) {
+  ImageFilterState& f = g_context.m_image_filter;
+  key.assign(external ? "m_image_filter_external_" : "m_image_filter_");
+  key.append(std::to_string(f.color_code().size())).append(std::to_string(f.warp_code().size()));
+  key.append(bgra ? "bgra_" : "rgba_").append(std::to_string(f.warp_call().size()));
+  key.append(last ? "last_" : "non-last_").append(std::to_string(f.color_calls().size()));
+  key.append(vwarp ? "enableVwarp_" : "disableVwarp_").append("\n###without_thinning\n");
+  // The ids name the inserted filters; the code still goes into the key so that a filter whose
+  // text changes under the same id is not drawn with a technique built from the old text.
+  if (!f.ids().empty()) key.append(f.ids()).append("\n###ids\n");
+  key.append(f.warp_code()).append("\n###\n").append(f.color_code()).append("\n###\n");
+  key.append(f.warp_call()).append("\n###\n").append(f.color_calls()).append("\n###\n");
+  key.append(shader);
+}
+
+}  // namespace kelo
+
+int RenderInputImage(const std::string& shader, const DukValue& uniforms, const DukValue& face, float width, float height,
+                     float thinning, int last, int mode) {
+  (void)face;
+  (void)thinning;
+  kelo::StackTimer whole("timer_render_input_image");
+  KeloContext& c = g_context;
+  duk_context* ctx = c.m_jscontext.get();
+  uint32_t input = TextureName(GlobalNumber(ctx, "m_texid_raw_input", 0.0));
+
+  if (mode == 1) {
+    GLState::PushFBO();
+    GLState::saveFrame();
+    const uint32_t current = GLRenderTarget::CurRtt ? GLRenderTarget::CurRtt->getTex() : 0;
+    std::shared_ptr<GLRenderTarget> second =
+        c.CheckAndCreateRTT("g_context_fbo_second_rener", int(width), int(height), 2, 0, false, GL_RGBA8);
+    second->bind();
+    DrawBackSegment(current);
+    GLState::PopFBO();
+    GLState::loadFrame();
+    input = second->getTex();
+  }
+
+  const bool external = int(GlobalNumber(ctx, "m_texid_raw_input_is_external", 0.0)) != 0;
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  const int isBgra = int(GlobalNumber(ctx, "m_is_bgra", 0.0));
+  const bool bgra = isBgra == 1 || isBgra == 2;
+  const bool vwarp = VkAIWrapper::Instance().IsTrackDataValid() != 0 && c.m_enable_vwarp > 0.5;
+
+  static std::string key;  // reused across calls
+  kelo::BuildInputImageTechniqueKey(key, shader, external, bgra, last > 0, vwarp);
+  GLTechnique& t = TechniqueForKey(key, shader, bgra, last > 0, vwarp);
+
+  const int orientation = last == 0 ? 0 : c.m_ar_rotation + c.m_ar_flags;
+  const ARInfo info = HMath::getARInfo(c.g_image_w, c.g_image_h, orientation, false);
+  const glm::vec4 ar_mat(info.rotation[0], info.rotation[1], info.rotation[2], info.rotation[3]);
+  t.SetUniform("ar_mat", ar_mat);
+
+  if (external) {
+    t.SetExtensions("#extension GL_OES_EGL_image_external : require\n");
+    t.SetTexture("tex", "samplerExternalOES", kTextureExternalOES, input);
+  } else {
+    t.SetTexture2D("tex", input);
+  }
+  if (c.m_has_pending_mask_tex) {
+    t.SetTexture2D("tex_mask", c.m_pending_mask_tex);
+    c.m_has_pending_mask_tex = false;
+  }
+  t.SetUniformJS(uniforms);
+  t.SetVarying("vec2 stf2;");
+  {
+    kelo::StackTimer timer("timer_render_input_image_5");
+    kelo::ApplyColorFilterUniforms(t);
+    kelo::ApplyWarpFilterUniforms(t);
+  }
+
+  static std::string gridShader;
+  bool ok = false;
+  if (vwarp) {
+    ok = kelo::warp_grid::DrawWarpGrid(t, width, height, gridShader);
+    DoBackSegment_GreenScreen(0, gridShader, ar_mat, kelo::warp_grid::kPoints, kelo::warp_grid::kTriangles, false);
+  } else {
+    ok = kelo::warp_grid::DrawScreenQuad(t);
+    DoBackSegment_GreenScreen(0, QuadShader(), ar_mat, 0, 0, true);
+  }
+  if (c.m_mask_warp_enabled && (c.m_frame_ai_type & kSkinSegmentBit)) {
+    const SkinSegState& skin = c.m_skin_seg;
+    if (vwarp)
+      WarpSkinSeg(skin.mask_width, skin.mask_height, gridShader, ar_mat, kelo::warp_grid::kPoints,
+                  kelo::warp_grid::kTriangles, false);
+    else
+      WarpSkinSeg(skin.mask_width, skin.mask_height, QuadShader(), ar_mat, 0, 0, true);
+  }
+
+  glFlush();
+  SetGlobalInt(ctx, "m_input_rendered", 1);
+  {
+    kelo::StackTimer timer("timer_render_input_image_reset_filter");
+    ResetImageFilterShader();
+  }
+  return ok ? 1 : 0;
+}

@@ -1,0 +1,119 @@
+#include "modules/global/passes/item_script_passes.h"
+
+#include <cstdint>
+#include <exception>
+
+#include "script/item_script.h"
+#include "core/kelo_context.h"
+#include "utils/log.h"
+
+using kelo::ScriptGetInt;
+using kelo::ScriptHasProperty;
+using kelo::ScriptSetInt;
+using kelo::ScriptSetString;
+using kelo::ScriptSetValue;
+
+namespace {
+
+// One sweep's view of a face: its object and, when masks are given, its identifier.
+struct Face {
+  DukValue& object;
+  uint32_t identifier;
+};
+
+// Makes the key's item current and applies the mask test; the item's script object, or null
+// when the key is skipped. A key the map does not know is skipped rather than sent to item 0.
+DukValue* SelectItem(const std::string& key, const Face& face, std::map<std::string, int>& passKeyToItem,
+                     ActiveItems& items, const uint32_t* masks, size_t& index) {
+  auto it = passKeyToItem.find(key);
+  if (it == passKeyToItem.end() || it->second < 0 || static_cast<size_t>(it->second) >= items.size())
+    return nullptr;
+  index = static_cast<size_t>(it->second);
+  g_context.switchCurrentItem(items[index].first);
+  if (masks && (masks[index] & face.identifier) == 0) return nullptr;
+  static DukValue none;  // an item without a script object has no properties
+  DukValue* script = items[index].second;
+  return script ? script : &none;
+}
+
+// A failed callback is logged and the sweep goes on with the next key.
+template <typename F>
+void Guarded(F&& body) {
+  try {
+    body();
+  } catch (const std::exception& e) {
+    KLOGE(LOG_MODULE_KELO_GLOBAL, "duk error:{}", e.what());
+  }
+}
+
+void SetGlobalFace(const DukValue& vantelisk, const DukValue& face) {
+  Guarded([&] { ScriptSetValue(vantelisk, "m_face_param", face); });
+}
+
+template <typename PerKey>
+void Sweep(std::vector<DukValue>& faceParams, const std::vector<std::string>& passKeys,
+           std::map<std::string, int>& passKeyToItem, ActiveItems& items, void* itemFaceMasks, PerKey&& perKey) {
+  const DukValue vantelisk = kelo::VanteliskObject();
+  const auto* masks = static_cast<const uint32_t*>(itemFaceMasks);
+  for (size_t i = 0; i < faceParams.size(); ++i) {
+    SetGlobalFace(vantelisk, faceParams[i]);
+    Face face{faceParams[i], masks ? static_cast<uint32_t>(g_context.GetFaceIdentifier(static_cast<int>(i))) : 0u};
+    for (const std::string& key : passKeys) {
+      size_t index = 0;
+      DukValue* script = SelectItem(key, face, passKeyToItem, items, masks, index);
+      if (!script) continue;
+      Guarded([&] { perKey(key, face.object, *script); });
+    }
+  }
+}
+
+}  // namespace
+
+void DoPass(std::vector<DukValue>& faceParams, const std::vector<std::string>& passKeys,
+            std::map<std::string, int>& passKeyToItem, ActiveItems& activeItems, void* itemFaceMasks,
+            const std::string& funcName) {
+  KLOGD(LOG_MODULE_KELO_GLOBAL, "begin func name = OnUpdate");
+  const char* name = funcName.c_str();
+  Sweep(faceParams, passKeys, passKeyToItem, activeItems, itemFaceMasks,
+        [name](const std::string& key, DukValue& face, DukValue& script) {
+          ScriptSetString(face, "pass", key);
+          if (ScriptHasProperty(script, name)) script.CallMethod(name, face);
+        });
+}
+
+void DoRender(std::vector<DukValue>& faceParams, const std::vector<std::string>& passKeys,
+              std::map<std::string, int>& passKeyToItem, ActiveItems& activeItems, void* itemFaceMasks,
+              const std::string& funcName) {
+  KLOGD(LOG_MODULE_KELO_GLOBAL, "begin DoRender func name = {}", funcName);
+  const char* name = funcName.c_str();
+  const bool isRender = funcName == "Render";
+
+  Sweep(faceParams, passKeys, passKeyToItem, activeItems, itemFaceMasks,
+        [name](const std::string& key, DukValue& face, DukValue& script) {
+          ScriptSetString(face, "pass", key);
+          if (!ScriptHasProperty(script, "Shadow")) return;
+          ScriptSetInt(face, "ShadowPass", 1);
+          if (ScriptHasProperty(script, name)) script.CallMethod(name, face);
+        });
+
+  Sweep(faceParams, passKeys, passKeyToItem, activeItems, itemFaceMasks,
+        [name, isRender](const std::string& key, DukValue& face, DukValue& script) {
+          // The name is read only for a debug line that will be written.
+          if (kelo::Log::Instance()->ShouldLog(1))
+            KLOGD(LOG_MODULE_KELO_GLOBAL, "DoRender bundle name = {}", kelo::ScriptGetString(script, "name"));
+          ScriptSetString(face, "pass", key);
+          if (ScriptHasProperty(script, "Shadow")) ScriptSetInt(face, "ShadowPass", 0);
+          if (!ScriptHasProperty(script, name)) return;
+          KLOGD(LOG_MODULE_KELO_GLOBAL, "DoRender, try call func name = {}", name);
+          ScriptSetInt(face, "hack_type", ScriptGetInt(script, "hack_type"));
+          if (ScriptGetInt(script, "isTracked") != 0)
+            ScriptSetInt(face, "isTracked", 1);
+          else if (isRender)
+            ScriptSetInt(script, "isTracked", 1);
+          if (ScriptHasProperty(script, "boards_bk"))
+            ScriptSetValue(face, "boards_bk", kelo::ScriptGetValue(script, "boards_bk"));
+          script.CallMethod(name, face);
+        });
+
+  KLOGD(LOG_MODULE_KELO_GLOBAL, "end DoRender func name = {}", funcName);
+}

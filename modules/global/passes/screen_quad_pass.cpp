@@ -1,0 +1,102 @@
+#include "modules/global/passes/screen_quad_pass.h"
+
+#include <memory>
+
+#include <glm/glm.hpp>
+
+#include "core/gl/gl_script_technique.h"
+#include "script/item_script.h"
+#include "core/kelo_context.h"
+#include "modules/global/passes/render_pass_support.h"
+#include "modules/global/vantelisk/vantelisk_functions.h"
+#include "script/dukglue/detail_errors.h"
+#include "utils/hmath.h"
+#include "utils/sha1.h"
+
+namespace {
+
+constexpr float kScale = 2.70213e-06f;
+
+struct Orientation {
+  glm::vec2 c;
+  float transposed;
+};
+
+Orientation FrameOrientation() {
+  const KeloContext& k = g_context;
+  const ARInfo frame = HMath::getARInfo(k.g_image_w, k.g_image_h, k.m_ar_rotation, false);
+  const int relative = ((k.m_buf_mat.enabled ? 0 : k.m_rotation_mode) - k.m_ar_rotation) & 3;
+  const ARInfo turn = HMath::getARInfo(k.g_image_w, k.g_image_h, relative, true);
+  const float w = static_cast<float>(frame.width);
+  const float h = static_cast<float>(frame.height);
+  float sx = kScale, sy = kScale;
+  if (h >= w)
+    sy = (h * kScale) / w;
+  else
+    sx = (w * kScale) / h;
+  const float* m = turn.rotation;
+  Orientation o{m[0] != 0.f ? glm::vec2(sx * m[0], sy * m[3]) : glm::vec2(sy * m[1], sx * m[2]),
+                m[0] == 0.f ? 1.f : 0.f};
+  if (g_projection_flip_y) o.c.y = -o.c.y;
+  return o;
+}
+
+// Appends the digest an earlier call stored on the options, read in place; false when there is
+// none yet.
+bool AppendStoredDigest(const DukValue& options, std::string& key) {
+  if (!options.is_object() || !options.context()) return false;
+  bool found = false;
+  options.push();
+  dukglue::detail::safe_run(options.context(), 1, 0, [&](duk_context* cc, duk_idx_t object) -> duk_ret_t {
+    duk_get_prop_string(cc, object, "shader_hash");
+    duk_size_t length = 0;
+    const char* digest = duk_is_string(cc, -1) ? duk_get_lstring(cc, -1, &length) : nullptr;
+    if (digest && length > 0) {
+      key.append(digest, length);
+      found = true;
+    }
+    return 0;
+  });
+  return found;
+}
+
+}  // namespace
+
+int RenderScreenQuadDo(std::string_view shader, const DukValue& uniforms, const DukValue& options) {
+  const bool bgra = kelo::FrameIsBgra(kelo::VanteliskObject());
+  // One key buffer for every call: its capacity stays, so a warm frame does not allocate it.
+  static std::string key;
+  key.assign(bgra ? "m_tech_bgra_" : "m_tech_rgba");
+  if (options.is_undefined()) {
+    key += Algorithm::SHA1Digest(std::string(shader));
+  } else if (!AppendStoredDigest(options, key)) {
+    const std::string digest = Algorithm::SHA1Digest(std::string(shader));
+    kelo::ScriptSetString(options, "shader_hash", digest);
+    key += digest;
+  }
+  std::shared_ptr<GLTechnique>& technique = g_context.m_techniques[key];
+  if (!technique) {
+    technique = std::make_shared<GLTechnique>();
+    std::string text(shader);
+    text.append("\nvoid main(){gl_FragColor=shader_main()").append(bgra ? ".bgra;}" : ";}");
+    technique->SetFragmentShader(text);
+  }
+  // Held for the draw: a texture conversion inside the uniforms may run script code.
+  const std::shared_ptr<GLTechnique> t = technique;
+  if (uniforms.is_object()) t->SetUniformJS(uniforms);
+  const Orientation o = FrameOrientation();
+  t->SetUniform("c", o.c);
+  t->SetUniform("transposed", o.transposed);
+  t->DrawScreenQuad(true);
+  return 1;
+}
+
+int RenderScreenQuad(DukValue::jscontext ctx) {
+  // Read in place: the text is only copied when its technique is first made.
+  duk_size_t length = 0;
+  const char* text = duk_is_string(ctx, 0) ? duk_get_lstring(ctx, 0, &length) : "";
+  const std::string_view shader(text, length);
+  const int result = RenderScreenQuadDo(shader, ctx.Param(1), ctx.Param(2));
+  duk_push_int(ctx, result);
+  return 1;
+}

@@ -1,0 +1,269 @@
+#include "modules/global/passes/segmentation_passes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_buffer.h"
+#include "core/gl/gl_render_target.h"
+#include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_state.h"
+#include "core/kelo_context.h"
+#include "modules/global/passes/image_filter_state.h"
+#include "modules/global/passes/warp_grid.h"
+#include "modules/vkai_wrapper/vkai_wrapper.h"
+
+namespace kelo::segmentation {
+
+const char kMaskWarpFragmentShader[] =
+    "\n    void main(){\n        vec2 st=stf;\n        vec2 P_quad=st*2.0-vec2(1.0,1.0);\n        vec2 st2;\n"
+    "        if(use_stf2 > 0.5){\n            st2=(P_quad.x*ar_mat.xy+P_quad.y*ar_mat.zw)*0.5+vec2(0.5,0.5) + stf2;\n"
+    "        }\n        else{\n            st2=(P_quad.x*ar_mat.xy+P_quad.y*ar_mat.zw)*0.5+vec2(0.5,0.5);\n        }\n"
+    "        gl_FragColor=texture2D(tex_segmentation,st2);\n    }";
+
+namespace {
+
+constexpr char kCopyBackVertexShader[] = "void main(){st = P_quad;gl_Position=vec4(P_quad*2.0-1.0,1.0,1.0);}";
+constexpr char kCopyBackFragmentShader[] = "void main(){gl_FragColor=texture2D(tex_segment_result,st);}";
+
+uint32_t QuadBuffer() {
+  static const std::string kName = "g_screen_quad_vbo";
+  static constexpr float kQuad[8] = {0.f, 0.f, 1.f, 0.f, 1.f, 1.f, 0.f, 1.f};
+  uint32_t& vbo = g_context.m_vbos[kName];
+  if (vbo == 0) vbo = GLBuffer::createArrayBuffer(kQuad, sizeof(kQuad), GL_STATIC_DRAW);
+  return vbo;
+}
+
+bool DrawQuad(GLTechnique& t, uint32_t vbo) {
+  t.SetVertexPointer("P_quad", 2, GL_FLOAT, 0, 0, nullptr);
+  return t.Draw(vbo, GL_TRIANGLE_FAN, 4);
+}
+
+std::shared_ptr<GLRenderTarget> Target(const std::string& name, int width, int height) {
+  std::shared_ptr<GLRenderTarget> rtt = g_context.CheckAndCreateRTT(name, width, height, 2, 0, false, GL_RGBA8);
+  rtt->bind();
+  return rtt;
+}
+
+uint32_t ExistingTex(const std::string& name) {
+  auto it = g_context.m_rtts.find(name);
+  return it != g_context.m_rtts.end() && it->second ? it->second->getTex() : 0;
+}
+
+// A positive "scale_rate" of the segment parameters (a boolean counts as 1), else 0.
+double ScaleRate() {
+  const auto& params = g_context.m_bg_seg_filter.uniforms;
+  auto it = params.find("scale_rate");
+  if (it == params.end()) return 0.0;
+  double r = 0.0;
+  if (it->second.type() == DukValue::NUMBER) r = it->second.as_double();
+  if (it->second.type() == DukValue::BOOLEAN) r = it->second.as_bool() ? 1.0 : 0.0;
+  return std::isfinite(r) && r > 0.0 ? r : 0.0;
+}
+
+void ScaledSize(int& width, int& height) {
+  const double r = ScaleRate();
+  if (r <= 0.0) return;
+  width = int(std::trunc(width / r + 0.5));
+  height = int(std::trunc(height / r + 0.5));
+}
+
+// The background mask to compose or erode: the warped one while it is current.
+uint32_t BackgroundMaskSource() {
+  BgSegFilterState& bg = g_context.m_bg_seg_filter;
+  if (bg.mask_ready)
+    if (uint32_t warped = ExistingTex(bg.rtts[(bg.rtt_index + 1) % 2])) return warped;
+  return bg.mask_tex;
+}
+
+}  // namespace
+
+GLTechnique& TechniqueFor(const char* name, const std::string& vertexShader, const std::string& fragmentShader) {
+  static std::string key;  // reused: a warm look-up allocates nothing
+  key.assign(name).append("\n").append(vertexShader).append("\n").append(fragmentShader);
+  auto it = g_context.m_techniques.find(key);
+  if (it == g_context.m_techniques.end()) it = g_context.m_techniques.emplace(key, nullptr).first;
+  if (!it->second) {
+    it->second = std::make_shared<GLTechnique>();
+    it->second->SetVertexShader(vertexShader);
+    it->second->SetFragmentShader(fragmentShader);
+  }
+  return *it->second;
+}
+
+uint32_t MaskSource(const std::vector<std::string>& targets, int index, uint32_t handedIn) {
+  if (g_context.m_current_face != 0)
+    if (uint32_t previous = ExistingTex(targets[(index + 1) % 2])) return previous;
+  return handedIn;
+}
+
+uint32_t WarpMaskInto(const std::vector<std::string>& targets, int& index, uint32_t source, int width, int height,
+                      const std::string& warpVertexShader, const std::string& fragmentShader, const glm::vec4& ar_mat,
+                      int vertexCount, int triangleCount, bool screenQuad, const char* quadTechnique) {
+  GLState::PushFBO();
+  GLState::saveFrame();
+  glViewport(0, 0, width, height);
+  const uint32_t quad = QuadBuffer();
+  std::shared_ptr<GLRenderTarget> target = Target(targets[index], width, height);
+  if (screenQuad) {
+    GLTechnique& t = TechniqueFor(quadTechnique, warp_grid::kQuadVertexShader, fragmentShader);
+    t.SetVarying("vec2 stf;");
+    t.SetVarying("vec2 st;");
+    t.SetVarying("vec2 stf2;");
+    t.SetUniform("ar_mat", ar_mat);
+    t.SetTexture2D("tex_segmentation", source);
+    t.SetUniform("use_stf2", 0.0f);
+    DrawQuad(t, quad);
+  } else {
+    GLTechnique& t = TechniqueFor("", warpVertexShader, fragmentShader);
+    ApplyWarpFilterUniforms(t);
+    t.SetVarying("vec2 stf;");
+    t.SetVarying("vec2 stf2;");
+    t.SetUniform("use_stf2", 1.0f);
+    t.SetUniform("ar_mat", ar_mat);
+    t.SetTexture2D("tex_segmentation", source);
+    const auto offset = [](uintptr_t bytes) { return reinterpret_cast<const void*>(bytes); };
+    t.SetVertexPointer("Ps", 2, GL_FLOAT, 0, 0, offset(0));
+    t.SetVertexPointer("st", 2, GL_FLOAT, 0, 0, offset(uintptr_t(vertexCount) * 8));
+    t.SetVertexPointer("intensity", 2, GL_FLOAT, 0, 0, offset(uintptr_t(vertexCount) * 16));
+    t.SetIndexBuffer(g_context.m_ebos["g_vwarp_ebo"], nullptr, GL_UNSIGNED_SHORT);
+    t.Draw(g_context.m_vbos["g_vwarp_vbo"], GL_TRIANGLES, triangleCount * 3);
+  }
+  GLState::PopFBO();
+  GLState::loadFrame();
+  index = (index + 1) % 2;
+  return target->getTex();
+}
+
+}  // namespace kelo::segmentation
+
+using namespace kelo::segmentation;
+
+void DoBackSegment_GreenScreen(int, const std::string& warpVertexShader, glm::vec4 ar_mat, int vertexCount,
+                               int triangleCount, bool screenQuad) {
+  KeloContext& c = g_context;
+  BgSegFilterState& bg = c.m_bg_seg_filter;
+  const int W = c.g_image_w, H = c.g_image_h;
+  const bool v1 = bg.strength[0] > 0.5f, v2 = bg.strength[1] > 0.5f;
+  if (v1 || v2) {
+    if (c.m_mask_warp_enabled)
+      BgSegmentWarpMask(W, H, warpVertexShader, bg.shaders[BgSegFilterState::kWarpFS], ar_mat, vertexCount,
+                        triangleCount, screenQuad);
+    const int faces = VkAIWrapper::Instance().IsTrackDataValid();
+    const bool wait = faces > 0 && (c.m_current_face != faces - 1 || !c.m_compose_after_last_face);
+    if (!wait) {
+      uint32_t mask = 0;
+      if (v2) {
+        mask = BgSegmentDealMask(W, H, bg.shaders[BgSegFilterState::kBlurVS], bg.shaders[BgSegFilterState::kBlurFS],
+                                 bg.shaders[BgSegFilterState::kErodeVS], bg.shaders[BgSegFilterState::kErodeFS]);
+      } else {
+        mask = BackgroundMaskSource();
+      }
+      DrawBackSegment(CombineSegment(W, H, bg.shaders[BgSegFilterState::kVisualizeFS], ar_mat, mask));
+      bg.strength[v2 ? 1 : 0] = 0.0f;
+    }
+  }
+  const GreenScreenFilterState& green = c.m_green_screen_filter;
+  if ((green.strength[2] > 0.5f || green.strength[1] > 0.5f) && c.m_mask_warp_enabled)
+    GreenWarpMask(W, H, warpVertexShader, ar_mat, vertexCount, triangleCount, screenQuad);
+}
+
+uint32_t BgSegmentWarpMask(int width, int height, const std::string& warpVertexShader,
+                           const std::string& warpFragmentShader, glm::vec4 ar_mat, int vertexCount,
+                           int triangleCount, bool screenQuad) {
+  BgSegFilterState& bg = g_context.m_bg_seg_filter;
+  ScaledSize(width, height);
+  const uint32_t source = MaskSource(bg.rtts, bg.rtt_index, bg.mask_tex);
+  const uint32_t tex = WarpMaskInto(bg.rtts, bg.rtt_index, source, width, height, warpVertexShader,
+                                    warpFragmentShader, ar_mat, vertexCount, triangleCount, screenQuad,
+                                    "pre_bg_segment_dealmask_quad_shader");
+  bg.mask_ready = true;
+  return tex;
+}
+
+uint32_t GreenWarpMask(int width, int height, const std::string& warpVertexShader, glm::vec4 ar_mat,
+                       int vertexCount, int triangleCount, bool screenQuad) {
+  GreenScreenFilterState& green = g_context.m_green_screen_filter;
+  const uint32_t source = MaskSource(green.rtts, green.rtt_index, green.mask_tex);
+  const uint32_t tex = WarpMaskInto(green.rtts, green.rtt_index, source, width, height, warpVertexShader,
+                                    kMaskWarpFragmentShader, ar_mat, vertexCount, triangleCount, screenQuad,
+                                    "pre_bg_segment_dealmask_quad_shader");
+  green.mask_ready = true;
+  return tex;
+}
+
+uint32_t BgSegmentDealMask(int width, int height, const std::string& blurVertexShader,
+                           const std::string& blurFragmentShader, const std::string& erodeVertexShader,
+                           const std::string& erodeFragmentShader) {
+  ScaledSize(width, height);
+  const float small_rate = (width <= 256 && height <= 256) ? 1.0f : float(std::max(width, height)) / 256.0f;
+  const auto& params = g_context.m_bg_seg_filter.uniforms;
+  GLState::PushFBO();
+  GLState::saveFrame();
+  glViewport(0, 0, width, height);
+  const uint32_t quad = QuadBuffer();
+
+  std::shared_ptr<GLRenderTarget> erode = Target("pre_bg_segment_dealmask_erode_fbo", width, height);
+  GLTechnique& e = TechniqueFor("pre_bg_segment_erodemask_shader", erodeVertexShader, erodeFragmentShader);
+  e.SetVarying("vec2 st;");
+  e.SetTexture2D("tex_mask", BackgroundMaskSource());
+  e.SetUniformMap(params);
+  e.SetUniform("texelWidthOffset", 1.0f / float(width));
+  e.SetUniform("texelHeightOffset", 1.0f / float(height));
+  e.SetUniform("small_rate", small_rate);
+  DrawQuad(e, quad);
+
+  GLTechnique& b = TechniqueFor("pre_bg_segment_blurmask_shader", blurVertexShader, blurFragmentShader);
+  const struct {
+    const char* target;
+    uint32_t source;
+    float dx, dy;
+  } passes[] = {{"pre_bg_segment_dealmask_blur_w_fbo", erode->getTex(), 1.0f / float(width), 0.0f},
+                {"pre_bg_segment_dealmask_blur_h_fbo", 0, 0.0f, 1.0f / float(height)}};
+  uint32_t previous = erode->getTex();
+  for (const auto& pass : passes) {
+    std::shared_ptr<GLRenderTarget> out = Target(pass.target, width, height);
+    b.SetVarying("vec2 st;");
+    b.SetTexture2D("tex_mask", previous);
+    b.SetUniformMap(params);
+    b.SetUniform("texelWidthOffset", pass.dx);
+    b.SetUniform("texelHeightOffset", pass.dy);
+    b.SetUniform("small_rate", small_rate);
+    DrawQuad(b, quad);
+    previous = out->getTex();
+  }
+  GLState::PopFBO();
+  GLState::loadFrame();
+  return previous;
+}
+
+uint32_t CombineSegment(int width, int height, std::string& visualizeFragmentShader, glm::vec4 ar_mat,
+                        uint32_t maskTexture) {
+  const uint32_t frame = GLRenderTarget::CurRtt ? GLRenderTarget::CurRtt->getTex() : 0;
+  GLState::PushFBO();
+  GLState::saveFrame();
+  std::shared_ptr<GLRenderTarget> out = Target("pre_bg_segment_visualize_fbo", width, height);
+  GLTechnique& t =
+      TechniqueFor("pre_bg_segment_visualize_shader", kelo::warp_grid::kQuadVertexShader, visualizeFragmentShader);
+  const uint32_t quad = QuadBuffer();
+  t.SetVarying("vec2 stf;");
+  t.SetVarying("vec2 st;");
+  t.SetUniformMap(g_context.m_bg_seg_filter.uniforms);
+  t.SetUniform("use_stf2", 0.0f);
+  t.SetVarying("vec2 stf2;");
+  t.SetUniform("ar_mat", ar_mat);
+  t.SetTexture2D("tex_segmentation", maskTexture);
+  t.SetTexture2D("tex", frame);
+  DrawQuad(t, quad);
+  GLState::PopFBO();
+  GLState::loadFrame();
+  return out->getTex();
+}
+
+void DrawBackSegment(uint32_t texture) {
+  GLTechnique& t = TechniqueFor("pre_bg_segment_drawback_shader", kCopyBackVertexShader, kCopyBackFragmentShader);
+  t.SetVarying("vec2 st;");
+  t.SetTexture2D("tex_segment_result", texture);
+  DrawQuad(t, QuadBuffer());
+}

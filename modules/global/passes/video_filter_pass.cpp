@@ -1,0 +1,149 @@
+#include "modules/global/passes/video_filter_pass.h"
+
+#include <exception>
+#include <memory>
+
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_render_target.h"
+#include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_state.h"
+#include "core/gl/gl_texture.h"
+#include "script/item_script.h"
+#include "core/kelo_context.h"
+#include "modules/global/vantelisk/script_args.h"
+#include "modules/global/vantelisk/vantelisk.h"
+#include "utils/log.h"
+
+namespace {
+
+constexpr const char kCopyShader[] = "\nvoid main(){\ngl_FragColor = texture2D(tex, st);\n}\n";
+
+enum class Step { kSkip, kFinal, kCall, kCallAndStop };
+
+// What an item of that filter type does in a call with this mask.
+Step StepFor(bool hasType, int type, int mask, int samples) {
+  if (!hasType) return mask == 1 ? Step::kSkip : Step::kCallAndStop;
+  switch (type) {
+    case 4: return (mask & 4) && samples == 0 ? Step::kFinal : Step::kSkip;
+    case 1: return (mask & 1) ? Step::kCall : Step::kSkip;
+    case 2: return (mask & 2) ? Step::kCallAndStop : Step::kSkip;
+    case 8: return (mask & 8) ? Step::kCall : Step::kSkip;
+    default: return Step::kSkip;
+  }
+}
+
+// A failing filter is logged; the pass goes on as if it had run.
+void CallFilters(const DukValue& script, DukValue& params) {
+  try {
+    script.CallMethod("VideoFilters", params);
+  } catch (const std::exception& e) {
+    KLOGE(LOG_MODULE_KELO_GLOBAL, "duk error:{}", e.what());
+  }
+}
+
+DukValue FilterParams(int w, int h) {
+  DukValue params = g_context.m_jscontext.New();
+  kelo::ScriptSetInt(params, "w", w);
+  kelo::ScriptSetInt(params, "h", h);
+  return params;
+}
+
+GLTechnique& TechniqueFor(const std::string& name, const char* fragmentShader) {
+  std::shared_ptr<GLTechnique>& entry = g_context.m_techniques[name];
+  if (!entry) {
+    entry = std::make_shared<GLTechnique>();
+    entry->SetFragmentShader(fragmentShader);
+  }
+  return *entry;
+}
+
+}  // namespace
+
+void runVideoFilters(ActiveItems& activeItems, int w, int h, int filterTypeMask) {
+  struct Final {
+    CRawItem* item = nullptr;
+    DukValue* script = nullptr;
+    DukValue params;
+  } last;
+  for (auto& [item, script] : activeItems) {
+    g_context.switchCurrentItem(item);
+    if (!script || !kelo::ScriptHasProperty(*script, "VideoFilters")) continue;
+    DukValue params = FilterParams(w, h);
+    const bool hasType = kelo::ScriptHasProperty(*script, "FilterType");
+    const int type = hasType ? kelo::ScriptGetInt(*script, "FilterType") : 0;
+    const Step step = StepFor(hasType, type, filterTypeMask, g_context.m_multisamples);
+    if (step == Step::kFinal) {
+      last = Final{item, script, params};
+      continue;
+    }
+    if (step == Step::kSkip) continue;
+    CallFilters(*script, params);
+    if (step == Step::kCallAndStop) break;
+  }
+  if ((filterTypeMask & 4) && last.script) {
+    g_context.switchCurrentItem(last.item);
+    CallFilters(*last.script, last.params);
+  }
+}
+
+int RunVideoFiltersImpl(const std::string& techniqueName, const char* fragmentShader,
+                        GLTexture* lookupTexture, DukValue uniforms) {
+  GLRenderTarget* source = GLRenderTarget::CurRtt;
+  if (!source) {
+    KLOGE(LOG_MODULE_KELO_GLOBAL, "debug----rtt not found");
+    return 0;
+  }
+  // "is_bgra" is written onto the uniforms: refuse anything else before GL is touched.
+  if (!uniforms.is_object()) {
+    KLOGE(LOG_MODULE_KELO_GLOBAL, "RunVideoFilters: uniforms must be an object, got {}", uniforms.type_name());
+    return 0;
+  }
+  kelo::ScriptSetBool(uniforms, "is_bgra", kelo::FrameIsBgra(kelo::VanteliskObject()));
+  const uint32_t sourceTexture = GLState::GetCurRttTex();
+
+  GLState::PushFBO();
+  GLState::saveFrame();
+  glViewport(0, 0, source->width, source->height);
+  std::shared_ptr<GLRenderTarget> scratch =
+      g_context.CheckAndCreateRTT("g_rtt_context4", g_context.g_image_w, g_context.g_image_h, 0, 0, false, GL_RGBA8);
+  if (!scratch || scratch->getFBO() == 0) {
+    KLOGE(LOG_MODULE_KELO_GLOBAL, "RunVideoFilters: no scratch target at {}x{}", g_context.g_image_w,
+          g_context.g_image_h);
+    GLState::PopFBO();
+    GLState::loadFrame();
+    return 0;
+  }
+
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+
+  GLTechnique& filter = TechniqueFor(techniqueName, fragmentShader);
+  static const std::string kFinalName = "m_video_filter_final";
+  GLTechnique& copy = TechniqueFor(kFinalName, kCopyShader);
+  filter.SetTexture2D("tex", sourceTexture);
+  if (lookupTexture) filter.SetTexture2D("lookup_tex", lookupTexture->GetTexture(0, false));
+  filter.SetUniformJS(uniforms);
+
+  scratch->bind();
+  glClearColor(0.f, 0.f, 0.f, 1.f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  filter.DrawScreenQuad(true);
+
+  GLState::PopFBO();
+  if (g_context.m_render_to_out_fbo) glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(g_context.m_host_fbo));
+  copy.SetTexture2D("tex", scratch->getTex());
+  const bool copied = copy.DrawScreenQuad(true);
+  GLState::loadFrame();
+  return copied ? 1 : 0;
+}
+
+int RunVideoFilters(DukValue::jscontext ctx) {
+  const std::string name = kelo::script_args::String(ctx, 0);
+  // The source is read in place; it is only compiled the first time the name is seen.
+  const char* shader = duk_is_string(ctx, 1) ? duk_get_string(ctx, 1) : "";
+  GLTexture* lookup = duk_get_top(ctx) > 2 ? ScriptGLTexture(ctx, 2) : nullptr;
+  const int result = RunVideoFiltersImpl(name, shader, lookup, ctx.Param(3));
+  duk_push_uint(ctx, static_cast<duk_uint_t>(result));
+  return 1;
+}

@@ -1,0 +1,79 @@
+#include "modules/global/vantelisk/script_args.h"
+
+#include <cmath>
+#include <limits>
+
+#include "script/dukglue/types.h"
+
+namespace kelo::script_args {
+
+namespace {
+
+bool Present(duk_context* ctx, duk_idx_t i) { return i >= 0 && i < duk_get_top(ctx); }
+
+}  // namespace
+
+bool Given(duk_context* ctx, duk_idx_t i) { return Present(ctx, i); }
+
+float Number(duk_context* ctx, duk_idx_t i, float def) {
+  if (!Present(ctx, i)) return def;
+  if (duk_is_boolean(ctx, i)) return duk_get_boolean(ctx, i) ? 1.f : 0.f;
+  if (duk_is_number(ctx, i)) return static_cast<float>(duk_get_number(ctx, i));
+  return def;
+}
+
+int32_t Integer(duk_context* ctx, duk_idx_t i, int32_t def) {
+  if (!Present(ctx, i)) return def;
+  if (duk_is_boolean(ctx, i)) return duk_get_boolean(ctx, i) ? 1 : 0;
+  if (!duk_is_number(ctx, i)) return def;
+  const double v = std::trunc(duk_get_number(ctx, i));
+  if (!(v >= -2147483648.0 && v <= 2147483647.0)) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+int64_t Integer64(duk_context* ctx, duk_idx_t i, int64_t def) {
+  if (!Present(ctx, i)) return def;
+  if (duk_is_boolean(ctx, i)) return duk_get_boolean(ctx, i) ? 1 : 0;
+  if (!duk_is_number(ctx, i)) return def;
+  const double v = std::trunc(duk_get_number(ctx, i));
+  if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0)) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(v);
+}
+
+std::string String(duk_context* ctx, duk_idx_t i) {
+  if (!Present(ctx, i) || !duk_is_string(ctx, i)) return {};
+  duk_size_t length = 0;
+  const char* text = duk_get_lstring(ctx, i, &length);
+  return std::string(text, length);
+}
+
+namespace {
+
+template <typename T>
+std::vector<T> ArrayOf(duk_context* ctx, duk_idx_t i) {
+  std::vector<T> out;
+  if (!Present(ctx, i) || !duk_is_array(ctx, i)) return out;
+  const auto length = static_cast<duk_uarridx_t>(duk_get_length(ctx, i));
+  out.reserve(length);
+  for (duk_uarridx_t k = 0; k < length; ++k) {
+    duk_get_prop_index(ctx, i, k);
+    out.push_back(dukglue::types::DukType<T>::read(ctx, duk_get_top_index(ctx)));
+    duk_pop(ctx);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<float> Floats(duk_context* ctx, duk_idx_t i) { return ArrayOf<float>(ctx, i); }
+std::vector<unsigned short> Halves(duk_context* ctx, duk_idx_t i) { return ArrayOf<unsigned short>(ctx, i); }
+
+void PushFloats(duk_context* ctx, const std::vector<float>& values) {
+  duk_push_array(ctx);
+  for (size_t k = 0; k < values.size(); ++k) {
+    duk_push_number(ctx, values[k]);
+    duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(k));
+  }
+}
+
+}  // namespace kelo::script_args

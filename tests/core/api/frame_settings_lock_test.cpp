@@ -1,0 +1,46 @@
+// The orientation, working-size and crop setters wait for a frame that holds the global mutex,
+// so a host thread cannot change them in the middle of a frame.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "core/kelo_context.h"
+#include "core/api/kelo_frame_api.h"
+
+namespace kelo::test {
+namespace {
+
+TEST(FrameSettingsLock, SettersWaitForTheFrame) {
+  const std::pair<const char*, std::function<void()>> setters[] = {
+      {"vkSetInputCameraMatrix", [] { vkSetInputCameraMatrix(1, 0, 1); }},
+      {"vkSetInputCameraBufferMatrixState", [] { vkSetInputCameraBufferMatrixState(false); }},
+      {"vkSetOutputMatrixState", [] { vkSetOutputMatrixState(false); }},
+      {"vkSetDefaultRotationMode", [] { vkSetDefaultRotationMode(0); }},
+      {"vkSetOutputResolution", [] { vkSetOutputResolution(0, 0); }},
+      {"vkSetCropState", [] { vkSetCropState(0); }},
+      {"ConvertMatrix", [] { ConvertMatrix(true); }},
+  };
+  for (const auto& [name, set] : setters) {
+    SCOPED_TRACE(name);
+    std::unique_lock<std::mutex> frame(g_context.GetGMutex());
+    std::atomic<bool> done{false};
+    std::thread host([&] {
+      set();
+      done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(done.load());
+    frame.unlock();
+    host.join();
+    EXPECT_TRUE(done.load());
+  }
+  g_context.m_tex_mat.SetInputMatrix(0, 0, 0);
+  g_context.m_tex_mat.enabled = 0;
+}
+
+}  // namespace
+}  // namespace kelo::test

@@ -1,0 +1,203 @@
+// The item script passes and the video-filter selection without GL: call order across faces,
+// keys and sweeps, what is handed to the face objects, masks, and failures that do not stop a
+// pass.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "script/item_script.h"
+#include "core/api/kelo_c_api.h"
+#include "core/kelo_context.h"
+#include "core/raw_item.h"
+#include "modules/global/passes/item_pass_keys.h"
+#include "modules/global/passes/item_script_passes.h"
+#include "modules/global/passes/video_filter_pass.h"
+#include "support/item_packages.h"
+#include "tests/core/log_capture.h"
+
+namespace kelo::test {
+namespace {
+
+DukValue Eval(const std::string& text) { return dukglue_peval<DukValue>(g_context.m_jscontext.get(), text.c_str()); }
+std::string Calls() { return Eval("calls.join(',')").as_string(); }
+
+class ItemPasses : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(vkSetup(nullptr, 0, nullptr), 1); }
+  void SetUp() override { Eval("var calls = [];"); }
+  void TearDown() override {
+    g_context.DestroyAllItems();
+    g_context.m_multisamples = 0;
+    items_.clear();
+  }
+
+  // Items from script texts, in this order.
+  void Make(const std::vector<std::string>& scripts) {
+    for (const std::string& s : scripts) {
+      const int handle = CreateItem({{"script.js", s}});
+      ASSERT_GE(handle, 1) << s;
+      std::shared_ptr<CRawItem> item = g_context.ItemAt(handle);
+      items_.emplace_back(item.get(), g_context.ScriptOf(item.get()).get());
+    }
+  }
+  std::vector<DukValue> Faces(int n) {
+    std::vector<DukValue> faces;
+    for (int i = 0; i < n; ++i) {
+      faces.push_back(g_context.m_jscontext.New());
+      ScriptSetInt(faces.back(), "id", i);
+    }
+    return faces;
+  }
+  void Keys() { MakePassKeys(items_, g_context.m_jscontext.New(), keys_, keyToItem_); }
+  void Render(std::vector<DukValue>& faces, const std::string& name, void* masks = nullptr) {
+    DoRender(faces, keys_, keyToItem_, items_, masks, name);
+  }
+
+  ActiveItems items_;
+  std::vector<std::string> keys_;
+  std::map<std::string, int> keyToItem_;
+};
+
+// An item that records "<tag>:<face id>:<pass>:<ShadowPass>" for the named function.
+std::string Recorder(const std::string& tag, const std::string& fn, const std::string& extra = "") {
+  return "({ " + extra + fn + ": function(f) { calls.push('" + tag +
+         ":' + f.id + ':' + f.pass + ':' + f.ShadowPass); } })";
+}
+
+TEST_F(ItemPasses, KeysSortByteWiseAndFacesFormTheOuterLoop) {
+  Make({Recorder("A", "RenderNonFace", "Preprocess: function() { return ['500_33', 'Z']; }, Shadow: 0, "),
+        Recorder("B", "RenderNonFace", "Preprocess: function() { return ['500_100']; }, ")});
+  Keys();
+  EXPECT_EQ(keys_, (std::vector<std::string>{"500_100", "500_33", "Z"}));
+  std::vector<DukValue> faces = Faces(2);
+  Render(faces, "RenderNonFace");
+  // The shadow sweep over both faces first (presence of "Shadow" decides), then the main sweep;
+  // B has no "Shadow", so it sees what the shadow sweep left on the shared face object.
+  EXPECT_EQ(Calls(),
+            "A:0:500_33:1,A:0:Z:1,A:1:500_33:1,A:1:Z:1,"
+            "B:0:500_100:1,A:0:500_33:0,A:0:Z:0,B:1:500_100:1,A:1:500_33:0,A:1:Z:0");
+  // The global names the face being processed: the last one.
+  EXPECT_EQ(Eval("Vantelisk.m_face_param.id").as_double(), 1.0);
+}
+
+TEST_F(ItemPasses, DefaultKeysAndDoPassWithRepeatedKeys) {
+  Make({Recorder("A", "OnUpdatePerFace"), Recorder("B", "OnUpdatePerFace")});
+  Keys();
+  EXPECT_EQ(keys_, (std::vector<std::string>{"500_33", "500_34"}));
+  keys_.push_back("500_33");
+  std::sort(keys_.begin(), keys_.end());
+  std::vector<DukValue> faces = Faces(1);
+  DoPass(faces, keys_, keyToItem_, items_, nullptr, "OnUpdatePerFace");
+  EXPECT_EQ(Calls(), "A:0:500_33:undefined,A:0:500_33:undefined,B:0:500_34:undefined");
+  EXPECT_EQ(g_context.m_current_item, items_[1].first);
+
+  Eval("calls = []");
+  std::vector<DukValue> none;
+  DoPass(none, keys_, keyToItem_, items_, nullptr, "OnUpdatePerFace");
+  std::vector<std::string> noKeys;
+  DoPass(faces, noKeys, keyToItem_, items_, nullptr, "OnUpdatePerFace");
+  EXPECT_EQ(Calls(), "");
+}
+
+
+// The key map is carried from frame to frame: keys an item stops returning must go, and a key
+// that moves to another item follows it.
+TEST_F(ItemPasses, KeysOfAnEarlierFrameDoNotLinger) {
+  Make({"({ Preprocess: function() { return frameKeys[0]; } })",
+        "({ Preprocess: function() { return frameKeys[1]; } })"});
+  Eval("var frameKeys = [['a', 'b'], ['c']];");
+  Keys();
+  EXPECT_EQ(keyToItem_, (std::map<std::string, int>{{"a", 0}, {"b", 0}, {"c", 1}}));
+  Eval("frameKeys = [['b'], ['a']];");
+  Keys();
+  EXPECT_EQ(keys_, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(keyToItem_, (std::map<std::string, int>{{"a", 1}, {"b", 0}}));
+  items_.clear();
+  Keys();
+  EXPECT_TRUE(keyToItem_.empty());
+}
+TEST_F(ItemPasses, MasksSkipItemsWhoseBitsMissTheFaceIdentifier) {
+  Make({Recorder("A", "RenderNonFace")});
+  Keys();
+  std::vector<DukValue> faces = Faces(1);
+  // No face is tracked, so face 0's identifier is 0 and no mask shares a bit with it.
+  uint32_t masks[] = {0xffffffffu};
+  Render(faces, "RenderNonFace", masks);
+  EXPECT_EQ(Calls(), "");
+  EXPECT_TRUE(ScriptGetValue(faces[0], "pass").is_undefined());
+  Render(faces, "RenderNonFace");
+  EXPECT_EQ(Calls(), "A:0:500_33:undefined");
+}
+
+TEST_F(ItemPasses, MainSweepHandsTheItemsPropertiesToTheFace) {
+  Make({"({ hack_type: '7', boards_bk: {b: 1}, Render: function(f) {"
+        "  calls.push(f.hack_type + '/' + f.isTracked + '/' + (f.boards_bk === this.boards_bk)); } })"});
+  Keys();
+  std::vector<DukValue> faces = Faces(2);
+  Render(faces, "Render");
+  // The first call marks the item tracked but not the face; from then on the face is marked.
+  EXPECT_EQ(Calls(), "7/undefined/true,7/1/true");
+  EXPECT_EQ(ScriptGetInt(*items_[0].second, "isTracked"), 1);
+}
+
+TEST_F(ItemPasses, AFailingCallIsLoggedAndTheNextKeyRuns) {
+  Make({"({ RenderNonFace: function() { throw new Error('boom'); } })", "({ RenderNonFace: 5 })",
+        Recorder("C", "RenderNonFace")});
+  Keys();
+  std::vector<DukValue> faces = Faces(1);
+  LogCapture log;
+  Render(faces, "RenderNonFace");
+  EXPECT_EQ(Calls(), "C:0:500_35:undefined");
+  EXPECT_TRUE(log.Has("duk error:"));
+  EXPECT_TRUE(log.Has("boom"));
+  EXPECT_TRUE(log.Has("begin DoRender func name = RenderNonFace"));
+  EXPECT_TRUE(log.Has("end DoRender func name = RenderNonFace"));
+  EXPECT_NE(g_context.ScriptOf(items_[0].first), nullptr);  // the items stay loaded
+}
+
+// An item whose "VideoFilters" records its tag and the parameter size.
+std::string Filter(const std::string& tag, const std::string& type) {
+  return "({ " + (type.empty() ? std::string() : "FilterType: " + type + ", ") +
+         "VideoFilters: function(p) { calls.push('" + tag + "' + (p.w === 6 && p.h === 4 ? '' : '?')); } })";
+}
+
+TEST_F(ItemPasses, VideoFiltersRunByTypeAndMask) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> items;  // tag, FilterType ("" for none)
+    int mask;
+    int samples;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{{"a", "1"}, {"b", "2"}, {"c", "8"}, {"d", ""}, {"e", "4"}}, 1, 0, "a"},
+      {{{"f4", "4"}, {"a", "1"}, {"c", "8"}, {"b", "2"}, {"d", ""}, {"g4", "4"}}, 14, 0, "c,b,f4"},
+      {{{"f4", "4"}, {"c", "8"}, {"g4", "4"}}, 14, 0, "c,g4"},
+      {{{"f4", "4"}, {"c", "8"}}, 14, 1, "c"},
+      {{{"d1", ""}, {"d2", ""}}, 1, 0, ""},
+      {{{"d1", ""}, {"d2", ""}}, 14, 0, "d1"},
+      {{{"s", "'8'"}, {"u", "undefined"}, {"o", "3"}}, 14, 0, "s"},
+      {{}, 14, 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> scripts;
+    for (const auto& [tag, type] : c.items) scripts.push_back(Filter(tag, type));
+    Make(scripts);
+    g_context.m_multisamples = c.samples;
+    Eval("calls = []");
+    runVideoFilters(items_, 6, 4, c.mask);
+    EXPECT_EQ(Calls(), c.expected) << c.mask << " " << c.samples;
+    TearDown();
+  }
+}
+
+TEST_F(ItemPasses, AFailingVideoFilterDoesNotEndThePass) {
+  Make({"({ VideoFilters: function() { throw new Error('vf'); }, FilterType: 8 })", Filter("b", "8")});
+  LogCapture log;
+  runVideoFilters(items_, 6, 4, 14);
+  EXPECT_EQ(Calls(), "b");
+  EXPECT_TRUE(log.Has("duk error:"));
+}
+
+}  // namespace
+}  // namespace kelo::test
