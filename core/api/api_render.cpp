@@ -9,6 +9,8 @@
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_loader.h"
 #include "core/gl/gl_state.h"
+#include "core/frame/frame_flags.h"
+#include "core/frame/frame_stages.h"
 #include "core/frame/item_frame.h"
 #include "core/kelo_context.h"
 #include "core/api/kelo_render_api.h"
@@ -65,14 +67,9 @@ int RunFrame(const ItemFrameCall& call) {
     StackTimeProfile all("timer_all_render");
     {
       StackTimeProfile before("before_renderface");
-      c.m_gl_error = 0;
-      initialGLExtentions();
-      c.m_frame_flags = call.flags;
-      glGetIntegerv(GL_VIEWPORT, c.m_host_viewport.data());
-      glGetIntegerv(GL_FRAMEBUFFER_BINDING, &c.m_host_fbo);
-      RunItemFrameSetup(f);
+      RunItemFrameSetup(f, c);
     }
-    result = RunItemFrameRender(f);
+    result = RunItemFrameRender(f, c);
   }
   ItemFrameTimerReport(call.frame_id);
   KLOGD(LOG_MODULE_KELO, "{} end", kName);
@@ -122,20 +119,20 @@ KELO_API int vkRenderItemsEx2(int out_format, void* out_ptr, int in_format, void
 
 KELO_API int vkRenderItemsEx(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
                              int frame_id, int* items, int item_count) {
-  return vkRenderItemsEx2(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count, 0x1F0,
-                          nullptr);
+  return vkRenderItemsEx2(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count,
+                          kelo::kFrameDefaultFlags, nullptr);
 }
 
 KELO_API int vkRenderItemsMasked(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
                                  int frame_id, int* items, int item_count, const uint32_t* masks) {
-  return vkRenderItemsEx2(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count, 0x1F0,
-                          masks);
+  return vkRenderItemsEx2(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count,
+                          kelo::kFrameDefaultFlags, masks);
 }
 
 KELO_API int vkBeautifyImage(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
                              int frame_id, int* items, int item_count) {
-  return vkRenderItemsEx2(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count, 0x20,
-                          nullptr);
+  return vkRenderItemsEx2(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count,
+                          kelo::kFrameBeautify, nullptr);
 }
 
 KELO_API int vkRenderItems(int texture, void* image, int width, int height, int frame_id, int* items,
@@ -144,11 +141,11 @@ KELO_API int vkRenderItems(int texture, void* image, int width, int height, int 
   if (texture != 0) {
     int result = 0;
     vkRenderItemsEx2(FRAME_FORMAT_TEXTURE, &result, FRAME_FORMAT_TEXTURE, &texture, width, height, frame_id, items,
-                     item_count, 0x1F0, nullptr);
+                     item_count, kelo::kFrameDefaultFlags, nullptr);
     return result;
   }
   vkRenderItemsEx2(FRAME_FORMAT_BGRA_BUFFER, image, FRAME_FORMAT_BGRA_BUFFER, image, width, height, frame_id, items,
-                   item_count, 0x1F0, nullptr);
+                   item_count, kelo::kFrameDefaultFlags, nullptr);
   return 0;
 }
 

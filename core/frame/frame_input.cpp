@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "core/frame/frame_flags.h"
+#include "core/frame/frame_output.h"
 #include "core/frame/frame_transform.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
@@ -174,7 +176,7 @@ void InputAvatarInfo(const AvatarInfoFrame& f) {
     KLOGE(LOG_MODULE_PIPE, "InputProcess: avatar information with a null pointer, not used");
   }
   c.m_rotation_mode = f.rotation_mode ? static_cast<int>(*f.rotation_mode) : 0;
-  if (c.m_frame_flags != 0) c.m_frame_flags |= 0x1;
+  if (c.m_frame_flags != 0) c.m_frame_flags |= kelo::kFrameAvatarInfo;
 }
 
 // The format's branch; false when the host's data is refused.

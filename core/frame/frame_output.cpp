@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/frame/frame_input.h"
+#include "core/frame/frame_output.h"
 #include "core/frame/frame_transform.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"

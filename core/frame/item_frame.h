@@ -11,6 +11,7 @@
 #include "core/kelo_context.h"
 #include "modules/global/passes/render_pass_support.h"
 #include "script/duk_value.h"
+#include "script/item_script.h"
 #include "utils/log.h"
 
 namespace kelo {
@@ -48,6 +49,11 @@ struct ItemFrame {
   void Release();
 };
 
+// Whether the item's script object has the property (of any value).
+inline bool ItemHas(const ActiveItems::value_type& entry, const char* name) {
+  return entry.second && ScriptHasProperty(*entry.second, name);
+}
+
 // Calls the item's script method with the item made current. A script error is logged as
 // "duk error:{}" and the frame goes on; false then, and *result is left as it was.
 template <typename... Ts>
@@ -66,12 +72,10 @@ bool CallItemGuarded(const ActiveItems::value_type& entry, const char* name, Duk
 // The process's one frame record; only used under the global mutex.
 ItemFrame& CurrentItemFrame();
 
-// Set-up half, from the sizes to the end of the callback phase ("before_renderface").
-void RunItemFrameSetup(ItemFrame& frame);
-// Render half: face or avatar-information stages, non-face stages, crop, output conversion,
-// queued destruction and pending GL deletions. Returns the render call's result.
-int RunItemFrameRender(ItemFrame& frame);
-// At debug level, every 300th frame id: the timers' report, then all timers reset.
-void ItemFrameTimerReport(int frame_id);
+// The item path's halves, each the list of its stages (frame_stages.h). The set-up half runs from
+// the start of the frame to the end of the callback phase ("before_renderface"); the render half
+// from the face or avatar-information stages to the result, which it returns.
+void RunItemFrameSetup(ItemFrame& frame, KeloContext& c);
+int RunItemFrameRender(ItemFrame& frame, KeloContext& c);
 
 }  // namespace kelo

@@ -5,6 +5,9 @@
 #include "core/frame/ai_library_calls.h"
 #include "core/frame/face_object.h"
 #include "core/api/frame_formats.h"
+#include "core/frame/frame_flags.h"
+#include "core/frame/frame_input.h"
+#include "core/frame/frame_stages.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
 #include "core/frame/item_frame.h"
@@ -27,18 +30,11 @@ namespace {
 constexpr const char kDefaultInputShader[] =
     "vec4 shader_main(sampler2D tex,vec2 st){/*!g_input_rendered*/return texture2D(tex,st);}";
 
-bool Has(const ActiveItems::value_type& entry, const char* name) {
-  return entry.second && ScriptHasProperty(*entry.second, name);
-}
-
 // The frame target: the host's framebuffer with its viewport, or "g_rtt_context" at the working
 // size. False when the frame has no target yet (no positive working size seen).
-bool BindFrameTarget(const ItemFrame& f) {
-  KeloContext& c = g_context;
+bool BindFrameTarget(const ItemFrame& f, KeloContext& c) {
   if (f.call.out_format == FRAME_FORMAT_HOST_FRAMEBUFFER) {
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(c.m_host_fbo));
-    GLRenderTarget::updateCurRtt(unsigned(c.m_host_fbo));
-    glViewport(c.m_host_viewport[0], c.m_host_viewport[1], c.m_host_viewport[2], c.m_host_viewport[3]);
+    RestoreHostFramebuffer();
     return true;
   }
   const std::shared_ptr<GLRenderTarget> target = c.QueryRtt("g_rtt_context");
@@ -49,67 +45,92 @@ bool BindFrameTarget(const ItemFrame& f) {
 }
 
 void ClearFrameTarget(const ItemFrame& f) {
-  if (f.call.flags & 0x4000) return;
+  if (KeepTargetOn(f.call.flags)) return;
   glDepthMask(GL_TRUE);
   glClearColor(0.f, 0.f, 0.f, 0.f);
   glClearDepth(1.0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
+// The { w, h } argument of ChangeFaceFilter and MakeupBeautifyBody: the call's own size.
+DukValue CallSizeObject(const ItemFrame& f, KeloContext& c) {
+  DukValue size = c.m_jscontext.New();
+  ScriptSetInt(size, "w", f.call.width);
+  ScriptSetInt(size, "h", f.call.height);
+  return size;
+}
+
+bool Tracked(KeloContext& c) { return c.GetIsTrackDataValid() != 0; }
+
+}  // namespace
+
 bool HasInput(const ItemFrame& f) { return f.call.item_count != 0 && f.call.width > 0 && f.call.height > 0; }
 
-// Face data, AR meshes before the warp, and the legacy face warp.
-void FaceDataStage(ItemFrame& f) {
-  KeloContext& c = g_context;
-  const ItemFrameCall& call = f.call;
-  const bool tracked = c.GetIsTrackDataValid() != 0;
-  if (tracked && f.face_opt_out == 0 && (call.flags & 0x40)) {
-    c.m_tongue_results.resize(static_cast<size_t>(c.GetIsTrackDataValid()) * 10);
-    {
-      StackTimeProfile timer("timer_set_face_param_js");
-      SetFaceParamsFromFaceProcessor(call.frame_id, call.width, call.height, f.faces, f.face_indices);
-    }
-    StackTimeProfile timer("timer_prerenderarmesh");
-    RenderARMeshBeforeAll(f.masks(), f.pass_keys, f.pass_owner, call.width, call.height, f.active, f.faces);
-  }
-  if ((f.ai_type & uint64_t(VKAITYPE_FACELANDMARKS209)) && tracked && (call.flags & 0x41) == 0x40) {
-    StackTimeProfile timer("timer_facewarp_legacy");
-    RenderMakeupAndFacewarp(call.width, call.height, f.active, call.out_format, f.faces, c.m_facewarp_done);
-    c.m_facewarp_done = true;
+bool IsFaceDataFrame(const ItemFrame& f, KeloContext& c) {
+  return Tracked(c) && f.face_opt_out == 0 && FaceStagesOn(f.call.flags);
+}
+
+bool IsLegacyFacewarpFrame(const ItemFrame& f, KeloContext& c) {
+  return HasAIType(f.ai_type, VKAITYPE_FACELANDMARKS209) && Tracked(c) && FaceStagesDraw(f.call.flags);
+}
+
+bool IsFaceFrame(const ItemFrame& f, KeloContext& c) {
+  return HasInput(f) && Tracked(c) && f.face_opt_out == 0 && FaceStagesDraw(f.call.flags);
+}
+
+bool IsAvatarInfoFrame(const ItemFrame& f, const KeloContext& c) {
+  return f.face_opt_out == 0 && AvatarInfoMode(f.call.flags) && c.m_avatar_info.is_valid;
+}
+
+void FaceObjectsStage(ItemFrame& f, KeloContext& c) {
+  c.m_tongue_results.resize(static_cast<size_t>(c.GetIsTrackDataValid()) * 10);
+  StackTimeProfile timer("timer_set_face_param_js");
+  SetFaceParamsFromFaceProcessor(f.call.frame_id, f.call.width, f.call.height, f.faces, f.face_indices);
+}
+
+void ARMeshBeforeAllStage(ItemFrame& f) {
+  StackTimeProfile timer("timer_prerenderarmesh");
+  RenderARMeshBeforeAll(f.masks(), f.pass_keys, f.pass_owner, f.call.width, f.call.height, f.active, f.faces);
+}
+
+void LegacyFacewarpStage(ItemFrame& f, KeloContext& c) {
+  StackTimeProfile timer("timer_facewarp_legacy");
+  RenderMakeupAndFacewarp(f.call.width, f.call.height, f.active, f.call.out_format, f.faces, c.m_facewarp_done);
+  c.m_facewarp_done = true;
+}
+
+void PublishValidFaces(const ItemFrame& f, KeloContext& c) {
+  ScriptSetInt(f.vantelisk, "m_n_valid_faces", c.GetIsTrackDataValid());
+}
+
+void FacewarpStage(ItemFrame& f, KeloContext& c) {
+  if (HasAIType(f.ai_type, VKAITYPE_FACELANDMARKS209)) c.m_facewarp_done = true;
+  StackTimeProfile stage("timer_has_face_stage3");
+  if (!c.m_facewarp_done) {
+    StackTimeProfile timer("timer_facewarp");
+    RenderMakeupAndFacewarp(f.call.width, f.call.height, f.active, f.call.out_format, f.faces, false);
   }
 }
 
-void FaceFrameStage(ItemFrame& f) {
-  KeloContext& c = g_context;
-  const ItemFrameCall& call = f.call;
-  if (f.ai_type & uint64_t(VKAITYPE_FACELANDMARKS209)) c.m_facewarp_done = true;
-  {
-    StackTimeProfile stage("timer_has_face_stage3");
-    if (!c.m_facewarp_done) {
-      StackTimeProfile timer("timer_facewarp");
-      RenderMakeupAndFacewarp(call.width, call.height, f.active, call.out_format, f.faces, false);
-    }
-  }
-  {
-    StackTimeProfile timer("timer_other_render");
-    runVideoFilters(f.active, c.g_image_w, c.g_image_h, 1);
-    c.m_video_filters_done = 1;
-    if ((call.flags & 0x100) && !c.m_item_native_impl)
-      DoRender(f.faces, f.pass_keys, f.pass_owner, f.active, f.masks(), "Render");
-    runVideoFilters(f.active, c.g_image_w, c.g_image_h, 14);
-  }
+void FaceRenderStage(ItemFrame& f, KeloContext& c) {
+  StackTimeProfile timer("timer_other_render");
+  runVideoFilters(f.active, c.g_image_w, c.g_image_h, 1);
+  c.m_video_filters_done = 1;
+  if (RenderPassesOn(f.call.flags) && !c.m_item_native_impl)
+    DoRender(f.faces, f.pass_keys, f.pass_owner, f.active, f.masks(), "Render");
+  runVideoFilters(f.active, c.g_image_w, c.g_image_h, 14);
+}
+
+void ChangeFaceStage(const ItemFrame& f, KeloContext& c) {
   StackTimeProfile timer("timer_changeface");
   for (auto& entry : f.active) {
-    if (!Has(entry, "ChangeFaceFilter")) continue;
-    DukValue size = c.m_jscontext.New();
-    ScriptSetInt(size, "w", call.width);
-    ScriptSetInt(size, "h", call.height);
+    if (!ItemHas(entry, "ChangeFaceFilter")) continue;
+    const DukValue size = CallSizeObject(f, c);
     CallItemGuarded(entry, "ChangeFaceFilter", nullptr, size);
   }
 }
 
-void AvatarInfoStage(ItemFrame& f) {
-  KeloContext& c = g_context;
+void AvatarInfoStage(ItemFrame& f, KeloContext& c) {
   const ItemFrameCall& call = f.call;
   StackTimeProfile timer("timer_has_face_stage4");
   const AvatarInfoInput& a = c.m_avatar_info;
@@ -118,7 +139,7 @@ void AvatarInfoStage(ItemFrame& f) {
   if (!f.faces.empty()) ScriptSetValue(f.vantelisk, "m_face_param", f.faces.front());
   if (call.out_format != FRAME_FORMAT_HOST_FRAMEBUFFER) c.SetRTTContext(c.g_image_w, c.g_image_h, 0, false);
   c.SetPingPongContext(c.g_image_w, c.g_image_h);
-  if (BindFrameTarget(f)) ClearFrameTarget(f);
+  if (BindFrameTarget(f, c)) ClearFrameTarget(f);
   c.m_input_rendered = true;
   c.m_video_filters_done = 1;
   runVideoFilters(f.active, c.g_image_w, c.g_image_h, 1);
@@ -126,40 +147,37 @@ void AvatarInfoStage(ItemFrame& f) {
   runVideoFilters(f.active, c.g_image_w, c.g_image_h, 14);
 }
 
-void NonFaceStages(ItemFrame& f) {
-  KeloContext& c = g_context;
+void DefaultInputImageStage(const ItemFrame& f, KeloContext& c) {
+  StackTimeProfile stage("timer_nonface_stage1");
+  if (c.m_input_rendered) return;
+  StackTimeProfile timer("timer_non_input_rendered");
+  if (!BindFrameTarget(f, c)) return;
+  ClearFrameTarget(f);
+  if (AvatarInfoMode(f.call.flags)) return;
+  static const std::string shader(kDefaultInputShader);
+  const DukValue none;  // no uniforms and no face: nothing to make in the script heap
+  RenderInputImage(shader, none, none, float(f.call.width), float(f.call.height), 0.f, 1, 0);
+}
+
+void NonFaceVideoFiltersStage(ItemFrame& f, KeloContext& c) {
+  StackTimeProfile stage("timer_nonface_stage2");
+  if (!c.m_video_filters_done) runVideoFilters(f.active, c.g_image_w, c.g_image_h, 1);
+}
+
+void MakeupBeautifyBodyStage(const ItemFrame& f, KeloContext& c) {
+  StackTimeProfile stage("timer_makeup_beautifybody");
+  for (auto& entry : f.active) {
+    if (!ItemHas(entry, "MakeupBeautifyBody") || !RenderPassesOn(f.call.flags)) continue;
+    KLOGD(LOG_MODULE_PIPE, "2222");
+    const DukValue size = CallSizeObject(f, c);
+    CallItemGuarded(entry, "MakeupBeautifyBody", nullptr, size, size);
+  }
+}
+
+void RenderNonFaceStage(ItemFrame& f, KeloContext& c) {
   const ItemFrameCall& call = f.call;
-  {
-    StackTimeProfile stage("timer_nonface_stage1");
-    if (!c.m_input_rendered) {
-      StackTimeProfile timer("timer_non_input_rendered");
-      if (BindFrameTarget(f)) {
-        ClearFrameTarget(f);
-        if (!(call.flags & 0x1)) {
-          static const std::string shader(kDefaultInputShader);
-          const DukValue none;  // no uniforms and no face: nothing to make in the script heap
-          RenderInputImage(shader, none, none, float(call.width), float(call.height), 0.f, 1, 0);
-        }
-      }
-    }
-  }
-  {
-    StackTimeProfile stage("timer_nonface_stage2");
-    if (!c.m_video_filters_done) runVideoFilters(f.active, c.g_image_w, c.g_image_h, 1);
-  }
-  {
-    StackTimeProfile stage("timer_makeup_beautifybody");
-    for (auto& entry : f.active) {
-      if (!Has(entry, "MakeupBeautifyBody") || !(call.flags & 0x100)) continue;
-      KLOGD(LOG_MODULE_PIPE, "2222");
-      DukValue size = c.m_jscontext.New();
-      ScriptSetInt(size, "w", call.width);
-      ScriptSetInt(size, "h", call.height);
-      CallItemGuarded(entry, "MakeupBeautifyBody", nullptr, size, size);
-    }
-  }
   StackTimeProfile stage("timer_RenderNonFace");
-  if (HasInput(f) && (call.flags & 0x101) && !c.m_item_native_impl && BindFrameTarget(f)) {
+  if (HasInput(f) && RenderNonFaceOn(call.flags) && !c.m_item_native_impl && BindFrameTarget(f, c)) {
     f.frame_info.clear();
     f.frame_info.push_back(
         MakeFrameObject(call.frame_id, call.width, call.height, int(f.faces.size()), c.GetFocalLength()));
@@ -168,15 +186,28 @@ void NonFaceStages(ItemFrame& f) {
   if (!c.m_video_filters_done) runVideoFilters(f.active, call.width, call.height, 14);
 }
 
-void DestructionAndDeletions() {
-  StackTimeProfile timer("timer_duk_gc");
-  g_context.DestroyPendingItems();
-  g_context.DeletePendingGLObjects();
+void CropStage(KeloContext& c) {
+  StackTimeProfile stage("timer_nonface_stage3");
+  if (c.m_crop_state) RunCrop();
+  c.m_ai_readback.clear();
 }
 
-// The texture the call hands back (see vkRenderItemsEx2).
-int FrameResult(const ItemFrame& f) {
-  KeloContext& c = g_context;
+void OutputConversionStage(const ItemFrame& f, KeloContext& c) {
+  StackTimeProfile stage("timer_output_process");
+  OutputProcess(f.call.out_format, f.call.out_ptr, f.call.width, f.call.height, c.QueryRtt("g_rtt_context"));
+}
+
+void DestructionAndDeletions(KeloContext& c) {
+  StackTimeProfile timer("timer_duk_gc");
+  c.DestroyPendingItems();
+  c.DeletePendingGLObjects();
+}
+
+int FinishFrame(const ItemFrame& f, KeloContext& c) {
+  StackTimeProfile stage("timer_last_step");
+  RestoreHostFramebuffer();
+  glDisable(GL_BLEND);
+  glFlush();
   if (f.call.out_format == FRAME_FORMAT_HOST_RENDER_TARGET) {
     // The host's pair sits under the name output preparation gave it; with the output matrix on
     // that is not "g_rtt_context", which is then the frame target and must stay.
@@ -192,8 +223,6 @@ int FrameResult(const ItemFrame& f) {
   return target ? int(target->getTex()) : c.GetIsTrackDataValid();
 }
 
-}  // namespace
-
 void ItemFrameTimerReport(int frame_id) {
   if (!Log::Instance()->ShouldLog(1) || frame_id % 300 != 0) return;
   TimerManager* timers = TimerManager::Instance();
@@ -202,42 +231,33 @@ void ItemFrameTimerReport(int frame_id) {
   timers->ResetAllTimer();
 }
 
-int RunItemFrameRender(ItemFrame& f) {
-  KeloContext& c = g_context;
-  const ItemFrameCall& call = f.call;
+int RunItemFrameRender(ItemFrame& f, KeloContext& c) {
   {
     StackTimeProfile timer("timer_has_face");
-    if (HasInput(f)) FaceDataStage(f);
-    ScriptSetInt(f.vantelisk, "m_n_valid_faces", c.GetIsTrackDataValid());
-    const bool face_frame =
-        HasInput(f) && c.GetIsTrackDataValid() != 0 && f.face_opt_out == 0 && (call.flags & 0x41) == 0x40;
-    if (face_frame)
-      FaceFrameStage(f);
-    else if (f.face_opt_out == 0 && (call.flags & 0x1) && c.m_avatar_info.is_valid)
-      AvatarInfoStage(f);
+    if (HasInput(f)) {
+      if (IsFaceDataFrame(f, c)) {
+        FaceObjectsStage(f, c);
+        ARMeshBeforeAllStage(f);
+      }
+      if (IsLegacyFacewarpFrame(f, c)) LegacyFacewarpStage(f, c);
+    }
+    PublishValidFaces(f, c);
+    if (IsFaceFrame(f, c)) {
+      FacewarpStage(f, c);
+      FaceRenderStage(f, c);
+      ChangeFaceStage(f, c);
+    } else if (IsAvatarInfoFrame(f, c)) {
+      AvatarInfoStage(f, c);
+    }
   }
-  NonFaceStages(f);
-  {
-    StackTimeProfile stage("timer_nonface_stage3");
-    if (c.m_crop_state) RunCrop();
-    c.m_ai_readback.clear();
-  }
-  {
-    StackTimeProfile stage("timer_output_process");
-    OutputProcess(call.out_format, call.out_ptr, call.width, call.height, c.QueryRtt("g_rtt_context"));
-  }
-  DestructionAndDeletions();
-  int result = 0;
-  {
-    StackTimeProfile stage("timer_last_step");
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(c.m_host_fbo));
-    GLRenderTarget::updateCurRtt(unsigned(c.m_host_fbo));
-    glViewport(c.m_host_viewport[0], c.m_host_viewport[1], c.m_host_viewport[2], c.m_host_viewport[3]);
-    glDisable(GL_BLEND);
-    glFlush();
-    result = FrameResult(f);
-  }
-  return result;
+  DefaultInputImageStage(f, c);
+  NonFaceVideoFiltersStage(f, c);
+  MakeupBeautifyBodyStage(f, c);
+  RenderNonFaceStage(f, c);
+  CropStage(c);
+  OutputConversionStage(f, c);
+  DestructionAndDeletions(c);
+  return FinishFrame(f, c);
 }
 
 }  // namespace kelo

@@ -5,7 +5,9 @@
 
 #include "core/frame/ai_library_calls.h"
 #include "core/api/frame_formats.h"
+#include "core/frame/frame_flags.h"
 #include "core/frame/frame_record.h"
+#include "core/frame/frame_stages.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/frame/item_frame.h"
@@ -23,12 +25,47 @@
 namespace kelo {
 namespace {
 
-bool Has(const ActiveItems::value_type& entry, const char* name) {
-  return entry.second && ScriptHasProperty(*entry.second, name);
+// A boolean answer gives 1 or 0, a number itself, anything else 0.
+double VwarpLevel(const DukValue& answer) {
+  if (answer.type() == DukValue::BOOLEAN) return answer.as_bool() ? 1.0 : 0.0;
+  if (answer.type() == DukValue::NUMBER) return answer.as_double();
+  return 0.0;
 }
 
-void PublishScriptGlobals(const ItemFrame& f) {
-  const KeloContext& c = g_context;
+bool HasWorkingSize(const KeloContext& c) { return c.g_image_w > 0 && c.g_image_h > 0; }
+
+void MakeFrameTargets(KeloContext& c) {
+  c.SetRTTContext(c.g_image_w, c.g_image_h, 0, false);
+  c.SetPingPongContext(c.g_image_w, c.g_image_h);
+}
+
+}  // namespace
+
+void BeginFrame(const ItemFrame& f, KeloContext& c) {
+  c.m_gl_error = 0;
+  initialGLExtentions();
+  c.m_frame_flags = f.call.flags;
+  glGetIntegerv(GL_VIEWPORT, c.m_host_viewport.data());
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &c.m_host_fbo);
+}
+
+void InputConversionStage(const ItemFrame& f, KeloContext& c) {
+  StackTimeProfile timer("timer_input_process");
+  const ItemFrameCall& call = f.call;
+  InputProcess(call.in_format, call.in_ptr, call.out_format, call.out_ptr, call.width, call.height, true, true);
+  if (HasWorkingSize(c)) MakeFrameTargets(c);
+}
+
+void ResetFrameSignals(ItemFrame& f, KeloContext& c) {
+  c.m_mirror_flags = MirrorBits(c.m_frame_flags);
+  c.m_facewarp_done = false;
+  c.m_input_rendered = false;
+  f.call.flags = c.m_frame_flags;
+}
+
+void PublishScriptGlobals(ItemFrame& f, const KeloContext& c) {
+  StackTimeProfile timer("timer_setjs");
+  f.vantelisk = VanteliskObject();
   const DukValue& v = f.vantelisk;
   const double now_ms = double(std::chrono::duration_cast<std::chrono::milliseconds>(
                                    std::chrono::system_clock::now().time_since_epoch())
@@ -45,23 +82,34 @@ void PublishScriptGlobals(const ItemFrame& f) {
   ScriptSetInt(v, "filter_extension", 0);
 }
 
-// "is_close_dde" of the last item with NewFaceTrack.
-int FaceTrackingOptOut(ItemFrame& f) {
+void ResetFilterShaders() {
+  StackTimeProfile timer("timer_ResetShader");
+  ResetImageFilterShader();
+}
+
+void CollectActiveItems(ItemFrame& f, KeloContext& c) { c.getActiveItems(f.call.item_count, f.call.items, f.active); }
+
+void CollectAIType(ItemFrame& f, KeloContext& c) {
+  f.ai_type = FrameAITypeMask(f.active);
+  c.m_frame_ai_type = f.ai_type;
+}
+
+void FaceTrackingOptOut(ItemFrame& f) {
   int opt_out = 0;
   for (auto& entry : f.active) {
-    if (!Has(entry, "NewFaceTrack")) continue;
+    if (!ItemHas(entry, "NewFaceTrack")) continue;
     DukValue answer;
     CallItemGuarded(entry, "GetParam", &answer, std::string("is_close_dde"));
     opt_out = ScriptResultToInt(answer);
   }
-  return opt_out;
+  f.face_opt_out = opt_out;
 }
 
-void BeautifyImageStage(ItemFrame& f) {
-  const KeloContext& c = g_context;
-  if (f.call.item_count != 0 && c.g_image_w > 0 && c.g_image_h > 0 && (f.call.flags & 0x20)) {
+void BeautifyImageStage(const ItemFrame& f, const KeloContext& c) {
+  StackTimeProfile timer("timer_beautify_image");
+  if (f.call.item_count != 0 && HasWorkingSize(c) && BeautifyOn(f.call.flags)) {
     for (auto& entry : f.active) {
-      if (!Has(entry, "BeautifyImage")) continue;
+      if (!ItemHas(entry, "BeautifyImage")) continue;
       CallItemGuarded(entry, "BeautifyImage", nullptr, c.g_image_w, c.g_image_h);
       break;
     }
@@ -69,75 +117,70 @@ void BeautifyImageStage(ItemFrame& f) {
   glFlush();
 }
 
-void InferenceStage(ItemFrame& f) {
-  KeloContext& c = g_context;
-  if (!(f.call.flags & 0x1)) {
+void InferenceStage(const ItemFrame& f, KeloContext& c) {
+  StackTimeProfile timer("timer_vkai_inference");
+  if (!AvatarInfoMode(f.call.flags)) {
     const PipelineContext record = MakeFrameRecord(c, f.ai_type);
     RunFrameInference(c, record);
   }
   int hands = 0, type = 0;
   const KeloContext::HandGestureCallbackFn callback = c.HandGestureCallback();
-  if ((f.ai_type & uint64_t(VKAITYPE_HANDGESTURE)) && callback &&
-      VkAIWrapper::Instance().FirstHandGesture(hands, type)) {
+  if (HasAIType(f.ai_type, VKAITYPE_HANDGESTURE) && callback && VkAIWrapper::Instance().FirstHandGesture(hands, type)) {
     KLOGD(LOG_MODULE_PIPE, "call handgesture callback:num:{} 0-type:{}", hands, type);
     callback(type);
   }
 }
 
-void DetectorAndUpdateCallbacks(ItemFrame& f) {
-  KeloContext& c = g_context;
-  for (auto& entry : f.active)
-    if (Has(entry, "OnGeneralExtraDetector")) CallItemGuarded(entry, "OnGeneralExtraDetector", nullptr);
+void PublishDemandAIType(const ItemFrame& f) { ScriptSetNumber(f.vantelisk, "demand_aitype", double(f.ai_type)); }
 
+void ExtraDetectorCallbacks(const ItemFrame& f) {
+  for (auto& entry : f.active)
+    if (ItemHas(entry, "OnGeneralExtraDetector")) CallItemGuarded(entry, "OnGeneralExtraDetector", nullptr);
+}
+
+void SSDDetectorCallbacks(const ItemFrame& f) {
   VkAIWrapper& ai = VkAIWrapper::Instance();
   for (auto& entry : f.active) {
-    if (Has(entry, "OnGeneralSSDDetector")) CallItemGuarded(entry, "OnGeneralSSDDetector", nullptr);
+    if (ItemHas(entry, "OnGeneralSSDDetector")) CallItemGuarded(entry, "OnGeneralSSDDetector", nullptr);
     if (ai.GetFliteSwitchThreadValue() == 1) ai.SetFliteSwitchThreadValue(0);
-  }
-
-  {
-    StackTimeProfile timer("timer_filterentireimage");
-    const int mirror_x = (c.m_mirror_flags & 0x1000) ? 1 : 0;
-    const int mirror_y = (c.m_mirror_flags & 0x2000) ? 1 : 0;
-    for (auto& entry : f.active) {
-      if (!Has(entry, "FilterEntireImage") || c.GetIsTrackDataValid() != 0) continue;
-      CallItemGuarded(entry, "FilterEntireImage", nullptr, c.g_image_w, c.g_image_h, 1, mirror_x, mirror_y);
-    }
-  }
-
-  f.update_object = c.m_jscontext.New();
-  for (auto& entry : f.active) {
-    if (Has(entry, "OnUpdate")) CallItemGuarded(entry, "OnUpdate", nullptr, f.update_object);
   }
 }
 
-void PassList(ItemFrame& f) {
-  const KeloContext& c = g_context;
+void FilterEntireImageStage(const ItemFrame& f, KeloContext& c) {
+  StackTimeProfile timer("timer_filterentireimage");
+  const int mirror_x = MirrorX(c.m_mirror_flags) ? 1 : 0;
+  const int mirror_y = MirrorY(c.m_mirror_flags) ? 1 : 0;
+  for (auto& entry : f.active) {
+    if (!ItemHas(entry, "FilterEntireImage") || c.GetIsTrackDataValid() != 0) continue;
+    CallItemGuarded(entry, "FilterEntireImage", nullptr, c.g_image_w, c.g_image_h, 1, mirror_x, mirror_y);
+  }
+}
+
+void UpdateCallbacks(ItemFrame& f, KeloContext& c) {
+  f.update_object = c.m_jscontext.New();
+  for (auto& entry : f.active) {
+    if (ItemHas(entry, "OnUpdate")) CallItemGuarded(entry, "OnUpdate", nullptr, f.update_object);
+  }
+}
+
+void PassList(ItemFrame& f, const KeloContext& c) {
   f.pass_keys.clear();
-  if (f.call.flags == 0 || f.call.item_count == 0 || c.g_image_w <= 0 || c.g_image_h <= 0) {
+  if (f.call.flags == 0 || f.call.item_count == 0 || !HasWorkingSize(c)) {
     f.pass_owner.clear();
     return;
   }
   MakePassKeys(f.active, f.update_object, f.pass_keys, f.pass_owner);
 }
 
-// A boolean answer gives 1 or 0, a number itself, anything else 0.
-double VwarpLevel(const DukValue& answer) {
-  if (answer.type() == DukValue::BOOLEAN) return answer.as_bool() ? 1.0 : 0.0;
-  if (answer.type() == DukValue::NUMBER) return answer.as_double();
-  return 0.0;
-}
-
-void VertexWarpLevel(ItemFrame& f) {
-  KeloContext& c = g_context;
+void VertexWarpLevel(const ItemFrame& f, KeloContext& c) {
   c.m_enable_vwarp = 0.0;
   c.m_item_native_impl = false;
   for (auto& entry : f.active) {
-    if (!(Has(entry, "BeautifyImage") || Has(entry, "FilterImage")) || !Has(entry, "GetParam")) continue;
+    if (!(ItemHas(entry, "BeautifyImage") || ItemHas(entry, "FilterImage")) || !ItemHas(entry, "GetParam")) continue;
     try {
       c.switchCurrentItem(entry.first);
       c.m_enable_vwarp = VwarpLevel(c.callJSMethod(*entry.second, "GetParam", std::string("enableVwarp")));
-      c.m_item_native_impl = Has(entry, "NativeImpl");
+      c.m_item_native_impl = ItemHas(entry, "NativeImpl");
     } catch (const std::exception& e) {
       KLOGE(LOG_MODULE_KELO, "duk error {}", e.what());
       c.m_enable_vwarp = 0.0;
@@ -147,67 +190,43 @@ void VertexWarpLevel(ItemFrame& f) {
   if (f.active.size() >= 2) c.m_item_native_impl = false;
 }
 
-}  // namespace
-
-void RunItemFrameSetup(ItemFrame& f) {
-  KeloContext& c = g_context;
-  const ItemFrameCall& call = f.call;
-
-  UpdateWorkingSize(call.width, call.height);
-  {
-    StackTimeProfile timer("timer_input_process");
-    InputProcess(call.in_format, call.in_ptr, call.out_format, call.out_ptr, call.width, call.height, true, true);
-    if (c.g_image_w > 0 && c.g_image_h > 0) {
-      c.SetRTTContext(c.g_image_w, c.g_image_h, 0, false);
-      c.SetPingPongContext(c.g_image_w, c.g_image_h);
-    }
-  }
-
-  // Input conversion may have changed the stored flags (avatar information).
-  c.m_mirror_flags = c.m_frame_flags & 0x3000;
-  c.m_facewarp_done = false;
-  c.m_input_rendered = false;
-  f.call.flags = c.m_frame_flags;
-
-  {
-    StackTimeProfile timer("timer_setjs");
-    f.vantelisk = VanteliskObject();
-    PublishScriptGlobals(f);
-  }
-  {
-    StackTimeProfile timer("timer_ResetShader");
-    ResetImageFilterShader();
-  }
-
-  c.getActiveItems(call.item_count, call.items, f.active);
-  f.ai_type = FrameAITypeMask(f.active);
-  c.m_frame_ai_type = f.ai_type;
-  f.face_opt_out = FaceTrackingOptOut(f);
-
-  {
-    StackTimeProfile timer("timer_beautify_image");
-    BeautifyImageStage(f);
-  }
-  {
-    StackTimeProfile timer("timer_vkai_inference");
-    InferenceStage(f);
-  }
-  ScriptSetNumber(f.vantelisk, "demand_aitype", double(f.ai_type));
-
-  DetectorAndUpdateCallbacks(f);
-  PassList(f);
-  VertexWarpLevel(f);
-
+void TongueExpressionSwitch(const ItemFrame& f, KeloContext& c) {
   c.m_tongue_tracking = 0;
   for (auto& entry : f.active)
-    if (Has(entry, "TongueExpession")) c.m_tongue_tracking = 1;
+    if (ItemHas(entry, "TongueExpession")) c.m_tongue_tracking = 1;
+}
 
-  if (call.out_format != FRAME_FORMAT_HOST_FRAMEBUFFER && c.g_image_w > 0 && c.g_image_h > 0) {
-    c.SetRTTContext(c.g_image_w, c.g_image_h, 0, false);
-    c.SetPingPongContext(c.g_image_w, c.g_image_h);
-  }
+void RefreshFrameTargets(const ItemFrame& f, KeloContext& c) {
+  if (f.call.out_format != FRAME_FORMAT_HOST_FRAMEBUFFER && HasWorkingSize(c)) MakeFrameTargets(c);
+}
+
+void ResetPassSignals(KeloContext& c) {
   c.m_shadow_map_dirty = 1;
   c.m_video_filters_done = 0;
+}
+
+void RunItemFrameSetup(ItemFrame& f, KeloContext& c) {
+  BeginFrame(f, c);
+  UpdateWorkingSize(f.call.width, f.call.height);
+  InputConversionStage(f, c);
+  ResetFrameSignals(f, c);
+  PublishScriptGlobals(f, c);
+  ResetFilterShaders();
+  CollectActiveItems(f, c);
+  CollectAIType(f, c);
+  FaceTrackingOptOut(f);
+  BeautifyImageStage(f, c);
+  InferenceStage(f, c);
+  PublishDemandAIType(f);
+  ExtraDetectorCallbacks(f);
+  SSDDetectorCallbacks(f);
+  FilterEntireImageStage(f, c);
+  UpdateCallbacks(f, c);
+  PassList(f, c);
+  VertexWarpLevel(f, c);
+  TongueExpressionSwitch(f, c);
+  RefreshFrameTargets(f, c);
+  ResetPassSignals(c);
 }
 
 void ItemFrame::Release() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "core/frame/frame_flags.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
 #include "script/item_script.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr char kPassThrough[] = "vec4 shader_main(sampler2D tex,vec2 st){return texture2D(tex,st);}";
-constexpr int kRenderPassFlag = 0x100;
 
 bool AnyItemHas(ActiveItems& items, const char* name) {
   bool found = false;
@@ -107,6 +107,6 @@ void RenderARmeshBeforeFaceWarp(const std::vector<std::shared_ptr<GLRenderTarget
   const DukValue none;
   RenderInputImage(kPassThrough, none, none, float(c.m_host_viewport[2]), float(c.m_host_viewport[3]), 0.f, 1, 0);
 
-  if (c.m_frame_flags & kRenderPassFlag) CallItems(itemFaceMasks, activeItems, passKeys, passKeyToItem, faceParams);
+  if (kelo::RenderPassesOn(c.m_frame_flags)) CallItems(itemFaceMasks, activeItems, passKeys, passKeyToItem, faceParams);
   kelo::PointRawInputAt(vantelisk, target.getTex());
 }

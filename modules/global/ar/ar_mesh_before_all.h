@@ -16,7 +16,7 @@ void RenderARMeshBeforeAll(void* itemFaceMasks, const std::vector<std::string>& 
                            std::map<std::string, int>& passKeyToItem, int width, int height, ActiveItems& activeItems,
                            std::vector<DukValue>& faceParams);
 
-// The items are called only while the frame's render flags carry 0x100; a failing call is logged
+// The items are called only while the frame flags carry kFrameRenderPasses; a failing call is logged
 // and the pass goes on with the next key.
 void RenderARmeshBeforeFaceWarp(const std::vector<std::shared_ptr<GLRenderTarget>>& chainTargets, void* itemFaceMasks,
                                 ActiveItems& activeItems, const std::vector<std::string>& passKeys,

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/frame/frame_flags.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_render_target.h"
@@ -36,7 +37,7 @@ constexpr uint16_t kStrips[3][kStripLength] = {
 
 const void* Offset(size_t bytes) { return reinterpret_cast<const void*>(bytes); }
 
-bool Mirrored() { return (g_context.m_mirror_flags & 0x1000) != 0; }
+bool Mirrored() { return kelo::MirrorX(g_context.m_mirror_flags); }
 bool BgraCode(int isBgra) { return isBgra == 1 || isBgra == 4; }
 
 // The mirror bit swaps the two mappings of the layouts.

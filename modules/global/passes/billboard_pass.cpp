@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/frame/frame_flags.h"
 #include "core/kelo_context.h"
 #include "core/mesh/ar_mesh.h"
 #include "modules/global/passes/billboard_quad.h"
@@ -152,9 +153,9 @@ int RenderBillBoard(DukValue::jscontext jsctx) {
       flipX = -1.0f;
   }
   KLOGD(LOG_MODULE_KELO_GLOBAL, "flip_x0:{}", flipX);
-  if (c.m_mirror_flags & 0x1000) flipX = -flipX;
+  if (kelo::MirrorX(c.m_mirror_flags)) flipX = -flipX;
   KLOGD(LOG_MODULE_KELO_GLOBAL, "flip_x1:{}", flipX);
-  const float flipY = (c.m_mirror_flags & 0x2000) ? -1.0f : 1.0f;
+  const float flipY = kelo::MirrorY(c.m_mirror_flags) ? -1.0f : 1.0f;
   VertexBlock block = BuildVertexBlock(corners, uv, anchor, flipX, flipY);
 
   KLOGD(LOG_MODULE_KELO_GLOBAL, "isFullScreenObj:{}", fullScreen);

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "core/frame/frame_flags.h"
 #include "core/kelo_context.h"
 #include "core/mesh/ar_mesh.h"
 #include "modules/global/passes/billboard_pass.h"
@@ -24,8 +25,8 @@ int RenderBillBoardV2(DukValue::jscontext jsctx) {
   if (args::PropString(ctx, 1, "type") != "billboard_ex2") return 0;
   float corners[12], uv[8];
   if (!ReadGeometry(ctx, 2, BoardType::Ex2, corners, uv)) return 0;
-  const float fx = (c.m_mirror_flags & 0x1000) ? -1.0f : 1.0f;
-  const float fy = (c.m_mirror_flags & 0x2000) ? -1.0f : 1.0f;
+  const float fx = kelo::MirrorX(c.m_mirror_flags) ? -1.0f : 1.0f;
+  const float fy = kelo::MirrorY(c.m_mirror_flags) ? -1.0f : 1.0f;
   const VertexBlock block = BuildVertexBlock(corners, uv, anchor, fx, fy);
 
   float pm[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/frame/frame_flags.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
@@ -12,6 +13,7 @@
 #include "modules/global/passes/skin_seg_warp.h"
 #include "modules/global/vantelisk/stack_timer.h"
 #include "modules/global/passes/warp_grid.h"
+#include "modules/vkai_wrapper/vkai_types.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "utils/hmath.h"
 #include "utils/log.h"
@@ -20,7 +22,6 @@
 namespace {
 
 constexpr uint32_t kTextureExternalOES = 0x8D65;
-constexpr uint64_t kSkinSegmentBit = uint64_t(1) << 39;
 
 constexpr char kTailIntermediate[] =
     "\nvec2 st2;\n if(use_stf2>0.5)\n{st2 = st + stf2;}\n else \n {st2=st;}\n gl_FragColor=real_main(st2);\n}";
@@ -179,7 +180,7 @@ int RenderInputImage(const std::string& shader, const DukValue& uniforms, const 
     ok = kelo::warp_grid::DrawScreenQuad(t);
     DoBackSegment_GreenScreen(0, QuadShader(), ar_mat, 0, 0, true);
   }
-  if (c.m_mask_warp_enabled && (c.m_frame_ai_type & kSkinSegmentBit)) {
+  if (c.m_mask_warp_enabled && kelo::HasAIType(c.m_frame_ai_type, kelo::VKAITYPE_FACEPROCESSOR_SKINSEGMENT)) {
     const SkinSegState& skin = c.m_skin_seg;
     if (vwarp)
       WarpSkinSeg(skin.mask_width, skin.mask_height, gridShader, ar_mat, kelo::warp_grid::kPoints,

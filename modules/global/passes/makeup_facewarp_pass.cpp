@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "core/frame/frame_flags.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
 #include "script/item_script.h"
@@ -160,10 +161,10 @@ class FaceStage {
   void FilterEntireImage(const DukValue& script) {
     const KeloContext& c = g_context;
     const int inverted = c.m_buf_mat.enabled ? 1 : 0;
-    const int flip12 = int((uint32_t(c.m_mirror_flags) >> 12) & 1u) ^ inverted;
-    const int flip13 = int((uint32_t(c.m_mirror_flags) >> 13) & 1u) ^ inverted;
+    const int flip_x = (kelo::MirrorX(c.m_mirror_flags) ? 1 : 0) ^ inverted;
+    const int flip_y = (kelo::MirrorY(c.m_mirror_flags) ? 1 : 0) ^ inverted;
     try {
-      g_context.callJSMethod(script, "FilterEntireImage", c.g_image_w, c.g_image_h, 1, flip12, flip13);
+      g_context.callJSMethod(script, "FilterEntireImage", c.g_image_w, c.g_image_h, 1, flip_x, flip_y);
     } catch (const std::exception& e) {
       KLOGE(LOG_MODULE_KELO_MAKEUP, "debug-- duk error:{}", e.what());
     }

@@ -112,7 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
         FlagCase{"beautify_only", 1, 0x20, "BeautifyImage,OnGeneralExtraDetector,OnUpdate,Preprocess"},
         FlagCase{"face_data_without_face_stages", 1, 0x41,
                  "OnGeneralExtraDetector,OnUpdate,Preprocess,RenderNonFace:1"},
-        FlagCase{"keep_content_only", 0, 0x4000, "OnGeneralExtraDetector,FilterEntireImage,OnUpdate,Preprocess"}),
+        FlagCase{"keep_content_only", 0, 0x4000, "OnGeneralExtraDetector,FilterEntireImage,OnUpdate,Preprocess"},
+        // Each gate on its own bit: the face branch without the passes, the passes without it.
+        FlagCase{"face_stages_without_render_passes", 1, 0x40,
+                 "OnGeneralExtraDetector,OnUpdate,Preprocess,FilterEntireImage,ChangeFaceFilter"},
+        FlagCase{"render_passes_without_face_stages", 1, 0x100,
+                 "OnGeneralExtraDetector,OnUpdate,Preprocess,MakeupBeautifyBody,RenderNonFace:0"}),
     [](const ::testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RenderItems, AScriptErrorInACallbackLeavesTheFrameToTheOtherItems) {

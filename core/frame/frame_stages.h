@@ -1,0 +1,138 @@
+// The stages of a frame, in the order the item path runs them, and the tests that choose its
+// branch. Each reads and writes the frame record (f) and the context (c) as its comment says; a
+// stage named for a timer runs under that timer.
+//
+// Per-frame signals that travel through the context:
+//   m_frame_flags        the call's flags; input conversion may add kFrameAvatarInfo
+//   m_mirror_flags       the flags' mirror bits, read by the billboard, AR and face-warp passes
+//   m_frame_ai_type      the frame's AI-type mask, read by the input image pass
+//   m_input_rendered     set by a pass that drew the frame target (face warp, avatar stage);
+//                        while clear the default input image is drawn
+//   m_facewarp_done      the face warp ran already this frame
+//   m_video_filters_done the type-1 video filters ran already this frame
+//   m_enable_vwarp       the vertex-warp level, read by the input image pass
+//   m_item_native_impl   the one active item draws natively: no Render or RenderNonFace passes
+//   m_tongue_tracking    an active item has TongueExpession, read by the face objects
+//   m_shadow_map_dirty   the first shadow-map pass of the frame clears the map
+#pragma once
+
+#include "core/frame/item_frame.h"
+
+namespace kelo {
+
+// Set-up half.
+
+// Reads f.call.flags. Writes c.m_gl_error (0), c.m_frame_flags, c.m_host_viewport and c.m_host_fbo
+// (the host's binding now); probes the GL extensions once per process.
+void BeginFrame(const ItemFrame& f, KeloContext& c);
+// "timer_input_process". Reads f.call's formats, pointers and size. Writes the raw input texture
+// (c.m_texid_raw_input), the CPU image description (c.m_ai_*), c.m_is_bgra, c.m_avatar_info and,
+// for avatar information, kFrameAvatarInfo into c.m_frame_flags; prepares the host's output
+// target; makes "g_rtt_context" and the ping-pong pair at the working size.
+void InputConversionStage(const ItemFrame& f, KeloContext& c);
+// Reads c.m_frame_flags. Writes f.call.flags (so later stages see input conversion's change),
+// c.m_mirror_flags, and clears c.m_facewarp_done and c.m_input_rendered.
+void ResetFrameSignals(ItemFrame& f, KeloContext& c);
+// "timer_setjs". Writes f.vantelisk and its per-frame properties: "m_input_rendered" 0 and, from
+// c, the raw input, c.m_is_bgra, the working size and c.m_rotation_mode.
+void PublishScriptGlobals(ItemFrame& f, const KeloContext& c);
+// "timer_ResetShader": empties the image-filter snippets the items add during the frame.
+void ResetFilterShaders();
+// Reads f.call.items and item_count. Writes f.active.
+void CollectActiveItems(ItemFrame& f, KeloContext& c);
+// Reads f.active. Writes f.ai_type and c.m_frame_ai_type.
+void CollectAIType(ItemFrame& f, KeloContext& c);
+// Reads f.active ("is_close_dde" of the last item with NewFaceTrack). Writes f.face_opt_out.
+void FaceTrackingOptOut(ItemFrame& f);
+// "timer_beautify_image". Reads f.call (item count, kFrameBeautify), f.active and the working size.
+void BeautifyImageStage(const ItemFrame& f, const KeloContext& c);
+// "timer_vkai_inference". Reads f.call.flags (none in avatar-information mode), f.ai_type and the
+// CPU image description; runs inference once, then the host's hand-gesture callback.
+void InferenceStage(const ItemFrame& f, KeloContext& c);
+// Writes "demand_aitype" of f.vantelisk from f.ai_type.
+void PublishDemandAIType(const ItemFrame& f);
+// Reads f.active: OnGeneralExtraDetector of every item that has it.
+void ExtraDetectorCallbacks(const ItemFrame& f);
+// Reads f.active: OnGeneralSSDDetector, and the small-model thread switch reset after each item.
+void SSDDetectorCallbacks(const ItemFrame& f);
+// "timer_filterentireimage". Reads f.active, c.m_mirror_flags and the working size; only while no
+// face is tracked.
+void FilterEntireImageStage(const ItemFrame& f, KeloContext& c);
+// Writes f.update_object, the one argument of every OnUpdate (here) and Preprocess (PassList).
+void UpdateCallbacks(ItemFrame& f, KeloContext& c);
+// Reads f.call (flags, item count), f.active, f.update_object and the working size. Writes
+// f.pass_keys and f.pass_owner.
+void PassList(ItemFrame& f, const KeloContext& c);
+// Reads f.active ("enableVwarp", NativeImpl). Writes c.m_enable_vwarp and c.m_item_native_impl.
+void VertexWarpLevel(const ItemFrame& f, KeloContext& c);
+// Reads f.active. Writes c.m_tongue_tracking.
+void TongueExpressionSwitch(const ItemFrame& f, KeloContext& c);
+// Reads f.call.out_format and the working size; makes "g_rtt_context" and the ping-pong pair
+// again, unless the frame draws into the host's framebuffer.
+void RefreshFrameTargets(const ItemFrame& f, KeloContext& c);
+// Sets c.m_shadow_map_dirty and clears c.m_video_filters_done for the render half.
+void ResetPassSignals(KeloContext& c);
+
+// Render half: which branch the frame takes.
+
+// The call has items and a positive size.
+bool HasInput(const ItemFrame& f);
+// A face is tracked, no item opted out (f.face_opt_out) and f.call.flags has the face-stage bit.
+bool IsFaceDataFrame(const ItemFrame& f, KeloContext& c);
+// f.ai_type asks for the 209-point landmarks, a face is tracked and the face stages draw.
+bool IsLegacyFacewarpFrame(const ItemFrame& f, KeloContext& c);
+// Input, a tracked face, no opt-out and the face stages draw.
+bool IsFaceFrame(const ItemFrame& f, KeloContext& c);
+// No opt-out, avatar-information mode and a valid c.m_avatar_info.
+bool IsAvatarInfoFrame(const ItemFrame& f, const KeloContext& c);
+
+// Render half: the stages.
+
+// "timer_set_face_param_js". Writes c.m_tongue_results (sized for the tracked faces), f.faces and
+// f.face_indices from the AI wrapper's face result.
+void FaceObjectsStage(ItemFrame& f, KeloContext& c);
+// "timer_prerenderarmesh". Reads f.call, f.masks(), f.pass_keys, f.pass_owner, f.active and
+// f.faces; RenderARMesh runs with kFrameRenderPasses in c.m_frame_flags.
+void ARMeshBeforeAllStage(ItemFrame& f);
+// "timer_facewarp_legacy". Reads f.call, f.active, f.faces and c.m_facewarp_done; sets
+// c.m_facewarp_done.
+void LegacyFacewarpStage(ItemFrame& f, KeloContext& c);
+// Writes "m_n_valid_faces" of f.vantelisk.
+void PublishValidFaces(const ItemFrame& f, KeloContext& c);
+// "timer_has_face_stage3". Reads f.ai_type (the 209-point landmarks count as warped) and
+// c.m_facewarp_done; runs the face warp when it has not run. Writes c.m_facewarp_done.
+void FacewarpStage(ItemFrame& f, KeloContext& c);
+// "timer_other_render". Reads f.call.flags, f.faces, f.pass_keys, f.pass_owner, f.active and
+// c.m_item_native_impl: the type-1 video filters, Render, the type-14 video filters. Sets
+// c.m_video_filters_done.
+void FaceRenderStage(ItemFrame& f, KeloContext& c);
+// "timer_changeface". Reads f.active and f.call's size.
+void ChangeFaceStage(const ItemFrame& f, KeloContext& c);
+// "timer_has_face_stage4". Reads c.m_avatar_info and f.call. Writes f.faces (one face object) and
+// "m_face_param" of f.vantelisk; binds and clears the frame target (kept with kFrameKeepTarget),
+// sets c.m_input_rendered and c.m_video_filters_done, then the video filters and Render.
+void AvatarInfoStage(ItemFrame& f, KeloContext& c);
+// "timer_nonface_stage1". Reads c.m_input_rendered: while clear, binds and clears the frame target
+// (kept with kFrameKeepTarget) and, outside avatar-information mode, draws the input image.
+void DefaultInputImageStage(const ItemFrame& f, KeloContext& c);
+// "timer_nonface_stage2". Reads c.m_video_filters_done: the type-1 video filters when not yet run.
+void NonFaceVideoFiltersStage(ItemFrame& f, KeloContext& c);
+// "timer_makeup_beautifybody". Reads f.active and f.call (kFrameRenderPasses, size).
+void MakeupBeautifyBodyStage(const ItemFrame& f, KeloContext& c);
+// "timer_RenderNonFace". Reads f.call, f.faces, f.pass_keys, f.pass_owner, f.active and
+// c.m_item_native_impl; writes f.frame_info. Then the type-14 video filters unless
+// c.m_video_filters_done.
+void RenderNonFaceStage(ItemFrame& f, KeloContext& c);
+// "timer_nonface_stage3". Reads c.m_crop_state (crop); empties c.m_ai_readback.
+void CropStage(KeloContext& c);
+// "timer_output_process". Reads f.call's output format, pointer and size; delivers "g_rtt_context".
+void OutputConversionStage(const ItemFrame& f, KeloContext& c);
+// "timer_duk_gc". Destroys the queued items and deletes the pending GL names of c.
+void DestructionAndDeletions(KeloContext& c);
+// "timer_last_step". Rebinds c.m_host_fbo with c.m_host_viewport, disables blending and flushes.
+// Returns the texture the call hands back (see vkRenderItemsEx2) for f.call.out_format.
+int FinishFrame(const ItemFrame& f, KeloContext& c);
+// At debug level, every 300th frame id: the timers' report, then all timers reset.
+void ItemFrameTimerReport(int frame_id);
+
+}  // namespace kelo
