@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "modules/global/vantelisk/vantelisk_functions.h"
-#include "script/context_seam.h"
+#include "core/tracking_camera.h"
 #include "tests/script/modules_heap.h"
 
 namespace kelo::test {
