@@ -7,7 +7,7 @@
 
 #include "modules/global/vantelisk/vantelisk_functions.h"
 #include "core/tracking_camera.h"
-#include "tests/script/modules_heap.h"
+#include "tests/modules/modules_heap.h"
 
 namespace kelo::test {
 namespace {
