@@ -1,5 +1,6 @@
 #include "core/kelo_context.h"
 
+#include "core/gl/context_seam.h"
 #include "modules/ecs_jsbinding/duk_script_value_binding.h"
 #include "core/ecs/ecs_managers.h"
 #include "core/ecs/entity_manager.h"
@@ -84,7 +85,9 @@ uint32_t KeloContext::CheckGlobalQuadVAO() {
   return m_quad_vao;
 }
 
-void KeloContext::NonGLThreadDeleteTexture(uint32_t program) { g_gl_pending_discard_program.push_back(program); }
+void KeloContext::NonGLThreadDeleteTexture(uint32_t program) {
+  kelo::QueueGLDelete(kelo::GLObjectKind::kProgram, program);
+}
 
 int KeloContext::GetHandleByEntity(kelo::Entity entity) const {
   auto it = m_entity_handles.find(entity);

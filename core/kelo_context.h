@@ -177,7 +177,7 @@ class KeloContext {
   // The entry of the owning item's big-texture list at index; empty without one.
   std::shared_ptr<GLTexture> getTextureForEnity(kelo::Entity entity, uint16_t index) const;
 
-  // Orientation and tracking camera as the script functions read them (script/context_seam.cpp
+  // Orientation and tracking camera as the script functions read them (kelo_context_camera.cpp
   // until the AI wrapper gives the camera).
   int GetAlignedMode() const;
   float GetTrackingFOV();

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "core/kelo_context.h"
-#include "script/module_initialisers.h"
+#include "modules/module_initialisers.h"
 #include "utils/log.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "script/duk_value.h"
 
 #include "script/dukglue/detail_errors.h"
+#include "script/dukglue/detail_ref_array.h"
 
 namespace {
 constexpr const char kValueRefs[] = "dukglue_dukvalue_refs";
@@ -79,45 +80,13 @@ void DukValue::release_ref_count() {
   m_pod = {};
 }
 
-void DukValue::push_ref_array(duk_context* ctx) {
-  duk_push_heap_stash(ctx);
-  if (!duk_get_prop_literal(ctx, -1, kValueRefs)) {
-    duk_pop(ctx);
-    duk_push_array(ctx);
-    duk_push_int(ctx, 0);
-    duk_put_prop_index(ctx, -2, 0);
-    duk_dup_top(ctx);
-    duk_put_prop_literal(ctx, -3, kValueRefs);
-  }
-  duk_remove(ctx, -2);
-}
+void DukValue::push_ref_array(duk_context* ctx) { dukglue::detail::push_ref_array(ctx, kValueRefs); }
 
 uint32_t DukValue::stash_ref(duk_context* ctx, duk_idx_t index) {
-  push_ref_array(ctx);
-  if (index < 0) --index;  // the array now sits above it
-  duk_get_prop_index(ctx, -1, 0);
-  uint32_t slot = duk_get_uint(ctx, -1);
-  duk_pop(ctx);
-  if (slot != 0) {
-    duk_get_prop_index(ctx, -1, slot);
-    duk_put_prop_index(ctx, -2, 0);
-  } else {
-    slot = static_cast<uint32_t>(duk_get_length(ctx, -1));
-  }
-  duk_dup(ctx, index);
-  duk_put_prop_index(ctx, -2, slot);
-  duk_pop(ctx);
-  return slot;
+  return dukglue::detail::put_in_ref_array(ctx, kValueRefs, index);
 }
 
-void DukValue::free_ref(duk_context* ctx, uint32_t slot) {
-  push_ref_array(ctx);
-  duk_get_prop_index(ctx, -1, 0);
-  duk_put_prop_index(ctx, -2, slot);
-  duk_push_uint(ctx, slot);
-  duk_put_prop_index(ctx, -2, 0);
-  duk_pop(ctx);
-}
+void DukValue::free_ref(duk_context* ctx, uint32_t slot) { dukglue::detail::free_ref_slot(ctx, kValueRefs, slot); }
 
 DukValue DukValue::copy_from_stack(duk_context* ctx, duk_idx_t index) {
   DukValue value;
@@ -227,17 +196,12 @@ void DukValue::PropetyAccess::push_property() const {
 }
 
 DukValue DukValue::PropetyAccess::as_object() const {
-  m_consumed = true;
-  duk_context* c = ctx();
-  try {
+  DukValue value;
+  consume_with([this, &value](duk_context* c) {
     push_property();
-    DukValue value = copy_from_stack(c, -1);
-    duk_set_top(c, m_base);
-    return value;
-  } catch (...) {
-    duk_set_top(c, m_base);
-    throw;
-  }
+    value = copy_from_stack(c, -1);
+  });
+  return value;
 }
 
 namespace {
@@ -269,62 +233,38 @@ void push_coerced(duk_context* ctx, Coerce kind) {
 }  // namespace
 
 std::string DukValue::PropetyAccess::as_string(std::string def) const {
-  m_consumed = true;
-  duk_context* c = ctx();
-  try {
+  consume_with([&def](duk_context* c) {
     push_coerced(c, Coerce::kString);
-  } catch (...) {
-    duk_set_top(c, m_base);
-    throw;
-  }
-  if (duk_is_string(c, -1)) def = duk_get_string(c, -1);
-  duk_set_top(c, m_base);
+    if (duk_is_string(c, -1)) def = duk_get_string(c, -1);
+  });
   return def;
 }
 
 float DukValue::PropetyAccess::as_float(float def) const {
-  m_consumed = true;
-  duk_context* c = ctx();
-  try {
+  consume_with([&def](duk_context* c) {
     push_coerced(c, Coerce::kNumber);
-  } catch (...) {
-    duk_set_top(c, m_base);
-    throw;
-  }
-  if (duk_is_number(c, -1)) def = static_cast<float>(duk_get_number(c, -1));
-  duk_set_top(c, m_base);
+    if (duk_is_number(c, -1)) def = static_cast<float>(duk_get_number(c, -1));
+  });
   return def;
 }
 
 int DukValue::PropetyAccess::as_int(int def) const {
-  m_consumed = true;
-  duk_context* c = ctx();
-  try {
+  consume_with([&def](duk_context* c) {
     push_coerced(c, Coerce::kInt);
-  } catch (...) {
-    duk_set_top(c, m_base);
-    throw;
-  }
-  if (duk_is_number(c, -1)) def = duk_get_int(c, -1);
-  duk_set_top(c, m_base);
+    if (duk_is_number(c, -1)) def = duk_get_int(c, -1);
+  });
   return def;
 }
 
 DukValue::PropetyAccess& DukValue::PropetyAccess::operator=(const std::string& value) {
-  m_consumed = true;
-  duk_context* c = ctx();
-  try {
+  consume_with([&value](duk_context* c) {
     // The stored value ends at its first zero byte.
     dukglue::detail::safe_run(c, 2, 0, [&value](duk_context* cc, duk_idx_t parent) {
       duk_push_string(cc, value.c_str());
       duk_put_prop(cc, parent);
       return 0;
     });
-  } catch (...) {
-    duk_set_top(c, m_base);
-    throw;
-  }
-  duk_set_top(c, m_base);
+  });
   return *this;
 }
 

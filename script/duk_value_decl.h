@@ -86,6 +86,10 @@ class DukValue {
     // Replaces parent and key by the property value (a script error becomes DukErrorException).
     void push_property() const;
     void consume() const;
+    // Consumes the access through body(ctx): the stack is back at its base afterwards, also
+    // when body throws.
+    template <typename Body>
+    void consume_with(Body&& body) const;
 
     const DukValue& m_parent;
     std::string m_key;

@@ -6,12 +6,23 @@
 #include "script/dukglue/public_util.h"
 #include "script/dukglue/types.h"
 
-template <typename T>
-std::vector<T> DukValue::PropetyAccess::asVector() const {
+template <typename Body>
+void DukValue::PropetyAccess::consume_with(Body&& body) const {
   m_consumed = true;
   duk_context* c = ctx();
-  std::vector<T> out;
   try {
+    body(c);
+  } catch (...) {
+    duk_set_top(c, m_base);
+    throw;
+  }
+  duk_set_top(c, m_base);
+}
+
+template <typename T>
+std::vector<T> DukValue::PropetyAccess::asVector() const {
+  std::vector<T> out;
+  consume_with([&out](duk_context* c) {
     dukglue::detail::safe_run(c, 2, 0, [&out](duk_context* cc, duk_idx_t parent) -> duk_ret_t {
       duk_get_prop(cc, parent);
       const duk_idx_t value = parent + 1;
@@ -24,48 +35,32 @@ std::vector<T> DukValue::PropetyAccess::asVector() const {
       }
       return 0;
     });
-  } catch (...) {
-    duk_set_top(c, m_base);
-    throw;
-  }
-  duk_set_top(c, m_base);
+  });
   return out;
 }
 
 template <typename T>
 std::shared_ptr<T> DukValue::PropetyAccess::as_shared_ptr() const {
-  m_consumed = true;
-  duk_context* c = ctx();
   std::shared_ptr<T> out;
-  try {
+  consume_with([&out](duk_context* c) {
     dukglue::detail::safe_run(c, 2, 0, [&out](duk_context* cc, duk_idx_t parent) -> duk_ret_t {
       duk_get_prop(cc, parent);
       out = dukglue::detail::read_shared_object<T>(cc, parent + 1);
       return 0;
     });
-  } catch (...) {
-    duk_set_top(c, m_base);
-    throw;
-  }
-  duk_set_top(c, m_base);
+  });
   return out;
 }
 
 template <typename T>
 DukValue::PropetyAccess& DukValue::PropetyAccess::operator=(const NativeTypedArray<T>& array) {
-  m_consumed = true;
-  duk_context* c = ctx();
-  try {
+  consume_with([&array](duk_context* c) {
     dukglue::detail::safe_run(c, 2, 0, [&array](duk_context* cc, duk_idx_t parent) -> duk_ret_t {
       dukglue::types::DukType<NativeTypedArray<T>>::push(cc, array);
       duk_put_prop(cc, parent);
       return 0;
     });
-  } catch (...) {
-    duk_set_top(c, m_base);
-    throw;
-  }
-  duk_set_top(c, m_base);
+  });
   return *this;
 }
 

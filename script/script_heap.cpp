@@ -77,9 +77,7 @@ DukValue DukValue::jscontext::Param(int i) {
 }
 
 DukValue::PropetyAccess& DukValue::PropetyAccess::operator=(int (*fn)(DukValue::jscontext)) {
-  m_consumed = true;
-  duk_context* c = ctx();
-  try {
+  consume_with([fn](duk_context* c) {
     dukglue::detail::safe_run(c, 2, 0, [fn, c](duk_context* cc, duk_idx_t parent) -> duk_ret_t {
       duk_push_c_function(cc, duktape_call, DUK_VARARGS);
       duk_push_c_function(cc, duktape_finalizer, 1);
@@ -93,10 +91,6 @@ DukValue::PropetyAccess& DukValue::PropetyAccess::operator=(int (*fn)(DukValue::
       duk_put_prop(cc, parent);
       return 0;
     });
-  } catch (...) {
-    duk_set_top(c, m_base);
-    throw;
-  }
-  duk_set_top(c, m_base);
+  });
   return *this;
 }

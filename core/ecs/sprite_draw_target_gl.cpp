@@ -1,11 +1,11 @@
 #include "core/ecs/sprite_draw_target_gl.h"
 
 #include "core/ecs/material.h"
+#include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_technique.h"
 #include "core/gl/gl_texture.h"
-#include "core/kelo_context.h"
 
 namespace kelo {
 
@@ -19,7 +19,7 @@ void GLSpriteDrawTarget::BeginBatch() {
 void GLSpriteDrawTarget::EndBatch() { pass_.reset(); }
 
 GLTechniqueBase* GLSpriteDrawTarget::TechniqueFor(Material& material) {
-  const auto age = static_cast<uint32_t>(g_context.m_device_age);
+  const uint32_t age = DeviceAge();
   if (material.technique && material.techniqueAge != age) {
     // Its program belongs to a device that is gone: forgotten, never deleted.
     material.technique->program = 0;

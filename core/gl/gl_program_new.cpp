@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_uniform_block_layout.h"
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_shader.h"
 #include "core/gl/gl_shader_prelude.h"
-#include "core/kelo_context.h"
 #include "core/gl/shader_source_manager.h"
 #include "utils/log.h"
 #include "vivazur.h"
@@ -104,7 +104,7 @@ GLProgramNew::~GLProgramNew() {
   KLOGD(LOG_MODULE_PIPE, "GLProgramNew::~GLProgramNew.");
   // During a safe release the context is gone: a queued name would later delete whatever
   // another context gave that name.
-  if (program != 0 && !IS_SAFE_RELEASE) KeloContext::NonGLThreadDeleteTexture(program);
+  if (program != 0 && !IS_SAFE_RELEASE) kelo::QueueGLDelete(kelo::GLObjectKind::kProgram, program);
   program = 0;
   clearUniform();
 }
@@ -246,7 +246,7 @@ bool GLProgramNew::CompileAndLink() {
   GLint status = 0;
   glGetProgramiv(linked, GL_LINK_STATUS, &status);
   if (!status) {
-    g_context.RecordGLError(kInvalidOperation);
+    kelo::RecordGLError(kInvalidOperation);
     KLOGE(LOG_MODULE_PIPE, "program link error: {}\n", glGetProgramInfoLogString(linked));
     KLOGE(LOG_MODULE_PIPE, "vs:\n{}\n", reinterpret_cast<const char*>(vertexCode.data()));
     KLOGE(LOG_MODULE_PIPE, "fs:\n{}\n", reinterpret_cast<const char*>(fragmentCode.data()));
@@ -258,7 +258,7 @@ bool GLProgramNew::CompileAndLink() {
   GLint valid = GL_TRUE;
   glGetProgramiv(program, GL_VALIDATE_STATUS, &valid);
   if (!valid) {
-    g_context.RecordGLError(kInvalidOperation);
+    kelo::RecordGLError(kInvalidOperation);
     KLOGW(LOG_MODULE_PIPE, "program validate error: {}\n", glGetProgramInfoLogString(program));
   }
   KLOGI(LOG_MODULE_PIPE, "{}: create program from shader source", "CreateProgram");

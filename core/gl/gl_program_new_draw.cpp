@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_program_new.h"
-#include "core/kelo_context.h"
 #include "core/gl/gl_diagnostics.h"
 #include "utils/log.h"
 
@@ -28,7 +28,7 @@ void CopyMember(const GLProgramNew::UniformInfo& member, const std::vector<float
 
 void RecordError(GLenum e) {
   if (e == 0) return;
-  g_context.RecordGLError(e);
+  kelo::RecordGLError(e);
   KLOGE(LOG_MODULE_PIPE, "glGetError:{}", kelo::gluGetErrorString(static_cast<int32_t>(e)));
 }
 

@@ -2,28 +2,16 @@
 
 #include <fmt/format.h>
 
+#include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target_cache.h"
-#include "core/kelo_context.h"
 #include "utils/log.h"
 
 GLRenderTarget* GLRenderTarget::CurRtt = nullptr;
 
-namespace {
-
-// Drops the registry entry only when it names this target: a name reused by another target
-// keeps that target's entry.
-void EraseIfOwn(std::unordered_map<uint32_t, GLRenderTarget*>& registry, uint32_t key, const GLRenderTarget* self) {
-  auto it = registry.find(key);
-  if (it != registry.end() && (it->second == self || it->second == nullptr)) registry.erase(it);
-}
-
-}  // namespace
-
 GLRenderTarget::~GLRenderTarget() {
   KLOGD(LOG_MODULE_PIPE, "GLRenderTarget::~GLRenderTarget fbo: {}, tex: {} ", fbo, tex);
-  EraseIfOwn(g_context.m_rtt_by_fbo, fbo, this);
-  EraseIfOwn(g_context.m_rtt_by_tex, tex, this);
+  kelo::UnregisterTarget(this, fbo, tex);
   if (CurRtt == this) CurRtt = nullptr;
 }
 
@@ -39,10 +27,8 @@ void GLRenderTarget::bindonly() {
 }
 
 void GLRenderTarget::updateCurRtt(unsigned int fbo) {
-  const auto& registry = g_context.m_rtt_by_fbo;
-  auto it = registry.find(fbo);
-  if (it != registry.end() && it->second) {
-    CurRtt = it->second;
+  if (GLRenderTarget* registered = kelo::RegisteredTargetOfFbo(fbo)) {
+    CurRtt = registered;
     KLOGD(LOG_MODULE_PIPE, "debug_bind GLRenderTarget::updateCurRtt->{}", fbo);
   } else {
     KLOGD(LOG_MODULE_PIPE, "debug_bind GLRenderTarget::updateCurRtt failed");
@@ -65,8 +51,7 @@ bool GLRenderTargetInner::ReleaseGLResource() {
   KLOGD(LOG_MODULE_PIPE, "debug_ReleaseGLResource {} {}", static_cast<const void*>(cache.get()),
         static_cast<const void*>(cache->getCurrentCache()));
   cache->cleanCurrentCacheGLResource();
-  EraseIfOwn(g_context.m_rtt_by_fbo, fbo, this);
-  EraseIfOwn(g_context.m_rtt_by_tex, tex, this);
+  kelo::UnregisterTarget(this, fbo, tex);
   fbo = tex = texDepth = rboDepth = 0;
   released = true;
   return true;

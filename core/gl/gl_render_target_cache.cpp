@@ -4,10 +4,10 @@
 
 #include <fmt/format.h>
 
+#include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_create_texture.h"
-#include "core/kelo_context.h"
 #include "utils/log.h"
 
 namespace {
@@ -43,7 +43,7 @@ void CheckComplete(bool asError, const char* who) {
   } else {
     KLOGI(LOG_MODULE_PIPE, "ERROR::FRAMEBUFFER:: Framebuffer is not complete!\n");
   }
-  g_context.RecordGLError(GL_INVALID_FRAMEBUFFER_OPERATION);
+  kelo::RecordGLError(GL_INVALID_FRAMEBUFFER_OPERATION);
 }
 
 // Framebuffer and renderbuffer bindings put back after a build.
@@ -91,7 +91,7 @@ cacheInfo* GLRenderTargetCache::findonecache(std::string_view key) {
   if (it == caches.end()) it = caches.emplace(std::string(key), std::make_shared<cacheInfo>()).first;
   currentKey.assign(key);
   cacheInfo* entry = it->second.get();
-  if (!g_context.m_rtt_cache_enabled) cleanCache();
+  if (!kelo::RttCacheEnabled()) cleanCache();
   return entry;
 }
 

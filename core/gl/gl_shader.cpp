@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
-#include "core/kelo_context.h"
 #include "utils/log.h"
 #include "vivazur.h"
 
@@ -43,7 +43,7 @@ bool glAddShader(uint32_t program, const std::string& source, uint32_t type) {
   GLint status = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
   if (!status) {
-    g_context.RecordGLError(kInvalidOperation);
+    kelo::RecordGLError(kInvalidOperation);
     KLOGE(LOG_MODULE_PIPE, "debug-- {} \n", glGetShaderInfoLogString(shader));
     KLOGE(LOG_MODULE_PIPE, "error shader code :\n{}", source);
     glDeleteShader(shader);
@@ -70,7 +70,7 @@ uint32_t createProgramFromString(const std::vector<TShaderItem>& stages,
   GLint status = 0;
   glGetProgramiv(program, GL_LINK_STATUS, &status);
   if (!status) {
-    g_context.RecordGLError(kInvalidOperation);
+    kelo::RecordGLError(kInvalidOperation);
     KLOGE(LOG_MODULE_PIPE, "debug-- program link error: {}\n", glGetProgramInfoLogString(program));
     glDeleteProgram(program);
     return 0;
@@ -79,7 +79,7 @@ uint32_t createProgramFromString(const std::vector<TShaderItem>& stages,
   GLint valid = 0;
   glGetProgramiv(program, GL_VALIDATE_STATUS, &valid);
   if (!valid) {
-    g_context.RecordGLError(kInvalidOperation);
+    kelo::RecordGLError(kInvalidOperation);
     KLOGW(LOG_MODULE_PIPE, "debug-- program validate error: {}\n", glGetProgramInfoLogString(program));
   }
   return program;
@@ -125,7 +125,7 @@ bool startWith(const char* prefix, const char* text) {
 }
 
 GLProgram::~GLProgram() {
-  if (program != 0) KeloContext::NonGLThreadDeleteTexture(program);
+  if (program != 0) kelo::QueueGLDelete(kelo::GLObjectKind::kProgram, program);
   program = 0;
 }
 

@@ -1,8 +1,8 @@
 #include "core/gl/gl_state.h"
 
+#include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
-#include "core/kelo_context.h"
 #include "utils/log.h"
 
 int32_t GLState::fbo = 0;
@@ -125,7 +125,7 @@ uint32_t GLState::GetCurRttTex() {
     return 0;
   }
   std::shared_ptr<GLRenderTarget> resolved =
-      g_context.CheckAndCreateRTT("rtt_msaa_blit", current->width, current->height, 0, 0, false, current->format);
+      kelo::CheckAndCreateRTT("rtt_msaa_blit", current->width, current->height, 0, 0, false, current->format);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, current->fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved->fbo);
   glBlitFramebuffer(0, 0, current->width, current->height, 0, 0, current->width, current->height,

@@ -1,12 +1,12 @@
 // Technique vertex streams, index data and drawing.
 #include <cstring>
 
+#include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_client_arrays.h"
 #include "core/gl/gl_technique.h"
-#include "core/kelo_context.h"
 #include "core/gl/gl_diagnostics.h"
 #include "utils/log.h"
 
@@ -26,7 +26,7 @@ const char* TypeWord(int32_t size) {
 
 void RecordError(GLenum e) {
   if (e == 0) return;
-  g_context.RecordGLError(e);
+  kelo::RecordGLError(e);
   KLOGE(LOG_MODULE_PIPE, "glGetError:{}", kelo::gluGetErrorString(static_cast<int32_t>(e)));
 }
 

@@ -6,10 +6,10 @@
 
 #include "common/zip_file.h"
 #include "common/zip_wrapper.h"
+#include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_create_texture.h"
-#include "core/kelo_context.h"
 #include "utils/ktx_dds_image.h"
 #include "utils/log.h"
 #include "utils/webp_anim.h"
@@ -283,7 +283,7 @@ void GLTexture::releaseGL() {
     // object reuses it in the next context, so it is forgotten instead.
     if (!IS_SAFE_RELEASE) {
       KLOGD(LOG_MODULE_PIPE, "{} add tex:{} to g_gl_pending_discard_texture_obj", "releaseGL", tex);
-      KeloContext::g_gl_pending_discard_texture_obj.push_back(tex);
+      kelo::QueueGLDelete(kelo::GLObjectKind::kTexture, tex);
     }
   } else if (!IS_SAFE_RELEASE) {
     glDeleteTextures(1, &tex);

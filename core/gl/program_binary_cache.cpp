@@ -9,7 +9,6 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_program_new.h"
 #include "core/gl/gl_technique.h"
-#include "core/kelo_context.h"
 #include "utils/log.h"
 
 namespace kelo {

@@ -2,9 +2,9 @@
 
 #include <limits>
 
+#include "core/gl/context_seam.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/mesh/blob_region.h"
-#include "core/mesh/context_gl.h"
 #include "core/mesh/mesh_json.h"
 #include "utils/log.h"
 
@@ -81,7 +81,7 @@ void PlanRangesAndIndices(const CBSBulkData& data, BSEvalPlan& plan) {
 }  // namespace
 
 CBSBulkData::~CBSBulkData() {
-  if (device_age == kelo::CurrentDeviceAge())
+  if (device_age == kelo::DeviceAge())
     discard();
   else
     ForgetTechniqueNames();  // their programs died with the old device
@@ -96,7 +96,7 @@ void CBSBulkData::ForgetTechniqueNames() {
 }
 
 void CBSBulkData::CheckDeviceAge() {
-  const uint32_t age = kelo::CurrentDeviceAge();
+  const uint32_t age = kelo::DeviceAge();
   if (device_age == age) return;
   dynamic_vbo = static_vbo = static_ebo = sorted_ebo = 0;
   ForgetTechniqueNames();
@@ -111,7 +111,7 @@ std::shared_ptr<UniformStruct> CBSBulkData::GetUniform(const std::string& name) 
 
 void CBSBulkData::discard() {
   for (unsigned* name : {&dynamic_vbo, &static_vbo, &static_ebo, &sorted_ebo}) {
-    if (*name) KeloContext::g_gl_pending_discard_buffer.push_back(*name);
+    if (*name) kelo::QueueGLDelete(kelo::GLObjectKind::kBuffer, *name);
     *name = 0;
   }
 }

@@ -1,6 +1,6 @@
 #include "core/mesh/mesh.h"
 
-#include "core/mesh/context_gl.h"
+#include "core/gl/context_seam.h"
 
 namespace kelo {
 
@@ -36,20 +36,20 @@ int32_t GetVertexIndexAfterSort(const MeshPrimitive& p, int32_t i) {
 
 Mesh::~Mesh() {
   // Names of an older device belong to a context that is gone: forget them.
-  if (device_age == kelo::CurrentDeviceAge()) releaseGLResource();
+  if (device_age == kelo::DeviceAge()) releaseGLResource();
 }
 
 void Mesh::releaseGLResource() {
   for (unsigned* name : {&dynamic_vbo, &static_vbo, &static_ebo}) {
-    if (*name) KeloContext::g_gl_pending_discard_buffer.push_back(*name);
+    if (*name) kelo::QueueGLDelete(kelo::GLObjectKind::kBuffer, *name);
     *name = 0;
   }
-  if (vao) KeloContext::g_gl_pending_discard_vao.push_back(vao);
+  if (vao) kelo::QueueGLDelete(kelo::GLObjectKind::kVertexArray, vao);
   vao = 0;
 }
 
 void Mesh::CheckDeviceAge() {
-  const uint32_t age = kelo::CurrentDeviceAge();
+  const uint32_t age = kelo::DeviceAge();
   if (device_age == age) return;
   dynamic_vbo = static_vbo = static_ebo = vao = 0;
   device_age = age;

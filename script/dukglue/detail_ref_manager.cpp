@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "script/dukglue/detail_errors.h"
+#include "script/dukglue/detail_ref_array.h"
 
 namespace dukglue::detail {
 
@@ -32,36 +33,12 @@ RefManager::RefMap* RefManager::get_ref_map(duk_context* ctx) {
   return map;
 }
 
-void RefManager::push_ref_array(duk_context* ctx) {
-  duk_push_heap_stash(ctx);
-  if (!duk_get_prop_literal(ctx, -1, kRefArray)) {
-    duk_pop(ctx);
-    duk_push_array(ctx);
-    duk_push_int(ctx, 0);
-    duk_put_prop_index(ctx, -2, 0);
-    duk_dup_top(ctx);
-    duk_put_prop_literal(ctx, -3, kRefArray);
-  }
-  duk_remove(ctx, -2);
-}
+void RefManager::push_ref_array(duk_context* ctx) { detail::push_ref_array(ctx, kRefArray); }
 
 void RefManager::register_native_object(duk_context* ctx, void* address) {
   if (!address) return;
   RefMap* map = get_ref_map(ctx);
-  push_ref_array(ctx);
-  duk_get_prop_index(ctx, -1, 0);
-  auto slot = static_cast<uint32_t>(duk_get_uint(ctx, -1));
-  duk_pop(ctx);
-  if (slot != 0) {
-    duk_get_prop_index(ctx, -1, slot);
-    duk_put_prop_index(ctx, -2, 0);
-  } else {
-    slot = static_cast<uint32_t>(duk_get_length(ctx, -1));
-  }
-  (*map)[address] = slot;
-  duk_dup(ctx, -2);
-  duk_put_prop_index(ctx, -2, slot);
-  duk_pop(ctx);
+  (*map)[address] = put_in_ref_array(ctx, kRefArray, -1);
 }
 
 void RefManager::unregister_native_object(duk_context* ctx, void* address) {
@@ -74,12 +51,8 @@ void RefManager::unregister_native_object(duk_context* ctx, void* address) {
   duk_get_prop_index(ctx, -1, slot);
   duk_push_pointer(ctx, nullptr);
   duk_put_prop_literal(ctx, -2, kObjPtr);
-  duk_pop(ctx);
-  duk_get_prop_index(ctx, -1, 0);
-  duk_put_prop_index(ctx, -2, slot);
-  duk_push_uint(ctx, slot);
-  duk_put_prop_index(ctx, -2, 0);
-  duk_pop(ctx);
+  duk_pop_2(ctx);
+  free_ref_slot(ctx, kRefArray, slot);
 }
 
 bool RefManager::find_and_push_native_object(duk_context* ctx, void* address) {

@@ -7,7 +7,7 @@
 #include "modules/global/passes/green_screen_pass.h"
 #include "modules/global/passes/screen_quad_pass.h"
 #include "modules/global/passes/video_filter_pass.h"
-#include "script/module_initialisers.h"
+#include "modules/module_initialisers.h"
 
 namespace {
 

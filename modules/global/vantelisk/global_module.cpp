@@ -10,7 +10,7 @@
 #include "modules/global/vantelisk/vantelisk.h"
 #include "modules/global/vantelisk/vantelisk_functions.h"
 #include "script/dukglue/dukglue.h"
-#include "script/module_initialisers.h"
+#include "modules/module_initialisers.h"
 
 Vantelisk f;
 StoryBoard stb;

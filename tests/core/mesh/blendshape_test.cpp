@@ -3,9 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/gl/context_seam.h"
+#include "core/kelo_context.h"
 #include "core/mesh/blendshape_eval.h"
 #include "core/mesh/bs_bulk_data.h"
-#include "core/mesh/context_gl.h"
 #include "core/mesh/mesh_bin_reader.h"
 #include "core/mesh/vertex_topology.h"
 #include "tests/support/mesh_package_writer.h"
@@ -112,7 +113,7 @@ TEST(BlendshapePackage, GLNamesAreQueuedOrForgotten) {
   KeloContext::g_gl_pending_discard_buffer.clear();
   {
     CBSBulkData d;
-    d.device_age = kelo::CurrentDeviceAge();
+    d.device_age = kelo::DeviceAge();
     d.static_vbo = 5;
     d.static_ebo = 6;
   }
@@ -120,7 +121,7 @@ TEST(BlendshapePackage, GLNamesAreQueuedOrForgotten) {
   KeloContext::g_gl_pending_discard_buffer.clear();
   {
     CBSBulkData d;
-    d.device_age = kelo::CurrentDeviceAge();
+    d.device_age = kelo::DeviceAge();
     d.dynamic_vbo = 1;
     d.sorted_ebo = 4;
     ++g_context.m_device_age;

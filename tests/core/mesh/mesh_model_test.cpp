@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/mesh/context_gl.h"
+#include "core/gl/context_seam.h"
+#include "core/kelo_context.h"
 
 namespace kelo {
 namespace {
@@ -29,7 +30,7 @@ TEST_F(MeshModelTest, NewMeshIsEmpty) {
 TEST_F(MeshModelTest, ReleaseQueuesNamesOnce) {
   {
     Mesh m;
-    m.device_age = kelo::CurrentDeviceAge();
+    m.device_age = kelo::DeviceAge();
     m.releaseGLResource();
     EXPECT_TRUE(KeloContext::g_gl_pending_discard_buffer.empty());
     m.static_vbo = 7;
@@ -45,17 +46,17 @@ TEST_F(MeshModelTest, ReleaseQueuesNamesOnce) {
 TEST_F(MeshModelTest, OlderDeviceNamesAreForgottenNotQueued) {
   {
     Mesh m;
-    m.device_age = kelo::CurrentDeviceAge();
+    m.device_age = kelo::DeviceAge();
     m.dynamic_vbo = 3;
     m.vao = 4;
     ++g_context.m_device_age;
     m.CheckDeviceAge();
     EXPECT_EQ(m.dynamic_vbo + m.vao, 0u);
-    EXPECT_EQ(m.device_age, kelo::CurrentDeviceAge());
+    EXPECT_EQ(m.device_age, kelo::DeviceAge());
   }
   {
     Mesh stale;
-    stale.device_age = kelo::CurrentDeviceAge() + 1;
+    stale.device_age = kelo::DeviceAge() + 1;
     stale.static_ebo = 5;
   }
   EXPECT_TRUE(KeloContext::g_gl_pending_discard_buffer.empty());

@@ -10,7 +10,7 @@
 #include "core/gl/gl_render_target.h"
 #include "modules/webgl/webgl.h"
 #include "support/gl_test.h"
-#include "tests/script/modules_heap.h"
+#include "tests/modules/modules_heap.h"
 
 namespace kelo::test {
 namespace {

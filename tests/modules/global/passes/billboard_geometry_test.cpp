@@ -4,7 +4,7 @@
 
 #include "modules/global/passes/billboard_pass.h"
 #include "modules/global/passes/billboard_quad.h"
-#include "tests/script/modules_heap.h"
+#include "tests/modules/modules_heap.h"
 
 namespace kelo::test {
 namespace {

@@ -6,7 +6,7 @@
 #include "modules/global/passes/cpu_warp_params.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/global/passes/input_image_pass.h"
-#include "tests/script/modules_heap.h"
+#include "tests/modules/modules_heap.h"
 
 namespace kelo::test {
 namespace {

@@ -14,7 +14,7 @@
 #include "support/gl_test.h"
 #include "tests/core/gl/gl_flags.h"
 #include "tests/core/gl/technique_support.h"
-#include "tests/script/modules_heap.h"
+#include "tests/modules/modules_heap.h"
 
 namespace kelo::test {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/script/modules_heap.h"
+#include "tests/modules/modules_heap.h"
 
 namespace kelo::test {
 namespace {

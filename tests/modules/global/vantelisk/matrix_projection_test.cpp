@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "modules/global/vantelisk/vantelisk_functions.h"
-#include "script/context_seam.h"
-#include "tests/script/modules_heap.h"
+#include "core/tracking_camera.h"
+#include "tests/modules/modules_heap.h"
 
 namespace kelo::test {
 namespace {

@@ -7,7 +7,7 @@
 #include "common/zip_file.h"
 #include "core/raw_item.h"
 #include "support/zip_writer.h"
-#include "tests/script/modules_heap.h"
+#include "tests/modules/modules_heap.h"
 
 namespace kelo::test {
 namespace {

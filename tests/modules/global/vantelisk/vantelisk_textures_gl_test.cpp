@@ -12,7 +12,7 @@
 #include "core/raw_item.h"
 #include "support/gl_test.h"
 #include "support/zip_writer.h"
-#include "tests/script/modules_heap.h"
+#include "tests/modules/modules_heap.h"
 
 namespace kelo::test {
 namespace {

@@ -1,6 +1,7 @@
-#include "script/context_seam.h"
-
+// The orientation and tracking camera the script functions read, until the AI wrapper gives
+// the camera.
 #include "core/kelo_context.h"
+#include "core/tracking_camera.h"
 #include "utils/log.h"
 
 namespace kelo {

@@ -13,7 +13,7 @@
 
 #include "core/kelo_context.h"
 #include "script/duk_value.h"
-#include "script/module_initialisers.h"
+#include "modules/module_initialisers.h"
 #include "utils/log.h"
 
 namespace kelo::test {

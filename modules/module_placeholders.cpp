@@ -1,6 +1,6 @@
 // Modules of subsystems that are not built yet. Each keeps its place in the registration and
 // registers nothing until its subsystem replaces the definition here with its own.
-#include "script/module_initialisers.h"
+#include "modules/module_initialisers.h"
 
 // Beauty controller: the script class "BeautificationController".
 int Beautification_Controller_module_init(void*) { return 1; }

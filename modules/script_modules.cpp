@@ -1,7 +1,7 @@
 // Module registration: every script module of the library installed on the heap in one fixed
 // order. The global module goes first: every later module finds "Vantelisk" by evaluating its
 // name. Nothing is caught here; an error ends the registration at that module.
-#include "script/module_initialisers.h"
+#include "modules/module_initialisers.h"
 
 #include "modules/ecs_jsbinding/ecs_module.h"
 #include "modules/gltechnique/gltechnique_module.h"

@@ -9,7 +9,7 @@
 #include "modules/global/vantelisk/vantelisk.h"
 #include "modules/webgl/webgl.h"
 #include "script/dukglue/detail_ref_manager.h"
-#include "tests/script/modules_heap.h"
+#include "tests/modules/modules_heap.h"
 
 namespace kelo::test {
 namespace {

@@ -1,4 +1,6 @@
-// The context's named render targets and its registries by framebuffer and texture name.
+// The context's named render targets and its registries by framebuffer and texture name, with
+// the GL layer's seam over them (core/gl/context_seam.h).
+#include "core/gl/context_seam.h"
 #include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
 #include "utils/log.h"
@@ -27,7 +29,33 @@ void Rekey(Registry& registry, uint32_t oldKey, uint32_t newKey, GLRenderTarget*
   if (newKey != 0) registry[newKey] = target;
 }
 
+// Drops the registry entry only when it names this target: a name reused by another target
+// keeps that target's entry.
+void EraseIfOwn(Registry& registry, uint32_t key, const GLRenderTarget* self) {
+  auto it = registry.find(key);
+  if (it != registry.end() && (it->second == self || it->second == nullptr)) registry.erase(it);
+}
+
 }  // namespace
+
+namespace kelo {
+
+GLRenderTarget* RegisteredTargetOfFbo(uint32_t fbo) {
+  auto it = g_context.m_rtt_by_fbo.find(fbo);
+  return it != g_context.m_rtt_by_fbo.end() ? it->second : nullptr;
+}
+
+void UnregisterTarget(const GLRenderTarget* target, uint32_t fbo, uint32_t tex) {
+  EraseIfOwn(g_context.m_rtt_by_fbo, fbo, target);
+  EraseIfOwn(g_context.m_rtt_by_tex, tex, target);
+}
+
+std::shared_ptr<GLRenderTarget> CheckAndCreateRTT(const std::string& name, int width, int height, unsigned int flags,
+                                                  int samples, bool is_multisampleEXT, int internalFormat) {
+  return g_context.CheckAndCreateRTT(name, width, height, flags, samples, is_multisampleEXT, internalFormat);
+}
+
+}  // namespace kelo
 
 std::shared_ptr<GLRenderTarget> KeloContext::CheckAndCreateRTT(const std::string& name, int width, int height,
                                                                unsigned int flags, int samples,

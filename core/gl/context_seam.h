@@ -1,0 +1,37 @@
+// What the GL layer, the entity system's draw targets and the meshes ask of the context, and no
+// more: they include this header instead of the context's, and the context defines it
+// (core/kelo_context_gl_seam.cpp), so none of them sees the context's state.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class GLRenderTarget;
+
+namespace kelo {
+
+// The kinds of GL name the context deletes later, on the GL thread.
+enum class GLObjectKind { kBuffer, kProgram, kTexture, kFramebuffer, kVertexArray };
+
+// Keeps the first GL error since the frame driver last cleared the context's error.
+void RecordGLError(uint32_t code);
+// Queues a GL name for deletion on the GL thread; no GL call, no lock.
+void QueueGLDelete(GLObjectKind kind, uint32_t name);
+// A counter each GL release moves on: an object that recorded an older age holds names of a
+// device that is gone.
+uint32_t DeviceAge();
+// Whether the host turned the render-target cache on.
+bool RttCacheEnabled();
+
+// The library render target registered under a framebuffer name, null for none.
+GLRenderTarget* RegisteredTargetOfFbo(uint32_t fbo);
+// Drops the entries of the registries by framebuffer and by colour texture under these names,
+// where they name target (or nothing): a name another target took since keeps its entry.
+void UnregisterTarget(const GLRenderTarget* target, uint32_t fbo, uint32_t tex);
+// The context's render target of that name, created or brought to this configuration and
+// registered under its framebuffer and colour-texture names.
+std::shared_ptr<GLRenderTarget> CheckAndCreateRTT(const std::string& name, int width, int height, unsigned int flags,
+                                                  int samples, bool is_multisampleEXT, int internalFormat);
+
+}  // namespace kelo
