@@ -4,6 +4,7 @@
 
 #include "core/api/api_guard.h"
 #include "core/api/kelo_ai_api.h"
+#include "core/api/kelo_cxx_api.h"
 #include "core/kelo_context.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "utils/log.h"
