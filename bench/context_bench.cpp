@@ -8,6 +8,7 @@
 
 #include "support/alloc_counter.h"
 #include "core/api/kelo_c_api.h"
+#include "core/item_create.h"
 #include "core/kelo_context.h"
 #include "core/gl/multi_buffer.h"
 #include "core/raw_item.h"
@@ -62,8 +63,7 @@ BENCHMARK(BM_MemcpyFrame420_1080p);
 
 int ParamItem() {
   static const int handle = [] {
-    std::lock_guard<std::mutex> lock(g_context.GetGMutex());
-    return g_context.CreateItemFromSource(std::make_shared<CRawItem>(), R"(({
+    return kelo::CreateItemLocked(std::make_shared<CRawItem>(), {}, R"(({
       v: 0, list: [1, 2, 3, 4],
       SetParam: function (n, x) { this.v = x; return 1; },
       GetParam: function (n) { return n === 'list' ? this.list : this.v; }

@@ -13,6 +13,7 @@
 #include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
 #include "core/api/kelo_frame_api.h"
+#include "core/api/kelo_cxx_api.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "support/alloc_counter.h"
 #include "common/zip_file.h"
+#include "core/item_create.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "core/scene_parser.h"
@@ -87,7 +88,7 @@ BENCHMARK(BM_ReadSceneDescription1000)->Unit(benchmark::kMillisecond);
 // The whole reader on the context; the entities are removed again outside the timing.
 void ParseSceneOnContext(benchmark::State& state, bool scripts) {
   const std::vector<unsigned char> text = SceneText(scripts);
-  const int handle = g_context.CreateItemFromSource(SceneItem(), "({})");
+  const int handle = kelo::CreateItemLocked(SceneItem(), {}, "({})");
   for (auto _ : state) {
     if (!g_context.ParseScene(handle, text)) state.SkipWithError("scene not parsed");
     state.PauseTiming();

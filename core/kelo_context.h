@@ -166,10 +166,6 @@ class KeloContext {
   // Script object from script text: its completion value, which must be an object. Sets the
   // record's handle and makes it the current item; returns the handle, or 0 when not made.
   int CreateJSObjectFromSource(int handle, const std::string& source);
-  // The locked part of item creation for an item whose script text is at hand: a handle, the
-  // script object, then the package's scene.json and its awake step; an item whose script
-  // object is not made is destroyed again (0).
-  int CreateItemFromSource(std::shared_ptr<CRawItem> item, const std::string& source);
   // Hands the archives of the live items to the disk cache (CVeraRUD::ZipCache, which owns the
   // directory and the writer threads); nothing starts while no directory is set.
   bool CacheAllItemZip();

@@ -102,27 +102,3 @@ int KeloContext::CreateJSObjectFromSource(int handle, const std::string& source)
   }
   return handle;
 }
-
-int KeloContext::CreateItemFromSource(std::shared_ptr<CRawItem> item, const std::string& source) {
-  if (!item) return 0;
-  const int handle = AllocRawItemHandle(std::move(item));
-  if (CreateJSObjectFromSource(handle, source) == 0) {
-    KLOGE(LOG_MODULE_PIPE, "create js object failed, not create item!!! {}", handle);
-    DestroyItemByHandle(handle);
-    return 0;
-  }
-  try {
-    std::shared_ptr<CRawItem> record = ItemAt(handle);
-    const std::vector<unsigned char> scene =
-        record && record->m_archive ? record->m_archive->ReadAll("scene.json") : std::vector<unsigned char>();
-    if (!scene.empty()) {
-      ParseScene(handle, scene);
-      ECS_Step_OnAwake(handle);
-    }
-  } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_PIPE, "create item {} failed: {}", handle, e.what());
-    DestroyItemByHandle(handle);
-    return 0;
-  }
-  return handle;
-}

@@ -1,4 +1,5 @@
 // Item destruction, device loss and GL release.
+#include "core/api/api_guard.h"
 #include "core/ecs/anim_curves_manager.h"
 #include "core/ecs/collision_manager_2d.h"
 #include "core/ecs/entity_manager.h"
@@ -36,16 +37,6 @@ void CollectGarbage(duk_context* ctx) {
   if (ctx) duk_gc(ctx, 0);
 }
 
-// Runs one script callback; a script error is logged and the caller goes on.
-template <typename F>
-void Guarded(F&& call) {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_PIPE, "duk error:{}", e.what());
-  }
-}
-
 }  // namespace
 
 void KeloContext::DestroyItemByHandle(int handle) {
@@ -56,10 +47,11 @@ void KeloContext::DestroyItemByHandle(int handle) {
     std::shared_ptr<DukValue> script = m_item_scripts[item.get()];
     if (script) {
       if (kelo::ScriptHasProperty(*script, "Destroy")) {
-        Guarded([&] { callJSMethod(*script, "Destroy", m_jscontext.New()); });
+        kelo::GuardedScriptCall(LOG_MODULE_PIPE, [&] { callJSMethod(*script, "Destroy", m_jscontext.New()); });
       }
       if (kelo::ScriptHasProperty(*script, "is_controller_resource_bundle")) {
-        Guarded([&] { Controller::ControllerManager::GetInstance().OnUnbindAll(*script); });
+        kelo::GuardedScriptCall(LOG_MODULE_PIPE,
+                                [&] { Controller::ControllerManager::GetInstance().OnUnbindAll(*script); });
       }
       m_item_scripts[item.get()].reset();
       std::vector<kelo::Entity>& entities = m_scene_entities[handle];
@@ -93,7 +85,7 @@ void KeloContext::CallDestroyOnAllItems() {
     if (!item) continue;
     std::shared_ptr<DukValue> script = m_item_scripts[item.get()];
     if (script && kelo::ScriptHasProperty(*script, "Destroy")) {
-      Guarded([&] { callJSMethod(*script, "Destroy", m_jscontext.New()); });
+      kelo::GuardedScriptCall(LOG_MODULE_PIPE, [&] { callJSMethod(*script, "Destroy", m_jscontext.New()); });
     }
   }
 }

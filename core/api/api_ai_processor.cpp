@@ -1,9 +1,10 @@
 // Exported AI processor functions: thin forwarders to the AI wrapper, each with its debug line.
 // They take no lock of the library's; the wrapper locks what it needs.
-#include <exception>
 #include <vector>
 
+#include "core/api/api_guard.h"
 #include "core/api/kelo_ai_api.h"
+#include "core/api/kelo_cxx_api.h"
 #include "core/kelo_context.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "utils/log.h"
@@ -12,26 +13,8 @@ namespace {
 
 VkAIWrapper& AI() { return VkAIWrapper::Instance(); }
 
-// No exception leaves an exported function.
-template <typename R, typename F>
-R Guarded(const char* api, R failure, F&& body) {
-  try {
-    return body();
-  } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_KELO_VKAI, "{}: {}", api, e.what());
-  } catch (...) {
-    KLOGE(LOG_MODULE_KELO_VKAI, "{}: unknown exception", api);
-  }
-  return failure;
-}
-
-template <typename F>
-void Guarded(const char* api, F&& body) {
-  Guarded(api, 0, [&] {
-    body();
-    return 0;
-  });
-}
+constexpr const float* kNoFloats = nullptr;
+constexpr const int* kNoInts = nullptr;
 
 bool Refused(const char* api, const void* out) {
   if (out) return false;
@@ -51,8 +34,7 @@ bool BadArrays(const char* api, const float* a, int a_count, const float* b, int
 }  // namespace
 
 KELO_API void vkHumanProcessorSetResetEveryNFrames(int n) {
-  const char* const api = __func__;
-  Guarded(api, [&] {
+  kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, [&] {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanProcessorSetResetEveryNFrames called({})", n);
     AI().HumanProcessorSetResetEveryNFrames(n);
   });
@@ -62,41 +44,36 @@ extern "C" {
 
 // ---- Human processor ------------------------------------------------------------------------
 KELO_API void vkHumanProcessorReset(void) {
-  const char* const api = __func__;
-  Guarded(api, [&] {
+  kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, [&] {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanProcessorReset called");
     AI().HumanProcessorReset();
   });
 }
 
 KELO_API void vkHumanProcessorSetMaxHumans(int n) {
-  const char* const api = __func__;
-  Guarded(api, [&] {
+  kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, [&] {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanProcessorSetMaxHumans called({})", n);
     AI().HumanProcessorSetMaxHumans(n);
   });
 }
 
 KELO_API int vkHumanProcessorGetNumResults(void) {
-  const char* const api = __func__;
-  return Guarded(api, 0, [&] {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, 0, [&] {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanProcessorGetNumResults called");
     return AI().HumanProcessorGetNumResults();
   });
 }
 
 KELO_API int vkHumanProcessorGetResultTrackId(int index) {
-  const char* const api = __func__;
-  return Guarded(api, 0, [&] {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, 0, [&] {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanProcessorGetResultTrackId called({})", index);
     return AI().HumanProcessorGetResultTrackId(index);
   });
 }
 
 KELO_API const float* vkHumanProcessorGetResultRect(int index) {
-  const char* const api = __func__;
   static std::vector<float> t;
-  return Guarded(api, static_cast<const float*>(nullptr), [&] {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, kNoFloats, [&] {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanProcessorGetResultRect called({})", index);
     AI().HumanProcessorGetResultRect(t, index);
     return DataOf(t);
@@ -104,9 +81,8 @@ KELO_API const float* vkHumanProcessorGetResultRect(int index) {
 }
 
 KELO_API const float* vkHumanProcessorGetResultJoint2ds(int index, int* size) {
-  const char* const api = __func__;
   static std::vector<float> ret;
-  return Guarded(api, static_cast<const float*>(nullptr), [&]() -> const float* {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, kNoFloats, [&](const char* api) -> const float* {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanProcessorGetResultJoint2ds called");
     if (Refused(api, size)) return nullptr;
     AI().HumanProcessorGetResultJoint2ds(ret, index, size, true);
@@ -115,8 +91,7 @@ KELO_API const float* vkHumanProcessorGetResultJoint2ds(int index, int* size) {
 }
 
 KELO_API const float* vkHumanProcessorGetResultJoint3ds(int index, int* size) {
-  const char* const api = __func__;
-  return Guarded(api, static_cast<const float*>(nullptr), [&]() -> const float* {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, kNoFloats, [&](const char* api) -> const float* {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanProcessorGetResultJoint3ds called");
     if (Refused(api, size)) return nullptr;
     return AI().HumanProcessorGetResultJoint3ds(index, size);
@@ -124,9 +99,8 @@ KELO_API const float* vkHumanProcessorGetResultJoint3ds(int index, int* size) {
 }
 
 KELO_API const float* vkHumanProcessorGetResultPofJoint2ds(int index, int* size) {
-  const char* const api = __func__;
   static std::vector<float> ret;
-  return Guarded(api, static_cast<const float*>(nullptr), [&]() -> const float* {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, kNoFloats, [&](const char* api) -> const float* {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanProcessorGetResultPofJoint2ds called");
     if (Refused(api, size)) return nullptr;
     AI().HumanProcessorGetResultPofJoint2ds(ret, index, size, true);
@@ -135,8 +109,7 @@ KELO_API const float* vkHumanProcessorGetResultPofJoint2ds(int index, int* size)
 }
 
 KELO_API const float* vkHumanProcessorGetResultPofJointScores(int index, int* size) {
-  const char* const api = __func__;
-  return Guarded(api, static_cast<const float*>(nullptr), [&]() -> const float* {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, kNoFloats, [&](const char* api) -> const float* {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanProcessorGetResultPofJointScores called");
     if (Refused(api, size)) return nullptr;
     return AI().HumanProcessorGetResultPofJointScores(index, size);
@@ -144,56 +117,49 @@ KELO_API const float* vkHumanProcessorGetResultPofJointScores(int index, int* si
 }
 
 KELO_API float vkHumanProcessorGetFov(void) {
-  const char* const api = __func__;
-  return Guarded(api, 0.0f, [&] {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, 0.0f, [&] {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanProcessorGetFov called");
     return AI().HumanProcessorGetFov();
   });
 }
 
 KELO_API void vkHumanProcessorSetFov(float fov) {
-  const char* const api = __func__;
-  Guarded(api, [&] {
+  kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, [&] {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanProcessorSetFov({}) called", fov);
     AI().HumanProcessorSetFov(fov);
   });
 }
 
 KELO_API int vkSetHumanProcessorDetectMode(int mode) {
-  const char* const api = __func__;
-  return Guarded(api, 1, [&] {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, 1, [&] {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkSetHumanProcessorDetectMode({}) called", mode);
     return AI().SetHumanProcessorDetectMode(mode);
   });
 }
 
 KELO_API void vkHumanProcessorSetEnableBVHOutput(bool enable) {
-  const char* const api = __func__;
-  Guarded(api, [&] {
+  kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, [&] {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanProcessorSetEnableBVHOutput({}) called", enable);
     AI().HumanProcessorSetEnableBVHOutput(enable);
   });
 }
 
 KELO_API void vkHumanProcessorSetBVHInPlaneRotation(int rotation) {
-  const char* const api = __func__;
-  Guarded(api, [&] {
+  kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, [&] {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanProcessorSetBVHInPlaneRotation({}) called", rotation);
     AI().HumanProcessorSetBVHInPlaneRotation(static_cast<VKAIHUMANROTTYPE>(rotation));
   });
 }
 
 KELO_API void vkHumanProcessorSetBVHInPlaneMirrorType(int mirror) {
-  const char* const api = __func__;
-  Guarded(api, [&] {
+  kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, [&] {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanProcessorSetBVHInPlaneMirrorType({}) called", mirror);
     AI().HumanProcessorSetBVHInPlaneMirrorType(static_cast<VKAIHUMANMIRRORTYPE>(mirror));
   });
 }
 
 KELO_API const float* vkHumanProcessorGetResultBVHMotionFrameOutput(int index, int* size) {
-  const char* const api = __func__;
-  return Guarded(api, static_cast<const float*>(nullptr), [&]() -> const float* {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, kNoFloats, [&](const char* api) -> const float* {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanProcessorGetResultBVHMotionFrameOutput called");
     if (Refused(api, size)) return nullptr;
     return AI().HumanProcessorGetBVHMotionFrameOutput(index, size);
@@ -201,8 +167,7 @@ KELO_API const float* vkHumanProcessorGetResultBVHMotionFrameOutput(int index, i
 }
 
 KELO_API const float* vkHumanProcessorGetResultHumanMask(int index, int* width, int* height) {
-  const char* const api = __func__;
-  return Guarded(api, static_cast<const float*>(nullptr), [&]() -> const float* {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, kNoFloats, [&](const char* api) -> const float* {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanProcessorGetResultHumanMask called");
     if (Refused(api, width) || Refused(api, height)) return nullptr;
     return AI().HumanProcessorGetResultHumanMask(index, width, height);
@@ -210,24 +175,21 @@ KELO_API const float* vkHumanProcessorGetResultHumanMask(int index, int* width, 
 }
 
 KELO_API int vkHumanProcessorGetResultActionType(int index) {
-  const char* const api = __func__;
-  return Guarded(api, 0, [&] {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, 0, [&] {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanProcessorGetResultActionType called");
     return AI().HumanProcessorGetResultActionType(index);
   });
 }
 
 KELO_API float vkHumanProcessorGetResultActionScore(int index) {
-  const char* const api = __func__;
-  return Guarded(api, 0.0f, [&] {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, 0.0f, [&] {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanProcessorGetResultActionScore called");
     return AI().HumanProcessorGetResultActionScore(index);
   });
 }
 
 KELO_API void vkHumanProcessorSetAvatarAnimFilterParams(int window, float a, float b) {
-  const char* const api = __func__;
-  Guarded(api, [&] {
+  kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, [&](const char* api) {
     KLOGD(LOG_MODULE_KELO_VKAI, "{} call begin", api);
     AI().HumanProcessorSetAvatarAnimFilterParams_Impl(window, a, b);
     KLOGD(LOG_MODULE_KELO_VKAI, "{} call end", api);
@@ -235,16 +197,14 @@ KELO_API void vkHumanProcessorSetAvatarAnimFilterParams(int window, float a, flo
 }
 
 KELO_API int vkHumanProcessorGetHumanState(int index) {
-  const char* const api = __func__;
-  return Guarded(api, 0, [&] {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, 0, [&](const char* api) {
     KLOGD(LOG_MODULE_KELO_VKAI, "{} call begin", api);
     return AI().HumanProcessorGetHumanState(index);
   });
 }
 
 KELO_API const int* vkHumanProcessorGetGestureTypes(int index, int* size) {
-  const char* const api = __func__;
-  return Guarded(api, static_cast<const int*>(nullptr), [&]() -> const int* {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, kNoInts, [&](const char* api) -> const int* {
     KLOGD(LOG_MODULE_KELO_VKAI, "{} call begin", api);
     if (Refused(api, size)) return nullptr;
     return AI().HumanProcessorGetGestureTypes(index, size);
@@ -253,8 +213,7 @@ KELO_API const int* vkHumanProcessorGetGestureTypes(int index, int* size) {
 
 // ---- Face processor -------------------------------------------------------------------------
 KELO_API int vkSetFaceProcessorDetectMode(int mode) {
-  const char* const api = __func__;
-  return Guarded(api, 1, [&] {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, 1, [&] {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkSetFaceProcessorDetectMode({}) called", mode);
     // A new mode starts the beauty filter's skin smoothing again without a previous frame.
     if (mode != g_context.m_face_detect_mode) g_context.m_texid_skin_mask_last = 0;
@@ -264,17 +223,15 @@ KELO_API int vkSetFaceProcessorDetectMode(int mode) {
 }
 
 KELO_API void vkFaceProcessorSetMinFaceRatio(float ratio) {
-  const char* const api = __func__;
-  Guarded(api, [&] {
+  kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, [&] {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkFaceProcessorSetMinFaceRatio called({})", ratio);
     AI().FaceProcessorSetMinFaceRatio(ratio);
   });
 }
 
 KELO_API const float* vkFaceProcessorGetResultHairMask(int index, int* width, int* height) {
-  const char* const api = __func__;
   static std::vector<float> ret;
-  return Guarded(api, static_cast<const float*>(nullptr), [&]() -> const float* {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, kNoFloats, [&](const char* api) -> const float* {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkFaceProcessorGetResultHairMask called");
     if (Refused(api, width) || Refused(api, height)) return nullptr;
     AI().FaceProcessorGetResultHairMask(ret, index, width, height);
@@ -283,9 +240,8 @@ KELO_API const float* vkFaceProcessorGetResultHairMask(int index, int* width, in
 }
 
 KELO_API const float* vkFaceProcessorGetResultHeadMask(int index, int* width, int* height) {
-  const char* const api = __func__;
   static std::vector<float> ret;
-  return Guarded(api, static_cast<const float*>(nullptr), [&]() -> const float* {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, kNoFloats, [&](const char* api) -> const float* {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkFaceProcessorGetResultHeadMask called");
     if (Refused(api, width) || Refused(api, height)) return nullptr;
     AI().FaceProcessorGetResultHeadMask(ret, index, width, height);
@@ -294,16 +250,14 @@ KELO_API const float* vkFaceProcessorGetResultHeadMask(int index, int* width, in
 }
 
 KELO_API int vkFaceProcessorGetResultFaceOcclusion(int index) {
-  const char* const api = __func__;
-  return Guarded(api, -1, [&] {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, -1, [&](const char* api) {
     KLOGD(LOG_MODULE_KELO_VKAI, "{} called", api);
     return AI().FaceProcessorGetResultFaceOcclusion(index);
   });
 }
 
 KELO_API float vkFaceProcessorGetConfidenceScore(int index) {
-  const char* const api = __func__;
-  return Guarded(api, 0.0f, [&] {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, 0.0f, [&](const char* api) {
     KLOGD(LOG_MODULE_KELO_VKAI, "{} call begin", api);
     const float score = AI().FaceProcessorGetConfidenceScore(index);
     KLOGD(LOG_MODULE_KELO_VKAI, "{} call end", api);
@@ -312,8 +266,7 @@ KELO_API float vkFaceProcessorGetConfidenceScore(int index) {
 }
 
 KELO_API int vkFaceProcessorGetNumResults(void) {
-  const char* const api = __func__;
-  return Guarded(api, 0, [&] {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, 0, [&](const char* api) {
     KLOGD(LOG_MODULE_KELO_VKAI, "{} call begin", api);
     const int n = AI().FaceProcessorGetNumResults();
     KLOGD(LOG_MODULE_KELO_VKAI, "{} call end", api);
@@ -322,8 +275,7 @@ KELO_API int vkFaceProcessorGetNumResults(void) {
 }
 
 KELO_API void vkFaceProcessorSetFaceLandmarkQuality(int quality) {
-  const char* const api = __func__;
-  Guarded(api, [&] {
+  kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, [&](const char* api) {
     KLOGD(LOG_MODULE_KELO_VKAI, "{} call begin", api);
     KLOGD(LOG_MODULE_KELO_VKAI, "quality:{}", quality);
     AI().FaceProcessorSetFaceLandmarkQuality(quality);
@@ -332,8 +284,7 @@ KELO_API void vkFaceProcessorSetFaceLandmarkQuality(int quality) {
 }
 
 KELO_API void vkFaceProcessorSetDetectSmallFace(int use) {
-  const char* const api = __func__;
-  Guarded(api, [&] {
+  kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, [&](const char* api) {
     KLOGD(LOG_MODULE_KELO_VKAI, "{} call begin", api);
     KLOGD(LOG_MODULE_KELO_VKAI, "use:{}", use);
     AI().FaceProcessorSetDetectSmallFace(use);
@@ -342,23 +293,21 @@ KELO_API void vkFaceProcessorSetDetectSmallFace(int use) {
 }
 
 KELO_API int vkFaceProcessorSetUseCaptureEyeLookCam(int enable) {
-  const char* const api = __func__;
-  return Guarded(api, 0, [&] { return AI().FaceProcessorSetUseCaptureEyeLookCam(enable > 0) ? 1 : 0; });
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, 0,
+                              [&] { return AI().FaceProcessorSetUseCaptureEyeLookCam(enable > 0) ? 1 : 0; });
 }
 
 // ---- Hand detector and action match ----------------------------------------------------------
 KELO_API int vkHandDetectorGetResultNumHands(void) {
-  const char* const api = __func__;
-  return Guarded(api, 0, [&] {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, 0, [&] {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHandDetectorGetResultNumHands called");
     return AI().HandDetectorGetResultNumHands();
   });
 }
 
 KELO_API const float* vkHandDetectorGetResultHandRect(int index) {
-  const char* const api = __func__;
   static std::vector<float> t;
-  return Guarded(api, static_cast<const float*>(nullptr), [&] {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, kNoFloats, [&] {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHandDetectorGetResultHandRect called({})", index);
     AI().HandDetectorGetResultHandRect(t, index);
     return DataOf(t);
@@ -366,24 +315,21 @@ KELO_API const float* vkHandDetectorGetResultHandRect(int index) {
 }
 
 KELO_API int vkHandDetectorGetResultGestureType(int index) {
-  const char* const api = __func__;
-  return Guarded(api, 0, [&] {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, 0, [&] {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHandDetectorGetResultGestureType({})", index);
     return AI().HandDetectorGetResultGestureType(index);
   });
 }
 
 KELO_API float vkHandDetectorGetResultHandScore(int index) {
-  const char* const api = __func__;
-  return Guarded(api, 0.0f, [&] {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, 0.0f, [&] {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHandDetectorGetResultHandScore({})", index);
     return AI().HandDetectorGetResultHandScore(index);
   });
 }
 
 KELO_API float vkHumanActionMatchDistance(const float* a, int a_count, const float* b, int b_count) {
-  const char* const api = __func__;
-  return Guarded(api, -1.0f, [&] {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, -1.0f, [&](const char* api) {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanActionMatchDistance called");
     if (BadArrays(api, a, a_count, b, b_count)) return -1.0f;
     return VKAI_HumanActionMatchDistance(a, a_count, b, b_count);
@@ -392,8 +338,7 @@ KELO_API float vkHumanActionMatchDistance(const float* a, int a_count, const flo
 
 KELO_API float vkHumanActionMatchLeftRightHandDistance(const float* a, int a_count, const float* b, int b_count,
                                                        bool mirrored) {
-  const char* const api = __func__;
-  return Guarded(api, -1.0f, [&] {
+  return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, -1.0f, [&](const char* api) {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanActionMatchLeftRightHandDistance called");
     if (BadArrays(api, a, a_count, b, b_count)) return -1.0f;
     return VKAI_HumanActionMatchLeftRightHandDistance(a, a_count, b, b_count, mirrored);

@@ -5,6 +5,7 @@
 #include "core/api/api_guard.h"
 #include "core/kelo_context.h"
 #include "core/api/kelo_frame_api.h"
+#include "core/api/kelo_cxx_api.h"
 #include "core/frame/output_crop.h"
 #include "utils/log.h"
 

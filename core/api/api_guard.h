@@ -1,8 +1,21 @@
-// Runs the body of an exported function under the global mutex; no exception leaves it.
+// The guards of exported functions and script callbacks: no exception leaves them.
+//
+// The form of a guarded export, which every C API of the library follows:
+//
+//   KELO_API int vkThingGetCount(int index) {
+//     return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, 0, [&] { return Thing().Count(index); });
+//   }
+//
+// The body is a lambda; it may take the function's name (`const char* api`) to name it in its own
+// log lines. An exception leaving it is logged once, as "<function>: <what>", under the module
+// given, and the export returns its failure value. LockedApiCall is the same under the global
+// mutex, for exports that touch state a frame reads.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <mutex>
+#include <type_traits>
 
 #include "core/kelo_context.h"
 #include "utils/log.h"
@@ -10,16 +23,40 @@
 namespace kelo {
 
 template <typename R, typename F>
-R LockedApiCall(const char* api, R failure, F&& body) {
+R GuardedApiCall(uint64_t module, const char* api, R failure, F&& body) {
   try {
-    std::lock_guard<std::mutex> lock(g_context.GetGMutex());
-    return body();
+    if constexpr (std::is_invocable_v<F&, const char*>) {
+      return body(api);
+    } else {
+      return body();
+    }
   } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_PIPE, "{}: {}", api, e.what());
+    KLOGE(module, "{}: {}", api, e.what());
   } catch (...) {
-    KLOGE(LOG_MODULE_PIPE, "{}: unknown exception", api);
+    KLOGE(module, "{}: unknown exception", api);
   }
   return failure;
+}
+
+// The form of an export without a result.
+template <typename F>
+void GuardedApiCall(uint64_t module, const char* api, F&& body) {
+  GuardedApiCall(module, api, 0, [&] {
+    if constexpr (std::is_invocable_v<F&, const char*>) {
+      body(api);
+    } else {
+      body();
+    }
+    return 0;
+  });
+}
+
+template <typename R, typename F>
+R LockedApiCall(const char* api, R failure, F&& body) {
+  return GuardedApiCall(LOG_MODULE_PIPE, api, failure, [&] {
+    std::lock_guard<std::mutex> lock(g_context.GetGMutex());
+    return body();
+  });
 }
 
 template <typename F>
@@ -28,6 +65,19 @@ void LockedApiCall(const char* api, F&& body) {
     body();
     return 0;
   });
+}
+
+// Runs one script callback: a script error is logged as "duk error:<what>" under the module
+// given, and the caller goes on. False when it failed.
+template <typename F>
+bool GuardedScriptCall(uint64_t module, F&& call) {
+  try {
+    call();
+    return true;
+  } catch (const std::exception& e) {
+    KLOGE(module, "duk error:{}", e.what());
+    return false;
+  }
 }
 
 }  // namespace kelo

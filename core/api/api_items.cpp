@@ -1,6 +1,7 @@
 // Exported item lifecycle, device loss and binding functions.
 #include "core/api/api_guard.h"
 #include "core/api/kelo_c_api.h"
+#include "core/api/kelo_cxx_api.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 
 using kelo::LockedApiCall;

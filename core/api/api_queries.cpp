@@ -3,6 +3,7 @@
 #include "core/api/api_guard.h"
 #include "core/frame/face_queries.h"
 #include "core/api/kelo_query_api.h"
+#include "core/api/kelo_cxx_api.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 
 using kelo::LockedApiCall;

@@ -7,6 +7,7 @@
 #include "core/api/kelo_c_api.h"
 #include "core/kelo_context.h"
 #include "core/api/kelo_setup.h"
+#include "core/api/kelo_cxx_api.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "utils/log.h"
 

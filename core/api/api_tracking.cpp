@@ -12,6 +12,7 @@
 #include "core/api/kelo_c_api.h"
 #include "core/kelo_context.h"
 #include "core/api/kelo_settings_api.h"
+#include "core/api/kelo_cxx_api.h"
 #include "core/tracking_internal.h"
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"

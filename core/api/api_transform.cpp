@@ -4,6 +4,7 @@
 #include "core/frame/frame_transform.h"
 #include "core/kelo_context.h"
 #include "core/api/kelo_frame_api.h"
+#include "core/api/kelo_cxx_api.h"
 #include "utils/log.h"
 
 namespace {

@@ -1,11 +1,32 @@
-// Frame formats shared by the input and output of every render call, the records some of
-// them point to, and the image codes handed to the AI library with a frame.
+/* Frame formats shared by the input and output of every render call, the records some of them
+   point to, the image codes handed to the AI library with a frame, and the input and output
+   transforms. */
 #pragma once
 
 #include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
+#endif
+
+/* The input and output matrices: a mirror and a quarter-turn count; shaders apply the matrix
+   about the texture centre. */
+#ifdef __cplusplus
+enum TRANSFORM_MATRIX : int32_t {
+#else
+enum TRANSFORM_MATRIX {
+#endif
+  TRANSFORM_TURN_0 = 0,
+  TRANSFORM_TURN_1 = 1,
+  TRANSFORM_TURN_2 = 2,
+  TRANSFORM_TURN_3 = 3,
+  TRANSFORM_FLIP_Y = 4,
+  TRANSFORM_FLIP_X = 5,
+  TRANSFORM_FLIP_Y_TURN_1 = 6,
+  TRANSFORM_FLIP_X_TURN_1 = 7,
+};
+#ifndef __cplusplus
+typedef enum TRANSFORM_MATRIX TRANSFORM_MATRIX;
 #endif
 
 /* One enumeration for input and output: the same number is the same pixel layout both ways. */

@@ -14,11 +14,6 @@
 #include <stdbool.h>
 #endif
 
-/* Exported under its C++ (type-decorated) name. */
-#ifdef __cplusplus
-KELO_API void vkHumanProcessorSetResetEveryNFrames(int n);
-#endif
-
 #ifdef __cplusplus
 extern "C" {
 #endif

@@ -98,12 +98,4 @@ KELO_API int vkDeleteTexForItem(int item, const char* name);
 
 #ifdef __cplusplus
 }
-
-/* Does nothing; kept with its C++ symbol for hosts that call it. */
-KELO_API void vkLoadExtendedARData(char* data, int size);
-#endif
-
-#ifdef __cplusplus
-/* Does nothing; exported with C++ linkage. */
-KELO_API void vkInitReal();
 #endif

@@ -3,13 +3,7 @@
    negative face index, and no query writes more elements than num allows. */
 #pragma once
 
-#include <stdint.h>
-
 #include "utils/kelo_api.h"
-
-#ifndef __cplusplus
-#include <stdbool.h>
-#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -33,17 +27,4 @@ KELO_API void* vkGetFaceProcessorResult(void);
 
 #ifdef __cplusplus
 }
-
-/* Forms with C++ symbols; the first two are what the plain queries call. */
-KELO_API int vkGetFaceInfo_Impl(int face_id, const char* name, void* pret, int num, bool processed);
-KELO_API int vkGetAIInfo_Impl(int index, const char* name, void* pret, int num, bool rotated);
-/* Three floats: Euler angles in radians of the head rotation. */
-KELO_API int GetFaceRotationEuler(int face_id, void* out, bool processed);
-/* One int: the expression-type mask. Always 1. */
-KELO_API int ExpressionDetectorGetResultExpressionType(int face_id, void* out, bool processed);
-/* One int: the tongue direction code of the face the latest face query named. */
-KELO_API int TongueDirectionDetector(int face_id, const char* name, void* out, int num, bool processed);
-/* The AIParams code and AI type of an AI-query key; both stay as given for an unknown key. */
-KELO_API bool PreCheckInfoAccess(const char* key, int unused, int& info_code, uint64_t& type, bool& checked,
-                                 bool& reserved);
 #endif

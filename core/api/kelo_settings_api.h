@@ -97,7 +97,4 @@ KELO_API int vkCreateLiteItemFromPackage(int index, const void* data, int size);
 
 #ifdef __cplusplus
 }
-
-/* The tracking call without the global mutex, for callers that hold it. */
-KELO_API int vkTrackFace_Impl(int in_format, void* in_ptr, int width, int height, bool with_tongue);
 #endif

@@ -8,6 +8,7 @@
 
 #include "core/kelo_context.h"
 #include "core/api/kelo_query_api.h"
+#include "core/api/kelo_cxx_api.h"
 #include "modules/vkai_wrapper/vkai_ai_params.h"
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"

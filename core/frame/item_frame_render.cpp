@@ -14,6 +14,7 @@
 #include "script/item_script.h"
 #include "core/kelo_context.h"
 #include "core/api/kelo_frame_api.h"
+#include "core/api/kelo_cxx_api.h"
 #include "modules/global/ar/ar_mesh_before_all.h"
 #include "modules/global/passes/input_image_pass.h"
 #include "modules/global/passes/item_pass_keys.h"

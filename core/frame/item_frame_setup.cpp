@@ -14,6 +14,7 @@
 #include "script/item_script.h"
 #include "core/kelo_context.h"
 #include "core/api/kelo_frame_api.h"
+#include "core/api/kelo_cxx_api.h"
 #include "core/frame/output_crop.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/global/passes/item_pass_keys.h"

@@ -5,17 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-// A mirror and a quarter-turn count; shaders apply the matrix about the texture centre.
-enum TRANSFORM_MATRIX : int32_t {
-  TRANSFORM_TURN_0 = 0,
-  TRANSFORM_TURN_1 = 1,
-  TRANSFORM_TURN_2 = 2,
-  TRANSFORM_TURN_3 = 3,
-  TRANSFORM_FLIP_Y = 4,
-  TRANSFORM_FLIP_X = 5,
-  TRANSFORM_FLIP_Y_TURN_1 = 6,
-  TRANSFORM_FLIP_X_TURN_1 = 7,
-};
+#include "core/api/frame_formats.h"  // TRANSFORM_MATRIX
 
 struct mat_s {
   int rotation_mode = 0;

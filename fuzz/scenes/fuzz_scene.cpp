@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/zip_file.h"
+#include "core/item_create.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "core/scene_parser.h"
@@ -57,7 +58,7 @@ void RunItem(const std::vector<unsigned char>& scene, const std::vector<unsigned
   auto item = std::make_shared<CRawItem>(
       std::make_shared<CVeraRUD::CZipFile>(std::make_shared<std::vector<unsigned char>>(zip.Finish())));
   item->m_big_textures.resize(2);
-  const int handle = g_context.CreateItemFromSource(item, "({})");
+  const int handle = kelo::CreateItemLocked(item, {}, "({})");
   if (handle > 0) {
     const int list[] = {handle, handle + 1};
     g_context.ActivateBundles(2, list, kelo::ECS_STATE_BUNDLE);

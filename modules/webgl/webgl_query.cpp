@@ -47,11 +47,6 @@ std::string InfoText(GLint length, const std::function<void(GLsizei, GLsizei*, G
 
 }  // namespace
 
-uint32_t WebGL::getError() {
-  KELO_NEED_GL(glGetError);
-  return glGetError();
-}
-
 uint8_t WebGL::getBooleanv(uint32_t pname) {
   KELO_NEED_GL(glGetBooleanv);
   return FirstValue<GLboolean>(pname, [](GLenum p, GLboolean* v) { glGetBooleanv(p, v); });

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/item_create.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "script/duk_value.h"
@@ -19,11 +20,12 @@ class ItemTest : public ::testing::Test {
   void SetUp() override { Eval("var calls = [];"); }
   void TearDown() override { g_context.DestroyAllItems(); }
 
-  // An item whose script object is the completion value of `script`; 0 when not made.
+  // An item whose script object is the completion value of `script`, made by the locked step of
+  // item creation; 0 when not made.
   static int Make(const std::string& script, const std::string& type = std::string()) {
     auto item = std::make_shared<CRawItem>();
     item->m_type = type;
-    return g_context.CreateItemFromSource(item, script);
+    return CreateItemLocked(item, {}, script);
   }
   static DukValue Eval(const std::string& text) { return dukglue_peval<DukValue>(g_context.m_jscontext.get(), text.c_str()); }
   // The global `calls` array as one comma-joined string.

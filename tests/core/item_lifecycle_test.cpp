@@ -1,5 +1,6 @@
 #include "core/api/kelo_c_api.h"
 #include "core/api/kelo_query_api.h"
+#include "core/api/kelo_cxx_api.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "tests/core/item_fixture.h"
 

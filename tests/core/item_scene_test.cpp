@@ -1,6 +1,8 @@
 // Item scenes built on the library's context from packages made of tests/fixtures/scenes/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <glm/gtc/type_ptr.hpp>
 
 #include "core/ecs/anim_curves_manager.h"
@@ -62,9 +64,10 @@ TEST_F(ItemSceneTest, EmptyScenesParseToTrueWithNoEntities) {
   EXPECT_FALSE(g_context.ParseScene(0, Bytes(R"({"scene": []})")));
 }
 
-// A document that is not a scene, or one bad value anywhere, builds nothing at all, and the
-// item itself still loads.
-TEST_F(ItemSceneTest, MalformedScenesAreLoggedAndBuildNothing) {
+// A document that is not a scene, or one bad value anywhere, builds nothing at all; made into an
+// item, it takes the item with it, as on the host's path: logged, the slot empty again, no entity
+// left behind.
+TEST_F(ItemSceneTest, MalformedScenesAreLoggedBuildNothingAndTakeTheirItem) {
   struct Case {
     const char* text;
     const char* detail;
@@ -80,14 +83,18 @@ TEST_F(ItemSceneTest, MalformedScenesAreLoggedAndBuildNothing) {
           "order_layer": 0, "texture_frames": [{"v": [0, 0, 1, 1], "vt": [0, 0, 1, 1], "bigtexidx": 70000}]}]}]})",
        "bigtexidx"},
   };
+  const int kept = Make("({})");
   for (const Case& c : cases) {
     LogCapture logs;
-    const int handle = ScenePackage().Set("scene.json", c.text).MakeItem();
-    ASSERT_GT(handle, 0) << c.text;
+    EXPECT_EQ(ScenePackage().Set("scene.json", c.text).MakeItem(), 0) << c.text;
     EXPECT_TRUE(logs.Has("parse scene error")) << c.text;
     EXPECT_TRUE(logs.Has(c.detail)) << logs.text();
-    EXPECT_TRUE(EntitiesOf(handle).empty()) << c.text;
-    EXPECT_FALSE(g_context.ParseScene(handle, Bytes(c.text)));
+    EXPECT_TRUE(logs.Has("was not built")) << logs.text();
+    EXPECT_EQ(std::count_if(g_context.m_items.begin(), g_context.m_items.end(), [](const auto& i) { return i; }), 1)
+        << c.text;
+    EXPECT_TRUE(g_context.m_entity_handles.empty()) << c.text;
+    EXPECT_FALSE(g_context.ParseScene(kept, Bytes(c.text)));
+    EXPECT_TRUE(EntitiesOf(kept).empty()) << c.text;
   }
 }
 

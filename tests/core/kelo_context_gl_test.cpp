@@ -1,3 +1,4 @@
+#include "core/item_create.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 
@@ -119,7 +120,7 @@ TEST_F(GLTest, QuadVertexArrayIsMadeOnceUntilARelease) {
 TEST_F(GLTest, SafeDeviceLossForgetsWithoutDeleting) {
   LoadGL();
   auto item = std::make_shared<CRawItem>();
-  ASSERT_EQ(g_context.CreateItemFromSource(item, "({ Destroy: function () {} })"), 1);
+  ASSERT_EQ(CreateItemLocked(item, {}, "({ Destroy: function () {} })"), 1);
   const GLuint vao = g_context.CheckGlobalQuadVAO();
   const GLuint vbo = g_context.m_vbos.at("g_screen_quad_vbo");
   GLuint tex = 0;
@@ -137,7 +138,7 @@ TEST_F(GLTest, SafeDeviceLossForgetsWithoutDeleting) {
   EXPECT_TRUE(KeloContext::g_gl_pending_discard_texture_obj.empty());
   EXPECT_TRUE(g_context.m_items.empty());
   EXPECT_FALSE(IS_SAFE_RELEASE);
-  EXPECT_EQ(g_context.CreateItemFromSource(std::make_shared<CRawItem>(), "({})"), 1);
+  EXPECT_EQ(CreateItemLocked(std::make_shared<CRawItem>(), {}, "({})"), 1);
   g_context.DestroyAllItems();
   glDeleteBuffers(1, &vbo);
   glDeleteVertexArrays(1, &vao);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/zip_file.h"
+#include "core/item_create.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "tests/support/zip_writer.h"
@@ -48,11 +49,11 @@ class ScenePackage {
     return std::make_shared<CVeraRUD::CZipFile>(std::make_shared<std::vector<unsigned char>>(zip.Finish()));
   }
 
-  // Item creation's locked part: script object from "script.js", then scene and awake step.
+  // An item made by the locked step of item creation, as hosts make it: the script object from
+  // "script.js" (an empty object when the package has none), then the scene and its awake step.
   int MakeItem() const {
-    auto it = entries_.find("script.js");
-    return g_context.CreateItemFromSource(std::make_shared<CRawItem>(Archive()),
-                                          it == entries_.end() ? "({})" : it->second);
+    auto item = std::make_shared<CRawItem>(Archive());
+    return entries_.count("script.js") ? CreateItemLocked(item, {}) : CreateItemLocked(item, {}, "({})");
   }
 
  private:

@@ -15,7 +15,7 @@
 #include "core/api/frame_formats.h"
 #include "core/api/kelo_c_api.h"
 #include "core/api/kelo_render_api.h"
-#include "support/egl_context.h"
+#include "headless_gl.h"
 
 namespace {
 
@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
   std::vector<unsigned char> input(decoded, decoded + static_cast<size_t>(width) * height * 4);
   stbi_image_free(decoded);
 
-  kelo::test::EglContext gl;
-  if (!gl.Create(kelo::test::GLVariant::Compat33)) return Fail("no headless GL context: " + gl.error());
+  HeadlessGL gl;
+  if (!gl.Create()) return Fail("no headless GL context: " + gl.error());
   if (!vkSetup(nullptr, 0, nullptr)) return Fail("vkSetup failed");
 
   std::vector<int> items;

@@ -1,8 +1,8 @@
 #include "modules/global/passes/item_script_passes.h"
 
 #include <cstdint>
-#include <exception>
 
+#include "core/api/api_guard.h"
 #include "script/item_script.h"
 #include "core/kelo_context.h"
 #include "utils/log.h"
@@ -36,18 +36,8 @@ DukValue* SelectItem(const std::string& key, const Face& face, std::map<std::str
   return script ? script : &none;
 }
 
-// A failed callback is logged and the sweep goes on with the next key.
-template <typename F>
-void Guarded(F&& body) {
-  try {
-    body();
-  } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_KELO_GLOBAL, "duk error:{}", e.what());
-  }
-}
-
 void SetGlobalFace(const DukValue& vantelisk, const DukValue& face) {
-  Guarded([&] { ScriptSetValue(vantelisk, "m_face_param", face); });
+  kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, [&] { ScriptSetValue(vantelisk, "m_face_param", face); });
 }
 
 template <typename PerKey>
@@ -62,7 +52,8 @@ void Sweep(std::vector<DukValue>& faceParams, const std::vector<std::string>& pa
       size_t index = 0;
       DukValue* script = SelectItem(key, face, passKeyToItem, items, masks, index);
       if (!script) continue;
-      Guarded([&] { perKey(key, face.object, *script); });
+      // A failed callback is logged and the sweep goes on with the next key.
+      kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, [&] { perKey(key, face.object, *script); });
     }
   }
 }

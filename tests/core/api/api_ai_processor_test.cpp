@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/api/kelo_ai_api.h"
+#include "core/api/kelo_cxx_api.h"
 #include "core/kelo_context.h"
 #include "tests/modules/vkai_wrapper/wrapper_fixture.h"
 

@@ -10,6 +10,7 @@
 
 #include "core/kelo_context.h"
 #include "core/api/kelo_frame_api.h"
+#include "core/api/kelo_cxx_api.h"
 
 namespace kelo::test {
 namespace {

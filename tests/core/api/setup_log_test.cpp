@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/api/kelo_c_api.h"
+#include "core/api/kelo_cxx_api.h"
 #include "support/vkai_test_support.h"
 #include "tests/core/log_capture.h"
 #include "utils/log.h"

@@ -3,6 +3,7 @@
 
 #include "core/frame/face_queries.h"
 #include "core/api/kelo_query_api.h"
+#include "core/api/kelo_cxx_api.h"
 #include "tests/core/frame/face_fixture.h"
 
 namespace kelo::test {

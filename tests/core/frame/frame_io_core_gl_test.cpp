@@ -1,6 +1,7 @@
 // The frame conversions on a core-profile context, as a host with a core profile runs them.
 #include <gtest/gtest.h>
 
+#include "core/api/kelo_cxx_api.h"
 #include "tests/core/frame/frame_io_support.h"
 
 namespace kelo::test {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/api/kelo_cxx_api.h"
 #include "tests/core/frame/frame_io_support.h"
 #include "tests/core/log_capture.h"
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "core/api/kelo_cxx_api.h"
 #include "tests/core/frame/frame_io_support.h"
 
 namespace kelo::test {

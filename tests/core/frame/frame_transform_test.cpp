@@ -7,6 +7,7 @@
 #include "core/frame/frame_transform.h"
 #include "core/kelo_context.h"
 #include "core/api/kelo_frame_api.h"
+#include "core/api/kelo_cxx_api.h"
 #include "core/frame/output_crop.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "tests/core/frame/frame_orient.h"

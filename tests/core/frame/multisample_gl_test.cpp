@@ -1,6 +1,7 @@
 // Multisampled drawing into "g_rtt_ms" and its resolve into the previous target.
 #include <gtest/gtest.h>
 
+#include "core/api/kelo_cxx_api.h"
 #include "core/frame/multisample.h"
 #include "core/gl/gl_buffer.h"
 #include "tests/core/frame/frame_io_support.h"

@@ -1,0 +1,57 @@
+// The exports with C++ symbols, for C++ hosts and the library's own frame drivers: the
+// extern "C++" block of kelo.map. C hosts include kelo.h, which declares none of these.
+//
+// Two exports of that block are static data members, declared with their classes and not part of
+// the installed headers: kelo::Log::m_log_modules (utils/log.h), HMath::g_vert_mirror_map
+// (utils/hmath.h).
+#pragma once
+
+#ifndef __cplusplus
+#error "kelo_cxx_api.h declares C++ functions; C hosts include kelo.h"
+#endif
+
+#include <cstdint>
+#include <memory>
+
+#include "tflib/ssd_bbox.h"  // ApplyNMSFast, DecodeBBoxes, IntersectBBox, ClipBBox, BBoxSize
+#include "utils/kelo_api.h"
+
+class GLRenderTarget;
+
+// ---- Set-up and items (kelo_c_api.h): both do nothing, kept for hosts that call them ----
+KELO_API void vkInitReal();
+KELO_API void vkLoadExtendedARData(char* data, int size);
+
+// ---- Queries (kelo_query_api.h) ----
+// What vkGetFaceInfo, vkGetAIInfo and their Rotated forms call.
+KELO_API int vkGetFaceInfo_Impl(int face_id, const char* name, void* pret, int num, bool processed);
+KELO_API int vkGetAIInfo_Impl(int index, const char* name, void* pret, int num, bool rotated);
+// Three floats: Euler angles in radians of the head rotation.
+KELO_API int GetFaceRotationEuler(int face_id, void* out, bool processed);
+// One int: the expression-type mask. Always 1.
+KELO_API int ExpressionDetectorGetResultExpressionType(int face_id, void* out, bool processed);
+// One int: the tongue direction code of the face the latest face query named.
+KELO_API int TongueDirectionDetector(int face_id, const char* name, void* out, int num, bool processed);
+// The AIParams code and AI type of an AI-query key; both stay as given for an unknown key.
+KELO_API bool PreCheckInfoAccess(const char* key, int unused, int& info_code, uint64_t& type, bool& checked,
+                                 bool& reserved);
+
+// ---- Tracking and the AI processors (kelo_settings_api.h, kelo_ai_api.h) ----
+// The tracking call without the global mutex, for callers that hold it.
+KELO_API int vkTrackFace_Impl(int in_format, void* in_ptr, int width, int height, bool with_tongue);
+KELO_API void vkHumanProcessorSetResetEveryNFrames(int n);
+
+// ---- Frame input and output (kelo_frame_api.h) ----
+KELO_API void vkGetInputCameraMatrix(int& flip_x, int& flip_y, int& rotation_mode);
+// Copies one input matrix into the other when only the source one is enabled.
+KELO_API void ConvertMatrix(bool to_texture);
+KELO_API void vkGetOutputResolution(int& width, int& height);
+KELO_API int vkGetMultiSamples();
+// The frame into the raw input texture and the CPU description at the working size, plus the
+// output preparation of formats 3 and 10. False (logged) when the host's data is refused.
+KELO_API bool InputProcess(int in_format, void* in_ptr, int out_format, void* out_ptr, int width, int height,
+                           bool prepare_texture, bool apply_texture_matrix);
+// The main frame target delivered in out_format. 1, also for a rejected format; 0 (logged) when
+// the host's pointers or strides are refused.
+KELO_API int OutputProcess(int out_format, void* out_ptr, int width, int height,
+                           std::shared_ptr<GLRenderTarget> target);

@@ -1,0 +1,81 @@
+#include "core/item_create.h"
+
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/zip_file.h"
+#include "core/kelo_context.h"
+#include "core/raw_item.h"
+#include "utils/log.h"
+
+namespace kelo {
+
+namespace {
+
+// `handle` is set as soon as one is allocated, so the caller can destroy the item when an
+// exception leaves.
+int CreateUnderLock(std::shared_ptr<CRawItem> item, const ItemIdentity& identity,
+                    std::optional<std::string_view> source, int& handle) {
+  std::lock_guard<std::mutex> lock(g_context.GetGMutex());
+  KLOGD(LOG_MODULE_PIPE, "AllocRawItemHandle");
+  handle = g_context.AllocRawItemHandle(item);
+  StageTimer jsTimer("timer_create_jsobject");
+  KLOGD(LOG_MODULE_PIPE, "CreateJSObjectFromRawItem");
+  const int made = source ? g_context.CreateJSObjectFromSource(handle, std::string(*source))
+                          : g_context.CreateJSObjectFromRawItem(handle, identity.evaluate_script, identity.name);
+  if (made == 0) {
+    KLOGE(LOG_MODULE_PIPE, "create js object failed, not create item!!! {}", handle);
+    if (handle != 0) g_context.DestroyItemByHandle(handle);
+    handle = 0;
+    return 0;
+  }
+  const std::vector<unsigned char> scene =
+      item->m_archive ? item->m_archive->ReadAll("scene.json") : std::vector<unsigned char>();
+  if (!scene.empty()) {
+    if (!g_context.ParseScene(handle, scene))
+      throw std::runtime_error("scene.json of item " + std::to_string(handle) + " was not built");
+    g_context.ECS_Step_OnAwake(handle);
+  }
+  jsTimer.Stop();
+  KLOGI(LOG_MODULE_PIPE, "vkCreateItemFromPackage: handle = {}, item_name = {}", handle, identity.name);
+  return handle;
+}
+
+}  // namespace
+
+int CreateItemLocked(std::shared_ptr<CRawItem> item, const ItemIdentity& identity,
+                     std::optional<std::string_view> source) {
+  if (!item) return 0;
+  int handle = 0;
+  try {
+    return CreateUnderLock(std::move(item), identity, source, handle);
+  } catch (...) {
+    LogItemCreationException();
+  }
+  if (handle != 0) {
+    try {
+      std::lock_guard<std::mutex> lock(g_context.GetGMutex());
+      g_context.DestroyItemByHandle(handle);
+    } catch (...) {
+      KLOGE(LOG_MODULE_PIPE, "vkCreateItemFromPackage: item {} not destroyed", handle);
+    }
+  }
+  return 0;
+}
+
+void LogItemCreationException() {
+  try {
+    throw;
+  } catch (const std::overflow_error& e) {
+    KLOGE(LOG_MODULE_PIPE, "vkCreateItemFromPackage std::overflow_exception:{}", e.what());
+  } catch (const std::exception& e) {
+    KLOGE(LOG_MODULE_PIPE, "vkCreateItemFromPackage std::exception:{}", e.what());
+  } catch (...) {
+    KLOGE(LOG_MODULE_PIPE, "vkCreateItemFromPackage ... exception");
+  }
+}
+
+}  // namespace kelo

@@ -1,0 +1,40 @@
+# Installs the build tree into a fresh prefix and builds a small host against it twice, through
+# find_package(kelo) and through pkg-config; each host runs and prints the version text.
+#   cmake -DBUILD_DIR= -DCONSUMER= -DWORK= -DGENERATOR= -DC_COMPILER= -DCXX_COMPILER= -DPKG_CONFIG=
+#         -DLIBDIR= -DFLAGS= -P installed_consumer.cmake
+function(run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${rc}):\n${out}\n${err}")
+  endif()
+  set(OUT "${out}" PARENT_SCOPE)
+endfunction()
+
+function(expect_version what)
+  if(NOT OUT MATCHES "[0-9]+\\.[0-9]+\\.[0-9]+_ALL_")
+    message(FATAL_ERROR "${what} printed no version text:\n${OUT}")
+  endif()
+  message(STATUS "${what}: ${OUT}")
+endfunction()
+
+file(REMOVE_RECURSE ${WORK})
+set(prefix ${WORK}/prefix)
+separate_arguments(flags UNIX_COMMAND "${FLAGS}")
+run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+run("configuring the CMake consumer" ${CMAKE_COMMAND} -S ${CONSUMER} -B ${WORK}/cmake -G ${GENERATOR}
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+    "-DCMAKE_C_FLAGS=${FLAGS}" "-DCMAKE_CXX_FLAGS=${FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${FLAGS}")
+run("building the CMake consumer" ${CMAKE_COMMAND} --build ${WORK}/cmake)
+run("the CMake consumer" ${WORK}/cmake/consumer)
+expect_version("find_package consumer")
+run("the C++ consumer" ${WORK}/cmake/consumer_cxx)
+expect_version("find_package C++ consumer")
+
+set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
+run("pkg-config" ${PKG_CONFIG} --cflags --libs kelo)
+separate_arguments(pc UNIX_COMMAND "${OUT}")
+run("building the pkg-config consumer" ${C_COMPILER} ${flags} ${CONSUMER}/consumer.c ${pc} -o ${WORK}/pc_consumer)
+set(ENV{LD_LIBRARY_PATH} ${prefix}/${LIBDIR})
+run("the pkg-config consumer" ${WORK}/pc_consumer)
+expect_version("pkg-config consumer")

@@ -1,0 +1,26 @@
+// kelo-render's GL: an OpenGL 3.3 compatibility context on Mesa's surfaceless EGL platform, with
+// no surface (the library renders into its own framebuffers). Current while the object lives.
+#pragma once
+
+#include <EGL/egl.h>
+
+#include <string>
+
+class HeadlessGL {
+ public:
+  HeadlessGL() = default;
+  ~HeadlessGL();
+  HeadlessGL(const HeadlessGL&) = delete;
+  HeadlessGL& operator=(const HeadlessGL&) = delete;
+
+  // Makes the context current on this thread; false with the failing step in error().
+  bool Create();
+  const std::string& error() const { return error_; }
+
+ private:
+  bool Fail(const char* step);
+
+  EGLDisplay display_ = EGL_NO_DISPLAY;
+  EGLContext context_ = EGL_NO_CONTEXT;
+  std::string error_;
+};
