@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/api/api_guard.h"
 #include "core/kelo_context.h"
 #include "modules/global/passes/render_pass_support.h"
 #include "script/duk_value.h"
@@ -58,15 +59,11 @@ inline bool ItemHas(const ActiveItems::value_type& entry, const char* name) {
 // "duk error:{}" and the frame goes on; false then, and *result is left as it was.
 template <typename... Ts>
 bool CallItemGuarded(const ActiveItems::value_type& entry, const char* name, DukValue* result, const Ts&... args) {
-  try {
+  return GuardedScriptCall(LOG_MODULE_KELO, [&] {
     g_context.switchCurrentItem(entry.first);
     DukValue answer = g_context.callJSMethod(*entry.second, name, args...);
     if (result) *result = std::move(answer);
-    return true;
-  } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_KELO, "duk error:{}", e.what());
-    return false;
-  }
+  });
 }
 
 // The process's one frame record; only used under the global mutex.
