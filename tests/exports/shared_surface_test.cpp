@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include "core/api/kelo.h"
 #include "utils/log.h"
 
 namespace {
@@ -11,7 +12,11 @@ TEST(SharedSurface, LogModuleMaskIsExportedAndAllOnes) {
 }
 
 TEST(SharedSurface, InternalSymbolsStayHidden) {
-  void* self = dlopen("libkelo.so", RTLD_NOW | RTLD_NOLOAD);
+  // The library as it was loaded, found through one of its exports: its file name carries the
+  // soname version, and under the sanitizers a plain "libkelo.so" is not matched to it.
+  Dl_info info{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&vkGetVersion), &info), 0);
+  void* self = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(self, nullptr) << dlerror();
   EXPECT_EQ(dlsym(self, "_ZN4kelo3Log8InstanceEv"), nullptr);  // kelo::Log::Instance()
   EXPECT_EQ(dlsym(self, "duk_create_heap"), nullptr);
