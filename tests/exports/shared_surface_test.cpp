@@ -2,6 +2,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "utils/log.h"
 
 namespace {
@@ -16,6 +18,43 @@ TEST(SharedSurface, InternalSymbolsStayHidden) {
   EXPECT_EQ(dlsym(self, "_ZN4kelo3Log8InstanceEv"), nullptr);  // kelo::Log::Instance()
   EXPECT_EQ(dlsym(self, "duk_create_heap"), nullptr);
   EXPECT_EQ(dlsym(self, "gladLoadGL"), nullptr);
+  dlclose(self);
+}
+
+// The physics functions under their names (physicsAddRigidBody under its decorated one) and the
+// three variables, which follow set-up and release where the library keeps them.
+TEST(SharedSurface, PhysicsIsReachableByItsNames) {
+  void* self = dlopen("libkelo.so", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(self, nullptr) << dlerror();
+  for (const char* name : {"_Z19physicsAddRigidBodyPcS_S_Pf", "physicsSetup", "physicsRemoveRigidBody",
+                           "physicsSetGravity", "isPhysicsInited", "physicsUpdateRigidBody",
+                           "physicsUpdateRigidBody_Array", "physicsUpdateBones", "physicsRelease", "physicsReset",
+                           "setRender", "mouseMoveCallback", "mouseButtonCallback", "vkSetPhysicsClock",
+                           "bulletPhysics", "mmdPhysics", "isPhysicsInit"})
+    EXPECT_NE(dlsym(self, name), nullptr) << name;
+  EXPECT_EQ(dlsym(self, "physicsAddRigidBody"), nullptr);  // no plain name
+
+  using Setup = int (*)(char*, char*, char*, float*);
+  using Release = int (*)();
+  auto setup = reinterpret_cast<Setup>(dlsym(self, "physicsSetup"));
+  auto add = reinterpret_cast<Setup>(dlsym(self, "_Z19physicsAddRigidBodyPcS_S_Pf"));
+  auto release = reinterpret_cast<Release>(dlsym(self, "physicsRelease"));
+  const bool* initialised = static_cast<const bool*>(dlsym(self, "isPhysicsInit"));
+  const auto* world = static_cast<const std::shared_ptr<void>*>(dlsym(self, "bulletPhysics"));
+  ASSERT_TRUE(setup && add && release && initialised && world);
+  char rigid[] = R"({"body0": {"name": "b", "box_type": 2, "size": [1, 0, 0], "body_mode": 2, "mass": 1}})";
+  char id[] = "1";
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(add(rigid, nullptr, id, nullptr), 0);  // before set-up: nothing
+  EXPECT_FALSE(*initialised);
+  EXPECT_EQ(setup(rigid, nullptr, id, nullptr), 0);
+  EXPECT_TRUE(*initialised);
+  EXPECT_NE(world->get(), nullptr);
+  EXPECT_EQ(add(rigid, nullptr, id, nullptr), 0);
+  EXPECT_EQ(release(), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(*initialised);
+  EXPECT_EQ(world->get(), nullptr);
   dlclose(self);
 }
 
