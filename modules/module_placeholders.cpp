@@ -10,8 +10,6 @@ int FaceEditor_module_init(void*) { return 1; }
 int Makeup_Controller_module_init(void*) { return 1; }
 // Face transfer: "FaceChangeFilter" on "Vantelisk".
 int registerFaceTransfer(void*) { return 1; }
-// Physics: the physics functions on "Vantelisk".
-int physics_module_init(void*) { return 1; }
 
 // Binding functions of the global module.
 void bindingMakeupToJS(DukValue::jscontext&) {}             // makeup renderer

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the library and renders a picture through the example items on a headless GL context.
 #   scripts/render.sh [INPUT_IMAGE [OUTPUT_PNG]]
-# Without an input, ImageMagick's built-in rose picture scaled up is used.
+# Without an input, ImageMagick's built-in rose picture scaled up is used. The physics example (a
+# crate dropped onto the ground) is rendered after 60 frames into out/physics.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -33,3 +34,9 @@ done
 
 "$BUILD/tools/kelo_render/kelo-render" --input "$INPUT" --output "$OUTPUT" --frames 3 "${ITEMS[@]}" \
   || fail "rendering failed"
+
+physics="$OUT_DIR/physics_drop.zip"
+"$BUILD/tools/kelo_pack/kelo-pack" zip examples/items/physics_drop "$physics" >/dev/null \
+  || fail "packing examples/items/physics_drop failed"
+"$BUILD/tools/kelo_render/kelo-render" --input "$INPUT" --output "$OUT_DIR/physics.png" --frames 60 "$physics" \
+  || fail "rendering the physics example failed"

@@ -10,6 +10,7 @@
 #include "core/api/kelo_frame_api.h"
 #include "core/api/kelo_glcontext_api.h"
 #include "core/api/kelo_package_api.h"
+#include "core/api/kelo_physics_api.h"
 #include "core/api/kelo_query_api.h"
 #include "core/api/kelo_render_api.h"
 #include "core/api/kelo_settings_api.h"

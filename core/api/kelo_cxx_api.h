@@ -16,7 +16,9 @@
 #include "tflib/ssd_bbox.h"  // ApplyNMSFast, DecodeBBoxes, IntersectBBox, ClipBBox, BBoxSize
 #include "utils/kelo_api.h"
 
+class BulletPhysics;
 class GLRenderTarget;
+class MMDPhysics;
 
 // ---- Set-up and items (kelo_c_api.h): both do nothing, kept for hosts that call them ----
 KELO_API void vkInitReal();
@@ -55,3 +57,14 @@ KELO_API bool InputProcess(int in_format, void* in_ptr, int out_format, void* ou
 // the host's pointers or strides are refused.
 KELO_API int OutputProcess(int out_format, void* out_ptr, int width, int height,
                            std::shared_ptr<GLRenderTarget> target);
+
+// ---- Rigid-body physics (kelo_physics_api.h) ----
+// Hosts bind it by its decorated name, _Z19physicsAddRigidBodyPcS_S_Pf. Adds one item to the
+// world physicsSetup made: 0; -1 when the item is refused; 0 and nothing before set-up.
+KELO_API int physicsAddRigidBody(char* rigid_json, char* joints_json, char* item_id, float* init_pos);
+// The world, the rigid-body manager and the initialised flag. The library keeps its own
+// references to them, so a host reads them where the library defines them (dlsym on libkelo.so),
+// not through a copy of its own.
+extern KELO_API std::shared_ptr<BulletPhysics> bulletPhysics;
+extern KELO_API std::shared_ptr<MMDPhysics> mmdPhysics;
+extern KELO_API bool isPhysicsInit;

@@ -2,25 +2,68 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "core/api/kelo.h"
 #include "utils/log.h"
 
 namespace {
+
+// The library as it was loaded, found through one of its exports: its file name carries the
+// soname version, and under the sanitizers a plain "libkelo.so" is not matched to it.
+void* LoadedLibrary() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&vkGetVersion), &info) == 0) return nullptr;
+  return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+}
 
 TEST(SharedSurface, LogModuleMaskIsExportedAndAllOnes) {
   EXPECT_EQ(kelo::Log::m_log_modules, 0xFFFFFFFFFFFFFFFFull);
 }
 
 TEST(SharedSurface, InternalSymbolsStayHidden) {
-  // The library as it was loaded, found through one of its exports: its file name carries the
-  // soname version, and under the sanitizers a plain "libkelo.so" is not matched to it.
-  Dl_info info{};
-  ASSERT_NE(dladdr(reinterpret_cast<void*>(&vkGetVersion), &info), 0);
-  void* self = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  void* self = LoadedLibrary();
   ASSERT_NE(self, nullptr) << dlerror();
   EXPECT_EQ(dlsym(self, "_ZN4kelo3Log8InstanceEv"), nullptr);  // kelo::Log::Instance()
   EXPECT_EQ(dlsym(self, "duk_create_heap"), nullptr);
   EXPECT_EQ(dlsym(self, "gladLoadGL"), nullptr);
+  dlclose(self);
+}
+
+// The physics functions under their names (physicsAddRigidBody under its decorated one) and the
+// three variables, which follow set-up and release where the library keeps them.
+TEST(SharedSurface, PhysicsIsReachableByItsNames) {
+  void* self = LoadedLibrary();
+  ASSERT_NE(self, nullptr) << dlerror();
+  for (const char* name : {"_Z19physicsAddRigidBodyPcS_S_Pf", "physicsSetup", "physicsRemoveRigidBody",
+                           "physicsSetGravity", "isPhysicsInited", "physicsUpdateRigidBody",
+                           "physicsUpdateRigidBody_Array", "physicsUpdateBones", "physicsRelease", "physicsReset",
+                           "setRender", "mouseMoveCallback", "mouseButtonCallback", "vkSetPhysicsClock",
+                           "bulletPhysics", "mmdPhysics", "isPhysicsInit"})
+    EXPECT_NE(dlsym(self, name), nullptr) << name;
+  EXPECT_EQ(dlsym(self, "physicsAddRigidBody"), nullptr);  // no plain name
+
+  using Setup = int (*)(char*, char*, char*, float*);
+  using Release = int (*)();
+  auto setup = reinterpret_cast<Setup>(dlsym(self, "physicsSetup"));
+  auto add = reinterpret_cast<Setup>(dlsym(self, "_Z19physicsAddRigidBodyPcS_S_Pf"));
+  auto release = reinterpret_cast<Release>(dlsym(self, "physicsRelease"));
+  const bool* initialised = static_cast<const bool*>(dlsym(self, "isPhysicsInit"));
+  const auto* world = static_cast<const std::shared_ptr<void>*>(dlsym(self, "bulletPhysics"));
+  ASSERT_TRUE(setup && add && release && initialised && world);
+  char rigid[] = R"({"body0": {"name": "b", "box_type": 2, "size": [1, 0, 0], "body_mode": 2, "mass": 1}})";
+  char id[] = "1";
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(add(rigid, nullptr, id, nullptr), 0);  // before set-up: nothing
+  EXPECT_FALSE(*initialised);
+  EXPECT_EQ(setup(rigid, nullptr, id, nullptr), 0);
+  EXPECT_TRUE(*initialised);
+  EXPECT_NE(world->get(), nullptr);
+  EXPECT_EQ(add(rigid, nullptr, id, nullptr), 0);
+  EXPECT_EQ(release(), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(*initialised);
+  EXPECT_EQ(world->get(), nullptr);
   dlclose(self);
 }
 

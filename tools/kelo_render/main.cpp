@@ -1,5 +1,7 @@
 // kelo-render: a small host. It makes a headless EGL context, sets the library up, turns item
 // packages into items, renders one input image through them and writes the result as PNG.
+// Physics steps by frames, not by the wall clock: every frame is 1/30 s later than the one
+// before, so a picture is the same on any machine.
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
@@ -14,6 +16,7 @@
 
 #include "core/api/frame_formats.h"
 #include "core/api/kelo_c_api.h"
+#include "core/api/kelo_physics_api.h"
 #include "core/api/kelo_render_api.h"
 #include "headless_gl.h"
 
@@ -65,6 +68,10 @@ bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes) {
   return true;
 }
 
+constexpr uint64_t kFrameMicroseconds = 33333;
+uint64_t g_frame = 0;
+uint64_t FrameClock() { return g_frame * kFrameMicroseconds; }
+
 int Fail(const std::string& message) {
   std::fprintf(stderr, "kelo-render: %s\n", message.c_str());
   return 1;
@@ -82,6 +89,7 @@ int main(int argc, char** argv) {
   std::vector<unsigned char> input(decoded, decoded + static_cast<size_t>(width) * height * 4);
   stbi_image_free(decoded);
 
+  vkSetPhysicsClock(FrameClock);
   HeadlessGL gl;
   if (!gl.Create()) return Fail("no headless GL context: " + gl.error());
   if (!vkSetup(nullptr, 0, nullptr)) return Fail("vkSetup failed");
@@ -98,6 +106,7 @@ int main(int argc, char** argv) {
 
   std::vector<unsigned char> output(input.size());
   for (int frame = 0; frame < opt.frames; ++frame) {
+    g_frame = static_cast<uint64_t>(frame);
     const auto start = std::chrono::steady_clock::now();
     vkRenderItemsEx(FRAME_FORMAT_RGBA_BUFFER, output.data(), FRAME_FORMAT_RGBA_BUFFER, input.data(), width,
                     height, frame, items.data(), static_cast<int>(items.size()));

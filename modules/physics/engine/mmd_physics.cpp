@@ -1,0 +1,226 @@
+#include "modules/physics/engine/mmd_physics.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/types.h>
+#include <utility>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <json/json.h>
+
+#include "modules/physics/engine/mmd_physics_read.h"
+#include "modules/physics/engine/physics_json.h"
+#include "modules/physics/engine/physics_math.h"
+
+using kelo::physics::HeldLines;
+using kelo::physics::kCompatibleItem;
+using kelo::physics::Printf;
+
+namespace {
+
+template <class Records>
+int32_t IndexOf(const Records& records, const std::string& name, const std::string& itemID) {
+  for (size_t i = 0; i < records.size(); ++i)
+    if (records[i]->name == name && records[i]->itemID == itemID) return static_cast<int32_t>(i);
+  return -1;
+}
+
+// Deletes what removeConstraint leaves: the manager made the constraint and is its last user.
+void RemoveAndDelete(BulletPhysics& world, Json_Joint& joint) {
+  if (!joint.constraint) return;
+  world.removeConstraint(joint.constraint);
+  delete joint.constraint;
+  joint.constraint = nullptr;
+}
+
+}  // namespace
+
+MMDPhysics::MMDPhysics(std::shared_ptr<BulletPhysics> world)
+    : bulletWorld(std::move(world)),
+      reader_(kelo::physics::json::NewReader()),
+      writer_(kelo::physics::json::NewWriter()) {
+  std::puts("bulletPhysics Init!!! ");
+}
+
+MMDPhysics::~MMDPhysics() { destoryAllJoints(); }
+
+glm::mat4 MMDPhysics::createRigidMatrix(glm::vec3 pos, glm::vec3 rot) {
+  return glm::translate(glm::mat4(1.0f), pos) * glm::mat4_cast(fromEulerAnglesRadians(rot));
+}
+
+bool MMDPhysics::addRigidBody(std::string rigidJson, std::string jointJson, std::string itemID,
+                              const float* initPos) {
+  const size_t brace = itemID.find('{');
+  kelo::physics::ReadContext c;
+  c.compatible = brace != std::string::npos;
+  c.itemID = c.compatible ? kCompatibleItem : itemID;
+  if (initPos) c.initMatrix = glm::translate(glm::mat4(1.0f), glm::vec3(initPos[0], initPos[1], initPos[2]));
+
+  // Everything is read and checked against the body list as it will stand (the compatibility-mode
+  // item leaves first) before the world changes.
+  HeldLines lines;
+  Bodies bodies;
+  Joints joints;
+  bool ok = kelo::physics::ReadBodies(*reader_, rigidJson, c, bodies, lines);
+  std::vector<const Json_RigidBody*> after;
+  for (const auto& body : json_RigidBodys)
+    if (!(compatibleMode && body->itemID == kCompatibleItem)) after.push_back(body.get());
+  for (const auto& body : bodies) after.push_back(body.get());
+  ok = kelo::physics::ReadJoints(*reader_, jointJson, c, after, joints, lines) && ok;
+  if (!ok) {
+    lines.Flush();
+    std::printf("addRigidBody refused, nothing added: itemID:%s\n", c.itemID.c_str());
+    return false;
+  }
+
+  if (compatibleMode) {
+    std::puts("it's already in compatibility mode,clear all phyobjs first!");
+    removeRigidBody(kCompatibleItem);
+  }
+  if (c.compatible) {
+    std::printf("find '{' in ItemID at %zu,open compatibility mode\n", brace);
+  } else {
+    std::puts("addRigidBody Normal mode");
+  }
+  compatibleMode = c.compatible;
+  if (initPos) std::printf("initPos %f,%f,%f\n", initPos[0], initPos[1], initPos[2]);
+  lines.Flush();
+  json_RigidBodys.insert(json_RigidBodys.end(), bodies.begin(), bodies.end());
+  json_Joints.insert(json_Joints.end(), joints.begin(), joints.end());
+  createRigidBody();
+  createJoints();
+  return true;
+}
+
+bool MMDPhysics::readRigidFromJson(std::string json, std::string itemID, const glm::mat4& initMatrix, Bodies& out) {
+  HeldLines lines;
+  const kelo::physics::ReadContext c{std::move(itemID), compatibleMode, initMatrix};
+  const bool ok = kelo::physics::ReadBodies(*reader_, json, c, out, lines);
+  lines.Flush();
+  return ok;
+}
+
+bool MMDPhysics::readJointFromJson(std::string json, std::string itemID, const glm::mat4& initMatrix, Joints& out) {
+  HeldLines lines;
+  const kelo::physics::ReadContext c{std::move(itemID), compatibleMode, initMatrix};
+  std::vector<const Json_RigidBody*> bodies;
+  for (const auto& body : json_RigidBodys) bodies.push_back(body.get());
+  const bool ok = kelo::physics::ReadJoints(*reader_, json, c, bodies, out, lines);
+  lines.Flush();
+  return ok;
+}
+
+void MMDPhysics::removeRigidBody(std::string itemID) {
+  std::puts("removeRigidBody ");
+  if (compatibleMode) {
+    std::puts("removeRigidBody in compatibleMode mode");
+    itemID = kCompatibleItem;
+  }
+  destroyJoints(itemID);
+  destroyRigidBody(itemID);
+  std::printf("removeRigidBody result body=%d \n", bulletWorld->getNumCollisionObjects());
+  std::printf("removeRigidBody result constraint=%d \n", bulletWorld->getNumConstraints());
+  std::printf("removeRigidBody json_RigidBodys.size=%zd \n", static_cast<ssize_t>(json_RigidBodys.size()));
+  std::printf("removeRigidBody json_Joints.size=%zd \n", static_cast<ssize_t>(json_Joints.size()));
+}
+
+void MMDPhysics::createRigidBody() {
+  for (const auto& record : json_RigidBodys) {
+    Json_RigidBody& b = *record;
+    if (b.created) continue;
+    const bool kinematic = b.body_mode == 1;
+    const glm::mat4* start = &b.worldMatrix;
+    const glm::vec3 s = b.size;
+    switch (b.box_type) {
+      case 1:
+        b.rigidBody = bulletWorld->CreateBox(s.x, s.y, s.z, start, b.mass, b.restitution, b.friction, b.pos_damping,
+                                             b.rot_damping, kinematic, b.group, b.mask);
+        break;
+      case 2:
+        b.rigidBody = bulletWorld->CreateSphere(s.x, start, b.mass, b.restitution, b.friction, b.pos_damping,
+                                                b.rot_damping, kinematic, b.group, b.mask);
+        break;
+      case 3:
+        b.rigidBody = bulletWorld->CreateCapsule(s.x, s.y, static_cast<int32_t>(s.z), start, b.mass, b.restitution,
+                                                 b.friction, b.pos_damping, b.rot_damping, kinematic, b.group, b.mask);
+        break;
+      case 4: {
+        const float height = s.y > 2 * s.x ? s.y - 2 * s.x : 2 * s.x;
+        b.rigidBody = bulletWorld->CreateCylinder(s.x, height, static_cast<int32_t>(s.z), start, b.mass,
+                                                  b.restitution, b.friction, b.pos_damping, b.rot_damping, kinematic,
+                                                  b.group, b.mask);
+        break;
+      }
+      default:
+        break;  // no body for other codes
+    }
+    b.created = true;
+  }
+}
+
+void MMDPhysics::createJoints() {
+  // Looked up once per joint body; a joint needs its bodies made (not every record has one).
+  auto bodyOf = [this](Json_Joint& j, const std::string& name, const char* which) -> btRigidBody* {
+    const int32_t index = findRigidByName(name, j.itemID);
+    if (index < 0) {
+      std::printf("Error!:CAN NOT FIND %s.%s:%s,itemID:%s\n", j.name.c_str(), which, name.c_str(), j.itemID.c_str());
+      return nullptr;
+    }
+    btRigidBody* body = json_RigidBodys[static_cast<size_t>(index)]->rigidBody;
+    if (!body)
+      std::printf("Error!:%s.%s:%s has no physics body,itemID:%s\n", j.name.c_str(), which, name.c_str(),
+                  j.itemID.c_str());
+    return body;
+  };
+  for (const auto& record : json_Joints) {
+    Json_Joint& j = *record;
+    if (j.created || j.body_a.empty() || j.body_a == j.body_b) continue;
+    j.created = true;
+    btRigidBody* a = bodyOf(j, j.body_a, "body_a");
+    if (!a) continue;
+    j.rigidA = a;
+    const glm::mat4 frameA = glm::inverse(bulletWorld->GetWorld(a)) * j.frameMatrix;
+    if (j.body_b.empty()) {
+      j.constraint = bulletWorld->Add6DofSpringConstraint(a, frameA, j.limit_move_low, j.limit_move_high,
+                                                          j.limit_angle_low, j.limit_angle_high, j.stiffness,
+                                                          j.damping);
+      continue;
+    }
+    btRigidBody* b = bodyOf(j, j.body_b, "body_b");
+    if (!b) continue;
+    j.rigidB = b;
+    const glm::mat4 frameB = glm::inverse(bulletWorld->GetWorld(b)) * j.frameMatrix;
+    j.constraint = bulletWorld->Add6DofSpringConstraint(a, b, frameA, frameB, j.limit_move_low, j.limit_move_high,
+                                                        j.limit_angle_low, j.limit_angle_high, j.stiffness, j.damping);
+  }
+}
+
+void MMDPhysics::destroyJoints(std::string itemID) {
+  std::erase_if(json_Joints, [&](const std::shared_ptr<Json_Joint>& j) {
+    if (j->itemID != itemID) return false;
+    RemoveAndDelete(*bulletWorld, *j);
+    return true;
+  });
+}
+
+void MMDPhysics::destroyRigidBody(std::string itemID) {
+  std::erase_if(json_RigidBodys, [&](const std::shared_ptr<Json_RigidBody>& b) {
+    if (b->itemID != itemID) return false;
+    bulletWorld->removeRigidBody(b->rigidBody);
+    b->rigidBody = nullptr;
+    return true;
+  });
+}
+
+void MMDPhysics::destoryAllJoints() {
+  for (const auto& joint : json_Joints) RemoveAndDelete(*bulletWorld, *joint);
+  json_Joints.clear();
+}
+
+int32_t MMDPhysics::findRigidByName(std::string name, std::string itemID) const {
+  return IndexOf(json_RigidBodys, name, itemID);
+}
+
+int32_t MMDPhysics::findJointByName(std::string name, std::string itemID) const {
+  return IndexOf(json_Joints, name, itemID);
+}
