@@ -2,8 +2,6 @@
 // registers nothing until its subsystem replaces the definition here with its own.
 #include "modules/module_initialisers.h"
 
-// Beauty controller: the script class "BeautificationController".
-int Beautification_Controller_module_init(void*) { return 1; }
 // Face editing: the script class "VEZedovav".
 int FaceEditor_module_init(void*) { return 1; }
 // Makeup controller: the script class "MakeUpController".

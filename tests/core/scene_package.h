@@ -1,5 +1,5 @@
-// Item packages for scene tests: a source tree under tests/fixtures/scenes/ packed into an
-// in-memory archive, plus entries the test adds or replaces, made into an item on g_context.
+// Item packages for scene tests: a source tree under tests/fixtures/ (scenes/ by default) packed
+// into an in-memory archive, plus entries the test adds or replaces, made into an item on g_context.
 #pragma once
 
 #include <cstring>
@@ -22,18 +22,27 @@ namespace kelo::test {
 class ScenePackage {
  public:
   ScenePackage() = default;
-  explicit ScenePackage(const std::string& tree) {
-    const std::filesystem::path root = std::filesystem::path(KELO_FIXTURES_DIR) / "scenes" / tree;
+  explicit ScenePackage(const std::string& tree)
+      : ScenePackage(FromDirectory(std::filesystem::path(KELO_FIXTURES_DIR) / "scenes" / tree)) {}
+
+  // Every file under root, named by its path below it.
+  static ScenePackage FromDirectory(const std::filesystem::path& root) {
+    ScenePackage package;
     for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
       if (!file.is_regular_file()) continue;
       std::ifstream in(file.path(), std::ios::binary);
-      entries_[std::filesystem::relative(file.path(), root).generic_string()] =
+      package.entries_[std::filesystem::relative(file.path(), root).generic_string()] =
           std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    return package;
   }
 
   ScenePackage& Set(const std::string& name, std::string bytes) {
     entries_[name] = std::move(bytes);
+    return *this;
+  }
+  ScenePackage& Remove(const std::string& name) {
+    entries_.erase(name);
     return *this;
   }
   ScenePackage& SetFloats(const std::string& name, const std::vector<float>& values) {

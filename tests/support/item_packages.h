@@ -1,6 +1,9 @@
 // Item packages made in memory for the item-creation and pass tests.
 #pragma once
 
+#include <stb/stb_image_write.h>
+
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +19,18 @@ inline std::vector<unsigned char> PlainPackage(const PackageEntries& entries) {
   ZipWriter zip;
   for (const auto& [name, bytes] : entries) zip.Add(name, bytes);
   return zip.Finish();
+}
+
+// A w x h image of one colour (0xAABBGGRR in memory order R, G, B, A): PNG, or JPEG at quality 95.
+inline std::string SolidImage(int w, int h, uint32_t rgba, bool jpeg = false) {
+  std::vector<uint32_t> px(static_cast<size_t>(w) * h, rgba);
+  std::string out;
+  auto append = [](void* ctx, void* data, int size) {
+    static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+  };
+  if (jpeg) stbi_write_jpg_to_func(append, &out, w, h, 4, px.data(), 95);
+  else stbi_write_png_to_func(append, &out, w, h, 4, px.data(), w * 4);
+  return out;
 }
 
 inline int CreateItem(const std::vector<unsigned char>& package) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stb/stb_image_write.h>
 
 #include <map>
 #include <string>
@@ -44,14 +43,7 @@ inline Blob Envelope(const Blob& archive, bool marked = false, const Blob* secre
                             marked);
 }
 
-inline std::string Png(int w, int h, uint32_t rgba) {
-  std::vector<uint32_t> px(static_cast<size_t>(w) * h, rgba);
-  std::string out;
-  stbi_write_png_to_func([](void* ctx, void* data, int size) {
-    static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), static_cast<size_t>(size));
-  }, &out, w, h, 4, px.data(), w * 4);
-  return out;
-}
+inline std::string Png(int w, int h, uint32_t rgba) { return SolidImage(w, h, rgba); }
 
 inline std::string Text(const Blob& b) { return std::string(b.begin(), b.end()); }
 

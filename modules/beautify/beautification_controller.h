@@ -1,0 +1,184 @@
+// The native object behind the script class "BeautificationController": a beauty item's
+// parameters, the shaders, images, colour filters and face-mask geometry of its package, and the
+// per-frame state its passes share. Made and destroyed only by its script object, on the thread
+// that runs the item scripts.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "modules/beautify/beauty_warp.h"
+
+class GLTexture;
+
+class BeautificationController {
+ public:
+  // Every numeric field is set by SetParamD under its own name.
+  struct BeautificationParam {
+    std::string filter_name = "origin";
+    float filter_level = 0.f;
+    float use_new_whiten = 1.f;
+    float use_new_red = 1.f;
+    float color_level = 0.f;
+    float red_level = 0.f;
+    float blur_level = 0.f;
+    float lower_quality = 1.f;
+    float heavy_denoise = 0.f;
+    float blur_radius = 1.f;
+    float skin_detect = 0.f;
+    float nonskin_blur_scale = 0.f;
+    float blur_blend_ratio = 1.f;
+    float heavy_blur = 0.f;
+    int blur_type = 2;
+    float blur_use_mask = 0.f;
+    int face_shape = 4;
+    float face_shape_level = 1.f;
+    float eye_enlarging = 0.f;
+    float eye_enlarging_v2 = 0.f;
+    float eye_enlarging_mode3 = 0.f;
+    float cheek_thinning = 0.f;
+    float cheek_v = 0.f;
+    float cheek_narrow = 0.f;
+    float cheek_narrow_v2 = 0.f;
+    float cheek_small = 0.f;
+    float cheek_small_v2 = 0.f;
+    float cheek_short = 0.f;
+    float cheek_oval = 0.f;
+    float cheek_long = 0.f;
+    float cheek_circle = 0.f;
+    float intensity_nose = 0.f;
+    float intensity_nose_v2 = 0.f;
+    float intensity_forehead = 0.5f;
+    float intensity_forehead_v2 = 0.5f;
+    float intensity_mouth = 0.5f;
+    float intensity_mouth_v2 = 0.5f;
+    float intensity_mouth_mode3 = 0.5f;
+    float intensity_chin = 0.5f;
+    float intensity_chin_v2 = 0.5f;
+    float intensity_philtrum = 0.5f;
+    float intensity_long_nose = 0.5f;
+    float intensity_eye_space = 0.5f;
+    float intensity_eye_rotate = 0.5f;
+    float intensity_smile = 0.f;
+    float intensity_canthus = 0.f;
+    float intensity_cheekbones = 0.f;
+    float intensity_lower_jaw = 0.f;
+    float intensity_eye_circle = 0.f;
+    float cheek_thinning_v2 = 0.f;
+    float intensity_brow_space = 0.5f;
+    float intensity_brow_height = 0.5f;
+    float intensity_eye_height = 0.5f;
+    float intensity_lip_thick = 0.5f;
+    float intensity_eye_lid = 0.f;
+    float intensity_brow_thick = 0.5f;
+    float facewarp_version = 1.f;
+    float tooth_whiten = 0.f;
+    float eye_bright = 0.f;
+    float remove_pouch_strength = 0.f;
+    float remove_nasolabial_folds_strength = 0.f;
+    float is_beauty_on = 1.f;
+    float change_frames = 0.f;
+    float is_cpu_warp = 1.f;
+    float blur_scale_ratio = 0.445f;
+    float manual_scale = 0.f;
+    float blur_offset_scale = 1.5f;
+    float sharpen = 0.f;
+    float clarity = 0.f;
+    float landmarks_type = 32768.f;
+    float use_landmark = 1.f;
+    float debug_mask = 0.f;
+    float enable_second_aa = 1.f;
+    float pre_enlighten = 1.f;
+    float eye_bright_v2 = 0.f;
+    float remove_pouch_strength_v2 = 0.f;
+    float remove_nasolabial_folds_strength_v2 = 0.f;
+    float color_level_v2 = 0.f;
+    float face_threed = 0.f;
+    float warp_mask_v = 0.f;
+    float beauty_mask_v = 0.f;
+    float delspot_level = 0.f;
+  };
+
+  // A named texture of the item; for a colour filter also its lookup-table layout. An entry made
+  // by looking up a missing name has these values and no texture.
+  struct FilterItem {
+    std::shared_ptr<GLTexture> texture;
+    int type = 0;  // 0 lookup table, 1 custom layout
+    float filter_scale = 1.f;
+    int filter_index = 1;
+    int filter_raw = 8;
+    int filter_col = 8;
+    int filter_dim = 64;
+  };
+
+  BeautificationController();
+  ~BeautificationController();
+  BeautificationController(const BeautificationController&) = delete;
+  BeautificationController& operator=(const BeautificationController&) = delete;
+
+  void InitParams();   // no effect: construction sets the defaults
+  void debugParams();  // blur_type 3 and debug_mask 1
+
+  // 1 when key names a numeric parameter and value was stored, else 0. Nothing is clamped; the
+  // two integer fields take the value truncated toward zero (see TruncateToInt32).
+  int SetParamD(std::string key, float value);
+  // 1 when key is "filter_name" and value names an entry of `textures` (then stored), else 0.
+  int SetParamS(std::string key, std::string value);
+
+  // Fills the shaders, textures, colour filters and face-mask geometry from the current item's
+  // package, then the feature warp's resources. 1 when it completes; 0 (logged with the file)
+  // when "filter_config.json", "face_mask.json" or the warp resources fail, where it stops.
+  int LoadResource();
+  // The package file's text under key; true when it is not empty.
+  bool LoadShaderFromCurrentItem(std::string file, std::string key);
+  // The package image (shared with the item when it preloaded it) as the texture of key's entry;
+  // false, with "load texture failed!", when no image was loaded.
+  bool LoadTextureFromCurrentItem(std::string file, std::string key, bool mipmap, int wrap);
+
+  // The per-frame entries the item scripts call. Until their passes are built they draw nothing
+  // and return 0.
+  int BeautifyImage();
+  int FilterImage();
+  int FilterImage2();
+  int CheckBackgroundGreen();
+  int CheckBackgroundGreen2();
+  int FaceWarp();
+  int VideoFilters();
+
+  std::unordered_map<std::string, std::string> shader_sources;
+  BeautificationParam params;
+  std::unordered_map<std::string, FilterItem> textures;
+  std::vector<float> face_uv;
+  std::vector<float> face_uv_standard;
+  std::vector<uint16_t> face_ebo;
+  std::vector<float> face_extra_points;  // face_uv points from 73 on, on the 540 x 960 face
+  std::vector<uint16_t> face_ebo3;
+  uint32_t face_mask_tex = 0;
+  uint32_t fold_pouch_mask_tex = 0;
+  uint32_t threed_mask_tex = 0;
+  bool whiten_done = false;
+  bool whiten_by_skin_seg = false;
+  std::shared_ptr<GLTexture> delspot_input_mask;
+  std::shared_ptr<GLTexture> delspot_output_mask;
+  int frame_counter = 0;
+  std::unordered_map<int, std::pair<int, int>> face_frames;  // face -> (last frame, frames seen)
+  int max_varying_vectors = -1;                              // -1: not queried yet
+  int face_pass_count = 0;
+  std::string shader_prologue;
+  BeautyWarp beauty_warp;
+
+ private:
+  bool LoadFilters();
+  bool LoadFaceMask();
+};
+
+// v truncated toward zero into the signed 32-bit range: NaN gives 0, values beyond the range its
+// nearest end.
+int TruncateToInt32(double v);
+
+// The beauty controller module's release entry; nothing is held, so it does nothing. Returns 1.
+int Beautification_Controller_module_destory();

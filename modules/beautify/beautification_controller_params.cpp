@@ -1,0 +1,129 @@
+// The named parameters of the beauty controller, as item scripts set them.
+#include <string_view>
+#include <unordered_map>
+
+#include "modules/beautify/beautification_controller.h"
+#include "utils/log.h"
+
+namespace {
+
+using Param = BeautificationController::BeautificationParam;
+
+// One numeric field of the record: a float, or one of the two integer fields.
+struct ParamField {
+  constexpr ParamField(float Param::*f) : as_float(f) {}
+  constexpr ParamField(int Param::*i) : as_int(i) {}
+  float Param::*as_float = nullptr;
+  int Param::*as_int = nullptr;
+};
+
+// Each key is the name of the field it sets.
+#define KELO_BEAUTY_PARAM(name) {#name, &Param::name}
+
+const std::unordered_map<std::string_view, ParamField>& ParamFields() {
+  static const std::unordered_map<std::string_view, ParamField> fields = {
+      KELO_BEAUTY_PARAM(filter_level),
+      KELO_BEAUTY_PARAM(use_new_whiten),
+      KELO_BEAUTY_PARAM(use_new_red),
+      KELO_BEAUTY_PARAM(color_level),
+      KELO_BEAUTY_PARAM(red_level),
+      KELO_BEAUTY_PARAM(blur_level),
+      KELO_BEAUTY_PARAM(lower_quality),
+      KELO_BEAUTY_PARAM(heavy_denoise),
+      KELO_BEAUTY_PARAM(blur_radius),
+      KELO_BEAUTY_PARAM(skin_detect),
+      KELO_BEAUTY_PARAM(nonskin_blur_scale),
+      KELO_BEAUTY_PARAM(blur_blend_ratio),
+      KELO_BEAUTY_PARAM(heavy_blur),
+      KELO_BEAUTY_PARAM(blur_type),
+      KELO_BEAUTY_PARAM(blur_use_mask),
+      KELO_BEAUTY_PARAM(face_shape),
+      KELO_BEAUTY_PARAM(face_shape_level),
+      KELO_BEAUTY_PARAM(eye_enlarging),
+      KELO_BEAUTY_PARAM(eye_enlarging_v2),
+      KELO_BEAUTY_PARAM(eye_enlarging_mode3),
+      KELO_BEAUTY_PARAM(cheek_thinning),
+      KELO_BEAUTY_PARAM(cheek_v),
+      KELO_BEAUTY_PARAM(cheek_narrow),
+      KELO_BEAUTY_PARAM(cheek_narrow_v2),
+      KELO_BEAUTY_PARAM(cheek_small),
+      KELO_BEAUTY_PARAM(cheek_small_v2),
+      KELO_BEAUTY_PARAM(cheek_short),
+      KELO_BEAUTY_PARAM(cheek_oval),
+      KELO_BEAUTY_PARAM(cheek_long),
+      KELO_BEAUTY_PARAM(cheek_circle),
+      KELO_BEAUTY_PARAM(intensity_nose),
+      KELO_BEAUTY_PARAM(intensity_nose_v2),
+      KELO_BEAUTY_PARAM(intensity_forehead),
+      KELO_BEAUTY_PARAM(intensity_forehead_v2),
+      KELO_BEAUTY_PARAM(intensity_mouth),
+      KELO_BEAUTY_PARAM(intensity_mouth_v2),
+      KELO_BEAUTY_PARAM(intensity_mouth_mode3),
+      KELO_BEAUTY_PARAM(intensity_chin),
+      KELO_BEAUTY_PARAM(intensity_chin_v2),
+      KELO_BEAUTY_PARAM(intensity_philtrum),
+      KELO_BEAUTY_PARAM(intensity_long_nose),
+      KELO_BEAUTY_PARAM(intensity_eye_space),
+      KELO_BEAUTY_PARAM(intensity_eye_rotate),
+      KELO_BEAUTY_PARAM(intensity_smile),
+      KELO_BEAUTY_PARAM(intensity_canthus),
+      KELO_BEAUTY_PARAM(intensity_cheekbones),
+      KELO_BEAUTY_PARAM(intensity_lower_jaw),
+      KELO_BEAUTY_PARAM(intensity_eye_circle),
+      KELO_BEAUTY_PARAM(cheek_thinning_v2),
+      KELO_BEAUTY_PARAM(intensity_brow_space),
+      KELO_BEAUTY_PARAM(intensity_brow_height),
+      KELO_BEAUTY_PARAM(intensity_eye_height),
+      KELO_BEAUTY_PARAM(intensity_lip_thick),
+      KELO_BEAUTY_PARAM(intensity_eye_lid),
+      KELO_BEAUTY_PARAM(intensity_brow_thick),
+      KELO_BEAUTY_PARAM(facewarp_version),
+      KELO_BEAUTY_PARAM(tooth_whiten),
+      KELO_BEAUTY_PARAM(eye_bright),
+      KELO_BEAUTY_PARAM(remove_pouch_strength),
+      KELO_BEAUTY_PARAM(remove_nasolabial_folds_strength),
+      KELO_BEAUTY_PARAM(is_beauty_on),
+      KELO_BEAUTY_PARAM(change_frames),
+      KELO_BEAUTY_PARAM(is_cpu_warp),
+      KELO_BEAUTY_PARAM(blur_scale_ratio),
+      KELO_BEAUTY_PARAM(manual_scale),
+      KELO_BEAUTY_PARAM(blur_offset_scale),
+      KELO_BEAUTY_PARAM(sharpen),
+      KELO_BEAUTY_PARAM(clarity),
+      KELO_BEAUTY_PARAM(landmarks_type),
+      KELO_BEAUTY_PARAM(use_landmark),
+      KELO_BEAUTY_PARAM(debug_mask),
+      KELO_BEAUTY_PARAM(enable_second_aa),
+      KELO_BEAUTY_PARAM(pre_enlighten),
+      KELO_BEAUTY_PARAM(eye_bright_v2),
+      KELO_BEAUTY_PARAM(remove_pouch_strength_v2),
+      KELO_BEAUTY_PARAM(remove_nasolabial_folds_strength_v2),
+      KELO_BEAUTY_PARAM(color_level_v2),
+      KELO_BEAUTY_PARAM(face_threed),
+      KELO_BEAUTY_PARAM(warp_mask_v),
+      KELO_BEAUTY_PARAM(beauty_mask_v),
+      KELO_BEAUTY_PARAM(delspot_level),
+  };
+  return fields;
+}
+
+#undef KELO_BEAUTY_PARAM
+
+}  // namespace
+
+int BeautificationController::SetParamD(std::string key, float value) {
+  KLOGD(LOG_MODULE_KELO_BEAUTY, "SetParamD({},{})", key, value);
+  const auto& fields = ParamFields();
+  const auto it = fields.find(key);
+  if (it == fields.end()) return 0;
+  if (it->second.as_float) params.*(it->second.as_float) = value;
+  else params.*(it->second.as_int) = TruncateToInt32(value);
+  return 1;
+}
+
+int BeautificationController::SetParamS(std::string key, std::string value) {
+  KLOGD(LOG_MODULE_KELO_BEAUTY, "SetParamS({},{})", key, value);
+  if (key != "filter_name" || textures.find(value) == textures.end()) return 0;
+  params.filter_name = std::move(value);
+  return 1;
+}

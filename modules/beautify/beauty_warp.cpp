@@ -1,0 +1,3 @@
+#include "modules/beautify/beauty_warp.h"
+
+int BeautyWarp::LoadResource() { return 0; }
