@@ -133,38 +133,55 @@ int GetNewImg(const unsigned char* src, int src_w, int src_h, int src_stride, un
     return kRefused;
   const double max_x = src_w - 1, max_y = src_h - 1;
   const size_t width = size_t(tar_w);
-  for (int64_t y0 = 0; y0 < tar_h; y0 += step) {
-    const bool last_row = y0 + step >= tar_h;
-    const int64_t y1 = last_row ? tar_h - 1 : y0 + step, h = last_row ? tar_h - y0 : step;
-    for (int64_t x0 = 0; x0 < tar_w; x0 += step) {
-      const bool last_col = x0 + step >= tar_w;
-      const int64_t x1 = last_col ? tar_w - 1 : x0 + step, w = last_col ? tar_w - x0 : step;
-      const size_t i00 = size_t(y0) * width + size_t(x0), i10 = size_t(y0) * width + size_t(x1);
-      const size_t i01 = size_t(y1) * width + size_t(x0), i11 = size_t(y1) * width + size_t(x1);
-      for (int64_t a = 0; a < h; ++a) {
-        const double s = double(a) / double(h);
-        unsigned char* out = dst + size_t(y0 + a) * size_t(dst_stride) + size_t(x0) * kPixel;
-        for (int64_t b = 0; b < w; ++b, out += kPixel) {
-          const double t = double(b) / double(w);
-          const double ddx = (1 - s) * ((1 - t) * dx[i00] + t * dx[i10]) + s * ((1 - t) * dx[i01] + t * dx[i11]);
-          const double ddy = (1 - s) * ((1 - t) * dy[i00] + t * dy[i10]) + s * ((1 - t) * dy[i01] + t * dy[i11]);
-          double x = double(x0 + b) + ddx * transfer_ratio, y = double(y0 + a) + ddy * transfer_ratio;
-          if (x > max_x) x = max_x;
-          if (!(x >= 0)) x = 0;  // also a displacement that is not a number
-          if (y > max_y) y = max_y;
-          if (!(y >= 0)) y = 0;
-          const double xl = std::floor(x), yl = std::floor(y), fx = x - xl, fy = y - yl;
-          const unsigned char* lo_row = src + size_t(yl) * size_t(src_stride);
-          const unsigned char* hi_row = src + size_t(std::ceil(y)) * size_t(src_stride);
-          const size_t cl = size_t(xl) * kPixel, ch = size_t(std::ceil(x)) * kPixel;
-          for (int c = 0; c < kPixel; ++c) {
-            const double v = (hi_row[ch + c] * fx + hi_row[cl + c] * (1 - fx)) * fy +
-                             (lo_row[ch + c] * fx + lo_row[cl + c] * (1 - fx)) * (1 - fy);
-            out[c] = static_cast<unsigned char>(int(v));
+  try {
+    // t = b / w across a full cell, made once.
+    std::vector<double> full_t(size_t(std::min(step, tar_w)));
+    for (size_t b = 0; b < full_t.size(); ++b) full_t[b] = double(b) / double(step);
+    std::vector<double> last_t;
+    for (int64_t y0 = 0; y0 < tar_h; y0 += step) {
+      const bool last_row = y0 + step >= tar_h;
+      const int64_t y1 = last_row ? tar_h - 1 : y0 + step, h = last_row ? tar_h - y0 : step;
+      for (int64_t x0 = 0; x0 < tar_w; x0 += step) {
+        const bool last_col = x0 + step >= tar_w;
+        const int64_t x1 = last_col ? tar_w - 1 : x0 + step, w = last_col ? tar_w - x0 : step;
+        if (last_col && w != step) {
+          last_t.resize(size_t(w));
+          for (int64_t b = 0; b < w; ++b) last_t[size_t(b)] = double(b) / double(w);
+        }
+        const double* ts = last_col && w != step ? last_t.data() : full_t.data();
+        const size_t i00 = size_t(y0) * width + size_t(x0), i10 = size_t(y0) * width + size_t(x1);
+        const size_t i01 = size_t(y1) * width + size_t(x0), i11 = size_t(y1) * width + size_t(x1);
+        for (int64_t a = 0; a < h; ++a) {
+          // Along a row of the cell the displacement runs linearly from its left to its right node.
+          const double s = double(a) / double(h);
+          const double left_x = (1 - s) * dx[i00] + s * dx[i01], right_x = (1 - s) * dx[i10] + s * dx[i11];
+          const double left_y = (1 - s) * dy[i00] + s * dy[i01], right_y = (1 - s) * dy[i10] + s * dy[i11];
+          unsigned char* out = dst + size_t(y0 + a) * size_t(dst_stride) + size_t(x0) * kPixel;
+          for (int64_t b = 0; b < w; ++b, out += kPixel) {
+            const double t = ts[b];
+            double x = double(x0 + b) + ((1 - t) * left_x + t * right_x) * transfer_ratio;
+            double y = double(y0 + a) + ((1 - t) * left_y + t * right_y) * transfer_ratio;
+            if (x > max_x) x = max_x;
+            if (!(x >= 0)) x = 0;  // also a displacement that is not a number
+            if (y > max_y) y = max_y;
+            if (!(y >= 0)) y = 0;
+            // Both are at least 0 here: truncation is the floor, one more the ceiling.
+            const auto xl = int64_t(x), yl = int64_t(y);
+            const auto fx = float(x - double(xl)), fy = float(y - double(yl));
+            const int64_t xh = xl + (fx > 0), yh = yl + (fy > 0);
+            const unsigned char* lo_row = src + size_t(yl) * size_t(src_stride);
+            const unsigned char* hi_row = src + size_t(yh) * size_t(src_stride);
+            const unsigned char *ll = lo_row + xl * kPixel, *lh = lo_row + xh * kPixel;
+            const unsigned char *hl = hi_row + xl * kPixel, *hh = hi_row + xh * kPixel;
+            const float w_hh = fx * fy, w_hl = (1 - fx) * fy, w_lh = fx * (1 - fy), w_ll = (1 - fx) * (1 - fy);
+            for (int c = 0; c < kPixel; ++c)
+              out[c] = static_cast<unsigned char>(int(hh[c] * w_hh + hl[c] * w_hl + lh[c] * w_lh + ll[c] * w_ll));
           }
         }
       }
     }
+  } catch (const std::bad_alloc&) {
+    return kRefused;
   }
   return 0;
 }

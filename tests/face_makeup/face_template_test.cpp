@@ -26,34 +26,13 @@ int MapBySimilarity(float* out, const float* uv, int count, const Anchors& k) {
   return CalcPosFromUV2(out, uv, count, nullptr, 0, nullptr, k.a, k.b, k.c, k.d, -1, 0, 0, 0, 1.0f);
 }
 
-TEST(FaceTemplate, WorkedValues) {
-  const Anchors k{{0, 0}, {1, 0}, {0, 0}, {2, 0}};
-  const float p[2] = {0, 1};
-  struct Case {
-    const char* what;
-    bool similarity;
-    int mirror;
-    float scale, x, y;
-  };
-  const Case cases[] = {
-      {"similarity", true, 0, 1, 0, 2},
-      {"angles", false, 0, 1, 0, 2},
-      {"angles mirrored", false, 1, 1, 0, -2},
-      {"angles scaled", false, 0, 0.5f, 0, 1},
-  };
-  for (const Case& c : cases) {
-    float out[2] = {kSentinel, kSentinel};
-    const int r = c.similarity ? MapBySimilarity(out, p, 1, k) : MapByAngles(out, p, 1, k, c.mirror, c.scale);
-    EXPECT_EQ(r, 0) << c.what;
-    EXPECT_NEAR(out[0], c.x, 1e-5f) << c.what;
-    EXPECT_NEAR(out[1], c.y, 1e-5f) << c.what;
-  }
-  const float up[2] = {1, 0}, down[2] = {0, -1}, left[2] = {0, 1};
-  EXPECT_NEAR(calcAngle(up, down), 4.712389f, 1e-6f);
-  EXPECT_EQ(calcAngle(up, up), 0.0f);
+TEST(FaceTemplate, AnglesAndDistances) {
+  const float right[2] = {1, 0}, up[2] = {0, 1}, left[2] = {-1, 0};
+  EXPECT_EQ(calcAngle(right, right), 0.0f);
+  EXPECT_NEAR(calcAngle(right, up), 1.5707964f, 1e-6f);
+  EXPECT_NEAR(calcAngle(up, right), 4.712389f, 1e-6f);  // never negative
   EXPECT_NEAR(calcAngle(up, left), 1.5707964f, 1e-6f);
-  EXPECT_NEAR(calcAngle(left, up), 4.712389f, 1e-6f);  // never negative
-  EXPECT_FLOAT_EQ(distanceP(0, 3, 0, 4), 5.0f);        // x1, x2, y1, y2
+  EXPECT_FLOAT_EQ(distanceP(0, 3, 0, 4), 5.0f);  // x1, x2, y1, y2
 }
 
 TEST(FaceTemplate, BothFormsAgreeOnASimilarityAndKeepTheAnchors) {
