@@ -21,6 +21,15 @@ set(KELO_INSTALLED_HEADERS
   core/api/kelo_query_api.h
   core/api/kelo_render_api.h
   core/api/kelo_settings_api.h
+  face_change/face_pose_api.h
+  face_change/face_pose_cxx_api.h
+  face_change/lvg_image.h
+  face_change/mesh_blendshape_api.h
+  face_change/mls_api.h
+  face_change/point_d.h
+  face_change/triangulation_api.h
+  face_makeup/face_template_api.h
+  face_makeup/face_template_cxx_api.h
   tflib/ssd_bbox.h
   utils/kelo_api.h)
 foreach(header ${KELO_INSTALLED_HEADERS})

@@ -1,7 +1,8 @@
 /* The library's C interface for hosts: the exported C functions of core/api and the formats and
-   records they take. It compiles as strict C99 and as C++; the exports with C++ symbols are in
-   kelo_cxx_api.h. Installed as <kelo/kelo.h>. The image flips and rotations and the texture load
-   quality are declared beside their code (utils/image_flip_rotate.h, utils/load_quality.h). */
+   records they take, and the face-geometry library (face_makeup/, face_change/). It compiles as
+   strict C99 and as C++; the exports with C++ symbols are in kelo_cxx_api.h. Installed as
+   <kelo/kelo.h>. The image flips and rotations and the texture load quality are declared beside
+   their code (utils/image_flip_rotate.h, utils/load_quality.h). */
 #pragma once
 
 #include "core/api/frame_formats.h"
@@ -14,3 +15,8 @@
 #include "core/api/kelo_query_api.h"
 #include "core/api/kelo_render_api.h"
 #include "core/api/kelo_settings_api.h"
+#include "face_change/face_pose_api.h"
+#include "face_change/mesh_blendshape_api.h"
+#include "face_change/mls_api.h"
+#include "face_change/triangulation_api.h"
+#include "face_makeup/face_template_api.h"

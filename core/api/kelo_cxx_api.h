@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "tflib/ssd_bbox.h"  // ApplyNMSFast, DecodeBBoxes, IntersectBBox, ClipBBox, BBoxSize
+#include "face_change/face_pose_cxx_api.h"          // crossProduct, SeparateChannels
+#include "face_makeup/face_template_cxx_api.h"  // distanceP, calcAngle
+#include "tflib/ssd_bbox.h"                     // ApplyNMSFast, DecodeBBoxes, IntersectBBox, ClipBBox, BBoxSize
 #include "utils/kelo_api.h"
 
 class BulletPhysics;

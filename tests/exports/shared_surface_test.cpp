@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/api/kelo.h"
+#include "core/api/kelo_cxx_api.h"
 #include "utils/log.h"
 
 namespace {
@@ -64,6 +65,27 @@ TEST(SharedSurface, PhysicsIsReachableByItsNames) {
   testing::internal::GetCapturedStdout();
   EXPECT_FALSE(*initialised);
   EXPECT_EQ(world->get(), nullptr);
+  dlclose(self);
+}
+
+TEST(SharedSurface, FaceGeometryThroughTheHostHeaders) {
+  const float a[2] = {0, 0}, b[2] = {1, 0}, c[2] = {0, 0}, d[2] = {2, 0}, p[2] = {0, 1};
+  float out[2] = {};
+  ASSERT_EQ(CalcPosFromUV2(out, p, 1, nullptr, 0, nullptr, a, b, c, d, -1, 0, 0, 0, 1.0f), 0);
+  EXPECT_NEAR(out[1], 2.0f, 1e-6f);
+  EXPECT_NEAR(calcAngle(b, p), 1.5707964f, 1e-6f);
+  const float square[] = {0, 0, 1, 0, 1, 1, 0, 1};
+  int counts[2] = {};
+  float vertices[8];
+  int triangles[9];
+  ASSERT_EQ(trianglePlaneWithHole(nullptr, 4, square, 10.0f, counts, 0, vertices, triangles, 0), 0);
+  EXPECT_EQ(counts[0], 4);
+  EXPECT_EQ(counts[1], 2);
+  void* self = LoadedLibrary();
+  ASSERT_NE(self, nullptr) << dlerror();
+  EXPECT_NE(dlsym(self, "g_triangle_mesh"), nullptr);
+  EXPECT_NE(dlsym(self, "g_grid_mesh"), nullptr);
+  EXPECT_EQ(dlsym(self, "_Z11triangulatePKcP13triangulateioS2_S2_"), nullptr);  // the Qhull wrapper stays inside
   dlclose(self);
 }
 

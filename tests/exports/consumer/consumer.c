@@ -1,10 +1,14 @@
-/* A C host: the version text of the installed library. */
+/* A C host: the version text of the installed library, and a triangulation through its C header. */
 #include <kelo/kelo.h>
 #include <stdio.h>
 
 int main(void) {
   const char* version = vkGetVersion();
   if (!version || !version[0]) return 1;
+  const float square[] = {0, 0, 1, 0, 1, 1, 0, 1};
+  float vertices[8];
+  int triangles[9], counts[2];
+  if (trianglePlaneWithHole(NULL, 4, square, 10.0f, counts, 0, vertices, triangles, 0) != 0 || counts[1] != 2) return 1;
   printf("%s\n", version);
   return 0;
 }

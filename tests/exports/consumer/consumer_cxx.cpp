@@ -29,6 +29,10 @@ int main() {
       reinterpret_cast<Function>(&IntersectBBox),
       reinterpret_cast<Function>(&ClipBBox),
       reinterpret_cast<Function>(&BBoxSize),
+      reinterpret_cast<Function>(&distanceP),
+      reinterpret_cast<Function>(&calcAngle),
+      reinterpret_cast<Function>(&crossProduct),
+      reinterpret_cast<Function>(&SeparateChannels),
   };
   int linked = 0;
   for (Function f : functions) linked += f != nullptr;
