@@ -1,0 +1,24 @@
+// The blend of two values of a frame type by a weight (0 gives a, 1 gives b, not clamped): linear
+// for float and vectors, along the shorter arc for quaternions, by translation, rotation and
+// scale for matrices, with no shortcut at either end.
+#pragma once
+
+#include <concepts>
+
+#include "animator/animation_math/frame_value.h"
+#include "animator/base/transform.h"
+
+namespace animator {
+
+template <FrameValue T>
+T BlendValues(T const& a, T const& b, float weight) {
+  if constexpr (std::same_as<T, glm::quat>) {
+    return slerp_shortest(a, b, weight);
+  } else if constexpr (std::same_as<T, glm::mat4>) {
+    return lerp_decomposed(a, b, weight);
+  } else {
+    return b * weight + a * (1.0f - weight);
+  }
+}
+
+}  // namespace animator

@@ -1,0 +1,7 @@
+#include "animator/base/mask.h"
+
+namespace animator {
+
+const Mask emptyMask{};
+
+}  // namespace animator

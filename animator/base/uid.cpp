@@ -1,0 +1,25 @@
+#include "animator/base/uid.h"
+
+#include <mutex>
+
+namespace animator::UID {
+namespace {
+
+uint32_t curid = 0;
+std::mutex m;
+
+}  // namespace
+
+uint32_t Generate() {
+  std::lock_guard<std::mutex> lock(m);
+  ++curid;
+  if (curid == 0) ++curid;  // 0 is never an identifier, also after the counter wraps
+  return curid;
+}
+
+void Reset() {
+  std::lock_guard<std::mutex> lock(m);
+  curid = 0;
+}
+
+}  // namespace animator::UID

@@ -1,0 +1,14 @@
+// The process-wide source of animation-object identifiers: one counter for every kind of object,
+// so an identifier names one object whatever its class; the C API hands them out as handles.
+#pragma once
+
+#include <cstdint>
+
+namespace animator::UID {
+
+// The next identifier: 1 after load or after Reset, then one more each call; never 0.
+uint32_t Generate();
+// Starts the count again; objects that exist keep their identifiers.
+void Reset();
+
+}  // namespace animator::UID
