@@ -2,6 +2,9 @@
 
 #include <EGL/egl.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_loader.h"
@@ -20,6 +23,19 @@ bool EnsureGLContext() {
     return true;
   }();
   return ready;
+}
+
+unsigned int FrameTexture(int width, int height) {
+  std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return tex;
 }
 
 void BindTinyTarget() {

@@ -7,6 +7,9 @@ namespace kelo::bench {
 // then loads the GL entry points and probes the capabilities. False when no context can be had.
 bool EnsureGLContext();
 
+// A width x height RGBA8 texture of varied texels, linearly filtered; nothing stays bound.
+unsigned int FrameTexture(int width, int height);
+
 // Binds a 1x1 RGBA colour target, so the rasteriser's share of each draw stays small.
 void BindTinyTarget();
 

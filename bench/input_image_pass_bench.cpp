@@ -26,18 +26,6 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 const std::string kShader = "vec4 shader_main(sampler2D tex,vec2 st){return texture2D(tex,st);}";
 
-GLuint InputTexture() {
-  std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
-  GLuint tex = 0;
-  glGenTextures(1, &tex);
-  glBindTexture(GL_TEXTURE_2D, tex);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  return tex;
-}
-
 // A tracked face for the frame, so the vertex-grid warp is on.
 bool TrackFace(std::vector<uint8_t>& image, PipelineContext& frame) {
   std::string landmarks;
@@ -65,7 +53,7 @@ void BM_InputImagePass(benchmark::State& state) {
     state.SkipWithError("no GL context");
     return;
   }
-  const GLuint input = InputTexture();
+  const GLuint input = kelo::bench::FrameTexture(kWidth, kHeight);
   std::shared_ptr<GLRenderTarget> out = g_context.CheckAndCreateRTT("bench_out", kWidth, kHeight, 2, 0, false, GL_RGBA8);
   out->bind();
   glViewport(0, 0, kWidth, kHeight);

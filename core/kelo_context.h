@@ -109,6 +109,11 @@ struct ImageFilterState {
   std::vector<UniformMap>& warp_uniforms() { return uniforms[1]; }
   std::vector<FloatUniformMap>& color_uniforms_v2() { return uniforms_v2[0]; }
   std::vector<FloatUniformMap>& warp_uniforms_v2() { return uniforms_v2[1]; }
+  // A warp snippet waiting for InsertImageFilterCheck: its maps, its code and its entry name.
+  // The frame's resets leave them alone.
+  std::vector<UniformMap>& staged_warp_uniforms() { return inserted; }
+  std::string& staged_warp_code() { return extra[0]; }
+  std::string& staged_warp_entry() { return extra[1]; }
 };
 
 class KeloContext {
@@ -290,6 +295,8 @@ class KeloContext {
   GLRenderTarget* rtt_before_msaa = nullptr;
   int m_max_samples = 0;
   uint32_t m_texid_raw_input = 0;
+  // The latest skin-smoothed frame, as the smoothing passes publish it ("m_texid_beautified").
+  uint32_t m_texid_beautified = 0;
   int m_is_bgra = 0;
   std::array<uint8_t*, 3> m_ai_planes{};
   int m_ai_width = 0;

@@ -6,6 +6,13 @@
 #include "utils/log.h"
 
 void ResetImageFilterShader() {
+  kelo::ClearImageFilterChain();
+  KLOGD(LOG_MODULE_KELO_GLOBAL, "ResetImageFilterShader");
+}
+
+namespace kelo {
+
+void ClearImageFilterChain() {
   ImageFilterState& f = g_context.m_image_filter;
   f.warp_code().clear();
   f.color_code().clear();
@@ -18,10 +25,7 @@ void ResetImageFilterShader() {
   f.color_uniforms_v2().clear();
   f.warp_uniforms_v2().clear();
   f.inserted_count = 0;
-  KLOGD(LOG_MODULE_KELO_GLOBAL, "ResetImageFilterShader");
 }
-
-namespace kelo {
 
 void ApplyColorFilterUniforms(GLTechnique& t) {
   ImageFilterState& f = g_context.m_image_filter;

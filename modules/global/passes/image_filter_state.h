@@ -9,6 +9,9 @@ void ResetImageFilterShader();
 
 namespace kelo {
 
+// ResetImageFilterShader without its log line; the staged warp snippet stays.
+void ClearImageFilterChain();
+
 // The colour inserts' uniform maps: script values, then float lists.
 void ApplyColorFilterUniforms(GLTechnique& t);
 // The warp inserts' maps: float lists (without the CPU-warp maps, whose values are no

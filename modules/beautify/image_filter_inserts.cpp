@@ -1,0 +1,187 @@
+// The inserts into the frame's image-filter chain: texts and uniform lists only grow between two
+// resets; the consumers (the input image pass, the inserted colour filter) splice them into one
+// programme.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/kelo_context.h"
+#include "modules/beautify/beautify_image.h"
+#include "modules/global/passes/image_filter_state.h"
+#include "modules/global/vantelisk/stack_timer.h"
+#include "script/duk_value.h"
+#include "utils/log.h"
+#include "utils/str_tool.h"
+
+namespace {
+
+using FloatUniformMap = ImageFilterState::FloatUniformMap;
+using UniformMap = ImageFilterState::UniformMap;
+
+enum class Kind { kWarp, kColor, kUnknown };
+
+Kind KindOf(const std::string& kind) {
+  if (kind == "warp") return Kind::kWarp;
+  if (kind == "color") return Kind::kColor;
+  return Kind::kUnknown;
+}
+
+const std::string kFaceStrech = "faceStrech";
+const std::string kShaderMain = "shader_main";
+
+void WarnUnknown(const std::string& kind) { KLOGW(LOG_MODULE_KELO_BEAUTY, "unknown shader type, {}", kind); }
+
+// The list a map of this value form joins.
+std::vector<FloatUniformMap>& Maps(ImageFilterState& f, Kind kind, const FloatUniformMap*) {
+  return kind == Kind::kWarp ? f.warp_uniforms_v2() : f.color_uniforms_v2();
+}
+std::vector<UniformMap>& Maps(ImageFilterState& f, Kind kind, const UniformMap*) {
+  return kind == Kind::kWarp ? f.warp_uniforms() : f.color_uniforms();
+}
+
+// A warp call replaces the active one; colour calls add up.
+void SetCall(ImageFilterState& f, Kind kind, const std::string& entry) {
+  if (kind == Kind::kWarp)
+    f.warp_call().assign("st=").append(entry).append("(st);\n");
+  else
+    f.color_calls().append("C=").append(entry).append("(st, C);\n");
+}
+
+// Appends an accepted snippet of a known kind: its map, its source, its call.
+template <class Map>
+void Append(Kind kind, const std::string& source, const std::string& entry, Map&& uniforms) {
+  ImageFilterState& f = g_context.m_image_filter;
+  Maps(f, kind, &uniforms).push_back(std::forward<Map>(uniforms));
+  (kind == Kind::kWarp ? f.warp_code() : f.color_code()).append(source);
+  SetCall(f, kind, entry);
+}
+
+UniformMap ScriptMap(const DukValue& uniforms) {
+  return uniforms.is_undefined() ? UniformMap() : uniforms.asMap<DukValue>();
+}
+
+// Old name to new name; an entry once made is kept, so a uniform named like one of the fixed
+// names keeps its uniform rename. Its storage serves every insert.
+class RenameTable {
+ public:
+  void Clear() { used_ = 0; }
+  void Add(const std::string& from, const std::string& to, const std::string& suffix) {
+    for (size_t i = 0; i < used_; ++i)
+      if (entries_[i].first == from) return;
+    if (used_ == entries_.size()) entries_.emplace_back();
+    entries_[used_].first.assign(from);
+    entries_[used_].second.assign(to).append(suffix);
+    ++used_;
+  }
+  void Apply(std::string& text) const {
+    for (size_t i = 0; i < used_; ++i) StrTool::subreplace(text, entries_[i].first, entries_[i].second);
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> entries_;
+  size_t used_ = 0;
+};
+
+template <class Map>
+void RenamingInsert(const std::string& kind, const std::string& source, Map uniforms) {
+  ImageFilterState& f = g_context.m_image_filter;
+  static RenameTable renames;
+  static std::string suffix, renamed;  // storage kept between inserts
+  const std::string n = std::to_string(static_cast<unsigned>(f.inserted_count));
+  suffix.assign("_SHADER").append(n);
+  renames.Clear();
+  // The numbered map takes over the given map's entries, keys renamed in place.
+  Map numbered;
+  while (!uniforms.empty()) {
+    auto entry = uniforms.extract(uniforms.begin());
+    if (entry.key().empty()) {
+      // An empty search text never ends; such a name cannot be a GLSL identifier anyway.
+      KLOGW(LOG_MODULE_KELO_BEAUTY, "uniform with an empty name dropped from a {} snippet", kind);
+      continue;
+    }
+    renames.Add(entry.key(), entry.key(), suffix);
+    entry.key().append(suffix);
+    numbered.insert(std::move(entry));
+  }
+  renames.Add(kFaceStrech, "faceStrech_", n);
+  renames.Add(kShaderMain, "shader_main_", n);
+  renamed.assign(source);
+  renames.Apply(renamed);
+  ++f.inserted_count;  // a refused kind still uses up its number
+
+  const Kind k = KindOf(kind);
+  if (k == Kind::kUnknown) {
+    WarnUnknown(kind);
+    return;
+  }
+  Append(k, renamed, "shader_main_" + n, std::move(numbered));
+}
+
+// The uniforms as the chain keeps them: a float map as it is, a script value as its properties.
+FloatUniformMap TakeMap(FloatUniformMap& uniforms) { return std::move(uniforms); }
+UniformMap TakeMap(const DukValue& uniforms) { return ScriptMap(uniforms); }
+
+template <class Uniforms>
+void NonReplaceInsert(const std::string& kind, const std::string& source, const std::string& entry,
+                      const std::string& key, Uniforms& uniforms) {
+  kelo::StackTimer timer("timer_insert_nonreplacefilter");
+  auto map = TakeMap(uniforms);
+  g_context.m_image_filter.ids().append(key);  // also for a refused kind
+  const Kind k = KindOf(kind);
+  if (k == Kind::kUnknown) {
+    WarnUnknown(kind);
+    return;
+  }
+  Append(k, source, entry, std::move(map));
+}
+
+}  // namespace
+
+void BeautifyImage::InsertImageFilterV2(const std::string& kind, std::string source, FloatUniformMap uniforms, int) {
+  RenamingInsert(kind, source, std::move(uniforms));
+}
+
+void BeautifyImage::InsertImageFilter(const std::string& kind, std::string source, DukValue uniforms, int) {
+  RenamingInsert(kind, source, ScriptMap(uniforms));
+}
+
+void BeautifyImage::InsertNonReplaceImageFilterV2(const std::string& kind, std::string source, std::string entry,
+                                                  std::string key, FloatUniformMap uniforms, int) {
+  NonReplaceInsert(kind, source, entry, key, uniforms);
+}
+
+void BeautifyImage::InsertNonReplaceImageFilter(const std::string& kind, std::string source, std::string entry,
+                                                std::string key, DukValue uniforms, int) {
+  NonReplaceInsert(kind, source, entry, key, uniforms);
+}
+
+void BeautifyImage::InsertNonReplaceImageFilterUniforms(const std::string& kind, FloatUniformMap uniforms) {
+  const Kind k = KindOf(kind);
+  if (k != Kind::kUnknown) Maps(g_context.m_image_filter, k, &uniforms).push_back(std::move(uniforms));
+}
+
+void BeautifyImage::EnableImageFilter(const std::string& kind, const std::string&, const std::string& entry,
+                                      DukValue uniforms) {
+  ImageFilterState& f = g_context.m_image_filter;
+  if (!uniforms.is_undefined()) f.color_uniforms().push_back(uniforms.asMap<DukValue>());
+  const Kind k = KindOf(kind);
+  if (k == Kind::kUnknown) {
+    WarnUnknown(kind);
+    return;
+  }
+  SetCall(f, k, entry);
+}
+
+void BeautifyImage::InsertImageFilterCheck() {
+  ImageFilterState& f = g_context.m_image_filter;
+  for (UniformMap& map : f.staged_warp_uniforms()) f.warp_uniforms().push_back(std::move(map));
+  f.warp_code().append(f.staged_warp_code());
+  SetCall(f, Kind::kWarp, f.staged_warp_entry());
+  f.staged_warp_uniforms().clear();
+  f.staged_warp_code().clear();
+  f.staged_warp_entry().clear();
+}
+
+void BeautifyImage::InsertStaticImageFilter(const std::string&, const std::string&) {}
+
+void BeautifyImage::ResetImageFilterShader() { kelo::ClearImageFilterChain(); }

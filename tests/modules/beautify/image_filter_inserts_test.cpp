@@ -1,0 +1,197 @@
+// The inserts into the image-filter chain, as texts and lists (no GL): renaming by the snippet
+// counter, the warp call that each warp insert replaces, refused kinds, the filter key text, the
+// enable and commit operations and the reset of the image-beautify library.
+#include <string>
+
+#include "core/kelo_context.h"
+#include "modules/beautify/beautify_image.h"
+#include "modules/global/passes/image_filter_state.h"
+#include "tests/modules/modules_heap.h"
+
+namespace kelo::test {
+namespace {
+
+using Floats = BeautifyImage::FloatUniformMap;
+
+class ImageFilterInserts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ModulesHeap();
+    ResetImageFilterShader();
+    f.staged_warp_uniforms().clear();
+    f.staged_warp_code().clear();
+    f.staged_warp_entry().clear();
+  }
+  void TearDown() override { ResetImageFilterShader(); }
+
+  ImageFilterState& f = g_context.m_image_filter;
+};
+
+TEST_F(ImageFilterInserts, RenamingGivesEveryNameTheCountersNumber) {
+  const struct {
+    const char* what;
+    std::string source;
+    Floats uniforms;
+    std::string renamed;
+  } cases[] = {
+      {"level, but not level2 or level_max", "level; color_level) level2 level_max", {{"level", {1.f}}},
+       "level_SHADER0; color_level_SHADER0) level2 level_max"},
+      {"entry, stretch and uniform",
+       "vec4 shader_main(vec2 st, vec4 C){return C*intensity*faceStrech;}", {{"intensity", {0.5f}}},
+       "vec4 shader_main_0(vec2 st, vec4 C){return C*intensity_SHADER0*faceStrech_0;}"},
+      {"no uniforms", "shader_main(st) faceStrech;", {}, "shader_main_0(st) faceStrech_0;"},
+      {"a uniform named like the entry keeps its uniform rename", "shader_main(x)", {{"shader_main", {1.f}}},
+       "shader_main_SHADER0(x)"},
+      {"the end of the text ends a name", "x=level", {{"level", {2.f}}}, "x=level_SHADER0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetImageFilterShader();
+    BeautifyImage::InsertImageFilterV2("color", c.source, c.uniforms, 0);
+    EXPECT_EQ(f.color_code(), c.renamed);
+    EXPECT_EQ(f.color_calls(), "C=shader_main_0(st, C);\n");
+    ASSERT_EQ(f.color_uniforms_v2().size(), 1u);
+    EXPECT_EQ(f.color_uniforms_v2()[0].size(), c.uniforms.size());
+    EXPECT_EQ(f.inserted_count, 1);
+  }
+  const Floats numbered = {{"intensity_SHADER0", {0.5f}}};
+  ResetImageFilterShader();
+  BeautifyImage::InsertImageFilterV2("color", "C*intensity", {{"intensity", {0.5f}}}, 0);
+  EXPECT_EQ(f.color_uniforms_v2()[0], numbered);
+  EXPECT_TRUE(f.warp_code().empty() && f.warp_call().empty() && f.ids().empty());
+}
+
+TEST_F(ImageFilterInserts, TwoWarpsLeaveOnlyTheSecondCall) {
+  BeautifyImage::InsertImageFilterV2("warp", "vec2 shader_main(vec2 st){return st+a;}\n", {{"a", {1.f, 2.f}}}, 0);
+  BeautifyImage::InsertImageFilterV2("warp", "vec2 shader_main(vec2 st){return st+a;}\n", {{"a", {3.f, 4.f}}}, 0);
+  EXPECT_EQ(f.warp_call(), "st=shader_main_1(st);\n");
+  EXPECT_EQ(f.warp_code(),
+            "vec2 shader_main_0(vec2 st){return st+a_SHADER0;}\nvec2 shader_main_1(vec2 st){return st+a_SHADER1;}\n");
+  ASSERT_EQ(f.warp_uniforms_v2().size(), 2u);
+  EXPECT_EQ(f.warp_uniforms_v2()[1].count("a_SHADER1"), 1u);
+  EXPECT_TRUE(f.color_code().empty() && f.color_calls().empty());
+}
+
+TEST_F(ImageFilterInserts, AnUnknownKindIsRefusedButUsesUpItsNumberOrKey) {
+  LogTap log;
+  BeautifyImage::InsertImageFilterV2("colour", "vec4 shader_main(vec2 st, vec4 C){return C;}", {{"k", {1.f}}}, 0);
+  EXPECT_NE(log.Text().find("unknown shader type, colour"), std::string::npos);
+  EXPECT_TRUE(f.color_code().empty() && f.color_calls().empty() && f.color_uniforms_v2().empty());
+  BeautifyImage::InsertImageFilterV2("color", "vec4 shader_main(vec2 st, vec4 C){return C;}", {}, 0);
+  EXPECT_EQ(f.color_calls(), "C=shader_main_1(st, C);\n");
+
+  BeautifyImage::InsertNonReplaceImageFilterV2("blur", "x", "e", "kept", {}, 0);
+  EXPECT_EQ(f.ids(), "kept");
+  EXPECT_NE(log.Text().find("unknown shader type, blur"), std::string::npos);
+  const DukValue map = EvalOnModules("({a: 1})");
+  BeautifyImage::EnableImageFilter("Color", "", "e", map);
+  EXPECT_EQ(f.color_uniforms().size(), 1u) << "the map goes in before the kind is looked at";
+  EXPECT_EQ(f.color_calls(), "C=shader_main_1(st, C);\n");
+  BeautifyImage::InsertNonReplaceImageFilterUniforms("other", {{"z", {1.f}}});
+  EXPECT_EQ(f.color_uniforms_v2().size(), 1u);
+  EXPECT_TRUE(f.warp_uniforms_v2().empty());
+}
+
+TEST_F(ImageFilterInserts, NonReplaceInsertsKeepTheirTextAndJoinTheKeyText) {
+  BeautifyImage::InsertNonReplaceImageFilterV2("color", "vec4 s_xyz(vec2 st, vec4 C){return C*level;}\n", "s_xyz",
+                                               "xyz", {{"level", {0.5f}}}, 0);
+  const DukValue values = EvalOnModules("({level: 2})");
+  BeautifyImage::InsertNonReplaceImageFilter("warp", "vec2 s_abc(vec2 st){return st;}\n", "s_abc", "abc", values, 0);
+  EXPECT_EQ(f.ids(), "xyzabc");
+  EXPECT_EQ(f.color_code(), "vec4 s_xyz(vec2 st, vec4 C){return C*level;}\n");
+  EXPECT_EQ(f.color_calls(), "C=s_xyz(st, C);\n");
+  EXPECT_EQ(f.warp_call(), "st=s_abc(st);\n");
+  ASSERT_EQ(f.color_uniforms_v2().size(), 1u);
+  EXPECT_EQ(f.color_uniforms_v2()[0].count("level"), 1u);
+  ASSERT_EQ(f.warp_uniforms().size(), 1u);
+  EXPECT_EQ(f.warp_uniforms()[0].at("level").as_double(), 2.0);
+  EXPECT_EQ(f.inserted_count, 0);
+}
+
+TEST_F(ImageFilterInserts, ScriptValueUniforms) {
+  const struct {
+    const char* script;
+    size_t entries;
+  } cases[] = {{"undefined", 0}, {"3", 0}, {"'text'", 0}, {"null", 0}, {"({intensity: 0.5, tex_mask: 7})", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    ResetImageFilterShader();
+    BeautifyImage::InsertImageFilter("color", "vec4 shader_main(vec2 st, vec4 C){return C*intensity;}",
+                                     EvalOnModules(c.script), 0);
+    ASSERT_EQ(f.color_uniforms().size(), 1u) << "an empty map is still a map";
+    EXPECT_EQ(f.color_uniforms()[0].size(), c.entries);
+    if (c.entries) {
+      EXPECT_EQ(f.color_uniforms()[0].count("tex_mask_SHADER0"), 1u);
+      EXPECT_EQ(f.color_code(), "vec4 shader_main_0(vec2 st, vec4 C){return C*intensity_SHADER0;}");
+    }
+  }
+}
+
+TEST_F(ImageFilterInserts, AnEmptyUniformNameIsDroppedWithAWarning) {
+  LogTap log;
+  const DukValue values = EvalOnModules("({'': 1, k: 2})");
+  BeautifyImage::InsertImageFilter("color", "vec4 shader_main(vec2 st, vec4 C){return C*k;}", values, 0);
+  EXPECT_NE(log.Text().find("empty name dropped"), std::string::npos);
+  ASSERT_EQ(f.color_uniforms().size(), 1u);
+  EXPECT_EQ(f.color_uniforms()[0].size(), 1u);
+  EXPECT_EQ(f.color_code(), "vec4 shader_main_0(vec2 st, vec4 C){return C*k_SHADER0;}");
+}
+
+TEST_F(ImageFilterInserts, EnableAddsACallAndTheScriptMapOnly) {
+  const DukValue map = EvalOnModules("({bend: 0.25})");
+  BeautifyImage::EnableImageFilter("warp", "ignored", "s_bend", map);
+  EXPECT_EQ(f.warp_call(), "st=s_bend(st);\n");
+  ASSERT_EQ(f.color_uniforms().size(), 1u) << "a warp enable's map goes to the colour values";
+  EXPECT_TRUE(f.warp_uniforms().empty() && f.warp_code().empty());
+  BeautifyImage::EnableImageFilter("color", "", "s_tint", EvalOnModules("undefined"));
+  EXPECT_EQ(f.color_calls(), "C=s_tint(st, C);\n");
+  EXPECT_EQ(f.color_uniforms().size(), 1u);
+  EXPECT_TRUE(f.color_code().empty());
+}
+
+TEST_F(ImageFilterInserts, CommitReplacesTheWarpCallByTheStagedOne) {
+  BeautifyImage::InsertImageFilterV2("warp", "vec2 shader_main(vec2 st){return st;}\n", {}, 0);
+  const std::string code = f.warp_code();
+  BeautifyImage::InsertImageFilterCheck();
+  EXPECT_EQ(f.warp_call(), "st=(st);\n");
+  EXPECT_EQ(f.warp_code(), code);
+  EXPECT_TRUE(f.warp_uniforms().empty());
+
+  f.staged_warp_code() = "vec2 s_staged(vec2 st){return st;}\n";
+  f.staged_warp_entry() = "s_staged";
+  f.staged_warp_uniforms().push_back({{"amount", EvalOnModules("1")}});
+  BeautifyImage::InsertImageFilterCheck();
+  EXPECT_EQ(f.warp_call(), "st=s_staged(st);\n");
+  EXPECT_EQ(f.warp_code(), code + "vec2 s_staged(vec2 st){return st;}\n");
+  EXPECT_EQ(f.warp_uniforms().size(), 1u);
+  EXPECT_TRUE(f.staged_warp_code().empty() && f.staged_warp_entry().empty() && f.staged_warp_uniforms().empty());
+}
+
+TEST_F(ImageFilterInserts, UniformOnlyAndStaticInserts) {
+  BeautifyImage::InsertNonReplaceImageFilterUniforms("color", {{"c", {1.f}}});
+  BeautifyImage::InsertNonReplaceImageFilterUniforms("warp", {{"w", {1.f}}});
+  EXPECT_EQ(f.color_uniforms_v2().size(), 1u);
+  EXPECT_EQ(f.warp_uniforms_v2().size(), 1u);
+  BeautifyImage::InsertStaticImageFilter("color", "vec4 x(vec2 st, vec4 C){return C;}");
+  for (const std::string& s : f.snippets) EXPECT_TRUE(s.empty());
+  EXPECT_EQ(f.inserted_count, 0);
+}
+
+TEST_F(ImageFilterInserts, TheLibrarysResetEmptiesTheChainSilentlyAndKeepsTheStagedSnippet) {
+  BeautifyImage::InsertImageFilterV2("color", "vec4 shader_main(vec2 st, vec4 C){return C;}", {{"k", {1.f}}}, 0);
+  BeautifyImage::InsertNonReplaceImageFilter("warp", "w", "e", "key", EvalOnModules("({a: 1})"), 0);
+  f.staged_warp_entry() = "s_staged";
+  LogTap log;
+  BeautifyImage::ResetImageFilterShader();
+  for (const std::string& s : f.snippets) EXPECT_TRUE(s.empty());
+  EXPECT_TRUE(f.color_uniforms_v2().empty() && f.warp_uniforms().empty());
+  EXPECT_EQ(f.inserted_count, 0);
+  EXPECT_EQ(f.staged_warp_entry(), "s_staged");
+  EXPECT_EQ(log.Text().find("ResetImageFilterShader"), std::string::npos);
+  // Numbering starts again at 0.
+  BeautifyImage::InsertImageFilterV2("color", "shader_main", {}, 0);
+  EXPECT_EQ(f.color_code(), "shader_main_0");
+}
+
+}  // namespace
+}  // namespace kelo::test
