@@ -1,6 +1,7 @@
 #include "animator/base/json_value.h"
 
 #include <array>
+#include <utility>
 
 namespace animator {
 namespace {
@@ -24,6 +25,13 @@ std::array<float, 4> QuatFloats(glm::quat q) { return {q.x, q.y, q.z, q.w}; }
 
 }  // namespace
 
+std::string valid_utf8(std::string text) {
+  const std::string quoted =
+      nlohmann::json(std::move(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const nlohmann::json back = nlohmann::json::parse(quoted, nullptr, false);
+  return back.is_string() ? back.get<std::string>() : std::string();
+}
+
 rapidjson::Value empty_value() { return rapidjson::Value(rapidjson::StringRef("NULL")); }
 
 rapidjson::Value to_value(uint32_t value, rapidjson::Document& document) {
@@ -39,6 +47,7 @@ rapidjson::Value to_value(float value, rapidjson::Document&) {
 rapidjson::Value to_value(bool value, rapidjson::Document&) { return rapidjson::Value(value); }
 
 rapidjson::Value to_value(std::string value, rapidjson::Document& document) {
+  value = valid_utf8(std::move(value));
   return rapidjson::Value(value.c_str(), static_cast<rapidjson::SizeType>(value.size()), document.GetAllocator());
 }
 
@@ -85,13 +94,13 @@ rapidjson::Value to_value(glm::mat4 value, rapidjson::Document& document) {
 
 nlohmann::json to_value(tsl::robin_map<std::string, float> value) {
   nlohmann::json out;
-  for (const auto& [name, number] : value) out[name] = static_cast<double>(number);
+  for (const auto& [name, number] : value) out[valid_utf8(name)] = static_cast<double>(number);
   return out;
 }
 
 nlohmann::json to_value(tsl::robin_set<std::string> value) {
   nlohmann::json out;
-  for (const std::string& s : value) out.push_back(s);
+  for (const std::string& s : value) out.push_back(valid_utf8(s));
   return out;
 }
 

@@ -1,7 +1,7 @@
 // The value encodings of the debug dumps. In the rapidjson form identifiers are decimal strings
 // and storage comes from the caller's document; in the nlohmann form they are numbers, and an
-// empty map or set stays null. Vectors and quaternions are arrays x first (a quaternion x, y, z, w),
-// a matrix is 16 numbers column by column.
+// empty map or set stays null. Strings and names go through valid_utf8. Vectors and quaternions
+// are arrays x first (a quaternion x, y, z, w), a matrix is 16 numbers column by column.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,10 @@
 #include <tsl/robin_set.h>
 
 namespace animator {
+
+// The text with every byte sequence that is not UTF-8 replaced by U+FFFD, so a dump of any
+// name (bone names come from packages) serialises as valid JSON in either library.
+std::string valid_utf8(std::string text);
 
 // The string "NULL": an absent nested object.
 rapidjson::Value empty_value();

@@ -60,6 +60,12 @@ void decompose(glm::mat4 const& m, glm::vec3& translation, glm::quat& rotation, 
   rotation = RotationToQuat(r);
 }
 
+TRS decompose(glm::mat4 const& m) {
+  TRS out;
+  decompose(m, out.translation, out.rotation, out.scale);
+  return out;
+}
+
 glm::mat4 compose(glm::vec3 const& translation, glm::quat const& rotation, glm::vec3 const& scale) {
   glm::mat4 m = glm::mat4_cast(rotation);
   m[0] *= scale.x;

@@ -10,6 +10,12 @@ namespace animator {
 // Splits m into translation, rotation and scale. The scale of a column is its length over all
 // four rows; a column of length 0 gives the identity rotation. The rotation is not normalised.
 void decompose(glm::mat4 const& m, glm::vec3& translation, glm::quat& rotation, glm::vec3& scale);
+struct TRS {
+  glm::vec3 translation;
+  glm::quat rotation;
+  glm::vec3 scale;
+};
+TRS decompose(glm::mat4 const& m);
 // translate(translation) x rotate(rotation) x scale(scale); the rotation is not normalised first.
 glm::mat4 compose(glm::vec3 const& translation, glm::quat const& rotation, glm::vec3 const& scale);
 // The inverse of compose: scale(1 / scale) x rotate(rotation^-1) x translate(-translation).

@@ -15,6 +15,7 @@
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "core/scene_parser.h"
+#include "fuzz/input_parts.h"
 #include "tests/support/zip_writer.h"
 #include "utils/log.h"
 #include "utils/str_tool.h"
@@ -23,14 +24,6 @@ namespace {
 
 constexpr const char* kEntityScript =
     "({ OnAwake: function () { this.seen = JSON.parse(this.properties); this.id = this.gameObject; } })";
-
-// The part of [at, end) before the next zero byte; `at` moves past it.
-std::vector<unsigned char> NextPart(const uint8_t*& at, const uint8_t* end) {
-  const uint8_t* stop = std::find(at, end, uint8_t{0});
-  std::vector<unsigned char> part(at, stop);
-  at = stop == end ? end : stop + 1;
-  return part;
-}
 
 bool ScriptsAreSafe(const kelo::SceneDescription& scene) {
   for (const kelo::SceneEntity& e : scene.entities) {
@@ -86,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)quiet;
   const uint8_t* at = data;
   const uint8_t* end = data + size;
-  const std::vector<unsigned char> scene = NextPart(at, end);
-  const std::vector<unsigned char> clip = NextPart(at, end);
+  const std::vector<unsigned char> scene = kelo::fuzz::NextPart<std::vector<unsigned char>>(at, end);
+  const std::vector<unsigned char> clip = kelo::fuzz::NextPart<std::vector<unsigned char>>(at, end);
   const std::vector<unsigned char> frames(at, end);
 
   std::string error;

@@ -77,6 +77,14 @@ TEST(AnimatorDump, ValueEncodings) {
   EXPECT_EQ(animator::to_value(glm::vec3(1, 2, 3)), nlohmann::json::parse("[1, 2, 3]"));
 }
 
+TEST(AnimatorDump, StringsThatAreNotUtf8AreWrittenWithReplacementCharacters) {
+  rapidjson::Document document;
+  EXPECT_EQ(Text(animator::to_value(std::string("a\xff\xc3"), document)), "\"a\xef\xbf\xbd\xef\xbf\xbd\"");
+  EXPECT_EQ(animator::valid_utf8("\xc3\xa9t\xc3\xa9"), "\xc3\xa9t\xc3\xa9");
+  EXPECT_EQ(animator::valid_utf8(std::string("nul\0x", 5)), std::string("nul\0x", 5));
+  EXPECT_NO_THROW(animator::to_value(tsl::robin_set<std::string>{"\xfe"}).dump());
+}
+
 TEST(AnimatorDump, PrintLogsOneNamedValue) {
   kelo::test::LogCapture log;
   animator::print(glm::mat4(1.0f), "m");

@@ -1,0 +1,112 @@
+// A 64-bone skeleton's per-frame bone work: the global pass, the delta pass and the export of
+// the three-row records, against a flat parent-index loop of 64 matrix products plus a copy of
+// 64 x 12 floats (what the same work costs without names, hash look-ups or the sync rule).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "animator/animation/node_trees.h"
+#include "support/alloc_counter.h"
+
+namespace {
+
+constexpr int kBones = 64;
+
+int Parent(int i) { return i == 0 ? -1 : (i - 1) / 2; }
+std::string BoneName(int i) { return "bone_" + std::to_string(i); }
+
+std::string Skeleton() {
+  std::string text = "{";
+  for (int i = 0; i < kBones; ++i) {
+    const float a = 0.01f * float(i);
+    text += (i ? "," : "") + std::string("\"") + BoneName(i) + "\": {\"parentname\": \"" +
+            (i ? BoneName(Parent(i)) : "") + "\", \"localpos\": [0.1, " + std::to_string(0.2f + a) +
+            ", 0], \"localrot\": [0, 0, " + std::to_string(std::sin(a)) + ", " + std::to_string(std::cos(a)) + "]}";
+  }
+  return text + "}";
+}
+
+template <typename F>
+void Measured(benchmark::State& state, F&& frame) {
+  frame();  // warm
+  const long before = kelo::bench::CppAllocations();
+  for (auto _ : state) frame();
+  state.counters["allocs_per_frame"] =
+      double(kelo::bench::CppAllocations() - before) / double(std::max<int64_t>(state.iterations(), 1));
+}
+
+void BM_NodeTreesFrame_64(benchmark::State& state) {
+  animator::NodeTrees tree(Skeleton().c_str());
+  std::vector<std::string> names;
+  for (int i = 0; i < kBones; ++i) names.push_back(BoneName(i));
+  std::vector<float> out;
+  Measured(state, [&] {
+    tree.LocalMatToGlobalMat();
+    tree.GlobalMatToDeltaMat();
+    tree.GetResult_Mat12(names, out);
+    benchmark::DoNotOptimize(out.data());
+  });
+}
+BENCHMARK(BM_NodeTreesFrame_64);
+
+void BM_NodeTreesGlobalPass_64(benchmark::State& state) {
+  animator::NodeTrees tree(Skeleton().c_str());
+  Measured(state, [&] {
+    tree.LocalMatToGlobalMat();
+    benchmark::ClobberMemory();
+  });
+}
+BENCHMARK(BM_NodeTreesGlobalPass_64);
+
+void BM_NodeTreesDeltaPass_64(benchmark::State& state) {
+  animator::NodeTrees tree(Skeleton().c_str());
+  Measured(state, [&] {
+    tree.GlobalMatToDeltaMat();
+    benchmark::ClobberMemory();
+  });
+}
+BENCHMARK(BM_NodeTreesDeltaPass_64);
+
+void BM_NodeTreesExportMat12_64(benchmark::State& state) {
+  animator::NodeTrees tree(Skeleton().c_str());
+  std::vector<std::string> names;
+  for (int i = 0; i < kBones; ++i) names.push_back(BoneName(i));
+  std::vector<float> out;
+  Measured(state, [&] {
+    tree.GetResult_Mat12(names, out);
+    benchmark::DoNotOptimize(out.data());
+  });
+}
+BENCHMARK(BM_NodeTreesExportMat12_64);
+
+// The same skeleton as flat arrays: parents before children, one product per bone, then the
+// records copied out.
+void BM_FlatParentLoopAndCopy_64(benchmark::State& state) {
+  animator::NodeTrees tree(Skeleton().c_str());
+  std::vector<glm::mat4> local(kBones), global(kBones);
+  std::vector<int> parent(kBones);
+  for (int i = 0; i < kBones; ++i) {
+    local[size_t(i)] = tree.GetLocalMat_ByName(BoneName(i));
+    parent[size_t(i)] = Parent(i);
+  }
+  const glm::mat4 root(1.0f);
+  std::vector<float> records(kBones * 12, 0.5f), out(kBones * 12);
+  Measured(state, [&] {
+    for (int i = 0; i < kBones; ++i) {
+      const int p = parent[size_t(i)];
+      global[size_t(i)] = (p < 0 ? root : global[size_t(p)]) * local[size_t(i)];
+    }
+    benchmark::DoNotOptimize(global.data());
+    std::memcpy(out.data(), records.data(), records.size() * sizeof(float));
+    benchmark::DoNotOptimize(out.data());
+  });
+}
+BENCHMARK(BM_FlatParentLoopAndCopy_64);
+
+}  // namespace
