@@ -176,9 +176,9 @@ TEST(BulletWorld, SpringJointsSpringOnlyOnAxesWithStiffness) {
   EXPECT_EQ(two->getDamping(0), 1.0f);  // the library's default: axes without a spring keep it
   EXPECT_FLOAT_EQ(two->getParam(BT_CONSTRAINT_STOP_CFM, 0), 1e-5f);
   EXPECT_FALSE(a->checkCollideWith(b));  // the two-body form disables collisions between them
-  btVector3 lower;
+  btVector3 lower(0, 0, 0);  // the getter fills three components only
   two->getAngularLowerLimit(lower);
-  EXPECT_EQ(lower, btVector3(-1, -1, -1));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(lower[i], -1.0f) << i;
 
   btGeneric6DofSpringConstraint* one =
       w.Add6DofSpringConstraint(a, At(0, 1, 0), zero, zero, zero, zero, stiffness, damping);
