@@ -85,6 +85,47 @@ void ScriptSetValue(const DukValue& value, const char* name, const DukValue& pro
   });
 }
 
+void ScriptPublishTop(duk_context* ctx, duk_idx_t object, const char* name) {
+  object = duk_require_normalize_index(ctx, object);
+  duk_push_string(ctx, name);
+  duk_swap_top(ctx, -2);
+  duk_def_prop(ctx, object,
+               DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_ENUMERABLE |
+                   DUK_DEFPROP_SET_CONFIGURABLE | DUK_DEFPROP_FORCE);
+}
+
+namespace {
+
+template <typename Push>
+void PublishProperty(const DukValue& value, const char* name, Push&& push) {
+  if (!value.is_object() || !value.context()) return;
+  value.push();
+  dukglue::detail::safe_run(value.context(), 1, 0, [&](duk_context* c, duk_idx_t object) -> duk_ret_t {
+    push(c);
+    ScriptPublishTop(c, object, name);
+    return 0;
+  });
+}
+
+}  // namespace
+
+void ScriptPublishNumber(const DukValue& value, const char* name, double number) {
+  PublishProperty(value, name, [number](duk_context* c) { duk_push_number(c, number); });
+}
+
+void ScriptPublishBool(const DukValue& value, const char* name, bool flag) {
+  PublishProperty(value, name, [flag](duk_context* c) { duk_push_boolean(c, flag); });
+}
+
+void ScriptPublishValue(const DukValue& value, const char* name, const DukValue& property) {
+  PublishProperty(value, name, [&property](duk_context* c) {
+    if (property.context())
+      property.push();
+    else
+      duk_push_undefined(c);
+  });
+}
+
 int ScriptResultToInt(const DukValue& result) {
   switch (result.type()) {
     case DukValue::BOOLEAN:

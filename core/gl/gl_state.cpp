@@ -126,6 +126,7 @@ uint32_t GLState::GetCurRttTex() {
   }
   std::shared_ptr<GLRenderTarget> resolved =
       kelo::CheckAndCreateRTT("rtt_msaa_blit", current->width, current->height, 0, 0, false, current->format);
+  if (!resolved) return 0;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, current->fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved->fbo);
   glBlitFramebuffer(0, 0, current->width, current->height, 0, 0, current->width, current->height,

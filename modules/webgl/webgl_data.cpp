@@ -61,6 +61,7 @@ void WebGL::bufferSubData(uint32_t target, long offset, ScriptData data, Optiona
 void WebGL::compressedTexImage2D(uint32_t target, int32_t level, uint32_t internalformat, int32_t width,
                                  int32_t height, int32_t border, int32_t imageSize, ScriptData data) {
   KELO_NEED_GL(glCompressedTexImage2D);
+  kelo::webgl::CheckTextureSize("compressedTexImage2D", width, height, level);
   if (imageSize > 0 && !(data.data == nullptr && kelo::webgl::PixelBufferBound(PixelDirection::Unpack)))
     CheckLength("compressedTexImage2D", data, static_cast<uint64_t>(imageSize));
   glCompressedTexImage2D(target, level, internalformat, width, height, border, imageSize, data.data);
@@ -84,8 +85,22 @@ void WebGL::readPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint
 void WebGL::texImage2D(uint32_t target, int32_t level, int32_t internalformat, int32_t width, int32_t height,
                        int32_t border, uint32_t format, uint32_t type, ScriptData pixels) {
   KELO_NEED_GL(glTexImage2D);
+  kelo::webgl::CheckTextureSize("texImage2D", width, height, level);
   CheckPixels("texImage2D", PixelDirection::Unpack, format, type, width, height, pixels, true);
   glTexImage2D(target, level, internalformat, width, height, border, format, type, pixels.data);
+}
+
+void WebGL::copyTexImage2D(uint32_t target, int32_t level, uint32_t internalformat, int32_t x, int32_t y,
+                           int32_t width, int32_t height, int32_t border) {
+  KELO_NEED_GL(glCopyTexImage2D);
+  kelo::webgl::CheckTextureSize("copyTexImage2D", width, height, level);
+  glCopyTexImage2D(target, level, internalformat, x, y, width, height, border);
+}
+
+void WebGL::renderbufferStorage(uint32_t target, uint32_t internalformat, int32_t width, int32_t height) {
+  KELO_NEED_GL(glRenderbufferStorage);
+  kelo::webgl::CheckRenderbufferSize("renderbufferStorage", width, height);
+  glRenderbufferStorage(target, internalformat, width, height);
 }
 
 void WebGL::texSubImage2D(uint32_t target, int32_t level, int32_t xoffset, int32_t yoffset, int32_t width,
