@@ -2,6 +2,7 @@
 
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_state.h"
+#include "core/gl/gl_state_calls.h"
 #include "utils/log.h"
 
 namespace {
@@ -49,19 +50,7 @@ bool Reachable(const Capability& c) { return GLVersion.major >= c.major; }
 // Pixel buffers are core from 2.1.
 bool HasPixelBuffers() { return GLVersion.major > 2 || (GLVersion.major == 2 && GLVersion.minor >= 1); }
 
-GLint GetInt(GLenum name) {
-  GLint value = 0;
-  glGetIntegerv(name, &value);
-  return value;
-}
 
-void Enable(GLenum cap, bool on) {
-  if (on) {
-    glEnable(cap);
-  } else {
-    glDisable(cap);
-  }
-}
 
 void SetStencil(GLenum face, const GLint* s) {
   glStencilFuncSeparate(face, GLenum(s[0]), s[1], GLuint(s[2]));
@@ -81,33 +70,33 @@ GLHostState::GLHostState() {
   glGetBooleanv(GL_DEPTH_WRITEMASK, &depth);
   depthMask_ = depth;
   glGetIntegerv(GL_SCISSOR_BOX, scissorBox_);
-  blendEquationRgb_ = GetInt(GL_BLEND_EQUATION_RGB);
-  blendEquationAlpha_ = GetInt(GL_BLEND_EQUATION_ALPHA);
-  blendSrcRgb_ = GetInt(GL_BLEND_SRC_RGB);
-  blendDstRgb_ = GetInt(GL_BLEND_DST_RGB);
-  blendSrcAlpha_ = GetInt(GL_BLEND_SRC_ALPHA);
-  blendDstAlpha_ = GetInt(GL_BLEND_DST_ALPHA);
+  blendEquationRgb_ = kelo::GLInteger(GL_BLEND_EQUATION_RGB);
+  blendEquationAlpha_ = kelo::GLInteger(GL_BLEND_EQUATION_ALPHA);
+  blendSrcRgb_ = kelo::GLInteger(GL_BLEND_SRC_RGB);
+  blendDstRgb_ = kelo::GLInteger(GL_BLEND_DST_RGB);
+  blendSrcAlpha_ = kelo::GLInteger(GL_BLEND_SRC_ALPHA);
+  blendDstAlpha_ = kelo::GLInteger(GL_BLEND_DST_ALPHA);
   glGetFloatv(GL_BLEND_COLOR, blendColor_);
-  depthFunc_ = GetInt(GL_DEPTH_FUNC);
-  cullFaceMode_ = GetInt(GL_CULL_FACE_MODE);
-  frontFace_ = GetInt(GL_FRONT_FACE);
+  depthFunc_ = kelo::GLInteger(GL_DEPTH_FUNC);
+  cullFaceMode_ = kelo::GLInteger(GL_CULL_FACE_MODE);
+  frontFace_ = kelo::GLInteger(GL_FRONT_FACE);
   for (int f = 0; f < 2; ++f)
-    for (int i = 0; i < 7; ++i) stencil_[f][i] = GetInt(kStencil[f][i]);
+    for (int i = 0; i < 7; ++i) stencil_[f][i] = kelo::GLInteger(kStencil[f][i]);
   polygonOffset_[0] = 0.f;
   polygonOffset_[1] = 0.f;
   glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &polygonOffset_[0]);
   glGetFloatv(GL_POLYGON_OFFSET_UNITS, &polygonOffset_[1]);
-  for (int i = 0; i < kPixelStores; ++i) pixelStore_[i] = GetInt(kPixelStoreTable[i].name);
+  for (int i = 0; i < kPixelStores; ++i) pixelStore_[i] = kelo::GLInteger(kPixelStoreTable[i].name);
   if (HasPixelBuffers()) {
-    unpackBuffer_ = GetInt(GL_PIXEL_UNPACK_BUFFER_BINDING);
-    packBuffer_ = GetInt(GL_PIXEL_PACK_BUFFER_BINDING);
+    unpackBuffer_ = kelo::GLInteger(GL_PIXEL_UNPACK_BUFFER_BINDING);
+    packBuffer_ = kelo::GLInteger(GL_PIXEL_PACK_BUFFER_BINDING);
   }
   if (GLenum err = glGetError(); err != GL_NO_ERROR) KLOGE(LOG_MODULE_PIPE, "GLHostState(),glerror:{}", err);
 }
 
 GLHostState::~GLHostState() {
   for (int i = 0; i < kCapabilities; ++i)
-    if (Reachable(kCapabilityTable[i])) Enable(kCapabilityTable[i].cap, enabled_[i] != 0);
+    if (Reachable(kCapabilityTable[i])) kelo::GLSetEnabled(kCapabilityTable[i].cap, enabled_[i] != 0);
   glColorMask(colorMask_[0], colorMask_[1], colorMask_[2], colorMask_[3]);
   glDepthMask(depthMask_);
   glScissor(scissorBox_[0], scissorBox_[1], scissorBox_[2], scissorBox_[3]);
@@ -129,7 +118,7 @@ GLHostState::~GLHostState() {
 
 void GLHostState::ApplyLibraryDefaults() {
   for (const Capability& c : kCapabilityTable)
-    if (Reachable(c)) Enable(c.cap, c.initial);
+    if (Reachable(c)) kelo::GLSetEnabled(c.cap, c.initial);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDepthMask(GL_TRUE);
   glBlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);

@@ -50,7 +50,7 @@ constexpr const char kShapes[] = R"JS([
 
 // Calls the input describes, each run on its own: a script error of one does not stop the next.
 constexpr const char kRunner[] = R"JS(
-(function (input, table, shapes) {
+(function (input, table, shapes, trace) {
   var at = 1, done = 0;
   while (at + 3 <= input.length && done < 64) {
     var entry = table[(input[at] | (input[at + 1] << 8)) % table.length];
@@ -58,6 +58,11 @@ constexpr const char kRunner[] = R"JS(
     at += 3;
     var args = [];
     for (var k = 0; k < count && at < input.length; k++) args.push(shapes[input[at++] % shapes.length]);
+    if (trace) {
+      var shown = [];
+      for (var a = 0; a < args.length; a++) { try { shown.push(String(args[a]).slice(0, 40)); } catch (e) { shown.push('?'); } }
+      trace(entry[1] + '(' + shown.join(', ') + ')');
+    }
     try {
       if (entry[2]) new (Function.prototype.bind.apply(entry[0][entry[1]], [null].concat(args)))();
       else entry[0][entry[1]].apply(entry[0], args);
@@ -81,9 +86,12 @@ constexpr const char kInstances[] = R"JS(
 })
 )JS";
 
+// The item: the calls run in its frame callback (mode 0) or its parameter callback (mode 1).
 constexpr const char kItem[] =
-    "({ RenderNonFace: function (f) { if (__fuzz_mode == 0) __fuzz_run(__fuzz_input, __fuzz_table, __fuzz_shapes); },"
-    "   SetParam: function (n, v) { if (__fuzz_mode == 1) __fuzz_run(__fuzz_input, __fuzz_table, __fuzz_shapes); return 1; } })";
+    "({ run: function () { __fuzz_run(__fuzz_input, __fuzz_table, __fuzz_shapes,"
+    "                                 typeof __fuzz_trace === 'function' ? __fuzz_trace : null); },"
+    "   RenderNonFace: function (f) { if (__fuzz_mode == 0) this.run(); },"
+    "   SetParam: function (n, v) { if (__fuzz_mode == 1) this.run(); return 1; } })";
 
 // The global names a bare heap has: the engine's, not the library's.
 std::set<std::string> EngineGlobals() {
@@ -220,6 +228,17 @@ struct Setup {
     Eval(ctx, "__fuzz_run", kRunner);
     duk_push_int(ctx, -1);
     duk_put_global_string(ctx, "__fuzz_mode");
+    // KELO_FUZZ_TRACE=1 prints each call before it runs, to find the one an input stops in.
+    if (std::getenv("KELO_FUZZ_TRACE")) {
+      duk_push_c_function(
+          ctx,
+          [](duk_context* c) -> duk_ret_t {
+            std::fprintf(stderr, "call %s\n", duk_safe_to_string(c, 0));
+            return 0;
+          },
+          1);
+      duk_put_global_string(ctx, "__fuzz_trace");
+    }
     BuildTable(ctx);
     kelo::test::ZipWriter zip;
     zip.Add("script.js", kItem);

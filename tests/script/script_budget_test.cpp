@@ -48,7 +48,7 @@ TEST_F(ScriptBudgetTest, EndlessScriptsAreStoppedUncatchably) {
     EXPECT_LT(took, std::chrono::seconds(5));
   }
   // The next call has a budget of its own.
-  EXPECT_EQ(dukglue_peval<DukValue>(ctx, "1 + 2").as_int(), 3);
+  EXPECT_EQ(dukglue_peval<DukValue>(ctx, "1 + 2").as_double(), 3.0);
 }
 
 TEST_F(ScriptBudgetTest, NativeCallsBackIntoScriptsShareTheOutermostBudget) {
@@ -70,10 +70,10 @@ TEST_F(ScriptBudgetTest, NativeCallsBackIntoScriptsShareTheOutermostBudget) {
   EXPECT_LT(Clock::now() - start, kBudget * 10);
 }
 
-TEST_F(ScriptBudgetTest, WithoutACallThereIsNoBudget) {
+TEST_F(ScriptBudgetTest, ScriptsThatEndAreUntouched) {
   // Scripts that end run untouched, however many calls follow one another.
   for (int i = 0; i < 50; ++i)
-    EXPECT_EQ(Eval("var s = 0; for (var k = 0; k < 1000; k++) s += k; s").as_int(), 499500);
+    EXPECT_EQ(Eval("var s = 0; for (var k = 0; k < 1000; k++) s += k; s").as_double(), 499500.0);
 }
 
 }  // namespace
