@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <vivazur_test.h>
 
 #include "support/alloc_counter.h"
 #include "core/frame/face_object.h"
@@ -29,7 +28,6 @@ std::vector<uint8_t> OneFaceBundle() {
 // One tracked stand-in face in the wrapper's current result while in scope.
 struct TrackedFace {
   TrackedFace() {
-    VKAITEST_SetTraceEnabled(0);
     std::vector<uint8_t> bundle = OneFaceBundle();
     ai.AIOnDemandCreateModel(int(kelo::VKAITYPE_FACEPROCESSOR), bundle);
     PipelineContext frame{};
@@ -46,7 +44,6 @@ struct TrackedFace {
     ai.AIOnDemandReleaseModel(int(kelo::VKAITYPE_FACEPROCESSOR));
     ai.ResetRunningStatus();
     g_context.m_item_native_impl = false;
-    VKAITEST_SetTraceEnabled(1);
   }
   VkAIWrapper& ai = VkAIWrapper::Instance();
   std::vector<uint8_t> pixels = std::vector<uint8_t>(64 * 64 * 4, 0);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <vivazur_test.h>
 
 #include "support/alloc_counter.h"
 #include "bench_gl.h"
@@ -91,13 +90,11 @@ void BM_InputImagePass(benchmark::State& state) {
     }
     glFinish();
   };
-  VKAITEST_SetTraceEnabled(0);  // the stand-in's call trace is no cost of the pass
   pass();  // builds the program and the named buffers
   const long before = kelo::bench::CppAllocations();
   for (auto _ : state) pass();
   state.counters["allocs_per_pass"] =
       double(kelo::bench::CppAllocations() - before) / double(state.iterations());
-  VKAITEST_SetTraceEnabled(1);
   if (variant == 2) {
     VkAIWrapper::Instance().AIOnDemandReleaseModel(int(kelo::VKAITYPE_FACEPROCESSOR));
     VkAIWrapper::Instance().ResetRunningStatus();

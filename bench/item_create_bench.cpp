@@ -10,7 +10,6 @@
 #include "package_sealer.h"
 #include "support/zip_writer.h"
 #include "utils/log.h"
-#include "vivazur_test.h"
 
 namespace {
 
@@ -42,7 +41,6 @@ const Packages& Get() {
 }
 
 void Create(benchmark::State& state, const Bytes& package) {
-  VKAITEST_SetTraceEnabled(0);
   const int level = vkGetLogLevel();
   vkSetLogLevel(4);
   vkSetup(nullptr, 0, nullptr);
@@ -58,7 +56,6 @@ void Create(benchmark::State& state, const Bytes& package) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(package.size()));
   vkSetLogLevel(level);
-  VKAITEST_SetTraceEnabled(1);
 }
 
 void BM_CreateItemPlain1MiB(benchmark::State& state) { Create(state, Get().plain); }

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <vivazur_test.h>
 
 #include "support/alloc_counter.h"
 #include "bench_gl.h"
@@ -63,14 +62,12 @@ void BM_RenderItemsEx2(benchmark::State& state) {
                                               in.data(), kWidth, kHeight, id, items.data(), int(items.size()),
                                               0x1F0, nullptr));
   };
-  VKAITEST_SetTraceEnabled(0);
   frame(1);  // builds the targets and programs
   frame(2);
   const long before = kelo::bench::CppAllocations();
   int id = 3;
   for (auto _ : state) frame(id++ % 300 == 0 ? id++ : id);
   state.counters["allocs_per_frame"] = double(kelo::bench::CppAllocations() - before) / double(state.iterations());
-  VKAITEST_SetTraceEnabled(1);
   for (int item : items) vkDestroyItem(item);
   frame(1);  // carries the destruction out
 }

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <vivazur_test.h>
 
 #include "support/alloc_counter.h"
 #include "core/api/frame_formats.h"
@@ -27,7 +26,6 @@ void LoadFace() {
 
 template <typename F>
 void Run(benchmark::State& state, F call) {
-  VKAITEST_SetTraceEnabled(0);
   LoadFace();
   call();  // warm
   const long before = kelo::bench::CppAllocations();
@@ -35,7 +33,6 @@ void Run(benchmark::State& state, F call) {
   state.counters["allocs/call"] =
       benchmark::Counter(double(kelo::bench::CppAllocations() - before) / double(state.iterations()));
   VkAIWrapper::Instance().AIOnDemandReleaseModel(int(kelo::VKAITYPE_FACEPROCESSOR));
-  VKAITEST_SetTraceEnabled(1);
 }
 
 void BM_TrackFace(benchmark::State& state) {

@@ -23,7 +23,6 @@ void BM_PipelineFrame(benchmark::State& state) {
   const bool async = state.range(0) != 0;
   const auto delay = std::chrono::microseconds(state.range(1));
   const auto work = std::chrono::microseconds(state.range(1));
-  VKAITEST_SetTraceEnabled(0);
   VKAITEST_SetProcessDelayUs(int(delay.count()));
   {
     VkAIPipeline pipe;
@@ -49,7 +48,6 @@ void BM_PipelineFrame(benchmark::State& state) {
     pipe.ReleaseModel(int32_t(kelo::VKAITYPE_FACEPROCESSOR));
   }
   VKAITEST_SetProcessDelayUs(0);
-  VKAITEST_SetTraceEnabled(1);
 }
 // Args: async, AI delay = render work in microseconds.
 BENCHMARK(BM_PipelineFrame)->Args({0, 0})->Args({1, 0})->Args({0, 2000})->Args({1, 2000})->UseRealTime();

@@ -15,6 +15,25 @@ string(FIND "${DUK_CONFIG}" "#define DUK_USE_CPP_EXCEPTIONS" DUK_CPP_POS)
 if(DUK_CPP_POS EQUAL -1)
   message(FATAL_ERROR "could not enable DUK_USE_CPP_EXCEPTIONS in duk_config.h")
 endif()
+# Every call into a script runs under the library's time budget (script/script_budget.cpp): the
+# engine asks the check below between instructions, counted by the interrupt counter.
+set(DUK_TIMEOUT_CHECK [=[
+#if defined(__cplusplus)
+extern "C" int kelo_script_timed_out(void* udata);
+#else
+int kelo_script_timed_out(void* udata);
+#endif
+#define DUK_USE_EXEC_TIMEOUT_CHECK(udata) kelo_script_timed_out(udata)]=])
+function(kelo_duk_config_edit from to)
+  string(FIND "${DUK_CONFIG}" "${from}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "duk_config.h has no line '${from}' to edit")
+  endif()
+  string(REPLACE "${from}" "${to}" edited "${DUK_CONFIG}")
+  set(DUK_CONFIG "${edited}" PARENT_SCOPE)
+endfunction()
+kelo_duk_config_edit("#undef DUK_USE_EXEC_TIMEOUT_CHECK" "${DUK_TIMEOUT_CHECK}")
+kelo_duk_config_edit("#undef DUK_USE_INTERRUPT_COUNTER" "#define DUK_USE_INTERRUPT_COUNTER")
 file(WRITE ${DUK_OUT_DIR}/duk_config.h.tmp "${DUK_CONFIG}")
 configure_file(${DUK_OUT_DIR}/duk_config.h.tmp ${DUK_OUT_DIR}/duk_config.h COPYONLY)
 

@@ -3,6 +3,9 @@
 # (clang) the libFuzzer executables are built too:
 #   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKELO_FUZZ=ON -DKELO_BUILD_BENCH=OFF
 #   build-fuzz/fuzz/<area>/fuzz_<name> fuzz/<area>/corpus/<name> -max_total_time=300
+# The sanitizer runtime is shared (the library is), and libFuzzer's executable loads it after the
+# C++ runtime; targets that make a GL context keep Mesa's own leaks out of the report:
+#   ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 UBSAN_OPTIONS=halt_on_error=1
 function(kelo_fuzz_area)
   file(GLOB targets CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_*.cpp)
   foreach(t ${targets})

@@ -145,7 +145,9 @@ class KeloContext {
   bool InitJSContext();
   void ClearAIPTR();
   uint32_t CheckGlobalQuadVAO();
-  void switchCurrentItem(CRawItem* item) { m_current_item = item; }
+  // The item whose callbacks run next. In a frame, the first callback of each item after
+  // another item's starts from the library's default GL state.
+  void switchCurrentItem(CRawItem* item);
 
   // obj[name](args...) as a protected call on the context's heap. A script error comes back as
   // DukErrorException; the arguments are read in place, not copied.
@@ -357,6 +359,10 @@ class KeloContext {
   float m_proj_gl_far = 300.f;
   float m_proj_gl_near = 0.1f;
   bool m_in_frame = false;
+  // The item the frame last gave the library's default GL state to; null at the frame's start.
+  const CRawItem* m_gl_state_item = nullptr;
+  // An item's callbacks may have changed GL state since the library's drawing last had its own.
+  bool m_gl_state_dirty = false;
   uint64_t m_track_face_ai_type = 0;
 
   // Filter state of the segmentation, green-screen and skin passes.

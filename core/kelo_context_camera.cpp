@@ -2,6 +2,7 @@
 // the camera.
 #include "core/kelo_context.h"
 #include "core/tracking_camera.h"
+#include "utils/hmath.h"
 #include "utils/log.h"
 
 namespace kelo {
@@ -14,7 +15,7 @@ TrackingCamera& TrackingCameraSeam() {
 }  // namespace kelo
 
 int KeloContext::GetAlignedMode() const {
-  int d = (m_buf_mat.rotation_mode - m_rotation_mode) & 3;
+  int d = HMath::TurnDifference(m_buf_mat.rotation_mode, m_rotation_mode);
   if (m_buf_mat.flip_x != 0 && (d == 1 || d == 3)) d = 4 - d;
   return d;
 }

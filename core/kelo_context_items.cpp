@@ -1,8 +1,21 @@
 // Item handles, lite items and item script objects.
 #include "common/zip_file.h"
+#include "core/gl/gl_state.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "utils/log.h"
+
+void KeloContext::switchCurrentItem(CRawItem* item) {
+  if (m_in_frame && item) {
+    // Whatever GL state the item before set with its gl calls stays with that item.
+    if (item != m_gl_state_item) {
+      GLHostState::ApplyLibraryDefaults();
+      m_gl_state_item = item;
+    }
+    m_gl_state_dirty = true;
+  }
+  m_current_item = item;
+}
 
 int KeloContext::AllocRawItemHandle(std::shared_ptr<CRawItem> item) {
   if (m_items.empty()) m_items.emplace_back();

@@ -12,6 +12,7 @@
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_technique.h"
 #include "script/item_script.h"
+#include "script/script_budget.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "modules/controller/controller_manager.h"
@@ -33,7 +34,9 @@ class SafeReleaseScope {
 // GL deletions need loaded entry points; without them (no GL context yet) names are only forgotten.
 bool CanDeleteGL() { return !IS_SAFE_RELEASE && glad_glDeleteBuffers != nullptr; }
 
+// Script finalizers run in the collection, under the budget of any other call into a script.
 void CollectGarbage(duk_context* ctx) {
+  kelo::ScriptBudgetScope budget;
   if (ctx) duk_gc(ctx, 0);
 }
 

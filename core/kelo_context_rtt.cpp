@@ -67,13 +67,23 @@ std::shared_ptr<GLRenderTarget> KeloContext::CheckAndCreateRTT(const std::string
     target = it->second;
     oldFbo = target->fbo;
     oldTex = target->tex;
-    GLRenderTargetFactory::UpdateRTT(dynamic_cast<GLRenderTargetInner*>(target.get()), internalFormat, width, height,
-                                     static_cast<int>(flags), samples, is_multisampleEXT);
+    // A size GL cannot hold leaves the target as it was, and the caller gets no target. A
+    // wrapper of the host's framebuffer owns nothing to resize.
+    auto* inner = dynamic_cast<GLRenderTargetInner*>(target.get());
+    if (inner && !GLRenderTargetFactory::UpdateRTT(inner, internalFormat, width, height, static_cast<int>(flags),
+                                                   samples, is_multisampleEXT)) {
+      KLOGE(LOG_MODULE_PIPE, "CheckAndCreateRTT: {} not resized to {}x{}", name, width, height);
+      return nullptr;
+    }
   } else {
     VKAI_StackTimeProfileStart("CheckAndCreateRTT_needcreate");
     target.reset(GLRenderTargetFactory::CreateRTT(internalFormat, width, height, static_cast<int>(flags), samples,
                                                   is_multisampleEXT));
     VKAI_StackTimeProfileStop("CheckAndCreateRTT_needcreate");
+    if (!target) {
+      KLOGE(LOG_MODULE_PIPE, "CheckAndCreateRTT: {} not created at {}x{}", name, width, height);
+      return nullptr;
+    }
     target->SetName(name);
     m_rtts[name] = target;
     KLOGD(LOG_MODULE_PIPE, "MEM_DEBUG CheckAndCreateRTT new {}, tex:{}", name, target->getTex());

@@ -3,6 +3,7 @@
 
 #include "core/kelo_context.h"
 #include "modules/module_initialisers.h"
+#include "script/dukglue/register_class.h"
 #include "utils/log.h"
 
 namespace {
@@ -44,17 +45,15 @@ constexpr ConsoleFunction kConsole[] = {
 bool KeloContext::InitJSContext() {
   RegisterJSModules(&m_jscontext);
   duk_context* ctx = m_jscontext.get();
-  duk_push_global_object(ctx);
   duk_push_object(ctx);
   for (const ConsoleFunction& f : kConsole) {
     duk_push_c_function(ctx, f.fn, DUK_VARARGS);
     duk_put_prop_string(ctx, -2, f.name);
   }
-  duk_put_prop_string(ctx, -2, "console");
+  dukglue_define_global(ctx, "console");
   for (const Constant& c : kConstants) {
     duk_push_int(ctx, c.value);
-    duk_put_prop_string(ctx, -2, c.name);
+    dukglue_define_global(ctx, c.name);
   }
-  duk_pop(ctx);
   return true;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "script/script_budget.h"
+
 namespace {
 // Reads the "stack" text of the thrown value. Only values that have properties are
 // asked: reading a property of null or undefined is itself an error.
@@ -18,7 +20,7 @@ DukErrorException::DukErrorException(duk_context* ctx, int code, bool pop_error)
   if (code == 0) return;
   // A getter on "stack" may throw too (a thrown proxy, say), so it runs under a safe call.
   duk_dup_top(ctx);
-  if (duk_safe_call(ctx, read_error_text, nullptr, 1, 1) != DUK_EXEC_SUCCESS) {
+  if (kelo::BudgetedSafeCall(ctx, read_error_text, nullptr, 1, 1) != DUK_EXEC_SUCCESS) {
     duk_pop(ctx);
     duk_push_string(ctx, "undefined");
   }

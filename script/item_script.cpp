@@ -24,16 +24,6 @@ bool ScriptHasProperty(const DukValue& value, const char* name) {
   return found;
 }
 
-void ScriptSetBool(const DukValue& value, const char* name, bool flag) {
-  if (!value.is_object() || !value.context()) return;
-  value.push();
-  dukglue::detail::safe_run(value.context(), 1, 0, [&](duk_context* c, duk_idx_t object) -> duk_ret_t {
-    duk_push_boolean(c, flag);
-    duk_put_prop_string(c, object, name);
-    return 0;
-  });
-}
-
 int ScriptGetInt(const DukValue& value, const char* name) {
   if (!value.is_object() || !value.context()) return 0;
   return value[name].as_int(0);
@@ -49,40 +39,75 @@ DukValue ScriptGetValue(const DukValue& value, const char* name) {
   return value[name].as_object();
 }
 
+void ScriptPublishTop(duk_context* ctx, duk_idx_t object, const char* name) {
+  object = duk_require_normalize_index(ctx, object);
+  duk_push_string(ctx, name);
+  duk_swap_top(ctx, -2);
+  duk_def_prop(ctx, object,
+               DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_ENUMERABLE |
+                   DUK_DEFPROP_SET_CONFIGURABLE | DUK_DEFPROP_FORCE);
+}
+
 namespace {
 
+enum class Store { kPut, kPublish };
+
+// value[name] = what push leaves on the stack, under a protected call.
 template <typename Push>
-void SetProperty(const DukValue& value, const char* name, Push&& push) {
+void StoreProperty(const DukValue& value, const char* name, Store how, Push&& push) {
   if (!value.is_object() || !value.context()) return;
   value.push();
   dukglue::detail::safe_run(value.context(), 1, 0, [&](duk_context* c, duk_idx_t object) -> duk_ret_t {
     push(c);
-    duk_put_prop_string(c, object, name);
+    if (how == Store::kPut)
+      duk_put_prop_string(c, object, name);
+    else
+      ScriptPublishTop(c, object, name);
     return 0;
   });
 }
 
-}  // namespace
-
-void ScriptSetInt(const DukValue& value, const char* name, int number) {
-  SetProperty(value, name, [number](duk_context* c) { duk_push_int(c, number); });
-}
-
-void ScriptSetNumber(const DukValue& value, const char* name, double number) {
-  SetProperty(value, name, [number](duk_context* c) { duk_push_number(c, number); });
-}
-
-void ScriptSetString(const DukValue& value, const char* name, const std::string& text) {
-  SetProperty(value, name, [&text](duk_context* c) { duk_push_lstring(c, text.data(), text.size()); });
-}
-
-void ScriptSetValue(const DukValue& value, const char* name, const DukValue& property) {
-  SetProperty(value, name, [&property](duk_context* c) {
+auto PushValue(const DukValue& property) {
+  return [&property](duk_context* c) {
     if (property.context())
       property.push();
     else
       duk_push_undefined(c);
-  });
+  };
+}
+
+}  // namespace
+
+void ScriptSetBool(const DukValue& value, const char* name, bool flag) {
+  StoreProperty(value, name, Store::kPut, [flag](duk_context* c) { duk_push_boolean(c, flag); });
+}
+
+void ScriptSetInt(const DukValue& value, const char* name, int number) {
+  StoreProperty(value, name, Store::kPut, [number](duk_context* c) { duk_push_int(c, number); });
+}
+
+void ScriptSetNumber(const DukValue& value, const char* name, double number) {
+  StoreProperty(value, name, Store::kPut, [number](duk_context* c) { duk_push_number(c, number); });
+}
+
+void ScriptSetString(const DukValue& value, const char* name, const std::string& text) {
+  StoreProperty(value, name, Store::kPut, [&text](duk_context* c) { duk_push_lstring(c, text.data(), text.size()); });
+}
+
+void ScriptSetValue(const DukValue& value, const char* name, const DukValue& property) {
+  StoreProperty(value, name, Store::kPut, PushValue(property));
+}
+
+void ScriptPublishNumber(const DukValue& value, const char* name, double number) {
+  StoreProperty(value, name, Store::kPublish, [number](duk_context* c) { duk_push_number(c, number); });
+}
+
+void ScriptPublishBool(const DukValue& value, const char* name, bool flag) {
+  StoreProperty(value, name, Store::kPublish, [flag](duk_context* c) { duk_push_boolean(c, flag); });
+}
+
+void ScriptPublishValue(const DukValue& value, const char* name, const DukValue& property) {
+  StoreProperty(value, name, Store::kPublish, PushValue(property));
 }
 
 int ScriptResultToInt(const DukValue& result) {

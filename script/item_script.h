@@ -25,6 +25,15 @@ void ScriptSetInt(const DukValue& value, const char* name, int number);
 void ScriptSetNumber(const DukValue& value, const char* name, double number);
 void ScriptSetString(const DukValue& value, const char* name, const std::string& text);
 void ScriptSetValue(const DukValue& value, const char* name, const DukValue& property);
+// Values the library publishes on a shared object (the frame's values on "Vantelisk"): value[name]
+// becomes a plain writable data property even where a script froze or sealed the object, or made
+// the property read-only or an accessor, so what one item did to the object never keeps the
+// library's values from the frame. Nothing for a value that is not an object.
+void ScriptPublishNumber(const DukValue& value, const char* name, double number);
+void ScriptPublishBool(const DukValue& value, const char* name, bool flag);
+void ScriptPublishValue(const DukValue& value, const char* name, const DukValue& property);
+// The same for the object at index `object`, with the value on top of the stack (popped).
+void ScriptPublishTop(duk_context* ctx, duk_idx_t object, const char* name);
 // A callback result as an int: a boolean 1 or 0, a number truncated toward zero (NaN and values
 // outside the int range give INT_MIN), anything else 0.
 int ScriptResultToInt(const DukValue& result);

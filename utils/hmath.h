@@ -124,6 +124,14 @@ class HMath {
   static ARInfo getARInfo(int width, int height, int mode, bool mirrorColumns);
   static glm::mat2 GetTransformMat(int rotation, int flipX, int flipY);
   // The 4-float orientation block of a mode: quarter turns in bits 0-1, mirror x (4), mirror y (8).
+  // Orientation codes come from scripts and hosts unchecked and only their low bits count, so
+  // their arithmetic wraps instead of overflowing: (a - b) & 3, and that plus flags.
+  static int TurnDifference(int a, int b) {
+    return static_cast<int>((static_cast<unsigned>(a) - static_cast<unsigned>(b)) & 3u);
+  }
+  static int OrientationMode(int a, int b, int flags) {
+    return static_cast<int>(static_cast<unsigned>(TurnDifference(a, b)) + static_cast<unsigned>(flags));
+  }
   static vec OrientationBlock(int mode);
 
   // --- tracker-space (Dde) conversions and orientation transforms ---

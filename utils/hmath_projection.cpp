@@ -36,10 +36,19 @@ float Cot(float fov) { return 1.0f / std::tan(fov * 3.1415927f / 360.0f); }
 
 bool QuarterTurn(int rotation) { return (rotation & 3) == 1 || (rotation & 3) == 3; }
 
+
 // Width and height of the frame after its rotation.
 void Oriented(int width, int height, int rotation, float& W, float& H) {
   W = static_cast<float>(width);
   H = static_cast<float>(height);
+  if (QuarterTurn(rotation)) std::swap(W, H);
+}
+
+// The same for sizes given as floats, truncated as floats: a float beyond the int range has no
+// int value.
+void Oriented(float width, float height, int rotation, float& W, float& H) {
+  W = std::trunc(width);
+  H = std::trunc(height);
   if (QuarterTurn(rotation)) std::swap(W, H);
 }
 
@@ -127,7 +136,7 @@ vec HMath::CreateVerdaneProjectionMatrix(int width, int height, int rotation, in
 vec HMath::CreateProjectionMatrix(float width, float height, int rotation, int mode, float focal, float n,
                                   float f, const vec& block, bool flipY) {
   float W, H;
-  Oriented(static_cast<int>(width), static_cast<int>(height), rotation, W, H);
+  Oriented(width, height, rotation, W, H);
   float sy = (-2.0f * focal) / H;
   if (flipY) sy = -sy;
   vec M = Intrinsics(BlockOf(mode, block), (-2.0f * focal) / W, sy);
@@ -138,7 +147,7 @@ vec HMath::CreateProjectionMatrix(float width, float height, int rotation, int m
 vec HMath::CreateProjectionMatrixRH(float width, float height, int rotation, int mode, float focal, float n,
                                     float f, const vec& block) {
   float W, H;
-  Oriented(static_cast<int>(width), static_cast<int>(height), rotation, W, H);
+  Oriented(width, height, rotation, W, H);
   vec M = Intrinsics(BlockOf(mode, block), (2.0f * focal) / W, (2.0f * focal) / H);
   DepthRH(M, n, f);
   return M;
@@ -147,7 +156,7 @@ vec HMath::CreateProjectionMatrixRH(float width, float height, int rotation, int
 vec HMath::CreateProjectionMatrix_GL(float width, float height, int rotation, int mode, float fov, float n,
                                      float f, const vec& block) {
   float W, H, sx, sy;
-  Oriented(static_cast<int>(width), static_cast<int>(height), rotation, W, H);
+  Oriented(width, height, rotation, W, H);
   FovScales(W, H, Cot(fov), sx, sy);
   vec M = Intrinsics(BlockOf(mode, block), sx, sy);
   DepthRH(M, n, f);
@@ -181,9 +190,10 @@ vec HMath::CreateProjectionMatrix_FOV_GL(float fov, int width, int height, float
 }
 
 vec HMath::CreateProjectionMatrix_Orth(float width, float height, int a, int b, int c, float n, float f) {
+  // a + b turns as a - (-b); -b itself wraps.
   float W, H;
-  Oriented(static_cast<int>(width), static_cast<int>(height), a + b, W, H);
-  const vec r = OrientationBlock(((c - a) & 3) + b);
+  Oriented(width, height, TurnDifference(a, static_cast<int>(0u - static_cast<unsigned>(b))), W, H);
+  const vec r = OrientationBlock(OrientationMode(c, a, b));
   vec M(16, 0.0f);
   M[0] = r[0] * (2.0f / W);
   M[1] = r[2] * (2.0f / H);

@@ -19,6 +19,9 @@ struct Entry {
   uint64_t thread;
 };
 
+// The trace keeps the latest calls only: a test that records for a long run cannot grow it without end.
+constexpr size_t kTraceCapacity = 65536;
+
 struct Registry {
   std::mutex mutex;
   std::unordered_map<const void*, std::pair<Kind, int>> live;
@@ -32,7 +35,7 @@ Registry& R() {
 }
 
 std::atomic<int> g_delay_us{0};
-std::atomic<bool> g_trace_on{true};
+std::atomic<bool> g_trace_on{false};  // a host that never asks for the trace pays nothing for it
 std::atomic<int> g_overlaps{0};
 
 uint64_t ThisThread() { return std::hash<std::thread::id>{}(std::this_thread::get_id()); }
@@ -79,6 +82,7 @@ void Record(const char* name, std::string args) {
   if (!g_trace_on.load(std::memory_order_relaxed)) return;
   Entry e{name, std::move(args), ThisThread()};
   std::lock_guard<std::mutex> lock(R().mutex);
+  if (R().trace.size() >= kTraceCapacity) R().trace.pop_front();
   R().trace.push_back(std::move(e));
 }
 
@@ -109,6 +113,8 @@ void VKAITEST_ClearTrace(void) {
 }
 
 void VKAITEST_SetTraceEnabled(int on) { vz::g_trace_on.store(on != 0); }
+
+int VKAITEST_TraceCapacity(void) { return int(vz::kTraceCapacity); }
 
 int VKAITEST_TraceCount(void) {
   std::lock_guard<std::mutex> lock(vz::R().mutex);

@@ -9,6 +9,7 @@
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_loader.h"
 #include "core/gl/gl_state.h"
+#include "core/gl/gl_texture_size.h"
 #include "core/frame/frame_flags.h"
 #include "core/frame/frame_stages.h"
 #include "core/frame/item_frame.h"
@@ -44,14 +45,18 @@ class HostBindings {
   GLint program_ = 0, unit_ = GL_TEXTURE0, texture_ = 0;
 };
 
-// Frame state that lives exactly as long as the frame: the host's GL state and the frame's
-// script values are given back on every way out.
+// Frame state that lives exactly as long as the frame: the host's GL state (saved here, before
+// BeginFrame, and given back as the frame ends) and the frame's script values are given back on
+// every way out.
 int RunFrame(const ItemFrameCall& call) {
+  // A frame no texture can hold is refused before any GL call; the next frame is unaffected.
+  if (call.width > 0 && call.height > 0 && !TextureSizeFits(kName, call.width, call.height)) return 0;
   KeloContext& c = g_context;
   ItemFrame& f = CurrentItemFrame();
   f.call = call;
   HostBindings host_bindings;
   GLAutoStatus saved_gl;
+  GLHostState host_state;
   struct FrameScope {
     ItemFrame& frame;
     ~FrameScope() {

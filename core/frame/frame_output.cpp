@@ -37,9 +37,11 @@ void BindTarget(const GLRenderTarget& target) {
   GLRenderTarget::updateCurRtt(target.getFBO());
 }
 
-// The frame through an orientation into "g_rtt_context_internal2", which stays bound.
+// The frame through an orientation into "g_rtt_context_internal2", which stays bound; null when GL
+// cannot hold the size.
 std::shared_ptr<GLRenderTarget> CopyIntoInternal2(uint32_t texture, int w, int h, int swap, const mat_s& state) {
   std::shared_ptr<GLRenderTarget> internal2 = C().CheckAndCreateRTT(kInternal2, w, h, RTT_FLAG_DEPTH, 0, false, GL_RGBA8);
+  if (!internal2) return nullptr;
   BindTarget(*internal2);
   glViewport(0, 0, w, h);
   glDepthMask(GL_TRUE);
@@ -242,25 +244,28 @@ KELO_API int OutputProcess(int out_format, void* out_ptr, int width, int height,
     const uint32_t tex = target->getTex();
     switch (out_format) {
       case FRAME_FORMAT_BGRA_BUFFER:
-        CopyIntoInternal2(tex, ow, oh, 1, OutputOrDefault());
-        ReadBack(out_ptr, ow, oh);
+        ok = CopyIntoInternal2(tex, ow, oh, 1, OutputOrDefault()) != nullptr;
+        if (ok) ReadBack(out_ptr, ow, oh);
         break;
       case FRAME_FORMAT_RGBA_BUFFER:
         if (!out.enabled && !c.m_tex_mat.enabled) {
           BindTarget(*target);
           ReadBack(out_ptr, width, height);
         } else {
-          CopyIntoInternal2(tex, ow, oh, 0, OutputOrDefault());
-          ReadBack(out_ptr, ow, oh);
+          ok = CopyIntoInternal2(tex, ow, oh, 0, OutputOrDefault()) != nullptr;
+          if (ok) ReadBack(out_ptr, ow, oh);
         }
         break;
       case FRAME_FORMAT_TEXTURE:
         if (!c.m_tex_async) {
-          *static_cast<uint32_t*>(out_ptr) = out.enabled ? CopyIntoInternal2(tex, ow, oh, 0, out)->getTex() : tex;
+          std::shared_ptr<GLRenderTarget> oriented = out.enabled ? CopyIntoInternal2(tex, ow, oh, 0, out) : nullptr;
+          ok = !out.enabled || oriented;
+          *static_cast<uint32_t*>(out_ptr) = oriented ? oriented->getTex() : ok ? tex : 0;
         } else {
           std::shared_ptr<GLRenderTarget> async = c.CheckAndCreateRTT(kAsyncTarget, ow, oh, 0, 0, false, GL_RGBA8);
           std::shared_ptr<GLRenderTarget> main = c.QueryRtt(kMainTarget);
-          if (main) {
+          ok = async != nullptr;
+          if (main && async) {
             BindTarget(*async);
             glViewport(0, 0, ow, oh);
             c.CopyTex(main->getTex(), 0, 0, 0, out);

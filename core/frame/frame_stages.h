@@ -23,7 +23,10 @@ namespace kelo {
 // Set-up half.
 
 // Reads f.call.flags. Writes c.m_gl_error (0), c.m_frame_flags, c.m_host_viewport and c.m_host_fbo
-// (the host's binding now); probes the GL extensions once per process.
+// (the host's binding now); probes the GL extensions once per process. The caller has saved the
+// host's GL state (GLAutoStatus, GLHostState), which it gives back when the frame ends; here the
+// library's default GL state replaces it, and c.m_gl_state_item is cleared, so the first callback
+// of each item starts from that default state too (KeloContext::switchCurrentItem).
 void BeginFrame(const ItemFrame& f, KeloContext& c);
 // "timer_input_process". Reads f.call's formats, pointers and size. Writes the raw input texture
 // (c.m_texid_raw_input), the CPU image description (c.m_ai_*), c.m_is_bgra, c.m_avatar_info and,
@@ -72,6 +75,11 @@ void TongueExpressionSwitch(const ItemFrame& f, KeloContext& c);
 void RefreshFrameTargets(const ItemFrame& f, KeloContext& c);
 // Sets c.m_shadow_map_dirty and clears c.m_video_filters_done for the render half.
 void ResetPassSignals(KeloContext& c);
+
+// Gives the library's own drawing its default GL state back when an item's callbacks ran since
+// (c.m_gl_state_dirty): before the render half, before the default input image and before the
+// crop and output.
+void LibraryGLState(KeloContext& c);
 
 // Render half: which branch the frame takes.
 

@@ -10,6 +10,7 @@
 #include "core/frame/frame_stages.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
+#include "core/gl/gl_state.h"
 #include "core/frame/item_frame.h"
 #include "script/item_script.h"
 #include "core/kelo_context.h"
@@ -101,7 +102,7 @@ void LegacyFacewarpStage(ItemFrame& f, KeloContext& c) {
 }
 
 void PublishValidFaces(const ItemFrame& f, KeloContext& c) {
-  ScriptSetInt(f.vantelisk, "m_n_valid_faces", c.GetIsTrackDataValid());
+  ScriptPublishNumber(f.vantelisk, "m_n_valid_faces", c.GetIsTrackDataValid());
 }
 
 void FacewarpStage(ItemFrame& f, KeloContext& c) {
@@ -137,7 +138,7 @@ void AvatarInfoStage(ItemFrame& f, KeloContext& c) {
   const AvatarInfoInput& a = c.m_avatar_info;
   const AvatarFaceInput input{a.translation, a.rotation, a.expression, a.pupil_pos};
   SetFaceParamsFromAvatarInfo(input, call.frame_id, call.width, call.height, f.faces);
-  if (!f.faces.empty()) ScriptSetValue(f.vantelisk, "m_face_param", f.faces.front());
+  if (!f.faces.empty()) ScriptPublishValue(f.vantelisk, "m_face_param", f.faces.front());
   if (call.out_format != FRAME_FORMAT_HOST_FRAMEBUFFER) c.SetRTTContext(c.g_image_w, c.g_image_h, 0, false);
   c.SetPingPongContext(c.g_image_w, c.g_image_h);
   if (BindFrameTarget(f, c)) ClearFrameTarget(f);
@@ -232,7 +233,14 @@ void ItemFrameTimerReport(int frame_id) {
   timers->ResetAllTimer();
 }
 
+void LibraryGLState(KeloContext& c) {
+  if (!c.m_gl_state_dirty) return;
+  GLHostState::ApplyLibraryDefaults();
+  c.m_gl_state_dirty = false;
+}
+
 int RunItemFrameRender(ItemFrame& f, KeloContext& c) {
+  LibraryGLState(c);
   {
     StackTimeProfile timer("timer_has_face");
     if (HasInput(f)) {
@@ -251,10 +259,12 @@ int RunItemFrameRender(ItemFrame& f, KeloContext& c) {
       AvatarInfoStage(f, c);
     }
   }
+  LibraryGLState(c);
   DefaultInputImageStage(f, c);
   NonFaceVideoFiltersStage(f, c);
   MakeupBeautifyBodyStage(f, c);
   RenderNonFaceStage(f, c);
+  LibraryGLState(c);
   CropStage(c);
   OutputConversionStage(f, c);
   DestructionAndDeletions(c);

@@ -10,6 +10,7 @@
 #include "core/frame/frame_stages.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
+#include "core/gl/gl_state.h"
 #include "core/frame/item_frame.h"
 #include "script/item_script.h"
 #include "core/kelo_context.h"
@@ -48,6 +49,10 @@ void BeginFrame(const ItemFrame& f, KeloContext& c) {
   c.m_frame_flags = f.call.flags;
   glGetIntegerv(GL_VIEWPORT, c.m_host_viewport.data());
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &c.m_host_fbo);
+  // The host's own state (saved by the frame's caller) never reaches the library's passes.
+  GLHostState::ApplyLibraryDefaults();
+  c.m_gl_state_item = nullptr;
+  c.m_gl_state_dirty = false;
 }
 
 void InputConversionStage(const ItemFrame& f, KeloContext& c) {
@@ -71,16 +76,16 @@ void PublishScriptGlobals(ItemFrame& f, const KeloContext& c) {
   const double now_ms = double(std::chrono::duration_cast<std::chrono::milliseconds>(
                                    std::chrono::system_clock::now().time_since_epoch())
                                    .count());
-  ScriptSetNumber(v, "currenttime", now_ms);
-  ScriptSetInt(v, "m_input_rendered", 0);
-  ScriptSetNumber(v, "m_texid_raw_input", double(c.m_texid_raw_input));
-  ScriptSetBool(v, "m_texid_raw_input_is_external", c.m_texid_raw_input_is_external);
-  ScriptSetInt(v, "m_texid_raw_input_is_rgba", 1);
-  ScriptSetInt(v, "m_is_bgra", c.m_is_bgra);
-  ScriptSetInt(v, "g_image_w", c.g_image_w);
-  ScriptSetInt(v, "g_image_h", c.g_image_h);
-  ScriptSetInt(v, "g_current_rmode", c.m_rotation_mode);
-  ScriptSetInt(v, "filter_extension", 0);
+  ScriptPublishNumber(v, "currenttime", now_ms);
+  ScriptPublishNumber(v, "m_input_rendered", 0);
+  ScriptPublishNumber(v, "m_texid_raw_input", double(c.m_texid_raw_input));
+  ScriptPublishBool(v, "m_texid_raw_input_is_external", c.m_texid_raw_input_is_external);
+  ScriptPublishNumber(v, "m_texid_raw_input_is_rgba", 1);
+  ScriptPublishNumber(v, "m_is_bgra", c.m_is_bgra);
+  ScriptPublishNumber(v, "g_image_w", c.g_image_w);
+  ScriptPublishNumber(v, "g_image_h", c.g_image_h);
+  ScriptPublishNumber(v, "g_current_rmode", c.m_rotation_mode);
+  ScriptPublishNumber(v, "filter_extension", 0);
 }
 
 void ResetFilterShaders() {
@@ -132,7 +137,7 @@ void InferenceStage(const ItemFrame& f, KeloContext& c) {
   }
 }
 
-void PublishDemandAIType(const ItemFrame& f) { ScriptSetNumber(f.vantelisk, "demand_aitype", double(f.ai_type)); }
+void PublishDemandAIType(const ItemFrame& f) { ScriptPublishNumber(f.vantelisk, "demand_aitype", double(f.ai_type)); }
 
 void ExtraDetectorCallbacks(const ItemFrame& f) {
   for (auto& entry : f.active)

@@ -19,6 +19,10 @@ void RunMSAAPrepare(int width, int height, bool copy_previous, const float clear
   if (c.m_multisamples > c.m_max_samples) c.m_multisamples = c.m_max_samples;
   std::shared_ptr<GLRenderTarget> ms =
       c.CheckAndCreateRTT(kMultisampleTarget, width, height, 2, c.m_multisamples, false, GL_RGBA8);
+  if (!ms) {
+    c.rtt_before_msaa = nullptr;  // nothing to resolve: the blit that follows does nothing
+    return;
+  }
   c.m_multisamples_used = c.m_multisamples;
   // The previous image is read from its colour texture; a target without one (a renderbuffer)
   // has nothing a texture copy can read, so it is taken before the multisampled target binds.

@@ -98,7 +98,7 @@ extern "C" KELO_API void RunCrop(void) {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 
   std::shared_ptr<GLRenderTarget> zoom = c.CheckAndCreateRTT(kCropTarget, tw, th, 0, 0, false, GL_RGBA8);
-  c.CheckAndCreateRTT(kCropScratch, tw, th, 0, 0, false, GL_RGBA8);
+  if (!zoom || !c.CheckAndCreateRTT(kCropScratch, tw, th, 0, 0, false, GL_RGBA8)) return;
   const uint32_t sourceTex = source->getTex();
   GLState::PushFBO();
   glBindFramebuffer(GL_FRAMEBUFFER, zoom->getFBO());

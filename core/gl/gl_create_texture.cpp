@@ -1,6 +1,7 @@
 #include "core/gl/gl_create_texture.h"
 
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_texture_size.h"
 #include "utils/log.h"
 
 namespace {
@@ -45,6 +46,7 @@ const TransferFormat* FindTransfer(int internalFormat) {
 
 uint32_t glCreateTexture(int internalFormat, int width, int height, int filter, int wrapS, int wrapT,
                          void* pixels) {
+  if (!kelo::TextureSizeFits("glCreateTexture", width, height)) return 0;
   GLuint name = 0;
   glGenTextures(1, &name);
   KLOGD(LOG_MODULE_PIPE, "glCreateTexture : {}", name);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_texture_size.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_shader_prelude.h"
 #include "utils/log.h"
@@ -82,10 +83,11 @@ int32_t TestVTFHelper() {
 }
 
 void readTex(uint8_t* destination, int32_t width, int32_t height, int32_t texture) {
-  if (!destination || width <= 0 || height <= 0) {
-    KLOGE(LOG_MODULE_PIPE, "readTex: no destination or empty size {}x{}", width, height);
+  if (!destination) {
+    KLOGE(LOG_MODULE_PIPE, "readTex: no destination");
     return;
   }
+  if (!kelo::TextureSizeFits("readTex", width, height)) return;
   // A core profile draws only through a vertex array.
   GLuint vao = 0;
   if (IS_CORE_PROFILE) {

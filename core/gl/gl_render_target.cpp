@@ -63,20 +63,18 @@ void GLRenderTargetInner::printCacheInfo() {
 
 GLRenderTargetInner* GLRenderTargetFactory::CreateRTT(int format, int width, int height, int flags, int samples,
                                                       bool is_multisampleEXT) {
-  auto* target = new GLRenderTargetInner();
-  UpdateRTT(target, format, width, height, flags, samples, is_multisampleEXT);
-  return target;
+  auto target = std::make_unique<GLRenderTargetInner>();
+  if (!UpdateRTT(target.get(), format, width, height, flags, samples, is_multisampleEXT)) return nullptr;
+  return target.release();
 }
 
-void GLRenderTargetFactory::UpdateRTT(GLRenderTargetInner* target, int format, int width, int height, int flags,
+bool GLRenderTargetFactory::UpdateRTT(GLRenderTargetInner* target, int format, int width, int height, int flags,
                                       int samples, bool is_multisampleEXT) {
-  if (!target) return;
+  if (!target) return false;
   GLRenderTargetCache& cache = *target->cache;
-  if (samples < 2) {
-    cache.CreateRTT2(format, width, height, flags);
-  } else {
-    cache.CreateRTT3(format, width, height, flags, samples, is_multisampleEXT);
-  }
+  const bool made = samples < 2 ? cache.CreateRTT2(format, width, height, flags)
+                                : cache.CreateRTT3(format, width, height, flags, samples, is_multisampleEXT);
+  if (!made) return false;
   target->width = cache.width;
   target->height = cache.height;
   target->format = cache.format;
@@ -88,20 +86,21 @@ void GLRenderTargetFactory::UpdateRTT(GLRenderTargetInner* target, int format, i
   target->rboDepth = entry->rbo;
   target->texDepth = entry->texDepth;
   target->released = false;
+  return true;
 }
 
 GLRenderTargetInner* GLRenderTargetFactory::CreateRTTWithFilterType(int width, int height, bool enableDepth,
                                                                     int format, int filterType) {
-  auto* target = new GLRenderTargetInner();
-  UpdateRTTWithFilterType(target, width, height, enableDepth, format, filterType);
-  return target;
+  auto target = std::make_unique<GLRenderTargetInner>();
+  if (!UpdateRTTWithFilterType(target.get(), width, height, enableDepth, format, filterType)) return nullptr;
+  return target.release();
 }
 
-void GLRenderTargetFactory::UpdateRTTWithFilterType(GLRenderTargetInner* target, int width, int height,
+bool GLRenderTargetFactory::UpdateRTTWithFilterType(GLRenderTargetInner* target, int width, int height,
                                                     bool enableDepth, int format, int filterType) {
-  if (!target) return;
+  if (!target) return false;
   GLRenderTargetCache& cache = *target->cache;
-  cache.CreateRTT1(width, height, enableDepth, format, filterType);
+  if (!cache.CreateRTT1(width, height, enableDepth, format, filterType)) return false;
   target->width = cache.width;
   target->height = cache.height;
   target->format = cache.format;
@@ -109,6 +108,7 @@ void GLRenderTargetFactory::UpdateRTTWithFilterType(GLRenderTargetInner* target,
   target->fbo = entry->fbo;
   target->tex = entry->tex;
   target->released = false;
+  return true;
 }
 
 GLRenderTargetOutter* GLRenderTargetFactory::CopyOutterRTT(int fbo, int width, int height, int tex) {

@@ -71,15 +71,18 @@ class GLRenderTargetInner : public GLRenderTarget {
 // Wraps a framebuffer and colour texture owned by someone else; deletes nothing.
 class GLRenderTargetOutter : public GLRenderTarget {};
 
+// A size the context cannot hold (a side of 0 or less, or above GL_MAX_TEXTURE_SIZE) is refused
+// with a log line before any GL call: the creators give null, the updaters false and leave the
+// target as it was.
 class GLRenderTargetFactory {
  public:
   static GLRenderTargetInner* CreateRTT(int format, int width, int height, int flags, int samples,
                                         bool is_multisampleEXT);
-  static void UpdateRTT(GLRenderTargetInner* target, int format, int width, int height, int flags, int samples,
+  static bool UpdateRTT(GLRenderTargetInner* target, int format, int width, int height, int flags, int samples,
                         bool is_multisampleEXT);
   static GLRenderTargetInner* CreateRTTWithFilterType(int width, int height, bool enableDepth, int format,
                                                       int filterType);
-  static void UpdateRTTWithFilterType(GLRenderTargetInner* target, int width, int height, bool enableDepth,
+  static bool UpdateRTTWithFilterType(GLRenderTargetInner* target, int width, int height, bool enableDepth,
                                       int format, int filterType);
   static GLRenderTargetOutter* CopyOutterRTT(int fbo, int width, int height, int tex);
 };

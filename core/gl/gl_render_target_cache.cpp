@@ -8,6 +8,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_create_texture.h"
+#include "core/gl/gl_texture_size.h"
 #include "utils/log.h"
 
 namespace {
@@ -135,9 +136,10 @@ void GLRenderTargetCache::printCacheInfo() const {
   KLOGD(LOG_MODULE_PIPE, "print cache info --------------------------");
 }
 
-void GLRenderTargetCache::CreateRTT1(int w, int h, bool enableDepth, int fmt, int filterType) {
+bool GLRenderTargetCache::CreateRTT1(int w, int h, bool enableDepth, int fmt, int filterType) {
   KLOGD(LOG_MODULE_PIPE, "CreateRTT1 (width={}, height={}, enalbeDepth={}, format={}, filterType={})", w, h,
         enableDepth, fmt, filterType);
+  if (!kelo::RenderTargetSizeFits("CreateRTT1", w, h)) return false;
   // Every parameter that shapes the configuration is in the key, so a request never gets a
   // configuration without the depth buffer or format it asked for.
   current = findonecache(Key(w, h, enableDepth ? 1 : 0, fmt, filterType).view());
@@ -148,6 +150,7 @@ void GLRenderTargetCache::CreateRTT1(int w, int h, bool enableDepth, int fmt, in
   format = fmt;
   samples = 0;
   is_multisampleEXT = false;
+  return true;
 }
 
 void GLRenderTargetCache::BuildRTT1(int w, int h, bool enableDepth, int fmt, int filterType) {
@@ -178,8 +181,9 @@ void GLRenderTargetCache::BuildRTT1(int w, int h, bool enableDepth, int fmt, int
   KLOGD(LOG_MODULE_PIPE, "GLRenderTarget ctor end fbo:{} w:{} h:{}", current->fbo, w, h);
 }
 
-void GLRenderTargetCache::CreateRTT2(int fmt, int w, int h, int flags) {
+bool GLRenderTargetCache::CreateRTT2(int fmt, int w, int h, int flags) {
   KLOGD(LOG_MODULE_PIPE, "CreateRTT2(format={}, w0={}, h0={}, flags={})", fmt, w, h, flags);
+  if (!kelo::RenderTargetSizeFits("CreateRTT2", w, h)) return false;
   current = findonecache(Key(fmt, w, h, flags).view());
   if (current->fbo != 0) {
     KLOGD(LOG_MODULE_PIPE, "CreateRTT2 find one cache");
@@ -192,6 +196,7 @@ void GLRenderTargetCache::CreateRTT2(int fmt, int w, int h, int flags) {
   format = fmt;
   samples = 0;
   is_multisampleEXT = false;
+  return true;
 }
 
 void GLRenderTargetCache::BuildRTT2(int fmt, int w, int h, int flags) {
@@ -253,16 +258,16 @@ void GLRenderTargetCache::BuildRTT2(int fmt, int w, int h, int flags) {
   KLOGD(LOG_MODULE_PIPE, "GLRenderTarget ctor end fbo:{} tex:{} w:{} h:{}", current->fbo, current->tex, w, h);
 }
 
-void GLRenderTargetCache::CreateRTT3(int fmt, int w, int h, int flags, int requested, bool multisampleEXT) {
+bool GLRenderTargetCache::CreateRTT3(int fmt, int w, int h, int flags, int requested, bool multisampleEXT) {
   KLOGD(LOG_MODULE_PIPE,
         "CreateRtt3(format={}, w0={}, h0={}, flags={}, samples0={},is_multisampleEXT0 = {})", fmt, w, h, flags,
         requested, multisampleEXT);
+  if (!kelo::RenderTargetSizeFits("CreateRtt3", w, h)) return false;
   const int count = std::min(requested, MaxSamples());
   if (count < 2) {
     // No multisampled renderbuffers here (a GL 2 context): a plain target stands in.
     KLOGD(LOG_MODULE_PIPE, "CreateRtt3: {} samples not available, single-sampled", requested);
-    CreateRTT2(fmt, w, h, flags & RTT_FLAG_DEPTH);
-    return;
+    return CreateRTT2(fmt, w, h, flags & RTT_FLAG_DEPTH);
   }
   current = findonecache(Key(fmt, w, h, flags, count).view());
   if (current->fbo == 0) BuildRTT3(fmt, w, h, flags, count);
@@ -272,6 +277,7 @@ void GLRenderTargetCache::CreateRTT3(int fmt, int w, int h, int flags, int reque
   format = fmt;
   samples = count;
   is_multisampleEXT = multisampleEXT;
+  return true;
 }
 
 void GLRenderTargetCache::BuildRTT3(int fmt, int w, int h, int flags, int count) {

@@ -35,10 +35,12 @@ class GLRenderTargetCache {
   GLRenderTargetCache(const GLRenderTargetCache&) = delete;
   GLRenderTargetCache& operator=(const GLRenderTargetCache&) = delete;
 
-  // Each makes the requested configuration current, building it when its entry is new.
-  void CreateRTT1(int width, int height, bool enableDepth, int format, int filterType);
-  void CreateRTT2(int format, int width, int height, int flags);
-  void CreateRTT3(int format, int width, int height, int flags, int samples, bool is_multisampleEXT);
+  // Each makes the requested configuration current, building it when its entry is new. A size
+  // the context cannot hold is refused before any GL call (false, logged) and the current
+  // configuration stays.
+  bool CreateRTT1(int width, int height, bool enableDepth, int format, int filterType);
+  bool CreateRTT2(int format, int width, int height, int flags);
+  bool CreateRTT3(int format, int width, int height, int flags, int samples, bool is_multisampleEXT);
 
   // The entry for key (added empty when missing) becomes current; unless the context keeps
   // every configuration, all other entries are freed.

@@ -3,35 +3,25 @@
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
+#include "core/gl/gl_state_calls.h"
 #include "utils/log.h"
 
 int32_t GLState::fbo = 0;
 float GLState::frame[4] = {0.f, 0.f, 0.f, 0.f};
 
-namespace {
-
-void Enable(GLenum cap, bool on) {
-  if (on) {
-    glEnable(cap);
-  } else {
-    glDisable(cap);
-  }
-}
-
-}  // namespace
 
 void GLState::depthTest(bool on) {
-  Enable(GL_DEPTH_TEST, on);
+  kelo::GLSetEnabled(GL_DEPTH_TEST, on);
   depthTest_ = on;
 }
 
 void GLState::blend(bool on) {
-  Enable(GL_BLEND, on);
+  kelo::GLSetEnabled(GL_BLEND, on);
   blend_ = on;
 }
 
 void GLState::cullFace(bool on) {
-  Enable(GL_CULL_FACE, on);
+  kelo::GLSetEnabled(GL_CULL_FACE, on);
   cullFace_ = on;
 }
 
@@ -126,6 +116,7 @@ uint32_t GLState::GetCurRttTex() {
   }
   std::shared_ptr<GLRenderTarget> resolved =
       kelo::CheckAndCreateRTT("rtt_msaa_blit", current->width, current->height, 0, 0, false, current->format);
+  if (!resolved) return 0;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, current->fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved->fbo);
   glBlitFramebuffer(0, 0, current->width, current->height, 0, 0, current->width, current->height,

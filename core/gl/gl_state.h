@@ -48,6 +48,42 @@ class GLState {
   bool cullFace_ = true;
 };
 
+// The state a script's gl calls can change that later drawing reads (some of it GLAutoStatus
+// covers too): the capabilities, the colour and depth masks, the scissor box, blend equation,
+// function and colour, depth function, cull face and front face, stencil function, operations
+// and masks, polygon offset, pixel storage and the pixel buffer bindings. Made at the start of a
+// frame, it captures the host's values; going out of scope, it gives them back.
+class GLHostState {
+ public:
+  GLHostState();
+  ~GLHostState();
+  GLHostState(const GLHostState&) = delete;
+  GLHostState& operator=(const GLHostState&) = delete;
+
+  // GL's initial values for all of it: the state the library's frame and each item's callbacks
+  // start from, whatever the host or an earlier item left.
+  static void ApplyLibraryDefaults();
+
+  static constexpr int kCapabilities = 10;
+  static constexpr int kPixelStores = 8;
+
+ private:
+  uint8_t enabled_[kCapabilities] = {};
+  uint8_t colorMask_[4] = {};
+  uint8_t depthMask_ = 1;
+  int32_t scissorBox_[4] = {};
+  int32_t blendEquationRgb_ = 0, blendEquationAlpha_ = 0;
+  int32_t blendSrcRgb_ = 0, blendDstRgb_ = 0, blendSrcAlpha_ = 0, blendDstAlpha_ = 0;
+  float blendColor_[4] = {};
+  int32_t depthFunc_ = 0;
+  int32_t cullFaceMode_ = 0, frontFace_ = 0;
+  // Front, then back: function, reference, value mask, write mask, fail, depth fail, depth pass.
+  int32_t stencil_[2][7] = {};
+  float polygonOffset_[2] = {};
+  int32_t pixelStore_[kPixelStores] = {};
+  int32_t unpackBuffer_ = 0, packBuffer_ = 0;
+};
+
 // Captures a fixed list of GL state when made and writes it back when it goes out of scope;
 // drawing in between starts with every vertex attribute array disabled.
 class GLAutoStatus {

@@ -3,6 +3,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_state.h"
+#include "core/gl/gl_state_calls.h"
 #include "utils/log.h"
 #include "utils/version.h"
 
@@ -14,21 +15,6 @@ bool SkipsGenericUniformBuffer() { return kelo::Platform::ARCH == "mac"; }
 // Uniform buffers exist on this context (GL 3.1 or ES 3.0 entry points loaded).
 bool HasUniformBuffers() { return glad_glBindBufferBase != nullptr; }
 
-GLint GetInt(GLenum name) {
-  GLint value = 0;
-  glGetIntegerv(name, &value);
-  return value;
-}
-
-void Enable(GLenum cap, bool on) {
-  if (on) {
-    glEnable(cap);
-  } else {
-    glDisable(cap);
-  }
-}
-
-
 }  // namespace
 
 GLAutoStatus::GLAutoStatus() {
@@ -38,20 +24,20 @@ GLAutoStatus::GLAutoStatus() {
   blend_ = glIsEnabled(GL_BLEND);
   cullFace_ = glIsEnabled(GL_CULL_FACE);
   depthTest_ = glIsEnabled(GL_DEPTH_TEST);
-  frontFace_ = GetInt(GL_FRONT_FACE);
-  framebuffer_ = GetInt(GL_FRAMEBUFFER_BINDING);
-  arrayBuffer_ = GetInt(GL_ARRAY_BUFFER_BINDING);
-  elementArrayBuffer_ = GetInt(GL_ELEMENT_ARRAY_BUFFER_BINDING);
-  if (!SkipsGenericUniformBuffer() && HasUniformBuffers()) uniformBuffer_ = GetInt(GL_UNIFORM_BUFFER_BINDING);
-  if (glad_glBindVertexArray) vertexArray_ = GetInt(GL_VERTEX_ARRAY_BINDING);
+  frontFace_ = kelo::GLInteger(GL_FRONT_FACE);
+  framebuffer_ = kelo::GLInteger(GL_FRAMEBUFFER_BINDING);
+  arrayBuffer_ = kelo::GLInteger(GL_ARRAY_BUFFER_BINDING);
+  elementArrayBuffer_ = kelo::GLInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING);
+  if (!SkipsGenericUniformBuffer() && HasUniformBuffers()) uniformBuffer_ = kelo::GLInteger(GL_UNIFORM_BUFFER_BINDING);
+  if (glad_glBindVertexArray) vertexArray_ = kelo::GLInteger(GL_VERTEX_ARRAY_BINDING);
   if (glad_glGetIntegeri_v && HasUniformBuffers()) {
     for (int i = 0; i < kUniformBindings; ++i) glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, i, &uniformBuffers_[i]);
   }
-  blendSrcRgb_ = GetInt(GL_BLEND_SRC_RGB);
-  blendSrcAlpha_ = GetInt(GL_BLEND_SRC_ALPHA);
-  blendDstRgb_ = GetInt(GL_BLEND_DST_RGB);
-  blendDstAlpha_ = GetInt(GL_BLEND_DST_ALPHA);
-  depthFunc_ = GetInt(GL_DEPTH_FUNC);
+  blendSrcRgb_ = kelo::GLInteger(GL_BLEND_SRC_RGB);
+  blendSrcAlpha_ = kelo::GLInteger(GL_BLEND_SRC_ALPHA);
+  blendDstRgb_ = kelo::GLInteger(GL_BLEND_DST_RGB);
+  blendDstAlpha_ = kelo::GLInteger(GL_BLEND_DST_ALPHA);
+  depthFunc_ = kelo::GLInteger(GL_DEPTH_FUNC);
 
   // A core profile has no default vertex array: with none bound there are no arrays to read.
   attributesReachable_ = !(kelo::IS_CORE_PROFILE && vertexArray_ == 0);
@@ -70,9 +56,9 @@ GLAutoStatus::GLAutoStatus() {
 
 GLAutoStatus::~GLAutoStatus() {
   KLOGD(LOG_MODULE_PIPE, "{} bengin", "~GLAutoStatus");
-  Enable(GL_DEPTH_TEST, depthTest_);
-  Enable(GL_BLEND, blend_);
-  Enable(GL_CULL_FACE, cullFace_);
+  kelo::GLSetEnabled(GL_DEPTH_TEST, depthTest_);
+  kelo::GLSetEnabled(GL_BLEND, blend_);
+  kelo::GLSetEnabled(GL_CULL_FACE, cullFace_);
   glFrontFace(static_cast<GLenum>(frontFace_));
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer_));
   // The host's vertex array goes back first, so its element buffer and its attribute arrays

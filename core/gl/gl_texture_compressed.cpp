@@ -5,6 +5,7 @@
 
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_texture.h"
+#include "core/gl/gl_texture_size.h"
 #include "utils/astc_decode.h"
 #include "utils/decode_etc.h"
 #include "utils/ktx_dds_image.h"
@@ -152,13 +153,15 @@ bool GLTexture::createCompressTexture() {
   const imgTool::KTXDDSImage& img = *image;
   const GLenum target = static_cast<GLenum>(img.target);
   const GLint wrap = wrapMode == 1 ? GL_REPEAT : (wrapMode == 2 ? GL_MIRRORED_REPEAT : GL_CLAMP_TO_EDGE);
+  const int base = std::min(mipBaseLevel, img.maxLevel);
+  const glm::ivec3 extent = img.storage.getExtentByLevel(std::max(base, 0));
+  if (!kelo::TextureSizeFits("createCompressTexture", extent.x, extent.y)) return false;
   glGenTextures(1, &tex);
   glBindTexture(target, tex);
   glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
   glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
   glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-  const int base = std::min(mipBaseLevel, img.maxLevel);
   const int top = mipLevelCount <= 0 ? img.maxLevel : std::min(mipBaseLevel + mipLevelCount - 1, img.maxLevel);
   glTexParameteri(target, GL_TEXTURE_BASE_LEVEL, base);
   glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, top);

@@ -1,6 +1,6 @@
 // The ngl object's module and its buffer functions. A name that already has an entry costs one
 // table look-up and no GL call. Sizes are checked against the data a script hands in: GL never
-// reads past the end of a script's buffer.
+// reads past the end of a script's buffer, and writes only buffers scripts made.
 #include "modules/webgl/kelo_gl.h"
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "core/gl/gl_buffer.h"
 #include "core/kelo_context.h"
 #include "modules/global/vantelisk/script_args.h"
+#include "modules/webgl/script_gl_names.h"
 #include "modules/webgl/webgl_checks.h"
 #include "script/dukglue/dukglue.h"
 
@@ -56,6 +57,8 @@ int CheckAndCreate(DukValue::jscontext& ctx, const char* fn, std::unordered_map<
     CheckSize(fn, data, size, true);
     KELO_NEED_GL(glGenBuffers);
     it = table.emplace(name, create(data.data, size, usage)).first;
+    // The table keeps it: scripts may write it, not delete it.
+    kelo::webgl::NoteScriptName(kelo::webgl::ScriptGLKind::kBuffer, it->second, false);
   }
   duk_push_uint(ctx, it->second);
   return 1;
@@ -68,6 +71,9 @@ int Update(DukValue::jscontext& ctx, const char* fn, UpdateFn update) {
   const uint32_t offset = Low32(ctx, 1);
   const uint32_t size = Low32(ctx, 2);
   const Data data = ReadData(ctx, 3);
+  if (!kelo::webgl::IsScriptName(kelo::webgl::ScriptGLKind::kBuffer, buffer))
+    throw kelo::webgl::WebGLError(std::string("ngl.") + fn + ": buffer " + std::to_string(buffer) +
+                                  " was not created by a script");
   CheckSize(fn, data, size, false);
   KELO_NEED_GL(glBufferSubData);
   update(buffer, offset, size, data.data);

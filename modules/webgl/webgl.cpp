@@ -4,6 +4,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
 #include "modules/webgl/webgl_checks.h"
+#include "modules/webgl/script_gl_names.h"
 
 namespace {
 
@@ -22,62 +23,94 @@ WebGL::WebGL(DukValue::jscontext* context) : m_context(*context), m_constants(kC
   }
 #include "modules/webgl/webgl_methods.inc"
 
-// Objects: names are plain numbers on the script side; the script owns what it creates.
-int32_t WebGL::createBuffer() {
-  KELO_NEED_GL(glGenBuffers);
-  GLuint name = 0;
-  glGenBuffers(1, &name);
-  return static_cast<int32_t>(name);
-}
-uint32_t WebGL::createFramebuffer() {
-  KELO_NEED_GL(glGenFramebuffers);
-  GLuint name = 0;
-  glGenFramebuffers(1, &name);
-  return name;
-}
-uint32_t WebGL::createRenderbuffer() {
-  KELO_NEED_GL(glGenRenderbuffers);
-  GLuint name = 0;
-  glGenRenderbuffers(1, &name);
-  return name;
-}
-uint32_t WebGL::createTexture() {
-  KELO_NEED_GL(glGenTextures);
-  GLuint name = 0;
-  glGenTextures(1, &name);
+// Objects: names are plain numbers on the script side; the script owns what it creates, and only that.
+namespace {
+
+using kelo::webgl::ScriptGLKind;
+
+uint32_t Made(ScriptGLKind kind, uint32_t name) {
+  kelo::webgl::NoteScriptName(kind, name);
   return name;
 }
 
-// Deletion is silent while a safe release runs: the context the names belong to is gone.
+template <typename Gen>
+uint32_t Generate(ScriptGLKind kind, Gen gen) {
+  GLuint name = 0;
+  gen(1, &name);
+  return Made(kind, name);
+}
+
+struct Deletion {
+  const char* method;
+  const char* creator;
+};
+
+// Deletion is silent while a safe release runs: the context the names belong to is gone. Name 0
+// deletes nothing, as in GL.
+template <typename Delete>
+void DeleteScriptName(ScriptGLKind kind, uint32_t name, const Deletion& what, Delete del) {
+  if (name == 0 || IS_SAFE_RELEASE) return;
+  if (!kelo::webgl::ForgetDeletableScriptName(kind, name))
+    kelo::webgl::Refuse(what.method, std::to_string(name) + " was not created by gl." + what.creator);
+  del(name);
+}
+
+}  // namespace
+
+uint32_t WebGL::createProgram() {
+  KELO_NEED_GL(glCreateProgram);
+  return Made(ScriptGLKind::kProgram, glCreateProgram());
+}
+uint32_t WebGL::createShader(uint32_t type) {
+  KELO_NEED_GL(glCreateShader);
+  return Made(ScriptGLKind::kShader, glCreateShader(type));
+}
+int32_t WebGL::createBuffer() {
+  KELO_NEED_GL(glGenBuffers);
+  return static_cast<int32_t>(Generate(ScriptGLKind::kBuffer, glGenBuffers));
+}
+uint32_t WebGL::createFramebuffer() {
+  KELO_NEED_GL(glGenFramebuffers);
+  return Generate(ScriptGLKind::kFramebuffer, glGenFramebuffers);
+}
+uint32_t WebGL::createRenderbuffer() {
+  KELO_NEED_GL(glGenRenderbuffers);
+  return Generate(ScriptGLKind::kRenderbuffer, glGenRenderbuffers);
+}
+uint32_t WebGL::createTexture() {
+  KELO_NEED_GL(glGenTextures);
+  return Generate(ScriptGLKind::kTexture, glGenTextures);
+}
+
 void WebGL::deleteBuffer(uint32_t buffer) {
-  if (IS_SAFE_RELEASE) return;
   KELO_NEED_GL(glDeleteBuffers);
-  glDeleteBuffers(1, &buffer);
+  DeleteScriptName(ScriptGLKind::kBuffer, buffer, {"deleteBuffer", "createBuffer"},
+                   [](GLuint name) { glDeleteBuffers(1, &name); });
 }
 void WebGL::deleteFramebuffer(GLNameArg framebuffer) {
-  if (IS_SAFE_RELEASE) return;
   KELO_NEED_GL(glDeleteFramebuffers);
-  glDeleteFramebuffers(1, &framebuffer.name);
+  DeleteScriptName(ScriptGLKind::kFramebuffer, framebuffer.name, {"deleteFramebuffer", "createFramebuffer"},
+                   [](GLuint name) { glDeleteFramebuffers(1, &name); });
 }
 void WebGL::deleteProgram(uint32_t program) {
-  if (IS_SAFE_RELEASE) return;
   KELO_NEED_GL(glDeleteProgram);
-  glDeleteProgram(program);
+  DeleteScriptName(ScriptGLKind::kProgram, program, {"deleteProgram", "createProgram"},
+                   [](GLuint name) { glDeleteProgram(name); });
 }
 void WebGL::deleteRenderbuffer(uint32_t renderbuffer) {
-  if (IS_SAFE_RELEASE) return;
   KELO_NEED_GL(glDeleteRenderbuffers);
-  glDeleteRenderbuffers(1, &renderbuffer);
+  DeleteScriptName(ScriptGLKind::kRenderbuffer, renderbuffer, {"deleteRenderbuffer", "createRenderbuffer"},
+                   [](GLuint name) { glDeleteRenderbuffers(1, &name); });
 }
 void WebGL::deleteShader(uint32_t shader) {
-  if (IS_SAFE_RELEASE) return;
   KELO_NEED_GL(glDeleteShader);
-  glDeleteShader(shader);
+  DeleteScriptName(ScriptGLKind::kShader, shader, {"deleteShader", "createShader"},
+                   [](GLuint name) { glDeleteShader(name); });
 }
 void WebGL::deleteTexture(GLNameArg texture) {
-  if (IS_SAFE_RELEASE) return;
   KELO_NEED_GL(glDeleteTextures);
-  glDeleteTextures(1, &texture.name);
+  DeleteScriptName(ScriptGLKind::kTexture, texture.name, {"deleteTexture", "createTexture"},
+                   [](GLuint name) { glDeleteTextures(1, &name); });
 }
 
 // Programs and shaders.

@@ -32,7 +32,10 @@ class WebGL {
 #define KELO_WEBGL_FORWARD(result, method, parameters, name, arguments) result method parameters;
 #include "modules/webgl/webgl_methods.inc"
 
-  // Objects.
+  // Objects. The names a script creates are the only ones it can delete: deleting any other
+  // number (the library's objects, the host's) is a script error.
+  uint32_t createProgram();
+  uint32_t createShader(uint32_t type);
   int32_t createBuffer();
   uint32_t createFramebuffer();
   uint32_t createRenderbuffer();
@@ -62,8 +65,12 @@ class WebGL {
                                int32_t height, uint32_t format, int32_t imageSize, ScriptData data);
   void readPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t format, uint32_t type,
                   ScriptData pixels);
+  // Texture and renderbuffer sizes are checked against the context's limits first.
   void texImage2D(uint32_t target, int32_t level, int32_t internalformat, int32_t width, int32_t height,
                   int32_t border, uint32_t format, uint32_t type, ScriptData pixels);
+  void copyTexImage2D(uint32_t target, int32_t level, uint32_t internalformat, int32_t x, int32_t y, int32_t width,
+                      int32_t height, int32_t border);
+  void renderbufferStorage(uint32_t target, uint32_t internalformat, int32_t width, int32_t height);
   void texSubImage2D(uint32_t target, int32_t level, int32_t xoffset, int32_t yoffset, int32_t width, int32_t height,
                      uint32_t format, uint32_t type, ScriptData pixels);
   void texParameterfv(uint32_t target, uint32_t pname, ScriptData params);

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_texture_size.h"
 
 namespace kelo::webgl {
 
@@ -13,6 +14,18 @@ void MissingEntryPoint(const char* name) {
 }
 
 void Refuse(const char* method, const std::string& why) { throw WebGLError(std::string("gl.") + method + ": " + why); }
+
+void CheckTextureSize(const char* method, int32_t width, int32_t height, int32_t level) {
+  const std::string who = std::string("gl.") + method;
+  if (!TextureSizeFits(who.c_str(), width, height, level))
+    Refuse(method, fmt::format("{}x{} at level {} is no texture size of this context", width, height, level));
+}
+
+void CheckRenderbufferSize(const char* method, int32_t width, int32_t height) {
+  const std::string who = std::string("gl.") + method;
+  if (!RenderTargetSizeFits(who.c_str(), width, height))
+    Refuse(method, fmt::format("{}x{} is no renderbuffer size of this context", width, height));
+}
 
 duk_size_t ElementSize(const ScriptData& data) {
   if (!data.ctx || !duk_is_buffer_data(data.ctx, data.index)) return 1;

@@ -19,6 +19,11 @@ class WebGLError : public std::runtime_error {
 [[noreturn]] void MissingEntryPoint(const char* name);
 [[noreturn]] void Refuse(const char* method, const std::string& why);
 
+// Refuses a texture or renderbuffer size the context cannot hold (a side of 0 or less, or above
+// GL_MAX_TEXTURE_SIZE for that level) before GL sees it: some drivers abort on such sizes.
+void CheckTextureSize(const char* method, int32_t width, int32_t height, int32_t level);
+void CheckRenderbufferSize(const char* method, int32_t width, int32_t height);
+
 // Bytes of one pixel of format and type; 0 for a pair the gl object does not know.
 uint64_t PixelBytes(uint32_t format, uint32_t type);
 

@@ -1,6 +1,8 @@
 // The gl object's methods that hand script data to GL, and the draws. Typed-array memory goes
 // to GL by address, never copied, and only after its byte length was checked against what GL
 // will read or write. Vertex data comes from buffers only: no script number becomes an address.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "core/gl/gl_api.h"
@@ -61,6 +63,7 @@ void WebGL::bufferSubData(uint32_t target, long offset, ScriptData data, Optiona
 void WebGL::compressedTexImage2D(uint32_t target, int32_t level, uint32_t internalformat, int32_t width,
                                  int32_t height, int32_t border, int32_t imageSize, ScriptData data) {
   KELO_NEED_GL(glCompressedTexImage2D);
+  kelo::webgl::CheckTextureSize("compressedTexImage2D", width, height, level);
   if (imageSize > 0 && !(data.data == nullptr && kelo::webgl::PixelBufferBound(PixelDirection::Unpack)))
     CheckLength("compressedTexImage2D", data, static_cast<uint64_t>(imageSize));
   glCompressedTexImage2D(target, level, internalformat, width, height, border, imageSize, data.data);
@@ -84,8 +87,22 @@ void WebGL::readPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint
 void WebGL::texImage2D(uint32_t target, int32_t level, int32_t internalformat, int32_t width, int32_t height,
                        int32_t border, uint32_t format, uint32_t type, ScriptData pixels) {
   KELO_NEED_GL(glTexImage2D);
+  kelo::webgl::CheckTextureSize("texImage2D", width, height, level);
   CheckPixels("texImage2D", PixelDirection::Unpack, format, type, width, height, pixels, true);
   glTexImage2D(target, level, internalformat, width, height, border, format, type, pixels.data);
+}
+
+void WebGL::copyTexImage2D(uint32_t target, int32_t level, uint32_t internalformat, int32_t x, int32_t y,
+                           int32_t width, int32_t height, int32_t border) {
+  KELO_NEED_GL(glCopyTexImage2D);
+  kelo::webgl::CheckTextureSize("copyTexImage2D", width, height, level);
+  glCopyTexImage2D(target, level, internalformat, x, y, width, height, border);
+}
+
+void WebGL::renderbufferStorage(uint32_t target, uint32_t internalformat, int32_t width, int32_t height) {
+  KELO_NEED_GL(glRenderbufferStorage);
+  kelo::webgl::CheckRenderbufferSize("renderbufferStorage", width, height);
+  glRenderbufferStorage(target, internalformat, width, height);
 }
 
 void WebGL::texSubImage2D(uint32_t target, int32_t level, int32_t xoffset, int32_t yoffset, int32_t width,
@@ -152,20 +169,57 @@ namespace {
 
 // An enabled attribute array without a buffer reads client memory at its pointer: the null
 // default, or an address some earlier caller left behind.
-void CheckAttributeSources(const char* method, int32_t& maxAttribs) {
+// A draw that reads no array still runs the vertex shader once per vertex: its count is kept to
+// this many, so a script cannot stall the frame in the driver with a count of billions.
+constexpr int64_t kMaxFreeVertices = int64_t(1) << 20;
+constexpr int64_t kMaxIndices = int64_t(1) << 24;
+
+uint64_t AttributeTypeBytes(GLint type) {
+  switch (type) {
+    case GL_BYTE: case GL_UNSIGNED_BYTE: return 1;
+    case GL_SHORT: case GL_UNSIGNED_SHORT: case GL_HALF_FLOAT: return 2;
+    default: return 4;
+  }
+}
+
+// Vertices the enabled arrays hold: the fewest any enabled array's buffer gives from its offset;
+// kMaxFreeVertices when none is enabled. Refuses an enabled array without a buffer.
+int64_t VertexCapacity(const char* method, int32_t& maxAttribs) {
   if (maxAttribs < 0) {
     GLint n = 0;
     glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &n);
     maxAttribs = n;
   }
+  int64_t capacity = -1;
+  const GLint bound = BoundName(GL_ARRAY_BUFFER_BINDING);
   for (GLint i = 0; i < maxAttribs; ++i) {
+    const auto index = static_cast<GLuint>(i);
     GLint enabled = 0;
-    glGetVertexAttribiv(static_cast<GLuint>(i), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+    glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
     if (!enabled) continue;
-    GLint buffer = 0;
-    glGetVertexAttribiv(static_cast<GLuint>(i), GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
-    if (buffer == 0) Refuse(method, "vertex attribute " + std::to_string(i) + " is enabled without a buffer");
+    GLint buffer = 0, size = 0, type = 0, stride = 0;
+    glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+    if (buffer == 0) {
+      glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bound));
+      Refuse(method, "vertex attribute " + std::to_string(i) + " is enabled without a buffer");
+    }
+    glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_SIZE, &size);
+    glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_TYPE, &type);
+    glGetVertexAttribiv(index, GL_VERTEX_ATTRIB_ARRAY_STRIDE, &stride);
+    void* pointer = nullptr;
+    glGetVertexAttribPointerv(index, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+    GLint bytes = 0;
+    glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(buffer));
+    glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+    const uint64_t element = uint64_t(size == GL_BGRA ? 4 : std::max(size, 1)) * AttributeTypeBytes(type);
+    const uint64_t step = stride > 0 ? uint64_t(stride) : element;
+    const uint64_t offset = reinterpret_cast<uintptr_t>(pointer);
+    const uint64_t total = bytes > 0 ? uint64_t(bytes) : 0;
+    const int64_t vertices = total >= offset + element ? int64_t((total - offset - element) / step + 1) : 0;
+    capacity = capacity < 0 ? vertices : std::min(capacity, vertices);
   }
+  glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(bound));
+  return capacity < 0 ? kMaxFreeVertices : capacity;
 }
 
 uint64_t IndexBytes(uint32_t type) {
@@ -181,21 +235,31 @@ uint64_t IndexBytes(uint32_t type) {
 
 void WebGL::drawArrays(uint32_t mode, int32_t first, int32_t count) {
   KELO_NEED_GL(glDrawArrays);
-  CheckAttributeSources("drawArrays", m_max_vertex_attribs);
+  const int64_t capacity = VertexCapacity("drawArrays", m_max_vertex_attribs);
+  if (count > 0 && first >= 0 && int64_t(first) + count > capacity)
+    Refuse("drawArrays", std::to_string(count) + " vertices from " + std::to_string(first) + " stated, " +
+                             std::to_string(capacity) + " can be drawn");
   glDrawArrays(mode, first, count);
 }
 
 void WebGL::drawElements(uint32_t mode, int32_t count, uint32_t type, ScriptData indices) {
   KELO_NEED_GL(glDrawElements);
-  CheckAttributeSources("drawElements", m_max_vertex_attribs);
+  VertexCapacity("drawElements", m_max_vertex_attribs);
+  if (count > kMaxIndices) Refuse("drawElements", std::to_string(count) + " indices stated, at most " +
+                                                     std::to_string(kMaxIndices) + " are drawn");
+  const uint64_t size = IndexBytes(type);
   const GLint elementBuffer = BoundName(GL_ELEMENT_ARRAY_BUFFER_BINDING);
   if (!indices.data) {
-    // Offset 0 into the bound element buffer.
+    // Offset 0 into the bound element buffer, which must hold every index.
     if (elementBuffer == 0) Refuse("drawElements", "no element array buffer is bound and no index data given");
+    GLint bytes = 0;
+    glGetBufferParameteriv(GL_ELEMENT_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+    if (size != 0 && count > 0 && static_cast<uint64_t>(count) * size > static_cast<uint64_t>(std::max(bytes, 0)))
+      Refuse("drawElements", "the element buffer holds " + Bytes(uint64_t(std::max(bytes, 0))) + ", " +
+                                 Bytes(static_cast<uint64_t>(count) * size) + " needed");
     glDrawElements(mode, count, type, nullptr);
     return;
   }
-  const uint64_t size = IndexBytes(type);
   if (size == 0) Refuse("drawElements", "unknown index type");
   if (count > 0 && static_cast<uint64_t>(count) * size > indices.bytes)
     Refuse("drawElements", "the index data holds " + Bytes(indices.bytes) + ", " +

@@ -9,6 +9,7 @@
 #include "duktape.h"
 #include "script/duk_exception.h"
 #include "script/dukglue/detail_engine_unwind.h"
+#include "script/script_budget.h"
 
 namespace dukglue::detail {
 
@@ -74,7 +75,7 @@ void safe_run(duk_context* ctx, duk_idx_t nargs, duk_idx_t nrets, F&& body) {
     const duk_idx_t first = duk_get_top(c) - p->nargs;
     return guarded(c, [&] { return (*p->body)(c, first); });
   };
-  duk_int_t rc = duk_safe_call(ctx, trampoline, &package, nargs, nrets > 0 ? nrets : 1);
+  duk_int_t rc = kelo::BudgetedSafeCall(ctx, trampoline, &package, nargs, nrets > 0 ? nrets : 1);
   if (rc != DUK_EXEC_SUCCESS) {
     if (nrets > 1) duk_pop_n(ctx, nrets - 1);
     throw DukErrorException(ctx, rc, true);

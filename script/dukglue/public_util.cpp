@@ -1,5 +1,7 @@
 #include "script/dukglue/public_util.h"
 
+#include "script/script_budget.h"
+
 namespace dukglue::detail {
 
 duk_ret_t eval_safe(duk_context* ctx, void* udata) {
@@ -18,7 +20,7 @@ DukValue dukglue_peval<DukValue>(duk_context* ctx, const char* text) {
   const duk_idx_t top = duk_get_top(ctx);
   DukValue result;
   dukglue::detail::EvalPackage package{text, &result};
-  duk_int_t rc = duk_safe_call(ctx, dukglue::detail::eval_safe, &package, 0, 1);
+  duk_int_t rc = kelo::BudgetedSafeCall(ctx, dukglue::detail::eval_safe, &package, 0, 1);
   if (rc != DUK_EXEC_SUCCESS) throw DukErrorException(ctx, rc, true);
   duk_set_top(ctx, top);
   return result;
@@ -27,7 +29,11 @@ DukValue dukglue_peval<DukValue>(duk_context* ctx, const char* text) {
 template <>
 void dukglue_peval<void>(duk_context* ctx, const char* text) {
   const duk_idx_t top = duk_get_top(ctx);
-  duk_int_t rc = duk_peval_string(ctx, text);
+  duk_int_t rc = 0;
+  {
+    kelo::ScriptBudgetScope budget;
+    rc = duk_peval_string(ctx, text);
+  }
   if (rc != 0) throw DukErrorException(ctx, rc, true);
   duk_set_top(ctx, top);
 }

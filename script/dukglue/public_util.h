@@ -10,6 +10,7 @@
 #include "script/duk_value_decl.h"
 #include "script/dukglue/detail_errors.h"
 #include "script/dukglue/types.h"
+#include "script/script_budget.h"
 
 template <typename... Ts>
 void dukglue_call_method(duk_context* ctx, const DukValue& target, const char* method, const Ts&... args) {
@@ -68,7 +69,7 @@ DukValue dukglue_pcall_method(duk_context* ctx, const TargetT& target, const cha
   static_assert(std::is_same_v<RetT, DukValue> && std::is_same_v<TargetT, DukValue>);
   DukValue result;
   dukglue::detail::MethodCallPackage<Ts...> package{target, method, {args...}, &result};
-  duk_int_t rc = duk_safe_call(ctx, dukglue::detail::call_method_safe<Ts...>, &package, 0, 1);
+  duk_int_t rc = kelo::BudgetedSafeCall(ctx, dukglue::detail::call_method_safe<Ts...>, &package, 0, 1);
   if (rc != DUK_EXEC_SUCCESS) throw DukErrorException(ctx, rc, true);
   duk_pop(ctx);
   return result;

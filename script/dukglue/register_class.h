@@ -100,6 +100,19 @@ void dukglue_register_property(duk_context* ctx, std::nullptr_t, void (Cls::*set
   dukglue::detail::define_accessor(ctx);
 }
 
+// Pops the value on top of the stack into the global `name`, a binding no script can assign,
+// delete or redefine (every item shares it). A later registration of the name replaces it, so
+// set-up after a teardown registers its globals again.
+inline void dukglue_define_global(duk_context* ctx, const char* name) {
+  duk_push_global_object(ctx);
+  duk_push_string(ctx, name);
+  duk_pull(ctx, -3);
+  duk_def_prop(ctx, -3,
+               DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_CLEAR_WRITABLE | DUK_DEFPROP_SET_ENUMERABLE |
+                   DUK_DEFPROP_CLEAR_CONFIGURABLE | DUK_DEFPROP_FORCE);
+  duk_pop(ctx);
+}
+
 // Makes the global `name` a script constructor of Cls; instances are owned by the script.
 template <typename Cls>
 void dukglue_register_constructor(duk_context* ctx, const char* name) {
@@ -110,7 +123,7 @@ void dukglue_register_constructor(duk_context* ctx, const char* name) {
   dukglue::detail::ProtoManager::push_prototype<Cls>(ctx);
   duk_set_prototype(ctx, -2);
   duk_put_prop_literal(ctx, -2, "prototype");
-  duk_put_global_string(ctx, name);
+  dukglue_define_global(ctx, name);
 }
 
 // Objects whose prototype is Derived's find Base's methods through the chain. The native
@@ -136,7 +149,7 @@ void dukglue_set_base_class(duk_context* ctx) {
 template <typename T>
 void dukglue_register_global(duk_context* ctx, T* obj, const char* name) {
   dukglue::detail::push_native_address(ctx, obj);
-  duk_put_global_string(ctx, name);
+  dukglue_define_global(ctx, name);
 }
 
 // For a native-address object whose native side goes first: later calls on its script object

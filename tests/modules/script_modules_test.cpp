@@ -88,6 +88,23 @@ TEST(ScriptModules, SecondRegistrationKeepsTheGlobalObjects) {
   EXPECT_EQ(WebGL_module_init(&g_context.m_jscontext), 0);
 }
 
+TEST(ScriptModules, GlobalBindingsAreReadOnlyAndPermanentAcrossRegistrations) {
+  ModulesHeap();
+  const std::string check =
+      "var names = ['Vantelisk', 'StoryBoard', 'ngl', 'gl', 'GLTexture', 'Transform'], out = [];"
+      "for (var i = 0; i < names.length; i++) {"
+      "  var d = Object.getOwnPropertyDescriptor(Function('return this')(), names[i]);"
+      "  out.push(names[i] + ':' + d.writable + d.configurable + (typeof d.value));"
+      "}"
+      "return out.join(',');";
+  const std::string expected =
+      "Vantelisk:falsefalseobject,StoryBoard:falsefalseobject,ngl:falsefalseobject,gl:falsefalseobject,"
+      "GLTexture:falsefalsefunction,Transform:falsefalsefunction";
+  EXPECT_EQ(RunOnModules(check), expected);
+  EXPECT_EQ(RegisterJSModules(&g_context.m_jscontext), 1);
+  EXPECT_EQ(RunOnModules(check), expected);
+}
+
 TEST(ScriptModules, FunctionsAreOwnPropertiesAScriptMayReplace) {
   ModulesHeap();
   EXPECT_EQ(RunOnModules("return Object.prototype.hasOwnProperty.call(Vantelisk, 'MatrixMul') && "

@@ -18,6 +18,13 @@
 
 namespace kelo::test {
 
+// The stand-in records calls only when asked: every test that reads the trace includes this header,
+// so its process turns recording on as it starts.
+inline const bool kCallTraceOn = [] {
+  VKAITEST_SetTraceEnabled(1);
+  return true;
+}();
+
 struct Call {
   std::string name;
   std::string args;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -121,6 +122,24 @@ TEST(HMathProjection, Orthographic) {
   const vec t = HMath::CreateProjectionMatrix_Orth(640, 480, 1, 0, 2, kN, kF);
   EXPECT_FLOAT_EQ(t[1], -2.0f / 640);  // block of mode 1 is [0, 1, -1, 0]: M1 = r2 * 2/H, H = 640
   EXPECT_FLOAT_EQ(t[4], 2.0f / 480);
+}
+
+TEST(HMathProjection, OrthographicCodesAtTheIntLimits) {
+  // Script-given codes: sums and differences wrap (only their low bits count), sizes beyond the
+  // int range stay floats. Each case has the same low bits as a small one.
+  constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+  struct Case {
+    int a, b, c;
+  } cases[] = {{kMax, kMax, kMin}, {kMin, kMin, kMax}, {kMax, 1, kMin}, {kMin, -1, kMax}};
+  for (const Case& k : cases) {
+    const vec big = HMath::CreateProjectionMatrix_Orth(640, 480, k.a, k.b, k.c, kN, kF);
+    const vec low = HMath::CreateProjectionMatrix_Orth(640, 480, k.a & 15, k.b & 15, k.c & 15, kN, kF);
+    ExpectNear(big, low, 0, "low bits");
+  }
+  const vec huge = HMath::CreateProjectionMatrix_Orth(3e38f, -3e38f, 0, 0, 0, kN, kF);
+  EXPECT_FLOAT_EQ(huge[0], 2.0f / 3e38f);
+  const vec nan = HMath::CreateProjectionMatrix_Orth(std::nanf(""), 480, 0, 0, 0, kN, kF);
+  EXPECT_TRUE(std::isnan(nan[0]));
 }
 
 TEST(HMathProjection, LookAtMatrices) {

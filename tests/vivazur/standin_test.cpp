@@ -183,6 +183,25 @@ TEST(StandinTrace, RecordsNameArgumentsAndThread) {
   VKAI_DeleteFaceProcessor(face);
 }
 
+TEST(StandinTrace, KeepsTheLatestCallsUpToItsCapacity) {
+  const int capacity = VKAITEST_TraceCapacity();
+  ASSERT_GT(capacity, 0);
+  VKAITEST_ClearTrace();
+  for (int i = 0; i < capacity + 10; ++i) VKAI_StackTimeProfileStart(std::to_string(i).c_str());
+  EXPECT_EQ(VKAITEST_TraceCount(), capacity);
+  char name[64], args[64];
+  ASSERT_EQ(VKAITEST_TraceGet(0, name, sizeof name, args, sizeof args, nullptr), 1);
+  EXPECT_STREQ(args, "\"10\"");  // the ten oldest are gone
+  ASSERT_EQ(VKAITEST_TraceGet(capacity - 1, name, sizeof name, args, sizeof args, nullptr), 1);
+  EXPECT_EQ(args, "\"" + std::to_string(capacity + 9) + "\"");
+  VKAITEST_SetTraceEnabled(0);
+  VKAI_StackTimeProfileStart("off");
+  EXPECT_EQ(VKAITEST_TraceCount(), capacity);
+  VKAITEST_SetTraceEnabled(1);
+  VKAITEST_ClearTrace();
+  EXPECT_EQ(VKAITEST_TraceCount(), 0);
+}
+
 TEST(StandinTrace, HandlesAreCountedUntilDeleted) {
   int before = VKAITEST_LiveHandleCount();
   VKAI_FaceProcessor* face = NewFace(json::object());

@@ -10,11 +10,13 @@
 extern "C" {
 #endif
 
-// Call trace. Every VKAI_ call is recorded with its name, its arguments as text
-// (handles as "h<id>", null as "0", numbers in decimal) and the calling thread.
+// Call trace. While recording is on, every VKAI_ call is recorded with its name, its arguments as
+// text (handles as "h<id>", null as "0", numbers in decimal) and the calling thread; the trace
+// keeps the latest VKAITEST_TraceCapacity() calls, older ones are dropped.
 VKAI_API void VKAITEST_ClearTrace(void);
-// Recording is on by default; benchmarks turn it off.
+// Recording is off until a test turns it on.
 VKAI_API void VKAITEST_SetTraceEnabled(int on);
+VKAI_API int VKAITEST_TraceCapacity(void);
 VKAI_API int VKAITEST_TraceCount(void);
 // Copies entry i; the texts are cut to their capacity and always terminated. 0 when out of range.
 VKAI_API int VKAITEST_TraceGet(int index, char* name, int name_capacity, char* args, int args_capacity,

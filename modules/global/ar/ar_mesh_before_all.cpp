@@ -32,7 +32,7 @@ void CallItems(void* itemFaceMasks, ActiveItems& items, const std::vector<std::s
   for (size_t i = 0; i < faceParams.size(); ++i) {
     DukValue& face = faceParams[i];
     try {
-      kelo::ScriptSetValue(vantelisk, "m_face_param", face);
+      kelo::ScriptPublishValue(vantelisk, "m_face_param", face);
     } catch (const std::exception& e) {
       KLOGE(LOG_MODULE_KELO_GLOBAL, "duk error:{}", e.what());
     }

@@ -53,7 +53,7 @@ std::vector<float> Projection(bool glForm) {
   const float fov = c.GetTrackingFOV();
   const int r = c.m_buf_mat.enabled ? 0 : c.m_rotation_mode;
   const int sizeRotation = c.m_ar_rotation;
-  const int transform = (r - c.m_ar_rotation) & 3;
+  const int transform = HMath::TurnDifference(r, c.m_ar_rotation);
   if (glForm) return HMath::CreateProjectionMatrix_FOV_GL(fov, c.g_image_w, c.g_image_h, 0.1f, 300.0f, 0, sizeRotation, transform);
   return HMath::CreateProjectionMatrix_FOV(fov, 10.0f, 30000.0f, 0, c.g_image_w, c.g_image_h, sizeRotation, transform,
                                            g_projection_flip_y);

@@ -166,7 +166,7 @@ int RenderBillBoard(DukValue::jscontext jsctx) {
   const int W = c.g_image_w, H = c.g_image_h;
   const int rmode = c.m_buf_mat.enabled ? 0 : c.m_rotation_mode;
   const ARInfo frame = HMath::getARInfo(W, H, c.m_ar_rotation + c.m_ar_flags, false);
-  const ARInfo orientation = HMath::getARInfo(W, H, ((rmode - c.m_ar_rotation) & 3) + c.m_ar_flags, true);
+  const ARInfo orientation = HMath::getARInfo(W, H, HMath::OrientationMode(rmode, c.m_ar_rotation, c.m_ar_flags), true);
   float m[4] = {orientation.rotation[0], orientation.rotation[1], orientation.rotation[2], orientation.rotation[3]};
   if (!duk_is_undefined(ctx, 3)) {
     if (!ReadNumbers(ctx, 3, 4, m, "ar_mat")) return 0;

@@ -84,6 +84,11 @@ int RenderBodyMaskDo(const std::string& key, const std::string& fragmentShader, 
 
   glViewport(0, 0, source->width, source->height);
   std::shared_ptr<GLRenderTarget> mask = g_context.CheckAndCreateRTT(kMaskTarget, width, height, 0, 0, false, GL_RGBA8);
+  if (!mask) {
+    g_bracket.open = false;
+    glViewport(g_bracket.viewport[0], g_bracket.viewport[1], g_bracket.viewport[2], g_bracket.viewport[3]);
+    return 0;
+  }
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);

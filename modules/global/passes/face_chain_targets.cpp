@@ -25,8 +25,8 @@ void PointRawInputAt(const DukValue& vantelisk, uint32_t texture) {
   if (!vantelisk.is_object()) return;
   duk_context* ctx = vantelisk.context();
   duk_push_uint(ctx, texture);
-  ScriptSetValue(vantelisk, "m_texid_raw_input", DukValue::take_from_stack(ctx, -1));
-  ScriptSetInt(vantelisk, "m_texid_raw_input_is_external", 0);
+  ScriptPublishValue(vantelisk, "m_texid_raw_input", DukValue::take_from_stack(ctx, -1));
+  ScriptPublishNumber(vantelisk, "m_texid_raw_input_is_external", 0);
 }
 
 uint32_t RawInputTexture(const DukValue& vantelisk) {

@@ -185,6 +185,11 @@ int GaussianBlurDo(float level) {
   auto horizontalTarget = g_context.CheckAndCreateRTT(horizontalName, width, height, 0, 0, false, GL_RGBA8);
   auto verticalTarget = g_context.CheckAndCreateRTT(verticalName, width, height, 0, 0, false, GL_RGBA8);
   auto inputTarget = g_context.CheckAndCreateRTT(inputName, width, height, 0, 0, false, GL_RGBA8);
+  if (!horizontalTarget || !verticalTarget || !inputTarget) {
+    GLState::PopFBO();
+    GLState::loadFrame();
+    return 0;
+  }
 
   inputTarget->bind();
   g_context.CopyTex(source, 0, 0, 0);

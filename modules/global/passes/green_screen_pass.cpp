@@ -60,6 +60,11 @@ unsigned int Run(const Pass& pass, int width, int height, const std::string& ver
   // The live frame targets keep their size and samples: the pass draws into its own target only.
   std::shared_ptr<GLRenderTarget> target =
       g_context.CheckAndCreateRTT(pass.target, width, height, 0, 0, false, GL_RGBA8);
+  if (!target) {
+    GLState::PopFBO();
+    GLState::loadFrame();
+    return 0;
+  }
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
   const uint32_t vbo = QuadBuffer();

@@ -15,6 +15,7 @@
 #include "modules/global/passes/warp_grid.h"
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "script/item_script.h"
 #include "utils/hmath.h"
 #include "utils/log.h"
 #include "utils/sha1.h"
@@ -53,7 +54,7 @@ void SetGlobalInt(duk_context* ctx, const char* key, int value) {
   duk_get_global_string(ctx, "Vantelisk");
   if (duk_is_object(ctx, -1)) {
     duk_push_int(ctx, value);
-    duk_put_prop_string(ctx, -2, key);
+    kelo::ScriptPublishTop(ctx, -2, key);
   }
   duk_pop(ctx);
 }
@@ -129,10 +130,13 @@ int RenderInputImage(const std::string& shader, const DukValue& uniforms, const 
     const uint32_t current = GLRenderTarget::CurRtt ? GLRenderTarget::CurRtt->getTex() : 0;
     std::shared_ptr<GLRenderTarget> second =
         c.CheckAndCreateRTT("g_context_fbo_second_rener", int(width), int(height), 2, 0, false, GL_RGBA8);
-    second->bind();
-    DrawBackSegment(current);
+    if (second) {
+      second->bind();
+      DrawBackSegment(current);
+    }
     GLState::PopFBO();
     GLState::loadFrame();
+    if (!second) return 0;
     input = second->getTex();
   }
 

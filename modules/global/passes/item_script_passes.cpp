@@ -37,7 +37,7 @@ DukValue* SelectItem(const std::string& key, const Face& face, std::map<std::str
 }
 
 void SetGlobalFace(const DukValue& vantelisk, const DukValue& face) {
-  kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, [&] { ScriptSetValue(vantelisk, "m_face_param", face); });
+  kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, [&] { kelo::ScriptPublishValue(vantelisk, "m_face_param", face); });
 }
 
 template <typename PerKey>

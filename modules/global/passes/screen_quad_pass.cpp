@@ -25,7 +25,7 @@ struct Orientation {
 Orientation FrameOrientation() {
   const KeloContext& k = g_context;
   const ARInfo frame = HMath::getARInfo(k.g_image_w, k.g_image_h, k.m_ar_rotation, false);
-  const int relative = ((k.m_buf_mat.enabled ? 0 : k.m_rotation_mode) - k.m_ar_rotation) & 3;
+  const int relative = HMath::TurnDifference(k.m_buf_mat.enabled ? 0 : k.m_rotation_mode, k.m_ar_rotation);
   const ARInfo turn = HMath::getARInfo(k.g_image_w, k.g_image_h, relative, true);
   const float w = static_cast<float>(frame.width);
   const float h = static_cast<float>(frame.height);

@@ -40,11 +40,26 @@ bool DrawQuad(GLTechnique& t, uint32_t vbo) {
   return t.Draw(vbo, GL_TRIANGLE_FAN, 4);
 }
 
+// Null when GL cannot hold the size; the callers then draw nothing and give texture 0.
 std::shared_ptr<GLRenderTarget> Target(const std::string& name, int width, int height) {
   std::shared_ptr<GLRenderTarget> rtt = g_context.CheckAndCreateRTT(name, width, height, 2, 0, false, GL_RGBA8);
-  rtt->bind();
+  if (rtt) rtt->bind();
   return rtt;
 }
+
+// The saved framebuffer and viewport given back on every way out of a pass.
+struct SavedFrame {
+  SavedFrame() {
+    GLState::PushFBO();
+    GLState::saveFrame();
+  }
+  ~SavedFrame() {
+    GLState::PopFBO();
+    GLState::loadFrame();
+  }
+  SavedFrame(const SavedFrame&) = delete;
+  SavedFrame& operator=(const SavedFrame&) = delete;
+};
 
 uint32_t ExistingTex(const std::string& name) {
   auto it = g_context.m_rtts.find(name);
@@ -101,11 +116,11 @@ uint32_t MaskSource(const std::vector<std::string>& targets, int index, uint32_t
 uint32_t WarpMaskInto(const std::vector<std::string>& targets, int& index, uint32_t source, int width, int height,
                       const std::string& warpVertexShader, const std::string& fragmentShader, const glm::vec4& ar_mat,
                       int vertexCount, int triangleCount, bool screenQuad, const char* quadTechnique) {
-  GLState::PushFBO();
-  GLState::saveFrame();
+  SavedFrame saved;
   glViewport(0, 0, width, height);
   const uint32_t quad = QuadBuffer();
   std::shared_ptr<GLRenderTarget> target = Target(targets[index], width, height);
+  if (!target) return 0;
   if (screenQuad) {
     GLTechnique& t = TechniqueFor(quadTechnique, warp_grid::kQuadVertexShader, fragmentShader);
     t.SetVarying("vec2 stf;");
@@ -130,8 +145,6 @@ uint32_t WarpMaskInto(const std::vector<std::string>& targets, int& index, uint3
     t.SetIndexBuffer(g_context.m_ebos["g_vwarp_ebo"], nullptr, GL_UNSIGNED_SHORT);
     t.Draw(g_context.m_vbos["g_vwarp_vbo"], GL_TRIANGLES, triangleCount * 3);
   }
-  GLState::PopFBO();
-  GLState::loadFrame();
   index = (index + 1) % 2;
   return target->getTex();
 }
@@ -199,12 +212,12 @@ uint32_t BgSegmentDealMask(int width, int height, const std::string& blurVertexS
   ScaledSize(width, height);
   const float small_rate = (width <= 256 && height <= 256) ? 1.0f : float(std::max(width, height)) / 256.0f;
   const auto& params = g_context.m_bg_seg_filter.uniforms;
-  GLState::PushFBO();
-  GLState::saveFrame();
+  SavedFrame saved;
   glViewport(0, 0, width, height);
   const uint32_t quad = QuadBuffer();
 
   std::shared_ptr<GLRenderTarget> erode = Target("pre_bg_segment_dealmask_erode_fbo", width, height);
+  if (!erode) return 0;
   GLTechnique& e = TechniqueFor("pre_bg_segment_erodemask_shader", erodeVertexShader, erodeFragmentShader);
   e.SetVarying("vec2 st;");
   e.SetTexture2D("tex_mask", BackgroundMaskSource());
@@ -224,6 +237,7 @@ uint32_t BgSegmentDealMask(int width, int height, const std::string& blurVertexS
   uint32_t previous = erode->getTex();
   for (const auto& pass : passes) {
     std::shared_ptr<GLRenderTarget> out = Target(pass.target, width, height);
+    if (!out) return 0;
     b.SetVarying("vec2 st;");
     b.SetTexture2D("tex_mask", previous);
     b.SetUniformMap(params);
@@ -233,17 +247,15 @@ uint32_t BgSegmentDealMask(int width, int height, const std::string& blurVertexS
     DrawQuad(b, quad);
     previous = out->getTex();
   }
-  GLState::PopFBO();
-  GLState::loadFrame();
   return previous;
 }
 
 uint32_t CombineSegment(int width, int height, std::string& visualizeFragmentShader, glm::vec4 ar_mat,
                         uint32_t maskTexture) {
   const uint32_t frame = GLRenderTarget::CurRtt ? GLRenderTarget::CurRtt->getTex() : 0;
-  GLState::PushFBO();
-  GLState::saveFrame();
+  SavedFrame saved;
   std::shared_ptr<GLRenderTarget> out = Target("pre_bg_segment_visualize_fbo", width, height);
+  if (!out) return 0;
   GLTechnique& t =
       TechniqueFor("pre_bg_segment_visualize_shader", kelo::warp_grid::kQuadVertexShader, visualizeFragmentShader);
   const uint32_t quad = QuadBuffer();
@@ -256,8 +268,6 @@ uint32_t CombineSegment(int width, int height, std::string& visualizeFragmentSha
   t.SetTexture2D("tex_segmentation", maskTexture);
   t.SetTexture2D("tex", frame);
   DrawQuad(t, quad);
-  GLState::PopFBO();
-  GLState::loadFrame();
   return out->getTex();
 }
 

@@ -7,6 +7,7 @@
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_texture.h"
+#include "core/gl/gl_texture_size.h"
 #include "core/kelo_context.h"
 #include "modules/global/blendshape/blendshape_script_args.h"
 #include "utils/log.h"
@@ -34,13 +35,6 @@ MadeFramebuffers& Made() {
   static MadeFramebuffers made;
   made.Refresh();
   return made;
-}
-
-bool SizeFits(int width, int height) {
-  GLint max_size = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
-  auto fits = [&](int v) { return v >= 1 && (max_size <= 0 || v <= max_size); };
-  return fits(width) && fits(height);
 }
 
 uint32_t TargetFBO(duk_context* ctx, duk_idx_t target) {
@@ -87,7 +81,7 @@ int Return(duk_context* ctx, int value) {
 
 void InitCompositionTextureReal(const std::string& name, int width, int height, std::shared_ptr<GLTexture>& texture,
                                 uint32_t& fbo) {
-  if (!SizeFits(width, height)) {
+  if (!TextureSizeFits("InitCompositionTexture", width, height)) {
     KLOGE(LOG_MODULE_AVT, "InitCompositionTexture: {} x {} is not a texture size", width, height);
     texture.reset();
     fbo = 0;

@@ -106,7 +106,7 @@ int SetRotationMode(DukValue::jscontext ctx) {
 
 int GetARMat(DukValue::jscontext ctx) {
   const int r = g_context.m_buf_mat.enabled ? 0 : g_context.m_rotation_mode;
-  const int mode = ((r - g_context.m_ar_rotation) & 3) + g_context.m_ar_flags;
+  const int mode = HMath::OrientationMode(r, g_context.m_ar_rotation, g_context.m_ar_flags);
   const ARInfo info = HMath::getARInfo(g_context.g_image_w, g_context.g_image_h, mode, true);
   args::PushFloats(ctx, {info.rotation[0], info.rotation[1], info.rotation[2], info.rotation[3]});
   return 1;

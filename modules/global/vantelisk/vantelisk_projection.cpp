@@ -19,7 +19,7 @@ int CurrentMode() { return g_context.m_buf_mat.enabled ? 0 : g_context.m_rotatio
 
 int ViewCode() { return g_context.m_ar_rotation + g_context.m_ar_flags; }
 
-int RelativeCode(int mode) { return ((mode - g_context.m_ar_rotation) & 3) + g_context.m_ar_flags; }
+int RelativeCode(int mode) { return HMath::OrientationMode(mode, g_context.m_ar_rotation, g_context.m_ar_flags); }
 
 int Push(duk_context* ctx, const std::vector<float>& m) {
   args::PushFloats(ctx, m);

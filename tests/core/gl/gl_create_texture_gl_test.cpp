@@ -1,4 +1,5 @@
 #include "core/gl/gl_create_texture.h"
+#include "core/gl/gl_texture_size.h"
 
 #include <regex>
 #include <string>
@@ -78,7 +79,6 @@ TEST_F(CreateTexture, FailuresLeaveNoNameAllocated) {
   };
   const Case cases[] = {
       {0x1904 /* GL_GREEN */, 4, "error!!!!!!!!!!"},
-      {GL_RGBA8, -1, "error!!!!!!! createTexture error1281"},
   };
   for (const Case& c : cases) {
     LogCapture log;
@@ -88,6 +88,16 @@ TEST_F(CreateTexture, FailuresLeaveNoNameAllocated) {
     ASSERT_NE(name, 0u);
     EXPECT_FALSE(glIsTexture(name));
     EXPECT_EQ(Int(GL_TEXTURE_BINDING_2D), 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+}
+
+TEST_F(CreateTexture, SizesGLCannotHoldAreRefusedBeforeAnyName) {
+  for (int width : {-1, 0, MaxTextureSize() + 1}) {
+    LogCapture log;
+    EXPECT_EQ(glCreateTexture(GL_RGBA8, width, 4, GL_LINEAR, GL_REPEAT, GL_REPEAT, nullptr), 0u) << width;
+    EXPECT_TRUE(log.Has("glCreateTexture: size " + std::to_string(width) + "x4 refused")) << log.text();
+    EXPECT_EQ(LoggedName(log.text()), 0u);  // no name was made
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   }
 }

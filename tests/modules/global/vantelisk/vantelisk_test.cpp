@@ -68,6 +68,35 @@ TEST_F(VanteliskTest, AlignedModeExchangesOneAndThreeUnderFlipX) {
   EXPECT_EQ(NumberOf("Vantelisk.GetAlignedMode()"), 1);
 }
 
+TEST_F(VanteliskTest, ModesAtTheIntLimitsCountByTheirLowBits) {
+  // Script-given modes wrap: each gives what its low bits give, with no signed overflow.
+  auto Read = [&](long long mode) {
+    return RunOnModules("Vantelisk.SetRotationMode(" + std::to_string(mode) +
+                        "); return [Vantelisk.GetAlignedMode(), Vantelisk.GetARMat().join(','),"
+                        " Vantelisk.CreateProjectionMatrix_Orth(640, 480, 2147483647, -2147483648).join(',')].join(';');");
+  };
+  g_context.m_buf_mat.rotation_mode = 2147483647;
+  g_context.m_ar_rotation = -2147483647 - 1;
+  g_context.m_ar_flags = 2147483647;
+  for (long long mode : {-2147483648LL, 2147483647LL, -1LL}) {
+    SCOPED_TRACE(mode);
+    const std::string at_limit = Read(mode);
+    g_context.m_buf_mat.rotation_mode = 3;
+    g_context.m_ar_rotation = 0;
+    g_context.m_ar_flags = 15;
+    const std::string low = Read(mode & 3);
+    g_context.m_buf_mat.rotation_mode = 2147483647;
+    g_context.m_ar_rotation = -2147483647 - 1;
+    g_context.m_ar_flags = 2147483647;
+    EXPECT_EQ(at_limit, low);
+    EXPECT_FALSE(at_limit.empty());
+  }
+  g_context.m_buf_mat.rotation_mode = 0;
+  g_context.m_ar_rotation = 0;
+  g_context.m_ar_flags = 0;
+  g_context.m_rotation_mode = 0;
+}
+
 TEST_F(VanteliskTest, ARMatFollowsRotationFlagsAndBufferState) {
   g_context.m_rotation_mode = 1;
   EXPECT_EQ(RunOnModules("return Vantelisk.GetARMat().join(',');"), "0,1,-1,0");

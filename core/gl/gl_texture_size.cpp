@@ -1,0 +1,44 @@
+#include "core/gl/gl_texture_size.h"
+
+#include <algorithm>
+
+#include "core/gl/gl_api.h"
+#include "utils/log.h"
+
+namespace kelo {
+namespace {
+
+int Limit(GLenum name) {
+  if (!glad_glGetIntegerv) return 0;
+  GLint value = 0;
+  glGetIntegerv(name, &value);
+  return value;
+}
+
+bool SidesFit(const char* who, int width, int height, int max) {
+  // Without an answer from GL only the sign is known.
+  const bool fits = width >= 1 && height >= 1 && (max <= 0 || (width <= max && height <= max));
+  if (!fits) KLOGE(LOG_MODULE_PIPE, "{}: size {}x{} refused, each side must be 1 to {}", who, width, height, max);
+  return fits;
+}
+
+}  // namespace
+
+int MaxTextureSize() { return Limit(GL_MAX_TEXTURE_SIZE); }
+
+bool TextureSizeFits(const char* who, int width, int height, int level) {
+  if (level < 0 || level > 30) {
+    KLOGE(LOG_MODULE_PIPE, "{}: level {} refused", who, level);
+    return false;
+  }
+  return SidesFit(who, width, height, MaxTextureSize() >> level);
+}
+
+bool RenderTargetSizeFits(const char* who, int width, int height) {
+  const int texture = MaxTextureSize();
+  const int renderbuffer = Limit(GL_MAX_RENDERBUFFER_SIZE);
+  const int max = texture <= 0 ? renderbuffer : renderbuffer <= 0 ? texture : std::min(texture, renderbuffer);
+  return SidesFit(who, width, height, max);
+}
+
+}  // namespace kelo

@@ -1,0 +1,47 @@
+#include "script/script_budget.h"
+
+#include <atomic>
+
+namespace kelo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<int64_t> g_budget_ms{kDefaultScriptTimeBudget.count()};
+
+// Per thread: each thread that calls into a script has its own budget.
+struct Budget {
+  Clock::time_point deadline = Clock::time_point::max();
+  int depth = 0;
+};
+thread_local Budget t_budget;
+
+}  // namespace
+
+std::chrono::milliseconds ScriptTimeBudget() { return std::chrono::milliseconds(g_budget_ms.load()); }
+
+void SetScriptTimeBudget(std::chrono::milliseconds budget) { g_budget_ms.store(budget.count()); }
+
+ScriptBudgetScope::ScriptBudgetScope() {
+  if (t_budget.depth++ == 0) t_budget.deadline = Clock::now() + ScriptTimeBudget();
+}
+
+ScriptBudgetScope::~ScriptBudgetScope() {
+  if (--t_budget.depth == 0) t_budget.deadline = Clock::time_point::max();
+}
+
+duk_int_t BudgetedSafeCall(duk_context* ctx, duk_safe_call_function func, void* udata, duk_idx_t nargs,
+                           duk_idx_t nrets) {
+  ScriptBudgetScope budget;
+  return duk_safe_call(ctx, func, udata, nargs, nrets);
+}
+
+}  // namespace kelo
+
+// The engine's execution-timeout check (the copied duk_config.h names it), asked every few
+// hundred thousand instructions. Once true it stays true until the outermost call has returned,
+// so the error passes every catch of the script.
+extern "C" int kelo_script_timed_out(void*) {
+  const auto& budget = kelo::t_budget;
+  return budget.depth > 0 && kelo::Clock::now() >= budget.deadline;
+}

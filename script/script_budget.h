@@ -1,0 +1,35 @@
+// The time budget of the library's calls into scripts. Every protected call or evaluation the
+// library makes runs under it: a script still running when its budget is spent is stopped by the
+// engine with a script error ("RangeError: execution timeout") that no script can catch, and the
+// library's caller goes on as after any other script error.
+#pragma once
+
+#include <chrono>
+
+#include "duktape.h"
+
+namespace kelo {
+
+// A few seconds: far above any frame, short enough that a script that never ends gives the
+// global mutex back.
+inline constexpr std::chrono::milliseconds kDefaultScriptTimeBudget{3000};
+
+std::chrono::milliseconds ScriptTimeBudget();
+// For tests, which lower it to see a stop quickly.
+void SetScriptTimeBudget(std::chrono::milliseconds budget);
+
+// Marks one call of the library into a script on this thread. The outermost one starts the budget;
+// calls a script makes back into scripts through native functions share it.
+class ScriptBudgetScope {
+ public:
+  ScriptBudgetScope();
+  ~ScriptBudgetScope();
+  ScriptBudgetScope(const ScriptBudgetScope&) = delete;
+  ScriptBudgetScope& operator=(const ScriptBudgetScope&) = delete;
+};
+
+// duk_safe_call under a budget scope.
+duk_int_t BudgetedSafeCall(duk_context* ctx, duk_safe_call_function func, void* udata, duk_idx_t nargs,
+                           duk_idx_t nrets);
+
+}  // namespace kelo

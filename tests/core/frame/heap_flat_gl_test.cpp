@@ -1,0 +1,69 @@
+// A long run of frames with the stand-in AI library and no item keeps the heap flat: nothing the
+// library or the stand-in keeps grows per frame. This test never turns the stand-in's call trace
+// on, so it also shows that recording is off for a host that never asks for it.
+#include <malloc.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include <vivazur_test.h>
+
+#include "core/api/frame_formats.h"
+#include "core/api/kelo_render_api.h"
+#include "support/gl_test.h"
+#include "support/item_frame_harness.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
+
+namespace kelo::test {
+namespace {
+
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+class HeapFlat : public GLTest {
+ protected:
+  void SetUp() override {
+    GLTest::SetUp();
+    SetUpLibraryOnThisContext();
+  }
+  void TearDown() override {
+    ReleaseLibraryGL();
+    GLTest::TearDown();
+  }
+};
+
+TEST_F(HeapFlat, ThreeThousandFramesWithoutItems) {
+  constexpr int w = 64, h = 48;
+  const std::vector<uint8_t> input = Gradient(w, h);
+  std::vector<uint8_t> in = input, out(input.size());
+  int frame_id = 0;
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      in = input;
+      ASSERT_NE(vkRenderItemsEx(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), w, h,
+                                ++frame_id, nullptr, 0),
+                0);
+    }
+  };
+  frames(300);  // warm-up: targets, programs, the timers' first reports
+  const size_t before = HeapInUse();
+  frames(3000);
+  const size_t after = HeapInUse();
+  EXPECT_EQ(out, input);
+  EXPECT_LT(after, before + (size_t(1) << 20)) << "grew by " << (after - before) << " bytes";
+  EXPECT_EQ(VKAITEST_TraceCount(), 0);
+}
+
+}  // namespace
+}  // namespace kelo::test

@@ -1,0 +1,70 @@
+// Frames through the public calls on the 3.3 compatibility and core contexts, for the tests of
+// what one item can do to the host and to the other items.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/gl_test.h"
+#include "tests/core/frame/render_frame.h"
+
+namespace kelo::test {
+
+class IsolationTest : public GLTestBase, public ::testing::WithParamInterface<GLVariant> {
+ protected:
+  IsolationTest() : GLTestBase(GetParam()) {}
+  void SetUp() override {
+    GLTestBase::SetUp();
+    SetUpLibraryOnThisContext();
+  }
+  void TearDown() override {
+    ReleaseLibraryGL();
+    GLTestBase::TearDown();
+  }
+
+  static constexpr int kW = 48, kH = 32;
+
+  // The input through a frame of these items, against what it should give.
+  ::testing::AssertionResult FrameGives(const std::vector<int>& items, const std::vector<uint8_t>& expected) {
+    const int worst = MaxDifference(RenderRgba(input_, kW, kH, items), expected);
+    if (worst <= 1) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the frame differs by up to " << worst;
+  }
+  ::testing::AssertionResult NoItemFrameIsRight() { return FrameGives({}, input_); }
+  ::testing::AssertionResult InvertingItemIsRight() {
+    if (invert_ == 0) invert_ = CreateItem({{"script.js", InvertingScript()}});
+    if (invert_ <= 0) return ::testing::AssertionFailure() << "no inverting item";
+    return FrameGives({invert_}, Inverted(input_));
+  }
+
+  const std::vector<uint8_t> input_ = Gradient(kW, kH);
+  int invert_ = 0;
+};
+
+// Text an item's GetParam gives for name ("" when none).
+inline std::string ItemText(int item, const char* name) {
+  char buffer[4096] = {};
+  const int n = vkItemGetParams(item, name, buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+}
+
+// The script of an item that records what each step of `body` gave (or the error it threw) in
+// this.r, read back with GetParam(step). `body` runs in `callback` and calls attempt(name, fn).
+inline std::string AttemptingScript(const std::string& callback, const std::string& body) {
+  return "({ r: {},\n"
+         "  attempt: function (name, fn) { try { this.r[name] = String(fn()); }"
+         " catch (e) { this.r[name] = 'error: ' + e.message; } },\n"
+         "  " + callback + ": function () { var self = this; var attempt = function (n, fn) { self.attempt(n, fn); };\n" +
+         body + "\n  },\n"
+         "  GetParam: function (n) { return this.r[n] === undefined ? '' : this.r[n]; } })";
+}
+
+inline std::string VariantLabel(const ::testing::TestParamInfo<GLVariant>& info) { return VariantName(info.param); }
+
+#define KELO_ISOLATION_CONTEXTS(Suite)                                                                    \
+  INSTANTIATE_TEST_SUITE_P(Contexts, Suite, ::testing::Values(GLVariant::Compat33, GLVariant::Core33), \
+                           VariantLabel)
+
+}  // namespace kelo::test
