@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/package_digest.h"
 #include "common/package_format.h"
 #include "common/package_keys.h"
 #include "utils/log.h"
@@ -69,18 +70,7 @@ int BundleHelper::DecryptObfuscatedPackageAndVerify(const unsigned char* data, i
 }
 
 void BundleHelper::ContentDigest(const unsigned char* data, size_t size, bool marked, unsigned char digest[64]) {
-  if (!marked) {
-    crypto_hash_sha512(digest, data, size);
-    return;
-  }
-  crypto_hash_sha512_state state;
-  crypto_hash_sha512_init(&state);
-  unsigned char chunk_digest[package::kDigestSize];
-  for (size_t at = 0; at < size; at += package::kChunkSize) {
-    crypto_hash_sha512(chunk_digest, data + at, std::min(package::kChunkSize, size - at));
-    crypto_hash_sha512_update(&state, chunk_digest, sizeof(chunk_digest));
-  }
-  crypto_hash_sha512_final(&state, digest);
+  package::ContentDigest(data, size, marked, digest);
 }
 
 int BundleHelper::VerifySignature(const std::vector<unsigned char>& bytes, int& marked) {

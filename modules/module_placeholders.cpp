@@ -2,16 +2,11 @@
 // registers nothing until its subsystem replaces the definition here with its own.
 #include "modules/module_initialisers.h"
 
-// Face editing: the script class "VEZedovav".
-int FaceEditor_module_init(void*) { return 1; }
 // Makeup controller: the script class "MakeUpController".
 int Makeup_Controller_module_init(void*) { return 1; }
-// Face transfer: "FaceChangeFilter" on "Vantelisk".
-int registerFaceTransfer(void*) { return 1; }
 
 // Binding functions of the global module.
 void bindingMakeupToJS(DukValue::jscontext&) {}             // makeup renderer
 void bindingBeautifyToJS(DukValue::jscontext&) {}           // image beautify
 void controller_module_init(void*) {}                       // avatar controller
 void BindingAnimatorToJS(DukValue::jscontext&) {}           // animator bindings
-void BindingFaceEditorToJS(DukValue::jscontext&) {}         // face editor functions

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds the library and renders a picture through the example items on a headless GL context.
+# Builds the library and renders pictures through the example items on a headless GL context.
 #   scripts/render.sh [INPUT_IMAGE [OUTPUT_PNG]]
-# Without an input, ImageMagick's built-in rose picture scaled up is used. The physics example (a
-# crate dropped onto the ground) is rendered after 60 frames into out/physics.png.
+# out/render.png: the invert and colour-filter items, over ImageMagick's built-in rose picture
+# scaled up unless an input is given. out/physics.png: the physics example (a crate dropped onto
+# the ground) after 60 frames. out/face_edit.png: the face-editing example over out/input.png,
+# the face photograph's top band at 1280 x 720 (or the given input), with the photograph's
+# stand-in face loaded as a sealed AI model.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -15,6 +18,7 @@ bash scripts/install-deps.sh || fail "installing the Debian packages failed"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELO_BUILD_TESTS=OFF -DKELO_BUILD_BENCH=OFF \
   >/dev/null || fail "configuring the build failed"
 cmake --build "$BUILD" -j"$(nproc)" --target kelo-render kelo-pack || fail "the build failed"
+PHOTO=$(bash scripts/photo.sh fetch) || fail "the face photograph could not be had"
 
 mkdir -p "$OUT_DIR"
 INPUT="${1:-}"
@@ -40,3 +44,18 @@ physics="$OUT_DIR/physics_drop.zip"
   || fail "packing examples/items/physics_drop failed"
 "$BUILD/tools/kelo_render/kelo-render" --input "$INPUT" --output "$OUT_DIR/physics.png" --frames 60 "$physics" \
   || fail "rendering the physics example failed"
+
+FACE_INPUT="$OUT_DIR/input.png"
+if [ -n "${1:-}" ]; then
+  convert "$1" "PNG24:$FACE_INPUT" || fail "cannot read $1"
+else
+  convert "$PHOTO" -crop 512x288+0+0 +repage -resize 1280x720 "PNG24:$FACE_INPUT" \
+    || fail "ImageMagick could not make the input band of the photograph"
+fi
+face_edit="$OUT_DIR/face_edit.zip"
+"$BUILD/tools/kelo_pack/kelo-pack" zip examples/items/face_edit "$face_edit" >/dev/null \
+  || fail "packing examples/items/face_edit failed"
+"$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/face_edit.png" --frames 3 \
+  --scenario examples/scenarios/astronaut_face.json "$face_edit" || fail "rendering the face-editing example failed"
+echo "input: $FACE_INPUT"
+echo "face editing: $OUT_DIR/face_edit.png"

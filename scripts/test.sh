@@ -5,6 +5,8 @@ cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 
 bash scripts/install-deps.sh
+# The golden-image tests render the face photograph; it is fetched once into .cache/.
+bash scripts/photo.sh fetch >/dev/null
 JOBS=$(nproc)
 
 # run_tree DIR [CTEST ARGS --] CMAKE ARGS...

@@ -30,6 +30,9 @@ KELO_API int vkCreateItemFromPackage(const void* data, int size);
 
 /* First GL error recorded since the last render call, 0 for none. */
 KELO_API int vkCheckGLError(void);
+/* The GL texture of the face-transfer result (the script function FaceChangeFilter), 0 before
+   one exists. Takes the global mutex. */
+KELO_API int vkGetFaceTransferTexID(void);
 /* A non-zero argument forces the GL 2 code paths for the rest of the process; returns 1. */
 KELO_API int vkSetForceUseGL2(int enable);
 

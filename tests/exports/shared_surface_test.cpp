@@ -68,6 +68,15 @@ TEST(SharedSurface, PhysicsIsReachableByItsNames) {
   dlclose(self);
 }
 
+// The face-transfer result through the host header: none before any face-change pass.
+TEST(SharedSurface, FaceTransferResultIsExported) {
+  void* self = LoadedLibrary();
+  ASSERT_NE(self, nullptr) << dlerror();
+  EXPECT_NE(dlsym(self, "vkGetFaceTransferTexID"), nullptr);
+  EXPECT_EQ(vkGetFaceTransferTexID(), 0);
+  dlclose(self);
+}
+
 TEST(SharedSurface, FaceGeometryThroughTheHostHeaders) {
   const float a[2] = {0, 0}, b[2] = {1, 0}, c[2] = {0, 0}, d[2] = {2, 0}, p[2] = {0, 1};
   float out[2] = {};

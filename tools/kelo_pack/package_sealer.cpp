@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/bundle_helper.h"
+#include "common/package_digest.h"
 #include "common/package_format.h"
 
 namespace kelo::pack {
@@ -47,7 +47,7 @@ Bytes SignArchive(const Bytes& archive, const Signer& signer, bool marked) {
     out.insert(out.end(), signer.certificate.begin(), signer.certificate.end());
   }
   unsigned char digest[pf::kDigestSize];
-  CVeraRUD::BundleHelper::ContentDigest(archive.data(), archive.size(), marked, digest);
+  pf::ContentDigest(archive.data(), archive.size(), marked, digest);
   unsigned char signature[pf::kSignatureSize];
   crypto_sign_detached(signature, nullptr, digest, sizeof(digest), signer.secret_key.data());
   out.insert(out.end(), signature, signature + sizeof(signature));

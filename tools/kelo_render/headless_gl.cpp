@@ -10,10 +10,14 @@ constexpr EGLint kConfig[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_
                               EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
                               EGL_BLUE_SIZE,    8,               EGL_ALPHA_SIZE,      8,
                               EGL_NONE};
-constexpr EGLint kContext[] = {EGL_CONTEXT_MAJOR_VERSION,       3,
-                               EGL_CONTEXT_MINOR_VERSION,       3,
-                               EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
-                               EGL_NONE};
+constexpr EGLint kCompatibility[] = {EGL_CONTEXT_MAJOR_VERSION,       3,
+                                     EGL_CONTEXT_MINOR_VERSION,       3,
+                                     EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+                                     EGL_NONE};
+constexpr EGLint kCore[] = {EGL_CONTEXT_MAJOR_VERSION,       3,
+                            EGL_CONTEXT_MINOR_VERSION,       3,
+                            EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                            EGL_NONE};
 
 }  // namespace
 
@@ -30,7 +34,7 @@ bool HeadlessGL::Fail(const char* step) {
   return false;
 }
 
-bool HeadlessGL::Create() {
+bool HeadlessGL::Create(bool core) {
   const auto platformDisplay =
       reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (!platformDisplay) return Fail("eglGetPlatformDisplayEXT");
@@ -42,7 +46,7 @@ bool HeadlessGL::Create() {
   EGLConfig config = nullptr;
   EGLint count = 0;
   if (!eglChooseConfig(display_, kConfig, &config, 1, &count) || count == 0) config = nullptr;
-  context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, kContext);
+  context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, core ? kCore : kCompatibility);
   if (context_ == EGL_NO_CONTEXT) return Fail("eglCreateContext");
   if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) return Fail("eglMakeCurrent");
   return true;

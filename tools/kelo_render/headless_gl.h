@@ -1,4 +1,4 @@
-// kelo-render's GL: an OpenGL 3.3 compatibility context on Mesa's surfaceless EGL platform, with
+// kelo-render's GL: an OpenGL 3.3 compatibility (or core-profile) context on Mesa's surfaceless EGL platform, with
 // no surface (the library renders into its own framebuffers). Current while the object lives.
 #pragma once
 
@@ -14,7 +14,7 @@ class HeadlessGL {
   HeadlessGL& operator=(const HeadlessGL&) = delete;
 
   // Makes the context current on this thread; false with the failing step in error().
-  bool Create();
+  bool Create(bool core = false);
   const std::string& error() const { return error_; }
 
  private:

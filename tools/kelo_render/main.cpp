@@ -1,7 +1,8 @@
 // kelo-render: a small host. It makes a headless EGL context, sets the library up, turns item
 // packages into items, renders one input image through them and writes the result as PNG.
 // Physics steps by frames, not by the wall clock: every frame is 1/30 s later than the one
-// before, so a picture is the same on any machine.
+// before, so a picture is the same on any machine. A stand-in AI scenario (--scenario) reaches
+// the library as a sealed model under keys made for the run, as a host would load one.
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
@@ -19,20 +20,40 @@
 #include "core/api/kelo_physics_api.h"
 #include "core/api/kelo_render_api.h"
 #include "headless_gl.h"
+#include "scenario.h"
 
 namespace {
+
+struct Param {
+  std::string name;
+  double value = 0;
+};
 
 struct Options {
   std::string input;
   std::string output = "kelo-render.png";
   int frames = 3;
+  std::string scenario;
+  bool show_landmarks = false;
+  bool core = false;
+  std::vector<Param> params;
   std::vector<std::string> items;
 };
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: kelo-render --input IMAGE [--output OUT.png] [--frames N] ITEM_PACKAGE...\n");
+               "usage: kelo-render --input IMAGE [--output OUT.png] [--frames N] [--scenario FILE [--show-landmarks]]\n"
+               "                   [--param NAME=NUMBER]... [--gl compat|core] ITEM_PACKAGE...\n");
   return 2;
+}
+
+bool ParseParam(const std::string& text, Param& p) {
+  const size_t eq = text.find('=');
+  if (eq == 0 || eq == std::string::npos) return false;
+  char* end = nullptr;
+  p.name = text.substr(0, eq);
+  p.value = std::strtod(text.c_str() + eq + 1, &end);
+  return end && *end == '\0' && end != text.c_str() + eq + 1;
 }
 
 bool ParseArgs(int argc, char** argv, Options& o) {
@@ -52,13 +73,24 @@ bool ParseArgs(int argc, char** argv, Options& o) {
       if (!value(n)) return false;
       o.frames = std::atoi(n.c_str());
       if (o.frames < 1) return false;
+    } else if (a == "--scenario") {
+      if (!value(o.scenario)) return false;
+    } else if (a == "--show-landmarks") {
+      o.show_landmarks = true;
+    } else if (a == "--param") {
+      Param p;
+      if (!value(n) || !ParseParam(n, p)) return false;
+      o.params.push_back(p);
+    } else if (a == "--gl") {
+      if (!value(n) || (n != "core" && n != "compat")) return false;
+      o.core = n == "core";
     } else if (!a.empty() && a[0] == '-') {
       return false;
     } else {
       o.items.push_back(a);
     }
   }
-  return !o.input.empty();
+  return !o.input.empty() && (!o.show_landmarks || !o.scenario.empty());
 }
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes) {
@@ -91,8 +123,16 @@ int main(int argc, char** argv) {
 
   vkSetPhysicsClock(FrameClock);
   HeadlessGL gl;
-  if (!gl.Create()) return Fail("no headless GL context: " + gl.error());
+  if (!gl.Create(opt.core)) return Fail("no headless GL context: " + gl.error());
   if (!vkSetup(nullptr, 0, nullptr)) return Fail("vkSetup failed");
+
+  ScenarioPoints points;
+  if (!opt.scenario.empty()) {
+    std::string mapped, error;
+    if (!MapScenario(opt.scenario, width, height, mapped, points, error) || !LoadScenarioAsHost(mapped, error))
+      return Fail(error);
+    std::printf("scenario %s: %zu landmarks\n", opt.scenario.c_str(), points.landmarks.size() / 2);
+  }
 
   std::vector<int> items;
   for (const auto& path : opt.items) {
@@ -102,6 +142,7 @@ int main(int argc, char** argv) {
     if (handle <= 0) return Fail("item package refused: " + path + " (see the log above)");
     std::printf("item %d from %s\n", handle, path.c_str());
     items.push_back(handle);
+    for (const Param& p : opt.params) vkItemSetParamd(handle, p.name.c_str(), p.value);
   }
 
   std::vector<unsigned char> output(input.size());
@@ -117,6 +158,7 @@ int main(int argc, char** argv) {
     if (gl_error != 0) return Fail("GL error " + std::to_string(gl_error) + " in frame " + std::to_string(frame));
   }
 
+  if (opt.show_landmarks) DrawPoints(points, width, height, output);
   for (int item : items) vkDestroyItem(item);
   vkDestroyLibData();
   if (!stbi_write_png(opt.output.c_str(), width, height, 4, output.data(), width * 4))

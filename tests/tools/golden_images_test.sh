@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The golden images of tests/golden/: every case of cases.txt rendered again on the 3.3
+# compatibility and core contexts must stay within 2/255 of its picture (0.1% of the pixels may
+# differ more), and an effect must change its face region against the item's "none" case. The
+# photograph is needed: without it the test fails and says how to fetch it.
+set -euo pipefail
+render=$1 pack=$2 golden=$3 root=$4 dir=$5
+photo=$(bash "$root/scripts/photo.sh" path)
+rm -rf "$dir" && mkdir -p "$dir"
+status=0
+for gl in compat core; do
+  bash "$root/scripts/golden_render.sh" "$render" "$pack" "$photo" "$dir/$gl" "$gl"
+  while read -r name item region least params; do
+    [ -z "$name" ] || [ "${name:0:1}" = "#" ] && continue
+    if [ ! -f "$root/tests/golden/$name.png" ]; then
+      echo "no golden image tests/golden/$name.png: run scripts/golden.sh"; status=1; continue
+    fi
+    "$golden" compare "$root/tests/golden/$name.png" "$dir/$gl/$name.png" || status=1
+    if [ "$region" != "-" ]; then
+      IFS=, read -r x y w h <<<"$region"
+      "$golden" region "$dir/$gl/${item}_none.png" "$dir/$gl/$name.png" "$x" "$y" "$w" "$h" "$least" || status=1
+    fi
+  done <"$root/tests/golden/cases.txt"
+done
+exit $status
