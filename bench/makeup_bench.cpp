@@ -135,14 +135,16 @@ void BM_FaceMasksOneFace_1280x720(benchmark::State& state) {
                 {{"arrvec2_sampleDirs", std::vector<float>(dirs.begin(), dirs.begin() + 8)}}};
   CMakeup& m = *CMakeup::Instance();
   const std::string targets[] = {"face_mask_rtt_fold_pouch", "face_mask_rtt_threed", "delspotmask_rtt_threed"};
+  // Held as strings, as a caller keeps its shader texts, so the loop builds no temporaries.
+  const std::string fragment = kMaskFragment, vertex = kMaskVertex, noSecondPass;
   const auto draw = [&] {
     long drawn = m.DrawFaceMaskV2(t.landmarks, t.points, t.uv, t.standard, t.indices, kWidth, kHeight, kTemplateWidth,
-                                  kTemplateHeight, kWidth, kHeight, 0, kMaskFragment, kMaskVertex, "", t.uniforms, 0,
+                                  kTemplateHeight, kWidth, kHeight, 0, fragment, vertex, noSecondPass, t.uniforms, 0,
                                   false, 0, 1, false) != 0;
     for (const std::string& name : targets)
       drawn += m.DrawFaceMaskV2ForRttName(t.landmarks, t.points, t.uv, t.standard, t.indices, kWidth, kHeight,
-                                          kTemplateWidth, kTemplateHeight, kWidth, kHeight, 0, kMaskFragment,
-                                          kMaskVertex, "", t.uniforms, name, 0, 1) != 0;
+                                          kTemplateWidth, kTemplateHeight, kWidth, kHeight, 0, fragment, vertex,
+                                          noSecondPass, t.uniforms, name, 0, 1) != 0;
     return drawn;
   };
   draw();  // builds the mesh once, for its triangulation

@@ -1,8 +1,12 @@
 #include "modules/makeup/makeup.h"
 
+#include <initializer_list>
 #include <memory>
 #include <utility>
 
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_buffer.h"
+#include "core/gl/gl_capabilities.h"
 #include "core/kelo_context.h"
 #include "script/item_script.h"
 #include "utils/log.h"
@@ -33,6 +37,20 @@ CMakeup::CMakeup() {
 // No GL call: at exit no context need be current, so the GL names are forgotten. The brow-warp
 // value is already dropped when its heap went; otherwise its heap is still there to take it.
 CMakeup::~CMakeup() { g_renderer_alive = false; }
+
+void CMakeup::OnDeviceLost() {
+  for (GLRenderTarget** target : {&m_lipMaskRtt1, &m_lipMaskRtt2, &m_lipGlossMaskRtt1, &m_lipGlossMaskRtt2,
+                                  &m_lipOriginRtt, &m_lipBluredRtt, &m_lipHighPassRtt, &m_lipGlossDeltaRtt})
+    *target = nullptr;
+  uint32_t* const buffers[] = {&m_layerVertexBuffer, &m_layerVertexBuffer2, &m_layerIndexBuffer,
+                               &m_lipMaskVertexBuffer, &m_lipGlossQuadBuffer};
+  if (!IS_SAFE_RELEASE) {
+    for (uint32_t* name : buffers) GLBuffer::destoryBuffer(*name);
+    if (m_lipMaskTexture != 0) glDeleteTextures(1, &m_lipMaskTexture);
+  }
+  for (uint32_t* name : buffers) *name = 0;
+  m_lipMaskTexture = 0;
+}
 
 void CMakeup::StoreBrowWarpData(DukValue value) {
   const uint32_t generation = ++m_browWarpGeneration;

@@ -124,12 +124,19 @@ class CMakeup {
                                         const std::string& rttName, float useStandardUV, int clearMode);
 
   // ---- Face mask from script values (makeup_face_mask_script.cpp) ----
-  // The doubled left/right face mesh into "face_mask_rtt"; 0 when the uniform object is undefined,
-  // the input is refused or the program does not build.
+  // The doubled left/right face mesh into "face_mask_rtt"; 0 when the uniform object is undefined
+  // or the input is refused. A program that does not build is logged and the target, cleared to
+  // opaque black, is still returned.
   unsigned int DrawFaceMask(DukValue landmarks, DukValue templatePoints, DukValue templateUV, DukValue indices,
                             float maskWidth, float maskHeight, float templateWidth, float templateHeight,
                             float mirror, const std::string& fragmentShader, const std::string& vertexShader,
                             DukValue uniforms, int reserved = 0);
+
+  // The GL context is gone: the lip targets and the gloss targets are forgotten (the third and
+  // fourth lip targets stay), the GL names are deleted unless the context is released safely, and
+  // every name becomes 0 so the next pass creates its objects again. Mesh data, shader texts and
+  // m_frameRtt stay.
+  void OnDeviceLost();
 
   // A copy of the lip box of the latest lip-mask pass: four values, zeros before any.
   std::vector<float> LipMaskGetAABB() const { return m_lipAabb; }

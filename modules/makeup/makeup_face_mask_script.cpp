@@ -112,5 +112,7 @@ unsigned int CMakeup::DrawFaceMask(DukValue landmarks, DukValue templatePoints, 
   static constexpr float kOpaqueBlack[4] = {0, 0, 0, 1};
   ClearMaskTarget(g_context.g_image_w, g_context.g_image_h, kOpaqueBlack);
   DrawMaskTriangles(technique, buffers, I.size());
-  return ProgramBuilt(technique, "DrawFaceMask") ? target->getTex() : 0;
+  // A program that did not build is logged; the script still gets the cleared target.
+  ProgramBuilt(technique, "DrawFaceMask");
+  return target->getTex();
 }

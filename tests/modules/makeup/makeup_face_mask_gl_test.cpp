@@ -310,12 +310,13 @@ struct ScriptMask {
     return s.str();
   }
   // With P the template points (in template pixels of a 256 x 256 template that is the face).
-  unsigned Draw(const std::vector<float>& P, const std::string& indices, float mirror, const std::string& uniforms) {
+  unsigned Draw(const std::vector<float>& P, const std::string& indices, float mirror, const std::string& uniforms,
+                const std::string& fragment = kRed) {
     std::vector<float> U;
     for (float v : landmarks) U.push_back(v / kFrame);
     for (float v : P) U.push_back(v / kFrame);
     return CMakeup::Instance()->DrawFaceMask(Eval(List(landmarks)), Eval(List(P)), Eval(List(U)), Eval(indices),
-                                             kFrame, kFrame, kFrame, kFrame, mirror, kRed, kScriptVertex, Eval(uniforms));
+                                             kFrame, kFrame, kFrame, kFrame, mirror, fragment, kScriptVertex, Eval(uniforms));
   }
 };
 
@@ -362,6 +363,18 @@ TYPED_TEST(MakeupMask, ScriptMaskLayoutHalvesAndMirror) {
   ASSERT_NEAR(l0.y, l14.y, 1e-3);
   EXPECT_NEAR(mirrored[0] * 2 * kFrame, 128, 1e-2);
   EXPECT_NEAR(mirrored[1] * kFrame, 2 * l0.y - 40, 1e-2);
+}
+
+// The script mask logs a program that does not build and still hands back its cleared target.
+TYPED_TEST(MakeupMask, ScriptMaskWithAProgramThatDoesNotBuild) {
+  ScriptMask s;
+  LogCapture log;
+  const unsigned texture = s.Draw({}, "[0,7,14]", 0, "({})", "this is not a shader");
+  ASSERT_NE(texture, 0u);
+  EXPECT_EQ(texture, this->Named("face_mask_rtt")->getTex());
+  EXPECT_TRUE(log.Has("the mask program did not build"));
+  const P2 c = Centroid(At(s.landmarks, 0), At(s.landmarks, 7), At(s.landmarks, 14));
+  EXPECT_EQ(this->Pixel("face_mask_rtt", int(c.x / 2), int(c.y)), (Rgba{0, 0, 0, 255}));
 }
 
 TYPED_TEST(MakeupMask, TheCallersStateComesBack) {
