@@ -1,4 +1,6 @@
 #include "modules/modules_wrapper.h"
 
-// The makeup renderer is the one module holding GL objects; it joins here when it is built.
-extern "C" void ModulesOnDeviceLost() {}
+#include "modules/makeup/makeup.h"
+
+// The makeup renderer is the one module holding GL objects.
+extern "C" void ModulesOnDeviceLost() { CMakeup::Instance()->OnDeviceLost(); }

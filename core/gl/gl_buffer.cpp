@@ -1,6 +1,7 @@
 #include "core/gl/gl_buffer.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
@@ -57,16 +58,20 @@ int32_t DestroyManaged(ManagedKind kind, const char* name) {
 
 uint32_t UpdateManaged(ManagedKind kind, const char* name, uint32_t offset, uint32_t size, const void* data) {
   if (!name) return 0;
+  // The key text keeps its storage, so a warm upload under a long name allocates nothing.
+  thread_local std::string key;
+  key.assign(name);
   const uint32_t needed = offset + size;
-  if (kind.map[name].first == 0) CreateManaged(kind, name, nullptr, needed, GL_DYNAMIC_DRAW);
-  auto entry = kind.map[name];
-  if (entry.second < needed) {
-    auto usage_it = GLBuffer::managed_bos_usage_.find(name);
+  auto it = kind.map.find(key);
+  if (it == kind.map.end() || it->second.first == 0) {
+    CreateManaged(kind, name, nullptr, needed, GL_DYNAMIC_DRAW);
+  } else if (it->second.second < needed) {
+    auto usage_it = GLBuffer::managed_bos_usage_.find(key);
     uint32_t usage = usage_it == GLBuffer::managed_bos_usage_.end() ? 0 : usage_it->second;
     DestroyManaged(kind, name);
     CreateManaged(kind, name, nullptr, needed, usage ? static_cast<int32_t>(usage) : GL_DYNAMIC_DRAW);
-    entry = kind.map[name];
   }
+  const std::pair<uint32_t, uint64_t> entry = kind.map[key];
   UpdateOn(kind.target, entry.first, offset, size, data);
   return entry.first;
 }

@@ -10,7 +10,7 @@ namespace kelo::ai {
 void MapPoints(const VkAIBufferMatrix& m, const float* in, int count, int width, int height, bool invert_flip_y,
                float* out) {
   if (!m.enabled) {
-    std::copy(in, in + count, out);
+    if (in != out) std::copy(in, in + count, out);
     return;
   }
   const int flip_y = invert_flip_y ? 1 - (m.flip_y != 0) : (m.flip_y != 0);
@@ -112,10 +112,11 @@ const float* VKAI_FaceProcessorGetResultHeadMaskWarp(std::vector<float>& out, co
 }
 
 const float* VKAI_FaceProcessorGetResultLandmarksExtraWarp(std::vector<float>& out,
-                                                           const VKAI_FaceProcessorResult* r, int index, int* count) {
+                                                           const VKAI_FaceProcessorResult* r, int index, int* count,
+                                                           bool invert_flip_y) {
   int n = 0;
   const float* in = VKAI_FaceProcessorGetLandmarksExtraFromResult(r, index, &n);
-  const float* p = Points(out, in, n & ~1, true);
+  const float* p = Points(out, in, n & ~1, invert_flip_y);
   if (count) *count = p ? (n & ~1) : 0;
   return p;
 }

@@ -39,6 +39,7 @@ const float* VKAI_FaceProcessorGetResultHairMaskWarp(std::vector<float>& out, co
 const float* VKAI_FaceProcessorGetResultHeadMaskWarp(std::vector<float>& out, const VKAI_FaceProcessorResult* r,
                                                      int index, int* width, int* height);
 const float* VKAI_FaceProcessorGetResultLandmarksExtraWarp(std::vector<float>& out,
-                                                           const VKAI_FaceProcessorResult* r, int index, int* count);
+                                                           const VKAI_FaceProcessorResult* r, int index, int* count,
+                                                           bool invert_flip_y = true);
 const float* VKAI_BackgroundSegmenterGetResultMaskWarp(std::vector<float>& out, VKAI_BackgroundSegmenter* s,
                                                        int* width, int* height);

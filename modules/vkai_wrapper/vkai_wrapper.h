@@ -137,6 +137,9 @@ class VkAIWrapper {
   DukValue FaceProcessorGetResultData(DukValue::jscontext ctx);
   DukValue FaceProcessorGetConvertRes(DukValue::jscontext ctx);
   DukValue FaceProcessorGetResultLandmarksExtra(DukValue::jscontext ctx);
+  // The extra landmarks of a face in output space (flag: 1 - flip y); empty without a face
+  // processor, and empty with a log line when the frame has no face result.
+  std::vector<float> FaceProcessorGetResultLandmarksExtra_Native(int face, bool flag);
   unsigned GetFaceProcessorExpressionTypes(int face, bool mirrored);
   unsigned GetFaceProcessorEmotionType(int face);
   unsigned GetFaceprocessorMirelloTexId(int face);
@@ -216,6 +219,11 @@ class VkAIWrapper {
   DukValue GetHumanPoseDetectionResult(DukValue::jscontext ctx) { return ctx.New(); }
 
   // ---- Points ----
+  // Points of a width x height image into output space, as the script form maps them; out grows
+  // to the length of points when it is shorter, and an odd last value is copied.
+  void PointsTransform(const std::vector<float>& points, int width, int height, std::vector<float>& out);
+  // The same mapping with rotation and flips 0, whatever the frame's settings.
+  void PointsTransform_zolvin(const std::vector<float>& points, int width, int height, std::vector<float>& out);
   DukValue PointsTransformJS(DukValue::jscontext ctx);
   DukValue PointsTransformNormalized(DukValue::jscontext ctx);
 

@@ -250,6 +250,18 @@ DukValue VkAIWrapper::FaceProcessorGetResultLandmarksExtra(DukValue::jscontext c
   return object;
 }
 
+std::vector<float> VkAIWrapper::FaceProcessorGetResultLandmarksExtra_Native(int face, bool flag) {
+  std::vector<float> out;
+  if (!m_pipeline.IsFaceProcessCreate()) return out;
+  VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
+  if (!r) {
+    KLOGE(LOG_MODULE_KELO_VKAI, "FaceProcessorGetResultLandmarksExtra_Native failed");
+    return out;
+  }
+  VKAI_FaceProcessorGetResultLandmarksExtraWarp(out, r, face, nullptr, flag);
+  return out;
+}
+
 unsigned VkAIWrapper::GetFaceProcessorExpressionTypes(int face, bool mirrored) {
   VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
   if (!r) {

@@ -246,12 +246,25 @@ int VkAIWrapper::GetHandGestureDetectionResultFromHumanProcessor(DukValue::jscon
 }
 
 // ---- Points ---------------------------------------------------------------------------------
+void VkAIWrapper::PointsTransform(const std::vector<float>& points, int width, int height, std::vector<float>& out) {
+  if (out.size() < points.size()) out.resize(points.size());
+  MapPoints(m_frame_context.buf_mat, points.data(), int(points.size() & ~size_t(1)), width, height, true, out.data());
+  if (points.size() & 1) out[points.size() - 1] = points.back();
+}
+
+void VkAIWrapper::PointsTransform_zolvin(const std::vector<float>& points, int width, int height,
+                                         std::vector<float>& out) {
+  if (out.size() < points.size()) out.resize(points.size());
+  const int pairs = int(points.size() & ~size_t(1));
+  if (pairs > 0) HMath::KELO_PointsTransform(points.data(), pairs, width, height, 0, 0, 0, out.data());
+  if (points.size() & 1) out[points.size() - 1] = points.back();
+}
+
 DukValue VkAIWrapper::PointsTransformJS(DukValue::jscontext ctx) {
   std::vector<float> points = ArgFloats(ctx.Param(0));
   const int width = ArgInt(ctx.Param(1)), height = ArgInt(ctx.Param(2));
   std::vector<float> out(points.size());
-  MapPoints(m_frame_context.buf_mat, points.data(), int(points.size() & ~size_t(1)), width, height, true, out.data());
-  if (points.size() & 1) out.back() = points.back();
+  PointsTransform(points, width, height, out);
   DukValue object = ctx.New();
   Put(object, "ret", NumberArray(ctx, out.data(), out.size()));
   return object;

@@ -1,0 +1,264 @@
+// The makeup renderer: the one process-wide object holding a makeup item's mesh data, shader
+// texts and brow-warp data, the GL names its passes create lazily and borrowed render targets of
+// the context. Its operations run on the GL thread and take no lock.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "script/duk_value.h"
+
+class GLRenderTarget;
+
+class CMakeup {
+ public:
+  // The one renderer, built on first use; no GL call and no script call at process exit.
+  static CMakeup* Instance();
+
+  CMakeup(const CMakeup&) = delete;
+  CMakeup& operator=(const CMakeup&) = delete;
+
+  // ---- Mesh data set-up (makeup_mesh_data.cpp) ----
+  // Every list the set-up reads points from is checked first: a list too short for the points it
+  // must give (the eye range, brow points 13 to 16, one brow of 17 points) refuses the whole call
+  // with a log line and changes nothing. Face coordinates of fewer than 76 points only leave the
+  // face template points empty.
+  void MakeupDataInit_Native(std::vector<float> quadVertices, std::vector<int> quadIndices, int useLandmarkIndexMap,
+                             std::vector<int> landmarkIndexMap, std::vector<int> faceIndex, int faceImgWidth,
+                             int faceImgHeight, std::vector<float> faceUv, std::vector<float> faceUv2,
+                             std::vector<int> faceEbo, std::vector<float> eyeUv, std::vector<int> eyeEbo,
+                             int eyeImgWidth, int eyeImgHeight, std::vector<int> eyeInterpolate,
+                             const std::string& lipVertexShader, const std::string& lipFragmentShader,
+                             const std::string& faceVertexShader, const std::string& faceFragmentShader,
+                             const std::string& eyeVertexShader, const std::string& eyeFragmentShader,
+                             const std::string& browVertexShader, const std::string& browFragmentShader,
+                             std::vector<float> browUv, std::vector<int> browEbo, int browImgWidth, int browImgHeight,
+                             DukValue browWarpData, std::vector<int> browWarpEbo, std::vector<int> browInterpolate,
+                             const std::string& browWarpVertexShader, const std::string& browWarpVertexShader2,
+                             const std::string& browWarpFragmentShader, int eyeRangeSelect);
+  // Script arrays in place of the vectors; every array is converted before anything is stored, so
+  // an element that is neither a number nor a boolean raises the script error with no field changed.
+  void MakeupDataInit(DukValue quadVertices, DukValue quadIndices, int useLandmarkIndexMap, DukValue landmarkIndexMap,
+                      DukValue faceIndex, int faceImgWidth, int faceImgHeight, DukValue faceUv, DukValue faceUv2,
+                      DukValue faceEbo, DukValue eyeUv, DukValue eyeEbo, int eyeImgWidth, int eyeImgHeight,
+                      DukValue eyeInterpolate, const std::string& lipVertexShader,
+                      const std::string& lipFragmentShader, const std::string& faceVertexShader,
+                      const std::string& faceFragmentShader, const std::string& eyeVertexShader,
+                      const std::string& eyeFragmentShader, const std::string& browVertexShader,
+                      const std::string& browFragmentShader, DukValue browUv, DukValue browEbo, int browImgWidth,
+                      int browImgHeight, DukValue browWarpData, DukValue browWarpEbo, DukValue browInterpolate,
+                      const std::string& browWarpVertexShader, const std::string& browWarpVertexShader2,
+                      const std::string& browWarpFragmentShader, int eyeRangeSelect);
+  // The first-generation script form with the eye template points 16 to 41.
+  void MakeupDataInit2(DukValue quadVertices, DukValue quadIndices, int useLandmarkIndexMap, DukValue landmarkIndexMap,
+                       DukValue faceIndex, int faceImgWidth, int faceImgHeight, DukValue faceUv, DukValue faceUv2,
+                       DukValue faceEbo, DukValue eyeUv, DukValue eyeEbo, int eyeImgWidth, int eyeImgHeight,
+                       DukValue eyeInterpolate, const std::string& lipVertexShader,
+                       const std::string& lipFragmentShader, const std::string& faceVertexShader,
+                       const std::string& faceFragmentShader, const std::string& eyeVertexShader,
+                       const std::string& eyeFragmentShader, const std::string& browVertexShader,
+                       const std::string& browFragmentShader, DukValue browUv, DukValue browEbo, int browImgWidth,
+                       int browImgHeight, DukValue browWarpData, DukValue browWarpEbo, DukValue browInterpolate,
+                       const std::string& browWarpVertexShader, const std::string& browWarpVertexShader2,
+                       const std::string& browWarpFragmentShader);
+  // Second generation: also the standard and second coordinate sets and the second-generation
+  // shader texts.
+  void MakeupDataInit2_Native(
+      std::vector<float> quadVertices, std::vector<int> quadIndices, int useLandmarkIndexMap,
+      std::vector<int> landmarkIndexMap, std::vector<int> faceIndex, int faceImgWidth, int faceImgHeight,
+      std::vector<float> faceUv, std::vector<float> faceUv2, std::vector<float> faceUvExtraStandard,
+      std::vector<int> faceEbo, std::vector<float> eyeUv, std::vector<float> eyeUv2, std::vector<float> eyeUvStandard,
+      std::vector<int> eyeEbo, int eyeImgWidth, int eyeImgHeight, std::vector<int> eyeInterpolate,
+      const std::string& lipVertexShader, const std::string& lipFragmentShader,
+      const std::string& lipFragmentShaderNew, const std::string& faceVertexShader,
+      const std::string& faceFragmentShader, const std::string& eyeVertexShader, const std::string& eyeFragmentShader,
+      const std::string& browVertexShader, const std::string& browFragmentShader, std::vector<float> browUv,
+      std::vector<float> browUv2, std::vector<float> browUvStandard, std::vector<int> browEbo, int browImgWidth,
+      int browImgHeight, DukValue browWarpData, std::vector<int> browWarpEbo, std::vector<int> browInterpolate,
+      const std::string& browWarpVertexShader, const std::string& browWarpVertexShader2,
+      const std::string& browWarpFragmentShader, const std::string& vertexShaderV3,
+      const std::string& eyeFragmentShaderV2, const std::string& browFragmentShaderV2,
+      const std::string& occlusionFragmentShader);
+
+  // ---- Layer geometry from landmarks (makeup_layer_geometry.cpp) ----
+  // The layer's landmark points (entry + blockOffset + 75, through the index map when useIndexMap
+  // is set), its template points placed by the anchor similarity, then the midpoints of
+  // midpointPairs; with setCentroid, point 44 becomes the centroid of the landmark points. An
+  // index outside its array, or anchors that coincide, give an empty result with a log line.
+  std::vector<float> CalcPointsWithIndex(std::vector<int> indices, std::vector<float> landmarks, int anchorA,
+                                         int anchorB, std::vector<float> anchorUVs, std::vector<float> templatePoints,
+                                         std::vector<int> midpointPairs, int setCentroid, int side, float scale,
+                                         int blockOffset, int width, int height, int useIndexMap);
+  // As above, each template point placed from its own reference point (referenceIndices) through
+  // CalcPosWithAngle; no centroid, no midpoints.
+  std::vector<float> CalcPointsWithIndexNew(std::vector<int> indices, std::vector<int> referenceIndices,
+                                            std::vector<float> landmarks, int anchorA, int anchorB,
+                                            std::vector<float> anchorUVs, std::vector<float> templatePoints, int side,
+                                            float reservedScale, int blockOffset, int width, int height,
+                                            int useIndexMap, float scale);
+
+  // ---- Face-region masks (makeup_face_masks.cpp) ----
+  // The face mask into "face_mask_rtt" (and, with secondPass, a full-target pass over it into
+  // "face_mask_rtt2"); the texture of the last target drawn, or 0 when the input is refused or a
+  // program does not build. The caller's framebuffer, current target, viewport, blending and
+  // culling come back; the depth test is left off.
+  unsigned int DrawFaceMaskV2(const std::vector<float>& landmarks, const std::vector<float>& templatePoints,
+                              const std::vector<float>& templateUV, const std::vector<float>& standardUV,
+                              const std::vector<unsigned short>& indices, float frameWidth, float frameHeight,
+                              float templateWidth, float templateHeight, int maskWidth, int maskHeight,
+                              float ignoredMirror, const std::string& fragmentShader, const std::string& vertexShader,
+                              const std::string& secondPassShader,
+                              const std::vector<std::map<std::string, std::vector<float>>>& uniformMaps,
+                              int reserved, bool secondPass, float useStandardUV, int clearMode, bool plainTransform);
+  // The same mask into the target rttName, with the face's first two extra landmarks and the
+  // triangles around them when the AI wrapper has them.
+  unsigned int DrawFaceMaskV2ForRttName(const std::vector<float>& landmarks, const std::vector<float>& templatePoints,
+                                        const std::vector<float>& templateUV, const std::vector<float>& standardUV,
+                                        const std::vector<unsigned short>& indices, float frameWidth,
+                                        float frameHeight, float templateWidth, float templateHeight, int maskWidth,
+                                        int maskHeight, float ignoredMirror, const std::string& fragmentShader,
+                                        const std::string& vertexShader, const std::string& secondPassShader,
+                                        const std::vector<std::map<std::string, std::vector<float>>>& uniformMaps,
+                                        const std::string& rttName, float useStandardUV, int clearMode);
+
+  // ---- Face mask from script values (makeup_face_mask_script.cpp) ----
+  // The doubled left/right face mesh into "face_mask_rtt"; 0 when the uniform object is undefined
+  // or the input is refused. A program that does not build is logged and the target, cleared to
+  // opaque black, is still returned.
+  unsigned int DrawFaceMask(DukValue landmarks, DukValue templatePoints, DukValue templateUV, DukValue indices,
+                            float maskWidth, float maskHeight, float templateWidth, float templateHeight,
+                            float mirror, const std::string& fragmentShader, const std::string& vertexShader,
+                            DukValue uniforms, int reserved = 0);
+
+  // The GL context is gone: the lip targets and the gloss targets are forgotten (the third and
+  // fourth lip targets stay), the GL names are deleted unless the context is released safely, and
+  // every name becomes 0 so the next pass creates its objects again. Mesh data, shader texts and
+  // m_frameRtt stay.
+  void OnDeviceLost();
+
+  // A copy of the lip box of the latest lip-mask pass: four values, zeros before any.
+  std::vector<float> LipMaskGetAABB() const { return m_lipAabb; }
+
+  // Borrowed render targets of the context, fetched by name by the lip passes (not owned).
+  GLRenderTarget* m_lipMaskRtt1 = nullptr;
+  GLRenderTarget* m_lipMaskRtt2 = nullptr;
+  GLRenderTarget* m_lipMaskRtt3 = nullptr;
+  GLRenderTarget* m_lipMaskRtt4 = nullptr;
+  GLRenderTarget* m_lipGlossMaskRtt1 = nullptr;
+  GLRenderTarget* m_lipGlossMaskRtt2 = nullptr;
+  GLRenderTarget* m_lipOriginRtt = nullptr;
+  GLRenderTarget* m_lipBluredRtt = nullptr;
+  GLRenderTarget* m_lipHighPassRtt = nullptr;
+  GLRenderTarget* m_lipGlossDeltaRtt = nullptr;
+
+  // GL names the passes create on first use; 0 while none is held.
+  uint32_t m_layerVertexBuffer = 0;
+  uint32_t m_layerVertexBuffer2 = 0;
+  uint32_t m_layerIndexBuffer = 0;
+  uint32_t m_lipMaskVertexBuffer = 0;
+  uint32_t m_lipGlossQuadBuffer = 0;
+  uint32_t m_lipMaskTexture = 0;
+
+  // Mesh data and shader texts of the makeup item.
+  std::vector<int> m_landmarkIndexMap;
+  std::vector<float> m_quadVertices;
+  std::vector<int> m_quadIndices;
+  bool m_useLandmarkIndexMap = false;
+  std::vector<int> m_faceIndex;
+  int m_faceImgWidth = 0;
+  int m_faceImgHeight = 0;
+  std::vector<float> m_faceUv;
+  std::vector<float> m_faceUv2;
+  std::vector<float> m_faceUvExtraStandard;
+  std::vector<float> m_faceTemplatePoints;
+  std::vector<int> m_faceEbo;
+  std::vector<float> m_eyeTemplatePoints;
+  std::vector<float> m_eyeUv;
+  std::vector<float> m_eyeTemplatePoints2;
+  std::vector<float> m_eyeUv2;
+  std::vector<float> m_eyeUvStandard;
+  std::vector<int> m_eyeEbo;
+  int m_eyeImgWidth = 0;
+  int m_eyeImgHeight = 0;
+  std::vector<int> m_eyeInterpolate;
+  std::string m_lipVertexShader;
+  std::string m_lipFragmentShader;
+  std::string m_lipFragmentShaderNew;
+  std::string m_faceVertexShader;
+  std::string m_faceFragmentShader;
+  std::string m_eyeVertexShader;
+  std::string m_eyeFragmentShader;
+  std::string m_vertexShaderV3;
+  std::string m_eyeFragmentShaderV2;
+  std::string m_browVertexShader;
+  std::string m_browFragmentShader;
+  std::string m_browFragmentShaderV2;
+  std::string m_occlusionFragmentShader;
+  std::vector<float> m_browTemplatePoints;
+  std::vector<float> m_browUv;
+  std::vector<float> m_browTemplatePoints2;
+  std::vector<float> m_browUv2;
+  std::vector<float> m_browUvStandard;
+  std::vector<int> m_browEbo;
+  int m_browImgWidth = 0;
+  int m_browImgHeight = 0;
+  // The item's brow-warp object; dropped when that item's script object or its heap goes.
+  DukValue m_browWarpData;
+  std::vector<float> m_browOrigin;
+  std::vector<int> m_browWarpEbo;
+  std::vector<int> m_browInterpolate;
+  std::string m_browWarpVertexShader;
+  std::string m_browWarpVertexShader2;
+  std::string m_browWarpFragmentShader;
+
+  // Lip-mask mesh and lip box.
+  std::vector<int> m_lipMaskEbo;
+  std::vector<float> m_lipMaskUv;
+  std::vector<float> m_lipMaskUvStandard;
+  std::vector<float> m_lipAabb;  // always four values
+  std::string m_lipMaskFragmentShader;
+  std::string m_lipMaskVertexShader;
+
+  // Frame target and the face-bounding quad of the second-generation pipeline.
+  GLRenderTarget* m_frameRtt = nullptr;  // not owned
+  std::vector<float> m_boundQuadUv;
+  std::vector<float> m_boundQuadPositions;
+
+ private:
+  CMakeup();
+  ~CMakeup();
+
+  struct MeshData;  // the arguments of one set-up, both generations
+  void StoreMeshData(MeshData& data);
+  void StoreBrowWarpData(DukValue value);
+  // Finalizer of the brow-warp value's owner record: drops the value stored under its generation.
+  static duk_ret_t OnBrowWarpOwnerGone(duk_context* ctx);
+  // The vertex data and triangle list of a face-region mask into m_maskScratch; the vertex count,
+  // or 0 (logged) when the input is refused.
+  size_t BuildMaskMesh(const std::vector<float>& landmarks, const std::vector<float>& templatePoints,
+                       const std::vector<float>& templateUV, const std::vector<float>& standardUV,
+                       const std::vector<unsigned short>& indices, float frameWidth, float frameHeight,
+                       float templateWidth, float templateHeight, float useStandardUV, bool plainTransform,
+                       bool extraLandmarks, const char* who);
+
+  uint32_t m_browWarpGeneration = 0;  // names the owner record of the stored brow-warp value
+  // Working storage of the face masks, kept so a warm frame allocates nothing.
+  struct MaskScratch {
+    std::vector<float> anchors, anchorsOut, transformed, placed, pixels, vertices;
+    std::vector<unsigned short> indices;
+    std::string key;
+  } m_maskScratch;
+};
+
+// One template point placed from its reference point: the angle between point - pointRef and the
+// template axis is turned onto the image axis and the length scaled by |image axis| / |template
+// axis| * scale, from imageRef. side (negated when invertSide is not 0) above 0 keeps the
+// template's handedness, otherwise mirrors it. A point on its reference point, or an axis of no
+// length, gives imageRef; an argument of fewer than two values gives an empty result.
+std::vector<float> CalcPosWithAngle(const std::vector<float>& point, const std::vector<float>& pointRef,
+                                    const std::vector<float>& axisFrom, const std::vector<float>& axisTo,
+                                    const std::vector<float>& imageAxisFrom, const std::vector<float>& imageAxisTo,
+                                    const std::vector<float>& imageRef, int reservedInt, int side, int invertSide,
+                                    float scale);
