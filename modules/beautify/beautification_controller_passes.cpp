@@ -172,7 +172,7 @@ int BeautificationController::FilterImage() {
       const std::vector<float> matrix = ai.GetFaceprocessorDelSpotMaskMatrix(face.k);
       if (!matrix.empty()) {
         RemoveSpots(face, matrix);
-        SharpenMix(face);
+        if (Above(params.sharpen, 0.001) && Below(params.blur_level, 0.001)) SharpenMix(face);
       }
       // Only the last face's call acts, on the frame every face's spots are gone from.
       if (face.last) PreBlurPass(false, true);
