@@ -20,35 +20,13 @@
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "modules/beautify/beautification_controller.h"
+#include "tests/modules/beautify/beauty_fixture_package.h"
 #include "script/dukglue/detail_errors.h"
 #include "script/item_script.h"
 #include "support/item_packages.h"
 #include "tests/core/scene_package.h"
 
 namespace kelo::test {
-
-// Every image the package names: the fixed mask, curve and lookup images and the filter images
-// of filter_config.json ("filters/missing_*.png" stay absent), each its own colour.
-inline const std::vector<std::string>& BeautyImageNames() {
-  static const std::vector<std::string> names = {
-      "face_mask.png",      "face_mask_v2.png",   "face_mask_ertou.png",          "face_mask_standard.png",
-      "face_mask_v2_standard.png", "face_mask_ertou_standard.png", "black.png", "white.jpg",
-      "lut2.png",           "curve1.png",         "eye_curve.jpg",                "threed_curve.jpg",
-      "threed_mask.png",    "threed_mask_standard.png", "delspot_mask.png",     "filters/origin.png",
-      "filters/whiten.png", "filters/mitao3.png"};
-  return names;
-}
-
-inline ScenePackage BeautyPackage() {
-  ScenePackage package = ScenePackage::FromDirectory(std::filesystem::path(KELO_FIXTURES_DIR) / "beauty");
-  uint32_t colour = 0xFF102030u;
-  for (const std::string& name : BeautyImageNames()) {
-    const bool jpeg = name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0;
-    package.Set(name, SolidImage(4, 4, colour, jpeg));
-    colour += 0x00080C10u;
-  }
-  return package;
-}
 
 // A lookup table in the layout the package's colour shaders read: raw x col tiles of dim x dim
 // texels, red along x and green along y in a tile, blue by tile (col to a row); texel (r, g, b),
