@@ -1,8 +1,9 @@
 // Skin smoothing of a beauty item at 1280x720 with one stand-in face: the controller's
 // whole-image entry, its per-face pipeline and the input image pass that draws their snippets,
 // each frame finished on the GL side (glFinish), for the clear-blur (blur_type 0) and the heavy
-// (blur_type 1) variants, against a plain copy pass of the same image in the same run. Run with
-// LP_NUM_THREADS=8 for figures comparable between runs. Counters: C++ allocations, programmes
+// (blur_type 1) variants. Its baseline is the plain copy pass of a 1280x720 image,
+// BM_CopyPass_1280x720 of this executable: run both in one run (--benchmark_filter=
+// 'BeautySkin|CopyPass_1280') with LP_NUM_THREADS=8. Counters: C++ allocations, programmes
 // built and targets made or resized per warm frame (all should be 0).
 #include <benchmark/benchmark.h>
 
@@ -153,32 +154,5 @@ void BM_BeautySkinSmoothing_1280x720(benchmark::State& state) {
   VkAIWrapper::Instance().AIOnDemandReleaseModel(int(VKAITYPE_FACEPROCESSOR));
 }
 BENCHMARK(BM_BeautySkinSmoothing_1280x720)->ArgName("blur_type")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-// Baseline: the image drawn once through a pass-through screen quad into another target.
-void BM_BeautyCopyPass_1280x720(benchmark::State& state) {
-  if (!kelo::bench::EnsureGLContext()) {
-    state.SkipWithError("no GL context");
-    return;
-  }
-  const GLuint source = kelo::bench::FrameTexture(kWidth, kHeight);
-  auto copy = g_context.CheckAndCreateRTT("bench_beauty_copy", kWidth, kHeight, 0, 0, false, GL_RGBA8);
-  GLTechnique technique;
-  technique.SetFragmentShader("\nvoid main(){\ngl_FragColor = texture2D(tex, st);\n}\n");
-  copy->bind();
-  glViewport(0, 0, kWidth, kHeight);
-  technique.SetTexture2D("tex", source);
-  technique.DrawScreenQuad(true);
-  glFinish();
-  for (auto _ : state) {
-    technique.SetTexture2D("tex", source);
-    technique.DrawScreenQuad(true);
-    glFinish();
-  }
-  copy.reset();
-  GLRenderTarget::CurRtt = nullptr;
-  g_context.ReleaseGLResources();
-  glDeleteTextures(1, &source);
-}
-BENCHMARK(BM_BeautyCopyPass_1280x720)->Unit(benchmark::kMillisecond);
 
 }  // namespace

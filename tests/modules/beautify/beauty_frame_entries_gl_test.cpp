@@ -84,6 +84,15 @@ class BeautyEntries : public GLTest, public WrapperHarness {
     ASSERT_EQ(g_context.GetIsTrackDataValid(), n);
   }
 
+  // Clear-blur smoothing and reddening, with spot removal on for the frame's faces.
+  void SmoothAndReddenWithSpotRemoval() {
+    ctl->params.blur_level = 3.f;
+    ctl->params.blur_type = 0;
+    ctl->params.red_level = 0.5f;
+    ctl->params.delspot_level = 0.5f;
+    g_context.m_frame_ai_type = kDelSpot;
+  }
+
   int Face(int index) {
     g_context.m_current_face = index;
     return ctl->FilterImage();
@@ -253,11 +262,7 @@ TEST_F(BeautyEntries, TheWholeImageEntryResetsTheFrame) {
 
 TEST_F(BeautyEntries, SpotRemovalLeavesTheSmoothingToTheLastFace) {
   Track(2, Points(75));
-  ctl->params.blur_level = 3.f;
-  ctl->params.blur_type = 0;
-  ctl->params.red_level = 0.5f;
-  ctl->params.delspot_level = 0.5f;
-  g_context.m_frame_ai_type = kDelSpot;
+  SmoothAndReddenWithSpotRemoval();
   ctl->BeautifyImage();
   EXPECT_EQ(ColourCalls(), "");
   EXPECT_EQ(Face(0), 1);
@@ -329,11 +334,7 @@ TEST_F(BeautyEntries, AFaceWithoutLandmarksKeepsTheFramesSmoothing) {
   w.SetMaxFace(2);
   ASSERT_NE(Infer(uint64_t(VKAITYPE_FACEPROCESSOR)), nullptr);
   ASSERT_EQ(g_context.GetIsTrackDataValid(), 2);
-  ctl->params.blur_level = 3.f;
-  ctl->params.blur_type = 0;
-  ctl->params.red_level = 0.5f;
-  ctl->params.delspot_level = 0.5f;
-  g_context.m_frame_ai_type = kDelSpot;
+  SmoothAndReddenWithSpotRemoval();
   ctl->BeautifyImage();
   EXPECT_EQ(Face(0), 1);
   EXPECT_EQ(ColourCalls(), "");
