@@ -114,6 +114,11 @@ struct ImageFilterState {
   std::vector<UniformMap>& staged_warp_uniforms() { return inserted; }
   std::string& staged_warp_code() { return extra[0]; }
   std::string& staged_warp_entry() { return extra[1]; }
+
+  // Storage of the float maps and texts the chain consumed, handed out again to the next
+  // inserts, so a warm frame's inserts allocate nothing.
+  std::vector<FloatUniformMap::node_type> spare_uniform_nodes;
+  std::vector<std::string> spare_texts;
 };
 
 class KeloContext {

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -139,10 +141,27 @@ class BeautificationController {
   // false, with "load texture failed!", when no image was loaded.
   bool LoadTextureFromCurrentItem(std::string file, std::string key, bool mipmap, int wrap);
 
-  // The per-frame entries the item scripts call. Until their passes are built they draw nothing
-  // and return 0.
+  // The frame's whole-image entry, before the face passes: resets the per-frame state, publishes
+  // the default masks and runs the whole-image smoothing and colour work (unless spot removal
+  // leaves it to the last face). Always 1.
   int BeautifyImage();
+  // The skin pipeline of the current face (the context's current face index, ordinal k =
+  // face_pass_count after this call's increment). 1 when the face went through it, 0 when beauty
+  // is off or the face has no usable landmarks.
   int FilterImage();
+
+  // The frame's skin-smoothing material and its mix snippet; acts once a frame: in the
+  // whole-image call (b_last_face false), or, when spot removal left the work to the faces, in
+  // the last face's call. b_first_face is not read.
+  void PreBlurPass(bool b_first_face, bool b_last_face);
+  // The colour snippets (combined table, reddening, whitening, clarity, lookup-table filter),
+  // acting once a frame like PreBlurPass.
+  void RedWhiteCarity(bool b_first_face, bool b_last_face);
+  // The face-shape warp of one face, given the face's whole landmark vector. Not built yet: it
+  // adds no snippet and hands the vector's storage back to face_landmarks.
+  void FaceWarpPass(std::vector<float> landmarks);
+
+  // Until their passes are built these draw nothing and return 0.
   int FilterImage2();
   int CheckBackgroundGreen();
   int CheckBackgroundGreen2();
@@ -170,10 +189,73 @@ class BeautificationController {
   int face_pass_count = 0;
   std::string shader_prologue;
   BeautyWarp beauty_warp;
+  // The current face's landmarks: L as the AI wrapper gives them ("landmarks_flipy") and P, its
+  // first 75 points with the eye points of the dense set. Kept between calls for their storage.
+  std::vector<float> face_landmarks;
+  std::vector<float> params_landmarks;
+  // Set by BeautifyImage when spot removal is on for the frame's tracked faces: the smoothing and
+  // colour work then waits for the last face, after every face's spots are gone.
+  bool deferred_to_last_face = false;
 
  private:
+  using FloatUniformMap = std::map<std::string, std::vector<float>>;
+
+  // What one FilterImage call works out for its stages.
+  struct FacePass {
+    int k = 0;  // face ordinal, 1 for the first face of the frame
+    int n = 0;  // tracked faces
+    bool first = false, last = false;
+    int width = 0, height = 0;
+    float p73[2] = {0.f, 0.f}, p74[2] = {0.f, 0.f};
+  };
+
   bool LoadFilters();
   bool LoadFaceMask();
+
+  // Whether this call of PreBlurPass or RedWhiteCarity is the frame's one that acts.
+  bool ActsNow(bool b_last_face) const { return b_last_face == deferred_to_last_face; }
+  // The GL name of a named texture; 0 when the entry or its texture is missing, with a warning
+  // that the stage is skipped when a stage is named.
+  uint32_t NamedTexture(const std::string& name, const char* stage);
+  // The package text under key, empty when it is missing (the map is not changed).
+  const std::string& Shader(const std::string& key) const;
+  void QueryMaxVaryingVectors();
+  // P from L; false when L is too short to serve as the face's landmarks.
+  bool BuildParamsLandmarks(FacePass& face);
+  // The frame as the smoothing variants see it: its sides, its ratio to the standard 1280 x 720
+  // frame and the smoothing strength blur_level / 6.
+  struct BlurFrame {
+    int width = 0, height = 0;
+    float longer = 0.f, shorter = 0.f, ratio = 0.f, strength = 0.f;
+  };
+  // The variants of PreBlurPass; those that smooth the frame tell whether it was published.
+  bool HeavyBlur(const BlurFrame& frame);
+  void SurfacePreBlur(const BlurFrame& frame);
+  bool DetailBlur(const BlurFrame& frame);
+  bool ClearBlur(const BlurFrame& frame);
+  void InsertClearBlurMix(const BlurFrame& frame);
+  void InsertSharpenOnly(int width, int height);
+  // values under name in map, on storage kept from earlier frames where there is some.
+  static void Put(FloatUniformMap& map, const std::string& name, std::initializer_list<float> values);
+  // One colour snippet as it is ("color", the entry name also as its filter id), nothing before
+  // the source but prefix.
+  static void InsertColourSnippet(const char* prefix, const std::string& source, const char* entry,
+                                  FloatUniformMap&& uniforms);
+
+  // The per-face stages built later: each does nothing yet but what its callers rely on.
+  // Face-region masks: face_mask_tex, fold_pouch_mask_tex and threed_mask_tex.
+  void FaceRegionMasks(const FacePass& face);
+  void SkinMask(const FacePass& face);
+  void RemoveSpots(const FacePass& face, const std::vector<float>& spot_matrix);
+  void SharpenMix(const FacePass& face);
+  void DetailBlurMix(const FacePass& face);
+  void SurfaceBlurMix(const FacePass& face);
+  void EyeBrighten(const FacePass& face);
+  void ToothWhiten(const FacePass& face);
+
+  // Storage the smoothing variants refill every frame.
+  std::vector<std::string> detail_sources_, merge_sources_, surface_sources_;
+  std::vector<FloatUniformMap> detail_maps_, merge_maps_, surface_maps_;
 };
 
 // v truncated toward zero into the signed 32-bit range: NaN gives 0, values beyond the range its

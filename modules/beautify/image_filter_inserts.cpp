@@ -137,8 +137,10 @@ void NonReplaceInsert(const std::string& kind, const std::string& source, const 
 
 }  // namespace
 
+// The by-value texts of the native inserts give their storage back to the chain once copied in.
 void BeautifyImage::InsertImageFilterV2(const std::string& kind, std::string source, FloatUniformMap uniforms, int) {
   RenamingInsert(kind, source, std::move(uniforms));
+  kelo::RecycleText(std::move(source));
 }
 
 void BeautifyImage::InsertImageFilter(const std::string& kind, std::string source, DukValue uniforms, int) {
@@ -148,6 +150,7 @@ void BeautifyImage::InsertImageFilter(const std::string& kind, std::string sourc
 void BeautifyImage::InsertNonReplaceImageFilterV2(const std::string& kind, std::string source, std::string entry,
                                                   std::string key, FloatUniformMap uniforms, int) {
   NonReplaceInsert(kind, source, entry, key, uniforms);
+  for (std::string* text : {&source, &entry, &key}) kelo::RecycleText(std::move(*text));
 }
 
 void BeautifyImage::InsertNonReplaceImageFilter(const std::string& kind, std::string source, std::string entry,

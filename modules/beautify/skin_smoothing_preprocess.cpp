@@ -14,6 +14,7 @@
 #include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beautify_pass_support.h"
 #include "modules/beautify/filter_batch.h"
+#include "modules/global/passes/image_filter_state.h"
 #include "script/duk_value.h"
 
 namespace {
@@ -105,6 +106,7 @@ bool DrawInto(GLRenderTarget& target, GLTechnique& t, uint32_t vbo) {
 void BeautifyImage::BeautifyPreprocessV2(int width, int height, const std::string& shader, FloatUniformMap uniforms) {
   SingleDraw("BeautifyPreprocessV2", width, height, shader, FirstOr(uniforms, kScaleKey, 1.f),
              FirstOr(uniforms, kRatioKey, 1.f));
+  kelo::RecycleUniforms(uniforms);  // the caller's next map reuses the storage
 }
 
 void BeautifyImage::BeautifyPreprocess(int width, int height, const std::string& shader, DukValue uniforms) {

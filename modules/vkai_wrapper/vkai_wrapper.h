@@ -129,6 +129,8 @@ class VkAIWrapper {
   float FaceProcessorGetConfidenceScore(int index);
   int FaceProcessorGetResultFaceOcclusion(int index);
   std::vector<float> FaceProcessorGet(int face, const std::string& key, bool converted, bool flip);
+  // The same value into out, whose storage is reused; empty when there is none.
+  void FaceProcessorGet(int face, const std::string& key, bool converted, bool flip, std::vector<float>& out);
   // Copies up to count values of a named face result; returns how many it wrote.
   int GetFaceInfo(int faceIndex, const std::string& key, void* out, int count, bool converted);
   DukValue GetFaceLandmarksResult(DukValue::jscontext ctx);

@@ -38,11 +38,6 @@ int FaceKeyElements(const std::string& key) {
 
 constexpr int kLeftRight[18] = {0, 1, 2, 4, 3, 5, 7, 6, 8, 9, 10, 11, 12, 13, 14, 16, 15, 17};
 
-template <typename T>
-std::vector<T> Copy(const T* p, int n) {
-  return p && n > 0 ? std::vector<T>(p, p + n) : std::vector<T>();
-}
-
 }  // namespace
 
 bool VkAIWrapper::FaceExists(int face) {
@@ -68,8 +63,23 @@ int VkAIWrapper::FaceProcessorGetResultFaceOcclusion(int) { return -1; }
 // sets answer when more points are asked for than the 75 landmarks hold. "landmarks_origin"
 // is the library's landmarks untouched; the "_aligned" keys and "expression_for_eyerot" read
 // the same values as their base keys.
-std::vector<float> VkAIWrapper::FaceProcessorGet(int face, const std::string& name, bool /*converted*/, bool) {
-  if (!FaceExists(face)) return {};
+std::vector<float> VkAIWrapper::FaceProcessorGet(int face, const std::string& name, bool converted, bool flip) {
+  std::vector<float> out;
+  FaceProcessorGet(face, name, converted, flip, out);
+  return out;
+}
+
+void VkAIWrapper::FaceProcessorGet(int face, const std::string& name, bool /*converted*/, bool,
+                                   std::vector<float>& out) {
+  // out keeps its storage: a caller asking every frame allocates nothing once warm.
+  auto copy = [&out](const float* p, int n) {
+    if (p && n > 0)
+      out.assign(p, p + n);
+    else
+      out.clear();
+  };
+  out.clear();
+  if (!FaceExists(face)) return;
   const std::string& key = name == "rotation_aligned"      ? kRotation
                            : name == "translation_aligned" ? kTranslation
                            : name == "expression_aligned" || name == "expression_for_eyerot" ? kExpression
@@ -79,24 +89,24 @@ std::vector<float> VkAIWrapper::FaceProcessorGet(int face, const std::string& na
   int n = 0;
   if (key == "landmarks_origin") {
     const float* p = VKAI_FaceProcessorGetLandmarksFromResult(r, face, &n);
-    return Copy(p, n & ~1);
+    return copy(p, n & ~1);
   }
   if (key == "landmarks" || key == "landmarks_flipy" || key == "dense_landmarks" ||
       key == "dense_landmarks_flipy") {
     const bool dense = key.rfind("dense", 0) == 0;
     const float* p = dense ? VKAI_FaceProcessorGetDenseLandmarksFromResult(r, face, &n)
                            : VKAI_FaceProcessorGetLandmarksFromResult(r, face, &n);
-    std::vector<float> out = Copy(p, n & ~1);
+    copy(p, n & ~1);
     if (key.size() > 6 && key.compare(key.size() - 6, 6, "_flipy") == 0 && !out.empty()) {
       VkAIBufferMatrix m = m_frame_context.buf_mat;
       if (!m.enabled) m = VkAIBufferMatrix{0, 0, 1, true};  // y flipped, no other change
       else m.flip_y = 1 - (m.flip_y != 0);
       MapPoints(m, p, int(out.size()), m_frame_context.input_width, m_frame_context.input_height, false, out.data());
     }
-    return out;
+    return;
   }
-  if (key == kRotation) return Copy(VKAI_FaceProcessorGetRotationFromResult(r, face), 4);
-  if (key == kTranslation) return Copy(VKAI_FaceProcessorGetTranslationFromResult(r, face), 3);
+  if (key == kRotation) return copy(VKAI_FaceProcessorGetRotationFromResult(r, face), 4);
+  if (key == kTranslation) return copy(VKAI_FaceProcessorGetTranslationFromResult(r, face), 3);
   using ListGetter = const float* (*)(const VKAI_FaceProcessorResult*, int, int*);
   static const std::pair<const char*, ListGetter> kLists[] = {
       {"expression", VKAI_FaceProcessorGetExpressionFromResult},
@@ -109,11 +119,10 @@ std::vector<float> VkAIWrapper::FaceProcessorGet(int face, const std::string& na
   for (const auto& [list, get] : kLists) {
     if (key == list) {
       const float* p = get(r, face, &n);
-      return Copy(p, n);
+      return copy(p, n);
     }
   }
-  if (key == "rect") return Copy(VKAI_FaceProcessorGetRectFromResult(r, face), 4);
-  return {};
+  if (key == "rect") return copy(VKAI_FaceProcessorGetRectFromResult(r, face), 4);
 }
 
 // 1 when the value was written. Keys of a fixed element count refuse a smaller count; the

@@ -12,6 +12,47 @@ void ResetImageFilterShader() {
 
 namespace kelo {
 
+namespace {
+
+// Enough for every frame's inserts; beyond it storage is freed as before.
+constexpr size_t kMaxSpareNodes = 512;
+constexpr size_t kMaxSpareTexts = 64;
+
+}  // namespace
+
+std::vector<float>& UniformSlot(std::map<std::string, std::vector<float>>& map, const std::string& name) {
+  auto found = map.find(name);
+  if (found != map.end()) return found->second;
+  auto& spare = g_context.m_image_filter.spare_uniform_nodes;
+  if (spare.empty()) return map[name];
+  auto node = std::move(spare.back());
+  spare.pop_back();
+  node.key().assign(name);
+  node.mapped().clear();
+  return map.insert(std::move(node)).position->second;
+}
+
+void RecycleUniforms(std::map<std::string, std::vector<float>>& map) {
+  auto& spare = g_context.m_image_filter.spare_uniform_nodes;
+  while (!map.empty() && spare.size() < kMaxSpareNodes) spare.push_back(map.extract(map.begin()));
+  map.clear();
+}
+
+std::string SpareText() {
+  auto& spare = g_context.m_image_filter.spare_texts;
+  if (spare.empty()) return {};
+  std::string text = std::move(spare.back());
+  spare.pop_back();
+  text.clear();
+  return text;
+}
+
+void RecycleText(std::string&& text) {
+  auto& spare = g_context.m_image_filter.spare_texts;
+  // A short text lives inside the string object: there is no storage to keep.
+  if (text.capacity() > std::string().capacity() && spare.size() < kMaxSpareTexts) spare.push_back(std::move(text));
+}
+
 void ClearImageFilterChain() {
   ImageFilterState& f = g_context.m_image_filter;
   f.warp_code().clear();
@@ -22,8 +63,10 @@ void ClearImageFilterChain() {
   // Destroying the maps releases the script values' references.
   f.color_uniforms().clear();
   f.warp_uniforms().clear();
-  f.color_uniforms_v2().clear();
-  f.warp_uniforms_v2().clear();
+  for (auto* maps : {&f.color_uniforms_v2(), &f.warp_uniforms_v2()}) {
+    for (auto& map : *maps) RecycleUniforms(map);
+    maps->clear();
+  }
   f.inserted_count = 0;
 }
 

@@ -2,6 +2,10 @@
 // image pass consumes (KeloContext::m_image_filter).
 #pragma once
 
+#include <map>
+#include <string>
+#include <vector>
+
 class GLTechnique;
 
 // Empties the accumulated snippets and uniform maps and the renaming counter.
@@ -9,8 +13,19 @@ void ResetImageFilterShader();
 
 namespace kelo {
 
-// ResetImageFilterShader without its log line; the staged warp snippet stays.
+// ResetImageFilterShader without its log line; the staged warp snippet stays. The float maps'
+// storage is kept for the next inserts.
 void ClearImageFilterChain();
+
+// The value list of name in map, added when missing: with a node of the chain's spare storage
+// when there is one, so that a map refilled every frame allocates nothing once warm.
+std::vector<float>& UniformSlot(std::map<std::string, std::vector<float>>& map, const std::string& name);
+// The map's nodes go to the spare storage; the map is left empty.
+void RecycleUniforms(std::map<std::string, std::vector<float>>& map);
+// An empty text with the storage of one the chain consumed (none when there is no such text);
+// RecycleText gives a text's storage back.
+std::string SpareText();
+void RecycleText(std::string&& text);
 
 // The colour inserts' uniform maps: script values, then float lists.
 void ApplyColorFilterUniforms(GLTechnique& t);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -17,6 +20,7 @@
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "modules/beautify/beautification_controller.h"
+#include "tests/modules/beautify/beauty_fixture_package.h"
 #include "script/dukglue/detail_errors.h"
 #include "script/item_script.h"
 #include "support/item_packages.h"
@@ -24,26 +28,55 @@
 
 namespace kelo::test {
 
-// Every image the package names: the fixed mask, curve and lookup images and the filter images
-// of filter_config.json ("filters/missing_*.png" stay absent), each its own colour.
-inline const std::vector<std::string>& BeautyImageNames() {
-  static const std::vector<std::string> names = {
-      "face_mask.png",      "face_mask_v2.png",   "face_mask_ertou.png",          "face_mask_standard.png",
-      "face_mask_v2_standard.png", "face_mask_ertou_standard.png", "black.png", "white.jpg",
-      "lut2.png",           "curve1.png",         "eye_curve.jpg",                "threed_curve.jpg",
-      "threed_mask.png",    "threed_mask_standard.png", "delspot_mask.png",     "filters/origin.png",
-      "filters/whiten.png", "filters/mitao3.png"};
-  return names;
+// A lookup table in the layout the package's colour shaders read: raw x col tiles of dim x dim
+// texels, red along x and green along y in a tile, blue by tile (col to a row); texel (r, g, b),
+// each in 0..dim-1, holds f of the three levels as fractions of 1, as a PNG.
+template <class F>
+std::string LookupTableImage(int raw, int col, int dim, F f) {
+  const int w = col * dim, h = raw * dim;
+  std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float d = float(dim - 1);
+      const std::array<float, 3> c = f(float(x % dim) / d, float(y % dim) / d, float((y / dim) * col + x / dim) / d);
+      uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+      for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::lround(std::clamp(c[size_t(k)], 0.f, 1.f) * 255.f));
+      p[3] = 255;
+    }
+  std::string out;
+  auto append = [](void* ctx, void* data, int size) {
+    static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+  };
+  stbi_write_png_to_func(append, &out, w, h, 4, px.data(), w * 4);
+  return out;
 }
 
-inline ScenePackage BeautyPackage() {
-  ScenePackage package = ScenePackage::FromDirectory(std::filesystem::path(KELO_FIXTURES_DIR) / "beauty");
-  uint32_t colour = 0xFF102030u;
-  for (const std::string& name : BeautyImageNames()) {
-    const bool jpeg = name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0;
-    package.Set(name, SolidImage(4, 4, colour, jpeg));
-    colour += 0x00080C10u;
-  }
+// The package with colour filters for the frame passes: the combined table and the reddening one
+// (identities), the whitening and clarity layouts (clarity's differs, so the chain shows whose
+// numbers a snippet got; it reads the combined table wrongly and is not drawn), type-0 lookup
+// tables that keep or invert colours, a type-1 one that inverts in 4 x 4 tiles of 16 levels at
+// half strength, one of type 2, one without image.
+inline ScenePackage BeautyTablesPackage() {
+  ScenePackage package = BeautyPackage();
+  using Rgb = std::array<float, 3>;
+  const auto keep = [](float r, float g, float b) { return Rgb{r, g, b}; };
+  const auto invert = [](float r, float g, float b) { return Rgb{1.f - r, 1.f - g, 1.f - b}; };
+  package.Set("filters/identity.png", LookupTableImage(8, 8, 64, keep));
+  package.Set("filters/invert.png", LookupTableImage(8, 8, 64, invert));
+  package.Set("filters/invert_16.png", LookupTableImage(4, 4, 16, invert));
+  package.Set("filter_config.json", R"({
+    "origin": {"path": "filters/identity.png"},
+    "white_sharpen_red": {"path": "filters/identity.png"},
+    "red": {"path": "filters/identity.png"},
+    "whiten": {"path": "filters/identity.png", "type": 1},
+    "qingxi_pos": {"path": "filters/identity.png", "type": 1, "filter_raw": 4, "filter_col": 16, "filter_dim": 32},
+    "identity": {"path": "filters/identity.png"},
+    "invert": {"path": "filters/invert.png"},
+    "custom_invert": {"path": "filters/invert_16.png", "type": 1, "filter_raw": 4, "filter_col": 4,
+                      "filter_dim": 16, "filter_scale": 0.5},
+    "typo": {"path": "filters/identity.png", "type": 2},
+    "no_image": {"path": "filters/none.png", "type": 0}
+  })");
   return package;
 }
 

@@ -1,0 +1,158 @@
+// Skin smoothing of a beauty item at 1280x720 with one stand-in face: the controller's
+// whole-image entry, its per-face pipeline and the input image pass that draws their snippets,
+// each frame finished on the GL side (glFinish), for the clear-blur (blur_type 0) and the heavy
+// (blur_type 1) variants. Its baseline is the plain copy pass of a 1280x720 image,
+// BM_CopyPass_1280x720 of this executable: run both in one run (--benchmark_filter=
+// 'BeautySkin|CopyPass_1280') with LP_NUM_THREADS=8. Counters: C++ allocations, programmes
+// built and targets made or resized per warm frame (all should be 0).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <vivazur_test.h>
+
+#include "support/alloc_counter.h"
+#include "bench_gl.h"
+#include "core/api/kelo_c_api.h"
+#include "core/frame/pipeline_context.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_render_target.h"
+#include "core/gl/gl_script_technique.h"
+#include "core/item_create.h"
+#include "core/kelo_context.h"
+#include "core/raw_item.h"
+#include "modules/beautify/beautification_controller.h"
+#include "modules/beautify/beautify_pass_support.h"
+#include "modules/global/passes/image_filter_state.h"
+#include "modules/global/passes/input_image_pass.h"
+#include "modules/vkai_wrapper/vkai_types.h"
+#include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "script/dukglue/detail_errors.h"
+#include "script/dukglue/public_util.h"
+#include "script/item_script.h"
+#include "tests/modules/beautify/beauty_fixture_package.h"
+
+namespace {
+
+using kelo::VKAITYPE_FACEPROCESSOR;
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+const std::string kPassThrough = "vec4 shader_main(sampler2D tex,vec2 st){return texture2D(tex,st);}";
+
+double PerIteration(long count, const benchmark::State& state) {
+  return static_cast<double>(count) / static_cast<double>(state.iterations());
+}
+
+// The native controller the item's script keeps as "controller".
+BeautificationController* ControllerOf(int item) {
+  std::shared_ptr<DukValue> script = g_context.ScriptOf(g_context.ItemAt(item).get());
+  if (!script) return nullptr;
+  const DukValue object = kelo::ScriptGetValue(*script, "controller");
+  duk_context* ctx = g_context.m_jscontext.get();
+  object.push();
+  void* native = duk_is_object(ctx, -1) ? dukglue::detail::get_own_pointer(ctx, -1, dukglue::detail::kObjPtr) : nullptr;
+  duk_pop(ctx);
+  return static_cast<BeautificationController*>(native);
+}
+
+// One tracked stand-in face across the frame's middle, its result kept by the wrapper.
+bool TrackOneFace() {
+  nlohmann::json landmarks = nlohmann::json::array();
+  for (int i = 0; i < 75; ++i) {
+    landmarks.push_back(500 + 4 * (i % 40));
+    landmarks.push_back(250 + 3 * (i % 50));
+  }
+  const nlohmann::json face = {{"rect", {480, 220, 320, 320}}, {"score", 0.9}, {"track_id", 1}, {"landmarks", landmarks}};
+  const std::string text = nlohmann::json{{"kind", "face"}, {"frames", {{{"faces", {face}}}}}}.dump();
+  std::vector<uint8_t> bytes(text.begin(), text.end());
+  VkAIWrapper& w = VkAIWrapper::Instance();
+  w.AIOnDemandReleaseModel(int(VKAITYPE_FACEPROCESSOR));
+  if (!w.AIOnDemandCreateModel(int(VKAITYPE_FACEPROCESSOR), bytes)) return false;
+  w.SetMaxFace(1);
+  std::vector<uint8_t> image(8 * 4 * 4, 0);
+  PipelineContext frame{};
+  frame.ai_type = uint64_t(VKAITYPE_FACEPROCESSOR);
+  frame.pixel_format = 1;
+  frame.width = 8;
+  frame.height = 4;
+  frame.plane0 = image.data();
+  frame.stride0 = 8 * 4;
+  w.FrameContext().ai_type = frame.ai_type;
+  w.FrameContext().input_width = kWidth;
+  w.FrameContext().input_height = kHeight;
+  return w.AIOnDemandInference(&frame) != nullptr && w.IsTrackDataValid() == 1;
+}
+
+// What a warm frame must leave as it found it: every programme, and every target with its size.
+using Objects = std::vector<std::tuple<uint32_t, uint32_t, int, int>>;
+Objects GLObjects() {
+  Objects objects;
+  for (const auto& [key, t] : g_context.m_techniques) objects.emplace_back(t ? t->program : 0, 0, 0, 0);
+  for (const auto& [key, rtt] : g_context.m_rtts) objects.emplace_back(rtt->getFBO(), rtt->getTex(), rtt->width, rtt->height);
+  return objects;
+}
+
+void BM_BeautySkinSmoothing_1280x720(benchmark::State& state) {
+  if (!kelo::bench::EnsureGLContext() || vkSetup(nullptr, 0, nullptr) != 1) {
+    state.SkipWithError("no GL context or no set-up");
+    return;
+  }
+  std::shared_ptr<CVeraRUD::CZipFile> archive = kelo::test::BeautyPackage().Archive();
+  auto raw = std::make_shared<CRawItem>(archive);
+  const int item = kelo::CreateItemLocked(raw, {});
+  BeautificationController* controller = item > 0 ? ControllerOf(item) : nullptr;
+  if (!controller || !TrackOneFace()) {
+    state.SkipWithError("no beauty item or no face");
+    return;
+  }
+  controller->params.blur_level = 3.f;
+  controller->params.blur_type = int(state.range(0));
+  controller->params.lower_quality = 0.f;  // full-size targets: the dearest case
+
+  const GLuint input = kelo::bench::FrameTexture(kWidth, kHeight);
+  std::shared_ptr<GLRenderTarget> out =
+      g_context.CheckAndCreateRTT("bench_beauty_out", kWidth, kHeight, 0, 0, false, GL_RGBA8);
+  g_context.g_image_w = kWidth;
+  g_context.g_image_h = kHeight;
+  const DukValue none = dukglue_peval<DukValue>(g_context.m_jscontext.get(), "({})");
+  long failed = 0;
+  auto frame = [&] {
+    kelo::beautify::PublishRawInput(input, true);
+    controller->BeautifyImage();
+    g_context.m_current_face = 0;
+    failed += controller->FilterImage() != 1;
+    out->bind();
+    glViewport(0, 0, kWidth, kHeight);
+    failed += RenderInputImage(kPassThrough, none, none, float(kWidth), float(kHeight), 0.f, -1, 0) != 1;
+    ResetImageFilterShader();
+    glFinish();
+  };
+  VKAITEST_SetTraceEnabled(0);
+  frame();  // builds the programmes and targets
+  frame();
+  const Objects objects = GLObjects();
+  failed = 0;
+  const long before = kelo::bench::CppAllocations();
+  for (auto _ : state) frame();
+  state.counters["allocs_per_frame"] = PerIteration(kelo::bench::CppAllocations() - before, state);
+  state.counters["gl_objects_changed"] = double(GLObjects() != objects);
+  state.counters["failed_calls"] = double(failed);
+  VKAITEST_SetTraceEnabled(1);
+  out.reset();
+  vkDestroyItem(item);
+  GLRenderTarget::CurRtt = nullptr;
+  ResetImageFilterShader();
+  g_context.DestroyAllItems();
+  g_context.ReleaseGLResources();
+  glDeleteTextures(1, &input);
+  VkAIWrapper::Instance().AIOnDemandReleaseModel(int(VKAITYPE_FACEPROCESSOR));
+}
+BENCHMARK(BM_BeautySkinSmoothing_1280x720)->ArgName("blur_type")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

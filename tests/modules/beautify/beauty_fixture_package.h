@@ -1,0 +1,39 @@
+// The beauty item package as the fixtures hold it: the source tree under tests/fixtures/beauty/
+// plus the images it names, each made here in its own colour. Free of the test framework, so the
+// benchmarks use it too.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/item_packages.h"
+#include "tests/core/scene_package.h"
+
+namespace kelo::test {
+
+// Every image the package names: the fixed mask, curve and lookup images and the filter images
+// of filter_config.json ("filters/missing_*.png" stay absent), each its own colour.
+inline const std::vector<std::string>& BeautyImageNames() {
+  static const std::vector<std::string> names = {
+      "face_mask.png",      "face_mask_v2.png",   "face_mask_ertou.png",          "face_mask_standard.png",
+      "face_mask_v2_standard.png", "face_mask_ertou_standard.png", "black.png", "white.jpg",
+      "lut2.png",           "curve1.png",         "eye_curve.jpg",                "threed_curve.jpg",
+      "threed_mask.png",    "threed_mask_standard.png", "delspot_mask.png",     "filters/origin.png",
+      "filters/whiten.png", "filters/mitao3.png"};
+  return names;
+}
+
+inline ScenePackage BeautyPackage() {
+  ScenePackage package = ScenePackage::FromDirectory(std::filesystem::path(KELO_FIXTURES_DIR) / "beauty");
+  uint32_t colour = 0xFF102030u;
+  for (const std::string& name : BeautyImageNames()) {
+    const bool jpeg = name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0;
+    package.Set(name, SolidImage(4, 4, colour, jpeg));
+    colour += 0x00080C10u;
+  }
+  return package;
+}
+
+}  // namespace kelo::test
