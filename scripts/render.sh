@@ -2,7 +2,9 @@
 # Builds the library and renders a picture through the example items on a headless GL context.
 #   scripts/render.sh [INPUT_IMAGE [OUTPUT_PNG]]
 # Without an input, ImageMagick's built-in rose picture scaled up is used. The physics example (a
-# crate dropped onto the ground) is rendered after 60 frames into out/physics.png.
+# crate dropped onto the ground) is rendered after 60 frames into out/physics.png, the sprite-scene
+# example (a ball bouncing into a ring it lights up) through the full path after 34 frames into
+# out/sprites.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -40,3 +42,9 @@ physics="$OUT_DIR/physics_drop.zip"
   || fail "packing examples/items/physics_drop failed"
 "$BUILD/tools/kelo_render/kelo-render" --input "$INPUT" --output "$OUT_DIR/physics.png" --frames 60 "$physics" \
   || fail "rendering the physics example failed"
+
+sprites="$OUT_DIR/sprite_scene.zip"
+"$BUILD/tools/kelo_pack/kelo-pack" zip examples/items/sprite_scene "$sprites" >/dev/null \
+  || fail "packing examples/items/sprite_scene failed"
+"$BUILD/tools/kelo_render/kelo-render" --input "$INPUT" --output "$OUT_DIR/sprites.png" --frames 34 --path full \
+  "$sprites" || fail "rendering the sprite-scene example failed"
