@@ -3,19 +3,16 @@
 // frame writes what they touch.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "core/api/kelo_cxx_api.h"
 #include "core/api/kelo_image_beauty_api.h"
 #include "core/api/kelo_physics_api.h"
 #include "core/api/kelo_profiling_api.h"
 #include "core/kelo_context.h"
+#include "tests/core/api/global_mutex_wait.h"
 #include "tests/support/vkai_test_support.h"
 #include "utils/timer_manager.h"
 
@@ -117,20 +114,7 @@ TEST(ProfilingExports, WorkingExportsWaitForTheFrame) {
       {"vkClearPhysics", [] { vkClearPhysics(); }},
       {"vkHexagonTearDown", [] { vkHexagonTearDown(); }},
   };
-  for (const auto& [name, call] : calls) {
-    SCOPED_TRACE(name);
-    std::unique_lock<std::mutex> frame(g_context.GetGMutex());
-    std::atomic<bool> done{false};
-    std::thread host([&] {
-      call();
-      done = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_FALSE(done.load());
-    frame.unlock();
-    host.join();
-    EXPECT_TRUE(done.load());
-  }
+  for (const auto& [name, call] : calls) ExpectWaitsForTheFrame(name, call);
 }
 
 }  // namespace
