@@ -16,8 +16,10 @@ set(KELO_INSTALLED_HEADERS
   core/api/kelo_c_api.h
   core/api/kelo_frame_api.h
   core/api/kelo_glcontext_api.h
+  core/api/kelo_image_beauty_api.h
   core/api/kelo_package_api.h
   core/api/kelo_physics_api.h
+  core/api/kelo_profiling_api.h
   core/api/kelo_query_api.h
   core/api/kelo_render_api.h
   core/api/kelo_settings_api.h

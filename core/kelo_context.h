@@ -123,8 +123,6 @@ struct ImageFilterState {
 
 class KeloContext {
  public:
-  using Clock = std::chrono::system_clock;
-
   KeloContext();
   ~KeloContext();
   KeloContext(const KeloContext&) = delete;
@@ -201,6 +199,20 @@ class KeloContext {
   void ECS_Step_OnAwake(int handle);
   bool ActivateBundles(int count, const int* handles, kelo::eEcsStateType type);
   bool DeactivateBundles(int count, const int* handles, kelo::eEcsStateType type);
+  // The entity steps of a full-path frame (kelo_context_ecs_steps.cpp). Fixed update: fixed steps
+  // of m_fixed_step until m_fixed_time reaches m_frame_time, at most m_max_fixed_lag of them per
+  // call, each a "FixedUpdate" broadcast and a collision step. Update: sprites and animation
+  // curves advance by m_delta_time, then "Update". Render: the sprites into the current target.
+  void ECS_Step_FixedUpdate();
+  void ECS_Step_Update();
+  void ECS_Step_Render();
+  // The rotation the entity steps draw and collide in: Vantelisk.force_portrait - 1 while it is
+  // set, else the rotation between input and output.
+  int GetFixedMode();
+  // The camera texture over the current target, as the default input image pass draws it (through
+  // the texture matrix when input conversion left it to the drawer); variant 1 or 2 swaps red and
+  // blue; to_linear raises the colour to the power 2.2.
+  void RenderInputCameraImage(uint32_t texture, int external, int variant, bool to_linear);
 
   // Destruction, device loss and GL release.
   void DestroyItemByHandle(int handle);
@@ -425,12 +437,16 @@ class KeloContext {
   std::map<int, std::map<std::string, std::shared_ptr<kelo::AnimCurvesClip>>> m_anim_clip_cache;
   std::map<int, std::vector<kelo::Entity>> m_scene_entities;
   std::map<kelo::Entity, int> m_entity_handles;
+  // The full path's frame clock (core/frame/frame_clock.h), microseconds: the time taken at the
+  // frame's script-global stage, the previous full-path frame's, their difference, and the
+  // simulated time of the entity fixed steps. The fixed step and the most a frame catches up
+  // are in seconds.
+  int64_t m_frame_time = 0;
+  int64_t m_prev_frame_time = 0;
+  int64_t m_delta_time = 0;
+  int64_t m_fixed_time = 0;
   float m_fixed_step = 0.02f;
   float m_max_fixed_lag = 0.1f;
-  Clock::time_point m_frame_time{};
-  Clock::time_point m_start_time{};
-  Clock::duration m_elapsed{};
-  Clock::time_point m_last_fixed_time{};
   bool m_restart_clock = true;
   bool m_makeup_cover = true;
   int m_face_detect_mode = 1;

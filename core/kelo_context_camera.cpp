@@ -1,18 +1,9 @@
-// The orientation and tracking camera the script functions read, until the AI wrapper gives
-// the camera.
+// The orientation and the tracking camera the script functions and passes read: the camera is the
+// AI wrapper's, refreshed by each frame's inference.
 #include "core/kelo_context.h"
-#include "core/tracking_camera.h"
+#include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "utils/hmath.h"
 #include "utils/log.h"
-
-namespace kelo {
-
-TrackingCamera& TrackingCameraSeam() {
-  static TrackingCamera camera;
-  return camera;
-}
-
-}  // namespace kelo
 
 int KeloContext::GetAlignedMode() const {
   int d = HMath::TurnDifference(m_buf_mat.rotation_mode, m_rotation_mode);
@@ -21,9 +12,9 @@ int KeloContext::GetAlignedMode() const {
 }
 
 float KeloContext::GetTrackingFOV() {
-  const float fov = kelo::TrackingCameraSeam().fov;
+  const float fov = VkAIWrapper::Instance().FaceFov();
   KLOGD(LOG_MODULE_PIPE, "KeloContext::GetTrackingFOV->{}", fov);
   return fov;
 }
 
-float KeloContext::GetFocalLength() { return kelo::TrackingCameraSeam().focal_length; }
+float KeloContext::GetFocalLength() { return VkAIWrapper::Instance().FocalLength(); }

@@ -33,6 +33,23 @@ const char kCopyFragment[] =
     "  gl_FragColor = copy_flags.z > 0.5 ? c.bgra : c;\n"
     "}\n";
 
+const std::string kCameraTechnique = "m_renderinputcameraimage_tech";
+
+// The camera image: straight, or through the texture matrix (cam_flags.x), red and blue swapped
+// (SWAP_RB) and made linear (TO_LINEAR) by variant.
+const char kCameraFragment[] =
+    "void main(){\n"
+    "  vec2 uv = cam_flags.x > 0.5 ? (cam_mat * vec4(st - 0.5, 0.0, 1.0)).xy + 0.5 : st;\n"
+    "  vec4 c = texture2D(tex, uv);\n"
+    "#ifdef SWAP_RB\n"
+    "  c = c.bgra;\n"
+    "#endif\n"
+    "#ifdef TO_LINEAR\n"
+    "  c.rgb = pow(c.rgb, vec3(2.2));\n"
+    "#endif\n"
+    "  gl_FragColor = c;\n"
+    "}\n";
+
 bool SizeOk(const char* who, int width, int height) {
   if (width > 0 && height > 0) return true;
   KLOGE(LOG_MODULE_PIPE, "{}: illegal size {}x{}", who, width, height);
@@ -121,6 +138,28 @@ void KeloContext::CopyTex(uint32_t texture, int /*external*/, int flips, int swa
                                            !useMatrix && (flips & 8) ? 1.f : 0.f, swap ? 1.f : 0.f,
                                            useMatrix ? 1.f : 0.f));
   tech->SetUniform("copy_mat", state.matrix);
+  tech->DrawScreenQuad(true);
+}
+
+void KeloContext::RenderInputCameraImage(uint32_t texture, int external, int variant, bool to_linear) {
+  // Desktop GL samples an external texture as a 2D one, so that variant shares the 2D program.
+  (void)external;
+  const bool swap = variant == 1 || variant == 2;
+  static const std::string kKeys[4] = {kCameraTechnique, kCameraTechnique + "_1", kCameraTechnique + "_to_linear",
+                                       kCameraTechnique + "_1_to_linear"};
+  std::shared_ptr<GLTechnique>& tech = m_techniques[kKeys[(swap ? 1 : 0) + (to_linear ? 2 : 0)]];
+  if (!tech) {
+    tech = std::make_shared<GLTechnique>();
+    std::string defines;
+    if (swap) defines += "#define SWAP_RB\n";
+    if (to_linear) defines += "#define TO_LINEAR\n";
+    tech->SetFragmentShader(defines + kCameraFragment);
+  }
+  CopyStateScope scope;
+  const bool throughMatrix = m_tex_mat.enabled != 0 && m_tex_mat.flag == 0;
+  tech->SetTexture2D("tex", texture);
+  tech->SetUniform("cam_flags", glm::vec4(throughMatrix ? 1.f : 0.f, 0.f, 0.f, 0.f));
+  tech->SetUniform("cam_mat", m_tex_mat.matrix);
   tech->DrawScreenQuad(true);
 }
 

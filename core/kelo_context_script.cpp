@@ -3,6 +3,7 @@
 
 #include "core/kelo_context.h"
 #include "modules/module_initialisers.h"
+#include "modules/vkai_wrapper/vkai_types.h"
 #include "script/dukglue/register_class.h"
 #include "utils/log.h"
 
@@ -10,11 +11,29 @@ namespace {
 
 struct Constant {
   const char* name;
-  int value;
+  double value;
 };
 
+// The log-module bits scripts name (the entity-system bit has no script constant), the first video
+// filter type and the revision of the billboard passes.
 constexpr Constant kConstants[] = {
     {"KELO_FILTER_TYPE_PRE", 1},
+    {"renderbillboardv", 4},
+    {"LOG_MODULE_NONE", LOG_MODULE_NONE},
+    {"LOG_MODULE_KELO", LOG_MODULE_KELO},
+    {"LOG_MODULE_KELO_BEAUTY", LOG_MODULE_KELO_BEAUTY},
+    {"LOG_MODULE_KELO_MAKEUP", LOG_MODULE_KELO_MAKEUP},
+    {"LOG_MODULE_KELO_RENDER", LOG_MODULE_KELO_RENDER},
+    {"LOG_MODULE_PHYSICS", LOG_MODULE_PHYSICS},
+    {"LOG_MODULE_ANIMATION", LOG_MODULE_ANIMATION},
+    {"LOG_MODULE_AVT", LOG_MODULE_AVT},
+    {"LOG_MODULE_TIME", LOG_MODULE_TIME},
+    {"LOG_MODULE_KELO_BODY", LOG_MODULE_KELO_BODY},
+    {"LOG_MODULE_KELO_VKAI", LOG_MODULE_KELO_VKAI},
+    {"LOG_MODULE_AVT_VKAI", LOG_MODULE_AVT_VKAI},
+    {"LOG_MODULE_KELO_GLOBAL", LOG_MODULE_KELO_GLOBAL},
+    {"LOG_MODULE_PIPE", LOG_MODULE_PIPE},
+    {"LOG_MODULE_JS", LOG_MODULE_JS},
 };
 
 // console.<level>(...): the arguments as text, joined by blanks, at that log level.
@@ -52,7 +71,12 @@ bool KeloContext::InitJSContext() {
   }
   dukglue_define_global(ctx, "console");
   for (const Constant& c : kConstants) {
-    duk_push_int(ctx, c.value);
+    duk_push_number(ctx, c.value);
+    dukglue_define_global(ctx, c.name);
+  }
+  // Masks up to bit 41, exact as script numbers.
+  for (const kelo::AITypeConstant& c : kelo::kAITypeScriptConstants) {
+    duk_push_number(ctx, double(c.value));
     dukglue_define_global(ctx, c.name);
   }
   return true;

@@ -3,9 +3,10 @@
 #   scripts/render.sh [INPUT_IMAGE [OUTPUT_PNG]]
 # out/render.png: the invert and colour-filter items, over ImageMagick's built-in rose picture
 # scaled up unless an input is given. out/physics.png: the physics example (a crate dropped onto
-# the ground) after 60 frames. out/face_edit.png: the face-editing example over out/input.png,
-# the face photograph's top band at 1280 x 720 (or the given input), with the photograph's
-# stand-in face loaded as a sealed AI model.
+# the ground) after 60 frames. out/sprites.png: the sprite-scene example (a ball bouncing into a
+# ring it lights up) through the full path after 34 frames. out/face_edit.png: the face-editing
+# example over out/input.png, the face photograph's top band at 1280 x 720 (or the given input),
+# with the photograph's stand-in face loaded as a sealed AI model.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -44,6 +45,12 @@ physics="$OUT_DIR/physics_drop.zip"
   || fail "packing examples/items/physics_drop failed"
 "$BUILD/tools/kelo_render/kelo-render" --input "$INPUT" --output "$OUT_DIR/physics.png" --frames 60 "$physics" \
   || fail "rendering the physics example failed"
+
+sprites="$OUT_DIR/sprite_scene.zip"
+"$BUILD/tools/kelo_pack/kelo-pack" zip examples/items/sprite_scene "$sprites" >/dev/null \
+  || fail "packing examples/items/sprite_scene failed"
+"$BUILD/tools/kelo_render/kelo-render" --input "$INPUT" --output "$OUT_DIR/sprites.png" --frames 34 --path full \
+  "$sprites" || fail "rendering the sprite-scene example failed"
 
 FACE_INPUT="$OUT_DIR/input.png"
 if [ -n "${1:-}" ]; then

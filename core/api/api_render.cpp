@@ -1,5 +1,5 @@
-// The item path's render calls: checks, the global mutex and the frame's saved GL state around
-// the set-up and render halves of the frame.
+// The render calls of the item path and of the full path: checks, the global mutex and the
+// frame's saved GL state around the set-up and render halves of the frame.
 #include <exception>
 #include <mutex>
 
@@ -23,6 +23,7 @@ namespace kelo {
 namespace {
 
 constexpr const char kName[] = "vkRenderItemsEx2";
+constexpr const char kFullName[] = "vkRenderItemsEx2_Impl";
 
 // The host's program and the texture bound on its active unit, which the passes change and the
 // saved GL status does not cover.
@@ -46,9 +47,9 @@ class HostBindings {
 };
 
 // Frame state that lives exactly as long as the frame: the host's GL state (saved here, before
-// BeginFrame, and given back as the frame ends) and the frame's script values are given back on
-// every way out.
-int RunFrame(const ItemFrameCall& call) {
+// BeginFrame, and given back as the frame ends), the frame's script values and, on the full path,
+// the listed items' entities are given back on every way out.
+int RunFrame(const ItemFrameCall& call, bool full_path) {
   // A frame no texture can hold is refused before any GL call; the next frame is unaffected.
   if (call.width > 0 && call.height > 0 && !TextureSizeFits(kName, call.width, call.height)) return 0;
   KeloContext& c = g_context;
@@ -60,25 +61,61 @@ int RunFrame(const ItemFrameCall& call) {
   struct FrameScope {
     ItemFrame& frame;
     ~FrameScope() {
+      if (frame.full.on) EndFullFrame(frame, g_context);
       frame.Release();
       g_context.m_in_frame = false;
+      g_projection_flip_y = false;
     }
   } scope{f};
   c.m_in_frame = true;
-  g_projection_flip_y = false;
+  // The full path's frame is an avatar frame: billboards and script projections flip y.
+  g_projection_flip_y = full_path;
 
   int result = 0;
   {
     StackTimeProfile all("timer_all_render");
     {
       StackTimeProfile before("before_renderface");
-      RunItemFrameSetup(f, c);
+      full_path ? RunFullFrameSetup(f, c) : RunItemFrameSetup(f, c);
     }
-    result = RunItemFrameRender(f, c);
+    result = full_path ? RunFullFrameRender(f, c) : RunItemFrameRender(f, c);
   }
   ItemFrameTimerReport(call.frame_id);
-  KLOGD(LOG_MODULE_KELO, "{} end", kName);
+  KLOGD(LOG_MODULE_KELO, "{} end", full_path ? kFullName : kName);
   return result;
+}
+
+// What both render calls check before the frame, then the frame under the global mutex. 0 when
+// the call cannot render.
+int RenderFrame(const char* name, const ItemFrameCall& call, bool full_path) {
+  // Without a current context every GL call below would fail or crash, whatever the log level.
+  void* gl_context = KeloContext::CurrentGLContext();
+  if (!gl_context) {
+    KLOGE(LOG_MODULE_PIPE, "gl context:{:p}", gl_context);
+    return 0;
+  }
+  KLOGD(LOG_MODULE_PIPE, "gl context:{:p}", gl_context);
+  InitOpenGL();
+  // Without set-up there is no script heap for the items and globals.
+  if (g_kelo_inited.load() == 0) {
+    KLOGW(LOG_MODULE_PIPE, "VERARUD is not init yet. Please call vkSetUp first");
+    return 0;
+  }
+  if (!IsGLSupported()) {
+    KLOGE(LOG_MODULE_PIPE, "opengl is not supported, diable render");
+    return 0;
+  }
+  try {
+    std::lock_guard<std::mutex> lock(g_context.GetGMutex());
+    if (full_path)
+      KLOGD(LOG_MODULE_AVT, "{}: CurrentContext = {}, frame_id = {}", name, gl_context, call.frame_id);
+    return RunFrame(call, full_path);
+  } catch (const std::exception& e) {
+    KLOGE(LOG_MODULE_KELO, "{}: {}", name, e.what());
+  } catch (...) {
+    KLOGE(LOG_MODULE_KELO, "{}: unknown exception", name);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -92,34 +129,25 @@ KELO_API int vkRenderItemsEx2(int out_format, void* out_ptr, int in_format, void
                               int frame_id, int* items, int item_count, int flags, const uint32_t* masks) {
   kelo::RootTimeProfile root(kelo::kName);
   KLOGD(LOG_MODULE_PIPE, "{} called", kelo::kName);
-  // Without a current context every GL call below would fail or crash, whatever the log level.
-  void* gl_context = KeloContext::CurrentGLContext();
-  if (!gl_context) {
-    KLOGE(LOG_MODULE_PIPE, "gl context:{:p}", gl_context);
-    return 0;
-  }
-  KLOGD(LOG_MODULE_PIPE, "gl context:{:p}", gl_context);
-  kelo::InitOpenGL();
-  // Without set-up there is no script heap for the items and globals.
-  if (g_kelo_inited.load() == 0) {
-    KLOGW(LOG_MODULE_PIPE, "VERARUD is not init yet. Please call vkSetUp first");
-    return 0;
-  }
-  if (!kelo::IsGLSupported()) {
-    KLOGE(LOG_MODULE_PIPE, "opengl is not supported, diable render");
-    return 0;
-  }
-  try {
-    std::lock_guard<std::mutex> lock(g_context.GetGMutex());
-    const ItemFrameCall call{out_format, out_ptr, in_format, in_ptr, width, height, frame_id,
-                             items,      item_count < 0 ? 0 : item_count, flags, masks};
-    return kelo::RunFrame(call);
-  } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_KELO, "{}: {}", kelo::kName, e.what());
-  } catch (...) {
-    KLOGE(LOG_MODULE_KELO, "{}: unknown exception", kelo::kName);
-  }
-  return 0;
+  const ItemFrameCall call{out_format, out_ptr, in_format, in_ptr, width, height, frame_id,
+                           items,      item_count < 0 ? 0 : item_count, flags, masks};
+  return kelo::RenderFrame(kelo::kName, call, false);
+}
+
+KELO_API int vkRenderItemsEx2_Impl(int out_format, void* out_ptr, int in_format, void* in_ptr, int width,
+                                   int height, int frame_id, int* items, int item_count, int flags,
+                                   const uint32_t* masks) {
+  kelo::RootTimeProfile root(kelo::kFullName);
+  KLOGD(LOG_MODULE_PIPE, "{} begin", kelo::kFullName);
+  const ItemFrameCall call{out_format, out_ptr, in_format, in_ptr, width, height, frame_id,
+                           items,      item_count < 0 ? 0 : item_count, flags, masks};
+  return kelo::RenderFrame(kelo::kFullName, call, true);
+}
+
+KELO_API int vkRender(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height, int frame_id,
+                      int* items, int item_count, int flags, const uint32_t* masks) {
+  return vkRenderItemsEx2_Impl(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count,
+                               flags, masks);
 }
 
 KELO_API int vkRenderItemsEx(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,

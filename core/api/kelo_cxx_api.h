@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "face_change/face_pose_cxx_api.h"          // crossProduct, SeparateChannels
 #include "face_makeup/face_template_cxx_api.h"  // distanceP, calcAngle
@@ -25,6 +26,20 @@ class MMDPhysics;
 // ---- Set-up and items (kelo_c_api.h): both do nothing, kept for hosts that call them ----
 KELO_API void vkInitReal();
 KELO_API void vkLoadExtendedARData(char* data, int size);
+
+// ---- Inert exports (kelo_profiling_api.h, kelo_image_beauty_api.h): they read no argument ----
+// Nothing, and 1.
+KELO_API void vkLoadAnimModelSrc(void* data, int size);
+KELO_API int vkLoadAnimModel(void* data, int size);
+// An image-view record of the image-beauty family; only this signature names it.
+struct VkImageView;
+// -1.
+KELO_API int vkImageBeautyGetResultImpl(VkImageView* view, const char* key, const int* items, int count, bool flag);
+
+// ---- AR face mesh (modules/global/ar/ar_mesh_2d.cpp) ----
+// The AR mesh of Vantelisk.m_face_param projected to the frame: per vertex x and y from 0 to 1
+// and the depth after the divide; empty without a face object or without vertices.
+KELO_API std::vector<float> GetARMesh2D();
 
 // ---- Queries (kelo_query_api.h) ----
 // What vkGetFaceInfo, vkGetAIInfo and their Rotated forms call.

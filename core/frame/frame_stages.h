@@ -1,6 +1,8 @@
 // The stages of a frame, in the order the item path runs them, and the tests that choose its
-// branch. Each reads and writes the frame record (f) and the context (c) as its comment says; a
-// stage named for a timer runs under that timer.
+// branch; then the stages only the full path (vkRender) runs. Each reads and writes the frame
+// record (f) and the context (c) as its comment says; a stage named for a timer runs under that
+// timer. Where the full path runs a stage of the item path differently (f.full.on), the comment
+// says how.
 //
 // Per-frame signals that travel through the context:
 //   m_frame_flags        the call's flags; input conversion may add kFrameAvatarInfo
@@ -16,6 +18,8 @@
 //   m_shadow_map_dirty   the first shadow-map pass of the frame clears the map
 #pragma once
 
+#include <array>
+
 #include "core/frame/item_frame.h"
 
 namespace kelo {
@@ -26,18 +30,23 @@ namespace kelo {
 // (the host's binding now); probes the GL extensions once per process. The caller has saved the
 // host's GL state (GLAutoStatus, GLHostState), which it gives back when the frame ends; here the
 // library's default GL state replaces it, and c.m_gl_state_item is cleared, so the first callback
-// of each item starts from that default state too (KeloContext::switchCurrentItem).
-void BeginFrame(const ItemFrame& f, KeloContext& c);
+// of each item starts from that default state too (KeloContext::switchCurrentItem). Writes
+// f.pass_width and f.pass_height (the call's size) and f.host_target_direct (output format 3).
+void BeginFrame(ItemFrame& f, KeloContext& c);
 // "timer_input_process". Reads f.call's formats, pointers and size. Writes the raw input texture
 // (c.m_texid_raw_input), the CPU image description (c.m_ai_*), c.m_is_bgra, c.m_avatar_info and,
 // for avatar information, kFrameAvatarInfo into c.m_frame_flags; prepares the host's output
-// target; makes "g_rtt_context" and the ping-pong pair at the working size.
+// target; makes "g_rtt_context" and the ping-pong pair at the working size. Full path: prepares
+// the input texture only when the camera is wanted or items draw, applies the texture matrix only
+// when items draw, and leaves the targets to FullPathFrameTargets.
 void InputConversionStage(const ItemFrame& f, KeloContext& c);
 // Reads c.m_frame_flags. Writes f.call.flags (so later stages see input conversion's change),
 // c.m_mirror_flags, and clears c.m_facewarp_done and c.m_input_rendered.
 void ResetFrameSignals(ItemFrame& f, KeloContext& c);
-// "timer_setjs". Writes f.vantelisk and its per-frame properties: "m_input_rendered" 0 and, from
-// c, the raw input, c.m_is_bgra, the working size and c.m_rotation_mode.
+// "timer_setjs". Writes f.vantelisk and its per-frame properties: "currenttime" (wall clock, ms),
+// "m_input_rendered" 0 and, from c, the raw input, c.m_is_bgra, the working size and
+// c.m_rotation_mode. Full path: after AdvanceFrameClock; "deltatime" (c.m_delta_time, µs),
+// "use_input_mat" 1 and "g_current_rmode" 0.
 void PublishScriptGlobals(ItemFrame& f, const KeloContext& c);
 // "timer_ResetShader": empties the image-filter snippets the items add during the frame.
 void ResetFilterShaders();
@@ -48,19 +57,29 @@ void CollectAIType(ItemFrame& f, KeloContext& c);
 // Reads f.active ("is_close_dde" of the last item with NewFaceTrack). Writes f.face_opt_out.
 void FaceTrackingOptOut(ItemFrame& f);
 // "timer_beautify_image". Reads f.call (item count, kFrameBeautify), f.active and the working size.
+// Full path: flushes only when an item was called.
 void BeautifyImageStage(const ItemFrame& f, const KeloContext& c);
 // "timer_vkai_inference". Reads f.call.flags (none in avatar-information mode), f.ai_type and the
-// CPU image description; runs inference once, then the host's hand-gesture callback.
+// CPU image description; runs inference once, then the host's hand-gesture callback. Full path:
+// none for input format FRAME_FORMAT_NONE; with the spot-removal type the beautify stage runs
+// here, after inference, instead of before it.
 void InferenceStage(const ItemFrame& f, KeloContext& c);
+// Whether the beautify stage waits for inference: the full path with the spot-removal type.
+bool BeautifyAfterInference(const ItemFrame& f);
 // Writes "demand_aitype" of f.vantelisk from f.ai_type.
 void PublishDemandAIType(const ItemFrame& f);
-// Reads f.active: OnGeneralExtraDetector of every item that has it.
-void ExtraDetectorCallbacks(const ItemFrame& f);
+// Reads f.active: OnGeneralExtraDetector of every item that has it. Full path: while the buffer
+// matrix is on, each call sees "g_current_rmode" set to c.GetAlignedMode(), put back after it.
+void ExtraDetectorCallbacks(const ItemFrame& f, KeloContext& c);
 // Reads f.active: OnGeneralSSDDetector, and the small-model thread switch reset after each item.
 void SSDDetectorCallbacks(const ItemFrame& f);
 // "timer_filterentireimage". Reads f.active, c.m_mirror_flags and the working size; only while no
-// face is tracked.
+// face is tracked. Full path: only with kFrameRenderPasses, and the mirror bits inverted while the
+// buffer matrix is on.
 void FilterEntireImageStage(const ItemFrame& f, KeloContext& c);
+// The two mirror bits (0 or 1) the filter callbacks are handed: as c.m_mirror_flags has them; on
+// the full path inverted while the buffer matrix is on.
+std::array<int, 2> FilterMirrorBits(const ItemFrame& f, const KeloContext& c);
 // Writes f.update_object, the one argument of every OnUpdate (here) and Preprocess (PassList).
 void UpdateCallbacks(ItemFrame& f, KeloContext& c);
 // Reads f.call (flags, item count), f.active, f.update_object and the working size. Writes
@@ -87,9 +106,11 @@ void LibraryGLState(KeloContext& c);
 bool HasInput(const ItemFrame& f);
 // A face is tracked, no item opted out (f.face_opt_out) and f.call.flags has the face-stage bit.
 bool IsFaceDataFrame(const ItemFrame& f, KeloContext& c);
-// f.ai_type asks for the 209-point landmarks, a face is tracked and the face stages draw.
+// f.ai_type asks for the 209-point landmarks, a face is tracked and the face stages draw; on the
+// full path not for input format FRAME_FORMAT_NONE.
 bool IsLegacyFacewarpFrame(const ItemFrame& f, KeloContext& c);
-// Input, a tracked face, no opt-out and the face stages draw.
+// Input, a tracked face, no opt-out and the face stages draw; on the full path not for input
+// format FRAME_FORMAT_NONE.
 bool IsFaceFrame(const ItemFrame& f, KeloContext& c);
 // No opt-out, avatar-information mode and a valid c.m_avatar_info.
 bool IsAvatarInfoFrame(const ItemFrame& f, const KeloContext& c);
@@ -107,6 +128,10 @@ void ARMeshBeforeAllStage(ItemFrame& f);
 void LegacyFacewarpStage(ItemFrame& f, KeloContext& c);
 // Writes "m_n_valid_faces" of f.vantelisk.
 void PublishValidFaces(const ItemFrame& f, KeloContext& c);
+// The frame target: the host's framebuffer with its viewport (f.host_target_direct), else
+// "g_rtt_context" at the working size. False when the frame has no target yet.
+bool BindFrameTarget(const ItemFrame& f, KeloContext& c);
+
 // "timer_has_face_stage3". Reads f.ai_type (the 209-point landmarks count as warped) and
 // c.m_facewarp_done; runs the face warp when it has not run. Writes c.m_facewarp_done.
 void FacewarpStage(ItemFrame& f, KeloContext& c);
@@ -121,15 +146,19 @@ void ChangeFaceStage(const ItemFrame& f, KeloContext& c);
 // sets c.m_input_rendered and c.m_video_filters_done, then the video filters and Render.
 void AvatarInfoStage(ItemFrame& f, KeloContext& c);
 // "timer_nonface_stage1". Reads c.m_input_rendered: while clear, binds and clears the frame target
-// (kept with kFrameKeepTarget) and, outside avatar-information mode, draws the input image.
+// (kept with kFrameKeepTarget; the full path also clears the stencil under full masks) and,
+// outside avatar-information mode, draws the input image.
 void DefaultInputImageStage(const ItemFrame& f, KeloContext& c);
-// "timer_nonface_stage2". Reads c.m_video_filters_done: the type-1 video filters when not yet run.
+// "timer_nonface_stage2". Reads c.m_video_filters_done: the type-1 video filters when not yet run;
+// on the full path only with kFrameRenderPasses.
 void NonFaceVideoFiltersStage(ItemFrame& f, KeloContext& c);
-// "timer_makeup_beautifybody". Reads f.active and f.call (kFrameRenderPasses, size).
+// "timer_makeup_beautifybody". Reads f.active, f.call.flags (kFrameRenderPasses) and the pass
+// size; the full path's argument also carries "rot_enable" and "Orientation".
 void MakeupBeautifyBodyStage(const ItemFrame& f, KeloContext& c);
 // "timer_RenderNonFace". Reads f.call, f.faces, f.pass_keys, f.pass_owner, f.active and
 // c.m_item_native_impl; writes f.frame_info. Then the type-14 video filters unless
-// c.m_video_filters_done.
+// c.m_video_filters_done. Full path: binds "g_rtt_ms" with f.full.use_msaa, draws the entity
+// sprites after the passes, and leaves the type-14 filters to LateVideoFiltersStage.
 void RenderNonFaceStage(ItemFrame& f, KeloContext& c);
 // "timer_nonface_stage3". Reads c.m_crop_state (crop); empties c.m_ai_readback.
 void CropStage(KeloContext& c);
@@ -142,5 +171,55 @@ void DestructionAndDeletions(KeloContext& c);
 int FinishFrame(const ItemFrame& f, KeloContext& c);
 // At debug level, every 300th frame id: the timers' report, then all timers reset.
 void ItemFrameTimerReport(int frame_id);
+
+// Runs of stages both paths make in the same order.
+
+// PublishDemandAIType, ExtraDetectorCallbacks, SSDDetectorCallbacks, FilterEntireImageStage.
+void DetectorStages(const ItemFrame& f, KeloContext& c);
+// PassList, VertexWarpLevel, TongueExpressionSwitch.
+void PassPreparationStages(ItemFrame& f, KeloContext& c);
+// The branch of "timer_has_face" (without the timer): with input, the face objects (then, on the
+// full path, OnUpdatePerFace), the AR meshes and the legacy face warp; "m_n_valid_faces"; then
+// the face stages of a face frame or the avatar-information stage.
+void FaceOrAvatarInfoStages(ItemFrame& f, KeloContext& c);
+// DefaultInputImageStage, NonFaceVideoFiltersStage, MakeupBeautifyBodyStage.
+void NonFaceStages(ItemFrame& f, KeloContext& c);
+// OutputConversionStage, DestructionAndDeletions, FinishFrame; returns FinishFrame's result.
+int DeliveryStages(const ItemFrame& f, KeloContext& c);
+
+// Full path only, in the order it runs them.
+
+// The listed items' scene entities on (state flag 0) for the frame, and off again; the second
+// does nothing unless the first ran. Writes f.full.bundles_active.
+void ActivateFrameBundles(ItemFrame& f, KeloContext& c);
+void DeactivateFrameBundles(ItemFrame& f, KeloContext& c);
+// Takes the items whose script object has "controller_manager" out of f.active (they are the
+// avatar controller's); writes f.full.controller, need_camera and items_draw, and
+// f.host_target_direct (not with a filter-type-4 item, unless multisampling).
+void SeparateControllerItems(ItemFrame& f, KeloContext& c);
+// Part of "timer_setjs": the frame clock. c.m_frame_time from the frame clock; after the pause
+// flag (or a clock that went back) the clock restarts; writes c.m_delta_time (µs, never negative).
+void AdvanceFrameClock(KeloContext& c);
+// Adds the controller's AI types to f.ai_type; writes c.m_frame_ai_type and c.m_render_ai_type.
+void ControllerAIType(ItemFrame& f, KeloContext& c);
+// "g_rtt_context" and, when items draw, the ping-pong pair at the working size, unless the frame
+// draws into the host's framebuffer; an invalid working size is logged.
+void FullPathFrameTargets(const ItemFrame& f, KeloContext& c);
+// GreenBeforeImage(w, h) of every item that has it, with kFrameRenderPasses.
+void GreenBeforeImageCallbacks(const ItemFrame& f, const KeloContext& c);
+// "timer_GreenBackSegment": GreenBackSegment(w, h, 1, mirror x, mirror y) with kFrameRenderPasses.
+void GreenBackSegmentStage(const ItemFrame& f, KeloContext& c);
+// The entity fixed update and update after the items' OnUpdate.
+void EntityUpdateSteps(KeloContext& c);
+// OnUpdatePerFace over the face objects, after the face objects are made.
+void UpdatePerFaceStage(ItemFrame& f);
+// The avatar controller and multisampling: the clear colour, RunMSAAPrepare (writes
+// f.full.use_msaa), the clear of a controller-only frame, then the camera image (without
+// kFrameFaceStages) or the controller's main loop and its scene's ordinary items.
+void AvatarControllerStage(ItemFrame& f, KeloContext& c);
+// The multisample resolve into the target current before AvatarControllerStage.
+void ResolveMultisampleStage(const ItemFrame& f, KeloContext& c);
+// The type-14 video filters at the working size, unless they ran, with kFrameRenderPasses.
+void LateVideoFiltersStage(ItemFrame& f, KeloContext& c);
 
 }  // namespace kelo

@@ -1,6 +1,6 @@
-// One frame of the item path (vkRenderItemsEx2): the call's arguments and the values its set-up
-// half leaves for its render half. One record lives for the process so a warm frame reuses the
-// storage of its lists.
+// One frame of the item path (vkRenderItemsEx2) or of the full path (vkRender): the call's
+// arguments and the values its set-up half leaves for its render half. One record lives for the
+// process so a warm frame reuses the storage of its lists.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +31,26 @@ struct ItemFrameCall {
   const uint32_t* masks = nullptr;
 };
 
+// What the full path knows of its frame beyond the item path; all off on the item path.
+struct FullPathFrame {
+  bool on = false;            // the frame runs through vkRender
+  bool controller = false;    // a controller item is listed: the avatar controller takes part
+  bool need_camera = false;   // the controller wants the camera image
+  bool items_draw = true;     // a plain item is listed, or no controller is
+  bool use_msaa = false;      // the avatar and the late passes draw into "g_rtt_ms"
+  bool bundles_active = false;  // the listed items' entities are switched on for the frame
+};
+
 struct ItemFrame {
   ItemFrameCall call;
+  FullPathFrame full;
+  // The frame target is the host's framebuffer (output format 3; on the full path not with a
+  // filter-type-4 item unless multisampling).
+  bool host_target_direct = false;
+  // The size the passes are handed (AR meshes, face warp, ChangeFaceFilter, MakeupBeautifyBody,
+  // RenderNonFace): the call's on the item path, the working size on the full path.
+  int pass_width = 0;
+  int pass_height = 0;
   ActiveItems active;
   uint64_t ai_type = 0;
   int face_opt_out = 0;  // "is_close_dde" of the last item with NewFaceTrack
@@ -74,5 +92,12 @@ ItemFrame& CurrentItemFrame();
 // from the face or avatar-information stages to the result, which it returns.
 void RunItemFrameSetup(ItemFrame& frame, KeloContext& c);
 int RunItemFrameRender(ItemFrame& frame, KeloContext& c);
+// The full path's halves (full_frame.cpp): the same stages with its differences, around the
+// listed items' entities and the avatar controller.
+void RunFullFrameSetup(ItemFrame& frame, KeloContext& c);
+int RunFullFrameRender(ItemFrame& frame, KeloContext& c);
+// Ends what the full path's frame switched on, on every way out: the listed items' entities and
+// the frame clock's previous time.
+void EndFullFrame(ItemFrame& frame, KeloContext& c);
 
 }  // namespace kelo

@@ -12,6 +12,7 @@
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_state.h"
 #include "core/frame/item_frame.h"
+#include "core/frame/multisample.h"
 #include "script/item_script.h"
 #include "core/kelo_context.h"
 #include "core/api/kelo_frame_api.h"
@@ -32,39 +33,51 @@ namespace {
 constexpr const char kDefaultInputShader[] =
     "vec4 shader_main(sampler2D tex,vec2 st){/*!g_input_rendered*/return texture2D(tex,st);}";
 
-// The frame target: the host's framebuffer with its viewport, or "g_rtt_context" at the working
-// size. False when the frame has no target yet (no positive working size seen).
-bool BindFrameTarget(const ItemFrame& f, KeloContext& c) {
-  if (f.call.out_format == FRAME_FORMAT_HOST_FRAMEBUFFER) {
-    RestoreHostFramebuffer();
-    return true;
-  }
-  const std::shared_ptr<GLRenderTarget> target = c.QueryRtt("g_rtt_context");
+bool BindNamedTarget(KeloContext& c, const std::string& name) {
+  const std::shared_ptr<GLRenderTarget> target = c.QueryRtt(name);
   if (!target) return false;
   target->bind();
   glViewport(0, 0, c.g_image_w, c.g_image_h);
   return true;
 }
 
+// The full path clears under full write masks, stencil included.
 void ClearFrameTarget(const ItemFrame& f) {
   if (KeepTargetOn(f.call.flags)) return;
+  if (f.full.on) {
+    static constexpr float kTransparent[4] = {0.f, 0.f, 0.f, 0.f};
+    FullClear(kTransparent);
+    return;
+  }
   glDepthMask(GL_TRUE);
   glClearColor(0.f, 0.f, 0.f, 0.f);
   glClearDepth(1.0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
-// The { w, h } argument of ChangeFaceFilter and MakeupBeautifyBody: the call's own size.
-DukValue CallSizeObject(const ItemFrame& f, KeloContext& c) {
+// The { w, h } argument of ChangeFaceFilter and MakeupBeautifyBody: the pass size.
+DukValue PassSizeObject(const ItemFrame& f, KeloContext& c) {
   DukValue size = c.m_jscontext.New();
-  ScriptSetInt(size, "w", f.call.width);
-  ScriptSetInt(size, "h", f.call.height);
+  ScriptSetInt(size, "w", f.pass_width);
+  ScriptSetInt(size, "h", f.pass_height);
   return size;
 }
 
 bool Tracked(KeloContext& c) { return c.GetIsTrackDataValid() != 0; }
 
+// The full path draws no face branch for a frame without an image.
+bool HasImage(const ItemFrame& f) { return !f.full.on || f.call.in_format != FRAME_FORMAT_NONE; }
+
 }  // namespace
+
+bool BindFrameTarget(const ItemFrame& f, KeloContext& c) {
+  if (f.host_target_direct) {
+    RestoreHostFramebuffer();
+    return true;
+  }
+  return BindNamedTarget(c, "g_rtt_context");
+}
+
 
 bool HasInput(const ItemFrame& f) { return f.call.item_count != 0 && f.call.width > 0 && f.call.height > 0; }
 
@@ -73,11 +86,11 @@ bool IsFaceDataFrame(const ItemFrame& f, KeloContext& c) {
 }
 
 bool IsLegacyFacewarpFrame(const ItemFrame& f, KeloContext& c) {
-  return HasAIType(f.ai_type, VKAITYPE_FACELANDMARKS209) && Tracked(c) && FaceStagesDraw(f.call.flags);
+  return HasAIType(f.ai_type, VKAITYPE_FACELANDMARKS209) && HasImage(f) && Tracked(c) && FaceStagesDraw(f.call.flags);
 }
 
 bool IsFaceFrame(const ItemFrame& f, KeloContext& c) {
-  return HasInput(f) && Tracked(c) && f.face_opt_out == 0 && FaceStagesDraw(f.call.flags);
+  return HasInput(f) && HasImage(f) && Tracked(c) && f.face_opt_out == 0 && FaceStagesDraw(f.call.flags);
 }
 
 bool IsAvatarInfoFrame(const ItemFrame& f, const KeloContext& c) {
@@ -92,12 +105,12 @@ void FaceObjectsStage(ItemFrame& f, KeloContext& c) {
 
 void ARMeshBeforeAllStage(ItemFrame& f) {
   StackTimeProfile timer("timer_prerenderarmesh");
-  RenderARMeshBeforeAll(f.masks(), f.pass_keys, f.pass_owner, f.call.width, f.call.height, f.active, f.faces);
+  RenderARMeshBeforeAll(f.masks(), f.pass_keys, f.pass_owner, f.pass_width, f.pass_height, f.active, f.faces);
 }
 
 void LegacyFacewarpStage(ItemFrame& f, KeloContext& c) {
   StackTimeProfile timer("timer_facewarp_legacy");
-  RenderMakeupAndFacewarp(f.call.width, f.call.height, f.active, f.call.out_format, f.faces, c.m_facewarp_done);
+  RenderMakeupAndFacewarp(f.pass_width, f.pass_height, f.active, f.call.out_format, f.faces, c.m_facewarp_done);
   c.m_facewarp_done = true;
 }
 
@@ -110,7 +123,7 @@ void FacewarpStage(ItemFrame& f, KeloContext& c) {
   StackTimeProfile stage("timer_has_face_stage3");
   if (!c.m_facewarp_done) {
     StackTimeProfile timer("timer_facewarp");
-    RenderMakeupAndFacewarp(f.call.width, f.call.height, f.active, f.call.out_format, f.faces, false);
+    RenderMakeupAndFacewarp(f.pass_width, f.pass_height, f.active, f.call.out_format, f.faces, false);
   }
 }
 
@@ -127,7 +140,7 @@ void ChangeFaceStage(const ItemFrame& f, KeloContext& c) {
   StackTimeProfile timer("timer_changeface");
   for (auto& entry : f.active) {
     if (!ItemHas(entry, "ChangeFaceFilter")) continue;
-    const DukValue size = CallSizeObject(f, c);
+    const DukValue size = PassSizeObject(f, c);
     CallItemGuarded(entry, "ChangeFaceFilter", nullptr, size);
   }
 }
@@ -163,6 +176,7 @@ void DefaultInputImageStage(const ItemFrame& f, KeloContext& c) {
 
 void NonFaceVideoFiltersStage(ItemFrame& f, KeloContext& c) {
   StackTimeProfile stage("timer_nonface_stage2");
+  if (f.full.on && !RenderPassesOn(f.call.flags)) return;
   if (!c.m_video_filters_done) runVideoFilters(f.active, c.g_image_w, c.g_image_h, 1);
 }
 
@@ -171,7 +185,11 @@ void MakeupBeautifyBodyStage(const ItemFrame& f, KeloContext& c) {
   for (auto& entry : f.active) {
     if (!ItemHas(entry, "MakeupBeautifyBody") || !RenderPassesOn(f.call.flags)) continue;
     KLOGD(LOG_MODULE_PIPE, "2222");
-    const DukValue size = CallSizeObject(f, c);
+    const DukValue size = PassSizeObject(f, c);
+    if (f.full.on) {
+      ScriptSetBool(size, "rot_enable", c.m_buf_mat.enabled != 0);
+      ScriptSetInt(size, "Orientation", c.GetAlignedMode());
+    }
     CallItemGuarded(entry, "MakeupBeautifyBody", nullptr, size, size);
   }
 }
@@ -179,11 +197,18 @@ void MakeupBeautifyBodyStage(const ItemFrame& f, KeloContext& c) {
 void RenderNonFaceStage(ItemFrame& f, KeloContext& c) {
   const ItemFrameCall& call = f.call;
   StackTimeProfile stage("timer_RenderNonFace");
-  if (HasInput(f) && RenderNonFaceOn(call.flags) && !c.m_item_native_impl && BindFrameTarget(f, c)) {
-    f.frame_info.clear();
-    f.frame_info.push_back(
-        MakeFrameObject(call.frame_id, call.width, call.height, int(f.faces.size()), c.GetFocalLength()));
-    DoRender(f.frame_info, f.pass_keys, f.pass_owner, f.active, f.masks(), "RenderNonFace");
+  if (HasInput(f) && RenderNonFaceOn(call.flags) && !c.m_item_native_impl) {
+    const bool bound = f.full.use_msaa ? BindNamedTarget(c, "g_rtt_ms") : BindFrameTarget(f, c);
+    if (bound) {
+      f.frame_info.clear();
+      f.frame_info.push_back(
+          MakeFrameObject(call.frame_id, f.pass_width, f.pass_height, int(f.faces.size()), c.GetFocalLength()));
+      DoRender(f.frame_info, f.pass_keys, f.pass_owner, f.active, f.masks(), "RenderNonFace");
+    }
+  }
+  if (f.full.on) {
+    c.ECS_Step_Render();
+    return;
   }
   if (!c.m_video_filters_done) runVideoFilters(f.active, call.width, call.height, 14);
 }
@@ -239,36 +264,49 @@ void LibraryGLState(KeloContext& c) {
   c.m_gl_state_dirty = false;
 }
 
-int RunItemFrameRender(ItemFrame& f, KeloContext& c) {
+void FaceOrAvatarInfoStages(ItemFrame& f, KeloContext& c) {
   LibraryGLState(c);
-  {
-    StackTimeProfile timer("timer_has_face");
-    if (HasInput(f)) {
-      if (IsFaceDataFrame(f, c)) {
-        FaceObjectsStage(f, c);
-        ARMeshBeforeAllStage(f);
-      }
-      if (IsLegacyFacewarpFrame(f, c)) LegacyFacewarpStage(f, c);
+  if (HasInput(f)) {
+    if (IsFaceDataFrame(f, c)) {
+      FaceObjectsStage(f, c);
+      if (f.full.on) UpdatePerFaceStage(f);
+      ARMeshBeforeAllStage(f);
     }
-    PublishValidFaces(f, c);
-    if (IsFaceFrame(f, c)) {
-      FacewarpStage(f, c);
-      FaceRenderStage(f, c);
-      ChangeFaceStage(f, c);
-    } else if (IsAvatarInfoFrame(f, c)) {
-      AvatarInfoStage(f, c);
-    }
+    if (IsLegacyFacewarpFrame(f, c)) LegacyFacewarpStage(f, c);
   }
+  PublishValidFaces(f, c);
+  if (IsFaceFrame(f, c)) {
+    FacewarpStage(f, c);
+    FaceRenderStage(f, c);
+    ChangeFaceStage(f, c);
+  } else if (IsAvatarInfoFrame(f, c)) {
+    AvatarInfoStage(f, c);
+  }
+}
+
+void NonFaceStages(ItemFrame& f, KeloContext& c) {
   LibraryGLState(c);
   DefaultInputImageStage(f, c);
   NonFaceVideoFiltersStage(f, c);
   MakeupBeautifyBodyStage(f, c);
-  RenderNonFaceStage(f, c);
-  LibraryGLState(c);
-  CropStage(c);
+}
+
+int DeliveryStages(const ItemFrame& f, KeloContext& c) {
   OutputConversionStage(f, c);
   DestructionAndDeletions(c);
   return FinishFrame(f, c);
+}
+
+int RunItemFrameRender(ItemFrame& f, KeloContext& c) {
+  {
+    StackTimeProfile timer("timer_has_face");
+    FaceOrAvatarInfoStages(f, c);
+  }
+  NonFaceStages(f, c);
+  RenderNonFaceStage(f, c);
+  LibraryGLState(c);
+  CropStage(c);
+  return DeliveryStages(f, c);
 }
 
 }  // namespace kelo

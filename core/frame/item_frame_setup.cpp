@@ -1,5 +1,6 @@
 // The set-up half of an item-path frame: sizes, input conversion, the script globals, the active
 // items, inference once, and the callbacks that prepare the frame.
+#include <array>
 #include <chrono>
 #include <string>
 
@@ -43,7 +44,7 @@ void MakeFrameTargets(KeloContext& c) {
 
 }  // namespace
 
-void BeginFrame(const ItemFrame& f, KeloContext& c) {
+void BeginFrame(ItemFrame& f, KeloContext& c) {
   c.m_gl_error = 0;
   initialGLExtentions();
   c.m_frame_flags = f.call.flags;
@@ -53,13 +54,19 @@ void BeginFrame(const ItemFrame& f, KeloContext& c) {
   GLHostState::ApplyLibraryDefaults();
   c.m_gl_state_item = nullptr;
   c.m_gl_state_dirty = false;
+  f.pass_width = f.call.width;
+  f.pass_height = f.call.height;
+  f.host_target_direct = f.call.out_format == FRAME_FORMAT_HOST_FRAMEBUFFER;
 }
 
 void InputConversionStage(const ItemFrame& f, KeloContext& c) {
   StackTimeProfile timer("timer_input_process");
   const ItemFrameCall& call = f.call;
-  InputProcess(call.in_format, call.in_ptr, call.out_format, call.out_ptr, call.width, call.height, true, true);
-  if (HasWorkingSize(c)) MakeFrameTargets(c);
+  const bool prepare_texture = !f.full.on || f.full.need_camera || f.full.items_draw;
+  const bool apply_texture_matrix = !f.full.on || f.full.items_draw;
+  InputProcess(call.in_format, call.in_ptr, call.out_format, call.out_ptr, call.width, call.height, prepare_texture,
+               apply_texture_matrix);
+  if (!f.full.on && HasWorkingSize(c)) MakeFrameTargets(c);
 }
 
 void ResetFrameSignals(ItemFrame& f, KeloContext& c) {
@@ -77,6 +84,7 @@ void PublishScriptGlobals(ItemFrame& f, const KeloContext& c) {
                                    std::chrono::system_clock::now().time_since_epoch())
                                    .count());
   ScriptPublishNumber(v, "currenttime", now_ms);
+  if (f.full.on) ScriptPublishNumber(v, "deltatime", double(c.m_delta_time));
   ScriptPublishNumber(v, "m_input_rendered", 0);
   ScriptPublishNumber(v, "m_texid_raw_input", double(c.m_texid_raw_input));
   ScriptPublishBool(v, "m_texid_raw_input_is_external", c.m_texid_raw_input_is_external);
@@ -84,8 +92,9 @@ void PublishScriptGlobals(ItemFrame& f, const KeloContext& c) {
   ScriptPublishNumber(v, "m_is_bgra", c.m_is_bgra);
   ScriptPublishNumber(v, "g_image_w", c.g_image_w);
   ScriptPublishNumber(v, "g_image_h", c.g_image_h);
-  ScriptPublishNumber(v, "g_current_rmode", c.m_rotation_mode);
+  ScriptPublishNumber(v, "g_current_rmode", f.full.on ? 0 : c.m_rotation_mode);
   ScriptPublishNumber(v, "filter_extension", 0);
+  if (f.full.on) ScriptPublishNumber(v, "use_input_mat", 1);
 }
 
 void ResetFilterShaders() {
@@ -113,22 +122,31 @@ void FaceTrackingOptOut(ItemFrame& f) {
 
 void BeautifyImageStage(const ItemFrame& f, const KeloContext& c) {
   StackTimeProfile timer("timer_beautify_image");
+  bool called = false;
   if (f.call.item_count != 0 && HasWorkingSize(c) && BeautifyOn(f.call.flags)) {
     for (auto& entry : f.active) {
       if (!ItemHas(entry, "BeautifyImage")) continue;
       CallItemGuarded(entry, "BeautifyImage", nullptr, c.g_image_w, c.g_image_h);
+      called = true;
       break;
     }
   }
-  glFlush();
+  if (called || !f.full.on) glFlush();
+}
+
+bool BeautifyAfterInference(const ItemFrame& f) {
+  return f.full.on && HasAIType(f.ai_type, VKAITYPE_FACEPROCESSOR_DELSPOT);
 }
 
 void InferenceStage(const ItemFrame& f, KeloContext& c) {
   StackTimeProfile timer("timer_vkai_inference");
-  if (!AvatarInfoMode(f.call.flags)) {
+  const bool no_input = f.full.on && f.call.in_format == FRAME_FORMAT_NONE;
+  if (!AvatarInfoMode(f.call.flags) && !no_input) {
     const PipelineContext record = MakeFrameRecord(c, f.ai_type);
     RunFrameInference(c, record);
   }
+  // The beauty item then finds this frame's spot-removal results.
+  if (BeautifyAfterInference(f)) BeautifyImageStage(f, c);
   int hands = 0, type = 0;
   const KeloContext::HandGestureCallbackFn callback = c.HandGestureCallback();
   if (HasAIType(f.ai_type, VKAITYPE_HANDGESTURE) && callback && VkAIWrapper::Instance().FirstHandGesture(hands, type)) {
@@ -139,9 +157,20 @@ void InferenceStage(const ItemFrame& f, KeloContext& c) {
 
 void PublishDemandAIType(const ItemFrame& f) { ScriptPublishNumber(f.vantelisk, "demand_aitype", double(f.ai_type)); }
 
-void ExtraDetectorCallbacks(const ItemFrame& f) {
-  for (auto& entry : f.active)
-    if (ItemHas(entry, "OnGeneralExtraDetector")) CallItemGuarded(entry, "OnGeneralExtraDetector", nullptr);
+void ExtraDetectorCallbacks(const ItemFrame& f, KeloContext& c) {
+  // The full path shows the detectors the aligned rotation while the buffer matrix turns the frame.
+  const bool aligned = f.full.on && c.m_buf_mat.enabled != 0;
+  for (auto& entry : f.active) {
+    if (!ItemHas(entry, "OnGeneralExtraDetector")) continue;
+    if (!aligned) {
+      CallItemGuarded(entry, "OnGeneralExtraDetector", nullptr);
+      continue;
+    }
+    const int saved = ScriptGetInt(f.vantelisk, "g_current_rmode");
+    GuardedScriptCall(LOG_MODULE_KELO, [&] { ScriptSetInt(f.vantelisk, "g_current_rmode", c.GetAlignedMode()); });
+    CallItemGuarded(entry, "OnGeneralExtraDetector", nullptr);
+    GuardedScriptCall(LOG_MODULE_KELO, [&] { ScriptSetInt(f.vantelisk, "g_current_rmode", saved); });
+  }
 }
 
 void SSDDetectorCallbacks(const ItemFrame& f) {
@@ -152,10 +181,17 @@ void SSDDetectorCallbacks(const ItemFrame& f) {
   }
 }
 
+// The mirror bits handed to FilterEntireImage and GreenBackSegment: as set, or on the full path
+// inverted while the buffer matrix is on.
+std::array<int, 2> FilterMirrorBits(const ItemFrame& f, const KeloContext& c) {
+  const bool invert = f.full.on && c.m_buf_mat.enabled != 0;
+  return {MirrorX(c.m_mirror_flags) != invert ? 1 : 0, MirrorY(c.m_mirror_flags) != invert ? 1 : 0};
+}
+
 void FilterEntireImageStage(const ItemFrame& f, KeloContext& c) {
   StackTimeProfile timer("timer_filterentireimage");
-  const int mirror_x = MirrorX(c.m_mirror_flags) ? 1 : 0;
-  const int mirror_y = MirrorY(c.m_mirror_flags) ? 1 : 0;
+  if (f.full.on && !RenderPassesOn(f.call.flags)) return;
+  const auto [mirror_x, mirror_y] = FilterMirrorBits(f, c);
   for (auto& entry : f.active) {
     if (!ItemHas(entry, "FilterEntireImage") || c.GetIsTrackDataValid() != 0) continue;
     CallItemGuarded(entry, "FilterEntireImage", nullptr, c.g_image_w, c.g_image_h, 1, mirror_x, mirror_y);
@@ -211,6 +247,19 @@ void ResetPassSignals(KeloContext& c) {
   c.m_video_filters_done = 0;
 }
 
+void DetectorStages(const ItemFrame& f, KeloContext& c) {
+  PublishDemandAIType(f);
+  ExtraDetectorCallbacks(f, c);
+  SSDDetectorCallbacks(f);
+  FilterEntireImageStage(f, c);
+}
+
+void PassPreparationStages(ItemFrame& f, KeloContext& c) {
+  PassList(f, c);
+  VertexWarpLevel(f, c);
+  TongueExpressionSwitch(f, c);
+}
+
 void RunItemFrameSetup(ItemFrame& f, KeloContext& c) {
   BeginFrame(f, c);
   UpdateWorkingSize(f.call.width, f.call.height);
@@ -223,19 +272,15 @@ void RunItemFrameSetup(ItemFrame& f, KeloContext& c) {
   FaceTrackingOptOut(f);
   BeautifyImageStage(f, c);
   InferenceStage(f, c);
-  PublishDemandAIType(f);
-  ExtraDetectorCallbacks(f);
-  SSDDetectorCallbacks(f);
-  FilterEntireImageStage(f, c);
+  DetectorStages(f, c);
   UpdateCallbacks(f, c);
-  PassList(f, c);
-  VertexWarpLevel(f, c);
-  TongueExpressionSwitch(f, c);
+  PassPreparationStages(f, c);
   RefreshFrameTargets(f, c);
   ResetPassSignals(c);
 }
 
 void ItemFrame::Release() {
+  full = FullPathFrame{};
   active.clear();
   faces.clear();
   face_indices.clear();

@@ -31,14 +31,18 @@ void RunMSAAPrepare(int width, int height, bool copy_previous, const float clear
   glBindFramebuffer(GL_FRAMEBUFFER, ms->getFBO());
   GLRenderTarget::updateCurRtt(ms->getFBO());
   glViewport(0, 0, width, height);
+  FullClear(clear);
+  if (source > 0) c.CopyTex(source, 0, 0, 0);
+}
+
+void FullClear(const float colour[4]) {
   glColorMask(1, 1, 1, 1);
   glDepthMask(1);
   glStencilMask(0xFF);
-  glClearColor(clear[0], clear[1], clear[2], clear[3]);
+  glClearColor(colour[0], colour[1], colour[2], colour[3]);
   glClearDepth(1.0);
   glClearStencil(0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  if (source > 0) c.CopyTex(source, 0, 0, 0);
 }
 
 void RunMSAABlit(int width, int height) {

@@ -7,3 +7,6 @@
 void RunMSAAPrepare(int width, int height, bool copy_previous, const float clear[4]);
 // Colour-only resolve into the target recorded by the prepare, which is bound again.
 void RunMSAABlit(int width, int height);
+// The avatar paths' clear of the current target: colour (red, green, blue, alpha), depth 1 and
+// stencil 0 under full write masks.
+void FullClear(const float colour[4]);

@@ -252,3 +252,7 @@ bool GLBuffer::DestoryAllManagedBuffers() {
   managed_bos_usage_.clear();
   return true;
 }
+
+uint32_t glCreateBuffer(int target, void* data, unsigned int size) {
+  return CreateOn(GLenum(target), data, size, GL_STATIC_DRAW);
+}

@@ -63,3 +63,7 @@ class GLBuffer {
   std::vector<uint32_t> arrayBuffers_;
   uint32_t indexBuffer_ = 0;
 };
+
+// One buffer object on target (GL_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER, ...) holding size bytes
+// of data, static-draw usage; the target is left unbound. Returns the buffer's name.
+uint32_t glCreateBuffer(int target, void* data, unsigned int size);

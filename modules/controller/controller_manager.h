@@ -1,7 +1,12 @@
-// The process-wide avatar controller, as far as item binding, destruction and GL release reach
-// it. Scenes, instances and components come with the avatar controller itself; until then the
-// controller holds none, so it binds and unbinds nothing and has no GL objects to release.
+// The process-wide avatar controller, as far as item binding, destruction, GL release and the
+// full-path frame reach it. Scenes, instances and components come with the avatar controller
+// itself; until then no controller is set up: it binds and unbinds nothing, has no GL objects to
+// release, and its frame queries give the answers of a controller without a scene.
 #pragma once
+
+#include <cstdint>
+
+#include <glm/vec4.hpp>
 
 class DukValue;
 
@@ -20,6 +25,22 @@ class ControllerManager {
   int OnUnbindAll(DukValue& item);
   // Releases the GL objects of every avatar resource registered for GL release.
   void ReleaseGLResources();
+
+  // The frame's questions. Without a current scene: the frame draws the camera image, needs no
+  // AI work, runs no post-processing and clears to (0, 0, 0, 0).
+  bool IsNeedRenderCamera() const;
+  int64_t GetAIType() const;
+  bool IfNeedPostProcessor() const;
+  glm::vec4 GetClearColor() const;
+  // The current scene's update and render into the current target; nothing without a scene.
+  void MainLoop();
+  // OnUpdate, then Preprocess and RenderNonFace, of the ordinary items bound to the current scene;
+  // false when there is no controller.
+  bool KeloBundlesOnUpdate();
+  bool KeloBundlesRenderNonFace(int frame_id, int face_count, float focal_length);
+
+  // Set by the frame driver before MainLoop: the render draws the camera image first.
+  bool camera_in_avatar_render = false;
 
   ControllerManager(const ControllerManager&) = delete;
   ControllerManager& operator=(const ControllerManager&) = delete;

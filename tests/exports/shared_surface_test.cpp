@@ -77,6 +77,22 @@ TEST(SharedSurface, FaceTransferResultIsExported) {
   dlclose(self);
 }
 
+// The exports whose symbols encode their parameter types, by those names, and what they answer
+// before set-up.
+TEST(SharedSurface, DecoratedExportsResolveByTheirSymbols) {
+  void* self = LoadedLibrary();
+  ASSERT_NE(self, nullptr) << dlerror();
+  for (const char* name : {"_Z18vkLoadAnimModelSrcPvi", "_Z15vkLoadAnimModelPvi",
+                           "_Z26vkImageBeautyGetResultImplP11VkImageViewPKcPKiib", "_Z11GetARMesh2Dv"})
+    EXPECT_NE(dlsym(self, name), nullptr) << name;
+  dlclose(self);
+  EXPECT_EQ(vkLoadAnimModel(nullptr, 0), 1);
+  EXPECT_EQ(vkImageBeautyGetResultImpl(nullptr, nullptr, nullptr, 0, false), -1);
+  EXPECT_TRUE(GetARMesh2D().empty());
+  EXPECT_EQ(vkProfileResetAllTimers(), 1);
+  EXPECT_STREQ(vkProfileGetTimerName(3), "");
+}
+
 TEST(SharedSurface, FaceGeometryThroughTheHostHeaders) {
   const float a[2] = {0, 0}, b[2] = {1, 0}, c[2] = {0, 0}, d[2] = {2, 0}, p[2] = {0, 1};
   float out[2] = {};

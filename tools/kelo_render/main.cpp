@@ -1,8 +1,9 @@
 // kelo-render: a small host. It makes a headless EGL context, sets the library up, turns item
 // packages into items, renders one input image through them and writes the result as PNG.
-// Physics steps by frames, not by the wall clock: every frame is 1/30 s later than the one
-// before, so a picture is the same on any machine. A stand-in AI scenario (--scenario) reaches
-// the library as a sealed model under keys made for the run, as a host would load one.
+// Physics and the full path's scene entities step by frames, not by the wall clock: every frame
+// is 1/30 s later than the one before, so a picture is the same on any machine. A stand-in AI
+// scenario (--scenario) reaches the library as a sealed model under keys made for the run, as a
+// host would load one.
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
@@ -37,13 +38,14 @@ struct Options {
   bool show_landmarks = false;
   bool core = false;
   std::vector<Param> params;
+  bool full_path = false;  // vkRender instead of vkRenderItemsEx
   std::vector<std::string> items;
 };
 
 int Usage() {
   std::fprintf(stderr,
                "usage: kelo-render --input IMAGE [--output OUT.png] [--frames N] [--scenario FILE [--show-landmarks]]\n"
-               "                   [--param NAME=NUMBER]... [--gl compat|core] ITEM_PACKAGE...\n");
+               "                   [--param NAME=NUMBER]... [--gl compat|core] [--path item|full] ITEM_PACKAGE...\n");
   return 2;
 }
 
@@ -69,6 +71,9 @@ bool ParseArgs(int argc, char** argv, Options& o) {
       if (!value(o.input)) return false;
     } else if (a == "--output") {
       if (!value(o.output)) return false;
+    } else if (a == "--path") {
+      if (!value(n) || (n != "item" && n != "full")) return false;
+      o.full_path = n == "full";
     } else if (a == "--frames") {
       if (!value(n)) return false;
       o.frames = std::atoi(n.c_str());
@@ -101,6 +106,7 @@ bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes) {
 }
 
 constexpr uint64_t kFrameMicroseconds = 33333;
+constexpr int kDefaultFlags = 0x1F0;  // the stages vkRenderItemsEx runs
 uint64_t g_frame = 0;
 uint64_t FrameClock() { return g_frame * kFrameMicroseconds; }
 
@@ -122,6 +128,7 @@ int main(int argc, char** argv) {
   stbi_image_free(decoded);
 
   vkSetPhysicsClock(FrameClock);
+  vkSetFrameClock(FrameClock);
   HeadlessGL gl;
   if (!gl.Create(opt.core)) return Fail("no headless GL context: " + gl.error());
   if (!vkSetup(nullptr, 0, nullptr)) return Fail("vkSetup failed");
@@ -149,8 +156,12 @@ int main(int argc, char** argv) {
   for (int frame = 0; frame < opt.frames; ++frame) {
     g_frame = static_cast<uint64_t>(frame);
     const auto start = std::chrono::steady_clock::now();
-    vkRenderItemsEx(FRAME_FORMAT_RGBA_BUFFER, output.data(), FRAME_FORMAT_RGBA_BUFFER, input.data(), width,
-                    height, frame, items.data(), static_cast<int>(items.size()));
+    if (opt.full_path)
+      vkRender(FRAME_FORMAT_RGBA_BUFFER, output.data(), FRAME_FORMAT_RGBA_BUFFER, input.data(), width, height, frame,
+               items.data(), static_cast<int>(items.size()), kDefaultFlags, nullptr);
+    else
+      vkRenderItemsEx(FRAME_FORMAT_RGBA_BUFFER, output.data(), FRAME_FORMAT_RGBA_BUFFER, input.data(), width,
+                      height, frame, items.data(), static_cast<int>(items.size()));
     const int gl_error = vkCheckGLError();
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

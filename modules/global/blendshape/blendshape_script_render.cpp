@@ -37,9 +37,9 @@ std::shared_ptr<GLTechnique> BuildTechnique(const std::string& vs, const std::st
 
 void EnsureStaticBuffers(CBSBulkData& d) {
   if (d.static_vbo == 0)
-    d.static_vbo = GLBuffer::createArrayBuffer(d.vbo_static.data(), uint32_t(d.vbo_static.size() * 4), GL_STATIC_DRAW);
+    d.static_vbo = glCreateBuffer(GL_ARRAY_BUFFER, d.vbo_static.data(), uint32_t(d.vbo_static.size() * 4));
   if (d.static_ebo == 0)
-    d.static_ebo = GLBuffer::createIndexBuffer(d.ebo.data(), uint32_t(d.ebo.size() * 2), GL_STATIC_DRAW);
+    d.static_ebo = glCreateBuffer(GL_ELEMENT_ARRAY_BUFFER, d.ebo.data(), uint32_t(d.ebo.size() * 2));
 }
 
 // Uniform values of argument 4 into the set, through Vantelisk.Map2Array.

@@ -1,22 +1,17 @@
 #include "modules/physics/engine/physics_clock.h"
 
-#include <atomic>
-#include <chrono>
+#include "utils/microsecond_clock.h"
 
 namespace kelo::physics {
 
 namespace {
 
-std::atomic<ClockSource> g_source{nullptr};
+MicrosecondClock g_clock;
 
 }  // namespace
 
-uint64_t ClockNowMicroseconds() {
-  if (ClockSource source = g_source.load(std::memory_order_acquire)) return source();
-  const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
-}
+uint64_t ClockNowMicroseconds() { return g_clock.Now(); }
 
-void SetClockSource(ClockSource source) { g_source.store(source, std::memory_order_release); }
+void SetClockSource(ClockSource source) { g_clock.SetSource(source); }
 
 }  // namespace kelo::physics

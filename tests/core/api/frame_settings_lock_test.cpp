@@ -2,13 +2,10 @@
 // so a host thread cannot change them in the middle of a frame.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 #include "core/kelo_context.h"
+#include "tests/core/api/global_mutex_wait.h"
 #include "core/api/kelo_frame_api.h"
 #include "core/api/kelo_cxx_api.h"
 
@@ -25,20 +22,7 @@ TEST(FrameSettingsLock, SettersWaitForTheFrame) {
       {"vkSetCropState", [] { vkSetCropState(0); }},
       {"ConvertMatrix", [] { ConvertMatrix(true); }},
   };
-  for (const auto& [name, set] : setters) {
-    SCOPED_TRACE(name);
-    std::unique_lock<std::mutex> frame(g_context.GetGMutex());
-    std::atomic<bool> done{false};
-    std::thread host([&] {
-      set();
-      done = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_FALSE(done.load());
-    frame.unlock();
-    host.join();
-    EXPECT_TRUE(done.load());
-  }
+  for (const auto& [name, set] : setters) ExpectWaitsForTheFrame(name, set);
   g_context.m_tex_mat.SetInputMatrix(0, 0, 0);
   g_context.m_tex_mat.enabled = 0;
 }

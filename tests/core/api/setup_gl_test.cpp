@@ -4,6 +4,7 @@
 
 #include "core/api/kelo_c_api.h"
 #include "core/kelo_context.h"
+#include "modules/vkai_wrapper/vkai_types.h"
 #include "support/gl_test.h"
 #include "tests/core/log_capture.h"
 
@@ -52,6 +53,13 @@ TEST_F(Setup, ScriptsFindTheRenderFunctionsAndConstantsFromTheStart) {
   EXPECT_EQ(eval("typeof Vantelisk.RunVideoFilters"), "function");
   EXPECT_EQ(eval("typeof Vantelisk.RenderScreenQuad"), "function");
   EXPECT_EQ(eval("String(KELO_FILTER_TYPE_PRE)"), "1");
+  EXPECT_EQ(eval("String(renderbillboardv)"), "4");
+  // Every AI type of the wrapper's table, 64-bit masks exact, and the log-module bits.
+  for (const AITypeConstant& c : kAITypeScriptConstants)
+    EXPECT_EQ(eval((std::string("String(") + c.name + ")").c_str()), std::to_string(c.value)) << c.name;
+  EXPECT_EQ(eval("String(VKAITYPE_FACEPROCESSOR_ARMESHV2)"), "2199023255552");
+  EXPECT_EQ(eval("String(LOG_MODULE_NONE) + ',' + LOG_MODULE_KELO_RENDER + ',' + LOG_MODULE_JS"), "0,8,8192");
+  EXPECT_EQ(eval("typeof LOG_MODULE_ECS"), "undefined");
   LogCapture log;
   eval("console.log('from', 'script', 3); ''");
   EXPECT_TRUE(log.Has("from script 3"));

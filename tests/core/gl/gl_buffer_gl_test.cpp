@@ -46,6 +46,29 @@ TEST_F(Buffers, SmallVertexBufferGrowsByDoubling) {
   EXPECT_FALSE(glIsBuffer(b));
 }
 
+TEST_F(Buffers, CreatedBufferHoldsTheDataWithStaticUsageAndLeavesTheTargetUnbound) {
+  for (GLenum target : {GLenum(GL_ARRAY_BUFFER), GLenum(GL_ELEMENT_ARRAY_BUFFER)}) {
+    const GLenum binding = target == GL_ARRAY_BUFFER ? GL_ARRAY_BUFFER_BINDING : GL_ELEMENT_ARRAY_BUFFER_BINDING;
+    std::vector<uint16_t> data{1, 2, 3, 4, 5, 6};
+    const uint32_t b = glCreateBuffer(int(target), data.data(), 12);
+    ASSERT_NE(b, 0u);
+    GLint bound = -1;
+    glGetIntegerv(binding, &bound);
+    EXPECT_EQ(bound, 0);
+    std::vector<uint16_t> back(6);
+    GLint usage = 0;
+    glBindBuffer(target, b);
+    glGetBufferSubData(target, 0, 12, back.data());
+    glGetBufferParameteriv(target, GL_BUFFER_USAGE, &usage);
+    glBindBuffer(target, 0);
+    EXPECT_EQ(back, data);
+    EXPECT_EQ(usage, GLint(GL_STATIC_DRAW));
+    EXPECT_EQ(SizeOf(target, b), 12);
+    GLuint name = b;
+    glDeleteBuffers(1, &name);
+  }
+}
+
 TEST_F(Buffers, ManagedBuffersGrowToTheWrittenEnd) {
   std::vector<uint8_t> bytes(64, 7);
   uint32_t a = GLBuffer::UpdateManagedArrayBuffer("a", 0, 64, bytes.data());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "core/api/kelo_cxx_api.h"
 #include "core/mesh/ar_mesh.h"
 #include "tests/modules/global/passes/face_stage_fixture.h"
 #include "modules/global/ar/ar_mesh_renderer.h"
@@ -18,16 +19,21 @@ class AROverlay : public FaceStageTest {
  protected:
   void SetUp() override {
     FaceStageTest::SetUp();
-    // Half the frame's height at 1000 units: the square covers x 6..9 and y 2..5 of the 16 x 8 frame.
-    const float s = 0.5f * 1000.f * std::tan(g_context.GetTrackingFOV() * 3.14159265f / 360.f);
-    const nlohmann::json dde = {{"vertices", 4},
-                                {"triangles", {0, 1, 2, 0, 2, 3}},
-                                {"texcoords", {0, 0, 1, 0, 1, 1, 0, 1}}};
-    TrackFaces(1, {{"armesh", {-s, -s, 0, s, -s, 0, s, s, 0, -s, s, 0}}}, dde);
-    ScriptSetValue(VanteliskObject(), "m_face_param", faces[0]);
+    TrackSquare(60.f);
     texture = TexelTexture(2, 1, {255, 0, 0, 255, 0, 255, 0, 255});
     EvalOnModules("var TEX = " + std::to_string(texture) + ";");
     Clear();
+  }
+  // A face of a model whose field of view is fov, with a square AR mesh half the frame's height
+  // across at 1000 units by that field of view: the square covers x 6..9 and y 2..5 of the
+  // 16 x 8 frame when the projection uses the same field of view.
+  void TrackSquare(float fov) {
+    const float s = 0.5f * 1000.f * std::tan(fov * 3.14159265f / 360.f);
+    const nlohmann::json dde = {{"vertices", 4},
+                                {"triangles", {0, 1, 2, 0, 2, 3}},
+                                {"texcoords", {0, 0, 1, 0, 1, 1, 0, 1}}};
+    TrackFaces(1, {{"armesh", {-s, -s, 0, s, -s, 0, s, s, 0, -s, s, 0}}}, dde, fov);
+    ScriptSetValue(VanteliskObject(), "m_face_param", faces[0]);
   }
   void TearDown() override {
     glDeleteTextures(1, &texture);
@@ -78,6 +84,36 @@ TEST_F(AROverlay, RenderARColoursOnlyTheProjectedMesh) {
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
   EXPECT_TRUE(glIsEnabled(GL_BLEND));
   EXPECT_EQ(GLErrorNow(), 0u);
+}
+
+// The projection follows the face model's field of view: at 40 degrees the square sized for 40
+// degrees covers exactly its pixels (sized for 60 it would cover about 1.6 times the width).
+TEST_F(AROverlay, ProjectionUsesTheTrackedFieldOfView) {
+  TrackSquare(40.f);
+  EXPECT_FLOAT_EQ(g_context.GetTrackingFOV(), 40.f);
+  Clear();
+  EXPECT_EQ(RunOnModules("return Vantelisk.RenderAR(TEX, '', {}, null, 0, 0, 0);"), "1");
+  EXPECT_TRUE(OnlyTheSquareChanged());
+}
+
+// The host's projection of the same mesh through the tracking camera's focal length: the square
+// is centred, its corners a focal-length ratio from the middle, all at one depth.
+TEST_F(AROverlay, MeshIn2DIsTheCentredSquareAndEmptyWithoutAFace) {
+  const std::vector<float> p = GetARMesh2D();
+  ASSERT_EQ(p.size(), 12u);
+  const double s = 0.5 * 1000.0 * std::tan(60.0 * 3.14159265 / 360.0), f = g_context.GetFocalLength();
+  const double a = f * s / (kW * 1000.0), b = f * s / (kH * 1000.0);
+  std::set<long> xs, ys;
+  for (size_t v = 0; v < 4; ++v) {
+    xs.insert(std::lround(std::fabs(p[v * 3] - 0.5) * 1e4));
+    ys.insert(std::lround(std::fabs(p[v * 3 + 1] - 0.5) * 1e4));
+    EXPECT_FLOAT_EQ(p[v * 3 + 2], p[2]);
+  }
+  EXPECT_EQ(xs, std::set<long>{std::lround(a * 1e4)});
+  EXPECT_EQ(ys, std::set<long>{std::lround(b * 1e4)});
+  EXPECT_FLOAT_EQ(p[0] + p[3] + p[6] + p[9], 2.0f);  // centred
+  ScriptSetValue(VanteliskObject(), "m_face_param", DukValue());
+  EXPECT_TRUE(GetARMesh2D().empty());
 }
 
 TEST_F(AROverlay, FormatAndMirrorKeysSelectTheirVariants) {

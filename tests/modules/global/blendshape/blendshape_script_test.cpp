@@ -86,7 +86,7 @@ TEST_F(BlendshapeScriptTest, OddInputAndRepeatedNamesKeepTheLaterValue) {
   UpdateUniform(nullptr, flat);
 }
 
-// The Part's closed-eye example: N 5, F 2, expression 3 fades face shape 1.
+// Closed eyes: N 5, F 2, expression 3 fades face shape 1.
 constexpr const char kPreprocess[] =
     "var h = {};"
     "Vantelisk.PreprocessBlendshape(h,"

@@ -86,8 +86,10 @@ class FaceStageTest : public RenderPassFixture<GLTest>, public WrapperHarness {
 
   // n stand-in faces at the given pose (the AR mesh's vertices per face in "armesh"), and an AR
   // mesh topology when dde is an object; the frame's face objects are rebuilt.
+  // fov: the stand-in face model's field of view in degrees (its own default when 0), which the
+  // inference hands to the AI wrapper's tracking camera.
   void TrackFaces(int n, const nlohmann::json& extra = nlohmann::json::object(),
-                  const nlohmann::json& dde = nullptr) {
+                  const nlohmann::json& dde = nullptr, float fov = 0.f) {
     nlohmann::json list = nlohmann::json::array();
     for (int k = 0; k < n; ++k) {
       nlohmann::json face = {{"rect", {1, 1, 3, 2}},       {"score", 0.75},
@@ -99,6 +101,7 @@ class FaceStageTest : public RenderPassFixture<GLTest>, public WrapperHarness {
     }
     nlohmann::json bundle = {{"kind", "face"}, {"frames", {{{"faces", list}}}}};
     if (dde.is_object()) bundle["dde"] = dde;
+    if (fov > 0.f) bundle["fov"] = fov;
     w.AIOnDemandReleaseModel(256);
     std::vector<uint8_t> bytes = Bytes(bundle);
     ASSERT_TRUE(w.AIOnDemandCreateModel(256, bytes));

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "modules/global/vantelisk/vantelisk_functions.h"
-#include "core/tracking_camera.h"
 #include "tests/modules/modules_heap.h"
 
 namespace kelo::test {
@@ -45,11 +44,9 @@ class MatrixTest : public ::testing::Test {
     g_context.g_image_w = 720;
     g_context.g_image_h = 1280;
     g_projection_flip_y = false;
-    TrackingCameraSeam() = TrackingCamera{60.f, 1000.f};
   }
   void TearDown() override {
     SetUp();
-    TrackingCameraSeam() = TrackingCamera{};
     g_context.g_image_w = g_context.g_image_h = 0;
   }
 };
@@ -108,20 +105,23 @@ TEST_F(MatrixTest, OrientationFollowsTheBufferStateOnly) {
 }
 
 TEST_F(MatrixTest, CameraProjectionOfTheFrame) {
+  // Twice the tracking camera's focal length: the AI wrapper's, before any frame its default.
+  const double f2 = 2.0 * g_context.GetFocalLength();
+  ASSERT_GT(f2, 0.0);
   ExpectElements({{"CreateProjectionMatrix()",
-                   {{0, -2000.0 / 720}, {5, -2000.0 / 1280}, {10, 30010.0 / 29990}, {11, 1},
+                   {{0, -f2 / 720}, {5, -f2 / 1280}, {10, 30010.0 / 29990}, {11, 1},
                     {14, -600000.0 / 29990}, {1, 0}, {4, 0}, {15, 0}}}});
   g_projection_flip_y = true;
-  ExpectElements({{"CreateProjectionMatrix()", {{5, 2000.0 / 1280}}}});
+  ExpectElements({{"CreateProjectionMatrix()", {{5, f2 / 1280}}}});
   g_projection_flip_y = false;
   g_context.m_ar_rotation = 1;
   g_context.m_rotation_mode = 1;
-  ExpectElements({{"CreateProjectionMatrix()", {{0, -2000.0 / 1280}, {5, -2000.0 / 720}}}});
+  ExpectElements({{"CreateProjectionMatrix()", {{0, -f2 / 1280}, {5, -f2 / 720}}}});
   g_context.m_rotation_mode = 0;  // three quarter turns
-  ExpectElements({{"CreateProjectionMatrix()", {{0, 0}, {5, 0}, {4, -2000.0 / 1280}, {1, 2000.0 / 720}}}});
+  ExpectElements({{"CreateProjectionMatrix()", {{0, 0}, {5, 0}, {4, -f2 / 1280}, {1, f2 / 720}}}});
   // An explicit rotation replaces the mode; -1 keeps the context's.
-  ExpectElements({{"CreateProjectionMatrix(10, 30000, [], 1)", {{0, -2000.0 / 1280}}},
-                  {"CreateProjectionMatrix(10, 30000, [], -1)", {{4, -2000.0 / 1280}}}});
+  ExpectElements({{"CreateProjectionMatrix(10, 30000, [], 1)", {{0, -f2 / 1280}}},
+                  {"CreateProjectionMatrix(10, 30000, [], -1)", {{4, -f2 / 1280}}}});
 }
 
 TEST_F(MatrixTest, OtherProjections) {
