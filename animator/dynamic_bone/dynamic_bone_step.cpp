@@ -22,6 +22,14 @@ glm::vec3 Rotate(glm::quat const& q, glm::vec3 const& v) {
   return {r.x, r.y, r.z};
 }
 
+// A root particle is not simulated: it moves to its bone (when found), keeping the last place.
+void FollowBone(DynamicParticle& p, Node* bone) {
+  p.m_PrevPosition = p.m_Position;
+  if (bone == nullptr) return;
+  bone->SyncGlobalCopy();
+  p.m_Position = bone->globalTranslate;
+}
+
 }  // namespace
 
 glm::quat RotationFromTo(glm::vec3 const& u, glm::vec3 const& v) { return glm::quat(u, v); }
@@ -97,11 +105,7 @@ void DynamicBone::Particles_Integration(std::shared_ptr<Node> const& rootBone, f
   for (size_t i = 0; i < m_Particles.size(); ++i) {
     DynamicParticle& p = *m_Particles[i];
     if (p.m_ParentIndex < 0) {
-      p.m_PrevPosition = p.m_Position;
-      if (Node* bone = bones_[i]) {
-        bone->SyncGlobalCopy();
-        p.m_Position = bone->globalTranslate;
-      }
+      FollowBone(p, bones_[i]);
       continue;
     }
     const glm::vec3 v = p.m_Position - p.m_PrevPosition;
@@ -183,11 +187,7 @@ void DynamicBone::SkipUpdateParticles() {
   for (size_t i = 0; i < m_Particles.size(); ++i) {
     DynamicParticle& p = *m_Particles[i];
     if (p.m_ParentIndex < 0) {
-      p.m_PrevPosition = p.m_Position;
-      if (Node* bone = bones_[i]) {
-        bone->SyncGlobalCopy();
-        p.m_Position = bone->globalTranslate;
-      }
+      FollowBone(p, bones_[i]);
       continue;
     }
     p.m_PrevPosition += m_InertMove;
