@@ -79,6 +79,9 @@ struct Node {
   void SetGlobalTranslate(glm::vec3 const& t);
   void SetGlobalRotate(glm::quat const& r);
   void SetGlobalScale(glm::vec3 const& s);
+  // v turned by the global rotation (no scale, no translation), and by its inverse.
+  glm::vec3 transformDirection(glm::vec3 const& v);
+  glm::vec3 inverseTransformDirection(glm::vec3 const& v);
 
  private:
   void ComposeLocal();
