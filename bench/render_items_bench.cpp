@@ -10,6 +10,7 @@
 
 #include "support/alloc_counter.h"
 #include "bench_gl.h"
+#include "pass_counts.h"
 #include "core/api/frame_formats.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
@@ -65,9 +66,11 @@ void BM_RenderItemsEx2(benchmark::State& state) {
   frame(1);  // builds the targets and programs
   frame(2);
   const long before = kelo::bench::CppAllocations();
+  const kelo::PassCounts passes = kelo::FramePassCounts();
   int id = 3;
   for (auto _ : state) frame(id++ % 300 == 0 ? id++ : id);
   state.counters["allocs_per_frame"] = double(kelo::bench::CppAllocations() - before) / double(state.iterations());
+  kelo::bench::ReportPassCounts(state, passes, double(kWidth) * kHeight);
   for (int item : items) vkDestroyItem(item);
   frame(1);  // carries the destruction out
 }
@@ -93,6 +96,7 @@ void BM_RenderBaselineCopy(benchmark::State& state) {
   copy.SetFragmentShader("void main(){gl_FragColor = texture2D(tex, st);}");
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  const kelo::PassCounts passes = kelo::FramePassCounts();
   for (auto _ : state) {
     if (io) {
       glBindTexture(GL_TEXTURE_2D, tex);
@@ -108,6 +112,7 @@ void BM_RenderBaselineCopy(benchmark::State& state) {
       glFinish();
     benchmark::DoNotOptimize(out.data());
   }
+  kelo::bench::ReportPassCounts(state, passes, double(kWidth) * kHeight);
   target.reset();
   g_context.m_rtts.erase("bench_copy_out");
   glDeleteTextures(1, &tex);

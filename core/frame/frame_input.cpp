@@ -7,6 +7,7 @@
 #include "core/frame/frame_output.h"
 #include "core/frame/frame_transform.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_pass_counter.h"
 #include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
 #include "core/api/kelo_frame_api.h"
@@ -115,6 +116,7 @@ bool InputTexture(const uint32_t* name, bool external) {
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(0, 0, c.g_image_w, c.g_image_h, GL_RGBA, GL_UNSIGNED_BYTE, c.m_ai_readback.data());
+  ++kelo::FramePassCounts().readbacks;
   Describe1(reinterpret_cast<uint8_t*>(c.m_ai_readback.data()), 4 * c.g_image_w, c.g_image_w, c.g_image_h,
             AI_IMAGE_RGBA);
   MarkApplied();

@@ -9,6 +9,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_capabilities.h"
+#include "core/gl/gl_pass_counter.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_render_target_cache.h"
 #include "core/kelo_context.h"
@@ -58,6 +59,7 @@ const mat_s& OutputOrDefault() { return C().m_out_mat.enabled ? C().m_out_mat : 
 // hands out the previous call's pixels once it has been filled.
 void ReadBack(void* out, int w, int h) {
   KeloContext& c = C();
+  ++kelo::FramePassCounts().readbacks;
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   if (!(kelo::IS_SUPPORT_PBO && kelo::USE_PBO)) {
@@ -92,6 +94,7 @@ bool ReadIntoHostPack(int w, int h) {
   }
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  ++kelo::FramePassCounts().readbacks;
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_create_texture.h"
+#include "core/gl/gl_pass_counter.h"
 #include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
 #include "core/api/kelo_frame_api.h"
@@ -71,6 +72,7 @@ uint32_t RenderFrom420(unsigned char* y, int y_stride, int width, int height, un
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.w4, p.rows, GL_RGBA, GL_UNSIGNED_BYTE, staging.data());
   }
   glBindTexture(GL_TEXTURE_2D, 0);
+  ++kelo::FramePassCounts().uploads;
   return g_context.RenderFrom420Texture(packed->getTex(), width, height, mode);
 }
 
@@ -80,6 +82,7 @@ bool RenderTo420AndReadBack(unsigned int texture, int width, int height, int mod
   g_context.RenderTo420(texture, width, height, mode);
   const Packed420 p(width, height);
   UnbindPixelBuffers();
+  ++kelo::FramePassCounts().readbacks;
   if (FastPath(y, y_stride, width, height, uv, uv_stride)) {
     glReadPixels(0, 0, p.w4, p.rows, GL_RGBA, GL_UNSIGNED_BYTE, y);
     return true;
@@ -113,5 +116,6 @@ extern "C" KELO_API unsigned int UpdateTextureRGBA(void* pixels, int width, int 
   glBindTexture(GL_TEXTURE_2D, c.m_rgba_input_tex);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   glBindTexture(GL_TEXTURE_2D, 0);
+  ++kelo::FramePassCounts().uploads;
   return c.m_rgba_input_tex;
 }

@@ -11,8 +11,6 @@
 
 namespace {
 
-const std::string kFromTechnique = "m_from420_tech";
-const std::string kToTechnique = "m_to420_tech";
 
 // Integer arithmetic in floats: every value is a whole number well below 2^24.
 const char kByteHelpers[] =
@@ -33,14 +31,18 @@ const char kFromFragment[] =
     "  float Y = byteAt(py, px);\n"
     "  float cx = idiv(px, 2.0); float cy = idiv(py, 2.0);\n"
     "  float a; float b;\n"
-    "  if (type420 < 1.5) {\n"
-    "    a = byteAt(h + cy, cx * 2.0); b = byteAt(h + cy, cx * 2.0 + 1.0);\n"
-    "  } else {\n"
+    "#ifndef PLANAR_CHROMA\n"
+    "    // both bytes of a pair sit in one texel: its first half for an even cx, else its second\n"
+    "    float tc = idiv(cx, 2.0);\n"
+    "    vec4 t = texture2D(tex, vec2((tc + 0.5) * dims.x, (h + cy + 0.5) * dims.y));\n"
+    "    vec2 pair = cx - tc * 2.0 > 0.5 ? t.zw : t.xy;\n"
+    "    a = pair.x; b = pair.y;\n"
+    "#else\n"
     "    float hw = idiv(w + 1.0, 2.0); float hh = idiv(h + 1.0, 2.0); float cr = 2.0 * hw;\n"
     "    float k = cy * hw + cx; float k2 = k + hw * hh;\n"
     "    float r = idiv(k, cr); float r2 = idiv(k2, cr);\n"
     "    a = byteAt(h + r, k - r * cr); b = byteAt(h + r2, k2 - r2 * cr);\n"
-    "  }\n"
+    "#endif\n"
     "  bool vFirst = type420 < 0.5 || type420 > 2.5;\n"
     "  float U = (vFirst ? b : a) - 0.5; float V = (vFirst ? a : b) - 0.5;\n"
     "  gl_FragColor = vec4(Y + 1.402 * V, Y - 0.344 * U - 0.714 * V, Y + 1.772 * U, 1.0);\n"
@@ -74,29 +76,99 @@ const char kToFragment[] =
     "void main(){\n"
     "  vec2 f = floor(gl_FragCoord.xy);\n"
     "  float x = f.x * 4.0;\n"
-    "  if (f.y < dims.w) {\n"
+    "#ifdef PACK_LUMA\n"
     "    gl_FragColor = vec4(lumaAt(x, f.y), lumaAt(x + 1.0, f.y), lumaAt(x + 2.0, f.y), lumaAt(x + 3.0, f.y));\n"
-    "  } else {\n"
+    "#else\n"
     "    float cy = f.y - dims.w;\n"
-    "    if (type420 < 1.5) {\n"
+    "#ifndef PLANAR_CHROMA\n"
     "      vec2 c0 = chromaAt(2.0 * f.x, cy); vec2 c1 = chromaAt(2.0 * f.x + 1.0, cy);\n"
     "      vec4 o = type420 < 0.5 ? vec4(c0.y, c0.x, c1.y, c1.x) : vec4(c0.x, c0.y, c1.x, c1.y);\n"
     "      float cr = 2.0 * idiv(dims.z + 1.0, 2.0);\n"
     "      gl_FragColor = o * step(vec4(x, x + 1.0, x + 2.0, x + 3.0) + 0.5, vec4(cr));\n"
-    "    } else {\n"
+    "#else\n"
     "      gl_FragColor = vec4(chromaByte(x, cy), chromaByte(x + 1.0, cy), chromaByte(x + 2.0, cy), chromaByte(x + 3.0, cy));\n"
-    "    }\n"
-    "  }\n"
+    "#endif\n"
+    "#endif\n"
     "}\n";
 
-GLTechnique& Technique(const std::string& key, const char* body) {
-  std::shared_ptr<GLTechnique>& tech = g_context.m_techniques[key];
+// Nearest filtering on texture for one draw, its own filters given back afterwards. Each fetch of
+// these shaders lands on a texel centre, where nearest reads the bytes linear filtering would,
+// from one texel in place of four; a texture of another size than the fetches assume keeps its
+// filters.
+class NearestSampling {
+ public:
+  NearestSampling(uint32_t texture, int width, int height) : texture_(texture) {
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound_);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    active_ = w == width && h == height;
+    if (active_) {
+      glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min_);
+      glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag_);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound_));
+  }
+  ~NearestSampling() {
+    if (!active_) return;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag_);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound_));
+  }
+  NearestSampling(const NearestSampling&) = delete;
+  NearestSampling& operator=(const NearestSampling&) = delete;
+
+ private:
+  uint32_t texture_;
+  GLint bound_ = 0, min_ = GL_LINEAR, mag_ = GL_LINEAR;
+  bool active_ = false;
+};
+
+// The texture size at which a quarter-turn orientation m maps the centres of a w x h output onto
+// texel centres; 0 x 0 for any other matrix.
+glm::ivec2 CentredSourceSize(const std::vector<float>& m, int w, int h) {
+  auto unit = [](float v) { return v == 0.f || v == 1.f || v == -1.f; };
+  if (m.size() != 16 || !unit(m[0]) || !unit(m[1]) || !unit(m[4]) || !unit(m[5]) || m[12] != 0.f || m[13] != 0.f)
+    return {0, 0};
+  if (m[0] != 0.f && m[5] != 0.f && m[1] == 0.f && m[4] == 0.f) return {w, h};
+  if (m[0] == 0.f && m[5] == 0.f && m[1] != 0.f && m[4] != 0.f) return {h, w};
+  return {0, 0};
+}
+
+// Each layout's shader is compiled apart, so no fragment runs the fetches of another: llvmpipe,
+// like many GPUs, runs both sides of a branch its lanes disagree on.
+enum Variant { kFromSemiPlanar, kFromPlanar, kToLuma, kToSemiPlanarChroma, kToPlanarChroma, kVariantCount };
+
+struct VariantSource {
+  const char* defines;
+  const char* body;
+};
+constexpr VariantSource kVariantSources[kVariantCount] = {
+    {"", kFromFragment},
+    {"#define PLANAR_CHROMA\n", kFromFragment},
+    {"#define PACK_LUMA\n", kToFragment},
+    {"", kToFragment},
+    {"#define PLANAR_CHROMA\n", kToFragment},
+};
+const std::string kVariantKeys[kVariantCount] = {"m_from420_tech", "m_from420_planar_tech", "m_to420_tech",
+                                                 "m_to420_chroma_tech", "m_to420_planar_chroma_tech"};
+
+GLTechnique& Technique(Variant v) {
+  std::shared_ptr<GLTechnique>& tech = g_context.m_techniques[kVariantKeys[v]];
   if (!tech) {
     tech = std::make_shared<GLTechnique>();
-    tech->SetFragmentShader(std::string(kByteHelpers) + body);
+    tech->SetFragmentShader(std::string(kVariantSources[v].defines) + kByteHelpers + kVariantSources[v].body);
   }
   return *tech;
 }
+
+// Modes 2 and 3 keep U and V in planes of their own.
+bool Planar(int mode) { return mode >= 2; }
 
 const std::vector<float>& IdentityMatrix() {
   static const std::vector<float> identity = mat_s::Identity();
@@ -118,11 +190,12 @@ uint32_t KeloContext::RenderFrom420Texture(uint32_t texture, int width, int heig
   BindWithViewport(*internal, g_image_w, g_image_h);
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
-  GLTechnique& tech = Technique(kFromTechnique, kFromFragment);
+  GLTechnique& tech = Technique(Planar(mode) ? kFromPlanar : kFromSemiPlanar);
   tech.SetUniform("dims", glm::vec4(1.f / float(p.w4), 1.f / float(p.rows), float(width), float(height)));
   tech.SetUniform("type420", float(mode));
   tech.SetTexture2D("tex", texture);
   tech.SetUniform("mat", m_tex_mat.enabled ? m_tex_mat.matrix : IdentityMatrix());
+  const NearestSampling nearest(texture, p.w4, p.rows);
   tech.DrawScreenQuad(true);
   return internal->getTex();
 }
@@ -138,10 +211,21 @@ void KeloContext::RenderTo420(uint32_t texture, int width, int height, int mode)
   const std::vector<float>& m = m_out_mat.enabled ? m_out_mat.matrix
                                 : fallback.enabled ? fallback.matrix
                                                    : IdentityMatrix();
-  GLTechnique& tech = Technique(kToTechnique, kToFragment);
-  tech.SetUniform("dims", glm::vec4(float(p.w4), float(p.rows), float(width), float(height)));
-  tech.SetUniform("type420", float(mode));
-  tech.SetTexture2D("tex", texture);
-  tech.SetUniform("mat", m);
-  tech.DrawScreenQuad(true);
+  const glm::ivec2 source = CentredSourceSize(m, width, height);
+  const NearestSampling nearest(texture, source.x, source.y);
+  // The luma rows, then the chroma rows, each a quad over its own rows of the packed target.
+  const struct {
+    Variant variant;
+    int first_row, rows;
+  } draws[] = {{kToLuma, 0, height}, {Planar(mode) ? kToPlanarChroma : kToSemiPlanarChroma, height, p.h2}};
+  for (const auto& d : draws) {
+    GLTechnique& tech = Technique(d.variant);
+    tech.SetUniform("dims", glm::vec4(float(p.w4), float(p.rows), float(width), float(height)));
+    tech.SetUniform("type420", float(mode));
+    tech.SetTexture2D("tex", texture);
+    tech.SetUniform("mat", m);
+    glViewport(0, d.first_row, p.w4, d.rows);
+    tech.DrawScreenQuad(true);
+  }
+  glViewport(0, 0, p.w4, p.rows);
 }

@@ -7,6 +7,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_program_new.h"
 #include "core/gl/gl_diagnostics.h"
+#include "core/gl/gl_pass_counter.h"
 #include "utils/log.h"
 
 namespace {
@@ -115,6 +116,7 @@ bool GLProgramNew::DrawElements(uint32_t indexBuffer, uint32_t indexType, uint32
   const bool instanced = instanceCount >= 2;
   const GLsizei instances = static_cast<GLsizei>(instanceCount);
   bool missing = false;
+  ++kelo::FramePassCounts().draws;
   if (indexBuffer == 0) {
     if (!instanced)
       glDrawArrays(mode, 0, count);

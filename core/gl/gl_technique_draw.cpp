@@ -8,6 +8,7 @@
 #include "core/gl/gl_client_arrays.h"
 #include "core/gl/gl_technique.h"
 #include "core/gl/gl_diagnostics.h"
+#include "core/gl/gl_pass_counter.h"
 #include "utils/log.h"
 
 namespace {
@@ -204,6 +205,7 @@ bool GLTechniqueBase::Draw(uint32_t vertexBuffer, uint32_t mode, int32_t count) 
   RecordError(glGetError());
 
   const bool instanced = instanceCount >= 2;
+  ++kelo::FramePassCounts().draws;
   GLenum e = 0;
   if (indexType == kNoIndices) {
     if (!instanced)
@@ -266,6 +268,7 @@ bool GLTechniqueBase::DrawBuffer(GLBuffer* buffer, uint32_t mode, int32_t count)
   const bool instanced = instanceCount >= 2;
   const GLsizei instances = static_cast<GLsizei>(instanceCount);
   bool missing = false;
+  ++kelo::FramePassCounts().draws;
   if (buffer->hasIndexBuffer()) {
     const GLenum type = static_cast<GLenum>(buffer->indexType());
     if (!instanced)
@@ -292,6 +295,7 @@ bool GLTechniqueBase::DrawScreenQuad(bool setVertexShader) {
   SetVarying("vec2 st;");
   SetVertexPointer("P_quad", 2, GL_FLOAT, 0, 0, nullptr);
   if (setVertexShader && program == 0) vertexShader = kQuadVertexShader;
+  kelo::CountQuadPass();
   return Draw(g_screen_quad_vbo, GL_TRIANGLE_FAN, 4);
 }
 
@@ -304,5 +308,6 @@ bool GLTechniqueBase::DrawScreenQuadQuick(uint32_t texture) {
     fragmentShader = kQuickFragmentShader;
   }
   SetTexture("tex", "sampler2D", GL_TEXTURE_2D, texture);
+  kelo::CountQuadPass();
   return Draw(g_screen_quad_vbo, GL_TRIANGLE_FAN, 4);
 }

@@ -142,4 +142,17 @@ inline void ReleaseLibraryGL() {
   GLRenderTarget::CurRtt = nullptr;
 }
 
+// A GL test with the library set up on its context and released after each test.
+class LibraryGLTest : public GLTest {
+ protected:
+  void SetUp() override {
+    GLTest::SetUp();
+    SetUpLibraryOnThisContext();
+  }
+  void TearDown() override {
+    ReleaseLibraryGL();
+    GLTest::TearDown();
+  }
+};
+
 }  // namespace kelo::test

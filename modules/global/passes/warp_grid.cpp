@@ -4,6 +4,7 @@
 
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"
+#include "core/gl/gl_pass_counter.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/kelo_context.h"
 #include "modules/global/face_warp/run_cpu_face_warp.h"
@@ -103,6 +104,7 @@ bool DrawScreenQuad(GLTechnique& t) {
   static const std::string kVertexShader = kQuadVertexShader;  // not rebuilt per draw
   t.SetVertexShader(kVertexShader);
   t.SetUniform("use_stf2", 0.0f);
+  kelo::CountQuadPass();
   return t.Draw(vbo, GL_TRIANGLE_FAN, 4);
 }
 

@@ -31,17 +31,7 @@ size_t HeapInUse() {
 #endif
 }
 
-class HeapFlat : public GLTest {
- protected:
-  void SetUp() override {
-    GLTest::SetUp();
-    SetUpLibraryOnThisContext();
-  }
-  void TearDown() override {
-    ReleaseLibraryGL();
-    GLTest::TearDown();
-  }
-};
+using HeapFlat = LibraryGLTest;
 
 TEST_F(HeapFlat, ThreeThousandFramesWithoutItems) {
   constexpr int w = 64, h = 48;

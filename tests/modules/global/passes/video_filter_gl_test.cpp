@@ -95,5 +95,28 @@ TEST_F(VideoFilter, RefusesWithoutACurrentTargetOrAnObjectOfUniforms) {
   EXPECT_EQ(g_context.m_techniques.count("vf_none"), 0u);
 }
 
+// The filtered image reaches the frame target unchanged (the scratch target holds the same
+// bytes), and scripts find the same textures under both names before and after the filter.
+TEST_F(VideoFilter, CopyBackIsExactAndKeepsTheTargetsTextures) {
+  const std::string names = "ngl.QueryRtt('g_rtt_context').tex + ',' + ngl.QueryRtt('g_rtt_context4').tex";
+  const std::string body = Call("vf_first", kInvert) + "this.before = " + names + "; " + Call("vf_tint",
+      "void main(){ vec4 c = texture2D(tex, st); gl_FragColor = vec4(c.rgb * vec3(1.0, 0.9, 0.7), 1.0); }") +
+      "this.after = " + names + ";";
+  const int handle = CreateItem({{"script.js", FilterScript(body)}});
+  ASSERT_GE(handle, 1);
+  const std::vector<uint8_t> out = frame_->Render({handle});
+  auto frame = g_context.m_rtts.at("g_rtt_context");
+  EXPECT_EQ(GLRenderTarget::CurRtt, frame.get());
+  auto scratch = g_context.m_rtts.at("g_rtt_context4");
+  scratch->bind();
+  std::vector<uint8_t> filtered(out.size());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, filtered.data());
+  EXPECT_EQ(out, filtered);
+  const std::string expected = std::to_string(frame->getTex()) + "," + std::to_string(scratch->getTex());
+  EXPECT_EQ(ScriptGetString(Script(handle), "before"), expected);
+  EXPECT_EQ(ScriptGetString(Script(handle), "after"), expected);
+}
+
 }  // namespace
 }  // namespace kelo::test
