@@ -6,14 +6,12 @@
 #include "animator/animation/pair.h"
 #include "animator/animation_math/animation_clip.h"
 #include "animator/animation_math/frame_kind.h"
+#include "animator/animation_math/value_blend.h"
 #include "animator/animation_math/frame_selection.h"
 #include "animator/base/transform.h"
 
 namespace animator {
 namespace {
-
-constexpr float kWeightFloor = 0.0001f;
-constexpr float kWeightCeiling = 0.9999f;
 
 struct BoneFrames {
   Frame<glm::vec3>* t = nullptr;

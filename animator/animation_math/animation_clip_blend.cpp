@@ -7,13 +7,11 @@
 #include "animator/animation_math/animation_clip.h"
 #include "animator/animation_math/frame_convert.h"
 #include "animator/animation_math/frame_kind.h"
+#include "animator/animation_math/value_blend.h"
 #include "utils/log.h"
 
 namespace animator {
 namespace {
-
-constexpr float kWeightFloor = 0.0001f;
-constexpr float kWeightCeiling = 0.9999f;
 
 FrameBase* CurrentOf(AnimationClip const* clip, uint32_t key) {
   const auto it = clip->frameunits.find(key);

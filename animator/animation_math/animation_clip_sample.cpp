@@ -13,6 +13,7 @@ namespace animator {
 
 void AnimationClip::UpdateAnim(float progress, BlendingType blending, MaskMap const& masks) {
   if (frameNum <= 0) return;
+  if (std::isnan(progress)) progress = 0.0f;  // a NaN position would make the keyframe indices undefined
   float whole = 0.0f;
   const float fraction = std::modf(progress, &whole);
   frameProgress = fraction * static_cast<float>(frameNum);

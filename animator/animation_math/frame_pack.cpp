@@ -51,6 +51,20 @@ nlohmann::json PackDump(nlohmann::json base, std::array<Member, N> const& member
   return out;
 }
 
+std::array<Member, 1> MembersOf(FramePackNormal const& p) {
+  return {{{"index", p.index, "frameunit", p.frameunit.get()}}};
+}
+
+template <typename Pack>
+auto MembersOf(Pack const& p) {
+  constexpr bool kScale = std::same_as<Pack, FramePackMat4TRS>;
+  std::array<Member, kScale ? 3 : 2> out{{{"index_translate", p.index_translate, "frameunit_translate",
+                                           p.frameunit_translate.get()},
+                                          {"index_rotate", p.index_rotate, "frameunit_rotate", p.frameunit_rotate.get()}}};
+  if constexpr (kScale) out[2] = {"index_scale", p.index_scale, "frameunit_scale", p.frameunit_scale.get()};
+  return out;
+}
+
 }  // namespace
 
 rapidjson::Value FramePack::PrintSelf(rapidjson::Document& document, DetailLevel level) {
@@ -80,13 +94,11 @@ FramePackNormal::FramePackNormal(unsigned int pair, std::shared_ptr<FrameUnit> u
 }
 
 rapidjson::Value FramePackNormal::PrintSelf(rapidjson::Document& document, DetailLevel level) {
-  return PackDump(FramePack::PrintSelf(document, level),
-                  std::array<Member, 1>{{{"index", index, "frameunit", frameunit.get()}}}, document, level);
+  return PackDump(FramePack::PrintSelf(document, level), MembersOf(*this), document, level);
 }
 
 nlohmann::json FramePackNormal::PrintSelf(DetailLevel level) {
-  return PackDump(FramePack::PrintSelf(level), std::array<Member, 1>{{{"index", index, "frameunit", frameunit.get()}}},
-                  level);
+  return PackDump(FramePack::PrintSelf(level), MembersOf(*this), level);
 }
 
 int FramePackNormal::GetStartIndex() { return StartOf(*frameunit); }
@@ -110,21 +122,11 @@ FramePackMat4TRS::FramePackMat4TRS(unsigned int pair, std::shared_ptr<FrameUnit>
       matrixFrame(Scratch(*frameunit_translate, kIdentityMatrix)) {}
 
 rapidjson::Value FramePackMat4TRS::PrintSelf(rapidjson::Document& document, DetailLevel level) {
-  return PackDump(FramePack::PrintSelf(document, level),
-                  std::array<Member, 3>{{{"index_translate", index_translate, "frameunit_translate",
-                                          frameunit_translate.get()},
-                                         {"index_rotate", index_rotate, "frameunit_rotate", frameunit_rotate.get()},
-                                         {"index_scale", index_scale, "frameunit_scale", frameunit_scale.get()}}},
-                  document, level);
+  return PackDump(FramePack::PrintSelf(document, level), MembersOf(*this), document, level);
 }
 
 nlohmann::json FramePackMat4TRS::PrintSelf(DetailLevel level) {
-  return PackDump(FramePack::PrintSelf(level),
-                  std::array<Member, 3>{{{"index_translate", index_translate, "frameunit_translate",
-                                          frameunit_translate.get()},
-                                         {"index_rotate", index_rotate, "frameunit_rotate", frameunit_rotate.get()},
-                                         {"index_scale", index_scale, "frameunit_scale", frameunit_scale.get()}}},
-                  level);
+  return PackDump(FramePack::PrintSelf(level), MembersOf(*this), level);
 }
 
 int FramePackMat4TRS::GetStartIndex() { return StartOf(*frameunit_translate); }
@@ -154,19 +156,11 @@ FramePackMat4TR::FramePackMat4TR(unsigned int pair, std::shared_ptr<FrameUnit> t
       matrixFrame(Scratch(*frameunit_translate, kIdentityMatrix)) {}
 
 rapidjson::Value FramePackMat4TR::PrintSelf(rapidjson::Document& document, DetailLevel level) {
-  return PackDump(FramePack::PrintSelf(document, level),
-                  std::array<Member, 2>{{{"index_translate", index_translate, "frameunit_translate",
-                                          frameunit_translate.get()},
-                                         {"index_rotate", index_rotate, "frameunit_rotate", frameunit_rotate.get()}}},
-                  document, level);
+  return PackDump(FramePack::PrintSelf(document, level), MembersOf(*this), document, level);
 }
 
 nlohmann::json FramePackMat4TR::PrintSelf(DetailLevel level) {
-  return PackDump(FramePack::PrintSelf(level),
-                  std::array<Member, 2>{{{"index_translate", index_translate, "frameunit_translate",
-                                          frameunit_translate.get()},
-                                         {"index_rotate", index_rotate, "frameunit_rotate", frameunit_rotate.get()}}},
-                  level);
+  return PackDump(FramePack::PrintSelf(level), MembersOf(*this), level);
 }
 
 int FramePackMat4TR::GetStartIndex() { return StartOf(*frameunit_translate); }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "animator/animation_math/animation_clip.h"
 #include "animator/animation_math/frame_kind.h"
 #include "clip_test_support.h"
@@ -45,7 +47,7 @@ TEST(AnimatorClipSampling, FourKeyframes) {
       {true, 1.0f, 0.0f, 0.0f, false},       {true, 2.375f, 1.5f, 15.0f, false},
       {false, 0.75f, 3.0f, 30.0f, false},    {false, 7.0f / 8, 3.0f, 30.0f, true},
       {false, 0.9999f, 3.0f, 30.0f, true},   {false, 1.5f, 3.0f, 30.0f, true},
-      {false, 0.25f, 1.0f, 10.0f, false},
+      {false, 0.25f, 1.0f, 10.0f, false},   {true, NAN, 0.0f, 0.0f, false},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(testing::Message() << "loop " << c.loop << " progress " << c.progress);
