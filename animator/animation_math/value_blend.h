@@ -10,6 +10,10 @@
 
 namespace animator {
 
+// Blends by a weight do nothing below the floor and copy above the ceiling.
+inline constexpr float kWeightFloor = 0.0001f;
+inline constexpr float kWeightCeiling = 0.9999f;
+
 template <FrameValue T>
 T BlendValues(T const& a, T const& b, float weight) {
   if constexpr (std::same_as<T, glm::quat>) {

@@ -24,6 +24,16 @@ std::string valid_utf8(std::string text);
 // The string "NULL": an absent nested object.
 rapidjson::Value empty_value();
 
+// An object's own dump, or the empty value (rapidjson) and null (nlohmann) for no object.
+template <typename Object, typename Level>
+rapidjson::Value dump_or_empty(Object* object, rapidjson::Document& document, Level level) {
+  return object != nullptr ? object->PrintSelf(document, level) : empty_value();
+}
+template <typename Object, typename Level>
+nlohmann::json dump_or_empty(Object* object, Level level) {
+  return object != nullptr ? object->PrintSelf(level) : nlohmann::json();
+}
+
 rapidjson::Value to_value(uint32_t value, rapidjson::Document& document);
 rapidjson::Value to_value(int32_t value, rapidjson::Document& document);
 rapidjson::Value to_value(float value, rapidjson::Document& document);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <tsl/robin_map.h>
+
 namespace animator {
 
 struct Mask {
@@ -16,5 +18,14 @@ struct Mask {
 
 // What a layer's mask map gives for a track it holds no mask for.
 extern const Mask emptyMask;
+
+// A layer's masks by track index; a pair's tracks all share one entry.
+using MaskMap = tsl::robin_map<uint32_t, Mask>;
+
+// The mask stored under the track index, or emptyMask.
+inline Mask const& MaskFor(MaskMap const& masks, uint32_t index) {
+  const auto it = masks.find(index);
+  return it == masks.end() ? emptyMask : it->second;
+}
 
 }  // namespace animator

@@ -1,0 +1,186 @@
+// The pairs' three operations: the clip's current frames for the pair (found by the packs'
+// pairUid) written into the target under the layer's mask. Bones and weights take one mask, kept
+// under the pair's first track index and read by element index; each camera track has its own.
+#include <algorithm>
+
+#include "animator/animation/pair.h"
+#include "animator/animation_math/animation_clip.h"
+#include "animator/animation_math/frame_kind.h"
+#include "animator/animation_math/value_blend.h"
+#include "animator/animation_math/frame_selection.h"
+#include "animator/base/transform.h"
+
+namespace animator {
+namespace {
+
+struct BoneFrames {
+  Frame<glm::vec3>* t = nullptr;
+  Frame<glm::quat>* r = nullptr;
+  Frame<glm::vec3>* s = nullptr;
+};
+
+// The current frames of the pair's skeleton pack; the last one met wins.
+bool FindBoneFrames(AnimationClip const* clip, uint32_t pairUid, BoneFrames& out) {
+  if (clip == nullptr) return false;
+  for (auto const& [key, pack] : clip->framepacks) {
+    if (!pack || pack->pairUid != pairUid || pack->type != FramePackType::Mat4TRS) continue;
+    auto const& p = static_cast<FramePackMat4TRS const&>(*pack);
+    auto frameOf = [](std::shared_ptr<FrameUnit> const& unit) { return unit ? unit->currentFrame.get() : nullptr; };
+    out = {AsFrame<glm::vec3>(frameOf(p.frameunit_translate)), AsFrame<glm::quat>(frameOf(p.frameunit_rotate)),
+           AsFrame<glm::vec3>(frameOf(p.frameunit_scale))};
+  }
+  return out.t && out.r && out.s;
+}
+
+// The current frame of the pair's one-unit pack under the key (any key when key is 0).
+template <FrameValue T>
+Frame<T>* FindNormalFrame(AnimationClip const* clip, uint32_t pairUid, uint32_t key) {
+  Frame<T>* found = nullptr;
+  if (clip == nullptr) return found;
+  for (auto const& [packKey, pack] : clip->framepacks) {
+    if (!pack || pack->pairUid != pairUid || pack->type != FramePackType::Normal) continue;
+    if (key != 0 && pack->characteristic != key) continue;
+    auto const& unit = static_cast<FramePackNormal const&>(*pack).frameunit;
+    found = AsFrame<T>(unit ? unit->currentFrame.get() : nullptr);
+  }
+  return found;
+}
+
+// op(node, t, r, s) for every bone the mask applies, in position order.
+template <typename Op>
+void ForEachBone(PairNodeTrees& pair, AnimationClip const* clip, MaskMap const& masks, int maskValue, Op&& op) {
+  BoneFrames f;
+  if (!pair.nodeTrees || !FindBoneFrames(clip, pair.uid, f)) return;
+  const size_t n = std::min({pair.index_name_map.size(), f.t->values.size(), f.r->values.size(), f.s->values.size()});
+  NodeMap const& nodes = pair.nodeTrees->nodes;
+  ForEachSelected(MaskFor(masks, pair.index_translate), maskValue, 0, static_cast<int32_t>(n) - 1, FlagPass::InRange,
+                  [&](int32_t i) {
+                    const size_t k = static_cast<size_t>(i);
+                    if (Node* node = FindNode(nodes, pair.index_name_map[k]))
+                      op(*node, f.t->values[k], f.r->values[k], f.s->values[k]);
+                  });
+}
+
+}  // namespace
+
+void PairNodeTrees::CopyFrom(AnimationClip const* clip, MaskMap const& masks, int maskValue) {
+  ForEachBone(*this, clip, masks, maskValue, [](Node& node, glm::vec3 const& t, glm::quat const& r, glm::vec3 const& s) {
+    node.SetLocalTranslate(t);
+    node.SetLocalRotate(r);
+    node.SetLocalScale(s);
+  });
+}
+
+void PairNodeTrees::Lerp(AnimationClip const* clip, float weight, MaskMap const& masks, int maskValue) {
+  if (weight < kWeightFloor) return;
+  if (weight > kWeightCeiling) {
+    CopyFrom(clip, masks, maskValue);
+    return;
+  }
+  ForEachBone(*this, clip, masks, maskValue,
+              [weight](Node& node, glm::vec3 const& t, glm::quat const& r, glm::vec3 const& s) {
+                node.SyncLocalCopy();
+                node.localTranslate = node.localTranslate * (1.0f - weight) + t * weight;
+                node.localRotate = slerp_shortest(node.localRotate, r, weight);
+                node.localScale = node.localScale * (1.0f - weight) + s * weight;
+                node.localSync = kSyncCopy;
+              });
+}
+
+void PairNodeTrees::Additive(AnimationClip const* clip, float weight, MaskMap const& masks, int maskValue) {
+  if (weight < kWeightFloor) return;
+  const glm::quat identity(1.0f, 0.0f, 0.0f, 0.0f);
+  ForEachBone(*this, clip, masks, maskValue,
+              [&](Node& node, glm::vec3 const& t, glm::quat const& r, glm::vec3 const& s) {
+                const glm::mat4 change =
+                    compose(t * weight, slerp_shortest(identity, r, weight), s * weight + (1.0f - weight));
+                node.SetLocalMat(change * node.GetLocalMat());
+              });
+}
+
+namespace {
+
+// op(weights, i, clip value) for every weight the mask applies, after the target took the
+// clip's weight count; nothing when the mask applies no weight at all.
+template <typename Op>
+void ForEachWeight(PairBlendShape& pair, AnimationClip const* clip, MaskMap const& masks, int maskValue, Op&& op) {
+  Frame<float>* frame = pair.blendShape ? FindNormalFrame<float>(clip, pair.uid, 0) : nullptr;
+  if (!frame) return;
+  Mask const& mask = MaskFor(masks, pair.index_blendshape);
+  if (mask.maskor == 0 && maskValue != 0) return;
+  const int32_t n = static_cast<int32_t>(frame->values.size());
+  pair.blendShape->Resize(n);
+  ForEachSelected(mask, maskValue, 0, n - 1, FlagPass::InRange, [&](int32_t i) {
+    op(pair.blendShape->bsdata[static_cast<size_t>(i)], frame->values[static_cast<size_t>(i)]);
+  });
+}
+
+}  // namespace
+
+void PairBlendShape::CopyFrom(AnimationClip const* clip, MaskMap const& masks, int maskValue) {
+  ForEachWeight(*this, clip, masks, maskValue, [](float& own, float value) { own = value; });
+}
+
+void PairBlendShape::Lerp(AnimationClip const* clip, float weight, MaskMap const& masks, int maskValue) {
+  if (weight < kWeightFloor) return;
+  if (weight > kWeightCeiling) {
+    CopyFrom(clip, masks, maskValue);
+    return;
+  }
+  ForEachWeight(*this, clip, masks, maskValue,
+                [weight](float& own, float value) { own = own * (1.0f - weight) + value * weight; });
+}
+
+void PairBlendShape::Additive(AnimationClip const* clip, float weight, MaskMap const& masks, int maskValue) {
+  if (weight < kWeightFloor) return;
+  ForEachWeight(*this, clip, masks, maskValue, [weight](float& own, float value) { own += value * weight; });
+}
+
+namespace {
+
+// A camera track takes part when its mask is absent or empty, or its first flag is the value.
+bool TrackApplies(MaskMap const& masks, uint32_t index, int maskValue) {
+  const auto it = masks.find(index);
+  return it == masks.end() || it->second.mask.empty() || it->second.mask[0] == maskValue;
+}
+
+// op(camera value, clip value) for each applied track, position, look-at, up, then fov or size;
+// nothing unless the clip holds all four.
+template <typename Op>
+void ForEachCameraTrack(PairCamera& pair, AnimationClip const* clip, MaskMap const& masks, int maskValue, Op&& op) {
+  if (!pair.camera) return;
+  auto* position = FindNormalFrame<glm::vec3>(clip, pair.uid, pair.index_camera_position);
+  auto* lookat = FindNormalFrame<glm::vec3>(clip, pair.uid, pair.index_lookat_position);
+  auto* up = FindNormalFrame<glm::vec3>(clip, pair.uid, pair.index_camera_up);
+  auto* fov = FindNormalFrame<float>(clip, pair.uid, pair.index_camera_fov_orthsize);
+  if (!position || !lookat || !up || !fov) return;
+  if (position->values.empty() || lookat->values.empty() || up->values.empty() || fov->values.empty()) return;
+  Camera& camera = *pair.camera;
+  if (TrackApplies(masks, pair.index_camera_position, maskValue)) op(camera.camera_position, position->values[0]);
+  if (TrackApplies(masks, pair.index_lookat_position, maskValue)) op(camera.lookat_position, lookat->values[0]);
+  if (TrackApplies(masks, pair.index_camera_up, maskValue)) op(camera.camera_up, up->values[0]);
+  if (TrackApplies(masks, pair.index_camera_fov_orthsize, maskValue)) op(camera.camera_fov_orthsize, fov->values[0]);
+}
+
+}  // namespace
+
+void PairCamera::CopyFrom(AnimationClip const* clip, MaskMap const& masks, int maskValue) {
+  ForEachCameraTrack(*this, clip, masks, maskValue, [](auto& own, auto const& value) { own = value; });
+}
+
+void PairCamera::Lerp(AnimationClip const* clip, float weight, MaskMap const& masks, int maskValue) {
+  if (weight < kWeightFloor) return;
+  if (weight > kWeightCeiling) {
+    CopyFrom(clip, masks, maskValue);
+    return;
+  }
+  ForEachCameraTrack(*this, clip, masks, maskValue,
+                     [weight](auto& own, auto const& value) { own = own * (1.0f - weight) + value * weight; });
+}
+
+void PairCamera::Additive(AnimationClip const* clip, float weight, MaskMap const& masks, int maskValue) {
+  if (weight < kWeightFloor) return;
+  ForEachCameraTrack(*this, clip, masks, maskValue, [weight](auto& own, auto const& value) { own += value * weight; });
+}
+
+}  // namespace animator
