@@ -287,14 +287,19 @@ void EndMakeupBench(GLuint input) {
   g_context.ReleaseGLResources();
 }
 
-// 0: one face-colour layer pass; 1: the pipeline with every layer and the warp.
-void BM_MakeupLayers_1280x720(benchmark::State& state) {
+bool BeginMakeupBench(benchmark::State& state) {
   if (!kelo::bench::EnsureGLContext()) {
     state.SkipWithError("no GL context");
-    return;
+    return false;
   }
   g_context.g_image_w = kWidth;
   g_context.g_image_h = kHeight;
+  return true;
+}
+
+// 0: one face-colour layer pass; 1: the pipeline with every layer and the warp.
+void BM_MakeupLayers_1280x720(benchmark::State& state) {
+  if (!BeginMakeupBench(state)) return;
   CMakeup& m = *CMakeup::Instance();
   MakeupItem(m);
   const GLuint input = PointRawInput();
@@ -342,12 +347,7 @@ BENCHMARK(BM_MakeupLayers_1280x720)->ArgName("layer0_pipeline1")->Arg(0)->Arg(1)
 // The script brow warp of both brows (122 points a half): 0 with the item's triangle list, 1 with
 // none, so each call triangulates the points.
 void BM_MakeupScriptWarp_1280x720(benchmark::State& state) {
-  if (!kelo::bench::EnsureGLContext()) {
-    state.SkipWithError("no GL context");
-    return;
-  }
-  g_context.g_image_w = kWidth;
-  g_context.g_image_h = kHeight;
+  if (!BeginMakeupBench(state)) return;
   CMakeup& m = *CMakeup::Instance();
   const GLuint input = PointRawInput();
   std::vector<float> points;

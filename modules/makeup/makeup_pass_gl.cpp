@@ -13,7 +13,6 @@
 #include "script/item_script.h"
 #include "utils/hmath.h"
 #include "utils/log.h"
-#include "vivazur.h"
 
 namespace kelo::makeup {
 
@@ -23,9 +22,6 @@ const std::string kContext9 = "g_rtt_context9";
 namespace {
 const std::string kPassThrough = "vec4 shader_main(sampler2D tex,vec2 st){return texture2D(tex,st);}";
 }  // namespace
-
-PassTimer::PassTimer(const char* name) : name_(name) { VKAI_StackTimeProfileStart(name_); }
-PassTimer::~PassTimer() { VKAI_StackTimeProfileStop(name_); }
 
 void LayerStateOff() {
   glDisable(GL_DEPTH_TEST);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/frame/ai_library_calls.h"
 #include "script/duk_value.h"
 
 class GLRenderTarget;
@@ -18,17 +19,8 @@ struct uniform_native;
 
 namespace kelo::makeup {
 
-// Starts the AI library's profiling timer of that name and stops it on every way out.
-class PassTimer {
- public:
-  explicit PassTimer(const char* name);
-  ~PassTimer();
-  PassTimer(const PassTimer&) = delete;
-  PassTimer& operator=(const PassTimer&) = delete;
-
- private:
-  const char* name_;
-};
+// The AI library's profiling timer of a pass, stopped on every way out.
+using PassTimer = kelo::StackTimeProfile;
 
 // Depth test, depth writes, blending and face culling off; left so.
 void LayerStateOff();

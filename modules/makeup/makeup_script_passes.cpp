@@ -42,6 +42,17 @@ void DeclareMesh(GLTechnique& technique, size_t bytes) {
   technique.SetVertexPointer("UV", 2, GL_FLOAT, 0, 8, reinterpret_cast<const void*>(bytes / 2));
 }
 
+// The copy technique of replace mode: the caller's vertex shader with the built-in copy text.
+GLTechnique& CopyTechnique(const std::string& vertexShader, const std::string& fragment, size_t bytes) {
+  GLTechnique& copy = KeyedTechnique(g_scratch.key, "copy_makeup_tex", vertexShader, fragment);
+  copy.SetFragmentShader(fragment);
+  copy.SetVertexShader(vertexShader);
+  copy.SetVarying("vec2 stf;");
+  copy.SetVarying("vec2 uv;");
+  DeclareMesh(copy, bytes);
+  return copy;
+}
+
 // The mesh region of the frame copied into the scratch target, then the layer drawn over the
 // working target reading it; or, with blend, the layer blended over the working target.
 struct MeshDraw {
@@ -159,15 +170,7 @@ void ScriptLayerPass(const std::string& vertexShader, const std::string& fragmen
   static constexpr float kClear[4] = {0, 0, 0, 0};
   WorkingFrame frame;
   if (!PrepareWorkingFrame(frame, kClear, kWho)) return;
-  GLTechnique* copy = nullptr;
-  if (passMode == 0) {
-    copy = &KeyedTechnique(g_scratch.key, "copy_makeup_tex", vertexShader, kCopyLayerFragment);
-    copy->SetFragmentShader(kCopyLayerFragment);
-    copy->SetVertexShader(vertexShader);
-    copy->SetVarying("vec2 stf;");
-    copy->SetVarying("vec2 uv;");
-    DeclareMesh(*copy, bytes);
-  }
+  GLTechnique* copy = passMode == 0 ? &CopyTechnique(vertexShader, kCopyLayerFragment, bytes) : nullptr;
   DrawOverWorkingFrame(frame, {layer, copy, makeup.m_layerVertexBuffer, makeup.m_layerVertexBuffer2,
                                makeup.m_layerIndexBuffer, int(indices.size()), false});
 }
@@ -205,15 +208,7 @@ void FilterPass(const char* who, const std::string& varying, const std::string& 
   static constexpr float kClear[4] = {0, 0, 0, 0};
   WorkingFrame frame;
   if (!PrepareWorkingFrame(frame, kClear, who)) return;
-  GLTechnique* copy = nullptr;
-  if (blend == 0) {
-    copy = &KeyedTechnique(g_scratch.key, "copy_makeup_tex", vertexShader, kCopyFilterFragment);
-    copy->SetFragmentShader(kCopyFilterFragment);
-    copy->SetVertexShader(vertexShader);
-    copy->SetVarying("vec2 stf;");
-    copy->SetVarying("vec2 uv;");
-    DeclareMesh(*copy, bytes);
-  }
+  GLTechnique* copy = blend == 0 ? &CopyTechnique(vertexShader, kCopyFilterFragment, bytes) : nullptr;
   DrawOverWorkingFrame(frame, {technique, copy, makeup.m_layerVertexBuffer, makeup.m_layerVertexBuffer,
                                makeup.m_layerIndexBuffer, int(triangles.size()), true});
 }

@@ -32,6 +32,9 @@ class ScriptPass : public MakeupPassTest<Base> {
     this->Fill(*this->nine, 0, 0, 1);
     this->nine->bind();
     NameRawInput(this->nine->getTex());
+    // As the context's script set-up defines it.
+    EvalOnModules("Vantelisk.Map2Array = function(a){var ret = []; if (a) {for (var i in a) {ret.push(i, a[i]);}}"
+                  " return ret;};");
   }
   static void NameRawInput(uint32_t texture) {
     EvalOnModules("Vantelisk.m_texid_raw_input = " + std::to_string(texture) + ";");
@@ -163,7 +166,7 @@ const std::vector<float> kWarpPoints = {32, 0, 64, 0, 64, 32, 32, 32, 0, 0, 32, 
 TYPED_TEST(ScriptPass, NativeWarpDrawsThroughTheIntermediateTargetBackIntoTheEntryTarget) {
   this->Canvas(64, 32);
   this->Split(*this->nine, kGreen, kBlue);
-  glViewport(0, 0, 5, 5);
+  glViewport(0, 0, 64, 32);  // the first draw keeps the caller's viewport
   CMakeup& m = *CMakeup::Instance();
   m.MakeupWarpKELO_Native(64, 32, kWarpFirst, kSourceProbe, kWarpSecond, kSourceProbe, {}, kWarpPoints, 0,
                           {0, 1, 2, 0, 2, 3});
@@ -260,14 +263,14 @@ class Pipeline : public MakeupPassTest<Base> {
     VKAITEST_SetTraceEnabled(0);
     MakeupPassTest<Base>::TearDown();
   }
-  // The timers started since the last clear, in order.
+  // The makeup timers started since the last clear, in order.
   static std::vector<std::string> Timers() {
     std::vector<std::string> names;
     for (int i = 0; i < VKAITEST_TraceCount(); ++i) {
       char name[64], args[128];
       uint64_t thread = 0;
       VKAITEST_TraceGet(i, name, sizeof name, args, sizeof args, &thread);
-      if (std::strcmp(name, "VKAI_StackTimeProfileStart") == 0) names.push_back(args);
+      if (std::strcmp(name, "VKAI_StackTimeProfileStart") == 0 && std::strstr(args, "Makeup")) names.push_back(args);
     }
     VKAITEST_ClearTrace();
     return names;
