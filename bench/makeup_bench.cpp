@@ -1,7 +1,10 @@
 // The face-region masks of one face at 1280x720 (the main mask through DrawFaceMaskV2 and three
 // masks into named targets, as the beauty controller draws them), each frame finished on the GL
 // side; its baseline is the plain copy pass BM_CopyPass_1280x720 of blur_bench.cpp in the same
-// run. And the CPU time of one eye layer's geometry (CalcPointsWithIndex) against the bare
+// run. The makeup layers on one face at 1280x720: one native layer pass, and the first-generation
+// pipeline (lip, face, eye and brow layers and the brow warp, after the working targets are made
+// ready), against the same copy pass; the script brow warp with and without a triangle list.
+// And the CPU time of one eye layer's geometry (CalcPointsWithIndex) against the bare
 // template mapping of the same points.
 #include <benchmark/benchmark.h>
 
@@ -21,6 +24,7 @@
 #include "modules/makeup/makeup.h"
 #include "support/alloc_counter.h"
 #include "support/gl_test.h"
+#include "script/dukglue/public_util.h"
 
 namespace {
 
@@ -209,5 +213,168 @@ void BM_CalcPosFromUVEyeTemplate(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CalcPosFromUVEyeTemplate);
+
+// One makeup item's mesh data, sized as the makeup controller passes them: a face mesh of 99
+// points, eyes of 54 points a side, brows of 17, and a brow warp of 61 points a brow.
+constexpr const char kLayerVertex[] = "void main(){ stf = Ps; uv = UV; gl_Position = vec4(Ps * 2.0 - 1.0, 0.0, 1.0); }";
+constexpr const char kWarpFirst[] = "void main(){ stf = st; gl_Position = vec4(Ps * 2.0 - 1.0, 0.0, 1.0); }";
+constexpr const char kWarpSecond[] = "void main(){ stf = Ps; gl_Position = vec4(Ps * 2.0 - 1.0, 0.0, 1.0); }";
+constexpr const char kWarpFragment[] = "void main(){ gl_FragColor = texture2D(tex, stf); }";
+
+std::string Tint(const char* mix) {
+  return std::string("void main(){ vec4 c = texture2D(tex, stf); gl_FragColor = vec4(mix(c.rgb, vec3(") + mix +
+         "), 0.3 * (1.0 - abs(uv.x - 0.5))), 1.0); }";
+}
+
+std::vector<int> Fan(int first, int count) {
+  std::vector<int> t;
+  for (int i = 1; i + 1 < count; ++i) t.insert(t.end(), {first, first + i, first + i + 1});
+  return t;
+}
+
+std::vector<float> Grid(int points, float scale) {
+  std::vector<float> uv;
+  for (int i = 0; i < points; ++i)
+    uv.insert(uv.end(), {scale * (0.1f + 0.8f * float(i % 9) / 8), scale * (0.1f + 0.8f * float(i / 9 % 9) / 8)});
+  return uv;
+}
+
+void MakeupItem(CMakeup& m) {
+  std::string warp = "({lens: [";
+  for (int i = 0; i < 13; ++i) warp += (i ? "," : "") + std::to_string(0.02 * (i % 4));
+  warp += "], angles: [";
+  for (int i = 0; i < 13; ++i) warp += (i ? "," : "") + std::to_string(0.25 * i);
+  warp += "], brow_origin: [";
+  for (int i = 0; i < 17; ++i) warp += (i ? "," : "") + std::to_string(10 * i + 15) + "," + std::to_string(40 + 4 * (i % 5));
+  warp += "]})";
+  const DukValue warpData = dukglue_peval<DukValue>(g_context.m_jscontext.get(), warp.c_str());
+  std::vector<int> faceIndex;
+  for (int i = 0; i < 80; ++i) faceIndex.push_back(i);
+  std::vector<float> faceUv;
+  for (int i = 0; i < 80; ++i) faceUv.insert(faceUv.end(), {0.1f + 0.01f * float(i), 0.9f - 0.01f * float(i)});
+  std::vector<float> eyeUv = Grid(54, 1.0f), second = Grid(54, 1.0f);
+  eyeUv.insert(eyeUv.end(), second.begin(), second.end());
+  std::vector<int> eyeEbo = Fan(0, 54), other = Fan(54, 54);
+  eyeEbo.insert(eyeEbo.end(), other.begin(), other.end());
+  std::vector<int> browEbo = Fan(0, 17), browOther = Fan(17, 17);
+  browEbo.insert(browEbo.end(), browOther.begin(), browOther.end());
+  std::vector<int> warpEbo = Fan(0, 61), warpOther = Fan(61, 61);
+  warpEbo.insert(warpEbo.end(), warpOther.begin(), warpOther.end());
+  std::vector<int> browPairs;
+  for (int i = 0; i < 88; ++i) browPairs.push_back(i % 17);
+  m.MakeupDataInit_Native({0, 0, 0, 1, 1, 1, 1, 0}, {0, 1, 2, 0, 2, 3}, 0, {}, faceIndex, 540, 960, faceUv,
+                          Grid(99, 1.0f), Fan(0, 99), eyeUv, eyeEbo, 300, 200, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+                          kLayerVertex, Tint("0.8, 0.2, 0.3"), kLayerVertex, Tint("0.9, 0.7, 0.6"), kLayerVertex,
+                          Tint("0.4, 0.3, 0.6"), kLayerVertex, Tint("0.3, 0.2, 0.1"), Grid(17, 1.0f), Fan(0, 17), 200,
+                          100, warpData, warpEbo, browPairs, kWarpFirst, kWarpSecond, kWarpFragment, 0);
+}
+
+// The frame's raw input for the working targets.
+GLuint PointRawInput() {
+  const GLuint input = Texture(kWidth, kHeight);
+  dukglue_peval<void>(g_context.m_jscontext.get(),
+                      ("var Vantelisk = typeof Vantelisk == 'object' ? Vantelisk : {};"
+                       " Vantelisk.m_is_bgra = 0; Vantelisk.m_texid_raw_input = " + std::to_string(input) + ";")
+                          .c_str());
+  return input;
+}
+
+void EndMakeupBench(GLuint input) {
+  glDeleteTextures(1, &input);
+  CMakeup::Instance()->OnDeviceLost();
+  CMakeup::Instance()->m_frameRtt = nullptr;
+  GLRenderTarget::CurRtt = nullptr;
+  g_context.ReleaseGLResources();
+}
+
+bool BeginMakeupBench(benchmark::State& state) {
+  if (!kelo::bench::EnsureGLContext()) {
+    state.SkipWithError("no GL context");
+    return false;
+  }
+  g_context.g_image_w = kWidth;
+  g_context.g_image_h = kHeight;
+  return true;
+}
+
+// 0: one face-colour layer pass; 1: the pipeline with every layer and the warp.
+void BM_MakeupLayers_1280x720(benchmark::State& state) {
+  if (!BeginMakeupBench(state)) return;
+  CMakeup& m = *CMakeup::Instance();
+  MakeupItem(m);
+  const GLuint input = PointRawInput();
+  const std::vector<float> landmarks = Landmarks();
+  const std::vector<float> lip = {0.42f, 0.55f, 0.42f, 0.65f, 0.58f, 0.65f, 0.58f, 0.55f};
+  uniform_native strength;
+  strength.value = 0.7f;
+  const std::map<std::string, uniform_native> on = {{"strength", strength}};
+  const std::string lengths = "lens", angles = "angles";
+  const std::vector<float> face = {0.3f, 0.3f, 0.7f, 0.3f, 0.7f, 0.7f, 0.3f, 0.7f, 0, 0, 1, 0, 1, 1, 0, 1};
+  const std::vector<int> quad = {0, 1, 2, 0, 2, 3};
+  const std::string faceShader = Tint("0.9, 0.7, 0.6"), name = "face_makeup", vertex = kLayerVertex;
+  const bool pipeline = state.range(0) == 1;
+  const auto frame = [&] {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLRenderTarget::CurRtt = nullptr;
+    m.CheckRttAndRenderInput();
+    if (pipeline)
+      m.MakeupPipeline_Native(landmarks, kWidth, kHeight, on, lip, on, on, on, 1.0f, lengths, angles, {});
+    else
+      m.MakeupFilterPassKELO_Native(vertex, faceShader, on, face, quad, 0, name, {});
+    glFinish();
+  };
+  frame();
+  const size_t techniques = g_context.m_techniques.size(), buffers = g_context.m_vbos.size();
+  if (pipeline && !g_context.m_vbos.count("warp_makeup")) {
+    state.SkipWithError("the pipeline drew no warp");
+    EndMakeupBench(input);
+    return;
+  }
+  if (!pipeline) {  // the canvas once; each iteration one layer of the ping-pong
+    for (auto _ : state) {
+      m.MakeupFilterPassKELO_Native(vertex, faceShader, on, face, quad, 0, name, {});
+      glFinish();
+    }
+  } else {
+    for (auto _ : state) frame();
+  }
+  state.counters["techniques_added"] = double(g_context.m_techniques.size() - techniques);
+  state.counters["buffers_added"] = double(g_context.m_vbos.size() - buffers);
+  EndMakeupBench(input);
+}
+BENCHMARK(BM_MakeupLayers_1280x720)->ArgName("layer0_pipeline1")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The script brow warp of both brows (122 points a half): 0 with the item's triangle list, 1 with
+// none, so each call triangulates the points.
+void BM_MakeupScriptWarp_1280x720(benchmark::State& state) {
+  if (!BeginMakeupBench(state)) return;
+  CMakeup& m = *CMakeup::Instance();
+  const GLuint input = PointRawInput();
+  std::vector<float> points;
+  for (int half = 0; half < 2; ++half)
+    for (int i = 0; i < 122; ++i) {
+      const float a = 2 * kPi * float(i % 61) / 61, r = 40.0f + float(i % 7) * 6;
+      points.insert(points.end(), {(i < 61 ? 540.0f : 740.0f) + r * std::cos(a) + float(half) * 2,
+                                   260.0f + 0.5f * r * std::sin(a)});
+    }
+  std::vector<int> triangles = Fan(0, 61), other = Fan(61, 61);
+  triangles.insert(triangles.end(), other.begin(), other.end());
+  if (state.range(0) == 1) triangles.clear();
+  auto entry = g_context.CheckAndCreateRTT("g_rtt_context9", kWidth, kHeight, 0, 0, false, GL_RGBA8);
+  entry->bind();
+  dukglue_peval<void>(g_context.m_jscontext.get(),
+                      ("Vantelisk.m_texid_raw_input = " + std::to_string(entry->getTex()) + ";").c_str());
+  const std::string first = kWarpFirst, second = kWarpSecond, fragment = kWarpFragment;
+  const DukValue none;
+  m.MakeupWarpKELO(kWidth, kHeight, first, fragment, second, none, points, 0, triangles);
+  glFinish();
+  for (auto _ : state) {
+    m.MakeupWarpKELO(kWidth, kHeight, first, fragment, second, none, points, 0, triangles);
+    glFinish();
+  }
+  entry.reset();
+  EndMakeupBench(input);
+}
+BENCHMARK(BM_MakeupScriptWarp_1280x720)->ArgName("triangles0_none1")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "script/duk_value.h"
 
 class GLRenderTarget;
+struct uniform_native;
 
 class CMakeup {
  public:
@@ -131,6 +132,88 @@ class CMakeup {
                             float maskWidth, float maskHeight, float templateWidth, float templateHeight,
                             float mirror, const std::string& fragmentShader, const std::string& vertexShader,
                             DukValue uniforms, int reserved = 0);
+
+  // ---- Working targets and layer passes (makeup_working_targets.cpp, makeup_layer_pass.cpp) ----
+  // Both working targets at the frame size; unless "g_rtt_context9" is current, the frame's input
+  // drawn into it and the script's raw-input globals pointed at it; then a copy of the frame in
+  // "g_rtt_context5", which stays bound. m_frameRtt names "g_rtt_context9" afterwards. Returns 0.
+  int CheckRttAndRenderInput();
+  // One layer: positions (x, y), then as many texture coordinates, drawn with the item's shaders
+  // from one of "g_rtt_context5" and m_frameRtt into the other; "occu_pass" and "copy_pass" draw
+  // into "fbo_occu_pass" (half the frame size) or "fbo_copy_pass" and give the binding back.
+  // Buffers under bufferName grow to the data; an index outside the vertices skips the layer.
+  void MakeupFilterPassKELO_Native(const std::string& vertexShader, const std::string& fragmentShader,
+                                   std::map<std::string, uniform_native> uniforms, std::vector<float> vertices,
+                                   std::vector<int> indices, int reserved, const std::string& bufferName,
+                                   std::vector<float> reservedValues);
+  // Positions of three values (the third the shaders' side weight), with the side intensities.
+  void MakeupFilterPassKELO_NativeWithLeftAndRight(const std::string& vertexShader, const std::string& fragmentShader,
+                                                   std::map<std::string, uniform_native> uniforms,
+                                                   std::vector<float> vertices, std::vector<int> indices,
+                                                   int reserved, const std::string& bufferName, float leftIntensity,
+                                                   float rightIntensity, std::vector<float> reservedValues);
+  // The eyelash forms: the whole source copied into the destination first, then the mesh.
+  void MakeupFilterPassKELO_NativeEyelash(const std::string& vertexShader, const std::string& fragmentShader,
+                                          std::map<std::string, uniform_native> uniforms, std::vector<float> vertices,
+                                          std::vector<int> indices, int reserved, const std::string& bufferName,
+                                          std::vector<float> reservedValues);
+  void MakeupFilterPassKELO_NativeWithLeftAndRightEyelash(const std::string& vertexShader,
+                                                          const std::string& fragmentShader,
+                                                          std::map<std::string, uniform_native> uniforms,
+                                                          std::vector<float> vertices, std::vector<int> indices,
+                                                          int reserved, const std::string& bufferName,
+                                                          float leftIntensity, float rightIntensity,
+                                                          std::vector<float> reservedValues);
+
+  // ---- Script passes (makeup_script_passes.cpp) ----
+  // The script-value layer: mode 0 copies the frame under the mesh (enlarged border quads, or
+  // extraData of the same length) into "g_rtt_context5" and draws the layer over the working
+  // target reading it; other modes blend the layer by its alpha.
+  void MakeupFilterPassKELO(const std::string& vertexShader, const std::string& fragmentShader, DukValue uniforms,
+                            std::vector<float> vertices, std::vector<int> indices, int passMode,
+                            std::vector<float> extraData);
+  // The scripts' filter pass into "g_rtt_context9": the mesh from objects of arrays (arrayInput 0)
+  // or flat arrays; blend 0 replaces the region by its filtered copy, otherwise blends.
+  void MakeupFilterPass(const std::string& varying, const std::string& vertexShader, DukValue vertexUniforms,
+                        const std::string& fragmentShader, DukValue fragmentUniforms, DukValue positions,
+                        DukValue texCoords, DukValue triangles, int arrayInput, int blend);
+  void MakeupFilterPass_Native(const std::string& varying, const std::string& vertexShader,
+                               std::map<std::string, uniform_native> vertexUniforms, const std::string& fragmentShader,
+                               std::map<std::string, uniform_native> fragmentUniforms, std::vector<float> positions,
+                               std::vector<float> texCoords, std::vector<int> triangles, int blend);
+
+  // ---- Brow warp (makeup_brow_warp.cpp) ----
+  // vertices: N points, then N more, in a width x height space; drawn from the current target into
+  // "facechange_rtt" and back. drawMode 0 triangles, otherwise the triangles' edges.
+  void MakeupWarpKELO_Native(int width, int height, const std::string& firstVertexShader,
+                             const std::string& firstFragmentShader, const std::string& secondVertexShader,
+                             const std::string& secondFragmentShader, std::map<std::string, uniform_native> uniforms,
+                             std::vector<float> vertices, int drawMode, std::vector<int> indices);
+  // The script form through "g_rtt_context5", from the frame in "g_rtt_context9"; an empty
+  // triangle list is replaced by the Delaunay triangulation of the first half's points.
+  void MakeupWarpKELO(int width, int height, const std::string& firstVertexShader, const std::string& fragmentShader,
+                      const std::string& secondVertexShader, DukValue uniformsValue, std::vector<float> vertices,
+                      int drawMode, std::vector<int> indices);
+
+  // ---- First-generation pipeline (makeup_pipeline.cpp) ----
+  // Lip, face, eye and brow layers (each when its uniforms are given), then the brow warp when
+  // browWarp is above 0.5.
+  void MakeupPipeline_Native(std::vector<float> landmarks, int width, int height,
+                             std::map<std::string, uniform_native> lipUniforms, std::vector<float> lipPoints,
+                             std::map<std::string, uniform_native> faceUniforms,
+                             std::map<std::string, uniform_native> eyeUniforms,
+                             std::map<std::string, uniform_native> browUniforms, float browWarp,
+                             const std::string& browLengthKey, const std::string& browAngleKey,
+                             std::vector<float> lipExtraPoints);
+  void MakeupPipeline(std::vector<float> landmarks, int width, int height, DukValue lipUniforms, DukValue lipPoints,
+                      DukValue faceUniforms, DukValue eyeUniforms, DukValue browUniforms, float browWarp,
+                      const std::string& browLengthKey, const std::string& browAngleKey, DukValue lipExtraPoints);
+
+  // ---- Eye mask (makeup_eye_mask.cpp) ----
+  // Both eye regions into "eye_mask_rtt" (width x height) with the script's shaders; its texture.
+  // The caller's framebuffer, current target and viewport come back.
+  unsigned int DrawEyeMask(DukValue landmarks, int width, int height, const std::string& fragmentShader,
+                           const std::string& vertexShader, DukValue uniforms);
 
   // The GL context is gone: the lip targets and the gloss targets are forgotten (the third and
   // fourth lip targets stay), the GL names are deleted unless the context is released safely, and

@@ -1,0 +1,236 @@
+// The first-generation makeup pipeline: lips, face colour, eyes and brows laid on one face in that
+// order, each from the face's landmarks and the item's mesh data, then the brow warp. A layer whose
+// data does not fit the landmarks or its texture coordinates is skipped with a log line.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/gl/gl_script_technique.h"
+#include "face_makeup/face_template_api.h"
+#include "modules/makeup/makeup.h"
+#include "modules/makeup/makeup_pass_gl.h"
+#include "modules/makeup/makeup_points.h"
+#include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "utils/log.h"
+
+using namespace kelo::makeup;
+
+namespace {
+
+constexpr const char* kWho = "MakeupPipeline";
+const std::vector<int> kEyeOrder = {10, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+const std::vector<int> kBrowOrder = {6, 5, 4, 3, 2, 1, 0, 7, 8, 9, 10, 11, 12};
+constexpr int kFaceAnchorB = 14;
+constexpr size_t kFaceMidpoints = 14;
+constexpr size_t kBrowPoints = 13;
+constexpr size_t kBrowExtraPoints = 4;  // placed from template points 13 to 16
+constexpr size_t kBrowWarpPairs = 44;
+constexpr size_t kBrowOriginPoints = 17;
+constexpr size_t kBrowWarpLandmarks = 145;  // the brows end at landmark 144
+constexpr int kFirstBrowStart = 119, kSecondBrowStart = 132;
+const std::string kLipName = "lip_makeup", kFaceName = "face_makeup", kEyeName = "eye_makeup",
+                  kBrowName = "brow_makeup";
+
+struct Scratch {
+  std::vector<float> vertices, anchors, anchorsOut, transformed, placed, first, second, lengths, angles;
+} g_scratch;
+
+bool Skip(const char* layer, const char* why) {
+  KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: {} layer skipped: {}", kWho, layer, why);
+  return false;
+}
+
+void AppendNormalised(const std::vector<float>& points, int width, int height, std::vector<float>& out) {
+  for (size_t i = 0; i + 1 < points.size(); i += 2) {
+    out.push_back(points[i] / float(width));
+    out.push_back(points[i + 1] / float(height));
+  }
+}
+
+// The landmark number n, through the index map when it is on; -1 when either is out of range.
+long Landmark(const CMakeup& m, const std::vector<float>& landmarks, long n) {
+  if (m.m_useLandmarkIndexMap) n = (n >= 0 && size_t(n) < m.m_landmarkIndexMap.size()) ? m.m_landmarkIndexMap[size_t(n)] : -1;
+  return (n >= 0 && size_t(n) < PointCount(landmarks)) ? n : -1;
+}
+
+// Positions of a layer, normalised, followed by its texture coordinates: one pair per position.
+bool FinishLayer(const char* layer, const std::vector<float>& uv, std::vector<float>& v) {
+  if (uv.size() != v.size()) return Skip(layer, "its texture coordinates are not one pair per position");
+  v.insert(v.end(), uv.begin(), uv.end());
+  return true;
+}
+
+bool LipVertices(const CMakeup& m, const std::vector<float>& lipPoints, std::vector<float>& v) {
+  v.assign(lipPoints.begin(), lipPoints.end());
+  return FinishLayer("lip", m.m_quadVertices, v);
+}
+
+bool FaceVertices(const CMakeup& m, const std::vector<float>& landmarks, int width, int height,
+                  std::vector<float>& v) {
+  Scratch& s = g_scratch;
+  std::vector<float>& pixels = s.first;
+  pixels.clear();
+  for (int n : m.m_faceIndex) {
+    const long k = Landmark(m, landmarks, n);
+    if (k < 0) return Skip("face", "a face index lies outside the landmarks");
+    Append(pixels, PointAt(landmarks, size_t(k)));
+  }
+  const long a = Landmark(m, landmarks, 0), b = Landmark(m, landmarks, kFaceAnchorB);
+  if (a < 0 || b < 0) return Skip("face", "the anchor landmarks are missing");
+  if (PointCount(m.m_faceUv) <= size_t(kFaceAnchorB)) return Skip("face", "the face template has fewer than 15 points");
+  const float wt = float(m.m_faceImgWidth), ht = float(m.m_faceImgHeight);
+  s.anchors = {m.m_faceUv[0] * wt, m.m_faceUv[1] * ht, m.m_faceUv[28] * wt, m.m_faceUv[29] * ht};
+  VkAIWrapper& ai = VkAIWrapper::Instance();
+  s.anchorsOut.resize(4);
+  ai.PointsTransform(s.anchors, m.m_faceImgWidth, m.m_faceImgHeight, s.anchorsOut);
+  s.transformed.resize(m.m_faceTemplatePoints.size());
+  ai.PointsTransform(m.m_faceTemplatePoints, m.m_faceImgWidth, m.m_faceImgHeight, s.transformed);
+  const size_t count = PointCount(s.transformed);
+  s.placed.assign(2 * count, 0.0f);
+  const float imageA[2] = {landmarks[size_t(2 * a)], landmarks[size_t(2 * a + 1)]};
+  const float imageB[2] = {landmarks[size_t(2 * b)], landmarks[size_t(2 * b + 1)]};
+  if (count > 0 && CalcPosFromUV(s.placed.data(), s.transformed.data(), int(count), landmarks.data(),
+                                 m.m_useLandmarkIndexMap ? 1 : 0, m.m_landmarkIndexMap.data(), &s.anchorsOut[0],
+                                 &s.anchorsOut[2], imageA, imageB, -1, wt, ht, 1.0f) != 0)
+    return Skip("face", "its anchors coincide");
+  pixels.insert(pixels.end(), s.placed.begin(), s.placed.end());
+  if (PointCount(pixels) < kFaceMidpoints + 1) return Skip("face", "it has fewer than 15 points");
+  for (size_t i = 0; i < kFaceMidpoints; ++i) {
+    const Pt p = PointAt(pixels, i), q = PointAt(pixels, i + 1);
+    Append(pixels, {(p.x + q.x) * 0.5f, (p.y + q.y) * 0.5f});
+  }
+  v.clear();
+  AppendNormalised(pixels, width, height, v);
+  return FinishLayer("face", m.m_faceUv2, v);
+}
+
+// Both sides of the eye or brow layer through the layer geometry.
+bool SidesVertices(CMakeup& m, const char* layer, const std::vector<int>& order, const std::vector<float>& landmarks,
+                   int anchorA, int anchorB, const std::vector<float>& uv, const std::vector<float>& templatePoints,
+                   const std::vector<int>& pairs, int centroid, float scale, int firstOffset, int secondOffset,
+                   int templateWidth, int templateHeight, int width, int height, std::vector<float>& v) {
+  const int useMap = m.m_useLandmarkIndexMap ? 1 : 0;
+  const std::vector<float> first =
+      m.CalcPointsWithIndex(order, landmarks, anchorA, anchorB, uv, templatePoints, pairs, centroid, 1, scale,
+                            firstOffset, templateWidth, templateHeight, useMap);
+  const std::vector<float> second =
+      m.CalcPointsWithIndex(order, landmarks, anchorA, anchorB, uv, templatePoints, pairs, centroid, -1, scale,
+                            secondOffset, templateWidth, templateHeight, useMap);
+  if (first.empty() || second.empty()) return Skip(layer, "its points could not be placed");
+  v.clear();
+  AppendNormalised(first, width, height, v);
+  AppendNormalised(second, width, height, v);
+  return FinishLayer(layer, uv, v);
+}
+
+bool EyeVertices(CMakeup& m, const std::vector<float>& landmarks, int width, int height, std::vector<float>& v) {
+  return SidesVertices(m, "eye", kEyeOrder, landmarks, 0, 11, m.m_eyeUv, m.m_eyeTemplatePoints, m.m_eyeInterpolate,
+                       1, 1.1f, 0, 22, m.m_eyeImgWidth, m.m_eyeImgHeight, width, height, v);
+}
+
+bool BrowVertices(CMakeup& m, const std::vector<float>& landmarks, int width, int height, std::vector<float>& v) {
+  static const std::vector<int> kNoPairs;
+  return SidesVertices(m, "brow", kBrowOrder, landmarks, 12, 6, m.m_browUv, m.m_browTemplatePoints, kNoPairs, 0,
+                       1.0f, 44, 57, m.m_browImgWidth, m.m_browImgHeight, width, height, v);
+}
+
+// The warp's points of both brows, before and after the warp; sizes follow the data.
+bool WarpVertices(CMakeup& m, const std::vector<float>& landmarks, const std::vector<float>& lengths,
+                  const std::vector<float>& angles, std::vector<float>& v) {
+  const size_t pairs = m.m_browInterpolate.size() / 2;
+  if (m.m_browInterpolate.size() != 2 * kBrowWarpPairs) return Skip("brow warp", "it needs 44 interpolate pairs");
+  if (lengths.size() < kBrowPoints || angles.size() < kBrowPoints)
+    return Skip("brow warp", "its length or angle array has fewer than 13 values");
+  if (PointCount(m.m_browOrigin) < kBrowOriginPoints) return Skip("brow warp", "its origin has fewer than 17 points");
+  if (PointCount(landmarks) < kBrowWarpLandmarks) return Skip("brow warp", "the landmarks end before the brows");
+  Scratch& s = g_scratch;
+  s.transformed.resize(m.m_browOrigin.size());
+  VkAIWrapper::Instance().PointsTransform(m.m_browOrigin, m.m_browImgWidth, m.m_browImgHeight, s.transformed);
+  const size_t points = kBrowPoints + kBrowExtraPoints + pairs, half = 2 * points;
+  s.first.assign(2 * half, 0.0f);
+  s.second.assign(2 * half, 0.0f);
+  if (calcBrowData(s.first.data(), int(kBrowPoints), s.transformed.data(), lengths.data(), angles.data(),
+                   kBrowOrder.data(), kFirstBrowStart, landmarks.data(), 0, m.m_browInterpolate.data(),
+                   int(pairs)) != 0 ||
+      calcBrowData(s.second.data(), int(kBrowPoints), s.transformed.data(), lengths.data(), angles.data(),
+                   kBrowOrder.data(), kSecondBrowStart, landmarks.data(), 1, m.m_browInterpolate.data(),
+                   int(pairs)) != 0)
+    return Skip("brow warp", "the brow points could not be built");
+  v.clear();
+  v.insert(v.end(), s.first.begin(), s.first.begin() + long(half));
+  v.insert(v.end(), s.second.begin(), s.second.begin() + long(half));
+  v.insert(v.end(), s.first.begin() + long(half), s.first.end());
+  v.insert(v.end(), s.second.begin() + long(half), s.second.end());
+  return true;
+}
+
+bool WarpArrays(const CMakeup& m, const std::string& lengthKey, const std::string& angleKey) {
+  g_scratch.lengths.clear();
+  g_scratch.angles.clear();
+  if (!m.m_browWarpData.is_object()) return Skip("brow warp", "the item gave no brow-warp data");
+  g_scratch.lengths = m.m_browWarpData[lengthKey].asVector<float>();
+  g_scratch.angles = m.m_browWarpData[angleKey].asVector<float>();
+  return true;
+}
+
+bool SizesGiven(int width, int height) {
+  if (width > 0 && height > 0) return true;
+  KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: frame size {}x{} is not a size; nothing drawn", kWho, width, height);
+  return false;
+}
+
+}  // namespace
+
+void CMakeup::MakeupPipeline_Native(std::vector<float> landmarks, int width, int height,
+                                    std::map<std::string, uniform_native> lipUniforms, std::vector<float> lipPoints,
+                                    std::map<std::string, uniform_native> faceUniforms,
+                                    std::map<std::string, uniform_native> eyeUniforms,
+                                    std::map<std::string, uniform_native> browUniforms, float browWarp,
+                                    const std::string& browLengthKey, const std::string& browAngleKey,
+                                    std::vector<float>) {
+  if (!SizesGiven(width, height)) return;
+  std::vector<float>& v = g_scratch.vertices;
+  if (!lipUniforms.empty() && LipVertices(*this, lipPoints, v))
+    NativeLayerPass(kBaseLayer, m_lipVertexShader, m_lipFragmentShader, lipUniforms, v, m_quadIndices, kLipName, 0, 0);
+  if (!faceUniforms.empty() && FaceVertices(*this, landmarks, width, height, v))
+    NativeLayerPass(kBaseLayer, m_faceVertexShader, m_faceFragmentShader, faceUniforms, v, m_faceEbo, kFaceName, 0, 0);
+  if (!eyeUniforms.empty() && EyeVertices(*this, landmarks, width, height, v))
+    NativeLayerPass(kBaseLayer, m_eyeVertexShader, m_eyeFragmentShader, eyeUniforms, v, m_eyeEbo, kEyeName, 0, 0);
+  if (!browUniforms.empty() && BrowVertices(*this, landmarks, width, height, v))
+    NativeLayerPass(kBaseLayer, m_browVertexShader, m_browFragmentShader, browUniforms, v, m_browEbo, kBrowName, 0, 0);
+  if (browWarp > 0.5f && WarpArrays(*this, browLengthKey, browAngleKey) &&
+      WarpVertices(*this, landmarks, g_scratch.lengths, g_scratch.angles, v)) {
+    static const std::map<std::string, uniform_native> kNoUniforms;
+    NativeWarp(width, height, m_browWarpVertexShader, m_browWarpFragmentShader, m_browWarpVertexShader2,
+               m_browWarpFragmentShader, kNoUniforms, v, 0, m_browWarpEbo);
+  }
+}
+
+void CMakeup::MakeupPipeline(std::vector<float> landmarks, int width, int height, DukValue lipUniforms,
+                             DukValue lipPoints, DukValue faceUniforms, DukValue eyeUniforms, DukValue browUniforms,
+                             float browWarp, const std::string& browLengthKey, const std::string& browAngleKey,
+                             DukValue lipExtraPoints) {
+  if (!SizesGiven(width, height)) return;
+  std::vector<float>& v = g_scratch.vertices;
+  static const std::vector<float> kNoExtra;
+  if (!lipUniforms.is_undefined() && LipVertices(*this, lipPoints.asVector<float>(), v)) {
+    std::vector<float> extra = lipExtraPoints.asVector<float>();
+    if (!extra.empty()) extra.insert(extra.end(), m_quadVertices.begin(), m_quadVertices.end());
+    if (!extra.empty() && extra.size() != v.size()) {
+      KLOGW(LOG_MODULE_KELO_MAKEUP, "{}: {} extra lip values for {} lip values; not used", kWho, extra.size(),
+            v.size());
+      extra.clear();
+    }
+    ScriptLayerPass(m_lipVertexShader, m_lipFragmentShader, lipUniforms, v, m_quadIndices, 0, extra);
+  }
+  if (!faceUniforms.is_undefined() && FaceVertices(*this, landmarks, width, height, v))
+    ScriptLayerPass(m_faceVertexShader, m_faceFragmentShader, faceUniforms, v, m_faceEbo, 0, kNoExtra);
+  if (!eyeUniforms.is_undefined() && EyeVertices(*this, landmarks, width, height, v))
+    ScriptLayerPass(m_eyeVertexShader, m_eyeFragmentShader, eyeUniforms, v, m_eyeEbo, 0, kNoExtra);
+  if (!browUniforms.is_undefined() && BrowVertices(*this, landmarks, width, height, v))
+    ScriptLayerPass(m_browVertexShader, m_browFragmentShader, browUniforms, v, m_browEbo, 1, kNoExtra);
+  if (browWarp > 0.5f && WarpArrays(*this, browLengthKey, browAngleKey) &&
+      WarpVertices(*this, landmarks, g_scratch.lengths, g_scratch.angles, v))
+    ScriptWarp(width, height, m_browWarpVertexShader, m_browWarpFragmentShader, m_browWarpVertexShader2, v, 0,
+               m_browWarpEbo);
+}
