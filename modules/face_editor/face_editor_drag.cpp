@@ -3,6 +3,7 @@
 // coordinates) that no tool uses.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/kelo_context.h"
 #include "modules/face_editor/face_editor.h"
@@ -29,6 +30,26 @@ float LineDistance(glm::vec2 a, glm::vec2 b, glm::vec2 p, bool signed_side) {
 }
 
 bool Contains(const std::vector<int>& ids, int k) { return std::find(ids.begin(), ids.end(), k) != ids.end(); }
+
+// Weights each anchor by the inverse square of its frame-space distance from `at` (a huge weight
+// where they meet) and gives the weighted centroids of the source and target anchors.
+std::pair<glm::vec2, glm::vec2> InverseSquareCentroids(const std::vector<glm::vec2>& frame_anchors, glm::vec2 at,
+                                                       const std::vector<glm::vec2>& p,
+                                                       const std::vector<glm::vec2>& q, std::vector<float>& weights) {
+  weights.resize(p.size());
+  float sw = 0.f;
+  glm::vec2 swp(0.f), swq(0.f);
+  for (size_t j = 0; j < p.size(); ++j) {
+    const float r = glm::length(frame_anchors[j] - at);
+    const float D = r * r;
+    const float w = D != 0.f ? 1.f / D : kZeroDistanceWeight;
+    weights[j] = w;
+    sw += w;
+    swp += w * p[j];
+    swq += w * q[j];
+  }
+  return {swp / sw, swq / sw};
+}
 
 }  // namespace
 
@@ -174,20 +195,9 @@ void VEZedovav::VOD_Rigid() {
   const size_t anchors = mls_p.size();
   if (anchors == 0 || frame_p.size() != anchors || frame_grid.size() != grid_origin.size()) return;
   for (size_t i = 0; i < grid_origin.size(); ++i) {
-    weights.resize(anchors);
     const glm::vec2 v = grid_origin[i];
-    float sw = 0.f;
-    glm::vec2 swp(0.f), swq(0.f);
-    for (size_t j = 0; j < anchors; ++j) {
-      const float r = glm::length(frame_p[j] - frame_grid[i]);
-      const float D = r * r;
-      const float w = D != 0.f ? 1.f / D : kZeroDistanceWeight;
-      weights[j] = w;
-      sw += w;
-      swp += w * mls_p[j];
-      swq += w * mls_q[j];
-    }
-    const glm::vec2 Ps = swp / sw, Qs = swq / sw, vh = v - Ps;
+    const auto [Ps, Qs] = InverseSquareCentroids(frame_p, frame_grid[i], mls_p, mls_q, weights);
+    const glm::vec2 vh = v - Ps;
     glm::vec2 F(0.f);
     for (size_t j = 0; j < anchors; ++j) {
       const glm::vec2 ph = mls_p[j] - Ps, qh = mls_q[j] - Qs;
@@ -209,20 +219,9 @@ void VEZedovav::VOD_Tex() {
   const size_t anchors = mls_p.size();
   if (anchors == 0 || frame_q.size() != anchors || frame_grid.size() != grid_origin.size()) return;
   for (size_t i = 0; i < grid_origin.size(); ++i) {
-    weights.resize(anchors);
     const glm::vec2 v = grid_origin[i];
-    float sw = 0.f;
-    glm::vec2 swp(0.f), swq(0.f);
-    for (size_t j = 0; j < anchors; ++j) {
-      const float r = glm::length(frame_grid[i] - frame_q[j]);
-      const float D = r * r;
-      const float w = D != 0.f ? 1.f / D : kZeroDistanceWeight;
-      weights[j] = w;
-      sw += w;
-      swp += w * mls_p[j];
-      swq += w * mls_q[j];
-    }
-    const glm::vec2 Ps = swp / sw, Qs = swq / sw, vh = v - Qs;
+    const auto [Ps, Qs] = InverseSquareCentroids(frame_q, frame_grid[i], mls_p, mls_q, weights);
+    const glm::vec2 vh = v - Qs;
     glm::vec2 A(0.f);
     float mu = 0.f;
     for (size_t j = 0; j < anchors; ++j) {
