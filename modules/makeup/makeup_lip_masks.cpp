@@ -133,6 +133,23 @@ void DrawQuad(GLTechnique& t, const char* attribute, uint32_t vbo) {
   t.Draw(vbo, GL_TRIANGLE_FAN, 4);
 }
 
+// A separable pass pair: first into second along x, then back into first along y; draw draws
+// into the bound target once the pass's source and direction are set on t.
+template <class Draw>
+void SeparablePair(GLTechnique& t, GLRenderTarget* first, GLRenderTarget* second, Draw draw) {
+  const struct {
+    GLRenderTarget* into;
+    GLRenderTarget* from;
+    glm::vec2 offset;
+  } passes[] = {{second, first, {1.0f, 0.0f}}, {first, second, {0.0f, 1.0f}}};
+  for (const auto& pass : passes) {
+    pass.into->bind();
+    t.SetTexture2D("tex_color", pass.from->getTex());
+    t.SetUniform("offset", pass.offset);
+    draw();
+  }
+}
+
 // A technique of fixed texts under key, configured when it is made.
 GLTechnique& FixedTechnique(const std::string& key, const char* varying, const std::string& vs,
                             const std::string& fs) {
@@ -641,20 +658,12 @@ unsigned int CMakeup::LipOccuMaskProcess_Native(unsigned int texture, int width,
   blur.SetUniform("LIP_MASK_SIZE", size);
   blur.SetUniform("N", 5.0f);
   blur.SetUniform("sigma", 1.5f);
-  const struct {
-    GLRenderTarget* into;
-    GLRenderTarget* from;
-    glm::vec2 offset;
-  } passes[] = {{second, first, {1.0f, 0.0f}}, {first, second, {0.0f, 1.0f}}};
-  for (const auto& pass : passes) {
-    pass.into->bind();
+  SeparablePair(blur, first, second, [&] {
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    blur.SetTexture2D("tex_color", pass.from->getTex());
-    blur.SetUniform("offset", pass.offset);
     DrawQuad(blur, "Pquad", quad);
     glFlush();
-  }
+  });
   return first->getTex();
 }
 
@@ -803,17 +812,7 @@ static unsigned int PolygonLipMask(CMakeup& m, const PolygonCall& call, const st
   gauss.SetUniform("LIP_MASK_SIZE", float(side));
   gauss.SetUniform("N", 3.0f);
   gauss.SetUniform("sigma", 1.0f);
-  const struct {
-    GLRenderTarget* into;
-    GLRenderTarget* from;
-    glm::vec2 offset;
-  } passes[] = {{m.m_lipMaskRtt2, m.m_lipMaskRtt1, {1.0f, 0.0f}}, {m.m_lipMaskRtt1, m.m_lipMaskRtt2, {0.0f, 1.0f}}};
-  for (const auto& pass : passes) {
-    pass.into->bind();
-    gauss.SetTexture2D("tex_color", pass.from->getTex());
-    gauss.SetUniform("offset", pass.offset);
-    DrawBoxQuad(gauss, quad);
-  }
+  SeparablePair(gauss, m.m_lipMaskRtt1, m.m_lipMaskRtt2, [&] { DrawBoxQuad(gauss, quad); });
   ReadCrop(s.reference, side);
 
   // The blurred polygon becomes the alpha of the blurred crop.

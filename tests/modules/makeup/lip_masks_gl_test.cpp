@@ -22,6 +22,7 @@
 #include "modules/makeup/lip_mask_api.h"
 #include "modules/makeup/makeup.h"
 #include "support/gl_test.h"
+#include "tests/core/frame/frame_io_support.h"
 #include "tests/core/gl/gl_flags.h"
 #include "tests/core/gl/technique_support.h"
 #include "tests/core/log_capture.h"
@@ -93,19 +94,7 @@ class LipMasks : public Base {
     for (int i = 0; i < size * size; ++i) px.insert(px.end(), {255, 255, 255, alpha});
     return std::make_shared<GLTexture>("mask", int(RgbaTexture(size, size, px.data())));
   }
-  // All pixels of a texture, read through a framebuffer of our own.
-  static std::vector<uint8_t> Read(uint32_t texture, int w = 128, int h = 128) {
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    GLuint fbo = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    std::vector<uint8_t> px = ReadPixels(0, 0, w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    glDeleteFramebuffers(1, &fbo);
-    return px;
-  }
+  static std::vector<uint8_t> Read(uint32_t texture, int w = 128, int h = 128) { return ReadTexture(texture, w, h); }
   static const uint8_t* Px(const std::vector<uint8_t>& px, int x, int y) { return &px[size_t(4 * (128 * y + x))]; }
   unsigned Segmented(int lipType = 0, int secondPass = 1) {
     return CMakeup::Instance()->LipMaskGetTexture2_Native(Landmarks(), input_, kFrame, kFrame, secondPass, kExtra,
@@ -199,9 +188,10 @@ TYPED_TEST(LipMasks, TheStagesOfTheSegmentedMask) {
   uint64_t thread = 0;
   for (int i = 0; i < VKAITEST_TraceCount(); ++i) {
     VKAITEST_TraceGet(i, name, sizeof(name), args, sizeof(args), &thread);
-    const std::string n = name;
-    if (n == "VKAI_StackTimeProfileStart") timers.push_back(std::string("+") + args);
-    if (n == "VKAI_StackTimeProfileStop") timers.push_back(std::string("-") + args);
+    const std::string n = name, a = args;
+    if (a.rfind("\"stage", 0) != 0 && a != "\"LipMaskGetTexture2\"") continue;
+    if (n == "VKAI_StackTimeProfileStart") timers.push_back("+" + a);
+    if (n == "VKAI_StackTimeProfileStop") timers.push_back("-" + a);
   }
   VKAITEST_SetTraceEnabled(0);
   std::vector<std::string> expected = {"+\"LipMaskGetTexture2\""};
@@ -223,9 +213,13 @@ TYPED_TEST(LipMasks, TheGlossPassesHandOverTheirUniforms) {
       " u_clampPowMaxYaw / 255.0) + 0.0 * (texture2D(u_lipColortexture, st) + texture2D(u_highpassTexture, st))"
       " * v_weight * u_lipGlossSpecPowFactor; }";
   const std::string finalB = "void main(){ gl_FragColor = vec4(v_weight / 255.0, u_lipGlossSpecPowFactor, 0.0, 1.0); }";
+  const std::string shape =
+      "void main(){ gl_FragColor = texture2D(tex_gloss, st2) * use_second + texture2D(tex_mask, st2) * 0.0"
+      " + vec4(aabb_xy, aabb_wh) * 0.0; }";
+  const std::string image = "void main(){ gl_FragColor = texture2D(tex_origin, st1) + vec4(aabb_xy, aabb_wh) * 0.0; }";
   const auto gloss = [&](const std::string& final) {
     return CMakeup::Instance()->LipGlossMaskGetTexture(Landmarks(), kFrame, kFrame, this->input_, kQuadVertex,
-                                                      kCropFragment, "", kCropFragment, blur, highPass, final, kExtra,
+                                                      shape, "", image, blur, highPass, final, kExtra,
                                                       this->mask_.get(), 1, 0.25f, 0.5f, 0.0f);
   };
   const unsigned tex = gloss(finalA);
