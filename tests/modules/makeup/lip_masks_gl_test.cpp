@@ -122,10 +122,9 @@ TYPED_TEST(LipMasks, TheSquareBoxAroundTheLips) {
 }
 
 TYPED_TEST(LipMasks, TheSegmentedMaskIsTheLipPolygon) {
-  const GLint viewport[4] = {3, 4, 50, 60};
-  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
   TestFramebuffer host(16, 16);
   glBindFramebuffer(GL_FRAMEBUFFER, host.fbo());
+  glViewport(3, 4, 50, 60);
   const unsigned tex = this->Segmented();
   ASSERT_NE(tex, 0u);
   EXPECT_EQ(tex, CMakeup::Instance()->m_lipMaskTexture);
@@ -156,7 +155,9 @@ TYPED_TEST(LipMasks, LipTypeSixReturnsTheCropTarget) {
   const unsigned tex = this->Segmented(6);
   EXPECT_EQ(tex, m.m_lipMaskRtt1->getTex());
   EXPECT_EQ(m.m_lipMaskTexture, before);
-  EXPECT_EQ(this->Highlight(6), m.m_lipMaskRtt3->getTex());
+  const unsigned highlight = this->Highlight(6);
+  ASSERT_NE(m.m_lipMaskRtt3, nullptr);
+  EXPECT_EQ(highlight, m.m_lipMaskRtt3->getTex());
 }
 
 TYPED_TEST(LipMasks, TheHighlightMaskTakesTheAlphaOfTheMaskCrop) {
