@@ -26,6 +26,9 @@
 
 using namespace kelo::makeup;
 
+// A name the GL layer takes as a string, made once per use, so a warm call allocates nothing.
+#define LIP_NAME(text) ([]() -> const std::string& { static const std::string name = text; return name; }())
+
 namespace {
 
 constexpr const char kTimer[] = "LipMaskGetTexture2";
@@ -109,7 +112,7 @@ LipBox SquareBox(const float* xy, size_t points, int width, int height) {
 }
 
 // The crop target of name, S by S, or null (logged).
-GLRenderTarget* CropTarget(const char* name, int side, const char* who) {
+GLRenderTarget* CropTarget(const std::string& name, int side, const char* who) {
   GLRenderTarget* t = g_context.CheckAndCreateRTT(name, side, side, 0, 0, false, GL_RGBA8).get();
   if (!t) KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: no render target \"{}\"", who, name);
   return t;
@@ -121,7 +124,7 @@ void ClearTo(int side, float r, float g, float b, float a) {
   glClear(GL_COLOR_BUFFER_BIT);
 }
 
-uint32_t UnitQuad(const char* key) {
+uint32_t UnitQuad(const std::string& key) {
   static constexpr float kQuad[8] = {0.f, 0.f, 1.f, 0.f, 1.f, 1.f, 0.f, 1.f};
   uint32_t& vbo = g_context.m_vbos[key];
   if (vbo == 0) vbo = GLBuffer::createArrayBuffer(kQuad, sizeof(kQuad), GL_STATIC_DRAW);
@@ -359,8 +362,8 @@ static unsigned int LipMaskThroughSegmenter(CMakeup& m, const CropCall& call, co
   MaskDrawScope scope;  // blending and culling off until the caller's state comes back
   glDisable(GL_DEPTH_TEST);
   const int side = LipMaskGetSize();
-  m.m_lipMaskRtt1 = CropTarget("g_lip_mask_rtt_context1", side, call.who);
-  m.m_lipMaskRtt2 = CropTarget("g_lip_mask_rtt_context2", side, call.who);
+  m.m_lipMaskRtt1 = CropTarget(LIP_NAME("g_lip_mask_rtt_context1"), side, call.who);
+  m.m_lipMaskRtt2 = CropTarget(LIP_NAME("g_lip_mask_rtt_context2"), side, call.who);
   if (!m.m_lipMaskRtt1 || !m.m_lipMaskRtt2) return 0;
 
   stage.Next("stage2");
@@ -427,9 +430,9 @@ unsigned int CMakeup::LipMaskGetTexture2_Native2(const std::vector<float>& landm
   MaskDrawScope scope;  // blending and culling off until the caller's state comes back
   glDisable(GL_DEPTH_TEST);
   const int side = LipMaskGetSize();
-  m_lipMaskRtt1 = CropTarget("g_lip_mask_rtt_context1", side, kWho);
-  m_lipMaskRtt3 = CropTarget("g_lip_mask_rtt_context3", side, kWho);
-  m_lipMaskRtt4 = CropTarget("g_lip_mask_rtt_context4", side, kWho);
+  m_lipMaskRtt1 = CropTarget(LIP_NAME("g_lip_mask_rtt_context1"), side, kWho);
+  m_lipMaskRtt3 = CropTarget(LIP_NAME("g_lip_mask_rtt_context3"), side, kWho);
+  m_lipMaskRtt4 = CropTarget(LIP_NAME("g_lip_mask_rtt_context4"), side, kWho);
   if (!m_lipMaskRtt1 || !m_lipMaskRtt3 || !m_lipMaskRtt4) return 0;
 
   stage.Next("stage2");
@@ -455,12 +458,12 @@ unsigned int CMakeup::LipMaskGetTexture2_Native2(const std::vector<float>& landm
   m_lipMaskRtt4->bind();
   glViewport(0, 0, side, side);
   GLTechnique& compose =
-      FixedTechnique("lip_highlight_mask", "vec2 st;",
+      FixedTechnique(LIP_NAME("lip_highlight_mask"), "vec2 st;",
                      "void main(){st = P_quad;gl_Position=vec4(P_quad*2.0-1.0,1.0,1.0);}",
                      "void main(){\n\tgl_FragColor = vec4(texture2D(tex_mask,st).rgb,texture2D(tex_highlight,st).a);\n}");
   compose.SetTexture2D("tex_mask", m_lipMaskTexture);
   compose.SetTexture2D("tex_highlight", m_lipMaskRtt3->getTex());
-  DrawQuad(compose, "P_quad", UnitQuad("g_screen_quad_vbo"));
+  DrawQuad(compose, "P_quad", UnitQuad(LIP_NAME("g_screen_quad_vbo")));
   return m_lipMaskRtt4->getTex();
 }
 
@@ -543,11 +546,11 @@ unsigned int CMakeup::LipGlossMaskGetTexture(const std::vector<float>& landmarks
   const int side = LipMaskGetSize();
   struct Slot {
     GLRenderTarget** field;
-    const char* name;
+    const std::string& name;
   };
-  const Slot slots[] = {{&m_lipGlossMaskRtt1, "g_lip_gloss_mask_rtt1"}, {&m_lipGlossMaskRtt2, "g_lip_gloss_mask_rtt2"},
-                        {&m_lipOriginRtt, "g_lip_origin_rtt"},          {&m_lipBluredRtt, "g_lip_blured_rtt"},
-                        {&m_lipHighPassRtt, "g_lip_hp_rtt"},            {&m_lipGlossDeltaRtt, "g_lip_gloss_delta_rtt"}};
+  const Slot slots[] = {{&m_lipGlossMaskRtt1, LIP_NAME("g_lip_gloss_mask_rtt1")}, {&m_lipGlossMaskRtt2, LIP_NAME("g_lip_gloss_mask_rtt2")},
+                        {&m_lipOriginRtt, LIP_NAME("g_lip_origin_rtt")},          {&m_lipBluredRtt, LIP_NAME("g_lip_blured_rtt")},
+                        {&m_lipHighPassRtt, LIP_NAME("g_lip_hp_rtt")},            {&m_lipGlossDeltaRtt, LIP_NAME("g_lip_gloss_delta_rtt")}};
   for (const Slot& slot : slots)
     if (!(*slot.field = CropTarget(slot.name, side, kWho))) return 0;
 
@@ -585,19 +588,19 @@ unsigned int CMakeup::LipGlossMaskGetTexture(const std::vector<float>& landmarks
                      glossVertexShader, highPassShader);
   highPass.SetTexture2D("u_blurTexture", m_lipBluredRtt->getTex());
   highPass.SetTexture2D("u_inputTexture", m_lipOriginRtt->getTex());
-  highPass.SetFloat("u_highPassStrength", 1.0f);
+  highPass.SetFloat(LIP_NAME("u_highPassStrength"), 1.0f);
   GlossQuadPass(highPass, m_lipHighPassRtt, m_lipGlossQuadBuffer, side);
 
   GLTechnique& final = FixedTechnique(finalKey.Of("makeup_lip_gloss_final", glossVertexShader, &finalShader),
                                       "vec2 st;", glossVertexShader, finalShader);
-  final.SetTexture2D("u_lipColortexture", m_lipGlossMaskRtt2->getTex());
-  final.SetTexture2D("u_highpassTexture", m_lipHighPassRtt->getTex());
+  final.SetTexture2D(LIP_NAME("u_lipColortexture"), m_lipGlossMaskRtt2->getTex());
+  final.SetTexture2D(LIP_NAME("u_highpassTexture"), m_lipHighPassRtt->getTex());
   final.SetFloat("u_yawAngle", yaw);
-  final.SetFloat("u_clampLinearMaxYaw", 90.0f);
-  final.SetFloat("u_clampPowMaxYaw", 70.0f);
+  final.SetFloat(LIP_NAME("u_clampLinearMaxYaw"), 90.0f);
+  final.SetFloat(LIP_NAME("u_clampPowMaxYaw"), 70.0f);
   final.SetFloat("v_weight", 10.0f);
-  final.SetFloat("u_lipGlossSpecPowFactor", 1.0f);
-  final.SetFloat("u_lipGlossSpecFactor", highlightStrength);
+  final.SetFloat(LIP_NAME("u_lipGlossSpecPowFactor"), 1.0f);
+  final.SetFloat(LIP_NAME("u_lipGlossSpecFactor"), highlightStrength);
   GlossQuadPass(final, m_lipGlossDeltaRtt, m_lipGlossQuadBuffer, side);
   return m_lipGlossDeltaRtt->getTex();
 }
@@ -638,23 +641,23 @@ unsigned int CMakeup::LipOccuMaskProcess_Native(unsigned int texture, int width,
   if (texture == 0) return Refuse(kWho, "the mask texture is 0");
   MaskDrawScope scope;
   glDisable(GL_DEPTH_TEST);
-  GLRenderTarget* first = g_context.CheckAndCreateRTT("g_lip_occumask_rtt1", width, height, 0, 0, false, GL_RGBA8).get();
+  GLRenderTarget* first = g_context.CheckAndCreateRTT(LIP_NAME("g_lip_occumask_rtt1"), width, height, 0, 0, false, GL_RGBA8).get();
   GLRenderTarget* second =
-      g_context.CheckAndCreateRTT("g_lip_occumask_rtt2", width, height, 0, 0, false, GL_RGBA8).get();
+      g_context.CheckAndCreateRTT(LIP_NAME("g_lip_occumask_rtt2"), width, height, 0, 0, false, GL_RGBA8).get();
   if (!first || !second) return Refuse(kWho, "no occlusion render target");
-  const uint32_t quad = UnitQuad("lip_occu_mask_vbo");
+  const uint32_t quad = UnitQuad(LIP_NAME("lip_occu_mask_vbo"));
   const glm::vec2 size{float(width), float(height)};
 
   first->bind();
   glViewport(0, 0, width, height);
-  GLTechnique& dilate = FixedTechnique("lip_occumask_dilation_tech", "vec2 texf;", kOccluVertex, kOccluDilation);
+  GLTechnique& dilate = FixedTechnique(LIP_NAME("lip_occumask_dilation_tech"), "vec2 texf;", kOccluVertex, kOccluDilation);
   dilate.SetUniform("LIP_MASK_SIZE", size);
   dilate.SetTexture2D("tex_color", texture);
   glClearColor(1, 1, 1, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   DrawQuad(dilate, "Pquad", quad);
 
-  GLTechnique& blur = FixedTechnique("lip_occu_mask_blur_shader", "vec2 texf;", kOccluVertex, kOccluBlur);
+  GLTechnique& blur = FixedTechnique(LIP_NAME("lip_occu_mask_blur_shader"), "vec2 texf;", kOccluVertex, kOccluBlur);
   blur.SetUniform("LIP_MASK_SIZE", size);
   blur.SetUniform("N", 5.0f);
   blur.SetUniform("sigma", 1.5f);
@@ -750,8 +753,8 @@ static unsigned int PolygonLipMask(CMakeup& m, const PolygonCall& call, const st
   m.m_lipAabb.assign({float(b.x0) / float(width), float(b.x1) / float(width), float(b.y0) / float(height),
                       float(b.y1) / float(height)});
   const int side = LipMaskGetSize();
-  m.m_lipMaskRtt1 = CropTarget("g_lip_mask_rtt_context1", side, call.who);
-  m.m_lipMaskRtt2 = CropTarget("g_lip_mask_rtt_context2", side, call.who);
+  m.m_lipMaskRtt1 = CropTarget(LIP_NAME("g_lip_mask_rtt_context1"), side, call.who);
+  m.m_lipMaskRtt2 = CropTarget(LIP_NAME("g_lip_mask_rtt_context2"), side, call.who);
   if (!m.m_lipMaskRtt1 || !m.m_lipMaskRtt2) return 0;
 
   // One vertex per triangle entry: box-relative position and intensity; an entry naming no lip
@@ -773,7 +776,7 @@ static unsigned int PolygonLipMask(CMakeup& m, const PolygonCall& call, const st
   const uint32_t vbo = GLBuffer::UpdateManagedArrayBuffer(call.bufferKey, 0,
                                                           uint32_t(s.vertices.size() * sizeof(float)),
                                                           s.vertices.data());
-  GLTechnique& polygon = FixedTechnique("lip_polygon_shader", "float I", kPolygonVertex, kPolygonFragment);
+  GLTechnique& polygon = FixedTechnique(LIP_NAME("lip_polygon_shader"), "float I", kPolygonVertex, kPolygonFragment);
   polygon.SetVertexPointer("xyi", 3, GL_FLOAT, 0, 0, nullptr);
   m.m_lipMaskRtt1->bind();
   ClearTo(side, 0, 0, 0, 1);
@@ -801,14 +804,14 @@ static unsigned int PolygonLipMask(CMakeup& m, const PolygonCall& call, const st
   ZeroReadBacks(side);
   ReadCrop(s.pixels, side);
 
-  GLTechnique& crop = FixedTechnique("lip_mask_preprocess_shader", "vec2 st", kBoxQuadVertex, kBoxCrop);
+  GLTechnique& crop = FixedTechnique(LIP_NAME("lip_mask_preprocess_shader"), "vec2 st", kBoxQuadVertex, kBoxCrop);
   crop.SetTexture2D("tex_color", input);
   crop.SetUniform("aabb_xy", glm::vec2(float(b.x0) / float(width), float(b.y0) / float(height)));
   crop.SetUniform("aabb_wh", glm::vec2(float(b.side) / float(width), float(b.side) / float(height)));
   m.m_lipMaskRtt1->bind();
   glViewport(0, 0, side, side);
   DrawBoxQuad(crop, quad);
-  GLTechnique& gauss = FixedTechnique("lip_mask_blur_shader", "vec2 st", kBoxQuadVertex, kGaussian);
+  GLTechnique& gauss = FixedTechnique(LIP_NAME("lip_mask_blur_shader"), "vec2 st", kBoxQuadVertex, kGaussian);
   gauss.SetUniform("LIP_MASK_SIZE", float(side));
   gauss.SetUniform("N", 3.0f);
   gauss.SetUniform("sigma", 1.0f);
