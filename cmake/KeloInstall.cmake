@@ -32,6 +32,7 @@ set(KELO_INSTALLED_HEADERS
   face_change/triangulation_api.h
   face_makeup/face_template_api.h
   face_makeup/face_template_cxx_api.h
+  modules/makeup/lip_mask_api.h
   tflib/ssd_bbox.h
   utils/kelo_api.h)
 foreach(header ${KELO_INSTALLED_HEADERS})

@@ -22,3 +22,4 @@
 #include "face_change/mls_api.h"
 #include "face_change/triangulation_api.h"
 #include "face_makeup/face_template_api.h"
+#include "modules/makeup/lip_mask_api.h"

@@ -8,6 +8,7 @@
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/kelo_context.h"
+#include "modules/makeup/lip_mask_api.h"
 #include "script/item_script.h"
 #include "utils/log.h"
 
@@ -39,8 +40,9 @@ CMakeup::CMakeup() {
 CMakeup::~CMakeup() { g_renderer_alive = false; }
 
 void CMakeup::OnDeviceLost() {
-  for (GLRenderTarget** target : {&m_lipMaskRtt1, &m_lipMaskRtt2, &m_lipGlossMaskRtt1, &m_lipGlossMaskRtt2,
-                                  &m_lipOriginRtt, &m_lipBluredRtt, &m_lipHighPassRtt, &m_lipGlossDeltaRtt})
+  for (GLRenderTarget** target : {&m_lipMaskRtt1, &m_lipMaskRtt2, &m_lipMaskRtt3, &m_lipMaskRtt4,
+                                  &m_lipGlossMaskRtt1, &m_lipGlossMaskRtt2, &m_lipOriginRtt, &m_lipBluredRtt,
+                                  &m_lipHighPassRtt, &m_lipGlossDeltaRtt, &m_frameRtt})
     *target = nullptr;
   uint32_t* const buffers[] = {&m_layerVertexBuffer, &m_layerVertexBuffer2, &m_layerIndexBuffer,
                                &m_lipMaskVertexBuffer, &m_lipGlossQuadBuffer};
@@ -50,6 +52,7 @@ void CMakeup::OnDeviceLost() {
   }
   for (uint32_t* name : buffers) *name = 0;
   m_lipMaskTexture = 0;
+  LipMaskRelease();
 }
 
 void CMakeup::StoreBrowWarpData(DukValue value) {

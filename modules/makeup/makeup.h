@@ -11,6 +11,7 @@
 #include "script/duk_value.h"
 
 class GLRenderTarget;
+class GLTexture;
 struct uniform_native;
 
 class CMakeup {
@@ -215,10 +216,51 @@ class CMakeup {
   unsigned int DrawEyeMask(DukValue landmarks, int width, int height, const std::string& fragmentShader,
                            const std::string& vertexShader, DukValue uniforms);
 
-  // The GL context is gone: the lip targets and the gloss targets are forgotten (the third and
-  // fourth lip targets stay), the GL names are deleted unless the context is released safely, and
-  // every name becomes 0 so the next pass creates its objects again. Mesh data, shader texts and
-  // m_frameRtt stay.
+  // ---- Lip masks (makeup_lip_masks.cpp) ----
+  // Every mask refuses, with a log line and a result of 0, input its passes cannot draw: a landmark
+  // list short of the layout, extra points other than eight floats, a missing mask texture, lip
+  // coordinates other than two per vertex, a lip index outside the vertices, a value that is not
+  // finite or a size of 0 or less. The caller's framebuffer, current target and viewport come back.
+  // The lip mesh and the crop pass's shader texts of the makeup item.
+  void LipMaskInit(const std::vector<int>& indices, const std::vector<float>& uv,
+                   const std::vector<float>& uvStandard, const std::string& vertexShader,
+                   const std::string& fragmentShader);
+  // The lip crop through the CPU segmenter into m_lipMaskTexture; the native twin swaps the extra
+  // points of a mirrored input and, for lip type 6, returns the crop target's texture.
+  unsigned int LipMaskGetTexture2(const std::vector<float>& landmarks, unsigned int inputTexture, int width,
+                                  int height, int secondPass, const std::vector<float>& extraPoints, GLTexture* mask,
+                                  GLTexture* secondMask, int lipType, int layout);
+  unsigned int LipMaskGetTexture2_Native(const std::vector<float>& landmarks, unsigned int inputTexture, int width,
+                                         int height, int secondPass, const std::vector<float>& extraPoints,
+                                         GLTexture* mask, GLTexture* secondMask, int lipType, int layout);
+  // The segmenter's colours over the alpha of the mask crop, in "g_lip_mask_rtt_context4".
+  unsigned int LipMaskGetTexture2_Native2(const std::vector<float>& landmarks, unsigned int inputTexture, int width,
+                                          int height, int secondMask, const std::vector<float>& extraPoints,
+                                          GLTexture* maskTexture, GLTexture* secondMaskTexture,
+                                          GLTexture* highlightTexture, int lipType, int layout, float useStandardUV);
+  // The blurred lip polygon (landmarks 46 to 63 with no triangle list, else entries counted from
+  // landmark 145) through the segmenter into m_lipMaskTexture; the blur texts define shader_main.
+  unsigned int LipMaskGetTextureOld(const std::vector<float>& landmarks, unsigned int inputTexture, int width,
+                                    int height, const std::string& blurH, const std::string& blurV, DukValue uniforms,
+                                    int reserved, const std::vector<int>& triangles);
+  unsigned int LipMaskGetTextureOld_Native(const std::vector<float>& landmarks, unsigned int inputTexture, int width,
+                                           int height, const std::string& blurH, const std::string& blurV,
+                                           const std::map<std::string, uniform_native>& uniforms, int reserved,
+                                           const std::vector<int>& triangles);
+  // The gloss delta of the gloss lip style, in "g_lip_gloss_delta_rtt".
+  unsigned int LipGlossMaskGetTexture(const std::vector<float>& landmarks, int width, int height,
+                                      unsigned int inputTexture, std::string glossVertexShader,
+                                      std::string glossShapeShader, std::string mergeShader,
+                                      std::string lipImageShader, std::string blurShader, std::string highPassShader,
+                                      std::string finalShader, const std::vector<float>& extraPoints,
+                                      GLTexture* glossTexture, int layout, float yaw, float highlightStrength,
+                                      float useStandardUV);
+  // The occlusion mask dilated and blurred at its own size, in "g_lip_occumask_rtt1".
+  unsigned int LipOccuMaskProcess_Native(unsigned int texture, int width, int height);
+
+  // The GL context is gone: every borrowed target is forgotten, the GL names are deleted unless
+  // the context is released safely, every name becomes 0 so the next pass creates its objects
+  // again, and the CPU lip segmenter's context is freed. Mesh data and shader texts stay.
   void OnDeviceLost();
 
   // A copy of the lip box of the latest lip-mask pass: four values, zeros before any.

@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "core/api/kelo.h"
@@ -112,6 +113,23 @@ TEST(SharedSurface, FaceGeometryThroughTheHostHeaders) {
   EXPECT_NE(dlsym(self, "g_grid_mesh"), nullptr);
   EXPECT_EQ(dlsym(self, "_Z11triangulatePKcP13triangulateioS2_S2_"), nullptr);  // the Qhull wrapper stays inside
   dlclose(self);
+}
+
+// The CPU lip segmenter under its own names, with C linkage.
+TEST(SharedSurface, LipSegmenterIsReachableByItsNames) {
+  void* self = LoadedLibrary();
+  ASSERT_NE(self, nullptr) << dlerror();
+  for (const char* name : {"LipMaskGetSize", "LipMaskRun", "LipMaskRelease", "g_lip_context", "SRGB2YIQ", "distance2",
+                           "distancev", "my_aligned_malloc", "my_aligned_free"})
+    EXPECT_NE(dlsym(self, name), nullptr) << name;
+  dlclose(self);
+  EXPECT_EQ(LipMaskGetSize(), 128);
+  void* block = my_aligned_malloc(100, 64);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 64, 0u);
+  my_aligned_free(block);
+  LipMaskRelease();
+  EXPECT_EQ(g_lip_context, nullptr);
 }
 
 }  // namespace

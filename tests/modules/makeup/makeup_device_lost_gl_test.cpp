@@ -1,5 +1,6 @@
 // The renderer on the loss of the GL context: its GL names are deleted (or only forgotten when the
-// context is released safely), its borrowed lip targets forgotten, and its mesh data kept.
+// context is released safely), every borrowed target forgotten, the CPU lip segmenter's context
+// freed, and its mesh data kept.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
+#include "modules/makeup/lip_mask_api.h"
 #include "modules/makeup/makeup.h"
 #include "support/gl_test.h"
 #include "tests/core/gl/gl_flags.h"
@@ -39,6 +41,8 @@ class MakeupDeviceLost : public GLTest {
     for (GLRenderTarget** target : Targets(m)) *target = &stand_in_;
     m.m_frameRtt = &stand_in_;
     m.m_vertexShaderV3 = "kept";
+    std::vector<unsigned char> crop(size_t(LipMaskGetSize() * LipMaskGetSize() * 4), 0);
+    ASSERT_NE(LipMaskRun(crop.data(), 2, nullptr, 0), nullptr);
   }
   static std::vector<uint32_t*> Buffers(CMakeup& m) {
     return {&m.m_layerVertexBuffer, &m.m_layerVertexBuffer2, &m.m_layerIndexBuffer, &m.m_lipMaskVertexBuffer,
@@ -60,13 +64,13 @@ class MakeupDeviceLost : public GLTest {
     h.texture = m.m_lipMaskTexture;
     return h;
   }
-  static void ExpectAfterLoss(CMakeup& m, GLRenderTarget* stand_in) {
+  static void ExpectAfterLoss(CMakeup& m) {
     for (uint32_t* name : Buffers(m)) EXPECT_EQ(*name, 0u);
     EXPECT_EQ(m.m_lipMaskTexture, 0u);
     const std::vector<GLRenderTarget**> targets = Targets(m);
-    for (size_t i = 0; i < targets.size(); ++i)
-      EXPECT_EQ(*targets[i], i == 2 || i == 3 ? stand_in : nullptr) << "target " << i;  // lip targets 3, 4 stay
-    EXPECT_EQ(m.m_frameRtt, stand_in);
+    for (size_t i = 0; i < targets.size(); ++i) EXPECT_EQ(*targets[i], nullptr) << "target " << i;
+    EXPECT_EQ(m.m_frameRtt, nullptr);
+    EXPECT_EQ(g_lip_context, nullptr);
     EXPECT_EQ(m.m_vertexShaderV3, "kept");
   }
   void TearDown() override {
@@ -84,7 +88,7 @@ TEST_F(MakeupDeviceLost, ReleasingTheContextDeletesTheNames) {
   Fill(m);
   const Held held = Names(m);
   g_context.ReleaseGLResources();
-  ExpectAfterLoss(m, &stand_in_);
+  ExpectAfterLoss(m);
   for (uint32_t name : held.buffers) EXPECT_FALSE(glIsBuffer(name)) << name;
   EXPECT_FALSE(glIsTexture(held.texture));
 }
@@ -94,7 +98,7 @@ TEST_F(MakeupDeviceLost, ASafeReleaseOnlyForgetsTheNames) {
   Fill(m);
   const Held held = Names(m);
   g_context.ReleaseGLResourcesSafe();
-  ExpectAfterLoss(m, &stand_in_);
+  ExpectAfterLoss(m);
   for (uint32_t name : held.buffers) EXPECT_TRUE(glIsBuffer(name)) << name;
   EXPECT_TRUE(glIsTexture(held.texture));
   glDeleteBuffers(GLsizei(held.buffers.size()), held.buffers.data());
