@@ -55,10 +55,12 @@ std::vector<float> Scaled(std::vector<float> p, float s) {
   return p;
 }
 
-class BeautyWarpGL : public GLTest, public WrapperHarness {
+// On the 3.3 compatibility and the 3.3 core contexts.
+template <class Base>
+class BeautyWarpGL : public Base, public WrapperHarness {
  protected:
   void SetUp() override {
-    GLTest::SetUp();
+    Base::SetUp();
     SetUpLibraryOnThisContext();
     Start();
     item = MakeBeautyItem(BeautyPackage());
@@ -72,7 +74,7 @@ class BeautyWarpGL : public GLTest, public WrapperHarness {
     GLRenderTarget::CurRtt = nullptr;
     Stop();
     ReleaseLibraryGL();
-    GLTest::TearDown();
+    Base::TearDown();
   }
 
   // The frame's target at w x h, flat (red, 128, 128), bound.
@@ -107,9 +109,11 @@ class BeautyWarpGL : public GLTest, public WrapperHarness {
   BeautyWarp* warp = nullptr;
   std::shared_ptr<GLRenderTarget> frame;
 };
+using Contexts = ::testing::Types<GLTest, GLCoreTest>;
+TYPED_TEST_SUITE(BeautyWarpGL, Contexts);
 
-TEST_F(BeautyWarpGL, MasksLayTheTemplateOverTheFace) {
-  GLRenderTarget* f = Frame(1279, 719, 64);
+TYPED_TEST(BeautyWarpGL, MasksLayTheTemplateOverTheFace) {
+  GLRenderTarget* f = this->Frame(1279, 719, 64);
   const std::vector<float> face = FrontalFace(640.f, 360.f);
   const struct {
     const char* what;
@@ -126,9 +130,9 @@ TEST_F(BeautyWarpGL, MasksLayTheTemplateOverTheFace) {
       {"brow", &BeautyWarp::GenerateBrowMask, 1, "g_warp_rtt_contextmeimao_hight", "meimao_hight.png", 125},
   };
   for (const auto& c : cases) {
-    (warp->*c.generate)(face, 1279.f, 719.f, -0.3f, 0.5f, c.mode);
+    (this->warp->*c.generate)(face, 1279.f, 719.f, -0.3f, 0.5f, c.mode);
     EXPECT_EQ(GLRenderTarget::CurRtt, f) << c.what << ": the bound target is kept";
-    GLRenderTarget* mask = Named(c.target);
+    GLRenderTarget* mask = this->Named(c.target);
     ASSERT_NE(mask, nullptr) << c.what;
     EXPECT_EQ(mask->width, 639) << c.what;
     EXPECT_EQ(mask->height, 359) << c.what;
@@ -140,11 +144,11 @@ TEST_F(BeautyWarpGL, MasksLayTheTemplateOverTheFace) {
     EXPECT_NEAR(inside[1], t[1], 1) << c.what;
     EXPECT_NEAR(inside[3], c.alpha, 1) << c.what;
   }
-  EXPECT_EQ(warp->mouth_box, (std::vector<float>{0.f, 0.f, 1.f, 1.f}));
+  EXPECT_EQ(this->warp->mouth_box, (std::vector<float>{0.f, 0.f, 1.f, 1.f}));
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-TEST_F(BeautyWarpGL, PingPongAndCopyBack) {
+TYPED_TEST(BeautyWarpGL, PingPongAndCopyBack) {
   const std::vector<float> face = Scaled(FrontalFace(), 0.25f);
   const struct {
     int warps;
@@ -152,73 +156,73 @@ TEST_F(BeautyWarpGL, PingPongAndCopyBack) {
     int result_red;
   } cases[] = {{0, 64, 64}, {1, 64, 80}, {2, 96, 96}, {3, 96, 112}};
   for (const auto& c : cases) {
-    GLRenderTarget* f = Frame(320, 180, 64);
-    warp->ClearRttCounter();
-    warp->CreateWarpRtts(320, 180);
-    ASSERT_EQ(warp->warp_rtts.size(), 2u);
-    if (c.warps > 0) warp->EyeWarp(face, 320.f, 180.f, 0.072f);
-    if (c.warps > 1) warp->MouthWarp(face, 320.f, 180.f, 0.2f);
-    if (c.warps > 2) warp->BrowSpace(face, 320.f, 180.f, 0.5f);
-    EXPECT_EQ(warp->rtt_counter, c.warps);
+    GLRenderTarget* f = this->Frame(320, 180, 64);
+    this->warp->ClearRttCounter();
+    this->warp->CreateWarpRtts(320, 180);
+    ASSERT_EQ(this->warp->warp_rtts.size(), 2u);
+    if (c.warps > 0) this->warp->EyeWarp(face, 320.f, 180.f, 0.072f);
+    if (c.warps > 1) this->warp->MouthWarp(face, 320.f, 180.f, 0.2f);
+    if (c.warps > 2) this->warp->BrowSpace(face, 320.f, 180.f, 0.5f);
+    EXPECT_EQ(this->warp->rtt_counter, c.warps);
     EXPECT_EQ(ReadPixel(f, 10, 10)[0], c.origin_red_before_copy) << c.warps;
     if (c.warps % 2 == 1) {
-      EXPECT_EQ(ReadPixel(Named("warp_context_1"), 10, 10)[0], c.result_red) << c.warps;
+      EXPECT_EQ(ReadPixel(this->Named("warp_context_1"), 10, 10)[0], c.result_red) << c.warps;
     }
-    warp->CopyResultBack();
+    this->warp->CopyResultBack();
     EXPECT_EQ(GLRenderTarget::CurRtt, f);
     EXPECT_EQ(ReadPixel(f, 10, 10)[0], c.result_red) << c.warps;
   }
   // No target bound: nothing is drawn.
   GLRenderTarget::CurRtt = nullptr;
-  warp->ClearRttCounter();
-  warp->CreateWarpRtts(320, 180);
-  warp->EyeWarp(face, 320.f, 180.f, 0.072f);
-  EXPECT_EQ(warp->rtt_counter, 0);
+  this->warp->ClearRttCounter();
+  this->warp->CreateWarpRtts(320, 180);
+  this->warp->EyeWarp(face, 320.f, 180.f, 0.072f);
+  EXPECT_EQ(this->warp->rtt_counter, 0);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-TEST_F(BeautyWarpGL, DriverOnAStandInFace) {
-  Track(Scaled(FrontalFace(), 0.25f));
-  GLRenderTarget* f = Frame(320, 180, 64);
+TYPED_TEST(BeautyWarpGL, DriverOnAStandInFace) {
+  this->Track(Scaled(FrontalFace(), 0.25f));
+  GLRenderTarget* f = this->Frame(320, 180, 64);
   // Neutral sliders: 1, and the frame as it was.
-  EXPECT_EQ(ctl->FaceWarp(), 1);
-  EXPECT_EQ(ctl->beauty_warp.rtt_counter, 0);
+  EXPECT_EQ(this->ctl->FaceWarp(), 1);
+  EXPECT_EQ(this->ctl->beauty_warp.rtt_counter, 0);
   EXPECT_EQ(ReadPixel(f, 100, 100), (Px{64, 128, 128, 255}));
   // The eye alone: one pass, copied back from "warp_context_1".
-  ctl->params.eye_enlarging_mode3 = 0.5f;
-  EXPECT_EQ(ctl->FaceWarp(), 1);
-  EXPECT_EQ(ctl->beauty_warp.rtt_counter, 1);
+  this->ctl->params.eye_enlarging_mode3 = 0.5f;
+  EXPECT_EQ(this->ctl->FaceWarp(), 1);
+  EXPECT_EQ(this->ctl->beauty_warp.rtt_counter, 1);
   EXPECT_EQ(ReadPixel(f, 100, 100)[0], 80);
   // All eight features: six passes.
-  ctl->params.intensity_mouth_mode3 = 1.f;
-  ctl->params.intensity_brow_space = 1.f;
-  ctl->params.intensity_brow_height = 1.f;
-  ctl->params.intensity_eye_height = 1.f;
-  ctl->params.intensity_lip_thick = 0.f;
-  ctl->params.intensity_brow_thick = 1.f;
-  ctl->params.intensity_eye_lid = 1.f;
-  Frame(320, 180, 64);
-  EXPECT_EQ(ctl->FaceWarp(), 1);
-  EXPECT_EQ(ctl->beauty_warp.rtt_counter, 6);
+  this->ctl->params.intensity_mouth_mode3 = 1.f;
+  this->ctl->params.intensity_brow_space = 1.f;
+  this->ctl->params.intensity_brow_height = 1.f;
+  this->ctl->params.intensity_eye_height = 1.f;
+  this->ctl->params.intensity_lip_thick = 0.f;
+  this->ctl->params.intensity_brow_thick = 1.f;
+  this->ctl->params.intensity_eye_lid = 1.f;
+  this->Frame(320, 180, 64);
+  EXPECT_EQ(this->ctl->FaceWarp(), 1);
+  EXPECT_EQ(this->ctl->beauty_warp.rtt_counter, 6);
   EXPECT_EQ(ReadPixel(f, 100, 100)[0], 64 + 6 * 16);
   // The version-2 eye mask serves the eye passes too.
-  ctl->params.warp_mask_v = 0.51f;
-  Frame(320, 180, 64);
-  EXPECT_EQ(ctl->FaceWarp(), 1);
-  EXPECT_NE(Named("g_warp_rtt_contexteye_warp"), nullptr);
+  this->ctl->params.warp_mask_v = 0.51f;
+  this->Frame(320, 180, 64);
+  EXPECT_EQ(this->ctl->FaceWarp(), 1);
+  EXPECT_NE(this->Named("g_warp_rtt_contexteye_warp"), nullptr);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
-  ctl->params.is_beauty_on = 0.49f;
-  EXPECT_EQ(ctl->FaceWarp(), 0);
-  ctl->params.is_beauty_on = 0.5f;
-  Track(std::vector<float>(20, 1.f));
+  this->ctl->params.is_beauty_on = 0.49f;
+  EXPECT_EQ(this->ctl->FaceWarp(), 0);
+  this->ctl->params.is_beauty_on = 0.5f;
+  this->Track(std::vector<float>(20, 1.f));
   LogCapture log;
-  EXPECT_EQ(ctl->FaceWarp(), 0);
+  EXPECT_EQ(this->ctl->FaceWarp(), 0);
   EXPECT_TRUE(log.Has("no landmarks"));
 }
 
-TEST_F(BeautyWarpGL, FaceWarpJsonIsCheckedAtLoad) {
-  const std::vector<float>& uv = warp->face_uv;
+TYPED_TEST(BeautyWarpGL, FaceWarpJsonIsCheckedAtLoad) {
+  const std::vector<float>& uv = this->warp->face_uv;
   ASSERT_EQ(uv.size(), 566u);
   EXPECT_EQ((std::vector<float>(uv.begin(), uv.begin() + 4)), (std::vector<float>{0.5f, 0.0161f, 0.5f, 0.9758f}));
   const std::string pairs = [] {
@@ -249,26 +253,26 @@ TEST_F(BeautyWarpGL, FaceWarpJsonIsCheckedAtLoad) {
 
 // The face-shape snippet through the input image pass: a fixture warp shifting st by
 // myparameter / 4 moves a ramp by that many pixels, and "is_cpu_warp" 0.5 warps on the GPU only.
-TEST_F(BeautyWarpGL, FaceShapeSnippetMovesTheFrame) {
+TYPED_TEST(BeautyWarpGL, FaceShapeSnippetMovesTheFrame) {
   constexpr int kW = 64, kH = 32;
-  Track(Scaled(FrontalFace(), 0.05f));
+  this->Track(Scaled(FrontalFace(), 0.05f));
   std::vector<uint8_t> ramp;
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) ramp.insert(ramp.end(), {uint8_t(x * 4), uint8_t(y * 8), 0, 255});
   const GLuint input = RgbaTexture(kW, kH, ramp.data());
-  ctl->shader_sources["s_lumora_wanghong_shader"] =
+  this->ctl->shader_sources["s_lumora_wanghong_shader"] =
       "vec2 shader_main_wanghong(vec2 st){return st + vec2(myparameter * 0.25, 0.0);}\n";
-  ctl->shader_sources["s_lumora_wanghong_shader_cpu"] = "vec2 shader_main_wanghong(vec2 st){return st;}\n";
-  ctl->params.face_shape = 1;
-  ctl->params.face_shape_level = 0.5f;  // shift 0.125 of the width: 8 pixels
+  this->ctl->shader_sources["s_lumora_wanghong_shader_cpu"] = "vec2 shader_main_wanghong(vec2 st){return st;}\n";
+  this->ctl->params.face_shape = 1;
+  this->ctl->params.face_shape_level = 0.5f;  // shift 0.125 of the width: 8 pixels
   const DukValue none = dukglue_peval<DukValue>(g_context.m_jscontext.get(), "({})");
   auto render = [&](float cpu) {
-    ctl->params.is_cpu_warp = cpu;
+    this->ctl->params.is_cpu_warp = cpu;
     BeautifyImage::ResetImageFilterShader();
     g_context.g_image_w = kW;
     g_context.g_image_h = kH;
-    ctl->FaceWarpPass(Scaled(FrontalFace(), 0.05f));
-    GLRenderTarget* out = Frame(kW, kH, 0);
+    this->ctl->FaceWarpPass(Scaled(FrontalFace(), 0.05f));
+    GLRenderTarget* out = this->Frame(kW, kH, 0);
     beautify::PublishRawInput(input, true);
     EXPECT_EQ(RenderInputImage("vec4 shader_main(sampler2D tex,vec2 st){return texture2D(tex,st);}", none, none,
                                float(kW), float(kH), 0.f, -1, 0),
