@@ -94,8 +94,8 @@ class BeautyWarp {
   };
   void DrawMask(const MaskDraw& d, const std::vector<float>& positions, const std::vector<float>& uv,
                 const std::vector<uint16_t>& indices, float width, float height, float scale, std::vector<float>& box);
-  // The 283-vertex mask mesh over the landmarks into mesh_; false for a short list or no frame.
-  bool MaskMesh(const std::vector<float>& landmarks, float width, float height, bool brow);
+  // The 283-vertex mask mesh over the landmarks; null for a short list or no frame.
+  const std::vector<float>* MaskMesh(const std::vector<float>& landmarks, float width, float height, bool brow);
   // The frame of every inner pass; false when nothing was drawn.
   bool DrawPass(const char* technique, const char* fragmentKey, const char* mask, const char* mask2,
                 const char* mask2Uniform, bool maskRequired, float width, float height);
@@ -113,6 +113,10 @@ class BeautyWarp {
   // Storage refilled on every call.
   std::vector<float> points_, mesh_, vertex_data_, eye_uv_, extra_, anchors_out_, arc_out_;
   std::vector<uint16_t> indices_;
+  struct MeshCache {
+    std::vector<float> points, mesh;
+  };
+  MeshCache mesh_cache_[2];  // the standard and the brow mesh, with the points they were built for
   std::vector<FloatUniformMap> pass_maps_{1};
   std::vector<std::string> pass_shaders_{2};
 };

@@ -1,5 +1,7 @@
 #include "modules/beautify/beauty_warp_buffers.h"
 
+#include <string>
+
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"
 
@@ -8,11 +10,13 @@ namespace kelo::beautywarp {
 uint32_t FillNamedBuffer(std::unordered_map<std::string, uint32_t>& table, const char* name, uint32_t target,
                          const void* data, size_t bytes, uint32_t usage) {
   const bool array = target == GL_ARRAY_BUFFER;
-  auto it = table.find(name);
+  static std::string key;  // its storage serves every look-up
+  key.assign(name);
+  auto it = table.find(key);
   if (it == table.end() || it->second == 0) {
     const uint32_t made = array ? GLBuffer::createArrayBuffer(nullptr, uint32_t(bytes), int32_t(usage))
                                 : GLBuffer::createIndexBuffer(nullptr, uint32_t(bytes), int32_t(usage));
-    it = table.insert_or_assign(name, made).first;
+    it = table.insert_or_assign(key, made).first;
   } else {
     // Buffers are typeless: the array binding serves index buffers too, on every profile.
     GLint size = 0;

@@ -77,13 +77,19 @@ EyeMode EyeModeOf(int maskMode) {
 
 }  // namespace
 
-bool BeautyWarp::MaskMesh(const std::vector<float>& landmarks, float width, float height, bool brow) {
+const std::vector<float>* BeautyWarp::MaskMesh(const std::vector<float>& landmarks, float width, float height,
+                                               bool brow) {
   if (!kelo::beautywarp::NormalizedPoints(landmarks, width, height, kelo::beautywarp::kFacePoints, points_)) {
     KLOGW(LOG_MODULE_KELO_BEAUTY, "no landmarks");
-    return false;
+    return nullptr;
   }
-  mesh_ = kelo::beautywarp::MaskFaceMesh(points_, brow);
-  return true;
+  // The masks of one face share two meshes: built once for its points, not once a mask.
+  MeshCache& cache = mesh_cache_[brow ? 1 : 0];
+  if (cache.mesh.empty() || cache.points != points_) {
+    cache.mesh = kelo::beautywarp::MaskFaceMesh(points_, brow);
+    cache.points = points_;
+  }
+  return &cache.mesh;
 }
 
 void BeautyWarp::DrawMask(const MaskDraw& d, const std::vector<float>& positions, const std::vector<float>& uv,
@@ -137,43 +143,47 @@ void BeautyWarp::DrawMask(const MaskDraw& d, const std::vector<float>& positions
 
 void BeautyWarp::GenerateMouthWarpMask(const std::vector<float>& landmarks, float width, float height, float,
                                        float scale, int maskMode) {
-  if (!MaskMesh(landmarks, width, height, false)) return;
+  const std::vector<float>* mesh = MaskMesh(landmarks, width, height, false);
+  if (!mesh) return;
   const MaskDraw d{"mouth_warp_vbo", "mouth_warp_ebo", "mouth_warp_mask_tech", &kMaskVertex, &kMouthText,
                    maskMode == 0 ? "mouth_warp" : "lip_thick", maskMode == 0 ? &kMouthTarget : &kLipTarget,
                    {kNeutral, kNeutral, kNeutral, kNeutral}};
-  DrawMask(d, mesh_, warp_mask_v > 0.5f ? face_uv_standard_bz : face_uv, face_ebo, width, height, scale, mouth_box);
+  DrawMask(d, *mesh, warp_mask_v > 0.5f ? face_uv_standard_bz : face_uv, face_ebo, width, height, scale, mouth_box);
 }
 
 void BeautyWarp::GenerateEyeWarpMask(const std::vector<float>& landmarks, float width, float height, float,
                                      float scale, int maskMode) {
-  if (!MaskMesh(landmarks, width, height, false)) return;
+  const std::vector<float>* mesh = MaskMesh(landmarks, width, height, false);
+  if (!mesh) return;
   const EyeMode mode = EyeModeOf(maskMode);
   eye_uv_ = kelo::beautywarp::BuiltInEyeTable();
   if (maskMode != 0) kelo::beautywarp::EyeRegionTriangles(face_ebo, indices_);
   const MaskDraw d{"eye_warp_vbo", maskMode == 0 ? "eye_warp_ebo" : "eye_height_ebo", "eye_warp_mask_tech",
                    &kMaskVertex, &kEyeText, mode.template_key, mode.target,
                    {kNeutral, kNeutral, kNeutral, 1.f}};
-  DrawMask(d, mesh_, eye_uv_, maskMode == 0 ? face_ebo : indices_, width, height, scale, eye_box);
+  DrawMask(d, *mesh, eye_uv_, maskMode == 0 ? face_ebo : indices_, width, height, scale, eye_box);
 }
 
 void BeautyWarp::GenerateBrowMask(const std::vector<float>& landmarks, float width, float height, float, float scale,
                                   int maskMode) {
-  if (!MaskMesh(landmarks, width, height, true)) return;
+  const std::vector<float>* mesh = MaskMesh(landmarks, width, height, true);
+  if (!mesh) return;
   kelo::beautywarp::BrowTriangles(face_ebo, indices_);
   const char* key = maskMode == 0 ? "meimao_space" : maskMode == 1 ? "meimao_hight" : "brow_thick";
   const std::string* target = maskMode == 0 ? &kSpaceTarget : maskMode == 1 ? &kHeightTarget : &kThickTarget;
   const MaskDraw d{"brow_warp_vbo", "brow_warp_ebo", "brow_wask_tech", &kMaskVertex, &kBrowText, key, target,
                    {kNeutral, kNeutral, kNeutral, kNeutral}};
-  DrawMask(d, mesh_, warp_mask_v > 0.5f ? brow_uv_standard : face_uv, indices_, width, height, scale, brow_box);
+  DrawMask(d, *mesh, warp_mask_v > 0.5f ? brow_uv_standard : face_uv, indices_, width, height, scale, brow_box);
 }
 
 void BeautyWarp::GenerateFaceThinningMask(const std::vector<float>& landmarks, float width, float height, float,
                                           float scale) {
-  if (!MaskMesh(landmarks, width, height, false)) return;
+  const std::vector<float>* mesh = MaskMesh(landmarks, width, height, false);
+  if (!mesh) return;
   MaskDraw d{"face_thinning_vbo", "face_thinning_ebo", "face_thinning_mask_tech", &kThinningVertex,
              &shader_map["image_mask_fs_2"], "face_thinning", &kThinningTarget, {0.498f, 0.498f, 0.498f, 0.498f}};
   d.thinning = true;
-  DrawMask(d, mesh_, warp_mask_v > 0.5f ? face_uv_standard_bz : face_uv, face_ebo, width, height, scale,
+  DrawMask(d, *mesh, warp_mask_v > 0.5f ? face_uv_standard_bz : face_uv, face_ebo, width, height, scale,
            face_thinning_box);
 }
 

@@ -67,9 +67,12 @@ bool BeautyWarp::DrawPass(const char* technique, const char* fragmentKey, const 
   if (mask2) kelo::UniformSlot(map, mask2Uniform).assign({float(MaskTexture(mask2))});
   kelo::UniformSlot(map, "tex_origin").assign({float(source->getTex())});
   warp_rtts[size_t((rtt_counter + 1) % 2)]->bind();
+  static std::string key, name;  // their storage serves every pass
+  key.assign(fragmentKey);
+  name.assign(technique);
   pass_shaders_[0].assign(shader_map[kVertexKey]);
-  pass_shaders_[1].assign(shader_map[fragmentKey]);
-  PreciousBeautyRender(int(width), int(height), pass_shaders_, technique, pass_maps_);
+  pass_shaders_[1].assign(shader_map[key]);
+  PreciousBeautyRender(int(width), int(height), pass_shaders_, name, pass_maps_);
   ++rtt_counter;
   return true;
 }
