@@ -36,6 +36,7 @@
 #include "script/dukglue/public_util.h"
 #include "script/item_script.h"
 #include "tests/modules/beautify/beauty_fixture_package.h"
+#include "tests/modules/beautify/warp_face.h"
 
 namespace {
 
@@ -61,13 +62,18 @@ BeautificationController* ControllerOf(int item) {
   return static_cast<BeautificationController*>(native);
 }
 
-// One tracked stand-in face across the frame's middle, its result kept by the wrapper.
-bool TrackOneFace() {
+// Points of a stand-in face across the frame's middle.
+nlohmann::json GridFace() {
   nlohmann::json landmarks = nlohmann::json::array();
   for (int i = 0; i < 75; ++i) {
     landmarks.push_back(500 + 4 * (i % 40));
     landmarks.push_back(250 + 3 * (i % 50));
   }
+  return landmarks;
+}
+
+// One tracked stand-in face, its result kept by the wrapper.
+bool TrackOneFace(const nlohmann::json& landmarks = GridFace()) {
   const nlohmann::json face = {{"rect", {480, 220, 320, 320}}, {"score", 0.9}, {"track_id", 1}, {"landmarks", landmarks}};
   const std::string text = nlohmann::json{{"kind", "face"}, {"frames", {{{"faces", {face}}}}}}.dump();
   std::vector<uint8_t> bytes(text.begin(), text.end());
@@ -96,6 +102,23 @@ Objects GLObjects() {
   for (const auto& [key, t] : g_context.m_techniques) objects.emplace_back(t ? t->program : 0, 0, 0, 0);
   for (const auto& [key, rtt] : g_context.m_rtts) objects.emplace_back(rtt->getFBO(), rtt->getTex(), rtt->width, rtt->height);
   return objects;
+}
+
+// Two frames that build the programmes and targets, then the timed warm ones with their
+// counters; failed counts the calls of the timed frames that did not succeed.
+template <class Frame>
+void MeasureWarmFrames(benchmark::State& state, Frame& frame, long& failed) {
+  VKAITEST_SetTraceEnabled(0);
+  frame();
+  frame();
+  const Objects objects = GLObjects();
+  failed = 0;
+  const long before = kelo::bench::CppAllocations();
+  for (auto _ : state) frame();
+  state.counters["allocs_per_frame"] = PerIteration(kelo::bench::CppAllocations() - before, state);
+  state.counters["gl_objects_changed"] = double(GLObjects() != objects);
+  state.counters["failed_calls"] = double(failed);
+  VKAITEST_SetTraceEnabled(1);
 }
 
 void BM_BeautySkinSmoothing_1280x720(benchmark::State& state) {
@@ -133,17 +156,7 @@ void BM_BeautySkinSmoothing_1280x720(benchmark::State& state) {
     ResetImageFilterShader();
     glFinish();
   };
-  VKAITEST_SetTraceEnabled(0);
-  frame();  // builds the programmes and targets
-  frame();
-  const Objects objects = GLObjects();
-  failed = 0;
-  const long before = kelo::bench::CppAllocations();
-  for (auto _ : state) frame();
-  state.counters["allocs_per_frame"] = PerIteration(kelo::bench::CppAllocations() - before, state);
-  state.counters["gl_objects_changed"] = double(GLObjects() != objects);
-  state.counters["failed_calls"] = double(failed);
-  VKAITEST_SetTraceEnabled(1);
+  MeasureWarmFrames(state, frame, failed);
   out.reset();
   vkDestroyItem(item);
   GLRenderTarget::CurRtt = nullptr;
@@ -154,5 +167,51 @@ void BM_BeautySkinSmoothing_1280x720(benchmark::State& state) {
   VkAIWrapper::Instance().AIOnDemandReleaseModel(int(VKAITYPE_FACEPROCESSOR));
 }
 BENCHMARK(BM_BeautySkinSmoothing_1280x720)->ArgName("blur_type")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The eight feature warps of one frontal face at 1280x720 (six masks at half size, six full-frame
+// passes, no copy back), each call finished with glFinish; the CPU column is the time the call
+// takes on the render thread. Baseline: BM_CopyPass_1280x720 in the same run
+// (--benchmark_filter='FaceWarp|CopyPass_1280').
+void BM_BeautyFaceWarp_1280x720(benchmark::State& state) {
+  if (!kelo::bench::EnsureGLContext() || vkSetup(nullptr, 0, nullptr) != 1) {
+    state.SkipWithError("no GL context or no set-up");
+    return;
+  }
+  auto raw = std::make_shared<CRawItem>(kelo::test::BeautyPackage().Archive());
+  const int item = kelo::CreateItemLocked(raw, {});
+  BeautificationController* controller = item > 0 ? ControllerOf(item) : nullptr;
+  if (!controller || !TrackOneFace(kelo::test::FrontalFace())) {
+    state.SkipWithError("no beauty item or no face");
+    return;
+  }
+  BeautificationController::BeautificationParam& p = controller->params;
+  p.intensity_mouth_mode3 = 1.f;
+  p.eye_enlarging_mode3 = 0.5f;
+  p.intensity_brow_space = 1.f;
+  p.intensity_brow_height = 1.f;
+  p.intensity_eye_height = 1.f;
+  p.intensity_lip_thick = 0.f;
+  p.intensity_brow_thick = 1.f;
+  p.intensity_eye_lid = 1.f;
+  std::shared_ptr<GLRenderTarget> out =
+      g_context.CheckAndCreateRTT("bench_warp_out", kWidth, kHeight, 0, 0, false, GL_RGBA8);
+  g_context.g_image_w = kWidth;
+  g_context.g_image_h = kHeight;
+  g_context.m_current_face = 0;
+  long failed = 0;
+  auto frame = [&] {
+    out->bind();
+    failed += controller->FaceWarp() != 1 || controller->beauty_warp.rtt_counter != 6;
+    glFinish();
+  };
+  MeasureWarmFrames(state, frame, failed);
+  out.reset();
+  vkDestroyItem(item);
+  GLRenderTarget::CurRtt = nullptr;
+  g_context.DestroyAllItems();
+  g_context.ReleaseGLResources();
+  VkAIWrapper::Instance().AIOnDemandReleaseModel(int(VKAITYPE_FACEPROCESSOR));
+}
+BENCHMARK(BM_BeautyFaceWarp_1280x720)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -157,15 +157,18 @@ class BeautificationController {
   // The colour snippets (combined table, reddening, whitening, clarity, lookup-table filter),
   // acting once a frame like PreBlurPass.
   void RedWhiteCarity(bool b_first_face, bool b_last_face);
-  // The face-shape warp of one face, given the face's whole landmark vector. Not built yet: it
-  // adds no snippet and hands the vector's storage back to face_landmarks.
+  // The face-shape warp of one face, given the face's whole landmark vector: queues the preset's
+  // warp snippet (once a frame per snippet id) and hands the vector's storage back to
+  // face_landmarks.
   void FaceWarpPass(std::vector<float> landmarks);
+  // The eight feature warps of the current face. 1 when they ran, 0 when beauty is off or the
+  // face has no landmarks (or no render target is bound).
+  int FaceWarp();
 
   // Until their passes are built these draw nothing and return 0.
   int FilterImage2();
   int CheckBackgroundGreen();
   int CheckBackgroundGreen2();
-  int FaceWarp();
   int VideoFilters();
 
   std::unordered_map<std::string, std::string> shader_sources;

@@ -191,8 +191,6 @@ int BeautificationController::FilterImage() {
   return 1;
 }
 
-void BeautificationController::FaceWarpPass(std::vector<float> landmarks) { face_landmarks = std::move(landmarks); }
-
 // The stages built later. Until the face-region masks are drawn, every mask is the dummy one.
 void BeautificationController::FaceRegionMasks(const FacePass&) {
   face_mask_tex = fold_pouch_mask_tex = threed_mask_tex = NamedTexture(kDummyMask, nullptr);
@@ -217,7 +215,5 @@ int BeautificationController::FilterImage2() { return 0; }
 int BeautificationController::CheckBackgroundGreen() { return 0; }
 
 int BeautificationController::CheckBackgroundGreen2() { return 0; }
-
-int BeautificationController::FaceWarp() { return 0; }
 
 int BeautificationController::VideoFilters() { return 0; }

@@ -126,7 +126,7 @@ void NonReplaceInsert(const std::string& kind, const std::string& source, const 
                       const std::string& key, Uniforms& uniforms) {
   kelo::StackTimer timer("timer_insert_nonreplacefilter");
   auto map = TakeMap(uniforms);
-  g_context.m_image_filter.ids().append(key);  // also for a refused kind
+  kelo::AppendFilterId(key);  // also for a refused kind
   const Kind k = KindOf(kind);
   if (k == Kind::kUnknown) {
     WarnUnknown(kind);

@@ -14,7 +14,7 @@ float CpuWarpFlag(const FloatUniformMap& map) {
 const FloatUniformMap* FindCpuWarpMap(const std::vector<FloatUniformMap>& maps) {
   for (const FloatUniformMap& map : maps) {
     auto it = map.find("is_cpu_warp");
-    if (it == map.end() || it->second.empty() || !(it->second[0] >= 0.5f)) continue;
+    if (it == map.end() || it->second.empty() || !(it->second[0] > 0.5f)) continue;
     KLOGD(LOG_MODULE_KELO_GLOBAL, "is_cpu_warp:{}", it->second[0]);
     return &map;
   }

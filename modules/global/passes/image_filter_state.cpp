@@ -1,5 +1,8 @@
 #include "modules/global/passes/image_filter_state.h"
 
+#include <utility>
+#include <vector>
+
 #include "core/gl/gl_script_technique.h"
 #include "core/kelo_context.h"
 #include "modules/global/passes/cpu_warp_params.h"
@@ -53,8 +56,28 @@ void RecycleText(std::string&& text) {
   if (text.capacity() > std::string().capacity() && spare.size() < kMaxSpareTexts) spare.push_back(std::move(text));
 }
 
+namespace {
+// Where each id of the chain's id text starts and ends; emptied with the text.
+std::vector<std::pair<size_t, size_t>> g_filter_id_spans;
+}  // namespace
+
+void AppendFilterId(const std::string& id) {
+  std::string& ids = g_context.m_image_filter.ids();
+  if (ids.empty()) g_filter_id_spans.clear();
+  g_filter_id_spans.emplace_back(ids.size(), id.size());
+  ids.append(id);
+}
+
+bool HasFilterId(const std::string& id) {
+  const std::string& ids = g_context.m_image_filter.ids();
+  for (const auto& [at, length] : g_filter_id_spans)
+    if (length == id.size() && at + length <= ids.size() && ids.compare(at, length, id) == 0) return true;
+  return false;
+}
+
 void ClearImageFilterChain() {
   ImageFilterState& f = g_context.m_image_filter;
+  g_filter_id_spans.clear();
   f.warp_code().clear();
   f.color_code().clear();
   f.ids().clear();

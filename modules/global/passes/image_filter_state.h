@@ -17,6 +17,11 @@ namespace kelo {
 // storage is kept for the next inserts.
 void ClearImageFilterChain();
 
+// Appends id to the chain's filter id text and notes where it stands, so that HasFilterId
+// compares whole ids, never a part of the joined text.
+void AppendFilterId(const std::string& id);
+bool HasFilterId(const std::string& id);
+
 // The value list of name in map, added when missing: with a node of the chain's spare storage
 // when there is one, so that a map refilled every frame allocates nothing once warm.
 std::vector<float>& UniformSlot(std::map<std::string, std::vector<float>>& map, const std::string& name);

@@ -13,15 +13,19 @@
 
 namespace kelo::test {
 
-// Every image the package names: the fixed mask, curve and lookup images and the filter images
-// of filter_config.json ("filters/missing_*.png" stay absent), each its own colour.
+// Every image the package names: the fixed mask, curve and lookup images, the filter images of
+// filter_config.json ("filters/missing_*.png" stay absent) and the warp templates, each its own
+// colour.
 inline const std::vector<std::string>& BeautyImageNames() {
   static const std::vector<std::string> names = {
       "face_mask.png",      "face_mask_v2.png",   "face_mask_ertou.png",          "face_mask_standard.png",
       "face_mask_v2_standard.png", "face_mask_ertou_standard.png", "black.png", "white.jpg",
       "lut2.png",           "curve1.png",         "eye_curve.jpg",                "threed_curve.jpg",
       "threed_mask.png",    "threed_mask_standard.png", "delspot_mask.png",     "filters/origin.png",
-      "filters/whiten.png", "filters/mitao3.png"};
+      "filters/whiten.png", "filters/mitao3.png",
+      // the feature warps' displacement templates
+      "mouth_template_gs.png", "eye_template.png", "meimao_space.png", "meimao_space_fu.png", "meimao_hight.png",
+      "eye_height_fu.png", "lip_thick.png", "lip_thick_fu.png", "brow_thick.png", "eye_lid.png"};
   return names;
 }
 

@@ -58,10 +58,11 @@ TEST(CpuWarpMap, TheFirstMarkedMapAndItsRoundedType) {
   const std::vector<FloatUniformMap> maps = {
       {{"is_cpu_warp", {0.4f}}, {"face_warp_type", {0.f}}},
       {{"x", {1.f}}},
-      {{"is_cpu_warp", {0.5f}}, {"face_warp_type", {2.4f}}},
-      {{"is_cpu_warp", {1.f}}, {"face_warp_type", {-1.f}}},
+      {{"is_cpu_warp", {0.5f}}, {"face_warp_type", {2.4f}}},  // exactly 0.5 stays on the GPU
+      {{"is_cpu_warp", {0.51f}}, {"face_warp_type", {-1.f}}},
   };
-  EXPECT_EQ(FindCpuWarpMap(maps), &maps[2]);
+  EXPECT_EQ(FindCpuWarpMap(maps), &maps[3]);
+  EXPECT_EQ(FindCpuWarpMap({maps[2]}), nullptr);
   EXPECT_EQ(FindCpuWarpMap({maps[0], maps[1]}), nullptr);
   EXPECT_EQ(CpuWarpFlag(maps[1]), 0.f);
 
