@@ -81,11 +81,11 @@ bool TrackOneFace(uint64_t aiType) {
   }
   const nlohmann::json face = {{"rect", {480, 220, 320, 320}}, {"score", 0.9}, {"track_id", 1}, {"landmarks", landmarks}};
   // The face's spot-removal images, 256 x 256, and the matrix from the frame to them.
-  auto image = [](int value) {
+  auto spotImage = [](int value) {
     return nlohmann::json{{"width", 256}, {"height", 256}, {"channels", 4},
                           {"data", std::vector<int>(256 * 256 * 4, value)}};
   };
-  const nlohmann::json spot = {{"input", image(120)}, {"output", image(140)}, {"matrix", {0.8, 0, -384, 0, 0.8, -176}}};
+  const nlohmann::json spot = {{"input", spotImage(120)}, {"output", spotImage(140)}, {"matrix", {0.8, 0, -384, 0, 0.8, -176}}};
   const std::string text =
       nlohmann::json{{"kind", "face"}, {"frames", {{{"faces", {face}}, {"delspot", {spot}}}}}}.dump();
   std::vector<uint8_t> bytes(text.begin(), text.end());

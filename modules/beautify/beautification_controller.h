@@ -270,6 +270,8 @@ class BeautificationController {
  private:
   void FillMaskMaps(const FacePass& face, MaskSize size, uint32_t mask, uint32_t ertou);
   bool DetailBlurPasses(const BlurFrame& frame, bool masked);
+  void InsertMaskedMix(const FacePass& face, const std::string& source, const char* call, const char* id,
+                       FloatUniformMap&& map);
 
   // Storage the per-face stages refill every face.
   std::string mask_fs_, mask_vs_, mask_fs2_, stage_fs_;

@@ -99,6 +99,26 @@ float BeautificationController::PupilDistance(const std::vector<float>& points, 
   return Distance(Over(At(points, 73), h), Over(At(points, 74), h));
 }
 
+// A smoothing mix snippet of the face: the defines in stage_fs_, then source; the uniforms the
+// mixes share join map. The input image pass binds the face mask for it.
+void BeautificationController::InsertMaskedMix(const FacePass& face, const std::string& source, const char* call,
+                                               const char* id, FloatUniformMap&& map) {
+  const BeautificationParam& p = params;
+  Put(map, kMixAmount, {p.blur_level / 6.f});
+  Put(map, kMixSkinDetect, {p.skin_detect});
+  Put(map, kMixNonskin, {p.nonskin_blur_scale});
+  Put(map, kMixHeight, {float(1.0 / face.height)});
+  Put(map, kMixWidth, {float(1.0 / face.width)});
+  Put(map, kMixSharpen, {p.sharpen});
+  std::string text = kelo::SpareText(), entry = kelo::SpareText(), key = kelo::SpareText();
+  text.assign(stage_fs_).append(source);
+  entry.assign(call);
+  key.assign(id);
+  ::BeautifyImage::InsertNonReplaceImageFilterV2("color", std::move(text), std::move(entry), std::move(key),
+                                                 std::move(map), 0);
+  g_context.m_has_pending_mask_tex = true;
+}
+
 void BeautificationController::DetailBlurMix(const FacePass& face) {
   if (face.width <= 0 || face.height <= 0) return;
   const BeautificationParam& p = params;
@@ -113,19 +133,8 @@ void BeautificationController::DetailBlurMix(const FacePass& face) {
   if (p.debug_mask > 0.5f) stage_fs_.append(kDebugMask);
   FloatUniformMap map;
   Put(map, kMixBeautified, {float(g_context.m_texid_beautified)});
-  Put(map, kMixAmount, {p.blur_level / 6.f});
-  Put(map, kMixSkinDetect, {p.skin_detect});
-  Put(map, kMixNonskin, {p.nonskin_blur_scale});
-  Put(map, kMixHeight, {float(1.0 / face.height)});
-  Put(map, kMixWidth, {float(1.0 / face.width)});
-  Put(map, kMixSharpen, {p.sharpen});
-  std::string text = kelo::SpareText(), call = kelo::SpareText(), id = kelo::SpareText();
-  text.assign(stage_fs_).append(Shader(kDetailMix));
-  call.assign("/*b2m*/shader_main_s_clear_blur_mix");
-  id.assign("shader_main_s_clear_blur_mix");
-  ::BeautifyImage::InsertNonReplaceImageFilterV2("color", std::move(text), std::move(call), std::move(id),
-                                                 std::move(map), 0);
-  g_context.m_has_pending_mask_tex = true;
+  InsertMaskedMix(face, Shader(kDetailMix), "/*b2m*/shader_main_s_clear_blur_mix", "shader_main_s_clear_blur_mix",
+                  std::move(map));
 }
 
 void BeautificationController::SurfaceBlurMix(const FacePass& face) {
@@ -191,19 +200,8 @@ void BeautificationController::SurfaceBlurMix(const FacePass& face) {
   FloatUniformMap map;
   Put(map, kSurface1, {float(TargetTexture("g_beauty_surf_context1"))});
   Put(map, kSurface2, {float(TargetTexture("g_beauty_surf_context2"))});
-  Put(map, kMixAmount, {p.blur_level / 6.f});
-  Put(map, kMixSkinDetect, {p.skin_detect});
-  Put(map, kMixNonskin, {p.nonskin_blur_scale});
-  Put(map, kMixHeight, {float(1.0 / face.height)});
-  Put(map, kMixWidth, {float(1.0 / face.width)});
-  Put(map, kMixSharpen, {p.sharpen});
-  std::string text = kelo::SpareText(), call = kelo::SpareText(), id = kelo::SpareText();
-  text.assign(stage_fs_).append(Shader(kSurfaceMix));
-  call.assign("/*b3m*/shader_main_s_surfaceblur_mix");
-  id.assign("shader_main_s_surfaceblur_mix");
-  ::BeautifyImage::InsertNonReplaceImageFilterV2("color", std::move(text), std::move(call), std::move(id),
-                                                 std::move(map), 0);
-  c.m_has_pending_mask_tex = true;
+  InsertMaskedMix(face, Shader(kSurfaceMix), "/*b3m*/shader_main_s_surfaceblur_mix", "shader_main_s_surfaceblur_mix",
+                  std::move(map));
 }
 
 void BeautificationController::EyeBrighten(const FacePass& face) {
