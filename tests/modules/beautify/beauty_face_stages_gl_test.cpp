@@ -40,6 +40,8 @@ const char kSpotFS[] =
     " gl_FragColor = texc.x < 0.5 ? o : mix(texture2D(tex_origin, texc), a, m) + 0.0 * texture2D(tex_in, texc) +"
     " 0.0 * vec4(width + height + width_rot + height_rot + sharpness_s_face_delspot_shader, out_wh + in_wh, 0.0) +"
     " 0.0 * model_matrix[0]; }";
+const char kSkinFS[] = "varying vec2 texc;\nvoid main(){gl_FragColor = texture2D(tex_skin, texc) * "
+                       "texture2D(tex_skin_blur, texc);}";
 const char kWhite[] = "varying vec2 texc;\nvoid main(){gl_FragColor = vec4(1.0) + 0.0 * texture2D(tex_mask, texc) "
                       "+ 0.0 * texture2D(tex_last_mask, texc) + 0.0 * texture2D(tex_diff, texc);}";
 
@@ -61,7 +63,7 @@ ScenePackage StagePackage() {
   ScenePackage package = BeautyTablesPackage();
   for (const auto& [file, text] : {std::pair{"v_shader_mask.glsl", kMaskVS}, {"f_shader_mask.glsl", kMaskFS},
                                    {"f_shader_mask2.glsl", kMask2FS}, {"image_vs.glsl", kVS},
-                                   {"image_fs.glsl", kOriginFS}, {"image_global_gaussian_vs.glsl", kVS},
+                                   {"image_fs.glsl", kSkinFS}, {"image_global_gaussian_vs.glsl", kVS},
                                    {"image_global_gaussian_fs.glsl", kOriginFS},
                                    {"image_global_erode_dilate_fs.glsl", kOriginFS}, {"image_diff_fs.glsl", kWhite},
                                    {"image_smooth_fs.glsl", kWhite}, {"face_delspot.glsl", kSpotFS}})
@@ -349,7 +351,7 @@ TEST_F(FaceStages, SurfaceBlurVariantAndPreEnlighten) {
               "texture2D(tex_enlighten, texc) + 0.0 * (raw_s_pre_enlighten + col_s_pre_enlighten + "
               "dim_s_pre_enlighten);}");
   const std::string blurFS = "varying vec2 texc;\nvoid main(){gl_FragColor = vec4(%) + 0.0 * texture2D(tex_input, "
-                             "texc) + 0.0 * (sampleDirs[0] + sampleLens + yFactor);}";
+                             "texc) + 0.0 * (arrfloat4_sampleDirs[0] + sampleLens + yFactor);}";
   auto fs = [&](const char* v) {
     std::string s = blurFS;
     return s.replace(s.find('%'), 1, v);
