@@ -121,7 +121,7 @@ void BM_BeautySkinSmoothing_1280x720(benchmark::State& state) {
     state.SkipWithError("no GL context or no set-up");
     return;
   }
-  std::shared_ptr<CVeraRUD::CZipFile> archive = kelo::test::BeautyPackage().Archive();
+  std::shared_ptr<CVeraRUD::CZipFile> archive = kelo::test::WithWholeStandardUV(kelo::test::BeautyPackage()).Archive();
   auto raw = std::make_shared<CRawItem>(archive);
   const int item = kelo::CreateItemLocked(raw, {});
   BeautificationController* controller = item > 0 ? ControllerOf(item) : nullptr;

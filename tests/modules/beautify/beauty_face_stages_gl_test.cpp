@@ -42,6 +42,8 @@ const char kSpotFS[] =
     " 0.0 * model_matrix[0]; }";
 const char kSkinFS[] = "varying vec2 texc;\nvoid main(){gl_FragColor = texture2D(tex_skin, texc) * "
                        "texture2D(tex_skin_blur, texc);}";
+const char kDiffFS[] =
+    "varying vec2 texc;\nvoid main(){gl_FragColor = texture2D(tex_mask, texc) - texture2D(tex_last_mask, texc);}";
 const char kWhite[] = "varying vec2 texc;\nvoid main(){gl_FragColor = vec4(1.0) + 0.0 * texture2D(tex_mask, texc) "
                       "+ 0.0 * texture2D(tex_last_mask, texc) + 0.0 * texture2D(tex_diff, texc);}";
 
@@ -60,12 +62,12 @@ nlohmann::json FacePoints(bool pupilsApart = true) {
 }
 
 ScenePackage StagePackage() {
-  ScenePackage package = BeautyTablesPackage();
+  ScenePackage package = WithWholeStandardUV(BeautyTablesPackage());
   for (const auto& [file, text] : {std::pair{"v_shader_mask.glsl", kMaskVS}, {"f_shader_mask.glsl", kMaskFS},
                                    {"f_shader_mask2.glsl", kMask2FS}, {"image_vs.glsl", kVS},
                                    {"image_fs.glsl", kSkinFS}, {"image_global_gaussian_vs.glsl", kVS},
                                    {"image_global_gaussian_fs.glsl", kOriginFS},
-                                   {"image_global_erode_dilate_fs.glsl", kOriginFS}, {"image_diff_fs.glsl", kWhite},
+                                   {"image_global_erode_dilate_fs.glsl", kOriginFS}, {"image_diff_fs.glsl", kDiffFS},
                                    {"image_smooth_fs.glsl", kWhite}, {"face_delspot.glsl", kSpotFS}})
     package.Set(file, text);
   return package;
@@ -154,6 +156,10 @@ class FaceStages : public GLTest, public WrapperHarness {
   }
   static Rgba PixelOf(const std::string& name, int x, int y) {
     GLRenderTarget* t = Named(name);
+    if (!t) {
+      ADD_FAILURE() << "no target " << name;
+      return {};
+    }
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_FRAMEBUFFER, t->getFBO());
@@ -335,10 +341,10 @@ TEST_F(FaceStages, DetailBlurSharpensOnTheLastFaceOnly) {
   ResetImageFilterShader();
   ASSERT_EQ(Face(0), 1);
   EXPECT_EQ(SizeOf("g_beauty_context1"), (std::array<int, 2>{568, 320}));
-  EXPECT_EQ(Count(g_context.m_image_filter.color_code(), "USE_SHARPEN"), 0u);
+  EXPECT_EQ(Count(g_context.m_image_filter.color_code(), "#define USE_SHARPEN"), 0u);
   ASSERT_EQ(Face(1), 1);
   EXPECT_EQ(Count(g_context.m_image_filter.color_calls(), "/*b2m*/shader_main_s_clear_blur_mix"), 2u);
-  EXPECT_EQ(Count(g_context.m_image_filter.color_code(), "USE_SHARPEN"), 1u);
+  EXPECT_EQ(Count(g_context.m_image_filter.color_code(), "#define USE_SHARPEN"), 1u);
   EXPECT_TRUE(g_context.m_has_pending_mask_tex);
 }
 
@@ -380,8 +386,9 @@ TEST_F(FaceStages, SurfaceBlurVariantAndPreEnlighten) {
 }
 
 TEST(MouthOpening, FollowsTheLipsOverThePupilDistance) {
-  // Pupils 100 apart; the three lip pairs each r x 100 apart.
-  for (const auto& [r, m] : {std::pair{0.04f, 0.f}, {0.048f, 0.32f}, {0.1f, 2.f / 3.f}, {0.2f, 1.f}}) {
+  // Pupils 100 apart; the three lip pairs each r x 100 apart. Just above 0.048 (which the lip
+  // distances meet only to float precision) m starts at about 0.32.
+  for (const auto& [r, m] : {std::pair{0.04f, 0.f}, {0.0481f, 0.0481f / 0.15f}, {0.1f, 2.f / 3.f}, {0.2f, 1.f}}) {
     std::vector<float> L(150, 0.f);
     L[2 * 73] = 0.f;
     L[2 * 74] = 100.f;

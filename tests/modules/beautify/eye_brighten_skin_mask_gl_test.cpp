@@ -19,6 +19,8 @@ using Floats = BeautifyImage::FloatUniformMap;
 const std::string kVS =
     "varying vec2 texc;\nvoid main(){texc = Pquad; gl_Position = vec4(Pquad * 2.0 - 1.0, 0.0, 1.0);}";
 const std::string kCopyFS = "varying vec2 texc;\nvoid main(){gl_FragColor = texture2D(tex_origin, texc);}";
+const std::string kSkinFS =
+    "varying vec2 texc;\nvoid main(){gl_FragColor = texture2D(tex_skin, texc) * texture2D(tex_skin_blur, texc);}";
 const std::string kRedEffect = "vec4 eff(vec2 st, vec4 C){ return vec4(1.0, 0.0, 0.0, 1.0); }\n";
 
 template <class Base>
@@ -132,7 +134,7 @@ TYPED_TEST(EyeAndSkin, SkinMaskOrientationByTransform) {
   // Half the mask size for the filtering targets, rounded up.
   std::vector<float> m6 = {1, 0, 0, 0, 1, 0};
   ASSERT_NE(BeautifyImage::BeautifyPreprocessBlurSkinSeg(257, 256, 720, 1280, kVS, kCopyFS, m6, "gauss", "", "", "",
-                                                         kVS, kCopyFS, "choose", kVS, kCopyFS, "erode", "", "", "",
+                                                         kVS, kSkinFS, "choose", kVS, kCopyFS, "erode", "", "", "",
                                                          int(mask), "rtt_skin_seg"),
             0u);
   EXPECT_EQ(this->SizeOf("rtt_other_skin_erode"), (std::array<int, 2>{129, 128}));
