@@ -1,7 +1,9 @@
 // Skin smoothing of a beauty item at 1280x720 with one stand-in face: the controller's
 // whole-image entry, its per-face pipeline and the input image pass that draws their snippets,
-// each frame finished on the GL side (glFinish), for the clear-blur (blur_type 0) and the heavy
-// (blur_type 1) variants. Its baseline is the plain copy pass of a 1280x720 image,
+// each frame finished on the GL side (glFinish), for the clear-blur (case 0, blur_type 0), the
+// heavy (1, blur_type 1), the masked detail blur (2, blur_type 2 with blur_use_mask) and the
+// surface blur (3, blur_type 3) variants, and spot removal on the face with clear blur (4). Its
+// baseline is the plain copy pass of a 1280x720 image,
 // BM_CopyPass_1280x720 of this executable: run both in one run (--benchmark_filter=
 // 'BeautySkin|CopyPass_1280') with LP_NUM_THREADS=8. Counters: C++ allocations, programmes
 // built and targets made or resized per warm frame (all should be 0).
@@ -41,6 +43,15 @@
 namespace {
 
 using kelo::VKAITYPE_FACEPROCESSOR;
+using kelo::VKAITYPE_FACEPROCESSOR_DELSPOT;
+
+// The benchmark's cases: blur_type, blur_use_mask, spot removal.
+struct Case {
+  int blur_type;
+  float blur_use_mask;
+  bool spots;
+};
+constexpr Case kCases[] = {{0, 0.f, false}, {1, 0.f, false}, {2, 1.f, false}, {3, 0.f, false}, {0, 0.f, true}};
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
@@ -72,10 +83,17 @@ nlohmann::json GridFace() {
   return landmarks;
 }
 
-// One tracked stand-in face, its result kept by the wrapper.
-bool TrackOneFace(const nlohmann::json& landmarks = GridFace()) {
+// One tracked stand-in face with its spot-removal images, its result kept by the wrapper.
+bool TrackOneFace(uint64_t aiType, const nlohmann::json& landmarks = GridFace()) {
   const nlohmann::json face = {{"rect", {480, 220, 320, 320}}, {"score", 0.9}, {"track_id", 1}, {"landmarks", landmarks}};
-  const std::string text = nlohmann::json{{"kind", "face"}, {"frames", {{{"faces", {face}}}}}}.dump();
+  // The face's spot-removal images, 256 x 256, and the matrix from the frame to them.
+  auto spotImage = [](int value) {
+    return nlohmann::json{{"width", 256}, {"height", 256}, {"channels", 4},
+                          {"data", std::vector<int>(256 * 256 * 4, value)}};
+  };
+  const nlohmann::json spot = {{"input", spotImage(120)}, {"output", spotImage(140)}, {"matrix", {0.8, 0, -384, 0, 0.8, -176}}};
+  const std::string text =
+      nlohmann::json{{"kind", "face"}, {"frames", {{{"faces", {face}}, {"delspot", {spot}}}}}}.dump();
   std::vector<uint8_t> bytes(text.begin(), text.end());
   VkAIWrapper& w = VkAIWrapper::Instance();
   w.AIOnDemandReleaseModel(int(VKAITYPE_FACEPROCESSOR));
@@ -83,7 +101,7 @@ bool TrackOneFace(const nlohmann::json& landmarks = GridFace()) {
   w.SetMaxFace(1);
   std::vector<uint8_t> image(8 * 4 * 4, 0);
   PipelineContext frame{};
-  frame.ai_type = uint64_t(VKAITYPE_FACEPROCESSOR);
+  frame.ai_type = aiType;
   frame.pixel_format = 1;
   frame.width = 8;
   frame.height = 4;
@@ -126,17 +144,22 @@ void BM_BeautySkinSmoothing_1280x720(benchmark::State& state) {
     state.SkipWithError("no GL context or no set-up");
     return;
   }
-  std::shared_ptr<CVeraRUD::CZipFile> archive = kelo::test::BeautyPackage().Archive();
+  std::shared_ptr<CVeraRUD::CZipFile> archive = kelo::test::WithWholeStandardUV(kelo::test::BeautyPackage()).Archive();
   auto raw = std::make_shared<CRawItem>(archive);
   const int item = kelo::CreateItemLocked(raw, {});
   BeautificationController* controller = item > 0 ? ControllerOf(item) : nullptr;
-  if (!controller || !TrackOneFace()) {
+  const Case& c = kCases[state.range(0)];
+  const uint64_t aiType = uint64_t(VKAITYPE_FACEPROCESSOR) | (c.spots ? uint64_t(VKAITYPE_FACEPROCESSOR_DELSPOT) : 0);
+  if (!controller || !TrackOneFace(aiType)) {
     state.SkipWithError("no beauty item or no face");
     return;
   }
   controller->params.blur_level = 3.f;
-  controller->params.blur_type = int(state.range(0));
+  controller->params.blur_type = c.blur_type;
+  controller->params.blur_use_mask = c.blur_use_mask;
+  controller->params.delspot_level = c.spots ? 0.5f : 0.f;
   controller->params.lower_quality = 0.f;  // full-size targets: the dearest case
+  g_context.m_frame_ai_type = aiType;
 
   const GLuint input = kelo::bench::FrameTexture(kWidth, kHeight);
   std::shared_ptr<GLRenderTarget> out =
@@ -147,6 +170,7 @@ void BM_BeautySkinSmoothing_1280x720(benchmark::State& state) {
   long failed = 0;
   auto frame = [&] {
     kelo::beautify::PublishRawInput(input, true);
+    out->bind();  // the frame's working target, which spot removal writes back into
     controller->BeautifyImage();
     g_context.m_current_face = 0;
     failed += controller->FilterImage() != 1;
@@ -165,8 +189,9 @@ void BM_BeautySkinSmoothing_1280x720(benchmark::State& state) {
   g_context.ReleaseGLResources();
   glDeleteTextures(1, &input);
   VkAIWrapper::Instance().AIOnDemandReleaseModel(int(VKAITYPE_FACEPROCESSOR));
+  g_context.m_frame_ai_type = 0;
 }
-BENCHMARK(BM_BeautySkinSmoothing_1280x720)->ArgName("blur_type")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BeautySkinSmoothing_1280x720)->ArgName("case")->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 // The eight feature warps of one frontal face at 1280x720 (six masks at half size, six full-frame
 // passes, no copy back), each call finished with glFinish; the CPU column is the time the call
@@ -180,7 +205,7 @@ void BM_BeautyFaceWarp_1280x720(benchmark::State& state) {
   auto raw = std::make_shared<CRawItem>(kelo::test::BeautyPackage().Archive());
   const int item = kelo::CreateItemLocked(raw, {});
   BeautificationController* controller = item > 0 ? ControllerOf(item) : nullptr;
-  if (!controller || !TrackOneFace(kelo::test::FrontalFace())) {
+  if (!controller || !TrackOneFace(uint64_t(VKAITYPE_FACEPROCESSOR), kelo::test::FrontalFace())) {
     state.SkipWithError("no beauty item or no face");
     return;
   }

@@ -256,6 +256,35 @@ class BeautificationController {
   void EyeBrighten(const FacePass& face);
   void ToothWhiten(const FacePass& face);
 
+  // What the per-face stages share: the face-region mask size (0 x 0 when the scale or the frame
+  // size is unusable), the pupil distance in frame heights, the drawing of a mask through the
+  // makeup renderer, and the detail blur's passes with or without the face mask.
+  struct MaskSize {
+    int width = 0, height = 0;
+  };
+  MaskSize FaceMaskSize(int width, int height) const;
+  static float PupilDistance(const std::vector<float>& points, int height);
+
+ public:
+  // The mouth's opening m of a face's whole landmark vector: 0 when nearly closed, r / 0.15 from
+  // r = 0.048, 1 from r = 0.15, r being the mean of three lip distances over the pupil distance.
+  static float MouthOpening(const std::vector<float>& landmarks, int height);
+
+ private:
+  void FillMaskMaps(const FacePass& face, MaskSize size, uint32_t mask, uint32_t ertou);
+  bool DetailBlurPasses(const BlurFrame& frame, bool masked);
+  void InsertMaskedMix(const FacePass& face, const std::string& source, const char* call, const char* id,
+                       FloatUniformMap&& map);
+
+  // Storage the per-face stages refill every face.
+  std::string mask_fs_, mask_vs_, mask_fs2_, stage_fs_;
+  std::vector<FloatUniformMap> mask_maps_, stage_maps_;
+  std::vector<std::string> stage_sources_;
+  std::vector<float> stage_matrix_, eye_boxes_;
+  FloatUniformMap stage_uniforms_;
+  // The size of the skin mask kept for the next frame's smoothing.
+  int kept_mask_w_ = 0, kept_mask_h_ = 0;
+
   // Storage the smoothing variants refill every frame.
   std::vector<std::string> detail_sources_, merge_sources_, surface_sources_;
   std::vector<FloatUniformMap> detail_maps_, merge_maps_, surface_maps_;

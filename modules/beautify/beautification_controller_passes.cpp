@@ -191,24 +191,6 @@ int BeautificationController::FilterImage() {
   return 1;
 }
 
-// The stages built later. Until the face-region masks are drawn, every mask is the dummy one.
-void BeautificationController::FaceRegionMasks(const FacePass&) {
-  face_mask_tex = fold_pouch_mask_tex = threed_mask_tex = NamedTexture(kDummyMask, nullptr);
-}
-
-void BeautificationController::SkinMask(const FacePass&) {}
-
-void BeautificationController::RemoveSpots(const FacePass&, const std::vector<float>&) {}
-
-void BeautificationController::SharpenMix(const FacePass&) {}
-
-void BeautificationController::DetailBlurMix(const FacePass&) {}
-
-void BeautificationController::SurfaceBlurMix(const FacePass&) {}
-
-void BeautificationController::EyeBrighten(const FacePass&) {}
-
-void BeautificationController::ToothWhiten(const FacePass&) {}
 
 int BeautificationController::FilterImage2() { return 0; }
 

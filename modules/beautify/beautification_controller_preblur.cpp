@@ -23,6 +23,8 @@ const std::string kClearBlur = "s_clear_blur", kClearBlurMix = "s_clear_blur_mix
 const std::string kSharpenOnly = "s_nonblur_sharpen_mix";
 const std::string kDetailShaders[4] = {"k_s_v_mp_1", "k_s_f_mp_1", "k_s_v_mp_2", "k_s_f_mp_2"};
 const std::string kMergeShaders[2] = {"k_s_v_mp_3", "k_s_f_mp_3_sharp"};
+const std::string kMaskedMergeShaders[2] = {"k_s_v_mp_3", "k_s_f_mp_3_sharp_mask"};
+const std::string kTexMask = "tex_mask";
 const std::string kSurfaceShaders[2] = {"k_s_v_surfaceblur_pre", "k_s_f_surfaceblur_pre"};
 const std::string kSurfaceTechnique = "pre_enlighten_blur";
 const std::string kNoPrefix;
@@ -166,8 +168,14 @@ void BeautificationController::SurfacePreBlur(const BlurFrame& f) {
 }
 
 bool BeautificationController::DetailBlur(const BlurFrame& f) {
+  if (!(params.blur_use_mask < 0.5f)) return false;  // with a mask the per-face detail blur does this
+  return DetailBlurPasses(f, false);
+}
+
+// The blur-difference passes at the reduced size and the merge at the frame size; masked: the
+// merge keeps to the face mask, with its own shader and frequency ranges.
+bool BeautificationController::DetailBlurPasses(const BlurFrame& f, bool masked) {
   const BeautificationParam& p = params;
-  if (!(p.blur_use_mask < 0.5f)) return false;  // with a mask the per-face detail blur does this
   auto shader = [this](const std::string& key) -> const std::string& { return Shader(key); };
   const float scale = p.manual_scale > 0.5f ? p.blur_scale_ratio : kReducedShortSide / f.shorter;
   const int ws = FloorSize(scale, f.width), hs = FloorSize(scale, f.height);
@@ -187,14 +195,20 @@ bool BeautificationController::DetailBlur(const BlurFrame& f) {
   Put(detail_maps_[2], kHSmall, {float(hs)});
   ::BeautifyImage::BeautifyPreprocessMYV2GenerateBlurDiff(f.width, f.height, detail_sources_, detail_maps_);
 
-  Texts(merge_sources_, kNoPrefix, kMergeShaders, shader);
+  Texts(merge_sources_, kNoPrefix, masked ? kMaskedMergeShaders : kMergeShaders, shader);
   merge_maps_.resize(1);
   FloatUniformMap& merge = merge_maps_[0];
   Put(merge, kHeightOffset, {1.f / float(f.height)});
   Put(merge, kWidthOffset, {1.f / float(f.width)});
   Put(merge, kBlurAlpha, {1.f});
   Put(merge, kStrength, {1.f});
-  Put(merge, kFrequencyBlur, {1.f, 0.85f, 0.45f, 0.1f});
+  if (masked) {
+    Put(merge, kTexMask, {float(face_mask_tex)});
+    Put(merge, kFrequencyBlur, {1.f, 0.9f, 0.5f, 0.08f});
+  } else {
+    merge.erase(kTexMask);
+    Put(merge, kFrequencyBlur, {1.f, 0.85f, 0.45f, 0.1f});
+  }
   Put(merge, kFrequencyValue, {0.2f, 0.5f, 0.9f, 0.9f});
   Put(merge, kIsRgba, {1.f});
   ForgetPublished();

@@ -5,6 +5,7 @@
 // refused with a log line: such a call draws and publishes nothing.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -78,6 +79,57 @@ class BeautifyImage {
   static void BeautifyPreprocessSurfaceBlurMergeWithMask(int width, int height,
                                                          const std::vector<std::string>& sources,
                                                          const std::vector<FloatUniformMap>& maps);
+
+  // One technique (made from shaders[0], the vertex text, and shaders[1] under key and a digest of
+  // both) over the whole of the named target at width x height: the first map, a unit quad on
+  // "Pquad", blending and depth test off. A texture of the map that is the target's own is read
+  // from a copy. True when it drew; the target stays bound and the viewport set.
+  static bool PreciousBeautyRender(int width, int height, const std::vector<std::string>& shaders,
+                                   const std::string& key, const std::vector<FloatUniformMap>& maps,
+                                   const std::string& target, bool rebuild, bool bindOnly, bool halfFloat,
+                                   bool nearest, int flags);
+  // The same with the 4 x 4 "model" matrix (16 values), always bound without becoming current.
+  static bool PreciousBeautyRenderModel(int width, int height, const std::vector<std::string>& shaders,
+                                        const std::string& key, const std::vector<FloatUniformMap>& maps,
+                                        const std::string& target, const std::vector<float>& model, int flags);
+  // The AI spot-removal images of face (1-based) through the matrix into target, of sizes[2] and
+  // sizes[3] times scale; its texture, 0 when the face has no spot data or the draw failed.
+  static uint32_t BeautifyPreprocessDelSpotFaceMask(int, int, int face, float, float scale,
+                                                    const std::vector<int>& sizes, const std::string& vertex,
+                                                    const std::string& fragment, const std::string& key,
+                                                    const std::string& target);
+
+  // The skin mask: the AI mask (maskTex, maskW x maskH, placed by the first six values of
+  // maskMatrix) eroded and blurred at half size and composed into outRtt; its texture, 0 when
+  // refused or a draw failed. The merge and box-filter texts are not used.
+  static uint32_t BeautifyPreprocessBlurSkinSeg(int maskW, int maskH, int frameW, int frameH,
+                                                const std::string& gaussVS, const std::string& gaussFS,
+                                                std::vector<float>& maskMatrix, const std::string& gaussName,
+                                                const std::string& mergeVS, const std::string& mergeFS,
+                                                const std::string& mergeName, const std::string& chooseVS,
+                                                const std::string& chooseFS, const std::string& chooseName,
+                                                const std::string& erodeVS, const std::string& erodeFS,
+                                                const std::string& erodeName, const std::string& boxVS,
+                                                const std::string& boxFS, const std::string& boxName, int maskTex,
+                                                const std::string& outRtt);
+  // The current mask smoothed against the kept one into "rtt_skin_smooth" (whatever the last
+  // argument); its texture, 0 when refused or a draw failed.
+  static uint32_t BeautifyPreprocessSkinSegSmooth(int maskW, int maskH, int frameW, int frameH,
+                                                  const std::string& smoothVS, const std::string& smoothFS,
+                                                  const std::string& smoothName, const std::string& gaussVS,
+                                                  const std::string& gaussFS, const std::string& gaussName,
+                                                  const std::string& diffVS, const std::string& diffFS,
+                                                  const std::string& diffName, int curMaskTex, int lastMaskTex,
+                                                  const std::string& outRtt);
+  // mask copied at half the mask size into "rtt_skin_last_mask", the kept mask of the next
+  // frame's smoothing (vertex writes the varying "texc"); its texture, 0 when the copy failed.
+  static uint32_t KeepSkinMask(int maskW, int maskH, const std::string& vertex, uint32_t mask);
+
+  // source's effect entry(st, C) over the two eye boxes (eight values, frame pixels) grown to 1.2
+  // times in the current target, then the boxes grown to 1.1 times copied from it into the target
+  // of the raw input. False when nothing was drawn ("input_rtt nullptr" without that target).
+  static bool EyeBrightenPassV2(const std::string& source, const std::string& entry, const FloatUniformMap& uniforms,
+                                const std::vector<float>& boxes, int w, int h);
 
   // The input image pass into "g_rtt_context3" (brought to width x height with "g_rtt_context2"),
   // whose texture becomes the raw input; the chain is consumed.

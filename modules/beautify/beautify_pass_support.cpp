@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/frame/mat_state.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_render_target.h"
@@ -183,14 +184,19 @@ std::shared_ptr<GLTechnique>& TechniqueNamed(const std::string& name, bool* crea
   return slot;
 }
 
-GLTechnique& PassTechnique(const char* role, const std::string* key, const std::string& vertex,
-                           const std::string& fragment, std::initializer_list<const char*> varyings) {
+const std::string& PassTechniqueName(const char* role, const std::string* key, const std::string& vertex,
+                                     const std::string& fragment) {
   static std::string keyText;  // its storage serves every call
   keyText.clear();
   if (key) keyText.append(*key).append("\n###\n");
   keyText.append(fragment).append("\n###\n").append(vertex);
+  return DigestName(role, keyText);
+}
+
+GLTechnique& PassTechnique(const char* role, const std::string* key, const std::string& vertex,
+                           const std::string& fragment, std::initializer_list<const char*> varyings) {
   bool created = false;
-  std::shared_ptr<GLTechnique>& slot = TechniqueNamed(DigestName(role, keyText), &created);
+  std::shared_ptr<GLTechnique>& slot = TechniqueNamed(PassTechniqueName(role, key, vertex, fragment), &created);
   if (created) {
     slot->SetFragmentShader(fragment);
     slot->SetVertexShader(vertex);
@@ -206,6 +212,28 @@ void ReportFailedDraw(const char* pass, bool known) {
 void DisableBlendAndDepth() {
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
+}
+
+InputOrientation OrientationOf(const mat_s& state, int width, int height) {
+  // Angles of the rotation modes 1, 2 and 3, as single-precision constants.
+  constexpr float kAngles[4] = {0.f, 4.712389f, 3.1415927f, 1.5707964f};
+  constexpr float kTwoPi = 6.2831855f;
+  InputOrientation o;
+  const float s = (state.reserved & ~2) == 1 ? -1.f : 1.f;
+  o.flip_x = state.flip_x != 0 ? -s : s;
+  o.flip_y = state.flip_y != 0 ? s : -s;
+  const bool turned = state.rotation_mode % 2 == 1;
+  o.width_rot = float(turned ? height : width);
+  o.height_rot = float(turned ? width : height);
+  const float angle = state.rotation_mode >= 1 && state.rotation_mode <= 3 ? kAngles[state.rotation_mode] : 0.f;
+  const float d = kTwoPi - angle;
+  o.cos_angle = std::cos(d);
+  o.sin_angle = std::sin(d);
+  return o;
+}
+
+void AffineToModelMatrix(const float* m, std::vector<float>& out) {
+  out.assign({m[0], m[3], 0.f, 0.f, m[1], m[4], 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, m[2], m[5], 0.f, 1.f});
 }
 
 BindingScope::BindingScope() : current_(GLRenderTarget::CurRtt) {

@@ -8,12 +8,14 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "duktape.h"
 
 class DukValue;
 class GLRenderTarget;
 class GLTechnique;
+struct mat_s;
 
 namespace kelo::beautify {
 
@@ -66,12 +68,26 @@ std::shared_ptr<GLTechnique>& TechniqueNamed(const std::string& name, bool* crea
 // the same key get a programme of their own; made with its varyings when missing.
 GLTechnique& PassTechnique(const char* role, const std::string* key, const std::string& vertex,
                            const std::string& fragment, std::initializer_list<const char*> varyings = {});
+// The name PassTechnique keeps that technique under.
+const std::string& PassTechniqueName(const char* role, const std::string* key, const std::string& vertex,
+                                     const std::string& fragment);
 // An error line for a pass whose draw failed and published nothing. known: the failure was told
 // of before (a technique whose build had already failed when the call began), so nothing is
 // logged again every frame.
 void ReportFailedDraw(const char* pass, bool known);
 
 void DisableBlendAndDepth();
+
+// How the passes that map an AI image onto the frame see the input buffer's orientation: the
+// flips, the frame size turned with the rotation, and cos and sin of 2 pi less its angle.
+struct InputOrientation {
+  float flip_x = 1.f, flip_y = -1.f;
+  float width_rot = 0.f, height_rot = 0.f;
+  float cos_angle = 1.f, sin_angle = 0.f;
+};
+InputOrientation OrientationOf(const mat_s& state, int width, int height);
+// The 2 x 3 affine matrix m (row by row, six floats) as a column-major 4 x 4 matrix.
+void AffineToModelMatrix(const float* m, std::vector<float>& out);
 
 // The bound framebuffer (with the current target) and the viewport, put back when the scope
 // ends, also on an exception. Local, so a caller's own save of GLState's slots stays intact.

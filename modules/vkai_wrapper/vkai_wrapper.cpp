@@ -280,6 +280,7 @@ void VkAIWrapper::OnDeviceLost() {
   m_bg_seg_tex.reset();
   m_green_seg_tex.reset();
   m_hair_seg_tex.reset();
+  m_skin_mask_tex.reset();
   m_fp_hair_seg_tex.reset();
   m_head_seg_tex.reset();
   m_mirello_tex.reset();

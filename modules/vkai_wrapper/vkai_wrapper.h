@@ -353,6 +353,7 @@ class VkAIWrapper {
   std::shared_ptr<GLTexture> m_bg_seg_tex;
   std::shared_ptr<GLTexture> m_hair_seg_tex;
   std::shared_ptr<GLTexture> m_human_mask_tex;
+  std::shared_ptr<GLTexture> m_skin_mask_tex;  // the skin mask's texture, refilled each frame
   std::shared_ptr<GLTexture> m_fp_hair_seg_tex;
   std::shared_ptr<GLTexture> m_head_seg_tex;
   std::map<int32_t, std::shared_ptr<GLTexture>> m_mouth_mask_texs;

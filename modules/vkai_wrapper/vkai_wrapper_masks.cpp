@@ -41,7 +41,13 @@ std::shared_ptr<VkAIWrapper::GLTexture> VkAIWrapper::GetFaceprocessorSkinSegMask
       skin.mask.size() < size_t(skin.width) * size_t(skin.height))
     return nullptr;
   auto pixels = MaskToGreyRGBA(skin.mask.data(), size_t(skin.width) * size_t(skin.height));
-  auto tex = std::make_shared<GLTexture>("skinMask", pixels, skin.width, skin.height, 0, 0, 0, 4);
+  // The texture of the last call is refilled while no caller still holds it, so a warm frame
+  // makes no texture.
+  std::shared_ptr<GLTexture>& tex = m_skin_mask_tex;
+  if (tex && tex.use_count() == 1 && tex->getWidth() == skin.width && tex->getHeight() == skin.height)
+    tex->updateTex(pixels);
+  else
+    tex = std::make_shared<GLTexture>("skinMask", pixels, skin.width, skin.height, 0, 0, 0, 4);
   tex->GetTexture(0, false);
   return tex;
 }

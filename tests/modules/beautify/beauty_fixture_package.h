@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "support/item_packages.h"
 #include "tests/core/scene_package.h"
 
@@ -38,6 +40,16 @@ inline ScenePackage BeautyPackage() {
     colour += 0x00080C10u;
   }
   return package;
+}
+
+// The package with standard texture coordinates for the whole face-mask mesh (the face points,
+// the template points and the mesh's added points: 109), which spot removal's mask draw needs.
+inline ScenePackage WithWholeStandardUV(ScenePackage package) {
+  constexpr size_t kMeshPoints = 109;
+  nlohmann::json mask = nlohmann::json::parse(package.Get("face_mask.json"));
+  nlohmann::json& uv = mask["face_uv_standard"];
+  while (uv.size() < 2 * kMeshPoints) uv.push_back(0.5f);
+  return std::move(package.Set("face_mask.json", mask.dump()));
 }
 
 }  // namespace kelo::test
