@@ -16,7 +16,8 @@
 #include "support/item_frame_harness.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// GCC's sanitizer runtime has the allocator statistics but ships no header for them.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace kelo::test {
