@@ -15,16 +15,8 @@
 namespace kelo::test {
 namespace {
 
-class BeautyScript : public GLTest {
+class BeautyScript : public LibraryGLTest {
  protected:
-  void SetUp() override {
-    GLTest::SetUp();
-    SetUpLibraryOnThisContext();
-  }
-  void TearDown() override {
-    ReleaseLibraryGL();
-    GLTest::TearDown();
-  }
 
   static DukValue Eval(const std::string& text) {
     return dukglue_peval<DukValue>(g_context.m_jscontext.get(), text.c_str());

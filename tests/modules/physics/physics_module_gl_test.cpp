@@ -14,6 +14,7 @@
 #include "modules/physics/engine/physics_math.h"
 #include "script/dukglue/types.h"
 #include "support/gl_test.h"
+#include "support/item_frame_harness.h"
 #include "tests/core/frame/render_frame.h"
 #include "tests/modules/global/passes/render_pass_fixture.h"
 #include "tests/modules/modules_heap.h"
@@ -103,17 +104,7 @@ TYPED_TEST(BoneTexture, NoBonesUploadNothing) {
 
 // The seven script functions from an item's RenderNonFace, frame by frame through the public
 // frame call: set-up, step in both forms, merge, removal and release.
-class PhysicsItem : public GLTest {
- protected:
-  void SetUp() override {
-    GLTest::SetUp();
-    SetUpLibraryOnThisContext();
-  }
-  void TearDown() override {
-    ReleaseLibraryGL();
-    GLTest::TearDown();
-  }
-};
+using PhysicsItem = LibraryGLTest;
 
 TEST_F(PhysicsItem, CallsTheSevenFunctionsThroughTheFrame) {
   const std::string script =
