@@ -279,6 +279,8 @@ class BeautificationController {
   // Storage the per-face stages refill every face.
   std::string mask_fs_, mask_vs_, mask_fs2_, stage_fs_;
   std::vector<FloatUniformMap> mask_maps_, stage_maps_;
+  // stage_maps_ emptied and sized to count; their nodes go back to the chain's spares.
+  std::vector<FloatUniformMap>& StageMaps(size_t count);
   std::vector<std::string> stage_sources_;
   std::vector<float> stage_matrix_, eye_boxes_;
   FloatUniformMap stage_uniforms_;

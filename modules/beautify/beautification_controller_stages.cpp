@@ -243,7 +243,7 @@ void BeautificationController::RemoveSpots(const FacePass& face, const std::vect
   stage_sources_.resize(2);
   stage_sources_[0] = Shader(kImageVS);
   stage_sources_[1] = stage_fs_;
-  stage_maps_.resize(1);
+  StageMaps(1);
   FloatUniformMap& m = stage_maps_[0];
   Put(m, kTexOrigin, {float(RawInputTexture())});
   Put(m, kSharpness, {p.delspot_level});

@@ -43,6 +43,8 @@ const std::string kPreBlur = "tex_pre_blur", kTexMask = "tex_mask", kEnlighten =
                   kIntensity = "blur_intensity";
 const std::string kSampleDirs = "arrfloat4_sampleDirs", kSampleLens = "sampleLens", kWSmall = "w_small",
                   kHSmall = "h_small", kYFactor = "yFactor";
+const std::string kPreTarget = "g_beauty_context2_pre", kContext2Target = "g_rtt_context2",
+                  kSurfaceTarget1 = "g_beauty_surf_context1", kSurfaceTarget2 = "g_beauty_surf_context2";
 
 constexpr float kStandardLong = 1280.f, kStandardShort = 720.f, kReducedShortSide = 320.f;
 constexpr float kDiagonal = 0.707f;
@@ -152,9 +154,9 @@ void BeautificationController::SurfaceBlurMix(const FacePass& face) {
       stage_sources_.resize(2);
       stage_sources_[0].assign(shader_prologue).append(Shader(kPreEnlightenVS));
       stage_sources_[1].assign(shader_prologue).append(Shader(kPreEnlightenFS));
-      stage_maps_.resize(1);
+      StageMaps(1);
       FloatUniformMap& m = stage_maps_[0];
-      Put(m, kPreBlur, {float(TargetTexture("g_beauty_context2_pre"))});
+      Put(m, kPreBlur, {float(TargetTexture(kPreTarget))});
       Put(m, kTexMask, {float(face_mask_tex)});
       Put(m, kEnlighten, {float(lut)});
       Put(m, kRaw, {float(whiten.filter_raw)});
@@ -164,7 +166,7 @@ void BeautificationController::SurfaceBlurMix(const FacePass& face) {
       const uint32_t before = c.m_texid_raw_input;
       ::BeautifyImage::BeautifyPreprocessSurfaceBlurGeneratePreEnlighten(face.width, face.height, stage_sources_,
                                                                         kPreEnlightenKey, stage_maps_);
-      if (c.m_texid_raw_input != before || c.m_texid_raw_input == TargetTexture("g_rtt_context2")) PublishRgbaFlag();
+      if (c.m_texid_raw_input != before || c.m_texid_raw_input == TargetTexture(kContext2Target)) PublishRgbaFlag();
     }
   }
   const float shorter = float(std::min(face.width, face.height));
@@ -181,7 +183,7 @@ void BeautificationController::SurfaceBlurMix(const FacePass& face) {
       stage_sources_.resize(2);
       stage_sources_[0].assign(shader_prologue).append(Shader(kSurfaceVS[variant]));
       stage_sources_[1].assign(shader_prologue).append(Shader(kSurfaceFS[variant]));
-      stage_maps_.resize(4);
+      StageMaps(4);
       const float x7 = kDiagonal * dx, y7 = kDiagonal * dy;
       Put(stage_maps_[0], kSampleDirs, {dx, 0.f, x7, y7, 0.f, dy, -x7, y7, -dx, 0.f, -x7, -y7, 0.f, -dy, x7, -y7});
       Put(stage_maps_[0], kSampleLens, {1.f, 2.f, 5.f, 8.f});
@@ -198,8 +200,8 @@ void BeautificationController::SurfaceBlurMix(const FacePass& face) {
   if (Above(p.skin_detect, 0.001)) stage_fs_.append(kUseSkinDetect);
   if (p.debug_mask > 0.5f) stage_fs_.append(kDebugMask);
   FloatUniformMap map;
-  Put(map, kSurface1, {float(TargetTexture("g_beauty_surf_context1"))});
-  Put(map, kSurface2, {float(TargetTexture("g_beauty_surf_context2"))});
+  Put(map, kSurface1, {float(TargetTexture(kSurfaceTarget1))});
+  Put(map, kSurface2, {float(TargetTexture(kSurfaceTarget2))});
   InsertMaskedMix(face, Shader(kSurfaceMix), "/*b3m*/shader_main_s_surfaceblur_mix", "shader_main_s_surfaceblur_mix",
                   std::move(map));
 }

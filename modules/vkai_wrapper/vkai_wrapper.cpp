@@ -285,6 +285,7 @@ void VkAIWrapper::OnDeviceLost() {
   m_head_seg_tex.reset();
   m_mirello_tex.reset();
   m_human_mask_tex.reset();
+  m_delspot_texs.clear();
   m_mouth_mask_texs.clear();
   m_face_mask_texs.clear();
 }

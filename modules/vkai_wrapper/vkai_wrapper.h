@@ -353,6 +353,14 @@ class VkAIWrapper {
   std::shared_ptr<GLTexture> m_bg_seg_tex;
   std::shared_ptr<GLTexture> m_hair_seg_tex;
   std::shared_ptr<GLTexture> m_human_mask_tex;
+  // Spot removal's images by face and kind (input, output), refilled each frame; their bytes' storage.
+  struct DelSpotSlot {
+    std::shared_ptr<GLTexture> tex;
+    std::shared_ptr<unsigned char> pixels;
+    size_t size = 0;
+  };
+  std::vector<DelSpotSlot> m_delspot_texs;
+  std::vector<uint8_t> m_delspot_bytes;
   std::shared_ptr<GLTexture> m_skin_mask_tex;  // the skin mask's texture, refilled each frame
   std::shared_ptr<GLTexture> m_fp_hair_seg_tex;
   std::shared_ptr<GLTexture> m_head_seg_tex;

@@ -64,7 +64,7 @@ std::vector<float> VkAIWrapper::GetFaceprocessorSkinSegMaskMatrix() {
 std::shared_ptr<VkAIWrapper::GLTexture> VkAIWrapper::DelSpotTexture(int faceId, bool output) {
   if (!(m_frame_context.ai_type & uint64_t(kelo::VKAITYPE_FACEPROCESSOR_DELSPOT))) return nullptr;
   int w = 0, h = 0, c = 0, format = 0;
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t>& bytes = m_delspot_bytes;
   const bool loaded = m_pipeline.FaceProcessorCopyDelSpotImage(faceId - 1, output, &w, &h, &c, &format, bytes);
   if (!loaded) {
     KLOGE(LOG_MODULE_KELO_VKAI, "no face processor");
@@ -81,13 +81,25 @@ std::shared_ptr<VkAIWrapper::GLTexture> VkAIWrapper::DelSpotTexture(int faceId, 
     KLOGE(LOG_MODULE_KELO_VKAI, "spot removal image with {} channels refused", c);
     return nullptr;
   }
-  std::shared_ptr<unsigned char> pixels(new unsigned char[size_t(w) * size_t(h) * 4],
-                                        std::default_delete<unsigned char[]>());
+  // The face's texture and pixels of the last frame are refilled; new ones only for a new face or size.
+  const size_t slot = 2 * size_t(std::max(0, faceId - 1)) + (output ? 1 : 0);
+  if (m_delspot_texs.size() <= slot) m_delspot_texs.resize(slot + 1);
+  DelSpotSlot& kept = m_delspot_texs[slot];
+  const size_t size = size_t(w) * size_t(h) * 4;
+  if (!kept.pixels || kept.size != size) {
+    kept.pixels.reset(new unsigned char[size], std::default_delete<unsigned char[]>());
+    kept.size = size;
+  }
+  std::shared_ptr<unsigned char>& pixels = kept.pixels;
   for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
     std::memcpy(pixels.get() + 4 * i, bytes.data() + size_t(c) * i, size_t(c));
     if (c == 3) pixels.get()[4 * i + 3] = 255;
   }
-  auto tex = std::make_shared<GLTexture>(output ? "DelOutput" : "DelInput", pixels, w, h, 0, 0, 0, 4);
+  std::shared_ptr<GLTexture>& tex = kept.tex;
+  if (tex && tex->getWidth() == w && tex->getHeight() == h)
+    tex->updateTex(pixels);
+  else
+    tex = std::make_shared<GLTexture>(output ? "DelOutput" : "DelInput", pixels, w, h, 0, 0, 0, 4);
   tex->GetTexture(0, false);
   return tex;
 }

@@ -1,5 +1,6 @@
 #include "modules/global/passes/image_filter_state.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,9 @@ std::vector<float>& UniformSlot(std::map<std::string, std::vector<float>>& map, 
   if (found != map.end()) return found->second;
   auto& spare = g_context.m_image_filter.spare_uniform_nodes;
   if (spare.empty()) return map[name];
+  // A node whose key already holds the name: assigning it then allocates nothing.
+  auto fits = std::find_if(spare.rbegin(), spare.rend(), [&](const auto& n) { return n.key().capacity() >= name.size(); });
+  if (fits != spare.rend()) std::swap(*fits, spare.back());
   auto node = std::move(spare.back());
   spare.pop_back();
   node.key().assign(name);

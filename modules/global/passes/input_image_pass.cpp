@@ -76,14 +76,27 @@ void BuildFragmentShader(std::string& fs, const std::string& shader, bool bgra, 
   fs.append(!last ? kTailIntermediate : bgra ? kTailBgra : kTailRgba);
 }
 
+constexpr size_t kRecentDigests = 8;
+
 // The cached technique for key, built from the current filter state when the entry is empty.
 GLTechnique& TechniqueForKey(const std::string& key, const std::string& shader, bool bgra, bool last, bool vwarp) {
-  static std::string lastKey, lastName;  // the digest of an unchanged key is not computed again
-  if (key != lastKey) {
-    lastKey = key;
-    lastName = Algorithm::SHA1Digest(key);
+  // A frame draws a few keys in turn: their digests are kept, so a warm frame computes none.
+  struct Digest {
+    std::string key, name;
+  };
+  static Digest recent[kRecentDigests];
+  static size_t next = 0;
+  const Digest* hit = nullptr;
+  for (const Digest& d : recent)
+    if (!d.name.empty() && d.key == key) hit = &d;
+  if (!hit) {
+    Digest& d = recent[next];
+    next = (next + 1) % kRecentDigests;
+    d.key = key;
+    d.name = Algorithm::SHA1Digest(key);
+    hit = &d;
   }
-  std::shared_ptr<GLTechnique>& entry = g_context.m_techniques[lastName];
+  std::shared_ptr<GLTechnique>& entry = g_context.m_techniques[hit->name];
   if (!entry) {
     entry = std::make_shared<GLTechnique>();
     std::string fs;
