@@ -129,8 +129,9 @@ TYPED_TEST(BeautyWarpGL, MasksLayTheTemplateOverTheFace) {
       {"eye lid", &BeautyWarp::GenerateEyeWarpMask, 5, "g_warp_rtt_contexteye_lid", "eye_lid.png", 255},
       {"brow", &BeautyWarp::GenerateBrowMask, 1, "g_warp_rtt_contextmeimao_hight", "meimao_hight.png", 125},
   };
+  BeautyWarp& warp = *this->warp;  // a plain reference: GCC's UBSan misreads the member-pointer call through this->
   for (const auto& c : cases) {
-    (this->warp->*c.generate)(face, 1279.f, 719.f, -0.3f, 0.5f, c.mode);
+    (warp.*c.generate)(face, 1279.f, 719.f, -0.3f, 0.5f, c.mode);
     EXPECT_EQ(GLRenderTarget::CurRtt, f) << c.what << ": the bound target is kept";
     GLRenderTarget* mask = this->Named(c.target);
     ASSERT_NE(mask, nullptr) << c.what;
