@@ -13,11 +13,21 @@
 namespace animator {
 
 class AnimatorController;
+class BlendShape;
+class Camera;
+class ClipMixer;
+class DynamicBoneController;
+class NodeTrees;
 
 template <typename T>
 using Registry = tsl::robin_map<unsigned int, std::shared_ptr<T>>;
 
 Registry<AnimatorController>& animatorControllers();
+Registry<ClipMixer>& clipMixers();
+Registry<NodeTrees>& NodeTreesGroup();
+Registry<BlendShape>& BlendShapeGroup();
+Registry<Camera>& CameraGroup();
+Registry<DynamicBoneController>& DynamicBoneControllerGroup();
 
 // The registered object, or null after logging "(<api>) <missing text>" with the handle.
 template <typename T>
@@ -36,6 +46,12 @@ unsigned int Register(Registry<T>& registry, std::shared_ptr<T> object) {
   return handle;
 }
 
+// What a failed look-up names, after the function: one text per registry.
 inline constexpr const char* kNoController = "can not find animatorController UID=";
+inline constexpr const char* kNoClipMixer = "can not find clipMixers UID=";
+inline constexpr const char* kNoBoneTree = "can not find bone uid=";
+inline constexpr const char* kNoBlendShape = "can not find BlendShape uid=";
+inline constexpr const char* kNoCamera = "can not find Camera uid=";
+inline constexpr const char* kNoDynamicBoneController = "can not find DynamicBoneController uid=";
 
 }  // namespace animator

@@ -164,3 +164,22 @@ TEST(AnimatorControllerApi, PrintLogsJsonOnlyUnderItsModuleBit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each registry names its own kind when a handle names nothing in it, and a handle of another
+// kind names nothing.
+TEST(AnimatorRegistries, FailedLookUpsNameTheirKind) {
+  kelo::test::LogCapture log;
+  const unsigned int controller = CreateAnimatorController();
+  EXPECT_EQ(animator::LookUp(animator::NodeTreesGroup(), controller, "BoneLocalToGlobal", animator::kNoBoneTree), nullptr);
+  EXPECT_TRUE(log.Has("(BoneLocalToGlobal) can not find bone uid=" + std::to_string(controller)));
+  EXPECT_EQ(animator::LookUp(animator::clipMixers(), 0, "UpdateClipMixer", animator::kNoClipMixer), nullptr);
+  EXPECT_TRUE(log.Has("(UpdateClipMixer) can not find clipMixers UID=0"));
+  EXPECT_EQ(animator::LookUp(animator::CameraGroup(), 0, "ResetCamera", animator::kNoCamera), nullptr);
+  EXPECT_TRUE(log.Has("(ResetCamera) can not find Camera uid=0"));
+  EXPECT_NE(animator::LookUp(animator::animatorControllers(), controller, "x", animator::kNoController), nullptr);
+  EXPECT_EQ(DeleteAnimatorController(controller), 1);
+}
+
+}  // namespace
