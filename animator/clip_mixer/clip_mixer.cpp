@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "animator/base/host_clock.h"
 #include "animator/base/json_value.h"
 #include "utils/log.h"
 
@@ -39,15 +40,7 @@ float ClipMixer::GetLerpProgress() const { return lerp_is_in_progress ? static_c
 
 void ClipMixer::Update(double time, double unitProgress, bool useUnitProgress, double lerpProgress,
                        bool _uselerpprogress) {
-  if (pausemark) {
-    start_time = time;
-    last_anim_time = 0.0;
-    pausemark = false;
-  }
-  current_time = time;
-  anim_time = time - start_time;
-  delta_time = anim_time - last_anim_time;
-  last_anim_time = anim_time;
+  AdvanceClock(*this, time);
 
   ClipMixUnit* unit = nullptr;
   if (auto it = clipMixUnits.find(currentClipMixUnitUID); it != clipMixUnits.end()) {

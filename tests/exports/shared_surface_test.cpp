@@ -133,3 +133,29 @@ TEST(SharedSurface, LipSegmenterIsReachableByItsNames) {
 }
 
 }  // namespace
+
+// The controller and layer functions under their plain names, and one controller driven
+// through them as a host would.
+TEST(SharedSurface, AnimatorControllerIsDrivenByHandle) {
+  void* self = LoadedLibrary();
+  ASSERT_NE(self, nullptr) << dlerror();
+  for (const char* name :
+       {"CreateAnimatorController", "DeleteAnimatorController", "PrintAnimatorController", "UpdateAnimatorController",
+        "AddLayerOrderAnimatorController", "RemoveLayerOrderAnimatorController", "ClearLayerOrderAnimatorController",
+        "MixLayerAnimatorController", "PauseAnimatorController", "ResetAnimatorController", "CreateLayer",
+        "CreateLayerExternal", "DeleteLayer", "SetLayerMask", "SetLayerWeight", "SetLayerAllWeight"})
+    EXPECT_NE(dlsym(self, name), nullptr) << name;
+  dlclose(self);
+
+  const unsigned int controller = CreateAnimatorController();
+  ASSERT_NE(controller, 0u);
+  EXPECT_NE(CreateLayer(controller, "base", 1.0f, 0), 0u);
+  EXPECT_EQ(CreateLayer(controller, "base", 1.0f, 0), 0u);
+  EXPECT_EQ(AddLayerOrderAnimatorController(controller, "base"), 1);
+  EXPECT_EQ(UpdateAnimatorController(controller, 1.0), 1);
+  EXPECT_EQ(UpdateAnimatorController(controller, 1.5), 1);
+  EXPECT_EQ(MixLayerAnimatorController(controller), 1);
+  EXPECT_EQ(SetLayerAllWeight(controller, 0.5f), 1);
+  EXPECT_EQ(DeleteAnimatorController(controller), 1);
+  EXPECT_EQ(UpdateAnimatorController(controller, 2.0), 0);
+}
