@@ -4,6 +4,7 @@
 
 #include "animator/base/host_clock.h"
 #include "animator/base/json_value.h"
+#include "animator/state_machine/state.h"
 #include "utils/log.h"
 
 namespace animator {
@@ -179,6 +180,9 @@ bool AnimatorController::RemovePairByUID(uint32_t uid) {
     if (!layer) continue;
     if (layer->animation) layer->animation->RemoveFramesData(pair);
     if (layer->animation_tmp) layer->animation_tmp->RemoveFramesData(pair);
+    for (auto const& [stateUid, state] : layer->states) {
+      if (state && state->animation) state->animation->RemoveFramesData(pair);
+    }
   }
   pairs.erase(uid);
   return true;

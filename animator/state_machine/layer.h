@@ -1,11 +1,15 @@
 // One layer of an animator controller: a weight in [0, 1], a speed, a blending mode, per-track
 // masks and the clip `animation` that holds the layer's current pose, which the controller's
-// MixLayer applies to its pairs. A StateMachine layer also has `animation_tmp`, the second clip
-// of its state-machine step; an External layer's pose is written from outside.
+// MixLayer applies to its pairs. A StateMachine layer owns a state machine (the Entry, AnyState
+// and Exit states, its Normal states with their transitions, the current state and transition)
+// whose step writes the pose, and `animation_tmp`, the snapshot pose of an interrupted
+// transition; an External layer's pose is written from outside.
 #pragma once
 
 #include <memory>
 #include <string>
+
+#include <tsl/robin_map.h>
 
 #include "animator/animation_math/animation_clip.h"
 #include "animator/base/mask.h"
@@ -13,6 +17,8 @@
 namespace animator {
 
 class AnimatorController;
+class State;
+class Transition;
 
 // How many times a layer's update may repeat its step after the first.
 inline constexpr int MAXNUMOFUPDATES = 10;
@@ -20,6 +26,9 @@ inline constexpr int MAXNUMOFUPDATES = 10;
 class Layer : public Base {
  public:
   Layer(std::string name, LayerType type);
+  Layer(Layer const&) = delete;
+  Layer& operator=(Layer const&) = delete;
+  ~Layer() override;
 
   rapidjson::Value PrintSelf(rapidjson::Document& document, DetailLevel level) override;
   nlohmann::json PrintSelf(DetailLevel level) override;
@@ -47,13 +56,29 @@ class Layer : public Base {
   void ResetMaskAll();
   MaskMap const& GetMasks() const { return masks; }
 
+  // --- States (StateMachine layers only; other layers log and refuse) ---
+  // The uid, or 0 (logged) for a state that is not Normal, carries a name in use or belongs to a
+  // layer.
+  uint32_t AddState(std::shared_ptr<State> state);
+  // The built-in states first, then the Normal ones.
+  std::weak_ptr<State> GetStateByName(std::string const& stateName);
+  std::weak_ptr<State> GetState(uint32_t uid);
+  // Normal states only; resets the layer first when the state is in play, and takes every
+  // transition to it out of the layer.
+  bool RemoveState(uint32_t uid);
+  bool RemoveStateByName(std::string const& stateName);
+  std::weak_ptr<State> GetEntryState();
+  std::weak_ptr<State> GetAnyState();
+  std::weak_ptr<State> GetExitState();
+
   // Steps a StateMachine layer by the time, repeating the state-machine step on the time it did
   // not use, at most MAXNUMOFUPDATES more times; what is left then is dropped (logged).
   void Update(double deltaAnimTime);
   // One state-machine step of at most `time`; the time it used.
   double UpdateStateMachine(double time);
 
-  // The clips back to their start; weight, speed, blending and masks stay.
+  // Clips, states and transitions back to their start and the Entry state current; weight,
+  // speed, blending and masks stay.
   void Reset();
 
   std::string name;
@@ -65,7 +90,23 @@ class Layer : public Base {
   std::shared_ptr<AnimationClip> animation;
   std::shared_ptr<AnimationClip> animation_tmp;
   AnimatorController* animatorController = nullptr;
+  tsl::robin_map<uint32_t, std::shared_ptr<State>> states;
+  std::shared_ptr<State> entryState;
+  std::shared_ptr<State> anyState;
+  std::shared_ptr<State> exitState;
+  std::shared_ptr<State> currentState;
+  std::shared_ptr<Transition> currentTransition;
   MaskMap masks;
+
+ private:
+  bool IsStateMachine(const char* operation) const;
+  // The steps of UpdateStateMachine: no transition running, and one running.
+  double Play(double time);
+  double Transit(double time, std::shared_ptr<Transition> const& running, std::shared_ptr<State> const& source,
+                 std::shared_ptr<State> const& next);
+  // The pose: a state's clip copied, blended toward by a weight.
+  void CopyFromState(State const& state);
+  void LerpToward(State const& state, double weight);
 };
 
 }  // namespace animator
