@@ -13,44 +13,18 @@
 
 #include "animator/animation/pair.h"
 #include "animator/clip_mixer/clip_mixer.h"
+#include "skeleton_64.h"
 #include "support/alloc_counter.h"
 
 namespace {
 
-constexpr int kJoints = 64;
-constexpr int kKeys = 60;
-
-std::string JointName(int i) { return "joint_" + std::to_string(i); }
-
-std::string Skeleton() {
-  std::string text = "{";
-  for (int i = 0; i < kJoints; ++i)
-    text += (i ? "," : "") + std::string("\"") + JointName(i) + "\": {\"parentname\": \"" +
-            (i ? JointName((i - 1) / 2) : "") + "\", \"localpos\": [0, 0.1, 0], \"localrot\": [0, 0, 0, 1], \"localscale\": [1, 1, 1]}";
-  return text + "}";
-}
-
-std::vector<std::shared_ptr<animator::FramesDataBase>> Tracks(float phase) {
-  std::vector<glm::vec3> t, s;
-  std::vector<glm::quat> r;
-  for (int k = 0; k < kKeys; ++k) {
-    for (int j = 0; j < kJoints; ++j) {
-      const float a = phase + 0.1f * float(k) + 0.01f * float(j);
-      t.emplace_back(std::sin(a), 0.1f, std::cos(a));
-      r.push_back(glm::angleAxis(a, glm::normalize(glm::vec3(1, 2, 3))));
-      s.emplace_back(1.0f + 0.1f * std::sin(a));
-    }
-  }
-  return {std::make_shared<animator::FramesData<glm::vec3>>(t, kKeys, 0, kJoints - 1, "t", true),
-          std::make_shared<animator::FramesData<glm::quat>>(r, kKeys, 0, kJoints - 1, "r", true),
-          std::make_shared<animator::FramesData<glm::vec3>>(s, kKeys, 0, kJoints - 1, "s", true)};
-}
+using kelo::bench::kKeys;
+using kelo::bench::Skeleton;
+using kelo::bench::Tracks;
 
 struct Avatar {
-  Avatar() : tree(std::make_shared<animator::NodeTrees>(Skeleton().c_str())), pair(std::make_shared<animator::PairNodeTrees>(tree)), mixer("bench") {
-    std::vector<std::string> names;
-    for (int j = 0; j < kJoints; ++j) names.push_back(JointName(j));
-    pair->MakeIndexNameMap(names);
+  Avatar() : tree(std::make_shared<animator::NodeTrees>(Skeleton().c_str())), pair(std::make_shared<animator::PairNodeTrees>(tree)), mixer("bench"), copy(*tree) {
+    pair->MakeIndexNameMap(kelo::bench::JointNames());
     for (int c = 0; c < 2; ++c) {
       clips[c] = std::make_shared<animator::AnimationClip>(kKeys, 30.0f, true, "clip" + std::to_string(c));
       clips[c]->AddFramesData(pair.get(), Tracks(float(c)));
@@ -63,12 +37,6 @@ struct Avatar {
     mixer.Update(0.0, 0, false, 0, false);
     mixer.Update(0.1, 0, false, 0, false);
     mixer.PlayClipMixUnit(units[1]->uid);  // the fade is held half way through the external position
-    for (int j = 0; j < kJoints; ++j) {
-      bones.push_back(tree->GetNode(JointName(j)).lock().get());
-      t.emplace_back(0.1f * float(j), 0.2f, 0.3f);
-      r.push_back(glm::angleAxis(0.01f * float(j), glm::vec3(0, 0, 1)));
-      s.emplace_back(1.0f);
-    }
   }
   void Sample() {
     time += 1.0 / 60.0;
@@ -79,15 +47,7 @@ struct Avatar {
     time += 1.0 / 60.0;
     mixer.Update(time, 0, false, 0.5, true);
   }
-  void Copy() {
-    for (int j = 0; j < kJoints; ++j) {
-      animator::Node* bone = bones[size_t(j)];
-      bone->localTranslate = t[size_t(j)];
-      bone->localRotate = r[size_t(j)];
-      bone->localScale = s[size_t(j)];
-      bone->localSync = animator::kSyncCopy;
-    }
-  }
+  void Copy() { copy.Run(); }
 
   std::shared_ptr<animator::NodeTrees> tree;
   std::shared_ptr<animator::PairNodeTrees> pair;
@@ -96,9 +56,7 @@ struct Avatar {
   std::shared_ptr<animator::ClipMixUnit> units[2];
   animator::MaskMap noMasks;
   double time = 0.1;
-  std::vector<animator::Node*> bones;
-  std::vector<glm::vec3> t, s;
-  std::vector<glm::quat> r;
+  kelo::bench::PlainCopy copy;
 };
 
 enum Work { kSample, kFade, kCopy };
