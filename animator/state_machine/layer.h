@@ -104,6 +104,9 @@ class Layer : public Base {
   double Play(double time);
   double Transit(double time, std::shared_ptr<Transition> const& running, std::shared_ptr<State> const& source,
                  std::shared_ptr<State> const& next);
+  // Ends a transition whose fade is over (the messages name where).
+  void Finish(Transition& transition, std::shared_ptr<State> const& current, std::shared_ptr<State> const& target,
+              const char* message, const char* selfMessage);
   // The pose: a state's clip copied, blended toward by a weight.
   void CopyFromState(State const& state);
   void LerpToward(State const& state, double weight);

@@ -23,6 +23,25 @@ void Layer::LerpToward(State const& state, double weight) {
   if (state.animation) animation->Lerp(state.animation.get(), static_cast<float>(weight), masks, false);
 }
 
+// The fade is over: the target takes over, or after a transition to itself the state carries on
+// from its fake copy's progress.
+void Layer::Finish(Transition& transition, std::shared_ptr<State> const& current, std::shared_ptr<State> const& target,
+                   const char* message, const char* selfMessage) {
+  if (!transition.isTransitionToSelf) {
+    KLOGT(LOG_MODULE_ANIMATION, "{}", message);
+    if (target->GetType() == StateType::Normal) CopyFromState(*target);
+    if (!Same(*current, *target)) current->Reset();
+    transition.Reset();
+    currentState = target;
+  } else {
+    KLOGT(LOG_MODULE_ANIMATION, "{}", selfMessage);
+    CopyFromState(*target);
+    current->CopyProgress(target.get());
+    transition.Reset();
+  }
+  currentTransition.reset();
+}
+
 double Layer::UpdateStateMachine(double time) {
   if (type != LayerType::StateMachine) {
     KLOGT(LOG_MODULE_ANIMATION, "(UpdateStateMachine) this Layer type is NOT StateMachine");
@@ -80,19 +99,7 @@ double Layer::Play(double time) {
     currentTransition = candidate;
     return used;
   }
-  if (!candidate->isTransitionToSelf) {
-    KLOGT(LOG_MODULE_ANIMATION, "0 start transition and end!!!");
-    if (target->GetType() == StateType::Normal) CopyFromState(*target);
-    if (!Same(*current, *target)) current->Reset();
-    candidate->Reset();
-    currentState = target;
-  } else {
-    KLOGT(LOG_MODULE_ANIMATION, "0 start transition and end isTransitionToSelf!!!");
-    CopyFromState(*target);
-    current->CopyProgress(target.get());
-    candidate->Reset();
-  }
-  currentTransition.reset();
+  Finish(*candidate, current, target, "0 start transition and end!!!", "0 start transition and end isTransitionToSelf!!!");
   return used;
 }
 
@@ -110,19 +117,7 @@ double Layer::Transit(double time, std::shared_ptr<Transition> const& running, s
   if (advanced >= 0.0) used = advanced;
 
   if (running->progress >= 1.0) {
-    if (!running->isTransitionToSelf) {
-      KLOGT(LOG_MODULE_ANIMATION, "0 end transition!!!");
-      if (next->GetType() == StateType::Normal) CopyFromState(*next);
-      if (!Same(*current, *next)) current->Reset();
-      running->Reset();
-      currentState = next;
-    } else {
-      KLOGT(LOG_MODULE_ANIMATION, "0 end transition isTransitionToSelf!!!");
-      CopyFromState(*next);
-      current->CopyProgress(next.get());
-      running->Reset();
-    }
-    currentTransition.reset();
+    Finish(*running, current, next, "0 end transition!!!", "0 end transition isTransitionToSelf!!!");
     return used;
   }
 

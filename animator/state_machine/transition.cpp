@@ -1,6 +1,7 @@
 #include "animator/state_machine/transition.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "animator/base/json_value.h"
@@ -14,6 +15,20 @@ namespace {
 float AtLeastZero(float value) { return value > 0.0f ? value : 0.0f; }
 
 bool Usable(float scaledTime) { return scaledTime != 0.0f && std::isfinite(scaledTime); }
+
+// The dump keys of the four state references, in dump order.
+struct StateKey {
+  const char* uid;
+  const char* name;
+  std::weak_ptr<State> const* state;
+};
+
+std::array<StateKey, 4> StateKeys(Transition const& t) {
+  return {{{"sourceState uid", "sourceState name", &t.sourceState},
+           {"sourceState_origin uid", "sourceState_origin name", &t.sourceState_origin},
+           {"targetState uid", "targetState name", &t.targetState},
+           {"targetState_origin uid", "targetState_origin name", &t.targetState_origin}}};
+}
 
 rapidjson::Value StateUid(std::shared_ptr<State> const& state, rapidjson::Document& document) {
   return state ? to_value(state->uid, document) : empty_value();
@@ -204,16 +219,8 @@ rapidjson::Value Transition::PrintSelf(rapidjson::Document& document, DetailLeve
   auto& allocator = document.GetAllocator();
   rapidjson::Value out(rapidjson::kObjectType);
   out.AddMember("Base", Base::PrintSelf(document, level), allocator);
-  const struct {
-    const char* uid;
-    const char* name;
-    std::weak_ptr<State> const& state;
-  } states[] = {{"sourceState uid", "sourceState name", sourceState},
-                {"sourceState_origin uid", "sourceState_origin name", sourceState_origin},
-                {"targetState uid", "targetState name", targetState},
-                {"targetState_origin uid", "targetState_origin name", targetState_origin}};
-  for (auto const& s : states) {
-    const auto state = s.state.lock();
+  for (auto const& s : StateKeys(*this)) {
+    const auto state = s.state->lock();
     out.AddMember(rapidjson::StringRef(s.uid), StateUid(state, document), allocator);
     out.AddMember(rapidjson::StringRef(s.name), StateName(state, document), allocator);
   }
@@ -239,16 +246,8 @@ rapidjson::Value Transition::PrintSelf(rapidjson::Document& document, DetailLeve
 
 nlohmann::json Transition::PrintSelf(DetailLevel level) {
   nlohmann::json out = {{"Base", Base::PrintSelf(level)}};
-  const struct {
-    const char* uid;
-    const char* name;
-    std::weak_ptr<State> const& state;
-  } states[] = {{"sourceState uid", "sourceState name", sourceState},
-                {"sourceState_origin uid", "sourceState_origin name", sourceState_origin},
-                {"targetState uid", "targetState name", targetState},
-                {"targetState_origin uid", "targetState_origin name", targetState_origin}};
-  for (auto const& s : states) {
-    const auto state = s.state.lock();
+  for (auto const& s : StateKeys(*this)) {
+    const auto state = s.state->lock();
     out[s.uid] = state ? state->uid : 0u;
     out[s.name] = state ? valid_utf8(state->name) : std::string();
   }
