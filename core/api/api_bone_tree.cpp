@@ -14,6 +14,9 @@ using animator::NodeTrees;
 using kelo::bone_api::OnTree;
 using kelo::bone_api::Present;
 
+// The dump alone names the registry's kind otherwise than the other tree functions.
+constexpr const char* kNoTreeToPrint = "can not find NodeTrees UID=";
+
 // The tree operation the function names, on the looked-up tree.
 template <typename F>
 int Pass(const char* api, unsigned int tree, F&& operation) {
@@ -36,7 +39,7 @@ KELO_API unsigned int CreateBone(const char* skeleton) {
 
 KELO_API int PrintBone(unsigned int tree, int detailLevel) {
   return kelo::GuardedApiCall(LOG_MODULE_ANIMATION, __func__, 0, [&] {
-    NodeTrees* t = animator::LookUp(animator::NodeTreesGroup(), tree, "PrintBone", "can not find NodeTrees UID=");
+    NodeTrees* t = animator::LookUp(animator::NodeTreesGroup(), tree, "PrintBone", kNoTreeToPrint);
     if (!t) return 0;
     rapidjson::Document document(rapidjson::kObjectType);
     document.AddMember("NodeTrees", t->PrintSelf(document, static_cast<animator::DetailLevel>(detailLevel)),
