@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+#include <rapidjson/document.h>
 
 #include "animator/api/animator_registries.h"
+#include "animator/api/api_dump.h"
 #include "animator/base/json_value.h"
 #include "animator/state_machine/animator_controller.h"
 #include "core/api/api_guard.h"
@@ -116,13 +116,7 @@ KELO_API int PrintAnimatorController(unsigned int controller, int detailLevel) {
     for (auto const& [uid, pair] : c.pairs) {
       if (pair) AddTargetDump(document, *pair, level);
     }
-    rapidjson::StringBuffer text;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
-    document.Accept(writer);
-    KLOGI(LOG_MODULE_ANIMATION,
-          "\n\n------------- PrintAnimatorController Start(R) -------------\n\n{}\n\n\n------------- "
-          "PrintAnimatorController End -------------\n\n",
-          text.GetString());
+    animator::LogApiDump(document, "PrintAnimatorController");
     return 1;
   });
 }

@@ -42,3 +42,97 @@ KELO_API int SetLayerAllWeight(unsigned int controller, float weight);
 #ifdef __cplusplus
 }
 #endif
+
+/* Bone trees by handle and their bones by name. Matrices are 16 floats column by column
+ * (translation at 12 to 14), vectors 3 floats, rotations 4 floats x, y, z, w. A tree handle that
+ * names nothing is logged and returns 0; a bone name the tree lacks, or a null pointer, returns 0;
+ * nothing changes on a failure. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A tree holding the bones of the skeleton JSON (an empty or unreadable text gives no bones). */
+KELO_API unsigned int CreateBone(const char* skeleton);
+/* Logs the tree's dump (JSON) at info level; detail 0 to 4. */
+KELO_API int PrintBone(unsigned int tree, int detailLevel);
+KELO_API int DeleteBone(unsigned int tree);
+/* Adds the skeleton's bones; a bone already held gains one reference. */
+KELO_API int MergeBone(unsigned int tree, const char* skeleton);
+/* One reference less for each bone named by a member of the JSON object; a bone leaves with its
+ * last. */
+KELO_API int SeparateBone(unsigned int tree, const char* skeleton);
+KELO_API int ReMapBone(unsigned int tree);
+/* Stores a new bone-map text ({"bone": {"index": i, "parentname": "..."}}) in *boneMap; give it
+ * back with DeleteBoneMap, which releases it and sets *boneMap to NULL. */
+KELO_API int CreateBoneMap(unsigned int tree, char** boneMap);
+KELO_API int DeleteBoneMap(char** boneMap);
+/* The frame's passes: local transforms back to the skeleton's rest pose; global matrices from
+ * the local ones, from the root down; delta = global x inverse bind. */
+KELO_API int BoneResetToLocalOrigin(unsigned int tree);
+KELO_API int BoneLocalToGlobal(unsigned int tree);
+KELO_API int BoneGlobalToDelta(unsigned int tree);
+/* The root's matrix, which places the whole skeleton. */
+KELO_API int GetRootBoneMat(unsigned int tree, float* mat16);
+KELO_API int SetRootBoneMat(unsigned int tree, const float* mat16);
+
+/* One matrix of a bone. A local or global matrix written here is returned as written until a part
+ * of that side is edited; the global one only until the next BoneLocalToGlobal. */
+KELO_API int GetBoneLocalMatByName(unsigned int tree, const char* name, float* mat16);
+KELO_API int SetBoneLocalMatByName(unsigned int tree, const char* name, const float* mat16);
+/* Local L becomes M x L for mode 0 (M in the parent's frame), L x M for any other mode. */
+KELO_API int MulBoneLocalMatByName(unsigned int tree, const char* name, const float* mat16, int mode);
+/* As MulBoneLocalMatByName, M = T x R x S of translation, rotation and scale (10 floats). */
+KELO_API int TRSMulBoneLocalMatByName(unsigned int tree, const char* name, const float* trs10, int mode);
+KELO_API int GetBoneGlobalMatByName(unsigned int tree, const char* name, float* mat16);
+KELO_API int SetBoneGlobalMatByName(unsigned int tree, const char* name, const float* mat16);
+KELO_API int GetBoneDeltaMatByName(unsigned int tree, const char* name, float* mat16);
+KELO_API int SetBoneDeltaMatByName(unsigned int tree, const char* name, const float* mat16);
+KELO_API int GetBoneInvBindMatByName(unsigned int tree, const char* name, float* mat16);
+KELO_API int SetBoneInvBindMatByName(unsigned int tree, const char* name, const float* mat16);
+
+/* Parts of a transform: the root's (local), or a named bone's local or global ones. The setters
+ * combine the value v with the current part c by an operation, per component for translation and
+ * scale, by the quaternion product (a x b applies b first) for rotation:
+ *   0 v;  1 c + v, c x v;  2 c + v, v x c;  3 c - v, c x v^-1;  4 v - c, v^-1 x c;
+ *   5 c * v, c x v;  6 c * v, v x c;  7 c / v, c x v^-1;  8 v / c, v^-1 x c.
+ * Another operation, a zero divisor, a zero rotation to invert or a result that is not finite
+ * returns 0 and changes nothing. The Lerp setters apply (1 - w) a + w b (rotations along the
+ * shorter arc; w not clamped) the same way. A global edit lasts until the next
+ * BoneLocalToGlobal. */
+KELO_API int GetRootBoneTranslation(unsigned int tree, float* out);
+KELO_API int GetRootBoneRotation(unsigned int tree, float* out);
+KELO_API int GetRootBoneScale(unsigned int tree, float* out);
+KELO_API int GetBoneLocalTranslation(unsigned int tree, const char* name, float* out);
+KELO_API int GetBoneLocalRotation(unsigned int tree, const char* name, float* out);
+KELO_API int GetBoneLocalScale(unsigned int tree, const char* name, float* out);
+KELO_API int GetBoneGlobalTranslation(unsigned int tree, const char* name, float* out);
+KELO_API int GetBoneGlobalRotation(unsigned int tree, const char* name, float* out);
+KELO_API int GetBoneGlobalScale(unsigned int tree, const char* name, float* out);
+KELO_API int SetRootBoneTranslation(unsigned int tree, const float* value, int operation);
+KELO_API int SetRootBoneRotation(unsigned int tree, const float* value, int operation);
+KELO_API int SetRootBoneScale(unsigned int tree, const float* value, int operation);
+KELO_API int SetBoneLocalTranslation(unsigned int tree, const char* name, const float* value, int operation);
+KELO_API int SetBoneLocalRotation(unsigned int tree, const char* name, const float* value, int operation);
+KELO_API int SetBoneLocalScale(unsigned int tree, const char* name, const float* value, int operation);
+KELO_API int SetBoneGlobalTranslation(unsigned int tree, const char* name, const float* value, int operation);
+KELO_API int SetBoneGlobalRotation(unsigned int tree, const char* name, const float* value, int operation);
+KELO_API int SetBoneGlobalScale(unsigned int tree, const char* name, const float* value, int operation);
+KELO_API int SetRootBoneTranslationLerp(unsigned int tree, const float* a, const float* b, float weight, int operation);
+KELO_API int SetRootBoneRotationLerp(unsigned int tree, const float* a, const float* b, float weight, int operation);
+KELO_API int SetRootBoneScaleLerp(unsigned int tree, const float* a, const float* b, float weight, int operation);
+KELO_API int SetBoneLocalTranslationLerp(unsigned int tree, const char* name, const float* a, const float* b,
+                                         float weight, int operation);
+KELO_API int SetBoneLocalRotationLerp(unsigned int tree, const char* name, const float* a, const float* b,
+                                      float weight, int operation);
+KELO_API int SetBoneLocalScaleLerp(unsigned int tree, const char* name, const float* a, const float* b, float weight,
+                                   int operation);
+KELO_API int SetBoneGlobalTranslationLerp(unsigned int tree, const char* name, const float* a, const float* b,
+                                          float weight, int operation);
+KELO_API int SetBoneGlobalRotationLerp(unsigned int tree, const char* name, const float* a, const float* b,
+                                       float weight, int operation);
+KELO_API int SetBoneGlobalScaleLerp(unsigned int tree, const char* name, const float* a, const float* b,
+                                    float weight, int operation);
+
+#ifdef __cplusplus
+}
+#endif

@@ -159,3 +159,43 @@ TEST(SharedSurface, AnimatorControllerIsDrivenByHandle) {
   EXPECT_EQ(DeleteAnimatorController(controller), 1);
   EXPECT_EQ(UpdateAnimatorController(controller, 2.0), 0);
 }
+
+// The bone-tree, bone-matrix and bone-part functions under their plain names, and one tree
+// driven through them as a host would.
+TEST(SharedSurface, BoneTreesAreDrivenByHandle) {
+  void* self = LoadedLibrary();
+  ASSERT_NE(self, nullptr) << dlerror();
+  for (const char* name :
+       {"CreateBone", "PrintBone", "DeleteBone", "MergeBone", "SeparateBone", "ReMapBone", "CreateBoneMap",
+        "DeleteBoneMap", "BoneResetToLocalOrigin", "BoneLocalToGlobal", "BoneGlobalToDelta", "GetRootBoneMat",
+        "SetRootBoneMat", "GetBoneLocalMatByName", "SetBoneLocalMatByName", "MulBoneLocalMatByName",
+        "TRSMulBoneLocalMatByName", "GetBoneGlobalMatByName", "SetBoneGlobalMatByName", "GetBoneDeltaMatByName",
+        "SetBoneDeltaMatByName", "GetBoneInvBindMatByName", "SetBoneInvBindMatByName", "GetRootBoneTranslation",
+        "GetRootBoneRotation", "GetRootBoneScale", "GetBoneLocalTranslation", "GetBoneLocalRotation",
+        "GetBoneLocalScale", "GetBoneGlobalTranslation", "GetBoneGlobalRotation", "GetBoneGlobalScale",
+        "SetRootBoneTranslation", "SetRootBoneRotation", "SetRootBoneScale", "SetBoneLocalTranslation",
+        "SetBoneLocalRotation", "SetBoneLocalScale", "SetBoneGlobalTranslation", "SetBoneGlobalRotation",
+        "SetBoneGlobalScale", "SetRootBoneTranslationLerp", "SetRootBoneRotationLerp", "SetRootBoneScaleLerp",
+        "SetBoneLocalTranslationLerp", "SetBoneLocalRotationLerp", "SetBoneLocalScaleLerp",
+        "SetBoneGlobalTranslationLerp", "SetBoneGlobalRotationLerp", "SetBoneGlobalScaleLerp"})
+    EXPECT_NE(dlsym(self, name), nullptr) << name;
+  dlclose(self);
+
+  const unsigned int tree = CreateBone("");
+  ASSERT_NE(tree, 0u);
+  EXPECT_EQ(MergeBone(tree, R"({"arm":{"parentname":"","localpos":[0,1,0],"localrot":[0,0,0,1],"localscale":[1,1,1]}})"),
+            1);
+  const float up[3] = {0, 0, 2};
+  EXPECT_EQ(SetBoneLocalTranslation(tree, "arm", up, 1), 1);
+  EXPECT_EQ(BoneLocalToGlobal(tree), 1);
+  float global[3] = {0, 0, 0};
+  EXPECT_EQ(GetBoneGlobalTranslation(tree, "arm", global), 1);
+  EXPECT_EQ(global[1], 1.0f);
+  EXPECT_EQ(global[2], 2.0f);
+  char* map = nullptr;
+  EXPECT_EQ(CreateBoneMap(tree, &map), 1);
+  EXPECT_EQ(DeleteBoneMap(&map), 1);
+  EXPECT_EQ(map, nullptr);
+  EXPECT_EQ(DeleteBone(tree), 1);
+  EXPECT_EQ(BoneLocalToGlobal(tree), 0);
+}
