@@ -157,7 +157,9 @@ struct Pending420 {
 Pending420 g_pending;
 bool g_defer_unpack = false;
 
-const std::vector<float>& InputMatrix(const KeloContext& c) { return c.m_tex_mat.enabled ? c.m_tex_mat.matrix : IdentityMatrix(); }
+const std::vector<float>& InputMatrix(const KeloContext& c) {
+  return c.m_tex_mat.enabled ? c.m_tex_mat.matrix : IdentityMatrix();
+}
 
 }  // namespace
 
@@ -179,8 +181,10 @@ uint32_t Defer420Unpack(uint32_t packed, int width, int height, int mode) {
   if (!g_defer_unpack || c.m_use_multibuffer) return c.RenderFrom420Texture(packed, width, height, mode);
   std::shared_ptr<GLRenderTarget> internal = c.SetInternalInputContext(c.g_image_w, c.g_image_h);
   if (!internal || width <= 0 || height <= 0) return 0;
-  // The same target stays bound as after the unpacking pass.
+  // The same target and state as after the unpacking pass.
   BindWithViewport(*internal, c.g_image_w, c.g_image_h);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
   g_pending = {packed, internal->getTex(), width, height, mode};
   return g_pending.raw;
 }
