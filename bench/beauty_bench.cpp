@@ -159,6 +159,7 @@ void BM_BeautySkinSmoothing_1280x720(benchmark::State& state) {
   controller->params.blur_use_mask = c.blur_use_mask;
   controller->params.delspot_level = c.spots ? 0.5f : 0.f;
   controller->params.lower_quality = 0.f;  // full-size targets: the dearest case
+  controller->params.face_shape_level = 0.f;  // smoothing alone: the face-shape warp is measured apart
   g_context.m_frame_ai_type = aiType;
 
   const GLuint input = kelo::bench::FrameTexture(kWidth, kHeight);

@@ -11,7 +11,9 @@
 #include "support/alloc_counter.h"
 #include "bench_gl.h"
 #include "pass_counts.h"
+#include "core/frame/yuv420.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_nearest_sampling.h"
 #include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
 #include "core/api/kelo_frame_api.h"
@@ -39,12 +41,19 @@ struct HostFrame {
 
 void Frame(int format, HostFrame& in, HostFrame& out, int w, int h) {
   vkSetOutputImageSize(w, h);
+  // As the frame driver without items: 4:2:0 planes are read straight by the frame target's draw.
+  kelo::SetDefer420Unpack(true);
   InputProcess(format, in.Pointer(format), format, out.Pointer(format), w, h, true, true);
+  kelo::SetDefer420Unpack(false);
   std::shared_ptr<GLRenderTarget> target = g_context.SetRTTContext(w, h, 0, false);
   glBindFramebuffer(GL_FRAMEBUFFER, target->getFBO());
   GLRenderTarget::updateCurRtt(target->getFBO());
   glViewport(0, 0, w, h);
-  g_context.CopyTex(g_context.m_texid_raw_input, 0, 0, 0);
+  const uint32_t raw = g_context.m_texid_raw_input;
+  if (!kelo::DrawPendingRawInput(raw, glm::vec4(1.f, 0.f, 0.f, 1.f))) {
+    const kelo::NearestSampling nearest(raw, w, h);
+    g_context.CopyTex(raw, 0, 0, 0);
+  }
   OutputProcess(format, out.Pointer(format), w, h, target);
 }
 

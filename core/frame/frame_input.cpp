@@ -338,6 +338,7 @@ KELO_API bool InputProcess(int in_format, void* in_ptr, int out_format, void* ou
   c.m_is_bgra = 0;
   c.ClearAIPTR();
   c.m_tex_mat.flag = 0;
+  kelo::DropPendingRawInput();
   KLOGD(LOG_MODULE_PIPE, "InputProcess in_format:{} out_format:{} buf_w:{} buf_h:{}", in_format, out_format, width,
         height);
   const bool drawsInput = prepare_texture || in_format == FRAME_FORMAT_TEXTURE ||

@@ -30,9 +30,6 @@
 namespace kelo {
 namespace {
 
-constexpr const char kDefaultInputShader[] =
-    "vec4 shader_main(sampler2D tex,vec2 st){/*!g_input_rendered*/return texture2D(tex,st);}";
-
 bool BindNamedTarget(KeloContext& c, const std::string& name) {
   const std::shared_ptr<GLRenderTarget> target = c.QueryRtt(name);
   if (!target) return false;
@@ -169,7 +166,7 @@ void DefaultInputImageStage(const ItemFrame& f, KeloContext& c) {
   if (!BindFrameTarget(f, c)) return;
   ClearFrameTarget(f);
   if (AvatarInfoMode(f.call.flags)) return;
-  static const std::string shader(kDefaultInputShader);
+  static const std::string shader(kPlainInputShader);
   const DukValue none;  // no uniforms and no face: nothing to make in the script heap
   RenderInputImage(shader, none, none, float(f.call.width), float(f.call.height), 0.f, 1, 0);
 }

@@ -9,6 +9,7 @@
 #include "core/frame/frame_flags.h"
 #include "core/frame/frame_record.h"
 #include "core/frame/frame_stages.h"
+#include "core/frame/yuv420.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_state.h"
@@ -64,8 +65,10 @@ void InputConversionStage(const ItemFrame& f, KeloContext& c) {
   const ItemFrameCall& call = f.call;
   const bool prepare_texture = !f.full.on || f.full.need_camera || f.full.items_draw;
   const bool apply_texture_matrix = !f.full.on || f.full.items_draw;
+  SetDefer420Unpack(!f.full.on);
   InputProcess(call.in_format, call.in_ptr, call.out_format, call.out_ptr, call.width, call.height, prepare_texture,
                apply_texture_matrix);
+  SetDefer420Unpack(false);
   if (!f.full.on && HasWorkingSize(c)) MakeFrameTargets(c);
 }
 
@@ -102,7 +105,11 @@ void ResetFilterShaders() {
   ResetImageFilterShader();
 }
 
-void CollectActiveItems(ItemFrame& f, KeloContext& c) { c.getActiveItems(f.call.item_count, f.call.items, f.active); }
+void CollectActiveItems(ItemFrame& f, KeloContext& c) {
+  c.getActiveItems(f.call.item_count, f.call.items, f.active);
+  // Items may read the raw input any way they like: it is unpacked before the first runs.
+  if (!f.active.empty()) ResolveRawInput();
+}
 
 void CollectAIType(ItemFrame& f, KeloContext& c) {
   f.ai_type = FrameAITypeMask(f.active);

@@ -73,7 +73,7 @@ uint32_t RenderFrom420(unsigned char* y, int y_stride, int width, int height, un
   }
   glBindTexture(GL_TEXTURE_2D, 0);
   ++kelo::FramePassCounts().uploads;
-  return g_context.RenderFrom420Texture(packed->getTex(), width, height, mode);
+  return kelo::Defer420Unpack(packed->getTex(), width, height, mode);
 }
 
 bool RenderTo420AndReadBack(unsigned int texture, int width, int height, int mode, unsigned char* y, int y_stride,

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include <glm/glm.hpp>
+
 // Sizes of the packed layout of a w x h image: w4 texels per row, luma rows then h2 chroma
 // rows; each texel holds four consecutive bytes.
 struct Packed420 {
@@ -25,3 +27,26 @@ bool RenderTo420AndReadBack(unsigned int texture, int width, int height, int mod
 // Whether a host's 4:2:0 planes can be read for a width x height image.
 bool Check420Planes(const char* who, const unsigned char* y, int y_stride, int width, int height,
                     const unsigned char* uv, int uv_stride);
+
+namespace kelo {
+
+// A 4:2:0 buffer's unpacking into the internal input target may wait for its first reader.
+// m_texid_raw_input names that target's texture either way (the name scripts see does not
+// change); while the unpacking waits, its pixels are those of an earlier frame. The frame
+// driver turns waiting on and resolves it before any item runs, so only a frame without items
+// waits, and there the plain copy into the frame target reads the planes directly, sparing the
+// full-size unpacking pass. The packed planes are overwritten by the output conversion, so
+// whatever has not been unpacked by then is dropped.
+void SetDefer420Unpack(bool on);
+// The raw input for packed (width x height, mode as RenderFrom420's): unpacked now, or left
+// waiting when waiting is on and the multi-buffer ring is off.
+uint32_t Defer420Unpack(uint32_t packed, int width, int height, int mode);
+// Unpacks the waiting planes now, keeping the bound framebuffer and viewport.
+void ResolveRawInput();
+void DropPendingRawInput();
+// Draws the waiting raw input straight from its planes into the bound target, turned by ar_mat
+// (the input pass's quarter-turn matrix), when input names it and every output pixel maps onto
+// one pixel of the internal target and that onto one source pixel; false (nothing drawn) else.
+bool DrawPendingRawInput(uint32_t input, const glm::vec4& ar_mat);
+
+}  // namespace kelo

@@ -3,8 +3,10 @@
 
 #include "core/frame/frame_transform.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_nearest_sampling.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_state.h"
 #include "core/kelo_context.h"
 #include "core/frame/yuv420.h"
 #include "utils/log.h"
@@ -91,55 +93,6 @@ const char kToFragment[] =
     "#endif\n"
     "}\n";
 
-// Nearest filtering on texture for one draw, its own filters given back afterwards. Each fetch of
-// these shaders lands on a texel centre, where nearest reads the bytes linear filtering would,
-// from one texel in place of four; a texture of another size than the fetches assume keeps its
-// filters.
-class NearestSampling {
- public:
-  NearestSampling(uint32_t texture, int width, int height) : texture_(texture) {
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound_);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    GLint w = 0, h = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
-    active_ = w == width && h == height;
-    if (active_) {
-      glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &min_);
-      glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &mag_);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    }
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound_));
-  }
-  ~NearestSampling() {
-    if (!active_) return;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound_);
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag_);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound_));
-  }
-  NearestSampling(const NearestSampling&) = delete;
-  NearestSampling& operator=(const NearestSampling&) = delete;
-
- private:
-  uint32_t texture_;
-  GLint bound_ = 0, min_ = GL_LINEAR, mag_ = GL_LINEAR;
-  bool active_ = false;
-};
-
-// The texture size at which a quarter-turn orientation m maps the centres of a w x h output onto
-// texel centres; 0 x 0 for any other matrix.
-glm::ivec2 CentredSourceSize(const std::vector<float>& m, int w, int h) {
-  auto unit = [](float v) { return v == 0.f || v == 1.f || v == -1.f; };
-  if (m.size() != 16 || !unit(m[0]) || !unit(m[1]) || !unit(m[4]) || !unit(m[5]) || m[12] != 0.f || m[13] != 0.f)
-    return {0, 0};
-  if (m[0] != 0.f && m[5] != 0.f && m[1] == 0.f && m[4] == 0.f) return {w, h};
-  if (m[0] == 0.f && m[5] == 0.f && m[1] != 0.f && m[4] != 0.f) return {h, w};
-  return {0, 0};
-}
-
 // Each layout's shader is compiled apart, so no fragment runs the fetches of another: llvmpipe,
 // like many GPUs, runs both sides of a branch its lanes disagree on.
 enum Variant { kFromSemiPlanar, kFromPlanar, kToLuma, kToSemiPlanarChroma, kToPlanarChroma, kVariantCount };
@@ -181,26 +134,102 @@ void BindWithViewport(GLRenderTarget& target, int width, int height) {
   glViewport(0, 0, width, height);
 }
 
-}  // namespace
-
-uint32_t KeloContext::RenderFrom420Texture(uint32_t texture, int width, int height, int mode) {
-  std::shared_ptr<GLRenderTarget> internal = SetInternalInputContext(g_image_w, g_image_h);
-  if (!internal || width <= 0 || height <= 0) return 0;
+// The packed planes converted into the bound target at its viewport; uv = mat * (st - 0.5) + 0.5
+// picks each output pixel's source pixel.
+void DrawFrom420(uint32_t texture, int width, int height, int mode, const std::vector<float>& mat) {
   const Packed420 p(width, height);
-  BindWithViewport(*internal, g_image_w, g_image_h);
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
   GLTechnique& tech = Technique(Planar(mode) ? kFromPlanar : kFromSemiPlanar);
   tech.SetUniform("dims", glm::vec4(1.f / float(p.w4), 1.f / float(p.rows), float(width), float(height)));
   tech.SetUniform("type420", float(mode));
   tech.SetTexture2D("tex", texture);
-  tech.SetUniform("mat", m_tex_mat.enabled ? m_tex_mat.matrix : IdentityMatrix());
-  const NearestSampling nearest(texture, p.w4, p.rows);
+  tech.SetUniform("mat", mat);
+  const kelo::NearestSampling nearest(texture, p.w4, p.rows);
   tech.DrawScreenQuad(true);
+}
+
+// A 4:2:0 buffer's planes waiting to be unpacked into the internal input target.
+struct Pending420 {
+  uint32_t packed = 0, raw = 0;
+  int width = 0, height = 0, mode = 0;
+};
+Pending420 g_pending;
+bool g_defer_unpack = false;
+
+const std::vector<float>& InputMatrix(const KeloContext& c) {
+  return c.m_tex_mat.enabled ? c.m_tex_mat.matrix : IdentityMatrix();
+}
+
+}  // namespace
+
+uint32_t KeloContext::RenderFrom420Texture(uint32_t texture, int width, int height, int mode) {
+  std::shared_ptr<GLRenderTarget> internal = SetInternalInputContext(g_image_w, g_image_h);
+  if (!internal || width <= 0 || height <= 0) return 0;
+  BindWithViewport(*internal, g_image_w, g_image_h);
+  DrawFrom420(texture, width, height, mode, InputMatrix(*this));
   return internal->getTex();
 }
 
+namespace kelo {
+
+void SetDefer420Unpack(bool on) { g_defer_unpack = on; }
+
+uint32_t Defer420Unpack(uint32_t packed, int width, int height, int mode) {
+  KeloContext& c = g_context;
+  g_pending = Pending420{};
+  if (!g_defer_unpack || c.m_use_multibuffer) return c.RenderFrom420Texture(packed, width, height, mode);
+  std::shared_ptr<GLRenderTarget> internal = c.SetInternalInputContext(c.g_image_w, c.g_image_h);
+  if (!internal || width <= 0 || height <= 0) return 0;
+  // The same target and state as after the unpacking pass.
+  BindWithViewport(*internal, c.g_image_w, c.g_image_h);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  g_pending = {packed, internal->getTex(), width, height, mode};
+  return g_pending.raw;
+}
+
+void DropPendingRawInput() { g_pending = Pending420{}; }
+
+void ResolveRawInput() {
+  if (g_pending.raw == 0) return;
+  const Pending420 p = g_pending;
+  g_pending = Pending420{};
+  GLState::PushFBO();
+  GLState::saveFrame();
+  g_context.RenderFrom420Texture(p.packed, p.width, p.height, p.mode);
+  GLState::PopFBO();
+  GLState::loadFrame();
+}
+
+bool DrawPendingRawInput(uint32_t input, const glm::vec4& ar_mat) {
+  KeloContext& c = g_context;
+  if (g_pending.raw == 0 || input != g_pending.raw) return false;
+  // Only where every output pixel lands on one pixel of the internal target and that on one
+  // source pixel: there the unpacked texel read back is the value converted here.
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const glm::mat4 turn(glm::vec4(ar_mat.x, ar_mat.y, 0.f, 0.f), glm::vec4(ar_mat.z, ar_mat.w, 0.f, 0.f),
+                       glm::vec4(0.f, 0.f, 1.f, 0.f), glm::vec4(0.f, 0.f, 0.f, 1.f));
+  if (CentredSourceSize(&turn[0][0], viewport[2], viewport[3]) != glm::ivec2(c.g_image_w, c.g_image_h)) return false;
+  const std::vector<float>& input_mat = InputMatrix(c);
+  if (CentredSourceSize(input_mat, c.g_image_w, c.g_image_h) != glm::ivec2(g_pending.width, g_pending.height))
+    return false;
+  static std::vector<float> composite(16);
+  const glm::mat4 both = glm::mat4(input_mat[0], input_mat[1], input_mat[2], input_mat[3], input_mat[4], input_mat[5],
+                                   input_mat[6], input_mat[7], input_mat[8], input_mat[9], input_mat[10],
+                                   input_mat[11], input_mat[12], input_mat[13], input_mat[14], input_mat[15]) *
+                         turn;
+  for (int i = 0; i < 16; ++i) composite[size_t(i)] = both[i / 4][i % 4];
+  DrawFrom420(g_pending.packed, g_pending.width, g_pending.height, g_pending.mode, composite);
+  return true;
+}
+
+}  // namespace kelo
+
 void KeloContext::RenderTo420(uint32_t texture, int width, int height, int mode) {
+  // The packed target is about to be overwritten: planes not unpacked by now never will be.
+  kelo::DropPendingRawInput();
   std::shared_ptr<GLRenderTarget> packed = SetNV21Context(width, height);
   if (!packed) return;
   const Packed420 p(width, height);
@@ -211,8 +240,8 @@ void KeloContext::RenderTo420(uint32_t texture, int width, int height, int mode)
   const std::vector<float>& m = m_out_mat.enabled ? m_out_mat.matrix
                                 : fallback.enabled ? fallback.matrix
                                                    : IdentityMatrix();
-  const glm::ivec2 source = CentredSourceSize(m, width, height);
-  const NearestSampling nearest(texture, source.x, source.y);
+  const glm::ivec2 source = kelo::CentredSourceSize(m, width, height);
+  const kelo::NearestSampling nearest(texture, source.x, source.y);
   // The luma rows, then the chroma rows, each a quad over its own rows of the packed target.
   const struct {
     Variant variant;

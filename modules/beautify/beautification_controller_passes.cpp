@@ -169,8 +169,8 @@ int BeautificationController::FilterImage() {
   {
     kelo::StackTimer timer("get_delspot_mask");
     if (spotRemoval) {
-      const std::vector<float> matrix = ai.GetFaceprocessorDelSpotMaskMatrix(face.k);
-      if (!matrix.empty()) {
+      static std::vector<float> matrix;  // refilled per face, its storage kept
+      if (ai.GetFaceprocessorDelSpotMaskMatrix(face.k, matrix)) {
         RemoveSpots(face, matrix);
         if (Above(params.sharpen, 0.001) && Below(params.blur_level, 0.001)) SharpenMix(face);
       }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gl/gl_blit_copy.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_texture.h"
 #include "core/kelo_context.h"
@@ -269,7 +270,7 @@ void BeautificationController::RemoveSpots(const FacePass& face, const std::vect
   working->bind();
   std::shared_ptr<GLRenderTarget> removed = ColourTarget(kSpotTarget);
   if (!removed) return;
-  c.CopyTex(removed->getTex(), 0, 0, 0);
+  if (!kelo::BlitInPlaceOfCopyDraw(*removed, *working)) c.CopyTex(removed->getTex(), 0, 0, 0);
   PublishRawInput(removed->getTex(), true);
   PublishRgbaFlag();
 }

@@ -8,6 +8,7 @@
 #include "core/frame/mat_state.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"
+#include "core/gl/gl_blit_copy.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/kelo_context.h"
@@ -79,7 +80,7 @@ uint32_t UnaliasedInput(uint32_t input, const GLRenderTarget& target) {
   KLOGD(LOG_MODULE_KELO_BEAUTY, "input {} is the texture of {}: drawn from a copy", input, target.GetName());
   copy->bind();
   glViewport(0, 0, target.width, target.height);
-  g_context.CopyTex(input, 0, 0, 0);
+  if (!kelo::BlitInPlaceOfCopyDraw(target, *copy)) g_context.CopyTex(input, 0, 0, 0);
   return copy->getTex();
 }
 

@@ -169,6 +169,8 @@ class VkAIWrapper {
   std::shared_ptr<GLTexture> GetFaceprocessorDelSpotInputMaskTexId(int faceId);
   std::shared_ptr<GLTexture> GetFaceprocessorDelSpotOutputMaskTexId(int faceId);
   std::vector<float> GetFaceprocessorDelSpotMaskMatrix(int faceId);
+  // The same into out, whose storage is kept (a warm frame allocates nothing); false when empty.
+  bool GetFaceprocessorDelSpotMaskMatrix(int faceId, std::vector<float>& out);
   std::vector<float> GetFaceprocessorDelSpotMaskRect(int faceId);
   std::vector<float> GetFaceprocessorFaceMaskV2Vertices(int face);
   std::vector<int> GetFaceprocessorFaceMaskV2Triangles();

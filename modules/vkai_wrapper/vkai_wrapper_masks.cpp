@@ -112,15 +112,21 @@ std::shared_ptr<VkAIWrapper::GLTexture> VkAIWrapper::GetFaceprocessorDelSpotOutp
   return DelSpotTexture(faceId, true);
 }
 
-std::vector<float> VkAIWrapper::GetFaceprocessorDelSpotMaskMatrix(int faceId) {
-  if (!(m_frame_context.ai_type & uint64_t(kelo::VKAITYPE_FACEPROCESSOR_DELSPOT))) return {};
-  std::vector<float> out;
+bool VkAIWrapper::GetFaceprocessorDelSpotMaskMatrix(int faceId, std::vector<float>& out) {
+  out.clear();
+  if (!(m_frame_context.ai_type & uint64_t(kelo::VKAITYPE_FACEPROCESSOR_DELSPOT))) return false;
   if (!m_pipeline.FaceProcessorCopyDelSpotMatrix(faceId - 1, out)) {
     KLOGE(LOG_MODULE_KELO_VKAI, "no face processor");
-    return {};
+    return false;
   }
   if (out.empty())
     KLOGW(LOG_MODULE_KELO_VKAI, "VKAI_FaceProcessorGetDelSpotMatrix return null face id:{}", faceId - 1);
+  return !out.empty();
+}
+
+std::vector<float> VkAIWrapper::GetFaceprocessorDelSpotMaskMatrix(int faceId) {
+  std::vector<float> out;
+  GetFaceprocessorDelSpotMaskMatrix(faceId, out);
   return out;
 }
 

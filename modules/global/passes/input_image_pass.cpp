@@ -3,7 +3,9 @@
 #include <memory>
 
 #include "core/frame/frame_flags.h"
+#include "core/frame/yuv420.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_nearest_sampling.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_state.h"
@@ -74,6 +76,29 @@ void BuildFragmentShader(std::string& fs, const std::string& shader, bool bgra, 
   fs.append("vec4 C=shader_main(tex, st);").append(f.color_calls()).append("return C;}\n").append("void main(){");
   fs.append(vwarp ? "vec2 st=stf;" : "vec2 nouse=stf;");
   fs.append(!last ? kTailIntermediate : bgra ? kTailBgra : kTailRgba);
+}
+
+// The skin-mask warp, then what every input draw ends with.
+void FinishInputImage(duk_context* ctx, bool vwarp, const std::string& gridShader, const glm::vec4& ar_mat) {
+  KeloContext& c = g_context;
+  if (c.m_mask_warp_enabled && kelo::HasAIType(c.m_frame_ai_type, kelo::VKAITYPE_FACEPROCESSOR_SKINSEGMENT)) {
+    const SkinSegState& skin = c.m_skin_seg;
+    if (vwarp)
+      WarpSkinSeg(skin.mask_width, skin.mask_height, gridShader, ar_mat, kelo::warp_grid::kPoints,
+                  kelo::warp_grid::kTriangles, false);
+    else
+      WarpSkinSeg(skin.mask_width, skin.mask_height, QuadShader(), ar_mat, 0, 0, true);
+  }
+  glFlush();
+  SetGlobalInt(ctx, "m_input_rendered", 1);
+  kelo::StackTimer timer("timer_render_input_image_reset_filter");
+  ResetImageFilterShader();
+}
+
+// The 2 x 2 quarter-turn of ar_mat as a column-major 4 x 4 matrix.
+glm::mat4 TurnMatrix(const glm::vec4& ar) {
+  return glm::mat4(glm::vec4(ar.x, ar.y, 0.f, 0.f), glm::vec4(ar.z, ar.w, 0.f, 0.f), glm::vec4(0.f, 0.f, 1.f, 0.f),
+                   glm::vec4(0.f, 0.f, 0.f, 1.f));
 }
 
 constexpr size_t kRecentDigests = 8;
@@ -160,14 +185,26 @@ int RenderInputImage(const std::string& shader, const DukValue& uniforms, const 
   const int isBgra = int(GlobalNumber(ctx, "m_is_bgra", 0.0));
   const bool bgra = isBgra == 1 || isBgra == 2;
   const bool vwarp = VkAIWrapper::Instance().IsTrackDataValid() != 0 && c.m_enable_vwarp > 0.5;
+  const int orientation = last == 0 ? 0 : c.m_ar_rotation + c.m_ar_flags;
+  const ARInfo info = HMath::getARInfo(c.g_image_w, c.g_image_h, orientation, false);
+  const glm::vec4 ar_mat(info.rotation[0], info.rotation[1], info.rotation[2], info.rotation[3]);
+  // The default shader with nothing inserted reads each output pixel from one input texel.
+  ImageFilterState& filters = c.m_image_filter;
+  const bool plain = mode == 0 && !external && !bgra && !vwarp && shader == kelo::kPlainInputShader &&
+                     !c.m_has_pending_mask_tex && filters.warp_code().empty() && filters.color_code().empty() &&
+                     filters.warp_call().empty() && filters.color_calls().empty();
+  const glm::vec4 ar_used = last == 0 ? glm::vec4(1.f, 0.f, 0.f, 1.f) : ar_mat;
+  if (plain && kelo::DrawPendingRawInput(input, ar_used)) {
+    DoBackSegment_GreenScreen(0, QuadShader(), ar_mat, 0, 0, true);
+    FinishInputImage(ctx, false, QuadShader(), ar_mat);
+    return 1;
+  }
+  kelo::ResolveRawInput();
 
   static std::string key;  // reused across calls
   kelo::BuildInputImageTechniqueKey(key, shader, external, bgra, last > 0, vwarp);
   GLTechnique& t = TechniqueForKey(key, shader, bgra, last > 0, vwarp);
 
-  const int orientation = last == 0 ? 0 : c.m_ar_rotation + c.m_ar_flags;
-  const ARInfo info = HMath::getARInfo(c.g_image_w, c.g_image_h, orientation, false);
-  const glm::vec4 ar_mat(info.rotation[0], info.rotation[1], info.rotation[2], info.rotation[3]);
   t.SetUniform("ar_mat", ar_mat);
 
   if (external) {
@@ -194,23 +231,15 @@ int RenderInputImage(const std::string& shader, const DukValue& uniforms, const 
     ok = kelo::warp_grid::DrawWarpGrid(t, width, height, gridShader);
     DoBackSegment_GreenScreen(0, gridShader, ar_mat, kelo::warp_grid::kPoints, kelo::warp_grid::kTriangles, false);
   } else {
-    ok = kelo::warp_grid::DrawScreenQuad(t);
+    {
+      GLint viewport[4] = {0, 0, 0, 0};
+      if (plain) glGetIntegerv(GL_VIEWPORT, viewport);
+      const glm::ivec2 source = kelo::CentredSourceSize(&TurnMatrix(ar_used)[0][0], viewport[2], viewport[3]);
+      const kelo::NearestSampling nearest(plain ? input : 0, source.x, source.y);
+      ok = kelo::warp_grid::DrawScreenQuad(t);
+    }
     DoBackSegment_GreenScreen(0, QuadShader(), ar_mat, 0, 0, true);
   }
-  if (c.m_mask_warp_enabled && kelo::HasAIType(c.m_frame_ai_type, kelo::VKAITYPE_FACEPROCESSOR_SKINSEGMENT)) {
-    const SkinSegState& skin = c.m_skin_seg;
-    if (vwarp)
-      WarpSkinSeg(skin.mask_width, skin.mask_height, gridShader, ar_mat, kelo::warp_grid::kPoints,
-                  kelo::warp_grid::kTriangles, false);
-    else
-      WarpSkinSeg(skin.mask_width, skin.mask_height, QuadShader(), ar_mat, 0, 0, true);
-  }
-
-  glFlush();
-  SetGlobalInt(ctx, "m_input_rendered", 1);
-  {
-    kelo::StackTimer timer("timer_render_input_image_reset_filter");
-    ResetImageFilterShader();
-  }
+  FinishInputImage(ctx, vwarp, gridShader, ar_mat);
   return ok ? 1 : 0;
 }

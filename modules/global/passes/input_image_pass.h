@@ -14,6 +14,10 @@ int RenderInputImage(const std::string& shader, const DukValue& uniforms, const 
 
 namespace kelo {
 
+// The frame's own input draw when no item drew the input: each pixel read unchanged.
+inline constexpr char kPlainInputShader[] =
+    "vec4 shader_main(sampler2D tex,vec2 st){/*!g_input_rendered*/return texture2D(tex,st);}";
+
 // The text whose digest names the pass's technique for the current filter state.
 void BuildInputImageTechniqueKey(std::string& key, const std::string& shader, bool external, bool bgra, bool last,
                                  bool vwarp);

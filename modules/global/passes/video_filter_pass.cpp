@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "core/gl/gl_api.h"
-#include "core/gl/gl_pass_counter.h"
+#include "core/gl/gl_blit_copy.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_state.h"
@@ -58,35 +58,11 @@ GLTechnique& TechniqueFor(const std::string& name, const char* fragmentShader) {
   return *entry;
 }
 
-// Whether the copy of scratch into the bound framebuffer can be a blit: a same-size copy with
-// nothing between the fragment and the target that a blit would skip, into a plain target.
-bool BlitCopiesLikeTheDraw(const GLRenderTarget& scratch, const GLRenderTarget& source) {
-  if (!glad_glBlitFramebuffer || g_context.m_render_to_out_fbo) return false;
-  if (scratch.width != source.width || scratch.height != source.height) return false;
-  if (glIsEnabled(GL_SCISSOR_TEST) || glIsEnabled(GL_STENCIL_TEST)) return false;
-  GLboolean mask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
-  glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-  GLint sampleBuffers = 0, drawn = 0;
-  glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
-  return mask[0] && mask[1] && mask[2] && mask[3] && sampleBuffers == 0 && drawn != 0 &&
-         static_cast<GLuint>(drawn) == source.getFBO();
-}
-
 // The filtered image back into the source target: the same pixels as a copy draw of it.
 bool CopyBack(GLTechnique& copy, const GLRenderTarget& scratch, const GLRenderTarget& source) {
-  if (!BlitCopiesLikeTheDraw(scratch, source)) {
-    copy.SetTexture2D("tex", scratch.getTex());
-    return copy.DrawScreenQuad(true);
-  }
-  GLint read = 0;
-  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, scratch.getFBO());
-  glBlitFramebuffer(0, 0, scratch.width, scratch.height, 0, 0, source.width, source.height, GL_COLOR_BUFFER_BIT,
-                    GL_NEAREST);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
-  ++kelo::FramePassCounts().copies;
-  return true;
+  if (!g_context.m_render_to_out_fbo && kelo::BlitInPlaceOfCopyDraw(scratch, source)) return true;
+  copy.SetTexture2D("tex", scratch.getTex());
+  return copy.DrawScreenQuad(true);
 }
 
 }  // namespace

@@ -39,14 +39,14 @@ TEST_F(FramePassCount, WarmFramesCostTheirPasses) {
     Expected expected;
   };
   // RGBA: upload, the raw input drawn into the frame target, read-back. The colour filter adds
-  // its filter pass and copies the result back without a shaded pass. 4:2:0: the unpacking pass
-  // over the frame, the raw input drawn, and the packing passes over the luma and chroma rows.
+  // its filter pass and copies the result back without a shaded pass. 4:2:0: the planes drawn
+  // straight into the frame target, and the packing passes over the luma and chroma rows.
   const Case cases[] = {
       {"no item", FRAME_FORMAT_RGBA_BUFFER, rgba.data(), rgbaOut.data(), {}, {1, kFrame, 1, 0, 1}},
       {"colour filter", FRAME_FORMAT_RGBA_BUFFER, rgba.data(), rgbaOut.data(), {tint}, {2, 2 * kFrame, 1, 1, 1}},
-      {"NV21", FRAME_FORMAT_NV21_BUFFER, yuv.data(), yuvOut.data(), {}, {4, 2 * kFrame + kPacked, 1, 0, 1}},
-      {"NV12", FRAME_FORMAT_NV12_PLANES, &planes, &planesOut, {}, {4, 2 * kFrame + kPacked, 1, 0, 1}},
-      {"I420", FRAME_FORMAT_I420_BUFFER, yuv.data(), yuvOut.data(), {}, {4, 2 * kFrame + kPacked, 1, 0, 1}},
+      {"NV21", FRAME_FORMAT_NV21_BUFFER, yuv.data(), yuvOut.data(), {}, {3, kFrame + kPacked, 1, 0, 1}},
+      {"NV12", FRAME_FORMAT_NV12_PLANES, &planes, &planesOut, {}, {3, kFrame + kPacked, 1, 0, 1}},
+      {"I420", FRAME_FORMAT_I420_BUFFER, yuv.data(), yuvOut.data(), {}, {3, kFrame + kPacked, 1, 0, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
