@@ -1,4 +1,5 @@
-// Skin-smoothing mix: the smoothed frame (tex_beautified) mixed into the frame by blur_amount;
+// Skin-smoothing mix: the smoothed frame (tex_beautified) mixed into the frame by blur_amount,
+// less across edges (where the smoothed colour is far from the frame's) so features stay sharp;
 // with skin_detect on, off the skin only by nonskin_blur_scale of it. USE_SHARPEN adds an unsharp
 // mask over the frame's four neighbours (one pixel: widthOffset, heightOffset) by sharpen.
 vec4 shader_main_s_clear_blur_mix(vec2 st, vec4 C) {
@@ -11,6 +12,7 @@ vec4 shader_main_s_clear_blur_mix(vec2 st, vec4 C) {
                  (1.0 - smoothstep(0.66, 0.70, cr));
     weight = mix(nonskin_blur_scale_s_clear_blur_mix, 1.0, skin);
   }
+  weight *= 0.8 * (1.0 - smoothstep(0.03, 0.1, length(smoothed - C.rgb)));
   vec3 c = mix(C.rgb, smoothed, clamp(blur_amount_s_clear_blur_mix * weight, 0.0, 1.0));
 #ifdef USE_SHARPEN
   vec2 dx = vec2(widthOffset_s_clear_blur_mix, 0.0), dy = vec2(0.0, heightOffset_s_clear_blur_mix);

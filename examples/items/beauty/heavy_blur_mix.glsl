@@ -1,6 +1,7 @@
 // Heavy smoothing mix: the heavy blur (tex_beautified, blended with the frame by ratio) mixed in
 // by blur_amount; with skin_detect on, off the skin only by nonskin_blur_scale of it; across edges
-// of the frame (its neighbours one step of sizeInvW, sizeInvH away) less. The chain renames this
+// of the frame (its neighbours one step of sizeInvW, sizeInvH away, and where the blur is far from
+// the frame's colour) less. The chain renames this
 // snippet's uniforms by substring, so no other name here may hold one of them: the frame ratio,
 // whose name holds "ratio", is not used.
 vec4 shader_main(vec2 st, vec4 C) {
@@ -19,5 +20,6 @@ vec4 shader_main(vec2 st, vec4 C) {
   vec3 around = (texture2D(tex, st + dx).rgb + texture2D(tex, st - dx).rgb + texture2D(tex, st + dy).rgb +
                  texture2D(tex, st - dy).rgb) * 0.25;
   weight *= 1.0 - smoothstep(0.08, 0.2, length(around - C.rgb));
+  weight *= 0.8 * (1.0 - smoothstep(0.03, 0.1, length(blurred - C.rgb)));
   return vec4(mix(C.rgb, blurred, clamp(blur_amount * weight, 0.0, 1.0)), C.a);
 }
