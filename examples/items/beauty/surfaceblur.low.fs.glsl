@@ -1,6 +1,7 @@
-// Surface blur for few varyings, edge-preserving: samples along eight directions (arrfloat4_sampleDirs, two
-// to a vec4) at four lengths (sampleLens), each weighted by how close its brightness is to the
-// centre's; the larger yFactor, the sharper edges stay.
+// Surface blur for GPUs with few varyings, edge-preserving and cheaper: samples along eight
+// directions (arrfloat4_sampleDirs, two to a vec4) at two of the four lengths (sampleLens.y and
+// .w); each weighted by how close its brightness is to the centre's; the larger
+// yFactor, the sharper edges stay.
 varying vec2 st;
 void add_surface_sample(vec2 at, float yc, inout vec3 sum, inout float total) {
   vec3 c = texture2D(tex_input, at).rgb;
@@ -15,13 +16,9 @@ void main() {
   float total = 1.0;
   for (int i = 0; i < 4; ++i) {
     vec4 d = arrfloat4_sampleDirs[i];
-    add_surface_sample(st + d.xy * sampleLens.x, yc, sum, total);
     add_surface_sample(st + d.xy * sampleLens.y, yc, sum, total);
-    add_surface_sample(st + d.xy * sampleLens.z, yc, sum, total);
     add_surface_sample(st + d.xy * sampleLens.w, yc, sum, total);
-    add_surface_sample(st + d.zw * sampleLens.x, yc, sum, total);
     add_surface_sample(st + d.zw * sampleLens.y, yc, sum, total);
-    add_surface_sample(st + d.zw * sampleLens.z, yc, sum, total);
     add_surface_sample(st + d.zw * sampleLens.w, yc, sum, total);
   }
   gl_FragColor = vec4(sum / total, centre.a);

@@ -1,6 +1,7 @@
 // Surface pre-blur, edge-preserving: samples along eight directions (arrfloat4_sampleDirs, two
-// to a vec4) at four lengths (sampleLens), each weighted by how close its brightness is to the
-// centre's; the larger yFactor, the sharper edges stay.
+// to a vec4) at the first and third lengths (sampleLens.x and .z), enough for the small copy
+// the later passes start from; each weighted by how close its brightness is to the centre's; the larger
+// yFactor, the sharper edges stay.
 varying vec2 st;
 void add_surface_sample(vec2 at, float yc, inout vec3 sum, inout float total) {
   vec3 c = texture2D(tex_input, at).rgb;
@@ -16,13 +17,9 @@ void main() {
   for (int i = 0; i < 4; ++i) {
     vec4 d = arrfloat4_sampleDirs[i];
     add_surface_sample(st + d.xy * sampleLens.x, yc, sum, total);
-    add_surface_sample(st + d.xy * sampleLens.y, yc, sum, total);
     add_surface_sample(st + d.xy * sampleLens.z, yc, sum, total);
-    add_surface_sample(st + d.xy * sampleLens.w, yc, sum, total);
     add_surface_sample(st + d.zw * sampleLens.x, yc, sum, total);
-    add_surface_sample(st + d.zw * sampleLens.y, yc, sum, total);
     add_surface_sample(st + d.zw * sampleLens.z, yc, sum, total);
-    add_surface_sample(st + d.zw * sampleLens.w, yc, sum, total);
   }
   gl_FragColor = vec4(sum / total, centre.a);
 }
