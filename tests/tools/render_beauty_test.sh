@@ -11,7 +11,7 @@ convert "$photo" -crop 512x288+0+0 +repage -resize 640x360 "PNG24:$dir/input.png
 "$pack" zip "$root/examples/items/beauty" "$dir/beauty.zip" >/dev/null
 "$render" --input "$dir/input.png" --output "$dir/beauty.png" --frames 2 \
   --scenario "$root/examples/scenarios/astronaut_face.json" --param color_level=0 --param red_level=0 \
-  --param sharpen=0 --param blur_use_mask=1 "$dir/beauty.zip" >"$dir/beauty.log" 2>&1 || { cat "$dir/beauty.log"; exit 1; }
+  --param sharpen=0 --param blur_type=2 --param blur_use_mask=1 "$dir/beauty.zip" >"$dir/beauty.log" 2>&1 || { cat "$dir/beauty.log"; exit 1; }
 grep -q "frame 1: .* ms" "$dir/beauty.log"
 if grep -q "fail compile shader\|program link error" "$dir/beauty.log"; then
   echo "a package shader did not build:"; grep -A3 "fail compile shader\|program link error" "$dir/beauty.log" | head -20

@@ -10,7 +10,7 @@
   var SKIN_SEGMENT = 549755813888;  // the face processor's skin segmentation
   // What the item starts with: a visible, natural-looking beautification.
   var looks = {
-    blur_type: 2,          // 0 clear, 1 heavy, 2 detail, 3 surface blur
+    blur_type: 0,          // 0 clear, 1 heavy, 2 detail, 3 surface blur
     blur_level: 5,         // 0 .. 6
     blur_use_mask: 1,
     skin_detect: 1,        // the whole-frame blurs act on skin tones only
