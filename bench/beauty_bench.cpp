@@ -305,7 +305,7 @@ void BM_BeautyFullFrame_1280x720(benchmark::State& state) {
             std::string(std::istreambuf_iterator<char>(bytes), std::istreambuf_iterator<char>()));
   }
   std::vector<unsigned char> package = zip.Finish();
-  const int item = vkCreateItemFromPackage(package.data(), int(package.size()));
+  int item = vkCreateItemFromPackage(package.data(), int(package.size()));
   if (item <= 0) {
     state.SkipWithError("the beauty example was refused");
     return;
