@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Makes the data files of the beauty example item (examples/items/beauty/): the colour lookup
 tables and filter_config.json, the face-region templates and face_mask.json, the tone curves, the
-feature-warp templates and face_warp.json. Plain Python (zlib for PNG, ImageMagick's convert for
+feature-warp templates and face_warp.json; and fills the shader parts several package shaders
+share (a package shader is compiled on its own, so each carries its copy). Plain Python (zlib for PNG, ImageMagick's convert for
 the three JPEG files), so it runs on a fresh machine; the output is the same on every run.
   scripts/beauty_assets.py [ITEM_DIR]"""
 import json
 import math
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -379,7 +381,58 @@ def face_warp_json():
         f.write("\n")
 
 
+# Shader parts: a block "// part: KIND NAME" ... "// end of part" in a package shader is filled
+# with the part of that kind, its function named NAME.
+SHADER_PARTS = {
+    "lookup": """// A colour through a lookup table of dim levels a channel: dim tiles of dim x dim texels (red
+// along x, green along y), col to a row and raw rows, a tile for each blue level; tables stacked
+// in a strip, each strip of its height, the index-th one read.
+vec3 NAME(sampler2D table, vec3 c, float raw, float col, float dim, float strip, float index) {
+  float b = clamp(c.b, 0.0, 1.0) * (dim - 1.0);
+  float b0 = floor(b);
+  float b1 = min(b0 + 1.0, dim - 1.0);
+  vec2 size = vec2(col, raw) * dim;
+  vec2 inTile = clamp(c.rg, 0.0, 1.0) * (dim - 1.0) + 0.5;
+  float row0 = floor(b0 / col + 0.001), row1 = floor(b1 / col + 0.001);
+  vec2 uv0 = (vec2(b0 - row0 * col, row0) * dim + inTile) / size;
+  vec2 uv1 = (vec2(b1 - row1 * col, row1) * dim + inTile) / size;
+  uv0.y = (uv0.y + index) * strip;
+  uv1.y = (uv1.y + index) * strip;
+  return mix(texture2D(table, uv0).rgb, texture2D(table, uv1).rgb, b - b0);
+}
+""",
+    "surface_sample": """void NAME(vec2 at, float yc, inout vec3 sum, inout float total) {
+  vec3 c = texture2D(tex_input, at).rgb;
+  float w = exp(-yFactor * abs(dot(c, vec3(0.299, 0.587, 0.114)) - yc));
+  sum += c * w;
+  total += w;
+}
+""",
+    "warp_push": """vec2 NAME(sampler2D mask, vec2 p) {
+  vec2 m = (p - offset) / wh;
+  if (m.x < 0.0 || m.y < 0.0 || m.x > 1.0 || m.y > 1.0) return vec2(0.0);
+  return texture2D(mask, m).rg - 0.5;
+}
+""",
+}
+PART_RE = re.compile(r"(// part: (\w+) (\w+)\n)(.*?)(// end of part\n)", re.S)
+
+
+def shader_parts():
+    for name in sorted(os.listdir(ITEM)):
+        if not name.endswith(".glsl"):
+            continue
+        with open(rel(name)) as f:
+            text = f.read()
+        filled = PART_RE.sub(lambda m: m.group(1) + SHADER_PARTS[m.group(2)].replace("NAME", m.group(3)) + m.group(5),
+                             text)
+        if filled != text:
+            with open(rel(name), "w") as f:
+                f.write(filled)
+
+
 def main():
+    shader_parts()
     outline, forehead, std = standard_face()
     tables()
     curves()

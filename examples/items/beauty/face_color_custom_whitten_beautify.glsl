@@ -1,9 +1,10 @@
 // Whitening through the combined table (tex_combine) in the layout of the "whiten" entry, mixed in
 // by color_level (times color_scale); mode_tex 1, the second version, takes over only the table's
 // brightness and keeps the frame's hue.
+// part: lookup lut_s_color_custom_shader_whitten
 // A colour through a lookup table of dim levels a channel: dim tiles of dim x dim texels (red
 // along x, green along y), col to a row and raw rows, a tile for each blue level; tables stacked
-// in a strip, each stripHeight of its height, the filterIdx-th one read.
+// in a strip, each strip of its height, the index-th one read.
 vec3 lut_s_color_custom_shader_whitten(sampler2D table, vec3 c, float raw, float col, float dim, float strip, float index) {
   float b = clamp(c.b, 0.0, 1.0) * (dim - 1.0);
   float b0 = floor(b);
@@ -17,6 +18,7 @@ vec3 lut_s_color_custom_shader_whitten(sampler2D table, vec3 c, float raw, float
   uv1.y = (uv1.y + index) * strip;
   return mix(texture2D(table, uv0).rgb, texture2D(table, uv1).rgb, b - b0);
 }
+// end of part
 vec4 shader_main_s_color_custom_shader_whitten(vec2 st, vec4 C) {
   vec3 graded = lut_s_color_custom_shader_whitten(tex_combine, C.rgb, raw_s_color_custom_shader_whitten,
                                                   col_s_color_custom_shader_whitten, dim_s_color_custom_shader_whitten,

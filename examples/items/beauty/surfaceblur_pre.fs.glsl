@@ -3,12 +3,14 @@
 // the later passes start from; each weighted by how close its brightness is to the centre's; the larger
 // yFactor, the sharper edges stay.
 varying vec2 st;
+// part: surface_sample add_surface_sample
 void add_surface_sample(vec2 at, float yc, inout vec3 sum, inout float total) {
   vec3 c = texture2D(tex_input, at).rgb;
   float w = exp(-yFactor * abs(dot(c, vec3(0.299, 0.587, 0.114)) - yc));
   sum += c * w;
   total += w;
 }
+// end of part
 void main() {
   vec4 centre = texture2D(tex_input, st);
   float yc = dot(centre.rgb, vec3(0.299, 0.587, 0.114));
