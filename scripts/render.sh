@@ -6,7 +6,8 @@
 # the ground) after 60 frames. out/sprites.png: the sprite-scene example (a ball bouncing into a
 # ring it lights up) through the full path after 34 frames. out/face_edit.png: the face-editing
 # example over out/input.png, the face photograph's top band at 1280 x 720 (or the given input),
-# with the photograph's stand-in face loaded as a sealed AI model.
+# with the photograph's stand-in face loaded as a sealed AI model. out/beauty.png: the beauty
+# example over the same input and face (smoother, lighter skin, larger eyes, thinner cheeks).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -64,5 +65,11 @@ face_edit="$OUT_DIR/face_edit.zip"
   || fail "packing examples/items/face_edit failed"
 "$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/face_edit.png" --frames 3 \
   --scenario examples/scenarios/astronaut_face.json "$face_edit" || fail "rendering the face-editing example failed"
+beauty="$OUT_DIR/beauty.zip"
+"$BUILD/tools/kelo_pack/kelo-pack" zip examples/items/beauty "$beauty" >/dev/null \
+  || fail "packing examples/items/beauty failed"
+"$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/beauty.png" --frames 3 \
+  --scenario examples/scenarios/astronaut_face.json "$beauty" || fail "rendering the beauty example failed"
 echo "input: $FACE_INPUT"
 echo "face editing: $OUT_DIR/face_edit.png"
+echo "beauty: $OUT_DIR/beauty.png"

@@ -16,6 +16,9 @@ for gl in compat core; do
       echo "no golden image tests/golden/$name.png: run scripts/golden.sh"; status=1; continue
     fi
     "$golden" compare "$root/tests/golden/$name.png" "$dir/$gl/$name.png" || status=1
+    if grep -q "fail compile shader\|program link error" "$dir/$gl/$name.log"; then
+      echo "$name ($gl): a shader did not build (see $dir/$gl/$name.log)"; status=1
+    fi
     if [ "$region" != "-" ]; then
       IFS=, read -r x y w h <<<"$region"
       "$golden" region "$dir/$gl/${item}_none.png" "$dir/$gl/$name.png" "$x" "$y" "$w" "$h" "$least" || status=1

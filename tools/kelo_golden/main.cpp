@@ -3,6 +3,11 @@
 //       passes when no more than 0.1% of the pixels differ by more than 2/255 in a channel
 //   kelo-golden region A.png B.png X Y W H MIN
 //       passes when the mean channel difference of A and B inside the rectangle exceeds MIN (0-255)
+//   kelo-golden detail BEFORE.png AFTER.png X Y W H SHARE
+//       passes when AFTER keeps at most SHARE of BEFORE's high-frequency energy in the rectangle
+//       (the squared difference of each pixel from its 3 x 3 mean)
+//   kelo-golden same A.png B.png X Y W H
+//       passes when no channel of A and B differs by more than 2/255 inside the rectangle
 // Both print what they measured; the exit code is 0 on a pass, 1 on a fail, 2 on bad use.
 #include <stb/stb_image.h>
 
@@ -56,15 +61,29 @@ int Compare(const char* golden_path, const char* actual_path) {
   return pass ? 0 : 1;
 }
 
-int Region(char** argv) {
-  Image a, b;
+struct Rect {
+  int x0 = 0, y0 = 0, w = 0, h = 0;
+};
+
+// Two images of one size and a rectangle inside them, from argv[2..7]; 0 when usable, else the
+// exit code.
+int LoadPair(char** argv, Image& a, Image& b, Rect& r) {
   if (!Load(argv[2], a) || !Load(argv[3], b) || !SameSize(a, b, argv[2], argv[3])) return 1;
-  const int x0 = std::atoi(argv[4]), y0 = std::atoi(argv[5]), w = std::atoi(argv[6]), h = std::atoi(argv[7]);
-  const double least = std::atof(argv[8]);
-  if (w <= 0 || h <= 0 || x0 < 0 || y0 < 0 || x0 + w > a.width || y0 + h > a.height) {
-    std::fprintf(stderr, "kelo-golden: region %d,%d %dx%d is not inside %dx%d\n", x0, y0, w, h, a.width, a.height);
+  r = {std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])};
+  if (r.w <= 0 || r.h <= 0 || r.x0 < 0 || r.y0 < 0 || r.x0 + r.w > a.width || r.y0 + r.h > a.height) {
+    std::fprintf(stderr, "kelo-golden: region %d,%d %dx%d is not inside %dx%d\n", r.x0, r.y0, r.w, r.h, a.width,
+                 a.height);
     return 2;
   }
+  return 0;
+}
+
+int Region(char** argv) {
+  Image a, b;
+  Rect r;
+  if (const int bad = LoadPair(argv, a, b, r)) return bad;
+  const int x0 = r.x0, y0 = r.y0, w = r.w, h = r.h;
+  const double least = std::atof(argv[8]);
   double sum = 0;
   for (int y = y0; y < y0 + h; ++y)
     for (int x = x0; x < x0 + w; ++x)
@@ -76,14 +95,66 @@ int Region(char** argv) {
   return pass ? 0 : 1;
 }
 
+// The squared distance of each pixel's channels from their 3 x 3 mean, summed over the rectangle
+// (its border pixels read their neighbours outside it when there are any).
+double DetailEnergy(const Image& image, const Rect& r) {
+  double energy = 0;
+  for (int y = r.y0; y < r.y0 + r.h; ++y)
+    for (int x = r.x0; x < r.x0 + r.w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        double mean = 0;
+        int n = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int px = x + dx, py = y + dy;
+            if (px < 0 || py < 0 || px >= image.width || py >= image.height) continue;
+            mean += image.At(px, py)[c];
+            ++n;
+          }
+        const double d = image.At(x, y)[c] - mean / n;
+        energy += d * d;
+      }
+  return energy;
+}
+
+int Detail(char** argv) {
+  Image before, after;
+  Rect r;
+  if (const int bad = LoadPair(argv, before, after, r)) return bad;
+  const double share = std::atof(argv[8]);
+  const double e0 = DetailEnergy(before, r), e1 = DetailEnergy(after, r);
+  const bool pass = e0 > 0 && e1 <= share * e0;
+  std::printf("%s: high-frequency energy %.0f of %.0f before (%.3f; at most %.3f allowed): %s\n", argv[3], e1, e0,
+              e0 > 0 ? e1 / e0 : 0.0, share, pass ? "smoothed" : "NOT SMOOTHED");
+  return pass ? 0 : 1;
+}
+
+int Same(char** argv) {
+  Image a, b;
+  Rect r;
+  if (const int bad = LoadPair(argv, a, b, r)) return bad;
+  int largest = 0;
+  for (int y = r.y0; y < r.y0 + r.h; ++y)
+    for (int x = r.x0; x < r.x0 + r.w; ++x)
+      for (int c = 0; c < 4; ++c) largest = std::max(largest, std::abs(int(a.At(x, y)[c]) - int(b.At(x, y)[c])));
+  const bool pass = largest <= kTolerance;
+  std::printf("%s: largest difference %d/255 in the region (at most %d): %s\n", argv[3], largest, kTolerance,
+              pass ? "unchanged" : "CHANGED");
+  return pass ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "compare" && argc == 4) return Compare(argv[2], argv[3]);
   if (command == "region" && argc == 9) return Region(argv);
+  if (command == "detail" && argc == 9) return Detail(argv);
+  if (command == "same" && argc == 8) return Same(argv);
   std::fprintf(stderr,
                "usage: kelo-golden compare GOLDEN.png ACTUAL.png\n"
-               "       kelo-golden region A.png B.png X Y WIDTH HEIGHT MIN\n");
+               "       kelo-golden region A.png B.png X Y WIDTH HEIGHT MIN\n"
+               "       kelo-golden detail BEFORE.png AFTER.png X Y WIDTH HEIGHT SHARE\n"
+               "       kelo-golden same A.png B.png X Y WIDTH HEIGHT\n");
   return 2;
 }

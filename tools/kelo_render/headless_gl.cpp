@@ -3,6 +3,7 @@
 #include <EGL/eglext.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -18,6 +19,7 @@ constexpr EGLint kCore[] = {EGL_CONTEXT_MAJOR_VERSION,       3,
                             EGL_CONTEXT_MINOR_VERSION,       3,
                             EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                             EGL_NONE};
+constexpr EGLint kGL21[] = {EGL_CONTEXT_MAJOR_VERSION, 2, EGL_CONTEXT_MINOR_VERSION, 1, EGL_NONE};
 
 }  // namespace
 
@@ -34,7 +36,12 @@ bool HeadlessGL::Fail(const char* step) {
   return false;
 }
 
-bool HeadlessGL::Create(bool core) {
+bool HeadlessGL::Create(Variant variant) {
+  // Mesa gives a newer context than asked unless told its version before EGL starts.
+  if (variant == Variant::GL21) {
+    setenv("MESA_GL_VERSION_OVERRIDE", "2.1", 1);
+    setenv("MESA_GLSL_VERSION_OVERRIDE", "120", 1);
+  }
   const auto platformDisplay =
       reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
   if (!platformDisplay) return Fail("eglGetPlatformDisplayEXT");
@@ -46,7 +53,8 @@ bool HeadlessGL::Create(bool core) {
   EGLConfig config = nullptr;
   EGLint count = 0;
   if (!eglChooseConfig(display_, kConfig, &config, 1, &count) || count == 0) config = nullptr;
-  context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, core ? kCore : kCompatibility);
+  const EGLint* attributes = variant == Variant::Core33 ? kCore : variant == Variant::GL21 ? kGL21 : kCompatibility;
+  context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, attributes);
   if (context_ == EGL_NO_CONTEXT) return Fail("eglCreateContext");
   if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) return Fail("eglMakeCurrent");
   return true;

@@ -36,7 +36,7 @@ struct Options {
   int frames = 3;
   std::string scenario;
   bool show_landmarks = false;
-  bool core = false;
+  HeadlessGL::Variant gl = HeadlessGL::Variant::Compat33;
   std::vector<Param> params;
   bool full_path = false;  // vkRender instead of vkRenderItemsEx
   std::vector<std::string> items;
@@ -45,7 +45,7 @@ struct Options {
 int Usage() {
   std::fprintf(stderr,
                "usage: kelo-render --input IMAGE [--output OUT.png] [--frames N] [--scenario FILE [--show-landmarks]]\n"
-               "                   [--param NAME=NUMBER]... [--gl compat|core] [--path item|full] ITEM_PACKAGE...\n");
+               "                   [--param NAME=NUMBER]... [--gl compat|core|2.1] [--path item|full] ITEM_PACKAGE...\n");
   return 2;
 }
 
@@ -87,8 +87,9 @@ bool ParseArgs(int argc, char** argv, Options& o) {
       if (!value(n) || !ParseParam(n, p)) return false;
       o.params.push_back(p);
     } else if (a == "--gl") {
-      if (!value(n) || (n != "core" && n != "compat")) return false;
-      o.core = n == "core";
+      if (!value(n) || (n != "core" && n != "compat" && n != "2.1")) return false;
+      using V = HeadlessGL::Variant;
+      o.gl = n == "core" ? V::Core33 : n == "2.1" ? V::GL21 : V::Compat33;
     } else if (!a.empty() && a[0] == '-') {
       return false;
     } else {
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
   vkSetPhysicsClock(FrameClock);
   vkSetFrameClock(FrameClock);
   HeadlessGL gl;
-  if (!gl.Create(opt.core)) return Fail("no headless GL context: " + gl.error());
+  if (!gl.Create(opt.gl)) return Fail("no headless GL context: " + gl.error());
   if (!vkSetup(nullptr, 0, nullptr)) return Fail("vkSetup failed");
 
   ScenarioPoints points;

@@ -1,0 +1,22 @@
+// Skin-smoothing mix while the eyes are brightened: as the plain mix (less across edges, off the
+// skin less), and the face mask's green channel (the eyes and brows) keeps its regions sharp.
+vec4 shader_main_s_clear_blur_mix(vec2 st, vec4 C) {
+  vec3 smoothed = texture2D(tex_beautified_s_clear_blur_mix, st).rgb;
+  float weight = 1.0 - texture2D(tex_mask, st).g;
+  if (skin_detect_s_clear_blur_mix > 0.5) {
+    float cb = 0.5 + dot(C.rgb, vec3(-0.168736, -0.331264, 0.5));
+    float cr = 0.5 + dot(C.rgb, vec3(0.5, -0.418688, -0.081312));
+    float skin = smoothstep(0.28, 0.32, cb) * (1.0 - smoothstep(0.48, 0.52, cb)) * smoothstep(0.50, 0.54, cr) *
+                 (1.0 - smoothstep(0.66, 0.70, cr));
+    weight *= mix(nonskin_blur_scale_s_clear_blur_mix, 1.0, skin);
+  }
+  weight *= 0.8 * (1.0 - smoothstep(0.03, 0.1, length(smoothed - C.rgb)));
+  vec3 c = mix(C.rgb, smoothed, clamp(blur_amount_s_clear_blur_mix * weight, 0.0, 1.0));
+#ifdef USE_SHARPEN
+  vec2 dx = vec2(widthOffset_s_clear_blur_mix, 0.0), dy = vec2(0.0, heightOffset_s_clear_blur_mix);
+  vec3 around = (texture2D(tex, st + dx).rgb + texture2D(tex, st - dx).rgb + texture2D(tex, st + dy).rgb +
+                 texture2D(tex, st - dy).rgb) * 0.25;
+  c = clamp(c + (C.rgb - around) * sharpen_s_clear_blur_mix, 0.0, 1.0);
+#endif
+  return vec4(c, C.a);
+}

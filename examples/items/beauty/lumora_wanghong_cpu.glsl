@@ -1,0 +1,3 @@
+// Face-shape preset "wanghong" when the frame's grid is warped on the CPU: the grid already
+// moves the face, so the snippet reads every position where it is.
+vec2 shader_main_wanghong(vec2 st) { return st; }

@@ -1,0 +1,59 @@
+// Face beautification: skin smoothing, whitening and reddening, sharpening, brighter eyes and
+// whiter teeth, and the face shape (larger eyes, thinner cheeks, a smaller mouth), all by the
+// beauty controller from this package's shaders, images and tables. The frame's beauty callbacks
+// go to the controller as they come; parameters set on the item go to it by name, numbers and
+// texts alike ("filter_name" picks a lookup table of filter_config.json). "skin_segment" 1 asks the
+// AI library for the skin mask as well: the controller then whitens only the skin, in its video
+// filters, instead of the whole frame's colours.
+(function () {
+  var FACE_PROCESSOR = 256;
+  var SKIN_SEGMENT = 549755813888;  // the face processor's skin segmentation
+  // What the item starts with: a visible, natural-looking beautification.
+  var looks = {
+    blur_type: 0,          // 0 clear, 1 heavy, 2 detail, 3 surface blur
+    blur_level: 5,         // 0 .. 6
+    blur_use_mask: 1,
+    skin_detect: 1,        // the whole-frame blurs act on skin tones only
+    color_level: 0.6,      // whitening
+    red_level: 0.3,
+    sharpen: 0.2,
+    eye_bright: 0.6,
+    tooth_whiten: 0.6,
+    face_shape: 4,         // the landmark face shape
+    face_shape_level: 1,
+    eye_enlarging: 0.6,
+    cheek_thinning: 0.6,
+    intensity_mouth: 0.5,  // 0.5 leaves the mouth as it is
+    skin_segment: 0
+  };
+  var controller = new BeautificationController();
+  var loaded = controller.LoadResource();
+  var set = function (key, value) {
+    return typeof value === 'string' ? controller.SetParamS(key, value) : controller.SetParamD(key, value);
+  };
+  var values = {};
+  var item = {
+    aitype: FACE_PROCESSOR,
+    controller: controller,
+    loaded: loaded,
+    SetParam: function (key, value) {
+      values[key] = value;
+      if (key === 'skin_segment') {
+        item.aitype = FACE_PROCESSOR + (value > 0.5 ? SKIN_SEGMENT : 0);
+        return 1;
+      }
+      return set(key, value);
+    },
+    // The face shape warps the frame's grid on the CPU.
+    GetParam: function (key) { return key === 'enableVwarp' ? 1 : values[key]; },
+    BeautifyImage: function () { return controller.BeautifyImage(); },
+    FilterImage: function () { return controller.FilterImage(); },
+    FilterImage2: function () { return controller.FilterImage2(); },
+    CheckBackgroundGreen: function () { return controller.CheckBackgroundGreen(); },
+    CheckBackgroundGreen2: function () { return controller.CheckBackgroundGreen2(); },
+    FaceWarp: function () { return controller.FaceWarp(); },
+    VideoFilters: function () { return controller.VideoFilters(); }
+  };
+  for (var key in looks) item.SetParam(key, looks[key]);
+  return item;
+})()

@@ -1,0 +1,22 @@
+// Surface-blur mix: inside the face mask (tex_mask, red) the frame goes toward the mean of its two
+// edge-preserving blurs by blur_amount; outside skin tones by nonskin_blur_scale when
+// USE_SKIN_DETECT is on; USE_SHARPEN adds an unsharp mask over the four neighbours.
+vec4 shader_main_s_surfaceblur_mix(vec2 st, vec4 C) {
+  vec3 smoothed = 0.5 * (texture2D(tex_surfaceblur1, st).rgb + texture2D(tex_surfaceblur2, st).rgb);
+  float weight = texture2D(tex_mask, st).r;
+#ifdef USE_SKIN_DETECT
+  float cb = 0.5 + dot(C.rgb, vec3(-0.168736, -0.331264, 0.5));
+  float cr = 0.5 + dot(C.rgb, vec3(0.5, -0.418688, -0.081312));
+  float skin = smoothstep(0.28, 0.32, cb) * (1.0 - smoothstep(0.48, 0.52, cb)) * smoothstep(0.50, 0.54, cr) *
+               (1.0 - smoothstep(0.66, 0.70, cr));
+  weight *= mix(nonskin_blur_scale_s_clear_blur_mix, 1.0, skin);
+#endif
+  vec3 c = mix(C.rgb, smoothed, clamp(blur_amount_s_clear_blur_mix * weight, 0.0, 1.0));
+#ifdef USE_SHARPEN
+  vec2 dx = vec2(widthOffset_s_clear_blur_mix, 0.0), dy = vec2(0.0, heightOffset_s_clear_blur_mix);
+  vec3 around = (texture2D(tex, st + dx).rgb + texture2D(tex, st - dx).rgb + texture2D(tex, st + dy).rgb +
+                 texture2D(tex, st - dy).rgb) * 0.25;
+  c = clamp(c + (C.rgb - around) * sharpen_s_clear_blur_mix, 0.0, 1.0);
+#endif
+  return vec4(c, C.a);
+}

@@ -1,0 +1,6 @@
+// Surface-blur pre-enlighten: the whole frame.
+varying vec2 st;
+void main() {
+  st = Pquad;
+  gl_Position = vec4(Pquad * 2.0 - 1.0, 0.0, 1.0);
+}

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The beauty example on the face photograph with its stand-in face, the frame's whole-image colour
+# filters off and the smoothing kept inside the face mask: a cheek loses at least a third of its
+# fine detail, the background far from the face stays within 2/255. The photograph is needed:
+# without it the test fails and says how to fetch it.
+set -euo pipefail
+render=$1 pack=$2 golden=$3 root=$4 dir=$5
+photo=$(bash "$root/scripts/photo.sh" path)
+rm -rf "$dir" && mkdir -p "$dir"
+convert "$photo" -crop 512x288+0+0 +repage -resize 640x360 "PNG24:$dir/input.png"
+"$pack" zip "$root/examples/items/beauty" "$dir/beauty.zip" >/dev/null
+"$render" --input "$dir/input.png" --output "$dir/beauty.png" --frames 2 \
+  --scenario "$root/examples/scenarios/astronaut_face.json" --param color_level=0 --param red_level=0 \
+  --param sharpen=0 --param blur_type=2 --param blur_use_mask=1 "$dir/beauty.zip" >"$dir/beauty.log" 2>&1 || { cat "$dir/beauty.log"; exit 1; }
+grep -q "frame 1: .* ms" "$dir/beauty.log"
+if grep -q "fail compile shader\|program link error" "$dir/beauty.log"; then
+  echo "a package shader did not build:"; grep -A3 "fail compile shader\|program link error" "$dir/beauty.log" | head -20
+  exit 1
+fi
+status=0
+# The cheek under the eye on the picture's left, and the flag's corner at the top left.
+"$golden" detail "$dir/input.png" "$dir/beauty.png" 240 150 24 24 0.667 || status=1
+"$golden" same "$dir/input.png" "$dir/beauty.png" 0 0 80 60 || status=1
+exit $status
