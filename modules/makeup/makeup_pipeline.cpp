@@ -37,16 +37,11 @@ struct Scratch {
   std::vector<float> vertices, transformed, first, second, lengths, angles;
 } g_scratch;
 
-bool Skip(const char* layer, const char* why) {
-  KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: {} layer skipped: {}", kWho, layer, why);
-  return false;
-}
+bool Skip(const char* layer, const char* why) { return SkipLayer(kWho, layer, why); }
 
 // Positions of a layer, normalised, followed by its texture coordinates: one pair per position.
 bool FinishLayer(const char* layer, const std::vector<float>& uv, std::vector<float>& v) {
-  if (uv.size() != v.size()) return Skip(layer, "its texture coordinates are not one pair per position");
-  v.insert(v.end(), uv.begin(), uv.end());
-  return true;
+  return AppendLayerUv(kWho, layer, uv, v);
 }
 
 bool LipVertices(const CMakeup& m, const std::vector<float>& lipPoints, std::vector<float>& v) {

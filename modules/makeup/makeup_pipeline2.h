@@ -41,6 +41,12 @@ bool PlaceFaceTemplate(const CMakeup& m, const std::vector<float>& landmarks, Fa
 bool BuildFaceSetup(const CMakeup& m, const std::vector<float>& landmarks, int width, int height, FaceSetup& face,
                     const char* who);
 
+// A layer left out: logged under who, false.
+bool SkipLayer(const char* who, const char* layer, const char* why);
+// uv appended to the layer's positions v when it holds one pair per position; else the layer is
+// skipped (logged, false).
+bool AppendLayerUv(const char* who, const char* layer, const std::vector<float>& uv, std::vector<float>& v);
+
 // The two eye point lists (pixels) of the first or the second template, the second refined by
 // the angle-aware ring placement with spread; false, logged, when the data does not place them.
 struct EyeLists {

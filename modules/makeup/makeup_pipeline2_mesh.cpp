@@ -52,6 +52,17 @@ void AppendVertex(std::vector<float>& v, float x, float y, bool marks, float mar
 
 }  // namespace
 
+bool SkipLayer(const char* who, const char* layer, const char* why) {
+  KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: {} layer skipped: {}", who, layer, why);
+  return false;
+}
+
+bool AppendLayerUv(const char* who, const char* layer, const std::vector<float>& uv, std::vector<float>& v) {
+  if (uv.size() != v.size()) return SkipLayer(who, layer, "its texture coordinates are not one pair per position");
+  v.insert(v.end(), uv.begin(), uv.end());
+  return true;
+}
+
 long MappedLandmark(const CMakeup& m, const std::vector<float>& landmarks, long n) {
   if (m.m_useLandmarkIndexMap)
     n = (n >= 0 && size_t(n) < m.m_landmarkIndexMap.size()) ? m.m_landmarkIndexMap[size_t(n)] : -1;

@@ -26,15 +26,10 @@ struct Scratch {
   std::vector<float> vertices, copy, browTemplate;
 } g_script;
 
-bool Skip(const char* layer, const char* why) {
-  KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: {} layer skipped: {}", kWho, layer, why);
-  return false;
-}
+bool Skip(const char* layer, const char* why) { return SkipLayer(kWho, layer, why); }
 
 bool WithUv(const char* layer, const std::vector<float>& uv, std::vector<float>& v) {
-  if (uv.size() != v.size()) return Skip(layer, "its texture coordinates are not one pair per position");
-  v.insert(v.end(), uv.begin(), uv.end());
-  return true;
+  return AppendLayerUv(kWho, layer, uv, v);
 }
 
 bool FaceVertices(const CMakeup& m, const std::vector<float>& landmarks, int w, int h,
