@@ -5,7 +5,9 @@
 // pipeline (lip, face, eye and brow layers and the brow warp, after the working targets are made
 // ready), against the same copy pass; the script brow warp with and without a triangle list.
 // And the CPU time of one eye layer's geometry (CalcPointsWithIndex) against the bare
-// template mapping of the same points.
+// template mapping of the same points. The second-generation pipeline on one face at 1280x720
+// with every layer, the occlusion copy and mix and the brow warp, or with every layer off, against
+// the same copy pass; and the CPU time of its point building alone.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -22,6 +24,9 @@
 #include "face_change/triangulate.h"
 #include "face_makeup/face_template_api.h"
 #include "modules/makeup/makeup.h"
+#include "modules/makeup/makeup_pipeline2.h"
+#include "modules/vkai_wrapper/vkai_types.h"
+#include "tests/modules/makeup/makeup_pipeline2_fixture.h"
 #include "support/alloc_counter.h"
 #include "support/gl_test.h"
 #include "script/dukglue/public_util.h"
@@ -376,5 +381,89 @@ void BM_MakeupScriptWarp_1280x720(benchmark::State& state) {
   EndMakeupBench(input);
 }
 BENCHMARK(BM_MakeupScriptWarp_1280x720)->ArgName("triangles0_none1")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The second-generation pipeline: 0 with every layer, the occlusion copy and mix and the brow
+// warp; 1 with every layer off (the point lists and the write-back only).
+void BM_MakeupPipeline2_Native_1280x720(benchmark::State& state) {
+  if (!BeginMakeupBench(state)) return;
+  CMakeup& m = *CMakeup::Instance();
+  kelo::test::MeshArgs args = kelo::test::SecondGenArgs(
+      dukglue_peval<DukValue>(g_context.m_jscontext.get(), kelo::test::BrowWarpObjectText().c_str()));
+  args.texts[1] = args.texts[2] = args.texts[3] = Tint("0.8, 0.2, 0.3");
+  args.texts[10] = args.texts[11] = Tint("0.3, 0.2, 0.1");
+  args.SecondGeneration(m);
+  const GLuint input = PointRawInput();
+  const std::vector<float> landmarks = kelo::test::SecondGenFace(float(kHeight));
+  uniform_native strength;
+  strength.value = 0.7f;
+  const bool layers = state.range(0) == 0;
+  std::map<std::string, uniform_native> on, off;
+  if (layers) on = {{"strength", strength}};
+  auto mask = g_context.CheckAndCreateRTT("fbo_occu_pass", kWidth / 2, kHeight / 2, 0, 0, false, GL_RGBA8);
+  g_context.m_frame_ai_type = layers ? uint64_t(kelo::VKAITYPE_FACEPROCESSOR_LIPSOCCUSEGMENT) : 0;
+  const std::vector<float> lip = {0.24f, 0.66f, 0.24f, 0.76f, 0.33f, 0.76f, 0.33f, 0.66f};
+  const std::vector<float> extra = {0.28f, 0.5f, 0.25f, 0.55f, 0.31f, 0.55f};
+  const std::string lens = "lens1", angles = "angles1";
+  const auto frame = [&] {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLRenderTarget::CurRtt = nullptr;
+    m.CheckRttAndRenderInput();
+    m.MakeupPipeline2_Native(landmarks, landmarks, kWidth, kHeight, kWidth, kHeight, on, lip, on, on, on,
+                             layers ? 1.0f : 0.0f, lens, angles, {}, 1, 1, 0, 0, 0, 0, 0, {}, false, 0.9f, 0.9f, 0.9f,
+                             0.9f, on, extra);
+    glFinish();
+  };
+  frame();
+  if (layers && !(g_context.m_vbos.count("warp_makeup") && g_context.m_vbos.count("back_occu") &&
+                  g_context.m_vbos.count("eye_makeup_up_new"))) {
+    state.SkipWithError("the pipeline left out a layer");
+    EndMakeupBench(input);
+    return;
+  }
+  const size_t techniques = g_context.m_techniques.size(), buffers = g_context.m_vbos.size() + g_context.m_ebos.size();
+  const size_t targets = g_context.m_rtts.size();
+  for (auto _ : state) frame();
+  state.counters["techniques_added"] = double(g_context.m_techniques.size() - techniques);
+  state.counters["buffers_added"] = double(g_context.m_vbos.size() + g_context.m_ebos.size() - buffers);
+  state.counters["targets_added"] = double(g_context.m_rtts.size() - targets);
+  mask.reset();
+  g_context.m_frame_ai_type = 0;
+  EndMakeupBench(input);
+}
+BENCHMARK(BM_MakeupPipeline2_Native_1280x720)
+    ->ArgName("layers0_off1")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The CPU side of one pipeline run: the face set-up and outline, both eye lists of the second
+// template, both brow lists and the brow-warp points.
+void BM_MakeupPipeline2Points(benchmark::State& state) {
+  if (!kelo::bench::EnsureGLContext()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  CMakeup& m = *CMakeup::Instance();
+  kelo::test::SecondGenArgs(
+      dukglue_peval<DukValue>(g_context.m_jscontext.get(), kelo::test::BrowWarpObjectText().c_str()))
+      .SecondGeneration(m);
+  const std::vector<float> landmarks = kelo::test::SecondGenFace(float(kHeight));
+  kelo::makeup::FaceSetup face;
+  kelo::makeup::EyeLists eyes;
+  kelo::makeup::BrowWarpData warp;
+  static const std::vector<int> kNoPairs;
+  for (auto _ : state) {
+    kelo::makeup::BuildFaceSetup(m, landmarks, kWidth, kHeight, face, "bench");
+    kelo::makeup::BuildEyeLists(m, landmarks, true, 1.2f, eyes, "bench");
+    for (int side : {1, -1})
+      benchmark::DoNotOptimize(m.CalcPointsWithIndex(kelo::makeup::kBrowPointOrder, landmarks, 12, 6, m.m_browUv,
+                                                     m.m_browTemplatePoints, kNoPairs, 0, side, 1.0f,
+                                                     side > 0 ? 0 : 13, m.m_browImgWidth, m.m_browImgHeight, 0));
+    kelo::makeup::BrowWarpLists(m, "lens1", "angles1", warp, "bench");
+    kelo::makeup::BrowWarpPoints(m, m.m_browOrigin, landmarks, kWidth, kHeight, warp, "bench");
+    benchmark::DoNotOptimize(warp.points.data());
+  }
+}
+BENCHMARK(BM_MakeupPipeline2Points);
 
 }  // namespace

@@ -51,6 +51,17 @@ float VKAI_FaceProcessorGetConfidenceScoreFromResult(const VKAI_FaceProcessorRes
   const vz::Face* f = FaceAt(r, i);
   return f ? f->score : 0.0f;
 }
+#define VZ_FACE_PART_SCORE(Name, slot)                                                       \
+  float VKAI_FaceProcessorGet##Name##ScoreFromResult(const VKAI_FaceProcessorResult* r, int i) { \
+    vz::Trace("VKAI_FaceProcessorGet" #Name "ScoreFromResult", r, i);                        \
+    const vz::Face* f = FaceAt(r, i);                                                        \
+    return f ? f->part_scores[slot] : 0.0f;                                                  \
+  }
+VZ_FACE_PART_SCORE(LeftEye, 0)
+VZ_FACE_PART_SCORE(RightEye, 1)
+VZ_FACE_PART_SCORE(LeftBrow, 2)
+VZ_FACE_PART_SCORE(RightBrow, 3)
+#undef VZ_FACE_PART_SCORE
 const float* VKAI_FaceProcessorGetRectFromResult(const VKAI_FaceProcessorResult* r, int i) {
   vz::Trace("VKAI_FaceProcessorGetRectFromResult", r, i);
   const vz::Face* f = FaceAt(r, i);

@@ -102,6 +102,10 @@ Face ParseFace(const json& j) {
   Fixed(j, "rect", f.rect);
   Scalar(j, "score", f.score);
   Scalar(j, "track_id", f.track_id);
+  Scalar(j, "left_eye_score", f.part_scores[0]);
+  Scalar(j, "right_eye_score", f.part_scores[1]);
+  Scalar(j, "left_brow_score", f.part_scores[2]);
+  Scalar(j, "right_brow_score", f.part_scores[3]);
   f.landmarks = Numbers<float>(j, "landmarks");
   f.dense_landmarks = Numbers<float>(j, "dense_landmarks");
   f.landmarks_extra = Numbers<float>(j, "landmarks_extra");

@@ -35,6 +35,8 @@ struct Face {
   float rect[4] = {0, 0, 0, 0};
   float score = 0;
   int track_id = 0;
+  // How clearly each eye and brow is seen: left eye, right eye, left brow, right brow.
+  float part_scores[4] = {1, 1, 1, 1};
   std::vector<float> landmarks, dense_landmarks, landmarks_extra;
   float rotation[4] = {0, 0, 0, 1};
   float translation[3] = {0, 0, 0};

@@ -210,6 +210,36 @@ class CMakeup {
                       DukValue faceUniforms, DukValue eyeUniforms, DukValue browUniforms, float browWarp,
                       const std::string& browLengthKey, const std::string& browAngleKey, DukValue lipExtraPoints);
 
+  // ---- Second-generation pipeline (makeup_pipeline2*.cpp) ----
+  // One face's layered makeup from the current makeup target: lip, face, eye shadow and lashes,
+  // brow, the mouth-occlusion mix and the brow warp, each when its uniforms are given; the result
+  // published as the frame's raw input texture. Fewer than 239 landmarks or a frame of no size
+  // draw nothing; a layer whose data does not fit is skipped with a log line.
+  void MakeupPipeline2_Native(std::vector<float> landmarks, std::vector<float> landmarksOrigin, int w, int h,
+                              int wDd, int hDd, std::map<std::string, uniform_native> lipUniforms,
+                              std::vector<float> lipQuad, std::map<std::string, uniform_native> faceUniforms,
+                              std::map<std::string, uniform_native> eyeUniforms,
+                              std::map<std::string, uniform_native> browUniforms, float browWarp,
+                              const std::string& browLensKey, const std::string& browAnglesKey,
+                              std::vector<float> lipQuadAlt, float useBrowV2, float useEyeV2, float lipNew,
+                              float browMaskV, float eyeMaskV, float lipMaskV, float faceMaskV,
+                              std::vector<float> ignoredValues, bool ignoredFlag, float leftEyeScore,
+                              float rightEyeScore, float leftBrowScore, float rightBrowScore,
+                              std::map<std::string, uniform_native> occlusionUniforms,
+                              std::vector<float> faceExtraPoints);
+  // The script-driven form: first-generation meshes, every layer into "g_rtt_context9"; a layer
+  // whose script value is undefined is left out.
+  void MakeupPipeline2(std::vector<float> landmarks, int w, int h, DukValue lipUniforms, DukValue lipQuad,
+                       DukValue faceUniforms, DukValue eyeUniforms, DukValue browUniforms, float browWarp,
+                       const std::string& browLensKey, const std::string& browAnglesKey, DukValue lipQuadAlt,
+                       std::vector<float> faceExtraPoints);
+  // Coloured pupils: both eye meshes and a band to the face outline, from the current makeup
+  // target into the other with the item's pupil shaders. Returns 1.
+  int DrawEyePupil(std::vector<float> landmarks, int width, int height, const std::string& fragmentShader,
+                   std::string vertexShader, std::map<std::string, uniform_native> uniforms, float eyeMaskVersion);
+  // The side of the square CPU lip mask, 128.
+  int LipMaskGetSize_Native();
+
   // ---- Eye mask (makeup_eye_mask.cpp) ----
   // Both eye regions into "eye_mask_rtt" (width x height) with the script's shaders; its texture.
   // The caller's framebuffer, current target and viewport come back.
@@ -346,7 +376,8 @@ class CMakeup {
   std::string m_lipMaskFragmentShader;
   std::string m_lipMaskVertexShader;
 
-  // Frame target and the face-bounding quad of the second-generation pipeline.
+  // Frame target and the face-bounding quad of the second-generation pipeline; m_boundQuadUv holds
+  // the face outline (22 points, normalised), rebuilt on every pipeline run.
   GLRenderTarget* m_frameRtt = nullptr;  // not owned
   std::vector<float> m_boundQuadUv;
   std::vector<float> m_boundQuadPositions;

@@ -50,18 +50,11 @@ const std::string kVaryings2 = "vec2 stf;\nvec2 uv;", kVaryings3 = "vec2 stf;\nv
 
 std::string g_key;  // technique key scratch, kept so a warm frame allocates nothing
 
-uint32_t RegistryBuffer(std::unordered_map<std::string, uint32_t>& registry, const std::string& key,
-                        const void* data, size_t bytes) {
-  uint32_t& name = registry[key];
-  if (name == 0) name = GLBuffer::createArrayBuffer(data, uint32_t(bytes), GL_DYNAMIC_DRAW);
-  return name;
-}
-
 // Copies the source over the whole destination through the normalised eyelash quad.
 void DrawFrameCopy(uint32_t source) {
-  const uint32_t vbo = RegistryBuffer(g_context.m_vbos, kEyelashVbo, kEyelashQuad, sizeof kEyelashQuad);
+  const uint32_t vbo = NamedBuffer(g_context.m_vbos, kEyelashVbo, kEyelashQuad, sizeof kEyelashQuad);
   const uint32_t ebo =
-      RegistryBuffer(g_context.m_ebos, kEyelashEbo, kEyelashQuadIndices, sizeof kEyelashQuadIndices);
+      NamedBuffer(g_context.m_ebos, kEyelashEbo, kEyelashQuadIndices, sizeof kEyelashQuadIndices);
   GLTechnique& copy = KeyedTechnique(g_key, "eyelash_norm_shader", kEyelashVertex, kEyelashFragment);
   copy.SetVertexShader(kEyelashVertex);
   copy.SetFragmentShader(kEyelashFragment);
@@ -82,7 +75,8 @@ void NativeLayerPass(const LayerForm& form, const std::string& vertexShader, con
                      const std::map<std::string, uniform_native>& uniforms, const std::vector<float>& vertices,
                      const std::vector<int>& indices, const std::string& bufferName, float leftIntensity,
                      float rightIntensity) {
-  PassTimer timer(form.name);
+  std::optional<PassTimer> timer;
+  if (form.name) timer.emplace(form.name);
   LayerStateOff();
   if (!ShadersGiven(form.logName, vertexShader, fragmentShader)) return;
   const size_t floatsPerVertex = size_t(form.positionComponents) + 2;
@@ -109,8 +103,10 @@ void NativeLayerPass(const LayerForm& form, const std::string& vertexShader, con
   technique.SetFragmentShader(fragmentShader);
 
   const size_t vertexBytes = vertices.size() * sizeof(float), indexBytes = indices.size() * sizeof(int);
-  const uint32_t vbo = RegistryBuffer(g_context.m_vbos, bufferName, vertices.data(), vertexBytes);
-  const uint32_t ebo = RegistryBuffer(g_context.m_ebos, bufferName, indices.data(), indexBytes);
+  const uint32_t vbo = NamedBuffer(g_context.m_vbos, bufferName, vertices.data(), vertexBytes);
+  const uint32_t ebo = form.indexBufferName
+                           ? NamedBuffer(g_context.m_ebos, form.indexBufferName, indices.data(), indexBytes)
+                           : NamedBuffer(g_context.m_ebos, bufferName, indices.data(), indexBytes);
   UploadGrowing(vbo, vertices.data(), vertexBytes);
   UploadGrowing(ebo, indices.data(), indexBytes);
 
@@ -121,7 +117,7 @@ void NativeLayerPass(const LayerForm& form, const std::string& vertexShader, con
   technique.SetVertexPointer("Ps", form.positionComponents, GL_FLOAT, 0, 4 * form.positionComponents, nullptr);
   technique.SetVertexPointer("UV", 2, GL_FLOAT, 0, 8, reinterpret_cast<const void*>(uvOffset));
   technique.SetVertexShader(vertexShader);
-  SetFrameOrientation(technique, "armat");
+  SetFrameOrientation(technique, form.orientation);
   if (form.positionComponents == 3) {
     technique.SetUniform("leftIntensity", leftIntensity);
     technique.SetUniform("rightIntensity", rightIntensity);
@@ -157,7 +153,7 @@ void NativeLayerPass(const LayerForm& form, const std::string& vertexShader, con
     technique.Draw(vbo, GL_TRIANGLES, int32_t(indices.size()));
   }
   saved.reset();
-  glFlush();
+  if (form.flush) glFlush();
 }
 
 }  // namespace kelo::makeup

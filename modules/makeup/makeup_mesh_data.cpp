@@ -15,6 +15,7 @@ constexpr int kFaceTemplateFirst = 75;       // face coordinates from this point
 constexpr int kBrowTemplateFirst = 13, kBrowTemplateLast = 16;
 constexpr int kEyeFirstNarrow = 16, kEyeLastNarrow = 41;  // 26 eye template points
 constexpr int kEyeFirstWide = 22, kEyeLastWide = 48;      // 27, the first generation's default range
+constexpr int kLandmarkPoints = 239;
 constexpr size_t kBoundQuadPositions = 8, kBoundQuadUv = 44;
 
 // Points first..last of uv scaled into template pixels; the caller has checked the length.
@@ -106,6 +107,12 @@ void CMakeup::StoreMeshData(MeshData& d) {
                         {"second brow coordinates", d.browUv2.size(), kBrowValues, true, true},
                         {"standard brow coordinates", d.browUvStandard.size(), kBrowValues, true, true}}))
     return;
+  // The flip table numbers landmarks of a 239-point face.
+  for (int entry : d.landmarkIndexMap) {
+    if (entry >= 0 && entry < kLandmarkPoints) continue;
+    KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: flip table entry {} is not a landmark number; nothing stored", d.who, entry);
+    return;
+  }
   // Read before anything is stored: a bad element raises the script error with no field changed.
   d.browOrigin = BrowOrigin(d.who, d.browWarpData);
 

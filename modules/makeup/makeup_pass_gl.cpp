@@ -64,6 +64,13 @@ void UploadGrowing(uint32_t buffer, const void* data, size_t bytes) {
   glBindBuffer(GL_ARRAY_BUFFER, GLuint(bound));
 }
 
+uint32_t NamedBuffer(std::unordered_map<std::string, uint32_t>& registry, const std::string& key,
+                        const void* data, size_t bytes) {
+  uint32_t& name = registry[key];
+  if (name == 0) name = GLBuffer::createArrayBuffer(data, uint32_t(bytes), GL_DYNAMIC_DRAW);
+  return name;
+}
+
 uint32_t EnsureBuffer(uint32_t& name, size_t capacity) {
   if (name == 0) name = GLBuffer::createArrayBuffer(nullptr, uint32_t(capacity), GL_DYNAMIC_DRAW);
   return name;

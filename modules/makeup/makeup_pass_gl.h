@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/frame/ai_library_calls.h"
@@ -39,6 +40,11 @@ GLTechnique& KeyedTechnique(std::string& key, const char* kind, const std::strin
 void UploadGrowing(uint32_t buffer, const void* data, size_t bytes);
 // The buffer of name, made empty with capacity bytes when name is 0.
 uint32_t EnsureBuffer(uint32_t& name, size_t capacity);
+
+// The buffer held under key in a registry of named buffers, made from data when missing; the
+// caller uploads into it (UploadGrowing), so a later, larger mesh grows it.
+uint32_t NamedBuffer(std::unordered_map<std::string, uint32_t>& registry, const std::string& key,
+                     const void* data, size_t bytes);
 
 // The frame size of the context and its orientation matrix for the layer shaders.
 int FrameWidth();
@@ -83,11 +89,14 @@ bool IndicesInside(const std::vector<int>& indices, size_t vertexCount, const ch
 // The layer vertex array's layout: position components, and whether the mesh is drawn over a
 // full-frame copy of the source.
 struct LayerForm {
-  const char* name;     // profiling timer
+  const char* name;     // profiling timer; none when null (the caller times the whole operation)
   const char* logName;  // log source
   int positionComponents;  // 2, or 3 with the left-and-right weight
   bool overCopy;           // eyelash forms
   bool offscreenNames;     // "occu_pass" and "copy_pass" draw into their own targets
+  const char* orientation = "armat";       // the orientation matrix's uniform
+  const char* indexBufferName = nullptr;   // the index buffer's key when it differs from the vertex buffer's
+  bool flush = true;                       // glFlush after the draw
 };
 
 extern const LayerForm kBaseLayer;

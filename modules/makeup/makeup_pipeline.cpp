@@ -9,6 +9,7 @@
 #include "face_makeup/face_template_api.h"
 #include "modules/makeup/makeup.h"
 #include "modules/makeup/makeup_pass_gl.h"
+#include "modules/makeup/makeup_pipeline2.h"
 #include "modules/makeup/makeup_points.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "utils/log.h"
@@ -32,32 +33,15 @@ const std::string kLipName = "lip_makeup", kFaceName = "face_makeup", kEyeName =
                   kBrowName = "brow_makeup";
 
 struct Scratch {
-  std::vector<float> vertices, anchors, anchorsOut, transformed, placed, first, second, lengths, angles;
+  FaceSetup face;
+  std::vector<float> vertices, transformed, first, second, lengths, angles;
 } g_scratch;
 
-bool Skip(const char* layer, const char* why) {
-  KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: {} layer skipped: {}", kWho, layer, why);
-  return false;
-}
-
-void AppendNormalised(const std::vector<float>& points, int width, int height, std::vector<float>& out) {
-  for (size_t i = 0; i + 1 < points.size(); i += 2) {
-    out.push_back(points[i] / float(width));
-    out.push_back(points[i + 1] / float(height));
-  }
-}
-
-// The landmark number n, through the index map when it is on; -1 when either is out of range.
-long Landmark(const CMakeup& m, const std::vector<float>& landmarks, long n) {
-  if (m.m_useLandmarkIndexMap) n = (n >= 0 && size_t(n) < m.m_landmarkIndexMap.size()) ? m.m_landmarkIndexMap[size_t(n)] : -1;
-  return (n >= 0 && size_t(n) < PointCount(landmarks)) ? n : -1;
-}
+bool Skip(const char* layer, const char* why) { return SkipLayer(kWho, layer, why); }
 
 // Positions of a layer, normalised, followed by its texture coordinates: one pair per position.
 bool FinishLayer(const char* layer, const std::vector<float>& uv, std::vector<float>& v) {
-  if (uv.size() != v.size()) return Skip(layer, "its texture coordinates are not one pair per position");
-  v.insert(v.end(), uv.begin(), uv.end());
-  return true;
+  return AppendLayerUv(kWho, layer, uv, v);
 }
 
 bool LipVertices(const CMakeup& m, const std::vector<float>& lipPoints, std::vector<float>& v) {
@@ -71,29 +55,12 @@ bool FaceVertices(const CMakeup& m, const std::vector<float>& landmarks, int wid
   std::vector<float>& pixels = s.first;
   pixels.clear();
   for (int n : m.m_faceIndex) {
-    const long k = Landmark(m, landmarks, n);
+    const long k = MappedLandmark(m, landmarks, n);
     if (k < 0) return Skip("face", "a face index lies outside the landmarks");
     Append(pixels, PointAt(landmarks, size_t(k)));
   }
-  const long a = Landmark(m, landmarks, 0), b = Landmark(m, landmarks, kFaceAnchorB);
-  if (a < 0 || b < 0) return Skip("face", "the anchor landmarks are missing");
-  if (PointCount(m.m_faceUv) <= size_t(kFaceAnchorB)) return Skip("face", "the face template has fewer than 15 points");
-  const float wt = float(m.m_faceImgWidth), ht = float(m.m_faceImgHeight);
-  s.anchors = {m.m_faceUv[0] * wt, m.m_faceUv[1] * ht, m.m_faceUv[28] * wt, m.m_faceUv[29] * ht};
-  VkAIWrapper& ai = VkAIWrapper::Instance();
-  s.anchorsOut.resize(4);
-  ai.PointsTransform(s.anchors, m.m_faceImgWidth, m.m_faceImgHeight, s.anchorsOut);
-  s.transformed.resize(m.m_faceTemplatePoints.size());
-  ai.PointsTransform(m.m_faceTemplatePoints, m.m_faceImgWidth, m.m_faceImgHeight, s.transformed);
-  const size_t count = PointCount(s.transformed);
-  s.placed.assign(2 * count, 0.0f);
-  const float imageA[2] = {landmarks[size_t(2 * a)], landmarks[size_t(2 * a + 1)]};
-  const float imageB[2] = {landmarks[size_t(2 * b)], landmarks[size_t(2 * b + 1)]};
-  if (count > 0 && CalcPosFromUV(s.placed.data(), s.transformed.data(), int(count), landmarks.data(),
-                                 m.m_useLandmarkIndexMap ? 1 : 0, m.m_landmarkIndexMap.data(), &s.anchorsOut[0],
-                                 &s.anchorsOut[2], imageA, imageB, -1, wt, ht, 1.0f) != 0)
-    return Skip("face", "its anchors coincide");
-  pixels.insert(pixels.end(), s.placed.begin(), s.placed.end());
+  if (!PlaceFaceTemplate(m, landmarks, s.face, kWho, 0, kFaceAnchorB)) return Skip("face", "its template is not placed");
+  pixels.insert(pixels.end(), s.face.templatePoints.begin(), s.face.templatePoints.end());
   if (PointCount(pixels) < kFaceMidpoints + 1) return Skip("face", "it has fewer than 15 points");
   for (size_t i = 0; i < kFaceMidpoints; ++i) {
     const Pt p = PointAt(pixels, i), q = PointAt(pixels, i + 1);

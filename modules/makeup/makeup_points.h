@@ -19,6 +19,13 @@ inline void Append(std::vector<float>& xy, Pt p) {
   xy.push_back(p.y);
 }
 inline float Length(float x, float y) { return std::sqrt(x * x + y * y); }
+// Every (x, y) pair of points appended to out as (x / width, y / height).
+inline void AppendNormalised(const std::vector<float>& points, int width, int height, std::vector<float>& out) {
+  for (size_t i = 0; i + 1 < points.size(); i += 2) {
+    out.push_back(points[i] / float(width));
+    out.push_back(points[i + 1] / float(height));
+  }
+}
 // Two anchors that fix a direction: apart, and both finite.
 inline bool Apart(Pt a, Pt b) {
   const float d = Length(a.x - b.x, a.y - b.y);

@@ -127,6 +127,11 @@ class VkAIWrapper {
   int IsTrackDataValid();
   int FaceProcessorGetNumResults();
   float FaceProcessorGetConfidenceScore(int index);
+  // How clearly an eye or a brow of the face is seen (0 to 1); 0 when there is no such face.
+  float FaceProcessorGetLeftEyeScore(int face);
+  float FaceProcessorGetRightEyeScore(int face);
+  float FaceProcessorGetLeftBrowScore(int face);
+  float FaceProcessorGetRightBrowScore(int face);
   int FaceProcessorGetResultFaceOcclusion(int index);
   std::vector<float> FaceProcessorGet(int face, const std::string& key, bool converted, bool flip);
   // The same value into out, whose storage is reused; empty when there is none.

@@ -57,6 +57,22 @@ float VkAIWrapper::FaceProcessorGetConfidenceScore(int index) {
   return VKAI_FaceProcessorGetConfidenceScoreFromResult(m_pipeline.GetFaceProcessResult(), index);
 }
 
+float VkAIWrapper::FaceProcessorGetLeftEyeScore(int face) {
+  return FaceExists(face) ? VKAI_FaceProcessorGetLeftEyeScoreFromResult(m_pipeline.GetFaceProcessResult(), face) : 0.0f;
+}
+float VkAIWrapper::FaceProcessorGetRightEyeScore(int face) {
+  return FaceExists(face) ? VKAI_FaceProcessorGetRightEyeScoreFromResult(m_pipeline.GetFaceProcessResult(), face)
+                          : 0.0f;
+}
+float VkAIWrapper::FaceProcessorGetLeftBrowScore(int face) {
+  return FaceExists(face) ? VKAI_FaceProcessorGetLeftBrowScoreFromResult(m_pipeline.GetFaceProcessResult(), face)
+                          : 0.0f;
+}
+float VkAIWrapper::FaceProcessorGetRightBrowScore(int face) {
+  return FaceExists(face) ? VKAI_FaceProcessorGetRightBrowScoreFromResult(m_pipeline.GetFaceProcessResult(), face)
+                          : 0.0f;
+}
+
 int VkAIWrapper::FaceProcessorGetResultFaceOcclusion(int) { return -1; }
 
 // Named face values. "landmarks_flipy" is in output space with the y axis flipped; the dense

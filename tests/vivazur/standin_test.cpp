@@ -81,7 +81,8 @@ TEST(StandinBundle, TagSelectsTheFrameAndIsEchoed) {
 }
 
 TEST(StandinBundle, ResultFieldsComeFromTheScenario) {
-  json face = {{"rect", {1, 2, 3, 4}}, {"score", 0.25}, {"track_id", 5},
+  json face = {{"rect", {1, 2, 3, 4}}, {"score", 0.25}, {"track_id", 5}, {"left_eye_score", 0.125},
+               {"right_eye_score", 0.375}, {"left_brow_score", 0.625}, {"right_brow_score", 0.875},
                {"landmarks", {1, 2, 3, 4}}, {"rotation", {0, 0, 1, 0}}, {"translation", {1, 2, 3}},
                {"expression", {0.5}}, {"armesh", {1, 2, 3}}, {"expression_types", {3, 4}},
                {"hair_mask", {{"width", 2}, {"height", 1}, {"data", {0.0, 1.0}}}}};
@@ -106,6 +107,11 @@ TEST(StandinBundle, ResultFieldsComeFromTheScenario) {
   int n = 0, w = 0, h = 0;
   EXPECT_FLOAT_EQ(VKAI_FaceProcessorGetConfidenceScoreFromResult(fr, 0), 0.25f);
   EXPECT_EQ(VKAI_FaceProcessorGetTrackIdFromResult(fr, 0), 5);
+  EXPECT_FLOAT_EQ(VKAI_FaceProcessorGetLeftEyeScoreFromResult(fr, 0), 0.125f);
+  EXPECT_FLOAT_EQ(VKAI_FaceProcessorGetRightEyeScoreFromResult(fr, 0), 0.375f);
+  EXPECT_FLOAT_EQ(VKAI_FaceProcessorGetLeftBrowScoreFromResult(fr, 0), 0.625f);
+  EXPECT_FLOAT_EQ(VKAI_FaceProcessorGetRightBrowScoreFromResult(fr, 0), 0.875f);
+  EXPECT_FLOAT_EQ(VKAI_FaceProcessorGetLeftEyeScoreFromResult(fr, 1), 0.0f);  // no second face
   EXPECT_EQ(VKAI_FaceProcessorGetLandmarksFromResult(fr, 0, &n)[3], 4.0f);
   EXPECT_EQ(n, 4);
   EXPECT_EQ(VKAI_FaceProcessorGetRotationFromResult(fr, 0)[2], 1.0f);

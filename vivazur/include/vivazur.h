@@ -149,6 +149,12 @@ VKAI_API int VKAI_FaceProcessorGetNumFromResult(const VKAI_FaceProcessorResult* 
 VKAI_API float VKAI_FaceProcessorGetConfidenceScoreFromResult(const VKAI_FaceProcessorResult* result, int index);
 VKAI_API const float* VKAI_FaceProcessorGetRectFromResult(const VKAI_FaceProcessorResult* result, int index);
 VKAI_API int VKAI_FaceProcessorGetTrackIdFromResult(const VKAI_FaceProcessorResult* result, int index);
+// How clearly an eye or brow of a face is seen, 0 to 1 (the scenario's "left_eye_score",
+// "right_eye_score", "left_brow_score", "right_brow_score"; 1 when it gives none); 0 for no face.
+VKAI_API float VKAI_FaceProcessorGetLeftEyeScoreFromResult(const VKAI_FaceProcessorResult* result, int index);
+VKAI_API float VKAI_FaceProcessorGetRightEyeScoreFromResult(const VKAI_FaceProcessorResult* result, int index);
+VKAI_API float VKAI_FaceProcessorGetLeftBrowScoreFromResult(const VKAI_FaceProcessorResult* result, int index);
+VKAI_API float VKAI_FaceProcessorGetRightBrowScoreFromResult(const VKAI_FaceProcessorResult* result, int index);
 VKAI_API const float* VKAI_FaceProcessorGetLandmarksFromResult(const VKAI_FaceProcessorResult* result, int index,
                                                                int* count);
 VKAI_API const float* VKAI_FaceProcessorGetDenseLandmarksFromResult(const VKAI_FaceProcessorResult* result,

@@ -61,6 +61,17 @@ TEST_F(WrapperTest, IndicesOutsideTheResultGiveFailureValues) {
   EXPECT_EQ(w.FaceProcessorGetConfidenceScore(1), 0.5f);
   EXPECT_EQ(w.FaceProcessorGetConfidenceScore(2), 0.0f);
   EXPECT_EQ(w.FaceProcessorGetResultFaceOcclusion(0), -1);
+  // Eye and brow scores: the scenario's, 1 where it gives none, 0 for a face that is not there.
+  struct Score {
+    int face;
+    float leftEye, rightEye, leftBrow, rightBrow;
+  } scores[] = {{0, 1, 1, 1, 1}, {1, 0.1f, 1, 1, 0.4f}, {2, 0, 0, 0, 0}, {-1, 0, 0, 0, 0}};
+  for (const Score& s : scores) {
+    EXPECT_FLOAT_EQ(w.FaceProcessorGetLeftEyeScore(s.face), s.leftEye) << s.face;
+    EXPECT_FLOAT_EQ(w.FaceProcessorGetRightEyeScore(s.face), s.rightEye) << s.face;
+    EXPECT_FLOAT_EQ(w.FaceProcessorGetLeftBrowScore(s.face), s.leftBrow) << s.face;
+    EXPECT_FLOAT_EQ(w.FaceProcessorGetRightBrowScore(s.face), s.rightBrow) << s.face;
+  }
   std::vector<float> out;
   int n = 0;
   for (int i : {-1, 1, 1000}) {

@@ -38,6 +38,8 @@ inline nlohmann::json FaceBundle() {
   nlohmann::json second = face;
   second["track_id"] = 9;
   second["score"] = 0.5;
+  second["left_eye_score"] = 0.1;
+  second["right_brow_score"] = 0.4;
   return {{"kind", "face"}, {"frames", {{{"faces", {face, second}}}}}};
 }
 
