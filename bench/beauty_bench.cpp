@@ -142,6 +142,18 @@ void MeasureWarmFrames(benchmark::State& state, Frame& frame, long& failed) {
   VKAITEST_SetTraceEnabled(1);
 }
 
+// The item, the frame's input texture, the library's GL objects and the stand-in face go.
+void ReleaseBenchItem(int item, GLuint input) {
+  vkDestroyItem(item);
+  GLRenderTarget::CurRtt = nullptr;
+  ResetImageFilterShader();
+  g_context.DestroyAllItems();
+  g_context.ReleaseGLResources();
+  glDeleteTextures(1, &input);
+  VkAIWrapper::Instance().AIOnDemandReleaseModel(int(VKAITYPE_FACEPROCESSOR));
+  g_context.m_frame_ai_type = 0;
+}
+
 void BM_BeautySkinSmoothing_1280x720(benchmark::State& state) {
   if (!kelo::bench::EnsureGLContext() || vkSetup(nullptr, 0, nullptr) != 1) {
     state.SkipWithError("no GL context or no set-up");
@@ -185,14 +197,7 @@ void BM_BeautySkinSmoothing_1280x720(benchmark::State& state) {
   };
   MeasureWarmFrames(state, frame, failed);
   out.reset();
-  vkDestroyItem(item);
-  GLRenderTarget::CurRtt = nullptr;
-  ResetImageFilterShader();
-  g_context.DestroyAllItems();
-  g_context.ReleaseGLResources();
-  glDeleteTextures(1, &input);
-  VkAIWrapper::Instance().AIOnDemandReleaseModel(int(VKAITYPE_FACEPROCESSOR));
-  g_context.m_frame_ai_type = 0;
+  ReleaseBenchItem(item, input);
 }
 BENCHMARK(BM_BeautySkinSmoothing_1280x720)->ArgName("case")->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
@@ -377,14 +382,7 @@ struct SecondStageBench {
   }
   void TearDown() {
     out.reset();
-    vkDestroyItem(item);
-    GLRenderTarget::CurRtt = nullptr;
-    ResetImageFilterShader();
-    g_context.DestroyAllItems();
-    g_context.ReleaseGLResources();
-    glDeleteTextures(1, &input);
-    VkAIWrapper::Instance().AIOnDemandReleaseModel(int(VKAITYPE_FACEPROCESSOR));
-    g_context.m_frame_ai_type = 0;
+    ReleaseBenchItem(item, input);
   }
 };
 

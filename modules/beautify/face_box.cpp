@@ -19,7 +19,8 @@ constexpr float kHalfPi = 1.5707964f;
 }  // namespace
 
 std::array<float, 3> GetFaceRotationEuler(int face) {
-  const std::vector<float> q = VkAIWrapper::Instance().FaceProcessorGet(face, kRotation, true, true);
+  static std::vector<float> q;  // its storage serves every call
+  VkAIWrapper::Instance().FaceProcessorGet(face, kRotation, true, true, q);
   if (q.size() != 4) return {0.f, 0.f, 0.f};
   const float x = q[0], y = q[1], z = q[2], w = q[3];
   const float s = 2.f * (y * w - x * z);

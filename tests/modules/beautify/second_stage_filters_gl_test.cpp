@@ -370,5 +370,29 @@ TEST_F(SecondStage, MaskBlurs) {
   EXPECT_EQ(GLErrorNow(), 0u);
 }
 
+// The passes draw on a core-profile context too: removal inputs, the snippets' second input
+// pass and the mask blur.
+class SecondStageCore : public SecondStageOn<GLCoreTest> {};
+
+TEST_F(SecondStageCore, RemovalAndMaskBlurDraw) {
+  OneFace(FaceLandmarks(64, 64));
+  ctl->params.remove_pouch_strength = 0.5f;
+  ctl->params.remove_pouch_strength_v2 = 0.5f;
+  ASSERT_EQ(ctl->FilterImage2(), 1);
+  EXPECT_EQ(Count(ColourCode(), "/*pouch v"), 2u);
+  EXPECT_EQ(PixelOf("g_blur_context4", 10, 10)[0], 128);
+  std::vector<float> box = UnitBox(0.25f, 0.25f, 0.75f, 0.75f);
+  EXPECT_NE(BeautifyImage::PrepareRemovePouchResourceV2(0, 64, 64, kQuadVS, "", kBlurV2VS, kBlurV2FS, kCombineFS, 0,
+                                                        72.f, box, 1.f)[0],
+            0u);
+  EXPECT_NEAR(PixelOf("g_blur_context4_v2", 32, 32)[0], 94, 1);
+  const std::string vs = "void main(){ gl_Position = vec4(P_quad * 2.0 - 1.0, 0.0, 1.0); }";
+  const std::string fs = "void main(){ gl_FragColor = vec4(r / 20.0, 1.0, 0.0, 1.0) + 0.0 * texture2D(tex_origin,"
+                         " vec2(0.5)) + 0.0 * vec4(sampleDirs) + 0.0 * arrfloat_weight[5]; }";
+  EXPECT_NE(BeautifyImage::PrepareThreeDMask(64, 64, vs, fs, int(TexOf("g_rtt_context")), 50.f, box, 1.f), 0u);
+  EXPECT_NEAR(PixelOf("g_blur_context_threed_y", 32, 32)[0], 55, 1);
+  EXPECT_EQ(GLErrorNow(), 0u);
+}
+
 }  // namespace
 }  // namespace kelo::test

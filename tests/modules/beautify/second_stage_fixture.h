@@ -22,6 +22,7 @@
 #include "support/item_frame_harness.h"
 #include "tests/core/log_capture.h"
 #include "tests/modules/beautify/beauty_package.h"
+#include "tests/modules/beautify/named_targets.h"
 #include "tests/modules/vkai_wrapper/wrapper_fixture.h"
 
 namespace kelo::test {
@@ -130,10 +131,11 @@ inline nlohmann::json FaceLandmarks(int w, int h, float a = 20.f, float b = 20.f
   return p;
 }
 
-class SecondStage : public GLTest, public WrapperHarness {
+template <class Base>
+class SecondStageOn : public Base, public WrapperHarness, public NamedTargets {
  protected:
   void SetUp() override {
-    GLTest::SetUp();
+    Base::SetUp();
     SetUpLibraryOnThisContext();
     Start();
     item = MakeBeautyItem(SecondStagePackage());
@@ -155,7 +157,7 @@ class SecondStage : public GLTest, public WrapperHarness {
     GLRenderTarget::CurRtt = nullptr;
     Stop();
     ReleaseLibraryGL();
-    GLTest::TearDown();
+    Base::TearDown();
   }
 
   // A w x h frame: a flat grey raw input, and the frame target current and grey too.
@@ -218,31 +220,6 @@ class SecondStage : public GLTest, public WrapperHarness {
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
   }
-  static GLRenderTarget* Named(const std::string& name) {
-    auto it = g_context.m_rtts.find(name);
-    return it == g_context.m_rtts.end() ? nullptr : it->second.get();
-  }
-  static uint32_t TexOf(const std::string& name) {
-    GLRenderTarget* t = Named(name);
-    return t ? t->getTex() : 0;
-  }
-  static std::array<int, 2> SizeOf(const std::string& name) {
-    GLRenderTarget* t = Named(name);
-    return t ? std::array<int, 2>{t->width, t->height} : std::array<int, 2>{0, 0};
-  }
-  static Rgba PixelOf(const std::string& name, int x, int y) {
-    GLRenderTarget* t = Named(name);
-    if (!t) {
-      ADD_FAILURE() << "no target " << name;
-      return {};
-    }
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_FRAMEBUFFER, t->getFBO());
-    std::vector<uint8_t> raw = ReadPixels(x, y, 1, 1);
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    return {raw[0], raw[1], raw[2], raw[3]};
-  }
   static int MaxTextureSize() {
     GLint max = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
@@ -254,5 +231,7 @@ class SecondStage : public GLTest, public WrapperHarness {
   BeautificationController* ctl = nullptr;
   std::vector<GLuint> inputs;
 };
+
+using SecondStage = SecondStageOn<GLTest>;
 
 }  // namespace kelo::test
