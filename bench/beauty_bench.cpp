@@ -37,6 +37,7 @@
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "modules/beautify/beautification_controller.h"
+#include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beautify_pass_support.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/global/passes/input_image_pass.h"
@@ -94,7 +95,8 @@ nlohmann::json GridFace() {
 }
 
 // One tracked stand-in face with its spot-removal images, its result kept by the wrapper.
-bool TrackOneFace(uint64_t aiType, const nlohmann::json& landmarks = GridFace()) {
+bool TrackOneFace(uint64_t aiType, const nlohmann::json& landmarks = GridFace(),
+                  const nlohmann::json& extras = nlohmann::json::object()) {
   const nlohmann::json face = {{"rect", {480, 220, 320, 320}}, {"score", 0.9}, {"track_id", 1}, {"landmarks", landmarks}};
   // The face's spot-removal images, 256 x 256, and the matrix from the frame to them.
   auto spotImage = [](int value) {
@@ -102,8 +104,9 @@ bool TrackOneFace(uint64_t aiType, const nlohmann::json& landmarks = GridFace())
                           {"data", std::vector<int>(256 * 256 * 4, value)}};
   };
   const nlohmann::json spot = {{"input", spotImage(120)}, {"output", spotImage(140)}, {"matrix", {0.8, 0, -384, 0, 0.8, -176}}};
-  const std::string text =
-      nlohmann::json{{"kind", "face"}, {"frames", {{{"faces", {face}}, {"delspot", {spot}}}}}}.dump();
+  nlohmann::json frameResults = {{"faces", {face}}, {"delspot", {spot}}};
+  frameResults.update(extras);
+  const std::string text = nlohmann::json{{"kind", "face"}, {"frames", {frameResults}}}.dump();
   std::vector<uint8_t> bytes(text.begin(), text.end());
   VkAIWrapper& w = VkAIWrapper::Instance();
   w.AIOnDemandReleaseModel(int(VKAITYPE_FACEPROCESSOR));
@@ -147,6 +150,18 @@ void MeasureWarmFrames(benchmark::State& state, Frame& frame, long& failed) {
   state.counters["gl_objects_changed"] = double(GLObjects() != objects);
   state.counters["failed_calls"] = double(failed);
   VKAITEST_SetTraceEnabled(1);
+}
+
+// The item, the frame's input texture, the library's GL objects and the stand-in face go.
+void ReleaseBenchItem(int item, GLuint input) {
+  vkDestroyItem(item);
+  GLRenderTarget::CurRtt = nullptr;
+  ResetImageFilterShader();
+  g_context.DestroyAllItems();
+  g_context.ReleaseGLResources();
+  glDeleteTextures(1, &input);
+  VkAIWrapper::Instance().AIOnDemandReleaseModel(int(VKAITYPE_FACEPROCESSOR));
+  g_context.m_frame_ai_type = 0;
 }
 
 void BM_BeautySkinSmoothing_1280x720(benchmark::State& state) {
@@ -193,14 +208,7 @@ void BM_BeautySkinSmoothing_1280x720(benchmark::State& state) {
   };
   MeasureWarmFrames(state, frame, failed);
   out.reset();
-  vkDestroyItem(item);
-  GLRenderTarget::CurRtt = nullptr;
-  ResetImageFilterShader();
-  g_context.DestroyAllItems();
-  g_context.ReleaseGLResources();
-  glDeleteTextures(1, &input);
-  VkAIWrapper::Instance().AIOnDemandReleaseModel(int(VKAITYPE_FACEPROCESSOR));
-  g_context.m_frame_ai_type = 0;
+  ReleaseBenchItem(item, input);
 }
 BENCHMARK(BM_BeautySkinSmoothing_1280x720)->ArgName("case")->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
@@ -326,5 +334,212 @@ void BM_BeautyFullFrame_1280x720(benchmark::State& state) {
   VkAIWrapper::Instance().AIOnDemandReleaseModel(int(VKAITYPE_FACEPROCESSOR));
 }
 BENCHMARK(BM_BeautyFullFrame_1280x720)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// Shaders of the second-stage passes for the benchmarks below: separable 9-tap Gaussians, the
+// four-level merge, the removal and whitening snippets and the skin-mask passes, written to the
+// algorithms the passes are made for.
+const char kQuadVS[] = "void main(){ vUV = P_quad; gl_Position = vec4(P_quad * 2.0 - 1.0, 0.0, 1.0); }";
+const char kCopyFS[] = "void main(){ gl_FragColor = texture2D(tex, vUV); }";
+const char kGaussVS[] =
+    "void main(){ vec2 o = vec2(widthOffset, heightOffset); vUV = P_quad;"
+    " textureShift_1 = vec4(vUV - o, vUV + o); textureShift_2 = vec4(vUV - 2.0 * o, vUV + 2.0 * o);"
+    " textureShift_3 = vec4(vUV - 3.0 * o, vUV + 3.0 * o); textureShift_4 = vec4(vUV - 4.0 * o, vUV + 4.0 * o);"
+    " gl_Position = vec4(P_quad * 2.0 - 1.0, 0.0, 1.0); }";
+const char kGaussFS[] =
+    "void main(){ vec4 s = texture2D(tex, vUV) * 0.2270270;"
+    " s += (texture2D(tex, textureShift_1.xy) + texture2D(tex, textureShift_1.zw)) * 0.1945946;"
+    " s += (texture2D(tex, textureShift_2.xy) + texture2D(tex, textureShift_2.zw)) * 0.1216216;"
+    " s += (texture2D(tex, textureShift_3.xy) + texture2D(tex, textureShift_3.zw)) * 0.0540541;"
+    " s += (texture2D(tex, textureShift_4.xy) + texture2D(tex, textureShift_4.zw)) * 0.0162162;"
+    " gl_FragColor = s; }";
+const char kGaussV2VS[] =
+    "void main(){ vec2 o = vec2(widthOffset, heightOffset) * (1.0 + type) * max(rate, 0.5); vUV = P_quad;"
+    " textureShift_1 = vec4(vUV - o, vUV + o); textureShift_3 = vec4(vUV - 2.0 * o, vUV + 2.0 * o);"
+    " textureShift_4 = vec4(vUV - 3.0 * o, vUV + 3.0 * o); textureShift_5 = vec4(vUV - 4.0 * o, vUV + 4.0 * o);"
+    " textureShift_6 = vec4(vUV - 5.0 * o, vUV + 5.0 * o); gl_Position = vec4(P_quad * 2.0 - 1.0, 0.0, 1.0); }";
+const char kGaussV2FS[] =
+    "void main(){ vec4 c = texture2D(tex, vUV); vec4 s = c * 0.2;"
+    " s += (texture2D(tex, textureShift_1.xy) + texture2D(tex, textureShift_1.zw)) * 0.16;"
+    " s += (texture2D(tex, textureShift_3.xy) + texture2D(tex, textureShift_3.zw)) * 0.12;"
+    " s += (texture2D(tex, textureShift_4.xy) + texture2D(tex, textureShift_4.zw)) * 0.08;"
+    " s += (texture2D(tex, textureShift_5.xy) + texture2D(tex, textureShift_5.zw)) * 0.03;"
+    " s += (texture2D(tex, textureShift_6.xy) + texture2D(tex, textureShift_6.zw)) * 0.01;"
+    " float m = max(texture2D(tex_mask, vUV).r, 0.25); gl_FragColor = mix(c, s, m); }";
+const char kCombineFS[] =
+    "void main(){ vec4 a = texture2D(tex_inputScaled, vUV), b = texture2D(tex_inputScaledBlur, vUV);"
+    " vec4 c = texture2D(tex_inputScaledBlurMore, vUV), d = texture2D(tex_inputScaledSlight, vUV);"
+    " gl_FragColor = a * 0.4 + b * 0.3 + c * 0.2 + d * 0.1; }";
+const char kPouchFS[] =
+    "vec4 shader_main(vec2 st, vec4 C){ vec4 s = texture2D(tex_inputScaled, st);"
+    " vec4 b = texture2D(tex_inputScaledBlur, st); vec4 high = C - s;"
+    " float k = clamp(intensity_pouch + intensity_fold, 0.0, 1.0);"
+    " return vec4(mix(C.rgb, b.rgb + high.rgb * 0.5, k * 0.6), C.a); }";
+const char kPouchV2FS[] =
+    "vec4 shader_main(vec2 st, vec4 C){ vec4 b = texture2D(tex_inputCombineBlur, st);"
+    " vec4 m = texture2D(tex_fold_pouchmask, st); vec4 acc = C * 0.5;"
+    " for (int i = 0; i < 4; ++i) acc += texture2D(tex_inputCombineBlur, st + vec2(arrfloat4_sampleDirs[i].xy)"
+    " * coreSize) * 0.125;"
+    " float k = clamp(m.r * intensity_pouch_v2 + m.g * intensity_fold_v2, 0.0, 1.0)"
+    " * remove_pouch_nasolabial_offset_degree * 0.25;"
+    " float w = step(0.0, remove_pouch_nasolabial_pitch + remove_pouch_nasolabial_left_or_right +"
+    " remove_pouch_nasolabial_faceprocessor + remove_pouch_nasolabial_point73.x + remove_pouch_nasolabial_point74.x);"
+    " return vec4(mix(C.rgb, mix(acc.rgb, b.rgb, 0.5), k * w), C.a); }";
+const char kThreeDVS[] =
+    "varying vec2 vUV;\nvoid main(){ vUV = P_quad; gl_Position = vec4(P_quad * 2.0 - 1.0, 0.0, 1.0); }";
+const char kThreeDFS[] =
+    "varying vec2 vUV;\nvoid main(){ vec4 s = texture2D(tex_origin, vUV) * arrfloat_weight[0];"
+    " for (int i = 1; i < 6; ++i) { vec2 d = float(i) * r / 5.0 * sampleDirs.xy;"
+    " s += (texture2D(tex_origin, vUV + d) + texture2D(tex_origin, vUV - d)) * arrfloat_weight[i]; }"
+    " gl_FragColor = s; }";
+// The video whitening's skin-mask passes and its lookup-table pass over the skin mask.
+const char kImageVS[] =
+    "varying vec2 texc;\nvoid main(){ texc = Pquad; gl_Position = vec4(Pquad * 2.0 - 1.0, 0.0, 1.0); }";
+const char kErodeFS[] =
+    "varying vec2 texc;\nvoid main(){ float v = texture2D(tex_origin, texc).r;"
+    " for (int i = 0; i < 8; ++i) v = min(v, texture2D(tex_origin, texc + arrfloat4_sampleDirs[i / 2].xy * offset"
+    " * coreSize).r);"
+    " gl_FragColor = vec4(v, v, v, 1.0) + 0.0 * type; }";
+const char kSkinGaussFS[] =
+    "varying vec2 texc;\nvoid main(){ vec4 s = texture2D(tex_origin, texc) * arrfloat_weight[0];"
+    " for (int i = 1; i < 6; ++i) { vec2 d = float(i) * r / 5.0 * sampleDirs.xy;"
+    " s += (texture2D(tex_origin, texc + d) + texture2D(tex_origin, texc - d)) * arrfloat_weight[i]; }"
+    " gl_FragColor = s + 0.0 * vec4(offset, type, 0.0); }";
+const char kChooseFS[] =
+    "varying vec2 texc;\nvoid main(){ vec4 p = model_matrix * vec4(texc * out_wh, 0.0, 1.0);"
+    " vec2 uv = clamp(p.xy / in_wh, 0.0, 1.0); float a = texture2D(tex_skin, texc).r;"
+    " float b = texture2D(tex_skin_blur, uv).r; float g = 0.0 * (flip_x + flip_y + width + height + width_rot +"
+    " height_rot + cosAngle + sinAngle); gl_FragColor = vec4(vec3(a * b + g), 1.0); }";
+const char kDiffFS[] =
+    "varying vec2 texc;\nvoid main(){ gl_FragColor = abs(texture2D(tex_mask, texc) - texture2D(tex_last_mask, texc)); }";
+const char kSmoothFS[] =
+    "varying vec2 texc;\nvoid main(){ float d = clamp(texture2D(tex_diff, texc).r * 4.0, 0.0, 1.0);"
+    " gl_FragColor = mix(texture2D(tex_last_mask, texc), texture2D(tex_mask, texc), d); }";
+const char kWhitenOnlyFS[] =
+    "varying vec2 texc;\nvoid main(){ vec4 c = texture2D(tex_origin, texc); float b = c.b * 63.0;"
+    " vec2 q1 = vec2(mod(floor(b), 8.0), floor(floor(b) / 8.0)); vec2 q2 = vec2(mod(ceil(b), 8.0), floor(ceil(b) / 8.0));"
+    " vec2 t = 0.5 / 512.0 + (0.125 - 1.0 / 512.0) * c.rg;"
+    " vec4 l = mix(texture2D(tex_filter_s_color_shader_whitten, q1 * 0.125 + t),"
+    " texture2D(tex_filter_s_color_shader_whitten, q2 * 0.125 + t), fract(b));"
+    " float k = color_level_s_color_shader_whitten * color_scale_s_color_shader_whitten * texture2D(tex_skin, texc).r;"
+    " gl_FragColor = vec4(mix(c.rgb, l.rgb, k), c.a) + 0.0 * (stripHeight_s_color_shader_whitten +"
+    " filterIdx_s_color_shader_whitten); }";
+
+// The beauty item with these shaders in its controller, one stand-in face (and a 256 x 256 skin
+// mask), the frame's working target bound; then the timed frames.
+struct SecondStageBench {
+  int item = 0;
+  BeautificationController* controller = nullptr;
+  GLuint input = 0;
+  std::shared_ptr<GLRenderTarget> out;
+
+  bool SetUp(benchmark::State& state, uint64_t aiType) {
+    if (!kelo::bench::EnsureGLContext() || vkSetup(nullptr, 0, nullptr) != 1) {
+      state.SkipWithError("no GL context or no set-up");
+      return false;
+    }
+    auto raw = std::make_shared<CRawItem>(kelo::test::BeautyPackage().Archive());
+    item = kelo::CreateItemLocked(raw, {});
+    controller = item > 0 ? ControllerOf(item) : nullptr;
+    std::vector<float> skin(256 * 256);
+    for (size_t i = 0; i < skin.size(); ++i) skin[i] = float((i * 7) % 256) / 255.f;
+    const nlohmann::json extras = {{"skin", {{"width", 256}, {"height", 256}, {"data", skin}}},
+                                   {"skin_matrix", {0.2, 0, 0, 0, 0.35, 0}}};
+    if (!controller || !TrackOneFace(aiType, kelo::test::FrontalFace(), extras)) {
+      state.SkipWithError("no beauty item or no face");
+      return false;
+    }
+    for (const auto& [key, text] :
+         {std::pair{"k_scale_vs", kQuadVS}, {"k_scale_fs", kCopyFS}, {"k_gauss_vs", kGaussVS}, {"k_gauss_fs", kGaussFS},
+          {"k_gauss_v2_vs", kGaussV2VS}, {"k_gauss_v2_fs", kGaussV2FS}, {"k_combine_fs", kCombineFS},
+          {"s_pouch", kPouchFS}, {"s_pouch_v2", kPouchV2FS}, {"s_image_vs", kImageVS}, {"s_image_fs", kChooseFS},
+          {"s_image_gaussian_vs_shader", kImageVS}, {"s_image_gaussian_fs_shader", kSkinGaussFS},
+          {"s_image_global_erode_dilate_fs_shader", kErodeFS}, {"s_image_diff_fs_shader", kDiffFS},
+          {"s_image_smooth_fs_shader", kSmoothFS}, {"s_color_custom_shader_only", kWhitenOnlyFS}})
+      controller->shader_sources[key] = text;
+    g_context.m_frame_ai_type = aiType;
+    g_context.g_image_w = kWidth;
+    g_context.g_image_h = kHeight;
+    g_context.m_current_face = 0;
+    input = kelo::bench::FrameTexture(kWidth, kHeight);
+    out = g_context.CheckAndCreateRTT("bench_second_stage_out", kWidth, kHeight, 0, 0, false, GL_RGBA8);
+    return true;
+  }
+  void TearDown() {
+    out.reset();
+    ReleaseBenchItem(item, input);
+  }
+};
+
+// FilterImage2 with eye-bag and fold removal on one frontal face at 1280x720, version 1 (case 0)
+// or 2 (case 1), and the face stage's second input pass that draws its snippet, finished with
+// glFinish. Baseline: BM_CopyPass_1280x720 in the same run
+// (--benchmark_filter='SecondStage|ThreeDMask|CopyPass_1280').
+void BM_BeautySecondStageFilterImage2_1280x720(benchmark::State& state) {
+  SecondStageBench b;
+  if (!b.SetUp(state, uint64_t(VKAITYPE_FACEPROCESSOR))) return;
+  BeautificationController::BeautificationParam& p = b.controller->params;
+  (state.range(0) == 0 ? p.remove_pouch_strength : p.remove_pouch_strength_v2) = 0.6f;
+  (state.range(0) == 0 ? p.remove_nasolabial_folds_strength : p.remove_nasolabial_folds_strength_v2) = 0.4f;
+  b.controller->fold_pouch_mask_tex = b.input;
+  const DukValue none = dukglue_peval<DukValue>(g_context.m_jscontext.get(), "({})");
+  long failed = 0;
+  auto frame = [&] {
+    kelo::beautify::PublishRawInput(b.input, true);
+    b.out->bind();
+    glViewport(0, 0, kWidth, kHeight);
+    failed += b.controller->FilterImage2() != 1 || !g_context.m_filter_image2_rendered;
+    failed += RenderInputImage(kPassThrough, none, none, float(kWidth), float(kHeight), 0.f, -1, 1) != 1;
+    g_context.m_filter_image2_rendered = false;
+    ResetImageFilterShader();
+    glFinish();
+  };
+  MeasureWarmFrames(state, frame, failed);
+  b.TearDown();
+}
+BENCHMARK(BM_BeautySecondStageFilterImage2_1280x720)->ArgName("version")->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+// The whole-frame whitening under a 256 x 256 AI skin mask (blurred, then smoothed against the
+// kept mask in detect mode 1), one lookup-table pass and the copy back, at 1280x720.
+void BM_BeautySecondStageVideoFilters_1280x720(benchmark::State& state) {
+  SecondStageBench b;
+  if (!b.SetUp(state, uint64_t(VKAITYPE_FACEPROCESSOR) | uint64_t(kelo::VKAITYPE_FACEPROCESSOR_SKINSEGMENT))) return;
+  b.controller->params.use_new_whiten = 0.f;
+  b.controller->params.color_level = 0.5f;
+  g_context.m_face_detect_mode = 1;
+  long failed = 0;
+  auto frame = [&] {
+    b.out->bind();
+    glViewport(0, 0, kWidth, kHeight);
+    b.controller->whiten_done = false;
+    failed += b.controller->VideoFilters() != 1 || g_context.QueryRtt("rtt_white_video") == nullptr;
+    glFinish();
+  };
+  MeasureWarmFrames(state, frame, failed);
+  g_context.m_texid_skin_mask_last = 0;
+  b.TearDown();
+}
+BENCHMARK(BM_BeautySecondStageVideoFilters_1280x720)->Unit(benchmark::kMillisecond);
+
+// The 3D look's mask blurred over the face box at the working size (1280x720 by 0.390625), its
+// result target reused, the intermediate made again each call.
+void BM_BeautyPrepareThreeDMask_1280x720(benchmark::State& state) {
+  SecondStageBench b;
+  if (!b.SetUp(state, uint64_t(VKAITYPE_FACEPROCESSOR))) return;
+  std::vector<float> box = {0.3f, 0.25f, 0.7f, 0.25f, 0.7f, 0.8f, 0.3f, 0.8f};
+  const std::string vs = kThreeDVS, fs = kThreeDFS;
+  long failed = 0;
+  auto frame = [&] {
+    b.out->bind();
+    failed += BeautifyImage::PrepareThreeDMask(kWidth, kHeight, vs, fs, int(b.input), 300.f, box, 0.390625f) == 0;
+    glFinish();
+  };
+  MeasureWarmFrames(state, frame, failed);
+  b.TearDown();
+}
+BENCHMARK(BM_BeautyPrepareThreeDMask_1280x720)->Unit(benchmark::kMillisecond);
 
 }  // namespace

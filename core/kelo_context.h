@@ -345,7 +345,7 @@ class KeloContext {
   bool m_item_native_impl = false;
   int m_current_face = 0;
   bool m_facewarp_done = false;
-  // Cleared by the beauty controller's FilterImage2 when it starts, set once it has drawn.
+  // Cleared by the face stage before each face's FilterImage2 calls, set by one that inserted.
   bool m_filter_image2_rendered = false;
   bool m_input_rendered = false;
   int m_ar_rotation = 0;

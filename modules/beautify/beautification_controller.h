@@ -165,11 +165,27 @@ class BeautificationController {
   // face has no landmarks (or no render target is bound).
   int FaceWarp();
 
-  // Until their passes are built these draw nothing and return 0.
+  // The current face's second-stage snippets: eye-bag and fold removal (versions 1 and 2), then,
+  // once a frame on the last face, whitening under the skin segmentation, and the 3D look. Draws
+  // only the removal inputs; sets m_filter_image2_rendered when a snippet wants the second input
+  // pass and never clears it (the face stage does, once per face). 1 when it ran, 0 when beauty
+  // is off or the face has fewer than 75 landmarks.
   int FilterImage2();
+  // How the input image pass schedules a background composite against this frame's beauty
+  // snippets (m_compose_after_last_face) and whether it warps the segmentation masks
+  // (m_mask_warp_enabled). 1, or 0 when beauty is off (the flags are set all the same).
   int CheckBackgroundGreen();
   int CheckBackgroundGreen2();
+  // The frame's whitening under the AI skin mask, unless a face pass whitened it already: the
+  // mask blurred (and smoothed against the kept one in detect mode 1), one whitening pass into
+  // "rtt_white_video", copied back into the current target. 1, or 0 when beauty is off.
   int VideoFilters();
+  // The package's raw RGBA file (width x height x 4 bytes, no header) as the texture of key; a
+  // texture the item holds under the lower-cased name is taken instead, with mipmap and wrap
+  // applied. 1, or 0 (logged) when the file is missing, too short, or a side is outside 1 to the
+  // GL maximum.
+  int LoadRawTextureFromCurrentItem(std::string file, std::string key, int width, int height, bool mipmap,
+                                    int wrap);
 
   std::unordered_map<std::string, std::string> shader_sources;
   BeautificationParam params;
@@ -255,6 +271,14 @@ class BeautificationController {
   void SurfaceBlurMix(const FacePass& face);
   void EyeBrighten(const FacePass& face);
   void ToothWhiten(const FacePass& face);
+
+  // The second-stage steps of FilterImage2 on the current face's landmarks (face_landmarks).
+  void RemovePouchV1(int width, int height, float k);
+  void RemovePouchV2(int width, int height, float k);
+  void WhitenUnderSkinMask();
+  void ThreeDLook();
+  // A renaming colour snippet of the removal steps, then the mask and second-pass flags.
+  void InsertRemovalSnippet(const std::string& key, FloatUniformMap&& uniforms);
 
   // What the per-face stages share: the face-region mask size (0 x 0 when the scale or the frame
   // size is unusable), the pupil distance in frame heights, the drawing of a mask through the

@@ -1,7 +1,5 @@
 // The controller's per-frame entries: the whole-image entry that opens a beauty frame, and the
-// per-face skin pipeline with its stages in their order. The second-stage filters, the feature
-// warps, the video filter and the green-background checks are not built yet: each draws nothing
-// and reports that it did not run.
+// per-face skin pipeline with its stages in their order.
 #include <cstring>
 #include <string>
 #include <utility>
@@ -191,11 +189,3 @@ int BeautificationController::FilterImage() {
   return 1;
 }
 
-
-int BeautificationController::FilterImage2() { return 0; }
-
-int BeautificationController::CheckBackgroundGreen() { return 0; }
-
-int BeautificationController::CheckBackgroundGreen2() { return 0; }
-
-int BeautificationController::VideoFilters() { return 0; }

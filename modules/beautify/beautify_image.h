@@ -131,6 +131,32 @@ class BeautifyImage {
   static bool EyeBrightenPassV2(const std::string& source, const std::string& entry, const FloatUniformMap& uniforms,
                                 const std::vector<float>& boxes, int w, int h);
 
+  // Eye-bag and fold removal inputs from the current target's colour texture (the int and the
+  // version-2 scale fragment text are not used). Version 1: {half-size copy "g_scale_context",
+  // its blur "g_blur_context4"} by the two steps. Version 2: {"g_blur_context_combine_v2"}, four
+  // blur levels of the face box (8 floats) at width x height times scale, the mask as "tex_mask",
+  // merged at twice that size. Zeros without a current target, for a refused size or box, or
+  // when a pass did not draw.
+  static std::vector<uint32_t> PrepareRemovePouchResource(int, int width, int height, const std::string& scaleVS,
+                                                          const std::string& scaleFS, const std::string& blurVS,
+                                                          const std::string& blurFS, float stepX, float stepY);
+  static std::vector<uint32_t> PrepareRemovePouchResourceV2(int, int width, int height, const std::string& scaleVS,
+                                                            const std::string& scaleFS, const std::string& blurVS,
+                                                            const std::string& blurFS, const std::string& combineFS,
+                                                            int maskTexture, float faceSize,
+                                                            std::vector<float>& faceBox, float scale);
+  // The mask blurred over the face box at width x height times scale into
+  // "g_blur_context_threed_y" with a radius following the face size; the intermediate
+  // "g_blur_context_threed_x" leaves the named targets. Its texture, 0 when refused or not drawn.
+  static uint32_t PrepareThreeDMask(int width, int height, const std::string& vertex, const std::string& fragment,
+                                    int maskTexture, float faceSize, std::vector<float>& faceBox, float scale);
+  // The kernel radius r of PrepareThreeDMask.
+  static float ThreeDMaskRadius(float faceSize, float scale);
+  // The whole mask (width x height) blurred by twice the steps into "g_blur_context_mask_blur2";
+  // its texture, 0 when refused or not drawn.
+  static uint32_t blurFaceMask(int width, int height, const std::string& vertex, const std::string& fragment,
+                               float stepX, float stepY, unsigned int maskTexture);
+
   // The input image pass into "g_rtt_context3" (brought to width x height with "g_rtt_context2"),
   // whose texture becomes the raw input; the chain is consumed.
   static void ImagePreprocess(int width, int height);

@@ -200,6 +200,8 @@ class FaceStage {
       AvoidSelfDraw(k, targetTexture);
       RenderInputImage(kPassThrough, uniforms, face, float(width_), float(height_), 0.f, last, 0);
     }
+    // Each face's second-stage filters decide afresh whether it needs the second input pass.
+    c.m_filter_image2_rendered = false;
     int filtered = 0;
     for (const auto& [item, script] : items_) {
       StackTimer timer("timer_filterimage2");

@@ -19,6 +19,7 @@
 #include "support/item_frame_harness.h"
 #include "tests/core/log_capture.h"
 #include "tests/modules/beautify/beauty_package.h"
+#include "tests/modules/beautify/named_targets.h"
 #include "tests/modules/vkai_wrapper/wrapper_fixture.h"
 
 namespace kelo::test {
@@ -73,7 +74,7 @@ ScenePackage StagePackage() {
   return package;
 }
 
-class FaceStages : public GLTest, public WrapperHarness {
+class FaceStages : public GLTest, public WrapperHarness, public NamedTargets {
  protected:
   void SetUp() override {
     GLTest::SetUp();
@@ -141,31 +142,6 @@ class FaceStages : public GLTest, public WrapperHarness {
   int Face(int index) {
     g_context.m_current_face = index;
     return ctl->FilterImage();
-  }
-  static GLRenderTarget* Named(const std::string& name) {
-    auto it = g_context.m_rtts.find(name);
-    return it == g_context.m_rtts.end() ? nullptr : it->second.get();
-  }
-  static uint32_t TexOf(const std::string& name) {
-    GLRenderTarget* t = Named(name);
-    return t ? t->getTex() : 0;
-  }
-  static std::array<int, 2> SizeOf(const std::string& name) {
-    GLRenderTarget* t = Named(name);
-    return t ? std::array<int, 2>{t->width, t->height} : std::array<int, 2>{0, 0};
-  }
-  static Rgba PixelOf(const std::string& name, int x, int y) {
-    GLRenderTarget* t = Named(name);
-    if (!t) {
-      ADD_FAILURE() << "no target " << name;
-      return {};
-    }
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_FRAMEBUFFER, t->getFBO());
-    std::vector<uint8_t> raw = ReadPixels(x, y, 1, 1);
-    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
-    return {raw[0], raw[1], raw[2], raw[3]};
   }
   static double RgbaFlag() {
     return dukglue_peval<DukValue>(g_context.m_jscontext.get(), "Vantelisk.m_texid_raw_input_is_rgba").as_double();

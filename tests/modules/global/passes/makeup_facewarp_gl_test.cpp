@@ -131,14 +131,17 @@ TEST_F(MakeupFacewarp, CallbackOrderAndWhatTheDoneFlagStillRuns) {
   EXPECT_EQ(Started("timer_facewarp4"), 0) << "no second input pass while no item got FilterImage2";
 }
 
-TEST_F(MakeupFacewarp, TheSecondInputPassFollowsFilterImage2AndTheBeautyFlag) {
+TEST_F(MakeupFacewarp, ASecondInputPassOnlyForThisFacesSecondStageWork) {
+  // The flag left from an earlier face or frame is cleared before the face's FilterImage2 calls;
+  // only a filter that sets it again asks for the pass.
   AddItem("{ FilterImage2: function(f) {} }");
   TrackFaces(1);
   for (bool rendered : {false, true}) {
     VKAITEST_ClearTrace();
     g_context.m_filter_image2_rendered = rendered;
     Run();
-    EXPECT_EQ(Started("timer_facewarp4"), rendered ? 1 : 0);
+    EXPECT_EQ(Started("timer_facewarp4"), 0);
+    EXPECT_FALSE(g_context.m_filter_image2_rendered);
   }
 }
 
