@@ -12,33 +12,19 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "animator/animation/node_trees.h"
-#include "support/alloc_counter.h"
+#include "binary_skeleton.h"
 
 namespace {
 
 constexpr int kBones = 64;
 
-int Parent(int i) { return i == 0 ? -1 : (i - 1) / 2; }
-std::string BoneName(int i) { return "bone_" + std::to_string(i); }
-
-std::string Skeleton() {
-  std::string text = "{";
-  for (int i = 0; i < kBones; ++i) {
-    const float a = 0.01f * float(i);
-    text += (i ? "," : "") + std::string("\"") + BoneName(i) + "\": {\"parentname\": \"" +
-            (i ? BoneName(Parent(i)) : "") + "\", \"localpos\": [0.1, " + std::to_string(0.2f + a) +
-            ", 0], \"localrot\": [0, 0, " + std::to_string(std::sin(a)) + ", " + std::to_string(std::cos(a)) + "]}";
-  }
-  return text + "}";
-}
+int Parent(int i) { return kelo::bench::BinaryParent(i); }
+std::string BoneName(int i) { return kelo::bench::BinaryBoneName(i); }
+std::string Skeleton() { return kelo::bench::BinarySkeleton(kBones); }
 
 template <typename F>
 void Measured(benchmark::State& state, F&& frame) {
-  frame();  // warm
-  const long before = kelo::bench::CppAllocations();
-  for (auto _ : state) frame();
-  state.counters["allocs_per_frame"] =
-      double(kelo::bench::CppAllocations() - before) / double(std::max<int64_t>(state.iterations(), 1));
+  kelo::bench::MeasuredFrames(state, frame);
 }
 
 void BM_NodeTreesFrame_64(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include "animator/animation/blend_shape.h"
 #include "animator/animation/camera.h"
 #include "animator/animation/node_trees.h"
+#include "animator/api/bone_memory.h"
 #include "animator/clip_mixer/clip_mixer.h"
 #include "animator/dynamic_bone/dynamic_bone_controller.h"
 #include "animator/state_machine/animator_controller.h"
@@ -26,5 +27,6 @@ Registry<NodeTrees>& NodeTreesGroup() { return Lasting<NodeTrees>(); }
 Registry<BlendShape>& BlendShapeGroup() { return Lasting<BlendShape>(); }
 Registry<Camera>& CameraGroup() { return Lasting<Camera>(); }
 Registry<DynamicBoneController>& DynamicBoneControllerGroup() { return Lasting<DynamicBoneController>(); }
+Registry<BoneMemory>& boneMemories() { return Lasting<BoneMemory>(); }
 
 }  // namespace animator

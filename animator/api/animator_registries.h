@@ -10,6 +10,8 @@
 
 #include "utils/log.h"
 
+class BoneMemory;
+
 namespace animator {
 
 class AnimatorController;
@@ -28,6 +30,7 @@ Registry<NodeTrees>& NodeTreesGroup();
 Registry<BlendShape>& BlendShapeGroup();
 Registry<Camera>& CameraGroup();
 Registry<DynamicBoneController>& DynamicBoneControllerGroup();
+Registry<BoneMemory>& boneMemories();
 
 // The registered object, or null after logging "(<api>) <missing text>" with the handle.
 template <typename T>
@@ -53,5 +56,6 @@ inline constexpr const char* kNoBoneTree = "can not find bone uid=";
 inline constexpr const char* kNoBlendShape = "can not find BlendShape uid=";
 inline constexpr const char* kNoCamera = "can not find Camera uid=";
 inline constexpr const char* kNoDynamicBoneController = "can not find DynamicBoneController uid=";
+inline constexpr const char* kNoBoneMemory = "can not find boneMemories UID=";
 
 }  // namespace animator

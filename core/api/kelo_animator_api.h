@@ -136,3 +136,65 @@ KELO_API int SetBoneGlobalScaleLerp(unsigned int tree, const char* name, const f
 #ifdef __cplusplus
 }
 #endif
+
+/* Tracking: one bone's local matrix L composed from a transform given in model space, through the
+ * bone's bind matrix B (the inverse of its inverse bind matrix IB, bind position p) or its parent's
+ * global matrix GP (the tree's root matrix for a top bone). A singular IB or GP, or a result that
+ * is not finite, returns 0 and changes nothing. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Ten floats: rotation x, y, z, w, translation, scale; L becomes L IB T(p) A T(-p) B. */
+KELO_API int AddDDETrackToBoneLocalMatByNameRTS(unsigned int tree, const char* name, const float* rts10);
+/* Rotation x, y, z, w, then a model-space pivot (read for a bone with a parent only). */
+KELO_API int AddDDETrackToBoneLocalMatByNameRotation(unsigned int tree, const char* name,
+                                                     const float* rotationPivot);
+/* M (16 floats) about the bind position for pivot > 0, about the model origin otherwise. */
+KELO_API int AddBoneLocalWithGlobalMat(unsigned int tree, const char* name, const float* mat16, int pivot);
+/* Turns the bone's model +z toward the camera (x, y + height_adjust, z + distance_adjust) by the
+ * fraction weight of the angle; parallel directions, or a camera at the eye, leave it. */
+KELO_API int BoneEyeToCamera(unsigned int tree, const char* name, const float* camera, float height_adjust,
+                             float distance_adjust, float weight);
+/* Only the rotation of the ten floats is read; a weight below 0.0001 returns 1 at once. */
+KELO_API int LerpDDETrackToBoneLocalMatByNameRTS(unsigned int tree, const char* name, const float* rts10,
+                                                 float weight);
+/* IB rebuilt from the loaded one: bind translation + t, rotation x r, scale * s. */
+KELO_API int SetBoneInvBindMatByNameWithTRSOffset(unsigned int tree, const char* name, const float* translation,
+                                                  const float* rotation, const float* scale);
+
+/* Bone memories: a fixed list of bone names (from a bone map, or an array) and a float buffer of
+ * a fixed number of floats per bone, bone after bone. Copies write every slot; a name the tree
+ * lacks gets identity values. A copy of another width than the buffer's gives it new storage, so
+ * addresses handed out earlier no longer refer to it. Creators return 0 for a null text or out
+ * argument, a negative count or a missing name. */
+KELO_API unsigned int CreateBoneAnimationMemory(const char* boneMap, float** data, unsigned int* count);
+KELO_API unsigned int CreateBoneAnimationMemoryMat16(const char* boneMap, float** data, unsigned int* count);
+KELO_API int DeleteBoneAnimationMemory(unsigned int memory);
+/* Delta matrices recomputed from the stored global ones, then copied as three rows (12 floats). */
+KELO_API int CopyBoneToMemory(unsigned int tree, unsigned int memory);
+KELO_API int CopyBoneToMemoryDeltaMat12(unsigned int tree, unsigned int memory);
+KELO_API int CopyBoneToMemoryDeltaMat16(unsigned int tree, unsigned int memory);
+KELO_API int CopyBoneToMemoryLocalMat16(unsigned int tree, unsigned int memory);
+KELO_API int CopyBoneToMemoryGlobalMat16(unsigned int tree, unsigned int memory);
+/* Translation, rotation x, y, z, w, scale (10 floats). */
+KELO_API int CopyBoneToMemoryLocalTRS10(unsigned int tree, unsigned int memory);
+KELO_API int CopyBoneToMemoryGlobalTRS10(unsigned int tree, unsigned int memory);
+/* 16 floats a bone into the local matrices; a buffer of another length returns 0. */
+KELO_API int CopyMemoryLocalMat16ToBone(unsigned int tree, unsigned int memory);
+
+#ifdef __cplusplus
+}
+
+#include <vector>
+
+/* The creators that hand out the memory's float vector itself (C linkage, C++ types). */
+extern "C" {
+KELO_API unsigned int CreateBoneAnimationMemoryVectorFloat(const char* boneMap, std::vector<float>** data);
+KELO_API unsigned int CreateBoneAnimationMemoryMat16VectorFloat(const char* boneMap, std::vector<float>** data);
+KELO_API unsigned int CreateBoneAnimationMemoryVectorFloatWithBoneMap(const char* boneMap, std::vector<float>** data,
+                                                                      int floatsPerBone);
+KELO_API unsigned int CreateBoneAnimationMemoryVectorFloatWithBoneArray(const char** names, int count,
+                                                                        std::vector<float>** data, int floatsPerBone);
+}
+#endif

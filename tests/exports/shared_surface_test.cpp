@@ -199,3 +199,38 @@ TEST(SharedSurface, BoneTreesAreDrivenByHandle) {
   EXPECT_EQ(DeleteBone(tree), 1);
   EXPECT_EQ(BoneLocalToGlobal(tree), 0);
 }
+
+// The tracking and bone-memory functions under their plain names, and one memory filled from a
+// tree as a host would.
+TEST(SharedSurface, BoneMemoriesAreFilledByHandle) {
+  void* self = LoadedLibrary();
+  ASSERT_NE(self, nullptr) << dlerror();
+  for (const char* name :
+       {"AddDDETrackToBoneLocalMatByNameRTS", "AddDDETrackToBoneLocalMatByNameRotation", "AddBoneLocalWithGlobalMat",
+        "BoneEyeToCamera", "LerpDDETrackToBoneLocalMatByNameRTS", "SetBoneInvBindMatByNameWithTRSOffset",
+        "CreateBoneAnimationMemory", "CreateBoneAnimationMemoryMat16", "CreateBoneAnimationMemoryVectorFloat",
+        "CreateBoneAnimationMemoryMat16VectorFloat", "CreateBoneAnimationMemoryVectorFloatWithBoneMap",
+        "CreateBoneAnimationMemoryVectorFloatWithBoneArray", "DeleteBoneAnimationMemory", "CopyBoneToMemory",
+        "CopyBoneToMemoryDeltaMat12", "CopyBoneToMemoryDeltaMat16", "CopyBoneToMemoryLocalMat16",
+        "CopyBoneToMemoryGlobalMat16", "CopyBoneToMemoryLocalTRS10", "CopyBoneToMemoryGlobalTRS10",
+        "CopyMemoryLocalMat16ToBone"})
+    EXPECT_NE(dlsym(self, name), nullptr) << name;
+  dlclose(self);
+
+  const unsigned int tree =
+      CreateBone(R"({"arm":{"parentname":"","localpos":[0,1,0],"localrot":[0,0,0,1],"localscale":[1,1,1]}})");
+  float* rows = nullptr;
+  unsigned int count = 0;
+  const unsigned int memory = CreateBoneAnimationMemory(R"({"arm":{"index":0}})", &rows, &count);
+  ASSERT_NE(memory, 0u);
+  ASSERT_EQ(count, 12u);
+  const float track[10] = {0, 0, 0, 1, 0, 0, 2, 1, 1, 1};
+  EXPECT_EQ(AddDDETrackToBoneLocalMatByNameRTS(tree, "arm", track), 1);
+  EXPECT_EQ(BoneLocalToGlobal(tree), 1);
+  EXPECT_EQ(BoneGlobalToDelta(tree), 1);
+  EXPECT_EQ(CopyBoneToMemoryDeltaMat12(tree, memory), 1);
+  EXPECT_EQ(rows[11], 2.0f);
+  EXPECT_EQ(DeleteBoneAnimationMemory(memory), 1);
+  EXPECT_EQ(CopyBoneToMemoryDeltaMat12(tree, memory), 0);
+  EXPECT_EQ(DeleteBone(tree), 1);
+}
