@@ -7,12 +7,14 @@
 #include "animator/dynamic_bone/dynamic_bone_collider.h"
 #include "animator/dynamic_bone/dynamic_bone_constraint.h"
 #include "tests/animator/api/dynamic_bone_api_fixture.h"
+#include "tests/animator/dynamic_bone/dynamic_bone_test_support.h"
 #include "tests/core/log_capture.h"
 
 namespace {
 
 using kelo::test::DynamicBoneApiTest;
 using kelo::test::LogCapture;
+using kelo::test::StepCounter;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -20,15 +22,6 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 std::string Missing(const char* function, const char* what, unsigned int uid) {
   return "DYNAMICBONE --- (" + std::string(function) + ") can not find " + what + "=" + std::to_string(uid);
 }
-
-// Counts the simulation steps it is solved in.
-class StepCounter : public animator::DynamicBoneConstraintBase {
- public:
-  StepCounter() : DynamicBoneConstraintBase("", "") {}
-  void SolverConstraint() override { ++steps; }
-  bool Collide() override { return false; }
-  int steps = 0;
-};
 
 TEST(DynamicBoneApi, EveryFunctionRefusesAnUnknownController) {
   LogCapture log;
