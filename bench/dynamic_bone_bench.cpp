@@ -15,28 +15,19 @@
 #include "animator/dynamic_bone/dynamic_bone.h"
 #include "animator/dynamic_bone/dynamic_bone_collider.h"
 #include "animator/dynamic_bone/dynamic_bone_controller.h"
+#include "dynamic_bone_rig.h"
 #include "support/alloc_counter.h"
 
 namespace {
 
-constexpr int kChains = 4;
-constexpr int kBonesPerChain = 8;
-constexpr int kColliders = 5;
-constexpr double kUpdate = 1.0 / 30;  // two steps at 60 Hz
+using kelo::bench::DynamicBoneRig;
+constexpr int kChains = DynamicBoneRig::kChains;
+constexpr int kBonesPerChain = DynamicBoneRig::kBonesPerChain;
+constexpr int kColliders = DynamicBoneRig::kColliders;
+constexpr double kUpdate = DynamicBoneRig::kUpdate;
 
-std::string Bone(int chain, int i) { return "c" + std::to_string(chain) + "_" + std::to_string(i); }
-
-std::string Skeleton() {
-  std::string text = "{\"body\": {\"parentname\": \"\", \"localpos\": [0, 0, 0]}";
-  for (int c = 0; c < kChains; ++c) {
-    for (int i = 0; i < kBonesPerChain; ++i) {
-      const std::string parent = i == 0 ? "body" : Bone(c, i - 1);
-      const std::string pos = i == 0 ? std::to_string(0.5f * float(c)) + ", 1, 0" : "0, -0.2, 0";
-      text += ",\"" + Bone(c, i) + "\": {\"parentname\": \"" + parent + "\", \"localpos\": [" + pos + "]}";
-    }
-  }
-  return text + "}";
-}
+std::string Bone(int chain, int i) { return DynamicBoneRig::Bone(chain, i); }
+std::string Skeleton() { return DynamicBoneRig::Skeleton(); }
 
 template <typename F>
 void Measured(benchmark::State& state, F&& frame) {
@@ -70,7 +61,7 @@ void BM_DynamicBoneUpdate_4x8_5Colliders(benchmark::State& state) {
   controller.Refresh(true);
   int frame = 0;
   Measured(state, [&] {
-    const float sway = 0.3f * std::sin(0.1f * float(frame++));
+    const float sway = DynamicBoneRig::SwayAt(frame++);
     for (int c = 0; c < kChains; ++c) roots[size_t(c)]->SetGlobalTranslate(glm::vec3(0.5f * float(c) + sway, 1, 0));
     controller.Update(kUpdate);
     benchmark::DoNotOptimize(tree->nodes.size());
@@ -95,7 +86,7 @@ void BM_DynamicBoneFlatVerlet_4x8(benchmark::State& state) {
   const glm::vec3 force(0, -9.8f * 0.25f / 900, 0);
   int frame = 0;
   Measured(state, [&] {
-    const float sway = 0.3f * std::sin(0.1f * float(frame++));
+    const float sway = DynamicBoneRig::SwayAt(frame++);
     for (int step = 0; step < 2; ++step) {
       for (int k = 0; k < n; ++k) {
         if (parent[size_t(k)] < 0) {

@@ -198,3 +198,100 @@ KELO_API unsigned int CreateBoneAnimationMemoryVectorFloatWithBoneArray(const ch
                                                                         std::vector<float>** data, int floatsPerBone);
 }
 #endif
+
+/* Dynamic-bone controllers by handle over a bone tree, with their chains, colliders and
+ * constraints by uid inside the controller. Time is in seconds; modes and flags are on when
+ * non-zero. A handle or uid that names nothing is logged (prefix "DYNAMICBONE --- ") and returns
+ * 0; a null name or a value that is not finite returns 0; nothing changes on a failure. Chain
+ * parameters and exclusions reach the simulation at the next refresh. */
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A controller over the tree, held weakly: once the tree is gone a refresh returns 0. */
+KELO_API unsigned int CreateDynamicBoneController(unsigned int tree);
+KELO_API int DeleteDynamicBoneController(unsigned int controller);
+/* Logs the controller's dump (JSON) at info level; detail 0 to 4. */
+KELO_API int PrintDynamicBoneController(unsigned int controller, int detailLevel);
+/* The frame's order: PreUpdate, the pose, BoneLocalToGlobal, Update, BoneGlobalToDelta. */
+KELO_API int PreUpdateDynamicBoneController(unsigned int controller);
+/* Steps of 1 / rate seconds, at most the iteration bound; a bad elapsed time counts as 0. */
+KELO_API int UpdateDynamicBoneController(unsigned int controller, double elapsed);
+/* Rebuilds every chain's particles from the tree and the chains' parameters. */
+KELO_API int RefreshDynamicBoneController(unsigned int controller);
+KELO_API int ResetParticlesPositionDynamicBoneController(unsigned int controller);
+/* Special-bone groups by name: stiff while enabled, until disabled or the next refresh. */
+KELO_API int SpecialBoneDataEnableDynamicBoneController(unsigned int controller, const char* type);
+KELO_API int SpecialBoneDataDisableDynamicBoneController(unsigned int controller, const char* type);
+KELO_API int SpecialBoneDataDisableAllDynamicBoneController(unsigned int controller);
+/* Steps per second (a negative or NaN rate stores 0: no step); steps per update, 0 to 8. */
+KELO_API int SetUpdateRateDynamicBoneController(unsigned int controller, float rate);
+KELO_API int SetMaxIterationTimeDynamicBoneController(unsigned int controller, int count);
+KELO_API int SetTeleportModeDynamicBoneController(unsigned int controller, int mode);
+/* The root speed-limit modes of every chain the controller holds now. */
+KELO_API int SetRootTranslateSpeedLimitMode(unsigned int controller, int mode);
+KELO_API int SetRootRotateSpeedLimitMode(unsigned int controller, int mode);
+
+/* Chains under a root bone. Factors are clamped to [0, 1], radii to at least 0; per-bone values
+ * override the chain default for that bone; speed maxima are per second. */
+KELO_API unsigned int CreateDynamicBone(unsigned int controller, const char* rootBone);
+KELO_API int DeleteDynamicBone(unsigned int controller, unsigned int chain);
+KELO_API int SetDynamicBoneRootTranslateSpeedLimitMode(unsigned int controller, unsigned int chain, int mode);
+KELO_API int SetDynamicBoneMaxTranslateSpeed(unsigned int controller, unsigned int chain, float value);
+KELO_API int SetDynamicBoneRootRotateSpeedLimitMode(unsigned int controller, unsigned int chain, int mode);
+KELO_API int SetDynamicBoneMaxRotateSpeed(unsigned int controller, unsigned int chain, float value);
+KELO_API int SetDynamicBoneDamping(unsigned int controller, unsigned int chain, const char* bone, float value);
+KELO_API int SetDynamicBoneElasticity(unsigned int controller, unsigned int chain, const char* bone, float value);
+KELO_API int SetDynamicBoneStiffness(unsigned int controller, unsigned int chain, const char* bone, float value);
+KELO_API int SetDynamicBoneInert(unsigned int controller, unsigned int chain, const char* bone, float value);
+KELO_API int SetDynamicBoneFriction(unsigned int controller, unsigned int chain, const char* bone, float value);
+KELO_API int SetDynamicBoneTorqueDamping(unsigned int controller, unsigned int chain, const char* bone, float value);
+KELO_API int SetDynamicBoneRadius(unsigned int controller, unsigned int chain, const char* bone, float value);
+/* A new end length or end offset rebuilds the chain's particles at the next refresh. */
+KELO_API int SetDynamicBoneEndLength(unsigned int controller, unsigned int chain, float value);
+KELO_API int SetDynamicBoneEndDamping(unsigned int controller, unsigned int chain, float value);
+KELO_API int SetDynamicBoneEndElasticity(unsigned int controller, unsigned int chain, float value);
+KELO_API int SetDynamicBoneEndStiffness(unsigned int controller, unsigned int chain, float value);
+KELO_API int SetDynamicBoneEndInert(unsigned int controller, unsigned int chain, float value);
+KELO_API int SetDynamicBoneEndFriction(unsigned int controller, unsigned int chain, float value);
+KELO_API int SetDynamicBoneEndTorqueDamping(unsigned int controller, unsigned int chain, float value);
+KELO_API int SetDynamicBoneEndRadius(unsigned int controller, unsigned int chain, float value);
+KELO_API int SetDynamicBoneEndOffset(unsigned int controller, unsigned int chain, float x, float y, float z);
+KELO_API int SetDynamicBoneGravity(unsigned int controller, unsigned int chain, float x, float y, float z);
+KELO_API int SetDynamicBoneForce(unsigned int controller, unsigned int chain, float x, float y, float z);
+
+/* Colliders on a bone: type 0 sphere, 1 capsule, 2 plane. A field the kind lacks returns 0 with
+ * a line naming the kind; radii and length store at least 0; rotations are x, y, z, w. */
+KELO_API unsigned int CreateCollider(unsigned int controller, const char* bone, int index, int type);
+KELO_API int DeleteCollider(unsigned int controller, unsigned int collider);
+KELO_API int SetColliderCenter(unsigned int controller, unsigned int collider, float x, float y, float z);
+KELO_API int SetColliderRotate(unsigned int controller, unsigned int collider, float x, float y, float z, float w);
+KELO_API int SetColliderDirection(unsigned int controller, unsigned int collider, int direction);
+KELO_API int SetColliderRadius0(unsigned int controller, unsigned int collider, float radius);
+KELO_API int SetColliderRadius1(unsigned int controller, unsigned int collider, float radius);
+KELO_API int SetColliderLength(unsigned int controller, unsigned int collider, float length);
+
+/* A chain's links: colliders by uid, bones cut out (from the next refresh), bones kept out of
+ * collisions. 1 only when the set changed. */
+KELO_API int AddDynamicBoneCollider(unsigned int controller, unsigned int chain, unsigned int collider);
+KELO_API int RemoveDynamicBoneCollider(unsigned int controller, unsigned int chain, unsigned int collider);
+KELO_API int AddDynamicBoneExclusion(unsigned int controller, unsigned int chain, const char* bone);
+KELO_API int RemoveDynamicBoneExclusion(unsigned int controller, unsigned int chain, const char* bone);
+KELO_API int AddDynamicBoneExclusionCollider(unsigned int controller, unsigned int chain, const char* bone);
+KELO_API int RemoveDynamicBoneExclusionCollider(unsigned int controller, unsigned int chain, const char* bone);
+
+/* Springs between two bones' particles (elasticity clamped to [0, 1]), whose segment may collide. */
+KELO_API unsigned int CreateConstraint(unsigned int controller, const char* boneA, const char* boneB, float elasticity);
+KELO_API int DeleteConstraint(unsigned int controller, unsigned int constraint);
+KELO_API int SetConstraintIsCollider(unsigned int controller, unsigned int constraint, int flag);
+KELO_API int SetConstraintColliderRadius(unsigned int controller, unsigned int constraint, float radius);
+KELO_API int AddConstraintCollider(unsigned int controller, unsigned int constraint, unsigned int collider);
+KELO_API int RemoveConstraintCollider(unsigned int controller, unsigned int constraint, unsigned int collider);
+
+/* A whole controller over the tree from its JSON description; 0, with nothing registered, when the
+ * text does not parse or breaks the format. */
+KELO_API unsigned int CreateDynamicBoneControllerWithJson(unsigned int tree, const char* description);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus of the bone-tree fuzz target under corpus/node_trees/: a skeleton
+"""Writes the seed corpora of the animation fuzz targets. The bone-tree target's, under
+corpus/node_trees/: a skeleton
 text, a zero byte, a second skeleton text, a zero byte, a deletion text, a zero byte, then a
 bone-map text. The skeletons are the test fixtures (tests/fixtures/animator) and a few texts
 of the shapes the reader refuses."""
@@ -48,12 +49,43 @@ SEEDS = {
 }
 
 
-def main():
-    shutil.rmtree(CORPUS, ignore_errors=True)
-    os.makedirs(CORPUS)
-    for name, parts in SEEDS.items():
-        with open(os.path.join(CORPUS, name), "wb") as f:
+# The dynamic-bone loader's seeds, under corpus/dynamic_bone_json/: the skeleton fixture, a zero
+# byte, then a description: the fixtures and broken forms of them.
+DYNAMIC_BONE_CORPUS = os.path.join(HERE, "corpus", "dynamic_bone_json")
+
+
+def description(name, edit=None):
+    value = json.loads(fixture(name))
+    if edit:
+        edit(value)
+    return text(value)
+
+
+DYNAMIC_BONE_SEEDS = {
+    "normal": [fixture("skel_local.json"), fixture("dynamic_bone_normal.json")],
+    "v5": [fixture("skel_local.json"), fixture("dynamic_bone_v5.json")],
+    "compatible": [fixture("skel_local.json"), fixture("dynamic_bone_compatible.json")],
+    "short_center": [fixture("skel_local.json"),
+                     description("dynamic_bone_normal.json", lambda d: d["colliders"][0].update(Center=[1, 2]))],
+    "flag_number": [fixture("skel_local.json"),
+                    description("dynamic_bone_normal.json", lambda d: d["constraints"][0].update(isCollider=1))],
+    "no_root": [b"{}", fixture("dynamic_bone_v5.json")],
+    "array": [fixture("skel_local.json"), b"[1, 2]"],
+    "truncated": [fixture("skel_local.json"), fixture("dynamic_bone_normal.json")[:200]],
+}
+
+
+def write(directory, seeds):
+    shutil.rmtree(directory, ignore_errors=True)
+    os.makedirs(directory)
+    for name, parts in seeds.items():
+        with open(os.path.join(directory, name), "wb") as f:
             f.write(b"\0".join(parts))
+
+
+def main():
+    write(CORPUS, SEEDS)
+    write(DYNAMIC_BONE_CORPUS, DYNAMIC_BONE_SEEDS)
 
 
 if __name__ == "__main__":

@@ -234,3 +234,47 @@ TEST(SharedSurface, BoneMemoriesAreFilledByHandle) {
   EXPECT_EQ(CopyBoneToMemoryDeltaMat12(tree, memory), 0);
   EXPECT_EQ(DeleteBone(tree), 1);
 }
+
+// The dynamic-bone functions under their plain names, and one controller loaded and stepped as a
+// host would.
+TEST(SharedSurface, DynamicBonesAreDrivenByHandle) {
+  void* self = LoadedLibrary();
+  ASSERT_NE(self, nullptr) << dlerror();
+  for (const char* name :
+       {"CreateDynamicBoneController", "DeleteDynamicBoneController", "PrintDynamicBoneController",
+        "PreUpdateDynamicBoneController", "UpdateDynamicBoneController", "RefreshDynamicBoneController",
+        "ResetParticlesPositionDynamicBoneController", "SpecialBoneDataEnableDynamicBoneController",
+        "SpecialBoneDataDisableDynamicBoneController", "SpecialBoneDataDisableAllDynamicBoneController",
+        "SetUpdateRateDynamicBoneController", "SetMaxIterationTimeDynamicBoneController",
+        "SetTeleportModeDynamicBoneController", "SetRootTranslateSpeedLimitMode", "SetRootRotateSpeedLimitMode",
+        "CreateDynamicBone", "DeleteDynamicBone", "SetDynamicBoneRootTranslateSpeedLimitMode",
+        "SetDynamicBoneMaxTranslateSpeed", "SetDynamicBoneRootRotateSpeedLimitMode", "SetDynamicBoneMaxRotateSpeed",
+        "SetDynamicBoneDamping", "SetDynamicBoneElasticity", "SetDynamicBoneStiffness", "SetDynamicBoneInert",
+        "SetDynamicBoneFriction", "SetDynamicBoneTorqueDamping", "SetDynamicBoneRadius", "SetDynamicBoneEndLength",
+        "SetDynamicBoneEndDamping", "SetDynamicBoneEndElasticity", "SetDynamicBoneEndStiffness",
+        "SetDynamicBoneEndInert", "SetDynamicBoneEndFriction", "SetDynamicBoneEndTorqueDamping",
+        "SetDynamicBoneEndRadius", "SetDynamicBoneEndOffset", "SetDynamicBoneGravity", "SetDynamicBoneForce",
+        "CreateCollider", "DeleteCollider", "SetColliderCenter", "SetColliderRotate", "SetColliderDirection",
+        "SetColliderRadius0", "SetColliderRadius1", "SetColliderLength", "AddDynamicBoneCollider",
+        "RemoveDynamicBoneCollider", "AddDynamicBoneExclusion", "RemoveDynamicBoneExclusion",
+        "AddDynamicBoneExclusionCollider", "RemoveDynamicBoneExclusionCollider", "CreateConstraint",
+        "DeleteConstraint", "SetConstraintIsCollider", "SetConstraintColliderRadius", "AddConstraintCollider",
+        "RemoveConstraintCollider", "CreateDynamicBoneControllerWithJson"})
+    EXPECT_NE(dlsym(self, name), nullptr) << name;
+  dlclose(self);
+
+  const unsigned int tree = CreateBone(
+      R"({"top":{"parentname":"","localpos":[0,1,0]},"tail":{"parentname":"top","localpos":[0,-1,0]}})");
+  ASSERT_NE(tree, 0u);
+  const unsigned int controller = CreateDynamicBoneControllerWithJson(tree, R"({"dynamicBone":[
+      {"root_bonename":"top","EndLength":0,"EndLength_Parameter":false,"EndOffset":[0,0,0],
+       "Gravity":[0,-1,0],"Force":[0,0,0]}]})");
+  ASSERT_NE(controller, 0u);
+  EXPECT_EQ(PreUpdateDynamicBoneController(controller), 1);
+  EXPECT_EQ(BoneLocalToGlobal(tree), 1);
+  EXPECT_EQ(UpdateDynamicBoneController(controller, 1.0 / 60.0), 1);
+  EXPECT_EQ(CreateCollider(controller, "top", 0, 3), 0u);
+  EXPECT_EQ(DeleteDynamicBoneController(controller), 1);
+  EXPECT_EQ(RefreshDynamicBoneController(controller), 0);
+  EXPECT_EQ(DeleteBone(tree), 1);
+}
