@@ -143,7 +143,6 @@ TEST_F(MakeupController, ParameterVectors) {
   EvalOnModules("globalThis.mc = new MakeUpController();");
   C* c = Script();
   ASSERT_NE(c, nullptr);
-  const C::MakeupParams defaults;
   EXPECT_EQ(c->param_.makeup_occlusion_type, 2.0f);
   EXPECT_EQ(c->param_.blend_type_tex_highlight, 2.0f);
   EXPECT_EQ(c->param_.blend_type_tex_pupil, 1.0f);
