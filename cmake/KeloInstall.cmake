@@ -34,6 +34,7 @@ set(KELO_INSTALLED_HEADERS
   face_makeup/face_template_api.h
   face_makeup/face_template_cxx_api.h
   modules/makeup/lip_mask_api.h
+  modules/makeup/makeup_geometry_cxx_api.h
   tflib/ssd_bbox.h
   utils/kelo_api.h)
 foreach(header ${KELO_INSTALLED_HEADERS})

@@ -2,9 +2,6 @@
 // registers nothing until its subsystem replaces the definition here with its own.
 #include "modules/module_initialisers.h"
 
-// Makeup controller: the script class "MakeUpController".
-int Makeup_Controller_module_init(void*) { return 1; }
-
 // Binding functions of the global module.
 void bindingBeautifyToJS(DukValue::jscontext&) {}           // image beautify
 void controller_module_init(void*) {}                       // avatar controller

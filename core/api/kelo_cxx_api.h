@@ -16,6 +16,7 @@
 
 #include "face_change/face_pose_cxx_api.h"          // crossProduct, SeparateChannels
 #include "face_makeup/face_template_cxx_api.h"  // distanceP, calcAngle
+#include "modules/makeup/makeup_geometry_cxx_api.h"  // calcInterpolatePoints, RotateVector, calcAngle, ...
 #include "tflib/ssd_bbox.h"                     // ApplyNMSFast, DecodeBBoxes, IntersectBBox, ClipBBox, BBoxSize
 #include "utils/kelo_api.h"
 

@@ -30,7 +30,13 @@ int main() {
       reinterpret_cast<Function>(&ClipBBox),
       reinterpret_cast<Function>(&BBoxSize),
       reinterpret_cast<Function>(&distanceP),
-      reinterpret_cast<Function>(&calcAngle),
+      reinterpret_cast<Function>(static_cast<float (*)(const float*, const float*)>(&calcAngle)),
+      reinterpret_cast<Function>(
+          static_cast<float (*)(const std::vector<float>&, const std::vector<float>&)>(&calcAngle)),
+      reinterpret_cast<Function>(&calcInterpolatePoints),
+      reinterpret_cast<Function>(&RotateVector),
+      reinterpret_cast<Function>(&makeup_distanceP),
+      reinterpret_cast<Function>(&makeupPointsCalc),
       reinterpret_cast<Function>(&crossProduct),
       reinterpret_cast<Function>(&SeparateChannels),
   };
