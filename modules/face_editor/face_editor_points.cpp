@@ -16,13 +16,10 @@ constexpr glm::vec4 kRed{1.f, 0.f, 0.f, 1.f};
 
 bool Finite(glm::vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-// The frame's render targets hold the output image top row first, so device y grows with the
-// row: a landmark the AI wrapper flipped to count upwards (y' = H - 1 - row) goes back to its row.
-float Row(float flipped_y, int height) { return static_cast<float>(height - 1) - flipped_y; }
-
-// (2 x / W - 1, 2 row / H - 1): the divisions in single precision, the rest in double.
-glm::vec2 Device(float x, float row, int W, int H) {
-  const float u = x / static_cast<float>(W), v = row / static_cast<float>(H);
+// The wrapper's landmarks are in the frame's pixels, y along the render targets' rows, so device y
+// grows with y: (2 x / W - 1, 2 y / H - 1): the divisions in single precision, the rest in double.
+glm::vec2 Device(float x, float y, int W, int H) {
+  const float u = x / static_cast<float>(W), v = y / static_cast<float>(H);
   return {static_cast<float>(2.0 * u - 1.0), static_cast<float>(2.0 * v - 1.0)};
 }
 
@@ -55,7 +52,7 @@ bool VEZedovav::setControllPointsId(int face) {
   }
   std::vector<glm::vec2> points(kLandmarks);
   for (int k = 0; k < kLandmarks; ++k)
-    points[size_t(k)] = Device(values[size_t(2 * k)], Row(values[size_t(2 * k + 1)], H), W, H);
+    points[size_t(k)] = Device(values[size_t(2 * k)], values[size_t(2 * k + 1)], W, H);
   if (!setControllPoints(points)) return false;
   const bool usable = setRect();
   setTriangulation();
@@ -70,7 +67,7 @@ void VEZedovav::setControllPoints() {
     VkAIWrapper::Instance().GetFaceInfo(face, "landmarks_flipy", values, 2 * kLandmarks, true);
     std::vector<glm::vec2> points(kLandmarks);
     const int W = g_context.g_image_w, H = g_context.g_image_h;
-    for (int k = 0; k < kLandmarks; ++k) points[size_t(k)] = Device(values[2 * k], Row(values[2 * k + 1], H), W, H);
+    for (int k = 0; k < kLandmarks; ++k) points[size_t(k)] = Device(values[2 * k], values[2 * k + 1], W, H);
     if (!setControllPoints(points)) continue;
     setRect();
     setTriangulation();

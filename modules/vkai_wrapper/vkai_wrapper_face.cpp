@@ -75,7 +75,7 @@ float VkAIWrapper::FaceProcessorGetRightBrowScore(int face) {
 
 int VkAIWrapper::FaceProcessorGetResultFaceOcclusion(int) { return -1; }
 
-// Named face values. "landmarks_flipy" is in output space with the y axis flipped; the dense
+// Named face values. "landmarks_flipy" is in the frame's pixels, y along its targets' rows; the dense
 // sets answer when more points are asked for than the 75 landmarks hold. "landmarks_origin"
 // is the library's landmarks untouched; the "_aligned" keys and "expression_for_eyerot" read
 // the same values as their base keys.
@@ -113,12 +113,11 @@ void VkAIWrapper::FaceProcessorGet(int face, const std::string& name, bool /*con
     const float* p = dense ? VKAI_FaceProcessorGetDenseLandmarksFromResult(r, face, &n)
                            : VKAI_FaceProcessorGetLandmarksFromResult(r, face, &n);
     copy(p, n & ~1);
-    if (key.size() > 6 && key.compare(key.size() - 6, 6, "_flipy") == 0 && !out.empty()) {
-      VkAIBufferMatrix m = m_frame_context.buf_mat;
-      if (!m.enabled) m = VkAIBufferMatrix{0, 0, 1, true};  // y flipped, no other change
-      else m.flip_y = 1 - (m.flip_y != 0);
-      MapPoints(m, p, int(out.size()), m_frame_context.input_width, m_frame_context.input_height, false, out.data());
-    }
+    // Without a buffer orientation the AI saw the frame's own rows, so the points stand as they
+    // are; with one, the orientation's y flip is inverted as for every other mapped point.
+    if (key.size() > 6 && key.compare(key.size() - 6, 6, "_flipy") == 0 && !out.empty())
+      MapPoints(m_frame_context.buf_mat, p, int(out.size()), m_frame_context.input_width,
+                m_frame_context.input_height, true, out.data());
     return;
   }
   if (key == kRotation) return copy(VKAI_FaceProcessorGetRotationFromResult(r, face), 4);

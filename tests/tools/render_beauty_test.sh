@@ -19,6 +19,6 @@ if grep -q "fail compile shader\|program link error" "$dir/beauty.log"; then
 fi
 status=0
 # The cheek under the eye on the picture's left, and the flag's corner at the top left.
-"$golden" detail "$dir/input.png" "$dir/beauty.png" 240 150 24 24 0.667 || status=1
+"$golden" detail "$dir/input.png" "$dir/beauty.png" 232 146 24 24 0.667 || status=1
 "$golden" same "$dir/input.png" "$dir/beauty.png" 0 0 80 60 || status=1
 exit $status

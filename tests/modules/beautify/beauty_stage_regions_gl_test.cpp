@@ -1,6 +1,7 @@
-// Each per-face beauty stage, with the package's own shaders and one stand-in face in the middle
-// of the frame, changes the delivered frame only around that face: the frame drawn with the
-// stage's per-face pass is compared with the one drawn without it.
+// Each per-face beauty stage, with the package's own shaders and one stand-in face, changes the
+// delivered frame only around that face: the frame drawn with the stage's per-face pass is
+// compared with the one drawn without it. The frame comes from a host buffer, so its targets keep
+// the buffer's rows (row 0 the picture's top): a face high in the picture changes low rows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,11 +27,12 @@ namespace {
 using Params = BeautificationController::BeautificationParam;
 
 constexpr int kW = 1280, kH = 720;
-// The covering meshes' box on the stand-in face (FrontalFace about the frame's centre: contour
-// x 440..840, brows to chin 200..610 down, so rows 110..520 read bottom-up), with room for the
-// filtering of the half-size masks: nothing outside may change.
+// The covering meshes' box on the stand-in face (FrontalFace about (640, cy): contour x 440..840,
+// brows to chin cy - 160..cy + 250 in rows), with room for the filtering of the half-size masks:
+// nothing outside may change.
 constexpr int kReach = 4;
-constexpr int kRegionX0 = 440 - kReach, kRegionX1 = 840 + kReach, kRegionY0 = 110 - kReach, kRegionY1 = 520 + kReach;
+constexpr int kRegionX0 = 440 - kReach, kRegionX1 = 840 + kReach;
+constexpr int kBrowsAbove = 160, kChinBelow = 250;
 constexpr uint64_t kFace = uint64_t(VKAITYPE_FACEPROCESSOR);
 constexpr uint64_t kSpot = uint64_t(VKAITYPE_FACEPROCESSOR_DELSPOT);
 const std::string kPassThrough = "vec4 shader_main(sampler2D tex,vec2 st){return texture2D(tex,st);}";
@@ -80,14 +82,15 @@ class BeautyStageRegions : public GLTest, public WrapperHarness {
     GLTest::TearDown();
   }
 
-  // One tracked face with spot-removal images over the frame's middle.
-  void TrackFace(uint64_t ai) {
+  // One tracked face about (640, cy) with spot-removal images over it.
+  void TrackFace(uint64_t ai, float cy) {
     auto image = [](int value) {
       return nlohmann::json{{"width", 256}, {"height", 256}, {"channels", 4},
                             {"data", std::vector<int>(256 * 256 * 4, value)}};
     };
-    const nlohmann::json spot = {{"input", image(100)}, {"output", image(230)}, {"matrix", {0.8, 0, -384, 0, 0.8, -176}}};
-    const nlohmann::json face = {{"rect", {440, 200, 400, 420}}, {"score", 0.9}, {"track_id", 1}, {"landmarks", FrontalFace()}};
+    const nlohmann::json spot = {{"input", image(100)}, {"output", image(230)}, {"matrix", {0.8, 0, -384, 0, 0.8, -176 - 0.8 * (cy - 360)}}};
+    const nlohmann::json face = {{"rect", {440, cy - 160, 400, 420}}, {"score", 0.9}, {"track_id", 1},
+                                 {"landmarks", FrontalFace(640.f, cy)}};
     w.AIOnDemandReleaseModel(256);
     std::vector<uint8_t> bytes = Bytes({{"kind", "face"}, {"frames", {{{"faces", {face}}, {"delspot", {spot}}}}}});
     ASSERT_TRUE(w.AIOnDemandCreateModel(256, bytes));
@@ -137,32 +140,37 @@ TEST_F(BeautyStageRegions, EachStageChangesOnlyAroundTheFace) {
       {"detail blur", 0, [](Params& p) { p.blur_level = 3.f; p.blur_type = 2; p.blur_use_mask = 1.f; }},
       {"surface blur", 0, [](Params& p) { p.blur_level = 3.f; p.blur_type = 3; }},
   };
-  for (const Stage& s : stages) {
-    SCOPED_TRACE(s.name);
-    const int item = MakeBeautyItem(FaceCoveringPackage());
-    ASSERT_GT(item, 0);
-    BeautificationController* ctl = ItemController(item);
-    ASSERT_NE(ctl, nullptr);
-    ctl->params = Params{};
-    s.set(ctl->params);
-    ctl->params.lower_quality = 0.f;
-    ctl->params.face_shape_level = 0.f;  // the face-shape warp is no per-face stage of these
-    TrackFace(s.ai);
-    Frame(*ctl, true);  // warm
-    const std::vector<uint8_t> without = Frame(*ctl, false);
-    const std::vector<uint8_t> with = Frame(*ctl, true);
-    ASSERT_EQ(with.size(), without.size());
-    int inside = 0, outside = 0;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        const size_t i = (size_t(y) * kW + size_t(x)) * 4;
-        if (std::equal(&with[i], &with[i] + 3, &without[i])) continue;
-        const bool in = x >= kRegionX0 && x <= kRegionX1 && y >= kRegionY0 && y <= kRegionY1;
-        ++(in ? inside : outside);
-      }
-    EXPECT_EQ(outside, 0);
-    EXPECT_GT(inside, 1000);  // and the stage does something there
-    vkDestroyItem(item);
+  // The middle of the frame, and high in the picture (rows 20..430), where a face taken as
+  // counted from the bottom would land on rows 290..700 instead.
+  for (const float cy : {360.f, 180.f}) {
+    const int y0 = int(cy) - kBrowsAbove - kReach, y1 = int(cy) + kChinBelow + kReach;
+    for (const Stage& s : stages) {
+      SCOPED_TRACE(testing::Message() << s.name << " about row " << cy);
+      const int item = MakeBeautyItem(FaceCoveringPackage());
+      ASSERT_GT(item, 0);
+      BeautificationController* ctl = ItemController(item);
+      ASSERT_NE(ctl, nullptr);
+      ctl->params = Params{};
+      s.set(ctl->params);
+      ctl->params.lower_quality = 0.f;
+      ctl->params.face_shape_level = 0.f;  // the face-shape warp is no per-face stage of these
+      TrackFace(s.ai, cy);
+      Frame(*ctl, true);  // warm
+      const std::vector<uint8_t> without = Frame(*ctl, false);
+      const std::vector<uint8_t> with = Frame(*ctl, true);
+      ASSERT_EQ(with.size(), without.size());
+      int inside = 0, outside = 0;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+          const size_t i = (size_t(y) * kW + size_t(x)) * 4;
+          if (std::equal(&with[i], &with[i] + 3, &without[i])) continue;
+          const bool in = x >= kRegionX0 && x <= kRegionX1 && y >= y0 && y <= y1;
+          ++(in ? inside : outside);
+        }
+      EXPECT_EQ(outside, 0);
+      EXPECT_GT(inside, 1000);  // and the stage does something there
+      vkDestroyItem(item);
+    }
   }
 }
 

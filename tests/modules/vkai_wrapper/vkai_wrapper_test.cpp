@@ -46,8 +46,9 @@ TEST_F(WrapperTest, LandmarkLengthsFollowTheDensity) {
     EXPECT_EQ(Number(call + ".length"), 1) << c.type;
     EXPECT_EQ(Number(call + "[0].landmarks.length"), c.floats) << c.type;
   }
-  // Output space without a buffer orientation: y flipped in the 8 x 4 frame.
-  EXPECT_EQ(Number("Vantelisk.GetFaceLandmarksResult(8192, 0)[0].landmarks[1]"), 3);
+  // Without a buffer orientation the AI saw the frame's own rows: point 1 keeps y 1 in the 8 x 4
+  // frame, not its mirror 2.
+  EXPECT_EQ(Number("Vantelisk.GetFaceLandmarksResult(8192, 0)[0].landmarks[3]"), 1);
   EXPECT_EQ(Json("Vantelisk.GetFaceLandmarksResult(8192, 2)"), "{}");  // no third face
 }
 
