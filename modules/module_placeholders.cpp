@@ -6,6 +6,5 @@
 int Makeup_Controller_module_init(void*) { return 1; }
 
 // Binding functions of the global module.
-void bindingBeautifyToJS(DukValue::jscontext&) {}           // image beautify
 void controller_module_init(void*) {}                       // avatar controller
 void BindingAnimatorToJS(DukValue::jscontext&) {}           // animator bindings
