@@ -37,6 +37,7 @@
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "modules/beautify/beautification_controller.h"
+#include "modules/beautify/beautify_body.h"
 #include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beautify_pass_support.h"
 #include "modules/global/passes/image_filter_state.h"
@@ -541,5 +542,39 @@ void BM_BeautyPrepareThreeDMask_1280x720(benchmark::State& state) {
   b.TearDown();
 }
 BENCHMARK(BM_BeautyPrepareThreeDMask_1280x720)->Unit(benchmark::kMillisecond);
+
+// Body slimming at 1280x720: the bound target's frame redrawn through the 65 x 65 warp grid with a waist-pinching
+// warp and copied back over the bound target. Baseline: BM_CopyPass_1280x720 in the same run
+// (--benchmark_filter='BodyBeautify|CopyPass_1280').
+void BM_BeautyRunBodyBeautify_1280x720(benchmark::State& state) {
+  if (!kelo::bench::EnsureGLContext() || vkSetup(nullptr, 0, nullptr) != 1) {
+    state.SkipWithError("no GL context or no set-up");
+    return;
+  }
+  g_context.g_image_w = kWidth;
+  g_context.g_image_h = kHeight;
+  std::shared_ptr<GLRenderTarget> out =
+      g_context.CheckAndCreateRTT("bench_body_out", kWidth, kHeight, 0, 0, false, GL_RGBA8);
+  const DukValue uniforms = dukglue_peval<DukValue>(
+      g_context.m_jscontext.get(),
+      "({HeadTop:[640,100],RArmTop:[500,250],LArmTop:[780,250],RLegTop:[560,420],LLegTop:[720,420],"
+      "RLegMid:[560,560],LLegMid:[720,560],RLegBot:[560,700],LLegBot:[720,700],frame:[1280,720],"
+      "deviceOrien:0,Debug:0,rotenable:0,waist:0.08})");
+  const std::string warp =
+      "vec2 shader_main(vec2 st){float d = st.x - 0.5; float k = exp(-pow((st.y - 0.5) * 4.0, 2.0));"
+      "return vec2(st.x + d * waist * k, st.y);}";
+  long failed = 0;
+  auto frame = [&] {
+    out->bind();
+    glViewport(0, 0, kWidth, kHeight);
+    beautify_body::BeautifyBody::RunBodyBeautify("bench_body", warp, uniforms);
+    const auto t = g_context.m_techniques.find("#body_beautify:bench_body");
+    failed += t == g_context.m_techniques.end() || !t->second || t->second->program == 0;
+    glFinish();
+  };
+  MeasureWarmFrames(state, frame, failed);
+  out.reset();
+}
+BENCHMARK(BM_BeautyRunBodyBeautify_1280x720)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,5 @@
 #include "modules/module_initialisers.h"
 
 // Binding functions of the global module.
-void bindingBeautifyToJS(DukValue::jscontext&) {}           // image beautify
 void controller_module_init(void*) {}                       // avatar controller
 void BindingAnimatorToJS(DukValue::jscontext&) {}           // animator bindings

@@ -130,6 +130,10 @@ class BeautifyImage {
   // of the raw input. False when nothing was drawn ("input_rtt nullptr" without that target).
   static bool EyeBrightenPassV2(const std::string& source, const std::string& entry, const FloatUniformMap& uniforms,
                                 const std::vector<float>& boxes, int w, int h);
+  // The script form: a script object of uniforms (undefined for none), the boxes as an array;
+  // one mesh grown to 1.1 times serves both draws.
+  static bool EyeBrightenPass(const std::string& source, const std::string& entry, const DukValue& uniforms,
+                              const DukValue& boxes, int w, int h);
 
   // Eye-bag and fold removal inputs from the current target's colour texture (the int and the
   // version-2 scale fragment text are not used). Version 1: {half-size copy "g_scale_context",
@@ -156,6 +160,24 @@ class BeautifyImage {
   // its texture, 0 when refused or not drawn.
   static uint32_t blurFaceMask(int width, int height, const std::string& vertex, const std::string& fragment,
                                float stepX, float stepY, unsigned int maskTexture);
+
+  // Background filters recorded for the frame's segmentation pass; uniforms replace the record's
+  // map whole (undefined or a non-object empties it).
+  static void InsertSegmentFilter(std::string warpFS, std::string visualizeFS, uint32_t mask, DukValue uniforms);
+  static void InsertSegmentFilterV2(std::string warpFS, std::string visualizeFS, std::string blurVS,
+                                    std::string blurFS, std::string erodeVS, std::string erodeFS, uint32_t mask,
+                                    DukValue uniforms);
+  static void DeleteSegmentFilter();
+  // Records the green-screen filter and draws its mask at once at "w_scale" x "h_scale" of the
+  // uniforms; the mask becomes the record's only when the draws succeeded.
+  static void InsertGreenScreenFilterV2(std::string vs, std::string fs, DukValue uniforms);
+  static void InsertGreenScreenFilterV3();
+  static void InsertGreenScreenFilter(std::string text1, std::string text2, std::string text3, std::string text4,
+                                      std::string text5, DukValue uniforms);
+  static void DeleteGreenScreenFilter();
+  // The latest green-screen mask: the warp target written last when one is ready, else the
+  // inserted mask. Switches the frame's mask warp off until the filter is inserted again.
+  static uint32_t GetGreenScreenMask();
 
   // The input image pass into "g_rtt_context3" (brought to width x height with "g_rtt_context2"),
   // whose texture becomes the raw input; the chain is consumed.

@@ -137,6 +137,10 @@ int RawInputIsExternal() {
   return GlobalValue<int>("m_texid_raw_input_is_external", [](duk_context* c) { return int(duk_to_int32(c, -1)); });
 }
 
+int InputPixelOrder() {
+  return GlobalValue<int>("m_is_bgra", [](duk_context* c) { return int(duk_to_int32(c, -1)); });
+}
+
 void PublishRawInput(uint32_t texture, bool context) {
   SetGlobal("m_texid_raw_input", double(texture));
   SetGlobal("m_texid_raw_input_is_external", 0.0);

@@ -47,6 +47,8 @@ void ReadProperty(const DukValue& object, const char* name, const std::function<
 // the global or the value is missing.
 uint32_t RawInputTexture();
 int RawInputIsExternal();
+// "Vantelisk.m_is_bgra", the input's pixel-order code; 0 when missing.
+int InputPixelOrder();
 // The raw input becomes texture, a plain 2D texture: "m_texid_raw_input" and
 // "m_texid_raw_input_is_external" = 0 on "Vantelisk", with context also in the context's fields.
 void PublishRawInput(uint32_t texture, bool context);

@@ -2,6 +2,7 @@
 // times into the current target, then the boxes grown to 1.1 times copied from that target into
 // the target whose texture is the frame's raw input, so both carry the brightened eyes.
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "core/kelo_context.h"
 #include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beautify_pass_support.h"
+#include "script/duk_value.h"
 #include "utils/log.h"
 
 namespace {
@@ -21,8 +23,9 @@ using namespace kelo::beautify;
 constexpr char kWho[] = "BeautifyImage::EyeBrightenPass";
 constexpr char kForwardRole[] = "#eye_brighten_forward";
 constexpr char kBackwardRole[] = "#eye_brighten_backward";
+constexpr char kScriptForwardRole[] = "#eye_brighten_script_forward";
 const std::string kEbo = "g_eye_brighten_ebo", kForwardVbo = "g_eye_brighten_vbo_forward",
-                  kBackwardVbo = "g_eye_brighten_vbo_backward";
+                  kBackwardVbo = "g_eye_brighten_vbo_backward", kScriptVbo = "g_eye_brighten_vbo";
 const std::string kVertex = "void main(){gl_Position = vec4(ps * 2.0 -1.0,1.0,1.0); st = ps;}";
 const std::string kCopyFragment = "void main(){ vec4 C = texture2D(tex,st);gl_FragColor = C;}";
 const std::string kAttribute = "ps", kSampler = "tex";
@@ -62,11 +65,18 @@ bool DrawRects(GLTechnique& t, GLRenderTarget& into, uint32_t source, uint32_t v
   return t.Draw(vbo, GL_TRIANGLES, 12);
 }
 
-}  // namespace
+// The two forms differ in their uniform application, their meshes' scales and buffers, and the
+// name of their effect technique.
+struct EyeForm {
+  const char* role;
+  double forwardScale, backwardScale;
+  const std::string& forwardVbo;
+  const std::string& backwardVbo;
+};
 
-bool BeautifyImage::EyeBrightenPassV2(const std::string& source, const std::string& entry,
-                                      const FloatUniformMap& uniforms, const std::vector<float>& boxes, int w, int h) {
-  KLOGD(LOG_MODULE_KELO_BEAUTY, "map_uniforms-size:{}", uniforms.size());
+template <typename ApplyUniforms>
+bool RunEyeBrighten(const EyeForm& form, const std::string& source, const std::string& entry,
+                    ApplyUniforms&& applyUniforms, const std::vector<float>& boxes, int w, int h) {
   KLOGD(LOG_MODULE_KELO_BEAUTY, "w:{},h:{}", w, h);
   if (boxes.size() < kBoxValues) {
     KLOGW(LOG_MODULE_KELO_BEAUTY, "{}: {} box values, {} needed", kWho, boxes.size(), kBoxValues);
@@ -95,21 +105,22 @@ bool BeautifyImage::EyeBrightenPassV2(const std::string& source, const std::stri
   static std::string fragment;  // its storage serves every call
   fragment.assign(source).append("void main(){ vec4 C = texture2D(tex,st);gl_FragColor = ").append(entry).append(
       "(st,C);}");
-  GLTechnique& forward = PassTechnique(kForwardRole, nullptr, kVertex, fragment, {"vec2 st"});
+  GLTechnique& forward = PassTechnique(form.role, nullptr, kVertex, fragment, {"vec2 st"});
   GLTechnique& backward = PassTechnique(kBackwardRole, nullptr, kVertex, kCopyFragment, {"vec2 st"});
 
   static Mesh forwardMesh, backwardMesh;
-  EyeMesh(boxes, 0.6, w, h, forwardMesh);
-  EyeMesh(boxes, 0.55, w, h, backwardMesh);
+  EyeMesh(boxes, form.forwardScale, w, h, forwardMesh);
+  EyeMesh(boxes, form.backwardScale, w, h, backwardMesh);
   uint32_t& ebo = g_context.m_ebos[kEbo];
   if (ebo == 0) ebo = GLBuffer::createIndexBuffer(kIndices, sizeof(kIndices), GL_STATIC_DRAW);
-  const uint32_t forwardVbo = Buffer(kForwardVbo, forwardMesh), backwardVbo = Buffer(kBackwardVbo, backwardMesh);
+  const uint32_t forwardVbo = Buffer(form.forwardVbo, forwardMesh);
+  const uint32_t backwardVbo = &form.forwardVbo == &form.backwardVbo ? forwardVbo : Buffer(form.backwardVbo, backwardMesh);
 
   // Drawing into the input's own target reads it from a copy; the copy back is then not needed.
   const bool inPlace = current == inputRtt;
   const uint32_t sampled = UnaliasedInput(input, *current);
   const bool known = forward.createFailed;
-  forward.SetUniformMapV2(uniforms);
+  applyUniforms(forward);
   if (!DrawRects(forward, *current, sampled, forwardVbo, ebo)) {
     ReportFailedDraw(kWho, known);
     return false;
@@ -121,4 +132,23 @@ bool BeautifyImage::EyeBrightenPassV2(const std::string& source, const std::stri
   }
   KLOGD(LOG_MODULE_KELO_BEAUTY, "BeautifyImage::EyeBrightenPass end");
   return true;
+}
+
+}  // namespace
+
+bool BeautifyImage::EyeBrightenPassV2(const std::string& source, const std::string& entry,
+                                      const FloatUniformMap& uniforms, const std::vector<float>& boxes, int w, int h) {
+  KLOGD(LOG_MODULE_KELO_BEAUTY, "map_uniforms-size:{}", uniforms.size());
+  static const EyeForm kNative{kForwardRole, 0.6, 0.55, kForwardVbo, kBackwardVbo};
+  return RunEyeBrighten(kNative, source, entry, [&](GLTechnique& t) { t.SetUniformMapV2(uniforms); }, boxes, w, h);
+}
+
+bool BeautifyImage::EyeBrightenPass(const std::string& source, const std::string& entry, const DukValue& uniforms,
+                                    const DukValue& boxes, int w, int h) {
+  // One mesh serves both draws of the script form.
+  static const EyeForm kScript{kScriptForwardRole, 0.55, 0.55, kScriptVbo, kScriptVbo};
+  const std::map<std::string, DukValue> map =
+      uniforms.is_undefined() ? std::map<std::string, DukValue>() : uniforms.asMap<DukValue>();
+  return RunEyeBrighten(kScript, source, entry, [&](GLTechnique& t) { t.SetUniformMap(map); },
+                        boxes.asVector<float>(), w, h);
 }

@@ -205,6 +205,7 @@ class VkAIWrapper {
   float HumanProcessorGetResultActionScore(int index);
   const float* HumanProcessorGetResultHumanMask(int index, int* width, int* height);
   std::vector<float> HumanProcessorGetResultJointScores(DukValue::jscontext ctx);
+  const float* HumanProcessorGetResultJointScores(int index, int* count);
   unsigned HumanProcessorGetResultHumanMaskTexId(DukValue::jscontext ctx);
   void HumanProcessorGet3DResult(int index, int& humanState, VKAI_SceneState& sceneState,
                                  std::vector<float>& globalRTS, std::vector<int32_t>& gestureTypes,

@@ -103,6 +103,12 @@ const float* VkAIWrapper::HumanProcessorGetResultHumanMask(int index, int* width
   return r ? VKAI_HumanProcessorGetHumanMaskFromResult(r, index, width, height) : nullptr;
 }
 
+const float* VkAIWrapper::HumanProcessorGetResultJointScores(int index, int* count) {
+  auto* r = HumanAt(m_pipeline, index);
+  if (count) *count = 0;
+  return r ? VKAI_HumanProcessorGetJointScoresFromResult(r, index, count) : nullptr;
+}
+
 std::vector<float> VkAIWrapper::HumanProcessorGetResultJointScores(DukValue::jscontext ctx) {
   const int index = ArgInt(ctx.Param(0));
   auto* r = HumanAt(m_pipeline, index);

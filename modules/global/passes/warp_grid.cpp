@@ -31,14 +31,6 @@ float RingWeight(int k) {
   return 1.0f;
 }
 
-uint32_t ScreenQuadBuffer() {
-  static constexpr float kQuad[8] = {0.f, 0.f, 1.f, 0.f, 1.f, 1.f, 0.f, 1.f};
-  static const std::string kName = "g_screen_quad_vbo";
-  uint32_t& vbo = g_context.m_vbos[kName];
-  if (vbo == 0) vbo = GLBuffer::createArrayBuffer(kQuad, sizeof(kQuad), GL_STATIC_DRAW);
-  return vbo;
-}
-
 void EnsureGridBuffers() {
   auto ebo = g_context.m_ebos.find("g_vwarp_ebo");
   if (ebo != g_context.m_ebos.end() && ebo->second != 0) return;
@@ -94,6 +86,14 @@ bool UploadWarpSt(const std::vector<glm::vec2>& points) {
   const uint32_t n = uint32_t(points.size() * sizeof(glm::vec2)) & ~7u;
   GLBuffer::updateArrayBuffer(it->second, n, n, points.data());
   return true;
+}
+
+uint32_t ScreenQuadBuffer() {
+  static constexpr float kQuad[8] = {0.f, 0.f, 1.f, 0.f, 1.f, 1.f, 0.f, 1.f};
+  static const std::string kName = "g_screen_quad_vbo";
+  uint32_t& vbo = g_context.m_vbos[kName];
+  if (vbo == 0) vbo = GLBuffer::createArrayBuffer(kQuad, sizeof(kQuad), GL_STATIC_DRAW);
+  return vbo;
 }
 
 bool DrawScreenQuad(GLTechnique& t) {

@@ -32,6 +32,8 @@ uint32_t MakeVWarpBOS(const std::vector<glm::vec2>& points, const std::vector<ui
 // Replaces the texture-coordinate block of "g_vwarp_vbo"; false when the buffer is absent.
 bool UploadWarpSt(const std::vector<glm::vec2>& points);
 
+// "g_screen_quad_vbo": the unit square (0,0) (1,0) (1,1) (0,1), made on first use.
+uint32_t ScreenQuadBuffer();
 // Declares the quad's inputs on t and draws "g_screen_quad_vbo" as a fan of four.
 bool DrawScreenQuad(GLTechnique& t);
 
