@@ -17,9 +17,11 @@ uint32_t Generate() {
   return curid;
 }
 
-void Reset() {
+void Reset() { ResetAbove(0); }
+
+void ResetAbove(uint32_t last) {
   std::lock_guard<std::mutex> lock(m);
-  curid = 0;
+  curid = last;
 }
 
 }  // namespace animator::UID

@@ -10,5 +10,7 @@ namespace animator::UID {
 uint32_t Generate();
 // Starts the count again; objects that exist keep their identifiers.
 void Reset();
+// Starts the count again after the given identifier (0 for 1 next), for identifiers that live on.
+void ResetAbove(uint32_t last);
 
 }  // namespace animator::UID

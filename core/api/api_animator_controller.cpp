@@ -70,30 +70,6 @@ std::vector<uint32_t> TrackGroups(animator::Pair const& pair) {
   }
 }
 
-// The pair's target dump under its kind's name; nothing for an unknown pair.
-void AddTargetDump(rapidjson::Document& document, animator::Pair const& pair, animator::DetailLevel level) {
-  auto& allocator = document.GetAllocator();
-  switch (pair.type) {
-    case animator::PairType::NodeTrees:
-      document.AddMember("nodeTrees",
-                         animator::dump_or_empty(static_cast<animator::PairNodeTrees const&>(pair).nodeTrees.get(), document, level),
-                         allocator);
-      break;
-    case animator::PairType::BlendShape:
-      document.AddMember("blendShape",
-                         animator::dump_or_empty(static_cast<animator::PairBlendShape const&>(pair).blendShape.get(), document, level),
-                         allocator);
-      break;
-    case animator::PairType::Camera:
-      document.AddMember("camera",
-                         animator::dump_or_empty(static_cast<animator::PairCamera const&>(pair).camera.get(), document, level),
-                         allocator);
-      break;
-    default:
-      break;
-  }
-}
-
 }  // namespace
 
 extern "C" {
@@ -114,7 +90,7 @@ KELO_API int PrintAnimatorController(unsigned int controller, int detailLevel) {
     rapidjson::Document document(rapidjson::kObjectType);
     document.AddMember("Animator", c.PrintSelf(document, level), document.GetAllocator());
     for (auto const& [uid, pair] : c.pairs) {
-      if (pair) AddTargetDump(document, *pair, level);
+      if (pair) animator::AddPairTargetDump(document, *pair, level);
     }
     animator::LogApiDump(document, "PrintAnimatorController");
     return 1;

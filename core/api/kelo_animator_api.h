@@ -295,3 +295,115 @@ KELO_API unsigned int CreateDynamicBoneControllerWithJson(unsigned int tree, con
 #ifdef __cplusplus
 }
 #endif
+
+/* Blendshape and camera targets, clip mixers, pairs, external input and the reset. A handle that
+ * names nothing is logged and returns the failure value (0, false, -1.0 for a fade reading, NULL
+ * for a pointer); a negative count or a null array the call would read returns it too. */
+#ifdef __cplusplus
+extern "C" {
+#else
+#include <stdbool.h>
+#endif
+
+/* A target of count weights, all 0. */
+KELO_API unsigned int CreateBlendShape(int count);
+KELO_API int PrintBlendShape(unsigned int blendShape, int detailLevel);
+KELO_API int DeleteBlendShape(unsigned int blendShape);
+/* Keeps the first weights; added ones are 0. */
+KELO_API int ResizeBlendShape(unsigned int blendShape, int count);
+KELO_API int ResetBlendShape(unsigned int blendShape);
+KELO_API int GetBlendShapeSize(unsigned int blendShape);
+/* The first min(count, capacity) weights; the rest of out stays. */
+KELO_API int CopyBlendShapeToMemory(unsigned int blendShape, float* out, int capacity);
+
+/* Eye position, look-at point, up vector (3 floats each), field of view or orthographic size,
+ * then optionally a mode (above 0.5: orthographic). Fewer than 10 values give zeros and
+ * perspective. */
+KELO_API unsigned int CreateCamera(const float* values, int count);
+KELO_API int PrintCamera(unsigned int camera, int detailLevel);
+KELO_API int DeleteCamera(unsigned int camera);
+/* Current values and mode back to the created ones. */
+KELO_API int ResetCamera(unsigned int camera);
+/* False, changing nothing, for fewer than 3 values. */
+KELO_API bool SetCameraLookAt(unsigned int camera, const float* values, int count);
+KELO_API bool SetCameraPosition(unsigned int camera, const float* values, int count);
+/* 3 floats inside the camera, valid while it lives; writing them moves the camera. */
+KELO_API float* GetCameraLookAt(unsigned int camera);
+KELO_API float* GetCameraPosition(unsigned int camera);
+/* The right-handed view matrix column by column, then the field of view or size; nothing is
+ * written under 17 floats of capacity (the result is still 1). */
+KELO_API int CopyCameraToMemory(unsigned int camera, float* out, int capacity);
+/* The 10 current values; nothing is written under 10. */
+KELO_API int CopyCameraToMemoryLookAt(unsigned int camera, float* out, int capacity);
+/* 0 perspective, any other value orthographic. */
+KELO_API int SetCameraProjectMode(unsigned int camera, int mode);
+KELO_API int GetCameraProjectMode(unsigned int camera);
+
+/* Clip mixers: one unit played at a time on the mixer's pairs, a cross-fade (1 s at first) on
+ * each play. The first update after creation, a pause or a reset steps 0. */
+KELO_API unsigned int CreateClipMixer(void);
+KELO_API int DeleteClipMixer(unsigned int mixer);
+KELO_API int PrintClipMixer(unsigned int mixer, int detailLevel);
+/* Host time in seconds (not finite: 0, nothing changes); the progress arguments replace the
+ * clock's for the unit and the fade when their flags are set. */
+KELO_API int UpdateClipMixer(unsigned int mixer, double time, double progress, bool useProgress, double lerpProgress,
+                             bool useLerpProgress);
+KELO_API int PauseClipMixer(unsigned int mixer);
+KELO_API int ResetClipMixer(unsigned int mixer);
+/* An unknown name changes nothing and returns 1. */
+KELO_API int PlayClipMixUnitClipMixer(unsigned int mixer, const char* unitName);
+/* Seconds; negative or NaN stores 0, which switches fades off. */
+KELO_API int SetLerpDurationClipMixer(unsigned int mixer, float seconds);
+/* The fade's position while one runs, -1 otherwise. */
+KELO_API float GetLerpProgressClipMixer(unsigned int mixer);
+KELO_API bool DeleteClipMixUnit(unsigned int mixer, const char* unitName);
+KELO_API float GetClipMixUnitProgress(unsigned int mixer, const char* unitName);
+KELO_API int SetMixUnitLoop(unsigned int mixer, const char* unitName, int loop);
+
+/* Pairs bind a bone tree (bone i of its tracks named by the bone map), a blendshape target or a
+ * camera to a controller or a mixer; the pair's uid, or 0. Any delete function removes a pair of
+ * any kind; a pair the owner lacks still returns 1. */
+KELO_API unsigned int CreateBoneAnimPair(unsigned int controller, unsigned int tree, const char* boneMap);
+KELO_API unsigned int CreateBlendShapeAnimPair(unsigned int controller, unsigned int blendShape);
+KELO_API unsigned int CreateCameraAnimPair(unsigned int controller, unsigned int camera);
+KELO_API int DeleteBoneAnimPair(unsigned int controller, unsigned int pair);
+KELO_API int DeleteBlendShapeAnimPair(unsigned int controller, unsigned int pair);
+KELO_API int DeleteCameraAnimPair(unsigned int controller, unsigned int pair);
+KELO_API unsigned int CreateBoneAnimPairClipMixer(unsigned int mixer, unsigned int tree, const char* boneMap);
+KELO_API unsigned int CreateBlendShapeAnimPairClipMixer(unsigned int mixer, unsigned int blendShape);
+KELO_API unsigned int CreateCameraAnimPairClipMixer(unsigned int mixer, unsigned int camera);
+KELO_API int DeleteBoneAnimPairClipMixer(unsigned int mixer, unsigned int pair);
+KELO_API int DeleteBlendShapeAnimPairClipMixer(unsigned int mixer, unsigned int pair);
+KELO_API int DeleteCameraAnimPairClipMixer(unsigned int mixer, unsigned int pair);
+
+/* External input into a pair's tracks on a named layer of a controller, or on a mixer's working
+ * clip. Sizes must match exactly (n bones: 3n translations, 4n rotations w, x, y, z first, 3n
+ * scales; or offset + 16n floats of matrices column by column); weights start to end inclusive
+ * are read at their own index and widen the track; camera vectors take exactly 3 floats. A
+ * refused call writes nothing. */
+KELO_API int UpdateExternalLayerBoneAnim(unsigned int controller, const char* layerName, unsigned int pair,
+                                         const float* translate, int translateLength, const float* rotate,
+                                         int rotateLength, const float* scale, int scaleLength);
+KELO_API int UpdateExternalLayerBoneAnim_Mat(unsigned int controller, const char* layerName, unsigned int pair,
+                                             const float* matrices, int length, int hackOffset);
+KELO_API int UpdateExternalLayerBlendShapeAnim(unsigned int controller, const char* layerName, unsigned int pair,
+                                               int startIndex, int endIndex, const float* weights, int length);
+KELO_API int UpdateExternalLayerCameraAnim(unsigned int controller, const char* layerName, unsigned int pair,
+                                           const float* position, int positionLength, const float* lookat,
+                                           int lookatLength, const float* up, int upLength, float fovOrthsize);
+KELO_API int UpdateExternalClipMixUnitBoneAnimClipMixer(unsigned int mixer, unsigned int pair, const float* translate,
+                                                        int translateLength, const float* rotate, int rotateLength,
+                                                        const float* scale, int scaleLength);
+KELO_API int UpdateExternalClipMixUnitBlendShapeAnimClipMixer(unsigned int mixer, unsigned int pair, int startIndex,
+                                                              int endIndex, const float* weights, int length);
+KELO_API int UpdateExternalClipMixUnitCameraAnimClipMixer(unsigned int mixer, unsigned int pair, const float* position,
+                                                          int positionLength, const float* lookat, int lookatLength,
+                                                          const float* up, int upLength, float fovOrthsize);
+
+/* Empties every registry but the bone memories; new identifiers start again (at 1 when no bone
+ * memory is alive). Handles from before name nothing. */
+KELO_API void ResetAnimatorSystem(void);
+
+#ifdef __cplusplus
+}
+#endif

@@ -278,3 +278,42 @@ TEST(SharedSurface, DynamicBonesAreDrivenByHandle) {
   EXPECT_EQ(RefreshDynamicBoneController(controller), 0);
   EXPECT_EQ(DeleteBone(tree), 1);
 }
+
+// The target, clip-mixer, pair, external-input and reset functions under their plain names, and
+// fed weights reaching a target through a controller as a host would drive it.
+TEST(SharedSurface, AnimationTargetsAreFedByHandle) {
+  void* self = LoadedLibrary();
+  ASSERT_NE(self, nullptr) << dlerror();
+  for (const char* name :
+       {"CreateBlendShape", "PrintBlendShape", "DeleteBlendShape", "ResizeBlendShape", "ResetBlendShape",
+        "GetBlendShapeSize", "CopyBlendShapeToMemory", "CreateCamera", "PrintCamera", "DeleteCamera", "ResetCamera",
+        "SetCameraLookAt", "SetCameraPosition", "GetCameraLookAt", "GetCameraPosition", "CopyCameraToMemory",
+        "CopyCameraToMemoryLookAt", "SetCameraProjectMode", "GetCameraProjectMode", "CreateClipMixer",
+        "DeleteClipMixer", "PrintClipMixer", "UpdateClipMixer", "PauseClipMixer", "ResetClipMixer",
+        "PlayClipMixUnitClipMixer", "SetLerpDurationClipMixer", "GetLerpProgressClipMixer", "DeleteClipMixUnit",
+        "GetClipMixUnitProgress", "SetMixUnitLoop", "CreateBoneAnimPair", "DeleteBoneAnimPair",
+        "CreateBlendShapeAnimPair", "DeleteBlendShapeAnimPair", "CreateCameraAnimPair", "DeleteCameraAnimPair",
+        "CreateBoneAnimPairClipMixer", "DeleteBoneAnimPairClipMixer", "CreateBlendShapeAnimPairClipMixer",
+        "DeleteBlendShapeAnimPairClipMixer", "CreateCameraAnimPairClipMixer", "DeleteCameraAnimPairClipMixer",
+        "UpdateExternalLayerBoneAnim", "UpdateExternalLayerBoneAnim_Mat", "UpdateExternalLayerBlendShapeAnim",
+        "UpdateExternalLayerCameraAnim", "UpdateExternalClipMixUnitBoneAnimClipMixer",
+        "UpdateExternalClipMixUnitBlendShapeAnimClipMixer", "UpdateExternalClipMixUnitCameraAnimClipMixer",
+        "ResetAnimatorSystem"})
+    EXPECT_NE(dlsym(self, name), nullptr) << name;
+  dlclose(self);
+
+  const unsigned int controller = CreateAnimatorController();
+  const unsigned int weights = CreateBlendShape(2);
+  const unsigned int pair = CreateBlendShapeAnimPair(controller, weights);
+  ASSERT_NE(pair, 0u);
+  ASSERT_NE(CreateLayerExternal(controller, "face", 1.0f, 0, pair), 0u);
+  const float fed[] = {0.5f, 0.25f};
+  EXPECT_EQ(UpdateExternalLayerBlendShapeAnim(controller, "face", pair, 0, 1, fed, 2), 1);
+  EXPECT_EQ(UpdateAnimatorController(controller, 1.0), 1);
+  EXPECT_EQ(MixLayerAnimatorController(controller), 1);
+  float out[2] = {};
+  EXPECT_EQ(CopyBlendShapeToMemory(weights, out, 2), 1);
+  EXPECT_EQ(out[1], 0.25f);
+  ResetAnimatorSystem();
+  EXPECT_EQ(GetBlendShapeSize(weights), 0);
+}
