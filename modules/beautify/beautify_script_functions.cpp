@@ -12,6 +12,7 @@
 #include "modules/beautify/beautify_body.h"
 #include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beautify_pass_support.h"
+#include "modules/global/vantelisk/script_args.h"
 #include "modules/module_initialisers.h"
 #include "script/duk_value.h"
 #include "utils/log.h"
@@ -20,15 +21,7 @@ namespace {
 
 using beautify_body::BeautifyBody;
 
-// Truncation toward zero, saturated to the type's range; NaN gives 0.
-template <typename T>
-T Saturated(double v) {
-  if (std::isnan(v)) return 0;
-  v = std::trunc(v);
-  if (v <= double(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
-  if (v >= double(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
-  return T(v);
-}
+using kelo::script_args::Saturated;
 
 struct Args {
   duk_context* ctx;
@@ -36,10 +29,7 @@ struct Args {
   bool IsBool(duk_idx_t i) const { return Present(i) && duk_is_boolean(ctx, i); }
   bool IsNumber(duk_idx_t i) const { return Present(i) && duk_is_number(ctx, i); }
 
-  int32_t Integer(duk_idx_t i) const {
-    if (IsBool(i)) return duk_get_boolean(ctx, i) ? 1 : 0;
-    return IsNumber(i) ? Saturated<int32_t>(duk_get_number(ctx, i)) : 0;
-  }
+  int32_t Integer(duk_idx_t i) const { return kelo::script_args::SaturatedInteger(ctx, i); }
   // The low 32 bits of the value truncated to 64 bits, so -1 names the largest value.
   uint32_t Unsigned(duk_idx_t i) const {
     if (IsBool(i)) return duk_get_boolean(ctx, i) ? 1u : 0u;
@@ -51,12 +41,7 @@ struct Args {
   }
   // Through single precision first.
   int32_t FloatInteger(duk_idx_t i) const { return Saturated<int32_t>(double(Float(i))); }
-  std::string String(duk_idx_t i) const {
-    if (!Present(i) || !duk_is_string(ctx, i)) return std::string();
-    duk_size_t n = 0;
-    const char* s = duk_get_lstring(ctx, i, &n);
-    return std::string(s, n);
-  }
+  std::string String(duk_idx_t i) const { return kelo::script_args::String(ctx, i); }
   DukValue Value(duk_idx_t i) const { return Present(i) ? DukValue::copy_from_stack(ctx, i) : DukValue(); }
 };
 

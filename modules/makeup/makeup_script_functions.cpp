@@ -27,16 +27,7 @@ class Args {
   explicit Args(duk_context* ctx) : ctx_(ctx), top_(duk_get_top(ctx)) {}
 
   // A boolean 0 or 1, a number truncated toward zero and saturated to 32 bits (NaN 0), else 0.
-  int Int(duk_idx_t i) const {
-    if (i >= top_) return 0;
-    if (duk_is_boolean(ctx_, i)) return duk_get_boolean(ctx_, i) ? 1 : 0;
-    if (!duk_is_number(ctx_, i)) return 0;
-    const double d = duk_get_number(ctx_, i);
-    if (std::isnan(d)) return 0;
-    if (d >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    if (d <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    return static_cast<int>(d);
-  }
+  int Int(duk_idx_t i) const { return i < top_ ? kelo::script_args::SaturatedInteger(ctx_, i) : 0; }
   unsigned UInt(duk_idx_t i) const { return static_cast<unsigned>(Int(i)); }
   // A boolean 1.0 or 0.0, a number narrowed to float (NaN 0), else 0.
   float Float(duk_idx_t i) const {
@@ -46,12 +37,7 @@ class Args {
     const double d = duk_get_number(ctx_, i);
     return std::isnan(d) ? 0.0f : static_cast<float>(d);
   }
-  std::string String(duk_idx_t i) const {
-    if (i >= top_ || !duk_is_string(ctx_, i)) return {};
-    duk_size_t n = 0;
-    const char* s = duk_get_lstring(ctx_, i, &n);
-    return std::string(s, n);
-  }
+  std::string String(duk_idx_t i) const { return i < top_ ? kelo::script_args::String(ctx_, i) : std::string(); }
   DukValue Value(duk_idx_t i) const { return i < top_ ? DukValue::copy_from_stack(ctx_, i) : DukValue(); }
   template <typename T>
   std::vector<T> List(duk_idx_t i) const {

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "core/gl/gl_api.h"
-#include "core/gl/gl_buffer.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/kelo_context.h"
 #include "modules/global/passes/image_filter_state.h"
+#include "modules/global/passes/warp_grid.h"
 #include "utils/log.h"
 #include "utils/sha1.h"
 
@@ -16,14 +16,6 @@ constexpr char kVertexShader[] =
     "void main(){vec2 st2 = P_quad;stf2 = vec2(0.0,0.0);stf = st2;st = st2;gl_Position=vec4(P_quad*2.0-1.0,1.0,1.0);}";
 constexpr char kTail[] =
     "\nvec2 st2;\n if(use_stf2>0.5)\n{st2 = st + stf2;}\n else \n {st2=st;}\n gl_FragColor=real_main(st2);\n}";
-
-uint32_t QuadBuffer() {
-  static constexpr float kQuad[8] = {0.f, 0.f, 1.f, 0.f, 1.f, 1.f, 0.f, 1.f};
-  static const std::string kName = "g_screen_quad_vbo";
-  uint32_t& vbo = g_context.m_vbos[kName];
-  if (vbo == 0) vbo = GLBuffer::createArrayBuffer(kQuad, sizeof(kQuad), GL_STATIC_DRAW);
-  return vbo;
-}
 
 std::string FragmentShader(const std::string& shaderMain) {
   ImageFilterState& f = g_context.m_image_filter;
@@ -70,7 +62,7 @@ int RenderInsertedColorFilter(float, float, const std::string& shaderMain,
   t.SetTexture2D("tex", static_cast<uint32_t>(texture));
   t.SetUniformMapV2(uniforms);
   kelo::ApplyColorFilterUniforms(t);
-  const uint32_t quad = QuadBuffer();
+  const uint32_t quad = kelo::warp_grid::ScreenQuadBuffer();
   t.SetVarying("vec2 stf;");
   t.SetVarying("vec2 st;");
   t.SetVarying("vec2 stf2;");

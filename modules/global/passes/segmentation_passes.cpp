@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "core/gl/gl_api.h"
-#include "core/gl/gl_buffer.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_state.h"
@@ -26,14 +25,6 @@ namespace {
 
 constexpr char kCopyBackVertexShader[] = "void main(){st = P_quad;gl_Position=vec4(P_quad*2.0-1.0,1.0,1.0);}";
 constexpr char kCopyBackFragmentShader[] = "void main(){gl_FragColor=texture2D(tex_segment_result,st);}";
-
-uint32_t QuadBuffer() {
-  static const std::string kName = "g_screen_quad_vbo";
-  static constexpr float kQuad[8] = {0.f, 0.f, 1.f, 0.f, 1.f, 1.f, 0.f, 1.f};
-  uint32_t& vbo = g_context.m_vbos[kName];
-  if (vbo == 0) vbo = GLBuffer::createArrayBuffer(kQuad, sizeof(kQuad), GL_STATIC_DRAW);
-  return vbo;
-}
 
 bool DrawQuad(GLTechnique& t, uint32_t vbo) {
   t.SetVertexPointer("P_quad", 2, GL_FLOAT, 0, 0, nullptr);
@@ -118,7 +109,7 @@ uint32_t WarpMaskInto(const std::vector<std::string>& targets, int& index, uint3
                       int vertexCount, int triangleCount, bool screenQuad, const char* quadTechnique) {
   SavedFrame saved;
   glViewport(0, 0, width, height);
-  const uint32_t quad = QuadBuffer();
+  const uint32_t quad = kelo::warp_grid::ScreenQuadBuffer();
   std::shared_ptr<GLRenderTarget> target = Target(targets[index], width, height);
   if (!target) return 0;
   if (screenQuad) {
@@ -214,7 +205,7 @@ uint32_t BgSegmentDealMask(int width, int height, const std::string& blurVertexS
   const auto& params = g_context.m_bg_seg_filter.uniforms;
   SavedFrame saved;
   glViewport(0, 0, width, height);
-  const uint32_t quad = QuadBuffer();
+  const uint32_t quad = kelo::warp_grid::ScreenQuadBuffer();
 
   std::shared_ptr<GLRenderTarget> erode = Target("pre_bg_segment_dealmask_erode_fbo", width, height);
   if (!erode) return 0;
@@ -258,7 +249,7 @@ uint32_t CombineSegment(int width, int height, std::string& visualizeFragmentSha
   if (!out) return 0;
   GLTechnique& t =
       TechniqueFor("pre_bg_segment_visualize_shader", kelo::warp_grid::kQuadVertexShader, visualizeFragmentShader);
-  const uint32_t quad = QuadBuffer();
+  const uint32_t quad = kelo::warp_grid::ScreenQuadBuffer();
   t.SetVarying("vec2 stf;");
   t.SetVarying("vec2 st;");
   t.SetUniformMap(g_context.m_bg_seg_filter.uniforms);
@@ -275,5 +266,5 @@ void DrawBackSegment(uint32_t texture) {
   GLTechnique& t = TechniqueFor("pre_bg_segment_drawback_shader", kCopyBackVertexShader, kCopyBackFragmentShader);
   t.SetVarying("vec2 st;");
   t.SetTexture2D("tex_segment_result", texture);
-  DrawQuad(t, QuadBuffer());
+  DrawQuad(t, kelo::warp_grid::ScreenQuadBuffer());
 }

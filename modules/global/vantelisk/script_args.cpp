@@ -31,6 +31,12 @@ int32_t Integer(duk_context* ctx, duk_idx_t i, int32_t def) {
   return static_cast<int32_t>(v);
 }
 
+int32_t SaturatedInteger(duk_context* ctx, duk_idx_t i) {
+  if (!Present(ctx, i)) return 0;
+  if (duk_is_boolean(ctx, i)) return duk_get_boolean(ctx, i) ? 1 : 0;
+  return duk_is_number(ctx, i) ? Saturated<int32_t>(duk_get_number(ctx, i)) : 0;
+}
+
 int64_t Integer64(duk_context* ctx, duk_idx_t i, int64_t def) {
   if (!Present(ctx, i)) return def;
   if (duk_is_boolean(ctx, i)) return duk_get_boolean(ctx, i) ? 1 : 0;

@@ -101,11 +101,7 @@ class FaceStages : public GLTest, public WrapperHarness, public NamedTargets {
 
   // A w x h frame: a flat grey raw input and the working target current.
   void Frame(int w, int h) {
-    g_context.g_image_w = w;
-    g_context.g_image_h = h;
-    std::vector<uint8_t> px(size_t(w) * size_t(h) * 4, 128);
-    inputs.push_back(RgbaTexture(w, h, px.data()));
-    beautify::PublishRawInput(inputs.back(), true);
+    inputs.push_back(PublishGreyRawInput(w, h));
     beautify::EnsureFrameTargets(w, h);
     g_context.QueryRtt("g_rtt_context")->bind();
   }

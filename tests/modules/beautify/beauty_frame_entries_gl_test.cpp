@@ -19,6 +19,7 @@
 #include "support/item_frame_harness.h"
 #include "tests/core/log_capture.h"
 #include "tests/modules/beautify/beauty_package.h"
+#include "tests/modules/beautify/named_targets.h"
 #include "tests/modules/vkai_wrapper/wrapper_fixture.h"
 
 namespace kelo::test {
@@ -64,11 +65,7 @@ class BeautyEntries : public GLTest, public WrapperHarness {
 
   // A w x h frame with a flat grey raw input.
   void Frame(int w, int h) {
-    g_context.g_image_w = w;
-    g_context.g_image_h = h;
-    std::vector<uint8_t> px(size_t(w) * size_t(h) * 4, 128);
-    inputs.push_back(RgbaTexture(w, h, px.data()));
-    beautify::PublishRawInput(inputs.back(), true);
+    inputs.push_back(PublishGreyRawInput(w, h));
   }
 
   // n tracked faces, each with these landmarks (the AI result's point list).

@@ -1,5 +1,6 @@
 // The context's named render targets as the beauty GL tests read them back: the target, its
-// texture and size (0 when missing) and one texel.
+// texture and size (0 when missing) and one texel; and the flat grey raw input their frames start
+// from.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
+#include "modules/beautify/beautify_pass_support.h"
 #include "support/gl_test.h"
 
 namespace kelo::test {
@@ -43,5 +45,16 @@ struct NamedTargets {
     return {raw[0], raw[1], raw[2], raw[3]};
   }
 };
+
+// A flat grey w x h raw input published as the frame's input, with the context's image size; the
+// caller deletes the texture.
+inline uint32_t PublishGreyRawInput(int w, int h) {
+  g_context.g_image_w = w;
+  g_context.g_image_h = h;
+  std::vector<uint8_t> px(size_t(w) * size_t(h) * 4, 128);
+  const uint32_t tex = RgbaTexture(w, h, px.data());
+  beautify::PublishRawInput(tex, true);
+  return tex;
+}
 
 }  // namespace kelo::test
