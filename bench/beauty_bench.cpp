@@ -5,8 +5,10 @@
 // surface blur (3, blur_type 3) variants, and spot removal on the face with clear blur (4). Its
 // baseline is the plain copy pass of a 1280x720 image,
 // BM_CopyPass_1280x720 of this executable: run both in one run (--benchmark_filter=
-// 'BeautySkin|CopyPass_1280') with LP_NUM_THREADS=8. Counters: C++ allocations, programmes
-// built and targets made or resized per warm frame (all should be 0).
+// 'BeautySkin|CopyPass_1280'). With LP_NUM_THREADS=0 the rasteriser shades on the calling thread,
+// so the CPU column holds the whole frame: the figure to compare on a loaded machine. Counters: C++ allocations, programmes
+// built and targets made or resized per warm frame (all should be 0), draws and framebuffer
+// copies per frame. The package's shaders are the example beauty item's.
 #include <benchmark/benchmark.h>
 #include <stb/stb_image.h>
 
@@ -31,6 +33,7 @@
 #include "core/api/kelo_render_api.h"
 #include "core/frame/pipeline_context.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_pass_counter.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/item_create.h"
@@ -145,9 +148,12 @@ void MeasureWarmFrames(benchmark::State& state, Frame& frame, long& failed) {
   frame();
   const Objects objects = GLObjects();
   failed = 0;
+  const kelo::PassCounts passes = kelo::FramePassCounts();
   const long before = kelo::bench::CppAllocations();
   for (auto _ : state) frame();
   state.counters["allocs_per_frame"] = PerIteration(kelo::bench::CppAllocations() - before, state);
+  state.counters["draws"] = PerIteration(long(kelo::FramePassCounts().draws - passes.draws), state);
+  state.counters["copies"] = PerIteration(long(kelo::FramePassCounts().copies - passes.copies), state);
   state.counters["gl_objects_changed"] = double(GLObjects() != objects);
   state.counters["failed_calls"] = double(failed);
   VKAITEST_SetTraceEnabled(1);
@@ -165,12 +171,26 @@ void ReleaseBenchItem(int item, GLuint input) {
   g_context.m_frame_ai_type = 0;
 }
 
+// The package with the example beauty item's shaders in place of the fixture's: the smoothing
+// targets are measured with the shaders the example ships.
+kelo::test::ScenePackage WithExampleShaders(kelo::test::ScenePackage package) {
+  const std::filesystem::path root = std::filesystem::path(KELO_EXAMPLES_DIR) / "beauty";
+  for (const auto& file : std::filesystem::directory_iterator(root)) {
+    if (!file.is_regular_file() || file.path().extension() != ".glsl") continue;
+    std::ifstream bytes(file.path(), std::ios::binary);
+    package.Set(file.path().filename().string(),
+                std::string(std::istreambuf_iterator<char>(bytes), std::istreambuf_iterator<char>()));
+  }
+  return package;
+}
+
 void BM_BeautySkinSmoothing_1280x720(benchmark::State& state) {
   if (!kelo::bench::EnsureGLContext() || vkSetup(nullptr, 0, nullptr) != 1) {
     state.SkipWithError("no GL context or no set-up");
     return;
   }
-  std::shared_ptr<CVeraRUD::CZipFile> archive = kelo::test::WithWholeStandardUV(kelo::test::BeautyPackage()).Archive();
+  std::shared_ptr<CVeraRUD::CZipFile> archive =
+      kelo::test::WithWholeStandardUV(WithExampleShaders(kelo::test::BeautyPackage())).Archive();
   auto raw = std::make_shared<CRawItem>(archive);
   const int item = kelo::CreateItemLocked(raw, {});
   BeautificationController* controller = item > 0 ? ControllerOf(item) : nullptr;

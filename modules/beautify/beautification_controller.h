@@ -302,9 +302,10 @@ class BeautificationController {
 
   // Storage the per-face stages refill every face.
   std::string mask_fs_, mask_vs_, mask_fs2_, stage_fs_;
-  std::vector<FloatUniformMap> mask_maps_, stage_maps_;
-  // stage_maps_ emptied and sized to count; their nodes go back to the chain's spares.
-  std::vector<FloatUniformMap>& StageMaps(size_t count);
+  std::vector<FloatUniformMap> mask_maps_;
+  // Each stage's own maps: a stage fills the same keys every time, so refilling them in place
+  // keeps every node and value list (a node from the chain's spares may hold too short a list).
+  std::vector<FloatUniformMap> spot_maps_, enlighten_maps_, surface_blur_maps_;
   std::vector<std::string> stage_sources_;
   std::vector<float> stage_matrix_, eye_boxes_;
   FloatUniformMap stage_uniforms_;

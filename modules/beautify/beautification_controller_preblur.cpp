@@ -74,12 +74,6 @@ void ForgetPublished() { g_context.m_texid_beautified = 0; }
 
 }  // namespace
 
-std::vector<BeautificationController::FloatUniformMap>& BeautificationController::StageMaps(size_t count) {
-  for (FloatUniformMap& map : stage_maps_) kelo::RecycleUniforms(map);
-  stage_maps_.resize(count);
-  return stage_maps_;
-}
-
 void BeautificationController::Put(FloatUniformMap& map, const std::string& name, std::initializer_list<float> values) {
   kelo::UniformSlot(map, name).assign(values);
 }

@@ -244,8 +244,8 @@ void BeautificationController::RemoveSpots(const FacePass& face, const std::vect
   stage_sources_.resize(2);
   stage_sources_[0] = Shader(kImageVS);
   stage_sources_[1] = stage_fs_;
-  StageMaps(1);
-  FloatUniformMap& m = stage_maps_[0];
+  spot_maps_.resize(1);
+  FloatUniformMap& m = spot_maps_[0];
   Put(m, kTexOrigin, {float(RawInputTexture())});
   Put(m, kSharpness, {p.delspot_level});
   Put(m, kFlipX, {o.flip_x});
@@ -262,7 +262,7 @@ void BeautificationController::RemoveSpots(const FacePass& face, const std::vect
   Put(m, kInWh, {float(face.width), float(face.height)});
   AffineToModelMatrix(matrix.data(), kelo::UniformSlot(m, kModelMatrix));
   Put(m, kTexMask, {float(regionMask)});
-  if (!::BeautifyImage::PreciousBeautyRender(face.width, face.height, stage_sources_, stage_fs_, stage_maps_,
+  if (!::BeautifyImage::PreciousBeautyRender(face.width, face.height, stage_sources_, stage_fs_, spot_maps_,
                                              kSpotTarget, false, true, false, false, 0)) {
     working->bind();
     return;

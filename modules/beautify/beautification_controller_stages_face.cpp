@@ -154,8 +154,8 @@ void BeautificationController::SurfaceBlurMix(const FacePass& face) {
       stage_sources_.resize(2);
       stage_sources_[0].assign(shader_prologue).append(Shader(kPreEnlightenVS));
       stage_sources_[1].assign(shader_prologue).append(Shader(kPreEnlightenFS));
-      StageMaps(1);
-      FloatUniformMap& m = stage_maps_[0];
+      enlighten_maps_.resize(1);
+      FloatUniformMap& m = enlighten_maps_[0];
       Put(m, kPreBlur, {float(TargetTexture(kPreTarget))});
       Put(m, kTexMask, {float(face_mask_tex)});
       Put(m, kEnlighten, {float(lut)});
@@ -165,7 +165,7 @@ void BeautificationController::SurfaceBlurMix(const FacePass& face) {
       Put(m, kIntensity, {float(double(p.blur_level) * 0.75 / 6.0)});
       const uint32_t before = c.m_texid_raw_input;
       ::BeautifyImage::BeautifyPreprocessSurfaceBlurGeneratePreEnlighten(face.width, face.height, stage_sources_,
-                                                                        kPreEnlightenKey, stage_maps_);
+                                                                        kPreEnlightenKey, enlighten_maps_);
       if (c.m_texid_raw_input != before || c.m_texid_raw_input == TargetTexture(kContext2Target)) PublishRgbaFlag();
     }
   }
@@ -183,16 +183,17 @@ void BeautificationController::SurfaceBlurMix(const FacePass& face) {
       stage_sources_.resize(2);
       stage_sources_[0].assign(shader_prologue).append(Shader(kSurfaceVS[variant]));
       stage_sources_[1].assign(shader_prologue).append(Shader(kSurfaceFS[variant]));
-      StageMaps(4);
+      std::vector<FloatUniformMap>& maps = surface_blur_maps_;
+      maps.resize(4);
       const float x7 = kDiagonal * dx, y7 = kDiagonal * dy;
-      Put(stage_maps_[0], kSampleDirs, {dx, 0.f, x7, y7, 0.f, dy, -x7, y7, -dx, 0.f, -x7, -y7, 0.f, -dy, x7, -y7});
-      Put(stage_maps_[0], kSampleLens, {1.f, 2.f, 5.f, 8.f});
-      Put(stage_maps_[1], kWSmall, {float(std::max(1, int(std::floor(scale * float(face.width)))))});
-      Put(stage_maps_[1], kHSmall, {float(std::max(1, int(std::floor(scale * float(face.height)))))});
-      Put(stage_maps_[2], kYFactor, {40.f});
-      Put(stage_maps_[3], kYFactor, {20.f});
+      Put(maps[0], kSampleDirs, {dx, 0.f, x7, y7, 0.f, dy, -x7, y7, -dx, 0.f, -x7, -y7, 0.f, -dy, x7, -y7});
+      Put(maps[0], kSampleLens, {1.f, 2.f, 5.f, 8.f});
+      Put(maps[1], kWSmall, {float(std::max(1, int(std::floor(scale * float(face.width)))))});
+      Put(maps[1], kHSmall, {float(std::max(1, int(std::floor(scale * float(face.height)))))});
+      Put(maps[2], kYFactor, {40.f});
+      Put(maps[3], kYFactor, {20.f});
       ::BeautifyImage::BeautifyPreprocessSurfaceBlurGenerateBlur(face.width, face.height, stage_sources_,
-                                                                stage_maps_);
+                                                                maps);
     }
   }
   stage_fs_.assign(kHighPrecision).append(shader_prologue);

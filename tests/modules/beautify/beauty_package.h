@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,6 +106,26 @@ inline BeautificationController* ItemController(int handle) {
   return NativeController(ScriptGetValue(ItemScript(handle), "controller"));
 }
 inline int ItemLoaded(int handle) { return ScriptGetInt(ItemScript(handle), "loaded"); }
+
+// A per-face stage as a test switches it on: its name, the AI results it needs beyond the face,
+// and its parameters over the defaults.
+struct BeautyStage {
+  const char* name;
+  uint64_t ai;
+  std::function<void(BeautificationController::BeautificationParam&)> set;
+};
+
+// The item's controller with only the stage's parameters set, full-size targets and no face-shape
+// warp (whose snippet the fixture package lacks); null when the item has none.
+inline BeautificationController* StageController(int item, const BeautyStage& stage) {
+  BeautificationController* ctl = ItemController(item);
+  if (!ctl) return nullptr;
+  ctl->params = BeautificationController::BeautificationParam{};
+  stage.set(ctl->params);
+  ctl->params.lower_quality = 0.f;
+  ctl->params.face_shape_level = 0.f;
+  return ctl;
+}
 
 // A script that sets warp_mask_v to 1 before its controller loads.
 inline constexpr const char kLoadAfterWarpMaskScript[] =

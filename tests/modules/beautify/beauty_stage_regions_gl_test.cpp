@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -128,14 +127,9 @@ class BeautyStageRegions : public GLTest, public WrapperHarness {
 };
 
 TEST_F(BeautyStageRegions, EachStageChangesOnlyAroundTheFace) {
-  struct Stage {
-    const char* name;
-    uint64_t ai;
-    std::function<void(Params&)> set;
-  };
   // Sharpening is a whole-image snippet and no region's; the eye and tooth stages are read back
   // with shaders of their own elsewhere.
-  const Stage stages[] = {
+  const BeautyStage stages[] = {
       {"spot removal", kSpot, [](Params& p) { p.delspot_level = 0.8f; }},
       {"detail blur", 0, [](Params& p) { p.blur_level = 3.f; p.blur_type = 2; p.blur_use_mask = 1.f; }},
       {"surface blur", 0, [](Params& p) { p.blur_level = 3.f; p.blur_type = 3; }},
@@ -144,16 +138,12 @@ TEST_F(BeautyStageRegions, EachStageChangesOnlyAroundTheFace) {
   // counted from the bottom would land on rows 290..700 instead.
   for (const float cy : {360.f, 180.f}) {
     const int y0 = int(cy) - kBrowsAbove - kReach, y1 = int(cy) + kChinBelow + kReach;
-    for (const Stage& s : stages) {
+    for (const BeautyStage& s : stages) {
       SCOPED_TRACE(testing::Message() << s.name << " about row " << cy);
       const int item = MakeBeautyItem(FaceCoveringPackage());
       ASSERT_GT(item, 0);
-      BeautificationController* ctl = ItemController(item);
+      BeautificationController* ctl = StageController(item, s);
       ASSERT_NE(ctl, nullptr);
-      ctl->params = Params{};
-      s.set(ctl->params);
-      ctl->params.lower_quality = 0.f;
-      ctl->params.face_shape_level = 0.f;  // the face-shape warp is no per-face stage of these
       TrackFace(s.ai, cy);
       Frame(*ctl, true);  // warm
       const std::vector<uint8_t> without = Frame(*ctl, false);
