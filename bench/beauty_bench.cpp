@@ -171,26 +171,13 @@ void ReleaseBenchItem(int item, GLuint input) {
   g_context.m_frame_ai_type = 0;
 }
 
-// The package with the example beauty item's shaders in place of the fixture's: the smoothing
-// targets are measured with the shaders the example ships.
-kelo::test::ScenePackage WithExampleShaders(kelo::test::ScenePackage package) {
-  const std::filesystem::path root = std::filesystem::path(KELO_EXAMPLES_DIR) / "beauty";
-  for (const auto& file : std::filesystem::directory_iterator(root)) {
-    if (!file.is_regular_file() || file.path().extension() != ".glsl") continue;
-    std::ifstream bytes(file.path(), std::ios::binary);
-    package.Set(file.path().filename().string(),
-                std::string(std::istreambuf_iterator<char>(bytes), std::istreambuf_iterator<char>()));
-  }
-  return package;
-}
-
 void BM_BeautySkinSmoothing_1280x720(benchmark::State& state) {
   if (!kelo::bench::EnsureGLContext() || vkSetup(nullptr, 0, nullptr) != 1) {
     state.SkipWithError("no GL context or no set-up");
     return;
   }
   std::shared_ptr<CVeraRUD::CZipFile> archive =
-      kelo::test::WithWholeStandardUV(WithExampleShaders(kelo::test::BeautyPackage())).Archive();
+      kelo::test::WithWholeStandardUV(kelo::test::WithExampleShaders(kelo::test::BeautyPackage())).Archive();
   auto raw = std::make_shared<CRawItem>(archive);
   const int item = kelo::CreateItemLocked(raw, {});
   BeautificationController* controller = item > 0 ? ControllerOf(item) : nullptr;

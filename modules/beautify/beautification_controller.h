@@ -308,7 +308,7 @@ class BeautificationController {
   std::vector<FloatUniformMap> spot_maps_, enlighten_maps_, surface_blur_maps_;
   std::vector<std::string> stage_sources_;
   std::vector<float> stage_matrix_, eye_boxes_;
-  FloatUniformMap stage_uniforms_;
+  FloatUniformMap eye_uniforms_[2];  // eye brightening, version 1 and 2
   // The size of the skin mask kept for the next frame's smoothing.
   int kept_mask_w_ = 0, kept_mask_h_ = 0;
 

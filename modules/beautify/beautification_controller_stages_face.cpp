@@ -34,10 +34,10 @@ const std::string kSurfaceVS[2] = {"k_s_v_surfaceblur_low", "k_s_v_surfaceblur"}
                   kSurfaceFS[2] = {"k_s_f_surfaceblur_low", "k_s_f_surfaceblur"};
 const std::string kPreEnlightenKey = "pre_enlighten";
 const std::string kMixBeautified = "tex_beautified_s_clear_blur_mix", kMixAmount = "blur_amount_s_clear_blur_mix",
-                  kMixSkinDetect = "skin_detect_s_clear_blur_mix",
-                  kMixNonskin = "nonskin_blur_scale_s_clear_blur_mix", kMixHeight = "heightOffset_s_clear_blur_mix",
-                  kMixWidth = "widthOffset_s_clear_blur_mix", kMixSharpen = "sharpen_s_clear_blur_mix",
-                  kSurface1 = "tex_surfaceblur1", kSurface2 = "tex_surfaceblur2";
+                  kMixSkinDetect = "skin_detect_s_clear_blur_mix", kMixNonskin = "nonskin_blur_scale_s_clear_blur_mix",
+                  kMixHeight = "heightOffset_s_clear_blur_mix", kMixWidth = "widthOffset_s_clear_blur_mix",
+                  kMixSharpen = "sharpen_s_clear_blur_mix", kSurface1 = "tex_surfaceblur1",
+                  kSurface2 = "tex_surfaceblur2";
 const std::string kPreBlur = "tex_pre_blur", kTexMask = "tex_mask", kEnlighten = "tex_enlighten",
                   kRaw = "raw_s_pre_enlighten", kCol = "col_s_pre_enlighten", kDim = "dim_s_pre_enlighten",
                   kIntensity = "blur_intensity";
@@ -45,6 +45,47 @@ const std::string kSampleDirs = "arrfloat4_sampleDirs", kSampleLens = "sampleLen
                   kHSmall = "h_small", kYFactor = "yFactor";
 const std::string kPreTarget = "g_beauty_context2_pre", kContext2Target = "g_rtt_context2",
                   kSurfaceTarget1 = "g_beauty_surf_context1", kSurfaceTarget2 = "g_beauty_surf_context2";
+
+// The eye-brightening and tooth-whitening uniforms, kept as strings so that refilling a map builds
+// no key.
+const std::string kEyeSizeInvW = "sizeInvW_s_eye_brighten_shader", kEyeSizeInvH = "sizeInvH_s_eye_brighten_shader",
+                  kEyeSizeW = "sizeW_s_eye_brighten_shader", kEyeSizeH = "sizeH_s_eye_brighten_shader",
+                  kEyeDims = "dims_s_eye_brighten_shader",
+                  kEyeImageRatioToStdSize = "image_ratio_to_std_size_s_eye_brighten_shader",
+                  kEyeImageRatioToStdSizeInv = "image_ratio_to_std_size_inv_s_eye_brighten_shader",
+                  kEyeSharpness = "sharpness_s_eye_brighten_shader", kEyePEyea = "p_eyea_s_eye_brighten_shader",
+                  kEyePEyeb = "p_eyeb_s_eye_brighten_shader",
+                  kEyeRightIntensity = "right_intensity_s_eye_brighten_shader",
+                  kEyeLeftIntensity = "left_intensity_s_eye_brighten_shader",
+                  kEyeStandardLength = "standardLength_s_eye_brighten_shader", kEyeTexMask = "tex_mask",
+                  kEyeTexCurve = "tex_curve_s_eye_brighten_shader",
+                  kEyeLeftIrisCenter = "left_iris_center_eye_brighten_shader",
+                  kEyeLeftIrisRadius = "left_iris_radius_eye_brighten_shader",
+                  kEyeRightIrisCenter = "right_iris_center_eye_brighten_shader",
+                  kEyeRightIrisRadius = "right_iris_radius_eye_brighten_shader",
+                  kEyeTexEyeCurve = "tex_eye_curve_s_eye_brighten_shader",
+                  kEyeSharpnessV2 = "sharpness_v2_s_eye_brighten_shader",
+                  kEyeLeftDisBetween75239 = "left_dis_between_75239",
+                  kEyeRightDisBetween75239 = "right_dis_between_75239", kEyeBlurR = "blur_r_s_eye_brighten_shader",
+                  kEyeLeftCornerPointV2 = "left_corner_point_v2_s_eye_brighten_shader",
+                  kEyeLeftCornerRadiusV2 = "left_corner_radius_v2_s_eye_brighten_shader",
+                  kEyeRightCornerPointV2 = "right_corner_point_v2_s_eye_brighten_shader",
+                  kEyeRightCornerRadiusV2 = "right_corner_radius_v2_s_eye_brighten_shader",
+                  kEyeMaskIntensity = "mask_intensity_s_eye_brighten_shader";
+const std::string kEyeShader = "s_eye_brighten_shader", kEyeShaderV2 = "s_eye_brighten_v2_shader",
+                  kEyeEntry = "shader_main_s_eye_brighten_shader";
+
+// The tooth-whitening uniforms.
+const std::string kToothImageRatioToStdSize = "image_ratio_to_std_size_s_tooth_whiten_shader",
+                  kToothImageRatioToStdSizeInv = "image_ratio_to_std_size_inv_s_tooth_whiten_shader",
+                  kToothSizeInvW = "sizeInvW_s_tooth_whiten_shader", kToothSizeInvH = "sizeInvH_s_tooth_whiten_shader",
+                  kToothSizeW = "sizeW_s_tooth_whiten_shader", kToothSizeH = "sizeH_s_tooth_whiten_shader",
+                  kToothDims = "dims_s_tooth_whiten_shader", kToothSharpness = "sharpness_s_tooth_whiten_shader",
+                  kToothP62 = "p62_s_tooth_whiten_shader", kToothP59 = "p59_s_tooth_whiten_shader",
+                  kToothStandardLength = "standardLength_s_tooth_whiten_shader",
+                  kToothMouthOpenIntensity = "mouth_open_intensity_s_tooth_whiten_shader",
+                  kToothToothColor = "tooth_color_s_tooth_whiten_shader",
+                  kToothTexLut2 = "tex_lut2_s_tooth_whiten_shader", kToothShader = "s_tooth_whiten_shader";
 
 constexpr float kStandardLong = 1280.f, kStandardShort = 720.f, kReducedShortSide = 320.f;
 constexpr float kDiagonal = 0.707f;
@@ -165,7 +206,7 @@ void BeautificationController::SurfaceBlurMix(const FacePass& face) {
       Put(m, kIntensity, {float(double(p.blur_level) * 0.75 / 6.0)});
       const uint32_t before = c.m_texid_raw_input;
       ::BeautifyImage::BeautifyPreprocessSurfaceBlurGeneratePreEnlighten(face.width, face.height, stage_sources_,
-                                                                        kPreEnlightenKey, enlighten_maps_);
+                                                                         kPreEnlightenKey, enlighten_maps_);
       if (c.m_texid_raw_input != before || c.m_texid_raw_input == TargetTexture(kContext2Target)) PublishRgbaFlag();
     }
   }
@@ -173,7 +214,8 @@ void BeautificationController::SurfaceBlurMix(const FacePass& face) {
   float scale = 0.5f;
   if (p.manual_scale > 0.5f) scale = p.blur_scale_ratio > 0.f ? std::min(p.blur_scale_ratio, 1.f) : 0.f;
   const float k = kReducedShortSide / shorter;
-  const int sw = std::max(1, int(std::floor(float(face.width) * k))), sh = std::max(1, int(std::floor(k * float(face.height))));
+  const int sw = std::max(1, int(std::floor(float(face.width) * k))),
+            sh = std::max(1, int(std::floor(k * float(face.height))));
   const float dx = float(1.0 / sw * double(p.blur_offset_scale)), dy = float(1.0 / sh * double(p.blur_offset_scale));
   if (face.first) {
     if (scale <= 0.f) {
@@ -192,8 +234,7 @@ void BeautificationController::SurfaceBlurMix(const FacePass& face) {
       Put(maps[1], kHSmall, {float(std::max(1, int(std::floor(scale * float(face.height)))))});
       Put(maps[2], kYFactor, {40.f});
       Put(maps[3], kYFactor, {20.f});
-      ::BeautifyImage::BeautifyPreprocessSurfaceBlurGenerateBlur(face.width, face.height, stage_sources_,
-                                                                maps);
+      ::BeautifyImage::BeautifyPreprocessSurfaceBlurGenerateBlur(face.width, face.height, stage_sources_, maps);
     }
   }
   stage_fs_.assign(kHighPrecision).append(shader_prologue);
@@ -236,32 +277,32 @@ void BeautificationController::EyeBrighten(const FacePass& face) {
     float* box = &eye_boxes_[4 * size_t(eye)];
     box[0] = xmin, box[1] = ymin, box[2] = xmax, box[3] = ymax;
   }
-  FloatUniformMap& m = stage_uniforms_;
-  kelo::RecycleUniforms(m);
-  Put(m, "sizeInvW_s_eye_brighten_shader", {1.f / s.longer});
-  Put(m, "sizeInvH_s_eye_brighten_shader", {1.f / s.shorter});
-  Put(m, "sizeW_s_eye_brighten_shader", {s.longer});
-  Put(m, "sizeH_s_eye_brighten_shader", {s.shorter});
-  Put(m, "dims_s_eye_brighten_shader", {float(face.width) / H, 1.f});
   const bool first = Above(p.eye_bright, 0.001);
+  // Each variant fills the same keys every face: its own map, refilled in place.
+  FloatUniformMap& m = eye_uniforms_[first ? 0 : 1];
+  Put(m, kEyeSizeInvW, {1.f / s.longer});
+  Put(m, kEyeSizeInvH, {1.f / s.shorter});
+  Put(m, kEyeSizeW, {s.longer});
+  Put(m, kEyeSizeH, {s.shorter});
+  Put(m, kEyeDims, {float(face.width) / H, 1.f});
   if (first) {
     const float oA = 10.f * Distance(Over(At(L, 28), H), Over(At(L, 30), H)) / R;
     const float oB = 10.f * Distance(Over(At(L, 32), H), Over(At(L, 34), H)) / R;
     KLOGD(LOG_MODULE_KELO_BEAUTY, "js EyeBrightenPass");
     const Point a = Over(At(L, 73), H), b = Over(At(L, 74), H);
-    Put(m, "image_ratio_to_std_size_s_eye_brighten_shader", {s.ratio});
-    Put(m, "image_ratio_to_std_size_inv_s_eye_brighten_shader", {s.ratio_inv});
-    Put(m, "sharpness_s_eye_brighten_shader", {p.eye_bright});
-    Put(m, "p_eyea_s_eye_brighten_shader", {a.x, a.y});
-    Put(m, "p_eyeb_s_eye_brighten_shader", {b.x, b.y});
-    Put(m, "right_intensity_s_eye_brighten_shader", {OpenFactor(oB)});
-    Put(m, "left_intensity_s_eye_brighten_shader", {OpenFactor(oA)});
-    Put(m, "standardLength_s_eye_brighten_shader", {R});
-    Put(m, "tex_mask", {float(face_mask_tex)});
-    Put(m, "tex_curve_s_eye_brighten_shader", {float(NamedTexture("curve1", nullptr))});
+    Put(m, kEyeImageRatioToStdSize, {s.ratio});
+    Put(m, kEyeImageRatioToStdSizeInv, {s.ratio_inv});
+    Put(m, kEyeSharpness, {p.eye_bright});
+    Put(m, kEyePEyea, {a.x, a.y});
+    Put(m, kEyePEyeb, {b.x, b.y});
+    Put(m, kEyeRightIntensity, {OpenFactor(oB)});
+    Put(m, kEyeLeftIntensity, {OpenFactor(oA)});
+    Put(m, kEyeStandardLength, {R});
+    Put(m, kEyeTexMask, {float(face_mask_tex)});
+    Put(m, kEyeTexCurve, {float(NamedTexture("curve1", nullptr))});
   } else {
-    const bool dense = kelo::HasAIType(g_context.m_frame_ai_type, kelo::VKAITYPE_FACELANDMARKS239) &&
-                       L.size() >= 2 * 239;
+    const bool dense =
+        kelo::HasAIType(g_context.m_frame_ai_type, kelo::VKAITYPE_FACELANDMARKS239) && L.size() >= 2 * 239;
     Point left{}, right{};
     float leftR = 0.f, rightR = 0.f, q[4] = {1.f, 1.f, 0.f, 0.f};
     if (dense) {
@@ -298,29 +339,30 @@ void BeautificationController::EyeBrighten(const FacePass& face) {
     const float mm = float(std::max(1.0, D * 5.0 / 716.823974609375));
     const float blurR = 2.f * ((mm - 0.8f) / 0.3f + 1.f) + 1.f;
     const Point l33 = Over(At(L, 33), H), l29 = Over(At(L, 29), H);
-    Put(m, "left_iris_center_eye_brighten_shader", {left.x, left.y});
-    Put(m, "left_iris_radius_eye_brighten_shader", {leftR});
-    Put(m, "right_iris_center_eye_brighten_shader", {right.x, right.y});
-    Put(m, "right_iris_radius_eye_brighten_shader", {rightR});
-    Put(m, "tex_eye_curve_s_eye_brighten_shader", {float(NamedTexture("eye_curve", nullptr))});
-    Put(m, "sharpness_v2_s_eye_brighten_shader", {p.eye_bright_v2});
-    Put(m, "left_dis_between_75239", {leftAgree});
-    Put(m, "right_dis_between_75239", {rightAgree});
-    Put(m, "blur_r_s_eye_brighten_shader", {blurR});
-    Put(m, "left_corner_point_v2_s_eye_brighten_shader", {l33.x, l33.y});
-    Put(m, "left_corner_radius_v2_s_eye_brighten_shader", {0.5f * Distance(Over(At(L, 70), H), l33)});
-    Put(m, "right_corner_point_v2_s_eye_brighten_shader", {l29.x, l29.y});
-    Put(m, "right_corner_radius_v2_s_eye_brighten_shader", {0.5f * Distance(Over(At(L, 67), H), l29)});
-    Put(m, "tex_mask", {float(fold_pouch_mask_tex)});
+    Put(m, kEyeLeftIrisCenter, {left.x, left.y});
+    Put(m, kEyeLeftIrisRadius, {leftR});
+    Put(m, kEyeRightIrisCenter, {right.x, right.y});
+    Put(m, kEyeRightIrisRadius, {rightR});
+    Put(m, kEyeTexEyeCurve, {float(NamedTexture("eye_curve", nullptr))});
+    Put(m, kEyeSharpnessV2, {p.eye_bright_v2});
+    Put(m, kEyeLeftDisBetween75239, {leftAgree});
+    Put(m, kEyeRightDisBetween75239, {rightAgree});
+    Put(m, kEyeBlurR, {blurR});
+    Put(m, kEyeLeftCornerPointV2, {l33.x, l33.y});
+    Put(m, kEyeLeftCornerRadiusV2, {0.5f * Distance(Over(At(L, 70), H), l33)});
+    Put(m, kEyeRightCornerPointV2, {l29.x, l29.y});
+    Put(m, kEyeRightCornerRadiusV2, {0.5f * Distance(Over(At(L, 67), H), l29)});
+    Put(m, kEyeTexMask, {float(fold_pouch_mask_tex)});
   }
   stage_fs_.clear();
   if (p.debug_mask > 0.5f) {
     stage_fs_.append(kDebugMask);
-    Put(m, "mask_intensity_s_eye_brighten_shader", {first ? p.eye_bright : p.eye_bright_v2});
+    Put(m, kEyeMaskIntensity, {first ? p.eye_bright : p.eye_bright_v2});
+  } else {
+    m.erase(kEyeMaskIntensity);
   }
-  stage_fs_.append(Shader(first ? "s_eye_brighten_shader" : "s_eye_brighten_v2_shader"));
-  ::BeautifyImage::EyeBrightenPassV2(stage_fs_, "shader_main_s_eye_brighten_shader", m, eye_boxes_, face.width,
-                                     face.height);
+  stage_fs_.append(Shader(first ? kEyeShader : kEyeShaderV2));
+  ::BeautifyImage::EyeBrightenPassV2(stage_fs_, kEyeEntry, m, eye_boxes_, face.width, face.height);
 }
 
 float BeautificationController::MouthOpening(const std::vector<float>& L, int height) {
@@ -348,21 +390,21 @@ void BeautificationController::ToothWhiten(const FacePass& face) {
   const FrameSides s = SidesOf(face.width, face.height);
   const Point p62 = Over(At(L, 62), H), p59 = Over(At(L, 59), H);
   FloatUniformMap map;
-  Put(map, "image_ratio_to_std_size_s_tooth_whiten_shader", {s.ratio});
-  Put(map, "image_ratio_to_std_size_inv_s_tooth_whiten_shader", {s.ratio_inv});
-  Put(map, "sizeInvW_s_tooth_whiten_shader", {1.f / s.longer});
-  Put(map, "sizeInvH_s_tooth_whiten_shader", {1.f / s.shorter});
-  Put(map, "sizeW_s_tooth_whiten_shader", {s.longer});
-  Put(map, "sizeH_s_tooth_whiten_shader", {s.shorter});
-  Put(map, "dims_s_tooth_whiten_shader", {float(face.width) / H, 1.f});
-  Put(map, "sharpness_s_tooth_whiten_shader", {p.tooth_whiten});
-  Put(map, "p62_s_tooth_whiten_shader", {p62.x, p62.y});
-  Put(map, "p59_s_tooth_whiten_shader", {p59.x, p59.y});
-  Put(map, "standardLength_s_tooth_whiten_shader", {R});
-  Put(map, "mouth_open_intensity_s_tooth_whiten_shader", {MouthOpening(L, face.height)});
-  Put(map, "tooth_color_s_tooth_whiten_shader", {0.f, 0.2f, 1.f});
-  Put(map, "tex_lut2_s_tooth_whiten_shader", {float(NamedTexture("tex_teeth_lut", nullptr))});
-  InsertColourSnippet(p.debug_mask != 0.f ? kDebugMask : "", Shader("s_tooth_whiten_shader"),
-                      "shader_main_s_tooth_whiten_shader", std::move(map));
+  Put(map, kToothImageRatioToStdSize, {s.ratio});
+  Put(map, kToothImageRatioToStdSizeInv, {s.ratio_inv});
+  Put(map, kToothSizeInvW, {1.f / s.longer});
+  Put(map, kToothSizeInvH, {1.f / s.shorter});
+  Put(map, kToothSizeW, {s.longer});
+  Put(map, kToothSizeH, {s.shorter});
+  Put(map, kToothDims, {float(face.width) / H, 1.f});
+  Put(map, kToothSharpness, {p.tooth_whiten});
+  Put(map, kToothP62, {p62.x, p62.y});
+  Put(map, kToothP59, {p59.x, p59.y});
+  Put(map, kToothStandardLength, {R});
+  Put(map, kToothMouthOpenIntensity, {MouthOpening(L, face.height)});
+  Put(map, kToothToothColor, {0.f, 0.2f, 1.f});
+  Put(map, kToothTexLut2, {float(NamedTexture("tex_teeth_lut", nullptr))});
+  InsertColourSnippet(p.debug_mask != 0.f ? kDebugMask : "", Shader(kToothShader), "shader_main_s_tooth_whiten_shader",
+                      std::move(map));
   g_context.m_has_pending_mask_tex = true;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,18 @@ inline ScenePackage BeautyPackage() {
     const bool jpeg = name.size() > 4 && name.compare(name.size() - 4, 4, ".jpg") == 0;
     package.Set(name, SolidImage(4, 4, colour, jpeg));
     colour += 0x00080C10u;
+  }
+  return package;
+}
+
+// The package with the example beauty item's shaders in place of the fixture's.
+inline ScenePackage WithExampleShaders(ScenePackage package) {
+  const std::filesystem::path root = std::filesystem::path(KELO_FIXTURES_DIR) / ".." / ".." / "examples" / "items" / "beauty";
+  for (const auto& file : std::filesystem::directory_iterator(root)) {
+    if (!file.is_regular_file() || file.path().extension() != ".glsl") continue;
+    std::ifstream bytes(file.path(), std::ios::binary);
+    package.Set(file.path().filename().string(),
+                std::string(std::istreambuf_iterator<char>(bytes), std::istreambuf_iterator<char>()));
   }
   return package;
 }

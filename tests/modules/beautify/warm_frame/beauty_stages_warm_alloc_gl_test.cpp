@@ -1,8 +1,10 @@
-// A warm frame of the beauty controller's per-face stages makes no heap allocation of its own:
+// A warm frame of the beauty controller's per-face stages, with the example item's shaders, makes
+// no heap allocation of its own:
 // once the first frames have built the targets and programmes, the whole-image entry, the face's
 // stages and the input pass that draws their snippets refill kept storage only. Each stage refills
-// its uniform maps in place; a node taken from the chain's spares could hold a shorter value list
-// than the stage puts in it (the spot-removal matrix, the surface blur's sample directions).
+// its uniform maps in place under constant key strings; a node taken from the chain's spares could
+// hold a shorter value list than the stage puts in it (the spot-removal matrix, the surface blur's
+// sample directions), and a key built from a literal is an allocation of its own (eye brightening).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -40,7 +42,6 @@ class BeautyStagesWarmFrame : public GLTest, public WrapperHarness {
     GLTest::SetUp();
     SetUpLibraryOnThisContext();
     Start();
-    input = RgbaTexture(kW, kH, nullptr);
     g_context.g_image_w = kW;
     g_context.g_image_h = kH;
   }
@@ -48,7 +49,7 @@ class BeautyStagesWarmFrame : public GLTest, public WrapperHarness {
     VKAITEST_SetTraceEnabled(1);
     ResetImageFilterShader();
     out.reset();
-    glDeleteTextures(1, &input);
+    in.reset();
     g_context.m_frame_ai_type = 0;
     GLRenderTarget::CurRtt = nullptr;
     Stop();
@@ -78,7 +79,7 @@ class BeautyStagesWarmFrame : public GLTest, public WrapperHarness {
   // The frame as the driver runs it: the whole-image entry, the face's stages, the input pass.
   // True when every step drew.
   bool Frame(BeautificationController& ctl) {
-    beautify::PublishRawInput(input, true);
+    beautify::PublishRawInput(in->getTex(), true);
     out->bind();
     glViewport(0, 0, kW, kH);
     ctl.BeautifyImage();
@@ -91,8 +92,8 @@ class BeautyStagesWarmFrame : public GLTest, public WrapperHarness {
     return staged && drawn;
   }
 
-  GLuint input = 0;
-  std::shared_ptr<GLRenderTarget> out;
+  // The frame's input is a target's, as the frame driver's is (eye brightening draws from it).
+  std::shared_ptr<GLRenderTarget> in, out;
   const DukValue none;
 };
 
@@ -100,17 +101,20 @@ TEST_F(BeautyStagesWarmFrame, AllocatesNothing) {
   const BeautyStage stages[] = {
       {"detail blur in the face mask", 0, [](Params& p) { p.blur_level = 3.f; p.blur_type = 2; p.blur_use_mask = 1.f; }},
       {"surface blur with pre-enlighten", 0, [](Params& p) { p.blur_level = 3.f; p.blur_type = 3; }},
+      {"eye brightening", 0, [](Params& p) { p.eye_bright = 0.5f; }},
+      {"eye brightening v2", 0, [](Params& p) { p.eye_bright_v2 = 0.5f; }},
       {"spot removal with clear blur", kSpot, [](Params& p) { p.blur_level = 3.f; p.blur_type = 0; p.delspot_level = 0.5f; }},
   };
   for (const BeautyStage& s : stages) {
     SCOPED_TRACE(s.name);
-    const int item = MakeBeautyItem(WithWholeStandardUV(BeautyPackage()));
+    const int item = MakeBeautyItem(WithWholeStandardUV(WithExampleShaders(BeautyPackage())));
     ASSERT_GT(item, 0);
     BeautificationController* ctl = StageController(item, s);
     ASSERT_NE(ctl, nullptr);
     TrackFace(s.ai);
+    in = g_context.CheckAndCreateRTT("warm_stages_in", kW, kH, 0, 0, false, GL_RGBA8);
     out = g_context.CheckAndCreateRTT("warm_stages_out", kW, kH, 0, 0, false, GL_RGBA8);
-    ASSERT_TRUE(out);
+    ASSERT_TRUE(in && out);
     VKAITEST_SetTraceEnabled(0);  // the stand-in's call trace is a test aid of its own
     ASSERT_TRUE(Frame(*ctl));  // builds the targets and programmes
     ASSERT_TRUE(Frame(*ctl));
@@ -122,6 +126,7 @@ TEST_F(BeautyStagesWarmFrame, AllocatesNothing) {
     VKAITEST_SetTraceEnabled(1);
     EXPECT_EQ(drawn, kFrames);
     EXPECT_EQ(allocations, 0) << "over " << kFrames << " warm frames";
+    in.reset();
     out.reset();
     vkDestroyItem(item);
   }
