@@ -40,6 +40,21 @@ int Count(std::vector<float> const& v) { return static_cast<int>(v.size()); }
 // The last blendshape index of bsNum weights a frame; -1 (no weight track) for none.
 int LastWeight(int bsNum) { return bsNum > 0 ? bsNum - 1 : -1; }
 
+// True when the matrix array holds the floats read; otherwise logs "<length name> = <length> but
+// <product> = <needed>", or that the array is null.
+bool MatricesHeld(const char* api, const char* lengthName, const char* product, const float* mats, int length,
+                  int64_t needed) {
+  if (length < needed) {
+    KLOGE(LOG_MODULE_ANIMATION, "({}) {} = {} but {} = {}", api, lengthName, length, product, needed);
+    return false;
+  }
+  if (needed > 0 && mats == nullptr) {
+    KLOGE(LOG_MODULE_ANIMATION, "({}) matrix array is null but {} = {}", api, product, needed);
+    return false;
+  }
+  return true;
+}
+
 // Appends one value of an "expressions" row; false for a value that is not a number or a boolean
 // (or lies outside the float range).
 bool AppendWeight(nlohmann::json const& value, std::vector<float>& out) {
@@ -83,15 +98,9 @@ bool ReadExpressions(const char* prefix, const char* text, std::vector<float>& o
 // frame f starts at float (b x frameNum + f) x 16.
 bool ReadBoneMatrices(const char* prefix, int frameNum, int boneNum, const float* mat, int matLength,
                       LegacyTracks& out) {
-  const int64_t needed = int64_t{frameNum} * boneNum * kMatrixFloats;
-  if (matLength < needed) {
-    KLOGE(LOG_MODULE_ANIMATION, "({}) mat_length = {} but framenum * boneNum * 16 = {}", prefix, matLength, needed);
+  if (!MatricesHeld(prefix, "mat_length", "framenum * boneNum * 16", mat, matLength,
+                    int64_t{frameNum} * boneNum * kMatrixFloats))
     return false;
-  }
-  if (needed > 0 && mat == nullptr) {
-    KLOGE(LOG_MODULE_ANIMATION, "({}) mat is null but framenum * boneNum * 16 = {}", prefix, needed);
-    return false;
-  }
   if (frameNum < 1 || boneNum < 1) return true;
   const size_t count = static_cast<size_t>(frameNum) * static_cast<size_t>(boneNum);
   out.translate.reserve(count * 3);
@@ -132,15 +141,8 @@ struct CameraTracks {
 };
 
 bool ReadViewMatrices(const char* api, int frameNum, const float* mats, int length, CameraTracks& out) {
-  const int64_t needed = int64_t{frameNum} * kMatrixFloats;
-  if (length < needed) {
-    KLOGE(LOG_MODULE_ANIMATION, "({}) _camera_mat_length = {} but framenum * 16 = {}", api, length, needed);
+  if (!MatricesHeld(api, "_camera_mat_length", "framenum * 16", mats, length, int64_t{frameNum} * kMatrixFloats))
     return false;
-  }
-  if (needed > 0 && mats == nullptr) {
-    KLOGE(LOG_MODULE_ANIMATION, "({}) camera matrix array is null but framenum * 16 = {}", api, needed);
-    return false;
-  }
   for (int f = 0; f < frameNum; ++f) {
     const glm::mat4 view = glm::make_mat4(mats + static_cast<size_t>(f) * kMatrixFloats);
     if (!(std::fabs(static_cast<double>(glm::determinant(view))) >= kSingularDeterminant)) {

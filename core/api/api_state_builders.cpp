@@ -5,6 +5,7 @@
 #include "animator/clip_mixer/clip_mixer.h"
 #include "animator/state_machine/animator_controller.h"
 #include "core/api/api_anim_call.h"
+#include "core/api/api_state_call.h"
 #include "core/api/api_track_clip.h"
 #include "core/api/kelo_animator_api.h"
 
@@ -17,11 +18,9 @@ using kelo::anim_api::CameraArrays;
 using kelo::anim_api::ClipTiming;
 using kelo::anim_api::WeightArrays;
 
-std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
-
 template <typename F>
 unsigned int OnController(const char* api, unsigned int handle, F&& body) {
-  return kelo::anim_api::OnHandle(api, animator::animatorControllers(), handle, animator::kNoController, 0u, body);
+  return kelo::anim_api::OnAnimatorController(api, handle, 0u, body);
 }
 
 template <typename F>
@@ -42,7 +41,7 @@ KELO_API unsigned int CreateState(unsigned int animatorControllerUID, const char
   return OnController(__func__, animatorControllerUID, [&](AnimatorController& c) -> unsigned int {
     animator::Layer* layer = kelo::anim_api::LayerNamed(c, "CreateState", layerName);
     if (!layer) return 0;
-    const std::string name = Text(stateName);
+    const std::string name = kelo::anim_api::NameText(stateName);
     auto clip = kelo::anim_api::BuildTrackClip(
         "CreateState", name, ClipTiming{frameNum, fps, isLoop, internalLerp}, c.GetPairByUID(bonesPairUID).lock(),
         BoneArrays{boneMap, boneNum, {translate, _translate_length}, {rotate, _rotate_length}, {scale, _scale_length}},
@@ -59,7 +58,7 @@ KELO_API unsigned int CreateClipMixUnit(unsigned int clipMixerUID, const char* u
                                         int _bsStartIndex, int _bsEndIndex, const float* expression,
                                         int _expression_length) {
   return OnMixer(__func__, clipMixerUID, [&](ClipMixer& m) -> unsigned int {
-    const std::string name = Text(unitName);
+    const std::string name = kelo::anim_api::NameText(unitName);
     auto clip = kelo::anim_api::BuildTrackClip(
         "CreateClipMixUnit", name, ClipTiming{frameNum, fps, isLoop, internalLerp}, m.GetPairByUID(bonesPairUID).lock(),
         BoneArrays{boneMap, boneNum, {translate, _translate_length}, {rotate, _rotate_length}, {scale, _scale_length}},
@@ -77,7 +76,7 @@ KELO_API unsigned int CreateState_Camera(unsigned int animatorControllerUID, con
   return OnController(__func__, animatorControllerUID, [&](AnimatorController& c) -> unsigned int {
     animator::Layer* layer = kelo::anim_api::LayerNamed(c, "CreateState_Camera", layerName);
     if (!layer) return 0;
-    const std::string name = Text(stateName);
+    const std::string name = kelo::anim_api::NameText(stateName);
     auto clip = kelo::anim_api::BuildCameraClip(
         "CreateState_Camera", name, ClipTiming{frameNum, fps, isLoop, internalLerp},
         c.GetPairByUID(cameraPairUID).lock(),
@@ -97,7 +96,7 @@ KELO_API unsigned int CreateClipMixUnit_Camera(unsigned int clipMixerUID, const 
                                                int _camera_up_length, const float* cameraFovOrthsize,
                                                int _camera_fov_orthsize_length) {
   return OnMixer(__func__, clipMixerUID, [&](ClipMixer& m) -> unsigned int {
-    const std::string name = Text(unitName);
+    const std::string name = kelo::anim_api::NameText(unitName);
     auto clip = kelo::anim_api::BuildCameraClip(
         "CreateClipMixUnit_Camera", name, ClipTiming{frameNum, fps, isLoop, internalLerp},
         m.GetPairByUID(cameraPairUID).lock(),

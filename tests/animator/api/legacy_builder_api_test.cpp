@@ -109,6 +109,10 @@ TEST_F(LegacyBuilderApi, BoneMatricesAreReadBoneMajor) {
   EXPECT_EQ(Bones("Short", mat, frames, boneNum), 0u);
   EXPECT_TRUE(log.Has("(CreateState_Compatibility) mat_length = 95 but framenum * boneNum * 16 = 96"));
   EXPECT_EQ(StateOf("Short"), nullptr);
+  EXPECT_EQ(CreateState_Compatible(controller, "base", "Null", frames, 30.0f, 1, 0, bones, kelo::test::kChainMap,
+                                   boneNum, nullptr, 96, 0, 0, nullptr),
+            0u);
+  EXPECT_TRUE(log.Has("(CreateState_Compatibility) matrix array is null but framenum * boneNum * 16 = 96"));
 }
 
 TEST_F(LegacyBuilderApi, ExpressionRowsFlattenInDocumentOrder) {
