@@ -185,4 +185,24 @@ TEST_F(TransitionApi, TriggerFiresTheTransitionAndTheStatePlays) {
   EXPECT_TRUE(kelo::test::Near(&Local("hip")[12], std::array<float, 3>{0, 7, 0}.data(), 3));
 }
 
+TEST_F(TransitionApi, TransitionProgressNamesEitherStateOfTheRunningFade) {
+  ASSERT_NE(CreateParam(controller, 2, "walk", 0.0f), 0u);
+  ASSERT_NE(CreateTransition(controller, "base", "Idle", "Walk", 0, 0.0f, 1, 1.0f, 0.0f, 0, 1, 1), 0u);
+  ASSERT_NE(CreateCondition(controller, "base", "Idle", "Walk", "walk", 4, 0.0f), 0u);
+  EXPECT_EQ(UpdateAnimatorController(controller, 10.0), 1);
+  EXPECT_EQ(UpdateAnimatorController(controller, 10.1), 1);
+  EXPECT_EQ(SetParamValue(controller, "walk", 1.0f), 1);
+  EXPECT_EQ(UpdateAnimatorController(controller, 10.2), 1);
+  EXPECT_EQ(UpdateAnimatorController(controller, 10.6), 1);
+  const float fromIdle = GetTransitionProgress(controller, "base", "Idle");
+  EXPECT_GT(fromIdle, 0.0f);
+  EXPECT_LT(fromIdle, 1.0f);
+  EXPECT_EQ(GetTransitionProgress(controller, "base", "Walk"), fromIdle);
+  EXPECT_EQ(GetTransitionProgress(controller, "base", "Run"), -1.0f);
+  EXPECT_EQ(GetTransitionProgress(controller, "none", "Idle"), -1.0f);
+  // Once the fade is over nothing runs.
+  EXPECT_EQ(UpdateAnimatorController(controller, 12.0), 1);
+  EXPECT_EQ(GetTransitionProgress(controller, "base", "Walk"), -1.0f);
+}
+
 }  // namespace
