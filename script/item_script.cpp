@@ -90,6 +90,7 @@ void StoreProperty(const DukValue& value, const char* name, Store how, Push&& pu
   if (!value.is_object() || !value.context()) return;
   value.push();
   dukglue::detail::safe_run(value.context(), 1, 0, [&](duk_context* c, duk_idx_t object) -> duk_ret_t {
+    PinPropertyName(c, name);
     push(c);
     if (how == Store::kPut)
       duk_put_prop_string(c, object, name);

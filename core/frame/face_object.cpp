@@ -11,6 +11,7 @@
 #include "core/mesh/ar_mesh.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "script/dukglue/detail_errors.h"
+#include "script/pinned_names.h"
 #include "utils/hmath.h"
 #include "utils/log.h"
 
@@ -20,22 +21,23 @@ constexpr int kTongueValues = 10;
 constexpr size_t kCoefficients = 46;
 constexpr size_t kWithTongue = 56;
 
-// Properties of the object at index obj of the script stack, written in call order.
+// Properties of the object at index obj of the script stack, written in call order. The keys are
+// pinned: the last frame's object, which held them, is gone when the next one is built.
 class FaceWriter {
  public:
   FaceWriter(duk_context* ctx, duk_idx_t obj) : m_ctx(ctx), m_obj(obj) {}
 
   void Number(const char* key, double value) {
     duk_push_number(m_ctx, value);
-    duk_put_prop_string(m_ctx, m_obj, key);
+    Put(key);
   }
   void Bool(const char* key, bool value) {
     duk_push_boolean(m_ctx, value);
-    duk_put_prop_string(m_ctx, m_obj, key);
+    Put(key);
   }
   void String(const char* key, const char* value) {
     duk_push_string(m_ctx, value);
-    duk_put_prop_string(m_ctx, m_obj, key);
+    Put(key);
   }
   void Floats(const char* key, const float* values, size_t count) {
     duk_push_array(m_ctx);
@@ -43,7 +45,7 @@ class FaceWriter {
       duk_push_number(m_ctx, double(values[i]));
       duk_put_prop_index(m_ctx, -2, duk_uarridx_t(i));
     }
-    duk_put_prop_string(m_ctx, m_obj, key);
+    Put(key);
   }
   void Floats(const char* key, const std::vector<float>& values) { Floats(key, values.data(), values.size()); }
   void Zeros(const char* key, size_t count) {
@@ -52,15 +54,20 @@ class FaceWriter {
       duk_push_int(m_ctx, 0);
       duk_put_prop_index(m_ctx, -2, duk_uarridx_t(i));
     }
-    duk_put_prop_string(m_ctx, m_obj, key);
+    Put(key);
   }
   template <typename T>
   void Native(const char* key, const std::shared_ptr<T>& value) {
     dukglue::types::DukType<std::shared_ptr<T>>::push(m_ctx, value);
-    duk_put_prop_string(m_ctx, m_obj, key);
+    Put(key);
   }
 
  private:
+  void Put(const char* key) {
+    kelo::PinPropertyName(m_ctx, key);
+    duk_put_prop_string(m_ctx, m_obj, key);
+  }
+
   duk_context* m_ctx;
   duk_idx_t m_obj;
 };

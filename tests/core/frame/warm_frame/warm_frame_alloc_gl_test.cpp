@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,6 +19,7 @@
 #include "core/kelo_context.h"
 #include "core/parked_rtts.h"
 #include "modules/beautify/beautify_image.h"
+#include "script/item_script.h"
 #include "support/alloc_counter.h"
 #include "support/gl_test.h"
 #include "tests/core/frame/render_frame.h"
@@ -76,9 +78,9 @@ TEST_F(WarmFrame, ItemFramesAllocateNothing) {
     double script_heap;
   } cases[] = {
       {"no item", {}, 0, 1},
-      {"colour filter", {kTint}, 0, 17},
-      {"screen quad and colour filter", {InvertingScript(), kTint}, 0, 27},
-      {"screen quad with a face", {InvertingScript()}, 1, 14},
+      {"colour filter", {kTint}, 0, 15},
+      {"screen quad and colour filter", {InvertingScript(), kTint}, 0, 25},
+      {"screen quad with a face", {InvertingScript()}, 1, 13},
       {"every callback with two faces", {RecordingScript(0), InvertingScript()}, 2, 24},
   };
   for (const Case& c : cases) {
@@ -138,8 +140,8 @@ TEST_F(WarmFrame, BeautyExampleFramesHoldTheirAllocations) {
     double skin_segment;
     double cpp, script_heap;
   } cases[] = {
-      {"beauty", 0, 72, 240},
-      {"beauty with the skin mask", 1, 83, 243},
+      {"beauty", 0, 72, 213},
+      {"beauty with the skin mask", 1, 83, 216},
   };
   std::vector<uint8_t> in = Gradient(kW, kH), out(in.size());
   int id = 1;
@@ -155,6 +157,31 @@ TEST_F(WarmFrame, BeautyExampleFramesHoldTheirAllocations) {
     EXPECT_LE(warm.c, c.script_heap);
   }
   vkDestroyItem(item);
+}
+
+// Asking a script object for a property it does not have makes the name in the script heap the
+// first time only; without that, every frame of an item lacking a callback would make and free the
+// callback's name.
+TEST_F(WarmFrame, MissingPropertyNamesAreMadeOnce) {
+  const DukValue object = g_context.m_jscontext.New();
+  struct Case {
+    const char* name;
+    std::function<void()> look_up;
+  } cases[] = {
+      {"has", [&] { EXPECT_FALSE(ScriptHasProperty(object, "warm_missing_has")); }},
+      {"int", [&] { EXPECT_EQ(ScriptGetInt(object, "warm_missing_int"), 0); }},
+      {"value", [&] { EXPECT_TRUE(ScriptGetValue(object, "warm_missing_value").is_undefined()); }},
+      {"string", [&] { EXPECT_EQ(ScriptGetString(object, "warm_missing_string"), ""); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    long before = bench::LibraryMallocs();
+    c.look_up();
+    EXPECT_GT(bench::LibraryMallocs() - before, 0) << "the name is made";
+    before = bench::LibraryMallocs();
+    c.look_up();
+    EXPECT_EQ(bench::LibraryMallocs() - before, 0);
+  }
 }
 
 // The 3D mask's intermediate leaves the target map after every call but keeps its GL objects: a
