@@ -14,6 +14,7 @@
 #include "script/item_script.h"
 #include "script/script_budget.h"
 #include "core/kelo_context.h"
+#include "core/parked_rtts.h"
 #include "core/raw_item.h"
 #include "modules/controller/controller_manager.h"
 #include "modules/modules_wrapper.h"
@@ -158,6 +159,7 @@ void KeloContext::DestroyAllItems() {
   m_pending_destroy.clear();
   m_techniques.clear();
   if (!m_rtts.empty()) m_rtts.clear();
+  kelo::ReleaseParkedRTTs();
   m_input_reset = true;
   DeletePendingGLObjectsOfDestroyAll();
   CollectGarbage(m_jscontext.get());
@@ -205,6 +207,7 @@ void KeloContext::ReleaseGLResources() {
   m_vbos.clear();
   m_ebos.clear();
   m_rtts.clear();
+  kelo::ReleaseParkedRTTs();
   m_rtt_by_fbo.clear();
   m_rtt_by_tex.clear();
   m_techniques.clear();

@@ -3,12 +3,21 @@
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
+#include "core/parked_rtts.h"
 #include "utils/log.h"
 #include "vivazur.h"
 
 namespace {
 
 using Registry = std::unordered_map<uint32_t, GLRenderTarget*>;
+using TargetMap = decltype(KeloContext::m_rtts);
+
+// The parked targets, in a map of the same type so that nodes move between the two without
+// allocating.
+TargetMap& Parked() {
+  static TargetMap parked;
+  return parked;
+}
 
 // Moves the target's entry from its old name to its current one, reusing the entry's node so a
 // target switching between cached configurations allocates nothing. Name 0 (the host's
@@ -40,6 +49,16 @@ void EraseIfOwn(Registry& registry, uint32_t key, const GLRenderTarget* self) {
 
 namespace kelo {
 
+void ParkRTT(const std::string& name) {
+  auto node = g_context.m_rtts.extract(name);
+  if (node.empty()) return;
+  TargetMap& parked = Parked();
+  auto result = parked.insert(std::move(node));
+  if (!result.inserted) result.position->second = std::move(result.node.mapped());
+}
+
+void ReleaseParkedRTTs() { Parked().clear(); }
+
 GLRenderTarget* RegisteredTargetOfFbo(uint32_t fbo) {
   auto it = g_context.m_rtt_by_fbo.find(fbo);
   return it != g_context.m_rtt_by_fbo.end() ? it->second : nullptr;
@@ -63,6 +82,9 @@ std::shared_ptr<GLRenderTarget> KeloContext::CheckAndCreateRTT(const std::string
   std::shared_ptr<GLRenderTarget> target;
   uint32_t oldFbo = 0, oldTex = 0;
   auto it = m_rtts.find(name);
+  if (it == m_rtts.end() && !Parked().empty()) {
+    if (auto node = Parked().extract(name); !node.empty()) it = m_rtts.insert(std::move(node)).position;
+  }
   if (it != m_rtts.end() && it->second) {
     target = it->second;
     oldFbo = target->fbo;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "script/dukglue/detail_errors.h"
+#include "script/pinned_names.h"
 
 namespace kelo {
 
@@ -15,6 +16,7 @@ bool ScriptHasProperty(const DukValue& value, const char* name) {
   // A proxy's has-trap may throw: ask under a protected call.
   try {
     dukglue::detail::safe_run(ctx, 1, 0, [&](duk_context* c, duk_idx_t object) -> duk_ret_t {
+      PinPropertyName(c, name);
       found = duk_has_prop_string(c, object, name) != 0;
       return 0;
     });
@@ -24,19 +26,49 @@ bool ScriptHasProperty(const DukValue& value, const char* name) {
   return found;
 }
 
+namespace {
+
+// value[name] with the name read in place (no string made of it), under a protected call; a
+// script error propagates. Null, undefined and a missing property leave the default.
+template <typename Read>
+void ReadProperty(const DukValue& value, const char* name, Read&& read) {
+  duk_context* ctx = value.context();
+  value.push();
+  dukglue::detail::safe_run(ctx, 1, 0, [&](duk_context* c, duk_idx_t object) -> duk_ret_t {
+    PinPropertyName(c, name);
+    if (!duk_has_prop_string(c, object, name)) return 0;
+    duk_get_prop_string(c, object, name);
+    if (!duk_is_null_or_undefined(c, -1)) read(c);
+    return 0;
+  });
+}
+
+}  // namespace
+
 int ScriptGetInt(const DukValue& value, const char* name) {
   if (!value.is_object() || !value.context()) return 0;
-  return value[name].as_int(0);
+  int result = 0;
+  ReadProperty(value, name, [&result](duk_context* c) { result = duk_to_int(c, -1); });
+  return result;
 }
 
 std::string ScriptGetString(const DukValue& value, const char* name) {
   if (!value.is_object() || !value.context()) return std::string();
-  return value[name].as_string();
+  std::string result;
+  ReadProperty(value, name, [&result](duk_context* c) { result = duk_to_string(c, -1); });
+  return result;
 }
 
 DukValue ScriptGetValue(const DukValue& value, const char* name) {
   if (!value.is_object() || !value.context()) return DukValue();
-  return value[name].as_object();
+  duk_context* ctx = value.context();
+  value.push();
+  dukglue::detail::safe_run(ctx, 1, 1, [name](duk_context* c, duk_idx_t object) -> duk_ret_t {
+    PinPropertyName(c, name);
+    duk_get_prop_string(c, object, name);
+    return 1;
+  });
+  return DukValue::take_from_stack(ctx, -1);
 }
 
 void ScriptPublishTop(duk_context* ctx, duk_idx_t object, const char* name) {
@@ -58,6 +90,7 @@ void StoreProperty(const DukValue& value, const char* name, Store how, Push&& pu
   if (!value.is_object() || !value.context()) return;
   value.push();
   dukglue::detail::safe_run(value.context(), 1, 0, [&](duk_context* c, duk_idx_t object) -> duk_ret_t {
+    PinPropertyName(c, name);
     push(c);
     if (how == Store::kPut)
       duk_put_prop_string(c, object, name);

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "core/frame/face_queries.h"
 #include "core/kelo_context.h"
 #include "core/mesh/ar_mesh.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "script/dukglue/detail_errors.h"
+#include "script/pinned_names.h"
 #include "utils/hmath.h"
 #include "utils/log.h"
 
@@ -18,22 +21,23 @@ constexpr int kTongueValues = 10;
 constexpr size_t kCoefficients = 46;
 constexpr size_t kWithTongue = 56;
 
-// Properties of the object at index obj of the script stack, written in call order.
+// Properties of the object at index obj of the script stack, written in call order. The keys are
+// pinned: the last frame's object, which held them, is gone when the next one is built.
 class FaceWriter {
  public:
   FaceWriter(duk_context* ctx, duk_idx_t obj) : m_ctx(ctx), m_obj(obj) {}
 
   void Number(const char* key, double value) {
     duk_push_number(m_ctx, value);
-    duk_put_prop_string(m_ctx, m_obj, key);
+    Put(key);
   }
   void Bool(const char* key, bool value) {
     duk_push_boolean(m_ctx, value);
-    duk_put_prop_string(m_ctx, m_obj, key);
+    Put(key);
   }
   void String(const char* key, const char* value) {
     duk_push_string(m_ctx, value);
-    duk_put_prop_string(m_ctx, m_obj, key);
+    Put(key);
   }
   void Floats(const char* key, const float* values, size_t count) {
     duk_push_array(m_ctx);
@@ -41,7 +45,7 @@ class FaceWriter {
       duk_push_number(m_ctx, double(values[i]));
       duk_put_prop_index(m_ctx, -2, duk_uarridx_t(i));
     }
-    duk_put_prop_string(m_ctx, m_obj, key);
+    Put(key);
   }
   void Floats(const char* key, const std::vector<float>& values) { Floats(key, values.data(), values.size()); }
   void Zeros(const char* key, size_t count) {
@@ -50,15 +54,20 @@ class FaceWriter {
       duk_push_int(m_ctx, 0);
       duk_put_prop_index(m_ctx, -2, duk_uarridx_t(i));
     }
-    duk_put_prop_string(m_ctx, m_obj, key);
+    Put(key);
   }
   template <typename T>
   void Native(const char* key, const std::shared_ptr<T>& value) {
     dukglue::types::DukType<std::shared_ptr<T>>::push(m_ctx, value);
-    duk_put_prop_string(m_ctx, m_obj, key);
+    Put(key);
   }
 
  private:
+  void Put(const char* key) {
+    kelo::PinPropertyName(m_ctx, key);
+    duk_put_prop_string(m_ctx, m_obj, key);
+  }
+
   duk_context* m_ctx;
   duk_idx_t m_obj;
 };
@@ -84,7 +93,9 @@ DukValue BuildObject(F&& body) {
 
 // The rigid matrix of a pose; missing rotation or translation values read as the identity.
 std::vector<float> RigidMatrix(const std::vector<float>& rotation, const std::vector<float>& translation) {
-  std::vector<float> q = {0.f, 0.f, 0.f, 1.f}, t = {0.f, 0.f, 0.f};
+  static std::vector<float> q(4), t(3);  // kept: a warm frame reuses their storage
+  q.assign({0.f, 0.f, 0.f, 1.f});
+  t.assign({0.f, 0.f, 0.f});
   if (rotation.size() >= 4) std::copy_n(rotation.begin(), 4, q.begin());
   if (translation.size() >= 3) std::copy_n(translation.begin(), 3, t.begin());
   return HMath::rigidMatrixFromQuat(q, t);
@@ -128,31 +139,49 @@ void ScoreTongue(const std::vector<float>& expression, const std::vector<float>&
   if (ran) std::copy_n(scores.begin(), kTongueValues, TongueSlot(k));
 }
 
+// The face's lists, kept across frames so that a warm frame reuses their storage.
+struct FaceLists {
+  std::vector<float> T, R, E, L, other;
+};
+
 void WriteFaceProcessorFace(FaceWriter& w, int frame_id, int k, int i, int count) {
   VkAIWrapper& ai = VkAIWrapper::Instance();
   KeloContext& c = g_context;
+  static FaceLists lists;
+  // Keys made once: the longer ones would otherwise be a string allocation per query.
+  static const std::string kTranslation = "translation", kRotation = "rotation", kExpression = "expression",
+                           kLandmarksOrigin = "landmarks_origin", kLandmarksFlipy = "landmarks_flipy",
+                           kLandmarksAr = "landmarks_ar", kPupilPos = "pupil_pos";
   // Query and publish under the same key.
-  auto publish = [&](const char* key) {
-    std::vector<float> v = ai.FaceProcessorGet(i, key, true, true);
-    w.Floats(key, v);
-    return v;
+  auto publish = [&](const std::string& key, std::vector<float>& out) {
+    ai.FaceProcessorGet(i, key, true, true, out);
+    w.Floats(key.c_str(), out);
   };
-  const std::string identifier = std::to_string(i);
-  w.String("face_identifier", identifier.c_str());
+  auto query = [&](const char* key, const std::string& source, bool converted) {
+    ai.FaceProcessorGet(i, source, converted, true, lists.other);
+    w.Floats(key, lists.other);
+  };
+  char identifier[16];
+  std::snprintf(identifier, sizeof identifier, "%d", i);
+  w.String("face_identifier", identifier);
   w.Number("face_ord", k);
   w.Number("face_count", count);
-  const std::vector<float> T = publish("translation");
-  const std::vector<float> R = publish("rotation");
-  w.Floats("translation_v2", ai.FaceProcessorGet(i, "translation", false, true));
-  w.Floats("rotation_v2", ai.FaceProcessorGet(i, "rotation", false, true));
+  const std::vector<float>& T = lists.T;
+  const std::vector<float>& R = lists.R;
+  publish(kTranslation, lists.T);
+  publish(kRotation, lists.R);
+  query("translation_v2", kTranslation, false);
+  query("rotation_v2", kRotation, false);
   w.Floats("translation_aligned", T);
   w.Floats("rotation_aligned", R);
   w.Number("focal_length", ai.FocalLength());
-  const std::vector<float> E = publish("expression");
-  const std::vector<float> L = publish("landmarks_origin");
-  w.Floats("landmarks", ai.FaceProcessorGet(i, "landmarks_flipy", true, true));
-  publish("landmarks_ar");
-  publish("pupil_pos");
+  const std::vector<float>& E = lists.E;
+  const std::vector<float>& L = lists.L;
+  publish(kExpression, lists.E);
+  publish(kLandmarksOrigin, lists.L);
+  query("landmarks", kLandmarksFlipy, true);
+  publish(kLandmarksAr, lists.other);
+  publish(kPupilPos, lists.other);
   float eye[4] = {0.f, 0.f, 0.f, 0.f};
   if (!kelo::FaceInfoQuery(i, "eye_rotation", eye, 4, true)) std::fill_n(eye, 4, 0.f);
   w.Floats("eye_rotation", eye, 4);
@@ -173,7 +202,8 @@ void WriteFaceProcessorFace(FaceWriter& w, int frame_id, int k, int i, int count
   w.Number("h", c.g_image_h);
   w.Number("w_dde", c.m_ai_width);
   w.Number("h_dde", c.m_ai_height);
-  w.Floats("landmarks_origin", ai.FaceProcessorGet(i, "landmarks_origin", false, false));
+  ai.FaceProcessorGet(i, kLandmarksOrigin, false, false, lists.other);
+  w.Floats("landmarks_origin", lists.other);
   w.Number("tracker_space_w", ar.width);
   w.Number("tracker_space_h", ar.height);
   w.Native("ar_mesh", std::make_shared<kelo::JSARMesh>(i));

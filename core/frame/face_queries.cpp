@@ -62,7 +62,8 @@ int ExpressionWithTongueKey(int face_id, const char* key, void* pret, int num, b
 // "eye_rotation_xy" (vertical, horizontal) and "eye_rotation" (the gaze quaternion).
 int GazeKey(int face_id, bool quaternion, void* pret, int num, bool processed) {
   float e[kCoefficients] = {};
-  if (!VkAIWrapper::Instance().GetFaceInfo(face_id, "expression_for_eyerot", e, kCoefficients, processed)) return 0;
+  static const std::string kKey = "expression_for_eyerot";  // made once, not per query
+  if (!VkAIWrapper::Instance().GetFaceInfo(face_id, kKey, e, kCoefficients, processed)) return 0;
   const Gaze gaze = GazeFromExpression(e);
   if (!HasRoom(num, quaternion ? 4 : 2)) return 0;
   float* out = static_cast<float*>(pret);

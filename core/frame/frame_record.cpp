@@ -5,6 +5,7 @@
 #include "core/kelo_context.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "script/dukglue/detail_errors.h"
+#include "script/pinned_names.h"
 #include "utils/log.h"
 
 namespace kelo {
@@ -32,6 +33,7 @@ uint64_t ItemAIType(const DukValue& script) {
   try {
     script.push();
     dukglue::detail::safe_run(c, 1, 0, [&value](duk_context* cc, duk_idx_t object) -> duk_ret_t {
+      PinPropertyName(cc, "aitype");
       duk_get_prop_string(cc, object, "aitype");
       if (duk_is_number(cc, -1)) value = duk_get_number(cc, -1);
       return 0;

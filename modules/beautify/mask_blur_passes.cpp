@@ -10,6 +10,7 @@
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/kelo_context.h"
+#include "core/parked_rtts.h"
 #include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beautify_pass_support.h"
 #include "modules/beautify/face_box_passes.h"
@@ -74,8 +75,8 @@ uint32_t BeautifyImage::PrepareThreeDMask(int width, int height, const std::stri
       else KLOGE(LOG_MODULE_KELO_BEAUTY, "{}: a pass did not draw", kWho);
     }
   }
-  // The intermediate goes with its map entry, unless something else still holds it.
-  g_context.m_rtts.erase(kThreedX);
+  // The intermediate leaves the map but keeps its GL objects for the next call.
+  kelo::ParkRTT(kThreedX);
   return result;
 }
 

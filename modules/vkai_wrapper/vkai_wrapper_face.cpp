@@ -159,10 +159,11 @@ int VkAIWrapper::GetFaceInfo(int faceIndex, const std::string& key, void* out, i
     KLOGE(LOG_MODULE_KELO_VKAI, "Not enough container size:{} require:{}", count, required);
     return 0;
   }
-  std::string source = key;
-  if (key == "landmarks_flipy" && count > 150) source = "dense_landmarks_flipy";
-  std::vector<float> values = FaceProcessorGet(faceIndex, source, converted, true);
-  if (values.empty() && source != key) values = FaceProcessorGet(faceIndex, key, converted, true);
+  static const std::string kDense = "dense_landmarks_flipy";
+  const std::string& source = key == "landmarks_flipy" && count > 150 ? kDense : key;
+  static std::vector<float> values;  // kept: a warm frame reuses its storage
+  FaceProcessorGet(faceIndex, source, converted, true, values);
+  if (values.empty() && &source != &key) FaceProcessorGet(faceIndex, key, converted, true, values);
   if (values.empty()) return 0;
   const int room = required > 0 ? required : count;
   const int n = std::min(room, int(values.size()));

@@ -11,6 +11,14 @@
 
 using namespace kelo::ai;
 
+namespace {
+// The skin mask's copy out of the pipeline, kept so that a warm frame reuses its storage.
+VkAISkinMaskResult& KeptSkinMask() {
+  static VkAISkinMaskResult kept;
+  return kept;
+}
+}  // namespace
+
 const float* VkAIWrapper::FaceProcessorGetResultHairMask(std::vector<float>& out, int face, int* width,
                                                          int* height) {
   VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
@@ -36,11 +44,13 @@ std::shared_ptr<VkAIWrapper::GLTexture> VkAIWrapper::GetFaceprocessorSkinSegMask
     KLOGE(LOG_MODULE_KELO_VKAI, "not open VKAITYPE_FACEPROCESSOR_SKINSEGMENT");
     return nullptr;
   }
-  VkAISkinMaskResult skin;
+  VkAISkinMaskResult& skin = KeptSkinMask();
   if (!m_pipeline.GetSkinMaskResult(skin) || skin.width <= 0 || skin.height <= 0 ||
       skin.mask.size() < size_t(skin.width) * size_t(skin.height))
     return nullptr;
-  auto pixels = MaskToGreyRGBA(skin.mask.data(), size_t(skin.width) * size_t(skin.height));
+  static std::shared_ptr<unsigned char> kept;
+  static size_t keptCount = 0;
+  auto& pixels = MaskToGreyRGBA(skin.mask.data(), size_t(skin.width) * size_t(skin.height), kept, keptCount);
   // The texture of the last call is refilled while no caller still holds it, so a warm frame
   // makes no texture.
   std::shared_ptr<GLTexture>& tex = m_skin_mask_tex;
@@ -54,7 +64,7 @@ std::shared_ptr<VkAIWrapper::GLTexture> VkAIWrapper::GetFaceprocessorSkinSegMask
 
 std::vector<float> VkAIWrapper::GetFaceprocessorSkinSegMaskMatrix() {
   if (!(m_frame_context.ai_type & uint64_t(kelo::VKAITYPE_FACEPROCESSOR_SKINSEGMENT))) return {};
-  VkAISkinMaskResult skin;
+  VkAISkinMaskResult& skin = KeptSkinMask();
   if (!m_pipeline.GetSkinMaskResult(skin)) return {};
   return skin.matrix;
 }

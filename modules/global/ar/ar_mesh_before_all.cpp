@@ -63,8 +63,11 @@ void RenderARMeshBeforeAll(void* itemFaceMasks, const std::vector<std::string>& 
   kelo::ChainTargets slots;
   // Missing targets are reported only once an item wants to draw, after the presence scan.
   kelo::FaceChainTargets(int(faceParams.size()), slots);
-  const std::vector<std::shared_ptr<GLRenderTarget>> chain(slots.begin(), slots.end());
+  // The list keeps its storage across frames; the targets are let go after the call.
+  static std::vector<std::shared_ptr<GLRenderTarget>> chain;
+  chain.assign(slots.begin(), slots.end());
   RenderARmeshBeforeFaceWarp(chain, itemFaceMasks, activeItems, passKeys, passKeyToItem, faceParams, width, height);
+  chain.clear();
 }
 
 void RenderARmeshBeforeFaceWarp(const std::vector<std::shared_ptr<GLRenderTarget>>& chainTargets, void* itemFaceMasks,

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "script/item_script.h"
+#include "script/pinned_names.h"
 #include "core/kelo_context.h"
 #include "utils/log.h"
 
@@ -42,16 +43,21 @@ void MakePassKeys(ActiveItems& items, const DukValue& updateObject, std::vector<
 DukValue MakeFrameObject(int frameId, int width, int height, int faceCount, float focalLength) {
   duk_context* ctx = g_context.m_jscontext.get();
   duk_push_object(ctx);
+  // The keys are pinned: last frame's object, which held them, is gone by now.
+  auto put = [ctx](const char* key) {
+    PinPropertyName(ctx, key);
+    duk_put_prop_string(ctx, -2, key);
+  };
   duk_push_int(ctx, frameId);
-  duk_put_prop_string(ctx, -2, "frame_id");
+  put("frame_id");
   duk_push_int(ctx, width);
-  duk_put_prop_string(ctx, -2, "w");
+  put("w");
   duk_push_int(ctx, height);
-  duk_put_prop_string(ctx, -2, "h");
+  put("h");
   duk_push_int(ctx, faceCount);
-  duk_put_prop_string(ctx, -2, "face_count");
+  put("face_count");
   duk_push_number(ctx, focalLength);
-  duk_put_prop_string(ctx, -2, "focal_length");
+  put("focal_length");
   return DukValue::take_from_stack(ctx, -1);
 }
 

@@ -76,15 +76,15 @@ void runVideoFilters(ActiveItems& activeItems, int w, int h, int filterTypeMask)
   for (auto& [item, script] : activeItems) {
     g_context.switchCurrentItem(item);
     if (!script || !kelo::ScriptHasProperty(*script, "VideoFilters")) continue;
-    DukValue params = FilterParams(w, h);
     const bool hasType = kelo::ScriptHasProperty(*script, "FilterType");
     const int type = hasType ? kelo::ScriptGetInt(*script, "FilterType") : 0;
     const Step step = StepFor(hasType, type, filterTypeMask, g_context.m_multisamples);
+    if (step == Step::kSkip) continue;  // no script sees its parameters: none are made
+    DukValue params = FilterParams(w, h);
     if (step == Step::kFinal) {
       last = Final{item, script, params};
       continue;
     }
-    if (step == Step::kSkip) continue;
     CallFilters(*script, params);
     if (step == Step::kCallAndStop) break;
   }

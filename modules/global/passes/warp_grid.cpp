@@ -117,8 +117,9 @@ void BuildGridVertexShader(std::string& out) {
 bool RunCpuWarp(std::vector<glm::vec2>& grid, float width, float height) {
   const FloatUniformMap* map = FindCpuWarpMap(g_context.m_image_filter.warp_uniforms_v2());
   if (!map) return false;
-  const std::vector<float> landmarks =
-      VkAIWrapper::Instance().FaceProcessorGet(g_context.m_current_face, "landmarks_flipy", true, true);
+  static std::vector<float> landmarks;  // reused so a warm frame allocates nothing here
+  static const std::string kLandmarks = "landmarks_flipy";
+  VkAIWrapper::Instance().FaceProcessorGet(g_context.m_current_face, kLandmarks, true, true, landmarks);
   if (landmarks.empty()) return false;
   int type = 0;
   if (!CpuWarpType(*map, type)) return false;

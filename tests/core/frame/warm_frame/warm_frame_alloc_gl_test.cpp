@@ -1,30 +1,60 @@
 // A warm frame of the item path makes no heap allocation of its own: after the first frames have
-// built the targets and programs, the only allocations left are the AI library's per-frame image
-// view, measured here on the stand-in itself (its call trace, a test aid, is off meanwhile).
+// built the targets and programs, what is left are the AI library's own allocations (told apart
+// by the stand-in's frames on the call stack; its call trace, a test aid, is off meanwhile) and,
+// in the script engine's heap, what a call into an item's script needs.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include <vivazur.h>
 #include <vivazur_test.h>
 
+#include "core/gl/gl_render_target.h"
+#include "core/kelo_context.h"
+#include "core/parked_rtts.h"
+#include "modules/beautify/beautify_image.h"
+#include "script/item_script.h"
 #include "support/alloc_counter.h"
 #include "support/gl_test.h"
 #include "tests/core/frame/render_frame.h"
+#include "tools/kelo_render/scenario.h"
 
 namespace kelo::test {
 namespace {
-
-constexpr int kW = 96, kH = 64;
 
 constexpr const char kTint[] =
     "({ FilterType: 8, VideoFilters: function(p) { Vantelisk.RunVideoFilters('warm_tint',"
     " 'void main(){ vec4 c = texture2D(tex, st); gl_FragColor = vec4(c.rgb * vec3(1.0, 0.9, 0.8), 1.0); }',"
     " null, { strength: 0.5 }); } })";
 
+// Allocations per warm frame: ours in C++ (the stand-in's taken out) and the library's C ones.
+struct Warm {
+  double cpp = 0, c = 0;
+};
+
+template <class Frame>
+Warm WarmAllocations(Frame&& frame) {
+  frame();  // builds the targets and programs
+  frame();
+  constexpr int kFrames = 10;
+  const long cpp = bench::CppAllocations() - bench::StandInCppAllocations(), c = bench::LibraryMallocs();
+  for (int i = 0; i < kFrames; ++i) frame();
+  return {double(bench::CppAllocations() - bench::StandInCppAllocations() - cpp) / kFrames,
+          double(bench::LibraryMallocs() - c) / kFrames};
+}
+
 class WarmFrame : public GLTest {
  protected:
   void SetUp() override {
     GLTest::SetUp();
     SetUpLibraryOnThisContext();
+    ASSERT_TRUE(bench::WatchModules(dlsym(RTLD_DEFAULT, "vkRenderItemsEx2"), dlsym(RTLD_DEFAULT, "VKAI_NewImageView")));
     VKAITEST_SetTraceEnabled(0);
   }
   void TearDown() override {
@@ -35,26 +65,24 @@ class WarmFrame : public GLTest {
   }
 };
 
-long StandInAllocationsPerFrame() {
-  VKAI_DeleteImageView(VKAI_NewImageView());  // the stand-in's own first-use costs
-  const long before = kelo::bench::CppAllocations();
-  VKAI_DeleteImageView(VKAI_NewImageView());
-  return kelo::bench::CppAllocations() - before;
-}
-
-TEST_F(WarmFrame, AllocatesNothingBeyondTheAiLibrary) {
+TEST_F(WarmFrame, ItemFramesAllocateNothing) {
+  constexpr int kW = 96, kH = 64;
+  // script_heap: what the calls need in the script engine's heap per frame, held so that a
+  // change that adds to it shows: the objects the frame hands the scripts ("OnUpdate"'s, the
+  // video filters' parameters, the frame object of "RenderNonFace"), the scripts' own literals
+  // and the engine's call records.
   struct Case {
     const char* name;
     std::vector<std::string> scripts;
     int faces;
+    double script_heap;
   } cases[] = {
-      {"no item", {}, 0},
-      {"colour filter", {kTint}, 0},
-      {"screen quad and colour filter", {InvertingScript(), kTint}, 0},
-      {"screen quad with a face", {InvertingScript()}, 1},
-      {"every callback with two faces", {RecordingScript(0), InvertingScript()}, 2},
+      {"no item", {}, 0, 1},
+      {"colour filter", {kTint}, 0, 15},
+      {"screen quad and colour filter", {InvertingScript(), kTint}, 0, 25},
+      {"screen quad with a face", {InvertingScript()}, 1, 13},
+      {"every callback with two faces", {RecordingScript(0), InvertingScript()}, 2, 24},
   };
-  const long standIn = StandInAllocationsPerFrame();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.faces) UseStandInFaces(c.faces);
@@ -63,22 +91,128 @@ TEST_F(WarmFrame, AllocatesNothingBeyondTheAiLibrary) {
     for (int item : items) ASSERT_GE(item, 1);
 
     std::vector<uint8_t> in = Gradient(kW, kH), out(in.size());
-    auto frame = [&](int id) {
-      return vkRenderItemsEx2(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH, id,
-                              items.data(), int(items.size()), 0x1F0, nullptr);
-    };
-    ASSERT_GT(frame(1), 0);  // builds the targets and programs
-    ASSERT_GT(frame(2), 0);
-    constexpr int kFrames = 10;
-    const long before = kelo::bench::CppAllocations();
-    for (int id = 3; id < 3 + kFrames; ++id) frame(id);
-    const long perFrame = (kelo::bench::CppAllocations() - before) / kFrames;
-    EXPECT_LE(perFrame, standIn);
+    int id = 1;
+    const Warm warm = WarmAllocations([&] {
+      ASSERT_GT(vkRenderItemsEx2(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH,
+                                 id++, items.data(), int(items.size()), 0x1F0, nullptr),
+                0);
+    });
+    EXPECT_EQ(warm.cpp, 0);
+    EXPECT_LE(warm.c, c.script_heap);
 
     for (int item : items) vkDestroyItem(item);
-    frame(99);  // carries the destruction out
+    vkRenderItemsEx2(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH, 99, nullptr,
+                     0, 0x1F0, nullptr);  // carries the destruction out
     if (c.faces) DropStandInFaces();
   }
+}
+
+// The beauty example on the face photograph's stand-in face, as a host renders it, with and
+// without the AI skin mask.
+std::vector<unsigned char> BeautyExamplePackage() {
+  ZipWriter zip;
+  const std::filesystem::path root = std::filesystem::path(KELO_EXAMPLES_SOURCE) / "items" / "beauty";
+  for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
+    if (!file.is_regular_file()) continue;
+    std::ifstream bytes(file.path(), std::ios::binary);
+    zip.Add(std::filesystem::relative(file.path(), root).generic_string(),
+            std::string(std::istreambuf_iterator<char>(bytes), std::istreambuf_iterator<char>()));
+  }
+  return zip.Finish();
+}
+
+TEST_F(WarmFrame, BeautyExampleFramesHoldTheirAllocations) {
+  constexpr int kW = 640, kH = 360;
+  std::string scenario, error;
+  ScenarioPoints points;
+  ASSERT_TRUE(MapScenario(std::string(KELO_EXAMPLES_SOURCE) + "/scenarios/astronaut_face.json", kW, kH, scenario,
+                          points, error))
+      << error;
+  ASSERT_TRUE(LoadScenarioAsHost(scenario, error)) << error;
+  int item = CreateItem(BeautyExamplePackage());
+  ASSERT_GE(item, 1);
+
+  // Held per frame: cpp, the beauty controller's own (its uniform maps and passes: about 63) and
+  // the face object's native AR mesh; script_heap, above all the face object the frame hands
+  // the scripts, built afresh as they may keep it.
+  struct Case {
+    const char* name;
+    double skin_segment;
+    double cpp, script_heap;
+  } cases[] = {
+      {"beauty", 0, 72, 213},
+      {"beauty with the skin mask", 1, 83, 216},
+  };
+  std::vector<uint8_t> in = Gradient(kW, kH), out(in.size());
+  int id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(vkItemSetParamd(item, "skin_segment", c.skin_segment), 1);
+    const Warm warm = WarmAllocations([&] {
+      ASSERT_GT(vkRenderItemsEx(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH,
+                                id++, &item, 1),
+                0);
+    });
+    EXPECT_LE(warm.cpp, c.cpp);
+    EXPECT_LE(warm.c, c.script_heap);
+  }
+  vkDestroyItem(item);
+}
+
+// Asking a script object for a property it does not have makes the name in the script heap the
+// first time only; without that, every frame of an item lacking a callback would make and free the
+// callback's name.
+TEST_F(WarmFrame, MissingPropertyNamesAreMadeOnce) {
+  const DukValue object = g_context.m_jscontext.New();
+  struct Case {
+    const char* name;
+    std::function<void()> look_up;
+  } cases[] = {
+      {"has", [&] { EXPECT_FALSE(ScriptHasProperty(object, "warm_missing_has")); }},
+      {"int", [&] { EXPECT_EQ(ScriptGetInt(object, "warm_missing_int"), 0); }},
+      {"value", [&] { EXPECT_TRUE(ScriptGetValue(object, "warm_missing_value").is_undefined()); }},
+      {"string", [&] { EXPECT_EQ(ScriptGetString(object, "warm_missing_string"), ""); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    long before = bench::LibraryMallocs();
+    c.look_up();
+    EXPECT_GT(bench::LibraryMallocs() - before, 0) << "the name is made";
+    before = bench::LibraryMallocs();
+    c.look_up();
+    EXPECT_EQ(bench::LibraryMallocs() - before, 0);
+  }
+}
+
+// The 3D mask's intermediate leaves the target map after every call but keeps its GL objects: a
+// warm call makes nothing, the next call takes the parked target back, and GL release drops it.
+TEST_F(WarmFrame, ThreeDMaskKeepsItsIntermediateOutOfTheMap) {
+  const std::string kIntermediate = "g_blur_context_threed_x";
+  const std::shared_ptr<GLRenderTarget> source = g_context.CheckAndCreateRTT("warm_source", 64, 64, 0, 0, false, GL_RGBA8);
+  ASSERT_TRUE(source);
+  const std::string vs = "void main(){ gl_Position = vec4(P_quad * 2.0 - 1.0, 0.0, 1.0); }";
+  const std::string fs = "void main(){ gl_FragColor = vec4(r / 20.0, 1.0, 0.0, 1.0) + 0.0 * texture2D(tex_origin,"
+                         " vec2(0.5)) + 0.0 * vec4(sampleDirs) + 0.0 * arrfloat_weight[5]; }";
+  std::vector<float> box = {0.25f, 0.25f, 0.75f, 0.25f, 0.75f, 0.75f, 0.25f, 0.75f};
+  auto allocations = [&] {
+    const long before = bench::CppAllocations();
+    EXPECT_NE(BeautifyImage::PrepareThreeDMask(64, 64, vs, fs, int(source->getTex()), 50.f, box, 0.5f), 0u);
+    EXPECT_EQ(g_context.QueryRtt(kIntermediate), nullptr);
+    return bench::CppAllocations() - before;
+  };
+  allocations();  // builds the programme and both targets
+  EXPECT_EQ(allocations(), 0);
+
+  // The parked target is the one the next call draws into, at its own size again.
+  std::weak_ptr<GLRenderTarget> parked = g_context.CheckAndCreateRTT(kIntermediate, 16, 16, 0, 0, false, GL_RGBA8);
+  ASSERT_FALSE(parked.expired());
+  ParkRTT(kIntermediate);
+  allocations();
+  ASSERT_FALSE(parked.expired());
+  EXPECT_EQ(parked.lock()->width, 32);
+
+  g_context.ReleaseGLResources();
+  EXPECT_TRUE(parked.expired());
 }
 
 }  // namespace
