@@ -39,6 +39,16 @@ std::vector<float>& UniformSlot(std::map<std::string, std::vector<float>>& map, 
   return map.insert(std::move(node)).position->second;
 }
 
+std::vector<float>& UniformSlot(std::map<std::string, std::vector<float>>& map, std::string_view name) {
+  std::string& key = g_context.m_image_filter.slot_key;
+  key.assign(name);
+  return UniformSlot(map, key);
+}
+
+std::vector<float>& UniformSlot(std::map<std::string, std::vector<float>>& map, const char* name) {
+  return UniformSlot(map, std::string_view(name));
+}
+
 void RecycleUniforms(std::map<std::string, std::vector<float>>& map) {
   auto& spare = g_context.m_image_filter.spare_uniform_nodes;
   while (!map.empty() && spare.size() < kMaxSpareNodes) spare.push_back(map.extract(map.begin()));

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class GLTechnique;
@@ -25,6 +26,10 @@ bool HasFilterId(const std::string& id);
 // The value list of name in map, added when missing: with a node of the chain's spare storage
 // when there is one, so that a map refilled every frame allocates nothing once warm.
 std::vector<float>& UniformSlot(std::map<std::string, std::vector<float>>& map, const std::string& name);
+// The same for a name that is not a std::string yet: it is looked up through kept storage, so a
+// long constant name makes no temporary text.
+std::vector<float>& UniformSlot(std::map<std::string, std::vector<float>>& map, std::string_view name);
+std::vector<float>& UniformSlot(std::map<std::string, std::vector<float>>& map, const char* name);
 // The map's nodes go to the spare storage; the map is left empty.
 void RecycleUniforms(std::map<std::string, std::vector<float>>& map);
 // An empty text with the storage of one the chain consumed (none when there is no such text);

@@ -132,16 +132,16 @@ TEST_F(WarmFrame, BeautyExampleFramesHoldTheirAllocations) {
   int item = CreateItem(BeautyExamplePackage());
   ASSERT_GE(item, 1);
 
-  // Held per frame: cpp, the beauty controller's own (its uniform maps and passes: about 63) and
-  // the face object's native AR mesh; script_heap, above all the face object the frame hands
+  // Held per frame: cpp, the face object's native AR mesh and what the beauty passes still make
+  // (the skin mask's path most); script_heap, above all the face object the frame hands
   // the scripts, built afresh as they may keep it.
   struct Case {
     const char* name;
     double skin_segment;
     double cpp, script_heap;
   } cases[] = {
-      {"beauty", 0, 72, 213},
-      {"beauty with the skin mask", 1, 83, 216},
+      {"beauty", 0, 9, 213},
+      {"beauty with the skin mask", 1, 21, 216},
   };
   std::vector<uint8_t> in = Gradient(kW, kH), out(in.size());
   int id = 1;
