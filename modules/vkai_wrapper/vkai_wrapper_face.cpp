@@ -73,6 +73,15 @@ float VkAIWrapper::FaceProcessorGetRightBrowScore(int face) {
                           : 0.0f;
 }
 
+float VkAIWrapper::FaceProcessorGetMouthScore(int face) {
+  VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
+  if (!r) {
+    KLOGE(LOG_MODULE_KELO_VKAI, "FaceProcessorGetMouthScore failed");
+    return 0.0f;
+  }
+  return VKAI_FaceProcessorGetMouthScoreFromResult(r, face);
+}
+
 int VkAIWrapper::FaceProcessorGetResultFaceOcclusion(int) { return -1; }
 
 // Named face values. "landmarks_flipy" is in the frame's pixels, y along its targets' rows; the dense
