@@ -428,3 +428,51 @@ TYPED_TEST(MakeupFilterCalls, OcclusionPassEchoesItsOrientation) {
 
 }  // namespace
 }  // namespace kelo::test
+
+namespace kelo::test {
+namespace {
+
+// Argument objects and parameters a script can hand over: none may crash or read outside its data.
+TYPED_TEST(MakeupFilterCalls, BadInputIsRefusedOrDrawnSafely) {
+  struct Case {
+    const char* what;
+    std::string args;
+    void (*setup)(C&);
+    int result;
+  } cases[] = {
+      {"NaN points", "(function(){ var l = []; for (var i = 0; i < 478; i++) l.push(NaN); return {landmarks: l, w: 64, h: 32}; })()",
+       [](C& c) { c.tex_flags.fill(true); }, 1},
+      {"huge size", "(function(){ var l = []; for (var i = 0; i < 478; i++) l.push(3); return {landmarks: l, w: 1e30, h: 1e30, w_dd: -1e30}; })()",
+       [](C&) {}, 1},
+      {"short rotation", "(function(){ var l = []; for (var i = 0; i < 478; i++) l.push(3); return {landmarks: l, w: 64, h: 32, rotation: [1]}; })()",
+       [](C& c) { c.tex_flags[C::kLip] = true; c.param_.makeup_lip_color = {1, 1, 1, 1}; }, 1},
+      {"huge face index", "({landmarks: [], w: 64, h: 32, face_ord: 4e9})", [](C& c) { c.param_.is_use_fix = 1; }, 1},
+      {"NaN choices", "(function(){ var l = []; for (var i = 0; i < 418; i++) l.push(i); return {landmarks: l, w: 64, h: 32}; })()",
+       [](C& c) {
+         const float n = std::numeric_limits<float>::quiet_NaN();
+         c.param_.lip_type = c.param_.brow_warp_type = c.param_.is_flip_points = c.param_.is_two_color = n;
+         c.param_.brow_warp = 1;
+         c.tex_flags.fill(true);
+       },
+       1},
+      {"strings for arrays", "({landmarks: 'abc', landmarks_origin: {length: 5}, w: {}, h: []})", [](C&) {}, 1},
+      {"a throwing getter", "({get landmarks() { throw new Error('no'); }, w: 64, h: 32})", [](C&) {}, -1},
+  };
+  for (const Case& k : cases) {
+    C& c = this->c;
+    c.param_ = C::MakeupParams();
+    c.param_.need_init = 0;
+    c.tex_flags.fill(false);
+    k.setup(c);
+    const DukValue args = EvalOnModules(k.args);
+    if (k.result < 0) {
+      EXPECT_ANY_THROW(this->Filter(args)) << k.what;
+    } else {
+      EXPECT_EQ(this->Filter(args), k.result) << k.what;
+    }
+  }
+  this->c.tex_flags.fill(false);
+}
+
+}  // namespace
+}  // namespace kelo::test
