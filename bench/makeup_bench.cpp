@@ -492,23 +492,7 @@ bool TrackMakeupFace() {
                                 {"track_id", 1},                      {"landmarks", std::vector<float>(face.begin(), face.begin() + 150)},
                                 {"dense_landmarks", face},            {"landmarks_extra", {300, 300, 400, 300, 350, 350}},
                                 {"face_occlusion_mask", mask},        {"face_occlusion_matrix", {0.1, 0, 0, 0, 0.1, 0}}};
-  const std::string text = nlohmann::json{{"kind", "face"}, {"frames", {{{"faces", {entry}}}}}}.dump();
-  std::vector<uint8_t> bytes(text.begin(), text.end());
-  VkAIWrapper& w = VkAIWrapper::Instance();
-  w.AIOnDemandReleaseModel(int(kelo::VKAITYPE_FACEPROCESSOR));
-  if (!w.AIOnDemandCreateModel(int(kelo::VKAITYPE_FACEPROCESSOR), bytes)) return false;
-  std::vector<uint8_t> image(8 * 4 * 4, 0);
-  PipelineContext frame{};
-  frame.ai_type = uint64_t(kelo::VKAITYPE_FACEPROCESSOR);
-  frame.pixel_format = 1;
-  frame.width = 8;
-  frame.height = 4;
-  frame.plane0 = image.data();
-  frame.stride0 = 8 * 4;
-  w.FrameContext().ai_type = frame.ai_type;
-  w.FrameContext().input_width = kWidth;
-  w.FrameContext().input_height = kHeight;
-  return w.AIOnDemandInference(&frame) != nullptr;
+  return kelo::test::TrackStandInFaces(nlohmann::json::array({entry}), kWidth, kHeight);
 }
 
 std::vector<unsigned char> Zipped(const kelo::test::PackageEntries& files) {

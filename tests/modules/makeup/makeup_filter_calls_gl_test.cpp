@@ -14,6 +14,7 @@
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_texture.h"
 #include "makeup_pass_fixture.h"
+#include "makeup_pipeline2_fixture.h"
 #include "modules/makeup/makeup_controller.h"
 #include "modules/makeup/makeup_filter.h"
 #include "modules/vkai_wrapper/vkai_types.h"
@@ -128,23 +129,7 @@ class MakeupFilterCalls : public MakeupPassTest<Base> {
     nlohmann::json face = {{"rect", {10, 10, 50, 50}}, {"score", 0.9}, {"track_id", 1},
                            {"landmarks_extra", {100, 50, 200, 150}}};
     if (fields.is_object()) face.update(fields);
-    const std::string text = nlohmann::json{{"kind", "face"}, {"frames", {{{"faces", {face}}}}}}.dump();
-    std::vector<uint8_t> bytes(text.begin(), text.end());
-    VkAIWrapper& w = VkAIWrapper::Instance();
-    w.AIOnDemandReleaseModel(int(VKAITYPE_FACEPROCESSOR));
-    ASSERT_TRUE(w.AIOnDemandCreateModel(int(VKAITYPE_FACEPROCESSOR), bytes));
-    std::vector<uint8_t> image(8 * 4 * 4, 0);
-    PipelineContext frame{};
-    frame.ai_type = uint64_t(VKAITYPE_FACEPROCESSOR);
-    frame.pixel_format = 1;
-    frame.width = 8;
-    frame.height = 4;
-    frame.plane0 = image.data();
-    frame.stride0 = 8 * 4;
-    w.FrameContext().ai_type = frame.ai_type;
-    w.FrameContext().input_width = 8;
-    w.FrameContext().input_height = 4;
-    ASSERT_NE(w.AIOnDemandInference(&frame), nullptr);
+    ASSERT_TRUE(TrackStandInFaces(nlohmann::json::array({face}), 8, 4));
   }
 
   // The argument object of a face of n floats in a w x h frame.

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <nlohmann/json.hpp>
+
+#include "modules/vkai_wrapper/vkai_types.h"
+#include "modules/vkai_wrapper/vkai_wrapper.h"
 #include <sstream>
 
 namespace kelo::test {
@@ -149,6 +152,26 @@ PackageEntries MakeupItemFiles(const std::string& script, bool everyLayer) {
 
 // The item: a controller loaded at creation with the fixture's brow object, its landmarks from the
 // face's 239 points.
+bool TrackStandInFaces(const nlohmann::json& faces, int inputWidth, int inputHeight) {
+  const std::string text = nlohmann::json{{"kind", "face"}, {"frames", {{{"faces", faces}}}}}.dump();
+  std::vector<uint8_t> bytes(text.begin(), text.end());
+  VkAIWrapper& w = VkAIWrapper::Instance();
+  w.AIOnDemandReleaseModel(int(VKAITYPE_FACEPROCESSOR));
+  if (!w.AIOnDemandCreateModel(int(VKAITYPE_FACEPROCESSOR), bytes)) return false;
+  std::vector<uint8_t> image(8 * 4 * 4, 0);
+  PipelineContext frame{};
+  frame.ai_type = uint64_t(VKAITYPE_FACEPROCESSOR);
+  frame.pixel_format = 1;
+  frame.width = 8;
+  frame.height = 4;
+  frame.plane0 = image.data();
+  frame.stride0 = 8 * 4;
+  w.FrameContext().ai_type = frame.ai_type;
+  w.FrameContext().input_width = inputWidth;
+  w.FrameContext().input_height = inputHeight;
+  return w.AIOnDemandInference(&frame) != nullptr;
+}
+
 std::string MouthMeshText(const std::string& object) {
   // The 56 lip points and the lip frame's four corners: a fan, texture coordinates on a ring.
   std::ostringstream o;

@@ -10,6 +10,8 @@
 #include "makeup_fixture.h"
 #include "support/item_packages.h"
 
+#include <nlohmann/json.hpp>
+
 namespace kelo::test {
 
 constexpr int kFace2Size = 256;
@@ -27,6 +29,10 @@ std::string BrowWarpObjectText();
 extern const char kVertex2[];
 extern const char kVertex3[];
 std::string PaintWhereUv(const std::string& colour);
+
+// The stand-in face processor loaded with one frame of these faces and run once on an
+// inputWidth x inputHeight frame, its result kept by the AI wrapper; false when it refused.
+bool TrackStandInFaces(const nlohmann::json& faces, int inputWidth, int inputHeight);
 
 // A makeup item's package over the mesh data above: uv.json and uv_v2.json, the layer shaders
 // (the face shader paints makeup_color1 where uv is set) and the foundation texture; with
