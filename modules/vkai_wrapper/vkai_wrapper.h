@@ -343,6 +343,7 @@ class VkAIWrapper {
   unsigned UploadCachedMask(std::shared_ptr<GLTexture>& tex, int32_t& uploaded, const char* name,
                             const float* mask, int width, int height);
   bool FaceExists(int face);
+  float PartScore(int face, float (*read)(const VKAI_FaceProcessorResult*, int), const char* failure);
   // The segmenter member of types 2, 4 and 128 with the message of a refused bundle; null otherwise.
   VKAI_BackgroundSegmenter** SegmenterSlot(int aiType, const char** corrupted);
   void ClearFrameCaches();

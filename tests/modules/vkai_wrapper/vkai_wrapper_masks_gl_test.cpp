@@ -2,6 +2,7 @@
 #include "core/gl/gl_api.h"
 #include "core/kelo_context.h"
 #include "support/gl_test.h"
+#include "tests/core/log_capture.h"
 #include "tests/core/gl/technique_support.h"
 #include "tests/modules/vkai_wrapper/wrapper_fixture.h"
 
@@ -162,6 +163,11 @@ TEST_F(MaskTextures, OcclusionMasksPerFaceWithTheirMatrices) {
   EXPECT_EQ(fx.w.GetFaceprocessorFaceMaskTexId(-1), nullptr);
   EXPECT_EQ(fx.w.FaceProcessorGetResultFaceOcclusion(0), -1);
   fx.w.AIOnDemandReleaseModel(256);
+  LogCapture log;
   EXPECT_EQ(fx.w.GetFaceprocessorFaceMaskTexId(0), nullptr);
+  EXPECT_TRUE(log.Has("no face processor result"));
   EXPECT_FLOAT_EQ(fx.w.FaceProcessorGetMouthScore(0), 0.0f);
+  EXPECT_TRUE(log.Has("FaceProcessorGetMouthScore failed"));
+  EXPECT_FLOAT_EQ(fx.w.FaceProcessorGetRightBrowScore(0), 0.0f);
+  EXPECT_TRUE(log.Has("FaceProcessorGetRightBrowScore failed"));
 }
