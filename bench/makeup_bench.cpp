@@ -7,13 +7,18 @@
 // And the CPU time of one eye layer's geometry (CalcPointsWithIndex) against the bare
 // template mapping of the same points. The second-generation pipeline on one face at 1280x720
 // with every layer, the occlusion copy and mix and the brow warp, or with every layer off, against
-// the same copy pass; and the CPU time of its point building alone.
+// the same copy pass; and the CPU time of its point building alone. The makeup controller's filter
+// on one face with every layer (lip types 0, 6 and 7, the occlusion pass on and off) against the
+// same copy pass, and a makeup item's whole frame through vkRenderItemsEx against upload, copy
+// pass and read-back (BM_RenderBaselineCopy/with_io:1 of render_items_bench.cpp).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "bench_gl.h"
 #include "core/gl/gl_api.h"
@@ -23,7 +28,16 @@
 #include "core/kelo_context.h"
 #include "face_change/triangulate.h"
 #include "face_makeup/face_template_api.h"
+#include "core/api/frame_formats.h"
+#include "core/api/kelo_c_api.h"
+#include "core/api/kelo_render_api.h"
+#include "core/item_factory.h"
+#include "core/raw_item.h"
+#include "common/zip_file.h"
 #include "modules/makeup/makeup.h"
+#include "modules/makeup/makeup_controller.h"
+#include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "support/zip_writer.h"
 #include "modules/makeup/makeup_pipeline2.h"
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "tests/modules/makeup/makeup_pipeline2_fixture.h"
@@ -465,5 +479,118 @@ void BM_MakeupPipeline2Points(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MakeupPipeline2Points);
+
+}  // namespace
+
+namespace {
+
+// One stand-in face of the fixture's 239 points in a 720-pixel square, with a face occlusion mask.
+bool TrackMakeupFace() {
+  const std::vector<float> face = kelo::test::SecondGenFace(float(kHeight));
+  const nlohmann::json mask = {{"width", 64}, {"height", 64}, {"fill", 0.8}};
+  const nlohmann::json entry = {{"rect", {100, 100, 520, 560}},      {"score", 0.9},
+                                {"track_id", 1},                      {"landmarks", std::vector<float>(face.begin(), face.begin() + 150)},
+                                {"dense_landmarks", face},            {"landmarks_extra", {300, 300, 400, 300, 350, 350}},
+                                {"face_occlusion_mask", mask},        {"face_occlusion_matrix", {0.1, 0, 0, 0, 0.1, 0}}};
+  return kelo::test::TrackStandInFaces(nlohmann::json::array({entry}), kWidth, kHeight);
+}
+
+std::vector<unsigned char> Zipped(const kelo::test::PackageEntries& files) {
+  kelo::test::ZipWriter zip;
+  for (const auto& [name, bytes] : files) zip.Add(name, bytes);
+  return zip.Finish();
+}
+
+// The filter of a controller loaded from the every-layer package: lip type from the first
+// argument, the occlusion pass with the second set to 1.
+void BM_MakeupFilter_1280x720(benchmark::State& state) {
+  if (!BeginMakeupBench(state) || !TrackMakeupFace()) {
+    state.SkipWithError("no GL context or no stand-in face");
+    return;
+  }
+  const GLuint input = PointRawInput();
+  auto item = std::make_shared<CRawItem>(std::make_shared<CVeraRUD::CZipFile>(
+      std::make_shared<std::vector<unsigned char>>(Zipped(kelo::test::MakeupItemFiles("({})", true)))));
+  kelo::PreloadImages(*item, false);
+  g_context.m_current_item = item.get();
+  MakeUpController::makeup_index_v.clear();
+  MakeUpController::makeup_current_index = 0;
+  auto c = std::make_unique<MakeUpController>();
+  duk_context* ctx = g_context.m_jscontext.get();
+  const DukValue brow = dukglue_peval<DukValue>(
+      ctx, ("(function(){ var b = " + kelo::test::BrowWarpObjectText() + "; b.ebo_final = [0, 1, 13, 1, 2, 14];" +
+             kelo::test::MouthMeshText("b") + " return b; })()")
+                .c_str());
+  c->LoadResource(brow, brow);
+  g_context.m_current_item = nullptr;
+  c->param_.lip_type = float(state.range(0));
+  c->param_.makeup_lip_color = {0.8f, 0.1f, 0.2f, 1.0f};
+  c->param_.makeup_lip_color_v2 = {0.8f, 0.1f, 0.2f, 1.0f};
+  c->param_.makeup_pupil_color = {0.2f, 0.3f, 0.8f, 1.0f};
+  c->param_.brow_warp = 1;
+  const bool occlusion = state.range(1) == 1;
+  c->param_.makeup_occlusion = occlusion ? 1.0f : 0.0f;
+  g_context.m_frame_ai_type =
+      uint64_t(kelo::VKAITYPE_FACEPROCESSOR) | (occlusion ? uint64_t(kelo::VKAITYPE_FACEPROCESSOR_FACEOCCUSEGMENT) : 0);
+  const DukValue args = dukglue_peval<DukValue>(
+      ctx, ("(function(){ var l = " + nlohmann::json(kelo::test::SecondGenFace(float(kHeight))).dump() +
+            "; return {landmarks: l, landmarks_origin: l, w: 1280, h: 720, w_dd: 1280, h_dd: 720, face_ord: 0,"
+            " rotation: [0, 0, 0, 1]}; })()")
+                .c_str());
+  const auto frame = [&] {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLRenderTarget::CurRtt = nullptr;
+    benchmark::DoNotOptimize(c->MakeupFilter(args));
+    glFinish();
+  };
+  frame();
+  frame();
+  const size_t techniques = g_context.m_techniques.size(), targets = g_context.m_rtts.size();
+  const long before = kelo::bench::CppAllocations();
+  for (auto _ : state) frame();
+  state.counters["allocs_per_call"] = double(kelo::bench::CppAllocations() - before) / double(state.iterations());
+  state.counters["techniques_added"] = double(g_context.m_techniques.size() - techniques);
+  state.counters["targets_added"] = double(g_context.m_rtts.size() - targets);
+  c.reset();
+  g_context.m_frame_ai_type = 0;
+  VkAIWrapper::Instance().AIOnDemandReleaseModel(int(kelo::VKAITYPE_FACEPROCESSOR));
+  EndMakeupBench(input);
+}
+BENCHMARK(BM_MakeupFilter_1280x720)
+    ->ArgNames({"lip_type", "occlusion"})
+    ->Args({0, 1})
+    ->Args({6, 1})
+    ->Args({7, 1})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// A makeup item's whole frame as a host renders it.
+void BM_MakeupFullFrame_1280x720(benchmark::State& state) {
+  if (!kelo::bench::EnsureGLContext() || vkSetup(nullptr, 0, nullptr) != 1 || !TrackMakeupFace()) {
+    state.SkipWithError("no GL context, set-up or stand-in face");
+    return;
+  }
+  const std::vector<unsigned char> package = Zipped(kelo::test::MakeupItemFiles(kelo::test::MakeupItemScript(), true));
+  int item = vkCreateItemFromPackage(package.data(), int(package.size()));
+  if (item <= 0) {
+    state.SkipWithError("the makeup item was refused");
+    return;
+  }
+  std::vector<uint8_t> in(size_t(kWidth) * kHeight * 4, 128), out(in.size());
+  int id = 0;
+  auto frame = [&] {
+    benchmark::DoNotOptimize(vkRenderItemsEx(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(),
+                                             kWidth, kHeight, id++, &item, 1));
+  };
+  frame();
+  frame();
+  const long before = kelo::bench::CppAllocations();
+  for (auto _ : state) frame();
+  state.counters["allocs_per_frame"] = double(kelo::bench::CppAllocations() - before) / double(state.iterations());
+  vkDestroyItem(item);
+  frame();
+  VkAIWrapper::Instance().AIOnDemandReleaseModel(int(kelo::VKAITYPE_FACEPROCESSOR));
+}
+BENCHMARK(BM_MakeupFullFrame_1280x720)->Unit(benchmark::kMillisecond);
 
 }  // namespace

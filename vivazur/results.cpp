@@ -62,6 +62,11 @@ VZ_FACE_PART_SCORE(RightEye, 1)
 VZ_FACE_PART_SCORE(LeftBrow, 2)
 VZ_FACE_PART_SCORE(RightBrow, 3)
 #undef VZ_FACE_PART_SCORE
+float VKAI_FaceProcessorGetMouthScoreFromResult(const VKAI_FaceProcessorResult* r, int i) {
+  vz::Trace("VKAI_FaceProcessorGetMouthScoreFromResult", r, i);
+  const vz::Face* f = FaceAt(r, i);
+  return f ? f->mouth_score : 0.0f;
+}
 const float* VKAI_FaceProcessorGetRectFromResult(const VKAI_FaceProcessorResult* r, int i) {
   vz::Trace("VKAI_FaceProcessorGetRectFromResult", r, i);
   const vz::Face* f = FaceAt(r, i);
@@ -122,6 +127,16 @@ const float* VKAI_FaceProcessorGetHairMaskFromResult(const VKAI_FaceProcessorRes
   vz::Trace("VKAI_FaceProcessorGetHairMaskFromResult", r, i);
   const vz::Face* f = FaceAt(r, i);
   return MaskOf(f ? &f->hair : nullptr, width, height);
+}
+const float* VKAI_FaceProcessorGetOcclusionMaskFromResult(const VKAI_FaceProcessorResult* r, int i, int mouth,
+                                                         int* width, int* height, const float** matrix) {
+  vz::Trace("VKAI_FaceProcessorGetOcclusionMaskFromResult", r, i, mouth);
+  const vz::Face* f = FaceAt(r, i);
+  const vz::Mask* m = f ? (mouth ? &f->mouth_occlusion : &f->face_occlusion) : nullptr;
+  const std::vector<float>* mat = f ? (mouth ? &f->mouth_occlusion_matrix : &f->face_occlusion_matrix) : nullptr;
+  const float* mask = MaskOf(m, width, height);
+  if (matrix) *matrix = mask && mat && mat->size() == 6 ? mat->data() : nullptr;
+  return mask;
 }
 const float* VKAI_FaceProcessorGetHeadMaskFromResult(const VKAI_FaceProcessorResult* r, int i, int* width,
                                                      int* height) {

@@ -106,6 +106,7 @@ Face ParseFace(const json& j) {
   Scalar(j, "right_eye_score", f.part_scores[1]);
   Scalar(j, "left_brow_score", f.part_scores[2]);
   Scalar(j, "right_brow_score", f.part_scores[3]);
+  Scalar(j, "mouth_score", f.mouth_score);
   f.landmarks = Numbers<float>(j, "landmarks");
   f.dense_landmarks = Numbers<float>(j, "dense_landmarks");
   f.landmarks_extra = Numbers<float>(j, "landmarks_extra");
@@ -123,6 +124,12 @@ Face ParseFace(const json& j) {
   f.mirello = ParseImage(j, "mirello");
   f.hair = ParseMask(j, "hair_mask");
   f.head = ParseMask(j, "head_mask");
+  f.face_occlusion = ParseMask(j, "face_occlusion_mask");
+  f.mouth_occlusion = ParseMask(j, "mouth_occlusion_mask");
+  f.face_occlusion_matrix = Numbers<float>(j, "face_occlusion_matrix");
+  f.mouth_occlusion_matrix = Numbers<float>(j, "mouth_occlusion_matrix");
+  Require(f.face_occlusion_matrix.empty() || f.face_occlusion_matrix.size() == 6, "face_occlusion_matrix");
+  Require(f.mouth_occlusion_matrix.empty() || f.mouth_occlusion_matrix.size() == 6, "mouth_occlusion_matrix");
   return f;
 }
 

@@ -37,6 +37,7 @@ struct Face {
   int track_id = 0;
   // How clearly each eye and brow is seen: left eye, right eye, left brow, right brow.
   float part_scores[4] = {1, 1, 1, 1};
+  float mouth_score = 1;  // how clearly the mouth is seen
   std::vector<float> landmarks, dense_landmarks, landmarks_extra;
   float rotation[4] = {0, 0, 0, 1};
   float translation[3] = {0, 0, 0};
@@ -46,6 +47,9 @@ struct Face {
   float mirello_matrix[6] = {1, 0, 0, 1, 0, 0};
   Image mirello;
   Mask hair, head;
+  // What covers the face and the lips, each with the 2 x 3 matrix from frame to mask pixels.
+  Mask face_occlusion, mouth_occlusion;
+  std::vector<float> face_occlusion_matrix, mouth_occlusion_matrix;
 };
 
 struct Hand {

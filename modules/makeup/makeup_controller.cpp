@@ -191,7 +191,3 @@ int MakeUpController::MakeupFilter(DukValue args) {
   }
   return FilterFace(args);
 }
-
-// The per-face phases (face data, occlusion, lips, pupils, face, eye and brow layers, pipeline
-// dispatch) come with the makeup filter; until then an owner's call draws nothing.
-int MakeUpController::FilterFace(DukValue&) { return 0; }

@@ -132,6 +132,8 @@ class VkAIWrapper {
   float FaceProcessorGetRightEyeScore(int face);
   float FaceProcessorGetLeftBrowScore(int face);
   float FaceProcessorGetRightBrowScore(int face);
+  // How clearly the mouth is seen (0 to 1); 0 with a log line when the frame has no face result.
+  float FaceProcessorGetMouthScore(int face);
   int FaceProcessorGetResultFaceOcclusion(int index);
   std::vector<float> FaceProcessorGet(int face, const std::string& key, bool converted, bool flip);
   // The same value into out, whose storage is reused; empty when there is none.
@@ -177,6 +179,13 @@ class VkAIWrapper {
   // The same into out, whose storage is kept (a warm frame allocates nothing); false when empty.
   bool GetFaceprocessorDelSpotMaskMatrix(int faceId, std::vector<float>& out);
   std::vector<float> GetFaceprocessorDelSpotMaskRect(int faceId);
+  // What covers the face, or the lips, of one face: the mask as a texture of its own per face
+  // index ("faceMask"/"mouthMask" and the index), and its 2 x 3 matrix from frame to mask pixels
+  // followed by the inverse (twelve floats). Null or empty when the frame has no such mask.
+  std::shared_ptr<GLTexture> GetFaceprocessorFaceMaskTexId(int face);
+  std::vector<float> GetFaceprocessorFaceMaskMatrix(int face);
+  std::shared_ptr<GLTexture> GetFaceprocessorMouthMaskTexId(int face);
+  std::vector<float> GetFaceprocessorMouthMaskMatrix(int face);
   std::vector<float> GetFaceprocessorFaceMaskV2Vertices(int face);
   std::vector<int> GetFaceprocessorFaceMaskV2Triangles();
   std::vector<float> GetFaceprocessorFaceMaskV2TexCoords();
@@ -334,10 +343,13 @@ class VkAIWrapper {
   unsigned UploadCachedMask(std::shared_ptr<GLTexture>& tex, int32_t& uploaded, const char* name,
                             const float* mask, int width, int height);
   bool FaceExists(int face);
+  float PartScore(int face, float (*read)(const VKAI_FaceProcessorResult*, int), const char* failure);
   // The segmenter member of types 2, 4 and 128 with the message of a refused bundle; null otherwise.
   VKAI_BackgroundSegmenter** SegmenterSlot(int aiType, const char** corrupted);
   void ClearFrameCaches();
   std::shared_ptr<GLTexture> DelSpotTexture(int faceId, bool output);
+  std::shared_ptr<GLTexture> OcclusionMaskTexture(int face, bool mouth);
+  std::vector<float> OcclusionMaskMatrix(int face, bool mouth);
 
   VKAI_BackgroundSegmenter* m_bg_segmenter = nullptr;
   VKAI_BackgroundSegmenter* m_green_segmenter = nullptr;

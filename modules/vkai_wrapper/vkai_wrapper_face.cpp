@@ -57,20 +57,29 @@ float VkAIWrapper::FaceProcessorGetConfidenceScore(int index) {
   return VKAI_FaceProcessorGetConfidenceScoreFromResult(m_pipeline.GetFaceProcessResult(), index);
 }
 
+// A part score of the face; 0, with the getter's failure logged, when the frame has no face result.
+float VkAIWrapper::PartScore(int face, float (*read)(const VKAI_FaceProcessorResult*, int), const char* failure) {
+  VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
+  if (!r) {
+    KLOGE(LOG_MODULE_KELO_VKAI, "{}", failure);
+    return 0.0f;
+  }
+  return FaceExists(face) ? read(r, face) : 0.0f;
+}
 float VkAIWrapper::FaceProcessorGetLeftEyeScore(int face) {
-  return FaceExists(face) ? VKAI_FaceProcessorGetLeftEyeScoreFromResult(m_pipeline.GetFaceProcessResult(), face) : 0.0f;
+  return PartScore(face, VKAI_FaceProcessorGetLeftEyeScoreFromResult, "FaceProcessorGetLeftEyeScore failed");
 }
 float VkAIWrapper::FaceProcessorGetRightEyeScore(int face) {
-  return FaceExists(face) ? VKAI_FaceProcessorGetRightEyeScoreFromResult(m_pipeline.GetFaceProcessResult(), face)
-                          : 0.0f;
+  return PartScore(face, VKAI_FaceProcessorGetRightEyeScoreFromResult, "FaceProcessorGetRightEyeScore failed");
 }
 float VkAIWrapper::FaceProcessorGetLeftBrowScore(int face) {
-  return FaceExists(face) ? VKAI_FaceProcessorGetLeftBrowScoreFromResult(m_pipeline.GetFaceProcessResult(), face)
-                          : 0.0f;
+  return PartScore(face, VKAI_FaceProcessorGetLeftBrowScoreFromResult, "FaceProcessorGetLeftBrowScore failed");
 }
 float VkAIWrapper::FaceProcessorGetRightBrowScore(int face) {
-  return FaceExists(face) ? VKAI_FaceProcessorGetRightBrowScoreFromResult(m_pipeline.GetFaceProcessResult(), face)
-                          : 0.0f;
+  return PartScore(face, VKAI_FaceProcessorGetRightBrowScoreFromResult, "FaceProcessorGetRightBrowScore failed");
+}
+float VkAIWrapper::FaceProcessorGetMouthScore(int face) {
+  return PartScore(face, VKAI_FaceProcessorGetMouthScoreFromResult, "FaceProcessorGetMouthScore failed");
 }
 
 int VkAIWrapper::FaceProcessorGetResultFaceOcclusion(int) { return -1; }

@@ -1,6 +1,7 @@
 // Image-like face results and the cached segmentation textures: hair and head masks, the skin
 // mask, spot removal, the face-mask V2 placeholders and the per-frame mask uploads.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "modules/vkai_wrapper/vkai_output_space.h"
@@ -68,6 +69,56 @@ std::vector<float> VkAIWrapper::GetFaceprocessorSkinSegMaskMatrix() {
   if (!m_pipeline.GetSkinMaskResult(skin)) return {};
   return skin.matrix;
 }
+
+// ---- Occlusion masks ---------------------------------------------------------------------------
+std::shared_ptr<VkAIWrapper::GLTexture> VkAIWrapper::OcclusionMaskTexture(int face, bool mouth) {
+  VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
+  if (!r) {
+    KLOGE(LOG_MODULE_KELO_VKAI, "no face processor result");
+    return nullptr;
+  }
+  int w = 0, h = 0;
+  const float* matrix = nullptr;
+  const float* mask = VKAI_FaceProcessorGetOcclusionMaskFromResult(r, face, mouth ? 1 : 0, &w, &h, &matrix);
+  if (!mask || w <= 0 || h <= 0) return nullptr;
+  auto pixels = MaskToGreyRGBA(mask, size_t(w) * size_t(h));
+  // One texture per face index, refilled while no caller still holds it.
+  std::shared_ptr<GLTexture>& tex = (mouth ? m_mouth_mask_texs : m_face_mask_texs)[face];
+  if (tex && tex.use_count() == 1 && tex->getWidth() == w && tex->getHeight() == h) {
+    tex->updateTex(pixels);
+  } else {
+    const std::string name = (mouth ? "mouthMask" : "faceMask") + std::to_string(face);
+    tex = std::make_shared<GLTexture>(name, pixels, w, h, 0, 0, 0, 4);
+  }
+  tex->GetTexture(0, false);
+  return tex;
+}
+
+std::vector<float> VkAIWrapper::OcclusionMaskMatrix(int face, bool mouth) {
+  VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
+  if (!r) {
+    KLOGE(LOG_MODULE_KELO_VKAI, "no face processor result");
+    return {};
+  }
+  const float* m = nullptr;
+  if (!VKAI_FaceProcessorGetOcclusionMaskFromResult(r, face, mouth ? 1 : 0, nullptr, nullptr, &m) || !m) return {};
+  const double det = double(m[0]) * m[4] - double(m[1]) * m[3];
+  if (det == 0.0 || !std::isfinite(det)) return {};  // no inverse: the mask cannot be placed
+  std::vector<float> out(m, m + 6);
+  const double a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5];
+  for (double v : {e / det, -b / det, (b * f - c * e) / det, -d / det, a / det, (c * d - a * f) / det})
+    out.push_back(float(v));
+  return out;
+}
+
+std::shared_ptr<VkAIWrapper::GLTexture> VkAIWrapper::GetFaceprocessorFaceMaskTexId(int face) {
+  return OcclusionMaskTexture(face, false);
+}
+std::vector<float> VkAIWrapper::GetFaceprocessorFaceMaskMatrix(int face) { return OcclusionMaskMatrix(face, false); }
+std::shared_ptr<VkAIWrapper::GLTexture> VkAIWrapper::GetFaceprocessorMouthMaskTexId(int face) {
+  return OcclusionMaskTexture(face, true);
+}
+std::vector<float> VkAIWrapper::GetFaceprocessorMouthMaskMatrix(int face) { return OcclusionMaskMatrix(face, true); }
 
 // Spot-removal images are read through the pipeline's handle, which stays valid only while the
 // processor is loaded: the read happens under the processing mutex via a locked getter.

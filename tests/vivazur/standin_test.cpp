@@ -85,7 +85,9 @@ TEST(StandinBundle, ResultFieldsComeFromTheScenario) {
                {"right_eye_score", 0.375}, {"left_brow_score", 0.625}, {"right_brow_score", 0.875},
                {"landmarks", {1, 2, 3, 4}}, {"rotation", {0, 0, 1, 0}}, {"translation", {1, 2, 3}},
                {"expression", {0.5}}, {"armesh", {1, 2, 3}}, {"expression_types", {3, 4}},
-               {"hair_mask", {{"width", 2}, {"height", 1}, {"data", {0.0, 1.0}}}}};
+               {"hair_mask", {{"width", 2}, {"height", 1}, {"data", {0.0, 1.0}}}}, {"mouth_score", 0.5},
+               {"mouth_occlusion_mask", {{"width", 1}, {"height", 1}, {"fill", 0.5}}},
+               {"mouth_occlusion_matrix", {1, 0, 0, 0, 1, 0}}};
   json human = {{"rect", {5, 6, 7, 8}}, {"joint2ds", {1, 2}}, {"pof_contacts", {1, 0, 1, 0}},
                 {"mask", {{"width", 1}, {"height", 2}, {"fill", 0.5}}}, {"action_type", 4}};
   json hand = {{"rect", {1, 1, 2, 2}}, {"score", 0.9}, {"gesture", 6}, {"track_id", 3}};
@@ -121,6 +123,14 @@ TEST(StandinBundle, ResultFieldsComeFromTheScenario) {
   EXPECT_EQ(w * 10 + h, 21);
   EXPECT_EQ(VKAI_FaceProcessorGetHeadMaskFromResult(fr, 0, &w, &h), nullptr);
   EXPECT_EQ(w + h, 0);
+  EXPECT_FLOAT_EQ(VKAI_FaceProcessorGetMouthScoreFromResult(fr, 0), 0.5f);
+  const float* matrix = nullptr;
+  EXPECT_EQ(VKAI_FaceProcessorGetOcclusionMaskFromResult(fr, 0, 1, &w, &h, &matrix)[0], 0.5f);
+  ASSERT_NE(matrix, nullptr);
+  EXPECT_EQ(matrix[4], 1.0f);
+  EXPECT_EQ(VKAI_FaceProcessorGetOcclusionMaskFromResult(fr, 0, 0, &w, &h, &matrix), nullptr);  // no face mask
+  EXPECT_EQ(matrix, nullptr);
+  EXPECT_EQ(VKAI_FaceProcessorGetOcclusionMaskFromResult(fr, 1, 1, &w, &h, &matrix), nullptr);  // no such face
 
   EXPECT_EQ(VKAI_HumanProcessorGetRectFromResult(hr, 0)[3], 8.0f);
   EXPECT_EQ(VKAI_HumanProcessorGetPofContactsFromResult(hr, 0, &n)[2], 1);

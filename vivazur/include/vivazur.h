@@ -155,6 +155,8 @@ VKAI_API float VKAI_FaceProcessorGetLeftEyeScoreFromResult(const VKAI_FaceProces
 VKAI_API float VKAI_FaceProcessorGetRightEyeScoreFromResult(const VKAI_FaceProcessorResult* result, int index);
 VKAI_API float VKAI_FaceProcessorGetLeftBrowScoreFromResult(const VKAI_FaceProcessorResult* result, int index);
 VKAI_API float VKAI_FaceProcessorGetRightBrowScoreFromResult(const VKAI_FaceProcessorResult* result, int index);
+// How clearly the mouth is seen, 0 to 1 (the scenario's "mouth_score", 1 when it gives none); 0 for no face.
+VKAI_API float VKAI_FaceProcessorGetMouthScoreFromResult(const VKAI_FaceProcessorResult* result, int index);
 VKAI_API const float* VKAI_FaceProcessorGetLandmarksFromResult(const VKAI_FaceProcessorResult* result, int index,
                                                                int* count);
 VKAI_API const float* VKAI_FaceProcessorGetDenseLandmarksFromResult(const VKAI_FaceProcessorResult* result,
@@ -188,6 +190,12 @@ VKAI_API const uint8_t* VKAI_FaceProcessorGetMirelloFaceFromResult(const VKAI_Fa
                                                                    int* channels);
 VKAI_API const float* VKAI_FaceProcessorGetHairMaskFromResult(const VKAI_FaceProcessorResult* result, int index,
                                                               int* width, int* height);
+// The face's occlusion mask (mouth 0: what covers the face, "face_occlusion_mask"; otherwise what
+// covers the lips, "mouth_occlusion_mask"), width x height floats 0 to 1, with its 2 x 3 matrix
+// from frame to mask pixels in *matrix (null when the scenario gives none); null without a mask.
+VKAI_API const float* VKAI_FaceProcessorGetOcclusionMaskFromResult(const VKAI_FaceProcessorResult* result, int index,
+                                                                   int mouth, int* width, int* height,
+                                                                   const float** matrix);
 VKAI_API const float* VKAI_FaceProcessorGetHeadMaskFromResult(const VKAI_FaceProcessorResult* result, int index,
                                                               int* width, int* height);
 

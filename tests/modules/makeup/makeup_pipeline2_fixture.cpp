@@ -1,6 +1,10 @@
 #include "makeup_pipeline2_fixture.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "modules/vkai_wrapper/vkai_types.h"
+#include "modules/vkai_wrapper/vkai_wrapper.h"
 #include <sstream>
 
 namespace kelo::test {
@@ -93,6 +97,112 @@ std::string BrowWarpObjectText() {
   for (int i = 0; i < 17; ++i) o << (i ? "," : "") << 10 * i + 5 << "," << 40 + 3 * (i % 4);
   o << "]})";
   return o.str();
+}
+
+template <class T>
+std::vector<T> Slice(const std::vector<T>& v, size_t from, size_t n) {
+  return std::vector<T>(v.begin() + std::ptrdiff_t(from), v.begin() + std::ptrdiff_t(from + n));
+}
+
+PackageEntries MakeupItemFiles(const std::string& script, bool everyLayer) {
+  const MeshArgs a = SecondGenArgs(DukValue());
+  const std::vector<float> eye = Slice(a.eyeUv, 0, a.eyeUv.size() / 2);
+  const std::vector<int> eyeTriangles = Slice(a.eyeEbo, 0, a.eyeEbo.size() / 2);
+  nlohmann::json uv = {{"brow_uv_new", a.browUv},         {"brow_triangle_new", a.browEbo},
+                       {"uv_new", eye},                    {"triangle_new", eyeTriangles},
+                       {"triangle_new2", eyeTriangles},    {"face_uv", a.faceUv},
+                       {"face_uv2", a.faceUv2},            {"face_uv3_extra", a.faceUv2},
+                       {"face_ebo3", a.faceEbo},           {"face_ebo4_extra", a.faceEbo},
+                       {"face_interpolate", nlohmann::json::array()},
+                       {"eye_interpolate", a.eyeInterpolate},
+                       {"brow_interpolate", a.browInterpolate},
+                       {"face_img_width", a.faceImgWidth}, {"face_img_height", a.faceImgHeight},
+                       {"face_index", a.faceIndex}};
+  nlohmann::json v2 = uv;
+  v2["brow_uv_new_standard"] = a.browUvStandard;
+  v2["uv_new_standard"] = eye;
+  v2["face_uv_extra_standard"] = a.faceUvExtraStandard;
+  const std::string paint =
+      "void main(){ vec4 s = texture2D(tex, stf); gl_FragColor = (uv.x + uv.y > 0.0) ? makeup_color1 : s; }";
+  PackageEntries files = {{"script.js", script},
+                           {"uv.json", uv.dump()},
+                           {"uv_v2.json", v2.dump()},
+                           {"v2.glsl", kVertex2},
+                           {"v3.glsl", kVertex3},
+                           {"f_face_color.glsl", paint},
+                           {"zhuangrong_fd.png", SolidImage(4, 4, 0xFFFFFFFFu)}};
+  if (!everyLayer) return files;
+  for (const char* image : {"brow.png", "eye.png", "eye2.png", "eyepupil.png", "eyeLash.png", "lip_top2.png",
+                            "eyeLiner.png", "zhuangrong_sh.png", "zhuangrong_gg.png", "zhuangrong_yy.png", "lip_bz.png",
+                            "lip_zz.png", "lip_bite_bz.png", "lip_bite_zz.png", "lip_bz2.png", "gloss_lut.png",
+                            "lip_level.png", "shimmer.png", "eye_mask.png", "4.png"})
+    files[image] = SolidImage(4, 4, 0xC08040FFu);
+  const std::string tint = PaintWhereUv("vec4(mix(s.rgb, vec3(0.8, 0.2, 0.3), 0.3), 1.0)");
+  for (const char* shader : {"f_lip2.glsl", "lip_new.glsl", "f_eye_color.glsl", "f_brow_color.glsl",
+                             "f_eye_color_v2.glsl", "f_brow_color_v2.glsl", "pupil_f.glsl", "f_shader.glsl"})
+    files[shader] = tint;
+  files["v_shader2.glsl"] = "void main(){ stf = st; gl_Position = vec4(Ps * 2.0 - 1.0, 0.0, 1.0); }";
+  files["v_shader3.glsl"] = "void main(){ stf = Ps; gl_Position = vec4(Ps * 2.0 - 1.0, 0.0, 1.0); }";
+  files["pupil_v.glsl"] = kVertex2;
+  files["lip_v.glsl"] = kVertex2;
+  files["lip_f.glsl"] = "void main(){ gl_FragColor = texture2D(tex, uv); }";
+  files["occu_shader.glsl"] = "void main(){ gl_FragColor = vec4(texture2D(tex_mouthoccu, stf).r); }";
+  return files;
+}
+
+// The item: a controller loaded at creation with the fixture's brow object, its landmarks from the
+// face's 239 points.
+bool TrackStandInFaces(const nlohmann::json& faces, int inputWidth, int inputHeight) {
+  const std::string text = nlohmann::json{{"kind", "face"}, {"frames", {{{"faces", faces}}}}}.dump();
+  std::vector<uint8_t> bytes(text.begin(), text.end());
+  VkAIWrapper& w = VkAIWrapper::Instance();
+  w.AIOnDemandReleaseModel(int(VKAITYPE_FACEPROCESSOR));
+  if (!w.AIOnDemandCreateModel(int(VKAITYPE_FACEPROCESSOR), bytes)) return false;
+  std::vector<uint8_t> image(8 * 4 * 4, 0);
+  PipelineContext frame{};
+  frame.ai_type = uint64_t(VKAITYPE_FACEPROCESSOR);
+  frame.pixel_format = 1;
+  frame.width = 8;
+  frame.height = 4;
+  frame.plane0 = image.data();
+  frame.stride0 = 8 * 4;
+  w.FrameContext().ai_type = frame.ai_type;
+  w.FrameContext().input_width = inputWidth;
+  w.FrameContext().input_height = inputHeight;
+  return w.AIOnDemandInference(&frame) != nullptr;
+}
+
+std::string MouthMeshText(const std::string& object) {
+  // The 56 lip points and the lip frame's four corners: a fan, texture coordinates on a ring.
+  std::ostringstream o;
+  o << "  " << object << ".ebo_mouth2 = [";
+  for (int i = 1; i + 1 < 60; ++i) o << (i > 1 ? "," : "") << "0," << i << "," << i + 1;
+  o << "];\n  " << object << ".uv_mouth = [";
+  for (int i = 0; i < 60; ++i)
+    o << (i ? "," : "") << 0.5 + 0.4 * std::cos(2 * kPi * i / 60) << "," << 0.5 + 0.3 * std::sin(2 * kPi * i / 60);
+  o << "];\n  " << object << ".uv_mouth_standard = " << object << ".uv_mouth;\n";
+  return o.str();
+}
+
+std::string MakeupItemScript() {
+  return "(function () {\n"
+         "  var mc = new MakeUpController();\n"
+         "  var brow = " + BrowWarpObjectText() + ";\n"
+         "  brow.ebo_final = [0, 1, 13, 1, 2, 14];\n" + MouthMeshText("brow") +
+         "  var loaded = mc.LoadResource(brow, brow);\n"
+         "  mc.SetParamDV('makeup_blusher_color', [0.2, 0.4, 0.8, 1.0]);\n"
+         "  return {\n"
+         "    aitype: 256, loaded: loaded,\n"
+         "    SetParam: function (k, v) { return mc.SetParamD(k, v); },\n"
+         "    GetParam: function (k) { return k == 'loaded' ? this.loaded : 0; },\n"
+         "    MakeupFilter: function (face) {\n"
+         "      var r = Vantelisk.GetFaceLandmarksResult(32768, face.face_ord);\n"
+         "      var l = r && r[0] ? r[0].landmarks : [];\n"
+         "      return mc.MakeupFilter({landmarks: l, landmarks_origin: l, w: face.w, h: face.h, w_dd: face.w,\n"
+         "                              h_dd: face.h, face_ord: face.face_ord, rotation: face.rotation});\n"
+         "    }\n"
+         "  };\n"
+         "})()";
 }
 
 MeshArgs SecondGenArgs(DukValue browWarpData) {

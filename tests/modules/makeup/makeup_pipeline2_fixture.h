@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "makeup_fixture.h"
+#include "support/item_packages.h"
+
+#include <nlohmann/json.hpp>
 
 namespace kelo::test {
 
@@ -26,5 +29,20 @@ std::string BrowWarpObjectText();
 extern const char kVertex2[];
 extern const char kVertex3[];
 std::string PaintWhereUv(const std::string& colour);
+
+// The stand-in face processor loaded with one frame of these faces and run once on an
+// inputWidth x inputHeight frame, its result kept by the AI wrapper; false when it refused.
+bool TrackStandInFaces(const nlohmann::json& faces, int inputWidth, int inputHeight);
+
+// A makeup item's package over the mesh data above: uv.json and uv_v2.json, the layer shaders
+// (the face shader paints makeup_color1 where uv is set) and the foundation texture; with
+// everyLayer, a texture for every layer slot and lip mask and tinting shaders for the other layers.
+PackageEntries MakeupItemFiles(const std::string& script, bool everyLayer);
+// Its script: a controller loaded at creation with the brow object of BrowWarpObjectText, its
+// MakeupFilter fed from the face's 239 points; SetParam goes to SetParamD.
+std::string MakeupItemScript();
+// Statements giving the script object named object a lip-mask mesh: "ebo_mouth2", "uv_mouth" and
+// "uv_mouth_standard".
+std::string MouthMeshText(const std::string& object);
 
 }  // namespace kelo::test

@@ -2,6 +2,7 @@
 #include "core/gl/gl_api.h"
 #include "core/kelo_context.h"
 #include "support/gl_test.h"
+#include "tests/core/log_capture.h"
 #include "tests/core/gl/technique_support.h"
 #include "tests/modules/vkai_wrapper/wrapper_fixture.h"
 
@@ -132,3 +133,41 @@ TEST_F(MaskTextures, SpotRemovalImagesAskForTheLibrarysFaceIndex) {
 }
 
 }  // namespace
+
+// The occlusion masks of each face: their own texture per face and kind, and the matrix with its
+// inverse; a face without a mask, or a matrix without an inverse, gives nothing.
+TEST_F(MaskTextures, OcclusionMasksPerFaceWithTheirMatrices) {
+  const nlohmann::json mask = {{"width", 2}, {"height", 2}, {"data", {0, 1, 0.5, 0.25}}};
+  nlohmann::json first = {{"rect", {1, 1, 3, 2}}, {"mouth_score", 0.25}, {"face_occlusion_mask", mask},
+                          {"face_occlusion_matrix", {2, 0, 4, 0, 4, 8}}, {"mouth_occlusion_mask", mask},
+                          {"mouth_occlusion_matrix", {1, 2, 0, 2, 4, 0}}};
+  nlohmann::json second = {{"rect", {1, 1, 3, 2}}, {"face_occlusion_mask", mask}};
+  std::vector<uint8_t> bundle = Bytes({{"kind", "face"}, {"frames", {{{"faces", {first, second}}}}}});
+  fx.w.SetMaxFace(2);
+  ASSERT_TRUE(fx.w.AIOnDemandCreateModel(256, bundle));
+  ASSERT_NE(fx.Infer(uint64_t(VKAITYPE_FACEPROCESSOR)), nullptr);
+  EXPECT_FLOAT_EQ(fx.w.FaceProcessorGetMouthScore(0), 0.25f);
+  EXPECT_FLOAT_EQ(fx.w.FaceProcessorGetMouthScore(1), 1.0f);  // the scenario gives none
+  EXPECT_FLOAT_EQ(fx.w.FaceProcessorGetMouthScore(5), 0.0f);
+  auto face0 = fx.w.GetFaceprocessorFaceMaskTexId(0), mouth0 = fx.w.GetFaceprocessorMouthMaskTexId(0);
+  auto face1 = fx.w.GetFaceprocessorFaceMaskTexId(1);
+  ASSERT_TRUE(face0 && mouth0 && face1);
+  EXPECT_NE(face0.get(), mouth0.get());
+  EXPECT_NE(face0.get(), face1.get());
+  EXPECT_EQ(TexturePixels(face0->GetTexture(0, false), 2, 2), kGrey);
+  EXPECT_EQ(fx.w.GetFaceprocessorFaceMaskMatrix(0),
+            (std::vector<float>{2, 0, 4, 0, 4, 8, 0.5f, 0, -2, 0, 0.25f, -2}));
+  EXPECT_TRUE(fx.w.GetFaceprocessorMouthMaskMatrix(0).empty());  // singular
+  EXPECT_TRUE(fx.w.GetFaceprocessorFaceMaskMatrix(1).empty());   // no matrix
+  EXPECT_EQ(fx.w.GetFaceprocessorMouthMaskTexId(1), nullptr);
+  EXPECT_EQ(fx.w.GetFaceprocessorFaceMaskTexId(-1), nullptr);
+  EXPECT_EQ(fx.w.FaceProcessorGetResultFaceOcclusion(0), -1);
+  fx.w.AIOnDemandReleaseModel(256);
+  LogCapture log;
+  EXPECT_EQ(fx.w.GetFaceprocessorFaceMaskTexId(0), nullptr);
+  EXPECT_TRUE(log.Has("no face processor result"));
+  EXPECT_FLOAT_EQ(fx.w.FaceProcessorGetMouthScore(0), 0.0f);
+  EXPECT_TRUE(log.Has("FaceProcessorGetMouthScore failed"));
+  EXPECT_FLOAT_EQ(fx.w.FaceProcessorGetRightBrowScore(0), 0.0f);
+  EXPECT_TRUE(log.Has("FaceProcessorGetRightBrowScore failed"));
+}

@@ -1,0 +1,117 @@
+// The makeup filter's pupils: how far each eye is open, a quad over each iris, and the pupil
+// layer drawn at once (with the mouth occlusion when the call has it).
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "core/gl/gl_render_target.h"
+#include "core/kelo_context.h"
+#include "modules/makeup/makeup_controller.h"
+#include "modules/makeup/makeup_filter.h"
+#include "modules/vkai_wrapper/vkai_wrapper.h"
+
+namespace kelo::makeup {
+namespace {
+
+using C = MakeUpController;
+
+using Point = LandmarkPoint;
+
+// Landmark points of one eye in each layout.
+struct EyePoints {
+  int centre, lidA, lidB;
+  int corners[4][2];  // contour points A, B of V0..V3 (239-point layout)
+};
+constexpr EyePoints kRight239 = {189, 105, 113, {{202, 196}, {202, 208}, {208, 190}, {196, 190}}};
+constexpr EyePoints kLeft239 = {214, 121, 129, {{215, 221}, {215, 233}, {233, 227}, {221, 227}}};
+constexpr EyePoints kRight209 = {74, 32, 34, {}};
+constexpr EyePoints kLeft209 = {73, 28, 30, {}};
+constexpr int kScaleA = 73, kScaleB = 74;
+
+constexpr char kOcclusionLines[] =
+    "float occu_value = texture2D(tex_mouthoccu, stf).r;\n"
+    "      gl_FragColor = vec4(mix(color_out, C.rgb, 1.0 - occu_value), factor);";
+
+// How far the eye is open: 0, or 0.6 to 1.
+float Opening(const std::vector<float>& lm, const EyePoints& e, float d) {
+  if (!(d > 0.0f)) return 0.0f;  // no scale: both eyes hidden
+  const float opening = std::min(1.0f, 10.0f * Distance(PointAt(lm, e.lidA), PointAt(lm, e.lidB)) / d);
+  return opening < 0.6f ? 0.0f : opening;
+}
+
+// Four corners in frame fractions; eight 0.5 for a hidden eye.
+std::array<float, 8> Quad(const FaceFrame& f, const EyePoints& e, float value, float hx, float hy) {
+  std::array<float, 8> q;
+  q.fill(0.5f);
+  if (value < 0.5f) return q;
+  auto norm = [&f](Point p) { return Point{p.x / f.w, p.y / f.h}; };
+  const Point c = norm(PointAt(f.landmarks, e.centre));
+  if (f.second_gen) {
+    for (int k = 0; k < 4; ++k) {
+      const Point a = norm(PointAt(f.landmarks, e.corners[k][0])), b = norm(PointAt(f.landmarks, e.corners[k][1]));
+      q[size_t(2 * k)] = c.x + 1.32f * ((a.x - c.x) + (b.x - c.x));
+      q[size_t(2 * k + 1)] = c.y + 1.32f * ((a.y - c.y) + (b.y - c.y));
+    }
+  } else {
+    q = {c.x + hx, c.y + hy, c.x + hx, c.y - hy, c.x - hx, c.y - hy, c.x - hx, c.y + hy};
+  }
+  return q;
+}
+
+uniform_native Corner(const std::array<float, 8>& q, int k) {
+  return VectorUniform({2 * q[size_t(2 * k)] - 1, 2 * q[size_t(2 * k + 1)] - 1});
+}
+
+}  // namespace
+
+bool InsertPupilOcclusion(std::string& fragment) {
+  const size_t last = fragment.rfind('}');
+  if (last == std::string::npos) return false;
+  fragment.insert(last, kOcclusionLines);
+  return true;
+}
+
+void PupilPhase(C& c, FaceFrame& f) {
+  const C::MakeupParams& p = c.param_;
+  if (!LayerOn(c.SlotFlag(C::kPupil), p.makeup_intensity_pupil)) return;
+  const std::vector<float>& lm = f.landmarks;
+  const EyePoints& right = f.second_gen ? kRight239 : kRight209;
+  const EyePoints& left = f.second_gen ? kLeft239 : kLeft209;
+  const float d = Distance(PointAt(lm, kScaleA), PointAt(lm, kScaleB));
+  const mat_s& m = g_context.m_buf_mat;
+  const bool swapped = (m.flip_x != 0) != (p.is_flip_points != 0.0f);
+  VkAIWrapper& ai = VkAIWrapper::Instance();
+  const float rightScore = ai.FaceProcessorGetRightEyeScore(f.face), leftScore = ai.FaceProcessorGetLeftEyeScore(f.face);
+  const float rightValue = (swapped ? leftScore : rightScore) < 0.5f ? 0.0f : Opening(lm, right, d);
+  const float leftValue = (swapped ? rightScore : leftScore) < 0.5f ? 0.0f : Opening(lm, left, d);
+  const float hx = 0.35f * (d / 3) / f.w, hy = 0.35f * (d / 3) / f.h;
+  const std::array<float, 8> rq = Quad(f, right, rightValue, hx, hy), lq = Quad(f, left, leftValue, hx, hy);
+
+  UniformSet u;
+  u["tex_eye_mask"] =
+      TextureUniform(c.filter_items[p.eye_mask_v > 0.5f ? "eye_mask_standard.png" : "eye_mask.png"].texture.get());
+  u["tex_makeup"] = TextureUniform(c.SlotTexture(C::kPupil));
+  u["makeup_intensity"] = FloatUniform(float(double(p.makeup_intensity) * 0.8 * double(p.makeup_intensity_pupil)));
+  u["reverse_alpha"] = FloatUniform(p.reverse_alpha * float(c.filter_items["eyepupil.png"].update));
+  u["use_color"] = FloatUniform(double(p.makeup_pupil_color[3]) > 0.0001 ? 1.0f : 0.0f);
+  u["blend_type_tex_pupil"] = FloatUniform(p.blend_type_tex_pupil);
+  u["color"] = VectorUniform(p.makeup_pupil_color);
+  u["flip"] = FloatUniform(m.enabled && m.flip_x ? 1.0f : 0.0f);
+  u["left_eye0"] = Corner(lq, 0);
+  u["left_eye1"] = Corner(lq, 1);
+  u["left_eye2"] = Corner(lq, 3);
+  u["right_eye0"] = Corner(rq, 0);
+  u["right_eye1"] = Corner(rq, 1);
+  u["right_eye2"] = Corner(rq, 3);
+  u["screensize"] = VectorUniform({f.w, f.h});
+
+  std::string fragment = c.shader_sources["pupil_f.glsl"];
+  if (p.makeup_occlusion_type > 0.0f && !f.occlusion.empty()) {
+    std::shared_ptr<GLRenderTarget> target = g_context.QueryRtt("fbo_occu_pass");
+    // A shader without a closing brace has no place for the lines: it draws without occlusion.
+    if (target && InsertPupilOcclusion(fragment)) u["tex_mouthoccu"] = TextureNameUniform(target->getTex());
+  }
+  FilterRenderer().Pupils(f, fragment, c.shader_sources["pupil_v.glsl"], u, p.eye_mask_v);
+}
+
+}  // namespace kelo::makeup
