@@ -404,6 +404,101 @@ KELO_API int UpdateExternalClipMixUnitCameraAnimClipMixer(unsigned int mixer, un
  * memory is alive). Handles from before name nothing. */
 KELO_API void ResetAnimatorSystem(void);
 
+/* States, parameters, transitions and conditions of a controller's layers, by name, and the
+ * clip builders. The builders take frame-major float arrays with their float counts (unit i of
+ * frame f at (f x units + i) x k: bones 3 translation, 4 rotation x, y, z, w and 3 scale floats,
+ * one weight per blendshape start..end, camera 3 + 3 + 3 + 1 floats a frame) and name the clip
+ * <name>_clip and its tracks <name>_translate, _rotate, _scale, _expression or _camera_position,
+ * _lookat_position, _camera_up, _camera_fov_orthsize. An array shorter than what its track reads,
+ * a frame count below 1, an fps that is not positive and finite or a last weight below the first
+ * returns 0 with nothing built. A pair handle of 0 leaves its tracks out. The first state a layer
+ * takes gets the Entry state's transition; the first unit of a mixer with no current unit plays. */
+KELO_API unsigned int CreateState(unsigned int animatorControllerUID, const char* layerName, const char* stateName,
+                                  int frameNum, float fps, int isLoop, int internalLerp, unsigned int bonesPairUID,
+                                  const char* boneMap, int boneNum, const float* translate, int _translate_length,
+                                  const float* rotate, int _rotate_length, const float* scale, int _scale_length,
+                                  unsigned int bsPairUID, int _bsStartIndex, int _bsEndIndex, const float* expression,
+                                  int _expression_length);
+/* On an External layer 0 (it holds no states); otherwise 1, and a transition-less Entry state
+ * is given one to the layer's first state. */
+KELO_API int DeleteState(unsigned int animatorControllerUID, const char* layerName, const char* stateName);
+/* Plays of the state's clip (past 1 on later loops); 0 on failure. */
+KELO_API float GetStateProgress(unsigned int animatorControllerUID, const char* layerName, const char* stateName);
+/* 0 for Entry, AnyState and Exit, which have no clip. */
+KELO_API int SetStateLoop(unsigned int animatorControllerUID, const char* layerName, const char* stateName, int loop);
+/* Type 0 float, 1 int (truncated, saturated to 32 bits, NaN 0), 2 bool, 3 trigger (non-zero is
+ * true); 0 for another type or a name in use. */
+KELO_API unsigned int CreateParam(unsigned int animatorControllerUID, int type, const char* paramName, float value);
+KELO_API int DeleteParam(unsigned int animatorControllerUID, const char* paramName);
+KELO_API int SetParamValue(unsigned int animatorControllerUID, const char* paramName, float value);
+/* Times below 0 or NaN are stored as 0; 0 when the source is an Entry state that has its one
+ * transition. */
+KELO_API unsigned int CreateTransition(unsigned int animatorControllerUID, const char* layerName,
+                                       const char* sourceStateName, const char* targetStateName, int hasExitTime,
+                                       float exitTime, int fixedDuration, float duration, float offset,
+                                       int interruptionSource, int orderedInterruption, int canTransitionToSelf);
+/* Every transition of the source to states of that name. */
+KELO_API int DeleteTransition(unsigned int animatorControllerUID, const char* layerName, const char* sourceStateName,
+                              const char* targetStateName);
+/* The running transition's progress when it leaves or enters the named state, else -1. */
+KELO_API float GetTransitionProgress(unsigned int animatorControllerUID, const char* layerName, const char* stateName);
+/* The duration of every transition of the layer's states and Any State (Entry's stays); 0 on an
+ * External layer. */
+KELO_API int SetTransitionTime(unsigned int animatorControllerUID, const char* layerName, float duration);
+/* Compare type 0 greater, 1 less, 2 equals, 3 not equal, 4 true, 5 false, 6 trigger; one
+ * condition per parameter name on a transition. */
+KELO_API unsigned int CreateCondition(unsigned int animatorControllerUID, const char* layerName,
+                                      const char* sourceStateName, const char* targetStateName, const char* paramName,
+                                      int compareType, float compareValue);
+KELO_API int DeleteCondition(unsigned int animatorControllerUID, const char* layerName, const char* sourceStateName,
+                             const char* targetStateName, const char* paramName);
+KELO_API unsigned int CreateClipMixUnit(unsigned int clipMixerUID, const char* unitName, int frameNum, float fps,
+                                        int isLoop, int internalLerp, int blendingType, unsigned int bonesPairUID,
+                                        const char* boneMap, int boneNum, const float* translate,
+                                        int _translate_length, const float* rotate, int _rotate_length,
+                                        const float* scale, int _scale_length, unsigned int bsPairUID,
+                                        int _bsStartIndex, int _bsEndIndex, const float* expression,
+                                        int _expression_length);
+KELO_API unsigned int CreateState_Camera(unsigned int animatorControllerUID, const char* layerName,
+                                         const char* stateName, int frameNum, float fps, int isLoop, int internalLerp,
+                                         unsigned int cameraPairUID, const float* cameraPosition,
+                                         int _camera_position_length, const float* lookatPosition,
+                                         int _lookat_position_length, const float* cameraUp, int _camera_up_length,
+                                         const float* cameraFovOrthsize, int _camera_fov_orthsize_length);
+KELO_API unsigned int CreateClipMixUnit_Camera(unsigned int clipMixerUID, const char* unitName, int frameNum, float fps,
+                                               int isLoop, int internalLerp, int blendingType,
+                                               unsigned int cameraPairUID, const float* cameraPosition,
+                                               int _camera_position_length, const float* lookatPosition,
+                                               int _lookat_position_length, const float* cameraUp,
+                                               int _camera_up_length, const float* cameraFovOrthsize,
+                                               int _camera_fov_orthsize_length);
+/* Legacy input: frameNum x boneNum column-major 4x4 local matrices, bone-major (bone b of frame
+ * f at (b x frameNum + f) x 16), decomposed into translation, rotation and scale; the weights
+ * from the "expressions" rows of a JSON text, exactly frameNum x bsNum of them. */
+KELO_API unsigned int CreateState_Compatible(unsigned int animatorControllerUID, const char* layerName,
+                                             const char* stateName, int frameNum, float fps, int isLoop,
+                                             int internalLerp, unsigned int bonesPairUID, const char* boneMap,
+                                             int boneNum, const float* mat, int mat_length, unsigned int bsPairUID,
+                                             int bsNum, const char* expressionJson);
+KELO_API unsigned int CreateClipMixUnit_Compatible(unsigned int clipMixerUID, const char* unitName, int frameNum,
+                                                   float fps, int isLoop, int internalLerp, int blendingType,
+                                                   unsigned int bonesPairUID, const char* boneMap, int boneNum,
+                                                   const float* mat, int mat_length, unsigned int bsPairUID, int bsNum,
+                                                   const char* expressionJson);
+/* Legacy camera input: one column-major view matrix a frame (a matrix without an inverse returns
+ * 0) and one fov or orthographic size a frame. */
+KELO_API unsigned int CreateState_Camera_Compatible(unsigned int animatorControllerUID, const char* layerName,
+                                                    const char* stateName, int frameNum, float fps, int isLoop,
+                                                    int internalLerp, unsigned int cameraPairUID,
+                                                    const float* cameraMat, int _camera_mat_length,
+                                                    const float* cameraFovOrthsize, int _camera_fov_orthsize_length);
+KELO_API unsigned int CreateClipMixUnit_Camera_Compatible(unsigned int clipMixerUID, const char* unitName,
+                                                          int frameNum, float fps, int isLoop, int internalLerp,
+                                                          int blendingType, unsigned int cameraPairUID,
+                                                          const float* cameraMat, int _camera_mat_length,
+                                                          const float* cameraFovOrthsize,
+                                                          int _camera_fov_orthsize_length);
+
 #ifdef __cplusplus
 }
 #endif

@@ -317,3 +317,42 @@ TEST(SharedSurface, AnimationTargetsAreFedByHandle) {
   ResetAnimatorSystem();
   EXPECT_EQ(GetBlendShapeSize(weights), 0);
 }
+
+// The state, parameter, transition and clip-builder functions under their plain names, and a
+// state built from arrays that a trigger starts, as a host would drive it.
+TEST(SharedSurface, StatesAreBuiltFromArraysByHandle) {
+  void* self = LoadedLibrary();
+  ASSERT_NE(self, nullptr) << dlerror();
+  for (const char* name :
+       {"CreateState", "DeleteState", "GetStateProgress", "SetStateLoop", "CreateParam", "DeleteParam",
+        "SetParamValue", "CreateTransition", "DeleteTransition", "GetTransitionProgress", "SetTransitionTime",
+        "CreateCondition", "DeleteCondition", "CreateClipMixUnit", "CreateState_Camera", "CreateClipMixUnit_Camera",
+        "CreateState_Compatible", "CreateClipMixUnit_Compatible", "CreateState_Camera_Compatible",
+        "CreateClipMixUnit_Camera_Compatible"})
+    EXPECT_NE(dlsym(self, name), nullptr) << name;
+  dlclose(self);
+
+  const unsigned int controller = CreateAnimatorController();
+  const unsigned int weights = CreateBlendShape(1);
+  const unsigned int pair = CreateBlendShapeAnimPair(controller, weights);
+  ASSERT_NE(CreateLayer(controller, "base", 1.0f, 0), 0u);
+  const float rest[] = {0.0f}, smile[] = {0.75f};
+  ASSERT_NE(CreateState(controller, "base", "rest", 1, 1.0f, 1, 0, 0, NULL, 0, NULL, 0, NULL, 0, NULL, 0, pair, 0, 0,
+                        rest, 1),
+            0u);
+  ASSERT_NE(CreateState_Compatible(controller, "base", "smile", 1, 1.0f, 1, 0, 0, NULL, 0, NULL, 0, pair, 1,
+                                   "{\"expressions\": [[0.75]]}"),
+            0u);
+  ASSERT_NE(CreateParam(controller, 3, "smile", 0.0f), 0u);
+  ASSERT_NE(CreateTransition(controller, "base", "rest", "smile", 0, 0.0f, 1, 0.0f, 0.0f, 0, 1, 1), 0u);
+  ASSERT_NE(CreateCondition(controller, "base", "rest", "smile", "smile", 6, 1.0f), 0u);
+  EXPECT_EQ(UpdateAnimatorController(controller, 1.0), 1);
+  EXPECT_EQ(SetParamValue(controller, "smile", 1.0f), 1);
+  EXPECT_EQ(UpdateAnimatorController(controller, 1.5), 1);
+  EXPECT_EQ(MixLayerAnimatorController(controller), 1);
+  float out = -1.0f;
+  EXPECT_EQ(CopyBlendShapeToMemory(weights, &out, 1), 1);
+  EXPECT_EQ(out, smile[0]);
+  EXPECT_EQ(DeleteAnimatorController(controller), 1);
+  EXPECT_EQ(DeleteBlendShape(weights), 1);
+}
