@@ -51,24 +51,26 @@ struct Rig {
         r.insert(r.end(), {0.0f, 0.0f, std::sin(half), std::cos(half)});
         s.insert(s.end(), {1.0f, 1.0f, 1.0f});
       }
-    state = CreateState(controller, "base", "sway", kFrames, kFps, 1, 1, pair, map.c_str(), kBones, t.data(), int(t.size()),
-                r.data(), int(r.size()), s.data(), int(s.size()), 0, 0, 0, nullptr, 0);
+    state = CreateState(controller, "base", "sway", kFrames, kFps, 1, 1, pair, map.c_str(), kBones, t.data(),
+                        int(t.size()), r.data(), int(r.size()), s.data(), int(s.size()), 0, 0, 0, nullptr, 0);
   }
   ~Rig() { ResetAnimatorSystem(); }
   unsigned int tree = 0, controller = 0, state = 0;
   std::string map;
 };
 
+// A GL context is current and the rig's clip plays; else the run is skipped with the reason.
+bool Ready(benchmark::State& state, const Rig& rig) {
+  const char* reason = !kelo::bench::EnsureGLContext() ? "no GL context"
+                       : rig.state == 0                ? "the clip's state was refused"
+                                                       : nullptr;
+  if (reason) state.SkipWithError(reason);
+  return reason == nullptr;
+}
+
 void BM_AnimatorFrameFromScript(benchmark::State& state) {
-  if (!kelo::bench::EnsureGLContext()) {
-    state.SkipWithError("no GL context");
-    return;
-  }
   Rig rig;
-  if (rig.state == 0) {
-    state.SkipWithError("the clip's state was refused");
-    return;
-  }
+  if (!Ready(state, rig)) return;
   DukValue::jscontext heap;
   duk_context* ctx = heap.get();
   dukglue_peval<DukValue>(ctx, "var Vantelisk = {};");
@@ -93,15 +95,8 @@ void BM_AnimatorFrameFromScript(benchmark::State& state) {
 BENCHMARK(BM_AnimatorFrameFromScript)->Unit(benchmark::kMicrosecond);
 
 void BM_AnimatorFrameFromNative(benchmark::State& state) {
-  if (!kelo::bench::EnsureGLContext()) {
-    state.SkipWithError("no GL context");
-    return;
-  }
   Rig rig;
-  if (rig.state == 0) {
-    state.SkipWithError("the clip's state was refused");
-    return;
-  }
+  if (!Ready(state, rig)) return;
   std::vector<float>* rows = nullptr;
   const unsigned int memory = CreateBoneAnimationMemoryVectorFloat(rig.map.c_str(), &rows);
   GLuint texture = 0;

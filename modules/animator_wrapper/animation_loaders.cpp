@@ -81,7 +81,8 @@ int ClusterRows(duk_context* ctx, duk_idx_t object) {
   const int rows = duk_is_undefined(ctx, -1) || duk_is_null(ctx, -1) ? 0 : duk_to_int(ctx, -1);
   duk_pop(ctx);
   if (rows < 0) duk_error(ctx, DUK_ERR_RANGE_ERROR, "cluster_num %d is negative", rows);
-  if (rows > MaxTextureSize()) duk_error(ctx, DUK_ERR_RANGE_ERROR, "cluster_num %d exceeds the texture size limit", rows);
+  if (rows > MaxTextureSize())
+    duk_error(ctx, DUK_ERR_RANGE_ERROR, "cluster_num %d exceeds the texture size limit", rows);
   return rows;
 }
 
@@ -193,8 +194,8 @@ int LoadAnimationToMemoryOn(duk_context* ctx) {
   // Frame 0, zero-padded where the file is shorter than one frame.
   std::shared_ptr<uint8_t> pixels = ZeroPixels(frameHalves * sizeof(unsigned short));
   std::memcpy(pixels.get(), file.data(), std::min(file.size() / 2 * 2, frameHalves * sizeof(unsigned short)));
-  auto texture = std::make_shared<GLTexture>(kTextureName, pixels, kFrameTextureWidth, rows, 0, 0, kHalfFloatKind,
-                                             kChannels);
+  auto texture =
+      std::make_shared<GLTexture>(kTextureName, pixels, kFrameTextureWidth, rows, 0, 0, kHalfFloatKind, kChannels);
   dukglue::types::DukType<std::shared_ptr<GLTexture>>::push(ctx, texture);
   duk_put_prop_string(ctx, description, "tex_deform");
 
@@ -232,8 +233,8 @@ int BoneAnimationMemoryToTextrueOn(duk_context* ctx) {
               bones, int(needed));
   if (!duk_has_prop_string(ctx, 0, "tex_deform")) {
     std::shared_ptr<uint8_t> pixels = ZeroPixels(needed * sizeof(float));
-    auto texture = std::make_shared<GLTexture>(kTextureName, pixels, kBoneTextureWidth, bones, 0, 0, kFloatKind,
-                                               kChannels);
+    auto texture =
+        std::make_shared<GLTexture>(kTextureName, pixels, kBoneTextureWidth, bones, 0, 0, kFloatKind, kChannels);
     dukglue::types::DukType<std::shared_ptr<GLTexture>>::push(ctx, texture);
     duk_put_prop_string(ctx, 0, "tex_deform");
   }

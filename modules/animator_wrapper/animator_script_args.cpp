@@ -44,7 +44,7 @@ ElementView::ElementView(duk_context* ctx, duk_idx_t i) {
   if (!bytes_) return;
   const duk_size_t elements = size / sizeof(float);
   count_ = elements > duk_size_t(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
-                                                                   : static_cast<int>(elements);
+                                                                  : static_cast<int>(elements);
 }
 
 void* ElementView::Address() {

@@ -124,9 +124,7 @@ std::vector<float> ReadList(duk_context* ctx, duk_idx_t i);
 template <int N>
 struct List {
   List(duk_context* ctx, duk_idx_t i) : values(ReadList(ctx, i)) {}
-  std::tuple<const float*> Params() const {
-    return {values.size() >= size_t(N) ? values.data() : nullptr};
-  }
+  std::tuple<const float*> Params() const { return {values.size() >= size_t(N) ? values.data() : nullptr}; }
   std::vector<float> values;
 };
 
@@ -200,8 +198,8 @@ struct Reader<Kind, Rest...> {
   template <typename Call, typename... P>
   static auto Run(duk_context* ctx, duk_idx_t i, Call&& call, P... params) {
     Kind held(ctx, i);
-    return std::apply(
-        [&](auto... mine) { return Reader<Rest...>::Run(ctx, i + 1, call, params..., mine...); }, held.Params());
+    return std::apply([&](auto... mine) { return Reader<Rest...>::Run(ctx, i + 1, call, params..., mine...); },
+                      held.Params());
   }
 };
 
@@ -216,7 +214,7 @@ int Wrap(DukValue::jscontext js) {
 }  // namespace kelo::animator_script
 
 // Defines NameWrapper: the C function Name with the result and argument kinds given.
-#define KELO_ANIMATOR_WRAP(Name, Result, ...)                                        \
-  int Name##Wrapper(DukValue::jscontext js) {                                        \
+#define KELO_ANIMATOR_WRAP(Name, Result, ...) \
+  int Name##Wrapper(DukValue::jscontext js) { \
     return kelo::animator_script::Wrap<&::Name, kelo::animator_script::Result __VA_OPT__(, ) __VA_ARGS__>(js); \
   }

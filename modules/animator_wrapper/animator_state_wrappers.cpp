@@ -9,6 +9,17 @@ using namespace kelo::animator_script;
 
 namespace {
 
+// Positions 0 to 6 of every state creator: controller, layer, state, frames, fps, loop, lerp.
+struct ClipHead {
+  explicit ClipHead(duk_context* ctx)
+      : controller(ctx, 0), layer(ctx, 1), state(ctx, 2), frames(ctx, 3), fps(ctx, 4), loop(ctx, 5), lerp(ctx, 6) {}
+  Handle controller;
+  Text layer, state;
+  Integer frames;
+  Float fps;
+  Integer loop, lerp;
+};
+
 // The vector at i when the group's pair handle is set; else no address and 0.
 Vector Gated(duk_context* ctx, unsigned int pair, duk_idx_t i) { return pair != 0 ? Vector(ctx, i) : Vector(); }
 
@@ -16,11 +27,7 @@ Vector Gated(duk_context* ctx, unsigned int pair, duk_idx_t i) { return pair != 
 
 int CreateStateWrapper(DukValue::jscontext js) {
   return Guarded(js, [](duk_context* ctx) {
-    const Handle controller(ctx, 0);
-    const Text layer(ctx, 1), state(ctx, 2);
-    const Integer frames(ctx, 3);
-    const Float fps(ctx, 4);
-    const Integer loop(ctx, 5), lerp(ctx, 6);
+    const ClipHead h(ctx);
     const Handle bones(ctx, 7);
     const Text boneMap(ctx, 8);
     const Integer boneCount(ctx, 9);
@@ -29,38 +36,30 @@ int CreateStateWrapper(DukValue::jscontext js) {
     const Handle shapes(ctx, 13);
     const Integer first(ctx, 14), last(ctx, 15);
     const Vector weights = Gated(ctx, shapes.value, 16);
-    HandleResult::Push(ctx, ::CreateState(controller.value, layer.value.c_str(), state.value.c_str(), frames.value,
-                                          fps.value, loop.value, lerp.value, bones.value, boneMap.value.c_str(),
-                                          boneCount.value, translations.data, translations.count, rotations.data,
-                                          rotations.count, scales.data, scales.count, shapes.value, first.value,
-                                          last.value, weights.data, weights.count));
+    HandleResult::Push(
+        ctx, ::CreateState(h.controller.value, h.layer.value.c_str(), h.state.value.c_str(), h.frames.value,
+                           h.fps.value, h.loop.value, h.lerp.value, bones.value, boneMap.value.c_str(), boneCount.value,
+                           translations.data, translations.count, rotations.data, rotations.count, scales.data,
+                           scales.count, shapes.value, first.value, last.value, weights.data, weights.count));
   });
 }
 
 int CreateState_CameraWrapper(DukValue::jscontext js) {
   return Guarded(js, [](duk_context* ctx) {
-    const Handle controller(ctx, 0);
-    const Text layer(ctx, 1), state(ctx, 2);
-    const Integer frames(ctx, 3);
-    const Float fps(ctx, 4);
-    const Integer loop(ctx, 5), lerp(ctx, 6);
+    const ClipHead h(ctx);
     const Handle camera(ctx, 7);
     const Vector positions = Gated(ctx, camera.value, 8), lookAts = Gated(ctx, camera.value, 9),
                  ups = Gated(ctx, camera.value, 10), fovs = Gated(ctx, camera.value, 11);
-    HandleResult::Push(ctx, ::CreateState_Camera(controller.value, layer.value.c_str(), state.value.c_str(),
-                                                 frames.value, fps.value, loop.value, lerp.value, camera.value,
-                                                 positions.data, positions.count, lookAts.data, lookAts.count,
-                                                 ups.data, ups.count, fovs.data, fovs.count));
+    HandleResult::Push(ctx, ::CreateState_Camera(h.controller.value, h.layer.value.c_str(), h.state.value.c_str(),
+                                                 h.frames.value, h.fps.value, h.loop.value, h.lerp.value, camera.value,
+                                                 positions.data, positions.count, lookAts.data, lookAts.count, ups.data,
+                                                 ups.count, fovs.data, fovs.count));
   });
 }
 
 int CreateState_CompatibleWrapper(DukValue::jscontext js) {
   return Guarded(js, [](duk_context* ctx) {
-    const Handle controller(ctx, 0);
-    const Text layer(ctx, 1), state(ctx, 2);
-    const Integer frames(ctx, 3);
-    const Float fps(ctx, 4);
-    const Integer loop(ctx, 5), lerp(ctx, 6);
+    const ClipHead h(ctx);
     const Handle bones(ctx, 7);
     const Text boneMap(ctx, 8);
     const Integer boneCount(ctx, 9);
@@ -68,27 +67,23 @@ int CreateState_CompatibleWrapper(DukValue::jscontext js) {
     const Handle shapes(ctx, 11);
     const Integer shapeCount(ctx, 12);
     const Text expressions(ctx, 13);
-    HandleResult::Push(ctx, ::CreateState_Compatible(controller.value, layer.value.c_str(), state.value.c_str(),
-                                                     frames.value, fps.value, loop.value, lerp.value, bones.value,
-                                                     boneMap.value.c_str(), boneCount.value, matrices.data,
-                                                     matrices.count, shapes.value, shapeCount.value,
-                                                     expressions.value.c_str()));
+    HandleResult::Push(
+        ctx, ::CreateState_Compatible(h.controller.value, h.layer.value.c_str(), h.state.value.c_str(), h.frames.value,
+                                      h.fps.value, h.loop.value, h.lerp.value, bones.value, boneMap.value.c_str(),
+                                      boneCount.value, matrices.data, matrices.count, shapes.value, shapeCount.value,
+                                      expressions.value.c_str()));
   });
 }
 
 int CreateState_Camera_CompatibleWrapper(DukValue::jscontext js) {
   return Guarded(js, [](duk_context* ctx) {
-    const Handle controller(ctx, 0);
-    const Text layer(ctx, 1), state(ctx, 2);
-    const Integer frames(ctx, 3);
-    const Float fps(ctx, 4);
-    const Integer loop(ctx, 5), lerp(ctx, 6);
+    const ClipHead h(ctx);
     const Handle camera(ctx, 7);
     const Vector matrices = Gated(ctx, camera.value, 8), fovs = Gated(ctx, camera.value, 9);
-    HandleResult::Push(ctx, ::CreateState_Camera_Compatible(controller.value, layer.value.c_str(),
-                                                            state.value.c_str(), frames.value, fps.value, loop.value,
-                                                            lerp.value, camera.value, matrices.data, matrices.count,
-                                                            fovs.data, fovs.count));
+    HandleResult::Push(
+        ctx, ::CreateState_Camera_Compatible(h.controller.value, h.layer.value.c_str(), h.state.value.c_str(),
+                                             h.frames.value, h.fps.value, h.loop.value, h.lerp.value, camera.value,
+                                             matrices.data, matrices.count, fovs.data, fovs.count));
   });
 }
 

@@ -20,7 +20,7 @@
 
 namespace kelo::test::animation_textures {
 
-constexpr int kRows = 2;     // cluster_num of the fixture
+constexpr int kRows = 2;  // cluster_num of the fixture
 constexpr int kFrames = 4;
 constexpr int kHalves = 16;  // per frame: rows x 8
 
@@ -80,6 +80,19 @@ inline GLuint Compile(GLenum kind, const std::string& text) {
   return shader;
 }
 
+// The upload returns 1 and gives back the texture the caller had bound.
+inline void UploadKeepsTheBinding(AnimatorScriptHeap& s, const std::string& call) {
+  GLuint mine = 0;
+  glGenTextures(1, &mine);
+  glBindTexture(GL_TEXTURE_2D, mine);
+  EXPECT_EQ(s.Number(call), 1.0) << call;
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(GLuint(bound), mine) << call;
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDeleteTextures(1, &mine);
+}
+
 // Draws the texture at its own size into an RGBA8 target, each fragment sampling the texel
 // centre under it, and reads the target back (rows bottom first).
 inline std::vector<uint8_t> SampleTexelCentres(GLVariant variant, uint32_t texture, int width, int height) {
@@ -87,7 +100,8 @@ inline std::vector<uint8_t> SampleTexelCentres(GLVariant variant, uint32_t textu
   const std::string version = core ? "#version 330 core\n" : "#version 120\n";
   const std::string vs = version + (core ? "in vec2 pos;\n" : "attribute vec2 pos;\n") +
                          "void main(){ gl_Position = vec4(pos, 0.0, 1.0); }\n";
-  const std::string fs = version + (core ? "out vec4 colour;\n" : "#define colour gl_FragColor\n#define texture texture2D\n") +
+  const std::string fs = version +
+                         (core ? "out vec4 colour;\n" : "#define colour gl_FragColor\n#define texture texture2D\n") +
                          "uniform sampler2D tex; uniform vec2 size;\n"
                          "void main(){ colour = texture(tex, gl_FragCoord.xy / size); }\n";
   GLuint program = glCreateProgram();
@@ -152,15 +166,7 @@ inline void FrameTextureShowsTheUploadedFrame(AnimatorScriptHeap& s, GLVariant v
   EXPECT_EQ(texture->getWidth(), 2);
   EXPECT_EQ(texture->getHeight(), kRows);
 
-  GLuint mine = 0;
-  glGenTextures(1, &mine);
-  glBindTexture(GL_TEXTURE_2D, mine);
-  EXPECT_EQ(s.Number("Vantelisk.UploadAnimationFrame(a.tex_deform, a.frames, 2, 3)"), 1.0);
-  GLint bound = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  EXPECT_EQ(GLuint(bound), mine);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glDeleteTextures(1, &mine);
+  UploadKeepsTheBinding(s, "Vantelisk.UploadAnimationFrame(a.tex_deform, a.frames, 2, 3)");
 
   const std::vector<uint8_t> pixels = SampleTexelCentres(variant, texture->getTex(), 2, kRows);
   for (int row = 0; row < kRows; ++row)
@@ -175,10 +181,11 @@ inline void FrameTextureShowsTheUploadedFrame(AnimatorScriptHeap& s, GLVariant v
 // With flag 0 a frame goes into the float array, each half through the fast conversion.
 inline void FrameArrayTakesConvertedHalves(AnimatorScriptHeap& s) {
   UseDeformPackage(s);
-  s.Eval("var a = Vantelisk.LoadAnimationToMemory('deform.json', 'deform.bin');"
-         "fill(a.arrvec4_deform, -7);");
+  s.Eval(
+      "var a = Vantelisk.LoadAnimationToMemory('deform.json', 'deform.bin');"
+      "fill(a.arrvec4_deform, -7);");
   EXPECT_EQ(s.Number("Vantelisk.UploadAnimationFrame(a.arrvec4_deform, a.frames, 2, 1, 0)"), 1.0);
-  EXPECT_EQ(s.Number("a.arrvec4_deform[0]"), 1.0);               // 0x3C00
+  EXPECT_EQ(s.Number("a.arrvec4_deform[0]"), 1.0);  // 0x3C00
   EXPECT_EQ(s.Number("a.arrvec4_deform[4]"), 20.0 / 64.0);
   EXPECT_EQ(s.Number("a.arrvec4_deform[15]"), 31.0 / 64.0);
   EXPECT_EQ(s.Number("Vantelisk.UploadAnimationFrame(a.arrvec4_deform, a.frames, 2, 0, false)"), 1.0);
@@ -221,14 +228,14 @@ inline void UploadsThatDoNotFitAreRefused(AnimatorScriptHeap& s) {
   UseDeformPackage(s);
   s.Eval("var a = Vantelisk.LoadAnimationToMemory('deform.json', 'deform.bin'); fill(a.arrvec4_deform, -7);");
   const char* const refused[] = {
-      "Vantelisk.UploadAnimationFrame(a.tex_deform, a.frames, -1, 0)",          // negative rows
-      "Vantelisk.UploadAnimationFrame(a.tex_deform, a.frames, 2, 4)",           // past the last frame
-      "Vantelisk.UploadAnimationFrame(a.tex_deform, a.frames, 2, -1)",          // negative frame
-      "Vantelisk.UploadAnimationFrame(a.tex_deform, a.frames, 3, 0)",           // taller than the texture
-      "Vantelisk.UploadAnimationFrame(a.arrvec4_deform, a.frames, 3, 0, 0)",    // longer than the array
-      "Vantelisk.UploadAnimationFrame({}, a.frames, 2, 0)",                     // not a texture
-      "Vantelisk.UploadAnimationFrame(a.tex_deform, [1, 2, 3], 2, 0)",          // frames not a typed array
-      "Vantelisk.UploadAnimationFrame(new Float32Array(15), a.frames, 2, 0, 0)", // target too short
+      "Vantelisk.UploadAnimationFrame(a.tex_deform, a.frames, -1, 0)",            // negative rows
+      "Vantelisk.UploadAnimationFrame(a.tex_deform, a.frames, 2, 4)",             // past the last frame
+      "Vantelisk.UploadAnimationFrame(a.tex_deform, a.frames, 2, -1)",            // negative frame
+      "Vantelisk.UploadAnimationFrame(a.tex_deform, a.frames, 3, 0)",             // taller than the texture
+      "Vantelisk.UploadAnimationFrame(a.arrvec4_deform, a.frames, 3, 0, 0)",      // longer than the array
+      "Vantelisk.UploadAnimationFrame({}, a.frames, 2, 0)",                       // not a texture
+      "Vantelisk.UploadAnimationFrame(a.tex_deform, [1, 2, 3], 2, 0)",            // frames not a typed array
+      "Vantelisk.UploadAnimationFrame(new Float32Array(15), a.frames, 2, 0, 0)",  // target too short
   };
   for (const char* call : refused) EXPECT_NE(s.Error(call), "") << call;
   EXPECT_EQ(s.Number("a.arrvec4_deform[0]"), -7.0);
@@ -237,22 +244,15 @@ inline void UploadsThatDoNotFitAreRefused(AnimatorScriptHeap& s) {
 
 // Bone 1 moved by (1, 2, 3) reads back from the 3 x 2 float texture as its 3 x 4 matrix rows.
 inline void BoneMemoryTextureHoldsTheMatrixRows(AnimatorScriptHeap& s) {
-  s.Eval(R"(var tree = Vantelisk.CreateBone('{"b0":{"parentname":"","localpos":[0,0,0],"localrot":[0,0,0,1],)"
-         R"("localscale":[1,1,1]},"b1":{"parentname":"b0","localpos":[0,0,0],"localrot":[0,0,0,1],"localscale":[1,1,1]}}');)"
-         R"(var map = '{"b0":{"index":0},"b1":{"index":1}}'; var m = Vantelisk.CreateBoneAnimationMemory(map);)"
-         "Vantelisk.SetBoneLocalTranslation(tree, 'b1', new Float32Array([1, 2, 3]), 0);"
-         "Vantelisk.BoneLocalToGlobal(tree); Vantelisk.BoneGlobalToDelta(tree);"
-         "Vantelisk.CopyBoneToMemoryDeltaMat12(tree, m.memory_uid);");
+  s.Eval(
+      R"(var tree = Vantelisk.CreateBone('{"b0":{"parentname":"","localpos":[0,0,0],"localrot":[0,0,0,1],)"
+      R"("localscale":[1,1,1]},"b1":{"parentname":"b0","localpos":[0,0,0],"localrot":[0,0,0,1],"localscale":[1,1,1]}}');)"
+      R"(var map = '{"b0":{"index":0},"b1":{"index":1}}'; var m = Vantelisk.CreateBoneAnimationMemory(map);)"
+      "Vantelisk.SetBoneLocalTranslation(tree, 'b1', new Float32Array([1, 2, 3]), 0);"
+      "Vantelisk.BoneLocalToGlobal(tree); Vantelisk.BoneGlobalToDelta(tree);"
+      "Vantelisk.CopyBoneToMemoryDeltaMat12(tree, m.memory_uid);");
   EXPECT_EQ(s.String("'tex_deform' in m"), "false");
-  GLuint mine = 0;
-  glGenTextures(1, &mine);
-  glBindTexture(GL_TEXTURE_2D, mine);
-  EXPECT_EQ(s.Number("Vantelisk.BoneAnimationMemoryToTextrue(m)"), 1.0);
-  GLint bound = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  EXPECT_EQ(GLuint(bound), mine);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  glDeleteTextures(1, &mine);
+  UploadKeepsTheBinding(s, "Vantelisk.BoneAnimationMemoryToTextrue(m)");
 
   std::shared_ptr<GLTexture> texture = TextureOf(s, "m.tex_deform");
   ASSERT_TRUE(texture);
@@ -265,9 +265,10 @@ inline void BoneMemoryTextureHoldsTheMatrixRows(AnimatorScriptHeap& s) {
   EXPECT_EQ(std::vector<float>(texels.begin() + 12, texels.end()), moved);
 
   // Later calls upload into the same texture.
-  s.Eval("var first = m.tex_deform; Vantelisk.SetBoneLocalTranslation(tree, 'b1', new Float32Array([4, 5, 6]), 0);"
-         "Vantelisk.BoneLocalToGlobal(tree); Vantelisk.BoneGlobalToDelta(tree);"
-         "Vantelisk.CopyBoneToMemoryDeltaMat12(tree, m.memory_uid);");
+  s.Eval(
+      "var first = m.tex_deform; Vantelisk.SetBoneLocalTranslation(tree, 'b1', new Float32Array([4, 5, 6]), 0);"
+      "Vantelisk.BoneLocalToGlobal(tree); Vantelisk.BoneGlobalToDelta(tree);"
+      "Vantelisk.CopyBoneToMemoryDeltaMat12(tree, m.memory_uid);");
   EXPECT_EQ(s.Number("Vantelisk.BoneAnimationMemoryToTextrue(m)"), 1.0);
   EXPECT_EQ(s.String("m.tex_deform === first"), "true");
   EXPECT_EQ(texture->getTex(), name);

@@ -31,7 +31,11 @@ TEST_F(AnimationTextures21, FrameTextureShowsTheUploadedFrame) {
   checks::FrameTextureShowsTheUploadedFrame(*script, variant());
 }
 TEST_F(AnimationTextures21, FrameArrayTakesConvertedHalves) { checks::FrameArrayTakesConvertedHalves(*script); }
-TEST_F(AnimationTextures21, ClusterCountsAreConvertedAndBounded) { checks::ClusterCountsAreConvertedAndBounded(*script); }
-TEST_F(AnimationTextures21, BoneMemoryTextureHoldsTheMatrixRows) { checks::BoneMemoryTextureHoldsTheMatrixRows(*script); }
+TEST_F(AnimationTextures21, ClusterCountsAreConvertedAndBounded) {
+  checks::ClusterCountsAreConvertedAndBounded(*script);
+}
+TEST_F(AnimationTextures21, BoneMemoryTextureHoldsTheMatrixRows) {
+  checks::BoneMemoryTextureHoldsTheMatrixRows(*script);
+}
 
 }  // namespace

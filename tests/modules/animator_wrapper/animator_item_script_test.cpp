@@ -52,8 +52,8 @@ std::vector<float> Weights() {
 
 struct Tracks {
   std::vector<float> idle = Translations(0), wave = Translations(1);
-  std::vector<float> rotations = Repeat({0, 0, 0, 1}, kFrames * kBones);
-  std::vector<float> scales = Repeat({1, 1, 1}, kFrames * kBones);
+  std::vector<float> rotations = Repeat({0, 0, 0, 1}, kFrames* kBones);
+  std::vector<float> scales = Repeat({1, 1, 1}, kFrames* kBones);
   std::vector<float> weights = Weights();
 };
 
@@ -72,11 +72,11 @@ std::vector<std::vector<float>> NativeRun(const Tracks& t) {
   AddLayerOrderAnimatorController(controller, "base");
   CreateParam(controller, 3, "go", 0.0f);
   for (const auto& [name, translations] : {std::pair{"idle", &t.idle}, std::pair{"wave", &t.wave}}) {
-    EXPECT_NE(CreateState(controller, "base", name, kFrames, kFps, 1, 1, bones, map.c_str(), kBones,
-                          translations->data(), int(translations->size()), t.rotations.data(),
-                          int(t.rotations.size()), t.scales.data(), int(t.scales.size()), shapePair, 0, kWeights - 1,
-                          t.weights.data(), int(t.weights.size())),
-              0u);
+    EXPECT_NE(
+        CreateState(controller, "base", name, kFrames, kFps, 1, 1, bones, map.c_str(), kBones, translations->data(),
+                    int(translations->size()), t.rotations.data(), int(t.rotations.size()), t.scales.data(),
+                    int(t.scales.size()), shapePair, 0, kWeights - 1, t.weights.data(), int(t.weights.size())),
+        0u);
   }
   EXPECT_NE(CreateTransition(controller, "base", "idle", "wave", 0, 0.0f, 1, 0.1f, 0.0f, 0, 0, 0), 0u);
   EXPECT_NE(CreateCondition(controller, "base", "idle", "wave", "go", 6, 0.0f), 0u);
@@ -114,9 +114,7 @@ TEST_F(AnimatorItemScriptTest, TheScriptsAnimatorGivesTheNumbersOfTheSameNativeC
   Eval("var item = " + FixtureText("script.js") + ";");
   ASSERT_EQ(Number("item.Build()"), 1.0);
   std::vector<std::vector<float>> scripted;
-  auto step = [&](double s) {
-    scripted.push_back(Eval("item.Step(" + std::to_string(s) + ")").asVector<float>());
-  };
+  auto step = [&](double s) { scripted.push_back(Eval("item.Step(" + std::to_string(s) + ")").asVector<float>()); };
   for (double s : kTimes) step(s);
   ASSERT_EQ(Number("item.Fire()"), 1.0);
   for (double s : kLater) step(s);
@@ -137,8 +135,9 @@ TEST_F(AnimatorItemScriptTest, TheScriptsAnimatorGivesTheNumbersOfTheSameNativeC
 
 TEST_F(AnimatorItemScriptTest, GatedVectorsAreNotReadWhenTheirPairIsZero) {
   UsePackage({{"t.bin", RawBytes(std::vector<float>(24, 1.0f))}});
-  Eval("var c = Vantelisk.CreateAnimatorController(); Vantelisk.CreateLayer(c, 'base', 1, 0);"
-       "var v = Vantelisk.LoadFloatArrayFrom('t.bin');");
+  Eval(
+      "var c = Vantelisk.CreateAnimatorController(); Vantelisk.CreateLayer(c, 'base', 1, 0);"
+      "var v = Vantelisk.LoadFloatArrayFrom('t.bin');");
   kelo::test::LogCapture log;
   // Both pairs 0: whatever stands at the vector positions is ignored.
   EXPECT_EQ(Number("Vantelisk.CreateState(c, 'base', 's', 4, 30, 1, 0, 0, '', 2, {}, 7, 'x', 0, 0, 2, [1])"), 0.0);

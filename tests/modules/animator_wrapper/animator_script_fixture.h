@@ -25,8 +25,9 @@ class AnimatorScriptHeap {
   AnimatorScriptHeap() {
     ResetAnimatorSystem();
     // The engine's typed arrays have no join or fill of their own.
-    Eval("var Vantelisk = {}; function join(a) { return Array.prototype.join.call(a, ','); }"
-         "function fill(a, v) { for (var i = 0; i < a.length; ++i) a[i] = v; return a; }");
+    Eval(
+        "var Vantelisk = {}; function join(a) { return Array.prototype.join.call(a, ','); }"
+        "function fill(a, v) { for (var i = 0; i < a.length; ++i) a[i] = v; return a; }");
     BindingAnimatorToJS(heap);
   }
   ~AnimatorScriptHeap() {
