@@ -214,7 +214,8 @@ int UploadAnimationFrameOn(duk_context* ctx) {
   if (rows < 0) duk_error(ctx, DUK_ERR_RANGE_ERROR, "row count %d is negative", rows);
   if (frame < 0) duk_error(ctx, DUK_ERR_RANGE_ERROR, "frame index %d is negative", frame);
   const uint64_t frameHalves = uint64_t(rows) * kHalvesPerRow;
-  if (frameHalves * (uint64_t(frame) + 1) > bytes / sizeof(unsigned short))
+  const uint64_t available = bytes / sizeof(unsigned short);
+  if (frameHalves != 0 && uint64_t(frame) + 1 > available / frameHalves)
     duk_error(ctx, DUK_ERR_RANGE_ERROR, "frame %d of %d rows is past the end of the frames", frame, rows);
   FrameUpdata(ctx, 0, rows, halves + frameHalves * uint64_t(frame) * sizeof(unsigned short), toTexture);
   duk_push_int(ctx, 1);

@@ -228,9 +228,11 @@ inline void UploadsThatDoNotFitAreRefused(AnimatorScriptHeap& s) {
   UseDeformPackage(s);
   s.Eval("var a = Vantelisk.LoadAnimationToMemory('deform.json', 'deform.bin'); fill(a.arrvec4_deform, -7);");
   const char* const refused[] = {
-      "Vantelisk.UploadAnimationFrame(a.tex_deform, a.frames, -1, 0)",            // negative rows
-      "Vantelisk.UploadAnimationFrame(a.tex_deform, a.frames, 2, 4)",             // past the last frame
-      "Vantelisk.UploadAnimationFrame(a.tex_deform, a.frames, 2, -1)",            // negative frame
+      "Vantelisk.UploadAnimationFrame(a.tex_deform, a.frames, -1, 0)",  // negative rows
+      "Vantelisk.UploadAnimationFrame(a.tex_deform, a.frames, 2, 4)",   // past the last frame
+      "Vantelisk.UploadAnimationFrame(a.tex_deform, a.frames, 2, -1)",  // negative frame
+      // 2^33 halves a frame, 2^31 frames: a product that wraps to 0 in 64 bits
+      "Vantelisk.UploadAnimationFrame(a.arrvec4_deform, a.frames, 1073741824, 2147483647, 0)",
       "Vantelisk.UploadAnimationFrame(a.tex_deform, a.frames, 3, 0)",             // taller than the texture
       "Vantelisk.UploadAnimationFrame(a.arrvec4_deform, a.frames, 3, 0, 0)",      // longer than the array
       "Vantelisk.UploadAnimationFrame({}, a.frames, 2, 0)",                       // not a texture
