@@ -4,4 +4,3 @@
 
 // Binding functions of the global module.
 void controller_module_init(void*) {}                       // avatar controller
-void BindingAnimatorToJS(DukValue::jscontext&) {}           // animator bindings

@@ -8,6 +8,8 @@
 # example over out/input.png, the face photograph's top band at 1280 x 720 (or the given input),
 # with the photograph's stand-in face loaded as a sealed AI model. out/beauty.png: the beauty
 # example over the same input and face (smoother, lighter skin, larger eyes, thinner cheeks).
+# out/animated_tint.png: the animated-tint example (a red tint whose strength plays from a weight
+# track through an animator controller) after 25 frames.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -70,6 +72,11 @@ beauty="$OUT_DIR/beauty.zip"
   || fail "packing examples/items/beauty failed"
 "$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/beauty.png" --frames 3 \
   --scenario examples/scenarios/astronaut_face.json "$beauty" || fail "rendering the beauty example failed"
+tint="$OUT_DIR/animated_tint.zip"
+"$BUILD/tools/kelo_pack/kelo-pack" zip examples/items/animated_tint "$tint" >/dev/null \
+  || fail "packing examples/items/animated_tint failed"
+"$BUILD/tools/kelo_render/kelo-render" --input "$INPUT" --output "$OUT_DIR/animated_tint.png" --frames 25 "$tint" \
+  || fail "rendering the animated-tint example failed"
 echo "input: $FACE_INPUT"
 echo "face editing: $OUT_DIR/face_edit.png"
 echo "beauty: $OUT_DIR/beauty.png"

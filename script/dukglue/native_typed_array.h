@@ -11,6 +11,9 @@ class NativeTypedArray {
   // Zero-filled: the memory is handed to scripts, which must not see stale heap contents.
   explicit NativeTypedArray(size_t n)
       : m_data(new T[n]()), m_count(n), m_owner(m_data, std::default_delete<T[]>()) {}
+  // A view of n elements of storage that `keeper` keeps alive.
+  NativeTypedArray(T* data, size_t n, std::shared_ptr<const void> keeper)
+      : m_data(data), m_count(n), m_owner(std::const_pointer_cast<void>(std::move(keeper)), data) {}
 
   T* data() const { return m_data; }
   uint64_t size() const { return m_count; }

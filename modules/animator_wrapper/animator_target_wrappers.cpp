@@ -1,0 +1,76 @@
+// Wrappers of the bone-pair, blendshape, camera, dynamic-bone and reset functions.
+#include "core/api/kelo_animator_api.h"
+#include "modules/animator_wrapper/animator_script_args.h"
+#include "modules/animator_wrapper/animator_script_functions.h"
+#include "modules/global/vantelisk/script_args.h"
+
+using namespace kelo::animator_script;
+
+namespace {
+
+// A camera's point as a new array [x, y, z]; undefined for a camera that does not exist.
+template <float* (*Get)(unsigned int)>
+int CameraPoint(DukValue::jscontext js) {
+  return Guarded(js, [](duk_context* ctx) {
+    const float* p = Get(ReadHandle(ctx, 0));
+    if (!p) duk_push_undefined(ctx);
+    else kelo::script_args::PushFloats(ctx, {p[0], p[1], p[2]});
+  });
+}
+
+}  // namespace
+
+// Bone pairs and external bone layers
+KELO_ANIMATOR_WRAP(CreateBoneAnimPair, HandleResult, Handle, Handle, Text)
+KELO_ANIMATOR_WRAP(DeleteBoneAnimPair, IntegerResult, Handle, Handle)
+KELO_ANIMATOR_WRAP(UpdateExternalLayerBoneAnim, IntegerResult, Handle, Text, Handle, ListCount, ListCount, ListCount)
+KELO_ANIMATOR_WRAP(UpdateExternalLayerBoneAnim_Mat, IntegerResult, Handle, Text, Handle, ListCount, Integer)
+
+// Blendshapes; the weight set of PrintBlendShape is read as an integer.
+KELO_ANIMATOR_WRAP(CreateBlendShape, HandleResult, Integer)
+KELO_ANIMATOR_WRAP(PrintBlendShape, IntegerResult, Integer, Integer)
+KELO_ANIMATOR_WRAP(DeleteBlendShape, IntegerResult, Handle)
+KELO_ANIMATOR_WRAP(ResizeBlendShape, IntegerResult, Handle, Integer)
+KELO_ANIMATOR_WRAP(ResetBlendShape, IntegerResult, Handle)
+KELO_ANIMATOR_WRAP(GetBlendShapeSize, IntegerResult, Handle)
+KELO_ANIMATOR_WRAP(CopyBlendShapeToMemory, IntegerResult, Handle, FloatsLength)
+KELO_ANIMATOR_WRAP(CreateBlendShapeAnimPair, HandleResult, Handle, Handle)
+KELO_ANIMATOR_WRAP(DeleteBlendShapeAnimPair, IntegerResult, Handle, Handle)
+KELO_ANIMATOR_WRAP(UpdateExternalLayerBlendShapeAnim, IntegerResult, Handle, Text, Handle, Integer, Integer,
+                   FloatsLength)
+
+// Cameras
+KELO_ANIMATOR_WRAP(CreateCamera, HandleResult, FloatsLength)
+KELO_ANIMATOR_WRAP(PrintCamera, IntegerResult, Handle, Integer)
+KELO_ANIMATOR_WRAP(DeleteCamera, IntegerResult, Handle)
+KELO_ANIMATOR_WRAP(ResetCamera, IntegerResult, Handle)
+KELO_ANIMATOR_WRAP(SetCameraLookAt, IntegerResult, Handle, ListCount)
+KELO_ANIMATOR_WRAP(SetCameraPosition, IntegerResult, Handle, ListCount)
+KELO_ANIMATOR_WRAP(CopyCameraToMemory, IntegerResult, Handle, FloatsLength)
+KELO_ANIMATOR_WRAP(CopyCameraToMemoryLookAt, IntegerResult, Handle, FloatsLength)
+KELO_ANIMATOR_WRAP(CreateCameraAnimPair, HandleResult, Handle, Handle)
+KELO_ANIMATOR_WRAP(DeleteCameraAnimPair, IntegerResult, Handle, Handle)
+KELO_ANIMATOR_WRAP(UpdateExternalLayerCameraAnim, IntegerResult, Handle, Text, Handle, FloatsLength, FloatsLength,
+                   FloatsLength, Float)
+
+int GetCameraLookAtWrapper(DukValue::jscontext js) { return CameraPoint<::GetCameraLookAt>(js); }
+int GetCameraPositionWrapper(DukValue::jscontext js) { return CameraPoint<::GetCameraPosition>(js); }
+
+// Dynamic bones
+KELO_ANIMATOR_WRAP(CreateDynamicBoneController, HandleResult, Handle)
+KELO_ANIMATOR_WRAP(CreateDynamicBoneControllerWithJson, HandleResult, Handle, Text)
+KELO_ANIMATOR_WRAP(DeleteDynamicBoneController, IntegerResult, Handle)
+KELO_ANIMATOR_WRAP(PrintDynamicBoneController, IntegerResult, Handle, Integer)
+KELO_ANIMATOR_WRAP(PreUpdateDynamicBoneController, IntegerResult, Handle)
+KELO_ANIMATOR_WRAP(UpdateDynamicBoneController, IntegerResult, Handle, FloatAsDouble)
+KELO_ANIMATOR_WRAP(RefreshDynamicBoneController, IntegerResult, Handle)
+KELO_ANIMATOR_WRAP(ResetParticlesPositionDynamicBoneController, IntegerResult, Handle)
+KELO_ANIMATOR_WRAP(SetTeleportModeDynamicBoneController, IntegerResult, Handle, Integer)
+
+// Every registry emptied; the script always gets 1.
+int ResetAnimatorSystemWrapper(DukValue::jscontext js) {
+  return Guarded(js, [](duk_context* ctx) {
+    ::ResetAnimatorSystem();
+    duk_push_int(ctx, 1);
+  });
+}
