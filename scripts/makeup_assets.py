@@ -45,7 +45,16 @@ def forehead():
 
 
 def delaunay(points):
-    """Triangles (index triples) of the Delaunay triangulation of distinct points."""
+    """Triangles (index triples) of the Delaunay triangulation of the points; a point repeating
+    an earlier one is left out."""
+    first = {}
+    for i, p in enumerate(points):
+        first.setdefault(tuple(p), i)
+    keep = sorted(first.values())
+    return [tuple(keep[k] for k in t) for t in delaunay_distinct([points[i] for i in keep])]
+
+
+def delaunay_distinct(points):
     xs = [p[0] for p in points]
     ys = [p[1] for p in points]
     cx, cy = (min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2
@@ -57,6 +66,8 @@ def delaunay(points):
     def circle(t):
         (ax, ay), (bx, by), (qx, qy) = pts[t[0]], pts[t[1]], pts[t[2]]
         d = 2 * (ax * (by - qy) + bx * (qy - ay) + qx * (ay - by))
+        if d == 0:
+            return 0.0, 0.0, -1.0  # collinear: contains nothing
         ux = ((ax * ax + ay * ay) * (by - qy) + (bx * bx + by * by) * (qy - ay) + (qx * qx + qy * qy) * (ay - by)) / d
         uy = ((ax * ax + ay * ay) * (qx - bx) + (bx * bx + by * by) * (ax - qx) + (qx * qx + qy * qy) * (bx - ax)) / d
         return ux, uy, (ax - ux) ** 2 + (ay - uy) ** 2
@@ -81,44 +92,84 @@ def delaunay(points):
 def face_mesh(lm):
     """The face coordinates of points 0-161 and the triangles over the face points 0-144."""
     pts = [lm[i] for i in FACE_INDEX] + forehead()
-    # Landmarks that repeat another (the eye contours share points) stay out of the mesh.
-    unique, seen = [], {}
-    for i, p in enumerate(pts):
-        if p not in seen:
-            seen[p] = i
-            unique.append(i)
-    tris = [tuple(unique[k] for k in t) for t in delaunay([pts[i] for i in unique])]
+    tris = delaunay(pts)  # landmarks that repeat another (the eye contours share points) stay out
     uv = []
     for p in pts:
         uv += to_tex(*p)
     return pts, uv, [i for t in tris for i in t]
 
 
-def eye_template():
-    """One eye's 42 coordinates: the opening, the ring, four tail points (the layer is not used
-    by this item, but the data must fit the renderer's lists)."""
-    ring_contour = [0, 0, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 8, 9, 10, 11, 12, 13, 13, 14, 15, 15]
-    at = lambda k: 2 * math.pi * ((8 - k + 16) % 16) / 16.0
-    uv = []
-    for k in range(16):
-        uv += [0.5 + 0.2 * math.cos(at(k)), 0.5 + 0.1 * math.sin(at(k))]
-    for j in range(22):
-        a = at(ring_contour[j]) + 0.05 * (j % 2)
-        uv += [0.5 + 0.32 * math.cos(a), 0.5 + 0.22 * math.sin(a)]
-    for a in (math.pi + 0.6, math.pi / 2, 0.0, 0.6 - math.pi / 2):
-        uv += [0.5 + 0.45 * math.cos(a), 0.5 + 0.4 * math.sin(a)]
-    return uv
+EYE_W, EYE_H = 300, 200          # the eye template's size, as the renderer takes it
+BROW_W, BROW_H = 200, 100
+# The renderer places a template mirrored across its corner axis for this eye and brow.
+EYE_FLIP, BROW_FLIP = -1, -1
+EYE_CONTOUR = [8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9]  # eye landmarks, inner corner first
+RING_CONTOUR = [0, 0, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 8, 9, 10, 11, 12, 13, 13, 14, 15, 15]
+BROW_ORDER = [6, 5, 4, 3, 2, 1, 0, 12, 11, 10, 9, 8, 7]
 
 
-def brow_template():
-    order = [6, 5, 4, 3, 2, 1, 0, 12, 11, 10, 9, 8, 7]
+class Frame:
+    """A template's texture square: photograph pixels around a centre onto 0..1, keeping pixels
+    square in a width x height template; mirrored top to bottom when flip is -1."""
+
+    def __init__(self, cx, cy, span_x, width, height, flip=1):
+        self.cx, self.cy, self.sx, self.sy = cx, cy, span_x, flip * span_x * height / width
+
+    def uv(self, x, y):
+        return [(x - self.cx) / self.sx + 0.5, (y - self.cy) / self.sy + 0.5]
+
+    def photo(self, u, v):
+        return ((u - 0.5) * self.sx + self.cx, (v - 0.5) * self.sy + self.cy)
+
+
+def eye_parts(lm):
+    """The eye template from the photograph's eye of landmarks 101-116 (the picture's right eye):
+    its 16 contour points from the inner corner, a ring of 22 around them (above the upper lid
+    up to the brow, below the lower lid), four tail points; the frame and the outward offsets."""
+    contour = [lm[101 + k] for k in EYE_CONTOUR]
+    cx = sum(p[0] for p in contour) / 16
+    cy = sum(p[1] for p in contour) / 16
+    frame = Frame(cx, cy, 3.0 * (contour[8][0] - contour[0][0]), EYE_W, EYE_H, EYE_FLIP)
+    ring = []
+    for j, c in enumerate(RING_CONTOUR):
+        x, y = contour[c]
+        if j == 0:
+            ring.append((x - 3.0, y))
+        elif j == 11:
+            ring.append((x + 6.0, y - 1.0))
+        elif j < 11:
+            ring.append((x + 0.4 * (x - cx), y - 7.0))   # up to below the brow
+        else:
+            ring.append((x + 0.3 * (x - cx), y + 4.0))
+    tails = [(contour[0][0] - 6.0, cy + 12.0), (cx, cy - 20.0), (contour[8][0] + 14.0, cy), (contour[8][0] + 6.0, cy + 14.0)]
+    pts = contour + ring + tails
     uv = []
-    for k in range(13):
-        t = math.pi * (1.1 + 0.8 * order[k] / 12.0)
-        uv += [0.5 + 0.4 * math.cos(t), 0.7 + 0.3 * math.sin(t)]
-    for k in range(4):
-        uv += [0.2 + 0.2 * k, 0.15]
-    return uv
+    for x, y in pts:
+        uv += frame.uv(x, y)
+    # Triangles over every point, the eye's opening left out: a pixel the layer's mesh leaves out
+    # between its points and the bridge to the outline would not be redrawn.
+    tris = [t for t in delaunay(pts)
+            if not inside(contour, sum(pts[k][0] for k in t) / 3, sum(pts[k][1] for k in t) / 3)]
+    return uv, [k for t in tris for k in t], frame, contour
+
+
+def brow_parts(lm):
+    """The brow template from the photograph's brow of landmarks 75-87: its 13 outline points in
+    the renderer's order and four tail points around it."""
+    outline = [lm[75 + k] for k in BROW_ORDER]
+    xs = [p[0] for p in outline]
+    ys = [p[1] for p in outline]
+    cx, cy = (min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2
+    frame = Frame(cx, cy, 1.6 * (max(xs) - min(xs)), BROW_W, BROW_H, BROW_FLIP)
+    # The tails in the renderer's order: inner-lower, inner-upper (the bridge between the brows
+    # joins these two of each brow, so they stay off the brow), outer, lower-outer.
+    tails = [(min(xs) - 3.0, cy + 4.0), (min(xs) - 2.0, cy - 7.0), (max(xs) + 4.0, cy - 2.0), (max(xs) - 3.0, cy + 6.0)]
+    pts = outline + tails
+    uv = []
+    for x, y in pts:
+        uv += frame.uv(x, y)
+    tris = delaunay(pts)
+    return uv, [k for t in tris for k in t], frame, outline
 
 
 def uv_files(lm, extra):
@@ -130,11 +181,10 @@ def uv_files(lm, extra):
     centre = to_tex(*extra[0:2]) + to_tex(*extra[2:4]) + to_tex(*lm[64])
     layer_uv = uv + jaw_mid + centre
     assert len(layer_uv) == 2 * (len(FACE_INDEX) + FOREHEAD + MIDPOINTS + EXTRA)
-    eye = eye_template()
-    eye_tris = [38, 39, 40, 38, 40, 41]
-    brow = brow_template()
+    eye, eye_tris, _, _ = eye_parts(lm)
+    brow, brow_tris, _, _ = brow_parts(lm)
     doc = {
-        "brow_uv_new": brow, "brow_triangle_new": [13, 14, 0, 14, 15, 3, 15, 16, 6],
+        "brow_uv_new": brow, "brow_triangle_new": brow_tris,
         "uv_new": eye, "triangle_new": eye_tris, "triangle_new2": eye_tris,
         # Landmarks 0-74 (the anchors 24 and 37 among them), then the forehead template.
         "face_uv": uv[:150] + uv[2 * 138:],
@@ -172,14 +222,8 @@ def lip_mesh(lm):
     lip template, a square around the photograph's lips."""
     lips = lm[LIP_FIRST:LIP_FIRST + LIP_OUTER + LIP_INNER]
     outer, inner = lips[:LIP_OUTER], lips[LIP_OUTER:]
-    unique, seen = [], set()
-    for i, p in enumerate(lips):
-        if p not in seen:
-            seen.add(p)
-            unique.append(i)
     tris = []
-    for t in delaunay([lips[i] for i in unique]):
-        t = [unique[k] for k in t]
+    for t in delaunay(lips):
         cx = sum(lips[k][0] for k in t) / 3
         cy = sum(lips[k][1] for k in t) / 3
         if inside(outer, cx, cy) and not inside(inner, cx, cy):
@@ -215,6 +259,101 @@ def mesh_script(lm):
         f.write("\n".join(lines))
 
 
+def smooth(d, edge):
+    """1 inside (d <= 0), falling to 0 at d = edge."""
+    t = clamp01(1.0 - d / edge)
+    return t * t * (3 - 2 * t)
+
+
+def clamp01(v):
+    return 0.0 if v < 0.0 else 1.0 if v > 1.0 else v
+
+
+def polygon_distance(poly, x, y):
+    """Signed distance to a closed polygon: negative inside."""
+    best = 1e9
+    for i in range(len(poly)):
+        (ax, ay), (bx, by) = poly[i - 1], poly[i]
+        dx, dy = bx - ax, by - ay
+        t = clamp01(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy or 1.0))
+        best = min(best, math.hypot(x - ax - t * dx, y - ay - t * dy))
+    return -best if inside(poly, x, y) else best
+
+
+def eye_textures(lm):
+    """eye.png: shadow over the upper lid, strongest at the lid, fading up to the brow and out to
+    the corner. eyeLiner.png: a thin line along the upper lid thickening to a wing. eyeLash.png:
+    fine strokes above the upper lid. Painted in the eye template (photograph pixels)."""
+    _, _, frame, contour = eye_parts(lm)
+    lid = contour[0:9]  # inner corner, upper lid, outer corner
+
+    def lid_y(x):
+        for (ax, ay), (bx, by) in zip(lid, lid[1:]):
+            if ax <= x <= bx:
+                return ay + (by - ay) * (x - ax) / (bx - ax)
+        return None
+
+    x_in, x_out = lid[0][0], lid[-1][0]
+
+    def shadow(px, py):
+        x, y = frame.photo((px + 0.5) / EYE_W, (py + 0.5) / EYE_H)
+        ly = lid_y(min(max(x, x_in), x_out))
+        above = ly - y
+        if above < -1.0:
+            return (1, 1, 1, 0)
+        along = clamp01((x - x_in + 2.0) / (x_out - x_in + 8.0))
+        height = 5.0 + 2.0 * along
+        a = smooth(above - 1.0, height) * smooth(max(0.0, x_in - x), 3.0) * smooth(max(0.0, x - x_out - 2.0), 4.0)
+        return (1, 1, 1, a * (0.55 + 0.45 * along))
+
+    def liner(px, py):
+        x, y = frame.photo((px + 0.5) / EYE_W, (py + 0.5) / EYE_H)
+        if x < x_in + 1.0:
+            return (1, 1, 1, 0)
+        if x <= x_out:
+            ly = lid_y(x)
+            width = 0.6 + 1.2 * (x - x_in) / (x_out - x_in)
+            d = abs(y - (ly - width * 0.5))
+        else:  # the wing: up and out from the outer corner
+            t = x - x_out
+            if t > 5.0:
+                return (1, 1, 1, 0)
+            d = abs(y - (lid[-1][1] - 1.0 - 0.5 * t))
+            width = 1.8 * (1.0 - t / 5.0) + 0.3
+        return (1, 1, 1, smooth(d - width * 0.5, 0.7))
+
+    def lashes(px, py):
+        x, y = frame.photo((px + 0.5) / EYE_W, (py + 0.5) / EYE_H)
+        if x < x_in + 2.0 or x > x_out + 1.0:
+            return (1, 1, 1, 0)
+        ly = lid_y(min(x, x_out))
+        above = ly - y
+        if above < 0.0 or above > 3.5:
+            return (1, 1, 1, 0)
+        # Strokes every 1.2 pixels, leaning outwards with height.
+        phase = (x - 0.35 * above) / 1.2
+        stroke = abs(phase - round(phase))
+        return (1, 1, 1, smooth(stroke - 0.12, 0.12) * (1.0 - above / 3.5))
+
+    write_png(os.path.join(ITEM, "eye.png"), EYE_W, EYE_H, shadow)
+    write_png(os.path.join(ITEM, "eyeLiner.png"), EYE_W, EYE_H, liner)
+    write_png(os.path.join(ITEM, "eyeLash.png"), EYE_W, EYE_H, lashes)
+
+
+def brow_texture(lm):
+    """brow.png: the brow filled in, soft at its edges and lighter at its inner end."""
+    _, _, frame, outline = brow_parts(lm)
+    x_in, x_out = min(p[0] for p in outline), max(p[0] for p in outline)
+
+    def pixel(px, py):
+        x, y = frame.photo((px + 0.5) / BROW_W, (py + 0.5) / BROW_H)
+        d = polygon_distance(outline, x, y)
+        along = clamp01((x - x_in) / (x_out - x_in))
+        return (1, 1, 1, smooth(d + 0.4, 1.0) * (0.6 + 0.4 * along))
+
+    write_png(os.path.join(ITEM, "brow.png"), BROW_W, BROW_H, pixel)
+
+
 def blush_texture(lm):
     """Soft round blush on each cheek, below the outer eye corner and beside the nose."""
     cheeks = []
@@ -240,6 +379,8 @@ def main():
     uv_files(lm, extra)
     blush_texture(lm)
     lip_texture()
+    eye_textures(lm)
+    brow_texture(lm)
     mesh_script(lm)
 
 
