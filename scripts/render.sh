@@ -8,6 +8,8 @@
 # example over out/input.png, the face photograph's top band at 1280 x 720 (or the given input),
 # with the photograph's stand-in face loaded as a sealed AI model. out/beauty.png: the beauty
 # example over the same input and face (smoother, lighter skin, larger eyes, thinner cheeks).
+# out/makeup.png: the makeup example (lipstick, blush, eye shadow, liner, lashes, brows) with the
+# beauty example over the same input and face.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -70,6 +72,12 @@ beauty="$OUT_DIR/beauty.zip"
   || fail "packing examples/items/beauty failed"
 "$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/beauty.png" --frames 3 \
   --scenario examples/scenarios/astronaut_face.json "$beauty" || fail "rendering the beauty example failed"
+makeup="$OUT_DIR/makeup.zip"
+"$BUILD/tools/kelo_pack/kelo-pack" zip examples/items/makeup "$makeup" >/dev/null \
+  || fail "packing examples/items/makeup failed"
+"$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/makeup.png" --frames 3 \
+  --scenario examples/scenarios/astronaut_face.json "$beauty" "$makeup" || fail "rendering the makeup example failed"
 echo "input: $FACE_INPUT"
 echo "face editing: $OUT_DIR/face_edit.png"
 echo "beauty: $OUT_DIR/beauty.png"
+echo "makeup: $OUT_DIR/makeup.png"
