@@ -3,7 +3,7 @@
 face-layer textures. The face template is the photograph's own stand-in face
 (examples/scenarios/astronaut_face.json) scaled into a square texture, so what is painted in that
 texture lands on the same part of the face. The face mesh is a Delaunay triangulation of the
-template points (our own, Bowyer-Watson). The output is the same on every run.
+template points (the beauty assets' Bowyer-Watson). The output is the same on every run.
   scripts/makeup_assets.py [ITEM_DIR]"""
 import json
 import math
@@ -11,7 +11,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from beauty_assets import write_png  # noqa: E402
+from beauty_assets import delaunay as beauty_delaunay, write_png  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ITEM = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "examples", "items", "makeup")
@@ -46,47 +46,18 @@ def forehead():
 
 def delaunay(points):
     """Triangles (index triples) of the Delaunay triangulation of the points; a point repeating
-    an earlier one is left out."""
+    an earlier one is left out. The points are scaled into the unit square the shared
+    triangulation works in."""
     first = {}
     for i, p in enumerate(points):
         first.setdefault(tuple(p), i)
     keep = sorted(first.values())
-    return [tuple(keep[k] for k in t) for t in delaunay_distinct([points[i] for i in keep])]
-
-
-def delaunay_distinct(points):
-    xs = [p[0] for p in points]
-    ys = [p[1] for p in points]
-    cx, cy = (min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2
-    r = 20.0 * max(max(xs) - min(xs), max(ys) - min(ys))
-    pts = list(points) + [(cx - r, cy - r), (cx + r, cy - r), (cx, cy + r)]
-    n = len(points)
-    tris = [(n, n + 1, n + 2)]
-
-    def circle(t):
-        (ax, ay), (bx, by), (qx, qy) = pts[t[0]], pts[t[1]], pts[t[2]]
-        d = 2 * (ax * (by - qy) + bx * (qy - ay) + qx * (ay - by))
-        if d == 0:
-            return 0.0, 0.0, -1.0  # collinear: contains nothing
-        ux = ((ax * ax + ay * ay) * (by - qy) + (bx * bx + by * by) * (qy - ay) + (qx * qx + qy * qy) * (ay - by)) / d
-        uy = ((ax * ax + ay * ay) * (qx - bx) + (bx * bx + by * by) * (ax - qx) + (qx * qx + qy * qy) * (bx - ax)) / d
-        return ux, uy, (ax - ux) ** 2 + (ay - uy) ** 2
-
-    for i in range(n):
-        px, py = pts[i]
-        bad = []
-        for t in tris:
-            ux, uy, rr = circle(t)
-            if (px - ux) ** 2 + (py - uy) ** 2 < rr:
-                bad.append(t)
-        edges = {}
-        for t in bad:
-            for e in ((t[0], t[1]), (t[1], t[2]), (t[2], t[0])):
-                k = tuple(sorted(e))
-                edges[k] = edges.get(k, 0) + 1
-        tris = [t for t in tris if t not in bad]
-        tris += [(a, b, i) for (a, b), c in edges.items() if c == 1]
-    return [t for t in tris if max(t) < n]
+    xs = [points[i][0] for i in keep]
+    ys = [points[i][1] for i in keep]
+    x0, y0 = min(xs), min(ys)
+    span = max(max(xs) - x0, max(ys) - y0)
+    unit = [((points[i][0] - x0) / span, (points[i][1] - y0) / span) for i in keep]
+    return [tuple(keep[k] for k in t) for t in beauty_delaunay(unit)]
 
 
 def face_mesh(lm):
