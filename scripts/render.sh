@@ -10,6 +10,8 @@
 # example over the same input and face (smoother, lighter skin, larger eyes, thinner cheeks).
 # out/animated_tint.png: the animated-tint example (a red tint whose strength plays from a weight
 # track through an animator controller) after 25 frames.
+# out/makeup.png: the makeup example (lipstick, blush, eye shadow, liner, lashes, brows) with the
+# beauty example over the same input and face.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -77,6 +79,12 @@ tint="$OUT_DIR/animated_tint.zip"
   || fail "packing examples/items/animated_tint failed"
 "$BUILD/tools/kelo_render/kelo-render" --input "$INPUT" --output "$OUT_DIR/animated_tint.png" --frames 25 "$tint" \
   || fail "rendering the animated-tint example failed"
+makeup="$OUT_DIR/makeup.zip"
+"$BUILD/tools/kelo_pack/kelo-pack" zip examples/items/makeup "$makeup" >/dev/null \
+  || fail "packing examples/items/makeup failed"
+"$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/makeup.png" --frames 3 \
+  --scenario examples/scenarios/astronaut_face.json "$beauty" "$makeup" || fail "rendering the makeup example failed"
 echo "input: $FACE_INPUT"
 echo "face editing: $OUT_DIR/face_edit.png"
 echo "beauty: $OUT_DIR/beauty.png"
+echo "makeup: $OUT_DIR/makeup.png"

@@ -1,0 +1,1 @@
+void main(){ stf = Ps; gl_Position = vec4(Ps * 2.0 - 1.0, 0.0, 1.0); }
