@@ -56,14 +56,18 @@ const char kToFragment[] =
     "  vec2 s = vec2((px + 0.5) / dims.z, (py + 0.5) / dims.w);\n"
     "  return texture2D(tex, (mat * vec4(s - 0.5, 0.0, 1.0)).xy + 0.5).rgb;\n"
     "}\n"
+    "const vec3 kLuma = vec3(0.299, 0.587, 0.114);\n"
+    "vec2 chromaOf(vec3 a, vec3 b, vec3 c, vec3 d){  // of a 2 x 2 block, row by row\n"
+    "  vec3 m = 0.25 * (a + b + c + d);\n"
+    "  return vec2(dot(m, vec3(-0.169, -0.331, 0.499)) + 0.5, dot(m, vec3(0.499, -0.418, -0.0813)) + 0.5);\n"
+    "}\n"
     "vec2 chromaAt(float cx, float cy){\n"
     "  float x0 = 2.0 * cx; float y0 = 2.0 * cy;\n"
     "  float x1 = min(x0 + 1.0, dims.z - 1.0); float y1 = min(y0 + 1.0, dims.w - 1.0);\n"
-    "  vec3 c = 0.25 * (rgbAt(x0, y0) + rgbAt(x1, y0) + rgbAt(x0, y1) + rgbAt(x1, y1));\n"
-    "  return vec2(dot(c, vec3(-0.169, -0.331, 0.499)) + 0.5, dot(c, vec3(0.499, -0.418, -0.0813)) + 0.5);\n"
+    "  return chromaOf(rgbAt(x0, y0), rgbAt(x1, y0), rgbAt(x0, y1), rgbAt(x1, y1));\n"
     "}\n"
     "float lumaAt(float px, float py){\n"
-    "  return dot(rgbAt(min(px, dims.z - 1.0), py), vec3(0.299, 0.587, 0.114));\n"
+    "  return dot(rgbAt(min(px, dims.z - 1.0), py), kLuma);\n"
     "}\n"
     "float chromaByte(float b, float cy){  // I420: one stream, U plane then V plane\n"
     "  float hw = idiv(dims.z + 1.0, 2.0); float hh = idiv(dims.w + 1.0, 2.0);\n"
@@ -77,6 +81,32 @@ const char kToFragment[] =
     "  bool wantV = type420 > 2.5 ? !second : second;\n"
     "  return wantV ? c.y : c.x;\n"
     "}\n"
+    "#ifdef ROW_PAIRS\n"
+    "#if __VERSION__ >= 330\n"
+    "layout(location = 1) out vec4 kelo_EvenRows;\n"
+    "layout(location = 2) out vec4 kelo_OddRows;\n"
+    "#define CHROMA_OUT gl_FragColor\n"
+    "#define EVEN_OUT kelo_EvenRows\n"
+    "#define ODD_OUT kelo_OddRows\n"
+    "#else\n"
+    "#define CHROMA_OUT gl_FragData[0]\n"
+    "#define EVEN_OUT gl_FragData[1]\n"
+    "#define ODD_OUT gl_FragData[2]\n"
+    "#endif\n"
+    "// one fragment per four columns of two rows: both rows' luma texels and their chroma texel from\n"
+    "// the same eight fetches\n"
+    "void main(){\n"
+    "  vec2 f = floor(gl_FragCoord.xy);\n"
+    "  float x = f.x * 4.0; float y = f.y * 2.0;\n"
+    "  vec3 a0 = rgbAt(x, y); vec3 a1 = rgbAt(x + 1.0, y); vec3 a2 = rgbAt(x + 2.0, y); vec3 a3 = rgbAt(x + 3.0, y);\n"
+    "  vec3 b0 = rgbAt(x, y + 1.0); vec3 b1 = rgbAt(x + 1.0, y + 1.0); vec3 b2 = rgbAt(x + 2.0, y + 1.0);\n"
+    "  vec3 b3 = rgbAt(x + 3.0, y + 1.0);\n"
+    "  EVEN_OUT = vec4(dot(a0, kLuma), dot(a1, kLuma), dot(a2, kLuma), dot(a3, kLuma));\n"
+    "  ODD_OUT = vec4(dot(b0, kLuma), dot(b1, kLuma), dot(b2, kLuma), dot(b3, kLuma));\n"
+    "  vec2 c0 = chromaOf(a0, a1, b0, b1); vec2 c1 = chromaOf(a2, a3, b2, b3);\n"
+    "  CHROMA_OUT = type420 < 0.5 ? vec4(c0.y, c0.x, c1.y, c1.x) : vec4(c0.x, c0.y, c1.x, c1.y);\n"
+    "}\n"
+    "#else\n"
     "void main(){\n"
     "  vec2 f = floor(gl_FragCoord.xy);\n"
     "  float x = f.x * 4.0;\n"
@@ -93,11 +123,20 @@ const char kToFragment[] =
     "      gl_FragColor = vec4(chromaByte(x, cy), chromaByte(x + 1.0, cy), chromaByte(x + 2.0, cy), chromaByte(x + 3.0, cy));\n"
     "#endif\n"
     "#endif\n"
-    "}\n";
+    "}\n"
+    "#endif\n";
 
 // Each layout's shader is compiled apart, so no fragment runs the fetches of another: llvmpipe,
 // like many GPUs, runs both sides of a branch its lanes disagree on.
-enum Variant { kFromSemiPlanar, kFromPlanar, kToLuma, kToSemiPlanarChroma, kToPlanarChroma, kVariantCount };
+enum Variant {
+  kFromSemiPlanar,
+  kFromPlanar,
+  kToLuma,
+  kToSemiPlanarChroma,
+  kToPlanarChroma,
+  kToSemiPlanarRowPairs,
+  kVariantCount
+};
 
 struct VariantSource {
   const char* defines;
@@ -109,9 +148,11 @@ constexpr VariantSource kVariantSources[kVariantCount] = {
     {"#define PACK_LUMA\n", kToFragment},
     {"", kToFragment},
     {"#define PLANAR_CHROMA\n", kToFragment},
+    {"#define ROW_PAIRS\n", kToFragment},
 };
-const std::string kVariantKeys[kVariantCount] = {"m_from420_tech", "m_from420_planar_tech", "m_to420_tech",
-                                                 "m_to420_chroma_tech", "m_to420_planar_chroma_tech"};
+const std::string kVariantKeys[kVariantCount] = {"m_from420_tech",          "m_from420_planar_tech",
+                                                 "m_to420_tech",            "m_to420_chroma_tech",
+                                                 "m_to420_planar_chroma_tech", "m_to420_row_pairs_tech"};
 
 GLTechnique& Technique(Variant v) {
   std::shared_ptr<GLTechnique>& tech = g_context.m_techniques[kVariantKeys[v]];
@@ -229,6 +270,68 @@ bool DrawPendingRawInput(uint32_t input, const glm::vec4& ar_mat) {
 
 }  // namespace kelo
 
+namespace {
+
+const std::vector<float>& OutputMatrix(const KeloContext& c) {
+  const mat_s& fallback = DefaultOutputOrientation();
+  return c.m_out_mat.enabled ? c.m_out_mat.matrix : fallback.enabled ? fallback.matrix : IdentityMatrix();
+}
+
+void SetPackUniforms(GLTechnique& tech, uint32_t texture, int width, int height, int mode, const std::vector<float>& m) {
+  const Packed420 p(width, height);
+  tech.SetUniform("dims", glm::vec4(float(p.w4), float(p.rows), float(width), float(height)));
+  tech.SetUniform("type420", float(mode));
+  tech.SetTexture2D("tex", texture);
+  tech.SetUniform("mat", m);
+}
+
+}  // namespace
+
+namespace kelo {
+
+bool PackRowPairs(uint32_t texture, int width, int height, int mode, RowPairTargets& out) {
+  out = RowPairTargets{};
+  if (Planar(mode) || width <= 0 || height <= 0 || width % 4 != 0 || height % 2 != 0) return false;
+  GLint buffers = 0, attachments = 0;
+  glGetIntegerv(GL_MAX_DRAW_BUFFERS, &buffers);
+  glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
+  if (buffers < 3 || attachments < 3) return false;
+  KeloContext& c = g_context;
+  static const std::string kNames[3] = {"g_rtt_420_chroma_rows", "g_rtt_420_even_luma_rows", "g_rtt_420_odd_luma_rows"};
+  std::shared_ptr<GLRenderTarget>* targets[3] = {&out.chroma, &out.even, &out.odd};
+  const int w4 = width / 4, h2 = height / 2;
+  for (int i = 0; i < 3; ++i) {
+    *targets[i] = c.CheckAndCreateRTT(kNames[i], w4, h2, 0, 0, false, GL_RGBA8);
+    if (!*targets[i]) {
+      out = RowPairTargets{};
+      return false;
+    }
+  }
+  // As for the packed target: planes not unpacked by the output conversion never will be.
+  DropPendingRawInput();
+  BindWithViewport(*out.chroma, w4, h2);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, out.even->getTex(), 0);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT2, GL_TEXTURE_2D, out.odd->getTex(), 0);
+  static const GLenum kDrawBuffers[3] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2};
+  glDrawBuffers(3, kDrawBuffers);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  const std::vector<float>& m = OutputMatrix(c);
+  const glm::ivec2 source = CentredSourceSize(m, width, height);
+  const NearestSampling nearest(texture, source.x, source.y);
+  GLTechnique& tech = Technique(kToSemiPlanarRowPairs);
+  SetPackUniforms(tech, texture, width, height, mode, m);
+  const bool drawn = tech.DrawScreenQuad(true);
+  // The chroma target's framebuffer goes back to its one attachment.
+  glDrawBuffers(1, kDrawBuffers);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, 0, 0);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT2, GL_TEXTURE_2D, 0, 0);
+  if (!drawn) out = RowPairTargets{};
+  return drawn;
+}
+
+}  // namespace kelo
+
 void KeloContext::RenderTo420(uint32_t texture, int width, int height, int mode) {
   // The packed target is about to be overwritten: planes not unpacked by now never will be.
   kelo::DropPendingRawInput();
@@ -238,10 +341,7 @@ void KeloContext::RenderTo420(uint32_t texture, int width, int height, int mode)
   BindWithViewport(*packed, p.w4, p.rows);
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
-  const mat_s& fallback = DefaultOutputOrientation();
-  const std::vector<float>& m = m_out_mat.enabled ? m_out_mat.matrix
-                                : fallback.enabled ? fallback.matrix
-                                                   : IdentityMatrix();
+  const std::vector<float>& m = OutputMatrix(*this);
   const glm::ivec2 source = kelo::CentredSourceSize(m, width, height);
   const kelo::NearestSampling nearest(texture, source.x, source.y);
   // The luma rows, then the chroma rows, each a quad over its own rows of the packed target.
@@ -251,10 +351,7 @@ void KeloContext::RenderTo420(uint32_t texture, int width, int height, int mode)
   } draws[] = {{kToLuma, 0, height}, {Planar(mode) ? kToPlanarChroma : kToSemiPlanarChroma, height, p.h2}};
   for (const auto& d : draws) {
     GLTechnique& tech = Technique(d.variant);
-    tech.SetUniform("dims", glm::vec4(float(p.w4), float(p.rows), float(width), float(height)));
-    tech.SetUniform("type420", float(mode));
-    tech.SetTexture2D("tex", texture);
-    tech.SetUniform("mat", m);
+    SetPackUniforms(tech, texture, width, height, mode, m);
     glViewport(0, d.first_row, p.w4, d.rows);
     tech.DrawScreenQuad(true);
   }
