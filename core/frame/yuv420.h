@@ -52,13 +52,14 @@ void DropPendingRawInput();
 // one pixel of the internal target and that onto one source pixel; false (nothing drawn) else.
 bool DrawPendingRawInput(uint32_t input, const glm::vec4& ar_mat);
 
-// NV21 or NV12 (mode 0 or 1) of a width divisible by 4 and an even height packed in one draw:
-// each fragment reads its four columns of two rows once for both rows' luma and their chroma.
-// Each target is width / 4 x height / 2 RGBA texels of four bytes: the chroma rows, the even
-// and the odd luma rows. False (targets null) for other modes and sizes, or where GL cannot
-// draw into three targets at once.
+// 4:2:0 output of an even height packed by one draw over pairs of rows: each fragment reads its
+// four columns of two rows once for both rows' luma and their chroma. Every target holds RGBA
+// texels of four bytes, height / 2 rows: the chroma rows, the even and the odd luma rows, each
+// width / 4 texels a row; for I420 (width divisible by 8) a second draw splits the chroma into
+// the stream's first and second plane, width / 8 texels a row. False (targets null) for other
+// sizes, or where GL cannot draw into three targets at once.
 struct RowPairTargets {
-  std::shared_ptr<GLRenderTarget> chroma, even, odd;
+  std::shared_ptr<GLRenderTarget> chroma, even, odd, first_plane, second_plane;
 };
 bool PackRowPairs(uint32_t texture, int width, int height, int mode, RowPairTargets& out);
 

@@ -104,7 +104,11 @@ const char kToFragment[] =
     "  EVEN_OUT = vec4(dot(a0, kLuma), dot(a1, kLuma), dot(a2, kLuma), dot(a3, kLuma));\n"
     "  ODD_OUT = vec4(dot(b0, kLuma), dot(b1, kLuma), dot(b2, kLuma), dot(b3, kLuma));\n"
     "  vec2 c0 = chromaOf(a0, a1, b0, b1); vec2 c1 = chromaOf(a2, a3, b2, b3);\n"
+    "#ifdef PLANAR_CHROMA\n"
+    "  CHROMA_OUT = vec4(c0.x, c1.x, c0.y, c1.y);  // two U bytes, then their two V bytes\n"
+    "#else\n"
     "  CHROMA_OUT = type420 < 0.5 ? vec4(c0.y, c0.x, c1.y, c1.x) : vec4(c0.x, c0.y, c1.x, c1.y);\n"
+    "#endif\n"
     "}\n"
     "#else\n"
     "void main(){\n"
@@ -126,6 +130,26 @@ const char kToFragment[] =
     "}\n"
     "#endif\n";
 
+// The planar chroma of the row-pair draw (two U then two V bytes a texel) split into a U and a
+// V plane of four bytes a texel; dims = (1 / w4, 1 / h2) of the row-pair target.
+const char kSplitFragment[] =
+    "#if __VERSION__ >= 330\n"
+    "layout(location = 1) out vec4 kelo_SecondPlane;\n"
+    "#define FIRST_OUT gl_FragColor\n"
+    "#define SECOND_OUT kelo_SecondPlane\n"
+    "#else\n"
+    "#define FIRST_OUT gl_FragData[0]\n"
+    "#define SECOND_OUT gl_FragData[1]\n"
+    "#endif\n"
+    "void main(){\n"
+    "  vec2 f = floor(gl_FragCoord.xy);\n"
+    "  float v = (f.y + 0.5) * dims.y;\n"
+    "  vec4 a = texture2D(tex, vec2((2.0 * f.x + 0.5) * dims.x, v));\n"
+    "  vec4 b = texture2D(tex, vec2((2.0 * f.x + 1.5) * dims.x, v));\n"
+    "  FIRST_OUT = vec4(a.xy, b.xy);\n"
+    "  SECOND_OUT = vec4(a.zw, b.zw);\n"
+    "}\n";
+
 // Each layout's shader is compiled apart, so no fragment runs the fetches of another: llvmpipe,
 // like many GPUs, runs both sides of a branch its lanes disagree on.
 enum Variant {
@@ -135,6 +159,8 @@ enum Variant {
   kToSemiPlanarChroma,
   kToPlanarChroma,
   kToSemiPlanarRowPairs,
+  kToPlanarRowPairs,
+  kSplitPlanes,
   kVariantCount
 };
 
@@ -149,10 +175,13 @@ constexpr VariantSource kVariantSources[kVariantCount] = {
     {"", kToFragment},
     {"#define PLANAR_CHROMA\n", kToFragment},
     {"#define ROW_PAIRS\n", kToFragment},
+    {"#define ROW_PAIRS\n#define PLANAR_CHROMA\n", kToFragment},
+    {"", kSplitFragment},
 };
 const std::string kVariantKeys[kVariantCount] = {"m_from420_tech",          "m_from420_planar_tech",
                                                  "m_to420_tech",            "m_to420_chroma_tech",
-                                                 "m_to420_planar_chroma_tech", "m_to420_row_pairs_tech"};
+                                                 "m_to420_planar_chroma_tech", "m_to420_row_pairs_tech",
+                                                 "m_to420_planar_row_pairs_tech", "m_to420_split_planes_tech"};
 
 GLTechnique& Technique(Variant v) {
   std::shared_ptr<GLTechnique>& tech = g_context.m_techniques[kVariantKeys[v]];
@@ -272,6 +301,8 @@ bool DrawPendingRawInput(uint32_t input, const glm::vec4& ar_mat) {
 
 namespace {
 
+const GLenum kDrawBuffers[3] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2};
+
 const std::vector<float>& OutputMatrix(const KeloContext& c) {
   const mat_s& fallback = DefaultOutputOrientation();
   return c.m_out_mat.enabled ? c.m_out_mat.matrix : fallback.enabled ? fallback.matrix : IdentityMatrix();
@@ -289,19 +320,40 @@ void SetPackUniforms(GLTechnique& tech, uint32_t texture, int width, int height,
 
 namespace kelo {
 
+// Binds target with extra as its further colour attachments, drawing into all of them.
+void BindWithAttachments(GLRenderTarget& target, int width, int height, std::initializer_list<const GLRenderTarget*> extra) {
+  BindWithViewport(target, width, height);
+  GLenum attachment = GL_COLOR_ATTACHMENT1;
+  for (const GLRenderTarget* t : extra)
+    glFramebufferTexture2D(GL_FRAMEBUFFER, attachment++, GL_TEXTURE_2D, t->getTex(), 0);
+  glDrawBuffers(GLsizei(extra.size() + 1), kDrawBuffers);
+}
+
+// The bound framebuffer back to its one attachment.
+void DetachExtra(size_t count) {
+  glDrawBuffers(1, kDrawBuffers);
+  for (size_t i = 0; i < count; ++i)
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT1 + i), GL_TEXTURE_2D, 0, 0);
+}
+
 bool PackRowPairs(uint32_t texture, int width, int height, int mode, RowPairTargets& out) {
   out = RowPairTargets{};
-  if (Planar(mode) || width <= 0 || height <= 0 || width % 4 != 0 || height % 2 != 0) return false;
+  const bool planar = Planar(mode);
+  if (width <= 0 || height <= 0 || width % (planar ? 8 : 4) != 0 || height % 2 != 0) return false;
   GLint buffers = 0, attachments = 0;
   glGetIntegerv(GL_MAX_DRAW_BUFFERS, &buffers);
   glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
   if (buffers < 3 || attachments < 3) return false;
   KeloContext& c = g_context;
-  static const std::string kNames[3] = {"g_rtt_420_chroma_rows", "g_rtt_420_even_luma_rows", "g_rtt_420_odd_luma_rows"};
-  std::shared_ptr<GLRenderTarget>* targets[3] = {&out.chroma, &out.even, &out.odd};
+  static const std::string kNames[5] = {"g_rtt_420_chroma_rows", "g_rtt_420_even_luma_rows",
+                                        "g_rtt_420_odd_luma_rows", "g_rtt_420_first_plane",
+                                        "g_rtt_420_second_plane"};
+  std::shared_ptr<GLRenderTarget>* targets[5] = {&out.chroma, &out.even, &out.odd, &out.first_plane,
+                                                 &out.second_plane};
   const int w4 = width / 4, h2 = height / 2;
-  for (int i = 0; i < 3; ++i) {
-    *targets[i] = c.CheckAndCreateRTT(kNames[i], w4, h2, 0, 0, false, GL_RGBA8);
+  for (int i = 0; i < (planar ? 5 : 3); ++i) {
+    // The planes hold half as many bytes a row as the luma rows.
+    *targets[i] = c.CheckAndCreateRTT(kNames[i], i < 3 ? w4 : w4 / 2, h2, 0, 0, false, GL_RGBA8);
     if (!*targets[i]) {
       out = RowPairTargets{};
       return false;
@@ -309,23 +361,31 @@ bool PackRowPairs(uint32_t texture, int width, int height, int mode, RowPairTarg
   }
   // As for the packed target: planes not unpacked by the output conversion never will be.
   DropPendingRawInput();
-  BindWithViewport(*out.chroma, w4, h2);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, out.even->getTex(), 0);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT2, GL_TEXTURE_2D, out.odd->getTex(), 0);
-  static const GLenum kDrawBuffers[3] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2};
-  glDrawBuffers(3, kDrawBuffers);
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
+  BindWithAttachments(*out.chroma, w4, h2, {out.even.get(), out.odd.get()});
   const std::vector<float>& m = OutputMatrix(c);
   const glm::ivec2 source = CentredSourceSize(m, width, height);
-  const NearestSampling nearest(texture, source.x, source.y);
-  GLTechnique& tech = Technique(kToSemiPlanarRowPairs);
-  SetPackUniforms(tech, texture, width, height, mode, m);
-  const bool drawn = tech.DrawScreenQuad(true);
-  // The chroma target's framebuffer goes back to its one attachment.
-  glDrawBuffers(1, kDrawBuffers);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, 0, 0);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT2, GL_TEXTURE_2D, 0, 0);
+  bool drawn = false;
+  {
+    const NearestSampling nearest(texture, source.x, source.y);
+    GLTechnique& tech = Technique(planar ? kToPlanarRowPairs : kToSemiPlanarRowPairs);
+    SetPackUniforms(tech, texture, width, height, mode, m);
+    drawn = tech.DrawScreenQuad(true);
+  }
+  DetachExtra(2);
+  if (drawn && planar) {
+    // Mode 3 keeps V first in the stream.
+    GLRenderTarget& first = mode == 3 ? *out.second_plane : *out.first_plane;
+    GLRenderTarget& second = mode == 3 ? *out.first_plane : *out.second_plane;
+    BindWithAttachments(first, w4 / 2, h2, {&second});
+    const NearestSampling nearest(out.chroma->getTex(), w4, h2);
+    GLTechnique& split = Technique(kSplitPlanes);
+    split.SetUniform("dims", glm::vec4(1.f / float(w4), 1.f / float(h2), 0.f, 0.f));
+    split.SetTexture2D("tex", out.chroma->getTex());
+    drawn = split.DrawScreenQuad(true);
+    DetachExtra(1);
+  }
   if (!drawn) out = RowPairTargets{};
   return drawn;
 }

@@ -1,6 +1,7 @@
-// NV21 and NV12 output packed by one draw over pairs of rows must hand the host the bytes of the
-// two-draw packing (luma rows, then chroma rows), whatever the orientation and the host's row
-// strides, and leave the host's row padding alone; sizes and strides it cannot serve fall back.
+// 4:2:0 output packed by one draw over pairs of rows (I420 with a second draw splitting its
+// planes) must hand the host the bytes of the two-draw packing (luma rows, then chroma rows),
+// whatever the orientation and the host's row strides, and leave the host's row padding alone;
+// sizes and strides it cannot serve fall back to the two-draw packing.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -46,16 +47,19 @@ std::vector<uint8_t> TwoDrawPacking(GLuint tex, int w, int h, int mode) {
 TYPED_TEST(Yuv420RowPairs, SameBytesAsTheTwoDrawPackingAtEveryStride) {
   struct Case {
     int w, h, turn, y_pad, uv_pad;
-    bool one_draw;
+    bool row_pairs;       // NV21 and NV12
+    bool planar_pairs;    // I420, either plane first
   };
   // turn -1: no output matrix; 1 a quarter turn (the texture is h x w); 4 a flip.
   const Case cases[] = {
-      {8, 6, -1, 0, 0, true},    {64, 48, -1, 0, 0, true},   {64, 48, 1, 0, 0, true},  {64, 48, 4, 0, 0, true},
-      {640, 480, 3, 0, 0, true}, {64, 48, -1, 6, 4, true},   {64, 48, 1, 2, 12, true},
+      {8, 6, -1, 0, 0, true, true},      {64, 48, -1, 0, 0, true, true},  {64, 48, 1, 0, 0, true, true},
+      {64, 48, 4, 0, 0, true, true},     {640, 480, 3, 0, 0, true, true}, {64, 48, -1, 6, 4, true, false},
+      {64, 48, 1, 2, 12, true, false},   {12, 6, -1, 0, 0, true, false},
       // odd luma stride, chroma stride not whole texels, width not divisible by 4, odd height
-      {64, 48, -1, 1, 0, false}, {64, 48, -1, 0, 2, false},  {66, 48, -1, 0, 0, false}, {64, 47, -1, 0, 0, false},
+      {64, 48, -1, 1, 0, false, false},  {64, 48, -1, 0, 2, false, false}, {66, 48, -1, 0, 0, false, false},
+      {64, 47, -1, 0, 0, false, false},
   };
-  for (int mode : {0, 1})
+  for (int mode : {0, 1, 2, 3})
     for (const Case& c : cases) {
       SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " mode " << mode << " turn " << c.turn << " pads "
                                         << c.y_pad << "," << c.uv_pad);
@@ -70,7 +74,12 @@ TYPED_TEST(Yuv420RowPairs, SameBytesAsTheTwoDrawPackingAtEveryStride) {
       std::vector<uint8_t> y(size_t(y_stride) * c.h, 0xCC), uv(size_t(uv_stride) * ch, 0xCC);
       FramePassCounts() = PassCounts{};
       ASSERT_TRUE(RenderTo420AndReadBack(tex, c.w, c.h, mode, y.data(), y_stride, uv.data(), uv_stride));
-      EXPECT_EQ(FramePassCounts().draws, c.one_draw ? 1u : 2u);
+      // Which packing ran shows in the pixels it shaded.
+      const Packed420 p(c.w, c.h);
+      const uint64_t pairs = uint64_t(p.w4) * (c.h / 2);
+      const bool fits = mode < 2 ? c.row_pairs : c.planar_pairs;
+      EXPECT_EQ(FramePassCounts().quad_pixels,
+                !fits ? uint64_t(p.w4) * p.rows : mode < 2 ? pairs : pairs + pairs / 2);
       std::vector<uint8_t> got;
       for (int r = 0; r < c.h; ++r) got.insert(got.end(), &y[size_t(r) * y_stride], &y[size_t(r) * y_stride] + c.w);
       for (int r = 0; r < ch; ++r) got.insert(got.end(), &uv[size_t(r) * uv_stride], &uv[size_t(r) * uv_stride] + cr);
