@@ -1,4 +1,6 @@
 // The context's 4:2:0 conversion shaders: packed texture to RGBA and RGBA to packed texture.
+#include <initializer_list>
+
 #include <glm/glm.hpp>
 
 #include "core/frame/frame_transform.h"
@@ -308,7 +310,8 @@ const std::vector<float>& OutputMatrix(const KeloContext& c) {
   return c.m_out_mat.enabled ? c.m_out_mat.matrix : fallback.enabled ? fallback.matrix : IdentityMatrix();
 }
 
-void SetPackUniforms(GLTechnique& tech, uint32_t texture, int width, int height, int mode, const std::vector<float>& m) {
+void SetPackUniforms(GLTechnique& tech, uint32_t texture, int width, int height, int mode,
+                     const std::vector<float>& m) {
   const Packed420 p(width, height);
   tech.SetUniform("dims", glm::vec4(float(p.w4), float(p.rows), float(width), float(height)));
   tech.SetUniform("type420", float(mode));
@@ -321,7 +324,8 @@ void SetPackUniforms(GLTechnique& tech, uint32_t texture, int width, int height,
 namespace kelo {
 
 // Binds target with extra as its further colour attachments, drawing into all of them.
-void BindWithAttachments(GLRenderTarget& target, int width, int height, std::initializer_list<const GLRenderTarget*> extra) {
+void BindWithAttachments(GLRenderTarget& target, int width, int height,
+                         std::initializer_list<const GLRenderTarget*> extra) {
   BindWithViewport(target, width, height);
   GLenum attachment = GL_COLOR_ATTACHMENT1;
   for (const GLRenderTarget* t : extra)

@@ -47,7 +47,8 @@ TEST_F(FramePassCount, WarmFramesCostTheirPasses) {
       {"colour filter", FRAME_FORMAT_RGBA_BUFFER, rgba.data(), rgbaOut.data(), {tint}, {2, 2 * kFrame, 1, 1, 1}},
       {"NV21", FRAME_FORMAT_NV21_BUFFER, yuv.data(), yuvOut.data(), {}, {2, kFrame + kRowPairs, 1, 0, 1}},
       {"NV12", FRAME_FORMAT_NV12_PLANES, &planes, &planesOut, {}, {2, kFrame + kRowPairs, 1, 0, 1}},
-      {"I420", FRAME_FORMAT_I420_BUFFER, yuv.data(), yuvOut.data(), {}, {3, kFrame + kRowPairs + kRowPairs / 2, 1, 0, 1}},
+      {"I420", FRAME_FORMAT_I420_BUFFER, yuv.data(), yuvOut.data(), {},
+       {3, kFrame + kRowPairs + kRowPairs / 2, 1, 0, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
