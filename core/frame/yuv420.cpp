@@ -79,6 +79,33 @@ uint32_t RenderFrom420(unsigned char* y, int y_stride, int width, int height, un
 bool RenderTo420AndReadBack(unsigned int texture, int width, int height, int mode, unsigned char* y, int y_stride,
                             unsigned char* uv, int uv_stride) {
   if (!Check420Planes("RenderTo420AndReadBack", y, y_stride, width, height, uv, uv_stride)) return false;
+  // Row lengths count four-byte texels: luma rows two host rows apart, chroma rows one apart; the
+  // I420 planes only where the host's chroma rows leave no gaps in the stream.
+  const bool planar = mode >= 2;
+  const bool rows_fit = y_stride % 2 == 0 && (planar ? uv_stride == width : uv_stride % 4 == 0);
+  kelo::RowPairTargets pairs;
+  if (rows_fit && kelo::PackRowPairs(texture, width, height, mode, pairs)) {
+    UnbindPixelBuffers();
+    ++kelo::FramePassCounts().readbacks;
+    const size_t plane = static_cast<size_t>(width / 2) * (height / 2);
+    const struct {
+      const GLRenderTarget* target;
+      unsigned char* rows;
+      int row_texels;
+    } reads[] = {{pairs.even.get(), y, y_stride / 2},
+                 {pairs.odd.get(), y + y_stride, y_stride / 2},
+                 {planar ? pairs.first_plane.get() : pairs.chroma.get(), uv, planar ? 0 : uv_stride / 4},
+                 {planar ? pairs.second_plane.get() : nullptr, uv + plane, 0}};
+    for (const auto& r : reads) {
+      if (!r.target) continue;
+      glBindFramebuffer(GL_FRAMEBUFFER, r.target->getFBO());
+      GLRenderTarget::updateCurRtt(r.target->getFBO());
+      glPixelStorei(GL_PACK_ROW_LENGTH, r.row_texels);
+      glReadPixels(0, 0, r.target->width, r.target->height, GL_RGBA, GL_UNSIGNED_BYTE, r.rows);
+    }
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    return true;
+  }
   g_context.RenderTo420(texture, width, height, mode);
   const Packed420 p(width, height);
   UnbindPixelBuffers();

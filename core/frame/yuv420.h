@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include <glm/glm.hpp>
 
@@ -28,6 +29,8 @@ bool RenderTo420AndReadBack(unsigned int texture, int width, int height, int mod
 bool Check420Planes(const char* who, const unsigned char* y, int y_stride, int width, int height,
                     const unsigned char* uv, int uv_stride);
 
+class GLRenderTarget;
+
 namespace kelo {
 
 // A 4:2:0 buffer's unpacking into the internal input target may wait for its first reader.
@@ -48,5 +51,16 @@ void DropPendingRawInput();
 // (the input pass's quarter-turn matrix), when input names it and every output pixel maps onto
 // one pixel of the internal target and that onto one source pixel; false (nothing drawn) else.
 bool DrawPendingRawInput(uint32_t input, const glm::vec4& ar_mat);
+
+// 4:2:0 output of an even height packed by one draw over pairs of rows: each fragment reads its
+// four columns of two rows once for both rows' luma and their chroma. Every target holds RGBA
+// texels of four bytes, height / 2 rows: the chroma rows, the even and the odd luma rows, each
+// width / 4 texels a row; for I420 (width divisible by 8) a second draw splits the chroma into
+// the stream's first and second plane, width / 8 texels a row. False (targets null) for other
+// sizes, or where GL cannot draw into three targets at once.
+struct RowPairTargets {
+  std::shared_ptr<GLRenderTarget> chroma, even, odd, first_plane, second_plane;
+};
+bool PackRowPairs(uint32_t texture, int width, int height, int mode, RowPairTargets& out);
 
 }  // namespace kelo

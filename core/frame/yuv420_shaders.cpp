@@ -1,4 +1,6 @@
 // The context's 4:2:0 conversion shaders: packed texture to RGBA and RGBA to packed texture.
+#include <initializer_list>
+
 #include <glm/glm.hpp>
 
 #include "core/frame/frame_transform.h"
@@ -40,10 +42,10 @@ const char kFromFragment[] =
     "    vec2 pair = cx - tc * 2.0 > 0.5 ? t.zw : t.xy;\n"
     "    a = pair.x; b = pair.y;\n"
     "#else\n"
-    "    float hw = idiv(w + 1.0, 2.0); float hh = idiv(h + 1.0, 2.0); float cr = 2.0 * hw;\n"
-    "    float k = cy * hw + cx; float k2 = k + hw * hh;\n"
-    "    float r = idiv(k, cr); float r2 = idiv(k2, cr);\n"
-    "    a = byteAt(h + r, k - r * cr); b = byteAt(h + r2, k2 - r2 * cr);\n"
+    "    // a chroma row holds two plane rows of hw bytes: plane row c sits in row c / 2, half c % 2\n"
+    "    float hw = idiv(w + 1.0, 2.0); float hh = idiv(h + 1.0, 2.0);\n"
+    "    float r = floor(cy * 0.5); float r2 = floor((cy + hh) * 0.5);\n"
+    "    a = byteAt(h + r, (cy - 2.0 * r) * hw + cx); b = byteAt(h + r2, (cy + hh - 2.0 * r2) * hw + cx);\n"
     "#endif\n"
     "  bool vFirst = type420 < 0.5 || type420 > 2.5;\n"
     "  float U = (vFirst ? b : a) - 0.5; float V = (vFirst ? a : b) - 0.5;\n"
@@ -56,25 +58,61 @@ const char kToFragment[] =
     "  vec2 s = vec2((px + 0.5) / dims.z, (py + 0.5) / dims.w);\n"
     "  return texture2D(tex, (mat * vec4(s - 0.5, 0.0, 1.0)).xy + 0.5).rgb;\n"
     "}\n"
+    "const vec3 kLuma = vec3(0.299, 0.587, 0.114);\n"
+    "vec2 chromaOf(vec3 a, vec3 b, vec3 c, vec3 d){  // of a 2 x 2 block, row by row\n"
+    "  vec3 m = 0.25 * (a + b + c + d);\n"
+    "  return vec2(dot(m, vec3(-0.169, -0.331, 0.499)) + 0.5, dot(m, vec3(0.499, -0.418, -0.0813)) + 0.5);\n"
+    "}\n"
     "vec2 chromaAt(float cx, float cy){\n"
     "  float x0 = 2.0 * cx; float y0 = 2.0 * cy;\n"
     "  float x1 = min(x0 + 1.0, dims.z - 1.0); float y1 = min(y0 + 1.0, dims.w - 1.0);\n"
-    "  vec3 c = 0.25 * (rgbAt(x0, y0) + rgbAt(x1, y0) + rgbAt(x0, y1) + rgbAt(x1, y1));\n"
-    "  return vec2(dot(c, vec3(-0.169, -0.331, 0.499)) + 0.5, dot(c, vec3(0.499, -0.418, -0.0813)) + 0.5);\n"
+    "  return chromaOf(rgbAt(x0, y0), rgbAt(x1, y0), rgbAt(x0, y1), rgbAt(x1, y1));\n"
     "}\n"
     "float lumaAt(float px, float py){\n"
-    "  return dot(rgbAt(min(px, dims.z - 1.0), py), vec3(0.299, 0.587, 0.114));\n"
+    "  return dot(rgbAt(min(px, dims.z - 1.0), py), kLuma);\n"
     "}\n"
     "float chromaByte(float b, float cy){  // I420: one stream, U plane then V plane\n"
-    "  float hw = idiv(dims.z + 1.0, 2.0); float hh = idiv(dims.w + 1.0, 2.0); float cr = 2.0 * hw;\n"
-    "  if (b >= cr) return 0.0;\n"
-    "  float k = cy * cr + b;\n"
-    "  bool second = k >= hw * hh;\n"
-    "  if (second) k -= hw * hh;\n"
-    "  float row = idiv(k, hw); vec2 c = chromaAt(k - row * hw, row);\n"
+    "  float hw = idiv(dims.z + 1.0, 2.0); float hh = idiv(dims.w + 1.0, 2.0);\n"
+    "  if (b >= 2.0 * hw) return 0.0;\n"
+    "  // packed row cy holds plane rows 2 cy and 2 cy + 1 of the stream, U rows then V rows\n"
+    "  float upper = step(hw, b);\n"
+    "  float row = 2.0 * cy + upper;\n"
+    "  bool second = row >= hh;\n"
+    "  if (second) row -= hh;\n"
+    "  vec2 c = chromaAt(b - upper * hw, row);\n"
     "  bool wantV = type420 > 2.5 ? !second : second;\n"
     "  return wantV ? c.y : c.x;\n"
     "}\n"
+    "#ifdef ROW_PAIRS\n"
+    "#if __VERSION__ >= 330\n"
+    "layout(location = 1) out vec4 kelo_EvenRows;\n"
+    "layout(location = 2) out vec4 kelo_OddRows;\n"
+    "#define CHROMA_OUT gl_FragColor\n"
+    "#define EVEN_OUT kelo_EvenRows\n"
+    "#define ODD_OUT kelo_OddRows\n"
+    "#else\n"
+    "#define CHROMA_OUT gl_FragData[0]\n"
+    "#define EVEN_OUT gl_FragData[1]\n"
+    "#define ODD_OUT gl_FragData[2]\n"
+    "#endif\n"
+    "// one fragment per four columns of two rows: both rows' luma texels and their chroma texel from\n"
+    "// the same eight fetches\n"
+    "void main(){\n"
+    "  vec2 f = floor(gl_FragCoord.xy);\n"
+    "  float x = f.x * 4.0; float y = f.y * 2.0;\n"
+    "  vec3 a0 = rgbAt(x, y); vec3 a1 = rgbAt(x + 1.0, y); vec3 a2 = rgbAt(x + 2.0, y); vec3 a3 = rgbAt(x + 3.0, y);\n"
+    "  vec3 b0 = rgbAt(x, y + 1.0); vec3 b1 = rgbAt(x + 1.0, y + 1.0); vec3 b2 = rgbAt(x + 2.0, y + 1.0);\n"
+    "  vec3 b3 = rgbAt(x + 3.0, y + 1.0);\n"
+    "  EVEN_OUT = vec4(dot(a0, kLuma), dot(a1, kLuma), dot(a2, kLuma), dot(a3, kLuma));\n"
+    "  ODD_OUT = vec4(dot(b0, kLuma), dot(b1, kLuma), dot(b2, kLuma), dot(b3, kLuma));\n"
+    "  vec2 c0 = chromaOf(a0, a1, b0, b1); vec2 c1 = chromaOf(a2, a3, b2, b3);\n"
+    "#ifdef PLANAR_CHROMA\n"
+    "  CHROMA_OUT = vec4(c0.x, c1.x, c0.y, c1.y);  // two U bytes, then their two V bytes\n"
+    "#else\n"
+    "  CHROMA_OUT = type420 < 0.5 ? vec4(c0.y, c0.x, c1.y, c1.x) : vec4(c0.x, c0.y, c1.x, c1.y);\n"
+    "#endif\n"
+    "}\n"
+    "#else\n"
     "void main(){\n"
     "  vec2 f = floor(gl_FragCoord.xy);\n"
     "  float x = f.x * 4.0;\n"
@@ -91,11 +129,42 @@ const char kToFragment[] =
     "      gl_FragColor = vec4(chromaByte(x, cy), chromaByte(x + 1.0, cy), chromaByte(x + 2.0, cy), chromaByte(x + 3.0, cy));\n"
     "#endif\n"
     "#endif\n"
+    "}\n"
+    "#endif\n";
+
+// The planar chroma of the row-pair draw (two U then two V bytes a texel) split into a U and a
+// V plane of four bytes a texel; dims = (1 / w4, 1 / h2) of the row-pair target.
+const char kSplitFragment[] =
+    "#if __VERSION__ >= 330\n"
+    "layout(location = 1) out vec4 kelo_SecondPlane;\n"
+    "#define FIRST_OUT gl_FragColor\n"
+    "#define SECOND_OUT kelo_SecondPlane\n"
+    "#else\n"
+    "#define FIRST_OUT gl_FragData[0]\n"
+    "#define SECOND_OUT gl_FragData[1]\n"
+    "#endif\n"
+    "void main(){\n"
+    "  vec2 f = floor(gl_FragCoord.xy);\n"
+    "  float v = (f.y + 0.5) * dims.y;\n"
+    "  vec4 a = texture2D(tex, vec2((2.0 * f.x + 0.5) * dims.x, v));\n"
+    "  vec4 b = texture2D(tex, vec2((2.0 * f.x + 1.5) * dims.x, v));\n"
+    "  FIRST_OUT = vec4(a.xy, b.xy);\n"
+    "  SECOND_OUT = vec4(a.zw, b.zw);\n"
     "}\n";
 
 // Each layout's shader is compiled apart, so no fragment runs the fetches of another: llvmpipe,
 // like many GPUs, runs both sides of a branch its lanes disagree on.
-enum Variant { kFromSemiPlanar, kFromPlanar, kToLuma, kToSemiPlanarChroma, kToPlanarChroma, kVariantCount };
+enum Variant {
+  kFromSemiPlanar,
+  kFromPlanar,
+  kToLuma,
+  kToSemiPlanarChroma,
+  kToPlanarChroma,
+  kToSemiPlanarRowPairs,
+  kToPlanarRowPairs,
+  kSplitPlanes,
+  kVariantCount
+};
 
 struct VariantSource {
   const char* defines;
@@ -107,9 +176,14 @@ constexpr VariantSource kVariantSources[kVariantCount] = {
     {"#define PACK_LUMA\n", kToFragment},
     {"", kToFragment},
     {"#define PLANAR_CHROMA\n", kToFragment},
+    {"#define ROW_PAIRS\n", kToFragment},
+    {"#define ROW_PAIRS\n#define PLANAR_CHROMA\n", kToFragment},
+    {"", kSplitFragment},
 };
-const std::string kVariantKeys[kVariantCount] = {"m_from420_tech", "m_from420_planar_tech", "m_to420_tech",
-                                                 "m_to420_chroma_tech", "m_to420_planar_chroma_tech"};
+const std::string kVariantKeys[kVariantCount] = {"m_from420_tech",          "m_from420_planar_tech",
+                                                 "m_to420_tech",            "m_to420_chroma_tech",
+                                                 "m_to420_planar_chroma_tech", "m_to420_row_pairs_tech",
+                                                 "m_to420_planar_row_pairs_tech", "m_to420_split_planes_tech"};
 
 GLTechnique& Technique(Variant v) {
   std::shared_ptr<GLTechnique>& tech = g_context.m_techniques[kVariantKeys[v]];
@@ -227,6 +301,101 @@ bool DrawPendingRawInput(uint32_t input, const glm::vec4& ar_mat) {
 
 }  // namespace kelo
 
+namespace {
+
+const GLenum kDrawBuffers[3] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2};
+
+const std::vector<float>& OutputMatrix(const KeloContext& c) {
+  const mat_s& fallback = DefaultOutputOrientation();
+  return c.m_out_mat.enabled ? c.m_out_mat.matrix : fallback.enabled ? fallback.matrix : IdentityMatrix();
+}
+
+void SetPackUniforms(GLTechnique& tech, uint32_t texture, int width, int height, int mode,
+                     const std::vector<float>& m) {
+  const Packed420 p(width, height);
+  tech.SetUniform("dims", glm::vec4(float(p.w4), float(p.rows), float(width), float(height)));
+  tech.SetUniform("type420", float(mode));
+  tech.SetTexture2D("tex", texture);
+  tech.SetUniform("mat", m);
+}
+
+}  // namespace
+
+namespace kelo {
+
+// Binds target with extra as its further colour attachments, drawing into all of them.
+void BindWithAttachments(GLRenderTarget& target, int width, int height,
+                         std::initializer_list<const GLRenderTarget*> extra) {
+  BindWithViewport(target, width, height);
+  GLenum attachment = GL_COLOR_ATTACHMENT1;
+  for (const GLRenderTarget* t : extra)
+    glFramebufferTexture2D(GL_FRAMEBUFFER, attachment++, GL_TEXTURE_2D, t->getTex(), 0);
+  glDrawBuffers(GLsizei(extra.size() + 1), kDrawBuffers);
+}
+
+// The bound framebuffer back to its one attachment.
+void DetachExtra(size_t count) {
+  glDrawBuffers(1, kDrawBuffers);
+  for (size_t i = 0; i < count; ++i)
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GLenum(GL_COLOR_ATTACHMENT1 + i), GL_TEXTURE_2D, 0, 0);
+}
+
+bool PackRowPairs(uint32_t texture, int width, int height, int mode, RowPairTargets& out) {
+  out = RowPairTargets{};
+  const bool planar = Planar(mode);
+  if (width <= 0 || height <= 0 || width % (planar ? 8 : 4) != 0 || height % 2 != 0) return false;
+  GLint buffers = 0, attachments = 0;
+  glGetIntegerv(GL_MAX_DRAW_BUFFERS, &buffers);
+  glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
+  if (buffers < 3 || attachments < 3) return false;
+  KeloContext& c = g_context;
+  static const std::string kNames[5] = {"g_rtt_420_chroma_rows", "g_rtt_420_even_luma_rows",
+                                        "g_rtt_420_odd_luma_rows", "g_rtt_420_first_plane",
+                                        "g_rtt_420_second_plane"};
+  std::shared_ptr<GLRenderTarget>* targets[5] = {&out.chroma, &out.even, &out.odd, &out.first_plane,
+                                                 &out.second_plane};
+  const int w4 = width / 4, h2 = height / 2;
+  for (int i = 0; i < (planar ? 5 : 3); ++i) {
+    // The planes hold half as many bytes a row as the luma rows.
+    *targets[i] = c.CheckAndCreateRTT(kNames[i], i < 3 ? w4 : w4 / 2, h2, 0, 0, false, GL_RGBA8);
+    if (!*targets[i]) {
+      out = RowPairTargets{};
+      return false;
+    }
+  }
+  // As for the packed target: planes not unpacked by the output conversion never will be.
+  DropPendingRawInput();
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  BindWithAttachments(*out.chroma, w4, h2, {out.even.get(), out.odd.get()});
+  const std::vector<float>& m = OutputMatrix(c);
+  const glm::ivec2 source = CentredSourceSize(m, width, height);
+  bool drawn = false;
+  {
+    const NearestSampling nearest(texture, source.x, source.y);
+    GLTechnique& tech = Technique(planar ? kToPlanarRowPairs : kToSemiPlanarRowPairs);
+    SetPackUniforms(tech, texture, width, height, mode, m);
+    drawn = tech.DrawScreenQuad(true);
+  }
+  DetachExtra(2);
+  if (drawn && planar) {
+    // Mode 3 keeps V first in the stream.
+    GLRenderTarget& first = mode == 3 ? *out.second_plane : *out.first_plane;
+    GLRenderTarget& second = mode == 3 ? *out.first_plane : *out.second_plane;
+    BindWithAttachments(first, w4 / 2, h2, {&second});
+    const NearestSampling nearest(out.chroma->getTex(), w4, h2);
+    GLTechnique& split = Technique(kSplitPlanes);
+    split.SetUniform("dims", glm::vec4(1.f / float(w4), 1.f / float(h2), 0.f, 0.f));
+    split.SetTexture2D("tex", out.chroma->getTex());
+    drawn = split.DrawScreenQuad(true);
+    DetachExtra(1);
+  }
+  if (!drawn) out = RowPairTargets{};
+  return drawn;
+}
+
+}  // namespace kelo
+
 void KeloContext::RenderTo420(uint32_t texture, int width, int height, int mode) {
   // The packed target is about to be overwritten: planes not unpacked by now never will be.
   kelo::DropPendingRawInput();
@@ -236,10 +405,7 @@ void KeloContext::RenderTo420(uint32_t texture, int width, int height, int mode)
   BindWithViewport(*packed, p.w4, p.rows);
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
-  const mat_s& fallback = DefaultOutputOrientation();
-  const std::vector<float>& m = m_out_mat.enabled ? m_out_mat.matrix
-                                : fallback.enabled ? fallback.matrix
-                                                   : IdentityMatrix();
+  const std::vector<float>& m = OutputMatrix(*this);
   const glm::ivec2 source = kelo::CentredSourceSize(m, width, height);
   const kelo::NearestSampling nearest(texture, source.x, source.y);
   // The luma rows, then the chroma rows, each a quad over its own rows of the packed target.
@@ -249,10 +415,7 @@ void KeloContext::RenderTo420(uint32_t texture, int width, int height, int mode)
   } draws[] = {{kToLuma, 0, height}, {Planar(mode) ? kToPlanarChroma : kToSemiPlanarChroma, height, p.h2}};
   for (const auto& d : draws) {
     GLTechnique& tech = Technique(d.variant);
-    tech.SetUniform("dims", glm::vec4(float(p.w4), float(p.rows), float(width), float(height)));
-    tech.SetUniform("type420", float(mode));
-    tech.SetTexture2D("tex", texture);
-    tech.SetUniform("mat", m);
+    SetPackUniforms(tech, texture, width, height, mode, m);
     glViewport(0, d.first_row, p.w4, d.rows);
     tech.DrawScreenQuad(true);
   }

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kW = 64, kH = 48;
 constexpr uint64_t kFrame = uint64_t(kW) * kH;
-constexpr uint64_t kPacked = uint64_t(kW / 4) * (kH + kH / 2);
+constexpr uint64_t kRowPairs = uint64_t(kW / 4) * (kH / 2);
 
 constexpr const char kTint[] =
     "({ FilterType: 8, VideoFilters: function(p) { Vantelisk.RunVideoFilters('pc_tint',"
@@ -40,13 +40,15 @@ TEST_F(FramePassCount, WarmFramesCostTheirPasses) {
   };
   // RGBA: upload, the raw input drawn into the frame target, read-back. The colour filter adds
   // its filter pass and copies the result back without a shaded pass. 4:2:0: the planes drawn
-  // straight into the frame target, and the packing passes over the luma and chroma rows.
+  // straight into the frame target, then packed by one pass over pairs of rows; I420 splits its
+  // chroma into the two planes by a pass of half that width.
   const Case cases[] = {
       {"no item", FRAME_FORMAT_RGBA_BUFFER, rgba.data(), rgbaOut.data(), {}, {1, kFrame, 1, 0, 1}},
       {"colour filter", FRAME_FORMAT_RGBA_BUFFER, rgba.data(), rgbaOut.data(), {tint}, {2, 2 * kFrame, 1, 1, 1}},
-      {"NV21", FRAME_FORMAT_NV21_BUFFER, yuv.data(), yuvOut.data(), {}, {3, kFrame + kPacked, 1, 0, 1}},
-      {"NV12", FRAME_FORMAT_NV12_PLANES, &planes, &planesOut, {}, {3, kFrame + kPacked, 1, 0, 1}},
-      {"I420", FRAME_FORMAT_I420_BUFFER, yuv.data(), yuvOut.data(), {}, {3, kFrame + kPacked, 1, 0, 1}},
+      {"NV21", FRAME_FORMAT_NV21_BUFFER, yuv.data(), yuvOut.data(), {}, {2, kFrame + kRowPairs, 1, 0, 1}},
+      {"NV12", FRAME_FORMAT_NV12_PLANES, &planes, &planesOut, {}, {2, kFrame + kRowPairs, 1, 0, 1}},
+      {"I420", FRAME_FORMAT_I420_BUFFER, yuv.data(), yuvOut.data(), {},
+       {3, kFrame + kRowPairs + kRowPairs / 2, 1, 0, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
