@@ -27,6 +27,7 @@
 #include <vivazur_test.h>
 
 #include "support/alloc_counter.h"
+#include "tests/modules/makeup/makeup_pipeline2_fixture.h"
 #include "bench_gl.h"
 #include "core/api/frame_formats.h"
 #include "core/api/kelo_c_api.h"
@@ -110,24 +111,8 @@ bool TrackOneFace(uint64_t aiType, const nlohmann::json& landmarks = GridFace(),
   const nlohmann::json spot = {{"input", spotImage(120)}, {"output", spotImage(140)}, {"matrix", {0.8, 0, -384, 0, 0.8, -176}}};
   nlohmann::json frameResults = {{"faces", {face}}, {"delspot", {spot}}};
   frameResults.update(extras);
-  const std::string text = nlohmann::json{{"kind", "face"}, {"frames", {frameResults}}}.dump();
-  std::vector<uint8_t> bytes(text.begin(), text.end());
-  VkAIWrapper& w = VkAIWrapper::Instance();
-  w.AIOnDemandReleaseModel(int(VKAITYPE_FACEPROCESSOR));
-  if (!w.AIOnDemandCreateModel(int(VKAITYPE_FACEPROCESSOR), bytes)) return false;
-  w.SetMaxFace(1);
-  std::vector<uint8_t> image(8 * 4 * 4, 0);
-  PipelineContext frame{};
-  frame.ai_type = aiType;
-  frame.pixel_format = 1;
-  frame.width = 8;
-  frame.height = 4;
-  frame.plane0 = image.data();
-  frame.stride0 = 8 * 4;
-  w.FrameContext().ai_type = frame.ai_type;
-  w.FrameContext().input_width = kWidth;
-  w.FrameContext().input_height = kHeight;
-  return w.AIOnDemandInference(&frame) != nullptr && w.IsTrackDataValid() == 1;
+  return kelo::test::RunStandInFrame(frameResults, aiType, kWidth, kHeight, 1) &&
+         VkAIWrapper::Instance().IsTrackDataValid() == 1;
 }
 
 // What a warm frame must leave as it found it: every programme, and every target with its size.

@@ -153,14 +153,20 @@ PackageEntries MakeupItemFiles(const std::string& script, bool everyLayer) {
 // The item: a controller loaded at creation with the fixture's brow object, its landmarks from the
 // face's 239 points.
 bool TrackStandInFaces(const nlohmann::json& faces, int inputWidth, int inputHeight) {
-  const std::string text = nlohmann::json{{"kind", "face"}, {"frames", {{{"faces", faces}}}}}.dump();
+  return RunStandInFrame({{"faces", faces}}, uint64_t(VKAITYPE_FACEPROCESSOR), inputWidth, inputHeight);
+}
+
+bool RunStandInFrame(const nlohmann::json& frameResults, uint64_t aiType, int inputWidth, int inputHeight,
+                     int maxFaces) {
+  const std::string text = nlohmann::json{{"kind", "face"}, {"frames", {frameResults}}}.dump();
   std::vector<uint8_t> bytes(text.begin(), text.end());
   VkAIWrapper& w = VkAIWrapper::Instance();
   w.AIOnDemandReleaseModel(int(VKAITYPE_FACEPROCESSOR));
   if (!w.AIOnDemandCreateModel(int(VKAITYPE_FACEPROCESSOR), bytes)) return false;
+  if (maxFaces > 0) w.SetMaxFace(maxFaces);
   std::vector<uint8_t> image(8 * 4 * 4, 0);
   PipelineContext frame{};
-  frame.ai_type = uint64_t(VKAITYPE_FACEPROCESSOR);
+  frame.ai_type = aiType;
   frame.pixel_format = 1;
   frame.width = 8;
   frame.height = 4;

@@ -33,6 +33,10 @@ std::string PaintWhereUv(const std::string& colour);
 // The stand-in face processor loaded with one frame of these faces and run once on an
 // inputWidth x inputHeight frame, its result kept by the AI wrapper; false when it refused.
 bool TrackStandInFaces(const nlohmann::json& faces, int inputWidth, int inputHeight);
+// The same for one frame's whole result record (faces and any other results) and AI types, with
+// the tracker limited to maxFaces when that is above 0.
+bool RunStandInFrame(const nlohmann::json& frameResults, uint64_t aiType, int inputWidth, int inputHeight,
+                     int maxFaces = 0);
 
 // A makeup item's package over the mesh data above: uv.json and uv_v2.json, the layer shaders
 // (the face shader paints makeup_color1 where uv is set) and the foundation texture; with
