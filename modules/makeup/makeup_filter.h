@@ -112,8 +112,9 @@ class MakeupFilterRenderer {
   virtual std::vector<float> LipBounds() = 0;
   virtual void Pupils(const FaceFrame& f, const std::string& fs, const std::string& vs, const UniformSet& uniforms,
                       float eye_mask_v) = 0;
-  // The pipeline of the frame's layout with every set of the call.
-  virtual void Pipeline(const MakeUpController& c, const FaceFrame& f) = 0;
+  // The pipeline of the frame's layout with every set of the call; the call's values are not
+  // read after it, so the renderer may take them over.
+  virtual void Pipeline(const MakeUpController& c, FaceFrame& f) = 0;
 };
 
 // The makeup renderer itself; SetFilterRenderer(nullptr) goes back to it.

@@ -86,7 +86,7 @@ struct Recorder : MakeupFilterRenderer {
     pupilFragment = fs;
     if (forward) real.Pupils(f, fs, vs, u, m);
   }
-  void Pipeline(const C& c, const FaceFrame& f) override {
+  void Pipeline(const C& c, FaceFrame& f) override {
     calls.push_back(f.second_gen ? "Pipeline2" : "Pipeline");
     pipeline = f;
     if (forward) real.Pipeline(c, f);
