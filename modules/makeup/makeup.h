@@ -144,9 +144,9 @@ class CMakeup {
   // into "fbo_occu_pass" (half the frame size) or "fbo_copy_pass" and give the binding back.
   // Buffers under bufferName grow to the data; an index outside the vertices skips the layer.
   void MakeupFilterPassKELO_Native(const std::string& vertexShader, const std::string& fragmentShader,
-                                   std::map<std::string, uniform_native> uniforms, std::vector<float> vertices,
-                                   std::vector<int> indices, int reserved, const std::string& bufferName,
-                                   std::vector<float> reservedValues);
+                                   const std::map<std::string, uniform_native>& uniforms,
+                                   const std::vector<float>& vertices, const std::vector<int>& indices, int reserved,
+                                   const std::string& bufferName, const std::vector<float>& reservedValues);
   // Positions of three values (the third the shaders' side weight), with the side intensities.
   void MakeupFilterPassKELO_NativeWithLeftAndRight(const std::string& vertexShader, const std::string& fragmentShader,
                                                    std::map<std::string, uniform_native> uniforms,
@@ -215,18 +215,19 @@ class CMakeup {
   // brow, the mouth-occlusion mix and the brow warp, each when its uniforms are given; the result
   // published as the frame's raw input texture. Fewer than 239 landmarks or a frame of no size
   // draw nothing; a layer whose data does not fit is skipped with a log line.
-  void MakeupPipeline2_Native(std::vector<float> landmarks, std::vector<float> landmarksOrigin, int w, int h,
-                              int wDd, int hDd, std::map<std::string, uniform_native> lipUniforms,
-                              std::vector<float> lipQuad, std::map<std::string, uniform_native> faceUniforms,
-                              std::map<std::string, uniform_native> eyeUniforms,
-                              std::map<std::string, uniform_native> browUniforms, float browWarp,
+  void MakeupPipeline2_Native(const std::vector<float>& landmarks, const std::vector<float>& landmarksOrigin, int w,
+                              int h, int wDd, int hDd, const std::map<std::string, uniform_native>& lipUniforms,
+                              const std::vector<float>& lipQuad,
+                              const std::map<std::string, uniform_native>& faceUniforms,
+                              const std::map<std::string, uniform_native>& eyeUniforms,
+                              const std::map<std::string, uniform_native>& browUniforms, float browWarp,
                               const std::string& browLensKey, const std::string& browAnglesKey,
-                              std::vector<float> lipQuadAlt, float useBrowV2, float useEyeV2, float lipNew,
+                              const std::vector<float>& lipQuadAlt, float useBrowV2, float useEyeV2, float lipNew,
                               float browMaskV, float eyeMaskV, float lipMaskV, float faceMaskV,
-                              std::vector<float> ignoredValues, bool ignoredFlag, float leftEyeScore,
+                              const std::vector<float>& ignoredValues, bool ignoredFlag, float leftEyeScore,
                               float rightEyeScore, float leftBrowScore, float rightBrowScore,
-                              std::map<std::string, uniform_native> occlusionUniforms,
-                              std::vector<float> faceExtraPoints);
+                              const std::map<std::string, uniform_native>& occlusionUniforms,
+                              const std::vector<float>& faceExtraPoints);
   // The script-driven form: first-generation meshes, every layer into "g_rtt_context9"; a layer
   // whose script value is undefined is left out.
   void MakeupPipeline2(std::vector<float> landmarks, int w, int h, DukValue lipUniforms, DukValue lipQuad,
@@ -235,8 +236,9 @@ class CMakeup {
                        std::vector<float> faceExtraPoints);
   // Coloured pupils: both eye meshes and a band to the face outline, from the current makeup
   // target into the other with the item's pupil shaders. Returns 1.
-  int DrawEyePupil(std::vector<float> landmarks, int width, int height, const std::string& fragmentShader,
-                   std::string vertexShader, std::map<std::string, uniform_native> uniforms, float eyeMaskVersion);
+  int DrawEyePupil(const std::vector<float>& landmarks, int width, int height, const std::string& fragmentShader,
+                   const std::string& vertexShader, const std::map<std::string, uniform_native>& uniforms,
+                   float eyeMaskVersion);
   // The side of the square CPU lip mask, 128.
   int LipMaskGetSize_Native();
 

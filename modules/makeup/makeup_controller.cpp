@@ -9,6 +9,7 @@
 #include "core/raw_item.h"
 #include "common/zip_file.h"
 #include "modules/global/vantelisk/vantelisk.h"
+#include "modules/makeup/makeup_filter.h"
 #include "utils/log.h"
 #include "utils/str_tool.h"
 

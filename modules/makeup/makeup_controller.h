@@ -13,6 +13,9 @@
 #include "script/duk_value.h"
 
 class GLTexture;
+namespace kelo::makeup {
+struct FaceFrame;
+}
 
 class MakeUpController {
  public:
@@ -130,5 +133,7 @@ class MakeUpController {
   // free it under the slot.
   std::array<DukValue, kSlotCount> tex_refs;
   std::vector<int> eye_triangles_raw;  // triangle_new of uv.json as read
+  // The filter's call values, kept so that a warm call refills their storage.
+  std::unique_ptr<kelo::makeup::FaceFrame> call_;
 };
 

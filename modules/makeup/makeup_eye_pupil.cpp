@@ -30,9 +30,9 @@ struct Scratch {
 
 }  // namespace
 
-int CMakeup::DrawEyePupil(std::vector<float> landmarks, int width, int height, const std::string& fragmentShader,
-                          std::string vertexShader, std::map<std::string, uniform_native> uniforms,
-                          float eyeMaskVersion) {
+int CMakeup::DrawEyePupil(const std::vector<float>& landmarks, int width, int height,
+                          const std::string& fragmentShader, const std::string& vertexShader,
+                          const std::map<std::string, uniform_native>& uniforms, float eyeMaskVersion) {
   PassTimer timer(kWho);
   LayerStateOff();
   if (landmarks.size() < kLandmarkFloats2 || width <= 0 || height <= 0) {

@@ -58,6 +58,56 @@ constexpr size_t kFixedFloats = kSecondGenFloats;  // one face of the fixed land
 MakeupFilterRenderer& FilterRenderer() { return g_renderer ? *g_renderer : CMakeupFilterRenderer(); }
 void SetFilterRenderer(MakeupFilterRenderer* renderer) { g_renderer = renderer; }
 
+SetFill::SetFill(UniformSet& set, UniformSet& spare) : set_(set), spare_(spare) { SetAside(set, spare); }
+
+void SetAside(UniformSet& set, UniformSet& spare) {
+  spare.merge(set);
+  set.clear();  // a key already aside (the set was changed elsewhere) is dropped, not kept twice
+}
+
+uniform_native& SetFill::Slot(const char* key) {
+  thread_local std::string text;
+  text.assign(key);
+  if (const auto it = set_.find(text); it != set_.end()) return it->second;
+  if (UniformSet::node_type node = spare_.extract(text)) return set_.insert(std::move(node)).position->second;
+  return set_[text];
+}
+
+void SetFill::Float(const char* key, float v) {
+  uniform_native& u = Slot(key);
+  u.texture = nullptr;
+  u.values.clear();
+  u.value = v;
+}
+
+void SetFill::Texture(const char* key, GLTexture* texture) {
+  uniform_native& u = Slot(key);
+  u.texture = texture;
+  u.values.clear();
+  u.value = 0.0f;
+}
+
+void SetFill::Vector(const char* key, std::initializer_list<float> v) {
+  uniform_native& u = Slot(key);
+  u.texture = nullptr;
+  u.values.assign(v);
+  u.value = 0.0f;
+}
+
+void SetFill::Vector(const char* key, const std::vector<float>& v) {
+  uniform_native& u = Slot(key);
+  u.texture = nullptr;
+  u.values.assign(v.begin(), v.end());
+  u.value = 0.0f;
+}
+
+void SetFill::Triple(const char* key, const std::vector<float>& v) {
+  uniform_native& u = Slot(key);
+  u.texture = nullptr;
+  u.values.assign(v.begin(), v.begin() + 3);
+  u.value = 0.0f;
+}
+
 bool TruncatedInt(float value, int& out) {
   if (!(value > float(INT_MIN) - 1.0f && value < float(INT_MAX))) return false;
   out = static_cast<int>(value);
@@ -156,7 +206,10 @@ void HandOverData(MakeUpController& c, const FaceFrame& f) {
 int MakeUpController::FilterFace(DukValue& args) {
   using namespace kelo::makeup;
   kelo::StackTimeProfile timer("MakeupFilter_Native");  // stopped on every way out
-  FaceFrame f;
+  if (!call_) call_ = std::make_unique<FaceFrame>();
+  FaceFrame& f = *call_;
+  f.extra = {};
+  f.scores = {};
   ReadFilterArgs(args, f);
   if (f.face < 0) {
     KLOGW(LOG_MODULE_KELO_BEAUTY, "MakeupFilter face_ord {} refused", f.face);

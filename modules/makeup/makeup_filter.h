@@ -6,11 +6,13 @@
 
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/gl/gl_script_technique.h"
+#include "modules/makeup/kept_key.h"
 #include "script/duk_value.h"
 
 class GLTexture;
@@ -54,21 +56,27 @@ inline uniform_native TextureUniform(GLTexture* texture) {
 }
 inline uniform_native TextureNameUniform(unsigned name) { return FloatUniform(float(name)); }
 
-// The values of one filter call.
-struct FaceFrame {
-  std::vector<float> landmarks, landmarks_origin, rotation;
-  bool second_gen = true;
-  float w = 0, h = 0, w_dd = 0, h_dd = 0;
-  int face = 0;
-  unsigned raw_input = 0;  // "m_texid_raw_input" before the renderer's input pass
-  int input_pass = 0;      // what the input pass returned
-  std::array<float, 4> extra{};
-  bool is_mouth = false;
-  UniformSet occlusion, lip, face_layers, eye, brow;
-  std::vector<float> lip_quad, lip_quad_big;
-  std::string lens, angles;
-  std::array<float, 4> scores{};  // left eye, right eye, left brow, right brow
+// A uniform set refilled in place every call. The fill first moves the set's nodes aside; each
+// key written takes its node (with its vector storage) back, so the set holds exactly this call's
+// entries while a warm call allocates nothing. Keys left unwritten wait aside for a later call.
+class SetFill {
+ public:
+  SetFill(UniformSet& set, UniformSet& spare);
+  void Float(const char* key, float v);
+  void TextureName(const char* key, unsigned name) { Float(key, float(name)); }
+  void Texture(const char* key, GLTexture* texture);
+  void Vector(const char* key, std::initializer_list<float> v);
+  void Vector(const char* key, const std::vector<float>& v);
+  // The first three values of v.
+  void Triple(const char* key, const std::vector<float>& v);
+
+ private:
+  uniform_native& Slot(const char* key);
+  UniformSet& set_;
+  UniformSet& spare_;
 };
+// The set emptied, its nodes moved aside for a later fill.
+void SetAside(UniformSet& set, UniformSet& spare);
 
 // One lip-mask generation; highlight is used only with with_highlight (the form with the
 // highlight mask and the lip-mask version).
@@ -92,6 +100,28 @@ struct GlossMaskRequest {
   GLTexture* gloss = nullptr;
   int layout = 0;
   float tilt = 0, strength = 0, lip_mask_v = 0;
+};
+
+// The values of one filter call.
+struct FaceFrame {
+  std::vector<float> landmarks, landmarks_origin, rotation;
+  bool second_gen = true;
+  float w = 0, h = 0, w_dd = 0, h_dd = 0;
+  int face = 0;
+  unsigned raw_input = 0;  // "m_texid_raw_input" before the renderer's input pass
+  int input_pass = 0;      // what the input pass returned
+  std::array<float, 4> extra{};
+  bool is_mouth = false;
+  UniformSet occlusion, lip, face_layers, eye, brow, pupil;
+  struct {
+    UniformSet occlusion, lip, face_layers, eye, brow, pupil;
+  } spare;  // nodes of keys the last fills did not write
+  std::string pupil_fragment;
+  LipMaskRequest lip_mask;
+  GlossMaskRequest gloss_mask;
+  std::vector<float> lip_quad, lip_quad_big;
+  std::string lens, angles;
+  std::array<float, 4> scores{};  // left eye, right eye, left brow, right brow
 };
 
 // The renderer calls of the filter, in the order a call makes them.
@@ -138,9 +168,12 @@ void BrowWarpNames(const MakeUpController& c, FaceFrame& f);
 std::vector<int> LipMeshOrder(const std::vector<int>& ebo);
 // The rotated rectangle about the mouth: four corners, eight floats.
 std::vector<float> LipFrame(const std::vector<float>& landmarks, bool second_gen, bool transform_enabled);
+void LipFrame(const std::vector<float>& landmarks, bool second_gen, bool transform_enabled, std::vector<float>& out);
 // The lip style's entries after "blend_type_tex_lip".
 void LipStyleUniforms(MakeUpController& c, int style, unsigned lip_mask, unsigned gloss_mask, float w, float h,
                       UniformSet& out);
+void LipStyleUniforms(MakeUpController& c, int style, unsigned lip_mask, unsigned gloss_mask, float w, float h,
+                      SetFill& out);
 // The lip quad and its copy enlarged by 1.05 about its centre, from the lip-mask bounds.
 void LipQuads(const std::vector<float>& bounds, std::vector<float>& quad, std::vector<float>& big);
 // The occlusion lines of the pupil shader, put in before its last "}"; false when it has none.

@@ -38,7 +38,7 @@ constexpr MaskSet kOpen = {{C::kLipMaskZz, C::kLipMaskBiteZz, C::kLipMaskHighlig
 // The slot's texture; with the standard masks on, the package's standard file for a slot the
 // script left alone.
 GLTexture* Mask(C& c, C::Slot slot, const char* standard, bool useStandard) {
-  if (useStandard && !c.SlotFlag(slot)) return c.filter_items[standard].texture.get();
+  if (useStandard && !c.SlotFlag(slot)) return Entry(c.filter_items, standard).texture.get();
   return c.SlotTexture(slot);
 }
 
@@ -53,18 +53,22 @@ constexpr Lipstick kLipsticks[6] = {
     {0.5f, 0.29f, 0.5f, 1, 1, 1.42f, false},    {2.489f, -0.627451f, 0.3f, 0, 1, 1.42f, true},
 };
 
-void Strides(float w, float h, UniformSet& u) {
-  u["stride_w"] = VectorUniform({0, 0});
-  u["stride_h"] = VectorUniform({0, 0});
-  u["stride_w2"] = VectorUniform({1.0f / w, 0});
-  u["stride_h2"] = VectorUniform({0, 1.0f / h});
+void Strides(float w, float h, SetFill& u) {
+  u.Vector("stride_w", {0, 0});
+  u.Vector("stride_h", {0, 0});
+  u.Vector("stride_w2", {1.0f / w, 0});
+  u.Vector("stride_h2", {0, 1.0f / h});
 }
-
-std::vector<float> Triple(const std::vector<float>& colour) { return {colour[0], colour[1], colour[2]}; }
 
 }  // namespace
 
 std::vector<float> LipFrame(const std::vector<float>& lm, bool second_gen, bool transform_enabled) {
+  std::vector<float> out;
+  LipFrame(lm, second_gen, transform_enabled, out);
+  return out;
+}
+
+void LipFrame(const std::vector<float>& lm, bool second_gen, bool transform_enabled, std::vector<float>& out) {
   const LipPoints& k = second_gen ? kLips239 : kLips209;
   const Point a = PointAt(lm, k.a), b = PointAt(lm, k.b), c = PointAt(lm, k.c), d = PointAt(lm, k.d);
   const float angle = -calcAngle({b.x - a.x, b.y - a.y}, {1.0f, 0.0f});
@@ -77,38 +81,48 @@ std::vector<float> LipFrame(const std::vector<float>& lm, bool second_gen, bool 
   Point b1 = {b.x + s2 * np.x, b.y + s2 * np.y}, b2 = {b.x + s08 * nm.x, b.y + s08 * nm.y};
   const Point m = {(a2.x + b1.x) * 0.5f, (a2.y + b1.y) * 0.5f};
   for (Point* p : {&a1, &a2, &b1, &b2}) *p = {(p->x - m.x) * k.spread + p->x, (p->y - m.y) * k.spread + p->y};
-  if (transform_enabled) return {a1.x, a1.y, a2.x, a2.y, b1.x, b1.y, b2.x, b2.y};
-  return {a2.x, a2.y, a1.x, a1.y, b2.x, b2.y, b1.x, b1.y};
+  if (transform_enabled)
+    out = {a1.x, a1.y, a2.x, a2.y, b1.x, b1.y, b2.x, b2.y};
+  else
+    out = {a2.x, a2.y, a1.x, a1.y, b2.x, b2.y, b1.x, b1.y};
 }
 
-void LipStyleUniforms(C& c, int style, unsigned lipMask, unsigned glossMask, float w, float h, UniformSet& u) {
+void LipStyleUniforms(C& c, int style, unsigned lipMask, unsigned glossMask, float w, float h, UniformSet& out) {
+  UniformSet fresh, spare;
+  SetFill u(fresh, spare);
+  LipStyleUniforms(c, style, lipMask, glossMask, w, h, u);
+  fresh.merge(out);  // the style's entries win over those out had
+  out.swap(fresh);
+}
+
+void LipStyleUniforms(C& c, int style, unsigned lipMask, unsigned glossMask, float w, float h, SetFill& u) {
   C::MakeupParams& p = c.param_;
   const float layers = p.is_two_color > 0.5f ? 2.0f : 1.0f;
-  auto texture = [&c](const char* file) { return TextureUniform(c.filter_items[file].texture.get()); };
+  auto texture = [&c](const char* file) { return Entry(c.filter_items, file).texture.get(); };
   if (style == -1) {
-    u["tex_makeup"] = TextureNameUniform(lipMask);
-    u["tex_lut"] = texture("l2.png");
-    u["tex_lut2"] = texture("l3.png");
-    u["tex_highlight"] = texture("mouth_highlight.png");
-    u["makeup_intensity"] = FloatUniform(p.makeup_intensity * p.makeup_intensity_lip);
-    u["reverse_alpha"] = FloatUniform(p.reverse_alpha * float(c.filter_items["lip_top2.png"].update));
-    u["reverse_alpha2"] = FloatUniform(p.reverse_alpha * float(c.filter_items["mouth_highlight.png"].update));
-    u["lip_color"] = VectorUniform(p.makeup_lip_color);
-    u["highlight"] = FloatUniform(p.makeup_lip_highlight);
+    u.TextureName("tex_makeup", lipMask);
+    u.Texture("tex_lut", texture("l2.png"));
+    u.Texture("tex_lut2", texture("l3.png"));
+    u.Texture("tex_highlight", texture("mouth_highlight.png"));
+    u.Float("makeup_intensity", p.makeup_intensity * p.makeup_intensity_lip);
+    u.Float("reverse_alpha", p.reverse_alpha * float(Entry(c.filter_items, "lip_top2.png").update));
+    u.Float("reverse_alpha2", p.reverse_alpha * float(Entry(c.filter_items, "mouth_highlight.png").update));
+    u.Vector("lip_color", p.makeup_lip_color);
+    u.Float("highlight", p.makeup_lip_highlight);
     return;
   }
   if (style == 7) {
-    u["u_meanLuminance"] = FloatUniform(0.6f);
-    u["u_theshold"] = FloatUniform(0.8f);
-    u["lipcolor"] = VectorUniform(p.makeup_lip_color_v2);
-    u["u_enableGlossDelta"] = FloatUniform(p.makeup_lip_highlight_enable);
-    u["lipLut"] = FloatUniform(p.makeup_lip_color_mix_strength);
-    u["tex_lipMask"] = TextureNameUniform(lipMask);
-    u["tex_glossDelta"] = TextureNameUniform(glossMask);
-    u["tex_lipLut"] = texture("gloss_lut.png");
-    u["tex_blend_weight_and_level_map"] = texture("lip_level.png");
+    u.Float("u_meanLuminance", 0.6f);
+    u.Float("u_theshold", 0.8f);
+    u.Vector("lipcolor", p.makeup_lip_color_v2);
+    u.Float("u_enableGlossDelta", p.makeup_lip_highlight_enable);
+    u.Float("lipLut", p.makeup_lip_color_mix_strength);
+    u.TextureName("tex_lipMask", lipMask);
+    u.TextureName("tex_glossDelta", glossMask);
+    u.Texture("tex_lipLut", texture("gloss_lut.png"));
+    u.Texture("tex_blend_weight_and_level_map", texture("lip_level.png"));
     Strides(w, h, u);
-    u["makeup_intensity"] = FloatUniform(p.makeup_intensity * p.makeup_intensity_lip * p.makeup_lip_color_v2[3]);
+    u.Float("makeup_intensity", p.makeup_intensity * p.makeup_intensity_lip * p.makeup_lip_color_v2[3]);
     return;
   }
   if (style < 0 || style > 6) return;
@@ -117,26 +131,26 @@ void LipStyleUniforms(C& c, int style, unsigned lipMask, unsigned glossMask, flo
     style = 0;
   }
   const Lipstick& k = kLipsticks[style];
-  u["tex_makeup"] = TextureNameUniform(lipMask);
-  u["gloss_contrast_scale"] = FloatUniform(k.scale);
-  u["gloss_contrast_shift"] = FloatUniform(k.shift);
-  u["gloss_contrast_shrink"] = FloatUniform(k.shrink);
-  u["use_median"] = FloatUniform(k.median);
-  u["lipstick_layer_count"] = FloatUniform(layers);
-  u["lipstick_color_0"] = VectorUniform(Triple(p.makeup_lip_color));
-  u["lipstick_color_1"] = VectorUniform(Triple(p.makeup_lip_color2));
-  u["makeup_intensity"] = FloatUniform(p.makeup_intensity * p.makeup_intensity_lip * p.makeup_lip_color[3]);
-  u["lipstick_is_upper_lower_omber"] = FloatUniform(0);
-  u["force_bright_threshold"] = FloatUniform(k.bright);
-  u["shimmer_normalize_factor"] = FloatUniform(k.shimmer);
-  u["tex_lipstick_median"] = TextureNameUniform(0);
-  u["tex_blend_weight_and_level_map"] = texture("lip_level.png");
-  u["tex_lipstick_layer"] = TextureNameUniform(0);
-  u["tex_lipstick_shimmer"] = k.shimmerTexture ? texture("shimmer.png") : TextureNameUniform(0);
+  u.TextureName("tex_makeup", lipMask);
+  u.Float("gloss_contrast_scale", k.scale);
+  u.Float("gloss_contrast_shift", k.shift);
+  u.Float("gloss_contrast_shrink", k.shrink);
+  u.Float("use_median", k.median);
+  u.Float("lipstick_layer_count", layers);
+  u.Triple("lipstick_color_0", p.makeup_lip_color);
+  u.Triple("lipstick_color_1", p.makeup_lip_color2);
+  u.Float("makeup_intensity", p.makeup_intensity * p.makeup_intensity_lip * p.makeup_lip_color[3]);
+  u.Float("lipstick_is_upper_lower_omber", 0);
+  u.Float("force_bright_threshold", k.bright);
+  u.Float("shimmer_normalize_factor", k.shimmer);
+  u.TextureName("tex_lipstick_median", 0);
+  u.Texture("tex_blend_weight_and_level_map", texture("lip_level.png"));
+  u.TextureName("tex_lipstick_layer", 0);
+  u.Texture("tex_lipstick_shimmer", k.shimmerTexture ? texture("shimmer.png") : nullptr);  // or GL name 0
   if (style == 5) return;
   const double g = double(p.makeup_intensity_lip) * (double(p.makeup_intensity) * 0.9);
-  u["gloss_intensity"] = FloatUniform(style < 2 ? 0.0f : style < 4 ? float(g) : p.makeup_intensity * p.makeup_intensity_lip);
-  if (style < 4) u["tex_noise"] = texture("shimmer.png");
+  u.Float("gloss_intensity", style < 2 ? 0.0f : style < 4 ? float(g) : p.makeup_intensity * p.makeup_intensity_lip);
+  if (style < 4) u.Texture("tex_noise", texture("shimmer.png"));
   Strides(w, h, u);
 }
 
@@ -153,7 +167,7 @@ void LipQuads(const std::vector<float>& bounds, std::vector<float>& quad, std::v
 
 bool LipPhase(C& c, FaceFrame& f) {
   C::MakeupParams& p = c.param_;
-  f.lip.clear();
+  SetFill lip(f.lip, f.spare.lip);
   f.lip_quad.clear();
   f.lip_quad_big.clear();
   if (!LayerOn(c.SlotFlag(C::kLip), p.makeup_intensity_lip) || !f.is_mouth ||
@@ -167,13 +181,13 @@ bool LipPhase(C& c, FaceFrame& f) {
   GLTexture* gloss = Mask(c, C::kLipHighlight, "lip_bz2_standard.png", useStandard);
   const LipPoints& k = f.second_gen ? kLips239 : kLips209;
 
-  LipMaskRequest q;
+  LipMaskRequest& q = f.lip_mask;  // kept: its frame list keeps its storage
   q.landmarks = &lm;
   q.input = f.raw_input;
   q.w = TruncatedOrZero(f.w);
   q.h = TruncatedOrZero(f.h);
   q.two_color = TruncatedOrZero(p.is_two_color);
-  q.frame = LipFrame(lm, f.second_gen, g_context.m_buf_mat.enabled != 0);
+  LipFrame(lm, f.second_gen, g_context.m_buf_mat.enabled != 0, q.frame);
   q.lip_type = TruncatedOrZero(p.lip_type);
   q.layout = k.layout;
   q.lip_mask_v = p.lip_mask_v;
@@ -185,6 +199,8 @@ bool LipPhase(C& c, FaceFrame& f) {
   } else {
     q.mask = c.SlotTexture(C::kLipMaskBz);
     q.bite = c.SlotTexture(C::kLipMaskBiteBz);
+    q.highlight = nullptr;
+    q.with_highlight = false;
   }
   // A mask the generator needs and nobody gave keeps the lips off for this frame.
   if (!q.mask || (q.two_color != 0 && !q.bite) || (q.with_highlight && !q.highlight)) return false;
@@ -194,15 +210,15 @@ bool LipPhase(C& c, FaceFrame& f) {
   const bool styled = TruncatedInt(p.lip_type, style);
   unsigned glossMask = 0;
   if (styled && style == 7) {
-    GlossMaskRequest g;
+    GlossMaskRequest& g = f.gloss_mask;
     g.landmarks = &lm;
     g.w = q.w;
     g.h = q.h;
     g.input = f.raw_input;
     const char* files[7] = {"gloss_v.glsl", "lip_f2.glsl", "lip_mergegloss.glsl", "lip_hp1.glsl",
                             "gloss_blur.glsl", "lip_hp2.glsl", "lip_hp3.glsl"};
-    for (size_t i = 0; i < 7; ++i) g.texts[i] = c.shader_sources[files[i]];
-    g.frame = q.frame;
+    for (size_t i = 0; i < 7; ++i) g.texts[i].assign(Entry(c.shader_sources, files[i]));
+    g.frame.assign(q.frame.begin(), q.frame.end());
     g.gloss = gloss;
     g.layout = k.layout;
     g.tilt = tilt;
@@ -213,8 +229,8 @@ bool LipPhase(C& c, FaceFrame& f) {
 
   std::vector<float> bounds = FilterRenderer().LipBounds();
   bounds.resize(4, 0.0f);
-  f.lip["blend_type_tex_lip"] = FloatUniform(p.blend_type_tex_lip);
-  if (styled) LipStyleUniforms(c, style, lipMask, glossMask, f.w, f.h, f.lip);
+  lip.Float("blend_type_tex_lip", p.blend_type_tex_lip);
+  if (styled) LipStyleUniforms(c, style, lipMask, glossMask, f.w, f.h, lip);
   LipQuads(bounds, f.lip_quad, f.lip_quad_big);
   return true;
 }

@@ -40,15 +40,15 @@ void OcclusionPhase(C& c, FaceFrame& f) {
   } else {
     f.is_mouth = true;
   }
-  f.occlusion.clear();
+  SetFill u(f.occlusion, f.spare.occlusion);
   p.makeup_occlusion_type = 0;
   struct EndOfPhase {  // the set is only good while its target exists
     FaceFrame& f;
     ~EndOfPhase() {
-      if (!g_context.QueryRtt("fbo_occu_pass")) f.occlusion.clear();
+      if (!g_context.QueryRtt("fbo_occu_pass")) SetAside(f.occlusion, f.spare.occlusion);
     }
   } end{f};
-  const std::string& fragment = c.shader_sources["occu_shader.glsl"];
+  const std::string& fragment = Entry(c.shader_sources, "occu_shader.glsl");
   if (fragment.empty()) {
     p.makeup_occlusion = 0.0f;
     return;
@@ -88,27 +88,26 @@ void OcclusionPhase(C& c, FaceFrame& f) {
   const float flipX = m.flip_x ? -s : s, flipY = m.flip_y ? s : -s;
   const bool odd = (m.rotation_mode & 1) != 0;
 
-  UniformSet& u = f.occlusion;
-  u["tex_origin"] = TextureNameUniform(unsigned(f.input_pass));
-  u["tex_mouthoccu"] = TextureNameUniform(occlusion);
-  u["tex_occudebug"] = TextureNameUniform(mask->getTex());
-  u["occumatrix_inv1"] = VectorUniform({matrix[0], matrix[1], matrix[2]});
-  u["occumatrix_inv2"] = VectorUniform({matrix[3], matrix[4], matrix[5]});
-  u["width"] = FloatUniform(f.w);
-  u["height"] = FloatUniform(f.h);
-  u["width_rot"] = FloatUniform(odd ? f.h : f.w);
-  u["height_rot"] = FloatUniform(odd ? f.w : f.h);
-  u["sub_width"] = FloatUniform(float(mask->getWidth()));
-  u["sub_height"] = FloatUniform(float(mask->getHeight()));
-  u["cosAngle"] = FloatUniform(std::cos(2 * kPi - angle));
-  u["sinAngle"] = FloatUniform(std::sin(2 * kPi - angle));
-  u["flip_x"] = FloatUniform(flipX);
-  u["flip_y"] = FloatUniform(flipY);
-  const C::FilterItem& blur = c.filter_items["face_occu_blur.png"];
-  if (blur.texture) u["tex_face_occu_blur"] = TextureNameUniform(blur.texture->GetTexture(0, false));
+  u.TextureName("tex_origin", unsigned(f.input_pass));
+  u.TextureName("tex_mouthoccu", occlusion);
+  u.TextureName("tex_occudebug", mask->getTex());
+  u.Vector("occumatrix_inv1", {matrix[0], matrix[1], matrix[2]});
+  u.Vector("occumatrix_inv2", {matrix[3], matrix[4], matrix[5]});
+  u.Float("width", f.w);
+  u.Float("height", f.h);
+  u.Float("width_rot", odd ? f.h : f.w);
+  u.Float("height_rot", odd ? f.w : f.h);
+  u.Float("sub_width", float(mask->getWidth()));
+  u.Float("sub_height", float(mask->getHeight()));
+  u.Float("cosAngle", std::cos(2 * kPi - angle));
+  u.Float("sinAngle", std::sin(2 * kPi - angle));
+  u.Float("flip_x", flipX);
+  u.Float("flip_y", flipY);
+  const C::FilterItem& blur = Entry(c.filter_items, "face_occu_blur.png");
+  if (blur.texture) u.TextureName("tex_face_occu_blur", blur.texture->GetTexture(0, false));
   static const std::vector<float> kVertices = {1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1};
   static const std::vector<int> kIndices = {0, 1, 3, 1, 2, 3};
-  FilterRenderer().OcclusionPass(c.shader_sources["v2.glsl"], fragment, u, kVertices, kIndices);
+  FilterRenderer().OcclusionPass(c.shader_sources["v2.glsl"], fragment, f.occlusion, kVertices, kIndices);
 }
 
 }  // namespace kelo::makeup

@@ -58,8 +58,8 @@ std::array<float, 8> Quad(const FaceFrame& f, const EyePoints& e, float value, f
   return q;
 }
 
-uniform_native Corner(const std::array<float, 8>& q, int k) {
-  return VectorUniform({2 * q[size_t(2 * k)] - 1, 2 * q[size_t(2 * k + 1)] - 1});
+void Corner(SetFill& u, const char* key, const std::array<float, 8>& q, int k) {
+  u.Vector(key, {2 * q[size_t(2 * k)] - 1, 2 * q[size_t(2 * k + 1)] - 1});
 }
 
 }  // namespace
@@ -72,6 +72,7 @@ bool InsertPupilOcclusion(std::string& fragment) {
 }
 
 void PupilPhase(C& c, FaceFrame& f) {
+  SetFill u(f.pupil, f.spare.pupil);
   const C::MakeupParams& p = c.param_;
   if (!LayerOn(c.SlotFlag(C::kPupil), p.makeup_intensity_pupil)) return;
   const std::vector<float>& lm = f.landmarks;
@@ -87,31 +88,31 @@ void PupilPhase(C& c, FaceFrame& f) {
   const float hx = 0.35f * (d / 3) / f.w, hy = 0.35f * (d / 3) / f.h;
   const std::array<float, 8> rq = Quad(f, right, rightValue, hx, hy), lq = Quad(f, left, leftValue, hx, hy);
 
-  UniformSet u;
-  u["tex_eye_mask"] =
-      TextureUniform(c.filter_items[p.eye_mask_v > 0.5f ? "eye_mask_standard.png" : "eye_mask.png"].texture.get());
-  u["tex_makeup"] = TextureUniform(c.SlotTexture(C::kPupil));
-  u["makeup_intensity"] = FloatUniform(float(double(p.makeup_intensity) * 0.8 * double(p.makeup_intensity_pupil)));
-  u["reverse_alpha"] = FloatUniform(p.reverse_alpha * float(c.filter_items["eyepupil.png"].update));
-  u["use_color"] = FloatUniform(double(p.makeup_pupil_color[3]) > 0.0001 ? 1.0f : 0.0f);
-  u["blend_type_tex_pupil"] = FloatUniform(p.blend_type_tex_pupil);
-  u["color"] = VectorUniform(p.makeup_pupil_color);
-  u["flip"] = FloatUniform(m.enabled && m.flip_x ? 1.0f : 0.0f);
-  u["left_eye0"] = Corner(lq, 0);
-  u["left_eye1"] = Corner(lq, 1);
-  u["left_eye2"] = Corner(lq, 3);
-  u["right_eye0"] = Corner(rq, 0);
-  u["right_eye1"] = Corner(rq, 1);
-  u["right_eye2"] = Corner(rq, 3);
-  u["screensize"] = VectorUniform({f.w, f.h});
+  u.Texture("tex_eye_mask",
+            Entry(c.filter_items, p.eye_mask_v > 0.5f ? "eye_mask_standard.png" : "eye_mask.png").texture.get());
+  u.Texture("tex_makeup", c.SlotTexture(C::kPupil));
+  u.Float("makeup_intensity", float(double(p.makeup_intensity) * 0.8 * double(p.makeup_intensity_pupil)));
+  u.Float("reverse_alpha", p.reverse_alpha * float(Entry(c.filter_items, "eyepupil.png").update));
+  u.Float("use_color", double(p.makeup_pupil_color[3]) > 0.0001 ? 1.0f : 0.0f);
+  u.Float("blend_type_tex_pupil", p.blend_type_tex_pupil);
+  u.Vector("color", p.makeup_pupil_color);
+  u.Float("flip", m.enabled && m.flip_x ? 1.0f : 0.0f);
+  Corner(u, "left_eye0", lq, 0);
+  Corner(u, "left_eye1", lq, 1);
+  Corner(u, "left_eye2", lq, 3);
+  Corner(u, "right_eye0", rq, 0);
+  Corner(u, "right_eye1", rq, 1);
+  Corner(u, "right_eye2", rq, 3);
+  u.Vector("screensize", {f.w, f.h});
 
-  std::string fragment = c.shader_sources["pupil_f.glsl"];
+  std::string& fragment = f.pupil_fragment;
+  fragment.assign(c.shader_sources["pupil_f.glsl"]);
   if (p.makeup_occlusion_type > 0.0f && !f.occlusion.empty()) {
     std::shared_ptr<GLRenderTarget> target = g_context.QueryRtt("fbo_occu_pass");
     // A shader without a closing brace has no place for the lines: it draws without occlusion.
-    if (target && InsertPupilOcclusion(fragment)) u["tex_mouthoccu"] = TextureNameUniform(target->getTex());
+    if (target && InsertPupilOcclusion(fragment)) u.TextureName("tex_mouthoccu", target->getTex());
   }
-  FilterRenderer().Pupils(f, fragment, c.shader_sources["pupil_v.glsl"], u, p.eye_mask_v);
+  FilterRenderer().Pupils(f, fragment, c.shader_sources["pupil_v.glsl"], f.pupil, p.eye_mask_v);
 }
 
 }  // namespace kelo::makeup

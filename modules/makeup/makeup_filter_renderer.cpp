@@ -83,7 +83,8 @@ class CMakeupCalls final : public MakeupFilterRenderer {
     CMakeup::Instance()->DrawEyePupil(f.landmarks, TruncatedOrZero(f.w), TruncatedOrZero(f.h), fs, vs, uniforms, eye_mask_v);
   }
 
-  // The pipeline takes its sets and lists by value: they are moved in, not copied.
+  // The second pipeline reads the call's sets in place, so they keep their storage for the next
+  // call; the first takes them by value and they are moved in.
   void Pipeline(const MakeUpController& c, FaceFrame& f) override {
     const MakeUpController::MakeupParams& p = c.param_;
     CMakeup& m = *CMakeup::Instance();
@@ -95,12 +96,11 @@ class CMakeupCalls final : public MakeupFilterRenderer {
     }
     int lipType = 0;
     const float lipStyle7 = TruncatedInt(p.lip_type, lipType) && lipType == 7 ? 1.0f : 0.0f;
-    m.MakeupPipeline2_Native(std::move(f.landmarks), std::move(f.landmarks_origin), TruncatedOrZero(f.w),
-                             TruncatedOrZero(f.h), TruncatedOrZero(f.w_dd), TruncatedOrZero(f.h_dd), std::move(f.lip),
-                             std::move(f.lip_quad), std::move(f.face_layers), std::move(f.eye), std::move(f.brow),
-                             p.brow_warp, f.lens, f.angles, std::move(f.lip_quad_big), p.use_brow_v2, p.use_eye_v2,
+    m.MakeupPipeline2_Native(f.landmarks, f.landmarks_origin, TruncatedOrZero(f.w), TruncatedOrZero(f.h),
+                             TruncatedOrZero(f.w_dd), TruncatedOrZero(f.h_dd), f.lip, f.lip_quad, f.face_layers, f.eye,
+                             f.brow, p.brow_warp, f.lens, f.angles, f.lip_quad_big, p.use_brow_v2, p.use_eye_v2,
                              lipStyle7, p.brow_mask_v, p.eye_mask_v, p.lip_mask_v, p.face_mask_v, {}, false,
-                             f.scores[0], f.scores[1], f.scores[2], f.scores[3], std::move(f.occlusion), c.face_points);
+                             f.scores[0], f.scores[1], f.scores[2], f.scores[3], f.occlusion, c.face_points);
   }
 };
 

@@ -159,9 +159,9 @@ void NativeLayerPass(const LayerForm& form, const std::string& vertexShader, con
 }  // namespace kelo::makeup
 
 void CMakeup::MakeupFilterPassKELO_Native(const std::string& vertexShader, const std::string& fragmentShader,
-                                          std::map<std::string, uniform_native> uniforms, std::vector<float> vertices,
-                                          std::vector<int> indices, int, const std::string& bufferName,
-                                          std::vector<float>) {
+                                          const std::map<std::string, uniform_native>& uniforms,
+                                          const std::vector<float>& vertices, const std::vector<int>& indices, int,
+                                          const std::string& bufferName, const std::vector<float>&) {
   NativeLayerPass(kBaseLayer, vertexShader, fragmentShader, uniforms, vertices, indices, bufferName, 0, 0);
 }
 

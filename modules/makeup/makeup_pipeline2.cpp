@@ -206,14 +206,13 @@ void WriteBack() {
 }  // namespace
 
 void CMakeup::MakeupPipeline2_Native(
-    std::vector<float> landmarks, std::vector<float> landmarksOrigin, int w, int h, int wDd, int hDd,
-    std::map<std::string, uniform_native> lipUniforms, std::vector<float> lipQuad,
-    std::map<std::string, uniform_native> faceUniforms, std::map<std::string, uniform_native> eyeUniforms,
-    std::map<std::string, uniform_native> browUniforms, float browWarp, const std::string& browLensKey,
-    const std::string& browAnglesKey, std::vector<float>, float useBrowV2, float useEyeV2, float lipNew,
-    float browMaskV, float eyeMaskV, float, float faceMaskV, std::vector<float>, bool, float leftEyeScore,
-    float rightEyeScore, float leftBrowScore, float rightBrowScore,
-    std::map<std::string, uniform_native> occlusionUniforms, std::vector<float> faceExtraPoints) {
+    const std::vector<float>& landmarks, const std::vector<float>& landmarksOrigin, int w, int h, int wDd, int hDd,
+    const UniformMap& lipUniforms, const std::vector<float>& lipQuad, const UniformMap& faceUniforms,
+    const UniformMap& eyeUniforms, const UniformMap& browUniforms, float browWarp, const std::string& browLensKey,
+    const std::string& browAnglesKey, const std::vector<float>&, float useBrowV2, float useEyeV2, float lipNew,
+    float browMaskV, float eyeMaskV, float, float faceMaskV, const std::vector<float>&, bool, float leftEyeScore,
+    float rightEyeScore, float leftBrowScore, float rightBrowScore, const UniformMap& occlusionUniforms,
+    const std::vector<float>& faceExtraPoints) {
   std::optional<PassTimer> timer(std::in_place, kWho);
   if (landmarks.size() < kLandmarkFloats2 || w <= 0 || h <= 0) {
     KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: {} landmark values in {}x{}, need 478 in a frame; nothing drawn", kWho,

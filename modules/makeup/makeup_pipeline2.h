@@ -81,7 +81,7 @@ struct Pipeline2Run {
 };
 
 // The eye phase (meshes, shadow, lashes) and the brow phase (mesh, layer).
-void EyePhase(Pipeline2Run& run, UniformMap& eyeUniforms);
+void EyePhase(Pipeline2Run& run, const UniformMap& eyeUniforms);
 void BrowPhase(Pipeline2Run& run, const UniformMap& browUniforms);
 // The mouth-occlusion mix, then the brow warp.
 void OcclusionMix(Pipeline2Run& run);

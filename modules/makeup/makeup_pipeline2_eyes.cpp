@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/gl/gl_script_technique.h"
+#include "modules/makeup/kept_key.h"
 #include "modules/makeup/makeup.h"
 #include "modules/makeup/makeup_pass_gl.h"
 #include "modules/makeup/makeup_pipeline2.h"
@@ -52,6 +53,7 @@ struct Scratch {
   EyeLists eyes;
   std::vector<float> first, second, vertices, lashVertices;
   std::vector<int> indices, lower, upper;
+  UniformMap uniforms;
 } g_eye;
 
 // Both eyes' copy of a one-eye table.
@@ -83,15 +85,35 @@ void Fold(std::vector<float>& v, size_t stride, int base, float r, float m) {
   }
 }
 
-void EyeDraws(Pipeline2Run& run, UniformMap& uniforms, bool lashes) {
+// to becomes a copy of from, in its own nodes and vector storage when the keys are the same.
+void CopyUniforms(const UniformMap& from, UniformMap& to) {
+  const auto sameKey = [](const auto& a, const auto& b) { return a.first == b.first; };
+  if (!std::equal(from.begin(), from.end(), to.begin(), to.end(), sameKey)) {
+    to = from;
+    return;
+  }
+  auto t = to.begin();
+  for (const auto& [key, value] : from) {
+    uniform_native& u = (t++)->second;
+    u.texture = value.texture;
+    u.values.assign(value.values.begin(), value.values.end());
+    u.value = value.value;
+  }
+}
+
+// The eye passes change the intensities between draws, so they work on a kept copy of the set.
+void EyeDraws(Pipeline2Run& run, const UniformMap& given, bool lashes) {
+  UniformMap& uniforms = g_eye.uniforms;
+  CopyUniforms(given, uniforms);
   CMakeup& m = run.m;
   const bool second = run.secondGeneration;
   const std::string& vs = second ? m.m_vertexShaderV3 : m.m_eyeVertexShader;
   const std::string& fs = second ? m.m_eyeFragmentShaderV2 : m.m_eyeFragmentShader;
   const float left = run.eyeScores[0], right = run.eyeScores[1];
   static const uniform_native kZero;
-  const uniform_native saved = uniforms["makeup_intensity3"];
-  uniforms["makeup_intensity3"] = kZero;
+  uniform_native& third = Entry(uniforms, "makeup_intensity3");
+  const uniform_native saved = third;
+  third = kZero;
   PassTimer timer("eye");
   NativeLayerPass(second ? kLeftRight : kBaseLayer, vs, fs, uniforms, g_eye.vertices, g_eye.indices,
                   second ? "eye_makeup_new" : "eye_makeup", left, right);
@@ -99,9 +121,9 @@ void EyeDraws(Pipeline2Run& run, UniformMap& uniforms, bool lashes) {
   std::vector<float>& v = g_eye.lashVertices;
   v = g_eye.vertices;
   FoldLashes(run.landmarks, run.w, run.h, m.m_useLandmarkIndexMap, second ? 3 : 2, v);
-  uniforms["makeup_intensity3"] = saved;
-  uniforms["makeup_intensity2"] = kZero;
-  uniforms["makeup_intensity1"] = kZero;
+  third = saved;
+  Entry(uniforms, "makeup_intensity2") = kZero;
+  Entry(uniforms, "makeup_intensity1") = kZero;
   TwoEyes(kLowerLash, std::size(kLowerLash), g_eye.lower);
   TwoEyes(kUpperLash, std::size(kUpperLash), g_eye.upper);
   const LayerForm& form = second ? kLeftRightEyelash : kEyelash;
@@ -139,7 +161,7 @@ void FoldLashes(const std::vector<float>& l, int width, int height, bool flip, s
     }
 }
 
-void EyePhase(Pipeline2Run& run, UniformMap& uniforms) {
+void EyePhase(Pipeline2Run& run, const UniformMap& uniforms) {
   CMakeup& m = run.m;
   const bool secondTemplate = On(run.useEyeV2) || On(run.eyeMaskV);
   if (!BuildEyeLists(m, run.landmarks, secondTemplate, On(run.eyeMaskV) ? kWideSpread : kNarrowSpread, g_eye.eyes,
