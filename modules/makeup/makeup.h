@@ -89,9 +89,10 @@ class CMakeup {
   // is set), its template points placed by the anchor similarity, then the midpoints of
   // midpointPairs; with setCentroid, point 44 becomes the centroid of the landmark points. An
   // index outside its array, or anchors that coincide, give an empty result with a log line.
-  std::vector<float> CalcPointsWithIndex(std::vector<int> indices, std::vector<float> landmarks, int anchorA,
-                                         int anchorB, std::vector<float> anchorUVs, std::vector<float> templatePoints,
-                                         std::vector<int> midpointPairs, int setCentroid, int side, float scale,
+  std::vector<float> CalcPointsWithIndex(const std::vector<int>& indices, const std::vector<float>& landmarks,
+                                         int anchorA, int anchorB, const std::vector<float>& anchorUVs,
+                                         const std::vector<float>& templatePoints,
+                                         const std::vector<int>& midpointPairs, int setCentroid, int side, float scale,
                                          int blockOffset, int width, int height, int useIndexMap);
   // As above, each template point placed from its own reference point (referenceIndices) through
   // CalcPosWithAngle; no centroid, no midpoints.
@@ -281,10 +282,11 @@ class CMakeup {
                                            const std::vector<int>& triangles);
   // The gloss delta of the gloss lip style, in "g_lip_gloss_delta_rtt".
   unsigned int LipGlossMaskGetTexture(const std::vector<float>& landmarks, int width, int height,
-                                      unsigned int inputTexture, std::string glossVertexShader,
-                                      std::string glossShapeShader, std::string mergeShader,
-                                      std::string lipImageShader, std::string blurShader, std::string highPassShader,
-                                      std::string finalShader, const std::vector<float>& extraPoints,
+                                      unsigned int inputTexture, const std::string& glossVertexShader,
+                                      const std::string& glossShapeShader, const std::string& mergeShader,
+                                      const std::string& lipImageShader, const std::string& blurShader,
+                                      const std::string& highPassShader, const std::string& finalShader,
+                                      const std::vector<float>& extraPoints,
                                       GLTexture* glossTexture, int layout, float yaw, float highlightStrength,
                                       float useStandardUV);
   // The occlusion mask dilated and blurred at its own size, in "g_lip_occumask_rtt1".

@@ -110,11 +110,11 @@ std::vector<float> CalcPosWithAngle(const std::vector<float>& point, const std::
   return {p.x, p.y};
 }
 
-std::vector<float> CMakeup::CalcPointsWithIndex(std::vector<int> indices, std::vector<float> landmarks, int anchorA,
-                                                int anchorB, std::vector<float> anchorUVs,
-                                                std::vector<float> templatePoints, std::vector<int> midpointPairs,
-                                                int setCentroid, int side, float scale, int blockOffset, int width,
-                                                int height, int useIndexMap) {
+std::vector<float> CMakeup::CalcPointsWithIndex(const std::vector<int>& indices, const std::vector<float>& landmarks,
+                                                int anchorA, int anchorB, const std::vector<float>& anchorUVs,
+                                                const std::vector<float>& templatePoints,
+                                                const std::vector<int>& midpointPairs, int setCentroid, int side,
+                                                float scale, int blockOffset, int width, int height, int useIndexMap) {
   constexpr const char* kWho = "CalcPointsWithIndex";
   std::vector<float> result;
   double sum[2] = {0.0, 0.0};

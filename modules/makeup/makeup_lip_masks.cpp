@@ -526,10 +526,11 @@ void GlossQuadPass(GLTechnique& t, GLRenderTarget* target, uint32_t quad, int si
 }  // namespace
 
 unsigned int CMakeup::LipGlossMaskGetTexture(const std::vector<float>& landmarks, int width, int height,
-                                             unsigned int inputTexture, std::string glossVertexShader,
-                                             std::string glossShapeShader, std::string, std::string lipImageShader,
-                                             std::string blurShader, std::string highPassShader,
-                                             std::string finalShader, const std::vector<float>& extraPoints,
+                                             unsigned int inputTexture, const std::string& glossVertexShader,
+                                             const std::string& glossShapeShader, const std::string&,
+                                             const std::string& lipImageShader, const std::string& blurShader,
+                                             const std::string& highPassShader, const std::string& finalShader,
+                                             const std::vector<float>& extraPoints,
                                              GLTexture* glossTexture, int layout, float yaw, float highlightStrength,
                                              float useStandardUV) {
   constexpr const char* kWho = "LipGlossMaskGetTexture";
