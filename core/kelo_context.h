@@ -119,8 +119,6 @@ struct ImageFilterState {
   // inserts, so a warm frame's inserts allocate nothing.
   std::vector<FloatUniformMap::node_type> spare_uniform_nodes;
   std::vector<std::string> spare_texts;
-  // Look-up text of UniformSlot for names that are not std::strings.
-  std::string slot_key;
 };
 
 class KeloContext {

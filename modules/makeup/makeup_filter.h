@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/gl/gl_script_technique.h"
-#include "modules/makeup/kept_key.h"
+#include "utils/kept_key.h"
 #include "script/duk_value.h"
 
 class GLTexture;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/gl/gl_script_technique.h"
-#include "modules/makeup/kept_key.h"
+#include "utils/kept_key.h"
 #include "modules/makeup/makeup.h"
 #include "modules/makeup/makeup_pass_gl.h"
 #include "modules/makeup/makeup_pipeline2.h"
@@ -111,7 +111,7 @@ void EyeDraws(Pipeline2Run& run, const UniformMap& given, bool lashes) {
   const std::string& fs = second ? m.m_eyeFragmentShaderV2 : m.m_eyeFragmentShader;
   const float left = run.eyeScores[0], right = run.eyeScores[1];
   static const uniform_native kZero;
-  uniform_native& third = Entry(uniforms, "makeup_intensity3");
+  uniform_native& third = kelo::Entry(uniforms, "makeup_intensity3");
   const uniform_native saved = third;
   third = kZero;
   PassTimer timer("eye");
@@ -122,8 +122,8 @@ void EyeDraws(Pipeline2Run& run, const UniformMap& given, bool lashes) {
   v = g_eye.vertices;
   FoldLashes(run.landmarks, run.w, run.h, m.m_useLandmarkIndexMap, second ? 3 : 2, v);
   third = saved;
-  Entry(uniforms, "makeup_intensity2") = kZero;
-  Entry(uniforms, "makeup_intensity1") = kZero;
+  kelo::Entry(uniforms, "makeup_intensity2") = kZero;
+  kelo::Entry(uniforms, "makeup_intensity1") = kZero;
   TwoEyes(kLowerLash, std::size(kLowerLash), g_eye.lower);
   TwoEyes(kUpperLash, std::size(kUpperLash), g_eye.upper);
   const LayerForm& form = second ? kLeftRightEyelash : kEyelash;

@@ -7,6 +7,7 @@
 #include "core/gl/gl_script_technique.h"
 #include "core/kelo_context.h"
 #include "modules/global/passes/cpu_warp_params.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 void ResetImageFilterShader() {
@@ -40,9 +41,7 @@ std::vector<float>& UniformSlot(std::map<std::string, std::vector<float>>& map, 
 }
 
 std::vector<float>& UniformSlot(std::map<std::string, std::vector<float>>& map, std::string_view name) {
-  std::string& key = g_context.m_image_filter.slot_key;
-  key.assign(name);
-  return UniformSlot(map, key);
+  return UniformSlot(map, KeptKey(name));
 }
 
 std::vector<float>& UniformSlot(std::map<std::string, std::vector<float>>& map, const char* name) {

@@ -3,15 +3,21 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
-namespace kelo::makeup {
+namespace kelo {
+
+// name in text kept by this thread; valid until the thread's next KeptKey.
+inline const std::string& KeptKey(std::string_view name) {
+  thread_local std::string key;
+  key.assign(name);
+  return key;
+}
 
 // map[name], added when missing.
 template <class Map>
 typename Map::mapped_type& Entry(Map& map, const char* name) {
-  thread_local std::string key;
-  key.assign(name);
-  return map[key];
+  return map[KeptKey(name)];
 }
 
-}  // namespace kelo::makeup
+}  // namespace kelo
