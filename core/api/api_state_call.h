@@ -2,15 +2,14 @@
 // with their messages, and numbers made into Int values.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <string>
 
 #include "animator/state_machine/animator_controller.h"
 #include "animator/state_machine/state.h"
 #include "core/api/api_anim_call.h"
+#include "utils/saturate.h"
 
 namespace kelo::anim_api {
 
@@ -33,12 +32,6 @@ inline std::shared_ptr<animator::State> StateNamed(animator::Layer& layer, const
 }
 
 // Truncation toward zero saturated to 32 bits; NaN gives 0.
-inline int32_t ToInt32(float value) {
-  if (std::isnan(value)) return 0;
-  const double v = std::trunc(static_cast<double>(value));
-  if (v <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-  if (v >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(v);
-}
+inline int32_t ToInt32(float value) { return Saturated<int32_t>(double(value)); }
 
 }  // namespace kelo::anim_api

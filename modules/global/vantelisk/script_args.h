@@ -3,13 +3,12 @@
 // the call's stack, and results are pushed as new script values.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "duktape.h"
+#include "utils/saturate.h"
 
 namespace kelo::script_args {
 
@@ -18,15 +17,7 @@ float Number(duk_context* ctx, duk_idx_t i, float def);
 // Boolean 1 or 0; a number truncated toward zero to 32 bits (NaN and numbers outside the range
 // give -2147483648); anything else the default.
 int32_t Integer(duk_context* ctx, duk_idx_t i, int32_t def);
-// Truncation toward zero, saturated to T's range; NaN gives 0.
-template <typename T>
-T Saturated(double v) {
-  if (std::isnan(v)) return 0;
-  v = std::trunc(v);
-  if (v <= double(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
-  if (v >= double(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
-  return T(v);
-}
+using kelo::Saturated;
 // The strict rule of the effect modules' functions: boolean 1 or 0; a number saturated to 32 bits
 // (NaN 0); anything else, or a missing argument, 0.
 int32_t SaturatedInteger(duk_context* ctx, duk_idx_t i);
