@@ -1,11 +1,8 @@
-// Clear blur: one pass over the frame, the centre, its four neighbours and four diagonals, at a
-// step that grows with the strength given as image_ratio_to_std_size.
+// Clear blur: one pass over the frame, four samples in a pinwheel around the pixel (each a step
+// along one axis and half a step along the other), at a step that grows with the strength given
+// as image_ratio_to_std_size; the pinwheel reaches the axes and the diagonals alike.
 vec4 shader_main(sampler2D tex, vec2 st) {
   vec2 step_ = sizeInv * (1.0 + 2.0 * image_ratio_to_std_size);
-  vec2 sx = vec2(step_.x, 0.0), sy = vec2(0.0, step_.y), d = step_ * 1.5;
-  vec4 sum = texture2D(tex, st) * 0.2;
-  sum += (texture2D(tex, st + sx) + texture2D(tex, st - sx) + texture2D(tex, st + sy) + texture2D(tex, st - sy)) * 0.12;
-  sum += (texture2D(tex, st + d) + texture2D(tex, st - d) + texture2D(tex, st + vec2(d.x, -d.y)) +
-          texture2D(tex, st + vec2(-d.x, d.y))) * 0.08;
-  return sum;
+  vec2 a = vec2(step_.x, 0.5 * step_.y), b = vec2(-0.5 * step_.x, step_.y);
+  return (texture2D(tex, st + a) + texture2D(tex, st - a) + texture2D(tex, st + b) + texture2D(tex, st - b)) * 0.25;
 }

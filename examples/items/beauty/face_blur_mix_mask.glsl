@@ -10,7 +10,9 @@ vec4 shader_main_s_clear_blur_mix(vec2 st, vec4 C) {
                  (1.0 - smoothstep(0.66, 0.70, cr));
     weight *= mix(nonskin_blur_scale_s_clear_blur_mix, 1.0, skin);
   }
-  weight *= 0.8 * (1.0 - smoothstep(0.03, 0.1, length(smoothed - C.rgb)));
+  // Edges by the squared distance: no square root per pixel.
+  vec3 d = smoothed - C.rgb;
+  weight *= 0.8 * (1.0 - smoothstep(0.0009, 0.01, dot(d, d)));
   vec3 c = mix(C.rgb, smoothed, clamp(blur_amount_s_clear_blur_mix * weight, 0.0, 1.0));
 #ifdef USE_SHARPEN
   vec2 dx = vec2(widthOffset_s_clear_blur_mix, 0.0), dy = vec2(0.0, heightOffset_s_clear_blur_mix);

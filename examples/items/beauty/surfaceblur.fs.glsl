@@ -1,6 +1,8 @@
-// Surface blur, edge-preserving: samples along eight directions (arrfloat4_sampleDirs, two
-// to a vec4) at four lengths (sampleLens), each weighted by how close its brightness is to the
-// centre's; the larger yFactor, the sharper edges stay.
+// Surface blur, edge-preserving: samples along eight directions (arrfloat4_sampleDirs, each vec4
+// an axis and a diagonal) at the four lengths (sampleLens), the axes at the first and third, the
+// diagonals at the second and fourth, so that every ring is covered at half the fetches; each
+// weighted by how close its brightness is to the centre's; the larger yFactor, the sharper edges
+// stay.
 varying vec2 st;
 // part: surface_sample add_surface_sample
 void add_surface_sample(vec2 at, float yc, inout vec3 sum, inout float total) {
@@ -18,12 +20,8 @@ void main() {
   for (int i = 0; i < 4; ++i) {
     vec4 d = arrfloat4_sampleDirs[i];
     add_surface_sample(st + d.xy * sampleLens.x, yc, sum, total);
-    add_surface_sample(st + d.xy * sampleLens.y, yc, sum, total);
     add_surface_sample(st + d.xy * sampleLens.z, yc, sum, total);
-    add_surface_sample(st + d.xy * sampleLens.w, yc, sum, total);
-    add_surface_sample(st + d.zw * sampleLens.x, yc, sum, total);
     add_surface_sample(st + d.zw * sampleLens.y, yc, sum, total);
-    add_surface_sample(st + d.zw * sampleLens.z, yc, sum, total);
     add_surface_sample(st + d.zw * sampleLens.w, yc, sum, total);
   }
   gl_FragColor = vec4(sum / total, centre.a);

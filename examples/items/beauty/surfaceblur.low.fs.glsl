@@ -1,7 +1,7 @@
 // Surface blur for GPUs with few varyings, edge-preserving and cheaper: samples along eight
-// directions (arrfloat4_sampleDirs, two to a vec4) at two of the four lengths (sampleLens.y and
-// .w); each weighted by how close its brightness is to the centre's; the larger
-// yFactor, the sharper edges stay.
+// directions (arrfloat4_sampleDirs, each vec4 an axis and a diagonal), the axes at the second
+// length (sampleLens.y), the diagonals at the fourth (.w); each weighted by how close its
+// brightness is to the centre's; the larger yFactor, the sharper edges stay.
 varying vec2 st;
 // part: surface_sample add_surface_sample
 void add_surface_sample(vec2 at, float yc, inout vec3 sum, inout float total) {
@@ -19,8 +19,6 @@ void main() {
   for (int i = 0; i < 4; ++i) {
     vec4 d = arrfloat4_sampleDirs[i];
     add_surface_sample(st + d.xy * sampleLens.y, yc, sum, total);
-    add_surface_sample(st + d.xy * sampleLens.w, yc, sum, total);
-    add_surface_sample(st + d.zw * sampleLens.y, yc, sum, total);
     add_surface_sample(st + d.zw * sampleLens.w, yc, sum, total);
   }
   gl_FragColor = vec4(sum / total, centre.a);

@@ -1,7 +1,7 @@
-// Surface pre-blur, edge-preserving: samples along eight directions (arrfloat4_sampleDirs, two
-// to a vec4) at the first and third lengths (sampleLens.x and .z), enough for the small copy
-// the later passes start from; each weighted by how close its brightness is to the centre's; the larger
-// yFactor, the sharper edges stay.
+// Surface pre-blur, edge-preserving: samples along eight directions (arrfloat4_sampleDirs, each
+// vec4 an axis and a diagonal), the axes at the first length (sampleLens.x), the diagonals at the
+// third (.z), enough for the small copy the later passes start from; each weighted by how close
+// its brightness is to the centre's; the larger yFactor, the sharper edges stay.
 varying vec2 st;
 // part: surface_sample add_surface_sample
 void add_surface_sample(vec2 at, float yc, inout vec3 sum, inout float total) {
@@ -19,8 +19,6 @@ void main() {
   for (int i = 0; i < 4; ++i) {
     vec4 d = arrfloat4_sampleDirs[i];
     add_surface_sample(st + d.xy * sampleLens.x, yc, sum, total);
-    add_surface_sample(st + d.xy * sampleLens.z, yc, sum, total);
-    add_surface_sample(st + d.zw * sampleLens.x, yc, sum, total);
     add_surface_sample(st + d.zw * sampleLens.z, yc, sum, total);
   }
   gl_FragColor = vec4(sum / total, centre.a);
