@@ -132,9 +132,11 @@ void GLTechniqueBase::SetFragmentShader(const std::string& text) {
 }
 
 void GLTechniqueBase::SetVarying(const std::string& text) {
-  if (program != 0) return;
+  // Declarations only feed a build: a built technique, or one whose build failed (it stays
+  // unbuilt until its GL names are forgotten), has no use for them.
+  if (program != 0 || createFailed) return;
   std::string decl = StrTool::Tokenize(text);
-  // A technique whose build failed comes back here every draw: declare each varying once.
+  // A technique drawn again before its first build declares each varying once.
   if (std::find(varyingDecls_.begin(), varyingDecls_.end(), decl) != varyingDecls_.end()) return;
   varyingsGLES3 += "layout(location = 0) in " + decl + ";\n";
   varyings += "varying " + decl + ";\n";

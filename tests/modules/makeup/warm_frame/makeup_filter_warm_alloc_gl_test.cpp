@@ -115,7 +115,7 @@ TEST_F(MakeupFilterWarm, AWarmCallStaysWithinItsAllocations) {
     bool occlusion;
     long limit;  // allocations per warm call (a set made afresh per call is 20 or more)
   };
-  const Case cases[] = {{0, true, 91}, {0, false, 62}, {7, true, 154}};
+  const Case cases[] = {{0, true, 55}, {0, false, 44}, {7, true, 55}};
   constexpr int kCalls = 4;
   for (const Case& k : cases) {
     SCOPED_TRACE("lip type " + std::to_string(k.lipType) + (k.occlusion ? " with occlusion" : ""));
