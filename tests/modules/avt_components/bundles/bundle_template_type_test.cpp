@@ -6,6 +6,7 @@
 
 #include "modules/avt_components/bundles/base_bundle.h"
 #include "script/duk_value.h"
+#include "tests/script/script_fixture.h"
 
 namespace {
 
@@ -44,13 +45,7 @@ TEST(BundleTemplateType, NameGivesTypeAndComponentKind) {
   EXPECT_EQ(Controller::BundleComponentKind(static_cast<BundleTemplateType>(100)), 9);
 }
 
-class BaseBundleInit : public ::testing::Test {
- protected:
-  ~BaseBundleInit() override { heap.finish(); }
-  DukValue Eval(const std::string& text) { return dukglue_peval<DukValue>(heap.get(), text.c_str()); }
-
-  DukValue::jscontext heap;
-};
+using BaseBundleInit = kelo::test::ScriptTest;
 
 TEST_F(BaseBundleInit, ReadsHandleAndTemplateFromTheDescription) {
   struct Case {
