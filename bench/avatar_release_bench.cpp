@@ -24,6 +24,11 @@ std::vector<std::shared_ptr<Counted>> MakeObjects() {
   return objects;
 }
 
+// The baseline's walk, out of line as the sweep is.
+[[gnu::noinline]] void ReleaseEach(const std::set<Controller::GLReleasable*>& set) {
+  for (Controller::GLReleasable* object : set) object->ReleaseGLResources();
+}
+
 void BM_AvatarReleaseSweep1000(benchmark::State& state) {
   const auto objects = MakeObjects();
   for (auto _ : state) Controller::GLReleasable::ReleaseAllGLResources();
@@ -37,7 +42,7 @@ void BM_AvatarReleaseBaselineSetWalk1000(benchmark::State& state) {
   std::set<Controller::GLReleasable*> set;
   for (const auto& object : objects) set.insert(object.get());
   for (auto _ : state) {
-    for (Controller::GLReleasable* object : set) object->ReleaseGLResources();
+    ReleaseEach(set);
     benchmark::ClobberMemory();
   }
   benchmark::DoNotOptimize(objects.front()->releases);
