@@ -6,7 +6,8 @@ core/mesh/ never reach the context header, directly or through another of our he
 talk to the context through core/gl/context_seam.h).
 
 The avatar system (modules/avt_components/) sits on top: its own includes stay within itself,
-modules/global/, animator/, core/ and the floors below core; of it, core/ includes only the
+modules/global/, the AI wrapper (modules/vkai_wrapper/, whose results the avatar reads),
+animator/, core/ and the floors below core; of it, core/ includes only the
 controller manager's header, and animator/, script/, utils/ and the other modules include nothing.
 """
 import re
@@ -20,7 +21,7 @@ RULES = [
     (("core/gl", "core/ecs", "core/mesh"), lambda path: path == CONTEXT_HEADER),
 ]
 AVATAR = "modules/avt_components/"
-AVATAR_MAY_INCLUDE = (AVATAR, "modules/global/", "animator/", "core/", "script/", "common/", "utils/",
+AVATAR_MAY_INCLUDE = (AVATAR, "modules/global/", "modules/vkai_wrapper/", "animator/", "core/", "script/", "common/", "utils/",
                       "vivazur/")
 MANAGER_HEADER = AVATAR + "controller/controller_manager.h"
 # (floors, what their own includes may not name): direct includes only.

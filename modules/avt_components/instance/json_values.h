@@ -1,0 +1,32 @@
+// Bundle values read without undefined behaviour: a value of the wrong kind raises the JSON
+// library's own type error, a number outside the target's range kelo::MeshFormatError.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "core/mesh/mesh_json.h"
+
+namespace Controller {
+
+// j[key], or null when j is not an object or lacks the key.
+inline const nlohmann::json* JsonMember(const nlohmann::json& j, const char* key) {
+  if (!j.is_object()) return nullptr;
+  auto it = j.find(key);
+  return it == j.end() ? nullptr : &*it;
+}
+
+inline float JsonFloatOf(const nlohmann::json& v, const char* what) {
+  float out = 0.0f;
+  if (kelo::JsonToFloat(v, out)) return out;
+  if (v.is_number()) throw kelo::MeshFormatError(std::string("not a float: ") + what);
+  return v.get<float>();  // raises "type must be number, but is ..."
+}
+
+inline int JsonIntOf(const nlohmann::json& v, const char* what) {
+  int32_t out = 0;
+  if (kelo::JsonToInt(v, out)) return out;
+  if (v.is_number()) throw kelo::MeshFormatError(std::string("not a 32-bit integer: ") + what);
+  return v.get<int>();  // raises "type must be number, but is ..."
+}
+
+}  // namespace Controller
