@@ -31,7 +31,7 @@ CASES = [
     ("modules/avt_components/instance/component.cpp", "core/mesh/mesh.h", False),
     ("modules/avt_components/instance/component.cpp", "utils/log.h", False),
     ("modules/avt_components/instance/component.cpp", "modules/beautify/beauty.h", True),
-    ("modules/avt_components/instance/component.cpp", "modules/vkai_wrapper/vkai_wrapper.h", True),
+    ("modules/avt_components/instance/component.cpp", "modules/vkai_wrapper/vkai_wrapper.h", False),
     ("modules/avt_components/instance/component.cpp", "tflib/tongue.h", True),
     ("core/kelo_context_bind.cpp", "modules/avt_components/controller/controller_manager.h", False),
     ("core/kelo_context_bind.cpp", "modules/avt_components/instance/component.h", True),
