@@ -15,7 +15,21 @@
 
 namespace vz {
 
-enum class Kind { Face, Hand, Human, FaceResult, HandResult, HumanResult, ImageView, Segmenter, Tflite };
+enum class Kind {
+  Face,
+  Hand,
+  Human,
+  FaceResult,
+  HandResult,
+  HumanResult,
+  ImageView,
+  Segmenter,
+  Tflite,
+  HumanSkeleton,
+  BoneInfoArray,
+  Retargeter,
+  RetargeterResult,
+};
 
 struct Mask {
   int width = 0;
