@@ -1,4 +1,4 @@
-// Fixture files of the rigging tests: BVH texts and the controller bundle's rigging files.
+// Fixture files of the rigging tests (BVH texts, the controller bundle's rigging files) and a log helper.
 #pragma once
 
 #include <fstream>
@@ -21,6 +21,13 @@ inline std::vector<char> FixtureBytes(const std::string& path) {
 }
 
 inline std::vector<char> Chars(const std::string& text) { return std::vector<char>(text.begin(), text.end()); }
+
+// How often line stands in text.
+inline size_t Occurrences(const std::string& text, const std::string& line) {
+  size_t n = 0;
+  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+  return n;
+}
 
 // The seven rigging files, as the controller bundle's global data reads them.
 inline Controller::RiggingRetargeterBuffer RiggingBuffer() {

@@ -27,22 +27,18 @@ void Init(Retargeter& r, const RiggingRetargeterBuffer& b) {
                     b.default_target_mirror_info, b.default_target_twist_info);
 }
 
-size_t Count(const std::string& text, const std::string& line) {
-  size_t n = 0;
-  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
-  return n;
+std::vector<std::string> CallNames() {
+  std::vector<std::string> names;
+  for (const auto& c : kelo::test::ReadTrace()) names.push_back(c.name);
+  return names;
 }
 
-// The library handles of a retargeter, found by the calls its initialisation made.
-struct Handles {
-  std::string retargeter, result;
-};
-
-Handles LastInit() {
-  Handles h;
+// The library retargeter of the last initialisation, as the trace writes it.
+std::string LastRetargeter() {
+  std::string handle;
   for (const auto& c : kelo::test::ReadTrace())
-    if (c.name == "VKAI_HumanRetargeterSetUseCollision") h.retargeter = c.args.substr(0, c.args.find(','));
-  return h;
+    if (c.name == "VKAI_HumanRetargeterSetUseCollision") handle = c.args.substr(0, c.args.find(','));
+  return handle;
 }
 
 TEST(RiggingRetargeter, WithoutConfigNothingIsInitialisedAndEveryOperationWarns) {
@@ -52,7 +48,7 @@ TEST(RiggingRetargeter, WithoutConfigNothingIsInitialisedAndEveryOperationWarns)
   Retargeter r;
   Init(r, buffer);
   // Initialisation's own switch-off of collision is the first refusal.
-  EXPECT_EQ(Count(log.text(), kNotInited), 1u);
+  EXPECT_EQ(kelo::test::Occurrences(log.text(), kNotInited), 1u);
   std::vector<float> a = {1}, b = {2};
   std::shared_ptr<Skeleton> copy;
   const std::vector<std::function<void()>> operations = {
@@ -86,7 +82,7 @@ TEST(RiggingRetargeter, WithoutConfigNothingIsInitialisedAndEveryOperationWarns)
     log.Clear();
     VKAITEST_ClearTrace();
     operations[i]();
-    EXPECT_EQ(Count(log.text(), kNotInited), 1u);
+    EXPECT_EQ(kelo::test::Occurrences(log.text(), kNotInited), 1u);
     EXPECT_TRUE(RiggingCalls().empty());
   }
   EXPECT_EQ(a, std::vector<float>{1});
@@ -121,12 +117,10 @@ TEST(RiggingRetargeter, InitialisationCreatesAndReplacesBothHandles) {
     EXPECT_EQ(r.GetTargetFollowMode(), 0);
 
     // A second initialisation deletes the old retargeter and result before making new ones.
-    const std::string old = LastInit().retargeter;
+    const std::string old = LastRetargeter();
     VKAITEST_ClearTrace();
     Init(r, b);
-    std::vector<std::string> names;
-    for (const auto& c : kelo::test::ReadTrace()) names.push_back(c.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"VKAI_DeleteHumanRetargeter", "VKAI_NewHumanRetargeterFromBuffers",
+    EXPECT_EQ(CallNames(), (std::vector<std::string>{"VKAI_DeleteHumanRetargeter", "VKAI_NewHumanRetargeterFromBuffers",
                                                "VKAI_DeleteHumanRetargeterResult", "VKAI_NewHumanRetargeterResult",
                                                "VKAI_HumanRetargeterSetUseCollision"}));
     EXPECT_EQ(kelo::test::ReadTrace()[0].args, old);
@@ -181,12 +175,6 @@ TEST(RiggingRetargeter, ImmediateSettersPassStraightThrough) {
   VKAITEST_ClearTrace();
   r.SetTargetFollowMode(2);
   EXPECT_EQ(r.GetTargetFollowMode(), 2);
-}
-
-std::vector<std::string> CallNames() {
-  std::vector<std::string> names;
-  for (const auto& c : kelo::test::ReadTrace()) names.push_back(c.name);
-  return names;
 }
 
 TEST(RiggingRetargeter, RejectedPendingInputChangesNothing) {

@@ -30,12 +30,6 @@ std::shared_ptr<Skeleton> TwoBones() {
   return s;
 }
 
-size_t Count(const std::string& text, const std::string& line) {
-  size_t n = 0;
-  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
-  return n;
-}
-
 TEST(RiggingSkeleton, WithoutHandleEveryOperationWarnsOnceAndCallsNothing) {
   Skeleton none;
   Skeleton other;
@@ -71,7 +65,7 @@ TEST(RiggingSkeleton, WithoutHandleEveryOperationWarnsOnceAndCallsNothing) {
     LogCapture log;
     VKAITEST_ClearTrace();
     operations[i]();
-    EXPECT_EQ(Count(log.text(), kNotInited), 1u) << log.text();
+    EXPECT_EQ(kelo::test::Occurrences(log.text(), kNotInited), 1u) << log.text();
     EXPECT_FALSE(log.Has("source_skeleton is invalid!"));
     EXPECT_TRUE(RiggingCalls().empty());
   }
@@ -89,7 +83,7 @@ TEST(RiggingSkeleton, UninitialisedSourceIsRefusedAfterTheTargetTest) {
   VKAITEST_ClearTrace();
   target->RetargetFrom(source, false);
   target->AdjustBindPoseAs(source);
-  EXPECT_EQ(Count(log.text(), "source_skeleton is invalid!"), 2u);
+  EXPECT_EQ(kelo::test::Occurrences(log.text(), "source_skeleton is invalid!"), 2u);
   EXPECT_FALSE(log.Has(kNotInited));
   EXPECT_TRUE(RiggingCalls().empty());
 }
@@ -175,7 +169,7 @@ TEST(RiggingSkeleton, BoneInfoArrayBuildsASkeletonAndChecksSizes) {
     LogCapture log;
     info.AddBone(2, "leg", "body", {0, 0, 1}, {0, -1, 0}, {1, 1, 1});
     info.AddBone(2, "leg", "body", {0, 0, 0, 1}, {0, -1}, {1, 1, 1});
-    EXPECT_EQ(Count(log.text(), "needs 4 rotation, 3 translation and 3 scale values"), 2u) << log.text();
+    EXPECT_EQ(kelo::test::Occurrences(log.text(), "needs 4 rotation, 3 translation and 3 scale values"), 2u) << log.text();
     EXPECT_EQ(RiggingCalls({{info.Get(), "info"}}),
               (std::vector<std::string>{
                   "VKAI_HumanSkeletonBoneInfoArrayAdd(info,1,arm,body,[0 0 0 1],[2 0 0],[1 1 1])",
