@@ -114,10 +114,7 @@ VKAI_HumanRetargeter* VKAI_NewHumanRetargeterFromBundle(const char* bundle, int 
 }
 
 void VKAI_DeleteHumanRetargeter(VKAI_HumanRetargeter* r) {
-  vz::Trace("VKAI_DeleteHumanRetargeter", r);
-  if (!Live(r)) return;
-  vz::Unregister(r);
-  delete r;
+  vz::DeleteHandle("VKAI_DeleteHumanRetargeter", r, Kind::Retargeter);
 }
 
 VKAI_HumanRetargeterResult* VKAI_NewHumanRetargeterResult(void) {
@@ -128,10 +125,7 @@ VKAI_HumanRetargeterResult* VKAI_NewHumanRetargeterResult(void) {
 }
 
 void VKAI_DeleteHumanRetargeterResult(VKAI_HumanRetargeterResult* result) {
-  vz::Trace("VKAI_DeleteHumanRetargeterResult", result);
-  if (!Live(result)) return;
-  vz::Unregister(result);
-  delete result;
+  vz::DeleteHandle("VKAI_DeleteHumanRetargeterResult", result, Kind::RetargeterResult);
 }
 
 void VKAI_HumanRetargeterSetUseCollision(VKAI_HumanRetargeter* r, bool use) {

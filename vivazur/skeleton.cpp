@@ -293,10 +293,7 @@ VKAI_HumanSkeletonBoneInfoArray* VKAI_NewHumanSkeletonBoneInfoArray(void) {
 }
 
 void VKAI_DeleteHumanSkeletonBoneInfoArray(VKAI_HumanSkeletonBoneInfoArray* info) {
-  vz::Trace("VKAI_DeleteHumanSkeletonBoneInfoArray", info);
-  if (!vz::IsLive(info, Kind::BoneInfoArray)) return;
-  vz::Unregister(info);
-  delete info;
+  vz::DeleteHandle("VKAI_DeleteHumanSkeletonBoneInfoArray", info, Kind::BoneInfoArray);
 }
 
 int VKAI_HumanSkeletonBoneInfoArrayAdd(VKAI_HumanSkeletonBoneInfoArray* info, int index, const char* name,
@@ -332,10 +329,7 @@ VKAI_HumanSkeleton* VKAI_NewHumanSkeletonFromBoneInfoArray(const VKAI_HumanSkele
 }
 
 void VKAI_DeleteHumanSkeleton(VKAI_HumanSkeleton* skeleton) {
-  vz::Trace("VKAI_DeleteHumanSkeleton", skeleton);
-  if (!Live(skeleton)) return;
-  vz::Unregister(skeleton);
-  delete skeleton;
+  vz::DeleteHandle("VKAI_DeleteHumanSkeleton", skeleton, Kind::HumanSkeleton);
 }
 
 int VKAI_HumanSkeletonSetRetargetConfig(VKAI_HumanSkeleton* skeleton, const char* config, int length) {

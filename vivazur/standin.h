@@ -161,6 +161,15 @@ void Trace(const char* name, const A&... args) {
   Record(name, out.str());
 }
 
+// Deletes a live handle of the kind; any other pointer, null included, is only recorded.
+template <typename T>
+void DeleteHandle(const char* name, T* p, Kind k) {
+  Trace(name, p);
+  if (!IsLive(p, k)) return;
+  Unregister(p);
+  delete p;
+}
+
 int ProcessDelayUs();
 void CountOverlap();
 

@@ -54,6 +54,19 @@ bool ReadOffset(std::istringstream& stream, glm::vec3& offset) {
   return false;
 }
 
+// A count between 0 and most; noun names it in the messages.
+bool ReadCount(std::istringstream& stream, int most, const char* noun, int& count) {
+  stream >> count;
+  if (stream.fail()) {
+    KLOGE(LOG_MODULE_AVT, "Failure while parsing the number of {}", noun);
+    return false;
+  }
+  if (count >= 0 && count <= most) return true;
+  KLOGE(LOG_MODULE_AVT, "Bad structure of .bvh file. Number of {} must be between 0 and {}, but found {}", noun, most,
+        count);
+  return false;
+}
+
 void LogOffset(const glm::vec3& offset) {
   KLOGI(LOG_MODULE_AVT, "Offset x: {}, y: {}, z: {}", offset.x, offset.y, offset.z);
 }
@@ -189,17 +202,8 @@ bool Bvh_parser::joint_room() const {
 int Bvh_parser::parse_channel_order(std::istringstream& stream, const std::shared_ptr<Joint>& joint) {
   KLOGI(LOG_MODULE_AVT, "Parse channel order");
   int count = 0;
-  stream >> count;
+  if (!ReadCount(stream, kMaxChannels, "channels", count)) return -1;
   KLOGI(LOG_MODULE_AVT, "Number of channels : {}", count);
-  if (stream.fail()) {
-    KLOGE(LOG_MODULE_AVT, "Failure while parsing channels");
-    return -1;
-  }
-  if (count < 0 || count > kMaxChannels) {
-    KLOGE(LOG_MODULE_AVT, "Bad structure of .bvh file. Number of channels must be between 0 and {}, but found {}",
-          kMaxChannels, count);
-    return -1;
-  }
   std::vector<Joint::Channel> channels;
   std::string word;
   for (int i = 0; i < count; ++i) {
@@ -225,16 +229,7 @@ int Bvh_parser::parse_motion(std::istringstream& stream) {
   std::string word;
   if (!Expect(stream, word, kFrames)) return -1;
   int frames = 0;
-  stream >> frames;
-  if (stream.fail()) {
-    KLOGE(LOG_MODULE_AVT, "Failure while parsing frame count");
-    return -1;
-  }
-  if (frames < 0 || frames > kMaxFrames) {
-    KLOGE(LOG_MODULE_AVT, "Bad structure of .bvh file. Number of frames must be between 0 and {}, but found {}",
-          kMaxFrames, frames);
-    return -1;
-  }
+  if (!ReadCount(stream, kMaxFrames, "frames", frames)) return -1;
   if (size_t(frames) * bvh_->joints().size() > kMaxFrameEntries) {
     KLOGE(LOG_MODULE_AVT, "Bad structure of .bvh file. {} frames of {} joints are more than {} entries", frames,
           bvh_->joints().size(), kMaxFrameEntries);
