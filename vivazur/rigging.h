@@ -20,7 +20,7 @@ struct Pose {
 };
 
 // A bone as a bonemap or a bone description gives it; index -1 when it has none.
-struct BoneSpec {
+struct BoneEntry {
   int index = -1;
   std::string name, parent;
   Pose rest;
@@ -45,7 +45,7 @@ std::string Floats(const float* values, int count);
 }  // namespace vz
 
 struct VKAI_HumanSkeletonBoneInfoArray {
-  std::vector<vz::BoneSpec> bones;
+  std::vector<vz::BoneEntry> bones;
 };
 
 struct VKAI_HumanSkeleton {
@@ -63,7 +63,7 @@ struct VKAI_HumanSkeleton {
 
   // Null when the bones do not form a tree (unique names, known parents, no cycle); with
   // by_index the bones are ordered by their indices, which must be 0 to n-1.
-  static std::unique_ptr<VKAI_HumanSkeleton> Make(std::vector<vz::BoneSpec> specs, bool by_index);
+  static std::unique_ptr<VKAI_HumanSkeleton> Make(std::vector<vz::BoneEntry> entries, bool by_index);
   static std::unique_ptr<VKAI_HumanSkeleton> FromBonemap(const char* data, size_t length);
 
   void SetRoles(std::unordered_map<std::string, std::string> new_roles);

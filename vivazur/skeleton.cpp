@@ -113,24 +113,24 @@ std::string Floats(const float* values, int count) {
 
 }  // namespace vz
 
-std::unique_ptr<VKAI_HumanSkeleton> VKAI_HumanSkeleton::Make(std::vector<vz::BoneSpec> specs, bool by_index) {
-  if (specs.size() > vz::kMaxBones) return nullptr;
+std::unique_ptr<VKAI_HumanSkeleton> VKAI_HumanSkeleton::Make(std::vector<vz::BoneEntry> entries, bool by_index) {
+  if (entries.size() > vz::kMaxBones) return nullptr;
   if (by_index) {
-    std::sort(specs.begin(), specs.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
-    for (size_t i = 0; i < specs.size(); ++i)
-      if (specs[i].index != int(i)) return nullptr;
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].index != int(i)) return nullptr;
   }
   auto s = std::make_unique<VKAI_HumanSkeleton>();
-  for (size_t i = 0; i < specs.size(); ++i) {
-    if (specs[i].name.empty() || !s->by_name.emplace(specs[i].name, int(i)).second) return nullptr;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].name.empty() || !s->by_name.emplace(entries[i].name, int(i)).second) return nullptr;
   }
-  s->bones.resize(specs.size());
-  for (size_t i = 0; i < specs.size(); ++i) {
+  s->bones.resize(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
     vz::Bone& b = s->bones[i];
-    b.name = specs[i].name;
-    b.rest = b.local = specs[i].rest;
-    if (specs[i].parent.empty()) continue;
-    auto p = s->by_name.find(specs[i].parent);
+    b.name = entries[i].name;
+    b.rest = b.local = entries[i].rest;
+    if (entries[i].parent.empty()) continue;
+    auto p = s->by_name.find(entries[i].parent);
     if (p == s->by_name.end()) return nullptr;
     b.parent = p->second;
   }
@@ -159,25 +159,25 @@ std::unique_ptr<VKAI_HumanSkeleton> VKAI_HumanSkeleton::FromBonemap(const char* 
   if (!data || length == 0) return nullptr;
   vz::ojson j = vz::ojson::parse(data, data + length, nullptr, false);
   if (!j.is_object() || j.size() > vz::kMaxBones) return nullptr;
-  std::vector<vz::BoneSpec> specs;
+  std::vector<vz::BoneEntry> entries;
   size_t indexed = 0;
   for (const auto& [name, bone] : j.items()) {
     if (!bone.is_object()) return nullptr;
-    vz::BoneSpec spec;
-    spec.name = name;
+    vz::BoneEntry entry;
+    entry.name = name;
     auto parent = bone.find("parentname");
     if (parent != bone.end()) {
       if (!parent->is_string()) return nullptr;
-      spec.parent = parent->get<std::string>();
+      entry.parent = parent->get<std::string>();
     }
-    if (!vz::ReadIndex(bone, spec.index) || !vz::ReadFloats(bone, "localpos", spec.rest.t, 3) ||
-        !vz::ReadFloats(bone, "localrot", spec.rest.r, 4) || !vz::ReadFloats(bone, "localscale", spec.rest.s, 3))
+    if (!vz::ReadIndex(bone, entry.index) || !vz::ReadFloats(bone, "localpos", entry.rest.t, 3) ||
+        !vz::ReadFloats(bone, "localrot", entry.rest.r, 4) || !vz::ReadFloats(bone, "localscale", entry.rest.s, 3))
       return nullptr;
-    indexed += spec.index >= 0;
-    specs.push_back(std::move(spec));
+    indexed += entry.index >= 0;
+    entries.push_back(std::move(entry));
   }
-  if (indexed != 0 && indexed != specs.size()) return nullptr;
-  return Make(std::move(specs), indexed != 0);
+  if (indexed != 0 && indexed != entries.size()) return nullptr;
+  return Make(std::move(entries), indexed != 0);
 }
 
 void VKAI_HumanSkeleton::SetRoles(std::unordered_map<std::string, std::string> new_roles) {
@@ -304,14 +304,14 @@ int VKAI_HumanSkeletonBoneInfoArrayAdd(VKAI_HumanSkeletonBoneInfoArray* info, in
             vz::Floats(scale, 3));
   if (!vz::IsLive(info, Kind::BoneInfoArray) || !rotation || !translation || !scale || index < 0) return 0;
   if (info->bones.size() >= vz::kMaxBones) return 0;
-  vz::BoneSpec spec;
-  spec.index = index;
-  spec.name = vz::Text(name, name_length);
-  spec.parent = vz::Text(parent, parent_length);
-  std::memcpy(spec.rest.r, rotation, 4 * sizeof(float));
-  std::memcpy(spec.rest.t, translation, 3 * sizeof(float));
-  std::memcpy(spec.rest.s, scale, 3 * sizeof(float));
-  info->bones.push_back(std::move(spec));
+  vz::BoneEntry entry;
+  entry.index = index;
+  entry.name = vz::Text(name, name_length);
+  entry.parent = vz::Text(parent, parent_length);
+  std::memcpy(entry.rest.r, rotation, 4 * sizeof(float));
+  std::memcpy(entry.rest.t, translation, 3 * sizeof(float));
+  std::memcpy(entry.rest.s, scale, 3 * sizeof(float));
+  info->bones.push_back(std::move(entry));
   return 1;
 }
 
