@@ -22,12 +22,6 @@ glm::quat AxisTurn(float degrees, const glm::vec3& axis) {
   return glm::quat(std::cos(h), std::sin(h) * axis);
 }
 
-int32_t ChannelCount(const bvh::Bvh& model) {
-  int32_t count = 0;
-  for (const auto& joint : model.joints()) count += int32_t(joint->channels_order().size());
-  return count;
-}
-
 }  // namespace
 
 void BVHInputProcessor::SetInternalSkeleton(const std::vector<char>& bonemap,
@@ -74,7 +68,7 @@ bool BVHInputProcessor::SetSourceSkeleton(const std::vector<char>& bvh_text) {
     return false;
   }
   bvh = std::move(parsed);
-  frame_size = ChannelCount(bvh);
+  frame_size = int32_t(bvh.num_channels());  // every joint was registered after its channel list
   source_skeleton = std::move(skeleton);
   source_mapping_ready = false;
   source_pose_.reserve(size_t(bones) * 8);
