@@ -68,10 +68,10 @@ struct BinaryRow {
   BinaryFn fn;
 };
 
-constexpr UnaryRow kUnaryTable[] = {{"exp", op::Exp}, {"sin", op::Sin}, {"asin", op::Asin}, {"cos", op::Cos},
+constexpr UnaryRow kUnaryTable[] = {{"exp", op::Exp},   {"sin", op::Sin}, {"asin", op::Asin}, {"cos", op::Cos},
                                     {"acos", op::Acos}, {"tan", op::Tan}, {"atan", op::Atan}};
-constexpr BinaryRow kBinaryTable[] = {{"add", op::Add},   {"minus", op::Minus}, {"multiply", op::Multiply},
-                                      {"divide", op::Divide}, {"pow", op::Pow}, {"min", op::Min},
+constexpr BinaryRow kBinaryTable[] = {{"add", op::Add},       {"minus", op::Minus}, {"multiply", op::Multiply},
+                                      {"divide", op::Divide}, {"pow", op::Pow},     {"min", op::Min},
                                       {"max", op::Max}};
 
 template <typename Row, size_t N>

@@ -16,7 +16,7 @@ namespace Controller {
 class EquationEvaluator {
  public:
   struct Piece {
-    std::shared_ptr<Equation> equation;  // never null
+    std::shared_ptr<Equation> equation;                      // never null
     float range_min = std::numeric_limits<float>::lowest();  // inclusive
     float range_max = std::numeric_limits<float>::max();     // exclusive
   };

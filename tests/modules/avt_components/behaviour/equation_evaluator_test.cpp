@@ -23,8 +23,7 @@ TEST(EquationCurve, SumsThePiecesOnHalfOpenRanges) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const struct {
     float x, expected;
-  } cases[] = {{0.75f, 2.5f}, {0.25f, 0.25f}, {0.0f, 0.0f}, {1.0f, 2.0f},
-               {-0.1f, 0.0f}, {2.0f, 0.0f},   {nan, 0.0f}};
+  } cases[] = {{0.75f, 2.5f}, {0.25f, 0.25f}, {0.0f, 0.0f}, {1.0f, 2.0f}, {-0.1f, 0.0f}, {2.0f, 0.0f}, {nan, 0.0f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.x);
     EXPECT_FLOAT_EQ(curve->Run(c.x), c.expected);

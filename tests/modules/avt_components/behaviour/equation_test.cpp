@@ -159,9 +159,8 @@ TEST(EquationSplit, TokensAsAppended) {
     const char* delimiters;
     std::vector<std::string> tokens;
   } cases[] = {
-      {",a", ",", {"", "a"}},  {"a,,b", ",", {"a", "b"}}, {"a,", ",", {"a"}},
-      {"abc", ",", {"abc"}},   {"", ",", {""}},           {",,", ",", {""}},
-      {"a, b", ", ", {"a", "b"}}, {"a,b", "", {"a,b"}},
+      {",a", ",", {"", "a"}}, {"a,,b", ",", {"a", "b"}}, {"a,", ",", {"a"}},         {"abc", ",", {"abc"}},
+      {"", ",", {""}},        {",,", ",", {""}},         {"a, b", ", ", {"a", "b"}}, {"a,b", "", {"a,b"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
