@@ -42,6 +42,11 @@ Instance::Instance(std::shared_ptr<SceneParams> scene, std::shared_ptr<Controlle
     s.bs_map = scene->bs_map;
     s.tracked_expression.assign(static_cast<size_t>(s.bs_map.m_num_general_facial_bs), 0.0f);
     s.animator = std::make_shared<AnimatorComponent>();
+    const RiggingRetargeterBuffer& rigging = scene->retargeter_buffer;
+    if (!rigging.config.empty())
+      s.retargeter.InitFromBuffers(rigging.config, rigging.internal_bonemap, rigging.internal_retarget_config,
+                                   rigging.default_target_retarget_config, rigging.default_target_mirror_info,
+                                   rigging.default_target_twist_info);
     s.enable_human_anim_driver = false;
     scene->avatar_system.FCreate(entity);
     scene->uv_animation_manager.FCreate(entity);

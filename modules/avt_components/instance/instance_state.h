@@ -25,6 +25,7 @@
 #include "modules/avt_components/instance/gl_releasable.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/server_info.h"
+#include "modules/avt_components/rigging/rigging_retargeter.h"
 
 class GLTexture;
 class Material;
@@ -37,10 +38,6 @@ namespace Controller {
 
 class AnimatorComponent;
 class PingPongInfo;
-namespace Rigging {
-class Retargeter;
-class Skeleton;
-}  // namespace Rigging
 
 class Instance::State : public GLReleasable {
  public:
@@ -175,7 +172,7 @@ class Instance::State : public GLReleasable {
   int32_t face_processor_type = 1;  // 2: face capture with outside results
   uint32_t human_processor_type = 0;  // 0 the AI body tracker, 1 BVH motion input
   bool enable_human_anim_driver = false;
-  std::shared_ptr<Rigging::Retargeter> retargeter;
+  Rigging::Retargeter retargeter;  // uninitialised unless the scene has rigging files
   std::shared_ptr<Rigging::Skeleton> collision_skeleton;
   bool self_collision_enabled = false;
   bool bone_collision_dirty = true;

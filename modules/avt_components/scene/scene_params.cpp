@@ -58,12 +58,17 @@ SceneParams::~SceneParams() {
 
 void SceneParams::CopyGlobalData(std::shared_ptr<SceneLights> default_lights, const nlohmann::json& nan_materials_doc,
                                  const nlohmann::json& nv_materials_doc, const ShareTextures& textures,
-                                 const ExprPostprocessSets& expression_sets) {
+                                 const ExprPostprocessSets& expression_sets,
+                                 const RiggingRetargeterBuffer& rigging) {
   light_system = LightSystem(std::move(default_lights));
   nan_materials = nan_materials_doc;
   nv_materials = nv_materials_doc;
   share_textures = textures;
   expression_postprocess = expression_sets;
+  retargeter_buffer = rigging;
+  if (!retargeter_buffer.internal_bonemap.empty())
+    bvh_input_processor.SetInternalSkeleton(retargeter_buffer.internal_bonemap,
+                                            retargeter_buffer.internal_retarget_config);
 }
 
 void SceneParams::CreateTriggerSystem() {

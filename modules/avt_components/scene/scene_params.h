@@ -29,6 +29,8 @@
 #include "modules/avt_components/instance/data_records.h"
 #include "modules/avt_components/instance/gl_releasable.h"
 #include "modules/avt_components/instance/server_info.h"
+#include "modules/avt_components/params/rigging_retargeter_buffer.h"
+#include "modules/avt_components/rigging/bvh_input_processor.h"
 #include "modules/avt_components/scene/uuid_manager.h"
 
 class GLTexture;
@@ -45,9 +47,6 @@ class RenderTarget;
 class SceneLights;
 class SpriteComponent;
 class TriggerSystem;
-namespace Rigging {
-class BVHInputProcessor;
-}
 
 class SceneParams : public GLReleasable {
  public:
@@ -67,11 +66,12 @@ class SceneParams : public GLReleasable {
   void ReleaseGLResources() override {}
 
   // What a new scene copies of the controller bundle's global data: its lights over the default
-  // scene lights, the two material documents, the shared textures and the expression
-  // post-processing sets.
+  // scene lights, the two material documents, the shared textures, the expression
+  // post-processing sets and the rigging files, whose internal bone map (when there is one)
+  // becomes the BVH input's internal skeleton.
   void CopyGlobalData(std::shared_ptr<SceneLights> default_lights, const nlohmann::json& nan_materials_doc,
                       const nlohmann::json& nv_materials_doc, const ShareTextures& textures,
-                      const ExprPostprocessSets& expression_sets);
+                      const ExprPostprocessSets& expression_sets, const RiggingRetargeterBuffer& rigging);
 
   // Makes the trigger system when there is none.
   void CreateTriggerSystem();
@@ -268,7 +268,8 @@ class SceneParams : public GLReleasable {
   FAnimationSystem animation_system;
   std::vector<ShareNormalInfo> share_normal_infos;
   std::unordered_map<std::string, std::unordered_map<std::string, std::string>> data_string_tables;
-  std::shared_ptr<Rigging::BVHInputProcessor> bvh_input_processor;
+  RiggingRetargeterBuffer retargeter_buffer;
+  Rigging::BVHInputProcessor bvh_input_processor;
   std::unordered_map<std::string, std::vector<char>> collision_map;  // deformation config name to bytes
   uint32_t handle = HandleManager::kNoHandle;
   int32_t id_deprecated = 0;

@@ -12,6 +12,7 @@
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "tests/core/log_capture.h"
+#include "tests/modules/avt_components/rigging/rigging_fixtures.h"
 
 namespace {
 
@@ -64,7 +65,6 @@ TEST_F(Instances, NewStateDefaults) {
   EXPECT_TRUE(s.enable_animation_track);
   EXPECT_TRUE(s.enable_face_processor_rotate_head);
   EXPECT_FALSE(s.enable_human_anim_driver);
-  EXPECT_EQ(s.retargeter, nullptr);  // the scene holds no retargeting data
   EXPECT_NE(s.animator, nullptr);
   EXPECT_EQ(s.face_processor_type, 1);
   EXPECT_EQ(s.face_processor_track_id, -1);
@@ -117,6 +117,24 @@ TEST_F(Instances, StateTakesItsOwnCopyOfTheScenesValues) {
   s.color_change_items["iris_color"].mode = 2;
   EXPECT_FLOAT_EQ(s.color_change_items.at("hair_color").intensity, 0.5f);
   EXPECT_EQ(scene->color_change_items.at("iris_color").mode, 1);
+}
+
+TEST_F(Instances, RetargeterIsInitialisedOnlyFromTheScenesRiggingFiles) {
+  auto without = NewInstance();
+  kelo::test::LogCapture log;
+  EXPECT_EQ(without->state->retargeter.GetTargetFollowMode(), -1);
+  EXPECT_TRUE(log.Has("retargeter hasn't been inited! Nothing happened.")) << log.text();
+
+  scene->retargeter_buffer = kelo::test::RiggingBuffer();
+  auto with = NewInstance();
+  log.Clear();
+  EXPECT_NE(with->state->retargeter.GetTargetFollowMode(), -1);
+  EXPECT_FALSE(log.Has("hasn't been inited")) << log.text();
+  EXPECT_FALSE(with->state->enable_human_anim_driver);
+
+  // Without "rigging/config.json" the other files are not used.
+  scene->retargeter_buffer.config.clear();
+  EXPECT_EQ(NewInstance()->state->retargeter.GetTargetFollowMode(), -1);
 }
 
 TEST_F(Instances, TrackedExpressionHasOneZeroPerBlendshapeOfTheScenesMap) {

@@ -11,6 +11,7 @@
 #include "modules/avt_components/bundles/scene_lights.h"
 #include "modules/avt_components/scene/scene_clock.h"
 #include "tests/core/log_capture.h"
+#include "tests/modules/avt_components/rigging/rigging_fixtures.h"
 
 namespace {
 
@@ -98,7 +99,8 @@ TEST(SceneRecord, NewSceneDefaults) {
 
   EXPECT_NE(s.trigger_system, nullptr);
   EXPECT_NE(s.camera_clip_mixer, nullptr);
-  EXPECT_EQ(s.bvh_input_processor, nullptr);
+  EXPECT_EQ(s.bvh_input_processor.internal_skeleton, nullptr);
+  EXPECT_FALSE(s.bvh_input_processor.enabled);
   EXPECT_NE(s.light_system.m_current_lights, nullptr);
   EXPECT_TRUE(s.instances.empty());
   EXPECT_EQ(s.instance_current, nullptr);
@@ -164,9 +166,12 @@ TEST(SceneRecord, CopiesOfTheGlobalData) {
   sets["default"].resize(2);
   sets["default"][1].name = "jawOpen";
 
+  const Controller::RiggingRetargeterBuffer rigging = kelo::test::RiggingBuffer();
+
   auto scene = NewScene();
   const auto registered = Controller::GLReleasable::RegisteredObjects()->size();
-  scene->CopyGlobalData(defaults, nlohmann::json{{"a", 1}}, nlohmann::json::array({2}), {{"white", white}}, sets);
+  scene->CopyGlobalData(defaults, nlohmann::json{{"a", 1}}, nlohmann::json::array({2}), {{"white", white}}, sets,
+                        rigging);
 
   // The scene draws with a set of its own, registered apart from the shared default set.
   const auto& lights = scene->light_system;
@@ -185,6 +190,20 @@ TEST(SceneRecord, CopiesOfTheGlobalData) {
   EXPECT_EQ(scene->share_textures.at("white"), white);
   ASSERT_EQ(scene->expression_postprocess.at("default").size(), 2u);
   EXPECT_EQ(scene->expression_postprocess.at("default")[1].name, "jawOpen");
+
+  EXPECT_EQ(scene->retargeter_buffer.config, rigging.config);
+  EXPECT_EQ(scene->retargeter_buffer.default_target_twohands_gestures, rigging.default_target_twohands_gestures);
+  ASSERT_NE(scene->bvh_input_processor.internal_skeleton, nullptr);
+  EXPECT_NE(scene->bvh_input_processor.internal_skeleton->Get(), nullptr);
+}
+
+TEST(SceneRecord, WithoutAnInternalBoneMapTheBVHInputHasNoSkeleton) {
+  Controller::RiggingRetargeterBuffer rigging = kelo::test::RiggingBuffer();
+  rigging.internal_bonemap.clear();
+  auto scene = NewScene();
+  scene->CopyGlobalData(nullptr, nullptr, nullptr, {}, {}, rigging);
+  EXPECT_EQ(scene->retargeter_buffer.internal_retarget_config, rigging.internal_retarget_config);
+  EXPECT_EQ(scene->bvh_input_processor.internal_skeleton, nullptr);
 }
 
 TEST(SceneRecord, WithoutDefaultLightsTheSceneHasAFreshSet) {
