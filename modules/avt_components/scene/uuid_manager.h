@@ -1,5 +1,7 @@
 // Handles of one kind of avatar object, (slot << 8) | 1, lowest free slot first. One manager per
 // kind for the whole process; used on the host's calling thread under the context's mutex.
+// The manager is never destroyed, so objects that outlive it at process exit (the controller's
+// scenes) can still give their handles back.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +15,8 @@ class UUIDManager {
   static constexpr uint32_t kNoHandle = 0xFFFFFFFFu;
 
   static UUIDManager& GetInstance() {
-    static UUIDManager manager;
-    return manager;
+    static UUIDManager* const manager = new UUIDManager;
+    return *manager;
   }
 
   uint32_t GenerateUUID() {
