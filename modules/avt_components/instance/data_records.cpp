@@ -5,19 +5,7 @@
 
 namespace Controller {
 
-namespace {
-
 using nlohmann::json;
-
-// The elements of j[key]; none when the member is absent or null, the library's type error
-// when it is something other than an array.
-const json::array_t& ArrayOrNone(const json& j, const char* key) {
-  static const json::array_t kNone;
-  const json* v = JsonMember(j, key);
-  return v && !v->is_null() ? v->get_ref<const json::array_t&>() : kNone;
-}
-
-}  // namespace
 
 void from_json(const json& j, Color& color) {
   color = Color{};
@@ -33,7 +21,7 @@ void from_json(const json& j, ExprPostprocess& entry) {
   entry.name = JsonStringOr(j, "name");
   entry.index = JsonIntOr(j, "index", 0);
   entry.range = kelo::NewJsonGetVector<float>(j, "range");
-  for (const json& e : ArrayOrNone(j, "bs_list")) {
+  for (const json& e : JsonArrayOrNone(j, "bs_list")) {
     ExprPostprocess::BSInfo info;
     info.name = JsonStringOr(e, "name");
     info.index = JsonIntOr(e, "index", 0);

@@ -127,13 +127,6 @@ bool IsSpecularEnvironment(const std::string& name) {
   return name == "ibl_cube_specular" || name == "ibl_cube_specular_gles2";
 }
 
-// The elements of j[key]; none when the member is absent, a type error when it is no array.
-const json::array_t& ArrayOf(const json& j, const char* key) {
-  static const json::array_t kNone;
-  const json* v = JsonMember(j, key);
-  return v ? v->get_ref<const json::array_t&>() : kNone;
-}
-
 }  // namespace
 
 // Every bundle read goes through here, so a failure names the file it came from.
@@ -247,20 +240,19 @@ void ControllerGlobalParams::ReadLighting(CRawItem* item, const json& doc) {
 
 void ControllerGlobalParams::ReadTriggers(const json& doc) {
   if (!doc.is_object()) return;
-  for (const json& e : ArrayOf(doc, "init_triggers"))
+  for (const json& e : JsonArrayOrNone(doc, "init_triggers"))
     init_triggers.push_back({JsonStringOr(e, "name"), JsonFloatOr(e, "duration", 0.0f)});
-  for (const json& e : ArrayOf(doc, "color_triggers")) {
+  for (const json& e : JsonArrayOrNone(doc, "color_triggers")) {
     std::string name = JsonStringOr(e, "name");
     color_triggers.emplace_back(name, kelo::NewJsonGetVector<float>(e, "color_val"));
   }
 }
 
 void ControllerGlobalParams::ReadRigging(Reader& reader) {
-  RiggingRetargeterBuffer& buffers = rigging_retargeter_buffer;
   for (const auto& [path, member] : kRiggingFiles) {
     const std::string bytes = reader.Text(path);
     if (member == &RiggingRetargeterBuffer::config && bytes.empty()) return;
-    (buffers.*member).assign(bytes.begin(), bytes.end());
+    (rigging_retargeter_buffer.*member).assign(bytes.begin(), bytes.end());
   }
 }
 

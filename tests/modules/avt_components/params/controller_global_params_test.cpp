@@ -222,7 +222,7 @@ TEST(ControllerGlobalData, ImageBasedLighting) {
   EXPECT_TRUE(Near(glm::vec3(nine->scene_lights->sh[8]), glm::vec3(0.8f, 0.5f, 1)));
 
   auto textured = GlobalData(
-      {{"globals.json", R"({"ibl": {"ibl_specular": "spec.png"}})"}, {"spec.png", SolidImage(2, 2, 0xFF00FF00)}});
+      {{"globals.json", R"({"ibl": {"ibl_specular": "specular.png"}})"}, {"specular.png", SolidImage(2, 2, 0xFF00FF00)}});
   const std::shared_ptr<GLTexture>& specular = textured->scene_lights->ibl_specular;
   ASSERT_TRUE(specular);
   EXPECT_EQ(specular->lazy, 1);
@@ -339,7 +339,8 @@ TEST(ControllerGlobalData, RiggingFilesCountOnlyWithTheirConfiguration) {
   BundleFiles without = others;
   without["rigging/config.json"] = "";
   without["rigging/default_target_twohands_gestures.json"] = "hands";
-  const auto& empty = GlobalData(without)->rigging_retargeter_buffer;
+  auto unconfigured = GlobalData(without);
+  const auto& empty = unconfigured->rigging_retargeter_buffer;
   for (const std::vector<char>* buffer :
        {&empty.config, &empty.internal_bonemap, &empty.internal_retarget_config, &empty.default_target_retarget_config,
         &empty.default_target_mirror_info, &empty.default_target_twist_info, &empty.default_target_twohands_gestures})
