@@ -83,8 +83,22 @@ unsigned long long ToUnsigned(const DukValue& value) {
   return static_cast<unsigned long long>(number);
 }
 
+// Whether the text can be JSON other than null, by its first character: a plain parameter name
+// is turned away before the parser, whose failure alone costs more than the whole dispatch.
+bool MayBeJson(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\r\n";
+  const size_t first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return false;
+  const char c = text[first];
+  if (c == '{' || c == '[' || c == '"' || c == '-' || (c >= '0' && c <= '9')) return true;
+  // Otherwise only the two literals (null is no key either way).
+  const std::string_view word = text.substr(first, text.find_last_not_of(kSpace) + 1 - first);
+  return word == "true" || word == "false";
+}
+
 // The key as JSON when it parses to anything but null.
 bool ParseKey(const std::string& key, nlohmann::json& out) {
+  if (!MayBeJson(key)) return false;
   out = nlohmann::json::parse(key, nullptr, false);
   return !out.is_discarded() && !out.is_null();
 }

@@ -113,7 +113,7 @@ TEST_F(ControllerTest, JsonKeysReachTheHandlerOfTheirName) {
   EXPECT_TRUE(SetParam(key, "1"));
   EXPECT_TRUE(state.hide_neck);
   EXPECT_TRUE(log.Has("ControllerManager::SetParam(" + key + ") instance_current.state->hide_neck = true"));
-  for (const char* other : {"5", R"({"extra": 1})", R"(["hide_neck"])"}) {
+  for (const char* other : {"5", " -2.5", R"({"extra": 1})", R"(["hide_neck"])", " true\n"}) {
     log.Clear();
     EXPECT_FALSE(SetParam(other, "1")) << other;
     EXPECT_TRUE(log.Has("mesh materials are not available")) << other;
@@ -123,7 +123,8 @@ TEST_F(ControllerTest, JsonKeysReachTheHandlerOfTheirName) {
   EXPECT_TRUE(log.Has("is not a string"));
   // Keys in no table, and keys of the C-API table, set nothing on the script road.
   log.Clear();
-  for (const char* none : {"null", "update_tex_from_data", "vkEnableInstanceHideNeck", "not json {"})
+  for (const char* none : {"null", " ", "update_tex_from_data", "vkEnableInstanceHideNeck", "not json {", "truthy",
+                           "{ broken"})
     EXPECT_FALSE(SetParam(none, "0")) << none;
   EXPECT_TRUE(state.hide_neck);
   EXPECT_EQ(log.text(), "");
