@@ -8,12 +8,12 @@
 #include <mutex>
 #include <string>
 
+#include "bench/script_loop.h"
 #include "core/api/api_avatar_call.h"
 #include "core/api/kelo_c_api.h"
 #include "core/kelo_context.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/scene/scene_params.h"
-#include "script/dukglue/dukglue.h"
 #include "support/item_packages.h"
 #include "utils/log.h"
 
@@ -54,17 +54,9 @@ void ScriptLoop(benchmark::State& state, const std::string& call) {
     state.SkipWithError("no controller");
     return;
   }
-  duk_context* ctx = g_context.m_jscontext.get();
   DukValue vantelisk = g_context.m_jscontext["Vantelisk"];
   vantelisk["BenchEmptyNative"] = EmptyNative;
-  const std::string text =
-      "(function () { for (var i = 0; i < " + std::to_string(kCalls) + "; ++i) { " + call + " } })";
-  DukValue loop = dukglue_peval<DukValue>(ctx, text.c_str());
-  loop.push();
-  duk_put_global_string(ctx, "benchControllerLoop");
-  DukValue global = dukglue_peval<DukValue>(ctx, "this");
-  for (auto _ : state) dukglue_pcall_method<DukValue>(ctx, global, "benchControllerLoop");
-  state.SetItemsProcessed(state.iterations() * kCalls);
+  kelo::bench::RunScriptLoop(state, g_context.m_jscontext.get(), call, kCalls);
 }
 
 void BM_AvatarSetParamPlainKey(benchmark::State& state) {

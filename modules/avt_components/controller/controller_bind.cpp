@@ -38,22 +38,6 @@ bool IsMeshType(BundleTemplateType type) {
   return t >= 0 && t <= 9;
 }
 
-namespace {
-
-// The mesh component the item prepared when it was created, handed out once; null when none is left.
-std::shared_ptr<Component> TakePreparedMesh(CRawItem& item) {
-  for (CRawItem::Asset& asset : item.m_assets) {
-    if (asset.kind != 0 || !asset.object) continue;
-    auto* mesh = dynamic_cast<MeshComponent*>(asset.object);
-    if (!mesh) continue;
-    asset.object = nullptr;
-    return std::shared_ptr<Component>(mesh);
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 bool QueryBundleInfo(DukValue& item, std::string& name, int& handle, BundleTemplateType& type) {
   if (!kelo::ScriptHasProperty(item, "is_controller_resource_bundle")) {
     KLOGW(LOG_MODULE_AVT, "{}: bundle is not controller resource", "QueryBundleInfo");
@@ -73,35 +57,49 @@ bool QueryBundleInfo(DukValue& item, std::string& name, int& handle, BundleTempl
   return true;
 }
 
-int ControllerManager::OnBind(unsigned int handle, bool instance, DukValue& item) {
+int ControllerManager::OnTarget(unsigned int handle, bool instance, DukValue& item,
+                                int (ControllerManager::*operation)(DukValue&)) {
   std::shared_ptr<SceneParams> scene;
   std::shared_ptr<Instance> target;
   const bool found = instance ? QuerySceneAndInstanceByInstanceHandle(scene, target, handle)
                               : QuerySceneBySceneHandle(scene, handle);
   if (!found) return 0;
   SelectionScope selection(*this, scene, target);
-  return OnBind(item);
+  return (this->*operation)(item);
+}
+
+bool ControllerManager::BundleIdentity(DukValue& item, const char* operation, bool nameless_warns, std::string& name,
+                                       int& handle) const {
+  if (m_controller_handle == 0) return false;
+  const uint32_t current = SceneHandleOf(m_current_scene);
+  if (!kelo::ScriptHasProperty(item, "name")) {
+    if (nameless_warns)
+      KLOGW(LOG_MODULE_AVT, "ControllerManager::{}: item has no name. [current_scene_id = {}]", operation, current);
+    else
+      KLOGI(LOG_MODULE_AVT, "ControllerManager::{}: item has no name. [current_scene_id = {}]", operation, current);
+    return false;
+  }
+  if (!kelo::ScriptHasProperty(item, "handle")) {
+    KLOGI(LOG_MODULE_AVT, "ControllerManager::{}: item has no handle. [current_scene_id = {}]", operation, current);
+    return false;
+  }
+  name = kelo::ScriptGetString(item, "name");
+  handle = kelo::ScriptGetInt(item, "handle");
+  if (m_current_scene) return true;
+  KLOGW(LOG_MODULE_AVT, "ControllerManager::{}: item(handle = {}, name = {}) has no current scene", operation, handle,
+        name);
+  return false;
+}
+
+int ControllerManager::OnBind(unsigned int handle, bool instance, DukValue& item) {
+  return OnTarget(handle, instance, item, static_cast<int (ControllerManager::*)(DukValue&)>(&ControllerManager::OnBind));
 }
 
 int ControllerManager::OnBind(DukValue& item) {
-  if (m_controller_handle == 0) return 0;
-  const uint32_t current = SceneHandleOf(m_current_scene);
-  if (!kelo::ScriptHasProperty(item, "name")) {
-    KLOGI(LOG_MODULE_AVT, "ControllerManager::OnBind: item has no name. [current_scene_id = {}]", current);
-    return 0;
-  }
-  if (!kelo::ScriptHasProperty(item, "handle")) {
-    KLOGI(LOG_MODULE_AVT, "ControllerManager::OnBind: item has no handle. [current_scene_id = {}]", current);
-    return 0;
-  }
   try {
-    const std::string name = kelo::ScriptGetString(item, "name");
-    const int handle = kelo::ScriptGetInt(item, "handle");
-    if (!m_current_scene) {
-      KLOGW(LOG_MODULE_AVT, "ControllerManager::OnBind: item(handle = {}, name = {}) has no current scene to bind to",
-            handle, name);
-      return 0;
-    }
+    std::string name;
+    int handle = 0;
+    if (!BundleIdentity(item, "OnBind", false, name, handle)) return 0;
     return BindBundle(item, name, handle, GetBundleTemplateType(name));
   } catch (const std::exception& e) {
     KLOGE(LOG_MODULE_AVT, "{} std::exception:{}", "OnBind", e.what());
@@ -208,7 +206,8 @@ std::shared_ptr<Component> ControllerManager::BuildInstanceComponent(DukValue& i
       KLOGW(LOG_MODULE_AVT, "ControllerManager::OnBind: bundle(handle = {}) names no live item", handle);
       return nullptr;
     }
-    std::shared_ptr<Component> mesh = TakePreparedMesh(*package);
+    // The mesh component the item prepared when it was created is handed out first.
+    std::shared_ptr<Component> mesh(package->TakeAsset<MeshComponent>(0));
     if (!mesh) mesh = MakeGLReleasable<MeshComponent>(package.get());
     mesh->InitComponentID(item);
     return mesh;

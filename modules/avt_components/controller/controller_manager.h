@@ -179,6 +179,12 @@ class ControllerManager : public Kelo::FEngine {
   // What binding a "default" mesh bundle adds to the instance, and unbinding takes away.
   void BindMeshDefaults(MeshComponent& mesh, const std::shared_ptr<SceneParams>& scene, Instance& instance);
   void UnbindMeshDefaults(MeshComponent& mesh, const std::shared_ptr<SceneParams>& scene, Instance& instance);
+  // The item operation on the scene (or instance) named by handle, made current for the call.
+  int OnTarget(unsigned int handle, bool instance, DukValue& item, int (ControllerManager::*operation)(DukValue&));
+  // The bundle's "name" and "handle" when the controller exists, the item has both and there is a
+  // current scene; logs what is missing otherwise.
+  bool BundleIdentity(DukValue& item, const char* operation, bool nameless_warns, std::string& name,
+                      int& handle) const;
   int BindBundle(DukValue& item, const std::string& name, int handle, BundleTemplateType type);
   int BindSceneBundle(DukValue& item, int handle, BundleTemplateType type);
   // A data bundle is applied to the current scene and its instances, and not kept.
@@ -187,6 +193,9 @@ class ControllerManager : public Kelo::FEngine {
   int UnbindInstanceComponent(DukValue& item, const std::string& name, int handle, BundleTemplateType type);
   // Each family of handlers registers its rows.
   void RegisterSelectionParams();
+  // The C-API row of the key; null (logged when a controller exists) without one.
+  FloatSetter CApiSetter(const char* operation, const std::string& key) const;
+  bool SetBodyList(const std::string& key, const std::vector<float>& values, bool visible);
   // Selection handlers' common steps: the target instance, or null after a log line.
   Instance* TargetInstance(const std::string& key) const;
   // A new default instance of the scene, its camera matrices copied when they are current.

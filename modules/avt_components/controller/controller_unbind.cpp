@@ -63,39 +63,20 @@ void UnbindSceneBundle(const std::shared_ptr<SceneParams>& scene, int handle, Bu
 }  // namespace
 
 int ControllerManager::OnUnbind(unsigned int handle, bool instance, DukValue& item) {
-  std::shared_ptr<SceneParams> scene;
-  std::shared_ptr<Instance> target;
-  const bool found = instance ? QuerySceneAndInstanceByInstanceHandle(scene, target, handle)
-                              : QuerySceneBySceneHandle(scene, handle);
-  if (!found) return 0;
-  SelectionScope selection(*this, scene, target);
-  return OnUnbind(item);
+  return OnTarget(handle, instance, item,
+                  static_cast<int (ControllerManager::*)(DukValue&)>(&ControllerManager::OnUnbind));
 }
 
 int ControllerManager::OnUnbind(DukValue& item) {
-  if (m_controller_handle == 0) return 0;
-  const uint32_t current = SceneHandleOf(m_current_scene);
-  if (!kelo::ScriptHasProperty(item, "name")) {
-    KLOGW(LOG_MODULE_AVT, "ControllerManager::OnUnbind: item has no name. [current_scene_id = {}]", current);
-    return 0;
-  }
-  if (!kelo::ScriptHasProperty(item, "handle")) {
-    KLOGI(LOG_MODULE_AVT, "ControllerManager::OnUnbind: item has no handle. [current_scene_id = {}]", current);
-    return 0;
-  }
   try {
-    const std::string name = kelo::ScriptGetString(item, "name");
-    const int handle = kelo::ScriptGetInt(item, "handle");
-    if (!m_current_scene) {
-      KLOGW(LOG_MODULE_AVT, "ControllerManager::OnUnbind: item(handle = {}, name = {}) has no current scene", handle,
-            name);
-      return 0;
-    }
+    std::string name;
+    int handle = 0;
+    if (!BundleIdentity(item, "OnUnbind", true, name, handle)) return 0;
     const BundleTemplateType type = GetBundleTemplateType(name);
     if (IsInstanceLevel(type)) return UnbindInstanceComponent(item, name, handle, type);
     UnbindSceneBundle(m_current_scene, handle, type);
     KLOGI(LOG_MODULE_AVT, "ControllerManager::OnUnbind: item(handle = {}, name = {}). [current_scene_id = {}]", handle,
-          name, current);
+          name, m_current_scene->handle);
     return 1;
   } catch (const std::exception& e) {
     KLOGE(LOG_MODULE_AVT, "{} std::exception:{}", "OnUnbind", e.what());

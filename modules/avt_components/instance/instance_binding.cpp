@@ -19,19 +19,6 @@
 namespace Controller {
 namespace {
 
-// The mesh object the item prepared when it was created, handed out once; null when none is left.
-std::shared_ptr<MeshComponentObject> TakePreparedObject(CRawItem* item) {
-  if (!item) return nullptr;
-  for (CRawItem::Asset& asset : item->m_assets) {
-    if (asset.kind != 1 || !asset.object) continue;
-    auto* object = dynamic_cast<MeshComponentObject*>(asset.object);
-    if (!object) continue;
-    asset.object = nullptr;
-    return std::shared_ptr<MeshComponentObject>(object);
-  }
-  return nullptr;
-}
-
 template <typename List>
 void EraseFirstOfUUID(List& list, int32_t uuid) {
   const auto it = std::find_if(list.begin(), list.end(), [uuid](const auto& c) { return c->m_uuid == uuid; });
@@ -60,7 +47,8 @@ bool Instance::BindComponent(std::shared_ptr<Component> component, std::shared_p
         return false;
       }
       std::shared_ptr<CRawItem> item = g_context.ItemAt(mesh->m_handle);
-      std::shared_ptr<MeshComponentObject> object = TakePreparedObject(item.get());
+      // The mesh object the item prepared when it was created is bound first.
+      std::shared_ptr<MeshComponentObject> object(item ? item->TakeAsset<MeshComponentObject>(1) : nullptr);
       if (object) object->meshComponent = mesh;
       else object = MakeGLReleasable<MeshComponentObject>(item.get(), mesh, scene->use_low_resolution_tex);
       mesh_objects.push_back(std::move(object));

@@ -238,13 +238,17 @@ void ControllerManager::SetCallback(DukValue value) {
   KLOGI(LOG_MODULE_AVT, "{}: call_back_func = {}, scene_id = {}", "SetCallback", id, m_current_scene->handle);
 }
 
-bool ControllerManager::SetSceneParam(unsigned int scene, std::string key, std::vector<float>& values) {
-  if (m_controller_handle == 0) return false;
+ControllerManager::FloatSetter ControllerManager::CApiSetter(const char* operation, const std::string& key) const {
+  if (m_controller_handle == 0) return nullptr;
   const auto it = m_capi_setters.find(key);
-  if (it == m_capi_setters.end()) {
-    KLOGW(LOG_MODULE_AVT, "{}: find no func", "SetSceneParam");
-    return false;
-  }
+  if (it != m_capi_setters.end()) return it->second;
+  KLOGW(LOG_MODULE_AVT, "{}: find no func", operation);
+  return nullptr;
+}
+
+bool ControllerManager::SetSceneParam(unsigned int scene, std::string key, std::vector<float>& values) {
+  const FloatSetter handler = CApiSetter("SetSceneParam", key);
+  if (!handler) return false;
   if ((scene & 0xFFu) != 1u) {
     KLOGW(LOG_MODULE_AVT, "{}: handle_id = {}, type error", "SetSceneParam", scene);
     return false;
@@ -256,16 +260,12 @@ bool ControllerManager::SetSceneParam(unsigned int scene, std::string key, std::
   }
   if (!found->second) return false;
   SelectionScope selection(*this, found->second, nullptr);
-  return (this->*it->second)(key, values);
+  return (this->*handler)(key, values);
 }
 
 bool ControllerManager::SetInstanceParam(unsigned int instance, std::string key, std::vector<float>& values) {
-  if (m_controller_handle == 0) return false;
-  const auto it = m_capi_setters.find(key);
-  if (it == m_capi_setters.end()) {
-    KLOGW(LOG_MODULE_AVT, "{}: find no func", "SetInstanceParam");
-    return false;
-  }
+  const FloatSetter handler = CApiSetter("SetInstanceParam", key);
+  if (!handler) return false;
   std::shared_ptr<SceneParams> scene;
   std::shared_ptr<Instance> target;
   if (!QuerySceneAndInstanceByInstanceHandle(scene, target, instance)) {
@@ -273,7 +273,7 @@ bool ControllerManager::SetInstanceParam(unsigned int instance, std::string key,
     return false;
   }
   SelectionScope selection(*this, scene, target);
-  return (this->*it->second)(key, values);
+  return (this->*handler)(key, values);
 }
 
 }  // namespace Controller

@@ -299,18 +299,18 @@ bool ControllerManager::ParamSetterUseFaceBeautyOrder(const std::string& key, st
 }
 
 bool ControllerManager::ParamSetterBodyVisibleList(const std::string& key, std::vector<float>& values) {
-  Instance* instance = TargetInstance(key);
-  std::vector<int> parts;
-  if (!instance || !RoundedInts(key, values, parts)) return false;
-  instance->SetBodyVisibleList(parts, true, m_current_scene);
-  return true;
+  return SetBodyList(key, values, true);
 }
 
 bool ControllerManager::ParamSetterBodyInvisibleList(const std::string& key, std::vector<float>& values) {
+  return SetBodyList(key, values, false);
+}
+
+bool ControllerManager::SetBodyList(const std::string& key, const std::vector<float>& values, bool visible) {
   Instance* instance = TargetInstance(key);
   std::vector<int> parts;
   if (!instance || !RoundedInts(key, values, parts)) return false;
-  instance->SetBodyVisibleList(parts, false, m_current_scene);
+  instance->SetBodyVisibleList(parts, visible, m_current_scene);
   return true;
 }
 

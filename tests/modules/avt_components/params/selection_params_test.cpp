@@ -10,6 +10,23 @@ namespace {
 
 using Controller::SceneParams;
 
+// A scene besides the current one with two instances, the second of them its current instance.
+struct SideScene {
+  uint32_t handle, target, beside;
+  SceneParams* scene;
+};
+
+SideScene MakeSideScene() {
+  auto& m = Controller::ControllerManager::GetInstance();
+  SideScene side{};
+  side.handle = m.CreateScene();
+  side.target = m.CreateInstance(side.handle);
+  side.beside = m.CreateInstance(side.handle);
+  side.scene = m.m_scenes.at(side.handle).get();
+  side.scene->instance_current = side.scene->instances.at(side.beside);
+  return side;
+}
+
 TEST_F(ControllerTest, CurrentInstanceIdSelectsOrCreatesByTheScriptsNumber) {
   ASSERT_GE(MakeController(), 1);
   const uint32_t first = CurrentEntity();
@@ -215,11 +232,9 @@ TEST_F(ControllerTest, TheCApiRoadMakesTheHandlesTargetsCurrentForOneCall) {
   std::vector<float> on = {1.0f};
   EXPECT_FALSE(Manager().SetInstanceParam(1, "vkEnableInstanceHideNeck", on));  // no controller, no log
   ASSERT_GE(MakeController(), 1);
-  const uint32_t other_scene = Manager().CreateScene();
-  const uint32_t target = Manager().CreateInstance(other_scene);
-  const uint32_t beside = Manager().CreateInstance(other_scene);
-  auto& scene = *Manager().m_scenes.at(other_scene);
-  scene.instance_current = scene.instances.at(beside);
+  const SideScene side = MakeSideScene();
+  const uint32_t other_scene = side.handle, target = side.target, beside = side.beside;
+  SceneParams& scene = *side.scene;
   const auto current_scene = Scene();
   EXPECT_TRUE(Manager().SetInstanceParam(target, "vkEnableInstanceHideNeck", on));
   EXPECT_TRUE(scene.instances.at(target)->state->hide_neck);
@@ -248,11 +263,9 @@ TEST_F(ControllerTest, TheCApiRoadMakesTheHandlesTargetsCurrentForOneCall) {
 
 TEST_F(ControllerTest, SelectionsComeBackWhenAHandlerThrows) {
   ASSERT_GE(MakeController(), 1);
-  const uint32_t other_scene = Manager().CreateScene();
-  const uint32_t target = Manager().CreateInstance(other_scene);
-  const uint32_t beside = Manager().CreateInstance(other_scene);
-  auto& scene = *Manager().m_scenes.at(other_scene);
-  scene.instance_current = scene.instances.at(beside);
+  const SideScene side = MakeSideScene();
+  const uint32_t other_scene = side.handle, target = side.target, beside = side.beside;
+  SceneParams& scene = *side.scene;
   const auto current_scene = Scene();
   // A row whose handler makes an instance, while no entity is left: the instance refuses by throwing.
   Manager().m_capi_setters["test_row"] = &Controller::ControllerManager::ParamSetterCurrentInstanceId;
