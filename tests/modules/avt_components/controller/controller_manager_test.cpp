@@ -198,18 +198,17 @@ TEST_F(ControllerTest, GLReleaseMarksThePreparationOnlyWithAController) {
 TEST_F(ControllerTest, ScenesAreNamedBySlotWithLowByte1) {
   EXPECT_EQ(Manager().CreateScene(), kAllBits);
   ASSERT_GE(MakeController(), 1);
-  const uint32_t second = Manager().CreateScene();
-  const uint32_t third = Manager().CreateScene();
-  EXPECT_EQ(second, 257u);
-  EXPECT_EQ(third, 513u);
-  EXPECT_EQ(Scene()->handle, 1u);  // the current scene stays
+  EXPECT_EQ(Manager().CreateScene(), 257u);
   {
     LogCapture log;
     EXPECT_FALSE(Manager().DestroyScene(2));
     EXPECT_TRUE(log.Has("DestroyScene: handle_id = 2, type error"));
-    EXPECT_FALSE(Manager().DestroyScene(769));
-    EXPECT_TRUE(log.Has("DestroyScene: can't destroy undefined scene(id = 3)"));
+    EXPECT_FALSE(Manager().DestroyScene(513));
+    EXPECT_TRUE(log.Has("DestroyScene: can't destroy undefined scene(id = 2)"));
   }
+  const uint32_t third = Manager().CreateScene();
+  EXPECT_EQ(third, 513u);
+  EXPECT_EQ(Scene()->handle, 1u);  // the current scene stays
   std::shared_ptr<SceneParams> found;
   EXPECT_FALSE(Manager().QuerySceneBySceneHandle(found, 2));
   EXPECT_FALSE(found);
