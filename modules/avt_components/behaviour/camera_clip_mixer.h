@@ -5,16 +5,26 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <glm/vec3.hpp>
 
 #include "modules/avt_components/behaviour/animation_records.h"
 #include "modules/avt_components/params/controller_constants.h"
 
 namespace Controller {
 
+class ControllerGlobalParams;
+
 class CameraClipMixer {
  public:
+  // Sets the mixer up for the scene's render camera. Only the record is here yet: its library
+  // objects come with camera animation.
+  void Init(std::shared_ptr<ControllerGlobalParams>, float /*fov*/, float /*orth_size*/, glm::vec3 /*eye*/,
+            glm::vec3 /*center*/, glm::vec3 /*up*/) {}
+
   bool enable = true;   // the mixer updates the camera only while set
   bool paused = false;  // cleared when an animation is played
   Constants::ProjectMode project_mode = Constants::ProjectMode::Perspective;  // of the clip being played
