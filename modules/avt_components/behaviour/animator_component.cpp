@@ -69,8 +69,8 @@ void AnimatorComponent::Swap(AnimatorComponent& other) noexcept {
 
 void AnimatorComponent::DeleteLibraryObjects() {
   // Every step runs whatever the previous one reported.
-  for (const auto& [hash, memory] : m_bone_memories)
-    if (memory && memory->memoryUid != 0) DeleteBoneAnimationMemory(memory->memoryUid);
+  // The bone memories go with their records unless a renderer still holds a view of one.
+  m_bone_memories.clear();
   if (m_bs_pair_uid != 0) DeleteBlendShapeAnimPair(m_animator_uid, m_bs_pair_uid);
   if (m_bs_uid != 0) DeleteBlendShape(m_bs_uid);
   // Dynamic-bone controllers work on the tree: they go before it.

@@ -39,8 +39,7 @@ bool AnimatorComponent::SeparateBoneFromSkeletonTree(uint64_t hash, const std::s
   if (it == m_bone_memories.end()) return false;
   if (--it->second->refCount > 0) return true;
   SeparateBone(m_bone_uid, boneMapText.c_str());
-  DeleteBoneAnimationMemory(it->second->memoryUid);
-  m_bone_memories.erase(it);
+  m_bone_memories.erase(it);  // the library memory goes with the last view of it
   KLOGI(LOG_MODULE_AVT, "{}: SeparateBone bone_uid = {}, hash_code = {}", "SeparateBoneFromSkeletonTree", m_bone_uid,
         hash);
   return true;

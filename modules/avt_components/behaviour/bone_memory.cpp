@@ -1,5 +1,6 @@
 #include "modules/avt_components/behaviour/bone_memory.h"
 
+#include "core/api/kelo_animator_api.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_texture.h"
 
@@ -16,7 +17,9 @@ constexpr int kRgba = 4;
 }  // namespace
 
 BoneMemory::BoneMemory(uint32_t memoryUid, std::vector<float>& floats, int32_t maxBones)
-    : data(std::make_shared<NativeTypedArray<float>>(floats.data(), floats.size(), nullptr)),
+    : data(std::make_shared<NativeTypedArray<float>>(
+          floats.data(), floats.size(),
+          std::shared_ptr<void>(nullptr, [memoryUid](void*) { DeleteBoneAnimationMemory(memoryUid); }))),
       boneCount(uint32_t(floats.size() / kFloatsPerBone)),
       memoryUid(memoryUid),
       maxBones(maxBones) {}

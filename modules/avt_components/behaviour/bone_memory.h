@@ -19,7 +19,9 @@ class BoneMemory : public GLReleasable {
   static constexpr int kFloatsPerBone = 12;
 
   // Views the library memory's floats, which stay where they are while the memory lives (it is
-  // only ever filled with 12 floats a bone). `maxBones` is the scene's skeleton limit.
+  // only ever filled with 12 floats a bone), and takes the memory over: it is deleted when the
+  // record and every copy of `data` are gone, so no view outlives the floats it reads.
+  // `maxBones` is the scene's skeleton limit.
   BoneMemory(uint32_t memoryUid, std::vector<float>& floats, int32_t maxBones);
   ~BoneMemory() override;
   BoneMemory(const BoneMemory&) = delete;
@@ -32,10 +34,10 @@ class BoneMemory : public GLReleasable {
   // (x, y) is row x of bone y. Nothing more when it gets no GL object.
   void AnimationDataToTexutre();
 
-  // The library's floats; it owns them, the view does not.
+  // The library's floats; the view (and each copy of it) keeps the library memory alive.
   std::shared_ptr<NativeTypedArray<float>> data;
   uint32_t boneCount = 0;
-  uint32_t memoryUid = 0;  // deleted by the animator that merged the bone map, not here
+  uint32_t memoryUid = 0;
   int32_t refCount = 1;    // merges of the bone map still in force
   std::shared_ptr<GLTexture> texture;
   int32_t maxBones = 0;

@@ -45,7 +45,7 @@ TEST(SkeletonTree, MergesAreCountedAndTheLastSeparationRemoves) {
   ASSERT_TRUE(animator.MergeBoneToSkeletonTree(hash, kRootSpineHead, 75));
   EXPECT_TRUE(log.Has("MergeBoneToSkeletonTree: MergeBone bone_uid = " + std::to_string(animator.m_bone_uid) +
                       ", hash_code = " + std::to_string(hash)));
-  const std::shared_ptr<BoneMemory> memory = animator.GetBoneMemory(hash);
+  std::shared_ptr<BoneMemory> memory = animator.GetBoneMemory(hash);
   ASSERT_NE(memory, nullptr);
   EXPECT_EQ(memory->refCount, 2);
   EXPECT_EQ(animator.m_bone_memories.size(), 1u);
@@ -63,8 +63,37 @@ TEST(SkeletonTree, MergesAreCountedAndTheLastSeparationRemoves) {
   EXPECT_EQ(animator.GetBoneMemory(hash), nullptr);
   EXPECT_FALSE(HasBone(animator, "Head"));
   EXPECT_FALSE(HasBone(animator, "Root"));
+  memory.reset();
   EXPECT_FALSE(MemoryExists(animator, memoryUid));
   EXPECT_FALSE(animator.SeparateBoneFromSkeletonTree(hash, kRootSpineHead));
+}
+
+// A renderer may still hold a bone memory, or a copy of its view, when the bone map is separated
+// or the animator goes: the floats stay readable until the last holder lets go.
+TEST(SkeletonTree, AHeldViewKeepsItsFloats) {
+  NativeTypedArray<float> copy(1);
+  unsigned int memoryUid = 0;
+  {
+    AnimatorComponent animator;
+    const uint64_t hash = HashOf(kRootSpineHead);
+    ASSERT_TRUE(animator.MergeBoneToSkeletonTree(hash, kRootSpineHead, 75));
+    std::shared_ptr<BoneMemory> held = animator.GetBoneMemory(hash);
+    memoryUid = held->memoryUid;
+    animator.CopyToBoneMemory();
+    copy = *held->data;
+    ASSERT_TRUE(animator.SeparateBoneFromSkeletonTree(hash, kRootSpineHead));
+    EXPECT_EQ(animator.GetBoneMemory(hash), nullptr);
+    EXPECT_EQ(held->data->data()[0], 1.0f);
+    EXPECT_TRUE(MemoryExists(animator, memoryUid));
+    held.reset();
+    EXPECT_EQ(copy[11], 0.0f);
+    EXPECT_TRUE(MemoryExists(animator, memoryUid));
+  }
+  EXPECT_EQ(copy.size(), 36u);
+  EXPECT_EQ(copy[10], 1.0f);
+  copy = NativeTypedArray<float>(1);
+  kelo::test::LogCapture log;
+  EXPECT_EQ(DeleteBoneAnimationMemory(memoryUid), 0);  // gone with the last view
 }
 
 TEST(SkeletonTree, SharedBonesStayForTheOtherBoneMap) {
