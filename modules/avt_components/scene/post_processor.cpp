@@ -62,7 +62,8 @@ void PostProcessor::PostProcessing(const std::string& name, std::shared_ptr<Rend
     KLOGI(LOG_MODULE_AVT, "PostProcessing::PostProcessing: no shader {}", name);
     return;
   }
-  if (!target) {
+  // A released target has no framebuffer: binding 0 would draw over the host's frame.
+  if (!target || target->m_fbo == 0) {
     KLOGE(LOG_MODULE_AVT, "PostProcessing::PostProcessing: no render target for {}", name);
     return;
   }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/gl/gl_capabilities.h"
+#include "core/gl/gl_pass_counter.h"
 #include "core/gl/gl_shader.h"
 #include "modules/avt_components/scene/render_target.h"
 #include "tests/core/log_capture.h"
@@ -198,6 +199,15 @@ TYPED_TEST(PostPasses, PassesThatCannotDrawLeaveTheTargetAlone) {
   EXPECT_TRUE(log.Has("PostProcessing::PostProcessing: no shader missing")) << log.text();
   EXPECT_TRUE(log.Has("PostProcessing::PostProcessing: no render target for broken")) << log.text();
   glUseProgram(0);
+
+  // A released target has no framebuffer of its own: a draw would land on the host's frame.
+  auto released = std::make_shared<RenderTarget>();
+  released->create(kSize, kSize);
+  released->release();
+  const uint64_t draws = FramePassCounts().draws;
+  other.PostProcessing("green", released, {}, true);
+  EXPECT_EQ(FramePassCounts().draws, draws);
+  EXPECT_TRUE(log.Has("PostProcessing::PostProcessing: no render target for green")) << log.text();
   other.Destroy();
 
   // A failed build is not tried again.
