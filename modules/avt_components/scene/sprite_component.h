@@ -10,18 +10,13 @@
 #include <vector>
 
 #include "modules/avt_components/instance/component.h"
+#include "modules/avt_components/scene/sprite_renderer.h"
 
 class GLTexture;
 
 namespace Controller {
 
 class SceneParams;
-
-// The GL objects all layers of one kind share; each kind derives its own.
-class SpriteRenderer : public GLReleasable {
- public:
-  void ReleaseGLResources() override = 0;
-};
 
 class SpriteComponent : public Component {
  public:

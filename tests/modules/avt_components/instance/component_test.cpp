@@ -1,5 +1,6 @@
 #include "modules/avt_components/instance/component.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -24,19 +25,17 @@ class TestComponent : public Component {
 
 class ComponentBindings : public ::testing::Test {
  protected:
-  ComponentBindings() {
-    scene1->handle = 1;
-    scene2->handle = 257;
-    a.entity = Kelo::Entity(5);
-    b.entity = Kelo::Entity(6);
-    component->m_uuid = 42;
+  ComponentBindings() { component->m_uuid = 42; }
+
+  static std::shared_ptr<Controller::SceneParams> NewScene() {
+    return Controller::MakeGLReleasable<Controller::SceneParams>(nullptr, -1);
   }
 
   std::shared_ptr<TestComponent> component = Controller::MakeGLReleasable<TestComponent>();
-  std::shared_ptr<Controller::SceneParams> scene1 = Controller::MakeGLReleasable<Controller::SceneParams>();
-  std::shared_ptr<Controller::SceneParams> scene2 = Controller::MakeGLReleasable<Controller::SceneParams>();
-  Controller::Instance a;
-  Controller::Instance b;
+  std::shared_ptr<Controller::SceneParams> scene1 = NewScene();  // handle 1
+  std::shared_ptr<Controller::SceneParams> scene2 = NewScene();  // handle 257
+  Controller::Instance a{scene1, nullptr, -1};
+  Controller::Instance b{scene1, nullptr, -1};
 };
 
 TEST_F(ComponentBindings, PairStaysRegisteredUntilEveryBindingOfItIsUndone) {
@@ -64,14 +63,16 @@ TEST_F(ComponentBindings, UnRegisterFromTheMiddleKeepsTheOthersInOrder) {
   component->Register(&b, scene1);
   component->Register(&a, scene2);
   EXPECT_TRUE(component->UnRegister(&b, scene1));
-  EXPECT_EQ(component->m_binds, (std::vector<Component::Binding>{{1, 5}, {257, 5}}));
+  const uint32_t id = a.entity.getId();
+  EXPECT_EQ(component->m_binds, (std::vector<Component::Binding>{{1, id}, {257, id}}));
 }
 
 TEST_F(ComponentBindings, UnRegisterWithoutThePairIsRefusedAndLogged) {
   kelo::test::LogCapture log;
   EXPECT_FALSE(component->UnRegister(&b, scene2));
-  EXPECT_TRUE(log.Has("component::UnRegister failed, component(id = 42) has no bind toinstance(entity_id = 6) of "
-                      "scene(id = 257)"))
+  EXPECT_TRUE(log.Has(fmt::format("component::UnRegister failed, component(id = 42) has no bind toinstance(entity_id = "
+                                  "{}) of scene(id = 257)",
+                                  b.entity.getId())))
       << log.text();
 
   component->Register(&a, scene1);
