@@ -22,14 +22,6 @@ class RenderTargets : public SceneGLFixture<Base> {};
 using Contexts = ::testing::Types<GLTest, GLCoreTest>;
 TYPED_TEST_SUITE(RenderTargets, Contexts);
 
-GLint TextureLevelInt(GLuint texture, GLenum name) {
-  GLint v = 0;
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, name, &v);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  return v;
-}
-
 TYPED_TEST(RenderTargets, OneSizeMakesOneFramebufferAndAnotherSizeRebuildsIt) {
   RenderTarget target;
   EXPECT_TRUE(target.NeedReCreate(0, 0));  // no framebuffer yet
@@ -38,8 +30,8 @@ TYPED_TEST(RenderTargets, OneSizeMakesOneFramebufferAndAnotherSizeRebuildsIt) {
   ASSERT_NE(fbo, 0u);
   ASSERT_TRUE(glIsTexture(texture));
   EXPECT_TRUE(target.m_created);
-  EXPECT_EQ(TextureLevelInt(texture, GL_TEXTURE_WIDTH), 64);
-  EXPECT_EQ(TextureLevelInt(texture, GL_TEXTURE_HEIGHT), 32);
+  EXPECT_EQ(TexLevelParameter(texture, GL_TEXTURE_WIDTH), 64);
+  EXPECT_EQ(TexLevelParameter(texture, GL_TEXTURE_HEIGHT), 32);
   EXPECT_EQ(TexParameter(texture, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
   EXPECT_EQ(TexParameter(texture, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
   EXPECT_EQ(TexParameter(texture, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
@@ -63,7 +55,7 @@ TYPED_TEST(RenderTargets, OneSizeMakesOneFramebufferAndAnotherSizeRebuildsIt) {
   EXPECT_TRUE(glIsTexture(texture));
   EXPECT_NE(target.m_fbo, 0u);
   EXPECT_EQ(target.m_width, 32);
-  EXPECT_EQ(TextureLevelInt(target.m_texture, GL_TEXTURE_WIDTH), 32);
+  EXPECT_EQ(TexLevelParameter(target.m_texture, GL_TEXTURE_WIDTH), 32);
   EXPECT_TRUE(log.Has("RenderTarget::create: w = 32, h = 32")) << log.text();
   target.release();
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
