@@ -13,6 +13,7 @@
 namespace Controller {
 namespace {
 
+using kelo::test::TexLevelParameter;
 using kelo::test::TexParameter;
 
 class BoneTexture : public kelo::test::RenderTargetFixture<kelo::test::GLTest> {
@@ -53,15 +54,9 @@ TEST_F(BoneTexture, FortyBonesUploadAsThreeByForty) {
   EXPECT_EQ(memory->texture->getWidth(), 3);
   EXPECT_EQ(memory->texture->getHeight(), 40);
   EXPECT_EQ(kelo::test::Int(GL_TEXTURE_BINDING_2D), 0);
-  glBindTexture(GL_TEXTURE_2D, tex);
-  GLint format = 0, width = 0, height = 0;
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  EXPECT_EQ(format, GL_RGBA32F);
-  EXPECT_EQ(width, 3);
-  EXPECT_EQ(height, 40);
+  EXPECT_EQ(TexLevelParameter(tex, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA32F);
+  EXPECT_EQ(TexLevelParameter(tex, GL_TEXTURE_WIDTH), 3);
+  EXPECT_EQ(TexLevelParameter(tex, GL_TEXTURE_HEIGHT), 40);
   EXPECT_EQ(TexParameter(tex, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
   EXPECT_EQ(TexParameter(tex, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
   EXPECT_EQ(TexParameter(tex, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
