@@ -1,0 +1,164 @@
+// The hide-rule tables of a scene's item system: rules are counted per addition and hold one
+// registration on each of their names while they are in a table.
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <nlohmann/json.hpp>
+
+#include "modules/avt_components/behaviour/avatar_system.h"
+#include "utils/log.h"
+
+namespace Controller {
+namespace {
+
+std::string ListText(const std::vector<std::string>& names) { return fmt::format("{{ {} }}", fmt::join(names, ", ")); }
+
+bool IsStringArray(const nlohmann::json& value) {
+  return value.is_array() && std::all_of(value.begin(), value.end(), [](const nlohmann::json& v) { return v.is_string(); });
+}
+
+// Walks the rules of a configuration in key order, "mesh" before "drawcall". A member of the
+// wrong type is refused with a warn line and the walk goes on. True when a rule entered or left
+// its table.
+template <typename MeshRule, typename DrawcallRule>
+bool ForEachRule(const nlohmann::json& config, const char* operation, MeshRule&& mesh, DrawcallRule&& drawcall) {
+  if (!config.is_object()) return false;
+  bool changed = false;
+  if (const auto section = config.find("mesh"); section != config.end() && !section->is_null()) {
+    if (!section->is_object()) {
+      KLOGW(LOG_MODULE_AVT, "{}: invalid mesh hide config, not an object", operation);
+    } else {
+      for (const auto& rule : section->items()) {
+        if (!rule.value().is_string()) {
+          KLOGW(LOG_MODULE_AVT, "{}: invalid mesh hide config, hide {}: the condition is not a string", operation,
+                rule.key());
+          continue;
+        }
+        changed |= mesh(rule.key(), rule.value().template get_ref<const std::string&>());
+      }
+    }
+  }
+  if (const auto section = config.find("drawcall"); section != config.end() && !section->is_null()) {
+    if (!section->is_object()) {
+      KLOGW(LOG_MODULE_AVT, "{}: invalid drawcall hide config, not an object", operation);
+      return changed;
+    }
+    for (const auto& outer : section->items()) {
+      if (outer.value().is_null()) continue;
+      if (!outer.value().is_object()) {
+        KLOGW(LOG_MODULE_AVT, "{}: invalid drawcall hide config, hide {}: not an object", operation, outer.key());
+        continue;
+      }
+      for (const auto& rule : outer.value().items()) {
+        if (!IsStringArray(rule.value())) {
+          KLOGW(LOG_MODULE_AVT,
+                "{}: invalid drawcall hide config, hide {} when meet {}: the draw calls are not an array of strings",
+                operation, outer.key(), rule.key());
+          continue;
+        }
+        changed |= drawcall(outer.key(), rule.key(), rule.value().template get<std::vector<std::string>>());
+      }
+    }
+  }
+  return changed;
+}
+
+}  // namespace
+
+void FAvatarSystem::AddConfig(const nlohmann::json& config) {
+  const bool changed = ForEachRule(
+      config, "AddConfig", [this](const std::string& hide, const std::string& condition) { return AddMeshRule(hide, condition); },
+      [this](const std::string& hide, const std::string& condition, std::vector<std::string> drawcalls) {
+        return AddDrawcallRule(hide, condition, std::move(drawcalls));
+      });
+  if (changed) SetAllDirty();
+}
+
+void FAvatarSystem::RemoveConfig(const nlohmann::json& config) {
+  const bool changed = ForEachRule(
+      config, "RemoveConfig",
+      [this](const std::string& hide, const std::string& condition) { return RemoveMeshRule(hide, condition); },
+      [this](const std::string& hide, const std::string& condition, std::vector<std::string> drawcalls) {
+        return RemoveDrawcallRule(hide, condition, std::move(drawcalls));
+      });
+  if (changed) SetAllDirty();
+}
+
+void FAvatarSystem::CompileNewPatterns(const std::string& hide, const std::string& condition, NewPatterns& out) const {
+  if (!mesh_regs.contains(hide)) out.hide.emplace(hide);
+  if (condition != hide && !mesh_regs.contains(condition)) out.condition.emplace(condition);
+}
+
+bool FAvatarSystem::AddMeshRule(const std::string& hide, const std::string& condition) {
+  MeshConfigKey key{hide, condition};
+  if (const auto found = mesh_configs.find(key); found != mesh_configs.end()) {
+    ++found.value().ref_count;
+    return false;
+  }
+  NewPatterns patterns;
+  try {
+    CompileNewPatterns(hide, condition, patterns);
+  } catch (const std::regex_error& e) {
+    KLOGW(LOG_MODULE_AVT, "{}: invalid mesh hide config, hide {} when meet {}: {}", "AddConfig", hide, condition,
+          e.what());
+    return false;
+  }
+  mesh_configs.emplace(std::move(key), MeshConfig{hide, condition, 1});
+  AddMeshReg(hide, patterns.hide);
+  AddMeshReg(condition, patterns.condition);
+  KLOGI(LOG_MODULE_AVT, "{}: add mesh hide config, hide {} when meet {}", "AddConfig", hide, condition);
+  return true;
+}
+
+bool FAvatarSystem::AddDrawcallRule(const std::string& hide, const std::string& condition,
+                                    std::vector<std::string> drawcalls) {
+  DrawcallConfigKey key{hide, condition, drawcalls};
+  if (const auto found = drawcall_configs.find(key); found != drawcall_configs.end()) {
+    ++found.value().ref_count;
+    return false;
+  }
+  NewPatterns patterns;
+  try {
+    CompileNewPatterns(hide, condition, patterns);
+  } catch (const std::regex_error& e) {
+    KLOGW(LOG_MODULE_AVT, "{}: invalid drawcall hide config, hide drawcall {}({}) when meet {}: {}", "AddConfig", hide,
+          ListText(drawcalls), condition, e.what());
+    return false;
+  }
+  AddMeshReg(hide, patterns.hide);
+  AddMeshReg(condition, patterns.condition);
+  for (const std::string& d : drawcalls) AddDrawcall(d);
+  KLOGI(LOG_MODULE_AVT, "{}: add drawcall hide config, hide drawcall {}({}) when meet {}", "AddConfig", hide,
+        ListText(drawcalls), condition);
+  drawcall_configs.emplace(std::move(key), DrawcallConfig{hide, condition, std::move(drawcalls), 1});
+  return true;
+}
+
+bool FAvatarSystem::RemoveMeshRule(const std::string& hide, const std::string& condition) {
+  const auto found = mesh_configs.find(MeshConfigKey{hide, condition});
+  if (found == mesh_configs.end()) return false;
+  if (found.value().ref_count-- > 1) return false;
+  mesh_configs.erase(found);
+  RemoveMeshReg(hide);
+  RemoveMeshReg(condition);
+  KLOGI(LOG_MODULE_AVT, "{}: remove mesh hide config, hide {} when meet {}", "RemoveConfig", hide, condition);
+  return true;
+}
+
+bool FAvatarSystem::RemoveDrawcallRule(const std::string& hide, const std::string& condition,
+                                       std::vector<std::string> drawcalls) {
+  const auto found = drawcall_configs.find(DrawcallConfigKey{hide, condition, std::move(drawcalls)});
+  if (found == drawcall_configs.end()) return false;
+  if (found.value().ref_count-- > 1) return false;
+  const DrawcallConfig rule = std::move(found.value());
+  drawcall_configs.erase(found);
+  RemoveMeshReg(rule.hide);
+  RemoveMeshReg(rule.condition);
+  for (const std::string& d : rule.drawcalls) RemoveDrawcall(d);
+  KLOGI(LOG_MODULE_AVT, "{}: remove drawcall hide config, hide drawcall {}({}) when meet {}", "RemoveConfig",
+        rule.hide, ListText(rule.drawcalls), rule.condition);
+  return true;
+}
+
+}  // namespace Controller
