@@ -165,12 +165,10 @@ class FAvatarSystem final
                                                  const char* operation) const;
   void Classify(AvatarComponentData::ItemState& item) const;
 
-  // A rule's patterns that are not registered yet, compiled before the rule enters its table, so
-  // a faulty pattern leaves no rule and no registration behind.
-  struct NewPatterns {
-    std::optional<NamePattern> hide, condition;
-  };
-  void CompileNewPatterns(const std::string& hide, const std::string& condition, NewPatterns& out) const;
+  // Registers a new rule's two patterns, compiling the unregistered ones first, so a faulty
+  // pattern leaves no registration behind: it is logged with the rule's description, and false.
+  template <typename Describe>
+  bool RegisterRulePatterns(const std::string& hide, const std::string& condition, Describe&& describe);
   void AddMeshReg(const std::string& pattern, std::optional<NamePattern>& compiled);
   // Each returns true when a rule entered or left its table.
   bool AddMeshRule(const std::string& hide, const std::string& condition);

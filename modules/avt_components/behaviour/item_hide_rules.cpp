@@ -64,6 +64,15 @@ bool ForEachRule(const nlohmann::json& config, const char* operation, MeshRule&&
   return changed;
 }
 
+// One more addition of a rule already in its table: counted, nothing else.
+template <typename Table>
+bool CountAgain(Table& table, const typename Table::key_type& key) {
+  const auto found = table.find(key);
+  if (found == table.end()) return false;
+  ++found.value().ref_count;
+  return true;
+}
+
 }  // namespace
 
 void FAvatarSystem::AddConfig(const nlohmann::json& config) {
@@ -85,52 +94,41 @@ void FAvatarSystem::RemoveConfig(const nlohmann::json& config) {
   if (changed) SetAllDirty();
 }
 
-void FAvatarSystem::CompileNewPatterns(const std::string& hide, const std::string& condition, NewPatterns& out) const {
-  if (!mesh_regs.contains(hide)) out.hide.emplace(hide);
-  if (condition != hide && !mesh_regs.contains(condition)) out.condition.emplace(condition);
+template <typename Describe>
+bool FAvatarSystem::RegisterRulePatterns(const std::string& hide, const std::string& condition, Describe&& describe) {
+  std::optional<NamePattern> new_hide, new_condition;
+  try {
+    if (!mesh_regs.contains(hide)) new_hide.emplace(hide);
+    if (condition != hide && !mesh_regs.contains(condition)) new_condition.emplace(condition);
+  } catch (const std::regex_error& e) {
+    KLOGW(LOG_MODULE_AVT, "{}: invalid {}: {}", "AddConfig", describe(), e.what());
+    return false;
+  }
+  AddMeshReg(hide, new_hide);
+  AddMeshReg(condition, new_condition);
+  return true;
 }
 
 bool FAvatarSystem::AddMeshRule(const std::string& hide, const std::string& condition) {
   MeshConfigKey key{hide, condition};
-  if (const auto found = mesh_configs.find(key); found != mesh_configs.end()) {
-    ++found.value().ref_count;
-    return false;
-  }
-  NewPatterns patterns;
-  try {
-    CompileNewPatterns(hide, condition, patterns);
-  } catch (const std::regex_error& e) {
-    KLOGW(LOG_MODULE_AVT, "{}: invalid mesh hide config, hide {} when meet {}: {}", "AddConfig", hide, condition,
-          e.what());
-    return false;
-  }
+  if (CountAgain(mesh_configs, key)) return false;
+  const auto describe = [&] { return fmt::format("mesh hide config, hide {} when meet {}", hide, condition); };
+  if (!RegisterRulePatterns(hide, condition, describe)) return false;
   mesh_configs.emplace(std::move(key), MeshConfig{hide, condition, 1});
-  AddMeshReg(hide, patterns.hide);
-  AddMeshReg(condition, patterns.condition);
-  KLOGI(LOG_MODULE_AVT, "{}: add mesh hide config, hide {} when meet {}", "AddConfig", hide, condition);
+  KLOGI(LOG_MODULE_AVT, "{}: add {}", "AddConfig", describe());
   return true;
 }
 
 bool FAvatarSystem::AddDrawcallRule(const std::string& hide, const std::string& condition,
                                     std::vector<std::string> drawcalls) {
   DrawcallConfigKey key{hide, condition, drawcalls};
-  if (const auto found = drawcall_configs.find(key); found != drawcall_configs.end()) {
-    ++found.value().ref_count;
-    return false;
-  }
-  NewPatterns patterns;
-  try {
-    CompileNewPatterns(hide, condition, patterns);
-  } catch (const std::regex_error& e) {
-    KLOGW(LOG_MODULE_AVT, "{}: invalid drawcall hide config, hide drawcall {}({}) when meet {}: {}", "AddConfig", hide,
-          ListText(drawcalls), condition, e.what());
-    return false;
-  }
-  AddMeshReg(hide, patterns.hide);
-  AddMeshReg(condition, patterns.condition);
+  if (CountAgain(drawcall_configs, key)) return false;
+  const auto describe = [&] {
+    return fmt::format("drawcall hide config, hide drawcall {}({}) when meet {}", hide, ListText(drawcalls), condition);
+  };
+  if (!RegisterRulePatterns(hide, condition, describe)) return false;
   for (const std::string& d : drawcalls) AddDrawcall(d);
-  KLOGI(LOG_MODULE_AVT, "{}: add drawcall hide config, hide drawcall {}({}) when meet {}", "AddConfig", hide,
-        ListText(drawcalls), condition);
+  KLOGI(LOG_MODULE_AVT, "{}: add {}", "AddConfig", describe());
   drawcall_configs.emplace(std::move(key), DrawcallConfig{hide, condition, std::move(drawcalls), 1});
   return true;
 }

@@ -1,30 +1,16 @@
 #include "modules/avt_components/behaviour/avatar_system.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "tests/core/log_capture.h"
+#include "avatar_items_fixture.h"
 
 namespace Controller {
 namespace {
 
-struct TestEngine : Kelo::FEngine {};
-
-class AvatarItems : public ::testing::Test {
- protected:
-  TestEngine engine;
-  FAvatarSystem sys{engine};
-  FAvatarSystem::ComponentInstance a = sys.FCreate(Kelo::Entity(11));
-  FAvatarSystem::ComponentInstance b = sys.FCreate(Kelo::Entity(12));
-  kelo::test::LogCapture log;
-
-  AvatarComponentData& Data(FAvatarSystem::ComponentInstance i) { return sys.FGetData(i); }
-  void ClearDirty() { Data(a).dirty = Data(b).dirty = false; }
-};
+using AvatarItems = test::TwoAvatars;
 
 TEST_F(AvatarItems, AnEmptyNameIsRefusedAfterTheAddLine) {
   ClearDirty();
@@ -173,17 +159,17 @@ TEST_F(AvatarItems, NewMapsReclassifyExistingItemsWithoutMarking) {
 TEST_F(AvatarItems, VariablesMarkEveryInstanceOnlyWhenTheyChange) {
   ClearDirty();
   EXPECT_TRUE(sys.AddVariable("builtin_ar_mode"));
-  EXPECT_TRUE(Data(a).dirty && Data(b).dirty);
+  EXPECT_TRUE(AllDirty());
   ClearDirty();
   EXPECT_FALSE(sys.AddVariable("builtin_ar_mode"));
   EXPECT_FALSE(sys.RemoveVariable("other"));
-  EXPECT_FALSE(Data(a).dirty || Data(b).dirty);
+  EXPECT_FALSE(AnyDirty());
   EXPECT_TRUE(sys.RemoveVariable("builtin_ar_mode"));
-  EXPECT_TRUE(Data(a).dirty && Data(b).dirty);
+  EXPECT_TRUE(AllDirty());
   EXPECT_FALSE(sys.RemoveVariable("builtin_ar_mode"));
   ClearDirty();
   sys.SetAllDirty();
-  EXPECT_TRUE(Data(a).dirty && Data(b).dirty);
+  EXPECT_TRUE(AllDirty());
 }
 
 TEST_F(AvatarItems, RegistrationsAreCounted) {

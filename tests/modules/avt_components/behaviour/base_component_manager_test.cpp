@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "avatar_items_fixture.h"
 #include "modules/avt_components/behaviour/animation_system.h"
 
 namespace {
 
-struct TestEngine : Kelo::FEngine {};
+using Controller::test::TestEngine;
 
 // A move-only record that counts its live copies, so lost or doubled records show.
 struct Record {

@@ -5,15 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "avatar_items_fixture.h"
 #include "modules/avt_components/behaviour/avatar_system.h"
-#include "tests/core/log_capture.h"
 
 namespace Controller {
 namespace {
 
 using nlohmann::json;
-
-struct TestEngine : Kelo::FEngine {};
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
@@ -21,17 +19,8 @@ size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-class HideRules : public ::testing::Test {
+class HideRules : public test::TwoAvatars {
  protected:
-  TestEngine engine;
-  FAvatarSystem sys{engine};
-  FAvatarSystem::ComponentInstance a = sys.FCreate(Kelo::Entity(21));
-  FAvatarSystem::ComponentInstance b = sys.FCreate(Kelo::Entity(22));
-  kelo::test::LogCapture log;
-
-  bool AnyDirty() { return sys.FGetData(a).dirty || sys.FGetData(b).dirty; }
-  bool AllDirty() { return sys.FGetData(a).dirty && sys.FGetData(b).dirty; }
-  void ClearDirty() { sys.FGetData(a).dirty = sys.FGetData(b).dirty = false; }
   int32_t MeshRefs(const std::string& hide, const std::string& condition) {
     const auto found = sys.GetMeshConfigs().find({hide, condition});
     return found == sys.GetMeshConfigs().end() ? 0 : found->second.ref_count;

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "avatar_items_fixture.h"
 #include "modules/avt_components/behaviour/avatar_system.h"
 
 namespace Controller {
@@ -18,7 +19,7 @@ namespace {
 using nlohmann::json;
 using Names = std::vector<std::string>;
 
-struct TestEngine : Kelo::FEngine {};
+using test::TestEngine;
 
 using Instance = FAvatarSystem::ComponentInstance;
 
@@ -31,12 +32,8 @@ Names Hidden(const FAvatarSystem& s, Instance i) {
   return names;
 }
 
-class ItemPreparation : public ::testing::Test {
+class ItemPreparation : public test::TwoAvatars {
  protected:
-  TestEngine engine;
-  FAvatarSystem sys{engine};
-  Instance a = sys.FCreate(Kelo::Entity(31));
-  Instance b = sys.FCreate(Kelo::Entity(32));
   uint32_t next_handle = 100;
 
   uint32_t Add(Instance i, const std::string& name, const Names& drawcalls = {}) {
