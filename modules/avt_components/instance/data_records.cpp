@@ -5,29 +5,7 @@
 
 namespace Controller {
 
-namespace {
-
 using nlohmann::json;
-
-int IntOr(const json& j, const char* key, int fallback) {
-  const json* v = JsonMember(j, key);
-  return v ? JsonIntOf(*v, key) : fallback;
-}
-
-std::string StringOr(const json& j, const char* key) {
-  const json* v = JsonMember(j, key);
-  return v ? v->get<std::string>() : std::string();
-}
-
-// The elements of j[key]; none when the member is absent or null, the library's type error
-// when it is something other than an array.
-const json::array_t& ArrayOrNone(const json& j, const char* key) {
-  static const json::array_t kNone;
-  const json* v = JsonMember(j, key);
-  return v && !v->is_null() ? v->get_ref<const json::array_t&>() : kNone;
-}
-
-}  // namespace
 
 void from_json(const json& j, Color& color) {
   color = Color{};
@@ -40,13 +18,13 @@ void from_json(const json& j, Color& color) {
 
 void from_json(const json& j, ExprPostprocess& entry) {
   entry = ExprPostprocess{};
-  entry.name = StringOr(j, "name");
-  entry.index = IntOr(j, "index", 0);
+  entry.name = JsonStringOr(j, "name");
+  entry.index = JsonIntOr(j, "index", 0);
   entry.range = kelo::NewJsonGetVector<float>(j, "range");
-  for (const json& e : ArrayOrNone(j, "bs_list")) {
+  for (const json& e : JsonArrayOrNone(j, "bs_list")) {
     ExprPostprocess::BSInfo info;
-    info.name = StringOr(e, "name");
-    info.index = IntOr(e, "index", 0);
+    info.name = JsonStringOr(e, "name");
+    info.index = JsonIntOr(e, "index", 0);
     info.range = kelo::NewJsonGetVector<float>(e, "range");
     if (const json* v = JsonMember(e, "enable_max")) info.enable_max = v->get<bool>();
     entry.bs_list.push_back(std::move(info));
@@ -56,7 +34,7 @@ void from_json(const json& j, ExprPostprocess& entry) {
 void from_json(const json& j, ShareNormalInfo::MeshInfo& mesh) {
   mesh = ShareNormalInfo::MeshInfo{};
   if (!j.is_object()) return;
-  mesh.mesh = StringOr(j, "mesh");
+  mesh.mesh = JsonStringOr(j, "mesh");
   mesh.share_vertex = kelo::NewJsonGetVector<int>(j, "share_vertex");
   mesh.disable_vertex = kelo::NewJsonGetVector<int>(j, "disable_vertex");
   mesh.hide_vertex = kelo::NewJsonGetVector<int>(j, "hide_vertex");

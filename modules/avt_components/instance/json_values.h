@@ -2,6 +2,9 @@
 // library's own type error, a number outside the target's range kelo::MeshFormatError.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include "core/mesh/mesh_json.h"
@@ -27,6 +30,38 @@ inline int JsonIntOf(const nlohmann::json& v, const char* what) {
   if (kelo::JsonToInt(v, out)) return out;
   if (v.is_number()) throw kelo::MeshFormatError(std::string("not a 32-bit integer: ") + what);
   return v.get<int>();  // raises "type must be number, but is ..."
+}
+
+// A number list, each element as JsonFloatOf reads it; anything but an array raises.
+inline std::vector<float> JsonFloatsOf(const nlohmann::json& v, const char* what) {
+  std::vector<float> out;
+  out.reserve(v.get_ref<const nlohmann::json::array_t&>().size());
+  for (const nlohmann::json& e : v) out.push_back(JsonFloatOf(e, what));
+  return out;
+}
+
+// j[key] read as the type, or the fallback when j is not an object or lacks the key.
+inline int JsonIntOr(const nlohmann::json& j, const char* key, int fallback) {
+  const nlohmann::json* v = JsonMember(j, key);
+  return v ? JsonIntOf(*v, key) : fallback;
+}
+
+inline float JsonFloatOr(const nlohmann::json& j, const char* key, float fallback) {
+  const nlohmann::json* v = JsonMember(j, key);
+  return v ? JsonFloatOf(*v, key) : fallback;
+}
+
+// The elements of j[key]; none when the member is absent or null, the library's type error
+// when it is something other than an array.
+inline const nlohmann::json::array_t& JsonArrayOrNone(const nlohmann::json& j, const char* key) {
+  static const nlohmann::json::array_t kNone;
+  const nlohmann::json* v = JsonMember(j, key);
+  return v && !v->is_null() ? v->get_ref<const nlohmann::json::array_t&>() : kNone;
+}
+
+inline std::string JsonStringOr(const nlohmann::json& j, const char* key) {
+  const nlohmann::json* v = JsonMember(j, key);
+  return v ? v->get<std::string>() : std::string();
 }
 
 }  // namespace Controller

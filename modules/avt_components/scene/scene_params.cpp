@@ -5,6 +5,7 @@
 #include "modules/avt_components/behaviour/camera_clip_mixer.h"
 #include "modules/avt_components/behaviour/trigger_system.h"
 #include "modules/avt_components/controller/controller_manager.h"
+#include "modules/avt_components/params/controller_global_params.h"
 #include "modules/avt_components/scene/scene_clock.h"
 #include "utils/log.h"
 
@@ -44,6 +45,12 @@ SceneParams::SceneParams(std::shared_ptr<ControllerGlobalParams> global_params, 
     if (name == "glass_color" || name == "glass_frame_color") item.intensity = item.hsv.z;
   }
 
+  if (global_params) {
+    const ControllerGlobalParams& g = *global_params;
+    CopyGlobalData(g.scene_lights, g.nan_materials, g.nv_materials, g.share_textures, g.expr_postprocess_sets,
+                   g.rigging_retargeter_buffer);
+    bone_group = g.bone_group;
+  }
   CreateTriggerSystem();
   camera_clip_mixer = std::make_shared<CameraClipMixer>();
   camera_clip_mixer->Init(std::move(global_params), render_fov, render_orth_size, render_camera_position,

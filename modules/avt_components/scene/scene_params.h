@@ -29,6 +29,7 @@
 #include "modules/avt_components/instance/data_records.h"
 #include "modules/avt_components/instance/gl_releasable.h"
 #include "modules/avt_components/instance/server_info.h"
+#include "modules/avt_components/params/bone_group.h"
 #include "modules/avt_components/params/rigging_retargeter_buffer.h"
 #include "modules/avt_components/rigging/bvh_input_processor.h"
 #include "modules/avt_components/scene/uuid_manager.h"
@@ -55,8 +56,8 @@ class SceneParams : public GLReleasable {
   using HandleManager = UUIDManager<SceneParams>;
 
   // Takes a new scene handle and builds the defaults, the owned systems and the nine default
-  // recolour targets. The global data is not kept; what the scene copies of it comes through
-  // CopyGlobalData.
+  // recolour targets. The global data is not kept: when there is one, the scene copies what it
+  // needs of it (CopyGlobalData and the bone groups).
   SceneParams(std::shared_ptr<ControllerGlobalParams> global_params, int id_deprecated);
   // Gives the handle back.
   ~SceneParams() override;
@@ -251,6 +252,7 @@ class SceneParams : public GLReleasable {
   bool enable_render_camera = true;
   float process_expression_facepup_power = 1.0f;
   int32_t face_component_type_length = 1;
+  BoneGroup bone_group;
   std::map<std::string, std::set<std::string>> data_set_map;
   std::map<std::string, std::map<std::string, std::vector<std::string>>> data_list_map;
   std::map<std::string, std::vector<BoneTransformItem>> bone_transform_items;

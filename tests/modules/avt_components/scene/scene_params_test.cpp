@@ -11,6 +11,7 @@
 #include "modules/avt_components/bundles/scene_lights.h"
 #include "modules/avt_components/scene/scene_clock.h"
 #include "tests/core/log_capture.h"
+#include "tests/modules/avt_components/params/controller_bundle.h"
 #include "tests/modules/avt_components/rigging/rigging_fixtures.h"
 
 namespace {
@@ -212,8 +213,19 @@ TEST(SceneRecord, WithoutDefaultLightsTheSceneHasAFreshSet) {
   ASSERT_NE(current, nullptr);
   EXPECT_EQ(scene->light_system.m_default_lights, nullptr);
   EXPECT_EQ(current->lights.size(), 2u);
-  EXPECT_EQ(current->sh.size(), Controller::SceneLights::kShCount);
+  EXPECT_EQ(current->sh.size(), Controller::SceneLights::kShCoefficients);
   EXPECT_FLOAT_EQ(current->post.exposure, 1.0f);
+}
+
+TEST(SceneRecord, ASceneMadeWithTheGlobalDataCopiesIt) {
+  auto global = kelo::test::GlobalData({{"globals.json", R"({"env_intensity": 0.25})"},
+                                        {"bone_group.json", R"({"camera_focus_bone_name": "Head"})"}});
+  auto scene = MakeGLReleasable<SceneParams>(global, -1);
+  EXPECT_EQ(scene->light_system.m_default_lights, global->scene_lights);
+  ASSERT_NE(scene->light_system.m_current_lights, nullptr);
+  EXPECT_FLOAT_EQ(scene->light_system.m_current_lights->env_intensity, 0.25f);
+  EXPECT_EQ(scene->bone_group.camera_focus_bone_name, "Head");
+  EXPECT_EQ(scene->expression_postprocess.count("default"), 1u);
 }
 
 }  // namespace
