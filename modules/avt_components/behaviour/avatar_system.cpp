@@ -35,7 +35,7 @@ size_t FAvatarSystem::RuleKeyHash::operator()(const DrawcallConfigKey& k) const 
   HashCombine(seed, std::get<0>(k));
   HashCombine(seed, std::get<1>(k));
   for (const std::string& d : std::get<2>(k)) HashCombine(seed, d);
-  return seed ^ std::get<2>(k).size();
+  return seed;
 }
 
 FAvatarSystem::NamePattern::NamePattern(const std::string& text)

@@ -12,7 +12,15 @@
 namespace Controller {
 namespace {
 
-std::string ListText(const std::vector<std::string>& names) { return fmt::format("{{ {} }}", fmt::join(names, ", ")); }
+// How a rule shows in the log lines.
+std::string MeshRuleText(const std::string& hide, const std::string& condition) {
+  return fmt::format("mesh hide config, hide {} when meet {}", hide, condition);
+}
+std::string DrawcallRuleText(const std::string& hide, const std::string& condition,
+                             const std::vector<std::string>& drawcalls) {
+  return fmt::format("drawcall hide config, hide drawcall {}({{ {} }}) when meet {}", hide, fmt::join(drawcalls, ", "),
+                     condition);
+}
 
 bool IsStringArray(const nlohmann::json& value) {
   return value.is_array() && std::all_of(value.begin(), value.end(), [](const nlohmann::json& v) { return v.is_string(); });
@@ -112,7 +120,7 @@ bool FAvatarSystem::RegisterRulePatterns(const std::string& hide, const std::str
 bool FAvatarSystem::AddMeshRule(const std::string& hide, const std::string& condition) {
   MeshConfigKey key{hide, condition};
   if (CountAgain(mesh_configs, key)) return false;
-  const auto describe = [&] { return fmt::format("mesh hide config, hide {} when meet {}", hide, condition); };
+  const auto describe = [&] { return MeshRuleText(hide, condition); };
   if (!RegisterRulePatterns(hide, condition, describe)) return false;
   mesh_configs.emplace(std::move(key), MeshConfig{hide, condition, 1});
   KLOGI(LOG_MODULE_AVT, "{}: add {}", "AddConfig", describe());
@@ -123,9 +131,7 @@ bool FAvatarSystem::AddDrawcallRule(const std::string& hide, const std::string& 
                                     std::vector<std::string> drawcalls) {
   DrawcallConfigKey key{hide, condition, drawcalls};
   if (CountAgain(drawcall_configs, key)) return false;
-  const auto describe = [&] {
-    return fmt::format("drawcall hide config, hide drawcall {}({}) when meet {}", hide, ListText(drawcalls), condition);
-  };
+  const auto describe = [&] { return DrawcallRuleText(hide, condition, drawcalls); };
   if (!RegisterRulePatterns(hide, condition, describe)) return false;
   for (const std::string& d : drawcalls) AddDrawcall(d);
   KLOGI(LOG_MODULE_AVT, "{}: add {}", "AddConfig", describe());
@@ -140,7 +146,7 @@ bool FAvatarSystem::RemoveMeshRule(const std::string& hide, const std::string& c
   mesh_configs.erase(found);
   RemoveMeshReg(hide);
   RemoveMeshReg(condition);
-  KLOGI(LOG_MODULE_AVT, "{}: remove mesh hide config, hide {} when meet {}", "RemoveConfig", hide, condition);
+  KLOGI(LOG_MODULE_AVT, "{}: remove {}", "RemoveConfig", MeshRuleText(hide, condition));
   return true;
 }
 
@@ -154,8 +160,7 @@ bool FAvatarSystem::RemoveDrawcallRule(const std::string& hide, const std::strin
   RemoveMeshReg(rule.hide);
   RemoveMeshReg(rule.condition);
   for (const std::string& d : rule.drawcalls) RemoveDrawcall(d);
-  KLOGI(LOG_MODULE_AVT, "{}: remove drawcall hide config, hide drawcall {}({}) when meet {}", "RemoveConfig",
-        rule.hide, ListText(rule.drawcalls), rule.condition);
+  KLOGI(LOG_MODULE_AVT, "{}: remove {}", "RemoveConfig", DrawcallRuleText(rule.hide, rule.condition, rule.drawcalls));
   return true;
 }
 
