@@ -64,6 +64,14 @@ void BM_AvatarItemsPrepareOneDirtyAllExpressions(benchmark::State& state) { Prep
 BENCHMARK(BM_AvatarItemsPrepareOneDirty);
 BENCHMARK(BM_AvatarItemsPrepareOneDirtyAllExpressions);
 
+// Out of line, so instruction counts per call can be read from a profile as Prepare's are.
+[[gnu::noinline]] int CompareAll(const std::vector<std::string>& patterns, const std::vector<std::string>& names) {
+  int equal = 0;
+  for (const std::string& p : patterns)
+    for (const std::string& n : names) equal += p == n;
+  return equal;
+}
+
 // Baseline: 30 item names against 20 pattern texts of the same kind, compared as strings.
 void BM_StringComparesOfOneEvaluation(benchmark::State& state) {
   std::vector<std::string> names, patterns;
@@ -72,12 +80,7 @@ void BM_StringComparesOfOneEvaluation(benchmark::State& state) {
     patterns.push_back("B" + std::to_string(r) + "[0-9]+");
     patterns.push_back(ItemName(2 * r));
   }
-  kelo::bench::MeasuredFrames(state, [&] {
-    int equal = 0;
-    for (const std::string& p : patterns)
-      for (const std::string& n : names) equal += p == n;
-    benchmark::DoNotOptimize(equal);
-  });
+  kelo::bench::MeasuredFrames(state, [&] { benchmark::DoNotOptimize(CompareAll(patterns, names)); });
 }
 BENCHMARK(BM_StringComparesOfOneEvaluation);
 
