@@ -1,6 +1,8 @@
-// None of these component classes is in this build yet, so no such component can exist: the
-// builders refuse and the conversions have nothing to convert.
+// None of these components can be made from a bundle in this build yet: the builders refuse, and
+// the camera mixer is never handed one.
 #include "modules/avt_components/controller/bundle_builders.h"
+
+#include "modules/avt_components/behaviour/animation_component.h"
 
 #include "utils/log.h"
 
@@ -17,7 +19,9 @@ std::shared_ptr<T> NotBuilt(const char* kind) {
 
 std::shared_ptr<Component> MakeAnimationComponent(DukValue&) { return NotBuilt<Component>("animation"); }
 
-std::shared_ptr<Component> AnimationAsComponent(const std::shared_ptr<AnimationComponent>&) { return nullptr; }
+std::shared_ptr<Component> AnimationAsComponent(const std::shared_ptr<AnimationComponent>& animation) {
+  return animation;
+}
 
 std::shared_ptr<CameraComponent> MakeCameraComponent(DukValue&) { return NotBuilt<CameraComponent>("camera"); }
 

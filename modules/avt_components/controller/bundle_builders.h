@@ -1,6 +1,6 @@
-// What the binding makes of the bundle kinds whose component classes land with other parts of
-// the avatar system: animation and camera bundles (the animator runtime) and background and
-// nine-slice sprite layers (the scene's sprite layers). While a kind is missing its builder
+// What the binding makes of the bundle kinds whose making from a bundle lands with other parts of
+// the avatar system: animation and camera bundles (their package reading) and background and
+// nine-slice sprite layers (their kinds of sprite layer). While a kind cannot be made its builder
 // gives null with one log line, and the binding refuses such a bundle.
 #pragma once
 

@@ -176,6 +176,8 @@ class ControllerManager : public Kelo::FEngine {
   // Unbinds from the instance every component bound to it in the scene, then drops those of
   // them left bound nowhere (their items' "UUID" reads 0 again).
   void ReleaseInstanceComponents(const std::shared_ptr<SceneParams>& scene, const std::shared_ptr<Instance>& instance);
+  // Takes the instance out of the scene and the scene's avatar system.
+  void DropInstance(SceneParams& scene, uint32_t handle);
   // What binding a "default" mesh bundle adds to the instance, and unbinding takes away.
   void BindMeshDefaults(MeshComponent& mesh, const std::shared_ptr<SceneParams>& scene, Instance& instance);
   void UnbindMeshDefaults(MeshComponent& mesh, const std::shared_ptr<SceneParams>& scene, Instance& instance);

@@ -34,6 +34,12 @@ std::shared_ptr<Instance> ControllerManager::AddInstance(const std::shared_ptr<S
   return instance;
 }
 
+void ControllerManager::DropInstance(SceneParams& scene, uint32_t handle) {
+  // Its item records would otherwise stay in the scene's store.
+  scene.avatar_system.FDestroy(Kelo::Entity(handle));
+  scene.instances.erase(handle);
+}
+
 void ControllerManager::ReleaseInstanceComponents(const std::shared_ptr<SceneParams>& scene,
                                                   const std::shared_ptr<Instance>& instance) {
   if (!m_global_params) return;
@@ -157,7 +163,7 @@ bool ControllerManager::DestroyInstance(uint32_t handle) {
   scene->DestroyInstanceTriggers(handle);
   if (scene->instance_current == instance) scene->instance_current.reset();
   KLOGI(LOG_MODULE_AVT, "{}: destroy instance", "DestroyInstance");
-  scene->instances.erase(handle);
+  DropInstance(*scene, handle);
   return true;
 }
 

@@ -1,7 +1,7 @@
 // Components attached to an avatar instance. What each kind does when bound (its mesh object's
-// materials, draw-call replacement, animation states, face-detail layers, the avatar system's
-// item records) comes with that kind; here the instance keeps the component and the component
-// records the binding.
+// materials and draw calls, draw-call replacement, animation states, face-detail layers) comes
+// with that kind; here the instance keeps the component, the component records the binding and
+// the scene's avatar system gets the item.
 #include <algorithm>
 
 #include "core/kelo_context.h"
@@ -56,6 +56,8 @@ bool Instance::BindComponent(std::shared_ptr<Component> component, std::shared_p
     }
   }
   component->Register(this, scene);
+  FAvatarSystem& items = scene->avatar_system;
+  items.AddItem(items.FGetInstance(entity), static_cast<uint32_t>(component->m_uuid), component->m_resource_name, {});
   state->component_state_dirty = true;
   state->items_dirty = true;
   return true;
@@ -82,6 +84,8 @@ void Instance::UnbindComponent(std::shared_ptr<Component> component, std::shared
     }
   }
   component->UnRegister(this, scene);
+  if (scene) scene->avatar_system.RemoveItem(scene->avatar_system.FGetInstance(entity),
+                                             static_cast<uint32_t>(component->m_uuid));
   state->component_state_dirty = true;
   state->items_dirty = true;
 }

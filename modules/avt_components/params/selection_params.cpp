@@ -173,7 +173,7 @@ bool ControllerManager::ParamDestroyInstance(const std::string& key, std::vector
   if (scene->instance_current == instance) {
     KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): clear current instance = {}", key, handle);
   } else {
-    scene->instances.erase(handle);
+    DropInstance(*scene, handle);
     KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): remove instance = {}", key, handle);
   }
   return true;
@@ -192,7 +192,7 @@ bool ControllerManager::ParamDestroyAllInstance(const std::string& key, std::vec
     KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): remove instance, entity_id = {}", key, entity);
   }
   scene->instance_current.reset();
-  scene->instances.clear();
+  for (const auto& [entity, instance] : instances) DropInstance(*scene, entity);
   scene->instance_current = AddInstance(scene, 0, false);
   return true;
 }

@@ -135,6 +135,12 @@ TEST_F(ControllerTest, OneComponentServesEveryInstanceItIsBoundTo) {
   EXPECT_EQ(component.m_binds.size(), 2u);
   EXPECT_EQ(Scene()->instances.at(second)->mesh_objects.size(), 1u);
   EXPECT_EQ(Current()->mesh_objects.size(), 1u);
+  // Each instance's avatar record has the item; unbinding takes it away again.
+  auto& items = Scene()->avatar_system;
+  EXPECT_TRUE(items.IsItemEnabled(items.FGetInstance(Kelo::Entity(second)), uint32_t(hair)));
+  ASSERT_EQ(UnbindFromInstance(second, hair), 1);
+  EXPECT_FALSE(items.IsItemEnabled(items.FGetInstance(Kelo::Entity(second)), uint32_t(hair)));
+  EXPECT_TRUE(items.IsItemEnabled(items.FGetInstance(Current()->entity), uint32_t(hair)));
 }
 
 TEST_F(ControllerTest, BindingToAnInstanceKeepsBothSelections) {
@@ -396,6 +402,7 @@ TEST_F(ControllerTest, DestroyingAnInstanceOrSceneDropsWhatOnlyItHeld) {
   ASSERT_EQ(BindToInstance(second, shared), 1);
   ASSERT_EQ(BindToInstance(second, own), 1);
   EXPECT_TRUE(Manager().DestroyInstance(second));
+  EXPECT_FALSE(Scene()->avatar_system.FGetInstance(Kelo::Entity(second)));  // its avatar record went too
   EXPECT_EQ(Registry().count(own), 0u);
   EXPECT_EQ(UUIDOf(own), 0);
   EXPECT_EQ(Registry().at(shared)->m_binds.size(), 1u);
