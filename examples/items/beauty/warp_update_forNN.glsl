@@ -50,9 +50,9 @@ vec2 shader_main_shader_now(vec2 st) {
   float eye = clamp(g_intensity_eye + g_intensity_eye_v2, 0.0, 2.0) * 0.2;
   p = magnify_now(p, p_eyea, 0.5 * s, eye);
   p = magnify_now(p, p_eyeb, 0.5 * s, eye);
-  float face = clamp(g_intensity_face + g_intensity_face_v2, 0.0, 2.0) * 0.2;
-  float narrow = clamp(g_intensity_face_narrow + g_intensity_face_narrow_v2, 0.0, 2.0) * 0.12;
-  float small = clamp(g_intensity_face_small + g_intensity_face_small_v2, 0.0, 2.0) * 0.1;
+  float face = clamp(g_intensity_face + g_intensity_face_v2, 0.0, 2.0) * 0.12;
+  float narrow = clamp(g_intensity_face_narrow + g_intensity_face_narrow_v2, 0.0, 2.0) * 0.08;
+  float small = clamp(g_intensity_face_small + g_intensity_face_small_v2, 0.0, 2.0) * 0.06;
   vec2 q = pull_now(p, p_faceleft, p_nose, 0.9 * s, face + narrow);
   q = pull_now(q, p_faceright, p_nose, 0.9 * s, face + narrow);
   q = pull_now(q, p4, p_nose, 0.8 * s, face);
