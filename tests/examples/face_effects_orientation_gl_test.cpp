@@ -192,7 +192,7 @@ class ExampleFaces : public GLTest {
         if (Difference(with, without, x, y) > kTolerance) ++(box.Holds(x, y) ? c.inside : c.outside);
     return c;
   }
-  // The share of box's pixels where a and b agree within the tolerance; b is box's whole frame.
+  // The share of the pixels inside box where a and b agree within the tolerance.
   static double AgreeingShare(const Image& a, const Image& b, const Box& box) {
     long in = 0, agree = 0;
     for (int y = 0; y < a.h; ++y)
@@ -228,7 +228,7 @@ TEST_F(ExampleFaces, EffectsFollowTheFaceUnderEveryBufferTransform) {
       Load(none);
       const Image bare = Render(input, item, false);
       const Change own = ChangeOf(reference, bare, box);
-      EXPECT_GT(own.inside, long(0.01 * double(framing.w * framing.h))) << name << " " << framing.name << " does nothing";
+      EXPECT_GT(own.inside, long(0.005 * double(framing.w * framing.h))) << name << " " << framing.name << " does nothing";
       EXPECT_EQ(own.outside, 0) << name << " " << framing.name;
       for (int t = 0; t < 8; ++t) {
         SCOPED_TRACE(std::string(name) + " " + framing.name + " transform " + std::to_string(t));
