@@ -14,27 +14,23 @@
 namespace animator {
 namespace {
 
-using BoneFrames = PoseFrames;
-
 bool IsBonePack(std::shared_ptr<FramePack> const& pack, uint32_t pairUid) {
   return pack && pack->pairUid == pairUid && pack->type == FramePackType::Mat4TRS;
 }
 
-void TakeBoneFrames(FramePack const& pack, BoneFrames& out) {
-  out = CurrentFrames(static_cast<FramePackMat4TRS const&>(pack));
-}
+PoseFrames BoneFramesOf(FramePack const& pack) { return CurrentFrames(static_cast<FramePackMat4TRS const&>(pack)); }
 
 // The current frames of the pair's skeleton pack. Packs are keyed by their first track index, so
 // the pair's pack stands under its translate index; a clip whose packs were keyed otherwise is
 // searched, the last one met winning.
-bool FindBoneFrames(AnimationClip const* clip, PairNodeTrees const& pair, BoneFrames& out) {
+bool FindBoneFrames(AnimationClip const* clip, PairNodeTrees const& pair, PoseFrames& out) {
   if (clip == nullptr) return false;
   if (const auto it = clip->framepacks.find(pair.index_translate);
       it != clip->framepacks.end() && IsBonePack(it->second, pair.uid)) {
-    TakeBoneFrames(*it->second, out);
+    out = BoneFramesOf(*it->second);
   } else {
     for (auto const& [key, pack] : clip->framepacks)
-      if (IsBonePack(pack, pair.uid)) TakeBoneFrames(*pack, out);
+      if (IsBonePack(pack, pair.uid)) out = BoneFramesOf(*pack);
   }
   return out.t && out.r && out.s;
 }
@@ -58,7 +54,7 @@ Frame<T>* FindNormalFrame(AnimationClip const* clip, uint32_t pairUid, uint32_t 
 template <typename Prepare, typename Op>
 void ForEachBone(PairNodeTrees& pair, AnimationClip const* clip, MaskMap const& masks, int maskValue, Prepare&& prepare,
                  Op&& op) {
-  BoneFrames f;
+  PoseFrames f;
   if (!pair.nodeTrees || !FindBoneFrames(clip, pair, f)) return;
   const std::span<Node* const> bones = pair.Bones();
   const size_t n = std::min({bones.size(), f.t->values.size(), f.r->values.size(), f.s->values.size()});
