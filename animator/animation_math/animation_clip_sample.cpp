@@ -82,16 +82,19 @@ bool RelativePoses(Pack& pack, Mask const& mask) {
   if (!SameRanges({t, r, kScale ? s : t, reference, pack.matrixFrame.get()}) ||
       pack.keyZero.size() <= static_cast<size_t>(t->endIndex))
     return false;
+  glm::vec3* translations = t->values.data();
+  glm::quat* rotations = r->values.data();
+  glm::vec3* scales = kScale ? s->values.data() : nullptr;
+  PoseInverse const* keys = pack.keyZero.data();
+  glm::mat4 const* references = reference->values.data();
   ForEachSelected(mask, 0, t->startIndex, t->endIndex, FlagPass::FromStart, [&](int32_t i) {
     const size_t k = static_cast<size_t>(i);
-    glm::vec3 scale = kScale ? s->values[k] : kOne;
-    if (append_inverse(t->values[k], r->values[k], scale, pack.keyZero[k])) {
-      if constexpr (kScale) s->values[k] = scale;
-      return;
+    glm::vec3 scale = kScale ? scales[k] : kOne;
+    if (!append_inverse(translations[k], rotations[k], scale, keys[k])) {
+      const glm::mat4 pose = kScale ? compose(translations[k], rotations[k], scale) : compose(translations[k], rotations[k]);
+      decompose(multiply(pose, references[k]), translations[k], rotations[k], scale);
     }
-    const glm::mat4 pose = kScale ? compose(t->values[k], r->values[k], scale) : compose(t->values[k], r->values[k]);
-    decompose(multiply(pose, reference->values[k]), t->values[k], r->values[k], scale);
-    if constexpr (kScale) s->values[k] = scale;
+    if constexpr (kScale) scales[k] = scale;
   });
   return true;
 }

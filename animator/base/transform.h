@@ -197,10 +197,14 @@ inline bool uniform_positive(glm::vec3 const& s) { return s.x > 0.0f && s.x == s
 // otherwise.
 inline bool prepend_change(glm::vec3 const& t, glm::quat const& r, glm::vec3 const& s, glm::vec3& tt, glm::quat& tr,
                            glm::vec3& ts) {
-  if (!uniform_positive(s) || !(ts.x > 0.0f && ts.y > 0.0f && ts.z > 0.0f) || !is_unit(r) || !is_unit(tr)) return false;
-  tt = t + s.x * (r * tt);
-  tr = decomposed_sign(r * tr);
-  ts = s.x * ts;
+  const glm::quat turn = r, targetTurn = tr;
+  const glm::vec3 scale = s, targetScale = ts;
+  if (!uniform_positive(scale) || !(targetScale.x > 0.0f && targetScale.y > 0.0f && targetScale.z > 0.0f) ||
+      !is_unit(turn) || !is_unit(targetTurn))
+    return false;
+  tt = t + scale.x * (turn * tt);
+  tr = decomposed_sign(turn * targetTurn);
+  ts = scale.x * targetScale;
   return true;
 }
 
@@ -217,10 +221,13 @@ PoseInverse pose_inverse(glm::vec3 const& translation, glm::quat const& rotation
 // compose(t, r, s) x compose_inverse(key) into (t, r, s) when s is uniform and positive, r unit
 // and the key usable; false, pose untouched, otherwise.
 inline bool append_inverse(glm::vec3& t, glm::quat& r, glm::vec3& s, PoseInverse const& key) {
-  if (!key.usable || !uniform_positive(s) || !is_unit(r)) return false;
-  const glm::quat turn = r * key.inverseRotation;
-  const float k = s.x * key.inverseScale;
-  t -= k * (turn * key.translation);
+  const PoseInverse inverse = key;
+  const glm::quat rotation = r;
+  const glm::vec3 scale = s;
+  if (!inverse.usable || !uniform_positive(scale) || !is_unit(rotation)) return false;
+  const glm::quat turn = rotation * inverse.inverseRotation;
+  const float k = scale.x * inverse.inverseScale;
+  t -= k * (turn * inverse.translation);
   r = decomposed_sign(turn);
   s = glm::vec3(k);
   return true;
