@@ -39,10 +39,11 @@ void decomposelookat(glm::mat4 const& view, glm::vec3& position, glm::vec3& targ
 #if defined(__SSE2__)
 namespace detail {
 inline __m128 ProductColumn(__m128 a0, __m128 a1, __m128 a2, __m128 a3, float const* b) {
-  __m128 sum = _mm_mul_ps(a0, _mm_set1_ps(b[0]));
-  sum = _mm_add_ps(sum, _mm_mul_ps(a1, _mm_set1_ps(b[1])));
-  sum = _mm_add_ps(sum, _mm_mul_ps(a2, _mm_set1_ps(b[2])));
-  return _mm_add_ps(sum, _mm_mul_ps(a3, _mm_set1_ps(b[3])));
+  const __m128 column = _mm_loadu_ps(b);
+  __m128 sum = _mm_mul_ps(a0, _mm_shuffle_ps(column, column, _MM_SHUFFLE(0, 0, 0, 0)));
+  sum = _mm_add_ps(sum, _mm_mul_ps(a1, _mm_shuffle_ps(column, column, _MM_SHUFFLE(1, 1, 1, 1))));
+  sum = _mm_add_ps(sum, _mm_mul_ps(a2, _mm_shuffle_ps(column, column, _MM_SHUFFLE(2, 2, 2, 2))));
+  return _mm_add_ps(sum, _mm_mul_ps(a3, _mm_shuffle_ps(column, column, _MM_SHUFFLE(3, 3, 3, 3))));
 }
 }  // namespace detail
 #endif
