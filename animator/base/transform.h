@@ -186,6 +186,64 @@ inline glm::quat decomposed_sign(glm::quat const& q) {
 // them is one again, so additive layers need no matrix round trip: the results equal what
 // decompose gives for the product (the rotation's sign included), within float rounding.
 
+#if defined(__SSE2__)
+namespace detail {
+// Quaternions as (x, y, z, w) lanes, vectors as (x, y, z, 0).
+inline __m128 Lanes(glm::quat const& q) { return _mm_loadu_ps(&q.x); }
+inline __m128 Lanes(glm::vec3 const& v) { return _mm_set_ps(0.0f, v.z, v.y, v.x); }
+inline glm::vec3 Vec3(__m128 v) {
+  alignas(16) float f[4];
+  _mm_store_ps(f, v);
+  return {f[0], f[1], f[2]};
+}
+inline glm::quat Quat(__m128 q) {
+  alignas(16) float f[4];
+  _mm_store_ps(f, q);
+  return glm::quat(f[3], f[0], f[1], f[2]);
+}
+template <int L>
+__m128 Splat(__m128 v) {
+  return _mm_shuffle_ps(v, v, _MM_SHUFFLE(L, L, L, L));
+}
+// (a x b).yzx and its lanes back in place: the cross product of the x, y, z lanes.
+inline __m128 Cross(__m128 a, __m128 b) {
+  const __m128 c = _mm_sub_ps(_mm_mul_ps(a, _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1))),
+                              _mm_mul_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1)), b));
+  return _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 0, 2, 1));
+}
+}  // namespace detail
+#endif
+
+// v turned by the unit quaternion q: v + 2w (q x v) + 2 q x (q x v), as glm's q * v.
+inline glm::vec3 rotated(glm::quat const& q, glm::vec3 const& v) {
+#if defined(__SSE2__)
+  using namespace detail;
+  const __m128 lq = Lanes(q), lv = Lanes(v);
+  const __m128 twice = _mm_add_ps(Cross(lq, lv), Cross(lq, lv));
+  return Vec3(_mm_add_ps(_mm_add_ps(lv, _mm_mul_ps(Splat<3>(lq), twice)), Cross(lq, twice)));
+#else
+  return q * v;
+#endif
+}
+
+// p x q, as glm's p * q.
+inline glm::quat product(glm::quat const& p, glm::quat const& q) {
+#if defined(__SSE2__)
+  using namespace detail;
+  const __m128 lp = Lanes(p), lq = Lanes(q);
+  __m128 r = _mm_mul_ps(Splat<3>(lp), lq);
+  r = _mm_add_ps(r, _mm_mul_ps(Splat<0>(lp), _mm_xor_ps(_mm_shuffle_ps(lq, lq, _MM_SHUFFLE(0, 1, 2, 3)),
+                                                        _mm_set_ps(-0.0f, 0.0f, -0.0f, 0.0f))));  // (w, -z, y, -x)
+  r = _mm_add_ps(r, _mm_mul_ps(Splat<1>(lp), _mm_xor_ps(_mm_shuffle_ps(lq, lq, _MM_SHUFFLE(1, 0, 3, 2)),
+                                                        _mm_set_ps(-0.0f, -0.0f, 0.0f, 0.0f))));  // (z, w, -x, -y)
+  r = _mm_add_ps(r, _mm_mul_ps(Splat<2>(lp), _mm_xor_ps(_mm_shuffle_ps(lq, lq, _MM_SHUFFLE(2, 3, 0, 1)),
+                                                        _mm_set_ps(-0.0f, 0.0f, 0.0f, -0.0f))));  // (-y, x, w, -z)
+  return Quat(r);
+#else
+  return p * q;
+#endif
+}
+
 // A unit quaternion within the rounding that sampling, blending and splitting leave: its matrix
 // is a rotation, and products of such matrices are the matrices of the quaternions' products.
 inline constexpr float kUnitTolerance = 1e-6f;
@@ -203,8 +261,8 @@ inline bool prepend_change(glm::vec3 const& t, glm::quat const& r, glm::vec3 con
   if (!uniform_positive(scale) || !(targetScale.x > 0.0f && targetScale.y > 0.0f && targetScale.z > 0.0f) ||
       !is_unit(turn) || !is_unit(targetTurn))
     return false;
-  tt = t + scale.x * (turn * tt);
-  tr = decomposed_sign(turn * targetTurn);
+  tt = t + scale.x * rotated(turn, tt);
+  tr = decomposed_sign(product(turn, targetTurn));
   ts = scale.x * targetScale;
   return true;
 }
@@ -226,9 +284,9 @@ inline bool append_inverse(glm::vec3& t, glm::quat& r, glm::vec3& s, PoseInverse
   const glm::quat rotation = r;
   const glm::vec3 scale = s;
   if (!inverse.usable || !uniform_positive(scale) || !is_unit(rotation)) return false;
-  const glm::quat turn = rotation * inverse.inverseRotation;
+  const glm::quat turn = product(rotation, inverse.inverseRotation);
   const float k = scale.x * inverse.inverseScale;
-  t -= k * (turn * inverse.translation);
+  t -= k * rotated(turn, inverse.translation);
   r = decomposed_sign(turn);
   s = glm::vec3(k);
   return true;

@@ -215,6 +215,18 @@ TEST(AnimatorTransform, ManyRotationBlendsAtOnceMatchOneAtATime) {
   }
 }
 
+TEST(AnimatorTransform, QuaternionProductAndTurnAreGlms) {
+  std::mt19937 rng(4);
+  std::normal_distribution<float> normal;
+  for (int n = 0; n < 200; ++n) {
+    const glm::quat p = glm::normalize(glm::quat(normal(rng), normal(rng), normal(rng), normal(rng)));
+    const glm::quat q(normal(rng), normal(rng), normal(rng), normal(rng));  // any length
+    const glm::vec3 v(normal(rng), normal(rng), normal(rng));
+    ExpectNear(animator::product(p, q), p * q, 1e-5f);
+    ExpectNear(animator::rotated(p, v), p * v, 1e-5f);
+  }
+}
+
 // The pose helpers against the matrix products they stand for: the same pose, and the rotation
 // with the sign decompose gives.
 TEST(AnimatorTransform, PosesCombineAsTheirMatricesDo) {
