@@ -76,6 +76,12 @@ class SceneParams : public GLReleasable {
 
   // Makes the trigger system when there is none.
   void CreateTriggerSystem();
+  // Drops the triggers the instance's bundles added; the triggers come with the trigger system.
+  void DestroyInstanceTriggers(uint32_t /*entity*/) {}
+  // Releases the scene's render targets before the scene is dropped.
+  void LazyFreeGLResource() { post_render_targets.clear(); }
+  // The host callback the scene's triggers call: an id of kelo::NativeCallbacks, 0 for none.
+  void SetCallBackFunc(uint64_t callback_id) { trigger_callback_id = callback_id; }
 
   // Tracking requests.
   bool human_processor_is_open = false;
@@ -182,6 +188,10 @@ class SceneParams : public GLReleasable {
   std::vector<int32_t> bundle_handles;
   std::shared_ptr<PortalParticle> portal_particle;
   std::shared_ptr<FlowerParticle> flower_particle;
+  // The bundle handles that made the two particle effects; only that bundle's unbinding empties
+  // the slot.
+  int32_t portal_particle_bundle = 0;
+  int32_t flower_particle_bundle = 0;
   float frame_width = 0.0f;
   float frame_height = 0.0f;
   float input_width = 0.0f;
@@ -276,6 +286,7 @@ class SceneParams : public GLReleasable {
   uint32_t handle = HandleManager::kNoHandle;
   int32_t id_deprecated = 0;
   std::shared_ptr<TriggerSystem> trigger_system;
+  uint64_t trigger_callback_id = 0;
   bool enable_trigger_skeleton_animation = true;
 };
 
