@@ -88,14 +88,16 @@ void SetUpRenderState(MaterialSetup& setup) {
   if (flag("enable_depth_write")) m.m_enable_depth_write = true;
 }
 
-void Run(const char* operation, SetUp set_up, const std::string& name, const MaterialTextureTable& scene_textures,
+// Lenient for the whole set-up, strict for one of its parts called alone.
+template <class SetUpFn>
+void Run(const char* operation, bool lenient, const std::string& name, const MaterialTextureTable& scene_textures,
          const MaterialTextureTable& object_textures, const nlohmann::json& description,
-         const std::shared_ptr<Material>& material) {
+         const std::shared_ptr<Material>& material, SetUpFn&& set_up) {
   if (!material) {
     KLOGE(LOG_MODULE_AVT, "{}: no material to set up for {}", operation, name);
     return;
   }
-  MaterialSetup setup(name, scene_textures, object_textures, description, *material, false);
+  MaterialSetup setup(name, scene_textures, object_textures, description, *material, lenient);
   set_up(setup);
 }
 
@@ -123,56 +125,54 @@ void SetUpCommon(MaterialSetup& setup) {
 void InitMaterialOld(const std::string& name, MaterialType type, BundleTemplateType template_type,
                      const MaterialTextureTable& scene_textures, const MaterialTextureTable& object_textures,
                      const nlohmann::json& description, std::shared_ptr<Material> material) {
-  if (!material) {
-    KLOGE(LOG_MODULE_AVT, "{}: no material to set up for {}", "InitMaterialOld", name);
-    return;
-  }
-  MaterialSetup setup(name, scene_textures, object_textures, description, *material, true);
-  Controller::SetUpCommon(setup);
-  if (SetUp set_up = TypeSetUpOf(type, template_type)) set_up(setup);
-  SetUpRenderState(setup);
+  Run("InitMaterialOld", true, name, scene_textures, object_textures, description, material,
+      [type, template_type](MaterialSetup& setup) {
+        Controller::SetUpCommon(setup);
+        if (SetUp set_up = TypeSetUpOf(type, template_type)) set_up(setup);
+        SetUpRenderState(setup);
+      });
 }
 
 void InitMaterialCommon(const std::string& name, const MaterialTextureTable& scene_textures,
                         const MaterialTextureTable& object_textures, const nlohmann::json& description,
                         std::shared_ptr<Material> material) {
-  Run("InitMaterialCommon", Controller::SetUpCommon, name, scene_textures, object_textures, description, material);
+  Run("InitMaterialCommon", false, name, scene_textures, object_textures, description, material, Controller::SetUpCommon);
 }
 
 void InitDefaultMaterial(const std::string& name, const MaterialTextureTable& scene_textures,
                          const MaterialTextureTable& object_textures, const nlohmann::json& description,
                          std::shared_ptr<Material> material) {
-  Run("InitDefaultMaterial", Controller::SetUpDefault, name, scene_textures, object_textures, description, material);
+  Run("InitDefaultMaterial", false, name, scene_textures, object_textures, description, material, Controller::SetUpDefault);
 }
 
 void InitNuvraHeadMaterial(const std::string& name, const MaterialTextureTable& scene_textures,
                            const MaterialTextureTable& object_textures, const nlohmann::json& description,
                            std::shared_ptr<Material> material) {
-  Run("InitNuvraHeadMaterial", Controller::SetUpNuvraHead, name, scene_textures, object_textures, description, material);
+  Run("InitNuvraHeadMaterial", false, name, scene_textures, object_textures, description, material, Controller::SetUpNuvraHead);
 }
 
 void InitNuvraBodyMaterial(const std::string& name, const MaterialTextureTable& scene_textures,
                            const MaterialTextureTable& object_textures, const nlohmann::json& description,
                            std::shared_ptr<Material> material) {
-  Run("InitNuvraBodyMaterial", Controller::SetUpNuvraBody, name, scene_textures, object_textures, description, material);
+  Run("InitNuvraBodyMaterial", false, name, scene_textures, object_textures, description, material, Controller::SetUpNuvraBody);
 }
 
 void InitHairMaterial(const std::string& name, const MaterialTextureTable& scene_textures,
                       const MaterialTextureTable& object_textures, const nlohmann::json& description,
                       std::shared_ptr<Material> material) {
-  Run("InitHairMaterial", Controller::SetUpHair, name, scene_textures, object_textures, description, material);
+  Run("InitHairMaterial", false, name, scene_textures, object_textures, description, material, Controller::SetUpHair);
 }
 
 void InitKovalMaterial(const std::string& name, const MaterialTextureTable& scene_textures,
                        const MaterialTextureTable& object_textures, const nlohmann::json& description,
                        std::shared_ptr<Material> material) {
-  Run("InitKovalMaterial", Controller::SetUpKoval, name, scene_textures, object_textures, description, material);
+  Run("InitKovalMaterial", false, name, scene_textures, object_textures, description, material, Controller::SetUpKoval);
 }
 
 void InitCartoonMaterial(const std::string& name, const MaterialTextureTable& scene_textures,
                          const MaterialTextureTable& object_textures, const nlohmann::json& description,
                          std::shared_ptr<Material> material) {
-  Run("InitCartoonMaterial", Controller::SetUpCartoon, name, scene_textures, object_textures, description, material);
+  Run("InitCartoonMaterial", false, name, scene_textures, object_textures, description, material, Controller::SetUpCartoon);
 }
 
 bool IsEnableTransparency(const nlohmann::json& description) { return Transparency(DescriptionFlag(description)); }

@@ -390,6 +390,14 @@ TEST_F(MaterialSetUpTable, FallbacksTheSceneLacksBindNothing) {
   EXPECT_EQ(koval->m_textures.at("tex_base_color"), 0u);
 }
 
+TEST_F(MaterialSetUpTable, ANullMaterialIsRefusedWithALine) {
+  LogCapture log;
+  InitMaterialOld("Face", MaterialType::Default, BundleTemplateType::Avatar, scene, object, json::object(), nullptr);
+  InitHairMaterial("hair", scene, object, json::object(), nullptr);
+  EXPECT_TRUE(log.Has("InitMaterialOld: no material to set up for Face"));
+  EXPECT_TRUE(log.Has("InitHairMaterial: no material to set up for hair"));
+}
+
 // Each slot's GL name samples the colour of the texture it was bound from.
 template <class Base>
 class MaterialSetUpPixels : public MaterialSetUp<Base> {
