@@ -181,14 +181,19 @@ bool TransitionSystem::LerpFixed(TransitionType type, TransitionCondition condit
   return true;
 }
 
+bool TransitionSystem::LerpHeadRotation(TransitionType type, TransitionCondition condition, uint32_t handle,
+                                        glm::vec4& out) {
+  glm::vec4 q;
+  if (!LerpFixed(type, condition, handle, &q.x, 4)) return false;
+  out = Normalised(q);
+  return true;
+}
+
 bool TransitionSystem::GetExpression(uint32_t handle, TransitionCondition condition, std::vector<float>& out) {
   return Lerp(TransitionType::expression, condition, handle, out);
 }
 bool TransitionSystem::GetRotation(uint32_t handle, TransitionCondition condition, glm::vec4& out) {
-  glm::vec4 q;
-  if (!LerpFixed(TransitionType::rotation, condition, handle, &q.x, 4)) return false;
-  out = Normalised(q);
-  return true;
+  return LerpHeadRotation(TransitionType::rotation, condition, handle, out);
 }
 bool TransitionSystem::GetTranslation(uint32_t handle, TransitionCondition condition, glm::vec3& out) {
   return LerpFixed(TransitionType::translation, condition, handle, &out.x, 3);
@@ -200,10 +205,7 @@ bool TransitionSystem::GetTongue(uint32_t handle, TransitionCondition condition,
   return Lerp(TransitionType::tongue, condition, handle, out);
 }
 bool TransitionSystem::GetRotationFix(uint32_t handle, TransitionCondition condition, glm::vec4& out) {
-  glm::vec4 q;
-  if (!LerpFixed(TransitionType::rotation_fix, condition, handle, &q.x, 4)) return false;
-  out = Normalised(q);
-  return true;
+  return LerpHeadRotation(TransitionType::rotation_fix, condition, handle, out);
 }
 
 Transition* TransitionSystem::Find(TransitionType type, TransitionCondition condition) const {

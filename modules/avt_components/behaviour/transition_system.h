@@ -146,6 +146,8 @@ class TransitionSystem {
   void UpdateTrack(TransitionType type, uint32_t handle, std::span<const float> value, float confidence);
   // Lerp through the scratch vector, copying the first n floats out.
   bool LerpFixed(TransitionType type, TransitionCondition condition, uint32_t handle, float* out, size_t n);
+  // LerpFixed of a quaternion, normalised.
+  bool LerpHeadRotation(TransitionType type, TransitionCondition condition, uint32_t handle, glm::vec4& out);
   void ForEachSetterName(const std::function<void(const std::string&)>& visit) const;
 
   std::vector<float> scratch_;  // reused, so the fixed-size getters allocate nothing when warm

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -45,6 +46,15 @@ class TransitionBlend : public test::TransitionClockTest {
  protected:
   TransitionSystem::InstanceData::TransitionTypeRelative& Relative(T type) {
     return system.GetInstanceData(kHandle).type_relatives[type];
+  }
+  // A tracked frame that stores its values through `store`, then the first frame without the
+  // face `ms` later.
+  template <typename Store>
+  void TrackThenLose(Store&& store, int64_t ms) {
+    Frame(kHandle, C::track);
+    store();
+    Advance(ms);
+    Frame(kHandle, C::no_track);
   }
 };
 
@@ -103,10 +113,7 @@ TEST_F(TransitionBlend, HeadRotationsAreNormalisedAndTheEyeRotationIsNot) {
     SCOPED_TRACE(c.type);
     system = TransitionSystem();
     Describe(json::array({Desc(c.type, "no_track", "last_track_frame", {0, 0.7071068, 0, 0.7071068}, 1000)}));
-    Frame(kHandle, C::track);
-    (system.*c.store)(kHandle, kIdentity, 1.0f);
-    Advance(500);
-    Frame(kHandle, C::no_track);
+    TrackThenLose([&] { (system.*c.store)(kHandle, kIdentity, 1.0f); }, 500);
     glm::vec4 out;
     ASSERT_TRUE((system.*c.get)(kHandle, C::no_track, out));
     ExpectNear(out, c.expected);
@@ -115,10 +122,7 @@ TEST_F(TransitionBlend, HeadRotationsAreNormalisedAndTheEyeRotationIsNot) {
 
 TEST_F(TransitionBlend, AZeroLengthHeadRotationBecomesTheIdentity) {
   Describe(json::array({Desc("rotation", "no_track", "last_track_frame", {0, 0, 0, -1}, 1000)}));
-  Frame(kHandle, C::track);
-  system.UpdateTrackRotation(kHandle, kIdentity, 1.0f);
-  Advance(500);
-  Frame(kHandle, C::no_track);
+  TrackThenLose([&] { system.UpdateTrackRotation(kHandle, kIdentity, 1.0f); }, 500);
   glm::vec4 out;
   ASSERT_TRUE(system.GetRotation(kHandle, C::no_track, out));
   ExpectNear(out, kIdentity);
@@ -205,10 +209,12 @@ TEST_F(TransitionBlend, TheFirstSourceThatYieldsWins) {
     system = TransitionSystem();
     system.AddTransition({{"face_capture_confidence_threshold", 0.9},
                           {"transition", json::array({Desc("expression", "no_track", c.from, json::array(), 1000)})}});
-    Frame(kHandle, C::track);
-    if (!c.confident.empty()) system.UpdateTrackExpression(kHandle, c.confident, 1.0f);
-    system.UpdateTrackExpression(kHandle, {1, 2, 3, 4}, 0.0f);
-    Frame(kHandle, C::no_track);
+    TrackThenLose(
+        [&] {
+          if (!c.confident.empty()) system.UpdateTrackExpression(kHandle, c.confident, 1.0f);
+          system.UpdateTrackExpression(kHandle, {1, 2, 3, 4}, 0.0f);
+        },
+        0);
     std::vector<float> out{-1};
     EXPECT_EQ(system.GetExpression(kHandle, C::no_track, out), !c.expected.empty());
     EXPECT_EQ(out, c.expected.empty() ? std::vector<float>{-1} : c.expected);
@@ -221,10 +227,12 @@ TEST_F(TransitionBlend, SourcesAreFittedToTheBlendInPlace) {
             1000),
        Desc("translation", "no_track", "last_track_frame", json::parse(R"j({"type": "variable"})j"), 1000)}));
   system.SetVariable(kHandle, "rest", {1, 2, 3});
-  Frame(kHandle, C::track);
-  system.UpdateTrackEyeRotation(kHandle, kIdentity, 1.0f);
-  system.UpdateTrackTranslation(kHandle, {1, 1, 1}, 1.0f);
-  Frame(kHandle, C::no_track);
+  TrackThenLose(
+      [&] {
+        system.UpdateTrackEyeRotation(kHandle, kIdentity, 1.0f);
+        system.UpdateTrackTranslation(kHandle, {1, 1, 1}, 1.0f);
+      },
+      0);
   glm::vec4 eye;
   ASSERT_TRUE(system.GetEyeRotation(kHandle, C::no_track, eye));
   ExpectNear(eye, {1, 2, 3, 0});
@@ -238,10 +246,7 @@ TEST_F(TransitionBlend, SourcesAreFittedToTheBlendInPlace) {
 
 TEST_F(TransitionBlend, ALongerOutputKeepsItsTailAndTransitDataCopiesIt) {
   Describe(json::array({Desc("expression", "no_track", "last_track_frame", json::array({0, 0}), 1000)}));
-  Frame(kHandle, C::track);
-  system.UpdateTrackExpression(kHandle, {1, 1}, 1.0f);
-  Advance(500);
-  Frame(kHandle, C::no_track);
+  TrackThenLose([&] { system.UpdateTrackExpression(kHandle, {1, 1}, 1.0f); }, 500);
   std::vector<float> out{9, 9, 9, 9};
   ASSERT_TRUE(system.GetExpression(kHandle, C::no_track, out));
   EXPECT_EQ(out, (std::vector<float>{0.5f, 0.5f, 9, 9}));
@@ -300,10 +305,7 @@ TEST_F(TransitionBlend, ADisabledTransitionIsAMissingOne) {
   json desc = Desc("rotation", "no_track", "last_track_frame", {0, 0, 0, 1}, 1000);
   desc["enable_default"] = false;
   Describe(json::array({desc}));
-  Frame(kHandle, C::track);
-  system.UpdateTrackRotation(kHandle, kQuarterTurnY, 1.0f);
-  Advance(100);
-  Frame(kHandle, C::no_track);
+  TrackThenLose([&] { system.UpdateTrackRotation(kHandle, kQuarterTurnY, 1.0f); }, 100);
   glm::vec4 out;
   EXPECT_FALSE(system.GetRotation(kHandle, C::no_track, out));
   EXPECT_FLOAT_EQ(system.GetTransitWeightRotation(kHandle, C::no_track), -1.0f) << "its weight is not cached";
@@ -330,10 +332,7 @@ TEST_F(TransitionBlend, AConditionOutOfRangeIsRefusedEverywhere) {
 TEST_F(TransitionBlend, AResetForgetsValuesButNotTimesOrVariables) {
   Describe(json::array({Desc("expression", "no_track", "last_track_frame", json::array(), 1000)}));
   system.SetVariable(kHandle, "v", {1});
-  Frame(kHandle, C::track);
-  system.UpdateTrackExpression(kHandle, {1, 2}, 1.0f);
-  Advance(300);
-  Frame(kHandle, C::no_track);
+  TrackThenLose([&] { system.UpdateTrackExpression(kHandle, {1, 2}, 1.0f); }, 300);
   std::vector<float> out;
   ASSERT_TRUE(system.GetExpression(kHandle, C::no_track, out));
   const auto stamps = system.GetInstanceData(kHandle).face_capture_timestamps;
@@ -503,6 +502,48 @@ TEST_F(TransitionBlend, DrivenByTheMainLoopTheHeadEasesAfterTheFaceIsLost) {
   angles = lose_face_for(8);
   EXPECT_GT(angles[3], 0.1f) << "half way at 400 ms";
   EXPECT_FLOAT_EQ(angles[7], 0.0f);
+}
+
+// The data bundle's file as the data component hands it over at binding: the head eases from
+// its last confident rotation and to the reference translation the controller's parameter set,
+// until the bundle's switch turns the easing off.
+TEST_F(TransitionBlend, ADataBundlesTransitionsEaseTheHeadUntilSwitchedOff) {
+  std::ifstream in(std::string(KELO_FIXTURES_DIR) + "/avatar_rules/transition.json");
+  system.AddTransition(json::parse(in));
+  EXPECT_FLOAT_EQ(system.face_capture_confidence_threshold, 0.6f);
+  ParamTable table;
+  table.scene_transitions = &system;
+  system.BindParamSettorToController(&table);
+  EXPECT_EQ(table.bound.size(), 5u);
+  EXPECT_EQ(table.setters.size(), 3u);
+  system.SetVariable(kHandle, "head_ref_translation_follow_face_processor", {0, 0, -3});
+
+  test::FaceValues tracked, applied;
+  tracked.rotation = kQuarterTurnY;
+  tracked.translation = {1, 1, 1};
+  tracked.expression = {1, 1};
+  tracked.tongue = {0};
+  const glm::vec3 head_ref(0, 0, -3);
+  for (float confidence : {0.9f, 0.3f}) {
+    Advance(30);
+    test::MainLoopTransitionFrame(system, kHandle, &tracked, confidence, head_ref, applied);
+    ExpectNear(applied.rotation, tracked.rotation);
+    tracked.rotation = {0.3826834f, 0, 0, 0.9238795f};  // the unconfident frame's
+  }
+
+  Advance(250);
+  EXPECT_TRUE(test::MainLoopTransitionFrame(system, kHandle, nullptr, 0.0f, head_ref, applied));
+  ExpectNear(applied.rotation, {0, 0.3826834f, 0, 0.9238795f});
+  ExpectNear(applied.translation, {0.5f, 0.5f, -1.0f});
+  ASSERT_EQ(applied.expression.size(), 2u);
+  EXPECT_NEAR(applied.expression[0], 1.0f / 36.0f, 1e-5f) << "eased out along its own curve";
+
+  EXPECT_TRUE(table.Set("face_lost_transition", {0}));
+  Advance(30);
+  test::MainLoopTransitionFrame(system, kHandle, nullptr, 0.0f, head_ref, applied);
+  ExpectNear(applied.rotation, kIdentity);
+  ExpectNear(applied.translation, head_ref);
+  EXPECT_EQ(applied.expression, (std::vector<float>{0, 0})) << "nothing tracked since the switch";
 }
 
 }  // namespace
