@@ -6,6 +6,7 @@
 #include "core/mesh/mesh_json.h"
 #include "modules/avt_components/behaviour/transition.h"
 #include "modules/avt_components/behaviour/transition_system.h"
+#include "modules/avt_components/instance/json_values.h"
 #include "utils/log.h"
 
 namespace Controller {
@@ -20,15 +21,9 @@ bool Invalid(const char* op, const char* key, const json& value) {
   return false;
 }
 
-const json* Member(const json& j, const char* key) {
-  if (!j.is_object()) return nullptr;
-  auto it = j.find(key);
-  return it == j.end() ? nullptr : &*it;
-}
-
 // The name under `key`, or `fallback` when absent; false when the value is not a string.
 bool NameOr(const json& desc, const char* key, const char* fallback, std::string& out) {
-  const json* v = Member(desc, key);
+  const json* v = JsonMember(desc, key);
   if (!v) {
     out = fallback;
     return true;
@@ -44,6 +39,16 @@ bool Lookup(const std::unordered_map<std::string, Enum>& table, const std::strin
   if (it == table.end()) return false;
   out = it->second;
   return true;
+}
+
+// A name of the description read through its table; `what` names the table in the refusal.
+template <typename Enum>
+bool ReadName(const json& desc, const char* key, const char* fallback,
+              const std::unordered_map<std::string, Enum>& table, const char* what, std::string& name, Enum& value) {
+  if (!NameOr(desc, key, fallback, name)) return false;
+  if (Lookup(table, name, value)) return true;
+  KLOGW(LOG_MODULE_AVT, "{}: unknown {} {}", "New", what, name);
+  return false;
 }
 
 bool Numbers(const json& array, const char* key, std::vector<float>& out) {
@@ -68,11 +73,11 @@ bool ReadSource(const json& element, const char* key, std::vector<Transition::So
   if (element.is_string()) {
     if (!Lookup(TransitionSourceNameMap, element.get_ref<const std::string&>(), source.type))
       return UnknownSource(element.get<std::string>());
-  } else if (const json* type = element.is_object() ? Member(element, "type") : nullptr) {
+  } else if (const json* type = element.is_object() ? JsonMember(element, "type") : nullptr) {
     if (!type->is_string()) return Invalid("operator()", "type", *type);
     if (!Lookup(TransitionSourceNameMap, type->get_ref<const std::string&>(), source.type))
       return UnknownSource(type->get<std::string>());
-    if (const json* var = source.type == TransitionSource::variable ? Member(element, "var") : nullptr) {
+    if (const json* var = source.type == TransitionSource::variable ? JsonMember(element, "var") : nullptr) {
       if (!var->is_string()) return Invalid("operator()", "var", *var);
       source.var = var->get<std::string>();
     }
@@ -96,7 +101,7 @@ bool ReadSourceList(const json& list, const char* key, std::vector<Transition::S
 
 // One name or an array of names; empty when absent.
 bool ReadSetters(const json& desc, const char* key, std::vector<std::string>& out) {
-  const json* v = Member(desc, key);
+  const json* v = JsonMember(desc, key);
   if (!v) return true;
   if (v->is_string()) {
     out.push_back(v->get<std::string>());
@@ -112,14 +117,14 @@ bool ReadSetters(const json& desc, const char* key, std::vector<std::string>& ou
 
 bool ReadTime(const json& desc, int32_t& out) {
   out = 3000;
-  const json* v = Member(desc, "time_default");
+  const json* v = JsonMember(desc, "time_default");
   if (v && (!v->is_number() || !kelo::JsonToInt(*v, out))) return Invalid("New", "time_default", *v);
   return true;
 }
 
 bool ReadEnable(const json& desc, bool& out) {
   out = true;
-  const json* v = Member(desc, "enable_default");
+  const json* v = JsonMember(desc, "enable_default");
   if (!v) return true;
   if (!v->is_boolean()) return Invalid("New", "enable_default", *v);
   out = v->get<bool>();
@@ -127,25 +132,19 @@ bool ReadEnable(const json& desc, bool& out) {
 }
 
 bool ReadDescription(const json& desc, Transition& t) {
-  if (!NameOr(desc, "type", "", t.type_name)) return false;
-  if (!Lookup(TransitionTypeNameMap, t.type_name, t.type)) {
-    KLOGW(LOG_MODULE_AVT, "{}: unknown transition type {}", "New", t.type_name);
+  if (!ReadName(desc, "type", "", TransitionTypeNameMap, "transition type", t.type_name, t.type) ||
+      !ReadName(desc, "condition", "none", TransitionConditionNameMap, "transition condition", t.condition_name,
+                t.condition))
     return false;
-  }
-  if (!NameOr(desc, "condition", "none", t.condition_name)) return false;
-  if (!Lookup(TransitionConditionNameMap, t.condition_name, t.condition)) {
-    KLOGW(LOG_MODULE_AVT, "{}: unknown transition condition {}", "New", t.condition_name);
-    return false;
-  }
   for (auto [key, list] : {std::pair{"from", &t.from}, std::pair{"to", &t.to}}) {
-    const json* v = Member(desc, key);
+    const json* v = JsonMember(desc, key);
     if (!v) {
       KLOGW(LOG_MODULE_AVT, "{}: missing key {}", "New", key);
       return false;
     }
     if (!ReadSourceList(*v, key, *list)) return false;
   }
-  const json* curve = Member(desc, "lerp_func");
+  const json* curve = JsonMember(desc, "lerp_func");
   if (!curve) {
     KLOGW(LOG_MODULE_AVT, "{}: lerp function missing", "New");
     return false;
@@ -156,12 +155,8 @@ bool ReadDescription(const json& desc, Transition& t) {
     return false;
   }
   std::string variable;
-  if (!NameOr(desc, "variable", "", variable)) return false;
-  if (!Lookup(TransitionVariableNameMap, variable, t.variable)) {
-    KLOGW(LOG_MODULE_AVT, "{}: unknown variable type {}", "New", variable);
-    return false;
-  }
-  if (!ReadSetters(desc, "time_setter", t.time_setters) || !ReadTime(desc, t.time_default) ||
+  if (!ReadName(desc, "variable", "", TransitionVariableNameMap, "variable type", variable, t.variable) ||
+      !ReadSetters(desc, "time_setter", t.time_setters) || !ReadTime(desc, t.time_default) ||
       !ReadSetters(desc, "enable_setter", t.enable_setters) || !ReadEnable(desc, t.enable_default))
     return false;
   t.time = t.time_default;
@@ -178,7 +173,7 @@ std::shared_ptr<Transition> Transition::New(const nlohmann::json& desc) {
 
 void TransitionSystem::AddTransition(const nlohmann::json& content) {
   face_capture_confidence_threshold = 0.0f;
-  if (const json* threshold = Member(content, "face_capture_confidence_threshold")) {
+  if (const json* threshold = JsonMember(content, "face_capture_confidence_threshold")) {
     if (!threshold->is_number() || !kelo::JsonToFloat(*threshold, face_capture_confidence_threshold)) {
       Invalid("AddTransition", "face_capture_confidence_threshold", *threshold);
       face_capture_confidence_threshold = 0.0f;
@@ -188,7 +183,7 @@ void TransitionSystem::AddTransition(const nlohmann::json& content) {
     Invalid("AddTransition", "transition.json", content);
     return;
   }
-  const json* list = Member(content, "transition");
+  const json* list = JsonMember(content, "transition");
   if (!list || list->is_null()) return;
   auto file = [this](const json& desc) {
     std::shared_ptr<Transition> t;
