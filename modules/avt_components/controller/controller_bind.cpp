@@ -274,7 +274,6 @@ void ControllerManager::ApplyDataBundle(DukValue& item) {
     state.appearance_dirty = true;
     state.composition_dirty = true;
     state.bs_map.Update(scene->bs_map);
-    scene->transition_system.BindParamSettorToController(this);
     for (const auto& object : instance->mesh_objects)
       if (object && object->GetNameEnum() == BundleTemplateType::Avatar)
         object->UpdateInstaceState(instance.get(), 1, scene, m_global_params);
