@@ -67,7 +67,7 @@ bool KeloContext::InitJSContext() {
   duk_push_object(ctx);
   for (const ConsoleFunction& f : kConsole) {
     duk_push_c_function(ctx, f.fn, DUK_VARARGS);
-    duk_put_prop_string(ctx, -2, f.name);
+    dukglue::detail::define_library_value(ctx, -2, f.name);
   }
   dukglue_define_global(ctx, "console");
   for (const Constant& c : kConstants) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "script/engine_builtins.h"
+
 namespace kelo::ai {
 
 int ArgInt(const DukValue& v) {
@@ -44,19 +46,13 @@ bool ArgFloat32Array(const DukValue& v, const float** data, size_t* count) {
   if (!v.is_object()) return false;
   duk_context* ctx = v.context();
   v.push();
-  bool ok = false;
-  if (duk_is_buffer_data(ctx, -1) && duk_get_global_string(ctx, "Float32Array")) {
-    ok = duk_instanceof(ctx, -2, -1) != 0;
-    duk_pop(ctx);
-    if (ok) {
-      duk_size_t bytes = 0;
-      void* p = duk_get_buffer_data(ctx, -1, &bytes);
-      *data = static_cast<const float*>(p);
-      *count = p ? bytes / sizeof(float) : 0;
-      ok = p != nullptr || bytes == 0;
-    }
-  } else if (duk_is_buffer_data(ctx, -1)) {
-    duk_pop(ctx);  // the missing global
+  bool ok = kelo::IsFloat32Array(ctx, -1);
+  if (ok) {
+    duk_size_t bytes = 0;
+    void* p = duk_get_buffer_data(ctx, -1, &bytes);
+    *data = static_cast<const float*>(p);
+    *count = p ? bytes / sizeof(float) : 0;
+    ok = p != nullptr || bytes == 0;
   }
   duk_pop(ctx);
   return ok;

@@ -88,6 +88,10 @@ void ProtoManager::push_prototype(duk_context* ctx, const TypeInfo& info) {
   duk_push_pointer(ctx, raw);
   duk_put_prop_literal(ctx, -2, kTypeInfo);
   register_prototype(ctx, raw);
+  // Every item's objects of the class share it: a script may not add to it (a name it adds
+  // would shadow an inherited method) nor change its prototype. The library's own members are
+  // defined with force.
+  duk_seal(ctx, -1);
 }
 
 duk_ret_t ProtoManager::type_info_finalizer(duk_context* ctx) {

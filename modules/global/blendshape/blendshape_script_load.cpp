@@ -8,6 +8,7 @@
 #include "modules/global/blendshape/blendshape_script.h"
 #include "modules/global/blendshape/blendshape_script_args.h"
 #include "modules/global/passes/shadow_map_script.h"
+#include "script/engine_builtins.h"
 #include "utils/log.h"
 #include "vivazur.h"
 
@@ -67,10 +68,7 @@ int LoadBlendshape(DukValue::jscontext js) {
   if (!LoadBlendshapeReal(data, header, features, text, item->m_archive, header_name, blob_name)) {
     return Fail(ctx, "LoadBlendshape: " + header_name + " / " + blob_name + " did not load");
   }
-  duk_get_global_string(ctx, "JSON");
-  duk_push_string(ctx, "parse");
-  duk_push_lstring(ctx, text.data(), text.size());
-  if (duk_pcall_prop(ctx, -3, 1) != DUK_EXEC_SUCCESS || !duk_is_object(ctx, -1)) {
+  if (kelo::PushParsedJson(ctx, text.data(), text.size()) != DUK_EXEC_SUCCESS || !duk_is_object(ctx, -1)) {
     return Fail(ctx, "LoadBlendshape: the header " + header_name + " is not a JSON object");
   }
   const duk_idx_t result = duk_normalize_index(ctx, -1);
