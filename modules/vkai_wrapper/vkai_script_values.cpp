@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "script/engine_builtins.h"
+#include "script/script_arrays.h"
 
 namespace kelo::ai {
 
@@ -28,7 +29,7 @@ std::vector<float> ArgFloats(const DukValue& v) {
   duk_context* ctx = v.context();
   v.push();
   if (duk_is_array(ctx, -1)) {
-    const duk_size_t n = duk_get_length(ctx, -1);
+    const duk_uarridx_t n = kelo::ScriptArrayLength(ctx, -1);
     out.reserve(n);
     for (duk_uarridx_t i = 0; i < n; ++i) {
       duk_get_prop_index(ctx, -1, i);

@@ -9,6 +9,7 @@
 #include "modules/global/blendshape/blendshape_script_args.h"
 #include "modules/global/passes/shadow_map_script.h"
 #include "script/engine_builtins.h"
+#include "script/script_arrays.h"
 #include "utils/log.h"
 #include "vivazur.h"
 
@@ -104,7 +105,7 @@ int ComputeBlendshape(DukValue::jscontext js) {
   } else if (!has_ext && PushProp(ctx, 1, "expression")) {
     if (duk_is_array(ctx, -1)) {
       const duk_idx_t arr = duk_normalize_index(ctx, -1);
-      expression.resize(duk_get_length(ctx, arr));
+      expression.resize(kelo::ScriptArrayLength(ctx, arr));
       for (size_t i = 0; i < expression.size(); ++i) expression[i] = float(IndexNumber(ctx, arr, duk_uarridx_t(i)));
     }
     duk_pop(ctx);
