@@ -23,6 +23,7 @@
 #include "script/dukglue/types.h"
 #include "script/engine_builtins.h"
 #include "utils/hmath.h"
+#include "utils/log.h"
 
 using kelo::animator_script::Guarded;
 using kelo::animator_script::PushSharedFloats;
@@ -183,6 +184,10 @@ int LoadAnimationToMemoryOn(duk_context* ctx) {
   const duk_idx_t description = PushDescription(ctx, 0);
   const int rows = ClusterRows(ctx, description);
   const size_t frameHalves = size_t(rows) * kHalvesPerRow;
+  if (file.size() < sizeof(unsigned short)) {
+    KLOGE(LOG_MODULE_ANIMATION, "LoadAnimationToMemory: the frames entry holds no frame value ({} bytes)", file.size());
+    duk_error(ctx, DUK_ERR_RANGE_ERROR, "the frames entry holds no frame value (%d bytes)", int(file.size()));
+  }
 
   NativeTypedArray<unsigned short> frames(file.size() / sizeof(unsigned short));
   std::memcpy(frames.data(), file.data(), frames.size() * sizeof(unsigned short));
