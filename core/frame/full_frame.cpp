@@ -13,7 +13,7 @@
 #include "core/frame/multisample.h"
 #include "core/frame/output_crop.h"
 #include "core/kelo_context.h"
-#include "modules/controller/controller_manager.h"
+#include "modules/avt_components/controller/controller_manager.h"
 #include "modules/global/passes/item_script_passes.h"
 #include "modules/global/passes/video_filter_pass.h"
 #include "script/item_script.h"

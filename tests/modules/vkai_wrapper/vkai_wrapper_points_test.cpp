@@ -66,4 +66,24 @@ TEST_F(WrapperTest, NativeExtraLandmarksOfAFace) {
   w.FrameContext().buf_mat = VkAIBufferMatrix{};
 }
 
+// Without a face result, and for a face the result does not have, a named value is empty and
+// the reason is logged; the native forms that reuse a vector leave it empty too.
+TEST_F(WrapperTest, FaceValuesOutsideTheResultAreEmptyAndLogged) {
+  LoadAll();
+  LogCapture log;
+  EXPECT_TRUE(w.FaceProcessorGet(0, "landmarks_flipy", true, true).empty());
+  EXPECT_TRUE(log.Has("VkAIWrapper:FaceProcessorGet failed!!!, result = nullptr")) << log.text();
+
+  ASSERT_NE(Infer(), nullptr);
+  ASSERT_EQ(w.GetFaceNumResult(), 2);
+  log.Clear();
+  EXPECT_EQ(w.FaceProcessorGet(1, "landmarks_origin", true, true).size(), 150u);
+  EXPECT_FALSE(log.Has("FaceProcessorGet failed"));
+  std::vector<float> out = {1, 2, 3};
+  w.FaceProcessorGet(2, "rotation", true, true, out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(log.Has("VkAIWrapper:FaceProcessorGet failed!!!, index = 2 >= face_num = 2")) << log.text();
+  EXPECT_TRUE(w.FaceProcessorGet(-1, "rotation", true, true).empty());
+}
+
 }  // namespace

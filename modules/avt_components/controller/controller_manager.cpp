@@ -1,4 +1,4 @@
-#include "modules/controller/controller_manager.h"
+#include "modules/avt_components/controller/controller_manager.h"
 
 namespace Controller {
 

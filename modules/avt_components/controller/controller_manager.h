@@ -8,11 +8,15 @@
 
 #include <glm/vec4.hpp>
 
+#include "core/ecs/avatar_engine.h"
+#include "core/ecs/avatar_entity_manager.h"
+
 class DukValue;
 
 namespace Controller {
 
-class ControllerManager {
+// It is also the engine the scenes build their avatar entity systems on.
+class ControllerManager : public Kelo::FEngine {
  public:
   static ControllerManager& GetInstance();
 
@@ -41,6 +45,8 @@ class ControllerManager {
 
   // Set by the frame driver before MainLoop: the render draws the camera image first.
   bool camera_in_avatar_render = false;
+  // The avatar entity allocator; instance handles come from it.
+  Kelo::FEntityManager* m_entity_manager = &Kelo::FEntityManager::Get();
 
   ControllerManager(const ControllerManager&) = delete;
   ControllerManager& operator=(const ControllerManager&) = delete;

@@ -1,0 +1,63 @@
+// Process-wide name tables of the avatar controller: the head's draw-call names, the colour-change
+// and alpha-change modes that bundles name in their JSON, and the render-queue bits.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace Controller {
+
+class Constants {
+ public:
+  enum class HeadDrawCallMap : int32_t {
+    Face = 0,
+    Teeth = 1,
+    EyeRight = 2,
+    EyeLeft = 3,
+    Eyelash = 4,
+    Neck = 5,
+    Brow = 6,
+  };
+
+  enum class ColorChangeType : int32_t {
+    Rgb = 0,
+    Hsv = 1,
+    HsvBrightShift = 2,
+    HsvSaturationBrightShift = 3,
+    HueSaturation = 4,
+    HueSaturationShading = 5,
+  };
+
+  enum class AlphaChangeType : int32_t {
+    Multiply = 0,
+    Override = 1,
+    Offset = 2,
+  };
+
+  // One bit per pass in which mesh objects are drawn; the controller passes one at a time.
+  enum RENDERQUEUE : int32_t {
+    RENDERQUEUE_SHADOW = 0x1,
+    RENDERQUEUE_OPAQUE = 0x4,
+    RENDERQUEUE_TRANSPARENT = 0x8,
+    RENDERQUEUE_BACKFACING = 0x20,
+    RENDERQUEUE_DEPTHONLY = 0x40,
+    RENDERQUEUE_CUSTOM_DEPTH_TO_ALPHA_0 = 0x80,
+    RENDERQUEUE_CUSTOM_DEPTH_TO_ALPHA_1 = 0x100,
+    RENDERQUEUE_CUSTOM_DEPTH_TO_ALPHA_2 = 0x200,
+    RENDERQUEUE_REFLECTION_DEPTHONLY = 0x400,
+    RENDERQUEUE_REFLECTION_OPAQUE = 0x800,
+    RENDERQUEUE_REFLECTION_TRANSPARENT = 0x1000,
+  };
+
+  Constants();
+
+  std::map<std::string, HeadDrawCallMap> head_drawcall_map;
+  std::map<std::string, ColorChangeType> color_change_type_map;
+  std::map<std::string, AlphaChangeType> alpha_change_type_map;
+};
+
+// Built at library load, before any controller reads it.
+extern const Constants g_controller_constants;
+
+}  // namespace Controller
