@@ -24,6 +24,7 @@ struct Clobber {
 constexpr Clobber kClobbers[] = {
     {"a Vantelisk function",
      "Vantelisk.RenderScreenQuad = 5; delete Vantelisk.RenderScreenQuad;"
+     "Vantelisk.Map2Array = function () { return ['forged']; };"
      "try { Object.defineProperty(Vantelisk, 'RenderScreenQuad', { value: 5 }); } catch (e) {}"
      "try { Object.setPrototypeOf(Vantelisk, null); } catch (e) {}"},
     {"a gl function and constant",
@@ -66,13 +67,14 @@ constexpr const char kClearScript[] = R"JS(({ RenderNonFace: function (f) {
   gl.clear(gl.COLOR_BUFFER_BIT);
 } }))JS";
 
-// Reports what the animation loader gives for its package's description in a frame, and a new
-// texture's accessor.
+// Reports what the animation loader gives for its package's description in a frame, a new
+// texture's accessor and the flat array of an object.
 constexpr const char kLoaderScript[] = R"JS(({ r: {},
   RenderNonFace: function (f) {
     var d = Vantelisk.LoadAnimationData('anim.json', 0, 'frames.bin');
     this.r.anim = d.name + ' ' + d.fps + ' ' + ('frames_local' in d);
     this.r.texture = String(new GLTexture().w);
+    this.r.map = Vantelisk.Map2Array({ a: 1, b: 'x' }).join(',') + ' ' + Vantelisk.Map2Array(0).length;
   },
   GetParam: function (n) { return this.r[n] === undefined ? '' : this.r[n]; } }))JS";
 
@@ -112,6 +114,8 @@ class LibraryFunctions : public IsolationTest {
       result = ::testing::AssertionFailure() << "LoadAnimationData gave " << ItemText(loader, "anim");
     if (result && ItemText(loader, "texture") != "0")
       result = ::testing::AssertionFailure() << "a new texture's width reads " << ItemText(loader, "texture");
+    if (result && ItemText(loader, "map") != "a,1,b,x 0")
+      result = ::testing::AssertionFailure() << "Map2Array gave " << ItemText(loader, "map");
     if (result) result = NoItemFrameIsRight();
     for (int item : {technique, clear, loader}) vkDestroyItem(item);
     return result;
