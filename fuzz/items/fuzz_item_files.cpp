@@ -19,11 +19,11 @@
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "fuzz/input_parts.h"
+#include "fuzz/library_setup.h"
 #include "modules/makeup/makeup_controller.h"
 #include "modules/makeup/makeup_filter.h"
 #include "support/egl_context.h"
 #include "support/zip_writer.h"
-#include "utils/log.h"
 
 namespace {
 
@@ -85,14 +85,7 @@ void Animation(const uint8_t* at, const uint8_t* end) {
 
 struct Setup {
   kelo::test::EglContext egl;
-  Setup() {
-    kelo::Log::Instance()->SetLogLevel(6);
-    if (!egl.Create(kelo::test::GLVariant::Compat33)) {
-      std::fprintf(stderr, "fuzz set-up: %s\n", egl.error().c_str());
-      std::abort();
-    }
-    if (vkSetup(nullptr, 0, nullptr) != 1) std::abort();
-  }
+  Setup() { kelo::fuzz::SetUpLibrary(egl); }
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "core/api/kelo_render_api.h"
 #include "core/kelo_context.h"
 #include "duktape.h"
+#include "fuzz/library_setup.h"
 #include "script/script_budget.h"
 #include "support/egl_context.h"
 #include "support/zip_writer.h"
@@ -217,12 +218,7 @@ struct Setup {
   std::vector<uint8_t> frame = std::vector<uint8_t>(size_t(kSize) * kSize * 4, 128);
 
   Setup() {
-    kelo::Log::Instance()->SetLogLevel(6);
-    if (!egl.Create(kelo::test::GLVariant::Compat33)) {
-      std::fprintf(stderr, "fuzz set-up: %s\n", egl.error().c_str());
-      std::abort();
-    }
-    if (vkSetup(nullptr, 0, nullptr) != 1) std::abort();
+    kelo::fuzz::SetUpLibrary(egl);
     // Bad arguments may stall a native function; a stalled script is stopped soon.
     kelo::SetScriptTimeBudget(std::chrono::milliseconds(1000));
     duk_context* ctx = g_context.m_jscontext.get();

@@ -8,17 +8,8 @@ namespace {
 
 constexpr const char kSingletons[] = "dukglue_singletons";
 
-// The heap's native singletons, an array made on first use.
-void push_singletons(duk_context* ctx) {
-  duk_push_heap_stash(ctx);
-  if (!duk_get_prop_literal(ctx, -1, kSingletons)) {
-    duk_pop(ctx);
-    duk_push_array(ctx);
-    duk_dup_top(ctx);
-    duk_put_prop_literal(ctx, -3, kSingletons);
-  }
-  duk_remove(ctx, -2);
-}
+// The heap's native singletons.
+void push_singletons(duk_context* ctx) { push_stash_array(ctx, kSingletons); }
 
 
 // Whether the object at idx is one of the library's class prototypes.

@@ -3,7 +3,6 @@
 // redefines or re-links it changes nothing for later items. Nor does one that replaces the
 // engine's JSON functions, which the library's loaders never call. After each attempt, later items
 // draw right through the public calls, also across the teardowns.
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,11 +12,6 @@
 
 namespace kelo::test {
 namespace {
-
-struct Clobber {
-  const char* name;
-  const char* script;
-};
 
 // Each attempt is made from script.js itself and from a frame callback; an attempt that throws
 // (defineProperty on a non-configurable property) is caught, so the rest of the row still runs.
@@ -137,35 +131,11 @@ class LibraryFunctions : public IsolationTest {
 
 TEST_P(LibraryFunctions, NoItemChangesThemForLaterItems) {
   ASSERT_TRUE(LaterItemsAreRight());
-  const std::pair<const char*, std::function<void()>> teardowns[] = {
-      {"none", [] {}},
-      {"vkDestroyAllItems", [] { vkDestroyAllItems(); }},
-      {"vkOnDeviceLost, vkDestroyLibData and vkSetup",
-       [] {
-         vkOnDeviceLost();
-         vkDestroyLibData();
-         ASSERT_EQ(vkSetup(nullptr, 0, nullptr), 1);
-       }},
-  };
-  for (const Clobber& clobber : kClobbers) {
-    for (bool in_callback : {false, true}) {
-      for (const auto& [teardown_name, teardown] : teardowns) {
-        SCOPED_TRACE(std::string(clobber.name) + (in_callback ? " in RenderNonFace" : " in script.js") + ", then " +
-                     teardown_name);
-        const std::string script = in_callback ? std::string("({ RenderNonFace: function (f) { ") + clobber.script +
-                                                     " } })"
-                                               : std::string(clobber.script) + "\n({})";
-        const int item = CreateItem({{"script.js", script}});
-        ASSERT_GT(item, 0);
-        RenderRgba(input_, kW, kH, {item});
-        teardown();
-        invert_ = 0;  // made again: a teardown may have taken it
-        EXPECT_TRUE(LaterItemsAreRight());
-        vkDestroyAllItems();
-        RestoreJson();
-      }
-    }
-  }
+  AfterEachClobber(kClobbers, [this] {
+    auto result = LaterItemsAreRight();
+    RestoreJson();
+    return result;
+  });
 }
 
 // A strict script gets an error for each attempt; what a script adds to the shared objects stays
