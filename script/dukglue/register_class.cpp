@@ -11,7 +11,6 @@ constexpr const char kSingletons[] = "dukglue_singletons";
 // The heap's native singletons.
 void push_singletons(duk_context* ctx) { push_stash_array(ctx, kSingletons); }
 
-
 // Whether the object at idx is one of the library's class prototypes.
 bool is_library_prototype(duk_context* ctx, duk_idx_t idx) {
   return duk_is_object(ctx, idx) && get_own_pointer(ctx, idx, kTypeInfo) != nullptr;
