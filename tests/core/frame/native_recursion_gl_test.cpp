@@ -14,8 +14,16 @@
 namespace kelo::test {
 namespace {
 
-// Runs fn on a thread with a stack of kRenderThreadStack, the test's GL context current there.
-void OnSmallStack(EglContext& egl, const std::function<void()>& fn) {
+#if defined(__SANITIZE_ADDRESS__)
+// Unoptimised sanitizer frames are many times larger: one level of native recursion takes about
+// 18 KiB, so a modest depth needs a stack the release build does not.
+constexpr size_t kModestStack = 16 * kRenderThreadStack;
+#else
+constexpr size_t kModestStack = kRenderThreadStack;
+#endif
+
+// Runs fn on a thread with a stack of `stack` bytes, the test's GL context current there.
+void OnStack(EglContext& egl, size_t stack, const std::function<void()>& fn) {
   struct Job {
     EglContext* egl;
     const std::function<void()>* fn;
@@ -23,7 +31,7 @@ void OnSmallStack(EglContext& egl, const std::function<void()>& fn) {
   eglMakeCurrent(egl.display(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, kRenderThreadStack), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, stack), 0);
   pthread_t thread;
   const int created = pthread_create(
       &thread, &attr,
@@ -74,7 +82,7 @@ TEST_P(NativeRecursion, IsStoppedWithARangeErrorOnASmallStack) {
       {"a backtracking regular expression", "/(a|b)*c/.exec(new Array(50000).join('ab'));"},
       {"a deep regular expression", "new RegExp(new Array(20000).join('(') + new Array(20000).join(')'));"},
   };
-  OnSmallStack(egl(), [&] {
+  OnStack(egl(), kRenderThreadStack, [&] {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       const int item = CreateItem({{"script.js", "({ RenderNonFace: function (f) { " + c.body + " } })"}});
@@ -100,7 +108,7 @@ TEST_P(NativeRecursion, IsStoppedWithARangeErrorOnASmallStack) {
 
 // Recursion within the limits still works: these are what item scripts do.
 TEST_P(NativeRecursion, ModestDepthsWork) {
-  OnSmallStack(egl(), [&] {
+  OnStack(egl(), kModestStack, [&] {
     const int item = CreateItem({{"script.js", AttemptingScript("RenderNonFace", R"JS(
       attempt('callbacks', function () {
         var f = function (n) { return n === 0 ? 0 : [n - 1].map(f)[0] + 1; }; return f(60); });
