@@ -33,7 +33,7 @@ constexpr Clobber kClobbers[] = {
      "ngl.CheckAndCreateTec = 5; delete ngl.CheckAndCreateTec;"
      "try { Object.defineProperty(ngl, 'CheckAndCreateTec', { get: function () { return 0; } }); } catch (e) {}"},
     {"a class prototype's methods",
-     "var t = Object.getPrototypeOf(ngl.CheckAndCreateTec('i66_clobber'));"
+     "var t = Object.getPrototypeOf(ngl.CheckAndCreateTec('clobbered'));"
      "t.DrawScreenQuad = 5; delete t.SetFragmentShader;"
      "try { Object.defineProperty(t, 'SetTexture2D', { value: 5 }); } catch (e) {}"
      "try { Object.setPrototypeOf(t, null); } catch (e) {}"
@@ -49,7 +49,7 @@ constexpr Clobber kClobbers[] = {
 
 // Draws the inverted input through an ngl technique and its class's methods.
 constexpr const char kTechniqueScript[] = R"JS(({ RenderNonFace: function (f) {
-  var t = ngl.CheckAndCreateTec('i66_invert');
+  var t = ngl.CheckAndCreateTec('inverting');
   t.SetFragmentShader('void main(){ vec4 c = texture2D(tex_in, st); gl_FragColor = vec4(1.0 - c.rgb, 1.0); }');
   t.SetTexture2D('tex_in', Vantelisk.m_texid_raw_input);
   t.DrawScreenQuad();
@@ -152,10 +152,10 @@ TEST_P(LibraryFunctions, StrictAttemptsThrowAndScriptsOwnPropertiesStayWritable)
                                          typeof gl.clear + ' ' + gl.COLOR_BUFFER_BIT + ' ' + typeof console.log; });
     attempt('own', function () {
       'use strict';
-      Vantelisk.i66_value = 1; Vantelisk.i66_value = 2; gl.i66_helper = function () { return 3; };
-      var r = Vantelisk.i66_value + gl.i66_helper();
-      delete Vantelisk.i66_value; delete gl.i66_helper;
-      return r + ' ' + ('i66_value' in Vantelisk);
+      Vantelisk.own_value = 1; Vantelisk.own_value = 2; gl.own_helper = function () { return 3; };
+      var r = Vantelisk.own_value + gl.own_helper();
+      delete Vantelisk.own_value; delete gl.own_helper;
+      return r + ' ' + ('own_value' in Vantelisk);
     });)JS")}});
   ASSERT_GT(item, 0);
   RenderRgba(input_, kW, kH, {item});

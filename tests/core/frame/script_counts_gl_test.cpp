@@ -52,7 +52,7 @@ constexpr SizingCall kArray{"an array a library function reads",
                             "var a = [2]; a.length = n >>> 0;"
                             " return Vantelisk.MatrixMul(a, [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1])[0];",
                             kMaxScriptArrayLength};
-constexpr SizingCall kStore{"a buffer store made without data", "return ngl.CheckAndCreateVBO('i66_' + n, null, n) > 0;",
+constexpr SizingCall kStore{"a buffer store made without data", "return ngl.CheckAndCreateVBO('store_' + n, null, n) > 0;",
                             kMaxScriptBufferBytes};
 
 struct Case {
