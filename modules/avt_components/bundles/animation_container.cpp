@@ -14,9 +14,11 @@ static_assert(sizeof(glm::vec3) == 12);
 constexpr size_t kJsonOffsetAt = 12;
 constexpr size_t kComparedBytes = 8;
 
+// A whole number from 0 to 2^32 - 1; fractions, negatives and anything larger are refused.
 bool UnsignedWord(const nlohmann::json& v, uint64_t& out) {
-  if (!v.is_number_unsigned()) return false;
-  out = v.get<uint64_t>();
+  if (v.is_number_unsigned()) out = v.get<uint64_t>();
+  else if (v.is_number_integer() && v.get<int64_t>() >= 0) out = static_cast<uint64_t>(v.get<int64_t>());
+  else return false;
   return out <= std::numeric_limits<uint32_t>::max();
 }
 
