@@ -155,8 +155,7 @@ void RunFullFrameSetup(ItemFrame& f, KeloContext& c) {
   f.full.on = true;
   BeginFrame(f, c);
   UpdateWorkingSize(f.call.width, f.call.height);
-  f.pass_width = c.g_image_w;
-  f.pass_height = c.g_image_h;
+  SetPassSize(f, c);
   ActivateFrameBundles(f, c);
   CollectActiveItems(f, c);
   SeparateControllerItems(f, c);

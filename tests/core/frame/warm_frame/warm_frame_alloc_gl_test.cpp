@@ -5,10 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +18,7 @@
 #include "modules/beautify/beautify_image.h"
 #include "script/item_script.h"
 #include "support/alloc_counter.h"
+#include "support/example_package.h"
 #include "support/gl_test.h"
 #include "tests/core/frame/render_frame.h"
 #include "tools/kelo_render/scenario.h"
@@ -109,18 +107,6 @@ TEST_F(WarmFrame, ItemFramesAllocateNothing) {
 
 // The beauty example on the face photograph's stand-in face, as a host renders it, with and
 // without the AI skin mask.
-std::vector<unsigned char> BeautyExamplePackage() {
-  ZipWriter zip;
-  const std::filesystem::path root = std::filesystem::path(KELO_EXAMPLES_SOURCE) / "items" / "beauty";
-  for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
-    if (!file.is_regular_file()) continue;
-    std::ifstream bytes(file.path(), std::ios::binary);
-    zip.Add(std::filesystem::relative(file.path(), root).generic_string(),
-            std::string(std::istreambuf_iterator<char>(bytes), std::istreambuf_iterator<char>()));
-  }
-  return zip.Finish();
-}
-
 TEST_F(WarmFrame, BeautyExampleFramesHoldTheirAllocations) {
   constexpr int kW = 640, kH = 360;
   std::string scenario, error;
@@ -129,7 +115,7 @@ TEST_F(WarmFrame, BeautyExampleFramesHoldTheirAllocations) {
                           points, error))
       << error;
   ASSERT_TRUE(LoadScenarioAsHost(scenario, error)) << error;
-  int item = CreateItem(BeautyExamplePackage());
+  int item = CreateItem(ExamplePackage("beauty"));
   ASSERT_GE(item, 1);
 
   // Held per frame: cpp, the face object's native AR mesh and what the beauty passes still make
