@@ -10,11 +10,11 @@
 #include "core/gl/gl_api.h"
 #include "modules/avt_components/bundles/light_bundle.h"
 #include "modules/avt_components/bundles/light_uniform_buffers.h"
-#include "modules/avt_components/bundles/mesh_component_object.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "support/alloc_counter.h"
+#include "tests/modules/avt_components/bundles/bound_mesh_objects.h"
 #include "tests/modules/avt_components/bundles/light_fixtures.h"
 #include "utils/log.h"
 
@@ -26,13 +26,11 @@ struct LitScene {
   LitScene(int instance_count, int objects, bool animated, bool shadows) {
     kelo::Log::m_log_modules &= ~uint64_t(LOG_MODULE_AVT);
     scene->enable_shadow = shadows;
+    kelo::test::ClassifyHeads(*scene);
     for (int i = 0; i < instance_count; ++i) {
       auto instance = std::make_shared<Controller::Instance>(scene, nullptr, -1);
-      for (int m = 0; m < objects; ++m) {
-        auto object = MakeGLReleasable<Controller::MeshComponentObject>();
-        object->m_bounding_box = {-10.0f, 0.0f, -10.0f, 10.0f, 20.0f + float(m), 10.0f};
-        instance->mesh_objects.push_back(object);
-      }
+      for (int m = 0; m < objects; ++m)
+        meshes.Add(*scene, *instance, m == 0 ? "head" : "body", {-10.0f, 0.0f, -10.0f, 10.0f, 20.0f + float(m), 10.0f});
       instances[i + 1] = instance;
     }
     kelo::test::LightBinWriter w;
@@ -57,6 +55,7 @@ struct LitScene {
   std::shared_ptr<Controller::SceneParams> scene = MakeGLReleasable<Controller::SceneParams>(nullptr, -1);
   Controller::LightSystem system{MakeGLReleasable<Controller::SceneLights>()};
   Controller::LightSystem::InstanceMap instances;
+  kelo::test::BoundMeshObjects meshes;
 };
 
 // Arguments: instances, mesh objects each, animated (0/1), shadows (0/1).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 #include <type_traits>
 
 #include <glm/geometric.hpp>
@@ -28,6 +29,8 @@ constexpr float kMinHalfExtent = 0.001f;
 constexpr float kMinSpotAngle = 0.1f, kMaxSpotAngle = 179.0f;
 constexpr float kMinFar = 1.001f;  // the spot camera's near plane is 1
 constexpr size_t kShaderLights = 3;
+// Objects of this body part are bounded with the head bone.
+constexpr std::string_view kHeadBodyPart = "head";
 
 struct LightBlock {
   glm::vec4 color;
@@ -145,14 +148,8 @@ void ComputeSpotLightCamera(Light& light) {
   light.shadow_projection = p;
 }
 
-bool IsHeadObject(SceneParams&, const Instance&, const MeshComponentObject&) {
-  // The avatar system holds no body-part types of bound items yet: every object is bounded with
-  // its root bone, as one without a type is.
-  return false;
-}
-
-SceneBounds ComputeSceneBounds(SceneParams& scene, const LightSystem::InstanceMap& instances, bool refresh,
-                               HeadObjectTest is_head) {
+SceneBounds ComputeSceneBounds(SceneParams& scene, const LightSystem::InstanceMap& instances, bool refresh) {
+  const FAvatarSystem& avatars = scene.avatar_system;
   const std::vector<float>& seed = scene.bounding_box;
   SceneBounds bounds{glm::vec3(10000.0f), glm::vec3(-10000.0f)};
   if (seed.size() >= 6) bounds = {{seed[0], seed[1], seed[2]}, {seed[3], seed[4], seed[5]}};
@@ -162,9 +159,11 @@ SceneBounds ComputeSceneBounds(SceneParams& scene, const LightSystem::InstanceMa
     Instance::State& state = *instance->state;
     if (refresh) state.appearance_dirty = true;
     const glm::mat4& root_bone = state.model_mat_to_bone ? state.model_matrix : state.head_pivot_matrix;
+    const auto items = avatars.FGetInstance(instance->entity);
     for (const std::shared_ptr<MeshComponentObject>& object : instance->mesh_objects) {
       if (!object || !object->m_visible || object->m_ar_mask_mode != 0 || object->m_bounding_box.size() < 6) continue;
-      const bool head = is_head && is_head(scene, *instance, *object);
+      const bool head =
+          avatars.GetBundleBodyPartType(items, static_cast<uint32_t>(object->GetUUID())) == kHeadBodyPart;
       const glm::mat4 m = state.model_matrix * (head ? state.head_delta_matrix : root_bone);
       const float* box = object->m_bounding_box.data();
       for (int corner = 0; corner < 8; ++corner) {

@@ -16,8 +16,6 @@
 
 namespace Controller {
 
-class MeshComponentObject;
-
 inline constexpr unsigned int kLightsUniformsSize = 864;
 inline constexpr unsigned int kFrameUniformsSize = 192;
 
@@ -38,15 +36,10 @@ struct SceneBounds {
   glm::vec3 max;
 };
 
-// Whether a mesh object is bounded with its instance's head bone rather than its root bone.
-using HeadObjectTest = bool (*)(SceneParams& scene, const Instance& instance, const MeshComponentObject& object);
-// The avatar system's answer: the object's item has the body-part type "head".
-bool IsHeadObject(SceneParams& scene, const Instance& instance, const MeshComponentObject& object);
-
 // The scene's empty box widened by the eight corners of every visible mesh object without AR-mask
-// bits, each placed by its instance's model matrix times its head- or root-bone matrix. With
-// `refresh` set, every instance's mesh objects are told to refresh their uniforms.
-SceneBounds ComputeSceneBounds(SceneParams& scene, const LightSystem::InstanceMap& instances, bool refresh,
-                               HeadObjectTest is_head = &IsHeadObject);
+// bits, each placed by its instance's model matrix times the head-bone matrix (for an object whose
+// item the avatar system classes as body part "head") or the root-bone matrix. With `refresh`
+// set, every instance's mesh objects are told to refresh their uniforms.
+SceneBounds ComputeSceneBounds(SceneParams& scene, const LightSystem::InstanceMap& instances, bool refresh);
 
 }  // namespace Controller

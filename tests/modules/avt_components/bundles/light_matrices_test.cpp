@@ -11,6 +11,7 @@
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/scene/scene_params.h"
+#include "tests/modules/avt_components/bundles/bound_mesh_objects.h"
 #include "tests/modules/avt_components/bundles/light_fixtures.h"
 
 namespace {
@@ -18,7 +19,6 @@ namespace {
 using Controller::ComputeLightMVP;
 using Controller::Light;
 using Controller::MakeGLReleasable;
-using Controller::MeshComponentObject;
 using kelo::test::VecNear;
 
 bool Finite(const glm::mat4& m) {
@@ -106,11 +106,6 @@ TEST(SpotShadowCamera, APerspectiveOfTheConeOutToTheRange) {
 // Mesh objects in instances of one scene.
 class SceneBoundsTest : public ::testing::Test {
  protected:
-  std::shared_ptr<MeshComponentObject> Object(const std::vector<float>& box) {
-    auto object = MakeGLReleasable<MeshComponentObject>();
-    object->m_bounding_box = box;
-    return object;
-  }
   std::shared_ptr<Controller::Instance> NewInstance() {
     auto instance = std::make_shared<Controller::Instance>(scene, nullptr, -1);
     instances[static_cast<int>(instances.size()) + 1] = instance;
@@ -119,43 +114,40 @@ class SceneBoundsTest : public ::testing::Test {
 
   std::shared_ptr<Controller::SceneParams> scene = MakeGLReleasable<Controller::SceneParams>(nullptr, -1);
   Controller::LightSystem::InstanceMap instances;
+  kelo::test::BoundMeshObjects objects;
 };
 
 TEST_F(SceneBoundsTest, WithoutObjectsTheEmptyBoxStays) {
+  NewInstance();
   const Controller::SceneBounds b = Controller::ComputeSceneBounds(*scene, instances, false);
   EXPECT_EQ(b.min, glm::vec3(10000.0f));
   EXPECT_EQ(b.max, glm::vec3(-10000.0f));
 }
 
 TEST_F(SceneBoundsTest, VisibleUnmaskedObjectsWidenItByTheirPlacedCorners) {
+  kelo::test::ClassifyHeads(*scene);
   auto first = NewInstance();
   first->state->model_matrix = glm::translate(glm::mat4(1.0f), glm::vec3(100, 0, 0));
   first->state->head_pivot_matrix = glm::scale(glm::mat4(1.0f), glm::vec3(2.0f));  // the root-bone matrix
   first->state->head_delta_matrix = glm::translate(glm::mat4(1.0f), glm::vec3(0, 50, 0));
-  auto body = Object({-1, 0, -1, 1, 2, 1});
-  auto head = Object({-1, 0, -1, 1, 1, 1});
-  auto hidden = Object({-500, -500, -500, 500, 500, 500});
-  hidden->m_visible = false;
-  auto masked = Object({-500, -500, -500, 500, 500, 500});
-  masked->m_ar_mask_mode = 2;
-  first->mesh_objects = {body, head, hidden, masked, nullptr};
+  objects.Add(*scene, *first, "body_01", {-1, 0, -1, 1, 2, 1});
+  objects.Add(*scene, *first, "head_01", {-1, 0, -1, 1, 1, 1});
+  objects.Add(*scene, *first, "hat_01", {-500, -500, -500, 500, 500, 500})->m_visible = false;
+  objects.Add(*scene, *first, "hair_01", {-500, -500, -500, 500, 500, 500})->m_ar_mask_mode = 2;
+  first->mesh_objects.push_back(nullptr);
   first->state->appearance_dirty = false;
   auto second = NewInstance();
-  second->mesh_objects = {Object({-3, -3, -3, -2, -2, -2})};
+  objects.Add(*scene, *second, "body_02", {-3, -3, -3, -2, -2, -2});
 
-  static MeshComponentObject* s_head;
-  s_head = head.get();
-  auto is_head = [](Controller::SceneParams&, const Controller::Instance&, const MeshComponentObject& o) {
-    return &o == s_head;
-  };
-  const Controller::SceneBounds b = Controller::ComputeSceneBounds(*scene, instances, true, is_head);
+  const Controller::SceneBounds b = Controller::ComputeSceneBounds(*scene, instances, true);
   EXPECT_EQ(b.min, glm::vec3(-3, -3, -3));
   // body: x 98..102 (scaled by the root bone, moved by the model), y up to 4; head: y 50..51.
   EXPECT_EQ(b.max, glm::vec3(102, 51, 2));
   EXPECT_TRUE(first->state->appearance_dirty);
 
-  // Without the head test every object takes the root bone; "model_mat_to_bone" makes the model
-  // matrix the root bone.
+  // An item the avatar system classes otherwise takes the root bone; "model_mat_to_bone" makes
+  // the model matrix the root bone.
+  scene->avatar_system.UpdateBundleResourceTypeMap({}, {});
   const Controller::SceneBounds rooted = Controller::ComputeSceneBounds(*scene, instances, false);
   EXPECT_EQ(rooted.max, glm::vec3(102, 4, 2));
   first->state->model_mat_to_bone = true;

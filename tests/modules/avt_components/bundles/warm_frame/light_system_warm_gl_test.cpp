@@ -6,11 +6,11 @@
 
 #include "modules/avt_components/bundles/light_bundle.h"
 #include "modules/avt_components/bundles/light_uniform_buffers.h"
-#include "modules/avt_components/bundles/mesh_component_object.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "support/alloc_counter.h"
+#include "tests/modules/avt_components/bundles/bound_mesh_objects.h"
 #include "tests/core/log_capture.h"
 #include "tests/modules/avt_components/bundles/light_fixtures.h"
 #include "tests/modules/avt_components/scene/scene_gl_fixture.h"
@@ -25,13 +25,11 @@ class WarmLights : public SceneGLFixture<GLTest> {
   void SetUp() override {
     SceneGLFixture<GLTest>::SetUp();
     scene->enable_shadow = true;
+    ClassifyHeads(*scene);
     for (int i = 0; i < 3; ++i) {
       auto instance = std::make_shared<Controller::Instance>(scene, nullptr, -1);
-      for (int m = 0; m < 4; ++m) {
-        auto object = MakeGLReleasable<Controller::MeshComponentObject>();
-        object->m_bounding_box = {-1.0f, 0.0f, -1.0f, 1.0f, float(m + 1), 1.0f};
-        instance->mesh_objects.push_back(object);
-      }
+      for (int m = 0; m < 4; ++m)
+        objects.Add(*scene, *instance, m == 0 ? "head" : "body", {-1.0f, 0.0f, -1.0f, 1.0f, float(m + 1), 1.0f});
       instances[i + 1] = instance;
     }
     LightBinWriter w;
@@ -67,6 +65,7 @@ class WarmLights : public SceneGLFixture<GLTest> {
   std::shared_ptr<Controller::SceneParams> scene = MakeGLReleasable<Controller::SceneParams>(nullptr, -1);
   Controller::LightSystem system{MakeGLReleasable<Controller::SceneLights>()};
   Controller::LightSystem::InstanceMap instances;
+  BoundMeshObjects objects;
 };
 
 TEST_F(WarmLights, APlayingAnimationAllocatesAndLogsNothing) {
