@@ -36,9 +36,10 @@ struct LitScene {
     kelo::test::LightBinWriter w;
     const auto clips = nlohmann::json::array(
         {w.Light("VK_ENV", 0, 60, 100), w.Light("key", 2, 60, 10), w.Light("fill", 0, 60), w.Light("rim", 0, 60)});
-    auto item = animated ? kelo::test::PackageItem(
-                               {{"light.bin", kelo::test::Text(w.Finish(kelo::test::LightBinWriter::Header(30, 60, clips)))}})
-                         : kelo::test::PackageItem({{"light.json", R"({"L0_intensity": 1.0, "L0_type": 1.0,
+    auto item =
+        animated ? kelo::test::PackageItem(
+                       {{"light.bin", kelo::test::Text(w.Finish(kelo::test::LightBinWriter::Header(30, 60, clips)))}})
+                 : kelo::test::PackageItem({{"light.json", R"({"L0_intensity": 1.0, "L0_type": 1.0,
                                                                        "L1_intensity": 0.5, "L2_intensity": 0.25})"}});
     system.AddLightBundle(std::make_shared<Controller::LightBundle>(item.get()));
     for (int i = 0; i < 5; ++i) Frame();

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 namespace Controller {
 namespace {
 
@@ -54,7 +56,7 @@ template bool get_struct_from_binary<float>(const std::vector<uint8_t>&, const n
                                             ContainerBudget&);
 template bool get_struct_from_binary<glm::vec3>(const std::vector<uint8_t>&, const nlohmann::json&,
                                                 std::vector<glm::vec3>&, ContainerBudget&);
-template bool get_struct_from_binary<int32_t>(const std::vector<uint8_t>&, const nlohmann::json&,
-                                              std::vector<int32_t>&, ContainerBudget&);
+template bool get_struct_from_binary<int32_t>(const std::vector<uint8_t>&, const nlohmann::json&, std::vector<int32_t>&,
+                                              ContainerBudget&);
 
 }  // namespace Controller

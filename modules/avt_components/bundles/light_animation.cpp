@@ -1,5 +1,7 @@
 #include "modules/avt_components/bundles/light_animation.h"
 
+#include <nlohmann/json.hpp>
+
 #include "modules/avt_components/instance/json_values.h"
 #include "utils/log.h"
 
@@ -25,7 +27,7 @@ bool Deserialize(const std::vector<uint8_t>& bytes, LightAnimation& animation) {
   animation.clips.clear();
   json header;
   if (!ReadContainerHeader(bytes, LightCacheHeader, header)) return false;
-  if (const json* source = JsonMember(header, "SourceFile")) source->get<std::string>();
+  if (const json* source = JsonMember(header, "SourceFile")) source->get<std::string>();  // text when present
   const json& anim = header.at("LightAnim");
   const float fps = JsonFloatOf(anim.at("Fps"), "Fps");
   const int32_t frame_count = JsonIntOf(anim.at("FrameNum"), "FrameNum");

@@ -20,12 +20,12 @@ inline constexpr ContainerHeader LightCacheHeader = {'L', 'I', 'G', 'T', 0, 0, 0
 // One animated light; every track holds one value per frame.
 struct LightAnimationClip {
   std::string name;
-  int32_t type = 0;  // a LightType value; 3 for the environment clip
-  std::vector<glm::vec3> scale;  // of the light node, not used for lighting
+  int32_t type = 0;               // a LightType value; 3 for the environment clip
+  std::vector<glm::vec3> scale;   // of the light node, not used for lighting
   std::vector<glm::vec3> rotate;  // Euler angles, degrees
   std::vector<glm::vec3> translate;
   std::vector<glm::vec3> color;
-  std::vector<float> intensity;  // environment clip: 100 times the environment intensity
+  std::vector<float> intensity;   // environment clip: 100 times the environment intensity
   std::vector<float> inner_cone;  // degrees, spot clips only
   std::vector<float> outer_cone;
 };

@@ -84,8 +84,7 @@ void LightBundle::ReadPackage(CRawItem* item) {
       stringParams[key] = value.get<std::string>();
     } else if (value.is_number()) {
       // Only numbers written with a fraction or an exponent are parameters.
-      KLOGW(LOG_MODULE_AVT, "{}: {} = {} is a whole number and is not taken (write {}.0)", kName, key, value.dump(),
-            value.dump());
+      KLOGW(LOG_MODULE_AVT, "{}: {} = {} is a whole number and is not taken", kName, key, value.dump());
     }
   }
 }

@@ -162,9 +162,10 @@ void LightComponent::BuildAnimatedLights() {
     const float inner = spot ? LinearFilterSample(clip.inner_cone, a.frame, a.fraction, 1.0f) : 0.0f;
     const float outer = spot ? LinearFilterSample(clip.outer_cone, a.frame, a.fraction, 1.0f) : 0.0f;
     const int n = static_cast<int>(set.lights.size());
-    const ClipLightSwitches on = static_cast<size_t>(n) < m_clip_switches.size() ? m_clip_switches[n] : ClipLightSwitches{};
-    set.lights.push_back(CreateLight(static_cast<LightType>(clip.type), rotate, translate, color, intensity, inner, outer,
-                                     on.mask, n, on.diffuse_wrap, k == 0 || on.shadow));
+    const ClipLightSwitches on =
+        static_cast<size_t>(n) < m_clip_switches.size() ? m_clip_switches[n] : ClipLightSwitches{};
+    set.lights.push_back(CreateLight(static_cast<LightType>(clip.type), rotate, translate, color, intensity, inner,
+                                     outer, on.mask, n, on.diffuse_wrap, k == 0 || on.shadow));
   }
 }
 

@@ -77,8 +77,7 @@ bool LightSystem::SwitchLightByIndex(int index, double fade_time) {
 }
 
 bool LightSystem::SwitchLight(int bundle_handle, float fade_time) {
-  const auto it = std::find_if(m_components.begin(), m_components.end(),
-                               [bundle_handle](const auto& c) { return c->m_bundle_handle == bundle_handle; });
+  const auto it = FindComponent(bundle_handle);
   return SwitchLightByIndex(static_cast<int>(it - m_components.begin()), static_cast<double>(fade_time));
 }
 
@@ -97,9 +96,8 @@ bool LightSystem::SwitchToDefaultLight(float fade_time) {
 }
 
 bool LightSystem::RemoveLightBundle(int bundle_handle) {
-  const auto removed = std::erase_if(m_components, [bundle_handle](const auto& c) {
-    return c->m_bundle_handle == bundle_handle;
-  });
+  const auto removed =
+      std::erase_if(m_components, [bundle_handle](const auto& c) { return c->m_bundle_handle == bundle_handle; });
   if (removed == 0) return false;
   ShowDefaultLights();
   EndFade();
@@ -114,8 +112,7 @@ void LightSystem::SetRotationMode(int mode) {
 }
 
 bool LightSystem::SetParam(int bundle_handle, const std::string& name, const std::vector<float>& value) {
-  const auto it = std::find_if(m_components.begin(), m_components.end(),
-                               [bundle_handle](const auto& c) { return c->m_bundle_handle == bundle_handle; });
+  const auto it = FindComponent(bundle_handle);
   if (it == m_components.end()) {
     KLOGE(LOG_MODULE_AVT, "{}: invalid bundle_handle = {}", "SetParam", bundle_handle);
     return false;
@@ -186,6 +183,11 @@ SceneLights& LightSystem::FadeTarget(double delta_time) {
   if (m_current_index >= 0) return m_components[static_cast<size_t>(m_current_index)]->GetSceneLights(delta_time);
   if (m_default_lights) return *m_default_lights;
   return *m_fade_from;  // no defaults to fade to: the fade holds its start
+}
+
+LightSystem::Components::iterator LightSystem::FindComponent(int bundle_handle) {
+  return std::find_if(m_components.begin(), m_components.end(),
+                      [bundle_handle](const auto& c) { return c->m_bundle_handle == bundle_handle; });
 }
 
 void LightSystem::EndFade() {

@@ -29,6 +29,7 @@ class LightSystem {
  public:
   // The instances a frame draws, by instance handle.
   using InstanceMap = std::map<int, std::shared_ptr<Instance>>;
+  using Components = std::vector<std::shared_ptr<LightComponent>>;
 
   // Shows the default lights (a fresh set when there are none) from the start.
   explicit LightSystem(std::shared_ptr<SceneLights> default_lights);
@@ -71,12 +72,12 @@ class LightSystem {
 
   uint32_t m_light_buffer = 0;
   uint32_t m_light_frame_buffer = 0;
-  std::vector<std::shared_ptr<LightComponent>> m_components;  // in the order added
-  std::shared_ptr<SceneLights> m_default_lights;               // read only
-  std::shared_ptr<SceneLights> m_fade_from;                    // unturned, where a cross-fade starts
-  int32_t m_current_index = -1;                                // -1: the default lights
-  std::shared_ptr<SceneLights> m_current_lights;               // what the scene draws with
-  float m_fade_duration = 0.0f;                                // below 1e-6: no cross-fade
+  Components m_components;                        // in the order added
+  std::shared_ptr<SceneLights> m_default_lights;  // read only
+  std::shared_ptr<SceneLights> m_fade_from;       // unturned, where a cross-fade starts
+  int32_t m_current_index = -1;                   // -1: the default lights
+  std::shared_ptr<SceneLights> m_current_lights;  // what the scene draws with
+  float m_fade_duration = 0.0f;                   // below 1e-6: no cross-fade
   float m_fade_time = 0.0f;
   int32_t m_rotation_mode = 0;
   bool m_dirty = true;  // the current lights changed since the light buffer was filled
@@ -91,6 +92,8 @@ class LightSystem {
   void Show();
   // The lights a cross-fade runs towards; a component's animation advances by delta_time.
   SceneLights& FadeTarget(double delta_time);
+  // The first component of the handle, or the end.
+  Components::iterator FindComponent(int bundle_handle);
   void EndFade();
 };
 

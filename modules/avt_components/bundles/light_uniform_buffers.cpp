@@ -162,12 +162,12 @@ SceneBounds ComputeSceneBounds(SceneParams& scene, const LightSystem::InstanceMa
     const auto items = avatars.FGetInstance(instance->entity);
     for (const std::shared_ptr<MeshComponentObject>& object : instance->mesh_objects) {
       if (!object || !object->m_visible || object->m_ar_mask_mode != 0 || object->m_bounding_box.size() < 6) continue;
-      const bool head =
-          avatars.GetBundleBodyPartType(items, static_cast<uint32_t>(object->GetUUID())) == kHeadBodyPart;
+      const bool head = avatars.GetBundleBodyPartType(items, static_cast<uint32_t>(object->GetUUID())) == kHeadBodyPart;
       const glm::mat4 m = state.model_matrix * (head ? state.head_delta_matrix : root_bone);
       const float* box = object->m_bounding_box.data();
       for (int corner = 0; corner < 8; ++corner) {
-        const glm::vec3 p(m * glm::vec4(box[corner & 1 ? 3 : 0], box[corner & 2 ? 4 : 1], box[corner & 4 ? 5 : 2], 1.0f));
+        const glm::vec3 p(m *
+                          glm::vec4(box[corner & 1 ? 3 : 0], box[corner & 2 ? 4 : 1], box[corner & 4 ? 5 : 2], 1.0f));
         bounds.min = glm::min(bounds.min, p);
         bounds.max = glm::max(bounds.max, p);
       }

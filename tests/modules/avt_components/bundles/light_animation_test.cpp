@@ -165,18 +165,15 @@ TEST(LightBin, OffsetsOutsideTheFileAreRefused) {
 
   const std::vector<std::pair<json, json>> channels = {
       {0xFFFFFFF0u, 0x20u},  // wraps in 32 bits
-      {20u, 0xFFFFFFFFu},
-      {1000u, 4u},
-      {-4, 4u},
-      {20.0, 4u},
-      {20u, 4294967296ull},
+      {20u, 0xFFFFFFFFu},   {1000u, 4u}, {-4, 4u}, {20.0, 4u}, {20u, 4294967296ull},
   };
   for (const auto& [offset, length] : channels) {
     LightBinWriter w;
     json env = {{"Name", "VK_ENV"}, {"Intensity", w.Floats({1})}};
     env["Intensity"] = {{"ByteOffset", offset}, {"ByteLength", length}};
     LightAnimation a;
-    EXPECT_FALSE(Deserialize(w.Finish(LightBinWriter::Header(30, 1, json::array({env}))), a)) << offset << " " << length;
+    EXPECT_FALSE(Deserialize(w.Finish(LightBinWriter::Header(30, 1, json::array({env}))), a))
+        << offset << " " << length;
     EXPECT_TRUE(a.clips.empty());
   }
 }

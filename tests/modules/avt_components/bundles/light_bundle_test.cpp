@@ -34,8 +34,8 @@ TEST(LightBundle, TakesNumbersWithAFractionListsAndTexts) {
   kelo::test::LogCapture log;
   LightBundle bundle(item.get());
   EXPECT_EQ(bundle.declaredName, "studio");
-  EXPECT_EQ(bundle.stringParams, (std::unordered_map<std::string, std::string>{{"name", "studio"},
-                                                                              {"tone_mapping_type", "ACES"}}));
+  EXPECT_EQ(bundle.stringParams,
+            (std::unordered_map<std::string, std::string>{{"name", "studio"}, {"tone_mapping_type", "ACES"}}));
   EXPECT_EQ(bundle.floatParams, (std::unordered_map<std::string, std::vector<float>>{
                                     {"L0_intensity", {1.0f}}, {"L1_R", {0.5f, 1.0f}}, {"exponent", {100.0f}}}));
   EXPECT_TRUE(log.Has("LightBundle: L0_type = 1 is a whole number and is not taken")) << log.text();

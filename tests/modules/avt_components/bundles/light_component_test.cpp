@@ -108,7 +108,8 @@ TEST(SceneWideParameters, EnvironmentAndToneMapping) {
   EXPECT_TRUE(VecNear(set.post.vignette, glm::vec3(0, 1, 1)));  // a short list takes the default's tail
   EXPECT_EQ(set.post.vignette_softness, 0.25f);
 
-  const auto& plain = *Parameters(R"({"tone_mapping_type": "aces"})").m_scene_lights;
+  LightComponent lower_case = Parameters(R"({"tone_mapping_type": "aces"})");
+  const auto& plain = *lower_case.m_scene_lights;
   EXPECT_EQ(plain.post.tone_mapping, 0);
   EXPECT_EQ(plain.env_intensity, 0.0f);  // a package without it has no environment light
   EXPECT_EQ(plain.post.contrast, 1.0f);
@@ -124,15 +125,15 @@ TEST(LightComponentEnvironment, FallsBackToTheDefaultLightsUnlessThePackageHasIt
   eight += "]";
   const std::string sky = kelo::test::SolidImage(1, 1, 0xFFFFFFFF);
 
-  LightComponent own(Bundle({{"light.json", R"({"ibl": {"sh": )" + nine + R"(, "ibl_specular": "sky.png"}})"},
-                             {"sky.png", sky}}),
-                     kDefaultSh, fallback_texture);
+  LightComponent own(
+      Bundle({{"light.json", R"({"ibl": {"sh": )" + nine + R"(, "ibl_specular": "sky.png"}})"}, {"sky.png", sky}}),
+      kDefaultSh, fallback_texture);
   EXPECT_EQ(own.m_scene_lights->sh[4], glm::vec4(1, 1, 1, 0));
   EXPECT_NE(own.m_scene_lights->ibl_specular, fallback_texture);
 
-  LightComponent short_list(Bundle({{"light.json", R"({"ibl": {"sh": )" + eight + R"(, "ibl_specular": "sky.png"}})"},
-                                    {"sky.png", sky}}),
-                            kDefaultSh, fallback_texture);
+  LightComponent short_list(
+      Bundle({{"light.json", R"({"ibl": {"sh": )" + eight + R"(, "ibl_specular": "sky.png"}})"}, {"sky.png", sky}}),
+      kDefaultSh, fallback_texture);
   EXPECT_EQ(short_list.m_scene_lights->sh, kDefaultSh);
   EXPECT_NE(short_list.m_scene_lights->ibl_specular, fallback_texture);
 
@@ -148,8 +149,8 @@ TEST(LightComponentEnvironment, FallsBackToTheDefaultLightsUnlessThePackageHasIt
 std::shared_ptr<LightBundle> Animated(const std::string& light_json = "{}", float fps = 30.0f) {
   LightBinWriter w;
   const json lights = json::array({w.Light("VK_ENV", 0, 10, 100), w.Light("spot", 2, 10, 1), w.Light("sun", 0, 10)});
-  return Bundle({{"light.bin", kelo::test::Text(w.Finish(LightBinWriter::Header(fps, 10, lights)))},
-                 {"light.json", light_json}});
+  return Bundle(
+      {{"light.bin", kelo::test::Text(w.Finish(LightBinWriter::Header(fps, 10, lights)))}, {"light.json", light_json}});
 }
 
 TEST(LightAnimationPlayback, FramesWrapAndHoldWithoutLoop) {
@@ -193,7 +194,7 @@ TEST(AnimatedLights, OneLightPerClipNamedByItsPlaceAmongTheLights) {
   const Light& spot = set.lights[0];
   EXPECT_EQ(spot.type, LightType::Spot);
   EXPECT_EQ(spot.mask_channel, glm::vec4(1, 0, 0, 0));  // "L0_...": the first light, though the second clip
-  EXPECT_FALSE(spot.cast_shadow);                        // not clip 0
+  EXPECT_FALSE(spot.cast_shadow);                       // not clip 0
   EXPECT_EQ(spot.position, glm::vec4(glm::vec3(1.5f), 1.0f));
   EXPECT_EQ(spot.spot_angle, 1.5f);
   EXPECT_EQ(spot.light_flags.x, 0.0f);

@@ -51,8 +51,12 @@ class LightBinWriter {
       ramp[i] = base + static_cast<float>(i);
       ramp3[i] = glm::vec3(ramp[i]);
     }
-    nlohmann::json light = {{"Name", name},          {"Type", type},           {"Intensity", Floats(ramp)},
-                            {"Scale", Vectors(ramp3)}, {"Rotate", Vectors(ramp3)}, {"Translate", Vectors(ramp3)},
+    nlohmann::json light = {{"Name", name},
+                            {"Type", type},
+                            {"Intensity", Floats(ramp)},
+                            {"Scale", Vectors(ramp3)},
+                            {"Rotate", Vectors(ramp3)},
+                            {"Translate", Vectors(ramp3)},
                             {"Color", Vectors(ramp3)}};
     if (type == 2) {
       light["InnerConeAngle"] = Floats(ramp);

@@ -56,8 +56,8 @@ class LightSystemTest : public ::testing::Test {
   }
   // A component whose environment intensity is `env`, with one directional light.
   void Add(int handle, float env) {
-    system.AddLightBundle(Bundle(handle, {{"light.json", R"({"L0_intensity": 1.0, "env_intensity": )" +
-                                                              std::to_string(env) + "}"}}));
+    system.AddLightBundle(
+        Bundle(handle, {{"light.json", R"({"L0_intensity": 1.0, "env_intensity": )" + std::to_string(env) + "}"}}));
   }
   void AddAnimated(int handle) {
     LightBinWriter w;
@@ -301,8 +301,8 @@ TEST_F(LightSystemTest, BindingAddsAPackageOrNothing) {
   DukValue::jscontext heap;
   auto describe = [&](const std::string& light_json) {
     const int handle = g_context.AllocRawItemHandle(kelo::test::PackageItem({{"light.json", light_json}}));
-    return std::pair{handle, dukglue_peval<DukValue>(heap.get(),
-                                                     ("({handle: " + std::to_string(handle) + ", name: 'light'})").c_str())};
+    return std::pair{handle, dukglue_peval<DukValue>(
+                                 heap.get(), ("({handle: " + std::to_string(handle) + ", name: 'light'})").c_str())};
   };
   auto [good, good_item] = describe(R"({"env_intensity": 0.5})");
   auto [bad, bad_item] = describe(R"({"env_intensity": )");

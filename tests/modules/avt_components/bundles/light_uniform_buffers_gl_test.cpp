@@ -214,10 +214,19 @@ TYPED_TEST(LightBuffers, AStd140ShaderReadsTheBlockWhereTheBufferPutsIt) {
   this->Draw();
 
   const GLuint program = Program();
-  const char* names[] = {"env_intensity",     "env_rotation",         "env_scale",           "sh",
-                         "shadow",            "shadow_map_size",      "shadow_map_texel",    "lights[0].color",
-                         "lights[0].view_projection", "lights[0].mask_channel", "lights[0].light_flags",
-                         "lights[1].color",   "lights[2].color"};
+  const char* names[] = {"env_intensity",
+                         "env_rotation",
+                         "env_scale",
+                         "sh",
+                         "shadow",
+                         "shadow_map_size",
+                         "shadow_map_texel",
+                         "lights[0].color",
+                         "lights[0].view_projection",
+                         "lights[0].mask_channel",
+                         "lights[0].light_flags",
+                         "lights[1].color",
+                         "lights[2].color"};
   const GLint expected[] = {0, 4, 8, 16, 160, 176, 180, 192, 320, 384, 400, 416, 640};
   GLuint indices[13];
   glGetUniformIndices(program, 13, names, indices);

@@ -92,7 +92,8 @@ TEST(CreateLight, PositionalLightsReachTheirDistanceFromTheOrigin) {
   EXPECT_EQ(point.light_flags, glm::vec4(1.0f));
   EXPECT_FALSE(point.cast_shadow);  // a point light has no shadow camera
 
-  const Light directional = CreateLight(LightType::Directional, {}, {3, 4, 0}, {1, 1, 1}, 1, 0, 0, false, 0, false, true);
+  const Light directional =
+      CreateLight(LightType::Directional, {}, {3, 4, 0}, {1, 1, 1}, 1, 0, 0, false, 0, false, true);
   EXPECT_EQ(directional.range, 0.0f);
   EXPECT_EQ(directional.attenuation, glm::vec3(0.0f));
   EXPECT_EQ(directional.light_flags, glm::vec4(0, 1, 1, 1));
@@ -105,7 +106,8 @@ TEST(CreateLight, SpotSharpnessFallsWithTheConeGap) {
     float sharpness;
   } cases[] = {{0, 100}, {1, 55}, {2, 10}, {4, 4}, {6, 2}, {10, 4.0f / 3.0f}};
   for (const auto& c : cases) {
-    const Light spot = CreateLight(LightType::Spot, {}, {0, 0, 1}, {1, 1, 1}, 1, 40, 40 + c.gap, false, 0, false, false);
+    const Light spot =
+        CreateLight(LightType::Spot, {}, {0, 0, 1}, {1, 1, 1}, 1, 40, 40 + c.gap, false, 0, false, false);
     EXPECT_FLOAT_EQ(spot.spot.z, c.sharpness) << c.gap;
     EXPECT_EQ(spot.spot_angle, 40 + c.gap);
     EXPECT_EQ(glm::vec2(spot.spot), glm::vec2(2, 1));
@@ -116,8 +118,8 @@ TEST(CreateLight, TheMaskChannelPicksOneLane) {
   const struct {
     int channel;
     glm::vec4 lanes;
-  } cases[] = {{-3, {1, 0, 0, 0}}, {0, {1, 0, 0, 0}}, {1, {0, 1, 0, 0}}, {3, {0, 0, 0, 1}}, {4, {0, 0, 0, 0}},
-               {5, {0, 0, 0, 0}}};
+  } cases[] = {{-3, {1, 0, 0, 0}}, {0, {1, 0, 0, 0}}, {1, {0, 1, 0, 0}},
+               {3, {0, 0, 0, 1}},  {4, {0, 0, 0, 0}}, {5, {0, 0, 0, 0}}};
   for (const auto& c : cases) {
     const Light light = CreateLight(LightType::Directional, {}, {}, {1, 1, 1}, 1, 0, 0, true, c.channel, false, false);
     EXPECT_TRUE(light.mask_enabled);

@@ -50,8 +50,14 @@ TEST_F(ShadowSettings, TheMapSizeIsAtLeastOneAndTruncated) {
   const struct {
     float value;
     int size;
-  } cases[] = {{63.7f, 63}, {1.9f, 1}, {0.5f, 1}, {0.0f, 1}, {-7.0f, 1}, {std::numeric_limits<float>::quiet_NaN(), 1},
-               {1e20f, std::numeric_limits<int32_t>::max()}, {2048.0f, 2048}};
+  } cases[] = {{63.7f, 63},
+               {1.9f, 1},
+               {0.5f, 1},
+               {0.0f, 1},
+               {-7.0f, 1},
+               {std::numeric_limits<float>::quiet_NaN(), 1},
+               {1e20f, std::numeric_limits<int32_t>::max()},
+               {2048.0f, 2048}};
   for (const auto& c : cases) {
     Controller::SetSceneShadowMapSize(*scene, "shadow_map_size", {c.value});
     EXPECT_EQ(scene->shadow_map_size, c.size) << c.value;
