@@ -204,6 +204,7 @@ class AnimatorComponent {
   // Deletes every library object the component owns (handles of 0 are skipped).
   void DeleteLibraryObjects();
   LayerMap* LayersOf(ANIMATION_LAYER_TYPE type, const char* operation);
+  const LayerMap* LayersOf(ANIMATION_LAYER_TYPE type, const char* operation) const;
   struct ClipArrays;
   bool AddClipState(uint32_t handle, const AnimLayerClipState& state, const AnimData& data, const ClipArrays& arrays,
                     const std::string& boneMapText, uint64_t hashCode);
@@ -211,7 +212,6 @@ class AnimatorComponent {
   const AnimationLayer* LayerHolding(int handle, ANIMATION_LAYER_TYPE type, const char* operation) const;
   void UpdateGestureLayers(double dt, int32_t humanCount, const std::vector<int32_t>& gestures);
   void UpdateHeadRotationLayers(const glm::vec4& headRotation);
-  const LayerMap* LayersOf(ANIMATION_LAYER_TYPE type, const char* operation) const;
 };
 
 }  // namespace Controller

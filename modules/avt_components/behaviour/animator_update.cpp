@@ -101,14 +101,13 @@ void AnimatorComponent::UpdateHeadRotationLayers(const glm::vec4& headRotation) 
     if (!(std::isfinite(limit) && limit != 0.0f)) limit = kDefaultHeadLimits[Index(picked)];
     weights[Index(picked)] = HeadWeight(angle, limit);  // the other direction of the axis stays 0
   }
-  // In ascending type order: the six directions take their weights, other types their base ones.
-  for (const auto& [type, base] : m_head_rotate_anim_weights)
-    if (static_cast<int32_t>(type) < 0) SetAnimationLayerWeight(T::HeadRotation, static_cast<int32_t>(type), base);
+  // In ascending type order: the six directions take their weights, the types after them (whose
+  // base weights come from the face-rotation weight list) their base ones.
   for (size_t type = 0; type < kHeadTypes; ++type)
     SetAnimationLayerWeight(T::HeadRotation, static_cast<int32_t>(type), weights[type]);
-  for (const auto& [type, base] : m_head_rotate_anim_weights)
-    if (static_cast<int32_t>(type) >= int32_t(kHeadTypes))
-      SetAnimationLayerWeight(T::HeadRotation, static_cast<int32_t>(type), base);
+  for (auto it = m_head_rotate_anim_weights.lower_bound(static_cast<H>(kHeadTypes));
+       it != m_head_rotate_anim_weights.end(); ++it)
+    SetAnimationLayerWeight(T::HeadRotation, static_cast<int32_t>(it->first), it->second);
 }
 
 bool AnimatorComponent::TransformSleletonByFaceProcessor(Constants::RENDER_MODE mode, double dt, bool /*headTrackOn*/,

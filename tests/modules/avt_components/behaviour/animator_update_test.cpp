@@ -149,6 +149,10 @@ TEST_F(AnimatorFrame, BodyTrackingFadesItsLayerInAndPosesTheTree) {
   Update(Mode::Normal, 0.25, true, 1, {0, 0}, false, kNoTurn);
   EXPECT_FLOAT_EQ(f.Weight("HumanProcessor_0"), 1.0f);
   EXPECT_NEAR(test::LocalTranslation(animator, "Spine")[1], 5.0f, 1e-4f);
+  // The AR mode: the layer at 0 while its fade stays full.
+  Update(Mode::AR, 0.25, true, 1, {0, 0}, false, kNoTurn);
+  EXPECT_FLOAT_EQ(f.Weight("HumanProcessor_0"), 0.0f);
+  EXPECT_FLOAT_EQ(animator.GetTransitionSystemWeight(T::HumanProcessor), 1.0f);
   // The body lost: the layer fades out again.
   Update(Mode::Normal, 0.25, true, 0, {0, 0}, false, kNoTurn);
   EXPECT_NEAR(f.Weight("HumanProcessor_0"), 0.5f, 1e-5f);
