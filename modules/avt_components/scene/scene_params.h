@@ -235,6 +235,7 @@ class SceneParams : public GLReleasable {
   float depth_to_alpha_mask_blur_expand_factor = 1.0f;
   float m_ar_mode_head_shadow_intensity = 0.15f;
   bool low_quality_lighting = false;
+  bool enable_hdr = false;  // "enable_hdr"
   bool m_hdr_use_rgba16f = false;
   bool enable_deformation = true;
   std::map<std::string, std::vector<float>> bone_positions;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "modules/avt_components/behaviour/animation_component.h"
+#include "modules/avt_components/bundles/light_component.h"
 #include "modules/avt_components/bundles/light_system.h"
 #include "modules/avt_components/bundles/mesh_component.h"
 #include "modules/avt_components/bundles/mesh_component_object.h"
@@ -21,16 +22,16 @@ using Controller::SceneParams;
 
 // Where a bundle of each template ends up after one binding to the current scene.
 enum class Holder {
-  kMeshObject,  // the registry, as a mesh object of the current instance
-  kAnimation,   // the registry, bound to the current instance as its animation
-  kFaceDetail,  // the registry, in the current instance's face-detail list
-  kData,        // the registry, in the current instance's data list
-  kLight,       // the scene's light system
-  kApplied,     // nowhere: a data bundle applied to the scene
-  kFlower,      // the scene's flower particle slot
-  kPortal,      // the scene's portal particle slot
-  kOrdinary,    // the scene's ordinary items
-  kNotBuilt,    // refused: its component kind is not in this build
+  kMeshObject,     // the registry, as a mesh object of the current instance
+  kAnimation,      // the registry, bound to the current instance as its animation
+  kFaceDetail,     // the registry, in the current instance's face-detail list
+  kData,           // the registry, in the current instance's data list
+  kLight,          // the scene's light system
+  kApplied,        // nowhere: a data bundle applied to the scene
+  kFlower,         // the scene's flower particle slot
+  kPortal,         // the scene's portal particle slot
+  kOrdinary,       // the scene's ordinary items
+  kNotBuilt,       // refused: its component kind is not in this build
 };
 
 struct TemplateCase {
@@ -40,18 +41,18 @@ struct TemplateCase {
 };
 
 constexpr TemplateCase kTemplates[] = {
-    {"avatar", 0, Holder::kMeshObject},       {"body", 1, Holder::kMeshObject},
-    {"hair", 2, Holder::kMeshObject},         {"cloth", 3, Holder::kMeshObject},
-    {"hat", 4, Holder::kMeshObject},          {"glass", 5, Holder::kMeshObject},
-    {"decoration", 6, Holder::kMeshObject},   {"facepup", 7, Holder::kMeshObject},
-    {"default", 8, Holder::kMeshObject},      {"cartoon", 9, Holder::kMeshObject},
-    {"animation", 10, Holder::kAnimation},    {"face_detail", 11, Holder::kFaceDetail},
-    {"camera", 12, Holder::kNotBuilt},        {"light", 13, Holder::kLight},
-    {"background", 14, Holder::kNotBuilt},    {"data", 15, Holder::kApplied},
-    {"flower_particle", 16, Holder::kFlower}, {"portal_particle", 17, Holder::kPortal},
-    {"item_data", 18, Holder::kData},         {"eyelid", 19, Holder::kData},
-    {"deformation_value", 20, Holder::kData}, {"age_level", 21, Holder::kData},
-    {"sprite9", 22, Holder::kNotBuilt},       {"some_effect", 23, Holder::kOrdinary},
+    {"avatar", 0, Holder::kMeshObject},           {"body", 1, Holder::kMeshObject},
+    {"hair", 2, Holder::kMeshObject},             {"cloth", 3, Holder::kMeshObject},
+    {"hat", 4, Holder::kMeshObject},              {"glass", 5, Holder::kMeshObject},
+    {"decoration", 6, Holder::kMeshObject},       {"facepup", 7, Holder::kMeshObject},
+    {"default", 8, Holder::kMeshObject},          {"cartoon", 9, Holder::kMeshObject},
+    {"animation", 10, Holder::kAnimation},        {"face_detail", 11, Holder::kFaceDetail},
+    {"camera", 12, Holder::kNotBuilt},            {"light", 13, Holder::kLight},
+    {"background", 14, Holder::kNotBuilt},        {"data", 15, Holder::kApplied},
+    {"flower_particle", 16, Holder::kFlower},     {"portal_particle", 17, Holder::kPortal},
+    {"item_data", 18, Holder::kData},             {"eyelid", 19, Holder::kData},
+    {"deformation_value", 20, Holder::kData},     {"age_level", 21, Holder::kData},
+    {"sprite9", 22, Holder::kNotBuilt},           {"some_effect", 23, Holder::kOrdinary},
 };
 
 bool InRegistry(Holder h) {
