@@ -6,6 +6,7 @@
 
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
+#include "modules/avt_components/behaviour/animation_component.h"
 #include "modules/avt_components/bundles/mesh_component.h"
 #include "modules/avt_components/bundles/mesh_component_object.h"
 #include "modules/avt_components/controller/vector_to_string.h"
@@ -30,8 +31,14 @@ void EraseFirstOfUUID(List& list, int32_t uuid) {
 bool Instance::BindComponent(std::shared_ptr<Component> component, std::shared_ptr<SceneParams> scene,
                              std::shared_ptr<ControllerGlobalParams>) {
   if (!component || !scene) return false;
+  bool registers = true;
   switch (component->m_type) {
     case ComponentType::Animation:
+      // Binding an animation records the binding itself.
+      if (auto* animation = dynamic_cast<AnimationComponent*>(component.get())) {
+        animation->Bind(this, scene);
+        registers = false;
+      }
       break;
     case ComponentType::Data:
       data_components.push_back(std::static_pointer_cast<DataComponent>(component));
@@ -55,7 +62,7 @@ bool Instance::BindComponent(std::shared_ptr<Component> component, std::shared_p
       break;
     }
   }
-  component->Register(this, scene);
+  if (registers) component->Register(this, scene);
   FAvatarSystem& items = scene->avatar_system;
   items.AddItem(items.FGetInstance(entity), static_cast<uint32_t>(component->m_uuid), component->m_resource_name, {});
   state->component_state_dirty = true;
@@ -66,8 +73,13 @@ bool Instance::BindComponent(std::shared_ptr<Component> component, std::shared_p
 void Instance::UnbindComponent(std::shared_ptr<Component> component, std::shared_ptr<SceneParams> scene,
                                std::shared_ptr<ControllerGlobalParams>) {
   if (!component) return;
+  bool registers = true;
   switch (component->m_type) {
     case ComponentType::Animation:
+      if (auto* animation = dynamic_cast<AnimationComponent*>(component.get())) {
+        animation->Unbind(this, scene);
+        registers = false;
+      }
       break;
     case ComponentType::Data:
       EraseFirstOfUUID(data_components, component->m_uuid);
@@ -83,7 +95,7 @@ void Instance::UnbindComponent(std::shared_ptr<Component> component, std::shared
       break;
     }
   }
-  component->UnRegister(this, scene);
+  if (registers) component->UnRegister(this, scene);
   if (scene) scene->avatar_system.RemoveItem(scene->avatar_system.FGetInstance(entity),
                                              static_cast<uint32_t>(component->m_uuid));
   state->component_state_dirty = true;
