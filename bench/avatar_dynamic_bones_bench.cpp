@@ -31,9 +31,8 @@ std::string BoneMapText() {
     for (int i = 0; i < DynamicBoneRig::kBonesPerChain; ++i) {
       const std::string parent = i == 0 ? "body" : DynamicBoneRig::Bone(c, i - 1);
       const std::string pos = i == 0 ? std::to_string(0.5f * float(c)) + ",1,0" : "0,-0.2,0";
-      text += ",\"" + DynamicBoneRig::Bone(c, i) + "\":{\"index\":" + std::to_string(index++) +
-              ",\"parentname\":\"" + parent + "\",\"localpos\":[" + pos +
-              "],\"localrot\":[0,0,0,1],\"localscale\":[1,1,1]}";
+      text += ",\"" + DynamicBoneRig::Bone(c, i) + "\":{\"index\":" + std::to_string(index++) + ",\"parentname\":\"" +
+              parent + "\",\"localpos\":[" + pos + "],\"localrot\":[0,0,0,1],\"localscale\":[1,1,1]}";
     }
   }
   return text + "}";

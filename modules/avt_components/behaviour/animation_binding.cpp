@@ -56,8 +56,9 @@ void AnimationComponent::LoadClipArrays() {
   anim_data.isLoop = 1;
   anim_data.expression_text = RawItemReadString(package, folder + "expression.json");
   anim_data.bs_num = ExpressionWeightCount(anim_data.expression_text);
-  KLOGW(LOG_MODULE_AVT, "AnimationComponent::AnimationComponent: this Animation is running as CompatibleMode, please "
-                        "update");
+  KLOGW(LOG_MODULE_AVT,
+        "AnimationComponent::AnimationComponent: this Animation is running as CompatibleMode, please "
+        "update");
 }
 
 void AnimationComponent::DropClipArrays() {

@@ -131,7 +131,8 @@ void AnimatorComponent::UpdateDynamicBone(double seconds, const glm::mat4& root)
       if (m_dynamic_bone_reset || enableChanged || specialChanged) ResetParticlesPositionDynamicBoneController(uid);
       if (specialChanged || m_dynamic_bone_refresh) {
         SpecialBoneDataDisableAllDynamicBoneController(uid);
-        for (const std::string& bone : record.specialBones) SpecialBoneDataEnableDynamicBoneController(uid, bone.c_str());
+        for (const std::string& bone : record.specialBones)
+          SpecialBoneDataEnableDynamicBoneController(uid, bone.c_str());
       }
       if (record.enabled && type == record.selectedType) UpdateDynamicBoneController(uid, seconds);
     }

@@ -117,10 +117,9 @@ void CameraComponent::Bind(CameraClipMixer* mixer) {
           int(SizeOf(anim_lookat_position)), DataOf(anim_camera_up), int(SizeOf(anim_camera_up)), DataOf(anim_fov),
           int(SizeOf(anim_fov)));
   } else if (enough(anim_matrices, kMatrixFloats) && enough(anim_fov, 1)) {
-    clip_mix_unit_uid = CreateClipMixUnit_Camera_Compatible(clipMixer, clip_mix_unit_name.c_str(), frame_num, fps,
-                                                            isLoop, internalLerp, blending, pair, DataOf(anim_matrices),
-                                                            int(SizeOf(anim_matrices)), DataOf(anim_fov),
-                                                            int(SizeOf(anim_fov)));
+    clip_mix_unit_uid = CreateClipMixUnit_Camera_Compatible(
+        clipMixer, clip_mix_unit_name.c_str(), frame_num, fps, isLoop, internalLerp, blending, pair,
+        DataOf(anim_matrices), int(SizeOf(anim_matrices)), DataOf(anim_fov), int(SizeOf(anim_fov)));
   }
   if (clip_mix_unit_uid == 0)
     KLOGE(LOG_MODULE_AVT, "{}: no camera clip for {}: frame_num = {}, a track is missing, short or refused",

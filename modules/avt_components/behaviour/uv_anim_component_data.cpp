@@ -43,7 +43,8 @@ bool UVAnimComponentData::UpdateAnim(double dt) {
       found.value() = Sampled{clip.frame_ids[size_t(frame)], pass};
     }
   }
-  for (auto it = m_sampled.begin(); it != m_sampled.end();) it = it->second.pass == pass ? std::next(it) : m_sampled.erase(it);
+  for (auto it = m_sampled.begin(); it != m_sampled.end();)
+    it = it->second.pass == pass ? std::next(it) : m_sampled.erase(it);
 
   UVFrameIdMap& layer = frame_id_maps[size_t(UVAnimLayer::Animation)];
   bool same = layer.size() == m_sampled.size();
@@ -83,8 +84,7 @@ bool UVAnimComponentData::UpdateState() {
           config.frame = id == frame_ids.end() ? 0 : id->second;
           break;
         }
-        default:
-          break;
+        default: break;
       }
       if (config.use_uv_sheet && config.uv_anim_column > 0) {
         const int32_t column = config.frame % config.uv_anim_column;

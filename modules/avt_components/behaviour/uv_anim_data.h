@@ -27,8 +27,8 @@ struct UVAnimClip {
 // One decoded uv_anim.bin.
 struct UVAnimData {
   std::vector<UVAnimClip> clips;
-  float fps = 0.0f;        // not negative
-  int32_t frame_num = 0;   // at least 1; every clip has this many frame ids
+  float fps = 0.0f;                // not negative
+  int32_t frame_num = 0;           // at least 1; every clip has this many frame ids
   UVFrameIdMap initial_frame_ids;  // each clip's first id; a later clip of one name wins
   // The bone-map hash of the animation bundle; animations of one bone map share one playing slot.
   uint64_t layer_hash_code = 0;
@@ -38,7 +38,7 @@ struct UVAnimData {
 struct UVAnimPlayingState {
   double time = 0.0;
   bool loop = true;
-  bool ended = false;  // a play-once animation reached its last frame
+  bool ended = false;   // a play-once animation reached its last frame
   int32_t handle = -1;  // the animation bundle playing here; negative: idle
 };
 
@@ -62,8 +62,8 @@ struct UVAnimComponentData {
   // Merges the layers when one changed, then sets every config's frame and UV rectangle.
   bool UpdateState();
 
-  tsl::robin_map<int32_t, UVConfigData> uv_configs;  // by mesh bundle handle
-  tsl::robin_map<int32_t, UVAnimData> uv_anims;      // by animation bundle handle
+  tsl::robin_map<int32_t, UVConfigData> uv_configs;             // by mesh bundle handle
+  tsl::robin_map<int32_t, UVAnimData> uv_anims;                 // by animation bundle handle
   tsl::robin_map<uint64_t, UVAnimPlayingState> playing_states;  // by layer hash code
   std::array<UVFrameIdMap, kUVAnimLayerCount> frame_id_maps;
   UVFrameIdMap frame_ids;  // the layers merged, a later layer winning

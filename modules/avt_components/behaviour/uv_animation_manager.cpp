@@ -98,35 +98,19 @@ bool FUVAnimationManager::RemoveBundleUVAnim(Index index, int32_t handle) {
   return true;
 }
 
-bool FUVAnimationManager::StartAnimation(Index index) {
-  if (UVAnimComponentData* record = Record(index, "StartAnimation")) record->paused = false;
-  KLOGI(LOG_MODULE_AVT, "{}: called", "StartAnimation");
-  return true;
-}
-
-bool FUVAnimationManager::PauseAnimation(Index index) {
-  if (UVAnimComponentData* record = Record(index, "PauseAnimation")) record->paused = true;
-  KLOGI(LOG_MODULE_AVT, "{}: called", "PauseAnimation");
-  return true;
-}
-
-bool FUVAnimationManager::StopAnimation(Index index) {
-  if (UVAnimComponentData* record = Record(index, "StopAnimation")) {
-    record->paused = true;
-    Rewind(*record);
+bool FUVAnimationManager::Control(Index index, const char* operation, bool pause, bool rewind) {
+  if (UVAnimComponentData* record = Record(index, operation)) {
+    record->paused = pause;
+    if (rewind) Rewind(*record);
   }
-  KLOGI(LOG_MODULE_AVT, "{}: called", "StopAnimation");
+  KLOGI(LOG_MODULE_AVT, "{}: called", operation);
   return true;
 }
 
-bool FUVAnimationManager::ResetAnimation(Index index) {
-  if (UVAnimComponentData* record = Record(index, "ResetAnimation")) {
-    record->paused = false;
-    Rewind(*record);
-  }
-  KLOGI(LOG_MODULE_AVT, "{}: called", "ResetAnimation");
-  return true;
-}
+bool FUVAnimationManager::StartAnimation(Index index) { return Control(index, "StartAnimation", false, false); }
+bool FUVAnimationManager::PauseAnimation(Index index) { return Control(index, "PauseAnimation", true, false); }
+bool FUVAnimationManager::StopAnimation(Index index) { return Control(index, "StopAnimation", true, true); }
+bool FUVAnimationManager::ResetAnimation(Index index) { return Control(index, "ResetAnimation", false, true); }
 
 bool FUVAnimationManager::PlayAnimation(Index index, int32_t handle, bool is_loop) {
   constexpr const char* kName = "PlayAnimation";

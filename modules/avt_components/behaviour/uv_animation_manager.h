@@ -60,6 +60,8 @@ class FUVAnimationManager final
  private:
   UVAnimComponentData* Record(Index index, const char* operation);
   const UVAnimComponentData* Record(Index index, const char* operation) const;
+  // Sets the pause flag, and rewinds the clocks when asked.
+  bool Control(Index index, const char* operation, bool pause, bool rewind);
 };
 
 }  // namespace Controller

@@ -32,7 +32,9 @@ std::shared_ptr<CVeraRUD::CZipFile> PackageWithUV(const std::vector<uint8_t>& uv
 
 class AnimationBinding : public ::testing::Test {
  protected:
-  void SetUp() override { Animator().MergeBoneToSkeletonTree(test::HashOf(test::kRootSpineHead), test::kRootSpineHead, 75); }
+  void SetUp() override {
+    Animator().MergeBoneToSkeletonTree(test::HashOf(test::kRootSpineHead), test::kRootSpineHead, 75);
+  }
 
   AnimatorComponent& Animator() { return *instance->state->animator; }
   std::shared_ptr<animator::Layer> Layer(const std::string& name) {
@@ -42,7 +44,9 @@ class AnimationBinding : public ::testing::Test {
     FUVAnimationManager& uv = scene->uv_animation_manager;
     return uv.FGetData(uv.FGetInstance(instance->entity));
   }
-  bool Bind(const std::shared_ptr<AnimationComponent>& bundle) { return instance->BindComponent(bundle, scene, nullptr); }
+  bool Bind(const std::shared_ptr<AnimationComponent>& bundle) {
+    return instance->BindComponent(bundle, scene, nullptr);
+  }
   void Unbind(const std::shared_ptr<AnimationComponent>& bundle) { instance->UnbindComponent(bundle, scene, nullptr); }
 
   std::shared_ptr<SceneParams> scene = MakeGLReleasable<SceneParams>(nullptr, -1);
@@ -83,8 +87,9 @@ TEST_F(AnimationBinding, TheCompatibleLayoutReadsItsWeightCountAndWarns) {
   const auto compatible = test::Bundle("compatible", 7);
   ASSERT_TRUE(compatible->anim_data.compatible_mode);
   ASSERT_TRUE(Bind(compatible));
-  EXPECT_TRUE(log.Has("AnimationComponent::AnimationComponent: this Animation is running as CompatibleMode, please "
-                      "update"));
+  EXPECT_TRUE(
+      log.Has("AnimationComponent::AnimationComponent: this Animation is running as CompatibleMode, please "
+              "update"));
   EXPECT_EQ(compatible->anim_data.bs_num, 52);
   EXPECT_EQ(compatible->anim_data.fps, 25);
   EXPECT_EQ(compatible->anim_data.isLoop, 1);

@@ -120,8 +120,8 @@ TEST_F(DynamicBones, OnlyTheSelectedSetupIsStepped) {
   EXPECT_TRUE(log.Has("UpdateDynamicBone: instance_id_handle_id = 1_2_, dynamicBone_type = 1"));
 
   // Both setups: the default one is stepped, the other one is only reset with it.
-  ASSERT_TRUE(animator.AddDynamicBone(1, 2, {{"dynamicBone", ChainSetup(0.0f)}, {"dynamicBone_body_collision", ChainSetup(-20.0f)}},
-                                      glm::mat4(1.0f)));
+  ASSERT_TRUE(animator.AddDynamicBone(
+      1, 2, {{"dynamicBone", ChainSetup(0.0f)}, {"dynamicBone_body_collision", ChainSetup(-20.0f)}}, glm::mat4(1.0f)));
   EXPECT_EQ(Record(1, 2).controllers.size(), 2u);
   EXPECT_LT(Swing(), 0.05f);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/gl/gl_shader.h"
 #include "modules/avt_components/behaviour/camera_clip_mixer.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "tests/modules/avt_components/behaviour/camera_fixtures.h"
@@ -17,32 +18,15 @@ const Rgba kBlack{0, 0, 0, 255};
 const Rgba kGreen{0, 255, 0, 255};
 const Rgba kRed{255, 0, 0, 255};
 
-GLuint Stage(GLenum type, const char* text) {
-  const GLuint shader = glCreateShader(type);
-  glShaderSource(shader, 1, &text, nullptr);
-  glCompileShader(shader);
-  return shader;
-}
-
 // Squares of 8 scene units facing +z around world points, in the colour given.
 class Markers {
  public:
   Markers() {
-    const GLuint vs = Stage(GL_VERTEX_SHADER,
-                            "#version 330\nlayout(location = 0) in vec2 corner;\nuniform mat4 view_proj;\n"
-                            "uniform vec3 centre;\nvoid main() { gl_Position = view_proj * vec4(centre + vec3(corner * "
-                            "4.0, 0.0), 1.0); }\n");
-    const GLuint fs = Stage(GL_FRAGMENT_SHADER,
-                            "#version 330\nuniform vec4 colour;\nout vec4 frag;\nvoid main() { frag = colour; }\n");
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint linked = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
-    linked_ = linked != 0;
+    program_.Create(
+        "#version 330\nlayout(location = 0) in vec2 corner;\nuniform mat4 view_proj;\n"
+        "uniform vec3 centre;\nvoid main() { gl_Position = view_proj * vec4(centre + vec3(corner * 4.0, "
+        "0.0), 1.0); }\n",
+        "#version 330\nuniform vec4 colour;\nout vec4 frag;\nvoid main() { frag = colour; }\n");
     const float corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
@@ -57,15 +41,14 @@ class Markers {
   ~Markers() {
     glDeleteBuffers(1, &vbo_);
     glDeleteVertexArrays(1, &vao_);
-    glDeleteProgram(program_);
   }
-  bool linked() const { return linked_; }
+  bool linked() const { return program_.program != 0; }
   void Draw(const glm::mat4& viewProj, const glm::vec3& centre, const Rgba& colour) const {
-    glUseProgram(program_);
-    glUniformMatrix4fv(glGetUniformLocation(program_, "view_proj"), 1, GL_FALSE, &viewProj[0][0]);
-    glUniform3f(glGetUniformLocation(program_, "centre"), centre.x, centre.y, centre.z);
-    glUniform4f(glGetUniformLocation(program_, "colour"), colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f,
-                1.0f);
+    glUseProgram(program_.program);
+    glUniformMatrix4fv(glGetUniformLocation(program_.program, "view_proj"), 1, GL_FALSE, &viewProj[0][0]);
+    glUniform3f(glGetUniformLocation(program_.program, "centre"), centre.x, centre.y, centre.z);
+    glUniform4f(glGetUniformLocation(program_.program, "colour"), colour[0] / 255.0f, colour[1] / 255.0f,
+                colour[2] / 255.0f, 1.0f);
     glBindVertexArray(vao_);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glBindVertexArray(0);
@@ -73,8 +56,8 @@ class Markers {
   }
 
  private:
-  GLuint program_ = 0, vao_ = 0, vbo_ = 0;
-  bool linked_ = false;
+  GLProgram program_;
+  GLuint vao_ = 0, vbo_ = 0;
 };
 
 template <class Base>

@@ -93,7 +93,8 @@ TEST_F(CameraMixer, EveryTrackIsCheckedAgainstTheFrames) {
     LogCapture log;
     const auto camera = Bind(++handle, package);
     EXPECT_EQ(camera->clip_mix_unit_uid != 0, c.unit);
-    EXPECT_EQ(log.Has("CameraComponent::Bind: no camera clip for clipMixUnit_Camera_" + std::to_string(handle)), !c.unit);
+    EXPECT_EQ(log.Has("CameraComponent::Bind: no camera clip for clipMixUnit_Camera_" + std::to_string(handle)),
+              !c.unit);
   }
   // Legacy matrices: 16 a frame.
   ScenePackage legacy = CameraPackage(CameraShot{});

@@ -22,8 +22,8 @@ TEST(UVAnimFile, DecodesClipsAndFirstIds) {
   LogCapture log;
   UVAnimData data;
   data.layer_hash_code = 77;  // the binder's, kept
-  ASSERT_TRUE(Deserialize(test::UVAnimBin(12.5, 3, {{"eye", {4, 5, 6}}, {"mouth", {1, 2, 3}}, {"eye", {9, 8, 7}}}),
-                          data));
+  ASSERT_TRUE(
+      Deserialize(test::UVAnimBin(12.5, 3, {{"eye", {4, 5, 6}}, {"mouth", {1, 2, 3}}, {"eye", {9, 8, 7}}}), data));
   EXPECT_TRUE(log.Has("Deserialize: deserialize uv_anim.bin"));
   EXPECT_FLOAT_EQ(data.fps, 12.5f);
   EXPECT_EQ(data.frame_num, 3);
@@ -81,7 +81,8 @@ TEST(UVAnimFile, BadFilesAreRefused) {
       {"null clips", withHeader([](json& h) { h["UVAnim"]["Array"] = nullptr; }), ""},
       {"frame_num + 1 ids in a clip", withHeader([](json& h) { h["UVAnim"]["FrameNum"] = 1; }),
        "Deserialize: invalid data, clips size = 2, frame_num = 1"},
-      {"a channel past the end", withHeader([](json& h) { h["UVAnim"]["Array"][1]["IndexArray"]["ByteOffset"] = 9999; }),
+      {"a channel past the end",
+       withHeader([](json& h) { h["UVAnim"]["Array"][1]["IndexArray"]["ByteOffset"] = 9999; }),
        "Deserialize: invalid data, a clip's channel lies outside the file"},
       {"a channel offset that is negative",
        withHeader([](json& h) { h["UVAnim"]["Array"][0]["IndexArray"]["ByteOffset"] = -4; }),
