@@ -73,14 +73,18 @@ TEST_F(UVAnimation, AnimationsSampleTheirClipsByTime) {
   EXPECT_EQ(Sampled("anim"), 10);
   EXPECT_EQ(Frame("anim"), 10);  // ids are not clamped to the sheet
 
-  // Played once: frame 4 at 0.4 s, then held and ended.
+  // Played once from the start: frame 4 at 0.4 s, then held and ended.
+  ASSERT_TRUE(uv.ResetAnimation(index));
   ASSERT_TRUE(uv.PlayAnimation(index, 10, false));
-  Step(0.1, 4);
+  Step(0.3);
+  EXPECT_EQ(Sampled("anim"), 13);
+  EXPECT_FALSE(Record().playing_states.at(1).ended);
+  Step(0.1);
   EXPECT_EQ(Sampled("anim"), 14);
   EXPECT_TRUE(Record().playing_states.at(1).ended);
   Step(0.5);
   EXPECT_EQ(Sampled("anim"), 14);
-  EXPECT_GT(Record().playing_states.at(1).time, 0.85);
+  EXPECT_GT(Record().playing_states.at(1).time, 0.85);  // the clock runs on
 
   // A host clock that goes back shows the first frame instead of reading before the clip.
   ASSERT_TRUE(uv.PlayAnimation(index, 10, true));
