@@ -19,6 +19,9 @@ using Mode = Constants::ProjectMode;
 constexpr size_t kViewFloats = 17;    // view matrix, then field of view or size
 constexpr size_t kLookAtFloats = 10;  // position, look-at point, up, field of view or size
 
+// A bound camera's stored mode: 0 perspective, anything else orthographic.
+Mode ModeOf(int32_t stored) { return stored == 0 ? Mode::Perspective : Mode::Orthographic; }
+
 bool Finite(const glm::mat4& m) {
   const float* v = glm::value_ptr(m);
   return std::all_of(v, v + 16, [](float x) { return std::isfinite(x); });
@@ -124,7 +127,7 @@ bool CameraClipMixer::UnBindComponent(const std::shared_ptr<CameraComponent>& co
 void CameraClipMixer::PlayAnimation(int32_t handle, int32_t loop) {
   const auto bound = bound_project_modes.find(handle);
   if (bound == bound_project_modes.end()) return;
-  const auto mode = static_cast<Mode>(bound->second == 0 ? 0 : 1);
+  const auto mode = ModeOf(bound->second);
   if (mode != project_mode) {
     ResetClipMixer(GetClipmixerUID(project_mode));
     progress = 0.0f;
@@ -159,7 +162,7 @@ void CameraClipMixer::Reset() {
 void CameraClipMixer::SetLoop(int32_t handle, bool loop) {
   const auto bound = bound_project_modes.find(handle);
   if (bound == bound_project_modes.end()) return;
-  SetMixUnitLoop(GetClipmixerUID(static_cast<Mode>(bound->second == 0 ? 0 : 1)), UnitName(handle).c_str(), loop);
+  SetMixUnitLoop(GetClipmixerUID(ModeOf(bound->second)), UnitName(handle).c_str(), loop);
 }
 
 bool CameraClipMixer::SetLerpDurationTime(float seconds) {
@@ -170,7 +173,7 @@ bool CameraClipMixer::SetLerpDurationTime(float seconds) {
 float CameraClipMixer::GetAnimationProgress(int32_t handle) const {
   const auto bound = bound_project_modes.find(handle);
   if (bound == bound_project_modes.end()) return 0.0f;
-  return GetClipMixUnitProgress(GetClipmixerUID(static_cast<Mode>(bound->second == 0 ? 0 : 1)),
+  return GetClipMixUnitProgress(GetClipmixerUID(ModeOf(bound->second)),
                                 UnitName(handle).c_str());
 }
 
