@@ -137,7 +137,7 @@ TEST_F(DataSceneUpdate, EachBundleReplacesMergesOrKeepsItsTables) {
                 {"disable_dynamic_bone_set.json", R"({"hair": ["hat_1"]})"},
                 {"deformation_config.json", R"({"default": {"height": {"leg": 0.5}}})"},
                 {"collidMap.json", "bytes"},
-                {"data.json", R"({"share_normal": [[{"mesh": "head"}]],
+                {"data.json", R"({"share_normal": [[{"mesh": "head"}]], "render_order": ["body", "hat"],
                                   "dynamicBone_type_map": {"cloth": {"body": "x"}}})"},
             }),
             1);
@@ -146,10 +146,12 @@ TEST_F(DataSceneUpdate, EachBundleReplacesMergesOrKeepsItsTables) {
   const std::shared_ptr<GLTexture> spot = scene.share_textures.at("spot");
   EXPECT_EQ(scene.bone_group.bone_name_map.at("Root_M"), "data_root");
   EXPECT_EQ(scene.collision_map.at("default").size(), 5u);
+  EXPECT_EQ(scene.avatar_system.GetRenderOrder(), (std::vector<std::string>{"body", "hat"}));
 
   ASSERT_EQ(BindData({{"sharetextures.json", R"({"lut": "green.png"})"}, {"textures/green.png", green}}), 1);
   EXPECT_TRUE(scene.color_palettes.empty() && scene.facepup_map.empty()) << "replaced whole";
   EXPECT_TRUE(scene.share_normal_infos.empty() && scene.data_string_tables.empty() && scene.collision_map.empty());
+  EXPECT_TRUE(scene.avatar_system.GetRenderOrder().empty()) << "no render_order empties the order";
   EXPECT_EQ(scene.share_textures.at("spot"), spot) << "shared textures merge by name";
   EXPECT_NE(scene.share_textures.at("lut"), spot);
   EXPECT_EQ(scene.nan_materials, nlohmann::json::parse(R"({"skin": 1})")) << "no file keeps the document";

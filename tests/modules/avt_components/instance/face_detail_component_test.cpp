@@ -60,14 +60,17 @@ TEST_F(FaceDetail, GlobalsMembersAreReadByKindAndBindingTypesTheNumbers) {
 
   // Names of another type are numbers like any other; the scene's average colour is the default.
   Scene()->default_facebeauty_avg_color = {255.0f, 127.5f, 0.0f};
-  const int other = MakeDetail(R"({"name": 5, "name_group": [1, 2], "total_size": 0, "size_y": 0})");
+  const int other = MakeDetail(R"({"name": 5, "name_group": [1, 2], "total_size": 0, "size_y": 0,
+      "is_beauty": 0, "average_color": [0.25], "hsv_max": [0.5, 0.25, 2]})");
   ASSERT_EQ(BindToInstance(CurrentEntity(), other), 1);
   const FaceDetailComponent& numbered = Bound(other);
   EXPECT_EQ(numbered.m_resource_name, "");
   EXPECT_EQ(numbered.m_params.at("name"), std::vector<float>{5});
   EXPECT_EQ(numbered.m_params.at("name_group"), (std::vector<float>{1, 2}));
   EXPECT_FALSE(numbered.m_color_tex);
-  EXPECT_EQ(numbered.m_average_color, glm::vec3(1.0f, 0.5f, 0.0f));
+  EXPECT_EQ(numbered.m_average_color, glm::vec3(0.25f, 0.5f, 0.0f)) << "a short list ends as the scene's colour";
+  EXPECT_EQ(numbered.m_hsv_max, glm::vec3(0.5f, 0.25f, 2.0f));
+  EXPECT_EQ(numbered.m_texture_blend_weight, glm::vec4(1.0f, 0.0f, 0.0f, 1.5f)) << "the beauty switch is the third";
   EXPECT_EQ(numbered.m_offset_size, glm::vec4(0.0f, 0.0f, 1.0f, 1.0f)) << "sizes of 0 are 1024";
   EXPECT_TRUE(log.Has("FaceDetailComponent::Update: total_size is 0, 1024 is used"));
 }
