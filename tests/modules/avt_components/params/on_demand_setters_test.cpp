@@ -54,6 +54,10 @@ TEST_F(OnDemandSetters, ColourAndAlphaNamesAddRowsAndNeverTakeOneOver) {
   EXPECT_FALSE(log.Has("register alpha setter: hair_color"));
   EXPECT_EQ(Row("glass_alpha"), &ControllerManager::ParamSetterAlpha);
   EXPECT_EQ(Manager().m_param_setters.count(""), 0u);
+  ASSERT_EQ(BindData({{"data.json", R"({"alpha_keys": ["veil_color_intensity"]})"}}), 1);
+  ASSERT_EQ(BindData({{"data.json", R"({"color_keys": ["veil_color"]})"}}), 1);
+  EXPECT_EQ(Row("veil_color"), &ControllerManager::ParamSetterColor);
+  EXPECT_EQ(Row("veil_color_intensity"), &ControllerManager::ParamSetterAlpha) << "a colour never takes a row over";
   const std::string text = log.text(), line = "BindAlphaSetterTo:register alpha setter: glass_alpha";
   const size_t first = text.find(line);
   ASSERT_NE(first, std::string::npos);
