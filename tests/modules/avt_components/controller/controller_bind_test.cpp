@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "modules/avt_components/behaviour/animation_component.h"
+#include "modules/avt_components/behaviour/camera_clip_mixer.h"
+#include "modules/avt_components/behaviour/camera_component.h"
 #include "modules/avt_components/bundles/light_component.h"
 #include "modules/avt_components/bundles/light_system.h"
 #include "modules/avt_components/bundles/mesh_component.h"
@@ -33,6 +35,7 @@ enum class Holder {
   kPortal,         // the scene's portal particle slot
   kOrdinary,       // the scene's ordinary items
   kSprite,         // the scene's sprite layers, as a nine-slice layer
+  kCamera,         // the scene's camera components, bound to its camera clip mixer
   kNotBuilt,       // refused: its component kind is not in this build
 };
 
@@ -49,7 +52,7 @@ constexpr TemplateCase kTemplates[] = {
     {"decoration", 6, Holder::kMeshObject},       {"facepup", 7, Holder::kMeshObject},
     {"default", 8, Holder::kMeshObject},          {"cartoon", 9, Holder::kMeshObject},
     {"animation", 10, Holder::kAnimation},        {"face_detail", 11, Holder::kFaceDetail},
-    {"camera", 12, Holder::kNotBuilt},            {"light", 13, Holder::kLight},
+    {"camera", 12, Holder::kCamera},            {"light", 13, Holder::kLight},
     {"background", 14, Holder::kNotBuilt},        {"data", 15, Holder::kApplied},
     {"flower_particle", 16, Holder::kFlower},     {"portal_particle", 17, Holder::kPortal},
     {"item_data", 18, Holder::kData},             {"eyelid", 19, Holder::kData},
@@ -119,6 +122,12 @@ TEST_F(ControllerTest, EachTemplateTypeLandsInItsHolder) {
         EXPECT_EQ(scene.sprite_components.at(bundle)->GetType(), Controller::SpriteComponent::kSprite9);
         EXPECT_EQ(scene.sprite_components.at(bundle)->m_resource_name, std::string(c.name) + "_res");
         break;
+      case Holder::kCamera:
+        ASSERT_EQ(scene.camera_components.count(bundle), 1u);
+        EXPECT_EQ(scene.camera_components.at(bundle)->animation_handle, bundle);
+        EXPECT_EQ(scene.camera_clip_mixer->bound_project_modes.count(bundle), 1u);
+        EXPECT_TRUE(scene.has_camera_animation);
+        break;
       case Holder::kNotBuilt:
         EXPECT_TRUE(log.Has("bundles are not available in this build"));
         break;
@@ -134,7 +143,7 @@ TEST_F(ControllerTest, EachTemplateTypeLandsInItsHolder) {
       }
     }
   }
-  EXPECT_TRUE(Scene()->camera_components.empty());
+  EXPECT_EQ(Scene()->camera_components.size(), 1u);
   EXPECT_EQ(Scene()->sprite_components.size(), 1u);
 }
 
