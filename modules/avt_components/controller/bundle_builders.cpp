@@ -35,4 +35,13 @@ std::shared_ptr<SpriteComponent> MakeBackgroundComponent(DukValue&, bool) {
 
 std::shared_ptr<SpriteComponent> MakeSprite9Component(DukValue&, bool) { return NotBuilt<SpriteComponent>("sprite9"); }
 
+std::shared_ptr<AnimationComponent> MakePackageAnimation(CRawItem*, const std::string&, bool) {
+  return NotBuilt<AnimationComponent>("animation");
+}
+
+std::shared_ptr<BackgroundComponent> MakePackageBackground(CRawItem*, const std::string&, bool, bool,
+                                                           const std::string&, glm::vec3) {
+  return NotBuilt<BackgroundComponent>("background");
+}
+
 }  // namespace Controller
