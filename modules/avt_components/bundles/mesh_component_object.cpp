@@ -34,6 +34,8 @@ MeshComponentObject::MeshComponentObject(CRawItem* item, MeshComponent* componen
   if (!component || !component->m_mesh)
     throw std::invalid_argument("MeshComponentObject: the mesh component holds no mesh");
   m_mesh = std::make_shared<kelo::Mesh>(*component->m_mesh);
+  // Mesh copies share GL names: the copy makes its own, so only one mesh ever releases a name.
+  m_mesh->dynamic_vbo = m_mesh->static_vbo = m_mesh->static_ebo = m_mesh->vao = 0;
   m_draw_mesh = m_mesh;
   m_feature_pos = component->m_feature_positions;
   LoadTextures(item, use_low_resolution_tex);
