@@ -6,16 +6,16 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "common/zip_file.h"
 #include "core/mesh/mesh.h"
 #include "core/raw_item.h"
 #include "mesh_package_input.h"
 #include "modules/avt_components/bundles/draw_call.h"
 #include "modules/avt_components/bundles/mesh_component.h"
 #include "modules/avt_components/bundles/mesh_component_object.h"
-#include "support/zip_writer.h"
+#include "support/item_packages.h"
 #include "utils/log.h"
 #include "../input_parts.h"
 
@@ -44,15 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)quiet;
   const uint8_t* at = data;
   const uint8_t* end = data + size;
-  kelo::test::ZipWriter zip;
-  zip.Add("readme.txt", "package");
+  kelo::test::PackageEntries files;
   for (const char* name : kelo::fuzz::kMeshPackageFiles) {
-    const std::string text = kelo::fuzz::NextPart<std::string>(at, end);
-    if (!text.empty()) zip.Add(name, text);
+    std::string text = kelo::fuzz::NextPart<std::string>(at, end);
+    if (!text.empty()) files[name] = std::move(text);
   }
-  if (at < end) zip.Add("avatar.bin", std::string(at, end));
-  auto archive = std::make_shared<CVeraRUD::CZipFile>(std::make_shared<std::vector<unsigned char>>(zip.Finish()));
-  CRawItem item(archive);
+  if (at < end) files["avatar.bin"] = std::string(at, end);
+  CRawItem item(kelo::test::ArchiveOf(files));
 
   std::shared_ptr<Controller::MeshComponent> component;
   std::shared_ptr<Controller::MeshComponentObject> object, small;

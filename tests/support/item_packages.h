@@ -44,13 +44,17 @@ inline PackageEntries WithEmptyMesh(PackageEntries entries) {
   return entries;
 }
 
+// An archive reader over the files (and a readme, so that no archive is empty).
+inline std::shared_ptr<CVeraRUD::CZipFile> ArchiveOf(const PackageEntries& files) {
+  ZipWriter zip;
+  zip.Add("readme.txt", "package");
+  for (const auto& [name, bytes] : files) zip.Add(name, bytes);
+  return std::make_shared<CVeraRUD::CZipFile>(std::make_shared<std::vector<unsigned char>>(zip.Finish()));
+}
+
 // An item record over an archive of the files, made without the context (no handle, no script).
 inline std::shared_ptr<CRawItem> PackageItem(const PackageEntries& files) {
-  ZipWriter zip;
-  zip.Add("readme.txt", "package");  // no archive is empty
-  for (const auto& [name, bytes] : files) zip.Add(name, bytes);
-  auto archive = std::make_shared<CVeraRUD::CZipFile>(std::make_shared<std::vector<unsigned char>>(zip.Finish()));
-  return std::make_shared<CRawItem>(archive);
+  return std::make_shared<CRawItem>(ArchiveOf(files));
 }
 
 inline int CreateItem(const std::vector<unsigned char>& package) {

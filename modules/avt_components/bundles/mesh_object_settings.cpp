@@ -74,28 +74,26 @@ void MeshComponentObject::ReadSettings() {
 }
 
 void MeshComponentObject::ClassifyRole() {
-  switch (GetNameEnum()) {
-    case BundleTemplateType::Avatar:
-      m_mesh_role = kRoleHead;
-      m_use_brow_texture = m_compose_head_texture = m_enable_body_track = true;
-      return;
-    case BundleTemplateType::Body:
-      m_is_body = true;
-      return;
-    case BundleTemplateType::Hair:
-      m_mesh_role = kRoleHair;
-      return;
-    case BundleTemplateType::Hat:
-      m_mesh_role = kRoleHat;
-      return;
-    case BundleTemplateType::Glass:
-      m_mesh_role = kRoleGlass;
-      return;
-    case BundleTemplateType::Facepup:
-      m_mesh_role = kRoleHead;
-      return;
-    default:
-      break;
+  static constexpr std::pair<BundleTemplateType, int32_t> kTemplateRoles[] = {
+      {BundleTemplateType::Hair, kRoleHair},
+      {BundleTemplateType::Hat, kRoleHat},
+      {BundleTemplateType::Glass, kRoleGlass},
+      {BundleTemplateType::Facepup, kRoleHead},
+  };
+  const BundleTemplateType type = GetNameEnum();
+  if (type == BundleTemplateType::Avatar) {
+    m_mesh_role = kRoleHead;
+    m_use_brow_texture = m_compose_head_texture = m_enable_body_track = true;
+    return;
+  }
+  if (type == BundleTemplateType::Body) {
+    m_is_body = true;
+    return;
+  }
+  for (const auto& [kind, role] : kTemplateRoles) {
+    if (kind != type) continue;
+    m_mesh_role = role;
+    return;
   }
   // Other templates say what they are in their settings; the first switch that is on wins.
   const json& globals = m_mesh_component->m_globals;
@@ -107,7 +105,7 @@ void MeshComponentObject::ClassifyRole() {
   if (head) {
     m_mesh_role = kRoleHead;
     m_enable_body_track = true;
-    if (GetNameEnum() == BundleTemplateType::Cartoon) {
+    if (type == BundleTemplateType::Cartoon) {
       m_compose_head_texture = false;
       m_use_beauty_texture = true;
     }

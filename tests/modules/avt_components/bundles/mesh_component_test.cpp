@@ -127,6 +127,11 @@ TEST(MeshComponent, RefusesPackagesWithoutAUsableMeshOrWithMalformedDescriptions
       {"a resource name that is no text", with("globals.json", R"({"name": [1]})")},
       {"mipmap_count a text", with("globals.json", R"({"mipmap_count": "3"})")},
       {"info.json not JSON", with("info.json", "{]")},
+      {"facepup.json not JSON beside an info.json", [&] {
+         PackageEntries files = with("info.json", "{}");
+         files["facepup.json"] = "[";
+         return files;
+       }()},
       {"animationConfig.json not JSON", with("animationConfig.json", "[")},
       {"load_animations of numbers", with("animationConfig.json", R"({"load_animations": [1]})")},
       {"expressionConfig.json not JSON", with("expressionConfig.json", "x")},
