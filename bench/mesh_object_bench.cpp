@@ -55,8 +55,8 @@ void BM_MeshObjectConstruction(benchmark::State& state) {
   HeadPackage package;
   const size_t cached = package.component->m_big_textures->size();
   for (auto _ : state) {
-    auto object =
-        Controller::MakeGLReleasable<Controller::MeshComponentObject>(package.item.get(), package.component.get(), false);
+    auto object = Controller::MakeGLReleasable<Controller::MeshComponentObject>(package.item.get(),
+                                                                                package.component.get(), false);
     benchmark::DoNotOptimize(object->m_mesh.get());
   }
   state.counters["cache_entries_added"] = static_cast<double>(package.component->m_big_textures->size() - cached);

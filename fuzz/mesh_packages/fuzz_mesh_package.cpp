@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Controller::CombineDrawcall_Impl(o.m_mesh, o.m_drawcall_combine_groups, o.m_draw_mesh);
   for (const std::string& name : Controller::GetDrawcallNames(*small->m_mesh)) o.AddReplaceDrawcall(small, name);
   for (const std::string& name : o.m_replace_dc) o.AddReplaceDrawcall(small, name);
-  Controller::ReplaceDrawcall_Impl(o.m_mesh, o.m_replace_drawcalls, o.m_draw_mesh, o.m_mesh, o.m_drawcall_combine_groups);
+  Controller::ReplaceDrawcall_Impl(o.m_mesh, o.m_replace_drawcalls, o.m_draw_mesh, o.m_mesh,
+                                   o.m_drawcall_combine_groups);
   Check(o.m_mesh && o.m_draw_mesh && o.m_mesh->blendshape_cnt == component->m_mesh->blendshape_cnt);
   o.ReleaseGLResources();
   component->ReleaseGLResources();

@@ -38,8 +38,9 @@ inline std::string SolidImage(int w, int h, uint32_t rgba, bool jpeg = false) {
 
 // The least mesh an avatar mesh package can hold: no draw calls, over a blob of four bytes.
 inline PackageEntries WithEmptyMesh(PackageEntries entries) {
-  entries.emplace("avatar.json",
-                  R"({"drawcalls": [], "ofs_vbo_dyn": [0, 0], "ofs_vbo_static": [0, 0], "ofs_ebo": [0, 0], "ofs_bs_deltas": [0, 0], "ofs_bs_add_ranges": [0, 0], "ofs_bs_padd_ranges": [0, 0]})");
+  entries.emplace(
+      "avatar.json",
+      R"({"drawcalls": [], "ofs_vbo_dyn": [0, 0], "ofs_vbo_static": [0, 0], "ofs_ebo": [0, 0], "ofs_bs_deltas": [0, 0], "ofs_bs_add_ranges": [0, 0], "ofs_bs_padd_ranges": [0, 0]})");
   entries.emplace("avatar.bin", std::string(4, '\0'));
   return entries;
 }

@@ -17,7 +17,8 @@ void AddAvatarMeshAssets(CRawItem& item) {
   using Controller::MeshComponentObject;
   try {
     auto component = std::make_unique<GLReleasableObject<MeshComponent>>(std::in_place, &item);
-    auto object = std::make_unique<GLReleasableObject<MeshComponentObject>>(std::in_place, &item, component.get(), false);
+    auto object =
+        std::make_unique<GLReleasableObject<MeshComponentObject>>(std::in_place, &item, component.get(), false);
     item.m_assets.reserve(item.m_assets.size() + 2);
     item.m_assets.push_back({component.release(), 0});
     item.m_assets.push_back({object.release(), 1});

@@ -48,7 +48,7 @@ class MeshComponent : public Component, public CRawItem::Asset::Object {
   int32_t m_handle = 0;
   std::shared_ptr<kelo::Mesh> m_mesh;
   std::vector<float> m_feature_positions;
-  nlohmann::json m_globals;  // "globals.json"; null without one
+  nlohmann::json m_globals;                      // "globals.json"; null without one
   std::shared_ptr<AVTServerInfo> m_server_info;  // empty without "info.json"
   std::string m_materials_text;
   TextureCache m_big_textures;

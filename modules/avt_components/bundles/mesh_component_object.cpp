@@ -106,7 +106,8 @@ void MeshComponentObject::ResetState() {
 }
 
 int32_t MeshComponentObject::GetType() const {
-  return m_mesh_component ? static_cast<int32_t>(m_mesh_component->m_type) : static_cast<int32_t>(ComponentType::Unknown);
+  return m_mesh_component ? static_cast<int32_t>(m_mesh_component->m_type)
+                          : static_cast<int32_t>(ComponentType::Unknown);
 }
 
 int32_t MeshComponentObject::GetUUID() const {
@@ -141,8 +142,8 @@ void MeshComponentObject::InitUniforms(const std::string& name, const nlohmann::
   try {
     type = PackageIntOr(description, "material_type", 0);
   } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_AVT, "{}: material {} key material_type is invalid, its default is used: {}", "InitUniforms",
-          name, e.what());
+    KLOGE(LOG_MODULE_AVT, "{}: material {} key material_type is invalid, its default is used: {}", "InitUniforms", name,
+          e.what());
   }
   InitMaterialOld(name, static_cast<Constants::MaterialType>(type), GetNameEnum(),
                   scene ? scene->share_textures : kNoSceneTextures, m_textures, description, material);

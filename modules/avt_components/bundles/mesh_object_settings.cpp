@@ -63,8 +63,7 @@ void MeshComponentObject::ReadSettings() {
   m_enable_body_track = PackageFlag(globals, "enablebodytrack");
   if (JsonMember(globals, "ar_mode_mask_type"))
     m_ar_mask_mode = ArMaskBits(PackageRoundedIntOr(globals, "ar_mode_mask_type", 0));
-  else if (PackageFlag(globals, "ARMaskMode"))
-    m_ar_mask_mode = 1;
+  else if (PackageFlag(globals, "ARMaskMode")) m_ar_mask_mode = 1;
   KLOGI(LOG_MODULE_AVT, "{}: ar_mode_mask_type = {}", "MeshComponentObject", m_ar_mask_mode);
   m_hat_type = PackageIntOr(globals, "hat_type", 1);
   m_need_update_normal = PackageFlag(globals, "need_update_normal");

@@ -77,8 +77,7 @@ void MeshComponentObject::BuildUVConfig(const std::string& entry, const json& se
     // Both at least 1, and the cell count in 64 bits: a pair of negative or huge values never
     // passes as room for the frames.
     if (rows < 1 || columns < 1 || static_cast<int64_t>(rows) * columns < frames) {
-      KLOGE(LOG_MODULE_AVT,
-            "{}: uv anim is invalid, uv_anim_frame_num = {}, uv_anim_row = {}, uv_anim_column = {}",
+      KLOGE(LOG_MODULE_AVT, "{}: uv anim is invalid, uv_anim_frame_num = {}, uv_anim_row = {}, uv_anim_column = {}",
             "MeshComponentObject", frames, rows, columns);
       return;
     }

@@ -130,7 +130,8 @@ bool ControllerManager::vkEnableLowResolutionTexture(uint32_t scene_handle, int 
   std::shared_ptr<SceneParams> scene;
   if (!QuerySceneBySceneHandle(scene, scene_handle)) return false;
   scene->use_low_resolution_tex = enable > 0;
-  KLOGI(LOG_MODULE_AVT, "{}: use_low_resolution_tex = {}", "vkEnableLowResolutionTexture", scene->use_low_resolution_tex);
+  KLOGI(LOG_MODULE_AVT, "{}: use_low_resolution_tex = {}", "vkEnableLowResolutionTexture",
+        scene->use_low_resolution_tex);
   return true;
 }
 

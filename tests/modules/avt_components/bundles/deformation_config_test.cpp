@@ -12,9 +12,9 @@
 
 namespace {
 
+using Controller::DefomationConfigBSMapItem;
 using Controller::DeformationConfig;
 using Controller::DeformationConfigBoneTransform;
-using Controller::DefomationConfigBSMapItem;
 using Controller::LoadDeformationConfig;
 
 constexpr char kNoMap[] = "Component::Component: deformationConfig has no map";
@@ -45,8 +45,8 @@ TEST(DeformationConfig, OnlyVersionOneIsRead) {
     if (c.warnings.empty()) {
       EXPECT_EQ(log.text(), "");
     }
-    EXPECT_EQ(config.height_set, c.loaded && c.warnings.empty() ? std::vector<std::string>{}
-                                                                : std::vector<std::string>{"kept"});
+    EXPECT_EQ(config.height_set,
+              c.loaded && c.warnings.empty() ? std::vector<std::string>{} : std::vector<std::string>{"kept"});
     EXPECT_TRUE(config.config_group.empty());
   }
 }
@@ -150,7 +150,8 @@ TEST(BoneMapMatrices, SixteenNumbersPerBoneInNameOrder) {
   };
   std::vector<float> out{9.0f};
   ASSERT_TRUE(ExtractAllLocalMatFromBoneMap(R"({"b": {"localMat": )" + matrix(100) + R"(, "index": 0},
-                                                "a": {"localMat": )" + matrix(0) + "}}",
+                                                "a": {"localMat": )" +
+                                                matrix(0) + "}}",
                                             out));
   ASSERT_EQ(out.size(), 32u);
   EXPECT_EQ(out[0], 0.0f);

@@ -87,8 +87,8 @@ TEST(MeshObject, FacePupGroupsAndRuntimeIndices) {
                            "m3": {"expr_idx": 2.9, "face_pup_idx": [7]}},
       "facepup_bs_group_choice": {"nose": "long"}})"));
   const MeshComponentObject& o = *bundle.object;
-  EXPECT_EQ(o.m_facepup_bs_groups,
-            (std::map<std::string, std::map<std::string, int32_t>>{{"chin", {}}, {"nose", {{"long", 3}, {"wide", 4}}}}));
+  EXPECT_EQ(o.m_facepup_bs_groups, (std::map<std::string, std::map<std::string, int32_t>>{
+                                       {"chin", {}}, {"nose", {{"long", 3}, {"wide", 4}}}}));
   // Members in name order: m3 replaces m1 under index 2; m2 without an index goes under 0.
   EXPECT_EQ(o.m_face_pup_runtime, (std::map<int32_t, std::vector<int32_t>>{{0, {5}}, {2, {7}}}));
   EXPECT_EQ(o.m_facepup_bs_group_choice, (std::map<std::string, std::string>{{"nose", "long"}}));
@@ -111,8 +111,9 @@ TEST(MeshObject, SettingsOfTheWrongKindRefuseTheObject) {
     SCOPED_TRACE(g);
     EXPECT_ANY_THROW(MeshBundle(Package("cloth", g)));
   }
-  const char* materials[] = {"{", R"({"a": {"tex_albedo": 5}})", R"({"a": {"uv_anim_frame_num": "4"}})",
-                             R"({"a": {"uv_anim_frame_num": 4, "uv_anim_row": 2, "uv_anim_column": 2, "uv_anim_type": 1}})"};
+  const char* materials[] = {
+      "{", R"({"a": {"tex_albedo": 5}})", R"({"a": {"uv_anim_frame_num": "4"}})",
+      R"({"a": {"uv_anim_frame_num": 4, "uv_anim_row": 2, "uv_anim_column": 2, "uv_anim_type": 1}})"};
   for (const char* m : materials) {
     SCOPED_TRACE(m);
     EXPECT_ANY_THROW(MeshBundle(WithMesh({"a"}, {{"materials.json", m}})));
@@ -163,7 +164,10 @@ TEST(MeshObject, AReplacingHeadWithAReplaceListIsADonorThatStopsEarly) {
     bool donor, replacing;
     std::vector<std::string> replace_dc;
   } cases[] = {
-      {"default", R"({"is_head": 1, "enable_replace_dc": 1, "replace_dc": ["a", "b"], "hat_type": 3})", true, true,
+      {"default",
+       R"({"is_head": 1, "enable_replace_dc": 1, "replace_dc": ["a", "b"], "hat_type": 3})",
+       true,
+       true,
        {"a", "b"}},
       {"default", R"({"is_head": 1, "enable_replace_dc": 1, "replace_dc": []})", true, true, {}},
       {"cartoon", R"({"is_head": 1, "replace_dc": ["a"]})", true, true, {"a"}},
@@ -236,7 +240,8 @@ TEST(MeshObject, EachObjectChangesOnlyItsOwnMeshCopy) {
 }
 
 TEST(MeshObject, IdentityComesFromTheComponent) {
-  MeshBundle bundle(WithMesh({"a"}, {{"builtin_info.json", BuiltinName("glass")}, {"globals.json", R"({"name": "g"})"}}));
+  MeshBundle bundle(
+      WithMesh({"a"}, {{"builtin_info.json", BuiltinName("glass")}, {"globals.json", R"({"name": "g"})"}}));
   MeshComponentObject& o = *bundle.object;
   bundle.component->m_uuid = -4;
   bundle.component->m_handle = 12;

@@ -127,7 +127,8 @@ TEST(MeshComponent, RefusesPackagesWithoutAUsableMeshOrWithMalformedDescriptions
       {"a resource name that is no text", with("globals.json", R"({"name": [1]})")},
       {"mipmap_count a text", with("globals.json", R"({"mipmap_count": "3"})")},
       {"info.json not JSON", with("info.json", "{]")},
-      {"facepup.json not JSON beside an info.json", [&] {
+      {"facepup.json not JSON beside an info.json",
+       [&] {
          PackageEntries files = with("info.json", "{}");
          files["facepup.json"] = "[";
          return files;
@@ -148,8 +149,8 @@ TEST(MeshComponent, RefusesPackagesWithoutAUsableMeshOrWithMalformedDescriptions
 
 TEST(MeshComponent, OptionalDescriptionsThatDoNotFitAreLeftOut) {
   kelo::test::LogCapture log;
-  auto component = Read(WithMesh({"dc"}, {{"deformationConfig.json", R"({"version": 1, "map": 5})"},
-                                          {"expressionConfig.json", "[1, 2]"}}));
+  auto component = Read(WithMesh(
+      {"dc"}, {{"deformationConfig.json", R"({"version": 1, "map": 5})"}, {"expressionConfig.json", "[1, 2]"}}));
   EXPECT_TRUE(log.Has("deformationConfig.json is invalid")) << log.text();
   EXPECT_TRUE(component->m_deformation_config.bs_remap.empty());
   EXPECT_TRUE(component->m_deformation_config.config_group.empty());

@@ -118,38 +118,59 @@ TEST(MeshObjectTextures, FlipBooksOfSheetsAndAnimatedTextures) {
     UVConfig expected;
     const char* line;  // logged when not built
   } cases[] = {
-      {R"({"uv_anim_frame_num": 6, "uv_anim_row": 2, "uv_anim_column": 3})", true,
-       {UVConfig::kSelfPlay, 6, 30.0f, true, 2, 3, 0.5f, 1.0f / 3.0f}, ""},
-      {R"({"uv_anim_frame_num": 7, "uv_anim_row": 2, "uv_anim_column": 3})", false, {},
+      {R"({"uv_anim_frame_num": 6, "uv_anim_row": 2, "uv_anim_column": 3})",
+       true,
+       {UVConfig::kSelfPlay, 6, 30.0f, true, 2, 3, 0.5f, 1.0f / 3.0f},
+       ""},
+      {R"({"uv_anim_frame_num": 7, "uv_anim_row": 2, "uv_anim_column": 3})",
+       false,
+       {},
        "MeshComponentObject: uv anim is invalid, uv_anim_frame_num = 7, uv_anim_row = 2, uv_anim_column = 3"},
       {R"({"uv_anim_frame_num": 4})", false, {}, "uv_anim_frame_num = 4, uv_anim_row = 1, uv_anim_column = 1"},
-      {R"({"uv_anim_frame_num": 2, "uv_anim_row": -1, "uv_anim_column": -3})", false, {},
+      {R"({"uv_anim_frame_num": 2, "uv_anim_row": -1, "uv_anim_column": -3})",
+       false,
+       {},
        "uv_anim_frame_num = 2, uv_anim_row = -1, uv_anim_column = -3"},
       {R"({"uv_anim_frame_num": 4, "uv_anim_row": 65536, "uv_anim_column": 65536, "uv_anim_fps_rate": 12.7,
            "uv_anim_type": "SelfPlayOnce"})",
-       true, {UVConfig::kSelfPlayOnce, 4, 12.0f, true, 65536, 65536, 1.0f / 65536, 1.0f / 65536}, ""},
-      {R"({"uv_anim_frame_num": 2, "uv_anim_row": 2, "uv_anim_type": "Anim"})", true,
-       {UVConfig::kAnim, 2, 30.0f, true, 2, 1, 0.5f, 1.0f}, ""},
-      {R"({"uv_anim_frame_num": 2, "uv_anim_row": 2, "uv_anim_type": "anim"})", true,
-       {UVConfig::kSelfPlay, 2, 30.0f, true, 2, 1, 0.5f, 1.0f}, ""},
-      {R"({"uv_anim_frame_num": 2, "uv_anim_row": 2, "uv_anim_fps_rate": 0.9})", false, {},
+       true,
+       {UVConfig::kSelfPlayOnce, 4, 12.0f, true, 65536, 65536, 1.0f / 65536, 1.0f / 65536},
+       ""},
+      {R"({"uv_anim_frame_num": 2, "uv_anim_row": 2, "uv_anim_type": "Anim"})",
+       true,
+       {UVConfig::kAnim, 2, 30.0f, true, 2, 1, 0.5f, 1.0f},
+       ""},
+      {R"({"uv_anim_frame_num": 2, "uv_anim_row": 2, "uv_anim_type": "anim"})",
+       true,
+       {UVConfig::kSelfPlay, 2, 30.0f, true, 2, 1, 0.5f, 1.0f},
+       ""},
+      {R"({"uv_anim_frame_num": 2, "uv_anim_row": 2, "uv_anim_fps_rate": 0.9})",
+       false,
+       {},
        "MeshComponentObject: uv anim is invalid, fps = 0"},
       {R"({"uv_anim_frame_num": 1, "tex_albedo": "still.png"})", false, {}, nullptr},
-      {R"({"tex_albedo": "anim.webp", "uv_anim_fps_rate": 10})", true,
-       {UVConfig::kSelfPlay, 3, 10.0f, false, 1, 1, 1.0f, 1.0f}, ""},
+      {R"({"tex_albedo": "anim.webp", "uv_anim_fps_rate": 10})",
+       true,
+       {UVConfig::kSelfPlay, 3, 10.0f, false, 1, 1, 1.0f, 1.0f},
+       ""},
       // The animated texture sorts first and builds the flip-book; the frame count is then refused.
       {R"({"tex_albedo": "anim.webp", "uv_anim_frame_num": 4, "uv_anim_row": 2, "uv_anim_column": 2,
            "uv_anim_fps_rate": 10})",
-       true, {UVConfig::kSelfPlay, 3, 10.0f, false, 1, 1, 1.0f, 1.0f}, "MeshComponentObject: a has uv anim config already"},
+       true,
+       {UVConfig::kSelfPlay, 3, 10.0f, false, 1, 1, 1.0f, 1.0f},
+       "MeshComponentObject: a has uv anim config already"},
       // A texture the package lacks: the frame count builds the sheet on its own.
-      {R"({"tex_albedo": "absent.png", "uv_anim_frame_num": 2, "uv_anim_column": 2})", true,
-       {UVConfig::kSelfPlay, 2, 30.0f, true, 1, 2, 1.0f, 0.5f}, ""},
+      {R"({"tex_albedo": "absent.png", "uv_anim_frame_num": 2, "uv_anim_column": 2})",
+       true,
+       {UVConfig::kSelfPlay, 2, 30.0f, true, 1, 2, 1.0f, 0.5f},
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
     kelo::test::LogCapture log;
-    MeshBundle bundle(Materials(std::string(R"({"a": )") + c.entry + "}",
-                                {{"anim.webp", Fixture("anim_100.webp")}, {"still.png", SolidImage(2, 2, 0xFF000000)}}));
+    MeshBundle bundle(
+        Materials(std::string(R"({"a": )") + c.entry + "}",
+                  {{"anim.webp", Fixture("anim_100.webp")}, {"still.png", SolidImage(2, 2, 0xFF000000)}}));
     const auto& configs = bundle.object->m_uv_configs;
     if (!c.line) {
       EXPECT_FALSE(log.Has("uv anim")) << log.text();
