@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/mesh/mesh.h"
+#include "modules/avt_components/behaviour/animation_component.h"
 #include "modules/avt_components/instance/server_info.h"
 #include "tests/core/log_capture.h"
 #include "tests/modules/avt_components/bundles/mesh_package_fixtures.h"
@@ -145,6 +146,24 @@ TEST(MeshComponent, RefusesPackagesWithoutAUsableMeshOrWithMalformedDescriptions
     auto item = PackageItem(c.files);
     EXPECT_ANY_THROW(Controller::MakeGLReleasable<MeshComponent>(item.get()));
   }
+}
+
+TEST(MeshComponent, AnimationsOfBothListsInOrder) {
+  auto component = Read(WithMesh({"dc"}, {{"animationConfig.json", R"({"load_animations": ["walk", "wave"]})"},
+                                          {"expressionConfig.json", R"({"load_animations": ["walk"]})"},
+                                          {"walk/anim.json", R"({"frame_num": 2})"}}));
+  ASSERT_EQ(component->m_animations.size(), 3u);
+  const char* folders[] = {"walk/", "wave/", "walk/"};
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_TRUE(component->m_animations[i]);
+    EXPECT_EQ(component->m_animations[i]->folder, folders[i]);
+    EXPECT_EQ(component->m_animations[i]->m_type, Controller::ComponentType::Animation);
+    EXPECT_FALSE(component->m_animations[i]->trigger_animation);
+  }
+  EXPECT_NE(component->m_animations[0].get(), component->m_animations[2].get());
+  EXPECT_NE(component->m_animations[0]->m_uuid, component->m_animations[2]->m_uuid);
+  EXPECT_EQ(component->m_animations[0]->anim_data.frame_num, 2);
+  EXPECT_TRUE(component->m_trigger_animations.empty());
 }
 
 TEST(MeshComponent, OptionalDescriptionsThatDoNotFitAreLeftOut) {
