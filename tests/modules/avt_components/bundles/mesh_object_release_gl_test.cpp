@@ -58,9 +58,15 @@ TEST_F(MeshObjectRelease, NamesOfAnOlderDeviceAreForgotten) {
   bundle.object->m_object_ubos["a"] = 77;
   ++g_context.m_device_age;
   const size_t before = PendingBuffers().size();
+  auto other = bundle.AnotherObject();
   bundle.object.reset();
   EXPECT_EQ(PendingBuffers().size(), before);
+  // Before it makes buffers on the new device, an object forgets the old names.
+  other->m_object_ubos["a"] = 78;
   --g_context.m_device_age;
+  other->CheckDeviceAge();
+  EXPECT_TRUE(other->m_object_ubos.empty());
+  EXPECT_EQ(PendingBuffers().size(), before);
 }
 
 TEST_F(MeshObjectRelease, AGLReleaseGivesUpEveryNameOnceAndKeepsTheObjectUsable) {
