@@ -285,6 +285,21 @@ TEST_F(ControllerTest, MeshPackagesTheMeshReaderRefusesMakeNoItem) {
   }
 }
 
+TEST_F(ControllerTest, BindingAMeshPackageTheReaderRefusesBindsNothing) {
+  ASSERT_GE(MakeController(), 1);
+  const int hair = MakeBundle("hair");
+  // Without the prepared component, binding reads the package itself.
+  CRawItem& item = *g_context.ItemAt(hair);
+  for (CRawItem::Asset& asset : item.m_assets) delete asset.object;
+  item.m_assets.clear();
+  item.m_archive = ArchiveOf({{"builtin_info.json", R"({"name": "hair"})"}, {"avatar.json", "{"}});
+  LogCapture log;
+  EXPECT_EQ(Bind(Scene()->handle, hair), 0);
+  EXPECT_EQ(Registry().count(hair), 0u);
+  EXPECT_TRUE(Current()->mesh_objects.empty());
+  EXPECT_TRUE(log.Has("OnBind std::exception")) << log.text();
+}
+
 TEST_F(ControllerTest, LowResolutionTexturesAreASceneSwitch) {
   ASSERT_GE(MakeController(), 1);
   EXPECT_FALSE(Scene()->use_low_resolution_tex);
