@@ -1,5 +1,6 @@
-// Animation components, camera components and nine-slice sprite layers are made from their
-// bundles; backgrounds cannot be made in this build yet: their builder refuses.
+// Animation components (also those of mesh packages), camera components and nine-slice sprite
+// layers are made from their bundles; backgrounds cannot be made in this build yet: their builder
+// refuses.
 #include "modules/avt_components/controller/bundle_builders.h"
 
 #include "modules/avt_components/behaviour/animation_component.h"
@@ -47,6 +48,15 @@ std::shared_ptr<SpriteComponent> MakeBackgroundComponent(DukValue&, bool) {
 
 std::shared_ptr<SpriteComponent> MakeSprite9Component(DukValue& description, bool use_low_resolution_tex) {
   return MakeGLReleasable<Sprite9Component>(description, use_low_resolution_tex);
+}
+
+std::shared_ptr<AnimationComponent> MakePackageAnimation(CRawItem* item, const std::string& folder, bool start_silent) {
+  return MakeGLReleasable<AnimationComponent>(item, "animation", folder, start_silent);
+}
+
+std::shared_ptr<BackgroundComponent> MakePackageBackground(CRawItem*, const std::string&, bool, bool,
+                                                           const std::string&, glm::vec3) {
+  return NotBuilt<BackgroundComponent>("background");
 }
 
 }  // namespace Controller

@@ -128,6 +128,15 @@ bool ControllerManager::QuerySceneBySceneHandle(std::shared_ptr<SceneParams>& sc
   return scene != nullptr;
 }
 
+bool ControllerManager::vkEnableLowResolutionTexture(uint32_t scene_handle, int enable) {
+  std::shared_ptr<SceneParams> scene;
+  if (!QuerySceneBySceneHandle(scene, scene_handle)) return false;
+  scene->use_low_resolution_tex = enable > 0;
+  KLOGI(LOG_MODULE_AVT, "{}: use_low_resolution_tex = {}", "vkEnableLowResolutionTexture",
+        scene->use_low_resolution_tex);
+  return true;
+}
+
 uint32_t ControllerManager::CreateInstance(uint32_t scene_handle) {
   if (m_controller_handle == 0) {
     KLOGW(LOG_MODULE_AVT, "{}: please create controller_cpp.bundle first", "CreateInstance");

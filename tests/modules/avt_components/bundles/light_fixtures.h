@@ -17,6 +17,7 @@
 
 #include "common/zip_file.h"
 #include "core/raw_item.h"
+#include "support/item_packages.h"
 #include "support/zip_writer.h"
 
 namespace kelo::test {
@@ -99,15 +100,6 @@ class LightBinWriter {
   std::string magic_;
   std::vector<uint8_t> data_;
 };
-
-// An item whose archive holds the files.
-inline std::shared_ptr<CRawItem> PackageItem(const std::map<std::string, std::string>& files) {
-  ZipWriter zip;
-  zip.Add("readme.txt", "light package");  // no archive is empty
-  for (const auto& [name, bytes] : files) zip.Add(name, bytes);
-  auto archive = std::make_shared<CVeraRUD::CZipFile>(std::make_shared<std::vector<unsigned char>>(zip.Finish()));
-  return std::make_shared<CRawItem>(archive);
-}
 
 inline std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 

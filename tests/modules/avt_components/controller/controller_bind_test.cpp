@@ -260,17 +260,63 @@ TEST_F(ControllerTest, AComponentOfAnEarlierControllerIsBuiltAnew) {
 TEST_F(ControllerTest, AnItemsPreparedMeshComponentIsHandedOutOnce) {
   ASSERT_GE(MakeController(), 1);
   const int hair = MakeBundle("hair", "prepared_hair");
-  auto* prepared = new Controller::GLReleasableObject<Controller::MeshComponent>(std::in_place,
-                                                                                  g_context.ItemAt(hair).get());
-  g_context.ItemAt(hair)->m_assets.push_back({prepared, 0});
+  // With the controller set up, a mesh package comes with its component and one mesh object.
+  std::vector<CRawItem::Asset>& assets = g_context.ItemAt(hair)->m_assets;
+  ASSERT_EQ(assets.size(), 2u);
+  EXPECT_EQ(assets[0].kind, 0);
+  EXPECT_EQ(assets[1].kind, 1);
+  auto* prepared = dynamic_cast<Controller::MeshComponent*>(assets[0].object);
+  ASSERT_NE(prepared, nullptr);
+  ASSERT_NE(dynamic_cast<Controller::MeshComponentObject*>(assets[1].object), nullptr);
+  EXPECT_EQ(prepared->m_resource_name, "prepared_hair");
   ASSERT_EQ(Bind(Scene()->handle, hair), 1);
   EXPECT_EQ(Registry().at(hair).get(), static_cast<Controller::Component*>(prepared));
-  EXPECT_EQ(g_context.ItemAt(hair)->m_assets[0].object, nullptr);
+  EXPECT_EQ(assets[0].object, nullptr);
   EXPECT_EQ(static_cast<Controller::MeshComponent&>(*Registry().at(hair)).m_handle, hair);
   // Unbound everywhere, the next binding builds a new component from the package.
   ASSERT_EQ(Unbind(Scene()->handle, hair), 1);
   ASSERT_EQ(Bind(Scene()->handle, hair), 1);
   EXPECT_NE(Registry().at(hair).get(), static_cast<Controller::Component*>(prepared));
+}
+
+TEST_F(ControllerTest, MeshPackagesTheMeshReaderRefusesMakeNoItem) {
+  ASSERT_GE(MakeController(), 1);
+  LogCapture log;
+  const PackageEntries refused[] = {
+      {{"builtin_info.json", R"({"name": "hair"})"}, {"avatar.json", "{}"}, {"avatar.bin", "bin"}},
+      WithEmptyMesh({{"builtin_info.json", R"({"name": "hat"})"}, {"globals.json", R"({"hat_type": "2"})"}}),
+      WithEmptyMesh({{"builtin_info.json", R"({"name": "body"})"}, {"materials.json", "{,}"}}),
+  };
+  for (const PackageEntries& files : refused) {
+    log.Clear();
+    EXPECT_EQ(CreateItem(files), 0);
+    EXPECT_TRUE(log.Has("AddAvatarMeshAssets: the avatar mesh of the package is refused")) << log.text();
+  }
+}
+
+TEST_F(ControllerTest, BindingAMeshPackageTheReaderRefusesBindsNothing) {
+  ASSERT_GE(MakeController(), 1);
+  const int hair = MakeBundle("hair");
+  // Without the prepared component, binding reads the package itself.
+  CRawItem& item = *g_context.ItemAt(hair);
+  for (CRawItem::Asset& asset : item.m_assets) delete asset.object;
+  item.m_assets.clear();
+  item.m_archive = ArchiveOf({{"builtin_info.json", R"({"name": "hair"})"}, {"avatar.json", "{"}});
+  LogCapture log;
+  EXPECT_EQ(Bind(Scene()->handle, hair), 0);
+  EXPECT_EQ(Registry().count(hair), 0u);
+  EXPECT_TRUE(Current()->mesh_objects.empty());
+  EXPECT_TRUE(log.Has("OnBind std::exception")) << log.text();
+}
+
+TEST_F(ControllerTest, LowResolutionTexturesAreASceneSwitch) {
+  ASSERT_GE(MakeController(), 1);
+  EXPECT_FALSE(Scene()->use_low_resolution_tex);
+  EXPECT_EQ(vkEnableLowResolutionTexture(static_cast<int>(Scene()->handle), 1), 1);
+  EXPECT_TRUE(Scene()->use_low_resolution_tex);
+  EXPECT_EQ(vkEnableLowResolutionTexture(static_cast<int>(Scene()->handle), 0), 1);
+  EXPECT_FALSE(Scene()->use_low_resolution_tex);
+  EXPECT_EQ(vkEnableLowResolutionTexture(static_cast<int>(Scene()->handle) + 1000, 1), 0);
 }
 
 TEST_F(ControllerTest, SceneBundlesKeepOrReplaceWhatTheSceneHolds) {
