@@ -1,6 +1,7 @@
 #include "modules/avt_components/behaviour/trigger_component.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "utils/log.h"
 
@@ -21,11 +22,12 @@ TriggerComponent::TriggerComponent(const Events& events, const Actions& actions,
     const bool blendshapes = group->action_type == TRIGGER_ACTION_TYPE::bs_anim ||
                              group->action_type == TRIGGER_ACTION_TYPE::bs_anim_by_skeleton_rotation;
     int32_t stage = 0;
+    std::unordered_set<int32_t> seen;
     for (const Trigger& trigger : group->triggers) {
       const TriggerAction& action = m_actions[trigger.action];
       if (blendshapes) {
         for (int32_t index : action.list) {
-          if (std::find(group->bs_list.begin(), group->bs_list.end(), index) != group->bs_list.end()) continue;
+          if (!seen.insert(index).second) continue;
           group->bs_list.push_back(index);
           group->max_bs_index = std::max(group->max_bs_index, index);
         }

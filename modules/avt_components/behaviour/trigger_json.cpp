@@ -4,6 +4,8 @@
 #include <exception>
 #include <functional>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -151,10 +153,9 @@ bool Reader::Read(const json& root) {
 
 std::vector<std::shared_ptr<AnimationComponent>> Reader::Animations() const {
   std::vector<std::shared_ptr<AnimationComponent>> out;
-  for (const std::string& folder : preprocess.load_animations) {
-    const auto& animation = trigger_animations_.at(folder);
-    if (std::find(out.begin(), out.end(), animation) == out.end()) out.push_back(animation);
-  }
+  std::unordered_set<std::string_view> seen;
+  for (const std::string& folder : preprocess.load_animations)
+    if (seen.insert(folder).second) out.push_back(trigger_animations_.at(folder));
   return out;
 }
 
