@@ -233,8 +233,7 @@ int ControllerManager::BindSceneBundle(DukValue& item, int handle, BundleTemplat
       return 1;
     }
     case BundleTemplateType::Light:
-      scene->light_system.AddLightBundle(std::make_shared<LightBundle>(item));
-      return 1;
+      return scene->light_system.BindLightBundle(item) ? 1 : 0;
     case BundleTemplateType::Background:
     case BundleTemplateType::Sprite9: {
       std::shared_ptr<SpriteComponent> layer =
