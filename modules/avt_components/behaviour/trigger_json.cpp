@@ -12,6 +12,7 @@
 #include "core/raw_item.h"
 #include "modules/avt_components/behaviour/animation_component.h"
 #include "modules/avt_components/behaviour/bone_map.h"
+#include "modules/avt_components/behaviour/name_table.h"
 #include "modules/avt_components/controller/controller_manager.h"
 #include "modules/avt_components/controller/vector_to_string.h"
 #include "modules/avt_components/instance/bs_map.h"
@@ -34,14 +35,6 @@ constexpr int32_t kBlendshapeIndexLimit = BSMap::kMaxSlot;
 bool Refuse(const std::string& line) {
   KLOGE(LOG_MODULE_AVT, "{}", line);
   return false;
-}
-
-template <typename Enum>
-bool Lookup(const std::unordered_map<std::string, Enum>& table, const std::string& name, Enum& out) {
-  auto it = table.find(name);
-  if (it == table.end()) return false;
-  out = it->second;
-  return true;
 }
 
 bool BoolOr(const json& j, const char* key, bool fallback) {
@@ -200,7 +193,7 @@ bool Reader::ReadEvent(const std::string& name, const json& value) {
   const json* type_value = JsonMember(value, "type");
   if (!type_value) return Refuse(fmt::format("{}: invalid json, events::{} has no type", kOp, name));
   TRIGGER_EVENT_TYPE type{};
-  if (!Lookup(TriggerEventTypeNameMap, type_value->get<std::string>(), type))
+  if (!LookupName(TriggerEventTypeNameMap, type_value->get<std::string>(), type))
     return Refuse(fmt::format("{}: invalid json, events::{} unknown TRIGGER_EVENT_TYPE", kOp, name));
   TriggerEvent event;
   bool read = false;
@@ -268,7 +261,7 @@ bool Reader::ReadBundleEvent(const std::string& name, const json& value, Trigger
   const std::string resource = bundle->get<std::string>();
   const std::string state_name = state->get<std::string>();
   TRIGGER_EVENT_BUNDLE_STATE_TYPE bundle_state{};
-  if (!Lookup(TriggerBundleStateNameMap, state_name, bundle_state))
+  if (!LookupName(TriggerBundleStateNameMap, state_name, bundle_state))
     return Refuse(fmt::format("{}: invalid json, events::{} invalid bundle_state = {}", kOp, name, state_name));
   event = TriggerEvent(name, resource, bundle_state);
   return true;
@@ -285,7 +278,7 @@ bool Reader::ReadSkeletonAnimEvent(const std::string& name, const json& value, T
         fmt::format("{}: invalid json, events::{} find no skeleton_anim = {} in load_animations::", kOp, name, anim_name));
   const std::string state_name = state->get<std::string>();
   TRIGGER_EVENT_SKELETON_ANIM_STATE_TYPE anim_state{};
-  if (!Lookup(TriggerSkeletonAnimStateNameMap, state_name, anim_state))
+  if (!LookupName(TriggerSkeletonAnimStateNameMap, state_name, anim_state))
     return Refuse(fmt::format("{}: invalid json, events::{} invalid state = {}", kOp, name, state_name));
   event = TriggerEvent(name, anim_name, animation->m_uuid, anim_state);
   return true;
@@ -308,7 +301,7 @@ bool Reader::ReadAction(const std::string& name, const json& value) {
   const json* type_value = JsonMember(value, "type");
   if (!type_value) return Refuse(fmt::format("{}: invalid json, actions::{} has no type", kOp, name));
   T type = T::unknown;
-  Lookup(TriggerActionTypeNameMap, type_value->get<std::string>(), type);
+  LookupName(TriggerActionTypeNameMap, type_value->get<std::string>(), type);
   // Read for every action, whatever its type keeps.
   const int32_t priority = JsonIntOr(value, "priority", 0);
   const bool random = BoolOr(value, "random", false);
@@ -426,7 +419,7 @@ bool Reader::ReadCondition(const std::string& name, const json& value) {
   const json* type_value = JsonMember(value, "type");
   if (!type_value) return Refuse(fmt::format("{}: invalid json, conditions::{} has no type", kOp, name));
   TriggerCondition condition;
-  if (!Lookup(TriggerConditionTypeNameMap, type_value->get<std::string>(), condition.type))
+  if (!LookupName(TriggerConditionTypeNameMap, type_value->get<std::string>(), condition.type))
     return Refuse(fmt::format("{}: invalid json, conditions::{} unknown TRIGGER_CONDITION_TYPE", kOp, name));
   condition.name = name;
   if (condition.type == TRIGGER_CONDITION_TYPE::interval_time) {

@@ -54,13 +54,6 @@ size_t RegisteredCount() {
   return objects ? objects->size() : 0;
 }
 
-// How often a text occurs in the log.
-size_t Count(const std::string& log, const std::string& text) {
-  size_t n = 0;
-  for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
-  return n;
-}
-
 class TriggerFile : public testing::Test {
  protected:
   TriggerFile()
@@ -283,7 +276,7 @@ TEST_F(TriggerFile, BadVariantsAreRefusedWithTheirLine) {
     EXPECT_NO_THROW(loaded = Load(variant_text)) << name;
     EXPECT_FALSE(loaded) << name;
     EXPECT_TRUE(log.Has(line)) << name << "\n" << log.text();
-    EXPECT_EQ(Count(log.text(), "loadTriggerJson: "), 1u) << name << "\n" << log.text();
+    EXPECT_EQ(log.Count("loadTriggerJson: "), 1u) << name << "\n" << log.text();
     EXPECT_EQ(out.m_groups, groups_before) << name;
     EXPECT_EQ(out.m_events.size(), events_before) << name;
     EXPECT_EQ(animations, animations_before) << name;
