@@ -9,11 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/raw_item.h"
 #include "modules/avt_components/behaviour/animation_component.h"
 #include "modules/avt_components/behaviour/bone_map.h"
 #include "modules/avt_components/behaviour/name_table.h"
-#include "modules/avt_components/controller/controller_manager.h"
 #include "modules/avt_components/controller/vector_to_string.h"
 #include "modules/avt_components/instance/bs_map.h"
 #include "modules/avt_components/instance/json_values.h"
@@ -58,15 +56,7 @@ bool IsColour(const std::vector<float>& values) { return values.size() == 3 || v
 // The animation bundle of a package folder as a trigger animation: a component of its own,
 // with a fresh UUID, whose animation layer starts at weight 0 so that only a trigger plays it.
 std::shared_ptr<AnimationComponent> NewTriggerAnimation(CRawItem* item, const std::string& folder) {
-  auto animation = MakeGLReleasable<AnimationComponent>();
-  animation->m_uuid = static_cast<int32_t>(ControllerManager::GetUUID());
-  animation->InitComponentName("animation");
-  animation->trigger_animation = true;
-  animation->package = item ? item->m_archive : nullptr;
-  animation->folder = folder + "/";
-  animation->state_name = "state_" + std::to_string(animation->m_uuid);
-  animation->param_name = "param_" + std::to_string(animation->m_uuid);
-  return animation;
+  return MakeGLReleasable<AnimationComponent>(item, "animation", folder, true);
 }
 
 // One call's reading state. Each Read* returns false after logging the line that rejects the

@@ -103,6 +103,11 @@ TEST_F(TriggerFile, TheFixtureLoadsItsTriggerAnimation) {
   EXPECT_EQ(wave.package, item->m_archive);
   EXPECT_TRUE(wave.trigger_animation);
   EXPECT_EQ(wave.state_name, "state_" + std::to_string(wave.m_uuid));
+  // Its bundle is read from the folder.
+  EXPECT_EQ(wave.anim_data.frame_num, 30);
+  EXPECT_EQ(wave.anim_data.cluster_num, 2);
+  EXPECT_EQ(wave.trigger_animation_id, "wave");
+  EXPECT_EQ(wave.bone_map.format, BoneMap::kParentNameTransformForm);
 
   // Events and actions know the animation by its component's UUID.
   EXPECT_EQ(out.m_events.at("wave_start").skeleton_anim_handle, wave.m_uuid);
