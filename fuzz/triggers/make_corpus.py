@@ -52,6 +52,6 @@ if __name__ == "__main__":
         if "text" in variant:
             text = variant["text"]
         else:
-            text = json.dumps(apply(json.loads(fixture), variant["patch"]), indent=1)
+            text = json.dumps(apply(json.loads(fixture), variant["patch"]), separators=(",", ":"))
         with open(os.path.join(CORPUS, variant["name"]), "w", newline="\n") as f:
             f.write(text)
