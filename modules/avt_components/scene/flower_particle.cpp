@@ -10,6 +10,7 @@
 
 #include "common/zip_file.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_pass_counter.h"
 #include "core/gl/gl_texture.h"
 #include "core/raw_item.h"
 #include "modules/avt_components/scene/particle_textures.h"
@@ -291,6 +292,7 @@ void FlowerParticle::RenderParticles(const std::vector<float>& view, const std::
   if (indices) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->buffer_id);
     glDrawElements(GL_TRIANGLES, 6 * m_max_particles, GL_UNSIGNED_SHORT, nullptr);
+    ++kelo::FramePassCounts().draws;
   }
 
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

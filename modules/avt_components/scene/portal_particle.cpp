@@ -8,6 +8,7 @@
 
 #include "common/zip_file.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_pass_counter.h"
 #include "core/gl/gl_texture.h"
 #include "core/raw_item.h"
 #include "modules/avt_components/scene/particle_textures.h"
@@ -138,6 +139,7 @@ void PortalParticle::RenderHola() {
   Attribute(m_position_location, quad, 3, GL_FLOAT);
   Attribute(m_texcoord_location, texcoords, 2, GL_FLOAT);
   glDrawArrays(GL_TRIANGLES, 0, kQuadVertices);
+  ++kelo::FramePassCounts().draws;
   glUseProgram(0);
 }
 
@@ -186,6 +188,7 @@ void PortalParticle::RenderCircle(const std::vector<float>& view, const std::vec
     glUniformMatrix4fv(m_mvp_location, 1, GL_FALSE, glm::value_ptr(mvp));
     glUniform1f(m_scale_factor_location, CircleFade(t));
     glDrawArrays(GL_TRIANGLES, 0, kQuadVertices);
+    ++kelo::FramePassCounts().draws;
   }
   glUseProgram(0);
 }

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "core/gl/context_seam.h"
+#include "core/gl/gl_pass_counter.h"
 #include "core/gl/gl_shader.h"
 #include "modules/avt_components/scene/flower_particle.h"
 #include "modules/avt_components/scene/portal_particle.h"
 #include "tests/modules/avt_components/controller/controller_fixture.h"
+#include "tests/modules/avt_components/scene/avatar_pass_shaders.h"
 #include "tests/modules/avt_components/scene/scene_gl_fixture.h"
 
 namespace kelo::test {
@@ -27,30 +29,6 @@ using Controller::ControllerManager;
 using Controller::FlowerParticle;
 using Controller::PortalParticle;
 using Controller::SceneParams;
-
-// Each quad at its position, sized by its size, in clip space under identity matrices.
-const char kFlowerVertex[] =
-    "attribute vec4 vertexSize;\nattribute vec2 lifetime;\nattribute vec3 dir;\nattribute vec2 side;\n"
-    "uniform float time;\nuniform mat4 viewMat;\nuniform mat4 projMat;\nvarying vec2 uv;\n"
-    "void main() {\n"
-    "  uv = side * 0.5 + 0.5;\n"
-    "  vec3 p = vertexSize.xyz + vec3(side * vertexSize.w, 0.0) + 0.0 * (dir + vec3(lifetime, time));\n"
-    "  gl_Position = projMat * viewMat * vec4(p, 1.0);\n"
-    "}\n";
-// Red from the first texture, green from the second, blue from the fifth.
-const char kFlowerFragment[] =
-    "uniform sampler2D tex_Particle1;\nuniform sampler2D tex_Particle2;\nuniform sampler2D tex_Particle3;\n"
-    "uniform sampler2D tex_Particle4;\nuniform sampler2D tex_Particle5;\nvarying vec2 uv;\n"
-    "void main() {\n"
-    "  gl_FragColor = vec4(texture2D(tex_Particle1, uv).r, texture2D(tex_Particle2, uv).g,\n"
-    "                      texture2D(tex_Particle5, uv).b, 1.0);\n"
-    "}\n";
-const char kPortalVertex[] =
-    "attribute vec3 position;\nattribute vec2 texcoord;\nuniform mat4 mat_mvp;\nvarying vec2 uv;\n"
-    "void main() { uv = texcoord; gl_Position = mat_mvp * vec4(position, 1.0); }\n";
-const char kPortalFragment[] =
-    "uniform sampler2D protal_texture;\nuniform float scale_factor;\nvarying vec2 uv;\n"
-    "void main() { gl_FragColor = vec4(texture2D(protal_texture, uv).rgb * scale_factor, 1.0); }\n";
 
 constexpr int kSize = 16;
 const Rgba kBlack{0, 0, 0, 255};
@@ -89,13 +67,11 @@ class Particles : public SceneGLFixture<Base> {
   static std::shared_ptr<SceneParams> Scene() { return Manager().m_current_scene; }
 
   void MakeController() {
-    const int controller = CreateItem({{"script.js", kControllerScript},
-                                       {"complete_shader/vert_particle.glsl", kFlowerVertex},
-                                       {"complete_shader/frag_particle.glsl", kFlowerFragment},
-                                       {"complete_shader/vert_portal.glsl", kPortalVertex},
-                                       {"complete_shader/frag_portal.glsl", kPortalFragment},
-                                       {"sharetextures.json", R"({"white": "white.png"})"},
-                                       {"white.png", Png(0xFFFFFFFF)}});
+    PackageEntries files = ParticleShaders();
+    files["script.js"] = kControllerScript;
+    files["sharetextures.json"] = R"({"white": "white.png"})";
+    files["white.png"] = Png(0xFFFFFFFF);
+    const int controller = CreateItem(files);
     ASSERT_GE(controller, 1);
     ASSERT_TRUE(Scene());
   }
@@ -313,7 +289,9 @@ TYPED_TEST(Particles, PausedFlowerKeepsItsClockAndStillDraws) {
   const int32_t step = flower.m_update_step;
   flower.pauseParticles();
   random->draws = 0;
+  const uint64_t draws = FramePassCounts().draws;
   for (int frame = 0; frame < 3; ++frame) flower.RenderNonFace(this->Scene());
+  EXPECT_EQ(FramePassCounts().draws - draws, 3u);
   EXPECT_EQ(flower.m_time, clock);
   EXPECT_EQ(flower.m_update_step, step);
   EXPECT_EQ(random->draws, 0);
@@ -351,7 +329,9 @@ TYPED_TEST(Particles, PortalHaloPlaysEachFrameOnceAndTheClockStopsAtItsEnd) {
     SCOPED_TRACE(c.clock);
     portal.m_elapsed_time = c.clock;
     this->Clear();
+    const uint64_t draws = FramePassCounts().draws;
     portal.RenderNonFace(this->Scene(), c.step);
+    EXPECT_EQ(FramePassCounts().draws - draws, c.red < 0 ? 0u : 1u);
     const Rgba expected = c.red < 0 ? kBlack : Rgba{static_cast<uint8_t>(c.red), 0, 0, 255};
     EXPECT_TRUE(ColorNear(this->Pixel(), expected));
     EXPECT_FLOAT_EQ(portal.m_elapsed_time, c.after);

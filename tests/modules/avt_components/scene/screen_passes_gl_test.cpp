@@ -20,6 +20,7 @@
 #include "modules/avt_components/scene/scene_params.h"
 #include "tests/core/log_capture.h"
 #include "tests/modules/avt_components/params/controller_bundle.h"
+#include "tests/modules/avt_components/scene/avatar_pass_shaders.h"
 #include "tests/modules/avt_components/scene/scene_gl_fixture.h"
 
 namespace kelo::test {
@@ -31,58 +32,6 @@ using Controller::MakeGLReleasable;
 using Controller::PostProcessBloom;
 using Controller::PostProcessDOF;
 using Controller::SceneParams;
-
-const char kQuadVertex[] =
-    "attribute vec2 position;\nvarying vec2 uv;\n"
-    "void main() { uv = position * 0.5 + 0.5; gl_Position = vec4(position, 0.0, 1.0); }\n";
-const char kThreshold[] =
-    "uniform sampler2D tex_color;\nuniform float threshold;\nvarying vec2 uv;\n"
-    "void main() { gl_FragColor = vec4(max(texture2D(tex_color, uv).rgb - vec3(threshold), 0.0), 1.0); }\n";
-// The mean of four taps half a texel off on the diagonals.
-const char kBlur[] =
-    "uniform sampler2D tex_color;\nuniform vec2 texel_half_size;\nuniform float is_down_sample;\n"
-    "uniform float sample_offset;\nvarying vec2 uv;\n"
-    "void main() {\n"
-    "  vec2 o = texel_half_size * (1.0 + sample_offset);\n"
-    "  vec3 c = texture2D(tex_color, uv + o).rgb + texture2D(tex_color, uv - o).rgb\n"
-    "         + texture2D(tex_color, uv + vec2(o.x, -o.y)).rgb + texture2D(tex_color, uv + vec2(-o.x, o.y)).rgb;\n"
-    "  gl_FragColor = vec4(c * 0.25, 1.0);\n"
-    "}\n";
-// Every pass of the depth of field shows what it was given: the circle of confusion writes its
-// uniforms along x, the blur its kernel, the combine the blur in red and the sharp image in green.
-const char kDof[] =
-    "uniform sampler2D tex_color;\nuniform sampler2D tex_main;\nuniform sampler2D tex_DOF;\n"
-    "uniform float cam_near;\nuniform float cam_far;\nuniform float _Distance;\nuniform float _LensCoeff;\n"
-    "uniform float _RcpMaxCoC;\nuniform float _MaxCoC;\nvarying vec2 uv;\n"
-    "void main() {\n"
-    "#if defined(CoCCalculationPass)\n"
-    "  float x = gl_FragCoord.x;\n"
-    "  float v = x < 1.0 ? _Distance : x < 2.0 ? _LensCoeff : x < 3.0 ? _RcpMaxCoC : x < 4.0 ? cam_near : cam_far;\n"
-    "  gl_FragColor = vec4(v, 0.0, 0.0, 1.0);\n"
-    "#elif defined(PrefilterPass)\n"
-    "  gl_FragColor = texture2D(tex_color, uv);\n"
-    "#elif defined(FragBlurPass)\n"
-    "#if defined(KERNEL_SMALL)\n  gl_FragColor = vec4(0.1);\n"
-    "#elif defined(KERNEL_MEDIUM)\n  gl_FragColor = vec4(0.2);\n"
-    "#elif defined(KERNEL_LARGE)\n  gl_FragColor = vec4(0.3);\n"
-    "#elif defined(KERNEL_VERYLARGE)\n  gl_FragColor = vec4(0.4);\n"
-    "#endif\n"
-    "#elif defined(PostBlurPass)\n"
-    "  gl_FragColor = texture2D(tex_main, uv);\n"
-    "#elif defined(FragCombinePass)\n"
-    "  gl_FragColor = vec4(texture2D(tex_DOF, uv).r, texture2D(tex_color, uv).g, 0.0, 1.0);\n"
-    "#elif defined(DebugDof)\n"
-    "  gl_FragColor = vec4(0.0, 0.0, _MaxCoC / 8.0, 1.0);\n"
-    "#endif\n"
-    "}\n";
-
-BundleFiles ScreenPassShaders() {
-  return {{"complete_shader/quad_vs.glsl", kQuadVertex},
-          {"complete_shader/threshold_fs.glsl", kThreshold},
-          {"complete_shader/dual_kawase_blur_vs.glsl", kQuadVertex},
-          {"complete_shader/dual_kawase_blur_fs.glsl", kBlur},
-          {"complete_shader/frag_dof.glsl", kDof}};
-}
 
 // A float RGBA texture of one value per texel (rows bottom first).
 GLuint FloatTexture(int w, int h, const std::vector<float>& rgba) {
