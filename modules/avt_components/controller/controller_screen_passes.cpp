@@ -7,54 +7,55 @@ namespace Controller {
 
 namespace {
 
-int32_t Switch(int enable) { return enable > 0 ? 1 : 0; }
+// Runs body on the scene of that handle; false when there is none.
+template <class Body>
+bool OnScene(const ControllerManager& controller, unsigned int handle, Body&& body) {
+  std::shared_ptr<SceneParams> scene;
+  if (!controller.QuerySceneBySceneHandle(scene, handle)) return false;
+  body(*scene);
+  return true;
+}
+
+bool SetSwitch(const ControllerManager& controller, unsigned int handle, int enable, int32_t SceneParams::*field,
+               const char* operation, const char* name) {
+  return OnScene(controller, handle, [&](SceneParams& scene) {
+    scene.*field = enable > 0 ? 1 : 0;
+    KLOGI(LOG_MODULE_AVT, "{}: {} = {}", operation, name, scene.*field);
+  });
+}
 
 }  // namespace
 
 bool ControllerManager::EnableBloom(unsigned int handle, int enable) {
-  std::shared_ptr<SceneParams> scene;
-  if (!QuerySceneBySceneHandle(scene, handle)) return false;
-  scene->enable_bloom = Switch(enable);
-  KLOGI(LOG_MODULE_AVT, "{}: enable_bloom = {}", "EnableBloom", scene->enable_bloom);
-  return true;
-}
-
-bool ControllerManager::SetBloomParam(unsigned int handle, float threshold, float intensity) {
-  std::shared_ptr<SceneParams> scene;
-  if (!QuerySceneBySceneHandle(scene, handle)) return false;
-  scene->bloom_highlight_threshold = threshold;
-  scene->bloom_intensity = intensity;
-  KLOGI(LOG_MODULE_AVT, "{}: set_bloom_parameters = {}", "SetBloomParam", threshold);
-  return true;
+  return SetSwitch(*this, handle, enable, &SceneParams::enable_bloom, "EnableBloom", "enable_bloom");
 }
 
 bool ControllerManager::EnableDof(unsigned int handle, int enable) {
-  std::shared_ptr<SceneParams> scene;
-  if (!QuerySceneBySceneHandle(scene, handle)) return false;
-  scene->enable_dof = Switch(enable);
-  KLOGI(LOG_MODULE_AVT, "{}: enable_dof = {}", "EnableDof", scene->enable_dof);
-  return true;
+  return SetSwitch(*this, handle, enable, &SceneParams::enable_dof, "EnableDof", "enable_dof");
 }
 
 bool ControllerManager::EnableDofDebug(unsigned int handle, int enable) {
-  std::shared_ptr<SceneParams> scene;
-  if (!QuerySceneBySceneHandle(scene, handle)) return false;
-  scene->enable_dof_debug = Switch(enable);
-  KLOGI(LOG_MODULE_AVT, "{}: enable_dof_debug = {}", "EnableDofDebug", scene->enable_dof_debug);
-  return true;
+  return SetSwitch(*this, handle, enable, &SceneParams::enable_dof_debug, "EnableDofDebug", "enable_dof_debug");
+}
+
+bool ControllerManager::SetBloomParam(unsigned int handle, float threshold, float intensity) {
+  return OnScene(*this, handle, [&](SceneParams& scene) {
+    scene.bloom_highlight_threshold = threshold;
+    scene.bloom_intensity = intensity;
+    KLOGI(LOG_MODULE_AVT, "{}: set_bloom_parameters = {}", "SetBloomParam", threshold);
+  });
 }
 
 bool ControllerManager::SetDofParam(unsigned int handle, float focalLength, float focusDistance, float maxCoC,
                                     float aperture, int kernelSize) {
-  std::shared_ptr<SceneParams> scene;
-  if (!QuerySceneBySceneHandle(scene, handle)) return false;
-  scene->dof_focal_length = focalLength;
-  scene->dof_focus_distance = focusDistance;
-  scene->dof_max_coc = maxCoC;
-  scene->dof_aperture = aperture;
-  scene->dof_kernel_size = kernelSize;
-  KLOGI(LOG_MODULE_AVT, "{}: set_dof_parameters = {}", "SetDofParam", focalLength);
-  return true;
+  return OnScene(*this, handle, [&](SceneParams& scene) {
+    scene.dof_focal_length = focalLength;
+    scene.dof_focus_distance = focusDistance;
+    scene.dof_max_coc = maxCoC;
+    scene.dof_aperture = aperture;
+    scene.dof_kernel_size = kernelSize;
+    KLOGI(LOG_MODULE_AVT, "{}: set_dof_parameters = {}", "SetDofParam", focalLength);
+  });
 }
 
 }  // namespace Controller
