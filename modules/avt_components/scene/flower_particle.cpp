@@ -187,7 +187,7 @@ void FlowerParticle::RenderNonFace(std::shared_ptr<SceneParams> scene) {
     CopyMatrix(scene->mat_view, m_view);
     CopyMatrix(scene->mat_proj, m_projection);
   }
-  m_white = SceneTexture(*scene, kWhite);
+  if (!m_white) m_white = SceneTexture(*scene, kWhite);
   for (const auto& emitter : m_emit_systems) emitter->RenderParticles(m_view, m_projection, m_textures);
   if (!m_paused) m_last_time = m_now_time;
 }
