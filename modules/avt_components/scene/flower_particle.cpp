@@ -8,9 +8,11 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "common/zip_file.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_pass_counter.h"
 #include "core/gl/gl_texture.h"
+#include "core/raw_item.h"
 #include "modules/avt_components/scene/particle_textures.h"
 #include "modules/avt_components/scene/scene_clock.h"
 #include "modules/avt_components/scene/scene_params.h"
@@ -95,7 +97,15 @@ int FlowerParticle::EmissionAttempts(double n) {
 }
 
 void FlowerParticle::CreateGLResouces() {
-  if (!LoadProgram(kVertexFile, kFragmentFile)) return;
+  const std::shared_ptr<CRawItem> package = ControllerPackage();
+  if (!package || !package->m_archive) return;
+  auto text = [&](const char* name) {
+    const std::vector<unsigned char> bytes = package->m_archive->ReadAll(name);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  m_vertex_source = text(kVertexFile);
+  m_fragment_source = FragmentWithPlatform(text(kFragmentFile));
+  CreateShader(m_vertex_source, m_fragment_source);
   if (const uint32_t program = ProgramName(); program != 0) {
     glUseProgram(program);
     m_vertex_size_location = glGetAttribLocation(program, "vertexSize");

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "common/zip_file.h"
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"
@@ -12,7 +11,6 @@
 #include "core/gl/gl_shader.h"
 #include "core/gl/gl_shader_prelude.h"
 #include "core/kelo_context.h"
-#include "core/raw_item.h"
 #include "modules/avt_components/controller/controller_manager.h"
 #include "utils/version.h"
 
@@ -120,19 +118,6 @@ std::string ParticleSystem::FragmentWithPlatform(std::string fragment) {
   for (const char* tag : kDesktopPlatforms)
     if (kelo::Platform::ARCH == tag) return kPlatformDefine + fragment;
   return fragment;
-}
-
-bool ParticleSystem::LoadProgram(const char* vertexFile, const char* fragmentFile) {
-  const std::shared_ptr<CRawItem> package = ControllerPackage();
-  if (!package || !package->m_archive) return false;
-  auto text = [&](const char* name) {
-    const std::vector<unsigned char> bytes = package->m_archive->ReadAll(name);
-    return std::string(bytes.begin(), bytes.end());
-  };
-  m_vertex_source = text(vertexFile);
-  m_fragment_source = FragmentWithPlatform(text(fragmentFile));
-  CreateShader(m_vertex_source, m_fragment_source);
-  return true;
 }
 
 ParticleSystem::VertexArrayScope::VertexArrayScope(ParticleSystem& owner) {

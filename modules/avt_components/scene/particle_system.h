@@ -86,10 +86,6 @@ class ParticleSystem {
   static std::shared_ptr<CRawItem> ControllerPackage();
   // "#define PC_PLATFORM\n" first on the desktop platform tags.
   static std::string FragmentWithPlatform(std::string fragment);
-  // Reads the two entries of the controller package into the sources (the fragment with the
-  // platform define) and builds the program from them; false, with nothing read or built, when
-  // there is no controller package.
-  bool LoadProgram(const char* vertexFile, const char* fragmentFile);
 
   bool m_initialized = false;
   std::shared_ptr<GLProgram> m_program;

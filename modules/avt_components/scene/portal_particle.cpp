@@ -6,9 +6,11 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat4x4.hpp>
 
+#include "common/zip_file.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_pass_counter.h"
 #include "core/gl/gl_texture.h"
+#include "core/raw_item.h"
 #include "modules/avt_components/scene/particle_textures.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "script/duk_value.h"
@@ -55,7 +57,15 @@ PortalParticle::PortalParticle(DukValue& description) {
 }
 
 void PortalParticle::CreateGLResouces() {
-  if (!LoadProgram(kVertexFile, kFragmentFile)) return;
+  const std::shared_ptr<CRawItem> package = ControllerPackage();
+  if (!package || !package->m_archive) return;
+  auto text = [&](const char* name) {
+    const std::vector<unsigned char> bytes = package->m_archive->ReadAll(name);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  m_vertex_source = text(kVertexFile);
+  m_fragment_source = FragmentWithPlatform(text(kFragmentFile));
+  CreateShader(m_vertex_source, m_fragment_source);
   while (glGetError() != GL_NO_ERROR) {
   }
   createBuffer(m_texcoord_buffer_name, BufferType::ArrayBuffer, kTexcoords, BufferDataType::Float, 12, GL_STATIC_DRAW);
