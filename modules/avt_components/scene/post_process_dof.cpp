@@ -21,6 +21,7 @@ const std::string kPrefilterProgram = "screen_dof_prefilter";
 const std::string kPostBlurProgram = "screen_dof_fragpostblur";
 const std::string kCombineProgram = "screen_dof_fragcombine";
 const std::string kDebugProgram = "screen_dofDebug";
+const std::string kScreenQuadProgram = "screen_quad";
 const std::string kCoCImage = "CoCCalculation";
 const std::string kPingImage = "screen_common_rgba16fping";
 const std::string kPongImage = "screen_common_rgba16fpong";
@@ -87,6 +88,7 @@ void PostProcessDOF::UseDOF() {
               m_param.scene->dof_focal_length, m_param.scene->dof_focus_distance, m_param.scene->dof_max_coc,
               m_param.scene->dof_aperture);
     }
+    if (reason != kNoPass) PassThrough();
     return;
   }
   m_param.scene->dof_skipped_reason = kRuns;
@@ -96,6 +98,15 @@ void PostProcessDOF::UseDOF() {
     return;
   }
   FragCombine(FragPostBlur(FragBlur(Prefilter(coc))), coc);
+}
+
+void PostProcessDOF::PassThrough() {
+  PostProcessor& passes = *m_param.global_params->post_processor;
+  if (!EnsureScreenPass(passes, kScreenQuadProgram, m_param.global_params->quad_vs, m_param.global_params->quad_fs))
+    return;
+  static PostProcessor::Uniforms uniforms;
+  uniforms["tex_color"].assign({TextureValue(m_param.color_tex, 0.5f)});
+  DrawScreenPass(passes, kScreenQuadProgram, *m_param.target, uniforms);
 }
 
 bool PostProcessDOF::Ready(const std::string& key, const char* defines) const {

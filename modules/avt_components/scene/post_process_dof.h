@@ -33,8 +33,9 @@ class PostProcessDOF {
 
   explicit PostProcessDOF(DOFPassParam& param) : m_param(param) {}
 
-  // Runs the passes; nothing when the scene's lens settings divide by zero or there is no depth
-  // texture (logged once).
+  // Runs the passes. When the scene's lens settings divide by zero or there is no depth texture
+  // (logged once), the sharp image is drawn into the target unblurred instead, so the frame the
+  // tone mapping left for the pass still reaches the screen.
   void UseDOF();
   int CoCCalculation();
   void DebufDOFTarget(int coc);
@@ -60,6 +61,8 @@ class PostProcessDOF {
   // The named image at the target's size, or null.
   std::shared_ptr<GLRenderTarget> Image(const std::string& name, int format) const;
   SkipReason Check() const;
+  // The colour image into the target as it is.
+  void PassThrough();
 
   DOFPassParam m_param;
 };

@@ -52,8 +52,12 @@ inline constexpr char kDof[] =
     "#endif\n"
     "}\n";
 
+inline constexpr char kQuadCopy[] =
+    "uniform sampler2D tex_color;\nvarying vec2 uv;\nvoid main() { gl_FragColor = texture2D(tex_color, uv); }\n";
+
 inline std::map<std::string, std::string> ScreenPassShaders() {
   return {{"complete_shader/quad_vs.glsl", kQuadVertex},
+          {"complete_shader/quad_fs.glsl", kQuadCopy},
           {"complete_shader/threshold_fs.glsl", kThreshold},
           {"complete_shader/dual_kawase_blur_vs.glsl", kQuadVertex},
           {"complete_shader/dual_kawase_blur_fs.glsl", kBlur},

@@ -298,7 +298,7 @@ TYPED_TEST(ScreenPasses, EachKernelSizeReachesTheScreenAndDebugShowsTheCircleOfC
   glDeleteTextures(1, &depth);
 }
 
-TYPED_TEST(ScreenPasses, DepthOfFieldSkipsFramesItCannotComputeAndSaysSoOnce) {
+TYPED_TEST(ScreenPasses, DepthOfFieldPassesTheSharpFrameOnWhenItCannotComputeAndSaysSoOnce) {
   constexpr int kW = 4, kH = 4;
   this->Target(kW, kH);
   const GLuint colour = RgbaTexture(1, 1, Texels(1, {0, 128, 0, 255}).data()), depth = DepthTexture(kW, kH);
@@ -326,8 +326,10 @@ TYPED_TEST(ScreenPasses, DepthOfFieldSkipsFramesItCannotComputeAndSaysSoOnce) {
     LogCapture log;
     const uint64_t draws = FramePassCounts().draws;
     for (int frame = 0; frame < 2; ++frame) this->Dof(colour, c.with_depth ? depth : 0u);
-    EXPECT_EQ(FramePassCounts().draws, draws);
-    EXPECT_EQ(this->FramePixel(1, 1), (Rgba{0, 0, 255, 255}));
+    // One plain copy a frame: the sharp image, no circle of confusion or blur.
+    EXPECT_EQ(FramePassCounts().draws - draws, 2u);
+    EXPECT_EQ(this->Named("CoCCalculation"), nullptr);
+    EXPECT_TRUE(ColorNear(this->FramePixel(1, 1), {0, 128, 0, 255}));
     const std::string text = log.text();
     const size_t first = text.find(c.line);
     EXPECT_NE(first, std::string::npos) << text;
