@@ -69,4 +69,32 @@ KELO_API int vkUnbindItemsFromInstance(int instance, const int* items, int count
   });
 }
 
+KELO_API int vkEnableBloom(int scene, int enable) {
+  return AvatarCall(__func__, 0,
+                    [&](ControllerManager& c) { return c.EnableBloom(static_cast<unsigned int>(scene), enable); });
+}
+
+KELO_API int vkSetBloomParamters(int scene, float threshold, float intensity) {
+  return AvatarCall(__func__, 0, [&](ControllerManager& c) {
+    return c.SetBloomParam(static_cast<unsigned int>(scene), threshold, intensity);
+  });
+}
+
+KELO_API int vkEnableDof(int scene, int enable) {
+  return AvatarCall(__func__, 0,
+                    [&](ControllerManager& c) { return c.EnableDof(static_cast<unsigned int>(scene), enable); });
+}
+
+KELO_API int vkEnableDofDebug(int scene, int enable) {
+  return AvatarCall(__func__, 0,
+                    [&](ControllerManager& c) { return c.EnableDofDebug(static_cast<unsigned int>(scene), enable); });
+}
+
+KELO_API int vkSetDofParamters(int scene, float focalLength, float focusDistance, float maxCoC, float aperture,
+                               int kernelSize) {
+  return AvatarCall(__func__, 0, [&](ControllerManager& c) {
+    return c.SetDofParam(static_cast<unsigned int>(scene), focalLength, focusDistance, maxCoC, aperture, kernelSize);
+  });
+}
+
 }  // extern "C"

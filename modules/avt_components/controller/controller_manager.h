@@ -93,6 +93,14 @@ class ControllerManager : public Kelo::FEngine {
   bool QuerySceneAndInstanceByInstanceHandle(std::shared_ptr<SceneParams>& scene, std::shared_ptr<Instance>& instance,
                                              uint32_t handle) const;
 
+  // ---- Screen passes of a scene: true when the scene exists ----
+  bool EnableBloom(unsigned int scene, int enable);
+  bool SetBloomParam(unsigned int scene, float threshold, float intensity);
+  bool EnableDof(unsigned int scene, int enable);
+  bool EnableDofDebug(unsigned int scene, int enable);
+  bool SetDofParam(unsigned int scene, float focalLength, float focusDistance, float maxCoC, float aperture,
+                   int kernelSize);
+
   // ---- Bundle binding ----
   // Binds the bundle of the item's script object to the current scene and its current instance:
   // 1 when taken, 0 when refused.

@@ -148,6 +148,8 @@ class SceneParams : public GLReleasable {
   float dof_max_coc = 8.0f;
   float dof_aperture = 5.6f;
   int32_t dof_kernel_size = 2;  // 0 small .. 3 very large
+  // Why the depth-of-field pass last skipped a frame (0 when it ran), so a reason is logged once.
+  int32_t dof_skipped_reason = 0;
   int32_t enable_bloom = 0;
   float bloom_highlight_threshold = 0.99f;
   float bloom_intensity = 1.0f;
