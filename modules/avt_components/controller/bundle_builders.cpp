@@ -1,8 +1,9 @@
-// None of these components can be made from a bundle in this build yet: the builders refuse, and
-// the camera mixer is never handed one.
+// Animation components and nine-slice sprite layers are made from their bundles; the other kinds
+// cannot be made in this build yet: their builders refuse, and the camera mixer is never handed one.
 #include "modules/avt_components/controller/bundle_builders.h"
 
 #include "modules/avt_components/behaviour/animation_component.h"
+#include "modules/avt_components/scene/nine_slice_sprite_component.h"
 
 #include "utils/log.h"
 
@@ -17,7 +18,9 @@ std::shared_ptr<T> NotBuilt(const char* kind) {
 
 }  // namespace
 
-std::shared_ptr<Component> MakeAnimationComponent(DukValue&) { return NotBuilt<Component>("animation"); }
+std::shared_ptr<Component> MakeAnimationComponent(DukValue& description) {
+  return MakeGLReleasable<AnimationComponent>(description);
+}
 
 std::shared_ptr<Component> AnimationAsComponent(const std::shared_ptr<AnimationComponent>& animation) {
   return animation;
@@ -33,7 +36,9 @@ std::shared_ptr<SpriteComponent> MakeBackgroundComponent(DukValue&, bool) {
   return NotBuilt<SpriteComponent>("background");
 }
 
-std::shared_ptr<SpriteComponent> MakeSprite9Component(DukValue&, bool) { return NotBuilt<SpriteComponent>("sprite9"); }
+std::shared_ptr<SpriteComponent> MakeSprite9Component(DukValue& description, bool use_low_resolution_tex) {
+  return MakeGLReleasable<Sprite9Component>(description, use_low_resolution_tex);
+}
 
 std::shared_ptr<AnimationComponent> MakePackageAnimation(CRawItem*, const std::string&, bool) {
   return NotBuilt<AnimationComponent>("animation");
