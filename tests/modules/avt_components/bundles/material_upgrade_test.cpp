@@ -26,14 +26,11 @@ using kelo::test::BuiltinName;
 using kelo::test::DrawcallNames;
 using kelo::test::MeshBundle;
 using kelo::test::PackageEntries;
-using kelo::test::WithMesh;
 
 // A mesh object of that template name (and globals.json) whose settings are `materials`,
 // upgraded once.
 json Upgraded(const std::string& kind, const json& materials, const std::string& globals = "") {
-  PackageEntries files = {{"builtin_info.json", BuiltinName(kind)}};
-  if (!globals.empty()) files["globals.json"] = globals;
-  MeshBundle bundle(WithMesh({"a"}, files));
+  MeshBundle bundle(kelo::test::TemplatePackage(kind, {"a"}, globals));
   bundle.object->m_materials_json = materials;
   bundle.object->UpgradeMaterials(nullptr);
   return bundle.object->m_materials_json;
@@ -114,7 +111,7 @@ TEST(MaterialUpgrade, ColourNamesBecomeParametersOnce) {
   const json materials = json::parse(R"({"a": {"from_caidan_color": 1}, "b": {"from_caidan_color": 1},
                                          "c": {"color_from": "lapel_color"}})");
   kelo::test::LogCapture log;
-  MeshBundle bundle(WithMesh({"a"}, {{"builtin_info.json", BuiltinName("cloth")}}));
+  MeshBundle bundle(kelo::test::TemplatePackage("cloth", {"a"}));
   bundle.object->m_materials_json = materials;
   bundle.object->UpgradeMaterials(nullptr);
   const json once = bundle.object->m_materials_json;
@@ -206,8 +203,7 @@ TEST(HeadReset, RestoresThePackageAndAsksForCombiningAndUpdate) {
 }
 
 TEST(HeadReset, AnObjectWithoutReplacementIsLeftAlone) {
-  MeshBundle bundle(WithMesh({"a"}, {{"builtin_info.json", BuiltinName("cloth")},
-                                     {"globals.json", R"({"is_head": 1})"}}));
+  MeshBundle bundle(kelo::test::TemplatePackage("cloth", {"a"}, R"({"is_head": 1})"));
   Controller::MeshComponentObject& object = *bundle.object;
   ASSERT_FALSE(object.m_enable_replace_dc);
   const std::shared_ptr<kelo::Mesh> mesh = object.m_mesh;

@@ -21,10 +21,7 @@
 namespace {
 
 using json = nlohmann::json;
-using kelo::test::BuiltinName;
 using kelo::test::MeshBundle;
-using kelo::test::PackageEntries;
-using kelo::test::WithMesh;
 
 using Box = std::vector<float>;
 const Box kEmptyBox{10000, 10000, 10000, -10000, -10000, -10000};
@@ -35,7 +32,7 @@ const Box kHeadBox{-16.411f, 128.974f, -17.2265f, 16.411f, 179.322f, 19.4913f};
 struct Prepared {
   Prepared(const std::string& kind, const std::vector<std::string>& drawcalls, const json& materials,
            const std::string& globals = "")
-      : bundle(Files(kind, drawcalls, globals)),
+      : bundle(kelo::test::TemplatePackage(kind, drawcalls, globals)),
         scene(Controller::MakeGLReleasable<Controller::SceneParams>(nullptr, -1)),
         controller(kelo::test::GlobalData({})) {
     controller->vert_default = "vs";
@@ -47,12 +44,6 @@ struct Prepared {
     controller->frag_facepup = "fs_facepup";
     controller->frag_cartoon = "fs_cartoon";
     object().m_materials_json = materials;
-  }
-  static PackageEntries Files(const std::string& kind, const std::vector<std::string>& drawcalls,
-                              const std::string& globals) {
-    PackageEntries files = {{"builtin_info.json", BuiltinName(kind)}};
-    if (!globals.empty()) files["globals.json"] = globals;
-    return WithMesh(drawcalls, files);
   }
   Controller::MeshComponentObject& object() { return *bundle.object; }
   kelo::MeshPrimitive& drawcall(size_t i) { return object().m_draw_mesh->primitives.at(i); }
