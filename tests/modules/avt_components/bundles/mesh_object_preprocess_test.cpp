@@ -54,7 +54,7 @@ struct Prepared {
   std::shared_ptr<Controller::ControllerGlobalParams> controller;
 };
 
-TEST(MeshObjectPreProcess, EachPartKindGetsItsMaterialKeysAndShader) {
+TEST(MeshObjectPreProcess, EachMeshKindGetsItsMaterialKeysAndShader) {
   const struct {
     const char* kind;
     const char* drawcall;
