@@ -171,6 +171,10 @@ const std::string& FragmentShader(const ControllerGlobalParams& globals, Materia
   return globals.frag_default;
 }
 
+int32_t TargetCount(const kelo::MeshPrimitive& drawcall) {
+  return static_cast<int32_t>(std::min<size_t>(drawcall.morph.targets.size(), INT32_MAX));
+}
+
 void WidenBox(std::vector<float>& box, const float* other) {
   for (int i = 0; i < 3; ++i) box[i] = std::min(box[i], other[i]);
   for (int i = 3; i < 6; ++i) box[i] = std::max(box[i], other[i]);
@@ -189,13 +193,17 @@ void MeshComponentObject::PreProcess(std::shared_ptr<SceneParams> scene,
   m_bounding_box = scene->bounding_box;
   m_bounding_box.resize(6, 0.0f);
   m_depth_to_alpha_mask_in_ar_mode = false;
+  // Fewest blendshape targets of the draw calls with materials, and of all draw calls.
   int32_t fewest_targets = -1;
+  int32_t fewest_of_all = -1;
   if (!m_materials_json.is_object() && !m_materials_json.is_null())
     KLOGW(LOG_MODULE_AVT, "{}: the material settings are no object, no draw call has a material", kWho);
   static const std::vector<kelo::MeshPrimitive> kNoDrawcalls;
   for (const kelo::MeshPrimitive& drawcall : m_draw_mesh ? m_draw_mesh->primitives : kNoDrawcalls) {
     const std::string& name = drawcall.name;
     const int32_t head_kind = HeadDrawcallKind(name);
+    const int32_t targets = TargetCount(drawcall);
+    if (targets > 0) fewest_of_all = fewest_of_all < 0 ? targets : std::min(fewest_of_all, targets);
     if (!m_materials_json.is_object()) continue;
     const auto found = m_materials_json.find(name);
     if (found == m_materials_json.end()) continue;
@@ -212,10 +220,7 @@ void MeshComponentObject::PreProcess(std::shared_ptr<SceneParams> scene,
       WidenBox(m_bounding_box, drawcall.bounding.data());
     else if (type == Template::Avatar && scene->head_bounding_box.size() >= 6)
       WidenBox(m_bounding_box, scene->head_bounding_box.data());
-    if (!drawcall.morph.targets.empty()) {
-      const int32_t n = static_cast<int32_t>(std::min<size_t>(drawcall.morph.targets.size(), INT32_MAX));
-      fewest_targets = fewest_targets < 0 ? n : std::min(fewest_targets, n);
-    }
+    if (targets > 0) fewest_targets = fewest_targets < 0 ? targets : std::min(fewest_targets, targets);
     if (MaterialFlag(material, "depth_to_alpha_mask_in_ar_mode", kWho, name)) m_depth_to_alpha_mask_in_ar_mode = true;
     const MaterialType material_type = ApplyForcedKeys(ForcedRowOf(type, head_kind), material, name, glass);
     for (const char* key : {"color_from", "outline_color_from"})
@@ -229,8 +234,8 @@ void MeshComponentObject::PreProcess(std::shared_ptr<SceneParams> scene,
   }
   m_blendshape_count = m_draw_mesh ? m_draw_mesh->blendshape_cnt : 0;
   if (type == Template::Hair && fewest_targets >= 0 && m_blendshape_count == 0) m_blendshape_count = fewest_targets;
-  // The evaluator must not be asked for more blendshapes than a drawn draw call has.
-  if (fewest_targets >= 0) m_blendshape_count = std::min(m_blendshape_count, fewest_targets);
+  // The evaluator must not be asked for more blendshapes than a draw call has.
+  if (fewest_of_all >= 0) m_blendshape_count = std::min(m_blendshape_count, fewest_of_all);
   int32_t lowest = scene->bs_map.m_num_general_facial_bs;
   for (const auto& [group, members] : m_facepup_bs_groups)
     for (const auto& [blendshape, index] : members) lowest = std::min(lowest, index);

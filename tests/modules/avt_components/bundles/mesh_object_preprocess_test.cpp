@@ -223,7 +223,7 @@ TEST(MeshObjectPreProcess, BoundingBoxOfTheDrawCallsWithMaterials) {
   }
 }
 
-TEST(MeshObjectPreProcess, BlendshapeCountNeverExceedsADrawnDrawCall) {
+TEST(MeshObjectPreProcess, BlendshapeCountNeverExceedsADrawCall) {
   const struct {
     const char* kind;
     int32_t mesh_count;
@@ -237,8 +237,9 @@ TEST(MeshObjectPreProcess, BlendshapeCountNeverExceedsADrawnDrawCall) {
       {"body", 52, {52, 52, 0}, 52},
       // A draw call with fewer targets than the mesh declares bounds the count.
       {"avatar", 52, {52, 48, 0}, 48},
-      // Draw call c has no material.
-      {"hair", 0, {52, 52, 30}, 52},
+      // Draw call c has no material: hair does not take its count, but it bounds every count.
+      {"hair", 0, {52, 52, 30}, 30},
+      {"body", 52, {52, 52, 30}, 30},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.mesh_count));
