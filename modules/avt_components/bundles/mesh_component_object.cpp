@@ -33,9 +33,7 @@ MeshComponentObject::MeshComponentObject(CRawItem* item, MeshComponent* componen
   m_uv_frame_ids.max_load_factor(1.0f);
   if (!component || !component->m_mesh)
     throw std::invalid_argument("MeshComponentObject: the mesh component holds no mesh");
-  m_mesh = std::make_shared<kelo::Mesh>(*component->m_mesh);
-  // Mesh copies share GL names: the copy makes its own, so only one mesh ever releases a name.
-  m_mesh->dynamic_vbo = m_mesh->static_vbo = m_mesh->static_ebo = m_mesh->vao = 0;
+  m_mesh = PackageMeshCopy();
   m_draw_mesh = m_mesh;
   m_feature_pos = component->m_feature_positions;
   LoadTextures(item, use_low_resolution_tex);
@@ -49,6 +47,13 @@ MeshComponentObject::MeshComponentObject(CRawItem* item, MeshComponent* componen
   ReadSettings();
   ClassifyRole();
   if (m_is_body) MergeBodyDrawcalls();
+}
+
+std::shared_ptr<kelo::Mesh> MeshComponentObject::PackageMeshCopy() const {
+  auto mesh = std::make_shared<kelo::Mesh>(*m_mesh_component->m_mesh);
+  // Mesh copies share GL names: the copy makes its own, so only one mesh ever releases a name.
+  mesh->dynamic_vbo = mesh->static_vbo = mesh->static_ebo = mesh->vao = 0;
+  return mesh;
 }
 
 MeshComponentObject::~MeshComponentObject() {

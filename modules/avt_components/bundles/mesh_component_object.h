@@ -95,6 +95,20 @@ class MeshComponentObject : public ComponentObject, public CRawItem::Asset::Obje
   void AddReplaceDrawcall(const std::shared_ptr<MeshComponentObject>& donor, const std::string& name);
   void EnableLazyUpdate() { m_lazy_update = true; }
 
+  // Brings the material settings to the current model: "color_from" and "color_change_type" from
+  // the older per-colour and per-method flags, with their defaults, and every colour name a
+  // material uses made a settable controller parameter. Settings of a kind the model does not
+  // know (a material that is no object, a flag that is no number) count as absent, with a warning.
+  void UpgradeMaterials(std::shared_ptr<ControllerGlobalParams> globals);
+  // Prepares the object for drawing: the material keys each kind of part needs, the method keys
+  // as codes, the shaders of each draw call, the bounding box, the blendshape count and the
+  // face-shape and AR-mask flags; then the upgrade. Runs at set-up and at each lazy update.
+  void PreProcess(std::shared_ptr<SceneParams> scene, std::shared_ptr<ControllerGlobalParams> globals);
+  // A draw-call-replacing head back to its package: mesh, feature points, material settings
+  // (upgraded) and the textures it was made with. The next main loop combines its draw calls and
+  // runs its lazy update again. Objects without replacement are left alone.
+  void ResetBlendShapeAndMaterial(std::shared_ptr<ControllerGlobalParams> globals);
+
   // Derives again the instance state the object's materials feed.
   void UpdateInstaceState(Instance* instance, int flag, const std::shared_ptr<SceneParams>& scene,
                           const std::shared_ptr<ControllerGlobalParams>& global);
@@ -161,6 +175,8 @@ class MeshComponentObject : public ComponentObject, public CRawItem::Asset::Obje
   uint32_t m_device_age = 0;
 
  private:
+  // A copy of the component's mesh that makes GL names of its own.
+  std::shared_ptr<kelo::Mesh> PackageMeshCopy() const;
   void LoadTextures(CRawItem* item, bool use_low_resolution_tex);
   void BuildUVConfig(const std::string& entry, const nlohmann::json& settings, int32_t frames,
                      const std::shared_ptr<GLTexture>& animated);

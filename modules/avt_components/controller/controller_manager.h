@@ -140,6 +140,11 @@ class ControllerManager : public Kelo::FEngine {
   bool ParamSetterBodyInvisibleList(const std::string& key, std::vector<float>& values);
   bool ParamSetterUseBodyVisibleList(const std::string& key, std::vector<float>& values);
   bool ParamSetterIsVisible(const std::string& key, std::vector<float>& values);
+
+  // ---- Face tracking ----
+  // "reset_head": above 0.5, the current instance's head mesh object goes back to its package
+  // and the instance forgets its face-component replacements; false without a head.
+  bool ParamSetterResetHead(const std::string& key, std::vector<float>& values);
   bool EnableInstanceSingleMeshVisible(unsigned int instance, int bundle, int visible);
 
   // ---- Colours (the rows Init binds for every colour name) and material parameters ----
@@ -220,6 +225,7 @@ class ControllerManager : public Kelo::FEngine {
   int UnbindInstanceComponent(DukValue& item, const std::string& name, int handle, BundleTemplateType type);
   // Each family of handlers registers its rows.
   void RegisterSelectionParams();
+  void RegisterFaceTrackingParams();
   // The C-API row of the key; null (logged when a controller exists) without one.
   FloatSetter CApiSetter(const char* operation, const std::string& key) const;
   bool SetBodyList(const std::string& key, const std::vector<float>& values, bool visible);

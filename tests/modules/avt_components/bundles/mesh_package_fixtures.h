@@ -33,6 +33,14 @@ inline PackageEntries WithMesh(const std::vector<std::string>& drawcalls, Packag
 
 inline std::string BuiltinName(const std::string& name) { return R"({"name": ")" + name + R"("})"; }
 
+// A package of that template name (and globals.json, when given) over the draw calls.
+inline PackageEntries TemplatePackage(const std::string& kind, const std::vector<std::string>& drawcalls,
+                                      const std::string& globals = "") {
+  PackageEntries files = {{"builtin_info.json", BuiltinName(kind)}};
+  if (!globals.empty()) files["globals.json"] = globals;
+  return WithMesh(drawcalls, files);
+}
+
 // A package item with the component read from it and one object built from both.
 struct MeshBundle {
   explicit MeshBundle(const PackageEntries& files, bool low_resolution = false)
