@@ -1,8 +1,10 @@
-// Animation components and nine-slice sprite layers are made from their bundles; the other kinds
-// cannot be made in this build yet: their builders refuse, and the camera mixer is never handed one.
+// Animation components, backgrounds and nine-slice sprite layers are made from their bundles; the
+// other kinds cannot be made in this build yet: their builders refuse, and the camera mixer is
+// never handed one.
 #include "modules/avt_components/controller/bundle_builders.h"
 
 #include "modules/avt_components/behaviour/animation_component.h"
+#include "modules/avt_components/scene/background_component.h"
 #include "modules/avt_components/scene/nine_slice_sprite_component.h"
 
 #include "utils/log.h"
@@ -32,8 +34,14 @@ void BindCameraToMixer(const std::shared_ptr<CameraComponent>&, const std::share
 
 void UnbindCameraFromMixer(const std::shared_ptr<CameraComponent>&, const std::shared_ptr<SceneParams>&) {}
 
-std::shared_ptr<SpriteComponent> MakeBackgroundComponent(DukValue&, bool) {
-  return NotBuilt<SpriteComponent>("background");
+std::shared_ptr<SpriteComponent> MakeBackgroundComponent(DukValue& description, bool use_low_resolution_tex) {
+  return MakeGLReleasable<BackgroundComponent>(description, use_low_resolution_tex);
+}
+
+std::shared_ptr<BackgroundComponent> MakePackageBackground(CRawItem* item, const std::string& texture, bool foreground,
+                                                           bool change_color, const std::string& mask,
+                                                           glm::vec3 average_color) {
+  return MakeGLReleasable<BackgroundComponent>(item, texture, foreground, change_color, mask, average_color);
 }
 
 std::shared_ptr<SpriteComponent> MakeSprite9Component(DukValue& description, bool use_low_resolution_tex) {

@@ -5,12 +5,17 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include <glm/vec3.hpp>
+
+class CRawItem;
 class DukValue;
 
 namespace Controller {
 
 class AnimationComponent;
+class BackgroundComponent;
 class CameraComponent;
 class Component;
 class SceneParams;
@@ -27,5 +32,11 @@ void UnbindCameraFromMixer(const std::shared_ptr<CameraComponent>& camera, const
 
 std::shared_ptr<SpriteComponent> MakeBackgroundComponent(DukValue& description, bool use_low_resolution_tex);
 std::shared_ptr<SpriteComponent> MakeSprite9Component(DukValue& description, bool use_low_resolution_tex);
+
+// A background (or foreground) layer of a mesh package drawn from its texture `texture`; with
+// `change_color` the texture `mask` and the average colour recolour it.
+std::shared_ptr<BackgroundComponent> MakePackageBackground(CRawItem* item, const std::string& texture, bool foreground,
+                                                           bool change_color, const std::string& mask,
+                                                           glm::vec3 average_color);
 
 }  // namespace Controller

@@ -23,12 +23,7 @@ void Push(const DepthStencilState& wanted) {
   backend.SetDepthStencilStateSlow();
 }
 
-void Push(const BlendState& wanted) {
-  GLBackend& backend = GLBackend::getInstance();
-  if (backend.blendState == wanted) return;
-  backend.blendState = wanted;
-  backend.SetBlendStateSlow();
-}
+void Push(const BlendState& wanted) { PushBlendState(wanted); }
 
 // Depth off; the stencil compared with 4 by func, ops applied to both faces alike.
 DepthStencilState StencilAgainstMask(CompareFunc func, uint8_t writeMask, Kelo::STENCIL_OP passOp) {
@@ -65,6 +60,22 @@ bool Refillable(const GLTexture* texture, int width, int height) {
 }
 
 }  // namespace
+
+void PushBlendState(const BlendState& wanted) {
+  GLBackend& backend = GLBackend::getInstance();
+  if (backend.blendState == wanted) return;
+  backend.blendState = wanted;
+  backend.SetBlendStateSlow();
+}
+
+void SetSpriteCulling(bool on) {
+  constexpr uint8_t kCullNone = 0, kCullBack = 2;
+  GLBackend& backend = GLBackend::getInstance();
+  const uint8_t mode = on ? kCullBack : kCullNone;
+  if (backend.rasterState.cullMode == mode) return;
+  backend.rasterState.cullMode = mode;
+  backend.SetRasterStateSlow();
+}
 
 SpriteComponent::~SpriteComponent() = default;
 
