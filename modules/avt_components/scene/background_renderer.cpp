@@ -116,7 +116,9 @@ void BackgroundRenderer::ReleaseGLResources() {
   animShapePrograms.clear();
   programs.clear();
   program3D.reset();
+  // Its pixels went to GL at the upload: a new one is made on the next use.
   if (m_white) m_white->releaseGL();
+  m_white.reset();
 }
 
 const std::shared_ptr<GLProgramNew>& BackgroundRenderer::CheckAndGetAnimShapeProgram(
