@@ -11,7 +11,6 @@
 #include "modules/avt_components/instance/json_values.h"
 #include "modules/avt_components/scene/material.h"
 #include "modules/avt_components/scene/sprite_bundle_reads.h"
-#include "modules/global/vantelisk/vantelisk.h"
 #include "script/duk_value.h"
 #include "utils/log.h"
 
@@ -19,19 +18,9 @@ namespace Controller {
 
 namespace {
 
-constexpr int kNoMipmap = 0;
-constexpr int kMipmap = 1;
-constexpr int kWrapClamp = 0;
-constexpr int kAllMipLevels = -1;
 constexpr int kSequenceDigits = 5;
 // Numbers wider than the digits would name other files.
 constexpr int kMaxSequenceFrames = 100000;
-
-std::shared_ptr<GLTexture> LoadLazy(CRawItem* item, const std::string& name, int mipmap) {
-  std::shared_ptr<GLTexture> texture = LoadTextureReal(item, name, mipmap, kWrapClamp, kAllMipLevels);
-  if (texture) texture->setLazy();
-  return texture;
-}
 
 }  // namespace
 
@@ -56,7 +45,7 @@ BackgroundComponent::BackgroundComponent(DukValue& description, bool use_low_res
     LoadSequenceFrame(item.get(), kSequenceDigits, "sequence/", ".png");
     if (sequence_frames.empty()) LoadSequenceFrame(item.get(), kSequenceDigits, "sequence/", ".webp");
     if (sequence_frames.empty())
-      if (auto texture = LoadLazy(item.get(), "sequence.webp", kNoMipmap)) sequence_frames.push_back(texture);
+      if (auto texture = LoadLazyTexture(item.get(), "sequence.webp", false)) sequence_frames.push_back(texture);
   } else {
     LoadTexture(item.get(), "tex_cube_bg.dds", "tex_cube_bg", use_low_resolution_tex, "tex_cube_bg.dds");
   }
@@ -71,9 +60,9 @@ BackgroundComponent::BackgroundComponent(CRawItem* item, const std::string& tex_
   m_type = ComponentType::Background;
   m_uuid = static_cast<int32_t>(ControllerManager::GetUUID());
   InitComponentName("background");
-  if ((main_tex = LoadLazy(item, tex_name, kMipmap))) textures[tex_name] = main_tex;
+  if ((main_tex = LoadLazyTexture(item, tex_name, true))) textures[tex_name] = main_tex;
   m_foreground = is_foreground;
-  if (enable_change_color && (change_color_mask = LoadLazy(item, change_mask_name, kMipmap)))
+  if (enable_change_color && (change_color_mask = LoadLazyTexture(item, change_mask_name, true)))
     textures[change_mask_name] = change_color_mask;
 }
 
@@ -90,7 +79,7 @@ void BackgroundComponent::LoadSequenceFrame(CRawItem* item, int digits, const st
   char number[16];
   for (auto n = static_cast<int32_t>(sequence_frames.size()); n < kMaxSequenceFrames; ++n) {
     std::snprintf(number, sizeof number, "%0*d", digits, n);
-    std::shared_ptr<GLTexture> texture = LoadLazy(item, prefix + number + suffix, kNoMipmap);
+    std::shared_ptr<GLTexture> texture = LoadLazyTexture(item, prefix + number + suffix, false);
     if (!texture) return;
     sequence_frames.push_back(std::move(texture));
   }

@@ -313,14 +313,14 @@ void BackgroundComponent::BackgroundRender2DAnimation(SceneParams* scene, Backgr
     switch (layer.shape) {
       case Shape::kCircle:
       case Shape::kCircleWire:
-        SetPair(m, kCenterStart, layer.center_start);
-        SetPair(m, kCenterEnd, layer.center_end);
-        SetScalar(m, kRadiusStart, layer.radius_start);
-        SetScalar(m, kRadiusEnd, layer.radius_end);
-        break;
       case Shape::kBox:
         SetPair(m, kCenterStart, layer.center_start);
         SetPair(m, kCenterEnd, layer.center_end);
+        if (layer.shape != Shape::kBox) {
+          SetScalar(m, kRadiusStart, layer.radius_start);
+          SetScalar(m, kRadiusEnd, layer.radius_end);
+          break;
+        }
         SetScalar(m, kThetaStart, layer.theta_start);
         SetScalar(m, kThetaEnd, layer.theta_end);
         SetPair(m, kBoxLenStart, layer.box_len_start);

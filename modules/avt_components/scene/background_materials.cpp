@@ -6,7 +6,7 @@
 #include "core/mesh/mesh_json.h"
 #include "modules/avt_components/instance/bundle_reads.h"
 #include "modules/avt_components/scene/background_component.h"
-#include "modules/global/vantelisk/vantelisk.h"
+#include "modules/avt_components/scene/sprite_bundle_reads.h"
 #include "utils/log.h"
 
 namespace Controller {
@@ -68,9 +68,8 @@ Shape ShapeOf(const std::string& name) {
 
 std::shared_ptr<GLTexture> BackgroundComponent::LayerTexture(CRawItem* item, const std::string& name) {
   if (auto it = textures.find(name); it != textures.end()) return it->second;
-  std::shared_ptr<GLTexture> texture = LoadTextureReal(item, name, 0, 0, -1);
+  std::shared_ptr<GLTexture> texture = LoadLazyTexture(item, name, false);
   if (!texture) return nullptr;
-  texture->setLazy();
   textures.emplace(name, texture);
   return texture;
 }

@@ -16,19 +16,10 @@
 #include "modules/avt_components/scene/material.h"
 #include "modules/avt_components/scene/nine_slice_sprite_renderer.h"
 #include "modules/avt_components/scene/sprite_bundle_reads.h"
-#include "modules/global/vantelisk/vantelisk.h"
 #include "script/duk_value.h"
 #include "utils/log.h"
 
 namespace Controller {
-
-namespace {
-
-constexpr int kMipmap = 1;
-constexpr int kWrapClamp = 0;
-constexpr int kAllMipLevels = -1;
-
-}  // namespace
 
 Sprite9Component::Sprite9Component(DukValue& description, bool use_low_resolution_tex) {
   InitComponentID(description);
@@ -52,10 +43,8 @@ Sprite9Component::Sprite9Component(CRawItem* item, const std::string& texture_na
   m_uuid = static_cast<int32_t>(ControllerManager::GetUUID());
   InitComponentName("background");
   if (item) m_package = item->m_archive;
-  if (std::shared_ptr<GLTexture> texture = LoadTextureReal(item, texture_name, kMipmap, kWrapClamp, kAllMipLevels)) {
-    texture->setLazy();
+  if (std::shared_ptr<GLTexture> texture = LoadLazyTexture(item, texture_name, true))
     m_tex_map[texture_name] = std::move(texture);
-  }
   m_foreground = foreground;
 }
 

@@ -21,17 +21,21 @@ bool IsTextureMember(const std::string& name) { return name.rfind(kTexturePrefix
 
 }  // namespace
 
+std::shared_ptr<GLTexture> LoadLazyTexture(CRawItem* item, const std::string& name, bool mipmap) {
+  std::shared_ptr<GLTexture> texture =
+      LoadTextureReal(item, name, mipmap ? kMipmap : kNoMipmap, kWrapClamp, kAllMipLevels);
+  if (texture) texture->setLazy();
+  return texture;
+}
+
 std::shared_ptr<GLTexture> LoadSpriteTexture(CRawItem* item, const std::string& file, bool use_small,
                                              const std::string& shown) {
   std::shared_ptr<GLTexture> texture;
-  if (use_small && (texture = LoadTextureReal(item, kSmallFolder + file, kNoMipmap, kWrapClamp, kAllMipLevels))) {
+  if (use_small && (texture = LoadLazyTexture(item, kSmallFolder + file, false))) {
     KLOGI(LOG_MODULE_AVT, "BackgroundComponent::BackgroundComponent: load small tex {}", shown);
-  } else if ((texture = LoadTextureReal(item, file, kMipmap, kWrapClamp, kAllMipLevels))) {
+  } else if ((texture = LoadLazyTexture(item, file, true))) {
     KLOGI(LOG_MODULE_AVT, "BackgroundComponent::BackgroundComponent: load big tex {}", shown);
-  } else {
-    return nullptr;
   }
-  texture->setLazy();
   return texture;
 }
 

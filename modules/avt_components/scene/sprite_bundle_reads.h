@@ -15,6 +15,10 @@ namespace Controller {
 
 class SpriteComponent;
 
+// The package's image of that name with or without mipmaps, clamped, lazy (its GL object is made
+// at its first use); null when there is none.
+std::shared_ptr<GLTexture> LoadLazyTexture(CRawItem* item, const std::string& name, bool mipmap);
+
 // With use_small the package's "small/" + file first, without mipmaps; otherwise, or when there
 // is none, file itself with mipmaps. The texture is lazy; null when neither loads. shown is the
 // name the load line gives.
