@@ -33,6 +33,7 @@ enum class Holder {
   kPortal,         // the scene's portal particle slot
   kOrdinary,       // the scene's ordinary items
   kSprite,         // the scene's sprite layers, as a nine-slice layer
+  kBackground,     // the scene's sprite layers, as a background
   kNotBuilt,       // refused: its component kind is not in this build
 };
 
@@ -50,7 +51,7 @@ constexpr TemplateCase kTemplates[] = {
     {"default", 8, Holder::kMeshObject},          {"cartoon", 9, Holder::kMeshObject},
     {"animation", 10, Holder::kAnimation},        {"face_detail", 11, Holder::kFaceDetail},
     {"camera", 12, Holder::kNotBuilt},            {"light", 13, Holder::kLight},
-    {"background", 14, Holder::kNotBuilt},        {"data", 15, Holder::kApplied},
+    {"background", 14, Holder::kBackground},        {"data", 15, Holder::kApplied},
     {"flower_particle", 16, Holder::kFlower},     {"portal_particle", 17, Holder::kPortal},
     {"item_data", 18, Holder::kData},             {"eyelid", 19, Holder::kData},
     {"deformation_value", 20, Holder::kData},     {"age_level", 21, Holder::kData},
@@ -115,8 +116,11 @@ TEST_F(ControllerTest, EachTemplateTypeLandsInItsHolder) {
         EXPECT_EQ(scene.bundle_handles, std::vector<int32_t>{bundle});
         break;
       case Holder::kSprite:
+      case Holder::kBackground:
         ASSERT_EQ(scene.sprite_components.count(bundle), 1u);
-        EXPECT_EQ(scene.sprite_components.at(bundle)->GetType(), Controller::SpriteComponent::kSprite9);
+        EXPECT_EQ(scene.sprite_components.at(bundle)->GetType(), c.holder == Holder::kSprite
+                                                                      ? Controller::SpriteComponent::kSprite9
+                                                                      : Controller::SpriteComponent::kBackground);
         EXPECT_EQ(scene.sprite_components.at(bundle)->m_resource_name, std::string(c.name) + "_res");
         break;
       case Holder::kNotBuilt:
@@ -135,7 +139,7 @@ TEST_F(ControllerTest, EachTemplateTypeLandsInItsHolder) {
     }
   }
   EXPECT_TRUE(Scene()->camera_components.empty());
-  EXPECT_EQ(Scene()->sprite_components.size(), 1u);
+  EXPECT_EQ(Scene()->sprite_components.size(), 2u);
 }
 
 TEST_F(ControllerTest, OneComponentServesEveryInstanceItIsBoundTo) {
