@@ -1,24 +1,15 @@
-// Animation components, backgrounds and nine-slice sprite layers are made from their bundles; the
-// other kinds cannot be made in this build yet: their builders refuse, and the camera mixer is
-// never handed one.
+// Animation components, camera components, backgrounds, the background images of mesh packages
+// and nine-slice sprite layers are made from their bundles.
 #include "modules/avt_components/controller/bundle_builders.h"
 
 #include "modules/avt_components/behaviour/animation_component.h"
+#include "modules/avt_components/behaviour/camera_clip_mixer.h"
+#include "modules/avt_components/behaviour/camera_component.h"
 #include "modules/avt_components/scene/background_component.h"
 #include "modules/avt_components/scene/nine_slice_sprite_component.h"
-
-#include "utils/log.h"
+#include "modules/avt_components/scene/scene_params.h"
 
 namespace Controller {
-namespace {
-
-template <typename T>
-std::shared_ptr<T> NotBuilt(const char* kind) {
-  KLOGW(LOG_MODULE_AVT, "{} bundles are not available in this build", kind);
-  return nullptr;
-}
-
-}  // namespace
 
 std::shared_ptr<Component> MakeAnimationComponent(DukValue& description) {
   return MakeGLReleasable<AnimationComponent>(description);
@@ -28,11 +19,17 @@ std::shared_ptr<Component> AnimationAsComponent(const std::shared_ptr<AnimationC
   return animation;
 }
 
-std::shared_ptr<CameraComponent> MakeCameraComponent(DukValue&) { return NotBuilt<CameraComponent>("camera"); }
+std::shared_ptr<CameraComponent> MakeCameraComponent(DukValue& description) {
+  return MakeGLReleasable<CameraComponent>(description);
+}
 
-void BindCameraToMixer(const std::shared_ptr<CameraComponent>&, const std::shared_ptr<SceneParams>&) {}
+void BindCameraToMixer(const std::shared_ptr<CameraComponent>& camera, const std::shared_ptr<SceneParams>& scene) {
+  if (scene && scene->camera_clip_mixer) scene->camera_clip_mixer->BindComponent(camera, scene);
+}
 
-void UnbindCameraFromMixer(const std::shared_ptr<CameraComponent>&, const std::shared_ptr<SceneParams>&) {}
+void UnbindCameraFromMixer(const std::shared_ptr<CameraComponent>& camera, const std::shared_ptr<SceneParams>& scene) {
+  if (scene && scene->camera_clip_mixer) scene->camera_clip_mixer->UnBindComponent(camera, scene);
+}
 
 std::shared_ptr<SpriteComponent> MakeBackgroundComponent(DukValue& description, bool use_low_resolution_tex) {
   return MakeGLReleasable<BackgroundComponent>(description, use_low_resolution_tex);

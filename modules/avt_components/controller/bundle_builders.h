@@ -1,7 +1,6 @@
 // What the binding makes of the bundle kinds whose making from a bundle lives with other parts of
-// the avatar system: animation bundles, background and nine-slice sprite layers, the background
-// images of mesh packages, and (landing with their part) camera bundles. While a kind cannot be
-// made its builder gives null with one log line, and the binding refuses such a bundle.
+// the avatar system: animation and camera bundles, background and nine-slice sprite layers, and
+// the background images of mesh packages.
 #pragma once
 
 #include <memory>

@@ -40,6 +40,10 @@ template <class V>
 // described by the {"ByteOffset", "ByteLength"} objects the writer returns.
 class LightBinWriter {
  public:
+  // The same container carries uv_anim.bin under "ANUV".
+  explicit LightBinWriter(const char* magic = "LIGT") : magic_(magic) {}
+
+  nlohmann::json Ints(const std::vector<int32_t>& values) { return Append(values.data(), values.size() * 4); }
   nlohmann::json Floats(const std::vector<float>& values) { return Append(values.data(), values.size() * 4); }
   nlohmann::json Vectors(const std::vector<glm::vec3>& values) { return Append(values.data(), values.size() * 12); }
 
@@ -65,11 +69,11 @@ class LightBinWriter {
     return light;
   }
 
-  // The file: "LIGT", the version, four zero bytes, the JSON offset, four zero bytes, the data
+  // The file: the magic, the version, four zero bytes, the JSON offset, four zero bytes, the data
   // region and the header text.
   std::vector<uint8_t> FinishText(const std::string& header, const char version[4] = "\0\0\0\1") const {
     std::string out(20, '\0');
-    out.replace(0, 4, "LIGT");
+    out.replace(0, 4, magic_);
     out.replace(4, 4, version, 4);
     const uint32_t offset = static_cast<uint32_t>(20 + data_.size());
     out.replace(12, 4, reinterpret_cast<const char*>(&offset), 4);
@@ -92,6 +96,7 @@ class LightBinWriter {
     return {{"ByteOffset", offset}, {"ByteLength", size}};
   }
 
+  std::string magic_;
   std::vector<uint8_t> data_;
 };
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "modules/avt_components/behaviour/animation_component.h"
+#include "modules/avt_components/behaviour/camera_clip_mixer.h"
+#include "modules/avt_components/behaviour/camera_component.h"
 #include "modules/avt_components/bundles/light_component.h"
 #include "modules/avt_components/bundles/light_system.h"
 #include "modules/avt_components/bundles/mesh_component.h"
@@ -34,7 +36,7 @@ enum class Holder {
   kOrdinary,       // the scene's ordinary items
   kSprite,         // the scene's sprite layers, as a nine-slice layer
   kBackground,     // the scene's sprite layers, as a background
-  kNotBuilt,       // refused: its component kind is not in this build
+  kCamera,         // the scene's camera components, bound to its camera clip mixer
 };
 
 struct TemplateCase {
@@ -50,8 +52,8 @@ constexpr TemplateCase kTemplates[] = {
     {"decoration", 6, Holder::kMeshObject},       {"facepup", 7, Holder::kMeshObject},
     {"default", 8, Holder::kMeshObject},          {"cartoon", 9, Holder::kMeshObject},
     {"animation", 10, Holder::kAnimation},        {"face_detail", 11, Holder::kFaceDetail},
-    {"camera", 12, Holder::kNotBuilt},            {"light", 13, Holder::kLight},
-    {"background", 14, Holder::kBackground},        {"data", 15, Holder::kApplied},
+    {"camera", 12, Holder::kCamera},              {"light", 13, Holder::kLight},
+    {"background", 14, Holder::kBackground},      {"data", 15, Holder::kApplied},
     {"flower_particle", 16, Holder::kFlower},     {"portal_particle", 17, Holder::kPortal},
     {"item_data", 18, Holder::kData},             {"eyelid", 19, Holder::kData},
     {"deformation_value", 20, Holder::kData},     {"age_level", 21, Holder::kData},
@@ -74,7 +76,7 @@ TEST_F(ControllerTest, EachTemplateTypeLandsInItsHolder) {
     const size_t meshes = instance.mesh_objects.size();
     LogCapture log;
     const int bound = Bind(scene.handle, bundle);
-    EXPECT_EQ(bound, c.holder == Holder::kNotBuilt ? 0 : 1);
+    EXPECT_EQ(bound, 1);
     EXPECT_EQ(UUIDOf(bundle), InRegistry(c.holder) ? bundle : 0);
     EXPECT_EQ(Registry().count(bundle), InRegistry(c.holder) ? 1u : 0u);
     if (InRegistry(c.holder)) {
@@ -123,8 +125,11 @@ TEST_F(ControllerTest, EachTemplateTypeLandsInItsHolder) {
                                                                       : Controller::SpriteComponent::kBackground);
         EXPECT_EQ(scene.sprite_components.at(bundle)->m_resource_name, std::string(c.name) + "_res");
         break;
-      case Holder::kNotBuilt:
-        EXPECT_TRUE(log.Has("bundles are not available in this build"));
+      case Holder::kCamera:
+        ASSERT_EQ(scene.camera_components.count(bundle), 1u);
+        EXPECT_EQ(scene.camera_components.at(bundle)->animation_handle, bundle);
+        EXPECT_EQ(scene.camera_clip_mixer->bound_project_modes.count(bundle), 1u);
+        EXPECT_TRUE(scene.has_camera_animation);
         break;
       case Holder::kMeshObject:
         EXPECT_EQ(instance.mesh_objects.back()->GetUUID(), bundle);
@@ -138,7 +143,7 @@ TEST_F(ControllerTest, EachTemplateTypeLandsInItsHolder) {
       }
     }
   }
-  EXPECT_TRUE(Scene()->camera_components.empty());
+  EXPECT_EQ(Scene()->camera_components.size(), 1u);
   EXPECT_EQ(Scene()->sprite_components.size(), 2u);
 }
 
