@@ -39,7 +39,7 @@ BackgroundComponent::BackgroundComponent(DukValue& description, bool use_low_res
     is_sequence_frame = sequence->get<float>() > 0.5f;
 
   ReadSpriteGlobals(globals, *this, [&](const std::string& member, const std::string& file) {
-    if (!is_sequence_frame) LoadTexture(item.get(), file, member, use_low_resolution_tex, file);
+    if (!is_sequence_frame) LoadTexture(item.get(), file, member, use_low_resolution_tex);
   });
   if (is_sequence_frame) {
     LoadSequenceFrame(item.get(), kSequenceDigits, "sequence/", ".png");
@@ -47,7 +47,7 @@ BackgroundComponent::BackgroundComponent(DukValue& description, bool use_low_res
     if (sequence_frames.empty())
       if (auto texture = LoadLazyTexture(item.get(), "sequence.webp", false)) sequence_frames.push_back(texture);
   } else {
-    LoadTexture(item.get(), "tex_cube_bg.dds", "tex_cube_bg", use_low_resolution_tex, "tex_cube_bg.dds");
+    LoadTexture(item.get(), "tex_cube_bg.dds", "tex_cube_bg", use_low_resolution_tex);
   }
   ReadMaterials(item.get());
   UpdateParams();
@@ -68,9 +68,9 @@ BackgroundComponent::BackgroundComponent(CRawItem* item, const std::string& tex_
 
 BackgroundComponent::~BackgroundComponent() = default;
 
-void BackgroundComponent::LoadTexture(CRawItem* item, const std::string& file, const std::string& key, bool use_small,
-                                      const std::string& shown) {
-  if (std::shared_ptr<GLTexture> texture = LoadSpriteTexture(item, file, use_small, shown))
+void BackgroundComponent::LoadTexture(CRawItem* item, const std::string& file, const std::string& key,
+                                      bool use_small) {
+  if (std::shared_ptr<GLTexture> texture = LoadSpriteTexture(item, file, use_small))
     textures[key] = std::move(texture);
 }
 

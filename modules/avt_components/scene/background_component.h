@@ -96,8 +96,7 @@ class BackgroundComponent : public SpriteComponent {
 
  private:
   // Loads file by the low-resolution rule and files it under key; nothing when it is missing.
-  void LoadTexture(CRawItem* item, const std::string& file, const std::string& key, bool use_small,
-                   const std::string& shown);
+  void LoadTexture(CRawItem* item, const std::string& file, const std::string& key, bool use_small);
   // The texture of that name, loaded once into the cache; null when it cannot be loaded.
   std::shared_ptr<GLTexture> LayerTexture(CRawItem* item, const std::string& name);
   // The quad step shared by the flat draws: crop, colour change, textures, program, draw.

@@ -52,7 +52,7 @@ Sprite9Component::~Sprite9Component() { ReleaseVBO(); }
 
 void Sprite9Component::LoadTextures(CRawItem* item, const std::string& member, const std::string& file,
                                     bool use_small) {
-  if (std::shared_ptr<GLTexture> texture = LoadSpriteTexture(item, file, use_small, file))
+  if (std::shared_ptr<GLTexture> texture = LoadSpriteTexture(item, file, use_small))
     m_tex_map[member] = std::move(texture);
 }
 

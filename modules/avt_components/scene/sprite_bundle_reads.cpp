@@ -28,13 +28,12 @@ std::shared_ptr<GLTexture> LoadLazyTexture(CRawItem* item, const std::string& na
   return texture;
 }
 
-std::shared_ptr<GLTexture> LoadSpriteTexture(CRawItem* item, const std::string& file, bool use_small,
-                                             const std::string& shown) {
+std::shared_ptr<GLTexture> LoadSpriteTexture(CRawItem* item, const std::string& file, bool use_small) {
   std::shared_ptr<GLTexture> texture;
   if (use_small && (texture = LoadLazyTexture(item, kSmallFolder + file, false))) {
-    KLOGI(LOG_MODULE_AVT, "BackgroundComponent::BackgroundComponent: load small tex {}", shown);
+    KLOGI(LOG_MODULE_AVT, "BackgroundComponent::BackgroundComponent: load small tex {}", file);
   } else if ((texture = LoadLazyTexture(item, file, true))) {
-    KLOGI(LOG_MODULE_AVT, "BackgroundComponent::BackgroundComponent: load big tex {}", shown);
+    KLOGI(LOG_MODULE_AVT, "BackgroundComponent::BackgroundComponent: load big tex {}", file);
   }
   return texture;
 }

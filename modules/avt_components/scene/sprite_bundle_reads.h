@@ -20,10 +20,8 @@ class SpriteComponent;
 std::shared_ptr<GLTexture> LoadLazyTexture(CRawItem* item, const std::string& name, bool mipmap);
 
 // With use_small the package's "small/" + file first, without mipmaps; otherwise, or when there
-// is none, file itself with mipmaps. The texture is lazy; null when neither loads. shown is the
-// name the load line gives.
-std::shared_ptr<GLTexture> LoadSpriteTexture(CRawItem* item, const std::string& file, bool use_small,
-                                             const std::string& shown);
+// is none, file itself with mipmaps. The texture is lazy; null when neither loads.
+std::shared_ptr<GLTexture> LoadSpriteTexture(CRawItem* item, const std::string& file, bool use_small);
 
 // Walks an object's members in name order: a "tex_" member goes to on_texture with its file name
 // (a value that is not text raises the JSON reader's error); a number with a fraction or

@@ -23,8 +23,6 @@ void Push(const DepthStencilState& wanted) {
   backend.SetDepthStencilStateSlow();
 }
 
-void Push(const BlendState& wanted) { PushBlendState(wanted); }
-
 // Depth off; the stencil compared with 4 by func, ops applied to both faces alike.
 DepthStencilState StencilAgainstMask(CompareFunc func, uint8_t writeMask, Kelo::STENCIL_OP passOp) {
   DepthStencilState s;
@@ -82,9 +80,9 @@ SpriteComponent::~SpriteComponent() = default;
 void SpriteComponent::RenderThisMask(SceneParams* scene, SpriteRenderer* renderer, double timeStep) {
   const DepthStencilState before = GLBackend::getInstance().depthStencilState;
   Push(StencilAgainstMask(kGreater, 0xFF, Kelo::kReplace));
-  Push(AlphaBlend(false));
+  PushBlendState(AlphaBlend(false));
   Render(scene, renderer, timeStep);
-  Push(AlphaBlend(true));
+  PushBlendState(AlphaBlend(true));
   Push(before);
 }
 
