@@ -56,6 +56,20 @@ KELO_API int vkEnableDofDebug(int scene, int enable);
 KELO_API int vkSetDofParamters(int scene, float focalLength, float focusDistance, float maxCoC, float aperture,
                                int kernelSize);
 
+/* Background and sprite layers of a scene, named by the item handle of the bundle bound to it:
+   1 when the scene has that layer, else 0 with nothing changed. */
+/* The live quad's size and offset (frame units), the foreground switch (>= 1 on) and the crop
+   to the frame's aspect (>= 1 on). */
+KELO_API int vkSetBackgroundParams(int scene, int bundle, float x_size, float y_size, float x_offset, float y_offset,
+                                   int foreground, int scale_to_screen_aspect);
+/* Usage 1 makes the layer a stencil mask, 2 a layer clipped to the masks; any other changes
+   nothing. */
+KELO_API int vkSetSpriteUsage(int scene, int bundle, int usage);
+/* Rewinds the layer's animation to its first frame. */
+KELO_API int vkResetBackgroundAnimation(int scene, int bundle);
+/* The layer's animation starts again after its last frame while enable != 0, else holds it. */
+KELO_API int vkEnableBackgroundAnimationLoop(int scene, int bundle, int enable);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,8 +1,6 @@
 // What the binding makes of the bundle kinds whose making from a bundle lives with other parts of
-// the avatar system: animation bundles and the animations a mesh package brings, and (landing
-// with their parts) camera bundles, background and nine-slice sprite layers and a mesh package's
-// background layers. While a kind cannot be made its builder gives null with one log line, and
-// the binding refuses such a bundle.
+// the avatar system: animation and camera bundles, background and nine-slice sprite layers, and
+// the animations and background images of mesh packages.
 #pragma once
 
 #include <memory>
@@ -11,7 +9,6 @@
 #include <glm/vec3.hpp>
 
 class CRawItem;
-
 class DukValue;
 
 namespace Controller {

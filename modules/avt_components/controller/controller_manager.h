@@ -101,6 +101,15 @@ class ControllerManager : public Kelo::FEngine {
   bool SetDofParam(unsigned int scene, float focalLength, float focusDistance, float maxCoC, float aperture,
                    int kernelSize);
 
+  // ---- Background and sprite layers of a scene, by the bundle handle they were bound under ----
+  // True when the scene has that layer; the layer's settings then changed as the scene's own
+  // operations of the same names do.
+  bool SetBackgroundParams(unsigned int scene, int bundle, float x_size, float y_size, float x_offset, float y_offset,
+                           int is_foreground, int scale_to_screen_aspect);
+  bool SetSpriteUsage(unsigned int scene, int bundle, int usage);
+  bool ResetBackgroundAnimation(unsigned int scene, int bundle);
+  bool EnableBackgroundAnimationLoop(unsigned int scene, int bundle, bool enable);
+
   // ---- Bundle binding ----
   // Binds the bundle of the item's script object to the current scene and its current instance:
   // 1 when taken, 0 when refused.

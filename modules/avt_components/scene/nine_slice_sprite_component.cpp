@@ -15,34 +15,11 @@
 #include "modules/avt_components/instance/json_values.h"
 #include "modules/avt_components/scene/material.h"
 #include "modules/avt_components/scene/nine_slice_sprite_renderer.h"
-#include "modules/global/vantelisk/vantelisk.h"
+#include "modules/avt_components/scene/sprite_bundle_reads.h"
 #include "script/duk_value.h"
 #include "utils/log.h"
 
 namespace Controller {
-
-namespace {
-
-constexpr int kNoMipmap = 0;
-constexpr int kMipmap = 1;
-constexpr int kWrapClamp = 0;
-constexpr int kAllMipLevels = -1;
-constexpr char kTexturePrefix[] = "tex_";
-constexpr char kSmallFolder[] = "small/";
-
-// Through the state cache, so later passes see what GL has.
-void SetCulling(bool on) {
-  constexpr uint8_t kCullNone = 0, kCullBack = 2;
-  GLBackend& backend = GLBackend::getInstance();
-  const uint8_t mode = on ? kCullBack : kCullNone;
-  if (backend.rasterState.cullMode == mode) return;
-  backend.rasterState.cullMode = mode;
-  backend.SetRasterStateSlow();
-}
-
-bool IsTextureMember(const std::string& name) { return name.rfind(kTexturePrefix, 0) == 0; }
-
-}  // namespace
 
 Sprite9Component::Sprite9Component(DukValue& description, bool use_low_resolution_tex) {
   InitComponentID(description);
@@ -53,21 +30,9 @@ Sprite9Component::Sprite9Component(DukValue& description, bool use_low_resolutio
   const nlohmann::json globals = RawItemReadJsonNew(item.get(), "globals.json");
   const nlohmann::json* name = JsonMember(globals, "name");
   m_resource_name = name && name->is_string() ? name->get<std::string>() : "unknown";
-  if (globals.is_object()) {
-    // An object's members come in name order.
-    for (const auto& [member, value] : globals.items()) {
-      if (IsTextureMember(member)) {
-        LoadTextures(item.get(), member, value.get<std::string>(), use_low_resolution_tex);
-      } else if (value.is_number_float()) {
-        SetParam(member, {value.get<float>()});
-      } else if (value.is_array()) {
-        SetParam(member, kelo::NewJsonGetVector<float>(globals, member));
-      } else if (!value.is_string()) {
-        KLOGW(LOG_MODULE_AVT,
-              "BackgroundComponent::BackgroundComponent: globals.json is invalid, memeber {} type is invalid", member);
-      }
-    }
-  }
+  ReadSpriteGlobals(globals, *this, [&](const std::string& member, const std::string& file) {
+    LoadTextures(item.get(), member, file, use_low_resolution_tex);
+  });
   ReadMaterials(item.get());
   UpdateParams();
 }
@@ -78,10 +43,8 @@ Sprite9Component::Sprite9Component(CRawItem* item, const std::string& texture_na
   m_uuid = static_cast<int32_t>(ControllerManager::GetUUID());
   InitComponentName("background");
   if (item) m_package = item->m_archive;
-  if (std::shared_ptr<GLTexture> texture = LoadTextureReal(item, texture_name, kMipmap, kWrapClamp, kAllMipLevels)) {
-    texture->setLazy();
+  if (std::shared_ptr<GLTexture> texture = LoadLazyTexture(item, texture_name, true))
     m_tex_map[texture_name] = std::move(texture);
-  }
   m_foreground = foreground;
 }
 
@@ -89,16 +52,8 @@ Sprite9Component::~Sprite9Component() { ReleaseVBO(); }
 
 void Sprite9Component::LoadTextures(CRawItem* item, const std::string& member, const std::string& file,
                                     bool use_small) {
-  std::shared_ptr<GLTexture> texture;
-  if (use_small && (texture = LoadTextureReal(item, kSmallFolder + file, kNoMipmap, kWrapClamp, kAllMipLevels))) {
-    KLOGI(LOG_MODULE_AVT, "BackgroundComponent::BackgroundComponent: load small tex {}", file);
-  } else if ((texture = LoadTextureReal(item, file, kMipmap, kWrapClamp, kAllMipLevels))) {
-    KLOGI(LOG_MODULE_AVT, "BackgroundComponent::BackgroundComponent: load big tex {}", file);
-  } else {
-    return;
-  }
-  texture->setLazy();
-  m_tex_map[member] = std::move(texture);
+  if (std::shared_ptr<GLTexture> texture = LoadSpriteTexture(item, file, use_small))
+    m_tex_map[member] = std::move(texture);
 }
 
 void Sprite9Component::ReadMaterials(CRawItem* item) { RawItemReadJsonNew(item, "materials.json"); }
@@ -133,9 +88,9 @@ void Sprite9Component::Render(SceneParams* scene, SpriteRenderer* renderer, doub
   if (!scene || !nine) return;
   if (!m_material) m_material = std::make_shared<Material>();
   if (m_vbo == 0 && m_live_tex) BuildGeometry(*nine);
-  SetCulling(false);
+  SetSpriteCulling(false);
   _render(scene, nine, time);
-  SetCulling(true);
+  SetSpriteCulling(true);
 }
 
 void Sprite9Component::BuildGeometry(Sprite9Renderer& renderer) {

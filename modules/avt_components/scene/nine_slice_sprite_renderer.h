@@ -26,6 +26,7 @@ struct VertexAttribute {
   static constexpr uint8_t kNone = 16;
   // Format codes: 8 + n - 1 is n GL_SHORTs, 24 + n - 1 is n GL_FLOATs (n from 1 to 4).
   static constexpr uint8_t kFloat2 = 25;
+  static constexpr uint8_t kFloat3 = 26;
 
   uint8_t semantic = kNone;
   uint32_t offset = 0;

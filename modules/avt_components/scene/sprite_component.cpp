@@ -23,13 +23,6 @@ void Push(const DepthStencilState& wanted) {
   backend.SetDepthStencilStateSlow();
 }
 
-void Push(const BlendState& wanted) {
-  GLBackend& backend = GLBackend::getInstance();
-  if (backend.blendState == wanted) return;
-  backend.blendState = wanted;
-  backend.SetBlendStateSlow();
-}
-
 // Depth off; the stencil compared with 4 by func, ops applied to both faces alike.
 DepthStencilState StencilAgainstMask(CompareFunc func, uint8_t writeMask, Kelo::STENCIL_OP passOp) {
   DepthStencilState s;
@@ -66,14 +59,30 @@ bool Refillable(const GLTexture* texture, int width, int height) {
 
 }  // namespace
 
+void PushBlendState(const BlendState& wanted) {
+  GLBackend& backend = GLBackend::getInstance();
+  if (backend.blendState == wanted) return;
+  backend.blendState = wanted;
+  backend.SetBlendStateSlow();
+}
+
+void SetSpriteCulling(bool on) {
+  constexpr uint8_t kCullNone = 0, kCullBack = 2;
+  GLBackend& backend = GLBackend::getInstance();
+  const uint8_t mode = on ? kCullBack : kCullNone;
+  if (backend.rasterState.cullMode == mode) return;
+  backend.rasterState.cullMode = mode;
+  backend.SetRasterStateSlow();
+}
+
 SpriteComponent::~SpriteComponent() = default;
 
 void SpriteComponent::RenderThisMask(SceneParams* scene, SpriteRenderer* renderer, double timeStep) {
   const DepthStencilState before = GLBackend::getInstance().depthStencilState;
   Push(StencilAgainstMask(kGreater, 0xFF, Kelo::kReplace));
-  Push(AlphaBlend(false));
+  PushBlendState(AlphaBlend(false));
   Render(scene, renderer, timeStep);
-  Push(AlphaBlend(true));
+  PushBlendState(AlphaBlend(true));
   Push(before);
 }
 

@@ -13,6 +13,7 @@
 #include "modules/avt_components/scene/sprite_renderer.h"
 
 class GLTexture;
+struct BlendState;
 
 namespace Controller {
 
@@ -69,5 +70,11 @@ class SpriteComponent : public Component {
   std::map<std::string, std::vector<float>> m_params;
   bool m_zero_alpha = false;
 };
+
+// State changes of the layer draws go through the GL layer's state cache, so the passes after
+// them find GL as the cache says; GL is touched only when the cached state differs.
+void PushBlendState(const BlendState& wanted);
+// Back faces culled, or no culling.
+void SetSpriteCulling(bool on);
 
 }  // namespace Controller

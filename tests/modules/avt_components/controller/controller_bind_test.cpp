@@ -35,8 +35,8 @@ enum class Holder {
   kPortal,         // the scene's portal particle slot
   kOrdinary,       // the scene's ordinary items
   kSprite,         // the scene's sprite layers, as a nine-slice layer
+  kBackground,     // the scene's sprite layers, as a background
   kCamera,         // the scene's camera components, bound to its camera clip mixer
-  kNotBuilt,       // refused: its component kind is not in this build
 };
 
 struct TemplateCase {
@@ -52,8 +52,8 @@ constexpr TemplateCase kTemplates[] = {
     {"decoration", 6, Holder::kMeshObject},       {"facepup", 7, Holder::kMeshObject},
     {"default", 8, Holder::kMeshObject},          {"cartoon", 9, Holder::kMeshObject},
     {"animation", 10, Holder::kAnimation},        {"face_detail", 11, Holder::kFaceDetail},
-    {"camera", 12, Holder::kCamera},            {"light", 13, Holder::kLight},
-    {"background", 14, Holder::kNotBuilt},        {"data", 15, Holder::kApplied},
+    {"camera", 12, Holder::kCamera},              {"light", 13, Holder::kLight},
+    {"background", 14, Holder::kBackground},      {"data", 15, Holder::kApplied},
     {"flower_particle", 16, Holder::kFlower},     {"portal_particle", 17, Holder::kPortal},
     {"item_data", 18, Holder::kData},             {"eyelid", 19, Holder::kData},
     {"deformation_value", 20, Holder::kData},     {"age_level", 21, Holder::kData},
@@ -76,7 +76,7 @@ TEST_F(ControllerTest, EachTemplateTypeLandsInItsHolder) {
     const size_t meshes = instance.mesh_objects.size();
     LogCapture log;
     const int bound = Bind(scene.handle, bundle);
-    EXPECT_EQ(bound, c.holder == Holder::kNotBuilt ? 0 : 1);
+    EXPECT_EQ(bound, 1);
     EXPECT_EQ(UUIDOf(bundle), InRegistry(c.holder) ? bundle : 0);
     EXPECT_EQ(Registry().count(bundle), InRegistry(c.holder) ? 1u : 0u);
     if (InRegistry(c.holder)) {
@@ -118,8 +118,11 @@ TEST_F(ControllerTest, EachTemplateTypeLandsInItsHolder) {
         EXPECT_EQ(scene.bundle_handles, std::vector<int32_t>{bundle});
         break;
       case Holder::kSprite:
+      case Holder::kBackground:
         ASSERT_EQ(scene.sprite_components.count(bundle), 1u);
-        EXPECT_EQ(scene.sprite_components.at(bundle)->GetType(), Controller::SpriteComponent::kSprite9);
+        EXPECT_EQ(scene.sprite_components.at(bundle)->GetType(), c.holder == Holder::kSprite
+                                                                      ? Controller::SpriteComponent::kSprite9
+                                                                      : Controller::SpriteComponent::kBackground);
         EXPECT_EQ(scene.sprite_components.at(bundle)->m_resource_name, std::string(c.name) + "_res");
         break;
       case Holder::kCamera:
@@ -127,9 +130,6 @@ TEST_F(ControllerTest, EachTemplateTypeLandsInItsHolder) {
         EXPECT_EQ(scene.camera_components.at(bundle)->animation_handle, bundle);
         EXPECT_EQ(scene.camera_clip_mixer->bound_project_modes.count(bundle), 1u);
         EXPECT_TRUE(scene.has_camera_animation);
-        break;
-      case Holder::kNotBuilt:
-        EXPECT_TRUE(log.Has("bundles are not available in this build"));
         break;
       case Holder::kMeshObject:
         EXPECT_EQ(instance.mesh_objects.back()->GetUUID(), bundle);
@@ -144,7 +144,7 @@ TEST_F(ControllerTest, EachTemplateTypeLandsInItsHolder) {
     }
   }
   EXPECT_EQ(Scene()->camera_components.size(), 1u);
-  EXPECT_EQ(Scene()->sprite_components.size(), 1u);
+  EXPECT_EQ(Scene()->sprite_components.size(), 2u);
 }
 
 TEST_F(ControllerTest, OneComponentServesEveryInstanceItIsBoundTo) {

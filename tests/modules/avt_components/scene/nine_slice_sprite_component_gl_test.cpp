@@ -231,7 +231,7 @@ TYPED_TEST(NineSliceDraw, GLReleaseGivesTheLayersObjectsBackAndTheNextDrawRemake
 TYPED_TEST(NineSliceDraw, NothingIsDrawnWithoutSceneRendererOrFrameSize) {
   auto layer = this->Bound(kLiveGlobals);
   ASSERT_TRUE(layer);
-  auto background = MakeGLReleasable<Controller::BackgroundRenderer>();
+  auto background = MakeGLReleasable<Controller::BackgroundRenderer>("", "", "", "", "");
   const std::pair<const char*, std::function<void()>> draws[] = {
       {"no scene", [&] { layer->Render(nullptr, this->Renderer(), 0.0); }},
       {"no renderer", [&] { layer->Render(this->scene.get(), nullptr, 0.0); }},

@@ -1,0 +1,32 @@
+// The host's settings of a scene's background and sprite layers: each finds the scene silently
+// and hands the call to the scene, which finds the layer.
+#include "modules/avt_components/controller/controller_manager.h"
+#include "modules/avt_components/scene/scene_params.h"
+
+namespace Controller {
+
+bool ControllerManager::SetBackgroundParams(unsigned int scene, int bundle, float x_size, float y_size,
+                                            float x_offset, float y_offset, int is_foreground,
+                                            int scale_to_screen_aspect) {
+  std::shared_ptr<SceneParams> target;
+  return QuerySceneBySceneHandle(target, scene) &&
+         target->SetBackgroundAllParams(bundle, x_size, y_size, x_offset, y_offset, is_foreground,
+                                        scale_to_screen_aspect);
+}
+
+bool ControllerManager::SetSpriteUsage(unsigned int scene, int bundle, int usage) {
+  std::shared_ptr<SceneParams> target;
+  return QuerySceneBySceneHandle(target, scene) && target->SetSpriteUsage(bundle, usage);
+}
+
+bool ControllerManager::ResetBackgroundAnimation(unsigned int scene, int bundle) {
+  std::shared_ptr<SceneParams> target;
+  return QuerySceneBySceneHandle(target, scene) && target->ResetBackgroundAnimation(bundle);
+}
+
+bool ControllerManager::EnableBackgroundAnimationLoop(unsigned int scene, int bundle, bool enable) {
+  std::shared_ptr<SceneParams> target;
+  return QuerySceneBySceneHandle(target, scene) && target->EnableBackgroundAnimationLoop(bundle, enable);
+}
+
+}  // namespace Controller
