@@ -1,7 +1,9 @@
-// The script environment of the context's heap: every module, the console and the constants.
+// The script environment of the context's heap: every module, the console, the constants and the
+// built-in scripts.
 #include <string>
 
 #include "core/kelo_context.h"
+#include "core/startup_scripts.h"
 #include "modules/module_initialisers.h"
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "script/dukglue/register_class.h"
@@ -54,12 +56,25 @@ struct ConsoleFunction {
   duk_c_function fn;
 };
 
+// Script helpers on the global object that native passes call back into.
+constexpr const char* kStartupScripts[] = {
+    // An object's enumerable properties in for-in order as [key0, value0, key1, value1, ...].
+    "Vantelisk.Map2Array=function(a){var ret = [];if (a) {for (var i in a) {ret.push(i, a[i]);}}return ret;};",
+};
+
 constexpr ConsoleFunction kConsole[] = {
     {"log", ConsoleWrite<2>},   {"info", ConsoleWrite<2>},  {"debug", ConsoleWrite<1>},
     {"warn", ConsoleWrite<3>},  {"error", ConsoleWrite<4>}, {"trace", ConsoleWrite<0>},
 };
 
 }  // namespace
+
+void kelo::RunStartupScripts(duk_context* ctx) {
+  for (const char* script : kStartupScripts) {
+    if (duk_peval_string_noresult(ctx, script) != 0)
+      KLOGE(LOG_MODULE_JS, "start-up script failed: {}", script);
+  }
+}
 
 bool KeloContext::InitJSContext() {
   RegisterJSModules(&m_jscontext);
@@ -79,5 +94,6 @@ bool KeloContext::InitJSContext() {
     duk_push_number(ctx, double(c.value));
     dukglue_define_global(ctx, c.name);
   }
+  kelo::RunStartupScripts(ctx);
   return true;
 }

@@ -137,3 +137,5 @@ class MakeUpController {
   std::unique_ptr<kelo::makeup::FaceFrame> call_;
 };
 
+// The makeup controller module's teardown entry: nothing is held, so it does nothing. Returns 1.
+int Makeup_Controller_module_destory();
