@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "core/api/frame_formats.h"
@@ -14,7 +12,7 @@
 #include "core/api/kelo_render_api.h"
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
-#include "support/zip_writer.h"
+#include "package_sealer.h"
 #include "tools/kelo_render/scenario.h"
 
 namespace kelo::bench {
@@ -46,17 +44,6 @@ std::vector<unsigned char> PhotographBand(int width, int height, std::string& er
   return frame;
 }
 
-std::vector<unsigned char> FolderPackage(const std::filesystem::path& root) {
-  kelo::test::ZipWriter zip;
-  for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
-    if (!file.is_regular_file()) continue;
-    std::ifstream bytes(file.path(), std::ios::binary);
-    zip.Add(std::filesystem::relative(file.path(), root).generic_string(),
-            std::string(std::istreambuf_iterator<char>(bytes), std::istreambuf_iterator<char>()));
-  }
-  return zip.Finish();
-}
-
 }  // namespace
 
 int ExampleFrame::Render() {
@@ -76,7 +63,7 @@ bool MakeExampleFrame(const std::string& name, int width, int height, ExampleFra
                    points, error) ||
       !LoadScenarioAsHost(scenario, error))
     return false;
-  std::vector<unsigned char> package = FolderPackage(std::filesystem::path(KELO_EXAMPLES_DIR) / name);
+  std::vector<unsigned char> package = kelo::pack::ZipFolder(std::filesystem::path(KELO_EXAMPLES_DIR) / name);
   frame.item = vkCreateItemFromPackage(package.data(), int(package.size()));
   if (frame.item <= 0) {
     error = "the " + name + " example was refused";

@@ -11,10 +11,39 @@ void raise_argument(duk_context* ctx, duk_idx_t index, const char* fmt) {
   std::abort();  // not reached: the engine unwinds
 }
 
+namespace {
+
+// Holders given back, per thread (each heap is used by one thread at a time); a few are kept.
+constexpr size_t kKeptHolders = 64;
+thread_local std::vector<std::unique_ptr<SharedHolder>> t_free_holders;
+
+}  // namespace
+
+SharedHolder* AcquireSharedHolder(const std::type_info& type, std::shared_ptr<void> owner) {
+  std::vector<std::unique_ptr<SharedHolder>>& free = t_free_holders;
+  if (free.empty()) return new SharedHolder{&type, std::move(owner)};
+  SharedHolder* holder = free.back().release();
+  free.pop_back();
+  holder->type = &type;
+  holder->owner = std::move(owner);
+  return holder;
+}
+
+void ReleaseSharedHolder(SharedHolder* holder) {
+  holder->owner.reset();
+  std::vector<std::unique_ptr<SharedHolder>>& free = t_free_holders;
+  if (free.size() >= kKeptHolders) {
+    delete holder;
+    return;
+  }
+  if (free.capacity() == 0) free.reserve(kKeptHolders);
+  free.emplace_back(holder);
+}
+
 duk_ret_t shared_ptr_finalizer(duk_context* ctx) {
   auto* holder = static_cast<SharedHolder*>(get_own_pointer(ctx, 0, kSharedPtr));
   if (!holder) return 0;
-  delete holder;
+  ReleaseSharedHolder(holder);
   duk_push_undefined(ctx);
   duk_put_prop_literal(ctx, 0, kSharedPtr);
   return 0;
