@@ -4,7 +4,10 @@ shader or snippet of an example that has golden cases, a scratch copy of the exa
 returns its input instead (a colour snippet its colour, a warp snippet its position, a sampling
 snippet its texture there, a main function the first texture it reads, where it reads it), all of
 that example's cases rendered from the copy and checked as tests/golden/ checks them. Prints one
-table row per shader with the cases that then fail; a shader no case catches is marked so.
+table row per shader with the cases that then fail; a shader whose break changes no picture is
+drawn by no case, one that changes them by no more than the golden images' tolerance shows no
+effect in them, and one whose break changes pictures more while every case still accepts them is
+marked as missed (the exit status is then 1).
   scripts/break_shaders.py KELO_RENDER KELO_PACK KELO_GOLDEN PHOTO [--jobs N] [SHADER_NAME...]
 Run through scripts/break_shaders.sh, which builds the tools and fetches the photograph."""
 import argparse
@@ -19,6 +22,7 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CASES = os.path.join(ROOT, "tests", "golden", "cases.txt")
 SCENARIO = os.path.join(ROOT, "examples", "scenarios", "astronaut_face.json")
+TOLERANCE = 3  # of 255: below the golden images' 2/255 a channel, or a pixel or two at 3
 
 COLOUR = re.compile(r"vec4\s+(shader_main\w*)\s*\(\s*vec2\s+(\w+)\s*,\s*vec4\s+(\w+)\s*\)\s*\{")
 SAMPLING = re.compile(r"vec4\s+(shader_main\w*)\s*\(\s*sampler2D\s+(\w+)\s*,\s*vec2\s+(\w+)\s*\)\s*\{")
@@ -51,26 +55,46 @@ def body_end(text, open_brace):
     raise ValueError("unbalanced braces")
 
 
-def first_read(text, start, end):
-    """The sampler and coordinate of the first texture2D call between start and end."""
-    m = READ.search(text, start, end)
-    if not m:
-        return None
-    depth, args, current = 1, [], ""
-    for ch in text[m.end():end]:
-        if ch == "(":
-            depth += 1
-        elif ch == ")":
-            depth -= 1
-            if depth == 0:
+def reads(text, start, end):
+    """(sampler, coordinate) of every texture2D call between start and end, in order."""
+    out = []
+    for m in READ.finditer(text, start, end):
+        depth, args, current = 1, [], ""
+        for ch in text[m.end():end]:
+            if ch == "(":
+                depth += 1
+            elif ch == ")":
+                depth -= 1
+                if depth == 0:
+                    args.append(current.strip())
+                    break
+            if ch == "," and depth == 1:
                 args.append(current.strip())
-                break
-        if ch == "," and depth == 1:
-            args.append(current.strip())
-            current = ""
-            continue
-        current += ch
-    return (args[0], args[1]) if len(args) >= 2 else None
+                current = ""
+                continue
+            current += ch
+        if len(args) >= 2:
+            out.append((args[0], args[1]))
+    return out
+
+
+# Names the example shaders' vertex stages hand on, where a shader does not declare its own.
+VARYINGS = ("st", "stf", "texc", "vUV", "uv", "st1", "st2", "maskCoordOut")
+
+
+def input_read(text, start, end):
+    """The main function's input: the texture of the first read whose coordinate works from a
+    varying, at that varying."""
+    declared = re.findall(r"varying\s+vec2\s+(\w+)", text)
+    varying = lambda name: name in declared or name in VARYINGS
+    found = reads(text, start, end)
+    for sampler, coordinate in found:
+        for name in re.findall(r"[A-Za-z_]\w*", coordinate):
+            if varying(name):
+                return sampler, name
+    # A coordinate worked out in the function: the first texture at the varying it starts from.
+    names = [n for n in re.findall(r"[A-Za-z_]\w*", text[start:end]) if varying(n)]
+    return (found[0][0], names[0]) if found and names else None
 
 
 def identity(text):
@@ -81,22 +105,28 @@ def identity(text):
     for pattern, form in ((COLOUR, "colour"), (SAMPLING, "sampling"), (WARP, "warp")):
         m = pattern.search(text)
         if m:
-            arg = {"colour": m.group(3), "sampling": "texture2D(%s, %s)" % (m.group(2), m.group(3)),
-                   "warp": m.group(2)}[form]
+            if form == "colour":
+                arg = m.group(3)
+            elif form == "sampling":
+                arg = "texture2D(%s, %s)" % (m.group(2), m.group(3))
+            else:
+                arg = m.group(2)
             start = m.end() - 1
-            return text[:start] + "{ return %s; }" % arg + text[body_end(text, start):], form
+            broken = text[:start] + "{ return %s; }" % arg + text[body_end(text, start):]
+            if re.sub(r"\s+", "", broken) == re.sub(r"\s+", "", text):
+                return None, "passes its input through already"
+            return broken, form
     m = MAIN.search(text)
     if not m:
         return None, "no entry"
     start = m.end() - 1
     end = body_end(text, start)
-    read = first_read(text, start, end)
-    if not read:
-        return None, "reads no texture"
-    new_body = "{ gl_FragColor = texture2D(%s, %s); }" % read
-    if re.sub(r"\s+", "", text[start:end]) == re.sub(r"\s+", "", new_body):
+    if re.fullmatch(r"\{gl_FragColor=texture2D\([^;]*\);\}", re.sub(r"\s+", "", text[start:end])):
         return None, "passes its input through already"
-    return text[:start] + new_body + text[end:], "main"
+    read = input_read(text, start, end)
+    if not read:
+        return None, "reads no texture at a varying"
+    return text[:start] + "{ gl_FragColor = texture2D(%s, %s); }" % read + text[end:], "main"
 
 
 def render_item(tools, work, folder, item_cases, photo_input):
@@ -133,19 +163,41 @@ def failing(tools, work, item, item_cases):
     return out
 
 
-def break_one(tools, photo_input, item, shader, item_cases):
+def pixels(path):
+    return subprocess.run(["convert", path, "-depth", "8", "rgba:-"], capture_output=True).stdout
+
+
+def largest_change(work, reference, item_cases):
+    """The largest channel difference of any case's picture from the unbroken example's."""
+    largest = 0
+    for c in item_cases:
+        now = pixels(os.path.join(work, c[0] + ".png"))
+        if now != reference[c[0]]:
+            largest = max(largest, max(abs(x - y) for x, y in zip(now, reference[c[0]])))
+    return largest
+
+
+def break_one(tools, photo_input, references, item, shader, item_cases):
     source = os.path.join(ROOT, "examples", "items", item)
     text = open(os.path.join(source, shader)).read()
     broken, form = identity(text)
     if broken is None:
-        return item, shader, form, None
+        return item, shader, form, None, 0
     with tempfile.TemporaryDirectory() as work:
         folder = os.path.join(work, item)
         shutil.copytree(source, folder)
         with open(os.path.join(folder, shader), "w") as f:
             f.write(broken)
         render_item(tools, work, folder, item_cases, photo_input)
-        return item, shader, form, failing(tools, work, item, item_cases)
+        failed = failing(tools, work, item, item_cases)
+        return item, shader, form, failed, 0 if failed else largest_change(work, references[item], item_cases)
+
+
+def reference_pictures(tools, photo_input, item, item_cases):
+    """The unbroken example's pictures of its cases, as raw pixels by case name."""
+    with tempfile.TemporaryDirectory() as work:
+        render_item(tools, work, os.path.join(ROOT, "examples", "items", item), item_cases, photo_input)
+        return {c[0]: pixels(os.path.join(work, c[0] + ".png")) for c in item_cases}
 
 
 def main():
@@ -156,7 +208,7 @@ def main():
     ap.add_argument("photo")
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("only", nargs="*")
-    a = ap.parse_args()
+    a = ap.parse_intermixed_args()
     tools = (a.render, a.pack, a.golden)
     all_cases = cases()
     items = sorted({c[1] for c in all_cases})
@@ -164,25 +216,31 @@ def main():
         photo_input = os.path.join(work, "input.png")
         subprocess.run(["convert", a.photo, "-crop", "512x288+0+0", "+repage", "-resize", "640x360",
                         "PNG24:" + photo_input], check=True)
-        jobs = []
+        jobs, references = [], {}
         for item in items:
             item_cases = [c for c in all_cases if c[1] == item]
+            references[item] = reference_pictures(tools, photo_input, item, item_cases)
             for shader in sorted(os.listdir(os.path.join(ROOT, "examples", "items", item))):
                 if shader.endswith(".glsl") and (not a.only or shader in a.only):
                     jobs.append((item, shader, item_cases))
         with concurrent.futures.ThreadPoolExecutor(max_workers=a.jobs) as pool:
-            results = list(pool.map(lambda j: break_one(tools, photo_input, *j), jobs))
+            results = list(pool.map(lambda j: break_one(tools, photo_input, references, *j), jobs))
     print("| example | shader | its input | cases that fail |")
     print("|---|---|---|---|")
     uncaught = 0
-    for item, shader, form, failed in results:
+    for item, shader, form, failed, change in results:
         if failed is None:
             print("| %s | %s | (%s) | - |" % (item, shader, form))
-            continue
-        if not failed:
+        elif failed:
+            print("| %s | %s | %s | %s |" % (item, shader, form, ", ".join(failed)))
+        elif change == 0:
+            print("| %s | %s | %s | (not drawn in these cases) |" % (item, shader, form))
+        elif change <= TOLERANCE:
+            print("| %s | %s | %s | (changes no picture beyond %d/255) |" % (item, shader, form, change))
+        else:
             uncaught += 1
-        print("| %s | %s | %s | %s |" % (item, shader, form, ", ".join(failed) if failed else "NONE"))
-    print("%d shaders broken, %d caught by no case" % (sum(r[3] is not None for r in results), uncaught))
+            print("| %s | %s | %s | NONE, though pictures change by up to %d/255 |" % (item, shader, form, change))
+    print("%d shaders broken, %d drawn and caught by no case" % (sum(r[3] is not None for r in results), uncaught))
     return 1 if uncaught else 0
 
 

@@ -1,5 +1,6 @@
 #include "script/dukglue/types.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace dukglue::detail {
@@ -13,17 +14,36 @@ void raise_argument(duk_context* ctx, duk_idx_t index, const char* fmt) {
 
 namespace {
 
-// Holders given back, per thread (each heap is used by one thread at a time); a few are kept.
+// Holders given back, for any heap and thread. Trivially destroyed, so finalizers that run while
+// the process exits (a heap torn down by a static destructor) still find it.
 constexpr size_t kKeptHolders = 64;
-thread_local std::vector<std::unique_ptr<SharedHolder>> t_free_holders;
+struct HolderPool {
+  std::atomic_flag busy;
+  SharedHolder* kept[kKeptHolders] = {};
+  size_t count = 0;
+};
+constinit HolderPool g_pool;
+
+class PoolLock {
+ public:
+  PoolLock() {
+    while (g_pool.busy.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~PoolLock() { g_pool.busy.clear(std::memory_order_release); }
+  PoolLock(const PoolLock&) = delete;
+  PoolLock& operator=(const PoolLock&) = delete;
+};
 
 }  // namespace
 
 SharedHolder* AcquireSharedHolder(const std::type_info& type, std::shared_ptr<void> owner) {
-  std::vector<std::unique_ptr<SharedHolder>>& free = t_free_holders;
-  if (free.empty()) return new SharedHolder{&type, std::move(owner)};
-  SharedHolder* holder = free.back().release();
-  free.pop_back();
+  SharedHolder* holder = nullptr;
+  {
+    PoolLock lock;
+    if (g_pool.count > 0) holder = g_pool.kept[--g_pool.count];
+  }
+  if (!holder) return new SharedHolder{&type, std::move(owner)};
   holder->type = &type;
   holder->owner = std::move(owner);
   return holder;
@@ -31,13 +51,14 @@ SharedHolder* AcquireSharedHolder(const std::type_info& type, std::shared_ptr<vo
 
 void ReleaseSharedHolder(SharedHolder* holder) {
   holder->owner.reset();
-  std::vector<std::unique_ptr<SharedHolder>>& free = t_free_holders;
-  if (free.size() >= kKeptHolders) {
-    delete holder;
-    return;
+  {
+    PoolLock lock;
+    if (g_pool.count < kKeptHolders) {
+      g_pool.kept[g_pool.count++] = holder;
+      return;
+    }
   }
-  if (free.capacity() == 0) free.reserve(kKeptHolders);
-  free.emplace_back(holder);
+  delete holder;
 }
 
 duk_ret_t shared_ptr_finalizer(duk_context* ctx) {
