@@ -1,12 +1,15 @@
 // A 64-joint skeleton animated by clips of 60 keys of translation, rotation and scale: (1) one
-// clip sampled and pushed into the bone tree through its pair, (2) a clip mixer update in the
-// middle of a cross-fade (the current unit sampled, the snapshot copied, the two blended and
-// pushed), against a plain copy of 64 local transforms into the tree's bones through pointers
-// held beforehand. Each runs hot (one skeleton) and over 100 skeletons (time per skeleton).
+// clip sampled and pushed into the bone tree through its pair, on keys and half a key off (where
+// every track interpolates), (2) a clip mixer update in the middle of a cross-fade (the current
+// unit sampled, the snapshot copied, the two blended and pushed), against a plain copy of 64
+// local transforms into the tree's bones through pointers held beforehand. Each runs hot (one
+// skeleton) and over 100 skeletons (time per skeleton). The floor of every animation benchmark,
+// BM_Memcpy64Transforms, lives here too.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,9 +41,11 @@ struct Avatar {
     mixer.Update(0.1, 0, false, 0, false);
     mixer.PlayClipMixUnit(units[1]->uid);  // the fade is held half way through the external position
   }
-  void Sample() {
+  // keyOffset in keys: 0 lands on keys, 0.5 half way between two.
+  void Sample(double keyOffset) {
     time += 1.0 / 60.0;
-    clips[0]->UpdateAnim(static_cast<float>(time - std::floor(time)), animator::BlendingType::Override, noMasks);
+    const double at = time + keyOffset / kKeys;
+    clips[0]->UpdateAnim(static_cast<float>(at - std::floor(at)), animator::BlendingType::Override, noMasks);
     pair->CopyFrom(clips[0].get(), noMasks, 0);
   }
   void Fade() {
@@ -59,11 +64,12 @@ struct Avatar {
   kelo::bench::PlainCopy copy;
 };
 
-enum Work { kSample, kFade, kCopy };
+enum Work { kSample, kFade, kCopy, kSampleMidKey };
 
 void Run(Avatar& a, Work work) {
   switch (work) {
-    case kSample: a.Sample(); break;
+    case kSample: a.Sample(0.0); break;
+    case kSampleMidKey: a.Sample(0.5); break;
     case kFade: a.Fade(); break;
     case kCopy: a.Copy(); break;
   }
@@ -87,6 +93,23 @@ void BM_ClipSkeleton(benchmark::State& state) {
 }
 BENCHMARK(BM_ClipSkeleton)
     ->ArgNames({"work", "instances"})
-    ->ArgsProduct({{kSample, kFade, kCopy}, {1, 100}});
+    ->ArgsProduct({{kSample, kFade, kCopy, kSampleMidKey}, {1, 100}});
+
+// The floor: per skeleton, 64 transforms of 10 floats (translation, rotation, scale) copied by
+// memcpy from one buffer of its own into another.
+void BM_Memcpy64Transforms(benchmark::State& state) {
+  constexpr size_t kFloats = size_t(kelo::bench::kJoints) * 10;
+  const size_t instances = static_cast<size_t>(state.range(0));
+  std::vector<std::vector<float>> from(instances, std::vector<float>(kFloats, 0.5f));
+  std::vector<std::vector<float>> to(instances, std::vector<float>(kFloats, 0.0f));
+  for (auto& buffer : to) benchmark::DoNotOptimize(buffer.data());
+  for (auto _ : state) {
+    for (size_t i = 0; i < instances; ++i) std::memcpy(to[i].data(), from[i].data(), kFloats * sizeof(float));
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns_per_skeleton"] = benchmark::Counter(double(instances) * double(state.iterations()) * 1e-9,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Memcpy64Transforms)->ArgName("instances")->Arg(1)->Arg(100);
 
 }  // namespace

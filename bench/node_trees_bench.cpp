@@ -1,6 +1,7 @@
 // A 64-bone skeleton's per-frame bone work: the global pass, the delta pass and the export of
-// the three-row records, against a flat parent-index loop of 64 matrix products plus a copy of
-// 64 x 12 floats (what the same work costs without names, hash look-ups or the sync rule).
+// the three-row records (by name, and for bones bound once as a bone memory binds them), against
+// a flat parent-index loop of 64 matrix products plus a copy of 64 x 12 floats (what the same
+// work costs without names, hash look-ups or the sync rule).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "animator/animation/bone_binding.h"
 #include "animator/animation/node_trees.h"
 #include "binary_skeleton.h"
 
@@ -21,6 +23,11 @@ constexpr int kBones = 64;
 int Parent(int i) { return kelo::bench::BinaryParent(i); }
 std::string BoneName(int i) { return kelo::bench::BinaryBoneName(i); }
 std::string Skeleton() { return kelo::bench::BinarySkeleton(kBones); }
+std::vector<std::string> BoneNames() {
+  std::vector<std::string> names;
+  for (int i = 0; i < kBones; ++i) names.push_back(BoneName(i));
+  return names;
+}
 
 template <typename F>
 void Measured(benchmark::State& state, F&& frame) {
@@ -29,8 +36,7 @@ void Measured(benchmark::State& state, F&& frame) {
 
 void BM_NodeTreesFrame_64(benchmark::State& state) {
   animator::NodeTrees tree(Skeleton().c_str());
-  std::vector<std::string> names;
-  for (int i = 0; i < kBones; ++i) names.push_back(BoneName(i));
+  const std::vector<std::string> names = BoneNames();
   std::vector<float> out;
   Measured(state, [&] {
     tree.LocalMatToGlobalMat();
@@ -40,6 +46,20 @@ void BM_NodeTreesFrame_64(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_NodeTreesFrame_64);
+
+void BM_NodeTreesFrameBound_64(benchmark::State& state) {
+  animator::NodeTrees tree(Skeleton().c_str());
+  const std::vector<std::string> names = BoneNames();
+  animator::BoneBinding bones;
+  std::vector<float> out;
+  Measured(state, [&] {
+    tree.LocalMatToGlobalMat();
+    tree.GlobalMatToDeltaMat();
+    tree.GetResult_Mat12(bones.Resolve(tree, names), out);
+    benchmark::DoNotOptimize(out.data());
+  });
+}
+BENCHMARK(BM_NodeTreesFrameBound_64);
 
 void BM_NodeTreesGlobalPass_64(benchmark::State& state) {
   animator::NodeTrees tree(Skeleton().c_str());
@@ -61,8 +81,7 @@ BENCHMARK(BM_NodeTreesDeltaPass_64);
 
 void BM_NodeTreesExportMat12_64(benchmark::State& state) {
   animator::NodeTrees tree(Skeleton().c_str());
-  std::vector<std::string> names;
-  for (int i = 0; i < kBones; ++i) names.push_back(BoneName(i));
+  const std::vector<std::string> names = BoneNames();
   std::vector<float> out;
   Measured(state, [&] {
     tree.GetResult_Mat12(names, out);
@@ -70,6 +89,18 @@ void BM_NodeTreesExportMat12_64(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_NodeTreesExportMat12_64);
+
+void BM_NodeTreesExportMat12Bound_64(benchmark::State& state) {
+  animator::NodeTrees tree(Skeleton().c_str());
+  const std::vector<std::string> names = BoneNames();
+  animator::BoneBinding bones;
+  std::vector<float> out;
+  Measured(state, [&] {
+    tree.GetResult_Mat12(bones.Resolve(tree, names), out);
+    benchmark::DoNotOptimize(out.data());
+  });
+}
+BENCHMARK(BM_NodeTreesExportMat12Bound_64);
 
 // The same skeleton as flat arrays: parents before children, one product per bone, then the
 // records copied out.

@@ -2,7 +2,7 @@
 #include "script/item_script.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
-#include "modules/controller/controller_manager.h"
+#include "modules/avt_components/controller/controller_manager.h"
 #include "utils/log.h"
 
 namespace {

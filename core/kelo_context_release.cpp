@@ -16,7 +16,7 @@
 #include "core/kelo_context.h"
 #include "core/parked_rtts.h"
 #include "core/raw_item.h"
-#include "modules/controller/controller_manager.h"
+#include "modules/avt_components/controller/controller_manager.h"
 #include "modules/modules_wrapper.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "utils/log.h"

@@ -257,6 +257,24 @@ def face_templates(std, forehead):
     outline = std[0:15] + forehead[::-1]
     feather = 0.04
 
+    # The eyes as the eye-brightening pass boxes them: each lid point pushed from the pupil, the
+    # corners by a quarter and the lids by a half; the region fills the middle of that box and
+    # is gone at three quarters of the way to its sides, so the brightening fades out inside it.
+    def eye_box(corner_a, lid_a, corner_b, lid_b, pupil):
+        pushed = [(p[0] + k * (p[0] - std[pupil][0]), p[1] + k * (p[1] - std[pupil][1]))
+                  for p, k in ((std[corner_a], 0.25), (std[lid_a], 0.5), (std[corner_b], 0.25), (std[lid_b], 0.5))]
+        xs, ys = [p[0] for p in pushed], [p[1] for p in pushed]
+        return ((min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2), (max(xs) - min(xs)) / 2, (max(ys) - min(ys)) / 2
+
+    eye_boxes = [eye_box(27, 28, 29, 30, 73), eye_box(31, 32, 33, 34, 74)]
+
+    def eye_region(u, v):
+        weight = 0.0
+        for (cx, cy), hx, hy in eye_boxes:
+            d = math.hypot((u - cx) / (0.75 * hx), (v - cy) / (0.75 * hy))
+            weight = max(weight, clamp01((1.0 - d) / 0.4))
+        return weight
+
     def features(u, v):
         keep = 0.0
         for c, r in eyes:
@@ -277,8 +295,9 @@ def face_templates(std, forehead):
         u, v, inside = face(x, y)
         sharp = features(u, v)
         lips = ellipse_weight(u, v, mouth[0], mouth[1], mouth[1] * 0.42)
-        # red: where skin is smoothed; green: the eyes and brows, kept sharp; blue: the mouth.
-        return (inside * clamp01(1.0 - max(sharp, lips)), sharp, lips, 1.0)
+        # red: where skin is smoothed; green: the eyes and brows, kept sharp; blue: the mouth;
+        # alpha: the eyes, brightened.
+        return (inside * clamp01(1.0 - max(sharp, lips)), sharp, lips, eye_region(u, v))
 
     def mask_v2(x, y):
         r, g, b, a = mask(x, y)

@@ -218,11 +218,25 @@ def lip_mesh(lm):
     return tris, uv
 
 
-def lip_texture():
-    """The lip templates of a closed and an open mouth: full lipstick over the whole lip area (the
-    mesh gives the shape)."""
+LIP_FEATHER = 1.5  # template pixels
+
+
+def lip_texture(lm):
+    """The lip templates (closed and open mouth): full lipstick over the lips, its alpha falling to
+    0 over the last LIP_FEATHER pixels before the outer and the inner lip loop. The mask's edge
+    then comes from the template, not from where the lip mesh's triangles cover the crop's pixels,
+    so it is soft and lands the same whatever the crop's placement on the frame."""
+    _, uv = lip_mesh(lm)
+    ring = [(uv[2 * k] * LIP_TEX, uv[2 * k + 1] * LIP_TEX) for k in range(LIP_OUTER + LIP_INNER)]
+    outer, inner = ring[:LIP_OUTER], ring[LIP_OUTER:]
+
+    def pixel(x, y):
+        px, py = x + 0.5, y + 0.5
+        d = min(-polygon_distance(outer, px, py), polygon_distance(inner, px, py))
+        return (1.0, 1.0, 1.0, clamp01(d / LIP_FEATHER))
+
     for name in ("lip_bz.png", "lip_zz.png"):
-        write_png(os.path.join(ITEM, name), LIP_TEX, LIP_TEX, lambda x, y: (1.0, 1.0, 1.0, 1.0))
+        write_png(os.path.join(ITEM, name), LIP_TEX, LIP_TEX, pixel)
 
 
 def mesh_script(lm):
@@ -536,7 +550,7 @@ def main():
     uv_files(lm, extra)
     blush_texture(lm)
     face_layer_textures(lm)
-    lip_texture()
+    lip_texture(lm)
     standard_lip_masks()
     lip_layer_textures(lm)
     eye_textures(lm)

@@ -150,6 +150,10 @@ class HMath {
   static void KELO_PointsTransform_math(const float* in, int n, int W, int H, int a, int b, int c,
                                         float* out);
   static void KELO_PointsTransformNormalized(const float* in, int n, int a, int b, int c, float* out);
+  // As KELO_PointsTransform for positions on the frame's continuous pixel grid, where pixel x
+  // covers [x, x + 1): mirrors are W - x and H - y, as a mirrored texture sampled over the frame
+  // puts them, so points land on the same pixels as the image they were found in.
+  static void PointsTransformOnGrid(const float* in, int n, int W, int H, int a, int b, int c, float* out);
   static void KELO_MaskTransform(const float* in, int W, int H, int a, int b, int c, float* out);
 
   // Face-mesh vertex re-indexing: each vertex's mirror partner (an involution).

@@ -128,6 +128,10 @@ void HMath::KELO_PointsTransform_math(const float* in, int n, int W, int H, int 
   KELO_PointsTransform(in, n, W, H, a, b, c, out);
 }
 
+void HMath::PointsTransformOnGrid(const float* in, int n, int W, int H, int a, int b, int c, float* out) {
+  TransformPairs(in, n, static_cast<float>(W), static_cast<float>(H), FlagsOf(a, b, c), out);
+}
+
 void HMath::KELO_PointsTransformNormalized(const float* in, int n, int a, int b, int c, float* out) {
   TransformPairs(in, n, 1.0f, 1.0f, FlagsOf(a, b, c), out);
 }

@@ -20,14 +20,6 @@ P* NewProcessor(const void* data, int size, const char* kind, Kind k) {
   return p;
 }
 
-template <typename T>
-void Delete(const char* name, T* p, Kind k) {
-  vz::Trace(name, p);
-  if (!vz::IsLive(p, k)) return;
-  vz::Unregister(p);
-  delete p;
-}
-
 template <typename P, typename R, typename Fill>
 int Process(const char* name, P* proc, Kind pk, const VKAI_ImageView* view, R* result, Kind rk, Fill fill) {
   vz::Trace(name, proc, view, result);
@@ -94,9 +86,9 @@ int VKAI_PreprocessHumanProcessorBundleWithConfig(const void* data, int size, VK
   return vz::ParseScenario(data, size, "human") ? 1 : 0;
 }
 
-void VKAI_DeleteFaceProcessor(VKAI_FaceProcessor* p) { Delete("VKAI_DeleteFaceProcessor", p, Kind::Face); }
-void VKAI_DeleteHandProcessor(VKAI_HandProcessor* p) { Delete("VKAI_DeleteHandProcessor", p, Kind::Hand); }
-void VKAI_DeleteHumanProcessor(VKAI_HumanProcessor* p) { Delete("VKAI_DeleteHumanProcessor", p, Kind::Human); }
+void VKAI_DeleteFaceProcessor(VKAI_FaceProcessor* p) { vz::DeleteHandle("VKAI_DeleteFaceProcessor", p, Kind::Face); }
+void VKAI_DeleteHandProcessor(VKAI_HandProcessor* p) { vz::DeleteHandle("VKAI_DeleteHandProcessor", p, Kind::Hand); }
+void VKAI_DeleteHumanProcessor(VKAI_HumanProcessor* p) { vz::DeleteHandle("VKAI_DeleteHumanProcessor", p, Kind::Human); }
 
 VKAI_FaceProcessorResult* VKAI_NewFaceProcessorResult(void) {
   auto* r = new VKAI_FaceProcessorResult;
@@ -117,13 +109,13 @@ VKAI_HumanProcessorResult* VKAI_NewHumanProcessorResult(void) {
   return r;
 }
 void VKAI_DeleteFaceProcessorResult(VKAI_FaceProcessorResult* r) {
-  Delete("VKAI_DeleteFaceProcessorResult", r, Kind::FaceResult);
+  vz::DeleteHandle("VKAI_DeleteFaceProcessorResult", r, Kind::FaceResult);
 }
 void VKAI_DeleteHandProcessorResult(VKAI_HandProcessorResult* r) {
-  Delete("VKAI_DeleteHandProcessorResult", r, Kind::HandResult);
+  vz::DeleteHandle("VKAI_DeleteHandProcessorResult", r, Kind::HandResult);
 }
 void VKAI_DeleteHumanProcessorResult(VKAI_HumanProcessorResult* r) {
-  Delete("VKAI_DeleteHumanProcessorResult", r, Kind::HumanResult);
+  vz::DeleteHandle("VKAI_DeleteHumanProcessorResult", r, Kind::HumanResult);
 }
 
 // ---- Image views ----------------------------------------------------------------------------
@@ -144,7 +136,7 @@ int VKAI_ImageViewInit(VKAI_ImageView* view, int format, int width, int height, 
   return 1;
 }
 
-void VKAI_DeleteImageView(VKAI_ImageView* view) { Delete("VKAI_DeleteImageView", view, Kind::ImageView); }
+void VKAI_DeleteImageView(VKAI_ImageView* view) { vz::DeleteHandle("VKAI_DeleteImageView", view, Kind::ImageView); }
 
 // ---- Processing -----------------------------------------------------------------------------
 static int FaceProcess(const char* name, VKAI_FaceProcessor* face, const VKAI_ImageView* view,

@@ -2,7 +2,10 @@
 // field of the wrong shape, is refused as a whole.
 #include <nlohmann/json.hpp>
 
+#include <limits>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
 
 #include "standin.h"
 
@@ -19,6 +22,23 @@ void Require(bool ok, const char* what) {
   if (!ok) throw Malformed(what);
 }
 
+// JSON has no spelling for infinities and NaN, which a tracker can still report: a list of
+// floats takes them as the strings "inf", "-inf" and "nan".
+template <typename T>
+T NumberOrSpelled(const json& v, const char* key) {
+  if constexpr (std::is_floating_point_v<T>) {
+    if (v.is_string()) {
+      const std::string& s = v.get_ref<const std::string&>();
+      if (s == "inf") return std::numeric_limits<T>::infinity();
+      if (s == "-inf") return -std::numeric_limits<T>::infinity();
+      Require(s == "nan", key);
+      return std::numeric_limits<T>::quiet_NaN();
+    }
+  }
+  Require(v.is_number(), key);
+  return v.get<T>();
+}
+
 template <typename T>
 std::vector<T> Numbers(const json& j, const char* key) {
   std::vector<T> out;
@@ -26,10 +46,7 @@ std::vector<T> Numbers(const json& j, const char* key) {
   if (it == j.end()) return out;
   Require(it->is_array(), key);
   out.reserve(it->size());
-  for (const auto& v : *it) {
-    Require(v.is_number(), key);
-    out.push_back(v.get<T>());
-  }
+  for (const auto& v : *it) out.push_back(NumberOrSpelled<T>(v, key));
   return out;
 }
 

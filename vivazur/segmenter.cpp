@@ -40,10 +40,7 @@ VKAI_BackgroundSegmenter* VKAI_NewBackgroundSegmenterV1(const void* data, int si
 }
 
 void VKAI_DeleteBackgroundSegmenter(VKAI_BackgroundSegmenter* s) {
-  vz::Trace("VKAI_DeleteBackgroundSegmenter", s);
-  if (!vz::IsLive(s, Kind::Segmenter)) return;
-  vz::Unregister(s);
-  delete s;
+  vz::DeleteHandle("VKAI_DeleteBackgroundSegmenter", s, Kind::Segmenter);
 }
 
 void VKAI_BackgroundSegmenterReset(VKAI_BackgroundSegmenter* s) {

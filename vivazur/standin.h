@@ -15,7 +15,21 @@
 
 namespace vz {
 
-enum class Kind { Face, Hand, Human, FaceResult, HandResult, HumanResult, ImageView, Segmenter, Tflite };
+enum class Kind {
+  Face,
+  Hand,
+  Human,
+  FaceResult,
+  HandResult,
+  HumanResult,
+  ImageView,
+  Segmenter,
+  Tflite,
+  HumanSkeleton,
+  BoneInfoArray,
+  Retargeter,
+  RetargeterResult,
+};
 
 struct Mask {
   int width = 0;
@@ -145,6 +159,15 @@ void Trace(const char* name, const A&... args) {
   bool first = true;
   ((out << (first ? "" : ","), first = false, AppendArg(out, args)), ...);
   Record(name, out.str());
+}
+
+// Deletes a live handle of the kind; any other pointer, null included, is only recorded.
+template <typename T>
+void DeleteHandle(const char* name, T* p, Kind k) {
+  Trace(name, p);
+  if (!IsLive(p, k)) return;
+  Unregister(p);
+  delete p;
 }
 
 int ProcessDelayUs();

@@ -19,10 +19,7 @@ VKAI_TfliteModel* VKAI_NewTfliteModel(const void* data, int size, int threads) {
 }
 
 void VKAI_DeleteTfliteModel(VKAI_TfliteModel* m) {
-  vz::Trace("VKAI_DeleteTfliteModel", m);
-  if (!vz::IsLive(m, Kind::Tflite)) return;
-  vz::Unregister(m);
-  delete m;
+  vz::DeleteHandle("VKAI_DeleteTfliteModel", m, Kind::Tflite);
 }
 
 int VKAI_TfliteModelSetInputData(VKAI_TfliteModel* m, int index, const float* data, int bytes) {

@@ -1,7 +1,5 @@
 #include "animator/animation/bone_records.h"
 
-#include <cstring>
-
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -28,18 +26,6 @@ float* Put(float* out, glm::quat const& q) {
 }
 
 }  // namespace
-
-template <>
-void WriteRecordFloats<nt_Mat16>(glm::mat4 const& delta, float* out) {
-  std::memcpy(out, glm::value_ptr(delta), sizeof(float) * nt_Mat16::kFloats);
-}
-
-template <>
-void WriteRecordFloats<nt_Mat12>(glm::mat4 const& delta, float* out) {
-  const float* d = glm::value_ptr(delta);  // column-major: d[4c + r]
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 4; ++c) out[4 * r + c] = d[4 * c + r];
-}
 
 template <>
 void WriteRecordFloats<nt_RTS8>(glm::mat4 const& delta, float* out) {

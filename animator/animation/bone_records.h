@@ -3,7 +3,14 @@
 // from decompose(D); the eight-float layouts carry one uniform scale, the mean of the three.
 #pragma once
 
+#include <cstring>
+
 #include <glm/glm.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 namespace animator {
 
@@ -38,10 +45,25 @@ struct nt_TRS10 {
 template <typename Record>
 void WriteRecordFloats(glm::mat4 const& delta, float* out);
 
+// The two matrix layouts are written in line: bone memories take them for every bone each frame.
 template <>
-void WriteRecordFloats<nt_Mat16>(glm::mat4 const& delta, float* out);
+inline void WriteRecordFloats<nt_Mat16>(glm::mat4 const& delta, float* out) {
+  std::memcpy(out, glm::value_ptr(delta), sizeof(float) * nt_Mat16::kFloats);
+}
 template <>
-void WriteRecordFloats<nt_Mat12>(glm::mat4 const& delta, float* out);
+inline void WriteRecordFloats<nt_Mat12>(glm::mat4 const& delta, float* out) {
+  const float* d = glm::value_ptr(delta);  // column-major: d[4c + r]
+#if defined(__SSE2__)
+  __m128 c0 = _mm_loadu_ps(d), c1 = _mm_loadu_ps(d + 4), c2 = _mm_loadu_ps(d + 8), c3 = _mm_loadu_ps(d + 12);
+  _MM_TRANSPOSE4_PS(c0, c1, c2, c3);  // now the rows
+  _mm_storeu_ps(out, c0);
+  _mm_storeu_ps(out + 4, c1);
+  _mm_storeu_ps(out + 8, c2);
+#else
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) out[4 * r + c] = d[4 * c + r];
+#endif
+}
 template <>
 void WriteRecordFloats<nt_RTS8>(glm::mat4 const& delta, float* out);
 template <>

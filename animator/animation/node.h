@@ -30,6 +30,9 @@ struct Node {
 
   int32_t globalSync = kSyncAgree;
   glm::mat4 globalMat{1.0f};
+  // Beside the global matrix, which the delta pass multiplies by the one and writes into the other.
+  glm::mat4 invBindMat{1.0f};
+  glm::mat4 deltaMat{1.0f};  // globalMat x invBindMat once the tree computes it
   glm::vec3 globalTranslate{0.0f};
   glm::quat globalRotate{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 globalScale{1.0f};
@@ -47,15 +50,13 @@ struct Node {
   glm::quat localRotate_origin{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_origin{1.0f};
   glm::mat4 invBindMat_origin{1.0f};
-  glm::mat4 invBindMat{1.0f};
-  glm::mat4 deltaMat{1.0f};  // globalMat x invBindMat once the tree computes it
 
   // The matrix, composed from the copy first when the copy was written last.
-  glm::mat4 GetLocalMat() {
+  glm::mat4 const& GetLocalMat() {
     if (localSync == kSyncCopy) ComposeLocal();
     return localMat;
   }
-  glm::mat4 GetGlobalMat() {
+  glm::mat4 const& GetGlobalMat() {
     if (globalSync == kSyncCopy) ComposeGlobal();
     return globalMat;
   }
@@ -72,6 +73,13 @@ struct Node {
   // copy's fields are read.
   void SyncLocalCopy();
   void SyncGlobalCopy();
+  // Writes the whole copy, so nothing stale needs splitting first; the matrix becomes stale.
+  void SetLocalTRS(glm::vec3 const& t, glm::quat const& r, glm::vec3 const& s) {
+    localTranslate = t;
+    localRotate = r;
+    localScale = s;
+    localSync = kSyncCopy;
+  }
   // Write one component of the copy (up to date first); the matrix becomes stale.
   void SetLocalTranslate(glm::vec3 const& t);
   void SetLocalRotate(glm::quat const& r);

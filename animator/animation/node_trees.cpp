@@ -1,11 +1,24 @@
 #include "animator/animation/node_trees.h"
 
+#include <atomic>
+
 #include "animator/base/transform.h"
 #include "utils/log.h"
 
 namespace animator {
+namespace {
 
-NodeTrees::NodeTrees() : root(std::make_shared<Node>()) { nodes.max_load_factor(kNodeMapLoadFactor); }
+// Shared by every tree, so no two trees (nor one tree twice) ever show the same generation.
+uint64_t NextGeneration() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
+NodeTrees::NodeTrees() : root(std::make_shared<Node>()), generation_(NextGeneration()) {
+  nodes.max_load_factor(kNodeMapLoadFactor);
+}
 
 NodeTrees::NodeTrees(char const* text) : NodeTrees() { MergeNodes(text); }
 
@@ -15,9 +28,37 @@ NodeTrees::~NodeTrees() = default;
 
 Node* NodeTrees::Find(std::string const& name) { return FindNode(nodes, name); }
 
+void NodeTrees::Changed() {
+  generation_ = NextGeneration();
+  reachable_.clear();
+  every_.clear();
+}
+
+void NodeTrees::UpdatePassOrder() {
+  if (orderGeneration_ == generation_ && orderSize_ == nodes.size()) return;
+  reachable_.clear();
+  every_.clear();
+  every_.reserve(nodes.size());
+  for (auto& [name, node] : nodes) every_.push_back(node);
+  // Depth first from the root over the children lists, each bone at most once.
+  const size_t bound = nodes.size();
+  auto addChildren = [&](Node const& parent, int32_t at) {
+    for (const std::string& child : parent.children) {
+      if (reachable_.size() == bound) return;
+      const auto it = nodes.find(child);
+      if (it != nodes.end()) reachable_.push_back({it->second, at});
+    }
+  };
+  addChildren(*root, -1);
+  for (size_t i = 0; i < reachable_.size(); ++i) addChildren(*reachable_[i].node, static_cast<int32_t>(i));
+  orderGeneration_ = generation_;
+  orderSize_ = nodes.size();
+}
+
 void NodeTrees::ReMapNodeTrees() { ReMapNodeTrees(nodes, root); }
 
 void NodeTrees::ReMapNodeTrees(NodeMap& map, std::shared_ptr<Node> const& top) {
+  if (&map == &nodes) Changed();  // a set being prepared for merging is not the tree yet
   top->children.clear();
   for (auto& [name, node] : map) node->children.clear();
   for (auto& [name, node] : map) {
@@ -33,7 +74,16 @@ void NodeTrees::ReMapNodeTrees(NodeMap& map, std::shared_ptr<Node> const& top) {
   }
 }
 
-void NodeTrees::LocalMatToGlobalMat() { LocalMatToGlobalMat(nodes, root); }
+void NodeTrees::LocalMatToGlobalMat() {
+  UpdatePassOrder();
+  root->SetGlobalMat(multiply(glm::mat4(1.0f), root->GetLocalMat()));
+  for (Step const& step : reachable_) {
+    Node& node = *step.node;
+    const glm::mat4& parent = step.parent < 0 ? root->globalMat : reachable_[size_t(step.parent)].node->globalMat;
+    multiply(parent, node.GetLocalMat(), node.globalMat);
+    node.globalSync = kSyncMatrix;
+  }
+}
 
 void NodeTrees::LocalMatToGlobalMat(NodeMap& map, std::shared_ptr<Node> const& top) {
   LocalMatToGlobalMat(glm::mat4(1.0f), map, top);
@@ -86,7 +136,10 @@ void NodeTrees::GlobalMatToLocalMat(glm::mat4 const& parentInverse, NodeMap& map
   }
 }
 
-void NodeTrees::GlobalMatToDeltaMat() { GlobalMatToDeltaMat(nodes); }
+void NodeTrees::GlobalMatToDeltaMat() {
+  UpdatePassOrder();
+  for (auto const& node : every_) multiply(node->GetGlobalMat(), node->invBindMat, node->deltaMat);
+}
 
 void NodeTrees::GlobalMatToDeltaMat(NodeMap& map) {
   for (auto& [name, node] : map) node->deltaMat = node->GetGlobalMat() * node->invBindMat;
@@ -216,6 +269,7 @@ void NodeTrees::UpdateNodesOriginData(std::string const& name, glm::vec3 const& 
 void NodeTrees::Clear() {
   nodes.clear();
   root = std::make_shared<Node>();
+  Changed();
 }
 
 }  // namespace animator

@@ -9,9 +9,16 @@
 //
 // Every walk up or down the parent links is bounded by the bone count: bones whose parents form a
 // cycle are never reached from the root, and a merge never makes a bone its own ancestor.
+//
+// The tree's generation moves on whenever bones join or leave or the links are rebuilt. The
+// global and delta passes walk flat lists built from the links when the generation (or the map's
+// size) differs from the one they were built for; what others resolved against the tree (see
+// BoneBinding) is found again the same way.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,7 +60,12 @@ class NodeTrees : public Base {
   void ReMapNodeTrees();
   void ReMapNodeTrees(NodeMap& map, std::shared_ptr<Node> const& root);
 
+  // Another value after every change of the tree's bones or links; never repeated by another
+  // tree, so a tree and its generation name one state of the bones.
+  uint64_t generation() const { return generation_; }
+
   // --- Matrix relations ---
+  // The tree's own passes walk its pass order; the map forms walk the children lists by name.
   void LocalMatToGlobalMat();
   void LocalMatToGlobalMat(NodeMap& map, std::shared_ptr<Node> const& root);
   // node's global = parentGlobal x its local, then its subtree from there.
@@ -139,6 +151,9 @@ class NodeTrees : public Base {
   void GetResult_RTS8(std::vector<std::string> const& names, std::vector<float>& out);
   void GetResult_TRS8(std::vector<std::string> const& names, std::vector<float>& out);
   void GetResult_TRS10(std::vector<std::string> const& names, std::vector<float>& out);
+  // The same for bones found beforehand (null: the identity record).
+  void GetResult_Mat16(std::span<Node* const> bones, std::vector<float>& out);
+  void GetResult_Mat12(std::span<Node* const> bones, std::vector<float>& out);
   // One record per name; a list of another length becomes identity records first, and the record
   // of a name not in the tree keeps its value.
   void GetResult(std::vector<std::string> const& names, std::vector<nt_Mat16>& out);
@@ -161,19 +176,36 @@ class NodeTrees : public Base {
 
  private:
   Node* Find(std::string const& name);
+  // A new generation; the pass order is dropped with its hold on the bones.
+  void Changed();
+  // The pass order, rebuilt when it was made for another generation or map size.
+  void UpdatePassOrder();
   // Merging step: one incoming node against the tree; returns whether the tree changed.
   bool MergeOne(std::shared_ptr<Node> const& incoming, NodeMap const& incomingMap);
   // Whether giving `bone` the parent `parent` would make it its own ancestor, walking the tree's
   // bones and, for names the tree lacks, the incoming set's.
   bool WouldBeOwnAncestor(std::string const& bone, std::string const& parent, NodeMap const& incomingMap);
-  template <typename Record>
-  void ExportFloats(std::vector<std::string> const& names, std::vector<float>& out);
+  template <typename Record, typename BoneAt>
+  void ExportFloats(size_t count, BoneAt&& boneAt, std::vector<float>& out);
   template <typename Record>
   void ExportRecords(std::vector<std::string> const& names, std::vector<Record>& out);
 
   // Reused by the passes so a warm frame allocates nothing.
   std::vector<Node*> walk_;
   std::vector<std::pair<Node*, glm::mat4>> inverseWalk_;
+
+  uint64_t generation_;
+  // The bones reachable from the root, parents before children, each with its parent's position
+  // (-1 for the root); and every bone of the map, in map order, for the delta pass. They share
+  // the bones, so a bone the map dropped is never freed under them.
+  struct Step {
+    std::shared_ptr<Node> node;
+    int32_t parent;
+  };
+  std::vector<Step> reachable_;
+  std::vector<std::shared_ptr<Node>> every_;
+  uint64_t orderGeneration_ = 0;
+  size_t orderSize_ = 0;
 };
 
 }  // namespace animator

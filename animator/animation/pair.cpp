@@ -85,9 +85,18 @@ nlohmann::json PairNodeTrees::PrintSelf(DetailLevel level) {
 
 void PairNodeTrees::MakeIndexNameMap(char const* boneMapJson) {
   if (index_name_map.empty()) index_name_map = makeIndexNameMap(boneMapJson);
+  bones_.Reset();
 }
 
-void PairNodeTrees::MakeIndexNameMap(std::vector<std::string> const& names) { index_name_map = names; }
+void PairNodeTrees::MakeIndexNameMap(std::vector<std::string> const& names) {
+  index_name_map = names;
+  bones_.Reset();
+}
+
+std::span<Node* const> PairNodeTrees::Bones() {
+  if (!nodeTrees) return {};
+  return bones_.Resolve(*nodeTrees, index_name_map);
+}
 
 bool PairNodeTrees::CheckIndexNameMap(char const* boneMapJson) {
   return !index_name_map.empty() && checkIndexNameMap(boneMapJson, index_name_map);

@@ -15,6 +15,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "animator/animation/blend_shape.h"
+#include "animator/animation/bone_binding.h"
 #include "animator/animation/camera.h"
 #include "animator/animation/node_trees.h"
 #include "animator/base/base.h"
@@ -53,12 +54,16 @@ class PairNodeTrees : public Pair {
   void CopyFrom(AnimationClip const* clip, MaskMap const& masks, int maskValue) override;
   void Lerp(AnimationClip const* clip, float weight, MaskMap const& masks, int maskValue) override;
   // Per bone, the change compose(t w, slerp(identity, r, w), s w + 1 - w) is put in front of
-  // the bone's local matrix (it acts in the parent's space).
+  // the bone's local matrix (it acts in the parent's space). Where the product is itself a
+  // translation, rotation and scale (see prepend_change) the bone keeps that form.
   void Additive(AnimationClip const* clip, float weight, MaskMap const& masks, int maskValue) override;
 
-  // The names from bone-map text, only while the pair has none.
+  // The names from bone-map text, only while the pair has none. Names are set only through these.
   void MakeIndexNameMap(char const* boneMapJson);
   void MakeIndexNameMap(std::vector<std::string> const& names);
+  // The tree's bones at the positions of index_name_map (null where the tree lacks the name),
+  // found again only after the names or the tree changed; empty without a tree.
+  std::span<Node* const> Bones();
   // False for a pair without names; otherwise whether the map places every bone as the pair does.
   bool CheckIndexNameMap(char const* boneMapJson);
   // Position i of each list receives the rest local transform of the bone named at position i.
@@ -75,6 +80,12 @@ class PairNodeTrees : public Pair {
   uint32_t index_scale;
   // Position i names the bone at element i of the pair's tracks.
   std::vector<std::string> index_name_map;
+
+ private:
+  BoneBinding bones_;
+  // Reused by Additive, so a warm frame allocates nothing.
+  std::vector<glm::quat> identities_;
+  std::vector<glm::quat> turns_;
 };
 
 class PairBlendShape : public Pair {

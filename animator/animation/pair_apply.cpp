@@ -1,6 +1,7 @@
 // The pairs' three operations: the clip's current frames for the pair (found by the packs'
 // pairUid) written into the target under the layer's mask. Bones and weights take one mask, kept
 // under the pair's first track index and read by element index; each camera track has its own.
+// Bones come from the pair's binding, so a frame looks no bone up by name.
 #include <algorithm>
 
 #include "animator/animation/pair.h"
@@ -13,21 +14,23 @@
 namespace animator {
 namespace {
 
-struct BoneFrames {
-  Frame<glm::vec3>* t = nullptr;
-  Frame<glm::quat>* r = nullptr;
-  Frame<glm::vec3>* s = nullptr;
-};
+bool IsBonePack(std::shared_ptr<FramePack> const& pack, uint32_t pairUid) {
+  return pack && pack->pairUid == pairUid && pack->type == FramePackType::Mat4TRS;
+}
 
-// The current frames of the pair's skeleton pack; the last one met wins.
-bool FindBoneFrames(AnimationClip const* clip, uint32_t pairUid, BoneFrames& out) {
+PoseFrames BoneFramesOf(FramePack const& pack) { return CurrentFrames(static_cast<FramePackMat4TRS const&>(pack)); }
+
+// The current frames of the pair's skeleton pack. Packs are keyed by their first track index, so
+// the pair's pack stands under its translate index; a clip whose packs were keyed otherwise is
+// searched, the last one met winning.
+bool FindBoneFrames(AnimationClip const* clip, PairNodeTrees const& pair, PoseFrames& out) {
   if (clip == nullptr) return false;
-  for (auto const& [key, pack] : clip->framepacks) {
-    if (!pack || pack->pairUid != pairUid || pack->type != FramePackType::Mat4TRS) continue;
-    auto const& p = static_cast<FramePackMat4TRS const&>(*pack);
-    auto frameOf = [](std::shared_ptr<FrameUnit> const& unit) { return unit ? unit->currentFrame.get() : nullptr; };
-    out = {AsFrame<glm::vec3>(frameOf(p.frameunit_translate)), AsFrame<glm::quat>(frameOf(p.frameunit_rotate)),
-           AsFrame<glm::vec3>(frameOf(p.frameunit_scale))};
+  if (const auto it = clip->framepacks.find(pair.index_translate);
+      it != clip->framepacks.end() && IsBonePack(it->second, pair.uid)) {
+    out = BoneFramesOf(*it->second);
+  } else {
+    for (auto const& [key, pack] : clip->framepacks)
+      if (IsBonePack(pack, pair.uid)) out = BoneFramesOf(*pack);
   }
   return out.t && out.r && out.s;
 }
@@ -46,29 +49,39 @@ Frame<T>* FindNormalFrame(AnimationClip const* clip, uint32_t pairUid, uint32_t 
   return found;
 }
 
-// op(node, t, r, s) for every bone the mask applies, in position order.
-template <typename Op>
-void ForEachBone(PairNodeTrees& pair, AnimationClip const* clip, MaskMap const& masks, int maskValue, Op&& op) {
-  BoneFrames f;
-  if (!pair.nodeTrees || !FindBoneFrames(clip, pair.uid, f)) return;
-  const size_t n = std::min({pair.index_name_map.size(), f.t->values.size(), f.r->values.size(), f.s->values.size()});
-  NodeMap const& nodes = pair.nodeTrees->nodes;
+// op(node, k, t, r, s) for every bone k the mask applies, in position order, once prepare(n, r)
+// has seen the rotations of the n positions.
+template <typename Prepare, typename Op>
+void ForEachBone(PairNodeTrees& pair, AnimationClip const* clip, MaskMap const& masks, int maskValue, Prepare&& prepare,
+                 Op&& op) {
+  PoseFrames f;
+  if (!pair.nodeTrees || !FindBoneFrames(clip, pair, f)) return;
+  const std::span<Node* const> bones = pair.Bones();
+  const size_t n = std::min({bones.size(), f.t->values.size(), f.r->values.size(), f.s->values.size()});
+  const glm::vec3* t = f.t->values.data();
+  const glm::quat* r = f.r->values.data();
+  const glm::vec3* s = f.s->values.data();
+  prepare(n, r);
   ForEachSelected(MaskFor(masks, pair.index_translate), maskValue, 0, static_cast<int32_t>(n) - 1, FlagPass::InRange,
                   [&](int32_t i) {
                     const size_t k = static_cast<size_t>(i);
-                    if (Node* node = FindNode(nodes, pair.index_name_map[k]))
-                      op(*node, f.t->values[k], f.r->values[k], f.s->values[k]);
+                    if (Node* node = bones[k]) op(*node, k, t[k], r[k], s[k]);
                   });
+}
+
+template <typename Op>
+void ForEachBone(PairNodeTrees& pair, AnimationClip const* clip, MaskMap const& masks, int maskValue, Op&& op) {
+  ForEachBone(
+      pair, clip, masks, maskValue, [](size_t, glm::quat const*) {},
+      [&](Node& node, size_t, glm::vec3 const& t, glm::quat const& r, glm::vec3 const& s) { op(node, t, r, s); });
 }
 
 }  // namespace
 
 void PairNodeTrees::CopyFrom(AnimationClip const* clip, MaskMap const& masks, int maskValue) {
-  ForEachBone(*this, clip, masks, maskValue, [](Node& node, glm::vec3 const& t, glm::quat const& r, glm::vec3 const& s) {
-    node.SetLocalTranslate(t);
-    node.SetLocalRotate(r);
-    node.SetLocalScale(s);
-  });
+  ForEachBone(
+      *this, clip, masks, maskValue,
+      [](Node& node, glm::vec3 const& t, glm::quat const& r, glm::vec3 const& s) { node.SetLocalTRS(t, r, s); });
 }
 
 void PairNodeTrees::Lerp(AnimationClip const* clip, float weight, MaskMap const& masks, int maskValue) {
@@ -89,12 +102,28 @@ void PairNodeTrees::Lerp(AnimationClip const* clip, float weight, MaskMap const&
 
 void PairNodeTrees::Additive(AnimationClip const* clip, float weight, MaskMap const& masks, int maskValue) {
   if (weight < kWeightFloor) return;
-  const glm::quat identity(1.0f, 0.0f, 0.0f, 0.0f);
-  ForEachBone(*this, clip, masks, maskValue,
-              [&](Node& node, glm::vec3 const& t, glm::quat const& r, glm::vec3 const& s) {
-                const glm::mat4 change =
-                    compose(t * weight, slerp_shortest(identity, r, weight), s * weight + (1.0f - weight));
-                node.SetLocalMat(change * node.GetLocalMat());
+  // The weighted rotations slerp(identity, r, weight), every position at once.
+  auto turn = [&](size_t n, glm::quat const* r) {
+    if (identities_.size() < n) identities_.resize(n, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    if (turns_.size() < n) turns_.resize(n);
+    slerp_shortest(identities_.data(), r, weight, turns_.data(), n);
+  };
+  ForEachBone(*this, clip, masks, maskValue, turn,
+              [&](Node& node, size_t k, glm::vec3 const& t, glm::quat const&, glm::vec3 const& s) {
+                const glm::vec3 translation = t * weight;
+                const glm::quat& rotation = turns_[k];
+                const glm::vec3 scale = s * weight + (1.0f - weight);
+                // A bone last written as a matrix keeps that matrix as its truth: it is multiplied,
+                // never split first.
+                if (node.localSync == kSyncCopy) {
+                  glm::vec3 lt = node.localTranslate, ls = node.localScale;
+                  glm::quat lr = node.localRotate;
+                  if (prepend_change(translation, rotation, scale, lt, lr, ls)) {
+                    node.SetLocalTRS(lt, lr, ls);
+                    return;
+                  }
+                }
+                node.SetLocalMat(multiply(compose(translation, rotation, scale), node.GetLocalMat()));
               });
 }
 

@@ -1,6 +1,7 @@
 // Mixing a sampled source clip into this clip: the source's missing packs first arrive as fake
 // units at the source's rest values, then the current frames are copied, interpolated or laid on
-// top (changes applied on the left: change x target). A warm call allocates nothing: the packs'
+// top (changes applied on the left: change x target; as translation, rotation and scale where
+// prepend_change applies, through matrices elsewhere). A warm call allocates nothing: the packs'
 // scratch frames are reused.
 #include <algorithm>
 
@@ -91,6 +92,38 @@ void AnimationClip::Lerp(AnimationClip* other, float weight, MaskMap const& mask
 
 namespace {
 
+// The scaled changes in front of the target poses, element by element over the selection the
+// matrix passes make: as poses where prepend_change applies, through the element's matrices
+// elsewhere. False, with nothing done, when the frames' ranges differ.
+template <typename Pack>
+bool PrependPoses(Pack& pack, Mask const& mask) {
+  constexpr bool kScale = std::same_as<Pack, FramePackMat4TRS>;
+  const auto [t, r, s] = CurrentFrames(pack);
+  Frame<glm::vec3>* changeS = nullptr;
+  if constexpr (kScale) changeS = pack.tempScaleFrame.get();
+  Frame<glm::vec3>* changeT = pack.tempTranslateFrame.get();
+  Frame<glm::quat>* changeR = pack.tempRotateFrame.get();
+  if (!t || !r || (kScale && !s)) return false;
+  if (!SameRanges({t, r, kScale ? s : t, changeT, changeR, kScale ? changeS : changeT, pack.matrixFrame.get(),
+                   pack.tempMatrixFrame.get()}))
+    return false;
+  const glm::vec3 one(1.0f);
+  ForEachSelected(mask, 0, t->startIndex, t->endIndex, FlagPass::FromStart, [&](int32_t i) {
+    const size_t k = static_cast<size_t>(i);
+    const glm::vec3& cs = kScale ? changeS->values[k] : one;
+    glm::vec3 scale = kScale ? s->values[k] : one;
+    if (!prepend_change(changeT->values[k], changeR->values[k], cs, t->values[k], r->values[k], scale)) {
+      const glm::mat4 change = kScale ? compose(changeT->values[k], changeR->values[k], cs)
+                                      : compose(changeT->values[k], changeR->values[k]);
+      const glm::mat4 target =
+          kScale ? compose(t->values[k], r->values[k], scale) : compose(t->values[k], r->values[k]);
+      decompose(multiply(change, target), t->values[k], r->values[k], scale);
+    }
+    if constexpr (kScale) s->values[k] = scale;
+  });
+  return true;
+}
+
 // A skeleton pack: the source change scaled by the weight (interpolated from the identity),
 // composed into matrices and put in front of the target pose.
 template <typename Pack>
@@ -123,6 +156,9 @@ void AdditiveMatrixPack(Pack& pack, AnimationClip const* other, float weight, Ma
   if constexpr (kScale) {
     std::fill(pack.tempScaleFrame->values.begin(), pack.tempScaleFrame->values.end(), glm::vec3(1.0f));
     pack.tempScaleFrame->Lerp(static_cast<FrameBase*>(sourceS), weight, mask, 0);
+  }
+  if (PrependPoses(pack, mask)) return;
+  if constexpr (kScale) {
     TRS2Matrix(pack.tempMatrixFrame.get(), pack.tempTranslateFrame.get(), pack.tempRotateFrame.get(),
                pack.tempScaleFrame.get(), false, mask, 0);
     pack.TRS_To_Mat4(mask, 0);

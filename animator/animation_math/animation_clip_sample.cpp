@@ -1,7 +1,10 @@
 // Sampling a clip at a normalised progress, and the additive post-pass that turns the sampled
 // values into changes from keyframe 0 (the reference on the right). Neither allocates once the
-// reference frames exist (they are built on the first additive update of each unit).
+// reference frames exist (they are built on the first additive update of each unit). Bones are
+// made relative as translation, rotation and scale wherever that is exact (uniform scales, unit
+// rotations), and through their matrices only elsewhere.
 #include <cmath>
+#include <vector>
 
 #include "animator/animation_math/animation_clip.h"
 #include "animator/animation_math/frame_convert.h"
@@ -48,6 +51,54 @@ const glm::quat kIdentityRotation(1.0f, 0.0f, 0.0f, 0.0f);
 
 bool Fake(FrameUnit const* unit) { return unit == nullptr || unit->isFake; }
 
+// Keyframe 0 of the tracks as pose inverses over the reference's elements; elements the tracks do
+// not hold, and every element when the reference could not be filled, keep the identity.
+std::vector<PoseInverse> KeyZero(FrameBase const& reference, bool filled, FrameUnit const& t, FrameUnit const& r,
+                                 FrameUnit const* s) {
+  std::vector<PoseInverse> out(static_cast<size_t>(reference.endIndex) + 1);
+  if (!filled) return out;
+  auto* translations = static_cast<FramesData<glm::vec3> const*>(t.frameData.get());
+  auto* rotations = static_cast<FramesData<glm::quat> const*>(r.frameData.get());
+  auto* scales = s ? static_cast<FramesData<glm::vec3> const*>(s->frameData.get()) : nullptr;
+  for (int32_t u = 0; u < translations->unitNum; ++u) {
+    const size_t i = static_cast<size_t>(translations->startIndex + u);
+    if (i >= out.size()) break;
+    const size_t k = static_cast<size_t>(u);
+    out[i] = pose_inverse(translations->animData[k], rotations->animData[k], scales ? scales->animData[k] : kOne);
+  }
+  return out;
+}
+
+// The sampled poses times the reference, element by element over the selection the matrix
+// passes make, as poses where append_inverse applies and through the element's matrices
+// elsewhere. False, with nothing done, when the frames' ranges differ (the matrix passes then
+// run as they stand).
+template <typename Pack>
+bool RelativePoses(Pack& pack, Mask const& mask) {
+  constexpr bool kScale = std::same_as<Pack, FramePackMat4TRS>;
+  const auto [t, r, s] = CurrentFrames(pack);
+  auto* reference = AsFrame<glm::mat4>(pack.frameunit_translate->referenceFrame.get());
+  if (!t || !r || (kScale && !s) || !reference || pack.keyZeroOf != reference) return false;
+  if (!SameRanges({t, r, kScale ? s : t, reference, pack.matrixFrame.get()}) ||
+      pack.keyZero.size() <= static_cast<size_t>(t->endIndex))
+    return false;
+  glm::vec3* translations = t->values.data();
+  glm::quat* rotations = r->values.data();
+  glm::vec3* scales = kScale ? s->values.data() : nullptr;
+  PoseInverse const* keys = pack.keyZero.data();
+  glm::mat4 const* references = reference->values.data();
+  ForEachSelected(mask, 0, t->startIndex, t->endIndex, FlagPass::FromStart, [&](int32_t i) {
+    const size_t k = static_cast<size_t>(i);
+    glm::vec3 scale = kScale ? scales[k] : kOne;
+    if (!append_inverse(translations[k], rotations[k], scale, keys[k])) {
+      const glm::mat4 pose = kScale ? compose(translations[k], rotations[k], scale) : compose(translations[k], rotations[k]);
+      decompose(multiply(pose, references[k]), translations[k], rotations[k], scale);
+    }
+    if constexpr (kScale) scales[k] = scale;
+  });
+  return true;
+}
+
 // The skeleton kinds: the pose composed into matrixFrame, multiplied by the shared reference
 // (the inverse keyframe-0 pose, built on first use) and split back.
 template <typename Pack>
@@ -67,13 +118,17 @@ void AdditiveMatrixPack(Pack& pack, Mask const& mask) {
     auto reference = std::make_shared<Frame<glm::mat4>>(pack.GetStartIndex(), pack.GetEndIndex(), glm::mat4(1.0f));
     t->referenceFrame = reference;
     r->referenceFrame = reference;
+    bool filled = false;
     if constexpr (kScale) {
       s->referenceFrame = reference;
-      TRS2Matrix(reference.get(), t->frameData.get(), r->frameData.get(), s->frameData.get(), 0, true);
+      filled = TRS2Matrix(reference.get(), t->frameData.get(), r->frameData.get(), s->frameData.get(), 0, true);
     } else {
-      TR2Matrix(reference.get(), t->frameData.get(), r->frameData.get(), 0, true);
+      filled = TR2Matrix(reference.get(), t->frameData.get(), r->frameData.get(), 0, true);
     }
+    pack.keyZero = KeyZero(*reference, filled, *t, *r, s);
+    pack.keyZeroOf = reference.get();
   }
+  if (RelativePoses(pack, mask)) return;
   FrameBase* matrices = pack.matrixFrame.get();
   if constexpr (kScale) {
     TRS2Matrix(matrices, t->currentFrame.get(), r->currentFrame.get(), s->currentFrame.get(), false, mask, 0);

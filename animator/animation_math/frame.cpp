@@ -118,6 +118,17 @@ void Frame<T>::Combine(Frame* other, Mask const& mask, int maskValue, FlagPass p
 }
 
 template <FrameValue T>
+template <typename Runs>
+void Frame<T>::CombineRuns(Frame* other, Mask const& mask, int maskValue, FlagPass pass, Runs&& runs) {
+  if (other == nullptr) return;
+  MergeRange(*other);
+  T* own = values.data();
+  const T* theirs = other->values.data();
+  ForEachSelectedRun(mask, maskValue, startIndex, endIndex, pass,
+                     [&](int32_t first, int32_t count) { runs(own + first, theirs + first, size_t(count)); });
+}
+
+template <FrameValue T>
 void Frame<T>::MultiplyOrAdd(Frame* other, bool preMultiply, Mask const& mask, int maskValue) {
   Combine(other, mask, maskValue, kArithmeticPass<T>, [&](T& own, T const& theirs) {
     if constexpr (ProductValue<T>) {
@@ -151,13 +162,15 @@ void Frame<T>::Inverse(Frame* other, Mask const& mask, int maskValue) {
 
 template <FrameValue T>
 void Frame<T>::CopyFrom(Frame* other, Mask const& mask, int maskValue) {
-  Combine(other, mask, maskValue, kCopyPass<T>, [](T& own, T const& theirs) { own = theirs; });
+  if (other == this) return;  // every element is its own source
+  CombineRuns(other, mask, maskValue, kCopyPass<T>,
+              [](T* own, T const* theirs, size_t count) { std::copy_n(theirs, count, own); });
 }
 
 template <FrameValue T>
 void Frame<T>::Lerp(Frame* other, float weight, Mask const& mask, int maskValue) {
-  Combine(other, mask, maskValue, kArithmeticPass<T>,
-          [&](T& own, T const& theirs) { own = BlendValues(own, theirs, weight); });
+  CombineRuns(other, mask, maskValue, kArithmeticPass<T>,
+              [&](T* own, T const* theirs, size_t count) { BlendRun(own, theirs, weight, own, count); });
 }
 
 template <FrameValue T>

@@ -69,6 +69,9 @@ class Frame : public FrameBase {
   // Merges the ranges, then op(own, theirs) on every selected element.
   template <typename Op>
   void Combine(Frame* other, Mask const& mask, int maskValue, FlagPass pass, Op&& op);
+  // The same with runs(own, theirs, count) on every stretch of consecutive selected elements.
+  template <typename Runs>
+  void CombineRuns(Frame* other, Mask const& mask, int maskValue, FlagPass pass, Runs&& runs);
 };
 
 extern template class Frame<float>;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "animator/base/base.h"
 #include "animator/base/mask.h"
@@ -35,5 +36,14 @@ class FrameBase : public Base {
  protected:
   FrameBase(FrameType frameType, int32_t start, int32_t end) : type(frameType), startIndex(start), endIndex(end) {}
 };
+
+// Whether every frame is there and all of them share one range.
+inline bool SameRanges(std::initializer_list<FrameBase const*> frames) {
+  FrameBase const* first = *frames.begin();
+  for (FrameBase const* f : frames)
+    if (f == nullptr || first == nullptr || f->startIndex != first->startIndex || f->endIndex != first->endIndex)
+      return false;
+  return true;
+}
 
 }  // namespace animator

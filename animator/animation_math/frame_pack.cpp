@@ -177,6 +177,22 @@ bool FramePackMat4TR::TR_To_Mat4(Mask const& mask, int maskValue) {
                    false, mask, maskValue);
 }
 
+namespace {
+
+FrameBase* CurrentOf(std::shared_ptr<FrameUnit> const& unit) { return unit ? unit->currentFrame.get() : nullptr; }
+
+}  // namespace
+
+PoseFrames CurrentFrames(FramePackMat4TRS const& pack) {
+  return {AsFrame<glm::vec3>(CurrentOf(pack.frameunit_translate)), AsFrame<glm::quat>(CurrentOf(pack.frameunit_rotate)),
+          AsFrame<glm::vec3>(CurrentOf(pack.frameunit_scale))};
+}
+
+PoseFrames CurrentFrames(FramePackMat4TR const& pack) {
+  return {AsFrame<glm::vec3>(CurrentOf(pack.frameunit_translate)), AsFrame<glm::quat>(CurrentOf(pack.frameunit_rotate)),
+          nullptr};
+}
+
 bool UnitsOf(FramePack const& pack, PackUnits& out) {
   out = PackUnits{};
   switch (pack.type) {

@@ -8,8 +8,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "animator/animation_math/frame_unit.h"
+#include "animator/base/transform.h"
 
 namespace animator {
 
@@ -78,6 +80,10 @@ class FramePackMat4TRS : public FramePack {
   std::shared_ptr<Frame<glm::quat>> tempRotateFrame;
   std::shared_ptr<Frame<glm::vec3>> tempScaleFrame;
   std::shared_ptr<Frame<glm::mat4>> matrixFrame;
+  // The additive reference as poses, by element index, made with the reference frame it stands
+  // for (keyZeroOf): what makes the sampled values relative without a matrix per frame.
+  std::vector<PoseInverse> keyZero;
+  FrameBase const* keyZeroOf = nullptr;
 };
 
 class FramePackMat4TR : public FramePack {
@@ -103,7 +109,19 @@ class FramePackMat4TR : public FramePack {
   std::shared_ptr<Frame<glm::vec3>> tempTranslateFrame;
   std::shared_ptr<Frame<glm::quat>> tempRotateFrame;
   std::shared_ptr<Frame<glm::mat4>> matrixFrame;
+  std::vector<PoseInverse> keyZero;  // as FramePackMat4TRS's
+  FrameBase const* keyZeroOf = nullptr;
 };
+
+// A skeleton pack's current frames as their value types: null where a unit or its frame is missing
+// or holds another type, and no scale for the translate-rotate kind.
+struct PoseFrames {
+  Frame<glm::vec3>* t = nullptr;
+  Frame<glm::quat>* r = nullptr;
+  Frame<glm::vec3>* s = nullptr;
+};
+PoseFrames CurrentFrames(FramePackMat4TRS const& pack);
+PoseFrames CurrentFrames(FramePackMat4TR const& pack);
 
 // The units a pack names, with their track indices, in pack order (translate, rotate, scale).
 struct PackUnits {

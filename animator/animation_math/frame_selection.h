@@ -34,4 +34,27 @@ void ForEachSelected(Mask const& mask, int maskValue, int32_t start, int32_t end
   for (int32_t i = pass == FlagPass::InRange ? std::max(flagEnd, start) : flagEnd; i <= end; ++i) visit(i);
 }
 
+// As ForEachSelected, in stretches: visitRun(first, count) for each run of consecutive selected
+// indices, ascending, so contiguous work can go to kernels that take many elements at once.
+template <typename VisitRun>
+void ForEachSelectedRun(Mask const& mask, int maskValue, int32_t start, int32_t end, FlagPass pass,
+                        VisitRun&& visitRun) {
+  if (mask.maskor == 0) {
+    if (maskValue == 0 && start <= end) visitRun(start, end - start + 1);
+    return;
+  }
+  int32_t first = 0, count = 0;
+  auto take = [&](int32_t i) {
+    if (count > 0 && first + count == i) {
+      ++count;
+      return;
+    }
+    if (count > 0) visitRun(first, count);
+    first = i;
+    count = 1;
+  };
+  ForEachSelected(mask, maskValue, start, end, pass, take);
+  if (count > 0) visitRun(first, count);
+}
+
 }  // namespace animator

@@ -158,8 +158,9 @@ void FramesData<T>::GetData(Frame<T>* frame, int index, Mask const& mask, int ma
   }
   const T* keyframe = animData.data() + static_cast<size_t>(index) * static_cast<size_t>(unitNum);
   T* out = frame->values.data();
-  ForEachSelected(mask, maskValue, startIndex, endIndex, FlagPass::InRange,
-                  [&](int32_t i) { out[i] = keyframe[i - startIndex]; });
+  ForEachSelectedRun(mask, maskValue, startIndex, endIndex, FlagPass::InRange, [&](int32_t first, int32_t count) {
+    std::copy_n(keyframe + (first - startIndex), count, out + first);
+  });
 }
 
 template <FrameValue T>
@@ -175,9 +176,9 @@ void FramesData<T>::GetDataLerp(Frame<T>* frame, int index0, int index1, float t
   const T* a = animData.data() + static_cast<size_t>(index0) * static_cast<size_t>(unitNum);
   const T* b = animData.data() + static_cast<size_t>(index1) * static_cast<size_t>(unitNum);
   T* out = frame->values.data();
-  ForEachSelected(mask, maskValue, startIndex, endIndex, FlagPass::InRange, [&](int32_t i) {
-    const int32_t u = i - startIndex;
-    out[i] = BlendValues(a[u], b[u], t);
+  ForEachSelectedRun(mask, maskValue, startIndex, endIndex, FlagPass::InRange, [&](int32_t first, int32_t count) {
+    const int32_t u = first - startIndex;
+    BlendRun(a + u, b + u, t, out + first, size_t(count));
   });
 }
 

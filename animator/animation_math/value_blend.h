@@ -25,4 +25,18 @@ T BlendValues(T const& a, T const& b, float weight) {
   }
 }
 
+// out[i] = BlendValues(a[i], b[i], weight) for i < n, to the bit; out may be a or b. Rotations
+// go four at a time, floats and vectors as one run of floats.
+template <FrameValue T>
+void BlendRun(T const* a, T const* b, float weight, T* out, size_t n) {
+  if constexpr (std::same_as<T, glm::quat>) {
+    slerp_shortest(a, b, weight, out, n);
+  } else if constexpr (std::same_as<T, glm::mat4>) {
+    for (size_t i = 0; i < n; ++i) out[i] = lerp_decomposed(a[i], b[i], weight);
+  } else {
+    lerp_floats(reinterpret_cast<float const*>(a), reinterpret_cast<float const*>(b), weight,
+                reinterpret_cast<float*>(out), n * size_t(kFloatsOf<T>));
+  }
+}
+
 }  // namespace animator

@@ -9,9 +9,11 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "animator/animation/bone_binding.h"
 #include "animator/base/base.h"
 
 class BoneMemory : public animator::Base {
@@ -25,6 +27,9 @@ class BoneMemory : public animator::Base {
   std::shared_ptr<const void> ShareStorage();
   // `size` zeros in new storage when the buffer's length differs; otherwise nothing changes.
   void Reshape(size_t size);
+  // The tree's bones in list order (null where the tree lacks the name), looked up by name only
+  // when the memory meets another tree or the tree changed.
+  std::span<animator::Node* const> Bones(animator::NodeTrees& tree) { return binding_.Resolve(tree, boneNames); }
 
   std::vector<std::string> boneNames;
   std::vector<float> data;
@@ -34,4 +39,5 @@ class BoneMemory : public animator::Base {
     std::vector<float> floats;  // filled only once the buffer has moved on
   };
   std::shared_ptr<Storage> shared_;
+  animator::BoneBinding binding_;
 };

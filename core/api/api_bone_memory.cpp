@@ -79,8 +79,8 @@ int CopyRecords(const char* api, unsigned int tree, unsigned int memory, Write&&
     static const Record kAbsent{};
     m.Reshape(m.boneNames.size() * Record::kFloats);
     float* at = m.data.data();
-    for (const std::string& name : m.boneNames) {
-      if (Node* node = animator::FindNode(t.nodes, name)) {
+    for (Node* node : m.Bones(t)) {
+      if (node) {
         write(*node, at);
       } else {
         std::copy(kAbsent.values, kAbsent.values + Record::kFloats, at);
@@ -158,18 +158,18 @@ KELO_API int DeleteBoneAnimationMemory(unsigned int memory) {
 KELO_API int CopyBoneToMemory(unsigned int tree, unsigned int memory) {
   return CopyDeltas(__func__, tree, memory, kMat12Floats, [](NodeTrees& t, BoneMemory& m) {
     t.GlobalMatToDeltaMat();
-    t.GetResult_Mat12(m.boneNames, m.data);
+    t.GetResult_Mat12(m.Bones(t), m.data);
   });
 }
 
 KELO_API int CopyBoneToMemoryDeltaMat12(unsigned int tree, unsigned int memory) {
   return CopyDeltas(__func__, tree, memory, kMat12Floats,
-                    [](NodeTrees& t, BoneMemory& m) { t.GetResult_Mat12(m.boneNames, m.data); });
+                    [](NodeTrees& t, BoneMemory& m) { t.GetResult_Mat12(m.Bones(t), m.data); });
 }
 
 KELO_API int CopyBoneToMemoryDeltaMat16(unsigned int tree, unsigned int memory) {
   return CopyDeltas(__func__, tree, memory, kMat16Floats,
-                    [](NodeTrees& t, BoneMemory& m) { t.GetResult_Mat16(m.boneNames, m.data); });
+                    [](NodeTrees& t, BoneMemory& m) { t.GetResult_Mat16(m.Bones(t), m.data); });
 }
 
 KELO_API int CopyBoneToMemoryLocalMat16(unsigned int tree, unsigned int memory) {
@@ -207,8 +207,8 @@ KELO_API int CopyMemoryLocalMat16ToBone(unsigned int tree, unsigned int memory) 
       return 0;
     }
     const float* at = m.data.data();
-    for (const std::string& name : m.boneNames) {
-      if (Node* node = animator::FindNode(t.nodes, name)) node->SetLocalMat(kelo::bone_api::ReadMat16(at));
+    for (Node* node : m.Bones(t)) {
+      if (node) node->SetLocalMat(kelo::bone_api::ReadMat16(at));
       at += kMat16Floats;
     }
     return 1;

@@ -53,14 +53,10 @@ KELO_API int vkSetMultiSamples(int samples) {
 
 KELO_API void vkGetOutputResolution(int& width, int& height) {
   std::lock_guard<std::mutex> lock(g_context.GetGMutex());
-  const auto& r = g_context.m_output_resolution;
-  const auto& s = g_context.m_output_image_size;
-  if (r[0] > 0 && r[1] > 0) {
-    width = r[0];
-    height = r[1];
-  } else if (s[0] > 0 && s[1] > 0) {
-    width = s[0];
-    height = s[1];
+  const std::array<int, 2> size = OutputFrameSize();
+  if (size[0] > 0 && size[1] > 0) {
+    width = size[0];
+    height = size[1];
   }
 }
 

@@ -14,6 +14,7 @@
 #include "core/frame/frame_stages.h"
 #include "core/frame/item_frame.h"
 #include "core/kelo_context.h"
+#include "core/api/kelo_cxx_api.h"
 #include "core/api/kelo_render_api.h"
 #include "core/api/kelo_setup.h"
 #include "modules/global/vantelisk/vantelisk_functions.h"
@@ -87,7 +88,10 @@ int RunFrame(const ItemFrameCall& call, bool full_path) {
 
 // What both render calls check before the frame, then the frame under the global mutex. 0 when
 // the call cannot render.
-int RenderFrame(const char* name, const ItemFrameCall& call, bool full_path) {
+int RenderFrame(const char* name, ItemFrameCall call, bool full_path) {
+  RootTimeProfile root(name);
+  KLOGD(LOG_MODULE_PIPE, "{} {}", name, full_path ? "begin" : "called");
+  if (call.item_count < 0) call.item_count = 0;
   // Without a current context every GL call below would fail or crash, whatever the log level.
   void* gl_context = KeloContext::CurrentGLContext();
   if (!gl_context) {
@@ -121,27 +125,20 @@ int RenderFrame(const char* name, const ItemFrameCall& call, bool full_path) {
 }  // namespace
 }  // namespace kelo
 
-using kelo::ItemFrameCall;
+KELO_API int vkRenderItemsEx2_Impl(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
+                                   int frame_id, int* items, int item_count, int flags, const uint32_t* masks) {
+  return kelo::RenderFrame(
+      kelo::kFullName,
+      {out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count, flags, masks}, true);
+}
 
 extern "C" {
 
 KELO_API int vkRenderItemsEx2(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
                               int frame_id, int* items, int item_count, int flags, const uint32_t* masks) {
-  kelo::RootTimeProfile root(kelo::kName);
-  KLOGD(LOG_MODULE_PIPE, "{} called", kelo::kName);
-  const ItemFrameCall call{out_format, out_ptr, in_format, in_ptr, width, height, frame_id,
-                           items,      item_count < 0 ? 0 : item_count, flags, masks};
-  return kelo::RenderFrame(kelo::kName, call, false);
-}
-
-KELO_API int vkRenderItemsEx2_Impl(int out_format, void* out_ptr, int in_format, void* in_ptr, int width,
-                                   int height, int frame_id, int* items, int item_count, int flags,
-                                   const uint32_t* masks) {
-  kelo::RootTimeProfile root(kelo::kFullName);
-  KLOGD(LOG_MODULE_PIPE, "{} begin", kelo::kFullName);
-  const ItemFrameCall call{out_format, out_ptr, in_format, in_ptr, width, height, frame_id,
-                           items,      item_count < 0 ? 0 : item_count, flags, masks};
-  return kelo::RenderFrame(kelo::kFullName, call, true);
+  return kelo::RenderFrame(
+      kelo::kName, {out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count, flags, masks},
+      false);
 }
 
 KELO_API int vkRender(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height, int frame_id,

@@ -61,6 +61,11 @@ KELO_API bool PreCheckInfoAccess(const char* key, int unused, int& info_code, ui
 KELO_API int vkTrackFace_Impl(int in_format, void* in_ptr, int width, int height, bool with_tongue);
 KELO_API void vkHumanProcessorSetResetEveryNFrames(int n);
 
+// ---- Rendering (kelo_render_api.h) ----
+// The full-path driver vkRender forwards to, with the same arguments and result.
+KELO_API int vkRenderItemsEx2_Impl(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
+                                   int frame_id, int* items, int item_count, int flags, const uint32_t* masks);
+
 // ---- Frame input and output (kelo_frame_api.h) ----
 KELO_API void vkGetInputCameraMatrix(int& flip_x, int& flip_y, int& rotation_mode);
 // Copies one input matrix into the other when only the source one is enabled.

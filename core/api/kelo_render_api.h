@@ -27,12 +27,10 @@ KELO_API int vkRenderItems(int texture, void* image, int width, int height, int 
 
 /* The full path: the item path's stages plus the listed items' scene entities (sprites, animation
    curves, entity scripts, 2-D collisions), the avatar controller's frame and multisampling. Same
-   arguments and result as vkRenderItemsEx2; vkRender forwards to vkRenderItemsEx2_Impl. */
+   arguments and result as vkRenderItemsEx2; vkRender forwards to the full-path driver,
+   vkRenderItemsEx2_Impl (kelo_cxx_api.h). */
 KELO_API int vkRender(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height, int frame_id,
                       int* items, int item_count, int flags, const uint32_t* masks);
-KELO_API int vkRenderItemsEx2_Impl(int out_format, void* out_ptr, int in_format, void* in_ptr, int width,
-                                   int height, int frame_id, int* items, int item_count, int flags,
-                                   const uint32_t* masks);
 /* The clock of the full path's "deltatime" and entity steps, in microseconds: a host that drives
    its scenes by its own frames gives its source; null puts the steady clock back. */
 KELO_API void vkSetFrameClock(uint64_t (*now_microseconds)(void));

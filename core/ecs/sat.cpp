@@ -10,37 +10,42 @@ namespace SAT {
 
 namespace {
 
+constexpr glm::vec2 kEmptyInterval(std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity());
+
 bool IsPolygon(const Shape& s) { return s.type == Shape::kPolygon && !s.points.empty(); }
 bool IsCircle(const Shape& s) { return s.type == Shape::kCircle && s.points.size() >= 2; }
 float Radius(const Shape& circle) { return circle.points[1].x; }
+bool IsZero(glm::vec2 v) { return v.x == 0.0f && v.y == 0.0f; }
+glm::vec2 Perpendicular(glm::vec2 e) { return {-e.y, e.x}; }
 
-// Calls f(axis) for the normal of every edge, the closing one included; zero-length edges give none.
-// Stops and returns false as soon as f does.
+// The axes, in the order the getters list them, are walked here once: the getters collect them,
+// IsOverlap stops at the first that separates. f returns false to stop; so does the walk.
 template <typename F>
-bool ForEachEdgeNormal(const Shape& s, F f) {
+bool ForEachPolyAxis(const Shape& s, F&& f) {
   const size_t n = s.points.size();
   if (n < 2) return true;
-  const size_t edges = n == 2 ? 1 : n;
-  for (size_t i = 0; i < edges; ++i) {
-    const glm::vec2 e = s.points[(i + 1) % n] - s.points[i];
-    if (e.x == 0.0f && e.y == 0.0f) continue;
-    if (!f(glm::vec2(-e.y, e.x))) return false;
+  for (size_t i = 1; i < n; ++i) {
+    const glm::vec2 e = s.points[i] - s.points[i - 1];
+    if (!IsZero(e) && !f(Perpendicular(e))) return false;
   }
-  return true;
+  // The closing edge is tested only where no other edge already gives its direction, so a
+  // triangle split along it is not taken for an overlap.
+  const glm::vec2 closing = s.points[0] - s.points[n - 1];
+  if (IsZero(closing)) return true;
+  for (size_t i = 1; i < n; ++i) {
+    const glm::vec2 e = s.points[i] - s.points[i - 1];
+    if (closing.x * e.y - closing.y * e.x == 0.0f && !IsZero(e)) return true;
+  }
+  return f(Perpendicular(closing));
 }
 
-bool PolygonsOverlap(const Shape& a, const Shape& b) {
-  auto notSeparated = [&](glm::vec2 axis) { return isOverlaps(projectPoly(a, axis), projectPoly(b, axis)); };
-  return ForEachEdgeNormal(a, notSeparated) && ForEachEdgeNormal(b, notSeparated);
-}
-
-bool PolygonCircleOverlap(const Shape& poly, const Shape& circle) {
-  auto notSeparated = [&](glm::vec2 axis) { return isOverlaps(projectPoly(poly, axis), projectCircle(circle, axis)); };
-  if (!ForEachEdgeNormal(poly, notSeparated)) return false;
+template <typename F>
+bool ForEachCirAxis(const Shape& polygon, const Shape& circle, F&& f) {
+  if (polygon.points.empty() || circle.points.empty()) return true;
   const glm::vec2 c = circle.points[0];
-  glm::vec2 nearest = poly.points[0];
+  glm::vec2 nearest = polygon.points[0];
   float best = std::numeric_limits<float>::infinity();
-  for (const glm::vec2& p : poly.points) {
+  for (const glm::vec2& p : polygon.points) {
     const glm::vec2 d = p - c;
     const float dist = glm::dot(d, d);
     if (dist < best) {
@@ -49,25 +54,61 @@ bool PolygonCircleOverlap(const Shape& poly, const Shape& circle) {
     }
   }
   const glm::vec2 axis = nearest - c;
-  // A centre on the nearest vertex: the circle holds that vertex.
-  if (axis.x == 0.0f && axis.y == 0.0f) return true;
-  return notSeparated(axis);
+  // A centre on the nearest vertex gives no direction; the circle then holds that vertex.
+  return IsZero(axis) || f(axis);
+}
+
+template <typename F>
+bool ForEachAxis(const Shape& a, const Shape& b, F&& f) {
+  const bool polyA = a.type == Shape::kPolygon, polyB = b.type == Shape::kPolygon;
+  const bool circA = a.type == Shape::kCircle, circB = b.type == Shape::kCircle;
+  if (polyA && polyB) return ForEachPolyAxis(a, f) && ForEachPolyAxis(b, f);
+  if (polyA && circB) return ForEachPolyAxis(a, f) && ForEachCirAxis(a, b, f);
+  if (circA && polyB) return ForEachPolyAxis(b, f) && ForEachCirAxis(b, a, f);
+  return true;
+}
+
+template <typename Walk>
+std::vector<glm::vec2> Collect(Walk&& walk) {
+  std::vector<glm::vec2> axes;
+  walk([&axes](glm::vec2 axis) {
+    axes.push_back(axis);
+    return true;
+  });
+  return axes;
+}
+
+glm::vec2 Project(const Shape& s, glm::vec2 axis) {
+  return s.type == Shape::kPolygon ? projectPoly(s, axis) : projectCircle(s, axis);
 }
 
 }  // namespace
 
+std::vector<glm::vec2> getAxes(const Shape& a, const Shape& b) {
+  return Collect([&](auto&& f) { return ForEachAxis(a, b, f); });
+}
+
+std::vector<glm::vec2> getPloyAxes(const Shape& polygon) {
+  return Collect([&](auto&& f) { return ForEachPolyAxis(polygon, f); });
+}
+
+std::vector<glm::vec2> getCirAxes(const Shape& polygon, const Shape& circle) {
+  return Collect([&](auto&& f) { return ForEachCirAxis(polygon, circle, f); });
+}
+
 glm::vec2 projectPoly(const Shape& polygon, glm::vec2 axis) noexcept {
   const float len = glm::length(axis);
-  float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+  glm::vec2 interval = kEmptyInterval;
   for (const glm::vec2& p : polygon.points) {
     const float v = glm::dot(p, axis) / len;
-    lo = std::min(lo, v);
-    hi = std::max(hi, v);
+    interval.x = std::min(interval.x, v);
+    interval.y = std::max(interval.y, v);
   }
-  return {lo, hi};
+  return interval;
 }
 
 glm::vec2 projectCircle(const Shape& circle, glm::vec2 axis) noexcept {
+  if (circle.points.size() < 2) return kEmptyInterval;
   const float c = glm::dot(circle.points[0], axis) / glm::length(axis);
   const float r = Radius(circle);
   return {c - r, c + r};
@@ -76,13 +117,11 @@ glm::vec2 projectCircle(const Shape& circle, glm::vec2 axis) noexcept {
 bool isOverlaps(glm::vec2 a, glm::vec2 b) noexcept { return !(b.x > a.y || a.x > b.y); }
 
 bool IsOverlap(const Shape& a, const Shape& b) noexcept {
-  if (IsPolygon(a) && IsPolygon(b)) return PolygonsOverlap(a, b);
-  if (IsPolygon(a) && IsCircle(b)) return PolygonCircleOverlap(a, b);
-  if (IsCircle(a) && IsPolygon(b)) return PolygonCircleOverlap(b, a);
+  if (!(IsPolygon(a) || IsCircle(a)) || !(IsPolygon(b) || IsCircle(b))) return false;
   if (IsCircle(a) && IsCircle(b)) {
     return kelo::isCircleOverlap({a.points[0], 0.0f, Radius(a)}, {b.points[0], 0.0f, Radius(b)});
   }
-  return false;
+  return ForEachAxis(a, b, [&](glm::vec2 axis) { return isOverlaps(Project(a, axis), Project(b, axis)); });
 }
 
 }  // namespace SAT

@@ -29,6 +29,22 @@ void ScriptManager::broadcastMessage(const char* n, void* v, bool f) { impl_->br
 void ScriptManager::sendMessageToEntity(Entity e, const char* n, void* v) { impl_->sendMessageToEntity(e, n, v); }
 void* ScriptManager::getScriptObj(Instance i) { return impl_->getScriptObj(i); }
 void ScriptManager::SetStateManager(const std::shared_ptr<StateManager>& s) { impl_->SetStateManager(s); }
+#define KELO_FORWARD_EVENT(name, b, a) \
+  void ScriptManager::ProcessScriptEvent##name() { impl_->ProcessScriptEvent##name(); }
+#define KELO_FORWARD_PAIR_EVENT(name, b, a)                                              \
+  void ScriptManager::ProcessScriptEvent##name(Entity self, Entity other, void* value) { \
+    impl_->ProcessScriptEvent##name(self, other, value);                                 \
+  }
+#define KELO_FORWARD_PAIR_EXIT_EVENT(name, b, a)                            \
+  void ScriptManager::ProcessScriptEvent##name(Entity self, Entity other) { \
+    impl_->ProcessScriptEvent##name(self, other);                           \
+  }
+KELO_SCRIPT_EVENTS(KELO_FORWARD_EVENT, , )
+KELO_SCRIPT_PAIR_EVENTS(KELO_FORWARD_PAIR_EVENT, , )
+KELO_SCRIPT_PAIR_EXIT_EVENTS(KELO_FORWARD_PAIR_EXIT_EVENT, , )
+#undef KELO_FORWARD_EVENT
+#undef KELO_FORWARD_PAIR_EVENT
+#undef KELO_FORWARD_PAIR_EXIT_EVENT
 
 // ---- implementation ----
 

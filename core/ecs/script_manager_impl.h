@@ -24,6 +24,7 @@ class ScriptManagerImpl {
   virtual void* getScriptObj(Instance i) = 0;
   virtual bool IsActive(Entity e) = 0;
   virtual void SetStateManager(const std::shared_ptr<StateManager>& states) = 0;
+  KELO_SCRIPT_EVENT_MEMBERS(virtual, = 0;)
 };
 
 class JavaScriptManager final : public ScriptManagerImpl {
@@ -48,6 +49,7 @@ class JavaScriptManager final : public ScriptManagerImpl {
   void* getScriptObj(Instance i) override;
   bool IsActive(Entity e) override;
   void SetStateManager(const std::shared_ptr<StateManager>& states) override { states_ = states; }
+  KELO_SCRIPT_EVENT_MEMBERS(, override {})
 
   size_t getComponentCount() const { return records_.size() - 1; }
 

@@ -28,6 +28,7 @@ void SpriteRenderManager::setSortingLayer(Instance i, uint8_t v) { impl_->setSor
 void SpriteRenderManager::setOrderInLayer(Instance i, uint8_t v) { impl_->setOrderInLayer(i, v); }
 uint8_t SpriteRenderManager::getSortingLayer(Instance i) const { return impl_->getSortingLayer(i); }
 uint8_t SpriteRenderManager::getOrderInLayer(Instance i) const { return impl_->getOrderInLayer(i); }
+void SpriteRenderManager::setMaterial(Instance i, Material* m) { impl_->setMaterial(i, m); }
 void SpriteRenderManager::update(float dt) { impl_->update(dt); }
 void SpriteRenderManager::Draw(Instance i, int q) { impl_->Draw(i, q); }
 void SpriteRenderManager::DrawAll(int q) { impl_->DrawAll(q); }

@@ -10,6 +10,7 @@
 
 namespace kelo {
 
+class Material;
 class SpriteDrawTarget;
 class SpriteRenderManagerImpl;
 class StateManager;
@@ -38,6 +39,8 @@ class SpriteRenderManager {
   void setOrderInLayer(Instance i, uint8_t order);
   uint8_t getSortingLayer(Instance i) const;
   uint8_t getOrderInLayer(Instance i) const;
+  // No effect: a sprite draws with the material it makes on its first draw.
+  void setMaterial(Instance i, Material* material);
 
   // Re-sorts when keys changed, then advances the clips of active, playing sprites by dt ms.
   void update(float dt);

@@ -43,6 +43,7 @@ class SpriteRenderManagerImpl {
   void setOrderInLayer(Instance i, uint8_t order);
   uint8_t getSortingLayer(Instance i) const { return valid(i) ? records_[i.asValue()].sortingLayer : 0; }
   uint8_t getOrderInLayer(Instance i) const { return valid(i) ? records_[i.asValue()].orderInLayer : 0; }
+  void setMaterial(Instance, Material*) {}
 
   void update(float dt);
   void sort();

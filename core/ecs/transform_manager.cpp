@@ -1,5 +1,7 @@
 #include "core/ecs/transform_manager.h"
 
+#include <utility>
+
 #include "core/ecs/transform_manager_impl.h"
 #include "utils/log.h"
 
@@ -98,10 +100,10 @@ void TransformManagerImpl::destroy(Entity e) noexcept {
     child.parent = child.next = child.prev = 0;
     c = next;
   }
+  // Nothing links to record i any more, so the last record can take its slot.
   const uint32_t last = static_cast<uint32_t>(records_.size() - 1);
   if (i != last) {
-    records_[i] = records_[last];
-    map_[records_[i].entity] = Instance(i);
+    swapNode(i, last);
     updateNode(i);
   }
   records_.pop_back();
@@ -211,25 +213,34 @@ void TransformManagerImpl::insertNode(uint32_t i, uint32_t parent) noexcept {
 }
 
 void TransformManagerImpl::removeNode(uint32_t i) noexcept {
-  TransformComponent& r = records_[i];
+  if (!isValid(Instance(i))) return;
+  const TransformComponent& r = records_[i];
   if (r.prev != 0) {
     records_[r.prev].next = r.next;
   } else if (r.parent != 0) {
     records_[r.parent].firstChild = r.next;
   }
   if (r.next != 0) records_[r.next].prev = r.prev;
-  r.parent = r.prev = r.next = 0;
 }
 
 void TransformManagerImpl::updateNode(uint32_t i) noexcept {
+  if (!isValid(Instance(i))) return;
   const TransformComponent& r = records_[i];
   if (r.prev != 0) {
     records_[r.prev].next = i;
   } else if (r.parent != 0) {
     records_[r.parent].firstChild = i;
   }
+  // The next sibling's back link too: left on the old slot, a later unlink would write there.
   if (r.next != 0) records_[r.next].prev = i;
   for (uint32_t c = r.firstChild; c != 0; c = records_[c].next) records_[c].parent = i;
+}
+
+void TransformManagerImpl::swapNode(uint32_t i, uint32_t j) noexcept {
+  if (!isValid(Instance(i)) || !isValid(Instance(j)) || i == j) return;
+  map_[records_[i].entity] = Instance(j);
+  map_[records_[j].entity] = Instance(i);
+  std::swap(records_[i], records_[j]);
 }
 
 }  // namespace kelo

@@ -7,6 +7,8 @@
 
 namespace kelo {
 
+class EntityManager;
+
 class TransformManagerImpl : public TransformManager {
  public:
   struct TransformComponent {
@@ -45,6 +47,22 @@ class TransformManagerImpl : public TransformManager {
   // world = parent's world x local for the record and everything below it.
   void updateNodeTransform(Instance i) noexcept;
 
+  // Node operations on the child-list links; create, setParent and destroy move records with
+  // them. Each does nothing for instance 0 or an instance past the end.
+  // Unlinks record i from its parent's child list; i keeps its own links.
+  void removeNode(uint32_t i) noexcept;
+  // Re-points the links that lead to record i after it was moved into slot i.
+  void updateNode(uint32_t i) noexcept;
+  // Exchanges two records whole, with their entities' map entries; no other link changes, so
+  // updateNode of both follows when neither links to the other.
+  void swapNode(uint32_t i, uint32_t j) noexcept;
+
+  // Nothing to release or collect: records leave only through destroy.
+  void terminate() noexcept {}
+  void gc(EntityManager&) noexcept {}
+  // No matrices are kept besides the records' own.
+  std::vector<glm::mat4> getWorldTransforms() const { return {}; }
+
   size_t getComponentCount() const noexcept { return records_.size() - 1; }
 
  private:
@@ -59,8 +77,6 @@ class TransformManagerImpl : public TransformManager {
   // A parent that may be linked to record i: 0 or a live record outside i's subtree.
   bool acceptsParent(uint32_t i, uint32_t parent) const noexcept;
   void insertNode(uint32_t i, uint32_t parent) noexcept;  // at the front of parent's child list
-  void removeNode(uint32_t i) noexcept;                   // out of its parent's child list
-  void updateNode(uint32_t i) noexcept;                   // re-points links after a move into slot i
   void transformChildren(uint32_t root) noexcept;
 
   std::vector<TransformComponent> records_;

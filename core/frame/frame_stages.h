@@ -31,8 +31,12 @@ namespace kelo {
 // host's GL state (GLAutoStatus, GLHostState), which it gives back when the frame ends; here the
 // library's default GL state replaces it, and c.m_gl_state_item is cleared, so the first callback
 // of each item starts from that default state too (KeloContext::switchCurrentItem). Writes
-// f.pass_width and f.pass_height (the call's size) and f.host_target_direct (output format 3).
+// f.host_target_direct (output format 3).
 void BeginFrame(ItemFrame& f, KeloContext& c);
+// After the working size is computed: f.pass_width and f.pass_height, the size every stage that
+// draws per face renders at. An odd buffer turn makes it the call's size exchanged, so the call's
+// own width and height would size those passes wrongly.
+void SetPassSize(ItemFrame& f, const KeloContext& c);
 // "timer_input_process". Reads f.call's formats, pointers and size. Writes the raw input texture
 // (c.m_texid_raw_input), the CPU image description (c.m_ai_*), c.m_is_bgra, c.m_avatar_info and,
 // for avatar information, kFrameAvatarInfo into c.m_frame_flags; prepares the host's output

@@ -13,7 +13,7 @@
 #include "core/frame/multisample.h"
 #include "core/frame/output_crop.h"
 #include "core/kelo_context.h"
-#include "modules/controller/controller_manager.h"
+#include "modules/avt_components/controller/controller_manager.h"
 #include "modules/global/passes/item_script_passes.h"
 #include "modules/global/passes/video_filter_pass.h"
 #include "script/item_script.h"
@@ -136,7 +136,7 @@ void AvatarControllerStage(ItemFrame& f, KeloContext& c) {
       c.RenderInputCameraImage(c.m_texid_raw_input, c.m_texid_raw_input_is_external ? 1 : 0, 0, false);
     return;
   }
-  controller->camera_in_avatar_render = !f.full.items_draw && f.full.need_camera &&
+  controller->m_draw_camera_image = !f.full.items_draw && f.full.need_camera &&
                                         f.call.in_format != FRAME_FORMAT_NONE && !AvatarInfoMode(f.call.flags);
   controller->MainLoop();
   controller->KeloBundlesOnUpdate();
@@ -155,8 +155,7 @@ void RunFullFrameSetup(ItemFrame& f, KeloContext& c) {
   f.full.on = true;
   BeginFrame(f, c);
   UpdateWorkingSize(f.call.width, f.call.height);
-  f.pass_width = c.g_image_w;
-  f.pass_height = c.g_image_h;
+  SetPassSize(f, c);
   ActivateFrameBundles(f, c);
   CollectActiveItems(f, c);
   SeparateControllerItems(f, c);

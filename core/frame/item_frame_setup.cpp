@@ -55,9 +55,12 @@ void BeginFrame(ItemFrame& f, KeloContext& c) {
   GLHostState::ApplyLibraryDefaults();
   c.m_gl_state_item = nullptr;
   c.m_gl_state_dirty = false;
-  f.pass_width = f.call.width;
-  f.pass_height = f.call.height;
   f.host_target_direct = f.call.out_format == FRAME_FORMAT_HOST_FRAMEBUFFER;
+}
+
+void SetPassSize(ItemFrame& f, const KeloContext& c) {
+  f.pass_width = c.g_image_w;
+  f.pass_height = c.g_image_h;
 }
 
 void InputConversionStage(const ItemFrame& f, KeloContext& c) {
@@ -270,6 +273,7 @@ void PassPreparationStages(ItemFrame& f, KeloContext& c) {
 void RunItemFrameSetup(ItemFrame& f, KeloContext& c) {
   BeginFrame(f, c);
   UpdateWorkingSize(f.call.width, f.call.height);
+  SetPassSize(f, c);
   InputConversionStage(f, c);
   ResetFrameSignals(f, c);
   PublishScriptGlobals(f, c);

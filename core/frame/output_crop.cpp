@@ -42,14 +42,19 @@ GLTechnique& CropTechnique() {
 
 }  // namespace
 
+std::array<int, 2> OutputFrameSize() {
+  const KeloContext& c = g_context;
+  const bool resolution = c.m_output_resolution[0] > 0 && c.m_output_resolution[1] > 0;
+  return resolution ? c.m_output_resolution : c.m_output_image_size;
+}
+
 void UpdateWorkingSize(int width, int height) {
   KeloContext& c = g_context;
   if (c.m_output_resolution[0] == 0 && c.m_output_resolution[1] == 0) {
     const bool swap = c.m_buf_mat.enabled && c.m_buf_mat.rotation_mode % 2 == 1;
     c.m_output_image_size = swap ? std::array<int, 2>{height, width} : std::array<int, 2>{width, height};
   }
-  const bool resolution = c.m_output_resolution[0] > 0 && c.m_output_resolution[1] > 0;
-  const std::array<int, 2>& size = resolution ? c.m_output_resolution : c.m_output_image_size;
+  const std::array<int, 2> size = OutputFrameSize();
   c.g_image_w = size[0];
   c.g_image_h = size[1];
 }

@@ -2,6 +2,11 @@
 // rendered frame up to the whole frame.
 #pragma once
 
+#include <array>
+
+// The output resolution when both its parts are positive, else the current output image size.
+std::array<int, 2> OutputFrameSize();
+
 // Output image size and working size for a frame of width x height: the output resolution when
 // both its parts are positive, else the frame size, exchanged for an odd buffer-matrix turn.
 void UpdateWorkingSize(int width, int height);

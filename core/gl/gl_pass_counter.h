@@ -22,5 +22,7 @@ PassCounts& FramePassCounts();
 
 // A screen-quad pass over the current viewport.
 void CountQuadPass();
+// A screen-quad pass over a viewport of this size, for callers that know it without asking GL.
+void CountQuadPass(int width, int height);
 
 }  // namespace kelo

@@ -113,6 +113,10 @@ class GLProgramNew {
   // Program binary cache: the file is <cache directory>/<key>.bin, key a 40-digit SHA-1.
   bool CreateBinaryProgram(const std::string& key);
   void WriteProgramBinaryToFile(std::string key);
+  // The same at a path the host chose: true when the program existed or loaded from the file;
+  // else it is built from its sources, the file written anew, and false.
+  bool CreateBinaryProgramAtPath(const std::string& path);
+  void WriteProgramBinaryToPath(const std::string& path);
 
   void clearUniform();
   static bool ClearGLResource() { return true; }

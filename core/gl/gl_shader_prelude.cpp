@@ -69,4 +69,13 @@ std::string ApplyShaderPrelude(const std::string& text, uint32_t stage, GLSLLayo
   return *p.directives + text.substr(0, after) + *p.declarations + text.substr(after);
 }
 
+std::string InsertAfterVersionLine(const std::string& text, const std::string& lines) {
+  size_t at = 0;
+  if (size_t pos = text.find_first_not_of(" \t\r\n"); pos != std::string::npos && text.compare(pos, 8, "#version") == 0)
+    at = LineEnd(text, pos);
+  std::string out = text;
+  if (at == out.size() && at > 0 && out.back() != '\n') return out + "\n" + lines;
+  return out.insert(at, lines);
+}
+
 }  // namespace kelo

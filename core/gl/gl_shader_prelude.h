@@ -17,4 +17,7 @@ std::string ShaderPrelude(uint32_t stage, GLSLLayout layout);
 // ShaderPrelude in front (its declarations after the text's leading #extension lines).
 std::string ApplyShaderPrelude(const std::string& text, uint32_t stage, GLSLLayout layout);
 
+// Define lines put in front of a text go after its leading #version line when it has one.
+std::string InsertAfterVersionLine(const std::string& text, const std::string& lines);
+
 }  // namespace kelo

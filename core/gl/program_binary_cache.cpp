@@ -40,6 +40,19 @@ std::string ProgramBinaryPath(const std::string& key) {
   return dir + "/" + key + ".bin";
 }
 
+std::string ProgramBinaryDirectoryUnderCache(const std::string& relative) {
+  const std::string dir = CVeraRUD::ZipCache::Instance().Directory();
+  if (dir.empty()) {
+    KLOGW(LOG_MODULE_PIPE, "program binary directory '{}' refused: no cache directory set", relative);
+    return std::string();
+  }
+  if ((!relative.empty() && relative.front() == '/') || relative.find("..") != std::string::npos) {
+    KLOGE(LOG_MODULE_PIPE, "program binary directory '{}' refused: not a folder under the cache directory", relative);
+    return std::string();
+  }
+  return dir + "/" + relative;
+}
+
 void ReadProgramBinaryFile(const std::string& path, std::vector<uint8_t>& bytes, uint32_t& format) {
   bytes.clear();
   format = 0;
@@ -110,62 +123,75 @@ BinaryWrite WriteProgramBinaryFile(uint32_t program, const std::string& path, ui
 
 namespace {
 
-// The load-or-build steps both classes share; `create` is the class's own program creation.
-template <typename Owner, typename Create>
-bool LoadOrBuild(Owner& owner, const std::string& key, Create create) {
-  if (owner.program != 0) return true;
-  const std::string path = kelo::ProgramBinaryPath(key);
+// The load-or-build steps both classes share; `create` is the class's own program creation and
+// `write` its binary write.
+template <typename Owner, typename Create, typename Write>
+bool LoadOrBuild(Owner& owner, const std::string& path, Create create, Write write) {
   std::vector<uint8_t> bytes;
   uint32_t format = 0;
   if (!path.empty()) kelo::ReadProgramBinaryFile(path, bytes, format);
   create(bytes, format);
   if (bytes.empty() || !owner.fromBinary) {
     KLOGW(LOG_MODULE_PIPE, "{}: load binary program failed, file_path = {}", "CreateBinaryProgram", path);
-    owner.WriteProgramBinaryToFile(key);
+    write(path);
     return false;
   }
   return true;
 }
 
+// Writes the program's binary and logs the outcome in the class's own words.
+template <typename Log>
+void WriteAndLog(uint32_t program, const std::string& path, Log log) {
+  if (program == 0 || path.empty()) return;
+  uint32_t format = 0;
+  const kelo::BinaryWrite outcome = kelo::WriteProgramBinaryFile(program, path, format);
+  if (outcome == kelo::BinaryWrite::Written || outcome == kelo::BinaryWrite::Failed)
+    log(outcome == kelo::BinaryWrite::Written, format);
+}
+
+void WriteTechniqueBinary(uint32_t program, const std::string& path) {
+  WriteAndLog(program, path, [&](bool written, uint32_t format) {
+    if (written)
+      KLOGI(LOG_MODULE_PIPE, "{}: Writing to {}, binary format = {}", "WriteProgramBinaryToFile", path, format);
+    else
+      KLOGE(LOG_MODULE_PIPE, "{}: Writing to {}, binary format = {} failed, file_path is error",
+            "WriteProgramBinaryToFile", path, format);
+  });
+}
+
 }  // namespace
 
 bool GLProgramNew::CreateBinaryProgram(const std::string& key) {
-  return LoadOrBuild(*this, key, [this](const std::vector<uint8_t>& b, uint32_t f) { return CreateProgram(b, f); });
+  if (program != 0) return true;
+  return CreateBinaryProgramAtPath(kelo::ProgramBinaryPath(key));
+}
+
+bool GLProgramNew::CreateBinaryProgramAtPath(const std::string& path) {
+  if (program != 0) return true;
+  return LoadOrBuild(
+      *this, path, [this](const std::vector<uint8_t>& b, uint32_t f) { return CreateProgram(b, f); },
+      [this](const std::string& file) { WriteProgramBinaryToPath(file); });
 }
 
 void GLProgramNew::WriteProgramBinaryToFile(std::string key) {
-  if (program == 0) return;
-  const std::string path = kelo::ProgramBinaryPath(key);
-  if (path.empty()) return;
-  uint32_t format = 0;
-  switch (kelo::WriteProgramBinaryFile(program, path, format)) {
-    case kelo::BinaryWrite::Written:
-      KLOGI(LOG_MODULE_PIPE, "Writing to {}, binary format = {}", path, format);
-      break;
-    case kelo::BinaryWrite::Failed:
-      KLOGE(LOG_MODULE_PIPE, "Writing to {}, binary format = {} failed, file_path is error", path, format);
-      break;
-    default: break;
-  }
+  if (program != 0) WriteProgramBinaryToPath(kelo::ProgramBinaryPath(key));
+}
+
+void GLProgramNew::WriteProgramBinaryToPath(const std::string& path) {
+  WriteAndLog(program, path, [&](bool written, uint32_t format) {
+    if (written) KLOGI(LOG_MODULE_PIPE, "Writing to {}, binary format = {}", path, format);
+    else KLOGE(LOG_MODULE_PIPE, "Writing to {}, binary format = {} failed, file_path is error", path, format);
+  });
 }
 
 bool GLTechniqueBase::CreateBinaryProgram(const std::string& key) {
-  return LoadOrBuild(*this, key, [this](const std::vector<uint8_t>& b, uint32_t f) { return createProgram(b, f); });
+  if (program != 0) return true;
+  return LoadOrBuild(
+      *this, kelo::ProgramBinaryPath(key),
+      [this](const std::vector<uint8_t>& b, uint32_t f) { return createProgram(b, f); },
+      [this](const std::string& file) { WriteTechniqueBinary(program, file); });
 }
 
 void GLTechniqueBase::WriteProgramBinaryToFile(std::string key) {
-  if (program == 0) return;
-  const std::string path = kelo::ProgramBinaryPath(key);
-  if (path.empty()) return;
-  uint32_t format = 0;
-  switch (kelo::WriteProgramBinaryFile(program, path, format)) {
-    case kelo::BinaryWrite::Written:
-      KLOGI(LOG_MODULE_PIPE, "{}: Writing to {}, binary format = {}", "WriteProgramBinaryToFile", path, format);
-      break;
-    case kelo::BinaryWrite::Failed:
-      KLOGE(LOG_MODULE_PIPE, "{}: Writing to {}, binary format = {} failed, file_path is error",
-            "WriteProgramBinaryToFile", path, format);
-      break;
-    default: break;
-  }
+  if (program != 0) WriteTechniqueBinary(program, kelo::ProgramBinaryPath(key));
 }

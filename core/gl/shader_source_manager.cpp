@@ -1,5 +1,6 @@
 #include "core/gl/shader_source_manager.h"
 
+#include "core/gl/gl_shader_prelude.h"
 #include "utils/log.h"
 #include "utils/sha1.h"
 
@@ -11,14 +12,6 @@ constexpr const char kFeatureMark[] = "#pragma shader_feature ";
 size_t LineEndOf(const std::string& text, size_t from) {
   size_t end = text.find_first_of("\r\n", from);
   return end == std::string::npos ? text.size() : end;
-}
-
-// Where defines go: after a leading #version line, else at the very start.
-size_t DefinesInsertPoint(const std::string& text) {
-  size_t pos = text.find_first_not_of(" \t\r\n");
-  if (pos == std::string::npos || text.compare(pos, 8, "#version") != 0) return 0;
-  size_t nl = text.find('\n', pos);
-  return nl == std::string::npos ? text.size() : nl + 1;
 }
 
 }  // namespace
@@ -47,12 +40,7 @@ std::string ShaderSourceItem::GetSource(const std::vector<ShaderFeature>& featur
     if (f.value >= 2) defines.append(" ").append(std::to_string(f.value));
     defines.append("\n");
   }
-  std::string out = source;
-  if (size_t at = DefinesInsertPoint(out); at == out.size() && at > 0 && out.back() != '\n')
-    out += "\n" + defines;
-  else
-    out.insert(at, defines);
-  return out;
+  return kelo::InsertAfterVersionLine(source, defines);
 }
 
 ShaderSourceManager& ShaderSourceManager::getInstance() {

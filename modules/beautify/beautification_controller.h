@@ -241,6 +241,8 @@ class BeautificationController {
   void QueryMaxVaryingVectors();
   // P from L; false when L is too short to serve as the face's landmarks.
   bool BuildParamsLandmarks(FacePass& face);
+  // Whether face_landmarks are all finite; a stage skips the face otherwise, logged as stage's.
+  bool FiniteLandmarks(const char* stage) const;
   // The frame as the smoothing variants see it: its sides, its ratio to the standard 1280 x 720
   // frame and the smoothing strength blur_level / 6.
   struct BlurFrame {

@@ -244,6 +244,7 @@ int BeautificationController::FilterImage2() {
     KLOGW(LOG_MODULE_KELO_BEAUTY, "no landmarks");
     return 0;
   }
+  if (!FiniteLandmarks("FilterImage2")) return 0;
   const float k = float(1.0 + 0.6 * double(params.blur_level / -6.f));
   if (Above(params.remove_pouch_strength, 0.001) || Above(params.remove_nasolabial_folds_strength, 0.001))
     RemovePouchV1(width, height, k);

@@ -14,6 +14,7 @@
 #include "modules/global/vantelisk/stack_timer.h"
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "utils/face_points.h"
 #include "utils/log.h"
 #include "utils/version.h"
 
@@ -130,6 +131,14 @@ bool BeautificationController::BuildParamsLandmarks(FacePass& face) {
   return true;
 }
 
+bool BeautificationController::FiniteLandmarks(const char* stage) const {
+  const long bad = kelo::FirstNonFinite(face_landmarks);
+  if (bad < 0) return true;
+  KLOGW(LOG_MODULE_KELO_BEAUTY, "BeautificationController::{}: landmark value {} is not finite; face skipped", stage,
+        bad);
+  return false;
+}
+
 int BeautificationController::FilterImage() {
   KLOGD(LOG_MODULE_KELO_BEAUTY, "BeautificationController::FilterImage begin");
   if (params.is_beauty_on < 0.5f) return 0;
@@ -144,8 +153,9 @@ int BeautificationController::FilterImage() {
 
   VkAIWrapper& ai = VkAIWrapper::Instance();
   ai.FaceProcessorGet(c.m_current_face, kLandmarksName, true, true, face_landmarks);
-  if (!BuildParamsLandmarks(face)) {
-    KLOGW(LOG_MODULE_KELO_BEAUTY, "BeautificationController::FilterImage params_landmarks size equal 0");
+  const bool finite = FiniteLandmarks("FilterImage");
+  if (!finite || !BuildParamsLandmarks(face)) {
+    if (finite) KLOGW(LOG_MODULE_KELO_BEAUTY, "BeautificationController::FilterImage params_landmarks size equal 0");
     // The frame keeps the smoothing and colour that were left to its last face.
     if (face.last) {
       PreBlurPass(false, true);

@@ -61,6 +61,7 @@ int BeautificationController::FaceWarp() {
     KLOGW(LOG_MODULE_KELO_BEAUTY, "no landmarks");
     return 0;
   }
+  if (!FiniteLandmarks("FaceWarp")) return 0;
   if (!GLRenderTarget::CurRtt || w <= 0 || h <= 0) {
     KLOGW(LOG_MODULE_KELO_BEAUTY, "BeautificationController::FaceWarp: no render target bound, nothing drawn");
     return 0;

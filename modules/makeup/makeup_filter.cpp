@@ -13,6 +13,7 @@
 #include "modules/makeup/makeup_controller.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "script/dukglue/detail_errors.h"
+#include "utils/face_points.h"
 #include "utils/log.h"
 
 namespace kelo::makeup {
@@ -238,6 +239,19 @@ int MakeUpController::FilterFace(const DukValue& args) {
   }
   if (!(f.w > 0.0f && f.h > 0.0f)) {
     KLOGW(LOG_MODULE_KELO_BEAUTY, "MakeupFilter frame size {}x{} refused", f.w, f.h);
+    return 1;
+  }
+  // Every layer draws at points of the dense set: one that is not finite, or one the tracker did
+  // not give, would stretch a mesh off the face.
+  for (const std::vector<float>* list : {&f.landmarks, &f.landmarks_origin}) {
+    if (const long bad = kelo::FirstNonFinite(*list); bad >= 0) {
+      KLOGW(LOG_MODULE_KELO_BEAUTY, "MakeupFilter: landmark value {} of face {} is not finite; face skipped", bad,
+            f.face);
+      return 1;
+    }
+  }
+  if (const long missing = kelo::FirstMissingPoint(f.landmarks); missing >= 0) {
+    KLOGW(LOG_MODULE_KELO_BEAUTY, "MakeupFilter: landmark {} of face {} is missing; face skipped", missing, f.face);
     return 1;
   }
   f.raw_input = kelo::RawInputTexture(kelo::VanteliskObject());

@@ -2,6 +2,8 @@
 // brow passes, and the face points of the second pipeline.
 #include "modules/makeup/makeup_controller.h"
 #include "modules/makeup/makeup_filter.h"
+#include "utils/face_points.h"
+#include "utils/log.h"
 
 namespace kelo::makeup {
 namespace {
@@ -21,6 +23,12 @@ void FaceLayerPhase(C& c, FaceFrame& f) {
   const bool highlight = LayerOn(c.SlotFlag(C::kHighlight), p.makeup_intensity_highlight);
   const bool shadow = LayerOn(c.SlotFlag(C::kShadow), p.makeup_intensity_shadow);
   if (!(blusher || foundation || highlight || shadow)) return;
+  // The face mesh reaches the two extra points: a face without them (zeros) or with a value that
+  // is not finite gets no face layer rather than one stretched to the frame's corner.
+  if (kelo::FirstNonFinite(f.extra) >= 0 || kelo::FirstMissingPoint(f.extra) >= 0) {
+    KLOGW(LOG_MODULE_KELO_BEAUTY, "MakeupFilter: face {} has no usable extra points; face layer skipped", f.face);
+    return;  // the set stays empty
+  }
   constexpr int kCentrePoint = 64;
   for (size_t i = 0; i < 4; ++i) c.face_points[i] = f.extra[i] / (i % 2 == 0 ? f.w : f.h);
   c.face_points[4] = f.landmarks[2 * kCentrePoint] / f.w;

@@ -208,6 +208,7 @@ bool LipPhase(C& c, FaceFrame& f) {
   // A mask the generator needs and nobody gave keeps the lips off for this frame.
   if (!q.mask || (q.two_color != 0 && !q.bite) || (q.with_highlight && !q.highlight)) return false;
   const unsigned lipMask = FilterRenderer().LipMask(q);
+  if (lipMask == 0) return false;  // the generator logged why; without a mask the layer would paint its quad whole
 
   int style = 0;
   const bool styled = TruncatedInt(p.lip_type, style);
@@ -234,6 +235,10 @@ bool LipPhase(C& c, FaceFrame& f) {
   const std::vector<float>& box = FilterRenderer().LipBounds();
   bounds.assign(box.begin(), box.end());
   bounds.resize(4, 0.0f);
+  // The bounds give the box's last column and row; the crop the mask was drawn in covers them
+  // whole, so the quad reaches one pixel further, or the mask would land up to a pixel short.
+  bounds[1] += 1.0f / f.w;
+  bounds[3] += 1.0f / f.h;
   lip.Float("blend_type_tex_lip", p.blend_type_tex_lip);
   if (styled) LipStyleUniforms(c, style, lipMask, glossMask, f.w, f.h, lip);
   LipQuads(bounds, f.lip_quad, f.lip_quad_big);

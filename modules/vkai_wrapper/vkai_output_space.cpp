@@ -14,7 +14,7 @@ void MapPoints(const VkAIBufferMatrix& m, const float* in, int count, int width,
     return;
   }
   const int flip_y = invert_flip_y ? 1 - (m.flip_y != 0) : (m.flip_y != 0);
-  HMath::KELO_PointsTransform(in, count, width, height, m.flip_x != 0, flip_y, m.rotation_mode, out);
+  HMath::PointsTransformOnGrid(in, count, width, height, m.flip_x != 0, flip_y, m.rotation_mode, out);
 }
 
 void MapMask(const VkAIBufferMatrix& m, const float* in, int width, int height, std::vector<float>& out) {

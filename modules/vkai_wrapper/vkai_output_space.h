@@ -10,7 +10,8 @@
 
 namespace kelo::ai {
 
-// count floats of x, y pairs in a width x height space; invert_flip_y uses 1 - flip y.
+// count floats of x, y pairs on the grid of a width x height image (mirrors about its edges, as
+// the frame's own texture turns); invert_flip_y uses 1 - flip y.
 void MapPoints(const VkAIBufferMatrix& m, const float* in, int count, int width, int height, bool invert_flip_y,
                float* out);
 // A width x height mask, flipped with 1 - flip y and turned by the rotation mode.

@@ -13,6 +13,7 @@ using namespace kelo::ai;
 
 namespace {
 
+constexpr const char kWrapperName[] = "VkAIWrapper";
 const std::string kRotation = "rotation", kTranslation = "translation", kExpression = "expression",
                   kTongue = "tongue_expression";
 
@@ -104,13 +105,23 @@ void VkAIWrapper::FaceProcessorGet(int face, const std::string& name, bool /*con
       out.clear();
   };
   out.clear();
-  if (!FaceExists(face)) return;
+  VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
+  if (!r) {
+    KLOGW(LOG_MODULE_KELO_VKAI, "{}:FaceProcessorGet failed!!!, result = nullptr", kWrapperName);
+    return;
+  }
+  const int faces = VKAI_FaceProcessorGetNumFromResult(r);
+  if (face >= faces) {
+    KLOGW(LOG_MODULE_KELO_VKAI, "{}:FaceProcessorGet failed!!!, index = {} >= face_num = {}", kWrapperName, face,
+          faces);
+    return;
+  }
+  if (face < 0) return;
   const std::string& key = name == "rotation_aligned"      ? kRotation
                            : name == "translation_aligned" ? kTranslation
                            : name == "expression_aligned" || name == "expression_for_eyerot" ? kExpression
                            : name == "tongue"                                                ? kTongue
                                                                                              : name;
-  VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
   int n = 0;
   if (key == "landmarks_origin") {
     const float* p = VKAI_FaceProcessorGetLandmarksFromResult(r, face, &n);

@@ -84,8 +84,10 @@ TEST(SharedSurface, DecoratedExportsResolveByTheirSymbols) {
   void* self = LoadedLibrary();
   ASSERT_NE(self, nullptr) << dlerror();
   for (const char* name : {"_Z18vkLoadAnimModelSrcPvi", "_Z15vkLoadAnimModelPvi",
-                           "_Z26vkImageBeautyGetResultImplP11VkImageViewPKcPKiib", "_Z11GetARMesh2Dv"})
+                           "_Z26vkImageBeautyGetResultImplP11VkImageViewPKcPKiib", "_Z11GetARMesh2Dv",
+                           "_Z21vkRenderItemsEx2_ImpliPviS_iiiPiiiPKj"})
     EXPECT_NE(dlsym(self, name), nullptr) << name;
+  EXPECT_EQ(dlsym(self, "vkRenderItemsEx2_Impl"), nullptr);  // the full-path driver has no plain name
   dlclose(self);
   EXPECT_EQ(vkLoadAnimModel(nullptr, 0), 1);
   EXPECT_EQ(vkImageBeautyGetResultImpl(nullptr, nullptr, nullptr, 0, false), -1);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The golden images of tests/golden/: every case of cases.txt rendered again on the 3.3
 # compatibility and core contexts must stay within 2/255 of its picture (0.1% of the pixels, and
-# 0.1% of its face region's, may differ more, none by more than 8/255), and an effect must change
-# its face region against the item's "none" case. The photograph is needed: without it the test
-# fails and says how to fetch it.
+# 0.1% of its face region's, may differ more, none by more than 8/255), an effect must change its
+# face region against the item's "none" case, and the cases of contained.txt may change nothing
+# outside their rectangles. The photograph is needed: without it the test fails and says how to
+# fetch it.
 set -euo pipefail
 render=$1 pack=$2 golden=$3 root=$4 dir=$5
 photo=$(bash "$root/scripts/photo.sh" path)
@@ -27,5 +28,10 @@ for gl in compat core; do
       "$golden" region "$dir/$gl/${item}_none.png" "$dir/$gl/$name.png" "$x" "$y" "$w" "$h" "$least" || status=1
     fi
   done <"$root/tests/golden/cases.txt"
+  while read -r name item rects; do
+    [ -z "$name" ] || [ "${name:0:1}" = "#" ] && continue
+    # shellcheck disable=SC2086
+    "$golden" within "$dir/$gl/${item}_none.png" "$dir/$gl/$name.png" $rects || status=1
+  done <"$root/tests/golden/contained.txt"
 done
 exit $status

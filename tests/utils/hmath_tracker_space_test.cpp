@@ -140,8 +140,9 @@ TEST(HMathTrackerSpace, PointTransformsFollowTheKeyTable) {
   std::vector<Key> keys(std::begin(kKeys), std::end(kKeys));
   keys.insert(keys.end(), std::begin(kUnknown), std::end(kUnknown));
   for (const Key& k : keys) {
-    float out[6], outMath[6], norm[6];
+    float out[6], outMath[6], norm[6], grid[6];
     HMath::KELO_PointsTransform(pts, 6, W, H, k.a, k.b, k.c, out);
+    HMath::PointsTransformOnGrid(pts, 6, W, H, k.a, k.b, k.c, grid);
     HMath::KELO_PointsTransform_math(pts, 6, W, H, k.a, k.b, k.c, outMath);
     const float npts[6] = {0, 0, 1, 1, 0.25f, 0.75f};
     HMath::KELO_PointsTransformNormalized(npts, 6, k.a, k.b, k.c, norm);
@@ -151,6 +152,10 @@ TEST(HMathTrackerSpace, PointTransformsFollowTheKeyTable) {
       EXPECT_EQ(out[i], ex) << k.a << k.b << k.c;
       EXPECT_EQ(out[i + 1], ey) << k.a << k.b << k.c;
       EXPECT_EQ(outMath[i], out[i]);
+      // On the pixel grid the mirrors are about the frame's edges: W - x, H - y.
+      Expected(k, pts[i], pts[i + 1], W, H, &ex, &ey);
+      EXPECT_EQ(grid[i], ex) << k.a << k.b << k.c;
+      EXPECT_EQ(grid[i + 1], ey) << k.a << k.b << k.c;
       Expected(k, npts[i], npts[i + 1], 1, 1, &ex, &ey);
       EXPECT_EQ(norm[i], ex);
       EXPECT_EQ(norm[i + 1], ey);

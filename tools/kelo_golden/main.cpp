@@ -10,6 +10,8 @@
 //       (the squared difference of each pixel from its 3 x 3 mean)
 //   kelo-golden same A.png B.png X Y W H
 //       passes when no channel of A and B differs by more than 2/255 inside the rectangle
+//   kelo-golden within A.png B.png X,Y,W,H...
+//       passes when no channel of A and B differs by more than 2/255 outside every rectangle
 // Each prints what it measured; the exit code is 0 on a pass, 1 on a fail, 2 on bad use.
 #include <stb/stb_image.h>
 
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -162,10 +165,50 @@ int Same(char** argv) {
   int largest = 0;
   for (int y = r.y0; y < r.y0 + r.h; ++y)
     for (int x = r.x0; x < r.x0 + r.w; ++x)
-      for (int c = 0; c < 4; ++c) largest = std::max(largest, std::abs(int(a.At(x, y)[c]) - int(b.At(x, y)[c])));
+      largest = std::max(largest, Worst(a, b, x, y));
   const bool pass = largest <= kTolerance;
   std::printf("%s: largest difference %d/255 in the region (at most %d): %s\n", argv[3], largest, kTolerance,
               pass ? "unchanged" : "CHANGED");
+  return pass ? 0 : 1;
+}
+
+// The rectangles of argv[4..argc-1], each "x,y,w,h" inside a width x height image; false when one
+// is not.
+bool ParseRects(int argc, char** argv, int width, int height, std::vector<Rect>& out) {
+  for (int i = 4; i < argc; ++i) {
+    Rect r;
+    char tail = 0;
+    if (std::sscanf(argv[i], "%d,%d,%d,%d%c", &r.x0, &r.y0, &r.w, &r.h, &tail) != 4 || r.w <= 0 || r.h <= 0 ||
+        r.x0 < 0 || r.y0 < 0 || r.x0 + r.w > width || r.y0 + r.h > height) {
+      std::fprintf(stderr, "kelo-golden: region %s is not x,y,w,h inside %dx%d\n", argv[i], width, height);
+      return false;
+    }
+    out.push_back(r);
+  }
+  return true;
+}
+
+int Within(int argc, char** argv) {
+  Image a, b;
+  if (!Load(argv[2], a) || !Load(argv[3], b) || !SameSize(a, b, argv[2], argv[3])) return 1;
+  std::vector<Rect> rects;
+  if (!ParseRects(argc, argv, a.width, a.height, rects)) return 2;
+  auto inside = [&rects](int x, int y) {
+    return std::any_of(rects.begin(), rects.end(),
+                       [&](const Rect& r) { return x >= r.x0 && y >= r.y0 && x < r.x0 + r.w && y < r.y0 + r.h; });
+  };
+  long changed = 0;
+  int largest = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      if (inside(x, y)) continue;
+      const int worst = Worst(a, b, x, y);
+      largest = std::max(largest, worst);
+      if (worst > kTolerance) ++changed;
+    }
+  const bool pass = changed == 0;
+  std::printf("%s: %ld pixels outside the regions differ by more than %d/255 (largest %d): %s\n", argv[3], changed,
+              kTolerance, largest, pass ? "the change stays inside" : "CHANGED OUTSIDE");
   return pass ? 0 : 1;
 }
 
@@ -181,10 +224,12 @@ int main(int argc, char** argv) {
   if (command == "region" && argc == 9) return Region(argv);
   if (command == "detail" && argc == 9) return Detail(argv);
   if (command == "same" && argc == 8) return Same(argv);
+  if (command == "within" && argc >= 5) return Within(argc, argv);
   std::fprintf(stderr,
                "usage: kelo-golden compare GOLDEN.png ACTUAL.png [X Y WIDTH HEIGHT]\n"
                "       kelo-golden region A.png B.png X Y WIDTH HEIGHT MIN\n"
                "       kelo-golden detail BEFORE.png AFTER.png X Y WIDTH HEIGHT SHARE\n"
-               "       kelo-golden same A.png B.png X Y WIDTH HEIGHT\n");
+               "       kelo-golden same A.png B.png X Y WIDTH HEIGHT\n"
+               "       kelo-golden within A.png B.png X,Y,WIDTH,HEIGHT...\n");
   return 2;
 }

@@ -63,7 +63,7 @@ void Dot(std::vector<unsigned char>& rgba, int w, int h, float x, float y, const
 }  // namespace
 
 bool MapScenario(const std::string& path, int width, int height, std::string& mapped_json, ScenarioPoints& points,
-                 std::string& error) {
+                 std::string& error, const std::vector<float>& band_override) {
   std::ifstream in(path);
   if (!in) {
     error = "cannot read scenario " + path;
@@ -71,6 +71,7 @@ bool MapScenario(const std::string& path, int width, int height, std::string& ma
   }
   try {
     json doc = json::parse(in);
+    if (!band_override.empty()) doc["band"] = band_override;
     Mapping m;
     if (doc.contains("band")) {
       const json& band = doc["band"];

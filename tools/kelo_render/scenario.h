@@ -11,9 +11,10 @@ struct ScenarioPoints {
   std::vector<float> landmarks, dense, extra;  // input pixels, x then y
 };
 
-// Reads the fixture and maps it into an image of width x height; false with a message.
+// Reads the fixture and maps it into an image of width x height; false with a message. A band
+// (x, y, width, height of the source picture) given here replaces the fixture's own.
 bool MapScenario(const std::string& path, int width, int height, std::string& mapped_json, ScenarioPoints& points,
-                 std::string& error);
+                 std::string& error, const std::vector<float>& band = {});
 
 // Keys for the run, the mapped scenario sealed as a model envelope, vkSetPackageKeys and
 // vkLoadAIModelFromPackage for the face processor; false with a message.

@@ -1,8 +1,10 @@
-// Skin-smoothing mix while the eyes are brightened: as the plain mix (less across edges, off the
-// skin less), and the face mask's green channel (the eyes and brows) keeps its regions sharp.
+// Skin-smoothing mix with the face mask (while the eyes are brightened): as the plain mix (less
+// across edges, off the skin less), only where the mask's red channel has the face's skin, which
+// leaves out the eyes, brows and lips, and everything outside the faces (a frame without a face
+// gets the black stand-in mask, so nothing is smoothed).
 vec4 shader_main_s_clear_blur_mix(vec2 st, vec4 C) {
   vec3 smoothed = texture2D(tex_beautified_s_clear_blur_mix, st).rgb;
-  float weight = 1.0 - texture2D(tex_mask, st).g;
+  float weight = texture2D(tex_mask, st).r;
   if (skin_detect_s_clear_blur_mix > 0.5) {
     float cb = 0.5 + dot(C.rgb, vec3(-0.168736, -0.331264, 0.5));
     float cr = 0.5 + dot(C.rgb, vec3(0.5, -0.418688, -0.081312));

@@ -12,10 +12,13 @@
   var DEL_SPOT = 1099511627776;     // the face processor's spot removal
   // What the item starts with: a visible, natural-looking beautification.
   var looks = {
+    // The clear blur mixes in through the face mask while the eyes are brightened (as here), so
+    // only the faces' skin is smoothed; with eye_bright 0 it smooths skin tones over the whole
+    // frame, hair and background of that colour too.
     blur_type: 0,          // 0 clear, 1 heavy, 2 detail, 3 surface blur
     blur_level: 5,         // 0 .. 6
     blur_use_mask: 1,
-    skin_detect: 1,        // the whole-frame blurs act on skin tones only
+    skin_detect: 1,        // the blurs act on skin tones only
     color_level: 0.6,      // whitening
     red_level: 0.3,
     sharpen: 0.2,
@@ -24,6 +27,7 @@
     delspot_level: 0,      // spot removal from the AI's spot-free face, off
     face_shape: 4,         // the landmark face shape
     face_shape_level: 1,
+    is_cpu_warp: 0,        // by this package's warp shader, which keeps the moves on the face
     eye_enlarging: 0.6,
     cheek_thinning: 0.6,
     intensity_mouth: 0.5,  // 0.5 leaves the mouth as it is
@@ -47,8 +51,7 @@
       if (key === 'skin_segment') return 1;
       return set(key, value);
     },
-    // The face shape warps the frame's grid on the CPU.
-    GetParam: function (key) { return key === 'enableVwarp' ? 1 : values[key]; },
+    GetParam: function (key) { return values[key]; },
     BeautifyImage: function () { return controller.BeautifyImage(); },
     FilterImage: function () { return controller.FilterImage(); },
     FilterImage2: function () { return controller.FilterImage2(); },

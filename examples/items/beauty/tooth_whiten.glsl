@@ -1,5 +1,5 @@
 // Tooth whitening: inside the open mouth (an ellipse between the inner lips p62 and p59, its
-// width from the pupil distance) bright, low-saturation pixels (the teeth) go through the teeth
+// width across the mouth from the pupil distance) bright, low-saturation pixels (the teeth) go through the teeth
 // table tex_lut2 (4 x 8 tiles of 32 levels) and towards tooth_color's cool white, by sharpness
 // and by how far the mouth is open.
 // part: lookup lut_s_tooth_whiten_shader
@@ -24,8 +24,13 @@ vec4 shader_main_s_tooth_whiten_shader(vec2 st, vec4 C) {
   vec2 p = st * dims_s_tooth_whiten_shader;
   vec2 centre = 0.5 * (p62_s_tooth_whiten_shader + p59_s_tooth_whiten_shader);
   float s = standardLength_s_tooth_whiten_shader;
-  vec2 axes = vec2(0.45 * s, 0.5 * length(p62_s_tooth_whiten_shader - p59_s_tooth_whiten_shader) + 0.04 * s);
-  float inside = 1.0 - smoothstep(0.7, 1.0, length((p - centre) / axes));
+  // The ellipse's axes follow the mouth (across it, and from lip to lip), however the face is turned.
+  vec2 open = p59_s_tooth_whiten_shader - p62_s_tooth_whiten_shader;
+  float gap = length(open);
+  vec2 along = gap > 1e-6 ? open / gap : vec2(0.0, 1.0), across = vec2(along.y, -along.x);
+  vec2 axes = vec2(0.45 * s, 0.5 * gap + 0.04 * s);
+  vec2 q = vec2(dot(p - centre, across), dot(p - centre, along));
+  float inside = 1.0 - smoothstep(0.7, 1.0, length(q / axes));
   float y = dot(C.rgb, vec3(0.299, 0.587, 0.114));
   float chroma = max(C.r, max(C.g, C.b)) - min(C.r, min(C.g, C.b));
   float tooth = smoothstep(0.25, 0.45, y) * (1.0 - smoothstep(0.12, 0.3, chroma));

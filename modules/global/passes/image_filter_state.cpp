@@ -22,6 +22,7 @@ namespace {
 // Enough for every frame's inserts; beyond it storage is freed as before.
 constexpr size_t kMaxSpareNodes = 512;
 constexpr size_t kMaxSpareTexts = 64;
+constexpr size_t kSpareValueRoom = 4;
 
 }  // namespace
 
@@ -50,7 +51,11 @@ std::vector<float>& UniformSlot(std::map<std::string, std::vector<float>>& map, 
 
 void RecycleUniforms(std::map<std::string, std::vector<float>>& map) {
   auto& spare = g_context.m_image_filter.spare_uniform_nodes;
-  while (!map.empty() && spare.size() < kMaxSpareNodes) spare.push_back(map.extract(map.begin()));
+  while (!map.empty() && spare.size() < kMaxSpareNodes) {
+    spare.push_back(map.extract(map.begin()));
+    // Room for a vec4 whatever the node held: a node reused for a wider value allocates nothing.
+    spare.back().mapped().reserve(kSpareValueRoom);
+  }
   map.clear();
 }
 

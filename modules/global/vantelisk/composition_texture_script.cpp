@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_capabilities.h"
@@ -111,6 +112,11 @@ bool DeleteCompositionFramebuffer(uint32_t fbo) {
   if (fbo == 0 || Made().names.erase(fbo) == 0) return false;
   if (!IS_SAFE_RELEASE) glDeleteFramebuffers(1, &fbo);
   return true;
+}
+
+void QueueCompositionFramebufferDelete(uint32_t fbo) {
+  if (fbo == 0 || Made().names.erase(fbo) == 0) return;
+  if (!IS_SAFE_RELEASE) QueueGLDelete(GLObjectKind::kFramebuffer, fbo);
 }
 
 int InitCompositionTexture(DukValue::jscontext js) {

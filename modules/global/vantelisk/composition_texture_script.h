@@ -19,6 +19,9 @@ void InitCompositionTextureReal(const std::string& name, int width, int height, 
                                 uint32_t& fbo);
 // Deletes a framebuffer made above; any other name is left alone.
 bool DeleteCompositionFramebuffer(uint32_t fbo);
+// Hands a framebuffer made above to the context's pending deletions, so that a script can no
+// longer name it; under a safe release, when its context is gone, it is only forgotten.
+void QueueCompositionFramebufferDelete(uint32_t fbo);
 
 int InitCompositionTexture(DukValue::jscontext ctx);
 int RenderCompositionTexture(DukValue::jscontext ctx);

@@ -4,6 +4,7 @@
 
 #include "animator/animation_math/animation_clip.h"
 #include "animator/animation_math/frame_kind.h"
+#include "animator/base/transform.h"
 #include "animation_test_support.h"
 #include "tests/core/log_capture.h"
 
@@ -74,6 +75,79 @@ TEST(AnimatorPair, BoneLerpThresholdsAndAdditive) {
   EXPECT_NEAR(glm::length(g.Local(3) - glm::vec3(1, 1, 0)), 0.0f, 1e-5f);
   g.pair->Additive(&g.clip, 0.00005f, kNoMasks, 0);
   EXPECT_NEAR(glm::length(g.Local(3) - glm::vec3(1, 1, 0)), 0.0f, 1e-5f);
+}
+
+TEST(AnimatorPair, BonesFollowTheTreeAndTheNames) {
+  BoneFixture f;
+  f.pair->MakeIndexNameMap(std::vector<std::string>{"b0", "b1", "b2", "b3", "b4", "late"});
+  AnimationClip clip("six");
+  ASSERT_TRUE(clip.AddFramesData(f.pair.get()));
+  auto& t = animator::AsFrame<glm::vec3>(clip.frameunits.at(f.pair->index_translate)->currentFrame.get())->values;
+  for (size_t i = 0; i < t.size(); ++i) t[i] = glm::vec3(float(20 + i), 0, 0);
+  f.pair->CopyFrom(&clip, kNoMasks, 0);
+  EXPECT_EQ(f.Local(4), glm::vec3(24, 0, 0));
+
+  // A bone that joins later is animated from then on; one that leaves is no longer touched.
+  f.tree->MergeNodes(R"({"b4": {"parentname": "b3"}, "late": {"parentname": "b4"}})");
+  f.tree->DeleteNodes(std::vector<std::string>{"b2"});
+  f.pair->CopyFrom(&clip, kNoMasks, 0);
+  EXPECT_EQ(glm::vec3(f.tree->GetLocalMat_ByName("late")[3]), glm::vec3(25, 0, 0));
+  EXPECT_FALSE(f.tree->GetNode("b2").lock());
+  EXPECT_EQ(f.Local(3), glm::vec3(23, 0, 0));
+
+  // New names take their places at once.
+  f.pair->MakeIndexNameMap(std::vector<std::string>{"b4", "b3"});
+  f.pair->CopyFrom(&clip, kNoMasks, 0);
+  EXPECT_EQ(f.Local(4), glm::vec3(20, 0, 0));
+  EXPECT_EQ(f.Local(3), glm::vec3(21, 0, 0));
+}
+
+// A change with a uniform scale keeps the bone in translation, rotation and scale, with the pose
+// and the rotation's sign the matrix product gives; a bone last written as a matrix is multiplied.
+TEST(AnimatorPair, AdditiveGivesTheMatrixProductsPose) {
+  BoneFixture f;
+  auto frame = [&](uint32_t index) { return f.clip.frameunits.at(index)->currentFrame.get(); };
+  auto& t = animator::AsFrame<glm::vec3>(frame(f.pair->index_translate))->values;
+  auto& r = animator::AsFrame<glm::quat>(frame(f.pair->index_rotate))->values;
+  auto& s = animator::AsFrame<glm::vec3>(frame(f.pair->index_scale))->values;
+  for (size_t i = 0; i < 5; ++i) {
+    t[i] = glm::vec3(0.5f, float(i), -1.0f);
+    r[i] = glm::angleAxis(0.4f + 0.7f * float(i), glm::normalize(glm::vec3(1, 2, float(i))));
+    s[i] = glm::vec3(1.0f + 0.2f * float(i));
+  }
+  glm::mat4 sheared = kelo::test::Translation(1, 2, 3);
+  sheared[1][0] = 0.4f;
+  std::vector<glm::mat4> before;
+  for (int i = 0; i < 5; ++i) {
+    auto node = f.tree->GetNode("b" + std::to_string(i)).lock();
+    if (i == 2) {
+      node->SetLocalMat(sheared);
+      before.push_back(sheared);
+    } else {
+      const glm::vec3 translation(0, 1, float(i)), scale(1, 2, 3);
+      const glm::quat rotation = glm::angleAxis(2.5f * float(i), glm::vec3(0, 0, 1));
+      node->SetLocalTRS(translation, rotation, scale);
+      before.push_back(animator::compose(translation, rotation, scale));
+    }
+  }
+  const float weight = 0.6f;
+  f.pair->Additive(&f.clip, weight, kNoMasks, 0);
+  for (size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const glm::mat4 change = animator::compose(
+        t[i] * weight, animator::slerp_shortest(glm::quat(1, 0, 0, 0), r[i], weight), s[i] * weight + (1.0f - weight));
+    const glm::mat4 product = animator::multiply(change, before[i]);
+    animator::Node& node = *f.tree->GetNode("b" + std::to_string(i)).lock();
+    if (i == 2) {
+      EXPECT_EQ(node.localSync, animator::kSyncMatrix);
+      EXPECT_EQ(node.localMat, product);
+      continue;
+    }
+    EXPECT_EQ(node.localSync, animator::kSyncCopy);
+    EXPECT_TRUE(kelo::test::MatNear(node.GetLocalMat(), product, 2e-5f));
+    const animator::TRS split = animator::decompose(product);
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(node.localRotate[c], split.rotation[c], 2e-5f);
+  }
 }
 
 TEST(AnimatorPair, ClipWithoutThePairsPackChangesNothing) {

@@ -2,6 +2,7 @@
 
 #include "animator/animation_math/animation_clip.h"
 #include "animator/animation_math/frame_kind.h"
+#include "animator/base/transform.h"
 #include "clip_test_support.h"
 #include "tests/core/log_capture.h"
 
@@ -74,6 +75,55 @@ TEST(AnimatorClipBlend, MissingSourceTracksGoBackToRest) {
   auto target = VectorClip({1, 1, 1});
   target->Lerp(hollow.get(), 0.5f, kNoMasks, false);
   EXPECT_EQ(ValueOf(*target), glm::vec3(3));
+}
+
+// The weighted change in front of each bone's pose: the split of change x pose, as poses where the
+// change's scale is uniform and to the bit through matrices where it shears (bone 1).
+TEST(AnimatorClipBlend, AdditiveBonesAreTheSplitOfChangeTimesPose) {
+  const int bones = 3;
+  auto pair = kelo::test::BonePair(kelo::test::ChainTree(bones), kelo::test::BoneNames(bones));
+  AnimationClip source("s"), target("t");
+  ASSERT_TRUE(source.AddFramesData(pair.get()));
+  ASSERT_TRUE(target.AddFramesData(pair.get()));
+  auto values = [&]<typename T>(AnimationClip& clip, uint32_t index, T const&) -> std::vector<T>& {
+    return kelo::test::Current<T>(clip, index).values;
+  };
+  auto& ct = values(source, pair->index_translate, glm::vec3());
+  auto& cr = values(source, pair->index_rotate, glm::quat());
+  auto& cs = values(source, pair->index_scale, glm::vec3());
+  auto& tt = values(target, pair->index_translate, glm::vec3());
+  auto& tr = values(target, pair->index_rotate, glm::quat());
+  auto& ts = values(target, pair->index_scale, glm::vec3());
+  for (size_t b = 0; b < size_t(bones); ++b) {
+    ct[b] = glm::vec3(1, float(b), 2);
+    cr[b] = glm::angleAxis(0.5f + 1.2f * float(b), glm::normalize(glm::vec3(float(b), 1, 1)));
+    cs[b] = b == 1 ? glm::vec3(1, 3, 1) : glm::vec3(2.0f + float(b));
+    tt[b] = glm::vec3(0, 1, -float(b));
+    tr[b] = glm::angleAxis(2.0f * float(b), glm::vec3(0, 1, 0));
+    ts[b] = glm::vec3(1, 2, 0.5f);
+  }
+  const std::vector<glm::vec3> poseT = tt, poseS = ts;
+  const std::vector<glm::quat> poseR = tr;
+  const float weight = 0.7f;
+  target.Additive(&source, weight, kNoMasks, false);
+  for (size_t b = 0; b < size_t(bones); ++b) {
+    SCOPED_TRACE(b);
+    const glm::mat4 change =
+        animator::compose(ct[b] * weight, animator::slerp_shortest(glm::quat(1, 0, 0, 0), cr[b], weight),
+                          cs[b] * weight + glm::vec3(1.0f) * (1.0f - weight));
+    const animator::TRS expected = animator::decompose(change * animator::compose(poseT[b], poseR[b], poseS[b]));
+    if (b == 1) {
+      EXPECT_EQ(tt[b], expected.translation);
+      EXPECT_EQ(tr[b], expected.rotation);
+      EXPECT_EQ(ts[b], expected.scale);
+      continue;
+    }
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(tt[b][c], expected.translation[c], 2e-5f);
+      EXPECT_NEAR(ts[b][c], expected.scale[c], 2e-5f);
+    }
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(tr[b][c], expected.rotation[c], 2e-5f);
+  }
 }
 
 TEST(AnimatorClipBlend, AdditiveMovesABoneByTheWeightedChange) {

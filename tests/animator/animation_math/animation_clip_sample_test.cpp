@@ -4,6 +4,7 @@
 
 #include "animator/animation_math/animation_clip.h"
 #include "animator/animation_math/frame_kind.h"
+#include "animator/base/transform.h"
 #include "clip_test_support.h"
 
 namespace {
@@ -125,6 +126,70 @@ TEST(AnimatorClipAdditive, BoneScaleIsRelativeToKeyframeZero) {
   const glm::quat r = kelo::test::Current<glm::quat>(clip, pair->index_rotate).values[0];
   EXPECT_NEAR(std::abs(r.w), 1.0f, 1e-5f);
   EXPECT_NEAR(glm::length(kelo::test::Current<glm::vec3>(clip, pair->index_translate).values[0]), 0.0f, 1e-5f);
+}
+
+// Four bones over two keyframes: uniform scales (0, 3), a keyframe 0 whose scale shears (1) and a
+// sampled scale that does (2). Sampled half way in additive and in override play, the additive
+// values are the split of (sampled pose) x (keyframe-0 pose)^-1 in every case, and to the bit
+// where a scale is not uniform.
+TEST(AnimatorClipAdditive, BonesAreTheSplitOfTheirPoseTimesTheInverseKeyframeZero) {
+  const int units = 4;
+  auto pair = kelo::test::BonePair(kelo::test::ChainTree(units), kelo::test::BoneNames(units));
+  std::vector<glm::vec3> t, s;
+  std::vector<glm::quat> r;
+  for (int k = 0; k < 2; ++k) {
+    for (int u = 0; u < units; ++u) {
+      t.emplace_back(float(u), 1.0f + float(k), -0.5f * float(k));
+      r.push_back(glm::angleAxis(0.3f + 1.1f * float(k) + 0.4f * float(u), glm::normalize(glm::vec3(1, float(u), 2))));
+      const glm::vec3 uniform(1.5f + float(k));
+      s.push_back(u == 1 && k == 0 ? glm::vec3(1, 2, 1) : u == 2 && k == 1 ? glm::vec3(2, 1, 3) : uniform);
+    }
+  }
+  auto tracks = [&] {
+    return std::vector<std::shared_ptr<animator::FramesDataBase>>{
+        std::make_shared<animator::FramesData<glm::vec3>>(t, 2, 0, units - 1, "t", true),
+        std::make_shared<animator::FramesData<glm::quat>>(r, 2, 0, units - 1, "r", true),
+        std::make_shared<animator::FramesData<glm::vec3>>(s, 2, 0, units - 1, "s", true)};
+  };
+  AnimationClip additive(2, 30.0f, true, "additive"), sampled(2, 30.0f, true, "sampled");
+  ASSERT_TRUE(additive.AddFramesData(pair.get(), tracks()));
+  ASSERT_TRUE(sampled.AddFramesData(pair.get(), tracks()));
+  for (int round = 0; round < 2; ++round) {  // the second runs on the reference the first built
+    additive.UpdateAnim(0.25f, BlendingType::Additive, kNoMasks);
+    sampled.UpdateAnim(0.25f, BlendingType::Override, kNoMasks);
+    for (size_t u = 0; u < size_t(units); ++u) {
+      SCOPED_TRACE(u);
+      auto value = [&]<typename T>(AnimationClip& clip, uint32_t index, T const&) {
+        return kelo::test::Current<T>(clip, index).values[u];
+      };
+      const glm::mat4 pose = animator::compose(value(sampled, pair->index_translate, glm::vec3()),
+                                               value(sampled, pair->index_rotate, glm::quat()),
+                                               value(sampled, pair->index_scale, glm::vec3()));
+      const animator::TRS expected = animator::decompose(pose * animator::compose_inverse(t[u], r[u], s[u]));
+      const glm::vec3 gotT = value(additive, pair->index_translate, glm::vec3());
+      const glm::quat gotR = value(additive, pair->index_rotate, glm::quat());
+      const glm::vec3 gotS = value(additive, pair->index_scale, glm::vec3());
+      if (u == 1 || u == 2) {
+        EXPECT_EQ(gotT, expected.translation);
+        EXPECT_EQ(gotR, expected.rotation);
+        EXPECT_EQ(gotS, expected.scale);
+        continue;
+      }
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(gotT[c], expected.translation[c], 2e-5f);
+        EXPECT_NEAR(gotS[c], expected.scale[c], 2e-5f);
+      }
+      for (int c = 0; c < 4; ++c) EXPECT_NEAR(gotR[c], expected.rotation[c], 2e-5f);
+    }
+  }
+
+  // A masked bone is neither sampled nor made relative.
+  animator::MaskMap masks;
+  masks[pair->index_translate] = animator::Mask{{0, 0, 0, 1}, 1};
+  auto& translations = kelo::test::Current<glm::vec3>(additive, pair->index_translate).values;
+  translations[3] = glm::vec3(9, 9, 9);
+  additive.UpdateAnim(0.25f, BlendingType::Additive, masks);
+  EXPECT_EQ(translations[3], glm::vec3(9, 9, 9));
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "animator/animation_math/frame_selection.h"
+#include "animator/animation_math/value_blend.h"
+
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -228,6 +231,59 @@ TEST(AnimatorFrame, RotationAndMatrixOperationsTakeTheFlagPassFromZero) {
     own.CopyFrom(&theirs, Flags({0, 0}), 0);
     EXPECT_EQ(Changed(before, own.values), (std::vector<int>{2, 3, 4, 5, 6}));
   }
+}
+
+// The stretches visit exactly the indices one by one would, in order, for every pass.
+TEST(AnimatorFrame, SelectionInStretchesVisitsTheSameIndices) {
+  using animator::FlagPass;
+  struct Case {
+    Mask mask;
+    int value;
+    int32_t start, end;
+  } cases[] = {{emptyMask, 0, 2, 9},
+               {emptyMask, 1, 2, 9},
+               {Flags({0, 1, 1, 0, 0, 1}), 0, 0, 9},
+               {Flags({0, 1, 1, 0, 0, 1}), 1, 2, 9},
+               {Flags({1, 0}), 0, 4, 7},
+               {Flags({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}), 0, 3, 6},
+               {Flags({1, 1, 1}), 0, 0, 2}};
+  for (Case const& c : cases) {
+    for (FlagPass pass : {FlagPass::InRange, FlagPass::FromZero, FlagPass::FromStart}) {
+      std::vector<int32_t> single, stretched;
+      animator::ForEachSelected(c.mask, c.value, c.start, c.end, pass, [&](int32_t i) { single.push_back(i); });
+      animator::ForEachSelectedRun(c.mask, c.value, c.start, c.end, pass, [&](int32_t first, int32_t count) {
+        EXPECT_GT(count, 0);
+        for (int32_t i = first; i < first + count; ++i) stretched.push_back(i);
+      });
+      EXPECT_EQ(stretched, single) << "range " << c.start << "-" << c.end << " pass " << static_cast<int>(pass);
+    }
+  }
+}
+
+// Blends in stretches give each element what blending it alone gives.
+TEST(AnimatorFrame, MaskedBlendsMatchElementByElement) {
+  Frame<glm::quat> own(1, 11, glm::quat(1, 0, 0, 0)), theirs(1, 11, glm::quat(1, 0, 0, 0));
+  Frame<glm::vec3> ownV(1, 11, glm::vec3(0)), theirsV(1, 11, glm::vec3(0));
+  for (size_t i = 0; i < own.values.size(); ++i) {
+    const float f = static_cast<float>(i);
+    own.values[i] = glm::angleAxis(0.2f * f, glm::normalize(glm::vec3(1, f, 2)));
+    theirs.values[i] = glm::angleAxis(2.9f - 0.3f * f, glm::normalize(glm::vec3(f, 1, 0)));
+    ownV.values[i] = glm::vec3(f, -f, 1);
+    theirsV.values[i] = glm::vec3(2 * f, 3, f);
+  }
+  const Mask mask = Flags({0, 0, 1, 0, 0, 0, 0, 0, 1});
+  auto expected = own.values;
+  auto expectedV = ownV.values;
+  animator::ForEachSelected(mask, 0, 1, 11, animator::FlagPass::FromZero, [&](int32_t i) {
+    expected[size_t(i)] = animator::BlendValues(own.values[size_t(i)], theirs.values[size_t(i)], 0.3f);
+  });
+  animator::ForEachSelected(mask, 0, 1, 11, animator::FlagPass::InRange, [&](int32_t i) {
+    expectedV[size_t(i)] = animator::BlendValues(ownV.values[size_t(i)], theirsV.values[size_t(i)], 0.3f);
+  });
+  own.Lerp(&theirs, 0.3f, mask, 0);
+  ownV.Lerp(&theirsV, 0.3f, mask, 0);
+  EXPECT_EQ(own.values, expected);
+  EXPECT_EQ(ownV.values, expectedV);
 }
 
 TEST(AnimatorFrame, QuaternionArithmetic) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "animator/animation/pair.h"
+#include "animator/animation_math/animation_clip.h"
+#include "animator/animation_math/frame_pack.h"
 #include "animator/api/animator_registries.h"
 #include "animator/base/uid.h"
 #include "animator/clip_mixer/clip_mixer.h"
@@ -79,6 +82,67 @@ TEST_F(AnimPairApi, MissingOwnerOrTargetDrawsNoUid) {
   EXPECT_EQ(CreateBoneAnimPair(controller, tree, nullptr), 0u);
   DeleteAnimatorController(controller);
   DeleteClipMixer(mixer);
+}
+
+// A mixer drives the chain and one weight from one unit; deleting the bone pair takes its tracks
+// out of the unit and the working clips, so the bones keep whatever pose they are given while
+// the weight still plays.
+TEST_F(AnimPairApi, ADeletedMixerBonePairLeavesTheBonesAndTheOtherPairPlaying) {
+  kelo::test::LogCapture log;
+  const unsigned int mixer = CreateClipMixer();
+  const unsigned int weights = CreateBlendShape(1);
+  const unsigned int bones = CreateBoneAnimPairClipMixer(mixer, tree, kBoneMap);
+  const unsigned int shapes = CreateBlendShapeAnimPairClipMixer(mixer, weights);
+  ASSERT_NE(bones, 0u);
+  ASSERT_NE(shapes, 0u);
+  const float translate[9] = {0, 5, 0, 0, 1, 0, 0, 1, 0};
+  const float rotate[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const float scale[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+  const float weight[1] = {0.75f};
+  ASSERT_NE(CreateClipMixUnit(mixer, "pose", 1, 30.0f, 1, 0, 0, bones, kBoneMap, 3, translate, 9, rotate, 12, scale, 9,
+                              shapes, 0, 0, weight, 1),
+            0u);
+  auto hip = [&] {
+    float at[3] = {-1, -1, -1};
+    EXPECT_EQ(GetBoneLocalTranslation(tree, "hip", at), 1);
+    return at[1];
+  };
+  auto shape = [&] {
+    float w = -1;
+    EXPECT_EQ(CopyBlendShapeToMemory(weights, &w, 1), 1);
+    return w;
+  };
+  ASSERT_EQ(UpdateClipMixer(mixer, 1.0, 0, false, 0, false), 1);
+  ASSERT_EQ(UpdateClipMixer(mixer, 1.1, 0, false, 0, false), 1);
+  EXPECT_FLOAT_EQ(hip(), 5.0f);
+  EXPECT_FLOAT_EQ(shape(), 0.75f);
+
+  EXPECT_EQ(DeleteBoneAnimPairClipMixer(mixer, bones), 1);
+  animator::ClipMixer& m = *animator::clipMixers().at(mixer);
+  EXPECT_TRUE(m.GetPairByUID(bones).expired());
+  EXPECT_FALSE(m.GetPairByUID(shapes).expired());
+  auto packsOf = [](animator::AnimationClip const& clip, unsigned int pair) {
+    return std::count_if(clip.framepacks.begin(), clip.framepacks.end(),
+                         [pair](auto const& entry) { return entry.second->pairUid == pair; });
+  };
+  auto const& unit = *m.GetClipMixUnitByName("pose").lock();
+  EXPECT_EQ(packsOf(*unit.animation, bones), 0);
+  EXPECT_EQ(packsOf(*m.current_animation, bones), 0);
+  EXPECT_GT(packsOf(*unit.animation, shapes), 0);
+
+  const float rest[3] = {0, 1, 0};
+  ASSERT_EQ(SetBoneLocalTranslation(tree, "hip", rest, 0), 1);
+  ASSERT_EQ(ResetBlendShape(weights), 1);
+  ASSERT_EQ(UpdateClipMixer(mixer, 1.2, 0, false, 0, false), 1);
+  EXPECT_FLOAT_EQ(hip(), 1.0f);     // no longer driven
+  EXPECT_FLOAT_EQ(shape(), 0.75f);  // still driven
+
+  EXPECT_EQ(DeleteBoneAnimPairClipMixer(mixer, bones), 1);  // the mixer lacks it now: still 1
+  EXPECT_FALSE(log.Has("can not find"));
+  EXPECT_EQ(DeleteBoneAnimPairClipMixer(987654u, bones), 0);
+  EXPECT_TRUE(log.Has("(DeleteBoneAnimPairClipMixer) can not find clipMixers UID=987654"));
+  DeleteClipMixer(mixer);
+  DeleteBlendShape(weights);
 }
 
 TEST_F(AnimPairApi, PairsKeepTheirTargetsAlive) {

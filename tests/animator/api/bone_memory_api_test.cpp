@@ -241,6 +241,33 @@ TEST_F(BoneMemoryTest, CopyBoneToMemoryRecomputesDeltasFromTheStoredGlobals) {
   EXPECT_EQ(delta[13], 2.0f);
 }
 
+// A memory finds its bones again when a skeleton brings a bone it names, takes one away, or the
+// memory is copied from another tree.
+TEST_F(BoneMemoryTest, ACopyFollowsTheTreesBones) {
+  unsigned int handle = 0;
+  std::vector<float>& data = Memory(kHipTailSpine, 12, &handle);
+  ASSERT_EQ(CopyBoneToMemoryDeltaMat12(tree, handle), 1);
+  ASSERT_EQ(Slot(data, 1, 12), Floats(kMat12Identity, 12));
+
+  ASSERT_EQ(MergeBone(tree, R"({"spine":{"parentname":"hip"},"tail":{"parentname":"spine","localpos":[0,1,0]}})"), 1);
+  ASSERT_EQ(SetBoneDeltaMatByName(tree, "tail", ToMat16(Translate(4, 5, 6)).data()), 1);
+  ASSERT_EQ(CopyBoneToMemoryDeltaMat12(tree, handle), 1);
+  EXPECT_EQ(Slot(data, 1, 12), (std::vector<float>{1, 0, 0, 4, 0, 1, 0, 5, 0, 0, 1, 6}));
+
+  ASSERT_EQ(SeparateBone(tree, R"({"tail":{}})"), 1);
+  ASSERT_EQ(CopyBoneToMemoryLocalMat16(tree, handle), 1);
+  EXPECT_EQ(Slot(data, 1, 16), Floats(kMat16Identity, 16));
+
+  const unsigned int other = CreateBone(R"({"tail":{"parentname":"","localpos":[0,7,0]}})");
+  ASSERT_NE(other, 0u);
+  ASSERT_EQ(CopyBoneToMemoryLocalMat16(other, handle), 1);
+  EXPECT_EQ(Slot(data, 1, 16)[13], 7.0f);
+  EXPECT_EQ(Slot(data, 0, 16), Floats(kMat16Identity, 16));
+  ASSERT_EQ(CopyBoneToMemoryLocalMat16(tree, handle), 1);
+  EXPECT_EQ(Slot(data, 0, 16)[13], 1.0f);
+  DeleteBone(other);
+}
+
 TEST_F(BoneMemoryTest, CopiesOfAnotherWidthResizeTheBuffer) {
   kelo::test::LogCapture log;
   unsigned int handle = 0;

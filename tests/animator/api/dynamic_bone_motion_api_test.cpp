@@ -95,4 +95,41 @@ TEST_F(DynamicBoneMotionTest, AnExclusionActsAfterTheNextRefresh) {
   EXPECT_EQ(Chain(chain).m_Particles.size(), 2u);
 }
 
+// The root turns a quarter about z in one frame; the rest pose then points the chain along +x.
+struct TurnCase {
+  const char* name;
+  int mode;
+  float maxRotateSpeed;  // radians a second
+  bool rigid;            // the chain takes up the whole turn at once
+};
+
+class DynamicBoneTurnTest : public DynamicBoneMotionTest, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(DynamicBoneTurnTest, TheRotateLimitCarriesTheExcessTurnRigidly) {
+  const TurnCase& c = GetParam();
+  SCOPED_TRACE(c.name);
+  const unsigned int chain = HangChain();
+  ASSERT_EQ(SetDynamicBoneRootRotateSpeedLimitMode(controller, chain, 5), 1);
+  ASSERT_EQ(SetDynamicBoneRootRotateSpeedLimitMode(controller, chain, c.mode), 1);  // 0 turns it off again
+  ASSERT_EQ(SetDynamicBoneMaxRotateSpeed(controller, chain, c.maxRotateSpeed), 1);
+  Frame(kRoot);
+  const float quarter[4] = {0, 0, std::sqrt(0.5f), std::sqrt(0.5f)};
+  ASSERT_EQ(PreUpdateDynamicBoneController(controller), 1);
+  ASSERT_EQ(SetBoneLocalRotation(tree, "root", quarter, 0), 1);
+  ASSERT_EQ(BoneLocalToGlobal(tree), 1);
+  ASSERT_EQ(UpdateDynamicBoneController(controller, 1.0 / 60.0), 1);
+  const glm::vec3 tip = Position("b2") - Position("root");
+  if (c.rigid) {
+    EXPECT_NEAR(tip.x, 2.0f, 1e-3f);
+    EXPECT_NEAR(tip.y, 0.0f, 1e-3f);
+  } else {
+    EXPECT_LT(tip.x, 1.0f);  // left behind, swinging after the root
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DynamicBoneTurnTest,
+                         ::testing::Values(TurnCase{"off", 0, 0.0f, false},
+                                           TurnCase{"on, no turn allowed", 5, 0.0f, true},
+                                           TurnCase{"on, turn within the limit", 5, 1000.0f, false}));
+
 }  // namespace

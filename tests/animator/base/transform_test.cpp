@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -123,6 +125,168 @@ TEST(AnimatorTransform, RotationInterpolationTakesTheShortWay) {
   const glm::quat r = glm::angleAxis(1.5f, glm::normalize(glm::vec3(0, 1, 1)));
   for (float t : {0.1f, 0.5f, 0.9f}) ExpectNear(animator::slerp_shortest(q, -r, t), animator::slerp_shortest(q, r, t));
   ExpectNear(animator::slerp_shortest(q, -q, 0.3f), q);
+}
+
+float LargestDifference(glm::quat a, glm::quat b) {
+  float d = 0.0f;
+  for (int i = 0; i < 4; ++i) d = std::max(d, std::fabs(a[i] - b[i]));
+  return d;
+}
+
+TEST(AnimatorTransform, MatrixProductIsGlmsToTheBit) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> any(-3.0f, 3.0f);
+  for (int n = 0; n < 200; ++n) {
+    glm::mat4 a, b;
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r) {
+        a[c][r] = any(rng);
+        b[c][r] = any(rng);
+      }
+    const glm::mat4 expected = a * b;
+    EXPECT_TRUE(SameBits(animator::multiply(a, b), expected));
+    glm::mat4 intoA = a, intoB = b;
+    animator::multiply(intoA, b, intoA);
+    animator::multiply(a, intoB, intoB);
+    EXPECT_TRUE(SameBits(intoA, expected));
+    EXPECT_TRUE(SameBits(intoB, expected));
+  }
+}
+
+// The fast rotation blend against glm's trigonometry, over every arc and on either side of the
+// sphere (a negative dot product takes the other sign of b).
+TEST(AnimatorTransform, RotationBlendIsWithinRoundingOfSlerp) {
+  struct Arc {
+    float degrees;  // between the rotations
+    const char* what;
+  } arcs[] = {{0.001f, "nearly equal"},
+              {0.5f, "a keyframe step"},
+              {12, "a step"},
+              {50, "a fade"},
+              {119, "below the half-arc split"},
+              {121, "above it"},
+              {179.5f, "nearly opposite"}};
+  std::mt19937 rng(11);
+  std::normal_distribution<float> normal;
+  std::uniform_real_distribution<float> weight(0.0f, 1.0f);
+  for (Arc const& arc : arcs) {
+    float worst = 0.0f;
+    for (int n = 0; n < 4000; ++n) {
+      const glm::quat a = glm::normalize(glm::quat(normal(rng), normal(rng), normal(rng), normal(rng)));
+      const glm::vec3 axis = glm::normalize(glm::vec3(normal(rng), normal(rng), normal(rng)));
+      glm::quat b = glm::angleAxis(glm::radians(arc.degrees), axis) * a;
+      if (n % 2) b = -b;
+      const float t = n % 5 == 0 ? 0.5f : weight(rng);
+      worst = std::max(worst, LargestDifference(animator::slerp_shortest(a, b, t), glm::slerp(a, b, t)));
+    }
+    EXPECT_LT(worst, 1e-6f) << arc.what;
+  }
+  // The ends, equal rotations, and weights outside [0, 1], which glm answers itself.
+  const glm::quat q = glm::angleAxis(0.4f, glm::vec3(1, 0, 0));
+  const glm::quat r = glm::angleAxis(1.5f, glm::normalize(glm::vec3(0, 1, 1)));
+  EXPECT_LT(LargestDifference(animator::slerp_shortest(q, r, 0.0f), q), 1e-7f);
+  EXPECT_LT(LargestDifference(animator::slerp_shortest(q, r, 1.0f), r), 1e-6f);
+  for (float t : {-0.5f, 1.5f, 0.3f}) EXPECT_EQ(animator::slerp_shortest(q, q, t), glm::slerp(q, q, t));
+  for (float t : {-0.5f, 1.5f}) EXPECT_EQ(animator::slerp_shortest(q, r, t), glm::slerp(q, r, t));
+}
+
+TEST(AnimatorTransform, ManyRotationBlendsAtOnceMatchOneAtATime) {
+  std::mt19937 rng(2);
+  std::normal_distribution<float> normal;
+  const size_t n = 203;  // a tail past the last group of four
+  std::vector<glm::quat> a(n), b(n);
+  for (size_t i = 0; i < n; ++i) {
+    a[i] = glm::normalize(glm::quat(normal(rng), normal(rng), normal(rng), normal(rng)));
+    const float spread = i % 3 == 0 ? 3.0f : i % 3 == 1 ? 0.2f : 0.001f;
+    b[i] = glm::normalize(a[i] + spread * glm::quat(normal(rng), normal(rng), normal(rng), normal(rng)));
+    if (i % 7 == 0) b[i] = a[i];
+    if (i % 2) b[i] = -b[i];
+  }
+  b[9] = glm::quat(std::nanf(""), 0, 0, 1);  // glm's answer in a group of four, as alone
+  for (float t : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.25f}) {
+    std::vector<glm::quat> out(n), inPlace = a;
+    animator::slerp_shortest(a.data(), b.data(), t, out.data(), n);
+    animator::slerp_shortest(inPlace.data(), b.data(), t, inPlace.data(), n);
+    for (size_t i = 0; i < n; ++i) {
+      const glm::quat one = animator::slerp_shortest(a[i], b[i], t);
+      EXPECT_EQ(std::memcmp(&out[i], &one, sizeof one), 0) << "t " << t << " at " << i;
+      EXPECT_EQ(std::memcmp(&inPlace[i], &one, sizeof one), 0) << "t " << t << " at " << i;
+    }
+  }
+}
+
+TEST(AnimatorTransform, QuaternionProductAndTurnAreGlms) {
+  std::mt19937 rng(4);
+  std::normal_distribution<float> normal;
+  for (int n = 0; n < 200; ++n) {
+    const glm::quat p = glm::normalize(glm::quat(normal(rng), normal(rng), normal(rng), normal(rng)));
+    const glm::quat q(normal(rng), normal(rng), normal(rng), normal(rng));  // any length
+    const glm::vec3 v(normal(rng), normal(rng), normal(rng));
+    ExpectNear(animator::product(p, q), p * q, 1e-5f);
+    ExpectNear(animator::rotated(p, v), p * v, 1e-5f);
+  }
+}
+
+// The pose helpers against the matrix products they stand for: the same pose, and the rotation
+// with the sign decompose gives.
+TEST(AnimatorTransform, PosesCombineAsTheirMatricesDo) {
+  std::mt19937 rng(7);
+  std::normal_distribution<float> normal;
+  std::uniform_real_distribution<float> size(0.2f, 3.0f);
+  auto rotation = [&] { return glm::normalize(glm::quat(normal(rng), normal(rng), normal(rng), normal(rng))); };
+  auto vector = [&] { return glm::vec3(normal(rng), normal(rng), normal(rng)); };
+  for (int n = 0; n < 500; ++n) {
+    const glm::vec3 ct = vector(), tt0 = vector(), kt = vector(), pt0 = vector();
+    const glm::quat cr = rotation(), tr0 = rotation(), kr = rotation(), pr0 = rotation();
+    const glm::vec3 cs(size(rng)), ts0(size(rng), size(rng), size(rng)), ks(size(rng)), ps0(size(rng));
+
+    glm::vec3 tt = tt0, ts = ts0;
+    glm::quat tr = tr0;
+    ASSERT_TRUE(animator::prepend_change(ct, cr, cs, tt, tr, ts));
+    const animator::TRS product = decompose(compose(ct, cr, cs) * compose(tt0, tr0, ts0));
+    ExpectNear(tt, product.translation, 2e-5f);
+    ExpectNear(tr, product.rotation, 2e-5f);
+    ExpectNear(ts, product.scale, 2e-5f);
+
+    glm::vec3 pt = pt0, ps = ps0;
+    glm::quat pr = pr0;
+    ASSERT_TRUE(animator::append_inverse(pt, pr, ps, animator::pose_inverse(kt, kr, ks)));
+    const animator::TRS relative = decompose(compose(pt0, pr0, ps0) * animator::compose_inverse(kt, kr, ks));
+    ExpectNear(pt, relative.translation, 2e-5f);
+    ExpectNear(pr, relative.rotation, 2e-5f);
+    ExpectNear(ps, relative.scale, 2e-5f);
+
+    for (glm::quat q : {cr, -cr})
+      ExpectNear(animator::decomposed_sign(q), decompose(compose(glm::vec3(0), q, glm::vec3(1))).rotation, 2e-5f);
+  }
+}
+
+TEST(AnimatorTransform, PosesThatAreNoProductOfTheirPartsAreLeftToMatrices) {
+  const glm::quat turn = glm::angleAxis(0.3f, glm::vec3(0, 0, 1));
+  const glm::vec3 t(1, 2, 3);
+  struct Case {
+    glm::vec3 changeScale, targetScale;
+    glm::quat changeRotation;
+    const char* what;
+  } cases[] = {{glm::vec3(1, 2, 1), glm::vec3(1), turn, "a change that shears"},
+               {glm::vec3(-1), glm::vec3(1), turn, "a mirroring change"},
+               {glm::vec3(1), glm::vec3(1, -1, 1), turn, "a mirrored target"},
+               {glm::vec3(1), glm::vec3(1), turn * 1.01f, "a rotation that is no unit"}};
+  for (Case const& c : cases) {
+    glm::vec3 tt = t, ts = c.targetScale;
+    glm::quat tr = turn;
+    EXPECT_FALSE(animator::prepend_change(t, c.changeRotation, c.changeScale, tt, tr, ts)) << c.what;
+    EXPECT_EQ(tt, t);
+    EXPECT_EQ(tr, turn);
+    EXPECT_EQ(ts, c.targetScale);
+  }
+  glm::vec3 pt = t, ps(2);
+  glm::quat pr = turn;
+  EXPECT_FALSE(animator::append_inverse(pt, pr, ps, animator::pose_inverse(t, turn, glm::vec3(1, 2, 3))));
+  ps = glm::vec3(1, 2, 3);
+  EXPECT_FALSE(animator::append_inverse(pt, pr, ps, animator::pose_inverse(t, turn, glm::vec3(1))));
+  EXPECT_EQ(pt, t);
+  EXPECT_EQ(pr, turn);
 }
 
 TEST(AnimatorTransform, ScalarAndVectorHelpers) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <memory>
 #include <vector>
@@ -211,6 +213,88 @@ INSTANTIATE_TEST_SUITE_P(
         SatCase{"touching circles", Circ({0, 0}, 1), Circ({2, 0}, 1), true},
         SatCase{"apart circles", Circ({0, 0}, 1), Circ({2.1f, 0}, 1), false},
         SatCase{"empty polygon", Poly({}), kUnitSquare, false}));
+
+// The axes of a pair, the two intervals on one of them, and the verdict in both orders.
+struct AxisCase {
+  const char* name;
+  SAT::Shape a, b;
+  std::vector<glm::vec2> axes;  // getAxes(a, b)
+  glm::vec2 axis;
+  glm::vec2 intervalA, intervalB;
+  bool overlap;
+};
+
+glm::vec2 Interval(const SAT::Shape& s, glm::vec2 axis) {
+  return s.type == SAT::Shape::kPolygon ? SAT::projectPoly(s, axis) : SAT::projectCircle(s, axis);
+}
+
+void ExpectAxes(const std::vector<glm::vec2>& actual, const std::vector<glm::vec2>& expected) {
+  ASSERT_EQ(actual.size(), expected.size());
+  for (size_t i = 0; i < actual.size(); ++i) {
+    EXPECT_NEAR(actual[i].x, expected[i].x, 1e-6f) << "axis " << i;
+    EXPECT_NEAR(actual[i].y, expected[i].y, 1e-6f) << "axis " << i;
+  }
+}
+
+class SatAxisCases : public ::testing::TestWithParam<AxisCase> {};
+
+TEST_P(SatAxisCases, AxesIntervalsAndVerdict) {
+  const AxisCase& c = GetParam();
+  SCOPED_TRACE(c.name);
+  ExpectAxes(SAT::getAxes(c.a, c.b), c.axes);
+  const glm::vec2 a = Interval(c.a, c.axis), b = Interval(c.b, c.axis);
+  EXPECT_NEAR(a.x, c.intervalA.x, 1e-5f);
+  EXPECT_NEAR(a.y, c.intervalA.y, 1e-5f);
+  EXPECT_NEAR(b.x, c.intervalB.x, 1e-5f);
+  EXPECT_NEAR(b.y, c.intervalB.y, 1e-5f);
+  EXPECT_EQ(SAT::isOverlaps(a, b), c.overlap);  // the axis shown is the deciding one
+  EXPECT_EQ(SAT::IsOverlap(c.a, c.b), c.overlap);
+  EXPECT_EQ(SAT::IsOverlap(c.b, c.a), c.overlap);
+}
+
+// A box's closing edge runs parallel to its second edge, so it has three axes; a triangle's
+// does not, so its closing edge gives the third.
+const std::vector<glm::vec2> kSquareAxes = {{-1, 0}, {0, 1}, {1, 0}};
+std::vector<glm::vec2> Join(std::vector<glm::vec2> a, const std::vector<glm::vec2>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+const float kRoot2 = std::sqrt(2.0f);
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, SatAxisCases,
+    ::testing::Values(
+        AxisCase{"touching boxes", kUnitSquare, Poly({{1, 0}, {1, 1}, {2, 1}, {2, 0}}), Join(kSquareAxes, kSquareAxes),
+                 {1, 0}, {0, 1}, {1, 2}, true},
+        AxisCase{"boxes apart across the closing edge", kUnitSquare,
+                 Poly({{0, -1.5f}, {0, -0.5f}, {1, -0.5f}, {1, -1.5f}}), Join(kSquareAxes, kSquareAxes), {0, 1},
+                 {0, 1}, {-1.5f, -0.5f}, false},
+        AxisCase{"triangles apart on the closing edge's axis", Poly({{0, 0}, {1, 0}, {0, 1}}),
+                 Poly({{-0.1f, 0.5f}, {-1, -0.5f}, {-0.6f, 1.5f}}),
+                 {{0, 1}, {-1, -1}, {1, 0}, {1, -0.9f}, {-2, 0.4f}, {1, 0.5f}}, {1, 0}, {0, 1}, {-1, -0.1f}, false},
+        AxisCase{"box, then a circle over its corner", kUnitSquare, Circ({1.3f, 1.3f}, 0.5f),
+                 Join(kSquareAxes, {{-0.3f, -0.3f}}), {-0.3f, -0.3f}, {-kRoot2, 0},
+                 {-2.6f / kRoot2 - 0.5f, -2.6f / kRoot2 + 0.5f}, true},
+        // The corner axis alone would call this an overlap; the top edge's axis parts them.
+        AxisCase{"circle above a box, then the box", Circ({0.5f, 2.0f}, 0.99f), kUnitSquare,
+                 Join(kSquareAxes, {{-0.5f, -1}}), {0, 1}, {1.01f, 2.99f}, {0, 1}, false},
+        AxisCase{"one-point polygon beside a circle", Poly({{3, 3}}), Circ({0, 0}, 1), {{3, 3}}, {3, 3},
+                 {3 * kRoot2, 3 * kRoot2}, {-1, 1}, false},
+        AxisCase{"one-point polygon in a box", Poly({{0.5f, 0.5f}}), kUnitSquare, kSquareAxes, {1, 0}, {0.5f, 0.5f},
+                 {0, 1}, true}));
+
+TEST(SatAxes, FewPointsAndDegenerateEdges) {
+  EXPECT_TRUE(SAT::getPloyAxes(Poly({})).empty());
+  EXPECT_TRUE(SAT::getPloyAxes(Poly({{3, 3}})).empty());
+  ExpectAxes(SAT::getPloyAxes(Poly({{0, 0}, {2, 0}})), {{0, 2}});  // the way back adds nothing
+  ExpectAxes(SAT::getPloyAxes(Poly({{0, 0}, {0, 0}, {1, 0}, {1, 1}})), {{0, 1}, {-1, 0}, {1, -1}});
+  EXPECT_TRUE(SAT::getCirAxes(kUnitSquare, Circ({1, 1}, 0.5f)).empty());  // centre on the vertex
+  EXPECT_TRUE(SAT::getCirAxes(Poly({}), Circ({1, 1}, 0.5f)).empty());
+  ExpectAxes(SAT::getCirAxes(kUnitSquare, Circ({0.5f, 2.0f}, 1)), {{-0.5f, -1}});  // first of two nearest
+  EXPECT_TRUE(SAT::getAxes(Circ({0, 0}, 1), Circ({3, 0}, 1)).empty());
+  const glm::vec2 none = SAT::projectCircle({{{1, 1}}, SAT::Shape::kCircle}, {1, 0});  // no radius
+  EXPECT_FALSE(SAT::isOverlaps(none, {-100, 100}));
+}
 
 TEST(SatHelpers, ProjectionsAndIntervals) {
   EXPECT_EQ(SAT::projectPoly(kUnitSquare, {2, 0}), glm::vec2(0, 1));  // axis length divides out

@@ -197,5 +197,29 @@ TEST(ScriptManagerWithoutHost, ConstructsAndDeliversNothing) {
   EXPECT_TRUE(scripts.hasComponent(Entity(1)));
 }
 
+// The engine-event entry points deliver nothing: a script with a method of each event's name
+// hears of events only through messages.
+TEST_F(ScriptManagerTest, EngineEventsReachNoScript) {
+  const Entity e = ActiveEntity(1), other = ActiveEntity(2);
+  auto obj = std::make_shared<FakeScriptObject>();
+  for (const char* name : {"Awake", "Start", "Update", "OnCollisionEnter", "OnCollisionExit", "OnDestroy"})
+    obj->methods[name] = nullptr;
+  scripts.create(e, &obj);
+  FakeValue message = std::make_shared<FakeScriptObject>();
+#define CALL(name, b, a) scripts.ProcessScriptEvent##name();
+#define CALL_PAIR(name, b, a) scripts.ProcessScriptEvent##name(e, other, &message);
+#define CALL_PAIR_EXIT(name, b, a) scripts.ProcessScriptEvent##name(e, other);
+  KELO_SCRIPT_EVENTS(CALL, , )
+  KELO_SCRIPT_PAIR_EVENTS(CALL_PAIR, , )
+  KELO_SCRIPT_PAIR_EXIT_EVENTS(CALL_PAIR_EXIT, , )
+#undef CALL
+#undef CALL_PAIR
+#undef CALL_PAIR_EXIT
+  EXPECT_TRUE(obj->received.empty());
+  EXPECT_EQ(scripts.getInstanceArray(e), std::vector<SI>{SI(1)});
+  scripts.sendMessageToEntity(e, "OnCollisionEnter", &message);
+  EXPECT_EQ(obj->received, std::vector<std::string>{"OnCollisionEnter"});
+}
+
 }  // namespace
 }  // namespace kelo

@@ -243,6 +243,22 @@ TEST_F(SpriteTest, EveryRecordMakesItsMaterialOnceAndKeepsItWhenMoved) {
   EXPECT_EQ(target->calls[0].material, second);
 }
 
+TEST_F(SpriteTest, SetMaterialLeavesTheFirstDrawsMaterial) {
+  const SpI i = AddSprite(1);
+  Material other("void main(){}", "void main(){}", BlendingMode::Additive);
+  sprites.setMaterial(i, &other);  // before the first draw
+  sprites.DrawAll(0);
+  ASSERT_EQ(target->calls.size(), 1u);
+  Material* first = target->calls[0].material;
+  EXPECT_NE(first, &other);
+  EXPECT_EQ(first->rasterState(), 0x10771102u);
+  sprites.setMaterial(i, &other);
+  target->calls.clear();
+  sprites.DrawAll(0);
+  ASSERT_EQ(target->calls.size(), 1u);
+  EXPECT_EQ(target->calls[0].material, first);
+}
+
 TEST(SpriteClip, WrapsAndClampsTheFrameIndex) {
   SpriteClip clip = *Clip(4, 8);  // 500 ms
   EXPECT_EQ(clip.getFrame(499.9f)->textureIndex, 3);

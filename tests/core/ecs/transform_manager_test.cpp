@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/ecs/entity_manager.h"
 #include "core/ecs/transform_manager_impl.h"
 #include "log_capture.h"
 
@@ -96,6 +97,73 @@ TEST_F(TransformTest, ChildListReadsInListOrder) {
   EXPECT_EQ(tm.getChildren(p, out, 0), 0u);
   // Newest child first.
   EXPECT_EQ((std::vector<Entity>(all, all + 3)), (std::vector<Entity>{Entity(4), Entity(3), Entity(2)}));
+}
+
+std::vector<Entity> Children(const TransformManager& tm, Instance parent) {
+  std::vector<Entity> out(tm.getChildCount(parent));
+  out.resize(tm.getChildren(parent, out.data(), out.size()));
+  return out;
+}
+
+// Parent 1 with children 2, 3 and 4, listed newest first: 4, 3, 2.
+TEST_F(TransformTest, RemoveNodeUnlinksFirstMiddleAndLastChild) {
+  const struct {
+    uint32_t removed;
+    std::vector<Entity> left;
+  } cases[] = {{4, {Entity(3), Entity(2)}}, {3, {Entity(4), Entity(2)}}, {2, {Entity(4), Entity(3)}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.removed);
+    TransformManagerImpl m;
+    m.create(Entity(1));
+    for (uint32_t e = 2; e <= 4; ++e) m.create(Entity(e), Instance(1));
+    m.removeNode(c.removed);
+    EXPECT_EQ(Children(m, Instance(1)), c.left);
+    EXPECT_EQ(m.getParent(Instance(c.removed)), Entity(1));  // its own links are kept
+    // The back links of the list stay right: a second removal still reads true.
+    m.removeNode(m.getInstance(c.left.back()).asValue());
+    EXPECT_EQ(Children(m, Instance(1)), std::vector<Entity>{c.left.front()});
+  }
+  TransformManagerImpl m;
+  m.removeNode(0);
+  m.removeNode(5);  // nothing there: nothing happens
+  EXPECT_EQ(m.getComponentCount(), 0u);
+}
+
+TEST_F(TransformTest, SwapNodeLeavesLinksThatUpdateNodeRepoints) {
+  // 1 holds 4, 3, 2; 5 is a root holding 6.
+  impl->create(Entity(1));
+  for (uint32_t e = 2; e <= 4; ++e) tm.create(Entity(e), Instance(1));
+  impl->create(Entity(5));
+  tm.create(Entity(6), Instance(5), Translation(0, 1));
+
+  impl->swapNode(3, 5);
+  EXPECT_EQ(tm.getInstance(Entity(3)), Instance(5));
+  EXPECT_EQ(tm.getInstance(Entity(5)), Instance(3));
+  // The neighbours still name the old slots: 4's next link reaches entity 5, whose record ends
+  // the list, and 6 names slot 5, where entity 3 now is.
+  EXPECT_EQ(Children(*impl, Instance(1)), (std::vector<Entity>{Entity(4), Entity(5)}));
+  EXPECT_EQ(tm.getParent(tm.getInstance(Entity(6))), Entity(3));
+
+  impl->updateNode(5);
+  impl->updateNode(3);
+  EXPECT_EQ(Children(*impl, Instance(1)), (std::vector<Entity>{Entity(4), Entity(3), Entity(2)}));
+  EXPECT_EQ(Children(*impl, tm.getInstance(Entity(5))), std::vector<Entity>{Entity(6)});
+  EXPECT_EQ(tm.getParent(tm.getInstance(Entity(6))), Entity(5));
+  tm.setTransform(tm.getInstance(Entity(5)), Translation(7, 0));
+  EXPECT_EQ(tm.getWorldTransform(tm.getInstance(Entity(6))), Translation(7, 1));
+  // The back links were re-pointed too: unlinking 2 leaves 4 and 3.
+  impl->removeNode(tm.getInstance(Entity(2)).asValue());
+  EXPECT_EQ(Children(*impl, Instance(1)), (std::vector<Entity>{Entity(4), Entity(3)}));
+}
+
+TEST_F(TransformTest, TerminateAndGcKeepEveryRecord) {
+  impl->create(Entity(1));
+  tm.create(Entity(2), Instance(1), Translation(1, 0));
+  EXPECT_TRUE(impl->getWorldTransforms().empty());
+  impl->terminate();
+  impl->gc(EntityManager::get());
+  EXPECT_EQ(impl->getComponentCount(), 2u);
+  EXPECT_EQ(tm.getWorldTransform(tm.getInstance(Entity(2))), Translation(1, 0));
 }
 
 TEST_F(TransformTest, SwapWithLastKeepsEveryRecordReachable) {

@@ -225,7 +225,7 @@ TEST_F(FullPath, CallbacksRunInOrderWithTheWorkingSize) {
                      items, 1, 0x1F0, nullptr);
     return ItemLog(item);
   };
-  // The passes get the working size (here the output resolution); the item path the call's size,
+  // Both paths hand the passes the working size (here the output resolution); the item path
   // without the green-screen callbacks.
   vkSetOutputResolution(32, 24);
   EXPECT_EQ(full(0x1F0),
@@ -233,7 +233,7 @@ TEST_F(FullPath, CallbacksRunInOrderWithTheWorkingSize) {
             "Preprocess,MakeupBeautifyBody:32x24:false:0,RenderNonFace:32x24");
   EXPECT_EQ(item_path(),
             "BeautifyImage,OnGeneralExtraDetector,FilterEntireImage,OnUpdate,Preprocess,"
-            "MakeupBeautifyBody:64x48:undefined:undefined,RenderNonFace:64x48");
+            "MakeupBeautifyBody:32x24:undefined:undefined,RenderNonFace:32x24");
   // Without the render-pass flag: no FilterEntireImage and no green screen.
   EXPECT_EQ(full(0x60), "BeautifyImage,OnGeneralExtraDetector,OnUpdate,Preprocess");
 }

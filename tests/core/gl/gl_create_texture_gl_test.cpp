@@ -19,14 +19,6 @@ GLuint LoggedName(const std::string& text) {
   return std::regex_search(text, m, name) ? static_cast<GLuint>(std::stoul(m[1])) : 0;
 }
 
-GLint Level0(GLuint tex, GLenum name) {
-  GLint v = 0;
-  glBindTexture(GL_TEXTURE_2D, tex);
-  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, name, &v);
-  glBindTexture(GL_TEXTURE_2D, 0);
-  return v;
-}
-
 TEST_F(CreateTexture, EveryListedInternalFormatMakesATexture) {
   const GLenum formats[] = {GL_RED, GL_RGB, GL_RGBA, GL_LUMINANCE, GL_ALPHA8, GL_RGB8, GL_RGBA8,
                             GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT24, GL_R32F, GL_RG16F, GL_RG32F,
@@ -35,8 +27,8 @@ TEST_F(CreateTexture, EveryListedInternalFormatMakesATexture) {
   for (GLenum f : formats) {
     const uint32_t tex = glCreateTexture(static_cast<int>(f), 5, 3, GL_NEAREST, GL_REPEAT, GL_CLAMP_TO_EDGE, nullptr);
     ASSERT_NE(tex, 0u) << f;
-    EXPECT_EQ(Level0(tex, GL_TEXTURE_WIDTH), 5) << f;
-    EXPECT_EQ(Level0(tex, GL_TEXTURE_HEIGHT), 3) << f;
+    EXPECT_EQ(TexLevelParameter(tex, GL_TEXTURE_WIDTH), 5) << f;
+    EXPECT_EQ(TexLevelParameter(tex, GL_TEXTURE_HEIGHT), 3) << f;
     EXPECT_EQ(TexParameter(tex, GL_TEXTURE_WRAP_S), GL_REPEAT) << f;
     EXPECT_EQ(TexParameter(tex, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE) << f;
     EXPECT_EQ(Int(GL_TEXTURE_BINDING_2D), 0) << f;

@@ -44,6 +44,14 @@ inline GLint TexParameter(GLuint tex, GLenum name) {
   return value;
 }
 
+inline GLint TexLevelParameter(GLuint tex, GLenum name) {
+  GLint value = 0;
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, name, &value);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return value;
+}
+
 inline GLint Int(GLenum name) {
   GLint v = 0;
   glGetIntegerv(name, &v);

@@ -22,6 +22,7 @@ int main() {
       reinterpret_cast<Function>(&ConvertMatrix),
       reinterpret_cast<Function>(&vkGetOutputResolution),
       reinterpret_cast<Function>(&vkGetMultiSamples),
+      reinterpret_cast<Function>(&vkRenderItemsEx2_Impl),
       reinterpret_cast<Function>(&InputProcess),
       reinterpret_cast<Function>(&OutputProcess),
       reinterpret_cast<Function>(&ApplyNMSFast),

@@ -276,7 +276,7 @@ TYPED_TEST(MakeupFilterCalls, ExtraPointsScoresAndNamesReachThePipeline) {
 // A 209-point face with eye centres 300 pixels apart on 1000 x 500, both eyes open.
 DukValue PupilFace() {
   return EvalOnModules(
-      "(function(){ var l = []; for (var i = 0; i < 418; i++) l.push(0);"
+      "(function(){ var l = []; for (var i = 0; i < 418; i++) l.push(1);"
       " function put(n, x, y) { l[2 * n] = x; l[2 * n + 1] = y; }"
       " put(73, 650, 250); put(74, 350, 250); put(32, 350, 240); put(34, 350, 260); put(28, 650, 240);"
       " put(30, 650, 252); return {landmarks: l, w: 1000, h: 500}; })()");
@@ -335,7 +335,9 @@ TYPED_TEST(MakeupFilterCalls, LipGateMasksAndQuads) {
   EXPECT_EQ(this->rec.lipRequest.mask, &mask);
   EXPECT_EQ(this->rec.lipRequest.layout, 1);
   EXPECT_EQ(this->rec.pipeline.lip.size(), 22u);  // the style's 21 and its blend type
-  EXPECT_EQ(this->rec.pipeline.lip_quad, (std::vector<float>{0.2f, 0.4f, 0.2f, 0.8f, 0.6f, 0.8f, 0.6f, 0.4f}));
+  // The bounds' last column and row are covered whole: the quad ends a pixel (1/64, 1/32) further.
+  EXPECT_EQ(this->rec.pipeline.lip_quad,
+            (std::vector<float>{0.2f, 0.4f, 0.2f, 0.8f + 1.f / 32, 0.6f + 1.f / 64, 0.8f + 1.f / 32, 0.6f + 1.f / 64, 0.4f}));
   EXPECT_EQ(this->rec.pipeline.lip["tex_makeup"].value, 21.0f);
 
   // Two colours need the bite mask too; the gloss style makes its gloss mask.

@@ -27,9 +27,11 @@ class MakeupItemFrame : public Base {
     SetUpLibraryOnThisContext();
     const std::vector<float> face = SecondGenFace(kSize);
     std::vector<float> first75(face.begin(), face.begin() + 150);
+    // The face layer's mesh also reaches two extra points, here on the cheeks.
+    const std::vector<float> extra = {0.45f * kSize, 0.55f * kSize, 0.55f * kSize, 0.55f * kSize};
     const nlohmann::json faces = nlohmann::json::array(
         {{{"rect", {40, 40, 180, 200}}, {"score", 0.9}, {"track_id", 1}, {"landmarks", first75},
-          {"dense_landmarks", face}}});
+          {"dense_landmarks", face}, {"landmarks_extra", extra}}});
     std::vector<uint8_t> bytes = Bytes({{"kind", "face"}, {"frames", {{{"faces", faces}}}}});
     ASSERT_TRUE(VkAIWrapper::Instance().AIOnDemandCreateModel(int(VKAITYPE_FACEPROCESSOR), bytes));
   }

@@ -194,6 +194,7 @@ TEST(MakeupFilterLayers, IntensityThresholdIsStrictAboveOneThousandth) {
     FaceFrame f;
     f.w = f.h = 100;
     f.landmarks.assign(kSecondGenFloats, 0.0f);
+    f.extra = {40, 50, 60, 50};
     c.tex_flags[C::kEye] = true;
     c.tex_flags[C::kBlusher2] = true;
     c.param_.makeup_intensity_eye = intensity;

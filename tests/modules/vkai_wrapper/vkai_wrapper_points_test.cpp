@@ -19,7 +19,7 @@ TEST_F(WrapperTest, NativePointsTransformMapsAsTheScriptForm) {
         std::vector<float> out(2, -1.0f);  // grows to the input's length
         w.PointsTransform(points, 8, 4, out);
         float expect[4];
-        HMath::KELO_PointsTransform(points.data(), 4, 8, 4, flip_x, 1 - flip_y, rotation, expect);
+        HMath::PointsTransformOnGrid(points.data(), 4, 8, 4, flip_x, 1 - flip_y, rotation, expect);
         EXPECT_EQ(out, (std::vector<float>{expect[0], expect[1], expect[2], expect[3], 3}));
         EXPECT_EQ(Json("Vantelisk.PointsTransform([1, 2, 6, 0, 3], 8, 4).ret"),
                   Json("[" + std::to_string(int(out[0])) + "," + std::to_string(int(out[1])) + "," +
@@ -57,13 +57,34 @@ TEST_F(WrapperTest, NativeExtraLandmarksOfAFace) {
   ASSERT_NE(Infer(VKAITYPE_FACEPROCESSOR), nullptr);
   EXPECT_EQ(w.FaceProcessorGetResultLandmarksExtra_Native(0, true), (std::vector<float>{1, 0, 2, 1, 7, 3}));
   EXPECT_TRUE(w.FaceProcessorGetResultLandmarksExtra_Native(1, true).empty());  // no second face
-  // The flag chooses the y flip of the output transform: with none set, true mirrors y.
+  // The flag chooses the y flip of the output transform: with none set, true mirrors y about the
+  // frame's edges (a height of 4).
   w.FrameContext().buf_mat = VkAIBufferMatrix{0, 0, 0, true};
-  EXPECT_EQ(w.FaceProcessorGetResultLandmarksExtra_Native(0, true), (std::vector<float>{1, 3, 2, 2, 7, 0}));
+  EXPECT_EQ(w.FaceProcessorGetResultLandmarksExtra_Native(0, true), (std::vector<float>{1, 4, 2, 3, 7, 1}));
   EXPECT_EQ(w.FaceProcessorGetResultLandmarksExtra_Native(0, false), (std::vector<float>{1, 0, 2, 1, 7, 3}));
   // The script twin maps as the native form does with the flag set.
-  EXPECT_EQ(Json("Array.prototype.slice.call(Vantelisk.FaceProcessorGetResultLandmarksExtra(0))"), "[1,3,2,2,7,0]");
+  EXPECT_EQ(Json("Array.prototype.slice.call(Vantelisk.FaceProcessorGetResultLandmarksExtra(0))"), "[1,4,2,3,7,1]");
   w.FrameContext().buf_mat = VkAIBufferMatrix{};
+}
+
+// Without a face result, and for a face the result does not have, a named value is empty and
+// the reason is logged; the native forms that reuse a vector leave it empty too.
+TEST_F(WrapperTest, FaceValuesOutsideTheResultAreEmptyAndLogged) {
+  LoadAll();
+  LogCapture log;
+  EXPECT_TRUE(w.FaceProcessorGet(0, "landmarks_flipy", true, true).empty());
+  EXPECT_TRUE(log.Has("VkAIWrapper:FaceProcessorGet failed!!!, result = nullptr")) << log.text();
+
+  ASSERT_NE(Infer(), nullptr);
+  ASSERT_EQ(w.GetFaceNumResult(), 2);
+  log.Clear();
+  EXPECT_EQ(w.FaceProcessorGet(1, "landmarks_origin", true, true).size(), 150u);
+  EXPECT_FALSE(log.Has("FaceProcessorGet failed"));
+  std::vector<float> out = {1, 2, 3};
+  w.FaceProcessorGet(2, "rotation", true, true, out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(log.Has("VkAIWrapper:FaceProcessorGet failed!!!, index = 2 >= face_num = 2")) << log.text();
+  EXPECT_TRUE(w.FaceProcessorGet(-1, "rotation", true, true).empty());
 }
 
 }  // namespace

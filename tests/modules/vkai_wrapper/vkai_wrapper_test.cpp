@@ -96,7 +96,7 @@ TEST_F(WrapperTest, HumanResultsAreInOutputSpaceForEachOrientation) {
       w.FrameContext().buf_mat = VkAIBufferMatrix{rotation, flip_x, 0, true};
       const float rect_in[4] = {1, 1, 3, 2};
       float expect[4];
-      HMath::KELO_PointsTransform(rect_in, 4, 8, 4, flip_x, 0, rotation, expect);
+      HMath::PointsTransformOnGrid(rect_in, 4, 8, 4, flip_x, 0, rotation, expect);
       std::vector<float> rect;
       ASSERT_NE(w.HumanProcessorGetResultRect(rect, 0), nullptr);
       EXPECT_EQ(rect[0], std::min(expect[0], expect[2]));
@@ -106,7 +106,7 @@ TEST_F(WrapperTest, HumanResultsAreInOutputSpaceForEachOrientation) {
 
       const float joints_in[4] = {1, 0, 2, 3};
       float joints_expect[4];
-      HMath::KELO_PointsTransform(joints_in, 4, 8, 4, flip_x, 1, rotation, joints_expect);  // 1 - flip y
+      HMath::PointsTransformOnGrid(joints_in, 4, 8, 4, flip_x, 1, rotation, joints_expect);  // 1 - flip y
       std::vector<float> joints;
       int n = 0;
       ASSERT_NE(w.HumanProcessorGetResultJoint2ds(joints, 0, &n, true), nullptr);

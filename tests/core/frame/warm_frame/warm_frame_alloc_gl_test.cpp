@@ -5,7 +5,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,9 +18,9 @@
 #include "modules/beautify/beautify_image.h"
 #include "script/item_script.h"
 #include "support/alloc_counter.h"
+#include "support/example_package.h"
 #include "support/gl_test.h"
 #include "tests/core/frame/render_frame.h"
-#include "tools/kelo_pack/package_sealer.h"
 #include "tools/kelo_render/scenario.h"
 
 namespace kelo::test {
@@ -118,9 +117,7 @@ class ExampleFrame : public WarmFrame {
         << error;
     ASSERT_TRUE(LoadScenarioAsHost(scenario, error)) << error;
   }
-  int Example(const char* name) {
-    return CreateItem(pack::ZipFolder(std::filesystem::path(KELO_EXAMPLES_SOURCE) / "items" / name));
-  }
+  int Example(const char* name) { return CreateItem(ExamplePackage(name)); }
   Warm Frames(int item) {
     return WarmAllocations([&] {
       ASSERT_GT(vkRenderItemsEx(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH,

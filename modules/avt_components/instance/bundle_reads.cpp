@@ -1,0 +1,45 @@
+#include "modules/avt_components/instance/bundle_reads.h"
+
+#include <cstring>
+
+#include "common/zip_file.h"
+#include "common/zip_wrapper.h"
+#include "core/raw_item.h"
+
+namespace Controller {
+namespace {
+
+// The entry's bytes without copying a stored entry; empty when there is no such entry.
+zipWrapper ReadEntry(CRawItem* item, const std::string& name) {
+  zipWrapper view;
+  if (item && item->m_archive) item->m_archive->ReadAll(name, view);
+  return view;
+}
+
+}  // namespace
+
+std::string RawItemReadString(CRawItem* item, const std::string& name) {
+  const zipWrapper view = ReadEntry(item, name);
+  if (!view.Data()) return {};
+  return std::string(reinterpret_cast<const char*>(view.Data()), view.size());
+}
+
+nlohmann::json RawItemReadJsonNew(CRawItem* item, const std::string& name) {
+  const std::string text = RawItemReadString(item, name);
+  if (text.empty()) return nullptr;
+  return nlohmann::json::parse(text);
+}
+
+nlohmann::json RawItemReadJsonIfExistNew(CRawItem* item, const std::string& name) {
+  return RawItemReadJsonNew(item, name);
+}
+
+std::shared_ptr<FloatArray> RawItemReadBinToFloatArray(CRawItem* item, const std::string& name) {
+  const zipWrapper view = ReadEntry(item, name);
+  if (!view.Data() || view.size() == 0) return nullptr;
+  auto floats = std::make_shared<FloatArray>(view.size() / sizeof(float));
+  if (!floats->empty()) std::memcpy(floats->data(), view.Data(), floats->size() * sizeof(float));
+  return floats;
+}
+
+}  // namespace Controller

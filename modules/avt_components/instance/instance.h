@@ -1,0 +1,85 @@
+// One avatar of a scene: an entity of the avatar entity allocator, the components bound to it
+// and its state (instance_state.h). The controller creates instances with std::make_shared,
+// keeps them in their scene's instance map by entity and drives them every frame; everything
+// runs on the host's calling thread under the context's mutex.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ecs/entity.h"
+
+namespace Controller {
+
+class AnimationComponent;
+class BackgroundComponent;
+class Component;
+class ControllerGlobalParams;
+class DataComponent;
+class FaceDetailComponent;
+class MeshComponentObject;
+class SceneParams;
+
+class Instance {
+ public:
+  class State;
+
+  static constexpr size_t kCompositionTargetCount = 3;
+
+  // Takes a new entity, builds the state from the scene's values and registers the entity with
+  // the scene's avatar, UV-animation and transition systems. global_params is not used. With no
+  // scene, or no entity left, it logs and throws: no instance is made.
+  Instance(std::shared_ptr<SceneParams> scene, std::shared_ptr<ControllerGlobalParams> global_params,
+           int id_deprecated);
+  // Releases the composition targets and the collision skeleton, then frees the entity.
+  ~Instance();
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  // Nothing: the GL objects go with the state's ReleaseGLResources.
+  void Release() {}
+
+  // Tops the state's composition targets up to kCompositionTargetCount: target i is named
+  // "<entity>_<i>" and is composition_size texels square. Needs the GL context current.
+  void PrepareCompositionTargets();
+
+  // Attaches the component by its kind (a mesh component as a mesh object of this instance, a
+  // face-detail or data component to its list) and records the binding (scene, this instance)
+  // in the component. False when the component was not bound (a null one).
+  bool BindComponent(std::shared_ptr<Component> component, std::shared_ptr<SceneParams> scene,
+                     std::shared_ptr<ControllerGlobalParams> global_params);
+  // Undoes a bind of a component with the same UUID; a component not bound here is logged by its
+  // unregistering and changes nothing else.
+  void UnbindComponent(std::shared_ptr<Component> component, std::shared_ptr<SceneParams> scene,
+                       std::shared_ptr<ControllerGlobalParams> global_params);
+  // Shows (visible) or hides the numbered body parts in the list and does the opposite to the
+  // other numbered parts of the instance's mesh objects.
+  void SetBodyVisibleList(const std::vector<int>& list, bool visible, std::shared_ptr<SceneParams> scene);
+  // The visibility of the first mesh object made from the bundle with that UUID; false when
+  // there is none.
+  bool EnableMeshComponentVisible(int uuid, bool visible);
+
+  std::shared_ptr<State> state;
+  // In render order.
+  std::vector<std::shared_ptr<MeshComponentObject>> mesh_objects;
+  // Face-component type key to the resource name of the replacement bound for it.
+  std::map<std::string, std::string> face_component_array;
+  std::vector<std::shared_ptr<FaceDetailComponent>> face_detail_components;  // in bind order
+  std::vector<std::shared_ptr<DataComponent>> data_components;                // in bind order
+  // Animation components that bound mesh packages carry, by the mesh component's UUID.
+  std::map<int32_t, std::vector<std::shared_ptr<AnimationComponent>>> animation_components;
+  // Also the instance's handle in the avatar API and the key of its bindings.
+  Kelo::Entity entity;
+  int32_t id_deprecated = 0;
+  // The two sprite layers of a bound mesh package, drawn behind and in front of the avatars
+  // while has_background is set.
+  std::shared_ptr<BackgroundComponent> background_component;
+  std::shared_ptr<BackgroundComponent> foreground_component;
+  bool has_background = false;
+};
+
+}  // namespace Controller

@@ -1,0 +1,327 @@
+// The beauty and makeup examples on the face photograph, through the public render call, as a
+// host turns its camera: every input buffer transform on a landscape and a portrait frame, and
+// faces the tracker got wrong. The photograph comes from scripts/photo.sh; without it the tests
+// fail and say how to fetch it.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/api/frame_formats.h"
+#include "core/api/kelo_c_api.h"
+#include "core/api/kelo_frame_api.h"
+#include "core/api/kelo_render_api.h"
+#include "core/gl/gl_api.h"
+#include "support/gl_test.h"
+#include "support/item_frame_harness.h"
+#include "support/example_package.h"
+#include "tests/core/log_capture.h"
+#include "tools/kelo_render/scenario.h"
+
+namespace kelo::test {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kTolerance = 2;  // of 255, per channel
+
+struct Image {
+  int w = 0, h = 0;
+  std::vector<uint8_t> px;
+  const uint8_t* At(int x, int y) const { return &px[(size_t(y) * size_t(w) + size_t(x)) * 4]; }
+};
+
+// Largest colour difference of one pixel of a and b.
+int Difference(const Image& a, const Image& b, int x, int y) {
+  int worst = 0;
+  for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(a.At(x, y)[c]) - int(b.At(x, y)[c])));
+  return worst;
+}
+
+// A rectangle in pixels of a frame, [x0, x1) x [y0, y1).
+struct Box {
+  float x0, y0, x1, y1;
+  bool Holds(int x, int y) const { return x + 0.5f >= x0 && x + 0.5f < x1 && y + 0.5f >= y0 && y + 0.5f < y1; }
+};
+
+// An orientation of a frame: mirrors of its own axes, then an exchange of x and y.
+struct Turn {
+  bool mirror_x, mirror_y, swap;
+};
+
+Image Turned(const Image& s, Turn t) {
+  Image o{t.swap ? s.h : s.w, t.swap ? s.w : s.h, std::vector<uint8_t>(s.px.size())};
+  for (int y = 0; y < s.h; ++y)
+    for (int x = 0; x < s.w; ++x) {
+      const int mx = t.mirror_x ? s.w - 1 - x : x, my = t.mirror_y ? s.h - 1 - y : y;
+      std::copy_n(s.At(x, y), 4, &o.px[(size_t(t.swap ? mx : my) * size_t(o.w) + size_t(t.swap ? my : mx)) * 4]);
+    }
+  return o;
+}
+
+Box Turned(const Box& b, int w, int h, Turn t) {
+  float x0 = t.mirror_x ? float(w) - b.x1 : b.x0, x1 = t.mirror_x ? float(w) - b.x0 : b.x1;
+  float y0 = t.mirror_y ? float(h) - b.y1 : b.y0, y1 = t.mirror_y ? float(h) - b.y0 : b.y1;
+  return t.swap ? Box{y0, x0, y1, x1} : Box{x0, y0, x1, y1};
+}
+
+// The frame target under each buffer transform against the untransformed one, as the texture
+// matrix turns the input (read back row 0 first; transform 0 carries the vertical flip of
+// a camera buffer into a GL texture, transform 4 none).
+constexpr Turn kFrameTurns[8] = {{false, true, false}, {false, false, true}, {true, false, false},
+                                 {true, true, true},   {false, false, false}, {true, true, false},
+                                 {true, false, true},  {false, true, true}};
+
+// The photograph's band [x, y, w, h] scaled to a w x h frame, bilinear.
+Image Band(const Image& src, const std::vector<float>& band, int w, int h) {
+  Image out{w, h, std::vector<uint8_t>(size_t(w) * size_t(h) * 4)};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float sx = band[0] + (float(x) + 0.5f) * band[2] / float(w) - 0.5f;
+      const float sy = band[1] + (float(y) + 0.5f) * band[3] / float(h) - 0.5f;
+      const int x0 = std::clamp(int(std::floor(sx)), 0, src.w - 1), y0 = std::clamp(int(std::floor(sy)), 0, src.h - 1);
+      const int x1 = std::min(src.w - 1, x0 + 1), y1 = std::min(src.h - 1, y0 + 1);
+      const float fx = std::clamp(sx - float(x0), 0.f, 1.f), fy = std::clamp(sy - float(y0), 0.f, 1.f);
+      for (int c = 0; c < 4; ++c) {
+        const float top = float(src.At(x0, y0)[c]) * (1 - fx) + float(src.At(x1, y0)[c]) * fx;
+        const float bottom = float(src.At(x0, y1)[c]) * (1 - fx) + float(src.At(x1, y1)[c]) * fx;
+        out.px[(size_t(y) * size_t(w) + size_t(x)) * 4 + size_t(c)] = uint8_t(std::lround(top * (1 - fy) + bottom * fy));
+      }
+    }
+  return out;
+}
+
+// A landscape and a portrait framing of the photograph's face.
+struct Framing {
+  const char* name;
+  int w, h;
+  std::vector<float> band;
+};
+const Framing kFramings[] = {{"1280x720", 1280, 720, {0, 0, 512, 288}}, {"720x1280", 720, 1280, {83, 0, 288, 512}}};
+
+class ExampleFaces : public GLTest {
+ protected:
+  static void SetUpTestSuite() {
+    int channels = 0;
+    unsigned char* decoded = stbi_load(KELO_PHOTO_PATH, &photo_.w, &photo_.h, &channels, 4);
+    if (!decoded) return;
+    photo_.px.assign(decoded, decoded + size_t(photo_.w) * size_t(photo_.h) * 4);
+    stbi_image_free(decoded);
+  }
+  void SetUp() override {
+    GLTest::SetUp();
+    ASSERT_FALSE(photo_.px.empty()) << "the face photograph is missing: run 'bash scripts/photo.sh fetch'";
+    SetUpLibraryOnThisContext();
+  }
+  void TearDown() override {
+    Untransformed();
+    ReleaseLibraryGL();
+    GLTest::TearDown();
+  }
+
+  static void Untransformed() {
+    vkSetInputCameraBufferMatrixState(false);
+    vkSetInputCameraTextureMatrixState(false);
+  }
+  // The buffer transform t as a host sets it; the texture matrix follows it on buffer input.
+  static void Transformed(int t) {
+    vkSetInputCameraTextureMatrixState(false);
+    vkSetInputCameraBufferMatrix(TRANSFORM_MATRIX(t));
+    vkSetInputCameraBufferMatrixState(true);
+  }
+
+  // The photograph's stand-in face mapped into a framing, and the same scenario without a face.
+  static json Scenario(const Framing& f) {
+    std::string mapped, error;
+    ScenarioPoints points;
+    EXPECT_TRUE(MapScenario(std::string(KELO_EXAMPLES_SOURCE) + "/scenarios/astronaut_face.json", f.w, f.h, mapped,
+                            points, error, f.band))
+        << error;
+    return json::parse(mapped);
+  }
+  static json WithoutFaces(json scenario) {
+    for (json& frame : scenario["frames"]) frame["faces"] = json::array();
+    return scenario;
+  }
+  static void Load(const json& scenario) {
+    std::string error;
+    ASSERT_TRUE(LoadScenarioAsHost(scenario.dump(), error)) << error;
+  }
+  // The face's box grown by 20% about its middle.
+  static Box FaceBox(const json& scenario) {
+    const json& r = scenario["frames"][0]["faces"][0]["rect"];
+    const float x0 = r[0], y0 = r[1], x1 = r[2], y1 = r[3];
+    const float cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, hw = 0.6f * (x1 - x0), hh = 0.6f * (y1 - y0);
+    return {cx - hw, cy - hh, cx + hw, cy + hh};
+  }
+
+  // One frame of the item, handed out as the frame target's texture and read back: a w x h
+  // frame turned a quarter comes out h x w.
+  static Image Render(const Image& in, int item, bool quarter_turned, int* result = nullptr) {
+    uint32_t texture = 0;
+    std::vector<uint8_t> buffer = in.px;
+    const int r = vkRenderItemsEx2(FRAME_FORMAT_TEXTURE, &texture, FRAME_FORMAT_RGBA_BUFFER, buffer.data(), in.w,
+                                   in.h, ++frame_id_, &item, 1, 0x1F0, nullptr);
+    if (result) *result = r;
+    Image out{quarter_turned ? in.h : in.w, quarter_turned ? in.w : in.h, {}};
+    out.px.resize(size_t(out.w) * size_t(out.h) * 4);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, out.w, out.h, GL_RGBA, GL_UNSIGNED_BYTE, out.px.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    return out;
+  }
+
+  struct Change {
+    long inside = 0, outside = 0;
+  };
+  // Pixels where with and without differ by more than the tolerance, inside and outside box.
+  static Change ChangeOf(const Image& with, const Image& without, const Box& box) {
+    Change c;
+    for (int y = 0; y < with.h; ++y)
+      for (int x = 0; x < with.w; ++x)
+        if (Difference(with, without, x, y) > kTolerance) ++(box.Holds(x, y) ? c.inside : c.outside);
+    return c;
+  }
+  // The share of the pixels inside box where a and b agree within the tolerance.
+  static double AgreeingShare(const Image& a, const Image& b, const Box& box) {
+    long in = 0, agree = 0;
+    for (int y = 0; y < a.h; ++y)
+      for (int x = 0; x < a.w; ++x) {
+        if (!box.Holds(x, y)) continue;
+        ++in;
+        if (Difference(a, b, x, y) <= kTolerance) ++agree;
+      }
+    return in ? double(agree) / double(in) : 0.0;
+  }
+
+  static Image photo_;
+  static int frame_id_;
+};
+Image ExampleFaces::photo_;
+int ExampleFaces::frame_id_ = 0;
+
+// Under each of the eight buffer transforms the item's output is the untransformed output
+// turned the same way, its face-dependent change stays on the face, and the frame without a
+// face is the untransformed one turned exactly.
+TEST_F(ExampleFaces, EffectsFollowTheFaceUnderEveryBufferTransform) {
+  for (const char* name : {"beauty", "makeup"}) {
+    const std::vector<unsigned char> package = ExamplePackage(name);
+    const int item = vkCreateItemFromPackage(package.data(), int(package.size()));
+    ASSERT_GT(item, 0) << name;
+    for (const Framing& framing : kFramings) {
+      const Image input = Band(photo_, framing.band, framing.w, framing.h);
+      const json face = Scenario(framing), none = WithoutFaces(face);
+      const Box box = FaceBox(face);
+      Untransformed();
+      Load(face);
+      const Image reference = Render(input, item, false);
+      Load(none);
+      const Image bare = Render(input, item, false);
+      const Change own = ChangeOf(reference, bare, box);
+      EXPECT_GT(own.inside, long(0.005 * double(framing.w * framing.h))) << name << " " << framing.name << " does nothing";
+      EXPECT_EQ(own.outside, 0) << name << " " << framing.name;
+      for (int t = 0; t < 8; ++t) {
+        SCOPED_TRACE(std::string(name) + " " + framing.name + " transform " + std::to_string(t));
+        const Turn turn = kFrameTurns[t];
+        const Box turnedBox = Turned(box, framing.w, framing.h, turn);
+        Transformed(t);
+        Load(face);
+        const Image with = Render(input, item, turn.swap);
+        Load(none);
+        const Image without = Render(input, item, turn.swap);
+        EXPECT_LE(MaxDifference(without.px, Turned(bare, turn).px), kTolerance);
+        const Change change = ChangeOf(with, without, turnedBox);
+        EXPECT_EQ(change.outside, 0);
+        EXPECT_GE(AgreeingShare(with, Turned(reference, turn), turnedBox), 0.99);
+      }
+    }
+    vkDestroyItem(item);
+  }
+}
+
+// Faces the tracker got wrong: each frame renders, nothing is drawn off the face, a stage that
+// cannot use the points says so, and the next good face is drawn as if none had come before.
+TEST_F(ExampleFaces, BadFacesAreSkippedAndTheNextGoodFaceIsDrawnRight) {
+  const Framing& framing = kFramings[0];
+  const Image input = Band(photo_, framing.band, framing.w, framing.h);
+  const json good = Scenario(framing), none = WithoutFaces(good);
+  const Box box = FaceBox(good);
+  auto changed = [&good](auto edit) {
+    json s = good;
+    edit(s["frames"][0]["faces"][0]);
+    return s;
+  };
+  auto everySeventh = [](json& f) {
+    for (const char* key : {"landmarks", "dense_landmarks", "landmarks_extra"})
+      for (size_t i = 0; i < f[key].size(); i += 7) f[key][i] = "inf";
+  };
+  constexpr size_t kLipPoint = 2 * 140;  // on the upper lip's outer edge
+  auto oneSpot = [](json& f) {
+    const float x = f["landmarks"][2 * 64], y = f["landmarks"][2 * 64 + 1];
+    for (const char* key : {"landmarks", "dense_landmarks", "landmarks_extra"})
+      for (size_t i = 0; i + 1 < f[key].size(); i += 2) f[key][i] = x, f[key][i + 1] = y;
+  };
+  struct Row {
+    const char* name;
+    json scenario;
+    const char* beauty_log;  // what the beauty and makeup stages say, when they say something
+    const char* makeup_log;
+  } rows[] = {
+      {"every 7th coordinate infinite", changed(everySeventh), "FilterImage: landmark value 0 is not finite",
+       "landmark value 0 of face 0 is not finite"},
+      {"one dense lip point infinite", changed([](json& f) { f["dense_landmarks"][kLipPoint] = "inf"; }), nullptr,
+       "landmark value 280 of face 0 is not finite"},
+      {"one dense lip point NaN", changed([](json& f) { f["dense_landmarks"][kLipPoint + 1] = "nan"; }), nullptr,
+       "landmark value 281 of face 0 is not finite"},
+      {"all points on one spot", changed(oneSpot), nullptr, nullptr},
+      {"a zero-size box", changed([](json& f) { f["rect"] = {f["rect"][0], f["rect"][1], f["rect"][0], f["rect"][1]}; }),
+       nullptr, nullptr},
+      {"75 landmarks, no dense set", changed([](json& f) { f.erase("dense_landmarks"); }), nullptr,
+       "landmark 75 of face 0 is missing"},
+      {"no extra points", changed([](json& f) { f.erase("landmarks_extra"); }), nullptr,
+       "has no usable extra points; face layer skipped"},
+  };
+  Untransformed();
+  for (const char* name : {"beauty", "makeup"}) {
+    const std::vector<unsigned char> package = ExamplePackage(name);
+    const int item = vkCreateItemFromPackage(package.data(), int(package.size()));
+    ASSERT_GT(item, 0) << name;
+    Load(good);
+    const Image drawn = Render(input, item, false);
+    Load(none);
+    const Image bare = Render(input, item, false);
+    const bool beauty = std::string(name) == "beauty";
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(name) + ": " + row.name);
+      Load(row.scenario);
+      int result = 0;
+      Image out;
+      {
+        LogCapture log;
+        out = Render(input, item, false, &result);
+        const char* said = beauty ? row.beauty_log : row.makeup_log;
+        if (said) {
+          EXPECT_TRUE(log.Has(said)) << said;
+        }
+      }
+      EXPECT_GT(result, 0);
+      EXPECT_EQ(ChangeOf(out, bare, box).outside, 0);
+      Load(good);
+      EXPECT_LE(MaxDifference(Render(input, item, false).px, drawn.px), kTolerance);
+    }
+    vkDestroyItem(item);
+  }
+}
+
+}  // namespace
+}  // namespace kelo::test
