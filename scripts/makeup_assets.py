@@ -398,7 +398,8 @@ def face_layer_textures(lm):
              [lm[i] for i in range(LIP_FIRST, LIP_FIRST + LIP_OUTER)]]
 
     def foundation(x, y):
-        a = smooth(polygon_distance(outline, x, y) + 3.0, 5.0)
+        # Gone at the outline itself: past the jaw and the hairline there is no skin to even out.
+        a = smooth(polygon_distance(outline, x, y) + 5.0, 5.0)
         for hole in holes:
             if a > 0.0:
                 a *= 1.0 - smooth(polygon_distance(hole, x, y) - 1.0, 2.0)
