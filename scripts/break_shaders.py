@@ -3,11 +3,11 @@
 shader or snippet of an example that has golden cases, a scratch copy of the example whose shader
 returns its input instead (a colour snippet its colour, a warp snippet its position, a sampling
 snippet its texture there, a main function the first texture it reads, where it reads it), all of
-that example's cases rendered from the copy and checked as tests/golden/ checks them. Prints one
-table row per shader with the cases that then fail; a shader whose break changes no picture is
-drawn by no case, one that changes them by no more than the golden images' tolerance shows no
-effect in them, and one whose break changes pictures more while every case still accepts them is
-marked as missed (the exit status is then 1).
+that example's cases rendered from the copy and checked as tests/golden/ checks them (cases.txt
+and contained.txt). Prints one table row per shader with the cases that then fail; a shader whose
+break changes no picture is drawn by no case, one that changes them by no more than the golden
+images' tolerance shows no effect in them, and one whose break changes pictures more while every
+case still accepts them is marked as missed (the exit status is then 1).
   scripts/break_shaders.py KELO_RENDER KELO_PACK KELO_GOLDEN PHOTO [--jobs N] [SHADER_NAME...]
 Run through scripts/break_shaders.sh, which builds the tools and fetches the photograph."""
 import argparse
@@ -21,6 +21,7 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CASES = os.path.join(ROOT, "tests", "golden", "cases.txt")
+CONTAINED = os.path.join(ROOT, "tests", "golden", "contained.txt")
 SCENARIO = os.path.join(ROOT, "examples", "scenarios", "astronaut_face.json")
 TOLERANCE = 3  # of 255: below the golden images' 2/255 a channel, or a pixel or two at 3
 
@@ -39,6 +40,16 @@ def cases():
         if not parts or parts[0].startswith("#"):
             continue
         out.append((parts[0], parts[1], parts[2], parts[3], parts[4:]))
+    return out
+
+
+def contained():
+    """The rectangles each case of contained.txt must keep its change inside, by case name."""
+    out = {}
+    for line in open(CONTAINED):
+        parts = line.split()
+        if parts and not parts[0].startswith("#"):
+            out[parts[0]] = parts[2:]
     return out
 
 
@@ -146,6 +157,7 @@ def render_item(tools, work, folder, item_cases, photo_input):
 def failing(tools, work, item, item_cases):
     """The cases whose pictures the golden test would refuse."""
     golden = tools[2]
+    inside = contained()
     out = []
     for name, _, region, least, _ in item_cases:
         picture = os.path.join(work, name + ".png")
@@ -157,6 +169,8 @@ def failing(tools, work, item, item_cases):
             box = region.split(",")
             checks[0] += box
             checks.append([golden, "region", os.path.join(work, item + "_none.png"), picture] + box + [least])
+        if name in inside:
+            checks.append([golden, "within", os.path.join(work, item + "_none.png"), picture] + inside[name])
         if any(subprocess.run(c, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0
                for c in checks):
             out.append(name)
