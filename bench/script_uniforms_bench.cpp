@@ -2,7 +2,7 @@
 // uniform set (UpdateUniform), read against the Map2Array call that produces its input.
 #include <benchmark/benchmark.h>
 
-#include "core/startup_scripts.h"
+#include "core/library_functions.h"
 #include "support/alloc_counter.h"
 #include "modules/global/blendshape/blendshape_script_uniforms.h"
 #include "script/dukglue/public_util.h"
@@ -20,7 +20,7 @@ constexpr const char kSetup[] =
 struct Heap {
   Heap() {
     dukglue_peval<void>(heap.get(), kSetup);
-    kelo::RunStartupScripts(heap.get());
+    kelo::DefineLibraryFunctions(heap.get());
   }
   ~Heap() { heap.finish(); }
   DukValue Flat() { return dukglue_peval<DukValue>(heap.get(), "Vantelisk.Map2Array(U);"); }

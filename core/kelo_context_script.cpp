@@ -1,9 +1,9 @@
 // The script environment of the context's heap: every module, the console, the constants and the
-// built-in scripts.
+// library functions.
 #include <string>
 
 #include "core/kelo_context.h"
-#include "core/startup_scripts.h"
+#include "core/library_functions.h"
 #include "modules/module_initialisers.h"
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "script/dukglue/register_class.h"
@@ -56,24 +56,42 @@ struct ConsoleFunction {
   duk_c_function fn;
 };
 
-// Script helpers on the global object that native passes call back into.
-constexpr const char* kStartupScripts[] = {
-    // An object's enumerable properties in for-in order as [key0, value0, key1, value1, ...].
-    "Vantelisk.Map2Array=function(a){var ret = [];if (a) {for (var i in a) {ret.push(i, a[i]);}}return ret;};",
-};
-
 constexpr ConsoleFunction kConsole[] = {
     {"log", ConsoleWrite<2>},   {"info", ConsoleWrite<2>},  {"debug", ConsoleWrite<1>},
     {"warn", ConsoleWrite<3>},  {"error", ConsoleWrite<4>}, {"trace", ConsoleWrite<0>},
 };
 
+// Vantelisk.Map2Array(value): the names and values of a for-in walk over the value, alternately,
+// in one array; an empty array for a false-like value. The passes read uniforms and meshes through
+// it, so it is native: no script can replace it, nor a built-in it would call.
+duk_ret_t Map2Array(duk_context* ctx) {
+  duk_set_top(ctx, 1);
+  duk_push_array(ctx);
+  duk_dup(ctx, 0);
+  const bool walk = duk_to_boolean(ctx, -1) != 0;
+  duk_pop(ctx);
+  if (!walk) return 1;
+  duk_dup(ctx, 0);
+  duk_to_object(ctx, -1);
+  duk_enum(ctx, -1, 0);
+  duk_uarridx_t n = 0;
+  while (duk_next(ctx, -1, 1)) {
+    duk_put_prop_index(ctx, 1, n + 1);
+    duk_put_prop_index(ctx, 1, n);
+    n += 2;
+  }
+  duk_pop_2(ctx);
+  return 1;
+}
+
 }  // namespace
 
-void kelo::RunStartupScripts(duk_context* ctx) {
-  for (const char* script : kStartupScripts) {
-    if (duk_peval_string_noresult(ctx, script) != 0)
-      KLOGE(LOG_MODULE_JS, "start-up script failed: {}", script);
+void kelo::DefineLibraryFunctions(duk_context* ctx) {
+  if (duk_get_global_literal(ctx, "Vantelisk") && duk_is_object(ctx, -1)) {
+    duk_push_c_function(ctx, Map2Array, 1);
+    dukglue::detail::define_library_value(ctx, -2, "Map2Array");
   }
+  duk_pop(ctx);
 }
 
 bool KeloContext::InitJSContext() {
@@ -82,9 +100,10 @@ bool KeloContext::InitJSContext() {
   duk_push_object(ctx);
   for (const ConsoleFunction& f : kConsole) {
     duk_push_c_function(ctx, f.fn, DUK_VARARGS);
-    duk_put_prop_string(ctx, -2, f.name);
+    dukglue::detail::define_library_value(ctx, -2, f.name);
   }
   dukglue_define_global(ctx, "console");
+  kelo::DefineLibraryFunctions(ctx);
   for (const Constant& c : kConstants) {
     duk_push_number(ctx, c.value);
     dukglue_define_global(ctx, c.name);
@@ -94,6 +113,5 @@ bool KeloContext::InitJSContext() {
     duk_push_number(ctx, double(c.value));
     dukglue_define_global(ctx, c.name);
   }
-  kelo::RunStartupScripts(ctx);
   return true;
 }

@@ -1,5 +1,5 @@
 // The context's own script heap set up once per process as vkSetup leaves it (every module, the
-// console, the constants and the built-in scripts); the gl object can only be made once per
+// console, the constants and the library functions); the gl object can only be made once per
 // process, so tests share this heap.
 #pragma once
 

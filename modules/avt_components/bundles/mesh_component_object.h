@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/raw_item.h"
 #include "modules/avt_components/bundles/bundle_template_type.h"
@@ -32,7 +33,7 @@ class MeshComponentObject : public ComponentObject, public CRawItem::Asset::Obje
 
   // The component's bundle template type; Unknown without a component.
   BundleTemplateType GetNameEnum() const;
-  // The component's UUID and template name; 0 and "" without a component.
+  // The component's UUID (0, logged, without a component) and template name ("" without one).
   int32_t GetUUID() const;
   std::string GetName() const;
   // The bundle handle of the package.
@@ -41,8 +42,11 @@ class MeshComponentObject : public ComponentObject, public CRawItem::Asset::Obje
   void UpdateInstaceState(Instance* instance, int flag, const std::shared_ptr<SceneParams>& scene,
                           const std::shared_ptr<ControllerGlobalParams>& global);
 
-  MeshComponent* meshComponent = nullptr;
-  bool visible = true;
+  MeshComponent* m_mesh_component = nullptr;  // the package it was built from; outlives the object
+  bool m_visible = true;
+  uint32_t m_ar_mask_mode = 0;
+  // In the mesh's own space: minimum x, y, z, then maximum x, y, z.
+  std::vector<float> m_bounding_box = std::vector<float>(6, 0.0f);
   // 1 for the head and body material family.
   int32_t materialType = 0;
 };

@@ -1,8 +1,9 @@
-// None of these components can be made from a bundle in this build yet: the builders refuse, and
-// the camera mixer is never handed one.
+// Of these components only nine-slice sprite layers can be made from a bundle in this build: the
+// other builders refuse, and the camera mixer is never handed one.
 #include "modules/avt_components/controller/bundle_builders.h"
 
 #include "modules/avt_components/behaviour/animation_component.h"
+#include "modules/avt_components/scene/nine_slice_sprite_component.h"
 
 #include "utils/log.h"
 
@@ -33,6 +34,8 @@ std::shared_ptr<SpriteComponent> MakeBackgroundComponent(DukValue&, bool) {
   return NotBuilt<SpriteComponent>("background");
 }
 
-std::shared_ptr<SpriteComponent> MakeSprite9Component(DukValue&, bool) { return NotBuilt<SpriteComponent>("sprite9"); }
+std::shared_ptr<SpriteComponent> MakeSprite9Component(DukValue& description, bool use_low_resolution_tex) {
+  return MakeGLReleasable<Sprite9Component>(description, use_low_resolution_tex);
+}
 
 }  // namespace Controller

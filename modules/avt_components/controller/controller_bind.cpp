@@ -233,8 +233,7 @@ int ControllerManager::BindSceneBundle(DukValue& item, int handle, BundleTemplat
       return 1;
     }
     case BundleTemplateType::Light:
-      scene->light_system.AddLightBundle(std::make_shared<LightBundle>(item));
-      return 1;
+      return scene->light_system.BindLightBundle(item) ? 1 : 0;
     case BundleTemplateType::Background:
     case BundleTemplateType::Sprite9: {
       std::shared_ptr<SpriteComponent> layer =
@@ -274,7 +273,6 @@ void ControllerManager::ApplyDataBundle(DukValue& item) {
     state.appearance_dirty = true;
     state.composition_dirty = true;
     state.bs_map.Update(scene->bs_map);
-    scene->transition_system.BindParamSettorToController(this);
     for (const auto& object : instance->mesh_objects)
       if (object && object->GetNameEnum() == BundleTemplateType::Avatar)
         object->UpdateInstaceState(instance.get(), 1, scene, m_global_params);

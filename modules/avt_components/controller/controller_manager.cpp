@@ -180,7 +180,7 @@ bool ControllerManager::IfNeedPostProcessor() const {
   if (m_controller_handle == 0 || !m_current_scene) return false;
   const SceneParams& scene = *m_current_scene;
   const auto& lights = scene.light_system.m_current_lights;
-  return (lights && lights->enable_postprocess) || scene.light_system.enable_hdr || scene.enable_bloom != 0;
+  return (lights && lights->enable_postprocess) || scene.enable_hdr || scene.enable_bloom != 0;
 }
 
 glm::vec4 ControllerManager::GetClearColor() const {

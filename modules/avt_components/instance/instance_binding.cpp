@@ -49,7 +49,7 @@ bool Instance::BindComponent(std::shared_ptr<Component> component, std::shared_p
       std::shared_ptr<CRawItem> item = g_context.ItemAt(mesh->m_handle);
       // The mesh object the item prepared when it was created is bound first.
       std::shared_ptr<MeshComponentObject> object(item ? item->TakeAsset<MeshComponentObject>(1) : nullptr);
-      if (object) object->meshComponent = mesh;
+      if (object) object->m_mesh_component = mesh;
       else object = MakeGLReleasable<MeshComponentObject>(item.get(), mesh, scene->use_low_resolution_tex);
       mesh_objects.push_back(std::move(object));
       break;
@@ -98,7 +98,7 @@ void Instance::SetBodyVisibleList(const std::vector<int>& list, bool visible, st
 bool Instance::EnableMeshComponentVisible(int uuid, bool visible) {
   for (const auto& object : mesh_objects) {
     if (object->GetUUID() != uuid) continue;
-    object->visible = visible;
+    object->m_visible = visible;
     KLOGW(LOG_MODULE_AVT, "{}: set item(handle = {}, name = {}) is_visible = {}", "EnableMeshComponentVisible", uuid,
           object->GetName(), visible);
     return true;

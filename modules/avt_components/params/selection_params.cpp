@@ -258,7 +258,7 @@ bool ControllerManager::ParamSetterResetGender(const std::string& key, std::vect
   std::set<const MeshComponent*> gender_meshes;
   for (const auto& object : instance->mesh_objects)
     if (object && object->GetNameEnum() == BundleTemplateType::Cartoon && object->materialType == 1)
-      gender_meshes.insert(object->meshComponent);
+      gender_meshes.insert(object->m_mesh_component);
   auto& registry = m_global_params->allComponentList;
   std::shared_ptr<Component> found;
   for (const auto& [handle, component] : registry)

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 
+#include "modules/avt_components/bundles/light_component.h"
 #include "modules/avt_components/bundles/light_system.h"
 #include "modules/avt_components/bundles/mesh_component.h"
 #include "modules/avt_components/bundles/mesh_component_object.h"
 #include "modules/avt_components/controller/bundle_info.h"
 #include "modules/avt_components/instance/data_component.h"
 #include "modules/avt_components/instance/face_detail_component.h"
+#include "modules/avt_components/scene/sprite_component.h"
 #include "tests/modules/avt_components/controller/controller_fixture.h"
 
 namespace kelo::test {
@@ -28,6 +30,7 @@ enum class Holder {
   kFlower,         // the scene's flower particle slot
   kPortal,         // the scene's portal particle slot
   kOrdinary,       // the scene's ordinary items
+  kSprite,         // the scene's sprite layers, as a nine-slice layer
   kNotBuilt,       // refused: its component kind is not in this build
 };
 
@@ -49,7 +52,7 @@ constexpr TemplateCase kTemplates[] = {
     {"flower_particle", 16, Holder::kFlower},     {"portal_particle", 17, Holder::kPortal},
     {"item_data", 18, Holder::kData},             {"eyelid", 19, Holder::kData},
     {"deformation_value", 20, Holder::kData},     {"age_level", 21, Holder::kData},
-    {"sprite9", 22, Holder::kNotBuilt},           {"some_effect", 23, Holder::kOrdinary},
+    {"sprite9", 22, Holder::kSprite},             {"some_effect", 23, Holder::kOrdinary},
 };
 
 bool InRegistry(Holder h) { return h == Holder::kMeshObject || h == Holder::kFaceDetail || h == Holder::kData; }
@@ -105,6 +108,11 @@ TEST_F(ControllerTest, EachTemplateTypeLandsInItsHolder) {
       case Holder::kOrdinary:
         EXPECT_EQ(scene.bundle_handles, std::vector<int32_t>{bundle});
         break;
+      case Holder::kSprite:
+        ASSERT_EQ(scene.sprite_components.count(bundle), 1u);
+        EXPECT_EQ(scene.sprite_components.at(bundle)->GetType(), Controller::SpriteComponent::kSprite9);
+        EXPECT_EQ(scene.sprite_components.at(bundle)->m_resource_name, std::string(c.name) + "_res");
+        break;
       case Holder::kNotBuilt:
         EXPECT_TRUE(log.Has("bundles are not available in this build"));
         break;
@@ -114,7 +122,7 @@ TEST_F(ControllerTest, EachTemplateTypeLandsInItsHolder) {
     }
   }
   EXPECT_TRUE(Scene()->camera_components.empty());
-  EXPECT_TRUE(Scene()->sprite_components.empty());
+  EXPECT_EQ(Scene()->sprite_components.size(), 1u);
 }
 
 TEST_F(ControllerTest, OneComponentServesEveryInstanceItIsBoundTo) {

@@ -130,13 +130,13 @@ TEST_F(ControllerTest, ClearColourIsLinearWhenTheScenePostProcesses) {
     void (*turn_on)(SceneParams&);
   } switches[] = {
       {"bloom", [](SceneParams& s) { s.enable_bloom = 1; }},
-      {"hdr", [](SceneParams& s) { s.light_system.enable_hdr = true; }},
+      {"hdr", [](SceneParams& s) { s.enable_hdr = true; }},
       {"light set", [](SceneParams& s) { s.light_system.m_current_lights->enable_postprocess = true; }},
   };
   for (const auto& s : switches) {
     SCOPED_TRACE(s.what);
     scene.enable_bloom = 0;
-    scene.light_system.enable_hdr = false;
+    scene.enable_hdr = false;
     scene.light_system.m_current_lights->enable_postprocess = false;
     EXPECT_FALSE(Manager().IfNeedPostProcessor());
     s.turn_on(scene);

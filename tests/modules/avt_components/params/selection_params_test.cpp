@@ -202,13 +202,13 @@ TEST_F(ControllerTest, MeshVisibilityIsByBundleUUID) {
   ASSERT_EQ(Bind(Scene()->handle, hair), 1);
   const auto& object = *Current()->mesh_objects.at(0);
   ASSERT_TRUE(SetParam(R"({"name": "is_visible", "UUID": )" + std::to_string(hair) + "}", "0"));
-  EXPECT_FALSE(object.visible);
+  EXPECT_FALSE(object.m_visible);
   EXPECT_FALSE(SetParam(R"({"name": "is_visible", "UUID": 12345})", "1"));
   EXPECT_FALSE(SetParam(R"({"name": "is_visible", "UUID": "x"})", "1"));
   EXPECT_FALSE(SetParam("is_visible", "1"));  // the UUID 0
-  EXPECT_FALSE(object.visible);
+  EXPECT_FALSE(object.m_visible);
   EXPECT_TRUE(Manager().EnableInstanceSingleMeshVisible(CurrentEntity(), hair, 3));
-  EXPECT_TRUE(object.visible);
+  EXPECT_TRUE(object.m_visible);
   EXPECT_FALSE(Manager().EnableInstanceSingleMeshVisible(CurrentEntity(), hair + 1, 0));
   EXPECT_FALSE(Manager().EnableInstanceSingleMeshVisible(0x1ffff, hair, 0));
 }

@@ -1,4 +1,4 @@
-// A script heap with a Vantelisk object, the context's built-in scripts run on it (Map2Array) and
+// A script heap with a Vantelisk object, the library functions defined on it (Map2Array) and
 // the blendshape functions registered, plus a package for LoadBlendshape.
 #pragma once
 
@@ -11,9 +11,10 @@
 #include "common/zip_file.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
-#include "core/startup_scripts.h"
+#include "core/library_functions.h"
 #include "modules/global/blendshape/blendshape_script.h"
 #include "script/dukglue/public_util.h"
+#include "script/dukglue/register_class.h"
 #include "support/zip_writer.h"
 
 namespace kelo::test {
@@ -22,7 +23,7 @@ class BlendshapeScript {
  public:
   BlendshapeScript() {
     Eval("var Vantelisk = {m_is_bgra: 0};");
-    RunStartupScripts(heap.get());
+    DefineLibraryFunctions(heap.get());
     BlendshapeScriptModuleInit(heap);
   }
   ~BlendshapeScript() {
@@ -32,6 +33,16 @@ class BlendshapeScript {
 
   DukValue Eval(const std::string& text) { return dukglue_peval<DukValue>(heap.get(), text.c_str()); }
   double Number(const std::string& text) { return Eval(text).as_double(); }
+  // Puts a stand-in script function where the library registered Vantelisk[name]: no script can
+  // replace a library function, so the test does it natively.
+  void StandIn(const char* name, const std::string& function) {
+    DukValue fn = Eval("(" + function + ")");
+    duk_context* c = heap.get();
+    duk_get_global_string(c, "Vantelisk");
+    fn.push();
+    dukglue::detail::define_library_value(c, -2, name);
+    duk_pop(c);
+  }
   std::string Error(const std::string& text) {
     try {
       Eval(text);
