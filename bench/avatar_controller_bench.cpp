@@ -8,43 +8,15 @@
 #include <mutex>
 #include <string>
 
+#include "bench/controller_session.h"
 #include "bench/script_loop.h"
 #include "core/api/api_avatar_call.h"
-#include "core/api/kelo_c_api.h"
-#include "core/kelo_context.h"
-#include "modules/avt_components/instance/instance.h"
-#include "modules/avt_components/scene/scene_params.h"
-#include "support/item_packages.h"
-#include "utils/log.h"
 
 namespace {
 
 constexpr int kCalls = 10000;
 
-// A controller item made the way a host makes it, and everything undone afterwards.
-class ControllerSession {
- public:
-  ControllerSession() : level_(kelo::Log::Instance()->GetLogLevel()) {
-    kelo::Log::Instance()->SetLogLevel(3);
-    vkSetup(nullptr, 0, nullptr);
-    item_ = kelo::test::CreateItem(
-        {{"script.js", "(function () { Vantelisk.ControllerCreate(0); return { controller_manager: {} }; })()"}});
-  }
-  ~ControllerSession() {
-    if (item_ > 0) vkDestroyItem(item_);
-    g_context.DestroyPendingItems();
-    Controller::ControllerManager::GetInstance().Destroy();
-    kelo::Log::Instance()->SetLogLevel(level_);
-  }
-  bool ok() const { return Controller::ControllerManager::GetInstance().m_controller_handle != 0; }
-  uint32_t instance() const {
-    return Controller::ControllerManager::GetInstance().m_current_scene->instance_current->entity.getId();
-  }
-
- private:
-  int level_;
-  int item_ = 0;
-};
+using kelo::bench::ControllerSession;
 
 int EmptyNative(DukValue::jscontext) { return 0; }
 

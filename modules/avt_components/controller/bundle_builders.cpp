@@ -1,5 +1,5 @@
-// Of these components only nine-slice sprite layers can be made from a bundle in this build: the
-// other builders refuse, and the camera mixer is never handed one.
+// Animation components and nine-slice sprite layers are made from their bundles; the other kinds
+// cannot be made in this build yet: their builders refuse, and the camera mixer is never handed one.
 #include "modules/avt_components/controller/bundle_builders.h"
 
 #include "modules/avt_components/behaviour/animation_component.h"
@@ -18,7 +18,9 @@ std::shared_ptr<T> NotBuilt(const char* kind) {
 
 }  // namespace
 
-std::shared_ptr<Component> MakeAnimationComponent(DukValue&) { return NotBuilt<Component>("animation"); }
+std::shared_ptr<Component> MakeAnimationComponent(DukValue& description) {
+  return MakeGLReleasable<AnimationComponent>(description);
+}
 
 std::shared_ptr<Component> AnimationAsComponent(const std::shared_ptr<AnimationComponent>& animation) {
   return animation;

@@ -1,7 +1,7 @@
-// What the binding makes of the bundle kinds whose making from a bundle lands with other parts of
-// the avatar system: animation and camera bundles (their package reading) and background and
-// nine-slice sprite layers (their kinds of sprite layer). While a kind cannot be made its builder
-// gives null with one log line, and the binding refuses such a bundle.
+// What the binding makes of the bundle kinds whose making from a bundle lives with other parts of
+// the avatar system: animation bundles, and (landing with their parts) camera bundles and
+// background and nine-slice sprite layers. While a kind cannot be made its builder gives null
+// with one log line, and the binding refuses such a bundle.
 #pragma once
 
 #include <memory>

@@ -27,6 +27,21 @@
 #include "utils/log.h"
 
 namespace Controller {
+namespace {
+
+// The step's result; when it throws, the item's "UUID" reads 0 again, so no later binding takes
+// the bundle for one already made.
+template <typename Step>
+auto ResettingUUIDOnThrow(DukValue& item, Step step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (...) {
+    kelo::ScriptSetInt(item, "UUID", 0);
+    throw;
+  }
+}
+
+}  // namespace
 
 bool IsInstanceLevel(BundleTemplateType type) {
   const int t = static_cast<int>(type);
@@ -146,7 +161,7 @@ int ControllerManager::BindBundle(DukValue& item, const std::string& name, int h
     }
     kelo::ScriptSetInt(item, "UUID", handle);
     if (!IsInstanceLevel(type)) {
-      const int taken = BindSceneBundle(item, handle, type);
+      const int taken = ResettingUUIDOnThrow(item, [&] { return BindSceneBundle(item, handle, type); });
       kelo::ScriptSetInt(item, "UUID", 0);
       if (taken)
         KLOGI(LOG_MODULE_AVT,
@@ -155,12 +170,7 @@ int ControllerManager::BindBundle(DukValue& item, const std::string& name, int h
               handle, name, "", current);
       return taken;
     }
-    try {
-      component = BuildInstanceComponent(item, handle, type);
-    } catch (...) {
-      kelo::ScriptSetInt(item, "UUID", 0);
-      throw;
-    }
+    component = ResettingUUIDOnThrow(item, [&] { return BuildInstanceComponent(item, handle, type); });
     if (!component) {
       kelo::ScriptSetInt(item, "UUID", 0);
       return 0;
@@ -273,6 +283,7 @@ void ControllerManager::ApplyDataBundle(DukValue& item) {
     state.appearance_dirty = true;
     state.composition_dirty = true;
     state.bs_map.Update(scene->bs_map);
+    scene->transition_system.BindParamSettorToController(this);
     for (const auto& object : instance->mesh_objects)
       if (object && object->GetNameEnum() == BundleTemplateType::Avatar)
         object->UpdateInstaceState(instance.get(), 1, scene, m_global_params);

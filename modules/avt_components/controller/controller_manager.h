@@ -133,9 +133,23 @@ class ControllerManager : public Kelo::FEngine {
 
   // ---- Colours (the rows Init binds for every colour name) and material parameters ----
   bool ParamSetterColor(const std::string& key, std::vector<float>& values);
+  // "<colour>_intensity": the intensity of that colour on the current instance.
   bool ParamSetterColorIntensity(const std::string& key, std::vector<float>& values);
+  // False without a scene or instance, for a name that is not "<colour>_intensity" or for no value.
+  bool SetterInstanceColorIntensity_Impl(std::shared_ptr<SceneParams> scene, std::shared_ptr<Instance> instance,
+                                         const std::string& name, std::vector<float>& values);
   // A JSON key whose "name" is in no table.
   bool ParamSetterOther(const std::string& key, std::vector<float>& values);
+
+  // ---- Rows added as bundles name them; they act on what is current when called ----
+  // The name gets a ParamSetterTransitionParam row; a row of another handler is kept (logged).
+  void BindTransitionParamSetterTo(std::string name);
+  // A new, non-empty name gets a ParamSetterAlpha row; an existing row is kept.
+  void BindAlphaSetterTo(std::string name);
+  // The time or the switch of the current scene's transitions that declare the name.
+  bool ParamSetterTransitionParam(const std::string& key, std::vector<float>& values);
+  // The named alpha of the current instance.
+  bool ParamSetterAlpha(const std::string& key, std::vector<float>& values);
 
   // The avatar entity allocator; instance handles come from it.
   Kelo::FEntityManager* m_entity_manager = &Kelo::FEntityManager::Get();

@@ -37,6 +37,7 @@ std::shared_ptr<Instance> ControllerManager::AddInstance(const std::shared_ptr<S
 void ControllerManager::DropInstance(SceneParams& scene, uint32_t handle) {
   // Its item records would otherwise stay in the scene's store.
   scene.avatar_system.FDestroy(Kelo::Entity(handle));
+  scene.animation_system.FDestroy(Kelo::Entity(handle));
   scene.instances.erase(handle);
 }
 

@@ -62,6 +62,8 @@ class Instance {
   // The visibility of the first mesh object made from the bundle with that UUID; false when
   // there is none.
   bool EnableMeshComponentVisible(int uuid, bool visible);
+  // The named alpha the meshes' materials take: the first value; false for an empty list.
+  bool SetAlpha(const std::string& name, const std::vector<float>& values);
 
   std::shared_ptr<State> state;
   // In render order.

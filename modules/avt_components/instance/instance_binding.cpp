@@ -1,7 +1,7 @@
-// Components attached to an avatar instance. What each kind does when bound (its mesh object's
-// materials and draw calls, draw-call replacement, animation states, face-detail layers) comes
-// with that kind; here the instance keeps the component, the component records the binding and
-// the scene's avatar system gets the item.
+// Components attached to an avatar instance. What a mesh or animation kind does when bound (its
+// mesh object's materials and draw calls, draw-call replacement, animation states) comes with
+// that kind; here the instance keeps the component, the component records the binding (data and
+// face-detail components bind themselves) and the scene's avatar system gets the item.
 #include <algorithm>
 
 #include "core/kelo_context.h"
@@ -19,10 +19,16 @@
 namespace Controller {
 namespace {
 
+// The first entry of the component's UUID is unbound by the given component and erased; nothing
+// when the list has none.
 template <typename List>
-void EraseFirstOfUUID(List& list, int32_t uuid) {
+void UnbindFirstOfUUID(List& list, const std::shared_ptr<Component>& component, Instance* instance,
+                       const std::shared_ptr<SceneParams>& scene) {
+  const int32_t uuid = component->m_uuid;
   const auto it = std::find_if(list.begin(), list.end(), [uuid](const auto& c) { return c->m_uuid == uuid; });
-  if (it != list.end()) list.erase(it);
+  if (it == list.end()) return;
+  static_cast<typename List::value_type::element_type&>(*component).Unbind(instance, scene);
+  list.erase(it);
 }
 
 }  // namespace
@@ -32,13 +38,20 @@ bool Instance::BindComponent(std::shared_ptr<Component> component, std::shared_p
   if (!component || !scene) return false;
   switch (component->m_type) {
     case ComponentType::Animation:
+      component->Register(this, scene);
       break;
-    case ComponentType::Data:
-      data_components.push_back(std::static_pointer_cast<DataComponent>(component));
+    case ComponentType::Data: {
+      auto data = std::static_pointer_cast<DataComponent>(component);
+      data->Bind(this, scene);
+      data_components.push_back(std::move(data));
       break;
-    case ComponentType::FaceDetail:
-      face_detail_components.push_back(std::static_pointer_cast<FaceDetailComponent>(component));
+    }
+    case ComponentType::FaceDetail: {
+      auto detail = std::static_pointer_cast<FaceDetailComponent>(component);
+      detail->Bind(this, scene);
+      face_detail_components.push_back(std::move(detail));
       break;
+    }
     default: {
       auto* mesh = dynamic_cast<MeshComponent*>(component.get());
       if (!mesh) {
@@ -52,10 +65,10 @@ bool Instance::BindComponent(std::shared_ptr<Component> component, std::shared_p
       if (object) object->m_mesh_component = mesh;
       else object = MakeGLReleasable<MeshComponentObject>(item.get(), mesh, scene->use_low_resolution_tex);
       mesh_objects.push_back(std::move(object));
+      component->Register(this, scene);
       break;
     }
   }
-  component->Register(this, scene);
   FAvatarSystem& items = scene->avatar_system;
   items.AddItem(items.FGetInstance(entity), static_cast<uint32_t>(component->m_uuid), component->m_resource_name, {});
   state->component_state_dirty = true;
@@ -68,22 +81,23 @@ void Instance::UnbindComponent(std::shared_ptr<Component> component, std::shared
   if (!component) return;
   switch (component->m_type) {
     case ComponentType::Animation:
+      component->UnRegister(this, scene);
       break;
     case ComponentType::Data:
-      EraseFirstOfUUID(data_components, component->m_uuid);
+      UnbindFirstOfUUID(data_components, component, this, scene);
       break;
     case ComponentType::FaceDetail:
-      EraseFirstOfUUID(face_detail_components, component->m_uuid);
+      UnbindFirstOfUUID(face_detail_components, component, this, scene);
       break;
     default: {
       const int32_t uuid = component->m_uuid;
       const auto it = std::find_if(mesh_objects.begin(), mesh_objects.end(),
                                    [uuid](const auto& object) { return object->GetUUID() == uuid; });
       if (it != mesh_objects.end()) mesh_objects.erase(it);
+      component->UnRegister(this, scene);
       break;
     }
   }
-  component->UnRegister(this, scene);
   if (scene) scene->avatar_system.RemoveItem(scene->avatar_system.FGetInstance(entity),
                                              static_cast<uint32_t>(component->m_uuid));
   state->component_state_dirty = true;

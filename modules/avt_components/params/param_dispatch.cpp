@@ -141,7 +141,8 @@ void ControllerManager::BindColorSetterTo(std::string name) {
   if (name.empty() || m_param_setters.count(name) != 0) return;
   KLOGI(LOG_MODULE_AVT, "{}:register color setter: {}", "BindColorSetterTo", name);
   m_param_setters[name] = &ControllerManager::ParamSetterColor;
-  m_param_setters[name + "_intensity"] = &ControllerManager::ParamSetterColorIntensity;
+  // An intensity name another binder registered first stays its row.
+  m_param_setters.emplace(name + "_intensity", &ControllerManager::ParamSetterColorIntensity);
 }
 
 bool ControllerManager::SetParam(std::string key, DukValue value) {

@@ -269,7 +269,10 @@ class SceneParams : public GLReleasable {
   std::set<std::string> data_string_set;
   ShareTextures share_textures;
   ColorMap color_palettes;
+  // Face-shaping name to its blendshape number ("facepup.json"), replaced by the data bundle.
+  std::map<std::string, int32_t> facepup_map;
   ExprPostprocessSets expression_postprocess;
+  // The blend-expression post-processing by age level, from the data bundle.
   ExprPostprocessSets expression_postprocess_data;
   bool backfacing_pass = true;
   bool enable_remap_skin_color = false;

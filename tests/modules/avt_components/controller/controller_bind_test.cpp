@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "modules/avt_components/behaviour/animation_component.h"
 #include "modules/avt_components/bundles/light_component.h"
 #include "modules/avt_components/bundles/light_system.h"
 #include "modules/avt_components/bundles/mesh_component.h"
@@ -23,6 +24,7 @@ using Controller::SceneParams;
 // Where a bundle of each template ends up after one binding to the current scene.
 enum class Holder {
   kMeshObject,     // the registry, as a mesh object of the current instance
+  kAnimation,      // the registry, bound to the current instance as its animation
   kFaceDetail,     // the registry, in the current instance's face-detail list
   kData,           // the registry, in the current instance's data list
   kLight,          // the scene's light system
@@ -46,7 +48,7 @@ constexpr TemplateCase kTemplates[] = {
     {"hat", 4, Holder::kMeshObject},              {"glass", 5, Holder::kMeshObject},
     {"decoration", 6, Holder::kMeshObject},       {"facepup", 7, Holder::kMeshObject},
     {"default", 8, Holder::kMeshObject},          {"cartoon", 9, Holder::kMeshObject},
-    {"animation", 10, Holder::kNotBuilt},         {"face_detail", 11, Holder::kFaceDetail},
+    {"animation", 10, Holder::kAnimation},        {"face_detail", 11, Holder::kFaceDetail},
     {"camera", 12, Holder::kNotBuilt},            {"light", 13, Holder::kLight},
     {"background", 14, Holder::kNotBuilt},        {"data", 15, Holder::kApplied},
     {"flower_particle", 16, Holder::kFlower},     {"portal_particle", 17, Holder::kPortal},
@@ -55,7 +57,9 @@ constexpr TemplateCase kTemplates[] = {
     {"sprite9", 22, Holder::kSprite},             {"some_effect", 23, Holder::kOrdinary},
 };
 
-bool InRegistry(Holder h) { return h == Holder::kMeshObject || h == Holder::kFaceDetail || h == Holder::kData; }
+bool InRegistry(Holder h) {
+  return h == Holder::kMeshObject || h == Holder::kAnimation || h == Holder::kFaceDetail || h == Holder::kData;
+}
 
 TEST_F(ControllerTest, EachTemplateTypeLandsInItsHolder) {
   ASSERT_GE(MakeController(), 1);
@@ -74,7 +78,9 @@ TEST_F(ControllerTest, EachTemplateTypeLandsInItsHolder) {
     EXPECT_EQ(Registry().count(bundle), InRegistry(c.holder) ? 1u : 0u);
     if (InRegistry(c.holder)) {
       EXPECT_TRUE(Registry().at(bundle)->IsRegistered(&instance, Scene()));
-      EXPECT_EQ(Registry().at(bundle)->m_resource_name, std::string(c.name) + "_res");
+      // An animation bundle's globals.json gives no resource name.
+      EXPECT_EQ(Registry().at(bundle)->m_resource_name,
+                c.holder == Holder::kAnimation ? std::string() : std::string(c.name) + "_res");
       EXPECT_TRUE(log.Has("ControllerManager::OnBind: create component from item(handle = " + std::to_string(bundle)));
       EXPECT_TRUE(log.Has("ControllerManager::OnBind: instance entity_id = " + std::to_string(CurrentEntity()) +
                           ", mesh component size = " + std::to_string(instance.mesh_objects.size())));
@@ -119,6 +125,13 @@ TEST_F(ControllerTest, EachTemplateTypeLandsInItsHolder) {
       case Holder::kMeshObject:
         EXPECT_EQ(instance.mesh_objects.back()->GetUUID(), bundle);
         break;
+      case Holder::kAnimation: {
+        const auto* animation = dynamic_cast<const Controller::AnimationComponent*>(Registry().at(bundle).get());
+        ASSERT_TRUE(animation);
+        EXPECT_EQ(animation->m_type, Controller::ComponentType::Animation);
+        EXPECT_EQ(animation->state_name, "state_" + std::to_string(bundle));
+        break;
+      }
     }
   }
   EXPECT_TRUE(Scene()->camera_components.empty());

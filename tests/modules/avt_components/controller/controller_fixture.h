@@ -30,14 +30,8 @@ namespace kelo::test {
 inline constexpr const char kControllerScript[] =
     "(function () { Vantelisk.ControllerCreate(0); return { controller_manager: {} }; })()";
 
-class ControllerTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { ASSERT_EQ(vkSetup(nullptr, 0, nullptr), 1); }
-  void TearDown() override {
-    g_context.DestroyAllItems();
-    Manager().Destroy();
-  }
-
+// The controller, its items and the bindings, for fixtures on any base.
+struct ControllerBundles {
   static Controller::ControllerManager& Manager() { return Controller::ControllerManager::GetInstance(); }
   // The controller item; 0 when it was not made.
   static int MakeController(const PackageEntries& extra = {}) {
@@ -78,6 +72,15 @@ class ControllerTest : public ::testing::Test {
   // A script-side parameter, as ControllerSetParam gives it.
   static bool SetParam(const std::string& key, const std::string& value_script) {
     return Manager().SetParam(key, Eval("(" + value_script + ")"));
+  }
+};
+
+class ControllerTest : public ::testing::Test, public ControllerBundles {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(vkSetup(nullptr, 0, nullptr), 1); }
+  void TearDown() override {
+    g_context.DestroyAllItems();
+    Manager().Destroy();
   }
 };
 

@@ -96,8 +96,9 @@ TEST_F(ControllerTest, ColourKeysAreBoundOnFirstUse) {
   EXPECT_EQ(setters.count("x_hat_color_intensity"), 1u);
   {
     LogCapture log;
-    SetParam("x_hat_color_intensity", "0.5");
-    EXPECT_TRUE(log.Has("ControllerManager::SetParam(x_hat_color_intensity)"));
+    EXPECT_TRUE(SetParam("x_hat_color_intensity", "0.5"));
+    EXPECT_TRUE(log.Has("SetterInstanceColorIntensity_Impl(x_hat_color_intensity): value = 0.5"));
+    EXPECT_FLOAT_EQ(Current()->state->color_change_items.at("x_hat_color").intensity, 0.5f);
     SetParam("x_hat_color", "[1, 2, 3]");
     EXPECT_FALSE(log.Has("register color setter"));  // bound once
   }
