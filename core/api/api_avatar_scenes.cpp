@@ -1,4 +1,4 @@
-// Avatar exports of program binaries, scenes, instances and bundle binding.
+// Avatar exports of program binaries, scenes and their switches, instances and bundle binding.
 #include "core/api/api_avatar_call.h"
 #include "core/api/kelo_avatar_api.h"
 
@@ -40,6 +40,12 @@ KELO_API int vkUnbindItemsFromScene(int scene, const int* items, int count) {
   });
 }
 
+KELO_API int vkEnableLowResolutionTexture(int scene, int enable) {
+  return AvatarCall(__func__, 0, [&](ControllerManager& c) {
+    return c.vkEnableLowResolutionTexture(static_cast<unsigned int>(scene), enable);
+  });
+}
+
 KELO_API int vkCreateInstance(int scene) {
   return AvatarCall(__func__, 0, [&](ControllerManager& c) {
     return static_cast<int>(c.CreateInstance(static_cast<unsigned int>(scene)));
@@ -60,6 +66,34 @@ KELO_API int vkBindItemsToInstance(int instance, const int* items, int count) {
 KELO_API int vkUnbindItemsFromInstance(int instance, const int* items, int count) {
   return AvatarCall(__func__, 0, [&](ControllerManager&) {
     return g_context.UnbindItemsFromController(static_cast<unsigned int>(instance), true, items, count);
+  });
+}
+
+KELO_API int vkEnableBloom(int scene, int enable) {
+  return AvatarCall(__func__, 0,
+                    [&](ControllerManager& c) { return c.EnableBloom(static_cast<unsigned int>(scene), enable); });
+}
+
+KELO_API int vkSetBloomParamters(int scene, float threshold, float intensity) {
+  return AvatarCall(__func__, 0, [&](ControllerManager& c) {
+    return c.SetBloomParam(static_cast<unsigned int>(scene), threshold, intensity);
+  });
+}
+
+KELO_API int vkEnableDof(int scene, int enable) {
+  return AvatarCall(__func__, 0,
+                    [&](ControllerManager& c) { return c.EnableDof(static_cast<unsigned int>(scene), enable); });
+}
+
+KELO_API int vkEnableDofDebug(int scene, int enable) {
+  return AvatarCall(__func__, 0,
+                    [&](ControllerManager& c) { return c.EnableDofDebug(static_cast<unsigned int>(scene), enable); });
+}
+
+KELO_API int vkSetDofParamters(int scene, float focalLength, float focusDistance, float maxCoC, float aperture,
+                               int kernelSize) {
+  return AvatarCall(__func__, 0, [&](ControllerManager& c) {
+    return c.SetDofParam(static_cast<unsigned int>(scene), focalLength, focusDistance, maxCoC, aperture, kernelSize);
   });
 }
 

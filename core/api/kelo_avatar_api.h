@@ -31,12 +31,30 @@ KELO_API int vkSetCurrentScene(int scene);
    current scene or instance. */
 KELO_API int vkBindItemsToScene(int scene, const int* items, int count);
 KELO_API int vkUnbindItemsFromScene(int scene, const int* items, int count);
+/* Mesh items bound to the scene's instances from now on use their low-resolution textures
+   (the "small/" copies in their packages, where they have them) when enable > 0. 1 when the
+   scene exists, else 0. */
+KELO_API int vkEnableLowResolutionTexture(int scene, int enable);
 /* A new instance's handle in the scene; 0 on failure. */
 KELO_API int vkCreateInstance(int scene);
 /* 1 when the instance was destroyed; its components are unbound first. */
 KELO_API int vkDestroyInstance(int instance);
 KELO_API int vkBindItemsToInstance(int instance, const int* items, int count);
 KELO_API int vkUnbindItemsFromInstance(int instance, const int* items, int count);
+
+/* Screen passes of a scene, each 1 when the scene exists, else 0. Bloom makes the bright parts
+   of the scene glow: pixels above the threshold, scaled by the intensity when they are added
+   back. Depth of field blurs by distance from the focus plane of a lens of the focal length and
+   aperture, up to a largest circle of confusion, with a bokeh kernel of size 0 (small) to 3
+   (very large); settings that divide by zero (focus distance equal to the focal length, a
+   largest circle or an aperture of 0) leave the frame sharp. The debug switch shows the circle
+   of confusion instead. Switches are on for a value above 0. */
+KELO_API int vkEnableBloom(int scene, int enable);
+KELO_API int vkSetBloomParamters(int scene, float threshold, float intensity);
+KELO_API int vkEnableDof(int scene, int enable);
+KELO_API int vkEnableDofDebug(int scene, int enable);
+KELO_API int vkSetDofParamters(int scene, float focalLength, float focusDistance, float maxCoC, float aperture,
+                               int kernelSize);
 
 #ifdef __cplusplus
 }

@@ -84,11 +84,22 @@ class ControllerManager : public Kelo::FEngine {
   bool DestroyScene(uint32_t handle);
   bool SetCurrentScene(uint32_t handle);
   bool QuerySceneBySceneHandle(std::shared_ptr<SceneParams>& scene, uint32_t handle) const;
+  // Mesh objects made for the scene from now on use the packages' low-resolution textures
+  // (enable > 0); false when there is no such scene.
+  bool vkEnableLowResolutionTexture(uint32_t scene_handle, int enable);
   // The new instance's handle (its entity); 0 on failure.
   uint32_t CreateInstance(uint32_t scene_handle);
   bool DestroyInstance(uint32_t handle);
   bool QuerySceneAndInstanceByInstanceHandle(std::shared_ptr<SceneParams>& scene, std::shared_ptr<Instance>& instance,
                                              uint32_t handle) const;
+
+  // ---- Screen passes of a scene: true when the scene exists ----
+  bool EnableBloom(unsigned int scene, int enable);
+  bool SetBloomParam(unsigned int scene, float threshold, float intensity);
+  bool EnableDof(unsigned int scene, int enable);
+  bool EnableDofDebug(unsigned int scene, int enable);
+  bool SetDofParam(unsigned int scene, float focalLength, float focusDistance, float maxCoC, float aperture,
+                   int kernelSize);
 
   // ---- Bundle binding ----
   // Binds the bundle of the item's script object to the current scene and its current instance:
@@ -129,6 +140,11 @@ class ControllerManager : public Kelo::FEngine {
   bool ParamSetterBodyInvisibleList(const std::string& key, std::vector<float>& values);
   bool ParamSetterUseBodyVisibleList(const std::string& key, std::vector<float>& values);
   bool ParamSetterIsVisible(const std::string& key, std::vector<float>& values);
+
+  // ---- Face tracking ----
+  // "reset_head": above 0.5, the current instance's head mesh object goes back to its package
+  // and the instance forgets its face-component replacements; false without a head.
+  bool ParamSetterResetHead(const std::string& key, std::vector<float>& values);
   bool EnableInstanceSingleMeshVisible(unsigned int instance, int bundle, int visible);
 
   // ---- Colours (the rows Init binds for every colour name) and material parameters ----
@@ -209,6 +225,7 @@ class ControllerManager : public Kelo::FEngine {
   int UnbindInstanceComponent(DukValue& item, const std::string& name, int handle, BundleTemplateType type);
   // Each family of handlers registers its rows.
   void RegisterSelectionParams();
+  void RegisterFaceTrackingParams();
   // The C-API row of the key; null (logged when a controller exists) without one.
   FloatSetter CApiSetter(const char* operation, const std::string& key) const;
   bool SetBodyList(const std::string& key, const std::vector<float>& values, bool visible);

@@ -132,7 +132,10 @@ void PushList(duk_context* ctx, const std::vector<T>& list) {
 
 }  // namespace
 
-void ControllerManager::RegisterParamSetter() { RegisterSelectionParams(); }
+void ControllerManager::RegisterParamSetter() {
+  RegisterSelectionParams();
+  RegisterFaceTrackingParams();
+}
 
 // The getter families register their rows here.
 void ControllerManager::RegisterParamGetter() {}

@@ -1,0 +1,61 @@
+// The scene switches and settings of the avatar frame's bloom and depth-of-field passes.
+#include "modules/avt_components/controller/controller_manager.h"
+#include "modules/avt_components/scene/scene_params.h"
+#include "utils/log.h"
+
+namespace Controller {
+
+namespace {
+
+// Runs body on the scene of that handle; false when there is none.
+template <class Body>
+bool OnScene(const ControllerManager& controller, unsigned int handle, Body&& body) {
+  std::shared_ptr<SceneParams> scene;
+  if (!controller.QuerySceneBySceneHandle(scene, handle)) return false;
+  body(*scene);
+  return true;
+}
+
+bool SetSwitch(const ControllerManager& controller, unsigned int handle, int enable, int32_t SceneParams::*field,
+               const char* operation, const char* name) {
+  return OnScene(controller, handle, [&](SceneParams& scene) {
+    scene.*field = enable > 0 ? 1 : 0;
+    KLOGI(LOG_MODULE_AVT, "{}: {} = {}", operation, name, scene.*field);
+  });
+}
+
+}  // namespace
+
+bool ControllerManager::EnableBloom(unsigned int handle, int enable) {
+  return SetSwitch(*this, handle, enable, &SceneParams::enable_bloom, "EnableBloom", "enable_bloom");
+}
+
+bool ControllerManager::EnableDof(unsigned int handle, int enable) {
+  return SetSwitch(*this, handle, enable, &SceneParams::enable_dof, "EnableDof", "enable_dof");
+}
+
+bool ControllerManager::EnableDofDebug(unsigned int handle, int enable) {
+  return SetSwitch(*this, handle, enable, &SceneParams::enable_dof_debug, "EnableDofDebug", "enable_dof_debug");
+}
+
+bool ControllerManager::SetBloomParam(unsigned int handle, float threshold, float intensity) {
+  return OnScene(*this, handle, [&](SceneParams& scene) {
+    scene.bloom_highlight_threshold = threshold;
+    scene.bloom_intensity = intensity;
+    KLOGI(LOG_MODULE_AVT, "{}: set_bloom_parameters = {}", "SetBloomParam", threshold);
+  });
+}
+
+bool ControllerManager::SetDofParam(unsigned int handle, float focalLength, float focusDistance, float maxCoC,
+                                    float aperture, int kernelSize) {
+  return OnScene(*this, handle, [&](SceneParams& scene) {
+    scene.dof_focal_length = focalLength;
+    scene.dof_focus_distance = focusDistance;
+    scene.dof_max_coc = maxCoC;
+    scene.dof_aperture = aperture;
+    scene.dof_kernel_size = kernelSize;
+    KLOGI(LOG_MODULE_AVT, "{}: set_dof_parameters = {}", "SetDofParam", focalLength);
+  });
+}
+
+}  // namespace Controller
