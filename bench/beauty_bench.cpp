@@ -10,13 +10,9 @@
 // built and targets made or resized per warm frame (all should be 0), draws and framebuffer
 // copies per frame. The package's shaders are the example beauty item's.
 #include <benchmark/benchmark.h>
-#include <stb/stb_image.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -29,6 +25,7 @@
 #include "support/alloc_counter.h"
 #include "tests/modules/makeup/makeup_pipeline2_fixture.h"
 #include "bench_gl.h"
+#include "example_frame.h"
 #include "core/api/frame_formats.h"
 #include "core/api/kelo_c_api.h"
 #include "core/api/kelo_render_api.h"
@@ -54,7 +51,6 @@
 #include "tests/modules/beautify/beauty_fixture_package.h"
 #include "tests/modules/beautify/warp_face.h"
 #include "support/zip_writer.h"
-#include "tools/kelo_render/scenario.h"
 
 namespace {
 
@@ -257,74 +253,23 @@ BENCHMARK(BM_BeautyFaceWarp_1280x720)->Unit(benchmark::kMillisecond);
 // same bytes, BM_RenderBaselineCopy/with_io:1 in the same run
 // (--benchmark_filter='BeautyFullFrame|RenderBaselineCopy/with_io:1'). Needs the photograph
 // (scripts/photo.sh fetch).
-std::vector<uint8_t> PhotographBand(std::string& error) {
-  const std::string path = std::string(KELO_SOURCE_DIR) + "/.cache/photo/astronaut.png";
-  int w = 0, h = 0, channels = 0;
-  std::unique_ptr<unsigned char, void (*)(void*)> photo(stbi_load(path.c_str(), &w, &h, &channels, 4), stbi_image_free);
-  constexpr int kBandW = 512, kBandH = 288;
-  if (!photo || w < kBandW || h < kBandH) {
-    error = "no photograph at " + path + ": run scripts/photo.sh fetch";
-    return {};
-  }
-  // The band scaled up bilinearly, texel centres on texel centres.
-  std::vector<uint8_t> frame(size_t(kWidth) * kHeight * 4);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const float sx = std::clamp((x + 0.5f) * kBandW / kWidth - 0.5f, 0.f, kBandW - 1.f);
-      const float sy = std::clamp((y + 0.5f) * kBandH / kHeight - 0.5f, 0.f, kBandH - 1.f);
-      const int x0 = int(sx), y0 = int(sy), x1 = std::min(x0 + 1, kBandW - 1), y1 = std::min(y0 + 1, kBandH - 1);
-      const float fx = sx - x0, fy = sy - y0;
-      for (int c = 0; c < 4; ++c) {
-        auto at = [&](int px, int py) { return float(photo.get()[(size_t(py) * w + px) * 4 + c]); };
-        const float v = (at(x0, y0) * (1 - fx) + at(x1, y0) * fx) * (1 - fy) + (at(x0, y1) * (1 - fx) + at(x1, y1) * fx) * fy;
-        frame[(size_t(y) * kWidth + x) * 4 + c] = uint8_t(std::lround(v));
-      }
-    }
-  return frame;
-}
-
 void BM_BeautyFullFrame_1280x720(benchmark::State& state) {
   if (!kelo::bench::EnsureGLContext() || vkSetup(nullptr, 0, nullptr) != 1) {
     state.SkipWithError("no GL context or no set-up");
     return;
   }
+  kelo::bench::ExampleFrame frame;
   std::string error;
-  std::vector<uint8_t> in = PhotographBand(error), out(in.size());
-  std::string scenario;
-  ScenarioPoints points;
-  if (in.empty() || !MapScenario(std::string(KELO_SOURCE_DIR) + "/examples/scenarios/astronaut_face.json", kWidth,
-                                 kHeight, scenario, points, error) ||
-      !LoadScenarioAsHost(scenario, error)) {
+  if (!kelo::bench::MakeExampleFrame("beauty", kWidth, kHeight, frame, error)) {
     state.SkipWithError(error.c_str());
     return;
   }
-  kelo::test::ZipWriter zip;
-  const std::filesystem::path root = std::filesystem::path(KELO_EXAMPLES_DIR) / "beauty";
-  for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
-    if (!file.is_regular_file()) continue;
-    std::ifstream bytes(file.path(), std::ios::binary);
-    zip.Add(std::filesystem::relative(file.path(), root).generic_string(),
-            std::string(std::istreambuf_iterator<char>(bytes), std::istreambuf_iterator<char>()));
-  }
-  std::vector<unsigned char> package = zip.Finish();
-  int item = vkCreateItemFromPackage(package.data(), int(package.size()));
-  if (item <= 0) {
-    state.SkipWithError("the beauty example was refused");
-    return;
-  }
-  int id = 0;
-  auto frame = [&] {
-    benchmark::DoNotOptimize(vkRenderItemsEx(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(),
-                                             kWidth, kHeight, id++, &item, 1));
-  };
-  frame();  // builds the targets and programmes
-  frame();
+  frame.Render();  // builds the targets and programmes
+  frame.Render();
   const long before = kelo::bench::CppAllocations();
-  for (auto _ : state) frame();
+  for (auto _ : state) benchmark::DoNotOptimize(frame.Render());
   state.counters["allocs_per_frame"] = PerIteration(kelo::bench::CppAllocations() - before, state);
-  vkDestroyItem(item);
-  frame();  // carries the destruction out
-  VkAIWrapper::Instance().AIOnDemandReleaseModel(int(VKAITYPE_FACEPROCESSOR));
+  kelo::bench::EndExampleFrame(frame);
 }
 BENCHMARK(BM_BeautyFullFrame_1280x720)->Unit(benchmark::kMillisecond);
 

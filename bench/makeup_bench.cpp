@@ -10,8 +10,11 @@
 // the same copy pass; and the CPU time of its point building alone. The makeup controller's filter
 // on one face with every layer (lip types 0, 6 and 7, the occlusion pass on and off) against the
 // same copy pass, and a makeup item's whole frame through vkRenderItemsEx against upload, copy
-// pass and read-back (BM_RenderBaselineCopy/with_io:1 of render_items_bench.cpp).
+// pass and read-back (BM_RenderBaselineCopy/with_io:1 of render_items_bench.cpp), and the makeup
+// example's whole frame on the face photograph against the same baseline.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <vivazur_test.h>
 
 #include <cmath>
 #include <map>
@@ -21,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench_gl.h"
+#include "example_frame.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_render_target.h"
@@ -592,5 +596,35 @@ void BM_MakeupFullFrame_1280x720(benchmark::State& state) {
   VkAIWrapper::Instance().AIOnDemandReleaseModel(int(kelo::VKAITYPE_FACEPROCESSOR));
 }
 BENCHMARK(BM_MakeupFullFrame_1280x720)->Unit(benchmark::kMillisecond);
+
+// The makeup example's whole frame with its every layer on, as a host renders it: the face
+// photograph's top band at 1280x720 through examples/items/makeup with the photograph's stand-in
+// face. Baseline: BM_RenderBaselineCopy/with_io:1 in the same run
+// (--benchmark_filter='MakeupExampleFrame|RenderBaselineCopy/with_io:1'). Counter: C++
+// allocations per warm frame, the AI stand-in's own left out (0 is the aim). Needs the photograph.
+void BM_MakeupExampleFrame_1280x720(benchmark::State& state) {
+  if (!kelo::bench::EnsureGLContext() || vkSetup(nullptr, 0, nullptr) != 1 ||
+      !kelo::bench::WatchModules(reinterpret_cast<const void*>(&vkRenderItemsEx2),
+                                 dlsym(RTLD_DEFAULT, "VKAI_NewImageView"))) {
+    state.SkipWithError("no GL context, set-up or library ranges");
+    return;
+  }
+  kelo::bench::ExampleFrame frame;
+  std::string error;
+  if (!kelo::bench::MakeExampleFrame("makeup", kWidth, kHeight, frame, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  VKAITEST_SetTraceEnabled(0);
+  frame.Render();  // builds the targets and programmes
+  frame.Render();
+  const auto ours = [] { return kelo::bench::CppAllocations() - kelo::bench::StandInCppAllocations(); };
+  const long before = ours();
+  for (auto _ : state) benchmark::DoNotOptimize(frame.Render());
+  state.counters["allocs_per_frame"] = double(ours() - before) / double(state.iterations());
+  VKAITEST_SetTraceEnabled(1);
+  kelo::bench::EndExampleFrame(frame);
+}
+BENCHMARK(BM_MakeupExampleFrame_1280x720)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // uniform set (UpdateUniform), read against the Map2Array call that produces its input.
 #include <benchmark/benchmark.h>
 
+#include "core/library_functions.h"
 #include "support/alloc_counter.h"
 #include "modules/global/blendshape/blendshape_script_uniforms.h"
 #include "script/dukglue/public_util.h"
@@ -10,7 +11,6 @@ namespace {
 
 constexpr const char kSetup[] =
     "var Vantelisk = {};"
-    "Vantelisk.Map2Array=function(a){var ret = [];if (a) {for (var i in a) {ret.push(i, a[i]);}}return ret;};"
     "var M = [1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1];"
     "var U = {alpha: 0.5, gain: 1, bias: 0, time: 3.5, light_dir: [0, 0, 1], tint: [1, 0.5, 0.2],"
     " mvp: M, model: M, tex_albedo: 7, arrvec4_bones: new Float32Array(64),"
@@ -18,7 +18,10 @@ constexpr const char kSetup[] =
     " a_uniform_name_longer_than_short_strings: 2};";
 
 struct Heap {
-  Heap() { dukglue_peval<void>(heap.get(), kSetup); }
+  Heap() {
+    dukglue_peval<void>(heap.get(), kSetup);
+    kelo::DefineLibraryFunctions(heap.get());
+  }
   ~Heap() { heap.finish(); }
   DukValue Flat() { return dukglue_peval<DukValue>(heap.get(), "Vantelisk.Map2Array(U);"); }
   DukValue::jscontext heap;

@@ -1,7 +1,9 @@
-// The script environment of the context's heap: every module, the console and the constants.
+// The script environment of the context's heap: every module, the console, the constants and the
+// library functions.
 #include <string>
 
 #include "core/kelo_context.h"
+#include "core/library_functions.h"
 #include "modules/module_initialisers.h"
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "script/dukglue/register_class.h"
@@ -84,6 +86,14 @@ duk_ret_t Map2Array(duk_context* ctx) {
 
 }  // namespace
 
+void kelo::DefineLibraryFunctions(duk_context* ctx) {
+  if (duk_get_global_literal(ctx, "Vantelisk") && duk_is_object(ctx, -1)) {
+    duk_push_c_function(ctx, Map2Array, 1);
+    dukglue::detail::define_library_value(ctx, -2, "Map2Array");
+  }
+  duk_pop(ctx);
+}
+
 bool KeloContext::InitJSContext() {
   RegisterJSModules(&m_jscontext);
   duk_context* ctx = m_jscontext.get();
@@ -93,11 +103,7 @@ bool KeloContext::InitJSContext() {
     dukglue::detail::define_library_value(ctx, -2, f.name);
   }
   dukglue_define_global(ctx, "console");
-  if (duk_get_global_literal(ctx, "Vantelisk") && duk_is_object(ctx, -1)) {
-    duk_push_c_function(ctx, Map2Array, 1);
-    dukglue::detail::define_library_value(ctx, -2, "Map2Array");
-  }
-  duk_pop(ctx);
+  kelo::DefineLibraryFunctions(ctx);
   for (const Constant& c : kConstants) {
     duk_push_number(ctx, c.value);
     dukglue_define_global(ctx, c.name);

@@ -349,7 +349,10 @@ def face_mask_json(std, forehead):
 
 
 # The feature warps' displacement templates: red and green carry the push across and along the
-# feature, 0.5 none, a smooth bump in the middle; face_warp.json lays the mask mesh on them.
+# feature, a smooth bump in the middle; face_warp.json lays the mask mesh on them. No push is
+# 127/255, the colour the masks are cleared to where the mesh does not reach, so the frame
+# outside the mesh stays where it is.
+WARP_NEUTRAL = 127.0 / 255.0
 WARP_TEMPLATES = {
     "mouth_template_gs.png": (0.5, 0.5, 0.9),
     "eye_template.png": (0.5, 0.5, 0.9),
@@ -370,7 +373,7 @@ def warp_templates():
     for name, (r, g, strength) in WARP_TEMPLATES.items():
         def pixel(x, y, r=r, g=g, strength=strength):
             w = ellipse_weight((x + 0.5) / 64, (y + 0.5) / 64, (0.5, 0.5), 0.3, 0.3) * strength
-            return (0.5 + (r - 0.5) * w, 0.5 + (g - 0.5) * w, w, 1.0)
+            return (WARP_NEUTRAL + (r - 0.5) * w, WARP_NEUTRAL + (g - 0.5) * w, w, 1.0)
 
         write_png(rel(name), 64, 64, pixel)
 
@@ -430,7 +433,7 @@ vec3 NAME(sampler2D table, vec3 c, float raw, float col, float dim, float strip,
     "warp_push": """vec2 NAME(sampler2D mask, vec2 p) {
   vec2 m = (p - offset) / wh;
   if (m.x < 0.0 || m.y < 0.0 || m.x > 1.0 || m.y > 1.0) return vec2(0.0);
-  return texture2D(mask, m).rg - 0.5;
+  return texture2D(mask, m).rg - 127.0 / 255.0;
 }
 """,
 }

@@ -3,12 +3,7 @@
 # pictures were looked at. No test ever writes them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-ROOT=$(pwd)
-BUILD="$ROOT/build-render"
-bash scripts/install-deps.sh
-photo=$(bash scripts/photo.sh fetch)
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELO_BUILD_TESTS=OFF -DKELO_BUILD_BENCH=OFF >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target kelo-render kelo-pack
+source scripts/render_tools.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 bash scripts/golden_render.sh "$BUILD/tools/kelo_render/kelo-render" "$BUILD/tools/kelo_pack/kelo-pack" "$photo" "$work"

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Makes the data files of the makeup example item (examples/items/makeup/): the UV files and the
-face-layer textures. The face template is the photograph's own stand-in face
+"""Makes the data files of the makeup example item (examples/items/makeup/): the UV files and every
+image the makeup controller loads. The face template is the photograph's own stand-in face
 (examples/scenarios/astronaut_face.json) scaled into a square texture, so what is painted in that
-texture lands on the same part of the face. The face mesh is a Delaunay triangulation of the
-template points (the beauty assets' Bowyer-Watson). The output is the same on every run.
+texture lands on the same part of the face; the eye, brow and lip templates are made the same way.
+The face mesh is a Delaunay triangulation of the template points (the beauty assets'
+Bowyer-Watson). Our standard layouts are the plain ones, so each standard mask is its plain
+mask again. The output is the same on every run.
   scripts/makeup_assets.py [ITEM_DIR]"""
 import json
 import math
@@ -11,7 +13,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from beauty_assets import delaunay as beauty_delaunay, write_png  # noqa: E402
+from beauty_assets import delaunay as beauty_delaunay, ellipse_weight, write_png  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ITEM = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "examples", "items", "makeup")
@@ -117,10 +119,10 @@ def eye_parts(lm):
     uv = []
     for x, y in pts:
         uv += frame.uv(x, y)
-    # Triangles over every point, the eye's opening left out: a pixel the layer's mesh leaves out
-    # between its points and the bridge to the outline would not be redrawn.
-    tris = [t for t in delaunay(pts)
-            if not inside(contour, sum(pts[k][0] for k in t) / 3, sum(pts[k][1] for k in t) / 3)]
+    # Triangles over every point, the eye's opening too: a pixel the layer's mesh leaves out
+    # between its points and the bridge to the outline would not be redrawn, and the pupil layer
+    # draws with this mesh.
+    tris = delaunay(pts)
     return uv, [k for t in tris for k in t], frame, contour
 
 
@@ -187,6 +189,15 @@ def inside(poly, x, y):
     return hit
 
 
+def lip_square(lm):
+    """The lip template's square in the photograph: its corner and side."""
+    lips = lm[LIP_FIRST:LIP_FIRST + LIP_OUTER + LIP_INNER]
+    xs = [p[0] for p in lips]
+    ys = [p[1] for p in lips]
+    side = 1.6 * max(max(xs) - min(xs), max(ys) - min(ys))
+    return (min(xs) + max(xs) - side) / 2, (min(ys) + max(ys) - side) / 2, side
+
+
 def lip_mesh(lm):
     """The lip-mask mesh: triangles between the outer and the inner lip loop (the open mouth stays
     out), and texture coordinates of the 56 lip points and the lip frame's four corners in the
@@ -199,10 +210,7 @@ def lip_mesh(lm):
         cy = sum(lips[k][1] for k in t) / 3
         if inside(outer, cx, cy) and not inside(inner, cx, cy):
             tris += t
-    xs = [p[0] for p in lips]
-    ys = [p[1] for p in lips]
-    side = 1.6 * max(max(xs) - min(xs), max(ys) - min(ys))
-    x0, y0 = (min(xs) + max(xs) - side) / 2, (min(ys) + max(ys) - side) / 2
+    x0, y0, side = lip_square(lm)
     uv = []
     for x, y in lips:
         uv += [(x - x0) / side, (y - y0) / side]
@@ -361,13 +369,197 @@ def blush_texture(lm):
     write_png(os.path.join(ITEM, "zhuangrong_sh.png"), TEX, TEX, pixel)
 
 
+def segment_distance(x, y, a, b):
+    dx, dy = b[0] - a[0], b[1] - a[1]
+    t = clamp01(((x - a[0]) * dx + (y - a[1]) * dy) / (dx * dx + dy * dy or 1.0))
+    return math.hypot(x - a[0] - t * dx, y - a[1] - t * dy)
+
+
+def face_image(name, weight):
+    """A face-template texture (white, alpha weight(x, y) of photograph pixels)."""
+    def pixel(px, py):
+        x = BOX_X + (px + 0.5) / TEX * BOX
+        y = BOX_Y + (py + 0.5) / TEX * BOX
+        return (1.0, 1.0, 1.0, clamp01(weight(x, y)))
+    write_png(os.path.join(ITEM, name), TEX, TEX, pixel)
+
+
+def face_layer_textures(lm):
+    """zhuangrong_sh2.png: a flush across the nose and the cheeks below the eyes.
+    zhuangrong_fd.png: foundation over the face's skin, the eyes, brows and lips left out.
+    zhuangrong_gg.png: highlight on the forehead, the nose bridge, the cheekbones, the chin and the
+    cupid's bow. zhuangrong_yy.png: contour under the cheekbones, along the jaw and beside the
+    nose."""
+    face_image("zhuangrong_sh2.png", lambda x, y: 0.8 * ellipse_weight(x, y, (225.0, 113.0), 24.0, 4.5))
+
+    outline = [lm[i] for i in range(15)] + forehead()
+    holes = [[lm[i] for i in range(101, 117)], [lm[i] for i in range(117, 133)],
+             [lm[i] for i in range(75, 88)], [lm[i] for i in range(88, 101)],
+             [lm[i] for i in range(LIP_FIRST, LIP_FIRST + LIP_OUTER)]]
+
+    def foundation(x, y):
+        # Gone at the outline itself: past the jaw and the hairline there is no skin to even out.
+        a = smooth(polygon_distance(outline, x, y) + 5.0, 5.0)
+        for hole in holes:
+            if a > 0.0:
+                a *= 1.0 - smooth(polygon_distance(hole, x, y) - 1.0, 2.0)
+        return a
+    face_image("zhuangrong_fd.png", foundation)
+
+    spots = [((224.0, 78.0), 9.0, 6.0), ((224.0, 114.0), 2.2, 9.0), ((200.0, 116.0), 8.0, 3.5),
+             ((250.0, 118.0), 8.0, 3.5), ((226.0, 168.0), 3.5, 2.0), ((224.0, 136.5), 3.0, 1.2)]
+    face_image("zhuangrong_gg.png", lambda x, y: 0.8 * max(ellipse_weight(x, y, c, rx, ry) for c, rx, ry in spots))
+
+    strokes = [((186.0, 124.0), (207.0, 137.0), 3.5), ((264.0, 126.0), (243.0, 139.0), 3.5),
+               ((219.0, 106.0), (218.0, 124.0), 1.3), ((230.0, 106.0), (231.0, 124.0), 1.3)]
+    jaw = [((lm[i][0] + 3.0 * (1 if i < 7 else -1), lm[i][1] - 2.0), (lm[i + 1][0] + 3.0 * (1 if i < 7 else -1),
+            lm[i + 1][1] - 2.0)) for i in (2, 3, 4, 9, 10, 11)]
+    strokes += [(a, b, 3.5) for a, b in jaw]
+    face_image("zhuangrong_yy.png",
+               lambda x, y: max(0.7 * smooth(segment_distance(x, y, a, b) - w * 0.3, 1.4 * w) for a, b, w in strokes))
+
+
+def eye_layer_textures(lm):
+    """eye2.png: a smudge under the lower lid. eye3.png: a glint at the inner corner. eye4.png: a
+    line in the crease above the upper lid. eye_mask.png (and its standard twin): the eye's
+    opening, where the pupil layer may draw."""
+    _, _, frame, contour = eye_parts(lm)
+    lower = contour[8:] + contour[:1]  # outer corner, lower lid, inner corner
+    upper = contour[0:9]
+
+    def below(poly, x):
+        for (ax, ay), (bx, by) in zip(poly, poly[1:]):
+            lo, hi = min(ax, bx), max(ax, bx)
+            if lo <= x <= hi and hi > lo:
+                return ay + (by - ay) * (x - ax) / (bx - ax)
+        return None
+
+    def in_template(f):
+        def pixel(px, py):
+            x, y = frame.photo((px + 0.5) / EYE_W, (py + 0.5) / EYE_H)
+            return (1.0, 1.0, 1.0, clamp01(f(x, y)))
+        return pixel
+
+    x_in, x_out = contour[0][0], contour[8][0]
+
+    def smudge(x, y):
+        ly = below(lower, min(max(x, x_in), x_out))
+        if ly is None:
+            return 0.0
+        d = y - ly
+        return 0.7 * smooth(abs(d - 1.5) - 0.8, 1.5) * smooth(max(0.0, x_in + 2.0 - x), 3.0) * \
+            smooth(max(0.0, x - x_out), 3.0)
+
+    def crease(x, y):
+        ly = below(upper, min(max(x, x_in), x_out))
+        if ly is None or x < x_in - 1.0 or x > x_out + 2.0:
+            return 0.0
+        return 0.6 * smooth(abs(y - (ly - 4.5)) - 0.5, 1.0)
+
+    def opening(x, y):
+        return smooth(polygon_distance(contour, x, y) + 0.3, 0.8)
+
+    write_png(os.path.join(ITEM, "eye2.png"), EYE_W, EYE_H, in_template(smudge))
+    write_png(os.path.join(ITEM, "eye3.png"), EYE_W, EYE_H,
+              in_template(lambda x, y: ellipse_weight(x, y, (contour[0][0] + 1.5, contour[0][1]), 1.6, 1.2)))
+    write_png(os.path.join(ITEM, "eye4.png"), EYE_W, EYE_H, in_template(crease))
+    for name in ("eye_mask.png", "eye_mask_standard.png"):
+        write_png(os.path.join(ITEM, name), EYE_W, EYE_H, in_template(opening))
+
+
+PUPIL_TEX = 128
+IRIS_IN_QUAD = 0.5 / 1.32  # the iris radius in the pupil quad, which spans 1.32 iris radii out
+
+
+def pupil_texture():
+    """eyepupil.png: an iris in the pupil quad's coordinates, fibres around a clear pupil, a darker
+    ring at its edge; alpha 0 outside the iris and over the pupil."""
+    def pixel(px, py):
+        u, v = (px + 0.5) / PUPIL_TEX - 0.5, (py + 0.5) / PUPIL_TEX - 0.5
+        d = math.hypot(u, v) / IRIS_IN_QUAD
+        t = math.atan2(v, u)
+        fibres = 0.5 + 0.5 * math.cos(18.0 * t + 3.0 * d)
+        grey = clamp01(0.55 + 0.3 * fibres * d - 0.35 * clamp01((d - 0.75) / 0.2))
+        a = smooth(d - 0.95, 0.08) * (1.0 - smooth(d - 0.3, 0.06))
+        return (grey, grey, grey, a)
+    write_png(os.path.join(ITEM, "eyepupil.png"), PUPIL_TEX, PUPIL_TEX, pixel)
+
+
+def lip_layer_textures(lm):
+    """lip_bz2.png (and its standard twin): the gloss's shape, on the middle of the lower lip and
+    the two peaks of the upper. lip_highlight_bz.png, lip_highlight_zz.png: the same shape as the
+    lips' highlight masks. lip_bite_bz.png, lip_bite_zz.png: the inner lips of a bitten-lip look.
+    lip_top2.png: the lip layer's texture, the whole template. mouth_highlight.png: the highlight
+    of the lookup-table lip style. lip_level.png: an even blend weight and level. shimmer.png: a
+    fixed noise."""
+    x0, y0, side = lip_square(lm)
+
+    def lip_image(name, weight, alpha_is_weight=True):
+        def pixel(px, py):
+            x = x0 + (px + 0.5) / LIP_TEX * side
+            y = y0 + (py + 0.5) / LIP_TEX * side
+            w = clamp01(weight(x, y))
+            return (w, w, w, w if alpha_is_weight else 1.0)
+        write_png(os.path.join(ITEM, name), LIP_TEX, LIP_TEX, pixel)
+
+    gloss = [((224.0, 149.5), 8.0, 2.2), ((219.0, 139.6), 3.0, 1.0), ((229.0, 139.8), 3.0, 1.0)]
+    gloss_weight = lambda x, y: max(ellipse_weight(x, y, c, rx, ry) for c, rx, ry in gloss)
+    bite = lambda x, y: ellipse_weight(x, y, (224.0, 144.5), 13.0, 4.0)
+    for suffix in ("", "_standard"):
+        lip_image("lip_bz2%s.png" % suffix, gloss_weight)
+        for mouth in ("bz", "zz"):
+            lip_image("lip_highlight_%s%s.png" % (mouth, suffix), gloss_weight, False)
+            lip_image("lip_bite_%s%s.png" % (mouth, suffix), bite)
+    lip_image("mouth_highlight.png", gloss_weight)
+    write_png(os.path.join(ITEM, "lip_top2.png"), LIP_TEX, LIP_TEX, lambda x, y: (1.0, 1.0, 1.0, 1.0))
+    write_png(os.path.join(ITEM, "lip_level.png"), 16, 16, lambda x, y: (0.5, 0.5, 0.5, 1.0))
+
+    def noise(px, py):
+        h = ((px * 73856093) ^ (py * 19349663)) & 0xFFFF
+        v = 0.5 + 0.5 * ((h * 2654435761) % 1000) / 1000.0 - 0.25
+        return (v, v, v, 1.0)
+    write_png(os.path.join(ITEM, "shimmer.png"), 64, 64, noise)
+
+
+def tone_tables():
+    """4.png, l2.png, l3.png: tone tables that keep every level (the layers' lookup tables, which
+    our layer shaders read as they are). gloss_lut.png: a gentle S-curve that deepens the glossy
+    lipstick's shading, which its shader mixes in by the colour-mix strength."""
+    def table(name, curve):
+        write_png(os.path.join(ITEM, name), 256, 1, lambda x, y: (curve(x / 255.0),) * 3 + (1.0,))
+    for name in ("4.png", "l2.png", "l3.png"):
+        table(name, lambda t: t)
+    table("gloss_lut.png", lambda t: t * t * (3.0 - 2.0 * t) * 0.7 + t * 0.3)
+
+
+def occlusion_texture():
+    """face_occu_blur.png: an even occlusion blur of nothing covered."""
+    write_png(os.path.join(ITEM, "face_occu_blur.png"), 16, 16, lambda x, y: (1.0, 1.0, 1.0, 1.0))
+
+
+def standard_lip_masks():
+    """The standard-layout lip masks, each its plain mask again."""
+    for name in ("lip_bz", "lip_zz"):
+        with open(os.path.join(ITEM, name + ".png"), "rb") as f:
+            data = f.read()
+        with open(os.path.join(ITEM, name + "_standard.png"), "wb") as f:
+            f.write(data)
+
+
 def main():
     lm, extra = landmarks()
     uv_files(lm, extra)
     blush_texture(lm)
+    face_layer_textures(lm)
     lip_texture(lm)
+    standard_lip_masks()
+    lip_layer_textures(lm)
     eye_textures(lm)
+    eye_layer_textures(lm)
+    pupil_texture()
     brow_texture(lm)
+    tone_tables()
+    occlusion_texture()
     mesh_script(lm)
 
 

@@ -10,8 +10,9 @@
 # example over the same input and face (smoother, lighter skin, larger eyes, thinner cheeks).
 # out/animated_tint.png: the animated-tint example (a red tint whose strength plays from a weight
 # track through an animator controller) after 25 frames.
-# out/makeup.png: the makeup example (lipstick, blush, eye shadow, liner, lashes, brows) with the
-# beauty example over the same input and face.
+# out/makeup.png: the makeup example (glossy lipstick, coloured pupils, foundation, contour,
+# highlight, blush, eye shadow, liner, lashes, brows) with the beauty example over the same input
+# and face.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)

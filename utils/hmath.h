@@ -82,6 +82,8 @@ class HMath {
   static vec GLM_MulQuat(const vec& a, const vec& b);
   static vec GLM_MulMatrix(const vec& A, const vec& B);  // glm's A * B, i.e. Mul(B, A)
   static vec rigidMatrixFromQuat(const vec& q, const vec& t);
+  // The same into out (column-major), for callers that keep no list.
+  static void rigidMatrixFromQuat(const float q[4], const float t[3], float out[16]);
 
   // --- spherical harmonics, bands 0..2 (out must already hold 9 vectors of >= 3 floats) ---
   static vec SinCosIndexed(float s, float c, int n);

@@ -113,13 +113,18 @@ vec HMath::GLM_MulMatrix(const vec& A, const vec& B) {
 }
 
 vec HMath::rigidMatrixFromQuat(const vec& q, const vec& t) {
-  const glm::quat n = glm::normalize(glm::quat(q[3], q[0], q[1], q[2]));
-  vec M = FromGlm(glm::mat4_cast(n));
-  M[12] = t[0];
-  M[13] = t[1];
-  M[14] = t[2];
-  M[15] = 1.0f;
+  vec M(16);
+  rigidMatrixFromQuat(q.data(), t.data(), M.data());
   return M;
+}
+
+void HMath::rigidMatrixFromQuat(const float q[4], const float t[3], float out[16]) {
+  const glm::quat n = glm::normalize(glm::quat(q[3], q[0], q[1], q[2]));
+  std::copy_n(glm::value_ptr(glm::mat4_cast(n)), 16, out);
+  out[12] = t[0];
+  out[13] = t[1];
+  out[14] = t[2];
+  out[15] = 1.0f;
 }
 
 vec HMath::SinCosIndexed(float s, float c, int n) {

@@ -92,19 +92,19 @@ DukValue BuildObject(F&& body) {
 }
 
 // The rigid matrix of a pose; missing rotation or translation values read as the identity.
-std::vector<float> RigidMatrix(const std::vector<float>& rotation, const std::vector<float>& translation) {
-  static std::vector<float> q(4), t(3);  // kept: a warm frame reuses their storage
-  q.assign({0.f, 0.f, 0.f, 1.f});
-  t.assign({0.f, 0.f, 0.f});
-  if (rotation.size() >= 4) std::copy_n(rotation.begin(), 4, q.begin());
-  if (translation.size() >= 3) std::copy_n(translation.begin(), 3, t.begin());
-  return HMath::rigidMatrixFromQuat(q, t);
+void RigidMatrix(const std::vector<float>& rotation, const std::vector<float>& translation, float out[16]) {
+  float q[4] = {0.f, 0.f, 0.f, 1.f}, t[3] = {0.f, 0.f, 0.f};
+  if (rotation.size() >= 4) std::copy_n(rotation.begin(), 4, q);
+  if (translation.size() >= 3) std::copy_n(translation.begin(), 3, t);
+  HMath::rigidMatrixFromQuat(q, t, out);
 }
 
 // "mat_rigid", then the orientation block of the image size and rotation mode.
 ARInfo WriteMatrices(FaceWriter& w, const std::vector<float>& rotation, const std::vector<float>& translation) {
   const ARInfo ar = HMath::getARInfo(g_context.g_image_w, g_context.g_image_h, g_context.m_rotation_mode ^ 2, false);
-  w.Floats("mat_rigid", RigidMatrix(rotation, translation));
+  float rigid[16];
+  RigidMatrix(rotation, translation, rigid);
+  w.Floats("mat_rigid", rigid, 16);
   w.Floats("mat_face_camera_rotation", ar.rotation, 4);
   return ar;
 }
@@ -143,6 +143,19 @@ void ScoreTongue(const std::vector<float>& expression, const std::vector<float>&
 struct FaceLists {
   std::vector<float> T, R, E, L, other;
 };
+
+// The AR mesh object of face position k: the one of an earlier frame, made new again, once no
+// script object holds it any more; otherwise a fresh one.
+std::shared_ptr<kelo::JSARMesh> ARMesh(int k, int face) {
+  static std::vector<std::shared_ptr<kelo::JSARMesh>> kept;
+  if (kept.size() <= size_t(k)) kept.resize(size_t(k) + 1);
+  std::shared_ptr<kelo::JSARMesh>& mesh = kept[size_t(k)];
+  if (mesh && mesh.use_count() == 1)
+    mesh->Reset(face);
+  else
+    mesh = std::make_shared<kelo::JSARMesh>(face);
+  return mesh;
+}
 
 void WriteFaceProcessorFace(FaceWriter& w, int frame_id, int k, int i, int count) {
   VkAIWrapper& ai = VkAIWrapper::Instance();
@@ -206,7 +219,7 @@ void WriteFaceProcessorFace(FaceWriter& w, int frame_id, int k, int i, int count
   w.Floats("landmarks_origin", lists.other);
   w.Number("tracker_space_w", ar.width);
   w.Number("tracker_space_h", ar.height);
-  w.Native("ar_mesh", std::make_shared<kelo::JSARMesh>(i));
+  w.Native("ar_mesh", ARMesh(k, i));
   w.Number("g_mirror_mode", c.m_mirror_flags);
   w.Bool("flip_y", c.m_buf_mat.enabled && c.m_buf_mat.flip_y != 0);
   w.Number("is_last", i == count - 1 ? 1 : 0);

@@ -18,6 +18,13 @@ constexpr float kGLSpaceScale = 34.0f;
 ARMeshSource* ARMeshSource::Current() { return g_source; }
 void ARMeshSource::Install(ARMeshSource* source) { g_source = source; }
 
+void JSARMesh::Reset(int faceIndex) {
+  m_face = faceIndex;
+  m_transform.assign(16, 0.0f);
+  m_vertices.clear();
+  m_normals.clear();
+}
+
 int JSARMesh::ComputeMesh(int, int normals, bool convert) {
   ARMeshSource* ai = ARMeshSource::Current();
   if (!ai) return 1;

@@ -26,6 +26,8 @@ class ARMeshSource {
 class JSARMesh {
  public:
   explicit JSARMesh(int faceIndex) : m_face(faceIndex) {}
+  // As new for faceIndex, keeping the lists' storage.
+  void Reset(int faceIndex);
 
   // The first argument has no effect. Returns 1.
   int ComputeMesh(int unused, int normals, bool convert);

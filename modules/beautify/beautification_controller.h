@@ -263,15 +263,28 @@ class BeautificationController {
   static void InsertColourSnippet(const char* prefix, const std::string& source, const char* entry,
                                   FloatUniformMap&& uniforms);
 
-  // The per-face stages built later: each does nothing yet but what its callers rely on.
-  // Face-region masks: face_mask_tex, fold_pouch_mask_tex and threed_mask_tex.
+  // The per-face stages of FilterImage, in its order. A stage whose input is unusable (an AI
+  // result missing or short, a size of 0 or less, pupils that coincide) is skipped with a log
+  // line and leaves what the frame had.
+  // The face-region masks each parameter asks for, drawn through the makeup renderer into
+  // face_mask_tex, fold_pouch_mask_tex and threed_mask_tex (the package's dummy mask otherwise).
   void FaceRegionMasks(const FacePass& face);
+  // The first face's skin mask from the AI segmentation, eroded, blurred and smoothed against the
+  // kept mask of the last frame; the frame's whitening reads it.
   void SkinMask(const FacePass& face);
+  // The AI's spot-removed face drawn over the frame under the face mask into "rtt_del_spot",
+  // which becomes the frame's raw input.
   void RemoveSpots(const FacePass& face, const std::vector<float>& spot_matrix);
+  // Inside spot removal and without smoothing: the sharpen-only colour snippet.
   void SharpenMix(const FacePass& face);
+  // The masked detail blur (blur_type 2) and the surface blur (blur_type 3): their passes, then
+  // their mix snippets under the face mask, sharpened on the last face.
   void DetailBlurMix(const FacePass& face);
   void SurfaceBlurMix(const FacePass& face);
+  // The package's eye effect drawn in place over the two eye boxes (version 1 by eye openness,
+  // else version 2 with the iris terms).
   void EyeBrighten(const FacePass& face);
+  // The tooth-whitening colour snippet, by the mouth's opening, under the face mask.
   void ToothWhiten(const FacePass& face);
 
   // The second-stage steps of FilterImage2 on the current face's landmarks (face_landmarks).

@@ -94,6 +94,11 @@ class CMakeup {
                                          const std::vector<float>& templatePoints,
                                          const std::vector<int>& midpointPairs, int setCentroid, int side, float scale,
                                          int blockOffset, int width, int height, int useIndexMap);
+  // The same into out (empty on a refusal) on kept working lists, so a warm frame allocates nothing.
+  void CalcPointsWithIndex(const std::vector<int>& indices, const std::vector<float>& landmarks, int anchorA,
+                           int anchorB, const std::vector<float>& anchorUVs, const std::vector<float>& templatePoints,
+                           const std::vector<int>& midpointPairs, int setCentroid, int side, float scale,
+                           int blockOffset, int width, int height, int useIndexMap, std::vector<float>& out);
   // As above, each template point placed from its own reference point (referenceIndices) through
   // CalcPosWithAngle; no centroid, no midpoints.
   std::vector<float> CalcPointsWithIndexNew(std::vector<int> indices, std::vector<int> referenceIndices,
@@ -101,6 +106,11 @@ class CMakeup {
                                             std::vector<float> anchorUVs, std::vector<float> templatePoints, int side,
                                             float reservedScale, int blockOffset, int width, int height,
                                             int useIndexMap, float scale);
+  void CalcPointsWithIndexNew(const std::vector<int>& indices, const std::vector<int>& referenceIndices,
+                              const std::vector<float>& landmarks, int anchorA, int anchorB,
+                              const std::vector<float>& anchorUVs, const std::vector<float>& templatePoints, int side,
+                              float reservedScale, int blockOffset, int width, int height, int useIndexMap,
+                              float scale, std::vector<float>& out);
 
   // ---- Face-region masks (makeup_face_masks.cpp) ----
   // The face mask into "face_mask_rtt" (and, with secondPass, a full-target pass over it into
@@ -299,6 +309,7 @@ class CMakeup {
 
   // A copy of the lip box of the latest lip-mask pass: four values, zeros before any.
   std::vector<float> LipMaskGetAABB() const { return m_lipAabb; }
+  const std::vector<float>& LipMaskBounds() const { return m_lipAabb; }
 
   // Borrowed render targets of the context, fetched by name by the lip passes (not owned).
   GLRenderTarget* m_lipMaskRtt1 = nullptr;

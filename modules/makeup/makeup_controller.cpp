@@ -180,7 +180,7 @@ int MakeUpController::LoadResource(DukValue browMeshV2, DukValue browMeshV1) {
   return 1;
 }
 
-int MakeUpController::MakeupFilter(DukValue args) {
+int MakeUpController::MakeupFilter(const DukValue& args) {
   if (!OwnsResources()) {
     KLOGW(LOG_MODULE_KELO_BEAUTY, "MakeupFilter has not load resource makeup_index:{},makeup_current_index:{}",
           makeup_index, makeup_current_index);

@@ -85,7 +85,7 @@ class MakeUpController {
 
   // ---- Script methods ----
   int LoadResource(DukValue browMeshV2, DukValue browMeshV1);
-  int MakeupFilter(DukValue args);
+  int MakeupFilter(const DukValue& args);
   int SetParamD(std::string name, float value);
   int SetParamDV(std::string name, DukValue value);
   int SetParamTex(std::string name, DukValue texture);
@@ -127,7 +127,7 @@ class MakeUpController {
   void ResetLipMaskSlot(Slot slot);
   GLTexture* PackageTexture(const char* file);
   // The per-face makeup draw of an owner whose makeup is on.
-  int FilterFace(DukValue& args);
+  int FilterFace(const DukValue& args);
 
   // A script texture in a slot is kept referenced while it is there, so a collection does not
   // free it under the slot.
@@ -137,3 +137,5 @@ class MakeUpController {
   std::unique_ptr<kelo::makeup::FaceFrame> call_;
 };
 
+// The makeup controller module's teardown entry: nothing is held, so it does nothing. Returns 1.
+int Makeup_Controller_module_destory();

@@ -1,5 +1,5 @@
 // The script class "MakeUpController": made with new and no arguments, owned by its script object,
-// with its seven methods in their registration order.
+// with its seven methods in their registration order, and the module's teardown entry.
 #include "core/gl/gl_texture.h"
 #include "modules/makeup/makeup_controller.h"
 #include "modules/module_initialisers.h"
@@ -18,3 +18,6 @@ int Makeup_Controller_module_init(void* context) {
   dukglue_register_method(ctx, &C::Clear, "Clear");
   return 1;
 }
+
+// The controllers belong to their script objects, so the module holds nothing to release.
+int Makeup_Controller_module_destory() { return 1; }

@@ -205,7 +205,7 @@ void HandOverData(MakeUpController& c, const FaceFrame& f) {
 
 }  // namespace
 
-int MakeUpController::FilterFace(DukValue& args) {
+int MakeUpController::FilterFace(const DukValue& args) {
   using namespace kelo::makeup;
   kelo::StackTimeProfile timer("MakeupFilter_Native");  // stopped on every way out
   if (!call_) call_ = std::make_unique<FaceFrame>();
@@ -256,7 +256,8 @@ int MakeUpController::FilterFace(DukValue& args) {
     return 1;
   }
   f.raw_input = kelo::RawInputTexture(kelo::VanteliskObject());
-  const std::vector<float> extra = VkAIWrapper::Instance().FaceProcessorGetResultLandmarksExtra_Native(f.face, true);
+  std::vector<float>& extra = f.extra_points;
+  VkAIWrapper::Instance().FaceProcessorGetResultLandmarksExtra_Native(f.face, true, extra);
   // A face without extra points reads as zeros.
   std::copy_n(extra.begin(), std::min(extra.size(), f.extra.size()), f.extra.begin());
   if (param_.need_init > 0.5f) HandOverData(*this, f);

@@ -111,6 +111,7 @@ struct FaceFrame {
   unsigned raw_input = 0;  // "m_texid_raw_input" before the renderer's input pass
   int input_pass = 0;      // what the input pass returned
   std::array<float, 4> extra{};
+  std::vector<float> extra_points, occlusion_matrix;  // kept storage of the AI results read
   bool is_mouth = false;
   UniformSet occlusion, lip, face_layers, eye, brow, pupil;
   struct {
@@ -119,7 +120,7 @@ struct FaceFrame {
   std::string pupil_fragment;
   LipMaskRequest lip_mask;
   GlossMaskRequest gloss_mask;
-  std::vector<float> lip_quad, lip_quad_big;
+  std::vector<float> lip_bounds, lip_quad, lip_quad_big;
   std::string lens, angles;
   std::array<float, 4> scores{};  // left eye, right eye, left brow, right brow
 };
@@ -139,7 +140,8 @@ class MakeupFilterRenderer {
                              const std::vector<float>& vertices, const std::vector<int>& indices) = 0;
   virtual unsigned LipMask(const LipMaskRequest& request) = 0;
   virtual unsigned GlossMask(const GlossMaskRequest& request) = 0;
-  virtual std::vector<float> LipBounds() = 0;
+  // The lip box of the latest lip-mask pass, read before the next one.
+  virtual const std::vector<float>& LipBounds() = 0;
   virtual void Pupils(const FaceFrame& f, const std::string& fs, const std::string& vs, const UniformSet& uniforms,
                       float eye_mask_v) = 0;
   // The pipeline of the frame's layout with every set of the call; the call's values are not

@@ -4,6 +4,7 @@
 
 #include "modules/makeup/makeup_controller.h"
 #include "modules/makeup/makeup_filter.h"
+#include "face_makeup/face_template_cxx_api.h"
 #include "modules/makeup/makeup_geometry_cxx_api.h"
 #include "core/gl/gl_texture.h"
 #include "core/kelo_context.h"
@@ -71,7 +72,8 @@ std::vector<float> LipFrame(const std::vector<float>& lm, bool second_gen, bool 
 void LipFrame(const std::vector<float>& lm, bool second_gen, bool transform_enabled, std::vector<float>& out) {
   const LipPoints& k = second_gen ? kLips239 : kLips209;
   const Point a = PointAt(lm, k.a), b = PointAt(lm, k.b), c = PointAt(lm, k.c), d = PointAt(lm, k.d);
-  const float angle = -calcAngle({b.x - a.x, b.y - a.y}, {1.0f, 0.0f});
+  const float line[2] = {b.x - a.x, b.y - a.y}, right[2] = {1.0f, 0.0f};
+  const float angle = -calcAngle(line, right);
   constexpr double kNearlyRight = 1.5707963;
   const float up = float(double(angle) + kNearlyRight), down = float(double(angle) - kNearlyRight);
   const Point np = {std::cos(up), std::sin(up)}, nm = {std::cos(down), std::sin(down)};
@@ -173,7 +175,8 @@ bool LipPhase(C& c, FaceFrame& f) {
   if (!LayerOn(c.SlotFlag(C::kLip), p.makeup_intensity_lip) || !f.is_mouth ||
       !(double(p.makeup_lip_color[3]) > kIntensityOn) || !(p.makeup_lip_mask > 0.5f))
     return false;
-  const float tilt = RotateVector({0, 0, 1}, f.rotation);
+  constexpr float kFacing[3] = {0, 0, 1};
+  const float tilt = RotateVectorOf(kFacing, f.rotation);
   const bool useStandard = p.lip_mask_v > 0.5f;
   const std::vector<float>& lm = f.landmarks;
   const float opening = Distance(PointAt(lm, kMouthOpenA), PointAt(lm, kMouthOpenB)) / Distance(PointAt(lm, kScaleB), PointAt(lm, kScaleA));
@@ -228,7 +231,9 @@ bool LipPhase(C& c, FaceFrame& f) {
     glossMask = FilterRenderer().GlossMask(g);
   }
 
-  std::vector<float> bounds = FilterRenderer().LipBounds();
+  std::vector<float>& bounds = f.lip_bounds;
+  const std::vector<float>& box = FilterRenderer().LipBounds();
+  bounds.assign(box.begin(), box.end());
   bounds.resize(4, 0.0f);
   // The bounds give the box's last column and row; the crop the mask was drawn in covers them
   // whole, so the quad reaches one pixel further, or the mask would land up to a pixel short.

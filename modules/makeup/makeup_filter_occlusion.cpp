@@ -72,8 +72,8 @@ void OcclusionPhase(C& c, FaceFrame& f) {
   VkAIWrapper& ai = VkAIWrapper::Instance();
   std::shared_ptr<GLTexture> mask =
       source->mouth ? ai.GetFaceprocessorMouthMaskTexId(f.face) : ai.GetFaceprocessorFaceMaskTexId(f.face);
-  std::vector<float> matrix =
-      source->mouth ? ai.GetFaceprocessorMouthMaskMatrix(f.face) : ai.GetFaceprocessorFaceMaskMatrix(f.face);
+  std::vector<float>& matrix = f.occlusion_matrix;
+  ai.GetFaceprocessorOcclusionMaskMatrix(f.face, source->mouth, matrix);
   if (!mask || matrix.size() < 6) return;  // no mask for this face: no occlusion
   p.makeup_occlusion_type = float(source->type);
   if (!OcclusionNeeded(c, f, source->type)) return;

@@ -76,7 +76,7 @@ class CMakeupCalls final : public MakeupFilterRenderer {
                                                        q.lip_mask_v);
   }
 
-  std::vector<float> LipBounds() override { return CMakeup::Instance()->LipMaskGetAABB(); }
+  const std::vector<float>& LipBounds() override { return CMakeup::Instance()->LipMaskBounds(); }
 
   void Pupils(const FaceFrame& f, const std::string& fs, const std::string& vs, const UniformSet& uniforms,
               float eye_mask_v) override {

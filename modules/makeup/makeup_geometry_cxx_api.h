@@ -11,6 +11,8 @@ KELO_API std::vector<float> calcInterpolatePoints(const std::vector<float>& poin
 // The y component of v rotated by the quaternion q (x, y, z, w), not normalised; 0 for an empty q
 // or a v of fewer than three values.
 KELO_API float RotateVector(std::vector<float> v, std::vector<float> q);
+// The same for a v of three values, read in place (the library's own per-frame callers).
+float RotateVectorOf(const float v[3], const std::vector<float>& q);
 // The angle that turns a into b, in [0, 6.283185]; 0 when either has fewer than two values.
 KELO_API float calcAngle(const std::vector<float>& a, const std::vector<float>& b);
 // The distance between (a, c) and (b, d).

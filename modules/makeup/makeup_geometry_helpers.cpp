@@ -17,7 +17,12 @@ std::vector<float> calcInterpolatePoints(const std::vector<float>& points, const
 }
 
 float RotateVector(std::vector<float> v, std::vector<float> q) {
-  if (q.size() < 4 || v.size() < 3) return 0.0f;
+  if (v.size() < 3) return 0.0f;
+  return RotateVectorOf(v.data(), q);
+}
+
+float RotateVectorOf(const float v[3], const std::vector<float>& q) {
+  if (q.size() < 4) return 0.0f;
   const float x = q[0], y = q[1], z = q[2], w = q[3];
   return 2.0f * (x * y + z * w) * v[0] + (2.0f * y * y + 2.0f * w * w - 1.0f) * v[1] +
          2.0f * (y * z - x * w) * v[2];

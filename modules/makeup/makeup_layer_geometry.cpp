@@ -51,9 +51,16 @@ bool Gather(const char* who, const std::vector<int>& indices, const std::vector<
 }
 
 struct LayerAnchors {
-  std::vector<float> templ;  // pA, pB in template pixels, after the orientation transform
-  Pt qA, qB;                 // the gathered points, as read
+  std::vector<float> raw, templ;  // pA, pB in template pixels, before and after the orientation transform
+  Pt qA, qB;                      // the gathered points, as read
 };
+
+// Working lists of the point placement, kept so that a warm call allocates nothing (render
+// thread only).
+struct PlacementScratch {
+  LayerAnchors anchors;
+  std::vector<float> transformed, placed, midpoints, reference, referenceRaw;
+} g_place;
 
 // The two anchor pairs; false, logged, for an anchor outside the gathered points or anchorUVs.
 bool Anchors(const char* who, const std::vector<float>& gathered, int anchorA, int anchorB,
@@ -67,8 +74,9 @@ bool Anchors(const char* who, const std::vector<float>& gathered, int anchorA, i
   }
   const Pt a = PointAt(anchorUVs, size_t(anchorA)), b = PointAt(anchorUVs, size_t(anchorB));
   const float w = float(width), h = float(height);
+  out.raw.assign({a.x * w, a.y * h, b.x * w, b.y * h});
   out.templ.assign(4, 0.0f);
-  VkAIWrapper::Instance().PointsTransform({a.x * w, a.y * h, b.x * w, b.y * h}, width, height, out.templ);
+  VkAIWrapper::Instance().PointsTransform(out.raw, width, height, out.templ);
   out.qA = PointAt(gathered, size_t(anchorA));
   out.qB = PointAt(gathered, size_t(anchorB));
   return true;
@@ -115,23 +123,39 @@ std::vector<float> CMakeup::CalcPointsWithIndex(const std::vector<int>& indices,
                                                 const std::vector<float>& templatePoints,
                                                 const std::vector<int>& midpointPairs, int setCentroid, int side,
                                                 float scale, int blockOffset, int width, int height, int useIndexMap) {
-  constexpr const char* kWho = "CalcPointsWithIndex";
   std::vector<float> result;
-  double sum[2] = {0.0, 0.0};
-  LayerAnchors anchors;
-  if (!Gather(kWho, indices, landmarks, blockOffset, useIndexMap != 0, m_landmarkIndexMap, result, sum) ||
-      !Anchors(kWho, result, anchorA, anchorB, anchorUVs, width, height, anchors))
-    return {};
+  CalcPointsWithIndex(indices, landmarks, anchorA, anchorB, anchorUVs, templatePoints, midpointPairs, setCentroid,
+                      side, scale, blockOffset, width, height, useIndexMap, result);
+  return result;
+}
 
-  std::vector<float> transformed(templatePoints.size());
+void CMakeup::CalcPointsWithIndex(const std::vector<int>& indices, const std::vector<float>& landmarks, int anchorA,
+                                  int anchorB, const std::vector<float>& anchorUVs,
+                                  const std::vector<float>& templatePoints, const std::vector<int>& midpointPairs,
+                                  int setCentroid, int side, float scale, int blockOffset, int width, int height,
+                                  int useIndexMap, std::vector<float>& result) {
+  constexpr const char* kWho = "CalcPointsWithIndex";
+  result.clear();
+  double sum[2] = {0.0, 0.0};
+  LayerAnchors& anchors = g_place.anchors;
+  if (!Gather(kWho, indices, landmarks, blockOffset, useIndexMap != 0, m_landmarkIndexMap, result, sum) ||
+      !Anchors(kWho, result, anchorA, anchorB, anchorUVs, width, height, anchors)) {
+    result.clear();
+    return;
+  }
+
+  std::vector<float>& transformed = g_place.transformed;
+  transformed.assign(templatePoints.size(), 0.0f);
   VkAIWrapper::Instance().PointsTransform(templatePoints, width, height, transformed);
-  std::vector<float> placed(templatePoints.size(), 0.0f);  // an odd last value stays 0
+  std::vector<float>& placed = g_place.placed;
+  placed.assign(templatePoints.size(), 0.0f);  // an odd last value stays 0
   const float qA[2] = {anchors.qA.x, anchors.qA.y}, qB[2] = {anchors.qB.x, anchors.qB.y};
   if (CalcPosFromUV(placed.data(), transformed.data(), int(PointCount(transformed)), landmarks.data(), useIndexMap,
                     m_landmarkIndexMap.data(), &anchors.templ[0], &anchors.templ[2], qA, qB, side, float(width),
                     float(height), scale) != 0) {
     KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: the anchors coincide; the layer is skipped", kWho);
-    return {};
+    result.clear();
+    return;
   }
   result.insert(result.end(), placed.begin(), placed.end());
 
@@ -151,56 +175,79 @@ std::vector<float> CMakeup::CalcPointsWithIndex(const std::vector<int>& indices,
       if (midpointPairs[k] < 0 || size_t(midpointPairs[k]) >= points) {
         KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: midpoint of point {}, outside the {} layer points", kWho,
               midpointPairs[k], points);
-        return {};
+        result.clear();
+        return;
       }
     }
-    std::vector<float> midpoints(midpointPairs.size(), 0.0f);
+    std::vector<float>& midpoints = g_place.midpoints;
+    midpoints.assign(midpointPairs.size(), 0.0f);
     CalcInterpolatePoints(midpoints.data(), result.data(), midpointPairs.data(), int(pairs));
     result.insert(result.end(), midpoints.begin(), midpoints.end());
   }
-  return result;
 }
 
 std::vector<float> CMakeup::CalcPointsWithIndexNew(std::vector<int> indices, std::vector<int> referenceIndices,
                                                    std::vector<float> landmarks, int anchorA, int anchorB,
                                                    std::vector<float> anchorUVs, std::vector<float> templatePoints,
-                                                   int side, float, int blockOffset, int width, int height,
-                                                   int useIndexMap, float scale) {
-  constexpr const char* kWho = "CalcPointsWithIndexNew";
+                                                   int side, float reservedScale, int blockOffset, int width,
+                                                   int height, int useIndexMap, float scale) {
   std::vector<float> result;
-  double sum[2] = {0.0, 0.0};
-  if (!Gather(kWho, indices, landmarks, blockOffset, useIndexMap != 0, m_landmarkIndexMap, result, sum)) return {};
-  if (templatePoints.size() < 2) return result;
+  CalcPointsWithIndexNew(indices, referenceIndices, landmarks, anchorA, anchorB, anchorUVs, templatePoints, side,
+                         reservedScale, blockOffset, width, height, useIndexMap, scale, result);
+  return result;
+}
 
-  LayerAnchors anchors;
-  if (!Anchors(kWho, result, anchorA, anchorB, anchorUVs, width, height, anchors)) return {};
+void CMakeup::CalcPointsWithIndexNew(const std::vector<int>& indices, const std::vector<int>& referenceIndices,
+                                     const std::vector<float>& landmarks, int anchorA, int anchorB,
+                                     const std::vector<float>& anchorUVs, const std::vector<float>& templatePoints,
+                                     int side, float, int blockOffset, int width, int height, int useIndexMap,
+                                     float scale, std::vector<float>& result) {
+  constexpr const char* kWho = "CalcPointsWithIndexNew";
+  result.clear();
+  double sum[2] = {0.0, 0.0};
+  if (!Gather(kWho, indices, landmarks, blockOffset, useIndexMap != 0, m_landmarkIndexMap, result, sum)) {
+    result.clear();
+    return;
+  }
+  if (templatePoints.size() < 2) return;
+
+  LayerAnchors& anchors = g_place.anchors;
+  if (!Anchors(kWho, result, anchorA, anchorB, anchorUVs, width, height, anchors)) {
+    result.clear();
+    return;
+  }
   const Pt pA = PointAt(anchors.templ, 0), pB = PointAt(anchors.templ, 1);
   if (!Apart(pA, pB) || !Apart(anchors.qA, anchors.qB)) {
     KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: the anchors coincide; the layer is skipped", kWho);
-    return {};
+    result.clear();
+    return;
   }
   const size_t count = PointCount(templatePoints);
   if (referenceIndices.size() < count) {
     KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: {} reference points for {} template points", kWho, referenceIndices.size(),
           count);
-    return {};
+    result.clear();
+    return;
   }
-  std::vector<float> transformed(templatePoints.size());
+  std::vector<float>& transformed = g_place.transformed;
+  transformed.assign(templatePoints.size(), 0.0f);
   VkAIWrapper::Instance().PointsTransform(templatePoints, width, height, transformed);
-  std::vector<float> reference(2), referenceRaw(2);
+  std::vector<float>& reference = g_place.reference;
+  std::vector<float>& referenceRaw = g_place.referenceRaw;
+  reference.assign(2, 0.0f);
   const float w = float(width), h = float(height);
   result.reserve(result.size() + 2 * count);
   for (size_t k = 0; k < count; ++k) {
     const int m = referenceIndices[k];
     if (m < 0 || size_t(m) >= PointCount(anchorUVs) || size_t(m) >= PointCount(result)) {
       KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: reference point {} of template point {} is not placed yet", kWho, m, k);
-      return {};
+      result.clear();
+      return;
     }
     const Pt uv = PointAt(anchorUVs, size_t(m));
-    referenceRaw = {uv.x * w, uv.y * h};
+    referenceRaw.assign({uv.x * w, uv.y * h});
     VkAIWrapper::Instance().PointsTransform(referenceRaw, width, height, reference);
     Append(result, PlaceWithAngle(PointAt(transformed, k), PointAt(reference, 0), pA, pB, anchors.qA, anchors.qB,
                                   PointAt(result, size_t(m)), side, useIndexMap, scale));
   }
-  return result;
 }

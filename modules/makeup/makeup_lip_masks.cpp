@@ -153,9 +153,10 @@ void SeparablePair(GLTechnique& t, GLRenderTarget* first, GLRenderTarget* second
   }
 }
 
-// A technique of fixed texts under key, configured when it is made.
-GLTechnique& FixedTechnique(const std::string& key, const char* varying, const std::string& vs,
-                            const std::string& fs) {
+// A technique of fixed texts under key, configured when it is made; built-in texts become strings
+// only then.
+template <class VertexText, class FragmentText>
+GLTechnique& FixedTechnique(const std::string& key, const char* varying, const VertexText& vs, const FragmentText& fs) {
   GLTechnique& t = MaskTechnique(key);
   if (t.program == 0) {
     t.SetVarying(varying);

@@ -91,8 +91,7 @@ void CopyPass(const std::map<std::string, uniform_native>& occlusionUniforms, Pi
     KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: no current target to copy; no occlusion mix", kWho);
     return;
   }
-  UniformMap& u = g_run.copyUniforms;
-  u.clear();
+  UniformMap& u = g_run.copyUniforms;  // its one key stays from call to call
   u["tex_ori"] = TextureUniform(GLRenderTarget::CurRtt->getTex());
   NativeLayerPass(kBaseLayer, kQuadVertex, kCopyFragment, u, kScreenQuad, kScreenQuadIndices, kCopyPass, 0, 0);
   const auto copy = g_context.QueryRtt("fbo_copy_pass");

@@ -27,6 +27,10 @@ constexpr int kSecondEye = 42;  // the second mesh eye's first vertex
 constexpr int kBrowAnchorA = 12, kBrowAnchorB = 6;
 constexpr int kFirstBrowOffset = 0, kSecondBrowOffset = 13;
 constexpr float kNarrowSpread = 1.2f, kWideSpread = 1.5f;
+// Pass names, which key each layer's buffers.
+const std::string kEye = "eye_makeup", kEyeNew = "eye_makeup_new", kLower = "eye_makeup_down",
+                  kLowerNew = "eye_makeup_down_new", kUpper = "eye_makeup_up", kUpperNew = "eye_makeup_up_new",
+                  kBrow = "brow_makeup", kBrowNew = "brow_makeup_new";
 
 constexpr LayerForm kLeftRight = {"MakeupFilterPassKELO_NativeWithLeftAndRight",
                                   "MakeupFilterPassKELO_NativeWithLeftAndRight", 3, false, false};
@@ -116,7 +120,7 @@ void EyeDraws(Pipeline2Run& run, const UniformMap& given, bool lashes) {
   third = kZero;
   PassTimer timer("eye");
   NativeLayerPass(second ? kLeftRight : kBaseLayer, vs, fs, uniforms, g_eye.vertices, g_eye.indices,
-                  second ? "eye_makeup_new" : "eye_makeup", left, right);
+                  second ? kEyeNew : kEye, left, right);
   if (!lashes) return;
   std::vector<float>& v = g_eye.lashVertices;
   v = g_eye.vertices;
@@ -127,9 +131,8 @@ void EyeDraws(Pipeline2Run& run, const UniformMap& given, bool lashes) {
   TwoEyes(kLowerLash, std::size(kLowerLash), g_eye.lower);
   TwoEyes(kUpperLash, std::size(kUpperLash), g_eye.upper);
   const LayerForm& form = second ? kLeftRightEyelash : kEyelash;
-  NativeLayerPass(form, vs, fs, uniforms, v, g_eye.lower, second ? "eye_makeup_down_new" : "eye_makeup_down", left,
-                  right);
-  NativeLayerPass(form, vs, fs, uniforms, v, g_eye.upper, second ? "eye_makeup_up_new" : "eye_makeup_up", left, right);
+  NativeLayerPass(form, vs, fs, uniforms, v, g_eye.lower, second ? kLowerNew : kLower, left, right);
+  NativeLayerPass(form, vs, fs, uniforms, v, g_eye.upper, second ? kUpperNew : kUpper, left, right);
 }
 
 }  // namespace
@@ -192,12 +195,10 @@ void BrowPhase(Pipeline2Run& run, const UniformMap& uniforms) {
   const std::vector<float>& points = second ? m.m_browTemplatePoints2 : m.m_browTemplatePoints;
   const int flip = m.m_useLandmarkIndexMap ? 1 : 0;
   static const std::vector<int> kNoPairs;
-  g_eye.first = m.CalcPointsWithIndex(kBrowPointOrder, run.landmarks, kBrowAnchorA, kBrowAnchorB, templateUv, points,
-                                      kNoPairs, 0, 1, 1.0f, kFirstBrowOffset, m.m_browImgWidth, m.m_browImgHeight,
-                                      flip);
-  g_eye.second = m.CalcPointsWithIndex(kBrowPointOrder, run.landmarks, kBrowAnchorA, kBrowAnchorB, templateUv,
-                                       points, kNoPairs, 0, -1, 1.0f, kSecondBrowOffset, m.m_browImgWidth,
-                                       m.m_browImgHeight, flip);
+  m.CalcPointsWithIndex(kBrowPointOrder, run.landmarks, kBrowAnchorA, kBrowAnchorB, templateUv, points, kNoPairs, 0,
+                        1, 1.0f, kFirstBrowOffset, m.m_browImgWidth, m.m_browImgHeight, flip, g_eye.first);
+  m.CalcPointsWithIndex(kBrowPointOrder, run.landmarks, kBrowAnchorA, kBrowAnchorB, templateUv, points, kNoPairs, 0,
+                        -1, 1.0f, kSecondBrowOffset, m.m_browImgWidth, m.m_browImgHeight, flip, g_eye.second);
   if (g_eye.first.empty() || g_eye.second.empty()) {
     KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: the brow points could not be placed; brow skipped", kWho);
     return;
@@ -210,10 +211,10 @@ void BrowPhase(Pipeline2Run& run, const UniformMap& uniforms) {
   PassTimer timer("eye_brow");
   if (run.secondGeneration)
     NativeLayerPass(kLeftRight, m.m_vertexShaderV3, m.m_browFragmentShaderV2, uniforms, g_eye.vertices, g_eye.indices,
-                    "brow_makeup_new", run.browScores[0], run.browScores[1]);
+                    kBrowNew, run.browScores[0], run.browScores[1]);
   else
     NativeLayerPass(kBaseLayer, m.m_browVertexShader, m.m_browFragmentShader, uniforms, g_eye.vertices, g_eye.indices,
-                    "brow_makeup", 0, 0);
+                    kBrow, 0, 0);
 }
 
 }  // namespace kelo::makeup

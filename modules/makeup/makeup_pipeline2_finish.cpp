@@ -33,8 +33,9 @@ constexpr size_t kBrowPoints = 13, kBrowExtraPoints = 4, kBrowWarpPairs = 44, kB
 constexpr size_t kWarpLandmarks = 101;  // the brows end at landmark 100
 constexpr int kFirstBrowBase = 75, kSecondBrowBase = 88;
 
+// The passes' uniform sets keep their fixed keys from call to call, so a warm call makes no node.
 struct Scratch {
-  UniformMap uniforms, copyUniforms;
+  UniformMap mix, warpPlain, warpOcclusion, copyUniforms;
   BrowWarpData warp;
   std::vector<int> indices;
   std::string fragment;
@@ -129,8 +130,7 @@ void OcclusionMix(Pipeline2Run&) {
     KLOGW(LOG_MODULE_KELO_MAKEUP, "{}: no occlusion mask this frame; no mix", kWho);
     return;
   }
-  UniformMap& u = g_end.uniforms;
-  u.clear();
+  UniformMap& u = g_end.mix;
   u["tex_ori"] = TextureUniform(copy);
   u["tex_occu"] = TextureUniform(occlusion);
   NativeLayerPass(kBaseLayer, kQuadVertex, kMixFragment, u, kScreenQuad, kScreenQuadIndices, "back_occu", 0, 0);
@@ -149,10 +149,10 @@ void BrowWarp(Pipeline2Run& run, const std::string& lensKey, const std::string& 
   BrowWarpTriangles(m.m_browWarpEbo, run.browScores, g_end.indices);
   std::string& fragment = g_end.fragment;
   fragment = m.m_browWarpFragmentShader;
-  UniformMap& u = g_end.uniforms;
-  u.clear();
   const uint32_t occlusion = TargetTexture(kOccuTarget);
-  if (run.copied && occlusion != 0) {
+  const bool occluded = run.copied && occlusion != 0;
+  UniformMap& u = occluded ? g_end.warpOcclusion : g_end.warpPlain;  // the plain set stays empty
+  if (occluded) {
     const size_t close = fragment.find_last_not_of(" \t\r\n");
     if (close == std::string::npos || fragment[close] != '}') {
       Skip(kWho, "its fragment shader does not end with a closing brace for the occlusion lines");

@@ -134,10 +134,10 @@ bool BuildEyeLists(CMakeup& m, const std::vector<float>& landmarks, bool secondT
   const std::vector<float>& uv = secondTemplate ? m.m_eyeUv2 : m.m_eyeUv;
   const std::vector<float>& points = secondTemplate ? m.m_eyeTemplatePoints2 : m.m_eyeTemplatePoints;
   const int ew = m.m_eyeImgWidth, eh = m.m_eyeImgHeight;
-  e.first = m.CalcPointsWithIndex(kEyeContourOrder, landmarks, kEyeAnchorA, kEyeAnchorB, uv, points,
-                                  m.m_eyeInterpolate, 0, 1, kEyeScale, kFirstEyeOffset, ew, eh, flip);
-  e.second = m.CalcPointsWithIndex(kEyeContourOrder, landmarks, kEyeAnchorA, kEyeAnchorB, uv, points,
-                                   m.m_eyeInterpolate, 0, -1, kEyeScale, kSecondEyeOffset, ew, eh, flip);
+  m.CalcPointsWithIndex(kEyeContourOrder, landmarks, kEyeAnchorA, kEyeAnchorB, uv, points, m.m_eyeInterpolate, 0, 1,
+                        kEyeScale, kFirstEyeOffset, ew, eh, flip, e.first);
+  m.CalcPointsWithIndex(kEyeContourOrder, landmarks, kEyeAnchorA, kEyeAnchorB, uv, points, m.m_eyeInterpolate, 0, -1,
+                        kEyeScale, kSecondEyeOffset, ew, eh, flip, e.second);
   if (e.first.empty() || e.second.empty() || e.first.size() != e.second.size())
     return Refuse(who, "the eye points could not be placed");
   if (PointCount(e.first) < kMeshTailPoints) return Refuse(who, "the eye lists are shorter than their tails");
@@ -149,8 +149,8 @@ bool BuildEyeLists(CMakeup& m, const std::vector<float>& landmarks, bool secondT
     int side, offset;
   } sides[] = {{&e.first, -1, kFirstEyeOffset}, {&e.second, 1, kSecondEyeOffset}};
   for (const auto& s : sides) {
-    e.placed = m.CalcPointsWithIndexNew(kEyeContourOrder, contour, landmarks, kEyeAnchorA, kEyeAnchorB, m.m_eyeUv2,
-                                        e.ring, s.side, 0.0f, s.offset, ew, eh, flip, spread);
+    m.CalcPointsWithIndexNew(kEyeContourOrder, contour, landmarks, kEyeAnchorA, kEyeAnchorB, m.m_eyeUv2, e.ring,
+                             s.side, 0.0f, s.offset, ew, eh, flip, spread, e.placed);
     if (PointCount(e.placed) < kRingFirst + kRingPoints) return Refuse(who, "the eye ring could not be placed");
     for (size_t j = 0; j < kRingPoints; ++j) {
       const size_t at = size_t(ring[j]);

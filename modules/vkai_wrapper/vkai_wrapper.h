@@ -149,6 +149,8 @@ class VkAIWrapper {
   // The extra landmarks of a face in output space (flag: 1 - flip y); empty without a face
   // processor, and empty with a log line when the frame has no face result.
   std::vector<float> FaceProcessorGetResultLandmarksExtra_Native(int face, bool flag);
+  // The same into out, whose storage is kept (a warm frame allocates nothing); empty without them.
+  void FaceProcessorGetResultLandmarksExtra_Native(int face, bool flag, std::vector<float>& out);
   unsigned GetFaceProcessorExpressionTypes(int face, bool mirrored);
   unsigned GetFaceProcessorEmotionType(int face);
   unsigned GetFaceprocessorMirelloTexId(int face);
@@ -186,6 +188,8 @@ class VkAIWrapper {
   std::vector<float> GetFaceprocessorFaceMaskMatrix(int face);
   std::shared_ptr<GLTexture> GetFaceprocessorMouthMaskTexId(int face);
   std::vector<float> GetFaceprocessorMouthMaskMatrix(int face);
+  // Either matrix into out, whose storage is kept; false (out empty) when there is none.
+  bool GetFaceprocessorOcclusionMaskMatrix(int face, bool mouth, std::vector<float>& out);
   std::vector<float> GetFaceprocessorFaceMaskV2Vertices(int face);
   std::vector<int> GetFaceprocessorFaceMaskV2Triangles();
   std::vector<float> GetFaceprocessorFaceMaskV2TexCoords();
@@ -349,7 +353,6 @@ class VkAIWrapper {
   void ClearFrameCaches();
   std::shared_ptr<GLTexture> DelSpotTexture(int faceId, bool output);
   std::shared_ptr<GLTexture> OcclusionMaskTexture(int face, bool mouth);
-  std::vector<float> OcclusionMaskMatrix(int face, bool mouth);
 
   VKAI_BackgroundSegmenter* m_bg_segmenter = nullptr;
   VKAI_BackgroundSegmenter* m_green_segmenter = nullptr;
@@ -386,6 +389,12 @@ class VkAIWrapper {
   std::shared_ptr<GLTexture> m_head_seg_tex;
   std::map<int32_t, std::shared_ptr<GLTexture>> m_mouth_mask_texs;
   std::map<int32_t, std::shared_ptr<GLTexture>> m_face_mask_texs;
+  // The occlusion masks' pixel storage by face index, refilled while their texture has uploaded it.
+  struct KeptPixels {
+    std::shared_ptr<unsigned char> pixels;
+    size_t count = 0;
+  };
+  std::map<int32_t, KeptPixels> m_mouth_mask_pixels, m_face_mask_pixels;
   VkAIPipeline m_pipeline;
   std::shared_ptr<GLTexture> m_mirello_tex;
   std::shared_ptr<CTFGestureDetector> m_gesture_detector;

@@ -297,14 +297,19 @@ DukValue VkAIWrapper::FaceProcessorGetResultLandmarksExtra(DukValue::jscontext c
 
 std::vector<float> VkAIWrapper::FaceProcessorGetResultLandmarksExtra_Native(int face, bool flag) {
   std::vector<float> out;
-  if (!m_pipeline.IsFaceProcessCreate()) return out;
+  FaceProcessorGetResultLandmarksExtra_Native(face, flag, out);
+  return out;
+}
+
+void VkAIWrapper::FaceProcessorGetResultLandmarksExtra_Native(int face, bool flag, std::vector<float>& out) {
+  out.clear();
+  if (!m_pipeline.IsFaceProcessCreate()) return;
   VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
   if (!r) {
     KLOGE(LOG_MODULE_KELO_VKAI, "FaceProcessorGetResultLandmarksExtra_Native failed");
-    return out;
+    return;
   }
-  VKAI_FaceProcessorGetResultLandmarksExtraWarp(out, r, face, nullptr, flag);
-  return out;
+  if (!VKAI_FaceProcessorGetResultLandmarksExtraWarp(out, r, face, nullptr, flag)) out.clear();
 }
 
 unsigned VkAIWrapper::GetFaceProcessorExpressionTypes(int face, bool mirrored) {

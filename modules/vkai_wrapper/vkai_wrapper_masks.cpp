@@ -81,7 +81,8 @@ std::shared_ptr<VkAIWrapper::GLTexture> VkAIWrapper::OcclusionMaskTexture(int fa
   const float* matrix = nullptr;
   const float* mask = VKAI_FaceProcessorGetOcclusionMaskFromResult(r, face, mouth ? 1 : 0, &w, &h, &matrix);
   if (!mask || w <= 0 || h <= 0) return nullptr;
-  auto pixels = MaskToGreyRGBA(mask, size_t(w) * size_t(h));
+  KeptPixels& kept = (mouth ? m_mouth_mask_pixels : m_face_mask_pixels)[face];
+  auto& pixels = MaskToGreyRGBA(mask, size_t(w) * size_t(h), kept.pixels, kept.count);
   // One texture per face index, refilled while no caller still holds it.
   std::shared_ptr<GLTexture>& tex = (mouth ? m_mouth_mask_texs : m_face_mask_texs)[face];
   if (tex && tex.use_count() == 1 && tex->getWidth() == w && tex->getHeight() == h) {
@@ -94,31 +95,40 @@ std::shared_ptr<VkAIWrapper::GLTexture> VkAIWrapper::OcclusionMaskTexture(int fa
   return tex;
 }
 
-std::vector<float> VkAIWrapper::OcclusionMaskMatrix(int face, bool mouth) {
+bool VkAIWrapper::GetFaceprocessorOcclusionMaskMatrix(int face, bool mouth, std::vector<float>& out) {
+  out.clear();
   VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
   if (!r) {
     KLOGE(LOG_MODULE_KELO_VKAI, "no face processor result");
-    return {};
+    return false;
   }
   const float* m = nullptr;
-  if (!VKAI_FaceProcessorGetOcclusionMaskFromResult(r, face, mouth ? 1 : 0, nullptr, nullptr, &m) || !m) return {};
+  if (!VKAI_FaceProcessorGetOcclusionMaskFromResult(r, face, mouth ? 1 : 0, nullptr, nullptr, &m) || !m) return false;
   const double det = double(m[0]) * m[4] - double(m[1]) * m[3];
-  if (det == 0.0 || !std::isfinite(det)) return {};  // no inverse: the mask cannot be placed
-  std::vector<float> out(m, m + 6);
+  if (det == 0.0 || !std::isfinite(det)) return false;  // no inverse: the mask cannot be placed
+  out.assign(m, m + 6);
   const double a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5];
   for (double v : {e / det, -b / det, (b * f - c * e) / det, -d / det, a / det, (c * d - a * f) / det})
     out.push_back(float(v));
-  return out;
+  return true;
 }
 
 std::shared_ptr<VkAIWrapper::GLTexture> VkAIWrapper::GetFaceprocessorFaceMaskTexId(int face) {
   return OcclusionMaskTexture(face, false);
 }
-std::vector<float> VkAIWrapper::GetFaceprocessorFaceMaskMatrix(int face) { return OcclusionMaskMatrix(face, false); }
+std::vector<float> VkAIWrapper::GetFaceprocessorFaceMaskMatrix(int face) {
+  std::vector<float> out;
+  GetFaceprocessorOcclusionMaskMatrix(face, false, out);
+  return out;
+}
 std::shared_ptr<VkAIWrapper::GLTexture> VkAIWrapper::GetFaceprocessorMouthMaskTexId(int face) {
   return OcclusionMaskTexture(face, true);
 }
-std::vector<float> VkAIWrapper::GetFaceprocessorMouthMaskMatrix(int face) { return OcclusionMaskMatrix(face, true); }
+std::vector<float> VkAIWrapper::GetFaceprocessorMouthMaskMatrix(int face) {
+  std::vector<float> out;
+  GetFaceprocessorOcclusionMaskMatrix(face, true, out);
+  return out;
+}
 
 // Spot-removal images are read through the pipeline's handle, which stays valid only while the
 // processor is loaded: the read happens under the processing mutex via a locked getter.

@@ -1,5 +1,6 @@
 #include "script/dukglue/types.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace dukglue::detail {
@@ -11,10 +12,59 @@ void raise_argument(duk_context* ctx, duk_idx_t index, const char* fmt) {
   std::abort();  // not reached: the engine unwinds
 }
 
+namespace {
+
+// Holders given back, for any heap and thread. Trivially destroyed, so finalizers that run while
+// the process exits (a heap torn down by a static destructor) still find it.
+constexpr size_t kKeptHolders = 64;
+struct HolderPool {
+  std::atomic_flag busy;
+  SharedHolder* kept[kKeptHolders] = {};
+  size_t count = 0;
+};
+constinit HolderPool g_pool;
+
+class PoolLock {
+ public:
+  PoolLock() {
+    while (g_pool.busy.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~PoolLock() { g_pool.busy.clear(std::memory_order_release); }
+  PoolLock(const PoolLock&) = delete;
+  PoolLock& operator=(const PoolLock&) = delete;
+};
+
+}  // namespace
+
+SharedHolder* AcquireSharedHolder(const std::type_info& type, std::shared_ptr<void> owner) {
+  SharedHolder* holder = nullptr;
+  {
+    PoolLock lock;
+    if (g_pool.count > 0) holder = g_pool.kept[--g_pool.count];
+  }
+  if (!holder) return new SharedHolder{&type, std::move(owner)};
+  holder->type = &type;
+  holder->owner = std::move(owner);
+  return holder;
+}
+
+void ReleaseSharedHolder(SharedHolder* holder) {
+  holder->owner.reset();
+  {
+    PoolLock lock;
+    if (g_pool.count < kKeptHolders) {
+      g_pool.kept[g_pool.count++] = holder;
+      return;
+    }
+  }
+  delete holder;
+}
+
 duk_ret_t shared_ptr_finalizer(duk_context* ctx) {
   auto* holder = static_cast<SharedHolder*>(get_own_pointer(ctx, 0, kSharedPtr));
   if (!holder) return 0;
-  delete holder;
+  ReleaseSharedHolder(holder);
   duk_push_undefined(ctx);
   duk_put_prop_literal(ctx, 0, kSharedPtr);
   return 0;

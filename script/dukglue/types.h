@@ -25,6 +25,11 @@ struct SharedHolder {
   std::shared_ptr<void> owner;
 };
 
+// A holder for a push; the finalizer gives it back with its owner dropped, and the next push takes
+// it again, so objects pushed every frame make no allocation once warm.
+SharedHolder* AcquireSharedHolder(const std::type_info& type, std::shared_ptr<void> owner);
+void ReleaseSharedHolder(SharedHolder* holder);
+
 duk_ret_t shared_ptr_finalizer(duk_context* ctx);
 duk_ret_t NativeTypedArray_finalizer(duk_context* ctx);
 
@@ -58,10 +63,14 @@ void push_shared_object(duk_context* ctx, const std::shared_ptr<T>& value) {
   make_script_object<T>(ctx, value.get());
   duk_push_c_function(ctx, shared_ptr_finalizer, 1);
   duk_set_finalizer(ctx, -2);
-  auto holder = std::make_unique<SharedHolder>(SharedHolder{&typeid(T), value});
-  duk_push_pointer(ctx, holder.get());
-  duk_put_prop_literal(ctx, -2, kSharedPtr);
-  holder.release();
+  SharedHolder* holder = AcquireSharedHolder(typeid(T), value);
+  try {
+    duk_push_pointer(ctx, holder);
+    duk_put_prop_literal(ctx, -2, kSharedPtr);
+  } catch (...) {
+    ReleaseSharedHolder(holder);
+    throw;
+  }
 }
 
 // The shared owner carried by the object at index, when it was pushed as a T.

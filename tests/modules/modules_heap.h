@@ -1,5 +1,6 @@
-// The context's own script heap with every module registered once per process, as set-up leaves
-// it; the gl object can only be made once per process, so tests share this heap.
+// The context's own script heap set up once per process as vkSetup leaves it (every module, the
+// console, the constants and the library functions); the gl object can only be made once per
+// process, so tests share this heap.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@
 namespace kelo::test {
 
 inline DukValue::jscontext& ModulesHeap() {
-  static const int registered = RegisterJSModules(&g_context.m_jscontext);
+  static const bool registered = g_context.InitJSContext();
   (void)registered;
   return g_context.m_jscontext;
 }

@@ -1,6 +1,8 @@
 // kelo-golden: the golden-image checks of the render command's pictures.
-//   kelo-golden compare GOLDEN.png ACTUAL.png
-//       passes when no more than 0.1% of the pixels differ by more than 2/255 in a channel
+//   kelo-golden compare GOLDEN.png ACTUAL.png [X Y W H]
+//       passes when no more than 0.1% of the pixels differ by more than 2/255 in a channel, none by
+//       more than 8/255, and, with a rectangle, no more than 0.1% of the rectangle's pixels by more
+//       than 2/255: an effect of a small region cannot hide inside the whole frame's share
 //   kelo-golden region A.png B.png X Y W H MIN
 //       passes when the mean channel difference of A and B inside the rectangle exceeds MIN (0-255)
 //   kelo-golden detail BEFORE.png AFTER.png X Y W H SHARE
@@ -10,7 +12,7 @@
 //       passes when no channel of A and B differs by more than 2/255 inside the rectangle
 //   kelo-golden within A.png B.png X,Y,W,H...
 //       passes when no channel of A and B differs by more than 2/255 outside every rectangle
-// Both print what they measured; the exit code is 0 on a pass, 1 on a fail, 2 on bad use.
+// Each prints what it measured; the exit code is 0 on a pass, 1 on a fail, 2 on bad use.
 #include <stb/stb_image.h>
 
 #include <algorithm>
@@ -23,7 +25,8 @@
 namespace {
 
 constexpr int kTolerance = 2;             // per channel, of 255
-constexpr double kDifferingShare = 0.001;  // of the pixels
+constexpr int kLargest = 8;               // per channel, of 255, anywhere
+constexpr double kDifferingShare = 0.001;  // of the pixels, and of the region's
 
 struct Image {
   int width = 0, height = 0;
@@ -44,36 +47,59 @@ bool SameSize(const Image& a, const Image& b, const char* pa, const char* pb) {
   return false;
 }
 
-int Compare(const char* golden_path, const char* actual_path) {
-  Image golden, actual;
-  if (!Load(golden_path, golden) || !Load(actual_path, actual)) return 1;
-  if (!SameSize(golden, actual, golden_path, actual_path)) return 1;
-  long differing = 0;
-  int largest = 0;
-  for (int y = 0; y < golden.height; ++y)
-    for (int x = 0; x < golden.width; ++x) {
-      int worst = 0;
-      for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(golden.At(x, y)[c]) - int(actual.At(x, y)[c])));
-      largest = std::max(largest, worst);
-      if (worst > kTolerance) ++differing;
-    }
-  const long total = long(golden.width) * golden.height;
-  const bool pass = double(differing) <= kDifferingShare * double(total);
-  std::printf("%s: %ld of %ld pixels differ by more than %d/255 (largest %d): %s\n", actual_path, differing, total,
-              kTolerance, largest, pass ? "within the golden image" : "DIFFERS from the golden image");
-  return pass ? 0 : 1;
-}
-
 struct Rect {
   int x0 = 0, y0 = 0, w = 0, h = 0;
 };
+
+bool Inside(const Rect& r, const Image& image) {
+  return r.w > 0 && r.h > 0 && r.x0 >= 0 && r.y0 >= 0 && r.x0 + r.w <= image.width && r.y0 + r.h <= image.height;
+}
+
+// The largest channel difference of the pixel at (x, y).
+int Worst(const Image& a, const Image& b, int x, int y) {
+  int worst = 0;
+  for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(a.At(x, y)[c]) - int(b.At(x, y)[c])));
+  return worst;
+}
+
+// region: null for the whole frame alone.
+int Compare(const char* golden_path, const char* actual_path, const Rect* region) {
+  Image golden, actual;
+  if (!Load(golden_path, golden) || !Load(actual_path, actual)) return 1;
+  if (!SameSize(golden, actual, golden_path, actual_path)) return 1;
+  if (region && !Inside(*region, golden)) {
+    std::fprintf(stderr, "kelo-golden: region %d,%d %dx%d is not inside %dx%d\n", region->x0, region->y0, region->w,
+                 region->h, golden.width, golden.height);
+    return 2;
+  }
+  long differing = 0, inRegion = 0;
+  int largest = 0;
+  for (int y = 0; y < golden.height; ++y)
+    for (int x = 0; x < golden.width; ++x) {
+      const int worst = Worst(golden, actual, x, y);
+      largest = std::max(largest, worst);
+      if (worst <= kTolerance) continue;
+      ++differing;
+      if (region && x >= region->x0 && x < region->x0 + region->w && y >= region->y0 && y < region->y0 + region->h)
+        ++inRegion;
+    }
+  const long total = long(golden.width) * golden.height;
+  const long regionTotal = region ? long(region->w) * region->h : 0;
+  const bool pass = double(differing) <= kDifferingShare * double(total) && largest <= kLargest &&
+                    (!region || double(inRegion) <= kDifferingShare * double(regionTotal));
+  std::printf("%s: %ld of %ld pixels differ by more than %d/255", actual_path, differing, total, kTolerance);
+  if (region) std::printf(", %ld of the region's %ld", inRegion, regionTotal);
+  std::printf(" (largest %d, at most %d): %s\n", largest, kLargest,
+              pass ? "within the golden image" : "DIFFERS from the golden image");
+  return pass ? 0 : 1;
+}
 
 // Two images of one size and a rectangle inside them, from argv[2..7]; 0 when usable, else the
 // exit code.
 int LoadPair(char** argv, Image& a, Image& b, Rect& r) {
   if (!Load(argv[2], a) || !Load(argv[3], b) || !SameSize(a, b, argv[2], argv[3])) return 1;
   r = {std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])};
-  if (r.w <= 0 || r.h <= 0 || r.x0 < 0 || r.y0 < 0 || r.x0 + r.w > a.width || r.y0 + r.h > a.height) {
+  if (!Inside(r, a)) {
     std::fprintf(stderr, "kelo-golden: region %d,%d %dx%d is not inside %dx%d\n", r.x0, r.y0, r.w, r.h, a.width,
                  a.height);
     return 2;
@@ -139,7 +165,7 @@ int Same(char** argv) {
   int largest = 0;
   for (int y = r.y0; y < r.y0 + r.h; ++y)
     for (int x = r.x0; x < r.x0 + r.w; ++x)
-      for (int c = 0; c < 4; ++c) largest = std::max(largest, std::abs(int(a.At(x, y)[c]) - int(b.At(x, y)[c])));
+      largest = std::max(largest, Worst(a, b, x, y));
   const bool pass = largest <= kTolerance;
   std::printf("%s: largest difference %d/255 in the region (at most %d): %s\n", argv[3], largest, kTolerance,
               pass ? "unchanged" : "CHANGED");
@@ -176,8 +202,7 @@ int Within(int argc, char** argv) {
   for (int y = 0; y < a.height; ++y)
     for (int x = 0; x < a.width; ++x) {
       if (inside(x, y)) continue;
-      int worst = 0;
-      for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(int(a.At(x, y)[c]) - int(b.At(x, y)[c])));
+      const int worst = Worst(a, b, x, y);
       largest = std::max(largest, worst);
       if (worst > kTolerance) ++changed;
     }
@@ -191,13 +216,17 @@ int Within(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "compare" && argc == 4) return Compare(argv[2], argv[3]);
+  if (command == "compare" && argc == 4) return Compare(argv[2], argv[3], nullptr);
+  if (command == "compare" && argc == 8) {
+    const Rect region{std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]), std::atoi(argv[7])};
+    return Compare(argv[2], argv[3], &region);
+  }
   if (command == "region" && argc == 9) return Region(argv);
   if (command == "detail" && argc == 9) return Detail(argv);
   if (command == "same" && argc == 8) return Same(argv);
   if (command == "within" && argc >= 5) return Within(argc, argv);
   std::fprintf(stderr,
-               "usage: kelo-golden compare GOLDEN.png ACTUAL.png\n"
+               "usage: kelo-golden compare GOLDEN.png ACTUAL.png [X Y WIDTH HEIGHT]\n"
                "       kelo-golden region A.png B.png X Y WIDTH HEIGHT MIN\n"
                "       kelo-golden detail BEFORE.png AFTER.png X Y WIDTH HEIGHT SHARE\n"
                "       kelo-golden same A.png B.png X Y WIDTH HEIGHT\n"

@@ -36,12 +36,18 @@ void MapPointList(json& face, const char* key, const Mapping& m, std::vector<flo
 }
 
 // mask = A p_picture + t and p_picture = p_input / s + offset: A' = A / s, t' = A offset + t.
-void MapSkinMatrix(json& frame, const Mapping& m) {
-  auto it = frame.find("skin_matrix");
-  if (it == frame.end()) return;
-  json& M = *it;
+void MapMatrix(json& M, const Mapping& m) {
+  if (!M.is_array() || M.size() < 6) throw std::runtime_error("a matrix of the scenario has fewer than 6 values");
   const float a = M[0], b = M[1], c = M[2], d = M[3], e = M[4], f = M[5];
   M = {a / m.sx, b / m.sy, a * m.x0 + b * m.y0 + c, d / m.sx, e / m.sy, d * m.x0 + e * m.y0 + f};
+}
+
+// The skin mask's matrix and each spot-removal result's, from picture to input pixels.
+void MapFrameMatrices(json& frame, const Mapping& m) {
+  if (auto it = frame.find("skin_matrix"); it != frame.end()) MapMatrix(*it, m);
+  if (auto it = frame.find("delspot"); it != frame.end() && it->is_array())
+    for (json& spot : *it)
+      if (auto matrix = spot.find("matrix"); matrix != spot.end()) MapMatrix(*matrix, m);
 }
 
 void Dot(std::vector<unsigned char>& rgba, int w, int h, float x, float y, const unsigned char (&c)[3], int r) {
@@ -81,7 +87,7 @@ bool MapScenario(const std::string& path, int width, int height, std::string& ma
         MapPointList(face, "landmarks_extra", m, &points.extra);
         MapPointList(face, "rect", m, nullptr);
       }
-      MapSkinMatrix(frame, m);
+      MapFrameMatrices(frame, m);
     }
     doc.erase("band");
     doc.erase("about");

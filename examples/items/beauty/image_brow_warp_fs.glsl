@@ -1,13 +1,13 @@
 // Eyebrow height: the brows move up or down along leftVec and rightVec by intensity.
 // The displacement mask (tex_force, drawn over the box offset, wh of the frame) holds in red
-// and green the push across and along the feature, 0.5 for none; the frame (tex_origin) is read
-// from the pushed position.
+// and green the push across and along the feature, 127/255 for none (the colour the mask is
+// cleared to); the frame (tex_origin) is read from the pushed position.
 varying vec2 st;
 // part: warp_push push_at
 vec2 push_at(sampler2D mask, vec2 p) {
   vec2 m = (p - offset) / wh;
   if (m.x < 0.0 || m.y < 0.0 || m.x > 1.0 || m.y > 1.0) return vec2(0.0);
-  return texture2D(mask, m).rg - 0.5;
+  return texture2D(mask, m).rg - 127.0 / 255.0;
 }
 // end of part
 void main() {

@@ -4,10 +4,12 @@
 // go to the controller as they come; parameters set on the item go to it by name, numbers and
 // texts alike ("filter_name" picks a lookup table of filter_config.json). "skin_segment" 1 asks the
 // AI library for the skin mask as well: the controller then whitens only the skin, in its video
-// filters, instead of the whole frame's colours.
+// filters, instead of the whole frame's colours; a "delspot_level" above 0 asks it for the face's
+// spot-removal result.
 (function () {
   var FACE_PROCESSOR = 256;
   var SKIN_SEGMENT = 549755813888;  // the face processor's skin segmentation
+  var DEL_SPOT = 1099511627776;     // the face processor's spot removal
   // What the item starts with: a visible, natural-looking beautification.
   var looks = {
     // The clear blur mixes in through the face mask while the eyes are brightened (as here), so
@@ -22,6 +24,7 @@
     sharpen: 0.2,
     eye_bright: 0.6,
     tooth_whiten: 0.6,
+    delspot_level: 0,      // spot removal from the AI's spot-free face, off
     face_shape: 4,         // the landmark face shape
     face_shape_level: 1,
     is_cpu_warp: 0,        // by this package's warp shader, which keeps the moves on the face
@@ -42,10 +45,10 @@
     loaded: loaded,
     SetParam: function (key, value) {
       values[key] = value;
-      if (key === 'skin_segment') {
-        item.aitype = FACE_PROCESSOR + (value > 0.5 ? SKIN_SEGMENT : 0);
-        return 1;
-      }
+      // The AI results asked for follow the parameters that need them.
+      item.aitype = FACE_PROCESSOR + (values.skin_segment > 0.5 ? SKIN_SEGMENT : 0) +
+                    (values.delspot_level > 0.001 ? DEL_SPOT : 0);
+      if (key === 'skin_segment') return 1;
       return set(key, value);
     },
     GetParam: function (key) { return values[key]; },

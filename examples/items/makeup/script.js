@@ -1,7 +1,8 @@
-// Makeup on the face: lipstick, blush, eye shadow, liner, lashes and brows from this package's
-// textures, drawn by the makeup controller on every face the frame's face stage hands over.
-// Parameters set on the item go to the controller by name ("makeup_intensity_lip",
-// "is_makeup_on", ...); four-value arrays set colours.
+// Makeup on the face: glossy lipstick, coloured pupils, foundation, contour, highlight, two blushes,
+// four eye shadows, liner, lashes and brows from this package's textures, drawn by the makeup
+// controller on every face the frame's face stage hands over. Parameters set on the item go to the
+// controller by name ("makeup_intensity_lip", "is_makeup_on", ...); four-value arrays set colours
+// (red, green, blue, strength). The README lists what each one does.
 (function () {
   var FACE_PROCESSOR = 256;
   var DENSE_LANDMARKS = 32768;  // the 239-point set
@@ -9,7 +10,14 @@
     makeup_intensity: 1,
     makeup_intensity_lip: 0.8,
     makeup_lip_mask: 1,
-    lip_type: 6,               // one-colour lipstick over the lip mask
+    lip_type: 7,                         // glossy lipstick; 6 is the matte one-colour lipstick
+    makeup_lip_highlight_enable: 1,      // the gloss
+    makeup_lip_highlight_strength: 1.2,
+    makeup_lip_color_mix_strength: 0.5,  // the gloss table's share of the lips' shading
+    makeup_intensity_pupil: 0.8,
+    makeup_intensity_foundation: 0.5,
+    makeup_intensity_highlight: 0.6,
+    makeup_intensity_shadow: 0.45,       // the contour
     makeup_intensity_blusher: 0.5,
     makeup_intensity_eye: 0.7,
     makeup_intensity_eyeLiner: 0.8,
@@ -18,8 +26,17 @@
   };
   var colours = {
     makeup_lip_color: [0.75, 0.12, 0.22, 1.0],
+    makeup_lip_color_v2: [0.78, 0.1, 0.25, 1.0],
+    makeup_pupil_color: [0.3, 0.55, 0.8, 1.0],
+    makeup_foundation_color: [0.92, 0.78, 0.68, 1.0],
+    makeup_highlight_color: [1.0, 0.96, 0.9, 1.0],
+    makeup_shadow_color: [0.62, 0.47, 0.4, 1.0],
     makeup_blusher_color: [0.95, 0.45, 0.5, 1.0],
+    makeup_blusher_color2: [0.95, 0.62, 0.52, 0.8],
     makeup_eye_color: [0.55, 0.35, 0.6, 1.0],
+    makeup_eye_color2: [0.45, 0.3, 0.5, 1.0],
+    makeup_eye_color3: [1.0, 0.95, 0.85, 1.0],
+    makeup_eye_color4: [0.42, 0.3, 0.32, 1.0],
     makeup_eyeLiner_color: [0.08, 0.05, 0.05, 1.0],
     makeup_eyelash_color: [0.05, 0.04, 0.04, 1.0],
     makeup_eyeBrow_color: [0.3, 0.19, 0.13, 1.0]

@@ -18,7 +18,7 @@ namespace {
 
 using kelo::StackTimer;
 
-constexpr char kPassThrough[] = "vec4 shader_main(sampler2D tex,vec2 st){/*Render*/return texture2D(tex,st);}";
+const std::string kPassThrough = "vec4 shader_main(sampler2D tex,vec2 st){/*Render*/return texture2D(tex,st);}";
 constexpr int kOutputToHostFramebuffer = 3;
 constexpr double kEyeBrightThreshold = 0.0001;
 

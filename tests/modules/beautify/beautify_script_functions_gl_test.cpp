@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/gl/gl_render_target.h"
+#include "modules/global/passes/segmentation_passes.h"
+#include "modules/global/passes/warp_grid.h"
 #include "tests/modules/beautify/beautify_fixture.h"
 
 namespace kelo::test {
@@ -193,34 +195,51 @@ TYPED_TEST(BeautifyScript, GreenMaskPublishedOnlyWhenDrawn) {
   }
 }
 
-TYPED_TEST(BeautifyScript, GreenScreenMaskReadBack) {
+// What a script reads back after the frame's own mask warp: the warp target written last, turn
+// about; a fresh mask until the frame warps it; the last mask after a delete.
+TYPED_TEST(BeautifyScript, GreenScreenMaskReadBackAfterTheFramesWarp) {
   auto& green = g_context.m_green_screen_filter;
   EXPECT_EQ(NumberOf("Vantelisk.GetGreenScreenMask()"), 0.0);
-  EXPECT_EQ(green.strength[1], 0.0f);
-  EXPECT_EQ(green.strength[2], 0.0f);
-
   this->HalfGreenInput();
-  const uint32_t rtt1 = g_context.CheckAndCreateRTT("green_warp_rtt1", 4, 4, 0, 0, false, GL_RGBA8)->getTex();
-  const uint32_t rtt2 = g_context.CheckAndCreateRTT("green_warp_rtt2", 4, 4, 0, 0, false, GL_RGBA8)->getTex();
+  g_context.g_image_w = 8;
+  g_context.g_image_h = 4;
+  const glm::vec4 upright(1.f, 0.f, 0.f, 1.f);
+  auto warp = [&] { DoBackSegment_GreenScreen(0, warp_grid::kQuadVertexShader, upright, 0, 0, true); };
+  auto read = [] { return uint32_t(NumberOf("Vantelisk.GetGreenScreenMask()")); };
+  auto columns = [](uint32_t texture) {
+    const GLRenderTarget* t = g_context.m_rtt_by_tex.count(texture) ? g_context.m_rtt_by_tex.at(texture) : nullptr;
+    std::vector<int> out;
+    if (t)
+      for (int x = 0; x < t->width; ++x) out.push_back(BeautifyScript<TypeParam>::PixelOf(*t, x, 1)[0]);
+    return out;
+  };
+
   EvalOnModules("Vantelisk.InsertGreenScreenFilterV3();");
   this->InsertGreen(kMaskVS, kGreenKeyFS, "{w_scale: 8, h_scale: 4}");
   const uint32_t mask = green.mask_tex;
   ASSERT_NE(mask, 0u);
-  // A fresh mask wins over the warp targets until the frame warps it.
-  EXPECT_EQ(NumberOf("Vantelisk.GetGreenScreenMask()"), double(mask));
-  EXPECT_EQ(green.strength[1], 0.0f);
-  EXPECT_EQ(green.strength[2], 0.0f);
+  warp();
+  const uint32_t first = this->Named("green_warp_rtt1") ? this->Named("green_warp_rtt1")->getTex() : 0;
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(read(), first);
+  EXPECT_EQ(columns(first), this->HalfAndHalf(8, 255, 0)) << "the warped mask is the keyed input";
+  // The read turned the warp off: another frame leaves the targets alone.
+  warp();
+  EXPECT_EQ(this->Named("green_warp_rtt2"), nullptr);
+  EXPECT_EQ(read(), first);
 
-  // What the frame's mask warp leaves after writing the first target, then the second.
-  green.mask_ready = true;
-  green.rtt_index = 1;
-  EXPECT_EQ(NumberOf("Vantelisk.GetGreenScreenMask()"), double(rtt1));
-  EXPECT_EQ(NumberOf("Vantelisk.GetGreenScreenMask()"), double(rtt1));
-  green.rtt_index = 0;
-  EXPECT_EQ(NumberOf("Vantelisk.GetGreenScreenMask()"), double(rtt2));
+  // A fresh mask wins until the frame warps it, into the other target.
+  this->InsertGreen(kMaskVS, kInverseKeyFS, "{w_scale: 8, h_scale: 4}");
+  EXPECT_EQ(read(), mask);
+  this->InsertGreen(kMaskVS, kInverseKeyFS, "{w_scale: 8, h_scale: 4}");
+  warp();
+  ASSERT_NE(this->Named("green_warp_rtt2"), nullptr);
+  const uint32_t second = this->Named("green_warp_rtt2")->getTex();
+  EXPECT_EQ(read(), second);
+  EXPECT_EQ(columns(second), this->HalfAndHalf(8, 0, 255));
+  // Deleting the filter keeps the last mask readable.
   EvalOnModules("Vantelisk.DeleteGreenScreenFilter();");
-  green.mask_ready = false;
-  EXPECT_EQ(NumberOf("Vantelisk.GetGreenScreenMask()"), double(mask));
+  EXPECT_EQ(read(), second);
 }
 
 TYPED_TEST(BeautifyScript, ThrowingOperationGivesTheBindingBack) {

@@ -1,11 +1,13 @@
 // The per-face stages of the beauty controller with stand-in faces and AI results: the region
 // masks each parameter asks for, the skin mask over two frames, spot removal's orientation and
-// hand-off, the detail and surface blurs, the mouth opening, and the stages skipped on broken AI
-// results while the frame keeps its smoothing.
+// hand-off with the sharpen-only mix inside it, the detail and surface blurs, eye brightening's
+// two versions on a known face, the mouth opening, and the stages skipped on broken AI results
+// while the frame keeps its smoothing. Probe shaders show the values a stage hands its snippet.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/gl/gl_api.h"
@@ -14,6 +16,7 @@
 #include "core/gl/gl_texture.h"
 #include "modules/beautify/beautify_pass_support.h"
 #include "modules/global/passes/image_filter_state.h"
+#include "modules/global/passes/input_image_pass.h"
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "support/gl_test.h"
 #include "support/item_frame_harness.h"
@@ -385,6 +388,177 @@ TEST_F(FaceStages, CoincidentPupilsSkipEyesAndTeeth) {
   ASSERT_EQ(Face(0), 1);
   EXPECT_NE(g_context.m_image_filter.color_calls().find("shader_main_s_tooth_whiten_shader"), std::string::npos);
   EXPECT_TRUE(g_context.m_has_pending_mask_tex);
+}
+
+// The sharpen-only snippet shows its three uniforms: one pixel up in frame halves (red), one
+// pixel across (green) and the strength (blue).
+const char kSharpenProbe[] =
+    "vec4 shader_main_s_sharpen_mix(vec2 st, vec4 C) { return vec4(heightOffset_s_sharpen_mix * 32.0,"
+    " widthOffset_s_sharpen_mix * 32.0, sharpen_s_sharpen_mix, 1.0); }";
+const std::string kPassThrough = "vec4 shader_main(sampler2D tex,vec2 st){return texture2D(tex,st);}";
+
+TEST_F(FaceStages, SharpenOnlyMixInsideSpotRemoval) {
+  ScenePackage package = StagePackage();
+  package.Set("face_mix_nonblur_sharpen.glsl", kSharpenProbe);
+  package.Set("warp_update_forNN_empty.glsl", "vec2 shader_main_shader_now(vec2 st) { return st; }");
+  BeautificationController* c = ItemController(MakeBeautyItem(package));
+  ASSERT_NE(c, nullptr);
+  constexpr int kW = 128, kH = 64;
+  // With spot removal off the whole-image pre-blur sharpens instead, once; the face adds none.
+  struct Case {
+    const char* name;
+    float sharpen, blur, delspot;
+    bool matrix;
+    size_t whole_image, face;
+  };
+  const Case cases[] = {
+      {"sharpening alone", 0.6f, 0.f, 0.5f, true, 0, 1},
+      {"the least strength that counts", 0.001f, 0.f, 0.5f, true, 0, 1},
+      {"too weak", 0.0009f, 0.f, 0.5f, true, 0, 0},
+      {"with smoothing", 0.6f, 0.001f, 0.5f, true, 0, 0},
+      {"no spot matrix", 0.6f, 0.f, 0.5f, false, 0, 0},
+      {"spot removal off", 0.6f, 0.f, 0.f, true, 1, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    c->params.sharpen = k.sharpen;
+    c->params.blur_level = k.blur;
+    c->params.delspot_level = k.delspot;
+    const nlohmann::json spot = k.matrix ? Spot({1, 0, 0, 0, 1, 0})
+                                         : nlohmann::json{{"input", Image(2, 2, 10)}, {"output", Image(2, 2, 250)}};
+    Scenario(Faces(1), {{"delspot", {spot}}}, kSpot);
+    Frame(kW, kH);
+    ResetImageFilterShader();
+    c->BeautifyImage();
+    const size_t before = Count(g_context.m_image_filter.color_calls(), "shader_main_s_sharpen_mix");
+    EXPECT_EQ(before, k.whole_image);
+    g_context.m_current_face = 0;
+    ASSERT_EQ(c->FilterImage(), 1);
+    EXPECT_EQ(Count(g_context.m_image_filter.color_calls(), "shader_main_s_sharpen_mix") - before, k.face);
+  }
+  // The frame drawn with the snippet of the first case.
+  c->params.sharpen = 0.6f;
+  c->params.blur_level = 0.f;
+  c->params.delspot_level = 0.5f;
+  Scenario(Faces(1), {{"delspot", {Spot({1, 0, 0, 0, 1, 0})}}}, kSpot);
+  Frame(kW, kH);
+  ResetImageFilterShader();
+  c->BeautifyImage();
+  ASSERT_EQ(c->FilterImage(), 1);
+  std::shared_ptr<GLRenderTarget> out = g_context.CheckAndCreateRTT("sharpen_out", kW, kH, 0, 0, false, GL_RGBA8);
+  out->bind();
+  glViewport(0, 0, kW, kH);
+  const DukValue none;
+  ASSERT_EQ(RenderInputImage(kPassThrough, none, none, float(kW), float(kH), 0.f, -1, 0), 1);
+  const Rgba px = PixelOf("sharpen_out", 100, 40);
+  EXPECT_NEAR(px[0], 128, 1);  // 1/64: one pixel up
+  EXPECT_NEAR(px[1], 64, 1);   // 1/128: one pixel across
+  EXPECT_NEAR(px[2], 153, 1);  // the strength
+  ResetImageFilterShader();
+}
+
+// Eye brightening on a known face of a 96 x 64 frame: pupils (24, 32) and (72, 32), each eye's
+// corners 10 pixels out and its lids dA or dB apart, symmetric about row 32; dense 239-point
+// faces add irises about the pupils. The version 1 probe shows the eyes' intensities and the
+// frame's aspect, the version 2 probe its iris terms.
+const char kEyeProbe[] =
+    "vec4 shader_main_s_eye_brighten_shader(vec2 st, vec4 C) { return vec4(left_intensity_s_eye_brighten_shader,"
+    " right_intensity_s_eye_brighten_shader, dims_s_eye_brighten_shader.x * 0.5, 1.0); }";
+const char kEyeProbeV2[] =
+    "vec4 shader_main_s_eye_brighten_shader(vec2 st, vec4 C) { return vec4(left_dis_between_75239,"
+    " right_dis_between_75239, left_iris_radius_eye_brighten_shader * 8.0,"
+    " left_iris_center_eye_brighten_shader.x * 0.5); }";
+
+nlohmann::json EyeFace(float dA, float dB, float leftIris, float rightIris) {
+  constexpr float kRow = 32.f;
+  const bool dense = leftIris > 0.f;
+  std::vector<float> p(dense ? 2 * 239 : 2 * 75, 0.f);
+  auto set = [&p](int i, float x, float y) {
+    p[2 * size_t(i)] = x;
+    p[2 * size_t(i) + 1] = y;
+  };
+  for (int i = 0; i < int(p.size() / 2); ++i) set(i, 8.f + float(i % 20) * 4.f, 52.f + float(i % 3));
+  set(73, 24, kRow);
+  set(74, 72, kRow);
+  // Eye A (27-30 about 73) and eye B (31-34 about 74): corner, upper lid, corner, lower lid.
+  for (const auto& [first, cx, d] : {std::tuple{27, 24.f, dA}, std::tuple{31, 72.f, dB}}) {
+    set(first, cx - 10, kRow);
+    set(first + 1, cx, kRow - d / 2);
+    set(first + 2, cx + 10, kRow);
+    set(first + 3, cx, kRow + d / 2);
+  }
+  if (dense) {
+    // The dense eye contours that stand in for 27-34, and the irises: 189-213 about 74 (version
+    // 2's left), 214-238 about 73.
+    const int eyeA[4] = {117, 121, 125, 129}, eyeB[4] = {101, 105, 109, 113};
+    for (int k = 0; k < 4; ++k) {
+      set(eyeA[k], p[2 * size_t(27 + k)], p[2 * size_t(27 + k) + 1]);
+      set(eyeB[k], p[2 * size_t(31 + k)], p[2 * size_t(31 + k) + 1]);
+    }
+    for (int k = 0; k < 25; ++k) {
+      const float a = 6.2831853f * float(k) / 25.f;
+      set(189 + k, 72 + leftIris * std::cos(a), kRow + leftIris * std::sin(a));
+      set(214 + k, 24 + rightIris * std::cos(a), kRow + rightIris * std::sin(a));
+    }
+  }
+  return nlohmann::json::array({{{"rect", {1, 1, 3, 2}}, {"score", 0.75}, {"track_id", 7}, {"landmarks", p}}});
+}
+
+TEST_F(FaceStages, EyeBrighteningVersionsReadBackOnAKnownFace) {
+  ScenePackage package = StagePackage();
+  package.Set("eye_brighten.glsl", kEyeProbe);
+  package.Set("eye_brighten_v2.glsl", kEyeProbeV2);
+  BeautificationController* c = ItemController(MakeBeautyItem(package));
+  ASSERT_NE(c, nullptr);
+  constexpr int kW = 96, kH = 64;
+  // Openness 10 d / 48 pupil widths: d = 1.92 is 0.4, 0.96 is 0.2, 4.32 is 0.9.
+  struct Case {
+    const char* name;
+    float v1, v2, dA, dB, leftIris, rightIris;
+    bool drawn;
+    Rgba expected;
+  };
+  const Case cases[] = {
+      // Version 1 wins over version 2; 0.4 open gives 0.2, 0.9 open itself; dims (1.5, 1).
+      {"both versions", 0.5f, 0.5f, 1.92f, 4.32f, 0, 0, true, {51, 230, 191, 255}},
+      {"an eye below 0.3 open", 0.5f, 0.f, 0.96f, 4.32f, 0, 0, true, {0, 230, 191, 255}},
+      {"too weak", 0.0009f, 0.f, 1.92f, 4.32f, 0, 0, false, {}},
+      // Version 2 from the 75 points: full agreement, radius 5 / 64, centre 72 / 64.
+      {"version 2", 0.f, 0.5f, 1.92f, 4.32f, 0, 0, true, {255, 255, 159, 143}},
+      // From the dense set: the left iris 5 / 1.75 pixels across gives agreement 0.5.
+      {"version 2, dense", 0.f, 0.5f, 1.92f, 4.32f, 5.f / 1.75f, 5.f, true, {128, 255, 91, 143}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    c->params.eye_bright = k.v1;
+    c->params.eye_bright_v2 = k.v2;
+    const uint64_t dense = k.leftIris > 0.f ? uint64_t(VKAITYPE_FACELANDMARKS239) : 0;
+    w.FrameContext().input_width = kW;  // the landmarks stay in frame pixels
+    w.FrameContext().input_height = kH;
+    Scenario(EyeFace(k.dA, k.dB, k.leftIris, k.rightIris), nlohmann::json::object(), dense);
+    // The raw input is a target of its own; the working target, cleared, takes the eyes.
+    g_context.g_image_w = kW;
+    g_context.g_image_h = kH;
+    std::shared_ptr<GLRenderTarget> input = g_context.CheckAndCreateRTT("eye_input", kW, kH, 0, 0, false, GL_RGBA8);
+    beautify::PublishRawInput(input->getTex(), true);
+    beautify::EnsureFrameTargets(kW, kH);
+    GLRenderTarget* frame = Named("g_rtt_context");
+    frame->bind();
+    glViewport(0, 0, kW, kH);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    c->BeautifyImage();
+    g_context.m_current_face = 0;
+    ASSERT_EQ(c->FilterImage(), 1);
+    const Rgba eyeA = PixelOf("g_rtt_context", 24, 31), between = PixelOf("g_rtt_context", 48, 10);
+    EXPECT_EQ(between, (Rgba{0, 0, 0, 0})) << "only the eyes are drawn";
+    if (!k.drawn) {
+      EXPECT_EQ(eyeA, (Rgba{0, 0, 0, 0}));
+      continue;
+    }
+    for (int ch = 0; ch < 4; ++ch) EXPECT_NEAR(eyeA[size_t(ch)], k.expected[size_t(ch)], 2) << "channel " << ch;
+    EXPECT_EQ(PixelOf("eye_input", 72, 32), PixelOf("g_rtt_context", 72, 32)) << "the input takes the eyes too";
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The feature warps on a GL context with the beauty fixture package: displacement masks read
-// back, the ping-pong pair and the copy back, the driver on a stand-in face, and the load-time
+// The feature warps on a GL context with the beauty fixture package: displacement masks (the
+// face-thinning one among them) read back, the ping-pong pair and the copy back, the driver on a stand-in face, and the load-time
 // checks of "face_warp.json".
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
+#include "core/gl/gl_texture.h"
 #include "core/kelo_context.h"
 #include "modules/beautify/beautification_controller.h"
 #include "modules/beautify/beautify_image.h"
@@ -146,6 +147,33 @@ TYPED_TEST(BeautyWarpGL, MasksLayTheTemplateOverTheFace) {
     EXPECT_NEAR(inside[3], c.alpha, 1) << c.what;
   }
   EXPECT_EQ(this->warp->mouth_box, (std::vector<float>{0.f, 0.f, 1.f, 1.f}));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The face-thinning mask: its own template and target whatever the arguments, the package
+// shader given the 5 x 5 blur (offsets, kernel, offset_blur) beside the template.
+TYPED_TEST(BeautyWarpGL, FaceThinningMaskGivesThePackageShaderItsBlur) {
+  GLRenderTarget* f = this->Frame(1279, 719, 64);
+  BeautyWarp& warp = *this->warp;
+  std::shared_ptr<uint8_t> pixels(new uint8_t[16], std::default_delete<uint8_t[]>());
+  for (int i = 0; i < 16; ++i) pixels.get()[i] = uint8_t(i % 4 == 3 ? 255 : 200);
+  warp.texture_map["face_thinning"] = std::make_shared<GLTexture>("face_thinning", pixels, 2, 2, 0, 0, 0, 4);
+  warp.shader_map["image_mask_fs_2"] =
+      "void main(){ gl_FragColor = vec4(texture2D(tex_force, maskCoordOut).r, kernel[12] * 4.0,"
+      " (offsets[24].x - offsets[0].x + offsets[0].y - offsets[24].y) / 8.0, offset_blur.x * 100.0); }";
+  warp.GenerateFaceThinningMask(FrontalFace(640.f, 360.f), 1279.f, 719.f, -0.3f, 0.5f);
+  EXPECT_EQ(GLRenderTarget::CurRtt, f);
+  GLRenderTarget* mask = this->Named("g_warp_mask_rtt_context");
+  ASSERT_NE(mask, nullptr);
+  EXPECT_EQ(mask->width, 639);
+  EXPECT_EQ(mask->height, 359);
+  EXPECT_EQ(warp.face_thinning_box, (std::vector<float>{0.f, 0.f, 1.f, 1.f}));
+  const Px outside = ReadPixel(mask, 5, 5), inside = ReadPixel(mask, 315, 250);
+  EXPECT_EQ(outside, (Px{127, 127, 127, 127}));
+  EXPECT_EQ(inside[0], 200);
+  EXPECT_NEAR(inside[1], 153, 1);  // 41 / 273, the kernel's middle
+  EXPECT_EQ(inside[2], 255);       // offsets run from (-2, 2) to (2, -2)
+  EXPECT_NEAR(inside[3], 149, 1);  // 0.005859375
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

@@ -95,6 +95,10 @@ TEST_F(MakeupController, TheIndexTableAcrossControllers) {
     EXPECT_EQ(third.makeup_index, 0);
   }
   EXPECT_EQ(C::makeup_index_v, (std::vector<int>{1, 2}));
+  // The module's teardown entry leaves the controllers and their indices as they are.
+  EXPECT_EQ(Makeup_Controller_module_destory(), 1);
+  EXPECT_EQ(C::makeup_index_v, (std::vector<int>{1, 2}));
+  EXPECT_EQ(C::makeup_current_index, 2);
 
   // Destroying the owner leaves no owner; destroying every one empties the list.
   second.reset();

@@ -75,7 +75,7 @@ struct Recorder : MakeupFilterRenderer {
     calls.push_back("GlossMask");
     return forward ? real.GlossMask(q) : 22;
   }
-  std::vector<float> LipBounds() override {
+  const std::vector<float>& LipBounds() override {
     calls.push_back("LipBounds");
     return forward ? real.LipBounds() : bounds;
   }

@@ -76,5 +76,37 @@ TYPED_TEST(MakeupItemFrame, TheFaceTakesTheItemColourAndTheRestStaysTheInput) {
   vkDestroyItem(item);
 }
 
+// An item's own filter pass over a triangle in the face stage: its mesh given as objects of
+// [x, y] and [i, j, k] values (the form that needs the built-in Map2Array) draws the pixels the
+// flat arrays draw.
+TYPED_TEST(MakeupItemFrame, AnItemsFilterPassDrawsAlikeFromObjectsAndFlatArrays) {
+  const std::string script = R"JS(({
+    aitype: 256, form: 0,
+    SetParam: function (k, v) { this[k] = v; return 1; },
+    MakeupFilter: function (face) {
+      var vs = 'void main(){ stf = Ps; uv = UV; gl_Position = vec4(Ps * 2.0 - 1.0, 0.0, 1.0); }';
+      var fs = 'void main(){ gl_FragColor = vec4(mix(texture2D(tex, stf).rgb, vec3(uv, 0.5), 0.7), 1.0); }';
+      if (this.form == 0)
+        Vantelisk.MakeupFilterPass('vec2 uv;', vs, {}, fs, {}, {a: [0.2, 0.2], b: [0.8, 0.3], c: [0.5, 0.9]},
+                                   {a: [0, 0], b: [1, 0], c: [0.5, 1]}, {t: [0, 1, 2]}, 0, 0);
+      else
+        Vantelisk.MakeupFilterPass('vec2 uv;', vs, {}, fs, {}, [0.2, 0.2, 0.8, 0.3, 0.5, 0.9], [0, 0, 1, 0, 0.5, 1],
+                                   [0, 1, 2], 1, 0);
+      return 1;
+    }
+  }))JS";
+  const int item = CreateItem({{"script.js", script}});
+  ASSERT_GT(item, 0);
+  const std::vector<uint8_t> input = Gradient(kSize, kSize);
+  const std::vector<uint8_t> objects = RenderRgba(input, kSize, kSize, {item});
+  EXPECT_EQ(vkItemSetParamd(item, "form", 1), 1);
+  const std::vector<uint8_t> arrays = RenderRgba(input, kSize, kSize, {item}, 0x1F0, 2);
+  EXPECT_EQ(objects, arrays);
+  size_t changed = 0;
+  for (size_t i = 0; i < input.size(); ++i) changed += objects[i] != input[i];
+  EXPECT_GT(changed, input.size() / 10) << "the triangle covers about a fifth of the frame";
+  vkDestroyItem(item);
+}
+
 }  // namespace
 }  // namespace kelo::test

@@ -154,8 +154,6 @@ TYPED_TEST(MakeupScriptFunctions, TheFaceMaskNeedsItsUniformObject) {
 TYPED_TEST(MakeupScriptFunctions, TheFilterPassFormsDrawAlike) {
   this->Pair();
   this->nine->bind();
-  EvalOnModules("Vantelisk.Map2Array = function(a){var ret = []; if (a) {for (var i in a) {ret.push(i, a[i]);}}"
-                " return ret;};");
   const std::string head = "return Vantelisk.MakeupFilterPass('vec2 uv;', '" + std::string(kLayerVertex) +
                            "', {}, 'void main(){ gl_FragColor = vec4(uv, 0.5, 1.0); }', {}, ";
   EXPECT_EQ(this->Run(head + "{a: [.1, .2], b: [.9, .2], c: [.5, .9]}, {a: [0, 0], b: [1, 0], c: [.5, 1]},"

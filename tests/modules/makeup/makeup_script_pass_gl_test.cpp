@@ -32,9 +32,6 @@ class ScriptPass : public MakeupPassTest<Base> {
     this->Fill(*this->nine, 0, 0, 1);
     this->nine->bind();
     NameRawInput(this->nine->getTex());
-    // As the context's script set-up defines it.
-    EvalOnModules("Vantelisk.Map2Array = function(a){var ret = []; if (a) {for (var i in a) {ret.push(i, a[i]);}}"
-                  " return ret;};");
   }
   static void NameRawInput(uint32_t texture) {
     EvalOnModules("Vantelisk.m_texid_raw_input = " + std::to_string(texture) + ";");

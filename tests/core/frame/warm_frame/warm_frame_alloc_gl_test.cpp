@@ -105,43 +105,66 @@ TEST_F(WarmFrame, ItemFramesAllocateNothing) {
   }
 }
 
-// The beauty example on the face photograph's stand-in face, as a host renders it, with and
-// without the AI skin mask.
-TEST_F(WarmFrame, BeautyExampleFramesHoldTheirAllocations) {
-  constexpr int kW = 640, kH = 360;
-  std::string scenario, error;
-  ScenarioPoints points;
-  ASSERT_TRUE(MapScenario(std::string(KELO_EXAMPLES_SOURCE) + "/scenarios/astronaut_face.json", kW, kH, scenario,
-                          points, error))
-      << error;
-  ASSERT_TRUE(LoadScenarioAsHost(scenario, error)) << error;
-  int item = CreateItem(ExamplePackage("beauty"));
+// An example item on the face photograph's stand-in face at 640 x 360, as a host renders it.
+class ExampleFrame : public WarmFrame {
+ protected:
+  void SetUp() override {
+    WarmFrame::SetUp();
+    std::string scenario, error;
+    ScenarioPoints points;
+    ASSERT_TRUE(MapScenario(std::string(KELO_EXAMPLES_SOURCE) + "/scenarios/astronaut_face.json", kW, kH, scenario,
+                            points, error))
+        << error;
+    ASSERT_TRUE(LoadScenarioAsHost(scenario, error)) << error;
+  }
+  int Example(const char* name) { return CreateItem(ExamplePackage(name)); }
+  Warm Frames(int item) {
+    return WarmAllocations([&] {
+      ASSERT_GT(vkRenderItemsEx(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH,
+                                id++, &item, 1),
+                0);
+    });
+  }
+  static constexpr int kW = 640, kH = 360;
+  std::vector<uint8_t> in = Gradient(kW, kH), out = std::vector<uint8_t>(in.size());
+  int id = 1;
+};
+
+TEST_F(ExampleFrame, BeautyFramesHoldTheirAllocations) {
+  int item = Example("beauty");
   ASSERT_GE(item, 1);
 
-  // Held per frame: cpp, the face object's native AR mesh and what the beauty passes still make
-  // (the skin mask's path most); script_heap, above all the face object the frame hands
-  // the scripts, built afresh as they may keep it.
+  // Held per frame: cpp, what the beauty passes still make (the skin mask's path most);
+  // script_heap, above all the face object the frame hands the scripts, built afresh as they
+  // may keep it.
   struct Case {
     const char* name;
     double skin_segment;
     double cpp, script_heap;
   } cases[] = {
-      {"beauty", 0, 9, 213},
-      {"beauty with the skin mask", 1, 21, 216},
+      {"beauty", 0, 6, 213},
+      {"beauty with the skin mask", 1, 18, 216},
   };
-  std::vector<uint8_t> in = Gradient(kW, kH), out(in.size());
-  int id = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(vkItemSetParamd(item, "skin_segment", c.skin_segment), 1);
-    const Warm warm = WarmAllocations([&] {
-      ASSERT_GT(vkRenderItemsEx(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH,
-                                id++, &item, 1),
-                0);
-    });
+    const Warm warm = Frames(item);
     EXPECT_LE(warm.cpp, c.cpp);
     EXPECT_LE(warm.c, c.script_heap);
   }
+  vkDestroyItem(item);
+}
+
+// The makeup example with every layer on makes no C++ allocation of ours in a warm frame: the
+// filter refills kept storage, and the face object's AR mesh and its script holder are reused once
+// the last frame's object is gone. Its script heap holds the face objects and the landmark arrays
+// the item's script asks for.
+TEST_F(ExampleFrame, MakeupFramesAllocateNothing) {
+  int item = Example("makeup");
+  ASSERT_GE(item, 1);
+  const Warm warm = Frames(item);
+  EXPECT_EQ(warm.cpp, 0);
+  EXPECT_LE(warm.c, 290);
   vkDestroyItem(item);
 }
 

@@ -1,5 +1,5 @@
-// A script heap with the Vantelisk object as the script context sets it up (m_is_bgra and
-// Map2Array) and the blendshape functions registered, plus a package for LoadBlendshape.
+// A script heap with a Vantelisk object, the library functions defined on it (Map2Array) and
+// the blendshape functions registered, plus a package for LoadBlendshape.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "common/zip_file.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
+#include "core/library_functions.h"
 #include "modules/global/blendshape/blendshape_script.h"
 #include "script/dukglue/public_util.h"
 #include "script/dukglue/register_class.h"
@@ -21,8 +22,8 @@ namespace kelo::test {
 class BlendshapeScript {
  public:
   BlendshapeScript() {
-    Eval("var Vantelisk = {m_is_bgra: 0};"
-         "Vantelisk.Map2Array=function(a){var ret = [];if (a) {for (var i in a) {ret.push(i, a[i]);}}return ret;};");
+    Eval("var Vantelisk = {m_is_bgra: 0};");
+    DefineLibraryFunctions(heap.get());
     BlendshapeScriptModuleInit(heap);
   }
   ~BlendshapeScript() {

@@ -1,8 +1,10 @@
-// A warm call of the makeup controller's per-face filter, every layer on, refills kept storage:
-// the uniform sets keep their nodes and value lists across calls, the pipeline reads them in
-// place, and constant names are looked up without temporary strings. What is left is held below
-// its figure, so a change that makes a set afresh per call again fails here.
+// A warm call of the makeup controller's per-face filter, every layer on, makes no heap allocation
+// of ours: the uniform sets keep their nodes and value lists across calls, the pipeline reads them
+// in place, the point placement and the AI results fill kept lists, and constant names and texts
+// are looked up without temporary strings. The AI stand-in's own allocations are left out.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <vivazur_test.h>
 
 #include <memory>
 #include <string>
@@ -109,14 +111,16 @@ class MakeupFilterWarm : public GLTest {
   DukValue args;
 };
 
-TEST_F(MakeupFilterWarm, AWarmCallStaysWithinItsAllocations) {
+TEST_F(MakeupFilterWarm, AWarmCallAllocatesNothing) {
+  ASSERT_TRUE(bench::WatchModules(dlsym(RTLD_DEFAULT, "vkRenderItemsEx2"), dlsym(RTLD_DEFAULT, "VKAI_NewImageView")));
+  VKAITEST_SetTraceEnabled(0);
   struct Case {
     int lipType;
     bool occlusion;
-    long limit;  // allocations per warm call (a set made afresh per call is 20 or more)
   };
-  const Case cases[] = {{0, true, 55}, {0, false, 44}, {7, true, 55}};
+  const Case cases[] = {{0, true}, {0, false}, {7, true}, {6, true}};
   constexpr int kCalls = 4;
+  const auto ours = [] { return bench::CppAllocations() - bench::StandInCppAllocations(); };
   for (const Case& k : cases) {
     SCOPED_TRACE("lip type " + std::to_string(k.lipType) + (k.occlusion ? " with occlusion" : ""));
     c->param_.lip_type = float(k.lipType);
@@ -126,13 +130,14 @@ TEST_F(MakeupFilterWarm, AWarmCallStaysWithinItsAllocations) {
     ASSERT_EQ(Call(), 1);  // builds the targets and programmes
     ASSERT_EQ(Call(), 1);
     const size_t techniques = g_context.m_techniques.size();
-    const long before = kelo::bench::CppAllocations();
+    const long before = ours();
     for (int i = 0; i < kCalls; ++i) ASSERT_EQ(Call(), 1);
-    const long perCall = (kelo::bench::CppAllocations() - before) / kCalls;
+    const long made = ours() - before;
     glFinish();
-    EXPECT_LE(perCall, k.limit);
+    EXPECT_EQ(made, 0) << "allocations in " << kCalls << " warm calls";
     EXPECT_EQ(g_context.m_techniques.size(), techniques);
   }
+  VKAITEST_SetTraceEnabled(1);
 }
 
 }  // namespace
