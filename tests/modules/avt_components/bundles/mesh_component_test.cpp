@@ -260,7 +260,9 @@ TEST(MeshComponent, APackageWithoutUsableTriggersStillLoads) {
     EXPECT_TRUE(component->m_trigger_component.m_events.empty());
     EXPECT_TRUE(component->m_trigger_component.m_actions.empty());
     EXPECT_TRUE(component->m_trigger_animations.empty());
-    if (c.lines.empty()) EXPECT_FALSE(log.Has("loadTriggerJson")) << log.text();
+    if (c.lines.empty()) {
+      EXPECT_FALSE(log.Has("loadTriggerJson")) << log.text();
+    }
     for (const char* line : c.lines) EXPECT_EQ(log.Count(line), 1u) << line << "\n" << log.text();
   }
 }
