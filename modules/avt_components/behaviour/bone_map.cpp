@@ -134,4 +134,13 @@ std::vector<int32_t> BoneMap::GetMaskArray(const std::vector<std::string>& names
   return mask;
 }
 
+BoneMap BoneMapOrEmpty(const std::string& text, const char* who) {
+  try {
+    return BoneMap(text);
+  } catch (const std::exception& e) {
+    KLOGE(LOG_MODULE_AVT, "{}: the bone map is invalid and is left empty: {}", who, e.what());
+    return BoneMap();
+  }
+}
+
 }  // namespace Controller

@@ -50,4 +50,8 @@ class BoneMap {
   std::map<std::string, Bone> bones;
 };
 
+// The map of `text`, or an empty one after an error line under `who` when the map refuses it: a
+// package whose bone map cannot be read is still used, without bones.
+BoneMap BoneMapOrEmpty(const std::string& text, const char* who);
+
 }  // namespace Controller

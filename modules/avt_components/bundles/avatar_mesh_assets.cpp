@@ -16,7 +16,8 @@ void AddAvatarMeshAssets(CRawItem& item) {
   using Controller::MeshComponent;
   using Controller::MeshComponentObject;
   try {
-    auto component = std::make_unique<GLReleasableObject<MeshComponent>>(std::in_place, &item);
+    auto component =
+        std::make_unique<GLReleasableObject<MeshComponent>>(std::in_place, &item, MeshComponent::GlobalMutex::Take);
     auto object =
         std::make_unique<GLReleasableObject<MeshComponentObject>>(std::in_place, &item, component.get(), false);
     item.m_assets.reserve(item.m_assets.size() + 2);

@@ -1,18 +1,24 @@
 #include "modules/avt_components/bundles/mesh_component.h"
 
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
 #include "common/zip_file.h"
 #include "core/gl/gl_texture.h"
+#include "core/kelo_context.h"
 #include "core/mesh/mesh.h"
 #include "core/mesh/mesh_bin_reader.h"
 #include "core/mesh/vertex_topology.h"
+#include "modules/avt_components/behaviour/bone_map.h"
+#include "modules/avt_components/behaviour/trigger_json.h"
 #include "modules/avt_components/bundles/deformation_config.h"
 #include "modules/avt_components/bundles/package_numbers.h"
 #include "modules/avt_components/controller/bundle_builders.h"
+#include "modules/avt_components/controller/controller_manager.h"
 #include "modules/avt_components/instance/bundle_reads.h"
 #include "modules/avt_components/instance/server_info.h"
+#include "modules/avt_components/scene/scene_params.h"
 #include "script/duk_value.h"
 #include "utils/log.h"
 
@@ -34,7 +40,7 @@ std::vector<std::string> AnimationFolders(const json& doc) {
 
 }  // namespace
 
-MeshComponent::MeshComponent(CRawItem* item)
+MeshComponent::MeshComponent(CRawItem* item, GlobalMutex mutex)
     : m_big_textures(std::make_shared<MaterialTextureTable>()),
       m_small_textures(std::make_shared<MaterialTextureTable>()) {
   const json info = RawItemReadJsonIfExistNew(item, "builtin_info.json");
@@ -71,6 +77,7 @@ MeshComponent::MeshComponent(CRawItem* item)
 
   ReadDeformation(item);
   ReadAnimations(item);
+  ReadTriggers(item, mutex);
 }
 
 MeshComponent::~MeshComponent() = default;
@@ -136,6 +143,24 @@ void MeshComponent::ReadAnimations(CRawItem* item) {
   }
   for (const std::string& folder : folders)
     if (auto component = MakePackageAnimation(item, folder, false)) m_animations.push_back(std::move(component));
+}
+
+void MeshComponent::ReadTriggers(CRawItem* item, GlobalMutex mutex) {
+  const std::string text = RawItemReadString(item, "trigger.json");
+  if (text.empty()) return;
+  std::unordered_map<std::string, TriggerEvent> events;
+  std::unordered_map<std::string, TriggerAction> actions;
+  {
+    std::unique_lock<std::mutex> lock(g_context.GetGMutex(), std::defer_lock);
+    if (mutex == GlobalMutex::Take) lock.lock();
+    if (const std::shared_ptr<SceneParams> scene = ControllerManager::GetInstance().m_current_scene) {
+      events = scene->GetGlobalTriggerEvents();
+      actions = scene->GetGlobalTriggerActions();
+    }
+  }
+  // The reader logs a faulty file and leaves the package without triggers.
+  loadTriggerJson(item, text, m_trigger_component, m_trigger_animations, events, actions,
+                  BoneMapOrEmpty(m_bone_map_text, "MeshComponent"));
 }
 
 void MeshComponent::InitComponentID(DukValue& item) {

@@ -2,9 +2,9 @@
 // package read once, shared by the mesh objects of every instance the package is bound to. It
 // keeps the package mesh as a template (each mesh object copies it), the texts of the package's
 // descriptions, the two texture caches its objects share, and the package's bone map, dynamic
-// bones, collisions, deformation, animations and background layers. It draws nothing. It is also
-// one of the objects an item may own, so a component prepared when the item is created can be
-// handed to the first binding.
+// bones, collisions, deformation, triggers, animations and background layers. It draws nothing.
+// It is also one of the objects an item may own, so a component prepared when the item is
+// created can be handed to the first binding.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/raw_item.h"
+#include "modules/avt_components/behaviour/trigger_component.h"
 #include "modules/avt_components/bundles/mesh_textures.h"
 #include "modules/avt_components/instance/component.h"
 #include "modules/avt_components/instance/deformation.h"
@@ -32,11 +33,15 @@ struct AVTServerInfo;
 
 class MeshComponent : public Component, public CRawItem::Asset::Object {
  public:
+  // Whether the builder holds the context's global mutex, under which the current scene's
+  // global trigger tables are copied. Item creation builds components before it takes the mutex.
+  enum class GlobalMutex { Held, Take };
+
   // Reads the package. Only "avatar.json" with its "avatar.bin" is required: a package without
   // them, or whose mesh the mesh reader refuses, raises, as do JSON that does not parse and
-  // values of the wrong kind in the descriptions read here. A faulty deformationConfig.json is
-  // logged and left out. The component logs nothing else itself.
-  explicit MeshComponent(CRawItem* item);
+  // values of the wrong kind in the descriptions read here. A faulty deformationConfig.json or
+  // trigger.json is logged and left out, and so is a bone map the trigger reader cannot use.
+  explicit MeshComponent(CRawItem* item, GlobalMutex mutex = GlobalMutex::Held);
   ~MeshComponent() override;
 
   // Gives up the GL objects of the mesh and of every cached texture; all stay usable.
@@ -59,6 +64,8 @@ class MeshComponent : public Component, public CRawItem::Asset::Object {
   // At most "default" and "young_100": the bytes of the collision files.
   std::unordered_map<std::string, std::vector<char>> m_collide_configs;
   DeformationConfig m_deformation_config;
+  // "trigger.json"; mesh objects add it to their instance's scene.
+  TriggerComponent m_trigger_component;
   // The mipmap level limit of the full-resolution textures; -1 for none.
   int32_t m_mipmap_count = -1;
   // The package's own animations and those its triggers use, bound with it to an instance.
@@ -74,6 +81,7 @@ class MeshComponent : public Component, public CRawItem::Asset::Object {
   void ReadBoneMap(CRawItem* item);
   void ReadDeformation(CRawItem* item);
   void ReadAnimations(CRawItem* item);
+  void ReadTriggers(CRawItem* item, GlobalMutex mutex);
 };
 
 }  // namespace Controller

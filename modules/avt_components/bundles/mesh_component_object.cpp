@@ -14,19 +14,6 @@
 #include "utils/log.h"
 
 namespace Controller {
-namespace {
-
-// A bone map that cannot be read leaves the object without bones, as an empty text does.
-BoneMap BoneMapOf(const std::string& text) {
-  try {
-    return BoneMap(text);
-  } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_AVT, "{}: the bone map is invalid and is left empty: {}", "MeshComponentObject", e.what());
-    return BoneMap();
-  }
-}
-
-}  // namespace
 
 MeshComponentObject::MeshComponentObject(CRawItem* item, MeshComponent* component, bool use_low_resolution_tex)
     : m_mesh_component(component), m_device_age(kelo::DeviceAge()) {
@@ -43,7 +30,7 @@ MeshComponentObject::MeshComponentObject(CRawItem* item, MeshComponent* componen
     m_need_init = false;  // a draw-call donor: it lends its draw calls and is never set up itself
     return;
   }
-  m_bone_map = BoneMapOf(component->m_bone_map_text);
+  m_bone_map = BoneMapOrEmpty(component->m_bone_map_text, "MeshComponentObject");
   ReadSettings();
   ClassifyRole();
   if (m_is_body) MergeBodyDrawcalls();

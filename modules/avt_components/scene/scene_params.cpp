@@ -87,4 +87,12 @@ void SceneParams::CreateTriggerSystem() {
   KLOGI(LOG_MODULE_AVT, "{}: called", "CreateTriggerSystem");
 }
 
+std::unordered_map<std::string, TriggerEvent> SceneParams::GetGlobalTriggerEvents() const {
+  return trigger_system ? trigger_system->m_global_events : std::unordered_map<std::string, TriggerEvent>();
+}
+
+std::unordered_map<std::string, TriggerAction> SceneParams::GetGlobalTriggerActions() const {
+  return trigger_system ? trigger_system->m_global_actions : std::unordered_map<std::string, TriggerAction>();
+}
+
 }  // namespace Controller

@@ -23,6 +23,7 @@
 #include "modules/avt_components/behaviour/animation_system.h"
 #include "modules/avt_components/behaviour/avatar_system.h"
 #include "modules/avt_components/behaviour/transition_system.h"
+#include "modules/avt_components/behaviour/trigger_records.h"
 #include "modules/avt_components/behaviour/uv_animation_manager.h"
 #include "modules/avt_components/bundles/light_system.h"
 #include "modules/avt_components/instance/bs_map.h"
@@ -76,6 +77,10 @@ class SceneParams : public GLReleasable {
 
   // Makes the trigger system when there is none.
   void CreateTriggerSystem();
+  // Copies of the trigger system's global tables, which mesh packages' trigger files may name;
+  // empty without a trigger system.
+  std::unordered_map<std::string, TriggerEvent> GetGlobalTriggerEvents() const;
+  std::unordered_map<std::string, TriggerAction> GetGlobalTriggerActions() const;
   // Drops the triggers the instance's bundles added; the triggers come with the trigger system.
   void DestroyInstanceTriggers(uint32_t /*entity*/) {}
   // Releases the scene's render targets before the scene is dropped.

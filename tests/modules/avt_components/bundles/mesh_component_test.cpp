@@ -8,6 +8,7 @@
 
 #include "core/mesh/mesh.h"
 #include "modules/avt_components/behaviour/animation_component.h"
+#include "modules/avt_components/controller/controller_manager.h"
 #include "modules/avt_components/instance/server_info.h"
 #include "tests/core/log_capture.h"
 #include "tests/modules/avt_components/bundles/mesh_package_fixtures.h"
@@ -179,6 +180,101 @@ TEST(MeshComponent, OptionalDescriptionsThatDoNotFitAreLeftOut) {
   auto deformed = Read(WithMesh({"dc"}, {{"deformationConfig.json", R"({"version": 1, "configGroup":
       {"g": {"default_v": 0, "v": 0, "config": []}}})"}}));
   EXPECT_EQ(deformed->m_deformation_config.config_group.count("g"), 1u);
+}
+
+// A skeleton animation played while the head turns: the event needs the head's rest rotation
+// from the package's bone map, the action the trigger animation of the package's "wave/".
+constexpr char kTriggers[] = R"({
+  "preprocess": {"load_animations": ["wave"]},
+  "events": {"head_turn": {"type": "skeleton_rotation", "name": "Head"}},
+  "actions": {"play_wave": {"type": "skeleton_anim", "skeleton_anim_name": "wave"}},
+  "trigger_groups": [{"name": "g", "triggers": [{"name": "t", "events": ["head_turn"], "action": "play_wave"}]}]
+})";
+constexpr char kHeadBoneMap[] = R"({"Head": {"index": 0, "parentname": "NULL", "localpos": [0, 0, 0],
+  "localrot": [0, 0.7071068, 0, 0.7071068], "localscale": [1, 1, 1]}})";
+
+PackageEntries TriggerPackage(const char* triggers, const char* bone_map) {
+  PackageEntries files = {{"builtin_info.json", BuiltinName("hair")}, {"wave/anim.json", R"({"frame_num": 2})"}};
+  if (triggers) files["trigger.json"] = triggers;
+  if (bone_map) files["boneMap_new.json"] = bone_map;
+  return WithMesh({"dc"}, files);
+}
+
+TEST(MeshComponent, ReadsItsTriggersAgainstItsOwnBoneMap) {
+  kelo::test::LogCapture log;
+  auto component = Read(TriggerPackage(kTriggers, kHeadBoneMap));
+  EXPECT_FALSE(log.Has("loadTriggerJson")) << log.text();
+  const Controller::TriggerComponent& triggers = component->m_trigger_component;
+  ASSERT_EQ(triggers.m_groups.size(), 1u);
+  EXPECT_EQ(triggers.m_groups[0]->name, "g");
+  ASSERT_EQ(triggers.m_events.count("head_turn"), 1u);
+  const glm::vec3 rest = triggers.m_events.at("head_turn").rotation_reference;
+  EXPECT_NEAR(rest.y, 90.0f, 1e-3f);
+  EXPECT_NEAR(rest.x, 0.0f, 1e-3f);
+
+  // The trigger animation is the package's, kept apart from its own animations.
+  EXPECT_TRUE(component->m_animations.empty());
+  ASSERT_EQ(component->m_trigger_animations.size(), 1u);
+  const auto& wave = component->m_trigger_animations[0];
+  ASSERT_TRUE(wave);
+  EXPECT_EQ(wave->folder, "wave/");
+  EXPECT_TRUE(wave->trigger_animation);
+  EXPECT_EQ(wave->anim_data.frame_num, 2);
+  EXPECT_EQ(triggers.m_actions.at("play_wave").skeleton_anim_handle, wave->m_uuid);
+}
+
+TEST(MeshComponent, APackageWithoutUsableTriggersStillLoads) {
+  // These tests make no controller, so the reader sees no global events.
+  ASSERT_FALSE(Controller::ControllerManager::GetInstance().m_current_scene);
+  constexpr char kGlobalOnly[] = R"({"actions": {"a": {"type": "bs_anim", "list": [1]}},
+    "trigger_groups": [{"name": "g", "triggers": [{"name": "t", "events": ["smile"], "action": "a"}]}]})";
+  const struct {
+    const char* what;
+    const char* triggers;  // null: no trigger.json
+    const char* bone_map;
+    std::vector<const char*> lines;  // empty: no reader line at all
+  } cases[] = {
+      {"no trigger.json", nullptr, kHeadBoneMap, {}},
+      {"an empty trigger.json", "", kHeadBoneMap, {}},
+      {"trigger.json not JSON", "{\"events\": ", kHeadBoneMap, {"loadTriggerJson: invalid json, "}},
+      {"no trigger groups", "{}", kHeadBoneMap, {"loadTriggerJson: invalid json, no trigger_groups"}},
+      {"a bone map without the head",
+       kTriggers,
+       R"({"Hips": {"index": 0, "parentname": "NULL", "localpos": [0, 0, 0], "localrot": [0, 0, 0, 1],
+           "localscale": [1, 1, 1]}})",
+       {"loadTriggerJson: invalid boneMap json, events::head_turn has no Head skelelton"}},
+      {"a bone map the bone map refuses",
+       kTriggers,
+       R"({"Head": {"index": "x", "parentname": "NULL"}})",
+       {"MeshComponent: the bone map is invalid and is left empty: ",
+        "loadTriggerJson: invalid boneMap json, events::head_turn has no Head skelelton"}},
+      {"an event of no table", kGlobalOnly, kHeadBoneMap, {"loadTriggerJson: no event smile in events:: or g_events"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kelo::test::LogCapture log;
+    std::shared_ptr<MeshComponent> component;
+    ASSERT_NO_THROW(component = Read(TriggerPackage(c.triggers, c.bone_map)));
+    ASSERT_TRUE(component->m_mesh);
+    EXPECT_TRUE(component->m_trigger_component.m_groups.empty());
+    EXPECT_TRUE(component->m_trigger_component.m_events.empty());
+    EXPECT_TRUE(component->m_trigger_component.m_actions.empty());
+    EXPECT_TRUE(component->m_trigger_animations.empty());
+    if (c.lines.empty()) {
+      EXPECT_FALSE(log.Has("loadTriggerJson")) << log.text();
+    }
+    for (const char* line : c.lines) EXPECT_EQ(log.Count(line), 1u) << line << "\n" << log.text();
+  }
+}
+
+TEST(MeshComponent, ABoneMapTheTriggersDoNotNeedMayBeUnreadable) {
+  kelo::test::LogCapture log;
+  constexpr char kBlendshapes[] = R"({"events": {"smile": {"type": "expr_face_processor", "range": {"9": [0.4, 1]}}},
+    "actions": {"a": {"type": "bs_anim", "list": [1]}},
+    "trigger_groups": [{"name": "g", "triggers": [{"name": "t", "events": ["smile"], "action": "a"}]}]})";
+  auto component = Read(TriggerPackage(kBlendshapes, R"({"Head": {"index": "x", "parentname": "NULL"}})"));
+  EXPECT_TRUE(log.Has("MeshComponent: the bone map is invalid and is left empty")) << log.text();
+  EXPECT_EQ(component->m_trigger_component.m_groups.size(), 1u);
 }
 
 }  // namespace

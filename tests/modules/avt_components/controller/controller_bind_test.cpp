@@ -7,6 +7,7 @@
 #include "modules/avt_components/behaviour/animation_component.h"
 #include "modules/avt_components/behaviour/camera_clip_mixer.h"
 #include "modules/avt_components/behaviour/camera_component.h"
+#include "modules/avt_components/behaviour/trigger_system.h"
 #include "modules/avt_components/bundles/light_component.h"
 #include "modules/avt_components/bundles/light_system.h"
 #include "modules/avt_components/bundles/mesh_component.h"
@@ -307,6 +308,36 @@ TEST_F(ControllerTest, BindingAMeshPackageTheReaderRefusesBindsNothing) {
   EXPECT_EQ(Registry().count(hair), 0u);
   EXPECT_TRUE(Current()->mesh_objects.empty());
   EXPECT_TRUE(log.Has("OnBind std::exception")) << log.text();
+}
+
+TEST_F(ControllerTest, MeshPackagesReadTheirTriggersAgainstTheCurrentScenesGlobalEvents) {
+  ASSERT_GE(MakeController(), 1);
+  ASSERT_TRUE(Scene()->trigger_system);
+  Scene()->trigger_system->m_global_events["turn"] = Controller::TriggerEvent("turn", "Head", {1.0f, 2.0f, 3.0f});
+  const PackageEntries files =
+      WithEmptyMesh({{"builtin_info.json", R"({"name": "hair"})"},
+                     {"trigger.json", R"({"actions": {"a": {"type": "bs_anim", "list": [1]}}, "trigger_groups":
+          [{"name": "g", "triggers": [{"name": "t", "events": ["turn"], "action": "a"}]}]})"}});
+  auto global_turn_of = [](const Controller::MeshComponent& component) {
+    const auto& events = component.m_trigger_component.m_events;
+    EXPECT_EQ(component.m_trigger_component.m_groups.size(), 1u);
+    return events.count("turn") ? events.at("turn").rotation_reference : glm::vec3(0.0f);
+  };
+
+  // Item creation prepares the component before it takes the global mutex; binding reads the
+  // package under it.
+  const int hair = CreateItem(files);
+  ASSERT_GE(hair, 1);
+  auto* prepared = dynamic_cast<Controller::MeshComponent*>(g_context.ItemAt(hair)->m_assets.at(0).object);
+  ASSERT_NE(prepared, nullptr);
+  EXPECT_EQ(global_turn_of(*prepared), glm::vec3(1.0f, 2.0f, 3.0f));
+
+  CRawItem& item = *g_context.ItemAt(hair);
+  for (CRawItem::Asset& asset : item.m_assets) delete asset.object;
+  item.m_assets.clear();
+  Scene()->trigger_system->m_global_events["turn"].rotation_reference = {4.0f, 5.0f, 6.0f};
+  ASSERT_EQ(Bind(Scene()->handle, hair), 1);
+  EXPECT_EQ(global_turn_of(static_cast<Controller::MeshComponent&>(*Registry().at(hair))), glm::vec3(4.0f, 5.0f, 6.0f));
 }
 
 TEST_F(ControllerTest, LowResolutionTexturesAreASceneSwitch) {
