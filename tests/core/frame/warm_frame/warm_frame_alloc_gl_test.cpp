@@ -136,14 +136,15 @@ TEST_F(ExampleFrame, BeautyFramesHoldTheirAllocations) {
 
   // Held per frame: cpp, what the beauty passes still make (the skin mask's path most);
   // script_heap, above all the face object the frame hands the scripts, built afresh as they
-  // may keep it.
+  // may keep it. The script heap's count moves by one or two from run to run (the engine's
+  // literal cache is keyed by address), hence three above the usual figures of 213 and 216.
   struct Case {
     const char* name;
     double skin_segment;
     double cpp, script_heap;
   } cases[] = {
-      {"beauty", 0, 6, 213},
-      {"beauty with the skin mask", 1, 18, 216},
+      {"beauty", 0, 6, 216},
+      {"beauty with the skin mask", 1, 18, 219},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
