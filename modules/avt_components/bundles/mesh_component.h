@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/raw_item.h"
+#include "modules/avt_components/behaviour/trigger_component.h"
 #include "modules/avt_components/bundles/mesh_textures.h"
 #include "modules/avt_components/instance/component.h"
 #include "modules/avt_components/instance/deformation.h"
@@ -59,6 +60,8 @@ class MeshComponent : public Component, public CRawItem::Asset::Object {
   // At most "default" and "young_100": the bytes of the collision files.
   std::unordered_map<std::string, std::vector<char>> m_collide_configs;
   DeformationConfig m_deformation_config;
+  // The package's triggers, registered with the scene for each instance it is bound to.
+  TriggerComponent m_trigger_component;
   // The mipmap level limit of the full-resolution textures; -1 for none.
   int32_t m_mipmap_count = -1;
   // The package's own animations and those its triggers use, bound with it to an instance.
