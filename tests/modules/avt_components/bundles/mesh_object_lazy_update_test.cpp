@@ -165,6 +165,20 @@ TEST(MeshObjectReplacement, TheLastQueuedDrawCallOfANameWinsAndOrderIsKept) {
   EXPECT_FALSE(master.object().m_lazy_update);
 }
 
+TEST(MeshObjectReplacement, TheBlendshapeCountNeverExceedsTheTargetsOfAReplacedDrawCall) {
+  Combining master("");
+  for (kelo::MeshPrimitive& p : master.object().m_mesh->primitives) p.morph.targets.resize(52);
+  master.object().m_mesh->blendshape_cnt = 52;
+  MeshBundle donor(Counted({{"b", 7}}));
+  donor.object->m_mesh->primitives.at(0).morph.targets.resize(48);
+  master.object().m_materials_json = json::parse(R"({"a": {}, "b": {}, "c": {}, "d": {}})");
+  master.object().AddReplaceDrawcall(donor.object, "b");
+  master.object().EnableLazyUpdate();
+  master.object().LazyUpdate(master.scene, master.globals_data);
+  EXPECT_EQ(master.object().m_mesh->GetMeshPrimitive("b")->morph.targets.size(), 48u);
+  EXPECT_EQ(master.object().m_blendshape_count, 48);
+}
+
 TEST(MeshObjectReplacement, AfterAReplacementEveryPresentGroupMemberIsMergedUntilTheNextCombine) {
   Combining master(R"({"drawcall_combine_groups": {"G": ["a", "b", "c"], "H": ["d"]}})");
   MeshBundle donor(Counted({{"b", 7}}));
