@@ -64,7 +64,7 @@ class MeshComponent : public Component, public CRawItem::Asset::Object {
   // At most "default" and "young_100": the bytes of the collision files.
   std::unordered_map<std::string, std::vector<char>> m_collide_configs;
   DeformationConfig m_deformation_config;
-  // "trigger.json"; mesh objects add it to their instance's scene.
+  // "trigger.json"; registered with the scene for each instance it is bound to.
   TriggerComponent m_trigger_component;
   // The mipmap level limit of the full-resolution textures; -1 for none.
   int32_t m_mipmap_count = -1;

@@ -146,8 +146,4 @@ void MeshComponentObject::AddReplaceDrawcall(const std::shared_ptr<MeshComponent
   m_replace_drawcalls.emplace_back(donor ? donor->m_mesh : nullptr, name);
 }
 
-// The materials' share of the instance state is derived by the mesh binding.
-void MeshComponentObject::UpdateInstaceState(Instance*, int, const std::shared_ptr<SceneParams>&,
-                                             const std::shared_ptr<ControllerGlobalParams>&) {}
-
 }  // namespace Controller

@@ -24,6 +24,7 @@
 #include "modules/avt_components/bundles/mesh_textures.h"
 #include "modules/avt_components/bundles/uv_config.h"
 #include "modules/avt_components/instance/gl_releasable.h"
+#include "modules/avt_components/instance/instance.h"
 
 class GLTexture;
 class Material;
@@ -109,9 +110,54 @@ class MeshComponentObject : public ComponentObject, public CRawItem::Asset::Obje
   // runs its lazy update again. Objects without replacement are left alone.
   void ResetBlendShapeAndMaterial(std::shared_ptr<ControllerGlobalParams> globals);
 
-  // Derives again the instance state the object's materials feed.
+  // One-time set-up for the scene: a head with a server record takes the scene's materials of
+  // its gender and their shared textures, every object is preprocessed, glasses and first-kind
+  // hats drop their bone map. Later calls return at once. A "tex_" entry that is no string
+  // raises the JSON library's error and leaves the set-up to be done again.
+  void InitComponent(std::shared_ptr<SceneParams> scene, std::shared_ptr<ControllerGlobalParams> globals);
+  // Attaches the object to the instance: set-up, skeleton, instance state, the component's
+  // binding record and a hat's hide rule. False, logged, when the set-up failed (nothing is
+  // attached; the next bind tries the set-up again).
+  bool Bind(Instance* instance, std::shared_ptr<SceneParams> scene, std::shared_ptr<ControllerGlobalParams> globals);
+  // The binding record first, then the skeleton, the instance state and the hide rule. What the
+  // object registered is withdrawn even when the record was lost; an object never attached to
+  // the instance changes nothing.
+  void Unbind(Instance* instance, std::shared_ptr<SceneParams> scene, std::shared_ptr<ControllerGlobalParams> globals);
+
+  // Mode above 0 attaches the bone map (and dynamic bones) to the instance's skeleton tree, 0 or
+  // less detaches them.
+  void UpdateInstaceSkeleton(Instance* instance, int mode, std::shared_ptr<SceneParams> scene,
+                             std::shared_ptr<ControllerGlobalParams> globals);
+  // Marks the instance state changed and pushes (mode above 0) or withdraws the object's share of
+  // it: the material-related part, then the rest.
   void UpdateInstaceState(Instance* instance, int flag, const std::shared_ptr<SceneParams>& scene,
                           const std::shared_ptr<ControllerGlobalParams>& global);
+  // A head's eye-part and base textures, average and skin colours and centre; every object's
+  // face-shape group choices.
+  void UpdateInstanceStateMaterialRelated(Instance* instance, int mode, std::shared_ptr<SceneParams> scene,
+                                          std::shared_ptr<ControllerGlobalParams> globals);
+  // Hat type, the head's state and accessory fitting, deformation, triggers, retarget target and
+  // flip-books.
+  void UpdateInstanceStateOthers(Instance* instance, int mode, std::shared_ptr<SceneParams> scene,
+                                 std::shared_ptr<ControllerGlobalParams> globals);
+
+  // The deferred refresh of the main loop: preprocessing again, queued replacements applied and
+  // the caches that depend on the draw calls emptied. Nothing unless a lazy update is pending.
+  void LazyUpdate(std::shared_ptr<SceneParams> scene, std::shared_ptr<ControllerGlobalParams> globals);
+  // The queued replacements alone.
+  void ProcessReplaceDrawcall();
+  // Merges, per combine group, the members the instance shows, when at least two are; then a
+  // lazy update is due. Nothing unless combining is pending and there are groups.
+  void ProcessCombineDrawcall(std::shared_ptr<ControllerGlobalParams> globals, std::shared_ptr<SceneParams> scene,
+                              Instance* instance);
+
+  // The main loop's step for the object, before the frame's visibility is prepared: combining,
+  // then the lazy update with the material-related instance state, each only when pending.
+  void UpdateDrawcallsOfFrame(Instance* instance, const std::shared_ptr<SceneParams>& scene,
+                              const std::shared_ptr<ControllerGlobalParams>& globals);
+
+  // A head that only supplies draw calls to the instance's head: its construction stopped early.
+  bool IsDrawcallDonor() const;
 
   MeshComponent* m_mesh_component = nullptr;
   std::shared_ptr<kelo::Mesh> m_mesh;       // the package's draw calls, with replacements merged in
@@ -173,8 +219,15 @@ class MeshComponentObject : public ComponentObject, public CRawItem::Asset::Obje
   int32_t materialType = 0;
   // The device age the uniform-buffer names belong to.
   uint32_t m_device_age = 0;
+  // Binds not yet withdrawn, and the instance entity they were made for.
+  int32_t m_bind_count = 0;
+  uint32_t m_bound_entity = 0;
 
  private:
+  // The head's share of UpdateInstanceStateOthers.
+  void UpdateHeadState(Instance* instance, int mode, const std::shared_ptr<SceneParams>& scene);
+  void FitAccessories(Instance::State& state, const SceneParams& scene) const;
+  void DetachSkeleton(Instance* instance);
   // A copy of the component's mesh that makes GL names of its own.
   std::shared_ptr<kelo::Mesh> PackageMeshCopy() const;
   void LoadTextures(CRawItem* item, bool use_low_resolution_tex);

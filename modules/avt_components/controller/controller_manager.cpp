@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/kelo_context.h"
+#include "modules/avt_components/bundles/mesh_component_object.h"
 #include "modules/avt_components/bundles/scene_lights.h"
 #include "modules/avt_components/controller/controller_internal.h"
 #include "modules/avt_components/instance/component.h"
@@ -196,7 +197,15 @@ glm::vec4 ControllerManager::GetClearColor() const {
   return colour;
 }
 
-void ControllerManager::MainLoop() {}
+void ControllerManager::MainLoop() {
+  if (m_controller_handle == 0 || !m_current_scene) return;
+  // Draw-call changes asked for since the last frame, before visibility is prepared.
+  for (const auto& [id, instance] : m_current_scene->instances) {
+    if (!instance) continue;
+    for (const std::shared_ptr<MeshComponentObject>& object : instance->mesh_objects)
+      if (object) object->UpdateDrawcallsOfFrame(instance.get(), m_current_scene, m_global_params);
+  }
+}
 bool ControllerManager::KeloBundlesOnUpdate() { return false; }
 bool ControllerManager::KeloBundlesRenderNonFace(int, int, float) { return false; }
 

@@ -62,10 +62,11 @@ bool Instance::BindComponent(std::shared_ptr<Component> component, std::shared_p
         return false;
       }
       std::shared_ptr<CRawItem> item = g_context.ItemAt(mesh->m_handle);
-      // The mesh object the item prepared when it was created is bound first.
+      // The mesh object the item prepared when it was created is bound first, when it was made
+      // from this component at full resolution; otherwise it would point at another component.
       std::shared_ptr<MeshComponentObject> object(item ? item->TakeAsset<MeshComponentObject>(1) : nullptr);
-      if (object) object->m_mesh_component = mesh;
-      else object = MakeGLReleasable<MeshComponentObject>(item.get(), mesh, scene->use_low_resolution_tex);
+      if (object && (object->m_mesh_component != mesh || scene->use_low_resolution_tex)) object.reset();
+      if (!object) object = MakeGLReleasable<MeshComponentObject>(item.get(), mesh, scene->use_low_resolution_tex);
       mesh_objects.push_back(std::move(object));
       component->Register(this, scene);
       break;

@@ -194,6 +194,8 @@ class Instance::State : public GLReleasable {
   glm::mat4 head_rotation_matrix{1.0f};
   bool enable_rotation_by_center_face_processor = false;
   glm::vec3 head_scale_center{0.0f};
+  // Centre of the bound head mesh's bounding box.
+  glm::vec3 head_center{0.0f};
   glm::mat4 face_head_matrix{1.0f};
   glm::mat4 face_root_matrix{1.0f};
   glm::mat4 face_view_matrix{0.0f};

@@ -5,6 +5,7 @@
 #include "modules/avt_components/behaviour/camera_clip_mixer.h"
 #include "modules/avt_components/behaviour/trigger_system.h"
 #include "modules/avt_components/controller/controller_manager.h"
+#include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/params/controller_global_params.h"
 #include "modules/avt_components/scene/scene_clock.h"
 #include "utils/log.h"
@@ -79,6 +80,15 @@ void SceneParams::CopyGlobalData(std::shared_ptr<SceneLights> default_lights, co
   if (!retargeter_buffer.internal_bonemap.empty())
     bvh_input_processor.SetInternalSkeleton(retargeter_buffer.internal_bonemap,
                                             retargeter_buffer.internal_retarget_config);
+}
+
+void SceneParams::AddComponentTriggers(Instance* instance, MeshComponentObject* object,
+                                       const TriggerComponent& triggers, std::shared_ptr<ControllerGlobalParams>) {
+  if (trigger_system && instance) trigger_system->AddComponentTriggers(instance->entity.getId(), object, triggers);
+}
+
+void SceneParams::DeleteComponentTriggers(Instance* instance, MeshComponentObject* object) {
+  if (trigger_system && instance) trigger_system->DeleteComponentTriggers(instance->entity.getId(), object);
 }
 
 void SceneParams::CreateTriggerSystem() {

@@ -44,6 +44,8 @@ class CameraComponent;
 class ControllerGlobalParams;
 class FlowerParticle;
 class Instance;
+class MeshComponentObject;
+class TriggerComponent;
 class PortalParticle;
 class RenderTarget;
 class SceneLights;
@@ -85,6 +87,11 @@ class SceneParams : public GLReleasable {
   void DestroyInstanceTriggers(uint32_t /*entity*/) {}
   // Releases the scene's render targets before the scene is dropped.
   void LazyFreeGLResource() { post_render_targets.clear(); }
+  // Registers a copy of the mesh object's triggers for the instance, or withdraws it; nothing
+  // without a trigger system.
+  void AddComponentTriggers(Instance* instance, MeshComponentObject* object, const TriggerComponent& triggers,
+                            std::shared_ptr<ControllerGlobalParams> globals);
+  void DeleteComponentTriggers(Instance* instance, MeshComponentObject* object);
   // The host callback the scene's triggers call: an id of kelo::NativeCallbacks, 0 for none.
   void SetCallBackFunc(uint64_t callback_id) { trigger_callback_id = callback_id; }
 
