@@ -4,6 +4,7 @@
 #import <Foundation/NSAutoreleasePool.h>
 #import <Foundation/NSFileManager.h>
 
+#include <EGL/egl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -27,23 +28,24 @@ void VKUnlockRenderer(pthread_mutex_t** held) { pthread_mutex_unlock(*held); }
 
 BOOL VKSameContext(NSOpenGLContext* a, NSOpenGLContext* b) { return a == b || [a isEqual:b]; }
 
+// Nothing to remember, and no object made, when the renderer's context is already current or
+// there is none: the switch back would restore nothing then.
 VKContextSwitch VKSwitchToRenderer(void) {
   VKContextSwitch s = {nil};
+  NSOpenGLContext* mine = [VKRenderer shareRenderer].mContext;
+  if (!mine || [mine eglContext] == eglGetCurrentContext()) return s;
   @autoreleasepool {
-    NSOpenGLContext* mine = [VKRenderer shareRenderer].mContext;
     s.previous = [[NSOpenGLContext currentContext] retain];
-    if (mine && !VKSameContext(mine, s.previous)) [mine makeCurrentContext];
+    [mine makeCurrentContext];
   }
   return s;
 }
 
 void VKSwitchBack(VKContextSwitch* s) {
-  @autoreleasepool {
-    NSOpenGLContext* mine = [VKRenderer shareRenderer].mContext;
-    if (s->previous && mine && !VKSameContext(mine, s->previous) &&
-        !VKSameContext(s->previous, [NSOpenGLContext currentContext]))
-      [s->previous makeCurrentContext];
-  }
+  if (!s->previous) return;
+  NSOpenGLContext* mine = [VKRenderer shareRenderer].mContext;
+  const EGLContext previous = [s->previous eglContext];
+  if (mine && [mine eglContext] != previous && eglGetCurrentContext() != previous) [s->previous makeCurrentContext];
   [s->previous release];
   s->previous = nil;
 }

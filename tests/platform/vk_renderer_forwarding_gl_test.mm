@@ -7,8 +7,12 @@
 #include <EGL/egl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include "core/api/kelo.h"
 #include "support/egl_context.h"
@@ -242,6 +246,52 @@ TEST_F(VKRendererForwarding, SwitchesNestAndRestoreTheOuterContext) {
   [VKRenderer ReleaseGLResources];
   EXPECT_EQ(seen, (std::vector<EGLContext>{own, own, own}));
   EXPECT_EQ(eglGetCurrentContext(), host_.context());
+}
+
+// Runs a locking class method on another thread; whether it finished within the wait.
+bool FinishesWithin(std::chrono::milliseconds wait, std::thread& t) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  t = std::thread([done] {
+    @autoreleasepool {
+      [VKRenderer destroyAllItems];
+    }
+    done->set_value();
+  });
+  return finished.wait_for(wait) == std::future_status::ready;
+}
+
+TEST_F(VKRendererForwarding, LockingCallsWaitForEachOther) {
+  VKRenderer* r = [VKRenderer shareRenderer];
+  ASSERT_EQ([r setupWithData:nullptr dataSize:0 ardata:nullptr], 1);
+  std::thread other;
+  bool entered_meanwhile = true;
+  g_during = [&](const Call& c) {
+    if (c.name == "vkRenderItemsEx") entered_meanwhile = FinishesWithin(std::chrono::milliseconds(200), other);
+  };
+  uint8_t frame[16] = {};
+  [r renderItems:frame inFormat:4 outPtr:frame outFormat:4 width:2 height:2 frameId:0 items:nullptr itemCount:0 flipx:NO];
+  other.join();
+  g_during = nullptr;
+  EXPECT_FALSE(entered_meanwhile);
+  EXPECT_EQ(g_calls.back().name, "vkDestroyAllItems");
+}
+
+TEST_F(VKRendererForwarding, AnExceptionReleasesTheLockAndSwitchesBack) {
+  SetUpOnOwnContext();
+  g_during = [](const Call&) { [NSException raise:@"KeloTest" format:@"thrown inside the C call"]; };
+  BOOL caught = NO;
+  @try {
+    [VKRenderer ReleaseGLResources];
+  } @catch (NSException* e) {
+    caught = YES;
+  }
+  g_during = nullptr;
+  EXPECT_TRUE(caught);
+  EXPECT_EQ(eglGetCurrentContext(), host_.context());
+  std::thread other;
+  EXPECT_TRUE(FinishesWithin(std::chrono::seconds(5), other));
+  if (other.joinable()) other.detach();
 }
 
 TEST_F(VKRendererForwarding, NothingRendersBeforeSetUp) {
