@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "bench/script_loop.h"
 #include "support/alloc_counter.h"
 #include "script/dukglue/dukglue.h"
 
@@ -43,14 +44,7 @@ int Echo(DukValue::jscontext ctx) {
 constexpr int kCallsPerIteration = 1000;
 
 void RunLoop(benchmark::State& state, duk_context* ctx, const char* body) {
-  const std::string text = std::string("(function(){ for (var i = 0; i < ") + std::to_string(kCallsPerIteration) +
-                           "; ++i) { " + body + " } })";
-  DukValue loop = dukglue_peval<DukValue>(ctx, text.c_str());
-  loop.push();
-  duk_put_global_string(ctx, "benchLoop");
-  DukValue global = dukglue_peval<DukValue>(ctx, "this");
-  for (auto _ : state) dukglue_pcall_method<DukValue>(ctx, global, "benchLoop");
-  state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
+  kelo::bench::RunScriptLoop(state, ctx, body, kCallsPerIteration);
 }
 
 // Baseline: a script function called from script.

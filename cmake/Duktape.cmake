@@ -34,9 +34,30 @@ function(kelo_duk_config_edit from to)
 endfunction()
 kelo_duk_config_edit("#undef DUK_USE_EXEC_TIMEOUT_CHECK" "${DUK_TIMEOUT_CHECK}")
 kelo_duk_config_edit("#undef DUK_USE_INTERRUPT_COUNTER" "#define DUK_USE_INTERRUPT_COUNTER")
+# A script's recursion through C stops with a RangeError within a small render thread's stack
+# (script/script_recursion.h holds the limits and the stack check).
+kelo_duk_config_edit("#undef DUK_USE_NATIVE_STACK_CHECK" [=[
+#include "script/script_recursion.h"
+#define DUK_USE_NATIVE_STACK_CHECK() kelo_native_stack_exhausted()]=])
+foreach(edit
+    "NATIVE_CALL_RECLIMIT 1000|kNativeCallDepthLimit"
+    "COMPILER_RECLIMIT 2500|kCompilerDepthLimit"
+    "JSON_DEC_RECLIMIT 1000|kJsonDepthLimit"
+    "JSON_ENC_RECLIMIT 1000|kJsonDepthLimit"
+    "CBOR_DEC_RECLIMIT 1000|kJsonDepthLimit"
+    "CBOR_ENC_RECLIMIT 1000|kJsonDepthLimit"
+    "REGEXP_COMPILER_RECLIMIT 10000|kRegExpCompilerDepthLimit"
+    "REGEXP_EXECUTOR_RECLIMIT 10000|kRegExpMatchDepthLimit")
+  string(REPLACE "|" ";" parts "${edit}")
+  list(GET parts 0 line)
+  list(GET parts 1 constant)
+  string(REGEX REPLACE " .*" "" name "${line}")
+  kelo_duk_config_edit("#define DUK_USE_${line}" "#define DUK_USE_${name} (kelo::${constant})")
+endforeach()
 file(WRITE ${DUK_OUT_DIR}/duk_config.h.tmp "${DUK_CONFIG}")
 configure_file(${DUK_OUT_DIR}/duk_config.h.tmp ${DUK_OUT_DIR}/duk_config.h COPYONLY)
 
 add_library(kelo_duktape OBJECT ${DUK_OUT_DIR}/duktape.cpp)
 target_include_directories(kelo_duktape SYSTEM BEFORE PUBLIC ${DUK_OUT_DIR})
+target_include_directories(kelo_duktape PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(kelo_duktape PRIVATE -w)

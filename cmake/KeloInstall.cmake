@@ -19,6 +19,7 @@ set(KELO_INSTALLED_HEADERS
   core/api/kelo_image_beauty_api.h
   core/api/kelo_package_api.h
   core/api/kelo_animator_api.h
+  core/api/kelo_avatar_api.h
   core/api/kelo_physics_api.h
   core/api/kelo_profiling_api.h
   core/api/kelo_query_api.h

@@ -59,6 +59,29 @@ constexpr ConsoleFunction kConsole[] = {
     {"warn", ConsoleWrite<3>},  {"error", ConsoleWrite<4>}, {"trace", ConsoleWrite<0>},
 };
 
+// Vantelisk.Map2Array(value): the names and values of a for-in walk over the value, alternately,
+// in one array; an empty array for a false-like value. The passes read uniforms and meshes through
+// it, so it is native: no script can replace it, nor a built-in it would call.
+duk_ret_t Map2Array(duk_context* ctx) {
+  duk_set_top(ctx, 1);
+  duk_push_array(ctx);
+  duk_dup(ctx, 0);
+  const bool walk = duk_to_boolean(ctx, -1) != 0;
+  duk_pop(ctx);
+  if (!walk) return 1;
+  duk_dup(ctx, 0);
+  duk_to_object(ctx, -1);
+  duk_enum(ctx, -1, 0);
+  duk_uarridx_t n = 0;
+  while (duk_next(ctx, -1, 1)) {
+    duk_put_prop_index(ctx, 1, n + 1);
+    duk_put_prop_index(ctx, 1, n);
+    n += 2;
+  }
+  duk_pop_2(ctx);
+  return 1;
+}
+
 }  // namespace
 
 bool KeloContext::InitJSContext() {
@@ -67,9 +90,14 @@ bool KeloContext::InitJSContext() {
   duk_push_object(ctx);
   for (const ConsoleFunction& f : kConsole) {
     duk_push_c_function(ctx, f.fn, DUK_VARARGS);
-    duk_put_prop_string(ctx, -2, f.name);
+    dukglue::detail::define_library_value(ctx, -2, f.name);
   }
   dukglue_define_global(ctx, "console");
+  if (duk_get_global_literal(ctx, "Vantelisk") && duk_is_object(ctx, -1)) {
+    duk_push_c_function(ctx, Map2Array, 1);
+    dukglue::detail::define_library_value(ctx, -2, "Map2Array");
+  }
+  duk_pop(ctx);
   for (const Constant& c : kConstants) {
     duk_push_number(ctx, c.value);
     dukglue_define_global(ctx, c.name);

@@ -29,6 +29,20 @@ class CRawItem {
   CRawItem(const CRawItem&) = delete;
   CRawItem& operator=(const CRawItem&) = delete;
 
+  // The first owned object of that kind that is a T, handed over once: the record keeps a null
+  // pointer and the caller owns the object. Null when there is none.
+  template <class T>
+  T* TakeAsset(int kind) {
+    for (Asset& asset : m_assets) {
+      if (asset.kind != kind || !asset.object) continue;
+      if (T* object = dynamic_cast<T*>(asset.object)) {
+        asset.object = nullptr;
+        return object;
+      }
+    }
+    return nullptr;
+  }
+
   std::shared_ptr<CVeraRUD::CZipFile> m_archive;
   std::string m_type;
   std::map<std::string, std::shared_ptr<GLTexture>> m_preload_textures;

@@ -14,6 +14,20 @@ duk_ret_t read_error_text(duk_context* ctx, void*) {
   duk_safe_to_string(ctx, -1);
   return 1;
 }
+
+// The kind of an engine error, found without running script code; null for other values.
+const char* ErrorKind(duk_context* ctx, duk_idx_t idx) {
+  switch (duk_get_error_code(ctx, idx)) {
+    case DUK_ERR_ERROR: return "Error";
+    case DUK_ERR_EVAL_ERROR: return "EvalError";
+    case DUK_ERR_RANGE_ERROR: return "RangeError";
+    case DUK_ERR_REFERENCE_ERROR: return "ReferenceError";
+    case DUK_ERR_SYNTAX_ERROR: return "SyntaxError";
+    case DUK_ERR_TYPE_ERROR: return "TypeError";
+    case DUK_ERR_URI_ERROR: return "URIError";
+    default: return nullptr;
+  }
+}
 }  // namespace
 
 DukErrorException::DukErrorException(duk_context* ctx, int code, bool pop_error) {
@@ -21,8 +35,10 @@ DukErrorException::DukErrorException(duk_context* ctx, int code, bool pop_error)
   // A getter on "stack" may throw too (a thrown proxy, say), so it runs under a safe call.
   duk_dup_top(ctx);
   if (kelo::BudgetedSafeCall(ctx, read_error_text, nullptr, 1, 1) != DUK_EXEC_SUCCESS) {
+    // At the engine's recursion limit even the safe call fails; the error's kind still tells.
     duk_pop(ctx);
-    duk_push_string(ctx, "undefined");
+    const char* kind = ErrorKind(ctx, -1);
+    duk_push_string(ctx, kind ? kind : "undefined");
   }
   const char* text = duk_get_string(ctx, -1);
   m_message = text ? text : "undefined";

@@ -26,7 +26,7 @@ std::vector<T> DukValue::PropetyAccess::asVector() const {
     dukglue::detail::safe_run(c, 2, 0, [&out](duk_context* cc, duk_idx_t parent) -> duk_ret_t {
       duk_get_prop(cc, parent);
       const duk_idx_t value = parent + 1;
-      const auto length = static_cast<duk_uarridx_t>(duk_get_length(cc, value));
+      const duk_uarridx_t length = kelo::ScriptArrayLength(cc, value);
       out.reserve(length);
       for (duk_uarridx_t i = 0; i < length; ++i) {
         duk_get_prop_index(cc, value, i);
@@ -74,7 +74,7 @@ std::vector<T> DukValue::asVector() const {
     return out;
   }
   dukglue::detail::safe_run(m_context, 1, 0, [&out](duk_context* cc, duk_idx_t array) -> duk_ret_t {
-    const auto length = static_cast<duk_uarridx_t>(duk_get_length(cc, array));
+    const duk_uarridx_t length = kelo::ScriptArrayLength(cc, array);
     out.reserve(length);
     for (duk_uarridx_t i = 0; i < length; ++i) {
       duk_get_prop_index(cc, array, i);

@@ -5,6 +5,7 @@
 #include "script/duk_value.h"
 #include "script/dukglue/detail_errors.h"
 #include "script/dukglue/public_util.h"
+#include "script/dukglue/register_class.h"
 #include "utils/log.h"
 
 namespace {
@@ -67,7 +68,10 @@ DukValue DukValue::jscontext::operator[](const std::string& name) const {
 }
 
 DukValue DukValue::jscontext::CreateGlobalModule(const std::string& name) {
-  return dukglue_peval<DukValue>(m_ctx, ("var " + name + " = new Object();\n" + name + ";\n").c_str());
+  duk_push_object(m_ctx);
+  DukValue module = DukValue::copy_from_stack(m_ctx, -1);
+  dukglue_define_global(m_ctx, name.c_str());
+  return module;
 }
 
 DukValue DukValue::jscontext::Param(int i) {
@@ -88,7 +92,8 @@ DukValue::PropetyAccess& DukValue::PropetyAccess::operator=(int (*fn)(DukValue::
       closure.release();
       duk_push_undefined(cc);
       duk_set_prototype(cc, -2);
-      duk_put_prop(cc, parent);
+      // A library function: every item sees the same one.
+      duk_def_prop(cc, parent, dukglue::detail::kLibraryValue);
       return 0;
     });
   });

@@ -98,7 +98,11 @@ namespace {
 template <typename Pack>
 bool PrependPoses(Pack& pack, Mask const& mask) {
   constexpr bool kScale = std::same_as<Pack, FramePackMat4TRS>;
-  const auto [t, r, s] = CurrentFrames(pack);
+  // Plain names, not a structured binding: the lambda below captures them.
+  const auto frames = CurrentFrames(pack);
+  Frame<glm::vec3>* const t = frames.t;
+  Frame<glm::quat>* const r = frames.r;
+  Frame<glm::vec3>* const s = frames.s;
   Frame<glm::vec3>* changeS = nullptr;
   if constexpr (kScale) changeS = pack.tempScaleFrame.get();
   Frame<glm::vec3>* changeT = pack.tempTranslateFrame.get();

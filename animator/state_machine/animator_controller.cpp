@@ -12,7 +12,7 @@ namespace {
 
 // The first live entry of a map whose object has the name, in map order.
 template <typename Map>
-typename Map::const_iterator FindByName(Map const& map, std::string const& name) {
+typename Map::const_iterator FindByName(Map const& map, std::string_view name) {
   return std::find_if(map.begin(), map.end(), [&](auto const& entry) { return entry.second && entry.second->name == name; });
 }
 
@@ -58,7 +58,9 @@ void AnimatorController::ApplyLayerOrderName() {
   }
 }
 
-std::weak_ptr<Layer> AnimatorController::GetLayerByName(std::string const& name) { return Weak(layers, FindByName(layers, name)); }
+std::weak_ptr<Layer> AnimatorController::GetLayerByName(std::string_view name) {
+  return Weak(layers, FindByName(layers, name));
+}
 
 void AnimatorController::MixLayer() {
   for (const uint32_t uid : layerOrder) {

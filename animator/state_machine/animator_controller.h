@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <tsl/robin_map.h>
@@ -38,7 +39,8 @@ class AnimatorController : public Base {
   void ApplyLayerOrderName();
   std::vector<std::string> GetLayerOrderName() const { return layerOrderName; }
   std::vector<uint32_t> GetLayerOrder() const { return layerOrder; }
-  std::weak_ptr<Layer> GetLayerByName(std::string const& name);
+  // By view, so a look-up by a C text copies nothing.
+  std::weak_ptr<Layer> GetLayerByName(std::string_view name);
 
   // Every ordered layer onto every pair, by its weight, blending and masks.
   void MixLayer();

@@ -10,12 +10,14 @@
 #include "animator/base/json_value.h"
 #include "animator/state_machine/animator_controller.h"
 #include "core/api/api_guard.h"
+#include "core/api/api_track_clip.h"
 #include "core/api/kelo_animator_api.h"
 
 namespace {
 
 using animator::AnimatorController;
 using animator::animatorControllers;
+using kelo::anim_api::LayerNamed;
 
 // The look-up and the guard every controller function shares: the body runs on the
 // controller, a missing handle logs and returns 0, an exception is logged and returns 0.
@@ -28,12 +30,6 @@ int OnController(const char* api, unsigned int handle, F&& body) {
 }
 
 std::string Text(const char* text) { return text ? std::string(text) : std::string(); }
-
-animator::Layer* LayerNamed(AnimatorController& controller, const char* api, const char* name) {
-  auto layer = controller.GetLayerByName(Text(name)).lock();
-  if (!layer) KLOGE(LOG_MODULE_ANIMATION, "({}) can not find layer name={}", api, Text(name));
-  return layer.get();
-}
 
 std::shared_ptr<animator::Pair> PairOf(AnimatorController& controller, const char* api, unsigned int pair) {
   auto found = controller.GetPairByUID(pair).lock();

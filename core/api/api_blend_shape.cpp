@@ -5,6 +5,7 @@
 #include "animator/api/api_dump.h"
 #include "core/api/api_anim_call.h"
 #include "core/api/kelo_animator_api.h"
+#include "utils/count_limits.h"
 
 namespace {
 
@@ -17,8 +18,9 @@ int OnBlendShape(const char* api, unsigned int handle, F&& body, const char* mis
 }
 
 bool CountAccepted(const char* api, int count) {
-  if (count >= 0) return true;
-  KLOGE(LOG_MODULE_ANIMATION, "({}) negative weight count={}", api, count);
+  if (count >= 0 && count <= kelo::kMaxBlendShapeWeights) return true;
+  KLOGE(LOG_MODULE_ANIMATION, "({}) weight count={} is refused: 0 up to the limit of {}", api, count,
+        kelo::kMaxBlendShapeWeights);
   return false;
 }
 

@@ -144,7 +144,7 @@ std::shared_ptr<AnimationClip> BuildCameraClip(const char* api, std::string cons
 }
 
 animator::Layer* LayerNamed(animator::AnimatorController& controller, const char* api, const char* name) {
-  const std::string text = name ? std::string(name) : std::string();
+  const char* text = name ? name : "";
   auto layer = controller.GetLayerByName(text).lock();
   if (!layer) KLOGE(LOG_MODULE_ANIMATION, "({}) can not find layer name={}", api, text);
   return layer.get();

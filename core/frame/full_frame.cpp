@@ -136,7 +136,7 @@ void AvatarControllerStage(ItemFrame& f, KeloContext& c) {
       c.RenderInputCameraImage(c.m_texid_raw_input, c.m_texid_raw_input_is_external ? 1 : 0, 0, false);
     return;
   }
-  controller->camera_in_avatar_render = !f.full.items_draw && f.full.need_camera &&
+  controller->m_draw_camera_image = !f.full.items_draw && f.full.need_camera &&
                                         f.call.in_format != FRAME_FORMAT_NONE && !AvatarInfoMode(f.call.flags);
   controller->MainLoop();
   controller->KeloBundlesOnUpdate();

@@ -18,6 +18,7 @@
 #include "core/api/kelo_render_api.h"
 #include "core/kelo_context.h"
 #include "duktape.h"
+#include "fuzz/library_setup.h"
 #include "script/script_budget.h"
 #include "support/egl_context.h"
 #include "support/zip_writer.h"
@@ -41,6 +42,7 @@ constexpr const char kShapes[] = R"JS([
   'vec4 shader_main(){ return vec4(1.0); }', new Array(300).join('x'),
   [], [1, 2, 3], [0.5, 0.5, 0.5, 0.5], [NaN, Infinity], [[1], [2]], ['a', 'b'],
   {}, {x: 1, y: 2}, {length: 2147483647}, {w: 33554432, h: 1}, {tex: 1, st: [0, 1]},
+  (function () { var a = [1]; a.length = 4294967295; return a; })(),
   new Float32Array(0), new Float32Array(16), new Float32Array(3), new Uint8Array(4), new Uint8Array(1024),
   new Uint16Array(6), new Int32Array(3), new Float64Array(2), new ArrayBuffer(16), new ArrayBuffer(0),
   new Float32Array(new ArrayBuffer(64), 60, 1),
@@ -63,9 +65,10 @@ constexpr const char kRunner[] = R"JS(
       for (var a = 0; a < args.length; a++) { try { shown.push(String(args[a]).slice(0, 40)); } catch (e) { shown.push('?'); } }
       trace(entry[1] + '(' + shown.join(', ') + ')');
     }
+    // Through Reflect: the library's plain functions have no prototype, so no apply of their own.
     try {
-      if (entry[2]) new (Function.prototype.bind.apply(entry[0][entry[1]], [null].concat(args)))();
-      else entry[0][entry[1]].apply(entry[0], args);
+      if (entry[2]) Reflect.construct(entry[0][entry[1]], args);
+      else Reflect.apply(entry[0][entry[1]], entry[0], args);
     } catch (e) {}
     done++;
   }
@@ -215,12 +218,7 @@ struct Setup {
   std::vector<uint8_t> frame = std::vector<uint8_t>(size_t(kSize) * kSize * 4, 128);
 
   Setup() {
-    kelo::Log::Instance()->SetLogLevel(6);
-    if (!egl.Create(kelo::test::GLVariant::Compat33)) {
-      std::fprintf(stderr, "fuzz set-up: %s\n", egl.error().c_str());
-      std::abort();
-    }
-    if (vkSetup(nullptr, 0, nullptr) != 1) std::abort();
+    kelo::fuzz::SetUpLibrary(egl);
     // Bad arguments may stall a native function; a stalled script is stopped soon.
     kelo::SetScriptTimeBudget(std::chrono::milliseconds(1000));
     duk_context* ctx = g_context.m_jscontext.get();

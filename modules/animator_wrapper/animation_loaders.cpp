@@ -21,7 +21,9 @@
 #include "modules/animator_wrapper/shared_float_vector.h"
 #include "modules/global/vantelisk/script_args.h"
 #include "script/dukglue/types.h"
+#include "script/engine_builtins.h"
 #include "utils/hmath.h"
+#include "utils/log.h"
 
 using kelo::animator_script::Guarded;
 using kelo::animator_script::PushSharedFloats;
@@ -55,15 +57,12 @@ std::shared_ptr<SharedFloats> FloatsOf(const std::vector<unsigned char>& bytes) 
   return floats;
 }
 
-// Parses the description entry with the script's own JSON.parse and leaves the object on top;
-// its index is returned. A parse error reaches the script as it is.
+// Parses the description entry with the engine's JSON parser and leaves the object on top; its
+// index is returned. A parse error reaches the script as it is.
 duk_idx_t PushDescription(duk_context* ctx, duk_idx_t nameIndex) {
   const std::vector<unsigned char> bytes = ReadEntry(ctx, nameIndex);
-  duk_get_global_string(ctx, "JSON");
-  duk_get_prop_string(ctx, -1, "parse");
-  duk_swap_top(ctx, -2);
-  duk_push_lstring(ctx, reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  duk_call_method(ctx, 1);
+  if (kelo::PushParsedJson(ctx, reinterpret_cast<const char*>(bytes.data()), bytes.size()) != DUK_EXEC_SUCCESS)
+    duk_throw(ctx);
   if (!duk_is_object(ctx, -1)) duk_error(ctx, DUK_ERR_TYPE_ERROR, "animation description is not an object");
   return duk_get_top_index(ctx);
 }
@@ -185,6 +184,10 @@ int LoadAnimationToMemoryOn(duk_context* ctx) {
   const duk_idx_t description = PushDescription(ctx, 0);
   const int rows = ClusterRows(ctx, description);
   const size_t frameHalves = size_t(rows) * kHalvesPerRow;
+  if (file.size() < sizeof(unsigned short)) {
+    KLOGE(LOG_MODULE_ANIMATION, "LoadAnimationToMemory: the frames entry holds no frame value ({} bytes)", file.size());
+    duk_error(ctx, DUK_ERR_RANGE_ERROR, "the frames entry holds no frame value (%d bytes)", int(file.size()));
+  }
 
   NativeTypedArray<unsigned short> frames(file.size() / sizeof(unsigned short));
   std::memcpy(frames.data(), file.data(), frames.size() * sizeof(unsigned short));

@@ -85,10 +85,7 @@ void RegisterSprite(duk_context* ctx) {
 
 void RegisterScript(duk_context* ctx) {
   dukglue_register_constructor<Script>(ctx, "Script");
-  dukglue::detail::ProtoManager::push_prototype<Script>(ctx);
-  duk_push_c_function(ctx, ScriptGetScriptObj, 0);
-  duk_put_prop_string(ctx, -2, "getScriptObj");
-  duk_pop(ctx);
+  dukglue_register_c_method<Script>(ctx, ScriptGetScriptObj, 0, "getScriptObj");
 }
 
 void RegisterAnimCurves(duk_context* ctx) {

@@ -13,6 +13,7 @@
 #include "modules/makeup/makeup_controller.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "script/dukglue/detail_errors.h"
+#include "script/script_arrays.h"
 #include "utils/face_points.h"
 #include "utils/log.h"
 
@@ -41,7 +42,7 @@ void ReadFloats(duk_context* ctx, duk_idx_t object, const char* key, std::vector
   out.clear();
   if (!PushKey(ctx, object, key)) return;
   if (duk_is_array(ctx, -1)) {
-    const auto n = static_cast<duk_uarridx_t>(duk_get_length(ctx, -1));
+    const duk_uarridx_t n = kelo::ScriptArrayLength(ctx, -1);
     out.reserve(n);
     for (duk_uarridx_t i = 0; i < n; ++i) {
       duk_get_prop_index(ctx, -1, i);

@@ -113,6 +113,12 @@ void CMakeup::StoreMeshData(MeshData& d) {
     KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: flip table entry {} is not a landmark number; nothing stored", d.who, entry);
     return;
   }
+  // Brow triangles number the points of one brow; the second brow's are derived from them.
+  for (int index : d.browEbo) {
+    if (index >= 0 && index < kBrowPoints) continue;
+    KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: brow triangle index {} is not a brow point; nothing stored", d.who, index);
+    return;
+  }
   // Read before anything is stored: a bad element raises the script error with no field changed.
   d.browOrigin = BrowOrigin(d.who, d.browWarpData);
 

@@ -14,6 +14,7 @@
 #include "modules/global/passes/render_pass_support.h"
 #include "modules/makeup/makeup.h"
 #include "modules/makeup/makeup_pass_gl.h"
+#include "script/script_arrays.h"
 #include "utils/log.h"
 
 using namespace kelo::makeup;
@@ -223,7 +224,7 @@ bool AppendObjectValues(const DukValue& vantelisk, const DukValue& object, size_
   if (!flat.is_object()) return true;
   duk_context* ctx = flat.context();
   flat.push();
-  const duk_size_t length = duk_get_length(ctx, -1);
+  const duk_size_t length = kelo::ScriptArrayLength(ctx, -1);
   bool fits = true;
   for (duk_size_t i = 1; fits && i < length; i += 2) {
     duk_get_prop_index(ctx, -1, duk_uarridx_t(i));

@@ -14,6 +14,7 @@
 #include "modules/physics/engine/physics_exports.h"
 #include "modules/physics/engine/physics_math.h"
 #include "script/duk_value.h"
+#include "script/script_arrays.h"
 #include "utils/hmath.h"
 #include "utils/log.h"
 #include "utils/version.h"
@@ -90,7 +91,7 @@ void ReadList(duk_context* ctx, const char* key, duk_bool_t (*isList)(duk_contex
   out.clear();
   duk_get_prop_string(ctx, 0, key);
   if (isList(ctx, -1)) {
-    const auto length = static_cast<duk_uarridx_t>(duk_get_length(ctx, -1));
+    const duk_uarridx_t length = kelo::ScriptArrayLength(ctx, -1);
     out.reserve(length);
     for (duk_uarridx_t k = 0; k < length; ++k) {
       duk_get_prop_index(ctx, -1, k);

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "script/engine_builtins.h"
+#include "script/script_arrays.h"
+
 namespace kelo::ai {
 
 int ArgInt(const DukValue& v) {
@@ -26,7 +29,7 @@ std::vector<float> ArgFloats(const DukValue& v) {
   duk_context* ctx = v.context();
   v.push();
   if (duk_is_array(ctx, -1)) {
-    const duk_size_t n = duk_get_length(ctx, -1);
+    const duk_uarridx_t n = kelo::ScriptArrayLength(ctx, -1);
     out.reserve(n);
     for (duk_uarridx_t i = 0; i < n; ++i) {
       duk_get_prop_index(ctx, -1, i);
@@ -44,19 +47,13 @@ bool ArgFloat32Array(const DukValue& v, const float** data, size_t* count) {
   if (!v.is_object()) return false;
   duk_context* ctx = v.context();
   v.push();
-  bool ok = false;
-  if (duk_is_buffer_data(ctx, -1) && duk_get_global_string(ctx, "Float32Array")) {
-    ok = duk_instanceof(ctx, -2, -1) != 0;
-    duk_pop(ctx);
-    if (ok) {
-      duk_size_t bytes = 0;
-      void* p = duk_get_buffer_data(ctx, -1, &bytes);
-      *data = static_cast<const float*>(p);
-      *count = p ? bytes / sizeof(float) : 0;
-      ok = p != nullptr || bytes == 0;
-    }
-  } else if (duk_is_buffer_data(ctx, -1)) {
-    duk_pop(ctx);  // the missing global
+  bool ok = kelo::IsFloat32Array(ctx, -1);
+  if (ok) {
+    duk_size_t bytes = 0;
+    void* p = duk_get_buffer_data(ctx, -1, &bytes);
+    *data = static_cast<const float*>(p);
+    *count = p ? bytes / sizeof(float) : 0;
+    ok = p != nullptr || bytes == 0;
   }
   duk_pop(ctx);
   return ok;

@@ -9,6 +9,7 @@
 #include "modules/vkai_wrapper/vkai_script_values.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "script/dukglue/types.h"
+#include "script/engine_builtins.h"
 #include "tflib/ssd_output.h"
 #include "tflib/tf_multi_thread.h"
 #include "utils/log.h"
@@ -59,8 +60,9 @@ DukValue VkAIWrapper::NNLoadConfig(DukValue::jscontext ctx) {
   std::vector<uint8_t> bytes;
   if (!m_frame_context.read_package_file || !m_frame_context.read_package_file(file, bytes))
     KLOGE(LOG_MODULE_KELO_VKAI, "NNLoadConfig: no file \"{}\" in the item's package", file);
-  DukValue json = ctx["JSON"];
-  return json.CallMethod("parse", std::string(bytes.begin(), bytes.end()));
+  const duk_int_t rc = kelo::PushParsedJson(ctx, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (rc != DUK_EXEC_SUCCESS) throw DukErrorException(ctx, rc, true);
+  return DukValue::take_from_stack(ctx, -1);
 }
 
 int VkAIWrapper::NNSetDebugLevel(DukValue::jscontext ctx) {

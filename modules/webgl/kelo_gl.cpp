@@ -13,6 +13,8 @@
 #include "modules/webgl/script_gl_names.h"
 #include "modules/webgl/webgl_checks.h"
 #include "script/dukglue/dukglue.h"
+#include "utils/count_limits.h"
+#include "utils/log.h"
 
 namespace args = kelo::script_args;
 
@@ -36,8 +38,15 @@ Data ReadData(duk_context* ctx, duk_idx_t i) {
 
 uint32_t Low32(duk_context* ctx, duk_idx_t i) { return static_cast<uint32_t>(args::Integer64(ctx, i, 0)); }
 
-// size bytes are read from data; no data is allowed only where GL then reads nothing.
+// size bytes are read from data; no data is allowed only where GL then reads nothing, or makes a
+// store of a size within the limit.
 void CheckSize(const char* fn, const Data& data, uint32_t size, bool nullAllocates) {
+  if (!data.data && nullAllocates && size > kelo::kMaxScriptBufferBytes) {
+    const std::string message = std::string("ngl.") + fn + ": a buffer of " + std::to_string(size) +
+                                " bytes is above the limit of " + std::to_string(kelo::kMaxScriptBufferBytes);
+    KLOGE(LOG_MODULE_KELO_RENDER, "{}", message);
+    throw kelo::webgl::WebGLError(message);
+  }
   if (!data.data && (nullAllocates || size == 0)) return;
   if (size > data.bytes)
     throw kelo::webgl::WebGLError(std::string("ngl.") + fn + ": " + std::to_string(size) + " bytes stated, the data holds " +

@@ -18,16 +18,18 @@ const TypeInfo* record_of_element(duk_context* ctx, duk_uarridx_t i) {
 }
 }  // namespace
 
-void ProtoManager::push_prototypes_array(duk_context* ctx) {
+void push_stash_array(duk_context* ctx, const char* key) {
   duk_push_heap_stash(ctx);
-  if (!duk_get_prop_literal(ctx, -1, kPrototypes)) {
+  if (!duk_get_prop_string(ctx, -1, key)) {
     duk_pop(ctx);
     duk_push_array(ctx);
     duk_dup_top(ctx);
-    duk_put_prop_literal(ctx, -3, kPrototypes);
+    duk_put_prop_string(ctx, -3, key);
   }
   duk_remove(ctx, -2);
 }
+
+void ProtoManager::push_prototypes_array(duk_context* ctx) { push_stash_array(ctx, kPrototypes); }
 
 bool ProtoManager::find_and_push_prototype(duk_context* ctx, const TypeInfo& info) {
   push_prototypes_array(ctx);
@@ -88,6 +90,10 @@ void ProtoManager::push_prototype(duk_context* ctx, const TypeInfo& info) {
   duk_push_pointer(ctx, raw);
   duk_put_prop_literal(ctx, -2, kTypeInfo);
   register_prototype(ctx, raw);
+  // Every item's objects of the class share it: a script may not add to it (a name it adds
+  // would shadow an inherited method) nor change its prototype. The library's own members are
+  // defined with force.
+  duk_seal(ctx, -1);
 }
 
 duk_ret_t ProtoManager::type_info_finalizer(duk_context* ctx) {

@@ -20,6 +20,9 @@ class ProtoManager {
   }
 };
 
+// The heap stash's array under key, made empty on first use.
+void push_stash_array(duk_context* ctx, const char* key);
+
 // The class record that the object at idx reaches through its prototype chain, or null.
 TypeInfo* class_of(duk_context* ctx, duk_idx_t idx);
 

@@ -10,13 +10,51 @@
 #include "script/dukglue/detail_proto_manager.h"
 #include "script/dukglue/types.h"
 
+namespace dukglue::detail {
+
+// What the library registers (functions, constants, class prototypes' members) is shared by every
+// item, so no script may assign, delete or redefine it. Forced, so a later registration of the
+// name (set-up after a teardown) replaces it.
+inline constexpr duk_uint_t kLibraryValue = DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_CLEAR_WRITABLE |
+                                            DUK_DEFPROP_SET_ENUMERABLE | DUK_DEFPROP_CLEAR_CONFIGURABLE |
+                                            DUK_DEFPROP_FORCE;
+// An accessor keeps its getter and setter and, being new, is not enumerable.
+inline constexpr duk_uint_t kLibraryAccessor =
+    DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_HAVE_SETTER | DUK_DEFPROP_CLEAR_CONFIGURABLE | DUK_DEFPROP_FORCE;
+
+// Pops the value on top into obj[name], a library value.
+void define_library_value(duk_context* ctx, duk_idx_t obj, const char* name);
+
+// With the key and its value (kLibraryValue) or getter and setter (kLibraryAccessor) on top of
+// the stack: defines the member on the class prototype at proto and pops them. Every native
+// singleton (dukglue_register_global) that inherits from proto gets the member as its own too, so
+// a script can neither shadow it on the shared object nor drop it by changing its prototype.
+void define_library_member(duk_context* ctx, duk_idx_t proto, duk_uint_t flags);
+
+// Makes the native singleton at idx carry, as its own, its class record and the library members
+// its class prototypes hold now, and keeps it for the members defined later.
+void keep_singleton(duk_context* ctx, duk_idx_t idx);
+
+}  // namespace dukglue::detail
+
 template <bool isConst, typename Cls, typename R, typename... Ts>
 void dukglue_register_method(duk_context* ctx,
                              typename dukglue::detail::MethodInfo<isConst, Cls, R, Ts...>::MethodType method,
                              const char* name) {
   dukglue::detail::ProtoManager::push_prototype<Cls>(ctx);
+  duk_push_string(ctx, name);
   dukglue::detail::MethodInfo<isConst, Cls, R, Ts...>::push_function(ctx, method);
-  duk_put_prop_string(ctx, -2, name);
+  dukglue::detail::define_library_member(ctx, -3, dukglue::detail::kLibraryValue);
+  duk_pop(ctx);
+}
+
+// A native function as a method of Cls's prototype.
+template <typename Cls>
+void dukglue_register_c_method(duk_context* ctx, duk_c_function fn, duk_idx_t nargs, const char* name) {
+  dukglue::detail::ProtoManager::push_prototype<Cls>(ctx);
+  duk_push_string(ctx, name);
+  duk_push_c_function(ctx, fn, nargs);
+  dukglue::detail::define_library_member(ctx, -3, dukglue::detail::kLibraryValue);
   duk_pop(ctx);
 }
 
@@ -45,8 +83,8 @@ void push_setter(duk_context* ctx, typename MethodInfo<false, Cls, void, T>::Met
   else duk_push_c_function(ctx, dukglue_throw_error, 1);
 }
 
-// With the prototype, the name, the getter and the setter on the stack: one accessor that is not
-// configurable and, being new, not enumerable; forced, so a second registration replaces it.
+// With the prototype, the name, the getter and the setter on the stack: one library accessor;
+// pops all four.
 void define_accessor(duk_context* ctx);
 
 }  // namespace dukglue::detail
@@ -105,15 +143,14 @@ void dukglue_register_property(duk_context* ctx, std::nullptr_t, void (Cls::*set
 // set-up after a teardown registers its globals again.
 inline void dukglue_define_global(duk_context* ctx, const char* name) {
   duk_push_global_object(ctx);
-  duk_push_string(ctx, name);
-  duk_pull(ctx, -3);
-  duk_def_prop(ctx, -3,
-               DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_CLEAR_WRITABLE | DUK_DEFPROP_SET_ENUMERABLE |
-                   DUK_DEFPROP_CLEAR_CONFIGURABLE | DUK_DEFPROP_FORCE);
+  duk_pull(ctx, -2);
+  dukglue::detail::define_library_value(ctx, -2, name);
   duk_pop(ctx);
 }
 
-// Makes the global `name` a script constructor of Cls; instances are owned by the script.
+// Makes the global `name` a script constructor of Cls; instances are owned by the script. Their
+// prototype, which carries the finalizer and leads to Cls's, is sealed: a script can neither
+// cut that link nor shadow a method on it for the instances other items make.
 template <typename Cls>
 void dukglue_register_constructor(duk_context* ctx, const char* name) {
   duk_push_c_function(ctx, dukglue::detail::call_native_constructor<true, Cls>, 0);
@@ -122,7 +159,8 @@ void dukglue_register_constructor(duk_context* ctx, const char* name) {
   duk_set_finalizer(ctx, -2);
   dukglue::detail::ProtoManager::push_prototype<Cls>(ctx);
   duk_set_prototype(ctx, -2);
-  duk_put_prop_literal(ctx, -2, "prototype");
+  duk_seal(ctx, -1);
+  dukglue::detail::define_library_value(ctx, -2, "prototype");
   dukglue_define_global(ctx, name);
 }
 
@@ -145,10 +183,12 @@ void dukglue_set_base_class(duk_context* ctx) {
   duk_pop(ctx);
 }
 
-// A native object that lives for the process, stored as a global.
+// A native object that lives for the process, stored as a global. It carries its class's members
+// as its own, in whichever order the class and the object are registered.
 template <typename T>
 void dukglue_register_global(duk_context* ctx, T* obj, const char* name) {
   dukglue::detail::push_native_address(ctx, obj);
+  if (obj) dukglue::detail::keep_singleton(ctx, -1);
   dukglue_define_global(ctx, name);
 }
 

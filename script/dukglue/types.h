@@ -14,6 +14,7 @@
 #include "script/dukglue/detail_proto_manager.h"
 #include "script/dukglue/detail_ref_manager.h"
 #include "script/dukglue/native_typed_array.h"
+#include "script/script_arrays.h"
 
 namespace dukglue::detail {
 
@@ -198,7 +199,7 @@ struct DukType<std::vector<T>> {
       duk_error_raw(ctx, detail::kErrType, __FILE__, __LINE__, "Argument %d: expected array, got %s",
                     static_cast<int>(index), detail::engine_type_name(duk_get_type(ctx, index)));
     }
-    const auto length = static_cast<duk_uarridx_t>(duk_get_length(ctx, index));
+    const duk_uarridx_t length = kelo::ScriptArrayLength(ctx, index);
     std::vector<T> out;
     out.reserve(length);
     const duk_idx_t top = duk_get_top(ctx);

@@ -105,14 +105,14 @@ TEST(ScriptModules, GlobalBindingsAreReadOnlyAndPermanentAcrossRegistrations) {
   EXPECT_EQ(RunOnModules(check), expected);
 }
 
-TEST(ScriptModules, FunctionsAreOwnPropertiesAScriptMayReplace) {
+TEST(ScriptModules, FunctionsAreOwnPropertiesNoScriptCanReplace) {
   ModulesHeap();
   EXPECT_EQ(RunOnModules("return Object.prototype.hasOwnProperty.call(Vantelisk, 'MatrixMul') && "
                          "Object.getPrototypeOf(Vantelisk).MatrixMul === undefined;"),
             "true");
   EXPECT_EQ(RunOnModules("var s = StoryBoard.GetVariableValue; StoryBoard.GetVariableValue = 1;"
-                         "var r = StoryBoard.GetVariableValue; StoryBoard.GetVariableValue = s; return r;"),
-            "1");
+                         "delete StoryBoard.GetVariableValue; return StoryBoard.GetVariableValue === s;"),
+            "true");
 }
 
 // One item whose scene made entities 1, 3 and 7, with a script object per test.

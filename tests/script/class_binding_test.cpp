@@ -242,4 +242,35 @@ TEST_F(ClassBindingTest, ReRegistrationReplacesAndInvalidationRefuses) {
   EXPECT_EQ(Run("return transient.clear();"), "caught: Invalid native object for 'this'");
 }
 
+// No script can assign, delete or shadow what is registered, in whichever order a singleton and
+// its class's members are registered; a singleton keeps its members and its class when a script
+// cuts its prototype, and no class prototype takes a script's names or a new prototype.
+TEST_F(ClassBindingTest, RegisteredMembersStayAsRegistered) {
+  dukglue_register_method(ctx, &FakeGL::TEXTURE_2D, "texture");  // after the singleton
+  SetGlobal("inner", std::shared_ptr<TargetBase>(std::make_shared<TargetInner>()));
+  struct Attempt {
+    const char* body;
+    const char* result;
+  };
+  const Attempt attempts[] = {
+      {"gl.clear = 5; delete gl.clear; gl.texture = 5; return typeof gl.clear + typeof gl.texture;",
+       "functionfunction"},
+      {"Object.defineProperty(gl, 'clear', {value: 5});", "caught: not configurable"},
+      {"Object.defineProperty(gl, 'texture', {value: 5});", "caught: not configurable"},
+      {"Object.defineProperty(gl, 'TEXTURE_2D', {value: 5});", "caught: not configurable"},
+      {"var p = Object.getPrototypeOf(gl); p.extra = 1; return p.extra;", "undefined"},
+      {"Object.defineProperty(Object.getPrototypeOf(inner), 'tex', {value: 5});", "caught: not extensible"},
+      {"Object.setPrototypeOf(Object.getPrototypeOf(inner), {});", "caught: invalid args"},
+      {"Managed.prototype = {}; return new Managed().id();", "7"},
+      {"Object.setPrototypeOf(Managed.prototype, null);", "caught: invalid args"},
+      {"Object.setPrototypeOf(gl, null); gl.clear(9); return gl.TEXTURE_2D + ' ' + gl.texture();", "3553 3553"},
+  };
+  for (const Attempt& a : attempts) EXPECT_EQ(Run(a.body), a.result) << a.body;
+  EXPECT_EQ(gl.last_clear, 9u);
+  EXPECT_EQ(Run("return inner.bind() + ' ' + inner.tex + ' ' + new Managed().id();"), "1 11 7");
+  // What a script adds to a singleton stays its own.
+  EXPECT_EQ(Run("gl.mine = 1; gl.mine = 2; var r = gl.mine; delete gl.mine; return r + ' ' + ('mine' in gl);"),
+            "2 false");
+}
+
 }  // namespace

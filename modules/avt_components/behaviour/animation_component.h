@@ -1,16 +1,20 @@
-// An animation bundle as an avatar component: its settings from "globals.json", its clip data
-// and bone map, and the names of the state and trigger parameter it gets in an animator. Its
-// UUID is the animation handle by which animators, triggers and UV animations know it.
+// An animation bundle as an avatar component: its settings from "anim.json" and "globals.json",
+// its bone map, and the names of the state and trigger parameter it gets in an animator. Its
+// UUID is the animation handle by which animators, triggers and UV animations know it. The clip
+// arrays are not read here: each bind reads them from the package, which the component keeps.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "modules/avt_components/behaviour/animation_records.h"
 #include "modules/avt_components/behaviour/bone_map.h"
 #include "modules/avt_components/instance/component.h"
 #include "modules/avt_components/params/controller_constants.h"
+
+class CRawItem;
 
 namespace CVeraRUD {
 class CZipFile;
@@ -21,6 +25,16 @@ namespace Controller {
 class AnimationComponent : public Component {
  public:
   AnimationComponent() { m_type = ComponentType::Animation; }
+  // A bound animation bundle: "UUID", "handle" (the item whose package holds the files) and
+  // "name" of its script description. A handle naming no item reads as a package without files.
+  explicit AnimationComponent(DukValue& description);
+  // A bundle in a folder of another package (trigger animations, a mesh bundle's animations),
+  // under a fresh UUID of the controller's counter.
+  AnimationComponent(CRawItem* item, std::string name, std::string folder, bool zeroWeightOnBind);
+
+  // Reads the settings and the bone map under `prefix`. A file that is not JSON, or a key of a
+  // type its table does not take, is logged and read as absent; nothing is thrown.
+  void CreateComponent(std::shared_ptr<CVeraRUD::CZipFile> archive, std::string prefix);
 
   // Owns no GL object.
   void ReleaseGLResources() override {}
@@ -45,5 +59,10 @@ class AnimationComponent : public Component {
   // Loaded by a trigger file: binding sets its layer weight to 0, so only a trigger starts it.
   bool trigger_animation = false;
 };
+
+// A layer mask from a bone-map text: one 1 per member of its object, 0 at the "index" (0 when
+// absent) of each named member; [0] for an empty or unreadable text or one without members.
+// Indexes outside the mask are skipped.
+std::vector<int> GetMaskArray(const std::vector<std::string>& boneNames, const std::string& boneMapText);
 
 }  // namespace Controller

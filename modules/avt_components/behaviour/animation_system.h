@@ -1,6 +1,6 @@
-// A scene's animator records by entity. Instances own their animator components themselves, so
-// the store holds only its default record; animations reach an animator through the animation
-// bundle component.
+// A scene's animators by entity. Each instance owns its animator component; the scene's record
+// shares it, so the scene reaches an instance's animator through the entity alone. Animations
+// reach an animator through the animation bundle component.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +18,18 @@ class SceneParams;
 class AnimationSystem : public Kelo::PrivateAPI {};
 
 class FAnimationSystem final
-    : public Kelo::FBaseManager<AnimatorComponent, Kelo::ComponentInstance<AnimationSystem, false>>,
+    : public Kelo::FBaseManager<std::shared_ptr<AnimatorComponent>, Kelo::ComponentInstance<AnimationSystem, false>>,
       public AnimationSystem {
  public:
   explicit FAnimationSystem(Kelo::FEngine& engine) : FBaseManager(engine) {}
+
+  // The entity's record shares the animator; the null entity gets none.
+  void AddAnimator(Kelo::Entity e, const std::shared_ptr<AnimatorComponent>& animator) {
+    const ComponentInstance instance = FCreate(e);
+    if (instance.asValue() != 0) FGetData(instance) = animator;
+  }
+  // The entity's animator, or null without a record.
+  std::shared_ptr<AnimatorComponent> AnimatorOf(Kelo::Entity e) const { return FGetData(FGetInstance(e)); }
 
   // The animation system binds nothing itself: these change nothing, and the two binds say so.
   void AddAnimation(const std::shared_ptr<AnimatorComponent>&, const std::shared_ptr<AnimationComponent>&,

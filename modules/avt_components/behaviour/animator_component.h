@@ -17,6 +17,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
 #include "modules/avt_components/behaviour/animation_layer.h"
 #include "modules/avt_components/behaviour/animation_layer_type.h"
 #include "modules/avt_components/behaviour/animation_records.h"
@@ -122,6 +126,51 @@ class AnimatorComponent {
   // Entry i of the head-rotation base weights takes value i; entries past the list keep theirs.
   bool SetFaceProcessorRotationAnimationWeight(const std::vector<float>& weights);
 
+  // --- Animations, by handle (the bundle's UUID). Each clip state becomes a trigger parameter,
+  // a state built from the clip data, and a transition into it from the layer's source state
+  // on that trigger, in a layer of its type: the one of its id, made when missing (with the
+  // state's mask, weight and blending), or the first one of its skeleton searched from its id.
+  // The clip data is checked first: at least one frame, a positive frame rate, and every array
+  // against frames x units x its width, a short one being left out like a missing one. A state
+  // the library refuses takes its parameter (and a layer made for it) back. Stops at the first
+  // clip state that fails, keeping those before it; true for an empty list.
+  bool AddAnimation(uint32_t handle, const std::vector<AnimLayerClipState>& states, const AnimData& data,
+                    const std::string& boneMapText, uint64_t hashCode);
+  // Deletes the animation's states and parameters, and each layer it leaves empty. False when no
+  // layer held it.
+  bool RemoveAnimation(int handle);
+  // On the first layer of the type holding the animation (highest id first): sets its state's
+  // loop and its trigger, and the controller runs again. False when no layer holds it.
+  bool PlayAnimation(int handle, ANIMATION_LAYER_TYPE type, bool loop);
+  // Sets the animation's trigger; the library's result.
+  bool SetAnimationParam(int handle, ANIMATION_LAYER_TYPE type);
+  // The state's normalised progress; 0 for an animation no layer of the type holds.
+  float GetAnimationProgress(int handle, ANIMATION_LAYER_TYPE type) const;
+  // The progress of the layer's transition into or out of the state, -1 when none runs; 0 for an
+  // animation no layer of the type holds.
+  float GetAnimationTransitionProgress(int handle, ANIMATION_LAYER_TYPE type) const;
+
+  // --- The frame. Advances the controller (unless paused), sets the tracking layers' weights
+  // from body tracking, gestures and head rotation (all 0 in the AR mode), mixes the layers onto
+  // the tree and the blendshape target and copies the weights out when an animation carries
+  // them. `gestures` holds the left then the right hand's gesture; a missing one counts as 0.
+  // Allocates nothing once warm.
+  void UpdateAnimation(Constants::RENDER_MODE mode, double time, double dt, bool humanDriverOn, int32_t humanCount,
+                       std::vector<float>& bodyPose, int32_t poseOffset, const std::vector<int32_t>& gestures,
+                       bool headTrackOn, const glm::vec4& headRotation);
+  // Face-tracking corrections after the animation: the head and root matrices in the AR mode;
+  // with the body driver on, the head following the face by its fade; else the head matrix when
+  // rotateHeadOn. The eye matrix always. Always true.
+  bool TransformSleletonByFaceProcessor(Constants::RENDER_MODE mode, double dt, bool headTrackOn, bool rotateHeadOn,
+                                        bool humanDriverOn, int32_t humanCount, int32_t faceTracked,
+                                        const glm::vec4& headRotation, const glm::mat4& rootMat,
+                                        const glm::mat4& headMat, const glm::mat4& eyeMat, const std::string& rootBone,
+                                        const std::string& headBone, const std::string& leftEyeBone,
+                                        const std::string& rightEyeBone);
+  // Turns both eye bones toward the target (skeleton space) by the weight. Always true.
+  bool FocusEyeToCamera(const glm::vec3& target, float heightAdjust, float distanceAdjust, float weight,
+                        const std::string& leftEyeBone, const std::string& rightEyeBone);
+
   uint32_t m_animator_uid = 0;
   bool m_paused = false;
   uint32_t m_bone_uid = 0;
@@ -156,6 +205,13 @@ class AnimatorComponent {
   void DeleteLibraryObjects();
   LayerMap* LayersOf(ANIMATION_LAYER_TYPE type, const char* operation);
   const LayerMap* LayersOf(ANIMATION_LAYER_TYPE type, const char* operation) const;
+  struct ClipArrays;
+  bool AddClipState(uint32_t handle, const AnimLayerClipState& state, const AnimData& data, const ClipArrays& arrays,
+                    const std::string& boneMapText, uint64_t hashCode);
+  // The first layer of the type, highest id first, holding the animation; null when none.
+  const AnimationLayer* LayerHolding(int handle, ANIMATION_LAYER_TYPE type, const char* operation) const;
+  void UpdateGestureLayers(double dt, int32_t humanCount, const std::vector<int32_t>& gestures);
+  void UpdateHeadRotationLayers(const glm::vec4& headRotation);
 };
 
 }  // namespace Controller

@@ -1,7 +1,7 @@
 // One set of scene lights: up to three lights the mesh shaders evaluate, the diffuse environment
 // as spherical harmonics, the specular environment and light-mask textures, and the colour
 // settings of the tone-mapping pass. The controller bundle gives the default set; light
-// components and the light system build, cross-fade and turn others.
+// components and the light system build, cross-fade and turn others with the functions below.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +13,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "modules/avt_components/instance/gl_releasable.h"
 
@@ -86,5 +87,31 @@ class SceneLights : public GLReleasable {
   SceneLights() = default;
   SceneLights(const SceneLights&) = default;
 };
+
+// The coefficients of a package's "ibl" "sh": with exactly nine entries, `out` becomes them as
+// (r, g, b, 0) and the result is true; with any other count `out` stays and the result is false.
+// A list that is not an array of arrays of at least three numbers raises the JSON library's error.
+bool ReadShCoefficients(const nlohmann::json& list, std::vector<glm::vec4>& out);
+
+// One light of an animated light package. Angles in degrees; the colour is scaled by the
+// intensity and 0.022. Point lights never cast shadows: they have no shadow camera.
+Light CreateLight(LightType type, glm::vec3 euler_degrees, glm::vec3 position, glm::vec3 color, float intensity,
+                  float inner_cone_degrees, float outer_cone_degrees, bool mask_enabled, int mask_channel,
+                  bool diffuse_wrap, bool cast_shadow);
+
+// The unit basis of a light turned by yaw about Y and pitch about X (degrees): (0, 0) shines
+// along (0, 0, -1), a positive yaw turns it towards +X, a positive pitch downwards.
+void SetYawPitchBasis(Light& light, float yaw_degrees, float pitch_degrees);
+
+// The cross-fade of two lights at weight t (0: from, 1: to). Lights of different types are not
+// blended: the light switches whole at t = 0.5, with a warning. The shadow matrices of `out` stay.
+void MixLight(Light& out, const Light& from, const Light& to, float t);
+
+// The cross-fade of two sets into a third; a light only one side has is shown whole throughout.
+void MixSceneLights(SceneLights& out, const SceneLights& from, const SceneLights& to, float t);
+
+// Turns every light by the rotation mode (1, 2, 3; any other value changes nothing) in place, and
+// the environment by the same number of quarter turns.
+void RotateSceneLights(SceneLights& lights, int mode);
 
 }  // namespace Controller

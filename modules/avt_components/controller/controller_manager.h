@@ -1,41 +1,70 @@
-// The process-wide avatar controller, as far as item binding, destruction, GL release and the
-// full-path frame reach it. Scenes, instances and components come with the avatar controller
-// itself; until then no controller is set up: it binds and unbinds nothing, has no GL objects to
-// release, and its frame queries give the answers of a controller without a scene.
+// The process-wide avatar controller. A controller item creates it from its package
+// (ControllerCreate); it then owns the controller bundle's global data, every avatar scene by
+// scene handle, the current scene, the named-parameter tables through which scripts and the
+// avatar C API configure scenes and instances, and the small per-frame state the frame driver
+// and the scene render share. Everything runs on the host's calling thread under the context's
+// global mutex; the manager takes no lock of its own.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <glm/vec4.hpp>
 
 #include "core/ecs/avatar_engine.h"
 #include "core/ecs/avatar_entity_manager.h"
+#include "modules/avt_components/bundles/bundle_template_type.h"
+#include "script/duk_value_decl.h"
 
-class DukValue;
+class CRawItem;
+class GLTexture;
 
 namespace Controller {
+
+class Component;
+class ControllerGlobalParams;
+class Instance;
+class MeshComponent;
+class SceneLights;
+class SceneParams;
 
 // It is also the engine the scenes build their avatar entity systems on.
 class ControllerManager : public Kelo::FEngine {
  public:
+  using FloatSetter = bool (ControllerManager::*)(const std::string&, std::vector<float>&);
+  using TextureSetter = bool (ControllerManager::*)(const std::string&, std::shared_ptr<GLTexture>);
+  using StringSetter = bool (ControllerManager::*)(const std::string&, std::string);
+  using PointerSetter = bool (ControllerManager::*)(const std::string&, unsigned long long);
+  using FloatGetter = bool (ControllerManager::*)(std::vector<float>&, const std::string&);
+  using DoubleGetter = bool (ControllerManager::*)(std::vector<double>&, const std::string&);
+  using StringGetter = bool (ControllerManager::*)(std::string&, const std::string&);
+  using TextureGetter = bool (ControllerManager::*)(std::shared_ptr<GLTexture>&, const std::string&);
+
   static ControllerManager& GetInstance();
 
-  // 1 when the item's bundle was bound to the scene (instance false) or avatar instance
-  // (instance true) named by handle; 0 when there is no such scene or instance, or it refused.
-  int OnBind(unsigned int handle, bool instance, DukValue& item);
-  // 1 when the item's component was detached there; 0 otherwise.
-  int OnUnbind(unsigned int handle, bool instance, DukValue& item);
-  // Drops what the controller built from a marked item everywhere; 0 when it knows nothing of it.
-  int OnUnbindAll(DukValue& item);
-  // Releases the GL objects of every avatar resource registered for GL release.
-  void ReleaseGLResources();
+  // ---- Lifecycle (the controller exists while m_controller_handle is not 0) ----
+  // Creates the controller from the controller item: its global data, a default scene with one
+  // instance, the parameter tables. Nothing is kept unless all of it was made; a second call
+  // while a controller exists only warns.
+  void Init(CRawItem* item);
+  // Drops the scenes and the global data; the parameter tables stay. Always true.
+  bool Destroy();
+  // The next component id, from a process-wide counter that starts at 100000.
+  static uint32_t GetUUID();
+  // Seconds since the current scene was made, in whole microseconds; 0 without one.
+  double GetTime() const;
+  std::shared_ptr<SceneLights> GetDefaultSceneLights() const;
 
-  // The frame's questions. Without a current scene: the frame draws the camera image, needs no
-  // AI work, runs no post-processing and clears to (0, 0, 0, 0).
+  // ---- The frame's questions; neutral answers without a controller or a current scene ----
   bool IsNeedRenderCamera() const;
   int64_t GetAIType() const;
-  bool IfNeedPostProcessor() const;
+  // Linear when the scene post-processes: red, green and blue squared.
   glm::vec4 GetClearColor() const;
+  bool IfNeedPostProcessor() const;
   // The current scene's update and render into the current target; nothing without a scene.
   void MainLoop();
   // OnUpdate, then Preprocess and RenderNonFace, of the ordinary items bound to the current scene;
@@ -43,16 +72,150 @@ class ControllerManager : public Kelo::FEngine {
   bool KeloBundlesOnUpdate();
   bool KeloBundlesRenderNonFace(int frame_id, int face_count, float focal_length);
 
-  // Set by the frame driver before MainLoop: the render draws the camera image first.
-  bool camera_in_avatar_render = false;
+  // Releases the GL objects of every GL-releasable avatar object; always true.
+  bool ReleaseGLResources();
+  bool EnableBinaryShaderProgram(int enable);
+  // The host's directory text, used as given; a null text is refused.
+  bool SetBinaryShaderProgramDirectory(const char* path);
+
+  // ---- Scenes and instances ----
+  // The new scene's handle; all bits set when there is no controller or the handle is taken.
+  uint32_t CreateScene();
+  bool DestroyScene(uint32_t handle);
+  bool SetCurrentScene(uint32_t handle);
+  bool QuerySceneBySceneHandle(std::shared_ptr<SceneParams>& scene, uint32_t handle) const;
+  // The new instance's handle (its entity); 0 on failure.
+  uint32_t CreateInstance(uint32_t scene_handle);
+  bool DestroyInstance(uint32_t handle);
+  bool QuerySceneAndInstanceByInstanceHandle(std::shared_ptr<SceneParams>& scene, std::shared_ptr<Instance>& instance,
+                                             uint32_t handle) const;
+
+  // ---- Bundle binding ----
+  // Binds the bundle of the item's script object to the current scene and its current instance:
+  // 1 when taken, 0 when refused.
+  int OnBind(DukValue& item);
+  // The same on the scene (instance false) or instance named by handle, whose selection is put
+  // back afterwards; 0 when there is no such target.
+  int OnBind(unsigned int handle, bool instance, DukValue& item);
+  int OnUnbind(DukValue& item);
+  int OnUnbind(unsigned int handle, bool instance, DukValue& item);
+  // Takes the bundle off every scene and instance before its item is destroyed.
+  bool OnUnbindAll(DukValue& item);
+
+  // ---- Named parameters ----
+  bool SetParam(std::string key, DukValue value);
+  // Pushes exactly one value (undefined when nothing answers); returns 1.
+  int GetParam(DukValue::jscontext ctx, const std::string& key);
+  // The value names a host callback registered through the C API (an id, never an address).
+  void SetCallback(DukValue value);
+  bool SetSceneParam(unsigned int scene, std::string key, std::vector<float>& values);
+  bool SetInstanceParam(unsigned int instance, std::string key, std::vector<float>& values);
+  void BindColorSetterTo(std::string name);
+  void RegisterParamSetter();
+  void RegisterParamGetter();
+
+  // ---- Selection, visibility and order ----
+  bool ParamSetterHideNeck(const std::string& key, std::vector<float>& values);
+  bool ParamSetterCurrentInstanceId(const std::string& key, std::vector<float>& values);
+  bool ParamSetterCurrentInstanceVisible(const std::string& key, std::vector<float>& values);
+  bool ParamDestroyInstance(const std::string& key, std::vector<float>& values);
+  bool ParamDestroyAllInstance(const std::string& key, std::vector<float>& values);
+  bool ParamSetterCurrentSceneId(const std::string& key, std::vector<float>& values);
+  bool ParamDestroyScene(const std::string& key, std::vector<float>& values);
+  bool ParamSetterResetGender(const std::string& key, std::vector<float>& values);
+  bool ParamSetterFaceBeautyOrder(const std::string& key, std::vector<float>& values);
+  bool ParamSetterUseFaceBeautyOrder(const std::string& key, std::vector<float>& values);
+  bool ParamSetterBodyVisibleList(const std::string& key, std::vector<float>& values);
+  bool ParamSetterBodyInvisibleList(const std::string& key, std::vector<float>& values);
+  bool ParamSetterUseBodyVisibleList(const std::string& key, std::vector<float>& values);
+  bool ParamSetterIsVisible(const std::string& key, std::vector<float>& values);
+  bool EnableInstanceSingleMeshVisible(unsigned int instance, int bundle, int visible);
+
+  // ---- Colours (the rows Init binds for every colour name) and material parameters ----
+  bool ParamSetterColor(const std::string& key, std::vector<float>& values);
+  // "<colour>_intensity": the intensity of that colour on the current instance.
+  bool ParamSetterColorIntensity(const std::string& key, std::vector<float>& values);
+  // False without a scene or instance, for a name that is not "<colour>_intensity" or for no value.
+  bool SetterInstanceColorIntensity_Impl(std::shared_ptr<SceneParams> scene, std::shared_ptr<Instance> instance,
+                                         const std::string& name, std::vector<float>& values);
+  // A JSON key whose "name" is in no table.
+  bool ParamSetterOther(const std::string& key, std::vector<float>& values);
+
+  // ---- Rows added as bundles name them; they act on what is current when called ----
+  // The name gets a ParamSetterTransitionParam row; a row of another handler is kept (logged).
+  void BindTransitionParamSetterTo(std::string name);
+  // A new, non-empty name gets a ParamSetterAlpha row; an existing row is kept.
+  void BindAlphaSetterTo(std::string name);
+  // The time or the switch of the current scene's transitions that declare the name.
+  bool ParamSetterTransitionParam(const std::string& key, std::vector<float>& values);
+  // The named alpha of the current instance.
+  bool ParamSetterAlpha(const std::string& key, std::vector<float>& values);
+
   // The avatar entity allocator; instance handles come from it.
   Kelo::FEntityManager* m_entity_manager = &Kelo::FEntityManager::Get();
+  // Item handle of the controller item; 0 while no controller exists.
+  uint32_t m_controller_handle = 0;
+  std::shared_ptr<ControllerGlobalParams> m_global_params;
+  std::unordered_map<unsigned int, std::shared_ptr<SceneParams>> m_scenes;
+  std::shared_ptr<SceneParams> m_current_scene;
+  // The shader preparation runs while set.
+  bool m_need_prepare_gl_resource = true;
+  // Seconds between the current scene's clock of this frame and of the previous one.
+  double m_delta_time = 0.0;
+  // The instances drawn this frame, by instance handle.
+  std::map<int, std::shared_ptr<Instance>> m_render_instances;
+  bool m_instance_has_background = false;
+  // Set by the frame driver before MainLoop: the render draws the camera image first.
+  bool m_draw_camera_image = false;
+
+  std::map<std::string, FloatSetter> m_param_setters;
+  std::map<std::string, TextureSetter> m_texture_setters;
+  std::map<std::string, StringSetter> m_string_setters;
+  std::map<std::string, PointerSetter> m_pointer_setters;
+  std::map<std::string, FloatSetter> m_capi_setters;
+  std::map<std::string, FloatGetter> m_float_getters;
+  std::map<std::string, DoubleGetter> m_double_getters;
+  std::map<std::string, StringGetter> m_string_getters;
+  std::map<std::string, TextureGetter> m_texture_getters;
 
   ControllerManager(const ControllerManager&) = delete;
   ControllerManager& operator=(const ControllerManager&) = delete;
 
  private:
-  ControllerManager() = default;
+  ControllerManager();
+  ~ControllerManager();
+
+  // The current scene's current instance, or null.
+  Instance* CurrentInstance() const;
+  // Unbinds from the instance every component bound to it in the scene, then drops those of
+  // them left bound nowhere (their items' "UUID" reads 0 again).
+  void ReleaseInstanceComponents(const std::shared_ptr<SceneParams>& scene, const std::shared_ptr<Instance>& instance);
+  // Takes the instance out of the scene and the scene's avatar system.
+  void DropInstance(SceneParams& scene, uint32_t handle);
+  // What binding a "default" mesh bundle adds to the instance, and unbinding takes away.
+  void BindMeshDefaults(MeshComponent& mesh, const std::shared_ptr<SceneParams>& scene, Instance& instance);
+  void UnbindMeshDefaults(MeshComponent& mesh, const std::shared_ptr<SceneParams>& scene, Instance& instance);
+  // The item operation on the scene (or instance) named by handle, made current for the call.
+  int OnTarget(unsigned int handle, bool instance, DukValue& item, int (ControllerManager::*operation)(DukValue&));
+  // The bundle's "name" and "handle" when the controller exists, the item has both and there is a
+  // current scene; logs what is missing otherwise.
+  bool BundleIdentity(DukValue& item, const char* operation, bool nameless_warns, std::string& name,
+                      int& handle) const;
+  int BindBundle(DukValue& item, const std::string& name, int handle, BundleTemplateType type);
+  int BindSceneBundle(DukValue& item, int handle, BundleTemplateType type);
+  // A data bundle is applied to the current scene and its instances, and not kept.
+  void ApplyDataBundle(DukValue& item);
+  std::shared_ptr<Component> BuildInstanceComponent(DukValue& item, int handle, BundleTemplateType type);
+  int UnbindInstanceComponent(DukValue& item, const std::string& name, int handle, BundleTemplateType type);
+  // Each family of handlers registers its rows.
+  void RegisterSelectionParams();
+  // The C-API row of the key; null (logged when a controller exists) without one.
+  FloatSetter CApiSetter(const char* operation, const std::string& key) const;
+  bool SetBodyList(const std::string& key, const std::vector<float>& values, bool visible);
+  // Selection handlers' common steps: the target instance, or null after a log line.
+  Instance* TargetInstance(const std::string& key) const;
+  // A new default instance of the scene, its camera matrices copied when they are current.
+  std::shared_ptr<Instance> AddInstance(const std::shared_ptr<SceneParams>& scene, int id_deprecated, bool copy_camera);
 };
 
 }  // namespace Controller

@@ -10,22 +10,35 @@ namespace Controller {
 namespace {
 
 // The entry's bytes without copying a stored entry; empty when there is no such entry.
-zipWrapper ReadEntry(CRawItem* item, const std::string& name) {
+zipWrapper ReadEntry(const std::shared_ptr<CVeraRUD::CZipFile>& archive, const std::string& name) {
   zipWrapper view;
-  if (item && item->m_archive) item->m_archive->ReadAll(name, view);
+  if (archive) archive->ReadAll(name, view);
   return view;
+}
+
+const std::shared_ptr<CVeraRUD::CZipFile>& ArchiveOf(CRawItem* item) {
+  static const std::shared_ptr<CVeraRUD::CZipFile> kNone;
+  return item ? item->m_archive : kNone;
 }
 
 }  // namespace
 
 std::string RawItemReadString(CRawItem* item, const std::string& name) {
-  const zipWrapper view = ReadEntry(item, name);
+  return RawItemReadString(ArchiveOf(item), name);
+}
+
+std::string RawItemReadString(const std::shared_ptr<CVeraRUD::CZipFile>& archive, const std::string& name) {
+  const zipWrapper view = ReadEntry(archive, name);
   if (!view.Data()) return {};
   return std::string(reinterpret_cast<const char*>(view.Data()), view.size());
 }
 
 nlohmann::json RawItemReadJsonNew(CRawItem* item, const std::string& name) {
-  const std::string text = RawItemReadString(item, name);
+  return RawItemReadJsonNew(ArchiveOf(item), name);
+}
+
+nlohmann::json RawItemReadJsonNew(const std::shared_ptr<CVeraRUD::CZipFile>& archive, const std::string& name) {
+  const std::string text = RawItemReadString(archive, name);
   if (text.empty()) return nullptr;
   return nlohmann::json::parse(text);
 }
@@ -35,7 +48,12 @@ nlohmann::json RawItemReadJsonIfExistNew(CRawItem* item, const std::string& name
 }
 
 std::shared_ptr<FloatArray> RawItemReadBinToFloatArray(CRawItem* item, const std::string& name) {
-  const zipWrapper view = ReadEntry(item, name);
+  return RawItemReadBinToFloatArray(ArchiveOf(item), name);
+}
+
+std::shared_ptr<FloatArray> RawItemReadBinToFloatArray(const std::shared_ptr<CVeraRUD::CZipFile>& archive,
+                                                       const std::string& name) {
+  const zipWrapper view = ReadEntry(archive, name);
   if (!view.Data() || view.size() == 0) return nullptr;
   auto floats = std::make_shared<FloatArray>(view.size() / sizeof(float));
   if (!floats->empty()) std::memcpy(floats->data(), view.Data(), floats->size() * sizeof(float));

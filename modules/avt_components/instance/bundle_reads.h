@@ -12,6 +12,10 @@
 
 class CRawItem;
 
+namespace CVeraRUD {
+class CZipFile;
+}
+
 namespace Controller {
 
 using FloatArray = std::vector<float, kelo::AlignedAllocator<float, 16>>;
@@ -25,5 +29,11 @@ nlohmann::json RawItemReadJsonIfExistNew(CRawItem* item, const std::string& name
 // The file's bytes as host-order floats, size / 4 of them (trailing bytes unused), on a 16-byte
 // boundary; null when absent or empty.
 std::shared_ptr<FloatArray> RawItemReadBinToFloatArray(CRawItem* item, const std::string& name);
+
+// The same reads from a package archive a component keeps; a null archive has no files.
+std::string RawItemReadString(const std::shared_ptr<CVeraRUD::CZipFile>& archive, const std::string& name);
+nlohmann::json RawItemReadJsonNew(const std::shared_ptr<CVeraRUD::CZipFile>& archive, const std::string& name);
+std::shared_ptr<FloatArray> RawItemReadBinToFloatArray(const std::shared_ptr<CVeraRUD::CZipFile>& archive,
+                                                       const std::string& name);
 
 }  // namespace Controller

@@ -42,6 +42,7 @@ void from_json(const json& j, ShareNormalInfo::MeshInfo& mesh) {
 
 void from_json(const json& j, ShareNormalInfo& group) {
   group.mesh_infos.clear();
+  if (j.is_null()) return;  // an empty group
   for (const json& e : j.get_ref<const json::array_t&>()) group.mesh_infos.push_back(e.get<ShareNormalInfo::MeshInfo>());
 }
 

@@ -61,7 +61,7 @@ void from_json(const nlohmann::json& j, Color& color);
 void from_json(const nlohmann::json& j, ExprPostprocess& entry);
 // An entry that is not an object is a record with an empty name and empty lists.
 void from_json(const nlohmann::json& j, ShareNormalInfo::MeshInfo& mesh);
-// A group is an array of mesh entries.
+// A group is an array of mesh entries; null is an empty group.
 void from_json(const nlohmann::json& j, ShareNormalInfo& group);
 // `bones` is a ";"-separated bone list (blanks around each name dropped, empty names skipped);
 // `transforms` an object of name to number list.

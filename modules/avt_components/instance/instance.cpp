@@ -49,6 +49,7 @@ Instance::Instance(std::shared_ptr<SceneParams> scene, std::shared_ptr<Controlle
                                    rigging.default_target_twist_info);
     s.enable_human_anim_driver = false;
     scene->avatar_system.FCreate(entity);
+    scene->animation_system.AddAnimator(entity, s.animator);
     scene->uv_animation_manager.FCreate(entity);
     scene->transition_system.ResetFaceCaptureData(entity.getId());
   } catch (...) {

@@ -17,6 +17,7 @@ namespace Controller {
 
 class AnimationComponent;
 class BackgroundComponent;
+class Component;
 class ControllerGlobalParams;
 class DataComponent;
 class FaceDetailComponent;
@@ -45,6 +46,24 @@ class Instance {
   // Tops the state's composition targets up to kCompositionTargetCount: target i is named
   // "<entity>_<i>" and is composition_size texels square. Needs the GL context current.
   void PrepareCompositionTargets();
+
+  // Attaches the component by its kind (a mesh component as a mesh object of this instance, a
+  // face-detail or data component to its list) and records the binding (scene, this instance)
+  // in the component. False when the component was not bound (a null one).
+  bool BindComponent(std::shared_ptr<Component> component, std::shared_ptr<SceneParams> scene,
+                     std::shared_ptr<ControllerGlobalParams> global_params);
+  // Undoes a bind of a component with the same UUID; a component not bound here is logged by its
+  // unregistering and changes nothing else.
+  void UnbindComponent(std::shared_ptr<Component> component, std::shared_ptr<SceneParams> scene,
+                       std::shared_ptr<ControllerGlobalParams> global_params);
+  // Shows (visible) or hides the numbered body parts in the list and does the opposite to the
+  // other numbered parts of the instance's mesh objects.
+  void SetBodyVisibleList(const std::vector<int>& list, bool visible, std::shared_ptr<SceneParams> scene);
+  // The visibility of the first mesh object made from the bundle with that UUID; false when
+  // there is none.
+  bool EnableMeshComponentVisible(int uuid, bool visible);
+  // The named alpha the meshes' materials take: the first value; false for an empty list.
+  bool SetAlpha(const std::string& name, const std::vector<float>& values);
 
   std::shared_ptr<State> state;
   // In render order.

@@ -1,7 +1,7 @@
 // Process-wide name tables of the avatar controller: the head's draw-call names, the colour-change
-// and alpha-change modes that bundles name in their JSON, and the render-queue bits; and the
-// enumerations its animation parts share: how layers mix, which way the head turns for a
-// head-rotation clip, the kind of an animation bundle and the scene's render mode.
+// and alpha-change modes that bundles name in their JSON, the material types and the render-queue
+// bits; and the enumerations its animation parts share: how layers mix, which way the head turns
+// for a head-rotation clip, the kind of an animation bundle and the scene's render mode.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,16 @@ class Constants {
     Multiply = 0,
     Override = 1,
     Offset = 2,
+  };
+
+  // "material_type" of a mesh material: the shading model its set-up fills the material for; other
+  // values get the common parameters only.
+  enum class MaterialType : int32_t {
+    Default = 0,
+    Nuvra = 1,  // heads and bodies
+    Hair = 2,
+    Koval = 3,
+    Cartoon = 4,
   };
 
   // One bit per pass in which mesh objects are drawn; the controller passes one at a time.

@@ -1,10 +1,7 @@
 #include "modules/avt_components/params/controller_global_params.h"
 
-#include <cmath>
 #include <exception>
 #include <string_view>
-
-#include <glm/geometric.hpp>
 
 #include "core/gl/gl_program_new.h"
 #include "core/gl/gl_shader_prelude.h"
@@ -28,7 +25,6 @@ namespace {
 using nlohmann::json;
 
 constexpr char kName[] = "ControllerGlobalParams";
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kPi = 3.1415927f;
 constexpr int kNoMipmap = 0, kMipmap = 1;
 constexpr int kWrapRepeat = 0, kWrapClamp = 1;
@@ -206,11 +202,7 @@ void ControllerGlobalParams::ReadLighting(CRawItem* item, const json& doc) {
     auto number = [&](const char* key, float fallback) { return JsonFloatOr(doc, (prefix + key).c_str(), fallback); };
     Light& light = scene_lights->lights[i];
     light.color = CreateColor(number("R", 1.0f), number("G", 1.0f), number("B", 1.0f), number("intensity", 1.0f));
-    const float a = -number("yaw", 0.0f) * kDegreesToRadians;
-    const float b = -number("pitch", 0.0f) * kDegreesToRadians;
-    light.right = glm::normalize(glm::vec3(-std::cos(a), 0.0f, std::sin(a)));
-    light.up = glm::normalize(glm::vec3(std::sin(a) * std::sin(b), std::cos(b), std::cos(a) * std::sin(b)));
-    light.direction = glm::normalize(glm::vec3(-std::sin(a) * std::cos(b), std::sin(b), -std::cos(a) * std::cos(b)));
+    SetYawPitchBasis(light, number("yaw", 0.0f), number("pitch", 0.0f));
     light.position = glm::vec4(-light.direction, 0.0f);
     light.cast_shadow = i == 0;
   }
@@ -220,16 +212,7 @@ void ControllerGlobalParams::ReadLighting(CRawItem* item, const json& doc) {
   const json* ibl = JsonMember(doc, "ibl");
   if (!ibl || !ibl->is_object()) return;
   if (const json* sh = JsonMember(*ibl, "sh")) {
-    const json::array_t& entries = sh->get_ref<const json::array_t&>();
-    if (entries.size() == SceneLights::kShCoefficients) {
-      for (size_t i = 0; i < entries.size(); ++i) {
-        const json& rgb = entries[i];
-        scene_lights->sh[i] =
-            glm::vec4(JsonFloatOf(rgb.at(0), "sh"), JsonFloatOf(rgb.at(1), "sh"), JsonFloatOf(rgb.at(2), "sh"), 0.0f);
-      }
-    } else {
-      KLOGW(LOG_MODULE_AVT, "{}: ibl::sh is invalid", kName);
-    }
+    if (!ReadShCoefficients(*sh, scene_lights->sh)) KLOGW(LOG_MODULE_AVT, "{}: ibl::sh is invalid", kName);
   }
   if (const json* path = JsonMember(*ibl, "ibl_specular")) {
     scene_lights->ibl_specular = LoadTextureReal(item, path->get<std::string>(), kNoMipmap, kWrapClamp, kAllMipLevels);

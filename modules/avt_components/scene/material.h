@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,17 @@
 #include <tsl/robin_map.h>
 
 class GLProgramNew;
+class GLTexture;
 
 class Material {
  public:
+  // The fixed blend states of word 0, each with the blend mode of its number.
+  enum class BlendRecipe : uint8_t {
+    kAlphaBlend = 1,      // source alpha over one minus source alpha
+    kAdditiveTinted = 2,  // source alpha plus the constant colour
+    kAlphaMask = 3,       // blending off, the fragment shader discards
+  };
+
   Material() = default;
   // Queues the material's own block buffers for deletion on the GL thread; no GL call.
   ~Material();
@@ -24,10 +33,14 @@ class Material {
 
   // Declares every switch on a program not yet built, so its build picks the features they name.
   void updateProgramDefines(GLProgramNew& program);
-  // Per draw, once the program exists: its vec4 and array uniforms, textures and named buffers.
+  // Per draw, once the program exists: a program with "block_vs" or "block_fs" reads them from the
+  // material's own buffers, refilled only while m_dirty is set; any other program takes the vec4
+  // and array uniforms on every call. Then the textures and the named buffers.
   void updateProgram(GLProgramNew& program);
   // A 4x4 matrix as 16 column-major floats, replacing any array of that name.
   void setParameter(const std::string& name, glm::mat4 value);
+  // Sets m_blend_mode and word 0 of the recipe; the write mask and bit 1 of word 0 stay.
+  void applyBlendRecipe(BlendRecipe recipe);
 
   bool m_dirty = true;
   uint8_t m_blend_mode = 0;  // 0 opaque, 1 alpha-blended, 2 additive tinted, 3 alpha-masked
@@ -50,4 +63,18 @@ class Material {
   std::vector<uint8_t> m_block_fs_data;
   uint32_t m_block_vs_buffer = 0;
   uint32_t m_block_fs_buffer = 0;
+  // The mesh object's own base colour (an eyebrow's), kept alive while set, so its uniform update
+  // can put it back in "tex_base_color".
+  std::shared_ptr<GLTexture> baseTexture;
+  // The mesh object's uniform update has not run for this material yet.
+  bool needsUniformUpdate = true;
+
+ private:
+  struct OwnBlock {
+    const std::string& name;
+    std::vector<uint8_t>& image;
+    uint32_t& buffer;
+  };
+  std::array<OwnBlock, 2> OwnBlocks();
+  void UploadParameters(GLProgramNew& program) const;
 };

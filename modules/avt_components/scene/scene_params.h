@@ -76,6 +76,31 @@ class SceneParams : public GLReleasable {
 
   // Makes the trigger system when there is none.
   void CreateTriggerSystem();
+  // Drops the triggers the instance's bundles added; the triggers come with the trigger system.
+  void DestroyInstanceTriggers(uint32_t /*entity*/) {}
+  // Releases the scene's render targets before the scene is dropped.
+  void LazyFreeGLResource() { post_render_targets.clear(); }
+  // The host callback the scene's triggers call: an id of kelo::NativeCallbacks, 0 for none.
+  void SetCallBackFunc(uint64_t callback_id) { trigger_callback_id = callback_id; }
+
+  // Settings of the background and nine-slice layers, each addressed by the bundle handle it was
+  // bound under: true when the scene has that layer, else false with nothing changed or logged.
+  // A parameter written here takes effect through the layer's UpdateParams, called once after
+  // the last one.
+  bool SetBackgroundParams(int32_t layer, const std::string& param, const std::vector<float>& value);
+  bool SetBackgroundAllParams(int32_t layer, float x_size, float y_size, float x_offset, float y_offset,
+                              int32_t is_foreground, int32_t scale_to_screen_aspect);
+  bool SetSprite9AllParams(int32_t layer, int32_t slice0, int32_t slice1, int32_t slice2, int32_t slice3, float x_size,
+                           float y_size, float x_offset, float y_offset, int32_t is_foreground);
+  // 1 makes the layer a stencil mask, 2 a layer clipped to the masks; no usage takes a role back.
+  bool SetSpriteUsage(int32_t layer, int32_t usage);
+  // The layer's live image from a copy of width x height RGBA8 host pixels, uploaded at its next
+  // draw; false also for pixels refused (null, a side below 1, beyond 2^31 bytes).
+  bool UpdateBackgroundTexture(int32_t layer, const void* pixels, int32_t width, int32_t height);
+  bool UpdateSprite9Texture(int32_t layer, const void* pixels, int32_t width, int32_t height);
+  // Reach the layer's own animation; kinds without one accept them and change nothing.
+  bool ResetBackgroundAnimation(int32_t layer);
+  bool EnableBackgroundAnimationLoop(int32_t layer, bool enable);
 
   // Tracking requests.
   bool human_processor_is_open = false;
@@ -182,6 +207,10 @@ class SceneParams : public GLReleasable {
   std::vector<int32_t> bundle_handles;
   std::shared_ptr<PortalParticle> portal_particle;
   std::shared_ptr<FlowerParticle> flower_particle;
+  // The bundle handles that made the two particle effects; only that bundle's unbinding empties
+  // the slot.
+  int32_t portal_particle_bundle = 0;
+  int32_t flower_particle_bundle = 0;
   float frame_width = 0.0f;
   float frame_height = 0.0f;
   float input_width = 0.0f;
@@ -225,6 +254,7 @@ class SceneParams : public GLReleasable {
   float depth_to_alpha_mask_blur_expand_factor = 1.0f;
   float m_ar_mode_head_shadow_intensity = 0.15f;
   bool low_quality_lighting = false;
+  bool enable_hdr = false;  // "enable_hdr"
   bool m_hdr_use_rgba16f = false;
   bool enable_deformation = true;
   std::map<std::string, std::vector<float>> bone_positions;
@@ -239,7 +269,10 @@ class SceneParams : public GLReleasable {
   std::set<std::string> data_string_set;
   ShareTextures share_textures;
   ColorMap color_palettes;
+  // Face-shaping name to its blendshape number ("facepup.json"), replaced by the data bundle.
+  std::map<std::string, int32_t> facepup_map;
   ExprPostprocessSets expression_postprocess;
+  // The blend-expression post-processing by age level, from the data bundle.
   ExprPostprocessSets expression_postprocess_data;
   bool backfacing_pass = true;
   bool enable_remap_skin_color = false;
@@ -276,6 +309,7 @@ class SceneParams : public GLReleasable {
   uint32_t handle = HandleManager::kNoHandle;
   int32_t id_deprecated = 0;
   std::shared_ptr<TriggerSystem> trigger_system;
+  uint64_t trigger_callback_id = 0;
   bool enable_trigger_skeleton_animation = true;
 };
 

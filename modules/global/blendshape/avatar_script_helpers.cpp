@@ -6,6 +6,7 @@
 #include "modules/global/blendshape/blendshape_script.h"
 #include "modules/global/blendshape/blendshape_script_args.h"
 #include "modules/global/vantelisk/composition_texture_script.h"
+#include "script/script_arrays.h"
 
 namespace kelo {
 namespace {
@@ -29,8 +30,8 @@ std::vector<float> PackageFaceVertex(duk_context* ctx, duk_idx_t package, int in
   if (!data || index < 0 || !PushProp(ctx, package, "drawcalls")) return {};
   const duk_idx_t list = duk_normalize_index(ctx, -1);
   std::vector<float> out;
-  const int n = PropInt(ctx, list, "length", 0);
-  for (int i = 0; i < n && out.empty(); ++i) {
+  const duk_uarridx_t n = kelo::ScriptArrayLength(ctx, list);
+  for (duk_uarridx_t i = 0; i < n && out.empty(); ++i) {
     duk_get_prop_index(ctx, list, duk_uarridx_t(i));
     const duk_idx_t dc = duk_normalize_index(ctx, -1);
     if (duk_is_object(ctx, dc) && PropString(ctx, dc, "name") == "Face") {

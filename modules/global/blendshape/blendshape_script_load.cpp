@@ -8,6 +8,8 @@
 #include "modules/global/blendshape/blendshape_script.h"
 #include "modules/global/blendshape/blendshape_script_args.h"
 #include "modules/global/passes/shadow_map_script.h"
+#include "script/engine_builtins.h"
+#include "script/script_arrays.h"
 #include "utils/log.h"
 #include "vivazur.h"
 
@@ -67,10 +69,7 @@ int LoadBlendshape(DukValue::jscontext js) {
   if (!LoadBlendshapeReal(data, header, features, text, item->m_archive, header_name, blob_name)) {
     return Fail(ctx, "LoadBlendshape: " + header_name + " / " + blob_name + " did not load");
   }
-  duk_get_global_string(ctx, "JSON");
-  duk_push_string(ctx, "parse");
-  duk_push_lstring(ctx, text.data(), text.size());
-  if (duk_pcall_prop(ctx, -3, 1) != DUK_EXEC_SUCCESS || !duk_is_object(ctx, -1)) {
+  if (kelo::PushParsedJson(ctx, text.data(), text.size()) != DUK_EXEC_SUCCESS || !duk_is_object(ctx, -1)) {
     return Fail(ctx, "LoadBlendshape: the header " + header_name + " is not a JSON object");
   }
   const duk_idx_t result = duk_normalize_index(ctx, -1);
@@ -106,7 +105,7 @@ int ComputeBlendshape(DukValue::jscontext js) {
   } else if (!has_ext && PushProp(ctx, 1, "expression")) {
     if (duk_is_array(ctx, -1)) {
       const duk_idx_t arr = duk_normalize_index(ctx, -1);
-      expression.resize(duk_get_length(ctx, arr));
+      expression.resize(kelo::ScriptArrayLength(ctx, arr));
       for (size_t i = 0; i < expression.size(); ++i) expression[i] = float(IndexNumber(ctx, arr, duk_uarridx_t(i)));
     }
     duk_pop(ctx);

@@ -11,6 +11,7 @@
 #include "modules/global/blendshape/blendshape_script.h"
 #include "modules/global/blendshape/blendshape_script_args.h"
 #include "modules/global/blendshape/blendshape_script_uniforms.h"
+#include "script/script_arrays.h"
 #include "utils/sha1.h"
 #include "utils/log.h"
 
@@ -87,8 +88,8 @@ void Draw(GLTechnique& t, CBSBulkData& d, const BSDrawLayout& l, const std::vect
 
 // Alternative streams of an array at `arr` (script form).
 void ReadScriptStreams(duk_context* ctx, duk_idx_t arr, BSDrawLayout& l, std::vector<std::string>& names) {
-  const int n = PropInt(ctx, arr, "length", 0);
-  for (int i = 0; i < n; ++i) {
+  const duk_uarridx_t n = kelo::ScriptArrayLength(ctx, arr);
+  for (duk_uarridx_t i = 0; i < n; ++i) {
     duk_get_prop_index(ctx, arr, duk_uarridx_t(i));
     names.push_back(PropString(ctx, -1, "name"));
     l.streams.push_back({PropInt(ctx, -1, "ofs"), PropInt(ctx, -1, "channels")});

@@ -5,6 +5,7 @@
 
 #include "core/gl/gl_script_texture.h"
 #include "modules/global/blendshape/blendshape_script_args.h"
+#include "script/script_arrays.h"
 
 namespace kelo {
 namespace {
@@ -42,8 +43,7 @@ void CopyFloats(UniformStruct& u, const std::string& name, duk_context* ctx, duk
 
 // Element k of the array-like into `out`, resized in place: its capacity carries over frames.
 void FloatList(std::vector<float>& out, duk_context* ctx, duk_idx_t i) {
-  const int n = script_args::PropInt(ctx, i, "length", 0);
-  out.resize(n > 0 ? size_t(n) : 0);
+  out.resize(kelo::ScriptArrayLength(ctx, i));
   for (size_t k = 0; k < out.size(); ++k) out[k] = float(IndexNumber(ctx, i, duk_uarridx_t(k)));
 }
 
@@ -89,7 +89,7 @@ void UpdateUniform(std::shared_ptr<UniformStruct> uniforms, DukValue& values) {
   const duk_idx_t base = duk_get_top(ctx);
   values.push();
   const duk_idx_t list = base;
-  const int n = script_args::PropInt(ctx, list, "length", 0);
+  const int64_t n = kelo::ScriptArrayLength(ctx, list);
   // Reused across calls: long uniform names would otherwise allocate every frame.
   static thread_local std::string name;
   for (int64_t i = 0; i < n; i += 2) {

@@ -5,6 +5,9 @@
 #include "core/mesh/mesh_ext_data.h"
 #include "modules/global/blendshape/blendshape_script.h"
 #include "modules/global/blendshape/blendshape_script_args.h"
+#include "script/script_arrays.h"
+#include "utils/count_limits.h"
+#include "utils/log.h"
 
 namespace kelo {
 namespace {
@@ -34,7 +37,7 @@ ScriptEye ReadEye(duk_context* ctx, duk_idx_t eye, const char* side) {
 std::vector<int32_t> IntList(duk_context* ctx, duk_idx_t arr) {
   std::vector<int32_t> out;
   if (!duk_is_array(ctx, arr)) return out;
-  out.resize(duk_get_length(ctx, arr));
+  out.resize(kelo::ScriptArrayLength(ctx, arr));
   for (size_t i = 0; i < out.size(); ++i) {
     duk_get_prop_index(ctx, arr, duk_uarridx_t(i));
     out[i] = Int(ctx, -1);
@@ -62,9 +65,15 @@ int PreprocessBlendshape(DukValue::jscontext js) {
   duk_context* ctx = js.get();
   duk_set_top(ctx, 5);
   if (!duk_is_object(ctx, 0)) return ReturnOne(ctx);
+  const int n = std::max(0, Int(ctx, 4));
+  if (n > kelo::kMaxBlendShapeWeights) {
+    KLOGE(LOG_MODULE_AVT, "PreprocessBlendshape: {} expression weights is above the limit {}; nothing attached", n,
+          kelo::kMaxBlendShapeWeights);
+    return ReturnOne(ctx);
+  }
   auto ext = std::make_shared<MeshEXTData>();
   if (duk_is_array(ctx, 1)) {
-    const auto n = duk_get_length(ctx, 1);
+    const duk_uarridx_t n = kelo::ScriptArrayLength(ctx, 1);
     for (duk_uarridx_t i = 0; i < n; ++i) {
       duk_get_prop_index(ctx, 1, i);
       const duk_idx_t eye = duk_normalize_index(ctx, -1);
@@ -76,7 +85,7 @@ int PreprocessBlendshape(DukValue::jscontext js) {
     }
   }
   if (duk_is_array(ctx, 2)) {
-    const auto n = duk_get_length(ctx, 2);
+    const duk_uarridx_t n = kelo::ScriptArrayLength(ctx, 2);
     for (duk_uarridx_t i = 0; i < n; ++i) {
       duk_get_prop_index(ctx, 2, i);
       const duk_idx_t e = duk_normalize_index(ctx, -1);
@@ -91,11 +100,10 @@ int PreprocessBlendshape(DukValue::jscontext js) {
     }
   }
   if (duk_is_array(ctx, 3)) {
-    ext->m_face_pup_weights.resize(duk_get_length(ctx, 3));
+    ext->m_face_pup_weights.resize(kelo::ScriptArrayLength(ctx, 3));
     for (size_t i = 0; i < ext->m_face_pup_weights.size(); ++i)
       ext->m_face_pup_weights[i] = float(IndexNumber(ctx, 3, duk_uarridx_t(i)));
   }
-  const int n = std::max(0, Int(ctx, 4));
   ext->m_expression.assign(size_t(n), 0.0f);
   ext->m_expression_close_eye.assign(size_t(n), 0.0f);
   PutShared(ctx, 0, "mesh_ext_data", ext);

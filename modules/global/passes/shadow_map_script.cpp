@@ -89,8 +89,8 @@ int RenderShadowMap(DukValue::jscontext js) {
   };
   set_custom(0);
 
-  // The shadow pass draws through the script-visible drawing function, so a script that
-  // replaced it is honoured; a failure there still restores the caller's target and flag.
+  // The shadow pass draws through the global object's drawing function (the library's own, which
+  // no script can replace); a failure there still restores the caller's target and flag.
   duk_get_global_string(ctx, "Vantelisk");
   duk_push_string(ctx, "RenderBlendshapeComponent_new");
   duk_dup(ctx, 0);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "script/dukglue/types.h"
+#include "script/script_arrays.h"
 
 namespace kelo::script_args {
 
@@ -59,7 +60,7 @@ template <typename T>
 std::vector<T> ArrayOf(duk_context* ctx, duk_idx_t i) {
   std::vector<T> out;
   if (!Present(ctx, i) || !duk_is_array(ctx, i)) return out;
-  const auto length = static_cast<duk_uarridx_t>(duk_get_length(ctx, i));
+  const duk_uarridx_t length = kelo::ScriptArrayLength(ctx, i);
   out.reserve(length);
   for (duk_uarridx_t k = 0; k < length; ++k) {
     duk_get_prop_index(ctx, i, k);

@@ -1,19 +1,12 @@
 // The globals the library registers are shared by every item: no script can assign, delete or
 // redefine them, and a script that froze or sealed one cannot keep the frame's values from it. After
 // each clobber, later items and frames without items are right, also across the teardowns.
-#include <functional>
-
 #include "tests/core/frame/isolation_fixture.h"
 
 namespace kelo::test {
 namespace {
 
 using GlobalBindings = IsolationTest;
-
-struct Clobber {
-  const char* name;
-  const char* script;
-};
 
 // Each clobber is tried from script.js itself and from a frame callback.
 constexpr Clobber kClobbers[] = {
@@ -29,38 +22,11 @@ constexpr Clobber kClobbers[] = {
                          "Object.freeze(Vantelisk);"},
 };
 
-using Teardown = std::function<void()>;
-
 TEST_P(GlobalBindings, ClobbersReachNoLaterFrame) {
-  const std::pair<const char*, Teardown> teardowns[] = {
-      {"none", [] {}},
-      {"vkDestroyAllItems", [] { vkDestroyAllItems(); }},
-      {"vkOnDeviceLost", [] { vkOnDeviceLost(); }},
-      {"vkDestroyLibData and vkSetup",
-       [] {
-         vkDestroyLibData();
-         ASSERT_EQ(vkSetup(nullptr, 0, nullptr), 1);
-       }},
-  };
-  for (const Clobber& clobber : kClobbers) {
-    for (bool in_callback : {false, true}) {
-      for (const auto& [teardown_name, teardown] : teardowns) {
-        SCOPED_TRACE(std::string(clobber.name) + (in_callback ? " in RenderNonFace" : " in script.js") + ", then " +
-                     teardown_name);
-        const std::string script = in_callback ? std::string("({ RenderNonFace: function (f) { ") + clobber.script +
-                                                     " } })"
-                                               : std::string(clobber.script) + "\n({})";
-        const int item = CreateItem({{"script.js", script}});
-        ASSERT_GT(item, 0);
-        RenderRgba(input_, kW, kH, {item});
-        teardown();
-        invert_ = 0;  // made again: a teardown may have taken it
-        EXPECT_TRUE(NoItemFrameIsRight());
-        EXPECT_TRUE(InvertingItemIsRight());
-        vkDestroyAllItems();
-      }
-    }
-  }
+  AfterEachClobber(kClobbers, [this] {
+    auto result = NoItemFrameIsRight();
+    return result ? InvertingItemIsRight() : result;
+  });
 }
 
 TEST_P(GlobalBindings, StrictScriptsGetAnErrorAndTheBindingsStay) {

@@ -4,13 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/gl_test.h"
 #include "tests/core/frame/render_frame.h"
 
 namespace kelo::test {
+
+// What one item does to what items share: its script, run from script.js and from a frame callback.
+struct Clobber {
+  const char* name;
+  const char* script;
+};
 
 class IsolationTest : public GLTestBase, public ::testing::WithParamInterface<GLVariant> {
  protected:
@@ -37,6 +45,46 @@ class IsolationTest : public GLTestBase, public ::testing::WithParamInterface<GL
     if (invert_ == 0) invert_ = CreateItem({{"script.js", InvertingScript()}});
     if (invert_ <= 0) return ::testing::AssertionFailure() << "no inverting item";
     return FrameGives({invert_}, Inverted(input_));
+  }
+
+  // Each clobber made by one item, then each teardown a host may make before the next item;
+  // `right` says whether later items and frames are right.
+  template <size_t N>
+  void AfterEachClobber(const Clobber (&clobbers)[N], const std::function<::testing::AssertionResult()>& right) {
+    const std::pair<const char*, std::function<void()>> teardowns[] = {
+        {"none", [] {}},
+        {"vkDestroyAllItems", [] { vkDestroyAllItems(); }},
+        {"vkOnDeviceLost", [] { vkOnDeviceLost(); }},
+        {"vkDestroyLibData and vkSetup",
+         [] {
+           vkDestroyLibData();
+           ASSERT_EQ(vkSetup(nullptr, 0, nullptr), 1);
+         }},
+        {"vkOnDeviceLost, vkDestroyLibData and vkSetup",
+         [] {
+           vkOnDeviceLost();
+           vkDestroyLibData();
+           ASSERT_EQ(vkSetup(nullptr, 0, nullptr), 1);
+         }},
+    };
+    for (const Clobber& clobber : clobbers) {
+      for (bool in_callback : {false, true}) {
+        for (const auto& [teardown_name, teardown] : teardowns) {
+          SCOPED_TRACE(std::string(clobber.name) + (in_callback ? " in RenderNonFace" : " in script.js") + ", then " +
+                       teardown_name);
+          const std::string script = in_callback
+                                         ? std::string("({ RenderNonFace: function (f) { ") + clobber.script + " } })"
+                                         : std::string(clobber.script) + "\n({})";
+          const int item = CreateItem({{"script.js", script}});
+          ASSERT_GT(item, 0);
+          RenderRgba(input_, kW, kH, {item});
+          teardown();
+          invert_ = 0;  // made again: a teardown may have taken it
+          EXPECT_TRUE(right());
+          vkDestroyAllItems();
+        }
+      }
+    }
   }
 
   const std::vector<uint8_t> input_ = Gradient(kW, kH);

@@ -8,6 +8,7 @@
 #include "core/kelo_context.h"
 #include "support/gl_test.h"
 #include "tests/core/gl/binary_cache_support.h"
+#include "tests/core/gl/full_frame_triangle.h"
 #include "tests/core/log_capture.h"
 #include "tests/core/gl/technique_support.h"
 #include "utils/sha1.h"
@@ -89,23 +90,13 @@ TEST_F(BinaryCache, AMissIsBuiltWrittenAndThenLoaded) {
   TestFramebuffer fb(2, 2);
   fb.Bind();
   GLuint tex = SolidTexture(0, 255, 0, 255);
-  GLuint vao = 0, vbo = 0;
-  const float tri[] = {-1.f, -1.f, 3.f, -1.f, -1.f, 3.f};
-  glGenVertexArrays(1, &vao);
-  glBindVertexArray(vao);
-  glGenBuffers(1, &vbo);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo);
-  glBufferData(GL_ARRAY_BUFFER, sizeof tri, tri, GL_STATIC_DRAW);
-  const GLint pos = glGetAttribLocation(p->program, "P");
-  glEnableVertexAttribArray(static_cast<GLuint>(pos));
-  glVertexAttribPointer(static_cast<GLuint>(pos), 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-  p->SetTexture("tex", tex);
-  p->SetFloat4("tint", {1.f, 1.f, 1.f, 1.f});
-  EXPECT_TRUE(p->DrawElements(0, 0, GL_TRIANGLES, 3, nullptr));
-  EXPECT_TRUE(ColorNear(ReadPixel(1, 1), {0, 255, 0, 255}));
-  glBindVertexArray(0);
-  glDeleteVertexArrays(1, &vao);
-  glDeleteBuffers(1, &vbo);
+  {
+    FullFrameTriangle triangle(glGetAttribLocation(p->program, "P"));
+    p->SetTexture("tex", tex);
+    p->SetFloat4("tint", {1.f, 1.f, 1.f, 1.f});
+    EXPECT_TRUE(p->DrawElements(0, 0, GL_TRIANGLES, 3, nullptr));
+    EXPECT_TRUE(ColorNear(ReadPixel(1, 1), {0, 255, 0, 255}));
+  }
   glDeleteTextures(1, &tex);
 }
 

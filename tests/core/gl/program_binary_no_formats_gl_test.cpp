@@ -6,6 +6,7 @@
 #include "core/gl/gl_program_new.h"
 #include "support/gl_test.h"
 #include "tests/core/gl/binary_cache_support.h"
+#include "tests/core/gl/full_frame_triangle.h"
 #include "tests/core/log_capture.h"
 #include "tests/core/gl/technique_support.h"
 #include "utils/sha1.h"
@@ -51,20 +52,9 @@ TEST_F(NoBinaryFormats, ProgramsBuildFromSourceAndNoFileIsWritten) {
 
   TestFramebuffer fb(2, 2);
   fb.Bind();
-  GLuint vao = 0, vbo = 0;
-  const float tri[] = {-1.f, -1.f, 3.f, -1.f, -1.f, 3.f};
-  glGenVertexArrays(1, &vao);
-  glBindVertexArray(vao);
-  glGenBuffers(1, &vbo);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo);
-  glBufferData(GL_ARRAY_BUFFER, sizeof tri, tri, GL_STATIC_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  FullFrameTriangle triangle(0);
   EXPECT_TRUE(p.DrawElements(0, 0, GL_TRIANGLES, 3, nullptr));
   EXPECT_TRUE(ColorNear(ReadPixel(0, 0), {0, 0, 255, 255}));
-  glBindVertexArray(0);
-  glDeleteVertexArrays(1, &vao);
-  glDeleteBuffers(1, &vbo);
 }
 
 }  // namespace

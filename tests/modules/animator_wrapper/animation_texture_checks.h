@@ -15,6 +15,7 @@
 #include "support/gl_test.h"
 #include "tests/core/gl/gl_flags.h"
 #include "tests/core/gl/technique_support.h"
+#include "tests/core/log_capture.h"
 #include "tests/modules/animator_wrapper/animator_script_fixture.h"
 #include "utils/hmath.h"
 
@@ -47,7 +48,8 @@ inline void UseDeformPackage(AnimatorScriptHeap& s) {
                 {"deform_negative.json", R"({"cluster_num": -1})"},
                 {"deform_huge.json", R"({"cluster_num": 100000})"},
                 {"deform.bin", RawBytes(FrameHalves())},
-                {"short.bin", RawBytes(std::vector<unsigned short>{0x3C00, 0x4000, 0x4200})}});
+                {"short.bin", RawBytes(std::vector<unsigned short>{0x3C00, 0x4000, 0x4200})},
+                {"one.bin", "\x01"}});
 }
 
 inline std::shared_ptr<GLTexture> TextureOf(AnimatorScriptHeap& s, const std::string& expr) {
@@ -221,6 +223,18 @@ inline void ClusterCountsAreConvertedAndBounded(AnimatorScriptHeap& s) {
   EXPECT_EQ(s.Error("Vantelisk.LoadAnimationToMemory('deform_negative.json', 'deform.bin')").rfind("RangeError", 0),
             0u);
   EXPECT_EQ(s.Error("Vantelisk.LoadAnimationToMemory('deform_huge.json', 'deform.bin')").rfind("RangeError", 0), 0u);
+}
+
+// A frames entry that is missing or shorter than one value is refused with a log line.
+inline void AFramesEntryWithoutAValueIsRefused(AnimatorScriptHeap& s) {
+  UseDeformPackage(s);
+  for (const char* entry : {"missing.bin", "one.bin"}) {
+    LogCapture log;
+    const std::string error = s.Error(std::string("Vantelisk.LoadAnimationToMemory('deform.json', '") + entry + "')");
+    EXPECT_EQ(error.rfind("RangeError: the frames entry holds no frame value", 0), 0u) << entry << ": " << error;
+    EXPECT_TRUE(log.Has("LoadAnimationToMemory: the frames entry holds no frame value")) << entry;
+  }
+  EXPECT_EQ(s.Number("Vantelisk.LoadAnimationToMemory('deform.json', 'short.bin').frames.length"), 3.0);
 }
 
 // Uploads that do not fit are refused with a script error and write nothing.

@@ -34,6 +34,9 @@ TYPED_TEST(AnimationTextures, ClusterCountsAreConvertedAndBounded) {
   checks::ClusterCountsAreConvertedAndBounded(*this->script);
 }
 TYPED_TEST(AnimationTextures, UploadsThatDoNotFitAreRefused) { checks::UploadsThatDoNotFitAreRefused(*this->script); }
+TYPED_TEST(AnimationTextures, AFramesEntryWithoutAValueIsRefused) {
+  checks::AFramesEntryWithoutAValueIsRefused(*this->script);
+}
 TYPED_TEST(AnimationTextures, BoneMemoryTextureHoldsTheMatrixRows) {
   checks::BoneMemoryTextureHoldsTheMatrixRows(*this->script);
 }

@@ -430,6 +430,7 @@ TYPED_TEST(Pipeline2, BadInputIsRefusedWithoutReadingPastIt) {
   } refused[] = {
       {"flip table entry", [](MeshArgs& a) { a.landmarkIndexMap[5] = 239; }},
       {"second eye coordinates", [](MeshArgs& a) { a.eyeUv2.resize(2 * 37); }},
+      {"brow triangle index 2147483647", [](MeshArgs& a) { a.browEbo[0] = 2147483647; }},
   };
   for (const Refused& r : refused) {
     MeshArgs changed = this->args;

@@ -3,12 +3,21 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "animator/api/animator_registries.h"
+#include "animator/state_machine/animator_controller.h"
+#include "animator/state_machine/state.h"
 #include "core/api/kelo_animator_api.h"
+#include "modules/avt_components/behaviour/animation_component.h"
 #include "modules/avt_components/behaviour/animator_component.h"
 #include "modules/avt_components/behaviour/bone_map.h"
+#include "modules/avt_components/instance/bundle_reads.h"
+#include "tests/core/scene_package.h"
 
 namespace Controller::test {
 
@@ -57,5 +66,116 @@ inline Vec3 LocalTranslation(const AnimatorComponent& animator, const std::strin
   animator.GetBoneLocalTranslationFromSkeletonTree(bone, v.data());
   return v;
 }
+
+// The bundles of tests/fixtures/animation, each a folder of one package.
+inline std::shared_ptr<CVeraRUD::CZipFile> FixtureArchive() {
+  static const auto archive =
+      kelo::test::ScenePackage::FromDirectory(std::string(KELO_FIXTURES_DIR) + "/animation").Archive();
+  return archive;
+}
+
+// The fixture bundle in `folder` under the handle `uuid`, read as the component reads it.
+inline std::shared_ptr<AnimationComponent> Bundle(const std::string& folder, int32_t uuid,
+                                                  std::shared_ptr<CVeraRUD::CZipFile> archive = FixtureArchive()) {
+  auto component = MakeGLReleasable<AnimationComponent>();
+  component->m_uuid = uuid;
+  component->CreateComponent(std::move(archive), folder + "/");
+  return component;
+}
+
+// The clip data as binding hands it on: the arrays read from the bundle, and in the compatible
+// layout the expression text with its weight count, 25 frames a second and looping.
+inline AnimData ClipData(const AnimationComponent& bundle) {
+  AnimData data = bundle.anim_data;
+  const auto read = [&](const char* name) { return RawItemReadBinToFloatArray(bundle.package, bundle.folder + name); };
+  if (!data.compatible_mode) {
+    data.anim_translate = read("anim_translate.bin");
+    data.anim_rotate = read("anim_rotate.bin");
+    data.anim_scale = read("anim_scale.bin");
+    data.anim_expression = read("anim_expression.bin");
+    return data;
+  }
+  data.anim_local = read("anim_local.bin");
+  data.expression_text = RawItemReadString(bundle.package, bundle.folder + "expression.json");
+  data.bs_num = 0;
+  data.fps = 25;
+  data.isLoop = 1;
+  const auto json = nlohmann::json::parse(data.expression_text, nullptr, false);
+  if (json.is_object() && json.contains("expressions") && json["expressions"].is_array() &&
+      !json["expressions"].empty() && json["expressions"][0].is_array())
+    data.bs_num = int32_t(json["expressions"][0].size());
+  return data;
+}
+
+// The layer states binding asks for by the bundle's kind, for its clip data, every bone group
+// empty.
+inline std::vector<AnimLayerClipState> ClipStates(const AnimationComponent& bundle, const AnimData& data) {
+  using T = ANIMATION_LAYER_TYPE;
+  using B = Constants::BlendingType;
+  const std::vector<int> allBones = bundle.bone_map.GetMaskArray({});
+  switch (static_cast<int>(bundle.anim_type)) {
+    case 0:
+      return {{T::Normal,
+               {},
+               1.0f,
+               B::Override,
+               bundle.anim_id,
+               true,
+               0,
+               bundle.param_name,
+               bundle.state_name,
+               data.bs_num > 0,
+               0.0f}};
+    case 1:
+      return {{T::GestureLeft, allBones, 0.0f, B::Override, 0, false, bundle.anim_id,
+               "GestureLeft_" + bundle.param_name, "GestureLeft_" + bundle.state_name, false, 0.0f},
+              {T::GestureRight, allBones, 0.0f, B::Override, 0, false, bundle.anim_id,
+               "GestureRight_" + bundle.param_name, "GestureRight_" + bundle.state_name, false, 0.0f}};
+    case 3:
+      return {{T::HeadRotation, allBones, 0.0f, B::Additive, bundle.anim_id, false, 0, bundle.param_name,
+               bundle.state_name, false, bundle.headRotateAngles}};
+    default: return {};
+  }
+}
+
+// An animator whose tree holds the fixtures' skeleton, and the calls binding makes to add and
+// remove a fixture bundle's animation.
+struct FixtureAnimator {
+  FixtureAnimator() { animator.MergeBoneToSkeletonTree(hash, kRootSpineHead, 75); }
+
+  bool Add(const AnimationComponent& bundle) { return Add(bundle, ClipData(bundle)); }
+  bool Add(const AnimationComponent& bundle, const AnimData& data) {
+    return animator.AddAnimation(uint32_t(bundle.m_uuid), ClipStates(bundle, data), data, data.bone_map_text,
+                                 bundle.bone_map.hashCode);
+  }
+  // The library's layer of that name; null when the controller has none.
+  std::shared_ptr<animator::Layer> Layer(const std::string& name) const {
+    return animator::animatorControllers().at(animator.m_animator_uid)->GetLayerByName(name).lock();
+  }
+  float Weight(const std::string& layer) const {
+    const auto found = Layer(layer);
+    return found ? found->GetWeight() : -1.0f;
+  }
+  bool HasParam(const std::string& name) const {
+    return !animator::animatorControllers().at(animator.m_animator_uid)->GetParamByName(name).expired();
+  }
+  std::shared_ptr<animator::State> State(const std::string& layer, const std::string& state) const {
+    const auto found = Layer(layer);
+    return found ? found->GetStateByName(state).lock() : nullptr;
+  }
+  // The frame as the instance runs it, without tracking.
+  void Frame(double time, double dt = 0.04) {
+    std::vector<float> pose;
+    animator.ResetSkeletonTreeToLocalOrigin();
+    animator.UpdateAnimation(Constants::RENDER_MODE::Normal, time, dt, false, 0, pose, 0, {0, 0}, false,
+                             glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    animator.SkeletonTreeLocalToGlobal();
+    animator.SkeletonTreeGlobalToDelta();
+    animator.CopyToBoneMemory();
+  }
+
+  const uint64_t hash = HashOf(kRootSpineHead);
+  AnimatorComponent animator;
+};
 
 }  // namespace Controller::test

@@ -152,7 +152,7 @@ TEST(AvatarComponentStore, DataPastTheEndIsRefused) {
   EXPECT_THROW(read_only.FGetData(2), std::out_of_range);
 }
 
-TEST(AvatarAnimationSystem, KeepsOnlyItsDefaultRecordAndBindsNothing) {
+TEST(AvatarAnimationSystem, SharesEachEntitysAnimatorAndBindsNothing) {
   TestEngine engine;
   Controller::FAnimationSystem sys(engine);
   EXPECT_EQ(sys.FCreate(E(0)).asValue(), 0u);
@@ -164,9 +164,16 @@ TEST(AvatarAnimationSystem, KeepsOnlyItsDefaultRecordAndBindsNothing) {
   EXPECT_FALSE(sys.UnbindAnimationBundle(12, nullptr));
   sys.AddAnimation(nullptr, nullptr, nullptr);
   EXPECT_EQ(sys.FGetInstance(E(4)), first);
+  const auto animator = std::make_shared<Controller::AnimatorComponent>();
+  sys.AddAnimator(E(4), animator);
+  sys.AddAnimator(E(0), animator);
+  EXPECT_EQ(sys.AnimatorOf(E(4)), animator);
+  EXPECT_EQ(sys.AnimatorOf(E(0)), nullptr);
+  EXPECT_EQ(sys.AnimatorOf(E(7)), nullptr);
   EXPECT_EQ(sys.FDestroy(E(4)), 1u);
   EXPECT_EQ(sys.FGetInstance(E(4)).asValue(), 0u);
-  EXPECT_NO_THROW(sys.FGetData(0));
+  EXPECT_EQ(sys.AnimatorOf(E(4)), nullptr);
+  EXPECT_EQ(animator.use_count(), 1);
 }
 
 }  // namespace

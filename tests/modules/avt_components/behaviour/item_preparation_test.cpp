@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -11,7 +12,12 @@
 #include <nlohmann/json.hpp>
 
 #include "avatar_items_fixture.h"
+#include "core/kelo_context.h"
 #include "modules/avt_components/behaviour/avatar_system.h"
+#include "modules/avt_components/instance/data_component.h"
+#include "modules/avt_components/scene/scene_params.h"
+#include "script/duk_value.h"
+#include "support/item_packages.h"
 
 namespace Controller {
 namespace {
@@ -170,33 +176,26 @@ TEST_F(ItemPreparation, OnlyDirtyInstancesAreEvaluated) {
   EXPECT_TRUE(sys.IsItemEnabled(a, in_a));
 }
 
-// What the data component hands over when its bundle is bound: the rule file with the draw-call
-// array map merged into its "drawcall" member, the render order and the two classification maps.
-struct DataBundle {
-  json rules;
-  std::vector<std::string> render_order;
-  FAvatarSystem::ResourceTypeMap types;
-  FAvatarSystem::BodyPartTypeMap body_parts;
-};
-
-json ReadJson(const std::string& name) {
-  std::ifstream in(std::string(KELO_FIXTURES_DIR) + "/avatar_rules/" + name);
-  EXPECT_TRUE(in) << name;
-  return json::parse(in);
-}
-
-DataBundle ReadDataBundle() {
-  DataBundle bundle;
-  bundle.rules = ReadJson("avatar_system_config.json");
-  json& drawcall = bundle.rules["drawcall"];
-  const json array_map = ReadJson("hide_dc_array_map.json");
-  for (const auto& member : array_map.items()) drawcall[member.key()] = member.value();
-  const json data = ReadJson("data.json");
-  bundle.render_order = data.at("render_order").get<std::vector<std::string>>();
-  bundle.types = data.at("bundle_resource_type_map").get<FAvatarSystem::ResourceTypeMap>();
-  for (const auto& member : data.at("bundle_resource_body_part_type_map").items())
-    bundle.body_parts[member.key()] = member.value().get<std::unordered_set<std::string>>();
-  return bundle;
+// The data bundle of the fixture files, bound to a scene as the controller binds one: its component
+// reads the files and hands the scene's item system the rules (with the draw-call array map merged
+// into their "drawcall" member), the render order and the two classification maps.
+std::shared_ptr<SceneParams> SceneOfDataBundle() {
+  EXPECT_EQ(vkSetup(nullptr, 0, nullptr), 1);
+  kelo::test::PackageEntries files{{"script.js", "({})"}};
+  for (const char* name : {"avatar_system_config.json", "hide_dc_array_map.json", "data.json", "transition.json"}) {
+    std::ifstream in(std::string(KELO_FIXTURES_DIR) + "/avatar_rules/" + name);
+    EXPECT_TRUE(in) << name;
+    files[name] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  const int item = kelo::test::CreateItem(files);
+  // The description the controller's binding hands the component.
+  DukValue description = dukglue_peval<DukValue>(g_context.m_jscontext.get(),
+                                                 ("({name: 'data', handle: " + std::to_string(item) + "})").c_str());
+  const auto data = MakeGLReleasable<DataComponent>(description);
+  g_context.DestroyItemByHandle(item);
+  auto scene = MakeGLReleasable<SceneParams>(nullptr, 0);
+  data->Update(scene, nullptr);
+  return scene;
 }
 
 // Everything the rule tables hold, in a comparable form.
@@ -215,10 +214,10 @@ std::vector<std::string> RuleTables(const FAvatarSystem& s) {
 }
 
 TEST_F(ItemPreparation, ADataBundleGivesTheRulesOfItsJson) {
-  const DataBundle bundle = ReadDataBundle();
-  sys.AddConfig(bundle.rules);
-  sys.SetRenderOrder(bundle.render_order);
-  sys.UpdateBundleResourceTypeMap(bundle.types, bundle.body_parts);
+  const std::shared_ptr<SceneParams> scene = SceneOfDataBundle();
+  FAvatarSystem& bundled = scene->avatar_system;
+  const Instance mine = bundled.FCreate(Kelo::Entity(41));
+  EXPECT_FLOAT_EQ(scene->transition_system.face_capture_confidence_threshold, 0.6f) << "the transitions went too";
 
   TestEngine other_engine;
   FAvatarSystem in_memory(other_engine);
@@ -227,14 +226,14 @@ TEST_F(ItemPreparation, ADataBundleGivesTheRulesOfItsJson) {
     "mesh": {"F_[0-9]+": "T_[a-z]+", "hair_short": "hat_[0-9]+"},
     "drawcall": {"body_.*": {"cloth_long": ["leg_l", "leg_r"]}, "neck_hide": {"scarf_.*": ["neck"]},
                  "ar_hide": {"builtin_ar_mode": ["torso", "leg_l"]}}})j"));
-  EXPECT_EQ(RuleTables(sys), RuleTables(in_memory));
-  EXPECT_EQ(RuleTables(sys).size(), 5u);
-  EXPECT_EQ(sys.GetRenderOrder(), (Names{"body", "cloth", "decoration", "hair", "hat"}));
+  EXPECT_EQ(RuleTables(bundled), RuleTables(in_memory));
+  EXPECT_EQ(RuleTables(bundled).size(), 5u);
+  EXPECT_EQ(bundled.GetRenderOrder(), (Names{"body", "cloth", "decoration", "hair", "hat"}));
 
   const Names body_drawcalls{"torso", "leg_l", "leg_r", "neck"};
   std::map<std::string, uint32_t> handles;
-  for (FAvatarSystem* s : {&sys, &in_memory}) {
-    const Instance i = s == &sys ? a : other;
+  for (FAvatarSystem* s : {&bundled, &in_memory}) {
+    const Instance i = s == &bundled ? mine : other;
     uint32_t handle = 1;
     for (const char* name : {"hat_3", "hair_short", "body_01", "cloth_long", "scarf_red", "F_7", "T_cap"}) {
       handles[name] = handle;
@@ -247,10 +246,11 @@ TEST_F(ItemPreparation, ADataBundleGivesTheRulesOfItsJson) {
     EXPECT_TRUE(s->IsItemEnabled(i, handles["body_01"]));
     for (const std::string& d : body_drawcalls) EXPECT_FALSE(s->IsDrawcallEnabled(i, handles["body_01"], d)) << d;
   }
-  EXPECT_EQ(sys.GetBundleResourceType(a, handles["scarf_red"]), "decoration");
-  EXPECT_EQ(sys.GetBundleBodyPartType(a, handles["scarf_red"]), "torso");
-  EXPECT_EQ(sys.GetBundleBodyPartType(a, handles["hat_3"]), "head");
-  EXPECT_EQ(sys.GetBundleResourceType(a, handles["F_7"]), "");
+  EXPECT_EQ(bundled.GetBundleResourceType(mine, handles["scarf_red"]), "decoration");
+  EXPECT_EQ(bundled.GetBundleBodyPartType(mine, handles["scarf_red"]), "torso");
+  EXPECT_EQ(bundled.GetBundleBodyPartType(mine, handles["hat_3"]), "head");
+  EXPECT_EQ(bundled.GetBundleResourceType(mine, handles["F_7"]), "");
+  g_context.DestroyAllItems();
 }
 
 }  // namespace

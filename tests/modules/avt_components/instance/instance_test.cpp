@@ -44,6 +44,15 @@ TEST_F(Instances, EachTakesItsOwnEntityAndLogsIt) {
       << log.text();
 }
 
+TEST_F(Instances, TheScenesAnimationSystemSharesEachAnimator) {
+  auto first = NewInstance();
+  auto second = NewInstance();
+  ASSERT_NE(first->state->animator, nullptr);
+  EXPECT_EQ(scene->animation_system.AnimatorOf(first->entity), first->state->animator);
+  EXPECT_EQ(scene->animation_system.AnimatorOf(second->entity), second->state->animator);
+  EXPECT_NE(first->state->animator, second->state->animator);
+}
+
 TEST_F(Instances, NewStateDefaults) {
   auto instance = NewInstance();
   ASSERT_NE(instance->state, nullptr);

@@ -17,6 +17,7 @@
 #include "support/gl_test.h"
 #include "support/item_packages.h"
 #include "tests/core/gl/binary_cache_support.h"
+#include "tests/core/gl/full_frame_triangle.h"
 #include "tests/core/gl/gl_flags.h"
 #include "tests/core/gl/technique_support.h"
 #include "tests/core/log_capture.h"
@@ -97,23 +98,11 @@ class Technique : public Base {
     TestFramebuffer fb(4, 4);
     fb.Bind();
     ClearColor(0, 0, 0, 0);
-    GLuint vao = 0, vbo = 0;
-    const float triangle[] = {-1.f, -1.f, 3.f, -1.f, -1.f, 3.f};
-    glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
-    glGenBuffers(1, &vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof triangle, triangle, GL_STATIC_DRAW);
     const GLint position = glGetAttribLocation(program.program, "P");
     EXPECT_GE(position, 0);
-    glEnableVertexAttribArray(static_cast<GLuint>(position));
-    glVertexAttribPointer(static_cast<GLuint>(position), 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    FullFrameTriangle triangle(position);
     EXPECT_TRUE(program.DrawElements(0, 0, GL_TRIANGLES, 3, nullptr));
-    const Rgba pixel = ReadPixel(2, 2);
-    glBindVertexArray(0);
-    glDeleteVertexArrays(1, &vao);
-    glDeleteBuffers(1, &vbo);
-    return pixel;
+    return ReadPixel(2, 2);
   }
 
   std::shared_ptr<Controller::ControllerGlobalParams> global;

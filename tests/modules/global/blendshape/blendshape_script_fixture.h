@@ -13,6 +13,7 @@
 #include "core/raw_item.h"
 #include "modules/global/blendshape/blendshape_script.h"
 #include "script/dukglue/public_util.h"
+#include "script/dukglue/register_class.h"
 #include "support/zip_writer.h"
 
 namespace kelo::test {
@@ -31,6 +32,16 @@ class BlendshapeScript {
 
   DukValue Eval(const std::string& text) { return dukglue_peval<DukValue>(heap.get(), text.c_str()); }
   double Number(const std::string& text) { return Eval(text).as_double(); }
+  // Puts a stand-in script function where the library registered Vantelisk[name]: no script can
+  // replace a library function, so the test does it natively.
+  void StandIn(const char* name, const std::string& function) {
+    DukValue fn = Eval("(" + function + ")");
+    duk_context* c = heap.get();
+    duk_get_global_string(c, "Vantelisk");
+    fn.push();
+    dukglue::detail::define_library_value(c, -2, name);
+    duk_pop(c);
+  }
   std::string Error(const std::string& text) {
     try {
       Eval(text);

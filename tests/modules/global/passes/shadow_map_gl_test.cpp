@@ -158,10 +158,10 @@ TYPED_TEST(ShadowMap, SizeIsCheckedAndResizesTheTarget) {
 
 TYPED_TEST(ShadowMap, ForwardsTheShadowKeyAndRestoresTheStateFlag) {
   // A stand-in drawing function records what the shadow pass hands on.
-  this->script->Eval(
-      "var seen = [];"
-      "Vantelisk.RenderBlendshapeComponent_new = function(b, p, v, f, u, key, w) {"
-      "  seen.push([key, p.use_custom_gl_states, w, v === VS]); return 1; };");
+  this->script->Eval("var seen = [];");
+  this->script->StandIn("RenderBlendshapeComponent_new",
+                        "function(b, p, v, f, u, key, w) { seen.push([key, p.use_custom_gl_states, w, v === VS]);"
+                        " return 1; }");
   this->script->Eval(
       "var withFlag = {name: 'dyn', use_custom_gl_states: 1}; var without = {name: 'dyn'};"
       "Vantelisk.RenderShadowMap(bs, withFlag, VS, FS, LL, 'body', true);"
@@ -175,7 +175,7 @@ TYPED_TEST(ShadowMap, ForwardsTheShadowKeyAndRestoresTheStateFlag) {
 TYPED_TEST(ShadowMap, AFailingDrawStillRestoresTargetAndFlag) {
   TestFramebuffer fb(4, 4);
   fb.Bind();
-  this->script->Eval("Vantelisk.RenderBlendshapeComponent_new = function() { throw new Error('boom'); };");
+  this->script->StandIn("RenderBlendshapeComponent_new", "function() { throw new Error('boom'); }");
   EXPECT_NE(this->script->Error("var p = {use_custom_gl_states: 1};"
                                 "Vantelisk.RenderShadowMap(bs, p, VS, FS, LL, 'k', 0);")
                 .find("boom"),

@@ -1,7 +1,5 @@
 // The animator's per-frame calls (fades, layer weights, an external layer's feed, the skeleton
-// passes and the copy into the bone memories) allocate nothing once warm. The layers' names fit
-// the standard library's short-string buffer: the library copies a name into a string to look a
-// layer up, so a longer one ("HumanProcessor_0") costs it one allocation a call.
+// passes and the copy into the bone memories) allocate nothing once warm.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -1,0 +1,66 @@
+// Avatar exports of program binaries, scenes, instances and bundle binding.
+#include "core/api/api_avatar_call.h"
+#include "core/api/kelo_avatar_api.h"
+
+using kelo::avatar_api::AvatarCall;
+using Controller::ControllerManager;
+
+extern "C" {
+
+KELO_API int vkEnableBinaryShaderProgram(int enable) {
+  return AvatarCall(__func__, 0, [&](ControllerManager& c) { return c.EnableBinaryShaderProgram(enable); });
+}
+
+KELO_API int vkSetBinaryShaderProgramDirectory(const char* directory) {
+  return AvatarCall(__func__, 0, [&](ControllerManager& c) { return c.SetBinaryShaderProgramDirectory(directory); });
+}
+
+KELO_API int vkCreateScene(void) {
+  return AvatarCall(__func__, -1, [](ControllerManager& c) { return static_cast<int>(c.CreateScene()); });
+}
+
+KELO_API int vkDestroyScene(int scene) {
+  return AvatarCall(__func__, 0, [&](ControllerManager& c) { return c.DestroyScene(static_cast<unsigned int>(scene)); });
+}
+
+KELO_API int vkSetCurrentScene(int scene) {
+  return AvatarCall(__func__, 0,
+                    [&](ControllerManager& c) { return c.SetCurrentScene(static_cast<unsigned int>(scene)); });
+}
+
+KELO_API int vkBindItemsToScene(int scene, const int* items, int count) {
+  return AvatarCall(__func__, 0, [&](ControllerManager&) {
+    return g_context.BindItemsToController(static_cast<unsigned int>(scene), false, items, count);
+  });
+}
+
+KELO_API int vkUnbindItemsFromScene(int scene, const int* items, int count) {
+  return AvatarCall(__func__, 0, [&](ControllerManager&) {
+    return g_context.UnbindItemsFromController(static_cast<unsigned int>(scene), false, items, count);
+  });
+}
+
+KELO_API int vkCreateInstance(int scene) {
+  return AvatarCall(__func__, 0, [&](ControllerManager& c) {
+    return static_cast<int>(c.CreateInstance(static_cast<unsigned int>(scene)));
+  });
+}
+
+KELO_API int vkDestroyInstance(int instance) {
+  return AvatarCall(__func__, 0,
+                    [&](ControllerManager& c) { return c.DestroyInstance(static_cast<unsigned int>(instance)); });
+}
+
+KELO_API int vkBindItemsToInstance(int instance, const int* items, int count) {
+  return AvatarCall(__func__, 0, [&](ControllerManager&) {
+    return g_context.BindItemsToController(static_cast<unsigned int>(instance), true, items, count);
+  });
+}
+
+KELO_API int vkUnbindItemsFromInstance(int instance, const int* items, int count) {
+  return AvatarCall(__func__, 0, [&](ControllerManager&) {
+    return g_context.UnbindItemsFromController(static_cast<unsigned int>(instance), true, items, count);
+  });
+}
+
+}  // extern "C"

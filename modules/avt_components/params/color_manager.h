@@ -1,0 +1,45 @@
+// The process-wide table of colour transfers: pairs of a source and a target colour (0..255) with
+// the hue, saturation and lightness shift that recolours one into the other. Data bundles preload
+// it from their "hue_saturation.json"; records are only ever appended, and the first record of a
+// pair is the one that counts. Read and written on the host's calling thread under the context's
+// mutex; it has no lock of its own.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace Controller {
+
+struct HueSaturationRecord {
+  std::array<uint32_t, 3> source{0, 0, 0};
+  std::array<uint32_t, 3> target{0, 0, 0};
+  // Hue as a fraction of a turn, saturation and lightness as fractions.
+  std::array<float, 3> shift{0.0f, 0.0f, 0.0f};
+};
+
+class ColorManager {
+ public:
+  static ColorManager& Inst();
+
+  // The records of the value's "hue_saturation_params" array, appended in array order; nothing
+  // for a value that is not an object or has no such array.
+  static std::vector<HueSaturationRecord> ReadHusSaturationParams(const nlohmann::json& content);
+  void LoadHusSaturationParams(const nlohmann::json& content);
+  // Appends records read beforehand, so a bundle that fails to load later appends nothing.
+  void AppendHusSaturationRecords(const std::vector<HueSaturationRecord>& records);
+
+  const std::vector<HueSaturationRecord>& Records() const { return m_records; }
+
+  ColorManager(const ColorManager&) = delete;
+  ColorManager& operator=(const ColorManager&) = delete;
+
+ private:
+  ColorManager() = default;
+
+  std::vector<HueSaturationRecord> m_records;
+};
+
+}  // namespace Controller

@@ -1,0 +1,20 @@
+// The counts scripts and packages give that size an allocation are checked against these limits
+// before anything is allocated; a count above its limit is refused with a log line. Each is far
+// above what an item uses and far below what would exhaust memory or hold a frame.
+#pragma once
+
+#include <cstdint>
+
+namespace kelo {
+
+// Weights of one blendshape set: a face or body rig has tens to a few hundred expressions.
+inline constexpr int kMaxBlendShapeWeights = 1 << 16;
+
+// Elements library code reads from one script array or array-like object ("length"): a sparse
+// array's length costs its script nothing, but reading it would allocate and walk every element.
+inline constexpr uint32_t kMaxScriptArrayLength = 1u << 22;
+
+// Bytes of a GL buffer a script has made without data (the store GL allocates for it).
+inline constexpr uint32_t kMaxScriptBufferBytes = 64u << 20;
+
+}  // namespace kelo
