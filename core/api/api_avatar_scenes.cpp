@@ -1,4 +1,4 @@
-// Avatar exports of program binaries, scenes, instances and bundle binding.
+// Avatar exports of program binaries, scenes and their switches, instances and bundle binding.
 #include "core/api/api_avatar_call.h"
 #include "core/api/kelo_avatar_api.h"
 
@@ -37,6 +37,12 @@ KELO_API int vkBindItemsToScene(int scene, const int* items, int count) {
 KELO_API int vkUnbindItemsFromScene(int scene, const int* items, int count) {
   return AvatarCall(__func__, 0, [&](ControllerManager&) {
     return g_context.UnbindItemsFromController(static_cast<unsigned int>(scene), false, items, count);
+  });
+}
+
+KELO_API int vkEnableLowResolutionTexture(int scene, int enable) {
+  return AvatarCall(__func__, 0, [&](ControllerManager& c) {
+    return c.vkEnableLowResolutionTexture(static_cast<unsigned int>(scene), enable);
   });
 }
 

@@ -31,6 +31,10 @@ KELO_API int vkSetCurrentScene(int scene);
    current scene or instance. */
 KELO_API int vkBindItemsToScene(int scene, const int* items, int count);
 KELO_API int vkUnbindItemsFromScene(int scene, const int* items, int count);
+/* Mesh items bound to the scene's instances from now on use their low-resolution textures
+   (the "small/" copies in their packages, where they have them) when enable > 0. 1 when the
+   scene exists, else 0. */
+KELO_API int vkEnableLowResolutionTexture(int scene, int enable);
 /* A new instance's handle in the scene; 0 on failure. */
 KELO_API int vkCreateInstance(int scene);
 /* 1 when the instance was destroyed; its components are unbound first. */

@@ -27,6 +27,13 @@ class LogCapture {
   }
   std::string text() const { return out_.str(); }
   bool Has(const std::string& line) const { return out_.str().find(line) != std::string::npos; }
+  // How often a text occurs in the lines collected so far.
+  size_t Count(const std::string& part) const {
+    const std::string all = out_.str();
+    size_t n = 0;
+    for (size_t at = all.find(part); at != std::string::npos; at = all.find(part, at + 1)) ++n;
+    return n;
+  }
   void Clear() { out_.str(""); }
 
  private:

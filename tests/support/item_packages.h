@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/zip_file.h"
 #include "core/api/kelo_c_api.h"
+#include "core/raw_item.h"
 #include "support/zip_writer.h"
 
 namespace kelo::test {
@@ -31,6 +34,28 @@ inline std::string SolidImage(int w, int h, uint32_t rgba, bool jpeg = false) {
   if (jpeg) stbi_write_jpg_to_func(append, &out, w, h, 4, px.data(), 95);
   else stbi_write_png_to_func(append, &out, w, h, 4, px.data(), w * 4);
   return out;
+}
+
+// The least mesh an avatar mesh package can hold: no draw calls, over a blob of four bytes.
+inline PackageEntries WithEmptyMesh(PackageEntries entries) {
+  entries.emplace(
+      "avatar.json",
+      R"({"drawcalls": [], "ofs_vbo_dyn": [0, 0], "ofs_vbo_static": [0, 0], "ofs_ebo": [0, 0], "ofs_bs_deltas": [0, 0], "ofs_bs_add_ranges": [0, 0], "ofs_bs_padd_ranges": [0, 0]})");
+  entries.emplace("avatar.bin", std::string(4, '\0'));
+  return entries;
+}
+
+// An archive reader over the files (and a readme, so that no archive is empty).
+inline std::shared_ptr<CVeraRUD::CZipFile> ArchiveOf(const PackageEntries& files) {
+  ZipWriter zip;
+  zip.Add("readme.txt", "package");
+  for (const auto& [name, bytes] : files) zip.Add(name, bytes);
+  return std::make_shared<CVeraRUD::CZipFile>(std::make_shared<std::vector<unsigned char>>(zip.Finish()));
+}
+
+// An item record over an archive of the files, made without the context (no handle, no script).
+inline std::shared_ptr<CRawItem> PackageItem(const PackageEntries& files) {
+  return std::make_shared<CRawItem>(ArchiveOf(files));
 }
 
 inline int CreateItem(const std::vector<unsigned char>& package) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ class CZipFile;
 
 namespace Controller {
 
+class Instance;
+class SceneParams;
+
 class AnimationComponent : public Component {
  public:
   AnimationComponent() { m_type = ComponentType::Animation; }
@@ -38,6 +42,21 @@ class AnimationComponent : public Component {
 
   // Owns no GL object.
   void ReleaseGLResources() override {}
+
+  // Records the binding, then adds the bundle's clips to the instance's animator under the UUID
+  // (at weight 0 for a trigger animation) and its uv_anim.bin, read from the package root, to the
+  // scene's flip-book system. A second bind to the same (instance, scene) changes nothing.
+  void Bind(Instance* instance, const std::shared_ptr<SceneParams>& scene);
+  // Takes one binding back, and the animation and its UV animation with it.
+  void Unbind(Instance* instance, const std::shared_ptr<SceneParams>& scene);
+  // The clip arrays of the bundle's layout into anim_data; the compatible layout also takes 25
+  // frames a second, looping, and the weight count of "expression.json". DropClipArrays lets
+  // them go again.
+  void LoadClipArrays();
+  void DropClipArrays();
+  // The layer states the bundle's kind asks for, masks from the scene's bone groups (a group
+  // missing there is added empty). Gesture and head-rotation bundles stop looping.
+  std::vector<AnimLayerClipState> BuildClipStates(std::map<std::string, std::vector<std::string>>& boneGroups);
 
   Constants::AnimationType anim_type = Constants::AnimationType::Body;
   // Body clips: where the search for a Normal layer starts; gestures: the gesture type;

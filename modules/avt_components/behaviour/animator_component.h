@@ -13,7 +13,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -171,6 +173,63 @@ class AnimatorComponent {
   bool FocusEyeToCamera(const glm::vec3& target, float heightAdjust, float distanceAdjust, float weight,
                         const std::string& leftEyeBone, const std::string& rightEyeBone);
 
+  // --- Deformation: the shape configuration of a mesh package and explicit per-bone offsets,
+  // applied to the tree's current local pose (reset it first: applying twice adds twice).
+  bool AddDeformationConfig(int handle, const DeformationConfig& config);
+  bool RemoveDeformationConfig(int handle);
+  bool UpdateDefaultDeformationValue(const std::map<std::string, float>& defaults);
+  bool SetDeformationValue(const std::string& name, float value);
+  std::vector<float> BSToBoneAndBSReMapByDeformation(const std::vector<float>& weights);
+  std::vector<float> BSReMapByDeformation(const std::vector<float>& weights) const;
+  // Explicit offsets, replacing the bone's earlier one; rotations x, y, z, w.
+  bool SetDeformationTranslation(const std::string& bone, const glm::vec3& xyz);
+  bool SetDeformationRotation(const std::string& bone, const glm::vec4& xyzw);
+  bool SetDeformationScale(const std::string& bone, const glm::vec3& xyz);
+  // The value set for the deformation (not its default or driven part); 0 without one.
+  float GetDeformationValue(const std::string& name) const;
+  // In name order; empty without a configuration.
+  std::vector<float> GetDeformationValueArray() const;
+  // Adds the translation and scale offsets and multiplies the rotations in on the right;
+  // `skipListed` leaves out the configuration's listed (height) deformations. Always true.
+  bool UpdateDeformation(bool skipListed);
+  bool SetRootBoneLocalMat(const glm::mat4& mat);
+  // Entries of exactly 10 floats (translation, rotation x y z w, scale), multiplied in by
+  // `order`, or of exactly 16 (a matrix, local = M x local); other lengths are skipped.
+  bool TransformSkeletonTRS(const std::map<std::string, std::vector<float>>& transforms, int order);
+  bool TransformSkeletonMat(const std::map<std::string, std::vector<float>>& transforms);
+  bool ResetBlendShapeTree();
+  // The frame's blendshape weights: the tracked expression remapped while the face is tracked
+  // or fading, else the animation's weights (empty while none plays).
+  std::vector<float> UpdateBSTree(const std::vector<float>& expression, int32_t trackState, bool inTransition);
+  void PrintBlendShapeTree();
+
+  // --- Dynamic bones, one record per (instance, mesh bundle) keyed "<instance>_<handle>_".
+  // Makes a controller per known, non-empty setup text ("dynamicBone", type 0;
+  // "dynamicBone_body_collision", type 1) after replacing the key's record, and selects type 0.
+  // An empty map keeps the earlier record. False when no controller was made.
+  bool AddDynamicBone(uint32_t instance, uint32_t handle, const std::unordered_map<std::string, std::string>& texts,
+                      const glm::mat4& root);
+  // Deletes the record's controllers with it.
+  bool RemoveDynamicBone(uint32_t instance, uint32_t handle);
+  // False for a type the record has no controller of.
+  bool SelectDynamicBoneType(uint32_t instance, int32_t handle, DYNAMIC_BONE_TYPE type);
+  // One source's permission; a source outside the three changes nothing. Effective next update.
+  bool SetDynamicBoneControl(uint32_t instance, int32_t handle, DYNAMIC_BONE_CONTROL_TYPE source, bool enable);
+  bool SetDynamicBoneSpecialBoneData(uint32_t instance, int32_t handle, const std::set<std::string>& names);
+  // Steps the selected controller of every record all three sources allow. A change of the
+  // permission or of the special bones (and a deferred reset) puts the particles back on the
+  // bones first; a deferred refresh refreshes and re-applies the special bones.
+  void UpdateDynamicBone(double seconds, const glm::mat4& root);
+  // Now, or (now false) once at the next update.
+  void ResetDynamicBone(bool now, const glm::mat4& root);
+  void RefreshDynamicBone(bool now, const glm::mat4& root);
+  // Passed to every controller there is; not kept for controllers made later.
+  void SetDynamicBoneTeleportMode(int mode);
+  void SetDynamicBoneRootTranslateSpeedLimitMode(int mode);
+  void SetDynamicBoneRootRotateSpeedLimitMode(int mode);
+  void PrintDynamicBone();
+  static std::string DynamicBoneKey(uint32_t instance, int64_t handle);
+
   uint32_t m_animator_uid = 0;
   bool m_paused = false;
   uint32_t m_bone_uid = 0;
@@ -212,6 +271,8 @@ class AnimatorComponent {
   const AnimationLayer* LayerHolding(int handle, ANIMATION_LAYER_TYPE type, const char* operation) const;
   void UpdateGestureLayers(double dt, int32_t humanCount, const std::vector<int32_t>& gestures);
   void UpdateHeadRotationLayers(const glm::vec4& headRotation);
+  DynamicBoneComponentData* DynamicBoneRecord(uint32_t instance, int64_t handle);
+  void ForEachDynamicBoneController(const std::function<void(uint32_t)>& call) const;
 };
 
 }  // namespace Controller

@@ -1,6 +1,9 @@
 // The scene's camera player: one camera of the animation library and, per projection mode, a
 // clip mixer and the pair joining it to the camera, with the camera animations bound to it.
-// The library objects belong to the player's set-up and tear-down: the destructor leaves them.
+// Each bound camera bundle is one clip unit in the mixer of its projection mode; every frame
+// Update advances the current mode's mixer and writes the camera's view, projection and vectors
+// into the scene. The library objects belong to Init and Destroy: the destructor leaves them.
+// Render thread only; no lock of its own.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include "modules/avt_components/behaviour/animation_records.h"
@@ -16,14 +20,53 @@
 
 namespace Controller {
 
+class CameraComponent;
 class ControllerGlobalParams;
+class SceneParams;
 
 class CameraClipMixer {
  public:
-  // Sets the mixer up for the scene's render camera. Only the record is here yet: its library
-  // objects come with camera animation.
-  void Init(std::shared_ptr<ControllerGlobalParams>, float /*fov*/, float /*orth_size*/, glm::vec3 /*eye*/,
-            glm::vec3 /*center*/, glm::vec3 /*up*/) {}
+  // Clears the bound animations and makes the library objects: the two clip mixers, the camera
+  // at the scene's render camera (perspective, `fov`) and a camera pair in each mixer.
+  void Init(std::shared_ptr<ControllerGlobalParams> global_params, float fov, float orth_size, glm::vec3 eye,
+            glm::vec3 center, glm::vec3 up);
+  // Deletes them (the mixers' units and pairs go with the mixers).
+  void Destroy();
+
+  // The camera bundle's clip unit in the mixer of its mode. The first one bound makes its mode
+  // and look-at lock current and marks the scene camera-animated; later ones wait for
+  // PlayAnimation. False for a null component.
+  bool BindComponent(const std::shared_ptr<CameraComponent>& component, const std::shared_ptr<SceneParams>& scene);
+  // Deletes its unit; removing the current or the last one returns the camera to perspective
+  // without a lock and clears the scene's camera animation flag.
+  bool UnBindComponent(const std::shared_ptr<CameraComponent>& component, const std::shared_ptr<SceneParams>& scene);
+  // Advances the current mode's mixer (unless paused) to `time`, raises the camera with the
+  // scene's focus bone while locked, and writes the scene's view and projection matrices, the
+  // animated camera's vectors, its field of view or size, and the mode. False, writing nothing,
+  // while disabled or with nothing bound. A frame without a usable projection (no height, a
+  // size of 0, near equal to far) keeps the previous matrices.
+  bool Update(float time, const std::shared_ptr<SceneParams>& scene);
+  // Makes the bound animation current (a mode change resets the old mode's mixer and the hand-set
+  // progress); loop 0 plays once, above 0 loops, below 0 keeps the unit's setting. Unknown
+  // handles change nothing.
+  void PlayAnimation(int32_t handle, int32_t loop);
+  void Pause();
+  // Rewinds both mixers and puts the camera back where Init put it; the pause stays as it is.
+  void Reset();
+  void SetLoop(int32_t handle, bool loop);
+  // Both mixers' cross-fade time; true when both took it (the orthographic one is tried only
+  // after the perspective one did).
+  bool SetLerpDurationTime(float seconds);
+  // 0 for an animation not bound.
+  float GetAnimationProgress(int32_t handle) const;
+  // The current mode's cross-fade progress; -1 while none runs.
+  float GetAnimationLerpProgress() const;
+  uint32_t GetCurrentClipmixerUID() const { return GetClipmixerUID(project_mode); }
+  uint32_t GetClipmixerUID(Constants::ProjectMode mode) const;
+  uint32_t GetCurrentCameraPairUID() const { return GetCameraPairUID(project_mode); }
+  uint32_t GetCameraPairUID(Constants::ProjectMode mode) const;
+  // The unit name of a camera animation handle.
+  std::string UnitName(int32_t handle) const { return unit_name_prefix + std::to_string(handle); }
 
   bool enable = true;   // the mixer updates the camera only while set
   bool paused = false;  // cleared when an animation is played

@@ -12,11 +12,33 @@
 #include "modules/avt_components/instance/component.h"
 #include "modules/avt_components/params/controller_constants.h"
 
+class DukValue;
+
+namespace CVeraRUD {
+class CZipFile;
+}
+
 namespace Controller {
+
+class CameraClipMixer;
 
 class CameraComponent : public Component {
  public:
   CameraComponent() { m_type = ComponentType::Camera; }
+  // A bound camera bundle: "UUID", "name" and "handle" (the item whose package holds the files)
+  // of its script description; everything is read here. A handle naming no item reads as a
+  // package without files.
+  explicit CameraComponent(DukValue& description);
+  // Reads the tracks and settings of a package. A settings file that is not JSON, or a key of
+  // the wrong type, is logged and read as absent; nothing is thrown.
+  void ReadPackage(const std::shared_ptr<CVeraRUD::CZipFile>& archive);
+
+  // Adds this camera's clip unit to the mixer of its mode, with the clip settings of anim.json
+  // (read again at every bind). Each track is checked against the frame count first: with one
+  // missing or short no unit is made (clip_mix_unit_uid 0) and a line says why.
+  void Bind(CameraClipMixer* mixer);
+  // Deletes the unit by name.
+  void UnBind(CameraClipMixer* mixer);
 
   // Owns no GL object.
   void ReleaseGLResources() override {}

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/mesh/mesh_json.h"
+#include "modules/avt_components/behaviour/name_table.h"
 #include "modules/avt_components/behaviour/transition.h"
 #include "modules/avt_components/behaviour/transition_system.h"
 #include "modules/avt_components/instance/json_values.h"
@@ -33,20 +34,12 @@ bool NameOr(const json& desc, const char* key, const char* fallback, std::string
   return true;
 }
 
-template <typename Enum>
-bool Lookup(const std::unordered_map<std::string, Enum>& table, const std::string& name, Enum& out) {
-  auto it = table.find(name);
-  if (it == table.end()) return false;
-  out = it->second;
-  return true;
-}
-
 // A name of the description read through its table; `what` names the table in the refusal.
 template <typename Enum>
 bool ReadName(const json& desc, const char* key, const char* fallback,
               const std::unordered_map<std::string, Enum>& table, const char* what, std::string& name, Enum& value) {
   if (!NameOr(desc, key, fallback, name)) return false;
-  if (Lookup(table, name, value)) return true;
+  if (LookupName(table, name, value)) return true;
   KLOGW(LOG_MODULE_AVT, "{}: unknown {} {}", "New", what, name);
   return false;
 }
@@ -71,11 +64,11 @@ bool UnknownSource(const std::string& what) {
 bool ReadSource(const json& element, const char* key, std::vector<Transition::Source>& out) {
   Transition::Source source;
   if (element.is_string()) {
-    if (!Lookup(TransitionSourceNameMap, element.get_ref<const std::string&>(), source.type))
+    if (!LookupName(TransitionSourceNameMap, element.get_ref<const std::string&>(), source.type))
       return UnknownSource(element.get<std::string>());
   } else if (const json* type = element.is_object() ? JsonMember(element, "type") : nullptr) {
     if (!type->is_string()) return Invalid("operator()", "type", *type);
-    if (!Lookup(TransitionSourceNameMap, type->get_ref<const std::string&>(), source.type))
+    if (!LookupName(TransitionSourceNameMap, type->get_ref<const std::string&>(), source.type))
       return UnknownSource(type->get<std::string>());
     if (const json* var = source.type == TransitionSource::variable ? JsonMember(element, "var") : nullptr) {
       if (!var->is_string()) return Invalid("operator()", "var", *var);

@@ -1,22 +1,156 @@
 #include "modules/avt_components/bundles/mesh_component.h"
 
-#include "modules/avt_components/instance/bundle_item.h"
+#include <stdexcept>
+#include <utility>
+
+#include "common/zip_file.h"
+#include "core/gl/gl_texture.h"
+#include "core/mesh/mesh.h"
+#include "core/mesh/mesh_bin_reader.h"
+#include "core/mesh/vertex_topology.h"
+#include "modules/avt_components/bundles/deformation_config.h"
+#include "modules/avt_components/bundles/package_numbers.h"
+#include "modules/avt_components/controller/bundle_builders.h"
 #include "modules/avt_components/instance/bundle_reads.h"
+#include "modules/avt_components/instance/server_info.h"
 #include "script/duk_value.h"
+#include "utils/log.h"
 
 namespace Controller {
+namespace {
 
-MeshComponent::MeshComponent(CRawItem* item) {
-  const nlohmann::json info = RawItemReadJsonIfExistNew(item, "builtin_info.json");
-  if (info.is_object() && info.contains("name")) InitComponentName(info.at("name").get<std::string>());
-  m_resource_name = GlobalsName(item, "unknow");
+using json = nlohmann::json;
+
+std::vector<unsigned char> ReadBytes(CRawItem* item, const std::string& name) {
+  if (!item || !item->m_archive) return {};
+  return item->m_archive->ReadAll(name);
+}
+
+// The strings of doc["load_animations"]: the package folders of its animations.
+std::vector<std::string> AnimationFolders(const json& doc) {
+  const json* list = JsonMember(doc, "load_animations");
+  return list ? list->get<std::vector<std::string>>() : std::vector<std::string>();
+}
+
+}  // namespace
+
+MeshComponent::MeshComponent(CRawItem* item)
+    : m_big_textures(std::make_shared<MaterialTextureTable>()),
+      m_small_textures(std::make_shared<MaterialTextureTable>()) {
+  const json info = RawItemReadJsonIfExistNew(item, "builtin_info.json");
+  if (const json* name = JsonMember(info, "name")) InitComponentName(name->get<std::string>());
+
+  m_globals = RawItemReadJsonNew(item, "globals.json");
+  const json* resource = JsonMember(m_globals, "name");
+  m_resource_name = resource ? resource->get<std::string>() : "unknow";
+  if (JsonMember(m_globals, "mipmap_count")) {
+    const float count = PackageFloatOr(m_globals, "mipmap_count", -1.0f);
+    m_mipmap_count = SaturatedTrunc(count < -1.0f ? -1.0f : count, -1);
+  }
+
+  const json server = RawItemReadJsonIfExistNew(item, "info.json");
+  if (!server.is_null()) {
+    m_server_info = std::make_shared<AVTServerInfo>();
+    InitAVTServerInfo(m_server_info, server, RawItemReadJsonIfExistNew(item, "facepup.json"));
+  }
+
+  ReadMesh(item);
+  m_materials_text = RawItemReadString(item, "materials.json");
+  ReadBoneMap(item);
+
+  for (const char* key : {"dynamicBone", "dynamicBone_body_collision"}) {
+    std::string text = RawItemReadString(item, std::string(key) + ".json");
+    if (!text.empty()) m_dynamic_bone_texts[key] = std::move(text);
+  }
+  const std::pair<const char*, const char*> collisions[] = {{"default", "collidMap.json"},
+                                                            {"young_100", "collidMap_young_100.json"}};
+  for (const auto& [key, file] : collisions) {
+    const std::string bytes = RawItemReadString(item, file);
+    if (!bytes.empty()) m_collide_configs[key] = std::vector<char>(bytes.begin(), bytes.end());
+  }
+
+  ReadDeformation(item);
+  ReadAnimations(item);
 }
 
 MeshComponent::~MeshComponent() = default;
 
+void MeshComponent::ReadMesh(CRawItem* item) {
+  const std::vector<unsigned char> blob = ReadBytes(item, "avatar.bin");
+  const json header = json::parse(ReadBytes(item, "avatar.json"));
+  if (blob.empty()) throw kelo::MeshFormatError("avatar.json comes without an avatar.bin");
+  auto mesh = std::make_shared<kelo::Mesh>();
+  if (!kelo::ReadMeshBin(blob, header, *mesh, m_feature_positions))
+    throw kelo::MeshFormatError("the mesh of avatar.json and avatar.bin is refused");
+  const std::string binary_map = RawItemReadString(item, "vertex_map.bin");
+  if (!binary_map.empty()) kelo::ReadMeshBinVertexTopologyBinary(*mesh, header, binary_map);
+  else kelo::ReadMeshBinVertexTopology(*mesh, header, RawItemReadString(item, "vertex_map.txt"));
+  m_mesh = std::move(mesh);
+}
+
+void MeshComponent::ReadBoneMap(CRawItem* item) {
+  if (m_name_enum != BundleTemplateType::Avatar) {
+    m_bone_map_text = RawItemReadString(item, "boneMap_new.json");
+    if (m_bone_map_text.empty()) m_bone_map_text = RawItemReadString(item, "boneMap.json");
+    return;
+  }
+  // An avatar's bone map follows its gender, without a fallback to the other one.
+  const bool female = m_server_info && m_server_info->gender_given != 0;
+  m_bone_map_text = RawItemReadString(item, female ? "boneMap_1.json" : "boneMap_0.json");
+}
+
+void MeshComponent::ReadDeformation(CRawItem* item) {
+  const std::string text = RawItemReadString(item, "deformationConfig.json");
+  if (text.empty()) return;
+  // An optional description: a faulty one leaves the package without deformations.
+  try {
+    LoadDeformationConfig(text, m_deformation_config);
+  } catch (const std::exception& e) {
+    KLOGE(LOG_MODULE_AVT, "{}: deformationConfig.json is invalid and is left out: {}", "MeshComponent", e.what());
+    m_deformation_config = DeformationConfig();
+  }
+}
+
+void MeshComponent::ReadAnimations(CRawItem* item) {
+  const json animation = RawItemReadJsonNew(item, "animationConfig.json");
+  std::vector<std::string> folders = AnimationFolders(animation);
+
+  const json expression = RawItemReadJsonNew(item, "expressionConfig.json");
+  if (!expression.is_null()) {
+    const std::string background = JsonStringOr(expression, "tex_background");
+    const std::string foreground = JsonStringOr(expression, "tex_foreground");
+    const bool change_color = PackageFloatOr(expression, "enable_change_color", 0.0f) > 0.5f;
+    const std::string mask = JsonStringOr(expression, "tex_change_mask");
+    glm::vec3 average(1.0f);
+    if (const json* colour = JsonMember(expression, "average_color"))
+      for (int i = 0; i < 3; ++i) average[i] = PackageFloat(colour->at(static_cast<size_t>(i)));
+    if (!background.empty()) {
+      m_has_background = true;
+      m_background = MakePackageBackground(item, background, false, change_color, mask, average);
+    }
+    if (!foreground.empty()) {
+      m_has_background = true;
+      m_foreground = MakePackageBackground(item, foreground, true, change_color, mask, average);
+    }
+    for (std::string& folder : AnimationFolders(expression)) folders.push_back(std::move(folder));
+  }
+  for (const std::string& folder : folders)
+    if (auto component = MakePackageAnimation(item, folder, false)) m_animations.push_back(std::move(component));
+}
+
 void MeshComponent::InitComponentID(DukValue& item) {
   Component::InitComponentID(item);
   m_handle = item.is_object() ? item["handle"].as_int(0) : 0;
+}
+
+void MeshComponent::ReleaseGLResources() {
+  KLOGI(LOG_MODULE_AVT, "{}", "ReleaseGLResources");
+  if (m_mesh) m_mesh->releaseGLResource();
+  for (const TextureCache& cache : {m_big_textures, m_small_textures}) {
+    if (!cache) continue;
+    for (const auto& [name, texture] : *cache)
+      if (texture) texture->releaseGL();
+  }
 }
 
 }  // namespace Controller

@@ -1,17 +1,36 @@
-// One avatar instance's object made from a mesh component: its identity comes from the
-// component. Only the identity and the visibility switch are here; the object's own copy of
-// the mesh, its materials and its drawing come with the mesh renderer. It may also be one of
-// the objects an item owns, prepared when the item was created, for the first binding to take.
+// One mesh package as one avatar instance draws it, built from the package's mesh component:
+// its own copy of the mesh, the textures its materials name (shared with the component's other
+// objects through the component's caches), the flip-books of its draw calls, its bone map, its
+// role (head, hair, glass, hat, body), its per-mesh settings from "globals.json", and the
+// draw-call replacement and combine groups that later reshape its mesh. It may also be one of the
+// objects an item owns, prepared when the item was created, for the first binding to take.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+#include <tsl/robin_map.h>
+
 #include "core/raw_item.h"
+#include "modules/avt_components/behaviour/bone_map.h"
 #include "modules/avt_components/bundles/bundle_template_type.h"
+#include "modules/avt_components/bundles/draw_call.h"
+#include "modules/avt_components/bundles/mesh_textures.h"
+#include "modules/avt_components/bundles/uv_config.h"
 #include "modules/avt_components/instance/gl_releasable.h"
+
+class GLTexture;
+class Material;
+
+namespace kelo {
+class Mesh;
+}
 
 namespace Controller {
 
@@ -21,34 +40,136 @@ class MeshComponent;
 class SceneParams;
 
 // The base of the per-instance objects made from bundle components.
-class ComponentObject : public GLReleasable {};
+class ComponentObject : public GLReleasable {
+ public:
+  virtual int32_t GetType() const = 0;
+  virtual int32_t GetUUID() const = 0;
+  virtual std::string GetName() const = 0;
+  virtual BundleTemplateType GetNameEnum() const = 0;
+  virtual std::string GetResourceName() const = 0;
+};
 
 class MeshComponentObject : public ComponentObject, public CRawItem::Asset::Object {
  public:
-  // The component must outlive the object: the controller drops a component only once no
-  // instance holds an object of it.
+  // Mesh roles.
+  static constexpr int32_t kRoleNone = 0;
+  static constexpr int32_t kRoleHead = 1;
+  static constexpr int32_t kRoleHair = 2;
+  static constexpr int32_t kRoleGlass = 3;
+  static constexpr int32_t kRoleHat = 4;
+  static constexpr int32_t kRoleHat2 = 5;  // "is_hat" of 1.5 or more
+
+  // Builds the object from the component, which must hold a mesh and outlive the object; with
+  // `use_low_resolution_tex` the package's "small/" copies of its textures are used where they
+  // exist. The package's JSON errors (materials, settings of the wrong kind) raise, and no object
+  // is made; invalid flip-books are logged and left out.
   MeshComponentObject(CRawItem* item, MeshComponent* component, bool use_low_resolution_tex);
+  // Queues the names of the uniform buffers the object made (no GL call).
+  ~MeshComponentObject() override;
 
-  void ReleaseGLResources() override {}
+  // Gives up the object's GL objects and its materials, keeping the object bound and usable:
+  // what it dropped is made again by its next draw.
+  void ReleaseGLResources() override;
 
-  // The component's bundle template type; Unknown without a component.
-  BundleTemplateType GetNameEnum() const;
-  // The component's UUID (0, logged, without a component) and template name ("" without one).
-  int32_t GetUUID() const;
-  std::string GetName() const;
-  // The bundle handle of the package.
+  // The component's kind (9 without a component), UUID (0, logged, when there is none or it is
+  // 0), template name, template type (Unknown without one) and resource name.
+  int32_t GetType() const override;
+  int32_t GetUUID() const override;
+  std::string GetName() const override;
+  BundleTemplateType GetNameEnum() const override;
+  std::string GetResourceName() const override;
+  // The item handle of the package (0, logged, when there is none).
   int32_t GetHandle() const;
+
+  // Back to the state before the object was bound: set-up again, visible, no role, no materials
+  // or per-draw-call shader state. GL objects are kept.
+  void ResetState();
+  // Forgets the uniform-buffer names a lost GL device made, before new ones are made.
+  void CheckDeviceAge();
+
+  // The material of one draw call, made from its description for the scene, replacing any of
+  // that name.
+  void InitUniforms(const std::string& name, const nlohmann::json& description,
+                    const std::shared_ptr<SceneParams>& scene);
+  // Queues the donor's draw call of that name for this object's next lazy update.
+  void AddReplaceDrawcall(const std::shared_ptr<MeshComponentObject>& donor, const std::string& name);
+  void EnableLazyUpdate() { m_lazy_update = true; }
+
   // Derives again the instance state the object's materials feed.
   void UpdateInstaceState(Instance* instance, int flag, const std::shared_ptr<SceneParams>& scene,
                           const std::shared_ptr<ControllerGlobalParams>& global);
 
-  MeshComponent* m_mesh_component = nullptr;  // the package it was built from; outlives the object
-  bool m_visible = true;
+  MeshComponent* m_mesh_component = nullptr;
+  std::shared_ptr<kelo::Mesh> m_mesh;       // the package's draw calls, with replacements merged in
+  std::shared_ptr<kelo::Mesh> m_draw_mesh;  // what is drawn: m_mesh after the combine groups
+  DrawcallReplacements m_replace_drawcalls;
+  tsl::robin_map<std::string, std::shared_ptr<Material>> m_materials;
+  std::vector<float> m_feature_pos;
+  tsl::robin_map<std::string, uint32_t> m_object_ubos;
+  tsl::robin_map<std::string, uint32_t> m_skeleton_ubos;
+  nlohmann::json m_materials_json;
+  MaterialTextureTable m_textures;
+  MaterialTextureTable m_origin_textures;
+  bool m_enable_body_track = false;
+  bool m_enable_dynamic_bone = false;
+  // A flip-book frame chosen from outside per draw call; negative: none.
+  std::unordered_map<std::string, int32_t> m_uv_frame_ids;
   uint32_t m_ar_mask_mode = 0;
+  int32_t m_hat_type = -1;
+  nlohmann::json m_avatar_system_config;
+  bool m_facepup_recompute = true;
+  bool m_need_update_normal = false;
+  std::map<std::string, std::map<std::string, int32_t>> m_facepup_bs_groups;
+  std::map<std::string, std::string> m_facepup_bs_group_choice;
+  std::map<std::string, std::string> m_facepup_bs_group_state;
+  bool m_bs_computed = false;
+  std::map<int32_t, std::vector<int32_t>> m_face_pup_runtime;
+  int32_t m_high_heeled_bone_type = 0;
+  std::vector<std::string> m_replace_dc;
+  bool m_depth_to_alpha_mask_in_ar_mode = false;
+  bool m_need_init = true;
+  int32_t m_mesh_role = kRoleNone;
+  int32_t m_blendshape_count = 0;
   // In the mesh's own space: minimum x, y, z, then maximum x, y, z.
   std::vector<float> m_bounding_box = std::vector<float>(6, 0.0f);
+  int32_t m_gender = 0;
+  bool m_use_brow_texture = false;
+  bool m_compose_head_texture = false;
+  bool m_use_beauty_texture = false;
+  bool m_enable_replace_dc = false;
+  bool m_need_combine = true;
+  CombineGroups m_drawcall_combine_groups;
+  // Per-draw-call shader state of the drawing: shader names by draw call and by render key,
+  // material define lines, and the shader hashes of the blendshape pass.
+  std::map<std::string, std::string> m_vertex_shader_names;
+  std::map<std::string, std::string> m_fragment_shader_names;
+  std::map<std::string, std::string> m_render_key_vertex_shaders;
+  std::map<std::string, std::string> m_render_key_fragment_shaders;
+  std::map<std::string, std::string> m_material_defines;
+  std::map<std::string, std::map<std::string, std::string>> m_shader_hash_cache;
+  bool m_visible = true;
+  bool m_lazy_update = false;
+  tsl::robin_map<std::string, std::vector<int32_t>> m_drawcall_bs_indices;
+  tsl::robin_map<std::string, UVConfig> m_uv_configs;
+  tsl::robin_map<std::string, std::shared_ptr<GLTexture>> m_anim_textures;
+  BoneMap m_bone_map;
+  bool m_is_body = false;
+  std::string m_merge_prefix;
   // 1 for the head and body material family.
   int32_t materialType = 0;
+  // The device age the uniform-buffer names belong to.
+  uint32_t m_device_age = 0;
+
+ private:
+  void LoadTextures(CRawItem* item, bool use_low_resolution_tex);
+  void BuildUVConfig(const std::string& entry, const nlohmann::json& settings, int32_t frames,
+                     const std::shared_ptr<GLTexture>& animated);
+  // False for a draw-call donor, whose construction ends there.
+  bool ReadReplacementSettings();
+  void ReadSettings();
+  void ClassifyRole();
+  void MergeBodyDrawcalls();
+  void DropUniformBuffers();
 };
 
 }  // namespace Controller

@@ -1,5 +1,6 @@
 #include "modules/avt_components/controller/controller_manager.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -148,7 +149,8 @@ bool ControllerManager::Destroy() {
 }
 
 uint32_t ControllerManager::GetUUID() {
-  static uint32_t next = 100000;
+  // Also taken by item creation, which reads mesh packages before it holds the global mutex.
+  static std::atomic<uint32_t> next{100000};
   return next++;
 }
 

@@ -84,6 +84,9 @@ class ControllerManager : public Kelo::FEngine {
   bool DestroyScene(uint32_t handle);
   bool SetCurrentScene(uint32_t handle);
   bool QuerySceneBySceneHandle(std::shared_ptr<SceneParams>& scene, uint32_t handle) const;
+  // Mesh objects made for the scene from now on use the packages' low-resolution textures
+  // (enable > 0); false when there is no such scene.
+  bool vkEnableLowResolutionTexture(uint32_t scene_handle, int enable);
   // The new instance's handle (its entity); 0 on failure.
   uint32_t CreateInstance(uint32_t scene_handle);
   bool DestroyInstance(uint32_t handle);

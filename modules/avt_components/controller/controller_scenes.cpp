@@ -35,9 +35,10 @@ std::shared_ptr<Instance> ControllerManager::AddInstance(const std::shared_ptr<S
 }
 
 void ControllerManager::DropInstance(SceneParams& scene, uint32_t handle) {
-  // Its item records would otherwise stay in the scene's store.
+  // Its item, animator and flip-book records would otherwise stay in the scene's stores.
   scene.avatar_system.FDestroy(Kelo::Entity(handle));
   scene.animation_system.FDestroy(Kelo::Entity(handle));
+  scene.uv_animation_manager.FDestroy(Kelo::Entity(handle));
   scene.instances.erase(handle);
 }
 
@@ -125,6 +126,15 @@ bool ControllerManager::QuerySceneBySceneHandle(std::shared_ptr<SceneParams>& sc
   const auto it = m_scenes.find(handle);
   if (it != m_scenes.end()) scene = it->second;
   return scene != nullptr;
+}
+
+bool ControllerManager::vkEnableLowResolutionTexture(uint32_t scene_handle, int enable) {
+  std::shared_ptr<SceneParams> scene;
+  if (!QuerySceneBySceneHandle(scene, scene_handle)) return false;
+  scene->use_low_resolution_tex = enable > 0;
+  KLOGI(LOG_MODULE_AVT, "{}: use_low_resolution_tex = {}", "vkEnableLowResolutionTexture",
+        scene->use_low_resolution_tex);
+  return true;
 }
 
 uint32_t ControllerManager::CreateInstance(uint32_t scene_handle) {

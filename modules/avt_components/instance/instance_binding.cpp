@@ -1,11 +1,12 @@
-// Components attached to an avatar instance. What a mesh or animation kind does when bound (its
-// mesh object's materials and draw calls, draw-call replacement, animation states) comes with
-// that kind; here the instance keeps the component, the component records the binding (data and
-// face-detail components bind themselves) and the scene's avatar system gets the item.
+// Components attached to an avatar instance. What a mesh kind does when bound (its mesh object's
+// materials and draw calls, draw-call replacement) comes with that kind; here the instance keeps
+// the component, the component records the binding (animation, data and face-detail components
+// bind themselves) and the scene's avatar system gets the item.
 #include <algorithm>
 
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
+#include "modules/avt_components/behaviour/animation_component.h"
 #include "modules/avt_components/bundles/mesh_component.h"
 #include "modules/avt_components/bundles/mesh_component_object.h"
 #include "modules/avt_components/controller/vector_to_string.h"
@@ -38,7 +39,8 @@ bool Instance::BindComponent(std::shared_ptr<Component> component, std::shared_p
   if (!component || !scene) return false;
   switch (component->m_type) {
     case ComponentType::Animation:
-      component->Register(this, scene);
+      if (auto* animation = dynamic_cast<AnimationComponent*>(component.get())) animation->Bind(this, scene);
+      else component->Register(this, scene);
       break;
     case ComponentType::Data: {
       auto data = std::static_pointer_cast<DataComponent>(component);
@@ -81,7 +83,8 @@ void Instance::UnbindComponent(std::shared_ptr<Component> component, std::shared
   if (!component) return;
   switch (component->m_type) {
     case ComponentType::Animation:
-      component->UnRegister(this, scene);
+      if (auto* animation = dynamic_cast<AnimationComponent*>(component.get())) animation->Unbind(this, scene);
+      else component->UnRegister(this, scene);
       break;
     case ComponentType::Data:
       UnbindFirstOfUUID(data_components, component, this, scene);

@@ -2,6 +2,7 @@
 // library's own type error, a number outside the target's range kelo::MeshFormatError.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,14 @@ inline std::vector<float> JsonFloatsOf(const nlohmann::json& v, const char* what
   std::vector<float> out;
   out.reserve(v.get_ref<const nlohmann::json::array_t&>().size());
   for (const nlohmann::json& e : v) out.push_back(JsonFloatOf(e, what));
+  return out;
+}
+
+// An integer list, each element as JsonIntOf reads it; anything but an array raises.
+inline std::vector<int32_t> JsonIntsOf(const nlohmann::json& v, const char* what) {
+  std::vector<int32_t> out;
+  out.reserve(v.get_ref<const nlohmann::json::array_t&>().size());
+  for (const nlohmann::json& e : v) out.push_back(JsonIntOf(e, what));
   return out;
 }
 

@@ -33,6 +33,8 @@ SceneParams::SceneParams(std::shared_ptr<ControllerGlobalParams> global_params, 
   anim_camera_center = render_center_position;
   anim_camera_position = render_camera_position;
   anim_camera_up = render_camera_up;
+  anim_camera_fov = render_fov;
+  anim_camera_orth_size = render_orth_size;
   start_time = SceneClock().Now();
   data_string_tables.max_load_factor(1.0f);
   collision_map.max_load_factor(1.0f);
@@ -60,6 +62,7 @@ SceneParams::SceneParams(std::shared_ptr<ControllerGlobalParams> global_params, 
 
 SceneParams::~SceneParams() {
   KLOGI(LOG_MODULE_AVT, "{}: id = {}, id_deprecated = {}", "~SceneParams", handle, id_deprecated);
+  if (camera_clip_mixer) camera_clip_mixer->Destroy();
   HandleManager::GetInstance().ReleaseUUID(handle);
 }
 

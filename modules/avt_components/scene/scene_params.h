@@ -120,10 +120,15 @@ class SceneParams : public GLReleasable {
   float shadow_sample_offset_scale = 1.16f;
   int32_t shadow_pcf_level = 0;
 
-  // Animated camera: where a camera animation puts the view; starts as the render camera.
+  // Animated camera: where a camera animation puts the view; starts as the render camera. The
+  // camera clip mixer writes it, with mat_view, mat_proj and project_mode, while camera
+  // animations are bound (has_camera_animation).
   glm::vec3 anim_camera_center{0.0f};
   glm::vec3 anim_camera_position{0.0f};
   glm::vec3 anim_camera_up{0.0f};
+  float anim_camera_fov = 8.6f;
+  float anim_camera_orth_size = 100.0f;
+  bool has_camera_animation = false;
 
   // Render camera; every setter of it also sets camera_dirty.
   int32_t project_mode = 0;  // 0 perspective, 1 orthographic

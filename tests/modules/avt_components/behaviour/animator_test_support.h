@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,59 +84,31 @@ inline std::shared_ptr<AnimationComponent> Bundle(const std::string& folder, int
   return component;
 }
 
-// The clip data as binding hands it on: the arrays read from the bundle, and in the compatible
-// layout the expression text with its weight count, 25 frames a second and looping.
+// The clip data as binding hands it on, read by the binding's own code into a scratch copy of the
+// bundle: the arrays, and in the compatible layout the expression text with its weight count, 25
+// frames a second and looping.
 inline AnimData ClipData(const AnimationComponent& bundle) {
-  AnimData data = bundle.anim_data;
-  const auto read = [&](const char* name) { return RawItemReadBinToFloatArray(bundle.package, bundle.folder + name); };
-  if (!data.compatible_mode) {
-    data.anim_translate = read("anim_translate.bin");
-    data.anim_rotate = read("anim_rotate.bin");
-    data.anim_scale = read("anim_scale.bin");
-    data.anim_expression = read("anim_expression.bin");
-    return data;
-  }
-  data.anim_local = read("anim_local.bin");
-  data.expression_text = RawItemReadString(bundle.package, bundle.folder + "expression.json");
-  data.bs_num = 0;
-  data.fps = 25;
-  data.isLoop = 1;
-  const auto json = nlohmann::json::parse(data.expression_text, nullptr, false);
-  if (json.is_object() && json.contains("expressions") && json["expressions"].is_array() &&
-      !json["expressions"].empty() && json["expressions"][0].is_array())
-    data.bs_num = int32_t(json["expressions"][0].size());
-  return data;
+  const auto scratch = MakeGLReleasable<AnimationComponent>();
+  scratch->package = bundle.package;
+  scratch->folder = bundle.folder;
+  scratch->anim_data = bundle.anim_data;
+  scratch->LoadClipArrays();
+  return scratch->anim_data;
 }
 
 // The layer states binding asks for by the bundle's kind, for its clip data, every bone group
 // empty.
 inline std::vector<AnimLayerClipState> ClipStates(const AnimationComponent& bundle, const AnimData& data) {
-  using T = ANIMATION_LAYER_TYPE;
-  using B = Constants::BlendingType;
-  const std::vector<int> allBones = bundle.bone_map.GetMaskArray({});
-  switch (static_cast<int>(bundle.anim_type)) {
-    case 0:
-      return {{T::Normal,
-               {},
-               1.0f,
-               B::Override,
-               bundle.anim_id,
-               true,
-               0,
-               bundle.param_name,
-               bundle.state_name,
-               data.bs_num > 0,
-               0.0f}};
-    case 1:
-      return {{T::GestureLeft, allBones, 0.0f, B::Override, 0, false, bundle.anim_id,
-               "GestureLeft_" + bundle.param_name, "GestureLeft_" + bundle.state_name, false, 0.0f},
-              {T::GestureRight, allBones, 0.0f, B::Override, 0, false, bundle.anim_id,
-               "GestureRight_" + bundle.param_name, "GestureRight_" + bundle.state_name, false, 0.0f}};
-    case 3:
-      return {{T::HeadRotation, allBones, 0.0f, B::Additive, bundle.anim_id, false, 0, bundle.param_name,
-               bundle.state_name, false, bundle.headRotateAngles}};
-    default: return {};
-  }
+  const auto scratch = MakeGLReleasable<AnimationComponent>();
+  scratch->anim_type = bundle.anim_type;
+  scratch->anim_id = bundle.anim_id;
+  scratch->headRotateAngles = bundle.headRotateAngles;
+  scratch->bone_map = bundle.bone_map;
+  scratch->param_name = bundle.param_name;
+  scratch->state_name = bundle.state_name;
+  scratch->anim_data.bs_num = data.bs_num;
+  std::map<std::string, std::vector<std::string>> noGroups;
+  return scratch->BuildClipStates(noGroups);
 }
 
 // An animator whose tree holds the fixtures' skeleton, and the calls binding makes to add and

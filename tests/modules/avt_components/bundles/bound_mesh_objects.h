@@ -12,6 +12,7 @@
 #include "modules/avt_components/instance/component.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/scene/scene_params.h"
+#include "support/item_packages.h"
 
 namespace kelo::test {
 
@@ -24,9 +25,10 @@ class BoundMeshObjects {
  public:
   std::shared_ptr<Controller::MeshComponentObject> Add(Controller::SceneParams& scene, Controller::Instance& instance,
                                                        const std::string& item, const std::vector<float>& box) {
-    auto component = Controller::MakeGLReleasable<Controller::MeshComponent>(nullptr);
+    auto package = PackageItem(WithEmptyMesh({}));
+    auto component = Controller::MakeGLReleasable<Controller::MeshComponent>(package.get());
     component->m_uuid = static_cast<int32_t>(100 + components_.size());
-    auto object = Controller::MakeGLReleasable<Controller::MeshComponentObject>(nullptr, component.get(), false);
+    auto object = Controller::MakeGLReleasable<Controller::MeshComponentObject>(package.get(), component.get(), false);
     object->m_bounding_box = box;
     auto& avatars = scene.avatar_system;
     avatars.AddItem(avatars.FGetInstance(instance.entity), static_cast<uint32_t>(component->m_uuid), item, {});

@@ -17,6 +17,7 @@
 
 #include "common/zip_file.h"
 #include "core/raw_item.h"
+#include "support/item_packages.h"
 #include "support/zip_writer.h"
 
 namespace kelo::test {
@@ -40,6 +41,10 @@ template <class V>
 // described by the {"ByteOffset", "ByteLength"} objects the writer returns.
 class LightBinWriter {
  public:
+  // The same container carries uv_anim.bin under "ANUV".
+  explicit LightBinWriter(const char* magic = "LIGT") : magic_(magic) {}
+
+  nlohmann::json Ints(const std::vector<int32_t>& values) { return Append(values.data(), values.size() * 4); }
   nlohmann::json Floats(const std::vector<float>& values) { return Append(values.data(), values.size() * 4); }
   nlohmann::json Vectors(const std::vector<glm::vec3>& values) { return Append(values.data(), values.size() * 12); }
 
@@ -65,11 +70,11 @@ class LightBinWriter {
     return light;
   }
 
-  // The file: "LIGT", the version, four zero bytes, the JSON offset, four zero bytes, the data
+  // The file: the magic, the version, four zero bytes, the JSON offset, four zero bytes, the data
   // region and the header text.
   std::vector<uint8_t> FinishText(const std::string& header, const char version[4] = "\0\0\0\1") const {
     std::string out(20, '\0');
-    out.replace(0, 4, "LIGT");
+    out.replace(0, 4, magic_);
     out.replace(4, 4, version, 4);
     const uint32_t offset = static_cast<uint32_t>(20 + data_.size());
     out.replace(12, 4, reinterpret_cast<const char*>(&offset), 4);
@@ -92,17 +97,9 @@ class LightBinWriter {
     return {{"ByteOffset", offset}, {"ByteLength", size}};
   }
 
+  std::string magic_;
   std::vector<uint8_t> data_;
 };
-
-// An item whose archive holds the files.
-inline std::shared_ptr<CRawItem> PackageItem(const std::map<std::string, std::string>& files) {
-  ZipWriter zip;
-  zip.Add("readme.txt", "light package");  // no archive is empty
-  for (const auto& [name, bytes] : files) zip.Add(name, bytes);
-  auto archive = std::make_shared<CVeraRUD::CZipFile>(std::make_shared<std::vector<unsigned char>>(zip.Finish()));
-  return std::make_shared<CRawItem>(archive);
-}
 
 inline std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "modules/avt_components/behaviour/animation_component.h"
+#include "modules/avt_components/behaviour/camera_clip_mixer.h"
+#include "modules/avt_components/behaviour/camera_component.h"
 #include "modules/avt_components/bundles/light_component.h"
 #include "modules/avt_components/bundles/light_system.h"
 #include "modules/avt_components/bundles/mesh_component.h"
@@ -33,6 +35,7 @@ enum class Holder {
   kPortal,         // the scene's portal particle slot
   kOrdinary,       // the scene's ordinary items
   kSprite,         // the scene's sprite layers, as a nine-slice layer
+  kCamera,         // the scene's camera components, bound to its camera clip mixer
   kNotBuilt,       // refused: its component kind is not in this build
 };
 
@@ -49,7 +52,7 @@ constexpr TemplateCase kTemplates[] = {
     {"decoration", 6, Holder::kMeshObject},       {"facepup", 7, Holder::kMeshObject},
     {"default", 8, Holder::kMeshObject},          {"cartoon", 9, Holder::kMeshObject},
     {"animation", 10, Holder::kAnimation},        {"face_detail", 11, Holder::kFaceDetail},
-    {"camera", 12, Holder::kNotBuilt},            {"light", 13, Holder::kLight},
+    {"camera", 12, Holder::kCamera},            {"light", 13, Holder::kLight},
     {"background", 14, Holder::kNotBuilt},        {"data", 15, Holder::kApplied},
     {"flower_particle", 16, Holder::kFlower},     {"portal_particle", 17, Holder::kPortal},
     {"item_data", 18, Holder::kData},             {"eyelid", 19, Holder::kData},
@@ -119,6 +122,12 @@ TEST_F(ControllerTest, EachTemplateTypeLandsInItsHolder) {
         EXPECT_EQ(scene.sprite_components.at(bundle)->GetType(), Controller::SpriteComponent::kSprite9);
         EXPECT_EQ(scene.sprite_components.at(bundle)->m_resource_name, std::string(c.name) + "_res");
         break;
+      case Holder::kCamera:
+        ASSERT_EQ(scene.camera_components.count(bundle), 1u);
+        EXPECT_EQ(scene.camera_components.at(bundle)->animation_handle, bundle);
+        EXPECT_EQ(scene.camera_clip_mixer->bound_project_modes.count(bundle), 1u);
+        EXPECT_TRUE(scene.has_camera_animation);
+        break;
       case Holder::kNotBuilt:
         EXPECT_TRUE(log.Has("bundles are not available in this build"));
         break;
@@ -134,7 +143,7 @@ TEST_F(ControllerTest, EachTemplateTypeLandsInItsHolder) {
       }
     }
   }
-  EXPECT_TRUE(Scene()->camera_components.empty());
+  EXPECT_EQ(Scene()->camera_components.size(), 1u);
   EXPECT_EQ(Scene()->sprite_components.size(), 1u);
 }
 
@@ -251,17 +260,63 @@ TEST_F(ControllerTest, AComponentOfAnEarlierControllerIsBuiltAnew) {
 TEST_F(ControllerTest, AnItemsPreparedMeshComponentIsHandedOutOnce) {
   ASSERT_GE(MakeController(), 1);
   const int hair = MakeBundle("hair", "prepared_hair");
-  auto* prepared = new Controller::GLReleasableObject<Controller::MeshComponent>(std::in_place,
-                                                                                  g_context.ItemAt(hair).get());
-  g_context.ItemAt(hair)->m_assets.push_back({prepared, 0});
+  // With the controller set up, a mesh package comes with its component and one mesh object.
+  std::vector<CRawItem::Asset>& assets = g_context.ItemAt(hair)->m_assets;
+  ASSERT_EQ(assets.size(), 2u);
+  EXPECT_EQ(assets[0].kind, 0);
+  EXPECT_EQ(assets[1].kind, 1);
+  auto* prepared = dynamic_cast<Controller::MeshComponent*>(assets[0].object);
+  ASSERT_NE(prepared, nullptr);
+  ASSERT_NE(dynamic_cast<Controller::MeshComponentObject*>(assets[1].object), nullptr);
+  EXPECT_EQ(prepared->m_resource_name, "prepared_hair");
   ASSERT_EQ(Bind(Scene()->handle, hair), 1);
   EXPECT_EQ(Registry().at(hair).get(), static_cast<Controller::Component*>(prepared));
-  EXPECT_EQ(g_context.ItemAt(hair)->m_assets[0].object, nullptr);
+  EXPECT_EQ(assets[0].object, nullptr);
   EXPECT_EQ(static_cast<Controller::MeshComponent&>(*Registry().at(hair)).m_handle, hair);
   // Unbound everywhere, the next binding builds a new component from the package.
   ASSERT_EQ(Unbind(Scene()->handle, hair), 1);
   ASSERT_EQ(Bind(Scene()->handle, hair), 1);
   EXPECT_NE(Registry().at(hair).get(), static_cast<Controller::Component*>(prepared));
+}
+
+TEST_F(ControllerTest, MeshPackagesTheMeshReaderRefusesMakeNoItem) {
+  ASSERT_GE(MakeController(), 1);
+  LogCapture log;
+  const PackageEntries refused[] = {
+      {{"builtin_info.json", R"({"name": "hair"})"}, {"avatar.json", "{}"}, {"avatar.bin", "bin"}},
+      WithEmptyMesh({{"builtin_info.json", R"({"name": "hat"})"}, {"globals.json", R"({"hat_type": "2"})"}}),
+      WithEmptyMesh({{"builtin_info.json", R"({"name": "body"})"}, {"materials.json", "{,}"}}),
+  };
+  for (const PackageEntries& files : refused) {
+    log.Clear();
+    EXPECT_EQ(CreateItem(files), 0);
+    EXPECT_TRUE(log.Has("AddAvatarMeshAssets: the avatar mesh of the package is refused")) << log.text();
+  }
+}
+
+TEST_F(ControllerTest, BindingAMeshPackageTheReaderRefusesBindsNothing) {
+  ASSERT_GE(MakeController(), 1);
+  const int hair = MakeBundle("hair");
+  // Without the prepared component, binding reads the package itself.
+  CRawItem& item = *g_context.ItemAt(hair);
+  for (CRawItem::Asset& asset : item.m_assets) delete asset.object;
+  item.m_assets.clear();
+  item.m_archive = ArchiveOf({{"builtin_info.json", R"({"name": "hair"})"}, {"avatar.json", "{"}});
+  LogCapture log;
+  EXPECT_EQ(Bind(Scene()->handle, hair), 0);
+  EXPECT_EQ(Registry().count(hair), 0u);
+  EXPECT_TRUE(Current()->mesh_objects.empty());
+  EXPECT_TRUE(log.Has("OnBind std::exception")) << log.text();
+}
+
+TEST_F(ControllerTest, LowResolutionTexturesAreASceneSwitch) {
+  ASSERT_GE(MakeController(), 1);
+  EXPECT_FALSE(Scene()->use_low_resolution_tex);
+  EXPECT_EQ(vkEnableLowResolutionTexture(static_cast<int>(Scene()->handle), 1), 1);
+  EXPECT_TRUE(Scene()->use_low_resolution_tex);
+  EXPECT_EQ(vkEnableLowResolutionTexture(static_cast<int>(Scene()->handle), 0), 1);
+  EXPECT_FALSE(Scene()->use_low_resolution_tex);
+  EXPECT_EQ(vkEnableLowResolutionTexture(static_cast<int>(Scene()->handle) + 1000, 1), 0);
 }
 
 TEST_F(ControllerTest, SceneBundlesKeepOrReplaceWhatTheSceneHolds) {

@@ -39,10 +39,13 @@ struct ControllerBundles {
     files["script.js"] = kControllerScript;
     return CreateItem(files);
   }
-  // A bundle item of that template name, with a globals.json naming its resource.
+  // A bundle item of that template name, with a globals.json naming its resource; mesh kinds
+  // also hold a mesh.
   static int MakeBundle(const std::string& name, const std::string& resource = "res") {
-    return CreateItem({{"builtin_info.json", "{\"name\": \"" + name + "\"}"},
-                       {"globals.json", "{\"name\": \"" + resource + "\"}"}});
+    PackageEntries files = {{"builtin_info.json", "{\"name\": \"" + name + "\"}"},
+                            {"globals.json", "{\"name\": \"" + resource + "\"}"}};
+    const bool mesh = Controller::GetBundleTemplateType(name) <= Controller::BundleTemplateType::Cartoon;
+    return CreateItem(mesh ? WithEmptyMesh(files) : files);
   }
   // An ordinary item whose script object is the completion value of the text.
   static int MakeItem(const std::string& script) { return CreateItem({{"script.js", script}}); }

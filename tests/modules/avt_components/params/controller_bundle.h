@@ -9,18 +9,14 @@
 #include "common/zip_file.h"
 #include "core/raw_item.h"
 #include "modules/avt_components/params/controller_global_params.h"
-#include "support/zip_writer.h"
+#include "support/item_packages.h"
 
 namespace kelo::test {
 
 using BundleFiles = std::map<std::string, std::string>;
 
 inline std::unique_ptr<CRawItem> ControllerBundle(const BundleFiles& files) {
-  ZipWriter zip;
-  zip.Add("readme.txt", "controller");  // no archive is empty
-  for (const auto& [name, bytes] : files) zip.Add(name, bytes);
-  auto archive = std::make_shared<CVeraRUD::CZipFile>(std::make_shared<std::vector<unsigned char>>(zip.Finish()));
-  return std::make_unique<CRawItem>(archive);
+  return std::make_unique<CRawItem>(ArchiveOf(files));
 }
 
 inline std::shared_ptr<Controller::ControllerGlobalParams> GlobalData(const BundleFiles& files) {
