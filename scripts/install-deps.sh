@@ -10,6 +10,7 @@ PACKAGES=(
   libegl-dev libgl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri python3-glad
   libgtest-dev libgmock-dev libbenchmark-dev imagemagick python3-numpy
   zip unzip clang libclang-rt-14-dev zlib1g-dev
+  libgnustep-base-dev libobjc-12-dev libblocksruntime-dev
 )
 
 missing=()

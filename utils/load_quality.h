@@ -1,9 +1,11 @@
-// How many of the largest mip levels of a KTX or DDS texture are left out when loading.
+// How many of the largest mip levels of a KTX or DDS texture are left out when loading. The two
+// exports at the end are C, for C and Objective-C hosts too.
 #pragma once
 
-#include <cstdint>
-
 #include "utils/kelo_api.h"
+
+#ifdef __cplusplus
+#include <cstdint>
 
 namespace imgTool {
 
@@ -17,9 +19,14 @@ enum LoadQuality : int32_t {
 LoadQuality CurrentLoadQuality();
 
 }  // namespace imgTool
+#endif
 
 // Library-wide load quality that item creation passes to its texture loads; 0 at load time.
-KELO_EXTERN_C KELO_API int Load_Quality;
+#ifdef __cplusplus
+extern "C" KELO_API int Load_Quality;
+#else
+extern KELO_API int Load_Quality;
+#endif
 
 // 1 when quality is 0, 1 or 2 and was stored; 0 (nothing changed) otherwise.
 KELO_C_API int vkSetLoadQuality(int quality);

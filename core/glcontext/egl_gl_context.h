@@ -5,6 +5,7 @@
 
 #include <EGL/egl.h>
 
+#include "core/glcontext/egl_display.h"
 #include "core/glcontext/gl_context.h"
 
 class EglGLContext : public GLContext {
@@ -17,17 +18,9 @@ class EglGLContext : public GLContext {
   void* getCurrent() override { return m_context == EGL_NO_CONTEXT ? nullptr : m_context; }
 
  private:
-  struct Binding {
-    EGLDisplay display = EGL_NO_DISPLAY;
-    EGLSurface draw = EGL_NO_SURFACE;
-    EGLSurface read = EGL_NO_SURFACE;
-    EGLContext context = EGL_NO_CONTEXT;
-    EGLenum api = EGL_OPENGL_API;
-  };
-  static Binding Current();
-  static bool Apply(const Binding& b);
+  static bool Apply(const KeloEglBinding& b);
 
   EGLDisplay m_display = EGL_NO_DISPLAY;
   EGLContext m_context = EGL_NO_CONTEXT;
-  Binding m_previous;
+  KeloEglBinding m_previous{EGL_NO_DISPLAY, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT, EGL_OPENGL_API};
 };

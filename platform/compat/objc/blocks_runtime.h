@@ -1,0 +1,2 @@
+/* GNUstep's headers ask for the blocks runtime under this name; Debian's libBlocksRuntime has it as <Block.h>. */
+#include <Block.h>
