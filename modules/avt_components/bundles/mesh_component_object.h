@@ -102,6 +102,11 @@ class MeshComponentObject : public ComponentObject, public CRawItem::Asset::Obje
                         const std::string& passText,
                         std::map<std::string, std::shared_ptr<GLProgramNew>>& programCache,
                         bool enableProgramBinary, const std::string& programBinaryDirectory);
+  // Refills the draw call's "ObjectUniforms" block (its scales, the instance's model matrix, its
+  // size and the frame's aspect) and binds it into the draw call's material. The buffer is made on
+  // first use; a creation that failed is remembered until the next GL release.
+  void UpdateObjectUniforms(Instance* instance, std::shared_ptr<SceneParams> scene,
+                            const kelo::MeshPrimitive& primitive, const std::string& drawCallName);
   // This frame's blendshapes from the instance's expression record: hair takes the target of the
   // hat worn, face-shape objects combine expressions with the instance's face-shape choices and
   // are evaluated only when those changed, every other object takes the weights as they are.
