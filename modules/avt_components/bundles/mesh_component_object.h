@@ -26,16 +26,19 @@
 #include "modules/avt_components/instance/gl_releasable.h"
 #include "modules/avt_components/instance/instance.h"
 
+class GLProgramNew;
 class GLTexture;
 class Material;
 
 namespace kelo {
 class Mesh;
+struct MeshPrimitive;
 }
 
 namespace Controller {
 
 class ControllerGlobalParams;
+struct ExprParams;
 class Instance;
 class MeshComponent;
 class SceneParams;
@@ -92,6 +95,34 @@ class MeshComponentObject : public ComponentObject, public CRawItem::Asset::Obje
   // that name.
   void InitUniforms(const std::string& name, const nlohmann::json& description,
                     const std::shared_ptr<SceneParams>& scene);
+  // Draws one draw call of the drawn mesh with the program of its variant: the program named
+  // kTechniquePrefix + the variant digest in `programCache`, built there on first use (through
+  // "<programBinaryDirectory><digest>.bin" with binaries on). A program whose build failed stays
+  // cached and its draws are skipped, logged once per program.
+  void RenderBlendshape(const std::string& drawCallName, const kelo::MeshPrimitive& drawCall, int indexCount,
+                        const std::string& passText,
+                        std::map<std::string, std::shared_ptr<GLProgramNew>>& programCache,
+                        bool enableProgramBinary, const std::string& programBinaryDirectory);
+  // Refills the draw call's "ObjectUniforms" block (its scales, the instance's model matrix, its
+  // size and the frame's aspect) and binds it into the draw call's material. The buffer is made on
+  // first use; a creation that failed is remembered until the next GL release.
+  void UpdateObjectUniforms(Instance* instance, std::shared_ptr<SceneParams> scene,
+                            const kelo::MeshPrimitive& primitive, const std::string& drawCallName);
+  // This frame's blendshapes from the instance's expression record: hair takes the target of the
+  // hat worn, face-shape objects combine expressions with the instance's face-shape choices and
+  // are evaluated only when those changed, every other object takes the weights as they are.
+  void ComputeBlendshape(ExprParams& params, Instance* instance, std::shared_ptr<SceneParams> scene);
+  // Evaluates the first min(count, weights) weights now.
+  void ComputeBlendshape(std::vector<float>& weights, int count, int normalMode);
+  // True when the box (minimum then maximum corner) projected by the instance's camera lies wholly
+  // outside the cube of half-size `margin`. A corner behind the camera keeps the box drawn.
+  bool AABBCull(const std::vector<float>& box, Instance* instance, bool useReflectionCamera, float margin) const;
+  // The instance's face-shape choices at the last face-shape evaluation.
+  std::map<std::string, std::string> m_applied_facepup_choice;
+  // Per draw call, vertices whose triangles normal recomputation leaves out.
+  tsl::robin_map<std::string, std::vector<int>> m_normal_excluded_vertices;
+  // Scratch weights of the evaluation, kept so a warm frame allocates nothing.
+  std::vector<float> m_bs_weights;
   // Queues the donor's draw call of that name for this object's next lazy update.
   void AddReplaceDrawcall(const std::shared_ptr<MeshComponentObject>& donor, const std::string& name);
   void EnableLazyUpdate() { m_lazy_update = true; }
