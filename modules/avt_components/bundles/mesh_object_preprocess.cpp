@@ -236,6 +236,18 @@ void MeshComponentObject::PreProcess(std::shared_ptr<SceneParams> scene,
   if (type == Template::Hair && fewest_targets >= 0 && m_blendshape_count == 0) m_blendshape_count = fewest_targets;
   // The evaluator must not be asked for more blendshapes than a draw call has.
   if (fewest_of_all >= 0) m_blendshape_count = std::min(m_blendshape_count, fewest_of_all);
+  // A face-shape choice past the targets the drawn mesh keeps (after a replacement) names no
+  // blendshape of this object.
+  if (m_draw_mesh) {
+    for (auto& [group, members] : m_facepup_bs_groups)
+      std::erase_if(members, [&](const auto& member) {
+        const bool outside = member.second < 0 || member.second >= m_blendshape_count;
+        if (outside)
+          KLOGW(LOG_MODULE_AVT, "{}: face-shape {} of group {} is blendshape {}, outside 0..{}, and is skipped", kWho,
+                member.first, group, member.second, m_blendshape_count - 1);
+        return outside;
+      });
+  }
   int32_t lowest = scene->bs_map.m_num_general_facial_bs;
   for (const auto& [group, members] : m_facepup_bs_groups)
     for (const auto& [blendshape, index] : members) lowest = std::min(lowest, index);

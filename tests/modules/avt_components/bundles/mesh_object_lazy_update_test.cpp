@@ -172,11 +172,19 @@ TEST(MeshObjectReplacement, TheBlendshapeCountNeverExceedsTheTargetsOfAReplacedD
   MeshBundle donor(Counted({{"b", 7}}));
   donor.object->m_mesh->primitives.at(0).morph.targets.resize(48);
   master.object().m_materials_json = json::parse(R"({"a": {}, "b": {}, "c": {}, "d": {}})");
+  master.object().m_facepup_bs_groups["Nose"] = {{"wide", 47}, {"long", 50}, {"broken", -1}};
   master.object().AddReplaceDrawcall(donor.object, "b");
   master.object().EnableLazyUpdate();
+  LogCapture log;
   master.object().LazyUpdate(master.scene, master.globals_data);
   EXPECT_EQ(master.object().m_mesh->GetMeshPrimitive("b")->morph.targets.size(), 48u);
   EXPECT_EQ(master.object().m_blendshape_count, 48);
+  // Face-shape choices past the targets that are left are skipped, each with a warning.
+  EXPECT_EQ(master.object().m_facepup_bs_groups.at("Nose"), (std::map<std::string, int32_t>{{"wide", 47}}));
+  EXPECT_TRUE(log.Has("PreProcess: face-shape long of group Nose is blendshape 50, outside 0..47, and is skipped"))
+      << log.text();
+  EXPECT_TRUE(log.Has("PreProcess: face-shape broken of group Nose is blendshape -1, outside 0..47, and is skipped"))
+      << log.text();
 }
 
 TEST(MeshObjectReplacement, AfterAReplacementEveryPresentGroupMemberIsMergedUntilTheNextCombine) {

@@ -266,6 +266,7 @@ TEST(MeshObjectPreProcess, FacepupAndArMaskFlags) {
     SCOPED_TRACE(c.globals);
     Prepared p("cloth", {"a"}, json::object(), c.globals);
     p.scene->bs_map.m_num_general_facial_bs = c.scene_count;
+    p.object().m_draw_mesh->blendshape_cnt = 80;  // every face-shape index names a blendshape
     p.Run();
     EXPECT_EQ(p.object().m_facepup_recompute, c.expected);
   }
