@@ -1,7 +1,9 @@
 #include "modules/avt_components/params/color_manager.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "modules/avt_components/instance/colours.h"
 #include "modules/avt_components/instance/json_values.h"
 
 namespace Controller {
@@ -57,6 +59,26 @@ void ColorManager::LoadHusSaturationParams(const json& content) {
 
 void ColorManager::AppendHusSaturationRecords(const std::vector<HueSaturationRecord>& records) {
   m_records.insert(m_records.end(), records.begin(), records.end());
+}
+
+glm::vec3 ColorManager::GetHueSaturationParam(glm::vec3 source, glm::vec3 target) const {
+  const std::array<uint32_t, 3> src{ColourKey(source.x), ColourKey(source.y), ColourKey(source.z)};
+  const std::array<uint32_t, 3> tar{ColourKey(target.x), ColourKey(target.y), ColourKey(target.z)};
+  for (const HueSaturationRecord& record : m_records)
+    if (record.source == src && record.target == tar) return {record.shift[0], record.shift[1], record.shift[2]};
+  return glm::vec3(0.0f);
+}
+
+glm::vec3 ColorManager::GetHueSaturationShadingParam(glm::vec3 source, glm::vec3 target) {
+  const glm::vec3 hsl = RGB2HSL(target);
+  const glm::vec3 s = source * (1.0f / 255.0f);
+  const float ls = (std::max({s.x, s.y, s.z}) + std::min({s.x, s.y, s.z})) * 0.5f;
+  const float lt = hsl.z;
+  // A black source has no lightness to scale from: black targets keep it, others lift from 0.
+  float l = 0.0f;
+  if (lt > ls) l = (lt - ls) / (1.0f - ls);
+  else if (ls > 0.0f) l = lt / ls - 1.0f;
+  return {hsl.x, hsl.y, l};
 }
 
 }  // namespace Controller
