@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "core/gl/gl_program_new.h"
 #include "core/gl/gl_texture.h"
+#include "core/gl/shader_source_manager.h"
 #include "core/mesh/mesh.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/params/color_manager.h"
+#include "modules/avt_components/params/controller_global_params.h"
 #include "modules/avt_components/scene/material.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "tests/modules/avt_components/bundles/mesh_package_fixtures.h"
@@ -343,6 +347,47 @@ TEST_F(MaterialUniforms, FaceBeautyLayersReplaceThePackageTextures) {
   Update("eyeL", {{"use_facebeauty", 1}});
   EXPECT_EQ(material("eyeL").m_textures.at("tex_beauty"), Name(state().composed_main_texture));
   EXPECT_FALSE(material("eyeL").m_textures.count("tex_base_color"));
+}
+
+// The vectors reach the fragment shader through the material's own block, not as loose uniforms.
+TEST_F(MaterialUniforms, TheIrisShiftIsDrawnThroughTheFragmentBlock) {
+  static const char kVs[] =
+      "#version 330\n#define SHADER_NAME uniforms_test_vs\n"
+      "void main(){ int i = gl_VertexID % 4;\n"
+      "  vec2 c = vec2((i == 1 || i == 2) ? 1.0 : -1.0, i >= 2 ? 1.0 : -1.0);\n"
+      "  gl_Position = vec4(c, 0.0, 1.0); }\n";
+  static const char kFs[] =
+      "#version 330\n#define SHADER_NAME uniforms_test_fs\nout vec4 color;\n"
+      "layout(std140) uniform block_fs { vec4 hsv_max; vec4 hsv_shift; };\n"
+      "void main(){ color = vec4(hsv_shift.rgb, hsv_max.r); }\n";
+  ShaderSourceManager::getInstance().AddShaderSource(kVs);
+  ShaderSourceManager::getInstance().AddShaderSource(kFs);
+  state().color_change_items.erase("iris_color");
+  Update("eyeL", {{"material_type", 1}});
+  Controller::MeshComponentObject& o = object();
+  if (!o.m_draw_mesh) o.m_draw_mesh = o.m_mesh;
+  std::vector<float> none;
+  o.ComputeBlendshape(none, 0, 0);
+  const kelo::MeshPrimitive* eye = nullptr;
+  for (const kelo::MeshPrimitive& p : o.m_draw_mesh->primitives)
+    if (p.name == "eyeL") eye = &p;
+  ASSERT_NE(eye, nullptr);
+  o.m_vertex_shader_names["eyeL"] = "uniforms_test_vs";
+  o.m_fragment_shader_names["eyeL"] = "uniforms_test_fs";
+
+  TestFramebuffer target(8, 8);
+  target.Bind();
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  ClearColor(0, 0, 0, 0);
+  std::map<std::string, std::shared_ptr<GLProgramNew>> programs;
+  const std::string pass = Controller::ProgramPassText(4, o.m_material_defines.at("eyeL"), "uniforms_test_vs",
+                                                       "uniforms_test_fs");
+  o.RenderBlendshape("eyeL", *eye, static_cast<int>(eye->index_count), pass, programs, false, "");
+  // (0.9379, 0.404, 0.6118) and hsv_max's 1.
+  EXPECT_TRUE(ColorNear(ReadPixel(4, 4), {239, 103, 156, 255}));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace
