@@ -34,9 +34,10 @@ class ColorManager {
 
   const std::vector<HueSaturationRecord>& Records() const { return m_records; }
 
-  // The shift that recolours `source` into `target` (both 0..255): the first record of the pair;
-  // (0, 0, 0) for a pair that is not in the table.
-  glm::vec3 GetHueSaturationParam(glm::vec3 source, glm::vec3 target) const;
+  // The shift that recolours `source` into `target` (both 0..255): the first record of the pair,
+  // else (0, 0, 0) for colours already close, else the best point of a narrowing grid search,
+  // which is appended to the table.
+  glm::vec3 GetHueSaturationParam(glm::vec3 source, glm::vec3 target);
   // The target's hue and saturation with the lightness shift from the source to it; the table is
   // not used.
   static glm::vec3 GetHueSaturationShadingParam(glm::vec3 source, glm::vec3 target);
