@@ -141,7 +141,7 @@ void ChangeEmissive(const json& settings, Material& material, const Instance::St
 void MeshComponentObject::ApplyColourSources(MaterialUniformUpdate& update, const json& settings,
                                              const kelo::MeshPrimitive& primitive, Material& material,
                                              Instance::State& state) const {
-  const int32_t type = JsonMember(settings, "material_type") ? PackageIntOr(settings, "material_type", 0) : 0;
+  const int32_t type = PackageIntOr(settings, "material_type", 0);  // absent: the general branch
   switch (static_cast<MaterialType>(type)) {
     case MaterialType::Nuvra: {
       const BundleTemplateType bundle = GetNameEnum();
