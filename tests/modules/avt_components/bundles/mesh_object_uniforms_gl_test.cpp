@@ -16,6 +16,8 @@
 #include "core/mesh/mesh.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
+#include "modules/avt_components/instance/server_info.h"
+#include "modules/avt_components/bundles/mesh_component.h"
 #include "modules/avt_components/params/color_manager.h"
 #include "modules/avt_components/params/controller_global_params.h"
 #include "modules/avt_components/scene/material.h"
@@ -198,6 +200,15 @@ TEST_F(MaterialUniforms, EyesOfAHeadRecolourTheIrisOrTakeTheComposedPupil) {
   Update("EyeRight", {{"material_type", 1}}, &sclera);
   ExpectNear(Vec("EyeRight", "eye_uv_scale"), glm::vec4(0.875f, 0, 0, 0), "eye_uv_scale");
   EXPECT_EQ(material("EyeRight").m_textures.at("tex_base_color"), Name(state().tex_pupil));
+  // The package's own eye scale, when its record names one, over the instance's.
+  auto info = std::make_shared<Controller::AVTServerInfo>();
+  info->eye_uv_scale = 3.0f;
+  bundle->component->m_server_info = info;
+  Update("EyeRight", {{"material_type", 1}}, &sclera);
+  ExpectNear(Vec("EyeRight", "eye_uv_scale"), glm::vec4(0.875f, 0, 0, 0), "record without the key");
+  info->has_eye_uv_scale = true;
+  Update("EyeRight", {{"material_type", 1}}, &sclera);
+  ExpectNear(Vec("EyeRight", "eye_uv_scale"), glm::vec4(1.5f, 0, 0, 0), "record with the key");
 
   // The composition's pupil layer, not recoloured.
   state().pupil_texture = Texture("composed pupil");
