@@ -39,6 +39,7 @@ namespace Controller {
 
 class ControllerGlobalParams;
 struct ExprParams;
+struct MaterialUniformUpdate;
 class Instance;
 class MeshComponent;
 class SceneParams;
@@ -103,6 +104,16 @@ class MeshComponentObject : public ComponentObject, public CRawItem::Asset::Obje
                         const std::string& passText,
                         std::map<std::string, std::shared_ptr<GLProgramNew>>& programCache,
                         bool enableProgramBinary, const std::string& programBinaryDirectory);
+  // Brings the draw call's material up to date from its settings and the instance: the colour
+  // sources of its material type, the skin blend, the feature switches, and its define lines in
+  // m_material_defines. A setting of the wrong JSON type raises; what was written stays, the old
+  // define lines and the pending update are kept. A draw call without a material is left alone.
+  void UpdateUniforms(std::string drawCallName, const kelo::MeshPrimitive& primitive, nlohmann::json& settings,
+                      Instance* instance, std::shared_ptr<SceneParams> scene);
+  // The textures and colour vectors the material type takes from the instance; may turn on
+  // recolouring and the change mask of the update.
+  void ApplyColourSources(MaterialUniformUpdate& update, const nlohmann::json& settings,
+                          const kelo::MeshPrimitive& primitive, Material& material, Instance::State& state) const;
   // Refills the draw call's "ObjectUniforms" block (its scales, the instance's model matrix, its
   // size and the frame's aspect) and binds it into the draw call's material. The buffer is made on
   // first use; a creation that failed is remembered until the next GL release.

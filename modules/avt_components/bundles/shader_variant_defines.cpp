@@ -15,6 +15,7 @@
 #include "modules/avt_components/behaviour/transition_names.h"
 #include "modules/avt_components/bundles/mesh_component_object.h"
 #include "modules/avt_components/bundles/scene_lights.h"
+#include "modules/avt_components/instance/composed_textures.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/params/controller_constants.h"
@@ -105,15 +106,6 @@ uint32_t ShadowTexture(const SceneParams& scene, const char* suffix) {
 
 uint32_t TextureName(const std::shared_ptr<GLTexture>& texture) {
   return texture ? texture->GetTexture(0, false) : 0;
-}
-
-// The two results of the head-texture composition: in two-stage mode the plain stage's texture
-// is the head's and the main one the beauty stage's; in one-stage mode the main one is the head's.
-const std::shared_ptr<GLTexture>& ComposedHead(const Instance::State& state) {
-  return state.composed_normal_texture ? state.composed_normal_texture : state.composed_main_texture;
-}
-const std::shared_ptr<GLTexture>* ComposedBeauty(const Instance::State& state) {
-  return state.composed_normal_texture ? &state.composed_main_texture : nullptr;
 }
 
 bool ReceivesShadow(const json* settings) {

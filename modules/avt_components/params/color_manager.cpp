@@ -1,8 +1,15 @@
 #include "modules/avt_components/params/color_manager.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <limits>
 
+#include <glm/common.hpp>
+
+#include "modules/avt_components/instance/colours.h"
 #include "modules/avt_components/instance/json_values.h"
+#include "utils/log.h"
 
 namespace Controller {
 namespace {
@@ -23,6 +30,27 @@ std::array<float, 3> Triple(const json& entry, const char* key) {
   if (const json* v = JsonMember(entry, key))
     for (size_t i = 0; i < out.size(); ++i) out[i] = JsonFloatOf(v->at(i), key);
   return out;
+}
+
+// Squared Lab distances: below the first the colours count as equal, above the second the search
+// found no good shift.
+constexpr float kCloseEnough = 5.0f;
+constexpr float kFailedDistance = 10.0f;
+
+// A colour on 0..1 lightened or darkened by l, its hue turned by h, its saturation scaled by s.
+glm::vec3 ApplyShift(glm::vec3 c, glm::vec3 shift) {
+  const float h = shift.x, s = shift.y, l = shift.z;
+  c = l > 0.0f ? glm::vec3(l) + (1.0f - l) * c : (1.0f + l) * c;
+  const glm::vec3 hsl = RGB2HSL(c * 255.0f);
+  c = HSL2RGB(glm::vec3(hsl.x + h, hsl.y, hsl.z)) / 255.0f;
+  const glm::vec3 L(hsl.z);
+  if (s >= 0.0f) {
+    const float a = s + hsl.y < 1.0f ? 1.0f - s : std::max(hsl.y, 0.01f);
+    c = c + (c - L) * (1.0f / a - 1.0f);
+  } else {
+    c = L + (c - L) * (1.0f + s);
+  }
+  return glm::clamp(c, glm::vec3(0.0f), glm::vec3(1.0f));
 }
 
 }  // namespace
@@ -57,6 +85,88 @@ void ColorManager::LoadHusSaturationParams(const json& content) {
 
 void ColorManager::AppendHusSaturationRecords(const std::vector<HueSaturationRecord>& records) {
   m_records.insert(m_records.end(), records.begin(), records.end());
+}
+
+glm::vec3 ColorManager::GetHueSaturationParam(glm::vec3 source, glm::vec3 target) {
+  const std::array<uint32_t, 3> src{ColourKey(source.x), ColourKey(source.y), ColourKey(source.z)};
+  const std::array<uint32_t, 3> tar{ColourKey(target.x), ColourKey(target.y), ColourKey(target.z)};
+  for (const HueSaturationRecord& record : m_records) {
+    if (record.source != src || record.target != tar) continue;
+    const glm::vec3 shift(record.shift[0], record.shift[1], record.shift[2]);
+    const glm::vec3 made = ApplyShift(source / 255.0f, shift) * 255.0f;
+    KLOGI(LOG_MODULE_AVT, "use precomputed params, source_color:({},{},{}), target_color:({},{},{}), color new:({},{},{})",
+          src[0], src[1], src[2], tar[0], tar[1], tar[2], made.x, made.y, made.z);
+    return shift;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const glm::vec3 targetLab = RGB2Lab(target);
+  auto distance = [&targetLab](glm::vec3 rgb) {
+    const glm::vec3 d = RGB2Lab(rgb) - targetLab;
+    return d.x * d.x + d.y * d.y + d.z * d.z;
+  };
+  if (distance(source) < kCloseEnough) return glm::vec3(0.0f);
+
+  // Hue in degrees, saturation and lightness in percent.
+  std::array<int, 3> lo{-180, -100, -100}, hi{180, 100, 100}, step{1, 20, 20};
+  constexpr std::array<int, 3> kDivisor{5, 2, 2};
+  std::array<int, 3> best{0, 0, 0};
+  glm::vec3 bestColour(0.0f);
+  float bestDistance = std::numeric_limits<float>::max();
+  int64_t evaluations = 0;
+  for (;;) {
+    bestDistance = std::numeric_limits<float>::max();
+    // Each range ends on its upper bound, whatever the step.
+    for (int h = lo[0]; h < hi[0] + step[0]; h = std::min(h, hi[0]) + step[0]) {
+      const int hv = std::min(h, hi[0]);
+      for (int s = lo[1]; s < hi[1] + step[1]; s = std::min(s, hi[1]) + step[1]) {
+        const int sv = std::min(s, hi[1]);
+        for (int l = lo[2]; l < hi[2] + step[2]; l = std::min(l, hi[2]) + step[2]) {
+          const int lv = std::min(l, hi[2]);
+          const glm::vec3 colour = ApplyShift(source / 255.0f, glm::vec3(hv / 360.0f, sv / 100.0f, lv / 100.0f));
+          const float d = distance(colour * 255.0f);
+          ++evaluations;
+          if (d < bestDistance) {
+            bestDistance = d;
+            best = {hv, sv, lv};
+            bestColour = colour;
+          }
+        }
+      }
+    }
+    if (step[0] == 1 && step[1] == 1 && step[2] == 1) break;
+    for (size_t i = 0; i < 3; ++i) {
+      const int r = step[i] == 1 ? 0 : step[i];
+      lo[i] = std::max(best[i] - r, lo[i]);
+      hi[i] = std::min(best[i] + r, hi[i]);
+      step[i] = (step[i] + kDivisor[i] - 1) / kDivisor[i];
+    }
+  }
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const glm::vec3 made = bestColour * 255.0f;
+  KLOGI(LOG_MODULE_AVT,
+        "source_color:({},{},{}), target_color:({},{},{}), color new:({},{},{}), hsl shift:({},{},{}), iter: {}, "
+        "search time: {}",
+        src[0], src[1], src[2], tar[0], tar[1], tar[2], made.x, made.y, made.z, best[0], best[1], best[2],
+        evaluations, ms);
+  if (bestDistance > kFailedDistance) KLOGE(LOG_MODULE_AVT, "compute failed");
+  HueSaturationRecord record;
+  record.source = src;
+  record.target = tar;
+  record.shift = {best[0] / 360.0f, best[1] * 0.01f, best[2] * 0.01f};
+  m_records.push_back(record);
+  return {record.shift[0], record.shift[1], record.shift[2]};
+}
+
+glm::vec3 ColorManager::GetHueSaturationShadingParam(glm::vec3 source, glm::vec3 target) {
+  const glm::vec3 hsl = RGB2HSL(target);
+  const glm::vec3 s = source * (1.0f / 255.0f);
+  const float ls = (std::max({s.x, s.y, s.z}) + std::min({s.x, s.y, s.z})) * 0.5f;
+  const float lt = hsl.z;
+  // A black source has no lightness to scale from: black targets keep it, others lift from 0.
+  float l = 0.0f;
+  if (lt > ls) l = (lt - ls) / (1.0f - ls);
+  else if (ls > 0.0f) l = lt / ls - 1.0f;
+  return {hsl.x, hsl.y, l};
 }
 
 }  // namespace Controller

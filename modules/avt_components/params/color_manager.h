@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include <glm/vec3.hpp>
 #include <nlohmann/json.hpp>
 
 namespace Controller {
@@ -32,6 +33,14 @@ class ColorManager {
   void AppendHusSaturationRecords(const std::vector<HueSaturationRecord>& records);
 
   const std::vector<HueSaturationRecord>& Records() const { return m_records; }
+
+  // The shift that recolours `source` into `target` (both 0..255): the first record of the pair,
+  // else (0, 0, 0) for colours already close, else the best point of a narrowing grid search,
+  // which is appended to the table.
+  glm::vec3 GetHueSaturationParam(glm::vec3 source, glm::vec3 target);
+  // The target's hue and saturation with the lightness shift from the source to it; the table is
+  // not used.
+  static glm::vec3 GetHueSaturationShadingParam(glm::vec3 source, glm::vec3 target);
 
   ColorManager(const ColorManager&) = delete;
   ColorManager& operator=(const ColorManager&) = delete;

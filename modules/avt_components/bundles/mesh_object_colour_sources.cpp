@@ -1,0 +1,224 @@
+// Where a draw call's colours come from, by its material type: the skin tone, the instance's named
+// colours and alpha values, and the face-detail layers of the head-texture composition.
+#include <algorithm>
+
+#include "core/gl/gl_texture.h"
+#include "core/mesh/mesh.h"
+#include "modules/avt_components/bundles/material_uniform_update.h"
+#include "modules/avt_components/bundles/mesh_component.h"
+#include "modules/avt_components/bundles/mesh_component_object.h"
+#include "modules/avt_components/bundles/package_numbers.h"
+#include "modules/avt_components/instance/colours.h"
+#include "modules/avt_components/instance/composed_textures.h"
+#include "modules/avt_components/instance/instance_state.h"
+#include "modules/avt_components/instance/server_info.h"
+#include "modules/avt_components/params/color_manager.h"
+
+namespace Controller {
+namespace {
+
+using nlohmann::json;
+using Kind = Constants::HeadDrawCallMap;
+using MaterialType = Constants::MaterialType;
+using ColorChangeType = Constants::ColorChangeType;
+
+// The iris colour the eye textures are painted in.
+const glm::vec3 kDefaultIrisColor{99.0f, 62.0f, 40.0f};
+// Divisors of the colour ratios: a black colour gives a bounded ratio.
+constexpr float kMinValue = 0.1f;
+
+void BindIfAny(Material& material, const char* sampler, const std::shared_ptr<GLTexture>& texture) {
+  if (texture) BindTextureUniform(material, sampler, texture->GetTexture(0, false));
+}
+
+// The colour item of that name, made (mode 1, all ones) when the instance has none.
+ColorChangeItem& ItemOf(Instance::State& state, const std::string& name) {
+  return state.color_change_items.try_emplace(name).first->second;
+}
+
+glm::vec4 ItemHsvi(const ColorChangeItem& item) { return glm::vec4(item.hsv, item.intensity); }
+
+// One face-detail layer the composition separates, with the head mesh's own texture as fallback.
+struct FaceLayer {
+  const std::shared_ptr<GLTexture>& composed;
+  const std::shared_ptr<GLTexture>& mask;
+  bool changeColor;
+  glm::vec4 targetHsvi;
+  const std::shared_ptr<GLTexture>& fallback;
+};
+
+void ApplyFaceLayer(const FaceLayer& layer, MaterialUniformUpdate& update, Material& material) {
+  if (!layer.composed) {
+    BindIfAny(material, "tex_base_color", layer.fallback);
+    return;
+  }
+  update.enableChangeColor = layer.changeColor;
+  SetVectorUniform(material, "change_color_hsvi", layer.targetHsvi);
+  if (layer.mask) {
+    BindIfAny(material, "tex_change_mask", layer.mask);
+    update.useChangeMask = true;
+  }
+  BindIfAny(material, "tex_base_color", layer.composed);
+}
+
+glm::vec3 JsonColour(const json& settings, const char* key) {
+  const json* v = JsonMember(settings, key);
+  if (!v) return glm::vec3(1.0f);
+  return glm::vec3(PackageFloat(v->at(0)), PackageFloat(v->at(1)), PackageFloat(v->at(2)));
+}
+
+std::string StringOr(const json& settings, const char* key) {
+  const json* v = JsonMember(settings, key);
+  return v ? v->get<std::string>() : std::string();
+}
+
+void Recolour(const json& settings, const MaterialUniformUpdate& update, const std::string& source, Material& material,
+              Instance::State& state) {
+  const ColorChangeItem& item = ItemOf(state, source);
+  const glm::vec3 avg = JsonColour(settings, "average_color") * 255.0f;
+  const int32_t code = PackageIntOr(settings, "color_change_type", 0);
+  switch (static_cast<ColorChangeType>(code)) {
+    case ColorChangeType::Rgb:
+      SetVectorUniform(material, "change_color_hsvi", glm::vec4(update.skinRatio, 1.0f));
+      return;
+    case ColorChangeType::Hsv:
+      SetVectorUniform(material, "change_color_hsvi", ItemHsvi(item));
+      return;
+    case ColorChangeType::HueSaturation:
+    case ColorChangeType::HueSaturationShading: {
+      const glm::vec3 target = item.mode == 1 ? avg : item.rgb * 255.0f;
+      const bool shading = code == static_cast<int32_t>(ColorChangeType::HueSaturationShading);
+      const glm::vec3 shift = shading ? ColorManager::GetHueSaturationShadingParam(avg, target)
+                                      : ColorManager::Inst().GetHueSaturationParam(avg, target);
+      SetVectorUniform(material, "hsl_shift", glm::vec4(shift, 0.0f));
+      if (!shading) SetVectorUniform(material, "average_color", glm::vec4(avg / 255.0f, 0.0f));
+      return;
+    }
+    default: {  // the value-shift methods, and every other code
+      const glm::vec3 avgHsv = RGB2HSV(avg);
+      if (item.mode == 1) {
+        SetVectorUniform(material, "change_color_hsvi", glm::vec4(avgHsv, item.intensity));
+        SetVectorUniform(material, "hsv_shift", glm::vec4(0.0f));
+      } else {
+        SetVectorUniform(material, "change_color_hsvi",
+                         glm::vec4(item.hsv, item.hsv.z / std::max(kMinValue, avgHsv.z)));
+        SetVectorUniform(material, "hsv_shift", glm::vec4(item.hsv - avgHsv, 0.0f));
+      }
+    }
+  }
+}
+
+void ChangeAlpha(const json& settings, Material& material, const Instance::State& state) {
+  const auto named = state.alpha_values.find(StringOr(settings, "alpha_from"));
+  const float alpha = named != state.alpha_values.end() ? named->second : PackageFloatOr(settings, "alpha", 1.0f);
+  switch (PackageIntOr(settings, "alpha_change_type", 0)) {
+    case static_cast<int32_t>(Constants::AlphaChangeType::Override):
+      SetVectorUniform(material, "alpha_change", glm::vec4(0.0f, alpha, 0.0f, 0.0f));
+      SetVectorUniform(material, "alpha_change_weight", glm::vec4(0.0f, 1.0f, 0.0f, 0.0f));
+      return;
+    case static_cast<int32_t>(Constants::AlphaChangeType::Offset):
+      SetVectorUniform(material, "alpha_change", glm::vec4(1.0f, alpha, 0.0f, 0.0f));
+      SetVectorUniform(material, "alpha_change_weight", glm::vec4(1.0f, 1.0f, 0.0f, 0.0f));
+      return;
+    default:
+      SetVectorUniform(material, "alpha_change", glm::vec4(alpha, 0.0f, 0.0f, 0.0f));
+      SetVectorUniform(material, "alpha_change_weight", glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
+  }
+}
+
+void ChangeEmissive(const json& settings, Material& material, const Instance::State& state) {
+  const auto item = state.color_change_items.find(StringOr(settings, "emissive_color_from"));
+  if (item == state.color_change_items.end()) return;
+  // This colour is on 0..255 already.
+  const glm::vec3 a = RGB2HSV(JsonColour(settings, "average_emissive_color"));
+  const glm::vec3 hsv = item->second.hsv;
+  SetVectorUniform(material, "emissive_change_color_hsvi", glm::vec4(hsv, hsv.z / std::max(kMinValue, a.z)));
+  SetVectorUniform(material, "emissive_hsv_shift", glm::vec4(hsv - a, 0.0f));
+}
+
+}  // namespace
+
+void MeshComponentObject::ApplyColourSources(MaterialUniformUpdate& update, const json& settings,
+                                             const kelo::MeshPrimitive& primitive, Material& material,
+                                             Instance::State& state) const {
+  const int32_t type = PackageIntOr(settings, "material_type", 0);  // absent: the general branch
+  switch (static_cast<MaterialType>(type)) {
+    case MaterialType::Nuvra: {
+      const BundleTemplateType bundle = GetNameEnum();
+      const bool eye = update.drawCallKind == Kind::EyeRight || update.drawCallKind == Kind::EyeLeft;
+      if (bundle == BundleTemplateType::Avatar && eye) {
+        const AVTServerInfo* info = m_mesh_component ? m_mesh_component->m_server_info.get() : nullptr;
+        const float scale = info && info->has_eye_uv_scale ? info->eye_uv_scale : state.eye_uv_scale;
+        SetVectorUniform(material, "eye_uv_scale", glm::vec4(scale / primitive.sclera_scale, 0.0f, 0.0f, 0.0f));
+        SetVectorUniform(material, "hsv_max", glm::vec4(1.0f, 1.0f, 1.0f, 0.0f));
+        if (state.pupil_texture) {
+          update.enableChangeColor = state.pupil_change_color;
+          SetVectorUniform(material, "hsv_shift",
+                           glm::vec4(glm::vec3(state.pupil_target_hsv) - state.pupil_avg_hsv, 0.0f));
+          SetVectorUniform(material, "change_color_hsvi", state.pupil_target_hsv);
+          BindIfAny(material, "tex_base_color", state.pupil_texture);
+        } else {
+          const ColorChangeItem& item = ItemOf(state, "iris_color");
+          SetVectorUniform(material, "change_color_hsvi", ItemHsvi(item));
+          SetVectorUniform(material, "hsv_shift", glm::vec4(item.hsv - RGB2HSV(kDefaultIrisColor), 0.0f));
+          BindIfAny(material, "tex_base_color", state.tex_pupil);
+          update.enableChangeColor = true;
+        }
+        return;
+      }
+      if (bundle == BundleTemplateType::Avatar) BindIfAny(material, "tex_base_color", ComposedHead(state));
+      if (bundle == BundleTemplateType::Avatar || bundle == BundleTemplateType::Body) {
+        SetVectorUniform(material, "skin_spec_intensity", glm::vec4(state.skin_spec_intensity, 0.0f, 0.0f, 0.0f));
+        SetVectorUniform(material, "colorScale", glm::vec4(update.skinRatio, 0.0f));
+        if (bundle == BundleTemplateType::Avatar)
+          SetVectorUniform(material, "lip_color_scale", glm::vec4(state.lip_color_scale, 0.0f));
+      }
+      return;
+    }
+    case MaterialType::Hair: {
+      const ColorChangeItem& item = ItemOf(state, "hair_color");
+      if (item.mode != 2) return;
+      SetVectorUniform(material, "change_color_hsvi", ItemHsvi(item));
+      update.enableChangeColor = true;
+      return;
+    }
+    case MaterialType::Koval: {
+      const std::string source = StringOr(settings, "color_from");
+      if (source.empty()) {
+        BindIfAny(material, "tex_base_color", ComposedHead(state));
+        return;
+      }
+      SetVectorUniform(material, "change_color_hsvi", ItemHsvi(ItemOf(state, source)));
+      if (source == "eyebrow_color")
+        BindIfAny(material, "tex_base_color", state.eyebrow_layer_texture ? state.eyebrow_layer_texture
+                                                                          : material.baseTexture);
+      return;
+    }
+    default: break;
+  }
+
+  if (PackageFlag(settings, "use_facebeauty")) {
+    if (PackageFlag(settings, "is_eyebrow")) {
+      ApplyFaceLayer({state.eyebrow_layer_texture, state.eyebrow_mask_texture, state.eyebrow_change_color,
+                      state.eyebrow_target_hsv, state.eyebrow_texture},
+                     update, material);
+    } else if (PackageFlag(settings, "is_pupil")) {
+      ApplyFaceLayer({state.pupil_texture, state.pupil_mask_texture, state.pupil_change_color, state.pupil_target_hsv,
+                      state.tex_pupil},
+                     update, material);
+    } else if (PackageFlag(settings, "is_eyelash")) {
+      ApplyFaceLayer({state.eyelash_texture, state.eyelash_mask_texture, state.eyelash_change_color,
+                      state.eyelash_target_hsv, state.tex_eyelash},
+                     update, material);
+    } else {
+      BindIfAny(material, m_use_beauty_texture ? "tex_beauty" : "tex_base_color", ComposedHead(state));
+    }
+  }
+  SetVectorUniform(material, "hsv_max", glm::vec4(1.0f, 1.0f, PackageFloatOr(settings, "bright_max", 1.0f), 0.0f));
+  if (const std::string source = StringOr(settings, "color_from"); !source.empty())
+    Recolour(settings, update, source, material, state);
+  ChangeAlpha(settings, material, state);
+  ChangeEmissive(settings, material, state);
+}
+
+}  // namespace Controller
