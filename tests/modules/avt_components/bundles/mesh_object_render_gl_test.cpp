@@ -87,10 +87,11 @@ PackageEntries StripMesh() {
   return files;
 }
 
-class MeshRender : public SceneGLFixture<GLTest> {
+template <class Base>
+class MeshRenderT : public SceneGLFixture<Base> {
  protected:
   void SetUp() override {
-    SceneGLFixture<GLTest>::SetUp();
+    SceneGLFixture<Base>::SetUp();
     ShaderSourceManager::getInstance().AddShaderSource(kVertex);
     ShaderSourceManager::getInstance().AddShaderSource(kFragment);
     Controller::MeshComponentObject& o = object();
@@ -117,7 +118,22 @@ class MeshRender : public SceneGLFixture<GLTest> {
   std::shared_ptr<Controller::ControllerGlobalParams> globals = GlobalData({});
 };
 
+using MeshRender = MeshRenderT<GLTest>;
+using MeshRenderCore = MeshRenderT<GLCoreTest>;
+
 TEST_F(MeshRender, OpaqueQueueMarksStencilSixteenWhereItDrew) {
+  StencilTarget target;
+  Render(Constants::RENDERQUEUE_OPAQUE);
+  EXPECT_EQ(GLErrorNow(), 0u);
+  ASSERT_GT(target.GreenColumns(), 0);
+  for (int x = 0; x < 8; ++x) {
+    const bool drawn = ReadPixel(x, 0)[1] == 255;
+    EXPECT_EQ(target.Stencil(x, 0), drawn ? 16 : 0) << x;
+  }
+  EXPECT_EQ(object().m_materials.at("Neck")->m_defines.at("SF_renderqueue_opaque"), glm::vec4(1, 0, 0, 0));
+}
+
+TEST_F(MeshRenderCore, OpaqueQueueMarksStencilSixteenWhereItDrew) {
   StencilTarget target;
   Render(Constants::RENDERQUEUE_OPAQUE);
   EXPECT_EQ(GLErrorNow(), 0u);
@@ -200,6 +216,88 @@ TEST_F(MeshRender, ARepeatedDrawChangesNoCachedState) {
   Render(Constants::RENDERQUEUE_SHADOW);
   EXPECT_EQ(backend.depthStencilState.stencilTestEnable, 0u);
   EXPECT_EQ(backend.blendState.targets[0].writeRed, 0u);
+}
+
+TEST_F(MeshRender, TheQueueGateFollowsTheArMaskTheModeAndTheRole) {
+  struct Case {
+    uint32_t mask;
+    int32_t queue;
+    int32_t mode;
+    int32_t role;
+    bool joins;
+  };
+  using MCO = Controller::MeshComponentObject;
+  const Case cases[] = {
+      {0, Constants::RENDERQUEUE_OPAQUE, 0, MCO::kRoleNone, true},
+      {1, Constants::RENDERQUEUE_OPAQUE, 1, MCO::kRoleNone, false},
+      {8, Constants::RENDERQUEUE_SHADOW, 0, MCO::kRoleNone, false},
+      {8, Constants::RENDERQUEUE_DEPTHONLY, 0, MCO::kRoleNone, true},
+      {1, Constants::RENDERQUEUE_DEPTHONLY, 0, MCO::kRoleNone, false},
+      {1, Constants::RENDERQUEUE_DEPTHONLY, 1, MCO::kRoleNone, true},
+      {0, Constants::RENDERQUEUE_CUSTOM_DEPTH_TO_ALPHA_1, 0, MCO::kRoleNone, false},
+      {0, Constants::RENDERQUEUE_CUSTOM_DEPTH_TO_ALPHA_2, 1, MCO::kRoleNone, false},
+      {0, Constants::RENDERQUEUE_CUSTOM_DEPTH_TO_ALPHA_2, 1, MCO::kRoleHead, true},
+      {6, Constants::RENDERQUEUE_REFLECTION_OPAQUE, 0, MCO::kRoleNone, true},
+  };
+  instance->state->hide_neck = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mask " << c.mask << " queue " << c.queue << " mode " << c.mode);
+    object().m_materials.clear();
+    object().m_ar_mask_mode = c.mask;
+    object().m_mesh_role = c.role;
+    Render(c.queue, c.mode);
+    // A draw call that passed the gate has its material made.
+    EXPECT_EQ(!object().m_materials.empty(), c.joins);
+  }
+  // The depth pre-pass is drawn as queue 2.
+  object().m_materials.clear();
+  object().m_ar_mask_mode = 8;
+  object().m_render_key_vertex_shaders.clear();
+  Render(Constants::RENDERQUEUE_DEPTHONLY);
+  ASSERT_FALSE(object().m_render_key_vertex_shaders.empty());
+  EXPECT_EQ(object().m_render_key_vertex_shaders.begin()->first.rfind("RENDERQUEUE_2_\n", 0), 0u);
+}
+
+TEST_F(MeshRender, QueueFlagsAreWrittenOnlyAtTheFirstDrawOfAKey) {
+  StencilTarget target;
+  Render(Constants::RENDERQUEUE_OPAQUE);
+  Material& material = *object().m_materials.at("Neck");
+  EXPECT_EQ(material.m_defines.at("SF_renderqueue_opaque"), glm::vec4(1, 0, 0, 0));
+  material.m_defines["SF_renderqueue_opaque"] = glm::vec4(0.0f);
+  Render(Constants::RENDERQUEUE_OPAQUE);
+  EXPECT_EQ(material.m_defines.at("SF_renderqueue_opaque"), glm::vec4(0.0f));
+  // The transparent queue is a new key: its flag on, the opaque one off.
+  material.m_blend_mode = 3;
+  Render(Constants::RENDERQUEUE_TRANSPARENT);
+  EXPECT_EQ(material.m_defines.at("SF_renderqueue_transparent"), glm::vec4(1, 0, 0, 0));
+  EXPECT_EQ(material.m_defines.at("SF_renderqueue_opaque"), glm::vec4(0.0f));
+  // After a GL release the first draw of each key writes them again.
+  object().ReleaseGLResources();
+  Render(Constants::RENDERQUEUE_OPAQUE);
+  EXPECT_EQ(object().m_materials.at("Neck")->m_defines.at("SF_renderqueue_opaque"), glm::vec4(1, 0, 0, 0));
+  EXPECT_GT(target.GreenColumns(), 0);
+}
+
+TEST_F(MeshRender, ReflectionPassesCullFrontFacesOfADoubleSidedMaterial) {
+  object().InitUniforms("Neck", object().m_materials_json["Neck"], scene);
+  object().m_materials.at("Neck")->m_cull_mode = 0;
+  StencilTarget target;
+  Render(Constants::RENDERQUEUE_OPAQUE);
+  EXPECT_EQ(GLBackend::getInstance().rasterState.cullMode, 0u);
+  Render(Constants::RENDERQUEUE_REFLECTION_OPAQUE);
+  EXPECT_EQ(GLBackend::getInstance().rasterState.cullMode, 1u);
+  EXPECT_EQ(GLBackend::getInstance().depthStencilState.stencilRef, 8u);
+}
+
+TEST_F(MeshRender, InvalidSettingsSkipTheDrawCallAndAreSaidOnce) {
+  scene->enable_shadow = true;
+  object().m_materials_json["Neck"] = {{"receive_shadow", "yes"}};
+  StencilTarget target;
+  LogCapture log;
+  Render(Constants::RENDERQUEUE_OPAQUE);
+  Render(Constants::RENDERQUEUE_OPAQUE);
+  EXPECT_EQ(log.Count("Render: draw call Neck is skipped"), 1u);
+  EXPECT_EQ(target.GreenColumns(), 0);
 }
 
 }  // namespace
