@@ -194,8 +194,6 @@ int32_t HeadKind(const std::string& name) {
   return it == map.end() ? kHeadKindOther : static_cast<int32_t>(it->second);
 }
 
-std::string& EntryOf(std::map<std::string, std::string>& map, const std::string& name) { return map[name]; }
-
 }  // namespace
 
 void MeshComponentObject::Render(Instance* instance, int32_t queue, int32_t renderMode,
@@ -272,9 +270,9 @@ void MeshComponentObject::Render(Instance* instance, int32_t queue, int32_t rend
       if (!lights.m_current_lights ||
           !AppendVariantDefines(*this, state, *scene, *lights.m_current_lights, draw, material, m_render_defines))
         continue;
-      m_render_defines += EntryOf(m_material_defines, name);
-      const std::string& vs = EntryOf(m_vertex_shader_names, name);
-      const std::string& fs = EntryOf(m_fragment_shader_names, name);
+      m_render_defines += m_material_defines[name];
+      const std::string& vs = m_vertex_shader_names[name];
+      const std::string& fs = m_fragment_shader_names[name];
       m_render_pass = ProgramPassText(q, m_render_defines, vs, fs);
       m_render_key.assign(m_render_pass).append("_").append(name);
       if (!m_render_key_vertex_shaders.count(m_render_key) || !m_render_key_fragment_shaders.count(m_render_key)) {
