@@ -273,7 +273,7 @@ void MeshComponentObject::Render(Instance* instance, int32_t queue, int32_t rend
       m_render_defines += m_material_defines[name];
       const std::string& vs = m_vertex_shader_names[name];
       const std::string& fs = m_fragment_shader_names[name];
-      m_render_pass = ProgramPassText(q, m_render_defines, vs, fs);
+      ProgramPassText(m_render_pass, q, m_render_defines, vs, fs);
       m_render_key.assign(m_render_pass).append("_").append(name);
       if (!m_render_key_vertex_shaders.count(m_render_key) || !m_render_key_fragment_shaders.count(m_render_key)) {
         for (const char* flag : kQueueFlags) material.m_defines.insert_or_assign(flag, glm::vec4(0.0f));
