@@ -300,5 +300,24 @@ TEST_F(MeshRender, InvalidSettingsSkipTheDrawCallAndAreSaidOnce) {
   EXPECT_EQ(target.GreenColumns(), 0);
 }
 
+TEST_F(MeshRender, DepthToAlphaMarksStencilAndTheHeadPassWritesGreenOnlyThere) {
+  object().m_mesh_role = Controller::MeshComponentObject::kRoleHead;
+  object().m_ar_mask_mode = 2;
+  StencilTarget target;
+  glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  Primitive().ebo_split = 6;  // AR mode: the first two strips only
+  Render(Constants::RENDERQUEUE_CUSTOM_DEPTH_TO_ALPHA_0, 1);
+  EXPECT_EQ(target.GreenColumns(), 0) << "no colour is written";
+  EXPECT_EQ(target.Stencil(0, 0), 16);
+  EXPECT_EQ(target.Stencil(5, 0), 0);
+  Primitive().ebo_split = -1;  // all six strips
+  Render(Constants::RENDERQUEUE_CUSTOM_DEPTH_TO_ALPHA_2, 1);
+  for (int x = 0; x < 8; ++x) {
+    const Rgba expected = x < 2 ? Rgba{0, 255, 255, 255} : Rgba{0, 0, 255, 255};
+    EXPECT_TRUE(ColorNear(ReadPixel(x, 0), expected)) << x;
+  }
+}
+
 }  // namespace
 }  // namespace kelo::test
