@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -134,6 +135,29 @@ class MeshComponentObject : public ComponentObject, public CRawItem::Asset::Obje
   tsl::robin_map<std::string, std::vector<int>> m_normal_excluded_vertices;
   // Scratch weights of the evaluation, kept so a warm frame allocates nothing.
   std::vector<float> m_bs_weights;
+  // Refills the draw call's "BonesUniforms" block and binds it into its material: a skinned draw
+  // call's bone matrices from the instance's animator (at most kMaxUploadedBones), a rigid one's
+  // placement by role. The buffer is made once per draw call with room for the full block.
+  void UpdateSkeleton(Instance* instance, std::shared_ptr<SceneParams> scene, const std::string& drawCallName);
+  // Sets the draw call's flip-book frame and "uv_scale_offset" from the scene's UV animations;
+  // the material keeps what it had when they hold nothing for the draw call.
+  void UpdateUVState(Instance* instance, std::shared_ptr<SceneParams> scene, const std::string& drawCallName,
+                     nlohmann::json& settings);
+  // Draws the object's draw calls that take part in render queue `queue`: their materials made on
+  // first use, uniforms refreshed when something feeding them changed, the variant's program, the
+  // queue's GL state. A draw call whose settings are invalid is skipped, said once. On a context
+  // without uniform buffers nothing is drawn, said once.
+  void Render(Instance* instance, int32_t queue, int32_t renderMode, std::shared_ptr<SceneParams> scene,
+              std::shared_ptr<ControllerGlobalParams> globals);
+  // Scratch texts of Render, kept so a warm frame allocates nothing for them.
+  std::string m_render_defines;
+  std::string m_render_pass;
+  std::string m_render_key;
+  std::set<std::string> m_render_errors_logged;
+  // Logs a skinned object's missing bone memory the first time only.
+  void LogMissingBoneMemory() const;
+  static constexpr int kMaxUploadedBones = 300;
+  mutable bool m_missing_bone_memory_logged = false;
   // Queues the donor's draw call of that name for this object's next lazy update.
   void AddReplaceDrawcall(const std::shared_ptr<MeshComponentObject>& donor, const std::string& name);
   void EnableLazyUpdate() { m_lazy_update = true; }

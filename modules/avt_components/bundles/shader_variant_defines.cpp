@@ -141,9 +141,11 @@ bool AppendVariantDefines(const MeshComponentObject& object, const Instance::Sta
     std::shared_ptr<BoneMemory> memory = state.animator ? state.animator->GetBoneMemory(hash) : nullptr;
     int64_t bones = 1;
     if (memory) {
-      bones = std::max<int64_t>(memory->boneCount, scene.skeleton_capacity_size);
+      // The bone block holds no more than this many; the shader reads no further.
+      bones = std::min<int64_t>(std::max<int64_t>(memory->boneCount, scene.skeleton_capacity_size),
+                                MeshComponentObject::kMaxUploadedBones);
     } else {
-      KLOGE(LOG_MODULE_AVT, "{}", "animation_memory is NULL");
+      object.LogMissingBoneMemory();
     }
     out.Set("SF_USE_SKELETON", true);
     defines += "#define USE_SKELETON " + std::to_string(bones) + "\n";

@@ -204,6 +204,11 @@ class Instance::State : public GLReleasable {
   glm::vec3 head_ref_translation{0.0f};
   float head_scale = 1.0f;
   bool model_mat_to_bone = false;
+  // Rigid parts' placements, by columns: hair, the instance's root, and the model matrix handed
+  // to the root bone while model_mat_to_bone is set. The instance's pose update writes them.
+  glm::mat4 hair_matrix{1.0f};
+  glm::mat4 root_matrix{1.0f};
+  glm::mat4 model_mat_to_bone_matrix{1.0f};
   ExprParams expr_params;
   std::map<std::string, bool> facepup_group_set{{"Eye", false}, {"Face", false}, {"Mouth", false}, {"Nose", false}};
   std::shared_ptr<AnimatorComponent> animator;

@@ -1,5 +1,7 @@
 // Programs of the avatar materials, one per shader pair, define block and render queue, and the
 // GL release of what the global data holds.
+#include <charconv>
+
 #include <glm/vec4.hpp>
 
 #include "core/gl/gl_program_new.h"
@@ -35,7 +37,16 @@ constexpr glm::vec4 kOn(1.0f, 0.0f, 0.0f, 0.0f);
 }  // namespace
 
 std::string ProgramPassText(int32_t queue, const std::string& defines, const std::string& vs, const std::string& fs) {
-  return "RENDERQUEUE_" + std::to_string(queue) + "_\n" + defines + vs + "\n" + fs;
+  std::string text;
+  ProgramPassText(text, queue, defines, vs, fs);
+  return text;
+}
+
+void ProgramPassText(std::string& out, int32_t queue, const std::string& defines, const std::string& vs,
+                     const std::string& fs) {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof(digits), queue).ptr;
+  out.assign("RENDERQUEUE_").append(digits, end).append("_\n").append(defines).append(vs).append("\n").append(fs);
 }
 
 std::string ProgramVariantKey(const std::string& pass_text, const std::string& vs, const std::string& fs) {

@@ -40,6 +40,9 @@ inline constexpr char kTechniquePrefix[] = "m_tech";
 
 // "RENDERQUEUE_<queue>_\n" + defines + vs + "\n" + fs: what identifies a program variant.
 std::string ProgramPassText(int32_t queue, const std::string& defines, const std::string& vs, const std::string& fs);
+// The same text into `out`, reusing its storage.
+void ProgramPassText(std::string& out, int32_t queue, const std::string& defines, const std::string& vs,
+                     const std::string& fs);
 // The pass text with the registered sources' hashes, so a changed source under the same name
 // makes another variant.
 std::string ProgramVariantKey(const std::string& pass_text, const std::string& vs, const std::string& fs);

@@ -91,6 +91,8 @@ TEST_F(VariantDefines, PlatformLineComesFirstAndSkeletonLinesFollowTheObject) {
        "SF_USE_HEAD_SKELETON_TRANSFORM"},
       {"body", MeshComponentObject::kRoleNone, 20, 75, "#define USE_SKELETON 75\n", "SF_USE_SKELETON"},
       {"body", MeshComponentObject::kRoleNone, 90, 75, "#define USE_SKELETON 90\n", "SF_USE_SKELETON"},
+      // The bone block holds 300 bones; the shader is told no more.
+      {"body", MeshComponentObject::kRoleNone, 301, 75, "#define USE_SKELETON 300\n", "SF_USE_SKELETON"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
