@@ -247,8 +247,7 @@ void MeshComponentObject::Render(Instance* instance, int32_t queue, int32_t rend
         }
         material.m_textures.insert_or_assign("tex_cube_ibl_specular", ibl);
         material.m_defines.insert_or_assign("enable_lut", kFlagOn);
-        // The material's own uniform update joins here; it clears the flag itself.
-        material.needsUniformUpdate = false;
+        UpdateUniforms(name, primitive, settings, instance, scene);
       }
       if (refresh || state.component_state_dirty || state.transform_dirty || scene->enable_shadow ||
           (scene->enable_ground_reflection && scene->render_mode == 0)) {
