@@ -29,6 +29,12 @@ bool StartMove(const std::shared_ptr<SceneParams>& scene, const std::shared_ptr<
   return true;
 }
 
+// The main loop rebuilds the projection from the planes.
+void SetClipPlane(SceneParams& scene, float& plane, float value) {
+  plane = value;
+  scene.camera_dirty = true;
+}
+
 }  // namespace
 
 bool SetInstanceTargetAngle_Impl(std::shared_ptr<Instance> instance, float angle) {
@@ -115,8 +121,7 @@ bool ControllerManager::EnableInstanceRotateWithoutAnimationTranslation(uint32_t
 bool ControllerManager::SetProjectionMatrixZnear(uint32_t handle, float z_near) {
   std::shared_ptr<SceneParams> scene;
   if (!QuerySceneBySceneHandle(scene, handle)) return false;
-  scene->znear = z_near;
-  scene->camera_dirty = true;
+  SetClipPlane(*scene, scene->znear, z_near);
   KLOGI(LOG_MODULE_AVT, "{}: z_near = {}", "SetProjectionMatrixZnear", z_near);
   return true;
 }
@@ -124,8 +129,7 @@ bool ControllerManager::SetProjectionMatrixZnear(uint32_t handle, float z_near) 
 bool ControllerManager::SetProjectionMatrixZfar(uint32_t handle, float z_far) {
   std::shared_ptr<SceneParams> scene;
   if (!QuerySceneBySceneHandle(scene, handle)) return false;
-  scene->zfar = z_far;
-  scene->camera_dirty = true;
+  SetClipPlane(*scene, scene->zfar, z_far);
   KLOGI(LOG_MODULE_AVT, "{}: z_far = {}", "SetProjectionMatrixZfar", z_far);
   return true;
 }

@@ -84,51 +84,51 @@ void ControllerManager::RegisterPlacementParams() {
 
 // ---- Relative placement: one channel at once, refused while that channel moves ----
 
-bool ControllerManager::ParamSetterRotDelta(const std::string& key, std::vector<float>& values) {
-  Instance* instance = TargetInstance(key);
-  if (!instance || !HasParamValue(key, values)) return false;
-  Instance::State& s = *instance->state;
-  if (s.transform_moving[4]) {
-    KLOGW(LOG_MODULE_AVT, "{}: call failed", "ParamSetterRotDelta");
+namespace {
+
+struct RelativeStep {
+  size_t channel;
+  double factor;
+  bool bounded;  // the translations stay in the instance's range, the turn does not
+  const char* handler;
+  const char* label;
+  const char* tail;
+};
+
+bool Step(Instance& instance, const std::string& key, const std::vector<float>& values, const RelativeStep& step) {
+  Instance::State& s = *instance.state;
+  const size_t i = step.channel;
+  if (s.transform_moving[i]) {
+    KLOGW(LOG_MODULE_AVT, "{}: call failed", step.handler);
     return true;
   }
-  s.transform_current[4] = static_cast<float>(s.transform_current[4] + static_cast<double>(values[0]) * -360.0);
+  float value = static_cast<float>(s.transform_current[i] + static_cast<double>(values[0]) * step.factor);
+  if (step.bounded) value = ClampToRange(value, s.model_move_range_min[int(i)], s.model_move_range_max[int(i)]);
+  s.transform_current[i] = value;
   s.transform_dirty = true;
-  KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}, current_rot = {}:", key, values[0],
-        s.transform_current[4]);
+  KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}, {} = {}{}", key, values[0], step.label, value,
+        step.tail);
   return true;
+}
+
+}  // namespace
+
+bool ControllerManager::ParamSetterRotDelta(const std::string& key, std::vector<float>& values) {
+  Instance* instance = TargetInstance(key);
+  return instance && HasParamValue(key, values) &&
+         Step(*instance, key, values, {4, -360.0, false, "ParamSetterRotDelta", "current_rot", ":"});
 }
 
 bool ControllerManager::ParamSetterScaleDelta(const std::string& key, std::vector<float>& values) {
   Instance* instance = TargetInstance(key);
-  if (!instance || !HasParamValue(key, values)) return false;
-  Instance::State& s = *instance->state;
-  if (s.transform_moving[2]) {
-    KLOGW(LOG_MODULE_AVT, "{}: call failed", "ParamSetterScaleDelta");
-    return true;
-  }
-  s.transform_current[2] = ClampToRange(s.transform_current[2] + values[0] * 300.0f, s.model_move_range_min.z,
-                                        s.model_move_range_max.z);
-  s.transform_dirty = true;
-  KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}, current_scale = {}", key, values[0],
-        s.transform_current[2]);
-  return true;
+  return instance && HasParamValue(key, values) &&
+         Step(*instance, key, values, {2, 300.0, true, "ParamSetterScaleDelta", "current_scale", ""});
 }
 
 bool ControllerManager::ParamSetterTranslateDelta(const std::string& key, std::vector<float>& values) {
   Instance* instance = TargetInstance(key);
-  if (!instance || !HasParamValue(key, values)) return false;
-  Instance::State& s = *instance->state;
-  if (s.transform_moving[1]) {
-    KLOGW(LOG_MODULE_AVT, "{}: call failed", "ParamSetterTranslateDelta");
-    return true;
-  }
-  s.transform_current[1] = ClampToRange(s.transform_current[1] + values[0] * 100.0f, s.model_move_range_min.y,
-                                        s.model_move_range_max.y);
-  s.transform_dirty = true;
-  KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}, current_translate_y = {}", key, values[0],
-        s.transform_current[1]);
-  return true;
+  return instance && HasParamValue(key, values) &&
+         Step(*instance, key, values, {1, 100.0, true, "ParamSetterTranslateDelta", "current_translate_y", ""});
 }
 
 // ---- Targets: written only; "reset_all" starts the move ----
