@@ -12,6 +12,7 @@
 #include "modules/avt_components/behaviour/animator_component.h"
 #include "modules/avt_components/behaviour/bone_map.h"
 #include "modules/avt_components/rigging/rigging_skeleton.h"
+#include "tests/modules/avt_components/behaviour/animator_test_support.h"
 #include "tests/modules/avt_components/instance/pose_fixture.h"
 #include "tests/modules/avt_components/rigging/rigging_fixtures.h"
 #include "vivazur_test.h"
@@ -181,6 +182,48 @@ TEST_F(SkeletonUpdate, ArmCollisionRunsThroughTheCollisionSkeletonInOrder) {
   skeleton->GetBoneLocalTR("head", t, q);
   EXPECT_TRUE(Near3(t, glm::vec3(0, 1.5f, 3)));
   EXPECT_TRUE(Near3(Local(*instance, "head"), t));
+}
+
+// An instance whose one Normal layer poses Root at (1, 0, 0) and Spine at (0, 20, 0).
+class AnimatedSkeleton : public PoseFixture {
+ protected:
+  AnimatedSkeleton() {
+    using Controller::test::kRootSpineHead;
+    scene->bone_group.bone_name_map["Root_M"] = "Root";
+    auto& animator = *s().animator;
+    const uint64_t hash = Controller::test::HashOf(kRootSpineHead);
+    animator.MergeBoneToSkeletonTree(hash, kRootSpineHead, 75);
+    const auto layer = animator.AddAnimationLayer(ANIMATION_LAYER_TYPE::Normal, 0, kRootSpineHead, hash, {}, 1.0f,
+                                                  Constants::BlendingType::Override, false);
+    if (!layer) {
+      ADD_FAILURE() << "no layer";
+      return;
+    }
+    EXPECT_NE(Controller::test::AddPoseState(animator, *layer, "pose", {{{1, 0, 0}, {0, 20, 0}, {0, 1, 0}}}), 0u);
+  }
+  void Frames() {
+    const glm::mat4 I(1.0f);
+    for (const double time : {0.0, 1.0})
+      instance->UpdateSkeletonTreeAndMVP(scene, time, time, Constants::RENDER_MODE::Normal, I, I, I, I);
+  }
+  glm::vec3 Local(const std::string& bone) const {
+    glm::vec3 t(-1.0f);
+    instance->state->animator->GetBoneLocalTranslationFromSkeletonTree(bone, &t.x);
+    return t;
+  }
+};
+
+TEST_F(AnimatedSkeleton, RootMotionAndFaceMaskedBones) {
+  scene->bone_group.face_processor_masked_bone_translate = {"Spine"};
+  Frames();
+  EXPECT_TRUE(Near3(s().root_translation_delta, glm::vec3(1, 0, 0)));
+  EXPECT_TRUE(Near3(Local("Spine"), glm::vec3(0, 20, 0)));  // untracked: the animation's
+
+  // While the face drives the avatar the masked bone keeps its bind translation.
+  s().face_tracked = 1;
+  Frames();
+  EXPECT_TRUE(Near3(Local("Spine"), glm::vec3(0, 1, 0)));
+  EXPECT_TRUE(Near3(s().root_translation_delta, glm::vec3(1, 0, 0)));
 }
 
 class BodyTrackLayer : public SkeletonUpdate {
