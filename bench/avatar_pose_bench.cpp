@@ -38,7 +38,8 @@ std::string BoneMapText() {
 struct PoseRig {
   PoseRig() {
     kelo::Log::Instance()->SetLogLevel(6);
-    for (const char* key : {"Root_M", "Global_M", "Head_M", "Eye_L", "Eye_R"}) scene->bone_group.bone_name_map[key] = key;
+    for (const char* key : {"Root_M", "Global_M", "Head_M", "Eye_L", "Eye_R"})
+      scene->bone_group.bone_name_map[key] = key;
     const std::string text = BoneMapText();
     instance->state->animator->MergeBoneToSkeletonTree(Controller::BoneMap(text).hashCode, text, kBones);
     Controller::Instance::State& s = *instance->state;
@@ -59,8 +60,8 @@ struct PoseRig {
     time += 1.0 / 30.0;
     Controller::Instance::State& s = *instance->state;
     s.animator->ResetSkeletonTreeToLocalOrigin();
-    s.animator->UpdateAnimation(Controller::Constants::RENDER_MODE::Normal, time, 1.0 / 30.0, false, 0, s.body_pose_data,
-                                0, s.gesture_types, true, s.face_rotation);
+    s.animator->UpdateAnimation(Controller::Constants::RENDER_MODE::Normal, time, 1.0 / 30.0, false, 0,
+                                s.body_pose_data, 0, s.gesture_types, true, s.face_rotation);
   }
 
   std::shared_ptr<Controller::SceneParams> scene = Controller::MakeGLReleasable<Controller::SceneParams>(nullptr, -1);

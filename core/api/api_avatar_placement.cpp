@@ -77,7 +77,8 @@ KELO_API int vkSetInstanceTranslateDelta(int instance, float value) {
 }
 
 KELO_API int vkSetProjectionMatrixZnear(int scene, float z_near) {
-  return AvatarCall(__func__, 0, [&](ControllerManager& c) { return c.SetProjectionMatrixZnear(Handle(scene), z_near); });
+  return AvatarCall(__func__, 0,
+                    [&](ControllerManager& c) { return c.SetProjectionMatrixZnear(Handle(scene), z_near); });
 }
 
 KELO_API int vkSetProjectionMatrixZfar(int scene, float z_far) {
@@ -105,9 +106,7 @@ KELO_API int vkSetOuterModelMatrix(int scene, const float* matrix) { return Matr
 
 KELO_API int vkSetOuterViewMatrix(int scene, const float* matrix) { return MatrixCall(__func__, scene, matrix); }
 
-KELO_API int vkSetOuterProjectionMatrix(int scene, const float* matrix) {
-  return MatrixCall(__func__, scene, matrix);
-}
+KELO_API int vkSetOuterProjectionMatrix(int scene, const float* matrix) { return MatrixCall(__func__, scene, matrix); }
 
 KELO_API int vkEnableOuterMVPMatrix(int scene, int enable) {
   return SceneParamCall(__func__, Handle(scene), {static_cast<float>(enable)});

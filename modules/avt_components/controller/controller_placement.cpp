@@ -53,8 +53,7 @@ bool SetInstanceTargetPosition_Impl(std::shared_ptr<SceneParams>, std::shared_pt
   return true;
 }
 
-bool InstanceResetTranslation(std::shared_ptr<SceneParams> scene, std::shared_ptr<Instance> instance,
-                              int frame_count) {
+bool InstanceResetTranslation(std::shared_ptr<SceneParams> scene, std::shared_ptr<Instance> instance, int frame_count) {
   return StartMove(scene, instance, frame_count, kTranslation);
 }
 
@@ -92,8 +91,7 @@ bool ControllerManager::SetInstanceTargetPositionRange(uint32_t handle, float mi
   return true;
 }
 
-bool ControllerManager::SetInstanceScale(uint32_t handle, float center_x, float center_y, float center_z,
-                                         float scale) {
+bool ControllerManager::SetInstanceScale(uint32_t handle, float center_x, float center_y, float center_z, float scale) {
   std::shared_ptr<SceneParams> scene;
   std::shared_ptr<Instance> instance;
   if (!QuerySceneAndInstanceByInstanceHandle(scene, instance, handle)) return false;
@@ -101,8 +99,8 @@ bool ControllerManager::SetInstanceScale(uint32_t handle, float center_x, float 
   s.scale_center = glm::vec3(center_x, center_y, center_z);
   s.scale_size = glm::vec3(scale);
   s.transform_dirty = true;
-  KLOGI(LOG_MODULE_AVT, "{}: scale_center = [{}, {}, {}], scale = {}", "SetInstanceScale", center_x, center_y,
-        center_z, scale);
+  KLOGI(LOG_MODULE_AVT, "{}: scale_center = [{}, {}, {}], scale = {}", "SetInstanceScale", center_x, center_y, center_z,
+        scale);
   return true;
 }
 

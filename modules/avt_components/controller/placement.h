@@ -17,8 +17,7 @@ bool SetInstanceTargetPosition_Impl(std::shared_ptr<SceneParams> scene, std::sha
                                     float y, float z);
 // Start moving the translation (or rotation) channels to their targets over frame_count frames,
 // bounded by the scene's frame-count limits; false without a scene or an instance.
-bool InstanceResetTranslation(std::shared_ptr<SceneParams> scene, std::shared_ptr<Instance> instance,
-                              int frame_count);
+bool InstanceResetTranslation(std::shared_ptr<SceneParams> scene, std::shared_ptr<Instance> instance, int frame_count);
 bool InstanceResetRotation(std::shared_ptr<SceneParams> scene, std::shared_ptr<Instance> instance, int frame_count);
 // value clamped to [lo, hi], the upper bound applied first (so lo wins when they cross).
 inline float ClampToRange(float value, float lo, float hi) {

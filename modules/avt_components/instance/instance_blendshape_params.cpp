@@ -44,9 +44,9 @@ void Instance::ComputeBlendshapeParams(std::shared_ptr<SceneParams> scene) {
   if (s.server_info) {
     AVTServerInfo& info = *s.server_info;
     if (!info.face_pup_runtime.empty()) {
-      std::vector<float> facepup = s.facepup_mode != 0
-                                       ? std::vector<float>(weights.begin() + std::min(n, weights.size()), weights.end())
-                                       : info.face_pup;
+      std::vector<float> facepup =
+          s.facepup_mode != 0 ? std::vector<float>(weights.begin() + std::min(n, weights.size()), weights.end())
+                              : info.face_pup;
       ProcessExpressionFacePup(weights, info.face_pup_runtime, facepup, static_cast<int>(n),
                                scene->process_expression_facepup_power);
     }

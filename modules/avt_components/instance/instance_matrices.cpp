@@ -91,8 +91,8 @@ void Instance::UpdateMVPMatrix(std::shared_ptr<SceneParams> scene, Constants::RE
                                        : Translate(-c) * s.head_rotation_matrix * Scale(scale) * Translate(c);
       t = c + s.face_translation;
     } else {
-      const glm::vec3 c =
-          male ? scene->male_translation_ar_mode_for_face_detector : scene->female_translation_ar_mode_for_face_detector;
+      const glm::vec3 c = male ? scene->male_translation_ar_mode_for_face_detector
+                               : scene->female_translation_ar_mode_for_face_detector;
       const float f =
           male ? scene->male_scale_for_face_detector_translation : scene->female_scale_for_face_detector_translation;
       s.head_pivot_matrix = head_found ? glm::mat4(1.0f) : Translate(-c) * s.head_rotation_matrix * Translate(c);

@@ -58,8 +58,8 @@ void Instance::Preprocess(std::shared_ptr<SceneParams> scene, std::shared_ptr<Co
     const float k = static_cast<float>(RollQuarterTurns(s, sign));
     const float theta = ((90.0f * k) * sign) * kDegToRad;
     const float back = ((k * -90.0f) * sign) * kDegToRad;
-    const glm::mat4 view = Translate(-p) * r * Translate(p + h) * QuaternionMatrix(Conjugate(s.face_rotation)) *
-                           Translate(-h);
+    const glm::mat4 view =
+        Translate(-p) * r * Translate(p + h) * QuaternionMatrix(Conjugate(s.face_rotation)) * Translate(-h);
     if (head_found && root_found) {
       s.face_head_matrix = Translate(h) * RotZ(theta) * r * Translate(-h);
       s.face_root_matrix = Translate(h) * RotZ(back) * Translate(-h);
@@ -76,10 +76,8 @@ void Instance::Preprocess(std::shared_ptr<SceneParams> scene, std::shared_ptr<Co
   } else {
     if (s.enable_rotation_by_center_face_processor)
       s.face_head_matrix = Translate(s.head_scale_center) * r * Translate(-s.head_scale_center);
-    else if (head_found)
-      s.face_head_matrix = Translate(h) * r * Translate(-h);
-    else
-      s.face_head_matrix = r;
+    else if (head_found) s.face_head_matrix = Translate(h) * r * Translate(-h);
+    else s.face_head_matrix = r;
 
     const float z = s.face_translation.z;
     float scale = 1.0f;
@@ -97,8 +95,7 @@ void Instance::Preprocess(std::shared_ptr<SceneParams> scene, std::shared_ptr<Co
   const glm::mat4 eye = QuaternionMatrix(Conjugate(s.eye_rotation));
   if (std::fabs(d.x) > 0.001f || std::fabs(d.y) > 0.001f || std::fabs(d.z) > 0.001f)
     s.face_eye_matrix = eye * RotZ(d.z * kDegToRad) * RotY(d.y * kDegToRad) * RotX(d.x * kDegToRad);
-  else
-    s.face_eye_matrix = eye;
+  else s.face_eye_matrix = eye;
 
   if (s.human_processor_type == 0 && s.body_tracked > 0 && s.body_root_bone_index >= 0 &&
       s.retargeter.GetTargetFollowMode() == 1) {

@@ -121,9 +121,8 @@ void Instance::UpdateSkeletonTreeByDeformation(std::shared_ptr<SceneParams> scen
 }
 
 void Instance::UpdateSkeletonTreeAndMVP(std::shared_ptr<SceneParams> scene, double time, double delta_time,
-                                        Constants::RENDER_MODE mode, const glm::mat4& view,
-                                        const glm::mat4& projection, const glm::mat4& flip_view,
-                                        const glm::mat4& flip_projection) {
+                                        Constants::RENDER_MODE mode, const glm::mat4& view, const glm::mat4& projection,
+                                        const glm::mat4& flip_view, const glm::mat4& flip_projection) {
   State& s = *state;
   AnimatorComponent* animator = s.animator.get();
   if (!animator || !scene) return;
@@ -164,9 +163,9 @@ void Instance::UpdateSkeletonTreeAndMVP(std::shared_ptr<SceneParams> scene, doub
   if (s.self_collision_enabled && s.collision_skeleton) SolveArmCollision(*animator, *s.collision_skeleton);
 
   const glm::vec3 global_after = LocalScale(*animator, global);
-  s.global_scale_ratio = glm::vec3(ScaleRatio(global_after.x, global_before.x),
-                                   ScaleRatio(global_after.y, global_before.y),
-                                   ScaleRatio(global_after.z, global_before.z));
+  s.global_scale_ratio =
+      glm::vec3(ScaleRatio(global_after.x, global_before.x), ScaleRatio(global_after.y, global_before.y),
+                ScaleRatio(global_after.z, global_before.z));
   animator->SkeletonTreeLocalToGlobal();
   // The rigid parts' placements the mesh objects upload: the root-bone matrix in both settings.
   s.root_matrix = s.head_pivot_matrix;

@@ -310,23 +310,19 @@ bool ControllerManager::ParamSetterRenderCameraUp(const std::string& key, std::v
 }
 
 bool ControllerManager::ParamSetterRenderFov(const std::string& key, std::vector<float>& values) {
-  return m_current_scene && SetCameraNumber(key, values, *m_current_scene, m_current_scene->render_fov,
-                                            "value");
+  return m_current_scene && SetCameraNumber(key, values, *m_current_scene, m_current_scene->render_fov, "value");
 }
 
 bool ControllerManager::ParamSetterRenderOrthSize(const std::string& key, std::vector<float>& values) {
-  return m_current_scene && SetCameraNumber(key, values, *m_current_scene, m_current_scene->render_orth_size,
-                                            "value");
+  return m_current_scene && SetCameraNumber(key, values, *m_current_scene, m_current_scene->render_orth_size, "value");
 }
 
 bool ControllerManager::ParamSetterZnear(const std::string& key, std::vector<float>& values) {
-  return m_current_scene && SetCameraNumber(key, values, *m_current_scene, m_current_scene->znear,
-                                            "znear");
+  return m_current_scene && SetCameraNumber(key, values, *m_current_scene, m_current_scene->znear, "znear");
 }
 
 bool ControllerManager::ParamSetterZfar(const std::string& key, std::vector<float>& values) {
-  return m_current_scene && SetCameraNumber(key, values, *m_current_scene, m_current_scene->zfar,
-                                            "zfar");
+  return m_current_scene && SetCameraNumber(key, values, *m_current_scene, m_current_scene->zfar, "zfar");
 }
 
 }  // namespace Controller

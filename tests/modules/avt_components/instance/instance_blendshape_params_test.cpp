@@ -68,7 +68,8 @@ TEST_F(BlendshapeParams, EyeOffsetsAreTheWeightedBlendWithSlotZeroAsTheRest) {
     Offsets(c.weights);
     // The offset multiplies the bone's local matrix from the left: the bind position is scaled.
     EXPECT_TRUE(Near3(EyeTranslation("Eye_L"), c.left + c.scale * glm::vec3(0, 1, 0)));
-    EXPECT_TRUE(Near3(EyeTranslation("Eye_R"), glm::vec3(-c.left.x, c.left.y, c.left.z) + c.scale * glm::vec3(0, 1, 0)));
+    EXPECT_TRUE(
+        Near3(EyeTranslation("Eye_R"), glm::vec3(-c.left.x, c.left.y, c.left.z) + c.scale * glm::vec3(0, 1, 0)));
     EXPECT_TRUE(Near3(EyeScale("Eye_L"), glm::vec3(c.scale)));
   }
   glm::vec4 rotation(0.0f);
@@ -151,9 +152,7 @@ TEST_F(BlendshapeParams, FacepupSlotsFadeAsTheirExpressionRises) {
   s().server_info->face_pup = {0.8f, 0.6f};
   // Slot N + 0 fades with expression 1 (1-based); "expr_idx" 0 names no expression and is skipped.
   s().server_info->face_pup_runtime = {{1, {0}}, {0, {1}}};
-  const struct {
-    float expression, expected;
-  } cases[] = {{0.0f, 0.8f}, {0.45f, 0.4f}, {0.9f, 0.0f}, {1.0f, 0.0f}};
+  const struct { float expression, expected; } cases[] = {{0.0f, 0.8f}, {0.45f, 0.4f}, {0.9f, 0.0f}, {1.0f, 0.0f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expression);
     std::vector<float> tree(n, 0.0f);

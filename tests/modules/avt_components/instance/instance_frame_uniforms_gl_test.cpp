@@ -26,8 +26,7 @@ const char kVertex[] =
     "layout(std140) uniform FrameUniforms { mat4 view; mat4 inv_view; mat4 projection; };\n"
     "uniform vec3 point;\n"
     "void main(){ gl_Position = projection * view * vec4(point, 1.0); gl_PointSize = 3.0; }\n";
-const char kFragment[] =
-    "#version 330\nout vec4 color;\nvoid main(){ color = vec4(0.0, 1.0, 0.0, 1.0); }\n";
+const char kFragment[] = "#version 330\nout vec4 color;\nvoid main(){ color = vec4(0.0, 1.0, 0.0, 1.0); }\n";
 
 uint32_t Compile(uint32_t kind, const char* text) {
   const uint32_t shader = glCreateShader(kind);

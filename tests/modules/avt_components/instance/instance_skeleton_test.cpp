@@ -117,8 +117,7 @@ TEST_F(SkeletonUpdate, TheRootBoneTakesThePivotOrTheWholeModelMatrix) {
 }
 
 TEST_F(SkeletonUpdate, FeatureRowsComeFromTheHeadDeltaTimesTheRestMatrices) {
-  for (int i = 0; i < 8; ++i)
-    s().feature_rest_matrices[i] = glm::translate(glm::mat4(1.0f), glm::vec3(float(i), 0, 0));
+  for (int i = 0; i < 8; ++i) s().feature_rest_matrices[i] = glm::translate(glm::mat4(1.0f), glm::vec3(float(i), 0, 0));
   const auto before_a = s().feature_pose_rows_a;
   Frame(*instance);
   EXPECT_EQ(s().feature_pose_rows_a, before_a);  // off: kept
@@ -169,9 +168,11 @@ TEST_F(SkeletonUpdate, ArmCollisionRunsThroughTheCollisionSkeletonInOrder) {
   VKAITEST_SetTraceEnabled(0);
   const std::vector<std::string> calls = TracedCalls();
   std::vector<std::string> expected;
-  for (int i = 0; i < 6; ++i) expected.insert(expected.end(), {"VKAI_HumanSkeletonGetBoneName", "VKAI_HumanSkeletonSetBoneTRS"});
+  for (int i = 0; i < 6; ++i)
+    expected.insert(expected.end(), {"VKAI_HumanSkeletonGetBoneName", "VKAI_HumanSkeletonSetBoneTRS"});
   expected.insert(expected.end(), {"VKAI_HumanSkeletonUpdateGlobalPose", "VKAI_HumanSkeletonSolveArmCollision"});
-  for (int i = 0; i < 6; ++i) expected.insert(expected.end(), {"VKAI_HumanSkeletonGetBoneName", "VKAI_HumanSkeletonGetBoneTRS"});
+  for (int i = 0; i < 6; ++i)
+    expected.insert(expected.end(), {"VKAI_HumanSkeletonGetBoneName", "VKAI_HumanSkeletonGetBoneTRS"});
   std::vector<std::string> skeleton_calls;
   for (const auto& call : calls)
     if (call.rfind("VKAI_HumanSkeleton", 0) == 0 && call != "VKAI_HumanSkeletonGetBoneCount")

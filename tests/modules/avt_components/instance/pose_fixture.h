@@ -28,8 +28,8 @@ inline ::testing::AssertionResult NearMat(const glm::mat4& a, const glm::mat4& b
   for (int c = 0; c < 4; ++c)
     for (int r = 0; r < 4; ++r)
       if (!(std::fabs(a[c][r] - b[c][r]) <= tolerance))
-        return ::testing::AssertionFailure() << "differs at column " << c << ", row " << r << ": " << a[c][r]
-                                             << " != " << b[c][r];
+        return ::testing::AssertionFailure()
+               << "differs at column " << c << ", row " << r << ": " << a[c][r] << " != " << b[c][r];
   return ::testing::AssertionSuccess();
 }
 
