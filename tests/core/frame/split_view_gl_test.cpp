@@ -8,6 +8,7 @@
 
 #include "core/api/kelo_cxx_api.h"
 #include "core/frame/split_view.h"
+#include "tests/core/frame/split_view_record.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
@@ -114,41 +115,25 @@ class SplitView : public GLTest {
   const Picture main_ = Blocks(0), second_ = Blocks(17);
 };
 
-VKSplitViewInfo Record(int out_w, int out_h, float ratio, int margin, int vertical, int image_first, int rotation,
-                       int fit, float crop) {
-  VKSplitViewInfo v{};
-  v.imageFormat = FRAME_FORMAT_RGBA_BUFFER;
-  v.outWidth = out_w;
-  v.outHeight = out_h;
-  v.viewRatio = ratio;
-  v.marginInPixel = margin;
-  v.isVertical = vertical;
-  v.isImageFirst = image_first;
-  v.viewRotation = rotation;
-  v.fitMode = fit;
-  v.cropPosition = crop;
-  return v;
-}
-
 TEST_F(SplitView, RecordsComposeBothPicturesAsTheReferenceDoes) {
   struct Case {
     const char* name;
     VKSplitViewInfo info;
   };
   const Case cases[] = {
-      {"side by side", Record(36, 16, 0.5f, 4, 0, 0, 0, 0, 0.f)},
-      {"stacked, image first", Record(16, 34, 0.5f, 2, 1, 1, 0, 0, 0.f)},
-      {"ratio 0: the image alone, filled", Record(36, 16, 0.f, 4, 0, 0, 0, 0, 0.5f)},
-      {"ratio 1: the avatar alone, fitted", Record(36, 16, 1.f, 4, 0, 0, 0, 1, 0.f)},
-      {"one quarter turn", Record(36, 16, 0.5f, 4, 0, 0, 1, 0, 0.f)},
-      {"three quarter turns", Record(36, 16, 0.5f, 4, 0, 1, 3, 0, 0.f)},
-      {"four turns are none", Record(36, 16, 0.5f, 4, 0, 0, 4, 0, 0.f)},
-      {"minus one is none", Record(36, 16, 0.5f, 4, 0, 0, -1, 0, 0.f)},
-      {"turned 2:1 rectangles, fitted", Record(64, 16, 0.5f, 0, 0, 0, 1, 1, 0.f)},
-      {"fit, square in 2:1", Record(64, 16, 0.5f, 0, 0, 0, 0, 1, 0.f)},
-      {"fill at 0", Record(64, 16, 0.5f, 0, 0, 0, 0, 0, 0.f)},
-      {"fill at 0.5", Record(64, 16, 0.5f, 0, 0, 1, 0, 0, 0.5f)},
-      {"fill at 0.5, tall", Record(16, 64, 0.5f, 0, 1, 0, 0, 0, 0.5f)},
+      {"side by side", SplitRecord(36, 16, 0.5f, 4, 0, 0, 0, 0, 0.f)},
+      {"stacked, image first", SplitRecord(16, 34, 0.5f, 2, 1, 1, 0, 0, 0.f)},
+      {"ratio 0: the image alone, filled", SplitRecord(36, 16, 0.f, 4, 0, 0, 0, 0, 0.5f)},
+      {"ratio 1: the avatar alone, fitted", SplitRecord(36, 16, 1.f, 4, 0, 0, 0, 1, 0.f)},
+      {"one quarter turn", SplitRecord(36, 16, 0.5f, 4, 0, 0, 1, 0, 0.f)},
+      {"three quarter turns", SplitRecord(36, 16, 0.5f, 4, 0, 1, 3, 0, 0.f)},
+      {"four turns are none", SplitRecord(36, 16, 0.5f, 4, 0, 0, 4, 0, 0.f)},
+      {"minus one is none", SplitRecord(36, 16, 0.5f, 4, 0, 0, -1, 0, 0.f)},
+      {"turned 2:1 rectangles, fitted", SplitRecord(64, 16, 0.5f, 0, 0, 0, 1, 1, 0.f)},
+      {"fit, square in 2:1", SplitRecord(64, 16, 0.5f, 0, 0, 0, 0, 1, 0.f)},
+      {"fill at 0", SplitRecord(64, 16, 0.5f, 0, 0, 0, 0, 0, 0.f)},
+      {"fill at 0.5", SplitRecord(64, 16, 0.5f, 0, 0, 1, 0, 0, 0.5f)},
+      {"fill at 0.5, tall", SplitRecord(16, 64, 0.5f, 0, 1, 0, 0, 0, 0.5f)},
   };
   TestFramebuffer host(20, 20);
   for (const Case& k : cases) {
@@ -179,7 +164,7 @@ TEST_F(SplitView, RecordsComposeBothPicturesAsTheReferenceDoes) {
 TEST_F(SplitView, RecordsTheOutputCannotHoldDrawNothing) {
   LogCapture log;
   std::vector<uint8_t> main = main_.px, second = second_.px;
-  for (VKSplitViewInfo info : {Record(36, 16, 0.5f, 40, 0, 0, 0, 0, 0.f), Record(0, 16, 0.5f, 0, 0, 0, 0, 0, 0.f)}) {
+  for (VKSplitViewInfo info : {SplitRecord(36, 16, 0.5f, 40, 0, 0, 0, 0, 0.f), SplitRecord(0, 16, 0.5f, 0, 0, 0, 0, 0, 0.f)}) {
     info.image = second.data();
     std::vector<uint8_t> out(36 * 16 * 4, 7);
     EXPECT_EQ(vkRenderBundlesSplitView(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, main.data(),

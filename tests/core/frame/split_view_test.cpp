@@ -6,21 +6,10 @@
 #include <limits>
 
 #include "core/frame/split_view.h"
+#include "tests/core/frame/split_view_record.h"
 
 namespace kelo::test {
 namespace {
-
-VKSplitViewInfo Record(int out_w, int out_h, float ratio, int margin, int vertical, int image_first, int rotation) {
-  VKSplitViewInfo v{};
-  v.outWidth = out_w;
-  v.outHeight = out_h;
-  v.viewRatio = ratio;
-  v.marginInPixel = margin;
-  v.isVertical = vertical;
-  v.isImageFirst = image_first;
-  v.viewRotation = rotation;
-  return v;
-}
 
 TEST(SplitViewLayout, RectanglesFollowTheRatioTheMarginAndTheOrder) {
   struct Case {
@@ -31,15 +20,15 @@ TEST(SplitViewLayout, RectanglesFollowTheRatioTheMarginAndTheOrder) {
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
-      {"side by side", Record(36, 16, 0.5f, 4, 0, 0, 0), {0, 0, 16, 16}, {20, 0, 16, 16}, 0},
-      {"truncated share", Record(37, 16, 0.5f, 4, 0, 0, 0), {0, 0, 16, 16}, {20, 0, 17, 16}, 0},
-      {"image first", Record(36, 16, 0.25f, 4, 0, 1, 2), {12, 0, 24, 16}, {0, 0, 8, 16}, 2},
-      {"stacked", Record(16, 34, 0.5f, 2, 1, 0, 1), {0, 0, 16, 16}, {0, 18, 16, 16}, 1},
-      {"ratio 0", Record(36, 16, 0.f, 4, 0, 0, 3), {0, 0, 0, 16}, {4, 0, 32, 16}, 3},
-      {"ratio 1", Record(36, 16, 1.f, 4, 0, 0, 4), {0, 0, 32, 16}, {36, 0, 0, 16}, 0},
-      {"ratio above 1, turn -1", Record(36, 16, 7.f, 4, 0, 0, -1), {0, 0, 32, 16}, {36, 0, 0, 16}, 0},
-      {"ratio NaN", Record(36, 16, nan, 0, 0, 0, 0), {0, 0, 0, 16}, {0, 0, 36, 16}, 0},
-      {"margin the whole output", Record(36, 16, 0.5f, 36, 0, 0, 0), {0, 0, 0, 16}, {36, 0, 0, 16}, 0},
+      {"side by side", SplitRecord(36, 16, 0.5f, 4, 0, 0, 0), {0, 0, 16, 16}, {20, 0, 16, 16}, 0},
+      {"truncated share", SplitRecord(37, 16, 0.5f, 4, 0, 0, 0), {0, 0, 16, 16}, {20, 0, 17, 16}, 0},
+      {"image first", SplitRecord(36, 16, 0.25f, 4, 0, 1, 2), {12, 0, 24, 16}, {0, 0, 8, 16}, 2},
+      {"stacked", SplitRecord(16, 34, 0.5f, 2, 1, 0, 1), {0, 0, 16, 16}, {0, 18, 16, 16}, 1},
+      {"ratio 0", SplitRecord(36, 16, 0.f, 4, 0, 0, 3), {0, 0, 0, 16}, {4, 0, 32, 16}, 3},
+      {"ratio 1", SplitRecord(36, 16, 1.f, 4, 0, 0, 4), {0, 0, 32, 16}, {36, 0, 0, 16}, 0},
+      {"ratio above 1, turn -1", SplitRecord(36, 16, 7.f, 4, 0, 0, -1), {0, 0, 32, 16}, {36, 0, 0, 16}, 0},
+      {"ratio NaN", SplitRecord(36, 16, nan, 0, 0, 0, 0), {0, 0, 0, 16}, {0, 0, 36, 16}, 0},
+      {"margin the whole output", SplitRecord(36, 16, 0.5f, 36, 0, 0, 0), {0, 0, 0, 16}, {36, 0, 0, 16}, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -55,11 +44,11 @@ TEST(SplitViewLayout, RectanglesFollowTheRatioTheMarginAndTheOrder) {
 
 TEST(SplitViewLayout, RecordsTheOutputCannotHoldAreRefused) {
   SplitViewLayout layout;
-  EXPECT_FALSE(MakeSplitViewLayout(Record(36, 16, 0.5f, 37, 0, 0, 0), layout));
-  EXPECT_FALSE(MakeSplitViewLayout(Record(36, 16, 0.5f, 17, 1, 0, 0), layout));
-  EXPECT_FALSE(MakeSplitViewLayout(Record(36, 16, 0.5f, -1, 0, 0, 0), layout));
-  EXPECT_FALSE(MakeSplitViewLayout(Record(0, 16, 0.5f, 0, 0, 0, 0), layout));
-  EXPECT_FALSE(MakeSplitViewLayout(Record(36, -16, 0.5f, 0, 0, 0, 0), layout));
+  EXPECT_FALSE(MakeSplitViewLayout(SplitRecord(36, 16, 0.5f, 37, 0, 0, 0), layout));
+  EXPECT_FALSE(MakeSplitViewLayout(SplitRecord(36, 16, 0.5f, 17, 1, 0, 0), layout));
+  EXPECT_FALSE(MakeSplitViewLayout(SplitRecord(36, 16, 0.5f, -1, 0, 0, 0), layout));
+  EXPECT_FALSE(MakeSplitViewLayout(SplitRecord(0, 16, 0.5f, 0, 0, 0, 0), layout));
+  EXPECT_FALSE(MakeSplitViewLayout(SplitRecord(36, -16, 0.5f, 0, 0, 0, 0), layout));
 }
 
 TEST(SplitViewLayout, FitShowsThePictureWholeAndFillCutsAWindowAtTheCropPosition) {
