@@ -48,17 +48,19 @@ void DeactivateFrameBundles(ItemFrame& f, KeloContext& c) {
 void SeparateControllerItems(ItemFrame& f, KeloContext& c) {
   ActiveItems& items = f.active;
   const auto is_controller = [](const ActiveItems::value_type& entry) { return ItemHas(entry, "controller_manager"); };
-  if (f.full.bundles) {
-    // The bundle path calls the controller item like the others: its RenderNonFace draws the scene.
-    f.full.controller = std::any_of(items.begin(), items.end(), is_controller);
-  } else {
+  f.full.controller = false;
+  // The bundle path calls the controller item like the others: its RenderNonFace draws the scene.
+  if (!f.full.bundles) {
     const auto controllers = std::remove_if(items.begin(), items.end(), is_controller);
     f.full.controller = controllers != items.end();
     items.erase(controllers, items.end());
   }
   bool overlay = false, plain = false;
   for (const auto& entry : items) {
-    if (is_controller(entry)) continue;
+    if (f.full.bundles && is_controller(entry)) {
+      f.full.controller = true;
+      continue;
+    }
     if (ScriptGetInt(*entry.second, "FilterType") == kFilterTypeOverlay)
       overlay = true;
     else
