@@ -141,6 +141,7 @@ SplitViewFrame::~SplitViewFrame() {
 
 bool SplitViewFrame::BindAvatarTarget() {
   KeloContext& c = g_context;
+  if (c.g_image_w <= 0 || c.g_image_h <= 0) return Refuse("working size", c.g_image_w, c.g_image_h);
   std::shared_ptr<GLRenderTarget> target =
       c.CheckAndCreateRTT(kAvatarTarget, c.g_image_w, c.g_image_h, RTT_FLAG_DEPTH, 0, false, GL_RGBA8);
   if (!target) return false;

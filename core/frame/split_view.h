@@ -50,7 +50,7 @@ class SplitViewFrame {
   SplitViewFrame& operator=(const SplitViewFrame&) = delete;
 
   // "g_rtt_context6_with_depth" at the working size, bound with its viewport: where the bundle
-  // frame draws the avatar. False when it cannot be made.
+  // frame draws the avatar. False (logged) without a working size or when it cannot be made.
   bool BindAvatarTarget();
   // After the bundle frame: the second image converted, both pictures drawn into
   // "g_rtt_context_split_view", that target delivered in the call's output format. Its texture.

@@ -175,6 +175,15 @@ TEST_F(SplitView, RecordsTheOutputCannotHoldDrawNothing) {
   EXPECT_EQ(vkRenderBundlesSplitView(FRAME_FORMAT_RGBA_BUFFER, main.data(), FRAME_FORMAT_RGBA_BUFFER, main.data(),
                                      kSide, kSide, 1, nullptr, 0, kFrameDefaultFlags, nullptr, nullptr),
             0);
+  // A main input without area leaves no frame to show.
+  VKSplitViewInfo info = SplitRecord(36, 16, 0.5f, 4, 0, 0, 0);
+  info.image = second.data();
+  std::vector<uint8_t> out(36 * 16 * 4, 7);
+  EXPECT_EQ(vkRenderBundlesSplitView(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, main.data(), 0,
+                                     kSide, 1, nullptr, 0, kFrameDefaultFlags, nullptr, &info),
+            0);
+  EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 7));
+  EXPECT_TRUE(log.Has("vkRenderBundlesSplitView: working size (0, 16), nothing drawn"));
   EXPECT_TRUE(log.Has("vkRenderBundlesSplitView: margin for the length (40, 36), nothing drawn"));
   EXPECT_TRUE(log.Has("vkRenderBundlesSplitView: null split-view record"));
   EXPECT_EQ(g_context.QueryRtt("g_rtt_context_split_view"), nullptr);
