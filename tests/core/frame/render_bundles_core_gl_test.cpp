@@ -1,9 +1,10 @@
-// The bundle path on a 3.3 core-profile context: the camera image under an item's pass, and a
-// controller frame on its scene's clear colour.
+// The bundle path on a 3.3 core-profile context: the camera image under an item's pass, a
+// controller frame on its scene's clear colour, and split view beside a second image.
 #include <gtest/gtest.h>
 
 #include "support/gl_test.h"
 #include "tests/core/frame/render_bundles.h"
+#include "tests/core/frame/split_view_record.h"
 
 namespace kelo::test {
 namespace {
@@ -37,6 +38,26 @@ TEST_F(BundlesCore, ItemPassesAndTheControllerClearDraw) {
   Scene()->enable_render_camera = false;
   EXPECT_TRUE(AllNear(RenderBundles(input, w, h, {controller}, kFrameDefaultFlags, 2), {51, 102, 153, 255}));
   EXPECT_EQ(ItemLog(controller), "RenderNonFace");
+  EXPECT_EQ(vkCheckGLError(), 0);
+}
+
+TEST_F(BundlesCore, SplitViewPutsTheFrameBesideTheImage) {
+  constexpr int w = 16, h = 12;
+  std::vector<uint8_t> main = Gradient(w, h), second = Inverted(main);
+  VKSplitViewInfo info = SplitRecord(2 * w, h, 0.5f, 0, 0, 0, 0);
+  info.image = second.data();
+  std::vector<uint8_t> out(size_t(2 * w) * h * 4);
+  EXPECT_NE(vkRenderBundlesSplitView(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, main.data(), w,
+                                     h, 1, nullptr, 0, kFrameDefaultFlags, nullptr, &info),
+            0);
+  std::vector<uint8_t> left, right;
+  for (int y = 0; y < h; ++y) {
+    const auto row = out.begin() + ptrdiff_t(y) * 2 * w * 4;
+    left.insert(left.end(), row, row + w * 4);
+    right.insert(right.end(), row + w * 4, row + 2 * w * 4);
+  }
+  EXPECT_LE(MaxDifference(left, main), 1);
+  EXPECT_LE(MaxDifference(right, second), 1);
   EXPECT_EQ(vkCheckGLError(), 0);
 }
 
