@@ -4,70 +4,35 @@
 // pass; against vkRenderItemsEx2 with no items.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-#include <vector>
-
-#include <vivazur_test.h>
-
 #include "bench_gl.h"
-#include "core/api/frame_formats.h"
 #include "core/api/kelo_c_api.h"
 #include "core/api/kelo_render_api.h"
 #include "modules/avt_components/controller/controller_manager.h"
-#include "support/alloc_counter.h"
+#include "render_frames.h"
 #include "support/item_packages.h"
 #include "utils/log.h"
 
 namespace {
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 720;
-constexpr uint64_t kFrameMicroseconds = 33000;
-
-uint64_t g_frame = 0;
-uint64_t FrameClock() { return g_frame * kFrameMicroseconds; }
-
-using RenderCall = int (*)(int, void*, int, void*, int, int, int, int*, int, int, const uint32_t*);
-
-void RenderAvatarFrame(benchmark::State& state, RenderCall render, bool with_avatar) {
+void RenderAvatarFrame(benchmark::State& state, kelo::bench::RenderCall render, bool with_avatar) {
   if (!kelo::bench::EnsureGLContext() || vkSetup(nullptr, 0, nullptr) != 1) {
     state.SkipWithError("no GL context or no set-up");
     return;
   }
   const int level = kelo::Log::Instance()->GetLogLevel();
   kelo::Log::Instance()->SetLogLevel(3);
-  int item = 0;
+  std::vector<int> items;
   if (with_avatar) {
-    item = kelo::test::CreateItem(
+    items.push_back(kelo::test::CreateItem(
         {{"script.js",
           "(function () { Vantelisk.ControllerCreate(0); return { controller_manager: {},"
-          " RenderNonFace: function(f) { Vantelisk.ControllerRender(); } }; })()"}});
-    if (item <= 0 || Controller::ControllerManager::GetInstance().m_controller_handle == 0) {
-      state.SkipWithError("controller item not created");
-      kelo::Log::Instance()->SetLogLevel(level);
-      return;
-    }
+          " RenderNonFace: function(f) { Vantelisk.ControllerRender(); } }; })()"}}));
   }
-  vkSetFrameClock(FrameClock);
-  std::vector<uint8_t> in(size_t(kWidth) * kHeight * 4), out(in.size());
-  for (size_t i = 0; i < in.size(); ++i) in[i] = uint8_t(i * 13 + (i >> 12));
-  auto frame = [&](int id) {
-    ++g_frame;
-    benchmark::DoNotOptimize(render(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kWidth,
-                                    kHeight, id, &item, with_avatar ? 1 : 0, 0x1F0, nullptr));
-  };
-  VKAITEST_SetTraceEnabled(0);
-  frame(1);  // builds the targets and programs
-  frame(2);
-  const long before = kelo::bench::CppAllocations();
-  int id = 3;
-  for (auto _ : state) frame(id++);
-  state.counters["allocs_per_frame"] = double(kelo::bench::CppAllocations() - before) / double(state.iterations());
-  VKAITEST_SetTraceEnabled(1);
-  if (item > 0) vkDestroyItem(item);
-  frame(1);  // carries the destruction out
+  if (with_avatar && Controller::ControllerManager::GetInstance().m_controller_handle == 0)
+    state.SkipWithError("controller item not created");
+  else
+    kelo::bench::TimeRenderFrames(state, render, items);
   Controller::ControllerManager::GetInstance().Destroy();
-  vkSetFrameClock(nullptr);
   kelo::Log::Instance()->SetLogLevel(level);
 }
 
