@@ -77,16 +77,8 @@ struct Comparison {
   std::string mismatch;
 };
 
-class SplitView : public GLTest {
+class SplitView : public LibraryGLTest {
  protected:
-  void SetUp() override {
-    GLTest::SetUp();
-    SetUpLibraryOnThisContext();
-  }
-  void TearDown() override {
-    ReleaseLibraryGL();
-    GLTest::TearDown();
-  }
   // The split-view output against the reference: the avatar rectangle shows the main input, the
   // image rectangle the second image, the rest is cleared.
   Comparison Compare(const SplitViewLayout& layout, const std::vector<uint8_t>& out) {
