@@ -15,13 +15,6 @@ namespace {
 
 constexpr auto kClearEverything = static_cast<Kelo::ClearBufferMask>(0x3FF);
 
-template <class Group>
-void PushIfChanged(Group& cached, const Group& wanted, void (GLBackend::*apply)()) {
-  if (cached == wanted) return;
-  cached = wanted;
-  (GLBackend::getInstance().*apply)();
-}
-
 // The pass overwrites every texel: no blending, no depth or stencil test, no culling.
 void ApplyPassState() {
   GLBackend& backend = GLBackend::getInstance();

@@ -15,6 +15,8 @@ class ControllerGlobalParams;
 class PingPongInfo;
 
 inline constexpr char kCompositionProgramPrefix[] = "m_tech_rgba_";
+// The head-texture composition's log lines start with this.
+#define COMPOSITE_LOG "KELO --- CONTROLLER --- CompositeTextures: "
 
 // The cache key of a composition shader pair.
 std::string CompositionProgramKey(const std::string& vertex_source, const std::string& fragment_source);

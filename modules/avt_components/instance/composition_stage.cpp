@@ -2,6 +2,7 @@
 // targets, every slot's uniforms written into the shared composition material.
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <string>
 
 #include <glm/common.hpp>
@@ -24,10 +25,6 @@ namespace Controller {
 namespace {
 
 constexpr size_t kSlots = 3;
-// Colour channels below this are divided by it instead.
-constexpr float kMinChannel = 1e-4f;
-
-#define COMPOSITE_LOG "KELO --- CONTROLLER --- CompositeTextures: "
 
 struct SlotNames {
   std::string tex_blend, tex_mask, offset_size, blend_weight, enable_change_color, use_change_mask, blend_color,
@@ -53,46 +50,45 @@ const std::string kColorScale = "colorScale";
 const std::string kAvgMainColor = "avgMainColor";
 
 void SetTexture(Material& m, const std::string& name, const std::shared_ptr<GLTexture>& texture) {
-  m.m_textures.insert_or_assign(name, texture ? texture->GetTexture(0, false) : 0u);
+  BindTextureUniform(m, name, texture ? texture->GetTexture(0, false) : 0u);
 }
 
 glm::vec3 HSV255(glm::vec3 colour) { return RGB2HSV(colour * 255.0f); }
 
-// The scene's fixed textures by name; a missing one binds 0, warned once per stage.
-class Blanks {
- public:
-  explicit Blanks(const SceneParams* scene) : m_scene(scene) {}
-  std::shared_ptr<GLTexture> Get(const char* name) {
-    if (m_scene) {
-      const auto it = m_scene->share_textures.find(name);
-      if (it != m_scene->share_textures.end() && it->second) return it->second;
-    }
-    std::string& warned = m_warned[Index(name)];
-    if (warned.empty()) {
-      warned = name;
-      KLOGW(LOG_MODULE_AVT, COMPOSITE_LOG "the scene has no \"{}\" texture, texture 0 is bound", name);
-    }
-    return nullptr;
-  }
+enum Blank : size_t { kWhite, kBlack, kZeroAlpha, kBlankCount };
+constexpr std::array<const char*, kBlankCount> kBlankNames{"white", "black", "zero_alpha"};
 
- private:
-  static size_t Index(const char* name) { return name[0] == 'w' ? 0 : name[0] == 'b' ? 1 : 2; }
-  const SceneParams* m_scene;
-  std::array<std::string, 3> m_warned;
-};
+// The blanks a stage uses, from the scene's fixed textures; a missing one binds 0, with one
+// warning for the stage.
+std::array<std::shared_ptr<GLTexture>, kBlankCount> SceneBlanks(const SceneParams* scene,
+                                                                 std::initializer_list<Blank> used) {
+  std::array<std::shared_ptr<GLTexture>, kBlankCount> blanks;
+  std::array<bool, kBlankCount> looked{};
+  for (Blank b : used) {
+    if (looked[b]) continue;
+    looked[b] = true;
+    if (scene) {
+      const auto it = scene->share_textures.find(kBlankNames[b]);
+      if (it != scene->share_textures.end()) blanks[b] = it->second;
+    }
+    if (!blanks[b])
+      KLOGW(LOG_MODULE_AVT, COMPOSITE_LOG "the scene has no \"{}\" texture, texture 0 is bound", kBlankNames[b]);
+  }
+  return blanks;
+}
 
 struct StageBlanks {
-  const char* empty_slot;
-  const char* no_colour;
+  Blank empty_slot;
+  Blank no_colour;
 };
 
 StageBlanks BlanksOf(Instance::CompositionStage stage, const Instance::State& s) {
-  if (stage == Instance::CompositionStage::Beauty) return {"white", "white"};
+  if (stage == Instance::CompositionStage::Beauty) return {kWhite, kWhite};
   if (!s.beauty_composition) {
-    const char* blank = s.zero_alpha_blank ? "zero_alpha" : "white";
+    const Blank blank = s.zero_alpha_blank ? kZeroAlpha : kWhite;
     return {blank, blank};
   }
-  return {s.zero_alpha_blank ? "zero_alpha" : "black", "black"};
+  return {s.zero_alpha_blank ? kZeroAlpha : kBlack, kBlack};
 }
 
 void ResetSlot(Material& m, const SlotNames& n, const std::shared_ptr<GLTexture>& blank,
@@ -117,7 +113,7 @@ void FillSlot(Material& m, size_t k, const FaceDetailComponent& layer, const std
   SetVectorUniform(m, n.blend_weight, layer.m_texture_blend_weight);
   const int type = layer.m_color_change_type;
   glm::vec3 c = type >= 1 && type <= 3 ? HSV255(layer.m_blend_color)
-                                       : layer.m_blend_color / glm::max(layer.m_average_color, glm::vec3(kMinChannel));
+                                       : layer.m_blend_color / glm::max(layer.m_average_color, glm::vec3(kMinColourChannel));
   if (layer.m_color_match_skin) c = head_color_scale;
   SetVectorUniform(m, n.blend_color, glm::vec4(c, 0.0f));
   SetTexture(m, n.tex_mask, layer.m_mask_tex ? layer.m_mask_tex : white);
@@ -162,11 +158,11 @@ Instance::CompositionStageResult Instance::RunCompositionStage(
   const char* stage_name = beauty ? "beauty_composition" : "normal_composition";
   KLOGI(LOG_MODULE_AVT, COMPOSITE_LOG "{} begin", stage_name);
 
-  Blanks blanks(scene.get());
-  const StageBlanks names = BlanksOf(stage, s);
-  const std::shared_ptr<GLTexture> white = blanks.Get("white");
-  const std::shared_ptr<GLTexture> empty_slot = blanks.Get(names.empty_slot);
-  const std::shared_ptr<GLTexture> no_colour = blanks.Get(names.no_colour);
+  const StageBlanks chosen = BlanksOf(stage, s);
+  const auto blanks = SceneBlanks(scene.get(), {kWhite, chosen.empty_slot, chosen.no_colour});
+  const std::shared_ptr<GLTexture>& white = blanks[kWhite];
+  const std::shared_ptr<GLTexture>& empty_slot = blanks[chosen.empty_slot];
+  const std::shared_ptr<GLTexture>& no_colour = blanks[chosen.no_colour];
   const std::string empty;
   const std::string& vs = global_params ? global_params->vertex_texture_composition : empty;
   const std::string& fs = global_params ? global_params->frag_texture_composition : empty;

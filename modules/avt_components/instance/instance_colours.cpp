@@ -16,7 +16,6 @@
 namespace Controller {
 namespace {
 
-constexpr float kMinDivisor = 1e-4f;
 // The value component of the grey (230, 230, 230): the hair colour at which its intensity is 1.
 constexpr float kHairFullValue = 230.0f / 255.0f;
 
@@ -51,7 +50,7 @@ void MarkHeadColour(Instance::State& s) {
 void UpdateLipScale(Instance::State& s, const Instance::ColorChangeItems& templates) {
   const auto it = templates.find(s.gender != 0 ? "female_lip_color" : "male_lip_color");
   const glm::vec3 divisor = it == templates.end() ? glm::vec3(255.0f) : it->second.rgb * 255.5f;
-  s.lip_color_scale = s.lip_color / glm::max(divisor, glm::vec3(kMinDivisor));
+  s.lip_color_scale = s.lip_color / glm::max(divisor, glm::vec3(kMinColourChannel));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "modules/avt_components/bundles/material_uniform_update.h"
 #include "modules/avt_components/instance/colours.h"
+#include "modules/avt_components/instance/composition_pass.h"
 #include "modules/avt_components/instance/face_detail_component.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
@@ -17,11 +18,8 @@
 namespace Controller {
 namespace {
 
-#define COMPOSITE_LOG "KELO --- CONTROLLER --- CompositeTextures: "
-
 // A composition whose passes do not draw is tried again in this many following frames.
 constexpr uint32_t kCompositionRetries = 3;
-constexpr float kMinChannel = 1e-4f;
 
 struct Separated {
   std::shared_ptr<GLTexture>* texture;
@@ -118,7 +116,7 @@ void Instance::CompositeMainTexture(std::shared_ptr<SceneParams> scene,
   SetVectorUniform(m, "mul_composition", {1.0f, 0.0f, 0.0f, 0.0f});
   SetVectorUniform(m, "avgMainColor", {1.0f, 1.0f, 1.0f, 0.0f});
   SetVectorUniform(m, "colorScale", glm::vec4(1.0f));
-  const glm::vec3 head_color_scale = s.targetHeadColor / glm::max(s.avgHeadColor, glm::vec3(kMinChannel));
+  const glm::vec3 head_color_scale = s.targetHeadColor / glm::max(s.avgHeadColor, glm::vec3(kMinColourChannel));
 
   const auto& targets = s.composition_targets;
   bool drawn = true;
