@@ -16,7 +16,6 @@
 #include <glm/vec3.hpp>
 
 #include "core/ecs/entity.h"
-#include "modules/avt_components/instance/data_records.h"
 
 namespace Controller {
 
@@ -29,7 +28,10 @@ class FaceDetailComponent;
 class MeshComponentObject;
 class PingPongInfo;
 class SceneParams;
+struct Color;
 struct ColorChangeItem;
+// As data_records.h names it.
+using ColorMap = std::map<std::string, std::vector<Color>>;
 
 class Instance {
  public:
