@@ -168,13 +168,6 @@ void QueueState(const Material& m, int32_t q, int32_t mode, RasterState& raster,
   }
 }
 
-template <class Group>
-void PushIfChanged(Group& cached, const Group& wanted, void (GLBackend::*apply)()) {
-  if (cached == wanted) return;
-  cached = wanted;
-  (GLBackend::getInstance().*apply)();
-}
-
 void ApplyQueueState(const Material& m, int32_t q, int32_t mode) {
   RasterState raster;
   DepthStencilState ds;

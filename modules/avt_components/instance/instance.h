@@ -4,14 +4,17 @@
 // runs on the host's calling thread under the context's mutex.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 
 #include "core/ecs/entity.h"
 #include "modules/avt_components/params/controller_constants.h"
@@ -25,7 +28,12 @@ class ControllerGlobalParams;
 class DataComponent;
 class FaceDetailComponent;
 class MeshComponentObject;
+class PingPongInfo;
 class SceneParams;
+struct Color;
+struct ColorChangeItem;
+// As data_records.h names it.
+using ColorMap = std::map<std::string, std::vector<Color>>;
 
 class Instance {
  public:
@@ -105,6 +113,36 @@ class Instance {
   void CreateBodyTrackLayer(bool recreate);
   // Up to three values: the lower bounds of a target position; values 3 to 5 the upper bounds.
   void SetTargetPositionRange(const std::vector<float>& values);
+
+  // ---- Colours (instance_colours.cpp) ----
+  using ColorChangeItems = std::unordered_map<std::string, ColorChangeItem>;
+  // The named colour (0..255; the list is padded with 255 to three values, longer lists cut):
+  // the head's target colour, the lip colour or a recolour item. An empty list changes nothing
+  // and answers false; otherwise true.
+  bool SetColor(const ColorMap& tables, const ColorChangeItems& templates, bool remap, const std::string& name,
+                std::vector<float>& value);
+  // The lip colour of the palette entry; always true.
+  bool SetLipColorIndex(const ColorMap& tables, const ColorChangeItems& templates, int index);
+  // One named setting of the first bound face-detail layer with that UUID, which the next render
+  // composes; false when no layer has the UUID.
+  bool SetFaceBeautyComponentParam(int handle, const std::string& name, const std::vector<float>& value);
+
+  // ---- Head-texture composition (instance_composition.cpp, composition_stage.cpp) ----
+  enum class CompositionStage { Beauty, Normal };
+  struct CompositionStageResult {
+    size_t last_target = 0;  // 0 or 1: the stage target its last pass drew into
+    bool drawn = true;       // every pass drew
+  };
+  // Composes the head texture from the face-detail layers when composition_dirty is set, and
+  // separates the pupil, eyebrow and eyelash layers for their meshes. Needs the GL context.
+  void CompositeMainTexture(std::shared_ptr<SceneParams> scene, std::shared_ptr<ControllerGlobalParams> global_params);
+  // One stage: the layers in passes of three over the two targets, the default eyebrow in slot 1
+  // of the first pass when asked (normal stage only).
+  CompositionStageResult RunCompositionStage(CompositionStage stage, const std::vector<const FaceDetailComponent*>& layers,
+                                             const std::array<std::shared_ptr<PingPongInfo>, 2>& targets,
+                                             bool default_eyebrow, glm::vec3 head_color_scale,
+                                             const std::shared_ptr<SceneParams>& scene,
+                                             const std::shared_ptr<ControllerGlobalParams>& global_params);
 
   std::shared_ptr<State> state;
   // In render order.

@@ -114,6 +114,9 @@ class Instance::State : public GLReleasable {
   std::vector<std::shared_ptr<PingPongInfo>> composition_targets;
   uint32_t composition_size = 1024;
   std::shared_ptr<Material> composition_material;
+  // Compositions in a row whose passes did not all draw; the composition is tried again in the
+  // next frames up to a bound, then left until an input changes.
+  uint32_t composition_failures = 0;
 
   // Skeleton, blendshapes and colours.
   std::map<std::string, std::vector<float>> bone_rotation_scale_transforms;
