@@ -31,6 +31,7 @@ class GLTexture;
 class Material;
 
 namespace kelo {
+class Mesh;
 struct MeshPrimitive;
 }
 
@@ -50,6 +51,10 @@ class Instance::State : public GLReleasable {
       const kelo::MeshPrimitive* primitive = nullptr;
       std::shared_ptr<MeshComponentObject> mesh_object;
       std::string drawcall_name;
+      // The drawn mesh the record was prepared on and its draw call's place there: a recombined
+      // or replaced mesh is a new mesh, so the record prepares again instead of dangling.
+      std::weak_ptr<kelo::Mesh> prepared_mesh;
+      size_t primitive_index = 0;
     };
   };
 
