@@ -1,0 +1,45 @@
+// The instance's share of the frame's drawing: its visible mesh objects per render queue, the
+// end of its frame, and the dynamic bones stepped, reset or refreshed about its root bone.
+#include "modules/avt_components/behaviour/animator_component.h"
+#include "modules/avt_components/bundles/mesh_component_object.h"
+#include "modules/avt_components/instance/instance.h"
+#include "modules/avt_components/instance/instance_state.h"
+#include "modules/avt_components/scene/scene_params.h"
+
+namespace Controller {
+namespace {
+
+// The matrix the skeleton update gives the root bone.
+const glm::mat4& RootBoneMatrix(const Instance::State& state) {
+  return state.model_mat_to_bone ? state.model_matrix : state.head_pivot_matrix;
+}
+
+}  // namespace
+
+void Instance::Render(std::shared_ptr<ControllerGlobalParams> global_params, std::shared_ptr<SceneParams> scene,
+                      int32_t queue, int32_t mode) {
+  for (size_t i = 0; i < mesh_objects.size(); ++i) {
+    // Held for its draw: a draw may change the list.
+    const std::shared_ptr<MeshComponentObject> object = mesh_objects[i];
+    if (!object || !object->m_visible) continue;
+    object->Render(this, queue, mode, scene, global_params);
+  }
+}
+
+void Instance::Postprocess() {
+  state->appearance_dirty = false;
+  state->transform_dirty = false;
+}
+
+void Instance::UpdateDynamicBone(std::shared_ptr<SceneParams> scene, double delta_time, int32_t) {
+  if (!scene || !scene->enable_dynamicbone) return;
+  state->animator->UpdateDynamicBone(delta_time, RootBoneMatrix(*state));
+}
+
+void Instance::ResetDynamicBone(bool immediate) { state->animator->ResetDynamicBone(immediate, RootBoneMatrix(*state)); }
+
+void Instance::RefreshDynamicBone(bool immediate) {
+  state->animator->RefreshDynamicBone(immediate, RootBoneMatrix(*state));
+}
+
+}  // namespace Controller
