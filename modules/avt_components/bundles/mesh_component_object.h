@@ -152,8 +152,8 @@ class MeshComponentObject : public ComponentObject, public CRawItem::Asset::Obje
   // first use, uniforms refreshed when something feeding them changed, the variant's program, the
   // queue's GL state. A draw call whose settings are invalid is skipped, said once. On a context
   // without uniform buffers nothing is drawn, said once.
-  void Render(Instance* instance, int32_t queue, int32_t renderMode, std::shared_ptr<SceneParams> scene,
-              std::shared_ptr<ControllerGlobalParams> globals);
+  virtual void Render(Instance* instance, int32_t queue, int32_t renderMode, std::shared_ptr<SceneParams> scene,
+                      std::shared_ptr<ControllerGlobalParams> globals);
   // Scratch texts of Render, kept so a warm frame allocates nothing for them.
   std::string m_render_defines;
   std::string m_render_pass;
