@@ -142,11 +142,25 @@ bool IsPrepared(const Info& info) {
          info.primitive == &mesh->primitives[info.primitive_index];
 }
 
-int16_t* VertexAt(const Info& info, int32_t position) {
-  kelo::Mesh& mesh = *info.mesh_object->m_draw_mesh;
-  const int32_t start = kelo::GetVertexIndexAfterSort(*info.primitive, position);
-  return mesh.dyn_work.data() + start;
+// The record's first vertex in its drawn mesh's blended stream; null when not prepared.
+int16_t* FirstVertex(const Info& info) {
+  if (!IsPrepared(info)) return nullptr;
+  return info.mesh_object->m_draw_mesh->dyn_work.data() + kelo::GetVertexIndexAfterSort(*info.primitive, 0);
 }
+
+// The first vertices of a group's records, looked up once per frame: groups have a few members.
+class GroupVertices {
+ public:
+  explicit GroupVertices(const std::vector<Info>& group) : group_(group) {
+    for (size_t j = 0; j < std::min(group.size(), kCached); ++j) cached_[j] = FirstVertex(group[j]);
+  }
+  int16_t* operator()(size_t j) const { return j < kCached ? cached_[j] : FirstVertex(group_[j]); }
+
+ private:
+  static constexpr size_t kCached = 16;
+  const std::vector<Info>& group_;
+  int16_t* cached_[kCached] = {};
+};
 
 }  // namespace
 
@@ -214,36 +228,39 @@ void Instance::UpdateShareNormal() {
       if (!IsPrepared(info)) Prepare(info);
       if (IsPrepared(info)) info.mesh_object->m_draw_mesh->dyn_dirty = true;
     }
+    const GroupVertices first(group);
+    // The first prepared record's copies give the positions.
+    size_t reference = 0;
+    while (reference < group.size() && !first(reference)) ++reference;
     const size_t shares = group.front().share_vertex.size();
     for (size_t i = 0; i < shares; ++i) {
       double sum[3] = {0.0, 0.0, 0.0};
-      for (const Info& info : group) {
-        if (!IsPrepared(info) || info.share_positions[i].empty()) continue;
-        const int16_t* v = VertexAt(info, info.share_positions[i].front());
+      for (size_t j = 0; j < group.size(); ++j) {
+        const int16_t* base = first(j);
+        if (!base || group[j].share_positions[i].empty()) continue;
+        const int16_t* v = base + kValuesPerVertex * group[j].share_positions[i].front();
         for (int k = 0; k < 3; ++k) sum[k] += v[kNormalOffset + k];
       }
       const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
       if (length > 0.0) {
+        const double unit = 1.0 / length;
         int16_t normal[3];
         for (int k = 0; k < 3; ++k)
-          normal[k] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(sum[k] / length * 32767.0)));
-        for (const Info& info : group) {
-          if (!IsPrepared(info)) continue;
-          for (int32_t position : info.share_positions[i])
-            std::memcpy(VertexAt(info, position) + kNormalOffset, normal, sizeof(normal));
+          normal[k] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(sum[k] * unit * 32767.0)));
+        for (size_t j = 0; j < group.size(); ++j) {
+          int16_t* base = first(j);
+          if (!base) continue;
+          for (int32_t position : group[j].share_positions[i])
+            std::memcpy(base + kValuesPerVertex * position + kNormalOffset, normal, sizeof(normal));
         }
       }
-      const Info* reference = nullptr;
-      for (const Info& info : group) {
-        if (!IsPrepared(info)) continue;
-        if (!reference) {
-          reference = &info;
-          continue;
-        }
-        if (info.share_positions[i].empty() || reference->share_positions[i].empty()) continue;
-        const int16_t* from = VertexAt(*reference, reference->share_positions[i].front()) + kPositionOffset;
-        for (int32_t position : info.share_positions[i])
-          std::memmove(VertexAt(info, position) + kPositionOffset, from, 3 * sizeof(int16_t));
+      if (reference == group.size() || group[reference].share_positions[i].empty()) continue;
+      const int16_t* from = first(reference) + kValuesPerVertex * group[reference].share_positions[i].front() + kPositionOffset;
+      for (size_t j = reference + 1; j < group.size(); ++j) {
+        int16_t* base = first(j);
+        if (!base) continue;
+        for (int32_t position : group[j].share_positions[i])
+          std::memmove(base + kValuesPerVertex * position + kPositionOffset, from, 3 * sizeof(int16_t));
       }
     }
   }
