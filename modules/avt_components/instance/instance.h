@@ -88,14 +88,14 @@ class Instance {
   void UpdateComponentState(std::shared_ptr<SceneParams> scene, std::shared_ptr<ControllerGlobalParams> global_params);
   // Draws the visible mesh objects for one render queue, in list order.
   void Render(std::shared_ptr<ControllerGlobalParams> global_params, std::shared_ptr<SceneParams> scene,
-              int32_t queue, int32_t mode);
+              Constants::RENDERQUEUE queue, Constants::RENDER_MODE mode);
   // Closes the frame: the appearance and transform change flags are lowered.
   void Postprocess();
   void DrawSkeleton(unsigned int, std::shared_ptr<Shader>) {}
   // The dynamic bones simulated about the root bone's matrix (the model matrix while it is
   // handed to the bone, the head pivot otherwise); a reset or refresh not immediate waits for
   // the next update.
-  void UpdateDynamicBone(std::shared_ptr<SceneParams> scene, double delta_time, int32_t mode);
+  void UpdateDynamicBone(std::shared_ptr<SceneParams> scene, double delta_time, Constants::RENDER_MODE mode);
   void ResetDynamicBone(bool immediate);
   void RefreshDynamicBone(bool immediate);
   // The authored value of a facepup key (or, for a "preset_" key, 1 when the head's presets
@@ -121,7 +121,7 @@ class Instance {
   void UpdateOffsetNodeForEye(std::vector<float> weights);
   // The frame's blendshape weights and normal mode from the animation, tracking and facepup values.
   void ComputeBlendshapeParams(std::shared_ptr<SceneParams> scene);
-  // Every mesh object's blendshapes with this frame's parameters.
+  // Every mesh object's blendshapes with this frame's parameters, then the seam pass.
   void ComputeBlendshape(std::shared_ptr<SceneParams> scene);
   // The skeleton's local bind pose, an empty blendshape tree, global matrices from them.
   void ResetSkeletonTreeToOriginal();

@@ -7,22 +7,14 @@
 #include "modules/avt_components/scene/scene_params.h"
 
 namespace Controller {
-namespace {
-
-// The matrix the skeleton update gives the root bone.
-const glm::mat4& RootBoneMatrix(const Instance::State& state) {
-  return state.model_mat_to_bone ? state.model_matrix : state.head_pivot_matrix;
-}
-
-}  // namespace
 
 void Instance::Render(std::shared_ptr<ControllerGlobalParams> global_params, std::shared_ptr<SceneParams> scene,
-                      int32_t queue, int32_t mode) {
+                      Constants::RENDERQUEUE queue, Constants::RENDER_MODE mode) {
   for (size_t i = 0; i < mesh_objects.size(); ++i) {
     // Held for its draw: a draw may change the list.
     const std::shared_ptr<MeshComponentObject> object = mesh_objects[i];
     if (!object || !object->m_visible) continue;
-    object->Render(this, queue, mode, scene, global_params);
+    object->Render(this, queue, static_cast<int32_t>(mode), scene, global_params);
   }
 }
 
@@ -31,15 +23,15 @@ void Instance::Postprocess() {
   state->transform_dirty = false;
 }
 
-void Instance::UpdateDynamicBone(std::shared_ptr<SceneParams> scene, double delta_time, int32_t) {
+void Instance::UpdateDynamicBone(std::shared_ptr<SceneParams> scene, double delta_time, Constants::RENDER_MODE) {
   if (!scene || !scene->enable_dynamicbone) return;
-  state->animator->UpdateDynamicBone(delta_time, RootBoneMatrix(*state));
+  state->animator->UpdateDynamicBone(delta_time, state->RootBoneMatrix());
 }
 
-void Instance::ResetDynamicBone(bool immediate) { state->animator->ResetDynamicBone(immediate, RootBoneMatrix(*state)); }
+void Instance::ResetDynamicBone(bool immediate) { state->animator->ResetDynamicBone(immediate, state->RootBoneMatrix()); }
 
 void Instance::RefreshDynamicBone(bool immediate) {
-  state->animator->RefreshDynamicBone(immediate, RootBoneMatrix(*state));
+  state->animator->RefreshDynamicBone(immediate, state->RootBoneMatrix());
 }
 
 }  // namespace Controller

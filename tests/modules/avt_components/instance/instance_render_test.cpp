@@ -51,7 +51,8 @@ TEST_F(InstanceRender, VisibleObjectsDrawEveryQueueInListOrderAndHiddenOnesNever
   const int32_t queues[] = {0x40, 4, 8, 0x20, 0x400, 0x800, 0x1000, 1, 0x80};
   Calls expected;
   for (int32_t queue : queues) {
-    avatar.instance->Render(nullptr, avatar.scene, queue, 0);
+    avatar.instance->Render(nullptr, avatar.scene, static_cast<Controller::Constants::RENDERQUEUE>(queue),
+                            Controller::Constants::RENDER_MODE::Normal);
     expected.emplace_back("first", queue);
     expected.emplace_back("second", queue);
   }
@@ -77,10 +78,10 @@ TEST_F(InstanceRender, ADelayedResetWaitsForAnUpdateWithDynamicBonesOn) {
   EXPECT_TRUE(animator.m_dynamic_bone_reset);
   EXPECT_TRUE(animator.m_dynamic_bone_refresh);
   avatar.scene->enable_dynamicbone = false;
-  avatar.instance->UpdateDynamicBone(avatar.scene, 0.033, 0);
+  avatar.instance->UpdateDynamicBone(avatar.scene, 0.033, Controller::Constants::RENDER_MODE::Normal);
   EXPECT_TRUE(animator.m_dynamic_bone_reset);
   avatar.scene->enable_dynamicbone = true;
-  avatar.instance->UpdateDynamicBone(avatar.scene, 0.033, 0);
+  avatar.instance->UpdateDynamicBone(avatar.scene, 0.033, Controller::Constants::RENDER_MODE::Normal);
   EXPECT_FALSE(animator.m_dynamic_bone_reset);
   EXPECT_FALSE(animator.m_dynamic_bone_refresh);
 }
