@@ -160,19 +160,10 @@ class AvatarDrawScene {
   void Init() {
     ShaderSourceManager::getInstance().AddShaderSource(kLitVertex);
     ShaderSourceManager::getInstance().AddShaderSource(kLitFragment);
-    Controller::MeshComponentObject& o = *bundle.object;
-    o.m_draw_mesh = o.m_mesh;
-    for (kelo::MeshPrimitive& p : o.m_draw_mesh->primitives) {
-      o.m_vertex_shader_names[p.name] = "avatar_lit_vs";
-      o.m_fragment_shader_names[p.name] = "avatar_lit_fs";
-    }
-    std::vector<float> none;
-    o.ComputeBlendshape(none, 0, 0);
-    o.m_bounding_box = {-1.0f, 0.0f, -1.0f, 1.0f, kBoxMax[1], 1.0f};
     bundle.component->m_uuid = kHandle;
+    Prepare(bundle.object);
     auto& avatars = scene->avatar_system;
-    avatars.AddItem(avatars.FGetInstance(instance->entity), kHandle, "body", DrawcallNames(*o.m_draw_mesh));
-    instance->mesh_objects.push_back(bundle.object);
+    avatars.AddItem(avatars.FGetInstance(instance->entity), kHandle, "body", DrawcallNames(*bundle.object->m_draw_mesh));
     instances[1] = instance;
 
     scene->shadow_map_size = kShadowMapSize;
@@ -183,6 +174,9 @@ class AvatarDrawScene {
 
     instance->state->mvp_matrix = kProjection * kView;
   }
+
+  // Another object of the same package on the instance, drawn after the others.
+  void AddObject() { Prepare(bundle.AnotherObject()); }
 
   // Light 0 shines along `direction` (normalised here) in white.
   void SetLight(glm::vec3 direction, bool cast_shadow) {
@@ -217,16 +211,35 @@ class AvatarDrawScene {
         map->bind();
         glViewport(0, 0, kShadowMapSize, kShadowMapSize);
         DrawTarget::ClearAll();
-        bundle.object->Render(instance.get(), Controller::Constants::RENDERQUEUE_SHADOW, 0, scene, globals);
+        for (const auto& o : instance->mesh_objects)
+          o->Render(instance.get(), Controller::Constants::RENDERQUEUE_SHADOW, 0, scene, globals);
       }
     }
     target.BindAndClear();
-    bundle.object->Render(instance.get(), Controller::Constants::RENDERQUEUE_OPAQUE, 0, scene, globals);
+    for (const auto& o : instance->mesh_objects)
+      o->Render(instance.get(), Controller::Constants::RENDERQUEUE_OPAQUE, 0, scene, globals);
     instance->state->component_state_dirty = false;
     instance->state->transform_dirty = false;
   }
 
   Controller::MeshComponentObject& object() { return *bundle.object; }
+
+ private:
+  // What binding and the instance's update give an object before it is drawn.
+  void Prepare(const std::shared_ptr<Controller::MeshComponentObject>& object) {
+    Controller::MeshComponentObject& o = *object;
+    o.m_draw_mesh = o.m_mesh;
+    for (kelo::MeshPrimitive& p : o.m_draw_mesh->primitives) {
+      o.m_vertex_shader_names[p.name] = "avatar_lit_vs";
+      o.m_fragment_shader_names[p.name] = "avatar_lit_fs";
+    }
+    std::vector<float> none;
+    o.ComputeBlendshape(none, 0, 0);
+    o.m_bounding_box = {-1.0f, 0.0f, -1.0f, 1.0f, kBoxMax[1], 1.0f};
+    instance->mesh_objects.push_back(object);
+  }
+
+ public:
 
   MeshBundle bundle;
   std::shared_ptr<Controller::SceneParams> scene = Controller::MakeGLReleasable<Controller::SceneParams>(nullptr, -1);
