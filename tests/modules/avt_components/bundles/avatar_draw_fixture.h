@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,6 +149,49 @@ class DrawTarget {
   GLuint depth_ = 0;
 };
 
+// The top-down camera: x to the right, -z up the picture.
+inline const glm::mat4 kTopView = glm::lookAt(glm::vec3(0, 5, 0), glm::vec3(0), glm::vec3(0, 0, -1));
+inline const glm::mat4 kTopProjection = glm::ortho(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 10.0f);
+
+// One frame of the renderer over the instance's mesh objects, seen by the top-down camera: the
+// light upload, each shadow-casting light's map, then into the target what comes before the meshes
+// (a background layer) and the opaque queue. The main loop
+// clears the change flags after it.
+inline void PlayFrame(const std::shared_ptr<Controller::SceneParams>& scene, Controller::Instance& instance,
+                      const Controller::LightSystem::InstanceMap& instances,
+                      const std::shared_ptr<Controller::ControllerGlobalParams>& globals, DrawTarget& target,
+                      const std::function<void()>& before_meshes = {}) {
+  // The instance's camera block, made on first use as the instance's own update makes it.
+  if (instance.state->mvp_uniform_buffer == 0) {
+    const glm::mat4 block[3] = {kTopView, glm::inverse(kTopView), kTopProjection};
+    instance.state->mvp_uniform_buffer = GLBuffer::createUniformBuffer(block, sizeof(block), GL_STATIC_DRAW);
+  }
+  Controller::LightSystem& lights = scene->light_system;
+  lights.UpdateUniformBuffer(scene, instances);
+  const int size = scene->shadow_map_size;
+  if (scene->enable_shadow && lights.m_current_lights) {
+    auto& set = lights.m_current_lights->lights;
+    for (size_t i = 0; i < set.size() && i < 3; ++i) {
+      if (!set[i].cast_shadow) continue;
+      lights.UpdateLightFrameUniformBuffer(static_cast<int>(i));
+      static const std::string kMaps[] = {Controller::SHADOW_MPA_NAME + "_0", Controller::SHADOW_MPA_NAME + "_1",
+                                          Controller::SHADOW_MPA_NAME + "_2"};
+      auto map = g_context.CheckAndCreateRTT(kMaps[i], size, size, scene->shadow_map_target_flags, 0, false, GL_RGBA8);
+      map->bind();
+      glViewport(0, 0, size, size);
+      DrawTarget::ClearAll();
+      for (const auto& o : instance.mesh_objects)
+        o->Render(&instance, Controller::Constants::RENDERQUEUE_SHADOW, 0, scene, globals);
+    }
+  }
+  target.BindAndClear();
+  if (before_meshes) before_meshes();
+  for (const auto& o : instance.mesh_objects)
+    o->Render(&instance, Controller::Constants::RENDERQUEUE_OPAQUE, 0, scene, globals);
+  instance.state->component_state_dirty = false;
+  instance.state->transform_dirty = false;
+}
+
 // The scene, its instance and the object of the package, ready for frames. Call Init() in the
 // test's set-up, once a context is current.
 class AvatarDrawScene {
@@ -172,7 +216,7 @@ class AvatarDrawScene {
     scene->light_system.m_current_lights = lights;
     SetLight({0.0f, -1.0f, 0.0f}, false);
 
-    instance->state->mvp_matrix = kProjection * kView;
+    instance->state->mvp_matrix = kTopProjection * kTopView;
   }
 
   // Another object of the same package on the instance, drawn after the others.
@@ -190,37 +234,7 @@ class AvatarDrawScene {
     instance->state->component_state_dirty = true;
   }
 
-  // One frame of the renderer; the main loop clears the change flags after it.
-  void Frame(DrawTarget& target) {
-    // The instance's camera block, made on first use as the instance's own update makes it.
-    if (instance->state->mvp_uniform_buffer == 0) {
-      const glm::mat4 block[3] = {kView, glm::inverse(kView), kProjection};
-      instance->state->mvp_uniform_buffer = GLBuffer::createUniformBuffer(block, sizeof(block), GL_STATIC_DRAW);
-    }
-    Controller::LightSystem& lights = scene->light_system;
-    lights.UpdateUniformBuffer(scene, instances);
-    if (scene->enable_shadow) {
-      auto& set = lights.m_current_lights->lights;
-      for (size_t i = 0; i < set.size() && i < 3; ++i) {
-        if (!set[i].cast_shadow) continue;
-        lights.UpdateLightFrameUniformBuffer(static_cast<int>(i));
-        static const std::string kMaps[] = {Controller::SHADOW_MPA_NAME + "_0", Controller::SHADOW_MPA_NAME + "_1",
-                                            Controller::SHADOW_MPA_NAME + "_2"};
-        auto map = g_context.CheckAndCreateRTT(kMaps[i], kShadowMapSize, kShadowMapSize,
-                                               scene->shadow_map_target_flags, 0, false, GL_RGBA8);
-        map->bind();
-        glViewport(0, 0, kShadowMapSize, kShadowMapSize);
-        DrawTarget::ClearAll();
-        for (const auto& o : instance->mesh_objects)
-          o->Render(instance.get(), Controller::Constants::RENDERQUEUE_SHADOW, 0, scene, globals);
-      }
-    }
-    target.BindAndClear();
-    for (const auto& o : instance->mesh_objects)
-      o->Render(instance.get(), Controller::Constants::RENDERQUEUE_OPAQUE, 0, scene, globals);
-    instance->state->component_state_dirty = false;
-    instance->state->transform_dirty = false;
-  }
+  void Frame(DrawTarget& target) { PlayFrame(scene, *instance, instances, globals, target); }
 
   Controller::MeshComponentObject& object() { return *bundle.object; }
 
@@ -246,10 +260,6 @@ class AvatarDrawScene {
   std::shared_ptr<Controller::Instance> instance = std::make_shared<Controller::Instance>(scene, nullptr, -1);
   std::shared_ptr<Controller::ControllerGlobalParams> globals = GlobalData({});
   Controller::LightSystem::InstanceMap instances;
-
-  // The top-down camera: x to the right, -z up the picture.
-  inline static const glm::mat4 kView = glm::lookAt(glm::vec3(0, 5, 0), glm::vec3(0), glm::vec3(0, 0, -1));
-  inline static const glm::mat4 kProjection = glm::ortho(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 10.0f);
 };
 
 // The pixel (x, y) of a size x size target reads the floor at this point (the camera looks down).
