@@ -1,7 +1,8 @@
 // The avatar example as a host loads it: its controller item, its body and background bundles
 // (mesh and images made at pack time by the example's own script) and its light bundle, bound to
 // the controller's scene and drawn as the frame renderer draws: the background, then the floor,
-// lit beside the box and darker in the box's shadow.
+// lit beside the box and darker in the box's shadow; the bloom the host asks for glows where the
+// floor is lit.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,12 +11,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "core/backend/opengl/gl_backend.h"
+#include "core/gl/gl_render_target.h"
 #include "modules/avt_components/bundles/mesh_component_object.h"
 #include "modules/avt_components/scene/background_component.h"
 #include "modules/avt_components/scene/background_renderer.h"
+#include "modules/avt_components/scene/post_process_bloom.h"
 #include "modules/avt_components/scene/sprite_component.h"
 #include "support/example_package.h"
 #include "support/item_frame_harness.h"
@@ -123,6 +127,30 @@ TEST_F(AvatarExample, TheFloorIsLitBesideTheBoxAndShadowedBehindIt) {
   // Past the floor's edge the background shows.
   EXPECT_TRUE(ColorNear(ReadPixel(0, 0), Rgba{40, 90, 200, 255}));
   EXPECT_TRUE(ColorNear(ReadPixel(15, 8), Rgba{40, 90, 200, 255}));
+
+  // The host asks for bloom over half brightness; the highlight pass keeps the lit floor's red
+  // above the threshold and nothing of the shadow or the sky.
+  EXPECT_EQ(vkEnableBloom(static_cast<int>(scene->handle), 1), 1);
+  EXPECT_EQ(vkSetBloomParamters(static_cast<int>(scene->handle), 0.5f, 1.0f), 1);
+  ASSERT_TRUE(scene->enable_bloom);
+  scene->bloom_pyramid_levels = 1;  // the highlights, unblurred
+  std::unique_ptr<GLRenderTarget> frame(GLRenderTargetFactory::CopyOutterRTT(
+      static_cast<int>(target.colour.fbo()), kSize, kSize, static_cast<int>(target.colour.texture())));
+  Controller::BloomPassParam param{frame.get(), globals, scene, &g_context, target.colour.texture()};
+  Controller::PostProcessBloom bloom(param);
+  ASSERT_NE(bloom.UseBloom(), 0u);
+  auto highlights = g_context.QueryRtt("controller_rtt_pyramid_without_depth_0");
+  ASSERT_TRUE(highlights);
+  glBindFramebuffer(GL_FRAMEBUFFER, highlights->getFBO());
+  auto red = [](int x, int y) {
+    float rgba[4] = {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_FLOAT, rgba);
+    return rgba[0];
+  };
+  EXPECT_NEAR(red(8, 3), LitModel(base, {0, 1, 0}, direction, false)[0] / 255.0f - 0.5f, 0.01f);
+  EXPECT_EQ(red(8, 11), 0.0f);
+  EXPECT_EQ(red(0, 0), 0.0f);
+  EXPECT_EQ(GLErrorNow(), 0u);
 }
 
 }  // namespace
