@@ -1,14 +1,16 @@
 // A lit avatar scene drawn the way the frame renderer draws it: a floor quad with a box floating
-// over it in one mesh package, a controller-style GLSL 330 shader pair that reads the object,
-// frame and light blocks, samples "tex_base_color" and darkens by "tex_shadowmap", a top-down
-// orthographic camera (the shadow map compares depths, so it is a shadow sampler), and one frame = light upload, the shadow pass into the scene's shadow map,
-// then the opaque queue into a colour and depth target.
+// over it in one mesh package, the avatar example's shader pair that reads the object, frame and
+// light blocks, samples "tex_base_color" and darkens by "tex_shadowmap" (a depth-comparing
+// sampler), a top-down orthographic camera, and one frame: light upload, the shadow pass into the
+// scene's shadow map, then the opaque queue into a colour and depth target.
 #pragma once
 
 #include <stb/stb_image_write.h>
 
 #include <array>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,53 +40,12 @@
 
 namespace kelo::test {
 
-inline constexpr char kLitVertex[] = R"(#version 330
-#define SHADER_NAME avatar_lit_vs
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec3 a_normal;
-layout(location = 4) in vec2 a_uv;
-layout(std140) uniform ObjectUniforms { vec4 scales; mat4 model; vec4 size_aspect; };
-layout(std140) uniform FrameUniforms { mat4 view; mat4 view_inverse; mat4 projection; };
-out vec3 v_normal;
-out vec2 v_uv;
-out vec4 v_world;
-void main() {
-  v_world = model * vec4(a_position * scales.xyz, 1.0);
-  v_normal = mat3(model) * a_normal;
-  v_uv = a_uv;
-  gl_Position = projection * view * v_world;
+// The avatar example's mesh shaders (GLSL 330 with the object, frame and light blocks), which
+// these draws share with the example.
+inline std::string ExampleShader(const std::string& file) {
+  std::ifstream in(std::string(KELO_FIXTURES_DIR) + "/../../examples/items/avatar/controller/complete_shader/" + file);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-)";
-
-inline constexpr char kLitFragment[] = R"(#version 330
-#define SHADER_NAME avatar_lit_fs
-#pragma shader_feature SF_USE_SHADOW
-struct LightBlock {
-  vec4 color; vec4 right; vec4 up; vec4 direction; vec4 position; vec4 attenuation; vec4 size; vec4 spot;
-  mat4 view_projection; vec4 mask_channel; vec4 flags;
-};
-layout(std140) uniform LightsUniforms {
-  float env_intensity; float env_rotation; float env_scale;
-  vec4 sh[9]; vec4 shadow_params; float shadow_size; float shadow_inv_size; vec2 unused;
-  LightBlock lights[3];
-};
-uniform sampler2D tex_base_color;
-uniform sampler2DShadow tex_shadowmap;
-in vec3 v_normal;
-in vec2 v_uv;
-in vec4 v_world;
-out vec4 color;
-void main() {
-  float shadow = 1.0;
-#ifdef SF_USE_SHADOW
-  vec4 p = lights[0].view_projection * v_world;
-  vec3 s = p.xyz / p.w * 0.5 + 0.5;
-  shadow = mix(0.5, 1.0, texture(tex_shadowmap, vec3(s.xy, s.z - 0.01)));
-#endif
-  float lit = max(dot(normalize(v_normal), -lights[0].direction.xyz), 0.0);
-  color = vec4(texture(tex_base_color, v_uv).rgb * lights[0].color.rgb * lit * shadow, 1.0);
-}
-)";
 
 // The floor over [-1, 1] at height 0; the box floats over its middle.
 inline constexpr std::array<float, 3> kBoxMin{-0.2f, 0.4f, -0.2f};
@@ -202,8 +163,8 @@ class AvatarDrawScene {
   explicit AvatarDrawScene(const PackageEntries& files) : bundle(files) {}
 
   void Init() {
-    ShaderSourceManager::getInstance().AddShaderSource(kLitVertex);
-    ShaderSourceManager::getInstance().AddShaderSource(kLitFragment);
+    ShaderSourceManager::getInstance().AddShaderSource(ExampleShader("vert_default.glsl"));
+    ShaderSourceManager::getInstance().AddShaderSource(ExampleShader("frag_body.glsl"));
     bundle.component->m_uuid = kHandle;
     Prepare(bundle.object);
     auto& avatars = scene->avatar_system;
@@ -244,8 +205,8 @@ class AvatarDrawScene {
     Controller::MeshComponentObject& o = *object;
     o.m_draw_mesh = o.m_mesh;
     for (kelo::MeshPrimitive& p : o.m_draw_mesh->primitives) {
-      o.m_vertex_shader_names[p.name] = "avatar_lit_vs";
-      o.m_fragment_shader_names[p.name] = "avatar_lit_fs";
+      o.m_vertex_shader_names[p.name] = "vert_default";
+      o.m_fragment_shader_names[p.name] = "frag_body";
     }
     std::vector<float> none;
     o.ComputeBlendshape(none, 0, 0);
