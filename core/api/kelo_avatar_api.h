@@ -41,6 +41,9 @@ KELO_API int vkCreateInstance(int scene);
 KELO_API int vkDestroyInstance(int instance);
 KELO_API int vkBindItemsToInstance(int instance, const int* items, int count);
 KELO_API int vkUnbindItemsFromInstance(int instance, const int* items, int count);
+/* While enable > 0 the instance's placement moves its skeleton root instead of its meshes (their
+   model matrix is the identity). 1 when the instance exists, else 0. */
+KELO_API int vkEnableInstanceModelMatToBone(int instance, int enable);
 
 /* Screen passes of a scene, each 1 when the scene exists, else 0. Bloom makes the bright parts
    of the scene glow: pixels above the threshold, scaled by the intensity when they are added

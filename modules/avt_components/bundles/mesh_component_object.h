@@ -158,6 +158,10 @@ class MeshComponentObject : public ComponentObject, public CRawItem::Asset::Obje
   std::string m_render_defines;
   std::string m_render_pass;
   std::string m_render_key;
+  // Scratch texts of RenderBlendshape: the variant key, its hash-cache key and the program name.
+  std::string m_draw_variant_key;
+  std::string m_draw_hash_key;
+  std::string m_draw_program_name;
   std::set<std::string> m_render_errors_logged;
   // Logs a skinned object's missing bone memory the first time only.
   void LogMissingBoneMemory() const;

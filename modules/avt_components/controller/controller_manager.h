@@ -178,6 +178,7 @@ class ControllerManager : public Kelo::FEngine {
 
   // ---- Selection, visibility and order ----
   bool ParamSetterHideNeck(const std::string& key, std::vector<float>& values);
+  bool ParamSetterModelMatToBone(const std::string& key, std::vector<float>& values);
   bool ParamSetterCurrentInstanceId(const std::string& key, std::vector<float>& values);
   bool ParamSetterCurrentInstanceVisible(const std::string& key, std::vector<float>& values);
   bool ParamDestroyInstance(const std::string& key, std::vector<float>& values);
