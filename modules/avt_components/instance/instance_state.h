@@ -183,6 +183,8 @@ class Instance::State : public GLReleasable {
   glm::vec4 face_rotation{0.0f};  // quaternion x, y, z, w
   glm::vec3 face_translation{0.0f};
   std::vector<float> tracked_expression;  // in bs_map order
+  // The frame's blendshape weights after animation, transitions and post-processing.
+  std::vector<float> final_expression;
   glm::vec4 eye_rotation{0.0f};           // quaternion x, y, z, w
   std::vector<float> body_pose_data;
   int32_t body_tracked = 0;
