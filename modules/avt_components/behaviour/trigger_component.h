@@ -99,6 +99,13 @@ class TriggerComponent {
   DCHideMap GetDCHideMap() const;
   int32_t GetFiredSkeletonAnimationHandle() const;
   int32_t GetPlayingSkeletonAnimationHandle() const;
+  // Calls `use` with each group of the type that activated in the latest update, in order: the
+  // outputs above without building a map.
+  template <class Use>
+  void ForEachFiredGroup(TRIGGER_ACTION_TYPE action_type, Use&& use) const {
+    for (const auto& group : GroupsOfType(action_type))
+      if (group->fired_trigger_index >= 0) use(static_cast<const TriggerGroup&>(*group));
+  }
 
   Events m_events;
   Actions m_actions;
@@ -109,11 +116,28 @@ class TriggerComponent {
   TriggerPreProcessor m_preprocessor;
 
  private:
+  // What a group's names stand for, looked up once: each trigger's action and events, the
+  // group's conditions and the group its random UV pick avoids. The tables are node-based, so
+  // the pointers hold while the component (or what it was moved into) keeps its tables.
+  struct ResolvedTrigger {
+    const TriggerAction* action = nullptr;
+    std::vector<const TriggerEvent*> events;
+  };
+  struct ResolvedGroup {
+    std::vector<ResolvedTrigger> triggers;
+    std::vector<const TriggerCondition*> conditions;
+    const TriggerGroup* different_from = nullptr;
+  };
+
   void CopyGroupsOf(const TriggerComponent& other);
+  // Fills m_resolved for m_stage_groups, adding default-made records for names the tables lack.
+  void Resolve();
   // The groups filed under the type; an empty list for a type outside 0 to 6.
   const Groups& GroupsOfType(TRIGGER_ACTION_TYPE action_type) const;
-  void ApplyAction(TriggerGroup& group, const Trigger* trigger, const TriggerAction* action, float dt,
-                   std::mt19937& random);
+  void ApplyAction(TriggerGroup& group, const ResolvedGroup& names, const ResolvedTrigger* trigger,
+                   const TriggerAction* action, float dt, std::mt19937& random);
+
+  std::vector<std::vector<ResolvedGroup>> m_resolved;  // parallel to m_stage_groups
 };
 
 }  // namespace Controller

@@ -78,25 +78,25 @@ void TriggerComponent::UpdateTriggers(TRIGGER_EVENT_STAGE_LEVEL stage, float dt,
                                       std::mt19937& random) {
   const auto s = static_cast<int32_t>(stage);
   if (s < 0 || s >= kTriggerStageCount || static_cast<size_t>(s) >= m_stage_groups.size()) return;
-  for (const std::shared_ptr<TriggerGroup>& pointer : m_stage_groups[static_cast<size_t>(s)]) {
-    TriggerGroup& group = *pointer;
+  const Groups& groups = m_stage_groups[static_cast<size_t>(s)];
+  const std::vector<ResolvedGroup>& resolved = m_resolved[static_cast<size_t>(s)];
+  for (size_t g = 0; g < groups.size(); ++g) {
+    TriggerGroup& group = *groups[g];
+    const ResolvedGroup& names = resolved[g];
     group.fired_trigger_index = -1;
     int32_t best_priority = -1;
-    const Trigger* selected = nullptr;
+    const ResolvedTrigger* selected = nullptr;
     const TriggerAction* action = nullptr;
     for (size_t i = 0; i < group.triggers.size(); ++i) {
       Trigger& trigger = group.triggers[i];
-      const TriggerAction& candidate = m_actions[trigger.action];
-      trigger.satisfied = true;
-      for (const std::string& event : trigger.events) {
-        if (!trigger.satisfied) break;
-        trigger.satisfied = m_events[event].fired;
-      }
-      if (trigger.satisfied && candidate.priority > best_priority) {
-        best_priority = candidate.priority;
+      const ResolvedTrigger& candidate = names.triggers[i];
+      trigger.satisfied = std::all_of(candidate.events.begin(), candidate.events.end(),
+                                      [](const TriggerEvent* event) { return event->fired; });
+      if (trigger.satisfied && candidate.action->priority > best_priority) {
+        best_priority = candidate.action->priority;
         group.fired_trigger_index = static_cast<int32_t>(i);
-        selected = &trigger;
-        action = &candidate;
+        selected = &candidate;
+        action = candidate.action;
       }
     }
     auto drop = [&] {
@@ -106,13 +106,12 @@ void TriggerComponent::UpdateTriggers(TRIGGER_EVENT_STAGE_LEVEL stage, float dt,
     };
 
     GroupConditions conditions;
-    for (const std::string& name : group.conditions) {
-      const TriggerCondition& condition = m_conditions[name];
-      switch (condition.type) {
+    for (const TriggerCondition* condition : names.conditions) {
+      switch (condition->type) {
         case TRIGGER_CONDITION_TYPE::continuous: conditions.continuous = true; break;
         case TRIGGER_CONDITION_TYPE::interval_time:
           conditions.has_interval = true;
-          conditions.interval = condition.interval_time;
+          conditions.interval = condition->interval_time;
           break;
         case TRIGGER_CONDITION_TYPE::interruptible: conditions.interruptible = true; break;
         default: break;
@@ -135,14 +134,15 @@ void TriggerComponent::UpdateTriggers(TRIGGER_EVENT_STAGE_LEVEL stage, float dt,
       if (group.action_type != TRIGGER_ACTION_TYPE::bs_anim_by_skeleton_rotation)
         KLOGI(LOG_MODULE_AVT,
               "{}: trigger_group.name = {} is actived, trigger_name = {}, action_name = {}, action_type = {}",
-              "UpdateTriggers", group.name, selected->name, action->name, static_cast<int32_t>(action->type));
+              "UpdateTriggers", group.name, group.triggers[static_cast<size_t>(group.fired_trigger_index)].name,
+              action->name, static_cast<int32_t>(action->type));
     }
-    ApplyAction(group, selected, action, dt, random);
+    ApplyAction(group, names, selected, action, dt, random);
   }
 }
 
-void TriggerComponent::ApplyAction(TriggerGroup& group, const Trigger* trigger, const TriggerAction* action, float dt,
-                                   std::mt19937& random) {
+void TriggerComponent::ApplyAction(TriggerGroup& group, const ResolvedGroup& names, const ResolvedTrigger* trigger,
+                                   const TriggerAction* action, float dt, std::mt19937& random) {
   switch (group.action_type) {
     case TRIGGER_ACTION_TYPE::skeleton_anim:
       group.fired_skeleton_anim_handle = 0;
@@ -155,7 +155,7 @@ void TriggerComponent::ApplyAction(TriggerGroup& group, const Trigger* trigger, 
       if (!action || action->list.empty()) break;
       const std::vector<int32_t>& list = action->list;
       const size_t n = list.size();
-      const TriggerGroup* other = group.different_from.empty() ? nullptr : FindTriggerGroup(group.different_from);
+      const TriggerGroup* other = names.different_from;
       if (n < 2 || !action->random) {
         group.uv_list_index = static_cast<int32_t>((group.uv_list_index + 1) % static_cast<int32_t>(n));
       } else {
@@ -185,10 +185,9 @@ void TriggerComponent::ApplyAction(TriggerGroup& group, const Trigger* trigger, 
       std::fill(group.bs_target_weights.begin(), group.bs_target_weights.end(), 0.0f);
       if (action) {
         glm::vec3 delta(0.0f);
-        for (const std::string& name : trigger->events)
-          if (const auto it = m_events.find(name);
-              it != m_events.end() && it->second.type == TRIGGER_EVENT_TYPE::skeleton_rotation) {
-            delta = it->second.rotation_delta;
+        for (const TriggerEvent* event : trigger->events)
+          if (event->type == TRIGGER_EVENT_TYPE::skeleton_rotation) {
+            delta = event->rotation_delta;
             break;
           }
         BoneRotationTargets(group, *action, delta);
@@ -218,9 +217,9 @@ void TriggerComponent::ApplyAction(TriggerGroup& group, const Trigger* trigger, 
 }
 
 bool TriggerComponent::HasFiredTrigger(TRIGGER_ACTION_TYPE action_type) const {
-  const Groups& groups = GroupsOfType(action_type);
-  return std::any_of(groups.begin(), groups.end(),
-                               [](const std::shared_ptr<TriggerGroup>& g) { return g->fired_trigger_index >= 0; });
+  bool fired = false;
+  ForEachFiredGroup(action_type, [&fired](const TriggerGroup&) { fired = true; });
+  return fired;
 }
 
 void TriggerComponent::ProcessExpresssion(std::vector<float>& expression, float scale) const {
@@ -238,14 +237,13 @@ void TriggerComponent::ProcessExpresssion(std::vector<float>& expression, float 
 }
 
 void TriggerComponent::GetColorMap(ColorMap& out) const {
-  for (const auto& group : GroupsOfType(TRIGGER_ACTION_TYPE::color_change))
-    if (group->fired_trigger_index >= 0) out[group->color_name] = group->color_value;
+  ForEachFiredGroup(TRIGGER_ACTION_TYPE::color_change,
+                    [&out](const TriggerGroup& g) { out[g.color_name] = g.color_value; });
 }
 
 TriggerComponent::UVIndexMap TriggerComponent::GetUVIndexMap() const {
   UVIndexMap map;
-  for (const auto& group : GroupsOfType(TRIGGER_ACTION_TYPE::uv_anim))
-    if (group->fired_trigger_index >= 0) map[group->dc_name] = group->uv_index;
+  ForEachFiredGroup(TRIGGER_ACTION_TYPE::uv_anim, [&map](const TriggerGroup& g) { map[g.dc_name] = g.uv_index; });
   return map;
 }
 
@@ -260,8 +258,7 @@ bool TriggerComponent::GetEnableDynamicBone(bool& out) const {
 
 TriggerComponent::DCHideMap TriggerComponent::GetDCHideMap() const {
   DCHideMap map;
-  for (const auto& group : GroupsOfType(TRIGGER_ACTION_TYPE::dc_hide))
-    if (group->fired_trigger_index >= 0) map[group->dc_name] = group->dc_hide;
+  ForEachFiredGroup(TRIGGER_ACTION_TYPE::dc_hide, [&map](const TriggerGroup& g) { map[g.dc_name] = g.dc_hide; });
   return map;
 }
 

@@ -131,9 +131,8 @@ TriggerSystem::UVIndexMap TriggerSystem::GetDefaultUVIndexMap(int32_t instance, 
 
 TriggerSystem::ColorMap TriggerSystem::GetColorMap(int32_t instance) const {
   ColorMap map;
-  if (!m_enable) return map;
-  if (const auto it = m_components.find(instance); it != m_components.end())
-    for (const auto& [handle, component] : it->second) component.GetColorMap(map);
+  ForEachFiredGroup(instance, TRIGGER_ACTION_TYPE::color_change,
+                    [&map](const TriggerGroup& g) { map[g.color_name] = g.color_value; });
   return map;
 }
 

@@ -80,6 +80,19 @@ class TriggerSystem {
   ColorMap GetColorMap(int32_t instance) const;
   std::set<std::string> GetSkeletonRotationEventNameMap(int32_t instance) const;
 
+  // The activated groups of the type, of one component or of all the instance's components, for
+  // callers that apply them without building the merged maps; nothing while off.
+  template <class Use>
+  void ForEachFiredGroup(int32_t instance, int32_t handle, TRIGGER_ACTION_TYPE type, Use&& use) const {
+    if (const TriggerComponent* component = Enabled(instance, handle)) component->ForEachFiredGroup(type, use);
+  }
+  template <class Use>
+  void ForEachFiredGroup(int32_t instance, TRIGGER_ACTION_TYPE type, Use&& use) const {
+    if (!m_enable) return;
+    if (const auto it = m_components.find(instance); it != m_components.end())
+      for (const auto& entry : it->second) entry.second.ForEachFiredGroup(type, use);
+  }
+
   // Every component of every instance, in registration-key order. Activations are reported with
   // the controller item's handle.
   void UpdateTriggers(TRIGGER_EVENT_STAGE_LEVEL stage, float dt);

@@ -348,8 +348,10 @@ class SceneParams : public GLReleasable {
   std::shared_ptr<TriggerSystem> trigger_system;
   uint64_t trigger_callback_id = 0;
   bool enable_trigger_skeleton_animation = true;
-  // Reused by each frame's bundle events.
+  // Reused by each frame's trigger stages.
   std::vector<std::string> trigger_bundle_names;
+  std::vector<float> trigger_color_values;
+  NameFlags trigger_drawcall_flags;
 };
 
 }  // namespace Controller

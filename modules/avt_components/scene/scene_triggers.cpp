@@ -196,21 +196,28 @@ void SceneParams::CheckTriggerEventsAndUpdateTriggers(const std::map<int, std::s
     if (!instance || !instance->state) continue;
     Instance::State& state = *instance->state;
     const auto items = avatar_system.FGetInstance(instance->entity);
-    for (auto& [name, values] : triggers.GetColorMap(id)) {
-      ControllerManager::GetInstance().BindColorSetterTo(name);
-      instance->SetColor(color_palettes, color_change_items, use_low_resolution_tex, name, values);
+    // Applied straight from the activated groups, a later one over an earlier: the merged
+    // results without a map per frame.
+    triggers.ForEachFiredGroup(id, TRIGGER_ACTION_TYPE::color_change, [&](const TriggerGroup& group) {
+      ControllerManager::GetInstance().BindColorSetterTo(group.color_name);
+      trigger_color_values.assign(group.color_value.begin(), group.color_value.end());
+      instance->SetColor(color_palettes, color_change_items, use_low_resolution_tex, group.color_name,
+                         trigger_color_values);
       state.appearance_dirty = true;
-    }
+    });
     for (const std::shared_ptr<MeshComponentObject>& object : instance->mesh_objects) {
       if (!object) continue;
       const int32_t handle = object->GetHandle();
-      for (const auto& [name, index] : triggers.GetUVIndexMap(id, handle)) {
+      triggers.ForEachFiredGroup(id, handle, TRIGGER_ACTION_TYPE::uv_anim, [&](const TriggerGroup& group) {
         state.appearance_dirty = true;
-        object->m_uv_frame_ids[name] = index;
-      }
-      NameFlags drawn;
-      for (const auto& [name, hide] : triggers.GetDCHideMap(id, handle)) drawn[name] = !hide;
-      avatar_system.SetItemDrawcallEnable(items, static_cast<uint32_t>(object->GetUUID()), drawn);
+        object->m_uv_frame_ids[group.dc_name] = group.uv_index;
+      });
+      // Called for every object, also with no flag: names absent keep theirs.
+      trigger_drawcall_flags.clear();
+      triggers.ForEachFiredGroup(id, handle, TRIGGER_ACTION_TYPE::dc_hide, [this](const TriggerGroup& group) {
+        trigger_drawcall_flags[group.dc_name] = !group.dc_hide;
+      });
+      avatar_system.SetItemDrawcallEnable(items, static_cast<uint32_t>(object->GetUUID()), trigger_drawcall_flags);
     }
   }
 }

@@ -80,8 +80,9 @@ class SceneTriggers : public ControllerTest {
     for (const auto& instance : {first_, second_}) {
       ASSERT_EQ(BindToInstance(instance->entity.getId(), bundle_), 1);
       // The mesh object as binding sets it up for its instance (once, whoever does it).
-      if (!Scene()->trigger_system->FindTriggerComponent(static_cast<int32_t>(instance->entity.getId()), bundle_))
+      if (!Scene()->trigger_system->FindTriggerComponent(static_cast<int32_t>(instance->entity.getId()), bundle_)) {
         ASSERT_TRUE(Mesh(instance).Bind(instance.get(), Scene(), Manager().m_global_params));
+      }
       drawn_[static_cast<int>(instance->entity.getId())] = instance;
     }
   }
@@ -186,10 +187,12 @@ TEST_F(SceneTriggers, SwitchedOffNothingChangesAndTheWeightSwitchReachesEveryIns
 TEST_F(SceneTriggers, UnbindingAndDestroyingTakeTheRegistrationsBack) {
   const auto triggers = Scene()->trigger_system;
   const auto entity = static_cast<int32_t>(first_->entity.getId());
-  const int32_t handle = Mesh(first_).GetHandle();
+  const std::shared_ptr<Controller::MeshComponentObject> object = first_->mesh_objects.back();
+  const int32_t handle = object->GetHandle();
   ASSERT_EQ(UnbindFromInstance(first_->entity.getId(), bundle_), 1);
-  if (triggers->FindTriggerComponent(entity, handle))  // the mesh object's own unbinding, once
-    Mesh(first_).Unbind(first_.get(), Scene(), Manager().m_global_params);
+  if (triggers->FindTriggerComponent(entity, handle)) {  // the mesh object's own unbinding, once
+    object->Unbind(first_.get(), Scene(), Manager().m_global_params);
+  }
   EXPECT_EQ(triggers->FindTriggerComponent(entity, handle), nullptr);
   const auto other = static_cast<int32_t>(second_->entity.getId());
   ASSERT_NE(triggers->FindTriggerComponent(other, handle), nullptr);
