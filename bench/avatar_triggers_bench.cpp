@@ -145,7 +145,7 @@ void RunDispatch(benchmark::State& state, bool triggers) {
       if (object && object->m_mesh_component)
         scene.AddComponentTriggers(instance.get(), object.get(), object->m_mesh_component->m_trigger_component, nullptr);
     instance->state->tracked_expression = {0.75f, 0.75f, 0.5f};
-    instance->state->final_expression = {0.5f, 0.5f, 0.5f};
+    instance->state->expr_params.weights = {0.5f, 0.5f, 0.5f};
     drawn[static_cast<int>(entity)] = instance;
   }
   auto frame = [&] {

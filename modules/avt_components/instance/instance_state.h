@@ -183,8 +183,6 @@ class Instance::State : public GLReleasable {
   glm::vec4 face_rotation{0.0f};  // quaternion x, y, z, w
   glm::vec3 face_translation{0.0f};
   std::vector<float> tracked_expression;  // in bs_map order
-  // The frame's blendshape weights after animation, transitions and post-processing.
-  std::vector<float> final_expression;
   glm::vec4 eye_rotation{0.0f};           // quaternion x, y, z, w
   std::vector<float> body_pose_data;
   int32_t body_tracked = 0;
@@ -233,6 +231,9 @@ class Instance::State : public GLReleasable {
   bool input_transform_set = false;
   std::vector<std::vector<ShareNormalInfo::Info>> share_normal_infos;
   std::string deformation_config_name = "default";
+  // The pose update's keep of the face-masked bones' bind values, reused every frame.
+  std::vector<glm::vec4> masked_bone_rotations;
+  std::vector<glm::vec3> masked_bone_translations;
 
  private:
   template <size_t N>

@@ -181,7 +181,8 @@ void SceneParams::CheckTriggerEventsAndUpdateTriggers(const std::map<int, std::s
       }
       triggers.CheckSkeletonAnimEvents(id, handle, playing, progress);
     }
-    triggers.CheckExprAnimEvents(id, state.final_expression);
+    // The frame's final blendshape weights.
+    triggers.CheckExprAnimEvents(id, state.expr_params.weights);
     const std::set<std::string> bones = triggers.GetSkeletonRotationEventNameMap(id);
     TriggerSystem::RotationMap rotations;
     if (animator)
