@@ -7,7 +7,8 @@
 
 namespace Controller {
 
-TriggerComponent::TriggerComponent() : m_stage_groups(kTriggerStageCount), m_action_type_groups(kTriggerActionTypeCount) {}
+TriggerComponent::TriggerComponent()
+    : m_stage_groups(kTriggerStageCount), m_action_type_groups(kTriggerActionTypeCount), m_resolved(kTriggerStageCount) {}
 
 TriggerComponent::TriggerComponent(const Events& events, const Actions& actions, const Conditions& conditions,
                                    const std::vector<TriggerGroup>& groups, const TriggerPreProcessor& preprocessor)

@@ -77,7 +77,7 @@ bool UsableIndex(int32_t index) { return index >= 0 && index < BSMap::kMaxSlot; 
 void TriggerComponent::UpdateTriggers(TRIGGER_EVENT_STAGE_LEVEL stage, float dt, const TriggerCallback& callback,
                                       std::mt19937& random) {
   const auto s = static_cast<int32_t>(stage);
-  if (s < 0 || s >= kTriggerStageCount || static_cast<size_t>(s) >= m_stage_groups.size()) return;
+  if (s < 0 || s >= kTriggerStageCount || static_cast<size_t>(s) >= m_resolved.size()) return;
   const Groups& groups = m_stage_groups[static_cast<size_t>(s)];
   const std::vector<ResolvedGroup>& resolved = m_resolved[static_cast<size_t>(s)];
   for (size_t g = 0; g < groups.size(); ++g) {

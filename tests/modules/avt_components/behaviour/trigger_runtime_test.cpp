@@ -204,6 +204,15 @@ TEST(TriggerEvents, GroupsAreFiledByStageAndTypeAndQueriesAnswerFromTheFile) {
   std::shared_ptr<TriggerGroup> found;
   EXPECT_EQ(c.FindTrigger("t2", found), 1);
   EXPECT_EQ(found->name, "mixed");
+
+  // An empty component, and one moved from, run nothing.
+  TriggerComponent empty;
+  empty.UpdateTriggers(kStage1, 0.1f, {}, f.random);
+  TriggerComponent moved = std::move(c);
+  c.UpdateTriggers(kStage0, 0.1f, {}, f.random);
+  moved.CheckFaceProcessorEvents({0.7f}, kIdentity, kIdentity);
+  moved.UpdateTriggers(kStage0, 0.1f, {}, f.random);  // names resolved before the move still hold
+  EXPECT_EQ(moved.FindTriggerGroup("face_only")->fired_skeleton_anim_handle, 42);
 }
 
 TEST(TriggerFiring, PriorityConditionsAndIntervalsDecideWhenAGroupActivates) {
