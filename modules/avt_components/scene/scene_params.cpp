@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "modules/avt_components/behaviour/camera_clip_mixer.h"
 #include "core/gl/gl_texture.h"
+#include "modules/avt_components/behaviour/camera_clip_mixer.h"
 #include "modules/avt_components/behaviour/trigger_system.h"
 #include "modules/avt_components/controller/controller_manager.h"
 #include "modules/avt_components/instance/instance.h"

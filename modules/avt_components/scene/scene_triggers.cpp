@@ -30,9 +30,10 @@ bool PackageHasAnimation(const MeshComponentObject& object, int32_t uuid) {
          std::any_of(mesh->m_animations.begin(), mesh->m_animations.end(), has);
 }
 
-const std::string& ResourceNameOf(const MeshComponentObject& object) {
+// Read in place: the frame copies no name.
+const std::string& ResourceNameOf(const MeshComponentObject* object) {
   static const std::string kNone;
-  return object.m_mesh_component ? object.m_mesh_component->m_resource_name : kNone;
+  return object && object->m_mesh_component ? object->m_mesh_component->m_resource_name : kNone;
 }
 
 float Weight(bool enable) { return enable ? 1.0f : 0.0f; }
@@ -131,7 +132,7 @@ void SceneParams::CheckTriggerEventsAndUpdateTriggers(const std::map<int, std::s
         triggers.CheckColorEvents(id, name, item.rgb * 255.0f);
       trigger_bundle_names.resize(instance->mesh_objects.size());
       for (size_t i = 0; i < instance->mesh_objects.size(); ++i)
-        trigger_bundle_names[i] = instance->mesh_objects[i] ? ResourceNameOf(*instance->mesh_objects[i]) : "";
+        trigger_bundle_names[i] = ResourceNameOf(instance->mesh_objects[i].get());
       triggers.CheckBundleEvents(id, trigger_bundle_names);
     }
     triggers.UpdateTriggers(stage, dt);
