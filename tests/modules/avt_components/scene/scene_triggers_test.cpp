@@ -167,6 +167,14 @@ TEST_F(SceneTriggers, SwitchedOffNothingChangesAndTheWeightSwitchReachesEveryIns
   EXPECT_EQ(WaveWeight(first_), 0.0f);
   EXPECT_TRUE(Scene()->trigger_system->GetDefaultEnableDynamicBone(static_cast<int32_t>(first_->entity.getId()),
                                                                    Mesh(first_).GetHandle()));
+  {  // the draw-call flags are still handed over, empty: an object without its item shows it
+    auto& items = Scene()->avatar_system;
+    const auto uuid = static_cast<uint32_t>(Mesh(first_).GetUUID());
+    ASSERT_TRUE(items.RemoveItem(items.FGetInstance(first_->entity), uuid));
+    LogCapture log;
+    Frame({0.9f, 0.9f}, {0.9f, 0.9f});
+    EXPECT_TRUE(log.Has("SetItemDrawcallEnable: find no item, handle = " + std::to_string(uuid))) << log.text();
+  }
   Scene()->EnableTriggerSystem(true);
 
   Scene()->EnableTriggerSkeletonAnimation(false);
