@@ -17,10 +17,12 @@
 
 #include "core/ecs/avatar_engine.h"
 #include "core/ecs/avatar_entity_manager.h"
+#include "modules/avt_components/controller/gl_preparation.h"
 #include "modules/avt_components/bundles/bundle_template_type.h"
 #include "script/duk_value_decl.h"
 
 class CRawItem;
+class GLRenderTarget;
 class GLTexture;
 
 namespace Controller {
@@ -71,6 +73,26 @@ class ControllerManager : public Kelo::FEngine {
   // false when there is no controller.
   bool KeloBundlesOnUpdate();
   bool KeloBundlesRenderNonFace(int frame_id, int face_count, float focal_length);
+
+  // ---- GL resource preparation ----
+  // Queues the current scene's shader variants (its data bundle's define sets) while
+  // m_need_prepare_gl_resource is set; the flag is cleared until the queue has drained.
+  void PrepareGLResource();
+  // Builds queued work within the scene's per-frame budget, at least one unit per call: first the
+  // instances' composition targets, then programs, last record first. 1 when nothing is left (or
+  // no controller), 0 while work remains, -1 when a program failed to build in this call.
+  int CheckPrepareGLResource();
+
+  // ---- Scene render ----
+  // Draws the current scene into the current render target, or into "g_rtt_context_hdr" when it
+  // post-processes; false without a controller, a scene or a current target.
+  bool Render();
+  // The depth maps of the current light set's shadow-casting lights.
+  void RenderShadowMap();
+  // AR mode: the avatars' coverage as a mask, blurred over a pyramid into its first level.
+  void CustomPassDepthToAlpha(std::map<int, std::shared_ptr<Instance>>& instances);
+  // AR mode: a soft shadow from that mask around the avatar, where the avatar does not cover.
+  void CustomPassHeadShadowInARMode(std::shared_ptr<SceneParams>& scene);
 
   // Releases the GL objects of every GL-releasable avatar object; always true.
   bool ReleaseGLResources();
@@ -185,6 +207,7 @@ class ControllerManager : public Kelo::FEngine {
   std::shared_ptr<SceneParams> m_current_scene;
   // The shader preparation runs while set.
   bool m_need_prepare_gl_resource = true;
+  std::vector<NeedPrepareGrogram> m_need_prepare_programs;
   // Seconds between the current scene's clock of this frame and of the previous one.
   double m_delta_time = 0.0;
   // The instances drawn this frame, by instance handle.
@@ -192,6 +215,15 @@ class ControllerManager : public Kelo::FEngine {
   bool m_instance_has_background = false;
   // Set by the frame driver before MainLoop: the render draws the camera image first.
   bool m_draw_camera_image = false;
+  // Where the scene render left the frame for the screen post-processing chain: the HDR
+  // target's colour texture (0 when the scene was drawn into the output directly), the output
+  // target, and whether a camera image or background layer was drawn.
+  struct FrameHandOver {
+    uint32_t hdr_texture = 0;
+    GLRenderTarget* output = nullptr;
+    bool hdr_used = false;
+    bool background_drawn = false;
+  } m_hand_over;
 
   std::map<std::string, FloatSetter> m_param_setters;
   std::map<std::string, TextureSetter> m_texture_setters;
