@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/ecs/entity.h"
+#include "modules/avt_components/params/controller_constants.h"
 
 namespace Controller {
 
@@ -64,6 +65,17 @@ class Instance {
   bool EnableMeshComponentVisible(int uuid, bool visible);
   // The named alpha the meshes' materials take: the first value; false for an empty list.
   bool SetAlpha(const std::string& name, const std::vector<float>& values);
+
+  // The frame's steps the scene render runs for each instance, in this order.
+  // Blendshaped vertices of every mesh object for the frame.
+  void ComputeBlendshape(std::shared_ptr<SceneParams> scene);
+  // The model, view and projection matrices into the instance's uniform buffer.
+  void UpdateMVPUniformBuffer();
+  // The face-detail layers into the head texture; the framebuffer and viewport come back.
+  void CompositeMainTexture(std::shared_ptr<SceneParams> scene, std::shared_ptr<ControllerGlobalParams> global);
+  // The mesh objects that take part in the queue, each with its own per-queue GL state.
+  void Render(std::shared_ptr<ControllerGlobalParams> global, std::shared_ptr<SceneParams> scene,
+              Constants::RENDERQUEUE queue, Constants::RENDER_MODE mode);
 
   std::shared_ptr<State> state;
   // In render order.

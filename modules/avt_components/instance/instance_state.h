@@ -218,6 +218,8 @@ class Instance::State : public GLReleasable {
   std::map<std::string, glm::vec3> bone_original_positions;
   bool items_dirty = true;
   bool depth_to_alpha_mask_in_ar_mode = false;
+  // The OR of the render-queue bits the instance's mesh objects are drawn in.
+  uint32_t render_queue_mask = 0;
   uint32_t ar_mask_mode = 0;
   int32_t heel_level = 0;  // 0 none, 1 low, 2 mid, 3 high
   bool enable_face_processor_rotate_head = true;
