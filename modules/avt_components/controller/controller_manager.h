@@ -115,6 +115,23 @@ class ControllerManager : public Kelo::FEngine {
   bool QuerySceneAndInstanceByInstanceHandle(std::shared_ptr<SceneParams>& scene, std::shared_ptr<Instance>& instance,
                                              uint32_t handle) const;
 
+  // ---- Render switches of a scene: true when the scene exists; each logs the stored value ----
+  bool EnableRender(unsigned int scene, int enable);
+  bool EnableGroundReflection(unsigned int scene, int enable);
+  // The first value clamped to 0..1, the second to at least 0 (NaN gives 0 in both).
+  bool SetGroundReflectionParam(unsigned int scene, float first, float second);
+  bool EnableHDRRGBA16F(unsigned int scene, int enable);
+  // Enters AR mode for enable > 0, else leaves it.
+  bool EnableARMode(unsigned int scene, int enable);
+  // The current light animation starts again from its beginning.
+  bool ResetLightAnimation(unsigned int scene);
+  bool SetSprite9Params(unsigned int scene, int bundle, int slice0, int slice1, int slice2, int slice3, float x_size,
+                        float y_size, float x_offset, float y_offset, int is_foreground);
+  // The layer's live image from a copy of width x height RGBA8 host pixels; false also for pixels
+  // refused (null, a side below 1, too large).
+  bool UpdateBackgroundTexture(unsigned int scene, int bundle, const void* pixels, int width, int height);
+  bool UpdateSprite9Texture(unsigned int scene, int bundle, const void* pixels, int width, int height);
+
   // ---- Screen passes of a scene: true when the scene exists ----
   bool EnableBloom(unsigned int scene, int enable);
   bool SetBloomParam(unsigned int scene, float threshold, float intensity);
@@ -187,6 +204,49 @@ class ControllerManager : public Kelo::FEngine {
                                          const std::string& name, std::vector<float>& values);
   // A JSON key whose "name" is in no table.
   bool ParamSetterOther(const std::string& key, std::vector<float>& values);
+
+  // ---- Render parameters of the current scene ----
+  bool ParamSetterProgramBinaryDirectory(const std::string& key, std::string value);
+  bool ParamSetterEnableBackgroundColor(const std::string& key, std::vector<float>& values);
+  bool ParamSetterSetBackgroundColor(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnvScale(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnterArMode(const std::string& key, std::vector<float>& values);
+  bool ParamSetterQuitArMode(const std::string& key, std::vector<float>& values);
+  bool ParamSetterSwitchLight(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableVTF(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableShadow(const std::string& key, std::vector<float>& values);
+  bool ParamSetterShadowPcfLevel(const std::string& key, std::vector<float>& values);
+  bool ParamSetterShadowMapSize(const std::string& key, std::vector<float>& values);
+  bool ParamSetterShadowBias(const std::string& key, std::vector<float>& values);
+  bool ParamSetterShadowSampleOffset(const std::string& key, std::vector<float>& values);
+  bool ParamSetterShadowScale(const std::string& key, std::vector<float>& values);
+  bool ParamSetterShadowHeight(const std::string& key, std::vector<float>& values);
+  bool ParamSetterShowShadowMap(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableCartoonBloom(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableHDR(const std::string& key, std::vector<float>& values);
+  bool ParamSetterCartoonBloomCoef(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableCartoonOutline(const std::string& key, std::vector<float>& values);
+  bool ParamSetterBloomThreshold(const std::string& key, std::vector<float>& values);
+  bool ParamSetterBloomRadius(const std::string& key, std::vector<float>& values);
+  bool ParamSetterShowBloomBlur(const std::string& key, std::vector<float>& values);
+  bool ParamSetterBloomColorScale(const std::string& key, std::vector<float>& values);
+  bool ParamSetterRenderNormal(const std::string& key, std::vector<float>& values);
+  bool ParamSetterLowQualityLighting(const std::string& key, std::vector<float>& values);
+  bool ParamSetterUseLowResolutionTex(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableRender(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableRenderCamera(const std::string& key, std::vector<float>& values);
+  bool ParamSetterDepthToAlphaMaskBlurIteratorCount(const std::string& key, std::vector<float>& values);
+  bool ParamSetterDepthToAlphaMaskBlurRadius(const std::string& key, std::vector<float>& values);
+  bool ParamSetterDepthToAlphaMaskBlurExpandFactor(const std::string& key, std::vector<float>& values);
+  bool ParamSetterARModeHeadShadowIntensity(const std::string& key, std::vector<float>& values);
+  bool ParamSetterHairMaskModify(const std::string& key, std::vector<float>& values);
+  bool ParamSetterPrepareGLUseProgramBinary(const std::string& key, std::vector<float>& values);
+  bool ParamSetterPrepareGLTimePerFrame(const std::string& key, std::vector<float>& values);
+  bool ParamSetterRotateLight(const std::string& key, std::vector<float>& values);
+  bool ParamSetterResetLightAnimation(const std::string& key, std::vector<float>& values);
+  bool ParamSetterResetBackgroundAnimation(const std::string& key, std::vector<float>& values);
+  bool ParamSetterUpdateTex(const std::string& key, std::shared_ptr<GLTexture> texture);
+  bool ParamSetterZeroAlpha(const std::string& key, std::vector<float>& values);
 
   // ---- Rows added as bundles name them; they act on what is current when called ----
   // The name gets a ParamSetterTransitionParam row; a row of another handler is kept (logged).
@@ -267,6 +327,7 @@ class ControllerManager : public Kelo::FEngine {
   // Each family of handlers registers its rows.
   void RegisterSelectionParams();
   void RegisterFaceTrackingParams();
+  void RegisterRenderParams();
   // The C-API row of the key; null (logged when a controller exists) without one.
   FloatSetter CApiSetter(const char* operation, const std::string& key) const;
   bool SetBodyList(const std::string& key, const std::vector<float>& values, bool visible);

@@ -5,6 +5,7 @@
 // shadow maps, the AR mask pyramid, and the GL release.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,7 @@
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_program_new.h"
 #include "core/gl/gl_technique.h"
+#include "core/gl/gl_texture_size.h"
 #include "core/gl/gl_texture.h"
 #include "core/gl/shader_source_manager.h"
 #include "modules/avt_components/bundles/scene_lights.h"
@@ -327,6 +329,13 @@ TYPED_TEST(SceneRender, OnlyShadowCastingLightsGetAMapAndTheViewportAndFramebuff
   EXPECT_NE(map->getTexDepth(), 0u);
   EXPECT_EQ(CurrentViewport(), (std::array<int, 4>{1, 2, 5, 6}));
   EXPECT_EQ(BoundFramebuffer(), static_cast<int>(frame->getFBO()));
+}
+
+TYPED_TEST(SceneRender, TheShadowMapEdgeStaysWithinWhatTheContextHolds) {
+  const int scene = static_cast<int>(this->Scene()->handle);
+  ASSERT_GT(kelo::MaxTextureSize(), 0);
+  EXPECT_EQ(vkSetShadowMapSize(scene, std::numeric_limits<int>::max()), 1);
+  EXPECT_EQ(this->Scene()->shadow_map_size, kelo::MaxTextureSize());
 }
 
 TYPED_TEST(SceneRender, TheArMaskPyramidShrinksByQuartersThenAHalf) {
