@@ -54,18 +54,6 @@ const char kFragment[] =
 // The blur writes a constant, so a read-back shows which channels a pass wrote.
 const char kConstantBlur[] = "void main() { gl_FragColor = vec4(0.0, 0.5, 0.0, 0.0); }\n";
 
-PackageEntries HalfFrameMesh() {
-  PkgDrawCall call;
-  call.name = "Body";
-  call.vert_count = 6;
-  for (uint32_t i = 0; i < 6; ++i) call.indices.push_back(i);
-  const Package mesh = WritePackage(MakeSpec({call}));
-  PackageEntries files{{"builtin_info.json", BuiltinName("body")}};
-  files["avatar.json"] = mesh.HeaderText();
-  files["avatar.bin"] = std::string(mesh.blob.begin(), mesh.blob.end());
-  return files;
-}
-
 // A layer whose draw fails.
 class ThrowingLayer : public Controller::SpriteComponent {
  public:
@@ -111,7 +99,7 @@ class SceneRender : public SceneGLFixture<Base>, public ControllerBundles {
 
   // The current instance carries the half-frame mesh and is drawn this frame.
   void AddMesh() {
-    bundle = std::make_unique<MeshBundle>(HalfFrameMesh());
+    bundle = std::make_unique<MeshBundle>(VertexIdMesh("body", "Body", 6));
     Controller::MeshComponentObject& o = *bundle->object;
     o.m_draw_mesh = o.m_mesh;
     for (kelo::MeshPrimitive& p : o.m_draw_mesh->primitives) {
