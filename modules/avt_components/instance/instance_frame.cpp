@@ -4,10 +4,8 @@
 
 namespace Controller {
 
-// The blendshape, matrix-upload and composition steps come with the instance's pose and
-// appearance; until then the mesh objects draw with what they already hold.
-void Instance::ComputeBlendshape(std::shared_ptr<SceneParams>) {}
-void Instance::UpdateMVPUniformBuffer() {}
+// The composition of the head texture comes with the instance's appearance; until then the
+// mesh objects draw with the head texture they hold.
 void Instance::CompositeMainTexture(std::shared_ptr<SceneParams>, std::shared_ptr<ControllerGlobalParams>) {}
 
 void Instance::Render(std::shared_ptr<ControllerGlobalParams> global, std::shared_ptr<SceneParams> scene,

@@ -233,6 +233,9 @@ class Instance::State : public GLReleasable {
   bool input_transform_set = false;
   std::vector<std::vector<ShareNormalInfo::Info>> share_normal_infos;
   std::string deformation_config_name = "default";
+  // The pose update's keep of the face-masked bones' bind values, reused every frame.
+  std::vector<glm::vec4> masked_bone_rotations;
+  std::vector<glm::vec3> masked_bone_translations;
 
  private:
   template <size_t N>
