@@ -1,7 +1,8 @@
 // The avatar scene's frame at 1280x720 as the main loop renders it: the controller made as a host
 // makes it, one instance with a mesh over half the frame, shadows on with 1, 2 or 3 shadow-casting
 // lights, the camera image behind the avatar, each frame finished on the GL side. Compare with
-// BM_AvatarSceneCopyPass_1280x720, one full-frame copy pass in the same run. Counters, from one
+// BM_AvatarPostProcessingCopy_1280x720 (avatar_post_process_bench.cpp), one full-frame copy pass,
+// in the same run. Counters, from one
 // warm frame: the fixed-function state calls made (enable/disable, depth, stencil, blend, colour
 // mask, culling and polygon mode), how many of them set what GL already had, and how many of
 // those the frame's opening InitState alone makes (it re-sends the cache on purpose).
@@ -22,8 +23,6 @@
 #include "modules/avt_components/bundles/scene_lights.h"
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/params/controller_global_params.h"
-#include "modules/avt_components/scene/post_processor.h"
-#include "modules/avt_components/scene/render_target.h"
 #include "tests/modules/avt_components/bundles/mesh_package_fixtures.h"
 
 namespace {
@@ -176,34 +175,5 @@ void BM_AvatarSceneFrame_1280x720(benchmark::State& state) {
   for (auto _ : state) frame.Frame();
 }
 BENCHMARK(BM_AvatarSceneFrame_1280x720)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
-
-// Baseline: one copy pass of a 1280x720 texture over a target of that size.
-void BM_AvatarSceneCopyPass_1280x720(benchmark::State& state) {
-  if (!kelo::bench::EnsureGLContext()) {
-    state.SkipWithError("no GL context");
-    return;
-  }
-  auto target = std::make_shared<Controller::RenderTarget>();
-  target->create(kWidth, kHeight);
-  Controller::PostProcessor passes;
-  const GLuint source = kelo::bench::FrameTexture(kWidth, kHeight);
-  passes.CreateShader("copy",
-                      "attribute vec2 position;\nvarying vec2 uv;\n"
-                      "void main() { uv = position * 0.5 + 0.5; gl_Position = vec4(position, 0.0, 1.0); }\n",
-                      "uniform sampler2D tex_src;\nvarying vec2 uv;\n"
-                      "void main() { gl_FragColor = texture2D(tex_src, uv); }\n");
-  Controller::PostProcessor::Uniforms uniforms;
-  uniforms["tex_src"] = {static_cast<float>(source)};
-  passes.PostProcessing("copy", target, uniforms, false);
-  glFinish();
-  for (auto _ : state) {
-    passes.PostProcessing("copy", target, uniforms, false);
-    glFinish();
-  }
-  passes.Destroy();
-  target->release();
-  glDeleteTextures(1, &source);
-}
-BENCHMARK(BM_AvatarSceneCopyPass_1280x720)->Unit(benchmark::kMillisecond);
 
 }  // namespace

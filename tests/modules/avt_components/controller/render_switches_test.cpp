@@ -98,13 +98,15 @@ TEST_F(RenderSwitches, InstanceExportsSetTheirScenesShadowFilterAndOffset) {
 }
 
 TEST_F(RenderSwitches, WrongHandlesAndNoControllerGiveZero) {
-  const int instance = static_cast<int>(CurrentEntity());
+  // An instance handle that cannot pass for a scene handle (its low byte is not 1).
+  int instance = static_cast<int>(CurrentEntity());
+  while ((instance & 0xFF) == 1) instance = vkCreateInstance(scene);
   for (auto* set : {vkEnableRender, vkEnableGroundReflection, vkEnableHDRRGBA16F, vkEnableRenderCamera,
                     vkEnableBackgroundColor, vkEnableLowQualityLighting, vkEnableShadow, vkSetShadowMapSize}) {
     EXPECT_EQ(set(instance, 1), 0);
     EXPECT_EQ(set(scene + 256, 1), 0);
   }
-  EXPECT_EQ(vkSetInstanceShadowPCFLevel(scene, 1), 0);
+  EXPECT_EQ(vkSetInstanceShadowPCFLevel(0x7FFFFF01, 1), 0);
   EXPECT_TRUE(s->enable_render);
   EXPECT_FALSE(s->enable_shadow);
   Manager().Destroy();
