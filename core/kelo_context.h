@@ -212,7 +212,10 @@ class KeloContext {
   // The camera texture over the current target, as the default input image pass draws it (through
   // the texture matrix when input conversion left it to the drawer); variant 1 or 2 swaps red and
   // blue; to_linear raises the colour to the power 2.2.
-  void RenderInputCameraImage(uint32_t texture, int external, int variant, bool to_linear);
+  // stencil_tested keeps the caller's stencil test, so the image lands only where it passes (the
+  // avatar frame draws it behind the avatars that way).
+  void RenderInputCameraImage(uint32_t texture, int external, int variant, bool to_linear,
+                              bool stencil_tested = false);
 
   // Destruction, device loss and GL release.
   void DestroyItemByHandle(int handle);

@@ -59,10 +59,12 @@ bool SizeOk(const char* who, int width, int height) {
 // Depth, stencil and blending off for a full-target copy, put back when it ends.
 class CopyStateScope {
  public:
-  CopyStateScope()
-      : depth_(glIsEnabled(GL_DEPTH_TEST)), stencil_(glIsEnabled(GL_STENCIL_TEST)), blend_(glIsEnabled(GL_BLEND)) {
+  explicit CopyStateScope(bool keep_stencil = false)
+      : depth_(glIsEnabled(GL_DEPTH_TEST)),
+        stencil_(!keep_stencil && glIsEnabled(GL_STENCIL_TEST)),
+        blend_(glIsEnabled(GL_BLEND)) {
     glDisable(GL_DEPTH_TEST);
-    glDisable(GL_STENCIL_TEST);
+    if (stencil_) glDisable(GL_STENCIL_TEST);
     glDisable(GL_BLEND);
   }
   ~CopyStateScope() {
@@ -141,7 +143,8 @@ void KeloContext::CopyTex(uint32_t texture, int /*external*/, int flips, int swa
   tech->DrawScreenQuad(true);
 }
 
-void KeloContext::RenderInputCameraImage(uint32_t texture, int external, int variant, bool to_linear) {
+void KeloContext::RenderInputCameraImage(uint32_t texture, int external, int variant, bool to_linear,
+                                         bool stencil_tested) {
   // Desktop GL samples an external texture as a 2D one, so that variant shares the 2D program.
   (void)external;
   const bool swap = variant == 1 || variant == 2;
@@ -155,7 +158,7 @@ void KeloContext::RenderInputCameraImage(uint32_t texture, int external, int var
     if (to_linear) defines += "#define TO_LINEAR\n";
     tech->SetFragmentShader(defines + kCameraFragment);
   }
-  CopyStateScope scope;
+  CopyStateScope scope(stencil_tested);
   const bool throughMatrix = m_tex_mat.enabled != 0 && m_tex_mat.flag == 0;
   tech->SetTexture2D("tex", texture);
   tech->SetUniform("cam_flags", glm::vec4(throughMatrix ? 1.f : 0.f, 0.f, 0.f, 0.f));

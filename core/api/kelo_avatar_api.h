@@ -45,12 +45,36 @@ KELO_API int vkUnbindItemsFromInstance(int instance, const int* items, int count
    model matrix is the identity). 1 when the instance exists, else 0. */
 KELO_API int vkEnableInstanceModelMatToBone(int instance, int enable);
 
+/* Render switches of a scene (switches are on for a value above 0), each 1 when the scene exists,
+   else 0. A scene whose rendering is off draws nothing at all. Ground reflection mirrors the
+   avatars below them outside AR mode; its two values (clamped to 0..1 and to at least 0) reach
+   the mesh shaders. The 16-bit float switch makes the scene's HDR target RGBA16F in place of the
+   packed 11/11/10 float format. */
+KELO_API int vkEnableRender(int scene, int enable);
+KELO_API int vkEnableGroundReflection(int scene, int enable);
+KELO_API int vkSetGroundReflectionPrameters(int scene, float first, float second);
+KELO_API int vkEnableHDRRGBA16F(int scene, int enable);
+/* The same through the scene's parameters: the camera image behind the scene, a solid
+   background colour (each channel 0 to 255), cheaper lighting, shadows, the shadow map's edge
+   (1 to the largest texture the GL context holds), and the shadow's uniform and normal bias. */
+KELO_API int vkEnableRenderCamera(int scene, int enable);
+KELO_API int vkEnableBackgroundColor(int scene, int enable);
+KELO_API int vkSetBackgroundColor(int scene, int red, int green, int blue, int alpha);
+KELO_API int vkEnableLowQualityLighting(int scene, int enable);
+KELO_API int vkEnableShadow(int scene, int enable);
+KELO_API int vkSetShadowMapSize(int scene, int size);
+KELO_API int vkSetShadowBias(int scene, float uniform_bias, float normal_bias);
+/* Shadow settings of the scene that holds the instance: the sampling offsets' scale, and the
+   filter level (1 medium, 2 high, any other value none). 1 when the instance exists, else 0. */
+KELO_API int vkSetInstanceShadowSampleOffset(int instance, int offset);
+KELO_API int vkSetInstanceShadowPCFLevel(int instance, int level);
+
 /* Screen passes of a scene, each 1 when the scene exists, else 0. Bloom makes the bright parts
    of the scene glow: pixels above the threshold, scaled by the intensity when they are added
    back. Depth of field blurs by distance from the focus plane of a lens of the focal length and
    aperture, up to a largest circle of confusion, with a bokeh kernel of size 0 (small) to 3
-   (very large); settings that divide by zero (focus distance equal to the focal length, a
-   largest circle or an aperture of 0) leave the frame sharp. The debug switch shows the circle
+   (very large); a setting that would divide by zero (a focus distance equal to the focal length,
+   a largest circle or an aperture of 0) keeps the value it replaces. The debug switch shows the circle
    of confusion instead. Switches are on for a value above 0. */
 KELO_API int vkEnableBloom(int scene, int enable);
 KELO_API int vkSetBloomParamters(int scene, float threshold, float intensity);

@@ -1,11 +1,15 @@
 #include "modules/avt_components/bundles/scene_shadow_settings.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "core/gl/gl_texture_size.h"
 
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "utils/log.h"
+#include "utils/saturate.h"
 
 namespace Controller {
 namespace {
@@ -34,8 +38,10 @@ void SetSceneShadowEnabled(SceneParams& scene, const std::string& name, const st
 
 void SetSceneShadowMapSize(SceneParams& scene, const std::string& name, const std::vector<float>& values) {
   const double value = First(values);
-  // Truncated within int range; below 1, and NaN, give 1.
-  scene.shadow_map_size = value >= 1.0 ? static_cast<int32_t>(std::trunc(std::fmin(value, 2147483647.0))) : 1;
+  // Truncated within int range; below 1, and NaN, give 1; no larger than GL can hold (when the
+  // context tells).
+  scene.shadow_map_size = value >= 1.0 ? kelo::Saturated<int32_t>(value) : 1;
+  if (const int max = kelo::MaxTextureSize(); max > 0) scene.shadow_map_size = std::min(scene.shadow_map_size, max);
   MarkEveryInstance(scene);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): shadow_map_size = {}", name, scene.shadow_map_size);
 }

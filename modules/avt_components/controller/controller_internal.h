@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "modules/avt_components/bundles/bundle_template_type.h"
+#include "modules/avt_components/controller/controller_manager.h"
 
 namespace Controller {
 
@@ -21,6 +22,15 @@ uint32_t SceneHandleOf(const std::shared_ptr<SceneParams>& scene);
 // The bundle item's script property "UUID" becomes 0, so its next binding builds its component
 // again; nothing when the handle names no live item with a script object.
 void ResetItemUUID(int handle);
+
+// Runs body on the scene of that handle; false, with nothing changed or logged, when there is none.
+template <class Body>
+bool OnScene(const ControllerManager& controller, unsigned int handle, Body&& body) {
+  std::shared_ptr<SceneParams> scene;
+  if (!controller.QuerySceneBySceneHandle(scene, handle) || !scene) return false;
+  body(*scene);
+  return true;
+}
 
 // Makes the scene the controller's current scene and, with an instance, the instance the
 // scene's current instance, for the scope's life; both selections come back when it ends, also

@@ -30,3 +30,29 @@ bool ControllerManager::EnableBackgroundAnimationLoop(unsigned int scene, int bu
 }
 
 }  // namespace Controller
+
+namespace Controller {
+
+bool ControllerManager::SetSprite9Params(unsigned int scene, int bundle, int slice0, int slice1, int slice2, int slice3,
+                                         float x_size, float y_size, float x_offset, float y_offset,
+                                         int is_foreground) {
+  std::shared_ptr<SceneParams> target;
+  return QuerySceneBySceneHandle(target, scene) && target &&
+         target->SetSprite9AllParams(bundle, slice0, slice1, slice2, slice3, x_size, y_size, x_offset, y_offset,
+                                     is_foreground);
+}
+
+bool ControllerManager::UpdateBackgroundTexture(unsigned int scene, int bundle, const void* pixels, int width,
+                                                int height) {
+  std::shared_ptr<SceneParams> target;
+  return QuerySceneBySceneHandle(target, scene) && target &&
+         target->UpdateBackgroundTexture(bundle, pixels, width, height);
+}
+
+bool ControllerManager::UpdateSprite9Texture(unsigned int scene, int bundle, const void* pixels, int width,
+                                             int height) {
+  std::shared_ptr<SceneParams> target;
+  return QuerySceneBySceneHandle(target, scene) && target && target->UpdateSprite9Texture(bundle, pixels, width, height);
+}
+
+}  // namespace Controller

@@ -144,6 +144,8 @@ bool ControllerManager::Destroy() {
   m_scenes.clear();
   m_global_params.reset();
   m_controller_handle = 0;
+  // The queued materials belong to the scenes and programs just dropped.
+  m_need_prepare_programs.clear();
   m_need_prepare_gl_resource = true;
   g_context.m_controller_inited = false;
   return true;
@@ -213,6 +215,8 @@ bool ControllerManager::KeloBundlesRenderNonFace(int, int, float) { return false
 bool ControllerManager::ReleaseGLResources() {
   if (m_controller_handle == 0) return true;
   GLReleasable::ReleaseAllGLResources();
+  // The queued materials name GL objects just released; the next preparation queues afresh.
+  m_need_prepare_programs.clear();
   m_need_prepare_gl_resource = true;
   KLOGI(LOG_MODULE_AVT, "{}: called", "ReleaseGLResources");
   return true;

@@ -17,10 +17,12 @@
 
 #include "core/ecs/avatar_engine.h"
 #include "core/ecs/avatar_entity_manager.h"
+#include "modules/avt_components/controller/gl_preparation.h"
 #include "modules/avt_components/bundles/bundle_template_type.h"
 #include "script/duk_value_decl.h"
 
 class CRawItem;
+class GLRenderTarget;
 class GLTexture;
 
 namespace Controller {
@@ -72,6 +74,26 @@ class ControllerManager : public Kelo::FEngine {
   bool KeloBundlesOnUpdate();
   bool KeloBundlesRenderNonFace(int frame_id, int face_count, float focal_length);
 
+  // ---- GL resource preparation ----
+  // Queues the current scene's shader variants (its data bundle's define sets) while
+  // m_need_prepare_gl_resource is set; the flag is cleared until the queue has drained.
+  void PrepareGLResource();
+  // Builds queued work within the scene's per-frame budget, at least one unit per call: first the
+  // instances' composition targets, then programs, last record first. 1 when nothing is left (or
+  // no controller), 0 while work remains, -1 when a program failed to build in this call.
+  int CheckPrepareGLResource();
+
+  // ---- Scene render ----
+  // Draws the current scene into the current render target, or into "g_rtt_context_hdr" when it
+  // post-processes; false without a controller, a scene or a current target.
+  bool Render();
+  // The depth maps of the current light set's shadow-casting lights.
+  void RenderShadowMap();
+  // AR mode: the avatars' coverage as a mask, blurred over a pyramid into its first level.
+  void CustomPassDepthToAlpha(std::map<int, std::shared_ptr<Instance>>& instances);
+  // AR mode: a soft shadow from that mask around the avatar, where the avatar does not cover.
+  void CustomPassHeadShadowInARMode(std::shared_ptr<SceneParams>& scene);
+
   // Releases the GL objects of every GL-releasable avatar object; always true.
   bool ReleaseGLResources();
   bool EnableBinaryShaderProgram(int enable);
@@ -92,6 +114,23 @@ class ControllerManager : public Kelo::FEngine {
   bool DestroyInstance(uint32_t handle);
   bool QuerySceneAndInstanceByInstanceHandle(std::shared_ptr<SceneParams>& scene, std::shared_ptr<Instance>& instance,
                                              uint32_t handle) const;
+
+  // ---- Render switches of a scene: true when the scene exists; each logs the stored value ----
+  bool EnableRender(unsigned int scene, int enable);
+  bool EnableGroundReflection(unsigned int scene, int enable);
+  // The first value clamped to 0..1, the second to at least 0 (NaN gives 0 in both).
+  bool SetGroundReflectionParam(unsigned int scene, float first, float second);
+  bool EnableHDRRGBA16F(unsigned int scene, int enable);
+  // Enters AR mode for enable > 0, else leaves it.
+  bool EnableARMode(unsigned int scene, int enable);
+  // The current light animation starts again from its beginning.
+  bool ResetLightAnimation(unsigned int scene);
+  bool SetSprite9Params(unsigned int scene, int bundle, int slice0, int slice1, int slice2, int slice3, float x_size,
+                        float y_size, float x_offset, float y_offset, int is_foreground);
+  // The layer's live image from a copy of width x height RGBA8 host pixels; false also for pixels
+  // refused (null, a side below 1, too large).
+  bool UpdateBackgroundTexture(unsigned int scene, int bundle, const void* pixels, int width, int height);
+  bool UpdateSprite9Texture(unsigned int scene, int bundle, const void* pixels, int width, int height);
 
   // ---- Placement and view: false (nothing changed, nothing logged) when the handle names nothing ----
   // Targets that the instance reaches over frame_count frames (bounded by the scene's limits; 0
@@ -221,6 +260,49 @@ class ControllerManager : public Kelo::FEngine {
   // The instance's skin palette index; 0 when no scene owns the handle.
   int GetInstanceSkinColorIndex(unsigned int instance) const;
 
+  // ---- Render parameters of the current scene ----
+  bool ParamSetterProgramBinaryDirectory(const std::string& key, std::string value);
+  bool ParamSetterEnableBackgroundColor(const std::string& key, std::vector<float>& values);
+  bool ParamSetterSetBackgroundColor(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnvScale(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnterArMode(const std::string& key, std::vector<float>& values);
+  bool ParamSetterQuitArMode(const std::string& key, std::vector<float>& values);
+  bool ParamSetterSwitchLight(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableVTF(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableShadow(const std::string& key, std::vector<float>& values);
+  bool ParamSetterShadowPcfLevel(const std::string& key, std::vector<float>& values);
+  bool ParamSetterShadowMapSize(const std::string& key, std::vector<float>& values);
+  bool ParamSetterShadowBias(const std::string& key, std::vector<float>& values);
+  bool ParamSetterShadowSampleOffset(const std::string& key, std::vector<float>& values);
+  bool ParamSetterShadowScale(const std::string& key, std::vector<float>& values);
+  bool ParamSetterShadowHeight(const std::string& key, std::vector<float>& values);
+  bool ParamSetterShowShadowMap(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableCartoonBloom(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableHDR(const std::string& key, std::vector<float>& values);
+  bool ParamSetterCartoonBloomCoef(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableCartoonOutline(const std::string& key, std::vector<float>& values);
+  bool ParamSetterBloomThreshold(const std::string& key, std::vector<float>& values);
+  bool ParamSetterBloomRadius(const std::string& key, std::vector<float>& values);
+  bool ParamSetterShowBloomBlur(const std::string& key, std::vector<float>& values);
+  bool ParamSetterBloomColorScale(const std::string& key, std::vector<float>& values);
+  bool ParamSetterRenderNormal(const std::string& key, std::vector<float>& values);
+  bool ParamSetterLowQualityLighting(const std::string& key, std::vector<float>& values);
+  bool ParamSetterUseLowResolutionTex(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableRender(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableRenderCamera(const std::string& key, std::vector<float>& values);
+  bool ParamSetterDepthToAlphaMaskBlurIteratorCount(const std::string& key, std::vector<float>& values);
+  bool ParamSetterDepthToAlphaMaskBlurRadius(const std::string& key, std::vector<float>& values);
+  bool ParamSetterDepthToAlphaMaskBlurExpandFactor(const std::string& key, std::vector<float>& values);
+  bool ParamSetterARModeHeadShadowIntensity(const std::string& key, std::vector<float>& values);
+  bool ParamSetterHairMaskModify(const std::string& key, std::vector<float>& values);
+  bool ParamSetterPrepareGLUseProgramBinary(const std::string& key, std::vector<float>& values);
+  bool ParamSetterPrepareGLTimePerFrame(const std::string& key, std::vector<float>& values);
+  bool ParamSetterRotateLight(const std::string& key, std::vector<float>& values);
+  bool ParamSetterResetLightAnimation(const std::string& key, std::vector<float>& values);
+  bool ParamSetterResetBackgroundAnimation(const std::string& key, std::vector<float>& values);
+  bool ParamSetterUpdateTex(const std::string& key, std::shared_ptr<GLTexture> texture);
+  bool ParamSetterZeroAlpha(const std::string& key, std::vector<float>& values);
+
   // ---- Rows added as bundles name them; they act on what is current when called ----
   // The name gets a ParamSetterTransitionParam row; a row of another handler is kept (logged).
   void BindTransitionParamSetterTo(std::string name);
@@ -240,6 +322,7 @@ class ControllerManager : public Kelo::FEngine {
   std::shared_ptr<SceneParams> m_current_scene;
   // The shader preparation runs while set.
   bool m_need_prepare_gl_resource = true;
+  std::vector<NeedPrepareGrogram> m_need_prepare_programs;
   // Seconds between the current scene's clock of this frame and of the previous one.
   double m_delta_time = 0.0;
   // The instances drawn this frame, by instance handle.
@@ -247,6 +330,15 @@ class ControllerManager : public Kelo::FEngine {
   bool m_instance_has_background = false;
   // Set by the frame driver before MainLoop: the render draws the camera image first.
   bool m_draw_camera_image = false;
+  // Where the scene render left the frame for the screen post-processing chain: the HDR
+  // target's colour texture (0 when the scene was drawn into the output directly), the output
+  // target, and whether a camera image or background layer was drawn.
+  struct FrameHandOver {
+    uint32_t hdr_texture = 0;
+    GLRenderTarget* output = nullptr;
+    bool hdr_used = false;
+    bool background_drawn = false;
+  } m_hand_over;
 
   std::map<std::string, FloatSetter> m_param_setters;
   std::map<std::string, TextureSetter> m_texture_setters;
@@ -290,6 +382,7 @@ class ControllerManager : public Kelo::FEngine {
   // Each family of handlers registers its rows.
   void RegisterSelectionParams();
   void RegisterFaceTrackingParams();
+  void RegisterRenderParams();
   void RegisterPlacementParams();
   void RegisterColourParams();
   // The C-API row of the key; null (logged when a controller exists) without one.

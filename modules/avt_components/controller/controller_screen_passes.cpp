@@ -1,4 +1,7 @@
 // The scene switches and settings of the avatar frame's bloom and depth-of-field passes.
+#include <cmath>
+
+#include "modules/avt_components/controller/controller_internal.h"
 #include "modules/avt_components/controller/controller_manager.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "utils/log.h"
@@ -7,14 +10,8 @@ namespace Controller {
 
 namespace {
 
-// Runs body on the scene of that handle; false when there is none.
-template <class Body>
-bool OnScene(const ControllerManager& controller, unsigned int handle, Body&& body) {
-  std::shared_ptr<SceneParams> scene;
-  if (!controller.QuerySceneBySceneHandle(scene, handle)) return false;
-  body(*scene);
-  return true;
-}
+// A value a lens term divides by: zero, or not a number, leaves the stored one.
+bool Divides(float value) { return std::isfinite(value) && value != 0.0f; }
 
 bool SetSwitch(const ControllerManager& controller, unsigned int handle, int enable, int32_t SceneParams::*field,
                const char* operation, const char* name) {
@@ -49,10 +46,14 @@ bool ControllerManager::SetBloomParam(unsigned int handle, float threshold, floa
 bool ControllerManager::SetDofParam(unsigned int handle, float focalLength, float focusDistance, float maxCoC,
                                     float aperture, int kernelSize) {
   return OnScene(*this, handle, [&](SceneParams& scene) {
-    scene.dof_focal_length = focalLength;
-    scene.dof_focus_distance = focusDistance;
-    scene.dof_max_coc = maxCoC;
-    scene.dof_aperture = aperture;
+    // The lens coefficient divides by (focus distance - focal length) and the aperture, the
+    // circle-of-confusion terms by the largest circle: such a value keeps the previous one.
+    if (Divides(focusDistance - focalLength) && std::isfinite(focalLength)) {
+      scene.dof_focal_length = focalLength;
+      scene.dof_focus_distance = focusDistance;
+    }
+    if (Divides(maxCoC)) scene.dof_max_coc = maxCoC;
+    if (Divides(aperture)) scene.dof_aperture = aperture;
     scene.dof_kernel_size = kernelSize;
     KLOGI(LOG_MODULE_AVT, "{}: set_dof_parameters = {}", "SetDofParam", focalLength);
   });

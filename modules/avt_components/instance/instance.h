@@ -113,6 +113,7 @@ class Instance {
   bool GetFacepupOriginalValue(std::map<std::string, int32_t>& keys, const std::string& key, float& value);
   // facepup_array := the current weights of the editable facepup slots.
   void ComputeFacepupArray();
+
   // ---- The frame's pose and placement ----
   // The tracked head and eye pose as the head, root, eye and AR view matrices, the head-follow
   // scale and, for a body driven by body tracking, the root's correction. global_params is not

@@ -135,6 +135,7 @@ void PushList(duk_context* ctx, const std::vector<T>& list) {
 void ControllerManager::RegisterParamSetter() {
   RegisterSelectionParams();
   RegisterFaceTrackingParams();
+  RegisterRenderParams();
   RegisterPlacementParams();
   RegisterColourParams();
 }

@@ -285,6 +285,11 @@ class SceneParams : public GLReleasable {
   float shadow_scale = 1.0f;
   float shadow_height = 0.0f;
   bool enable_cartoon_bloom = false;
+  // Stored for scripts; the bloom pass has its own threshold and intensity.
+  float bloom_threshold = 1.1f;
+  float bloom_radius = 1.0f;
+  bool show_bloom_blur = false;
+  float bloom_color_scale = 1.0f;
   glm::vec3 cartoon_bloom_coef{1.0f, 0.75f, 0.0f};
   bool enable_render_normal = false;
   std::map<std::string, std::shared_ptr<RenderTarget>> post_render_targets;

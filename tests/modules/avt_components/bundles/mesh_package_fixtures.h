@@ -33,6 +33,20 @@ inline PackageEntries WithMesh(const std::vector<std::string>& drawcalls, Packag
 
 inline std::string BuiltinName(const std::string& name) { return R"({"name": ")" + name + R"("})"; }
 
+// A package of that template name with one draw call whose vertex ids are its indices 0 to
+// count - 1, for vertex shaders that place the draw by gl_VertexID alone.
+inline PackageEntries VertexIdMesh(const std::string& kind, const std::string& drawcall, uint32_t count) {
+  PkgDrawCall call;
+  call.name = drawcall;
+  call.vert_count = count;
+  for (uint32_t i = 0; i < count; ++i) call.indices.push_back(i);
+  const Package mesh = WritePackage(MakeSpec({call}));
+  PackageEntries files{{"builtin_info.json", BuiltinName(kind)}};
+  files["avatar.json"] = mesh.HeaderText();
+  files["avatar.bin"] = std::string(mesh.blob.begin(), mesh.blob.end());
+  return files;
+}
+
 // A package of that template name (and globals.json, when given) over the draw calls.
 inline PackageEntries TemplatePackage(const std::string& kind, const std::vector<std::string>& drawcalls,
                                       const std::string& globals = "") {

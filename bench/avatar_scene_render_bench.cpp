@@ -1,0 +1,178 @@
+// The avatar scene's frame at 1280x720 as the main loop renders it: the controller made as a host
+// makes it, one instance with a mesh over half the frame, shadows on with 1, 2 or 3 shadow-casting
+// lights, the camera image behind the avatar, each frame finished on the GL side. Compare with
+// BM_AvatarPostProcessingCopy_1280x720 (avatar_post_process_bench.cpp), one full-frame copy pass,
+// in the same run. Counters, from one
+// warm frame: the fixed-function state calls made (enable/disable, depth, stencil, blend, colour
+// mask, culling and polygon mode), how many of them set what GL already had, and how many of
+// those the frame's opening InitState alone makes (it re-sends the cache on purpose).
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bench_gl.h"
+#include "controller_session.h"
+#include "core/backend/opengl/gl_backend.h"
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_render_target.h"
+#include "core/gl/shader_source_manager.h"
+#include "modules/avt_components/bundles/scene_lights.h"
+#include "modules/avt_components/instance/instance_state.h"
+#include "modules/avt_components/params/controller_global_params.h"
+#include "tests/modules/avt_components/bundles/mesh_package_fixtures.h"
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+
+const char kVertex[] =
+    "#version 330\n#define SHADER_NAME scene_bench_vs\n"
+    "void main(){ int i = gl_VertexID;\n"
+    "  float x = (i == 1 || i == 2 || i == 4) ? 0.0 : -1.0;\n"
+    "  float y = (i == 2 || i == 4 || i == 5) ? 1.0 : -1.0;\n"
+    "  gl_Position = vec4(x, y, 0.5, 1.0); }\n";
+const char kFragment[] =
+    "#version 330\n#define SHADER_NAME scene_bench_fs\nout vec4 color;\n"
+    "void main(){ color = vec4(0.0, 1.0, 0.0, 1.0); }\n";
+
+// Every fixed-function state call, and those that set what GL already had (told by a query
+// before the call, so only while counting).
+struct StateCalls {
+  StateCalls() {
+    enable = glad_glEnable;
+    disable = glad_glDisable;
+    colour_mask = glad_glColorMask;
+    depth_mask = glad_glDepthMask;
+    glad_glEnable = [](GLenum cap) {
+      ++calls;
+      redundant += glIsEnabled(cap) == GL_TRUE;
+      enable(cap);
+    };
+    glad_glDisable = [](GLenum cap) {
+      ++calls;
+      redundant += glIsEnabled(cap) == GL_FALSE;
+      disable(cap);
+    };
+    glad_glColorMask = [](GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
+      ++calls;
+      GLboolean now[4];
+      glGetBooleanv(GL_COLOR_WRITEMASK, now);
+      redundant += now[0] == r && now[1] == g && now[2] == b && now[3] == a;
+      colour_mask(r, g, b, a);
+    };
+    glad_glDepthMask = [](GLboolean on) {
+      ++calls;
+      GLboolean now = GL_FALSE;
+      glGetBooleanv(GL_DEPTH_WRITEMASK, &now);
+      redundant += now == on;
+      depth_mask(on);
+    };
+    calls = redundant = 0;
+  }
+  ~StateCalls() {
+    glad_glEnable = enable;
+    glad_glDisable = disable;
+    glad_glColorMask = colour_mask;
+    glad_glDepthMask = depth_mask;
+  }
+  static inline int calls = 0, redundant = 0;
+  static inline PFNGLENABLEPROC enable = nullptr;
+  static inline PFNGLDISABLEPROC disable = nullptr;
+  static inline PFNGLCOLORMASKPROC colour_mask = nullptr;
+  static inline PFNGLDEPTHMASKPROC depth_mask = nullptr;
+};
+
+class AvatarFrame {
+ public:
+  explicit AvatarFrame(int casting_lights)
+      : bundle_(kelo::test::VertexIdMesh("body", "Body", 6)) {
+    ShaderSourceManager::getInstance().AddShaderSource(kVertex);
+    ShaderSourceManager::getInstance().AddShaderSource(kFragment);
+    auto& manager = Controller::ControllerManager::GetInstance();
+    Controller::SceneParams& scene = session_.scene();
+    scene.frame_width = scene.input_width = kWidth;
+    scene.frame_height = scene.input_height = kHeight;
+    scene.enable_shadow = true;
+    scene.shadow_map_size = 1024;
+    auto lights = Controller::MakeGLReleasable<Controller::SceneLights>();
+    lights->lights.assign(3, Controller::Light{});
+    for (int i = 0; i < 3; ++i) lights->lights[i].cast_shadow = i < casting_lights;
+    scene.light_system.m_current_lights = lights;
+
+    Controller::MeshComponentObject& o = *bundle_.object;
+    o.m_draw_mesh = o.m_mesh;
+    for (kelo::MeshPrimitive& p : o.m_draw_mesh->primitives) {
+      o.m_vertex_shader_names[p.name] = "scene_bench_vs";
+      o.m_fragment_shader_names[p.name] = "scene_bench_fs";
+      o.m_materials_json[p.name] = nlohmann::json::object();
+    }
+    std::vector<float> none;
+    o.ComputeBlendshape(none, 0, 0);
+    bundle_.component->m_uuid = 9;
+    auto instance = scene.instance_current;
+    scene.avatar_system.AddItem(scene.avatar_system.FGetInstance(instance->entity), 9, "body", {"Body"});
+    instance->mesh_objects.push_back(bundle_.object);
+    manager.m_render_instances[static_cast<int>(instance->entity.getId())] = instance;
+    camera_ = kelo::bench::FrameTexture(kWidth, kHeight);
+    g_context.m_texid_raw_input = camera_;
+    manager.m_draw_camera_image = true;
+    frame_ = g_context.CheckAndCreateRTT("avatar_scene_bench_frame", kWidth, kHeight, 2, 0, false, GL_RGBA8);
+  }
+  ~AvatarFrame() {
+    auto& manager = Controller::ControllerManager::GetInstance();
+    manager.m_render_instances.clear();
+    manager.m_draw_camera_image = false;
+    g_context.m_texid_raw_input = 0;
+    glDeleteTextures(1, &camera_);
+  }
+  bool ok() const { return session_.ok() && frame_; }
+  void Frame() {
+    frame_->bind();
+    glViewport(0, 0, kWidth, kHeight);
+    GLBackend& backend = GLBackend::getInstance();
+    backend.ClearTarget(static_cast<Kelo::ClearBufferMask>(Kelo::kClearColor | Kelo::kClearDepth | Kelo::kClearStencil),
+                        0, 0, 0, 0, 1.0f, 0);
+    Controller::ControllerManager::GetInstance().Render();
+    glFinish();
+  }
+
+ private:
+  kelo::bench::ControllerSession session_;
+  kelo::test::MeshBundle bundle_;
+  std::shared_ptr<GLRenderTarget> frame_;
+  GLuint camera_ = 0;
+};
+
+void BM_AvatarSceneFrame_1280x720(benchmark::State& state) {
+  if (!kelo::bench::EnsureGLContext()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  AvatarFrame frame(static_cast<int>(state.range(0)));
+  if (!frame.ok()) {
+    state.SkipWithError("no controller");
+    return;
+  }
+  frame.Frame();
+  frame.Frame();
+  {
+    StateCalls counting;
+    frame.Frame();
+    state.counters["state_calls"] = StateCalls::calls;
+    state.counters["redundant"] = StateCalls::redundant;
+  }
+  {
+    StateCalls counting;
+    GLBackend::getInstance().InitState();
+    state.counters["redundant_in_init_state"] = StateCalls::redundant;
+  }
+  for (auto _ : state) frame.Frame();
+}
+BENCHMARK(BM_AvatarSceneFrame_1280x720)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
