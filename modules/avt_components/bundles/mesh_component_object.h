@@ -126,6 +126,9 @@ class MeshComponentObject : public ComponentObject, public CRawItem::Asset::Obje
   void ComputeBlendshape(ExprParams& params, Instance* instance, std::shared_ptr<SceneParams> scene);
   // Evaluates the first min(count, weights) weights now.
   void ComputeBlendshape(std::vector<float>& weights, int count, int normalMode);
+  // The weights of the blendshape actions the scene's triggers hold active for this object's
+  // bundle on the instance, scaled by the instance's global bone scale, into the list.
+  void ApplyTriggerWeights(std::vector<float>& list, const Instance* instance, const SceneParams* scene) const;
   // True when the box (minimum then maximum corner) projected by the instance's camera lies wholly
   // outside the cube of half-size `margin`. A corner behind the camera keeps the box drawn.
   bool AABBCull(const std::vector<float>& box, Instance* instance, bool useReflectionCamera, float margin) const;

@@ -8,6 +8,7 @@
 
 #include "core/mesh/blendshape_eval.h"
 #include "core/mesh/mesh.h"
+#include "modules/avt_components/bundles/mesh_component.h"
 #include "modules/avt_components/bundles/mesh_component_object.h"
 #include "modules/avt_components/instance/expr_params.h"
 #include "modules/avt_components/instance/expression_facepup.h"
@@ -67,6 +68,7 @@ void MeshComponentObject::ComputeBlendshape(ExprParams& params, Instance* instan
   if (m_facepup_bs_groups.empty()) {
     const size_t n = std::min(static_cast<size_t>(m_blendshape_count), params.weights.size());
     list.assign(params.weights.begin(), params.weights.begin() + static_cast<std::ptrdiff_t>(n));
+    ApplyTriggerWeights(list, instance, scene.get());
     ComputeBlendshape(list, m_blendshape_count, normal_mode);
     return;
   }
@@ -91,7 +93,16 @@ void MeshComponentObject::ComputeBlendshape(ExprParams& params, Instance* instan
   const float exponent = scene ? scene->process_expression_facepup_power : 1.0f;
   ProcessExpressionFacePup(list, m_face_pup_runtime, list, 0, exponent);
   m_applied_facepup_choice = chosen;
+  ApplyTriggerWeights(list, instance, scene.get());
   ComputeBlendshape(list, m_blendshape_count, normal_mode);
+}
+
+void MeshComponentObject::ApplyTriggerWeights(std::vector<float>& list, const Instance* instance,
+                                              const SceneParams* scene) const {
+  if (!instance || !instance->state || !scene || !m_mesh_component || m_mesh_component->m_handle == 0) return;
+  const glm::vec3& g = instance->state->global_scale_ratio;
+  scene->ProcessExpresssionByTrigger(static_cast<int32_t>(instance->entity.getId()), m_mesh_component->m_handle,
+                                     (g.x + g.y + g.z) / 3.0f, list);
 }
 
 bool MeshComponentObject::AABBCull(const std::vector<float>& box, Instance* instance, bool useReflectionCamera,

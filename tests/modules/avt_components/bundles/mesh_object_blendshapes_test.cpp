@@ -10,6 +10,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "core/mesh/mesh.h"
+#include "modules/avt_components/behaviour/trigger_system.h"
+#include "modules/avt_components/bundles/mesh_component.h"
 #include "modules/avt_components/instance/expr_params.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
@@ -76,6 +78,39 @@ TEST_F(Blendshapes, PlainObjectsEvaluateEveryFrameUpToTheirTargets) {
   EXPECT_TRUE(Frame());
   object().m_blendshape_count = 0;
   EXPECT_FALSE(Frame()) << "no targets: never evaluated";
+}
+
+// A blendshape action the scene's triggers hold active joins the frame's weights, at its own
+// target, only for the bundle and instance it was registered for.
+TEST_F(Blendshapes, ActiveTriggerBlendshapesJoinTheFrameWeights) {
+  using namespace Controller;
+  constexpr int32_t kHandle = 21;
+  bundle.component->m_handle = kHandle;
+  scene->CreateTriggerSystem();
+  TriggerEvent open;
+  open.type = TRIGGER_EVENT_TYPE::expr_face_processor;
+  open.name = "open";
+  open.ranges = {{0, {0.5f, 1.0f}}};
+  TriggerCondition always;
+  always.type = TRIGGER_CONDITION_TYPE::continuous;
+  always.name = "always";
+  TriggerComponent triggers({{"open", open}}, {{"pout", TriggerAction(TRIGGER_ACTION_TYPE::bs_anim, "pout", {1}, 0, false)}},
+                            {{"always", always}},
+                            {TriggerGroup("g", {Trigger("t", {"open"}, "pout")}, {"always"}, TRIGGER_ACTION_TYPE::bs_anim,
+                                          "", "", 0.1f)},
+                            {});
+  const auto id = static_cast<int32_t>(instance->entity.getId());
+  scene->trigger_system->AddComponentTriggers(id, kHandle, triggers);
+  scene->trigger_system->CheckFaceProcessorEvents(id, {0.8f}, glm::vec4(0, 0, 0, 1), glm::vec4(0.0f));
+  scene->trigger_system->UpdateTriggers(TRIGGER_EVENT_STAGE_LEVEL::before_skeleton, 0.05f);
+
+  params.weights = {0.1f};
+  EXPECT_TRUE(Frame());
+  EXPECT_EQ(object().m_bs_weights, (std::vector<float>{0.1f, 0.5f}));
+
+  bundle.component->m_handle = kHandle + 1;  // another bundle's triggers
+  EXPECT_TRUE(Frame());
+  EXPECT_EQ(object().m_bs_weights, (std::vector<float>{0.1f}));
 }
 
 TEST_F(Blendshapes, FaceShapesFollowTheInstanceChoicesAndAreDampedByExpression) {
