@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/ecs/entity.h"
+#include "modules/avt_components/params/controller_constants.h"
 
 namespace Controller {
 
@@ -62,6 +63,15 @@ class Instance {
   // The visibility of the first mesh object made from the bundle with that UUID; false when
   // there is none.
   bool EnableMeshComponentVisible(int uuid, bool visible);
+  // The skeleton tree in the bind pose with the instance's shaping applied and no animation.
+  void UpdateSkeletonTreeByDeformation(std::shared_ptr<SceneParams> scene, Constants::RENDER_MODE mode);
+  // Makes the body-tracking animation layer from the retargeter's target bone map when it is
+  // missing; recreate first removes the one there is.
+  void CreateBodyTrackLayer(bool recreate);
+  // Builds the collision skeleton when self collision is on and a rebuild is due.
+  void CreateBoneCollision(std::shared_ptr<SceneParams> scene);
+  void DestroyBoneCollision();
+
   // The named alpha the meshes' materials take: the first value; false for an empty list.
   bool SetAlpha(const std::string& name, const std::vector<float>& values);
 
