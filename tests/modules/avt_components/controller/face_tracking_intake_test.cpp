@@ -133,3 +133,20 @@ TEST_F(TrackingTest, TrackedHeadsAreCorrectedAndExpressionsLoggedOnlyWhenAsked) 
 
 }  // namespace
 }  // namespace kelo::test
+
+namespace kelo::test {
+namespace {
+
+TEST_F(TrackingTest, TheMainLoopTakesTheFramesTrackingFirst) {
+  State().face_processor_type = 3;
+  State().enable_human_anim_driver = true;
+  State().body_tracked = 1;
+  Manager().MainLoop();
+  EXPECT_EQ(State().face_tracked, 1);
+  EXPECT_EQ(State().face_translation, glm::vec3(0, 0, -20));
+  // Body tracking is off in the scene: the driver reset the body.
+  EXPECT_EQ(State().body_tracked, 0);
+}
+
+}  // namespace
+}  // namespace kelo::test

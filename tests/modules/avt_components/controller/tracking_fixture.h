@@ -27,6 +27,7 @@ inline nlohmann::json RolledFace(int track_id, float roll_degrees, float x = 0.0
 
 class TrackingTest : public ControllerTest, public WrapperHarness {
  protected:
+  using ControllerBundles::Eval;
   // The controller bundle carries the rigging files, so instances get a library retargeter and
   // the scene a BVH internal skeleton.
   void SetUp() override {
