@@ -284,11 +284,13 @@ void VkAIWrapper::FaceProcessorGetResult(int face, int& tracked, std::vector<flo
   }
   if (!FaceExists(face)) return;
   tracked = 1;
-  FaceProcessorGet(face, "expression", true, false, expression);
-  FaceProcessorGet(face, "tongue_expression", true, false, tongue);
-  FaceProcessorGet(face, "rotation", true, false, rotation);
-  FaceProcessorGet(face, "translation", true, false, translation);
-  FaceProcessorGet(face, "eye_quat", true, false, eye_rotation);
+  // Named by the kept strings, so a warm frame allocates no key.
+  static const std::string kEyeRotation = "eye_quat";
+  FaceProcessorGet(face, kExpression, true, false, expression);
+  FaceProcessorGet(face, kTongue, true, false, tongue);
+  FaceProcessorGet(face, kRotation, true, false, rotation);
+  FaceProcessorGet(face, kTranslation, true, false, translation);
+  FaceProcessorGet(face, kEyeRotation, true, false, eye_rotation);
   fov = m_face_fov;
   if (rotation.size() != 4 || translation.size() != 3) return;  // the caller refuses them as they are
   glm::quat q(rotation[3], rotation[0], rotation[1], rotation[2]);

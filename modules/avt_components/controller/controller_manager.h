@@ -354,11 +354,12 @@ class ControllerManager : public Kelo::FEngine {
   Instance::State* TargetState(const std::string& key, const std::vector<float>& values) const;
   // 0 expression_weight0, 1 expression_weight1, 2 blend_expression.
   bool SetExpressionBlendList(const std::string& key, std::vector<float>& values, int which);
-  // Face intake steps; the track map is this frame's face track id to face index.
+  // Face intake steps; the track map is this frame's (face track id, face index) in face order,
+  // its storage kept from frame to frame.
   int TrackedFaceIndex(const Instance& instance) const;
   void ReadTrackedFace(const SceneParams& scene, Instance& instance);
   void TakeFaceTracking(SceneParams& scene, Instance& instance);
-  std::map<int, int> m_face_track_map;
+  std::vector<std::pair<int, int>> m_face_track_map;
   // Kept between frames, so a warm frame reads the tracker without allocating.
   struct FaceReadScratch {
     std::vector<float> rotation, translation, expression, tongue, eye_rotation;

@@ -45,7 +45,7 @@ void ControllerManager::ProcessFaceTracking() {
   if (scene.enable_face_processor) {
     if (const VKAI_FaceProcessorResult* result = ai.FaceProcessorGetResult()) {
       const int faces = VKAI_FaceProcessorGetNumFromResult(result);
-      for (int i = 0; i < faces; ++i) m_face_track_map[VKAI_FaceProcessorGetTrackIdFromResult(result, i)] = i;
+      for (int i = 0; i < faces; ++i) m_face_track_map.emplace_back(VKAI_FaceProcessorGetTrackIdFromResult(result, i), i);
     }
   }
   for (const auto& [id, instance] : scene.instances)
@@ -56,8 +56,10 @@ void ControllerManager::ProcessFaceTracking() {
 int ControllerManager::TrackedFaceIndex(const Instance& instance) const {
   const Instance::State& state = *instance.state;
   if (state.face_processor_track_id >= 0) {
-    const auto it = m_face_track_map.find(state.face_processor_track_id);
-    return it == m_face_track_map.end() ? -1 : it->second;
+    // A later face of the same track id wins.
+    const auto it = std::find_if(m_face_track_map.rbegin(), m_face_track_map.rend(),
+                                 [&](const auto& entry) { return entry.first == state.face_processor_track_id; });
+    return it == m_face_track_map.rend() ? -1 : it->second;
   }
   return static_cast<int32_t>(state.face_processor_face_id);
 }
