@@ -128,6 +128,42 @@ KELO_API int vkRiggingBVHInputProcessorSetConfig(int scene, const char* bvh_buff
 /* One frame of channel values in the header's channel order. */
 KELO_API int vkRiggingBVHInputProcessorFeedMotionFrame(int scene, const float* motion_frame, int count);
 
+/* Placement of an instance (1 when the instance exists, else 0 with nothing changed). A target
+   is reached over frame_count frames (1 to 60; the forms without a count take one frame); the
+   angle is the rotation about the vertical axis in degrees, a position is clamped to the
+   instance's range. */
+KELO_API int vkSetInstanceTargetAngle(int instance, float angle);
+KELO_API int vkSetInstanceTargetAngleGradually(int instance, float angle, int frame_count);
+KELO_API int vkSetInstanceTargetPosition(int instance, float x, float y, float z);
+KELO_API int vkSetInstanceTargetPositionGradually(int instance, float x, float y, float z, int frame_count);
+KELO_API int vkSetInstanceTargetPositionRange(int instance, float min_x, float min_y, float min_z, float max_x,
+                                              float max_y, float max_z);
+/* The instance's scale about a centre. */
+KELO_API int vkSetInstanceScale(int instance, float center_x, float center_y, float center_z, float scale);
+/* enable > 0: the instance turns about its head where the animation's root motion has put it. */
+KELO_API int vkEnableInstanceRotateWithoutAnimationTranslation(int instance, int enable);
+/* Relative steps of the instance, refused while that channel moves: a turn of value x -360
+   degrees, a step in depth of value x 300 and in height of value x 100, within the range. */
+KELO_API int vkSetInstanceRotDelta(int instance, float value);
+KELO_API int vkSetInstanceScaleDelta(int instance, float value);
+KELO_API int vkSetInstanceTranslateDelta(int instance, float value);
+
+/* The scene camera (1 when the scene exists): clip planes, look-at, field of view in degrees
+   across the shorter side, orthographic width and the orthographic switch (enable > 0). */
+KELO_API int vkSetProjectionMatrixZnear(int scene, float z_near);
+KELO_API int vkSetProjectionMatrixZfar(int scene, float z_far);
+KELO_API int vkSetViewMatrix(int scene, float eye_x, float eye_y, float eye_z, float center_x, float center_y,
+                             float center_z, float up_x, float up_y, float up_z);
+KELO_API int vkSetProjectionMatrixFov(int scene, float fov);
+KELO_API int vkSetProjectionMatrixOrthoSize(int scene, float size);
+KELO_API int vkEnableOrthogonalProjection(int scene, int enable);
+/* Host-given model, view and projection matrices (16 floats, column-major) that every instance
+   of the scene takes while enabled (enable > 0) in place of its placement and the scene camera. */
+KELO_API int vkSetOuterModelMatrix(int scene, const float* matrix);
+KELO_API int vkSetOuterViewMatrix(int scene, const float* matrix);
+KELO_API int vkSetOuterProjectionMatrix(int scene, const float* matrix);
+KELO_API int vkEnableOuterMVPMatrix(int scene, int enable);
+
 #ifdef __cplusplus
 }
 #endif

@@ -109,6 +109,48 @@ class ControllerManager : public Kelo::FEngine {
   bool QuerySceneAndInstanceByInstanceHandle(std::shared_ptr<SceneParams>& scene, std::shared_ptr<Instance>& instance,
                                              uint32_t handle) const;
 
+  // ---- Placement and view: false (nothing changed, nothing logged) when the handle names nothing ----
+  // Targets that the instance reaches over frame_count frames (bounded by the scene's limits; 0
+  // and below take the lower bound): the angle about y, or the position clamped to the range.
+  bool SetInstanceTargetAngle(uint32_t instance, float angle, int frame_count);
+  bool SetInstanceTargetPosition(uint32_t instance, float x, float y, float z, int frame_count);
+  bool SetInstanceTargetPositionRange(uint32_t instance, float min_x, float min_y, float min_z, float max_x,
+                                      float max_y, float max_z);
+  bool SetInstanceScale(uint32_t instance, float center_x, float center_y, float center_z, float scale);
+  bool EnableInstanceRotateWithoutAnimationTranslation(uint32_t instance, int enable);
+  // The scene camera: its clip planes and its look-at; the main loop rebuilds the matrices.
+  bool SetProjectionMatrixZnear(uint32_t scene, float z_near);
+  bool SetProjectionMatrixZfar(uint32_t scene, float z_far);
+  bool SetViewMatrix(uint32_t scene, float eye_x, float eye_y, float eye_z, float center_x, float center_y,
+                     float center_z, float up_x, float up_y, float up_z);
+
+  // ---- Placement and camera parameters (true whatever happens, once there is a target) ----
+  bool ParamSetterRotDelta(const std::string& key, std::vector<float>& values);
+  bool ParamSetterScaleDelta(const std::string& key, std::vector<float>& values);
+  bool ParamSetterTranslateDelta(const std::string& key, std::vector<float>& values);
+  bool ParamSetterTargetAngle(const std::string& key, std::vector<float>& values);
+  bool ParamSetterTargetScale(const std::string& key, std::vector<float>& values);
+  bool ParamSetterTargetTrans(const std::string& key, std::vector<float>& values);
+  bool ParamSetterTargetPosition(const std::string& key, std::vector<float>& values);
+  bool ParamSetterTargetPositionRange(const std::string& key, std::vector<float>& values);
+  bool ParamSetterTargetAngleXYZ(const std::string& key, std::vector<float>& values);
+  bool ParamSetterRotateCenterOffset(const std::string& key, std::vector<float>& values);
+  bool ParamSetterScaleCenter(const std::string& key, std::vector<float>& values);
+  bool ParamSetterScaleSize(const std::string& key, std::vector<float>& values);
+  bool ParamSetterResetAll(const std::string& key, std::vector<float>& values);
+  bool ParamSetterMatModelOverride(const std::string& key, std::vector<float>& values);
+  bool ParamSetterMatViewOverride(const std::string& key, std::vector<float>& values);
+  bool ParamSetterMatProjOverride(const std::string& key, std::vector<float>& values);
+  bool ParamSetterMatMVPOverrideEnable(const std::string& key, std::vector<float>& values);
+  bool ParamSetterProjectMode(const std::string& key, std::vector<float>& values);
+  bool ParamSetterRenderCenterPosition(const std::string& key, std::vector<float>& values);
+  bool ParamSetterRenderCameraPosition(const std::string& key, std::vector<float>& values);
+  bool ParamSetterRenderCameraUp(const std::string& key, std::vector<float>& values);
+  bool ParamSetterRenderFov(const std::string& key, std::vector<float>& values);
+  bool ParamSetterRenderOrthSize(const std::string& key, std::vector<float>& values);
+  bool ParamSetterZnear(const std::string& key, std::vector<float>& values);
+  bool ParamSetterZfar(const std::string& key, std::vector<float>& values);
+
   // ---- Screen passes of a scene: true when the scene exists ----
   bool EnableBloom(unsigned int scene, int enable);
   bool SetBloomParam(unsigned int scene, float threshold, float intensity);
@@ -343,6 +385,7 @@ class ControllerManager : public Kelo::FEngine {
   void RegisterSelectionParams();
   void RegisterFaceTrackingParams();
   void RegisterBodyTrackingParams();
+  void RegisterPlacementParams();
   Rigging::Retargeter* InstanceRetargeter(unsigned int instance) const;
   // The C-API row of the key; null (logged when a controller exists) without one.
   FloatSetter CApiSetter(const char* operation, const std::string& key) const;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
+
 #include "core/ecs/entity.h"
 #include "modules/avt_components/params/controller_constants.h"
 
@@ -63,17 +65,50 @@ class Instance {
   // The visibility of the first mesh object made from the bundle with that UUID; false when
   // there is none.
   bool EnableMeshComponentVisible(int uuid, bool visible);
-  // The skeleton tree in the bind pose with the instance's shaping applied and no animation.
-  void UpdateSkeletonTreeByDeformation(std::shared_ptr<SceneParams> scene, Constants::RENDER_MODE mode);
-  // Makes the body-tracking animation layer from the retargeter's target bone map when it is
-  // missing; recreate first removes the one there is.
-  void CreateBodyTrackLayer(bool recreate);
   // Builds the collision skeleton when self collision is on and a rebuild is due.
   void CreateBoneCollision(std::shared_ptr<SceneParams> scene);
   void DestroyBoneCollision();
 
   // The named alpha the meshes' materials take: the first value; false for an empty list.
   bool SetAlpha(const std::string& name, const std::vector<float>& values);
+
+  // ---- The frame's pose and placement ----
+  // The tracked head and eye pose as the head, root, eye and AR view matrices, the head-follow
+  // scale and, for a body driven by body tracking, the root's correction. global_params is not
+  // used.
+  void Preprocess(std::shared_ptr<SceneParams> scene, std::shared_ptr<ControllerGlobalParams> global_params,
+                  Constants::RENDER_MODE mode);
+  // The model, view, projection and mirrored matrices of the frame: the scene's outer matrices
+  // while they are on, the tracked face in the AR mode, else the placement, moved one step
+  // toward its targets.
+  void UpdateMVPMatrix(std::shared_ptr<SceneParams> scene, Constants::RENDER_MODE mode, const glm::mat4& view,
+                       const glm::mat4& projection, const glm::mat4& flip_view, const glm::mat4& flip_projection);
+  // View, inverse view and projection into the two "FrameUniforms" buffers, made on first use.
+  void UpdateMVPUniformBuffer();
+  // Moves and scales the eye bones by the head's per-slot eye offsets blended by the facepup
+  // weights; nothing without offsets.
+  void UpdateOffsetNodeForEye(std::vector<float> weights);
+  // The frame's blendshape weights and normal mode from the animation, tracking and facepup values.
+  void ComputeBlendshapeParams(std::shared_ptr<SceneParams> scene);
+  // Every mesh object's blendshapes with this frame's parameters.
+  void ComputeBlendshape(std::shared_ptr<SceneParams> scene);
+  // The skeleton's local bind pose, an empty blendshape tree, global matrices from them.
+  void ResetSkeletonTreeToOriginal();
+  // The bind pose with the instance's shaping and no animation.
+  void UpdateSkeletonTreeByDeformation(std::shared_ptr<SceneParams> scene, Constants::RENDER_MODE mode);
+  // The frame's pose from the bind pose: animation, blendshape parameters, matrices, shaping, face
+  // tracking, arm collision, dynamic bones, then the bone memories and derived matrices.
+  void UpdateSkeletonTreeAndMVP(std::shared_ptr<SceneParams> scene, double time, double delta_time,
+                                Constants::RENDER_MODE mode, const glm::mat4& view, const glm::mat4& projection,
+                                const glm::mat4& flip_view, const glm::mat4& flip_projection);
+  void PostProcessSkeletonTree(std::shared_ptr<SceneParams> scene, double, double delta_time,
+                               Constants::RENDER_MODE mode);
+  // The accessory pose rows from the head's delta matrix, while the head supplies rest matrices.
+  void UpdateFeaturePose();
+  // Keeps one body-tracking layer built from the retargeter's target bone map; recreate rebuilds it.
+  void CreateBodyTrackLayer(bool recreate);
+  // Up to three values: the lower bounds of a target position; values 3 to 5 the upper bounds.
+  void SetTargetPositionRange(const std::vector<float>& values);
 
   std::shared_ptr<State> state;
   // In render order.

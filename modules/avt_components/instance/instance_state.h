@@ -238,6 +238,9 @@ class Instance::State : public GLReleasable {
   std::string deformation_config_name = "default";
   // Key of the scene's expression post-processing entries.
   std::string age_level = "default";
+  // The pose update's keep of the face-masked bones' bind values, reused every frame.
+  std::vector<glm::vec4> masked_bone_rotations;
+  std::vector<glm::vec3> masked_bone_translations;
 
  private:
   template <size_t N>

@@ -18,9 +18,6 @@ namespace Controller {
 
 namespace {
 
-using ParamValues::Flag;
-using ParamValues::HasValue;
-using ParamValues::RoundedFirst;
 
 constexpr uint64_t kHandGestureBit = uint64_t{1} << 3;
 constexpr uint64_t kSelfieBit = uint64_t{1} << 33;
@@ -127,7 +124,7 @@ bool ControllerManager::ParamSetterRiggingBVHInputProcessorRetargetMapping(const
 bool ControllerManager::ParamSetterEnableHumanAnimDriver(const std::string& key, std::vector<float>& values) {
   Instance::State* state = TargetState(key, values);
   if (!state) return false;
-  state->enable_human_anim_driver = Flag(values);
+  state->enable_human_anim_driver = ParamFlag(values);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}) g_scene_params->enable_human_anim_driver = {}", key,
         state->enable_human_anim_driver);
   return true;
@@ -135,14 +132,14 @@ bool ControllerManager::ParamSetterEnableHumanAnimDriver(const std::string& key,
 
 bool ControllerManager::ParamSetterEnableRiggingBVHInputProcessor(const std::string& key, std::vector<float>& values) {
   SceneParams* scene = TargetScene(key);
-  if (!scene || !HasValue(key, values)) return false;
-  scene->bvh_input_processor.enabled = Flag(values);
+  if (!scene || !HasParamValue(key, values)) return false;
+  scene->bvh_input_processor.enabled = ParamFlag(values);
   return true;
 }
 
 bool ControllerManager::ParamSetterEnableHumanProcessor(const std::string& key, std::vector<float>& values) {
-  if (!TargetScene(key) || !HasValue(key, values)) return false;
-  EnableHumanProcessor_Impl(m_current_scene, Flag(values));
+  if (!TargetScene(key) || !HasParamValue(key, values)) return false;
+  EnableHumanProcessor_Impl(m_current_scene, ParamFlag(values));
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}) g_scene_params->human_processor_is_open = {}", key,
         m_current_scene->human_processor_is_open);
   return true;
@@ -159,7 +156,7 @@ bool ControllerManager::ParamSetterHuman3DTrackDDERotationWeight(const std::stri
 
 bool ControllerManager::ParamSetterHumanProcessorSet3DScene(const std::string& key, std::vector<float>& values) {
   SceneParams* scene = TargetScene(key);
-  if (!scene || !HasValue(key, values)) return false;
+  if (!scene || !HasParamValue(key, values)) return false;
   if (!scene->human_processor_is_open) return true;
   const float v = values[0];
   if (!(std::fabs(v) < 2147483648.0f)) return false;
@@ -205,7 +202,7 @@ bool ControllerManager::ParamSetterAnimTransitionMaxTimeFaceTrack(const std::str
 bool ControllerManager::ParamSetterSetHumanProcessorType(const std::string& key, std::vector<float>& values) {
   Instance* instance = TargetInstance(key);
   int n = 0;
-  if (!instance || !RoundedFirst(key, values, n)) return false;
+  if (!instance || !RoundedFirstParam(key, values, n)) return false;
   SetInstanceHumanProcessorType_Impl(m_current_scene->instance_current, n);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): {} -> {}", key, values[0],
         instance->state->human_processor_type);
@@ -222,7 +219,7 @@ bool ControllerManager::ParamSetterSetRiggingRetargeterAvatarFollowMode(const st
                                                                        std::vector<float>& values) {
   Instance* instance = TargetInstance(key);
   int n = 0;
-  if (!instance || !RoundedFirst(key, values, n)) return false;
+  if (!instance || !RoundedFirstParam(key, values, n)) return false;
   const bool taken = SetInstanceRiggingRetargeterFollowMode_Impl(m_current_scene->instance_current, n);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): {}", key, values[0]);
   return taken && instance->state->retargeter.Ready();
@@ -243,8 +240,8 @@ bool ControllerManager::ParamSetterSetRiggingRetargeterAvatarFixModeTransScale(c
 
 bool ControllerManager::ParamSetterEnableHandDetector(const std::string& key, std::vector<float>& values) {
   SceneParams* scene = TargetScene(key);
-  if (!scene || !HasValue(key, values)) return false;
-  const bool on = Flag(values);
+  if (!scene || !HasParamValue(key, values)) return false;
+  const bool on = ParamFlag(values);
   scene->enable_hand_detector = on;
   scene->hand_ai_type = WithBit(scene->hand_ai_type, kHandGestureBit, on);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}", key, on);

@@ -24,10 +24,6 @@ namespace Controller {
 
 namespace {
 
-using ParamValues::Flag;
-using ParamValues::HasValue;
-using ParamValues::RoundedFirst;
-using ParamValues::RoundedInt;
 
 constexpr uint64_t kFaceCaptureBits = (uint64_t{1} << 20) | (uint64_t{1} << 21);
 constexpr uint64_t kFaceIdBit = uint64_t{1} << 27;
@@ -52,7 +48,7 @@ void SetRange(glm::vec2& range, const std::vector<float>& values) {
 bool Orientation(const std::string& key, std::vector<float>& values, mat_s& out) {
   PadTo3(values);
   int flip_x = 0, flip_y = 0, rotation = 0;
-  if (!RoundedInt(values[0], flip_x) || !RoundedInt(values[1], flip_y) || !RoundedInt(values[2], rotation)) {
+  if (!RoundedParamInt(values[0], flip_x) || !RoundedParamInt(values[1], flip_y) || !RoundedParamInt(values[2], rotation)) {
     KLOGW(LOG_MODULE_AVT, "ControllerManager::SetParam({}): {} is no orientation", key,
           VectorToString<float>(values));
     return false;
@@ -131,13 +127,13 @@ SceneParams* ControllerManager::TargetScene(const std::string& key) const {
 // The target instance's state when there is one and the list holds a value.
 Instance::State* ControllerManager::TargetState(const std::string& key, const std::vector<float>& values) const {
   Instance* instance = TargetInstance(key);
-  return instance && HasValue(key, values) ? instance->state.get() : nullptr;
+  return instance && HasParamValue(key, values) ? instance->state.get() : nullptr;
 }
 
 bool ControllerManager::ParamSetterEnableFouceEyeToCamera(const std::string& key, std::vector<float>& values) {
   Instance::State* state = TargetState(key, values);
   if (!state) return false;
-  state->enable_focus_eye_to_camera = Flag(values);
+  state->enable_focus_eye_to_camera = ParamFlag(values);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}) g_scene_params->enable_fouce_eye_to_camera = {}", key,
         state->enable_focus_eye_to_camera);
   return true;
@@ -169,8 +165,8 @@ bool ControllerManager::ParamSetterFoceEyeToCameraWeight(const std::string& key,
 
 bool ControllerManager::ParamSetterEnableExpressionPostprocess(const std::string& key, std::vector<float>& values) {
   SceneParams* scene = TargetScene(key);
-  if (!scene || !HasValue(key, values)) return false;
-  scene->enable_expression_postprocess = Flag(values);
+  if (!scene || !HasParamValue(key, values)) return false;
+  scene->enable_expression_postprocess = ParamFlag(values);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}) g_scene_params->enable_expression_postprocess = {}", key,
         scene->enable_expression_postprocess);
   return true;
@@ -178,8 +174,8 @@ bool ControllerManager::ParamSetterEnableExpressionPostprocess(const std::string
 
 bool ControllerManager::ParamSetterLogExpression(const std::string& key, std::vector<float>& values) {
   SceneParams* scene = TargetScene(key);
-  if (!scene || !HasValue(key, values)) return false;
-  scene->log_expression = Flag(values);
+  if (!scene || !HasParamValue(key, values)) return false;
+  scene->log_expression = ParamFlag(values);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}", key, scene->log_expression);
   return true;
 }
@@ -219,15 +215,15 @@ bool ControllerManager::ParamSetterBlendExpression(const std::string& key, std::
 bool ControllerManager::ParamSetterEnableExpressionBlend(const std::string& key, std::vector<float>& values) {
   Instance::State* state = TargetState(key, values);
   if (!state || !state->animator) return false;
-  state->animator->m_enable_expression_blend = Flag(values);
+  state->animator->m_enable_expression_blend = ParamFlag(values);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}", key, state->animator->m_enable_expression_blend);
   return true;
 }
 
 bool ControllerManager::ParamSetterEnableFaceProcessor(const std::string& key, std::vector<float>& values) {
   SceneParams* scene = TargetScene(key);
-  if (!scene || !HasValue(key, values)) return false;
-  const bool on = Flag(values);
+  if (!scene || !HasParamValue(key, values)) return false;
+  const bool on = ParamFlag(values);
   scene->enable_face_processor = on;
   scene->face_ai_type = on ? scene->face_ai_type | kFaceCaptureBits : scene->face_ai_type & ~kFaceCaptureBits;
   for (const auto& [handle, instance] : scene->instances) scene->transition_system.ResetFaceCaptureData(handle);
@@ -237,8 +233,8 @@ bool ControllerManager::ParamSetterEnableFaceProcessor(const std::string& key, s
 
 bool ControllerManager::ParamSetterEnableFaceId(const std::string& key, std::vector<float>& values) {
   SceneParams* scene = TargetScene(key);
-  if (!scene || !HasValue(key, values)) return false;
-  const bool on = Flag(values);
+  if (!scene || !HasParamValue(key, values)) return false;
+  const bool on = ParamFlag(values);
   scene->face_ai_type = on ? scene->face_ai_type | kFaceIdBit : scene->face_ai_type & ~kFaceIdBit;
   KLOGI(LOG_MODULE_AVT, "{}({}) value = {}", "ParamSetterEnableFaceId", key, on);
   return true;
@@ -247,7 +243,7 @@ bool ControllerManager::ParamSetterEnableFaceId(const std::string& key, std::vec
 bool ControllerManager::ParamSetterSetFaceProcessorType(const std::string& key, std::vector<float>& values) {
   Instance::State* state = TargetState(key, values);
   int n = 0;
-  if (!state || !RoundedFirst(key, values, n)) return false;
+  if (!state || !RoundedFirstParam(key, values, n)) return false;
   state->face_processor_type = FaceSource(n);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): {} -> {}", key, values[0], state->face_processor_type);
   return true;
@@ -264,7 +260,7 @@ bool ControllerManager::ParamSetterUseFaceCaptureOuter(const std::string& key, s
 bool ControllerManager::ParamSetterSetFaceProcessorFaceId(const std::string& key, std::vector<float>& values) {
   Instance::State* state = TargetState(key, values);
   int n = 0;
-  if (!state || !RoundedFirst(key, values, n)) return false;
+  if (!state || !RoundedFirstParam(key, values, n)) return false;
   state->face_processor_face_id = static_cast<uint32_t>(n);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): face_id = {}", key, n);
   return true;
@@ -273,7 +269,7 @@ bool ControllerManager::ParamSetterSetFaceProcessorFaceId(const std::string& key
 bool ControllerManager::ParamSetterSetFaceProcessorTrackId(const std::string& key, std::vector<float>& values) {
   Instance::State* state = TargetState(key, values);
   int n = 0;
-  if (!state || !RoundedFirst(key, values, n)) return false;
+  if (!state || !RoundedFirstParam(key, values, n)) return false;
   state->face_processor_track_id = n;
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): track_id = {}", key, n);
   return true;
@@ -285,7 +281,7 @@ bool ControllerManager::ParamSetterResetFaceProcessorFilter(const std::string& k
 }
 
 bool ControllerManager::ParamSetterFaceProcessorFilterSize(const std::string& key, std::vector<float>& values) {
-  if (!HasValue(key, values)) return false;
+  if (!HasParamValue(key, values)) return false;
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): size = {}", key, values[0]);
   return true;
 }
@@ -328,7 +324,7 @@ bool ControllerManager::ParamSetterHeadScaleRangeFollowFaceProcessor(const std::
 bool ControllerManager::ParamSetterEnableFaceProcessorRotateHead(const std::string& key, std::vector<float>& values) {
   Instance::State* state = TargetState(key, values);
   if (!state) return false;
-  state->enable_face_processor_rotate_head = Flag(values);
+  state->enable_face_processor_rotate_head = ParamFlag(values);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): enable_rotate_head = {}", key,
         state->enable_face_processor_rotate_head);
   return true;
@@ -338,7 +334,7 @@ bool ControllerManager::ParamSetterEnableRotationByCenterFaceProcessor(const std
                                                                        std::vector<float>& values) {
   Instance::State* state = TargetState(key, values);
   if (!state) return false;
-  state->enable_rotation_by_center_face_processor = Flag(values);
+  state->enable_rotation_by_center_face_processor = ParamFlag(values);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}", key,
         state->enable_rotation_by_center_face_processor);
   return true;

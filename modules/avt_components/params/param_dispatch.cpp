@@ -136,6 +136,7 @@ void ControllerManager::RegisterParamSetter() {
   RegisterSelectionParams();
   RegisterFaceTrackingParams();
   RegisterBodyTrackingParams();
+  RegisterPlacementParams();
 }
 
 // The getter families register their rows here.

@@ -1,4 +1,4 @@
-// How the parameter handlers read numbers from a value list.
+// Reading the numbers of a parameter's value list.
 #pragma once
 
 #include <cmath>
@@ -8,32 +8,35 @@
 
 #include "utils/log.h"
 
-namespace Controller::ParamValues {
+namespace Controller {
 
-// A flag: the first value above 0.5.
-inline bool Flag(const std::vector<float>& values) { return values[0] > 0.5f; }
-
-// value + 0.5 in double precision, truncated; false for a value no int can hold.
-inline bool RoundedInt(float value, int& out) {
-  const double rounded = std::trunc(static_cast<double>(value) + 0.5);
-  if (!(rounded >= std::numeric_limits<int>::min() && rounded <= std::numeric_limits<int>::max())) return false;
-  out = static_cast<int>(rounded);
-  return true;
-}
-
-// False (logged) for an empty list.
-inline bool HasValue(const std::string& key, const std::vector<float>& values) {
+// False (logged) for an empty list: a handler never reads past its list.
+inline bool HasParamValue(const std::string& key, const std::vector<float>& values) {
   if (!values.empty()) return true;
   KLOGW(LOG_MODULE_AVT, "ControllerManager::SetParam({}): no value", key);
   return false;
 }
 
+// The value truncated toward zero in double precision; false for a value no int can hold.
+inline bool TruncatedInt(double value, int& out) {
+  const double truncated = std::trunc(value);
+  if (!(truncated >= std::numeric_limits<int>::min() && truncated <= std::numeric_limits<int>::max())) return false;
+  out = static_cast<int>(truncated);
+  return true;
+}
+
+// value + 0.5 in double precision, truncated.
+inline bool RoundedParamInt(float value, int& out) { return TruncatedInt(static_cast<double>(value) + 0.5, out); }
+
+// A flag: the first value above 0.5.
+inline bool ParamFlag(const std::vector<float>& values) { return values[0] > 0.5f; }
+
 // The first value rounded; false (logged) for none or one no int holds.
-inline bool RoundedFirst(const std::string& key, const std::vector<float>& values, int& out) {
-  if (!HasValue(key, values)) return false;
-  if (RoundedInt(values[0], out)) return true;
+inline bool RoundedFirstParam(const std::string& key, const std::vector<float>& values, int& out) {
+  if (!HasParamValue(key, values)) return false;
+  if (RoundedParamInt(values[0], out)) return true;
   KLOGW(LOG_MODULE_AVT, "ControllerManager::SetParam({}): {} is no integer", key, values[0]);
   return false;
 }
 
-}  // namespace Controller::ParamValues
+}  // namespace Controller

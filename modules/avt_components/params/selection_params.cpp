@@ -16,19 +16,24 @@
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/params/controller_global_params.h"
-#include "modules/avt_components/params/param_values.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "utils/log.h"
 
 namespace Controller {
 namespace {
 
-using ParamValues::Flag;
-using ParamValues::HasValue;
-using ParamValues::RoundedInt;
-
 // Floats hold every integer exactly only up to 2^24; instance handles reach 2^25 - 1.
 constexpr double kExactHandleLimit = 16777216.0;
+
+bool Flag(const std::vector<float>& values) { return values[0] > 0.5f; }
+
+// values[i] + 0.5 in double precision, truncated; false for a value no int can hold.
+bool RoundedInt(float value, int& out) {
+  const double rounded = std::trunc(static_cast<double>(value) + 0.5);
+  if (!(rounded >= std::numeric_limits<int>::min() && rounded <= std::numeric_limits<int>::max())) return false;
+  out = static_cast<int>(rounded);
+  return true;
+}
 
 // Every value rounded; false (logged) when one cannot be.
 bool RoundedInts(const std::string& key, const std::vector<float>& values, std::vector<int>& out) {
@@ -43,6 +48,12 @@ bool RoundedInts(const std::string& key, const std::vector<float>& values, std::
     out.push_back(number);
   }
   return true;
+}
+
+bool HasValue(const std::string& key, const std::vector<float>& values) {
+  if (!values.empty()) return true;
+  KLOGW(LOG_MODULE_AVT, "ControllerManager::SetParam({}): no value", key);
+  return false;
 }
 
 // A script number for a scene or instance: rounded, 0 when negative.

@@ -206,6 +206,11 @@ class SceneParams : public GLReleasable {
 
   // Matrices, mode, time.
   bool camera_dirty = true;
+  // Bounds of a placement move's frame count.
+  int32_t move_frame_count_min = 1;
+  int32_t move_frame_count_max = 60;
+  // The highest heel level of the scene's instances; every instance's pose takes this one.
+  int32_t heel_level = 0;
   glm::mat4 mat_view{1.0f};
   glm::mat4 mat_proj{1.0f};
   glm::mat4 mat_view_reflect{1.0f};
@@ -242,6 +247,9 @@ class SceneParams : public GLReleasable {
   glm::mat4 mat_proj_override{1.0f};
   glm::mat4 mat_view_outer{1.0f};
   glm::mat4 mat_proj_outer{1.0f};
+  // Mirrored forms of the outer view and projection, made by the main loop while they are on.
+  glm::mat4 mat_flip_view_override{1.0f};
+  glm::mat4 mat_flip_proj_override{1.0f};
 
   // Shadow map, environment, background colour, bounds.
   bool enable_shadow = false;
