@@ -5,6 +5,11 @@
    creation. Without a controller every call fails (vkCreateScene gives -1, the others 0). */
 #pragma once
 
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#include "core/api/frame_formats.h"
 #include "utils/kelo_api.h"
 
 #ifdef __cplusplus
@@ -96,6 +101,59 @@ KELO_API int vkSetSpriteUsage(int scene, int bundle, int usage);
 KELO_API int vkResetBackgroundAnimation(int scene, int bundle);
 /* The layer's animation starts again after its last frame while enable != 0, else holds it. */
 KELO_API int vkEnableBackgroundAnimationLoop(int scene, int bundle, int enable);
+
+/* Face tracking of an instance. Instance handles unless a scene is named. Results are 1 when
+   the setting was applied, else 0 (no such instance or scene, or a refused value). */
+/* Eye-following of the scene's current instance: its eyes turn toward the camera (enable > 0.5). */
+KELO_API int vkEnableInstanceFocusEyeToCamera(int scene, int enable);
+/* Height and distance terms and the weight of the eye-following, stored as given. */
+KELO_API int vkSetInstanceFocusEyeToCameraParams(int instance, float height_adjust, float distance_adjust,
+                                                 float weight);
+/* The orientation in which this instance reads its face results (0 to 7; 8 or more is refused).
+   Other instances and the library's own results keep theirs. */
+KELO_API int vkSetInstanceInputCameraBufferMatrix(int instance, TRANSFORM_MATRIX transform);
+/* The tracked face (by index in the frame's faces) that drives the instance, rounded. */
+KELO_API int vkSetInstanceFaceProcessorFaceId(int instance, int face_id);
+/* Where the instance's face data come from: 2 the record the host hands over, 3 the controller
+   bundle's default face, any other value the face tracker. */
+KELO_API int vkSetInstanceFaceProcessorType(int instance, int type);
+/* Copies a 296-byte face record (its first 32-bit field holds 296) into an instance of type 2
+   or 3; the record is read during the call only. 0 for a null record, another size or type 1. */
+KELO_API int vkSetInstanceFaceProcessorOuterResultPtr(int instance, void* record);
+/* Accepted for compatibility; nothing is filtered. */
+KELO_API int vkSetInstanceFaceProcessorFilterSize(int instance, int rotation, int translation, int eye_rotation);
+KELO_API int vkResetInstanceFaceProcessorFilter(int instance);
+/* Degrees about x added to the tracked head (or eye) rotation, within -20 to 20. */
+KELO_API int vkSetInstanceHeadRotationDeltaX(int instance, float delta);
+KELO_API int vkSetInstanceEyeRotationDeltaX(int instance, float delta);
+/* Limits (degrees, within -180 to 180) of the tracked head's roll in normal render mode. */
+KELO_API int vkSetInstanceHeadRotationZRange(int instance, float minimum, float maximum);
+/* Whether tracking turns the head (enable > 0.5). */
+KELO_API int vkEnableInstanceFaceProcessorRotateHead(int instance, int enable);
+
+/* Body motion: an instance's retargeter and a scene's BVH motion input. Buffers are read by
+   their length alone (no terminator); a null or empty buffer gives 0 without any change. 0 also
+   when the handle names nothing, or the setting was not applied (a follow mode other than 0, 1
+   or 2, an instance without a library retargeter, a refused BVH header or mapping, a frame the
+   input did not take because it is disabled or not configured). */
+KELO_API int vkSetInstanceRiggingRetargeterAvatarFollowMode(int instance, int follow_mode /* VKAIHUMANFOLLOWMODE */);
+KELO_API int vkSetInstanceRiggingRetargeterAvatarFixModeTransScale(int instance, float x, float y, float z);
+/* The avatar's bone map text; a hash code of 0, or the one already held, keeps the held one. */
+KELO_API int vkSetInstanceRiggingRetargeterAvatarBonemap(int instance, const char* bonemap_buffer, int size,
+                                                         unsigned long bonemap_hashcode);
+KELO_API int vkSetInstanceRiggingRetargeterRetargetMapping(int instance, const char* mapping_buffer, int size);
+KELO_API int vkSetInstanceRiggingRetargeterUseCollision(int instance, bool use_collision);
+KELO_API int vkSetInstanceRiggingRetargeterCollisionConfig(int instance, const char* collision_config, int size);
+KELO_API int vkSetInstanceRiggingRetargeterUseEulerLimits(int instance, bool use_euler_limits);
+KELO_API int vkSetInstanceRiggingRetargeterEulerLimitConfig(int instance, const char* euler_limit_config, int size);
+/* Mirroring added to the retargeted body: 0 x, 1 y, 2 both, another value none. */
+KELO_API int vkSetInstanceRiggingRetargeterFinalMirrorType(int instance,
+                                                           int final_mirror_type /* VKAIHUMANMIRRORTYPE */);
+/* The BVH header, then the retarget mapping of its skeleton; both are needed. */
+KELO_API int vkRiggingBVHInputProcessorSetConfig(int scene, const char* bvh_buffer, int bvh_size,
+                                                 const char* mapping_buffer, int mapping_size);
+/* One frame of channel values in the header's channel order. */
+KELO_API int vkRiggingBVHInputProcessorFeedMotionFrame(int scene, const float* motion_frame, int count);
 
 /* Placement of an instance (1 when the instance exists, else 0 with nothing changed). A target
    is reached over frame_count frames (1 to 60; the forms without a count take one frame); the

@@ -157,6 +157,15 @@ class VkAIWrapper {
   DukValue GetFaceProcessorMirelloInfo(DukValue::jscontext ctx);
   int IsSamePersonByHumanMaskAndFaceRect(int face);
 
+  // One face's pose and expression in the orientation the arguments give, apart from the
+  // wrapper's own result transform: flip_x >= 1 mirrors the expression left to right and the
+  // rotation and translation across x; otherwise flip_y > 0 mirrors those two across y;
+  // rotation_mode > 0 then turns them counter-clockwise by as many quarter turns. tracked is 1
+  // when the face exists (the vectors and fov are then written), else 0.
+  void FaceProcessorGetResult(int face, int& tracked, std::vector<float>& rotation, std::vector<float>& translation,
+                              std::vector<float>& expression, std::vector<float>& tongue,
+                              std::vector<float>& eye_rotation, float& fov, int flip_x, int flip_y, int rotation_mode);
+
   // ---- Results for the C API queries (vkai_wrapper_queries.cpp) ----
   // The face-processor result of the current slot, null without a valid one.
   VKAI_FaceProcessorResult* FaceProcessorGetResult();

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "modules/vkai_wrapper/expression_mirror.h"
 #include "modules/vkai_wrapper/vkai_output_space.h"
 #include "modules/vkai_wrapper/vkai_script_values.h"
 #include "modules/vkai_wrapper/vkai_types.h"
@@ -265,6 +270,47 @@ DukValue VkAIWrapper::FaceProcessorGetResultData(DukValue::jscontext ctx) {
   }
   Put(object, "fov", m_face_fov);
   return object;
+}
+
+void VkAIWrapper::FaceProcessorGetResult(int face, int& tracked, std::vector<float>& rotation,
+                                         std::vector<float>& translation, std::vector<float>& expression,
+                                         std::vector<float>& tongue, std::vector<float>& eye_rotation, float& fov,
+                                         int flip_x, int flip_y, int rotation_mode) {
+  tracked = 0;
+  VKAI_FaceProcessorResult* r = m_pipeline.GetFaceProcessResult();
+  if (!r) {
+    KLOGE(LOG_MODULE_KELO_VKAI, "Faceprocessor inferenced should be called first");
+    return;
+  }
+  if (!FaceExists(face)) return;
+  tracked = 1;
+  // Named by the kept strings, so a warm frame allocates no key.
+  static const std::string kEyeRotation = "eye_quat";
+  FaceProcessorGet(face, kExpression, true, false, expression);
+  FaceProcessorGet(face, kTongue, true, false, tongue);
+  FaceProcessorGet(face, kRotation, true, false, rotation);
+  FaceProcessorGet(face, kTranslation, true, false, translation);
+  FaceProcessorGet(face, kEyeRotation, true, false, eye_rotation);
+  fov = m_face_fov;
+  if (rotation.size() != 4 || translation.size() != 3) return;  // the caller refuses them as they are
+  glm::quat q(rotation[3], rotation[0], rotation[1], rotation[2]);
+  glm::vec3 t(translation[0], translation[1], translation[2]);
+  // A mirror S turns a pose R into S R S: across x the quaternion keeps x and w, across y y and w.
+  if (flip_x >= 1) {
+    if (expression.size() >= kelo::ai::kExpressionMirror.size()) kelo::ai::MirrorExpression(expression);
+    q = glm::quat(q.w, q.x, -q.y, -q.z);
+    t.x = -t.x;
+  } else if (flip_y > 0) {
+    q = glm::quat(q.w, -q.x, q.y, -q.z);
+    t.y = -t.y;
+  }
+  if (rotation_mode > 0) {
+    const glm::quat turn = glm::angleAxis(float(rotation_mode % 4) * 1.5707964f, glm::vec3(0.0f, 0.0f, 1.0f));
+    q = turn * q;
+    t = turn * t;
+  }
+  rotation = {q.x, q.y, q.z, q.w};
+  translation = {t.x, t.y, t.z};
 }
 
 DukValue VkAIWrapper::FaceProcessorGetConvertRes(DukValue::jscontext ctx) {

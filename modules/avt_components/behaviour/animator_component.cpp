@@ -62,6 +62,9 @@ void AnimatorComponent::Swap(AnimatorComponent& other) noexcept {
   swap(m_bs_anim_ids, other.m_bs_anim_ids);
   swap(m_bs_anim_weights, other.m_bs_anim_weights);
   swap(m_enable_expression_blend, other.m_enable_expression_blend);
+  swap(blend_expression, other.blend_expression);
+  swap(expression_weight0, other.expression_weight0);
+  swap(expression_weight1, other.expression_weight1);
   swap(m_dynamic_bones, other.m_dynamic_bones);
   swap(m_dynamic_bone_refresh, other.m_dynamic_bone_refresh);
   swap(m_dynamic_bone_reset, other.m_dynamic_bone_reset);

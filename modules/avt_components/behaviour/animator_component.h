@@ -251,6 +251,11 @@ class AnimatorComponent {
   std::unordered_set<uint32_t> m_bs_anim_ids;  // animations that carry blendshape tracks
   std::vector<float> m_bs_anim_weights;
   bool m_enable_expression_blend = false;
+  // Preset coefficients and the per-coefficient weights of them and of the source expression,
+  // all in the avatar's order.
+  std::vector<float> blend_expression;
+  std::vector<float> expression_weight0;
+  std::vector<float> expression_weight1;
   std::map<std::string, DynamicBoneComponentData> m_dynamic_bones;
   bool m_dynamic_bone_refresh = false;
   bool m_dynamic_bone_reset = false;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,9 +17,11 @@
 #include <glm/vec4.hpp>
 
 #include "core/ecs/avatar_engine.h"
+#include "core/api/frame_formats.h"
 #include "core/ecs/avatar_entity_manager.h"
 #include "modules/avt_components/controller/gl_preparation.h"
 #include "modules/avt_components/bundles/bundle_template_type.h"
+#include "modules/avt_components/instance/instance.h"
 #include "script/duk_value_decl.h"
 
 class CRawItem;
@@ -29,10 +32,12 @@ namespace Controller {
 
 class Component;
 class ControllerGlobalParams;
-class Instance;
 class MeshComponent;
 class SceneLights;
 class SceneParams;
+namespace Rigging {
+class Retargeter;
+}
 
 // It is also the engine the scenes build their avatar entity systems on.
 class ControllerManager : public Kelo::FEngine {
@@ -40,7 +45,8 @@ class ControllerManager : public Kelo::FEngine {
   using FloatSetter = bool (ControllerManager::*)(const std::string&, std::vector<float>&);
   using TextureSetter = bool (ControllerManager::*)(const std::string&, std::shared_ptr<GLTexture>);
   using StringSetter = bool (ControllerManager::*)(const std::string&, std::string);
-  using PointerSetter = bool (ControllerManager::*)(const std::string&, unsigned long long);
+  // A record handed over as the bytes of a script's typed array.
+  using PointerSetter = bool (ControllerManager::*)(const std::string&, std::span<const uint8_t>);
   using FloatGetter = bool (ControllerManager::*)(std::vector<float>&, const std::string&);
   using DoubleGetter = bool (ControllerManager::*)(std::vector<double>&, const std::string&);
   using StringGetter = bool (ControllerManager::*)(std::string&, const std::string&);
@@ -93,6 +99,16 @@ class ControllerManager : public Kelo::FEngine {
   void CustomPassDepthToAlpha(std::map<int, std::shared_ptr<Instance>>& instances);
   // AR mode: a soft shadow from that mask around the avatar, where the avatar does not cover.
   void CustomPassHeadShadowInARMode(std::shared_ptr<SceneParams>& scene);
+
+  // ---- Tracking of the current scene, once a frame (face intake first, then bodies) ----
+  // Every instance takes its face data: from the face tracker (by track id or face index), from
+  // the host's last record, or from the controller bundle's default record; in normal render mode
+  // they then pass through the scene's transitions; tracked expressions and head rotations are
+  // corrected.
+  void ProcessFaceTracking();
+  // Every instance whose body driver is on takes its body pose from body tracking or the scene's
+  // BVH input through its retargeter; every path without a pose resets the body outputs.
+  void ProcessHumanAnimationDriver();
 
   // Releases the GL objects of every GL-releasable avatar object; always true.
   bool ReleaseGLResources();
@@ -236,6 +252,97 @@ class ControllerManager : public Kelo::FEngine {
   // "reset_head": above 0.5, the current instance's head mesh object goes back to its package
   // and the instance forgets its face-component replacements; false without a head.
   bool ParamSetterResetHead(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableFouceEyeToCamera(const std::string& key, std::vector<float>& values);
+  bool ParamSetterFouceEyeToCameraHeightAdjust(const std::string& key, std::vector<float>& values);
+  bool ParamSetterFoceEyeToCameraDistanceAdjust(const std::string& key, std::vector<float>& values);
+  bool ParamSetterFoceEyeToCameraWeight(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableExpressionPostprocess(const std::string& key, std::vector<float>& values);
+  bool ParamSetterLogExpression(const std::string& key, std::vector<float>& values);
+  bool ParamSetterExpressionWeight0(const std::string& key, std::vector<float>& values);
+  bool ParamSetterExpressionWeight1(const std::string& key, std::vector<float>& values);
+  bool ParamSetterBlendExpression(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableExpressionBlend(const std::string& key, std::vector<float>& values);
+  // Bits 20 and 21 of the face AI type follow the switch; every instance's recorded face
+  // tracking is forgotten either way.
+  bool ParamSetterEnableFaceProcessor(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableFaceId(const std::string& key, std::vector<float>& values);
+  bool ParamSetterSetFaceProcessorType(const std::string& key, std::vector<float>& values);
+  bool ParamSetterUseFaceCaptureOuter(const std::string& key, std::vector<float>& values);
+  bool ParamSetterSetFaceProcessorFaceId(const std::string& key, std::vector<float>& values);
+  bool ParamSetterSetFaceProcessorTrackId(const std::string& key, std::vector<float>& values);
+  bool ParamSetterResetFaceProcessorFilter(const std::string& key, std::vector<float>& values);
+  // The three filter sizes: logged only.
+  bool ParamSetterFaceProcessorFilterSize(const std::string& key, std::vector<float>& values);
+  bool ParamSetterHeadRefTranslationFollowFaceProcessor(const std::string& key, std::vector<float>& values);
+  bool ParamSetterHeadScaleSensitivityFollowFaceProcessor(const std::string& key, std::vector<float>& values);
+  bool ParamSetterHeadScaleRangeFollowFaceProcessor(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableFaceProcessorRotateHead(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableRotationByCenterFaceProcessor(const std::string& key, std::vector<float>& values);
+  bool ParamSetterHeadRotDeltaX(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEyeRotDeltaX(const std::string& key, std::vector<float>& values);
+  bool ParamSetterHeadRotDeltaXYZ(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEyeRotDeltaXYZ(const std::string& key, std::vector<float>& values);
+  bool ParamSetterHeadRotZRange(const std::string& key, std::vector<float>& values);
+  bool ParamSetterNormalModeTrackRotZRange(const std::string& key, std::vector<float>& values);
+  bool ParamSetterFaceProcessorExtraRotation(const std::string& key, std::vector<float>& values);
+  bool ParamSetterVKAIAlignInputCameraMatrix(const std::string& key, std::vector<float>& values);
+  bool ParamSetterVKAIInputCameraMatrix(const std::string& key, std::vector<float>& values);
+  bool ParamSetterInputCameraBufferMatrix(const std::string& key, std::vector<float>& values);
+  // The record must be exactly 296 bytes.
+  bool ParamSetterFaceCaptureOuterPtr(const std::string& key, std::span<const uint8_t> record);
+
+  // Face tracking of one instance by handle; false when no scene holds the handle.
+  // Copies the host's record (read during the call only) when it is one and the instance takes
+  // outside records; false otherwise, also for a null record.
+  bool SetInstanceFaceProcessorOuterResultPtr(unsigned int instance, const void* record);
+  bool SetInstanceFocusEyeToCameraParams(unsigned int instance, float height, float distance, float weight);
+  bool SetInstanceFaceProcessorType(unsigned int instance, int type);
+  // The instance's own orientation of its face results; the AI wrapper's is not changed. False
+  // also for a transform above 7.
+  bool SetInstanceCameraBufferMatrix(unsigned int instance, TRANSFORM_MATRIX transform);
+  bool SetInstanceFaceprocessorFilterSize(unsigned int instance, int rotation, int translation, int eye_rotation);
+
+  // ---- Body tracking ----
+  bool ParamSetterRiggingBVHInputProcessorBVHHeader(const std::string& key, std::string value);
+  bool ParamSetterRiggingBVHInputProcessorRetargetMapping(const std::string& key, std::string value);
+  bool ParamSetterEnableHumanAnimDriver(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableRiggingBVHInputProcessor(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableHumanProcessor(const std::string& key, std::vector<float>& values);
+  bool ParamSetterHuman3DTrackDDERotationWeight(const std::string& key, std::vector<float>& values);
+  // Only while body tracking is on: 0 asks for the selfie 3D type, any other value the dance one.
+  bool ParamSetterHumanProcessorSet3DScene(const std::string& key, std::vector<float>& values);
+  bool ParamSetterAnimTransitionMaxTimeGestureTrack(const std::string& key, std::vector<float>& values);
+  bool ParamSetterAnimTransitionMaxTimeHuman3DTrack(const std::string& key, std::vector<float>& values);
+  bool ParamSetterAnimTransitionMaxTimeFaceTrack(const std::string& key, std::vector<float>& values);
+  bool ParamSetterSetHumanProcessorType(const std::string& key, std::vector<float>& values);
+  // False when the processor did not take the frame.
+  bool ParamSetterRiggingBVHInputProcessorMotionFrame(const std::string& key, std::vector<float>& values);
+  bool ParamSetterSetRiggingRetargeterAvatarFollowMode(const std::string& key, std::vector<float>& values);
+  bool ParamSetterSetRiggingRetargeterAvatarFixModeTransScale(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableHandDetector(const std::string& key, std::vector<float>& values);
+
+  // By handle: false when the handle names no instance (or scene), and also when nothing was
+  // applied (a refused follow mode, no library retargeter, a refused BVH header or mapping, a
+  // frame the processor did not take).
+  bool SetInstanceEnableHumanAnimDriver(unsigned int instance, bool enable);
+  bool SetInstanceHumanProcessorType(unsigned int instance, int type);
+  bool SetInstanceRiggingRetargeterFollowMode(unsigned int instance, int follow_mode);
+  bool SetInstanceRiggingRetargeterFixModeTransScale(unsigned int instance, float x, float y, float z);
+  bool SetInstanceRiggingRetargeterTwistInfo(unsigned int instance, const std::vector<char>& twist_info);
+  bool SetInstanceRiggingRetargeterBonemap(unsigned int instance, const std::vector<char>& bonemap_data,
+                                           unsigned long bonemap_hashcode);
+  bool SetInstanceRiggingRetargeterMapping(unsigned int instance, const std::vector<char>& mapping_data);
+  bool SetInstanceRiggingRetargeterUseCollision(unsigned int instance, bool use);
+  bool SetInstanceRiggingRetargeterCollisionConfig(unsigned int instance, const std::vector<char>& collision_config);
+  bool SetInstanceRiggingRetargeterUseEulerLimits(unsigned int instance, bool use);
+  bool SetInstanceRiggingRetargeterEulerLimitConfig(unsigned int instance,
+                                                    const std::vector<char>& euler_limit_config);
+  // Stored whether or not the library retargeter exists.
+  bool SetInstanceRiggingRetargeterFinalMirrorType(unsigned int instance, int final_mirror_type);
+  bool EnableRiggingBVHInputProcessor(unsigned int scene, bool enable);
+  bool SetRiggingBVHInputProcessorConfig(unsigned int scene, const std::vector<char>& bvh_header,
+                                         const std::vector<char>& retarget_mapping);
+  bool FeedRiggingBVHInputProcessorMotionFrame(unsigned int scene, const std::vector<float>& motion_frame);
   bool EnableInstanceSingleMeshVisible(unsigned int instance, int bundle, int visible);
 
   // ---- Colours (the rows Init binds for every colour name) and material parameters ----
@@ -383,13 +490,39 @@ class ControllerManager : public Kelo::FEngine {
   void RegisterSelectionParams();
   void RegisterFaceTrackingParams();
   void RegisterRenderParams();
+  void RegisterBodyTrackingParams();
   void RegisterPlacementParams();
   void RegisterColourParams();
+  Rigging::Retargeter* InstanceRetargeter(unsigned int instance) const;
   // The C-API row of the key; null (logged when a controller exists) without one.
   FloatSetter CApiSetter(const char* operation, const std::string& key) const;
   bool SetBodyList(const std::string& key, const std::vector<float>& values, bool visible);
   // Selection handlers' common steps: the target instance, or null after a log line.
   Instance* TargetInstance(const std::string& key) const;
+  SceneParams* TargetScene(const std::string& key) const;
+  // The target instance's state; null (logged) without one or without a value.
+  Instance::State* TargetState(const std::string& key, const std::vector<float>& values) const;
+  // 0 expression_weight0, 1 expression_weight1, 2 blend_expression.
+  bool SetExpressionBlendList(const std::string& key, std::vector<float>& values, int which);
+  // Face intake steps; the track map is this frame's (face track id, face index) in face order,
+  // its storage kept from frame to frame.
+  int TrackedFaceIndex(const Instance& instance) const;
+  void ReadTrackedFace(const SceneParams& scene, Instance& instance);
+  void TakeFaceTracking(SceneParams& scene, Instance& instance);
+  std::vector<std::pair<int, int>> m_face_track_map;
+  // Kept between frames, so a warm frame reads the tracker without allocating.
+  struct FaceReadScratch {
+    std::vector<float> rotation, translation, expression, tongue, eye_rotation;
+  } m_face_read;
+  // Body driver steps.
+  void DriveBodyFromHumanProcessor(SceneParams& scene, Instance& instance);
+  void DriveBodyFromBVHInput(SceneParams& scene, Instance& instance);
+  struct BodyReadScratch {
+    std::vector<float> joints;
+    std::vector<int32_t> foot_contacts;
+    std::vector<int> track_ids;
+  } m_body_read;
+
   // A new default instance of the scene, its camera matrices copied when they are current.
   std::shared_ptr<Instance> AddInstance(const std::shared_ptr<SceneParams>& scene, int id_deprecated, bool copy_camera);
 };

@@ -76,6 +76,10 @@ class Instance {
   // The visibility of the first mesh object made from the bundle with that UUID; false when
   // there is none.
   bool EnableMeshComponentVisible(int uuid, bool visible);
+  // Builds the collision skeleton when self collision is on and a rebuild is due.
+  void CreateBoneCollision(std::shared_ptr<SceneParams> scene);
+  void DestroyBoneCollision();
+
   // The named alpha the meshes' materials take: the first value; false for an empty list.
   bool SetAlpha(const std::string& name, const std::vector<float>& values);
 

@@ -187,6 +187,8 @@ class Instance::State : public GLReleasable {
   std::shared_ptr<Rigging::Skeleton> collision_skeleton;
   bool self_collision_enabled = false;
   bool bone_collision_dirty = true;
+  // The cause the last refused collision build warned of (0: none), so each warns once.
+  int32_t bone_collision_warning = 0;
   uint32_t face_processor_face_id = 0;
   int32_t face_processor_track_id = -1;
   int32_t face_tracked = 0;
@@ -194,12 +196,15 @@ class Instance::State : public GLReleasable {
   glm::vec4 face_rotation{0.0f};  // quaternion x, y, z, w
   glm::vec3 face_translation{0.0f};
   std::vector<float> tracked_expression;  // in bs_map order
-  glm::vec4 eye_rotation{0.0f};           // quaternion x, y, z, w
+  std::vector<float> face_tongue;
+  float face_confidence = 0.0f;
+  glm::vec4 eye_rotation{0.0f};  // quaternion x, y, z, w
   std::vector<float> body_pose_data;
   int32_t body_tracked = 0;
   int32_t result_action = 0;  // the body result whose action the getter reports
   int32_t human_status = 0;
   std::vector<int32_t> gesture_types = std::vector<int32_t>(2, 0);  // left hand, right hand
+  glm::mat4 human_matrix{1.0f};
   bool enable_animation_track = true;
   glm::mat4 face_eye_matrix{1.0f};
   glm::mat4 head_rotation_matrix{1.0f};
@@ -242,6 +247,8 @@ class Instance::State : public GLReleasable {
   bool input_transform_set = false;
   std::vector<std::vector<ShareNormalInfo::Info>> share_normal_infos;
   std::string deformation_config_name = "default";
+  // Key of the scene's expression post-processing entries.
+  std::string age_level = "default";
   // The pose update's keep of the face-masked bones' bind values, reused every frame.
   std::vector<glm::vec4> masked_bone_rotations;
   std::vector<glm::vec3> masked_bone_translations;

@@ -136,6 +136,7 @@ void ControllerManager::RegisterParamSetter() {
   RegisterSelectionParams();
   RegisterFaceTrackingParams();
   RegisterRenderParams();
+  RegisterBodyTrackingParams();
   RegisterPlacementParams();
   RegisterColourParams();
 }
@@ -156,8 +157,21 @@ bool ControllerManager::SetParam(std::string key, DukValue value) {
   std::vector<float> values;
   if (const auto it = m_param_setters.find(key); it != m_param_setters.end())
     return ToFloats(value, values) && (this->*it->second)(key, values);
-  if (const auto it = m_pointer_setters.find(key); it != m_pointer_setters.end())
-    return (this->*it->second)(key, ToUnsigned(value));
+  if (const auto it = m_pointer_setters.find(key); it != m_pointer_setters.end()) {
+    // Records come as the bytes of a buffer or typed array; a number is never taken as an address.
+    duk_size_t bytes = 0;
+    const void* data = nullptr;
+    if (value.context()) {
+      value.push();
+      if (duk_is_buffer_data(value.context(), -1)) data = duk_get_buffer_data(value.context(), -1, &bytes);
+      duk_pop(value.context());
+    }
+    if (!data) {
+      KLOGW(LOG_MODULE_AVT, "ControllerManager::SetParam({}): the value is no typed array", key);
+      return false;
+    }
+    return (this->*it->second)(key, std::span<const uint8_t>(static_cast<const uint8_t*>(data), bytes));
+  }
   if (const auto it = m_string_setters.find(key); it != m_string_setters.end())
     return (this->*it->second)(key, value.type() == DukValue::STRING ? value.as_string() : std::string());
   if (key.size() > 6 && EndsWith(key, "_color")) {

@@ -28,4 +28,15 @@ inline bool TruncatedInt(double value, int& out) {
 // value + 0.5 in double precision, truncated.
 inline bool RoundedParamInt(float value, int& out) { return TruncatedInt(static_cast<double>(value) + 0.5, out); }
 
+// A flag: the first value above 0.5.
+inline bool ParamFlag(const std::vector<float>& values) { return values[0] > 0.5f; }
+
+// The first value rounded; false (logged) for none or one no int holds.
+inline bool RoundedFirstParam(const std::string& key, const std::vector<float>& values, int& out) {
+  if (!HasParamValue(key, values)) return false;
+  if (RoundedParamInt(values[0], out)) return true;
+  KLOGW(LOG_MODULE_AVT, "ControllerManager::SetParam({}): {} is no integer", key, values[0]);
+  return false;
+}
+
 }  // namespace Controller

@@ -88,28 +88,28 @@ bool BVHInputProcessor::SetSourceRetargetMapping(const std::vector<char>& mappin
   return true;
 }
 
-void BVHInputProcessor::FeedMotionFrame(const std::vector<float>& motion_frame) {
+bool BVHInputProcessor::FeedMotionFrame(const std::vector<float>& motion_frame) {
   if (!enabled) {
     KLOGW(LOG_MODULE_AVT, "RiggingBVHInputProcesor hasn't been enabled!");
-    return;
+    return false;
   }
   if (!source_skeleton || !source_mapping_ready || !internal_skeleton) {
     KLOGW(LOG_MODULE_AVT, "BVHInputProcesor::Process source_skeleton/internal_skeleton hasn't been inited!");
-    return;
+    return false;
   }
   if (motion_frame.size() != size_t(frame_size)) {
     KLOGW(LOG_MODULE_AVT,
           "BVHInputProcesor::Process motion_frame' size must be {}, return the previous pose as default!",
           frame_size);
     RetargetSourcePose();
-    return;
+    return false;
   }
   if (!std::all_of(motion_frame.begin(), motion_frame.end(), [](float v) { return std::isfinite(v); })) {
     KLOGW(LOG_MODULE_AVT,
           "BVHInputProcesor::Process motion_frame holds a value that isn't finite, return the previous pose as "
           "default!");
     RetargetSourcePose();
-    return;
+    return false;
   }
   source_pose_.clear();
   size_t k = 0;
@@ -135,6 +135,7 @@ void BVHInputProcessor::FeedMotionFrame(const std::vector<float>& motion_frame) 
   source_skeleton->SetLocalTRS(source_pose_);
   source_skeleton->UpdateGlobalPose();
   RetargetSourcePose();
+  return true;
 }
 
 void BVHInputProcessor::RetargetSourcePose() {

@@ -25,8 +25,9 @@ class BVHInputProcessor {
   bool SetSourceSkeleton(const std::vector<char>& bvh_text);
   // False (and nothing changes) without a source and an internal skeleton.
   bool SetSourceRetargetMapping(const std::vector<char>& mapping);
-  // One value per channel of the header's joints, in header order.
-  void FeedMotionFrame(const std::vector<float>& motion_frame);
+  // One value per channel of the header's joints, in header order. False when the frame was not
+  // taken (the processor disabled or not configured, a wrong count or a value not finite).
+  bool FeedMotionFrame(const std::vector<float>& motion_frame);
   // The last retargeted pose; empty before the first.
   void GetResults(std::vector<float>& out);
 

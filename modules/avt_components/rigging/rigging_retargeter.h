@@ -25,6 +25,8 @@ class Retargeter {
 
   // Deletes the library objects; the stored settings stay.
   void Release();
+  // Both library objects exist (a silent form of the check every setter makes).
+  bool Ready() const { return retargeter && retargeter_result; }
   void InitFromBuffers(const std::vector<char>& config, const std::vector<char>& internal_bonemap,
                        const std::vector<char>& internal_retarget_config,
                        const std::vector<char>& target_retarget_config, const std::vector<char>& target_mirror_info,
