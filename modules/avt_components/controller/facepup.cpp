@@ -27,12 +27,9 @@ constexpr size_t kPresetPrefixLength = sizeof(kPresetPrefix) - 1;
 int GeneralFacialCount(const Instance::State& state) { return state.bs_map.m_num_general_facial_bs; }
 
 // The head's own table when it has one, else the scene's.
-const std::map<std::string, int>* NameTable(const SceneParams& scene, const Instance::State& state,
-                                            std::map<std::string, int>& scene_copy) {
-  if (state.server_info && !state.server_info->facepup_keys.empty()) return &state.server_info->facepup_keys;
-  scene_copy.clear();
-  for (const auto& [name, index] : scene.facepup_map) scene_copy.emplace(name, index);
-  return &scene_copy;
+const std::map<std::string, int>& NameTable(const SceneParams& scene, const Instance::State& state) {
+  if (state.server_info && !state.server_info->facepup_keys.empty()) return state.server_info->facepup_keys;
+  return scene.facepup_map;
 }
 
 // The slot of a facepup index, or -1 when it lies outside the list.
@@ -122,8 +119,7 @@ bool SetInstanceFacepup_Impl(std::shared_ptr<SceneParams> scene, std::shared_ptr
     KLOGW(LOG_MODULE_AVT, "{}: please bind Head bundle first", "SetInstanceFacepup_Impl");
     return false;
   }
-  std::map<std::string, int> scene_table;
-  const std::map<std::string, int>& table = *NameTable(*scene, state, scene_table);
+  const std::map<std::string, int>& table = NameTable(*scene, state);
   if (name.size() > kPresetPrefixLength && name.compare(0, kPresetPrefixLength, kPresetPrefix) == 0)
     return SetPreset(state, table, name, value);
   if (!WriteWeight(state, table, name, value, value)) return false;

@@ -32,21 +32,22 @@ bool Flag(const std::vector<float>& values) { return values[0] > 0.5f; }
 // The mode keys take 0.5 itself (and NaN) as on.
 bool FlagFromHalf(const std::vector<float>& values) { return !(values[0] < 0.5f); }
 
-// A string member of a JSON key; empty when the key is no object or lacks it.
-std::string JsonKeyText(const std::string& key, const char* member) {
-  const nlohmann::json json = nlohmann::json::parse(key, nullptr, false);
-  if (!json.is_object()) return {};
-  const auto it = json.find(member);
-  return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
+// The key as JSON; not an object when it is a plain name.
+nlohmann::json ParsedKey(const std::string& key) { return nlohmann::json::parse(key, nullptr, false); }
+
+// A string member of a parsed key; empty when the key is no object or lacks it.
+std::string KeyText(const nlohmann::json& key, const char* member) {
+  if (!key.is_object()) return {};
+  const auto it = key.find(member);
+  return it != key.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// An integer member of a JSON key (rounded); 0 when missing or out of range.
-int JsonKeyInt(const std::string& key, const char* member) {
-  const nlohmann::json json = nlohmann::json::parse(key, nullptr, false);
-  if (!json.is_object()) return 0;
-  const auto it = json.find(member);
+// An integer member of a parsed key (rounded); 0 when missing or out of range.
+int KeyInt(const nlohmann::json& key, const char* member) {
+  if (!key.is_object()) return 0;
+  const auto it = key.find(member);
   int out = 0;
-  if (it == json.end() || !it->is_number() || !RoundedParamInt(it->get<float>(), out)) return 0;
+  if (it == key.end() || !it->is_number() || !RoundedParamInt(it->get<float>(), out)) return 0;
   return out;
 }
 
@@ -487,13 +488,13 @@ bool ControllerManager::ParamSetterFacepupMode(const std::string& key, std::vect
 
 bool ControllerManager::ParamSetterFacepup(const std::string& key, std::vector<float>& values) {
   if (!TargetInstance(key) || !HasParamValue(key, values)) return false;
-  return SetInstanceFacepup_Impl(m_current_scene, m_current_scene->instance_current, JsonKeyText(key, "param"),
+  return SetInstanceFacepup_Impl(m_current_scene, m_current_scene->instance_current, KeyText(ParsedKey(key), "param"),
                                  values[0]);
 }
 
 bool ControllerManager::ParamSetterDeformation(const std::string& key, std::vector<float>& values) {
   if (!TargetInstance(key) || !HasParamValue(key, values)) return false;
-  return SetInstanceDeformation_Impl(m_current_scene->instance_current, JsonKeyText(key, "param"), values[0]);
+  return SetInstanceDeformation_Impl(m_current_scene->instance_current, KeyText(ParsedKey(key), "param"), values[0]);
 }
 
 bool ControllerManager::ParamSetterEnableDeformation(const std::string& key, std::vector<float>& values) {
@@ -508,8 +509,10 @@ bool ControllerManager::ParamSetterEnableDeformation(const std::string& key, std
 
 bool ControllerManager::ParamGetterAnimation(std::vector<float>& out, const std::string& key) {
   out.clear();
-  const std::string name = JsonKeyText(key, "name").empty() ? key : JsonKeyText(key, "name");
-  const int id = JsonKeyInt(key, "anim_id");
+  const nlohmann::json parsed = ParsedKey(key);
+  const std::string named = KeyText(parsed, "name");
+  const std::string& name = named.empty() ? key : named;
+  const int id = KeyInt(parsed, "anim_id");
   if (name == "get_animation_frame_num") {
     out.push_back(static_cast<float>(GetAnimationFrameNumber(id)));
   } else if (name == "get_camera_animation_frame_num") {
