@@ -130,7 +130,7 @@ static CVPixelBufferRef RenderPixelFrame(VKRenderer* renderer, CVPixelBufferRef 
                items:(int*)items
            itemCount:(int)itemCount {
   VK_LOCKED_SCOPE;
-  if (!IsSetUp(self) || !VK_HAS_EXPORT(vkRenderBundles)) return 0;
+  if (!IsSetUp(self)) return 0;
   VK_SWITCHED_SCOPE;
   return vkRenderBundles(outFormat, outPtr, inFormat, inPtr, width, height, frameId, items, itemCount);
 }
@@ -146,7 +146,7 @@ static CVPixelBufferRef RenderPixelFrame(VKRenderer* renderer, CVPixelBufferRef 
                     itemCount:(int)itemCount
              splitViewInfoPtr:(struct VKSplitViewInfo*)splitViewInfoPtr {
   VK_LOCKED_SCOPE;
-  if (!IsSetUp(self) || !VK_HAS_EXPORT(vkRenderBundlesSplitView)) return 0;
+  if (!IsSetUp(self)) return 0;
   VK_SWITCHED_SCOPE;
   return vkRenderBundlesSplitView(outFormat, outPtr, inFormat, inPtr, width, height, frameId, items, itemCount,
                                   kVKFrameDefault, NULL, splitViewInfoPtr);
@@ -226,7 +226,6 @@ static CVPixelBufferRef RenderPixelFrame(VKRenderer* renderer, CVPixelBufferRef 
                                            items:(int*)items
                                        itemCount:(int)itemCount {
   return RenderPixelFrame(self, pixelBuffer, ^BOOL(const PixelFrame* f) {
-    if (!VK_HAS_EXPORT(vkRenderBundles)) return NO;
     vkRenderBundles(f->format, f->ptr, f->format, f->ptr, f->width, f->height, frameId, items, itemCount);
     return YES;
   });
@@ -238,7 +237,6 @@ static CVPixelBufferRef RenderPixelFrame(VKRenderer* renderer, CVPixelBufferRef 
                                                 itemCount:(int)itemCount
                                          splitViewInfoPtr:(struct VKSplitViewInfo*)splitViewInfoPtr {
   return RenderPixelFrame(self, pixelBuffer, ^BOOL(const PixelFrame* f) {
-    if (!VK_HAS_EXPORT(vkRenderBundlesSplitView)) return NO;
     vkRenderBundlesSplitView(f->format, f->ptr, f->format, f->ptr, f->width, f->height, frameId, items, itemCount,
                              kVKFrameDefault, NULL, splitViewInfoPtr);
     return YES;

@@ -66,10 +66,6 @@ KELO_API int vkRefreshInstanceDynamicBone(int instance, int immediate) {
                     [&](ControllerManager& c) { return c.RefreshInstanceDynamicBone(Handle(instance), immediate); });
 }
 
-KELO_API int vkEnableInstanceModelMatToBone(int instance, int enable) {
-  return InstanceParamCall(__func__, Handle(instance), {Value(enable)});
-}
-
 KELO_API int vkEnableInstanceSingleDynamicBone(int instance, int mesh, int enable) {
   return AvatarCall(__func__, 0, [&](ControllerManager& c) {
     return c.EnableInstanceSingleDynamicBone(Handle(instance), mesh, enable);

@@ -1,5 +1,5 @@
-// The render calls of the item path and of the full path: checks, the global mutex and the
-// frame's saved GL state around the set-up and render halves of the frame.
+// The render calls of the item path, the full path and the bundle path (also under split view):
+// checks, the global mutex and the frame's saved GL state around the frame.
 #include <exception>
 #include <mutex>
 
@@ -13,7 +13,10 @@
 #include "core/frame/frame_flags.h"
 #include "core/frame/frame_stages.h"
 #include "core/frame/item_frame.h"
+#include "core/frame/output_crop.h"
+#include "core/frame/split_view.h"
 #include "core/kelo_context.h"
+#include "core/native_callbacks.h"
 #include "core/api/kelo_cxx_api.h"
 #include "core/api/kelo_render_api.h"
 #include "core/api/kelo_setup.h"
@@ -25,6 +28,10 @@ namespace {
 
 constexpr const char kName[] = "vkRenderItemsEx2";
 constexpr const char kFullName[] = "vkRenderItemsEx2_Impl";
+constexpr const char kBundleName[] = "vkRenderBundles_Impl";
+constexpr const char kSplitName[] = "vkRenderBundlesSplitView";
+
+enum class FramePath { kItem, kFull, kBundles, kSplitView };
 
 // The host's program and the texture bound on its active unit, which the passes change and the
 // saved GL status does not cover.
@@ -47,18 +54,23 @@ class HostBindings {
   GLint program_ = 0, unit_ = GL_TEXTURE0, texture_ = 0;
 };
 
+// The host's GL state, saved when made and given back when it ends.
+struct SavedHostGL {
+  HostBindings bindings;
+  GLAutoStatus status;
+  GLHostState state;
+};
+
 // Frame state that lives exactly as long as the frame: the host's GL state (saved here, before
 // BeginFrame, and given back as the frame ends), the frame's script values and, on the full path,
 // the listed items' entities are given back on every way out.
-int RunFrame(const ItemFrameCall& call, bool full_path) {
+int RunFrame(const ItemFrameCall& call, FramePath path) {
   // A frame no texture can hold is refused before any GL call; the next frame is unaffected.
   if (call.width > 0 && call.height > 0 && !TextureSizeFits(kName, call.width, call.height)) return 0;
   KeloContext& c = g_context;
   ItemFrame& f = CurrentItemFrame();
   f.call = call;
-  HostBindings host_bindings;
-  GLAutoStatus saved_gl;
-  GLHostState host_state;
+  SavedHostGL saved_gl;
   struct FrameScope {
     ItemFrame& frame;
     ~FrameScope() {
@@ -69,9 +81,11 @@ int RunFrame(const ItemFrameCall& call, bool full_path) {
     }
   } scope{f};
   c.m_in_frame = true;
-  // The full path's frame is an avatar frame: billboards and script projections flip y.
-  g_projection_flip_y = full_path;
+  // The avatar paths' frames: billboards and script projections flip y.
+  g_projection_flip_y = path != FramePath::kItem;
+  if (path == FramePath::kBundles) return RunBundleFrame(f, c);
 
+  const bool full_path = path == FramePath::kFull;
   int result = 0;
   {
     StackTimeProfile all("timer_all_render");
@@ -86,10 +100,34 @@ int RunFrame(const ItemFrameCall& call, bool full_path) {
   return result;
 }
 
-// What both render calls check before the frame, then the frame under the global mutex. 0 when
-// the call cannot render.
-int RenderFrame(const char* name, ItemFrameCall call, bool full_path) {
+// Split view under the caller's lock: the bundle frame into the avatar target, then the
+// composition; the host's framebuffer, viewport and GL state come back on every way out.
+int RunSplitView(const ItemFrameCall& call, const VKSplitViewInfo* info) {
+  SplitViewLayout layout;
+  if (!info) {
+    KLOGE(LOG_MODULE_PIPE, "{}: null split-view record", kSplitName);
+    return 0;
+  }
+  if (!MakeSplitViewLayout(*info, layout) || !TextureSizeFits(kSplitName, info->outWidth, info->outHeight)) return 0;
+  UpdateWorkingSize(call.width, call.height);
+  SavedHostGL saved_gl;
+  SplitViewFrame split;
+  if (!split.BindAvatarTarget()) return 0;
+  // Drawn in place into the avatar target, which the bundle frame finds bound.
+  HostFramebufferOutput in_place{};
+  in_place.mode = HOST_OUTPUT_DIRECT;
+  ItemFrameCall avatar = call;
+  avatar.out_format = FRAME_FORMAT_HOST_FRAMEBUFFER;
+  avatar.out_ptr = &in_place;
+  RunFrame(avatar, FramePath::kBundles);
+  return split.Compose(layout, call.out_format, call.out_ptr, call.width, call.height);
+}
+
+// What every render call checks before the frame, then the frame (or split view over its record)
+// under the global mutex. 0 when the call cannot render.
+int RenderFrame(const char* name, ItemFrameCall call, FramePath path, const VKSplitViewInfo* split = nullptr) {
   RootTimeProfile root(name);
+  const bool full_path = path == FramePath::kFull;
   KLOGD(LOG_MODULE_PIPE, "{} {}", name, full_path ? "begin" : "called");
   if (call.item_count < 0) call.item_count = 0;
   // Without a current context every GL call below would fail or crash, whatever the log level.
@@ -110,10 +148,16 @@ int RenderFrame(const char* name, ItemFrameCall call, bool full_path) {
     return 0;
   }
   try {
+    // Declared before the lock, so it runs once the mutex is free: queued host callbacks may call
+    // any vk function.
+    struct DeliverCallbacks {
+      ~DeliverCallbacks() { NativeCallbacks::Instance().DeliverQueued(); }
+    } deliver;
     std::lock_guard<std::mutex> lock(g_context.GetGMutex());
-    if (full_path)
+    if (path != FramePath::kItem)
       KLOGD(LOG_MODULE_AVT, "{}: CurrentContext = {}, frame_id = {}", name, gl_context, call.frame_id);
-    return RunFrame(call, full_path);
+    if (path == FramePath::kSplitView) return RunSplitView(call, split);
+    return RunFrame(call, path);
   } catch (const std::exception& e) {
     KLOGE(LOG_MODULE_KELO, "{}: {}", name, e.what());
   } catch (...) {
@@ -129,7 +173,16 @@ KELO_API int vkRenderItemsEx2_Impl(int out_format, void* out_ptr, int in_format,
                                    int frame_id, int* items, int item_count, int flags, const uint32_t* masks) {
   return kelo::RenderFrame(
       kelo::kFullName,
-      {out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count, flags, masks}, true);
+      {out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count, flags, masks},
+      kelo::FramePath::kFull);
+}
+
+KELO_API int vkRenderBundles_Impl(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
+                                  int frame_id, int* items, int item_count, int flags, const uint32_t* masks) {
+  return kelo::RenderFrame(
+      kelo::kBundleName,
+      {out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count, flags, masks},
+      kelo::FramePath::kBundles);
 }
 
 extern "C" {
@@ -138,7 +191,28 @@ KELO_API int vkRenderItemsEx2(int out_format, void* out_ptr, int in_format, void
                               int frame_id, int* items, int item_count, int flags, const uint32_t* masks) {
   return kelo::RenderFrame(
       kelo::kName, {out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count, flags, masks},
-      false);
+      kelo::FramePath::kItem);
+}
+
+KELO_API int vkRenderBundles(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
+                             int frame_id, int* items, int item_count) {
+  return vkRenderBundles_Impl(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count,
+                              kelo::kFrameDefaultFlags, nullptr);
+}
+
+KELO_API int vkRenderBundlesEx(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
+                               int frame_id, int* items, int item_count, int flags, const uint32_t* masks) {
+  return vkRenderBundles_Impl(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count,
+                              flags, masks);
+}
+
+KELO_API int vkRenderBundlesSplitView(int out_format, void* out_ptr, int in_format, void* in_ptr, int width,
+                                      int height, int frame_id, int* items, int item_count, int flags,
+                                      const uint32_t* masks, VKSplitViewInfo* info) {
+  return kelo::RenderFrame(
+      kelo::kSplitName,
+      {out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count, flags, masks},
+      kelo::FramePath::kSplitView, info);
 }
 
 KELO_API int vkRender(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height, int frame_id,

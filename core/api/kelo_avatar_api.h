@@ -41,6 +41,9 @@ KELO_API int vkCreateInstance(int scene);
 KELO_API int vkDestroyInstance(int instance);
 KELO_API int vkBindItemsToInstance(int instance, const int* items, int count);
 KELO_API int vkUnbindItemsFromInstance(int instance, const int* items, int count);
+/* While enable > 0 the instance's placement moves its skeleton root instead of its meshes (their
+   model matrix is the identity). 1 when the instance exists, else 0. */
+KELO_API int vkEnableInstanceModelMatToBone(int instance, int enable);
 
 /* Screen passes of a scene, each 1 when the scene exists, else 0. Bloom makes the bright parts
    of the scene glow: pixels above the threshold, scaled by the intensity when they are added
@@ -123,12 +126,10 @@ KELO_API int vkEnableInstanceAnimationInternalLerp(int instance, int enable);
 /* Dynamic (spring) bones: simulated in a scene while enable > 0 (a scene handle); reset onto
    the bones or refreshed from the pose now (immediate > 0) or at the next simulated frame;
    one mesh bundle's bones switched (enable > 0; 1 also when the instance has no such mesh);
-   the teleport and root speed-limit modes on for enable > 0. The model matrix drives the
-   skeleton root instead of the meshes while enable > 0. */
+   the teleport and root speed-limit modes on for enable > 0. */
 KELO_API int vkEnableDynamicBone(int scene, int enable);
 KELO_API int vkResetInstanceDynamicBone(int instance, int immediate);
 KELO_API int vkRefreshInstanceDynamicBone(int instance, int immediate);
-KELO_API int vkEnableInstanceModelMatToBone(int instance, int enable);
 KELO_API int vkEnableInstanceSingleDynamicBone(int instance, int mesh, int enable);
 KELO_API int vkEnableInstanceDynamicBoneTeleportMode(int instance, int enable);
 KELO_API int vkEnableInstanceDynamicBoneRootTranslationSpeedLimitMode(int instance, int enable);

@@ -65,6 +65,15 @@ KELO_API void vkHumanProcessorSetResetEveryNFrames(int n);
 // The full-path driver vkRender forwards to, with the same arguments and result.
 KELO_API int vkRenderItemsEx2_Impl(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
                                    int frame_id, int* items, int item_count, int flags, const uint32_t* masks);
+// The bundle-path driver vkRenderBundles and vkRenderBundlesEx forward to.
+KELO_API int vkRenderBundles_Impl(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
+                                  int frame_id, int* items, int item_count, int flags, const uint32_t* masks);
+// One texture into the rectangle (x, y, width, height) of the bound target: its coordinate turned
+// by mat_rot about the centre, fitted (fit_mode > 0, black bars) or filled at crop_position, then
+// through mtx; bgra swaps red and blue. A rectangle side of 0 or less draws nothing.
+KELO_API void DrawSubRect_Impl(unsigned int texture, const std::vector<int>& rect, const std::vector<float>& mtx,
+                               const std::vector<float>& mat_rot, int texture_width, int texture_height,
+                               int rotation_mode, float crop_position, int fit_mode, bool bgra);
 
 // ---- Frame input and output (kelo_frame_api.h) ----
 KELO_API void vkGetInputCameraMatrix(int& flip_x, int& flip_y, int& rotation_mode);

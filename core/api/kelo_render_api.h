@@ -31,6 +31,45 @@ KELO_API int vkRenderItems(int texture, void* image, int width, int height, int 
    vkRenderItemsEx2_Impl (kelo_cxx_api.h). */
 KELO_API int vkRender(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height, int frame_id,
                       int* items, int item_count, int flags, const uint32_t* masks);
+/* The bundle path, for avatar items: the camera image is drawn by the driver, or by the avatar
+   controller when a controller item is listed, and the avatar scene is rendered when the
+   controller item's RenderNonFace pass calls ControllerRender. vkRenderBundles runs flags 0x1F0
+   without masks; vkRenderBundlesEx takes the caller's. Flags here: 0x1 no inference and no camera
+   image, 0x40 the RenderNonFace passes, 0x4000 no clear; with flags 0 no item names its passes.
+   The result is the frame's texture, or the tracked-face count when the frame was drawn straight
+   into the host's framebuffer (output format 3); 0 when nothing could be drawn. */
+KELO_API int vkRenderBundles(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
+                             int frame_id, int* items, int item_count);
+KELO_API int vkRenderBundlesEx(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
+                               int frame_id, int* items, int item_count, int flags, const uint32_t* masks);
+
+/* Split view: the bundle path's frame of the main input and a second image of the same size, in
+   two rectangles of an outWidth x outHeight output. viewRatio (clamped to [0, 1]) is the first
+   rectangle's share of the length left after the margin; isVertical > 0 stacks them (origin at
+   the bottom left), else side by side; isImageFirst > 0 puts the image first. viewRotation 1 to
+   3 turns both pictures by quarter turns (other values: none); fitMode > 0 shows each picture
+   whole with black bars, else fills its rectangle, cropped at cropPosition (0 start, 1 end). */
+typedef struct VKSplitViewInfo {
+  void* image;
+  int32_t imageFormat;
+  int32_t outWidth;
+  int32_t outHeight;
+  float viewRatio;
+  int32_t marginInPixel;
+  int32_t isVertical;
+  int32_t isImageFirst;
+  int32_t viewRotation;
+  float cropPosition;
+  int32_t fitMode;
+} VKSplitViewInfo;
+
+/* The texture of the composed output, delivered in out_format; 0 when the record or the frame is
+   refused (an output side of 0 or less, a margin below 0 or wider than the output, a null
+   record). */
+KELO_API int vkRenderBundlesSplitView(int out_format, void* out_ptr, int in_format, void* in_ptr, int width,
+                                      int height, int frame_id, int* items, int item_count, int flags,
+                                      const uint32_t* masks, VKSplitViewInfo* info);
+
 /* The clock of the full path's "deltatime" and entity steps, in microseconds: a host that drives
    its scenes by its own frames gives its source; null puts the steady clock back. */
 KELO_API void vkSetFrameClock(uint64_t (*now_microseconds)(void));

@@ -14,7 +14,8 @@ constexpr int kFrameAvatarInfo = 0x1;
 // The first item with BeautifyImage beautifies the frame.
 constexpr int kFrameBeautify = 0x20;
 // The face stages, when a face is tracked: face objects, AR meshes, face warp, Render passes and
-// ChangeFaceFilter.
+// ChangeFaceFilter. The avatar paths: the controller's frame (full path), the RenderNonFace
+// passes (bundle path).
 constexpr int kFrameFaceStages = 0x40;
 // The items' passes: Render in the face branch, RenderARMesh before the face warp,
 // MakeupBeautifyBody and RenderNonFace.

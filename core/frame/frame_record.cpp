@@ -42,6 +42,10 @@ uint64_t ItemAIType(const DukValue& script) {
     KLOGE(LOG_MODULE_PIPE, "duk error:{}", e.what());
     return 0;
   }
+  return AITypeFromNumber(value);
+}
+
+uint64_t AITypeFromNumber(double value) {
   const double t = std::trunc(value);
   // Only values a 64-bit integer holds; the mask reads the integer's bits.
   if (!(t > -9223372036854775808.0 && t < 18446744073709551616.0)) return 0;

@@ -17,6 +17,8 @@ namespace kelo {
 // The item's "aitype" property as a 64-bit mask: a number truncated toward zero; missing,
 // undefined, null, not a number or out of range gives 0.
 uint64_t ItemAIType(const DukValue& script);
+// A script number as an AI-type mask, by the same rule.
+uint64_t AITypeFromNumber(double value);
 
 inline const DukValue* ScriptOfEntry(const DukValue& v) { return &v; }
 inline const DukValue* ScriptOfEntry(const DukValue* v) { return v; }

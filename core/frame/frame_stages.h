@@ -20,6 +20,8 @@
 
 #include <array>
 
+#include <glm/vec4.hpp>
+
 #include "core/frame/item_frame.h"
 
 namespace kelo {
@@ -41,8 +43,10 @@ void SetPassSize(ItemFrame& f, const KeloContext& c);
 // (c.m_texid_raw_input), the CPU image description (c.m_ai_*), c.m_is_bgra, c.m_avatar_info and,
 // for avatar information, kFrameAvatarInfo into c.m_frame_flags; prepares the host's output
 // target; makes "g_rtt_context" and the ping-pong pair at the working size. Full path: prepares
-// the input texture only when the camera is wanted or items draw, applies the texture matrix only
-// when items draw, and leaves the targets to FullPathFrameTargets.
+// the input texture only when the camera is wanted, items draw or the face-stage flag is clear
+// (the driver then draws it), applies the texture matrix only when items draw, and leaves the
+// targets to FullPathFrameTargets. Bundle path: prepares it when the camera is wanted, applies
+// no texture matrix, and leaves the targets to FullPathFrameTargets.
 void InputConversionStage(const ItemFrame& f, KeloContext& c);
 // Reads c.m_frame_flags. Writes f.call.flags (so later stages see input conversion's change),
 // c.m_mirror_flags, and clears c.m_facewarp_done and c.m_input_rendered.
@@ -58,6 +62,9 @@ void ResetFilterShaders();
 void CollectActiveItems(ItemFrame& f, KeloContext& c);
 // Reads f.active. Writes f.ai_type and c.m_frame_ai_type.
 void CollectAIType(ItemFrame& f, KeloContext& c);
+// Bundle path: ORs into f.ai_type (and c.m_frame_ai_type) the GetParam("aitype") answer of every
+// item that has "dynamic_aitype": a boolean as 1 or 0, a number truncated, anything else 0.
+void DynamicAIType(ItemFrame& f, KeloContext& c);
 // Reads f.active ("is_close_dde" of the last item with NewFaceTrack). Writes f.face_opt_out.
 void FaceTrackingOptOut(ItemFrame& f);
 // "timer_beautify_image". Reads f.call (item count, kFrameBeautify), f.active and the working size.
@@ -66,7 +73,7 @@ void BeautifyImageStage(const ItemFrame& f, const KeloContext& c);
 // "timer_vkai_inference". Reads f.call.flags (none in avatar-information mode), f.ai_type and the
 // CPU image description; runs inference once, then the host's hand-gesture callback. Full path:
 // none for input format FRAME_FORMAT_NONE; with the spot-removal type the beautify stage runs
-// here, after inference, instead of before it.
+// here, after inference, instead of before it. Bundle path: no hand-gesture callback.
 void InferenceStage(const ItemFrame& f, KeloContext& c);
 // Whether the beautify stage waits for inference: the full path with the spot-removal type.
 bool BeautifyAfterInference(const ItemFrame& f);
@@ -86,6 +93,8 @@ void FilterEntireImageStage(const ItemFrame& f, KeloContext& c);
 std::array<int, 2> FilterMirrorBits(const ItemFrame& f, const KeloContext& c);
 // Writes f.update_object, the one argument of every OnUpdate (here) and Preprocess (PassList).
 void UpdateCallbacks(ItemFrame& f, KeloContext& c);
+// A fresh f.update_object without the OnUpdate calls (the bundle path has none).
+void NewUpdateObject(ItemFrame& f, KeloContext& c);
 // Reads f.call (flags, item count), f.active, f.update_object and the working size. Writes
 // f.pass_keys and f.pass_owner.
 void PassList(ItemFrame& f, const KeloContext& c);
@@ -164,15 +173,23 @@ void MakeupBeautifyBodyStage(const ItemFrame& f, KeloContext& c);
 // c.m_video_filters_done. Full path: binds "g_rtt_ms" with f.full.use_msaa, draws the entity
 // sprites after the passes, and leaves the type-14 filters to LateVideoFiltersStage.
 void RenderNonFaceStage(ItemFrame& f, KeloContext& c);
+// The RenderNonFace passes over f.pass_keys with one frame object of this size and face count
+// (into f.frame_info), into the target bound now.
+void RenderNonFacePasses(ItemFrame& f, KeloContext& c, int width, int height, int face_count);
 // "timer_nonface_stage3". Reads c.m_crop_state (crop); empties c.m_ai_readback.
 void CropStage(KeloContext& c);
 // "timer_output_process". Reads f.call's output format, pointer and size; delivers "g_rtt_context".
+// A frame drawn into the host's framebuffer with nothing more asked of it is left as it is. Bundle
+// path: at the working size.
 void OutputConversionStage(const ItemFrame& f, KeloContext& c);
 // "timer_duk_gc". Destroys the queued items and deletes the pending GL names of c.
 void DestructionAndDeletions(KeloContext& c);
 // "timer_last_step". Rebinds c.m_host_fbo with c.m_host_viewport, disables blending and flushes.
-// Returns the texture the call hands back (see vkRenderItemsEx2) for f.call.out_format.
+// Returns the texture the call hands back (see vkRenderItemsEx2) for f.call.out_format; the bundle
+// path returns the tracked-face count when it drew into the host's framebuffer.
 int FinishFrame(const ItemFrame& f, KeloContext& c);
+// FinishFrame's first half: the host's framebuffer and viewport, blending off, flushed.
+void RestoreHostTarget();
 // At debug level, every 300th frame id: the timers' report, then all timers reset.
 void ItemFrameTimerReport(int frame_id);
 
@@ -191,7 +208,8 @@ void NonFaceStages(ItemFrame& f, KeloContext& c);
 // OutputConversionStage, DestructionAndDeletions, FinishFrame; returns FinishFrame's result.
 int DeliveryStages(const ItemFrame& f, KeloContext& c);
 
-// Full path only, in the order it runs them.
+// The avatar paths (full and bundle), in the order the full path runs them. Where the bundle path
+// (f.full.bundles) runs one differently, the comment says how.
 
 // The listed items' scene entities on (state flag 0) for the frame, and off again; the second
 // does nothing unless the first ran. Writes f.full.bundles_active.
@@ -199,16 +217,23 @@ void ActivateFrameBundles(ItemFrame& f, KeloContext& c);
 void DeactivateFrameBundles(ItemFrame& f, KeloContext& c);
 // Takes the items whose script object has "controller_manager" out of f.active (they are the
 // avatar controller's); writes f.full.controller, need_camera and items_draw, and
-// f.host_target_direct (not with a filter-type-4 item, unless multisampling).
+// f.host_target_direct (not with a filter-type-4 item, unless multisampling). Bundle path: the
+// controller items stay in f.active.
 void SeparateControllerItems(ItemFrame& f, KeloContext& c);
+// The camera image is wanted: a plain item draws, or the controller asks for it (also true
+// without a controller). The full path prepares the input texture, the bundle path draws it.
+bool CameraWanted(const ItemFrame& f);
+// The controller's clear colour when it has no post-processing, else transparent black.
+glm::vec4 AvatarClearColour(const ItemFrame& f);
 // Part of "timer_setjs": the frame clock. c.m_frame_time from the frame clock; after the pause
 // flag (or a clock that went back) the clock restarts; writes c.m_delta_time (µs, never negative).
 void AdvanceFrameClock(KeloContext& c);
 // Adds the controller's AI types to f.ai_type; writes c.m_frame_ai_type and c.m_render_ai_type.
 void ControllerAIType(ItemFrame& f, KeloContext& c);
 // "g_rtt_context" and, when items draw, the ping-pong pair at the working size, unless the frame
-// draws into the host's framebuffer; an invalid working size is logged.
-void FullPathFrameTargets(const ItemFrame& f, KeloContext& c);
+// draws into the host's framebuffer; an invalid working size is logged (false). Bundle path: no
+// ping-pong pair, and the size must be valid also for the host's framebuffer.
+bool FullPathFrameTargets(const ItemFrame& f, KeloContext& c);
 // GreenBeforeImage(w, h) of every item that has it, with kFrameRenderPasses.
 void GreenBeforeImageCallbacks(const ItemFrame& f, const KeloContext& c);
 // "timer_GreenBackSegment": GreenBackSegment(w, h, 1, mirror x, mirror y) with kFrameRenderPasses.
@@ -225,5 +250,16 @@ void AvatarControllerStage(ItemFrame& f, KeloContext& c);
 void ResolveMultisampleStage(const ItemFrame& f, KeloContext& c);
 // The type-14 video filters at the working size, unless they ran, with kFrameRenderPasses.
 void LateVideoFiltersStage(ItemFrame& f, KeloContext& c);
+
+// Bundle path only, in the order it runs them.
+
+// The frame target cleared with AvatarClearColour (kept with kFrameKeepTarget), or "g_rtt_ms"
+// prepared over it with multisampling (writes f.full.use_msaa); then the camera image: left to
+// the controller's render when a controller item is listed, else drawn here; none in
+// avatar-information mode.
+void BundleBackgroundStage(ItemFrame& f, KeloContext& c);
+// With kFrameFaceStages: the RenderNonFace passes (the controller item's draws the avatar), with
+// the call's size and no faces; then the type-14 video filters.
+void BundlePassesStage(ItemFrame& f, KeloContext& c);
 
 }  // namespace kelo

@@ -23,6 +23,7 @@ namespace kelo {
 namespace {
 
 constexpr const char kDriverName[] = "vkRenderItemsEx2_Impl";
+constexpr const char kBundleDriverName[] = "vkRenderBundles_Impl";
 constexpr int kFilterTypeOverlay = 4;
 
 bool HasWorkingSize(const KeloContext& c) { return c.g_image_w > 0 && c.g_image_h > 0; }
@@ -46,13 +47,20 @@ void DeactivateFrameBundles(ItemFrame& f, KeloContext& c) {
 
 void SeparateControllerItems(ItemFrame& f, KeloContext& c) {
   ActiveItems& items = f.active;
-  const auto controllers = std::remove_if(items.begin(), items.end(), [](const ActiveItems::value_type& entry) {
-    return ItemHas(entry, "controller_manager");
-  });
-  f.full.controller = controllers != items.end();
-  items.erase(controllers, items.end());
+  const auto is_controller = [](const ActiveItems::value_type& entry) { return ItemHas(entry, "controller_manager"); };
+  f.full.controller = false;
+  // The bundle path calls the controller item like the others: its RenderNonFace draws the scene.
+  if (!f.full.bundles) {
+    const auto controllers = std::remove_if(items.begin(), items.end(), is_controller);
+    f.full.controller = controllers != items.end();
+    items.erase(controllers, items.end());
+  }
   bool overlay = false, plain = false;
   for (const auto& entry : items) {
+    if (f.full.bundles && is_controller(entry)) {
+      f.full.controller = true;
+      continue;
+    }
     if (ScriptGetInt(*entry.second, "FilterType") == kFilterTypeOverlay)
       overlay = true;
     else
@@ -82,18 +90,21 @@ void ControllerAIType(ItemFrame& f, KeloContext& c) {
   c.m_render_ai_type = f.ai_type;
 }
 
-void FullPathFrameTargets(const ItemFrame& f, KeloContext& c) {
-  if (f.host_target_direct) return;
+bool FullPathFrameTargets(const ItemFrame& f, KeloContext& c) {
+  // The bundle path draws nothing without a working size, not even into the host's framebuffer.
+  if (f.host_target_direct && !f.full.bundles) return true;
   if (!HasWorkingSize(c)) {
-    KLOGE(LOG_MODULE_AVT, "{}: g_context.g_image_w = {}, g_context.g_image_h = {}, is invalid", kDriverName,
-          c.g_image_w, c.g_image_h);
-    return;
+    KLOGE(LOG_MODULE_AVT, "{}: g_context.g_image_w = {}, g_context.g_image_h = {}, is invalid",
+          f.full.bundles ? kBundleDriverName : kDriverName, c.g_image_w, c.g_image_h);
+    return false;
   }
+  if (f.host_target_direct) return true;
   // A host render target is the frame target itself unless the output is turned or asynchronous.
   const bool host_target =
       f.call.out_format == FRAME_FORMAT_HOST_RENDER_TARGET && !c.m_out_mat.enabled && !c.UseTexAsync();
   if (!host_target) c.SetRTTContext(c.g_image_w, c.g_image_h, 0, false);
-  if (f.full.items_draw) c.SetPingPongContext(c.g_image_w, c.g_image_h);
+  if (f.full.on && f.full.items_draw) c.SetPingPongContext(c.g_image_w, c.g_image_h);
+  return true;
 }
 
 void GreenBeforeImageCallbacks(const ItemFrame& f, const KeloContext& c) {
@@ -121,10 +132,17 @@ void UpdatePerFaceStage(ItemFrame& f) {
   DoPass(f.faces, f.pass_keys, f.pass_owner, f.active, f.masks(), "OnUpdatePerFace");
 }
 
+bool CameraWanted(const ItemFrame& f) { return f.full.need_camera || f.full.items_draw; }
+
+glm::vec4 AvatarClearColour(const ItemFrame& f) {
+  if (!f.full.controller) return glm::vec4(0.f);
+  Controller::ControllerManager& controller = AvatarController();
+  return controller.IfNeedPostProcessor() ? glm::vec4(0.f) : controller.GetClearColor();
+}
+
 void AvatarControllerStage(ItemFrame& f, KeloContext& c) {
   Controller::ControllerManager* controller = f.full.controller ? &AvatarController() : nullptr;
-  glm::vec4 clear(0.f);
-  if (controller && !controller->IfNeedPostProcessor()) clear = controller->GetClearColor();
+  const glm::vec4 clear = AvatarClearColour(f);
   f.full.use_msaa = c.m_multisamples > 1 && (!c.m_item_native_impl || controller);
   if (f.full.use_msaa)
     RunMSAAPrepare(c.g_image_w, c.g_image_h, f.full.items_draw, &clear[0]);

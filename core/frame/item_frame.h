@@ -31,12 +31,14 @@ struct ItemFrameCall {
   const uint32_t* masks = nullptr;
 };
 
-// What the full path knows of its frame beyond the item path; all off on the item path.
+// What the avatar paths (the full path and the bundle path) know of their frame beyond the item
+// path; all off on the item path.
 struct FullPathFrame {
   bool on = false;            // the frame runs through vkRender
+  bool bundles = false;       // the frame runs through vkRenderBundles: controller items stay listed
   bool controller = false;    // a controller item is listed: the avatar controller takes part
   bool need_camera = false;   // the controller wants the camera image
-  bool items_draw = true;     // a plain item is listed, or no controller is
+  bool items_draw = true;     // a plain item (not of filter type 4) is listed, or no controller is
   bool use_msaa = false;      // the avatar and the late passes draw into "g_rtt_ms"
   bool bundles_active = false;  // the listed items' entities are switched on for the frame
 };
@@ -96,6 +98,9 @@ int RunItemFrameRender(ItemFrame& frame, KeloContext& c);
 // listed items' entities and the avatar controller.
 void RunFullFrameSetup(ItemFrame& frame, KeloContext& c);
 int RunFullFrameRender(ItemFrame& frame, KeloContext& c);
+// The bundle path's frame (bundle_frame.cpp), whole: avatar items whose controller item draws
+// the scene from its own RenderNonFace pass.
+int RunBundleFrame(ItemFrame& frame, KeloContext& c);
 // Ends what the full path's frame switched on, on every way out: the listed items' entities and
 // the frame clock's previous time.
 void EndFullFrame(ItemFrame& frame, KeloContext& c);

@@ -191,17 +191,18 @@ void MakeupBeautifyBodyStage(const ItemFrame& f, KeloContext& c) {
   }
 }
 
+void RenderNonFacePasses(ItemFrame& f, KeloContext& c, int width, int height, int face_count) {
+  f.frame_info.clear();
+  f.frame_info.push_back(MakeFrameObject(f.call.frame_id, width, height, face_count, c.GetFocalLength()));
+  DoRender(f.frame_info, f.pass_keys, f.pass_owner, f.active, f.masks(), "RenderNonFace");
+}
+
 void RenderNonFaceStage(ItemFrame& f, KeloContext& c) {
   const ItemFrameCall& call = f.call;
   StackTimeProfile stage("timer_RenderNonFace");
   if (HasInput(f) && RenderNonFaceOn(call.flags) && !c.m_item_native_impl) {
     const bool bound = f.full.use_msaa ? BindNamedTarget(c, "g_rtt_ms") : BindFrameTarget(f, c);
-    if (bound) {
-      f.frame_info.clear();
-      f.frame_info.push_back(
-          MakeFrameObject(call.frame_id, f.pass_width, f.pass_height, int(f.faces.size()), c.GetFocalLength()));
-      DoRender(f.frame_info, f.pass_keys, f.pass_owner, f.active, f.masks(), "RenderNonFace");
-    }
+    if (bound) RenderNonFacePasses(f, c, f.pass_width, f.pass_height, int(f.faces.size()));
   }
   if (f.full.on) {
     c.ECS_Step_Render();
@@ -218,7 +219,11 @@ void CropStage(KeloContext& c) {
 
 void OutputConversionStage(const ItemFrame& f, KeloContext& c) {
   StackTimeProfile stage("timer_output_process");
-  OutputProcess(f.call.out_format, f.call.out_ptr, f.call.width, f.call.height, c.QueryRtt("g_rtt_context"));
+  // Drawn straight into the host's framebuffer, and nothing asked of it beyond: already delivered.
+  if (f.host_target_direct && c.m_output_kind == HOST_OUTPUT_DIRECT) return;
+  const bool working_size = f.full.bundles;
+  OutputProcess(f.call.out_format, f.call.out_ptr, working_size ? c.g_image_w : f.call.width,
+                working_size ? c.g_image_h : f.call.height, c.QueryRtt("g_rtt_context"));
 }
 
 void DestructionAndDeletions(KeloContext& c) {
@@ -227,11 +232,15 @@ void DestructionAndDeletions(KeloContext& c) {
   c.DeletePendingGLObjects();
 }
 
-int FinishFrame(const ItemFrame& f, KeloContext& c) {
-  StackTimeProfile stage("timer_last_step");
+void RestoreHostTarget() {
   RestoreHostFramebuffer();
   glDisable(GL_BLEND);
   glFlush();
+}
+
+int FinishFrame(const ItemFrame& f, KeloContext& c) {
+  StackTimeProfile stage("timer_last_step");
+  RestoreHostTarget();
   if (f.call.out_format == FRAME_FORMAT_HOST_RENDER_TARGET) {
     // The host's pair sits under the name output preparation gave it; with the output matrix on
     // that is not "g_rtt_context", which is then the frame target and must stay.
@@ -243,7 +252,10 @@ int FinishFrame(const ItemFrame& f, KeloContext& c) {
     c.m_rtts.erase(name);
     return texture;
   }
-  const std::shared_ptr<GLRenderTarget> target = c.QueryRtt(c.UseTexAsync() ? "g_async_rtt_context" : "g_rtt_context");
+  // The bundle path hands back the target it drew into; drawn into the host's framebuffer, the faces.
+  if (f.full.bundles && f.host_target_direct) return c.GetIsTrackDataValid();
+  const bool async = c.UseTexAsync() && !f.full.bundles;
+  const std::shared_ptr<GLRenderTarget> target = c.QueryRtt(async ? "g_async_rtt_context" : "g_rtt_context");
   return target ? int(target->getTex()) : c.GetIsTrackDataValid();
 }
 

@@ -66,13 +66,15 @@ void SetPassSize(ItemFrame& f, const KeloContext& c) {
 void InputConversionStage(const ItemFrame& f, KeloContext& c) {
   StackTimeProfile timer("timer_input_process");
   const ItemFrameCall& call = f.call;
-  const bool prepare_texture = !f.full.on || f.full.need_camera || f.full.items_draw;
-  const bool apply_texture_matrix = !f.full.on || f.full.items_draw;
-  SetDefer420Unpack(!f.full.on);
+  const bool item_path = !f.full.on && !f.full.bundles;
+  // Without the face-stage flag the full path draws the camera image in the controller's place.
+  const bool prepare_texture = item_path || CameraWanted(f) || (f.full.on && !FaceStagesOn(f.call.flags));
+  const bool apply_texture_matrix = item_path || (f.full.on && f.full.items_draw);
+  SetDefer420Unpack(item_path);
   InputProcess(call.in_format, call.in_ptr, call.out_format, call.out_ptr, call.width, call.height, prepare_texture,
                apply_texture_matrix);
   SetDefer420Unpack(false);
-  if (!f.full.on && HasWorkingSize(c)) MakeFrameTargets(c);
+  if (item_path && HasWorkingSize(c)) MakeFrameTargets(c);
 }
 
 void ResetFrameSignals(ItemFrame& f, KeloContext& c) {
@@ -119,6 +121,19 @@ void CollectAIType(ItemFrame& f, KeloContext& c) {
   c.m_frame_ai_type = f.ai_type;
 }
 
+void DynamicAIType(ItemFrame& f, KeloContext& c) {
+  for (auto& entry : f.active) {
+    if (!ItemHas(entry, "dynamic_aitype")) continue;
+    DukValue answer;
+    CallItemGuarded(entry, "GetParam", &answer, std::string("aitype"));
+    if (answer.type() == DukValue::BOOLEAN)
+      f.ai_type |= answer.as_bool() ? 1u : 0u;
+    else if (answer.type() == DukValue::NUMBER)
+      f.ai_type |= AITypeFromNumber(answer.as_double());
+  }
+  c.m_frame_ai_type = f.ai_type;
+}
+
 void FaceTrackingOptOut(ItemFrame& f) {
   int opt_out = 0;
   for (auto& entry : f.active) {
@@ -157,6 +172,8 @@ void InferenceStage(const ItemFrame& f, KeloContext& c) {
   }
   // The beauty item then finds this frame's spot-removal results.
   if (BeautifyAfterInference(f)) BeautifyImageStage(f, c);
+  // The bundle path's hosts hear of hand gestures through the avatar, not this callback.
+  if (f.full.bundles) return;
   int hands = 0, type = 0;
   const KeloContext::HandGestureCallbackFn callback = c.HandGestureCallback();
   if (HasAIType(f.ai_type, VKAITYPE_HANDGESTURE) && callback && VkAIWrapper::Instance().FirstHandGesture(hands, type)) {
@@ -208,8 +225,10 @@ void FilterEntireImageStage(const ItemFrame& f, KeloContext& c) {
   }
 }
 
+void NewUpdateObject(ItemFrame& f, KeloContext& c) { f.update_object = c.m_jscontext.New(); }
+
 void UpdateCallbacks(ItemFrame& f, KeloContext& c) {
-  f.update_object = c.m_jscontext.New();
+  NewUpdateObject(f, c);
   for (auto& entry : f.active) {
     if (ItemHas(entry, "OnUpdate")) CallItemGuarded(entry, "OnUpdate", nullptr, f.update_object);
   }

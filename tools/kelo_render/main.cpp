@@ -38,14 +38,17 @@ struct Options {
   bool show_landmarks = false;
   HeadlessGL::Variant gl = HeadlessGL::Variant::Compat33;
   std::vector<Param> params;
-  bool full_path = false;  // vkRender instead of vkRenderItemsEx
+  // vkRenderItemsEx, vkRender, vkRenderBundles, or vkRenderBundlesSplitView with the frame on the
+  // left and the input on the right, each half the input's size filled at the centre.
+  std::string path = "item";
   std::vector<std::string> items;
 };
 
 int Usage() {
   std::fprintf(stderr,
                "usage: kelo-render --input IMAGE [--output OUT.png] [--frames N] [--scenario FILE [--show-landmarks]]\n"
-               "                   [--param NAME=NUMBER]... [--gl compat|core|2.1] [--path item|full] ITEM_PACKAGE...\n");
+               "                   [--param NAME=NUMBER]... [--gl compat|core|2.1]\n"
+               "                   [--path item|full|bundles|split] ITEM_PACKAGE...\n");
   return 2;
 }
 
@@ -72,8 +75,8 @@ bool ParseArgs(int argc, char** argv, Options& o) {
     } else if (a == "--output") {
       if (!value(o.output)) return false;
     } else if (a == "--path") {
-      if (!value(n) || (n != "item" && n != "full")) return false;
-      o.full_path = n == "full";
+      if (!value(o.path) || (o.path != "item" && o.path != "full" && o.path != "bundles" && o.path != "split"))
+        return false;
     } else if (a == "--frames") {
       if (!value(n)) return false;
       o.frames = std::atoi(n.c_str());
@@ -96,7 +99,7 @@ bool ParseArgs(int argc, char** argv, Options& o) {
       o.items.push_back(a);
     }
   }
-  return !o.input.empty() && (!o.show_landmarks || !o.scenario.empty());
+  return !o.input.empty() && (!o.show_landmarks || (!o.scenario.empty() && o.path != "split"));
 }
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes) {
@@ -153,16 +156,34 @@ int main(int argc, char** argv) {
     for (const Param& p : opt.params) vkItemSetParamd(handle, p.name.c_str(), p.value);
   }
 
-  std::vector<unsigned char> output(input.size());
+  // Split view: the frame and the input side by side, in an output twice as wide.
+  const int out_width = opt.path == "split" ? 2 * width : width;
+  std::vector<unsigned char> second = input;
+  VKSplitViewInfo split{};
+  split.image = second.data();
+  split.imageFormat = FRAME_FORMAT_RGBA_BUFFER;
+  split.outWidth = out_width;
+  split.outHeight = height;
+  split.viewRatio = 0.5f;
+  split.cropPosition = 0.5f;
+  std::vector<unsigned char> output(static_cast<size_t>(out_width) * height * 4);
+  const int n = static_cast<int>(items.size());
   for (int frame = 0; frame < opt.frames; ++frame) {
     g_frame = static_cast<uint64_t>(frame);
     const auto start = std::chrono::steady_clock::now();
-    if (opt.full_path)
-      vkRender(FRAME_FORMAT_RGBA_BUFFER, output.data(), FRAME_FORMAT_RGBA_BUFFER, input.data(), width, height, frame,
-               items.data(), static_cast<int>(items.size()), kDefaultFlags, nullptr);
+    unsigned char* in = input.data();
+    unsigned char* out = output.data();
+    if (opt.path == "full")
+      vkRender(FRAME_FORMAT_RGBA_BUFFER, out, FRAME_FORMAT_RGBA_BUFFER, in, width, height, frame, items.data(), n,
+               kDefaultFlags, nullptr);
+    else if (opt.path == "bundles")
+      vkRenderBundles(FRAME_FORMAT_RGBA_BUFFER, out, FRAME_FORMAT_RGBA_BUFFER, in, width, height, frame, items.data(), n);
+    else if (opt.path == "split")
+      vkRenderBundlesSplitView(FRAME_FORMAT_RGBA_BUFFER, out, FRAME_FORMAT_RGBA_BUFFER, in, width, height, frame,
+                               items.data(), n, kDefaultFlags, nullptr, &split);
     else
-      vkRenderItemsEx(FRAME_FORMAT_RGBA_BUFFER, output.data(), FRAME_FORMAT_RGBA_BUFFER, input.data(), width,
-                      height, frame, items.data(), static_cast<int>(items.size()));
+      vkRenderItemsEx(FRAME_FORMAT_RGBA_BUFFER, out, FRAME_FORMAT_RGBA_BUFFER, in, width, height, frame, items.data(),
+                      n);
     const int gl_error = vkCheckGLError();
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -173,8 +194,8 @@ int main(int argc, char** argv) {
   if (opt.show_landmarks) DrawPoints(points, width, height, output);
   for (int item : items) vkDestroyItem(item);
   vkDestroyLibData();
-  if (!stbi_write_png(opt.output.c_str(), width, height, 4, output.data(), width * 4))
+  if (!stbi_write_png(opt.output.c_str(), out_width, height, 4, output.data(), out_width * 4))
     return Fail("cannot write " + opt.output);
-  std::printf("wrote %s (%dx%d)\n", opt.output.c_str(), width, height);
+  std::printf("wrote %s (%dx%d)\n", opt.output.c_str(), out_width, height);
   return 0;
 }

@@ -9,7 +9,6 @@
 #include "modules/avt_components/behaviour/camera_component.h"
 #include "modules/avt_components/bundles/mesh_component_object.h"
 #include "modules/avt_components/controller/controller_manager.h"
-#include "modules/avt_components/controller/instance_dynamic_bones.h"
 #include "modules/avt_components/instance/component.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
@@ -30,7 +29,7 @@ bool ControllerManager::EnableInstanceSingleDynamicBone(unsigned int instance, i
   std::shared_ptr<SceneParams> scene;
   std::shared_ptr<Instance> target;
   if (!QuerySceneAndInstanceByInstanceHandle(scene, target, instance)) return false;
-  if (!MeshObjectOfBundle(*target, mesh)) return true;
+  if (!target->FindMeshComponentObjectByBundleHandle(mesh)) return true;
   if (target->state->animator)
     target->state->animator->SetDynamicBoneControl(target->entity.getId(), mesh,
                                                    DYNAMIC_BONE_CONTROL_TYPE::SingleBundle, enable > 0);
@@ -42,7 +41,7 @@ bool ControllerManager::ResetInstanceDynamicBone(unsigned int instance, int imme
   std::shared_ptr<SceneParams> scene;
   std::shared_ptr<Instance> target;
   if (!QuerySceneAndInstanceByInstanceHandle(scene, target, instance)) return false;
-  ResetInstanceDynamicBones(*target, immediate > 0);
+  target->ResetDynamicBone(immediate > 0);
   KLOGI(LOG_MODULE_AVT, "{}: immediate = {}", "ResetInstanceDynamicBone", immediate);
   return true;
 }
@@ -51,7 +50,7 @@ bool ControllerManager::RefreshInstanceDynamicBone(unsigned int instance, int im
   std::shared_ptr<SceneParams> scene;
   std::shared_ptr<Instance> target;
   if (!QuerySceneAndInstanceByInstanceHandle(scene, target, instance)) return false;
-  RefreshInstanceDynamicBones(*target, immediate > 0);
+  target->RefreshDynamicBone(immediate > 0);
   KLOGI(LOG_MODULE_AVT, "{}: immediate = {}", "RefreshInstanceDynamicBone", immediate);
   return true;
 }

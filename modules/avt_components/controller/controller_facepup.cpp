@@ -1,15 +1,15 @@
 // The controller's face-shape operations by instance handle: facepup mode and weights, named
-// deformation values, per-bone deformation offsets, and the blend colour of a face-detail layer.
+// deformation values and per-bone deformation offsets.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "modules/avt_components/behaviour/animator_component.h"
 #include "modules/avt_components/controller/controller_manager.h"
 #include "modules/avt_components/controller/facepup.h"
-#include "modules/avt_components/controller/vector_to_string.h"
-#include "modules/avt_components/instance/face_detail_component.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
+#include "modules/avt_components/scene/scene_params.h"
 #include "utils/log.h"
 
 namespace Controller {
@@ -17,21 +17,6 @@ namespace {
 
 // A null name pointer reads as the empty name, which no table holds.
 std::string NameOf(const char* name) { return name ? std::string(name) : std::string(); }
-
-// One named setting of the instance's first face-detail layer of that bundle, re-derived and
-// composed again at the next frame.
-bool SetFaceDetailParam(Instance& instance, int bundle, const std::string& param, const std::vector<float>& values) {
-  for (const auto& component : instance.face_detail_components) {
-    if (!component || component->m_handle != bundle) continue;
-    component->m_params[param] = values;
-    if (param == "blend_color") component->m_blend_color_set = true;
-    component->Update();
-    instance.state->composition_dirty = true;
-    KLOGI(LOG_MODULE_AVT, "{}: param = {}, value = {}", "SetFaceBeautyComponentParam", param, VectorToString(values));
-    return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -83,13 +68,22 @@ bool ControllerManager::SetInstanceDeformationScale(unsigned int instance, const
   return animator && animator->SetDeformationScale(bone, glm::vec3(x, y, z));
 }
 
-bool ControllerManager::SetInstanceFaceBeautyColor(unsigned int instance, int bundle, int red, int green, int blue) {
+bool ControllerManager::GetInstanceFacepupArray(unsigned int instance, float* out, int count) {
   std::shared_ptr<SceneParams> scene;
   std::shared_ptr<Instance> target;
   if (!QuerySceneAndInstanceByInstanceHandle(scene, target, instance)) return false;
-  return SetFaceDetailParam(
-      *target, bundle, "blend_color",
-      {static_cast<float>(red) / 255.0f, static_cast<float>(green) / 255.0f, static_cast<float>(blue) / 255.0f});
+  target->ComputeFacepupArray();
+  const std::vector<float>& values = target->state->facepup_array;
+  if (out && count > 0) std::copy_n(values.begin(), std::min(values.size(), static_cast<size_t>(count)), out);
+  return true;
+}
+
+float ControllerManager::GetInstanceFacepupOriginalValue(unsigned int instance, const char* name) {
+  std::shared_ptr<SceneParams> scene;
+  std::shared_ptr<Instance> target;
+  float value = 0.0f;
+  if (!name || !QuerySceneAndInstanceByInstanceHandle(scene, target, instance)) return 0.0f;
+  return target->GetFacepupOriginalValue(scene->facepup_map, name, value) ? value : 0.0f;
 }
 
 }  // namespace Controller

@@ -175,9 +175,10 @@ class ControllerManager : public Kelo::FEngine {
   bool SetInstanceDeformationRotation(unsigned int instance, const char* bone, float x, float y, float z);
   bool SetInstanceDeformationTranslation(unsigned int instance, const char* bone, float x, float y, float z);
   bool SetInstanceDeformationScale(unsigned int instance, const char* bone, float x, float y, float z);
-  // The blend colour (0 to 255 each) of the instance's face-detail layer of that bundle; false
-  // when it has none.
-  bool SetInstanceFaceBeautyColor(unsigned int instance, int bundle, int red, int green, int blue);
+  // The editable facepup weights, at most count of them copied (none to a null buffer).
+  bool GetInstanceFacepupArray(unsigned int instance, float* out, int count);
+  // The head's own value of a facepup name; 0 when it has none.
+  float GetInstanceFacepupOriginalValue(unsigned int instance, const char* name);
 
   // ---- Animation parameters (false, logged, without a target or a value) ----
   bool ParamSetterSwitchToBackground(const std::string& key, std::vector<float>& values);
@@ -195,6 +196,8 @@ class ControllerManager : public Kelo::FEngine {
   bool ParamSetterAnimationHeadRotateWeights(const std::string& key, std::vector<float>& values);
   bool ParamSetterEnableAnimationTrack(const std::string& key, std::vector<float>& values);
   bool ParamSetterEnableLoadChildAnimation(const std::string& key, std::vector<float>& values);
+  // "can_invoke_trigger" and "animation_trigger_layer_weight" of the current scene.
+  bool ParamSetterTriggerSwitch(const std::string& key, std::vector<float>& values);
   // The debug dumps, by key.
   bool ParamSetterAnimationPrint(const std::string& key, std::vector<float>& values);
   bool ParamSetterEnableDynamicBone(const std::string& key, std::vector<float>& values);
@@ -203,7 +206,6 @@ class ControllerManager : public Kelo::FEngine {
   bool ParamSetterDynamicBoneRootRotateSpeedLimitMode(const std::string& key, std::vector<float>& values);
   // "dynamicBone_[Delay_]Refresh" and "dynamicBone_[Delay_]Reset".
   bool ParamSetterDynamicBoneRefreshOrReset(const std::string& key, std::vector<float>& values);
-  bool ParamSetterModelMatToBone(const std::string& key, std::vector<float>& values);
   // "enable_single_dynamicbone" and "disable_single_dynamicbone".
   bool ParamSetterSingleDynamicBone(const std::string& key, std::vector<float>& values);
   bool ParamSetterNvCloth(const std::string& key, std::vector<float>& values);
@@ -258,6 +260,7 @@ class ControllerManager : public Kelo::FEngine {
 
   // ---- Selection, visibility and order ----
   bool ParamSetterHideNeck(const std::string& key, std::vector<float>& values);
+  bool ParamSetterModelMatToBone(const std::string& key, std::vector<float>& values);
   bool ParamSetterCurrentInstanceId(const std::string& key, std::vector<float>& values);
   bool ParamSetterCurrentInstanceVisible(const std::string& key, std::vector<float>& values);
   bool ParamDestroyInstance(const std::string& key, std::vector<float>& values);
@@ -287,6 +290,18 @@ class ControllerManager : public Kelo::FEngine {
                                          const std::string& name, std::vector<float>& values);
   // A JSON key whose "name" is in no table.
   bool ParamSetterOther(const std::string& key, std::vector<float>& values);
+  // "skin_color_index", "lip_color_index" and "skin_spec_intensity" of the current instance.
+  bool ParamSetterSkinColorIndex(const std::string& key, std::vector<float>& values);
+  bool ParamSetterLipColorIndex(const std::string& key, std::vector<float>& values);
+  bool ParamSetterSkinSpecIntensity(const std::string& key, std::vector<float>& values);
+  // The colour operations of the avatar C API, by instance handle: false (0) when no scene owns
+  // the handle or, for texts, the name is null.
+  bool SetInstanceColor(unsigned int instance, const char* name, int r, int g, int b);
+  bool SetInstanceColorIntensity(unsigned int instance, const char* name, float value);
+  // "blend_color" (r, g, b) / 255 of the instance's face-detail layer with that UUID.
+  bool SetInstanceFaceBeautyColor(unsigned int instance, int bundle, int r, int g, int b);
+  // The instance's skin palette index; 0 when no scene owns the handle.
+  int GetInstanceSkinColorIndex(unsigned int instance) const;
 
   // ---- Rows added as bundles name them; they act on what is current when called ----
   // The name gets a ParamSetterTransitionParam row; a row of another handler is kept (logged).
@@ -358,6 +373,7 @@ class ControllerManager : public Kelo::FEngine {
   void RegisterSelectionParams();
   void RegisterFaceTrackingParams();
   void RegisterPlacementParams();
+  void RegisterColourParams();
   // The registered animation component of that bundle handle, or null.
   const AnimationComponent* FindAnimationComponent(int bundle) const;
   // The animator of the instance, for a bone name; null without either.

@@ -17,7 +17,6 @@
 #include "modules/avt_components/bundles/mesh_component_object.h"
 #include "modules/avt_components/controller/controller_manager.h"
 #include "modules/avt_components/controller/facepup.h"
-#include "modules/avt_components/controller/instance_dynamic_bones.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/params/controller_global_params.h"
@@ -74,6 +73,8 @@ void ControllerManager::RegisterAnimationParams() {
       {"animation_head_rotate_weights", nullptr, &M::ParamSetterAnimationHeadRotateWeights},
       {"enable_animation_track", nullptr, &M::ParamSetterEnableAnimationTrack},
       {"enable_load_child_animation", nullptr, &M::ParamSetterEnableLoadChildAnimation},
+      {"animation_trigger_layer_weight", nullptr, &M::ParamSetterTriggerSwitch},
+      {"can_invoke_trigger", nullptr, &M::ParamSetterTriggerSwitch},
       {"animator_Print", nullptr, &M::ParamSetterAnimationPrint},
       {"Bone_Print", nullptr, &M::ParamSetterAnimationPrint},
       {"BlendShape_Print", nullptr, &M::ParamSetterAnimationPrint},
@@ -90,7 +91,6 @@ void ControllerManager::RegisterAnimationParams() {
       {"dynamicBone_Reset", nullptr, &M::ParamSetterDynamicBoneRefreshOrReset},
       {"dynamicBone_Delay_Refresh", nullptr, &M::ParamSetterDynamicBoneRefreshOrReset},
       {"dynamicBone_Delay_Reset", nullptr, &M::ParamSetterDynamicBoneRefreshOrReset},
-      {"modelmat_to_bone", "vkEnableInstanceModelMatToBone", &M::ParamSetterModelMatToBone},
       {"enable_single_dynamicbone", nullptr, &M::ParamSetterSingleDynamicBone},
       {"disable_single_dynamicbone", nullptr, &M::ParamSetterSingleDynamicBone},
       {"enable_nvcloth", nullptr, &M::ParamSetterNvCloth},
@@ -298,6 +298,17 @@ bool ControllerManager::ParamSetterEnableLoadChildAnimation(const std::string& k
   return true;
 }
 
+bool ControllerManager::ParamSetterTriggerSwitch(const std::string& key, std::vector<float>& values) {
+  SceneParams* scene = TargetScene(key);
+  if (!scene || !HasParamValue(key, values)) return false;
+  // These two switch on above 0, not above 0.5.
+  const bool on = values[0] > 0.0f;
+  if (key == "can_invoke_trigger") scene->EnableTriggerSystem(on);
+  else scene->EnableTriggerSkeletonAnimation(on);
+  KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}", key, on);
+  return true;
+}
+
 bool ControllerManager::ParamSetterAnimationPrint(const std::string& key, std::vector<float>&) {
   if (key == "Camera_Print" || key == "camera_clipmixer_Print") {
     SceneParams* scene = TargetScene(key);
@@ -368,19 +379,9 @@ bool ControllerManager::ParamSetterDynamicBoneRefreshOrReset(const std::string& 
   Instance* instance = TargetInstance(key);
   if (!instance) return false;
   const bool delayed = key.find("_Delay_") != std::string::npos;
-  if (key.size() >= 7 && key.compare(key.size() - 7, 7, "Refresh") == 0)
-    RefreshInstanceDynamicBones(*instance, !delayed);
-  else ResetInstanceDynamicBones(*instance, !delayed);
+  if (key.size() >= 7 && key.compare(key.size() - 7, 7, "Refresh") == 0) instance->RefreshDynamicBone(!delayed);
+  else instance->ResetDynamicBone(!delayed);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({})", key);
-  return true;
-}
-
-bool ControllerManager::ParamSetterModelMatToBone(const std::string& key, std::vector<float>& values) {
-  Instance* instance = TargetInstance(key);
-  if (!instance || !HasParamValue(key, values)) return false;
-  instance->state->model_mat_to_bone = Flag(values);
-  instance->state->transform_dirty = true;
-  KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}", key, instance->state->model_mat_to_bone);
   return true;
 }
 
@@ -388,7 +389,7 @@ bool ControllerManager::ParamSetterSingleDynamicBone(const std::string& key, std
   Instance* instance = TargetInstance(key);
   int id = 0;
   if (!instance || !HasParamValue(key, values) || !RoundedParamInt(values[0], id)) return false;
-  const MeshComponentObject* object = MeshObjectOfBundle(*instance, id);
+  const std::shared_ptr<MeshComponentObject> object = instance->FindMeshComponentObjectByBundleHandle(id);
   // A mesh the instance lacks changes nothing, as the handle operation does.
   if (!object) return true;
   if (instance->state->animator)

@@ -136,6 +136,7 @@ void ControllerManager::RegisterParamSetter() {
   RegisterSelectionParams();
   RegisterFaceTrackingParams();
   RegisterPlacementParams();
+  RegisterColourParams();
   RegisterAnimationParams();
 }
 

@@ -11,6 +11,7 @@
 #include "modules/avt_components/behaviour/animation_component.h"
 #include "modules/avt_components/behaviour/animator_component.h"
 #include "modules/avt_components/behaviour/camera_clip_mixer.h"
+#include "modules/avt_components/behaviour/trigger_system.h"
 #include "modules/avt_components/bundles/mesh_component_object.h"
 #include "modules/avt_components/scene/scene_clock.h"
 #include "modules/avt_components/scene/scene_time.h"
@@ -252,6 +253,18 @@ TEST_F(AnimationControls, SwitchThresholds) {
   EXPECT_TRUE(SetParam("animation_head_rotate_weights", "[0.1, 0.2, 0.3]"));
   EXPECT_EQ(Animator().m_head_rotate_anim_weights.size(), 3u);
 
+  // The trigger switches take anything above 0.
+  scene->CreateTriggerSystem();
+  ASSERT_TRUE(scene->trigger_system);
+  EXPECT_TRUE(SetParam("can_invoke_trigger", "0"));
+  EXPECT_FALSE(scene->trigger_system->m_enable);
+  EXPECT_TRUE(SetParam("can_invoke_trigger", "0.3"));
+  EXPECT_TRUE(scene->trigger_system->m_enable);
+  EXPECT_TRUE(SetParam("animation_trigger_layer_weight", "0"));
+  EXPECT_FALSE(scene->enable_trigger_skeleton_animation);
+  EXPECT_TRUE(SetParam("animation_trigger_layer_weight", "0.3"));
+  EXPECT_TRUE(scene->enable_trigger_skeleton_animation);
+
   // Cloth keys change nothing; "enable_nvcloth" does not even log.
   LogCapture log;
   EXPECT_TRUE(SetParam("enable_nvcloth", "1"));
@@ -379,6 +392,18 @@ TEST_F(Facepup, AWeightIsMirroredToItsTwin) {
   EXPECT_EQ(vkSetInstanceFacepup(handle, "far_L", 1.0f), 0);
   EXPECT_EQ(vkSetInstanceFacepup(handle, "low_L", 1.0f), 0);
   EXPECT_EQ(Weights(), before);
+
+  // The editable weights copy out no further than the list or the buffer goes.
+  std::vector<float> out(100, -1.0f);
+  auto& c = Manager();
+  ASSERT_TRUE(c.GetInstanceFacepupArray(static_cast<unsigned>(handle), out.data(), 100));
+  const size_t n = instance->state->facepup_array.size();
+  ASSERT_LT(n, out.size());
+  EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + long(n)), instance->state->facepup_array);
+  EXPECT_FLOAT_EQ(out[n], -1.0f);
+  EXPECT_TRUE(c.GetInstanceFacepupArray(static_cast<unsigned>(handle), nullptr, 5));
+  EXPECT_FALSE(c.GetInstanceFacepupArray(static_cast<unsigned>(handle) + 1000, out.data(), 5));
+  EXPECT_FLOAT_EQ(c.GetInstanceFacepupOriginalValue(static_cast<unsigned>(handle), nullptr), 0.0f);
 
   // Out of facepup mode every edit is refused.
   ASSERT_EQ(vkEnableInstanceFacepupMode(handle, 0), 1);
