@@ -76,10 +76,6 @@ class Instance {
   // The visibility of the first mesh object made from the bundle with that UUID; false when
   // there is none.
   bool EnableMeshComponentVisible(int uuid, bool visible);
-  // The named avatar colour from an RGB list of 0..255 values (padded to three with 255, cut to
-  // three) with the scene's colour tables, recolour items and switch; always true.
-  bool SetColor(const ColorMap& colours, const std::unordered_map<std::string, ColorChangeItem>& recolour_items,
-                bool flag, const std::string& name, std::vector<float>& values);
   // The named alpha the meshes' materials take: the first value; false for an empty list.
   bool SetAlpha(const std::string& name, const std::vector<float>& values);
 

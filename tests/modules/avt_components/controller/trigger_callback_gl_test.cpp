@@ -11,6 +11,7 @@
 #include "modules/avt_components/behaviour/trigger_system.h"
 #include "support/item_frame_harness.h"
 #include "tests/core/frame/full_path_scene.h"
+#include "tests/core/frame/render_bundles.h"
 #include "tests/core/frame/render_frame.h"
 #include "tests/modules/avt_components/controller/controller_fixture.h"
 
@@ -81,8 +82,12 @@ TEST_F(TriggerCallback, ActivationsReachTheHostAfterTheNextRenderCallUnlocks) {
   RenderFull(Solid(kW, kH, {0, 0, 0, 255}), kW, kH, {});
   EXPECT_EQ(g_calls.size(), 3u);
   EXPECT_EQ(ParamOf(g_param_item), "3");
+  ActivateUnderTheMutex();
+  RenderBundles(Solid(kW, kH, {0, 0, 0, 255}), kW, kH, {controller});
+  EXPECT_EQ(g_calls.size(), 4u);
+  EXPECT_EQ(ParamOf(g_param_item), "4");
   RenderRgba(Solid(kW, kH, {0, 0, 0, 255}), kW, kH, {});  // each activation once
-  EXPECT_EQ(g_calls.size(), 3u);
+  EXPECT_EQ(g_calls.size(), 4u);
 }
 
 TEST_F(TriggerCallback, AnItemWithoutSetCallBackTakesNoCallback) {
