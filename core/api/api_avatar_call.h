@@ -15,6 +15,9 @@ namespace kelo::avatar_api {
 
 enum class Trace { kCalledLine, kSilent };
 
+// Handles cross the C API as int and are unsigned inside.
+inline unsigned int Handle(int handle) { return static_cast<unsigned int>(handle); }
+
 template <typename R, typename F>
 R AvatarCall(const char* api, R failure, F&& body, Trace trace = Trace::kCalledLine) {
   return GuardedApiCall(LOG_MODULE_AVT, api, failure, [&]() -> R {

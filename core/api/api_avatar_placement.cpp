@@ -6,12 +6,11 @@
 
 using Controller::ControllerManager;
 using kelo::avatar_api::AvatarCall;
+using kelo::avatar_api::Handle;
 using kelo::avatar_api::InstanceParamCall;
 using kelo::avatar_api::SceneParamCall;
 
 namespace {
-
-unsigned int Handle(int handle) { return static_cast<unsigned int>(handle); }
 
 // A null matrix is refused before the controller is reached.
 int MatrixCall(const char* api, int scene, const float* matrix) {

@@ -191,6 +191,62 @@ KELO_API int vkSetOuterViewMatrix(int scene, const float* matrix);
 KELO_API int vkSetOuterProjectionMatrix(int scene, const float* matrix);
 KELO_API int vkEnableOuterMVPMatrix(int scene, int enable);
 
+/* Animation of an instance (1 when the instance exists and the call applied, else 0). An
+   animation is named by the item handle's "UUID" of its bundle (a mesh bundle plays the last
+   animation it carries; a handle naming neither gives 0); "once" plays it without looping.
+   Start, pause, stop (back to the first frame, held) and reset (back to the first frame,
+   playing) act on the skeletal animation and the UV flip-books alike. The transition time is
+   in seconds (negative counts as 0); interpolation between key frames is on for enable > 0. */
+KELO_API int vkPlayInstanceAnimation(int instance, int animation);
+KELO_API int vkPlayInstanceAnimationOnce(int instance, int animation);
+KELO_API int vkStartInstanceAnimation(int instance);
+KELO_API int vkPauseInstanceAnimation(int instance);
+KELO_API int vkStopInstanceAnimation(int instance);
+KELO_API int vkResetInstanceAnimation(int instance);
+KELO_API int vkSetInstanceAnimationTransitionTime(int instance, float seconds);
+KELO_API int vkEnableInstanceAnimationInternalLerp(int instance, int enable);
+/* Dynamic (spring) bones: simulated in a scene while enable > 0 (a scene handle); reset onto
+   the bones or refreshed from the pose now (immediate > 0) or at the next simulated frame;
+   one mesh bundle's bones switched (enable > 0; 1 also when the instance has no such mesh);
+   the teleport and root speed-limit modes on for enable > 0. */
+KELO_API int vkEnableDynamicBone(int scene, int enable);
+KELO_API int vkResetInstanceDynamicBone(int instance, int immediate);
+KELO_API int vkRefreshInstanceDynamicBone(int instance, int immediate);
+KELO_API int vkEnableInstanceSingleDynamicBone(int instance, int mesh, int enable);
+KELO_API int vkEnableInstanceDynamicBoneTeleportMode(int instance, int enable);
+KELO_API int vkEnableInstanceDynamicBoneRootTranslationSpeedLimitMode(int instance, int enable);
+KELO_API int vkEnableInstanceDynamicBoneRootRotationSpeedLimitMode(int instance, int enable);
+/* One mesh bundle of the instance shown (visible > 0) or hidden; 0 when it has none. */
+KELO_API int vkEnableInstanceSingleMeshVisible(int instance, int mesh, int visible);
+/* The blend colour (0 to 255 each) of the instance's face-detail bundle; 0 when it has none. */
+KELO_API int vkSetInstanceFacebeautyColor(int instance, int bundle, int red, int green, int blue);
+/* The instance's bones collide with its body while enable != 0. */
+KELO_API int vkEnableInstanceSelfCollision(int instance, int enable);
+
+/* How an instance looks (1 when the instance exists and the call applied, else 0): drawn,
+   neck hidden and face-beauty order used for enable > 0; the head back to its package (0 when
+   it has no head); the face-beauty layers composed in the order of the bundle handles given
+   (a count of 0 empties it); body parts by number shown or hidden. A null list with a positive
+   count gives 0. */
+KELO_API int vkEnableInstanceVisible(int instance, int enable);
+KELO_API int vkResetInstanceHead(int instance);
+KELO_API int vkEnableInstanceHideNeck(int instance, int enable);
+KELO_API int vkEnableInstanceUseFaceBeautyOrder(int instance, int enable);
+KELO_API int vkSetInstanceFaceBeautyOrder(int instance, const int* order, int count);
+KELO_API int vkSetInstanceBodyVisibleList(int instance, const int* parts, int count);
+KELO_API int vkSetInstanceBodyInvisibleList(int instance, const int* parts, int count);
+/* Face shape: facepup mode on (enable > 0: the head's own values) or off (zeroed); a facepup
+   weight by name (its _L/_R twin follows; "preset_" names switch the preset groups), 0 when the
+   mode is off or the head lacks the name; a deformation value by name, 0 for a name the
+   instance's deformation lacks; per-bone rotation (degrees about x, then y, then z),
+   translation and scale offsets, for any bone name. */
+KELO_API int vkEnableInstanceFacepupMode(int instance, int enable);
+KELO_API int vkSetInstanceFacepup(int instance, const char* name, float value);
+KELO_API int vkSetInstanceDeformation(int instance, const char* name, float value);
+KELO_API int vkSetInstanceDeformationRotation(int instance, const char* bone, float x, float y, float z);
+KELO_API int vkSetInstanceDeformationTranslation(int instance, const char* bone, float x, float y, float z);
+KELO_API int vkSetInstanceDeformationScale(int instance, const char* bone, float x, float y, float z);
+
 #ifdef __cplusplus
 }
 #endif

@@ -30,6 +30,8 @@ class GLTexture;
 
 namespace Controller {
 
+class AnimationComponent;
+class AnimatorComponent;
 class Component;
 class ControllerGlobalParams;
 class MeshComponent;
@@ -189,6 +191,86 @@ class ControllerManager : public Kelo::FEngine {
   bool ParamSetterRenderOrthSize(const std::string& key, std::vector<float>& values);
   bool ParamSetterZnear(const std::string& key, std::vector<float>& values);
   bool ParamSetterZfar(const std::string& key, std::vector<float>& values);
+
+  // ---- Animation, dynamic bones and UV frames by handle: false (or 0) when the handle names
+  // nothing ----
+  // Switches the single-bundle permission of that mesh's dynamic bones (enable > 0); true also
+  // when the instance has no such mesh.
+  bool EnableInstanceSingleDynamicBone(unsigned int instance, int mesh, int enable);
+  // immediate > 0: now; otherwise at the instance's next dynamic-bone update.
+  bool ResetInstanceDynamicBone(unsigned int instance, int immediate);
+  bool RefreshInstanceDynamicBone(unsigned int instance, int immediate);
+  // enable != 0 switches it on.
+  bool EnableInstanceSelfCollision(unsigned int instance, int enable);
+  // The host's frame ids, paired by position with the flip-book names of the instance's
+  // blendshape map; a null array with a positive count is refused.
+  bool SetInstanceUVAnimArray(unsigned int instance, const int* values, int count);
+  // Frame counts and progress of animation bundles (only animation components count: a mesh
+  // bundle's handle gives 0); the transition progress is -1 while none runs.
+  int GetAnimationFrameNumber(int bundle) const;
+  int GetInstanceAnimationFrameNumber(unsigned int instance, int bundle) const;
+  float GetAnimationProgress(const std::shared_ptr<Instance>& instance, int bundle) const;
+  float GetInstanceAnimationProgress(unsigned int instance, int bundle) const;
+  float GetAnimationTransitionProgress(const std::shared_ptr<Instance>& instance, int bundle) const;
+  float GetInstanceAnimationTransitionProgress(unsigned int instance, int bundle) const;
+  int GetCameraAnimationFrameNumber(const std::shared_ptr<SceneParams>& scene, int bundle) const;
+  int GetCameraAnimationFrameNumber(unsigned int scene, int bundle) const;
+  float GetCameraAnimationProgress(unsigned int scene, int bundle) const;
+  // -1 while the camera is not cross-fading.
+  float GetCameraAnimationTransitionProgress(unsigned int scene) const;
+
+  // ---- Face shape by instance handle: false when the handle names nothing ----
+  // enable > 0 enters facepup mode (the head's original values), anything else leaves it.
+  bool EnableInstanceFacepupMode(unsigned int instance, int enable);
+  bool SetInstanceFacepup(unsigned int instance, const char* name, float value);
+  // False for a name the instance's deformation configuration lacks.
+  bool SetInstanceDeformation(unsigned int instance, const char* name, float value);
+  // Per-bone offsets (any bone name; degrees about x, then y, then z for the rotation); false
+  // without a bone name or an animator.
+  bool SetInstanceDeformationRotation(unsigned int instance, const char* bone, float x, float y, float z);
+  bool SetInstanceDeformationTranslation(unsigned int instance, const char* bone, float x, float y, float z);
+  bool SetInstanceDeformationScale(unsigned int instance, const char* bone, float x, float y, float z);
+  // The editable facepup weights, at most count of them copied (none to a null buffer).
+  bool GetInstanceFacepupArray(unsigned int instance, float* out, int count);
+  // The head's own value of a facepup name; 0 when it has none.
+  float GetInstanceFacepupOriginalValue(unsigned int instance, const char* name);
+
+  // ---- Animation parameters (false, logged, without a target or a value) ----
+  bool ParamSetterSwitchToBackground(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableSetTime(const std::string& key, std::vector<float>& values);
+  bool ParamSetterAnimationTimeCurrent(const std::string& key, std::vector<float>& values);
+  // False also for a handle naming no animation (nor a mesh bundle carrying one).
+  bool ParamSetterPlayAnimation(const std::string& key, std::vector<float>& values);
+  bool ParamSetterPlayAnimationOnce(const std::string& key, std::vector<float>& values);
+  bool ParamSetterStartAnimation(const std::string& key, std::vector<float>& values);
+  bool ParamSetterPauseAnimation(const std::string& key, std::vector<float>& values);
+  bool ParamSetterStopAnimation(const std::string& key, std::vector<float>& values);
+  bool ParamSetterResetAnimation(const std::string& key, std::vector<float>& values);
+  bool ParamSetterAnimationTransitionTime(const std::string& key, std::vector<float>& values);
+  bool ParamSetterAnimationInternalLerp(const std::string& key, std::vector<float>& values);
+  bool ParamSetterAnimationHeadRotateWeights(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableAnimationTrack(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableLoadChildAnimation(const std::string& key, std::vector<float>& values);
+  // "can_invoke_trigger" and "animation_trigger_layer_weight" of the current scene.
+  bool ParamSetterTriggerSwitch(const std::string& key, std::vector<float>& values);
+  // The debug dumps, by key.
+  bool ParamSetterAnimationPrint(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableDynamicBone(const std::string& key, std::vector<float>& values);
+  bool ParamSetterDynamicBoneTeleportMode(const std::string& key, std::vector<float>& values);
+  bool ParamSetterDynamicBoneRootTranslateSpeedLimitMode(const std::string& key, std::vector<float>& values);
+  bool ParamSetterDynamicBoneRootRotateSpeedLimitMode(const std::string& key, std::vector<float>& values);
+  // "dynamicBone_[Delay_]Refresh" and "dynamicBone_[Delay_]Reset".
+  bool ParamSetterDynamicBoneRefreshOrReset(const std::string& key, std::vector<float>& values);
+  // "enable_single_dynamicbone" and "disable_single_dynamicbone".
+  bool ParamSetterSingleDynamicBone(const std::string& key, std::vector<float>& values);
+  bool ParamSetterNvCloth(const std::string& key, std::vector<float>& values);
+  // Every camera-animation key of the current scene, by its script or C-API name.
+  bool ParamSetterCameraAnimation(const std::string& key, std::vector<float>& values);
+  bool ParamSetterFacepupMode(const std::string& key, std::vector<float>& values);
+  bool ParamSetterFacepup(const std::string& key, std::vector<float>& values);
+  bool ParamSetterDeformation(const std::string& key, std::vector<float>& values);
+  bool ParamSetterEnableDeformation(const std::string& key, std::vector<float>& values);
+  bool ParamGetterAnimation(std::vector<float>& out, const std::string& key);
 
   // ---- Screen passes of a scene: true when the scene exists ----
   bool EnableBloom(unsigned int scene, int enable);
@@ -494,11 +576,27 @@ class ControllerManager : public Kelo::FEngine {
   void RegisterPlacementParams();
   void RegisterColourParams();
   Rigging::Retargeter* InstanceRetargeter(unsigned int instance) const;
+  // The registered animation component of that bundle handle, or null.
+  const AnimationComponent* FindAnimationComponent(int bundle) const;
+  // The animator of the instance, for a bone name; null without either.
+  AnimatorComponent* DeformationTarget(unsigned int instance, const char* bone) const;
+  void RegisterAnimationParams();
+  // The current instance's animator, or null after a log line; with values, also null for none.
+  AnimatorComponent* TargetAnimator(const std::string& key, const std::vector<float>* values) const;
+  // What playing that handle plays: its animation, or the last animation of its mesh bundle.
+  const AnimationComponent* PlayableAnimation(int bundle) const;
+  bool PlayAnimation(const std::string& key, std::vector<float>& values, bool loop);
+  // 0 start, 1 pause, 2 stop, 3 reset.
+  bool ControlAnimation(const std::string& key, int action);
+  bool SetDynamicBoneMode(const std::string& key, std::vector<float>& values, void (AnimatorComponent::*set)(int));
+  // The script key of a camera-animation export.
+  static std::string CameraCApiKey(const std::string& capi);
   // The C-API row of the key; null (logged when a controller exists) without one.
   FloatSetter CApiSetter(const char* operation, const std::string& key) const;
   bool SetBodyList(const std::string& key, const std::vector<float>& values, bool visible);
   // Selection handlers' common steps: the target instance, or null after a log line.
   Instance* TargetInstance(const std::string& key) const;
+  // The current scene, or null after a log line.
   SceneParams* TargetScene(const std::string& key) const;
   // The target instance's state; null (logged) without one or without a value.
   Instance::State* TargetState(const std::string& key, const std::vector<float>& values) const;

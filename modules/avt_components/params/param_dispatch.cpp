@@ -139,6 +139,7 @@ void ControllerManager::RegisterParamSetter() {
   RegisterBodyTrackingParams();
   RegisterPlacementParams();
   RegisterColourParams();
+  RegisterAnimationParams();
 }
 
 // The getter families register their rows here.

@@ -239,6 +239,9 @@ class SceneParams : public GLReleasable {
   uint64_t start_time = 0;  // microseconds of SceneClock()
   double time_current = 0.0;
   double time_last = 0.0;
+  // The next frame measures its step from its own time: set when the clock was paused or
+  // handed back from the host, so the time spent meanwhile is no step.
+  bool time_resync = false;
 
   // Instances and components.
   std::map<uint32_t, std::shared_ptr<Instance>> instances;  // by entity id

@@ -87,4 +87,29 @@ class ControllerTest : public ::testing::Test, public ControllerBundles {
   }
 };
 
+// A controller with a new scene made current and its one instance the current instance.
+class SceneInstanceTest : public ControllerTest {
+ protected:
+  void SetUp() override {
+    ASSERT_GE(MakeController(), 1);
+    scene_handle = vkCreateScene();
+    ASSERT_GT(scene_handle, 0);
+    ASSERT_TRUE(Manager().QuerySceneBySceneHandle(scene, static_cast<unsigned int>(scene_handle)));
+    handle = vkCreateInstance(scene_handle);
+    ASSERT_GT(handle, 0);
+    instance = scene->instances.at(static_cast<uint32_t>(handle));
+    ASSERT_EQ(vkSetCurrentScene(scene_handle), 1);
+    scene->instance_current = instance;
+  }
+  void TearDown() override {
+    instance.reset();
+    scene.reset();
+    ControllerTest::TearDown();
+  }
+
+  int scene_handle = 0, handle = 0;
+  std::shared_ptr<Controller::SceneParams> scene;
+  std::shared_ptr<Controller::Instance> instance;
+};
+
 }  // namespace kelo::test
