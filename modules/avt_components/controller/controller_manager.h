@@ -135,6 +135,30 @@ class ControllerManager : public Kelo::FEngine {
   bool ParamSetterZnear(const std::string& key, std::vector<float>& values);
   bool ParamSetterZfar(const std::string& key, std::vector<float>& values);
 
+  // ---- Where an instance is, read from what the last frame left. An array query copies at most
+  // `size` floats of its answer into out and answers true; false, with nothing written, for a null
+  // out, a size of 0 or less, a handle that names nothing, or an answer that cannot be had. Pixels
+  // are of the instance's scene frame, origin bottom-left. ----
+  bool GetInstancePosition(uint32_t instance, float* out, int size) const;
+  bool GetInstanceLocalBoundingBox(uint32_t instance, float* out, int size) const;
+  bool GetInstanceFaceVertexScreenCoordinate(uint32_t instance, int index, float* out, int size);
+  bool GetInstanceHeadCenterScreenCoordinate(uint32_t instance, float* out, int size) const;
+  bool GetInstanceBoneScreenCoordinate(uint32_t instance, const char* bone_name, float* out, int size);
+  // offsets: min x, y, z, max x, y, z, added to the box before it is projected.
+  bool GetInstanceBoundingBoxScreenCoordinate(uint32_t instance, float* out, int size, const float offsets[6]);
+  // The scene's clip planes as stored; 0 for a handle that names no scene.
+  float GetProjectionMatrixZnear(uint32_t scene) const;
+  float GetProjectionMatrixZfar(uint32_t scene) const;
+  // "query_vert": the current instance's pixel position of a head vertex, kept for the getters.
+  bool ParamSetterQueryVert(const std::string& key, std::vector<float>& values);
+  bool ParamGetterQueryVertX(std::vector<float>& out, const std::string& key);
+  bool ParamGetterQueryVertY(std::vector<float>& out, const std::string& key);
+  bool ParamGetterLocalBoundingBox(std::vector<float>& out, const std::string& key);
+  bool ParamGetterBoundingBox(std::vector<float>& out, const std::string& key);
+  // The key is JSON text whose "param" names the bone.
+  bool ParamGetterGetBoneCoordinateScreen(std::vector<float>& out, const std::string& key);
+  bool ParamGetterHeadCenterScreenCoordinate(std::vector<float>& out, const std::string& key);
+
   // ---- Screen passes of a scene: true when the scene exists ----
   bool EnableBloom(unsigned int scene, int enable);
   bool SetBloomParam(unsigned int scene, float threshold, float intensity);
@@ -278,6 +302,7 @@ class ControllerManager : public Kelo::FEngine {
   void RegisterSelectionParams();
   void RegisterFaceTrackingParams();
   void RegisterPlacementParams();
+  void RegisterScreenQueryParams();
   // The C-API row of the key; null (logged when a controller exists) without one.
   FloatSetter CApiSetter(const char* operation, const std::string& key) const;
   bool SetBodyList(const std::string& key, const std::vector<float>& values, bool visible);

@@ -136,6 +136,7 @@ void ControllerManager::RegisterParamSetter() {
   RegisterSelectionParams();
   RegisterFaceTrackingParams();
   RegisterPlacementParams();
+  RegisterScreenQueryParams();
 }
 
 // The getter families register their rows here.

@@ -138,7 +138,7 @@ TEST_F(Placement, RelativeStepsActAtOnceUnlessTheirChannelMoves) {
 
   ASSERT_EQ(vkSetInstanceTargetPositionGradually(handle, 0, 0, 300, 10), 1);
   LogCapture log;
-  ASSERT_TRUE(Param("scale_delta", "1"));
+  EXPECT_FALSE(Param("scale_delta", "1"));  // refused, and reported as such
   EXPECT_FLOAT_EQ(s().transform_current[2], 0.0f);
   EXPECT_TRUE(log.Has("ParamSetterScaleDelta: call failed")) << log.text();
 }
