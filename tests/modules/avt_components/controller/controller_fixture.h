@@ -87,4 +87,35 @@ class ControllerTest : public ::testing::Test, public ControllerBundles {
   }
 };
 
+// A controller with a new current scene that holds one current instance.
+class ControllerInstanceTest : public ControllerTest {
+ protected:
+  void SetUp() override {
+    ASSERT_GE(MakeController(), 1);
+    scene_handle = vkCreateScene();
+    ASSERT_GT(scene_handle, 0);
+    ASSERT_TRUE(Manager().QuerySceneBySceneHandle(scene, static_cast<unsigned int>(scene_handle)));
+    handle = vkCreateInstance(scene_handle);
+    ASSERT_GT(handle, 0);
+    instance = scene->instances.at(static_cast<uint32_t>(handle));
+    ASSERT_EQ(vkSetCurrentScene(scene_handle), 1);
+    scene->instance_current = instance;
+  }
+  void TearDown() override {
+    instance.reset();
+    scene.reset();
+    ControllerTest::TearDown();
+  }
+  Controller::Instance::State& s() { return *instance->state; }
+  // One frame's matrix update, which walks the moving channels.
+  void Update() {
+    const glm::mat4 I(1.0f);
+    instance->UpdateMVPMatrix(scene, Controller::Constants::RENDER_MODE::Normal, I, I, I, I);
+  }
+
+  int scene_handle = 0, handle = 0;
+  std::shared_ptr<Controller::SceneParams> scene;
+  std::shared_ptr<Controller::Instance> instance;
+};
+
 }  // namespace kelo::test

@@ -19,35 +19,9 @@ namespace {
 
 using Controller::Constants;
 
-class Placement : public ControllerTest {
+class Placement : public ControllerInstanceTest {
  protected:
-  void SetUp() override {
-    ASSERT_GE(MakeController(), 1);
-    scene_handle = vkCreateScene();
-    ASSERT_GT(scene_handle, 0);
-    ASSERT_TRUE(Manager().QuerySceneBySceneHandle(scene, static_cast<unsigned int>(scene_handle)));
-    handle = vkCreateInstance(scene_handle);
-    ASSERT_GT(handle, 0);
-    instance = scene->instances.at(static_cast<uint32_t>(handle));
-    ASSERT_EQ(vkSetCurrentScene(scene_handle), 1);
-    scene->instance_current = instance;
-  }
-  void TearDown() override {
-    instance.reset();
-    scene.reset();
-    ControllerTest::TearDown();
-  }
-  Controller::Instance::State& s() { return *instance->state; }
-  // One frame's matrix update, which walks the moving channels.
-  void Update() {
-    const glm::mat4 I(1.0f);
-    instance->UpdateMVPMatrix(scene, Constants::RENDER_MODE::Normal, I, I, I, I);
-  }
   bool Param(const std::string& key, const std::string& value) { return SetParam(key, value); }
-
-  int scene_handle = 0, handle = 0;
-  std::shared_ptr<Controller::SceneParams> scene;
-  std::shared_ptr<Controller::Instance> instance;
 };
 
 TEST_F(Placement, AGradualMoveArrivesOnItsLastFrameAtTheClampedTarget) {
