@@ -1,7 +1,7 @@
 // Avatar exports that ask where an instance is and read a scene's clip planes.
 #include "core/api/api_avatar_call.h"
 #include "core/api/kelo_avatar_api.h"
-#include "modules/avt_components/instance/saturating_int.h"
+#include "utils/saturate.h"
 
 using Controller::ControllerManager;
 using kelo::avatar_api::AvatarCall;
@@ -66,7 +66,7 @@ KELO_API float vkGetProjectionMatrixZnear(int scene) {
 // Hosts read the far plane as a whole number.
 KELO_API int vkGetProjectionMatrixZfar(int scene) {
   return AvatarCall(__func__, 0, [&](ControllerManager& c) {
-    return Controller::SaturatingInt(c.GetProjectionMatrixZfar(Handle(scene)));
+    return kelo::Saturated<int>(c.GetProjectionMatrixZfar(Handle(scene)));
   });
 }
 
