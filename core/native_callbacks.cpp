@@ -36,4 +36,20 @@ bool NativeCallbacks::Contains(uint64_t id) const {
   return m_by_id.count(id) != 0;
 }
 
+void NativeCallbacks::Queue(uint64_t id, int a, int b) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_queued.push_back({id, a, b});
+}
+
+void NativeCallbacks::DeliverQueued() {
+  std::vector<Call> calls;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_queued.empty()) return;
+    calls.swap(m_queued);
+  }
+  // A callback that renders again delivers what its own frame queued first; nothing is lost.
+  for (const Call& call : calls) Invoke(call.id, call.a, call.b);
+}
+
 }  // namespace kelo

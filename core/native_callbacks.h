@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace kelo {
 
@@ -20,6 +21,11 @@ class NativeCallbacks {
   // Calls the callback named by id; false for an id that names none.
   bool Invoke(uint64_t id, int a, int b) const;
   bool Contains(uint64_t id) const;
+  // Keeps a call for DeliverQueued: work that runs under the context's global mutex reports
+  // this way, so the host's callback may call back into the library.
+  void Queue(uint64_t id, int a, int b);
+  // Calls every queued callback once, in queuing order; the caller holds no library lock.
+  void DeliverQueued();
 
   NativeCallbacks(const NativeCallbacks&) = delete;
   NativeCallbacks& operator=(const NativeCallbacks&) = delete;
@@ -33,6 +39,12 @@ class NativeCallbacks {
   // Ids are small integers a script number holds exactly, and start away from 0 and 1 so a
   // stray boolean or count names nothing.
   uint64_t m_next_id = 0x100;
+
+  struct Call {
+    uint64_t id;
+    int a, b;
+  };
+  std::vector<Call> m_queued;
 };
 
 }  // namespace kelo

@@ -1,11 +1,14 @@
-// Avatar exports that feed an instance expression data: blending, a preset expression and the
-// two weight vectors, each handed to the controller's C-API table under the export's name.
+// Avatar exports that recolour an instance and feed it expression data: a named colour and its
+// intensity, blending, a preset expression and the two weight vectors (the last four handed to
+// the controller's C-API table under the export's name).
 #include <algorithm>
 #include <vector>
 
 #include "core/api/api_avatar_call.h"
 #include "core/api/kelo_avatar_api.h"
 
+using Controller::ControllerManager;
+using kelo::avatar_api::AvatarCall;
 using kelo::avatar_api::InstanceParamCall;
 
 namespace {
@@ -23,6 +26,17 @@ int ArrayCall(const char* api, int instance, const float* values, int count) {
 }  // namespace
 
 extern "C" {
+
+KELO_API int vkSetInstanceColor(int instance, const char* name, int r, int g, int b) {
+  return AvatarCall(__func__, 0,
+                    [&](ControllerManager& c) { return c.SetInstanceColor(Handle(instance), name, r, g, b); });
+}
+
+KELO_API int vkSetInstanceColorIntensity(int instance, const char* name, float intensity) {
+  return AvatarCall(__func__, 0, [&](ControllerManager& c) {
+    return c.SetInstanceColorIntensity(Handle(instance), name, intensity);
+  });
+}
 
 KELO_API int vkEnableInstanceExpressionBlend(int instance, int enable) {
   return InstanceParamCall(__func__, Handle(instance), {static_cast<float>(enable)});

@@ -69,6 +69,11 @@ KELO_API int vkUnbindItemsFromInstance(int instance, const int* items, int count
   });
 }
 
+KELO_API int vkEnableInstanceModelMatToBone(int instance, int enable) {
+  return kelo::avatar_api::InstanceParamCall(__func__, static_cast<unsigned int>(instance),
+                                             {static_cast<float>(enable)});
+}
+
 KELO_API int vkEnableBloom(int scene, int enable) {
   return AvatarCall(__func__, 0,
                     [&](ControllerManager& c) { return c.EnableBloom(static_cast<unsigned int>(scene), enable); });

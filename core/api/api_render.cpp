@@ -16,6 +16,7 @@
 #include "core/frame/output_crop.h"
 #include "core/frame/split_view.h"
 #include "core/kelo_context.h"
+#include "core/native_callbacks.h"
 #include "core/api/kelo_cxx_api.h"
 #include "core/api/kelo_render_api.h"
 #include "core/api/kelo_setup.h"
@@ -147,6 +148,11 @@ int RenderFrame(const char* name, ItemFrameCall call, FramePath path, const VKSp
     return 0;
   }
   try {
+    // Declared before the lock, so it runs once the mutex is free: queued host callbacks may call
+    // any vk function.
+    struct DeliverCallbacks {
+      ~DeliverCallbacks() { NativeCallbacks::Instance().DeliverQueued(); }
+    } deliver;
     std::lock_guard<std::mutex> lock(g_context.GetGMutex());
     if (path != FramePath::kItem)
       KLOGD(LOG_MODULE_AVT, "{}: CurrentContext = {}, frame_id = {}", name, gl_context, call.frame_id);

@@ -41,6 +41,9 @@ KELO_API int vkCreateInstance(int scene);
 KELO_API int vkDestroyInstance(int instance);
 KELO_API int vkBindItemsToInstance(int instance, const int* items, int count);
 KELO_API int vkUnbindItemsFromInstance(int instance, const int* items, int count);
+/* While enable > 0 the instance's placement moves its skeleton root instead of its meshes (their
+   model matrix is the identity). 1 when the instance exists, else 0. */
+KELO_API int vkEnableInstanceModelMatToBone(int instance, int enable);
 
 /* Screen passes of a scene, each 1 when the scene exists, else 0. Bloom makes the bright parts
    of the scene glow: pixels above the threshold, scaled by the intensity when they are added
@@ -133,6 +136,11 @@ KELO_API int vkGetInstanceBoundingBoxScreenCoordinateWithOffset(int instance, fl
                                                                  float offset_min_z, float offset_max_x,
                                                                  float offset_max_y, float offset_max_z);
 
+/* A named colour of an instance (0 to 255 a channel), and the intensity of a colour named
+   "<colour>_intensity"; 0 for no such instance, a null name, or an intensity name that does not
+   end so. */
+KELO_API int vkSetInstanceColor(int instance, const char* name, int r, int g, int b);
+KELO_API int vkSetInstanceColorIntensity(int instance, const char* name, float intensity);
 /* Expression data of an instance: blending on (enable > 0.5) or off; the preset expression that
    is blended in, and its two weight vectors (count floats each; 0 or less stores an empty list,
    a null array with a positive count is refused). */

@@ -82,10 +82,15 @@ bool ShaderSourceManager::CheckHasShaderSource(const std::string& asked, std::st
   return false;
 }
 
+const ShaderSourceItem* ShaderSourceManager::FindPartial(const std::string& asked) const {
+  for (const auto& [name, item] : items)
+    if (asked.find(name) != std::string::npos) return item.get();
+  return nullptr;
+}
+
 std::string ShaderSourceManager::getShaderSourceCodeHash(const std::string& asked) const {
-  std::string found;
-  if (!CheckHasShaderSource(asked, found, true)) return std::string();
-  return Find(found)->sha1;
+  const ShaderSourceItem* item = FindPartial(asked);
+  return item ? item->sha1 : std::string();
 }
 
 const ShaderSourceItem* ShaderSourceManager::Find(const std::string& name) const {

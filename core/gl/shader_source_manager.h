@@ -36,6 +36,8 @@ class ShaderSourceManager {
   // Partial mode: the first registered name (in byte order) that occurs inside `asked`.
   bool CheckHasShaderSource(const std::string& asked, std::string& found, bool partial) const;
   std::string getShaderSourceCodeHash(const std::string& asked) const;
+  // The item CheckHasShaderSource's partial mode finds, or null; copies nothing.
+  const ShaderSourceItem* FindPartial(const std::string& asked) const;
   // The registered item of exactly this name, or null.
   const ShaderSourceItem* Find(const std::string& name) const;
 

@@ -92,10 +92,12 @@ void CheckMeshVBO(Mesh& mesh, const MeshPrimitive& primitive) {
   if (mesh.static_vbo == 0)
     mesh.static_vbo = GLBuffer::createArrayBuffer(mesh.vbo_static.data(), uint32_t(mesh.vbo_static.size()),
                                                   GL_STATIC_DRAW);
-  if (mesh.dyn_dirty && !mesh.dyn_work.empty() && mesh.dynamic_vbo == 0) {
+  if (!mesh.dyn_work.empty() && mesh.dynamic_vbo == 0) {
     glGenBuffers(1, &mesh.dynamic_vbo);
     glBindBuffer(GL_ARRAY_BUFFER, mesh.dynamic_vbo);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.dyn_work.size() * 2), nullptr, GL_DYNAMIC_DRAW);
+    // A buffer made again after a GL release holds nothing yet: the blended stream goes up anew.
+    mesh.dyn_dirty = true;
   }
   if (mesh.static_ebo == 0)
     mesh.static_ebo = GLBuffer::createIndexBuffer(mesh.ebo.data(), uint32_t(mesh.ebo.size() * 2), GL_STATIC_DRAW);

@@ -1,5 +1,6 @@
 #include "support/mesh_package_writer.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace kelo::test {
@@ -15,6 +16,8 @@ void Append(std::vector<uint8_t>& out, T value) {
 void Pad(std::vector<uint8_t>& out, size_t align) {
   while (out.size() % align) out.push_back(0);
 }
+
+int16_t Normalised(float value) { return static_cast<int16_t>(std::lround(std::fmax(-1.0f, std::fmin(1.0f, value)) * 32767.0f)); }
 
 }  // namespace
 
@@ -38,6 +41,45 @@ std::vector<uint32_t> GridIndices(int w, int h) {
       out.insert(out.end(), {a, b, c, b, d, c});
     }
   return out;
+}
+
+PkgDrawCall FloorQuad(const std::string& name, float half, float y) {
+  PkgDrawCall dc;
+  dc.name = name;
+  dc.positions = {{-half, y, -half}, {-half, y, half}, {half, y, half}, {half, y, -half}};
+  dc.normals.assign(4, {0.0f, 1.0f, 0.0f});
+  dc.uvs = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
+  dc.vert_count = 4;
+  dc.indices = {0, 1, 2, 0, 2, 3};  // counter-clockwise seen from above
+  return dc;
+}
+
+PkgDrawCall BoxMesh(const std::string& name, std::array<float, 3> min, std::array<float, 3> max) {
+  PkgDrawCall dc;
+  dc.name = name;
+  const std::array<float, 3> centre{(min[0] + max[0]) / 2, (min[1] + max[1]) / 2, (min[2] + max[2]) / 2};
+  const std::array<float, 3> half{(max[0] - min[0]) / 2, (max[1] - min[1]) / 2, (max[2] - min[2]) / 2};
+  // Per face: the normal axis and sign; u and v are the next two axes, ordered so u x v = n.
+  for (int axis = 0; axis < 3; ++axis)
+    for (float sign : {1.0f, -1.0f}) {
+      const int a = (axis + 1) % 3, b = (axis + 2) % 3;
+      const int u = sign > 0 ? a : b, v = sign > 0 ? b : a;
+      const uint32_t first = static_cast<uint32_t>(dc.positions.size());
+      for (auto [su, sv] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}}) {
+        std::array<float, 3> p = centre;
+        p[axis] += sign * half[axis];
+        p[u] += su * half[u];
+        p[v] += sv * half[v];
+        std::array<float, 3> n{0.0f, 0.0f, 0.0f};
+        n[axis] = sign;
+        dc.positions.push_back(p);
+        dc.normals.push_back(n);
+        dc.uvs.push_back({(su + 1) / 2, (sv + 1) / 2});
+      }
+      dc.indices.insert(dc.indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+    }
+  dc.vert_count = static_cast<int>(dc.positions.size());
+  return dc;
 }
 
 PackageSpec HeadSpec(int blendshapes) {
@@ -85,13 +127,17 @@ Package WritePackage(const PackageSpec& spec) {
     std::vector<uint8_t>& pn = dc.dynamic ? dyn : stat;
     e["ofs_PN"] = pn.size();
     for (int v = 0; v < dc.vert_count; ++v) {
-      for (int c = 0; c < 3; ++c) Append(pn, PkgPosition(id, v, c));
-      for (int c = 0; c < 3; ++c) Append(pn, PkgNormal(id, v, c));
+      const size_t at = static_cast<size_t>(v);
+      for (int c = 0; c < 3; ++c)
+        Append(pn, at < dc.positions.size() ? Normalised(dc.positions[at][c]) : PkgPosition(id, v, c));
+      for (int c = 0; c < 3; ++c)
+        Append(pn, at < dc.normals.size() ? Normalised(dc.normals[at][c]) : PkgNormal(id, v, c));
     }
     e["ofs_st"] = stat.size();
     for (int v = 0; v < dc.vert_count; ++v) {
-      Append(stat, v * 0.25f);
-      Append(stat, id + 0.5f);
+      const size_t at = static_cast<size_t>(v);
+      Append(stat, at < dc.uvs.size() ? dc.uvs[at][0] : v * 0.25f);
+      Append(stat, at < dc.uvs.size() ? dc.uvs[at][1] : id + 0.5f);
     }
     e["alt_streams"] = nlohmann::json::array();
     for (size_t s = 0; s < dc.streams.size(); ++s) {

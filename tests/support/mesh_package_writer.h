@@ -32,6 +32,12 @@ struct PkgDrawCall {
   bool write_vert_count = true;
   std::vector<PkgStream> streams;
   std::vector<uint32_t> indices;  // three per triangle, relative to the draw call
+  // Explicit vertex contents, each list one entry per vertex (then vert_count is their number);
+  // empty lists take the position-based values below. Positions and normals lie in [-1, 1] and
+  // are stored as normalised 16-bit values, the positions before "scales".
+  std::vector<std::array<float, 3>> positions;
+  std::vector<std::array<float, 3>> normals;
+  std::vector<std::array<float, 2>> uvs;
   std::array<float, 3> scales{1.0f, 1.0f, 1.0f};
   std::vector<std::vector<PkgBlock>> targets;  // per blendshape
   nlohmann::json extra = nlohmann::json::object();  // more keys of the draw-call entry
@@ -60,6 +66,11 @@ int16_t PkgDelta(int target, int block, int value);
 
 // A grid of w x h vertices, two triangles per cell.
 std::vector<uint32_t> GridIndices(int w, int h);
+
+// A flat quad at height y over [-half, half] in x and z, facing up, u along x and v along z.
+PkgDrawCall FloorQuad(const std::string& name, float half, float y);
+// An axis-aligned box of six outward faces (24 vertices), each face's UVs over the whole [0, 1].
+PkgDrawCall BoxMesh(const std::string& name, std::array<float, 3> min, std::array<float, 3> max);
 
 // A typical head: two dynamic draw calls with targets and one static draw call with streams.
 PackageSpec HeadSpec(int blendshapes = 3);

@@ -108,3 +108,11 @@ class GLBackend {
  private:
   GLBackend() = default;
 };
+
+// Copies the wanted group into the cache and pushes it to GL, only when the two differ.
+template <class Group>
+void PushIfChanged(Group& cached, const Group& wanted, void (GLBackend::*apply)()) {
+  if (cached == wanted) return;
+  cached = wanted;
+  (GLBackend::getInstance().*apply)();
+}

@@ -7,7 +7,8 @@
 
 namespace Controller {
 
-TriggerComponent::TriggerComponent() : m_stage_groups(kTriggerStageCount), m_action_type_groups(kTriggerActionTypeCount) {}
+TriggerComponent::TriggerComponent()
+    : m_stage_groups(kTriggerStageCount), m_action_type_groups(kTriggerActionTypeCount), m_resolved(kTriggerStageCount) {}
 
 TriggerComponent::TriggerComponent(const Events& events, const Actions& actions, const Conditions& conditions,
                                    const std::vector<TriggerGroup>& groups, const TriggerPreProcessor& preprocessor)
@@ -47,6 +48,7 @@ TriggerComponent::TriggerComponent(const Events& events, const Actions& actions,
     m_stage_groups[stage].push_back(group);
     m_action_type_groups[type].push_back(group);
   }
+  Resolve();
 }
 
 TriggerComponent::TriggerComponent(const TriggerComponent& other)
@@ -55,6 +57,7 @@ TriggerComponent::TriggerComponent(const TriggerComponent& other)
       m_conditions(other.m_conditions),
       m_preprocessor(other.m_preprocessor) {
   CopyGroupsOf(other);
+  Resolve();
 }
 
 TriggerComponent& TriggerComponent::operator=(const TriggerComponent& other) {
@@ -64,6 +67,7 @@ TriggerComponent& TriggerComponent::operator=(const TriggerComponent& other) {
   m_conditions = other.m_conditions;
   m_preprocessor = other.m_preprocessor;
   CopyGroupsOf(other);
+  Resolve();
   return *this;
 }
 
@@ -84,6 +88,21 @@ void TriggerComponent::CopyGroupsOf(const TriggerComponent& other) {
   };
   refile(other.m_stage_groups, m_stage_groups);
   refile(other.m_action_type_groups, m_action_type_groups);
+}
+
+void TriggerComponent::Resolve() {
+  m_resolved.assign(m_stage_groups.size(), {});
+  for (size_t stage = 0; stage < m_stage_groups.size(); ++stage)
+    for (const auto& group : m_stage_groups[stage]) {
+      ResolvedGroup& names = m_resolved[stage].emplace_back();
+      for (const Trigger& trigger : group->triggers) {
+        ResolvedTrigger& resolved = names.triggers.emplace_back();
+        resolved.action = &m_actions[trigger.action];
+        for (const std::string& event : trigger.events) resolved.events.push_back(&m_events[event]);
+      }
+      for (const std::string& condition : group->conditions) names.conditions.push_back(&m_conditions[condition]);
+      if (!group->different_from.empty()) names.different_from = FindTriggerGroup(group->different_from);
+    }
 }
 
 }  // namespace Controller

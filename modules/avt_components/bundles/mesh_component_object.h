@@ -133,6 +133,11 @@ class MeshComponentObject : public ComponentObject, public CRawItem::Asset::Obje
   std::map<std::string, std::string> m_applied_facepup_choice;
   // Per draw call, vertices whose triangles normal recomputation leaves out.
   tsl::robin_map<std::string, std::vector<int>> m_normal_excluded_vertices;
+  // Per draw call, how many leading indices are drawn at most (the rest are hidden triangles).
+  tsl::robin_map<std::string, int32_t> m_index_count_limits;
+  // The indices of the draw call drawn in that mode: its hidden triangles and, in the AR mode
+  // or with the neck hidden, the part behind its split left out.
+  int DrawnIndexCount(const kelo::MeshPrimitive& primitive, int32_t renderMode, const Instance::State& state) const;
   // Scratch weights of the evaluation, kept so a warm frame allocates nothing.
   std::vector<float> m_bs_weights;
   // Refills the draw call's "BonesUniforms" block and binds it into its material: a skinned draw
@@ -147,12 +152,16 @@ class MeshComponentObject : public ComponentObject, public CRawItem::Asset::Obje
   // first use, uniforms refreshed when something feeding them changed, the variant's program, the
   // queue's GL state. A draw call whose settings are invalid is skipped, said once. On a context
   // without uniform buffers nothing is drawn, said once.
-  void Render(Instance* instance, int32_t queue, int32_t renderMode, std::shared_ptr<SceneParams> scene,
-              std::shared_ptr<ControllerGlobalParams> globals);
+  virtual void Render(Instance* instance, int32_t queue, int32_t renderMode, std::shared_ptr<SceneParams> scene,
+                      std::shared_ptr<ControllerGlobalParams> globals);
   // Scratch texts of Render, kept so a warm frame allocates nothing for them.
   std::string m_render_defines;
   std::string m_render_pass;
   std::string m_render_key;
+  // Scratch texts of RenderBlendshape: the variant key, its hash-cache key and the program name.
+  std::string m_draw_variant_key;
+  std::string m_draw_hash_key;
+  std::string m_draw_program_name;
   std::set<std::string> m_render_errors_logged;
   // Logs a skinned object's missing bone memory the first time only.
   void LogMissingBoneMemory() const;

@@ -36,15 +36,17 @@ void MeshComponentObject::RenderBlendshape(const std::string& drawCallName, cons
   std::map<std::string, std::string>& hashes = m_shader_hash_cache[drawCallName];
   const std::string& vs = NameOr(m_vertex_shader_names, drawCallName);
   const std::string& fs = NameOr(m_fragment_shader_names, drawCallName);
-  const std::string key = ProgramVariantKey(passText, vs, fs);
+  ProgramVariantKey(m_draw_variant_key, passText, vs, fs);
+  const std::string& key = m_draw_variant_key;
 
-  const std::string hash_key = "shader_hash_" + key;
-  std::string& digest = hashes[hash_key];
-  std::string name = kTechniquePrefix + digest;
+  m_draw_hash_key.assign("shader_hash_").append(key);
+  std::string& digest = hashes[m_draw_hash_key];
+  std::string& name = m_draw_program_name;
+  name.assign(kTechniquePrefix).append(digest);
   auto cached = digest.empty() ? programCache.end() : programCache.find(name);
   if (cached == programCache.end()) {
     digest = ProgramVariantDigest(vs, fs, key);
-    name = kTechniquePrefix + digest;
+    name.assign(kTechniquePrefix).append(digest);
     cached = programCache.find(name);
   }
 

@@ -168,13 +168,6 @@ void QueueState(const Material& m, int32_t q, int32_t mode, RasterState& raster,
   }
 }
 
-template <class Group>
-void PushIfChanged(Group& cached, const Group& wanted, void (GLBackend::*apply)()) {
-  if (cached == wanted) return;
-  cached = wanted;
-  (GLBackend::getInstance().*apply)();
-}
-
 void ApplyQueueState(const Material& m, int32_t q, int32_t mode) {
   RasterState raster;
   DepthStencilState ds;
@@ -281,8 +274,7 @@ void MeshComponentObject::Render(Instance* instance, int32_t queue, int32_t rend
         m_render_key_fragment_shaders[m_render_key] = fs;
       }
 
-      int n = static_cast<int>(primitive.index_count);
-      if ((renderMode == kArMode || state.hide_neck) && primitive.ebo_split != -1) n = std::min(n, primitive.ebo_split);
+      const int n = DrawnIndexCount(primitive, renderMode, state);
       ApplyQueueState(material, q, renderMode);
       RenderBlendshape(name, primitive, n, m_render_pass, globals->tech_map, globals->use_program_binary,
                        globals->program_binary_directory);
@@ -292,6 +284,15 @@ void MeshComponentObject::Render(Instance* instance, int32_t queue, int32_t rend
         KLOGE(LOG_MODULE_AVT, "{}: draw call {} is skipped, its settings are invalid: {}", "Render", name, e.what());
     }
   }
+}
+
+int MeshComponentObject::DrawnIndexCount(const kelo::MeshPrimitive& primitive, int32_t renderMode,
+                                         const Instance::State& state) const {
+  int n = static_cast<int>(primitive.index_count);
+  const auto limit = m_index_count_limits.find(primitive.name);
+  if (limit != m_index_count_limits.end()) n = std::min(n, limit->second);
+  if ((renderMode == kArMode || state.hide_neck) && primitive.ebo_split != -1) n = std::min(n, primitive.ebo_split);
+  return n;
 }
 
 }  // namespace Controller

@@ -60,25 +60,24 @@ constexpr std::array<LightLines, 3> kLightLines = {{
 struct ShadowLines {
   const char* line;
   const char* flag;
-  const char* suffix;
   const char* sampler;
 };
 constexpr std::array<ShadowLines, 2> kExtraShadows = {{
-    {"#define USE_SHADOW_1\n", "SF_USE_SHADOW_1", "_1", "tex_shadowmap_1"},
-    {"#define USE_SHADOW_2\n", "SF_USE_SHADOW_2", "_2", "tex_shadowmap_2"},
+    {"#define USE_SHADOW_1\n", "SF_USE_SHADOW_1", "tex_shadowmap_1"},
+    {"#define USE_SHADOW_2\n", "SF_USE_SHADOW_2", "tex_shadowmap_2"},
 }};
 
 class Writer {
  public:
   Writer(Material& material, std::string& defines) : m_material(material), m_defines(defines) {}
-  void Set(const char* flag, bool on) { m_material.m_defines.insert_or_assign(flag, on ? kOn : kOff); }
+  void Set(const char* flag, bool on) { AssignByName(m_material.m_defines, flag, on ? kOn : kOff); }
   void Feature(const char* line, const char* flag) {
     m_defines += line;
     Set(flag, true);
   }
-  void Bind(const char* sampler, uint32_t texture) { m_material.m_textures.insert_or_assign(sampler, texture); }
+  void Bind(const char* sampler, uint32_t texture) { AssignByName(m_material.m_textures, sampler, texture); }
   void Vector(const char* name, glm::vec4 value) {
-    m_material.m_vec4_params.insert_or_assign(name, value);
+    AssignByName(m_material.m_vec4_params, name, value);
     m_material.m_dirty = true;
   }
 
@@ -97,9 +96,10 @@ uint32_t PyramidTexture(const SceneParams& scene) {
   return target ? target->getTex() : 0;
 }
 
-uint32_t ShadowTexture(const SceneParams& scene, const char* suffix) {
-  auto target = Target(SHADOW_MPA_NAME + suffix, scene.shadow_map_size, scene.shadow_map_size,
-                       scene.shadow_map_target_flags);
+uint32_t ShadowTexture(const SceneParams& scene, int light) {
+  // Named once: the look-up runs for every shadowed draw.
+  static const std::string kNames[] = {SHADOW_MPA_NAME + "_0", SHADOW_MPA_NAME + "_1", SHADOW_MPA_NAME + "_2"};
+  auto target = Target(kNames[light], scene.shadow_map_size, scene.shadow_map_size, scene.shadow_map_target_flags);
   if (!target) return 0;
   return (scene.shadow_map_target_flags & kShadowDepthBit) ? target->getTexDepth() : target->getTex();
 }
@@ -184,12 +184,12 @@ bool AppendVariantDefines(const MeshComponentObject& object, const Instance::Sta
     out.Set("SF_SHADOW_PCF_LEVEL_HEIGHT", false);
     if (scene.shadow_pcf_level == 1) out.Feature("#define SHADOW_PCF_LEVEL_MEDIUM\n", "SF_SHADOW_PCF_LEVEL_MEDIUM");
     if (scene.shadow_pcf_level == 2) out.Feature("#define SHADOW_PCF_LEVEL_HEIGHT\n", "SF_SHADOW_PCF_LEVEL_HEIGHT");
-    out.Bind("tex_shadowmap", ShadowTexture(scene, "_0"));
+    out.Bind("tex_shadowmap", ShadowTexture(scene, 0));
     for (size_t i = 0; i < kExtraShadows.size(); ++i) {
       const size_t light = i + 1;
       if (set.size() > light && set[light].cast_shadow) {
         out.Feature(kExtraShadows[i].line, kExtraShadows[i].flag);
-        out.Bind(kExtraShadows[i].sampler, ShadowTexture(scene, kExtraShadows[i].suffix));
+        out.Bind(kExtraShadows[i].sampler, ShadowTexture(scene, static_cast<int>(light)));
       }
     }
   }

@@ -204,6 +204,7 @@ void ControllerManager::MainLoop() {
     if (!instance) continue;
     for (const std::shared_ptr<MeshComponentObject>& object : instance->mesh_objects)
       if (object) object->UpdateDrawcallsOfFrame(instance.get(), m_current_scene, m_global_params);
+    instance->UpdateComponentState(m_current_scene, m_global_params);
   }
 }
 bool ControllerManager::KeloBundlesOnUpdate() { return false; }

@@ -202,6 +202,7 @@ class ControllerManager : public Kelo::FEngine {
 
   // ---- Selection, visibility and order ----
   bool ParamSetterHideNeck(const std::string& key, std::vector<float>& values);
+  bool ParamSetterModelMatToBone(const std::string& key, std::vector<float>& values);
   bool ParamSetterCurrentInstanceId(const std::string& key, std::vector<float>& values);
   bool ParamSetterCurrentInstanceVisible(const std::string& key, std::vector<float>& values);
   bool ParamDestroyInstance(const std::string& key, std::vector<float>& values);
@@ -231,6 +232,18 @@ class ControllerManager : public Kelo::FEngine {
                                          const std::string& name, std::vector<float>& values);
   // A JSON key whose "name" is in no table.
   bool ParamSetterOther(const std::string& key, std::vector<float>& values);
+  // "skin_color_index", "lip_color_index" and "skin_spec_intensity" of the current instance.
+  bool ParamSetterSkinColorIndex(const std::string& key, std::vector<float>& values);
+  bool ParamSetterLipColorIndex(const std::string& key, std::vector<float>& values);
+  bool ParamSetterSkinSpecIntensity(const std::string& key, std::vector<float>& values);
+  // The colour operations of the avatar C API, by instance handle: false (0) when no scene owns
+  // the handle or, for texts, the name is null.
+  bool SetInstanceColor(unsigned int instance, const char* name, int r, int g, int b);
+  bool SetInstanceColorIntensity(unsigned int instance, const char* name, float value);
+  // "blend_color" (r, g, b) / 255 of the instance's face-detail layer with that UUID.
+  bool SetInstanceFaceBeautyColor(unsigned int instance, int bundle, int r, int g, int b);
+  // The instance's skin palette index; 0 when no scene owns the handle.
+  int GetInstanceSkinColorIndex(unsigned int instance) const;
 
   // ---- Rows added as bundles name them; they act on what is current when called ----
   // The name gets a ParamSetterTransitionParam row; a row of another handler is kept (logged).
@@ -303,6 +316,7 @@ class ControllerManager : public Kelo::FEngine {
   void RegisterFaceTrackingParams();
   void RegisterPlacementParams();
   void RegisterScreenQueryParams();
+  void RegisterColourParams();
   // The C-API row of the key; null (logged when a controller exists) without one.
   FloatSetter CApiSetter(const char* operation, const std::string& key) const;
   bool SetBodyList(const std::string& key, const std::vector<float>& values, bool visible);

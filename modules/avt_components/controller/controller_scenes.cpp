@@ -171,7 +171,7 @@ bool ControllerManager::DestroyInstance(uint32_t handle) {
     return false;
   }
   ReleaseInstanceComponents(scene, instance);
-  scene->DestroyInstanceTriggers(handle);
+  scene->DestroyInstanceTriggers(static_cast<int32_t>(handle));
   if (scene->instance_current == instance) scene->instance_current.reset();
   KLOGI(LOG_MODULE_AVT, "{}: destroy instance", "DestroyInstance");
   DropInstance(*scene, handle);

@@ -1,7 +1,8 @@
-// Value lists written for log lines: "{ 1, 2, 3 }".
+// Value lists written for log lines: "{ 1, 2, 3 }", names as they are: "{ a, b }".
 #pragma once
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Controller {
@@ -11,7 +12,10 @@ std::string VectorToString(std::vector<T> values) {
   std::string text = "{ ";
   for (size_t i = 0; i < values.size(); ++i) {
     if (i) text += ", ";
-    text += std::to_string(values[i]);
+    if constexpr (std::is_same_v<T, std::string>)
+      text += values[i];
+    else
+      text += std::to_string(values[i]);
   }
   return text + " }";
 }

@@ -9,6 +9,9 @@
 
 namespace Controller {
 
+// A colour channel or template colour that is divided by is taken as at least this.
+inline constexpr float kMinColourChannel = 1e-4f;
+
 glm::vec3 RGB2HSV(glm::vec3 rgb);
 // Hue, saturation and value on 0..100.
 glm::vec3 RGB2HSV_PS(glm::vec3 rgb);

@@ -4,17 +4,21 @@
 // runs on the host's calling thread under the context's mutex.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include "core/ecs/entity.h"
+#include "modules/avt_components/instance/data_records.h"
+#include "modules/avt_components/instance/server_info.h"
 #include "modules/avt_components/params/controller_constants.h"
 
 namespace Controller {
@@ -26,7 +30,13 @@ class ControllerGlobalParams;
 class DataComponent;
 class FaceDetailComponent;
 class MeshComponentObject;
+class PingPongInfo;
 class SceneParams;
+class Shader;
+struct Color;
+struct ColorChangeItem;
+// As data_records.h names it.
+using ColorMap = std::map<std::string, std::vector<Color>>;
 
 class Instance {
  public:
@@ -61,14 +71,48 @@ class Instance {
   void UnbindComponent(std::shared_ptr<Component> component, std::shared_ptr<SceneParams> scene,
                        std::shared_ptr<ControllerGlobalParams> global_params);
   // Shows (visible) or hides the numbered body parts in the list and does the opposite to the
-  // other numbered parts of the instance's mesh objects.
-  void SetBodyVisibleList(const std::vector<int>& list, bool visible, std::shared_ptr<SceneParams> scene);
+  // other numbered parts of the instance's body meshes; always true.
+  bool SetBodyVisibleList(const std::vector<int>& list, bool visible, std::shared_ptr<SceneParams> scene);
   // The visibility of the first mesh object made from the bundle with that UUID; false when
   // there is none.
   bool EnableMeshComponentVisible(int uuid, bool visible);
   // The named alpha the meshes' materials take: the first value; false for an empty list.
   bool SetAlpha(const std::string& name, const std::vector<float>& values);
 
+  // Rebuilds the shared-normal groups from the scene's configuration over the bound mesh
+  // objects, and their excluded-vertex and index-limit tables. A pattern that is no valid
+  // expression is logged and its groups are left out.
+  void UpdateShareNormalInfos(std::shared_ptr<SceneParams> scene);
+  // After the blendshapes: every copy of a meeting point gets one unit normal and the first draw
+  // call's position; triangles wholly hidden move behind the drawn index range.
+  void UpdateShareNormal();
+  // True when the mesh object was consumed: its listed draw calls went to the bound head of its
+  // template type, or it was refused (no head yet, or nothing to hand over).
+  bool ProcessReplaceDrawcalls(std::shared_ptr<SceneParams> scene, std::shared_ptr<MeshComponentObject> object);
+  // The first bound mesh object of that bundle handle, or null.
+  std::shared_ptr<MeshComponentObject> FindMeshComponentObjectByBundleHandle(int handle) const;
+  // Removes the body-tracking animation layer.
+  void DeleteBodyTrackLayer();
+  // After a bind or unbind: render order, dynamic-bone switches, bone transform tables, heel
+  // level, deformation defaults and face-detail group textures. Nothing otherwise.
+  void UpdateComponentState(std::shared_ptr<SceneParams> scene, std::shared_ptr<ControllerGlobalParams> global_params);
+  // Draws the visible mesh objects for one render queue, in list order.
+  void Render(std::shared_ptr<ControllerGlobalParams> global_params, std::shared_ptr<SceneParams> scene,
+              Constants::RENDERQUEUE queue, Constants::RENDER_MODE mode);
+  // Closes the frame: the appearance and transform change flags are lowered.
+  void Postprocess();
+  void DrawSkeleton(unsigned int, std::shared_ptr<Shader>) {}
+  // The dynamic bones simulated about the root bone's matrix (the model matrix while it is
+  // handed to the bone, the head pivot otherwise); a reset or refresh not immediate waits for
+  // the next update.
+  void UpdateDynamicBone(std::shared_ptr<SceneParams> scene, double delta_time, Constants::RENDER_MODE mode);
+  void ResetDynamicBone(bool immediate);
+  void RefreshDynamicBone(bool immediate);
+  // The authored value of a facepup key (or, for a "preset_" key, 1 when the head's presets
+  // include that type); false, logged, with the value untouched otherwise.
+  bool GetFacepupOriginalValue(std::map<std::string, int32_t>& keys, const std::string& key, float& value);
+  // facepup_array := the current weights of the editable facepup slots.
+  void ComputeFacepupArray();
   // ---- The frame's pose and placement ----
   // The tracked head and eye pose as the head, root, eye and AR view matrices, the head-follow
   // scale and, for a body driven by body tracking, the root's correction. global_params is not
@@ -87,7 +131,7 @@ class Instance {
   void UpdateOffsetNodeForEye(std::vector<float> weights);
   // The frame's blendshape weights and normal mode from the animation, tracking and facepup values.
   void ComputeBlendshapeParams(std::shared_ptr<SceneParams> scene);
-  // Every mesh object's blendshapes with this frame's parameters.
+  // Every mesh object's blendshapes with this frame's parameters, then the seam pass.
   void ComputeBlendshape(std::shared_ptr<SceneParams> scene);
   // The skeleton's local bind pose, an empty blendshape tree, global matrices from them.
   void ResetSkeletonTreeToOriginal();
@@ -137,6 +181,35 @@ class Instance {
   // The mean pixel position of the head box's two corners, placed without rotation; false
   // without a head mesh object bound to this instance, or with a corner behind the camera.
   bool GetHeadCenterScreenCoordinate(int width, int height, std::vector<float>& result) const;
+  // ---- Colours (instance_colours.cpp) ----
+  using ColorChangeItems = std::unordered_map<std::string, ColorChangeItem>;
+  // The named colour (0..255; the list is padded with 255 to three values, longer lists cut):
+  // the head's target colour, the lip colour or a recolour item. An empty list changes nothing
+  // and answers false; otherwise true.
+  bool SetColor(const ColorMap& tables, const ColorChangeItems& templates, bool remap, const std::string& name,
+                std::vector<float>& value);
+  // The lip colour of the palette entry; always true.
+  bool SetLipColorIndex(const ColorMap& tables, const ColorChangeItems& templates, int index);
+  // One named setting of the first bound face-detail layer with that UUID, which the next render
+  // composes; false when no layer has the UUID.
+  bool SetFaceBeautyComponentParam(int handle, const std::string& name, const std::vector<float>& value);
+
+  // ---- Head-texture composition (instance_composition.cpp, composition_stage.cpp) ----
+  enum class CompositionStage { Beauty, Normal };
+  struct CompositionStageResult {
+    size_t last_target = 0;  // 0 or 1: the stage target its last pass drew into
+    bool drawn = true;       // every pass drew
+  };
+  // Composes the head texture from the face-detail layers when composition_dirty is set, and
+  // separates the pupil, eyebrow and eyelash layers for their meshes. Needs the GL context.
+  void CompositeMainTexture(std::shared_ptr<SceneParams> scene, std::shared_ptr<ControllerGlobalParams> global_params);
+  // One stage: the layers in passes of three over the two targets, the default eyebrow in slot 1
+  // of the first pass when asked (normal stage only).
+  CompositionStageResult RunCompositionStage(CompositionStage stage, const std::vector<const FaceDetailComponent*>& layers,
+                                             const std::array<std::shared_ptr<PingPongInfo>, 2>& targets,
+                                             bool default_eyebrow, glm::vec3 head_color_scale,
+                                             const std::shared_ptr<SceneParams>& scene,
+                                             const std::shared_ptr<ControllerGlobalParams>& global_params);
 
   std::shared_ptr<State> state;
   // In render order.

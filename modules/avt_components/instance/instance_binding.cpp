@@ -1,7 +1,7 @@
-// Components attached to an avatar instance. What a mesh kind does when bound (its mesh object's
-// materials and draw calls, draw-call replacement) comes with that kind; here the instance keeps
-// the component, the component records the binding (animation, data and face-detail components
-// bind themselves) and the scene's avatar system gets the item.
+// Components attached to an avatar instance. A mesh component becomes a mesh object of the
+// instance (or hands its draw calls to the bound head); animation, data and face-detail
+// components bind themselves and are kept; the scene's avatar system gets the item, so its hide
+// rules reach it, and the next frame recomputes what depends on the set of components.
 #include <algorithm>
 
 #include "core/kelo_context.h"
@@ -9,7 +9,9 @@
 #include "modules/avt_components/behaviour/animation_component.h"
 #include "modules/avt_components/bundles/mesh_component.h"
 #include "modules/avt_components/bundles/mesh_component_object.h"
-#include "modules/avt_components/controller/vector_to_string.h"
+#include "core/mesh/mesh.h"
+#include "modules/avt_components/behaviour/animation_layer_type.h"
+#include "modules/avt_components/behaviour/animator_component.h"
 #include "modules/avt_components/instance/data_component.h"
 #include "modules/avt_components/instance/face_detail_component.h"
 #include "modules/avt_components/instance/instance.h"
@@ -34,9 +36,35 @@ void UnbindFirstOfUUID(List& list, const std::shared_ptr<Component>& component, 
 
 }  // namespace
 
+namespace {
+
+// What the bound mesh objects ask of the instance in the AR mode.
+void RecomputeArFlags(Instance& instance) {
+  bool depth_to_alpha = false;
+  uint32_t mask_mode = 0;
+  for (const auto& object : instance.mesh_objects) {
+    depth_to_alpha = depth_to_alpha || object->m_depth_to_alpha_mask_in_ar_mode;
+    mask_mode |= object->m_ar_mask_mode;
+  }
+  instance.state->depth_to_alpha_mask_in_ar_mode = depth_to_alpha;
+  instance.state->ar_mask_mode = mask_mode;
+}
+
+// The names the avatar system's rules know the object's draw calls by.
+std::vector<std::string> ItemNames(const MeshComponentObject& object) {
+  std::vector<std::string> names;
+  if (object.m_mesh)
+    for (const kelo::MeshPrimitive& p : object.m_mesh->primitives) names.push_back(p.name);
+  for (const auto& [name, members] : object.m_drawcall_combine_groups) names.push_back(name);
+  return names;
+}
+
+}  // namespace
+
 bool Instance::BindComponent(std::shared_ptr<Component> component, std::shared_ptr<SceneParams> scene,
-                             std::shared_ptr<ControllerGlobalParams>) {
+                             std::shared_ptr<ControllerGlobalParams> global_params) {
   if (!component || !scene) return false;
+  std::vector<std::string> item_names;
   switch (component->m_type) {
     case ComponentType::Animation:
       if (auto* animation = dynamic_cast<AnimationComponent*>(component.get())) animation->Bind(this, scene);
@@ -62,25 +90,47 @@ bool Instance::BindComponent(std::shared_ptr<Component> component, std::shared_p
         return false;
       }
       std::shared_ptr<CRawItem> item = g_context.ItemAt(mesh->m_handle);
-      // The mesh object the item prepared when it was created is bound first, when it was made
-      // from this component at full resolution; otherwise it would point at another component.
-      std::shared_ptr<MeshComponentObject> object(item ? item->TakeAsset<MeshComponentObject>(1) : nullptr);
-      if (object && (object->m_mesh_component != mesh || scene->use_low_resolution_tex)) object.reset();
-      if (!object) object = MakeGLReleasable<MeshComponentObject>(item.get(), mesh, scene->use_low_resolution_tex);
-      mesh_objects.push_back(std::move(object));
-      component->Register(this, scene);
+      if (!item) {
+        KLOGE(LOG_MODULE_AVT, "{}: component(id = {}, name = {}) has no item (handle = {})", "BindComponent",
+              component->m_uuid, component->m_name, mesh->m_handle);
+        return false;
+      }
+      std::shared_ptr<MeshComponentObject> object;
+      try {
+        // The mesh object the item prepared when it was created is bound once, when it was made
+        // from this component at full resolution; otherwise it would point at another component.
+        object.reset(item->TakeAsset<MeshComponentObject>(1));
+        if (object && (object->m_mesh_component != mesh || scene->use_low_resolution_tex)) object.reset();
+        if (!object) object = MakeGLReleasable<MeshComponentObject>(item.get(), mesh, scene->use_low_resolution_tex);
+        object->InitComponent(scene, global_params);
+      } catch (const std::exception& e) {
+        KLOGE(LOG_MODULE_AVT, "{}: component(id = {}, name = {}) cannot be set up: {}", "BindComponent",
+              component->m_uuid, component->m_name, e.what());
+        return false;
+      }
+      if (ProcessReplaceDrawcalls(scene, object)) {
+        state->appearance_dirty = true;
+        UpdateShareNormalInfos(scene);
+        return false;
+      }
+      if (!object->Bind(this, scene, global_params)) return false;
+      mesh_objects.push_back(object);
+      RecomputeArFlags(*this);
+      item_names = ItemNames(*object);
+      UpdateShareNormalInfos(scene);
       break;
     }
   }
   FAvatarSystem& items = scene->avatar_system;
-  items.AddItem(items.FGetInstance(entity), static_cast<uint32_t>(component->m_uuid), component->m_resource_name, {});
+  items.AddItem(items.FGetInstance(entity), static_cast<uint32_t>(component->m_uuid), component->m_resource_name,
+                item_names);
   state->component_state_dirty = true;
   state->items_dirty = true;
   return true;
 }
 
 void Instance::UnbindComponent(std::shared_ptr<Component> component, std::shared_ptr<SceneParams> scene,
-                               std::shared_ptr<ControllerGlobalParams>) {
+                               std::shared_ptr<ControllerGlobalParams> global_params) {
   if (!component) return;
   switch (component->m_type) {
     case ComponentType::Animation:
@@ -97,20 +147,24 @@ void Instance::UnbindComponent(std::shared_ptr<Component> component, std::shared
       const int32_t uuid = component->m_uuid;
       const auto it = std::find_if(mesh_objects.begin(), mesh_objects.end(),
                                    [uuid](const auto& object) { return object->GetUUID() == uuid; });
-      if (it != mesh_objects.end()) mesh_objects.erase(it);
-      component->UnRegister(this, scene);
+      if (it == mesh_objects.end()) break;
+      const std::shared_ptr<MeshComponentObject> object = *it;
+      if (object->m_enable_body_track) DeleteBodyTrackLayer();
+      object->Unbind(this, scene, global_params);
+      mesh_objects.erase(std::find(mesh_objects.begin(), mesh_objects.end(), object));
+      RecomputeArFlags(*this);
+      UpdateShareNormalInfos(scene);
       break;
     }
   }
+  state->component_state_dirty = true;
   if (scene) scene->avatar_system.RemoveItem(scene->avatar_system.FGetInstance(entity),
                                              static_cast<uint32_t>(component->m_uuid));
-  state->component_state_dirty = true;
   state->items_dirty = true;
 }
 
-// Mesh objects split into numbered body parts come with the mesh renderer; none has parts yet.
-void Instance::SetBodyVisibleList(const std::vector<int>& list, bool visible, std::shared_ptr<SceneParams>) {
-  KLOGI(LOG_MODULE_AVT, "{}: list = {}, is_visible = {}", "SetBodyVisibleList", VectorToString(list), visible);
+void Instance::DeleteBodyTrackLayer() {
+  state->animator->RemoveAnimationLayer(ANIMATION_LAYER_TYPE::HumanProcessor, 0);
 }
 
 bool Instance::EnableMeshComponentVisible(int uuid, bool visible) {

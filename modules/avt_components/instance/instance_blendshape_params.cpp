@@ -63,6 +63,7 @@ void Instance::ComputeBlendshapeParams(std::shared_ptr<SceneParams> scene) {
 void Instance::ComputeBlendshape(std::shared_ptr<SceneParams> scene) {
   for (const auto& object : mesh_objects)
     if (object) object->ComputeBlendshape(state->expr_params, this, scene);
+  UpdateShareNormal();
 }
 
 }  // namespace Controller

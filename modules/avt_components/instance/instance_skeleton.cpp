@@ -53,15 +53,10 @@ float ScaleRatio(float after, float before) {
   return before != 0.0f && std::isfinite(r) ? r : 1.0f;
 }
 
-// The root-bone matrix the instance hands its animator.
-const glm::mat4& RootBoneMatrix(const Instance::State& s) {
-  return s.model_mat_to_bone ? s.model_matrix : s.head_pivot_matrix;
-}
-
 // Root matrix, deformation, heel and the per-bone transform tables, on the current local pose.
 void ApplyShaping(AnimatorComponent& animator, const Instance::State& s, const SceneParams& scene,
                   Constants::RENDER_MODE mode) {
-  animator.SetRootBoneLocalMat(RootBoneMatrix(s));
+  animator.SetRootBoneLocalMat(s.RootBoneMatrix());
   animator.UpdateDeformation(mode == Constants::RENDER_MODE::AR);
   if (const char* heel = HeelName(scene.heel_level)) {
     const auto& heels = scene.bone_group.HighHeeledBoneData;
@@ -170,7 +165,7 @@ void Instance::UpdateSkeletonTreeAndMVP(std::shared_ptr<SceneParams> scene, doub
   // The rigid parts' placements the mesh objects upload: the root-bone matrix in both settings.
   s.root_matrix = s.head_pivot_matrix;
   s.model_mat_to_bone_matrix = s.model_matrix;
-  if (scene->enable_dynamicbone) animator->UpdateDynamicBone(delta_time, RootBoneMatrix(s));
+  UpdateDynamicBone(scene, delta_time, mode);
   animator->SkeletonTreeGlobalToDelta();
   animator->CopyToBoneMemory();
 

@@ -31,6 +31,7 @@ class GLTexture;
 class Material;
 
 namespace kelo {
+class Mesh;
 struct MeshPrimitive;
 }
 
@@ -50,6 +51,10 @@ class Instance::State : public GLReleasable {
       const kelo::MeshPrimitive* primitive = nullptr;
       std::shared_ptr<MeshComponentObject> mesh_object;
       std::string drawcall_name;
+      // The drawn mesh the record was prepared on and its draw call's place there: a recombined
+      // or replaced mesh is a new mesh, so the record prepares again instead of dangling.
+      std::weak_ptr<kelo::Mesh> prepared_mesh;
+      size_t primitive_index = 0;
     };
   };
 
@@ -63,6 +68,9 @@ class Instance::State : public GLReleasable {
   void ReleaseGLResources() override;
   // Empties composition_targets from the back; each target queues its framebuffer.
   void DropCompositionTargets();
+  // The matrix the root bone is placed with, and the dynamic bones simulated about: the model
+  // matrix while it is handed to the bone, the head pivot otherwise.
+  const glm::mat4& RootBoneMatrix() const { return model_mat_to_bone ? model_matrix : head_pivot_matrix; }
 
   bool visible = true;
   MeshComponentObject* head_mesh_object = nullptr;
@@ -114,6 +122,9 @@ class Instance::State : public GLReleasable {
   std::vector<std::shared_ptr<PingPongInfo>> composition_targets;
   uint32_t composition_size = 1024;
   std::shared_ptr<Material> composition_material;
+  // Compositions in a row whose passes did not all draw; the composition is tried again in the
+  // next frames up to a bound, then left until an input changes.
+  uint32_t composition_failures = 0;
 
   // Skeleton, blendshapes and colours.
   std::map<std::string, std::vector<float>> bone_rotation_scale_transforms;

@@ -22,6 +22,11 @@ class PingPongInfo {
   std::shared_ptr<GLTexture> texture;
   uint32_t fbo = 0;
   std::string name;  // not filled: the name goes to the texture only
+  // The composition program this target drew with last: its cache key and the shader pair
+  // (vertex then fragment text) the key was computed from, so the digest is taken again only
+  // when another pair is given.
+  std::string program_key;
+  std::string program_sources;
 };
 
 }  // namespace Controller

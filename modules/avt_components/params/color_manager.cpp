@@ -37,6 +37,11 @@ std::array<float, 3> Triple(const json& entry, const char* key) {
 constexpr float kCloseEnough = 5.0f;
 constexpr float kFailedDistance = 10.0f;
 
+float SquaredLabDistance(glm::vec3 a, glm::vec3 b) {
+  const glm::vec3 d = RGB2Lab(a) - RGB2Lab(b);
+  return d.x * d.x + d.y * d.y + d.z * d.z;
+}
+
 // A colour on 0..1 lightened or darkened by l, its hue turned by h, its saturation scaled by s.
 glm::vec3 ApplyShift(glm::vec3 c, glm::vec3 shift) {
   const float h = shift.x, s = shift.y, l = shift.z;
@@ -99,22 +104,41 @@ glm::vec3 ColorManager::GetHueSaturationParam(glm::vec3 source, glm::vec3 target
     return shift;
   }
   const auto start = std::chrono::steady_clock::now();
+  if (SquaredLabDistance(source, target) < kCloseEnough) return glm::vec3(0.0f);
+  const HueSaturationSearch search = SearchHueSaturation(source, target);
+  int64_t evaluations = 0;
+  for (const HueSaturationPass& pass : search.passes) evaluations += pass.evaluations;
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const glm::vec3 made = search.colour * 255.0f;
+  const std::array<int, 3>& best = search.best;
+  KLOGI(LOG_MODULE_AVT,
+        "source_color:({},{},{}), target_color:({},{},{}), color new:({},{},{}), hsl shift:({},{},{}), iter: {}, "
+        "search time: {}",
+        src[0], src[1], src[2], tar[0], tar[1], tar[2], made.x, made.y, made.z, best[0], best[1], best[2],
+        evaluations, ms);
+  if (search.distance > kFailedDistance) KLOGE(LOG_MODULE_AVT, "compute failed");
+  HueSaturationRecord record;
+  record.source = src;
+  record.target = tar;
+  record.shift = {best[0] / 360.0f, best[1] * 0.01f, best[2] * 0.01f};
+  m_records.push_back(record);
+  return {record.shift[0], record.shift[1], record.shift[2]};
+}
+
+HueSaturationSearch ColorManager::SearchHueSaturation(glm::vec3 source, glm::vec3 target) {
   const glm::vec3 targetLab = RGB2Lab(target);
   auto distance = [&targetLab](glm::vec3 rgb) {
     const glm::vec3 d = RGB2Lab(rgb) - targetLab;
     return d.x * d.x + d.y * d.y + d.z * d.z;
   };
-  if (distance(source) < kCloseEnough) return glm::vec3(0.0f);
-
   // Hue in degrees, saturation and lightness in percent.
   std::array<int, 3> lo{-180, -100, -100}, hi{180, 100, 100}, step{1, 20, 20};
   constexpr std::array<int, 3> kDivisor{5, 2, 2};
-  std::array<int, 3> best{0, 0, 0};
-  glm::vec3 bestColour(0.0f);
-  float bestDistance = std::numeric_limits<float>::max();
-  int64_t evaluations = 0;
+  HueSaturationSearch search;
   for (;;) {
-    bestDistance = std::numeric_limits<float>::max();
+    HueSaturationPass pass;
+    pass.steps = step;
+    search.distance = std::numeric_limits<float>::max();
     // Each range ends on its upper bound, whatever the step.
     for (int h = lo[0]; h < hi[0] + step[0]; h = std::min(h, hi[0]) + step[0]) {
       const int hv = std::min(h, hi[0]);
@@ -124,37 +148,25 @@ glm::vec3 ColorManager::GetHueSaturationParam(glm::vec3 source, glm::vec3 target
           const int lv = std::min(l, hi[2]);
           const glm::vec3 colour = ApplyShift(source / 255.0f, glm::vec3(hv / 360.0f, sv / 100.0f, lv / 100.0f));
           const float d = distance(colour * 255.0f);
-          ++evaluations;
-          if (d < bestDistance) {
-            bestDistance = d;
-            best = {hv, sv, lv};
-            bestColour = colour;
+          ++pass.evaluations;
+          if (d < search.distance) {
+            search.distance = d;
+            search.best = {hv, sv, lv};
+            search.colour = colour;
           }
         }
       }
     }
+    search.passes.push_back(pass);
     if (step[0] == 1 && step[1] == 1 && step[2] == 1) break;
     for (size_t i = 0; i < 3; ++i) {
       const int r = step[i] == 1 ? 0 : step[i];
-      lo[i] = std::max(best[i] - r, lo[i]);
-      hi[i] = std::min(best[i] + r, hi[i]);
+      lo[i] = std::max(search.best[i] - r, lo[i]);
+      hi[i] = std::min(search.best[i] + r, hi[i]);
       step[i] = (step[i] + kDivisor[i] - 1) / kDivisor[i];
     }
   }
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  const glm::vec3 made = bestColour * 255.0f;
-  KLOGI(LOG_MODULE_AVT,
-        "source_color:({},{},{}), target_color:({},{},{}), color new:({},{},{}), hsl shift:({},{},{}), iter: {}, "
-        "search time: {}",
-        src[0], src[1], src[2], tar[0], tar[1], tar[2], made.x, made.y, made.z, best[0], best[1], best[2],
-        evaluations, ms);
-  if (bestDistance > kFailedDistance) KLOGE(LOG_MODULE_AVT, "compute failed");
-  HueSaturationRecord record;
-  record.source = src;
-  record.target = tar;
-  record.shift = {best[0] / 360.0f, best[1] * 0.01f, best[2] * 0.01f};
-  m_records.push_back(record);
-  return {record.shift[0], record.shift[1], record.shift[2]};
+  return search;
 }
 
 glm::vec3 ColorManager::GetHueSaturationShadingParam(glm::vec3 source, glm::vec3 target) {

@@ -21,6 +21,21 @@ struct HueSaturationRecord {
   std::array<float, 3> shift{0.0f, 0.0f, 0.0f};
 };
 
+// One pass of the colour search: the grid steps it used (hue in degrees, saturation and lightness
+// in percent) and the candidates it evaluated.
+struct HueSaturationPass {
+  std::array<int, 3> steps{0, 0, 0};
+  int64_t evaluations = 0;
+};
+
+// The outcome of a narrowing grid search for the shift from one colour to another.
+struct HueSaturationSearch {
+  std::array<int, 3> best{0, 0, 0};  // degrees, percent, percent
+  glm::vec3 colour{0.0f};           // the best candidate, 0..1
+  float distance = 0.0f;            // its squared Lab distance to the target
+  std::vector<HueSaturationPass> passes;
+};
+
 class ColorManager {
  public:
   static ColorManager& Inst();
@@ -38,6 +53,9 @@ class ColorManager {
   // else (0, 0, 0) for colours already close, else the best point of a narrowing grid search,
   // which is appended to the table.
   glm::vec3 GetHueSaturationParam(glm::vec3 source, glm::vec3 target);
+  // The coarse-to-fine search alone: passes of the hue, saturation and lightness grid, each
+  // around the previous best with a finer step, until every step is 1.
+  static HueSaturationSearch SearchHueSaturation(glm::vec3 source, glm::vec3 target);
   // The target's hue and saturation with the lightness shift from the source to it; the table is
   // not used.
   static glm::vec3 GetHueSaturationShadingParam(glm::vec3 source, glm::vec3 target);

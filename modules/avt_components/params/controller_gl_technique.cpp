@@ -50,8 +50,19 @@ void ProgramPassText(std::string& out, int32_t queue, const std::string& defines
 }
 
 std::string ProgramVariantKey(const std::string& pass_text, const std::string& vs, const std::string& fs) {
+  std::string key;
+  ProgramVariantKey(key, pass_text, vs, fs);
+  return key;
+}
+
+void ProgramVariantKey(std::string& out, const std::string& pass_text, const std::string& vs, const std::string& fs) {
   const ShaderSourceManager& registry = ShaderSourceManager::getInstance();
-  return pass_text + "\n" + registry.getShaderSourceCodeHash(vs) + "_" + registry.getShaderSourceCodeHash(fs);
+  const ShaderSourceItem* vertex = registry.FindPartial(vs);
+  const ShaderSourceItem* fragment = registry.FindPartial(fs);
+  out.assign(pass_text).append("\n");
+  if (vertex) out.append(vertex->sha1);
+  out.append("_");
+  if (fragment) out.append(fragment->sha1);
 }
 
 std::string ProgramVariantDigest(const std::string& vs, const std::string& fs, const std::string& variant_key) {

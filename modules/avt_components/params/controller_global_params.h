@@ -46,6 +46,8 @@ void ProgramPassText(std::string& out, int32_t queue, const std::string& defines
 // The pass text with the registered sources' hashes, so a changed source under the same name
 // makes another variant.
 std::string ProgramVariantKey(const std::string& pass_text, const std::string& vs, const std::string& fs);
+// The same key into `out`, reusing its storage.
+void ProgramVariantKey(std::string& out, const std::string& pass_text, const std::string& vs, const std::string& fs);
 // SHA-1 of vs + fs + variant key, 40 lower-case hexadecimal digits: the program's name after
 // kTechniquePrefix and its binary file's name before ".bin".
 std::string ProgramVariantDigest(const std::string& vs, const std::string& fs, const std::string& variant_key);

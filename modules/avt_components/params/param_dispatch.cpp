@@ -137,6 +137,7 @@ void ControllerManager::RegisterParamSetter() {
   RegisterFaceTrackingParams();
   RegisterPlacementParams();
   RegisterScreenQueryParams();
+  RegisterColourParams();
 }
 
 // The getter families register their rows here.

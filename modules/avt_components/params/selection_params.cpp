@@ -1,6 +1,6 @@
 // Parameters that choose, create and destroy scenes and instances by the script's own numbers,
 // show and hide instances, meshes and numbered body parts, order the face-detail layers and
-// switch the gender meshes.
+// switch the gender meshes; whether an instance's placement drives its skeleton root.
 #include <cmath>
 #include <limits>
 #include <set>
@@ -87,6 +87,7 @@ void ControllerManager::RegisterSelectionParams() {
       {"body_visible_list", &ControllerManager::ParamSetterBodyVisibleList},
       {"use_body_visible_list", &ControllerManager::ParamSetterUseBodyVisibleList},
       {"is_visible", &ControllerManager::ParamSetterIsVisible},
+      {"modelmat_to_bone", &ControllerManager::ParamSetterModelMatToBone},
   },
     kCApiRows[] = {
         {"vkEnableInstanceHideNeck", &ControllerManager::ParamSetterHideNeck},
@@ -95,6 +96,7 @@ void ControllerManager::RegisterSelectionParams() {
         {"vkEnableInstanceUseFaceBeautyOrder", &ControllerManager::ParamSetterUseFaceBeautyOrder},
         {"vkSetInstanceBodyVisibleList", &ControllerManager::ParamSetterBodyVisibleList},
         {"vkSetInstanceBodyInvisibleList", &ControllerManager::ParamSetterBodyInvisibleList},
+        {"vkEnableInstanceModelMatToBone", &ControllerManager::ParamSetterModelMatToBone},
     };
   for (const auto& row : kScriptRows) m_param_setters[row.key] = row.handler;
   for (const auto& row : kCApiRows) m_capi_setters[row.key] = row.handler;
@@ -112,6 +114,15 @@ bool ControllerManager::ParamSetterHideNeck(const std::string& key, std::vector<
   instance->state->hide_neck = Flag(values);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}) instance_current.state->hide_neck = {}", key,
         instance->state->hide_neck);
+  return true;
+}
+
+bool ControllerManager::ParamSetterModelMatToBone(const std::string& key, std::vector<float>& values) {
+  Instance* instance = TargetInstance(key);
+  if (!instance || !HasValue(key, values)) return false;
+  instance->state->model_mat_to_bone = Flag(values);
+  instance->state->transform_dirty = true;
+  KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}", key, instance->state->model_mat_to_bone);
   return true;
 }
 

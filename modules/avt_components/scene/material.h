@@ -5,8 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -15,6 +18,23 @@
 
 class GLProgramNew;
 class GLTexture;
+
+// Name-keyed maps that a name text can look up without making a std::string, so a draw that
+// only rewrites existing entries allocates nothing.
+struct MaterialNameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+template <class T>
+using MaterialNameMap = tsl::robin_map<std::string, T, MaterialNameHash, std::equal_to<>>;
+
+// Writes `value` under `name`, making the key only when the entry is new.
+template <class T, class V>
+void AssignByName(MaterialNameMap<T>& map, std::string_view name, V&& value) {
+  auto it = map.find(name);
+  if (it != map.end()) it.value() = std::forward<V>(value);
+  else map.emplace(std::string(name), std::forward<V>(value));
+}
 
 class Material {
  public:
@@ -53,12 +73,12 @@ class Material {
   bool m_depth_to_alpha_mask_in_ar_mode = false;
   bool m_transparency_in_ar_mode = false;
   bool m_enable_depth_write = false;
-  tsl::robin_map<std::string, uint32_t> m_textures;
-  tsl::robin_map<std::string, glm::vec4> m_defines;
-  tsl::robin_map<std::string, glm::vec4> m_vec4_params;
+  MaterialNameMap<uint32_t> m_textures;
+  MaterialNameMap<glm::vec4> m_defines;
+  MaterialNameMap<glm::vec4> m_vec4_params;
   tsl::robin_map<std::string, std::vector<float>> m_array_params;
   glm::vec4 m_blend_color{0.0f};
-  tsl::robin_map<std::string, uint32_t> m_uniform_buffers;
+  MaterialNameMap<uint32_t> m_uniform_buffers;
   std::vector<uint8_t> m_block_vs_data;
   std::vector<uint8_t> m_block_fs_data;
   uint32_t m_block_vs_buffer = 0;

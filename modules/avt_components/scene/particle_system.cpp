@@ -22,13 +22,6 @@ constexpr std::array<int32_t, 4> kElementSizes{4, 1, 2, 2};
 constexpr std::array<const char*, 5> kDesktopPlatforms{"win64", "win32", "linux", "linux64", "mac"};
 constexpr char kPlatformDefine[] = "#define PC_PLATFORM\n";
 
-template <class State>
-void Push(State& cached, const State& wanted, void (GLBackend::*apply)()) {
-  if (cached == wanted) return;
-  cached = wanted;
-  (GLBackend::getInstance().*apply)();
-}
-
 }  // namespace
 
 int32_t BufferElementSize(BufferDataType type) {
@@ -150,16 +143,16 @@ ParticleSystem::DrawStateScope::DrawStateScope() {
   depth.depthTestEnable = 1;
   depth.depthWriteEnable = 0;
   depth.depthFunc = kLess;
-  Push(backend.rasterState, raster, &GLBackend::SetRasterStateSlow);
-  Push(backend.blendState, blend, &GLBackend::SetBlendStateSlow);
-  Push(backend.depthStencilState, depth, &GLBackend::SetDepthStencilStateSlow);
+  PushIfChanged(backend.rasterState, raster, &GLBackend::SetRasterStateSlow);
+  PushIfChanged(backend.blendState, blend, &GLBackend::SetBlendStateSlow);
+  PushIfChanged(backend.depthStencilState, depth, &GLBackend::SetDepthStencilStateSlow);
 }
 
 ParticleSystem::DrawStateScope::~DrawStateScope() {
   GLBackend& backend = GLBackend::getInstance();
-  Push(backend.rasterState, m_raster, &GLBackend::SetRasterStateSlow);
-  Push(backend.blendState, m_blend, &GLBackend::SetBlendStateSlow);
-  Push(backend.depthStencilState, m_depth, &GLBackend::SetDepthStencilStateSlow);
+  PushIfChanged(backend.rasterState, m_raster, &GLBackend::SetRasterStateSlow);
+  PushIfChanged(backend.blendState, m_blend, &GLBackend::SetBlendStateSlow);
+  PushIfChanged(backend.depthStencilState, m_depth, &GLBackend::SetDepthStencilStateSlow);
 }
 
 void ParticleSystem::Attribute(int32_t location, const BufferStruct* buffer, int components, uint32_t type) {

@@ -2,11 +2,13 @@
 
 #include <utility>
 
+#include "core/gl/gl_texture.h"
 #include "modules/avt_components/behaviour/camera_clip_mixer.h"
 #include "modules/avt_components/behaviour/trigger_system.h"
 #include "modules/avt_components/controller/controller_manager.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/params/controller_global_params.h"
+#include "modules/avt_components/scene/render_target.h"
 #include "modules/avt_components/scene/scene_clock.h"
 #include "utils/log.h"
 
@@ -62,8 +64,10 @@ SceneParams::SceneParams(std::shared_ptr<ControllerGlobalParams> global_params, 
 }
 
 SceneParams::~SceneParams() {
-  KLOGI(LOG_MODULE_AVT, "{}: id = {}, id_deprecated = {}", "~SceneParams", handle, id_deprecated);
+  LazyFreeGLResource();
   if (camera_clip_mixer) camera_clip_mixer->Destroy();
+  DestroyTriggerSystem();
+  KLOGI(LOG_MODULE_AVT, "{}: id = {}, id_deprecated = {}", "~SceneParams", handle, id_deprecated);
   HandleManager::GetInstance().ReleaseUUID(handle);
 }
 
@@ -82,27 +86,21 @@ void SceneParams::CopyGlobalData(std::shared_ptr<SceneLights> default_lights, co
                                             retargeter_buffer.internal_retarget_config);
 }
 
-void SceneParams::AddComponentTriggers(Instance* instance, MeshComponentObject* object,
-                                       const TriggerComponent& triggers, std::shared_ptr<ControllerGlobalParams>) {
-  if (trigger_system && instance) trigger_system->AddComponentTriggers(instance->entity.getId(), object, triggers);
+void SceneParams::LazyFreeGLResource() {
+  for (auto& [name, target] : post_render_targets)
+    if (target) {
+      target->release();
+      target.reset();
+    }
+  post_render_targets.clear();
+  light_system.ReleaseGLResources();
 }
 
-void SceneParams::DeleteComponentTriggers(Instance* instance, MeshComponentObject* object) {
-  if (trigger_system && instance) trigger_system->DeleteComponentTriggers(instance->entity.getId(), object);
-}
-
-void SceneParams::CreateTriggerSystem() {
-  if (trigger_system) return;
-  trigger_system = std::make_shared<TriggerSystem>();
-  KLOGI(LOG_MODULE_AVT, "{}: called", "CreateTriggerSystem");
-}
-
-std::unordered_map<std::string, TriggerEvent> SceneParams::GetGlobalTriggerEvents() const {
-  return trigger_system ? trigger_system->m_global_events : std::unordered_map<std::string, TriggerEvent>();
-}
-
-std::unordered_map<std::string, TriggerAction> SceneParams::GetGlobalTriggerActions() const {
-  return trigger_system ? trigger_system->m_global_actions : std::unordered_map<std::string, TriggerAction>();
+void SceneParams::ReleaseGLResources() {
+  KLOGI(LOG_MODULE_AVT, "{}", "ReleaseGLResources");
+  LazyFreeGLResource();
+  for (auto& [name, texture] : share_textures)
+    if (texture) texture->releaseGL();
 }
 
 }  // namespace Controller

@@ -67,7 +67,9 @@ class SceneParams : public GLReleasable {
   SceneParams(const SceneParams&) = delete;
   SceneParams& operator=(const SceneParams&) = delete;
 
-  void ReleaseGLResources() override {}
+  // LazyFreeGLResource, and the named textures give up their GL objects; the scene, its
+  // instances and triggers stay, and the next frame makes what it needs again.
+  void ReleaseGLResources() override;
 
   // What a new scene copies of the controller bundle's global data: its lights over the default
   // scene lights, the two material documents, the shared textures, the expression
@@ -77,23 +79,39 @@ class SceneParams : public GLReleasable {
                       const nlohmann::json& nv_materials_doc, const ShareTextures& textures,
                       const ExprPostprocessSets& expression_sets, const RiggingRetargeterBuffer& rigging);
 
-  // Makes the trigger system when there is none.
+  // Makes the trigger system when there is none; DestroyTriggerSystem drops it.
   void CreateTriggerSystem();
+  void DestroyTriggerSystem();
   // Copies of the trigger system's global tables, which mesh packages' trigger files may name;
   // empty without a trigger system.
   std::unordered_map<std::string, TriggerEvent> GetGlobalTriggerEvents() const;
   std::unordered_map<std::string, TriggerAction> GetGlobalTriggerActions() const;
-  // Drops the triggers the instance's bundles added; the triggers come with the trigger system.
-  void DestroyInstanceTriggers(uint32_t /*entity*/) {}
-  // Releases the scene's render targets before the scene is dropped.
-  void LazyFreeGLResource() { post_render_targets.clear(); }
-  // Registers a copy of the mesh object's triggers for the instance, or withdraws it; nothing
-  // without a trigger system.
+  // The scene's switches of its triggers; nothing without a trigger system. A trigger skeleton
+  // animation plays at weight 1 while `enable` holds, else 0, on every instance at once.
+  void EnableTriggerSystem(bool enable);
+  void EnableTriggerSkeletonAnimation(bool enable);
+  // Drops the triggers the instance's bundles added.
+  void DestroyInstanceTriggers(int32_t entity);
+  // Registers a copy of the mesh object's triggers for the instance (under the object's bundle
+  // handle) and applies their defaults: dynamic bones, colours, UV frames. A component without
+  // groups registers and applies nothing. The other withdraws the registration.
   void AddComponentTriggers(Instance* instance, MeshComponentObject* object, const TriggerComponent& triggers,
                             std::shared_ptr<ControllerGlobalParams> globals);
   void DeleteComponentTriggers(Instance* instance, MeshComponentObject* object);
-  // The host callback the scene's triggers call: an id of kelo::NativeCallbacks, 0 for none.
-  void SetCallBackFunc(uint64_t callback_id) { trigger_callback_id = callback_id; }
+  // The mesh bundle's trigger blendshape weights written into `expression`.
+  void ProcessExpresssionByTrigger(int32_t entity, int32_t handle, float scale, std::vector<float>& expression) const;
+  // The host callback the scene's triggers report to: an id of kelo::NativeCallbacks, 0 for none.
+  void SetCallBackFunc(uint64_t callback_id);
+  // One stage of the frame's triggers over the instances drawn: stage 0 tests face, colour and
+  // bundle events, fires, starts fired skeleton animations and switches dynamic bones; stage 1
+  // (after the skeleton update) tests animation, expression and bone events, fires, and applies
+  // colours, UV frames and draw-call visibility. Any other stage does nothing.
+  void CheckTriggerEventsAndUpdateTriggers(const std::map<int, std::shared_ptr<Instance>>& instances,
+                                           TRIGGER_EVENT_STAGE_LEVEL stage, double elapsed);
+
+  // Releases the render targets (forgetting them) and the light buffers, through the pending
+  // deletions; safe to repeat.
+  void LazyFreeGLResource();
 
   // Settings of the background and nine-slice layers, each addressed by the bundle handle it was
   // bound under: true when the scene has that layer, else false with nothing changed or logged.
@@ -338,6 +356,10 @@ class SceneParams : public GLReleasable {
   std::shared_ptr<TriggerSystem> trigger_system;
   uint64_t trigger_callback_id = 0;
   bool enable_trigger_skeleton_animation = true;
+  // Reused by each frame's trigger stages.
+  std::vector<std::string> trigger_bundle_names;
+  std::vector<float> trigger_color_values;
+  NameFlags trigger_drawcall_flags;
 };
 
 }  // namespace Controller

@@ -32,6 +32,7 @@ std::vector<ExportCase> Exports() {
       {"vkDestroyInstance", [] { return vkDestroyInstance(3); }, 0},
       {"vkBindItemsToInstance", [] { return vkBindItemsToInstance(3, items, 1); }, 0},
       {"vkUnbindItemsFromInstance", [] { return vkUnbindItemsFromInstance(3, items, 1); }, 0},
+      {"vkEnableInstanceModelMatToBone", [] { return vkEnableInstanceModelMatToBone(3, 1); }, 0},
   };
 }
 
@@ -92,6 +93,28 @@ TEST_F(ControllerTest, ScenesAndInstancesThroughTheExports) {
   EXPECT_EQ(vkDestroyInstance(instance), 0);
   EXPECT_EQ(vkDestroyScene(scene), 1);
   EXPECT_EQ(vkDestroyScene(scene), 0);
+}
+
+TEST_F(ControllerTest, ModelMatToBoneSwitchesOneInstanceAndMarksItsTransform) {
+  ASSERT_GE(MakeController(), 1);
+  const int scene = vkCreateScene();
+  const int target = vkCreateInstance(scene);
+  const int beside = vkCreateInstance(scene);
+  auto& instances = Manager().m_scenes.at(static_cast<uint32_t>(scene))->instances;
+  Controller::Instance::State& state = *instances.at(static_cast<uint32_t>(target))->state;
+  state.transform_dirty = false;
+  LogCapture log;
+  EXPECT_EQ(vkEnableInstanceModelMatToBone(target, 1), 1);
+  EXPECT_TRUE(state.model_mat_to_bone);
+  EXPECT_TRUE(state.transform_dirty);
+  EXPECT_FALSE(instances.at(static_cast<uint32_t>(beside))->state->model_mat_to_bone);
+  EXPECT_TRUE(log.Has("ControllerManager::SetParam(vkEnableInstanceModelMatToBone): value = true"));
+  EXPECT_EQ(vkEnableInstanceModelMatToBone(target, 0), 1);
+  EXPECT_FALSE(state.model_mat_to_bone);
+  EXPECT_EQ(vkEnableInstanceModelMatToBone(target + beside + 1000, 1), 0);  // no such instance
+  // The script key reaches the same switch for the current instance.
+  EXPECT_TRUE(SetParam("modelmat_to_bone", "1"));
+  EXPECT_TRUE(Current()->state->model_mat_to_bone);
 }
 
 }  // namespace

@@ -510,17 +510,21 @@ TEST(MeshObjectSkeleton, UnbindingWithdrawsEveryRegistrationAlsoWhenTheRecordWas
     Controller::UVConfig flipbook;
     head.object().m_uv_configs["Face"] = flipbook;
     const int32_t uuid = head.object().GetUUID();
-    const uint32_t entity = avatar.instance->entity.getId();
+    const auto entity = static_cast<int32_t>(avatar.instance->entity.getId());
+    head.bundle.component->m_handle = 31;
+    Controller::TriggerGroup group("g", {Controller::Trigger("t", {}, "a")}, {}, Controller::TRIGGER_ACTION_TYPE::dc_hide,
+                                   "", "", 0.1f);
+    head.bundle.component->m_trigger_component = Controller::TriggerComponent({}, {}, {}, {group}, {});
     ASSERT_TRUE(avatar.Bind(head.object()));
     const auto uv = avatar.scene->uv_animation_manager.FGetInstance(avatar.instance->entity);
-    ASSERT_NE(avatar.scene->trigger_system->FindComponentTriggers(entity, &head.object()), nullptr);
+    ASSERT_NE(avatar.scene->trigger_system->FindTriggerComponent(entity, 31), nullptr);
     ASSERT_NE(avatar.state().animator->GetBoneMemory(head.object().m_bone_map.hashCode), nullptr);
     if (lose_record) {
       ASSERT_TRUE(head.bundle.component->UnRegister(avatar.instance.get(), avatar.scene));
     }
     avatar.Unbind(head.object());
     EXPECT_EQ(avatar.state().head_mesh_object, nullptr) << lose_record;
-    EXPECT_EQ(avatar.scene->trigger_system->FindComponentTriggers(entity, &head.object()), nullptr);
+    EXPECT_EQ(avatar.scene->trigger_system->FindTriggerComponent(entity, 31), nullptr);
     EXPECT_EQ(avatar.state().animator->GetBoneMemory(head.object().m_bone_map.hashCode), nullptr);
     EXPECT_FALSE(avatar.state().animator->RemoveDeformationConfig(uuid));
     EXPECT_FALSE(avatar.scene->uv_animation_manager.RemoveBundleUVConfig(uv, uuid));

@@ -88,9 +88,9 @@ TEST_F(ControllerTest, ColourKeysAreBoundOnFirstUse) {
   EXPECT_EQ(setters.count("x_hat_color_intensity"), 0u);
   {
     LogCapture log;
-    SetParam("x_hat_color", "[10, 20, 30]");
+    EXPECT_TRUE(SetParam("x_hat_color", "[10, 20, 30]"));
     EXPECT_TRUE(log.Has("BindColorSetterTo:register color setter: x_hat_color"));
-    EXPECT_TRUE(log.Has("ControllerManager::SetParam(x_hat_color): instance colours are not available in this build"));
+    EXPECT_TRUE(log.Has("SetColor: name = x_hat_color, color = [10, 20, 30]"));
   }
   EXPECT_EQ(setters.count("x_hat_color"), 1u);
   EXPECT_EQ(setters.count("x_hat_color_intensity"), 1u);
@@ -114,10 +114,11 @@ TEST_F(ControllerTest, JsonKeysReachTheHandlerOfTheirName) {
   EXPECT_TRUE(SetParam(key, "1"));
   EXPECT_TRUE(state.hide_neck);
   EXPECT_TRUE(log.Has("ControllerManager::SetParam(" + key + ") instance_current.state->hide_neck = true"));
+  // Other JSON goes to the material parameter, which finds no material to change.
   for (const char* other : {"5", " -2.5", R"({"extra": 1})", R"(["hide_neck"])", " true\n"}) {
     log.Clear();
-    EXPECT_FALSE(SetParam(other, "1")) << other;
-    EXPECT_TRUE(log.Has("mesh materials are not available")) << other;
+    EXPECT_TRUE(SetParam(other, "1")) << other;
+    EXPECT_FALSE(log.Has("ControllerManager::SetParam: param = ")) << other;
   }
   log.Clear();
   EXPECT_FALSE(SetParam(R"({"name": 3})", "1"));

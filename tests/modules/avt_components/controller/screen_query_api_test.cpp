@@ -76,6 +76,17 @@ TEST(ScreenQueryApiWithoutController, EveryExportAnswersZero) {
   EXPECT_EQ(vkSetInstanceExpressionWeight1(1, matrix, 0), 0);
   EXPECT_EQ(vkSetInstanceRotDelta(1, 0.25f), 0);
   EXPECT_EQ(vkSetOuterModelMatrix(0x101, matrix), 0);
+  EXPECT_EQ(vkSetInstanceColor(1, "lip_color", 1, 2, 3), 0);
+  EXPECT_EQ(vkSetInstanceColorIntensity(1, "lip_color_intensity", 0.5f), 0);
+}
+
+TEST_F(ScreenQueryApi, ColourExportsReachTheInstance) {
+  ASSERT_EQ(vkSetInstanceColor(handle, "lip_color", 255, 128, 0), 1);
+  EXPECT_TRUE(Near3(s().lip_color, glm::vec3(255, 128, 0)));
+  EXPECT_EQ(vkSetInstanceColor(handle, nullptr, 1, 2, 3), 0);
+  EXPECT_EQ(vkSetInstanceColor(handle + 1000, "lip_color", 1, 2, 3), 0);
+  EXPECT_EQ(vkSetInstanceColorIntensity(handle, "lip_color", 0.5f), 0);  // not an intensity name
+  EXPECT_EQ(vkSetInstanceColorIntensity(handle, nullptr, 0.5f), 0);
 }
 
 TEST_F(ScreenQueryApi, CallerBuffersAreCheckedAndNeverOverrun) {

@@ -3,23 +3,13 @@
 #pragma once
 
 #include "core/gl/gl_api.h"
-#include "support/item_frame_harness.h"
+#include "tests/modules/avt_components/controller/controller_gl_fixture.h"
 #include "tests/modules/avt_components/instance/data_bundle_fixture.h"
 
 namespace kelo::test {
 
-class DataBundleGLTest : public LibraryGLTest, public ControllerBundles, public DataBundles {
+class DataBundleGLTest : public ControllerGLTest, public DataBundles {
  protected:
-  void SetUp() override {
-    LibraryGLTest::SetUp();
-    ASSERT_GE(MakeController(), 1);
-  }
-  void TearDown() override {
-    g_context.DestroyAllItems();
-    Manager().Destroy();
-    LibraryGLTest::TearDown();
-  }
-
   // The texture's GL object made now, and one of its parameters (or a level-0 size).
   static GLint Parameter(GLTexture& texture, GLenum name) {
     GLint value = 0;

@@ -67,3 +67,44 @@ TEST(ColourTransfer, ShadingTakesTheTargetHueAndARelativeLightness) {
 
 }  // namespace
 }  // namespace kelo::test
+
+namespace kelo::test {
+namespace {
+
+TEST(ColourTransfer, TheSearchNarrowsItsGridPassByPass) {
+  const Controller::HueSaturationSearch search =
+      ColorManager::SearchHueSaturation({180.0f, 120.0f, 90.0f}, {90.0f, 140.0f, 200.0f});
+  const std::vector<std::array<int, 3>> steps = {{1, 20, 20}, {1, 10, 10}, {1, 5, 5},
+                                                 {1, 3, 3},   {1, 2, 2},   {1, 1, 1}};
+  ASSERT_EQ(search.passes.size(), steps.size());
+  for (size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(search.passes[i].steps, steps[i]) << i;
+  EXPECT_EQ(search.passes[0].evaluations, 361 * 11 * 11);
+  // The hue is fixed after the first pass; each later pass sees at most five values per axis.
+  for (size_t i = 1; i < steps.size(); ++i) EXPECT_LE(search.passes[i].evaluations, 25) << i;
+  EXPECT_LT(search.distance, 10.0f);
+
+  ColorManager& manager = ColorManager::Inst();
+  LogCapture log;
+  const glm::vec3 shift = manager.GetHueSaturationParam({180.0f, 120.0f, 90.0f}, {90.0f, 140.0f, 200.0f});
+  EXPECT_NEAR(shift.x * 360.0f, static_cast<float>(search.best[0]), 1e-3f);
+  int64_t total = 0;
+  for (const auto& pass : search.passes) total += pass.evaluations;
+  EXPECT_TRUE(log.Has("iter: " + std::to_string(total) + ", search time: ")) << log.text();
+}
+
+TEST(ColourTransfer, ALoadedPairKeepsItsFirstRecord) {
+  ColorManager& manager = ColorManager::Inst();
+  const auto file = nlohmann::json::parse(
+      R"({"hue_saturation_params": [{"src": [1, 2, 3], "tar": [200, 100, 50], "param": [-90, 20, 0]}, 7]})");
+  const size_t records = manager.Records().size();
+  manager.LoadHusSaturationParams(file);
+  manager.LoadHusSaturationParams(file);
+  ASSERT_EQ(manager.Records().size(), records + 4) << "a non-object entry adds a record of zeros";
+  EXPECT_EQ(manager.Records()[records + 1].target, (std::array<uint32_t, 3>{0, 0, 0}));
+  ExpectNear(manager.GetHueSaturationParam({1, 2, 3}, {200, 100, 50}), {-0.25f, 0.2f, 0.0f});
+  manager.LoadHusSaturationParams(nlohmann::json::parse("[1, 2]"));
+  EXPECT_EQ(manager.Records().size(), records + 4);
+}
+
+}  // namespace
+}  // namespace kelo::test

@@ -71,8 +71,8 @@ TEST_F(OnDemandSetters, ColourAndAlphaNamesAddRowsAndNeverTakeOneOver) {
   EXPECT_FALSE(SetParam("glass_alpha", "[]"));
   EXPECT_FLOAT_EQ(state.alpha_values.at("glass_alpha"), 0.25f);
   log.Clear();
-  SetParam("hair_color", "[1, 2, 3]");
-  EXPECT_TRUE(log.Has("ControllerManager::SetParam(hair_color): instance colours are not available in this build"));
+  EXPECT_TRUE(SetParam("hair_color", "[1, 2, 3]"));
+  EXPECT_TRUE(log.Has("SetColor: name = hair_color, color = [1, 2, 3]")) << log.text();
 }
 
 TEST_F(OnDemandSetters, ColourIntensitiesReachTheCurrentInstanceOnly) {

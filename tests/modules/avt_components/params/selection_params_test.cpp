@@ -174,8 +174,9 @@ TEST_F(ControllerTest, FlagsAndOrdersOfTheTargetInstance) {
   LogCapture log;
   EXPECT_TRUE(SetParam("use_body_visible_list", "1"));
   EXPECT_TRUE(log.Has("controller cpp don't need to set use body visible list."));
+  // Without a body mesh on the instance nothing changes and nothing more is said.
   EXPECT_TRUE(SetParam("body_visible_list", "[1, 12]"));
-  EXPECT_TRUE(log.Has("SetBodyVisibleList: list = { 1, 12 }, is_visible = true"));
+  EXPECT_FALSE(log.Has("SetBodyVisibleList")) << log.text();
 }
 
 TEST_F(ControllerTest, HandlersRefuseAMissingTargetOrValue) {

@@ -1,0 +1,157 @@
+// The avatar example as a host loads it: its controller item, its body and background bundles
+// (mesh and images made at pack time by the example's own script) and its light bundle, bound to
+// the controller's scene and drawn as the frame renderer draws: the background, then the floor,
+// lit beside the box and darker in the box's shadow; the bloom the host asks for glows where the
+// floor is lit.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "core/backend/opengl/gl_backend.h"
+#include "core/gl/gl_render_target.h"
+#include "modules/avt_components/bundles/mesh_component_object.h"
+#include "modules/avt_components/scene/background_component.h"
+#include "modules/avt_components/scene/background_renderer.h"
+#include "modules/avt_components/scene/post_process_bloom.h"
+#include "modules/avt_components/scene/sprite_component.h"
+#include "support/example_package.h"
+#include "support/item_frame_harness.h"
+#include "support/zip_writer.h"
+#include "tests/modules/avt_components/bundles/avatar_draw_fixture.h"
+#include "tests/modules/avt_components/controller/controller_fixture.h"
+
+namespace kelo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSize = 16;
+
+// A bundle folder of the example copied aside, completed by the example's make_files.py, and
+// archived.
+std::vector<unsigned char> PackWithMadeFiles(const std::string& bundle) {
+  const fs::path example = fs::path(KELO_EXAMPLES_SOURCE) / "items" / "avatar";
+  const fs::path work = fs::temp_directory_path() / ("kelo_avatar_" + bundle + "_" + std::to_string(getpid()));
+  fs::remove_all(work);
+  fs::create_directories(work);
+  fs::copy(example / bundle, work, fs::copy_options::recursive);
+  const std::string command = "python3 " + (example / "make_files.py").string() + " " + bundle + " " + work.string();
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  ZipWriter zip;
+  for (const auto& file : fs::directory_iterator(work)) {
+    std::ifstream bytes(file.path(), std::ios::binary);
+    zip.Add(file.path().filename().string(),
+            std::string(std::istreambuf_iterator<char>(bytes), std::istreambuf_iterator<char>()));
+  }
+  fs::remove_all(work);
+  return zip.Finish();
+}
+
+class AvatarExample : public LibraryGLTest, public ControllerBundles {
+ protected:
+  void TearDown() override {
+    g_context.DestroyAllItems();
+    Manager().Destroy();
+    LibraryGLTest::TearDown();
+  }
+};
+
+TEST_F(AvatarExample, TheFloorIsLitBesideTheBoxAndShadowedBehindIt) {
+  ASSERT_GE(CreateItem(ExamplePackage("avatar/controller")), 1);
+  const int body = CreateItem(PackWithMadeFiles("body"));
+  const int background = CreateItem(PackWithMadeFiles("background"));
+  const int light = CreateItem(ExamplePackage("avatar/light"));
+  ASSERT_GE(body, 1);
+  ASSERT_GE(light, 1);
+  ASSERT_GE(background, 1);
+  const auto scene = Scene();
+  ASSERT_TRUE(scene);
+  EXPECT_EQ(Bind(scene->handle, body), 1);
+  EXPECT_EQ(Bind(scene->handle, light), 1);
+  EXPECT_EQ(Bind(scene->handle, background), 1);
+  auto layer = std::dynamic_pointer_cast<Controller::BackgroundComponent>(scene->sprite_components.at(background));
+  ASSERT_TRUE(layer);
+  auto instance = Current();
+  ASSERT_EQ(instance->mesh_objects.size(), 1u);
+  scene->enable_shadow = true;
+  scene->light_system.Update(0.0);
+  ASSERT_TRUE(scene->light_system.m_current_lights);
+  ASSERT_FALSE(scene->light_system.m_current_lights->lights.empty());
+
+  const auto globals = Manager().m_global_params;
+  // The render's first frame with backgrounds makes the renderer from the controller's shaders.
+  globals->background_renderer = Controller::MakeGLReleasable<Controller::BackgroundRenderer>(
+      globals->background_vs, globals->background_fs, globals->background3d_vs, globals->background3d_fs,
+      globals->background_animation_fs);
+  scene->frame_width = scene->input_width = kSize;
+  scene->frame_height = scene->input_height = kSize;
+  // What binding leaves to the main loop: the preprocessing that picks each draw call's shaders.
+  for (const auto& object : instance->mesh_objects) object->PreProcess(scene, globals);
+  Controller::LightSystem::InstanceMap instances{{1, instance}};
+  // The frame driver hands the library GL in its default state, the state cache agreeing.
+  GLBackend& backend = GLBackend::getInstance();
+  backend.depthStencilState = {};
+  backend.blendState = {};
+  backend.InitState();
+  // Binding enters the item with no draw calls yet; the instance's per-frame component state
+  // names them, as here.
+  auto& avatars = scene->avatar_system;
+  const auto entry = avatars.FGetInstance(instance->entity);
+  for (const auto& object : instance->mesh_objects) {
+    const auto uuid = static_cast<uint32_t>(object->GetUUID());
+    avatars.RemoveItem(entry, uuid);
+    avatars.AddItem(entry, uuid, "body", DrawcallNames(*object->m_draw_mesh));
+  }
+  DrawTarget target(kSize);
+  PlayFrame(scene, *instance, instances, globals, target, [&] {
+    BlendState blend;
+    blend.targets[0].blendEnable = 1;
+    Controller::PushBlendState(blend);
+    layer->Render(scene.get(), globals->background_renderer.get(), 0.0);
+  });
+  EXPECT_EQ(GLErrorNow(), 0u);
+
+  // The light falls from +z at 45 degrees, so the box's shadow lies on the floor towards -z.
+  const glm::vec3 direction = scene->light_system.m_current_lights->lights[0].direction;
+  ASSERT_LT(direction.z, -0.5f);
+  const Rgba base{200, 160, 120, 255};
+  EXPECT_TRUE(ColorNear(ReadPixel(8, 3), LitModel(base, {0, 1, 0}, direction, false)));   // floor at z = 0.6
+  EXPECT_TRUE(ColorNear(ReadPixel(8, 11), LitModel(base, {0, 1, 0}, direction, true)));   // z = -0.45, shadowed
+  // Past the floor's edge the background shows.
+  EXPECT_TRUE(ColorNear(ReadPixel(0, 0), Rgba{40, 90, 200, 255}));
+  EXPECT_TRUE(ColorNear(ReadPixel(15, 8), Rgba{40, 90, 200, 255}));
+
+  // The host asks for bloom over half brightness; the highlight pass keeps the lit floor's red
+  // above the threshold and nothing of the shadow or the sky.
+  EXPECT_EQ(vkEnableBloom(static_cast<int>(scene->handle), 1), 1);
+  EXPECT_EQ(vkSetBloomParamters(static_cast<int>(scene->handle), 0.5f, 1.0f), 1);
+  ASSERT_TRUE(scene->enable_bloom);
+  scene->bloom_pyramid_levels = 1;  // the highlights, unblurred
+  std::unique_ptr<GLRenderTarget> frame(GLRenderTargetFactory::CopyOutterRTT(
+      static_cast<int>(target.colour.fbo()), kSize, kSize, static_cast<int>(target.colour.texture())));
+  Controller::BloomPassParam param{frame.get(), globals, scene, &g_context, target.colour.texture()};
+  Controller::PostProcessBloom bloom(param);
+  ASSERT_NE(bloom.UseBloom(), 0u);
+  auto highlights = g_context.QueryRtt("controller_rtt_pyramid_without_depth_0");
+  ASSERT_TRUE(highlights);
+  glBindFramebuffer(GL_FRAMEBUFFER, highlights->getFBO());
+  auto red = [](int x, int y) {
+    float rgba[4] = {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_FLOAT, rgba);
+    return rgba[0];
+  };
+  EXPECT_NEAR(red(8, 3), LitModel(base, {0, 1, 0}, direction, false)[0] / 255.0f - 0.5f, 0.01f);
+  EXPECT_EQ(red(8, 11), 0.0f);
+  EXPECT_EQ(red(0, 0), 0.0f);
+  EXPECT_EQ(GLErrorNow(), 0u);
+}
+
+}  // namespace
+}  // namespace kelo::test

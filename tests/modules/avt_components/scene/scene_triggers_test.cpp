@@ -1,0 +1,212 @@
+// A scene's triggers as the main loop drives them: a mesh package of ours with a trigger file,
+// bound to instances through the controller, recolours, hides a draw call and starts its
+// trigger animation from the instances' tracking, per instance; the switches and defaults.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "modules/avt_components/behaviour/animation_component.h"
+#include "modules/avt_components/behaviour/animator_component.h"
+#include "modules/avt_components/behaviour/avatar_system.h"
+#include "modules/avt_components/behaviour/trigger_system.h"
+#include "modules/avt_components/bundles/mesh_component_object.h"
+#include "tests/modules/avt_components/behaviour/animator_test_support.h"
+#include "tests/modules/avt_components/bundles/mesh_package_fixtures.h"
+#include "tests/modules/avt_components/controller/controller_fixture.h"
+
+namespace kelo::test {
+namespace {
+
+using Controller::ANIMATION_LAYER_TYPE;
+using Controller::Instance;
+constexpr auto kStage0 = Controller::TRIGGER_EVENT_STAGE_LEVEL::before_skeleton;
+constexpr auto kStage1 = Controller::TRIGGER_EVENT_STAGE_LEVEL::after_skeleton;
+
+// A smile (expression 0) turns the hair red and plays "wave"; an open mouth (expression 1) hides
+// the "Mouth" draw call; a hair colour of exactly half red is watched.
+constexpr char kTriggers[] = R"({
+  "preprocess": {"load_animations": ["wave"], "set_default_uv_index": {"Hair": 4}},
+  "events": {
+    "smile": {"type": "expr_face_processor", "range": {"0": [0.5, 1]}},
+    "mouth_open": {"type": "expr_face_processor", "range": {"1": [0.5, 1]}},
+    "half_red": {"type": "color", "color_name": "hair_color", "color_min": [127.5, 0, 0], "color_max": [127.5, 255, 255]}
+  },
+  "actions": {
+    "red": {"type": "color_change", "color_name": "hair_color", "color_list": [[255, 0, 0]]},
+    "hide": {"type": "dc_hide", "hide": true},
+    "play": {"type": "skeleton_anim", "skeleton_anim_name": "wave"},
+    "half": {"type": "uv_anim", "list": [2]}
+  },
+  "conditions": {"always": {"type": "continuous"}},
+  "trigger_groups": [
+    {"name": "colour", "conditions": ["always"], "triggers": [{"name": "t", "events": ["smile"], "action": "red"}]},
+    {"name": "mouth", "conditions": ["always"], "params": {"dc_name": "Mouth"},
+     "triggers": [{"name": "t", "events": ["mouth_open"], "action": "hide"}]},
+    {"name": "wave", "triggers": [{"name": "t", "events": ["smile"], "action": "play"}]},
+    {"name": "half", "params": {"dc_name": "Hair"}, "triggers": [{"name": "t", "events": ["half_red"], "action": "half"}]}
+  ]
+})";
+
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(KELO_FIXTURES_DIR) + "/animation/body/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+PackageEntries TriggerMesh() {
+  PackageEntries files = {{"builtin_info.json", BuiltinName("default")},
+                          {"globals.json", R"({"name": "hair_res"})"},
+                          {"trigger.json", kTriggers},
+                          {"boneMap_new.json", Fixture("boneMap_new.json")},
+                          {"wave/globals.json", R"({"anim_type": 0, "anim_id": 0, "is_trigger_animation": 1,
+                                                   "trigger_animation_id": "wave"})"}};
+  // The trigger animation: the body clip of the animation fixtures.
+  for (const char* name : {"anim.json", "boneMap_new.json", "anim_translate.bin", "anim_rotate.bin", "anim_scale.bin",
+                           "anim_expression.bin"})
+    files[std::string("wave/") + name] = Fixture(name);
+  return WithMesh({"Hair", "Mouth"}, files);
+}
+
+class SceneTriggers : public ControllerTest {
+ protected:
+  void SetUp() override {
+    ASSERT_GE(MakeController(), 1);
+    bundle_ = CreateItem(TriggerMesh());
+    ASSERT_GE(bundle_, 1);
+    first_ = Current();
+    second_ = Manager().m_scenes.at(Scene()->handle)->instances.at(Manager().CreateInstance(Scene()->handle));
+    for (const auto& instance : {first_, second_}) {
+      ASSERT_EQ(BindToInstance(instance->entity.getId(), bundle_), 1);
+      // The mesh object as binding sets it up for its instance (once, whoever does it).
+      if (!Scene()->trigger_system->FindTriggerComponent(static_cast<int32_t>(instance->entity.getId()), bundle_)) {
+        ASSERT_TRUE(Mesh(instance).Bind(instance.get(), Scene(), Manager().m_global_params));
+      }
+      drawn_[static_cast<int>(instance->entity.getId())] = instance;
+    }
+  }
+  static Controller::MeshComponentObject& Mesh(const std::shared_ptr<Instance>& instance) {
+    return *instance->mesh_objects.back();
+  }
+  // One frame's two stages with these tracked expressions.
+  void Frame(std::vector<float> first, std::vector<float> second, float dt = 0.05f) {
+    first_->state->tracked_expression = std::move(first);
+    second_->state->tracked_expression = std::move(second);
+    Scene()->CheckTriggerEventsAndUpdateTriggers(drawn_, kStage0, dt);
+    Scene()->CheckTriggerEventsAndUpdateTriggers(drawn_, kStage1, dt);
+  }
+  bool MouthDrawn(const std::shared_ptr<Instance>& instance) {
+    auto& items = Scene()->avatar_system;
+    // Visible under the hide rules, as the frame's preparation makes every listed draw call.
+    items.FGetData(items.FGetInstance(instance->entity))
+        .items.at(static_cast<uint32_t>(Mesh(instance).GetUUID()))
+        .drawcall_visible["Mouth"] = true;
+    return items.IsDrawcallEnabled(items.FGetInstance(instance->entity), static_cast<uint32_t>(Mesh(instance).GetUUID()),
+                                   "Mouth");
+  }
+  static glm::vec3 Hair(const std::shared_ptr<Instance>& instance) {
+    return instance->state->color_change_items["hair_color"].rgb;
+  }
+  float WaveWeight(const std::shared_ptr<Instance>& instance) {
+    const int32_t wave = Mesh(instance).m_mesh_component->m_trigger_animations.at(0)->m_uuid;
+    const auto layers = instance->state->animator->QueryAnimationLayer(wave, ANIMATION_LAYER_TYPE::Normal);
+    if (layers.empty()) return -1.0f;
+    const auto layer = animator::animatorControllers()
+                           .at(instance->state->animator->m_animator_uid)
+                           ->GetLayerByName(layers[0]->name)
+                           .lock();
+    return layer ? layer->GetWeight() : -1.0f;
+  }
+
+  int bundle_ = 0;
+  std::shared_ptr<Instance> first_, second_;
+  std::map<int, std::shared_ptr<Instance>> drawn_;
+};
+
+TEST_F(SceneTriggers, EachInstanceRecoloursHidesAndPlaysOnItsOwnTracking) {
+  const auto triggers = Scene()->trigger_system;
+  const int32_t handle = Mesh(first_).GetHandle();
+  ASSERT_NE(triggers->FindTriggerComponent(static_cast<int32_t>(first_->entity.getId()), handle), nullptr);
+  EXPECT_EQ(Mesh(first_).m_uv_frame_ids.at("Hair"), 4);  // the file's default
+  ASSERT_EQ(WaveWeight(first_), 0.0f);                  // trigger animations wait at weight 0
+  ASSERT_TRUE(MouthDrawn(first_));
+  const glm::vec3 hair = Hair(second_);
+
+  LogCapture log;
+  Frame({0.8f, 0.0f}, {0.0f, 0.0f});
+  EXPECT_EQ(Hair(first_), glm::vec3(1.0f, 0.0f, 0.0f));
+  EXPECT_EQ(Hair(second_), hair);
+  EXPECT_EQ(WaveWeight(first_), 1.0f);
+  EXPECT_EQ(WaveWeight(second_), 0.0f);
+  EXPECT_TRUE(log.Has("CheckTriggerEventsAndUpdateTriggers: play trigger skeleton animation")) << log.text();
+
+  Frame({0.0f, 0.0f}, {0.0f, 0.9f});
+  EXPECT_TRUE(MouthDrawn(first_));
+  EXPECT_FALSE(MouthDrawn(second_));
+  Frame({0.0f, 0.0f}, {0.0f, 0.0f});  // results stay in force until the triggers change them
+  EXPECT_FALSE(MouthDrawn(second_));
+}
+
+TEST_F(SceneTriggers, ColoursReachTheEventsScaledTo255) {
+  first_->state->color_change_items["hair_color"].rgb = glm::vec3(0.5f, 0.0f, 0.0f);
+  Frame({0.0f, 0.0f}, {0.0f, 0.0f});
+  const auto* component = Scene()->trigger_system->FindTriggerComponent(static_cast<int32_t>(first_->entity.getId()),
+                                                                         Mesh(first_).GetHandle());
+  ASSERT_NE(component, nullptr);
+  EXPECT_TRUE(component->m_events.at("half_red").fired);
+  EXPECT_EQ(Mesh(first_).m_uv_frame_ids.at("Hair"), 2);
+}
+
+TEST_F(SceneTriggers, SwitchedOffNothingChangesAndTheWeightSwitchReachesEveryInstance) {
+  Scene()->EnableTriggerSystem(false);
+  const glm::vec3 hair = Hair(first_);
+  Frame({0.9f, 0.9f}, {0.9f, 0.9f});
+  EXPECT_EQ(Hair(first_), hair);
+  EXPECT_TRUE(MouthDrawn(first_));
+  EXPECT_EQ(WaveWeight(first_), 0.0f);
+  EXPECT_TRUE(Scene()->trigger_system->GetDefaultEnableDynamicBone(static_cast<int32_t>(first_->entity.getId()),
+                                                                   Mesh(first_).GetHandle()));
+  {  // the draw-call flags are still handed over, empty: an object without its item shows it
+    auto& items = Scene()->avatar_system;
+    const auto uuid = static_cast<uint32_t>(Mesh(first_).GetUUID());
+    ASSERT_TRUE(items.RemoveItem(items.FGetInstance(first_->entity), uuid));
+    LogCapture log;
+    Frame({0.9f, 0.9f}, {0.9f, 0.9f});
+    EXPECT_TRUE(log.Has("SetItemDrawcallEnable: find no item, handle = " + std::to_string(uuid))) << log.text();
+  }
+  Scene()->EnableTriggerSystem(true);
+
+  Scene()->EnableTriggerSkeletonAnimation(false);
+  Frame({0.9f, 0.0f}, {0.0f, 0.0f});  // played, at weight 0
+  EXPECT_EQ(WaveWeight(first_), 0.0f);
+  Scene()->EnableTriggerSkeletonAnimation(true);  // also the instance not drawn
+  drawn_.erase(static_cast<int>(second_->entity.getId()));
+  EXPECT_EQ(WaveWeight(first_), 1.0f);
+  EXPECT_EQ(WaveWeight(second_), 1.0f);
+
+  // Another stage does nothing; without a trigger system nothing runs.
+  Scene()->CheckTriggerEventsAndUpdateTriggers(drawn_, Controller::TRIGGER_EVENT_STAGE_LEVEL::none, 0.05);
+  Scene()->DestroyTriggerSystem();
+  Frame({0.9f, 0.9f}, {0.9f, 0.9f});
+  EXPECT_TRUE(Scene()->GetGlobalTriggerEvents().empty());
+}
+
+TEST_F(SceneTriggers, UnbindingAndDestroyingTakeTheRegistrationsBack) {
+  const auto triggers = Scene()->trigger_system;
+  const auto entity = static_cast<int32_t>(first_->entity.getId());
+  const std::shared_ptr<Controller::MeshComponentObject> object = first_->mesh_objects.back();
+  const int32_t handle = object->GetHandle();
+  ASSERT_EQ(UnbindFromInstance(first_->entity.getId(), bundle_), 1);
+  if (triggers->FindTriggerComponent(entity, handle)) {  // the mesh object's own unbinding, once
+    object->Unbind(first_.get(), Scene(), Manager().m_global_params);
+  }
+  EXPECT_EQ(triggers->FindTriggerComponent(entity, handle), nullptr);
+  const auto other = static_cast<int32_t>(second_->entity.getId());
+  ASSERT_NE(triggers->FindTriggerComponent(other, handle), nullptr);
+  ASSERT_TRUE(Manager().DestroyInstance(second_->entity.getId()));
+  EXPECT_EQ(triggers->FindTriggerComponent(other, handle), nullptr);
+}
+
+}  // namespace
+}  // namespace kelo::test
