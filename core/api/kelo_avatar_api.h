@@ -190,6 +190,46 @@ KELO_API int vkSetOuterModelMatrix(int scene, const float* matrix);
 KELO_API int vkSetOuterViewMatrix(int scene, const float* matrix);
 KELO_API int vkSetOuterProjectionMatrix(int scene, const float* matrix);
 KELO_API int vkEnableOuterMVPMatrix(int scene, int enable);
+/* The scene's clip planes as stored; 0 for a handle that names no scene. The far plane is
+   truncated to a whole number. */
+KELO_API float vkGetProjectionMatrixZnear(int scene);
+KELO_API int vkGetProjectionMatrixZfar(int scene);
+
+/* Where an instance is, as the last frame left it. Each copies at most `size` floats of its answer
+   into out and returns 1; 0, with nothing written, for a null out, a size of 0 or less, a handle
+   that names no instance, or an answer that cannot be had (a head vertex no head mesh lists, a
+   missing head, an empty or unknown bone name, a point behind the camera). Screen positions are
+   pixels of the scene's frame with the origin at the bottom-left corner. */
+/* Position x, y, z of the instance's placement. */
+KELO_API int vkGetInstancePosition(int instance, float* out, int size);
+/* Min x, y, z, max x, y, z of the instance's meshes in model space. */
+KELO_API int vkGetInstanceLocalBoundingBox(int instance, float* out, int size);
+/* x, y of the head vertex with that index, after this frame's blendshapes. */
+KELO_API int vkGetInstanceFaceVertexScreenCoordinate(int instance, int index, float* out, int size);
+/* x, y of the centre of the head mesh's box. */
+KELO_API int vkGetInstanceHeadCenterScreenCoordinate(int instance, float* out, int size);
+/* x, y of the origin of the model bone of that name. */
+KELO_API int vkGetInstanceBoneScreenCoordinate(int instance, const char* bone_name, float* out, int size);
+/* Min x, min y, max x, max y of the instance's box on the frame, clamped to it; four zeros for an
+   instance without meshes. The offsets are added to the box's min and max corners first. */
+KELO_API int vkGetInstanceBoundingBoxScreenCoordinate(int instance, float* out, int size);
+KELO_API int vkGetInstanceBoundingBoxScreenCoordinateWithOffset(int instance, float* out, int size,
+                                                                 float offset_min_x, float offset_min_y,
+                                                                 float offset_min_z, float offset_max_x,
+                                                                 float offset_max_y, float offset_max_z);
+
+/* A named colour of an instance (0 to 255 a channel), and the intensity of a colour named
+   "<colour>_intensity"; 0 for no such instance, a null name, or an intensity name that does not
+   end so. */
+KELO_API int vkSetInstanceColor(int instance, const char* name, int r, int g, int b);
+KELO_API int vkSetInstanceColorIntensity(int instance, const char* name, float intensity);
+/* Expression data of an instance: blending on (enable > 0.5) or off; the preset expression that
+   is blended in, and its two weight vectors (count floats each; 0 or less stores an empty list,
+   a null array with a positive count is refused). */
+KELO_API int vkEnableInstanceExpressionBlend(int instance, int enable);
+KELO_API int vkSetInstanceBlendExpression(int instance, const float* expression, int count);
+KELO_API int vkSetInstanceExpressionWeight0(int instance, const float* weights, int count);
+KELO_API int vkSetInstanceExpressionWeight1(int instance, const float* weights, int count);
 
 /* Animation of an instance (1 when the instance exists and the call applied, else 0). An
    animation is named by the item handle's "UUID" of its bundle (a mesh bundle plays the last

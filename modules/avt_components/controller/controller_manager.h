@@ -272,6 +272,30 @@ class ControllerManager : public Kelo::FEngine {
   bool ParamSetterEnableDeformation(const std::string& key, std::vector<float>& values);
   bool ParamGetterAnimation(std::vector<float>& out, const std::string& key);
 
+  // ---- Where an instance is, read from what the last frame left. An array query copies at most
+  // `size` floats of its answer into out and answers true; false, with nothing written, for a null
+  // out, a size of 0 or less, a handle that names nothing, or an answer that cannot be had. Pixels
+  // are of the instance's scene frame, origin bottom-left. ----
+  bool GetInstancePosition(uint32_t instance, float* out, int size) const;
+  bool GetInstanceLocalBoundingBox(uint32_t instance, float* out, int size) const;
+  bool GetInstanceFaceVertexScreenCoordinate(uint32_t instance, int index, float* out, int size);
+  bool GetInstanceHeadCenterScreenCoordinate(uint32_t instance, float* out, int size) const;
+  bool GetInstanceBoneScreenCoordinate(uint32_t instance, const char* bone_name, float* out, int size);
+  // offsets: min x, y, z, max x, y, z, added to the box before it is projected.
+  bool GetInstanceBoundingBoxScreenCoordinate(uint32_t instance, float* out, int size, const float offsets[6]);
+  // The scene's clip planes as stored; 0 for a handle that names no scene.
+  float GetProjectionMatrixZnear(uint32_t scene) const;
+  float GetProjectionMatrixZfar(uint32_t scene) const;
+  // "query_vert": the current instance's pixel position of a head vertex, kept for the getters.
+  bool ParamSetterQueryVert(const std::string& key, std::vector<float>& values);
+  bool ParamGetterQueryVertX(std::vector<float>& out, const std::string& key);
+  bool ParamGetterQueryVertY(std::vector<float>& out, const std::string& key);
+  bool ParamGetterLocalBoundingBox(std::vector<float>& out, const std::string& key);
+  bool ParamGetterBoundingBox(std::vector<float>& out, const std::string& key);
+  // The key is JSON text whose "param" names the bone.
+  bool ParamGetterGetBoneCoordinateScreen(std::vector<float>& out, const std::string& key);
+  bool ParamGetterHeadCenterScreenCoordinate(std::vector<float>& out, const std::string& key);
+
   // ---- Screen passes of a scene: true when the scene exists ----
   bool EnableBloom(unsigned int scene, int enable);
   bool SetBloomParam(unsigned int scene, float threshold, float intensity);
@@ -574,6 +598,7 @@ class ControllerManager : public Kelo::FEngine {
   void RegisterRenderParams();
   void RegisterBodyTrackingParams();
   void RegisterPlacementParams();
+  void RegisterScreenQueryParams();
   void RegisterColourParams();
   Rigging::Retargeter* InstanceRetargeter(unsigned int instance) const;
   // The registered animation component of that bundle handle, or null.

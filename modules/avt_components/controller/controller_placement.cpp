@@ -15,14 +15,16 @@ namespace {
 constexpr size_t kTranslation = 0;
 constexpr size_t kRotation = 3;
 
+constexpr size_t kRotationY = 4;
+
 bool StartMove(const std::shared_ptr<SceneParams>& scene, const std::shared_ptr<Instance>& instance, int frame_count,
-               size_t first) {
+               size_t first, size_t count = 3) {
   if (!scene || !instance) return false;
   Instance::State& s = *instance->state;
   const int frames = std::max(scene->move_frame_count_min, std::min(frame_count, scene->move_frame_count_max));
   // A scene whose bounds allow no frame at all still arrives in one.
   const float n = static_cast<float>(std::max(frames, 1));
-  for (size_t i = first; i < first + 3; ++i) {
+  for (size_t i = first; i < first + count; ++i) {
     s.transform_moving[i] = true;
     s.transform_step[i] = (s.transform_target[i] - s.transform_current[i]) / n;
   }
@@ -66,7 +68,8 @@ bool ControllerManager::SetInstanceTargetAngle(uint32_t handle, float angle, int
   std::shared_ptr<Instance> instance;
   if (!QuerySceneAndInstanceByInstanceHandle(scene, instance, handle)) return false;
   SetInstanceTargetAngle_Impl(instance, angle);
-  InstanceResetRotation(scene, instance, frame_count);
+  // Only the turn about y has a new target: x and z keep moving (or resting) as they were.
+  StartMove(scene, instance, frame_count, kRotationY, 1);
   KLOGI(LOG_MODULE_AVT, "{}: angle = {}, frame_count = {}", "SetInstanceTargetAngle", angle, frame_count);
   return true;
 }

@@ -156,6 +156,36 @@ class Instance {
   // Up to three values: the lower bounds of a target position; values 3 to 5 the upper bounds.
   void SetTargetPositionRange(const std::vector<float>& values);
 
+  // ---- Where the instance is: boxes in model space and positions in pixels of a render target
+  // (origin bottom-left). They read the matrices the last update left. ----
+  // The blendshaped position, in its mesh's space, of the head vertex with that authored index:
+  // the first "Face" (then "head") draw call of an "avatar", "facepup" or "default" mesh object
+  // that lists it. False (out untouched) with one warning when none does.
+  bool FindFaceVertexByIndex(int index, glm::vec3& out) const;
+  // The same, (0, 0, 0) when not found.
+  glm::vec3 GetFaceVertexByIndex(int index) const;
+  // init (at least six values are used; missing ones start inverted) widened by every mesh
+  // object's box.
+  std::vector<float> ComputeLocalBoundingBox(const std::vector<float>& init) const;
+  // The local box's two corners through the model matrix (or model_override) into
+  // transformed_bounding_box; not re-sorted, so a turn can leave a min above its max.
+  void ComputeBoundingBox(const std::vector<float>& init, bool use_override, const glm::mat4& model_override);
+  // The pixel position of the head vertex into face_vertex_screen_position; false (nothing
+  // written) for a vertex no head lists or one behind the camera.
+  bool ComputeFaceVertexScreenCoordinate(int vertex_index, int width, int height);
+  // Min x, min y, max x, max y in pixels of the offset local box, clamped to the target: zeros
+  // without mesh objects, empty when every corner lies behind the camera.
+  std::vector<float> ComputeBoundingBoxScreenCoordinate(int width, int height, const std::vector<float>& init,
+                                                        float offset_min_x, float offset_min_y, float offset_min_z,
+                                                        float offset_max_x, float offset_max_y, float offset_max_z);
+  // The world position (x, y, z, w) of the bone under a generic key; empty without one.
+  std::vector<float> GetBoneWorldPos(std::string key) const;
+  // The pixel position of the model bone into screen_coordinate; false after a warning for an
+  // empty name or a bone the skeleton lacks, and for a bone behind the camera.
+  bool ComputeBoneScreenCoordinate(const std::string& bone_name, int width, int height);
+  // The mean pixel position of the head box's two corners, placed without rotation; false
+  // without a head mesh object bound to this instance, or with a corner behind the camera.
+  bool GetHeadCenterScreenCoordinate(int width, int height, std::vector<float>& result) const;
   // ---- Colours (instance_colours.cpp) ----
   using ColorChangeItems = std::unordered_map<std::string, ColorChangeItem>;
   // The named colour (0..255; the list is padded with 255 to three values, longer lists cut):

@@ -138,6 +138,7 @@ void ControllerManager::RegisterParamSetter() {
   RegisterRenderParams();
   RegisterBodyTrackingParams();
   RegisterPlacementParams();
+  RegisterScreenQueryParams();
   RegisterColourParams();
   RegisterAnimationParams();
 }

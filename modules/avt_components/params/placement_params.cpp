@@ -98,9 +98,10 @@ struct RelativeStep {
 bool Step(Instance& instance, const std::string& key, const std::vector<float>& values, const RelativeStep& step) {
   Instance::State& s = *instance.state;
   const size_t i = step.channel;
+  // A step during a move changes nothing, and says so.
   if (s.transform_moving[i]) {
     KLOGW(LOG_MODULE_AVT, "{}: call failed", step.handler);
-    return true;
+    return false;
   }
   float value = static_cast<float>(s.transform_current[i] + static_cast<double>(values[0]) * step.factor);
   if (step.bounded) value = ClampToRange(value, s.model_move_range_min[int(i)], s.model_move_range_max[int(i)]);

@@ -57,14 +57,16 @@ std::vector<float> PackageFaceVertex(duk_context* ctx, duk_idx_t package, int in
 
 }  // namespace
 
+std::vector<float> GetPrimitiveVertexAfterBlendshape(const Mesh& mesh, const MeshPrimitive& p, int index) {
+  const int32_t k = GetVertexIndexAfterSort(p, index);
+  if (index < 0 || uint32_t(index) >= p.vert_count || k < 0 || size_t(k) + 2 >= mesh.dyn_work.size()) return {};
+  return {Dequantise(mesh.dyn_work[size_t(k)], p.scales[0]), Dequantise(mesh.dyn_work[size_t(k) + 1], p.scales[1]),
+          Dequantise(mesh.dyn_work[size_t(k) + 2], p.scales[2])};
+}
+
 std::vector<float> GetFaceVertexByIndexAfterBlendshapeReal(Mesh& mesh, int index) {
-  for (const MeshPrimitive& p : mesh.primitives) {
-    if (p.name != "Face" && p.name != "head") continue;
-    const int32_t k = GetVertexIndexAfterSort(p, index);
-    if (index < 0 || uint32_t(index) >= p.vert_count || k < 0 || size_t(k) + 2 >= mesh.dyn_work.size()) return {};
-    return {Dequantise(mesh.dyn_work[size_t(k)], p.scales[0]), Dequantise(mesh.dyn_work[size_t(k) + 1], p.scales[1]),
-            Dequantise(mesh.dyn_work[size_t(k) + 2], p.scales[2])};
-  }
+  for (const MeshPrimitive& p : mesh.primitives)
+    if (p.name == "Face" || p.name == "head") return GetPrimitiveVertexAfterBlendshape(mesh, p, index);
   return {};
 }
 

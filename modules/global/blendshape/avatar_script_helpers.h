@@ -12,6 +12,9 @@ namespace kelo {
 // Position of vertex `index` of the first "Face" or "head" primitive from the blended stream;
 // empty when there is none or the index lies outside it.
 std::vector<float> GetFaceVertexByIndexAfterBlendshapeReal(Mesh& mesh, int index);
+// Position of vertex `index` of that primitive of the mesh from the blended stream; empty when the
+// index lies outside the primitive or the stream.
+std::vector<float> GetPrimitiveVertexAfterBlendshape(const Mesh& mesh, const MeshPrimitive& p, int index);
 
 int GetFaceVertexByIndex(DukValue::jscontext ctx);
 int GetFaceVertexByIndexAfterBlendshape(DukValue::jscontext ctx);

@@ -106,6 +106,12 @@ class SceneInstanceTest : public ControllerTest {
     scene.reset();
     ControllerTest::TearDown();
   }
+  Controller::Instance::State& s() { return *instance->state; }
+  // One frame's matrix update, which walks the moving channels.
+  void Update() {
+    const glm::mat4 I(1.0f);
+    instance->UpdateMVPMatrix(scene, Controller::Constants::RENDER_MODE::Normal, I, I, I, I);
+  }
 
   int scene_handle = 0, handle = 0;
   std::shared_ptr<Controller::SceneParams> scene;

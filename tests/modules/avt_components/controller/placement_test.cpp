@@ -21,12 +21,6 @@ using Controller::Constants;
 
 class Placement : public SceneInstanceTest {
  protected:
-  Controller::Instance::State& s() { return *instance->state; }
-  // One frame's matrix update, which walks the moving channels.
-  void Update() {
-    const glm::mat4 I(1.0f);
-    instance->UpdateMVPMatrix(scene, Constants::RENDER_MODE::Normal, I, I, I, I);
-  }
   bool Param(const std::string& key, const std::string& value) { return SetParam(key, value); }
 };
 
@@ -118,7 +112,7 @@ TEST_F(Placement, RelativeStepsActAtOnceUnlessTheirChannelMoves) {
 
   ASSERT_EQ(vkSetInstanceTargetPositionGradually(handle, 0, 0, 300, 10), 1);
   LogCapture log;
-  ASSERT_TRUE(Param("scale_delta", "1"));
+  EXPECT_FALSE(Param("scale_delta", "1"));  // refused, and reported as such
   EXPECT_FLOAT_EQ(s().transform_current[2], 0.0f);
   EXPECT_TRUE(log.Has("ParamSetterScaleDelta: call failed")) << log.text();
 }
