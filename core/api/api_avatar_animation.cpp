@@ -1,5 +1,6 @@
 // Avatar exports that animate an instance, switch its dynamic bones, show or hide its parts and
 // reshape its face and bones.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,13 @@ KELO_API int vkEnableInstanceSingleMeshVisible(int instance, int mesh, int visib
 KELO_API int vkSetInstanceFacebeautyColor(int instance, int bundle, int red, int green, int blue) {
   return AvatarCall(__func__, 0, [&](ControllerManager& c) {
     return c.SetInstanceFaceBeautyColor(Handle(instance), bundle, red, green, blue);
+  });
+}
+
+KELO_API int vkSetInstanceUVAnimArray(int instance, const int* frames, int count) {
+  if (!frames && count > 0) return 0;
+  return AvatarCall(__func__, 0, [&](ControllerManager& c) {
+    return c.SetInstanceUVAnimArray(Handle(instance), frames, std::max(count, 0));
   });
 }
 

@@ -260,6 +260,10 @@ KELO_API int vkEnableInstanceDynamicBoneRootRotationSpeedLimitMode(int instance,
 KELO_API int vkEnableInstanceSingleMeshVisible(int instance, int mesh, int visible);
 /* The blend colour (0 to 255 each) of the instance's face-detail bundle; 0 when it has none. */
 KELO_API int vkSetInstanceFacebeautyColor(int instance, int bundle, int red, int green, int blue);
+/* The host's flip-book frame ids of an instance, paired by position with its flip-book draw
+   calls (count ints; 0 or less clears them); 0 for no such instance or a null array with a
+   positive count. */
+KELO_API int vkSetInstanceUVAnimArray(int instance, const int* frames, int count);
 /* The instance's bones collide with its body while enable != 0. */
 KELO_API int vkEnableInstanceSelfCollision(int instance, int enable);
 

@@ -95,6 +95,14 @@ TEST_F(AnimationControls, SingleDynamicBoneAndSelfCollisionReadTheirSwitchesDiff
   EXPECT_TRUE(SingleBit(mesh));
 }
 
+TEST_F(AnimationControls, HostFlipBookFramesNeedAnInstanceAndAnArrayForTheirCount) {
+  const int frames[] = {6, 7, 8};
+  EXPECT_EQ(vkSetInstanceUVAnimArray(handle, frames, 3), 1);
+  EXPECT_EQ(vkSetInstanceUVAnimArray(handle, nullptr, 0), 1);
+  EXPECT_EQ(vkSetInstanceUVAnimArray(handle, nullptr, 2), 0);
+  EXPECT_EQ(vkSetInstanceUVAnimArray(handle + 1000, frames, 3), 0);
+}
+
 TEST_F(AnimationControls, ADelayedResetWaitsForTheNextDynamicBoneUpdate) {
   ASSERT_EQ(vkEnableDynamicBone(scene_handle, 0), 1);
   EXPECT_FALSE(scene->enable_dynamicbone);
