@@ -182,7 +182,9 @@ bool ControllerManager::ParamSetterLogExpression(const std::string& key, std::ve
 
 // The three expression-blend lists: given in the tracker's order, kept in the avatar's.
 bool ControllerManager::SetExpressionBlendList(const std::string& key, std::vector<float>& values, int which) {
-  Instance::State* state = TargetState(key, values);
+  // An empty list is a value here: it clears the list.
+  Instance* instance = TargetInstance(key);
+  Instance::State* state = instance ? instance->state.get() : nullptr;
   if (!state || !state->animator) return false;
   state->bs_map.ToSTAExpression(values);
   AnimatorComponent& animator = *state->animator;

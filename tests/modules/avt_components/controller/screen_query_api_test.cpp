@@ -11,6 +11,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "core/mesh/mesh.h"
+#include "modules/avt_components/behaviour/animator_component.h"
 #include "modules/avt_components/bundles/mesh_component.h"
 #include "modules/avt_components/bundles/mesh_component_object.h"
 #include "tests/modules/avt_components/controller/controller_fixture.h"
@@ -74,6 +75,8 @@ TEST(ScreenQueryApiWithoutController, EveryExportAnswersZero) {
   EXPECT_EQ(vkSetInstanceBlendExpression(1, matrix, 4), 0);
   EXPECT_EQ(vkSetInstanceExpressionWeight0(1, matrix, 4), 0);
   EXPECT_EQ(vkSetInstanceExpressionWeight1(1, matrix, 0), 0);
+  const int frames[] = {1};
+  EXPECT_EQ(vkSetInstanceUVAnimArray(1, frames, 1), 0);
   EXPECT_EQ(vkSetInstanceRotDelta(1, 0.25f), 0);
   EXPECT_EQ(vkSetOuterModelMatrix(0x101, matrix), 0);
   EXPECT_EQ(vkSetInstanceColor(1, "lip_color", 1, 2, 3), 0);
@@ -87,6 +90,30 @@ TEST_F(ScreenQueryApi, ColourExportsReachTheInstance) {
   EXPECT_EQ(vkSetInstanceColor(handle + 1000, "lip_color", 1, 2, 3), 0);
   EXPECT_EQ(vkSetInstanceColorIntensity(handle, "lip_color", 0.5f), 0);  // not an intensity name
   EXPECT_EQ(vkSetInstanceColorIntensity(handle, nullptr, 0.5f), 0);
+}
+
+TEST_F(ScreenQueryApi, ExpressionExportsReachTheInstancesAnimator) {
+  Controller::AnimatorComponent& animator = *instance->state->animator;
+  EXPECT_EQ(vkEnableInstanceExpressionBlend(handle, 2), 1);
+  EXPECT_TRUE(animator.m_enable_expression_blend);
+  EXPECT_EQ(vkEnableInstanceExpressionBlend(handle, -1), 1);
+  EXPECT_FALSE(animator.m_enable_expression_blend);
+
+  const float weights[] = {0.25f, 0.5f};
+  EXPECT_EQ(vkSetInstanceExpressionWeight0(handle, weights, 2), 1);
+  EXPECT_EQ(animator.expression_weight0, (std::vector<float>{0.25f, 0.5f}));
+  EXPECT_EQ(vkSetInstanceExpressionWeight1(handle, weights, 1), 1);
+  EXPECT_EQ(animator.expression_weight1, (std::vector<float>{0.25f}));
+  EXPECT_EQ(vkSetInstanceBlendExpression(handle, weights, 2), 1);
+  EXPECT_FALSE(animator.blend_expression.empty());
+  // A count of 0 empties a list; a null array with a positive count is refused.
+  EXPECT_EQ(vkSetInstanceBlendExpression(handle, nullptr, 0), 1);
+  EXPECT_TRUE(animator.blend_expression.empty());
+  EXPECT_EQ(vkSetInstanceExpressionWeight0(handle, weights, 0), 1);
+  EXPECT_TRUE(animator.expression_weight0.empty());
+  EXPECT_EQ(vkSetInstanceExpressionWeight1(handle, nullptr, 3), 0);
+  EXPECT_EQ(animator.expression_weight1, (std::vector<float>{0.25f}));
+  EXPECT_EQ(vkEnableInstanceExpressionBlend(handle + 1000, 1), 0);
 }
 
 TEST_F(ScreenQueryApi, CallerBuffersAreCheckedAndNeverOverrun) {
