@@ -96,8 +96,16 @@ TEST_F(AnimationControls, SingleDynamicBoneAndSelfCollisionReadTheirSwitchesDiff
 }
 
 TEST_F(AnimationControls, HostFlipBookFramesNeedAnInstanceAndAnArrayForTheirCount) {
+  instance->state->bs_map.m_uv_dc_name_array = {"eyes", "mouth"};
   const int frames[] = {6, 7, 8};
   EXPECT_EQ(vkSetInstanceUVAnimArray(handle, frames, 3), 1);
+  auto& uv = scene->uv_animation_manager;
+  const auto& host =
+      uv.FGetData(uv.FGetInstance(instance->entity)).frame_id_maps[size_t(Controller::UVAnimLayer::Host)];
+  // More ids than flip-book names: the first ones pair with the names.
+  EXPECT_EQ(host.size(), 2u);
+  EXPECT_EQ(host.at("eyes"), 6);
+  EXPECT_EQ(host.at("mouth"), 7);
   EXPECT_EQ(vkSetInstanceUVAnimArray(handle, nullptr, 0), 1);
   EXPECT_EQ(vkSetInstanceUVAnimArray(handle, nullptr, 2), 0);
   EXPECT_EQ(vkSetInstanceUVAnimArray(handle + 1000, frames, 3), 0);
