@@ -111,6 +111,18 @@ class MeshRenderT : public SceneGLFixture<Base> {
   Controller::MeshComponentObject& object() { return *bundle.object; }
   kelo::MeshPrimitive& Primitive() { return object().m_draw_mesh->primitives.front(); }
   void Render(int32_t queue, int32_t mode = 0) { object().Render(instance.get(), queue, mode, scene, globals); }
+  // The opaque queue writes stencil 16 exactly where it drew.
+  void ExpectOpaqueQueueMarksStencil() {
+  StencilTarget target;
+  Render(Constants::RENDERQUEUE_OPAQUE);
+  EXPECT_EQ(GLErrorNow(), 0u);
+  ASSERT_GT(target.GreenColumns(), 0);
+  for (int x = 0; x < 8; ++x) {
+    const bool drawn = ReadPixel(x, 0)[1] == 255;
+    EXPECT_EQ(target.Stencil(x, 0), drawn ? 16 : 0) << x;
+  }
+  EXPECT_EQ(object().m_materials.at("Neck")->m_defines.at("SF_renderqueue_opaque"), glm::vec4(1, 0, 0, 0));
+  }
 
   MeshBundle bundle{StripMesh()};
   std::shared_ptr<Controller::SceneParams> scene = Controller::MakeGLReleasable<Controller::SceneParams>(nullptr, -1);
@@ -121,29 +133,9 @@ class MeshRenderT : public SceneGLFixture<Base> {
 using MeshRender = MeshRenderT<GLTest>;
 using MeshRenderCore = MeshRenderT<GLCoreTest>;
 
-TEST_F(MeshRender, OpaqueQueueMarksStencilSixteenWhereItDrew) {
-  StencilTarget target;
-  Render(Constants::RENDERQUEUE_OPAQUE);
-  EXPECT_EQ(GLErrorNow(), 0u);
-  ASSERT_GT(target.GreenColumns(), 0);
-  for (int x = 0; x < 8; ++x) {
-    const bool drawn = ReadPixel(x, 0)[1] == 255;
-    EXPECT_EQ(target.Stencil(x, 0), drawn ? 16 : 0) << x;
-  }
-  EXPECT_EQ(object().m_materials.at("Neck")->m_defines.at("SF_renderqueue_opaque"), glm::vec4(1, 0, 0, 0));
-}
+TEST_F(MeshRender, OpaqueQueueMarksStencilSixteenWhereItDrew) { ExpectOpaqueQueueMarksStencil(); }
 
-TEST_F(MeshRenderCore, OpaqueQueueMarksStencilSixteenWhereItDrew) {
-  StencilTarget target;
-  Render(Constants::RENDERQUEUE_OPAQUE);
-  EXPECT_EQ(GLErrorNow(), 0u);
-  ASSERT_GT(target.GreenColumns(), 0);
-  for (int x = 0; x < 8; ++x) {
-    const bool drawn = ReadPixel(x, 0)[1] == 255;
-    EXPECT_EQ(target.Stencil(x, 0), drawn ? 16 : 0) << x;
-  }
-  EXPECT_EQ(object().m_materials.at("Neck")->m_defines.at("SF_renderqueue_opaque"), glm::vec4(1, 0, 0, 0));
-}
+TEST_F(MeshRenderCore, OpaqueQueueMarksStencilSixteenWhereItDrew) { ExpectOpaqueQueueMarksStencil(); }
 
 TEST_F(MeshRender, HiddenNeckOrArModeDrawsOnlyTheSplitIndices) {
   ASSERT_EQ(Primitive().index_count, 18u);
