@@ -17,7 +17,10 @@
 
 #include "core/ecs/avatar_engine.h"
 #include "core/ecs/avatar_entity_manager.h"
+#include <tsl/robin_map.h>
+
 #include "modules/avt_components/bundles/bundle_template_type.h"
+#include "modules/avt_components/params/controller_constants.h"
 #include "script/duk_value_decl.h"
 
 class CRawItem;
@@ -65,8 +68,15 @@ class ControllerManager : public Kelo::FEngine {
   // Linear when the scene post-processes: red, green and blue squared.
   glm::vec4 GetClearColor() const;
   bool IfNeedPostProcessor() const;
-  // The current scene's update and render into the current target; nothing without a scene.
-  void MainLoop();
+  // One avatar frame of the current scene: its clock, tracking, per-instance updates, then
+  // Render. False, doing nothing, without a controller or a current scene.
+  bool MainLoop();
+  // Draws the current scene's frame; false without a controller or a current scene.
+  bool Render();
+  // This frame's face results into every instance of the current scene, in handle order.
+  void ProcessFaceTracking();
+  // Bodies driven from body tracking or the BVH input.
+  void ProcessHumanAnimationDriver();
   // OnUpdate, then Preprocess and RenderNonFace, of the ordinary items bound to the current scene;
   // false when there is no controller.
   bool KeloBundlesOnUpdate();
@@ -248,6 +258,10 @@ class ControllerManager : public Kelo::FEngine {
   // Set by the frame driver before MainLoop: the render draws the camera image first.
   bool m_draw_camera_image = false;
 
+  // Reused by the main loop's UV frame-id step.
+  std::vector<float> m_no_weights;
+  tsl::robin_map<std::string, int> m_frame_ids;
+
   std::map<std::string, FloatSetter> m_param_setters;
   std::map<std::string, TextureSetter> m_texture_setters;
   std::map<std::string, StringSetter> m_string_setters;
@@ -267,6 +281,16 @@ class ControllerManager : public Kelo::FEngine {
 
   // The current scene's current instance, or null.
   Instance* CurrentInstance() const;
+  // Steps of MainLoop.
+  void UpdateSceneClock(SceneParams& scene);
+  void UpdateSceneCamera(SceneParams& scene);
+  void RebuildCameraMatrices(SceneParams& scene);
+  void UpdateReferencePositions(const std::shared_ptr<SceneParams>& scene, Instance& instance,
+                                Constants::RENDER_MODE mode);
+  float GroundHeight(SceneParams& scene);
+  void UpdateCameraAnimation(const std::shared_ptr<SceneParams>& scene, bool ar_mode);
+  bool CameraLocksLookAt(const SceneParams& scene) const;
+  void UpdateExpressionFrameIds(SceneParams& scene, uint32_t id, Instance& instance);
   // Unbinds from the instance every component bound to it in the scene, then drops those of
   // them left bound nowhere (their items' "UUID" reads 0 again).
   void ReleaseInstanceComponents(const std::shared_ptr<SceneParams>& scene, const std::shared_ptr<Instance>& instance);

@@ -133,6 +133,12 @@ class Instance {
   void ComputeBlendshapeParams(std::shared_ptr<SceneParams> scene);
   // Every mesh object's blendshapes with this frame's parameters, then the seam pass.
   void ComputeBlendshape(std::shared_ptr<SceneParams> scene);
+  // Rebuilds the bone collisions while their flag is set.
+  void CreateBoneCollision(std::shared_ptr<SceneParams> scene);
+  // The instance's box in model space grown from `init` (min x, y, z, max x, y, z).
+  std::vector<float> ComputeLocalBoundingBox(const std::vector<float>& init);
+  // The world position of the bone the key names; empty when there is none.
+  std::vector<float> GetBoneWorldPos(std::string key);
   // The skeleton's local bind pose, an empty blendshape tree, global matrices from them.
   void ResetSkeletonTreeToOriginal();
   // The bind pose with the instance's shaping and no animation.
