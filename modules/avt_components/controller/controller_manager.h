@@ -231,6 +231,18 @@ class ControllerManager : public Kelo::FEngine {
   // The instance's skin palette index; 0 when no scene owns the handle.
   int GetInstanceSkinColorIndex(unsigned int instance) const;
 
+  // ---- Queries of the avatar C API: 0, 0.0 or false when the handle names nothing ----
+  // Array answers copy at most `capacity` floats; false also for a null buffer or no capacity.
+  bool GetInstanceFacepupArray(unsigned int instance, float* out, int capacity);
+  float GetInstanceFacepupOriginalValue(unsigned int instance, const char* key);
+  // Of the animation bundle registered under that handle; 0 when there is none.
+  int GetInstanceAnimationFrameNumber(unsigned int instance, int anim) const;
+  float GetInstanceAnimationProgress(unsigned int instance, int anim) const;
+  float GetInstanceAnimationTransitionProgress(unsigned int instance, int anim) const;
+  int GetCameraAnimationFrameNumber(unsigned int scene, int anim) const;
+  float GetCameraAnimationProgress(unsigned int scene, int anim) const;
+  float GetCameraAnimationTransitionProgress(unsigned int scene) const;
+
   // ---- Rows added as bundles name them; they act on what is current when called ----
   // The name gets a ParamSetterTransitionParam row; a row of another handler is kept (logged).
   void BindTransitionParamSetterTo(std::string name);
@@ -281,6 +293,9 @@ class ControllerManager : public Kelo::FEngine {
 
   // The current scene's current instance, or null.
   Instance* CurrentInstance() const;
+  // Silent look-ups by handle; null when nothing has it.
+  std::shared_ptr<Instance> FindInstance(unsigned int handle) const;
+  std::shared_ptr<SceneParams> FindScene(unsigned int handle) const;
   // Steps of MainLoop.
   void UpdateSceneClock(SceneParams& scene);
   void UpdateSceneCamera(SceneParams& scene);
