@@ -298,7 +298,7 @@ class ControllerManager : public Kelo::FEngine {
   std::shared_ptr<SceneParams> FindScene(unsigned int handle) const;
   // Steps of MainLoop.
   void UpdateSceneClock(SceneParams& scene);
-  void UpdateSceneCamera(SceneParams& scene);
+  void UpdateFrameSize(SceneParams& scene);
   void RebuildCameraMatrices(SceneParams& scene);
   void UpdateReferencePositions(const std::shared_ptr<SceneParams>& scene, Instance& instance,
                                 Constants::RENDER_MODE mode);

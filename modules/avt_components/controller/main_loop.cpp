@@ -99,7 +99,7 @@ void ControllerManager::UpdateSceneClock(SceneParams& scene) {
   m_delta_time = scene.time_current > scene.time_last ? scene.time_current - scene.time_last : 0.0;
 }
 
-void ControllerManager::UpdateSceneCamera(SceneParams& scene) {
+void ControllerManager::UpdateFrameSize(SceneParams& scene) {
   const float width = static_cast<float>(g_context.m_output_image_size[0]);
   const float height = static_cast<float>(g_context.m_output_image_size[1]);
   const float in_width = static_cast<float>(g_context.g_image_w);
@@ -119,9 +119,8 @@ void ControllerManager::RebuildCameraMatrices(SceneParams& scene) {
   const bool perspective = scene.human_processor_is_open || scene.project_mode == 0;
   if (orthographic) Orthographic(scene, scene.mat_proj);
   LookAt(scene.render_camera_position, scene.render_center_position, scene.render_camera_up, scene.mat_view);
-  glm::mat4 eye_view(1.0f);
-  if (LookAt(scene.render_camera_position, scene.render_center_position, scene.render_camera_up, eye_view))
-    scene.mat_view_reflect = GetFlipViewMatrix(eye_view, scene.reflection_plane_height);
+  // Mirrored in the previous frame's ground.
+  scene.mat_view_reflect = GetFlipViewMatrix(scene.mat_view, scene.reflection_plane_height);
   if (perspective) Perspective(scene, scene.mat_proj);
   scene.mat_proj_reflect = MirroredProjection(scene.mat_proj);
   for (const auto& [id, instance] : m_render_instances) instance->state->transform_dirty = true;
@@ -166,7 +165,7 @@ bool ControllerManager::MainLoop() {
   const bool ar_mode = mode != Constants::RENDER_MODE::Normal;
 
   UpdateSceneClock(scene);
-  UpdateSceneCamera(scene);
+  UpdateFrameSize(scene);
 
   ProcessFaceTracking();
   ProcessHumanAnimationDriver();
