@@ -291,6 +291,18 @@ KELO_API int vkSetInstanceDeformationRotation(int instance, const char* bone, fl
 KELO_API int vkSetInstanceDeformationTranslation(int instance, const char* bone, float x, float y, float z);
 KELO_API int vkSetInstanceDeformationScale(int instance, const char* bone, float x, float y, float z);
 
+/* Queries of an instance or a scene camera: 0 (0.0) when the handle names nothing. The array
+   query copies at most `capacity` floats and gives 0 for a null buffer or a capacity of 0 or less. */
+KELO_API int vkGetInstanceSkinColorIndex(int instance);
+KELO_API int vkGetInstanceAnimationFrameNumber(int instance, int anim);
+KELO_API float vkGetInstanceAnimationProgress(int instance, int anim);
+KELO_API float vkGetInstanceAnimationTransitionProgress(int instance, int anim);
+KELO_API float vkGetInstanceFacepupOriginalValue(int instance, const char* key);
+KELO_API int vkGetInstanceFacepupArray(int instance, float* out, int capacity);
+KELO_API int vkGetCameraAnimationFrameNumber(int scene, int anim);
+KELO_API float vkGetCameraAnimationProgress(int scene, int anim);
+KELO_API float vkGetCameraAnimationTransitionProgress(int scene);
+
 #ifdef __cplusplus
 }
 #endif

@@ -69,12 +69,14 @@ bool ControllerManager::SetInstanceDeformationScale(unsigned int instance, const
 }
 
 bool ControllerManager::GetInstanceFacepupArray(unsigned int instance, float* out, int count) {
+  // No buffer, or no room in it: the caller would learn nothing.
+  if (!out || count <= 0) return false;
   std::shared_ptr<SceneParams> scene;
   std::shared_ptr<Instance> target;
   if (!QuerySceneAndInstanceByInstanceHandle(scene, target, instance)) return false;
   target->ComputeFacepupArray();
   const std::vector<float>& values = target->state->facepup_array;
-  if (out && count > 0) std::copy_n(values.begin(), std::min(values.size(), static_cast<size_t>(count)), out);
+  std::copy_n(values.begin(), std::min(values.size(), static_cast<size_t>(count)), out);
   return true;
 }
 

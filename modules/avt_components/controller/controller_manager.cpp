@@ -199,20 +199,6 @@ glm::vec4 ControllerManager::GetClearColor() const {
   return colour;
 }
 
-void ControllerManager::MainLoop() {
-  if (m_controller_handle == 0 || !m_current_scene) return;
-  // The frame's tracking first: faces, then bodies, which the instance updates read.
-  ProcessFaceTracking();
-  ProcessHumanAnimationDriver();
-  // Draw-call changes asked for since the last frame, before visibility is prepared.
-  for (const auto& [id, instance] : m_current_scene->instances) {
-    if (!instance) continue;
-    instance->CreateBoneCollision(m_current_scene);
-    for (const std::shared_ptr<MeshComponentObject>& object : instance->mesh_objects)
-      if (object) object->UpdateDrawcallsOfFrame(instance.get(), m_current_scene, m_global_params);
-    instance->UpdateComponentState(m_current_scene, m_global_params);
-  }
-}
 bool ControllerManager::KeloBundlesOnUpdate() { return false; }
 bool ControllerManager::KeloBundlesRenderNonFace(int, int, float) { return false; }
 

@@ -15,12 +15,14 @@
 #include <vector>
 
 #include <glm/vec4.hpp>
+#include <tsl/robin_map.h>
 
 #include "core/ecs/avatar_engine.h"
 #include "core/api/frame_formats.h"
 #include "core/ecs/avatar_entity_manager.h"
 #include "modules/avt_components/controller/gl_preparation.h"
 #include "modules/avt_components/bundles/bundle_template_type.h"
+#include "modules/avt_components/params/controller_constants.h"
 #include "modules/avt_components/instance/instance.h"
 #include "script/duk_value_decl.h"
 
@@ -75,8 +77,9 @@ class ControllerManager : public Kelo::FEngine {
   // Linear when the scene post-processes: red, green and blue squared.
   glm::vec4 GetClearColor() const;
   bool IfNeedPostProcessor() const;
-  // The current scene's update and render into the current target; nothing without a scene.
-  void MainLoop();
+  // One avatar frame of the current scene: its clock, tracking, per-instance updates, then
+  // Render. False, doing nothing, without a controller or a current scene.
+  bool MainLoop();
   // OnUpdate, then Preprocess and RenderNonFace, of the ordinary items bound to the current scene;
   // false when there is no controller.
   bool KeloBundlesOnUpdate();
@@ -553,6 +556,10 @@ class ControllerManager : public Kelo::FEngine {
     bool background_drawn = false;
   } m_hand_over;
 
+  // Reused by the main loop's UV frame-id step.
+  std::vector<float> m_no_weights;
+  tsl::robin_map<std::string, int> m_frame_ids;
+
   std::map<std::string, FloatSetter> m_param_setters;
   std::map<std::string, TextureSetter> m_texture_setters;
   std::map<std::string, StringSetter> m_string_setters;
@@ -572,6 +579,16 @@ class ControllerManager : public Kelo::FEngine {
 
   // The current scene's current instance, or null.
   Instance* CurrentInstance() const;
+  // Steps of MainLoop.
+  void UpdateSceneClock(SceneParams& scene);
+  void UpdateFrameSize(SceneParams& scene);
+  void RebuildCameraMatrices(SceneParams& scene);
+  void UpdateReferencePositions(const std::shared_ptr<SceneParams>& scene, Instance& instance,
+                                Constants::RENDER_MODE mode);
+  float GroundHeight(SceneParams& scene);
+  void UpdateCameraAnimation(const std::shared_ptr<SceneParams>& scene, bool ar_mode);
+  bool CameraLocksLookAt(const SceneParams& scene) const;
+  void UpdateExpressionFrameIds(SceneParams& scene, uint32_t id, Instance& instance);
   // Unbinds from the instance every component bound to it in the scene, then drops those of
   // them left bound nowhere (their items' "UUID" reads 0 again).
   void ReleaseInstanceComponents(const std::shared_ptr<SceneParams>& scene, const std::shared_ptr<Instance>& instance);

@@ -151,7 +151,7 @@ TEST_F(Bundles, TheCameraImageIsTheDriversWithoutAControllerAndTheControllersWit
     for (int item : items) ASSERT_GT(item, 0);
     Manager().m_draw_camera_image = !k.controller_camera;
     const std::vector<uint8_t> out = Frame(items, k.flags);
-    if (k.driver_camera)
+    if (k.driver_camera || k.controller_camera)  // drawn by the driver, or by the controller's scene render
       EXPECT_LE(MaxDifference(out, input_), 1);
     else
       EXPECT_TRUE(AllNear(out, k.controller ? scene_clear : kClear));

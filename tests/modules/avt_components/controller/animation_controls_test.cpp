@@ -415,7 +415,9 @@ TEST_F(Facepup, AWeightIsMirroredToItsTwin) {
   ASSERT_LT(n, out.size());
   EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + long(n)), instance->state->facepup_array);
   EXPECT_FLOAT_EQ(out[n], -1.0f);
-  EXPECT_TRUE(c.GetInstanceFacepupArray(static_cast<unsigned>(handle), nullptr, 5));
+  // No buffer, or no room in it, answers false.
+  EXPECT_FALSE(c.GetInstanceFacepupArray(static_cast<unsigned>(handle), nullptr, 5));
+  EXPECT_FALSE(c.GetInstanceFacepupArray(static_cast<unsigned>(handle), out.data(), 0));
   EXPECT_FALSE(c.GetInstanceFacepupArray(static_cast<unsigned>(handle) + 1000, out.data(), 5));
   EXPECT_FLOAT_EQ(c.GetInstanceFacepupOriginalValue(static_cast<unsigned>(handle), nullptr), 0.0f);
 

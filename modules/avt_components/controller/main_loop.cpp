@@ -1,0 +1,282 @@
+// The avatar frame on the current scene: clock, tracking, the render list, the per-instance
+// updates in their fixed order, then the scene render.
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "core/kelo_context.h"
+#include "modules/avt_components/behaviour/animator_component.h"
+#include "modules/avt_components/behaviour/camera_clip_mixer.h"
+#include "modules/avt_components/behaviour/camera_component.h"
+#include "modules/avt_components/bundles/mesh_component_object.h"
+#include "modules/avt_components/controller/controller_manager.h"
+#include "modules/avt_components/controller/flip_view_matrix.h"
+#include "modules/avt_components/instance/instance.h"
+#include "modules/avt_components/instance/instance_state.h"
+#include "modules/avt_components/scene/scene_clock.h"
+#include "modules/avt_components/scene/scene_params.h"
+#include "modules/avt_components/scene/sprite_component.h"
+#include "modules/global/vantelisk/vantelisk.h"
+#include "utils/log.h"
+
+namespace Controller {
+namespace {
+
+constexpr float kNoGround = 100.0f;
+constexpr const char* kRootBone = "Root_M";
+
+glm::mat4 MirroredProjection(glm::mat4 projection) {
+  projection[0] = -projection[0];
+  return projection;
+}
+
+// The right-handed look-at view; false (view untouched) when eye, centre and up give no frame.
+bool LookAt(const glm::vec3& eye, const glm::vec3& centre, const glm::vec3& up, glm::mat4& view) {
+  const glm::vec3 forward = centre - eye;
+  if (glm::dot(forward, forward) <= 0.0f) return false;
+  const glm::vec3 f = glm::normalize(forward);
+  const glm::vec3 side = glm::cross(f, up);
+  if (glm::dot(side, side) <= 0.0f) return false;
+  const glm::vec3 s = glm::normalize(side);
+  const glm::vec3 u = glm::cross(s, f);
+  view = glm::mat4(1.0f);
+  view[0] = glm::vec4(s.x, u.x, -f.x, 0.0f);
+  view[1] = glm::vec4(s.y, u.y, -f.y, 0.0f);
+  view[2] = glm::vec4(s.z, u.z, -f.z, 0.0f);
+  view[3] = glm::vec4(-glm::dot(s, eye), -glm::dot(u, eye), glm::dot(f, eye), 1.0f);
+  return true;
+}
+
+// Orthographic projection of size s; false (projection untouched) for a size, a height or a depth
+// range of 0.
+bool Orthographic(const SceneParams& scene, glm::mat4& projection) {
+  const float s = scene.render_orth_size, n = scene.znear, f = scene.zfar;
+  if (s == 0.0f || scene.frame_height <= 0.0f || f == n) return false;
+  const float aspect = scene.frame_width / scene.frame_height;
+  projection = glm::mat4(0.0f);
+  projection[0][0] = 2.0f / s;
+  projection[1][1] = aspect * 2.0f / s;
+  projection[2][2] = -2.0f / (f - n);
+  projection[3][2] = -(n + f) / (f - n);
+  projection[3][3] = 1.0f;
+  return true;
+}
+
+bool Perspective(const SceneParams& scene, glm::mat4& projection) {
+  if (!(scene.render_fov > 0.0f) || scene.frame_height <= 0.0f || scene.frame_width <= 0.0f) return false;
+  const std::vector<float> m =
+      CreateProjectionMatrix_FOV_GLReal(scene.render_fov, static_cast<int>(scene.frame_width),
+                                        static_cast<int>(scene.frame_height), scene.znear, scene.zfar, 0);
+  if (m.size() < 16) return false;
+  for (int i = 0; i < 16; ++i) projection[i / 4][i % 4] = m[static_cast<size_t>(i)];
+  return true;
+}
+
+// Translations of the reference bones named by the scene's bone-name map.
+void ReadReferencePositions(const SceneParams& scene, const AnimatorComponent& animator, bool deformed,
+                            std::map<std::string, glm::vec3>& out) {
+  float m[16];
+  for (const auto& [reference, bone] : scene.bone_group.bone_name_map) {
+    if (!animator.GetBoneGlobalMatFromSkeletonTree(bone, m)) continue;
+    out[reference] = glm::vec3(m[12], m[13], m[14]);
+    if (deformed)
+      KLOGI(LOG_MODULE_AVT, "{}: {} pos = [{}, {}, {}]", "MainLoop", reference, m[12], m[13], m[14]);
+    else
+      KLOGI(LOG_MODULE_AVT, "{}: {} original pos = [{}, {}, {}]", "MainLoop", reference, m[12], m[13], m[14]);
+  }
+}
+
+}  // namespace
+
+void ControllerManager::UpdateSceneClock(SceneParams& scene) {
+  if (!scene.enable_set_time) {
+    const uint64_t now = SceneClock().Now();
+    const uint64_t micros = now > scene.start_time ? now - scene.start_time : 0;
+    scene.time_current = static_cast<double>(micros) * 1e-6;
+  }
+  if (scene.frame_counter == 0) scene.time_last = scene.time_current;
+  // A clock that went back (a paused clock resumed, a host time set lower) steps by 0.
+  m_delta_time = scene.time_current > scene.time_last ? scene.time_current - scene.time_last : 0.0;
+}
+
+void ControllerManager::UpdateFrameSize(SceneParams& scene) {
+  const float width = static_cast<float>(g_context.m_output_image_size[0]);
+  const float height = static_cast<float>(g_context.m_output_image_size[1]);
+  const float in_width = static_cast<float>(g_context.g_image_w);
+  const float in_height = static_cast<float>(g_context.g_image_h);
+  if (scene.frame_width != width || scene.frame_height != height || scene.input_width != in_width ||
+      scene.input_height != in_height) {
+    scene.frame_width = width;
+    scene.frame_height = height;
+    scene.input_width = in_width;
+    scene.input_height = in_height;
+    scene.camera_dirty = true;
+  }
+}
+
+void ControllerManager::RebuildCameraMatrices(SceneParams& scene) {
+  const bool orthographic = !scene.human_processor_is_open && scene.project_mode == 1;
+  const bool perspective = scene.human_processor_is_open || scene.project_mode == 0;
+  if (orthographic) Orthographic(scene, scene.mat_proj);
+  LookAt(scene.render_camera_position, scene.render_center_position, scene.render_camera_up, scene.mat_view);
+  // Mirrored in the previous frame's ground.
+  scene.mat_view_reflect = GetFlipViewMatrix(scene.mat_view, scene.reflection_plane_height);
+  if (perspective) Perspective(scene, scene.mat_proj);
+  scene.mat_proj_reflect = MirroredProjection(scene.mat_proj);
+  for (const auto& [id, instance] : m_render_instances) instance->state->transform_dirty = true;
+  scene.camera_dirty = false;
+}
+
+void ControllerManager::UpdateReferencePositions(const std::shared_ptr<SceneParams>& scene, Instance& instance,
+                                                 Constants::RENDER_MODE mode) {
+  Instance::State& s = *instance.state;
+  if (!s.items_dirty) return;
+  s.bone_original_positions.clear();
+  s.bone_positions.clear();
+  instance.ResetSkeletonTreeToOriginal();
+  if (s.animator) ReadReferencePositions(*scene, *s.animator, false, s.bone_original_positions);
+  instance.UpdateSkeletonTreeByDeformation(scene, mode);
+  if (s.animator) ReadReferencePositions(*scene, *s.animator, true, s.bone_positions);
+  s.items_dirty = false;
+  s.bone_collision_dirty = true;
+}
+
+float ControllerManager::GroundHeight(SceneParams& scene) {
+  float h = kNoGround;
+  const std::string& root = scene.bone_group.bone_name_map[kRootBone];
+  for (const auto& [id, instance] : m_render_instances) {
+    const Instance::State& s = *instance->state;
+    float offset_y = 0.0f;
+    const auto deformed = s.bone_positions.find(root);
+    const auto original = s.bone_original_positions.find(root);
+    if (deformed != s.bone_positions.end() && original != s.bone_original_positions.end())
+      offset_y = deformed->second.y - original->second.y;
+    const std::vector<float> box = instance->ComputeLocalBoundingBox(scene.bounding_box);
+    if (box.size() > 1) h = std::min(h, offset_y + box[1]);
+  }
+  return h;
+}
+
+bool ControllerManager::MainLoop() {
+  if (m_controller_handle == 0 || !m_current_scene) return false;
+  const std::shared_ptr<SceneParams> scene_ptr = m_current_scene;  // the frame keeps it alive
+  SceneParams& scene = *scene_ptr;
+  const auto mode = static_cast<Constants::RENDER_MODE>(scene.render_mode);
+  const bool ar_mode = mode != Constants::RENDER_MODE::Normal;
+
+  UpdateSceneClock(scene);
+  UpdateFrameSize(scene);
+
+  ProcessFaceTracking();
+  ProcessHumanAnimationDriver();
+
+  m_render_instances.clear();
+  for (const auto& [id, instance] : scene.instances) {
+    if (!instance) continue;
+    int visible_objects = 0;
+    for (const auto& object : instance->mesh_objects)
+      if (object && object->m_visible) ++visible_objects;
+    const Instance::State& s = *instance->state;
+    if (s.visible && visible_objects > 0 && (!ar_mode || s.face_tracked > 0))
+      m_render_instances.emplace(static_cast<int>(id), instance);
+  }
+
+  for (const auto& [id, instance] : scene.instances) {
+    if (!instance) continue;
+    for (const auto& object : instance->mesh_objects)
+      if (object) object->UpdateDrawcallsOfFrame(instance.get(), scene_ptr, m_global_params);
+  }
+
+  scene.avatar_system.Prepare();
+  scene.light_system.Update(m_delta_time);
+
+  if (scene.camera_dirty) RebuildCameraMatrices(scene);
+
+  for (const auto& [id, instance] : m_render_instances) {
+    instance->UpdateComponentState(scene_ptr, m_global_params);
+    UpdateReferencePositions(scene_ptr, *instance, mode);
+    instance->CreateBoneCollision(scene_ptr);
+  }
+
+  if (scene.enable_ground_reflection && !ar_mode) {
+    scene.reflection_plane_height = GroundHeight(scene);
+    if (scene.mat_mvp_override_enable) {
+      scene.mat_flip_view_override = GetFlipViewMatrix(scene.mat_view_override, scene.reflection_plane_height);
+      scene.mat_flip_proj_override = MirroredProjection(scene.mat_proj_override);
+    }
+  }
+
+  for (const auto& [id, instance] : m_render_instances) instance->Preprocess(scene_ptr, m_global_params, mode);
+
+  UpdateCameraAnimation(scene_ptr, ar_mode);
+
+  for (const auto& [handle, layer] : scene.sprite_components)
+    if (layer) layer->UpdateUVAnimation(m_delta_time);
+
+  scene.CheckTriggerEventsAndUpdateTriggers(m_render_instances, TRIGGER_EVENT_STAGE_LEVEL::before_skeleton,
+                                            m_delta_time);
+
+  for (const auto& [id, instance] : m_render_instances) {
+    instance->UpdateSkeletonTreeAndMVP(scene_ptr, scene.time_current, m_delta_time, mode, scene.mat_view,
+                                       scene.mat_proj, scene.mat_view_reflect, scene.mat_proj_reflect);
+    UpdateExpressionFrameIds(scene, static_cast<uint32_t>(id), *instance);
+  }
+
+  scene.uv_animation_manager.UpdateAnim(m_delta_time);
+  scene.uv_animation_manager.UpdateState();
+  scene.CheckTriggerEventsAndUpdateTriggers(m_render_instances, TRIGGER_EVENT_STAGE_LEVEL::after_skeleton,
+                                            m_delta_time);
+
+  Render();
+  scene.time_last = scene.time_current;
+  ++scene.frame_counter;
+  m_render_instances.clear();
+  return true;
+}
+
+void ControllerManager::UpdateCameraAnimation(const std::shared_ptr<SceneParams>& scene_ptr, bool ar_mode) {
+  SceneParams& scene = *scene_ptr;
+  if (!scene.camera_clip_mixer) return;
+  CameraClipMixer& mixer = *scene.camera_clip_mixer;
+  const std::string& focus = scene.bone_group.camera_focus_bone_name;
+  if (scene.instance_current && CameraLocksLookAt(scene)) {
+    std::vector<float> positions = scene.instance_current->GetBoneWorldPos(focus);
+    if (!positions.empty()) scene.bone_positions[focus] = std::move(positions);
+  }
+  const bool changed = mixer.Update(static_cast<float>(scene.time_current), scene_ptr);
+  if (changed)
+    for (const auto& [id, instance] : m_render_instances) instance->state->transform_dirty = true;
+  if (scene.enable_ground_reflection && !ar_mode) {
+    glm::mat4 animated_view(1.0f);
+    if (changed && LookAt(scene.anim_camera_position, scene.anim_camera_center, scene.anim_camera_up, animated_view))
+      scene.mat_view_reflect = GetFlipViewMatrix(animated_view, scene.reflection_plane_height);
+    else
+      scene.mat_view_reflect = GetFlipViewMatrix(scene.mat_view, scene.reflection_plane_height);
+    scene.mat_proj_reflect = MirroredProjection(scene.mat_proj);
+  }
+}
+
+bool ControllerManager::CameraLocksLookAt(const SceneParams& scene) const {
+  const CameraClipMixer& mixer = *scene.camera_clip_mixer;
+  for (const auto& [handle, camera] : scene.camera_components) {
+    if (!camera || mixer.bound_project_modes.count(handle) == 0) continue;
+    if (static_cast<int32_t>(mixer.project_mode) == mixer.bound_project_modes.at(handle) && camera->isLockLookAt)
+      return true;
+  }
+  return false;
+}
+
+void ControllerManager::UpdateExpressionFrameIds(SceneParams& scene, uint32_t id, Instance& instance) {
+  const Instance::State& s = *instance.state;
+  const std::vector<float>* weights = &m_no_weights;
+  if (s.animator && !s.animator->m_bs_anim_ids.empty() && !s.animator->m_bs_anim_weights.empty())
+    weights = &s.animator->m_bs_anim_weights;
+  else if (s.face_tracked > 0 || scene.transition_system.IsInTransitExpression(id, TransitionCondition::no_track) ||
+           scene.transition_system.IsInTransitTongue(id, TransitionCondition::no_track))
+    weights = &s.tracked_expression;
+  scene.bs_map.ToUVFrameID(*weights, m_frame_ids);
+  FUVAnimationManager& uv = scene.uv_animation_manager;
+  uv.SetFrameIDMap(uv.FGetInstance(instance.entity), UVAnimLayer::Expression, m_frame_ids);
+}
+
+}  // namespace Controller
