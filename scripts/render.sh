@@ -10,8 +10,8 @@
 # example over the same input and face (smoother, lighter skin, larger eyes, thinner cheeks).
 # out/animated_tint.png: the animated-tint example (a red tint whose strength plays from a weight
 # track through an animator controller) after 25 frames.
-# out/avatar.png and out/avatar_split.png: the avatar example over the same input through the full
-# path, and its frame beside the input in split view.
+# out/split_view.png: the beauty example's frame through the bundle path beside the input, in
+# split view.
 # out/makeup.png: the makeup example (glossy lipstick, coloured pupils, foundation, contour,
 # highlight, blush, eye shadow, liner, lashes, brows) with the beauty example over the same input
 # and face.
@@ -87,24 +87,12 @@ makeup="$OUT_DIR/makeup.zip"
   || fail "packing examples/items/makeup failed"
 "$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/makeup.png" --frames 3 \
   --scenario examples/scenarios/astronaut_face.json "$beauty" "$makeup" || fail "rendering the makeup example failed"
-# The avatar example over the face input through the full path, and its avatar frame beside the
-# input through split view. The example item comes with the avatar drawing; until it is in the
-# tree there is nothing to render.
-if [ -d examples/items/avatar ]; then
-  avatar="$OUT_DIR/avatar.zip"
-  "$BUILD/tools/kelo_pack/kelo-pack" zip examples/items/avatar "$avatar" >/dev/null \
-    || fail "packing examples/items/avatar failed"
-  "$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/avatar.png" --frames 3 --path full \
-    --scenario examples/scenarios/astronaut_face.json "$avatar" || fail "rendering the avatar example failed"
-  "$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/avatar_split.png" --frames 3 \
-    --path split --scenario examples/scenarios/astronaut_face.json "$avatar" \
-    || fail "rendering the avatar example in split view failed"
-fi
+# The beauty example's frame beside its input, through split view.
+"$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/split_view.png" --frames 3 \
+  --path split --scenario examples/scenarios/astronaut_face.json "$beauty" \
+  || fail "rendering the beauty example in split view failed"
 echo "input: $FACE_INPUT"
 echo "face editing: $OUT_DIR/face_edit.png"
 echo "beauty: $OUT_DIR/beauty.png"
 echo "makeup: $OUT_DIR/makeup.png"
-if [ -d examples/items/avatar ]; then
-  echo "avatar: $OUT_DIR/avatar.png"
-  echo "avatar in split view: $OUT_DIR/avatar_split.png"
-fi
+echo "split view: $OUT_DIR/split_view.png"
