@@ -141,10 +141,8 @@ void ControllerManager::RegisterParamSetter() {
   RegisterScreenQueryParams();
   RegisterColourParams();
   RegisterAnimationParams();
+  m_param_setters["global"] = &ControllerManager::ParamSetterGlobal;
 }
-
-// The getter families register their rows here.
-void ControllerManager::RegisterParamGetter() {}
 
 void ControllerManager::BindColorSetterTo(std::string name) {
   if (name.empty() || m_param_setters.count(name) != 0) return;
