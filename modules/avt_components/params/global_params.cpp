@@ -71,8 +71,7 @@ bool ControllerManager::ParamSetterGlobal(const std::string& key, std::vector<fl
       Instance* instance = CurrentInstance();
       return instance && instance->SetFaceBeautyComponentParam(target.handle, target.param, values);
     }
-    default:
-      return true;
+    default: return true;
   }
 }
 

@@ -13,10 +13,12 @@ namespace {
 
 // Every call of the items lands in the script global CallLog as "<id>:<what>".
 std::string Recorder(const std::string& id, const std::string& preprocess = "") {
-  return "(function () { var id = '" + id + "'; return {\n"
+  return "(function () { var id = '" + id +
+         "'; return {\n"
          "  OnUpdate: function (u) { CallLog.push(id + ':OnUpdate' + (Object.keys(u).length ? '+' : '')); },\n" +
-         (preprocess.empty() ? "" : "  Preprocess: function (u) { CallLog.push(id + ':Preprocess'); " + preprocess +
-                                        " },\n") +
+         (preprocess.empty()
+              ? ""
+              : "  Preprocess: function (u) { CallLog.push(id + ':Preprocess'); " + preprocess + " },\n") +
          "  RenderNonFace: function (f) { CallLog.push(id + ':' + f.pass); LastFrame = f; } }; })()";
 }
 
