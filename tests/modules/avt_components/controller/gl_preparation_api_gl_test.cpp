@@ -12,12 +12,11 @@
 
 #include "core/api/kelo_avatar_api.h"
 #include "core/api/kelo_c_api.h"
-#include "core/gl/gl_render_target.h"
+#include "core/api/kelo_frame_api.h"
 #include "modules/avt_components/scene/scene_clock.h"
 #include "support/item_frame_harness.h"
 #include "tests/core/frame/render_bundles.h"
-#include "tests/modules/avt_components/behaviour/animator_test_support.h"
-#include "tests/modules/avt_components/bundles/avatar_draw_fixture.h"
+#include "support/prepared_avatar.h"
 
 namespace kelo::test {
 namespace {
@@ -25,57 +24,6 @@ namespace {
 using json = nlohmann::json;
 
 constexpr int kW = 16, kH = 16;
-
-// The controller item of an avatar package: named "controller", owning the controller, and
-// passing the host's parameters to it.
-const char kControllerItem[] = R"((function () {
-  Vantelisk.ControllerCreate(0);
-  return { name: "controller", controller_manager: 1,
-           SetParam: function (n, v) { return Vantelisk.ControllerSetParam(n, v); } };
-})())";
-
-// The example's mesh shaders, the fragment one as the default that materials of plain parts
-// use; its switch BROKEN makes it fail to compile.
-PackageEntries ControllerPackage() {
-  PackageEntries files{{"script.js", kControllerItem}};
-  for (const char* name : {"vert_default.glsl", "frag_body.glsl", "background_vs.glsl", "background_fs.glsl",
-                           "quad_vs.glsl", "quad_fs.glsl", "threshold_fs.glsl", "dual_kawase_blur_vs.glsl",
-                           "dual_kawase_blur_fs.glsl"})
-    files[std::string("complete_shader/") + name] = ExampleShader(name);
-  std::string fragment = ExampleShader("frag_body.glsl");
-  const std::string name_line = "#define SHADER_NAME frag_body\n";
-  fragment.replace(fragment.find(name_line), name_line.size(),
-                   "#define SHADER_NAME frag_default\n#pragma shader_feature BROKEN\n#ifdef BROKEN\nnot glsl\n#endif\n");
-  files["complete_shader/frag_default.glsl"] = fragment;
-  return files;
-}
-
-// A skinned garment of three draw calls, each of its own material variant: a floor that
-// receives the shadow, a box that casts it, and a cut-out quad.
-PackageEntries GarmentPackage() {
-  const Package mesh = WritePackage(
-      MakeSpec({FloorQuad("floor", 1.0f, 0.0f), BoxMesh("box", kBoxMin, kBoxMax), FloorQuad("cutout", 0.3f, 0.6f)}));
-  return {{"builtin_info.json", BuiltinName("cloth")},
-          {"avatar.json", mesh.HeaderText()},
-          {"avatar.bin", std::string(mesh.blob.begin(), mesh.blob.end())},
-          {"boneMap.json", Controller::test::kRootSpineHead},
-          {"base.png", SolidImage(2, 2, 0xFF7AA0C8u)},
-          {"materials.json", json{{"floor", {{"tex_base_color", "base.png"}, {"receive_shadow", 1.0}}},
-                                  {"box", {{"tex_base_color", "base.png"}}},
-                                  {"cutout", {{"tex_base_color", "base.png"}, {"has_alphacut", 1.0}}}}
-                                 .dump()}};
-}
-
-// The data bundle names the define sets the garment's draws write (past the compatibility and
-// skeleton lines, which the preparation writes itself).
-PackageEntries DataPackage(const json& sets) {
-  return {{"builtin_info.json", BuiltinName("data")},
-          {"gl_shader_define.json", json{{"prepare_gl_shader_define", sets}}.dump()}};
-}
-
-const json kGarmentVariants = json::array({json::array({"USE_SHADOW", "ENABLE_LIGHT_0"}),
-                                           json::array({"ENABLE_LIGHT_0"}),
-                                           json::array({"ENABLE_LIGHT_0", "has_alphacut"})});
 
 // Each reading of the scene clock is `g_step` microseconds after the last.
 uint64_t g_now = 0, g_step = 0;
@@ -91,7 +39,7 @@ class PreparationApi : public Base, public ControllerBundles {
     g_now = g_step = 0;
     Controller::SceneClock().SetSource(&SteppedNow);
     g_context.m_gl_error = 0;
-    controller_ = CreateItem(ControllerPackage());
+    controller_ = CreateItem(prepared_avatar::Controller());
     ASSERT_GT(controller_, 0);
     ASSERT_TRUE(Scene() && Current());
   }
@@ -113,8 +61,8 @@ class PreparationApi : public Base, public ControllerBundles {
   }
   // The garment bound to the scene, lit and shadowed, with the data bundle's define sets.
   void DressTheScene(const json& sets) {
-    const int garment = CreateItem(GarmentPackage());
-    const int data = CreateItem(DataPackage(sets));
+    const int garment = CreateItem(prepared_avatar::Garment());
+    const int data = CreateItem(prepared_avatar::Data(sets));
     ASSERT_GT(garment, 0);
     ASSERT_GT(data, 0);
     ASSERT_EQ(Bind(Scene()->handle, garment), 1);
@@ -190,7 +138,7 @@ TYPED_TEST(PreparationApi, TheFirstControllerItemEndsTheScan) {
 }
 
 TYPED_TEST(PreparationApi, TheHostsLoopPreparesEveryVariantTheNextFrameDraws) {
-  this->DressTheScene(kGarmentVariants);
+  this->DressTheScene(prepared_avatar::GarmentVariants());
   // Every clock reading is 4 ms on against a budget of 6 ms: one program per call.
   ASSERT_EQ(vkItemSetParamd(this->controller_, "prepare_gl_time_per_frame", 0.006), 1);
   EXPECT_FLOAT_EQ(this->Scene()->prepare_gl_time_per_frame, 0.006f);
@@ -200,10 +148,17 @@ TYPED_TEST(PreparationApi, TheHostsLoopPreparesEveryVariantTheNextFrameDraws) {
 
   const size_t before = this->Built();
   std::vector<int> results;
-  for (int call = 0; call < 20 && (results.empty() || results.back() == 0); ++call)
+  for (int call = 0; call < 30 && (results.empty() || results.back() == 0); ++call) {
     results.push_back(this->IsPrepared({this->controller_}));
-  // Seven programs: the shadow variant in queues 1, 4 and 8, the others in 4 and 8.
-  EXPECT_EQ(results, (std::vector<int>{0, 0, 0, 0, 0, 0, 1}));
+    EXPECT_LE(this->Built(), before + static_cast<size_t>(call) + 1);  // at most one program a call
+  }
+  // The composition targets first, then seven programs: the shadow variant in queues 1, 4 and 8,
+  // the others in 4 and 8.
+  ASSERT_GT(results.size(), 7u);
+  EXPECT_EQ(std::count(results.begin(), results.end(), 0), static_cast<long>(results.size()) - 1);
+  EXPECT_EQ(results.back(), 1);
+  EXPECT_EQ(this->Built(), before + 7);
+  EXPECT_EQ(this->IsPrepared({this->controller_}), 1);
   EXPECT_EQ(this->Built(), before + 7);
   EXPECT_EQ(vkCheckGLError(), 0);
 
@@ -214,7 +169,7 @@ TYPED_TEST(PreparationApi, TheHostsLoopPreparesEveryVariantTheNextFrameDraws) {
 }
 
 TYPED_TEST(PreparationApi, WithoutPreparationTheFrameBuildsItsVariants) {
-  this->DressTheScene(kGarmentVariants);
+  this->DressTheScene(prepared_avatar::GarmentVariants());
   LogCapture log;
   this->Frame();
   EXPECT_TRUE(log.Has("create new gl program")) << log.text();
@@ -235,18 +190,26 @@ TYPED_TEST(PreparationApi, ABrokenVariantGivesMinusOneAndTheErrorStaysUntilTheNe
   EXPECT_EQ(vkCheckGLError(), 0);
 }
 
+// A pass that makes a new target whose colour format cannot be drawn into, as an item's pass
+// would make its target.
+int MakeIncompleteTarget(DukValue::jscontext) {
+  g_context.CheckAndCreateRTT("incomplete_target", 4, 4, 0, 0, false, GL_DEPTH_COMPONENT16);
+  return 0;
+}
+
 TYPED_TEST(PreparationApi, AFrameWhoseNewTargetIsIncompleteLeavesInvalidFramebufferOperation) {
-  // An item whose non-face pass asks for a target of a size GL refuses.
-  const int item = this->MakeItem(
-      "({ RenderNonFace: function () { ngl.CheckAndCreateRtt('broken_target', 0, 4); } })");
+  g_context.m_jscontext["Vantelisk"]["MakeIncompleteTarget"] = MakeIncompleteTarget;
+  const int item = this->MakeItem("({ RenderNonFace: function () { Vantelisk.MakeIncompleteTarget(); } })");
   ASSERT_GT(item, 0);
-  std::vector<uint8_t> out(this->input_.size());
-  std::vector<uint8_t> in = this->input_;
-  int items[] = {item};
-  vkRender(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH, 1, items, 1,
-           kFrameDefaultFlags, nullptr);
+  RenderBundles(this->input_, kW, kH, {item});
   EXPECT_EQ(vkCheckGLError(), 0x506);
   EXPECT_EQ(vkCheckGLError(), 0x506);
+  // The next frame starts clean and, drawing without a GL error, leaves none.
+  g_context.m_rtts.erase("incomplete_target");
+  const int plain = this->MakeItem("({})");
+  RenderBundles(this->input_, kW, kH, {plain});
+  EXPECT_EQ(vkCheckGLError(), 0);
+  EXPECT_EQ(vkCheckGLError(), 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gl/gl_program_new.h"
 #include "core/gl/gl_texture.h"
 #include "modules/avt_components/bundles/light_system.h"
 #include "modules/avt_components/controller/gl_preparation.h"
