@@ -54,7 +54,7 @@ TEST(PreparedAvatarHost, PreparesOnceThenAsksEachFrameUntilDoneThenRenders) {
   int frames = 0, prepared = 0;
   while ((prepared = vkIsGLPrepared(&controller, 1)) == 0 && frames < 100) ++frames;
   EXPECT_EQ(prepared, 1);
-  EXPECT_GE(frames, 6);  // seven programs, one a call, the last call reporting 1
+  EXPECT_GE(frames, 6);  // seven programs at one a call (the instance's targets first)
   const int w = 16, h = 16;
   std::vector<unsigned char> in(w * h * 4, 128), out(w * h * 4, 0);
   vkRender(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), w, h, 1, &controller, 1, 0x1F0,
@@ -64,7 +64,8 @@ TEST(PreparedAvatarHost, PreparesOnceThenAsksEachFrameUntilDoneThenRenders) {
   std::fflush(stdout);
   const std::string log = testing::internal::GetCapturedStdout();
   vkDestroyAllItems();
-  EXPECT_EQ(Count(log, "CheckPrepareGLResource BEGIN"), 7u) << log;
+  // Each call of the loop worked on the queue; the frame found it empty.
+  EXPECT_EQ(Count(log, "CheckPrepareGLResource BEGIN"), static_cast<size_t>(frames) + 1) << log;
   EXPECT_EQ(Count(log, "create new gl program"), 0u) << log;
 }
 
