@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -53,12 +54,14 @@ inline constexpr const char kBones[] =
 
 // A floor that receives the shadow, a box that casts it, and a cut-out quad.
 inline Files Garment() {
-  const Package mesh = WritePackage(MakeSpec(
-      {FloorQuad("floor", 1.0f, 0.0f), BoxMesh("box", {-0.2f, 0.4f, -0.2f}, {0.2f, 0.5f, 0.2f}),
-       FloorQuad("cutout", 0.3f, 0.6f)}));
+  std::vector<PkgDrawCall> drawcalls = {FloorQuad("floor", 1.0f, 0.0f),
+                                        BoxMesh("box", {-0.2f, 0.4f, -0.2f}, {0.2f, 0.5f, 0.2f}),
+                                        FloorQuad("cutout", 0.3f, 0.6f)};
+  for (PkgDrawCall& drawcall : drawcalls) drawcall.dynamic = false;  // no blendshapes to apply
+  const Package mesh = WritePackage(MakeSpec(drawcalls));
   const nlohmann::json materials = {{"floor", {{"receive_shadow", 1.0}}},
                                     {"box", nlohmann::json::object()},
-                                    {"cutout", {{"has_alphacut", 1.0}}}};
+                                    {"cutout", {{"has_transparency", 1.0}, {"has_alphacut", 1.0}}}};
   return {{"builtin_info.json", R"({"name": "cloth"})"},
           {"avatar.json", mesh.HeaderText()},
           {"avatar.bin", std::string(mesh.blob.begin(), mesh.blob.end())},

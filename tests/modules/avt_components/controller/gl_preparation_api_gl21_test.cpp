@@ -2,6 +2,8 @@
 // counts as failed builds, and the calls end without a stray GL error.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/api/kelo_c_api.h"
 #include "core/gl/gl_api.h"
 #include "support/item_frame_harness.h"
@@ -34,11 +36,13 @@ TEST_F(Preparation21, RefusedProgramsAreFailedBuildsAndLeaveNoStrayGLError) {
   ASSERT_EQ(Bind(Scene()->handle, data), 1);
   vkPrepareGLResource(&controller, 1);
   ASSERT_EQ(Manager().m_need_prepare_programs.size(), 3u);
-  int result = 0;
-  for (int call = 0; call < 30 && result == 0; ++call) result = vkIsGLPrepared(&controller, 1);
-  EXPECT_EQ(result, -1);
+  // Each call that met a refused program says -1; the queue still drains.
+  std::vector<int> results;
+  for (int call = 0; call < 30 && (results.empty() || results.back() != 1); ++call)
+    results.push_back(vkIsGLPrepared(&controller, 1));
+  EXPECT_EQ(results.back(), 1);
+  EXPECT_EQ(results.front(), -1);
   EXPECT_TRUE(Manager().m_need_prepare_programs.empty());
-  EXPECT_EQ(vkIsGLPrepared(&controller, 1), 1);
   EXPECT_EQ(vkCheckGLError(), 0x502);
   EXPECT_EQ(GLErrorNow(), 0u);
 }
