@@ -225,7 +225,6 @@ bool GLProgramNew::CompileAndLink() {
     GLint status = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
     if (!status) {
-      kelo::RecordGLError(kInvalidOperation);
       KLOGE(LOG_MODULE_PIPE, "fail compile shader:\n{}\n", glGetShaderInfoLogString(shader));
       KLOGE(LOG_MODULE_PIPE, "\n{}", reinterpret_cast<const char*>(s.code->data()));
       glDeleteShader(shader);

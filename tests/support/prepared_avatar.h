@@ -1,6 +1,6 @@
 // An avatar whose programs a host can prepare ahead, as packages: a controller item with the
 // example's mesh shaders (the fragment one also as the default that plain parts use, with a
-// switch BROKEN that keeps it from compiling), a skinned garment of three draw calls in three
+// switch BROKEN that keeps it from linking), a skinned garment of three draw calls in three
 // material variants, and a data bundle naming the define sets those draws write. Needs only the
 // mesh writer and JSON, so hosts that link nothing but libkelo.so can use it.
 #pragma once
@@ -38,12 +38,16 @@ inline Files Controller() {
                            "quad_vs.glsl", "quad_fs.glsl", "threshold_fs.glsl", "dual_kawase_blur_vs.glsl",
                            "dual_kawase_blur_fs.glsl"})
     files[std::string("complete_shader/") + name] = ExampleShader(name);
+  // BROKEN calls a function that is declared and never defined: the program does not link.
   std::string fragment = ExampleShader("frag_body.glsl");
   const std::string name_line = "#define SHADER_NAME frag_body\n";
   const size_t at = fragment.find(name_line);
-  if (at != std::string::npos)
+  const size_t end = fragment.rfind('}');
+  if (at != std::string::npos && end != std::string::npos) {
+    fragment.insert(end, "#ifdef BROKEN\n  missing_part();\n#endif\n");
     fragment.replace(at, name_line.size(),
-                     "#define SHADER_NAME frag_default\n#pragma shader_feature BROKEN\n#ifdef BROKEN\nnot glsl\n#endif\n");
+                     "#define SHADER_NAME frag_default\n#pragma shader_feature BROKEN\n#ifdef BROKEN\nvoid missing_part();\n#endif\n");
+  }
   files["complete_shader/frag_default.glsl"] = fragment;
   return files;
 }

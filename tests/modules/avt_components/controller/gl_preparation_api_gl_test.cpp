@@ -80,14 +80,21 @@ using Contexts = ::testing::Types<GLTest, GLCoreTest>;
 TYPED_TEST_SUITE(PreparationApi, Contexts);
 
 TYPED_TEST(PreparationApi, OnlyANamedControllerItemWithAControllerManagerIsAsked) {
-  this->Scene()->prepare_shader_defines = {{"A_VARIANT"}};
-  this->Manager().PrepareGLResource();
-  ASSERT_EQ(this->Queued(), 1u);
-  const size_t before = this->Built();
-
+  // One variant queued afresh, nothing built; the clock stands still, so a call that is let
+  // through empties the queue.
+  auto requeue = [this] {
+    this->Manager().m_global_params->tech_map.clear();
+    this->Manager().m_need_prepare_programs.clear();
+    this->Manager().m_need_prepare_gl_resource = true;
+    this->Scene()->prepare_shader_defines = {{"A_VARIANT"}};
+    this->Manager().PrepareGLResource();
+    ASSERT_EQ(this->Queued(), 1u);
+  };
+  requeue();
   EXPECT_EQ(vkIsGLPrepared(nullptr, 0), 1);
   int one = this->controller_;
   EXPECT_EQ(vkIsGLPrepared(&one, 0), 1);
+  EXPECT_EQ(this->Queued(), 1u);
   const struct {
     const char* script;
     bool taken;
@@ -109,18 +116,13 @@ TYPED_TEST(PreparationApi, OnlyANamedControllerItemWithAControllerManagerIsAsked
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.script);
+    requeue();
     const int item = this->MakeItem(c.script);
     ASSERT_GT(item, 0);
     // Invalid handles around it are skipped.
-    const int result = this->IsPrepared({-3, 0, item, 100000});
-    if (c.taken) {
-      EXPECT_EQ(result, 0 + (this->Queued() == 0));
-      EXPECT_GT(this->Built(), before);
-      break;
-    }
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(this->Queued(), 1u);
-    EXPECT_EQ(this->Built(), before);
+    EXPECT_EQ(this->IsPrepared({-3, 0, item, 100000}), 1);
+    EXPECT_EQ(this->Queued(), c.taken ? 0u : 1u);
+    EXPECT_EQ(this->Built(), c.taken ? 2u : 0u);
   }
 }
 

@@ -27,10 +27,11 @@ using Controller::NeedPrepareGrogram;
 
 const char kVertex[] =
     "#version 330\n#define SHADER_NAME prep_vert\nin vec2 P;\nvoid main(){ gl_Position = vec4(P, 0.0, 1.0); }\n";
-// A variant with the switch SF_BROKEN does not compile.
+// A variant with the switch SF_BROKEN calls a function never defined: it does not link.
 const char kFragment[] =
     "#version 330\n#define SHADER_NAME prep_frag\n#pragma shader_feature BROKEN\nout vec4 color;\n"
-    "void main(){\n#ifdef BROKEN\n not glsl\n#endif\n color = vec4(1.0);\n}\n";
+    "#ifdef BROKEN\nvoid missing_part();\n#endif\n"
+    "void main(){\n#ifdef BROKEN\n missing_part();\n#endif\n color = vec4(1.0);\n}\n";
 
 // Each reading of the scene clock is `step` microseconds after the last.
 uint64_t g_now = 0, g_step = 0;
