@@ -43,7 +43,6 @@ TEST_F(Preparation21, RefusedProgramsAreFailedBuildsAndLeaveNoStrayGLError) {
   EXPECT_EQ(results.back(), 1);
   EXPECT_EQ(results.front(), -1);
   EXPECT_TRUE(Manager().m_need_prepare_programs.empty());
-  EXPECT_EQ(vkCheckGLError(), 0x502);
   EXPECT_EQ(GLErrorNow(), 0u);
 }
 
