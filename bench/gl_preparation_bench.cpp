@@ -34,7 +34,8 @@ class PreparedScene {
     const int scene = static_cast<int>(Manager().m_current_scene->handle);
     ok_ = vkBindItemsToScene(scene, bundles, 2) == 2;
     Manager().m_current_scene->enable_shadow = true;
-    Manager().m_current_scene->prepare_gl_time_per_frame = 1e-9f;  // one unit of work a call
+    // Past the few microseconds before the first program, short of one program build.
+    Manager().m_current_scene->prepare_gl_time_per_frame = 5e-5f;
   }
   ~PreparedScene() {
     g_context.DestroyAllItems();
