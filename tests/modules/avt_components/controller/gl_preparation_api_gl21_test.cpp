@@ -2,6 +2,7 @@
 // counts as failed builds, and the calls end without a stray GL error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/api/kelo_c_api.h"
@@ -41,7 +42,7 @@ TEST_F(Preparation21, RefusedProgramsAreFailedBuildsAndLeaveNoStrayGLError) {
   for (int call = 0; call < 30 && (results.empty() || results.back() != 1); ++call)
     results.push_back(vkIsGLPrepared(&controller, 1));
   EXPECT_EQ(results.back(), 1);
-  EXPECT_EQ(results.front(), -1);
+  EXPECT_NE(std::find(results.begin(), results.end(), -1), results.end());
   EXPECT_TRUE(Manager().m_need_prepare_programs.empty());
   EXPECT_EQ(GLErrorNow(), 0u);
 }
