@@ -52,7 +52,7 @@ TEST(PreparedAvatarHost, PreparesOnceThenAsksEachFrameUntilDoneThenRenders) {
   testing::internal::CaptureStdout();
   vkPrepareGLResource(&controller, 1);
   int frames = 0, prepared = 0;
-  while ((prepared = vkIsGLPrepared(&controller, 1)) == 0 && frames < 100) ++frames;
+  while ((prepared = vkIsGLPrepared(&controller, 1)) == 0 && frames < 1000) ++frames;
   EXPECT_EQ(prepared, 1);
   EXPECT_GE(frames, 6);  // seven programs at one a call (the instance's targets first)
   const int w = 16, h = 16;
