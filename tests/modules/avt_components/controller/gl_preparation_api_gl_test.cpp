@@ -15,8 +15,8 @@
 #include "core/api/kelo_frame_api.h"
 #include "modules/avt_components/scene/scene_clock.h"
 #include "support/item_frame_harness.h"
-#include "tests/core/frame/render_bundles.h"
 #include "support/prepared_avatar.h"
+#include "tests/core/frame/render_bundles.h"
 
 namespace kelo::test {
 namespace {
