@@ -339,9 +339,6 @@ class ControllerManager : public Kelo::FEngine {
   void RegisterParamSetter();
   void RegisterParamGetter();
 
-  // "global": a parameter of a background, light or face-detail bundle by its handle.
-  bool ParamSetterGlobal(const std::string& key, std::vector<float>& values);
-
   // ---- Getters: each fills its empty result from what is current, and leaves it empty when
   // what it reads is gone; the JSON ones take their argument from the key text ----
   bool ParamGetterVersion(std::string& out, const std::string& key);

@@ -141,7 +141,6 @@ void ControllerManager::RegisterParamSetter() {
   RegisterScreenQueryParams();
   RegisterColourParams();
   RegisterAnimationParams();
-  m_param_setters["global"] = &ControllerManager::ParamSetterGlobal;
 }
 
 void ControllerManager::BindColorSetterTo(std::string name) {
