@@ -302,6 +302,35 @@ KELO_API int vkSetInstanceDeformationRotation(int instance, const char* bone, fl
 KELO_API int vkSetInstanceDeformationTranslation(int instance, const char* bone, float x, float y, float z);
 KELO_API int vkSetInstanceDeformationScale(int instance, const char* bone, float x, float y, float z);
 
+/* Scene time: animators paused (pause > 0) or resumed, the next step 0 either way; the host
+   sets the scene time (enable > 0; both times restart at 0) with vkSetCurrentTime, a time below
+   the last frame's stepping 0. What tracks a scene: the hand detector, the face tracker and the
+   body tracker (enable > 0), the body tracker for a 3D scene (is3d != 0; only while it is on),
+   BVH motion input; AR mode entered for enable >= 1 and left otherwise. Per instance: whether
+   body tracking drives it, and its body-tracker type (0 or 1; another type is kept, logged, and
+   still gives 1). Camera animation: on or off, an animation handle played looping or once,
+   started, paused, reset, the cross-fade time (negative: 0) and the internal lerp (enable >= 0.5
+   counts as on). 1 when the controller, the scene (instance) and the table row were found. */
+KELO_API int vkPauseTimeUpdate(int scene, int pause);
+KELO_API int vkEnableControlTimeUpdate(int scene, int enable);
+KELO_API int vkSetCurrentTime(int scene, float time);
+KELO_API int vkEnableHandDetetor(int scene, int enable);
+KELO_API int vkEnableFaceProcessor(int scene, int enable);
+KELO_API int vkEnableARMode(int scene, int enable);
+KELO_API int vkSetInstanceEnableHumanAnimDriver(int instance, int enable);
+KELO_API int vkEnableHumanProcessor(int scene, int enable);
+KELO_API int vkSetInstanceHumanProcessorType(int instance, int type);
+KELO_API int vkHumanProcessorSet3DScene(int scene, int is3d);
+KELO_API int vkEnableRiggingBVHInputProcessor(int scene, bool enable);
+KELO_API int vkEnableCameraAnimation(int scene, int enable);
+KELO_API int vkPlayCameraAnimation(int scene, int animation);
+KELO_API int vkPlayCameraAnimationOnce(int scene, int animation);
+KELO_API int vkStartCameraAnimation(int scene);
+KELO_API int vkPauseCameraAnimation(int scene);
+KELO_API int vkResetCameraAnimation(int scene);
+KELO_API int vkSetCameraAnimationTransitionTime(int scene, float time);
+KELO_API int vkEnableCameraAnimationInternalLerp(int scene, int enable);
+
 /* Queries of an instance or a scene camera: 0 (0.0) when the handle names nothing. The array
    query copies at most `capacity` floats and gives 0 for a null buffer or a capacity of 0 or less. */
 KELO_API int vkGetInstanceSkinColorIndex(int instance);
