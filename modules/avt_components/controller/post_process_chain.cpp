@@ -109,35 +109,70 @@ std::shared_ptr<RenderTarget>& Wrap(std::shared_ptr<RenderTarget>& record, const
 
 void Quad4(std::vector<float>& slot, float v) { slot.assign({v, v, v, 1.0f}); }
 
-// The frame's depth-stencil marks on "toneMap" while the chain draws into it, so the passes
-// select there as they would on the frame; a multisampled buffer cannot be attached.
-class ToneMapStencil {
+// The scene's depth-stencil texture at this size, made again when the size changes.
+uint32_t SceneDepthStencilTexture(SceneParams& s, int width, int height) {
+  if (s.dof_depth_stencil != 0 && s.dof_depth_stencil_width == width && s.dof_depth_stencil_height == height)
+    return s.dof_depth_stencil;
+  if (s.dof_depth_stencil != 0) kelo::QueueGLDelete(kelo::GLObjectKind::kTexture, s.dof_depth_stencil);
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, width, height, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+               nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+  s.dof_depth_stencil = texture;
+  s.dof_depth_stencil_width = width;
+  s.dof_depth_stencil_height = height;
+  return texture;
+}
+
+// "toneMap" while the chain draws into it for depth of field: it starts from the frame's colour,
+// so pixels no pass writes keep what the frame had, and carries the frame's depth-stencil marks,
+// so the passes select there as they would on the frame. The marks are the texture the scene was
+// drawn over, or, for a multisampled frame, its buffer resolved into the scene's texture, which
+// depth of field then reads.
+class ToneMapTarget {
  public:
-  ToneMapStencil(GLRenderTarget* tone_map, const GLRenderTarget& frame, uint32_t depth_texture)
-      : m_tone_map(tone_map) {
+  ToneMapTarget(SceneParams& s, GLRenderTarget* tone_map, const GLRenderTarget& frame, uint32_t depth_texture)
+      : m_tone_map(tone_map), m_depth(depth_texture) {
     if (!m_tone_map) return;
+    const bool resolve = m_depth == 0 && frame.getRboDepth() != 0;
+    if (resolve) m_depth = SceneDepthStencilTexture(s, frame.width, frame.height);
     glBindFramebuffer(GL_FRAMEBUFFER, m_tone_map->getFBO());
-    if (depth_texture != 0) {
-      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depth_texture, 0);
-    } else if (frame.getRboDepth() != 0 && frame.samples < 2) {
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, frame.getRboDepth());
-    } else {
-      m_tone_map = nullptr;
+    if (m_depth != 0)
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, m_depth, 0);
+    GLbitfield copied = resolve ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0;
+    // A multisampled frame resolves only into its own colour format.
+    if (frame.samples < 2 || frame.format == GL_RGBA8) copied |= GL_COLOR_BUFFER_BIT;
+    if (copied != 0) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, frame.getFBO());
+      glBlitFramebuffer(0, 0, frame.width, frame.height, 0, 0, m_tone_map->width, m_tone_map->height, copied,
+                        GL_NEAREST);
+      glBindFramebuffer(GL_FRAMEBUFFER, m_tone_map->getFBO());
     }
   }
-  ~ToneMapStencil() {
-    if (!m_tone_map) return;
+  ~ToneMapTarget() {
+    if (!m_tone_map || m_depth == 0) return;
     GLint bound = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     glBindFramebuffer(GL_FRAMEBUFFER, m_tone_map->getFBO());
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
   }
-  ToneMapStencil(const ToneMapStencil&) = delete;
-  ToneMapStencil& operator=(const ToneMapStencil&) = delete;
+  ToneMapTarget(const ToneMapTarget&) = delete;
+  ToneMapTarget& operator=(const ToneMapTarget&) = delete;
+  // The depth texture depth of field reads; 0 when the frame has none.
+  uint32_t depth() const { return m_depth; }
 
  private:
   GLRenderTarget* m_tone_map;
+  uint32_t m_depth;
 };
 
 // The HDR image into the frame: tone map over the avatar, linear copies over the rest, then
@@ -197,8 +232,10 @@ void RunScreenChain(const std::shared_ptr<SceneParams>& scene, const std::shared
   Quad4(tone.bias, post.contrast_bias);
   Quad4(tone.saturation, post.saturation);
 
+  uint32_t depth = 0;
   {
-    ToneMapStencil marks(tone_map.get(), frame, hand_over.depth_texture);
+    ToneMapTarget marks(s, tone_map.get(), frame, hand_over.depth_texture);
+    depth = marks.depth();
     fs::Apply(StencilSelect(kEqual, fs::kAvatarStencil));
     passes.PostProcessing(tone_map_program, output, tone.map, false);
 
@@ -225,7 +262,7 @@ void RunScreenChain(const std::shared_ptr<SceneParams>& scene, const std::shared
   }
 
   if (tone_map) {
-    DOFPassParam param{&frame, globals, scene, &g_context, GLState::GetCurRttTex(), hand_over.depth_texture};
+    DOFPassParam param{&frame, globals, scene, &g_context, GLState::GetCurRttTex(), depth};
     PostProcessDOF(param).UseDOF();
     // The frame, which depth of field wrote, is what the rest of the frame draws into.
     frame.bind();
@@ -253,25 +290,7 @@ void ShowShadowMap(SceneParams& s, ControllerGlobalParams& g, GLRenderTarget& fr
 
 uint32_t FrameDepthStencilTexture(SceneParams& s, const GLRenderTarget& hdr) {
   if (s.enable_dof == 0 || hdr.samples > 1) return 0;
-  if (s.dof_depth_stencil != 0 && s.dof_depth_stencil_width == hdr.width && s.dof_depth_stencil_height == hdr.height)
-    return s.dof_depth_stencil;
-  if (s.dof_depth_stencil != 0) kelo::QueueGLDelete(kelo::GLObjectKind::kTexture, s.dof_depth_stencil);
-  GLint bound = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, hdr.width, hdr.height, 0, GL_DEPTH_STENCIL,
-               GL_UNSIGNED_INT_24_8, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-  s.dof_depth_stencil = texture;
-  s.dof_depth_stencil_width = hdr.width;
-  s.dof_depth_stencil_height = hdr.height;
-  return texture;
+  return SceneDepthStencilTexture(s, hdr.width, hdr.height);
 }
 
 void ControllerManager::FinishFrame() {

@@ -100,10 +100,12 @@ class FrameFinish : public SceneGLFixture<Base>, public ControllerBundles {
     Manager().m_draw_camera_image = true;
   }
   // The frame target: colour with a depth-stencil renderbuffer, cleared and current.
-  std::shared_ptr<GLRenderTarget> Frame(int width = kW, int height = kH, int samples = 0) {
+  // flags 2: with a depth-stencil renderbuffer.
+  std::shared_ptr<GLRenderTarget> Frame(int width = kW, int height = kH, int samples = 0, int flags = 2) {
     auto frame = g_context.CheckAndCreateRTT("frame_finish_test_" + std::to_string(width) + "x" +
-                                                 std::to_string(height) + "_" + std::to_string(samples),
-                                             width, height, 2, samples, false, GL_RGBA8);
+                                                 std::to_string(height) + "_" + std::to_string(samples) + "_" +
+                                                 std::to_string(flags),
+                                             width, height, flags, samples, false, GL_RGBA8);
     frame->bind();
     glViewport(0, 0, width, height);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -266,43 +268,47 @@ TYPED_TEST(FrameFinish, TheBackgroundColourFillsTheUnmarkedPixelsThroughTheFixed
 }
 
 TYPED_TEST(FrameFinish, DepthOfFieldRunsAfterTheToneMapIntoTheFrameOverTheFramesDepth) {
-  auto frame = this->Frame();
-  this->Camera({0, 0, 255, 255});
-  auto lights = this->Lights();
-  lights->enable_postprocess = true;
-  lights->post.exposure = 0.5f;
-  this->Scene()->enable_dof = 1;
-  LogCapture log;
-  EXPECT_TRUE(this->Manager().Render());
-  EXPECT_EQ(GLErrorNow(), 0u);
-  EXPECT_FALSE(log.Has("no depth texture")) << log.text();
-  EXPECT_NE(this->Manager().m_hand_over.depth_texture, 0u);
-  auto tone_map = g_context.QueryRtt("toneMap");
-  ASSERT_TRUE(tone_map);
-  EXPECT_EQ(tone_map->width, kW);
-  EXPECT_EQ(tone_map->height, kH);
-  // "toneMap" selected by the frame's marks: the tone map's green (exposure 0.5) on the avatar,
-  // the camera's copy (no green) elsewhere; and "toneMap" has no depth-stencil buffer left.
-  EXPECT_TRUE(ColorNear(this->PixelOf(*tone_map, kAvatarX, kY), {128, 128, 32, 128}));
-  EXPECT_TRUE(ColorNear(this->PixelOf(*tone_map, kOtherX, kY), {0, 0, 255, 255}));
-  GLint attached = -1;
-  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
-                                        &attached);
-  EXPECT_EQ(attached, GL_NONE);
-  // The combine: the blur (0.3) in red, the tone-mapped image's green.
-  EXPECT_TRUE(ColorNear(this->PixelOf(*frame, kAvatarX, kY), {77, 128, 0, 255}));
-  EXPECT_TRUE(ColorNear(this->PixelOf(*frame, kOtherX, kY), {77, 0, 0, 255}));
-  EXPECT_EQ(GLRenderTarget::CurRtt, frame.get());
+  // A multisampled frame keeps its own buffer while the scene is drawn; the chain resolves it.
+  for (int samples : {0, 4}) {
+    auto frame = this->Frame(kW, kH, samples);
+    this->Camera({0, 0, 255, 255});
+    auto lights = this->Lights();
+    lights->enable_postprocess = true;
+    lights->post.exposure = 0.5f;
+    this->Scene()->enable_dof = 1;
+    LogCapture log;
+    EXPECT_TRUE(this->Manager().Render()) << samples;
+    EXPECT_EQ(GLErrorNow(), 0u) << samples;
+    EXPECT_FALSE(log.Has("no depth texture")) << samples << log.text();
+    EXPECT_EQ(this->Manager().m_hand_over.depth_texture != 0, samples == 0) << samples;
+    EXPECT_NE(this->Scene()->dof_depth_stencil, 0u) << samples;
+    auto tone_map = g_context.QueryRtt("toneMap");
+    ASSERT_TRUE(tone_map);
+    EXPECT_EQ(tone_map->width, kW);
+    EXPECT_EQ(tone_map->height, kH);
+    // "toneMap" selected by the frame's marks: the tone map's green (exposure 0.5) on the
+    // avatar, the camera's copy (no green) elsewhere; and it has no depth-stencil buffer left.
+    EXPECT_TRUE(ColorNear(this->PixelOf(*tone_map, kAvatarX, kY), {128, 128, 32, 128})) << samples;
+    EXPECT_TRUE(ColorNear(this->PixelOf(*tone_map, kOtherX, kY), {0, 0, 255, 255})) << samples;
+    GLint attached = -1;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                          &attached);
+    EXPECT_EQ(attached, GL_NONE) << samples;
+    EXPECT_EQ(GLRenderTarget::CurRtt, frame.get()) << samples;
+    if (samples != 0) continue;
+    // The combine: the blur (0.3) in red, the tone-mapped image's green.
+    EXPECT_TRUE(ColorNear(this->PixelOf(*frame, kAvatarX, kY), {77, 128, 0, 255}));
+    EXPECT_TRUE(ColorNear(this->PixelOf(*frame, kOtherX, kY), {77, 0, 0, 255}));
+  }
 }
 
-TYPED_TEST(FrameFinish, AMultisampledFrameHasNoDepthTextureAndDepthOfFieldSaysSoOnce) {
+TYPED_TEST(FrameFinish, WithoutAnyDepthDepthOfFieldSaysSoOnceAndPassesTheImageOn) {
   this->Scene()->enable_hdr = true;
   this->Scene()->enable_dof = 1;
   LogCapture log;
   for (int frame_number = 0; frame_number < 2; ++frame_number) {
-    auto frame = this->Frame(kW, kH, 4);
+    this->Frame(kW, kH, 4, 0);
     EXPECT_TRUE(this->Manager().Render());
-    EXPECT_EQ(this->Manager().m_hand_over.depth_texture, 0u);
   }
   EXPECT_EQ(GLErrorNow(), 0u);
   EXPECT_EQ(log.Count("the scene has no depth texture, depth of field skipped"), 1u) << log.text();
