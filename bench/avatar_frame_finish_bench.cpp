@@ -79,13 +79,13 @@ struct ObjectCreations {
   static inline PFNGLCREATEPROGRAMPROC programs = nullptr;
 };
 
-enum Finish { kHdrChain, kCartoonBloom };
+enum FinishKind { kHdrChain, kCartoonBloom };
 
 // One instance with a mesh over half the frame and the camera image behind it, drawn once; the
 // finish then runs on what that frame handed over.
 class FinishedFrame {
  public:
-  explicit FinishedFrame(Finish finish) : bundle_(kelo::test::VertexIdMesh("body", "Body", 6)) {
+  explicit FinishedFrame(FinishKind finish) : bundle_(kelo::test::VertexIdMesh("body", "Body", 6)) {
     ShaderSourceManager::getInstance().AddShaderSource(kVertex);
     ShaderSourceManager::getInstance().AddShaderSource(kFragment);
     auto& manager = Controller::ControllerManager::GetInstance();
@@ -142,7 +142,7 @@ class FinishedFrame {
     glDeleteTextures(1, &camera_);
   }
   bool ok() const { return ok_; }
-  void Finish() {
+  void Run() {
     Controller::ControllerManager::GetInstance().FinishFrame();
     glFinish();
   }
@@ -160,17 +160,17 @@ void BM_AvatarFrameFinish_1280x720(benchmark::State& state) {
     state.SkipWithError("no GL context");
     return;
   }
-  FinishedFrame frame(static_cast<Finish>(state.range(0)));
+  FinishedFrame frame(static_cast<FinishKind>(state.range(0)));
   if (!frame.ok()) {
     state.SkipWithError("no controller or frame");
     return;
   }
-  frame.Finish();
+  frame.Run();
   const long allocations = kelo::bench::CppAllocations();
   long made = 0;
   {
     ObjectCreations counting;
-    for (auto _ : state) frame.Finish();
+    for (auto _ : state) frame.Run();
     made = ObjectCreations::made;
   }
   const double iterations = static_cast<double>(state.iterations());
