@@ -7,9 +7,7 @@
 // per frame (both should be 0).
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +22,7 @@
 #include "modules/avt_components/bundles/scene_lights.h"
 #include "modules/avt_components/params/controller_global_params.h"
 #include "support/alloc_counter.h"
+#include "tests/modules/avt_components/bundles/avatar_draw_fixture.h"
 #include "tests/modules/avt_components/bundles/mesh_package_fixtures.h"
 
 namespace {
@@ -40,13 +39,6 @@ const char kVertex[] =
 const char kFragment[] =
     "#version 330\n#define SHADER_NAME frame_finish_bench_fs\nout vec4 color;\n"
     "void main(){ color = vec4(0.2, 0.9, 0.4, 1.0); }\n";
-
-std::string ExampleShader(const std::string& name) {
-  std::ifstream in(std::string(KELO_FIXTURES_DIR) + "/../../examples/items/avatar/controller/complete_shader/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // GL objects made while counting: textures, framebuffers, renderbuffers, buffers and programs.
 struct ObjectCreations {
@@ -91,6 +83,7 @@ class FinishedFrame {
     auto& manager = Controller::ControllerManager::GetInstance();
     if (!session_.ok()) return;
     Controller::ControllerGlobalParams& g = *manager.m_global_params;
+    using kelo::test::ExampleShader;
     g.quad_vs = ExampleShader("quad_vs.glsl");
     g.quad_fs = ExampleShader("quad_fs.glsl");
     g.frag_tone = ExampleShader("frag_tone.glsl");

@@ -16,12 +16,14 @@
 #include "core/api/kelo_c_api.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
+#include "core/gl/gl_shader.h"
 #include "core/gl/gl_technique.h"
 #include "core/gl/gl_texture.h"
 #include "core/gl/shader_source_manager.h"
 #include "modules/avt_components/bundles/scene_lights.h"
 #include "modules/avt_components/scene/post_processor.h"
 #include "modules/avt_components/scene/render_target.h"
+#include "tests/modules/avt_components/bundles/avatar_draw_fixture.h"
 #include "tests/modules/avt_components/bundles/mesh_package_fixtures.h"
 #include "tests/modules/avt_components/controller/controller_fixture.h"
 #include "tests/modules/avt_components/controller/frame_finish_shaders.h"
@@ -471,6 +473,77 @@ TYPED_TEST(FrameFinish, AfterAGlReleaseTheTargetsComeBackWithoutMessages) {
   EXPECT_EQ(this->Scene()->post_render_targets.size(), 17u);
   EXPECT_FALSE(log.Has("cartoon bloom re")) << log.text();
   EXPECT_TRUE(ColorNear(this->PixelOf(*frame, kAvatarX, kY), {255, 191, 0, 255}));
+}
+
+// ---- The example controller's own shaders ----
+
+TYPED_TEST(FrameFinish, TheExampleControllersShadersBuildAndFinishTheFrame) {
+  Controller::ControllerGlobalParams& g = *this->Manager().m_global_params;
+  const struct {
+    std::string* source;
+    const char* file;
+  } kSources[] = {
+      {&g.quad_vs, "quad_vs.glsl"},
+      {&g.quad_fs, "quad_fs.glsl"},
+      {&g.frag_tone, "frag_tone.glsl"},
+      {&g.render_shadow, "render_shadow.glsl"},
+      {&g.threshold_fs, "threshold_fs.glsl"},
+      {&g.dual_kawase_blur_vs, "dual_kawase_blur_vs.glsl"},
+      {&g.dual_kawase_blur_fs, "dual_kawase_blur_fs.glsl"},
+      {&g.cartoon_bloom_1_vs, "cartoon_bloom_1_vs.glsl"},
+      {&g.cartoon_bloom_2_vs, "cartoon_bloom_2_vs.glsl"},
+      {&g.cartoon_bloom_1_fs, "cartoon_bloom_1_fs.glsl"},
+      {&g.cartoon_bloom_2_fs, "cartoon_bloom_2_fs.glsl"},
+      {&g.cartoon_bloom_3_fs, "cartoon_bloom_3_fs.glsl"},
+      {&g.cartoon_bloom_4_fs, "cartoon_bloom_4_fs.glsl"},
+      {&g.cartoon_bloom_5_fs, "cartoon_bloom_5_fs.glsl"},
+      {&g.cartoon_bloom_6_fs, "cartoon_bloom_6_fs.glsl"},
+      {&g.cartoon_bloom_7_fs, "cartoon_bloom_7_fs.glsl"},
+      {&g.cartoon_bloom_8_fs, "cartoon_bloom_8_fs.glsl"},
+      {&g.cartoon_bloom_9_fs, "cartoon_bloom_9_fs.glsl"},
+      {&g.cartoon_bloom_10_fs, "cartoon_bloom_10_fs.glsl"},
+  };
+  for (const auto& row : kSources) {
+    *row.source = ExampleShader(row.file);
+    ASSERT_FALSE(row.source->empty()) << row.file;
+  }
+  auto built = [&] {
+    for (const auto& [name, program] : this->Passes().m_programs)
+      EXPECT_TRUE(program && program->program != 0) << name;
+  };
+
+  // HDR with bloom: the green avatar tone-mapped, the grey camera image copied back to grey.
+  auto frame = this->Frame();
+  this->Camera({128, 128, 128, 255});
+  this->Scene()->enable_bloom = 1;
+  this->Scene()->show_shadow_map = true;
+  EXPECT_TRUE(this->Manager().Render());
+  EXPECT_EQ(GLErrorNow(), 0u);
+  EXPECT_EQ(this->Passes().m_programs.count("#define ENABLE_BLOOM\nscreen_tone_map"), 1u);
+  built();
+  this->Scene()->show_shadow_map = false;
+  EXPECT_TRUE(this->Manager().Render());
+  const Rgba avatar = this->PixelOf(*frame, kAvatarX, kY);
+  EXPECT_GT(avatar[1], 200) << int(avatar[1]);
+  EXPECT_LT(avatar[0], 100) << int(avatar[0]);
+  EXPECT_TRUE(ColorNear(this->PixelOf(*frame, kOtherX, kY), {128, 128, 128, 255}));
+
+  // The cartoon bloom on a frame drawn straight into its target: every program builds, the
+  // merged glow comes from the avatar's half, and the camera image stays as it was.
+  frame = this->Frame();
+  this->Scene()->enable_bloom = 0;
+  this->Scene()->enable_cartoon_bloom = true;
+  EXPECT_TRUE(this->Manager().Render());
+  EXPECT_EQ(GLErrorNow(), 0u);
+  EXPECT_EQ(this->Passes().m_programs.count("cbloom_add"), 1u);
+  built();
+  const uint32_t glow = this->CartoonTarget("rt_temp15")->m_fbo;
+  const Rgba left = this->PixelOf(glow, 64, 128), right = this->PixelOf(glow, 240, 128);
+  EXPECT_GT(left[1], 25) << int(left[1]);
+  EXPECT_GT(left[1], right[1]) << int(right[1]);
+  EXPECT_EQ(left[0], 0);
+  EXPECT_EQ(this->PixelOf(*frame, kOtherX, kY), (Rgba{128, 128, 128, 255}));
+  EXPECT_TRUE(ColorNear(this->PixelOf(*frame, kAvatarX, kY), {0, 255, 0, 255}));
 }
 
 }  // namespace
