@@ -11,34 +11,21 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "bench_gl.h"
 #include "controller_session.h"
 #include "core/backend/opengl/gl_backend.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
-#include "core/gl/shader_source_manager.h"
 #include "modules/avt_components/bundles/scene_lights.h"
 #include "modules/avt_components/params/controller_global_params.h"
 #include "support/alloc_counter.h"
-#include "tests/modules/avt_components/bundles/avatar_draw_fixture.h"
-#include "tests/modules/avt_components/bundles/mesh_package_fixtures.h"
+#include "tests/modules/avt_components/controller/frame_finish_shaders.h"
+#include "tests/modules/avt_components/controller/half_frame_mesh.h"
 
 namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-
-const char kVertex[] =
-    "#version 330\n#define SHADER_NAME frame_finish_bench_vs\n"
-    "void main(){ int i = gl_VertexID;\n"
-    "  float x = (i == 1 || i == 2 || i == 4) ? 0.0 : -1.0;\n"
-    "  float y = (i == 2 || i == 4 || i == 5) ? 1.0 : -1.0;\n"
-    "  gl_Position = vec4(x, y, 0.5, 1.0); }\n";
-const char kFragment[] =
-    "#version 330\n#define SHADER_NAME frame_finish_bench_fs\nout vec4 color;\n"
-    "void main(){ color = vec4(0.2, 0.9, 0.4, 1.0); }\n";
 
 // GL objects made while counting: textures, framebuffers, renderbuffers, buffers and programs.
 struct ObjectCreations {
@@ -77,43 +64,17 @@ enum FinishKind { kHdrChain, kCartoonBloom };
 // finish then runs on what that frame handed over.
 class FinishedFrame {
  public:
-  explicit FinishedFrame(FinishKind finish) : bundle_(kelo::test::VertexIdMesh("body", "Body", 6)) {
-    ShaderSourceManager::getInstance().AddShaderSource(kVertex);
-    ShaderSourceManager::getInstance().AddShaderSource(kFragment);
+  explicit FinishedFrame(FinishKind finish) : mesh_("frame_finish_bench", "vec4(0.2, 0.9, 0.4, 1.0)") {
     auto& manager = Controller::ControllerManager::GetInstance();
     if (!session_.ok()) return;
-    Controller::ControllerGlobalParams& g = *manager.m_global_params;
-    using kelo::test::ExampleShader;
-    g.quad_vs = ExampleShader("quad_vs.glsl");
-    g.quad_fs = ExampleShader("quad_fs.glsl");
-    g.frag_tone = ExampleShader("frag_tone.glsl");
-    g.cartoon_bloom_1_vs = ExampleShader("cartoon_bloom_1_vs.glsl");
-    g.cartoon_bloom_2_vs = ExampleShader("cartoon_bloom_2_vs.glsl");
-    std::string* fragments[] = {&g.cartoon_bloom_1_fs, &g.cartoon_bloom_2_fs, &g.cartoon_bloom_3_fs,
-                                &g.cartoon_bloom_4_fs, &g.cartoon_bloom_5_fs, &g.cartoon_bloom_6_fs,
-                                &g.cartoon_bloom_7_fs, &g.cartoon_bloom_8_fs, &g.cartoon_bloom_9_fs,
-                                &g.cartoon_bloom_10_fs};
-    for (int i = 0; i < 10; ++i) *fragments[i] = ExampleShader("cartoon_bloom_" + std::to_string(i + 1) + "_fs.glsl");
+    if (!kelo::test::UseExampleFinishShaders(*manager.m_global_params)) return;
 
     Controller::SceneParams& scene = session_.scene();
     scene.frame_width = scene.input_width = kWidth;
     scene.frame_height = scene.input_height = kHeight;
     scene.enable_hdr = finish == kHdrChain;
     scene.enable_cartoon_bloom = finish == kCartoonBloom;
-    Controller::MeshComponentObject& o = *bundle_.object;
-    o.m_draw_mesh = o.m_mesh;
-    for (kelo::MeshPrimitive& p : o.m_draw_mesh->primitives) {
-      o.m_vertex_shader_names[p.name] = "frame_finish_bench_vs";
-      o.m_fragment_shader_names[p.name] = "frame_finish_bench_fs";
-      o.m_materials_json[p.name] = nlohmann::json::object();
-    }
-    std::vector<float> none;
-    o.ComputeBlendshape(none, 0, 0);
-    bundle_.component->m_uuid = 9;
-    auto instance = scene.instance_current;
-    scene.avatar_system.AddItem(scene.avatar_system.FGetInstance(instance->entity), 9, "body", {"Body"});
-    instance->mesh_objects.push_back(bundle_.object);
-    manager.m_render_instances[static_cast<int>(instance->entity.getId())] = instance;
+    mesh_.DrawnByCurrentInstance(scene, manager);
     camera_ = kelo::bench::FrameTexture(kWidth, kHeight);
     g_context.m_texid_raw_input = camera_;
     manager.m_draw_camera_image = true;
@@ -142,7 +103,7 @@ class FinishedFrame {
 
  private:
   kelo::bench::ControllerSession session_;
-  kelo::test::MeshBundle bundle_;
+  kelo::test::HalfFrameMesh mesh_;
   std::shared_ptr<GLRenderTarget> frame_;
   GLuint camera_ = 0;
   bool ok_ = false;

@@ -19,14 +19,12 @@
 #include "core/gl/gl_shader.h"
 #include "core/gl/gl_technique.h"
 #include "core/gl/gl_texture.h"
-#include "core/gl/shader_source_manager.h"
 #include "modules/avt_components/bundles/scene_lights.h"
 #include "modules/avt_components/scene/post_processor.h"
 #include "modules/avt_components/scene/render_target.h"
-#include "tests/modules/avt_components/bundles/avatar_draw_fixture.h"
-#include "tests/modules/avt_components/bundles/mesh_package_fixtures.h"
 #include "tests/modules/avt_components/controller/controller_fixture.h"
 #include "tests/modules/avt_components/controller/frame_finish_shaders.h"
+#include "tests/modules/avt_components/controller/half_frame_mesh.h"
 #include "tests/modules/avt_components/scene/scene_gl_fixture.h"
 
 namespace kelo::test {
@@ -36,35 +34,23 @@ constexpr int kW = 16, kH = 8;
 constexpr int kAvatarX = 3, kOtherX = 12, kY = 4;
 const Rgba kClear{0, 0, 0, 0};
 
-// Two triangles over the left half of the frame.
-const char kVertex[] =
-    "#version 330\n#define SHADER_NAME frame_finish_vs\n"
-    "void main(){ int i = gl_VertexID;\n"
-    "  float x = (i == 1 || i == 2 || i == 4) ? 0.0 : -1.0;\n"
-    "  float y = (i == 2 || i == 4 || i == 5) ? 1.0 : -1.0;\n"
-    "  gl_Position = vec4(x, y, 0.5, 1.0); }\n";
-const char kFragment[] =
-    "#version 330\n#define SHADER_NAME frame_finish_fs\nout vec4 color;\n"
-    "void main(){ color = vec4(0.0, 1.0, 0.0, 1.0); }\n";
-
 template <class Base>
 class FrameFinish : public SceneGLFixture<Base>, public ControllerBundles {
  protected:
   static void SetUpTestSuite() { ASSERT_EQ(vkSetup(nullptr, 0, nullptr), 1); }
   void SetUp() override {
     SceneGLFixture<Base>::SetUp();
-    ShaderSourceManager::getInstance().AddShaderSource(kVertex);
-    ShaderSourceManager::getInstance().AddShaderSource(kFragment);
     ASSERT_GE(MakeController(FrameFinishShaders()), 1);
     ASSERT_TRUE(Scene() && Current());
     Scene()->frame_width = Scene()->input_width = kW;
     Scene()->frame_height = Scene()->input_height = kH;
-    AddMesh();
+    mesh = std::make_unique<HalfFrameMesh>("frame_finish", "vec4(0.0, 1.0, 0.0, 1.0)");
+    mesh->DrawnByCurrentInstance(*Scene(), Manager());
   }
   void TearDown() override {
     Manager().m_render_instances.clear();
     Manager().m_draw_camera_image = false;
-    bundle.reset();
+    mesh.reset();
     g_context.m_texid_raw_input = 0;
     if (camera) glDeleteTextures(1, &camera);
     g_context.DestroyAllItems();
@@ -75,24 +61,6 @@ class FrameFinish : public SceneGLFixture<Base>, public ControllerBundles {
     SceneGLFixture<Base>::TearDown();
   }
 
-  // The current instance carries the half-frame mesh and is drawn each frame.
-  void AddMesh() {
-    bundle = std::make_unique<MeshBundle>(VertexIdMesh("body", "Body", 6));
-    Controller::MeshComponentObject& o = *bundle->object;
-    o.m_draw_mesh = o.m_mesh;
-    for (kelo::MeshPrimitive& p : o.m_draw_mesh->primitives) {
-      o.m_vertex_shader_names[p.name] = "frame_finish_vs";
-      o.m_fragment_shader_names[p.name] = "frame_finish_fs";
-      o.m_materials_json[p.name] = nlohmann::json::object();
-    }
-    std::vector<float> none;
-    o.ComputeBlendshape(none, 0, 0);
-    bundle->component->m_uuid = kMeshHandle;
-    auto& avatars = Scene()->avatar_system;
-    ASSERT_TRUE(avatars.AddItem(avatars.FGetInstance(Current()->entity), kMeshHandle, "body", {"Body"}));
-    Current()->mesh_objects.push_back(bundle->object);
-    Manager().m_render_instances[static_cast<int>(CurrentEntity())] = Current();
-  }
   // A camera image of one colour drawn behind the avatar.
   void Camera(Rgba colour) {
     if (camera) glDeleteTextures(1, &camera);
@@ -146,8 +114,7 @@ class FrameFinish : public SceneGLFixture<Base>, public ControllerBundles {
     return it == targets.end() ? nullptr : it->second;
   }
 
-  static constexpr uint32_t kMeshHandle = 9;
-  std::unique_ptr<MeshBundle> bundle;
+  std::unique_ptr<HalfFrameMesh> mesh;
   GLuint camera = 0;
 };
 
@@ -478,35 +445,7 @@ TYPED_TEST(FrameFinish, AfterAGlReleaseTheTargetsComeBackWithoutMessages) {
 // ---- The example controller's own shaders ----
 
 TYPED_TEST(FrameFinish, TheExampleControllersShadersBuildAndFinishTheFrame) {
-  Controller::ControllerGlobalParams& g = *this->Manager().m_global_params;
-  const struct {
-    std::string* source;
-    const char* file;
-  } kSources[] = {
-      {&g.quad_vs, "quad_vs.glsl"},
-      {&g.quad_fs, "quad_fs.glsl"},
-      {&g.frag_tone, "frag_tone.glsl"},
-      {&g.render_shadow, "render_shadow.glsl"},
-      {&g.threshold_fs, "threshold_fs.glsl"},
-      {&g.dual_kawase_blur_vs, "dual_kawase_blur_vs.glsl"},
-      {&g.dual_kawase_blur_fs, "dual_kawase_blur_fs.glsl"},
-      {&g.cartoon_bloom_1_vs, "cartoon_bloom_1_vs.glsl"},
-      {&g.cartoon_bloom_2_vs, "cartoon_bloom_2_vs.glsl"},
-      {&g.cartoon_bloom_1_fs, "cartoon_bloom_1_fs.glsl"},
-      {&g.cartoon_bloom_2_fs, "cartoon_bloom_2_fs.glsl"},
-      {&g.cartoon_bloom_3_fs, "cartoon_bloom_3_fs.glsl"},
-      {&g.cartoon_bloom_4_fs, "cartoon_bloom_4_fs.glsl"},
-      {&g.cartoon_bloom_5_fs, "cartoon_bloom_5_fs.glsl"},
-      {&g.cartoon_bloom_6_fs, "cartoon_bloom_6_fs.glsl"},
-      {&g.cartoon_bloom_7_fs, "cartoon_bloom_7_fs.glsl"},
-      {&g.cartoon_bloom_8_fs, "cartoon_bloom_8_fs.glsl"},
-      {&g.cartoon_bloom_9_fs, "cartoon_bloom_9_fs.glsl"},
-      {&g.cartoon_bloom_10_fs, "cartoon_bloom_10_fs.glsl"},
-  };
-  for (const auto& row : kSources) {
-    *row.source = ExampleShader(row.file);
-    ASSERT_FALSE(row.source->empty()) << row.file;
-  }
+  ASSERT_TRUE(UseExampleFinishShaders(*this->Manager().m_global_params));
   auto built = [&] {
     for (const auto& [name, program] : this->Passes().m_programs)
       EXPECT_TRUE(program && program->program != 0) << name;

@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "modules/avt_components/params/controller_global_params.h"
 #include "support/item_packages.h"
+#include "tests/modules/avt_components/bundles/avatar_draw_fixture.h"
 #include "tests/modules/avt_components/scene/avatar_pass_shaders.h"
 
 namespace kelo::test {
@@ -82,6 +84,41 @@ inline PackageEntries FrameFinishShaders() {
   files["complete_shader/cartoon_bloom_9_fs.glsl"] = kCartoonMerge;
   files["complete_shader/cartoon_bloom_10_fs.glsl"] = kCartoonComposite;
   return files;
+}
+
+// The avatar example controller's own finish shaders (tone map, copies, shadow view, bloom
+// highlights and blur, cartoon bloom) in place of the global data's; false when one is missing.
+inline bool UseExampleFinishShaders(Controller::ControllerGlobalParams& g) {
+  const struct {
+    std::string Controller::ControllerGlobalParams::*source;
+    const char* file;
+  } kSources[] = {
+      {&Controller::ControllerGlobalParams::quad_vs, "quad_vs.glsl"},
+      {&Controller::ControllerGlobalParams::quad_fs, "quad_fs.glsl"},
+      {&Controller::ControllerGlobalParams::frag_tone, "frag_tone.glsl"},
+      {&Controller::ControllerGlobalParams::render_shadow, "render_shadow.glsl"},
+      {&Controller::ControllerGlobalParams::threshold_fs, "threshold_fs.glsl"},
+      {&Controller::ControllerGlobalParams::dual_kawase_blur_vs, "dual_kawase_blur_vs.glsl"},
+      {&Controller::ControllerGlobalParams::dual_kawase_blur_fs, "dual_kawase_blur_fs.glsl"},
+      {&Controller::ControllerGlobalParams::cartoon_bloom_1_vs, "cartoon_bloom_1_vs.glsl"},
+      {&Controller::ControllerGlobalParams::cartoon_bloom_2_vs, "cartoon_bloom_2_vs.glsl"},
+      {&Controller::ControllerGlobalParams::cartoon_bloom_1_fs, "cartoon_bloom_1_fs.glsl"},
+      {&Controller::ControllerGlobalParams::cartoon_bloom_2_fs, "cartoon_bloom_2_fs.glsl"},
+      {&Controller::ControllerGlobalParams::cartoon_bloom_3_fs, "cartoon_bloom_3_fs.glsl"},
+      {&Controller::ControllerGlobalParams::cartoon_bloom_4_fs, "cartoon_bloom_4_fs.glsl"},
+      {&Controller::ControllerGlobalParams::cartoon_bloom_5_fs, "cartoon_bloom_5_fs.glsl"},
+      {&Controller::ControllerGlobalParams::cartoon_bloom_6_fs, "cartoon_bloom_6_fs.glsl"},
+      {&Controller::ControllerGlobalParams::cartoon_bloom_7_fs, "cartoon_bloom_7_fs.glsl"},
+      {&Controller::ControllerGlobalParams::cartoon_bloom_8_fs, "cartoon_bloom_8_fs.glsl"},
+      {&Controller::ControllerGlobalParams::cartoon_bloom_9_fs, "cartoon_bloom_9_fs.glsl"},
+      {&Controller::ControllerGlobalParams::cartoon_bloom_10_fs, "cartoon_bloom_10_fs.glsl"},
+  };
+  bool all = true;
+  for (const auto& row : kSources) {
+    g.*row.source = ExampleShader(row.file);
+    all = all && !(g.*row.source).empty();
+  }
+  return all;
 }
 
 }  // namespace kelo::test
