@@ -50,10 +50,9 @@ constexpr int kTargetCount = 16;
 constexpr int kFinal = kTargetCount;
 constexpr int kFrame = -1;
 constexpr TargetRow kTargets[kTargetCount] = {
-    {"rt_preback", 0}, {"rt_temp", 0},     {"rt_temp2", 256},  {"rt_temp3", 256},  {"rt_temp4", 256},
-    {"rt_temp5", 256}, {"rt_temp6", 128},  {"rt_temp7", 128},  {"rt_temp8", 128},  {"rt_temp9", 64},
-    {"rt_temp10", 64}, {"rt_temp11", 64},  {"rt_temp12", 32},  {"rt_temp13", 32},  {"rt_temp14", 32},
-    {"rt_temp15", 256},
+    {"rt_preback", 0}, {"rt_temp", 0},    {"rt_temp2", 256}, {"rt_temp3", 256},  {"rt_temp4", 256}, {"rt_temp5", 256},
+    {"rt_temp6", 128}, {"rt_temp7", 128}, {"rt_temp8", 128}, {"rt_temp9", 64},   {"rt_temp10", 64}, {"rt_temp11", 64},
+    {"rt_temp12", 32}, {"rt_temp13", 32}, {"rt_temp14", 32}, {"rt_temp15", 256},
 };
 
 // A blur pass runs across first (with a shortened step), then along.
@@ -87,7 +86,10 @@ constexpr PassRow kPasses[kPassCount] = {
     {kDownsample, 12, 1.0f / 64, kNoScaler, {{{"tex_color", 11}}}},
     {kBlur6, 13, 1.0f / 32, kAcross, {{{"tex_color", 12}}}},
     {kBlur6, 14, 1.0f / 32, kAlong, {{{"tex_color", 13}}}},
-    {kBlur7, 15, 1.0f / 256, kNoScaler,
+    {kBlur7,
+     15,
+     1.0f / 256,
+     kNoScaler,
      {{{"tex_color_0", 5}, {"tex_color_1", 8}, {"tex_color_2", 11}, {"tex_color_3", 14}}}},
     {kAdd, kFinal, kOwnSize, kNoScaler, {{{"tex_main", 0}, {"tex_bloom", 15}}}},
 };
@@ -110,7 +112,8 @@ std::array<PassSet, kPassCount> MakeSets() {
   for (int i = 0; i < kPassCount; ++i) {
     const PassRow& row = kPasses[i];
     PassSet& set = sets[i];
-    for (size_t k = 0; k < row.inputs.size() && row.inputs[k].name; ++k) set.textures[k] = &set.Slot(row.inputs[k].name, {0.0f});
+    for (size_t k = 0; k < row.inputs.size() && row.inputs[k].name; ++k)
+      set.textures[k] = &set.Slot(row.inputs[k].name, {0.0f});
     set.texel = &set.Slot("texelsize", {row.texel, row.texel});
     if (row.scaler == kAcross) set.Slot("_scaler", {0.5625f, 0.0f});
     if (row.scaler == kAlong) set.Slot("_scaler", {0.0f, 1.0f});
@@ -159,8 +162,8 @@ void RunCartoonBloom(SceneParams& s, ControllerGlobalParams& g, GLRenderTarget& 
 
   auto& targets = s.post_render_targets;
   const int32_t width = output.width, height = output.height;
-  if (!targets.empty() && (s.post_target_size.size() != 2 || s.post_target_size[0] != width ||
-                           s.post_target_size[1] != height)) {
+  if (!targets.empty() &&
+      (s.post_target_size.size() != 2 || s.post_target_size[0] != width || s.post_target_size[1] != height)) {
     for (auto& [name, target] : targets) {
       KLOGI(LOG_MODULE_AVT, "cartoon bloom release rt : {}", name);
       if (target) target->release();

@@ -60,7 +60,9 @@ const std::array<std::string, kToneDefineCombinations> kToneMapNames = [] {
 
 // Depth and depth writes off throughout; the stencil selects which marks a pass writes over.
 DepthStencilState AllTestsOff() { return fs::DepthState(false, false, false, kAlways, 0, 0xFF); }
-DepthStencilState StencilSelect(CompareFunc func, uint8_t ref) { return fs::DepthState(false, false, true, func, ref, 0); }
+DepthStencilState StencilSelect(CompareFunc func, uint8_t ref) {
+  return fs::DepthState(false, false, true, func, ref, 0);
+}
 
 // The sources are joined only when the program is built, so a warm frame copies no text.
 void EnsureProgram(PostProcessor& passes, const std::string& name, const std::string& vertex,
@@ -145,8 +147,7 @@ class ToneMapTarget {
     const bool resolve = m_depth == 0 && frame.getRboDepth() != 0;
     if (resolve) m_depth = SceneDepthStencilTexture(s, frame.width, frame.height);
     glBindFramebuffer(GL_FRAMEBUFFER, m_tone_map->getFBO());
-    if (m_depth != 0)
-      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, m_depth, 0);
+    if (m_depth != 0) glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, m_depth, 0);
     GLbitfield copied = resolve ? GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT : 0;
     // A multisampled frame resolves only into its own colour format.
     if (frame.samples < 2 || frame.format == GL_RGBA8) copied |= GL_COLOR_BUFFER_BIT;
@@ -297,10 +298,8 @@ void ControllerManager::FinishFrame() {
   const std::shared_ptr<SceneParams> scene = m_current_scene;
   const std::shared_ptr<ControllerGlobalParams> globals = m_global_params;
   if (!scene || !globals || !m_hand_over.output) return;
-  if (m_hand_over.hdr_used)
-    RunScreenChain(scene, globals, m_hand_over);
-  else if (scene->enable_cartoon_bloom)
-    RunCartoonBloom(*scene, *globals, *m_hand_over.output);
+  if (m_hand_over.hdr_used) RunScreenChain(scene, globals, m_hand_over);
+  else if (scene->enable_cartoon_bloom) RunCartoonBloom(*scene, *globals, *m_hand_over.output);
   ShowShadowMap(*scene, *globals, *m_hand_over.output);
   for (auto& [handle, instance] : m_render_instances) {
     if (!instance) continue;

@@ -72,10 +72,10 @@ class FrameFinish : public SceneGLFixture<Base>, public ControllerBundles {
   // The frame target: colour with a depth-stencil renderbuffer, cleared and current.
   // flags 2: with a depth-stencil renderbuffer.
   std::shared_ptr<GLRenderTarget> Frame(int width = kW, int height = kH, int samples = 0, int flags = 2) {
-    auto frame = g_context.CheckAndCreateRTT("frame_finish_test_" + std::to_string(width) + "x" +
-                                                 std::to_string(height) + "_" + std::to_string(samples) + "_" +
-                                                 std::to_string(flags),
-                                             width, height, flags, samples, false, GL_RGBA8);
+    auto frame =
+        g_context.CheckAndCreateRTT("frame_finish_test_" + std::to_string(width) + "x" + std::to_string(height) + "_" +
+                                        std::to_string(samples) + "_" + std::to_string(flags),
+                                    width, height, flags, samples, false, GL_RGBA8);
     frame->bind();
     glViewport(0, 0, width, height);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -316,8 +316,8 @@ TYPED_TEST(FrameFinish, EveryDrawnInstanceEndsItsFrameUnlessRenderingIsOff) {
 
 // ---- The cartoon bloom ----
 
-const std::vector<std::string> kSixteen = {"rt_preback", "rt_temp",   "rt_temp2",  "rt_temp3",  "rt_temp4",  "rt_temp5",
-                                           "rt_temp6",   "rt_temp7",  "rt_temp8",  "rt_temp9",  "rt_temp10", "rt_temp11",
+const std::vector<std::string> kSixteen = {"rt_preback", "rt_temp",   "rt_temp2",  "rt_temp3", "rt_temp4",  "rt_temp5",
+                                           "rt_temp6",   "rt_temp7",  "rt_temp8",  "rt_temp9", "rt_temp10", "rt_temp11",
                                            "rt_temp12",  "rt_temp13", "rt_temp14", "rt_temp15"};
 
 TYPED_TEST(FrameFinish, CartoonBloomMakesItsTargetsAndCompositesOnlyOverTheAvatar) {
@@ -364,9 +364,7 @@ TYPED_TEST(FrameFinish, CartoonBloomMakesItsTargetsAndCompositesOnlyOverTheAvata
 }
 
 TYPED_TEST(FrameFinish, ASizeChangeReleasesTheSeventeenTargetsInKeyOrderAndMakesThemOnce) {
-  const struct {
-    int width, height;
-  } kChanges[] = {{kW + 2, kH}, {kW + 2, kH + 2}};
+  const struct { int width, height; } kChanges[] = {{kW + 2, kH}, {kW + 2, kH + 2}};
   this->Scene()->enable_cartoon_bloom = true;
   this->Frame();
   EXPECT_TRUE(this->Manager().Render());
@@ -447,8 +445,7 @@ TYPED_TEST(FrameFinish, AfterAGlReleaseTheTargetsComeBackWithoutMessages) {
 TYPED_TEST(FrameFinish, TheExampleControllersShadersBuildAndFinishTheFrame) {
   ASSERT_TRUE(UseExampleFinishShaders(*this->Manager().m_global_params));
   auto built = [&] {
-    for (const auto& [name, program] : this->Passes().m_programs)
-      EXPECT_TRUE(program && program->program != 0) << name;
+    for (const auto& [name, program] : this->Passes().m_programs) EXPECT_TRUE(program && program->program != 0) << name;
   };
 
   // HDR with bloom: the green avatar tone-mapped, the grey camera image copied back to grey.

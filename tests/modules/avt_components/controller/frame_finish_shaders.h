@@ -78,7 +78,8 @@ inline PackageEntries FrameFinishShaders() {
   files["complete_shader/render_shadow.glsl"] = kShadowViewFragment;
   files["complete_shader/cartoon_bloom_1_vs.glsl"] = kQuadVertex;
   files["complete_shader/cartoon_bloom_2_vs.glsl"] = kCartoonCompositeVertex;
-  for (int i : {1, 4, 5, 6, 7, 8}) files["complete_shader/cartoon_bloom_" + std::to_string(i) + "_fs.glsl"] = kCartoonCopy;
+  for (int i : {1, 4, 5, 6, 7, 8})
+    files["complete_shader/cartoon_bloom_" + std::to_string(i) + "_fs.glsl"] = kCartoonCopy;
   files["complete_shader/cartoon_bloom_2_fs.glsl"] = kCartoonThreshold;
   files["complete_shader/cartoon_bloom_3_fs.glsl"] = kCartoonStep;
   files["complete_shader/cartoon_bloom_9_fs.glsl"] = kCartoonMerge;

@@ -22,14 +22,14 @@ class HalfFrameMesh {
   // `colour` is a GLSL vec4 expression.
   HalfFrameMesh(const std::string& name, const std::string& colour)
       : m_name(name), m_bundle(VertexIdMesh("body", "Body", 6)) {
-    ShaderSourceManager::getInstance().AddShaderSource(
-        "#version 330\n#define SHADER_NAME " + name + "_vs\n"
-        "void main(){ int i = gl_VertexID;\n"
-        "  float x = (i == 1 || i == 2 || i == 4) ? 0.0 : -1.0;\n"
-        "  float y = (i == 2 || i == 4 || i == 5) ? 1.0 : -1.0;\n"
-        "  gl_Position = vec4(x, y, 0.5, 1.0); }\n");
     ShaderSourceManager::getInstance().AddShaderSource("#version 330\n#define SHADER_NAME " + name +
-                                                       "_fs\nout vec4 color;\nvoid main(){ color = " + colour + "; }\n");
+                                                       "_vs\n"
+                                                       "void main(){ int i = gl_VertexID;\n"
+                                                       "  float x = (i == 1 || i == 2 || i == 4) ? 0.0 : -1.0;\n"
+                                                       "  float y = (i == 2 || i == 4 || i == 5) ? 1.0 : -1.0;\n"
+                                                       "  gl_Position = vec4(x, y, 0.5, 1.0); }\n");
+    ShaderSourceManager::getInstance().AddShaderSource(
+        "#version 330\n#define SHADER_NAME " + name + "_fs\nout vec4 color;\nvoid main(){ color = " + colour + "; }\n");
   }
 
   // The scene's current instance carries the mesh and is drawn in every frame that follows.
