@@ -15,6 +15,7 @@
 
 #include "core/api/kelo_c_api.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_pass_counter.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_shader.h"
 #include "core/gl/gl_technique.h"
@@ -234,6 +235,43 @@ TYPED_TEST(FrameFinish, TheBackgroundColourFillsTheUnmarkedPixelsThroughTheFixed
   // The HDR clear is the colour made linear, 0.25; the copy encodes it again with alpha 0.5.
   EXPECT_TRUE(ColorNear(this->PixelOf(*frame, kOtherX, kY), {136, 136, 136, 128}));
   EXPECT_TRUE(ColorNear(this->PixelOf(*frame, kAvatarX, kY), {128, 255, 32, 128}));
+}
+
+TYPED_TEST(FrameFinish, TheCopiesOfTheOtherPixelsFollowTheirRules) {
+  // Screen passes of one frame beyond those of the same frame with reflection and background
+  // colour off: the copy of every unmarked pixel (after a camera image or in RGBA16F) stands
+  // alone; otherwise the reflection copy (not in AR mode) and the background colour copy add up.
+  const struct {
+    const char* name;
+    bool camera, rgba16f, reflection;
+    int mode;
+    bool colour;
+    uint64_t extra;
+  } kCases[] = {
+      {"reflection", false, false, true, 0, false, 1},
+      {"reflection in AR mode", false, false, true, 1, false, 0},
+      {"background colour", false, false, false, 0, true, 1},
+      {"reflection and colour", false, false, true, 0, true, 2},
+      {"camera image", true, false, true, 0, true, 0},
+      {"RGBA16F", false, true, true, 0, true, 0},
+  };
+  auto passes = [&](bool reflection, bool colour) {
+    this->Frame();
+    this->Scene()->enable_ground_reflection = reflection;
+    this->Scene()->gl_clear = colour;
+    const uint64_t before = kelo::FramePassCounts().quad_passes;
+    EXPECT_TRUE(this->Manager().Render());
+    return kelo::FramePassCounts().quad_passes - before;
+  };
+  for (const auto& c : kCases) {
+    this->Manager().m_draw_camera_image = false;
+    if (c.camera) this->Camera({0, 0, 255, 255});
+    this->Scene()->enable_hdr = true;
+    this->Scene()->m_hdr_use_rgba16f = c.rgba16f;
+    this->Scene()->render_mode = c.mode;
+    const uint64_t base = passes(false, false);
+    EXPECT_EQ(passes(c.reflection, c.colour), base + c.extra) << c.name;
+  }
 }
 
 TYPED_TEST(FrameFinish, DepthOfFieldRunsAfterTheToneMapIntoTheFrameOverTheFramesDepth) {
