@@ -7,6 +7,7 @@
 
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_create_texture.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_state.h"
 #include "core/gl/gl_texture.h"
@@ -111,23 +112,14 @@ std::shared_ptr<RenderTarget>& Wrap(std::shared_ptr<RenderTarget>& record, const
 
 void Quad4(std::vector<float>& slot, float v) { slot.assign({v, v, v, 1.0f}); }
 
-// The scene's depth-stencil texture at this size, made again when the size changes.
+// The scene's depth-stencil texture at this size, made again when the size changes; 0 when the
+// context cannot make it.
 uint32_t SceneDepthStencilTexture(SceneParams& s, int width, int height) {
   if (s.dof_depth_stencil != 0 && s.dof_depth_stencil_width == width && s.dof_depth_stencil_height == height)
     return s.dof_depth_stencil;
   if (s.dof_depth_stencil != 0) kelo::QueueGLDelete(kelo::GLObjectKind::kTexture, s.dof_depth_stencil);
-  GLint bound = 0;
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-  GLuint texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, width, height, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
-               nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+  const uint32_t texture =
+      glCreateTexture(GL_DEPTH24_STENCIL8, width, height, GL_NEAREST, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, nullptr);
   s.dof_depth_stencil = texture;
   s.dof_depth_stencil_width = width;
   s.dof_depth_stencil_height = height;
