@@ -2,6 +2,7 @@
 // The example's mesh shaders: light 0 of the scene on the base colour, halved in its shadow.
 #define SHADER_NAME frag_body
 #pragma shader_feature SF_USE_SHADOW
+#pragma shader_feature SF_USE_POSTPROCESSING
 struct LightBlock {
   vec4 color; vec4 right; vec4 up; vec4 direction; vec4 position; vec4 attenuation; vec4 size; vec4 spot;
   mat4 view_projection; vec4 mask_channel; vec4 flags;
@@ -26,4 +27,8 @@ void main() {
 #endif
   float lit = max(dot(normalize(v_normal), -lights[0].direction.xyz), 0.0);
   color = vec4(texture(tex_base_color, v_uv).rgb * lights[0].color.rgb * lit * shadow, 1.0);
+#ifdef USE_POSTPROCESSING
+  // Drawn into the HDR target: linear colour, which the tone map encodes for the screen again.
+  color.rgb = pow(color.rgb, vec3(2.2));
+#endif
 }
