@@ -9,4 +9,8 @@ namespace kelo::test {
 
 std::vector<unsigned char> ExamplePackage(const std::string& item);
 
+// A bundle folder of an example whose make_files.py writes more of its files at pack time: the
+// folder copied aside, completed by "make_files.py <bundle> <folder>", and archived.
+std::vector<unsigned char> MadeExamplePackage(const std::string& example, const std::string& bundle);
+
 }  // namespace kelo::test
