@@ -30,7 +30,7 @@
 namespace kelo::test {
 
 inline constexpr int kBehaviourW = 160, kBehaviourH = 90;
-inline constexpr uint64_t kBehaviourStep = 100000;  // microseconds a frame
+inline constexpr uint64_t kBehaviourStep = 100000, kBehaviourNudge = 5000;  // microseconds
 inline constexpr Rgba kBehaviourGrey{90, 90, 90, 255};
 
 inline uint64_t g_behaviour_now = 0;
@@ -95,9 +95,10 @@ class BehaviourFrames : public ControllerBundles {
     Manager().Destroy();
   }
 
-  // Frame k at k x 100 ms, read back (RGBA, row 0 at the top).
+  // Frame k at k x 100 ms (5 ms more after frame 0, so no count of cells or clip frames lands on
+  // a boundary), read back (RGBA, row 0 at the top).
   std::vector<uint8_t> RenderFrame(int k) {
-    g_behaviour_now = uint64_t(k) * kBehaviourStep;
+    g_behaviour_now = uint64_t(k) * kBehaviourStep + (k > 0 ? kBehaviourNudge : 0);
     std::vector<uint8_t> in(size_t(kBehaviourW) * kBehaviourH * 4);
     for (size_t i = 0; i < in.size(); i += 4) std::copy(kBehaviourGrey.begin(), kBehaviourGrey.end(), &in[i]);
     in[0] = uint8_t(k), in[1] = in[2] = in[3] = 0;

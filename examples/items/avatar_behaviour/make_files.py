@@ -6,7 +6,7 @@
   make_files.py hat DIR         the hat "K1cap"'s mesh and colour
   make_files.py b12 DIR         the mesh "B12"'s mesh and colour
   make_files.py wave DIR        the wave clip (the hand swings) with its "uv_anim.bin"
-  make_files.py camera DIR      the camera clip: holds still for a second, then pans right
+  make_files.py camera DIR      the camera clip: holds still for three seconds, then pans right
   make_files.py data DIR        nothing: the data bundle is all in its folder
 
 The scene's default camera looks from (0, 140, 300) at (0, 140, 0) with a vertical field of view
@@ -21,13 +21,13 @@ import zlib
 SCALES = (50.0, 200.0, 50.0)  # positions are stored as normalised 16-bit values of these
 # The arm: bone name, parent, local position; the shoulder stands at (-30, 140, 0).
 BONES = [("root", "", (0, 0, 0)), ("upperarm_l", "root", (-30, 140, 0)), ("lowerarm_l", "upperarm_l", (10, 0, 0)),
-         ("hand_l", "lowerarm_l", (10, 0, 0))]
+         ("hand_l", "lowerarm_l", (10, 0, 0)), ("head", "root", (0, 123, 0))]
 # Internal skeleton of the stand-in retargeter, and the avatar bones' roles in it.
 INTERNAL = [("LeftArm", "", (-30, 140, 0)), ("LeftForeArm", "LeftArm", (10, 0, 0)), ("LeftHand", "LeftForeArm", (10, 0, 0))]
 ROLES = {"upperarm_l": "LeftArm", "lowerarm_l": "LeftForeArm", "hand_l": "LeftHand"}
 # Flat colours, RGB.
-RED, GREEN, BLUE, WHITE, YELLOW, MAGENTA, CYAN = ((220, 40, 40), (40, 200, 60), (40, 60, 220), (255, 255, 255),
-                                                   (240, 220, 30), (230, 40, 200), (30, 220, 230))
+RED, GREEN, BLUE, WHITE, YELLOW, MAGENTA, CYAN, SKIN = ((220, 40, 40), (40, 200, 60), (40, 60, 220), (255, 255, 255),
+                                                         (240, 220, 30), (230, 40, 200), (30, 220, 230), (240, 190, 150))
 # The flip-book sheet: 4 columns by 2 rows, cell k at column k % 4 of row k // 4 from the top.
 SHEET = [(255, 0, 0), (255, 128, 0), (255, 255, 0), (0, 255, 0), (0, 255, 255), (0, 0, 255), (128, 0, 255),
          (255, 0, 255)]
@@ -39,17 +39,19 @@ def norm16(v, s):
 
 
 def quad(x0, y0, x1, y1, bone=None):
-    """A quad facing +z at z = 0; each vertex skinned wholly to `bone` (an index), or rigid."""
+    """A quad facing +z at z = 0, each vertex skinned wholly to `bone` (an index; the root when
+    None)."""
     p = [(x0, y0, 0), (x1, y0, 0), (x1, y1, 0), (x0, y1, 0)]
     uv = [(0, 1), (1, 1), (1, 0), (0, 0)]  # v = 0 at the top of the image
-    return {"p": p, "uv": uv, "idx": [0, 1, 2, 0, 2, 3], "bone": bone}
+    # Wound clockwise: the shaders turn y over, so the quad faces the camera on screen.
+    return {"p": p, "uv": uv, "idx": [0, 2, 1, 0, 3, 2], "bone": bone}
 
 
 def pad(blob, align):
     blob.extend(b"\0" * (-len(blob) % align))
 
 
-def mesh(drawcalls):
+def mesh(drawcalls, skinned):
     static, ebo, entries = bytearray(), bytearray(), []
     for name, q in drawcalls:
         p, idx = q["p"], q["idx"]
@@ -62,10 +64,10 @@ def mesh(drawcalls):
         entry["ofs_st"] = len(static)
         for s, t in q["uv"]:
             static += struct.pack("<2f", s, t)
-        if q["bone"] is not None:
+        if skinned:
             entry["alt_streams"].append({"name": "SKEL0", "ofs": len(static), "channels": 4})
             for _ in p:
-                static += struct.pack("<4f", q["bone"], 0, 0, 0)
+                static += struct.pack("<4f", q["bone"] or 0, 0, 0, 0)
             entry["alt_streams"].append({"name": "WEIGHT0", "ofs": len(static), "channels": 4})
             for _ in p:
                 static += struct.pack("<4f", 1, 0, 0, 0)
@@ -162,21 +164,22 @@ def body(out):
     header, blob = mesh([("upperarm", quad(-30, 138, -20, 142, 1)), ("forearm", quad(-20, 138, -10, 142, 2)),
                          ("hand", quad(-10, 137, -6, 143, 3)), ("screen", quad(10, 145, 26, 157)),
                          ("ticker", quad(28, 145, 36, 157)), ("badge", quad(10, 124, 18, 132)),
-                         ("flag", quad(22, 124, 30, 132))])
+                         ("flag", quad(22, 124, 30, 132)), ("face", quad(-4, 119, 4, 127, 4))], True)
     write(out, "avatar.json", header)
     write(out, "avatar.bin", blob)
     write(out, "boneMap_new.json", json.dumps(bonemap(BONES)))
-    for name, colour in (("red", RED), ("green", GREEN), ("blue", BLUE), ("white", WHITE), ("yellow", YELLOW)):
+    for name, colour in (("red", RED), ("green", GREEN), ("blue", BLUE), ("white", WHITE), ("yellow", YELLOW),
+                         ("skin", SKIN)):
         write(out, name + ".png", solid(colour))
     write(out, "sheet.png", sheet())
     # The triggered clip: the forearm swings up about the elbow, 0 to 90 degrees in a second.
     rest = [0, 0, 0, 1]
-    clip(os.path.join(out, "raise"), [[rest, rest, zrot(90.0 * k / 10), rest] for k in range(11)], 10,
+    clip(os.path.join(out, "raise"), [[rest, rest, zrot(90.0 * k / 10), rest, rest] for k in range(11)], 10,
          {"anim_type": 0, "anim_id": 0, "is_trigger_animation": 1, "trigger_animation_id": "raise"}, loop=0)
 
 
 def rigid(out, rect, colour):
-    header, blob = mesh([("shell", quad(*rect))])
+    header, blob = mesh([("shell", quad(*rect))], False)
     write(out, "avatar.json", header)
     write(out, "avatar.bin", blob)
     write(out, "colour.png", solid(colour))
@@ -185,22 +188,22 @@ def rigid(out, rect, colour):
 def wave(out):
     rest = [0, 0, 0, 1]
     # The hand swings by 20 degrees either way, twice a second.
-    frames = [[rest, rest, rest, zrot(20 * math.sin(2 * math.pi * k / 5))] for k in range(5)]
+    frames = [[rest, rest, rest, zrot(20 * math.sin(2 * math.pi * k / 5)), rest] for k in range(5)]
     clip(out, frames, 10, {"anim_type": 0, "anim_id": 0})
     write(out, "uv_anim.bin", uv_anim(10, 8, [("ticker", [7, 6, 5, 4, 3, 2, 1, 0])]))
 
 
 def camera(out):
     positions, lookats = [], []
-    for k in range(31):  # 10 frames a second; still for the first 10, then 20 units right
-        x = 0.0 if k <= 10 else 20.0 * (k - 10) / 20
+    for k in range(51):  # 10 frames a second; still for three seconds, then 20 units right in two
+        x = 0.0 if k <= 30 else 20.0 * (k - 30) / 20
         positions += [x, 140, 300]
         lookats += [x, 140, 0]
     write(out, "anim_camera_position.bin", floats(positions))
     write(out, "anim_lookat_position.bin", floats(lookats))
-    write(out, "anim_camera_up.bin", floats([0, 1, 0] * 31))
-    write(out, "anim_camera_fov.bin", floats([8.6] * 31))
-    write(out, "anim.json", json.dumps({"frame_num": 31, "fps": 10, "isLoop": 0, "projectMode": 0}))
+    write(out, "anim_camera_up.bin", floats([0, 1, 0] * 51))
+    write(out, "anim_camera_fov.bin", floats([8.6] * 51))
+    write(out, "anim.json", json.dumps({"frame_num": 51, "fps": 10, "isLoop": False, "projectMode": 0}))
 
 
 if __name__ == "__main__":

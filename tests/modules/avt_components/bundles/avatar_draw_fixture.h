@@ -149,8 +149,7 @@ inline void PlayFrame(const std::shared_ptr<Controller::SceneParams>& scene, Con
   if (before_meshes) before_meshes();
   for (const auto& o : instance.mesh_objects)
     o->Render(&instance, Controller::Constants::RENDERQUEUE_OPAQUE, 0, scene, globals);
-  instance.state->component_state_dirty = false;
-  instance.state->transform_dirty = false;
+  instance.Postprocess();
 }
 
 // The scene, its instance and the object of the package, ready for frames. Call Init() in the
@@ -192,7 +191,7 @@ class AvatarDrawScene {
     light.position = glm::vec4(-light.direction, 0.0f);
     light.cast_shadow = cast_shadow;
     scene->light_system.m_dirty = true;
-    instance->state->component_state_dirty = true;
+    instance->state->appearance_dirty = true;
   }
 
   void Frame(DrawTarget& target) { PlayFrame(scene, *instance, instances, globals, target); }

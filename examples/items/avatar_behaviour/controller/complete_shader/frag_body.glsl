@@ -1,9 +1,10 @@
 #version 330
-// The behaviour example's flat colours: the base colour, or the recolour the draw call's colour
-// source gives (hue, saturation, value and intensity).
+// The behaviour example's flat colours: the base colour, or, where the draw call is recoloured,
+// the colour its source gives (hue, saturation and value).
 #define SHADER_NAME frag_body
+#pragma shader_feature enable_change_color
 uniform sampler2D tex_base_color;
-uniform vec4 change_color_hsvi;
+layout(std140) uniform DrawParams { vec4 uv_scale_offset; vec4 change_color_hsvi; };
 in vec2 v_uv;
 out vec4 color;
 
@@ -14,5 +15,9 @@ vec3 HsvToRgb(vec3 c) {
 
 void main() {
   vec3 base = texture(tex_base_color, v_uv).rgb;
-  color = vec4(change_color_hsvi.w > 0.0 ? HsvToRgb(change_color_hsvi.xyz) : base, 1.0);
+#ifdef enable_change_color
+  color = vec4(HsvToRgb(change_color_hsvi.xyz), 1.0);
+#else
+  color = vec4(base, 1.0);
+#endif
 }
