@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -46,6 +47,27 @@ struct BehaviourView {
   static int Y(float y) { return int(std::lround((0.5f - (y - 140.0f) / kHalfHeight * 0.5f) * kBehaviourH - 0.5f)); }
 };
 
+// Where the example's draw calls are (centres in world units; see its make_files.py) and what
+// they show.
+struct WorldPoint {
+  float x, y;
+};
+inline constexpr WorldPoint kUpperArm{-25, 140}, kForearm{-15, 140}, kHand{-8, 140};
+inline constexpr WorldPoint kHalfRaisedForearm{-16.5f, 143.5f};  // 45 degrees up about the elbow
+inline constexpr WorldPoint kRaisedForearm{-20, 145}, kRaisedHand{-20, 152};
+inline constexpr WorldPoint kScreen{18, 151}, kTicker{32, 151}, kBadge{14, 128}, kFlag{26, 128};
+inline constexpr WorldPoint kB12{-25, 154}, kHat{0, 154};
+inline constexpr float kFaceY = 123.0f, kFaceHalfWidth = 4.0f;
+inline constexpr Rgba kRed{220, 40, 40, 255}, kGreen{40, 200, 60, 255}, kBlue{40, 60, 220, 255},
+    kYellow{240, 220, 30, 255}, kMagenta{230, 40, 200, 255}, kSkin{240, 190, 150, 255};
+inline constexpr Rgba kDefaultHairColour{31, 31, 31, 255}, kHatColour{157, 92, 30, 255}, kTriggerRed{230, 30, 30, 255};
+inline Rgba SheetCell(int k) {
+  static constexpr std::array<Rgba, 8> kSheet = {Rgba{255, 0, 0, 255},   {255, 128, 0, 255}, {255, 255, 0, 255},
+                                                 {0, 255, 0, 255},       {0, 255, 255, 255}, {0, 0, 255, 255},
+                                                 {128, 0, 255, 255},     {255, 0, 255, 255}};
+  return kSheet[size_t(k)];
+}
+
 class BehaviourFrames : public ControllerBundles {
  public:
   static std::vector<unsigned char> Bundle(const std::string& name) {
@@ -83,11 +105,11 @@ class BehaviourFrames : public ControllerBundles {
     ASSERT_GT(controller, 0);
     ASSERT_TRUE(Scene());
     for (auto [name, handle] : {std::pair{"body", &body}, {"hat", &hat}, {"b12", &b12}, {"wave", &wave},
-                                {"camera", &camera}, {"data", &data}}) {
+                                {"camera", &camera}, {"data", &data}, {"face_map", &face_map}}) {
       *handle = Create(name);
       ASSERT_GT(*handle, 0) << name;
     }
-    for (int item : {data, body, b12, hat, wave, camera}) ASSERT_EQ(Bind(Scene()->handle, item), 1) << item;
+    for (int item : {data, face_map, body, b12, hat, wave, camera}) ASSERT_EQ(Bind(Scene()->handle, item), 1) << item;
   }
   void DropExample() {
     UseSteadyClocks();
@@ -117,7 +139,18 @@ class BehaviourFrames : public ControllerBundles {
     return At(frame, BehaviourView::X(x), BehaviourView::Y(y));
   }
 
-  int controller = 0, body = 0, hat = 0, b12 = 0, wave = 0, camera = 0, data = 0;
+  // Pixels of the face quad's middle row within 1 of its skin colour.
+  static int FaceWidth(const std::vector<uint8_t>& frame) {
+    int n = 0;
+    const int y = BehaviourView::Y(kFaceY);
+    for (int x = 0; x < kBehaviourW; ++x) n += ColorNear(At(frame, x, y), kSkin, 1) ? 1 : 0;
+    return n;
+  }
+  static int FaceWidthAtRest() {
+    return int(std::lround(kFaceHalfWidth / (BehaviourView::kHalfHeight * kBehaviourW / kBehaviourH) * kBehaviourW));
+  }
+
+  int controller = 0, body = 0, hat = 0, b12 = 0, wave = 0, camera = 0, data = 0, face_map = 0;
   int last_result = 0;
 };
 

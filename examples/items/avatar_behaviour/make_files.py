@@ -7,7 +7,7 @@
   make_files.py b12 DIR         the mesh "B12"'s mesh and colour
   make_files.py wave DIR        the wave clip (the hand swings) with its "uv_anim.bin"
   make_files.py camera DIR      the camera clip: holds still for three seconds, then pans right
-  make_files.py data DIR        nothing: the data bundle is all in its folder
+  make_files.py data DIR        nothing: the data bundles (data, face_map) are all in their folders
 
 The scene's default camera looks from (0, 140, 300) at (0, 140, 0) with a vertical field of view
 of 8.6 degrees, so the plane z = 0 shows x in [-40.1, 40.1] and y in [117.4, 162.6] at 16:9."""
@@ -209,6 +209,7 @@ def camera(out):
 if __name__ == "__main__":
     kind, folder = sys.argv[1], sys.argv[2]
     makers = {"controller": controller, "body": body, "wave": wave, "camera": camera, "data": lambda o: None,
+              "face_map": lambda o: None,
               "hat": lambda o: rigid(o, (-5, 150, 5, 158), CYAN), "b12": lambda o: rigid(o, (-30, 150, -20, 158), MAGENTA)}
     if kind not in makers:
         sys.exit("make_files.py: no bundle " + kind)
