@@ -52,7 +52,7 @@ struct BehaviourView {
 struct WorldPoint {
   float x, y;
 };
-inline constexpr WorldPoint kUpperArm{-25, 140}, kForearm{-15, 140}, kHand{-8, 140};
+inline constexpr WorldPoint kShoulder{-30, 140}, kUpperArm{-25, 140}, kForearm{-15, 140}, kHand{-8, 140};
 inline constexpr WorldPoint kHalfRaisedForearm{-16.5f, 143.5f};  // 45 degrees up about the elbow
 inline constexpr WorldPoint kRaisedForearm{-20, 145}, kRaisedHand{-20, 152};
 inline constexpr WorldPoint kScreen{18, 151}, kTicker{32, 151}, kBadge{14, 128}, kFlag{26, 128};

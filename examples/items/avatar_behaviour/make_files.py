@@ -105,7 +105,7 @@ def floats(values):
 
 
 def bonemap(bones):
-    return {name: {"index": i, "parentname": parent or "None", "localpos": list(pos), "localrot": [0, 0, 0, 1],
+    return {name: {"index": i, "parentname": parent, "localpos": list(pos), "localrot": [0, 0, 0, 1],
                    "localscale": [1, 1, 1]} for i, (name, parent, pos) in enumerate(bones)}
 
 
