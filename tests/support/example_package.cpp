@@ -33,7 +33,8 @@ std::vector<unsigned char> ExamplePackage(const std::string& item) {
   return PackFolder(fs::path(KELO_EXAMPLES_SOURCE) / "items" / item);
 }
 
-std::vector<unsigned char> MadeExamplePackage(const std::string& example, const std::string& bundle) {
+std::vector<unsigned char> MadeExamplePackage(const std::string& example, const std::string& bundle,
+                                              const std::function<void(const fs::path&)>& edit) {
   const fs::path source = fs::path(KELO_EXAMPLES_SOURCE) / "items" / example;
   const fs::path work = fs::temp_directory_path() / ("kelo_" + example + "_" + bundle + "_" + std::to_string(getpid()));
   fs::remove_all(work);
@@ -44,6 +45,7 @@ std::vector<unsigned char> MadeExamplePackage(const std::string& example, const 
     fs::remove_all(work);
     throw std::runtime_error("failed: " + command);
   }
+  if (edit) edit(work);
   std::vector<unsigned char> package = PackFolder(work);
   fs::remove_all(work);
   return package;
