@@ -110,10 +110,10 @@ for bundle in controller body background light; do
 done
 rm -rf "$AVATAR_WORK"
 "$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/avatar.png" --frames 3 --path full \
-  --scenario examples/scenarios/astronaut_face.json --param enable_face_processor=1 "${AVATAR_BUNDLES[@]}" \
+  --scenario examples/scenarios/astronaut_face.json --param enable_face_processor=1 --param enable_shadow=1 "${AVATAR_BUNDLES[@]}" \
   "$OUT_DIR/avatar_controller.zip" || fail "rendering the avatar example failed"
 "$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/avatar_split.png" --frames 3 \
-  --path split --scenario examples/scenarios/astronaut_face.json --param enable_face_processor=1 \
+  --path split --scenario examples/scenarios/astronaut_face.json --param enable_face_processor=1 --param enable_shadow=1 \
   "${AVATAR_BUNDLES[@]}" "$OUT_DIR/avatar_controller.zip" || fail "rendering the avatar example in split view failed"
 echo "input: $FACE_INPUT"
 echo "face editing: $OUT_DIR/face_edit.png"

@@ -5,8 +5,8 @@
   make_files.py background DIR  the background's "sky.png", a vertical gradient
 
 The avatar stands at the scene camera's default centre (about 140 units up, the camera 300 units
-in front). The head, eyes, brows, nose and mouth are skinned to the head bone, the neck half to the
-neck and half to the head, the shoulders to the root, so a tracked head turn moves the head and
+in front). The head, eyes, brows, nose and mouth are skinned to the head bone, the neck blends from
+the neck bone to the head bone, the shoulders to the root, so a tracked head turn moves the head and
 bends the neck. Its blendshapes follow the tracker's expression order where the tracker names it
 (0 and 1: the left and right eye blinks) and our own layout past it: 16 both brows up, 21 the jaw
 open, 27 and 28 the left and right mouth corners up (the smile)."""
@@ -118,18 +118,18 @@ def parts():
         targets = {t: [tuple(FIT * v for v in d) for d in deltas] for t, deltas in (targets or {}).items()}
         out.append((name, material, [fit(q) for q in p], n, idx, skel, weight, targets))
 
-    add("shoulders", "shirt", superellipsoid((0.0, 110.0, -1.0), (22.0, 16.0, 11.0), e=0.55, y_from=-0.95, y_to=1.0),
+    add("shoulders", "shirt", superellipsoid((0.0, 108.0, -1.0), (23.0, 22.0, 11.0), e=0.6, y_from=-0.9, y_to=1.0),
         ROOT)
 
     def neck_weights(p):
         skel, weight = [], []
         for _, y, _ in p:
-            t = min(1.0, max(0.0, (y - 124.0) / 14.0))
+            t = min(1.0, max(0.0, (y - 128.0) / 10.0))
             skel.append((NECK, HEAD, 0, 0))
             weight.append((1.0 - t, t, 0.0, 0.0))
         return skel, weight
 
-    add("neck", "skin", cylinder((0.0, 0.0, -0.5), 4.6, 122.0, 140.0), neck_weights)
+    add("neck", "skin", cylinder((0.0, 0.0, -0.5), 5.0, 124.0, 140.0), neck_weights)
     add("head", "skin", superellipsoid(HEAD_CENTRE, HEAD_RADII), HEAD)
     add("hair", "hair", superellipsoid((0.0, 151.0, -1.6), (9.3, 9.4, 10.0), y_from=0.25, y_to=1.0), HEAD)
     add("nose", "nose", feature(0.0, 146.0, (1.1, 2.0, 1.6), lift=0.4), HEAD)
@@ -145,8 +145,8 @@ def parts():
     add("brows", "brow", brows, HEAD, {BROWS_UP: [(0.0, 1.3, 0.0)] * len(brows[0])})
 
     mouth = feature(0.0, 141.2, (3.0, 0.75, 0.8), 0.1)
-    smile_l = [(0.35 * max(x, 0) / 3.0, 1.5 * (max(x, 0) / 3.0) ** 2, 0.0) for x, _, _ in mouth[0]]
-    smile_r = [(0.35 * min(x, 0) / 3.0, 1.5 * (min(x, 0) / 3.0) ** 2, 0.0) for x, _, _ in mouth[0]]
+    smile_l = [(0.4 * max(x, 0) / 3.0, 2.2 * (max(x, 0) / 3.0) ** 2, 0.0) for x, _, _ in mouth[0]]
+    smile_r = [(0.4 * min(x, 0) / 3.0, 2.2 * (min(x, 0) / 3.0) ** 2, 0.0) for x, _, _ in mouth[0]]
     jaw = [(0.0, -1.6 * max(0.0, 141.2 - y) / 0.75, 0.0) for _, y, _ in mouth[0]]
     add("mouth", "lips", mouth, HEAD, {SMILE_L: smile_l, SMILE_R: smile_r, JAW_OPEN: jaw})
     return out
