@@ -12,6 +12,9 @@
 # track through an animator controller) after 25 frames.
 # out/split_view.png: the beauty example's frame through the bundle path beside the input, in
 # split view.
+# out/avatar.png: the avatar example (a head and shoulders made at pack time, lit and shadowed over
+# its background, taking the photograph's head pose and expression) through the full path, and
+# out/avatar_split.png: its frame beside the input in split view.
 # out/makeup.png: the makeup example (glossy lipstick, coloured pupils, foundation, contour,
 # highlight, blush, eye shadow, liner, lashes, brows) with the beauty example over the same input
 # and face.
@@ -91,8 +94,31 @@ makeup="$OUT_DIR/makeup.zip"
 "$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/split_view.png" --frames 3 \
   --path split --scenario examples/scenarios/astronaut_face.json "$beauty" \
   || fail "rendering the beauty example in split view failed"
+# The avatar example: its controller item, and its body, background and light bundles bound into the
+# controller's scene; make_files.py writes each bundle's made files at pack time.
+AVATAR_WORK="$OUT_DIR/avatar_bundles"
+rm -rf "$AVATAR_WORK" && mkdir -p "$AVATAR_WORK"
+AVATAR_BUNDLES=()
+for bundle in controller body background light; do
+  cp -r "examples/items/avatar/$bundle" "$AVATAR_WORK/$bundle"
+  case "$bundle" in body | background)
+    python3 examples/items/avatar/make_files.py "$bundle" "$AVATAR_WORK/$bundle" || fail "making the avatar's $bundle failed" ;;
+  esac
+  "$BUILD/tools/kelo_pack/kelo-pack" zip "$AVATAR_WORK/$bundle" "$OUT_DIR/avatar_$bundle.zip" >/dev/null \
+    || fail "packing the avatar's $bundle failed"
+  [ "$bundle" = controller ] || AVATAR_BUNDLES+=(--bundle "$OUT_DIR/avatar_$bundle.zip")
+done
+rm -rf "$AVATAR_WORK"
+"$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/avatar.png" --frames 3 --path full \
+  --scenario examples/scenarios/astronaut_face.json --param enable_face_processor=1 --param enable_shadow=1 "${AVATAR_BUNDLES[@]}" \
+  "$OUT_DIR/avatar_controller.zip" || fail "rendering the avatar example failed"
+"$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/avatar_split.png" --frames 3 \
+  --path split --scenario examples/scenarios/astronaut_face.json --param enable_face_processor=1 --param enable_shadow=1 \
+  "${AVATAR_BUNDLES[@]}" "$OUT_DIR/avatar_controller.zip" || fail "rendering the avatar example in split view failed"
 echo "input: $FACE_INPUT"
 echo "face editing: $OUT_DIR/face_edit.png"
 echo "beauty: $OUT_DIR/beauty.png"
 echo "makeup: $OUT_DIR/makeup.png"
 echo "split view: $OUT_DIR/split_view.png"
+echo "avatar: $OUT_DIR/avatar.png"
+echo "avatar in split view: $OUT_DIR/avatar_split.png"

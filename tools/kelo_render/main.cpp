@@ -46,13 +46,17 @@ struct Options {
   std::string path = "item";
   std::vector<std::string> items;
   std::vector<std::string> bundles;
+  // Bloom of the bundles' scene: threshold and intensity, when given.
+  bool bloom = false;
+  float bloom_threshold = 0, bloom_intensity = 0;
 };
 
 int Usage() {
   std::fprintf(stderr,
                "usage: kelo-render --input IMAGE [--output OUT.png] [--frames N] [--scenario FILE [--show-landmarks]]\n"
                "                   [--param NAME=NUMBER]... [--gl compat|core|2.1]\n"
-               "                   [--path item|full|bundles|split] [--bundle PACKAGE]... ITEM_PACKAGE...\n");
+               "                   [--path item|full|bundles|split] [--bundle PACKAGE]... [--bloom THRESHOLD:INTENSITY]\n"
+               "                   ITEM_PACKAGE...\n");
   return 2;
 }
 
@@ -87,6 +91,15 @@ bool ParseArgs(int argc, char** argv, Options& o) {
       if (o.frames < 1) return false;
     } else if (a == "--scenario") {
       if (!value(o.scenario)) return false;
+    } else if (a == "--bloom") {
+      char* end = nullptr;
+      if (!value(n)) return false;
+      o.bloom = true;
+      o.bloom_threshold = std::strtof(n.c_str(), &end);
+      if (end == n.c_str() || *end != ':') return false;
+      const char* intensity = end + 1;
+      o.bloom_intensity = std::strtof(intensity, &end);
+      if (end == intensity || *end != '\0') return false;
     } else if (a == "--bundle") {
       if (!value(n)) return false;
       o.bundles.push_back(n);
@@ -106,7 +119,7 @@ bool ParseArgs(int argc, char** argv, Options& o) {
       o.items.push_back(a);
     }
   }
-  return !o.input.empty() && (o.bundles.empty() || !o.items.empty()) && (!o.show_landmarks || (!o.scenario.empty() && o.path != "split"));
+  return !o.input.empty() && (o.bundles.empty() || !o.items.empty()) && (!o.bloom || !o.bundles.empty()) && (!o.show_landmarks || (!o.scenario.empty() && o.path != "split"));
 }
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes) {
@@ -148,7 +161,7 @@ bool CreateItems(const std::vector<std::string>& paths, std::vector<int>& handle
 // A scene of the controller, made current, with one instance, and the bundles bound to it: the
 // instance's own kinds (meshes, animations, data) go to its current instance, the rest to the
 // scene. False with a message when there is no controller or a bundle is not taken.
-bool BindBundles(const std::vector<int>& bundles, std::string& error) {
+bool BindBundles(const std::vector<int>& bundles, const Options& opt, std::string& error) {
   const int scene = vkCreateScene();
   if (scene <= 0 || vkSetCurrentScene(scene) != 1) {
     error = "no avatar scene: the packages hold no controller item";
@@ -161,6 +174,10 @@ bool BindBundles(const std::vector<int>& bundles, std::string& error) {
   }
   const int bound = vkBindItemsToScene(scene, bundles.data(), static_cast<int>(bundles.size()));
   std::printf("scene %d, instance %d: %d of %zu bundles bound\n", scene, instance, bound, bundles.size());
+  if (opt.bloom && (vkEnableBloom(scene, 1) != 1 || vkSetBloomParamters(scene, opt.bloom_threshold, opt.bloom_intensity) != 1)) {
+    error = "the scene refused its bloom";
+    return false;
+  }
   if (bound != static_cast<int>(bundles.size())) {
     error = "a bundle was not bound (see the log above)";
     return false;
@@ -197,7 +214,7 @@ int main(int argc, char** argv) {
   std::vector<int> items, bundles;
   std::string error;
   if (!CreateItems(opt.items, items, error) || !CreateItems(opt.bundles, bundles, error)) return Fail(error);
-  if (!bundles.empty() && !BindBundles(bundles, error)) return Fail(error);
+  if (!bundles.empty() && !BindBundles(bundles, opt, error)) return Fail(error);
   // After binding, so a controller item's parameters reach the scene just made current.
   for (int item : items)
     for (const Param& p : opt.params) vkItemSetParamd(item, p.name.c_str(), p.value);

@@ -222,10 +222,11 @@ class AvatarDrawScene {
   Controller::LightSystem::InstanceMap instances;
 };
 
-// The pixel (x, y) of a size x size target reads the floor at this point (the camera looks down).
+// The pixel (x, y) of a size x size target reads the floor at this point (the camera looks down;
+// the shaders draw the frame's top row first).
 inline glm::vec2 FloorPoint(int x, int y, int size) {
   const float nx = -1.0f + (x + 0.5f) * 2.0f / size, ny = -1.0f + (y + 0.5f) * 2.0f / size;
-  return {nx, -ny};
+  return {nx, ny};
 }
 
 // The fixture shader on the CPU: base colour x white light x max(n . -direction, 0) x shadow.
