@@ -15,6 +15,8 @@
 # out/avatar.png: the avatar example (a head and shoulders made at pack time, lit and shadowed over
 # its background, taking the photograph's head pose and expression) through the full path, and
 # out/avatar_split.png: its frame beside the input in split view.
+# out/avatar_behaviour.png: the avatar behaviour example (an arm, a flip-book, a badge and a flag,
+# a hat hiding a cloth, reacting to its stand-in face's triggers) in frames 0, 5, 10 and 25.
 # out/makeup.png: the makeup example (glossy lipstick, coloured pupils, foundation, contour,
 # highlight, blush, eye shadow, liner, lashes, brows) with the beauty example over the same input
 # and face.
@@ -115,6 +117,24 @@ rm -rf "$AVATAR_WORK"
 "$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/avatar_split.png" --frames 3 \
   --path split --scenario examples/scenarios/astronaut_face.json --param enable_face_processor=1 --param enable_shadow=1 \
   "${AVATAR_BUNDLES[@]}" "$OUT_DIR/avatar_controller.zip" || fail "rendering the avatar example in split view failed"
+# The avatar behaviour example: its controller and every bundle bound into the controller's scene,
+# on its own stand-in face and body; a strip of frames 0, 5, 10 and 25 (the smile's colour, the
+# open mouth's hidden flag, the raised brow's arm and the head easing back after the face is lost).
+BEHAVIOUR_BUNDLES=(data face_map body b12 hat wave camera)
+bash scripts/pack_bundles.sh "$BUILD/tools/kelo_pack/kelo-pack" avatar_behaviour "$OUT_DIR" controller \
+  "${BEHAVIOUR_BUNDLES[@]}" || fail "packing the avatar behaviour example failed"
+BEHAVIOUR_ARGS=(--path full --scenario examples/scenarios/avatar_behaviour.json --param enable_face_processor=1)
+for bundle in "${BEHAVIOUR_BUNDLES[@]}"; do BEHAVIOUR_ARGS+=(--bundle "$OUT_DIR/avatar_behaviour_$bundle.zip"); done
+BEHAVIOUR_FRAMES=()
+for frame in 0 5 10 25; do
+  "$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/avatar_behaviour_f$frame.png" \
+    --frames $((frame + 1)) "${BEHAVIOUR_ARGS[@]}" "$OUT_DIR/avatar_behaviour_controller.zip" \
+    || fail "rendering frame $frame of the avatar behaviour example failed"
+  BEHAVIOUR_FRAMES+=("$OUT_DIR/avatar_behaviour_f$frame.png")
+done
+convert "${BEHAVIOUR_FRAMES[@]}" -resize 50% +append "$OUT_DIR/avatar_behaviour.png" \
+  || fail "ImageMagick could not join the avatar behaviour frames"
+rm -f "${BEHAVIOUR_FRAMES[@]}"
 echo "input: $FACE_INPUT"
 echo "face editing: $OUT_DIR/face_edit.png"
 echo "beauty: $OUT_DIR/beauty.png"
@@ -122,3 +142,4 @@ echo "makeup: $OUT_DIR/makeup.png"
 echo "split view: $OUT_DIR/split_view.png"
 echo "avatar: $OUT_DIR/avatar.png"
 echo "avatar in split view: $OUT_DIR/avatar_split.png"
+echo "avatar behaviour: $OUT_DIR/avatar_behaviour.png"
