@@ -47,7 +47,7 @@ class AvatarBodyMotion : public GLTest, public BehaviourFrames {
   int SceneHandle() { return int(Scene()->handle); }
   void UseBVHInput() {
     ASSERT_TRUE(SetParam("set_human_processor_type", "1"));
-    // The export that switches the processor on waits for its issue; the script key does the same.
+    // Switched on by the script key a controller item sets.
     ASSERT_TRUE(SetParam("enable_bvhinput_processor", "1"));
     const std::string bvh = Fixture("bvh/arm.bvh");
     ASSERT_EQ(vkRiggingBVHInputProcessorSetConfig(SceneHandle(), bvh.data(), int(bvh.size()), kArmMapping,
