@@ -16,7 +16,8 @@
 # its background, taking the photograph's head pose and expression) through the full path, and
 # out/avatar_split.png: its frame beside the input in split view.
 # out/avatar_behaviour.png: the avatar behaviour example (an arm, a flip-book, a badge and a flag,
-# a hat hiding a cloth, reacting to its stand-in face's triggers) in frames 0, 5, 10 and 25.
+# a hat hiding a cloth, reacting to its stand-in face's triggers) in frames 0, 5, 10 and 25, and
+# out/avatar_bvh.png: its arm posed by frame 3 of the BVH motion its controller carries.
 # out/makeup.png: the makeup example (glossy lipstick, coloured pupils, foundation, contour,
 # highlight, blush, eye shadow, liner, lashes, brows) with the beauty example over the same input
 # and face.
@@ -135,6 +136,10 @@ done
 convert "${BEHAVIOUR_FRAMES[@]}" -resize 50% +append "$OUT_DIR/avatar_behaviour.png" \
   || fail "ImageMagick could not join the avatar behaviour frames"
 rm -f "${BEHAVIOUR_FRAMES[@]}"
+# The same avatar posed by frame 3 of its BVH motion (the controller's "bvh_frame" parameter).
+"$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/avatar_bvh.png" --frames 3 \
+  "${BEHAVIOUR_ARGS[@]}" --param bvh_frame=3 "$OUT_DIR/avatar_behaviour_controller.zip" \
+  || fail "rendering the avatar behaviour example's BVH pose failed"
 echo "input: $FACE_INPUT"
 echo "face editing: $OUT_DIR/face_edit.png"
 echo "beauty: $OUT_DIR/beauty.png"
@@ -143,3 +148,4 @@ echo "split view: $OUT_DIR/split_view.png"
 echo "avatar: $OUT_DIR/avatar.png"
 echo "avatar in split view: $OUT_DIR/avatar_split.png"
 echo "avatar behaviour: $OUT_DIR/avatar_behaviour.png"
+echo "avatar posed by BVH motion: $OUT_DIR/avatar_bvh.png"

@@ -86,6 +86,16 @@ TEST_F(AvatarBodyMotion, BVHFramesPoseTheArmAndAWrongSizeKeepsThePreviousPose) {
   EXPECT_EQ(vkCheckGLError(), 0);
 }
 
+// The example's controller poses the arm from its own copy of that motion when the host sets
+// "bvh_frame", as the render command does.
+TEST_F(AvatarBodyMotion, TheControllersBVHFrameParameterPosesTheArm) {
+  EXPECT_TRUE(ColorNear(AtWorld(RenderFrame(0), kForearm.x, kForearm.y), kGreen));
+  ASSERT_EQ(vkItemSetParamd(controller, "bvh_frame", 1), 1);
+  ExpectForearmUp(RenderFrame(1));
+  EXPECT_NE(vkItemSetParamd(controller, "bvh_frame", 9), 1);  // no such frame: the pose stays
+  ExpectForearmUp(RenderFrame(2));
+}
+
 TEST_F(AvatarBodyMotion, TheTrackedBodyPosesTheArmThroughTheRetargeter) {
   // The stand-in's body: the same scenario, as the human processor's model.
   const std::string text = Scenario().dump();
