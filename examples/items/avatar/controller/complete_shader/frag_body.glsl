@@ -22,7 +22,7 @@ void main() {
   float shadow = 1.0;
 #ifdef SF_USE_SHADOW
   vec4 p = lights[0].view_projection * v_world;
-  vec3 s = p.xyz / p.w * 0.5 + 0.5;
+  vec3 s = vec3(p.x, -p.y, p.z) / p.w * 0.5 + 0.5;  // the shadow map is drawn turned over too
   shadow = mix(0.5, 1.0, texture(tex_shadowmap, vec3(s.xy, s.z - 0.01)));
 #endif
   float lit = max(dot(normalize(v_normal), -lights[0].direction.xyz), 0.0);
