@@ -1,0 +1,154 @@
+// An avatar the frame drivers draw: a controller item whose bundle carries a flat mesh shader
+// pair and whose RenderNonFace renders the scene, and a body bundle holding one square that faces
+// the scene's default camera, in one colour, covering the middle of the frame.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/item_packages.h"
+#include "support/mesh_package_writer.h"
+#include "tests/core/frame/render_bundles.h"
+
+namespace kelo::test {
+
+// The mesh shaders: the base colour, unlit, so every pixel of the square has it exactly.
+inline constexpr char kFlatVertexShader[] = R"(#version 330
+#define SHADER_NAME vert_default
+layout(location = 0) in vec3 a_position;
+layout(location = 4) in vec2 a_uv;
+layout(std140) uniform ObjectUniforms { vec4 scales; mat4 model; vec4 size_aspect; };
+layout(std140) uniform FrameUniforms { mat4 view; mat4 view_inverse; mat4 projection; };
+out vec2 v_uv;
+void main() {
+  v_uv = a_uv;
+  gl_Position = projection * view * model * vec4(a_position * scales.xyz, 1.0);
+}
+)";
+inline constexpr char kFlatFragmentShader[] = R"(#version 330
+#define SHADER_NAME frag_body
+uniform sampler2D tex_base_color;
+in vec2 v_uv;
+out vec4 color;
+void main() { color = vec4(texture(tex_base_color, v_uv).rgb, 1.0); }
+)";
+
+inline const Rgba kAvatarColour{200, 40, 90, 255};
+
+// The controller item: kRenderingController over a bundle with the flat shaders.
+inline PackageEntries AvatarControllerPackage() {
+  return {{"script.js", kRenderingController},
+          {"complete_shader/vert_default.glsl", kFlatVertexShader},
+          {"complete_shader/frag_body.glsl", kFlatFragmentShader}};
+}
+
+// The default camera (8.6 degrees of vertical field at 300 units from its centre (0, 140, 0))
+// sees 45 scene units of height.
+inline constexpr float kAvatarHalfSide = 10.0f;
+inline float AvatarHalfSidePixels(int h) {
+  return kAvatarHalfSide / (300.0f * std::tan(4.3f * 3.14159265f / 180.0f)) * float(h) / 2.0f;
+}
+
+// The body bundle: a square of 20 x 20 scene units centred on the camera's centre and facing it,
+// so it covers the middle 44% of the frame's height; turned, it stands on a corner (a diamond
+// whose half diagonal is the half side), whose slanted edges multisampling smooths.
+inline PackageEntries AvatarBodyPackage(bool turned = false) {
+  PkgDrawCall square;
+  square.name = "square";
+  // Positions are stored in [-1, 1] before the scales.
+  square.scales = {100.0f, 200.0f, 100.0f};
+  const float x = kAvatarHalfSide / 100.0f, y = 140.0f / 200.0f, d = kAvatarHalfSide / 200.0f;
+  if (turned)
+    square.positions = {{0.0f, y - d, 0.0f}, {x, y, 0.0f}, {0.0f, y + d, 0.0f}, {-x, y, 0.0f}};
+  else
+    square.positions = {{-x, y - d, 0.0f}, {x, y - d, 0.0f}, {x, y + d, 0.0f}, {-x, y + d, 0.0f}};
+  square.normals.assign(4, {0.0f, 0.0f, 1.0f});
+  square.uvs = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+  square.vert_count = 4;
+  square.dynamic = false;
+  square.indices = {0, 1, 2, 0, 2, 3};
+  const Package mesh = WritePackage(MakeSpec({square}));
+  const uint32_t rgba = uint32_t(kAvatarColour[0]) | uint32_t(kAvatarColour[1]) << 8 |
+                        uint32_t(kAvatarColour[2]) << 16 | uint32_t(kAvatarColour[3]) << 24;
+  return {{"builtin_info.json", R"({"name": "body"})"},
+          {"avatar.json", mesh.HeaderText()},
+          {"avatar.bin", std::string(mesh.blob.begin(), mesh.blob.end())},
+          {"materials.json", nlohmann::json{{"square", {{"tex_base_color", "base.png"}}}}.dump()},
+          {"base.png", SolidImage(4, 4, rgba)}};
+}
+
+// Where a pixel of a w x h frame lies against the avatar: its centre's distance from the
+// avatar's outline in pixels, negative inside (the square's, or the diamond's when turned).
+inline float AvatarDistance(int w, int h, int x, int y, bool turned = false) {
+  const float dx = std::fabs(float(x) + 0.5f - float(w) / 2.0f), dy = std::fabs(float(y) + 0.5f - float(h) / 2.0f);
+  const float r = AvatarHalfSidePixels(h);
+  return turned ? (dx + dy - r) / std::sqrt(2.0f) : std::max(dx, dy) - r;
+}
+
+// The frame the driver should give: the background with the square in the avatar's colour.
+inline std::vector<uint8_t> WithAvatar(std::vector<uint8_t> background, int w, int h) {
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (AvatarDistance(w, h, x, y) < 0.0f)
+        std::copy(kAvatarColour.begin(), kAvatarColour.end(), background.begin() + (ptrdiff_t(y) * w + x) * 4);
+  return background;
+}
+
+// A frame of the turned avatar over a background, pixel by pixel: more than a pixel inside the
+// outline the avatar's colour, more than a pixel outside the background; on the outline either
+// of them, or (multisampled) a blend strictly between the two. Columns before from_x are left out.
+struct OutlineCount {
+  int wrong = 0, blended = 0;
+};
+inline OutlineCount TurnedAvatarOver(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& background, int w,
+                                     int h, int from_x = 0) {
+  constexpr int kTolerance = 2;
+  OutlineCount n;
+  for (int y = 0; y < h; ++y)
+    for (int x = from_x; x < w; ++x) {
+      const size_t i = (size_t(y) * w + size_t(x)) * 4;
+      const Rgba p{frame[i], frame[i + 1], frame[i + 2], frame[i + 3]};
+      const Rgba b{background[i], background[i + 1], background[i + 2], background[i + 3]};
+      const bool avatar = ColorNear(p, kAvatarColour, kTolerance), plain = ColorNear(p, b, kTolerance);
+      const float d = AvatarDistance(w, h, x, y, true);
+      if (d < -1.0f) {
+        n.wrong += avatar ? 0 : 1;
+      } else if (d > 1.0f) {
+        n.wrong += plain ? 0 : 1;
+      } else if (!avatar && !plain) {
+        bool between = true;
+        for (size_t c = 0; c < 4; ++c)
+          between = between && int(p[c]) >= std::min(b[c], kAvatarColour[c]) - kTolerance &&
+                    int(p[c]) <= std::max(b[c], kAvatarColour[c]) + kTolerance;
+        (between ? n.blended : n.wrong)++;
+      }
+    }
+  return n;
+}
+
+// Pixels of the avatar's colour in an RGBA frame.
+inline int AvatarPixels(const std::vector<uint8_t>& px, int tolerance = 2) {
+  int n = 0;
+  for (size_t i = 0; i < px.size(); i += 4)
+    n += ColorNear(Rgba{px[i], px[i + 1], px[i + 2], px[i + 3]}, kAvatarColour, tolerance) ? 1 : 0;
+  return n;
+}
+
+// The avatar controller and its body, bound to the controller's default scene.
+struct AvatarBundles : ControllerBundles {
+  // The controller item; 0 when either item was not made or not bound.
+  static int MakeAvatar(bool turned = false) {
+    const int controller = CreateItem(AvatarControllerPackage());
+    if (controller <= 0 || !Scene()) return 0;
+    const int body = CreateItem(AvatarBodyPackage(turned));
+    if (body <= 0 || Bind(Scene()->handle, body) != 1) return 0;
+    return controller;
+  }
+};
+
+}  // namespace kelo::test
