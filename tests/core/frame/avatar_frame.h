@@ -11,6 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/gl/gl_api.h"
+#include "support/gl_test.h"
+#include "support/item_frame_harness.h"
 #include "support/item_packages.h"
 #include "support/mesh_package_writer.h"
 #include "tests/core/frame/render_bundles.h"
@@ -131,6 +134,37 @@ inline OutlineCount TurnedAvatarOver(const std::vector<uint8_t>& frame, const st
   return n;
 }
 
+// An item whose pass draws the inverted camera image over the left half of the frame.
+inline std::string LeftHalfInverter() {
+  return "({ opts: {}, RenderNonFace: function(frame) {\n"
+         "  Vantelisk.RenderScreenQuad(\"vec4 shader_main(){ if (st.x >= 0.5) discard;"
+         " vec4 c = texture2D(tex_in, st); return vec4(1.0 - c.rgb, 1.0); }\",\n"
+         "    {tex_in: Vantelisk.m_texid_raw_input}, this.opts);\n} })";
+}
+
+// The turned avatar over the camera image with LeftHalfInverter's pass drawn after it: the left
+// half is the inverted camera image, the right half the avatar over the camera, whose outline
+// only multisampling blends.
+inline void ExpectTurnedAvatarUnderLeftHalfPass(const std::vector<uint8_t>& out, const std::vector<uint8_t>& input,
+                                                int w, int h, bool multisampled) {
+  const std::vector<uint8_t> inverted = Inverted(input);
+  int wrong = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w / 2; ++x) {
+      const size_t i = (size_t(y) * w + size_t(x)) * 4;
+      if (!ColorNear({out[i], out[i + 1], out[i + 2], out[i + 3]},
+                     {inverted[i], inverted[i + 1], inverted[i + 2], inverted[i + 3]}, 1))
+        ++wrong;
+    }
+  EXPECT_EQ(wrong, 0) << "pixels of the left half";
+  const OutlineCount outline = TurnedAvatarOver(out, input, w, h, w / 2);
+  EXPECT_EQ(outline.wrong, 0);
+  if (multisampled)
+    EXPECT_GT(outline.blended, 0);
+  else
+    EXPECT_EQ(outline.blended, 0);
+}
+
 // Pixels of the avatar's colour in an RGBA frame.
 inline int AvatarPixels(const std::vector<uint8_t>& px, int tolerance = 2) {
   int n = 0;
@@ -138,6 +172,27 @@ inline int AvatarPixels(const std::vector<uint8_t>& px, int tolerance = 2) {
     n += ColorNear(Rgba{px[i], px[i + 1], px[i + 2], px[i + 3]}, kAvatarColour, tolerance) ? 1 : 0;
   return n;
 }
+
+// A host's framebuffer as an avatar host makes it: colour over a texture, with a depth-stencil
+// buffer, which the scene render needs to lay the camera image only where the avatar did not draw.
+class HostTargetWithDepth {
+ public:
+  HostTargetWithDepth(int w, int h) : colour(w, h) {
+    glGenRenderbuffers(1, &depth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, colour.fbo());
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
+  }
+  ~HostTargetWithDepth() { glDeleteRenderbuffers(1, &depth_); }
+  HostTargetWithDepth(const HostTargetWithDepth&) = delete;
+  HostTargetWithDepth& operator=(const HostTargetWithDepth&) = delete;
+  TestFramebuffer colour;
+
+ private:
+  GLuint depth_ = 0;
+};
 
 // The avatar controller and its body, bound to the controller's default scene.
 struct AvatarBundles : ControllerBundles {

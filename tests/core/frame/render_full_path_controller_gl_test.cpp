@@ -21,14 +21,6 @@ const Rgba kSceneClear{51, 102, 153, 255};
 uint64_t g_scene_now = 0;
 uint64_t SceneNow() { return g_scene_now; }
 
-// The item's inverted camera image over the left half of the frame.
-std::string LeftHalfInverter() {
-  return "({ opts: {}, RenderNonFace: function(frame) {\n"
-         "  Vantelisk.RenderScreenQuad(\"vec4 shader_main(){ if (st.x >= 0.5) discard;"
-         " vec4 c = texture2D(tex_in, st); return vec4(1.0 - c.rgb, 1.0); }\",\n"
-         "    {tex_in: Vantelisk.m_texid_raw_input}, this.opts);\n} })";
-}
-
 class FullPathController : public GLTest, public AvatarBundles {
  protected:
   void SetUp() override {
@@ -111,21 +103,11 @@ TEST_F(FullPathController, MultisamplingSmoothsTheAvatarUnderTheItemsPassesAndRe
   MakeController(true);
   const int inverter = MakeItem(LeftHalfInverter());
   ASSERT_GT(inverter, 0);
-  // Over the camera image the items drew first: the avatar, then the item's pass over its left
-  // half. Single sampled, every pixel of the outline is the avatar's or the camera's.
-  const std::vector<uint8_t> inverted = Inverted(input_);
+  // Over the camera image the items drew first: the avatar, then the item's pass.
   for (int samples : {0, 4}) {
     SCOPED_TRACE(samples);
     EXPECT_EQ(vkSetMultiSamples(samples), samples);
-    const std::vector<uint8_t> out = Frame({controller_, inverter});
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW / 2; ++x) ASSERT_TRUE(ColorNear(PixelAt(out, kW, x, y), PixelAt(inverted, kW, x, y), 1));
-    const OutlineCount outline = TurnedAvatarOver(out, input_, kW, kH, kW / 2);
-    EXPECT_EQ(outline.wrong, 0);
-    if (samples > 1)
-      EXPECT_GT(outline.blended, 0);
-    else
-      EXPECT_EQ(outline.blended, 0);
+    ExpectTurnedAvatarUnderLeftHalfPass(Frame({controller_, inverter}), input_, kW, kH, samples > 1);
   }
   EXPECT_NE(g_context.QueryRtt("g_rtt_ms"), nullptr);
   EXPECT_EQ(g_context.m_multisamples_used, 4);
