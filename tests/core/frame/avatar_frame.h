@@ -43,9 +43,10 @@ void main() { color = vec4(texture(tex_base_color, v_uv).rgb, 1.0); }
 
 inline const Rgba kAvatarColour{200, 40, 90, 255};
 
-// The controller item: kRenderingController over a bundle with the flat shaders.
-inline PackageEntries AvatarControllerPackage() {
-  return {{"script.js", kRenderingController},
+// The controller item: kRenderingController, or a script of the test's, over a bundle with the
+// flat shaders.
+inline PackageEntries AvatarControllerPackage(const std::string& script = kRenderingController) {
+  return {{"script.js", script},
           {"complete_shader/vert_default.glsl", kFlatVertexShader},
           {"complete_shader/frag_body.glsl", kFlatFragmentShader}};
 }
