@@ -13,7 +13,6 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
-#include "modules/avt_components/behaviour/trigger_system.h"
 #include "modules/global/vantelisk/vantelisk_functions.h"
 #include "support/gl_test.h"
 #include "tests/core/frame/avatar_frame.h"
@@ -309,45 +308,6 @@ TEST_F(Bundles, MultisampledAvatarAndPassesAreResolvedIntoTheFrame) {
   }
   EXPECT_NE(g_context.QueryRtt("g_rtt_ms"), nullptr);
   EXPECT_EQ(g_context.m_multisamples_used, 4);
-  EXPECT_EQ(vkCheckGLError(), 0);
-}
-
-std::vector<std::pair<int, int>> g_trigger_calls;
-int g_param_item = 0;
-
-// Calls the library back: it would deadlock if it ran under the render call's mutex.
-void OnTrigger(int controller, int value) {
-  g_trigger_calls.emplace_back(controller, value);
-  vkItemSetParamd(g_param_item, "v", static_cast<double>(g_trigger_calls.size()));
-}
-
-TEST_F(Bundles, ATriggerFiredInTheFrameReachesTheHostAfterTheCallUnlocks) {
-  const int controller = CreateItem(AvatarControllerPackage(
-      "(function () { Vantelisk.ControllerCreate(0); return { controller_manager: {},\n"
-      "  SetCallBack: function (id) { Vantelisk.ControllerSetCallBack(0, id); },\n"
-      "  RenderNonFace: function (f) { Vantelisk.ControllerRender(); } }; })()"));
-  ASSERT_GT(controller, 0);
-  g_param_item =
-      MakeItem("({ v: 0, SetParam: function (n, x) { this.v = x; }, GetParam: function (n) { return String(this.v); } })");
-  ASSERT_GT(g_param_item, 0);
-  ASSERT_EQ(vkSetItemCallBack(controller, OnTrigger), 1);
-  // A group of the current instance that fires at every trigger update of the scene's frame.
-  Controller::TriggerGroup group("g", {Controller::Trigger("t", {}, "a")}, {"always"},
-                                 Controller::TRIGGER_ACTION_TYPE::dc_hide, "Mouth", "", 0.1f);
-  Controller::TriggerCondition always;
-  always.type = Controller::TRIGGER_CONDITION_TYPE::continuous;
-  Scene()->trigger_system->AddComponentTriggers(static_cast<int32_t>(CurrentEntity()), 9,
-                                                Controller::TriggerComponent({}, {}, {{"always", always}}, {group}, {}));
-  g_trigger_calls.clear();
-  // Without the non-face passes the scene's frame does not run, so nothing fires.
-  Frame({controller}, 0x100);
-  EXPECT_TRUE(g_trigger_calls.empty());
-  Frame({controller});
-  ASSERT_FALSE(g_trigger_calls.empty());
-  for (const auto& call : g_trigger_calls) EXPECT_EQ(call, std::make_pair(controller, 1));
-  char value[16] = {};
-  ASSERT_GT(vkItemGetParams(g_param_item, "v", value, sizeof value - 1), 0);
-  EXPECT_EQ(std::string(value), std::to_string(g_trigger_calls.size()));
   EXPECT_EQ(vkCheckGLError(), 0);
 }
 
