@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/api/kelo_frame_api.h"
 #include "core/gl/gl_api.h"
+#include "core/kelo_context.h"
 #include "support/gl_test.h"
 #include "support/item_frame_harness.h"
 #include "support/item_packages.h"
@@ -77,27 +80,35 @@ inline std::string LeftHalfInverter() {
          "    {tex_in: Vantelisk.m_texid_raw_input}, this.opts);\n} })";
 }
 
-// The turned avatar over the camera image with LeftHalfInverter's pass drawn after it: the left
-// half is the inverted camera image, the right half the avatar over the camera, whose outline
-// only multisampling blends.
-inline void ExpectTurnedAvatarUnderLeftHalfPass(const std::vector<uint8_t>& out, const std::vector<uint8_t>& input,
-                                                int w, int h, bool multisampled) {
+// Frames of the turned avatar over the camera image with LeftHalfInverter's pass drawn after it,
+// single sampled and with 4 samples: the left half is the inverted camera image, the right half
+// the avatar over the camera, whose outline only multisampling blends; the multisampled frames
+// went through "g_rtt_ms".
+inline void ExpectMultisamplingSmoothsTheAvatar(const std::function<std::vector<uint8_t>()>& frame,
+                                                const std::vector<uint8_t>& input, int w, int h) {
   const std::vector<uint8_t> inverted = Inverted(input);
-  int wrong = 0;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w / 2; ++x) {
-      const size_t i = (size_t(y) * w + size_t(x)) * 4;
-      if (!ColorNear({out[i], out[i + 1], out[i + 2], out[i + 3]},
-                     {inverted[i], inverted[i + 1], inverted[i + 2], inverted[i + 3]}, 1))
-        ++wrong;
-    }
-  EXPECT_EQ(wrong, 0) << "pixels of the left half";
-  const OutlineCount outline = TurnedAvatarOver(out, input, w, h, w / 2);
-  EXPECT_EQ(outline.wrong, 0);
-  if (multisampled)
-    EXPECT_GT(outline.blended, 0);
-  else
-    EXPECT_EQ(outline.blended, 0);
+  for (int samples : {0, 4}) {
+    SCOPED_TRACE(samples);
+    EXPECT_EQ(vkSetMultiSamples(samples), samples);
+    const std::vector<uint8_t> out = frame();
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w / 2; ++x) {
+        const size_t i = (size_t(y) * w + size_t(x)) * 4;
+        if (!ColorNear({out[i], out[i + 1], out[i + 2], out[i + 3]},
+                       {inverted[i], inverted[i + 1], inverted[i + 2], inverted[i + 3]}, 1))
+          ++wrong;
+      }
+    EXPECT_EQ(wrong, 0) << "pixels of the left half";
+    const OutlineCount outline = TurnedAvatarOver(out, input, w, h, w / 2);
+    EXPECT_EQ(outline.wrong, 0);
+    if (samples > 1)
+      EXPECT_GT(outline.blended, 0);
+    else
+      EXPECT_EQ(outline.blended, 0);
+  }
+  EXPECT_NE(g_context.QueryRtt("g_rtt_ms"), nullptr);
+  EXPECT_EQ(g_context.m_multisamples_used, 4);
 }
 
 // Pixels of the avatar's colour in an RGBA frame.

@@ -301,13 +301,7 @@ TEST_F(Bundles, MultisampledAvatarAndPassesAreResolvedIntoTheFrame) {
   ASSERT_GT(inverter, 0);
   // The controller's pass sorts first: the avatar over the camera image its scene render draws
   // for the plain item, then the item's pass.
-  for (int samples : {0, 4}) {
-    SCOPED_TRACE(samples);
-    EXPECT_EQ(vkSetMultiSamples(samples), samples);
-    ExpectTurnedAvatarUnderLeftHalfPass(Frame({controller, inverter}), input_, kW, kH, samples > 1);
-  }
-  EXPECT_NE(g_context.QueryRtt("g_rtt_ms"), nullptr);
-  EXPECT_EQ(g_context.m_multisamples_used, 4);
+  ExpectMultisamplingSmoothsTheAvatar([&] { return Frame({controller, inverter}); }, input_, kW, kH);
   EXPECT_EQ(vkCheckGLError(), 0);
 }
 

@@ -104,13 +104,7 @@ TEST_F(FullPathController, MultisamplingSmoothsTheAvatarUnderTheItemsPassesAndRe
   const int inverter = MakeItem(LeftHalfInverter());
   ASSERT_GT(inverter, 0);
   // Over the camera image the items drew first: the avatar, then the item's pass.
-  for (int samples : {0, 4}) {
-    SCOPED_TRACE(samples);
-    EXPECT_EQ(vkSetMultiSamples(samples), samples);
-    ExpectTurnedAvatarUnderLeftHalfPass(Frame({controller_, inverter}), input_, kW, kH, samples > 1);
-  }
-  EXPECT_NE(g_context.QueryRtt("g_rtt_ms"), nullptr);
-  EXPECT_EQ(g_context.m_multisamples_used, 4);
+  ExpectMultisamplingSmoothsTheAvatar([&] { return Frame({controller_, inverter}); }, input_, kW, kH);
   EXPECT_EQ(ItemLog(controller_), "");
   EXPECT_EQ(vkCheckGLError(), 0);
 }
