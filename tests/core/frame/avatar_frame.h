@@ -111,14 +111,6 @@ inline void ExpectMultisamplingSmoothsTheAvatar(const std::function<std::vector<
   EXPECT_EQ(g_context.m_multisamples_used, 4);
 }
 
-// Pixels of the avatar's colour in an RGBA frame.
-inline int AvatarPixels(const std::vector<uint8_t>& px, int tolerance = 2) {
-  int n = 0;
-  for (size_t i = 0; i < px.size(); i += 4)
-    n += ColorNear(Rgba{px[i], px[i + 1], px[i + 2], px[i + 3]}, kAvatarColour, tolerance) ? 1 : 0;
-  return n;
-}
-
 // A host's framebuffer as an avatar host makes it: colour over a texture, with a depth-stencil
 // buffer, which the scene render needs to lay the camera image only where the avatar did not draw.
 class HostTargetWithDepth {
