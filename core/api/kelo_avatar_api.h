@@ -97,10 +97,21 @@ KELO_API int vkSetBackgroundParams(int scene, int bundle, float x_size, float y_
 /* Usage 1 makes the layer a stencil mask, 2 a layer clipped to the masks; any other changes
    nothing. */
 KELO_API int vkSetSpriteUsage(int scene, int bundle, int usage);
+/* A nine-slice layer: its source slice (four values, in pixels of its image) and, as for a
+   background, its quad's size and offset and the foreground switch. */
+KELO_API int vkSetSprite9Params(int scene, int bundle, int slice0, int slice1, int slice2, int slice3, float x_size,
+                               float y_size, float x_offset, float y_offset, int foreground);
+/* The layer's live image from width x height RGBA pixels (4 bytes each, rows one after another),
+   copied during the call; a texture of the same size is refilled, another size replaces it. 0 also
+   for null pixels or a side below 1 or beyond the GL texture limit. */
+KELO_API int vkUpdateBackgroundTexture(int scene, int bundle, void* pixels, int width, int height);
+KELO_API int vkUpdateSprite9Texture(int scene, int bundle, void* pixels, int width, int height);
 /* Rewinds the layer's animation to its first frame. */
 KELO_API int vkResetBackgroundAnimation(int scene, int bundle);
 /* The layer's animation starts again after its last frame while enable != 0, else holds it. */
 KELO_API int vkEnableBackgroundAnimationLoop(int scene, int bundle, int enable);
+/* The scene's light animation starts again from its beginning; 1 whenever the scene exists. */
+KELO_API int vkResetLightAnimation(int scene);
 
 /* Face tracking of an instance. Instance handles unless a scene is named. Results are 1 when
    the setting was applied, else 0 (no such instance or scene, or a refused value). */

@@ -518,6 +518,10 @@ class ControllerManager : public Kelo::FEngine {
   bool ParamSetterResetBackgroundAnimation(const std::string& key, std::vector<float>& values);
   bool ParamSetterUpdateTex(const std::string& key, std::shared_ptr<GLTexture> texture);
   bool ParamSetterZeroAlpha(const std::string& key, std::vector<float>& values);
+  // "global": a parameter of a background, light or face-detail bundle named by the JSON key's
+  // "type", "UUID" and "param"; true for a key that addresses no kind (the plain key included),
+  // false for a member of the wrong type. A light's change marks the scene's instances.
+  bool ParamSetterGlobal(const std::string& key, std::vector<float>& values);
 
   // ---- Rows added as bundles name them; they act on what is current when called ----
   // The name gets a ParamSetterTransitionParam row; a row of another handler is kept (logged).
@@ -654,6 +658,17 @@ class ControllerManager : public Kelo::FEngine {
   void ReadTrackedFace(const SceneParams& scene, Instance& instance);
   void TakeFaceTracking(SceneParams& scene, Instance& instance);
   std::vector<std::pair<int, int>> m_face_track_map;
+  // The current scene's ordinary items that name a live item with a script object, in binding
+  // order, into m_ordinary.items; false when there is none.
+  bool ResolveOrdinaryItems();
+  // What the ordinary items' calls build, its storage kept from frame to frame; the item pointers
+  // and script values are emptied at the end of each call.
+  struct OrdinaryItemScratch {
+    std::vector<std::pair<CRawItem*, DukValue*>> items;
+    std::vector<std::string> pass_keys;
+    std::map<std::string, int> pass_owner;
+    std::vector<DukValue> frame;
+  } m_ordinary;
   // Kept between frames, so a warm frame reads the tracker without allocating.
   struct FaceReadScratch {
     std::vector<float> rotation, translation, expression, tongue, eye_rotation;

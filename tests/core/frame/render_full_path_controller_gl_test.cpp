@@ -1,8 +1,9 @@
 // The full path with the avatar controller made by its item and an avatar bound to its scene:
 // the controller item is driven only through the controller, its scene decides the clear colour
 // and the camera image, a frame without the face-stage flag shows the camera and leaves the scene
-// where it was, multisampling smooths the avatar and resolves the frame, and the scene's AI types
-// reach inference.
+// where it was, the scene's ordinary items are called through the controller, multisampling
+// smooths the avatar and resolves the frame, and the scene's AI types and its items' reach
+// inference.
 #include <gtest/gtest.h>
 
 #include "core/api/kelo_frame_api.h"
@@ -46,6 +47,16 @@ class FullPathController : public GLTest, public AvatarBundles {
     Scene()->gl_clear = true;
     Scene()->gl_clear_color = {0.2f, 0.4f, 0.6f, 1.f};
     Scene()->enable_render_camera = false;
+  }
+  // An ordinary item for the scene. Binding reads the item's "name" and "handle"; a script item
+  // carries them on its object.
+  static int MakeEffect(const std::string& script) {
+    const int handle = CreateItem({{"script.js", script}});
+    if (handle > 0) {
+      ScriptSetString(Script(handle), "name", "effect");
+      ScriptSetInt(Script(handle), "handle", handle);
+    }
+    return handle;
   }
   std::vector<uint8_t> Frame(std::vector<int> items, int flags = kFrameDefaultFlags) {
     g_test_now += 33000;
@@ -99,6 +110,38 @@ TEST_F(FullPathController, TheAvatarDrawsOnTheSceneAndWithoutTheFaceStageFlagThe
   EXPECT_EQ(vkCheckGLError(), 0);
 }
 
+// An ordinary item that logs its callbacks and clears the frame, or its left half, to a colour.
+std::string ClearingEffect(const char* colour, bool left_half) {
+  return std::string("({ log: [], OnUpdate: function () { this.log.push('OnUpdate'); },\n"
+                     "  RenderNonFace: function (f) { this.log.push(f.pass); gl.clearColor(") +
+         colour + ", 1);\n" + (left_half ? "    gl.enable(gl.SCISSOR_TEST); gl.scissor(0, 0, f.w / 2, f.h);\n" : "") +
+         "    gl.clear(gl.COLOR_BUFFER_BIT); gl.disable(gl.SCISSOR_TEST); },\n"
+         "  GetParam: function (n) { if (n == 'log') { var s = this.log.join(','); this.log = []; return s; } } })";
+}
+
+TEST_F(FullPathController, TheScenesOrdinaryItemsAreCalledThroughTheController) {
+  MakeController();
+  // The second pass covers the first on the left, so the picture shows their order; both draw
+  // after the avatar.
+  const int whole = MakeEffect(ClearingEffect("1, 0, 0", false)), left = MakeEffect(ClearingEffect("0, 1, 0", true));
+  ASSERT_EQ(Bind(Scene()->handle, whole), 1);
+  ASSERT_EQ(Bind(Scene()->handle, left), 1);
+  const std::vector<uint8_t> out = Frame({controller_});
+  EXPECT_EQ(PixelAt(out, kW, 2, kH / 2), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(PixelAt(out, kW, kW - 3, kH / 2), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(ItemLog(whole), "OnUpdate,500_33");
+  EXPECT_EQ(ItemLog(left), "OnUpdate,500_34");
+  EXPECT_EQ(ItemLog(controller_), "");
+  // Unbound, they are called no more.
+  ASSERT_EQ(Unbind(Scene()->handle, whole), 1);
+  const std::vector<uint8_t> after = Frame({controller_});
+  EXPECT_EQ(PixelAt(after, kW, 2, kH / 2), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(PixelAt(after, kW, kW - 3, kH / 2), kSceneClear);
+  EXPECT_EQ(ItemLog(whole), "");
+  EXPECT_EQ(ItemLog(left), "OnUpdate,500_33");
+  EXPECT_EQ(vkCheckGLError(), 0);
+}
+
 TEST_F(FullPathController, MultisamplingSmoothsTheAvatarUnderTheItemsPassesAndResolvesIntoTheFrame) {
   MakeController(true);
   const int inverter = MakeItem(LeftHalfInverter());
@@ -109,7 +152,7 @@ TEST_F(FullPathController, MultisamplingSmoothsTheAvatarUnderTheItemsPassesAndRe
   EXPECT_EQ(vkCheckGLError(), 0);
 }
 
-TEST_F(FullPathController, TheScenesAITypesReachInference) {
+TEST_F(FullPathController, TheScenesAndItsItemsAITypesReachInference) {
   MakeController();
   UseStandInFaces(1);
   auto runs = [] {
@@ -132,9 +175,16 @@ TEST_F(FullPathController, TheScenesAITypesReachInference) {
     EXPECT_EQ(g_context.m_render_ai_type, uint64_t(k.type));
     EXPECT_EQ(runs(), k.type == VKAITYPE_FACEPROCESSOR ? 1 : 0);
   }
-  // Not listed, the controller asks for nothing.
+  // An ordinary item bound to the scene adds its "aitype".
   Scene()->hand_ai_type = 0;
-  Scene()->face_ai_type = uint64_t(VKAITYPE_FACEPROCESSOR);
+  const int tracker = MakeEffect("({ aitype: " + std::to_string(VKAITYPE_FACEPROCESSOR) + " })");
+  ASSERT_EQ(Bind(Scene()->handle, tracker), 1);
+  Frame({controller_});
+  VKAITEST_ClearTrace();
+  Frame({controller_});
+  EXPECT_EQ(g_context.m_render_ai_type, uint64_t(VKAITYPE_FACEPROCESSOR));
+  EXPECT_EQ(runs(), 1);
+  // Not listed, the controller asks for nothing.
   VKAITEST_ClearTrace();
   Frame({});
   EXPECT_EQ(runs(), 0);
