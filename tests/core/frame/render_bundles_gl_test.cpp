@@ -89,6 +89,19 @@ TEST_F(Bundles, RenderBundlesIsTheExFormWithTheDefaultFlagsAndNoMasks) {
   vkRender(FRAME_FORMAT_RGBA_BUFFER, ex.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH, 6, items, 2,
            kFrameDefaultFlags, nullptr);
   EXPECT_NE(ItemLog(recorder).find("OnUpdate"), std::string::npos);
+  // The avatar's frame alike.
+  const int controller = MakeSceneController(true);
+  ASSERT_GT(controller, 0);
+  int avatar[] = {controller};
+  EXPECT_NE(vkRenderBundles(FRAME_FORMAT_RGBA_BUFFER, plain.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH, 7,
+                            avatar, 1),
+            0);
+  EXPECT_NE(vkRenderBundlesEx(FRAME_FORMAT_RGBA_BUFFER, ex.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH, 8,
+                              avatar, 1, kFrameDefaultFlags, nullptr),
+            0);
+  EXPECT_EQ(plain, ex);
+  EXPECT_LE(MaxDifference(plain, WithAvatar(input_, kW, kH)), 2);
+  EXPECT_EQ(ItemLog(controller), "RenderNonFace,RenderNonFace");
   EXPECT_EQ(vkCheckGLError(), 0);
 }
 
