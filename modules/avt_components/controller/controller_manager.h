@@ -583,6 +583,8 @@ class ControllerManager : public Kelo::FEngine {
   double m_delta_time = 0.0;
   // The instances drawn this frame, by instance handle.
   std::map<int, std::shared_ptr<Instance>> m_render_instances;
+  // Its nodes between frames, holding no instance, so that filling it allocates nothing once warm.
+  std::vector<std::map<int, std::shared_ptr<Instance>>::node_type> m_render_nodes;
   bool m_instance_has_background = false;
   // Set by the frame driver before MainLoop: the render draws the camera image first.
   bool m_draw_camera_image = false;
@@ -623,6 +625,8 @@ class ControllerManager : public Kelo::FEngine {
   Instance* CurrentInstance() const;
   // Steps of MainLoop.
   void UpdateFrameSize(SceneParams& scene);
+  void AddToRenderList(int id, const std::shared_ptr<Instance>& instance);
+  void EmptyRenderList();
   void RebuildCameraMatrices(SceneParams& scene);
   void UpdateReferencePositions(const std::shared_ptr<SceneParams>& scene, Instance& instance,
                                 Constants::RENDER_MODE mode);

@@ -103,6 +103,26 @@ void ControllerManager::UpdateFrameSize(SceneParams& scene) {
   }
 }
 
+void ControllerManager::AddToRenderList(int id, const std::shared_ptr<Instance>& instance) {
+  if (m_render_nodes.empty()) {
+    m_render_instances.emplace(id, instance);
+    return;
+  }
+  auto node = std::move(m_render_nodes.back());
+  m_render_nodes.pop_back();
+  node.key() = id;
+  node.mapped() = instance;
+  m_render_instances.insert(std::move(node));
+}
+
+void ControllerManager::EmptyRenderList() {
+  while (!m_render_instances.empty()) {
+    auto node = m_render_instances.extract(m_render_instances.begin());
+    node.mapped().reset();
+    m_render_nodes.push_back(std::move(node));
+  }
+}
+
 void ControllerManager::RebuildCameraMatrices(SceneParams& scene) {
   const bool orthographic = !scene.human_processor_is_open && scene.project_mode == 1;
   const bool perspective = scene.human_processor_is_open || scene.project_mode == 0;
@@ -159,7 +179,7 @@ bool ControllerManager::MainLoop() {
   ProcessFaceTracking();
   ProcessHumanAnimationDriver();
 
-  m_render_instances.clear();
+  EmptyRenderList();
   for (const auto& [id, instance] : scene.instances) {
     if (!instance) continue;
     int visible_objects = 0;
@@ -167,7 +187,7 @@ bool ControllerManager::MainLoop() {
       if (object && object->m_visible) ++visible_objects;
     const Instance::State& s = *instance->state;
     if (s.visible && visible_objects > 0 && (!ar_mode || s.face_tracked > 0))
-      m_render_instances.emplace(static_cast<int>(id), instance);
+      AddToRenderList(static_cast<int>(id), instance);
   }
 
   for (const auto& [id, instance] : scene.instances) {
@@ -218,7 +238,7 @@ bool ControllerManager::MainLoop() {
 
   Render();
   FinishSceneTime(scene);
-  m_render_instances.clear();
+  EmptyRenderList();
   return true;
 }
 

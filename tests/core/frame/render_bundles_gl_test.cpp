@@ -1,6 +1,7 @@
 // The bundle path through vkRenderBundles and vkRenderBundlesEx: its flags, who draws the camera
-// image, the AI types it asks for, the pass order, the results of the host outputs, frames
-// without a working size, multisampling, and the host's state and the lock after every frame.
+// image under the avatar, the AI types it asks for, the pass order, the results of the host
+// outputs, frames without a working size, multisampling, and the host's state and the lock after
+// every frame.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -14,7 +15,7 @@
 #include "core/kelo_context.h"
 #include "modules/global/vantelisk/vantelisk_functions.h"
 #include "support/gl_test.h"
-#include "tests/core/frame/render_bundles.h"
+#include "tests/core/frame/avatar_frame.h"
 #include "tests/core/log_capture.h"
 
 namespace kelo::test {
@@ -35,7 +36,7 @@ constexpr const char kRecorder[] =
     "    this.note('GetParam:' + n); return 0; }\n"
     "})";
 
-class Bundles : public GLTest, public ControllerBundles {
+class Bundles : public GLTest, public AvatarBundles {
  protected:
   void SetUp() override {
     GLTest::SetUp();
@@ -45,13 +46,14 @@ class Bundles : public GLTest, public ControllerBundles {
     vkSetMultiSamples(0);
     DropStandInFaces();
     ReleaseLibraryGL();
+    g_context.DestroyAllItems();
     Manager().Destroy();
     GLTest::TearDown();
   }
-  // A controller whose scene has the clear colour (0.2, 0.4, 0.6, 1) and needs the camera or not.
-  int MakeSceneController(bool needs_camera) {
-    const int controller = MakeItem(kRenderingController);
-    if (controller <= 0 || !Scene()) return 0;
+  // The avatar on a scene that has the clear colour (0.2, 0.4, 0.6, 1) and needs the camera or not.
+  int MakeSceneController(bool needs_camera, bool turned = false) {
+    const int controller = MakeAvatar(turned);
+    if (controller <= 0) return 0;
     Scene()->gl_clear = true;
     Scene()->gl_clear_color = {0.2f, 0.4f, 0.6f, 1.f};
     Scene()->enable_render_camera = needs_camera;
@@ -87,6 +89,19 @@ TEST_F(Bundles, RenderBundlesIsTheExFormWithTheDefaultFlagsAndNoMasks) {
   vkRender(FRAME_FORMAT_RGBA_BUFFER, ex.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH, 6, items, 2,
            kFrameDefaultFlags, nullptr);
   EXPECT_NE(ItemLog(recorder).find("OnUpdate"), std::string::npos);
+  // The avatar's frame alike.
+  const int controller = MakeSceneController(true);
+  ASSERT_GT(controller, 0);
+  int avatar[] = {controller};
+  EXPECT_NE(vkRenderBundles(FRAME_FORMAT_RGBA_BUFFER, plain.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH, 7,
+                            avatar, 1),
+            0);
+  EXPECT_NE(vkRenderBundlesEx(FRAME_FORMAT_RGBA_BUFFER, ex.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH, 8,
+                              avatar, 1, kFrameDefaultFlags, nullptr),
+            0);
+  EXPECT_EQ(plain, ex);
+  EXPECT_LE(MaxDifference(plain, WithAvatar(input_, kW, kH)), 2);
+  EXPECT_EQ(ItemLog(controller), "RenderNonFace,RenderNonFace");
   EXPECT_EQ(vkCheckGLError(), 0);
 }
 
@@ -151,10 +166,11 @@ TEST_F(Bundles, TheCameraImageIsTheDriversWithoutAControllerAndTheControllersWit
     for (int item : items) ASSERT_GT(item, 0);
     Manager().m_draw_camera_image = !k.controller_camera;
     const std::vector<uint8_t> out = Frame(items, k.flags);
-    if (k.driver_camera || k.controller_camera)  // drawn by the driver, or by the controller's scene render
-      EXPECT_LE(MaxDifference(out, input_), 1);
-    else
-      EXPECT_TRUE(AllNear(out, k.controller ? scene_clear : kClear));
+    // Drawn by the driver, or by the controller's scene render behind the avatar.
+    const std::vector<uint8_t> background = k.driver_camera || k.controller_camera
+                                                ? input_
+                                                : Solid(kW, kH, k.controller ? scene_clear : kClear);
+    EXPECT_LE(MaxDifference(out, k.controller ? WithAvatar(background, kW, kH) : background), 2);
     if (k.controller) {
       EXPECT_EQ(Manager().m_draw_camera_image, k.controller_camera);
       EXPECT_EQ(ItemLog(items.front()), "RenderNonFace");
@@ -163,6 +179,26 @@ TEST_F(Bundles, TheCameraImageIsTheDriversWithoutAControllerAndTheControllersWit
     g_context.DestroyAllItems();
     Manager().Destroy();
   }
+}
+
+TEST_F(Bundles, TheAvatarIsDrawnFromTheControllerItemsNonFacePassAlone) {
+  const int controller = MakeSceneController(true);
+  ASSERT_GT(controller, 0);
+  // Flags 0 name no pass; without 0x40 the passes do not run; in avatar-information mode the
+  // avatar draws without the camera.
+  struct Case {
+    int flags;
+    bool avatar, camera;
+  };
+  for (const Case& k : {Case{0, false, false}, Case{0x100, false, false}, Case{0x40, true, true},
+                        Case{0x41, true, false}, Case{kFrameDefaultFlags, true, true}}) {
+    SCOPED_TRACE(k.flags);
+    const std::vector<uint8_t> out = Frame({controller}, k.flags);
+    const std::vector<uint8_t> background = k.camera ? input_ : Solid(kW, kH, {51, 102, 153, 255});
+    EXPECT_LE(MaxDifference(out, k.avatar ? WithAvatar(background, kW, kH) : background), 2);
+    EXPECT_EQ(ItemLog(controller), k.avatar ? "RenderNonFace" : "");
+  }
+  EXPECT_EQ(vkCheckGLError(), 0);
 }
 
 TEST_F(Bundles, TheAITypeIsTheItemsAitypeAndTheDynamicAnswers) {
@@ -217,65 +253,68 @@ TEST_F(Bundles, DefaultPassNamesKeepItemOrderUpToTheSixtySeventhItem) {
   EXPECT_EQ(order, expected);
 }
 
-TEST_F(Bundles, HostFramebufferOutputReturnsTheFaceCountOrTheFrameTexture) {
+TEST_F(Bundles, HostOutputsHoldTheAvatarAndReturnTheFaceCountOrATexture) {
   UseStandInFaces(1);
+  const int controller = MakeSceneController(true);
   const int tracker = MakeItem(RecordingScript(int(VKAITYPE_FACEPROCESSOR)));
   const int overlay = MakeItem("({ FilterType: 4 })");
+  ASSERT_GT(controller, 0);
   ASSERT_GT(tracker, 0);
   ASSERT_GT(overlay, 0);
   Frame({tracker});  // the AI pipeline takes its face model at the next change of the demanded types
-  TestFramebuffer host(kW, kH);
+  const std::vector<uint8_t> expected = WithAvatar(input_, kW, kH);
+  // Output format 3: straight into the host's framebuffer, answering the face count; with a
+  // filter-type-4 item into the frame target, answering its texture.
+  HostTargetWithDepth target_with_depth(kW, kH);
+  const TestFramebuffer& host = target_with_depth.colour;
   for (bool with_overlay : {false, true}) {
     SCOPED_TRACE(with_overlay);
     host.Bind();
     ClearColor(0.f, 0.f, 0.f, 0.f);
     HostFramebufferOutput record{};
     std::vector<uint8_t> in = input_;
-    std::vector<int> items = {tracker};
+    std::vector<int> items = {controller, tracker};
     if (with_overlay) items.push_back(overlay);
     const int result = vkRenderBundles(FRAME_FORMAT_HOST_FRAMEBUFFER, &record, FRAME_FORMAT_RGBA_BUFFER, in.data(),
                                        kW, kH, ++frame_id_, items.data(), int(items.size()));
+    EXPECT_EQ(BoundFramebuffer(), int(host.fbo()));
     if (with_overlay) {
       const std::shared_ptr<GLRenderTarget> frame = g_context.QueryRtt("g_rtt_context");
       ASSERT_NE(frame, nullptr);
       EXPECT_EQ(result, int(frame->getTex()));
+      glBindFramebuffer(GL_FRAMEBUFFER, frame->getFBO());
     } else {
       EXPECT_EQ(result, 1);
     }
-    EXPECT_EQ(BoundFramebuffer(), int(host.fbo()));
-    // Drawn straight into the host's framebuffer; with the overlay item into the frame target.
-    if (!with_overlay) {
-      EXPECT_LE(MaxDifference(ReadPixels(0, 0, kW, kH), input_), 1);
-    }
+    EXPECT_LE(MaxDifference(ReadPixels(0, 0, kW, kH), expected), 2);
   }
-  EXPECT_EQ(vkCheckGLError(), 0);
-}
-
-TEST_F(Bundles, HostRenderTargetOutputReturnsTheHostTextureEveryFrame) {
-  TestFramebuffer host(kW, kH);
-  ASSERT_TRUE(host.complete());
+  // Output format 10: the host's texture every frame, the map's entry emptied each time.
   for (int frame = 0; frame < 2; ++frame) {
     SCOPED_TRACE(frame);
+    host.Bind();
+    ClearColor(0.f, 0.f, 0.f, 0.f);
     HostRenderTargetOutput target{host.fbo(), host.texture()};
     std::vector<uint8_t> in = input_;
-    const int result = vkRenderBundles(FRAME_FORMAT_HOST_RENDER_TARGET, &target, FRAME_FORMAT_RGBA_BUFFER, in.data(),
-                                       kW, kH, ++frame_id_, nullptr, 0);
+    int items[] = {controller};
+    const int result =
+        vkRenderBundles(FRAME_FORMAT_HOST_RENDER_TARGET, &target, FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH,
+                        ++frame_id_, items, 1);
     EXPECT_EQ(result, int(host.texture()));
     EXPECT_EQ(g_context.QueryRtt("g_rtt_context"), nullptr);
     glBindFramebuffer(GL_FRAMEBUFFER, host.fbo());
-    EXPECT_LE(MaxDifference(ReadPixels(0, 0, kW, kH), input_), 1);
+    EXPECT_LE(MaxDifference(ReadPixels(0, 0, kW, kH), expected), 2);
   }
   EXPECT_EQ(vkCheckGLError(), 0);
 }
 
-TEST_F(Bundles, MultisampledPassesAreResolvedIntoTheFrame) {
-  const int invert = MakeItem(InvertingScript());
-  ASSERT_GT(invert, 0);
-  EXPECT_EQ(vkSetMultiSamples(4), 4);
-  const std::vector<uint8_t> out = Frame({invert});
-  EXPECT_LE(MaxDifference(out, Inverted(input_)), 1);
-  EXPECT_NE(g_context.QueryRtt("g_rtt_ms"), nullptr);
-  EXPECT_EQ(g_context.m_multisamples_used, 4);
+TEST_F(Bundles, MultisampledAvatarAndPassesAreResolvedIntoTheFrame) {
+  const int controller = MakeSceneController(false, true);
+  const int inverter = MakeItem(LeftHalfInverter());
+  ASSERT_GT(controller, 0);
+  ASSERT_GT(inverter, 0);
+  // The controller's pass sorts first: the avatar over the camera image its scene render draws
+  // for the plain item, then the item's pass.
+  ExpectMultisamplingSmoothsTheAvatar([&] { return Frame({controller, inverter}); }, input_, kW, kH);
   EXPECT_EQ(vkCheckGLError(), 0);
 }
 

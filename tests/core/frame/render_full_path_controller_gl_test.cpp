@@ -1,13 +1,17 @@
-// The full path with the avatar controller made by its item: the controller item is driven only
-// through the controller, its scene decides the clear colour and the camera image, multisampling
-// resolves the frame, and the scene's AI types reach inference.
+// The full path with the avatar controller made by its item and an avatar bound to its scene:
+// the controller item is driven only through the controller, its scene decides the clear colour
+// and the camera image, a frame without the face-stage flag shows the camera and leaves the scene
+// where it was, the scene's ordinary items are called through the controller, multisampling
+// smooths the avatar and resolves the frame, and the scene's AI types and its items' reach
+// inference.
 #include <gtest/gtest.h>
 
 #include "core/api/kelo_frame_api.h"
 #include "core/api/kelo_settings_api.h"
 #include "core/kelo_context.h"
+#include "modules/avt_components/scene/scene_clock.h"
 #include "support/gl_test.h"
-#include "tests/core/frame/render_bundles.h"
+#include "tests/core/frame/avatar_frame.h"
 
 namespace kelo::test {
 namespace {
@@ -15,29 +19,48 @@ namespace {
 constexpr int kW = 48, kH = 32;
 const Rgba kSceneClear{51, 102, 153, 255};
 
-class FullPathController : public GLTest, public ControllerBundles {
+uint64_t g_scene_now = 0;
+uint64_t SceneNow() { return g_scene_now; }
+
+class FullPathController : public GLTest, public AvatarBundles {
  protected:
   void SetUp() override {
     GLTest::SetUp();
     SetUpLibraryOnThisContext();
     vkSetFrameClock(TestClock);
-    controller_ = MakeItem(kRenderingController);
+    Controller::SceneClock().SetSource(SceneNow);
+  }
+  void TearDown() override {
+    vkSetFrameClock(nullptr);
+    Controller::SceneClock().SetSource(nullptr);
+    vkSetMultiSamples(0);
+    DropStandInFaces();
+    ReleaseLibraryGL();
+    g_context.DestroyAllItems();
+    Manager().Destroy();
+    GLTest::TearDown();
+  }
+  // The avatar on a scene that clears to (0.2, 0.4, 0.6, 1) and needs no camera image.
+  void MakeController(bool turned = false) {
+    controller_ = MakeAvatar(turned);
     ASSERT_GT(controller_, 0);
-    ASSERT_TRUE(Scene());
     Scene()->gl_clear = true;
     Scene()->gl_clear_color = {0.2f, 0.4f, 0.6f, 1.f};
     Scene()->enable_render_camera = false;
   }
-  void TearDown() override {
-    vkSetFrameClock(nullptr);
-    vkSetMultiSamples(0);
-    DropStandInFaces();
-    ReleaseLibraryGL();
-    Manager().Destroy();
-    GLTest::TearDown();
+  // An ordinary item for the scene. Binding reads the item's "name" and "handle"; a script item
+  // carries them on its object.
+  static int MakeEffect(const std::string& script) {
+    const int handle = CreateItem({{"script.js", script}});
+    if (handle > 0) {
+      ScriptSetString(Script(handle), "name", "effect");
+      ScriptSetInt(Script(handle), "handle", handle);
+    }
+    return handle;
   }
   std::vector<uint8_t> Frame(std::vector<int> items, int flags = kFrameDefaultFlags) {
     g_test_now += 33000;
+    g_scene_now += 33000;
     return RenderFull(input_, kW, kH, std::move(items), flags, ++frame_id_);
   }
 
@@ -46,21 +69,37 @@ class FullPathController : public GLTest, public ControllerBundles {
   int frame_id_ = 0;
 };
 
-TEST_F(FullPathController, TheSceneChoosesTheClearColourAndTheFaceStageFlagTheCamera) {
-  // The controller's frame on its clear colour; never the controller item's own callbacks.
-  EXPECT_TRUE(AllNear(Frame({controller_}), kSceneClear));
+TEST_F(FullPathController, TheAvatarDrawsOnTheSceneAndWithoutTheFaceStageFlagTheCameraShowsInstead) {
+  MakeController();
+  // The avatar on the scene's clear colour; never the controller item's own callbacks.
+  EXPECT_LE(MaxDifference(Frame({controller_}), WithAvatar(Solid(kW, kH, kSceneClear), kW, kH)), 2);
   EXPECT_FALSE(Manager().m_draw_camera_image);
   // A scene that post-processes starts from transparent black.
   Scene()->enable_bloom = 1;
-  EXPECT_TRUE(AllNear(Frame({controller_}), {0, 0, 0, 0}));
+  const std::vector<uint8_t> glowing = Frame({controller_});
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (AvatarDistance(kW, kH, x, y) > 1.0f) {
+        ASSERT_TRUE(ColorNear(PixelAt(glowing, kW, x, y), {0, 0, 0, 0}));
+      }
   Scene()->enable_bloom = 0;
-  // Without the face-stage flag the camera image instead, and the controller's flag stays.
+
+  // Without the face-stage flag the camera image alone, the scene not advanced though its clock
+  // moved, and the controller's flag as it was.
+  const int frames = Scene()->frame_counter;
+  const double time = Scene()->time_current;
   Manager().m_draw_camera_image = true;
   EXPECT_LE(MaxDifference(Frame({controller_}, 0x100), input_), 1);
+  EXPECT_EQ(Scene()->frame_counter, frames);
+  EXPECT_EQ(Scene()->time_current, time);
   EXPECT_TRUE(Manager().m_draw_camera_image);
-  // A scene that wants the camera leaves it to the controller's render, but not without an image.
-  Scene()->enable_render_camera = true;
   Frame({controller_});
+  EXPECT_EQ(Scene()->frame_counter, frames + 1);
+  EXPECT_GT(Scene()->time_current, time);
+
+  // A scene that wants the camera draws it behind the avatar, but not without an image.
+  Scene()->enable_render_camera = true;
+  EXPECT_LE(MaxDifference(Frame({controller_}), WithAvatar(input_, kW, kH)), 2);
   EXPECT_TRUE(Manager().m_draw_camera_image);
   std::vector<uint8_t> out(input_.size());
   int items[] = {controller_};
@@ -81,17 +120,10 @@ std::string ClearingEffect(const char* colour, bool left_half) {
 }
 
 TEST_F(FullPathController, TheScenesOrdinaryItemsAreCalledThroughTheController) {
-  // Binding reads the item's "name" and "handle"; a script item carries them on its object.
-  const auto effect = [](const std::string& script) {
-    const int handle = CreateItem({{"script.js", script}});
-    if (handle > 0) {
-      ScriptSetString(Script(handle), "name", "effect");
-      ScriptSetInt(Script(handle), "handle", handle);
-    }
-    return handle;
-  };
-  // The second pass covers the first on the left, so the picture shows their order.
-  const int whole = effect(ClearingEffect("1, 0, 0", false)), left = effect(ClearingEffect("0, 1, 0", true));
+  MakeController();
+  // The second pass covers the first on the left, so the picture shows their order; both draw
+  // after the avatar.
+  const int whole = MakeEffect(ClearingEffect("1, 0, 0", false)), left = MakeEffect(ClearingEffect("0, 1, 0", true));
   ASSERT_EQ(Bind(Scene()->handle, whole), 1);
   ASSERT_EQ(Bind(Scene()->handle, left), 1);
   const std::vector<uint8_t> out = Frame({controller_});
@@ -110,32 +142,53 @@ TEST_F(FullPathController, TheScenesOrdinaryItemsAreCalledThroughTheController) 
   EXPECT_EQ(vkCheckGLError(), 0);
 }
 
-TEST_F(FullPathController, MultisampledItemsAndControllerResolveIntoTheFrame) {
-  const int invert = MakeItem(InvertingScript());
-  ASSERT_GT(invert, 0);
-  EXPECT_EQ(vkSetMultiSamples(4), 4);
-  EXPECT_LE(MaxDifference(Frame({controller_, invert}), Inverted(input_)), 1);
-  EXPECT_NE(g_context.QueryRtt("g_rtt_ms"), nullptr);
-  EXPECT_EQ(g_context.m_multisamples_used, 4);
+TEST_F(FullPathController, MultisamplingSmoothsTheAvatarUnderTheItemsPassesAndResolvesIntoTheFrame) {
+  MakeController(true);
+  const int inverter = MakeItem(LeftHalfInverter());
+  ASSERT_GT(inverter, 0);
+  // Over the camera image the items drew first: the avatar, then the item's pass.
+  ExpectMultisamplingSmoothsTheAvatar([&] { return Frame({controller_, inverter}); }, input_, kW, kH);
   EXPECT_EQ(ItemLog(controller_), "");
   EXPECT_EQ(vkCheckGLError(), 0);
 }
 
-TEST_F(FullPathController, TheScenesAITypesReachInference) {
+TEST_F(FullPathController, TheScenesAndItsItemsAITypesReachInference) {
+  MakeController();
   UseStandInFaces(1);
-  Scene()->face_ai_type = uint64_t(VKAITYPE_FACEPROCESSOR);
   auto runs = [] {
     return CountCalls("VKAI_FaceProcessorProcess2Result") + CountCalls("VKAI_FaceProcessorProcess2ResultThreadSafe");
   };
-  Frame({controller_});  // the AI pipeline takes its face model at the next change of the demanded types
+  // Each of the scene's three masks joins the frame's; the face type runs the face model once.
+  struct Case {
+    uint64_t Controller::SceneParams::*mask;
+    int64_t type;
+  };
+  for (const Case& k : {Case{&Controller::SceneParams::face_ai_type, VKAITYPE_FACEPROCESSOR},
+                        Case{&Controller::SceneParams::human_ai_type, VKAITYPE_HUMAN_PROCESSOR},
+                        Case{&Controller::SceneParams::hand_ai_type, VKAITYPE_HANDGESTURE}}) {
+    SCOPED_TRACE(k.type);
+    Scene()->face_ai_type = Scene()->human_ai_type = Scene()->hand_ai_type = 0;
+    Scene().get()->*k.mask = uint64_t(k.type);
+    Frame({controller_});  // the AI pipeline takes its face model at the next change of the demanded types
+    VKAITEST_ClearTrace();
+    EXPECT_LE(MaxDifference(Frame({controller_}), WithAvatar(Solid(kW, kH, kSceneClear), kW, kH)), 2);
+    EXPECT_EQ(g_context.m_render_ai_type, uint64_t(k.type));
+    EXPECT_EQ(runs(), k.type == VKAITYPE_FACEPROCESSOR ? 1 : 0);
+  }
+  // An ordinary item bound to the scene adds its "aitype".
+  Scene()->hand_ai_type = 0;
+  const int tracker = MakeEffect("({ aitype: " + std::to_string(VKAITYPE_FACEPROCESSOR) + " })");
+  ASSERT_EQ(Bind(Scene()->handle, tracker), 1);
+  Frame({controller_});
   VKAITEST_ClearTrace();
   Frame({controller_});
+  EXPECT_EQ(g_context.m_render_ai_type, uint64_t(VKAITYPE_FACEPROCESSOR));
   EXPECT_EQ(runs(), 1);
-  EXPECT_TRUE(HasAIType(g_context.m_render_ai_type, VKAITYPE_FACEPROCESSOR));
   // Not listed, the controller asks for nothing.
   VKAITEST_ClearTrace();
   Frame({});
   EXPECT_EQ(runs(), 0);
+  EXPECT_EQ(g_context.m_render_ai_type, 0u);
 }
 
 }  // namespace

@@ -15,11 +15,15 @@
 #include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
 #include "core/parked_rtts.h"
+#include "core/api/kelo_avatar_api.h"
+#include "modules/avt_components/controller/controller_manager.h"
+#include "modules/avt_components/scene/scene_params.h"
 #include "modules/beautify/beautify_image.h"
 #include "script/item_script.h"
 #include "support/alloc_counter.h"
 #include "support/example_package.h"
 #include "support/gl_test.h"
+#include "tests/core/frame/avatar_packages.h"
 #include "tests/core/frame/render_frame.h"
 #include "tools/kelo_render/scenario.h"
 
@@ -103,6 +107,48 @@ TEST_F(WarmFrame, ItemFramesAllocateNothing) {
                      0, 0x1F0, nullptr);  // carries the destruction out
     if (c.faces) DropStandInFaces();
   }
+}
+
+// A warm avatar frame, through the full path and through the bundle path, makes no C++
+// allocation of ours: the controller's frame (its render list included), its scene render and the
+// square it draws reuse what the first frames made. script_heap: what the path's script globals
+// need in the script engine's heap (3 and 5 a frame with no item), and on the bundle path the
+// controller item's pass and its frame object, with one to spare as the engine's count moves.
+TEST_F(WarmFrame, AvatarFramesAllocateNothing) {
+  constexpr int kW = 96, kH = 64;
+  const int controller = CreateItem(AvatarControllerPackage(
+      "(function () { Vantelisk.ControllerCreate(0); return { controller_manager: {},"
+      " RenderNonFace: function(f) { Vantelisk.ControllerRender(); } }; })()"));
+  ASSERT_GE(controller, 1);
+  Controller::ControllerManager& manager = Controller::ControllerManager::GetInstance();
+  ASSERT_TRUE(manager.m_current_scene);
+  int body = CreateItem(AvatarBodyPackage());
+  ASSERT_GE(body, 1);
+  ASSERT_EQ(vkBindItemsToScene(int(manager.m_current_scene->handle), &body, 1), 1);
+  using Render = int (*)(int, void*, int, void*, int, int, int, int*, int, int, const uint32_t*);
+  struct Case {
+    const char* name;
+    Render render;
+    double script_heap;
+  } cases[] = {
+      {"full path", vkRender, 4},
+      {"bundle path", vkRenderBundlesEx, 8},
+  };
+  std::vector<uint8_t> in = Gradient(kW, kH), out(in.size());
+  int items[] = {controller};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int id = 1;
+    const Warm warm = WarmAllocations([&] {
+      ASSERT_GE(c.render(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH, id++, items,
+                         1, 0x1F0, nullptr),
+                0);
+    });
+    EXPECT_EQ(warm.cpp, 0);
+    EXPECT_LE(warm.c, c.script_heap);
+  }
+  vkDestroyAllItems();
+  manager.Destroy();
 }
 
 // An example item on the face photograph's stand-in face at 640 x 360, as a host renders it.

@@ -21,7 +21,8 @@ namespace {
 constexpr int kW = 16, kH = 16;
 constexpr char kControllerWithCallback[] =
     "(function () { Vantelisk.ControllerCreate(0); return { controller_manager: {},"
-    " SetCallBack: function (id) { Vantelisk.ControllerSetCallBack(0, id); } }; })()";
+    " SetCallBack: function (id) { Vantelisk.ControllerSetCallBack(0, id); },"
+    " RenderNonFace: function (f) { Vantelisk.ControllerRender(); } }; })()";
 constexpr char kParamItem[] =
     "({ v: 0, SetParam: function (n, x) { this.v = x; }, GetParam: function (n) { return String(this.v); } })";
 
@@ -46,8 +47,21 @@ class TriggerCallback : public LibraryGLTest, public ControllerBundles {
     Manager().Destroy();
     LibraryGLTest::TearDown();
   }
-  // One activation of a group that fires on every update, inside a locked call as the main loop
-  // runs.
+  // The controller item with the host's callback, and a group of the current instance that fires
+  // at every trigger update.
+  static int MakeControllerWithFiringGroup() {
+    const int controller = CreateItem({{"script.js", kControllerWithCallback}});
+    if (controller < 1 || vkSetItemCallBack(controller, OnTrigger) != 1 || Scene()->trigger_callback_id == 0) return 0;
+    Controller::TriggerGroup group("g", {Controller::Trigger("t", {}, "a")}, {"always"},
+                                   Controller::TRIGGER_ACTION_TYPE::dc_hide, "Mouth", "", 0.1f);
+    Controller::TriggerCondition always;
+    always.type = Controller::TRIGGER_CONDITION_TYPE::continuous;
+    Scene()->trigger_system->AddComponentTriggers(
+        static_cast<int32_t>(CurrentEntity()), 9,
+        Controller::TriggerComponent({}, {}, {{"always", always}}, {group}, {}));
+    return controller;
+  }
+  // One activation of that group inside a locked call, as the main loop runs.
   static void ActivateUnderTheMutex() {
     std::lock_guard<std::mutex> lock(g_context.GetGMutex());
     Controller::TriggerSystem& triggers = *Scene()->trigger_system;
@@ -56,19 +70,10 @@ class TriggerCallback : public LibraryGLTest, public ControllerBundles {
 };
 
 TEST_F(TriggerCallback, ActivationsReachTheHostAfterTheNextRenderCallUnlocks) {
-  const int controller = CreateItem({{"script.js", kControllerWithCallback}});
+  const int controller = MakeControllerWithFiringGroup();
   ASSERT_GE(controller, 1);
   g_param_item = CreateItem({{"script.js", kParamItem}});
   ASSERT_GE(g_param_item, 1);
-  ASSERT_EQ(vkSetItemCallBack(controller, OnTrigger), 1);
-  ASSERT_NE(Scene()->trigger_callback_id, 0u);
-
-  Controller::TriggerGroup group("g", {Controller::Trigger("t", {}, "a")}, {"always"},
-                                 Controller::TRIGGER_ACTION_TYPE::dc_hide, "Mouth", "", 0.1f);
-  Controller::TriggerCondition always;
-  always.type = Controller::TRIGGER_CONDITION_TYPE::continuous;
-  Scene()->trigger_system->AddComponentTriggers(static_cast<int32_t>(CurrentEntity()), 9,
-                                                Controller::TriggerComponent({}, {}, {{"always", always}}, {group}, {}));
 
   g_calls.clear();
   ActivateUnderTheMutex();
@@ -83,11 +88,24 @@ TEST_F(TriggerCallback, ActivationsReachTheHostAfterTheNextRenderCallUnlocks) {
   EXPECT_EQ(g_calls.size(), 3u);
   EXPECT_EQ(ParamOf(g_param_item), "3");
   ActivateUnderTheMutex();
-  RenderBundles(Solid(kW, kH, {0, 0, 0, 255}), kW, kH, {controller});
+  RenderBundles(Solid(kW, kH, {0, 0, 0, 255}), kW, kH, {controller}, 0x100);  // the scene's frame does not run
   EXPECT_EQ(g_calls.size(), 4u);
   EXPECT_EQ(ParamOf(g_param_item), "4");
   RenderRgba(Solid(kW, kH, {0, 0, 0, 255}), kW, kH, {});  // each activation once
   EXPECT_EQ(g_calls.size(), 4u);
+}
+
+TEST_F(TriggerCallback, ActivationsOfTheScenesFrameInABundlePathCallReachTheHostAfterItUnlocks) {
+  const int controller = MakeControllerWithFiringGroup();
+  ASSERT_GE(controller, 1);
+  g_param_item = CreateItem({{"script.js", kParamItem}});
+  ASSERT_GE(g_param_item, 1);
+  g_calls.clear();
+  // The controller item's non-face pass runs the scene's frame, whose trigger updates fire.
+  RenderBundles(Solid(kW, kH, {0, 0, 0, 255}), kW, kH, {controller});
+  ASSERT_FALSE(g_calls.empty());
+  for (const auto& call : g_calls) EXPECT_EQ(call, std::make_pair(controller, 1));
+  EXPECT_EQ(ParamOf(g_param_item), std::to_string(g_calls.size()));
 }
 
 TEST_F(TriggerCallback, AnItemWithoutSetCallBackTakesNoCallback) {
