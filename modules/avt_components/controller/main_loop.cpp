@@ -1,5 +1,6 @@
 // The avatar frame on the current scene: clock, tracking, the render list, the per-instance
 // updates in their fixed order, then the scene render.
+#include <algorithm>
 #include <cmath>
 
 #include <glm/geometric.hpp>
@@ -170,16 +171,22 @@ bool ControllerManager::MainLoop() {
   ProcessFaceTracking();
   ProcessHumanAnimationDriver();
 
-  m_render_instances.clear();
-  for (const auto& [id, instance] : scene.instances) {
-    if (!instance) continue;
-    int visible_objects = 0;
-    for (const auto& object : instance->mesh_objects)
-      if (object && object->m_visible) ++visible_objects;
+  // The render list is kept from frame to frame: instances leave and join it, so a frame that
+  // draws the same instances as the last allocates nothing.
+  auto drawn = [ar_mode](const std::shared_ptr<Instance>& instance) {
+    if (!instance) return false;
+    const bool any_visible = std::any_of(instance->mesh_objects.begin(), instance->mesh_objects.end(),
+                                         [](const auto& object) { return object && object->m_visible; });
     const Instance::State& s = *instance->state;
-    if (s.visible && visible_objects > 0 && (!ar_mode || s.face_tracked > 0))
-      m_render_instances.emplace(static_cast<int>(id), instance);
+    return s.visible && any_visible && (!ar_mode || s.face_tracked > 0);
+  };
+  for (auto it = m_render_instances.begin(); it != m_render_instances.end();) {
+    const auto found = scene.instances.find(static_cast<uint32_t>(it->first));
+    const bool keep = found != scene.instances.end() && found->second == it->second && drawn(it->second);
+    it = keep ? std::next(it) : m_render_instances.erase(it);
   }
+  for (const auto& [id, instance] : scene.instances)
+    if (drawn(instance)) m_render_instances.try_emplace(static_cast<int>(id), instance);
 
   for (const auto& [id, instance] : scene.instances) {
     if (!instance) continue;
