@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -129,7 +131,10 @@ std::vector<unsigned char> ZipFolder(const std::filesystem::path& root) {
 std::vector<unsigned char> ZipFolderCompletedBy(const std::filesystem::path& root, const std::filesystem::path& script,
                                                 const std::string& kind) {
   namespace fs = std::filesystem;
-  const fs::path work = fs::temp_directory_path() / ("kelo_made_" + kind + "_" + std::to_string(std::rand()));
+  // One folder per process and call: tests of several processes complete the same folders at once.
+  static int calls = 0;
+  const fs::path work =
+      fs::temp_directory_path() / ("kelo_made_" + kind + "_" + std::to_string(getpid()) + "_" + std::to_string(++calls));
   fs::remove_all(work);
   fs::create_directories(work);
   fs::copy(root, work, fs::copy_options::recursive);

@@ -542,7 +542,9 @@ class ControllerManager : public Kelo::FEngine {
   // Seconds between the current scene's clock of this frame and of the previous one.
   double m_delta_time = 0.0;
   // The instances drawn this frame, by instance handle.
-  std::map<int, std::shared_ptr<Instance>> m_render_instances;
+  using RenderList = std::map<int, std::shared_ptr<Instance>>;
+  RenderList m_render_instances;
+  std::vector<RenderList::node_type> m_render_nodes;  // emptied entries, reused by the next frame
   bool m_instance_has_background = false;
   // Set by the frame driver before MainLoop: the render draws the camera image first.
   bool m_draw_camera_image = false;

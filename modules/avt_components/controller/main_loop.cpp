@@ -171,22 +171,24 @@ bool ControllerManager::MainLoop() {
   ProcessFaceTracking();
   ProcessHumanAnimationDriver();
 
-  // The render list is kept from frame to frame: instances leave and join it, so a frame that
-  // draws the same instances as the last allocates nothing.
-  auto drawn = [ar_mode](const std::shared_ptr<Instance>& instance) {
-    if (!instance) return false;
+  // The list's entries are made from the nodes the last frame gave back, so a frame that draws no
+  // more instances than the last allocates none.
+  for (const auto& [id, instance] : scene.instances) {
+    if (!instance) continue;
     const bool any_visible = std::any_of(instance->mesh_objects.begin(), instance->mesh_objects.end(),
                                          [](const auto& object) { return object && object->m_visible; });
     const Instance::State& s = *instance->state;
-    return s.visible && any_visible && (!ar_mode || s.face_tracked > 0);
-  };
-  for (auto it = m_render_instances.begin(); it != m_render_instances.end();) {
-    const auto found = scene.instances.find(static_cast<uint32_t>(it->first));
-    const bool keep = found != scene.instances.end() && found->second == it->second && drawn(it->second);
-    it = keep ? std::next(it) : m_render_instances.erase(it);
+    if (!s.visible || !any_visible || (ar_mode && s.face_tracked <= 0)) continue;
+    if (m_render_nodes.empty()) {
+      m_render_instances.emplace(static_cast<int>(id), instance);
+      continue;
+    }
+    RenderList::node_type node = std::move(m_render_nodes.back());
+    m_render_nodes.pop_back();
+    node.key() = static_cast<int>(id);
+    node.mapped() = instance;
+    m_render_instances.insert(std::move(node));
   }
-  for (const auto& [id, instance] : scene.instances)
-    if (drawn(instance)) m_render_instances.try_emplace(static_cast<int>(id), instance);
 
   for (const auto& [id, instance] : scene.instances) {
     if (!instance) continue;
@@ -237,7 +239,12 @@ bool ControllerManager::MainLoop() {
   Render();
   scene.time_last = scene.time_current;
   ++scene.frame_counter;
-  m_render_instances.clear();
+  // Emptied, as before: the list holds no instance between frames; its nodes wait for the next.
+  while (!m_render_instances.empty()) {
+    RenderList::node_type node = m_render_instances.extract(m_render_instances.begin());
+    node.mapped().reset();
+    m_render_nodes.push_back(std::move(node));
+  }
   return true;
 }
 
