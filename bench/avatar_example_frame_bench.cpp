@@ -7,13 +7,9 @@
 // the recording is replayed each frame with the same upload of the input and the same read-back
 // of the output.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <array>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,27 +31,11 @@ namespace fs = std::filesystem;
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr int kBindings = 16, kUnits = 16;
 
-// A bundle folder of the avatar example completed by its make_files.py and archived.
+// A bundle folder of the avatar example, completed by its make_files.py where it makes files.
 std::vector<unsigned char> AvatarBundle(const std::string& bundle) {
   const fs::path example = fs::path(KELO_EXAMPLES_DIR) / "avatar";
-  const fs::path work = fs::temp_directory_path() / ("kelo_bench_avatar_" + bundle + "_" + std::to_string(getpid()));
-  fs::remove_all(work);
-  fs::create_directories(work);
-  fs::copy(example / bundle, work, fs::copy_options::recursive);
-  if (bundle == "body" || bundle == "background") {
-    const std::string command =
-        "python3 " + (example / "make_files.py").string() + " " + bundle + " " + work.string();
-    if (std::system(command.c_str()) != 0) return {};
-  }
-  kelo::test::ZipWriter zip;
-  for (const auto& file : fs::recursive_directory_iterator(work)) {
-    if (!file.is_regular_file()) continue;
-    std::ifstream bytes(file.path(), std::ios::binary);
-    zip.Add(fs::relative(file.path(), work).generic_string(),
-            std::string(std::istreambuf_iterator<char>(bytes), std::istreambuf_iterator<char>()));
-  }
-  fs::remove_all(work);
-  return zip.Finish();
+  if (bundle != "body" && bundle != "background") return kelo::test::ZipFolder(example / bundle);
+  return kelo::test::ZipFolderCompletedBy(example / bundle, example / "make_files.py", bundle);
 }
 
 int Item(std::vector<unsigned char> package) {

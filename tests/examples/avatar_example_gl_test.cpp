@@ -6,14 +6,10 @@
 // as one skinned mesh with its blendshapes.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -38,24 +34,12 @@ namespace fs = std::filesystem;
 
 constexpr int kSize = 16;
 
-// A bundle folder of the example copied aside, completed by the example's make_files.py, and
-// archived.
+// A bundle folder of the example completed by the example's make_files.py and archived.
 std::vector<unsigned char> PackWithMadeFiles(const std::string& bundle) {
   const fs::path example = fs::path(KELO_EXAMPLES_SOURCE) / "items" / "avatar";
-  const fs::path work = fs::temp_directory_path() / ("kelo_avatar_" + bundle + "_" + std::to_string(getpid()));
-  fs::remove_all(work);
-  fs::create_directories(work);
-  fs::copy(example / bundle, work, fs::copy_options::recursive);
-  const std::string command = "python3 " + (example / "make_files.py").string() + " " + bundle + " " + work.string();
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  ZipWriter zip;
-  for (const auto& file : fs::directory_iterator(work)) {
-    std::ifstream bytes(file.path(), std::ios::binary);
-    zip.Add(file.path().filename().string(),
-            std::string(std::istreambuf_iterator<char>(bytes), std::istreambuf_iterator<char>()));
-  }
-  fs::remove_all(work);
-  return zip.Finish();
+  std::vector<unsigned char> package = ZipFolderCompletedBy(example / bundle, example / "make_files.py", bundle);
+  EXPECT_FALSE(package.empty()) << bundle;
+  return package;
 }
 
 // A floor of half-size 0.8 (the camera sees past its edges) and a box floating over it, in the

@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,15 +38,7 @@ void AddPng(std::string& out, const std::array<uint8_t, 3>& rgb) {
 
 // A fixture folder of tests/fixtures/avatar_host, archived.
 std::vector<unsigned char> FixturePackage(const std::string& folder) {
-  ZipWriter zip;
-  const fs::path root = fs::path(KELO_FIXTURES_DIR) / "avatar_host" / folder;
-  for (const auto& file : fs::recursive_directory_iterator(root)) {
-    if (!file.is_regular_file()) continue;
-    std::ifstream in(file.path(), std::ios::binary);
-    zip.Add(fs::relative(file.path(), root).generic_string(),
-            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-  }
-  return zip.Finish();
+  return ZipFolder(fs::path(KELO_FIXTURES_DIR) / "avatar_host" / folder);
 }
 
 // A body bundle: one static box of side 10 about the origin in the base colour.

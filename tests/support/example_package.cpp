@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "support/zip_writer.h"
@@ -14,23 +12,8 @@ namespace kelo::test {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::vector<unsigned char> PackFolder(const fs::path& root) {
-  ZipWriter zip;
-  for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
-    if (!file.is_regular_file()) continue;
-    std::ifstream bytes(file.path(), std::ios::binary);
-    zip.Add(std::filesystem::relative(file.path(), root).generic_string(),
-            std::string(std::istreambuf_iterator<char>(bytes), std::istreambuf_iterator<char>()));
-  }
-  return zip.Finish();
-}
-
-}  // namespace
-
 std::vector<unsigned char> ExamplePackage(const std::string& item) {
-  return PackFolder(fs::path(KELO_EXAMPLES_SOURCE) / "items" / item);
+  return ZipFolder(fs::path(KELO_EXAMPLES_SOURCE) / "items" / item);
 }
 
 std::vector<unsigned char> MadeExamplePackage(const std::string& example, const std::string& bundle,
@@ -46,7 +29,7 @@ std::vector<unsigned char> MadeExamplePackage(const std::string& example, const 
     throw std::runtime_error("failed: " + command);
   }
   if (edit) edit(work);
-  std::vector<unsigned char> package = PackFolder(work);
+  std::vector<unsigned char> package = ZipFolder(work);
   fs::remove_all(work);
   return package;
 }

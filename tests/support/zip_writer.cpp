@@ -2,6 +2,11 @@
 
 #include <zlib.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace kelo::test {
@@ -110,6 +115,34 @@ std::vector<unsigned char> ZipWriter::Finish() const {
   Put32(out, uint32_t(layout_.directory_offset));
   Put16(out, 0);
   return out;
+}
+
+std::vector<unsigned char> ZipFolder(const std::filesystem::path& root) {
+  ZipWriter zip;
+  for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
+    if (!file.is_regular_file()) continue;
+    std::ifstream bytes(file.path(), std::ios::binary);
+    zip.Add(std::filesystem::relative(file.path(), root).generic_string(),
+            std::string(std::istreambuf_iterator<char>(bytes), std::istreambuf_iterator<char>()));
+  }
+  return zip.Finish();
+}
+
+std::vector<unsigned char> ZipFolderCompletedBy(const std::filesystem::path& root, const std::filesystem::path& script,
+                                                const std::string& kind) {
+  namespace fs = std::filesystem;
+  // One folder per process and call: tests of several processes complete the same folders at once.
+  static int calls = 0;
+  const fs::path work =
+      fs::temp_directory_path() / ("kelo_made_" + kind + "_" + std::to_string(getpid()) + "_" + std::to_string(++calls));
+  fs::remove_all(work);
+  fs::create_directories(work);
+  fs::copy(root, work, fs::copy_options::recursive);
+  const std::string command = "python3 '" + script.string() + "' " + kind + " '" + work.string() + "'";
+  std::vector<unsigned char> package;
+  if (std::system(command.c_str()) == 0) package = ZipFolder(work);
+  fs::remove_all(work);
+  return package;
 }
 
 }  // namespace kelo::test

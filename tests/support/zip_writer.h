@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,5 +47,12 @@ class ZipWriter {
   std::vector<Entry> entries_;
   mutable Layout layout_;
 };
+
+// Every file under root, named by its path below root, archived.
+std::vector<unsigned char> ZipFolder(const std::filesystem::path& root);
+// The folder copied aside, completed there by `python3 script kind <copy>` (the files a package
+// makes at pack time) and archived; empty when the script fails.
+std::vector<unsigned char> ZipFolderCompletedBy(const std::filesystem::path& root, const std::filesystem::path& script,
+                                                const std::string& kind);
 
 }  // namespace kelo::test

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 
 #include <glm/vec4.hpp>
 #include <nlohmann/json.hpp>
@@ -148,7 +149,10 @@ bool AppendVariantDefines(const MeshComponentObject& object, const Instance::Sta
       object.LogMissingBoneMemory();
     }
     out.Set("SF_USE_SKELETON", true);
-    defines += "#define USE_SKELETON " + std::to_string(bones) + "\n";
+    // Appended in place: the define text is rebuilt for every draw of a skinned mesh.
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof(digits), bones).ptr;
+    defines.append("#define USE_SKELETON ").append(digits, end).append("\n");
   } else if (object.m_mesh_role == MeshComponentObject::kRoleGlass) {
     out.Feature("#define SF_USE_SKELETON 3\n", "SF_USE_SKELETON");
   } else if (object.m_mesh_role == MeshComponentObject::kRoleHat) {

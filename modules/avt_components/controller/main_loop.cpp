@@ -1,5 +1,6 @@
 // The avatar frame on the current scene: clock, tracking, the render list, the per-instance
 // updates in their fixed order, then the scene render.
+#include <algorithm>
 #include <cmath>
 
 #include <glm/geometric.hpp>
@@ -182,11 +183,10 @@ bool ControllerManager::MainLoop() {
   EmptyRenderList();
   for (const auto& [id, instance] : scene.instances) {
     if (!instance) continue;
-    int visible_objects = 0;
-    for (const auto& object : instance->mesh_objects)
-      if (object && object->m_visible) ++visible_objects;
+    const bool any_visible = std::any_of(instance->mesh_objects.begin(), instance->mesh_objects.end(),
+                                         [](const auto& object) { return object && object->m_visible; });
     const Instance::State& s = *instance->state;
-    if (s.visible && visible_objects > 0 && (!ar_mode || s.face_tracked > 0))
+    if (s.visible && any_visible && (!ar_mode || s.face_tracked > 0))
       AddToRenderList(static_cast<int>(id), instance);
   }
 

@@ -1,5 +1,6 @@
-// A lit, shadowed avatar frame drawn again and again: once warm it allocates nothing, builds no
-// program, makes no GL object and logs nothing at info level or above.
+// A lit, shadowed avatar frame drawn again and again, rigid and skinned (whose draws write the
+// bone count into their defines): once warm it allocates nothing, builds no program, makes no GL
+// object and logs nothing at info level or above.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -34,14 +35,28 @@ class WarmMeshRender : public SceneGLFixture<GLTest> {
     GLRenderTarget::CurRtt = nullptr;
     SceneGLFixture<GLTest>::TearDown();
   }
+  void WarmFrames(PackageEntries package);
   std::optional<AvatarDrawScene> scene_;
 };
 
 TEST_F(WarmMeshRender, AShadowedLitFrameAllocatesBuildsAndMakesNothing) {
-  scene_.emplace(FloorAndBoxPackage(
-      {{"tex_base_color", "floor.png"}, {"receive_shadow", 1.0}, {"enable_doubleside", 1}},
-      {{"tex_base_color", "box.png"}, {"enable_doubleside", 1}},
-      {{"floor.png", SolidImage(4, 4, 0xff78a0c8)}, {"box.png", SolidImage(4, 4, 0xff3cc85a)}}));
+  for (const bool skinned : {false, true}) {
+    SCOPED_TRACE(skinned ? "skinned" : "rigid");
+    PackageEntries package = FloorAndBoxPackage(
+        {{"tex_base_color", "floor.png"}, {"receive_shadow", 1.0}, {"enable_doubleside", 1}},
+        {{"tex_base_color", "box.png"}, {"enable_doubleside", 1}},
+        {{"floor.png", SolidImage(4, 4, 0xff78a0c8)}, {"box.png", SolidImage(4, 4, 0xff3cc85a)}});
+    if (skinned)
+      package["boneMap.json"] =
+          R"({"Root_M": {"index": 0, "parentname": "NULL"}, "Head_M": {"index": 1, "parentname": "Root_M"}})";
+    WarmFrames(std::move(package));
+    scene_.reset();
+    g_context.ReleaseGLResources();
+  }
+}
+
+void WarmMeshRender::WarmFrames(PackageEntries package) {
+  scene_.emplace(std::move(package));
   AvatarDrawScene& s = *scene_;
   s.Init();
   s.scene->enable_shadow = true;
