@@ -6,6 +6,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_program_new.h"
+#include "core/gl/gl_shader_prelude.h"
 #include "core/gl/gl_texture.h"
 
 namespace Controller {
@@ -90,7 +91,9 @@ BackgroundRenderer::~BackgroundRenderer() { ReleaseGLResources(); }
 
 void BackgroundRenderer::MakePrograms() {
   programs["default"] = NewProgram(vertexShaderSource, m_fragment_source);
-  programs["USE_POSTPROCESSING"] = NewProgram(vertexShaderSource, "#define USE_POSTPROCESSING\n" + m_fragment_source);
+  // The define goes after a "#version" line, which must stay first.
+  programs["USE_POSTPROCESSING"] =
+      NewProgram(vertexShaderSource, kelo::InsertAfterVersionLine(m_fragment_source, "#define USE_POSTPROCESSING\n"));
   program3D = NewProgram(m_vertex_source_3d, m_fragment_source_3d);
 }
 

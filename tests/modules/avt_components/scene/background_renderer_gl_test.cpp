@@ -48,6 +48,10 @@ TYPED_TEST(BackgroundRendererTest, MakesItsGeometryAndProgramsButBuildsNothing) 
   EXPECT_EQ(renderer->programs.at("default")->fragmentShader, "fs");
   EXPECT_EQ(renderer->programs.at("USE_POSTPROCESSING")->fragmentShader, "#define USE_POSTPROCESSING\nfs");
   EXPECT_EQ(renderer->programs.at("USE_POSTPROCESSING")->vertexShader, "vs");
+  // A shader with its own version line keeps it first, the define after it.
+  auto versioned = MakeGLReleasable<BackgroundRenderer>("vs", "#version 330\nfs", "vs3", "fs3", kBase);
+  EXPECT_EQ(versioned->programs.at("USE_POSTPROCESSING")->fragmentShader,
+            "#version 330\n#define USE_POSTPROCESSING\nfs");
   EXPECT_EQ(renderer->program3D->vertexShader, "vs3");
   EXPECT_EQ(renderer->program3D->fragmentShader, "fs3");
   for (const auto& [name, program] : renderer->programs) EXPECT_EQ(program->program, 0u) << name;
