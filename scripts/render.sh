@@ -13,7 +13,7 @@
 # out/split_view.png: the beauty example's frame through the bundle path beside the input, in
 # split view.
 # out/avatar.png: the avatar example (a head and shoulders made at pack time, lit and shadowed over
-# its background, taking the photograph's head pose and expression) through the full path, and
+# its background, with bloom, taking the photograph's head pose and expression) through the full path, and
 # out/avatar_split.png: its frame beside the input in split view.
 # out/avatar_behaviour.png: the avatar behaviour example (an arm, a flip-book, a badge and a flag,
 # a hat hiding a cloth, reacting to its stand-in face's triggers) in frames 0, 5, 10 and 25, and
@@ -113,11 +113,11 @@ for bundle in controller body background light; do
 done
 rm -rf "$AVATAR_WORK"
 "$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/avatar.png" --frames 3 --path full \
-  --scenario examples/scenarios/astronaut_face.json --param enable_face_processor=1 --param enable_shadow=1 "${AVATAR_BUNDLES[@]}" \
-  "$OUT_DIR/avatar_controller.zip" || fail "rendering the avatar example failed"
+  --scenario examples/scenarios/astronaut_face.json --param enable_face_processor=1 --param enable_shadow=1 --bloom 0.6:1 \
+  "${AVATAR_BUNDLES[@]}" "$OUT_DIR/avatar_controller.zip" || fail "rendering the avatar example failed"
 "$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/avatar_split.png" --frames 3 \
   --path split --scenario examples/scenarios/astronaut_face.json --param enable_face_processor=1 --param enable_shadow=1 \
-  "${AVATAR_BUNDLES[@]}" "$OUT_DIR/avatar_controller.zip" || fail "rendering the avatar example in split view failed"
+  --bloom 0.6:1 "${AVATAR_BUNDLES[@]}" "$OUT_DIR/avatar_controller.zip" || fail "rendering the avatar example in split view failed"
 # The avatar behaviour example: its controller and every bundle bound into the controller's scene,
 # on its own stand-in face and body; a strip of frames 0, 5, 10 and 25 (the smile's colour, the
 # open mouth's hidden flag, the raised brow's arm and the head easing back after the face is lost).

@@ -27,7 +27,7 @@ void main() {
 #endif
   float lit = max(dot(normalize(v_normal), -lights[0].direction.xyz), 0.0);
   color = vec4(texture(tex_base_color, v_uv).rgb * lights[0].color.rgb * lit * shadow, 1.0);
-#ifdef USE_POSTPROCESSING
+#ifdef SF_USE_POSTPROCESSING
   // Drawn into the HDR target: linear colour, which the tone map encodes for the screen again.
   color.rgb = pow(color.rgb, vec3(2.2));
 #endif

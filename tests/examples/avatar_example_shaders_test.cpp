@@ -1,0 +1,33 @@
+// The example avatar's mesh shaders see only the switches the draw sets as shader features (each
+// becomes "#define SF_<name>" in the built source), so a branch on any other name is never built.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string Read(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(AvatarExampleShaders, FragmentBranchesNameTheFeaturesTheyDeclare) {
+  const std::string text =
+      Read(std::filesystem::path(KELO_EXAMPLES_SOURCE) / "items/avatar/controller/complete_shader/frag_body.glsl");
+  ASSERT_FALSE(text.empty());
+  const std::regex branch(R"(#ifn?def\s+(\w+))");
+  int branches = 0;
+  for (std::sregex_iterator it(text.begin(), text.end(), branch), end; it != end; ++it, ++branches) {
+    const std::string name = (*it)[1];
+    EXPECT_NE(text.find("#pragma shader_feature " + name + "\n"), std::string::npos) << name;
+  }
+  EXPECT_GE(branches, 2);  // the shadow and the post-processing branches
+}
+
+}  // namespace
