@@ -17,17 +17,22 @@ std::string Read(const std::filesystem::path& path) {
   return text.str();
 }
 
-TEST(AvatarExampleShaders, FragmentBranchesNameTheFeaturesTheyDeclare) {
-  const std::string text =
-      Read(std::filesystem::path(KELO_EXAMPLES_SOURCE) / "items/avatar/controller/complete_shader/frag_body.glsl");
-  ASSERT_FALSE(text.empty());
-  const std::regex branch(R"(#ifn?def\s+(\w+))");
-  int branches = 0;
-  for (std::sregex_iterator it(text.begin(), text.end(), branch), end; it != end; ++it, ++branches) {
-    const std::string name = (*it)[1];
-    EXPECT_NE(text.find("#pragma shader_feature " + name + "\n"), std::string::npos) << name;
+TEST(AvatarExampleShaders, BranchesNameTheFeaturesTheyDeclare) {
+  const std::filesystem::path folder =
+      std::filesystem::path(KELO_EXAMPLES_SOURCE) / "items/avatar/controller/complete_shader";
+  // The fragment shader's shadow and post-processing branches, the vertex shader's skinning.
+  for (const auto& [file, least] : {std::pair{"frag_body.glsl", 2}, std::pair{"vert_default.glsl", 1}}) {
+    SCOPED_TRACE(file);
+    const std::string text = Read(folder / file);
+    ASSERT_FALSE(text.empty());
+    const std::regex branch(R"(#ifn?def\s+(\w+))");
+    int branches = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), branch), end; it != end; ++it, ++branches) {
+      const std::string name = (*it)[1];
+      EXPECT_NE(text.find("#pragma shader_feature " + name + "\n"), std::string::npos) << name;
+    }
+    EXPECT_GE(branches, least);
   }
-  EXPECT_GE(branches, 2);  // the shadow and the post-processing branches
 }
 
 }  // namespace

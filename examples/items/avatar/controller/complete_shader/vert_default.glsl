@@ -1,9 +1,10 @@
 #version 330
 // The example's mesh shaders: light 0 of the scene on the base colour, halved in its shadow.
-// A skinned mesh (USE_SKELETON: the bone count) blends up to four bones' delta matrices, whose
-// three rows each bone's block holds. The library's frames keep the image's top row first, so y
+// A skinned mesh (the USE_SKELETON feature; room for 75 bones) blends up to four bones' delta
+// matrices, whose three rows each bone's block holds. The library's frames keep the image's top row first, so y
 // is turned over to draw the scene upright in them (the shadow look-up turns it the same way).
 #define SHADER_NAME vert_default
+#pragma shader_feature USE_SKELETON
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 4) in vec2 a_uv;
@@ -12,7 +13,7 @@ layout(std140) uniform FrameUniforms { mat4 view; mat4 view_inverse; mat4 projec
 #ifdef USE_SKELETON
 layout(location = 6) in vec4 a_bone_index;
 layout(location = 7) in vec4 a_bone_weight;
-layout(std140) uniform BonesUniforms { vec4 bone_count; vec4 bone_rows[3 * USE_SKELETON]; };
+layout(std140) uniform BonesUniforms { vec4 bone_count; vec4 bone_rows[3 * 75]; };
 mat4 SkinMatrix() {
   mat4 m = mat4(0.0);
   for (int i = 0; i < 4; ++i) {
