@@ -32,7 +32,11 @@ namespace fs = frame_states;
 
 constexpr int kRgba16F = 0x881A;
 constexpr int kR11fG11fB10f = 0x8C3A;
-constexpr const char kHdrTarget[] = "g_rtt_context_hdr";
+// A string made once: a name this long would be allocated anew on every look-up.
+const std::string& HdrTarget() {
+  static const std::string name = "g_rtt_context_hdr";
+  return name;
+}
 
 // The frame target's depth-stencil buffer lent to the HDR target; given back when the scene is
 // handed over, or by the destructor when a draw throws.
@@ -157,7 +161,7 @@ bool ControllerManager::Render() {
     const int format = s.m_hdr_use_rgba16f ? kRgba16F : kR11fG11fB10f;
     loan.emplace(*entry, depth);
     std::shared_ptr<GLRenderTarget> hdr =
-        g_context.CheckAndCreateRTT(kHdrTarget, width, height, 0, entry->samples, entry->is_multisampleEXT, format);
+        g_context.CheckAndCreateRTT(HdrTarget(), width, height, 0, entry->samples, entry->is_multisampleEXT, format);
     if (hdr) {
       loan->LendTo(*hdr);
       fs::Apply(fs::OpaqueBlend());
@@ -170,7 +174,7 @@ bool ControllerManager::Render() {
     } else {
       // The context refused the target (a size or float format it cannot hold): the scene is
       // drawn straight into the frame.
-      KLOGE(LOG_MODULE_AVT, "{}: {} of {}x{} cannot be made, the scene is drawn without it", "Render", kHdrTarget,
+      KLOGE(LOG_MODULE_AVT, "{}: {} of {}x{} cannot be made, the scene is drawn without it", "Render", HdrTarget(),
             width, height);
       loan.reset();
     }

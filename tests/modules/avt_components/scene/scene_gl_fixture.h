@@ -31,6 +31,8 @@ class SceneGLFixture : public Base {
     GLBackend& backend = GLBackend::getInstance();
     backend.depthStencilState = {};
     backend.blendState = {};
+    // A new context: GL holds none of what the cache sent before.
+    backend.Invalidate();
     backend.InitState();
     while (glGetError() != GL_NO_ERROR) {
     }
