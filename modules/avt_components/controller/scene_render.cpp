@@ -10,6 +10,7 @@
 #include "core/gl/gl_state.h"
 #include "core/kelo_context.h"
 #include "modules/avt_components/bundles/scene_lights.h"
+#include "modules/avt_components/controller/controller_internal.h"
 #include "modules/avt_components/controller/controller_manager.h"
 #include "modules/avt_components/controller/frame_states.h"
 #include "modules/avt_components/instance/instance.h"
@@ -77,13 +78,6 @@ class DepthStencilLoan {
   bool m_returned = false;
 };
 
-void DrawQueue(std::map<int, std::shared_ptr<Instance>>& instances, const std::shared_ptr<ControllerGlobalParams>& g,
-               const std::shared_ptr<SceneParams>& s, Constants::RENDERQUEUE queue) {
-  const auto mode = static_cast<Constants::RENDER_MODE>(s->render_mode);
-  for (auto& [handle, instance] : instances)
-    if (instance) instance->Render(g, s, queue, mode);
-}
-
 SpriteRenderer* RendererOf(ControllerGlobalParams& g, SpriteComponent& layer) {
   return layer.GetType() == SpriteComponent::kSprite9 ? static_cast<SpriteRenderer*>(g.sprite9_renderer.get())
                                                       : static_cast<SpriteRenderer*>(g.background_renderer.get());
@@ -113,6 +107,13 @@ void ApplyLayerState(SpriteComponent& layer, const DepthStencilState& otherwise)
 }
 
 }  // namespace
+
+void DrawQueue(std::map<int, std::shared_ptr<Instance>>& instances, const std::shared_ptr<ControllerGlobalParams>& g,
+               const std::shared_ptr<SceneParams>& s, Constants::RENDERQUEUE queue) {
+  const auto mode = static_cast<Constants::RENDER_MODE>(s->render_mode);
+  for (auto& [handle, instance] : instances)
+    if (instance) instance->Render(g, s, queue, mode);
+}
 
 bool ControllerManager::Render() {
   if (m_controller_handle == 0 || !m_current_scene || !m_global_params) return false;

@@ -12,6 +12,7 @@
 #include "core/kelo_context.h"
 #include "modules/avt_components/behaviour/transition_names.h"
 #include "modules/avt_components/bundles/scene_lights.h"
+#include "modules/avt_components/controller/controller_internal.h"
 #include "modules/avt_components/controller/controller_manager.h"
 #include "modules/avt_components/controller/frame_states.h"
 #include "modules/avt_components/instance/instance.h"
@@ -34,13 +35,6 @@ constexpr Kelo::ClearBufferMask kClearAll =
     static_cast<Kelo::ClearBufferMask>(Kelo::kClearColor | Kelo::kClearDepth | Kelo::kClearStencil);
 constexpr Kelo::ClearBufferMask kClearDepthStencil =
     static_cast<Kelo::ClearBufferMask>(Kelo::kClearDepth | Kelo::kClearStencil);
-
-void DrawQueue(std::map<int, std::shared_ptr<Instance>>& instances, const std::shared_ptr<ControllerGlobalParams>& g,
-               const std::shared_ptr<SceneParams>& s, Constants::RENDERQUEUE queue) {
-  const auto mode = static_cast<Constants::RENDER_MODE>(s->render_mode);
-  for (auto& [handle, instance] : instances)
-    if (instance) instance->Render(g, s, queue, mode);
-}
 
 float TextureUniform(uint32_t name) { return static_cast<float>(name) + 0.5f; }
 
@@ -82,7 +76,8 @@ struct PassStorage {
   HeadShadowUniforms head_shadow;
 };
 
-// One controller per process, so one store; never destroyed, as it outlives no GL context.
+// One controller per process, so one store. Never destroyed: it holds no GL object and nothing
+// needs it at exit.
 PassStorage& Storage() {
   static PassStorage* storage = new PassStorage();
   return *storage;

@@ -193,11 +193,15 @@ TYPED_TEST(SceneRender, WithRenderingOffTheFrameStaysAsItWas) {
   auto frame = this->Frame();
   this->Manager().m_draw_camera_image = true;
   this->Scene()->enable_render = false;
+  glClearColor(0.2f, 0.4f, 0.6f, 0.8f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const std::vector<uint8_t> before = ReadPixels(0, 0, kW, kH);
   // GL tampered with behind the cache stays tampered: the render makes no GL call.
   glDisable(GL_DEPTH_TEST);
   EXPECT_TRUE(this->Manager().Render());
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-  for (int x : {3, 12}) EXPECT_EQ(this->PixelOf(*frame, x, 4), kClear) << x;
+  glBindFramebuffer(GL_FRAMEBUFFER, frame->getFBO());
+  EXPECT_EQ(ReadPixels(0, 0, kW, kH), before);
   EXPECT_EQ(this->StencilOf(*frame, 3, 4), 0);
 }
 
