@@ -188,6 +188,27 @@ TYPED_TEST(SceneRender, ARepeatedFrameSetsNoStateGLAlreadyHas) {
   }
 }
 
+TYPED_TEST(SceneRender, AnItemsOwnGLCallsBetweenFramesDoNotReachTheNextFrame) {
+  this->AddMesh();
+  this->Manager().m_draw_camera_image = true;
+  auto frame = this->Frame();
+  ASSERT_TRUE(this->Manager().Render());
+  const std::vector<uint8_t> first = (glBindFramebuffer(GL_FRAMEBUFFER, frame->getFBO()), ReadPixels(0, 0, kW, kH));
+  this->ClearThroughTheCache(*frame);
+  // An item's callbacks in a frame, with gl calls of its own that the state cache never sees.
+  const int item = this->MakeItem("({})");
+  g_context.m_in_frame = true;
+  g_context.switchCurrentItem(g_context.ItemAt(item).get());
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glDepthFunc(GL_NEVER);
+  g_context.switchCurrentItem(nullptr);
+  g_context.m_in_frame = false;
+  ASSERT_TRUE(this->Manager().Render());
+  EXPECT_TRUE(GLAgreesWithTheCache());
+  glBindFramebuffer(GL_FRAMEBUFFER, frame->getFBO());
+  EXPECT_EQ(ReadPixels(0, 0, kW, kH), first);
+}
+
 TYPED_TEST(SceneRender, WithRenderingOffTheFrameStaysAsItWas) {
   this->AddMesh();
   auto frame = this->Frame();
