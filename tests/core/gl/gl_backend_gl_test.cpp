@@ -98,44 +98,36 @@ TEST_F(Backend, BlendOffStillAppliesTheColourMask) {
   EXPECT_EQ(Int(GL_BLEND_DST_ALPHA), GL_ONE_MINUS_SRC_ALPHA);
 }
 
-TEST_F(Backend, ASetterSendsOnlyTheCallsWhoseValuesChanged) {
+// Each setter runs (InitState calls all three); only the values that changed reach GL.
+TEST_F(Backend, OnlyTheCallsWhoseValuesChangedReachGL) {
   b.depthStencilState.stencilTestEnable = 1;
   b.blendState.targets[0].blendEnable = 1;
   b.InitState();
   struct Case {
     const char* change;
     std::function<void(GLBackend&)> edit;
-    void (GLBackend::*push)();
     const char* calls;
   };
   const Case cases[] = {
-      {"stencil reference", [](GLBackend& g) { g.depthStencilState.stencilRef = 16; },
-       &GLBackend::SetDepthStencilStateSlow, "glStencilFunc\n"},
-      {"stencil pass op", [](GLBackend& g) { g.depthStencilState.front.passOp = Kelo::kReplace; },
-       &GLBackend::SetDepthStencilStateSlow, "glStencilOp\n"},
+      {"stencil reference", [](GLBackend& g) { g.depthStencilState.stencilRef = 16; }, "glStencilFunc\n"},
+      {"stencil pass op", [](GLBackend& g) { g.depthStencilState.front.passOp = Kelo::kReplace; }, "glStencilOp\n"},
       {"depth function and writes", [](GLBackend& g) {
          g.depthStencilState.depthFunc = kLess;
          g.depthStencilState.depthWriteEnable = 0;
-       }, &GLBackend::SetDepthStencilStateSlow, "glDepthFunc\nglDepthMask\n"},
-      {"depth test off", [](GLBackend& g) { g.depthStencilState.depthTestEnable = 0; },
-       &GLBackend::SetDepthStencilStateSlow, "glDisable\n"},
+       }, "glDepthFunc\nglDepthMask\n"},
+      {"depth test off", [](GLBackend& g) { g.depthStencilState.depthTestEnable = 0; }, "glDisable\n"},
       // Back on with the function and writes GL still has from before.
-      {"depth test on", [](GLBackend& g) { g.depthStencilState.depthTestEnable = 1; },
-       &GLBackend::SetDepthStencilStateSlow, "glEnable\n"},
-      {"blend factor", [](GLBackend& g) { g.blendState.targets[0].srcColor = Kelo::kOne; },
-       &GLBackend::SetBlendStateSlow, "glBlendFuncSeparate\n"},
-      {"colour mask", [](GLBackend& g) { g.blendState.targets[0].writeAlpha = 0; },
-       &GLBackend::SetBlendStateSlow, "glColorMask\n"},
-      {"culled faces", [](GLBackend& g) { g.rasterState.cullMode = 1; }, &GLBackend::SetRasterStateSlow,
-       "glCullFace\n"},
-      {"fill", [](GLBackend& g) { g.rasterState.fillMode = 0; }, &GLBackend::SetRasterStateSlow,
-       "glPolygonMode\n"},
-      {"nothing", [](GLBackend&) {}, &GLBackend::SetDepthStencilStateSlow, ""},
+      {"depth test on", [](GLBackend& g) { g.depthStencilState.depthTestEnable = 1; }, "glEnable\n"},
+      {"blend factor", [](GLBackend& g) { g.blendState.targets[0].srcColor = Kelo::kOne; }, "glBlendFuncSeparate\n"},
+      {"colour mask", [](GLBackend& g) { g.blendState.targets[0].writeAlpha = 0; }, "glColorMask\n"},
+      {"culled faces", [](GLBackend& g) { g.rasterState.cullMode = 1; }, "glCullFace\n"},
+      {"fill", [](GLBackend& g) { g.rasterState.fillMode = 0; }, "glPolygonMode\n"},
+      {"nothing", [](GLBackend&) {}, ""},
   };
   for (const Case& c : cases) {
     c.edit(b);
     GLStateCallCounter counting;
-    (b.*c.push)();
+    b.InitState();
     EXPECT_EQ(GLStateCallCounter::names, c.calls) << c.change;
     EXPECT_EQ(GLStateCallCounter::redundant, 0) << c.change;
   }
@@ -145,9 +137,6 @@ TEST_F(Backend, ASetterSendsOnlyTheCallsWhoseValuesChanged) {
   EXPECT_EQ(Int(GL_BLEND_SRC_RGB), GL_ONE);
   EXPECT_EQ(Int(GL_CULL_FACE_MODE), GL_FRONT);
   EXPECT_EQ(glGetError(), 0u);
-  GLStateCallCounter counting;
-  b.InitState();
-  EXPECT_EQ(GLStateCallCounter::calls, 0) << GLStateCallCounter::names;
 }
 
 TEST_F(Backend, GLChangedBehindTheCacheIsSentAgainOnceInvalidated) {
