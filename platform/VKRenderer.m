@@ -11,7 +11,6 @@
 
 #include "core/api/kelo.h"
 #include "platform/system/dispatch_once.h"
-#include "platform/weak_exports.h"
 
 static VKRenderer* _shareRenderer;
 static dispatch_once_t onceTokenI;  // the shared instance
@@ -69,21 +68,6 @@ void VKForgetSetUp(void) {
   [_shareRenderer release];
   _shareRenderer = nil;
   onceTokenI = 0;
-}
-
-// Called under the lock: each missing export is logged once.
-int VKHasExport(void* fn, const char* name) {
-  static const char* logged[8];
-  if (fn) return 1;
-  for (size_t i = 0; i < sizeof logged / sizeof logged[0]; ++i) {
-    if (logged[i] == name) break;
-    if (!logged[i]) {
-      logged[i] = name;
-      NSLog(@"%s is not in this libkelo.so", name);
-      break;
-    }
-  }
-  return 0;
 }
 
 @implementation VKRenderer

@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "core/api/kelo.h"
-#include "platform/weak_exports.h"
 
 static BOOL IsSetUp(VKRenderer* renderer) {
   if (renderer.isSetupSuccess) return YES;
@@ -369,7 +368,7 @@ static CVPixelBufferRef RenderPixelFrame(VKRenderer* renderer, CVPixelBufferRef 
   VK_LOCKED_SCOPE;
   if (!self.isSetupSuccess) NSLog(@"kelo not setup");
   VK_SWITCHED_SCOPE;
-  if (VK_HAS_EXPORT(vkPrepareGLResource)) vkPrepareGLResource(items, itemCount);
+  vkPrepareGLResource(items, itemCount);
 }
 
 - (int)isGLPrepared:(id)unused :(int*)items itemCount:(int)itemCount {
@@ -377,7 +376,7 @@ static CVPixelBufferRef RenderPixelFrame(VKRenderer* renderer, CVPixelBufferRef 
   VK_LOCKED_SCOPE;
   if (!IsSetUp(self)) return 0;
   VK_SWITCHED_SCOPE;
-  return VK_HAS_EXPORT(vkIsGLPrepared) ? vkIsGLPrepared(items, itemCount) : -1;
+  return vkIsGLPrepared(items, itemCount);
 }
 
 @end

@@ -97,10 +97,21 @@ KELO_API int vkSetBackgroundParams(int scene, int bundle, float x_size, float y_
 /* Usage 1 makes the layer a stencil mask, 2 a layer clipped to the masks; any other changes
    nothing. */
 KELO_API int vkSetSpriteUsage(int scene, int bundle, int usage);
+/* A nine-slice layer: its source slice (four values, in pixels of its image) and, as for a
+   background, its quad's size and offset and the foreground switch. */
+KELO_API int vkSetSprite9Params(int scene, int bundle, int slice0, int slice1, int slice2, int slice3, float x_size,
+                               float y_size, float x_offset, float y_offset, int foreground);
+/* The layer's live image from width x height RGBA pixels (4 bytes each, rows one after another),
+   copied during the call; a texture of the same size is refilled, another size replaces it. 0 also
+   for null pixels or a side below 1 or beyond the GL texture limit. */
+KELO_API int vkUpdateBackgroundTexture(int scene, int bundle, void* pixels, int width, int height);
+KELO_API int vkUpdateSprite9Texture(int scene, int bundle, void* pixels, int width, int height);
 /* Rewinds the layer's animation to its first frame. */
 KELO_API int vkResetBackgroundAnimation(int scene, int bundle);
 /* The layer's animation starts again after its last frame while enable != 0, else holds it. */
 KELO_API int vkEnableBackgroundAnimationLoop(int scene, int bundle, int enable);
+/* The scene's light animation starts again from its beginning; 1 whenever the scene exists. */
+KELO_API int vkResetLightAnimation(int scene);
 
 /* Face tracking of an instance. Instance handles unless a scene is named. Results are 1 when
    the setting was applied, else 0 (no such instance or scene, or a refused value). */
@@ -290,6 +301,35 @@ KELO_API int vkSetInstanceDeformation(int instance, const char* name, float valu
 KELO_API int vkSetInstanceDeformationRotation(int instance, const char* bone, float x, float y, float z);
 KELO_API int vkSetInstanceDeformationTranslation(int instance, const char* bone, float x, float y, float z);
 KELO_API int vkSetInstanceDeformationScale(int instance, const char* bone, float x, float y, float z);
+
+/* Scene time: animators paused (pause > 0) or resumed, the next step 0 either way; the host
+   sets the scene time (enable > 0; both times restart at 0) with vkSetCurrentTime, a time below
+   the last frame's stepping 0. What tracks a scene: the hand detector, the face tracker and the
+   body tracker (enable > 0), the body tracker for a 3D scene (is3d != 0; only while it is on),
+   BVH motion input; AR mode entered for enable >= 1 and left otherwise. Per instance: whether
+   body tracking drives it, and its body-tracker type (0 or 1; another type is kept, logged, and
+   still gives 1). Camera animation: on or off, an animation handle played looping or once,
+   started, paused, reset, the cross-fade time (negative: 0) and the internal lerp (enable >= 0.5
+   counts as on). 1 when the controller, the scene (instance) and the table row were found. */
+KELO_API int vkPauseTimeUpdate(int scene, int pause);
+KELO_API int vkEnableControlTimeUpdate(int scene, int enable);
+KELO_API int vkSetCurrentTime(int scene, float time);
+KELO_API int vkEnableHandDetetor(int scene, int enable);
+KELO_API int vkEnableFaceProcessor(int scene, int enable);
+KELO_API int vkEnableARMode(int scene, int enable);
+KELO_API int vkSetInstanceEnableHumanAnimDriver(int instance, int enable);
+KELO_API int vkEnableHumanProcessor(int scene, int enable);
+KELO_API int vkSetInstanceHumanProcessorType(int instance, int type);
+KELO_API int vkHumanProcessorSet3DScene(int scene, int is3d);
+KELO_API int vkEnableRiggingBVHInputProcessor(int scene, bool enable);
+KELO_API int vkEnableCameraAnimation(int scene, int enable);
+KELO_API int vkPlayCameraAnimation(int scene, int animation);
+KELO_API int vkPlayCameraAnimationOnce(int scene, int animation);
+KELO_API int vkStartCameraAnimation(int scene);
+KELO_API int vkPauseCameraAnimation(int scene);
+KELO_API int vkResetCameraAnimation(int scene);
+KELO_API int vkSetCameraAnimationTransitionTime(int scene, float time);
+KELO_API int vkEnableCameraAnimationInternalLerp(int scene, int enable);
 
 /* Queries of an instance or a scene camera: 0 (0.0) when the handle names nothing. The array
    query copies at most `capacity` floats and gives 0 for a null buffer or a capacity of 0 or less. */

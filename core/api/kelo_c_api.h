@@ -28,6 +28,16 @@ KELO_API int vkGetOpenGLSupported(void);
 /* An item from package bytes (a ZIP archive or a sealed envelope); its handle, or 0. */
 KELO_API int vkCreateItemFromPackage(const void* data, int size);
 
+/* Ahead-of-time builds of the avatar's programs, with the host's GL context current. Among the
+   items (invalid handles skipped) the first whose script has "name" "controller" and a
+   "controller_manager" above 0 is the controller item; without one both do nothing.
+   vkPrepareGLResource queues the programs the current avatar scene will need; vkIsGLPrepared
+   builds queued programs within the scene's "prepare_gl_time_per_frame" budget and gives 1 when
+   nothing is left (or there is no controller item), 0 while programs remain, -1 when a build
+   failed in this call (that program is dropped). A host calls vkPrepareGLResource once, then
+   vkIsGLPrepared once a frame until it gives 1. Both take the global mutex. */
+KELO_API void vkPrepareGLResource(int* items, int item_count);
+KELO_API int vkIsGLPrepared(int* items, int item_count);
 /* First GL error recorded since the last render call, 0 for none. */
 KELO_API int vkCheckGLError(void);
 /* The GL texture of the face-transfer result (the script function FaceChangeFilter), 0 before

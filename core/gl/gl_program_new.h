@@ -116,6 +116,10 @@ class GLProgramNew {
   // The same at a path the host chose: true when the program existed or loaded from the file;
   // else it is built from its sources, the file written anew, and false.
   bool CreateBinaryProgramAtPath(const std::string& path);
+  // Builds the program through the binary file at `path` when `use_binary`, else from its
+  // sources. True when a program exists afterwards: one built from its sources counts, also when
+  // its binary file had to be written anew.
+  bool Build(bool use_binary, const std::string& path);
   void WriteProgramBinaryToPath(const std::string& path);
 
   void clearUniform();

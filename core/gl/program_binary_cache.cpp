@@ -173,6 +173,12 @@ bool GLProgramNew::CreateBinaryProgramAtPath(const std::string& path) {
       [this](const std::string& file) { WriteProgramBinaryToPath(file); });
 }
 
+bool GLProgramNew::Build(bool use_binary, const std::string& path) {
+  if (use_binary) CreateBinaryProgramAtPath(path);
+  else CreateProgram();
+  return program != 0;
+}
+
 void GLProgramNew::WriteProgramBinaryToFile(std::string key) {
   if (program != 0) WriteProgramBinaryToPath(kelo::ProgramBinaryPath(key));
 }

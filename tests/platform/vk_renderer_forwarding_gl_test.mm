@@ -130,6 +130,8 @@ int vkLoadTongueModel(const void* data, int size) { return Record("vkLoadTongueM
 int vkSetLoadQuality(int quality) { return Record("vkSetLoadQuality", {double(quality)}); }
 void vkHumanProcessorReset(void) { Record("vkHumanProcessorReset", {}); }
 int vkCheckGLError(void) { return Record("vkCheckGLError", {}); }
+void vkPrepareGLResource(int* items, int n) { Record("vkPrepareGLResource", {double(n)}, {items}); }
+int vkIsGLPrepared(int* items, int n) { return Record("vkIsGLPrepared", {double(n)}, {items}); }
 void vkSetInputCameraMatrix(int fx, int fy, int mode) { Record("vkSetInputCameraMatrix", {double(fx), double(fy), double(mode)}); }
 void vkSetOutputResolution(int w, int h) { Record("vkSetOutputResolution", {double(w), double(h)}); }
 int vkRotateImage(const unsigned char* in, int format, int w, int h, int mode, int fx, int fy, unsigned char* out1,
@@ -392,6 +394,22 @@ TEST_F(VKRendererForwarding, EveryClassMethodCallsItsCFunction) {
   g_calls.clear();
   [VKRenderer avatarBindItems:7 items:list itemsCount:2 contracts:list + 1 contractsCount:1];
   EXPECT_EQ(g_calls[0].pointers, (std::vector<const void*>{list, list + 1}));
+}
+
+TEST_F(VKRendererForwarding, GLPreparationRunsOnTheRenderersContext) {
+  const EGLContext own = SetUpOnOwnContext();
+  VKRenderer* r = [VKRenderer shareRenderer];
+  static int items[2] = {3, 4};
+  g_result = -1;
+  [r prepareGLResource:nil :items itemCount:2];
+  EXPECT_EQ([r isGLPrepared:nil :items itemCount:2], -1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"vkPrepareGLResource", "vkIsGLPrepared"}));
+  for (const Call& c : g_calls) {
+    EXPECT_EQ(c.numbers, (std::vector<double>{2}));
+    EXPECT_EQ(c.pointers, (std::vector<const void*>{items}));
+    EXPECT_EQ(c.context, own);
+  }
+  EXPECT_EQ(eglGetCurrentContext(), host_.context());
 }
 
 TEST_F(VKRendererForwarding, ValuesThatAreNoNumberNorTextAreRefused) {

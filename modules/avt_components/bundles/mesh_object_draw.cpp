@@ -60,9 +60,7 @@ void MeshComponentObject::RenderBlendshape(const std::string& drawCallName, cons
     program->SetFragmentShader(fs);
     programCache[name] = program;
     material.updateProgramDefines(*program);
-    const bool built = enableProgramBinary ? program->CreateBinaryProgramAtPath(programBinaryDirectory + digest + ".bin")
-                                           : program->CreateProgram();
-    if (!built && program->program == 0) {
+    if (!program->Build(enableProgramBinary, programBinaryDirectory + digest + ".bin")) {
       // Kept under its name so it is not rebuilt every frame; its draws are skipped.
       KLOGE(LOG_MODULE_AVT, "{}: program {} of {} failed to build, its draws are skipped", "RenderBlendshape", name,
             drawCallName);

@@ -199,9 +199,6 @@ glm::vec4 ControllerManager::GetClearColor() const {
   return colour;
 }
 
-bool ControllerManager::KeloBundlesOnUpdate() { return false; }
-bool ControllerManager::KeloBundlesRenderNonFace(int, int, float) { return false; }
-
 bool ControllerManager::ReleaseGLResources() {
   if (m_controller_handle == 0) return true;
   GLReleasable::ReleaseAllGLResources();

@@ -273,7 +273,6 @@ class ControllerManager : public Kelo::FEngine {
   bool ParamSetterFacepup(const std::string& key, std::vector<float>& values);
   bool ParamSetterDeformation(const std::string& key, std::vector<float>& values);
   bool ParamSetterEnableDeformation(const std::string& key, std::vector<float>& values);
-  bool ParamGetterAnimation(std::vector<float>& out, const std::string& key);
 
   // ---- Where an instance is, read from what the last frame left. An array query copies at most
   // `size` floats of its answer into out and answers true; false, with nothing written, for a null
@@ -339,6 +338,39 @@ class ControllerManager : public Kelo::FEngine {
   void BindColorSetterTo(std::string name);
   void RegisterParamSetter();
   void RegisterParamGetter();
+
+  // ---- Getters: each fills its empty result from what is current, and leaves it empty when
+  // what it reads is gone; the JSON ones take their argument from the key text ----
+  bool ParamGetterVersion(std::string& out, const std::string& key);
+  bool ParamGetterAiType(std::vector<double>& out, const std::string& key);
+  bool ParamGetterCurrentInstanceId(std::vector<float>& out, const std::string& key);
+  bool ParamGetterCurrentPosition(std::vector<float>& out, const std::string& key);
+  bool ParamGetterSkinColor(std::vector<float>& out, const std::string& key);
+  bool ParamGetterFacepupExpression(std::vector<float>& out, const std::string& key);
+  bool ParamGetterFinalExpression(std::vector<float>& out, const std::string& key);
+  bool ParamGetterHumanTrackGestureId(std::vector<float>& out, const std::string& key);
+  bool ParamGetterDeformationData(std::vector<float>& out, const std::string& key);
+  bool ParamGetterGlobal(std::vector<float>& out, const std::string& key);
+  bool ParamGetterResultAction(std::vector<float>& out, const std::string& key);
+  // A field of the current instance's state or of the current scene, copied as floats.
+  template <auto Field>
+  bool ParamGetterStateField(std::vector<float>& out, const std::string& key);
+  template <auto Field>
+  bool ParamGetterSceneField(std::vector<float>& out, const std::string& key);
+  bool ParamGetterGetBundleType(std::string& out, const std::string& key);
+  bool ParamGetterUpdateTex(std::shared_ptr<GLTexture>& out, const std::string& key);
+  bool ParamGetterGetAnimationFrameNum(std::vector<float>& out, const std::string& key);
+  bool ParamGetterGetAnimationProgress(std::vector<float>& out, const std::string& key);
+  bool ParamGetterGetAnimationTransitionProgress(std::vector<float>& out, const std::string& key);
+  bool ParamGetterGetCameraAnimationFrameNum(std::vector<float>& out, const std::string& key);
+  bool ParamGetterGetCameraAnimationProgress(std::vector<float>& out, const std::string& key);
+  bool ParamGetterGetCameraAnimationTransitionProgress(std::vector<float>& out, const std::string& key);
+  // The "bone" of the key through one of the animator's bone reads of N values; zeros for a
+  // bone the skeleton lacks.
+  template <auto Read, size_t N>
+  bool ParamGetterBone(std::vector<float>& out, const std::string& key);
+  bool ParamGetterFacepup(std::vector<float>& out, const std::string& key);
+  bool ParamGetterDeformation(std::vector<float>& out, const std::string& key);
 
   // ---- Selection, visibility and order ----
   bool ParamSetterHideNeck(const std::string& key, std::vector<float>& values);
@@ -518,6 +550,10 @@ class ControllerManager : public Kelo::FEngine {
   bool ParamSetterResetBackgroundAnimation(const std::string& key, std::vector<float>& values);
   bool ParamSetterUpdateTex(const std::string& key, std::shared_ptr<GLTexture> texture);
   bool ParamSetterZeroAlpha(const std::string& key, std::vector<float>& values);
+  // "global": a parameter of a background, light or face-detail bundle named by the JSON key's
+  // "type", "UUID" and "param"; true for a key that addresses no kind (the plain key included),
+  // false for a member of the wrong type. A light's change marks the scene's instances.
+  bool ParamSetterGlobal(const std::string& key, std::vector<float>& values);
 
   // ---- Rows added as bundles name them; they act on what is current when called ----
   // The name gets a ParamSetterTransitionParam row; a row of another handler is kept (logged).
@@ -580,7 +616,6 @@ class ControllerManager : public Kelo::FEngine {
   // The current scene's current instance, or null.
   Instance* CurrentInstance() const;
   // Steps of MainLoop.
-  void UpdateSceneClock(SceneParams& scene);
   void UpdateFrameSize(SceneParams& scene);
   void RebuildCameraMatrices(SceneParams& scene);
   void UpdateReferencePositions(const std::shared_ptr<SceneParams>& scene, Instance& instance,
@@ -650,6 +685,17 @@ class ControllerManager : public Kelo::FEngine {
   void ReadTrackedFace(const SceneParams& scene, Instance& instance);
   void TakeFaceTracking(SceneParams& scene, Instance& instance);
   std::vector<std::pair<int, int>> m_face_track_map;
+  // The current scene's ordinary items that name a live item with a script object, in binding
+  // order, into m_ordinary.items; false when there is none.
+  bool ResolveOrdinaryItems();
+  // What the ordinary items' calls build, its storage kept from frame to frame; the item pointers
+  // and script values are emptied at the end of each call.
+  struct OrdinaryItemScratch {
+    std::vector<std::pair<CRawItem*, DukValue*>> items;
+    std::vector<std::string> pass_keys;
+    std::map<std::string, int> pass_owner;
+    std::vector<DukValue> frame;
+  } m_ordinary;
   // Kept between frames, so a warm frame reads the tracker without allocating.
   struct FaceReadScratch {
     std::vector<float> rotation, translation, expression, tongue, eye_rotation;

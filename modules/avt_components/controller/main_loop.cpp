@@ -13,8 +13,8 @@
 #include "modules/avt_components/controller/flip_view_matrix.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
-#include "modules/avt_components/scene/scene_clock.h"
 #include "modules/avt_components/scene/scene_params.h"
+#include "modules/avt_components/scene/scene_time.h"
 #include "modules/avt_components/scene/sprite_component.h"
 #include "modules/global/vantelisk/vantelisk.h"
 #include "utils/log.h"
@@ -88,17 +88,6 @@ void ReadReferencePositions(const SceneParams& scene, const AnimatorComponent& a
 
 }  // namespace
 
-void ControllerManager::UpdateSceneClock(SceneParams& scene) {
-  if (!scene.enable_set_time) {
-    const uint64_t now = SceneClock().Now();
-    const uint64_t micros = now > scene.start_time ? now - scene.start_time : 0;
-    scene.time_current = static_cast<double>(micros) * 1e-6;
-  }
-  if (scene.frame_counter == 0) scene.time_last = scene.time_current;
-  // A clock that went back (a paused clock resumed, a host time set lower) steps by 0.
-  m_delta_time = scene.time_current > scene.time_last ? scene.time_current - scene.time_last : 0.0;
-}
-
 void ControllerManager::UpdateFrameSize(SceneParams& scene) {
   const float width = static_cast<float>(g_context.m_output_image_size[0]);
   const float height = static_cast<float>(g_context.m_output_image_size[1]);
@@ -164,7 +153,7 @@ bool ControllerManager::MainLoop() {
   const auto mode = static_cast<Constants::RENDER_MODE>(scene.render_mode);
   const bool ar_mode = mode != Constants::RENDER_MODE::Normal;
 
-  UpdateSceneClock(scene);
+  m_delta_time = AdvanceSceneTime(scene);
   UpdateFrameSize(scene);
 
   ProcessFaceTracking();
@@ -228,8 +217,7 @@ bool ControllerManager::MainLoop() {
                                             m_delta_time);
 
   Render();
-  scene.time_last = scene.time_current;
-  ++scene.frame_counter;
+  FinishSceneTime(scene);
   m_render_instances.clear();
   return true;
 }

@@ -1,7 +1,7 @@
 // Parameters that move avatars: the scene clock, animation playback and layer settings of the
 // current instance, head-rotation weights, dynamic bones, the scene's camera animation, debug
-// dumps, the facepup and deformation keys, and the animation getters. Cloth keys are accepted
-// and do nothing, since no cloth is simulated.
+// dumps and the facepup and deformation keys. Cloth keys are accepted and do nothing, since no
+// cloth is simulated.
 #include <cmath>
 #include <map>
 #include <string>
@@ -20,6 +20,7 @@
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/params/controller_global_params.h"
+#include "modules/avt_components/params/param_key.h"
 #include "modules/avt_components/params/param_values.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "utils/log.h"
@@ -30,25 +31,6 @@ namespace {
 bool Flag(const std::vector<float>& values) { return values[0] > 0.5f; }
 // The mode keys take 0.5 itself (and NaN) as on.
 bool FlagFromHalf(const std::vector<float>& values) { return !(values[0] < 0.5f); }
-
-// The key as JSON; not an object when it is a plain name.
-nlohmann::json ParsedKey(const std::string& key) { return nlohmann::json::parse(key, nullptr, false); }
-
-// A string member of a parsed key; empty when the key is no object or lacks it.
-std::string KeyText(const nlohmann::json& key, const char* member) {
-  if (!key.is_object()) return {};
-  const auto it = key.find(member);
-  return it != key.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-// An integer member of a parsed key (rounded); 0 when missing or out of range.
-int KeyInt(const nlohmann::json& key, const char* member) {
-  if (!key.is_object()) return 0;
-  const auto it = key.find(member);
-  int out = 0;
-  if (it == key.end() || !it->is_number() || !RoundedParamInt(it->get<float>(), out)) return 0;
-  return out;
-}
 
 }  // namespace
 
@@ -120,16 +102,6 @@ void ControllerManager::RegisterAnimationParams() {
     m_param_setters[row.key] = row.handler;
     if (row.capi) m_capi_setters[row.capi] = row.handler;
   }
-  static const struct {
-    const char* key;
-    FloatGetter getter;
-  } kGetters[] = {
-      {"get_animation_frame_num", &M::ParamGetterAnimation},
-      {"get_animation_progress", &M::ParamGetterAnimation},
-      {"get_animation_transition_progress", &M::ParamGetterAnimation},
-      {"get_camera_animation_frame_num", &M::ParamGetterAnimation},
-  };
-  for (const auto& row : kGetters) m_float_getters[row.key] = row.getter;
 }
 
 // ---- Scene clock ----
@@ -498,26 +470,6 @@ bool ControllerManager::ParamSetterEnableDeformation(const std::string& key, std
   if (!scene || !HasParamValue(key, values)) return false;
   scene->enable_deformation = Flag(values);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}", key, scene->enable_deformation);
-  return true;
-}
-
-// ---- Getters: the "anim_id" of the JSON key, on the current instance or scene ----
-
-bool ControllerManager::ParamGetterAnimation(std::vector<float>& out, const std::string& key) {
-  out.clear();
-  const nlohmann::json parsed = ParsedKey(key);
-  const std::string named = KeyText(parsed, "name");
-  const std::string& name = named.empty() ? key : named;
-  const int id = KeyInt(parsed, "anim_id");
-  if (name == "get_animation_frame_num") {
-    out.push_back(static_cast<float>(GetAnimationFrameNumber(id)));
-  } else if (name == "get_camera_animation_frame_num") {
-    out.push_back(static_cast<float>(GetCameraAnimationFrameNumber(m_current_scene, id)));
-  } else {
-    const std::shared_ptr<Instance> instance = m_current_scene ? m_current_scene->instance_current : nullptr;
-    out.push_back(name == "get_animation_progress" ? GetAnimationProgress(instance, id)
-                                                   : GetAnimationTransitionProgress(instance, id));
-  }
   return true;
 }
 

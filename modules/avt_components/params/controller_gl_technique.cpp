@@ -92,8 +92,8 @@ bool ControllerGlobalParams::CreateGLTechnique(const std::string& vs, const std:
     if (s.queue != 0 && s.queue == queue) material->m_defines.insert_or_assign(s.name, kOn);
   material->updateProgramDefines(*program);
 
-  const bool result =
-      use_binary ? program->CreateBinaryProgramAtPath(binary_directory + digest + ".bin") : program->CreateProgram();
+  // A program built from its sources is a success also when its binary file was written anew.
+  const bool result = program->Build(use_binary, binary_directory + digest + ".bin");
   material->updateProgram(*program);
   return result;
 }

@@ -143,9 +143,6 @@ void ControllerManager::RegisterParamSetter() {
   RegisterAnimationParams();
 }
 
-// The getter families register their rows here.
-void ControllerManager::RegisterParamGetter() {}
-
 void ControllerManager::BindColorSetterTo(std::string name) {
   if (name.empty() || m_param_setters.count(name) != 0) return;
   KLOGI(LOG_MODULE_AVT, "{}:register color setter: {}", "BindColorSetterTo", name);

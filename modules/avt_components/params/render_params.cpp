@@ -118,6 +118,7 @@ void ControllerManager::RegisterRenderParams() {
       {"reset_light_animation", &ControllerManager::ParamSetterResetLightAnimation},
       {"reset_background_animation", &ControllerManager::ParamSetterResetBackgroundAnimation},
       {"zero_alpha", &ControllerManager::ParamSetterZeroAlpha},
+      {"global", &ControllerManager::ParamSetterGlobal},
   },
     kCApiRows[] = {
         {"vkEnableRenderCamera", &ControllerManager::ParamSetterEnableRenderCamera},

@@ -1,23 +1,14 @@
 // The vertex query parameter and the getters of where the current instance is.
-#include <nlohmann/json.hpp>
-
 #include "modules/avt_components/controller/controller_manager.h"
 #include "modules/avt_components/controller/screen_queries.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
+#include "modules/avt_components/params/param_key.h"
 #include "modules/avt_components/params/param_values.h"
 #include "utils/log.h"
 
 namespace Controller {
 namespace {
-
-// The string "param" of a JSON key; empty for any other key.
-std::string ParamMember(const std::string& key) {
-  const nlohmann::json json = nlohmann::json::parse(key, nullptr, false);
-  if (!json.is_object()) return {};
-  const auto it = json.find("param");
-  return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 bool VertexCoordinate(const Instance* instance, size_t axis, std::vector<float>& out) {
   if (!instance || instance->state->face_vertex_screen_position.size() < 2) return false;
@@ -28,19 +19,7 @@ bool VertexCoordinate(const Instance* instance, size_t axis, std::vector<float>&
 }  // namespace
 
 void ControllerManager::RegisterScreenQueryParams() {
-  static const struct {
-    const char* key;
-    FloatGetter getter;
-  } kGetterRows[] = {
-      {"query_vert_x", &ControllerManager::ParamGetterQueryVertX},
-      {"query_vert_y", &ControllerManager::ParamGetterQueryVertY},
-      {"local_boundingbox", &ControllerManager::ParamGetterLocalBoundingBox},
-      {"boundingbox", &ControllerManager::ParamGetterBoundingBox},
-      {"get_bone_coordinate_screen", &ControllerManager::ParamGetterGetBoneCoordinateScreen},
-      {"head_center_screen_coordinate", &ControllerManager::ParamGetterHeadCenterScreenCoordinate},
-  };
   m_param_setters["query_vert"] = &ControllerManager::ParamSetterQueryVert;
-  for (const auto& row : kGetterRows) m_float_getters[row.key] = row.getter;
 }
 
 bool ControllerManager::ParamSetterQueryVert(const std::string& key, std::vector<float>& values) {
@@ -84,7 +63,7 @@ bool ControllerManager::ParamGetterBoundingBox(std::vector<float>& out, const st
 
 bool ControllerManager::ParamGetterGetBoneCoordinateScreen(std::vector<float>& out, const std::string& key) {
   Instance* instance = CurrentInstance();
-  if (!instance || !instance->ComputeBoneScreenCoordinate(ParamMember(key), FrameWidth(*m_current_scene),
+  if (!instance || !instance->ComputeBoneScreenCoordinate(KeyText(ParsedKey(key), "param"), FrameWidth(*m_current_scene),
                                                           FrameHeight(*m_current_scene)))
     return false;
   out = instance->state->screen_coordinate;

@@ -6,6 +6,7 @@
 
 #include "core/backend/opengl/gl_backend.h"
 #include "core/gl/gl_texture.h"
+#include "core/gl/gl_texture_size.h"
 #include "modules/avt_components/instance/float_tracks.h"
 #include "utils/log.h"
 
@@ -100,18 +101,27 @@ std::vector<float> SpriteComponent::GetParam(const std::string& key, std::vector
 bool SpriteComponent::UpdateLiveTexFromPixels(const char* who, const std::string& textureName, const void* pixels,
                                               int width, int height) {
   const int64_t bytes = static_cast<int64_t>(width) * height * kRgba;
-  if (!pixels || width < 1 || height < 1 || bytes > std::numeric_limits<int32_t>::max()) {
+  if (!pixels || bytes > std::numeric_limits<int32_t>::max() || !kelo::TextureSizeFits(who, width, height)) {
     KLOGE(LOG_MODULE_AVT, "{}: refused pixels {} of {}x{}", who, pixels, width, height);
     return false;
   }
-  std::shared_ptr<uint8_t> copy(new uint8_t[static_cast<size_t>(bytes)], std::default_delete<uint8_t[]>());
-  std::memcpy(copy.get(), pixels, static_cast<size_t>(bytes));
-  if (Refillable(m_live_tex.get(), width, height)) {
-    m_live_tex->updateTex(copy);
+  const auto size = static_cast<size_t>(bytes);
+  const bool refill = Refillable(m_live_tex.get(), width, height);
+  // The layer's own buffer takes the copy while nothing but the layer and its texture (which
+  // has uploaded it, or still waits to) holds it, so a host's feed frame by frame allocates
+  // nothing once its size is settled.
+  const long holders = m_live_pixels.use_count() - (m_live_tex && m_live_tex->pixels == m_live_pixels ? 1 : 0);
+  if (!refill || holders != 1 || m_live_pixel_bytes != size) {
+    m_live_pixels.reset(new uint8_t[size], std::default_delete<uint8_t[]>());
+    m_live_pixel_bytes = size;
+  }
+  std::memcpy(m_live_pixels.get(), pixels, size);
+  if (refill) {
+    m_live_tex->updateTex(m_live_pixels);
     KLOGD(LOG_MODULE_AVT, "{}: update tex!", who);
     return true;
   }
-  auto texture = std::make_shared<GLTexture>(textureName, copy, width, height, 0, 0, 0, kRgba);
+  auto texture = std::make_shared<GLTexture>(textureName, m_live_pixels, width, height, 0, 0, 0, kRgba);
   texture->setLazy();
   SetLiveTex(std::move(texture));
   KLOGD(LOG_MODULE_AVT, "{}: create new tex!", who);

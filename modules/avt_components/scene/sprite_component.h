@@ -4,6 +4,7 @@
 // roles (mask layers, layers clipped to them) are drawn here for all kinds alike.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -55,8 +56,8 @@ class SpriteComponent : public Component {
 
   // Refills the live texture with a copy of width x height RGBA8 host pixels when it is an RGBA8
   // texture of that size, else makes a new lazy texture of that name; its GL upload waits for
-  // the next draw. A null pointer, a side below 1 or a size beyond 2^31 bytes is refused
-  // (false, logged). who names the calling operation in the log.
+  // the next draw. A null pointer, a side below 1 or beyond the GL texture limit, or a size
+  // beyond 2^31 bytes is refused (false, logged). who names the calling operation in the log.
   bool UpdateLiveTexFromPixels(const char* who, const std::string& textureName, const void* pixels, int width,
                                int height);
 
@@ -67,6 +68,9 @@ class SpriteComponent : public Component {
   bool m_mask = false;
   bool m_scissor_target = false;
   std::shared_ptr<GLTexture> m_live_tex;
+  // The last host pixels copied for the live texture, reused for the next copy of that size.
+  std::shared_ptr<uint8_t> m_live_pixels;
+  size_t m_live_pixel_bytes = 0;
   std::map<std::string, std::vector<float>> m_params;
   bool m_zero_alpha = false;
 };

@@ -71,6 +71,45 @@ TEST_F(FullPathController, TheSceneChoosesTheClearColourAndTheFaceStageFlagTheCa
   EXPECT_EQ(vkCheckGLError(), 0);
 }
 
+// An ordinary item that logs its callbacks and clears the frame, or its left half, to a colour.
+std::string ClearingEffect(const char* colour, bool left_half) {
+  return std::string("({ log: [], OnUpdate: function () { this.log.push('OnUpdate'); },\n"
+                     "  RenderNonFace: function (f) { this.log.push(f.pass); gl.clearColor(") +
+         colour + ", 1);\n" + (left_half ? "    gl.enable(gl.SCISSOR_TEST); gl.scissor(0, 0, f.w / 2, f.h);\n" : "") +
+         "    gl.clear(gl.COLOR_BUFFER_BIT); gl.disable(gl.SCISSOR_TEST); },\n"
+         "  GetParam: function (n) { if (n == 'log') { var s = this.log.join(','); this.log = []; return s; } } })";
+}
+
+TEST_F(FullPathController, TheScenesOrdinaryItemsAreCalledThroughTheController) {
+  // Binding reads the item's "name" and "handle"; a script item carries them on its object.
+  const auto effect = [](const std::string& script) {
+    const int handle = CreateItem({{"script.js", script}});
+    if (handle > 0) {
+      ScriptSetString(Script(handle), "name", "effect");
+      ScriptSetInt(Script(handle), "handle", handle);
+    }
+    return handle;
+  };
+  // The second pass covers the first on the left, so the picture shows their order.
+  const int whole = effect(ClearingEffect("1, 0, 0", false)), left = effect(ClearingEffect("0, 1, 0", true));
+  ASSERT_EQ(Bind(Scene()->handle, whole), 1);
+  ASSERT_EQ(Bind(Scene()->handle, left), 1);
+  const std::vector<uint8_t> out = Frame({controller_});
+  EXPECT_EQ(PixelAt(out, kW, 2, kH / 2), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(PixelAt(out, kW, kW - 3, kH / 2), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(ItemLog(whole), "OnUpdate,500_33");
+  EXPECT_EQ(ItemLog(left), "OnUpdate,500_34");
+  EXPECT_EQ(ItemLog(controller_), "");
+  // Unbound, they are called no more.
+  ASSERT_EQ(Unbind(Scene()->handle, whole), 1);
+  const std::vector<uint8_t> after = Frame({controller_});
+  EXPECT_EQ(PixelAt(after, kW, 2, kH / 2), (Rgba{0, 255, 0, 255}));
+  EXPECT_EQ(PixelAt(after, kW, kW - 3, kH / 2), kSceneClear);
+  EXPECT_EQ(ItemLog(whole), "");
+  EXPECT_EQ(ItemLog(left), "OnUpdate,500_33");
+  EXPECT_EQ(vkCheckGLError(), 0);
+}
+
 TEST_F(FullPathController, MultisampledItemsAndControllerResolveIntoTheFrame) {
   const int invert = MakeItem(InvertingScript());
   ASSERT_GT(invert, 0);

@@ -3,15 +3,19 @@
 // queues of each variant, the budget and its order, failures, and the names a mesh draw shares.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/gl/gl_program_new.h"
 #include "core/gl/gl_texture.h"
 #include "modules/avt_components/bundles/light_system.h"
 #include "modules/avt_components/controller/gl_preparation.h"
 #include "modules/avt_components/scene/material.h"
 #include "modules/avt_components/scene/scene_clock.h"
+#include "tests/core/gl/binary_cache_support.h"
 #include "tests/modules/avt_components/controller/controller_fixture.h"
 #include "tests/modules/avt_components/scene/scene_gl_fixture.h"
 
@@ -23,10 +27,11 @@ using Controller::NeedPrepareGrogram;
 
 const char kVertex[] =
     "#version 330\n#define SHADER_NAME prep_vert\nin vec2 P;\nvoid main(){ gl_Position = vec4(P, 0.0, 1.0); }\n";
-// A variant with the switch SF_BROKEN does not compile.
+// A variant with the switch SF_BROKEN calls a function never defined: it does not link.
 const char kFragment[] =
     "#version 330\n#define SHADER_NAME prep_frag\n#pragma shader_feature BROKEN\nout vec4 color;\n"
-    "void main(){\n#ifdef BROKEN\n not glsl\n#endif\n color = vec4(1.0);\n}\n";
+    "#ifdef BROKEN\nvoid missing_part();\n#endif\n"
+    "void main(){\n#ifdef BROKEN\n missing_part();\n#endif\n color = vec4(1.0);\n}\n";
 
 // Each reading of the scene clock is `step` microseconds after the last.
 uint64_t g_now = 0, g_step = 0;
@@ -187,11 +192,48 @@ TYPED_TEST(Preparation, CompositionTargetsComeFirstOnePairAtATime) {
   EXPECT_EQ(this->Built(), before + 1);
 }
 
-TYPED_TEST(Preparation, AFailedBuildIsReportedOnceAndDropped) {
-  this->Queue({{"SF_BROKEN"}});
-  EXPECT_EQ(this->Manager().CheckPrepareGLResource(), -1);
-  EXPECT_TRUE(this->Programs().empty());
+// With program binaries on, the first preparation builds from the sources and writes each file,
+// which counts as built; after a GL release the same variants load from their files.
+TYPED_TEST(Preparation, WithProgramBinariesAProgramBuiltFromItsSourcesCountsAsBuilt) {
+  TempCacheDir base;
+  auto& g = *this->Manager().m_global_params;
+  g.use_program_binary = true;
+  g.program_binary_directory = base.path() + "/";
+  auto files = [&] {
+    return std::distance(std::filesystem::directory_iterator(base.path()), std::filesystem::directory_iterator());
+  };
+  this->Queue({{"A_VARIANT"}});
+  const size_t before = this->Built();
   EXPECT_EQ(this->Manager().CheckPrepareGLResource(), 1);
+  EXPECT_EQ(this->Built(), before + 2);
+  EXPECT_EQ(files(), 2);
+  EXPECT_EQ(g_context.m_gl_error, 0);
+
+  g.ReleaseGLResources();
+  g_context.DeletePendingGLObjects();
+  this->Queue({{"A_VARIANT"}});
+  EXPECT_EQ(this->Manager().CheckPrepareGLResource(), 1);
+  ASSERT_EQ(this->Built(), 2u);
+  for (const auto& [name, program] : g.tech_map) EXPECT_TRUE(program->fromBinary) << name;
+  EXPECT_EQ(files(), 2);
+}
+
+// From the sources or through a binary file: a variant that does not compile is dropped, the call
+// says -1 once and the context keeps 0x502 for the host.
+TYPED_TEST(Preparation, AFailedBuildIsReportedOnceAndDropped) {
+  TempCacheDir base;
+  for (const bool binary : {false, true}) {
+    SCOPED_TRACE(binary);
+    g_context.m_gl_error = 0;
+    this->Manager().m_global_params->use_program_binary = binary;
+    this->Manager().m_global_params->program_binary_directory = base.path() + "/";
+    this->Queue({{"SF_BROKEN", binary ? "ON_FILE" : "FROM_SOURCE"}});
+    EXPECT_EQ(this->Manager().CheckPrepareGLResource(), -1);
+    EXPECT_TRUE(this->Programs().empty());
+    EXPECT_EQ(g_context.m_gl_error, 0x502);
+    EXPECT_EQ(this->Manager().CheckPrepareGLResource(), 1);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(base.path()));
 }
 
 TYPED_TEST(Preparation, NothingQueuedOrNoControllerAnswersOneSilently) {

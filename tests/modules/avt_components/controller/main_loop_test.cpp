@@ -88,6 +88,43 @@ TEST_F(MainLoopTest, HostTimeSetsTheStepAndALowerTimeStepsByZero) {
   EXPECT_DOUBLE_EQ(scene.time_last, 4.0);
 }
 
+// Going to the background and back is no step, whichever clock runs the scene: the paused time
+// must not reach the animations as one huge step.
+TEST_F(MainLoopTest, PauseAndResumeStepByZeroThenNormally) {
+  auto& scene = *Scene();
+  const unsigned int handle = scene.handle;
+  const auto set = [&](const char* api, float value) {
+    std::vector<float> values{value};
+    return Manager().SetSceneParam(handle, api, values);
+  };
+  ASSERT_TRUE(set("vkEnableControlTimeUpdate", 1.0f));
+  ASSERT_TRUE(set("vkSetCurrentTime", 30.0f));
+  ASSERT_TRUE(Manager().MainLoop());
+  for (const float pause : {1.0f, 0.0f}) {
+    ASSERT_TRUE(set("vkPauseTimeUpdate", pause));
+    ASSERT_TRUE(Manager().MainLoop());
+    EXPECT_DOUBLE_EQ(Manager().m_delta_time, 0.0) << "pause " << pause;
+  }
+  ASSERT_TRUE(set("vkSetCurrentTime", 30.5f));
+  ASSERT_TRUE(Manager().MainLoop());
+  EXPECT_DOUBLE_EQ(Manager().m_delta_time, 0.5);
+
+  // On the steady clock: 30 s pass between pause and resume.
+  ASSERT_TRUE(set("vkEnableControlTimeUpdate", 0.0f));
+  ASSERT_TRUE(Manager().MainLoop());
+  g_now += 40'000;
+  ASSERT_TRUE(Manager().MainLoop());
+  EXPECT_NEAR(Manager().m_delta_time, 0.04, 1e-9);
+  ASSERT_TRUE(set("vkPauseTimeUpdate", 1.0f));
+  g_now += 30'000'000;
+  ASSERT_TRUE(set("vkPauseTimeUpdate", 0.0f));
+  ASSERT_TRUE(Manager().MainLoop());
+  EXPECT_DOUBLE_EQ(Manager().m_delta_time, 0.0);
+  g_now += 40'000;
+  ASSERT_TRUE(Manager().MainLoop());
+  EXPECT_NEAR(Manager().m_delta_time, 0.04, 1e-9);
+}
+
 // What is drawn is seen through the per-render-instance step that clears the instance's
 // reference-position flag.
 TEST_F(MainLoopTest, OnlyVisibleDressedAndInARModeTrackedInstancesAreUpdated) {

@@ -437,5 +437,25 @@ TYPED_TEST(SceneRender, UnderTheSafeReleaseNothingIsDeleted) {
   EXPECT_TRUE(glIsProgram(program));
 }
 
+// The whole avatar frame, clock to render, picks the dressed current instance and draws it, also
+// on the core profile.
+TYPED_TEST(SceneRender, OneMainLoopFrameDrawsTheCurrentInstance) {
+  this->AddMesh();
+  this->Manager().m_render_instances.clear();
+  g_context.m_output_image_size = {kW, kH};
+  g_context.g_image_w = kW;
+  g_context.g_image_h = kH;
+  auto frame = this->Frame();
+  this->Manager().m_draw_camera_image = true;
+  EXPECT_TRUE(this->Manager().MainLoop());
+  g_context.m_output_image_size = {0, 0};
+  g_context.g_image_w = g_context.g_image_h = 0;
+  EXPECT_EQ(GLErrorNow(), 0u);
+  EXPECT_EQ(this->Scene()->frame_counter, 1);
+  EXPECT_EQ(this->PixelOf(*frame, 3, 4), kGreen);
+  EXPECT_EQ(this->StencilOf(*frame, 3, 4), 16);
+  EXPECT_EQ(this->PixelOf(*frame, 12, 4), kBlue);
+}
+
 }  // namespace
 }  // namespace kelo::test

@@ -167,14 +167,14 @@ TYPED_TEST(Technique, NoMaterialBuildsNothing) {
   EXPECT_TRUE(log.Has("CreateGLTechnique: no material for the program of tq_vert and tq_frag"));
 }
 
-// The first build writes <directory><digest>.bin and reports false; after a GL release the same
+// The first build writes <directory><digest>.bin and succeeds; after a GL release the same
 // variant loads that file; a file the driver refuses is rebuilt and written again.
 TYPED_TEST(Technique, ProgramBinaryFilesAreLoadedAfterARelease) {
   TempCacheDir base;
   const std::string dir = base.path() + "/";
   const std::string file = dir + Digest(ExpectedName(Constants::RENDERQUEUE_OPAQUE, kDefines)) + ".bin";
 
-  EXPECT_FALSE(this->Create(Constants::RENDERQUEUE_OPAQUE, true, dir));
+  EXPECT_TRUE(this->Create(Constants::RENDERQUEUE_OPAQUE, true, dir));
   ASSERT_TRUE(std::filesystem::exists(file));
   ASSERT_TRUE(this->Program(Constants::RENDERQUEUE_OPAQUE));
   EXPECT_FALSE(this->Program(Constants::RENDERQUEUE_OPAQUE)->fromBinary);
@@ -195,7 +195,7 @@ TYPED_TEST(Technique, ProgramBinaryFilesAreLoadedAfterARelease) {
   WriteFile(file, corrupt);
   this->global->ReleaseGLResources();
   g_context.DeletePendingGLObjects();
-  EXPECT_FALSE(this->Create(Constants::RENDERQUEUE_OPAQUE, true, dir));
+  EXPECT_TRUE(this->Create(Constants::RENDERQUEUE_OPAQUE, true, dir));
   auto rebuilt = this->Program(Constants::RENDERQUEUE_OPAQUE);
   ASSERT_TRUE(rebuilt);
   EXPECT_FALSE(rebuilt->fromBinary);
@@ -203,7 +203,7 @@ TYPED_TEST(Technique, ProgramBinaryFilesAreLoadedAfterARelease) {
   EXPECT_NE(ReadFile(file), corrupt);
 
   // The directory text is used as given: without its separator the file lands beside it.
-  EXPECT_FALSE(this->Create(Constants::RENDERQUEUE_SHADOW, true, base.path() + "/bins"));
+  EXPECT_TRUE(this->Create(Constants::RENDERQUEUE_SHADOW, true, base.path() + "/bins"));
   EXPECT_TRUE(std::filesystem::exists(base.path() + "/bins" +
                                       Digest(ExpectedName(Constants::RENDERQUEUE_SHADOW, kDefines)) + ".bin"));
 }

@@ -179,6 +179,70 @@ TYPED_TEST(NineSliceDraw, TheLayerDrawsTheLiveTextureTheHostGave) {
   EXPECT_EQ(GLErrorNow(), 0u);
 }
 
+TYPED_TEST(NineSliceDraw, TheHostsExportsPlaceAndFeedTheLayer) {
+  auto layer = this->Bound("{}");
+  ASSERT_TRUE(layer);
+  const int scene = static_cast<int>(this->scene->handle), bundle = this->handle;
+  EXPECT_EQ(vkSetSprite9Params(scene, bundle, 1, 2, 3, 4, 0.5f, 1.0f, 0.5f, 0.0f, 2), 1);
+  EXPECT_EQ(layer->m_params.at("src_slice"), (std::vector<float>{1, 2, 3, 4}));
+  EXPECT_EQ(layer->m_params.at("is_foreground"), std::vector<float>{1.0f});
+  EXPECT_EQ(vkSetSprite9Params(scene, bundle, 0, 0, 0, 0, 1.0f, 1.0f, 0.0f, 0.0f, 0), 1);
+
+  const std::vector<uint8_t> red = Texels(16, {255, 0, 0, 255}), blue = Texels(16, {0, 0, 255, 255});
+  void* pixels = const_cast<uint8_t*>(red.data());
+  ASSERT_EQ(vkUpdateSprite9Texture(scene, bundle, pixels, 4, 4), 1);
+  this->Draw(*layer);
+  EXPECT_TRUE(this->Shows({{{100, 50}, {255, 0, 0, 255}}}));
+  const std::shared_ptr<GLTexture> made = layer->m_live_tex;
+  const uint32_t name = made->tex;
+  ASSERT_NE(name, 0u);
+  {
+    LogCapture log;
+    ASSERT_EQ(vkUpdateSprite9Texture(scene, bundle, const_cast<uint8_t*>(blue.data()), 4, 4), 1);
+    EXPECT_TRUE(log.Has("UpdateSprite9Texture: update tex!"));
+  }
+  this->Draw(*layer);
+  EXPECT_TRUE(this->Shows({{{100, 50}, {0, 0, 255, 255}}}));
+  EXPECT_EQ(layer->m_live_tex, made);
+  EXPECT_EQ(made->tex, name);
+
+  // Refused: no pixels, no size, a side beyond what GL takes, no such layer or scene; the live
+  // texture stays.
+  int max = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
+  const struct {
+    const char* what;
+    int scene, bundle;
+    void* pixels;
+    int width, height;
+  } kRefused[] = {
+      {"null pixels", scene, bundle, nullptr, 4, 4},  {"width 0", scene, bundle, pixels, 0, 4},
+      {"height 0", scene, bundle, pixels, 4, 0},      {"negative width", scene, bundle, pixels, -4, 4},
+      {"beyond GL", scene, bundle, pixels, max + 1, 1}, {"no layer", scene, bundle + 1000, pixels, 4, 4},
+      {"no scene", scene + 256, bundle, pixels, 4, 4},
+  };
+  for (const auto& c : kRefused) {
+    EXPECT_EQ(vkUpdateSprite9Texture(c.scene, c.bundle, c.pixels, c.width, c.height), 0) << c.what;
+    EXPECT_EQ(vkUpdateBackgroundTexture(c.scene, c.bundle, c.pixels, c.width, c.height), 0) << c.what;
+  }
+  EXPECT_EQ(layer->m_live_tex, made);
+  EXPECT_FALSE(made->dirty);
+
+  // Another size replaces the texture, named for the export that made it.
+  ASSERT_EQ(vkUpdateBackgroundTexture(scene, bundle, const_cast<uint8_t*>(Texels(64, {0, 255, 0, 255}).data()), 8, 8), 1);
+  EXPECT_NE(layer->m_live_tex, made);
+  EXPECT_EQ(layer->m_live_tex->name, "background_live");
+  this->Draw(*layer);
+  EXPECT_TRUE(this->Shows({{{100, 50}, {0, 255, 0, 255}}}));
+
+  EXPECT_EQ(vkSetSprite9Params(scene + 256, bundle, 0, 0, 0, 0, 1.0f, 1.0f, 0.0f, 0.0f, 0), 0);
+  EXPECT_EQ(vkSetSprite9Params(scene, bundle + 1000, 0, 0, 0, 0, 1.0f, 1.0f, 0.0f, 0.0f, 0), 0);
+  // A scene without lights still has its light animation reset.
+  EXPECT_EQ(vkResetLightAnimation(scene), 1);
+  EXPECT_EQ(vkResetLightAnimation(scene + 256), 0);
+  EXPECT_EQ(GLErrorNow(), 0u);
+}
+
 TYPED_TEST(NineSliceDraw, AMaskLayerTellsTheProgramAndWritesNoColourThroughTheMaskPass) {
   auto layer = this->Bound(kLiveGlobals);
   ASSERT_TRUE(layer);

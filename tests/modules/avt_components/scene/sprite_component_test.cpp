@@ -112,6 +112,17 @@ TEST(SpriteLayer, HostPixelsMakeALazyTextureOfTheirOwnThenRefillIt) {
   EXPECT_TRUE(log.Has("UpdateBackgroundTexture: create new tex!")) << log.text();
 }
 
+TEST(SpriteLayer, ARefillNeverWritesIntoPixelsSomeoneElseHolds) {
+  auto layer = MakeGLReleasable<Layer>();
+  std::vector<uint8_t> host(16, 1);
+  ASSERT_TRUE(layer->UpdateLiveTexFromPixels("UpdateBackgroundTexture", "background_live", host.data(), 2, 2));
+  const std::shared_ptr<uint8_t> held = layer->GetLiveTex()->getImg();
+  host.assign(16, 2);
+  ASSERT_TRUE(layer->UpdateLiveTexFromPixels("UpdateBackgroundTexture", "background_live", host.data(), 2, 2));
+  EXPECT_EQ(held.get()[15], 1);
+  EXPECT_EQ(layer->GetLiveTex()->getImg().get()[15], 2);
+}
+
 TEST(SpriteLayer, OnlyAnRgba8TextureOfTheSameSizeIsRefilled) {
   struct Case {
     const char* name;
