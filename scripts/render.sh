@@ -12,6 +12,12 @@
 # track through an animator controller) after 25 frames.
 # out/split_view.png: the beauty example's frame through the bundle path beside the input, in
 # split view.
+# out/avatar.png: the avatar example (a head and shoulders made at pack time, lit and shadowed over
+# its background, taking the photograph's head pose and expression) through the full path, and
+# out/avatar_split.png: its frame beside the input in split view.
+# out/avatar_behaviour.png: the avatar behaviour example (an arm, a flip-book, a badge and a flag,
+# a hat hiding a cloth, reacting to its stand-in face's triggers) in frames 0, 5, 10 and 25, and
+# out/avatar_bvh.png: its arm posed by frame 3 of the BVH motion its controller carries.
 # out/makeup.png: the makeup example (glossy lipstick, coloured pupils, foundation, contour,
 # highlight, blush, eye shadow, liner, lashes, brows) with the beauty example over the same input
 # and face.
@@ -91,8 +97,55 @@ makeup="$OUT_DIR/makeup.zip"
 "$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/split_view.png" --frames 3 \
   --path split --scenario examples/scenarios/astronaut_face.json "$beauty" \
   || fail "rendering the beauty example in split view failed"
+# The avatar example: its controller item, and its body, background and light bundles bound into the
+# controller's scene; make_files.py writes each bundle's made files at pack time.
+AVATAR_WORK="$OUT_DIR/avatar_bundles"
+rm -rf "$AVATAR_WORK" && mkdir -p "$AVATAR_WORK"
+AVATAR_BUNDLES=()
+for bundle in controller body background light; do
+  cp -r "examples/items/avatar/$bundle" "$AVATAR_WORK/$bundle"
+  case "$bundle" in body | background)
+    python3 examples/items/avatar/make_files.py "$bundle" "$AVATAR_WORK/$bundle" || fail "making the avatar's $bundle failed" ;;
+  esac
+  "$BUILD/tools/kelo_pack/kelo-pack" zip "$AVATAR_WORK/$bundle" "$OUT_DIR/avatar_$bundle.zip" >/dev/null \
+    || fail "packing the avatar's $bundle failed"
+  [ "$bundle" = controller ] || AVATAR_BUNDLES+=(--bundle "$OUT_DIR/avatar_$bundle.zip")
+done
+rm -rf "$AVATAR_WORK"
+"$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/avatar.png" --frames 3 --path full \
+  --scenario examples/scenarios/astronaut_face.json --param enable_face_processor=1 --param enable_shadow=1 "${AVATAR_BUNDLES[@]}" \
+  "$OUT_DIR/avatar_controller.zip" || fail "rendering the avatar example failed"
+"$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/avatar_split.png" --frames 3 \
+  --path split --scenario examples/scenarios/astronaut_face.json --param enable_face_processor=1 --param enable_shadow=1 \
+  "${AVATAR_BUNDLES[@]}" "$OUT_DIR/avatar_controller.zip" || fail "rendering the avatar example in split view failed"
+# The avatar behaviour example: its controller and every bundle bound into the controller's scene,
+# on its own stand-in face and body; a strip of frames 0, 5, 10 and 25 (the smile's colour, the
+# open mouth's hidden flag, the raised brow's arm and the head easing back after the face is lost).
+BEHAVIOUR_BUNDLES=(data face_map body b12 hat wave camera)
+bash scripts/pack_bundles.sh "$BUILD/tools/kelo_pack/kelo-pack" avatar_behaviour "$OUT_DIR" controller \
+  "${BEHAVIOUR_BUNDLES[@]}" || fail "packing the avatar behaviour example failed"
+BEHAVIOUR_ARGS=(--path full --scenario examples/scenarios/avatar_behaviour.json --param enable_face_processor=1)
+for bundle in "${BEHAVIOUR_BUNDLES[@]}"; do BEHAVIOUR_ARGS+=(--bundle "$OUT_DIR/avatar_behaviour_$bundle.zip"); done
+BEHAVIOUR_FRAMES=()
+for frame in 0 5 10 25; do
+  "$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/avatar_behaviour_f$frame.png" \
+    --frames $((frame + 1)) "${BEHAVIOUR_ARGS[@]}" "$OUT_DIR/avatar_behaviour_controller.zip" \
+    || fail "rendering frame $frame of the avatar behaviour example failed"
+  BEHAVIOUR_FRAMES+=("$OUT_DIR/avatar_behaviour_f$frame.png")
+done
+convert "${BEHAVIOUR_FRAMES[@]}" -resize 50% +append "$OUT_DIR/avatar_behaviour.png" \
+  || fail "ImageMagick could not join the avatar behaviour frames"
+rm -f "${BEHAVIOUR_FRAMES[@]}"
+# The same avatar posed by frame 3 of its BVH motion (the controller's "bvh_frame" parameter).
+"$BUILD/tools/kelo_render/kelo-render" --input "$FACE_INPUT" --output "$OUT_DIR/avatar_bvh.png" --frames 3 \
+  "${BEHAVIOUR_ARGS[@]}" --param bvh_frame=3 "$OUT_DIR/avatar_behaviour_controller.zip" \
+  || fail "rendering the avatar behaviour example's BVH pose failed"
 echo "input: $FACE_INPUT"
 echo "face editing: $OUT_DIR/face_edit.png"
 echo "beauty: $OUT_DIR/beauty.png"
 echo "makeup: $OUT_DIR/makeup.png"
 echo "split view: $OUT_DIR/split_view.png"
+echo "avatar: $OUT_DIR/avatar.png"
+echo "avatar in split view: $OUT_DIR/avatar_split.png"
+echo "avatar behaviour: $OUT_DIR/avatar_behaviour.png"
+echo "avatar posed by BVH motion: $OUT_DIR/avatar_bvh.png"

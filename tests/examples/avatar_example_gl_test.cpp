@@ -1,17 +1,21 @@
-// The avatar example as a host loads it: its controller item, its body and background bundles
-// (mesh and images made at pack time by the example's own script) and its light bundle, bound to
-// the controller's scene and drawn as the frame renderer draws: the background, then the floor,
-// lit beside the box and darker in the box's shadow; the bloom the host asks for glows where the
-// floor is lit.
+// The avatar example as a host loads it: its controller item, its background bundle (made at pack
+// time by the example's own script) and its light bundle, bound to the controller's scene with a
+// floor-and-box body of the test's own, and drawn as the frame renderer draws: the background, then
+// the floor, lit beside the box and darker in the box's shadow; the bloom the host asks for glows
+// where the floor is lit. The example's own body, the head and shoulders its script makes, binds
+// as one skinned mesh with its blendshapes.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "core/backend/opengl/gl_backend.h"
@@ -54,6 +58,22 @@ std::vector<unsigned char> PackWithMadeFiles(const std::string& bundle) {
   return zip.Finish();
 }
 
+// A floor of half-size 0.8 (the camera sees past its edges) and a box floating over it, in the
+// example's body bundle's form.
+PackageEntries FloorAndBoxBody(Rgba base) {
+  PkgDrawCall floor = FloorQuad("floor", 0.8f, 0.0f), box = BoxMesh("box", {-0.2f, 0.4f, -0.2f}, {0.2f, 0.5f, 0.2f});
+  floor.dynamic = box.dynamic = false;  // no blendshapes: the frame played here blends none
+  floor.extra["bounding"] = {-0.8f, 0.0f, -0.8f, 0.8f, 0.0f, 0.8f};  // the shadow camera frames these
+  box.extra["bounding"] = {-0.2f, 0.4f, -0.2f, 0.2f, 0.5f, 0.2f};
+  const Package mesh = WritePackage(MakeSpec({floor, box}));
+  return {{"builtin_info.json", BuiltinName("body")},
+          {"avatar.json", mesh.HeaderText()},
+          {"avatar.bin", std::string(mesh.blob.begin(), mesh.blob.end())},
+          {"base.png", QuadrantImage(4, {base, base, base, base})},
+          {"materials.json", R"({"floor": {"tex_base_color": "base.png", "receive_shadow": 1.0, "cast_shadow": 0, "enable_doubleside": 1},
+                                 "box": {"tex_base_color": "base.png", "enable_doubleside": 1}})"}};
+}
+
 class AvatarExample : public LibraryGLTest, public ControllerBundles {
  protected:
   void TearDown() override {
@@ -65,7 +85,8 @@ class AvatarExample : public LibraryGLTest, public ControllerBundles {
 
 TEST_F(AvatarExample, TheFloorIsLitBesideTheBoxAndShadowedBehindIt) {
   ASSERT_GE(CreateItem(ExamplePackage("avatar/controller")), 1);
-  const int body = CreateItem(PackWithMadeFiles("body"));
+  const Rgba base{200, 160, 120, 255};
+  const int body = CreateItem(FloorAndBoxBody(base));
   const int background = CreateItem(PackWithMadeFiles("background"));
   const int light = CreateItem(ExamplePackage("avatar/light"));
   ASSERT_GE(body, 1);
@@ -118,15 +139,20 @@ TEST_F(AvatarExample, TheFloorIsLitBesideTheBoxAndShadowedBehindIt) {
   });
   EXPECT_EQ(GLErrorNow(), 0u);
 
-  // The light falls from +z at 45 degrees, so the box's shadow lies on the floor towards -z.
+  // The light falls from +z, slanting down, so the box's shadow lies on the floor towards -z.
   const glm::vec3 direction = scene->light_system.m_current_lights->lights[0].direction;
   ASSERT_LT(direction.z, -0.5f);
-  const Rgba base{200, 160, 120, 255};
-  EXPECT_TRUE(ColorNear(ReadPixel(8, 3), LitModel(base, {0, 1, 0}, direction, false)));   // floor at z = 0.6
-  EXPECT_TRUE(ColorNear(ReadPixel(8, 11), LitModel(base, {0, 1, 0}, direction, true)));   // z = -0.45, shadowed
-  // Past the floor's edge the background shows.
-  EXPECT_TRUE(ColorNear(ReadPixel(0, 0), Rgba{40, 90, 200, 255}));
-  EXPECT_TRUE(ColorNear(ReadPixel(15, 8), Rgba{40, 90, 200, 255}));
+  EXPECT_TRUE(ColorNear(ReadPixel(8, 12), LitModel(base, {0, 1, 0}, direction, false)));  // floor at z = 0.6
+  EXPECT_TRUE(ColorNear(ReadPixel(8, 4), LitModel(base, {0, 1, 0}, direction, true)));    // z = -0.45, shadowed
+  // Past the floor's edge the background shows: the sky's gradient of 32 rows, its top row first.
+  auto sky = [](int y) {
+    const float t = ((y + 0.5f) / kSize * 32.0f - 0.5f) / 31.0f;
+    const glm::vec3 c = glm::mix(glm::vec3(70, 120, 210), glm::vec3(190, 214, 240), t);
+    return Rgba{static_cast<uint8_t>(std::lround(c.r)), static_cast<uint8_t>(std::lround(c.g)),
+                static_cast<uint8_t>(std::lround(c.b)), 255};
+  };
+  EXPECT_TRUE(ColorNear(ReadPixel(0, 0), sky(0)));
+  EXPECT_TRUE(ColorNear(ReadPixel(15, 8), sky(8)));
 
   // The host asks for bloom over half brightness; the highlight pass keeps the lit floor's red
   // above the threshold and nothing of the shadow or the sky.
@@ -147,10 +173,40 @@ TEST_F(AvatarExample, TheFloorIsLitBesideTheBoxAndShadowedBehindIt) {
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_FLOAT, rgba);
     return rgba[0];
   };
-  EXPECT_NEAR(red(8, 3), LitModel(base, {0, 1, 0}, direction, false)[0] / 255.0f - 0.5f, 0.01f);
-  EXPECT_EQ(red(8, 11), 0.0f);
+  EXPECT_NEAR(red(8, 12), LitModel(base, {0, 1, 0}, direction, false)[0] / 255.0f - 0.5f, 0.01f);
+  EXPECT_EQ(red(8, 4), 0.0f);
   EXPECT_EQ(red(0, 0), 0.0f);
   EXPECT_EQ(GLErrorNow(), 0u);
+}
+
+TEST_F(AvatarExample, ItsHeadAndShouldersBindAsOneSkinnedMeshWithBlendshapes) {
+  ASSERT_GE(CreateItem(ExamplePackage("avatar/controller")), 1);
+  const int body = CreateItem(PackWithMadeFiles("body"));
+  ASSERT_GE(body, 1);
+  EXPECT_EQ(Bind(Scene()->handle, body), 1);
+  auto instance = Current();
+  ASSERT_EQ(instance->mesh_objects.size(), 1u);
+  const auto& object = *instance->mesh_objects[0];
+  for (const char* bone : {"Root_M", "Neck_M", "Head_M"}) EXPECT_TRUE(object.m_bone_map.bones.count(bone)) << bone;
+  ASSERT_TRUE(object.m_draw_mesh);
+  std::set<std::string> names;
+  for (const auto& drawcall : object.m_draw_mesh->primitives) names.insert(drawcall.name);
+  for (const char* part : {"head", "neck", "shoulders", "eye_left", "eye_right", "brows", "mouth"})
+    EXPECT_TRUE(names.count(part)) << part;
+  for (const auto& d : object.m_draw_mesh->primitives) {
+    std::printf("%s dyn %d vc %u:", d.name.c_str(), d.is_dynamic, d.vert_count);
+    for (int i = 0; i < 16; ++i) if (d.attribs[i].filled()) std::printf(" [%d off %u start %u stride %u fmt %d]", i, d.attribs[i].offset, d.attribs[i].start, d.attribs[i].stride, d.attribs[i].format);
+    std::printf("\n");
+  }
+  { const auto& st = object.m_draw_mesh->vbo_static; const auto& h = object.m_draw_mesh->primitives[2]; float f[8]; std::memcpy(f, st.data() + h.attribs[6].start, 32); std::printf("head skel %f %f %f %f w %f %f %f %f\n", f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]); }
+  // Blinks, brows up, jaw and smile: the targets the tracker's coefficients drive.
+  for (const auto& drawcall : object.m_draw_mesh->primitives) {
+    if (drawcall.name != "mouth" && drawcall.name != "eye_left") continue;
+    ASSERT_EQ(drawcall.morph.targets.size(), 29u);
+    const std::vector<int> driven = drawcall.name == "mouth" ? std::vector<int>{21, 27, 28} : std::vector<int>{0};
+    for (int target : driven) EXPECT_FALSE(drawcall.morph.targets[static_cast<size_t>(target)].blocks.empty()) << target;
+    EXPECT_TRUE(drawcall.morph.targets[5].blocks.empty());
+  }
 }
 
 }  // namespace

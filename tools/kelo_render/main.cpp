@@ -3,7 +3,9 @@
 // Physics and the full path's scene entities step by frames, not by the wall clock: every frame
 // is 1/30 s later than the one before, so a picture is the same on any machine. A stand-in AI
 // scenario (--scenario) reaches the library as a sealed model under keys made for the run, as a
-// host would load one.
+// host would load one. Bundles (--bundle) are items bound into a scene of the controller item the
+// positional packages hold: the host makes the scene and its instance and binds them through the
+// avatar C API.
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "core/api/frame_formats.h"
+#include "core/api/kelo_avatar_api.h"
 #include "core/api/kelo_c_api.h"
 #include "core/api/kelo_physics_api.h"
 #include "core/api/kelo_render_api.h"
@@ -42,13 +45,18 @@ struct Options {
   // left and the input on the right, each half the input's size filled at the centre.
   std::string path = "item";
   std::vector<std::string> items;
+  std::vector<std::string> bundles;
+  // Bloom of the bundles' scene: threshold and intensity, when given.
+  bool bloom = false;
+  float bloom_threshold = 0, bloom_intensity = 0;
 };
 
 int Usage() {
   std::fprintf(stderr,
                "usage: kelo-render --input IMAGE [--output OUT.png] [--frames N] [--scenario FILE [--show-landmarks]]\n"
                "                   [--param NAME=NUMBER]... [--gl compat|core|2.1]\n"
-               "                   [--path item|full|bundles|split] ITEM_PACKAGE...\n");
+               "                   [--path item|full|bundles|split] [--bundle PACKAGE]... [--bloom THRESHOLD:INTENSITY]\n"
+               "                   ITEM_PACKAGE...\n");
   return 2;
 }
 
@@ -83,6 +91,18 @@ bool ParseArgs(int argc, char** argv, Options& o) {
       if (o.frames < 1) return false;
     } else if (a == "--scenario") {
       if (!value(o.scenario)) return false;
+    } else if (a == "--bloom") {
+      char* end = nullptr;
+      if (!value(n)) return false;
+      o.bloom = true;
+      o.bloom_threshold = std::strtof(n.c_str(), &end);
+      if (end == n.c_str() || *end != ':') return false;
+      const char* intensity = end + 1;
+      o.bloom_intensity = std::strtof(intensity, &end);
+      if (end == intensity || *end != '\0') return false;
+    } else if (a == "--bundle") {
+      if (!value(n)) return false;
+      o.bundles.push_back(n);
     } else if (a == "--show-landmarks") {
       o.show_landmarks = true;
     } else if (a == "--param") {
@@ -99,7 +119,7 @@ bool ParseArgs(int argc, char** argv, Options& o) {
       o.items.push_back(a);
     }
   }
-  return !o.input.empty() && (!o.show_landmarks || (!o.scenario.empty() && o.path != "split"));
+  return !o.input.empty() && (o.bundles.empty() || !o.items.empty()) && (!o.bloom || !o.bundles.empty()) && (!o.show_landmarks || (!o.scenario.empty() && o.path != "split"));
 }
 
 bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes) {
@@ -117,6 +137,52 @@ uint64_t FrameClock() { return g_frame * kFrameMicroseconds; }
 int Fail(const std::string& message) {
   std::fprintf(stderr, "kelo-render: %s\n", message.c_str());
   return 1;
+}
+
+// Items from packages, in order; false with a message at the first one refused.
+bool CreateItems(const std::vector<std::string>& paths, std::vector<int>& handles, std::string& error) {
+  for (const auto& path : paths) {
+    std::vector<unsigned char> package;
+    if (!ReadFile(path, package)) {
+      error = "cannot read item package " + path;
+      return false;
+    }
+    const int handle = vkCreateItemFromPackage(package.data(), static_cast<int>(package.size()));
+    if (handle <= 0) {
+      error = "item package refused: " + path + " (see the log above)";
+      return false;
+    }
+    std::printf("item %d from %s\n", handle, path.c_str());
+    handles.push_back(handle);
+  }
+  return true;
+}
+
+// A scene of the controller, made current, with one instance, and the bundles bound to it: the
+// instance's own kinds (meshes, animations, data) go to its current instance, the rest to the
+// scene. False with a message when there is no controller or a bundle is not taken.
+bool BindBundles(const std::vector<int>& bundles, const Options& opt, std::string& error) {
+  const int scene = vkCreateScene();
+  if (scene <= 0 || vkSetCurrentScene(scene) != 1) {
+    error = "no avatar scene: the packages hold no controller item";
+    return false;
+  }
+  const int instance = vkCreateInstance(scene);
+  if (instance <= 0) {
+    error = "no avatar instance in the scene";
+    return false;
+  }
+  const int bound = vkBindItemsToScene(scene, bundles.data(), static_cast<int>(bundles.size()));
+  std::printf("scene %d, instance %d: %d of %zu bundles bound\n", scene, instance, bound, bundles.size());
+  if (opt.bloom && (vkEnableBloom(scene, 1) != 1 || vkSetBloomParamters(scene, opt.bloom_threshold, opt.bloom_intensity) != 1)) {
+    error = "the scene refused its bloom";
+    return false;
+  }
+  if (bound != static_cast<int>(bundles.size())) {
+    error = "a bundle was not bound (see the log above)";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -145,16 +211,13 @@ int main(int argc, char** argv) {
     std::printf("scenario %s: %zu landmarks\n", opt.scenario.c_str(), points.landmarks.size() / 2);
   }
 
-  std::vector<int> items;
-  for (const auto& path : opt.items) {
-    std::vector<unsigned char> package;
-    if (!ReadFile(path, package)) return Fail("cannot read item package " + path);
-    const int handle = vkCreateItemFromPackage(package.data(), static_cast<int>(package.size()));
-    if (handle <= 0) return Fail("item package refused: " + path + " (see the log above)");
-    std::printf("item %d from %s\n", handle, path.c_str());
-    items.push_back(handle);
-    for (const Param& p : opt.params) vkItemSetParamd(handle, p.name.c_str(), p.value);
-  }
+  std::vector<int> items, bundles;
+  std::string error;
+  if (!CreateItems(opt.items, items, error) || !CreateItems(opt.bundles, bundles, error)) return Fail(error);
+  if (!bundles.empty() && !BindBundles(bundles, opt, error)) return Fail(error);
+  // After binding, so a controller item's parameters reach the scene just made current.
+  for (int item : items)
+    for (const Param& p : opt.params) vkItemSetParamd(item, p.name.c_str(), p.value);
 
   // Split view: the frame and the input side by side, in an output twice as wide.
   const int out_width = opt.path == "split" ? 2 * width : width;
@@ -192,6 +255,7 @@ int main(int argc, char** argv) {
   }
 
   if (opt.show_landmarks) DrawPoints(points, width, height, output);
+  for (int item : bundles) vkDestroyItem(item);
   for (int item : items) vkDestroyItem(item);
   vkDestroyLibData();
   if (!stbi_write_png(opt.output.c_str(), out_width, height, 4, output.data(), out_width * 4))

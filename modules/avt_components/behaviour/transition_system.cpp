@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/frame/frame_clock.h"
 #include "utils/log.h"
 
 namespace Controller {
@@ -70,8 +71,9 @@ bool Resolve(std::vector<Transition::Source>& sources, TypeRelative& rel, Transi
 
 }  // namespace
 
+// Like the scene clock, the host's frame clock unless a test sets a source.
 kelo::MicrosecondClock& TransitionClock() {
-  static kelo::MicrosecondClock clock;
+  static kelo::MicrosecondClock clock(&kelo::FrameClockNowMicroseconds);
   return clock;
 }
 

@@ -25,7 +25,8 @@
 
 namespace Controller {
 
-// The clock transition times are measured by; tests replace its source.
+// The clock transition times are measured by: the host's frame clock, as the scene clock (a
+// steady clock unless the host set a source); tests replace its source.
 kelo::MicrosecondClock& TransitionClock();
 
 class TransitionSystem {

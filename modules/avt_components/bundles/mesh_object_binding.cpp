@@ -159,6 +159,7 @@ void MeshComponentObject::UpdateInstaceState(Instance* instance, int flag, const
                                              const std::shared_ptr<ControllerGlobalParams>& global) {
   if (!instance || !instance->state || !scene) return;
   instance->state->component_state_dirty = true;
+  instance->state->appearance_dirty = true;
   UpdateInstanceStateMaterialRelated(instance, flag, scene, global);
   UpdateInstanceStateOthers(instance, flag, scene, global);
 }

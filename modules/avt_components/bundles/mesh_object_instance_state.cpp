@@ -144,6 +144,7 @@ void MeshComponentObject::UpdateInstanceStateOthers(Instance* instance, int mode
   if (!instance || !instance->state || !scene) return;
   Instance::State& state = *instance->state;
   state.component_state_dirty = true;
+  state.appearance_dirty = true;
   const int32_t uuid = GetUUID();
   const auto items = scene->avatar_system.FGetInstance(instance->entity);
   const auto uv_record = scene->uv_animation_manager.FGetInstance(instance->entity);

@@ -226,7 +226,9 @@ void MeshComponentObject::Render(Instance* instance, int32_t queue, int32_t rend
       if (!MaterialInQueue(material, q, renderMode, m_ar_mask_mode, faceOfHeadBundle)) continue;
 
       UpdateSkeleton(instance, scene, name);
-      if (refresh || state.component_state_dirty) {
+      // The instance's changed flag, which its end-of-frame step clears: a colour, alpha or
+      // binding change set during the frame reaches the next draws.
+      if (refresh || state.appearance_dirty) {
         material.m_uniform_buffers.insert_or_assign("LightsUniforms", lights.m_light_buffer);
         uint32_t ibl = 0;
         const SceneLights* current = lights.m_current_lights.get();
@@ -242,7 +244,7 @@ void MeshComponentObject::Render(Instance* instance, int32_t queue, int32_t rend
         material.m_defines.insert_or_assign("enable_lut", kFlagOn);
         UpdateUniforms(name, primitive, settings, instance, scene);
       }
-      if (refresh || state.component_state_dirty || state.transform_dirty || scene->enable_shadow ||
+      if (refresh || state.appearance_dirty || state.transform_dirty || scene->enable_shadow ||
           (scene->enable_ground_reflection && scene->render_mode == 0)) {
         UpdateObjectUniforms(instance, scene, primitive, name);
         const uint32_t frame = reflection ? state.flip_mvp_uniform_buffer

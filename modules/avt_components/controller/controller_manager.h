@@ -104,6 +104,10 @@ class ControllerManager : public Kelo::FEngine {
   void CustomPassDepthToAlpha(std::map<int, std::shared_ptr<Instance>>& instances);
   // AR mode: a soft shadow from that mask around the avatar, where the avatar does not cover.
   void CustomPassHeadShadowInARMode(std::shared_ptr<SceneParams>& scene);
+  // The end of a drawn frame, from what the hand-over names: the screen post-processing chain
+  // (HDR frames) or the cartoon bloom, the shadow-map debug view, then each drawn instance's
+  // end-of-frame step.
+  void FinishFrame();
 
   // ---- Tracking of the current scene, once a frame (face intake first, then bodies) ----
   // Every instance takes its face data: from the face tracker (by track id or face index), from
@@ -584,9 +588,11 @@ class ControllerManager : public Kelo::FEngine {
   bool m_draw_camera_image = false;
   // Where the scene render left the frame for the screen post-processing chain: the HDR
   // target's colour texture (0 when the scene was drawn into the output directly), the output
-  // target, and whether a camera image or background layer was drawn.
+  // target, whether a camera image or background layer was drawn, and the depth-stencil texture
+  // the scene was drawn over (0 when it was the output's own buffer).
   struct FrameHandOver {
     uint32_t hdr_texture = 0;
+    uint32_t depth_texture = 0;
     GLRenderTarget* output = nullptr;
     bool hdr_used = false;
     bool background_drawn = false;

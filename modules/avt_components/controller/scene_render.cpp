@@ -13,6 +13,7 @@
 #include "modules/avt_components/controller/controller_internal.h"
 #include "modules/avt_components/controller/controller_manager.h"
 #include "modules/avt_components/controller/frame_states.h"
+#include "modules/avt_components/controller/post_process_chain.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/params/controller_global_params.h"
@@ -46,10 +47,14 @@ class DepthStencilLoan {
   DepthStencilLoan(GLRenderTarget& entry, uint32_t depth) : m_entry(entry), m_depth(depth) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
   }
-  void LendTo(GLRenderTarget& hdr) {
+  // A depth-stencil texture, when given, stands in for the frame's buffer.
+  void LendTo(GLRenderTarget& hdr, uint32_t depth_texture) {
     m_hdr = &hdr;
     hdr.bind();
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depth);
+    if (depth_texture != 0)
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depth_texture, 0);
+    else
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_depth);
   }
   // The HDR colour texture (resolved when multisampled), read before the frame target returns.
   uint32_t GiveBack() {
@@ -164,7 +169,8 @@ bool ControllerManager::Render() {
     std::shared_ptr<GLRenderTarget> hdr =
         g_context.CheckAndCreateRTT(HdrTarget(), width, height, 0, entry->samples, entry->is_multisampleEXT, format);
     if (hdr) {
-      loan->LendTo(*hdr);
+      m_hand_over.depth_texture = FrameDepthStencilTexture(s, *hdr);
+      loan->LendTo(*hdr, m_hand_over.depth_texture);
       fs::Apply(fs::OpaqueBlend());
       fs::Apply(fs::SceneDepth());
       glm::vec4 clear(0.0f);
@@ -255,6 +261,7 @@ bool ControllerManager::Render() {
   m_hand_over.hdr_used = hdr_used;
   m_hand_over.background_drawn = background_drawn;
   if (loan) m_hand_over.hdr_texture = loan->GiveBack();
+  FinishFrame();
   return true;
 }
 

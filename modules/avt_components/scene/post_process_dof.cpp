@@ -74,13 +74,25 @@ PostProcessDOF::SkipReason PostProcessDOF::Check() const {
   return kRuns;
 }
 
+bool PostProcessDOF::StagesReady() const {
+  if (!Ready(kCoCProgram, "#define CoCCalculationPass\n")) return false;
+  if (m_param.scene->enable_dof_debug != 0) return Ready(kDebugProgram, "#define DebugDof\n");
+  const Kernel& kernel = KernelOf(m_param.scene->dof_kernel_size);
+  return Ready(kPrefilterProgram, "#define PrefilterPass\n") && Ready(kernel.key, kernel.defines.c_str()) &&
+         Ready(kPostBlurProgram, "#define PostBlurPass\n") && Ready(kCombineProgram, "#define FragCombinePass\n");
+}
+
 void PostProcessDOF::UseDOF() {
-  const SkipReason reason = Check();
+  SkipReason reason = Check();
+  // Without its programs the combine would draw nothing and the frame would be lost.
+  if (reason == kRuns && !StagesReady()) reason = kNoProgram;
   if (reason != kRuns) {
     if (m_param.scene && m_param.scene->dof_skipped_reason != reason) {
       m_param.scene->dof_skipped_reason = reason;
       if (reason == kNoDepth)
         KLOGE(LOG_MODULE_AVT, "PostProcessDOF::UseDOF: the scene has no depth texture, depth of field skipped");
+      else if (reason == kNoProgram)
+        KLOGE(LOG_MODULE_AVT, "PostProcessDOF::UseDOF: its programs do not build, depth of field skipped");
       else
         KLOGE(LOG_MODULE_AVT,
               "PostProcessDOF::UseDOF: focal length {}, focus distance {}, max CoC {}, aperture {} give no lens, depth "

@@ -29,12 +29,12 @@ struct DOFPassParam {
 class PostProcessDOF {
  public:
   // Why a frame's pass did not run, logged once per scene until it runs again.
-  enum SkipReason : int32_t { kRuns = 0, kNoDepth = 1, kLens = 2, kNoPass = 3 };
+  enum SkipReason : int32_t { kRuns = 0, kNoDepth = 1, kLens = 2, kNoPass = 3, kNoProgram = 4 };
 
   explicit PostProcessDOF(DOFPassParam& param) : m_param(param) {}
 
-  // Runs the passes. When the scene's lens settings divide by zero or there is no depth texture
-  // (logged once), the sharp image is drawn into the target unblurred instead, so the frame the
+  // Runs the passes. When the scene's lens settings divide by zero, there is no depth texture or
+  // a stage's program does not build (logged once), the sharp image is drawn into the target unblurred instead, so the frame the
   // tone mapping left for the pass still reaches the screen.
   void UseDOF();
   int CoCCalculation();
@@ -61,6 +61,8 @@ class PostProcessDOF {
   // The named image at the target's size, or null.
   std::shared_ptr<GLRenderTarget> Image(const std::string& name, int format) const;
   SkipReason Check() const;
+  // Whether every program this frame's stages draw with is built.
+  bool StagesReady() const;
   // The colour image into the target as it is.
   void PassThrough();
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/gl/context_seam.h"
 #include "core/gl/gl_texture.h"
 #include "modules/avt_components/behaviour/camera_clip_mixer.h"
 #include "modules/avt_components/behaviour/trigger_system.h"
@@ -93,6 +94,8 @@ void SceneParams::LazyFreeGLResource() {
       target.reset();
     }
   post_render_targets.clear();
+  if (dof_depth_stencil != 0) kelo::QueueGLDelete(kelo::GLObjectKind::kTexture, dof_depth_stencil);
+  dof_depth_stencil = 0;
   light_system.ReleaseGLResources();
 }
 

@@ -297,6 +297,10 @@ class SceneParams : public GLReleasable {
   bool enable_render_normal = false;
   std::map<std::string, std::shared_ptr<RenderTarget>> post_render_targets;
   std::vector<int32_t> post_target_size{0, 0};
+  // The depth-stencil texture a frame with depth of field is drawn over, and its size.
+  uint32_t dof_depth_stencil = 0;
+  int32_t dof_depth_stencil_width = 0;
+  int32_t dof_depth_stencil_height = 0;
 
   // Depth-to-alpha, lighting switches, materials.
   bool depth_to_alpha_active = false;

@@ -102,7 +102,7 @@ void SceneParams::AddComponentTriggers(Instance* instance, MeshComponentObject* 
                                           trigger_system->GetDefaultEnableDynamicBone(entity, handle));
   for (auto& [name, values] : trigger_system->GetDefaultColorMap(entity, handle)) {
     ControllerManager::GetInstance().BindColorSetterTo(name);
-    instance->SetColor(color_palettes, color_change_items, use_low_resolution_tex, name, values);
+    instance->SetColor(color_palettes, color_change_items, enable_remap_skin_color, name, values);
   }
   for (const auto& [name, index] : trigger_system->GetDefaultUVIndexMap(entity, handle))
     object->m_uv_frame_ids[name] = index;
@@ -203,7 +203,8 @@ void SceneParams::CheckTriggerEventsAndUpdateTriggers(const std::map<int, std::s
     triggers.ForEachFiredGroup(id, TRIGGER_ACTION_TYPE::color_change, [&](const TriggerGroup& group) {
       ControllerManager::GetInstance().BindColorSetterTo(group.color_name);
       trigger_color_values.assign(group.color_value.begin(), group.color_value.end());
-      instance->SetColor(color_palettes, color_change_items, use_low_resolution_tex, group.color_name,
+      // Colours from triggers are remapped as the colour setters' are.
+      instance->SetColor(color_palettes, color_change_items, enable_remap_skin_color, group.color_name,
                          trigger_color_values);
       state.appearance_dirty = true;
     });

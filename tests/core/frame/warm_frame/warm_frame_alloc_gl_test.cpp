@@ -136,17 +136,17 @@ TEST_F(ExampleFrame, BeautyFramesHoldTheirAllocations) {
 
   // Held per frame: cpp, what the beauty passes still make (the skin mask's path most);
   // script_heap, above all the face object the frame hands the scripts, built afresh as they
-  // may keep it. The script heap's count moves by one or two from run to run, and with the
-  // library's code layout (the engine's literal cache is keyed by address, so its collisions
-  // change how often strings are interned and the string table checks its size), hence five
-  // above the usual figures of 213 and 216.
+  // may keep it (with the face's 46 expression coefficients). The script heap's count moves by one
+  // or two from run to run, and with the library's code layout (the engine's literal cache is keyed
+  // by address, so its collisions change how often strings are interned and the string table
+  // checks its size), hence five above the usual figures of 263 and 266.
   struct Case {
     const char* name;
     double skin_segment;
     double cpp, script_heap;
   } cases[] = {
-      {"beauty", 0, 6, 218},
-      {"beauty with the skin mask", 1, 18, 221},
+      {"beauty", 0, 6, 268},
+      {"beauty with the skin mask", 1, 18, 271},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,7 +167,7 @@ TEST_F(ExampleFrame, MakeupFramesAllocateNothing) {
   ASSERT_GE(item, 1);
   const Warm warm = Frames(item);
   EXPECT_EQ(warm.cpp, 0);
-  EXPECT_LE(warm.c, 290);
+  EXPECT_LE(warm.c, 336);
   vkDestroyItem(item);
 }
 

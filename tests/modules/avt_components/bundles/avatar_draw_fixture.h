@@ -149,8 +149,7 @@ inline void PlayFrame(const std::shared_ptr<Controller::SceneParams>& scene, Con
   if (before_meshes) before_meshes();
   for (const auto& o : instance.mesh_objects)
     o->Render(&instance, Controller::Constants::RENDERQUEUE_OPAQUE, 0, scene, globals);
-  instance.state->component_state_dirty = false;
-  instance.state->transform_dirty = false;
+  instance.Postprocess();
 }
 
 // The scene, its instance and the object of the package, ready for frames. Call Init() in the
@@ -192,7 +191,7 @@ class AvatarDrawScene {
     light.position = glm::vec4(-light.direction, 0.0f);
     light.cast_shadow = cast_shadow;
     scene->light_system.m_dirty = true;
-    instance->state->component_state_dirty = true;
+    instance->state->appearance_dirty = true;
   }
 
   void Frame(DrawTarget& target) { PlayFrame(scene, *instance, instances, globals, target); }
@@ -223,10 +222,11 @@ class AvatarDrawScene {
   Controller::LightSystem::InstanceMap instances;
 };
 
-// The pixel (x, y) of a size x size target reads the floor at this point (the camera looks down).
+// The pixel (x, y) of a size x size target reads the floor at this point (the camera looks down;
+// the shaders draw the frame's top row first).
 inline glm::vec2 FloorPoint(int x, int y, int size) {
   const float nx = -1.0f + (x + 0.5f) * 2.0f / size, ny = -1.0f + (y + 0.5f) * 2.0f / size;
-  return {nx, -ny};
+  return {nx, ny};
 }
 
 // The fixture shader on the CPU: base colour x white light x max(n . -direction, 0) x shadow.

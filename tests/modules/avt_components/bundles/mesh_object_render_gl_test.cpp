@@ -262,6 +262,33 @@ TEST_F(MeshRender, QueueFlagsAreWrittenOnlyAtTheFirstDrawOfAKey) {
   EXPECT_GT(target.GreenColumns(), 0);
 }
 
+// As the main loop runs a frame: the instance's component step has already cleared its own flag
+// when the queues draw, so what refreshes a material is the instance being marked changed, until
+// its end-of-frame step.
+TEST_F(MeshRender, ARecolourMadeBetweenFramesReachesTheNextDrawOnly) {
+  object().m_materials_json["Neck"] = {{"color_from", "hair_color"},
+                                      {"color_change_type", int(Constants::ColorChangeType::Hsv)}};
+  StencilTarget target;
+  const auto hsvi = [&] { return object().m_materials.at("Neck")->m_vec4_params.at("change_color_hsvi"); };
+  const auto frame = [&] {
+    instance->state->component_state_dirty = false;
+    Render(Constants::RENDERQUEUE_OPAQUE);
+    instance->Postprocess();
+  };
+  frame();
+  const glm::vec4 before = hsvi();
+  std::vector<float> red{255.0f, 0.0f, 0.0f};
+  ASSERT_TRUE(instance->SetColor(scene->color_palettes, scene->color_change_items, false, "hair_color", red));
+  frame();
+  EXPECT_NE(hsvi(), before);
+  EXPECT_NEAR(hsvi().x, 0.0f, 1e-6f);  // red's hue
+  EXPECT_NEAR(hsvi().y, 1.0f, 1e-6f);
+  // Unmarked, the next frame keeps what the material holds.
+  object().m_materials.at("Neck")->m_vec4_params.insert_or_assign("change_color_hsvi", before);
+  frame();
+  EXPECT_EQ(hsvi(), before);
+}
+
 TEST_F(MeshRender, ReflectionPassesCullFrontFacesOfADoubleSidedMaterial) {
   object().InitUniforms("Neck", object().m_materials_json["Neck"], scene);
   object().m_materials.at("Neck")->m_cull_mode = 0;

@@ -24,7 +24,7 @@ constexpr auto kStage0 = Controller::TRIGGER_EVENT_STAGE_LEVEL::before_skeleton;
 constexpr auto kStage1 = Controller::TRIGGER_EVENT_STAGE_LEVEL::after_skeleton;
 
 // A smile (expression 0) turns the hair red and plays "wave"; an open mouth (expression 1) hides
-// the "Mouth" draw call; a hair colour of exactly half red is watched.
+// the "Mouth" draw call and tans the skin; a hair colour of exactly half red is watched.
 constexpr char kTriggers[] = R"({
   "preprocess": {"load_animations": ["wave"], "set_default_uv_index": {"Hair": 4}},
   "events": {
@@ -36,7 +36,8 @@ constexpr char kTriggers[] = R"({
     "red": {"type": "color_change", "color_name": "hair_color", "color_list": [[255, 0, 0]]},
     "hide": {"type": "dc_hide", "hide": true},
     "play": {"type": "skeleton_anim", "skeleton_anim_name": "wave"},
-    "half": {"type": "uv_anim", "list": [2]}
+    "half": {"type": "uv_anim", "list": [2]},
+    "tan": {"type": "color_change", "color_name": "skin_color", "color_list": [[200, 120, 80]]}
   },
   "conditions": {"always": {"type": "continuous"}},
   "trigger_groups": [
@@ -44,7 +45,8 @@ constexpr char kTriggers[] = R"({
     {"name": "mouth", "conditions": ["always"], "params": {"dc_name": "Mouth"},
      "triggers": [{"name": "t", "events": ["mouth_open"], "action": "hide"}]},
     {"name": "wave", "triggers": [{"name": "t", "events": ["smile"], "action": "play"}]},
-    {"name": "half", "params": {"dc_name": "Hair"}, "triggers": [{"name": "t", "events": ["half_red"], "action": "half"}]}
+    {"name": "half", "params": {"dc_name": "Hair"}, "triggers": [{"name": "t", "events": ["half_red"], "action": "half"}]},
+    {"name": "skin", "conditions": ["always"], "triggers": [{"name": "t", "events": ["mouth_open"], "action": "tan"}]}
   ]
 })";
 
@@ -146,6 +148,25 @@ TEST_F(SceneTriggers, EachInstanceRecoloursHidesAndPlaysOnItsOwnTracking) {
   EXPECT_FALSE(MouthDrawn(second_));
   Frame({0.0f, 0.0f}, {0.0f, 0.0f});  // results stay in force until the triggers change them
   EXPECT_FALSE(MouthDrawn(second_));
+}
+
+// A skin colour from a trigger is remapped under the scene's remap switch, as the colour
+// setters' are; the low-resolution-texture switch has nothing to do with it.
+TEST_F(SceneTriggers, SkinColoursAreRemappedByTheRemapSwitchAlone) {
+  const struct {
+    bool remap, low_resolution;
+  } cases[] = {{false, true}, {true, false}, {true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.remap) + " " + std::to_string(c.low_resolution));
+    Scene()->enable_remap_skin_color = c.remap;
+    Scene()->use_low_resolution_tex = c.low_resolution;
+    std::vector<float> tan{200.0f, 120.0f, 80.0f};
+    ASSERT_TRUE(first_->SetColor(Scene()->color_palettes, Scene()->color_change_items, c.remap, "skin_color", tan));
+    second_->state->targetHeadColor = glm::vec3(1.0f);
+    Frame({0.0f, 0.0f}, {0.0f, 0.9f});
+    EXPECT_EQ(second_->state->targetHeadColor, first_->state->targetHeadColor);
+    EXPECT_EQ(second_->state->targetHeadColor == glm::vec3(200.0f, 120.0f, 80.0f) / 255.0f, !c.remap);
+  }
 }
 
 TEST_F(SceneTriggers, ColoursReachTheEventsScaledTo255) {

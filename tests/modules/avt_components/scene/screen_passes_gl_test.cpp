@@ -307,15 +307,19 @@ TYPED_TEST(ScreenPasses, DepthOfFieldPassesTheSharpFrameOnWhenItCannotComputeAnd
     float focal, focus, max_coc, aperture;
     bool with_depth;
     const char* line;
+    bool without_shader = false;
   };
   const Case cases[] = {
       {"focus at the focal length", 20.f, 20.f, 8.f, 5.6f, true, "give no lens"},
       {"no largest circle", 20.f, 50.f, 0.f, 5.6f, true, "give no lens"},
       {"no aperture", 20.f, 50.f, 8.f, 0.f, true, "give no lens"},
       {"no depth texture", 20.f, 50.f, 8.f, 5.6f, false, "no depth texture"},
+      {"a bundle without the pass's shader", 20.f, 50.f, 8.f, 5.6f, true, "programs do not build", true},
   };
+  const std::string shader = this->global->frag_dof;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    this->global->frag_dof = c.without_shader ? std::string() : shader;
     this->scene->dof_focal_length = c.focal;
     this->scene->dof_focus_distance = c.focus;
     this->scene->dof_max_coc = c.max_coc;

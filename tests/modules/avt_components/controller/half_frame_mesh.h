@@ -1,0 +1,59 @@
+// The avatar frame's test mesh: two triangles over the left half of the frame in one colour, by a
+// shader pair of its own name, carried by an instance that the frame draws. The opaque queue
+// marks stencil 16 where it lands.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/gl/shader_source_manager.h"
+#include "modules/avt_components/controller/controller_manager.h"
+#include "modules/avt_components/instance/instance.h"
+#include "modules/avt_components/scene/scene_params.h"
+#include "tests/modules/avt_components/bundles/mesh_package_fixtures.h"
+
+namespace kelo::test {
+
+class HalfFrameMesh {
+ public:
+  // `colour` is a GLSL vec4 expression.
+  HalfFrameMesh(const std::string& name, const std::string& colour)
+      : m_name(name), m_bundle(VertexIdMesh("body", "Body", 6)) {
+    ShaderSourceManager::getInstance().AddShaderSource("#version 330\n#define SHADER_NAME " + name +
+                                                       "_vs\n"
+                                                       "void main(){ int i = gl_VertexID;\n"
+                                                       "  float x = (i == 1 || i == 2 || i == 4) ? 0.0 : -1.0;\n"
+                                                       "  float y = (i == 2 || i == 4 || i == 5) ? 1.0 : -1.0;\n"
+                                                       "  gl_Position = vec4(x, y, 0.5, 1.0); }\n");
+    ShaderSourceManager::getInstance().AddShaderSource(
+        "#version 330\n#define SHADER_NAME " + name + "_fs\nout vec4 color;\nvoid main(){ color = " + colour + "; }\n");
+  }
+
+  // The scene's current instance carries the mesh and is drawn in every frame that follows.
+  void DrawnByCurrentInstance(Controller::SceneParams& scene, Controller::ControllerManager& manager,
+                              uint32_t handle = 9) {
+    Controller::MeshComponentObject& o = *m_bundle.object;
+    o.m_draw_mesh = o.m_mesh;
+    for (kelo::MeshPrimitive& p : o.m_draw_mesh->primitives) {
+      o.m_vertex_shader_names[p.name] = m_name + "_vs";
+      o.m_fragment_shader_names[p.name] = m_name + "_fs";
+      o.m_materials_json[p.name] = nlohmann::json::object();
+    }
+    std::vector<float> none;
+    o.ComputeBlendshape(none, 0, 0);
+    m_bundle.component->m_uuid = handle;
+    const std::shared_ptr<Controller::Instance> instance = scene.instance_current;
+    scene.avatar_system.AddItem(scene.avatar_system.FGetInstance(instance->entity), handle, "body", {"Body"});
+    instance->mesh_objects.push_back(m_bundle.object);
+    manager.m_render_instances[static_cast<int>(instance->entity.getId())] = instance;
+  }
+
+ private:
+  std::string m_name;
+  MeshBundle m_bundle;
+};
+
+}  // namespace kelo::test
