@@ -22,7 +22,7 @@
 #include "modules/avt_components/bundles/scene_lights.h"
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/params/controller_global_params.h"
-#include "tests/modules/avt_components/bundles/mesh_package_fixtures.h"
+#include "tests/modules/avt_components/controller/half_frame_mesh.h"
 #include "tests/support/gl_state_call_counter.h"
 
 namespace {
@@ -30,22 +30,9 @@ namespace {
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-const char kVertex[] =
-    "#version 330\n#define SHADER_NAME scene_bench_vs\n"
-    "void main(){ int i = gl_VertexID;\n"
-    "  float x = (i == 1 || i == 2 || i == 4) ? 0.0 : -1.0;\n"
-    "  float y = (i == 2 || i == 4 || i == 5) ? 1.0 : -1.0;\n"
-    "  gl_Position = vec4(x, y, 0.5, 1.0); }\n";
-const char kFragment[] =
-    "#version 330\n#define SHADER_NAME scene_bench_fs\nout vec4 color;\n"
-    "void main(){ color = vec4(0.0, 1.0, 0.0, 1.0); }\n";
-
 class AvatarFrame {
  public:
-  explicit AvatarFrame(int casting_lights)
-      : bundle_(kelo::test::VertexIdMesh("body", "Body", 6)) {
-    ShaderSourceManager::getInstance().AddShaderSource(kVertex);
-    ShaderSourceManager::getInstance().AddShaderSource(kFragment);
+  explicit AvatarFrame(int casting_lights) {
     auto& manager = Controller::ControllerManager::GetInstance();
     Controller::SceneParams& scene = session_.scene();
     scene.frame_width = scene.input_width = kWidth;
@@ -57,12 +44,8 @@ class AvatarFrame {
     for (int i = 0; i < 3; ++i) lights->lights[i].cast_shadow = i < casting_lights;
     scene.light_system.m_current_lights = lights;
 
-    kelo::test::DrawWithShaders(*bundle_.object, "scene_bench_vs", "scene_bench_fs");
-    bundle_.component->m_uuid = 9;
+    mesh_.DrawnByCurrentInstance(scene, manager);
     auto instance = scene.instance_current;
-    scene.avatar_system.AddItem(scene.avatar_system.FGetInstance(instance->entity), 9, "body", {"Body"});
-    instance->mesh_objects.push_back(bundle_.object);
-    manager.m_render_instances[static_cast<int>(instance->entity.getId())] = instance;
     // What the main loop does once the parts are bound: the draws stop refreshing their materials.
     instance->UpdateComponentState(manager.m_current_scene, manager.m_global_params);
     camera_ = kelo::bench::FrameTexture(kWidth, kHeight);
@@ -90,7 +73,7 @@ class AvatarFrame {
 
  private:
   kelo::bench::ControllerSession session_;
-  kelo::test::MeshBundle bundle_;
+  kelo::test::HalfFrameMesh mesh_{"scene_bench", "vec4(0.0, 1.0, 0.0, 1.0)"};
   std::shared_ptr<GLRenderTarget> frame_;
   GLuint camera_ = 0;
 };

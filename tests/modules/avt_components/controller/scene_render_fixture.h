@@ -7,17 +7,13 @@
 
 #include <memory>
 #include <string>
-#include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "core/api/kelo_c_api.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_technique.h"
-#include "core/gl/shader_source_manager.h"
-#include "tests/modules/avt_components/bundles/mesh_package_fixtures.h"
 #include "tests/modules/avt_components/controller/controller_fixture.h"
+#include "tests/modules/avt_components/controller/half_frame_mesh.h"
 #include "tests/modules/avt_components/scene/avatar_pass_shaders.h"
 #include "tests/modules/avt_components/scene/background_fixture.h"
 #include "tests/modules/avt_components/scene/scene_gl_fixture.h"
@@ -31,16 +27,6 @@ const Rgba kBlue{0, 0, 255, 255};
 const Rgba kRed{255, 0, 0, 255};
 const Rgba kClear{0, 0, 0, 0};
 
-// Two triangles over the left half of the frame.
-const char kVertex[] =
-    "#version 330\n#define SHADER_NAME frame_test_vs\n"
-    "void main(){ int i = gl_VertexID;\n"
-    "  float x = (i == 1 || i == 2 || i == 4) ? 0.0 : -1.0;\n"
-    "  float y = (i == 2 || i == 4 || i == 5) ? 1.0 : -1.0;\n"
-    "  gl_Position = vec4(x, y, 0.5, 1.0); }\n";
-const char kFragment[] =
-    "#version 330\n#define SHADER_NAME frame_test_fs\nout vec4 color;\n"
-    "void main(){ color = vec4(0.0, 1.0, 0.0, 1.0); }\n";
 // The blur writes a constant, so a read-back shows which channels a pass wrote.
 const char kConstantBlur[] = "void main() { gl_FragColor = vec4(0.0, 0.5, 0.0, 0.0); }\n";
 
@@ -50,8 +36,6 @@ class SceneRender : public SceneGLFixture<Base>, public ControllerBundles {
   static void SetUpTestSuite() { ASSERT_EQ(vkSetup(nullptr, 0, nullptr), 1); }
   void SetUp() override {
     SceneGLFixture<Base>::SetUp();
-    ShaderSourceManager::getInstance().AddShaderSource(kVertex);
-    ShaderSourceManager::getInstance().AddShaderSource(kFragment);
     PackageEntries files = BackgroundControllerShaders();
     files["complete_shader/dual_kawase_blur_vs.glsl"] = kQuadVertex;
     files["complete_shader/dual_kawase_blur_fs.glsl"] = kConstantBlur;
@@ -67,7 +51,7 @@ class SceneRender : public SceneGLFixture<Base>, public ControllerBundles {
   void TearDown() override {
     Manager().m_render_instances.clear();
     Manager().m_draw_camera_image = false;
-    bundle.reset();
+    mesh.reset();
     g_context.m_texid_raw_input = 0;
     glDeleteTextures(1, &camera);
     g_context.DestroyAllItems();
@@ -79,15 +63,10 @@ class SceneRender : public SceneGLFixture<Base>, public ControllerBundles {
     SceneGLFixture<Base>::TearDown();
   }
 
-  // The current instance carries the half-frame mesh and is drawn this frame.
+  // The current instance carries the half-frame mesh (green) and is drawn this frame.
   void AddMesh() {
-    bundle = std::make_unique<MeshBundle>(VertexIdMesh("body", "Body", 6));
-    DrawWithShaders(*bundle->object, "frame_test_vs", "frame_test_fs");
-    bundle->component->m_uuid = kMeshHandle;
-    auto& avatars = Scene()->avatar_system;
-    ASSERT_TRUE(avatars.AddItem(avatars.FGetInstance(Current()->entity), kMeshHandle, "body", {"Body"}));
-    Current()->mesh_objects.push_back(bundle->object);
-    Manager().m_render_instances[static_cast<int>(CurrentEntity())] = Current();
+    mesh = std::make_unique<HalfFrameMesh>("frame_test", "vec4(0.0, 1.0, 0.0, 1.0)");
+    mesh->DrawnByCurrentInstance(*Scene(), Manager(), kMeshHandle);
   }
   // The frame target: colour with a depth-stencil renderbuffer, cleared and current, and GL in
   // line with the state cache again after the clear's own calls.
@@ -136,7 +115,7 @@ class SceneRender : public SceneGLFixture<Base>, public ControllerBundles {
   }
 
   static constexpr uint32_t kMeshHandle = 9;
-  std::unique_ptr<MeshBundle> bundle;
+  std::unique_ptr<HalfFrameMesh> mesh;
   GLuint camera = 0;
 };
 
