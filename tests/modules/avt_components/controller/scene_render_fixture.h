@@ -78,15 +78,7 @@ class SceneRender : public SceneGLFixture<Base>, public ControllerBundles {
   static void Clear(GLRenderTarget& frame) {
     frame.bind();
     glViewport(0, 0, kW, kH);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xFF);
-    glClearColor(0, 0, 0, 0);
-    glClearDepth(1.0);
-    glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    GLBackend::getInstance().Invalidate();
-    GLBackend::getInstance().InitState();
+    ClearBoundTarget();
   }
   // The target bound again and cleared through the state cache only, as a host's next frame
   // finds it: GL still holds what the cache sent (the clear writes what its masks let through).
