@@ -4,8 +4,7 @@
 // BM_AvatarPostProcessingCopy_1280x720 (avatar_post_process_bench.cpp), one full-frame copy pass,
 // in the same run. Counters, from one
 // warm frame: the fixed-function state calls made (enable/disable, depth, stencil, blend, colour
-// mask, culling and polygon mode), how many of them set what GL already had, and how many of
-// those the frame's opening InitState alone makes (it re-sends the cache on purpose).
+// mask, culling and polygon mode) and how many of them set what GL already had.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -23,76 +22,17 @@
 #include "modules/avt_components/bundles/scene_lights.h"
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/params/controller_global_params.h"
-#include "tests/modules/avt_components/bundles/mesh_package_fixtures.h"
+#include "tests/modules/avt_components/controller/half_frame_mesh.h"
+#include "tests/support/gl_state_call_counter.h"
 
 namespace {
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
 
-const char kVertex[] =
-    "#version 330\n#define SHADER_NAME scene_bench_vs\n"
-    "void main(){ int i = gl_VertexID;\n"
-    "  float x = (i == 1 || i == 2 || i == 4) ? 0.0 : -1.0;\n"
-    "  float y = (i == 2 || i == 4 || i == 5) ? 1.0 : -1.0;\n"
-    "  gl_Position = vec4(x, y, 0.5, 1.0); }\n";
-const char kFragment[] =
-    "#version 330\n#define SHADER_NAME scene_bench_fs\nout vec4 color;\n"
-    "void main(){ color = vec4(0.0, 1.0, 0.0, 1.0); }\n";
-
-// Every fixed-function state call, and those that set what GL already had (told by a query
-// before the call, so only while counting).
-struct StateCalls {
-  StateCalls() {
-    enable = glad_glEnable;
-    disable = glad_glDisable;
-    colour_mask = glad_glColorMask;
-    depth_mask = glad_glDepthMask;
-    glad_glEnable = [](GLenum cap) {
-      ++calls;
-      redundant += glIsEnabled(cap) == GL_TRUE;
-      enable(cap);
-    };
-    glad_glDisable = [](GLenum cap) {
-      ++calls;
-      redundant += glIsEnabled(cap) == GL_FALSE;
-      disable(cap);
-    };
-    glad_glColorMask = [](GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
-      ++calls;
-      GLboolean now[4];
-      glGetBooleanv(GL_COLOR_WRITEMASK, now);
-      redundant += now[0] == r && now[1] == g && now[2] == b && now[3] == a;
-      colour_mask(r, g, b, a);
-    };
-    glad_glDepthMask = [](GLboolean on) {
-      ++calls;
-      GLboolean now = GL_FALSE;
-      glGetBooleanv(GL_DEPTH_WRITEMASK, &now);
-      redundant += now == on;
-      depth_mask(on);
-    };
-    calls = redundant = 0;
-  }
-  ~StateCalls() {
-    glad_glEnable = enable;
-    glad_glDisable = disable;
-    glad_glColorMask = colour_mask;
-    glad_glDepthMask = depth_mask;
-  }
-  static inline int calls = 0, redundant = 0;
-  static inline PFNGLENABLEPROC enable = nullptr;
-  static inline PFNGLDISABLEPROC disable = nullptr;
-  static inline PFNGLCOLORMASKPROC colour_mask = nullptr;
-  static inline PFNGLDEPTHMASKPROC depth_mask = nullptr;
-};
-
 class AvatarFrame {
  public:
-  explicit AvatarFrame(int casting_lights)
-      : bundle_(kelo::test::VertexIdMesh("body", "Body", 6)) {
-    ShaderSourceManager::getInstance().AddShaderSource(kVertex);
-    ShaderSourceManager::getInstance().AddShaderSource(kFragment);
+  explicit AvatarFrame(int casting_lights) {
     auto& manager = Controller::ControllerManager::GetInstance();
     Controller::SceneParams& scene = session_.scene();
     scene.frame_width = scene.input_width = kWidth;
@@ -104,20 +44,10 @@ class AvatarFrame {
     for (int i = 0; i < 3; ++i) lights->lights[i].cast_shadow = i < casting_lights;
     scene.light_system.m_current_lights = lights;
 
-    Controller::MeshComponentObject& o = *bundle_.object;
-    o.m_draw_mesh = o.m_mesh;
-    for (kelo::MeshPrimitive& p : o.m_draw_mesh->primitives) {
-      o.m_vertex_shader_names[p.name] = "scene_bench_vs";
-      o.m_fragment_shader_names[p.name] = "scene_bench_fs";
-      o.m_materials_json[p.name] = nlohmann::json::object();
-    }
-    std::vector<float> none;
-    o.ComputeBlendshape(none, 0, 0);
-    bundle_.component->m_uuid = 9;
+    mesh_.DrawnByCurrentInstance(scene, manager);
     auto instance = scene.instance_current;
-    scene.avatar_system.AddItem(scene.avatar_system.FGetInstance(instance->entity), 9, "body", {"Body"});
-    instance->mesh_objects.push_back(bundle_.object);
-    manager.m_render_instances[static_cast<int>(instance->entity.getId())] = instance;
+    // What the main loop does once the parts are bound: the draws stop refreshing their materials.
+    instance->UpdateComponentState(manager.m_current_scene, manager.m_global_params);
     camera_ = kelo::bench::FrameTexture(kWidth, kHeight);
     g_context.m_texid_raw_input = camera_;
     manager.m_draw_camera_image = true;
@@ -143,7 +73,7 @@ class AvatarFrame {
 
  private:
   kelo::bench::ControllerSession session_;
-  kelo::test::MeshBundle bundle_;
+  kelo::test::HalfFrameMesh mesh_{"scene_bench", "vec4(0.0, 1.0, 0.0, 1.0)"};
   std::shared_ptr<GLRenderTarget> frame_;
   GLuint camera_ = 0;
 };
@@ -161,15 +91,11 @@ void BM_AvatarSceneFrame_1280x720(benchmark::State& state) {
   frame.Frame();
   frame.Frame();
   {
-    StateCalls counting;
+    using Counter = kelo::test::GLStateCallCounter;
+    Counter counting;
     frame.Frame();
-    state.counters["state_calls"] = StateCalls::calls;
-    state.counters["redundant"] = StateCalls::redundant;
-  }
-  {
-    StateCalls counting;
-    GLBackend::getInstance().InitState();
-    state.counters["redundant_in_init_state"] = StateCalls::redundant;
+    state.counters["state_calls"] = Counter::calls;
+    state.counters["redundant"] = Counter::redundant;
   }
   for (auto _ : state) frame.Frame();
 }

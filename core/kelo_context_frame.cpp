@@ -56,16 +56,17 @@ bool SizeOk(const char* who, int width, int height) {
   return false;
 }
 
-// Depth, stencil and blending off for a full-target copy, put back when it ends.
+// Depth, stencil and blending off for a full-target copy, put back when it ends. Only what is on
+// is touched, so GL ends as it was found (and the state cache stays true).
 class CopyStateScope {
  public:
   explicit CopyStateScope(bool keep_stencil = false)
       : depth_(glIsEnabled(GL_DEPTH_TEST)),
         stencil_(!keep_stencil && glIsEnabled(GL_STENCIL_TEST)),
         blend_(glIsEnabled(GL_BLEND)) {
-    glDisable(GL_DEPTH_TEST);
+    if (depth_) glDisable(GL_DEPTH_TEST);
     if (stencil_) glDisable(GL_STENCIL_TEST);
-    glDisable(GL_BLEND);
+    if (blend_) glDisable(GL_BLEND);
   }
   ~CopyStateScope() {
     if (depth_) glEnable(GL_DEPTH_TEST);

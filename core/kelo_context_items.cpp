@@ -1,5 +1,6 @@
 // Item handles, lite items and item script objects.
 #include "common/zip_file.h"
+#include "core/backend/opengl/gl_backend.h"
 #include "core/gl/gl_state.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
@@ -13,6 +14,8 @@ void KeloContext::switchCurrentItem(CRawItem* item) {
       m_gl_state_item = item;
     }
     m_gl_state_dirty = true;
+    // The item's own gl calls change GL behind the state cache.
+    GLBackend::getInstance().Invalidate();
   }
   m_current_item = item;
 }

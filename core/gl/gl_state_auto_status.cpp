@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "core/backend/opengl/gl_backend.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_state.h"
@@ -56,6 +57,7 @@ GLAutoStatus::GLAutoStatus() {
 
 GLAutoStatus::~GLAutoStatus() {
   KLOGD(LOG_MODULE_PIPE, "{} bengin", "~GLAutoStatus");
+  GLBackend::getInstance().Invalidate();
   kelo::GLSetEnabled(GL_DEPTH_TEST, depthTest_);
   kelo::GLSetEnabled(GL_BLEND, blend_);
   kelo::GLSetEnabled(GL_CULL_FACE, cullFace_);

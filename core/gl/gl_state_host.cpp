@@ -1,5 +1,6 @@
 #include <cstddef>
 
+#include "core/backend/opengl/gl_backend.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_state.h"
 #include "core/gl/gl_state_calls.h"
@@ -61,6 +62,8 @@ void SetStencil(GLenum face, const GLint* s) {
 }  // namespace
 
 GLHostState::GLHostState() {
+  // The host may have changed anything since the library last drew.
+  GLBackend::getInstance().Invalidate();
   for (int i = 0; i < kCapabilities; ++i)
     enabled_[i] = Reachable(kCapabilityTable[i]) ? glIsEnabled(kCapabilityTable[i].cap) : kCapabilityTable[i].initial;
   GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
@@ -95,6 +98,7 @@ GLHostState::GLHostState() {
 }
 
 GLHostState::~GLHostState() {
+  GLBackend::getInstance().Invalidate();
   for (int i = 0; i < kCapabilities; ++i)
     if (Reachable(kCapabilityTable[i])) kelo::GLSetEnabled(kCapabilityTable[i].cap, enabled_[i] != 0);
   glColorMask(colorMask_[0], colorMask_[1], colorMask_[2], colorMask_[3]);
@@ -117,6 +121,7 @@ GLHostState::~GLHostState() {
 }
 
 void GLHostState::ApplyLibraryDefaults() {
+  GLBackend::getInstance().Invalidate();
   for (const Capability& c : kCapabilityTable)
     if (Reachable(c)) kelo::GLSetEnabled(c.cap, c.initial);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

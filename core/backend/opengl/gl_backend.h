@@ -1,6 +1,7 @@
 // Process-wide cache of fixed-function GL state in three packed records. Callers build the record
 // they want from the defaults, compare it with the cached one and, when it differs, copy it in
-// and call that record's setter, which pushes the whole record to GL.
+// and call that record's setter. The setters remember what they last sent and send GL only the
+// calls whose values changed, so whatever changes GL behind the cache must call Invalidate.
 #pragma once
 
 #include <cstdint>
@@ -93,6 +94,8 @@ class GLBackend {
  public:
   static GLBackend& getInstance();
 
+  // Brings GL in line with the whole cache: after Invalidate every call, otherwise only what the
+  // records changed since they were last sent.
   void InitState();
   void SetRasterStateSlow();
   void SetDepthStencilStateSlow();
@@ -100,6 +103,9 @@ class GLBackend {
   void ClearTarget(Kelo::ClearBufferMask mask, float red, float green, float blue, float alpha, float depth,
                    int32_t stencil);
   void SetBlendColor(float red, float green, float blue, float alpha);
+  // GL state was changed behind the cache (the host, the library's default state, an item's
+  // script, a new context): the next push of each record sends all of it.
+  void Invalidate();
 
   RasterState rasterState;
   DepthStencilState depthStencilState;

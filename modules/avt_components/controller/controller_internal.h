@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
 #include "modules/avt_components/bundles/bundle_template_type.h"
@@ -9,6 +10,7 @@
 
 namespace Controller {
 
+class ControllerGlobalParams;
 class ControllerManager;
 class Instance;
 class SceneParams;
@@ -22,6 +24,10 @@ uint32_t SceneHandleOf(const std::shared_ptr<SceneParams>& scene);
 // The bundle item's script property "UUID" becomes 0, so its next binding builds its component
 // again; nothing when the handle names no live item with a script object.
 void ResetItemUUID(int handle);
+
+// One queue of every instance drawn this frame, in handle order.
+void DrawQueue(std::map<int, std::shared_ptr<Instance>>& instances, const std::shared_ptr<ControllerGlobalParams>& g,
+               const std::shared_ptr<SceneParams>& s, Constants::RENDERQUEUE queue);
 
 // Runs body on the scene of that handle; false, with nothing changed or logged, when there is none.
 template <class Body>

@@ -11,24 +11,14 @@ namespace Controller::frame_states {
 // The stencil value the opaque and transparent avatar draws leave behind.
 inline constexpr uint8_t kAvatarStencil = 16;
 
-template <class State>
-void Push(State& cached, const State& wanted, void (GLBackend::*apply)()) {
-  if (cached == wanted) return;
-  cached = wanted;
-  (GLBackend::getInstance().*apply)();
-}
-
 inline void Apply(const DepthStencilState& s) {
-  GLBackend& b = GLBackend::getInstance();
-  Push(b.depthStencilState, s, &GLBackend::SetDepthStencilStateSlow);
+  PushIfChanged(GLBackend::getInstance().depthStencilState, s, &GLBackend::SetDepthStencilStateSlow);
 }
 inline void Apply(const BlendState& s) {
-  GLBackend& b = GLBackend::getInstance();
-  Push(b.blendState, s, &GLBackend::SetBlendStateSlow);
+  PushIfChanged(GLBackend::getInstance().blendState, s, &GLBackend::SetBlendStateSlow);
 }
 inline void Apply(const RasterState& s) {
-  GLBackend& b = GLBackend::getInstance();
-  Push(b.rasterState, s, &GLBackend::SetRasterStateSlow);
+  PushIfChanged(GLBackend::getInstance().rasterState, s, &GLBackend::SetRasterStateSlow);
 }
 
 inline DepthStencilState DepthState(bool test, bool write, bool stencil, CompareFunc stencil_func, uint8_t ref,

@@ -10,6 +10,7 @@
 #include "core/gl/gl_state.h"
 #include "core/kelo_context.h"
 #include "modules/avt_components/bundles/scene_lights.h"
+#include "modules/avt_components/controller/controller_internal.h"
 #include "modules/avt_components/controller/controller_manager.h"
 #include "modules/avt_components/controller/frame_states.h"
 #include "modules/avt_components/controller/post_process_chain.h"
@@ -33,7 +34,11 @@ namespace fs = frame_states;
 
 constexpr int kRgba16F = 0x881A;
 constexpr int kR11fG11fB10f = 0x8C3A;
-constexpr const char kHdrTarget[] = "g_rtt_context_hdr";
+// A string made once: a name this long would be allocated anew on every look-up.
+const std::string& HdrTarget() {
+  static const std::string name = "g_rtt_context_hdr";
+  return name;
+}
 
 // The frame target's depth-stencil buffer lent to the HDR target; given back when the scene is
 // handed over, or by the destructor when a draw throws.
@@ -78,13 +83,6 @@ class DepthStencilLoan {
   bool m_returned = false;
 };
 
-void DrawQueue(std::map<int, std::shared_ptr<Instance>>& instances, const std::shared_ptr<ControllerGlobalParams>& g,
-               const std::shared_ptr<SceneParams>& s, Constants::RENDERQUEUE queue) {
-  const auto mode = static_cast<Constants::RENDER_MODE>(s->render_mode);
-  for (auto& [handle, instance] : instances)
-    if (instance) instance->Render(g, s, queue, mode);
-}
-
 SpriteRenderer* RendererOf(ControllerGlobalParams& g, SpriteComponent& layer) {
   return layer.GetType() == SpriteComponent::kSprite9 ? static_cast<SpriteRenderer*>(g.sprite9_renderer.get())
                                                       : static_cast<SpriteRenderer*>(g.background_renderer.get());
@@ -114,6 +112,13 @@ void ApplyLayerState(SpriteComponent& layer, const DepthStencilState& otherwise)
 }
 
 }  // namespace
+
+void DrawQueue(std::map<int, std::shared_ptr<Instance>>& instances, const std::shared_ptr<ControllerGlobalParams>& g,
+               const std::shared_ptr<SceneParams>& s, Constants::RENDERQUEUE queue) {
+  const auto mode = static_cast<Constants::RENDER_MODE>(s->render_mode);
+  for (auto& [handle, instance] : instances)
+    if (instance) instance->Render(g, s, queue, mode);
+}
 
 bool ControllerManager::Render() {
   if (m_controller_handle == 0 || !m_current_scene || !m_global_params) return false;
@@ -162,7 +167,7 @@ bool ControllerManager::Render() {
     const int format = s.m_hdr_use_rgba16f ? kRgba16F : kR11fG11fB10f;
     loan.emplace(*entry, depth);
     std::shared_ptr<GLRenderTarget> hdr =
-        g_context.CheckAndCreateRTT(kHdrTarget, width, height, 0, entry->samples, entry->is_multisampleEXT, format);
+        g_context.CheckAndCreateRTT(HdrTarget(), width, height, 0, entry->samples, entry->is_multisampleEXT, format);
     if (hdr) {
       m_hand_over.depth_texture = FrameDepthStencilTexture(s, *hdr);
       loan->LendTo(*hdr, m_hand_over.depth_texture);
@@ -176,7 +181,7 @@ bool ControllerManager::Render() {
     } else {
       // The context refused the target (a size or float format it cannot hold): the scene is
       // drawn straight into the frame.
-      KLOGE(LOG_MODULE_AVT, "{}: {} of {}x{} cannot be made, the scene is drawn without it", "Render", kHdrTarget,
+      KLOGE(LOG_MODULE_AVT, "{}: {} of {}x{} cannot be made, the scene is drawn without it", "Render", HdrTarget(),
             width, height);
       loan.reset();
     }

@@ -1,6 +1,11 @@
 #include "core/backend/opengl/gl_backend.h"
 
+#include <functional>
+#include <optional>
+
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_state.h"
+#include "support/gl_state_call_counter.h"
 #include "support/gl_test.h"
 #include "tests/core/gl/technique_support.h"
 
@@ -15,6 +20,8 @@ class Backend : public GLTest {
     b.rasterState = {};
     b.depthStencilState = {};
     b.blendState = {};
+    // A new context: GL holds none of what the cache sent before.
+    b.Invalidate();
   }
   static GLint Int(GLenum name) {
     GLint v = 0;
@@ -89,6 +96,79 @@ TEST_F(Backend, BlendOffStillAppliesTheColourMask) {
   EXPECT_EQ(Int(GL_BLEND_EQUATION_RGB), GL_FUNC_REVERSE_SUBTRACT);
   EXPECT_EQ(Int(GL_BLEND_SRC_RGB), GL_SRC_ALPHA);
   EXPECT_EQ(Int(GL_BLEND_DST_ALPHA), GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// Each setter runs (InitState calls all three); only the values that changed reach GL.
+TEST_F(Backend, OnlyTheCallsWhoseValuesChangedReachGL) {
+  b.depthStencilState.stencilTestEnable = 1;
+  b.blendState.targets[0].blendEnable = 1;
+  b.InitState();
+  struct Case {
+    const char* change;
+    std::function<void(GLBackend&)> edit;
+    const char* calls;
+  };
+  const Case cases[] = {
+      {"stencil reference", [](GLBackend& g) { g.depthStencilState.stencilRef = 16; }, "glStencilFunc\n"},
+      {"stencil pass op", [](GLBackend& g) { g.depthStencilState.front.passOp = Kelo::kReplace; }, "glStencilOp\n"},
+      {"depth function and writes", [](GLBackend& g) {
+         g.depthStencilState.depthFunc = kLess;
+         g.depthStencilState.depthWriteEnable = 0;
+       }, "glDepthFunc\nglDepthMask\n"},
+      {"depth test off", [](GLBackend& g) { g.depthStencilState.depthTestEnable = 0; }, "glDisable\n"},
+      // Back on with the function and writes GL still has from before.
+      {"depth test on", [](GLBackend& g) { g.depthStencilState.depthTestEnable = 1; }, "glEnable\n"},
+      {"blend factor", [](GLBackend& g) { g.blendState.targets[0].srcColor = Kelo::kOne; }, "glBlendFuncSeparate\n"},
+      {"colour mask", [](GLBackend& g) { g.blendState.targets[0].writeAlpha = 0; }, "glColorMask\n"},
+      {"culled faces", [](GLBackend& g) { g.rasterState.cullMode = 1; }, "glCullFace\n"},
+      {"fill", [](GLBackend& g) { g.rasterState.fillMode = 0; }, "glPolygonMode\n"},
+      {"nothing", [](GLBackend&) {}, ""},
+  };
+  for (const Case& c : cases) {
+    c.edit(b);
+    GLStateCallCounter counting;
+    b.InitState();
+    EXPECT_EQ(GLStateCallCounter::names, c.calls) << c.change;
+    EXPECT_EQ(GLStateCallCounter::redundant, 0) << c.change;
+  }
+  EXPECT_EQ(Int(GL_STENCIL_PASS_DEPTH_PASS), GL_REPLACE);
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_EQ(Int(GL_DEPTH_FUNC), GL_LESS);
+  EXPECT_EQ(Int(GL_BLEND_SRC_RGB), GL_ONE);
+  EXPECT_EQ(Int(GL_CULL_FACE_MODE), GL_FRONT);
+  EXPECT_EQ(glGetError(), 0u);
+}
+
+TEST_F(Backend, GLChangedBehindTheCacheIsSentAgainOnceInvalidated) {
+  struct Case {
+    const char* who;
+    std::function<void(std::optional<GLHostState>&)> change;
+  };
+  const Case cases[] = {
+      {"a direct call", [&](std::optional<GLHostState>&) {
+         glDisable(GL_DEPTH_TEST);
+         glEnable(GL_BLEND);
+         glDepthFunc(GL_GREATER);
+         b.Invalidate();
+       }},
+      // Depth test, blending and culling off, depth function less.
+      {"the library's defaults", [](std::optional<GLHostState>&) { GLHostState::ApplyLibraryDefaults(); }},
+      {"the host before a frame", [](std::optional<GLHostState>& frame) {
+         glDisable(GL_CULL_FACE);
+         glEnable(GL_BLEND);
+         frame.emplace();
+       }},
+  };
+  for (const Case& c : cases) {
+    b.InitState();
+    std::optional<GLHostState> frame;
+    c.change(frame);
+    b.InitState();
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST)) << c.who;
+    EXPECT_EQ(Int(GL_DEPTH_FUNC), GL_LEQUAL) << c.who;
+    EXPECT_FALSE(glIsEnabled(GL_BLEND)) << c.who;
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE)) << c.who;
+  }
 }
 
 TEST_F(Backend, ClearTargetSetsValuesAndClearsOnlyWhatTheMaskSays) {

@@ -94,15 +94,7 @@ class MeshRenderT : public SceneGLFixture<Base> {
     SceneGLFixture<Base>::SetUp();
     ShaderSourceManager::getInstance().AddShaderSource(kVertex);
     ShaderSourceManager::getInstance().AddShaderSource(kFragment);
-    Controller::MeshComponentObject& o = object();
-    o.m_draw_mesh = o.m_mesh;
-    for (kelo::MeshPrimitive& p : o.m_draw_mesh->primitives) {
-      o.m_vertex_shader_names[p.name] = "render_test_vs";
-      o.m_fragment_shader_names[p.name] = "render_test_fs";
-      o.m_materials_json[p.name] = nlohmann::json::object();
-    }
-    std::vector<float> none;
-    o.ComputeBlendshape(none, 0, 0);
+    DrawWithShaders(object(), "render_test_vs", "render_test_fs");
     bundle.component->m_uuid = kHandle;
     ASSERT_TRUE(scene->avatar_system.AddItem(scene->avatar_system.FGetInstance(instance->entity), kHandle, "body",
                                              {"Neck"}));

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/raw_item.h"
 #include "modules/avt_components/bundles/mesh_component.h"
 #include "modules/avt_components/bundles/mesh_component_object.h"
@@ -70,6 +72,20 @@ struct MeshBundle {
   std::shared_ptr<Controller::MeshComponent> component;
   std::shared_ptr<Controller::MeshComponentObject> object;
 };
+
+// The object draws its mesh as it stands, each draw call with these shaders (by their
+// SHADER_NAME) and an empty material, its blendshapes computed once at rest.
+inline void DrawWithShaders(Controller::MeshComponentObject& o, const std::string& vertex,
+                            const std::string& fragment) {
+  o.m_draw_mesh = o.m_mesh;
+  for (kelo::MeshPrimitive& p : o.m_draw_mesh->primitives) {
+    o.m_vertex_shader_names[p.name] = vertex;
+    o.m_fragment_shader_names[p.name] = fragment;
+    o.m_materials_json[p.name] = nlohmann::json::object();
+  }
+  std::vector<float> none;
+  o.ComputeBlendshape(none, 0, 0);
+}
 
 inline std::vector<std::string> DrawcallNames(const kelo::Mesh& mesh) {
   std::vector<std::string> names;

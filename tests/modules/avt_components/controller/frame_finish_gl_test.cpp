@@ -79,14 +79,7 @@ class FrameFinish : public SceneGLFixture<Base>, public ControllerBundles {
                                     width, height, flags, samples, false, GL_RGBA8);
     frame->bind();
     glViewport(0, 0, width, height);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xFF);
-    glClearColor(0, 0, 0, 0);
-    glClearDepth(1.0);
-    glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    GLBackend::getInstance().InitState();
+    ClearBoundTarget();
     Scene()->frame_width = static_cast<float>(width);
     Scene()->frame_height = static_cast<float>(height);
     return frame;

@@ -5,9 +5,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "core/gl/shader_source_manager.h"
 #include "modules/avt_components/controller/controller_manager.h"
@@ -35,15 +32,7 @@ class HalfFrameMesh {
   // The scene's current instance carries the mesh and is drawn in every frame that follows.
   void DrawnByCurrentInstance(Controller::SceneParams& scene, Controller::ControllerManager& manager,
                               uint32_t handle = 9) {
-    Controller::MeshComponentObject& o = *m_bundle.object;
-    o.m_draw_mesh = o.m_mesh;
-    for (kelo::MeshPrimitive& p : o.m_draw_mesh->primitives) {
-      o.m_vertex_shader_names[p.name] = m_name + "_vs";
-      o.m_fragment_shader_names[p.name] = m_name + "_fs";
-      o.m_materials_json[p.name] = nlohmann::json::object();
-    }
-    std::vector<float> none;
-    o.ComputeBlendshape(none, 0, 0);
+    DrawWithShaders(*m_bundle.object, m_name + "_vs", m_name + "_fs");
     m_bundle.component->m_uuid = handle;
     const std::shared_ptr<Controller::Instance> instance = scene.instance_current;
     scene.avatar_system.AddItem(scene.avatar_system.FGetInstance(instance->entity), handle, "body", {"Body"});

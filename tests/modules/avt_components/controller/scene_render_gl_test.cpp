@@ -1,17 +1,17 @@
 // The avatar scene's frame on the 3.3 compatibility and core contexts, drawn by the controller as
 // the main loop draws it, with a mesh covering the left half of the frame and pixels, stencil and
 // targets read back: the render switch, the HDR target and its clear, the camera image and
-// background layers behind the avatar, the depth-stencil buffer lent and given back, the
-// shadow maps, the AR mask pyramid, and the GL release.
+// background layers behind the avatar, the particles over the queues, the depth-stencil buffer
+// lent and given back, the shadow maps, the AR mask pyramid, the GL release, and a repeated
+// frame's GL state calls.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "core/api/kelo_c_api.h"
 #include "core/gl/gl_api.h"
@@ -21,38 +21,20 @@
 #include "core/gl/gl_technique.h"
 #include "core/gl/gl_texture_size.h"
 #include "core/gl/gl_texture.h"
-#include "core/gl/shader_source_manager.h"
 #include "modules/avt_components/bundles/scene_lights.h"
 #include "modules/avt_components/controller/bundle_builders.h"
+#include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/scene/background_component.h"
+#include "modules/avt_components/scene/flower_particle.h"
 #include "modules/avt_components/scene/sprite_component.h"
-#include "tests/modules/avt_components/bundles/mesh_package_fixtures.h"
-#include "tests/modules/avt_components/controller/controller_fixture.h"
-#include "tests/modules/avt_components/scene/avatar_pass_shaders.h"
-#include "tests/modules/avt_components/scene/background_fixture.h"
-#include "tests/modules/avt_components/scene/scene_gl_fixture.h"
+#include "support/gl_state_call_counter.h"
+#include "tests/modules/avt_components/controller/scene_render_fixture.h"
+#include "tests/modules/avt_components/scene/particle_bundle.h"
 
 namespace kelo::test {
 namespace {
 
-constexpr int kW = 16, kH = 8;
-const Rgba kGreen{0, 255, 0, 255};
-const Rgba kBlue{0, 0, 255, 255};
-const Rgba kRed{255, 0, 0, 255};
-const Rgba kClear{0, 0, 0, 0};
-
-// Two triangles over the left half of the frame.
-const char kVertex[] =
-    "#version 330\n#define SHADER_NAME frame_test_vs\n"
-    "void main(){ int i = gl_VertexID;\n"
-    "  float x = (i == 1 || i == 2 || i == 4) ? 0.0 : -1.0;\n"
-    "  float y = (i == 2 || i == 4 || i == 5) ? 1.0 : -1.0;\n"
-    "  gl_Position = vec4(x, y, 0.5, 1.0); }\n";
-const char kFragment[] =
-    "#version 330\n#define SHADER_NAME frame_test_fs\nout vec4 color;\n"
-    "void main(){ color = vec4(0.0, 1.0, 0.0, 1.0); }\n";
-// The blur writes a constant, so a read-back shows which channels a pass wrote.
-const char kConstantBlur[] = "void main() { gl_FragColor = vec4(0.0, 0.5, 0.0, 0.0); }\n";
+using namespace scene_render;
 
 // A layer whose draw fails.
 class ThrowingLayer : public Controller::SpriteComponent {
@@ -63,94 +45,45 @@ class ThrowingLayer : public Controller::SpriteComponent {
   }
 };
 
-template <class Base>
-class SceneRender : public SceneGLFixture<Base>, public ControllerBundles {
- protected:
-  static void SetUpTestSuite() { ASSERT_EQ(vkSetup(nullptr, 0, nullptr), 1); }
-  void SetUp() override {
-    SceneGLFixture<Base>::SetUp();
-    ShaderSourceManager::getInstance().AddShaderSource(kVertex);
-    ShaderSourceManager::getInstance().AddShaderSource(kFragment);
-    PackageEntries files = BackgroundControllerShaders();
-    files["complete_shader/dual_kawase_blur_vs.glsl"] = kQuadVertex;
-    files["complete_shader/dual_kawase_blur_fs.glsl"] = kConstantBlur;
-    ASSERT_GE(MakeController(files), 1);
-    ASSERT_TRUE(Scene() && Current());
-    Scene()->frame_width = Scene()->input_width = kW;
-    Scene()->frame_height = Scene()->input_height = kH;
-    camera = RgbaTexture(1, 1, kBlue.data());
-    g_context.m_texid_raw_input = camera;
-    g_context.m_texid_raw_input_is_external = false;
-  }
-  void TearDown() override {
-    Manager().m_render_instances.clear();
-    Manager().m_draw_camera_image = false;
-    bundle.reset();
-    g_context.m_texid_raw_input = 0;
-    glDeleteTextures(1, &camera);
-    g_context.DestroyAllItems();
-    Manager().Destroy();
-    GLBackend::getInstance().rasterState = {};
-    // The context's own passes were built on this test's GL context.
-    g_context.m_techniques.clear();
-    GLTechniqueBase::ClearGLResource();
-    SceneGLFixture<Base>::TearDown();
-  }
+GLint Int(GLenum name) {
+  GLint value = 0;
+  glGetIntegerv(name, &value);
+  return value;
+}
 
-  // The current instance carries the half-frame mesh and is drawn this frame.
-  void AddMesh() {
-    bundle = std::make_unique<MeshBundle>(VertexIdMesh("body", "Body", 6));
-    Controller::MeshComponentObject& o = *bundle->object;
-    o.m_draw_mesh = o.m_mesh;
-    for (kelo::MeshPrimitive& p : o.m_draw_mesh->primitives) {
-      o.m_vertex_shader_names[p.name] = "frame_test_vs";
-      o.m_fragment_shader_names[p.name] = "frame_test_fs";
-      o.m_materials_json[p.name] = nlohmann::json::object();
-    }
-    std::vector<float> none;
-    o.ComputeBlendshape(none, 0, 0);
-    bundle->component->m_uuid = kMeshHandle;
-    auto& avatars = Scene()->avatar_system;
-    ASSERT_TRUE(avatars.AddItem(avatars.FGetInstance(Current()->entity), kMeshHandle, "body", {"Body"}));
-    Current()->mesh_objects.push_back(bundle->object);
-    Manager().m_render_instances[static_cast<int>(CurrentEntity())] = Current();
+// GL holds what the state cache says of every switch, and of each value the switches put in use.
+::testing::AssertionResult GLAgreesWithTheCache() {
+  const GLBackend& b = GLBackend::getInstance();
+  std::string wrong;
+  auto check = [&](bool same, const char* what) {
+    if (!same) wrong += std::string(wrong.empty() ? "" : ", ") + what;
+  };
+  const DepthStencilState& d = b.depthStencilState;
+  check((glIsEnabled(GL_DEPTH_TEST) != GL_FALSE) == (d.depthTestEnable != 0), "depth test");
+  if (d.depthTestEnable) {
+    check(Int(GL_DEPTH_FUNC) == static_cast<GLint>(getCompareFunction(CompareFunc(d.depthFunc))), "depth function");
+    check((Int(GL_DEPTH_WRITEMASK) != 0) == (d.depthWriteEnable != 0), "depth writes");
   }
-  // The frame target: colour with a depth-stencil renderbuffer, cleared and current.
-  std::shared_ptr<GLRenderTarget> Frame() {
-    auto frame = g_context.CheckAndCreateRTT("scene_render_test_frame", kW, kH, 2, 0, false, GL_RGBA8);
-    frame->bind();
-    glViewport(0, 0, kW, kH);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xFF);
-    glClearColor(0, 0, 0, 0);
-    glClearDepth(1.0);
-    glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    GLBackend::getInstance().InitState();
-    return frame;
+  check((glIsEnabled(GL_STENCIL_TEST) != GL_FALSE) == (d.stencilTestEnable != 0), "stencil test");
+  if (d.stencilTestEnable) {
+    check(Int(GL_STENCIL_WRITEMASK) == static_cast<GLint>(d.stencilWriteMask), "stencil writes");
+    check(Int(GL_STENCIL_FUNC) == static_cast<GLint>(getCompareFunction(CompareFunc(d.front.func))), "stencil function");
+    check(Int(GL_STENCIL_REF) == static_cast<GLint>(d.stencilRef), "stencil reference");
+    check(Int(GL_STENCIL_PASS_DEPTH_PASS) == static_cast<GLint>(getStencilOperation(Kelo::STENCIL_OP(d.front.passOp))),
+          "stencil pass");
   }
-  static Rgba PixelOf(const GLRenderTarget& target, int x, int y) {
-    glBindFramebuffer(GL_FRAMEBUFFER, target.getFBO());
-    return ReadPixel(x, y);
-  }
-  static int StencilOf(const GLRenderTarget& target, int x, int y) {
-    glBindFramebuffer(GL_FRAMEBUFFER, target.getFBO());
-    GLubyte value = 0;
-    glReadPixels(x, y, 1, 1, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE, &value);
-    return value;
-  }
-  static int DepthStencilAttachment() {
-    GLint name = 0;
-    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT,
-                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
-    return name;
-  }
-
-  static constexpr uint32_t kMeshHandle = 9;
-  std::unique_ptr<MeshBundle> bundle;
-  GLuint camera = 0;
-};
+  const RenderTargetBlend& t = b.blendState.targets[0];
+  check((glIsEnabled(GL_BLEND) != GL_FALSE) == (t.blendEnable != 0), "blending");
+  if (t.blendEnable)
+    check(Int(GL_BLEND_SRC_RGB) == static_cast<GLint>(getBlendFunction(Kelo::BlendFunction(t.srcColor))), "blend source");
+  GLboolean mask[4] = {};
+  glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+  check(mask[0] == t.writeRed && mask[1] == t.writeGreen && mask[2] == t.writeBlue && mask[3] == t.writeAlpha,
+        "colour mask");
+  check((glIsEnabled(GL_CULL_FACE) != GL_FALSE) == (b.rasterState.cullMode != 0), "culling");
+  if (wrong.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "GL differs from the cache in: " << wrong;
+}
 
 using Contexts = ::testing::Types<GLTest, GLCoreTest>;
 TYPED_TEST_SUITE(SceneRender, Contexts);
@@ -170,16 +103,126 @@ TYPED_TEST(SceneRender, TheCameraImageFillsOnlyWhatTheAvatarLeavesUncovered) {
   EXPECT_FALSE(this->Manager().m_hand_over.hdr_used);
 }
 
+TYPED_TEST(SceneRender, TheFlowerEffectDrawsOverWhatTheQueuesAndTheCameraImageDrew) {
+  this->AddMesh();
+  this->Manager().m_draw_camera_image = true;
+  // Red from the first texture, nothing from the others: a particle draws red.
+  ASSERT_GE(BindParticle(this->Scene()->handle, "flower_particle", R"({tex_arr: [
+                             Vantelisk.LoadTexture("r.png", 0, 0), Vantelisk.LoadTexture("k.png", 0, 0),
+                             Vantelisk.LoadTexture("k.png", 0, 0), Vantelisk.LoadTexture("k.png", 0, 0),
+                             Vantelisk.LoadTexture("k.png", 0, 0)],
+                           flower_min_size: 0.5, flower_max_size: 0.5})",
+                         {{"r.png", SolidImage(2, 2, kRedImage)}, {"k.png", SolidImage(2, 2, 0xFF000000)}}),
+            1);
+  ASSERT_TRUE(this->Scene()->flower_particle);
+  ScriptedRandom random;
+  this->Scene()->flower_particle->SetRandomSource([&random] { return random(); });
+  // The first frame finds no free particle; the second emits one, a quad over the middle of the
+  // frame at depth 0.5, nearer than the mesh.
+  random.values = {1.0f, 1.0f, 1.0f, 0.0f, 0.5f, 0.5f, 0.5f};
+  this->Frame();
+  ASSERT_TRUE(this->Manager().Render());
+  random.values = {0.1f, 0.0f, 0.0f, 0.0f, 0.5f, 0.5f, 0.5f, 0.25f, 1.0f, 0.5f, 0.0f};
+  auto frame = this->Frame();
+  ASSERT_TRUE(this->Manager().Render());
+  EXPECT_EQ(GLErrorNow(), 0u);
+  ASSERT_EQ(this->Scene()->flower_particle->m_live_particles.size(), 1u);
+  const struct {
+    int x, y;
+    const char* under;
+    Rgba expected;
+  } kPixels[] = {{5, 4, "the opaque mesh", kRed},
+                 {10, 4, "the camera image", kRed},
+                 {1, 4, "nothing but the mesh", kGreen},
+                 {14, 4, "nothing but the camera image", kBlue}};
+  for (const auto& p : kPixels) EXPECT_EQ(this->PixelOf(*frame, p.x, p.y), p.expected) << p.under;
+}
+
+TYPED_TEST(SceneRender, ARepeatedFrameSetsNoStateGLAlreadyHas) {
+  this->AddMesh();
+  auto lights = Controller::MakeGLReleasable<Controller::SceneLights>();
+  lights->lights.assign(3, Controller::Light{});
+  lights->lights[0].cast_shadow = lights->lights[2].cast_shadow = true;
+  lights->lights[1].cast_shadow = false;
+  this->Scene()->light_system.m_current_lights = lights;
+  this->Scene()->shadow_map_size = 32;
+  const int layer = CreateItem(BackgroundBundle(R"({"tex_bg": "bg.png"})", {{"bg.png", SolidImage(4, 4, kRedImage)}}));
+  Controller::SceneParams& scene = *this->Scene();
+  Controller::Instance::State& state = *this->Current()->state;
+  // Each step adds to the frame before it.
+  const struct {
+    const char* frame;
+    std::function<void()> add;
+  } kSteps[] = {
+      {"the mesh alone", [] {}},
+      {"with the camera image", [this] { this->Manager().m_draw_camera_image = true; }},
+      {"with two shadow maps", [&scene] { scene.enable_shadow = true; }},
+      {"with a background layer",
+       [&] { ASSERT_EQ(vkBindItemsToScene(static_cast<int>(scene.handle), &layer, 1), 1); }},
+      {"into the HDR target", [&scene] { scene.enable_hdr = true; }},
+      {"in AR mode with the mask and head shadow", [&] {
+         scene.render_mode = 1;
+         scene.depth_to_alpha_mask_blur_iterator_count = 2;
+         state.depth_to_alpha_mask_in_ar_mode = true;
+         state.ar_mask_mode = Controller::Constants::RENDERQUEUE_OPAQUE;
+       }},
+  };
+  for (const auto& step : kSteps) {
+    SCOPED_TRACE(step.frame);
+    step.add();
+    auto frame = this->Frame();
+    ASSERT_TRUE(this->Manager().Render());
+    const std::vector<uint8_t> first = (glBindFramebuffer(GL_FRAMEBUFFER, frame->getFBO()), ReadPixels(0, 0, kW, kH));
+    this->ClearThroughTheCache(*frame);
+    ASSERT_TRUE(this->Manager().Render());
+    this->ClearThroughTheCache(*frame);
+    {
+      GLStateCallCounter counting;
+      ASSERT_TRUE(this->Manager().Render());
+      EXPECT_EQ(GLStateCallCounter::redundant, 0) << GLStateCallCounter::redundant_names;
+    }
+    EXPECT_EQ(GLErrorNow(), 0u);
+    EXPECT_TRUE(GLAgreesWithTheCache());
+    glBindFramebuffer(GL_FRAMEBUFFER, frame->getFBO());
+    EXPECT_EQ(ReadPixels(0, 0, kW, kH), first);
+  }
+}
+
+TYPED_TEST(SceneRender, AnItemsOwnGLCallsBetweenFramesDoNotReachTheNextFrame) {
+  this->AddMesh();
+  this->Manager().m_draw_camera_image = true;
+  auto frame = this->Frame();
+  ASSERT_TRUE(this->Manager().Render());
+  const std::vector<uint8_t> first = (glBindFramebuffer(GL_FRAMEBUFFER, frame->getFBO()), ReadPixels(0, 0, kW, kH));
+  this->ClearThroughTheCache(*frame);
+  // An item's callbacks in a frame, with gl calls of its own that the state cache never sees.
+  const int item = this->MakeItem("({})");
+  g_context.m_in_frame = true;
+  g_context.switchCurrentItem(g_context.ItemAt(item).get());
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glDepthFunc(GL_NEVER);
+  g_context.switchCurrentItem(nullptr);
+  g_context.m_in_frame = false;
+  ASSERT_TRUE(this->Manager().Render());
+  EXPECT_TRUE(GLAgreesWithTheCache());
+  glBindFramebuffer(GL_FRAMEBUFFER, frame->getFBO());
+  EXPECT_EQ(ReadPixels(0, 0, kW, kH), first);
+}
+
 TYPED_TEST(SceneRender, WithRenderingOffTheFrameStaysAsItWas) {
   this->AddMesh();
   auto frame = this->Frame();
   this->Manager().m_draw_camera_image = true;
   this->Scene()->enable_render = false;
+  glClearColor(0.2f, 0.4f, 0.6f, 0.8f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  const std::vector<uint8_t> before = ReadPixels(0, 0, kW, kH);
   // GL tampered with behind the cache stays tampered: the render makes no GL call.
   glDisable(GL_DEPTH_TEST);
   EXPECT_TRUE(this->Manager().Render());
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-  for (int x : {3, 12}) EXPECT_EQ(this->PixelOf(*frame, x, 4), kClear) << x;
+  glBindFramebuffer(GL_FRAMEBUFFER, frame->getFBO());
+  EXPECT_EQ(ReadPixels(0, 0, kW, kH), before);
   EXPECT_EQ(this->StencilOf(*frame, 3, 4), 0);
 }
 

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/gl/context_seam.h"
@@ -18,6 +18,7 @@
 #include "modules/avt_components/scene/portal_particle.h"
 #include "tests/modules/avt_components/controller/controller_fixture.h"
 #include "tests/modules/avt_components/scene/avatar_pass_shaders.h"
+#include "tests/modules/avt_components/scene/particle_bundle.h"
 #include "tests/modules/avt_components/scene/scene_gl_fixture.h"
 
 namespace kelo::test {
@@ -34,19 +35,6 @@ constexpr int kSize = 16;
 const Rgba kBlack{0, 0, 0, 255};
 
 std::string Png(uint32_t rgba) { return SolidImage(2, 2, rgba); }
-
-// Script values drawn in order; 0.99 (no emission) once they run out.
-struct ScriptedRandom {
-  std::deque<float> values;
-  int draws = 0;
-  float operator()() {
-    ++draws;
-    if (values.empty()) return 0.99f;
-    const float v = values.front();
-    values.pop_front();
-    return v;
-  }
-};
 
 template <class Base>
 class Particles : public SceneGLFixture<Base> {
@@ -75,24 +63,8 @@ class Particles : public SceneGLFixture<Base> {
     ASSERT_GE(controller, 1);
     ASSERT_TRUE(Scene());
   }
-  // A particle bundle of that template name, its script object given the description's members
-  // (textures loaded from the bundle's own images, as its package would load them), bound to the
-  // scene.
   int BindParticle(const std::string& name, const std::string& description, PackageEntries images = {}) {
-    images["builtin_info.json"] = "{\"name\": \"" + name + "\"}";
-    const int item = CreateItem(images);
-    if (item < 1) return 0;
-    duk_context* ctx = g_context.m_jscontext.get();
-    duk_push_global_object(ctx);
-    g_context.ScriptOf(g_context.ItemAt(item).get())->push();
-    duk_put_prop_string(ctx, -2, "bundle_under_test");
-    duk_pop(ctx);
-    CRawItem* current = g_context.m_current_item;
-    g_context.m_current_item = g_context.ItemAt(item).get();
-    dukglue_peval<void>(ctx, ("(function (d, o) { for (var k in d) o[k] = d[k]; })(" + description +
-                              ", bundle_under_test)").c_str());
-    g_context.m_current_item = current;
-    return vkBindItemsToScene(static_cast<int>(Scene()->handle), &item, 1) == 1 ? item : 0;
+    return kelo::test::BindParticle(Scene()->handle, name, description, std::move(images));
   }
   Rgba Pixel(int x = kSize / 2, int y = kSize / 2) {
     glBindFramebuffer(GL_FRAMEBUFFER, target->fbo());

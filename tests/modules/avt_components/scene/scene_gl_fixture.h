@@ -31,6 +31,8 @@ class SceneGLFixture : public Base {
     GLBackend& backend = GLBackend::getInstance();
     backend.depthStencilState = {};
     backend.blendState = {};
+    // A new context: GL holds none of what the cache sent before.
+    backend.Invalidate();
     backend.InitState();
     while (glGetError() != GL_NO_ERROR) {
     }
@@ -41,6 +43,21 @@ class SceneGLFixture : public Base {
     Base::TearDown();
   }
 };
+
+// Clears the bound target's colour to 0, depth to 1 and stencil to 0 whatever the masks were;
+// the masks it opens change GL behind the state cache, which is then brought back in line.
+inline void ClearBoundTarget() {
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
+  glClearColor(0, 0, 0, 0);
+  glClearDepth(1.0);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  GLBackend& backend = GLBackend::getInstance();
+  backend.Invalidate();
+  backend.InitState();
+}
 
 inline bool Contains(const std::vector<uint32_t>& list, uint32_t name) {
   return std::find(list.begin(), list.end(), name) != list.end();
