@@ -43,10 +43,21 @@ def spow(v, e):
     return math.copysign(abs(v) ** e, v)
 
 
+def grid_indices(rings, segments):
+    """Two triangles per cell of a (rings + 1) x (segments + 1) vertex grid."""
+    idx = []
+    for r in range(rings):
+        for s in range(segments):
+            a = r * (segments + 1) + s
+            b, c = a + segments + 1, a + 1
+            idx += [a, c, b, c, b + 1, b]
+    return idx
+
+
 def superellipsoid(centre, radii, e=1.0, rings=24, segments=32, y_from=-1.0, y_to=1.0):
     """Positions, normals and triangles of a closed (or y-clipped) superellipsoid; e = 1 is an
     ellipsoid, below 1 it is boxier."""
-    p, n, idx = [], [], []
+    p, n = [], []
     lo, hi = math.asin(y_from), math.asin(y_to)
     for r in range(rings + 1):
         phi = lo + (hi - lo) * r / rings
@@ -60,27 +71,19 @@ def superellipsoid(centre, radii, e=1.0, rings=24, segments=32, y_from=-1.0, y_t
                  spow(cp, 2 - e) * spow(ct, 2 - e) / radii[2])
             length = math.sqrt(sum(v * v for v in g)) or 1.0
             n.append(tuple(v / length for v in g))
-    for r in range(rings):
-        for s in range(segments):
-            a = r * (segments + 1) + s
-            b, c = a + segments + 1, a + 1
-            idx += [a, c, b, c, b + 1, b]
+    idx = grid_indices(rings, segments)
     return p, n, idx
 
 
 def cylinder(centre, radius, y0, y1, rings=6, segments=24):
-    p, n, idx = [], [], []
+    p, n = [], []
     for r in range(rings + 1):
         y = y0 + (y1 - y0) * r / rings
         for s in range(segments + 1):
             t = 2 * math.pi * s / segments
             p.append((centre[0] + radius * math.sin(t), y, centre[2] + radius * math.cos(t)))
             n.append((math.sin(t), 0.0, math.cos(t)))
-    for r in range(rings):
-        for s in range(segments):
-            a = r * (segments + 1) + s
-            b, c = a + segments + 1, a + 1
-            idx += [a, c, b, c, b + 1, b]
+    idx = grid_indices(rings, segments)
     return p, n, idx
 
 
