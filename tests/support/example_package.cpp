@@ -1,8 +1,5 @@
 #include "support/example_package.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -19,18 +16,8 @@ std::vector<unsigned char> ExamplePackage(const std::string& item) {
 std::vector<unsigned char> MadeExamplePackage(const std::string& example, const std::string& bundle,
                                               const std::function<void(const fs::path&)>& edit) {
   const fs::path source = fs::path(KELO_EXAMPLES_SOURCE) / "items" / example;
-  const fs::path work = fs::temp_directory_path() / ("kelo_" + example + "_" + bundle + "_" + std::to_string(getpid()));
-  fs::remove_all(work);
-  fs::create_directories(work);
-  if (fs::exists(source / bundle)) fs::copy(source / bundle, work, fs::copy_options::recursive);
-  const std::string command = "python3 " + (source / "make_files.py").string() + " " + bundle + " " + work.string();
-  if (std::system(command.c_str()) != 0) {
-    fs::remove_all(work);
-    throw std::runtime_error("failed: " + command);
-  }
-  if (edit) edit(work);
-  std::vector<unsigned char> package = ZipFolder(work);
-  fs::remove_all(work);
+  std::vector<unsigned char> package = ZipFolderCompletedBy(source / bundle, source / "make_files.py", bundle, edit);
+  if (package.empty()) throw std::runtime_error("failed: making " + example + "/" + bundle);
   return package;
 }
 

@@ -129,7 +129,8 @@ std::vector<unsigned char> ZipFolder(const std::filesystem::path& root) {
 }
 
 std::vector<unsigned char> ZipFolderCompletedBy(const std::filesystem::path& root, const std::filesystem::path& script,
-                                                const std::string& kind) {
+                                                const std::string& kind,
+                                                const std::function<void(const std::filesystem::path&)>& edit) {
   namespace fs = std::filesystem;
   // One folder per process and call: tests of several processes complete the same folders at once.
   static int calls = 0;
@@ -137,10 +138,13 @@ std::vector<unsigned char> ZipFolderCompletedBy(const std::filesystem::path& roo
       fs::temp_directory_path() / ("kelo_made_" + kind + "_" + std::to_string(getpid()) + "_" + std::to_string(++calls));
   fs::remove_all(work);
   fs::create_directories(work);
-  fs::copy(root, work, fs::copy_options::recursive);
+  if (fs::exists(root)) fs::copy(root, work, fs::copy_options::recursive);
   const std::string command = "python3 '" + script.string() + "' " + kind + " '" + work.string() + "'";
   std::vector<unsigned char> package;
-  if (std::system(command.c_str()) == 0) package = ZipFolder(work);
+  if (std::system(command.c_str()) == 0) {
+    if (edit) edit(work);
+    package = ZipFolder(work);
+  }
   fs::remove_all(work);
   return package;
 }

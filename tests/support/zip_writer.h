@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,9 +51,11 @@ class ZipWriter {
 
 // Every file under root, named by its path below root, archived.
 std::vector<unsigned char> ZipFolder(const std::filesystem::path& root);
-// The folder copied aside, completed there by `python3 script kind <copy>` (the files a package
-// makes at pack time) and archived; empty when the script fails.
+// The folder copied aside (nothing when it does not exist), completed there by
+// `python3 script kind <copy>` (the files a package makes at pack time), changed by `edit` when one
+// is given, and archived; empty when the script fails.
 std::vector<unsigned char> ZipFolderCompletedBy(const std::filesystem::path& root, const std::filesystem::path& script,
-                                                const std::string& kind);
+                                                const std::string& kind,
+                                                const std::function<void(const std::filesystem::path&)>& edit = {});
 
 }  // namespace kelo::test
