@@ -35,10 +35,17 @@ std::string LyingChain() {
 }
 
 // A slack chain: no gravity, no force, little stiffness, so a jump of its root leaves it behind.
-constexpr char kChainSetup[] =
-    R"({"dynamicBone":[{"root_bonename":"hair0","Damping_Default":0.2,"Elasticity_Default":0.05,)"
-    R"("Stiffness_Default":0.0,"Inert_Default":0.0,"EndLength":0,"EndLength_Parameter":false,)"
-    R"("EndOffset":[0,0,0],"Gravity":[0,0,0],"Force":[0,0,0]}]})";
+// Its bones past the root form the special group "tight", stiff while the group is enabled.
+constexpr char kChainSetup[] = R"({
+  "Version": 5, "UpdateRate": 60, "MaxIterationTime": 8, "colliders": [], "constraints": [],
+  "dynamicBone": [{"root_bonename": "hair0",
+    "Damping_Default": 0.2, "Elasticity_Default": 0.05, "Stiffness_Default": 0, "Inert_Default": 0,
+    "Friction_Default": 0, "TorqueDamping_Default": 0, "Radius_Default": 0, "EndLength": 0, "UseEndParameter": false,
+    "EndOffset": [0, 0, 0], "Gravity": [0, 0, 0], "Force": [0, 0, 0], "Colliders": [], "ExclusionColliders": [],
+    "Exclusions": []}],
+  "boneTypes": [{"bonename": "hair1", "type": "tight"}, {"bonename": "hair2", "type": "tight"},
+                {"bonename": "hair3", "type": "tight"}]
+})";
 
 PackageEntries HairPackage() {
   return WithMesh({"Hair"}, {{"builtin_info.json", BuiltinName("hair")},
@@ -84,7 +91,7 @@ class DynamicBoneControls : public SceneInstanceTest {
   void JumpTo(float z) { ASSERT_EQ(vkSetInstanceTargetPosition(handle, 0.0f, 0.0f, z), 1); }
 
   int hair_ = 0;
-  float t_ = 1.0f;
+  float t_ = 1.0f, z_ = 0.0f;
 };
 
 TEST_F(DynamicBoneControls, TheRootSpeedLimitsCarryTheChainWithAJumpingRoot) {
@@ -171,6 +178,30 @@ TEST_F(DynamicBoneControls, TheResetAndRefreshKeysActNowOrAtTheNextUpdate) {
     else
       EXPECT_GT(Trail(), 0.5f);
   }
+}
+
+// The scene's data bundle names the hair's special group, which the instance then hands its
+// dynamic bones: the chain goes stiff. A deferred refresh makes the particles again and enables
+// the group on them again; an immediate one makes them without it.
+TEST_F(DynamicBoneControls, TheSpecialBonesTheDataNamesStayEnabledThroughADeferredRefresh) {
+  auto trail_after_jump = [&] {
+    Settle();
+    JumpTo(z_ += 20.0f);
+    Frame();
+    return Trail();
+  };
+  EXPECT_GT(trail_after_jump(), 0.5f);
+  const int data = CreateItem({{"builtin_info.json", R"({"name": "data"})"},
+                               {"globals.json", R"({"name": "data_res"})"},
+                               {"enable_special_bone_data_map.json", R"({"hair_res": {"hair_res": ["tight"]}})"}});
+  ASSERT_GT(data, 0);
+  ASSERT_EQ(Bind(scene->handle, data), 1);
+  const float stiff = trail_after_jump();
+  EXPECT_LT(stiff, 0.1f);
+  EXPECT_TRUE(SetParam("dynamicBone_Delay_Refresh", "1"));
+  EXPECT_NEAR(trail_after_jump(), stiff, 0.01f);
+  EXPECT_TRUE(SetParam("dynamicBone_Refresh", "1"));
+  EXPECT_GT(trail_after_jump(), 0.5f);
 }
 
 }  // namespace
