@@ -181,8 +181,9 @@ TEST_F(DynamicBoneControls, TheResetAndRefreshKeysActNowOrAtTheNextUpdate) {
 }
 
 // The scene's data bundle names the hair's special group, which the instance then hands its
-// dynamic bones: the chain goes stiff. A deferred refresh makes the particles again and enables
-// the group on them again; an immediate one makes them without it.
+// dynamic bones: the chain goes stiff. A reset keeps the particles and so the group; a deferred
+// refresh makes the particles again and enables the group on them again; an immediate one makes
+// them without it.
 TEST_F(DynamicBoneControls, TheSpecialBonesTheDataNamesStayEnabledThroughADeferredRefresh) {
   auto trail_after_jump = [&] {
     Settle();
@@ -198,10 +199,22 @@ TEST_F(DynamicBoneControls, TheSpecialBonesTheDataNamesStayEnabledThroughADeferr
   ASSERT_EQ(Bind(scene->handle, data), 1);
   const float stiff = trail_after_jump();
   EXPECT_LT(stiff, 0.1f);
-  EXPECT_TRUE(SetParam("dynamicBone_Delay_Refresh", "1"));
-  EXPECT_NEAR(trail_after_jump(), stiff, 0.01f);
-  EXPECT_TRUE(SetParam("dynamicBone_Refresh", "1"));
-  EXPECT_GT(trail_after_jump(), 0.5f);
+  const struct {
+    const char* key;
+    bool stays_stiff;
+  } cases[] = {{"dynamicBone_Reset", true},
+               {"dynamicBone_Delay_Reset", true},
+               {"dynamicBone_Delay_Refresh", true},
+               {"dynamicBone_Refresh", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_TRUE(SetParam(c.key, "1"));
+    const float trail = trail_after_jump();
+    if (c.stays_stiff)
+      EXPECT_NEAR(trail, stiff, 0.01f);
+    else
+      EXPECT_GT(trail, 0.5f);
+  }
 }
 
 }  // namespace
