@@ -22,6 +22,7 @@ bool SetInstanceRiggingRetargeterFollowMode_Impl(std::shared_ptr<Instance> insta
 // unless the hash code is 0 or the one it holds.
 bool SetInstanceRiggingRetargeterBonemap_Impl(std::shared_ptr<Instance> instance, const std::vector<char>& bytes,
                                               unsigned long hash_code);
+// Whether the body driver moves the instance's body.
 bool SetInstanceEnableHumanAnimDriver_Impl(std::shared_ptr<Instance> instance, bool enable);
 
 // The retargeter's settings: each is false, after the retargeter's warning, when the instance's
