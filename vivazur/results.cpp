@@ -100,12 +100,12 @@ VZ_FACE_LIST(GetFaceEmotionTypeFromResult, int, emotion_types)
 const float* VKAI_FaceProcessorGetRotationFromResult(const VKAI_FaceProcessorResult* r, int i) {
   vz::Trace("VKAI_FaceProcessorGetRotationFromResult", r, i);
   const vz::Face* f = FaceAt(r, i);
-  return f ? f->rotation : nullptr;
+  return f && f->has_rotation ? f->rotation : nullptr;
 }
 const float* VKAI_FaceProcessorGetTranslationFromResult(const VKAI_FaceProcessorResult* r, int i) {
   vz::Trace("VKAI_FaceProcessorGetTranslationFromResult", r, i);
   const vz::Face* f = FaceAt(r, i);
-  return f ? f->translation : nullptr;
+  return f && f->has_translation ? f->translation : nullptr;
 }
 const float* VKAI_FaceProcessorGetMirelloFaceAffineMatrixFromResult(const VKAI_FaceProcessorResult* r, int i) {
   vz::Trace("VKAI_FaceProcessorGetMirelloFaceAffineMatrixFromResult", r, i);

@@ -127,8 +127,10 @@ Face ParseFace(const json& j) {
   f.landmarks = Numbers<float>(j, "landmarks");
   f.dense_landmarks = Numbers<float>(j, "dense_landmarks");
   f.landmarks_extra = Numbers<float>(j, "landmarks_extra");
-  Fixed(j, "rotation", f.rotation);
-  Fixed(j, "translation", f.translation);
+  f.has_rotation = !(j.contains("rotation") && j["rotation"].is_null());
+  if (f.has_rotation) Fixed(j, "rotation", f.rotation);
+  f.has_translation = !(j.contains("translation") && j["translation"].is_null());
+  if (f.has_translation) Fixed(j, "translation", f.translation);
   f.expression = Numbers<float>(j, "expression");
   f.tongue = Numbers<float>(j, "tongue");
   f.eye_rotation = Numbers<float>(j, "eye_rotation");

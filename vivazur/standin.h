@@ -55,6 +55,8 @@ struct Face {
   std::vector<float> landmarks, dense_landmarks, landmarks_extra;
   float rotation[4] = {0, 0, 0, 1};
   float translation[3] = {0, 0, 0};
+  // A scenario's null rotation or translation: the face reports none (a null result).
+  bool has_rotation = true, has_translation = true;
   std::vector<float> expression, tongue, eye_rotation, armesh;
   std::vector<float> landmarks_3d, pupil_pos;
   std::vector<int> expression_types, emotion_types;

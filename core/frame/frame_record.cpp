@@ -1,7 +1,9 @@
 #include "core/frame/frame_record.h"
 
 #include <cmath>
+#include <optional>
 
+#include "core/frame/ai_library_calls.h"
 #include "core/kelo_context.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "script/dukglue/detail_errors.h"
@@ -83,12 +85,18 @@ void FillAIFrameContext(const KeloContext& ctx, uint64_t ai_type, VkAIFrameConte
   out.detector_input = ctx.m_tdetector_input ? *ctx.m_tdetector_input : TDetectorInputImage{};
 }
 
-bool RunFrameInference(KeloContext& ctx, const PipelineContext& record) {
+bool RunFrameInference(KeloContext& ctx, const PipelineContext& record, bool timed_cache) {
   if (!record.plane0) return false;
-  if (!ctx.m_multi_buffer.SetFrameData(&record)) return false;
+  const PipelineContext* slot = nullptr;
+  {
+    std::optional<StackTimeProfile> timer;
+    if (timed_cache) timer.emplace("timer_cache_cpu_buffer");
+    if (!ctx.m_multi_buffer.SetFrameData(&record)) return false;
+    slot = ctx.m_multi_buffer.GetFrameData();
+  }
   VkAIWrapper& ai = VkAIWrapper::Instance();
   FillAIFrameContext(ctx, record.ai_type, ai.FrameContext());
-  ai.AIOnDemandInference(ctx.m_multi_buffer.GetFrameData());
+  ai.AIOnDemandInference(slot);
   return true;
 }
 

@@ -48,6 +48,8 @@ void FillAIFrameContext(const KeloContext& ctx, uint64_t ai_type, VkAIFrameConte
 
 // Hands the record to inference once: nothing runs without plane 0 (false); otherwise through
 // the context's multi-buffer into VkAIWrapper::AIOnDemandInference. Runs under the global mutex.
-bool RunFrameInference(KeloContext& ctx, const PipelineContext& record);
+// timed_cache times the multi-buffer's store and take as "timer_cache_cpu_buffer" (the item and
+// bundle paths do; the full path does not).
+bool RunFrameInference(KeloContext& ctx, const PipelineContext& record, bool timed_cache = false);
 
 }  // namespace kelo

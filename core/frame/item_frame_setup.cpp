@@ -168,7 +168,7 @@ void InferenceStage(const ItemFrame& f, KeloContext& c) {
   const bool no_input = f.full.on && f.call.in_format == FRAME_FORMAT_NONE;
   if (!AvatarInfoMode(f.call.flags) && !no_input) {
     const PipelineContext record = MakeFrameRecord(c, f.ai_type);
-    RunFrameInference(c, record);
+    RunFrameInference(c, record, !f.full.on);
   }
   // The beauty item then finds this frame's spot-removal results.
   if (BeautifyAfterInference(f)) BeautifyImageStage(f, c);

@@ -1,26 +1,23 @@
-// The avatar example as a host loads it: its controller item, its background bundle (made at pack
+// The avatar example as a host runs it: its controller item, its background bundle (made at pack
 // time by the example's own script) and its light bundle, bound to the controller's scene with a
-// floor-and-box body of the test's own, and drawn as the frame renderer draws: the background, then
-// the floor, lit beside the box and darker in the box's shadow; the bloom the host asks for glows
-// where the floor is lit. The example's own body, the head and shoulders its script makes, binds
-// as one skinned mesh with its blendshapes.
+// floor-and-box body of the test's own, seen by the host's camera from above and drawn through
+// the bundle path, which runs the controller's main loop from the controller item's pass: the
+// background, then the floor, lit beside the box and darker in the box's shadow; the bloom the
+// host asks for glows where the floor is lit. The example's own body, the head and shoulders its
+// script makes, binds as one skinned mesh with its blendshapes.
 #include <gtest/gtest.h>
 
-
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
-#include "core/backend/opengl/gl_backend.h"
+#include "core/api/frame_formats.h"
+#include "core/api/kelo_render_api.h"
 #include "core/gl/gl_render_target.h"
 #include "modules/avt_components/bundles/mesh_component_object.h"
-#include "modules/avt_components/scene/background_component.h"
-#include "modules/avt_components/scene/background_renderer.h"
-#include "modules/avt_components/scene/post_process_bloom.h"
-#include "modules/avt_components/scene/sprite_component.h"
 #include "support/example_package.h"
 #include "support/item_frame_harness.h"
 #include "support/zip_writer.h"
@@ -65,10 +62,24 @@ class AvatarExample : public LibraryGLTest, public ControllerBundles {
     Manager().Destroy();
     LibraryGLTest::TearDown();
   }
+  // One frame of the bundle path over the controller item, read back (RGBA, row 0 at the top).
+  std::vector<uint8_t> RenderFrame(int controller) {
+    std::vector<uint8_t> in(size_t(kSize) * kSize * 4, 0), out(in.size());
+    int items[] = {controller};
+    vkRenderBundles(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kSize, kSize,
+                    ++frame_id_, items, 1);
+    return out;
+  }
+  static Rgba At(const std::vector<uint8_t>& frame, int x, int y) {
+    const uint8_t* p = &frame[(size_t(y) * kSize + size_t(x)) * 4];
+    return {p[0], p[1], p[2], p[3]};
+  }
+  int frame_id_ = 0;
 };
 
 TEST_F(AvatarExample, TheFloorIsLitBesideTheBoxAndShadowedBehindIt) {
-  ASSERT_GE(CreateItem(ExamplePackage("avatar/controller")), 1);
+  const int controller = CreateItem(ExamplePackage("avatar/controller"));
+  ASSERT_GE(controller, 1);
   const Rgba base{200, 160, 120, 255};
   const int body = CreateItem(FloorAndBoxBody(base));
   const int background = CreateItem(PackWithMadeFiles("background"));
@@ -78,56 +89,26 @@ TEST_F(AvatarExample, TheFloorIsLitBesideTheBoxAndShadowedBehindIt) {
   ASSERT_GE(background, 1);
   const auto scene = Scene();
   ASSERT_TRUE(scene);
+  const int s = static_cast<int>(scene->handle);
   EXPECT_EQ(Bind(scene->handle, body), 1);
   EXPECT_EQ(Bind(scene->handle, light), 1);
   EXPECT_EQ(Bind(scene->handle, background), 1);
-  auto layer = std::dynamic_pointer_cast<Controller::BackgroundComponent>(scene->sprite_components.at(background));
-  ASSERT_TRUE(layer);
-  auto instance = Current();
-  ASSERT_EQ(instance->mesh_objects.size(), 1u);
-  scene->enable_shadow = true;
-  scene->light_system.Update(0.0);
+  ASSERT_EQ(Current()->mesh_objects.size(), 1u);
+  // The host's camera looks straight down on the floor, two units across, -z up the picture.
+  EXPECT_EQ(vkSetViewMatrix(s, 0, 50, 0, 0, 0, 0, 0, 0, -1), 1);
+  EXPECT_EQ(vkEnableOrthogonalProjection(s, 1), 1);
+  EXPECT_EQ(vkSetProjectionMatrixOrthoSize(s, 2.0f), 1);
+  EXPECT_EQ(vkEnableShadow(s, 1), 1);
+  const std::vector<uint8_t> frame = RenderFrame(controller);
+  EXPECT_EQ(vkCheckGLError(), 0);
   ASSERT_TRUE(scene->light_system.m_current_lights);
   ASSERT_FALSE(scene->light_system.m_current_lights->lights.empty());
-
-  const auto globals = Manager().m_global_params;
-  // The render's first frame with backgrounds makes the renderer from the controller's shaders.
-  globals->background_renderer = Controller::MakeGLReleasable<Controller::BackgroundRenderer>(
-      globals->background_vs, globals->background_fs, globals->background3d_vs, globals->background3d_fs,
-      globals->background_animation_fs);
-  scene->frame_width = scene->input_width = kSize;
-  scene->frame_height = scene->input_height = kSize;
-  // What binding leaves to the main loop: the preprocessing that picks each draw call's shaders.
-  for (const auto& object : instance->mesh_objects) object->PreProcess(scene, globals);
-  Controller::LightSystem::InstanceMap instances{{1, instance}};
-  // The frame driver hands the library GL in its default state, the state cache agreeing.
-  GLBackend& backend = GLBackend::getInstance();
-  backend.depthStencilState = {};
-  backend.blendState = {};
-  backend.InitState();
-  // Binding enters the item with no draw calls yet; the instance's per-frame component state
-  // names them, as here.
-  auto& avatars = scene->avatar_system;
-  const auto entry = avatars.FGetInstance(instance->entity);
-  for (const auto& object : instance->mesh_objects) {
-    const auto uuid = static_cast<uint32_t>(object->GetUUID());
-    avatars.RemoveItem(entry, uuid);
-    avatars.AddItem(entry, uuid, "body", DrawcallNames(*object->m_draw_mesh));
-  }
-  DrawTarget target(kSize);
-  PlayFrame(scene, *instance, instances, globals, target, [&] {
-    BlendState blend;
-    blend.targets[0].blendEnable = 1;
-    Controller::PushBlendState(blend);
-    layer->Render(scene.get(), globals->background_renderer.get(), 0.0);
-  });
-  EXPECT_EQ(GLErrorNow(), 0u);
 
   // The light falls from +z, slanting down, so the box's shadow lies on the floor towards -z.
   const glm::vec3 direction = scene->light_system.m_current_lights->lights[0].direction;
   ASSERT_LT(direction.z, -0.5f);
-  EXPECT_TRUE(ColorNear(ReadPixel(8, 12), LitModel(base, {0, 1, 0}, direction, false)));  // floor at z = 0.6
-  EXPECT_TRUE(ColorNear(ReadPixel(8, 4), LitModel(base, {0, 1, 0}, direction, true)));    // z = -0.45, shadowed
+  EXPECT_TRUE(ColorNear(At(frame, 8, 12), LitModel(base, {0, 1, 0}, direction, false)));  // floor at z = 0.6
+  EXPECT_TRUE(ColorNear(At(frame, 8, 4), LitModel(base, {0, 1, 0}, direction, true)));    // z = -0.45, shadowed
   // Past the floor's edge the background shows: the sky's gradient of 32 rows, its top row first.
   auto sky = [](int y) {
     const float t = ((y + 0.5f) / kSize * 32.0f - 0.5f) / 31.0f;
@@ -135,20 +116,16 @@ TEST_F(AvatarExample, TheFloorIsLitBesideTheBoxAndShadowedBehindIt) {
     return Rgba{static_cast<uint8_t>(std::lround(c.r)), static_cast<uint8_t>(std::lround(c.g)),
                 static_cast<uint8_t>(std::lround(c.b)), 255};
   };
-  EXPECT_TRUE(ColorNear(ReadPixel(0, 0), sky(0)));
-  EXPECT_TRUE(ColorNear(ReadPixel(15, 8), sky(8)));
+  EXPECT_TRUE(ColorNear(At(frame, 0, 0), sky(0)));
+  EXPECT_TRUE(ColorNear(At(frame, 15, 8), sky(8)));
 
-  // The host asks for bloom over half brightness; the highlight pass keeps the lit floor's red
-  // above the threshold and nothing of the shadow or the sky.
-  EXPECT_EQ(vkEnableBloom(static_cast<int>(scene->handle), 1), 1);
-  EXPECT_EQ(vkSetBloomParamters(static_cast<int>(scene->handle), 0.5f, 1.0f), 1);
-  ASSERT_TRUE(scene->enable_bloom);
+  // The host asks for bloom. The scene is then drawn in linear colour, and the highlight pass keeps
+  // what is above the threshold: the lit floor's red, nothing of the shadow or the sky's top.
+  EXPECT_EQ(vkEnableBloom(s, 1), 1);
+  EXPECT_EQ(vkSetBloomParamters(s, 0.2f, 1.0f), 1);
   scene->bloom_pyramid_levels = 1;  // the highlights, unblurred
-  std::unique_ptr<GLRenderTarget> frame(GLRenderTargetFactory::CopyOutterRTT(
-      static_cast<int>(target.colour.fbo()), kSize, kSize, static_cast<int>(target.colour.texture())));
-  Controller::BloomPassParam param{frame.get(), globals, scene, &g_context, target.colour.texture()};
-  Controller::PostProcessBloom bloom(param);
-  ASSERT_NE(bloom.UseBloom(), 0u);
+  RenderFrame(controller);
+  EXPECT_EQ(vkCheckGLError(), 0);
   auto highlights = g_context.QueryRtt("controller_rtt_pyramid_without_depth_0");
   ASSERT_TRUE(highlights);
   glBindFramebuffer(GL_FRAMEBUFFER, highlights->getFBO());
@@ -157,10 +134,12 @@ TEST_F(AvatarExample, TheFloorIsLitBesideTheBoxAndShadowedBehindIt) {
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_FLOAT, rgba);
     return rgba[0];
   };
-  EXPECT_NEAR(red(8, 12), LitModel(base, {0, 1, 0}, direction, false)[0] / 255.0f - 0.5f, 0.01f);
+  const float lit = LitModel(base, {0, 1, 0}, direction, false)[0] / 255.0f;
+  EXPECT_NEAR(red(8, 12), std::pow(lit, 2.2f) - 0.2f, 0.01f);
   EXPECT_EQ(red(8, 4), 0.0f);
   EXPECT_EQ(red(0, 0), 0.0f);
-  EXPECT_EQ(GLErrorNow(), 0u);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  EXPECT_EQ(vkCheckGLError(), 0);
 }
 
 TEST_F(AvatarExample, ItsHeadAndShouldersBindAsOneSkinnedMeshWithBlendshapes) {
@@ -177,12 +156,6 @@ TEST_F(AvatarExample, ItsHeadAndShouldersBindAsOneSkinnedMeshWithBlendshapes) {
   for (const auto& drawcall : object.m_draw_mesh->primitives) names.insert(drawcall.name);
   for (const char* part : {"head", "neck", "shoulders", "eye_left", "eye_right", "brows", "mouth"})
     EXPECT_TRUE(names.count(part)) << part;
-  for (const auto& d : object.m_draw_mesh->primitives) {
-    std::printf("%s dyn %d vc %u:", d.name.c_str(), d.is_dynamic, d.vert_count);
-    for (int i = 0; i < 16; ++i) if (d.attribs[i].filled()) std::printf(" [%d off %u start %u stride %u fmt %d]", i, d.attribs[i].offset, d.attribs[i].start, d.attribs[i].stride, d.attribs[i].format);
-    std::printf("\n");
-  }
-  { const auto& st = object.m_draw_mesh->vbo_static; const auto& h = object.m_draw_mesh->primitives[2]; float f[8]; std::memcpy(f, st.data() + h.attribs[6].start, 32); std::printf("head skel %f %f %f %f w %f %f %f %f\n", f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]); }
   // Blinks, brows up, jaw and smile: the targets the tracker's coefficients drive.
   for (const auto& drawcall : object.m_draw_mesh->primitives) {
     if (drawcall.name != "mouth" && drawcall.name != "eye_left") continue;

@@ -22,5 +22,29 @@ bool SetInstanceRiggingRetargeterFollowMode_Impl(std::shared_ptr<Instance> insta
 // unless the hash code is 0 or the one it holds.
 bool SetInstanceRiggingRetargeterBonemap_Impl(std::shared_ptr<Instance> instance, const std::vector<char>& bytes,
                                               unsigned long hash_code);
+// Whether the body driver moves the instance's body.
+bool SetInstanceEnableHumanAnimDriver_Impl(std::shared_ptr<Instance> instance, bool enable);
+
+// The retargeter's settings: each is false, after the retargeter's warning, when the instance's
+// library retargeter was never made, so that nothing reached it.
+bool SetInstanceRiggingRetargeterFixModeTransScale_Impl(std::shared_ptr<Instance> instance, float x, float y, float z);
+bool SetInstanceRiggingRetargeterTwistInfo_Impl(std::shared_ptr<Instance> instance, const std::vector<char>& twist_info);
+bool SetInstanceRiggingRetargeterMapping_Impl(std::shared_ptr<Instance> instance, const std::vector<char>& mapping_data);
+bool SetInstanceRiggingRetargeterUseCollision_Impl(std::shared_ptr<Instance> instance, bool use);
+// An empty configuration is ignored (still true).
+bool SetInstanceRiggingRetargeterCollisionConfig_Impl(std::shared_ptr<Instance> instance,
+                                                      const std::vector<char>& collision_config);
+bool SetInstanceRiggingRetargeterUseEulerLimits_Impl(std::shared_ptr<Instance> instance, bool use);
+bool SetInstanceRiggingRetargeterEulerLimitConfig_Impl(std::shared_ptr<Instance> instance,
+                                                       const std::vector<char>& euler_limit_config);
+
+// The scene's BVH input: false when the processor refused the header, the mapping (no skeleton to
+// apply it to) or the frame (disabled, not configured, a wrong count).
+bool EnableRiggingBVHInputProcessor_Impl(std::shared_ptr<SceneParams> scene, bool enable);
+bool SetRiggingBVHInputProcessorBVHHeader_Impl(std::shared_ptr<SceneParams> scene, const std::vector<char>& bvh_header);
+bool SetRiggingBVHInputProcessorRetargetMapping_Impl(std::shared_ptr<SceneParams> scene,
+                                                     const std::vector<char>& retarget_mapping);
+bool FeedRiggingBVHInputProcessorMotionFrame_Impl(std::shared_ptr<SceneParams> scene,
+                                                  const std::vector<float>& motion_frame);
 
 }  // namespace Controller

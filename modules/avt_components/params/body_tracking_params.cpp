@@ -27,6 +27,30 @@ uint64_t WithBit(uint64_t mask, uint64_t bit, bool on) { return on ? mask | bit 
 
 float NotNegative(float t) { return t < 0.0f ? 0.0f : t; }
 
+// Applies one setting to the instance's retargeter; true when it reached the library retargeter.
+template <typename Set>
+bool Retarget(const std::shared_ptr<Instance>& instance, Set&& set) {
+  if (!instance || !instance->state) return false;
+  Rigging::Retargeter& retargeter = instance->state->retargeter;
+  set(retargeter);
+  return retargeter.Ready();
+}
+
+// The instance a handle names, or null.
+std::shared_ptr<Instance> InstanceOf(const ControllerManager& controller, unsigned int handle) {
+  std::shared_ptr<SceneParams> scene;
+  std::shared_ptr<Instance> instance;
+  if (!controller.QuerySceneAndInstanceByInstanceHandle(scene, instance, handle)) return nullptr;
+  return instance;
+}
+
+// The scene a scene handle names, or null.
+std::shared_ptr<SceneParams> SceneOf(const ControllerManager& controller, unsigned int handle) {
+  std::shared_ptr<SceneParams> scene;
+  if (!controller.QuerySceneBySceneHandle(scene, handle)) return nullptr;
+  return scene;
+}
+
 }  // namespace
 
 bool EnableHumanProcessor_Impl(std::shared_ptr<SceneParams> scene, bool enable) {
@@ -79,6 +103,62 @@ bool SetInstanceRiggingRetargeterBonemap_Impl(std::shared_ptr<Instance> instance
   if (!instance || !instance->state) return false;
   instance->state->retargeter.SetTargetBonemap(std::string(bytes.begin(), bytes.end()), hash_code);
   return true;
+}
+
+bool SetInstanceEnableHumanAnimDriver_Impl(std::shared_ptr<Instance> instance, bool enable) {
+  if (!instance || !instance->state) return false;
+  instance->state->enable_human_anim_driver = enable;
+  return true;
+}
+
+bool SetInstanceRiggingRetargeterFixModeTransScale_Impl(std::shared_ptr<Instance> instance, float x, float y, float z) {
+  return Retarget(instance, [&](Rigging::Retargeter& r) { r.SetTargetFixModeTransScale(x, y, z); });
+}
+
+bool SetInstanceRiggingRetargeterTwistInfo_Impl(std::shared_ptr<Instance> instance, const std::vector<char>& twist_info) {
+  return Retarget(instance, [&](Rigging::Retargeter& r) { r.SetTargetTwistInfo(twist_info); });
+}
+
+bool SetInstanceRiggingRetargeterMapping_Impl(std::shared_ptr<Instance> instance, const std::vector<char>& mapping_data) {
+  return Retarget(instance, [&](Rigging::Retargeter& r) { r.SetRetargetMapping(mapping_data); });
+}
+
+bool SetInstanceRiggingRetargeterUseCollision_Impl(std::shared_ptr<Instance> instance, bool use) {
+  return Retarget(instance, [&](Rigging::Retargeter& r) { r.SetTargetUseCollision(use); });
+}
+
+bool SetInstanceRiggingRetargeterCollisionConfig_Impl(std::shared_ptr<Instance> instance,
+                                                      const std::vector<char>& collision_config) {
+  return Retarget(instance, [&](Rigging::Retargeter& r) { r.SetTargetCollisionConfig(collision_config); });
+}
+
+bool SetInstanceRiggingRetargeterUseEulerLimits_Impl(std::shared_ptr<Instance> instance, bool use) {
+  return Retarget(instance, [&](Rigging::Retargeter& r) { r.SetTargetUseEulerLimits(use); });
+}
+
+bool SetInstanceRiggingRetargeterEulerLimitConfig_Impl(std::shared_ptr<Instance> instance,
+                                                       const std::vector<char>& euler_limit_config) {
+  return Retarget(instance, [&](Rigging::Retargeter& r) { r.SetTargetEulerLimitConfig(euler_limit_config); });
+}
+
+bool EnableRiggingBVHInputProcessor_Impl(std::shared_ptr<SceneParams> scene, bool enable) {
+  if (!scene) return false;
+  scene->bvh_input_processor.enabled = enable;
+  return true;
+}
+
+bool SetRiggingBVHInputProcessorBVHHeader_Impl(std::shared_ptr<SceneParams> scene, const std::vector<char>& bvh_header) {
+  return scene && scene->bvh_input_processor.SetSourceSkeleton(bvh_header);
+}
+
+bool SetRiggingBVHInputProcessorRetargetMapping_Impl(std::shared_ptr<SceneParams> scene,
+                                                     const std::vector<char>& retarget_mapping) {
+  return scene && scene->bvh_input_processor.SetSourceRetargetMapping(retarget_mapping);
+}
+
+bool FeedRiggingBVHInputProcessorMotionFrame_Impl(std::shared_ptr<SceneParams> scene,
+                                                  const std::vector<float>& motion_frame) {
+  return scene && scene->bvh_input_processor.FeedMotionFrame(motion_frame);
 }
 
 void ControllerManager::RegisterBodyTrackingParams() {
@@ -250,63 +330,59 @@ bool ControllerManager::ParamSetterEnableHandDetector(const std::string& key, st
 
 // ---- Operations by handle ----
 
-// The instance's retargeter when the handle names an instance; each setter there warns when the
-// library retargeter was never made, and the operation then reports that nothing was applied.
+// Each resolves its handle and does its work through the step of the same name above; a retargeter
+// setting reports whether it reached the library retargeter.
+
+// The instance's retargeter when the handle names an instance.
 Rigging::Retargeter* ControllerManager::InstanceRetargeter(unsigned int handle) const {
-  std::shared_ptr<SceneParams> scene;
-  std::shared_ptr<Instance> instance;
-  if (!QuerySceneAndInstanceByInstanceHandle(scene, instance, handle) || !instance->state) return nullptr;
-  return &instance->state->retargeter;
+  const std::shared_ptr<Instance> instance = InstanceOf(*this, handle);
+  return instance && instance->state ? &instance->state->retargeter : nullptr;
 }
 
 bool ControllerManager::SetInstanceEnableHumanAnimDriver(unsigned int handle, bool enable) {
-  std::shared_ptr<SceneParams> scene;
-  std::shared_ptr<Instance> instance;
-  if (!QuerySceneAndInstanceByInstanceHandle(scene, instance, handle)) return false;
-  instance->state->enable_human_anim_driver = enable;
+  const std::shared_ptr<Instance> instance = InstanceOf(*this, handle);
+  if (!instance) return false;
+  SetInstanceEnableHumanAnimDriver_Impl(instance, enable);
   KLOGI(LOG_MODULE_AVT, "{}: {}", "SetInstanceEnableHumanAnimDriver", enable);
   return true;
 }
 
 bool ControllerManager::SetInstanceHumanProcessorType(unsigned int handle, int type) {
-  std::shared_ptr<SceneParams> scene;
-  std::shared_ptr<Instance> instance;
-  if (!QuerySceneAndInstanceByInstanceHandle(scene, instance, handle)) return false;
+  const std::shared_ptr<Instance> instance = InstanceOf(*this, handle);
+  if (!instance) return false;
   SetInstanceHumanProcessorType_Impl(instance, type);
   KLOGI(LOG_MODULE_AVT, "{}: {} -> {}", "SetInstanceHumanProcessorType", type, instance->state->human_processor_type);
   return true;
 }
 
 bool ControllerManager::SetInstanceRiggingRetargeterFollowMode(unsigned int handle, int follow_mode) {
-  std::shared_ptr<SceneParams> scene;
-  std::shared_ptr<Instance> instance;
-  if (!QuerySceneAndInstanceByInstanceHandle(scene, instance, handle)) return false;
+  const std::shared_ptr<Instance> instance = InstanceOf(*this, handle);
+  if (!instance) return false;
   const bool taken = SetInstanceRiggingRetargeterFollowMode_Impl(instance, follow_mode);
   KLOGI(LOG_MODULE_AVT, "{}: {}", "SetInstanceRiggingRetargeterFollowMode", follow_mode);
   return taken && instance->state->retargeter.Ready();
 }
 
 bool ControllerManager::SetInstanceRiggingRetargeterFixModeTransScale(unsigned int handle, float x, float y, float z) {
-  Rigging::Retargeter* retargeter = InstanceRetargeter(handle);
-  if (!retargeter) return false;
-  retargeter->SetTargetFixModeTransScale(x, y, z);
+  const std::shared_ptr<Instance> instance = InstanceOf(*this, handle);
+  if (!instance) return false;
+  const bool applied = SetInstanceRiggingRetargeterFixModeTransScale_Impl(instance, x, y, z);
   KLOGI(LOG_MODULE_AVT, "{}: {}, {}, {}", "SetInstanceRiggingRetargeterFixModeTransScale", x, y, z);
-  return retargeter->Ready();
+  return applied;
 }
 
 bool ControllerManager::SetInstanceRiggingRetargeterTwistInfo(unsigned int handle, const std::vector<char>& twist_info) {
-  Rigging::Retargeter* retargeter = InstanceRetargeter(handle);
-  if (!retargeter) return false;
-  retargeter->SetTargetTwistInfo(twist_info);
+  const std::shared_ptr<Instance> instance = InstanceOf(*this, handle);
+  if (!instance) return false;
+  const bool applied = SetInstanceRiggingRetargeterTwistInfo_Impl(instance, twist_info);
   KLOGI(LOG_MODULE_AVT, "{}", "SetInstanceRiggingRetargeterTwistInfo");
-  return retargeter->Ready();
+  return applied;
 }
 
 bool ControllerManager::SetInstanceRiggingRetargeterBonemap(unsigned int handle, const std::vector<char>& bonemap_data,
                                                             unsigned long bonemap_hashcode) {
-  std::shared_ptr<SceneParams> scene;
-  std::shared_ptr<Instance> instance;
-  if (!QuerySceneAndInstanceByInstanceHandle(scene, instance, handle)) return false;
+  const std::shared_ptr<Instance> instance = InstanceOf(*this, handle);
+  if (!instance) return false;
   SetInstanceRiggingRetargeterBonemap_Impl(instance, bonemap_data, bonemap_hashcode);
   KLOGI(LOG_MODULE_AVT, "{}: bonemap_data'size({}) bonemap_hashcode({})", "SetInstanceRiggingRetargeterBonemap",
         bonemap_data.size(), bonemap_hashcode);
@@ -314,47 +390,47 @@ bool ControllerManager::SetInstanceRiggingRetargeterBonemap(unsigned int handle,
 }
 
 bool ControllerManager::SetInstanceRiggingRetargeterMapping(unsigned int handle, const std::vector<char>& mapping_data) {
-  Rigging::Retargeter* retargeter = InstanceRetargeter(handle);
-  if (!retargeter) return false;
-  retargeter->SetRetargetMapping(mapping_data);
+  const std::shared_ptr<Instance> instance = InstanceOf(*this, handle);
+  if (!instance) return false;
+  const bool applied = SetInstanceRiggingRetargeterMapping_Impl(instance, mapping_data);
   KLOGI(LOG_MODULE_AVT, "{}: mapping_data' size {}", "SetInstanceRiggingRetargeterMapping", mapping_data.size());
-  return retargeter->Ready();
+  return applied;
 }
 
 bool ControllerManager::SetInstanceRiggingRetargeterUseCollision(unsigned int handle, bool use) {
-  Rigging::Retargeter* retargeter = InstanceRetargeter(handle);
-  if (!retargeter) return false;
-  retargeter->SetTargetUseCollision(use);
+  const std::shared_ptr<Instance> instance = InstanceOf(*this, handle);
+  if (!instance) return false;
+  const bool applied = SetInstanceRiggingRetargeterUseCollision_Impl(instance, use);
   KLOGI(LOG_MODULE_AVT, "{}: {}", "SetInstanceRiggingRetargeterUseCollision", use);
-  return retargeter->Ready();
+  return applied;
 }
 
 bool ControllerManager::SetInstanceRiggingRetargeterCollisionConfig(unsigned int handle,
                                                                     const std::vector<char>& collision_config) {
-  Rigging::Retargeter* retargeter = InstanceRetargeter(handle);
-  if (!retargeter) return false;
-  retargeter->SetTargetCollisionConfig(collision_config);
+  const std::shared_ptr<Instance> instance = InstanceOf(*this, handle);
+  if (!instance) return false;
+  const bool applied = SetInstanceRiggingRetargeterCollisionConfig_Impl(instance, collision_config);
   KLOGI(LOG_MODULE_AVT, "{}: collision_config' size {}", "SetInstanceRiggingRetargeterCollisionConfig",
         collision_config.size());
-  return retargeter->Ready();
+  return applied;
 }
 
 bool ControllerManager::SetInstanceRiggingRetargeterUseEulerLimits(unsigned int handle, bool use) {
-  Rigging::Retargeter* retargeter = InstanceRetargeter(handle);
-  if (!retargeter) return false;
-  retargeter->SetTargetUseEulerLimits(use);
+  const std::shared_ptr<Instance> instance = InstanceOf(*this, handle);
+  if (!instance) return false;
+  const bool applied = SetInstanceRiggingRetargeterUseEulerLimits_Impl(instance, use);
   KLOGI(LOG_MODULE_AVT, "{}: {}", "SetInstanceRiggingRetargeterUseEulerLimits", use);
-  return retargeter->Ready();
+  return applied;
 }
 
 bool ControllerManager::SetInstanceRiggingRetargeterEulerLimitConfig(unsigned int handle,
                                                                      const std::vector<char>& euler_limit_config) {
-  Rigging::Retargeter* retargeter = InstanceRetargeter(handle);
-  if (!retargeter) return false;
-  retargeter->SetTargetEulerLimitConfig(euler_limit_config);
+  const std::shared_ptr<Instance> instance = InstanceOf(*this, handle);
+  if (!instance) return false;
+  const bool applied = SetInstanceRiggingRetargeterEulerLimitConfig_Impl(instance, euler_limit_config);
   KLOGI(LOG_MODULE_AVT, "{}: euler_limit_config' size {}", "SetInstanceRiggingRetargeterEulerLimitConfig",
         euler_limit_config.size());
-  return retargeter->Ready();
+  return applied;
 }
 
 bool ControllerManager::SetInstanceRiggingRetargeterFinalMirrorType(unsigned int handle, int final_mirror_type) {
@@ -366,26 +442,23 @@ bool ControllerManager::SetInstanceRiggingRetargeterFinalMirrorType(unsigned int
 }
 
 bool ControllerManager::EnableRiggingBVHInputProcessor(unsigned int handle, bool enable) {
-  std::shared_ptr<SceneParams> scene;
-  if (!QuerySceneBySceneHandle(scene, handle) || !scene) return false;
-  scene->bvh_input_processor.enabled = enable;
-  return true;
+  return EnableRiggingBVHInputProcessor_Impl(SceneOf(*this, handle), enable);
 }
 
 bool ControllerManager::SetRiggingBVHInputProcessorConfig(unsigned int handle, const std::vector<char>& bvh_header,
                                                           const std::vector<char>& retarget_mapping) {
-  std::shared_ptr<SceneParams> scene;
-  if (!QuerySceneBySceneHandle(scene, handle) || !scene) return false;
-  // A refused header leaves the previous skeleton; its mapping is then not applied either.
-  if (!scene->bvh_input_processor.SetSourceSkeleton(bvh_header)) return false;
-  return scene->bvh_input_processor.SetSourceRetargetMapping(retarget_mapping);
+  const std::shared_ptr<SceneParams> scene = SceneOf(*this, handle);
+  if (!scene) return false;
+  // Both, in this order: the mapping applies to the skeleton the header made, or to the previous
+  // one when the header is refused.
+  const bool header = SetRiggingBVHInputProcessorBVHHeader_Impl(scene, bvh_header);
+  const bool mapping = SetRiggingBVHInputProcessorRetargetMapping_Impl(scene, retarget_mapping);
+  return header && mapping;
 }
 
 bool ControllerManager::FeedRiggingBVHInputProcessorMotionFrame(unsigned int handle,
                                                                 const std::vector<float>& motion_frame) {
-  std::shared_ptr<SceneParams> scene;
-  if (!QuerySceneBySceneHandle(scene, handle) || !scene) return false;
-  return scene->bvh_input_processor.FeedMotionFrame(motion_frame);
+  return FeedRiggingBVHInputProcessorMotionFrame_Impl(SceneOf(*this, handle), motion_frame);
 }
 
 }  // namespace Controller

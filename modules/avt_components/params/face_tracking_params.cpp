@@ -15,6 +15,7 @@
 #include "modules/avt_components/controller/vector_to_string.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
+#include "modules/avt_components/params/face_tracking.h"
 #include "modules/avt_components/params/param_values.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
@@ -58,6 +59,12 @@ bool Orientation(const std::string& key, std::vector<float>& values, mat_s& out)
 }
 
 }  // namespace
+
+bool SetInstanceFaceProcessorType_Impl(std::shared_ptr<Instance> instance, int type) {
+  if (!instance || !instance->state) return false;
+  instance->state->face_processor_type = FaceSource(type);
+  return true;
+}
 
 void ControllerManager::RegisterFaceTrackingParams() {
   using M = ControllerManager;
@@ -491,7 +498,7 @@ bool ControllerManager::SetInstanceFaceProcessorType(unsigned int handle, int ty
   std::shared_ptr<SceneParams> scene;
   std::shared_ptr<Instance> instance;
   if (!QuerySceneAndInstanceByInstanceHandle(scene, instance, handle)) return false;
-  instance->state->face_processor_type = FaceSource(type);
+  SetInstanceFaceProcessorType_Impl(instance, type);
   KLOGI(LOG_MODULE_AVT, "{}: {} -> {}", "SetInstanceFaceProcessorType", type, instance->state->face_processor_type);
   return true;
 }

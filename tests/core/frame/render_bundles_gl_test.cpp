@@ -229,8 +229,18 @@ TEST_F(Bundles, InferenceRunsOnceAndOnlyForAFrameWithAnImage) {
   VKAITEST_ClearTrace();
   vkRenderBundles(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_NONE, nullptr, kW, kH, 1, items, 1);
   EXPECT_EQ(runs(), 0);
+  VKAITEST_ClearTrace();
   Frame({item});
   EXPECT_EQ(runs(), 1);
+  // The frame record is stored and taken under the inference stage's inner timer.
+  std::vector<std::string> timers;
+  for (const Call& c : ReadTrace())
+    if ((c.name == "VKAI_StackTimeProfileStart" || c.name == "VKAI_StackTimeProfileStop") &&
+        (c.args.find("timer_vkai_inference") != std::string::npos ||
+         c.args.find("timer_cache_cpu_buffer") != std::string::npos))
+      timers.push_back(c.name.substr(21) + " " + c.args);
+  EXPECT_EQ(timers, (std::vector<std::string>{"Start \"timer_vkai_inference\"", "Start \"timer_cache_cpu_buffer\"",
+                                              "Stop \"timer_cache_cpu_buffer\"", "Stop \"timer_vkai_inference\""}));
   VKAITEST_ClearTrace();
   Frame({item}, kFrameDefaultFlags | 0x1);
   EXPECT_EQ(runs(), 0);

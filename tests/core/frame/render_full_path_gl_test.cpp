@@ -322,6 +322,8 @@ TEST_F(FullPath, InputFormatNoneRunsNoInference) {
   Step({item}, Gradient(kW, kH));
   EXPECT_EQ(CountCalls("VKAI_FaceProcessorProcess2Result") + CountCalls("VKAI_FaceProcessorProcess2ResultThreadSafe"),
             1);
+  // Without the inner timer the item and bundle paths have.
+  for (const Call& c : ReadTrace()) EXPECT_EQ(c.args.find("timer_cache_cpu_buffer"), std::string::npos) << c.name;
 }
 
 TEST_F(FullPath, AScriptErrorInAnyCallbackLeavesTheFrameAndTheNextIntact) {

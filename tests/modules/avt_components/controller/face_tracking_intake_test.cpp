@@ -40,6 +40,37 @@ TEST_F(TrackingTest, AFaceIndexBeyondTheFacesTracksNothing) {
   EXPECT_EQ(State().face_tracked, 0);
 }
 
+// A face whose tracker reports no rotation and no translation and an eye rotation of three
+// values: each is refused with its warning and the last good value stands; the rest is taken.
+TEST_F(TrackingTest, ResultsOfTheWrongSizeAreRefusedWithAWarningEach) {
+  EnableFaceTracking();
+  Scene()->render_mode = 1;  // as read: no transition in between
+  Faces({RolledFace(1, 20, 4.0f)});
+  Manager().ProcessFaceTracking();
+  ASSERT_EQ(State().face_tracked, 1);
+  const glm::vec4 rotation = State().face_rotation, eyes = State().eye_rotation;
+  const glm::vec3 translation = State().face_translation;
+  ASSERT_EQ(translation, glm::vec3(4, 2, -30));
+
+  nlohmann::json face = RolledFace(1, 0, 9.0f);
+  face["rotation"] = nullptr;
+  face["translation"] = nullptr;
+  face["eye_rotation"] = {0.0f, 0.0f, 1.0f};
+  face["expression"] = std::vector<float>(46, 0.25f);
+  Faces({face});
+  LogCapture log;
+  Manager().ProcessFaceTracking();
+  EXPECT_TRUE(log.Has("VKAI FaceProcessorGetResult: rotation size = 0 is invalid")) << log.text();
+  EXPECT_TRUE(log.Has("VKAI FaceProcessorGetResult: translation size = 0 is invalid"));
+  EXPECT_TRUE(log.Has("VKAI FaceProcessorGetResult: eyes_rotation size = 3 is invalid"));
+  EXPECT_EQ(State().face_tracked, 1);
+  EXPECT_EQ(State().face_rotation, rotation);
+  EXPECT_EQ(State().face_translation, translation);
+  EXPECT_EQ(State().eye_rotation, eyes);
+  ASSERT_FALSE(State().tracked_expression.empty());
+  EXPECT_FLOAT_EQ(State().tracked_expression[0], 0.25f);
+}
+
 TEST_F(TrackingTest, TheRollGateDropsAFaceInNormalModeOnly) {
   EnableFaceTracking();
   State().normal_mode_track_rot_z_range = {-30.0f, 30.0f};

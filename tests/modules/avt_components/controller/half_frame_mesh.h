@@ -1,6 +1,6 @@
-// The avatar frame's test mesh: two triangles over the left half of the frame in one colour, by a
-// shader pair of its own name, carried by an instance that the frame draws. The opaque queue
-// marks stencil 16 where it lands.
+// The avatar frame's test mesh: two triangles in one colour, by a shader pair of its own name,
+// carried by an instance that the frame draws: over the left half of the frame, or as a quad of
+// the scene seen through the instance's camera. The opaque queue marks stencil 16 where it lands.
 #pragma once
 
 #include <memory>
@@ -16,15 +16,23 @@ namespace kelo::test {
 
 class HalfFrameMesh {
  public:
-  // `colour` is a GLSL vec4 expression.
-  HalfFrameMesh(const std::string& name, const std::string& colour)
+  // `colour` is a GLSL vec4 expression. Placed on the frame, the mesh covers its left half
+  // whatever the camera; placed in the scene, it is the world quad x in [-1, 0], y in [0.25,
+  // 0.75] at z = 0, seen through the instance's frame block (the scene camera, or its mirror
+  // image in the ground-reflection queues).
+  enum class Placement { kFrame, kScene };
+  HalfFrameMesh(const std::string& name, const std::string& colour, Placement placement = Placement::kFrame)
       : m_name(name), m_bundle(VertexIdMesh("body", "Body", 6)) {
-    ShaderSourceManager::getInstance().AddShaderSource("#version 330\n#define SHADER_NAME " + name +
-                                                       "_vs\n"
-                                                       "void main(){ int i = gl_VertexID;\n"
-                                                       "  float x = (i == 1 || i == 2 || i == 4) ? 0.0 : -1.0;\n"
-                                                       "  float y = (i == 2 || i == 4 || i == 5) ? 1.0 : -1.0;\n"
-                                                       "  gl_Position = vec4(x, y, 0.5, 1.0); }\n");
+    const bool scene = placement == Placement::kScene;
+    ShaderSourceManager::getInstance().AddShaderSource(
+        "#version 330\n#define SHADER_NAME " + name + "_vs\n" +
+        (scene ? "layout(std140) uniform FrameUniforms { mat4 view; mat4 view_inverse; mat4 projection; };\n" : "") +
+        "void main(){ int i = gl_VertexID;\n"
+        "  float x = (i == 1 || i == 2 || i == 4) ? 0.0 : -1.0;\n" +
+        (scene ? "  float y = (i == 2 || i == 4 || i == 5) ? 0.75 : 0.25;\n"
+                 "  gl_Position = projection * view * vec4(x, y, 0.0, 1.0); }\n"
+               : "  float y = (i == 2 || i == 4 || i == 5) ? 1.0 : -1.0;\n"
+                 "  gl_Position = vec4(x, y, 0.5, 1.0); }\n"));
     ShaderSourceManager::getInstance().AddShaderSource(
         "#version 330\n#define SHADER_NAME " + name + "_fs\nout vec4 color;\nvoid main(){ color = " + colour + "; }\n");
   }

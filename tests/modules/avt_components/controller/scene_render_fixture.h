@@ -36,14 +36,7 @@ class SceneRender : public SceneGLFixture<Base>, public ControllerBundles {
   static void SetUpTestSuite() { ASSERT_EQ(vkSetup(nullptr, 0, nullptr), 1); }
   void SetUp() override {
     SceneGLFixture<Base>::SetUp();
-    PackageEntries files = BackgroundControllerShaders();
-    files["complete_shader/dual_kawase_blur_vs.glsl"] = kQuadVertex;
-    files["complete_shader/dual_kawase_blur_fs.glsl"] = kConstantBlur;
-    files.merge(ParticleShaders());
-    ASSERT_GE(MakeController(files), 1);
-    ASSERT_TRUE(Scene() && Current());
-    Scene()->frame_width = Scene()->input_width = kW;
-    Scene()->frame_height = Scene()->input_height = kH;
+    MakeSceneController({});
     camera = RgbaTexture(1, 1, kBlue.data());
     g_context.m_texid_raw_input = camera;
     g_context.m_texid_raw_input_is_external = false;
@@ -63,9 +56,22 @@ class SceneRender : public SceneGLFixture<Base>, public ControllerBundles {
     SceneGLFixture<Base>::TearDown();
   }
 
+  // The controller of the fixture's shaders and these further files, its scene at the frame size.
+  void MakeSceneController(const PackageEntries& extra) {
+    PackageEntries files = BackgroundControllerShaders();
+    files["complete_shader/dual_kawase_blur_vs.glsl"] = kQuadVertex;
+    files["complete_shader/dual_kawase_blur_fs.glsl"] = kConstantBlur;
+    files.merge(ParticleShaders());
+    for (const auto& [name, text] : extra) files[name] = text;
+    ASSERT_GE(MakeController(files), 1);
+    ASSERT_TRUE(Scene() && Current());
+    Scene()->frame_width = Scene()->input_width = kW;
+    Scene()->frame_height = Scene()->input_height = kH;
+  }
   // The current instance carries the half-frame mesh (green) and is drawn this frame.
-  void AddMesh() {
-    mesh = std::make_unique<HalfFrameMesh>("frame_test", "vec4(0.0, 1.0, 0.0, 1.0)");
+  void AddMesh(HalfFrameMesh::Placement placement = HalfFrameMesh::Placement::kFrame) {
+    mesh = std::make_unique<HalfFrameMesh>(placement == HalfFrameMesh::Placement::kFrame ? "frame_test" : "scene_test",
+                                           "vec4(0.0, 1.0, 0.0, 1.0)", placement);
     mesh->DrawnByCurrentInstance(*Scene(), Manager(), kMeshHandle);
   }
   // The frame target: colour with a depth-stencil renderbuffer, cleared and current, and GL in

@@ -6,12 +6,15 @@
 // frame's GL state calls.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "core/api/kelo_c_api.h"
 #include "core/gl/gl_api.h"
@@ -23,6 +26,7 @@
 #include "core/gl/gl_texture.h"
 #include "modules/avt_components/bundles/scene_lights.h"
 #include "modules/avt_components/controller/bundle_builders.h"
+#include "modules/avt_components/controller/flip_view_matrix.h"
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/scene/background_component.h"
 #include "modules/avt_components/scene/flower_particle.h"
@@ -226,6 +230,38 @@ TYPED_TEST(SceneRender, WithRenderingOffTheFrameStaysAsItWas) {
   EXPECT_EQ(this->StencilOf(*frame, 3, 4), 0);
 }
 
+// The ground reflection draws the instance again through the camera mirrored in the ground
+// y = 0, so its quad above the ground shows upside down below it; not in AR mode.
+TYPED_TEST(SceneRender, AReflectedInstanceIsDrawnMirroredUnderTheGroundOutsideARMode) {
+  this->AddMesh(HalfFrameMesh::Placement::kScene);
+  const glm::mat4 view = glm::lookAt(glm::vec3(0, 0, 3), glm::vec3(0), glm::vec3(0, 1, 0));
+  const glm::mat4 projection = glm::ortho(-1.0f, 1.0f, -1.0f, 1.0f, 0.1f, 10.0f);
+  glm::mat4 mirrored = projection;  // as the main loop mirrors it
+  mirrored[0] = -mirrored[0];
+  const struct {
+    bool reflection;
+    int mode;
+    bool mirrored;
+  } kCases[] = {{false, 0, false}, {true, 0, true}, {true, 1, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.reflection << " " << c.mode);
+    this->Scene()->enable_ground_reflection = c.reflection;
+    this->Current()->UpdateMVPMatrix(this->Scene(), Controller::Constants::RENDER_MODE::Normal, view, projection,
+                                     Controller::GetFlipViewMatrix(view, 0.0f), mirrored);
+    this->Scene()->render_mode = c.mode;
+    auto frame = this->Frame();
+    ASSERT_TRUE(this->Manager().Render());
+    EXPECT_EQ(GLErrorNow(), 0u);
+    // Rows 5 and 6 hold the quad (y 0.25 to 0.75), rows 1 and 2 its mirror image; x on the left.
+    if (c.mode == 0) {
+      EXPECT_EQ(this->PixelOf(*frame, 3, 6), kGreen);
+    }
+    EXPECT_EQ(this->PixelOf(*frame, 3, 1), c.mirrored ? kGreen : kClear);
+    EXPECT_EQ(this->PixelOf(*frame, 12, 1), kClear);
+    EXPECT_EQ(this->PixelOf(*frame, 3, 4), kClear);  // the ground itself between them
+  }
+}
+
 TYPED_TEST(SceneRender, NoControllerSceneOrTargetIsFalse) {
   LogCapture log;
   GLRenderTarget::CurRtt = nullptr;
@@ -403,6 +439,39 @@ TYPED_TEST(SceneRender, TheLastUpPassOfTheMaskWritesGreenOnly) {
   this->Scene()->depth_to_alpha_mask_blur_iterator_count = 2;
   this->Manager().CustomPassDepthToAlpha(this->Manager().m_render_instances);
   EXPECT_FALSE(g_context.QueryRtt("rtt_pyramid_without_depth_2"));
+}
+
+// The head shadow lays black over the camera image where the avatar does not cover it, as
+// strong as the blurred mask (green, 0.5 from the fixture's blur) times the AR head-shadow
+// intensity; outside AR mode it is not drawn.
+TYPED_TEST(SceneRender, TheHeadShadowDarkensTheCameraImageBesideTheAvatarInARMode) {
+  g_context.DestroyAllItems();
+  this->Manager().Destroy();
+  this->MakeSceneController(
+      {{"complete_shader/quad_vs.glsl", kQuadVertex},
+       {"complete_shader/quad_fs.glsl",
+        "uniform sampler2D tex_color;\nuniform vec4 alpha_swizzle;\nuniform vec3 fixed_color;\n"
+        "uniform float alpha_warp;\nvarying vec2 uv;\nvoid main() {\n#ifdef screen_shadow\n"
+        "  gl_FragColor = vec4(fixed_color, dot(texture2D(tex_color, uv), alpha_swizzle) * alpha_warp);\n#else\n"
+        "  gl_FragColor = texture2D(tex_color, uv);\n#endif\n}\n"}});
+  this->AddMesh();
+  this->Manager().m_draw_camera_image = true;
+  this->Current()->state->ar_mask_mode = Controller::Constants::RENDERQUEUE_OPAQUE;
+  this->Scene()->depth_to_alpha_mask_blur_iterator_count = 1;
+  this->Scene()->m_ar_mode_head_shadow_intensity = 0.8f;
+  const float shadow = 128.0f / 255.0f * 0.8f;
+  const Rgba shaded{0, 0, static_cast<uint8_t>(std::lround(255.0f * (1.0f - shadow))), 255};
+  for (int mode : {1, 0}) {
+    SCOPED_TRACE(mode);
+    this->Scene()->render_mode = mode;
+    auto frame = this->Frame();
+    ASSERT_TRUE(this->Manager().Render());
+    EXPECT_EQ(GLErrorNow(), 0u);
+    EXPECT_EQ(this->PixelOf(*frame, 3, 4), kGreen);
+    const Rgba beside = this->PixelOf(*frame, 12, 4);
+    EXPECT_TRUE(ColorNear(Rgba{beside[0], beside[1], beside[2], 255}, mode == 1 ? shaded : kBlue, 1))
+        << int(beside[0]) << " " << int(beside[1]) << " " << int(beside[2]);
+  }
 }
 
 TYPED_TEST(SceneRender, AfterAGLReleaseTheNextFrameMatchesTheLast) {

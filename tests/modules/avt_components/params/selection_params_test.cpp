@@ -53,6 +53,22 @@ TEST_F(ControllerTest, CurrentInstanceIdSelectsOrCreatesByTheScriptsNumber) {
   EXPECT_EQ(Scene()->instances.size(), 5u);
 }
 
+// A script reads back the number it selects by: 0 for the default instance the controller made.
+TEST_F(ControllerTest, TheCurrentInstanceIdGetterAnswersTheScriptsNumber) {
+  ASSERT_GE(MakeController(), 1);
+  const uint32_t first = CurrentEntity();
+  auto number = [] { return Eval("Vantelisk.ControllerGetParam(0, 'current_instance_id')").as_double(); };
+  EXPECT_EQ(number(), 0.0);
+  ASSERT_TRUE(SetParam("current_instance_id", "7"));
+  EXPECT_EQ(number(), 7.0);
+  ASSERT_TRUE(SetParam("current_instance_id", "0"));
+  EXPECT_EQ(CurrentEntity(), first);
+  EXPECT_EQ(number(), 0.0);
+  // The keys that follow act on it.
+  ASSERT_TRUE(SetParam("hide_neck", "1"));
+  EXPECT_TRUE(Scene()->instances.at(first)->state->hide_neck);
+}
+
 TEST_F(ControllerTest, CurrentSceneIdSelectsOrCreatesAScene) {
   ASSERT_GE(MakeController(), 1);
   const uint32_t from_api = Manager().CreateScene();

@@ -181,6 +181,41 @@ TEST_F(ParamsTest, InputCameraBufferMatrixStaysTheInstances) {
   EXPECT_EQ(b, flip_b);
 }
 
+// The two deprecated keys warn at every call; only the second sets an orientation, the context's
+// and the AI wrapper's, in which an instance without one of its own then reads its face.
+TEST_F(ParamsTest, TheDeprecatedCameraMatrixKeysWarnAndOnlyOneTurnsTheResults) {
+  const mat_s host = g_context.m_buf_mat;
+  EnableFaceTracking();
+  Faces({RolledFace(1, 0, 3.0f)});
+  Manager().ProcessFaceTracking();
+  ASSERT_EQ(State().face_translation, glm::vec3(3, 2, -30));
+  {
+    LogCapture log;
+    ASSERT_TRUE(SetParam("vkai_align_input_camera_matrix", "[1, 0, 2]"));
+    EXPECT_TRUE(log.Has("ParamSetterVKAIAlignInputCameraMatrix: deprecated func, please call "
+                        "vkSetInputCameraBufferMatrix!!!"));
+    Manager().ProcessFaceTracking();
+    EXPECT_EQ(State().face_translation, glm::vec3(3, 2, -30));
+  }
+  LogCapture log;
+  ASSERT_TRUE(SetParam("vkai_input_camera_matrix", "[1, 0, 2]"));
+  EXPECT_TRUE(log.Has("ParamSetterVKAIInputCameraMatrix: deprecated func, please call vkSetInputCameraBufferMatrix!!!"));
+  EXPECT_TRUE(log.Has("ControllerManager::SetParam(vkai_input_camera_matrix): value = { 1.000000, 0.000000, 2.000000 }"))
+      << log.text();
+  EXPECT_EQ(g_context.m_buf_mat.flip_x, 1);
+  EXPECT_EQ(g_context.m_buf_mat.rotation_mode, 2);
+  int rotation = -1;
+  bool mirror_a = false, mirror_b = false;
+  w.HumanProcessorGetRotationAndMirrorType(rotation, mirror_a, mirror_b);
+  EXPECT_EQ(rotation, 2);
+  // Mirrored across x, then half a turn: (3, 2) becomes (3, -2).
+  Manager().ProcessFaceTracking();
+  EXPECT_NEAR(State().face_translation.x, 3.0f, 1e-4f);
+  EXPECT_NEAR(State().face_translation.y, -2.0f, 1e-4f);
+  g_context.m_buf_mat = host;
+  VkAIWrapper::Instance().SetResultTransformMatrix(host.flip_x > 0, host.flip_y > 0, host.rotation_mode);
+}
+
 TEST_F(ParamsTest, ScriptsHandFaceRecordsOverAsTypedArrays) {
   FaceProcessorResult record;
   InitFaceProcessorResult(record, 1, 12.0f, 1.0f, 2.0f, -7.0f);

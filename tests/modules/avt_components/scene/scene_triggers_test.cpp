@@ -3,6 +3,7 @@
 // trigger animation from the instances' tracking, per instance; the switches and defaults.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -57,25 +58,30 @@ std::string Fixture(const std::string& name) {
   return text.str();
 }
 
-PackageEntries TriggerMesh() {
+PackageEntries TriggerMesh(const char* triggers = kTriggers, const char* globals = R"({"name": "hair_res"})") {
   PackageEntries files = {{"builtin_info.json", BuiltinName("default")},
-                          {"globals.json", R"({"name": "hair_res"})"},
-                          {"trigger.json", kTriggers},
+                          {"globals.json", globals},
+                          {"trigger.json", triggers},
                           {"boneMap_new.json", Fixture("boneMap_new.json")},
                           {"wave/globals.json", R"({"anim_type": 0, "anim_id": 0, "is_trigger_animation": 1,
                                                    "trigger_animation_id": "wave"})"}};
-  // The trigger animation: the body clip of the animation fixtures.
-  for (const char* name : {"anim.json", "boneMap_new.json", "anim_translate.bin", "anim_rotate.bin", "anim_scale.bin",
-                           "anim_expression.bin"})
-    files[std::string("wave/") + name] = Fixture(name);
+  // The trigger animation, and an animation the package loads for its instances ("dance"): the
+  // body clip of the animation fixtures.
+  files["animationConfig.json"] = R"({"load_animations": ["dance"]})";
+  files["dance/globals.json"] = R"({"anim_type": 0, "anim_id": 0})";
+  for (const char* folder : {"wave/", "dance/"})
+    for (const char* name : {"anim.json", "boneMap_new.json", "anim_translate.bin", "anim_rotate.bin",
+                             "anim_scale.bin", "anim_expression.bin"})
+      files[std::string(folder) + name] = Fixture(name);
   return WithMesh({"Hair", "Mouth"}, files);
 }
 
 class SceneTriggers : public ControllerTest {
  protected:
+  virtual PackageEntries Package() { return TriggerMesh(); }
   void SetUp() override {
     ASSERT_GE(MakeController(), 1);
-    bundle_ = CreateItem(TriggerMesh());
+    bundle_ = CreateItem(Package());
     ASSERT_GE(bundle_, 1);
     first_ = Current();
     second_ = Manager().m_scenes.at(Scene()->handle)->instances.at(Manager().CreateInstance(Scene()->handle));
@@ -213,6 +219,38 @@ TEST_F(SceneTriggers, SwitchedOffNothingChangesAndTheWeightSwitchReachesEveryIns
   EXPECT_TRUE(Scene()->GetGlobalTriggerEvents().empty());
 }
 
+// Taken off one instance, the package takes its own and its trigger animations with it: neither
+// is left in that instance's animator, and what would have fired its trigger fires nothing there.
+TEST_F(SceneTriggers, UnbindingTheMeshReleasesItsChildAndTriggerAnimations) {
+  const auto& mesh = *Mesh(first_).m_mesh_component;
+  ASSERT_EQ(mesh.m_animations.size(), 1u);
+  ASSERT_EQ(mesh.m_trigger_animations.size(), 1u);
+  const int32_t dance = mesh.m_animations[0]->m_uuid, wave = mesh.m_trigger_animations[0]->m_uuid;
+  auto holds = [](const std::shared_ptr<Instance>& instance, int32_t animation) {
+    return !instance->state->animator->QueryAnimationLayer(animation, ANIMATION_LAYER_TYPE::Normal).empty();
+  };
+  for (const auto& instance : {first_, second_}) {
+    ASSERT_TRUE(holds(instance, dance));
+    ASSERT_TRUE(holds(instance, wave));
+  }
+  ASSERT_EQ(UnbindFromInstance(first_->entity.getId(), bundle_), 1);
+  EXPECT_FALSE(holds(first_, dance));
+  EXPECT_FALSE(holds(first_, wave));
+  EXPECT_TRUE(first_->animation_components[Mesh(second_).m_mesh_component->m_uuid].empty());
+  EXPECT_TRUE(holds(second_, dance));
+  EXPECT_TRUE(holds(second_, wave));
+
+  const glm::vec3 hair = Hair(first_);
+  LogCapture log;
+  Frame({0.9f, 0.0f}, {0.0f, 0.0f});
+  EXPECT_FALSE(log.Has("play trigger skeleton animation"));
+  EXPECT_EQ(Hair(first_), hair);
+  // The instance that still holds the package goes on firing.
+  Frame({0.0f, 0.0f}, {0.9f, 0.0f});
+  EXPECT_TRUE(log.Has("CheckTriggerEventsAndUpdateTriggers: play trigger skeleton animation"));
+  EXPECT_EQ(WaveWeight(second_), 1.0f);
+}
+
 TEST_F(SceneTriggers, UnbindingAndDestroyingTakeTheRegistrationsBack) {
   const auto triggers = Scene()->trigger_system;
   const auto entity = static_cast<int32_t>(first_->entity.getId());
@@ -227,6 +265,108 @@ TEST_F(SceneTriggers, UnbindingAndDestroyingTakeTheRegistrationsBack) {
   ASSERT_NE(triggers->FindTriggerComponent(other, handle), nullptr);
   ASSERT_TRUE(Manager().DestroyInstance(second_->entity.getId()));
   EXPECT_EQ(triggers->FindTriggerComponent(other, handle), nullptr);
+}
+
+// What the second stage tests: the trigger animation's start and end by its progress, the
+// frame's final expression and the named bone's turn from its rest; and the first stage's
+// dynamic-bone switch. A smile plays "wave", a frown holds the package's dynamic bones.
+constexpr char kStageTriggers[] = R"({
+  "preprocess": {"load_animations": ["wave"]},
+  "events": {
+    "smile": {"type": "expr_face_processor", "range": {"0": [0.5, 1]}},
+    "frown": {"type": "expr_face_processor", "range": {"1": [0.5, 1]}},
+    "wave_started": {"type": "skeleton_anim", "skeleton_anim_name": "wave", "state": "start"},
+    "wave_ended": {"type": "skeleton_anim", "skeleton_anim_name": "wave", "state": "end"},
+    "grin": {"type": "expr_anim", "range": {"0": [0.5, 1]}},
+    "nod": {"type": "skeleton_rotation", "name": "Head"}
+  },
+  "actions": {
+    "play": {"type": "skeleton_anim", "skeleton_anim_name": "wave"},
+    "hold": {"type": "dynamic_bone_controll", "enable": false}
+  },
+  "conditions": {"always": {"type": "continuous"}},
+  "trigger_groups": [
+    {"name": "wave", "triggers": [{"name": "t", "events": ["smile"], "action": "play"}]},
+    {"name": "bones", "conditions": ["always"], "triggers": [{"name": "t", "events": ["frown"], "action": "hold"}]}
+  ]
+})";
+
+constexpr char kSpineChain[] =
+    R"({"dynamicBone":[{"root_bonename":"Spine","EndLength":0,"EndLength_Parameter":false,"EndOffset":[0,0,0],)"
+    R"("Gravity":[0,0,0],"Force":[0,0,0]}]})";
+
+class SceneTriggerStages : public SceneTriggers {
+ protected:
+  PackageEntries Package() override {
+    PackageEntries files = TriggerMesh(kStageTriggers, R"({"name": "hair_res", "enabledynamicbone": 1})");
+    files["dynamicBone.json"] = kSpineChain;
+    return files;
+  }
+  const Controller::TriggerEvent& Event(const char* name) {
+    const auto* component = Scene()->trigger_system->FindTriggerComponent(
+        static_cast<int32_t>(first_->entity.getId()), Mesh(first_).GetHandle());
+    EXPECT_NE(component, nullptr);
+    return component->m_events.at(name);
+  }
+  // The first instance's frame as the main loop runs it: stage 0, the animation at scene time t,
+  // stage 1.
+  void FrameAt(double t, std::vector<float> tracked) {
+    first_->state->tracked_expression = std::move(tracked);
+    Scene()->CheckTriggerEventsAndUpdateTriggers(drawn_, kStage0, 0.05);
+    first_->state->animator->UpdateAnimation(Controller::Constants::RENDER_MODE::Normal, t, 0.05, false, 0,
+                                             first_->state->body_pose_data, 0, {0, 0}, false, glm::vec4(0, 0, 0, 1));
+    Scene()->CheckTriggerEventsAndUpdateTriggers(drawn_, kStage1, 0.05);
+  }
+  bool TriggerAllowsBones() {
+    const auto& animator = *first_->state->animator;
+    const auto key = Controller::AnimatorComponent::DynamicBoneKey(first_->entity.getId(), Mesh(first_).GetHandle());
+    return animator.m_dynamic_bones.at(key).controlEnabled[size_t(Controller::DYNAMIC_BONE_CONTROL_TYPE::Trigger)];
+  }
+};
+
+TEST_F(SceneTriggerStages, TheSecondStageSeesTheAnimationItStartedAndTheFramesPose) {
+  drawn_.erase(static_cast<int>(second_->entity.getId()));
+  FrameAt(1.0, {0.0f, 0.0f});
+  EXPECT_FALSE(Event("wave_started").fired);
+  EXPECT_FALSE(Event("grin").fired);
+  // The bone is there at rest: the event holds, turned by nothing.
+  EXPECT_TRUE(Event("nod").fired);
+  EXPECT_NEAR(glm::length(Event("nod").rotation_delta), 0.0f, 1e-3f);
+
+  // Smiling starts the wave: the second stage sees it at its start, and it ends.
+  FrameAt(1.05, {0.9f, 0.0f});
+  EXPECT_TRUE(Event("wave_started").fired);
+  EXPECT_FALSE(Event("wave_ended").fired);
+  bool ended = false;
+  for (double t = 1.1; t < 20.0 && !ended; t += 0.5) {
+    FrameAt(t, {0.0f, 0.0f});
+    ended = Event("wave_ended").fired;
+  }
+  EXPECT_TRUE(ended);
+
+  // The final expression and the bone's turn, as the frame left them.
+  first_->state->expr_params.weights = {0.75f};
+  const float turn[4] = {0.0f, std::sin(0.5f * glm::radians(30.0f)), 0.0f, std::cos(0.5f * glm::radians(30.0f))};
+  Scene()->CheckTriggerEventsAndUpdateTriggers(drawn_, kStage0, 0.05);
+  ASSERT_TRUE(SetBoneLocalRotation(first_->state->animator->m_bone_uid, "Head", turn, 0));
+  Scene()->CheckTriggerEventsAndUpdateTriggers(drawn_, kStage1, 0.05);
+  EXPECT_TRUE(Event("grin").fired);
+  EXPECT_NEAR(Event("nod").rotation_delta.y, 30.0f, 0.01f);
+}
+
+TEST_F(SceneTriggerStages, TheFirstStageSwitchesThePackagesDynamicBones) {
+  ASSERT_TRUE(Mesh(first_).m_enable_dynamic_bone);
+  ASSERT_TRUE(TriggerAllowsBones());
+  FrameAt(1.0, {0.0f, 0.9f});
+  EXPECT_FALSE(TriggerAllowsBones());
+  // It stays in force, as trigger results do; switched off, the triggers leave the bones alone.
+  FrameAt(1.05, {0.0f, 0.0f});
+  EXPECT_FALSE(TriggerAllowsBones());
+  Scene()->EnableTriggerSystem(false);
+  first_->state->animator->SetDynamicBoneControl(first_->entity.getId(), Mesh(first_).GetHandle(),
+                                                 Controller::DYNAMIC_BONE_CONTROL_TYPE::Trigger, true);
+  FrameAt(1.15, {0.0f, 0.9f});
+  EXPECT_TRUE(TriggerAllowsBones());
 }
 
 }  // namespace
