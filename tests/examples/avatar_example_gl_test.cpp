@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "core/api/kelo_avatar_api.h"
 #include "core/backend/opengl/gl_backend.h"
 #include "core/gl/gl_render_target.h"
 #include "modules/avt_components/bundles/mesh_component_object.h"
@@ -177,12 +179,13 @@ TEST_F(AvatarExample, ItsHeadAndShouldersBindAsOneSkinnedMeshWithBlendshapes) {
   for (const auto& drawcall : object.m_draw_mesh->primitives) names.insert(drawcall.name);
   for (const char* part : {"head", "neck", "shoulders", "eye_left", "eye_right", "brows", "mouth"})
     EXPECT_TRUE(names.count(part)) << part;
-  for (const auto& d : object.m_draw_mesh->primitives) {
-    std::printf("%s dyn %d vc %u:", d.name.c_str(), d.is_dynamic, d.vert_count);
-    for (int i = 0; i < 16; ++i) if (d.attribs[i].filled()) std::printf(" [%d off %u start %u stride %u fmt %d]", i, d.attribs[i].offset, d.attribs[i].start, d.attribs[i].stride, d.attribs[i].format);
-    std::printf("\n");
-  }
-  { const auto& st = object.m_draw_mesh->vbo_static; const auto& h = object.m_draw_mesh->primitives[2]; float f[8]; std::memcpy(f, st.data() + h.attribs[6].start, 32); std::printf("head skel %f %f %f %f w %f %f %f %f\n", f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]); }
+  // Its draw calls carry their boxes, so the box query answers: shoulders to the top of the head,
+  // about the camera's centre at 140 up.
+  std::array<float, 6> box{};
+  ASSERT_EQ(vkGetInstanceLocalBoundingBox(int(CurrentEntity()), box.data(), 6), 1);
+  for (size_t i = 0; i < 3; ++i) EXPECT_LT(box[i], box[i + 3]) << i;
+  EXPECT_LT(box[1], 140.0f);
+  EXPECT_GT(box[4], 140.0f);
   // Blinks, brows up, jaw and smile: the targets the tracker's coefficients drive.
   for (const auto& drawcall : object.m_draw_mesh->primitives) {
     if (drawcall.name != "mouth" && drawcall.name != "eye_left") continue;
