@@ -50,5 +50,7 @@ class CRawItem {
   std::vector<std::shared_ptr<CRawItem>> m_avatar_bound_items;
   int m_version = 0;
   int m_handle = -1;
+  // The bundle path has said that it runs nothing of this item (it says so once).
+  bool m_idle_on_bundle_path_reported = false;
   std::vector<Asset> m_assets;
 };

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "utils/log.h"
+
 TongueModelContext* tongue_model_tflite_ctx = nullptr;
 
 namespace {
@@ -51,7 +53,7 @@ TongueModelContext* tongue_model_tflite_init(const void* modelData, int size, in
   if (tongue_model_tflite_ctx) tongue_model_tflite_destory();
   VKAI_TfliteModel* model = VKAI_NewTfliteModel(modelData, size, 1);
   if (!model) {
-    std::printf("ERRO[%s]tongue model creation failed\n", __FILE__);
+    KLOGE(LOG_MODULE_KELO_VKAI, "tongue model creation failed");
     return nullptr;
   }
   auto* ctx = new TongueModelContext;
@@ -86,7 +88,7 @@ int tongue_model_tflite_run(const float* e, const float* lm, const TDetectorInpu
   TongueModelContext* ctx = tongue_model_tflite_ctx;
   if (!ctx) return MissingContext();
   if (!e || !lm || !image || !scores || faceIndex < 0) {
-    std::printf("ERRO[%s]invalid tongue input\n", __FILE__);
+    KLOGE(LOG_MODULE_KELO_VKAI, "invalid tongue input");
     return 0;
   }
   const int slots = ctx->score_slots;
@@ -94,7 +96,7 @@ int tongue_model_tflite_run(const float* e, const float* lm, const TDetectorInpu
   if (old_count <= faceIndex) {
     const int new_count = faceIndex * 2 + 2;
     ctx->history.resize(size_t(new_count), std::vector<float>(size_t(slots), 0.0f));
-    std::printf("INFO[%s]resize tongue face index buffer %d->%d\n", __FILE__, old_count, new_count);
+    KLOGI(LOG_MODULE_KELO_VKAI, "resize tongue face index buffer {}->{}", old_count, new_count);
   }
 
   // Anchors: landmarks 1, 13 and 7 against their places in the patch.
@@ -114,7 +116,7 @@ int tongue_model_tflite_run(const float* e, const float* lm, const TDetectorInpu
       VKAI_TfliteModelRun(ctx->model))
     out = VKAI_TfliteModelGetOutputData(ctx->model, 1);
   if (!out || VKAI_TfliteModelGetOutputSize(ctx->model, 1) < outputs) {
-    std::printf("ERRO[%s]tongue model run failed\n", __FILE__);
+    KLOGE(LOG_MODULE_KELO_VKAI, "tongue model run failed");
     std::fill(scores, scores + outputs, 0.0f);
     return 0;
   }

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "utils/log.h"
+
 namespace {
 
 constexpr int kMaxAstcDimension = 16384;
@@ -14,7 +16,7 @@ int decode_astc(int width, int height, int blockWidth, int blockHeight, const ui
                 int dataSize, uint32_t* pixels) {
   if (width <= 0 || height <= 0 || width > kMaxAstcDimension || height > kMaxAstcDimension ||
       !data || !pixels || dataSize < 0) {
-    std::printf("ERROR: ASTC image %d x %d refused\n", width, height);
+    KLOGE(LOG_MODULE_KELO, "ASTC image {} x {} refused", width, height);
     return 0;
   }
   astcenc_config config;
@@ -42,8 +44,7 @@ int decode_astc(int width, int height, int blockWidth, int blockHeight, const ui
   const int64_t blocks = int64_t{(width + blockWidth - 1) / blockWidth} *
                          ((height + blockHeight - 1) / blockHeight);
   if (blocks * 16 > dataSize) {
-    std::printf("ERROR: ASTC data of %d bytes, %lld needed\n", dataSize,
-                static_cast<long long>(blocks * 16));
+    KLOGE(LOG_MODULE_KELO, "ASTC data of {} bytes, {} needed", dataSize, blocks * 16);
     return 0;
   }
 

@@ -7,6 +7,7 @@
 
 #include "core/api/frame_formats.h"
 #include "core/api/kelo_ai_api.h"
+#include "core/api/kelo_ai_types.h"
 #include "core/api/kelo_animator_api.h"
 #include "core/api/kelo_avatar_api.h"
 #include "core/api/kelo_c_api.h"

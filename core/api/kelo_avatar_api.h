@@ -213,7 +213,8 @@ KELO_API int vkGetProjectionMatrixZfar(int scene);
    pixels of the scene's frame with the origin at the bottom-left corner. */
 /* Position x, y, z of the instance's placement. */
 KELO_API int vkGetInstancePosition(int instance, float* out, int size);
-/* Min x, y, z, max x, y, z of the instance's meshes in model space. */
+/* Min x, y, z, max x, y, z of the instance's meshes in model space (the boxes of their draw
+   calls); 0 when none of them has a box. */
 KELO_API int vkGetInstanceLocalBoundingBox(int instance, float* out, int size);
 /* x, y of the head vertex with that index, after this frame's blendshapes. */
 KELO_API int vkGetInstanceFaceVertexScreenCoordinate(int instance, int index, float* out, int size);
@@ -221,8 +222,8 @@ KELO_API int vkGetInstanceFaceVertexScreenCoordinate(int instance, int index, fl
 KELO_API int vkGetInstanceHeadCenterScreenCoordinate(int instance, float* out, int size);
 /* x, y of the origin of the model bone of that name. */
 KELO_API int vkGetInstanceBoneScreenCoordinate(int instance, const char* bone_name, float* out, int size);
-/* Min x, min y, max x, max y of the instance's box on the frame, clamped to it; four zeros for an
-   instance without meshes. The offsets are added to the box's min and max corners first. */
+/* Min x, min y, max x, max y of the instance's box on the frame, clamped to it; 0 when no mesh of
+   the instance has a box. The offsets are added to the box's min and max corners first. */
 KELO_API int vkGetInstanceBoundingBoxScreenCoordinate(int instance, float* out, int size);
 KELO_API int vkGetInstanceBoundingBoxScreenCoordinateWithOffset(int instance, float* out, int size,
                                                                  float offset_min_x, float offset_min_y,

@@ -10,10 +10,40 @@
 #include "core/frame/multisample.h"
 #include "core/frame/output_crop.h"
 #include "core/kelo_context.h"
+#include "core/raw_item.h"
 #include "modules/avt_components/controller/controller_manager.h"
 #include "modules/global/passes/video_filter_pass.h"
+#include "utils/log.h"
 
 namespace kelo {
+namespace {
+
+// The video filters the bundle path runs after its passes.
+constexpr int kBundleVideoFilters = 14;
+
+// Whether a RenderNonFace pass of the item at that index runs this frame.
+bool RunsAPass(const ItemFrame& f, const ActiveItems::value_type& entry, int index) {
+  if (!FaceStagesOn(f.call.flags) || !ItemHas(entry, "RenderNonFace")) return false;
+  for (const auto& [pass, owner] : f.pass_owner)
+    if (owner == index) return true;
+  return false;
+}
+
+}  // namespace
+
+void ReportIdleBundleItems(const ItemFrame& f) {
+  for (size_t i = 0; i < f.active.size(); ++i) {
+    const auto& entry = f.active[i];
+    CRawItem* item = entry.first;
+    if (!item || item->m_idle_on_bundle_path_reported) continue;
+    if (RunsAPass(f, entry, static_cast<int>(i)) || (entry.second && CallsVideoFilters(*entry.second, kBundleVideoFilters)))
+      continue;
+    item->m_idle_on_bundle_path_reported = true;
+    KLOGW(LOG_MODULE_KELO_RENDER,
+          "{}: item {} registers no RenderNonFace pass and no video filter; the bundle path draws nothing of it",
+          "vkRenderBundles_Impl", item->m_handle);
+  }
+}
 
 void BundleBackgroundStage(ItemFrame& f, KeloContext& c) {
   const glm::vec4 clear = AvatarClearColour(f);
@@ -34,7 +64,7 @@ void BundleBackgroundStage(ItemFrame& f, KeloContext& c) {
 void BundlePassesStage(ItemFrame& f, KeloContext& c) {
   if (FaceStagesOn(f.call.flags)) RenderNonFacePasses(f, c, f.call.width, f.call.height, 0);
   ResolveMultisampleStage(f, c);
-  runVideoFilters(f.active, c.g_image_w, c.g_image_h, 14);
+  runVideoFilters(f.active, c.g_image_w, c.g_image_h, kBundleVideoFilters);
 }
 
 int RunBundleFrame(ItemFrame& f, KeloContext& c) {
@@ -57,6 +87,7 @@ int RunBundleFrame(ItemFrame& f, KeloContext& c) {
   PublishDemandAIType(f);
   NewUpdateObject(f, c);
   PassList(f, c);
+  ReportIdleBundleItems(f);
   ResetPassSignals(c);
   PublishValidFaces(f, c);
   LibraryGLState(c);

@@ -253,6 +253,11 @@ void LateVideoFiltersStage(ItemFrame& f, KeloContext& c);
 
 // Bundle path only, in the order it runs them.
 
+// After PassList: a warning, once in each item's life, for an active item the bundle path runs
+// nothing of (no RenderNonFace pass it owns, or flags that run none, and no video filter of the
+// bundle path's). It changes nothing else.
+void ReportIdleBundleItems(const ItemFrame& f);
+
 // The frame target cleared with AvatarClearColour (kept with kFrameKeepTarget), or "g_rtt_ms"
 // prepared over it with multisampling (writes f.full.use_msaa); then the camera image: left to
 // the controller's render when a controller item is listed, else drawn here; none in

@@ -130,5 +130,26 @@ TEST_F(AvatarBehaviour, TheCameraClipHoldsThenPansTheSceneAcrossTheFrame) {
   EXPECT_TRUE(ColorNear(AtWorld(f, kScreen.x - 10.0f, kScreen.y), SheetCell(0)));
 }
 
+// The example's meshes carry the boxes of their draw calls, so a host's box queries answer: the
+// quads' extent in model space, and where the default camera shows it on the frame.
+TEST_F(AvatarBehaviour, TheBoxQueriesAnswerOnTheExamplesMeshes) {
+  RenderFrame(0);
+  const int instance = int(CurrentEntity());
+  std::array<float, 6> box{};
+  ASSERT_EQ(vkGetInstanceLocalBoundingBox(instance, box.data(), 6), 1);
+  const std::array<float, 6> quads{-30, 119, 0, 36, 158, 0};  // the arm's shoulder to the ticker, face to hat
+  for (size_t i = 0; i < box.size(); ++i) EXPECT_FLOAT_EQ(box[i], quads[i]) << i;
+  std::array<float, 4> rect{};
+  ASSERT_EQ(vkGetInstanceBoundingBoxScreenCoordinate(instance, rect.data(), 4), 1);
+  // Pixels with the origin at the bottom left.
+  const float half_width = BehaviourView::kHalfHeight * kBehaviourW / kBehaviourH;
+  const auto px = [&](float x) { return (x / half_width * 0.5f + 0.5f) * kBehaviourW; };
+  const auto py = [](float y) { return ((y - 140.0f) / BehaviourView::kHalfHeight * 0.5f + 0.5f) * kBehaviourH; };
+  EXPECT_NEAR(rect[0], px(-30), 0.5f);
+  EXPECT_NEAR(rect[1], py(119), 0.5f);
+  EXPECT_NEAR(rect[2], px(36), 0.5f);
+  EXPECT_NEAR(rect[3], py(158), 0.5f);
+}
+
 }  // namespace
 }  // namespace kelo::test

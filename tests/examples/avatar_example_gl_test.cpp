@@ -7,6 +7,7 @@
 // script makes, binds as one skinned mesh with its blendshapes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "core/api/frame_formats.h"
+#include "core/api/kelo_avatar_api.h"
 #include "core/api/kelo_render_api.h"
 #include "core/gl/gl_render_target.h"
 #include "modules/avt_components/bundles/mesh_component_object.h"
@@ -156,6 +158,13 @@ TEST_F(AvatarExample, ItsHeadAndShouldersBindAsOneSkinnedMeshWithBlendshapes) {
   for (const auto& drawcall : object.m_draw_mesh->primitives) names.insert(drawcall.name);
   for (const char* part : {"head", "neck", "shoulders", "eye_left", "eye_right", "brows", "mouth"})
     EXPECT_TRUE(names.count(part)) << part;
+  // Its draw calls carry their boxes, so the box query answers: shoulders to the top of the head,
+  // about the camera's centre at 140 up.
+  std::array<float, 6> box{};
+  ASSERT_EQ(vkGetInstanceLocalBoundingBox(int(CurrentEntity()), box.data(), 6), 1);
+  for (size_t i = 0; i < 3; ++i) EXPECT_LT(box[i], box[i + 3]) << i;
+  EXPECT_LT(box[1], 140.0f);
+  EXPECT_GT(box[4], 140.0f);
   // Blinks, brows up, jaw and smile: the targets the tracker's coefficients drive.
   for (const auto& drawcall : object.m_draw_mesh->primitives) {
     if (drawcall.name != "mouth" && drawcall.name != "eye_left") continue;

@@ -1,5 +1,8 @@
 # Installs the build tree into a fresh prefix and builds a small host against it twice, through
-# find_package(kelo) and through pkg-config; each host runs and prints the version text.
+# find_package(kelo) and through pkg-config; each host runs and prints the version text. With only
+# the installed flags the host compiles as strict C99, while a bare include of a header below
+# core/, utils/ or modules/ (or of an installed header without its kelo/) finds nothing; kelo-pack
+# is installed and runs.
 #   cmake -DBUILD_DIR= -DCONSUMER= -DWORK= -DGENERATOR= -DC_COMPILER= -DCXX_COMPILER= -DPKG_CONFIG=
 #         -DLIBDIR= -DFLAGS= -P installed_consumer.cmake
 function(run what)
@@ -38,3 +41,19 @@ run("building the pkg-config consumer" ${C_COMPILER} ${flags} ${CONSUMER}/consum
 set(ENV{LD_LIBRARY_PATH} ${prefix}/${LIBDIR})
 run("the pkg-config consumer" ${WORK}/pc_consumer)
 expect_version("pkg-config consumer")
+
+set(strict ${C_COMPILER} -std=c99 -pedantic-errors -Wall -Wextra -Werror -fsyntax-only ${pc})
+run("compiling the host as strict C99 with the installed flags" ${strict} ${CONSUMER}/consumer.c)
+foreach(internal core/api/kelo_c_api.h utils/kelo_api.h modules/makeup/lip_mask_api.h kelo_c_api.h)
+  set(probe ${WORK}/bare_include.c)
+  file(WRITE ${probe} "#include \"${internal}\"\nint main(void) { return 0; }\n")
+  execute_process(COMMAND ${strict} ${probe} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+  if(rc EQUAL 0 OR NOT err MATCHES "No such file")
+    message(FATAL_ERROR "the installed flags reach ${internal} by a bare include (${rc}):\n${err}")
+  endif()
+endforeach()
+
+run("the installed kelo-pack" ${prefix}/bin/kelo-pack help)
+if(NOT OUT MATCHES "wrap-model")
+  message(FATAL_ERROR "the installed kelo-pack printed no usage:\n${OUT}")
+endif()

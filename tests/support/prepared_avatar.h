@@ -1,6 +1,6 @@
 // An avatar whose programs a host can prepare ahead, as packages: a controller item with the
 // example's mesh shaders (the fragment one also as the default that plain parts use, with a
-// switch BROKEN that keeps it from linking), a skinned garment of three draw calls in three
+// switch BROKEN that keeps it from linking) and shared textures, a skinned garment of three draw calls in three
 // material variants, and a data bundle naming the define sets those draws write. Needs only the
 // mesh writer and JSON, so hosts that link nothing but libkelo.so can use it.
 #pragma once
@@ -27,14 +27,18 @@ inline constexpr const char kControllerScript[] = R"((function () {
            SetParam: function (n, v) { return Vantelisk.ControllerSetParam(0, n, v); } };
 })())";
 
-inline std::string ExampleShader(const std::string& file) {
-  std::ifstream in(std::string(KELO_FIXTURES_DIR) + "/../../examples/items/avatar/controller/complete_shader/" + file);
+// A file of the example's controller bundle, as it is.
+inline std::string ExampleControllerFile(const std::string& path) {
+  std::ifstream in(std::string(KELO_FIXTURES_DIR) + "/../../examples/items/avatar/controller/" + path,
+                   std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+inline std::string ExampleShader(const std::string& file) { return ExampleControllerFile("complete_shader/" + file); }
 
 inline Files Controller() {
   Files files{{"script.js", kControllerScript}};
-  for (const char* name : {"vert_default.glsl", "frag_body.glsl", "background_vs.glsl", "background_fs.glsl",
+  for (const char* name : {"vert_default.glsl", "frag_body.glsl", "frag_eye.glsl", "frag_head.glsl", "frag_hair.glsl",
+                           "frag_facepup.glsl", "frag_cartoon.glsl", "background_vs.glsl", "background_fs.glsl",
                            "quad_vs.glsl", "quad_fs.glsl", "threshold_fs.glsl", "dual_kawase_blur_vs.glsl",
                            "dual_kawase_blur_fs.glsl"})
     files[std::string("complete_shader/") + name] = ExampleShader(name);
@@ -49,6 +53,10 @@ inline Files Controller() {
                      "#define SHADER_NAME frag_default\n#pragma shader_feature BROKEN\n#ifdef BROKEN\nvoid missing_part();\n#endif\n");
   }
   files["complete_shader/frag_default.glsl"] = fragment;
+  // The textures the scene shares with every material that looks them up.
+  for (const char* name : {"sharetextures.json", "textures/white.png", "textures/black.png", "textures/normal.png",
+                           "textures/m_g_ao.png", "textures/ibl_specular.png"})
+    files[name] = ExampleControllerFile(name);
   return files;
 }
 

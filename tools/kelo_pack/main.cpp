@@ -20,7 +20,8 @@ const char kUsage[] =
     "                                      certificate: KEY.pk signed by the root key\n"
     "  kelo-pack zip FOLDER OUT.zip        archive a folder\n"
     "  kelo-pack seal INPUT OUT --box-key FILE --sign-key FILE [--cert FILE] [--marked]\n"
-    "                                      INPUT is a folder (zipped first) or an archive\n"
+    "                                      INPUT is a folder (zipped first) or a file: an\n"
+    "                                      archive, or a model for vkLoadAIModelFromPackage\n"
     "  kelo-pack wrap-model MODEL OUT --model-key FILE\n";
 
 struct Args {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "core/api/kelo_ai_types.h"
 #include "core/api/kelo_settings_api.h"
 #include "core/api/kelo_package_api.h"
 #include "package_sealer.h"
@@ -15,8 +16,6 @@
 namespace {
 
 using nlohmann::json;
-
-constexpr int kFaceProcessor = 256;  // VKAITYPE_FACEPROCESSOR
 
 struct Mapping {
   float x0 = 0, y0 = 0, sx = 1, sy = 1;
@@ -111,7 +110,7 @@ bool LoadScenarioAsHost(const std::string& mapped_json, std::string& error) {
       error = "vkSetPackageKeys refused the run's keys";
       return false;
     }
-    if (vkLoadAIModelFromPackage(sealed.data(), int(sealed.size()), kFaceProcessor) != 1) {
+    if (vkLoadAIModelFromPackage(sealed.data(), int(sealed.size()), static_cast<int>(VKAITYPE_FACEPROCESSOR)) != 1) {
       error = "vkLoadAIModelFromPackage refused the scenario (see the log above)";
       return false;
     }

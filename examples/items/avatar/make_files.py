@@ -3,6 +3,8 @@
   make_files.py body DIR        a head and shoulders ("avatar.json" header, "avatar.bin" blob),
                                 its skeleton "boneMap.json" and one flat colour image per part
   make_files.py background DIR  the background's "sky.png", a vertical gradient
+  make_files.py controller DIR  nothing (and the same for light): those bundles are all in their
+                                folders
 
 The avatar stands at the scene camera's default centre (about 140 units up, the camera 300 units
 in front). The head, eyes, brows, nose and mouth are skinned to the head bone, the neck blends from
@@ -243,13 +245,13 @@ def write(path, data):
         f.write(data.encode() if isinstance(data, str) else data)
 
 
-if __name__ == "__main__":
-    kind, out = sys.argv[1], sys.argv[2]
-    if kind == "background":
-        top, bottom = (70, 120, 210), (190, 214, 240)
-        write(out + "/sky.png", png(4, 32, lambda x, y: tuple(
-            round(a + (b - a) * y / 31) for a, b in zip(top, bottom)) + (255,)))
-        sys.exit(0)
+def background(out):
+    top, bottom = (70, 120, 210), (190, 214, 240)
+    write(out + "/sky.png", png(4, 32, lambda x, y: tuple(
+        round(a + (b - a) * y / 31) for a, b in zip(top, bottom)) + (255,)))
+
+
+def body(out):
     header, blob = mesh()
     write(out + "/avatar.json", header)
     write(out + "/avatar.bin", blob)
@@ -257,3 +259,11 @@ if __name__ == "__main__":
     write(out + "/materials.json", materials())
     for name, rgb in COLOURS.items():
         write(out + "/" + name + ".png", png(4, 4, lambda x, y, c=rgb: c + (255,)))
+
+
+if __name__ == "__main__":
+    kind, folder = sys.argv[1], sys.argv[2]
+    makers = {"body": body, "background": background, "controller": lambda o: None, "light": lambda o: None}
+    if kind not in makers:
+        sys.exit("make_files.py: no bundle " + kind)
+    makers[kind](folder)

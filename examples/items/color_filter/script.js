@@ -13,6 +13,10 @@
       "}\n",
       null, { strength: this.strength });
   },
-  SetParam: function (name, value) { if (name == "strength") this.strength = value; },
+  SetParam: function (name, value) {
+    if (name != "strength") return 0;
+    this.strength = value;
+    return 1;
+  },
   GetParam: function (name) { if (name == "strength") return this.strength; }
 })

@@ -23,7 +23,8 @@ bool ControllerManager::GetInstanceLocalBoundingBox(uint32_t handle, float* out,
   if (!UsableBuffer(out, size) || !QuerySceneAndInstanceByInstanceHandle(scene, instance, handle)) return false;
   const std::vector<float> box = instance->ComputeLocalBoundingBox(scene->bounding_box);
   KLOGI(LOG_MODULE_AVT, "{}: aabb = {}", "GetInstanceLocalBoundingBox", VectorToString(box));
-  return CopyAnswer(box, out, size);
+  // The seed box that no mesh box widened is no answer.
+  return Instance::IsBox(box) && CopyAnswer(box, out, size);
 }
 
 bool ControllerManager::GetInstanceFaceVertexScreenCoordinate(uint32_t handle, int index, float* out, int size) {

@@ -167,14 +167,17 @@ class Instance {
   // init (at least six values are used; missing ones start inverted) widened by every mesh
   // object's box.
   std::vector<float> ComputeLocalBoundingBox(const std::vector<float>& init) const;
+  // Whether a local box is one: no minimum above its maximum (the inverted seed that no mesh box
+  // widened is none) and no NaN.
+  static bool IsBox(const std::vector<float>& box);
   // The local box's two corners through the model matrix (or model_override) into
   // transformed_bounding_box; not re-sorted, so a turn can leave a min above its max.
   void ComputeBoundingBox(const std::vector<float>& init, bool use_override, const glm::mat4& model_override);
   // The pixel position of the head vertex into face_vertex_screen_position; false (nothing
   // written) for a vertex no head lists or one behind the camera.
   bool ComputeFaceVertexScreenCoordinate(int vertex_index, int width, int height);
-  // Min x, min y, max x, max y in pixels of the offset local box, clamped to the target: zeros
-  // without mesh objects, empty when every corner lies behind the camera.
+  // Min x, min y, max x, max y in pixels of the offset local box, clamped to the target: empty
+  // when no mesh object has a box or every corner lies behind the camera.
   std::vector<float> ComputeBoundingBoxScreenCoordinate(int width, int height, const std::vector<float>& init,
                                                         float offset_min_x, float offset_min_y, float offset_min_z,
                                                         float offset_max_x, float offset_max_y, float offset_max_z);

@@ -33,6 +33,10 @@ std::vector<float> Instance::ComputeLocalBoundingBox(const std::vector<float>& i
   return r;
 }
 
+bool Instance::IsBox(const std::vector<float>& box) {
+  return box.size() >= kBoxValues && box[0] <= box[3] && box[1] <= box[4] && box[2] <= box[5];
+}
+
 void Instance::ComputeBoundingBox(const std::vector<float>& init, bool use_override, const glm::mat4& model_override) {
   const std::vector<float> l = ComputeLocalBoundingBox(init);
   const glm::mat4& m = use_override ? model_override : state->model_matrix;
@@ -54,8 +58,9 @@ std::vector<float> Instance::ComputeBoundingBoxScreenCoordinate(int width, int h
                                                                 float offset_min_x, float offset_min_y,
                                                                 float offset_min_z, float offset_max_x,
                                                                 float offset_max_y, float offset_max_z) {
-  if (mesh_objects.empty()) return std::vector<float>(4, 0.0f);
   std::vector<float> l = ComputeLocalBoundingBox(init);
+  // Without a box there is no rectangle to give, rather than an empty one given as an answer.
+  if (mesh_objects.empty() || !IsBox(l)) return {};
   const float offsets[kBoxValues] = {offset_min_x, offset_min_y, offset_min_z, offset_max_x, offset_max_y, offset_max_z};
   for (size_t i = 0; i < kBoxValues; ++i) l[i] += offsets[i];
   // This frame's root motion moves the box, then the animation's global scale change scales it.

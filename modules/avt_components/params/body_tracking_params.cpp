@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/api/kelo_ai_types.h"
 #include "modules/avt_components/behaviour/animator_component.h"
 #include "modules/avt_components/controller/controller_manager.h"
 #include "modules/avt_components/controller/vector_to_string.h"
@@ -90,7 +91,7 @@ bool SetInstanceHumanProcessorType_Impl(std::shared_ptr<Instance> instance, int 
 
 bool SetInstanceRiggingRetargeterFollowMode_Impl(std::shared_ptr<Instance> instance, int mode) {
   if (!instance || !instance->state) return false;
-  if (static_cast<unsigned>(mode) >= 3u) {
+  if (static_cast<unsigned>(mode) >= static_cast<unsigned>(VKAIHUMAN_FOLLOW_MODE_COUNT)) {
     KLOGW(LOG_MODULE_AVT, "{}: Unsupported follow_mode: {}", "SetInstanceRiggingRetargeterFollowMode_Impl", mode);
     return false;
   }

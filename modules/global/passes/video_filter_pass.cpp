@@ -67,6 +67,13 @@ bool CopyBack(GLTechnique& copy, const GLRenderTarget& scratch, const GLRenderTa
 
 }  // namespace
 
+bool CallsVideoFilters(const DukValue& script, int filterTypeMask) {
+  if (!kelo::ScriptHasProperty(script, "VideoFilters")) return false;
+  const bool hasType = kelo::ScriptHasProperty(script, "FilterType");
+  const int type = hasType ? kelo::ScriptGetInt(script, "FilterType") : 0;
+  return StepFor(hasType, type, filterTypeMask, g_context.m_multisamples) != Step::kSkip;
+}
+
 void runVideoFilters(ActiveItems& activeItems, int w, int h, int filterTypeMask) {
   struct Final {
     CRawItem* item = nullptr;

@@ -13,6 +13,10 @@ class GLTexture;
 // holding "w" and "h"; a "FilterType" 4 item (the last one met) runs after all others.
 void runVideoFilters(ActiveItems& activeItems, int w, int h, int filterTypeMask);
 
+// Whether a runVideoFilters call with the mask calls this item's "VideoFilters" (items before it
+// that stop the call aside).
+bool CallsVideoFilters(const DukValue& script, int filterTypeMask);
+
 // Draws the current render target through the named technique (made from fragmentShader on
 // first use) into "g_rtt_context4" and copies the result back. 0 without a current target or
 // with a uniforms value that is not an object; else the copy draw's result.

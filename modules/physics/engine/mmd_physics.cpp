@@ -11,6 +11,7 @@
 #include "modules/physics/engine/mmd_physics_read.h"
 #include "modules/physics/engine/physics_json.h"
 #include "modules/physics/engine/physics_math.h"
+#include "utils/log.h"
 
 using kelo::physics::HeldLines;
 using kelo::physics::kCompatibleItem;
@@ -69,7 +70,7 @@ bool MMDPhysics::addRigidBody(std::string rigidJson, std::string jointJson, std:
   ok = kelo::physics::ReadJoints(*reader_, jointJson, c, after, joints, lines) && ok;
   if (!ok) {
     lines.Flush();
-    std::printf("addRigidBody refused, nothing added: itemID:%s\n", c.itemID.c_str());
+    KLOGE(LOG_MODULE_PHYSICS, "addRigidBody refused, nothing added: itemID:{}", c.itemID);
     return false;
   }
 

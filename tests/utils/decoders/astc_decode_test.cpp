@@ -77,7 +77,7 @@ TEST(AstcDecode, RefusesShortOrMissingInput) {
   EXPECT_EQ(decode_astc(0, 8, 4, 4, data.data(), 64, out.data()), 0);
   EXPECT_EQ(decode_astc(20000, 8, 4, 4, data.data(), 64, out.data()), 0);
   const std::string printed = capture.Take();
-  EXPECT_NE(printed.find("ERROR: ASTC data of 63 bytes, 64 needed"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("ASTC data of 63 bytes, 64 needed"), std::string::npos) << printed;
   EXPECT_EQ(out, std::vector<uint32_t>(64, 0));
 }
 

@@ -130,13 +130,21 @@ TEST_F(ScreenQueryApi, CallerBuffersAreCheckedAndNeverOverrun) {
   ASSERT_EQ(vkGetInstancePosition(handle, out.data(), 8), 1);
   EXPECT_EQ(out, (std::vector<float>{1, 2, 3, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched}));
 
-  // Without meshes: the seed box and an empty rectangle, both answered.
+  // Without meshes there is no box: neither query answers, and out stays as it was.
   out = Out();
-  ASSERT_EQ(vkGetInstanceLocalBoundingBox(handle, out.data(), 8), 1);
-  EXPECT_EQ(out, (std::vector<float>{10000, 10000, 10000, -10000, -10000, -10000, kUntouched, kUntouched}));
-  ASSERT_EQ(vkGetInstanceBoundingBoxScreenCoordinate(handle, out.data(), 8), 1);
-  EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + 5), (std::vector<float>{0, 0, 0, 0, -10000}));
+  EXPECT_EQ(vkGetInstanceLocalBoundingBox(handle, out.data(), 8), 0);
+  EXPECT_EQ(vkGetInstanceBoundingBoxScreenCoordinate(handle, out.data(), 8), 0);
+  EXPECT_EQ(vkGetInstanceBoundingBoxScreenCoordinateWithOffset(handle, out.data(), 4, 1, 1, 1, 1, 1, 1), 0);
+  EXPECT_EQ(out, Out());
   EXPECT_EQ(vkGetInstanceBoundingBoxScreenCoordinateWithOffset(handle, nullptr, 4, 1, 1, 1, 1, 1, 1), 0);
+  // Nor with a mesh none of whose draw calls has a box: its box is still the scene's seed.
+  AddHead({10000, 10000, 10000, -10000, -10000, -10000}, 5);
+  EXPECT_EQ(vkGetInstanceLocalBoundingBox(handle, out.data(), 8), 0);
+  EXPECT_EQ(vkGetInstanceBoundingBoxScreenCoordinate(handle, out.data(), 8), 0);
+  EXPECT_EQ(out, Out());
+  AddHead({-1, -2, -3, 1, 2, 3}, 6);
+  ASSERT_EQ(vkGetInstanceLocalBoundingBox(handle, out.data(), 8), 1);
+  EXPECT_EQ(out, (std::vector<float>{-1, -2, -3, 1, 2, 3, kUntouched, kUntouched}));
 }
 
 TEST_F(ScreenQueryApi, QueriesThatHaveNoAnswerReturnZero) {

@@ -208,8 +208,7 @@ TEST_F(ScreenQueries, PointsBehindTheCameraHaveNoPixel) {
 }
 
 TEST_F(ScreenQueries, TheRectangleIsClampedToTheFrame) {
-  EXPECT_EQ(instance->ComputeBoundingBoxScreenCoordinate(100, 50, kSeed, 0, 0, 0, 0, 0, 0),
-            (std::vector<float>(4, 0.0f)));  // no meshes
+  EXPECT_TRUE(instance->ComputeBoundingBoxScreenCoordinate(100, 50, kSeed, 0, 0, 0, 0, 0, 0).empty());  // no meshes
   AddMesh("avatar", {-1.0f, -0.5f, 0, 1.4f, 0.5f, 0});
   SetMvp(glm::mat4(1.0f));
   // ndc x -1 .. 1.4 gives pixels 0 .. 120 on a width of 100, clamped to 100; y gives 12.5 .. 37.5.

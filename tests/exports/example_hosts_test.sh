@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The example hosts of examples/hosts/ against an installed tree: the tree is installed into a
+# fresh prefix, the beauty host is built with pkg-config and the avatar host with find_package, and
+# both are run on their examples. Their pictures are checked by numbers: the beauty host smooths
+# and whitens the face of the photograph; the avatar host's frames show the avatar inside the box
+# it reports and its sky outside.
+#   example_hosts_test.sh BUILD SOURCE WORK CMAKE GENERATOR C_COMPILER PKG_CONFIG LIBDIR [FLAGS]
+set -euo pipefail
+build=$1 source=$2 work=$3 cmake=$4 generator=$5 cc=$6 pkg_config=$7 libdir=$8 flags=${9:-}
+hosts="$source/examples/hosts"
+prefix="$work/prefix"
+rm -rf "$work" && mkdir -p "$work"
+photo=$(bash "$source/scripts/photo.sh" path)
+
+# The README quotes the hosts' lines that matter, each block after a "quoted from FILE" mark:
+# every quoted line must still stand in its file.
+awk -v src="$source" '
+  /<!-- quoted from .* -->/ { file = $4; inside = 0; next }
+  file != "" && /^    [ ]*[^ ]/ { inside = 1; line = $0; sub(/^ +/, "", line); print src "/" file "\t" line; next }
+  file != "" && inside && /^$/ { file = "" }
+' "$source/README.md" | while IFS=$'\t' read -r file line; do
+  grep -qF -- "$line" "$file" || { echo "README quotes a line $file no longer has: $line"; exit 1; }
+done
+
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log"
+export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" LD_LIBRARY_PATH="$prefix/$libdir"
+pack="$prefix/bin/kelo-pack"
+
+# The beauty host: pkg-config's flags only, strict C99.
+# shellcheck disable=SC2046,SC2086
+"$cc" -std=c99 -Wall -Wextra -Werror $flags "$hosts/beauty_host.c" "$hosts/headless_egl.c" "$hosts/host_files.c" \
+  $("$pkg_config" --cflags --libs kelo egl) -lstb -lm -o "$work/beauty_host"
+# The avatar host: the CMake package.
+"$cmake" -S "$hosts" -B "$work/avatar_build" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" \
+  "-DCMAKE_C_FLAGS=$flags -Werror" >"$work/avatar_configure.log"
+"$cmake" --build "$work/avatar_build" >"$work/avatar_build.log"
+
+# Keys, the face model sealed under them, the beauty package; the input is the photograph's top
+# band at its own size, where the scenario's points lie.
+"$pack" keygen secret "$work/box.key"
+"$pack" keygen sign "$work/root"
+"$pack" seal "$source/examples/scenarios/astronaut_face.json" "$work/face.pkg" --box-key "$work/box.key" \
+  --sign-key "$work/root.sk"
+"$pack" zip "$source/examples/items/beauty" "$work/beauty.zip"
+convert "$photo" -crop 512x288+0+0 +repage "PNG24:$work/input.png"
+"$work/beauty_host" "$work/box.key" "$work/root.pk" "$work/face.pkg" "$work/beauty.zip" "$work/input.png" \
+  "$work/beauty.png" >"$work/beauty.log" 2>&1 || { cat "$work/beauty.log"; exit 1; }
+grep -q "beauty_host: 1 faces tracked" "$work/beauty.log" || { echo "the beauty host tracked no face"; exit 1; }
+
+# Mean channel difference (of 255) between two pictures in a rectangle W x H + X + Y (top-left).
+difference() {
+  convert "$1" -crop "$3" +repage "PNG24:$work/a.png"
+  convert "$2" -crop "$3" +repage "PNG24:$work/b.png"
+  { compare -metric MAE "$work/a.png" "$work/b.png" null: 2>&1 || true; } | sed -E 's/.*\((.*)\)/\1/' |
+    awk '{ printf "%.2f", $1 * 255 }'
+}
+at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
+status=0
+# Mean brightness (of 255) of a rectangle W x H + X + Y (top-left).
+brightness() { convert "$1" -crop "$2" +repage -colorspace gray -format '%[fx:255*mean]\n' info:; }
+face=$(difference "$work/input.png" "$work/beauty.png" 100x120+176+64)
+before=$(brightness "$work/input.png" 100x120+176+64) after=$(brightness "$work/beauty.png" 100x120+176+64)
+echo "beauty host: the face changed by $face, its brightness from $before to $after"
+at_least "$face" 5 || { echo "the beauty host left the face as it was"; status=1; }
+at_least "$after" "$(awk -v b="$before" 'BEGIN { print b + 3 }')" || { echo "the beauty host did not whiten the face"; status=1; }
+
+# The avatar host on the example's packages.
+bash "$source/scripts/pack_bundles.sh" "$pack" avatar "$work" controller body background light
+"$work/avatar_build/avatar_host" "$work/avatar_controller.zip" "$work/avatar_body.zip" "$work/avatar_background.zip" \
+  "$work/avatar_light.zip" "$work/avatar" >"$work/avatar.log" 2>&1 || { cat "$work/avatar.log"; exit 1; }
+read -r x0 y0 x1 y1 < <(sed -n 's/^avatar_host: box .*, on the frame //p' "$work/avatar.log")
+[ -n "${y1:-}" ] || { echo "the avatar host printed no box"; cat "$work/avatar.log"; exit 1; }
+echo "avatar host: the box covers x $x0..$x1, y $y0..$y1 of 640 x 360 (origin bottom-left)"
+# The box fills most of the frame's height, as the camera was aimed, and lies inside it.
+awk -v a="$y0" -v b="$y1" -v l="$x0" -v r="$x1" 'BEGIN { exit !(b - a > 200 && l > 0 && r < 640 && a >= 0 && b <= 360) }' \
+  || { echo "the camera does not frame the avatar's box"; status=1; }
+# Mean colour of a rectangle (top-left origin) of a frame, as "r g b".
+colour() { convert "$1" -crop "$2" +repage -scale 1x1! -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]\n' info:; }
+for frame in 0 1 2; do
+  picture="$work/avatar_$frame.png"
+  [ -f "$picture" ] || { echo "no frame $frame"; status=1; continue; }
+  # The middle of the box, in top-left pixels, and a patch of sky in the top-left corner beside it.
+  cx=$(awk -v a="$x0" -v b="$x1" 'BEGIN { printf "%d", (a + b) / 2 - 10 }')
+  cy=$(awk -v a="$y0" -v b="$y1" 'BEGIN { printf "%d", 360 - (a + b) / 2 - 10 }')
+  read -r ar ag ab < <(colour "$picture" "20x20+$cx+$cy")
+  read -r sr sg sb < <(colour "$picture" "20x20+4+4")
+  echo "avatar frame $frame: the box's middle $ar $ag $ab, the sky $sr $sg $sb"
+  [ "$sb" -gt "$sr" ] || { echo "frame $frame: no sky in the corner"; status=1; }
+  [ "$ar" -gt "$ab" ] || { echo "frame $frame: no avatar in the middle of its box"; status=1; }
+done
+exit $status

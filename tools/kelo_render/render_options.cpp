@@ -1,0 +1,141 @@
+#include "render_options.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+const char kUsage[] =
+    "usage: kelo-render --input IMAGE [--output OUT.png] [--frames N] [--scenario FILE [--show-landmarks]]\n"
+    "                   [--param NAME=NUMBER]... [--gl compat|core|2.1]\n"
+    "                   [--path item|full|bundles|split] [--bundle PACKAGE]... [--bloom THRESHOLD:INTENSITY]\n"
+    "                   ITEM_PACKAGE...\n"
+    "Renders IMAGE through the item packages on a headless GL context and writes OUT.png.\n"
+    "  --frames N        frames to render, 1/30 s apart (3)\n"
+    "  --scenario FILE   a stand-in AI scenario, sealed and loaded as the face model\n"
+    "  --show-landmarks  the scenario's points drawn over the picture\n"
+    "  --param NAME=N    set on every item; some item must take it\n"
+    "  --gl              the context: 3.3 compatibility (compat), 3.3 core or 2.1\n"
+    "  --path            vkRenderItemsEx (item), vkRender (full), vkRenderBundles (bundles), or\n"
+    "                    vkRenderBundlesSplitView with the input beside the frame (split)\n"
+    "  --bundle PACKAGE  bound into a scene of the controller item among the packages\n"
+    "  --bloom T:I       bloom of that scene: threshold and intensity\n";
+
+namespace {
+
+bool WholeNumber(const std::string& text, int least, int& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(text.c_str(), &end, 10);
+  if (*end != '\0' || errno == ERANGE || n < least || n > INT_MAX) return false;
+  out = static_cast<int>(n);
+  return true;
+}
+
+// A number that fills the text from `from` up to `stop` (the end, or the first `stop` character).
+bool Number(const char* from, char stop, double& out, const char** rest = nullptr) {
+  char* end = nullptr;
+  out = std::strtod(from, &end);
+  if (end == from || *end != stop) return false;
+  if (rest) *rest = end + 1;
+  return true;
+}
+
+bool OneOf(const std::string& text, std::initializer_list<const char*> choices) {
+  for (const char* c : choices)
+    if (text == c) return true;
+  return false;
+}
+
+struct OptionSpec {
+  const char* name;
+  const char* takes;  // what its value must be; null for a switch
+  bool (*apply)(Options&, const std::string&);
+};
+
+const OptionSpec kOptions[] = {
+    {"--input", "an image file", [](Options& o, const std::string& v) { o.input = v; return !v.empty(); }},
+    {"--output", "a file name", [](Options& o, const std::string& v) { o.output = v; return !v.empty(); }},
+    {"--frames", "a whole number of at least 1",
+     [](Options& o, const std::string& v) { return WholeNumber(v, 1, o.frames); }},
+    {"--scenario", "a scenario file", [](Options& o, const std::string& v) { o.scenario = v; return !v.empty(); }},
+    {"--show-landmarks", nullptr, [](Options& o, const std::string&) { return o.show_landmarks = true; }},
+    {"--param", "NAME=NUMBER",
+     [](Options& o, const std::string& v) {
+       const size_t eq = v.find('=');
+       Param p;
+       if (eq == 0 || eq == std::string::npos || !Number(v.c_str() + eq + 1, '\0', p.value)) return false;
+       p.name = v.substr(0, eq);
+       o.params.push_back(p);
+       return true;
+     }},
+    {"--gl", "compat, core or 2.1",
+     [](Options& o, const std::string& v) {
+       using V = HeadlessGL::Variant;
+       o.gl = v == "core" ? V::Core33 : v == "2.1" ? V::GL21 : V::Compat33;
+       return OneOf(v, {"compat", "core", "2.1"});
+     }},
+    {"--path", "item, full, bundles or split",
+     [](Options& o, const std::string& v) {
+       o.path = v;
+       return OneOf(v, {"item", "full", "bundles", "split"});
+     }},
+    {"--bundle", "a package file", [](Options& o, const std::string& v) { o.bundles.push_back(v); return !v.empty(); }},
+    {"--bloom", "THRESHOLD:INTENSITY",
+     [](Options& o, const std::string& v) {
+       double threshold = 0, intensity = 0;
+       const char* rest = nullptr;
+       if (!Number(v.c_str(), ':', threshold, &rest) || !Number(rest, '\0', intensity)) return false;
+       o.bloom = true;
+       o.bloom_threshold = static_cast<float>(threshold);
+       o.bloom_intensity = static_cast<float>(intensity);
+       return true;
+     }},
+    {"--help", nullptr, [](Options& o, const std::string&) { return o.help = true; }},
+    {"-h", nullptr, [](Options& o, const std::string&) { return o.help = true; }},
+};
+
+const OptionSpec* Find(const std::string& name) {
+  for (const OptionSpec& spec : kOptions)
+    if (name == spec.name) return &spec;
+  return nullptr;
+}
+
+// What the options ask for together; empty when they agree.
+std::string Disagreement(const Options& o) {
+  if (o.input.empty()) return "--input IMAGE is needed";
+  if (!o.bundles.empty() && o.items.empty()) return "--bundle needs the controller item among the packages";
+  if (o.bloom && o.bundles.empty()) return "--bloom needs --bundle";
+  if (o.show_landmarks && o.scenario.empty()) return "--show-landmarks needs --scenario";
+  if (o.show_landmarks && o.path == "split") return "--show-landmarks does not draw in split view";
+  return "";
+}
+
+}  // namespace
+
+bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.empty() || a[0] != '-') {
+      o.items.push_back(a);
+      continue;
+    }
+    const OptionSpec* spec = Find(a);
+    if (!spec) {
+      error = "unknown option " + a;
+      return false;
+    }
+    if (spec->takes && i + 1 >= argc) {
+      error = a + " needs a value: " + spec->takes;
+      return false;
+    }
+    const std::string value = spec->takes ? argv[++i] : "";
+    if (!spec->apply(o, value)) {
+      error = a + " takes " + spec->takes + ", not \"" + value + "\"";
+      return false;
+    }
+    if (o.help) return true;
+  }
+  error = Disagreement(o);
+  return error.empty();
+}

@@ -1,0 +1,36 @@
+// kelo-render's command line: what to render, how, and through which packages.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "headless_gl.h"
+
+struct Param {
+  std::string name;
+  double value = 0;
+};
+
+struct Options {
+  std::string input;
+  std::string output = "kelo-render.png";
+  int frames = 3;
+  std::string scenario;
+  bool show_landmarks = false;
+  HeadlessGL::Variant gl = HeadlessGL::Variant::Compat33;
+  std::vector<Param> params;
+  // vkRenderItemsEx, vkRender, vkRenderBundles, or vkRenderBundlesSplitView with the frame on the
+  // left and the input on the right, each half the input's size filled at the centre.
+  std::string path = "item";
+  std::vector<std::string> items;
+  std::vector<std::string> bundles;
+  // Bloom of the bundles' scene: threshold and intensity, when given.
+  bool bloom = false;
+  float bloom_threshold = 0, bloom_intensity = 0;
+  bool help = false;
+};
+
+extern const char kUsage[];
+
+// The options of argv; false with one line in error naming the argument at fault.
+bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
