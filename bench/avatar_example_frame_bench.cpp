@@ -127,6 +127,6 @@ void BM_AvatarExampleFramePasses(benchmark::State& state) {
 BENCHMARK(BM_AvatarExampleFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AvatarExampleFrameCopyPass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AvatarExampleFrameRawGL)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AvatarExampleFramePasses)->Arg(1)->Arg(9)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AvatarExampleFramePasses)->Arg(2)->Arg(9)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -425,6 +425,6 @@ void BM_AvatarMinimalFramePasses(benchmark::State& state) {
   for (auto _ : state) passes = recording.MeterPasses(int(state.range(0)));
   kelo::bench::PrintPasses("avatar minimal frame, replayed pass by pass", passes);
 }
-BENCHMARK(BM_AvatarMinimalFramePasses)->Arg(1)->Arg(9)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AvatarMinimalFramePasses)->Arg(2)->Arg(9)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

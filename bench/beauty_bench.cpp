@@ -298,7 +298,7 @@ void BM_BeautyFullFramePasses(benchmark::State& state) {
   state.counters["unrecorded_calls"] = double(recording.unrecorded());
   kelo::bench::EndExampleFrame(frame);
 }
-BENCHMARK(BM_BeautyFullFramePasses)->Arg(1)->Arg(9)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BeautyFullFramePasses)->Arg(2)->Arg(9)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

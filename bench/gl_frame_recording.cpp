@@ -996,7 +996,8 @@ std::vector<FrameRecording::Pass> FrameRecording::MeterPasses(int repetitions) {
   for (int r = 0; r < repetitions; ++r) {
     for (size_t s = 0; s < spans.size(); ++s) {
       glFinish();
-      CALLGRIND_ZERO_STATS;
+      const bool counted = r + 1 == repetitions;
+      if (counted) CALLGRIND_ZERO_STATS;
       const auto start = std::chrono::steady_clock::now();
       if (r == 0) glBeginQuery(GL_SAMPLES_PASSED, query);
       for (size_t i = spans[s].begin; i < spans[s].end; ++i) std::visit(Replayer{}, m_ops->ops[i]);
@@ -1004,7 +1005,7 @@ std::vector<FrameRecording::Pass> FrameRecording::MeterPasses(int repetitions) {
       glFinish();
       times[s].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
       const std::string label = "pass " + std::to_string(s) + " " + spans[s].pass.what;
-      CALLGRIND_DUMP_STATS_AT(label.c_str());
+      if (counted) CALLGRIND_DUMP_STATS_AT(label.c_str());
       if (r == 0) {
         GLuint64 samples = 0;
         glGetQueryObjectui64v(query, GL_QUERY_RESULT, &samples);

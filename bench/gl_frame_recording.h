@@ -50,8 +50,8 @@ class FrameRecording {
     double ms = 0;
   };
   // Under callgrind (valgrind --tool=callgrind --instr-atstart=no, LP_NUM_THREADS=0 so llvmpipe
-  // rasterises on the calling thread) each pass's instructions are dumped apart, labelled "pass N
-  // what": counts that load on other cores does not change.
+  // rasterises on the calling thread) each pass's instructions in the last repetition are dumped
+  // apart, labelled "pass N what": counts that load on other cores does not change.
   std::vector<Pass> MeterPasses(int repetitions);
 
   // Each draw of the recorded frame: its viewport's size, whether it drew indexed, the samples it
