@@ -26,6 +26,7 @@
 #include "tests/modules/makeup/makeup_pipeline2_fixture.h"
 #include "bench_gl.h"
 #include "example_frame.h"
+#include "gl_frame_recording.h"
 #include "core/api/frame_formats.h"
 #include "core/api/kelo_c_api.h"
 #include "core/api/kelo_render_api.h"
@@ -253,25 +254,51 @@ BENCHMARK(BM_BeautyFaceWarp_1280x720)->Unit(benchmark::kMillisecond);
 // same bytes, BM_RenderBaselineCopy/with_io:1 in the same run
 // (--benchmark_filter='BeautyFullFrame|RenderBaselineCopy/with_io:1'). Needs the photograph
 // (scripts/photo.sh fetch).
-void BM_BeautyFullFrame_1280x720(benchmark::State& state) {
+// The beauty example's frame made and rendered twice (building its targets and programmes), or
+// the benchmark skipped with the reason.
+bool MakeWarmBeautyFrame(benchmark::State& state, kelo::bench::ExampleFrame& frame) {
   if (!kelo::bench::EnsureGLContext() || vkSetup(nullptr, 0, nullptr) != 1) {
     state.SkipWithError("no GL context or no set-up");
-    return;
+    return false;
   }
-  kelo::bench::ExampleFrame frame;
   std::string error;
   if (!kelo::bench::MakeExampleFrame("beauty", kWidth, kHeight, frame, error)) {
     state.SkipWithError(error.c_str());
-    return;
+    return false;
   }
-  frame.Render();  // builds the targets and programmes
   frame.Render();
+  frame.Render();
+  return true;
+}
+
+void BM_BeautyFullFrame_1280x720(benchmark::State& state) {
+  kelo::bench::ExampleFrame frame;
+  if (!MakeWarmBeautyFrame(state, frame)) return;
   const long before = kelo::bench::CppAllocations();
   for (auto _ : state) benchmark::DoNotOptimize(frame.Render());
   state.counters["allocs_per_frame"] = PerIteration(kelo::bench::CppAllocations() - before, state);
   kelo::bench::EndExampleFrame(frame);
 }
 BENCHMARK(BM_BeautyFullFrame_1280x720)->Unit(benchmark::kMillisecond);
+
+// The same frame's GL work replayed pass by pass (each finished before the next), printed with
+// the samples each pass passed in the library's frame and in the replay, and their times.
+void BM_BeautyFullFramePasses(benchmark::State& state) {
+  kelo::bench::ExampleFrame frame;
+  if (!MakeWarmBeautyFrame(state, frame)) return;
+  kelo::bench::FrameRecording recording;
+  recording.Record([&] { frame.Render(); });
+  std::vector<kelo::bench::FrameRecording::Pass> passes;
+  for (auto _ : state) passes = recording.MeterPasses(int(state.range(0)));
+  kelo::bench::PrintPasses("beauty example frame, replayed pass by pass", passes);
+  double ms = 0;
+  for (const auto& p : passes) ms += p.ms;
+  state.counters["passes_ms"] = ms;
+  state.counters["frame_samples"] = double(recording.frame_samples());
+  state.counters["unrecorded_calls"] = double(recording.unrecorded());
+  kelo::bench::EndExampleFrame(frame);
+}
+BENCHMARK(BM_BeautyFullFramePasses)->Arg(2)->Arg(9)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -265,6 +265,25 @@ bool GLProgramNew::CompileAndLink() {
   return true;
 }
 
+const std::shared_ptr<GLProgramNew>& GLProgramNew::DepthOnly() {
+  if (depthOnlyTried || program == 0) return depthOnly;
+  depthOnlyTried = true;
+  const std::string fragment(fragmentCode.begin(), std::find(fragmentCode.begin(), fragmentCode.end(), 0));
+  if (fragment.empty() || vertexCode.empty() || fragment.find("discard") != std::string::npos ||
+      fragment.find("gl_FragDepth") != std::string::npos)
+    return depthOnly;
+  // The same version line, so the stages link as the source's did.
+  const std::string version = fragment.compare(0, 8, "#version") == 0 ? fragment.substr(0, fragment.find('\n') + 1) : "";
+  auto twin = std::make_shared<GLProgramNew>();
+  twin->vertexCode = vertexCode;
+  twin->fragmentCode = CodeBytes(version + "void main() {}\n");
+  if (!twin->CompileAndLink()) return depthOnly;
+  glUseProgram(twin->program);
+  twin->Introspect();
+  depthOnly = std::move(twin);
+  return depthOnly;
+}
+
 void GLProgramNew::Introspect() {
   ReadAttributes();
   if (glad_glGetActiveUniformBlockiv) ReadUniformBlocks();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -132,6 +133,11 @@ class GLProgramNew {
   void SetInstanceCount(uint32_t count) { instanceCount = count; }
   void SetVAO(uint32_t vao);
   bool DrawElements(uint32_t indexBuffer, uint32_t indexType, uint32_t mode, int32_t count, const void* indices);
+  // For draws whose colour writes are all masked off: this program's vertex stage with a fragment
+  // stage that writes nothing (its colour would be undefined anywhere else), made on first use and
+  // kept with this program; null when this program's fragment stage may discard or write depth
+  // (what such a draw writes then depends on it), or cannot be had.
+  const std::shared_ptr<GLProgramNew>& DepthOnly();
 
   std::vector<uint8_t> vertexCode;
   std::vector<uint8_t> fragmentCode;
@@ -149,6 +155,8 @@ class GLProgramNew {
   uint32_t instanceCount = 1;
   bool fromBinary = false;
   uint32_t program = 0;
+  std::shared_ptr<GLProgramNew> depthOnly;
+  bool depthOnlyTried = false;
 
  private:
   std::string StagePrelude(bool fragment) const;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "core/backend/opengl/gl_backend.h"
 #include "core/gl/gl_program_new.h"
 #include "core/mesh/mesh.h"
 #include "core/mesh/mesh_gpu.h"
@@ -68,6 +69,11 @@ void MeshComponentObject::RenderBlendshape(const std::string& drawCallName, cons
   }
   if (!program || program->program == 0) return;
 
+  // A queue that writes no colour (the shadow maps, the depth-only passes) keeps only the depth
+  // the vertex stage gives: its fragment shading would be thrown away.
+  const RenderTargetBlend& writes = GLBackend::getInstance().blendState.targets[0];
+  if (!writes.writeRed && !writes.writeGreen && !writes.writeBlue && !writes.writeAlpha)
+    if (const std::shared_ptr<GLProgramNew>& depth_only = program->DepthOnly()) program = depth_only;
   material.updateProgram(*program);
   RenderMeshGPU(*m_draw_mesh, drawCall, indexCount, program);
 }

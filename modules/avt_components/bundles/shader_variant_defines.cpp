@@ -188,12 +188,16 @@ bool AppendVariantDefines(const MeshComponentObject& object, const Instance::Sta
     out.Set("SF_SHADOW_PCF_LEVEL_HEIGHT", false);
     if (scene.shadow_pcf_level == 1) out.Feature("#define SHADOW_PCF_LEVEL_MEDIUM\n", "SF_SHADOW_PCF_LEVEL_MEDIUM");
     if (scene.shadow_pcf_level == 2) out.Feature("#define SHADOW_PCF_LEVEL_HEIGHT\n", "SF_SHADOW_PCF_LEVEL_HEIGHT");
-    out.Bind("tex_shadowmap", ShadowTexture(scene, 0));
+    // The shadow queue draws these maps and writes no colour: a map sampled while it is drawn is
+    // a feedback loop, whose values GL leaves undefined and which llvmpipe pays for on every
+    // fragment, so that queue samples none.
+    const bool drawing_maps = draw.queue == Constants::RENDERQUEUE_SHADOW;
+    out.Bind("tex_shadowmap", drawing_maps ? 0 : ShadowTexture(scene, 0));
     for (size_t i = 0; i < kExtraShadows.size(); ++i) {
       const size_t light = i + 1;
       if (set.size() > light && set[light].cast_shadow) {
         out.Feature(kExtraShadows[i].line, kExtraShadows[i].flag);
-        out.Bind(kExtraShadows[i].sampler, ShadowTexture(scene, static_cast<int>(light)));
+        out.Bind(kExtraShadows[i].sampler, drawing_maps ? 0 : ShadowTexture(scene, static_cast<int>(light)));
       }
     }
   }

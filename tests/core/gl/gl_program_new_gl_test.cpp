@@ -205,6 +205,70 @@ TEST_F(ProgramNew, IntrospectsAndDrawsIndexedGeometry) {
   EXPECT_EQ(g_context.m_gl_error, 0);
 }
 
+// The samples a draw of the program passes.
+uint64_t SamplesOf(GLProgramNew& p, const HalfQuad& quad) {
+  GLuint query = 0;
+  glGenQueries(1, &query);
+  glBeginQuery(GL_SAMPLES_PASSED, query);
+  p.SetVAO(quad.vao);
+  p.DrawElements(quad.ebo, GL_UNSIGNED_SHORT, GL_TRIANGLES, 6, nullptr);
+  glEndQuery(GL_SAMPLES_PASSED);
+  GLuint64 samples = 0;
+  glGetQueryObjectui64v(query, GL_QUERY_RESULT, &samples);
+  glDeleteQueries(1, &query);
+  return samples;
+}
+
+TEST_F(ProgramNew, DepthOnlyKeepsTheVertexStageAndShadesNothing) {
+  GLProgramNew p;
+  p.SetVertexShader(kVertex);
+  p.SetFragmentShader(kFragment);
+  ASSERT_TRUE(p.CreateProgram());
+  const std::shared_ptr<GLProgramNew>& twin = p.DepthOnly();
+  ASSERT_TRUE(twin);
+  EXPECT_EQ(p.DepthOnly().get(), twin.get());  // made once
+  EXPECT_NE(twin->program, p.program);
+  EXPECT_EQ(twin->vertexCode, p.vertexCode);
+  EXPECT_TRUE(Block(*twin, "block_vs"));
+  EXPECT_FALSE(Block(*twin, "block_fs"));
+  EXPECT_TRUE(twin->samplers.empty());
+
+  // It passes the samples the program passes, where the vertex stage puts them.
+  TestFramebuffer fb(4, 2);
+  fb.Bind();
+  ClearColor(0, 0, 0, 0);
+  HalfQuad quad(glGetAttribLocation(p.program, "P"));
+  for (GLProgramNew* program : {&p, twin.get()}) program->SetFloat4("offset", {1.f, 0.f, 0.f, 0.f});
+  const GLuint tex = SolidTexture(255, 0, 0, 255);
+  p.SetTexture("tex", tex);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);  // the draws it is made for write no colour
+  EXPECT_EQ(SamplesOf(*twin, quad), SamplesOf(p, quad));
+  EXPECT_EQ(SamplesOf(*twin, quad), 4u);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  EXPECT_TRUE(ColorNear(ReadPixel(3, 1), {0, 0, 0, 0}));
+  glBindVertexArray(0);
+  glDeleteTextures(1, &tex);
+  EXPECT_EQ(g_context.m_gl_error, 0);
+}
+
+TEST_F(ProgramNew, NoDepthOnlyTwinWhereTheFragmentStageShapesDepth) {
+  const char* fragments[] = {
+      "#version 330\nout vec4 color;\nvoid main(){ if (gl_FragCoord.x < 2.0) discard; color = vec4(1.0); }",
+      "#version 330\nout vec4 color;\nvoid main(){ gl_FragDepth = 0.5; color = vec4(1.0); }",
+  };
+  for (const char* fragment : fragments) {
+    SCOPED_TRACE(fragment);
+    GLProgramNew p;
+    p.SetVertexShader(kPlainVertex);
+    p.SetFragmentShader(fragment);
+    ASSERT_TRUE(p.CreateProgram());
+    EXPECT_FALSE(p.DepthOnly());
+    EXPECT_FALSE(p.DepthOnly());
+  }
+  GLProgramNew unbuilt;
+  EXPECT_FALSE(unbuilt.DepthOnly());
+}
+
 TEST_F(ProgramNew, PackingIntoACallersBytes) {
   GLProgramNew p;
   p.SetVertexShader(kVertex);

@@ -177,6 +177,15 @@ TEST_F(VariantDefines, ShadowsNeedAReceiverStrictlyAboveHalfAndBindTheirMaps) {
                                               false, 0x8058)
                       ->getTexDepth());
 
+  // The shadow queue keeps the variant's lines but samples no map: it draws them.
+  text = Defines(Draw(Constants::RENDERQUEUE_SHADOW));
+  EXPECT_TRUE(Has(text, "#define USE_SHADOW\n#define USE_SHADOW_1\n")) << text;
+  EXPECT_EQ(material->m_textures.at("tex_shadowmap"), 0u);
+  EXPECT_EQ(material->m_textures.at("tex_shadowmap_1"), 0u);
+  Defines(Draw());
+  EXPECT_EQ(material->m_textures.at("tex_shadowmap"), map0);
+  EXPECT_EQ(material->m_textures.at("tex_shadowmap_1"), map1);
+
   // A reflection pass never samples shadows and always lights cheaply.
   Controller::VariantDraw reflection = Draw();
   reflection.reflection_pass = true;
