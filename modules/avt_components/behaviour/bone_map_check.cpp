@@ -1,7 +1,5 @@
 #include "modules/avt_components/behaviour/bone_map_check.h"
 
-#include <algorithm>
-#include <array>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -17,8 +15,6 @@ namespace Controller {
 namespace {
 
 using rapidjson::Value;
-
-constexpr std::array<std::string_view, 3> kRootMarks = {"", "NULL", "None"};
 
 enum class Kind { kTranslation, kRotation, kScale };
 
@@ -88,11 +84,8 @@ void CheckBoneMapText(const std::string& text) {
     if (names) {
       const auto it = entry.FindMember("parentname");
       if (it == entry.MemberEnd() || !it->value.IsString()) return;
-      const std::string parent(Text(it->value));
-      const bool root = std::find(kRootMarks.begin(), kRootMarks.end(), parent) != kRootMarks.end();
-      if (!root && !doc.HasMember(it->value))
-        Refuse(bone, fmt::format("its parent \"{}\" is not a bone of the map", parent));
-      parents[bone] = root ? std::string() : parent;
+      // A name that is no bone of the map marks a root, or a bone another map brings to the tree.
+      parents[bone] = doc.HasMember(it->value) ? std::string(Text(it->value)) : std::string();
     } else {
       const auto it = entry.FindMember("parent");
       if (it == entry.MemberEnd()) return;
