@@ -115,7 +115,7 @@ void MeshComponent::ReadMesh(CRawItem* item) {
   try {
     kelo::ReadMeshBinOrThrow(blob, header, *mesh, m_feature_positions);
   } catch (const std::exception& e) {
-    throw kelo::MeshFormatError(std::string("the mesh of avatar.json and avatar.bin is refused: ") + e.what());
+    throw kelo::MeshFormatError(std::string("avatar.json and avatar.bin: ") + e.what());
   }
   const std::string binary_map = RawItemReadString(item, "vertex_map.bin");
   if (!binary_map.empty()) kelo::ReadMeshBinVertexTopologyBinary(*mesh, header, binary_map);
