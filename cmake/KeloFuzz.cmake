@@ -25,3 +25,16 @@ function(kelo_fuzz_area)
     endif()
   endforeach()
 endfunction()
+
+# Seeds a writer of ours makes at test time: the area's seed_main.cpp, linked with the libraries
+# given, writes them, and the target fuzz_<name> replays them beside its checked-in corpus.
+function(kelo_fuzz_generated_seeds name)
+  add_executable(kelo_fuzz_${name}_seeds seed_main.cpp)
+  target_compile_options(kelo_fuzz_${name}_seeds PRIVATE ${KELO_WARNINGS})
+  target_link_libraries(kelo_fuzz_${name}_seeds PRIVATE ${ARGN})
+  set(seeds ${CMAKE_CURRENT_BINARY_DIR}/seeds)
+  add_test(NAME fuzz_${name}_seeds COMMAND kelo_fuzz_${name}_seeds ${seeds})
+  set_tests_properties(fuzz_${name}_seeds PROPERTIES FIXTURES_SETUP ${name}_seeds)
+  add_test(NAME fuzz_replay_${name}_generated COMMAND replay_fuzz_${name} ${seeds})
+  set_tests_properties(fuzz_replay_${name}_generated PROPERTIES FIXTURES_REQUIRED ${name}_seeds)
+endfunction()

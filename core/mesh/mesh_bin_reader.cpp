@@ -5,9 +5,11 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "core/mesh/blob_region.h"
 #include "core/mesh/mesh_json.h"
+#include "core/mesh/package_floats.h"
 #include "utils/log.h"
 
 namespace kelo {
@@ -71,6 +73,44 @@ struct Sources {
   const uint8_t* StaticPtr() const { return reinterpret_cast<const uint8_t*>(words.data()); }
 };
 
+// A block of a source array that the header names for a draw call; no two may share a byte, so a
+// vertex count that runs past its draw call's data into the next block is caught.
+struct NamedBlock {
+  bool dynamic = false;  // in the dynamic source array, else the static one
+  uint64_t begin = 0, end = 0;
+  std::string drawcall;
+  std::string stream;
+  uint32_t floats = 0;  // a vertex, for the float streams; 0 for the 16-bit position/normal block
+};
+
+void RequireSeparate(std::vector<NamedBlock>& blocks) {
+  std::sort(blocks.begin(), blocks.end(), [](const NamedBlock& a, const NamedBlock& b) {
+    return std::tie(a.dynamic, a.begin) < std::tie(b.dynamic, b.begin);
+  });
+  for (size_t i = 1; i < blocks.size(); ++i) {
+    const NamedBlock& a = blocks[i - 1];
+    const NamedBlock& b = blocks[i];
+    if (a.dynamic != b.dynamic || a.end <= b.begin) continue;
+    const NamedBlock& longer = a.end - a.begin >= b.end - b.begin ? a : b;
+    const NamedBlock& other = &longer == &a ? b : a;
+    Refuse("drawcall \"" + longer.drawcall + "\": its " + longer.stream + " block runs into the " + other.stream +
+           " block of drawcall \"" + other.drawcall + "\": its vertex count does not fit its data");
+  }
+}
+
+// Every float of a float stream's block holds a usable value.
+void RequireUsableFloats(const Sources& src, const NamedBlock& block) {
+  if (!block.floats) return;
+  const uint8_t* at = src.StaticPtr() + block.begin;
+  for (uint64_t i = 0; i < (block.end - block.begin) / 4; ++i, at += 4) {
+    float value = 0.0f;
+    std::memcpy(&value, at, 4);
+    if (!UsablePackageFloat(value))
+      Refuse(fmt::format("drawcall \"{}\": vertex {} of its {} stream holds {}, not a finite value of at most {}",
+                         block.drawcall, i / block.floats, block.stream, value, kMaxPackageFloat));
+  }
+}
+
 uint32_t IndexAt(const AlignedVector<uint16_t>& ebo, uint64_t elem, bool wide) {
   if (!wide) return ebo[elem];
   return static_cast<uint32_t>(ebo[elem]) | (static_cast<uint32_t>(ebo[elem + 1]) << 16);
@@ -78,7 +118,8 @@ uint32_t IndexAt(const AlignedVector<uint16_t>& ebo, uint64_t elem, bool wide) {
 
 // One draw-call entry as a primitive with header offsets still in its slots; false when it
 // has no attribute streams and is skipped.
-bool ReadDrawCall(const nlohmann::json& dc, const Sources& src, MeshPrimitive& p, int32_t& padd_index) {
+bool ReadDrawCall(const nlohmann::json& dc, const Sources& src, MeshPrimitive& p, int32_t& padd_index,
+                  std::vector<NamedBlock>& blocks) {
   p.name = "unknow name";
   if (dc.is_object() && dc.contains("name")) {
     Require(dc["name"].is_string(), "drawcall name is not a string");
@@ -92,9 +133,11 @@ bool ReadDrawCall(const nlohmann::json& dc, const Sources& src, MeshPrimitive& p
   Require(streams.is_array(), "alt_streams is not a list");
   std::vector<OldAttributeData> descriptors;
   for (const auto& s : streams) descriptors.push_back(ReadDescriptor(s));
+  const char* slot_names[kAttribSlots] = {};
   for (const OldAttributeData& d : descriptors) {
     for (const StreamSlot& slot : kStreamSlots) {
       if (d.name != slot.name) continue;
+      slot_names[slot.id] = slot.name;
       VertexAttrib& a = p.attribs[slot.id];
       a.id = slot.id;
       a.start = NonNegative(d.ofs, "stream offset is negative");
@@ -146,6 +189,17 @@ bool ReadDrawCall(const nlohmann::json& dc, const Sources& src, MeshPrimitive& p
     const VertexAttrib& a = p.attribs[i];
     if (!a.filled() || i <= kAttribNormal) continue;
     Require(Inside(a.start, int64_t{a.stride} * vc, src.StaticBytes()), "vertex stream outside its array");
+  }
+  // The blocks the header names, for the overlap test and their floats; a position/normal or UV
+  // block at a defaulted offset may hold nothing of the draw call's own.
+  const auto named = [&](bool dynamic, uint64_t start, uint32_t stride, const char* stream, uint32_t floats) {
+    if (stride && vc) blocks.push_back({dynamic, start, start + uint64_t{stride} * vc, p.name, stream, floats});
+  };
+  if (dc.contains("ofs_PN")) named(p.is_dynamic, ofs_pn, 12, "position/normal", 0);
+  if (dc.contains("ofs_st")) named(false, ofs_st, 8, "UV", 2);
+  for (unsigned i = 0; i < kAttribSlots; ++i) {
+    const VertexAttrib& a = p.attribs[i];
+    if (slot_names[i]) named(false, a.start, a.stride, slot_names[i], a.stride / 4);
   }
   const uint32_t width = p.IndexWidth();
   Require(p.ebo_offset % width == 0, "ofs_ebo is not a multiple of the index width");
@@ -274,51 +328,56 @@ void Repack(const Sources& src, std::vector<MeshPrimitive>& prims, AlignedVector
 
 }  // namespace
 
+void ReadMeshBinOrThrow(const std::vector<uint8_t>& blob, const nlohmann::json& header, Mesh& mesh,
+                        std::vector<float>& feature_pos) {
+  Require(mesh.primitives.empty(), "the mesh already holds drawcalls");
+  Require(header.is_object(), "header is not an object");
+  std::vector<float> features;
+  if (header.contains("feature_pos") && JsonInt(header, "version", 1) == 1)
+    ReadBlobRegion(blob, header, "feature_pos", ShortRegion::kRefuse, features, true);
+  Sources src;
+  ReadBlobRegion(blob, header, "ofs_vbo_dyn", ShortRegion::kRefuse, src.dyn, true);
+  ReadBlobRegion(blob, header, "ofs_vbo_static", ShortRegion::kRefuse, src.words, true);
+  ReadBlobRegion(blob, header, "ofs_ebo", ShortRegion::kRefuse, src.ebo, true);
+  const int32_t cnt = JsonInt(header, "blendshape_cnt", -1);
+
+  Require(header.contains("drawcalls"), "missing drawcalls");
+  const nlohmann::json& drawcalls = header["drawcalls"];
+  Require(drawcalls.is_null() || drawcalls.is_array(), "drawcalls is not a list");
+  std::vector<MeshPrimitive> prims;
+  std::map<std::string, int32_t> padd_of;
+  std::vector<NamedBlock> blocks;
+  for (size_t i = 0; i < drawcalls.size(); ++i) {
+    MeshPrimitive p;
+    int32_t padd_index = 0;
+    if (!ReadDrawCall(drawcalls[i], src, p, padd_index, blocks)) continue;
+    padd_of.emplace(p.name, padd_index);
+    prims.push_back(std::move(p));
+  }
+  RequireSeparate(blocks);
+  for (const NamedBlock& block : blocks) RequireUsableFloats(src, block);
+  ReadBlobRegion(blob, header, "ofs_bs_deltas", ShortRegion::kRefuse, src.deltas, true);
+  ReadBlobRegion(blob, header, "ofs_bs_add_ranges", ShortRegion::kRefuse, src.add, true);
+  ReadBlobRegion(blob, header, "ofs_bs_padd_ranges", ShortRegion::kRefuse, src.padd, true);
+
+  uint64_t budget = kMaxMeshBytes;
+  if (!src.deltas.empty() && cnt > 0) BuildMorphTargets(src, padd_of, cnt, prims, budget);
+  AlignedVector<uint8_t> vbo_static;
+  AlignedVector<int16_t> vbo_dyn;
+  Repack(src, prims, vbo_static, vbo_dyn, budget);
+
+  mesh.primitives = std::move(prims);
+  mesh.blendshape_cnt = cnt;
+  mesh.ebo = std::move(src.ebo);
+  mesh.vbo_static = std::move(vbo_static);
+  mesh.vbo_dyn = std::move(vbo_dyn);
+  feature_pos = std::move(features);
+}
+
 bool ReadMeshBin(const std::vector<uint8_t>& blob, const nlohmann::json& header, Mesh& mesh,
                  std::vector<float>& feature_pos) {
-  if (!mesh.primitives.empty()) {
-    KLOGE(LOG_MODULE_AVT, "ReadMeshBin: the mesh already holds drawcalls");
-    return false;
-  }
   try {
-    Require(header.is_object(), "header is not an object");
-    std::vector<float> features;
-    if (header.contains("feature_pos") && JsonInt(header, "version", 1) == 1)
-      ReadBlobRegion(blob, header, "feature_pos", ShortRegion::kRefuse, features, true);
-    Sources src;
-    ReadBlobRegion(blob, header, "ofs_vbo_dyn", ShortRegion::kRefuse, src.dyn, true);
-    ReadBlobRegion(blob, header, "ofs_vbo_static", ShortRegion::kRefuse, src.words, true);
-    ReadBlobRegion(blob, header, "ofs_ebo", ShortRegion::kRefuse, src.ebo, true);
-    const int32_t cnt = JsonInt(header, "blendshape_cnt", -1);
-
-    Require(header.contains("drawcalls"), "missing drawcalls");
-    const nlohmann::json& drawcalls = header["drawcalls"];
-    Require(drawcalls.is_null() || drawcalls.is_array(), "drawcalls is not a list");
-    std::vector<MeshPrimitive> prims;
-    std::map<std::string, int32_t> padd_of;
-    for (size_t i = 0; i < drawcalls.size(); ++i) {
-      MeshPrimitive p;
-      int32_t padd_index = 0;
-      if (!ReadDrawCall(drawcalls[i], src, p, padd_index)) continue;
-      padd_of.emplace(p.name, padd_index);
-      prims.push_back(std::move(p));
-    }
-    ReadBlobRegion(blob, header, "ofs_bs_deltas", ShortRegion::kRefuse, src.deltas, true);
-    ReadBlobRegion(blob, header, "ofs_bs_add_ranges", ShortRegion::kRefuse, src.add, true);
-    ReadBlobRegion(blob, header, "ofs_bs_padd_ranges", ShortRegion::kRefuse, src.padd, true);
-
-    uint64_t budget = kMaxMeshBytes;
-    if (!src.deltas.empty() && cnt > 0) BuildMorphTargets(src, padd_of, cnt, prims, budget);
-    AlignedVector<uint8_t> vbo_static;
-    AlignedVector<int16_t> vbo_dyn;
-    Repack(src, prims, vbo_static, vbo_dyn, budget);
-
-    mesh.primitives = std::move(prims);
-    mesh.blendshape_cnt = cnt;
-    mesh.ebo = std::move(src.ebo);
-    mesh.vbo_static = std::move(vbo_static);
-    mesh.vbo_dyn = std::move(vbo_dyn);
-    feature_pos = std::move(features);
+    ReadMeshBinOrThrow(blob, header, mesh, feature_pos);
     return true;
   } catch (const std::exception& e) {
     KLOGE(LOG_MODULE_AVT, "ReadMeshBin refused the mesh: {}", e.what());

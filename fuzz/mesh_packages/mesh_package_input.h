@@ -7,7 +7,8 @@ namespace kelo::fuzz {
 
 inline constexpr const char* kMeshPackageFiles[] = {
     "builtin_info.json", "globals.json",          "materials.json",   "deformationConfig.json",
-    "info.json",         "expressionConfig.json", "boneMap_new.json", "avatar.json",
+    "info.json",         "expressionConfig.json", "boneMap_new.json", "trigger.json",
+    "avatar.json",
 };
 
 }  // namespace kelo::fuzz

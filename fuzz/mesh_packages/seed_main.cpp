@@ -1,10 +1,11 @@
 // Writes the seed inputs of the mesh-package fuzzer: whole packages of each kind the mesh
-// objects tell apart, and packages with one fault each.
+// objects tell apart, packages with one fault each, and the host's bad bodies.
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 
+#include "fixtures/avatar_host/bad_avatar_packages.h"
 #include "mesh_package_input.h"
 #include "support/mesh_package_writer.h"
 
@@ -23,14 +24,21 @@ kelo::test::Package Mesh(const std::vector<std::string>& names) {
   return kelo::test::WritePackage(kelo::test::MakeSpec(calls));
 }
 
-void Write(const std::filesystem::path& dir, const std::string& name, Files files, const kelo::test::Package& mesh) {
-  if (!files.count("avatar.json")) files["avatar.json"] = mesh.HeaderText();
+// The package's files in the input's order, "avatar.bin" last; files the input has no place for
+// are left out.
+void Write(const std::filesystem::path& dir, const std::string& name, Files files) {
   std::ofstream out(dir / name, std::ios::binary);
   for (const char* file : kelo::fuzz::kMeshPackageFiles) {
     out << files[file];
     out.put('\0');
   }
-  out.write(reinterpret_cast<const char*>(mesh.blob.data()), static_cast<std::streamsize>(mesh.blob.size()));
+  out << files["avatar.bin"];
+}
+
+void Write(const std::filesystem::path& dir, const std::string& name, Files files, const kelo::test::Package& mesh) {
+  if (!files.count("avatar.json")) files["avatar.json"] = mesh.HeaderText();
+  files["avatar.bin"].assign(mesh.blob.begin(), mesh.blob.end());
+  Write(dir, name, std::move(files));
 }
 
 }  // namespace
@@ -70,5 +78,9 @@ int main(int argc, char** argv) {
   Write(dir, "bad_json", {{"globals.json", R"({"gender": "1"})"}, {"materials.json", "{"}}, head);
   Write(dir, "bad_header", {{"avatar.json", R"({"drawcalls": [{"name": "x", "count": 99999}]})"}}, head);
   Write(dir, "no_mesh", {{"avatar.json", "{}"}}, kelo::test::Package{});
+  Write(dir, "figure", kelo::test::BoxFigure());
+  int n = 0;
+  for (const kelo::test::BadPackage& bad : kelo::test::BadAvatarPackages({}))
+    if (bad.kind == kelo::test::BundleKind::kBody) Write(dir, "bad_body_" + std::to_string(++n), bad.files);
   return 0;
 }

@@ -142,8 +142,12 @@ Package WritePackage(const PackageSpec& spec) {
     e["alt_streams"] = nlohmann::json::array();
     for (size_t s = 0; s < dc.streams.size(); ++s) {
       e["alt_streams"].push_back({{"name", dc.streams[s].name}, {"ofs", stat.size()}, {"channels", dc.streams[s].channels}});
+      const PkgStream& stream = dc.streams[s];
       for (int v = 0; v < dc.vert_count; ++v)
-        for (int c = 0; c < dc.streams[s].channels; ++c) Append(stat, float(v + c) + 0.125f * float(s));
+        for (int c = 0; c < stream.channels; ++c) {
+          const size_t at = static_cast<size_t>(v * stream.channels + c);
+          Append(stat, at < stream.values.size() ? stream.values[at] : float(v + c) + 0.125f * float(s));
+        }
     }
     Pad(ebo, 4);
     e["ofs_ebo"] = ebo.size();

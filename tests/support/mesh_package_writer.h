@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -13,8 +14,13 @@
 namespace kelo::test {
 
 struct PkgStream {
+  PkgStream(std::string name = {}, int channels = 4, std::vector<float> values = {})
+      : name(std::move(name)), channels(channels), values(std::move(values)) {}
+
   std::string name;
   int channels = 4;
+  // Explicit contents, `channels` floats a vertex; empty takes the position-based values.
+  std::vector<float> values;
 };
 
 // One delta triple: `values` 16-bit deltas starting at value `value_offset` (0..5) of `vertex`.

@@ -9,6 +9,7 @@
 #include "modules/avt_components/behaviour/animation_component.h"
 #include "modules/avt_components/behaviour/animation_layer_type.h"
 #include "modules/avt_components/behaviour/animator_component.h"
+#include "modules/avt_components/behaviour/clip_keys.h"
 #include "modules/avt_components/behaviour/uv_anim_data.h"
 #include "modules/avt_components/instance/bundle_reads.h"
 #include "modules/avt_components/instance/instance.h"
@@ -42,7 +43,7 @@ std::string Prefixed(ANIMATION_LAYER_TYPE type, const std::string& name) {
 
 }  // namespace
 
-void AnimationComponent::LoadClipArrays() {
+void AnimationComponent::ReadClipArrays() {
   const auto read = [this](const char* name) { return RawItemReadBinToFloatArray(package, folder + name); };
   if (!anim_data.compatible_mode) {
     anim_data.anim_translate = read("anim_translate.bin");
@@ -52,6 +53,13 @@ void AnimationComponent::LoadClipArrays() {
     return;
   }
   anim_data.anim_local = read("anim_local.bin");
+}
+
+void AnimationComponent::LoadClipArrays() {
+  ReadClipArrays();
+  // The bundle's keys passed at its creation; this only normalises its rotations again.
+  PrepareClipKeys(anim_data, folder);
+  if (!anim_data.compatible_mode) return;
   anim_data.fps = 25;
   anim_data.isLoop = 1;
   anim_data.expression_text = RawItemReadString(package, folder + "expression.json");
@@ -98,10 +106,10 @@ void AnimationComponent::Bind(Instance* instance, const std::shared_ptr<ScenePar
           "AnimationComponent::Bind", m_uuid, instance->entity.getId());
     return;
   }
+  LoadClipArrays();
   Register(instance, scene);
   AnimatorComponent& animator = *instance->state->animator;
 
-  LoadClipArrays();
   UVAnimData uv;
   std::vector<uint8_t> uvBytes;
   if (package) package->ReadAll("uv_anim.bin", uvBytes);  // at the package root, whatever the folder

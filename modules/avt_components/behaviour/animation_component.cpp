@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "core/raw_item.h"
+#include "modules/avt_components/behaviour/bone_map_check.h"
+#include "modules/avt_components/behaviour/clip_keys.h"
 #include "modules/avt_components/controller/controller_manager.h"
 #include "modules/avt_components/instance/bundle_item.h"
 #include "modules/avt_components/instance/bundle_reads.h"
@@ -80,12 +83,14 @@ class SettingsReader {
   const std::string& file_;
 };
 
-// The first text of the bundle that is not empty.
+// The first text of the bundle that is not empty, and its file name.
 std::string FirstText(const std::shared_ptr<CVeraRUD::CZipFile>& archive, const std::string& prefix,
-                      std::initializer_list<const char*> names) {
+                      std::initializer_list<const char*> names, std::string& file) {
   for (const char* name : names) {
     std::string text = RawItemReadString(archive, prefix + name);
-    if (!text.empty()) return text;
+    if (text.empty()) continue;
+    file = prefix + name;
+    return text;
   }
   return {};
 }
@@ -140,7 +145,13 @@ void AnimationComponent::CreateComponent(std::shared_ptr<CVeraRUD::CZipFile> arc
   KLOGI(LOG_MODULE_AVT, "AnimationComponent::AnimationComponent: anim_type = {}, anim_id = {}",
         static_cast<int32_t>(anim_type), anim_id);
 
-  anim_data.bone_map_text = FirstText(package, folder, {"boneMap_new.json", "boneMap.json"});
+  std::string boneMapFile;
+  anim_data.bone_map_text = FirstText(package, folder, {"boneMap_new.json", "boneMap.json"}, boneMapFile);
+  try {
+    CheckBoneMapText(anim_data.bone_map_text);
+  } catch (const std::exception& e) {
+    throw std::invalid_argument(boneMapFile + ": " + e.what());
+  }
   try {
     bone_map = BoneMap(anim_data.bone_map_text);
   } catch (const std::exception& e) {
@@ -149,6 +160,10 @@ void AnimationComponent::CreateComponent(std::shared_ptr<CVeraRUD::CZipFile> arc
     bone_map = BoneMap();
   }
   anim_data.compatible_mode = bone_map.format == BoneMap::kIndexParentForm;
+  // The keys are read for each binding; a bundle whose keys cannot be used is not taken at all.
+  ReadClipArrays();
+  PrepareClipKeys(anim_data, folder);
+  DropClipArrays();
 
   state_name = "state_" + std::to_string(m_uuid);
   param_name = "param_" + std::to_string(m_uuid);

@@ -37,7 +37,9 @@ class AnimationComponent : public Component {
   AnimationComponent(CRawItem* item, std::string name, std::string folder, bool zeroWeightOnBind);
 
   // Reads the settings and the bone map under `prefix`. A file that is not JSON, or a key of a
-  // type its table does not take, is logged and read as absent; nothing is thrown.
+  // type its table does not take, is logged and read as absent. A bone map that CheckBoneMapText
+  // refuses, and clip keys that PrepareClipKeys refuses, throw std::invalid_argument naming the
+  // file: the bundle is not taken.
   void CreateComponent(std::shared_ptr<CVeraRUD::CZipFile> archive, std::string prefix);
 
   // Owns no GL object.
@@ -49,10 +51,12 @@ class AnimationComponent : public Component {
   void Bind(Instance* instance, const std::shared_ptr<SceneParams>& scene);
   // Takes one binding back, and the animation and its UV animation with it.
   void Unbind(Instance* instance, const std::shared_ptr<SceneParams>& scene);
-  // The clip arrays of the bundle's layout into anim_data; the compatible layout also takes 25
-  // frames a second, looping, and the weight count of "expression.json". DropClipArrays lets
-  // them go again.
+  // The clip arrays of the bundle's layout into anim_data, rotations normalised; the compatible
+  // layout also takes 25 frames a second, looping, and the weight count of "expression.json".
+  // DropClipArrays lets them go again.
   void LoadClipArrays();
+  // The arrays alone, unchecked.
+  void ReadClipArrays();
   void DropClipArrays();
   // The layer states the bundle's kind asks for, masks from the scene's bone groups (a group
   // missing there is added empty). Gesture and head-rotation bundles stop looping.

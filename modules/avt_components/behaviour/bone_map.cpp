@@ -1,5 +1,6 @@
 #include "modules/avt_components/behaviour/bone_map.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include <rapidjson/document.h>
@@ -53,6 +54,9 @@ void ReadTransforms(const Value& entry, const std::string& name, Bone& bone) {
   if (const auto it = entry.FindMember("localrot"); it != entry.MemberEnd()) {
     glm::vec4 xyzw(0.0f, 0.0f, 0.0f, 1.0f);
     ReadComponents(it->value, name, "localrot", xyzw);
+    // A rotation comes normalised; one of length 0 (refused where packages are taken) stays.
+    const float length = glm::length(xyzw);
+    if (length > 0.0f && std::isfinite(length)) xyzw /= length;
     if (it->value.Size() == 4) bone.localrot = glm::quat(xyzw.w, xyzw.x, xyzw.y, xyzw.z);
   }
   if (const auto it = entry.FindMember("localscale"); it != entry.MemberEnd())

@@ -51,6 +51,21 @@ TriggerComponent::TriggerComponent(const Events& events, const Actions& actions,
   Resolve();
 }
 
+void TriggerComponent::DropGroups(const char* who, const std::function<std::string(const TriggerGroup&)>& unusable) {
+  std::vector<TriggerGroup> kept;
+  for (const auto& group : m_groups) {
+    const TriggerGroup& g = *group;
+    if (const std::string reason = unusable(g); !reason.empty()) {
+      KLOGW(LOG_MODULE_AVT, "{}: trigger.json group {} {}; the group is left out", who, g.name, reason);
+      continue;
+    }
+    kept.emplace_back(g.name, g.triggers, g.conditions, g.action_type, g.dc_name, g.different_from,
+                      g.expr_transition_max_time);
+  }
+  if (kept.size() == m_groups.size()) return;
+  *this = TriggerComponent(m_events, m_actions, m_conditions, kept, m_preprocessor);
+}
+
 TriggerComponent::TriggerComponent(const TriggerComponent& other)
     : m_events(other.m_events),
       m_actions(other.m_actions),

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -46,6 +47,10 @@ class TriggerComponent {
   // outside 0 to 6, stays in m_groups but is filed nowhere, so it never runs.
   TriggerComponent(const Events& events, const Actions& actions, const Conditions& conditions,
                    const std::vector<TriggerGroup>& groups, const TriggerPreProcessor& preprocessor);
+
+  // Leaves out the groups for which `unusable` gives a reason, each with a warning under `who`
+  // giving it, and files the others anew; for a component whose groups have not run yet.
+  void DropGroups(const char* who, const std::function<std::string(const TriggerGroup&)>& unusable);
 
   // A copy takes the groups' run-time state into groups of its own.
   TriggerComponent(const TriggerComponent& other);

@@ -509,7 +509,9 @@ bool loadTriggerJson(CRawItem* item, const std::string& text, TriggerComponent& 
   Reader reader(item, global_events, global_actions, bone_map);
   try {
     const json root = json::parse(text);
-    if (!root.is_object() || !reader.Read(root)) return false;
+    if (!root.is_object())
+      return Refuse(fmt::format("{}: invalid json, the root of trigger.json is {}, not an object", kOp, root.type_name()));
+    if (!reader.Read(root)) return false;
     const auto loaded = reader.Animations();
     TriggerComponent component(reader.events, reader.actions, reader.conditions, reader.groups, reader.preprocess);
     animations.reserve(animations.size() + loaded.size());

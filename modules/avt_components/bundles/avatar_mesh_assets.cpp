@@ -1,6 +1,7 @@
 // The mesh component and mesh object an item prepares at creation for a mesh package, so that
 // the first binding takes them instead of reading the package under the global mutex.
 #include <exception>
+#include <stdexcept>
 #include <memory>
 
 #include "core/item_factory.h"
@@ -25,7 +26,8 @@ void AddAvatarMeshAssets(CRawItem& item) {
     item.m_assets.push_back({object.release(), 1});
   } catch (const std::exception& e) {
     KLOGE(LOG_MODULE_AVT, "{}: the avatar mesh of the package is refused: {}", "AddAvatarMeshAssets", e.what());
-    throw;
+    // The line above says what is wrong; item creation adds only that it failed.
+    throw std::runtime_error("the avatar mesh of the package is refused");
   }
 }
 

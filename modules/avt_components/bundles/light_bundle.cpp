@@ -23,9 +23,14 @@ constexpr int kNoMipmap = 0;
 constexpr int kWrapClampToEdge = 0, kWrapRepeat = 1;
 constexpr int kAllMipLevels = -1;
 
-std::shared_ptr<GLTexture> LoadLazyTexture(CRawItem* item, const std::string& name, int wrap) {
+// A texture light.json names under `key`; one the package cannot give leaves the slot to its
+// default (the scene's environment map, no mask, no look-up table), with a warning.
+std::shared_ptr<GLTexture> LoadLazyTexture(CRawItem* item, const char* key, const std::string& name, int wrap) {
   std::shared_ptr<GLTexture> texture = LoadTextureReal(item, name, kNoMipmap, wrap, kAllMipLevels);
   if (texture) texture->setLazy();
+  else if (!name.empty())
+    KLOGW(LOG_MODULE_AVT, "{}: load {} tex failed: light.json names \"{}\", which the package does not hold as an image; "
+          "the slot keeps its default", kName, key, name);
   return texture;
 }
 
@@ -69,13 +74,12 @@ void LightBundle::ReadPackage(CRawItem* item) {
         if (!ReadShCoefficients(*coefficients, sh)) KLOGW(LOG_MODULE_AVT, "{}: ibl::sh is invalid", kName);
       }
       if (const json* specular = JsonMember(value, "ibl_specular")) {
-        ibl_specular = LoadLazyTexture(item, specular->get<std::string>(), kWrapRepeat);
-        if (!ibl_specular) KLOGW(LOG_MODULE_AVT, "{}: load ibl_specular tex failed", kName);
+        ibl_specular = LoadLazyTexture(item, "ibl_specular", specular->get<std::string>(), kWrapRepeat);
       }
     } else if (key == "tex_mask") {
-      tex_mask = LoadLazyTexture(item, value.get<std::string>(), kWrapClampToEdge);
+      tex_mask = LoadLazyTexture(item, "tex_mask", value.get<std::string>(), kWrapClampToEdge);
     } else if (key == "tex_lut") {
-      tex_lut = LoadLazyTexture(item, value.get<std::string>(), kWrapClampToEdge);
+      tex_lut = LoadLazyTexture(item, "tex_lut", value.get<std::string>(), kWrapClampToEdge);
     } else if (value.is_number_float()) {
       floatParams[key] = {JsonFloatOf(value, key.c_str())};
     } else if (value.is_array()) {

@@ -1,5 +1,6 @@
 #include "modules/avt_components/bundles/mesh_component.h"
 
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "core/mesh/mesh_bin_reader.h"
 #include "core/mesh/vertex_topology.h"
 #include "modules/avt_components/behaviour/bone_map.h"
+#include "modules/avt_components/behaviour/bone_map_check.h"
 #include "modules/avt_components/behaviour/trigger_json.h"
 #include "modules/avt_components/bundles/deformation_config.h"
 #include "modules/avt_components/bundles/package_numbers.h"
@@ -26,6 +28,29 @@ namespace Controller {
 namespace {
 
 using json = nlohmann::json;
+
+// Every bone a skinning stream names lies inside the bone map: the bone memory the skinning reads
+// holds one matrix per bone.
+void CheckBoneIndices(const kelo::Mesh& mesh, size_t bones, const std::string& bone_map_file) {
+  constexpr std::pair<uint8_t, const char*> kIndexStreams[] = {{kelo::kAttribBoneIndice0, "SKEL0"},
+                                                               {kelo::kAttribBoneIndice1, "SKEL1"}};
+  constexpr uint8_t kFirstFloatFormat = 23;  // 24 to 27: one to four floats
+  for (const kelo::MeshPrimitive& p : mesh.primitives)
+    for (const auto& [slot, stream] : kIndexStreams) {
+      const kelo::VertexAttrib& a = p.attribs[slot];
+      if (!a.filled() || a.format <= kFirstFloatFormat) continue;
+      const uint32_t channels = a.format - kFirstFloatFormat;
+      for (uint32_t v = 0; v < p.vert_count; ++v)
+        for (uint32_t c = 0; c < channels; ++c) {
+          float bone = 0.0f;
+          std::memcpy(&bone, mesh.vbo_static.data() + a.start + uint64_t{v} * a.stride + 4 * c, sizeof bone);
+          if (bone >= 0.0f && bone < static_cast<float>(bones)) continue;
+          throw kelo::MeshFormatError(fmt::format(
+              "avatar.bin: drawcall \"{}\": vertex {} of its {} stream names bone {}, outside the {} bones of {}",
+              p.name, v, stream, bone, bones, bone_map_file));
+        }
+    }
+}
 
 std::vector<unsigned char> ReadBytes(CRawItem* item, const std::string& name) {
   if (!item || !item->m_archive) return {};
@@ -87,8 +112,11 @@ void MeshComponent::ReadMesh(CRawItem* item) {
   const json header = json::parse(ReadBytes(item, "avatar.json"));
   if (blob.empty()) throw kelo::MeshFormatError("avatar.json comes without an avatar.bin");
   auto mesh = std::make_shared<kelo::Mesh>();
-  if (!kelo::ReadMeshBin(blob, header, *mesh, m_feature_positions))
-    throw kelo::MeshFormatError("the mesh of avatar.json and avatar.bin is refused");
+  try {
+    kelo::ReadMeshBinOrThrow(blob, header, *mesh, m_feature_positions);
+  } catch (const std::exception& e) {
+    throw kelo::MeshFormatError(std::string("avatar.json and avatar.bin: ") + e.what());
+  }
   const std::string binary_map = RawItemReadString(item, "vertex_map.bin");
   if (!binary_map.empty()) kelo::ReadMeshBinVertexTopologyBinary(*mesh, header, binary_map);
   else kelo::ReadMeshBinVertexTopology(*mesh, header, RawItemReadString(item, "vertex_map.txt"));
@@ -96,14 +124,31 @@ void MeshComponent::ReadMesh(CRawItem* item) {
 }
 
 void MeshComponent::ReadBoneMap(CRawItem* item) {
+  std::string file;
   if (m_name_enum != BundleTemplateType::Avatar) {
-    m_bone_map_text = RawItemReadString(item, "boneMap_new.json");
-    if (m_bone_map_text.empty()) m_bone_map_text = RawItemReadString(item, "boneMap.json");
+    file = "boneMap_new.json";
+    m_bone_map_text = RawItemReadString(item, file);
+    if (m_bone_map_text.empty()) m_bone_map_text = RawItemReadString(item, file = "boneMap.json");
+  } else {
+    // An avatar's bone map follows its gender, without a fallback to the other one.
+    const bool female = m_server_info && m_server_info->gender_given != 0;
+    file = female ? "boneMap_1.json" : "boneMap_0.json";
+    m_bone_map_text = RawItemReadString(item, file);
+  }
+  if (m_bone_map_text.empty()) return;
+  try {
+    CheckBoneMapText(m_bone_map_text);
+  } catch (const std::exception& e) {
+    throw kelo::MeshFormatError(file + ": " + e.what());
+  }
+  // A bone map its reader refuses leaves the mesh unskinned; the objects say so themselves.
+  size_t bones = 0;
+  try {
+    bones = BoneMap(m_bone_map_text).bones.size();
+  } catch (const std::exception&) {
     return;
   }
-  // An avatar's bone map follows its gender, without a fallback to the other one.
-  const bool female = m_server_info && m_server_info->gender_given != 0;
-  m_bone_map_text = RawItemReadString(item, female ? "boneMap_1.json" : "boneMap_0.json");
+  if (bones) CheckBoneIndices(*m_mesh, bones, file);
 }
 
 void MeshComponent::ReadDeformation(CRawItem* item) {

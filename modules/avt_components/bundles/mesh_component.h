@@ -39,7 +39,8 @@ class MeshComponent : public Component, public CRawItem::Asset::Object {
 
   // Reads the package. Only "avatar.json" with its "avatar.bin" is required: a package without
   // them, or whose mesh the mesh reader refuses, raises, as do JSON that does not parse and
-  // values of the wrong kind in the descriptions read here. A faulty deformationConfig.json or
+  // values of the wrong kind in the descriptions read here, a bone map that CheckBoneMapText
+  // refuses and a skinning stream naming a bone outside the bone map; the message names the file. A faulty deformationConfig.json or
   // trigger.json is logged and left out, and so is a bone map the trigger reader cannot use.
   explicit MeshComponent(CRawItem* item, GlobalMutex mutex = GlobalMutex::Held);
   ~MeshComponent() override;
@@ -66,6 +67,9 @@ class MeshComponent : public Component, public CRawItem::Asset::Object {
   DeformationConfig m_deformation_config;
   // "trigger.json"; registered with the scene for each instance it is bound to.
   TriggerComponent m_trigger_component;
+  // Whether a mesh object has left out the trigger groups aimed at draw calls or flip-books the
+  // package does not have.
+  bool m_trigger_targets_checked = false;
   // The mipmap level limit of the full-resolution textures; -1 for none.
   int32_t m_mipmap_count = -1;
   // The package's own animations and those its triggers use, bound with it to an instance.

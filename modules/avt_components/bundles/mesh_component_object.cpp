@@ -34,6 +34,25 @@ MeshComponentObject::MeshComponentObject(CRawItem* item, MeshComponent* componen
   ReadSettings();
   ClassifyRole();
   if (m_is_body) MergeBodyDrawcalls();
+  // The first object made from the package knows its draw calls and flip-books: trigger groups
+  // aimed elsewhere are left out before any instance registers them.
+  if (!component->m_trigger_targets_checked) {
+    component->m_trigger_targets_checked = true;
+    DropUnreachableTriggers();
+  }
+}
+
+void MeshComponentObject::DropUnreachableTriggers() {
+  m_mesh_component->m_trigger_component.DropGroups("MeshComponentObject", [this](const TriggerGroup& g) {
+    const bool hide = g.action_type == TRIGGER_ACTION_TYPE::dc_hide;
+    if (!hide && g.action_type != TRIGGER_ACTION_TYPE::uv_anim) return std::string();
+    const bool drawcall = m_mesh_component->m_mesh->GetMeshPrimitive(g.dc_name) || m_mesh->GetMeshPrimitive(g.dc_name) ||
+                          m_drawcall_combine_groups.count(g.dc_name);
+    if (!drawcall) return fmt::format("names drawcall \"{}\", which the mesh does not have", g.dc_name);
+    if (!hide && !m_uv_configs.count(g.dc_name))
+      return fmt::format("plays a flip-book on drawcall \"{}\", which has none", g.dc_name);
+    return std::string();
+  });
 }
 
 std::shared_ptr<kelo::Mesh> MeshComponentObject::PackageMeshCopy() const {

@@ -316,6 +316,9 @@ class MeshComponentObject : public ComponentObject, public CRawItem::Asset::Obje
   void ReadSettings();
   void ClassifyRole();
   void MergeBodyDrawcalls();
+  // Hide and flip-book trigger groups of the package whose draw call this mesh lacks, or whose
+  // draw call has no flip-book, are left out of the component's triggers, each with a warning.
+  void DropUnreachableTriggers();
   void DropUniformBuffers();
 };
 

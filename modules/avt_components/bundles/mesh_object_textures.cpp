@@ -43,6 +43,11 @@ void MeshComponentObject::LoadTextures(CRawItem* item, bool use_low_resolution_t
         const std::string file = value.get<std::string>();
         load(file);
         const auto it = m_textures.find(file);
+        if (it == m_textures.end() && !file.empty())
+          KLOGW(LOG_MODULE_AVT,
+                "{}: materials.json entry {} names {} \"{}\", which the package does not hold as an image; the "
+                "slot takes its fallback",
+                "MeshComponentObject", entry, key, file);
         if (it != m_textures.end() && it->second && it->second->animation) animated = it->second;
       } else if (key == "uv_anim_frame_num") {
         frames = SaturatedTrunc(PackageFloat(value), 1);

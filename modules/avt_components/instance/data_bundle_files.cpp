@@ -121,7 +121,7 @@ void DataComponent::ReadShareTextures(CRawItem* item, const json& textures) {
 std::vector<HueSaturationRecord> DataComponent::ReadTables(CRawItem* item) {
   m_nan_materials = RawItemReadJsonNew(item, "materials/nan_materials.json");
   m_nv_materials = RawItemReadJsonNew(item, "materials/nv_materials.json");
-  from_json(RawItemReadJsonNew(item, "bone_group.json"), m_bone_group);
+  from_json(ObjectRootOf(RawItemReadJsonNew(item, "bone_group.json"), "bone_group.json"), m_bone_group);
   ReadExpressionPostprocess(RawItemReadJsonNew(item, "expression_postprocess.json"));
   ReadBoneTables(item);
   std::vector<HueSaturationRecord> transfers =

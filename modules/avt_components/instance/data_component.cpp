@@ -49,7 +49,7 @@ DataComponent::DataComponent(DukValue& description) {
   if (m_data_type != kConfigData) return;
 
   ReadConfigValues(RawItemReadJsonNew(item.get(), "data.json"));
-  ReadColors(RawItemReadJsonNew(item.get(), "color.json"));
+  ReadColors(ObjectRootOf(RawItemReadJsonNew(item.get(), "color.json"), "color.json"));
   const json facepup = RawItemReadJsonNew(item.get(), "facepup.json");
   if (!facepup.is_null())
     for (const auto& [key, value] : facepup.get_ref<const json::object_t&>())

@@ -19,6 +19,14 @@ inline const nlohmann::json* JsonMember(const nlohmann::json& j, const char* key
   return it == j.end() ? nullptr : &*it;
 }
 
+// The document of a file whose root must be an object: itself when it is one or null (the file is
+// absent); a root of another kind raises kelo::MeshFormatError naming the file.
+inline const nlohmann::json& ObjectRootOf(const nlohmann::json& doc, const std::string& file) {
+  if (doc.is_null() || doc.is_object()) return doc;
+  throw kelo::MeshFormatError(file + ": its root is " + (doc.is_array() ? "an " : "a ") + doc.type_name() +
+                              ", not an object");
+}
+
 inline float JsonFloatOf(const nlohmann::json& v, const char* what) {
   float out = 0.0f;
   if (kelo::JsonToFloat(v, out)) return out;

@@ -1,6 +1,7 @@
 #include "modules/avt_components/params/controller_global_params.h"
 
 #include <exception>
+#include <stdexcept>
 #include <string_view>
 
 #include "core/gl/gl_program_new.h"
@@ -157,7 +158,7 @@ ControllerGlobalParams::ControllerGlobalParams(CRawItem* item) {
 
     ReadShaderSources(reader);
     post_processor = std::make_shared<PostProcessor>();
-    reader.Json("bone_group.json").get_to(bone_group);
+    ObjectRootOf(reader.Json("bone_group.json"), "bone_group.json").get_to(bone_group);
     nan_materials = reader.Json("materials/nan_materials.json");
     nv_materials = reader.Json("materials/nv_materials.json");
     ReadShareTextures(item, reader.Json("sharetextures.json"));
@@ -170,8 +171,8 @@ ControllerGlobalParams::ControllerGlobalParams(CRawItem* item) {
     InitFaceProcessorResult(default_face_result, 1, 8.6f, 0.0f, 0.0f, -20.0f);
     ReadRigging(reader);
   } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_AVT, "{}: {} of the controller bundle is invalid: {}", kName, reader.file, e.what());
-    throw;
+    // The creator logs this one line; it names the file.
+    throw std::runtime_error(fmt::format("{}: {} of the controller bundle is invalid: {}", kName, reader.file, e.what()));
   }
 }
 

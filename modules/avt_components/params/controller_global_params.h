@@ -146,8 +146,8 @@ class ControllerGlobalParams : public GLReleasable {
   RiggingRetargeterBuffer rigging_retargeter_buffer;
 
  protected:
-  // Reads every file of the bundle once. A present file that is not valid JSON, or a value of the
-  // wrong kind, is logged with the file's name and raised to the creator.
+  // Reads every file of the bundle once. A present file that is not valid JSON, a root or a value
+  // of the wrong kind, raises to the creator an error whose text names the file, for it to log.
   explicit ControllerGlobalParams(CRawItem* item);
 
  private:

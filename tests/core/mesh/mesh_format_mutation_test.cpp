@@ -2,6 +2,7 @@
 // reads or writes outside its arrays (the sanitizer trees run this table).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -35,6 +36,11 @@ void PokeI32(Package& p, const char* region, size_t index, int32_t value) {
 void PokeU16(Package& p, const char* region, size_t index, uint16_t value) {
   std::memcpy(p.blob.data() + p.header[region][0].get<size_t>() + 2 * index, &value, 2);
 }
+// A float at a byte offset of the static array, e.g. a drawcall's "ofs_st" plus 4 per float.
+void PokeStaticF32(Package& p, int64_t byte, float value) {
+  std::memcpy(p.blob.data() + p.header["ofs_vbo_static"][0].get<size_t>() + byte, &value, 4);
+}
+int64_t StreamOfs(Package& p, int stream) { return Face(p)["alt_streams"][stream]["ofs"].get<int64_t>(); }
 int32_t PeekI32(const Package& p, const char* region, size_t index) {
   int32_t v;
   std::memcpy(&v, p.blob.data() + p.header[region][0].get<size_t>() + 4 * index, 4);
@@ -63,6 +69,8 @@ const Mutation kMutations[] = {
     // Integers: finite, within int32, counts not negative.
     {"vert_count beyond the blocks", [](Package& p) { Face(p)["vert_count"] = 1000000000; }, kMesh},
     {"vert_count negative", [](Package& p) { Face(p)["vert_count"] = -4; }, kMesh},
+    {"vert_count running into the next stream", [](Package& p) { Face(p)["vert_count"] = 20; }, kMesh},
+    {"vert_count running into the next drawcall", [](Package& p) { Hair(p)["vert_count"] = 7; }, kMesh},
     {"vert_count 5e9", [](Package& p) { Face(p)["vert_count"] = 5e9; }, kMesh},
     {"triangle count past the indices", [](Package& p) { Face(p)["count"] = 100000; }, kBoth},
     {"triangle count negative", [](Package& p) { Face(p)["count"] = -1; }, kBoth},
@@ -79,6 +87,10 @@ const Mutation kMutations[] = {
     {"derived count with channels 0", [](Package& p) { Face(p).erase("vert_count"); Face(p)["alt_streams"][0]["channels"] = 0; }, kMesh},
     {"derived count negative", [](Package& p) { Face(p).erase("vert_count"); Face(p)["alt_streams"][1]["ofs"] = 0; Face(p)["alt_streams"][0]["ofs"] = 64; }, kMesh},
     {"name not a string", [](Package& p) { Face(p)["name"] = 3; }, kMesh},
+    // Stream floats: finite, at most 1e18 in magnitude.
+    {"UV NaN", [](Package& p) { PokeStaticF32(p, Face(p)["ofs_st"].get<int64_t>() + 4, std::nanf("")); }, kMesh},
+    {"skeleton stream infinite", [](Package& p) { PokeStaticF32(p, StreamOfs(p, 0) + 20, INFINITY); }, kMesh},
+    {"weight stream 3e38", [](Package& p) { PokeStaticF32(p, StreamOfs(p, 1) + 60, 3e38f); }, kMesh},
     // Indices.
     {"ofs_ebo odd", [](Package& p) { Face(p)["ofs_ebo"] = 1; }, kBoth},
     {"ofs_ebo past the indices", [](Package& p) { Face(p)["ofs_ebo"] = 100000; }, kBoth},

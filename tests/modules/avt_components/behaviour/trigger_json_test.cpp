@@ -289,11 +289,19 @@ TEST_F(TriggerFile, BadVariantsAreRefusedWithTheirLine) {
   }
 }
 
-TEST_F(TriggerFile, NoLineForAnEmptyTextOrANonObject) {
-  for (const char* t : {"", "[]", "5", "null"}) {
+TEST_F(TriggerFile, NoLineForAnEmptyTextAndOneForARootThatIsNoObject) {
+  {
+    kelo::test::LogCapture log;
+    EXPECT_FALSE(Load(""));
+    EXPECT_EQ(log.text(), "");
+  }
+  const std::pair<const char*, const char*> roots[] = {{"[]", "array"}, {"5", "number"}, {"\"x\"", "string"}, {"null", "null"}};
+  for (const auto& [t, kind] : roots) {
     kelo::test::LogCapture log;
     EXPECT_FALSE(Load(t)) << t;
-    EXPECT_EQ(log.text(), "") << t;
+    EXPECT_TRUE(log.Has(std::string("loadTriggerJson: invalid json, the root of trigger.json is ") + kind +
+                        ", not an object"))
+        << log.text();
   }
   EXPECT_TRUE(animations.empty());
 }

@@ -80,7 +80,8 @@ TEST(LightBundle, WrongCoefficientCountsAndMissingTextures) {
   EXPECT_TRUE(bundle.sh.empty());
   EXPECT_TRUE(bundle.ibl_specular);  // still loaded
   EXPECT_FALSE(bundle.tex_lut);
-  EXPECT_FALSE(log.Has("absent")) << log.text();  // a lookup texture that is missing is silent
+  // A texture the package lacks leaves its slot to the default, with a line naming it.
+  EXPECT_TRUE(log.Has("load tex_lut tex failed: light.json names \"absent.png\"")) << log.text();
 
   log.Clear();
   auto missing = PackageItem({{"light.json", R"({"ibl": {"ibl_specular": "absent.png"}})"}});

@@ -43,8 +43,9 @@ TEST(MeshObjectTextures, ObjectsOfOnePackageShareEachTexture) {
   // The second entry naming the file takes it from the cache.
   EXPECT_TRUE(log.Has("MeshComponentObject::MeshComponentObject: skip load big tex skin.png"));
   const auto& first = bundle.object->m_textures;
-  ASSERT_EQ(first.size(), 1u);  // a file the package lacks is left out, silently
-  EXPECT_FALSE(log.Has("absent.png")) << log.text();
+  ASSERT_EQ(first.size(), 1u);  // a file the package lacks is left out, with a warning
+  EXPECT_TRUE(log.Has("materials.json entry a names tex_mask \"absent.png\", which the package does not hold"))
+      << log.text();
   const std::shared_ptr<GLTexture> skin = first.at("skin.png");
   EXPECT_EQ(skin->lazy, 1);
   EXPECT_EQ(skin->mipmap, 1);

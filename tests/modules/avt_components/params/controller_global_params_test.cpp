@@ -370,6 +370,7 @@ TEST(ControllerGlobalData, InvalidFilesFailWholeAndAreNamed) {
       {"version.json", "{\"version\": "},
       {"version.json", "{\"version\": 5}"},
       {"bone_group.json", "[1"},
+      {"bone_group.json", "[]"},  // a root that is not an object
       {"materials/nv_materials.json", "nope"},
       {"sharetextures.json", "{\"a\": 5}"},
       {"globals.json", "{\"L0_R\": \"red\"}"},
@@ -381,9 +382,15 @@ TEST(ControllerGlobalData, InvalidFilesFailWholeAndAreNamed) {
   const auto before = Controller::GLReleasable::RegisteredObjects();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + ": " + c.bytes);
-    LogCapture log;
-    EXPECT_ANY_THROW(GlobalData({{c.file, c.bytes}}));
-    EXPECT_TRUE(log.Has(std::string("ControllerGlobalParams: ") + c.file + " of the controller bundle is invalid"));
+    try {
+      GlobalData({{c.file, c.bytes}});
+      ADD_FAILURE() << "taken";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("ControllerGlobalParams: ") + c.file +
+                                           " of the controller bundle is invalid"),
+                std::string::npos)
+          << e.what();
+    }
     const auto after = Controller::GLReleasable::RegisteredObjects();
     EXPECT_EQ(after ? *after : Controller::GLReleasable::ObjectSet{},
               before ? *before : Controller::GLReleasable::ObjectSet{});

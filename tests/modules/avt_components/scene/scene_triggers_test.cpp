@@ -62,6 +62,8 @@ PackageEntries TriggerMesh(const char* triggers = kTriggers, const char* globals
   PackageEntries files = {{"builtin_info.json", BuiltinName("default")},
                           {"globals.json", globals},
                           {"trigger.json", triggers},
+                          // The flip-book the "half" group plays.
+                          {"materials.json", R"({"Hair": {"uv_anim_frame_num": 4, "uv_anim_row": 2, "uv_anim_column": 2}})"},
                           {"boneMap_new.json", Fixture("boneMap_new.json")},
                           {"wave/globals.json", R"({"anim_type": 0, "anim_id": 0, "is_trigger_animation": 1,
                                                    "trigger_animation_id": "wave"})"}};
