@@ -29,6 +29,7 @@
 #include <rapidjson/document.h>
 
 #include "animator/animation/bone_records.h"
+#include "animator/animation/named_bone_binding.h"
 #include "animator/animation/node.h"
 #include "animator/base/base.h"
 #include "animator/base/mask.h"
@@ -144,6 +145,7 @@ class NodeTrees : public Base {
                               Mask const& mask, int maskValue);
 
   // --- Delta matrices of listed bones, as stored (run the passes first) ---
+  // The names are looked up once per tree state and again only when a call brings other names.
   // One record per name into the float list (resized only when its length differs); a name not
   // in the tree gets the identity record.
   void GetResult_Mat16(std::vector<std::string> const& names, std::vector<float>& out);
@@ -185,11 +187,13 @@ class NodeTrees : public Base {
   // Whether giving `bone` the parent `parent` would make it its own ancestor, walking the tree's
   // bones and, for names the tree lacks, the incoming set's.
   bool WouldBeOwnAncestor(std::string const& bone, std::string const& parent, NodeMap const& incomingMap);
-  template <typename Record, typename BoneAt>
-  void ExportFloats(size_t count, BoneAt&& boneAt, std::vector<float>& out);
+  template <typename Record>
+  void ExportFloats(std::span<Node* const> bones, std::vector<float>& out);
   template <typename Record>
   void ExportRecords(std::vector<std::string> const& names, std::vector<Record>& out);
 
+  // The bones of the list the exports by name were last given.
+  NamedBoneBinding byName_;
   // Reused by the passes so a warm frame allocates nothing.
   std::vector<Node*> walk_;
   std::vector<std::pair<Node*, glm::mat4>> inverseWalk_;

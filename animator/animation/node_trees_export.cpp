@@ -1,68 +1,57 @@
-// The delta matrices of listed bones in the five record layouts, for bone-matrix memories.
+// The delta matrices of listed bones in the five record layouts, for bone-matrix memories. A
+// list of names is bound to its bones once per tree state and kept while the calls bring the
+// same names, so a frame's export finds no bone by name.
 #include <algorithm>
 
 #include "animator/animation/node_trees.h"
 
 namespace animator {
 
-template <typename Record, typename BoneAt>
-void NodeTrees::ExportFloats(size_t count, BoneAt&& boneAt, std::vector<float>& out) {
+template <typename Record>
+void NodeTrees::ExportFloats(std::span<Node* const> bones, std::vector<float>& out) {
   constexpr size_t k = Record::kFloats;
-  if (out.size() != count * k) out.assign(count * k, 0.0f);
+  if (out.size() != bones.size() * k) out.assign(bones.size() * k, 0.0f);
   static const Record kIdentity{};
   float* at = out.data();
-  for (size_t i = 0; i < count; ++i, at += k) {
-    if (Node* node = boneAt(i)) {
+  for (Node* node : bones) {
+    if (node) {
       WriteRecordFloats<Record>(node->deltaMat, at);
     } else {
       std::copy(kIdentity.values, kIdentity.values + k, at);
     }
+    at += k;
   }
 }
 
-namespace {
-
-// The bone at each position: by name, or as found beforehand.
-struct ByName {
-  NodeMap const& nodes;
-  std::vector<std::string> const& names;
-  Node* operator()(size_t i) const { return FindNode(nodes, names[i]); }
-};
-struct Found {
-  std::span<Node* const> bones;
-  Node* operator()(size_t i) const { return bones[i]; }
-};
-
-}  // namespace
-
 template <typename Record>
 void NodeTrees::ExportRecords(std::vector<std::string> const& names, std::vector<Record>& out) {
-  if (out.size() != names.size()) out.assign(names.size(), Record{});
-  for (size_t i = 0; i < names.size(); ++i)
-    if (Node* node = Find(names[i])) WriteRecordFloats<Record>(node->deltaMat, out[i].values);
+  const std::span<Node* const> bones = byName_.Resolve(*this, names);
+  if (out.size() != bones.size()) out.assign(bones.size(), Record{});
+  for (size_t i = 0; i < bones.size(); ++i)
+    if (Node* node = bones[i]) WriteRecordFloats<Record>(node->deltaMat, out[i].values);
 }
 
 void NodeTrees::GetResult_Mat16(std::vector<std::string> const& names, std::vector<float>& out) {
-  ExportFloats<nt_Mat16>(names.size(), ByName{nodes, names}, out);
+  ExportFloats<nt_Mat16>(byName_.Resolve(*this, names), out);
 }
 void NodeTrees::GetResult_Mat12(std::vector<std::string> const& names, std::vector<float>& out) {
-  ExportFloats<nt_Mat12>(names.size(), ByName{nodes, names}, out);
+  ExportFloats<nt_Mat12>(byName_.Resolve(*this, names), out);
 }
 void NodeTrees::GetResult_RTS8(std::vector<std::string> const& names, std::vector<float>& out) {
-  ExportFloats<nt_RTS8>(names.size(), ByName{nodes, names}, out);
+  ExportFloats<nt_RTS8>(byName_.Resolve(*this, names), out);
 }
 void NodeTrees::GetResult_TRS8(std::vector<std::string> const& names, std::vector<float>& out) {
-  ExportFloats<nt_TRS8>(names.size(), ByName{nodes, names}, out);
+  ExportFloats<nt_TRS8>(byName_.Resolve(*this, names), out);
 }
 void NodeTrees::GetResult_TRS10(std::vector<std::string> const& names, std::vector<float>& out) {
-  ExportFloats<nt_TRS10>(names.size(), ByName{nodes, names}, out);
+  ExportFloats<nt_TRS10>(byName_.Resolve(*this, names), out);
 }
 
 void NodeTrees::GetResult_Mat16(std::span<Node* const> bones, std::vector<float>& out) {
-  ExportFloats<nt_Mat16>(bones.size(), Found{bones}, out);
+  ExportFloats<nt_Mat16>(bones, out);
 }
 void NodeTrees::GetResult_Mat12(std::span<Node* const> bones, std::vector<float>& out) {
-  ExportFloats<nt_Mat12>(bones.size(), Found{bones}, out);
+  ExportFloats<nt_Mat12>(bones, out);
 }
 
 void NodeTrees::GetResult(std::vector<std::string> const& names, std::vector<nt_Mat16>& out) {

@@ -3,12 +3,14 @@
 // under the pair's first track index and read by element index; each camera track has its own.
 // Bones come from the pair's binding, so a frame looks no bone up by name.
 #include <algorithm>
+#include <bit>
 
 #include "animator/animation/pair.h"
 #include "animator/animation_math/animation_clip.h"
 #include "animator/animation_math/frame_kind.h"
 #include "animator/animation_math/value_blend.h"
 #include "animator/animation_math/frame_selection.h"
+#include "animator/base/pose_lanes.h"
 #include "animator/base/transform.h"
 
 namespace animator {
@@ -49,11 +51,11 @@ Frame<T>* FindNormalFrame(AnimationClip const* clip, uint32_t pairUid, uint32_t 
   return found;
 }
 
-// op(node, k, t, r, s) for every bone k the mask applies, in position order, once prepare(n, r)
-// has seen the rotations of the n positions.
-template <typename Prepare, typename Op>
-void ForEachBone(PairNodeTrees& pair, AnimationClip const* clip, MaskMap const& masks, int maskValue, Prepare&& prepare,
-                 Op&& op) {
+// run(bones, t, r, s, first, count) for every stretch of bones the mask applies, in position
+// order, once prepare(n, r) has seen the rotations of the n positions.
+template <typename Prepare, typename Run>
+void ForEachBoneRun(PairNodeTrees& pair, AnimationClip const* clip, MaskMap const& masks, int maskValue,
+                    Prepare&& prepare, Run&& run) {
   PoseFrames f;
   if (!pair.nodeTrees || !FindBoneFrames(clip, pair, f)) return;
   const std::span<Node* const> bones = pair.Bones();
@@ -62,18 +64,21 @@ void ForEachBone(PairNodeTrees& pair, AnimationClip const* clip, MaskMap const& 
   const glm::quat* r = f.r->values.data();
   const glm::vec3* s = f.s->values.data();
   prepare(n, r);
-  ForEachSelected(MaskFor(masks, pair.index_translate), maskValue, 0, static_cast<int32_t>(n) - 1, FlagPass::InRange,
-                  [&](int32_t i) {
-                    const size_t k = static_cast<size_t>(i);
-                    if (Node* node = bones[k]) op(*node, k, t[k], r[k], s[k]);
-                  });
+  ForEachSelectedRun(MaskFor(masks, pair.index_translate), maskValue, 0, static_cast<int32_t>(n) - 1,
+                     FlagPass::InRange, [&](int32_t first, int32_t count) {
+                       run(bones.data(), t, r, s, static_cast<size_t>(first), static_cast<size_t>(count));
+                     });
 }
 
+// op(node, t, r, s) for every bone the mask applies, in position order.
 template <typename Op>
 void ForEachBone(PairNodeTrees& pair, AnimationClip const* clip, MaskMap const& masks, int maskValue, Op&& op) {
-  ForEachBone(
-      pair, clip, masks, maskValue, [](size_t, glm::quat const*) {},
-      [&](Node& node, size_t, glm::vec3 const& t, glm::quat const& r, glm::vec3 const& s) { op(node, t, r, s); });
+  ForEachBoneRun(pair, clip, masks, maskValue, [](size_t, glm::quat const*) {},
+                 [&](Node* const* bones, const glm::vec3* t, const glm::quat* r, const glm::vec3* s, size_t first,
+                     size_t count) {
+                   for (size_t k = first; k < first + count; ++k)
+                     if (Node* node = bones[k]) op(*node, t[k], r[k], s[k]);
+                 });
 }
 
 }  // namespace
@@ -100,6 +105,81 @@ void PairNodeTrees::Lerp(AnimationClip const* clip, float weight, MaskMap const&
               });
 }
 
+namespace {
+
+// Four bones to be changed together: all there, all last written as copies, no bone twice.
+bool CopiesOfFourBones(Node* const* four) {
+  for (int i = 0; i < 4; ++i) {
+    if (!four[i] || four[i]->localSync != kSyncCopy) return false;
+    for (int j = 0; j < i; ++j)
+      if (four[j] == four[i]) return false;
+  }
+  return true;
+}
+
+// The change compose(t w, turn, s w + 1 - w) in front of each bone from position k to end, as
+// PairNodeTrees::Additive says; four bones at a time where four copies stand side by side.
+void AdditiveRun(Node* const* bones, const glm::vec3* t, const glm::quat* turns, const glm::vec3* s, float weight,
+                 size_t k, size_t end) {
+  auto one = [&](size_t i) {
+    Node* node = bones[i];
+    if (!node) return;
+    const glm::vec3 translation = t[i] * weight;
+    const glm::quat& rotation = turns[i];
+    const glm::vec3 scale = s[i] * weight + (1.0f - weight);
+    // A bone last written as a matrix keeps that matrix as its truth: it is multiplied, never
+    // split first.
+    if (node->localSync == kSyncCopy) {
+      glm::vec3 lt = node->localTranslate, ls = node->localScale;
+      glm::quat lr = node->localRotate;
+      if (prepend_change(translation, rotation, scale, lt, lr, ls)) {
+        node->SetLocalTRS(lt, lr, ls);
+        return;
+      }
+    }
+    node->SetLocalMat(multiply(compose(translation, rotation, scale), node->GetLocalMat()));
+  };
+#if defined(__SSE2__)
+  using namespace lanes;
+  const __m128 w = _mm_set1_ps(weight), rest = _mm_set1_ps(1.0f - weight);
+  for (; k + 4 <= end; k += 4) {
+    Node* const* four = bones + k;
+    if (!CopiesOfFourBones(four)) {
+      for (size_t i = k; i < k + 4; ++i) one(i);
+      continue;
+    }
+    const Vec3s clipT = LoadVec3s(t + k), clipS = LoadVec3s(s + k);
+    const Vec3s translation{_mm_mul_ps(clipT.x, w), _mm_mul_ps(clipT.y, w), _mm_mul_ps(clipT.z, w)};
+    const Vec3s scale{_mm_add_ps(_mm_mul_ps(clipS.x, w), rest), _mm_add_ps(_mm_mul_ps(clipS.y, w), rest),
+                      _mm_add_ps(_mm_mul_ps(clipS.z, w), rest)};
+    // Each vec3 is read with the float after it, inside the node.
+    auto load = [four](int i, glm::vec3 const Node::*member) { return _mm_loadu_ps(&(four[i]->*member).x); };
+    Vec3s lt = Vec3sOf(load(0, &Node::localTranslate), load(1, &Node::localTranslate), load(2, &Node::localTranslate),
+                       load(3, &Node::localTranslate));
+    Vec3s ls = Vec3sOf(load(0, &Node::localScale), load(1, &Node::localScale), load(2, &Node::localScale),
+                       load(3, &Node::localScale));
+    Quats lr = QuatsOf(_mm_loadu_ps(&four[0]->localRotate.x), _mm_loadu_ps(&four[1]->localRotate.x),
+                       _mm_loadu_ps(&four[2]->localRotate.x), _mm_loadu_ps(&four[3]->localRotate.x));
+    const int taken = prepend_change4(translation, LoadQuats(turns + k), scale, lt, lr, ls);
+    if (taken != 0) {
+      alignas(16) float tt[4][4], tr[4][4], ts[4][4];
+      StoreLanes(lt, tt);
+      StoreLanes(lr, tr);
+      StoreLanes(ls, ts);
+      for (int i = 0; i < 4; ++i)
+        if (taken & (1 << i))
+          four[i]->SetLocalTRS({tt[i][0], tt[i][1], tt[i][2]}, glm::quat(tr[i][3], tr[i][0], tr[i][1], tr[i][2]),
+                               {ts[i][0], ts[i][1], ts[i][2]});
+    }
+    for (int refused = ~taken & 0xF; refused; refused &= refused - 1)
+      one(k + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(refused))));
+  }
+#endif
+  for (; k < end; ++k) one(k);
+}
+
+}  // namespace
+
 void PairNodeTrees::Additive(AnimationClip const* clip, float weight, MaskMap const& masks, int maskValue) {
   if (weight < kWeightFloor) return;
   // The weighted rotations slerp(identity, r, weight), every position at once.
@@ -108,23 +188,9 @@ void PairNodeTrees::Additive(AnimationClip const* clip, float weight, MaskMap co
     if (turns_.size() < n) turns_.resize(n);
     slerp_shortest(identities_.data(), r, weight, turns_.data(), n);
   };
-  ForEachBone(*this, clip, masks, maskValue, turn,
-              [&](Node& node, size_t k, glm::vec3 const& t, glm::quat const&, glm::vec3 const& s) {
-                const glm::vec3 translation = t * weight;
-                const glm::quat& rotation = turns_[k];
-                const glm::vec3 scale = s * weight + (1.0f - weight);
-                // A bone last written as a matrix keeps that matrix as its truth: it is multiplied,
-                // never split first.
-                if (node.localSync == kSyncCopy) {
-                  glm::vec3 lt = node.localTranslate, ls = node.localScale;
-                  glm::quat lr = node.localRotate;
-                  if (prepend_change(translation, rotation, scale, lt, lr, ls)) {
-                    node.SetLocalTRS(lt, lr, ls);
-                    return;
-                  }
-                }
-                node.SetLocalMat(multiply(compose(translation, rotation, scale), node.GetLocalMat()));
-              });
+  ForEachBoneRun(*this, clip, masks, maskValue, turn,
+                 [&](Node* const* bones, const glm::vec3* t, const glm::quat*, const glm::vec3* s, size_t first,
+                     size_t count) { AdditiveRun(bones, t, turns_.data(), s, weight, first, first + count); });
 }
 
 namespace {

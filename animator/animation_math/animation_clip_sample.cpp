@@ -2,7 +2,8 @@
 // values into changes from keyframe 0 (the reference on the right). Neither allocates once the
 // reference frames exist (they are built on the first additive update of each unit). Bones are
 // made relative as translation, rotation and scale wherever that is exact (uniform scales, unit
-// rotations), and through their matrices only elsewhere.
+// rotations), four at a time, and through their matrices only elsewhere.
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "animator/animation_math/frame_convert.h"
 #include "animator/animation_math/frame_kind.h"
 #include "animator/animation_math/frames_data_convert.h"
+#include "animator/base/pose_lanes.h"
 #include "utils/log.h"
 
 namespace animator {
@@ -87,14 +89,26 @@ bool RelativePoses(Pack& pack, Mask const& mask) {
   glm::vec3* scales = kScale ? s->values.data() : nullptr;
   PoseInverse const* keys = pack.keyZero.data();
   glm::mat4 const* references = reference->values.data();
-  ForEachSelected(mask, 0, t->startIndex, t->endIndex, FlagPass::FromStart, [&](int32_t i) {
-    const size_t k = static_cast<size_t>(i);
+  auto relative = [&](size_t k) {
     glm::vec3 scale = kScale ? scales[k] : kOne;
     if (!append_inverse(translations[k], rotations[k], scale, keys[k])) {
       const glm::mat4 pose = kScale ? compose(translations[k], rotations[k], scale) : compose(translations[k], rotations[k]);
       decompose(multiply(pose, references[k]), translations[k], rotations[k], scale);
     }
     if constexpr (kScale) scales[k] = scale;
+  };
+  ForEachSelectedRun(mask, 0, t->startIndex, t->endIndex, FlagPass::FromStart, [&](int32_t first, int32_t count) {
+    size_t k = static_cast<size_t>(first);
+    const size_t end = k + static_cast<size_t>(count);
+#if defined(__SSE2__)
+    if constexpr (kScale) {
+      for (; k + 4 <= end; k += 4)
+        for (int refused = lanes::append_inverse4(translations + k, rotations + k, scales + k, keys + k); refused;
+             refused &= refused - 1)
+          relative(k + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(refused))));
+    }
+#endif
+    for (; k < end; ++k) relative(k);
   });
   return true;
 }

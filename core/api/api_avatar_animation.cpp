@@ -1,8 +1,7 @@
 // Avatar exports that animate an instance, switch its dynamic bones, show or hide its parts and
 // reshape its face and bones.
 #include <algorithm>
-#include <string>
-#include <vector>
+#include <span>
 
 #include "core/api/api_avatar_call.h"
 #include "core/api/kelo_avatar_api.h"
@@ -20,9 +19,7 @@ float Value(int value) { return static_cast<float>(value); }
 // A null list with a positive count is refused before the controller is reached.
 int ListCall(const char* api, int instance, const int* list, int count) {
   if (!list && count > 0) return 0;
-  std::vector<float> values;
-  if (count > 0) values.assign(list, list + count);
-  return InstanceParamCall(api, Handle(instance), std::move(values));
+  return InstanceParamCall(api, Handle(instance), std::span<const int>(list, static_cast<size_t>(std::max(count, 0))));
 }
 
 }  // namespace

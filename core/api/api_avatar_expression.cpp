@@ -2,7 +2,7 @@
 // intensity, blending, a preset expression and the two weight vectors (the last four handed to
 // the controller's C-API table under the export's name).
 #include <algorithm>
-#include <vector>
+#include <span>
 
 #include "core/api/api_avatar_call.h"
 #include "core/api/kelo_avatar_api.h"
@@ -20,7 +20,7 @@ unsigned int Handle(int handle) { return static_cast<unsigned int>(handle); }
 int ArrayCall(const char* api, int instance, const float* values, int count) {
   if (count > 0 && !values) return 0;
   const size_t n = static_cast<size_t>(std::max(count, 0));
-  return InstanceParamCall(api, Handle(instance), n ? std::vector<float>(values, values + n) : std::vector<float>());
+  return InstanceParamCall(api, Handle(instance), std::span<const float>(values, n));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Avatar exports that place instances and set a scene's camera and outer matrices.
-#include <vector>
+#include <span>
 
 #include "core/api/api_avatar_call.h"
 #include "core/api/kelo_avatar_api.h"
@@ -15,7 +15,7 @@ namespace {
 // A null matrix is refused before the controller is reached.
 int MatrixCall(const char* api, int scene, const float* matrix) {
   if (!matrix) return 0;
-  return SceneParamCall(api, Handle(scene), std::vector<float>(matrix, matrix + 16));
+  return SceneParamCall(api, Handle(scene), std::span<const float>(matrix, 16));
 }
 
 }  // namespace

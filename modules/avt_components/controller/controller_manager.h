@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -337,8 +338,9 @@ class ControllerManager : public Kelo::FEngine {
   int GetParam(DukValue::jscontext ctx, const std::string& key);
   // The value names a host callback registered through the C API (an id, never an address).
   void SetCallback(DukValue value);
-  bool SetSceneParam(unsigned int scene, std::string key, std::vector<float>& values);
-  bool SetInstanceParam(unsigned int instance, std::string key, std::vector<float>& values);
+  // The C-API road: the export's name picks the row; neither copies the name or the values.
+  bool SetSceneParam(unsigned int scene, std::string_view key, std::vector<float>& values);
+  bool SetInstanceParam(unsigned int instance, std::string_view key, std::vector<float>& values);
   void BindColorSetterTo(std::string name);
   void RegisterParamSetter();
   void RegisterParamGetter();
@@ -602,13 +604,16 @@ class ControllerManager : public Kelo::FEngine {
 
   // Reused by the main loop's UV frame-id step.
   std::vector<float> m_no_weights;
+  // Reused by the handlers of integer lists, so a warm call allocates nothing.
+  std::vector<int> m_rounded_ints;
   tsl::robin_map<std::string, int> m_frame_ids;
 
   std::map<std::string, FloatSetter> m_param_setters;
   std::map<std::string, TextureSetter> m_texture_setters;
   std::map<std::string, StringSetter> m_string_setters;
   std::map<std::string, PointerSetter> m_pointer_setters;
-  std::map<std::string, FloatSetter> m_capi_setters;
+  // Found by the export's name as it stands, with no string made for it.
+  std::map<std::string, FloatSetter, std::less<>> m_capi_setters;
   std::map<std::string, FloatGetter> m_float_getters;
   std::map<std::string, DoubleGetter> m_double_getters;
   std::map<std::string, StringGetter> m_string_getters;
@@ -679,7 +684,7 @@ class ControllerManager : public Kelo::FEngine {
   // The script key of a camera-animation export.
   static std::string CameraCApiKey(const std::string& capi);
   // The C-API row of the key; null (logged when a controller exists) without one.
-  FloatSetter CApiSetter(const char* operation, const std::string& key) const;
+  const std::pair<const std::string, FloatSetter>* CApiSetter(const char* operation, std::string_view key) const;
   bool SetBodyList(const std::string& key, const std::vector<float>& values, bool visible);
   // Selection handlers' common steps: the target instance, or null after a log line.
   Instance* TargetInstance(const std::string& key) const;

@@ -258,17 +258,18 @@ void ControllerManager::SetCallback(DukValue value) {
   KLOGI(LOG_MODULE_AVT, "{}: call_back_func = {}, scene_id = {}", "SetCallback", id, m_current_scene->handle);
 }
 
-ControllerManager::FloatSetter ControllerManager::CApiSetter(const char* operation, const std::string& key) const {
+const std::pair<const std::string, ControllerManager::FloatSetter>* ControllerManager::CApiSetter(
+    const char* operation, std::string_view key) const {
   if (m_controller_handle == 0) return nullptr;
   const auto it = m_capi_setters.find(key);
-  if (it != m_capi_setters.end()) return it->second;
+  if (it != m_capi_setters.end()) return &*it;
   KLOGW(LOG_MODULE_AVT, "{}: find no func", operation);
   return nullptr;
 }
 
-bool ControllerManager::SetSceneParam(unsigned int scene, std::string key, std::vector<float>& values) {
-  const FloatSetter handler = CApiSetter("SetSceneParam", key);
-  if (!handler) return false;
+bool ControllerManager::SetSceneParam(unsigned int scene, std::string_view key, std::vector<float>& values) {
+  const auto* row = CApiSetter("SetSceneParam", key);
+  if (!row) return false;
   if ((scene & 0xFFu) != 1u) {
     KLOGW(LOG_MODULE_AVT, "{}: handle_id = {}, type error", "SetSceneParam", scene);
     return false;
@@ -280,12 +281,12 @@ bool ControllerManager::SetSceneParam(unsigned int scene, std::string key, std::
   }
   if (!found->second) return false;
   SelectionScope selection(*this, found->second, nullptr);
-  return (this->*handler)(key, values);
+  return (this->*row->second)(row->first, values);
 }
 
-bool ControllerManager::SetInstanceParam(unsigned int instance, std::string key, std::vector<float>& values) {
-  const FloatSetter handler = CApiSetter("SetInstanceParam", key);
-  if (!handler) return false;
+bool ControllerManager::SetInstanceParam(unsigned int instance, std::string_view key, std::vector<float>& values) {
+  const auto* row = CApiSetter("SetInstanceParam", key);
+  if (!row) return false;
   std::shared_ptr<SceneParams> scene;
   std::shared_ptr<Instance> target;
   if (!QuerySceneAndInstanceByInstanceHandle(scene, target, instance)) {
@@ -293,7 +294,7 @@ bool ControllerManager::SetInstanceParam(unsigned int instance, std::string key,
     return false;
   }
   SelectionScope selection(*this, scene, target);
-  return (this->*handler)(key, values);
+  return (this->*row->second)(row->first, values);
 }
 
 }  // namespace Controller

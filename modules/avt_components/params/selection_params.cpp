@@ -291,7 +291,7 @@ bool ControllerManager::ParamSetterResetGender(const std::string& key, std::vect
 
 bool ControllerManager::ParamSetterFaceBeautyOrder(const std::string& key, std::vector<float>& values) {
   Instance* instance = TargetInstance(key);
-  std::vector<int> order;
+  std::vector<int>& order = m_rounded_ints;
   if (!instance || !RoundedInts(key, values, order)) return false;
   instance->state->facebeauty_order.assign(order.begin(), order.end());
   instance->state->appearance_dirty = true;
@@ -319,7 +319,7 @@ bool ControllerManager::ParamSetterBodyInvisibleList(const std::string& key, std
 
 bool ControllerManager::SetBodyList(const std::string& key, const std::vector<float>& values, bool visible) {
   Instance* instance = TargetInstance(key);
-  std::vector<int> parts;
+  std::vector<int>& parts = m_rounded_ints;
   if (!instance || !RoundedInts(key, values, parts)) return false;
   instance->SetBodyVisibleList(parts, visible, m_current_scene);
   return true;
