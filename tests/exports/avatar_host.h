@@ -65,8 +65,8 @@ inline int Create(std::vector<unsigned char> package) {
 inline std::vector<uint8_t> Frame(std::vector<int> items, int frame) {
   std::vector<uint8_t> in(static_cast<size_t>(kW) * kH * 4), out(in.size());
   for (size_t i = 0; i < in.size(); ++i) in[i] = kInput[i % 4];
-  EXPECT_GT(vkRenderItemsEx2(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH,
-                             frame, items.data(), static_cast<int>(items.size()), 0x1F0, nullptr),
+  EXPECT_GT(vkRenderItemsEx2(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH, frame,
+                             items.data(), static_cast<int>(items.size()), 0x1F0, nullptr),
             0);
   EXPECT_EQ(vkCheckGLError(), 0);
   return out;

@@ -16,6 +16,7 @@
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/params/param_values.h"
+#include "modules/avt_components/params/setter_checks.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "utils/log.h"
@@ -186,6 +187,8 @@ bool ControllerManager::SetExpressionBlendList(const std::string& key, std::vect
   Instance* instance = TargetInstance(key);
   Instance::State* state = instance ? instance->state.get() : nullptr;
   if (!state || !state->animator) return false;
+  // The two weight lists scale a coefficient of the blend each; the blend itself is taken as given.
+  if (which != 2 && !UnitWeights(key.c_str(), values)) return false;
   state->bs_map.ToSTAExpression(values);
   AnimatorComponent& animator = *state->animator;
   if (which == 0) {
