@@ -421,12 +421,15 @@ bool ControllerManager::ParamSetterVKAIAlignInputCameraMatrix(const std::string&
 }
 
 // The process-wide orientation: the context's and the AI wrapper's, as vkSetInputCameraBufferMatrix.
+// The host's own is kept aside and comes back when the controller or its item goes.
 bool ControllerManager::ParamSetterVKAIInputCameraMatrix(const std::string& key, std::vector<float>& values) {
   KLOGW(LOG_MODULE_AVT, "{}: deprecated func, please call vkSetInputCameraBufferMatrix!!!",
         "ParamSetterVKAIInputCameraMatrix");
   mat_s& context = g_context.m_buf_mat;
+  m_host_settings.KeepInputOrientation();
   if (!Orientation(key, values, context)) return false;
   VkAIWrapper::Instance().SetResultTransformMatrix(context.flip_x > 0, context.flip_y > 0, context.rotation_mode);
+  m_host_settings.NoteInputOrientationWritten();
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}", key, VectorToString<float>(values));
   return true;
 }
