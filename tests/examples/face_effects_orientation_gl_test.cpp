@@ -249,6 +249,47 @@ TEST_F(ExampleFaces, EffectsFollowTheFaceUnderEveryBufferTransform) {
   }
 }
 
+// A host that turns its picture itself hands over the points of the turned picture, each keeping
+// its name (so a mirror turns the face's handedness): the makeup is the untransformed one turned
+// the same way, each side's templates placed as mirror images where the picture is mirrored.
+// (The beauty example's skin mask follows the scenario's own matrix, which is not turned here.)
+TEST_F(ExampleFaces, MakeupFollowsAFaceTheHostTurnedWithItsPicture) {
+  const Framing& framing = kFramings[0];
+  const Image input = Band(photo_, framing.band, framing.w, framing.h);
+  const json face = Scenario(framing);
+  const Box box = FaceBox(face);
+  const float w = float(framing.w), h = float(framing.h);
+  const auto turned_point = [w, h](float& x, float& y, Turn t) {
+    if (t.mirror_x) x = w - x;
+    if (t.mirror_y) y = h - y;
+    if (t.swap) std::swap(x, y);
+  };
+  Untransformed();
+  const std::vector<unsigned char> package = ExamplePackage("makeup");
+  const int item = vkCreateItemFromPackage(package.data(), int(package.size()));
+  ASSERT_GT(item, 0);
+  Load(face);
+  const Image reference = Render(input, item, false);
+  for (const Turn turn : {Turn{true, false, false}, Turn{false, true, false}, Turn{false, false, true}}) {
+    SCOPED_TRACE(turn.swap ? "transposed" : turn.mirror_x ? "mirrored" : "upside down");
+    json turned = face;
+    for (json& f : turned["frames"][0]["faces"]) {
+      for (const char* key : {"landmarks", "dense_landmarks", "landmarks_extra"})
+        for (size_t i = 0; i + 1 < f[key].size(); i += 2) {
+          float x = f[key][i], y = f[key][i + 1];
+          turned_point(x, y, turn);
+          f[key][i] = x, f[key][i + 1] = y;
+        }
+      const Box r = Turned(Box{f["rect"][0], f["rect"][1], f["rect"][2], f["rect"][3]}, framing.w, framing.h, turn);
+      f["rect"] = {r.x0, r.y0, r.x1, r.y1};
+    }
+    Load(turned);
+    const Image with = Render(Turned(input, turn), item, false);
+    EXPECT_GE(AgreeingShare(with, Turned(reference, turn), Turned(box, framing.w, framing.h, turn)), 0.99);
+  }
+  vkDestroyItem(item);
+}
+
 // Faces the tracker got wrong: each frame renders, nothing is drawn off the face, a stage that
 // cannot use the points says so and gives the frame without the face (never a mix of the two,
 // unless only a layer is refused), and the next good face is drawn as if none had come before.
