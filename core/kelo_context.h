@@ -158,6 +158,19 @@ class KeloContext {
   DukValue callJSMethod(const ObjT& obj, const char* name, const Ts&... args) {
     return dukglue_pcall_method<DukValue>(m_jscontext.get(), obj, name, args...);
   }
+  // callJSMethod on an item's own script object for a host call (outside the frame's stages),
+  // run as that item: the natives it calls see it as the current item, and the current item
+  // before the call is current again after it, also on a throw.
+  template <typename ObjT = DukValue, typename... Ts>
+  DukValue callItemMethod(CRawItem* item, const ObjT& obj, const char* name, const Ts&... args) {
+    struct Restore {
+      KeloContext& context;
+      CRawItem* item;
+      ~Restore() { context.m_current_item = item; }
+    } restore{*this, m_current_item};
+    m_current_item = item;
+    return callJSMethod(obj, name, args...);
+  }
 
   // Items and handles.
   int AllocRawItemHandle(std::shared_ptr<CRawItem> item);

@@ -94,7 +94,8 @@ int BindOrUnbind(KeloContext& ctx, int target, const int* items, int count, cons
       std::shared_ptr<DukValue> object = ctx.ScriptOf(source.get());
       DukValue argument = object ? *object : DukValue();
       if (controller) kelo::ScriptSetBool(argument, "is_controller_resource_bundle", true);
-      sum += kelo::ScriptResultToInt(ctx.callJSMethod(*script, texts.callback, std::move(argument)));
+      sum += kelo::ScriptResultToInt(
+          ctx.callItemMethod(ctx.ItemAt(target).get(), *script, texts.callback, std::move(argument)));
     }
   } catch (const std::exception& e) {
     KLOGE(LOG_MODULE_PIPE, "duk error:{}", e.what());
@@ -117,7 +118,7 @@ int KeloContext::UnbindAllItems(int target) {
   std::shared_ptr<DukValue> script = BindTarget(*this, target, kUnbindAll);
   if (!script) return 0;
   try {
-    return kelo::ScriptResultToInt(callJSMethod(*script, kUnbindAll.callback));
+    return kelo::ScriptResultToInt(callItemMethod(ItemAt(target).get(), *script, kUnbindAll.callback));
   } catch (const std::exception& e) {
     KLOGE(LOG_MODULE_PIPE, "duk error:{}", e.what());
     return 0;
@@ -164,9 +165,10 @@ std::vector<std::shared_ptr<CRawItem>> AcceptAvatarItems(const KeloContext& ctx,
 }
 
 // Calls the item's callback with the avatar's script object when the item's script has it.
-void NotifyAvatarItem(KeloContext& ctx, const CRawItem* item, const char* callback, const DukValue& avatar) {
+void NotifyAvatarItem(KeloContext& ctx, CRawItem* item, const char* callback, const DukValue& avatar) {
   std::shared_ptr<DukValue> script = ctx.ScriptOf(item);
-  if (script && kelo::ScriptHasProperty(*script, callback)) ctx.callJSMethod(*script, callback, DukValue(avatar));
+  if (script && kelo::ScriptHasProperty(*script, callback))
+    ctx.callItemMethod(item, *script, callback, DukValue(avatar));
 }
 
 }  // namespace

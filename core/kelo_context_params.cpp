@@ -39,14 +39,16 @@ std::vector<T> GetList(KeloContext& ctx, int handle, const char* name) {
   ParamTarget target = FindScript(ctx, ctx.ItemAt(handle), "GetParam");
   if (!target) return {};
   return Protected(std::vector<T>{}, [&] {
-    return ctx.callJSMethod(*target.script, "GetParam", std::string(name)).template asVector<T>();
+    return ctx.callItemMethod(target.item.get(), *target.script, "GetParam", std::string(name))
+        .template asVector<T>();
   });
 }
 
 template <typename... Args>
 int CallSetParam(KeloContext& ctx, const ParamTarget& target, const char* name, Args... value) {
   return Protected(0, [&] {
-    return kelo::ScriptResultToInt(ctx.callJSMethod(*target.script, "SetParam", std::string(name), std::move(value)...));
+    return kelo::ScriptResultToInt(
+        ctx.callItemMethod(target.item.get(), *target.script, "SetParam", std::string(name), std::move(value)...));
   });
 }
 
@@ -68,7 +70,7 @@ double KeloContext::ItemGetParamd(int handle, const char* name) {
   ParamTarget target = FindScript(*this, item, "GetParam");
   if (!target) return 0.0;
   return Protected(0.0, [&] {
-    DukValue result = callJSMethod(*target.script, "GetParam", key);
+    DukValue result = callItemMethod(target.item.get(), *target.script, "GetParam", key);
     if (result.type() == DukValue::BOOLEAN) return result.as_bool() ? 1.0 : 0.0;
     return result.as_double();
   });
@@ -112,7 +114,7 @@ std::string KeloContext::ItemGetParams(int handle, const char* name) {
   ParamTarget target = FindScript(*this, item, "GetParam");
   if (!target) return {};
   return Protected(std::string(), [&] {
-    DukValue result = callJSMethod(*target.script, "GetParam", key);
+    DukValue result = callItemMethod(target.item.get(), *target.script, "GetParam", key);
     return result.type() == DukValue::STRING ? result.as_string() : std::string();
   });
 }

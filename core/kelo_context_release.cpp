@@ -51,7 +51,8 @@ void KeloContext::DestroyItemByHandle(int handle) {
     std::shared_ptr<DukValue> script = m_item_scripts[item.get()];
     if (script) {
       if (kelo::ScriptHasProperty(*script, "Destroy")) {
-        kelo::GuardedScriptCall(LOG_MODULE_PIPE, [&] { callJSMethod(*script, "Destroy", m_jscontext.New()); });
+        kelo::GuardedScriptCall(LOG_MODULE_PIPE,
+                                [&] { callItemMethod(item.get(), *script, "Destroy", m_jscontext.New()); });
       }
       if (kelo::ScriptHasProperty(*script, "is_controller_resource_bundle")) {
         kelo::GuardedScriptCall(LOG_MODULE_PIPE,
@@ -67,6 +68,7 @@ void KeloContext::DestroyItemByHandle(int handle) {
       m_anim_clip_cache[handle].clear();
     }
   }
+  if (item) Controller::ControllerManager::GetInstance().OnItemDestroyed(item.get());
   // Natives must not reach a destroyed record through the current item.
   if (item && m_current_item == item.get()) m_current_item = nullptr;
   m_items[static_cast<size_t>(handle)].reset();
@@ -89,7 +91,8 @@ void KeloContext::CallDestroyOnAllItems() {
     if (!item) continue;
     std::shared_ptr<DukValue> script = m_item_scripts[item.get()];
     if (script && kelo::ScriptHasProperty(*script, "Destroy")) {
-      kelo::GuardedScriptCall(LOG_MODULE_PIPE, [&] { callJSMethod(*script, "Destroy", m_jscontext.New()); });
+      kelo::GuardedScriptCall(LOG_MODULE_PIPE,
+                              [&] { callItemMethod(item.get(), *script, "Destroy", m_jscontext.New()); });
     }
   }
 }

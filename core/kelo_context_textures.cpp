@@ -38,6 +38,7 @@ std::shared_ptr<GLTexture> HeldTexture(const DukValue& value) {
 }  // namespace
 
 int KeloContext::CreateTexForItem(int handle, const char* name, const char* pixels, int width, int height) {
+  CRawItem* const item = ItemAt(handle).get();
   std::shared_ptr<DukValue> script = TextureTarget(*this, handle);
   if (!script || !name) return 0;
   const int64_t bytes = PixelBytes(width, height);
@@ -47,7 +48,7 @@ int KeloContext::CreateTexForItem(int handle, const char* name, const char* pixe
   }
   try {
     const std::string key(name);
-    std::shared_ptr<GLTexture> texture = HeldTexture(callJSMethod(*script, "GetParam", key));
+    std::shared_ptr<GLTexture> texture = HeldTexture(callItemMethod(item, *script, "GetParam", key));
     const bool refresh = texture && texture->getWidth() == width && texture->getHeight() == height;
     if (texture && !refresh) texture->setLazy();
     std::shared_ptr<uint8_t> buffer(new uint8_t[static_cast<size_t>(bytes)], std::default_delete<uint8_t[]>());
@@ -61,7 +62,8 @@ int KeloContext::CreateTexForItem(int handle, const char* name, const char* pixe
       texture->setLazy();
     }
     if (kelo::ScriptHasProperty(*script, "SetParam")) {
-      const int result = kelo::ScriptResultToInt(callJSMethod(*script, "SetParam", key, std::move(texture)));
+      const int result =
+          kelo::ScriptResultToInt(callItemMethod(item, *script, "SetParam", key, std::move(texture)));
       if (result != 0) return result;
     }
   } catch (const std::exception& e) {
@@ -73,16 +75,17 @@ int KeloContext::CreateTexForItem(int handle, const char* name, const char* pixe
 }
 
 int KeloContext::DeleteTexForItem(int handle, const char* name) {
+  CRawItem* const item = ItemAt(handle).get();
   std::shared_ptr<DukValue> script = TextureTarget(*this, handle);
   if (!script || !name) return 0;
   try {
     const std::string key(name);
-    std::shared_ptr<GLTexture> texture = HeldTexture(callJSMethod(*script, "GetParam", key));
+    std::shared_ptr<GLTexture> texture = HeldTexture(callItemMethod(item, *script, "GetParam", key));
     if (!texture) return 0;
     texture->setLazy();
     texture.reset();
     if (kelo::ScriptHasProperty(*script, "SetParam")) {
-      const int result = kelo::ScriptResultToInt(callJSMethod(*script, "SetParam", key, 0));
+      const int result = kelo::ScriptResultToInt(callItemMethod(item, *script, "SetParam", key, 0));
       if (result != 0) return result;
     }
   } catch (const std::exception& e) {

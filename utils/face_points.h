@@ -2,9 +2,19 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 #include <span>
 
 namespace kelo {
+
+// A coordinate a script gives in double precision, as a float: one beyond the float range is the
+// infinity the float overflows to, so the checks below refuse it.
+inline float PointCoordinate(double value) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (value > kMax) return std::numeric_limits<float>::infinity();
+  if (value < -kMax) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(value);
+}
 
 // Index of the first value of the list that is infinite or NaN, or -1.
 inline long FirstNonFinite(std::span<const float> values) {

@@ -2,6 +2,7 @@
 // field of the wrong shape, is refused as a whole.
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -36,6 +37,12 @@ T NumberOrSpelled(const json& v, const char* key) {
     }
   }
   Require(v.is_number(), key);
+  if constexpr (std::is_floating_point_v<T>) {
+    // A number beyond the type's range reads as the infinity a tracker of that type would report.
+    const double d = v.get<double>();
+    if (std::fabs(d) > double(std::numeric_limits<T>::max()))
+      return d > 0 ? std::numeric_limits<T>::infinity() : -std::numeric_limits<T>::infinity();
+  }
   return v.get<T>();
 }
 

@@ -46,7 +46,7 @@ int HandItemCallback(int handle, kelo::ItemCallback callback) {
   if (!script || !kelo::ScriptHasProperty(*script, "SetCallBack")) return 0;
   const uint64_t id = kelo::NativeCallbacks::Instance().Register(callback);
   try {
-    c.callJSMethod(*script, "SetCallBack", static_cast<double>(id));
+    c.callItemMethod(item.get(), *script, "SetCallBack", static_cast<double>(id));
   } catch (const std::exception& e) {
     KLOGE(LOG_MODULE_PIPE, "duk error:{}", e.what());
     return 0;

@@ -45,8 +45,10 @@ KELO_API int vkRenderBundlesEx(int out_format, void* out_ptr, int in_format, voi
 
 /* Split view: the bundle path's frame of the main input and a second image of the same size, in
    two rectangles of an outWidth x outHeight output. viewRatio (clamped to [0, 1]) is the first
-   rectangle's share of the length left after the margin; isVertical > 0 stacks them (origin at
-   the bottom left), else side by side; isImageFirst > 0 puts the image first. viewRotation 1 to
+   rectangle's share of the length left after the margin; isVertical > 0 stacks them, else side
+   by side; isImageFirst > 0 puts the image first. The first rectangle starts at the output's
+   first row and column: a buffer output comes top row first, as every frame of the library, so
+   stacked, the first rectangle is the top band, and side by side the left one. viewRotation 1 to
    3 turns both pictures by quarter turns (other values: none); fitMode > 0 shows each picture
    whole with black bars, else fills its rectangle, cropped at cropPosition (0 start, 1 end). */
 typedef struct VKSplitViewInfo {

@@ -15,7 +15,8 @@ class GLRenderTarget;
 
 namespace kelo {
 
-// x, y, width, height in pixels of the split-view target, origin at the bottom left.
+// x, y, width, height in pixels of the split-view target from its first row and column (GL's
+// viewport origin), which a buffer output delivers as its top row and left column.
 using SubRect = std::array<int, 4>;
 
 // The record as one call reads it: the rotation as 0 to 3 quarter turns, the ratio and the crop

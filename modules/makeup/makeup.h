@@ -85,6 +85,15 @@ class CMakeup {
       const std::string& occlusionFragmentShader);
 
   // ---- Layer geometry from landmarks (makeup_layer_geometry.cpp) ----
+  // Whether the face's points (through the index map when useIndexMap is set) are a mirror image
+  // of the layout the templates are drawn for, as the points of a mirrored picture that keep their
+  // names are; the transform the results are mapped by turns the templates as well and is counted
+  // out. Templates are then placed with the other handedness. False for fewer than 75 points.
+  bool MirroredFace(const std::vector<float>& landmarks, bool useIndexMap) const;
+  // The placement direction (or side) for this face's handedness.
+  int Handed(int direction, const std::vector<float>& landmarks, bool useIndexMap) const {
+    return MirroredFace(landmarks, useIndexMap) ? -direction : direction;
+  }
   // The layer's landmark points (entry + blockOffset + 75, through the index map when useIndexMap
   // is set), its template points placed by the anchor similarity, then the midpoints of
   // midpointPairs; with setCentroid, point 44 becomes the centroid of the landmark points. An

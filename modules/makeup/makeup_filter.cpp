@@ -46,7 +46,7 @@ void ReadFloats(duk_context* ctx, duk_idx_t object, const char* key, std::vector
     out.reserve(n);
     for (duk_uarridx_t i = 0; i < n; ++i) {
       duk_get_prop_index(ctx, -1, i);
-      out.push_back(static_cast<float>(duk_to_number(ctx, -1)));
+      out.push_back(kelo::PointCoordinate(duk_to_number(ctx, -1)));
       duk_pop(ctx);
     }
   }

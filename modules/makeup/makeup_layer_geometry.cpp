@@ -59,7 +59,7 @@ struct LayerAnchors {
 // thread only).
 struct PlacementScratch {
   LayerAnchors anchors;
-  std::vector<float> transformed, placed, midpoints, reference, referenceRaw;
+  std::vector<float> transformed, placed, midpoints, reference, referenceRaw, frame;
 } g_place;
 
 // The two anchor pairs; false, logged, for an anchor outside the gathered points or anchorUVs.
@@ -100,7 +100,31 @@ Pt PlaceWithAngle(Pt point, Pt pointRef, Pt axisFrom, Pt axisTo, Pt imageFrom, P
   return {imageRef.x + r * (cosine * u.x - sine * u.y), imageRef.y + r * (sine * u.x + cosine * u.y)};
 }
 
+// Twice the signed area of the triangle a, b, c: positive when it runs clockwise on a picture
+// whose y goes down.
+float Turning(Pt a, Pt b, Pt c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
+
 }  // namespace
+
+bool CMakeup::MirroredFace(const std::vector<float>& landmarks, bool useIndexMap) const {
+  // The jaw's two ends and the chin, of the 75 points every layout starts with, run clockwise on
+  // the picture the templates are drawn for: the jaw from the picture's left to its right, the
+  // chin below.
+  constexpr int kJawStart = 0, kJawEnd = 14, kChin = 7;
+  Pt p[3];
+  const int names[3] = {kJawStart, kJawEnd, kChin};
+  for (int i = 0; i < 3; ++i) {
+    const int n = names[i];
+    const int k = !useIndexMap ? n : size_t(n) < m_landmarkIndexMap.size() ? m_landmarkIndexMap[size_t(n)] : -1;
+    if (k < 0 || size_t(k) >= PointCount(landmarks)) return false;
+    p[i] = PointAt(landmarks, size_t(k));
+  }
+  static const std::vector<float> kFrame = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
+  std::vector<float>& turned = g_place.frame;
+  VkAIWrapper::Instance().PointsTransform(kFrame, 1, 1, turned);
+  const float transform = Turning(PointAt(turned, 0), PointAt(turned, 1), PointAt(turned, 2));
+  return Turning(p[0], p[1], p[2]) * transform < 0.0f;
+}
 
 std::vector<float> CalcPosWithAngle(const std::vector<float>& point, const std::vector<float>& pointRef,
                                     const std::vector<float>& axisFrom, const std::vector<float>& axisTo,
@@ -151,8 +175,8 @@ void CMakeup::CalcPointsWithIndex(const std::vector<int>& indices, const std::ve
   placed.assign(templatePoints.size(), 0.0f);  // an odd last value stays 0
   const float qA[2] = {anchors.qA.x, anchors.qA.y}, qB[2] = {anchors.qB.x, anchors.qB.y};
   if (CalcPosFromUV(placed.data(), transformed.data(), int(PointCount(transformed)), landmarks.data(), useIndexMap,
-                    m_landmarkIndexMap.data(), &anchors.templ[0], &anchors.templ[2], qA, qB, side, float(width),
-                    float(height), scale) != 0) {
+                    m_landmarkIndexMap.data(), &anchors.templ[0], &anchors.templ[2], qA, qB,
+                    Handed(side, landmarks, useIndexMap != 0), float(width), float(height), scale) != 0) {
     KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: the anchors coincide; the layer is skipped", kWho);
     result.clear();
     return;
@@ -236,6 +260,7 @@ void CMakeup::CalcPointsWithIndexNew(const std::vector<int>& indices, const std:
   std::vector<float>& referenceRaw = g_place.referenceRaw;
   reference.assign(2, 0.0f);
   const float w = float(width), h = float(height);
+  const int handed = Handed(side, landmarks, useIndexMap != 0);
   result.reserve(result.size() + 2 * count);
   for (size_t k = 0; k < count; ++k) {
     const int m = referenceIndices[k];
@@ -248,6 +273,6 @@ void CMakeup::CalcPointsWithIndexNew(const std::vector<int>& indices, const std:
     referenceRaw.assign({uv.x * w, uv.y * h});
     VkAIWrapper::Instance().PointsTransform(referenceRaw, width, height, reference);
     Append(result, PlaceWithAngle(PointAt(transformed, k), PointAt(reference, 0), pA, pB, anchors.qA, anchors.qB,
-                                  PointAt(result, size_t(m)), side, useIndexMap, scale));
+                                  PointAt(result, size_t(m)), handed, useIndexMap, scale));
   }
 }

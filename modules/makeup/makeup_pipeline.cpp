@@ -116,11 +116,13 @@ bool WarpVertices(CMakeup& m, const std::vector<float>& landmarks, const std::ve
   const size_t points = kBrowPoints + kBrowExtraPoints + pairs, half = 2 * points;
   s.first.assign(2 * half, 0.0f);
   s.second.assign(2 * half, 0.0f);
+  // The second brow is the first's mirror image; a mirrored face exchanges the two.
+  const int mirrored = m.MirroredFace(landmarks, false) ? 1 : 0;
   if (calcBrowData(s.first.data(), int(kBrowPoints), s.transformed.data(), lengths.data(), angles.data(),
-                   kBrowOrder.data(), kFirstBrowStart, landmarks.data(), 0, m.m_browInterpolate.data(),
+                   kBrowOrder.data(), kFirstBrowStart, landmarks.data(), mirrored, m.m_browInterpolate.data(),
                    int(pairs)) != 0 ||
       calcBrowData(s.second.data(), int(kBrowPoints), s.transformed.data(), lengths.data(), angles.data(),
-                   kBrowOrder.data(), kSecondBrowStart, landmarks.data(), 1, m.m_browInterpolate.data(),
+                   kBrowOrder.data(), kSecondBrowStart, landmarks.data(), 1 - mirrored, m.m_browInterpolate.data(),
                    int(pairs)) != 0)
     return Skip("brow warp", "the brow points could not be built");
   v.clear();

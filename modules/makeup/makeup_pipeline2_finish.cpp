@@ -82,11 +82,13 @@ bool BrowWarpPoints(const CMakeup& m, const std::vector<float>& browTemplate, co
   if (PointCount(landmarks) < kWarpLandmarks) return Skip(who, "the landmarks end before the brows");
   const size_t pairs = m.m_browInterpolate.size() / 2, half = 2 * (kBrowPoints + kBrowExtraPoints + pairs);
   const int bases[2] = {kFirstBrowBase, kSecondBrowBase};
+  // The second brow is the first's mirror image; a mirrored face exchanges the two.
+  const int mirrored = m.MirroredFace(landmarks, false) ? 1 : 0;
   for (int b = 0; b < 2; ++b) {
     d.raw[b].assign(2 * half, 0.0f);
     if (calcBrowData(d.raw[b].data(), int(kBrowPoints), browTemplate.data(), d.lengths.data(), d.angles.data(),
-                     kBrowPointOrder.data(), bases[b], landmarks.data(), b, m.m_browInterpolate.data(),
-                     int(pairs)) != 0)
+                     kBrowPointOrder.data(), bases[b], landmarks.data(), b == mirrored ? 0 : 1,
+                     m.m_browInterpolate.data(), int(pairs)) != 0)
       return Skip(who, "the brow points could not be built");
     d.moved[b].assign(2 * half, 0.0f);
     if (transformWidth > 0)

@@ -89,7 +89,8 @@ bool PlaceFaceTemplate(const CMakeup& m, const std::vector<float>& landmarks, Fa
   const float imageB[2] = {landmarks[size_t(2 * b)], landmarks[size_t(2 * b + 1)]};
   if (count > 0 && CalcPosFromUV(f.templatePoints.data(), f.transformed.data(), int(count), landmarks.data(),
                                  m.m_useLandmarkIndexMap ? 1 : 0, m.m_landmarkIndexMap.data(), &f.anchorsOut[0],
-                                 &f.anchorsOut[2], imageA, imageB, -1, wt, ht, 1.0f) != 0)
+                                 &f.anchorsOut[2], imageA, imageB, m.Handed(-1, landmarks, m.m_useLandmarkIndexMap),
+                                 wt, ht, 1.0f) != 0)
     return Refuse(who, "the face anchors coincide");
   return true;
 }

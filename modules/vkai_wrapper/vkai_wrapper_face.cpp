@@ -2,6 +2,7 @@
 // expression values, expression and emotion types, and the cartoon-style face.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include <cmath>
 
@@ -128,9 +129,18 @@ void VkAIWrapper::FaceProcessorGet(int face, const std::string& name, bool /*con
                            : name == "tongue"                                                ? kTongue
                                                                                              : name;
   int n = 0;
+  // A list that ends in half a point is bad data: the half point reads as not finite, so every
+  // stage that checks its points skips the face, as for any other point that is not finite.
+  const auto half_point = [&] {
+    if (n <= 0 || n % 2 == 0) return;
+    KLOGW(LOG_MODULE_KELO_VKAI, "{}:FaceProcessorGet: {} of face {} holds {} values, not whole points", kWrapperName,
+          key, face, n);
+    out.push_back(std::numeric_limits<float>::quiet_NaN());
+  };
   if (key == "landmarks_origin") {
     const float* p = VKAI_FaceProcessorGetLandmarksFromResult(r, face, &n);
-    return copy(p, n & ~1);
+    copy(p, n & ~1);
+    return half_point();
   }
   if (key == "landmarks" || key == "landmarks_flipy" || key == "dense_landmarks" ||
       key == "dense_landmarks_flipy") {
@@ -143,7 +153,7 @@ void VkAIWrapper::FaceProcessorGet(int face, const std::string& name, bool /*con
     if (key.size() > 6 && key.compare(key.size() - 6, 6, "_flipy") == 0 && !out.empty())
       MapPoints(m_frame_context.buf_mat, p, int(out.size()), m_frame_context.input_width,
                 m_frame_context.input_height, true, out.data());
-    return;
+    return half_point();
   }
   if (key == kRotation) return copy(VKAI_FaceProcessorGetRotationFromResult(r, face), 4);
   if (key == kTranslation) return copy(VKAI_FaceProcessorGetTranslationFromResult(r, face), 3);

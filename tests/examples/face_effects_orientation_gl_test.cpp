@@ -249,8 +249,50 @@ TEST_F(ExampleFaces, EffectsFollowTheFaceUnderEveryBufferTransform) {
   }
 }
 
+// A host that turns its picture itself hands over the points of the turned picture, each keeping
+// its name (so a mirror turns the face's handedness): the makeup is the untransformed one turned
+// the same way, each side's templates placed as mirror images where the picture is mirrored.
+// (The beauty example's skin mask follows the scenario's own matrix, which is not turned here.)
+TEST_F(ExampleFaces, MakeupFollowsAFaceTheHostTurnedWithItsPicture) {
+  const Framing& framing = kFramings[0];
+  const Image input = Band(photo_, framing.band, framing.w, framing.h);
+  const json face = Scenario(framing);
+  const Box box = FaceBox(face);
+  const float w = float(framing.w), h = float(framing.h);
+  const auto turned_point = [w, h](float& x, float& y, Turn t) {
+    if (t.mirror_x) x = w - x;
+    if (t.mirror_y) y = h - y;
+    if (t.swap) std::swap(x, y);
+  };
+  Untransformed();
+  const std::vector<unsigned char> package = ExamplePackage("makeup");
+  const int item = vkCreateItemFromPackage(package.data(), int(package.size()));
+  ASSERT_GT(item, 0);
+  Load(face);
+  const Image reference = Render(input, item, false);
+  for (const Turn turn : {Turn{true, false, false}, Turn{false, true, false}, Turn{false, false, true}}) {
+    SCOPED_TRACE(turn.swap ? "transposed" : turn.mirror_x ? "mirrored" : "upside down");
+    json turned = face;
+    for (json& f : turned["frames"][0]["faces"]) {
+      for (const char* key : {"landmarks", "dense_landmarks", "landmarks_extra"})
+        for (size_t i = 0; i + 1 < f[key].size(); i += 2) {
+          float x = f[key][i], y = f[key][i + 1];
+          turned_point(x, y, turn);
+          f[key][i] = x, f[key][i + 1] = y;
+        }
+      const Box r = Turned(Box{f["rect"][0], f["rect"][1], f["rect"][2], f["rect"][3]}, framing.w, framing.h, turn);
+      f["rect"] = {r.x0, r.y0, r.x1, r.y1};
+    }
+    Load(turned);
+    const Image with = Render(Turned(input, turn), item, false);
+    EXPECT_GE(AgreeingShare(with, Turned(reference, turn), Turned(box, framing.w, framing.h, turn)), 0.99);
+  }
+  vkDestroyItem(item);
+}
+
 // Faces the tracker got wrong: each frame renders, nothing is drawn off the face, a stage that
-// cannot use the points says so, and the next good face is drawn as if none had come before.
+// cannot use the points says so and gives the frame without the face (never a mix of the two,
+// unless only a layer is refused), and the next good face is drawn as if none had come before.
 TEST_F(ExampleFaces, BadFacesAreSkippedAndTheNextGoodFaceIsDrawnRight) {
   const Framing& framing = kFramings[0];
   const Image input = Band(photo_, framing.band, framing.w, framing.h);
@@ -266,30 +308,43 @@ TEST_F(ExampleFaces, BadFacesAreSkippedAndTheNextGoodFaceIsDrawnRight) {
       for (size_t i = 0; i < f[key].size(); i += 7) f[key][i] = "inf";
   };
   constexpr size_t kLipPoint = 2 * 140;  // on the upper lip's outer edge
+  constexpr size_t kNosePoint = 2 * 30;  // of the 75 landmarks
   auto oneSpot = [](json& f) {
     const float x = f["landmarks"][2 * 64], y = f["landmarks"][2 * 64 + 1];
     for (const char* key : {"landmarks", "dense_landmarks", "landmarks_extra"})
       for (size_t i = 0; i + 1 < f[key].size(); i += 2) f[key][i] = x, f[key][i + 1] = y;
   };
+  // The frame a row gives for each example: with the face, without it, or neither (a layer skipped).
+  enum Whole { kFace, kNoFace, kNeither };
   struct Row {
     const char* name;
     json scenario;
     const char* beauty_log;  // what the beauty and makeup stages say, when they say something
     const char* makeup_log;
+    Whole beauty, makeup;
   } rows[] = {
       {"every 7th coordinate infinite", changed(everySeventh), "FilterImage: landmark value 0 is not finite",
-       "landmark value 0 of face 0 is not finite"},
+       "landmark value 0 of face 0 is not finite", kNoFace, kNoFace},
       {"one dense lip point infinite", changed([](json& f) { f["dense_landmarks"][kLipPoint] = "inf"; }), nullptr,
-       "landmark value 280 of face 0 is not finite"},
+       "landmark value 280 of face 0 is not finite", kFace, kNoFace},
       {"one dense lip point NaN", changed([](json& f) { f["dense_landmarks"][kLipPoint + 1] = "nan"; }), nullptr,
-       "landmark value 281 of face 0 is not finite"},
-      {"all points on one spot", changed(oneSpot), nullptr, nullptr},
+       "landmark value 281 of face 0 is not finite", kFace, kNoFace},
+      // Finite as a double, not as a float.
+      {"one landmark coordinate 1e39", changed([](json& f) { f["landmarks"][kNosePoint] = 1e39; }),
+       "FilterImage: landmark value 60 is not finite", nullptr, kNoFace, kFace},
+      {"one dense coordinate -1e39", changed([](json& f) { f["dense_landmarks"][kLipPoint] = -1e39; }), nullptr,
+       "landmark value 280 of face 0 is not finite", kFace, kNoFace},
+      {"a dense list of 477 numbers", changed([](json& f) { f["dense_landmarks"].erase(476); }), nullptr,
+       "holds 477 values, not whole points", kFace, kNoFace},
+      {"149 landmark numbers", changed([](json& f) { f["landmarks"].erase(148); }),
+       "holds 149 values, not whole points", nullptr, kNoFace, kFace},
+      {"all points on one spot", changed(oneSpot), nullptr, nullptr, kNoFace, kNoFace},
       {"a zero-size box", changed([](json& f) { f["rect"] = {f["rect"][0], f["rect"][1], f["rect"][0], f["rect"][1]}; }),
-       nullptr, nullptr},
+       nullptr, nullptr, kFace, kFace},
       {"75 landmarks, no dense set", changed([](json& f) { f.erase("dense_landmarks"); }), nullptr,
-       "landmark 75 of face 0 is missing"},
+       "landmark 75 of face 0 is missing", kFace, kNoFace},
       {"no extra points", changed([](json& f) { f.erase("landmarks_extra"); }), nullptr,
-       "has no usable extra points; face layer skipped"},
+       "has no usable extra points; face layer skipped", kFace, kNeither},
   };
   Untransformed();
   for (const char* name : {"beauty", "makeup"}) {
@@ -316,6 +371,10 @@ TEST_F(ExampleFaces, BadFacesAreSkippedAndTheNextGoodFaceIsDrawnRight) {
       }
       EXPECT_GT(result, 0);
       EXPECT_EQ(ChangeOf(out, bare, box).outside, 0);
+      const Whole whole = beauty ? row.beauty : row.makeup;
+      if (whole != kNeither) {
+        EXPECT_LE(MaxDifference(out.px, (whole == kFace ? drawn : bare).px), kTolerance);
+      }
       Load(good);
       EXPECT_LE(MaxDifference(Render(input, item, false).px, drawn.px), kTolerance);
     }

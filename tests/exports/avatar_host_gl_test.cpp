@@ -4,67 +4,18 @@
 // bound, the instances placed and coloured, the scene's projection, three item-path frames, and
 // the placement, boxes, clip planes and skin colour index read back.
 #include <gtest/gtest.h>
-#include <stb/stb_image_write.h>
 
-#include <algorithm>
 #include <array>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #include "core/api/kelo.h"
 #include "support/egl_context.h"
-#include "support/mesh_package_writer.h"
-#include "support/zip_writer.h"
+#include "tests/exports/avatar_host.h"
 
 namespace kelo::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr int kW = 128, kH = 96;
-constexpr std::array<uint8_t, 4> kInput{90, 90, 90, 255};
-constexpr std::array<uint8_t, 3> kBoxColour{230, 40, 60};
-
-void AddPng(std::string& out, const std::array<uint8_t, 3>& rgb) {
-  std::array<uint8_t, 16 * 3> texels{};
-  for (size_t i = 0; i < texels.size(); ++i) texels[i] = rgb[i % 3];
-  stbi_write_png_to_func(
-      [](void* context, void* data, int size) {
-        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
-      },
-      &out, 4, 4, 3, texels.data(), 4 * 3);
-}
-
-// A fixture folder of tests/fixtures/avatar_host, archived.
-std::vector<unsigned char> FixturePackage(const std::string& folder) {
-  return ZipFolder(fs::path(KELO_FIXTURES_DIR) / "avatar_host" / folder);
-}
-
-// A body bundle: one static box of side 10 about the origin in the base colour.
-std::vector<unsigned char> BoxBody() {
-  PkgDrawCall box = BoxMesh("box", {-5.0f, -5.0f, -5.0f}, {5.0f, 5.0f, 5.0f});
-  for (auto& p : box.positions)
-    for (float& c : p) c /= 10.0f;  // stored normalised, "scales" gives the size back
-  box.scales = {10.0f, 10.0f, 10.0f};
-  box.dynamic = false;
-  box.extra["bounding"] = {-5.0f, -5.0f, -5.0f, 5.0f, 5.0f, 5.0f};
-  const Package mesh = WritePackage(MakeSpec({box}));
-  std::string png;
-  AddPng(png, kBoxColour);
-  ZipWriter zip;
-  zip.Add("builtin_info.json", R"({"name": "body"})");
-  zip.Add("globals.json", R"({"name": "box"})");
-  zip.Add("avatar.json", mesh.HeaderText());
-  zip.Add("avatar.bin", std::string(mesh.blob.begin(), mesh.blob.end()));
-  zip.Add("base.png", png);
-  zip.Add("materials.json", R"({"box": {"tex_base_color": "base.png", "enable_doubleside": 1}})");
-  return zip.Finish();
-}
-
-int Create(std::vector<unsigned char> package) {
-  return vkCreateItemFromPackage(package.data(), static_cast<int>(package.size()));
-}
+using namespace avatar_host;
 
 class AvatarHost : public ::testing::Test {
  protected:
@@ -73,17 +24,6 @@ class AvatarHost : public ::testing::Test {
     ASSERT_EQ(vkSetup(nullptr, 0, nullptr), 1);
   }
   void TearDown() override { vkDestroyLibData(); }
-
-  // One item-path frame through the controller item; the output, top row first.
-  std::vector<uint8_t> Frame(int controller, int frame) {
-    std::vector<uint8_t> in(static_cast<size_t>(kW) * kH * 4), out(in.size());
-    for (size_t i = 0; i < in.size(); ++i) in[i] = kInput[i % 4];
-    EXPECT_GT(vkRenderItemsEx2(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH,
-                               frame, &controller, 1, 0x1F0, nullptr),
-              0);
-    EXPECT_EQ(vkCheckGLError(), 0);
-    return out;
-  }
 
   EglContext context_;
 };
@@ -107,19 +47,15 @@ TEST_F(AvatarHost, ASceneOfTwoPlacedInstancesRendersAndAnswersThroughTheExported
   EXPECT_EQ(vkBindItemsToInstance(left, bundles, 2), 2);
   EXPECT_EQ(vkBindItemsToInstance(right, &body, 1), 1);
 
-  // A camera 100 in front of the origin, 30 degrees across the shorter side.
-  EXPECT_EQ(vkSetViewMatrix(scene, 0, 0, 100, 0, 0, 0, 0, 1, 0), 1);
-  EXPECT_EQ(vkSetProjectionMatrixFov(scene, 30.0f), 1);
-  EXPECT_EQ(vkSetProjectionMatrixZnear(scene, 10.0f), 1);
-  EXPECT_EQ(vkSetProjectionMatrixZfar(scene, 500.5f), 1);
+  FrontCamera(scene);
   EXPECT_EQ(vkSetInstanceTargetPosition(left, -15.0f, 0.0f, 0.0f), 1);
   EXPECT_EQ(vkSetInstanceTargetPosition(right, 15.0f, 5.0f, 0.0f), 1);
 
-  Frame(controller, 1);
+  Frame({controller}, 1);
   // The palette reaches the scene once its instance has been drawn; then a colour picks an entry.
   EXPECT_EQ(vkSetInstanceColor(left, "skin_color", 178, 128, 98), 1);
-  Frame(controller, 2);
-  const std::vector<uint8_t> out = Frame(controller, 3);
+  Frame({controller}, 2);
+  const std::vector<uint8_t> out = Frame({controller}, 3);
 
   EXPECT_EQ(vkGetInstanceSkinColorIndex(left), 1);
   EXPECT_FLOAT_EQ(vkGetProjectionMatrixZnear(scene), 10.0f);
@@ -151,7 +87,7 @@ TEST_F(AvatarHost, ASceneOfTwoPlacedInstancesRendersAndAnswersThroughTheExported
     ASSERT_LT(box[1], box[3]);
     // Inside its box (origin bottom-left) the frame shows the box's colour, the input beside it.
     const int x = static_cast<int>((box[0] + box[2]) / 2), y = kH - 1 - static_cast<int>((box[1] + box[3]) / 2);
-    const uint8_t* centre = &out[(static_cast<size_t>(y) * kW + x) * 4];
+    const uint8_t* centre = PixelAt(out, x, y);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(centre[k], kBoxColour[static_cast<size_t>(k)], 2) << k;
   }
   // The right instance stands further right and higher on the frame; between them the input shows.

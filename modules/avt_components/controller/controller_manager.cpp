@@ -105,6 +105,7 @@ ControllerManager::~ControllerManager() = default;
 
 void ControllerManager::Init(CRawItem* item) {
   if (m_controller_handle != 0) {
+    if (TakeOver(item)) return;
     KLOGW(LOG_MODULE_AVT, "{}: Don't Create controller_cpp.bundle again!!!", "Init");
     return;
   }
@@ -130,6 +131,7 @@ void ControllerManager::Init(CRawItem* item) {
   m_current_scene = scene;
   m_scenes[scene->handle] = scene;
   m_controller_handle = handle;
+  m_controller_item = g_context.ItemAt(static_cast<int>(handle));
   RegisterParamSetter();
   RegisterParamGetter();
   g_context.m_controller_inited = true;
@@ -140,6 +142,8 @@ void ControllerManager::Init(CRawItem* item) {
 bool ControllerManager::Destroy() {
   if (m_controller_handle == 0) return true;
   KLOGI(LOG_MODULE_AVT, "{}: called", "Destroy");
+  m_host_settings.Restore("Destroy");
+  m_controller_item.reset();
   m_current_scene.reset();
   m_scenes.clear();
   m_global_params.reset();

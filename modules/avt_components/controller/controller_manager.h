@@ -22,6 +22,7 @@
 #include "core/api/frame_formats.h"
 #include "core/ecs/avatar_entity_manager.h"
 #include "modules/avt_components/controller/gl_preparation.h"
+#include "modules/avt_components/controller/host_settings_aside.h"
 #include "modules/avt_components/bundles/bundle_template_type.h"
 #include "modules/avt_components/params/controller_constants.h"
 #include "modules/avt_components/instance/instance.h"
@@ -64,8 +65,23 @@ class ControllerManager : public Kelo::FEngine {
   // instance, the parameter tables. Nothing is kept unless all of it was made; a second call
   // while a controller exists only warns.
   void Init(CRawItem* item);
-  // Drops the scenes and the global data; the parameter tables stay. Always true.
+  // Drops the scenes and the global data and puts back the host settings its keys changed; the
+  // parameter tables stay. Always true.
   bool Destroy();
+
+  // ---- Item isolation: the controller belongs to the item whose script created it ----
+  // Whether the item whose script runs now is the controller's own; a warning naming the calling
+  // item when it is not. Without a controller every item passes: there is nothing to reach.
+  bool CalledByOwner(const char* function) const;
+  // Whether the running item may create the controller: none exists, the one there lost its
+  // item (Init then hands it over), or the running item owns it. A warning naming the item when
+  // it may not.
+  bool MayCreate() const;
+  // The controller whose item is gone now belongs to this live item; false otherwise.
+  bool TakeOver(CRawItem* item);
+  // The context is destroying an item: when it is the controller's, the host settings its keys
+  // changed come back and no item owns the controller until one creates it again.
+  void OnItemDestroyed(const CRawItem* item);
   // The next component id, from a process-wide counter that starts at 100000.
   static uint32_t GetUUID();
   // Seconds since the current scene was made, in whole microseconds; 0 without one.
@@ -575,6 +591,9 @@ class ControllerManager : public Kelo::FEngine {
   Kelo::FEntityManager* m_entity_manager = &Kelo::FEntityManager::Get();
   // Item handle of the controller item; 0 while no controller exists.
   uint32_t m_controller_handle = 0;
+  // The item that owns the controller; empty once that item is gone.
+  std::weak_ptr<CRawItem> m_controller_item;
+  HostSettingsAside m_host_settings;
   std::shared_ptr<ControllerGlobalParams> m_global_params;
   std::unordered_map<unsigned int, std::shared_ptr<SceneParams>> m_scenes;
   std::shared_ptr<SceneParams> m_current_scene;

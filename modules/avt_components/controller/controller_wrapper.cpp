@@ -1,10 +1,12 @@
 // The controller item's script functions on "Vantelisk". Each reads its arguments from position
 // 1 on (position 0 is the script's own first argument, which none of them uses), hands the work
 // to the controller and answers 1; what the controller's operation throws is logged and the
-// function answers nothing.
+// function answers nothing. Called from an item that does not own the controller, each answers
+// 0 (ControllerGetParam undefined) and leaves the controller alone.
 #include "modules/avt_components/controller/controller_wrapper.h"
 
 #include <exception>
+#include <utility>
 
 #include "core/kelo_context.h"
 #include "modules/avt_components/controller/controller_manager.h"
@@ -29,6 +31,23 @@ int Answering1(DukValue::jscontext& ctx, const char* function, F&& operation) {
   return 1;
 }
 
+// A call from an item that does not own the controller: 0, the controller untouched.
+int Refused(DukValue::jscontext& ctx) {
+  duk_push_int(ctx.get(), 0);
+  return 1;
+}
+
+// Runs the operation for the controller's own item only. The frame's items the operation calls
+// into become current on the way; the controller's item is current again when it returns.
+template <typename F>
+int Owned(DukValue::jscontext& ctx, const char* function, F&& operation) {
+  if (!Manager().CalledByOwner(function)) return Refused(ctx);
+  CRawItem* const caller = g_context.m_current_item;
+  const int pushed = Answering1(ctx, function, std::forward<F>(operation));
+  g_context.m_current_item = caller;
+  return pushed;
+}
+
 std::string KeyArgument(DukValue::jscontext& ctx) {
   DukValue key = ctx.Param(1);
   return key.type() == DukValue::STRING ? key.as_string() : std::string();
@@ -37,36 +56,41 @@ std::string KeyArgument(DukValue::jscontext& ctx) {
 }  // namespace
 
 int ControllerCreate(DukValue::jscontext ctx) {
+  if (!Manager().MayCreate()) return Refused(ctx);
   return Answering1(ctx, "ControllerCreate", [] { Manager().Init(g_context.m_current_item); });
 }
 
 int ControllerDestroy(DukValue::jscontext ctx) {
-  return Answering1(ctx, "ControllerDestroy", [] { Manager().Destroy(); });
+  return Owned(ctx, "ControllerDestroy", [] { Manager().Destroy(); });
 }
 
 int ControllerOnBind(DukValue::jscontext ctx) {
-  return Answering1(ctx, "ControllerOnBind", [&] {
+  return Owned(ctx, "ControllerOnBind", [&] {
     DukValue item = ctx.Param(1);
     Manager().OnBind(item);
   });
 }
 
 int ControllerOnUnbind(DukValue::jscontext ctx) {
-  return Answering1(ctx, "ControllerOnUnbind", [&] {
+  return Owned(ctx, "ControllerOnUnbind", [&] {
     DukValue item = ctx.Param(1);
     Manager().OnUnbind(item);
   });
 }
 
 int ControllerRender(DukValue::jscontext ctx) {
-  return Answering1(ctx, "ControllerRender", [] { Manager().MainLoop(); });
+  return Owned(ctx, "ControllerRender", [] { Manager().MainLoop(); });
 }
 
 int ControllerSetParam(DukValue::jscontext ctx) {
-  return Answering1(ctx, "ControllerSetParam", [&] { Manager().SetParam(KeyArgument(ctx), ctx.Param(2)); });
+  return Owned(ctx, "ControllerSetParam", [&] { Manager().SetParam(KeyArgument(ctx), ctx.Param(2)); });
 }
 
 int ControllerGetParam(DukValue::jscontext ctx) {
+  if (!Manager().CalledByOwner("ControllerGetParam")) {
+    duk_push_undefined(ctx.get());
+    return 1;
+  }
   const duk_idx_t top = duk_get_top(ctx.get());
   try {
     return Manager().GetParam(ctx, KeyArgument(ctx));
@@ -78,7 +102,7 @@ int ControllerGetParam(DukValue::jscontext ctx) {
 }
 
 int ControllerSetCallBack(DukValue::jscontext ctx) {
-  return Answering1(ctx, "ControllerSetCallBack", [&] { Manager().SetCallback(ctx.Param(1)); });
+  return Owned(ctx, "ControllerSetCallBack", [&] { Manager().SetCallback(ctx.Param(1)); });
 }
 
 }  // namespace Controller

@@ -60,7 +60,9 @@ Instance::Instance(std::shared_ptr<SceneParams> scene, std::shared_ptr<Controlle
 }
 
 Instance::~Instance() {
+  // The state may outlive the instance in another holder; its GL objects go now all the same.
   state->DropCompositionTargets();
+  state->DropFrameUniformBuffers();
   state->collision_skeleton.reset();
   Entities().Destroy(entity);
   KLOGI(LOG_MODULE_AVT, "{}: entity_id = {}, id_deprecated = {}", "~Instance", entity, id_deprecated);

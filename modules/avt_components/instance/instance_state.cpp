@@ -25,7 +25,7 @@ void QueueBufferDelete(uint32_t& buffer) {
 }  // namespace
 
 Instance::State::State() = default;
-Instance::State::~State() = default;
+Instance::State::~State() { DropFrameUniformBuffers(); }
 
 std::vector<glm::vec4> Instance::State::IdentityRows(size_t blocks) {
   std::vector<glm::vec4> rows;
@@ -42,6 +42,11 @@ void Instance::State::DropCompositionTargets() {
   while (!composition_targets.empty()) composition_targets.pop_back();
 }
 
+void Instance::State::DropFrameUniformBuffers() {
+  QueueBufferDelete(mvp_uniform_buffer);
+  QueueBufferDelete(flip_mvp_uniform_buffer);
+}
+
 void Instance::State::ReleaseGLResources() {
   KLOGI(LOG_MODULE_AVT, "{}", "ReleaseGLResources");
   for (const auto* texture : {&eyebrow_texture, &tex_pupil, &tex_eyelash, &tex_eyelid}) ReleaseTextureGL(*texture);
@@ -54,8 +59,7 @@ void Instance::State::ReleaseGLResources() {
                               &eyelash_texture, &eyelash_mask_texture})
     ReleaseTextureGL(*texture);
   DropCompositionTargets();
-  QueueBufferDelete(mvp_uniform_buffer);
-  QueueBufferDelete(flip_mvp_uniform_buffer);
+  DropFrameUniformBuffers();
   appearance_dirty = true;
 }
 

@@ -68,6 +68,8 @@ class Instance::State : public GLReleasable {
   void ReleaseGLResources() override;
   // Empties composition_targets from the back; each target queues its framebuffer.
   void DropCompositionTargets();
+  // Queues the two "FrameUniforms" buffers for deletion; the next frame makes them again.
+  void DropFrameUniformBuffers();
   // The matrix the root bone is placed with, and the dynamic bones simulated about: the model
   // matrix while it is handed to the bone, the head pivot otherwise.
   const glm::mat4& RootBoneMatrix() const { return model_mat_to_bone ? model_matrix : head_pivot_matrix; }

@@ -15,6 +15,7 @@
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/instance/saturating_int.h"
 #include "modules/avt_components/params/controller_global_params.h"
+#include "modules/avt_components/params/setter_checks.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "utils/log.h"
 
@@ -167,6 +168,7 @@ bool ControllerManager::SetInstanceColor(unsigned int handle, const char* name, 
   std::shared_ptr<SceneParams> scene;
   std::shared_ptr<Instance> instance;
   if (!name || !QuerySceneAndInstanceByInstanceHandle(scene, instance, handle)) return false;
+  if (!ColourChannels("SetInstanceColor", r, g, b)) return false;
   std::vector<float> values{static_cast<float>(r), static_cast<float>(g), static_cast<float>(b)};
   return instance->SetColor(scene->color_palettes, scene->color_change_items, scene->enable_remap_skin_color, name,
                             values);

@@ -17,6 +17,7 @@
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/params/face_tracking.h"
 #include "modules/avt_components/params/param_values.h"
+#include "modules/avt_components/params/setter_checks.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "utils/log.h"
@@ -193,6 +194,8 @@ bool ControllerManager::SetExpressionBlendList(const std::string& key, std::vect
   Instance* instance = TargetInstance(key);
   Instance::State* state = instance ? instance->state.get() : nullptr;
   if (!state || !state->animator) return false;
+  // The two weight lists scale a coefficient of the blend each; the blend itself is taken as given.
+  if (which != 2 && !UnitWeights(key.c_str(), values)) return false;
   state->bs_map.ToSTAExpression(values);
   AnimatorComponent& animator = *state->animator;
   if (which == 0) {
@@ -425,12 +428,15 @@ bool ControllerManager::ParamSetterVKAIAlignInputCameraMatrix(const std::string&
 }
 
 // The process-wide orientation: the context's and the AI wrapper's, as vkSetInputCameraBufferMatrix.
+// The host's own is kept aside and comes back when the controller or its item goes.
 bool ControllerManager::ParamSetterVKAIInputCameraMatrix(const std::string& key, std::vector<float>& values) {
   KLOGW(LOG_MODULE_AVT, "{}: deprecated func, please call vkSetInputCameraBufferMatrix!!!",
         "ParamSetterVKAIInputCameraMatrix");
   mat_s& context = g_context.m_buf_mat;
+  m_host_settings.KeepInputOrientation();
   if (!Orientation(key, values, context)) return false;
   VkAIWrapper::Instance().SetResultTransformMatrix(context.flip_x > 0, context.flip_y > 0, context.rotation_mode);
+  m_host_settings.NoteInputOrientationWritten();
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}", key, VectorToString<float>(values));
   return true;
 }

@@ -11,6 +11,7 @@
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/params/param_values.h"
+#include "modules/avt_components/params/setter_checks.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "utils/log.h"
 
@@ -24,10 +25,14 @@ void PadToThree(std::vector<float>& values) {
   if (values.size() < 3) values.resize(3, 0.0f);
 }
 
-bool TakeMatrix(const std::vector<float>& values, glm::mat4& out) {
-  if (values.size() < kMatrixValues) return false;
+enum class Matrix { kTaken, kTooShort, kRefused };
+
+// The first 16 values into out; a shorter list changes nothing, as does a matrix that is not finite.
+Matrix TakeMatrix(const std::string& key, const std::vector<float>& values, glm::mat4& out) {
+  if (values.size() < kMatrixValues) return Matrix::kTooShort;
+  if (!FiniteValues(key.c_str(), std::span<const float>(values).first(kMatrixValues))) return Matrix::kRefused;
   std::memcpy(glm::value_ptr(out), values.data(), sizeof(glm::mat4));
-  return true;
+  return Matrix::kTaken;
 }
 
 }  // namespace
@@ -234,24 +239,24 @@ bool ControllerManager::ParamSetterResetAll(const std::string& key, std::vector<
 
 // ---- Outer matrices ----
 
-bool ControllerManager::ParamSetterMatModelOverride(const std::string&, std::vector<float>& values) {
-  if (!m_current_scene) return false;
-  TakeMatrix(values, m_current_scene->mat_model_override);
-  return true;
+bool ControllerManager::ParamSetterMatModelOverride(const std::string& key, std::vector<float>& values) {
+  return m_current_scene && TakeMatrix(key, values, m_current_scene->mat_model_override) != Matrix::kRefused;
 }
 
 bool ControllerManager::ParamSetterMatViewOverride(const std::string& key, std::vector<float>& values) {
   if (!m_current_scene) return false;
-  if (TakeMatrix(values, m_current_scene->mat_view_override))
+  const Matrix taken = TakeMatrix(key, values, m_current_scene->mat_view_override);
+  if (taken == Matrix::kTaken)
     KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}", key, VectorToString(values));
-  return true;
+  return taken != Matrix::kRefused;
 }
 
 bool ControllerManager::ParamSetterMatProjOverride(const std::string& key, std::vector<float>& values) {
   if (!m_current_scene) return false;
-  if (TakeMatrix(values, m_current_scene->mat_proj_override))
+  const Matrix taken = TakeMatrix(key, values, m_current_scene->mat_proj_override);
+  if (taken == Matrix::kTaken)
     KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}", key, VectorToString(values));
-  return true;
+  return taken != Matrix::kRefused;
 }
 
 bool ControllerManager::ParamSetterMatMVPOverrideEnable(const std::string& key, std::vector<float>& values) {
@@ -311,7 +316,8 @@ bool ControllerManager::ParamSetterRenderCameraUp(const std::string& key, std::v
 }
 
 bool ControllerManager::ParamSetterRenderFov(const std::string& key, std::vector<float>& values) {
-  return m_current_scene && SetCameraNumber(key, values, *m_current_scene, m_current_scene->render_fov, "value");
+  if (!m_current_scene || (!values.empty() && !FieldOfView(key.c_str(), values[0]))) return false;
+  return SetCameraNumber(key, values, *m_current_scene, m_current_scene->render_fov, "value");
 }
 
 bool ControllerManager::ParamSetterRenderOrthSize(const std::string& key, std::vector<float>& values) {

@@ -153,6 +153,45 @@ TEST_F(SplitView, RecordsComposeBothPicturesAsTheReferenceDoes) {
   EXPECT_EQ(vkCheckGLError(), 0);
 }
 
+// A buffer output comes top row first, as every frame of the library: stacked, the first
+// rectangle is the top band and the second the bottom one; side by side, the first is on the left.
+TEST_F(SplitView, TheFirstRectangleIsTheTopBandOrTheLeftOfABufferOutput) {
+  constexpr Rgba kMain{200, 40, 40, 255}, kSecond{40, 40, 200, 255}, kGap{0, 0, 0, 0};
+  std::vector<uint8_t> main(size_t(kSide) * kSide * 4), second(main.size());
+  for (size_t i = 0; i < main.size(); ++i) main[i] = kMain[i % 4], second[i] = kSecond[i % 4];
+  struct Case {
+    const char* name;
+    int vertical, image_first;
+    Rgba first, second;
+  } cases[] = {
+      {"stacked, the avatar first", 1, 0, kMain, kSecond},
+      {"stacked, the image first", 1, 1, kSecond, kMain},
+      {"side by side, the avatar first", 0, 0, kMain, kSecond},
+      {"side by side, the image first", 0, 1, kSecond, kMain},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const int w = k.vertical ? kSide : 2 * kSide + 2, h = k.vertical ? 2 * kSide + 2 : kSide;
+    VKSplitViewInfo info = SplitRecord(w, h, 0.5f, 2, k.vertical, k.image_first, 0);
+    std::vector<uint8_t> main_in = main, second_in = second;
+    info.image = second_in.data();
+    std::vector<uint8_t> out(size_t(w) * h * 4, 7);
+    ASSERT_NE(vkRenderBundlesSplitView(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, main_in.data(),
+                                       kSide, kSide, 1, nullptr, 0, kFrameDefaultFlags, nullptr, &info),
+              0);
+    const Picture output{w, h, out};
+    // Offsets along the split: the first rectangle, the margin, the second, in buffer order.
+    for (int along = 0; along < 2 * kSide + 2; ++along) {
+      const Rgba& want = along < kSide ? k.first : along < kSide + 2 ? kGap : k.second;
+      for (int across = 0; across < kSide; ++across) {
+        const int x = k.vertical ? across : along, y = k.vertical ? along : across;
+        ASSERT_TRUE(ColorNear(output.At(x, y), want)) << "buffer row " << y << ", column " << x;
+      }
+    }
+  }
+  EXPECT_EQ(vkCheckGLError(), 0);
+}
+
 TEST_F(SplitView, RecordsTheOutputCannotHoldDrawNothing) {
   LogCapture log;
   std::vector<uint8_t> main = main_.px, second = second_.px;

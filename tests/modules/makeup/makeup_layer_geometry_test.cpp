@@ -186,8 +186,9 @@ TEST(MakeupLayerGeometry, OddTemplatesAndTheCentroid) {
   EXPECT_TRUE(First(none, -1, 1.0f, 0, {}, 1).empty()) << "the anchors name points that are not gathered";
 }
 
-// The template drawn on the frontal face is carried onto the turned and the mirrored face; a
-// mirrored face needs the mirror sense, and the index map swaps the sides.
+// The template drawn on the frontal face is carried onto the turned and the mirrored face with
+// the same side: a mirrored face (its jaw running from the picture's right to its left) places it
+// mirrored. The index map swaps the sides.
 TEST(MakeupLayerGeometry, PosesOfTheFace) {
   CMakeup& m = *CMakeup::Instance();
   const std::vector<float> frontal = Face(Pose::kFrontal);
@@ -204,8 +205,12 @@ TEST(MakeupLayerGeometry, PosesOfTheFace) {
   };
   const std::vector<float> turned = Face(Pose::kTurned), mirrored = Face(Pose::kMirrored);
   EXPECT_TRUE(Near(place(turned, -1, 0), expected(turned, {75, 86, 90, 100, 120})));
-  EXPECT_TRUE(Near(place(mirrored, 1, 0), expected(mirrored, {75, 86, 90, 100, 120})));
-  EXPECT_FALSE(Near(place(mirrored, -1, 0), expected(mirrored, {75, 86, 90, 100, 120})));
+  EXPECT_TRUE(Near(place(mirrored, -1, 0), expected(mirrored, {75, 86, 90, 100, 120})));
+  EXPECT_FALSE(Near(place(mirrored, 1, 0), expected(mirrored, {75, 86, 90, 100, 120})));
+  EXPECT_FALSE(m.MirroredFace(frontal, false));
+  EXPECT_FALSE(m.MirroredFace(turned, false));
+  EXPECT_TRUE(m.MirroredFace(mirrored, false));
+  EXPECT_FALSE(m.MirroredFace({1, 2, 3, 4}, false));  // too few points to tell
 
   // Through the left-right permutation the block's entries 0 and 11 read landmarks 97 and 108.
   m.m_landmarkIndexMap = SwapPermutation();

@@ -52,7 +52,10 @@ struct ControllerBundles {
 
   static DukValue& Script(int handle) { return *g_context.ScriptOf(g_context.ItemAt(handle).get()); }
   static int UUIDOf(int handle) { return ScriptGetInt(Script(handle), "UUID"); }
+  // Script text run as the controller item's own script, which alone may call the controller.
   static DukValue Eval(const std::string& text) {
+    if (const std::shared_ptr<CRawItem> item = g_context.ItemAt(static_cast<int>(Manager().m_controller_handle)))
+      g_context.m_current_item = item.get();
     return dukglue_peval<DukValue>(g_context.m_jscontext.get(), text.c_str());
   }
 

@@ -184,15 +184,32 @@ TYPED_TEST_P(StateGLRelease, DestroyingTheInstanceQueuesItsTargetsWhileTheStateL
   const Kelo::Entity entity = this->instance->entity;
   std::shared_ptr<Controller::Instance::State> kept = this->instance->state;
   std::shared_ptr<GLTexture> texture = kept->composition_targets[0]->texture;
+  const uint32_t mvp = this->NewBuffer(), flip = this->NewBuffer();
+  kept->mvp_uniform_buffer = mvp;
+  kept->flip_mvp_uniform_buffer = flip;
 
   this->instance.reset();
   EXPECT_TRUE(kept->composition_targets.empty());
   EXPECT_EQ(this->PendingFramebuffers().size(), 3u);
+  EXPECT_EQ(this->PendingBuffers(), (std::vector<uint32_t>{mvp, flip}));
   EXPECT_FALSE(Kelo::FEntityManager::Get().IsAlive(entity));
   // A target's framebuffer goes even while its texture is held elsewhere.
   ::g_context.DeletePendingGLObjects();
   for (uint32_t fbo : fbos) EXPECT_FALSE(glIsFramebuffer(fbo));
+  for (uint32_t buffer : {mvp, flip}) EXPECT_FALSE(glIsBuffer(buffer));
   EXPECT_TRUE(glIsTexture(texture->getTex()));
+  kept.reset();
+  EXPECT_TRUE(this->PendingBuffers().empty());
+}
+
+TYPED_TEST_P(StateGLRelease, AStateThatGoesQueuesItsFrameBuffers) {
+  std::shared_ptr<Controller::Instance::State> state = Controller::MakeGLReleasable<Controller::Instance::State>();
+  const uint32_t mvp = this->NewBuffer(), flip = this->NewBuffer();
+  state->mvp_uniform_buffer = mvp;
+  state->flip_mvp_uniform_buffer = flip;
+  state.reset();
+  EXPECT_EQ(this->PendingBuffers(), (std::vector<uint32_t>{mvp, flip}));
+  EXPECT_TRUE(glIsBuffer(mvp));  // nothing is deleted on the spot
 }
 
 TYPED_TEST_P(StateGLRelease, TargetsOfASizeGLCannotTakeStayEmpty) {
@@ -214,6 +231,6 @@ REGISTER_TYPED_TEST_SUITE_P(StateGLRelease, FreshStateOnlyMarksItselfForRebuildi
                             ReleaseQueuesTheTargetsAndTheNextPreparationMakesThemAgain,
                             ReleasedTexturesStayHeldAndComposedOnesAreDropped,
                             DestroyingTheInstanceQueuesItsTargetsWhileTheStateLivesOn,
-                            TargetsOfASizeGLCannotTakeStayEmpty);
+                            AStateThatGoesQueuesItsFrameBuffers, TargetsOfASizeGLCannotTakeStayEmpty);
 
 }  // namespace kelo::test
