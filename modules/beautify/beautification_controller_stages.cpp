@@ -15,6 +15,7 @@
 #include "modules/beautify/beautification_controller.h"
 #include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beautify_pass_support.h"
+#include "modules/global/passes/face_region_split.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/global/vantelisk/stack_timer.h"
 #include "modules/makeup/makeup.h"
@@ -121,6 +122,14 @@ void BeautificationController::FaceRegionMasks(const FacePass& face) {
     if (drawn != 0) {
       face_mask_tex = drawn;
       g_context.m_pending_mask_tex = drawn;
+      // The mixes that read the mask are nothing where it is 0: beyond its mesh and the texel
+      // bilinear reads take from each side, unless the second pass blurred it across the target.
+      float b[4] = {0.f, 0.f, 1.f, 1.f};
+      const float dx = 2.f / float(size.width), dy = 2.f / float(size.height);
+      if (!second && makeup.LastMaskBounds(b))
+        kelo::ExtendFaceBounds(g_context.m_image_filter, b[0] - dx, b[1] - dy, b[2] + dx, b[3] + dy);
+      else
+        kelo::ExtendFaceBounds(g_context.m_image_filter, 0.f, 0.f, 1.f, 1.f);
     } else {
       KLOGW(LOG_MODULE_KELO_BEAUTY, "the face mask was not drawn; the dummy mask stays");
     }
