@@ -20,6 +20,7 @@
 #include "modules/global/vantelisk/stack_timer.h"
 #include "modules/makeup/makeup.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "utils/face_points.h"
 #include "utils/log.h"
 
 namespace {
@@ -84,6 +85,46 @@ void BeautificationController::FillMaskMaps(const FacePass& face, MaskSize size,
   Put(m0, kSampleDirs, {a, 0.f, a, b, 0.f, b, -a, b, -a, 0.f, a, -b, 0.f, -b, -a, -b});
   const float c = 1.f / float(size.width), d = 1.f / float(size.height);
   Put(mask_maps_[1], kSampleDirs, {c, 0.f, 0.f, d, 0.f, -d, 0.f, -d});
+}
+
+bool BeautificationController::FrameMaskRegion(int width, int height, float region[4]) {
+  const MaskSize size = FaceMaskSize(width, height);
+  const int faces = g_context.GetIsTrackDataValid();
+  if (size.width == 0 || faces <= 0) return false;
+  CMakeup& makeup = *CMakeup::Instance();
+  // The face being filtered keeps its points: the faces are read into the fields' storage and the
+  // fields given back.
+  static std::vector<float> keptPoints, keptParams;
+  keptPoints.swap(face_landmarks);
+  keptParams.swap(params_landmarks);
+  bool any = false;
+  for (int k = 0; k < faces; ++k) {
+    // The points FilterImage reads for face k, refetched there.
+    VkAIWrapper::Instance().FaceProcessorGet(k, "landmarks_flipy", true, true, face_landmarks);
+    FacePass face;
+    face.width = width;
+    face.height = height;
+    float b[4];
+    if (kelo::FirstNonFinite(face_landmarks) >= 0 || !BuildParamsLandmarks(face) ||
+        !makeup.FaceMaskBounds(params_landmarks, face_extra_points, face_uv, face_uv_standard, face_ebo, float(width),
+                               float(height), kStdFaceW, kStdFaceH, params.beauty_mask_v, b))
+      continue;
+    if (!any) std::copy(b, b + 4, region);
+    region[0] = std::min(region[0], b[0]);
+    region[1] = std::min(region[1], b[1]);
+    region[2] = std::max(region[2], b[2]);
+    region[3] = std::max(region[3], b[3]);
+    any = true;
+  }
+  keptPoints.swap(face_landmarks);
+  keptParams.swap(params_landmarks);
+  if (!any) return false;
+  const float dx = 2.f / float(size.width), dy = 2.f / float(size.height);
+  region[0] -= dx;
+  region[1] -= dy;
+  region[2] += dx;
+  region[3] += dy;
+  return true;
 }
 
 void BeautificationController::FaceRegionMasks(const FacePass& face) {

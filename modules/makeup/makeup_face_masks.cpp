@@ -191,6 +191,15 @@ size_t CMakeup::BuildMaskMesh(const std::vector<float>& landmarks, const std::ve
   return vertices;
 }
 
+bool CMakeup::FaceMaskBounds(const std::vector<float>& landmarks, const std::vector<float>& templatePoints,
+                             const std::vector<float>& templateUV, const std::vector<float>& standardUV,
+                             const std::vector<unsigned short>& indices, float frameWidth, float frameHeight,
+                             float templateWidth, float templateHeight, float useStandardUV, float bounds[4]) {
+  return BuildMaskMesh(landmarks, templatePoints, templateUV, standardUV, indices, frameWidth, frameHeight,
+                       templateWidth, templateHeight, useStandardUV, false, false, "FaceMaskBounds") != 0 &&
+         LastMaskBounds(bounds);
+}
+
 bool CMakeup::LastMaskBounds(float bounds[4]) const {
   const MaskScratch& s = m_maskScratch;
   if (s.vertex_count == 0 || s.vertices.size() < 2 * s.vertex_count) return false;
