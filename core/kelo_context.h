@@ -87,6 +87,13 @@ struct SkinSegState {
   int mask_height = 0;
 };
 
+// The rectangle (input texture coordinates) outside which the chain's face-bound snippets change
+// nothing; any is false while no stage has given one.
+struct FaceBounds {
+  bool any = false;
+  float x0 = 0.f, y0 = 0.f, x1 = 0.f, y1 = 0.f;
+};
+
 // Shader snippets and uniforms that items add to the input image pass each frame.
 struct ImageFilterState {
   using UniformMap = std::map<std::string, DukValue>;
@@ -97,6 +104,7 @@ struct ImageFilterState {
   std::vector<UniformMap> inserted;
   std::string extra[2];
   std::vector<FloatUniformMap> uniforms_v2[2];
+  FaceBounds face_bounds;
 
   // snippets[]: filter ids, colour code, warp code, the one warp call, the colour calls.
   std::string& ids() { return snippets[0]; }
@@ -345,6 +353,8 @@ class KeloContext {
   int m_host_fbo = 0;
   int m_rgba_input_w = 0;
   int m_rgba_input_h = 0;
+  // Reads a texture of no target for a copy done as a blit.
+  uint32_t m_copy_read_fbo = 0;
   int g_image_w = 0;
   int g_image_h = 0;
   std::array<int, 2> m_output_resolution{};

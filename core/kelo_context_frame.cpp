@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_blit_copy.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_render_target_cache.h"
@@ -80,6 +81,20 @@ class CopyStateScope {
   GLboolean depth_, stencil_, blend_;
 };
 
+// A straight copy of a texture into the whole bound target as a blit, where that writes what the
+// copy draw would: the texture is another target's of the same format, or the uploaded input.
+bool BlitInPlaceOfCopy(KeloContext& c, uint32_t texture) {
+  const GLRenderTarget* to = GLRenderTarget::CurRtt;
+  if (!to || to->getFBO() == 0 || to->samples != 0 || glIsEnabled(GL_CULL_FACE)) return false;
+  auto owner = c.m_rtt_by_tex.find(texture);
+  if (owner != c.m_rtt_by_tex.end() && owner->second) {
+    const GLRenderTarget& from = *owner->second;
+    return &from != to && from.format == to->format && from.samples == 0 && kelo::BlitInPlaceOfCopyDraw(from, *to);
+  }
+  return texture == c.m_rgba_input_tex &&
+         kelo::BlitTextureInPlaceOfCopyDraw(texture, c.m_rgba_input_w, c.m_rgba_input_h, *to, c.m_copy_read_fbo);
+}
+
 }  // namespace
 
 std::shared_ptr<GLRenderTarget> KeloContext::QueryRtt(const std::string& name) const {
@@ -136,6 +151,7 @@ void KeloContext::CopyTex(uint32_t texture, int /*external*/, int flips, int swa
   }
   CopyStateScope scope;
   const bool useMatrix = state.enabled != 0;
+  if (!useMatrix && (flips & 12) == 0 && swap == 0 && BlitInPlaceOfCopy(*this, texture)) return;
   tech->SetTexture2D("tex", texture);
   tech->SetUniform("copy_flags", glm::vec4(!useMatrix && (flips & 4) ? 1.f : 0.f,
                                            !useMatrix && (flips & 8) ? 1.f : 0.f, swap ? 1.f : 0.f,

@@ -199,11 +199,13 @@ void KeloContext::ReleaseGLResources() {
     KLOGD(LOG_MODULE_PIPE, "delete vbo buffers");
     for (auto& [name, buffer] : m_vbos) glDeleteBuffers(1, &buffer);
     if (m_rgba_input_tex != 0) glDeleteTextures(1, &m_rgba_input_tex);
+    if (m_copy_read_fbo != 0) glDeleteFramebuffers(1, &m_copy_read_fbo);
     if (m_bgra_pbos[0] != 0) glDeleteBuffers(2, m_bgra_pbos.data());
     if (m_quad_vao != 0 && glad_glDeleteVertexArrays) glDeleteVertexArrays(1, &m_quad_vao);
   }
   m_quad_vao = 0;
   m_rgba_input_tex = 0;
+  m_copy_read_fbo = 0;
   m_bgra_pbos = {};
   m_bgra_pbo_size = 0;
   m_pbo_filled = false;

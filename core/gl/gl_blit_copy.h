@@ -2,6 +2,8 @@
 // pixels a full-target copy draw would and costs no shaded pass.
 #pragma once
 
+#include <cstdint>
+
 class GLRenderTarget;
 
 namespace kelo {
@@ -10,5 +12,11 @@ namespace kelo {
 // size, the viewport covers to, and nothing a blit skips (scissor, stencil, write masks,
 // multisampling) applies; false, with nothing done, otherwise.
 bool BlitInPlaceOfCopyDraw(const GLRenderTarget& from, const GLRenderTarget& to);
+
+// The same for an 8-bit RGBA texture of width x height that belongs to no target, read through
+// readFbo (made on first use, kept by the caller); to must be 8-bit RGBA as well, so the blit
+// converts nothing.
+bool BlitTextureInPlaceOfCopyDraw(uint32_t texture, int width, int height, const GLRenderTarget& to,
+                                  uint32_t& readFbo);
 
 }  // namespace kelo

@@ -305,6 +305,10 @@ class BeautificationController {
   static float PupilDistance(const std::vector<float>& points, int height);
 
  public:
+  // The union of the face masks FaceRegionMasks draws this frame for every tracked face, widened
+  // by the texels a bilinear read of the mask takes (frame-normalised x0, y0, x1, y1); false when
+  // no face gets one.
+  bool FrameMaskRegion(int width, int height, float region[4]);
   // The mouth's opening m of a face's whole landmark vector: 0 when nearly closed, r / 0.15 from
   // r = 0.048, 1 from r = 0.15, r being the mean of three lip distances over the pupil distance.
   static float MouthOpening(const std::vector<float>& landmarks, int height);

@@ -3,10 +3,13 @@
 // goes into the frame's image-filter chain, which the input image pass draws.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/gl/gl_api.h"
+#include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
 #include "modules/beautify/beautification_controller.h"
 #include "modules/beautify/beautify_image.h"
@@ -14,6 +17,8 @@
 #include "modules/global/passes/image_filter_state.h"
 
 namespace {
+
+const std::string kBlurTarget = "g_blur_context1";
 
 const std::string kColour = "color";
 
@@ -60,6 +65,31 @@ bool Below(float value, double threshold) { return double(value) < threshold; }
 
 // floorf(scale x side); a value without an integer size gives one the size checks refuse.
 int FloorSize(float scale, int side) { return kelo::beautify::TruncatedSize(std::floor(scale * float(side))); }
+
+// The draws of its life limited to a box of pixels, the scissor given back afterwards; a scope
+// without a box changes nothing.
+class ScissorBox {
+ public:
+  ScissorBox() = default;
+  void Limit(int x, int y, int w, int h) {
+    active_ = true;
+    enabled_ = glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    glGetIntegerv(GL_SCISSOR_BOX, box_);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, w, h);
+  }
+  ~ScissorBox() {
+    if (!active_) return;
+    glScissor(box_[0], box_[1], box_[2], box_[3]);
+    if (!enabled_) glDisable(GL_SCISSOR_TEST);
+  }
+  ScissorBox(const ScissorBox&) = delete;
+  ScissorBox& operator=(const ScissorBox&) = delete;
+
+ private:
+  bool active_ = false, enabled_ = false;
+  GLint box_[4] = {0, 0, 0, 0};
+};
 
 // The texts of keys behind prefix, into storage kept by the caller.
 template <size_t N, class Lookup>
@@ -223,6 +253,21 @@ bool BeautificationController::ClearBlur(const BlurFrame& f) {
   Put(map, kBlurInputScale, {scale});
   Put(map, kImageRatio, {f.ratio * f.strength});
   ForgetPublished();
+  // The masked mix reads the blur only where a face mask is: the blur is drawn there alone (two
+  // blur texels wider, for the mix's bilinear read), unless the input is the blur's own target.
+  ScissorBox scissor;
+  float region[4];
+  const std::shared_ptr<GLRenderTarget> own = kelo::beautify::ColourTarget(kBlurTarget);
+  if ((Above(p.eye_bright, 0.001) || Above(p.eye_bright_v2, 0.001)) &&
+      !(own && own->getTex() == kelo::beautify::RawInputTexture()) && FrameMaskRegion(f.width, f.height, region)) {
+    const int w = kelo::beautify::TruncatedSize(double(float(f.width) * scale)),
+              h = kelo::beautify::TruncatedSize(double(float(f.height) * scale));
+    const int x0 = std::clamp(int(std::floor(region[0] * float(w))) - 2, 0, w),
+              x1 = std::clamp(int(std::ceil(region[2] * float(w))) + 2, 0, w),
+              y0 = std::clamp(int(std::floor(region[1] * float(h))) - 2, 0, h),
+              y1 = std::clamp(int(std::ceil(region[3] * float(h))) + 2, 0, h);
+    scissor.Limit(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+  }
   ::BeautifyImage::BeautifyPreprocessV2(f.width, f.height, Shader(kClearBlur), std::move(map));
   return Published() != 0;
 }

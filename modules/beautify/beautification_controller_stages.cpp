@@ -15,10 +15,12 @@
 #include "modules/beautify/beautification_controller.h"
 #include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beautify_pass_support.h"
+#include "modules/global/passes/face_region_split.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/global/vantelisk/stack_timer.h"
 #include "modules/makeup/makeup.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "utils/face_points.h"
 #include "utils/log.h"
 
 namespace {
@@ -85,6 +87,46 @@ void BeautificationController::FillMaskMaps(const FacePass& face, MaskSize size,
   Put(mask_maps_[1], kSampleDirs, {c, 0.f, 0.f, d, 0.f, -d, 0.f, -d});
 }
 
+bool BeautificationController::FrameMaskRegion(int width, int height, float region[4]) {
+  const MaskSize size = FaceMaskSize(width, height);
+  const int faces = g_context.GetIsTrackDataValid();
+  if (size.width == 0 || faces <= 0) return false;
+  CMakeup& makeup = *CMakeup::Instance();
+  // The face being filtered keeps its points: the faces are read into the fields' storage and the
+  // fields given back.
+  static std::vector<float> keptPoints, keptParams;
+  keptPoints.swap(face_landmarks);
+  keptParams.swap(params_landmarks);
+  bool any = false;
+  for (int k = 0; k < faces; ++k) {
+    // The points FilterImage reads for face k, refetched there.
+    VkAIWrapper::Instance().FaceProcessorGet(k, "landmarks_flipy", true, true, face_landmarks);
+    FacePass face;
+    face.width = width;
+    face.height = height;
+    float b[4];
+    if (kelo::FirstNonFinite(face_landmarks) >= 0 || !BuildParamsLandmarks(face) ||
+        !makeup.FaceMaskBounds(params_landmarks, face_extra_points, face_uv, face_uv_standard, face_ebo, float(width),
+                               float(height), kStdFaceW, kStdFaceH, params.beauty_mask_v, b))
+      continue;
+    if (!any) std::copy(b, b + 4, region);
+    region[0] = std::min(region[0], b[0]);
+    region[1] = std::min(region[1], b[1]);
+    region[2] = std::max(region[2], b[2]);
+    region[3] = std::max(region[3], b[3]);
+    any = true;
+  }
+  keptPoints.swap(face_landmarks);
+  keptParams.swap(params_landmarks);
+  if (!any) return false;
+  const float dx = 2.f / float(size.width), dy = 2.f / float(size.height);
+  region[0] -= dx;
+  region[1] -= dy;
+  region[2] += dx;
+  region[3] += dy;
+  return true;
+}
+
 void BeautificationController::FaceRegionMasks(const FacePass& face) {
   const BeautificationParam& p = params;
   const uint32_t dummy = NamedTexture(kDummyMask, nullptr);
@@ -121,6 +163,14 @@ void BeautificationController::FaceRegionMasks(const FacePass& face) {
     if (drawn != 0) {
       face_mask_tex = drawn;
       g_context.m_pending_mask_tex = drawn;
+      // The mixes that read the mask are nothing where it is 0: beyond its mesh and the texel
+      // bilinear reads take from each side, unless the second pass blurred it across the target.
+      float b[4] = {0.f, 0.f, 1.f, 1.f};
+      const float dx = 2.f / float(size.width), dy = 2.f / float(size.height);
+      if (!second && makeup.LastMaskBounds(b))
+        kelo::ExtendFaceBounds(g_context.m_image_filter, b[0] - dx, b[1] - dy, b[2] + dx, b[3] + dy);
+      else
+        kelo::ExtendFaceBounds(g_context.m_image_filter, 0.f, 0.f, 1.f, 1.f);
     } else {
       KLOGW(LOG_MODULE_KELO_BEAUTY, "the face mask was not drawn; the dummy mask stays");
     }

@@ -14,6 +14,7 @@
 #include "modules/beautify/beautification_controller.h"
 #include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beautify_pass_support.h"
+#include "modules/global/passes/face_region_split.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "utils/log.h"
@@ -404,6 +405,11 @@ void BeautificationController::ToothWhiten(const FacePass& face) {
   Put(map, kToothMouthOpenIntensity, {MouthOpening(L, face.height)});
   Put(map, kToothToothColor, {0.f, 0.2f, 1.f});
   Put(map, kToothTexLut2, {float(NamedTexture("tex_teeth_lut", nullptr))});
+  // The whitening stays inside the mouth's ellipse, and that inside the circle of its longer axis.
+  const float gap = Distance(p62, p59), reach = std::max(0.45f * R, 0.5f * gap + 0.04f * R);
+  const float cx = 0.5f * (p62.x + p59.x) * H / float(face.width), cy = 0.5f * (p62.y + p59.y);
+  const float across = reach * H / float(face.width);
+  kelo::ExtendFaceBounds(g_context.m_image_filter, cx - across, cy - reach, cx + across, cy + reach);
   InsertColourSnippet(p.debug_mask != 0.f ? kDebugMask : "", Shader(kToothShader), "shader_main_s_tooth_whiten_shader",
                       std::move(map));
   g_context.m_has_pending_mask_tex = true;

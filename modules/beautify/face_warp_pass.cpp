@@ -1,4 +1,5 @@
 // The controller's face-shape warp snippet and its feature-warp driver.
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beauty_warp_geometry.h"
 #include "modules/beautify/face_warp_presets.h"
+#include "modules/global/passes/face_region_split.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "utils/log.h"
@@ -17,6 +19,20 @@ namespace {
 
 constexpr int kFaceShapeRemap[][2] = {{3, -5}, {4, -1}, {5, -2}, {6, -3}, {7, -4}};
 constexpr char kLandmarks[] = "landmarks_flipy";
+
+// The snippet's face box ("xmin" to "ymax" over the frame height, beyond which it moves nothing)
+// as the chain's face rectangle; a snippet without one leaves the rectangle alone.
+void DeclareWarpBox(const std::map<std::string, std::vector<float>>& map, int width, int height) {
+  const float* box[4] = {nullptr, nullptr, nullptr, nullptr};
+  const char* names[4] = {"xmin", "ymin", "xmax", "ymax"};
+  for (int i = 0; i < 4; ++i) {
+    auto it = map.find(names[i]);
+    if (it == map.end() || it->second.empty()) return;
+    box[i] = &it->second[0];
+  }
+  const float across = float(height) / float(width);
+  kelo::ExtendFaceBounds(g_context.m_image_filter, *box[0] * across, *box[1], *box[2] * across, *box[3]);
+}
 
 }  // namespace
 
@@ -44,6 +60,7 @@ void BeautificationController::FaceWarpPass(std::vector<float> landmarks) {
       std::string text = kelo::SpareText(), entry = kelo::SpareText();
       text.assign(Shader(snippet.shader_key));
       entry.assign(snippet.entry);
+      DeclareWarpBox(map, c.g_image_w, c.g_image_h);
       ::BeautifyImage::InsertNonReplaceImageFilterV2("warp", std::move(text), std::move(entry), std::move(id),
                                                      std::move(map), 0);
     }

@@ -122,6 +122,15 @@ class CMakeup {
                               float scale, std::vector<float>& out);
 
   // ---- Face-region masks (makeup_face_masks.cpp) ----
+  // The frame-normalised rectangle (x0, y0, x1, y1) of the last mask mesh's positions, which holds
+  // every mask texel its triangles cover; false before any mesh was built.
+  bool LastMaskBounds(float bounds[4]) const;
+  // The rectangle of the mask DrawFaceMaskV2 draws from these arguments, found without drawing;
+  // false where it would draw none.
+  bool FaceMaskBounds(const std::vector<float>& landmarks, const std::vector<float>& templatePoints,
+                      const std::vector<float>& templateUV, const std::vector<float>& standardUV,
+                      const std::vector<unsigned short>& indices, float frameWidth, float frameHeight,
+                      float templateWidth, float templateHeight, float useStandardUV, float bounds[4]);
   // The face mask into "face_mask_rtt" (and, with secondPass, a full-target pass over it into
   // "face_mask_rtt2"); the texture of the last target drawn, or 0 when the input is refused or a
   // program does not build. The caller's framebuffer, current target, viewport, blending and
@@ -429,6 +438,7 @@ class CMakeup {
     std::vector<float> anchors, anchorsOut, transformed, placed, pixels, vertices;
     std::vector<unsigned short> indices;
     std::string key;
+    size_t vertex_count = 0;  // of the last mesh built
   } m_maskScratch;
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -186,7 +187,30 @@ size_t CMakeup::BuildMaskMesh(const std::vector<float>& landmarks, const std::ve
   }
   if (withExtra) v.insert(v.end(), kExtraUv[standard ? 1 : 0], kExtraUv[standard ? 1 : 0] + 4);
   for (size_t i = 0; i < 2 * vertices; ++i) v.push_back(std::clamp(v[i], 0.0f, 1.0f));
+  s.vertex_count = vertices;
   return vertices;
+}
+
+bool CMakeup::FaceMaskBounds(const std::vector<float>& landmarks, const std::vector<float>& templatePoints,
+                             const std::vector<float>& templateUV, const std::vector<float>& standardUV,
+                             const std::vector<unsigned short>& indices, float frameWidth, float frameHeight,
+                             float templateWidth, float templateHeight, float useStandardUV, float bounds[4]) {
+  return BuildMaskMesh(landmarks, templatePoints, templateUV, standardUV, indices, frameWidth, frameHeight,
+                       templateWidth, templateHeight, useStandardUV, false, false, "FaceMaskBounds") != 0 &&
+         LastMaskBounds(bounds);
+}
+
+bool CMakeup::LastMaskBounds(float bounds[4]) const {
+  const MaskScratch& s = m_maskScratch;
+  if (s.vertex_count == 0 || s.vertices.size() < 2 * s.vertex_count) return false;
+  bounds[0] = bounds[1] = std::numeric_limits<float>::infinity();
+  bounds[2] = bounds[3] = -std::numeric_limits<float>::infinity();
+  for (size_t i = 0; i < s.vertex_count; ++i)
+    for (size_t a = 0; a < 2; ++a) {
+      bounds[a] = std::min(bounds[a], s.vertices[2 * i + a]);
+      bounds[2 + a] = std::max(bounds[2 + a], s.vertices[2 * i + a]);
+    }
+  return true;
 }
 
 unsigned int CMakeup::DrawFaceMaskV2(const std::vector<float>& landmarks, const std::vector<float>& templatePoints,

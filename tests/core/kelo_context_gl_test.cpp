@@ -2,11 +2,15 @@
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 
+#include "core/api/kelo_frame_api.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_pass_counter.h"
+#include "core/gl/gl_render_target.h"
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_technique.h"
 #include "support/gl_test.h"
+#include "tests/core/gl/render_target_support.h"
 #include "tests/core/gl/technique_support.h"
 
 namespace kelo::test {
@@ -59,6 +63,52 @@ void ExpectForgotten(int age) {
   EXPECT_TRUE(KeloContext::g_gl_pending_discard_buffer.empty());
   EXPECT_TRUE(KeloContext::g_gl_pending_discard_program.empty());
   EXPECT_EQ(g_context.m_device_age, age);
+}
+
+// A straight copy of the uploaded input into a target of its size is a blit of the same bytes;
+// a copy that flips or swaps still draws; the blit's read framebuffer goes with a release.
+using CopyTexture = RenderTargetFixture<GLTest>;
+
+TEST_F(CopyTexture, StraightCopyOfTheUploadedInputIsABlitOfTheSameBytes) {
+  constexpr int kW = 4, kH = 3;
+  std::vector<uint8_t> pixels(size_t(kW) * kH * 4);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 37 % 251);
+  const uint32_t upload = UpdateTextureRGBA(pixels.data(), kW, kH);
+  ASSERT_NE(upload, 0u);
+  std::shared_ptr<GLRenderTarget> target = g_context.CheckAndCreateRTT("copy_test", kW, kH, 0, 0, false, GL_RGBA8);
+  ASSERT_TRUE(target);
+  auto at = [&](int x, int y, int c) { return pixels[size_t((y * kW + x) * 4 + c)]; };
+  const struct {
+    const char* what;
+    int flips, swap;
+    bool blit;
+    int (*source_x)(int);
+    bool swapped;
+  } cases[] = {
+      {"straight", 0, 0, true, [](int x) { return x; }, false},
+      {"red and blue exchanged", 0, 1, false, [](int x) { return x; }, true},
+      {"mirrored", 4, 0, false, [](int x) { return kW - 1 - x; }, false},
+  };
+  for (const auto& c : cases) {
+    target->bind();
+    glViewport(0, 0, kW, kH);
+    const uint64_t copies = FramePassCounts().copies;
+    g_context.CopyTex(upload, 0, c.flips, c.swap);
+    EXPECT_EQ(FramePassCounts().copies - copies, c.blit ? 1u : 0u) << c.what;
+    std::vector<uint8_t> read(pixels.size());
+    glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, read.data());
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        for (int ch = 0; ch < 4; ++ch) {
+          const int from = c.swapped && ch != 3 ? 2 - ch : ch;
+          EXPECT_EQ(read[size_t((y * kW + x) * 4 + ch)], at(c.source_x(x), y, from)) << c.what << " " << x << "," << y;
+        }
+  }
+  EXPECT_NE(g_context.m_copy_read_fbo, 0u);
+  EXPECT_EQ(GLErrorNow(), 0u);
+  target.reset();
+  g_context.ReleaseGLResources();
+  EXPECT_EQ(g_context.m_copy_read_fbo, 0u);
 }
 
 TEST_F(GLTest, ReleaseDeletesSharedAndQueuedObjects) {

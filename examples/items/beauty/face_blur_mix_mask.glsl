@@ -3,6 +3,9 @@
 // leaves out the eyes, brows and lips, and everything outside the faces (a frame without a face
 // gets the black stand-in mask, so nothing is smoothed).
 vec4 shader_main_s_clear_blur_mix(vec2 st, vec4 C) {
+#ifdef OUTSIDE_FACES
+  vec3 c = C.rgb;  // the mask is 0 beyond the faces: nothing is smoothed, only sharpened
+#else
   vec3 smoothed = texture2D(tex_beautified_s_clear_blur_mix, st).rgb;
   float weight = texture2D(tex_mask, st).r;
   if (skin_detect_s_clear_blur_mix > 0.5) {
@@ -16,6 +19,7 @@ vec4 shader_main_s_clear_blur_mix(vec2 st, vec4 C) {
   vec3 d = smoothed - C.rgb;
   weight *= 0.8 * (1.0 - smoothstep(0.0009, 0.01, dot(d, d)));
   vec3 c = mix(C.rgb, smoothed, clamp(blur_amount_s_clear_blur_mix * weight, 0.0, 1.0));
+#endif
 #ifdef USE_SHARPEN
   vec2 dx = vec2(widthOffset_s_clear_blur_mix, 0.0), dy = vec2(0.0, heightOffset_s_clear_blur_mix);
   vec3 around = (texture2D(tex, st + dx).rgb + texture2D(tex, st - dx).rgb + texture2D(tex, st + dy).rgb +

@@ -21,6 +21,14 @@ vec3 lut_s_tooth_whiten_shader(sampler2D table, vec3 c, float raw, float col, fl
 }
 // end of part
 vec4 shader_main_s_tooth_whiten_shader(vec2 st, vec4 C) {
+#ifdef OUTSIDE_FACES
+  // Beyond every face's rectangle there is no mouth: w is 0.
+#ifdef DEBUG_MASK
+  return vec4(vec3(0.0), 1.0);
+#else
+  return C;
+#endif
+#endif
   vec2 p = st * dims_s_tooth_whiten_shader;
   vec2 centre = 0.5 * (p62_s_tooth_whiten_shader + p59_s_tooth_whiten_shader);
   float s = standardLength_s_tooth_whiten_shader;

@@ -6,7 +6,7 @@
 // direction (g_intensity_chin, 0.5 keeps it) and the nose narrows (g_intensity_nose). The cheek,
 // jaw and chin moves fade out just beyond the jaw line (the ellipse through the temples, points 0
 // and 14, and the chin, point 7), so the neck, the collar and the background beside the cheeks
-// stay where they are.
+// stay where they are. Built with OUTSIDE_FACES, it is the part of the pass beyond the face boxes.
 vec2 magnify_now(vec2 p, vec2 centre, float radius, float amount) {
   float r = length(p - centre) / max(radius, 1e-4);
   if (r >= 1.0) return p;
@@ -28,6 +28,9 @@ float jaw_now(vec2 p) {
   return length(d) * (1.0 / r - 1.0);
 }
 vec2 shader_main_shader_now(vec2 st) {
+#ifdef OUTSIDE_FACES
+  return st;  // drawn only beyond every face box
+#endif
   vec2 at = st * dims, p = at;
   if (p.x < xmin || p.x > xmax || p.y < ymin || p.y > ymax) return st;
   float s = standardLength;

@@ -109,6 +109,7 @@ void ClearImageFilterChain() {
     maps->clear();
   }
   f.inserted_count = 0;
+  f.face_bounds = FaceBounds{};
 }
 
 void ApplyColorFilterUniforms(GLTechnique& t) {

@@ -10,6 +10,7 @@
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_state.h"
 #include "core/kelo_context.h"
+#include "modules/global/passes/face_region_split.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/global/passes/segmentation_passes.h"
 #include "modules/global/passes/skin_seg_warp.h"
@@ -68,8 +69,9 @@ const std::string& QuadShader() {
 
 uint32_t TextureName(double v) { return v >= 0.0 && v <= 4294967295.0 ? uint32_t(v) : 0u; }
 
-void BuildFragmentShader(std::string& fs, const std::string& shader, bool bgra, bool last, bool vwarp) {
+void BuildFragmentShader(std::string& fs, const std::string& shader, bool bgra, bool last, bool vwarp, bool outside) {
   ImageFilterState& f = g_context.m_image_filter;
+  if (outside) fs.append(kelo::kOutsideFacesDefine);
   if (!vwarp) fs.append(f.warp_code());
   fs.append(f.color_code()).append(shader).append("vec4 real_main(vec2 st){");
   if (!vwarp) fs.append(f.warp_call());
@@ -103,8 +105,10 @@ glm::mat4 TurnMatrix(const glm::vec4& ar) {
 
 constexpr size_t kRecentDigests = 8;
 
-// The cached technique for key, built from the current filter state when the entry is empty.
-GLTechnique& TechniqueForKey(const std::string& key, const std::string& shader, bool bgra, bool last, bool vwarp) {
+// The cached technique for key, built from the current filter state when the entry is empty;
+// outside: the chain as it runs beyond the faces' rectangle (key must say so too).
+GLTechnique& TechniqueForKey(const std::string& key, const std::string& shader, bool bgra, bool last, bool vwarp,
+                             bool outside) {
   // A frame draws a few keys in turn: their digests are kept, so a warm frame computes none.
   struct Digest {
     std::string key, name;
@@ -125,10 +129,44 @@ GLTechnique& TechniqueForKey(const std::string& key, const std::string& shader, 
   if (!entry) {
     entry = std::make_shared<GLTechnique>();
     std::string fs;
-    BuildFragmentShader(fs, shader, bgra, last, vwarp);
+    BuildFragmentShader(fs, shader, bgra, last, vwarp, outside);
     entry->SetFragmentShader(fs);
   }
   return *entry;
+}
+
+// Restores the scissor test and box on the way out.
+class ScissorScope {
+ public:
+  ScissorScope() : enabled_(glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE) {
+    glGetIntegerv(GL_SCISSOR_BOX, box_);
+    glEnable(GL_SCISSOR_TEST);
+  }
+  ~ScissorScope() {
+    glScissor(box_[0], box_[1], box_[2], box_[3]);
+    if (!enabled_) glDisable(GL_SCISSOR_TEST);
+  }
+  ScissorScope(const ScissorScope&) = delete;
+  ScissorScope& operator=(const ScissorScope&) = delete;
+
+ private:
+  bool enabled_;
+  GLint box_[4] = {0, 0, 0, 0};
+};
+
+// The faces' rectangle through the whole chain, the bands around it through the outside chain;
+// every pixel of the viewport is drawn once, and the pass counts once.
+bool DrawSplitQuad(GLTechnique& inside, GLTechnique& outside, const kelo::ViewportSplit& split) {
+  ScissorScope scissor;
+  bool ok = true, counted = false;
+  auto draw = [&](GLTechnique& t, const kelo::PixelRect& r) {
+    glScissor(r.x, r.y, r.width, r.height);
+    ok = (counted ? kelo::warp_grid::DrawScreenQuadPart(t) : kelo::warp_grid::DrawScreenQuad(t)) && ok;
+    counted = true;
+  };
+  if (split.inner.width > 0) draw(inside, split.inner);
+  for (int i = 0; i < split.outer_count; ++i) draw(outside, split.outer[size_t(i)]);
+  return ok;
 }
 
 }  // namespace
@@ -201,28 +239,44 @@ int RenderInputImage(const std::string& shader, const DukValue& uniforms, const 
   }
   kelo::ResolveRawInput();
 
-  static std::string key;  // reused across calls
+  static std::string key, outsideKey;  // reused across calls
   kelo::BuildInputImageTechniqueKey(key, shader, external, bgra, last > 0, vwarp);
-  GLTechnique& t = TechniqueForKey(key, shader, bgra, last > 0, vwarp);
+  GLTechnique& t = TechniqueForKey(key, shader, bgra, last > 0, vwarp, false);
 
-  t.SetUniform("ar_mat", ar_mat);
+  // Only an unturned draw maps the faces' rectangle straight onto the viewport.
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  kelo::ViewportSplit split;
+  const bool splitting = !vwarp && ar_used == glm::vec4(1.f, 0.f, 0.f, 1.f) &&
+                         kelo::SplitViewport(filters, {viewport[0], viewport[1], viewport[2], viewport[3]}, split);
+  GLTechnique* outside = nullptr;
+  if (splitting) {
+    outsideKey.assign(key).append("\n###outside faces\n");
+    outside = &TechniqueForKey(outsideKey, shader, bgra, last > 0, vwarp, true);
+  }
 
-  if (external) {
-    t.SetExtensions("#extension GL_OES_EGL_image_external : require\n");
-    t.SetTexture("tex", "samplerExternalOES", kTextureExternalOES, input);
-  } else {
-    t.SetTexture2D("tex", input);
-  }
-  if (c.m_has_pending_mask_tex) {
-    t.SetTexture2D("tex_mask", c.m_pending_mask_tex);
-    c.m_has_pending_mask_tex = false;
-  }
-  t.SetUniformJS(uniforms);
-  t.SetVarying("vec2 stf2;");
+  auto prepare = [&](GLTechnique& p) {
+    p.SetUniform("ar_mat", ar_mat);
+    if (external) {
+      p.SetExtensions("#extension GL_OES_EGL_image_external : require\n");
+      p.SetTexture("tex", "samplerExternalOES", kTextureExternalOES, input);
+    } else {
+      p.SetTexture2D("tex", input);
+    }
+    if (c.m_has_pending_mask_tex) p.SetTexture2D("tex_mask", c.m_pending_mask_tex);
+    p.SetUniformJS(uniforms);
+    p.SetVarying("vec2 stf2;");
+  };
+  prepare(t);
+  if (outside) prepare(*outside);
+  c.m_has_pending_mask_tex = false;
   {
     kelo::StackTimer timer("timer_render_input_image_5");
-    kelo::ApplyColorFilterUniforms(t);
-    kelo::ApplyWarpFilterUniforms(t);
+    for (GLTechnique* p : {&t, outside}) {
+      if (!p) continue;
+      kelo::ApplyColorFilterUniforms(*p);
+      kelo::ApplyWarpFilterUniforms(*p);
+    }
   }
 
   static std::string gridShader;
@@ -231,9 +285,9 @@ int RenderInputImage(const std::string& shader, const DukValue& uniforms, const 
     ok = kelo::warp_grid::DrawWarpGrid(t, width, height, gridShader);
     DoBackSegment_GreenScreen(0, gridShader, ar_mat, kelo::warp_grid::kPoints, kelo::warp_grid::kTriangles, false);
   } else {
-    {
-      GLint viewport[4] = {0, 0, 0, 0};
-      if (plain) glGetIntegerv(GL_VIEWPORT, viewport);
+    if (outside) {
+      ok = DrawSplitQuad(t, *outside, split);
+    } else {
       const glm::ivec2 source = kelo::CentredSourceSize(&TurnMatrix(ar_used)[0][0], viewport[2], viewport[3]);
       const kelo::NearestSampling nearest(plain ? input : 0, source.x, source.y);
       ok = kelo::warp_grid::DrawScreenQuad(t);

@@ -97,6 +97,11 @@ uint32_t ScreenQuadBuffer() {
 }
 
 bool DrawScreenQuad(GLTechnique& t) {
+  kelo::CountQuadPass();
+  return DrawScreenQuadPart(t);
+}
+
+bool DrawScreenQuadPart(GLTechnique& t) {
   const uint32_t vbo = ScreenQuadBuffer();
   t.SetVarying("vec2 stf;");
   t.SetVarying("vec2 st;");
@@ -104,7 +109,6 @@ bool DrawScreenQuad(GLTechnique& t) {
   static const std::string kVertexShader = kQuadVertexShader;  // not rebuilt per draw
   t.SetVertexShader(kVertexShader);
   t.SetUniform("use_stf2", 0.0f);
-  kelo::CountQuadPass();
   return t.Draw(vbo, GL_TRIANGLE_FAN, 4);
 }
 

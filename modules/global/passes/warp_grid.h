@@ -36,6 +36,8 @@ bool UploadWarpSt(const std::vector<glm::vec2>& points);
 uint32_t ScreenQuadBuffer();
 // Declares the quad's inputs on t and draws "g_screen_quad_vbo" as a fan of four.
 bool DrawScreenQuad(GLTechnique& t);
+// The same draw not counted as a pass of its own: a further part of a pass already counted.
+bool DrawScreenQuadPart(GLTechnique& t);
 
 // Runs the CPU face warp (when a warp map asks for it) on a copy of the grid, uploads it and
 // draws the grid through t. vertexShader receives the grid's vertex shader text.

@@ -81,15 +81,15 @@ class BeautyStageRegions : public GLTest, public WrapperHarness {
     GLTest::TearDown();
   }
 
-  // One tracked face about (640, cy) with spot-removal images over it.
-  void TrackFace(uint64_t ai, float cy) {
+  // One tracked face about (cx, cy) with spot-removal images over it.
+  void TrackFace(uint64_t ai, float cy, float cx = 640.f) {
     auto image = [](int value) {
       return nlohmann::json{{"width", 256}, {"height", 256}, {"channels", 4},
                             {"data", std::vector<int>(256 * 256 * 4, value)}};
     };
     const nlohmann::json spot = {{"input", image(100)}, {"output", image(230)}, {"matrix", {0.8, 0, -384, 0, 0.8, -176 - 0.8 * (cy - 360)}}};
-    const nlohmann::json face = {{"rect", {440, cy - 160, 400, 420}}, {"score", 0.9}, {"track_id", 1},
-                                 {"landmarks", FrontalFace(640.f, cy)}};
+    const nlohmann::json face = {{"rect", {cx - 200, cy - 160, 400, 420}}, {"score", 0.9}, {"track_id", 1},
+                                 {"landmarks", FrontalFace(cx, cy)}};
     w.AIOnDemandReleaseModel(256);
     std::vector<uint8_t> bytes = Bytes({{"kind", "face"}, {"frames", {{{"faces", {face}}, {"delspot", {spot}}}}}});
     ASSERT_TRUE(w.AIOnDemandCreateModel(256, bytes));
@@ -161,6 +161,47 @@ TEST_F(BeautyStageRegions, EachStageChangesOnlyAroundTheFace) {
       EXPECT_GT(inside, 1000);  // and the stage does something there
       vkDestroyItem(item);
     }
+  }
+}
+
+// The masked clear blur is drawn only over the rectangle the faces' masks take: that rectangle,
+// found before any mask is drawn, holds every texel of the mask the face's pass then draws, for a
+// face in the middle and for faces the frame's edges cut.
+TEST_F(BeautyStageRegions, FrameMaskRegionHoldsEveryTexelOfTheDrawnMask) {
+  const BeautyStage stage{"eye brightening", 0, [](Params& p) { p.eye_bright = 0.6f; }};
+  const struct {
+    float cx, cy;
+  } faces[] = {{640.f, 360.f}, {100.f, 360.f}, {1200.f, 80.f}, {640.f, 690.f}};
+  for (const auto& f : faces) {
+    SCOPED_TRACE(testing::Message() << "face about " << f.cx << "," << f.cy);
+    const int item = MakeBeautyItem(BeautyPackage());
+    ASSERT_GT(item, 0);
+    BeautificationController* ctl = StageController(item, stage);
+    ASSERT_NE(ctl, nullptr);
+    TrackFace(0, f.cy, f.cx);
+    float region[4] = {0.f, 0.f, 0.f, 0.f};
+    ASSERT_TRUE(ctl->FrameMaskRegion(kW, kH, region));
+    Frame(*ctl, true);
+    ASSERT_NE(ctl->face_mask_tex, 0u);
+    glBindTexture(GL_TEXTURE_2D, ctl->face_mask_tex);
+    GLint mw = 0, mh = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &mw);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &mh);
+    ASSERT_GT(mw * mh, 0);
+    std::vector<uint8_t> mask(size_t(mw) * size_t(mh) * 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, mask.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    int covered = 0, outside = 0;
+    for (int y = 0; y < mh; ++y)
+      for (int x = 0; x < mw; ++x) {
+        if (mask[(size_t(y) * size_t(mw) + size_t(x)) * 4] == 0) continue;
+        ++covered;
+        const float u = (float(x) + 0.5f) / float(mw), v = (float(y) + 0.5f) / float(mh);
+        if (u < region[0] || u > region[2] || v < region[1] || v > region[3]) ++outside;
+      }
+    EXPECT_GT(covered, 10);  // the fixture mesh is small, and the edges cut some faces
+    EXPECT_EQ(outside, 0);
+    vkDestroyItem(item);
   }
 }
 

@@ -1,9 +1,12 @@
 // The input image pass on the EGL contexts: the input read back unchanged, oriented and with red
 // and blue exchanged; snippets drawn once; techniques per digest; the second-target mode; the
 // vertex grid's fixed border.
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/gl/gl_render_target.h"
+#include "modules/global/passes/face_region_split.h"
 #include "modules/global/passes/input_image_pass.h"
 #include "modules/global/passes/warp_grid.h"
 #include "render_pass_fixture.h"
@@ -94,6 +97,53 @@ TYPED_TEST(InputImagePass, OrientationAndColourOrderOfTheOutputDraw) {
   EXPECT_FALSE(glIsEnabled(GL_BLEND));
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
   EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+}
+
+// A face rectangle splits the pass: inside it (one pixel wider each way) the whole chain, around
+// it the chain built with OUTSIDE_FACES. Every pixel is drawn once, a rectangle past the frame's
+// edge is drawn up to the edge, the scissor comes back, and the rectangle goes with the chain.
+TYPED_TEST(InputImagePass, FaceRectangleSplitsThePassBetweenTheChainAndItsOutsideForm) {
+  ImageFilterState& f = g_context.m_image_filter;
+  const struct {
+    const char* what;
+    float x0, y0, x1, y1;
+    int left, right, bottom, top;  // the columns and rows drawn by the whole chain, ends excluded
+  } cases[] = {
+      {"inside the frame", 0.25f, 0.25f, 0.5f, 0.75f, 3, 9, 1, 7},
+      {"past the left edge, all rows", -0.5f, -1.f, 0.25f, 2.f, 0, 5, 0, 8},
+      {"past the top edge", 0.5f, 0.75f, 0.75f, 1.5f, 7, 13, 5, 8},
+      {"beyond the frame", 1.5f, 0.f, 2.f, 1.f, 0, 0, 0, 0},
+      {"over the whole frame: no split", -0.1f, -0.1f, 1.1f, 1.1f, 0, 16, 0, 8},
+      {"no number: no split", std::nanf(""), 0.f, 0.5f, 0.5f, 0, 16, 0, 8},
+  };
+  constexpr int kW = 16, kH = 8;
+  for (const auto& c : cases) {
+    f.color_code() =
+        "vec4 shader_main_1(vec2 st, vec4 C){\n#ifdef OUTSIDE_FACES\nreturn vec4(0.0, 0.0, 1.0, 1.0);\n#else\n"
+        "return vec4(1.0, 0.0, 0.0, 1.0);\n#endif\n}\n";
+    f.color_calls() = "C=shader_main_1(st, C);\n";
+    ExtendFaceBounds(f, c.x0, c.y0, c.x1, c.y1);
+    TestFramebuffer fb(kW, kH);
+    fb.Bind();
+    glClearColor(0.f, 1.f, 0.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(1, 2, 3, 4);
+    const DukValue none = EvalOnModules("({})");
+    ASSERT_EQ(RenderInputImage(kPlain, none, none, float(kW), float(kH), 0.f, 1, 0), 1) << c.what;
+    EXPECT_EQ(GLErrorNow(), 0u);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST)) << c.what;
+    GLint box[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(std::vector<GLint>(box, box + 4), (std::vector<GLint>{1, 2, 3, 4})) << c.what;
+    EXPECT_FALSE(f.face_bounds.any) << c.what;
+    const std::vector<Rgba> drawn = this->Read(kW, kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const bool inside = x >= c.left && x < c.right && y >= c.bottom && y < c.top;
+        const Rgba want = inside ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255};
+        EXPECT_EQ(drawn[size_t(y * kW + x)], want) << c.what << " at " << x << "," << y;
+      }
+  }
 }
 
 TYPED_TEST(InputImagePass, InsertedSnippetsAreDrawnByOneCallThenDropped) {
