@@ -113,6 +113,9 @@ class HMath {
                                         int height, int rotation, int mode, bool flipY);
   static vec CreateProjectionMatrix_FOV_GL(float fov, int width, int height, float n, float f,
                                            int overrideMode, int rotation, int mode);
+  // The same into a matrix, making no list.
+  static void CreateProjectionMatrix_FOV_GL(float fov, int width, int height, float n, float f, int overrideMode,
+                                            int rotation, int mode, glm::mat4& out);
   static vec CreateProjectionMatrix_Orth(float width, float height, int a, int b, int c, float n, float f);
   static vec GLM_Ortho(float aspectW, float aspectH, float size, float n, float f);
   static vec LookAt(const vec& eye, const vec& target, const vec& up, float handedness);

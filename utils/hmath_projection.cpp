@@ -81,11 +81,9 @@ glm::vec3 V3OrZero(const vec& v) { return v.size() >= 3 ? glm::vec3(v[0], v[1], 
 // The 2x2 rotation of each quarter turn.
 constexpr float kQuarterTurns[4][4] = {{1, 0, 0, 1}, {0, 1, -1, 0}, {-1, 0, 0, -1}, {0, -1, 1, 0}};
 
-}  // namespace
-
-vec HMath::OrientationBlock(int mode) {
+glm::vec4 Block4(int mode) {
   const float* b = kQuarterTurns[mode & 3];
-  vec r(b, b + 4);
+  glm::vec4 r(b[0], b[1], b[2], b[3]);
   if (mode & 4) {
     r[0] = -r[0];
     r[2] = -r[2];
@@ -95,6 +93,13 @@ vec HMath::OrientationBlock(int mode) {
     r[3] = -r[3];
   }
   return r;
+}
+
+}  // namespace
+
+vec HMath::OrientationBlock(int mode) {
+  const glm::vec4 r = Block4(mode);
+  return vec{r[0], r[1], r[2], r[3]};
 }
 
 vec HMath::Projection(float fov, float aspect, float n, float f) {
@@ -176,17 +181,26 @@ vec HMath::CreateProjectionMatrix_FOV(float fov, float n, float f, int overrideM
 
 vec HMath::CreateProjectionMatrix_FOV_GL(float fov, int width, int height, float n, float f, int overrideMode,
                                          int rotation, int mode) {
+  glm::mat4 M;
+  CreateProjectionMatrix_FOV_GL(fov, width, height, n, f, overrideMode, rotation, mode, M);
+  return FromGlm(M);
+}
+
+void HMath::CreateProjectionMatrix_FOV_GL(float fov, int width, int height, float n, float f, int overrideMode,
+                                          int rotation, int mode, glm::mat4& out) {
   float W, H, sx, sy;
   Oriented(width, height, rotation, W, H);
   FovScales(W, H, Cot(fov), sx, sy);
-  const vec r = OrientationBlock(overrideMode != -1 ? overrideMode : mode);
-  vec M(16, 0.0f);
-  M[0] = r[0] * sx;
-  M[1] = r[1] * sx;
-  M[4] = r[2] * sy;
-  M[5] = r[3] * sy;
-  DepthRH(M, n, f);
-  return M;
+  const glm::vec4 r = Block4(overrideMode != -1 ? overrideMode : mode);
+  out = glm::mat4(0.0f);
+  out[0][0] = r[0] * sx;
+  out[0][1] = r[1] * sx;
+  out[1][0] = r[2] * sy;
+  out[1][1] = r[3] * sy;
+  out[2][2] = -(n + f) / (f - n);
+  out[2][3] = -1.0f;
+  out[3][2] = -2.0f * f * n / (f - n);
+  out[3][3] = 0.0f;
 }
 
 vec HMath::CreateProjectionMatrix_Orth(float width, float height, int a, int b, int c, float n, float f) {

@@ -330,6 +330,7 @@ class BeautificationController {
   FloatUniformMap eye_uniforms_[2];  // eye brightening, version 1 and 2
   // The size of the skin mask kept for the next frame's smoothing.
   int kept_mask_w_ = 0, kept_mask_h_ = 0;
+  std::vector<float> skin_mask_matrix_;  // the AI mask's matrix, refilled per frame in its storage
 
   // Storage the smoothing variants refill every frame.
   std::vector<std::string> detail_sources_, merge_sources_, surface_sources_;

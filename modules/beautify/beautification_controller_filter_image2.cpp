@@ -101,7 +101,7 @@ void BeautificationController::InsertRemovalSnippet(const std::string& key, Floa
     kelo::RecycleUniforms(uniforms);
     return;
   }
-  std::string text = kelo::SpareText();
+  std::string text = kelo::SpareText(sizeof(kDebugMask) + source.size());
   if (params.debug_mask > 0.5f) text.assign(kDebugMask);
   text.append(source);
   ::BeautifyImage::InsertImageFilterV2(kColour, std::move(text), std::move(uniforms), 0);

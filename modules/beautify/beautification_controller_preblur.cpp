@@ -3,6 +3,7 @@
 // goes into the frame's image-filter chain, which the input image pass draws.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -111,7 +112,9 @@ void BeautificationController::Put(FloatUniformMap& map, const std::string& name
 void BeautificationController::InsertColourSnippet(const char* prefix, const std::string& source, const char* entry,
                                                    FloatUniformMap&& uniforms) {
   // The insert takes its texts by value: they are made on storage the chain gives back.
-  std::string text = kelo::SpareText(), call = kelo::SpareText(), id = kelo::SpareText();
+  const size_t entryLength = std::strlen(entry);
+  std::string text = kelo::SpareText(std::strlen(prefix) + source.size());
+  std::string call = kelo::SpareText(entryLength), id = kelo::SpareText(entryLength);
   text.assign(prefix).append(source);
   call.assign(entry);
   id.assign(entry);
@@ -169,8 +172,9 @@ bool BeautificationController::HeavyBlur(const BlurFrame& f) {
   Put(map, kBlurAmount, {f.strength});
   Put(map, kRatio, {params.blur_blend_ratio});
   Put(map, kIsRgba, {1.f});
-  std::string source = kelo::SpareText();
-  source.assign(Shader(kHeavyBlurMix));
+  const std::string& shader = Shader(kHeavyBlurMix);
+  std::string source = kelo::SpareText(shader.size());
+  source.assign(shader);
   ::BeautifyImage::InsertImageFilterV2(kColour, std::move(source), std::move(map), 0);
   return true;
 }

@@ -31,7 +31,13 @@ const std::string kDummyMask = "tex_dummy_mask";
 const std::string kMaskFS = "k_f_shader_mask", kMaskVS = "k_v_shader_mask", kMaskFS2 = "k_f_shader_mask2";
 const std::string kFoldPouchTarget = "face_mask_rtt_fold_pouch", kThreedTarget = "face_mask_rtt_threed",
                   kSpotMaskTarget = "delspotmask_rtt_threed", kSpotTarget = "rtt_del_spot",
-                  kSkinSegTarget = "rtt_skin_seg", kSkinSmoothTarget = "rtt_skin_smooth";
+                  kSkinSegTarget = "rtt_skin_seg", kSkinSmoothTarget = "rtt_skin_smooth",
+                  kSkinLastMaskTarget = "rtt_skin_last_mask";
+// The skin mask's program names, made once: most are past the string's inline room.
+const std::string kGaussPass = "image_global_gaussian_blur", kMergeSkinPass = "image_merge_skin_mask ",
+                  kChooseSkinPass = "image_choose_skin", kErodeSkinPass = "image_erode_skin",
+                  kBoxSkinPass = "image_box_skin", kSmoothPass = "shader_smooth",
+                  kSmoothGaussPass = "shader_global_gaussian_blur", kDiffPass = "shader_diff";
 const std::string kTexOrigin = "tex_origin", kTexMask = "tex_mask", kTexErtou = "tex_ertou",
                   kSampleDirs = "arrvec2_sampleDirs";
 const std::string kSpotShader = "s_face_delspot_shader", kImageVS = "s_image_vs", kImageFS = "s_image_fs",
@@ -201,11 +207,11 @@ void BeautificationController::SkinMask(const FacePass& face) {
   KeloContext& c = g_context;
   VkAIWrapper& ai = VkAIWrapper::Instance();
   std::shared_ptr<GLTexture> mask;
-  std::vector<float> matrix;
+  std::vector<float>& matrix = skin_mask_matrix_;
   {
     kelo::StackTimer timer("get_texid_matrix");
     mask = ai.GetFaceprocessorSkinSegMaskTexId();
-    matrix = ai.GetFaceprocessorSkinSegMaskMatrix();
+    ai.GetFaceprocessorSkinSegMaskMatrix(matrix);
   }
   const int w = mask ? mask->getWidth() : 0, h = mask ? mask->getHeight() : 0;
   const uint32_t maskTex = mask ? mask->GetTexture(0, false) : 0;
@@ -217,10 +223,9 @@ void BeautificationController::SkinMask(const FacePass& face) {
   {
     kelo::StackTimer timer("beautifyPreprocessBlurSkinSeg");
     result = ::BeautifyImage::BeautifyPreprocessBlurSkinSeg(
-        w, h, face.width, face.height, Shader(kGaussVS), Shader(kGaussFS), matrix, "image_global_gaussian_blur",
-        Shader(kImageVS), Shader(kMergeSkinFS), "image_merge_skin_mask ", Shader(kImageVS), Shader(kImageFS),
-        "image_choose_skin", Shader(kImageVS), Shader(kErodeFS), "image_erode_skin", Shader(kBoxVS), Shader(kBoxFS),
-        "image_box_skin", int(maskTex), kSkinSegTarget);
+        w, h, face.width, face.height, Shader(kGaussVS), Shader(kGaussFS), matrix, kGaussPass, Shader(kImageVS),
+        Shader(kMergeSkinFS), kMergeSkinPass, Shader(kImageVS), Shader(kImageFS), kChooseSkinPass, Shader(kImageVS),
+        Shader(kErodeFS), kErodeSkinPass, Shader(kBoxVS), Shader(kBoxFS), kBoxSkinPass, int(maskTex), kSkinSegTarget);
   }
   if (result == 0) {
     KLOGW(LOG_MODULE_KELO_BEAUTY, "skin mask skipped: its passes did not draw");
@@ -228,16 +233,16 @@ void BeautificationController::SkinMask(const FacePass& face) {
   }
   if (c.m_face_detect_mode == 1) {
     // The kept mask is a copy of last frame's; a size change or a released target drops it.
-    std::shared_ptr<GLRenderTarget> kept = ColourTarget("rtt_skin_last_mask");
+    std::shared_ptr<GLRenderTarget> kept = ColourTarget(kSkinLastMaskTarget);
     const bool usable = c.m_texid_skin_mask_last != 0 && kept &&
                         kept->getTex() == uint32_t(c.m_texid_skin_mask_last) && kept_mask_w_ == w &&
                         kept_mask_h_ == h;
     if (usable) {
       kelo::StackTimer timer("beautifyPreprocessSkinSegSmooth");
       const uint32_t smooth = ::BeautifyImage::BeautifyPreprocessSkinSegSmooth(
-          w, h, face.width, face.height, Shader(kImageVS), Shader(kSmoothFS), "shader_smooth", Shader(kGaussVS),
-          Shader(kGaussFS), "shader_global_gaussian_blur", Shader(kImageVS), Shader(kDiffFS), "shader_diff",
-          int(result), c.m_texid_skin_mask_last, kSkinSmoothTarget);
+          w, h, face.width, face.height, Shader(kImageVS), Shader(kSmoothFS), kSmoothPass, Shader(kGaussVS),
+          Shader(kGaussFS), kSmoothGaussPass, Shader(kImageVS), Shader(kDiffFS), kDiffPass, int(result),
+          c.m_texid_skin_mask_last, kSkinSmoothTarget);
       if (smooth != 0) result = smooth;
     }
     const uint32_t copy = ::BeautifyImage::KeepSkinMask(w, h, Shader(kImageVS), result);

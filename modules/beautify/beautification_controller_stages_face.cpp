@@ -3,6 +3,7 @@
 // pupil distance skip faces whose pupils coincide.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,7 +155,8 @@ void BeautificationController::InsertMaskedMix(const FacePass& face, const std::
   Put(map, kMixHeight, {float(1.0 / face.height)});
   Put(map, kMixWidth, {float(1.0 / face.width)});
   Put(map, kMixSharpen, {p.sharpen});
-  std::string text = kelo::SpareText(), entry = kelo::SpareText(), key = kelo::SpareText();
+  std::string text = kelo::SpareText(stage_fs_.size() + source.size());
+  std::string entry = kelo::SpareText(std::strlen(call)), key = kelo::SpareText(std::strlen(id));
   text.assign(stage_fs_).append(source);
   entry.assign(call);
   key.assign(id);

@@ -1,6 +1,7 @@
 // The controller's face-shape warp snippet and its feature-warp driver.
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "modules/global/passes/face_region_split.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
@@ -51,14 +53,16 @@ void BeautificationController::FaceWarpPass(std::vector<float> landmarks) {
   } else if (kelo::facewarp::FaceShapeUniforms(params, landmarks, c.g_image_w, c.g_image_h, fade, snippet, map)) {
     // A snippet that keeps its entry name can stand in the chain once only: a second copy would
     // define its function twice and the frame's filter would not build.
-    std::string id = kelo::SpareText();
+    std::string id = kelo::SpareText(std::string_view(snippet.id).size());
     id.assign(snippet.id);
     if (kelo::HasFilterId(id)) {
       kelo::RecycleUniforms(map);
       kelo::RecycleText(std::move(id));
     } else {
-      std::string text = kelo::SpareText(), entry = kelo::SpareText();
-      text.assign(Shader(snippet.shader_key));
+      const std::string& shader = Shader(kelo::KeptKey(snippet.shader_key));
+      std::string text = kelo::SpareText(shader.size());
+      std::string entry = kelo::SpareText(std::string_view(snippet.entry).size());
+      text.assign(shader);
       entry.assign(snippet.entry);
       DeclareWarpBox(map, c.g_image_w, c.g_image_h);
       ::BeautifyImage::InsertNonReplaceImageFilterV2("warp", std::move(text), std::move(entry), std::move(id),

@@ -184,6 +184,8 @@ class VkAIWrapper {
   const float* FaceProcessorGetResultHeadMask(std::vector<float>& out, int face, int* width, int* height);
   std::shared_ptr<GLTexture> GetFaceprocessorSkinSegMaskTexId();
   std::vector<float> GetFaceprocessorSkinSegMaskMatrix();
+  // The same into out, whose storage is kept; false when the frame has no skin mask.
+  bool GetFaceprocessorSkinSegMaskMatrix(std::vector<float>& out);
   std::shared_ptr<GLTexture> GetFaceprocessorDelSpotInputMaskTexId(int faceId);
   std::shared_ptr<GLTexture> GetFaceprocessorDelSpotOutputMaskTexId(int faceId);
   std::vector<float> GetFaceprocessorDelSpotMaskMatrix(int faceId);

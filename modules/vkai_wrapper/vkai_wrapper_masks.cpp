@@ -63,11 +63,19 @@ std::shared_ptr<VkAIWrapper::GLTexture> VkAIWrapper::GetFaceprocessorSkinSegMask
   return tex;
 }
 
-std::vector<float> VkAIWrapper::GetFaceprocessorSkinSegMaskMatrix() {
-  if (!(m_frame_context.ai_type & uint64_t(kelo::VKAITYPE_FACEPROCESSOR_SKINSEGMENT))) return {};
+bool VkAIWrapper::GetFaceprocessorSkinSegMaskMatrix(std::vector<float>& out) {
+  out.clear();
+  if (!(m_frame_context.ai_type & uint64_t(kelo::VKAITYPE_FACEPROCESSOR_SKINSEGMENT))) return false;
   VkAISkinMaskResult& skin = KeptSkinMask();
-  if (!m_pipeline.GetSkinMaskResult(skin)) return {};
-  return skin.matrix;
+  if (!m_pipeline.GetSkinMaskResult(skin)) return false;
+  out.assign(skin.matrix.begin(), skin.matrix.end());
+  return !out.empty();
+}
+
+std::vector<float> VkAIWrapper::GetFaceprocessorSkinSegMaskMatrix() {
+  std::vector<float> out;
+  GetFaceprocessorSkinSegMaskMatrix(out);
+  return out;
 }
 
 // ---- Occlusion masks ---------------------------------------------------------------------------

@@ -120,15 +120,18 @@ class BehaviourFrames : public ControllerBundles {
   // Frame k at k x 100 ms (5 ms more after frame 0, so no count of cells or clip frames lands on
   // a boundary), read back (RGBA, row 0 at the top).
   std::vector<uint8_t> RenderFrame(int k) {
+    std::vector<uint8_t> in(size_t(kBehaviourW) * kBehaviourH * 4), out(in.size());
+    RenderFrameInto(k, in, out);
+    return out;
+  }
+  // The same with the caller's buffers of the frame's size, so a frame makes no storage of its own.
+  void RenderFrameInto(int k, std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
     g_behaviour_now = uint64_t(k) * kBehaviourStep + (k > 0 ? kBehaviourNudge : 0);
-    std::vector<uint8_t> in(size_t(kBehaviourW) * kBehaviourH * 4);
     for (size_t i = 0; i < in.size(); i += 4) std::copy(kBehaviourGrey.begin(), kBehaviourGrey.end(), &in[i]);
     in[0] = uint8_t(k), in[1] = in[2] = in[3] = 0;
-    std::vector<uint8_t> out(in.size());
     int items[] = {controller};
     last_result = vkRender(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kBehaviourW,
                            kBehaviourH, k + 1, items, 1, 0x1F0, nullptr);
-    return out;
   }
   static Rgba At(const std::vector<uint8_t>& frame, int x, int y) {
     const uint8_t* p = &frame[(size_t(y) * kBehaviourW + size_t(x)) * 4];

@@ -109,6 +109,20 @@ TEST(HMathProjection, FovProjectionsSpanTheShorterSide) {
   EXPECT_NEAR(turned[4], -c, 1e-5f);
 }
 
+// The matrix form writes every element: a matrix that held another projection reads as the list.
+TEST(HMathProjection, TheFovGlMatrixFormOverwritesWhatTheMatrixHeld) {
+  const struct {
+    int width, height, overrideMode, rotation, mode;
+  } cases[] = {{1280, 720, 0, 0, 2}, {1280, 720, -1, 0, 2}, {1280, 720, 1, 0, 0}, {720, 1280, -1, 1, 13}};
+  for (const auto& c : cases) {
+    glm::mat4 m(7.0f);
+    HMath::CreateProjectionMatrix_FOV_GL(40.0f, c.width, c.height, kN, kF, c.overrideMode, c.rotation, c.mode, m);
+    EXPECT_EQ(FromGlm(m), HMath::CreateProjectionMatrix_FOV_GL(40.0f, c.width, c.height, kN, kF, c.overrideMode,
+                                                               c.rotation, c.mode))
+        << c.overrideMode << " " << c.rotation << " " << c.mode;
+  }
+}
+
 TEST(HMathProjection, Orthographic) {
   const vec g = HMath::GLM_Ortho(16, 9, 4, kN, kF);
   const float half = 2.0f, halfH = 2.0f * 9 / 16;

@@ -199,8 +199,8 @@ class AnimatorComponent {
   bool TransformSkeletonMat(const std::map<std::string, std::vector<float>>& transforms);
   bool ResetBlendShapeTree();
   // The frame's blendshape weights: the tracked expression remapped while the face is tracked
-  // or fading, else the animation's weights (empty while none plays).
-  std::vector<float> UpdateBSTree(const std::vector<float>& expression, int32_t trackState, bool inTransition);
+  // or fading, else the animation's weights (empty while none plays). Valid until the next call.
+  const std::vector<float>& UpdateBSTree(const std::vector<float>& expression, int32_t trackState, bool inTransition);
   void PrintBlendShapeTree();
 
   // --- Dynamic bones, one record per (instance, mesh bundle) keyed "<instance>_<handle>_".
@@ -250,6 +250,7 @@ class AnimatorComponent {
   uint32_t m_bs_pair_uid = 0;
   std::unordered_set<uint32_t> m_bs_anim_ids;  // animations that carry blendshape tracks
   std::vector<float> m_bs_anim_weights;
+  std::vector<float> m_bs_tree_weights;  // UpdateBSTree's remapped weights, refilled in place
   bool m_enable_expression_blend = false;
   // Preset coefficients and the per-coefficient weights of them and of the source expression,
   // all in the avatar's order.

@@ -100,12 +100,15 @@ bool AnimatorComponent::TransformSkeletonMat(const std::map<std::string, std::ve
 
 bool AnimatorComponent::ResetBlendShapeTree() { return ResetBlendShape(m_bs_uid) != 0; }
 
-std::vector<float> AnimatorComponent::UpdateBSTree(const std::vector<float>& expression, int32_t trackState,
-                                                   bool inTransition) {
-  if (trackState > 0 || inTransition) return m_deformation.BSToBoneAndBSReMap(expression);
+const std::vector<float>& AnimatorComponent::UpdateBSTree(const std::vector<float>& expression, int32_t trackState,
+                                                          bool inTransition) {
+  if (trackState > 0 || inTransition) {
+    m_deformation.BSToBoneAndBSReMap(expression, m_bs_tree_weights);
+    return m_bs_tree_weights;
+  }
   // Untracked: the animation's weights. With expression blending, the deformations the
   // blendshapes drive go back to 0 rather than holding the last tracked frame.
-  if (m_enable_expression_blend) m_deformation.BSToBoneAndBSReMap({});
+  if (m_enable_expression_blend) m_deformation.BSToBoneAndBSReMap({}, m_bs_tree_weights);
   return m_bs_anim_weights;
 }
 

@@ -207,8 +207,7 @@ bool CameraClipMixer::Update(float time, const std::shared_ptr<SceneParams>& sce
     if (project_mode == Mode::Orthographic) {
       projection = Orthographic(sizeOrFov, w, h, n, f);
     } else {
-      const std::vector<float> p = CreateProjectionMatrix_FOV_GLReal(sizeOrFov, int(w), int(h), n, f, 0);
-      if (p.size() == 16) projection = glm::make_mat4(p.data());
+      CreateProjectionMatrix_FOV_GLReal(sizeOrFov, int(w), int(h), n, f, 0, projection);
     }
   }
   const glm::mat4 view = glm::make_mat4(camera_matrix_data.data());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
@@ -21,14 +22,15 @@ struct MaterialUniformUpdate {
   glm::vec3 skinRatio{1.0f};
 };
 
-// A vector uniform; the next program update uploads the vectors again.
-inline void SetVectorUniform(Material& material, const std::string& name, glm::vec4 value) {
-  material.m_vec4_params.insert_or_assign(name, value);
+// A vector uniform; the next program update uploads the vectors again. A name already set makes
+// no text.
+inline void SetVectorUniform(Material& material, std::string_view name, glm::vec4 value) {
+  AssignByName(material.m_vec4_params, name, value);
   material.m_dirty = true;
 }
 
-inline void BindTextureUniform(Material& material, const std::string& sampler, uint32_t texture) {
-  material.m_textures.insert_or_assign(sampler, texture);
+inline void BindTextureUniform(Material& material, std::string_view sampler, uint32_t texture) {
+  AssignByName(material.m_textures, sampler, texture);
 }
 
 }  // namespace Controller

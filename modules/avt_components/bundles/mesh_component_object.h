@@ -109,7 +109,7 @@ class MeshComponentObject : public ComponentObject, public CRawItem::Asset::Obje
   // sources of its material type, the skin blend, the feature switches, and its define lines in
   // m_material_defines. A setting of the wrong JSON type raises; what was written stays, the old
   // define lines and the pending update are kept. A draw call without a material is left alone.
-  void UpdateUniforms(std::string drawCallName, const kelo::MeshPrimitive& primitive, nlohmann::json& settings,
+  void UpdateUniforms(const std::string& drawCallName, const kelo::MeshPrimitive& primitive, nlohmann::json& settings,
                       Instance* instance, std::shared_ptr<SceneParams> scene);
   // The textures and colour vectors the material type takes from the instance; may turn on
   // recolouring and the change mask of the update.
@@ -284,6 +284,7 @@ class MeshComponentObject : public ComponentObject, public CRawItem::Asset::Obje
   std::map<std::string, std::string> m_render_key_vertex_shaders;
   std::map<std::string, std::string> m_render_key_fragment_shaders;
   std::map<std::string, std::string> m_material_defines;
+  std::string m_defines_scratch;  // UpdateUniforms' next define lines, built aside
   std::map<std::string, std::map<std::string, std::string>> m_shader_hash_cache;
   bool m_visible = true;
   bool m_lazy_update = false;

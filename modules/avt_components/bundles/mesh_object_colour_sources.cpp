@@ -67,9 +67,11 @@ glm::vec3 JsonColour(const json& settings, const char* key) {
   return glm::vec3(PackageFloat(v->at(0)), PackageFloat(v->at(1)), PackageFloat(v->at(2)));
 }
 
-std::string StringOr(const json& settings, const char* key) {
+// The setting's own text, not a copy; empty when it is missing.
+const std::string& StringOr(const json& settings, const char* key) {
+  static const std::string kNone;
   const json* v = JsonMember(settings, key);
-  return v ? v->get<std::string>() : std::string();
+  return v ? v->get_ref<const std::string&>() : kNone;
 }
 
 void Recolour(const json& settings, const MaterialUniformUpdate& update, const std::string& source, Material& material,
@@ -183,7 +185,7 @@ void MeshComponentObject::ApplyColourSources(MaterialUniformUpdate& update, cons
       return;
     }
     case MaterialType::Koval: {
-      const std::string source = StringOr(settings, "color_from");
+      const std::string& source = StringOr(settings, "color_from");
       if (source.empty()) {
         BindIfAny(material, "tex_base_color", ComposedHead(state));
         return;
@@ -215,7 +217,7 @@ void MeshComponentObject::ApplyColourSources(MaterialUniformUpdate& update, cons
     }
   }
   SetVectorUniform(material, "hsv_max", glm::vec4(1.0f, 1.0f, PackageFloatOr(settings, "bright_max", 1.0f), 0.0f));
-  if (const std::string source = StringOr(settings, "color_from"); !source.empty())
+  if (const std::string& source = StringOr(settings, "color_from"); !source.empty())
     Recolour(settings, update, source, material, state);
   ChangeAlpha(settings, material, state);
   ChangeEmissive(settings, material, state);

@@ -240,8 +240,8 @@ void MeshComponentObject::Render(Instance* instance, int32_t queue, int32_t rend
         } else {
           KLOGW(LOG_MODULE_AVT, "{}", "MeshComponentObject::Render: no ibl_cube_specular tex in SceneParams->sceneShareTexs");
         }
-        material.m_textures.insert_or_assign("tex_cube_ibl_specular", ibl);
-        material.m_defines.insert_or_assign("enable_lut", kFlagOn);
+        AssignByName(material.m_textures, "tex_cube_ibl_specular", ibl);
+        AssignByName(material.m_defines, "enable_lut", kFlagOn);
         UpdateUniforms(name, primitive, settings, instance, scene);
       }
       if (refresh || state.appearance_dirty || state.transform_dirty || scene->enable_shadow ||

@@ -29,15 +29,22 @@ constexpr std::array kSwitches = {
     "enable_change_emissive_color", "use_alpha_as_cast_shadow", "use_alpha_as_specalur_level", "SF_USE_SUBSURFACE",
     "use_depth_alpha_as_color"};
 
-// The recolouring methods by code; an unknown code recolours by HSV.
-const char* ColorChangeDefine(int32_t code) {
-  static constexpr std::array kNames = {"COLOR_CHANGE_TYPE_RGB",
-                                        "COLOR_CHANGE_TYPE_HSV",
-                                        "COLOR_CHANGE_TYPE_HSV_BRIGHT_SHIFT",
-                                        "COLOR_CHANGE_TYPE_HSV_SATURATION_BRIGHT_SHIFT",
-                                        "COLOR_CHANGE_TYPE_HSL_HUE_SATURATION",
-                                        "COLOR_CHANGE_TYPE_HSL_HUE_SATURATION_SHADING"};
-  return code >= 0 && code < static_cast<int32_t>(kNames.size()) ? kNames[static_cast<size_t>(code)] : kNames[1];
+// The recolouring methods by code, each a define line and its switch; an unknown code recolours
+// by HSV.
+struct ColourChangeLine {
+  const char* line;
+  const char* flag;
+};
+const ColourChangeLine& ColourChange(int32_t code) {
+  static constexpr std::array<ColourChangeLine, 6> kLines = {{
+      {"#define COLOR_CHANGE_TYPE_RGB\n", "SF_COLOR_CHANGE_TYPE_RGB"},
+      {"#define COLOR_CHANGE_TYPE_HSV\n", "SF_COLOR_CHANGE_TYPE_HSV"},
+      {"#define COLOR_CHANGE_TYPE_HSV_BRIGHT_SHIFT\n", "SF_COLOR_CHANGE_TYPE_HSV_BRIGHT_SHIFT"},
+      {"#define COLOR_CHANGE_TYPE_HSV_SATURATION_BRIGHT_SHIFT\n", "SF_COLOR_CHANGE_TYPE_HSV_SATURATION_BRIGHT_SHIFT"},
+      {"#define COLOR_CHANGE_TYPE_HSL_HUE_SATURATION\n", "SF_COLOR_CHANGE_TYPE_HSL_HUE_SATURATION"},
+      {"#define COLOR_CHANGE_TYPE_HSL_HUE_SATURATION_SHADING\n", "SF_COLOR_CHANGE_TYPE_HSL_HUE_SATURATION_SHADING"},
+  }};
+  return code >= 0 && code < static_cast<int32_t>(kLines.size()) ? kLines[static_cast<size_t>(code)] : kLines[1];
 }
 
 // Settings switches that add one line and turn one switch on, after the recolouring lines.
@@ -63,9 +70,9 @@ constexpr uint32_t kDepthAlphaAsColour = 4;
 class DefineLines {
  public:
   DefineLines(Material& material, std::string& out) : m_material(material), m_out(out) {}
-  void Add(const char* line, const std::string& flag) {
+  void Add(const char* line, const char* flag) {
     m_out += line;
-    m_material.m_defines.insert_or_assign(flag, kOn);
+    AssignByName(m_material.m_defines, flag, kOn);
   }
   void AddIf(const json& settings, const PlainLine& l) {
     if (PackageFlag(settings, l.key)) Add(l.line, l.flag);
@@ -76,18 +83,19 @@ class DefineLines {
   std::string& m_out;
 };
 
-std::string BuildDefines(const json& settings, const MaterialUniformUpdate& update, uint32_t arMaskMode,
-                         Material& material) {
-  for (const char* flag : kSwitches) material.m_defines.insert_or_assign(flag, kOff);
-  std::string defines;
+// The define lines into defines, emptied first.
+void BuildDefines(const json& settings, const MaterialUniformUpdate& update, uint32_t arMaskMode, Material& material,
+                  std::string& defines) {
+  for (const char* flag : kSwitches) AssignByName(material.m_defines, flag, kOff);
+  defines.clear();
   DefineLines lines(material, defines);
   if (PackageFlag(settings, "normal_flip_x")) lines.Add("#define normal_flip_x\n", "normal_flip_x");
   if (PackageFlag(settings, "normal_flip_y")) lines.Add("#define normal_flip_y\n", "normal_flip_y");
   if (update.enableChangeColor) {
     lines.Add("#define enable_change_color\n", "enable_change_color");
     if (JsonMember(settings, "color_change_type")) {
-      const std::string name = ColorChangeDefine(PackageIntOr(settings, "color_change_type", 1));
-      lines.Add(("#define " + name + "\n").c_str(), "SF_" + name);
+      const ColourChangeLine& change = ColourChange(PackageIntOr(settings, "color_change_type", 1));
+      lines.Add(change.line, change.flag);
     }
     if (update.useChangeMask) lines.Add("#define use_change_mask\n", "use_change_mask");
     if (update.useAlphaAsMask) lines.Add("#define USE_ALPHA_CHANGE_MASK\n", "use_alpha_as_mask");
@@ -100,12 +108,11 @@ std::string BuildDefines(const json& settings, const MaterialUniformUpdate& upda
   }
   for (const PlainLine& l : kLinesAfterEmissive) lines.AddIf(settings, l);
   if (arMaskMode & kDepthAlphaAsColour) lines.Add("#define use_depth_alpha_as_color\n", "use_depth_alpha_as_color");
-  return defines;
 }
 
 }  // namespace
 
-void MeshComponentObject::UpdateUniforms(std::string drawCallName, const kelo::MeshPrimitive& primitive,
+void MeshComponentObject::UpdateUniforms(const std::string& drawCallName, const kelo::MeshPrimitive& primitive,
                                          json& settings, Instance* instance, std::shared_ptr<SceneParams> scene) {
   (void)scene;
   if (!instance || !instance->state) return;
@@ -133,7 +140,9 @@ void MeshComponentObject::UpdateUniforms(std::string drawCallName, const kelo::M
   SetVectorUniform(material, "skin_color_blend",
                    glm::vec4(state.targetHeadColor, PackageFloatOr(s, "skin_color_blend_alpha", 0.0f)));
 
-  m_material_defines[drawCallName] = BuildDefines(s, update, m_ar_mask_mode, material);
+  // Built aside, so a setting that raises leaves the old lines; copied, so each text keeps its storage.
+  BuildDefines(s, update, m_ar_mask_mode, material, m_defines_scratch);
+  m_material_defines[drawCallName].assign(m_defines_scratch);
   material.needsUniformUpdate = false;
 }
 

@@ -625,6 +625,10 @@ class ControllerManager : public Kelo::FEngine {
   std::vector<float> m_no_weights;
   // Reused by the handlers of integer lists, so a warm call allocates nothing.
   std::vector<int> m_rounded_ints;
+  // What GetParam's getters write into, kept so a warm query allocates nothing.
+  std::vector<float> m_param_floats;
+  std::vector<double> m_param_doubles;
+  std::string m_param_text;
   tsl::robin_map<std::string, int> m_frame_ids;
 
   std::map<std::string, FloatSetter> m_param_setters;

@@ -65,11 +65,8 @@ bool Orthographic(const SceneParams& scene, glm::mat4& projection) {
 
 bool Perspective(const SceneParams& scene, glm::mat4& projection) {
   if (!(scene.render_fov > 0.0f) || scene.frame_height <= 0.0f || scene.frame_width <= 0.0f) return false;
-  const std::vector<float> m =
-      CreateProjectionMatrix_FOV_GLReal(scene.render_fov, static_cast<int>(scene.frame_width),
-                                        static_cast<int>(scene.frame_height), scene.znear, scene.zfar, 0);
-  if (m.size() < 16) return false;
-  for (int i = 0; i < 16; ++i) projection[i / 4][i % 4] = m[static_cast<size_t>(i)];
+  CreateProjectionMatrix_FOV_GLReal(scene.render_fov, static_cast<int>(scene.frame_width),
+                                    static_cast<int>(scene.frame_height), scene.znear, scene.zfar, 0, projection);
   return true;
 }
 

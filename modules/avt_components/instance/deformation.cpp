@@ -27,16 +27,16 @@ glm::vec4 Slerp(glm::vec4 a, glm::vec4 b, float s, float t) {
 
 // Row i of the table writes weight i to its target slots; `on_row` sees each row in turn.
 template <typename OnRow>
-std::vector<float> ReMapWeights(const DeformationConfig& config, const std::vector<float>& weights, OnRow on_row) {
+void ReMapWeights(const DeformationConfig& config, const std::vector<float>& weights, std::vector<float>& out,
+                  OnRow on_row) {
   const size_t n = std::min(config.bs_remap.size(), weights.size());
-  std::vector<float> out(n, 0.0f);
+  out.assign(n, 0.0f);
   for (size_t i = 0; i < n; ++i) {
     const DefomationConfigBSMapItem& row = config.bs_remap[i];
     for (int slot : row.target_bs)
       if (slot >= 0 && size_t(slot) < n) out[size_t(slot)] = weights[i];
     on_row(i, row, weights[i], n);
   }
-  return out;
 }
 
 }  // namespace
@@ -85,11 +85,19 @@ bool Deformation::SetDeformationValue(const std::string& name, float value) {
 }
 
 std::vector<float> Deformation::BSToBoneAndBSReMap(const std::vector<float>& weights) {
-  if (m_config.config_group.empty() || m_config.bs_remap.empty()) return weights;
+  std::vector<float> out;
+  BSToBoneAndBSReMap(weights, out);
+  return out;
+}
+
+void Deformation::BSToBoneAndBSReMap(const std::vector<float>& weights, std::vector<float>& out) {
+  if (m_config.config_group.empty() || m_config.bs_remap.empty()) {
+    out.assign(weights.begin(), weights.end());
+    return;
+  }
   for (auto& [name, item] : m_config.config_group) item.driven_v = 0.0f;
   auto& group = m_config.config_group;
-  std::vector<float> out = ReMapWeights(m_config, weights, [&group](size_t i, const DefomationConfigBSMapItem& row,
-                                                                    float w, size_t n) {
+  ReMapWeights(m_config, weights, out, [&group](size_t i, const DefomationConfigBSMapItem& row, float w, size_t n) {
     for (int slot : row.target_bs)
       if (slot < 0 || size_t(slot) >= n)
         KLOGW(LOG_MODULE_AVT, "{}: target_bs {} of row {} is outside the {} remapped weights", "BSToBoneAndBSReMap",
@@ -103,12 +111,13 @@ std::vector<float> Deformation::BSToBoneAndBSReMap(const std::vector<float>& wei
     }
   });
   m_dirty = true;
-  return out;
 }
 
 std::vector<float> Deformation::BSReMap(const std::vector<float>& values) const {
   if (m_config.config_group.empty() || m_config.bs_remap.empty()) return values;
-  return ReMapWeights(m_config, values, [](size_t, const DefomationConfigBSMapItem&, float, size_t) {});
+  std::vector<float> out;
+  ReMapWeights(m_config, values, out, [](size_t, const DefomationConfigBSMapItem&, float, size_t) {});
+  return out;
 }
 
 bool Deformation::Update(bool ar_mode) {

@@ -58,6 +58,8 @@ struct Deformation {
   bool SetDeformationValue(const std::string& name, float value);
   // Remaps the weights through the table and rebuilds every driven_v from them.
   std::vector<float> BSToBoneAndBSReMap(const std::vector<float>& weights);
+  // The same into out, whose storage is kept (out must not be weights).
+  void BSToBoneAndBSReMap(const std::vector<float>& weights, std::vector<float>& out);
   // Remaps only.
   std::vector<float> BSReMap(const std::vector<float>& values) const;
   // Recomputes the config maps when something changed, then combines them with the extra

@@ -33,7 +33,7 @@ void Instance::ComputeBlendshapeParams(std::shared_ptr<SceneParams> scene) {
                              scene->transition_system.IsInTransitTongue(id, TransitionCondition::no_track);
   const size_t n = static_cast<size_t>(std::max(s.bs_map.m_num_general_facial_bs, 0));
   if (s.animator) {
-    const std::vector<float> tree = s.animator->UpdateBSTree(s.tracked_expression, s.face_tracked, in_transition);
+    const std::vector<float>& tree = s.animator->UpdateBSTree(s.tracked_expression, s.face_tracked, in_transition);
     if (tree.size() > n + 1 && (tree[n] > 0.0f || tree[n + 1] > 0.0f))
       params.update_normal_type = kRecomputeAndMergeNormals;
     const size_t m = std::min({weights.size(), tree.size(), n});

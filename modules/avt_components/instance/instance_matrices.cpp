@@ -51,8 +51,7 @@ void ArProjection(Instance::State& s, const SceneParams& scene) {
   const int height = static_cast<int>(scene.frame_height);
   const float near_plane = scene.znear * q, far_plane = scene.zfar * q;
   if (width <= 0 || height <= 0 || !std::isfinite(q) || !(near_plane < far_plane)) return;
-  const std::vector<float> m = CreateProjectionMatrix_FOV_GLReal(fov, width, height, near_plane, far_plane, 0);
-  if (m.size() == 16) std::memcpy(glm::value_ptr(s.projection_matrix), m.data(), sizeof(glm::mat4));
+  CreateProjectionMatrix_FOV_GLReal(fov, width, height, near_plane, far_plane, 0, s.projection_matrix);
 }
 
 }  // namespace

@@ -204,7 +204,8 @@ int ControllerManager::GetParam(DukValue::jscontext ctx, const std::string& key)
     duk_push_undefined(c);
     return 1;
   }
-  std::vector<float> floats;
+  std::vector<float>& floats = m_param_floats;
+  floats.clear();
   if (const auto it = m_float_getters.find(key); it != m_float_getters.end()) {
     (this->*it->second)(floats, key);
     PushList(c, floats);
@@ -223,7 +224,8 @@ int ControllerManager::GetParam(DukValue::jscontext ctx, const std::string& key)
   auto string_getter = m_string_getters.find(key);
   if (string_getter == m_string_getters.end() && object) string_getter = m_string_getters.find(name);
   if (string_getter != m_string_getters.end()) {
-    std::string text;
+    std::string& text = m_param_text;
+    text.clear();
     (this->*string_getter->second)(text, key);
     duk_push_lstring(c, text.data(), text.size());
     return 1;
@@ -238,7 +240,8 @@ int ControllerManager::GetParam(DukValue::jscontext ctx, const std::string& key)
     }
   }
   if (const auto it = m_double_getters.find(key); it != m_double_getters.end()) {
-    std::vector<double> doubles;
+    std::vector<double>& doubles = m_param_doubles;
+    doubles.clear();
     (this->*it->second)(doubles, key);
     PushList(c, doubles);
     return 1;

@@ -22,7 +22,9 @@ namespace {
 // Enough for every frame's inserts; beyond it storage is freed as before.
 constexpr size_t kMaxSpareNodes = 512;
 constexpr size_t kMaxSpareTexts = 64;
-constexpr size_t kSpareValueRoom = 4;
+// Room kept in a spare node: a 64-character name and a mat4.
+constexpr size_t kSpareKeyRoom = 64;
+constexpr size_t kSpareValueRoom = 16;
 
 }  // namespace
 
@@ -53,15 +55,23 @@ void RecycleUniforms(std::map<std::string, std::vector<float>>& map) {
   auto& spare = g_context.m_image_filter.spare_uniform_nodes;
   while (!map.empty() && spare.size() < kMaxSpareNodes) {
     spare.push_back(map.extract(map.begin()));
-    // Room for a vec4 whatever the node held: a node reused for a wider value allocates nothing.
+    // Room whatever the node held: a node reused for a longer name or a wider value allocates nothing.
+    spare.back().key().reserve(kSpareKeyRoom);
     spare.back().mapped().reserve(kSpareValueRoom);
   }
   map.clear();
 }
 
-std::string SpareText() {
+std::string SpareText(size_t room) {
   auto& spare = g_context.m_image_filter.spare_texts;
   if (spare.empty()) return {};
+  // The smallest text that holds room, else the largest: the big storage stays for big texts.
+  auto pick = std::min_element(spare.begin(), spare.end(), [room](const std::string& a, const std::string& b) {
+    const bool a_fits = a.capacity() >= room, b_fits = b.capacity() >= room;
+    if (a_fits != b_fits) return a_fits;
+    return a_fits ? a.capacity() < b.capacity() : a.capacity() > b.capacity();
+  });
+  std::iter_swap(pick, spare.end() - 1);
   std::string text = std::move(spare.back());
   spare.pop_back();
   text.clear();

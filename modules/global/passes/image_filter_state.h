@@ -32,9 +32,9 @@ std::vector<float>& UniformSlot(std::map<std::string, std::vector<float>>& map, 
 std::vector<float>& UniformSlot(std::map<std::string, std::vector<float>>& map, const char* name);
 // The map's nodes go to the spare storage; the map is left empty.
 void RecycleUniforms(std::map<std::string, std::vector<float>>& map);
-// An empty text with the storage of one the chain consumed (none when there is no such text);
-// RecycleText gives a text's storage back.
-std::string SpareText();
+// An empty text with the storage of one the chain consumed (none when there is no such text),
+// one that holds room characters when there is one; RecycleText gives a text's storage back.
+std::string SpareText(size_t room = 0);
 void RecycleText(std::string&& text);
 
 // The colour inserts' uniform maps: script values, then float lists.

@@ -1,6 +1,7 @@
 #include "modules/global/passes/input_image_pass.h"
 
 #include <memory>
+#include <string>
 
 #include "core/frame/frame_flags.h"
 #include "core/frame/yuv420.h"
@@ -26,6 +27,7 @@
 namespace {
 
 constexpr uint32_t kTextureExternalOES = 0x8D65;
+const std::string kSecondTarget = "g_context_fbo_second_rener";
 
 constexpr char kTailIntermediate[] =
     "\nvec2 st2;\n if(use_stf2>0.5)\n{st2 = st + stf2;}\n else \n {st2=st;}\n gl_FragColor=real_main(st2);\n}";
@@ -62,11 +64,6 @@ void SetGlobalInt(duk_context* ctx, const char* key, int value) {
   duk_pop(ctx);
 }
 
-const std::string& QuadShader() {
-  static const std::string text = kelo::warp_grid::kQuadVertexShader;
-  return text;
-}
-
 uint32_t TextureName(double v) { return v >= 0.0 && v <= 4294967295.0 ? uint32_t(v) : 0u; }
 
 void BuildFragmentShader(std::string& fs, const std::string& shader, bool bgra, bool last, bool vwarp, bool outside) {
@@ -89,7 +86,7 @@ void FinishInputImage(duk_context* ctx, bool vwarp, const std::string& gridShade
       WarpSkinSeg(skin.mask_width, skin.mask_height, gridShader, ar_mat, kelo::warp_grid::kPoints,
                   kelo::warp_grid::kTriangles, false);
     else
-      WarpSkinSeg(skin.mask_width, skin.mask_height, QuadShader(), ar_mat, 0, 0, true);
+      WarpSkinSeg(skin.mask_width, skin.mask_height, kelo::warp_grid::QuadVertexShaderText(), ar_mat, 0, 0, true);
   }
   glFlush();
   SetGlobalInt(ctx, "m_input_rendered", 1);
@@ -205,7 +202,7 @@ int RenderInputImage(const std::string& shader, const DukValue& uniforms, const 
     GLState::saveFrame();
     const uint32_t current = GLRenderTarget::CurRtt ? GLRenderTarget::CurRtt->getTex() : 0;
     std::shared_ptr<GLRenderTarget> second =
-        c.CheckAndCreateRTT("g_context_fbo_second_rener", int(width), int(height), 2, 0, false, GL_RGBA8);
+        c.CheckAndCreateRTT(kSecondTarget, int(width), int(height), 2, 0, false, GL_RGBA8);
     if (second) {
       second->bind();
       DrawBackSegment(current);
@@ -233,8 +230,8 @@ int RenderInputImage(const std::string& shader, const DukValue& uniforms, const 
                      filters.warp_call().empty() && filters.color_calls().empty();
   const glm::vec4 ar_used = last == 0 ? glm::vec4(1.f, 0.f, 0.f, 1.f) : ar_mat;
   if (plain && kelo::DrawPendingRawInput(input, ar_used)) {
-    DoBackSegment_GreenScreen(0, QuadShader(), ar_mat, 0, 0, true);
-    FinishInputImage(ctx, false, QuadShader(), ar_mat);
+    DoBackSegment_GreenScreen(0, kelo::warp_grid::QuadVertexShaderText(), ar_mat, 0, 0, true);
+    FinishInputImage(ctx, false, kelo::warp_grid::QuadVertexShaderText(), ar_mat);
     return 1;
   }
   kelo::ResolveRawInput();
@@ -292,7 +289,7 @@ int RenderInputImage(const std::string& shader, const DukValue& uniforms, const 
       const kelo::NearestSampling nearest(plain ? input : 0, source.x, source.y);
       ok = kelo::warp_grid::DrawScreenQuad(t);
     }
-    DoBackSegment_GreenScreen(0, QuadShader(), ar_mat, 0, 0, true);
+    DoBackSegment_GreenScreen(0, kelo::warp_grid::QuadVertexShaderText(), ar_mat, 0, 0, true);
   }
   FinishInputImage(ctx, vwarp, gridShader, ar_mat);
   return ok ? 1 : 0;

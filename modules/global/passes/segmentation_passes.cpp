@@ -26,6 +26,10 @@ namespace {
 constexpr char kCopyBackVertexShader[] = "void main(){st = P_quad;gl_Position=vec4(P_quad*2.0-1.0,1.0,1.0);}";
 constexpr char kCopyBackFragmentShader[] = "void main(){gl_FragColor=texture2D(tex_segment_result,st);}";
 
+// Names past the string's inline room, made once rather than on every draw.
+const std::string kTexSegmentation = "tex_segmentation", kTexSegmentResult = "tex_segment_result",
+                  kTexelWidthOffset = "texelWidthOffset", kTexelHeightOffset = "texelHeightOffset";
+
 bool DrawQuad(GLTechnique& t, uint32_t vbo) {
   t.SetVertexPointer("P_quad", 2, GL_FLOAT, 0, 0, nullptr);
   return t.Draw(vbo, GL_TRIANGLE_FAN, 4);
@@ -85,15 +89,15 @@ uint32_t BackgroundMaskSource() {
 
 }  // namespace
 
-GLTechnique& TechniqueFor(const char* name, const std::string& vertexShader, const std::string& fragmentShader) {
+GLTechnique& TechniqueFor(const char* name, std::string_view vertexShader, std::string_view fragmentShader) {
   static std::string key;  // reused: a warm look-up allocates nothing
   key.assign(name).append("\n").append(vertexShader).append("\n").append(fragmentShader);
   auto it = g_context.m_techniques.find(key);
   if (it == g_context.m_techniques.end()) it = g_context.m_techniques.emplace(key, nullptr).first;
   if (!it->second) {
     it->second = std::make_shared<GLTechnique>();
-    it->second->SetVertexShader(vertexShader);
-    it->second->SetFragmentShader(fragmentShader);
+    it->second->SetVertexShader(std::string(vertexShader));
+    it->second->SetFragmentShader(std::string(fragmentShader));
   }
   return *it->second;
 }
@@ -105,7 +109,7 @@ uint32_t MaskSource(const std::vector<std::string>& targets, int index, uint32_t
 }
 
 uint32_t WarpMaskInto(const std::vector<std::string>& targets, int& index, uint32_t source, int width, int height,
-                      const std::string& warpVertexShader, const std::string& fragmentShader, const glm::vec4& ar_mat,
+                      const std::string& warpVertexShader, std::string_view fragmentShader, const glm::vec4& ar_mat,
                       int vertexCount, int triangleCount, bool screenQuad, const char* quadTechnique) {
   SavedFrame saved;
   glViewport(0, 0, width, height);
@@ -113,12 +117,12 @@ uint32_t WarpMaskInto(const std::vector<std::string>& targets, int& index, uint3
   std::shared_ptr<GLRenderTarget> target = Target(targets[index], width, height);
   if (!target) return 0;
   if (screenQuad) {
-    GLTechnique& t = TechniqueFor(quadTechnique, warp_grid::kQuadVertexShader, fragmentShader);
+    GLTechnique& t = TechniqueFor(quadTechnique, warp_grid::QuadVertexShaderText(), fragmentShader);
     t.SetVarying("vec2 stf;");
     t.SetVarying("vec2 st;");
     t.SetVarying("vec2 stf2;");
     t.SetUniform("ar_mat", ar_mat);
-    t.SetTexture2D("tex_segmentation", source);
+    t.SetTexture2D(kTexSegmentation, source);
     t.SetUniform("use_stf2", 0.0f);
     DrawQuad(t, quad);
   } else {
@@ -128,7 +132,7 @@ uint32_t WarpMaskInto(const std::vector<std::string>& targets, int& index, uint3
     t.SetVarying("vec2 stf2;");
     t.SetUniform("use_stf2", 1.0f);
     t.SetUniform("ar_mat", ar_mat);
-    t.SetTexture2D("tex_segmentation", source);
+    t.SetTexture2D(kTexSegmentation, source);
     const auto offset = [](uintptr_t bytes) { return reinterpret_cast<const void*>(bytes); };
     t.SetVertexPointer("Ps", 2, GL_FLOAT, 0, 0, offset(0));
     t.SetVertexPointer("st", 2, GL_FLOAT, 0, 0, offset(uintptr_t(vertexCount) * 8));
@@ -213,8 +217,8 @@ uint32_t BgSegmentDealMask(int width, int height, const std::string& blurVertexS
   e.SetVarying("vec2 st;");
   e.SetTexture2D("tex_mask", BackgroundMaskSource());
   e.SetUniformMap(params);
-  e.SetUniform("texelWidthOffset", 1.0f / float(width));
-  e.SetUniform("texelHeightOffset", 1.0f / float(height));
+  e.SetUniform(kTexelWidthOffset, 1.0f / float(width));
+  e.SetUniform(kTexelHeightOffset, 1.0f / float(height));
   e.SetUniform("small_rate", small_rate);
   DrawQuad(e, quad);
 
@@ -232,8 +236,8 @@ uint32_t BgSegmentDealMask(int width, int height, const std::string& blurVertexS
     b.SetVarying("vec2 st;");
     b.SetTexture2D("tex_mask", previous);
     b.SetUniformMap(params);
-    b.SetUniform("texelWidthOffset", pass.dx);
-    b.SetUniform("texelHeightOffset", pass.dy);
+    b.SetUniform(kTexelWidthOffset, pass.dx);
+    b.SetUniform(kTexelHeightOffset, pass.dy);
     b.SetUniform("small_rate", small_rate);
     DrawQuad(b, quad);
     previous = out->getTex();
@@ -248,7 +252,7 @@ uint32_t CombineSegment(int width, int height, std::string& visualizeFragmentSha
   std::shared_ptr<GLRenderTarget> out = Target("pre_bg_segment_visualize_fbo", width, height);
   if (!out) return 0;
   GLTechnique& t =
-      TechniqueFor("pre_bg_segment_visualize_shader", kelo::warp_grid::kQuadVertexShader, visualizeFragmentShader);
+      TechniqueFor("pre_bg_segment_visualize_shader", kelo::warp_grid::QuadVertexShaderText(), visualizeFragmentShader);
   const uint32_t quad = kelo::warp_grid::ScreenQuadBuffer();
   t.SetVarying("vec2 stf;");
   t.SetVarying("vec2 st;");
@@ -256,7 +260,7 @@ uint32_t CombineSegment(int width, int height, std::string& visualizeFragmentSha
   t.SetUniform("use_stf2", 0.0f);
   t.SetVarying("vec2 stf2;");
   t.SetUniform("ar_mat", ar_mat);
-  t.SetTexture2D("tex_segmentation", maskTexture);
+  t.SetTexture2D(kTexSegmentation, maskTexture);
   t.SetTexture2D("tex", frame);
   DrawQuad(t, quad);
   return out->getTex();
@@ -265,6 +269,6 @@ uint32_t CombineSegment(int width, int height, std::string& visualizeFragmentSha
 void DrawBackSegment(uint32_t texture) {
   GLTechnique& t = TechniqueFor("pre_bg_segment_drawback_shader", kCopyBackVertexShader, kCopyBackFragmentShader);
   t.SetVarying("vec2 st;");
-  t.SetTexture2D("tex_segment_result", texture);
+  t.SetTexture2D(kTexSegmentResult, texture);
   DrawQuad(t, kelo::warp_grid::ScreenQuadBuffer());
 }

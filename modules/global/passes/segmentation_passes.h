@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -16,13 +17,13 @@ namespace kelo::segmentation {
 extern const char kMaskWarpFragmentShader[];  // samples tex_segmentation at the warped coordinate
 
 // The technique cached under name + the sources (so another item's shaders get their own),
-// built from the two sources when missing.
-GLTechnique& TechniqueFor(const char* name, const std::string& vertexShader, const std::string& fragmentShader);
+// built from the two sources when missing; a warm look-up makes no text.
+GLTechnique& TechniqueFor(const char* name, std::string_view vertexShader, std::string_view fragmentShader);
 
 // Warps source into targets[index] of a ping-pong pair (width x height) on the screen quad or
 // the warp grid, then flips index; returns the target's texture. Used by every mask warp.
 uint32_t WarpMaskInto(const std::vector<std::string>& targets, int& index, uint32_t source, int width, int height,
-                      const std::string& warpVertexShader, const std::string& fragmentShader, const glm::vec4& ar_mat,
+                      const std::string& warpVertexShader, std::string_view fragmentShader, const glm::vec4& ar_mat,
                       int vertexCount, int triangleCount, bool screenQuad, const char* quadTechnique);
 
 // Mask source of a warp: the handed-in mask, or for a later face the other target of the pair.

@@ -96,6 +96,11 @@ uint32_t ScreenQuadBuffer() {
   return vbo;
 }
 
+const std::string& QuadVertexShaderText() {
+  static const std::string text = kQuadVertexShader;
+  return text;
+}
+
 bool DrawScreenQuad(GLTechnique& t) {
   kelo::CountQuadPass();
   return DrawScreenQuadPart(t);
@@ -106,8 +111,7 @@ bool DrawScreenQuadPart(GLTechnique& t) {
   t.SetVarying("vec2 stf;");
   t.SetVarying("vec2 st;");
   t.SetVertexPointer("P_quad", 2, GL_FLOAT, 0, 0, nullptr);
-  static const std::string kVertexShader = kQuadVertexShader;  // not rebuilt per draw
-  t.SetVertexShader(kVertexShader);
+  t.SetVertexShader(QuadVertexShaderText());
   t.SetUniform("use_stf2", 0.0f);
   return t.Draw(vbo, GL_TRIANGLE_FAN, 4);
 }

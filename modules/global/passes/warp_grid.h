@@ -20,6 +20,8 @@ constexpr int kIndices = kTriangles * 3;           // 24576
 constexpr uint32_t kBlockBytes = kPoints * 8;      // 33800: one block of 2-D float points
 
 extern const char kQuadVertexShader[];
+// The same text as a string made once, for calls that take one.
+const std::string& QuadVertexShaderText();
 
 // Point i * 65 + j is (i / 64, j / 64); filled once.
 const std::vector<glm::vec2>& StaticSt();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
+
 #include "duktape.h"
 #include "script/duk_value.h"
 
@@ -39,6 +41,9 @@ std::shared_ptr<GLTexture> LoadTextureReal(CRawItem* item, const std::string& na
 // The GL-convention projection for native callers, with the frame's view and relative codes.
 std::vector<float> CreateProjectionMatrix_FOV_GLReal(float fov, int width, int height, float n, float f,
                                                      int override_code);
+// The same into a matrix, for per-frame callers: it makes no list.
+void CreateProjectionMatrix_FOV_GLReal(float fov, int width, int height, float n, float f, int override_code,
+                                       glm::mat4& out);
 
 // The texture behind a script object: a shared GLTexture, or a native one whose class is
 // GLTexture (or below it); null for any other value.

@@ -95,3 +95,9 @@ std::vector<float> CreateProjectionMatrix_FOV_GLReal(float fov, int width, int h
   return HMath::CreateProjectionMatrix_FOV_GL(fov, width, height, n, f, override_code, ViewCode(),
                                               RelativeCode(CurrentMode()));
 }
+
+void CreateProjectionMatrix_FOV_GLReal(float fov, int width, int height, float n, float f, int override_code,
+                                       glm::mat4& out) {
+  HMath::CreateProjectionMatrix_FOV_GL(fov, width, height, n, f, override_code, ViewCode(), RelativeCode(CurrentMode()),
+                                       out);
+}

@@ -1,11 +1,15 @@
-// The avatar example's frame drawn again and again through the item path: its skinned, blended
-// head and shoulders over the background, with the scene's render list unchanged from frame to
-// frame. Once warm, the library allocates nothing of its own in a frame (the C++ allocations of
-// a frame without items are the floor).
+// The avatar example's frame drawn again and again: its skinned, blended head and shoulders over
+// the background, with the scene's render list unchanged from frame to frame. Once warm, the
+// library allocates nothing of its own in a frame on any render path. What the AI stand-in
+// allocates (told apart by its frames on the call stack; its call trace, a test aid, is off
+// meanwhile) is the AI library's, not ours.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <vector>
+
+#include <vivazur_test.h>
 
 #include "core/api/kelo.h"
 #include "support/alloc_counter.h"
@@ -28,25 +32,38 @@ int Bundle(const std::string& name) {
   return vkCreateItemFromPackage(package.data(), static_cast<int>(package.size()));
 }
 
+using Render = int (*)(int, void*, int, void*, int, int, int, int*, int, int, const uint32_t*);
+
 class AvatarExampleWarm : public LibraryGLTest {
  protected:
-  long WarmFrameAllocations(int* items, int count) {
+  void SetUp() override {
+    LibraryGLTest::SetUp();
+    ASSERT_TRUE(bench::WatchModules(dlsym(RTLD_DEFAULT, "vkRenderItemsEx2"), dlsym(RTLD_DEFAULT, "VKAI_NewImageView")));
+    VKAITEST_SetTraceEnabled(0);
+  }
+  void TearDown() override {
+    VKAITEST_SetTraceEnabled(1);
+    LibraryGLTest::TearDown();
+  }
+  static long Ours() { return bench::CppAllocations() - bench::StandInCppAllocations(); }
+
+  // Our C++ allocations over ten frames after three that build the targets and programs.
+  long WarmFrameAllocations(Render render, int* items, int count) {
     std::vector<uint8_t> in(size_t(kW) * kH * 4, 128), out(in.size());
     auto frame = [&] {
-      EXPECT_GT(vkRenderItemsEx2(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH,
-                                 id_++, items, count, 0x1F0, nullptr),
+      EXPECT_GT(render(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH, id_++, items,
+                       count, 0x1F0, nullptr),
                 0);
     };
     for (int i = 0; i < 3; ++i) frame();
-    const long before = bench::CppAllocations();
+    const long before = Ours();
     for (int i = 0; i < 10; ++i) frame();
-    return bench::CppAllocations() - before;
+    return Ours() - before;
   }
   int id_ = 1;
 };
 
-TEST_F(AvatarExampleWarm, AWarmFrameAllocatesNoMoreThanAFrameWithoutItems) {
-  const long floor = WarmFrameAllocations(nullptr, 0);
+TEST_F(AvatarExampleWarm, AWarmFrameAllocatesNothingOfOurs) {
   int controller = Bundle("controller");
   ASSERT_GE(controller, 1);
   std::vector<int> bundles{Bundle("body"), Bundle("background"), Bundle("light")};
@@ -54,7 +71,18 @@ TEST_F(AvatarExampleWarm, AWarmFrameAllocatesNoMoreThanAFrameWithoutItems) {
   ASSERT_EQ(vkSetCurrentScene(scene), 1);
   ASSERT_GT(vkCreateInstance(scene), 0);
   ASSERT_EQ(vkBindItemsToScene(scene, bundles.data(), 3), 3);
-  EXPECT_EQ(WarmFrameAllocations(&controller, 1), floor);
+  const struct {
+    const char* name;
+    Render render;
+  } cases[] = {
+      {"item path", vkRenderItemsEx2},
+      {"full path", vkRender},
+      {"bundle path", vkRenderBundlesEx},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(WarmFrameAllocations(c.render, &controller, 1), 0);
+  }
   EXPECT_EQ(vkCheckGLError(), 0);
   for (int item : bundles) vkDestroyItem(item);
   vkDestroyItem(controller);

@@ -98,9 +98,15 @@ TEST_F(MaskTextures, SkinMaskTexturesAreNewEachCallAndNeedTheirBit) {
   EXPECT_NE(a->GetTexture(0, false), b->GetTexture(0, false));
   EXPECT_EQ(TexturePixels(a->GetTexture(0, false), 2, 2), kGrey);
   EXPECT_EQ(fx.w.GetFaceprocessorSkinSegMaskMatrix(), (std::vector<float>{1, 2, 3, 4, 5, 6}));
+  // Into kept storage: what the list held before never shows through.
+  std::vector<float> kept(9, 7.0f);
+  EXPECT_TRUE(fx.w.GetFaceprocessorSkinSegMaskMatrix(kept));
+  EXPECT_EQ(kept, (std::vector<float>{1, 2, 3, 4, 5, 6}));
   fx.w.FrameContext().ai_type = uint64_t(VKAITYPE_FACEPROCESSOR);
   EXPECT_EQ(fx.w.GetFaceprocessorSkinSegMaskTexId(), nullptr);
   EXPECT_TRUE(fx.w.GetFaceprocessorSkinSegMaskMatrix().empty());
+  EXPECT_FALSE(fx.w.GetFaceprocessorSkinSegMaskMatrix(kept));
+  EXPECT_TRUE(kept.empty());
 }
 
 TEST_F(MaskTextures, UploadedSegmenterResultIsTheFramesBackgroundTexture) {

@@ -176,29 +176,29 @@ class ExampleFrame : public WarmFrame {
   int id = 1;
 };
 
-TEST_F(ExampleFrame, BeautyFramesHoldTheirAllocations) {
+TEST_F(ExampleFrame, BeautyFramesAllocateNothing) {
   int item = Example("beauty");
   ASSERT_GE(item, 1);
 
-  // Held per frame: cpp, what the beauty passes still make (the skin mask's path most);
-  // script_heap, above all the face object the frame hands the scripts, built afresh as they
-  // may keep it (with the face's 46 expression coefficients). The script heap's count moves by one
-  // or two from run to run, and with the library's code layout (the engine's literal cache is keyed
-  // by address, so its collisions change how often strings are interned and the string table
-  // checks its size), hence five above the usual figures of 263 and 266.
+  // No C++ allocation of ours, with or without the skin mask's passes. script_heap: above all the
+  // face object the frame hands the scripts, built afresh as they may keep it (with the face's 46
+  // expression coefficients). The script heap's count moves by one or two from run to run, and
+  // with the library's code layout (the engine's literal cache is keyed by address, so its
+  // collisions change how often strings are interned and the string table checks its size), hence
+  // five above the usual figures of 263 and 266.
   struct Case {
     const char* name;
     double skin_segment;
-    double cpp, script_heap;
+    double script_heap;
   } cases[] = {
-      {"beauty", 0, 6, 268},
-      {"beauty with the skin mask", 1, 18, 271},
+      {"beauty", 0, 268},
+      {"beauty with the skin mask", 1, 271},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(vkItemSetParamd(item, "skin_segment", c.skin_segment), 1);
     const Warm warm = Frames(item);
-    EXPECT_LE(warm.cpp, c.cpp);
+    EXPECT_EQ(warm.cpp, 0);
     EXPECT_LE(warm.c, c.script_heap);
   }
   vkDestroyItem(item);

@@ -167,6 +167,22 @@ TEST_F(MaterialUniforms, SwitchesFollowTheLatestSettingsNotTheirHistory) {
   EXPECT_EQ(Flag("Face", "enable_change_color"), kOff);
 }
 
+// The draw calls' lines are built in shared storage: each keeps its own through the others' updates.
+TEST_F(MaterialUniforms, EachDrawCallKeepsItsOwnLinesThroughTheOthersUpdates) {
+  const json many = {{"enable_change_color", 1}, {"color_change_type", 5}, {"normal_flip_x", 1}, {"is_skin", 1}};
+  const std::string manyLines =
+      "#define normal_flip_x\n#define enable_change_color\n#define COLOR_CHANGE_TYPE_HSL_HUE_SATURATION_SHADING\n"
+      "#define USE_SUBSURFACE\n";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(Update("Face", many), manyLines);
+    EXPECT_EQ(Update("Hair", {{"base_color_only", 1}}), "#define USE_BASE_COLOR_ONLY\n");
+    EXPECT_EQ(object().m_material_defines.at("Face"), manyLines);
+    EXPECT_EQ(Update("Face", {{"is_skin", 1}}), "#define USE_SUBSURFACE\n");
+    EXPECT_EQ(object().m_material_defines.at("Hair"), "#define USE_BASE_COLOR_ONLY\n");
+  }
+}
+
 TEST_F(MaterialUniforms, AMistypedKeyRaisesAndKeepsTheOldLinesAndThePendingUpdate) {
   Update("Face", {{"is_skin", 1}});
   material("Face").needsUniformUpdate = true;

@@ -186,6 +186,21 @@ TEST(Deformation, RemapDrivesTheNamedValues) {
   EXPECT_FALSE(d.m_dirty);
 }
 
+// The per-frame form writes into the caller's list: what it held before never shows through.
+TEST(Deformation, RemapIntoKeptStorageHoldsOnlyThisCallsWeights) {
+  Deformation d;
+  std::vector<float> out(6, 9.0f);
+  d.BSToBoneAndBSReMap({1, 2, 3}, out);
+  EXPECT_EQ(out, (std::vector<float>{1, 2, 3})) << "no config";
+  ASSERT_TRUE(d.AddDeformationConfig(1, RemapConfig()));
+  d.BSToBoneAndBSReMap({0.1f, 0.2f, 0.3f, 0.4f, 5, 6}, out);
+  EXPECT_EQ(out, (std::vector<float>{0.2f, 0.1f, 0.4f, 0.2f}));
+  // Slot 0 is written by no row of two weights, slot 2 by none: both read 0, not the last call's.
+  d.BSToBoneAndBSReMap({0.5f, 0.0f}, out);
+  EXPECT_EQ(out, (std::vector<float>{0.0f, 0.5f}));
+  EXPECT_FLOAT_EQ(d.m_config.config_group.at("smile").driven_v, 0.5f);
+}
+
 TEST(Deformation, RemapWithoutATablePassesTheWeightsThrough) {
   Deformation d;
   const std::vector<float> weights = {1, 2, 3};

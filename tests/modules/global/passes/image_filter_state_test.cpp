@@ -1,6 +1,9 @@
-// The accumulated image-filter state: its reset, the technique key built from it, and the
-// CPU-warp map selection and type rounding of the warp grid.
+// The accumulated image-filter state: its reset, its spare storage, the technique key built from
+// it, and the CPU-warp map selection and type rounding of the warp grid.
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/kelo_context.h"
 #include "modules/global/passes/cpu_warp_params.h"
@@ -51,6 +54,36 @@ TEST(ImageFilterState, TechniqueKeyAfterAResetAndAfterInserts) {
   f.color_code() = "cd";
   BuildInputImageTechniqueKey(changed, "S", false, false, true, false);
   EXPECT_NE(withIds, changed);
+  ResetImageFilterShader();
+}
+
+// A spare node or text keeps its storage, never what it held: a reused node takes a longer name
+// with no values, and a spare text comes back empty with room for the text asked for.
+TEST(ImageFilterState, SpareStorageComesBackEmptyWithRoomForTheNextUse) {
+  ResetImageFilterShader();
+  g_context.m_image_filter.spare_texts.clear();
+  std::map<std::string, std::vector<float>> map = {{"short", {1.f, 2.f}}};
+  RecycleUniforms(map);
+  EXPECT_TRUE(map.empty());
+  const std::string longer(60, 'u');
+  std::vector<float>& slot = UniformSlot(map, longer);
+  EXPECT_TRUE(slot.empty());
+  slot.assign({3.f, 4.f, 5.f});
+  ASSERT_EQ(map.size(), 1u);
+  EXPECT_EQ(map.begin()->first, longer);
+  EXPECT_EQ(map.begin()->second, (std::vector<float>{3.f, 4.f, 5.f}));
+  EXPECT_EQ(&UniformSlot(map, longer), &slot) << "a name already there is its own slot";
+
+  std::string big(200, 'b'), small(40, 's');
+  RecycleText(std::move(big));
+  RecycleText(std::move(small));
+  const std::string fits = SpareText(100);
+  EXPECT_TRUE(fits.empty());
+  EXPECT_GE(fits.capacity(), 100u) << "the larger text, though the smaller was given back last";
+  const std::string rest = SpareText(100);
+  EXPECT_TRUE(rest.empty());
+  EXPECT_GE(rest.capacity(), 40u) << "without a text that holds it, the largest left";
+  EXPECT_EQ(SpareText(1).capacity(), std::string().capacity()) << "none left";
   ResetImageFilterShader();
 }
 
