@@ -24,6 +24,7 @@ function(kelo_fuzz_area)
       target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     endif()
   endforeach()
+  kelo_set_directory_costs()
 endfunction()
 
 # Seeds a writer of ours makes at test time: the area's seed_main.cpp, linked with the libraries
