@@ -6,12 +6,16 @@
 # The sanitizer runtime is shared (the library is), and libFuzzer's executable loads it after the
 # C++ runtime; targets that make a GL context keep Mesa's own leaks out of the report:
 #   ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0 UBSAN_OPTIONS=halt_on_error=1
+# The replays' main, compiled once for all of them.
+add_library(kelo_fuzz_replay_main OBJECT ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+target_compile_options(kelo_fuzz_replay_main PRIVATE ${KELO_WARNINGS})
+
 function(kelo_fuzz_area)
   file(GLOB targets CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_*.cpp)
   foreach(t ${targets})
     get_filename_component(name ${t} NAME_WE)
     string(REGEX REPLACE "^fuzz_" "" corpus ${name})
-    add_executable(replay_${name} ${t} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    add_executable(replay_${name} ${t} $<TARGET_OBJECTS:kelo_fuzz_replay_main>)
     target_compile_options(replay_${name} PRIVATE ${KELO_WARNINGS})
     target_include_directories(replay_${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(replay_${name} PRIVATE kelo_internal ${ARGN})
@@ -24,6 +28,7 @@ function(kelo_fuzz_area)
       target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     endif()
   endforeach()
+  kelo_set_directory_costs()
 endfunction()
 
 # Seeds a writer of ours makes at test time: the area's seed_main.cpp, linked with the libraries

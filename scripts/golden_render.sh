@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Renders every case of tests/golden/cases.txt into OUT_DIR/<name>.png.
-#   scripts/golden_render.sh KELO_RENDER KELO_PACK PHOTO OUT_DIR [compat|core]
+# Renders every case of tests/golden/cases.txt (or only the case CASE) into OUT_DIR/<name>.png.
+#   scripts/golden_render.sh KELO_RENDER KELO_PACK PHOTO OUT_DIR [compat|core] [CASE]
 # The input is the photograph's top 512 x 288 band at 640 x 360, as the cases' regions expect.
 # Parameters of a case are the item's, except these, which say how to render it:
 #   frames=N        N frames in place of 2
@@ -9,12 +9,13 @@
 #   bundles=A,B,..  bundles of the item's example bound into the controller's scene; the item and
 #                   its bundles are packed by scripts/pack_bundles.sh (the example's make_files.py)
 set -euo pipefail
-render=$1 pack=$2 photo=$3 out=$4 gl=${5:-compat}
+render=$1 pack=$2 photo=$3 out=$4 gl=${5:-compat} only=${6:-}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$out"
 convert "$photo" -crop 512x288+0+0 +repage -resize 640x360 "PNG24:$out/input.png"
 while read -r name item region least params; do
   [ -z "$name" ] || [ "${name:0:1}" = "#" ] && continue
+  [ -z "$only" ] || [ "$name" = "$only" ] || continue
   args=() bundles=() frames=2 scenario=astronaut_face
   for p in $params; do
     case "$p" in

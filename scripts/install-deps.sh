@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config python3
+  build-essential cmake ninja-build ccache lld pkg-config python3
   duktape-dev libspdlog-dev libfmt-dev nlohmann-json3-dev rapidjson-dev libjsoncpp-dev
   libglm-dev libeigen3-dev robin-map-dev libstb-dev libwebp-dev webp libsodium-dev
   libbullet-dev libastcenc-dev libqhull-dev
