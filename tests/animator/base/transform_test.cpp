@@ -193,7 +193,7 @@ TEST(AnimatorTransform, RotationBlendIsWithinRoundingOfSlerp) {
 TEST(AnimatorTransform, ManyRotationBlendsAtOnceMatchOneAtATime) {
   std::mt19937 rng(2);
   std::normal_distribution<float> normal;
-  const size_t n = 203;  // a tail past the last group of four
+  const size_t n = 205;  // groups of eight, then one of four and one alone
   std::vector<glm::quat> a(n), b(n);
   for (size_t i = 0; i < n; ++i) {
     a[i] = glm::normalize(glm::quat(normal(rng), normal(rng), normal(rng), normal(rng)));
