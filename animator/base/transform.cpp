@@ -187,7 +187,7 @@ struct SlerpGroup {
   bool allWhole;
   int most;
 
-  SlerpGroup(glm::quat const* from, glm::quat const* to, float t, glm::quat* into) : a(from), b(to), out(into) {
+  [[gnu::always_inline]] SlerpGroup(glm::quat const* from, glm::quat const* to, float t, glm::quat* into) : a(from), b(to), out(into) {
     using namespace slerp_series;
     a0 = _mm_loadu_ps(&a[0].x), a1 = _mm_loadu_ps(&a[1].x), a2 = _mm_loadu_ps(&a[2].x), a3 = _mm_loadu_ps(&a[3].x);
     b0 = _mm_loadu_ps(&b[0].x), b1 = _mm_loadu_ps(&b[1].x), b2 = _mm_loadu_ps(&b[2].x), b3 = _mm_loadu_ps(&b[3].x);
@@ -217,7 +217,7 @@ struct SlerpGroup {
   }
 
   // Term i of both series, in every lane that has it.
-  void Step(size_t i) {
+  [[gnu::always_inline]] void Step(size_t i) {
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 active = _mm_cmpge_ps(terms, Load(kI4[i]));
     const __m128 u = Load(kU4[i]), v = Load(kV4[i]);
@@ -227,7 +227,7 @@ struct SlerpGroup {
     pa = _mm_add_ps(one, _mm_mul_ps(ga, pa));
   }
 
-  void Finish(float t) {
+  [[gnu::always_inline]] void Finish(float t) {
     const __m128 signBit = _mm_set1_ps(-0.0f);
     __m128 wa = _mm_mul_ps(r, pa), wb = _mm_mul_ps(s, pb);
     if (!allWhole) {
