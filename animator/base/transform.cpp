@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <iterator>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace animator {
@@ -296,7 +300,23 @@ void slerp_shortest(glm::quat const* a, glm::quat const* b, float t, glm::quat* 
   for (; i < n; ++i) out[i] = slerp_shortest(a[i], b[i], t);
 }
 
-void lerp_floats(float const* a, float const* b, float t, float* out, size_t n) {
+namespace {
+
+#if defined(__x86_64__)
+// Eight floats a step, each with the arithmetic of the four-wide step.
+__attribute__((target("avx"))) void LerpFloats(float const* a, float const* b, float t, float* out, size_t n) {
+  size_t i = 0;
+  const float u = 1.0f - t;
+  const __m256 vt = _mm256_set1_ps(t), vu = _mm256_set1_ps(u);
+  for (; i + 8 <= n; i += 8)
+    _mm256_storeu_ps(out + i,
+                     _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(b + i), vt), _mm256_mul_ps(_mm256_loadu_ps(a + i), vu)));
+  for (; i < n; ++i) out[i] = b[i] * t + a[i] * u;
+}
+
+__attribute__((target("default")))
+#endif
+void LerpFloats(float const* a, float const* b, float t, float* out, size_t n) {
   size_t i = 0;
   const float u = 1.0f - t;
 #if defined(__SSE2__)
@@ -306,6 +326,10 @@ void lerp_floats(float const* a, float const* b, float t, float* out, size_t n) 
 #endif
   for (; i < n; ++i) out[i] = b[i] * t + a[i] * u;
 }
+
+}  // namespace
+
+void lerp_floats(float const* a, float const* b, float t, float* out, size_t n) { LerpFloats(a, b, t, out, n); }
 
 glm::mat4 lerp_decomposed(glm::mat4 const& a, glm::mat4 const& b, float t) {
   glm::vec3 ta, sa, tb, sb;
