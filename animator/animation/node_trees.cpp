@@ -241,7 +241,8 @@ void NodeTrees::SetInvBindMat_ByName(std::string const& name, glm::mat4 const& m
 
 void NodeTrees::ResetLocalMat() {
   root->SetLocalMat(root->localMat_origin);
-  ResetLocalMat(nodes);
+  UpdatePassOrder();  // its flat list of every bone, rather than a walk of the map's buckets
+  for (auto const& node : every_) node->SetLocalMat(node->localMat_origin);
 }
 
 void NodeTrees::ResetLocalMat(NodeMap& map) {
