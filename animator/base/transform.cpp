@@ -278,7 +278,11 @@ void SlerpFour(glm::quat const* a, glm::quat const* b, float t, glm::quat* out) 
 // writes.
 void SlerpEight(glm::quat const* a, glm::quat const* b, float t, glm::quat* out) {
   SlerpGroup low(a, b, t, out), high(a + 4, b + 4, t, out + 4);
-  for (int i = std::max(low.most, high.most); i >= 1; --i) {
+  // The group with more terms takes its first ones alone, so neither runs a step it lacks.
+  int i = std::max(low.most, high.most);
+  for (; i > low.most; --i) high.Step(static_cast<size_t>(i));
+  for (; i > high.most; --i) low.Step(static_cast<size_t>(i));
+  for (; i >= 1; --i) {
     low.Step(static_cast<size_t>(i));
     high.Step(static_cast<size_t>(i));
   }
