@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "animator/base/product_runs.h"
 #include "animator/base/transform.h"
 #include "utils/log.h"
 
@@ -32,12 +33,16 @@ void NodeTrees::Changed() {
   generation_ = NextGeneration();
   reachable_.clear();
   every_.clear();
+  globalProducts_.clear();
+  deltaProducts_.clear();
 }
 
 void NodeTrees::UpdatePassOrder() {
-  if (orderGeneration_ == generation_ && orderSize_ == nodes.size()) return;
+  if (orderGeneration_ == generation_ && orderSize_ == nodes.size() && orderRoot_ == root) return;
   reachable_.clear();
   every_.clear();
+  globalProducts_.clear();
+  deltaProducts_.clear();
   every_.reserve(nodes.size());
   for (auto& [name, node] : nodes) every_.push_back(node);
   // Depth first from the root over the children lists, each bone at most once.
@@ -51,8 +56,16 @@ void NodeTrees::UpdatePassOrder() {
   };
   addChildren(*root, -1);
   for (size_t i = 0; i < reachable_.size(); ++i) addChildren(*reachable_[i].node, static_cast<int32_t>(i));
+  globalProducts_.reserve(reachable_.size());
+  for (Step const& step : reachable_) {
+    Node const& parent = step.parent < 0 ? *root : *reachable_[size_t(step.parent)].node;
+    globalProducts_.push_back({&parent.globalMat, &step.node->localMat, &step.node->globalMat});
+  }
+  deltaProducts_.reserve(every_.size());
+  for (auto const& node : every_) deltaProducts_.push_back({&node->globalMat, &node->invBindMat, &node->deltaMat});
   orderGeneration_ = generation_;
   orderSize_ = nodes.size();
+  orderRoot_ = root;
 }
 
 void NodeTrees::ReMapNodeTrees() { ReMapNodeTrees(nodes, root); }
@@ -77,12 +90,9 @@ void NodeTrees::ReMapNodeTrees(NodeMap& map, std::shared_ptr<Node> const& top) {
 void NodeTrees::LocalMatToGlobalMat() {
   UpdatePassOrder();
   root->SetGlobalMat(multiply(glm::mat4(1.0f), root->GetLocalMat()));
-  for (Step const& step : reachable_) {
-    Node& node = *step.node;
-    const glm::mat4& parent = step.parent < 0 ? root->globalMat : reachable_[size_t(step.parent)].node->globalMat;
-    multiply(parent, node.GetLocalMat(), node.globalMat);
-    node.globalSync = kSyncMatrix;
-  }
+  for (Step const& step : reachable_) step.node->GetLocalMat();  // stale locals composed first
+  multiply_each(globalProducts_.data(), globalProducts_.size());
+  for (Step const& step : reachable_) step.node->globalSync = kSyncMatrix;
 }
 
 void NodeTrees::LocalMatToGlobalMat(NodeMap& map, std::shared_ptr<Node> const& top) {
@@ -138,7 +148,8 @@ void NodeTrees::GlobalMatToLocalMat(glm::mat4 const& parentInverse, NodeMap& map
 
 void NodeTrees::GlobalMatToDeltaMat() {
   UpdatePassOrder();
-  for (auto const& node : every_) multiply(node->GetGlobalMat(), node->invBindMat, node->deltaMat);
+  for (auto const& node : every_) node->GetGlobalMat();  // stale globals composed first
+  multiply_each(deltaProducts_.data(), deltaProducts_.size());
 }
 
 void NodeTrees::GlobalMatToDeltaMat(NodeMap& map) {
@@ -230,7 +241,8 @@ void NodeTrees::SetInvBindMat_ByName(std::string const& name, glm::mat4 const& m
 
 void NodeTrees::ResetLocalMat() {
   root->SetLocalMat(root->localMat_origin);
-  ResetLocalMat(nodes);
+  UpdatePassOrder();  // its flat list of every bone, rather than a walk of the map's buckets
+  for (auto const& node : every_) node->SetLocalMat(node->localMat_origin);
 }
 
 void NodeTrees::ResetLocalMat(NodeMap& map) {

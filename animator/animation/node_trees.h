@@ -32,6 +32,7 @@
 #include "animator/animation/named_bone_binding.h"
 #include "animator/animation/node.h"
 #include "animator/base/base.h"
+#include "animator/base/product_runs.h"
 #include "animator/base/mask.h"
 
 namespace animator {
@@ -208,8 +209,12 @@ class NodeTrees : public Base {
   };
   std::vector<Step> reachable_;
   std::vector<std::shared_ptr<Node>> every_;
+  // The two passes' products over those bones, in the same orders.
+  std::vector<MatrixProduct> globalProducts_;
+  std::vector<MatrixProduct> deltaProducts_;
   uint64_t orderGeneration_ = 0;
   size_t orderSize_ = 0;
+  std::shared_ptr<Node> orderRoot_;
 };
 
 }  // namespace animator

@@ -4,6 +4,7 @@
 // Bones come from the pair's binding, so a frame looks no bone up by name.
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "animator/animation/pair.h"
 #include "animator/animation_math/animation_clip.h"
@@ -166,10 +167,15 @@ void AdditiveRun(Node* const* bones, const glm::vec3* t, const glm::quat* turns,
       StoreLanes(lt, tt);
       StoreLanes(lr, tr);
       StoreLanes(ls, ts);
-      for (int i = 0; i < 4; ++i)
-        if (taken & (1 << i))
-          four[i]->SetLocalTRS({tt[i][0], tt[i][1], tt[i][2]}, glm::quat(tr[i][3], tr[i][0], tr[i][1], tr[i][2]),
-                               {ts[i][0], ts[i][1], ts[i][2]});
+      // A lane holds x, y, z (and w) in the order the node's vectors and rotation keep them.
+      for (int i = 0; i < 4; ++i) {
+        if (!(taken & (1 << i))) continue;
+        Node& node = *four[i];
+        std::memcpy(&node.localTranslate, tt[i], sizeof node.localTranslate);
+        std::memcpy(&node.localRotate, tr[i], sizeof node.localRotate);
+        std::memcpy(&node.localScale, ts[i], sizeof node.localScale);
+        node.localSync = kSyncCopy;
+      }
     }
     for (int refused = ~taken & 0xF; refused; refused &= refused - 1)
       one(k + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(refused))));

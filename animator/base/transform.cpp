@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <iterator>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace animator {
@@ -174,78 +178,116 @@ float MostOf(__m128 v) {
 
 // Four rotations of slerp_shortest with t in [0, 1]: slerp_series::Weights lane by lane (the
 // lanes of the linear case take 1 - t and t), then the weighted sums. A lane that needs fewer
-// terms than another has a zero term until its own begin, which leaves its sum at exactly 1.
-void SlerpFour(glm::quat const* a, glm::quat const* b, float t, glm::quat* out) {
-  using namespace slerp_series;
-  const __m128 a0 = _mm_loadu_ps(&a[0].x), a1 = _mm_loadu_ps(&a[1].x), a2 = _mm_loadu_ps(&a[2].x),
-               a3 = _mm_loadu_ps(&a[3].x);
-  const __m128 b0 = _mm_loadu_ps(&b[0].x), b1 = _mm_loadu_ps(&b[1].x), b2 = _mm_loadu_ps(&b[2].x),
-               b3 = _mm_loadu_ps(&b[3].x);
-  __m128 ax = a0, ay = a1, az = a2, aw = a3, bx = b0, by = b1, bz = b2, bw = b3;
-  _MM_TRANSPOSE4_PS(ax, ay, az, aw);
-  _MM_TRANSPOSE4_PS(bx, by, bz, bw);
-  __m128 c = _mm_add_ps(_mm_add_ps(_mm_mul_ps(aw, bw), _mm_mul_ps(ax, bx)),
-                        _mm_add_ps(_mm_mul_ps(ay, by), _mm_mul_ps(az, bz)));
-  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), signBit = _mm_set1_ps(-0.0f);
-  const __m128 flip = _mm_cmplt_ps(c, zero);
-  c = _mm_xor_ps(c, _mm_and_ps(flip, signBit));
-  const __m128 linear = _mm_cmpgt_ps(c, _mm_set1_ps(kLinearAbove));
-  const __m128 whole = _mm_cmpge_ps(c, _mm_set1_ps(kWholeArcMinCos));
-  const bool allWhole = _mm_movemask_ps(whole) == 0xF;
+// terms than another has a zero term until its own begin, which leaves its sum at exactly 1, so
+// any number of terms past a lane's own gives its result unchanged: two groups share one loop,
+// whose steps wait on their own products, each hiding the other's.
+struct SlerpGroup {
+  glm::quat const* a;
+  glm::quat const* b;
+  glm::quat* out;
+  __m128 a0, a1, a2, a3, b0, b1, b2, b3;
+  __m128 c, flip, linear, whole, half, s, r, terms, cm1, s2, r2;
+  __m128 pa, pb;
+  bool allWhole;
+  int most;
 
-  __m128 x = c, half = zero, s = _mm_set1_ps(t);
-  if (!allWhole) {
-    x = Select(whole, c, _mm_sqrt_ps(_mm_mul_ps(_mm_add_ps(one, c), _mm_set1_ps(0.5f))));
-    half = _mm_div_ps(_mm_set1_ps(0.5f), x);
-    s = Select(whole, s, _mm_set1_ps(t <= 0.5f ? 2.0f * t : 2.0f * t - 1.0f));
+  [[gnu::always_inline]] SlerpGroup(glm::quat const* from, glm::quat const* to, float t, glm::quat* into) : a(from), b(to), out(into) {
+    using namespace slerp_series;
+    a0 = _mm_loadu_ps(&a[0].x), a1 = _mm_loadu_ps(&a[1].x), a2 = _mm_loadu_ps(&a[2].x), a3 = _mm_loadu_ps(&a[3].x);
+    b0 = _mm_loadu_ps(&b[0].x), b1 = _mm_loadu_ps(&b[1].x), b2 = _mm_loadu_ps(&b[2].x), b3 = _mm_loadu_ps(&b[3].x);
+    __m128 ax = a0, ay = a1, az = a2, aw = a3, bx = b0, by = b1, bz = b2, bw = b3;
+    _MM_TRANSPOSE4_PS(ax, ay, az, aw);
+    _MM_TRANSPOSE4_PS(bx, by, bz, bw);
+    c = _mm_add_ps(_mm_add_ps(_mm_mul_ps(aw, bw), _mm_mul_ps(ax, bx)), _mm_add_ps(_mm_mul_ps(ay, by), _mm_mul_ps(az, bz)));
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), signBit = _mm_set1_ps(-0.0f);
+    flip = _mm_cmplt_ps(c, zero);
+    c = _mm_xor_ps(c, _mm_and_ps(flip, signBit));
+    linear = _mm_cmpgt_ps(c, _mm_set1_ps(kLinearAbove));
+    whole = _mm_cmpge_ps(c, _mm_set1_ps(kWholeArcMinCos));
+    allWhole = _mm_movemask_ps(whole) == 0xF;
+    __m128 x = c;
+    half = zero;
+    s = _mm_set1_ps(t);
+    if (!allWhole) {
+      x = Select(whole, c, _mm_sqrt_ps(_mm_mul_ps(_mm_add_ps(one, c), _mm_set1_ps(0.5f))));
+      half = _mm_div_ps(_mm_set1_ps(0.5f), x);
+      s = Select(whole, s, _mm_set1_ps(t <= 0.5f ? 2.0f * t : 2.0f * t - 1.0f));
+    }
+    r = _mm_sub_ps(one, s);
+    terms = _mm_andnot_ps(linear, TermsOf(x));  // the linear lanes need none
+    most = static_cast<int>(MostOf(terms));
+    cm1 = _mm_sub_ps(x, one), s2 = _mm_mul_ps(s, s), r2 = _mm_mul_ps(r, r);
+    pa = pb = one;
   }
-  const __m128 r = _mm_sub_ps(one, s);
-  const __m128 terms = _mm_andnot_ps(linear, TermsOf(x));  // the linear lanes need none
-  const int most = static_cast<int>(MostOf(terms));
 
-  const __m128 cm1 = _mm_sub_ps(x, one), s2 = _mm_mul_ps(s, s), r2 = _mm_mul_ps(r, r);
-  __m128 pb = one, pa = one;
-  for (int i = most; i >= 1; --i) {
-    const size_t k = static_cast<size_t>(i);
-    const __m128 active = _mm_cmpge_ps(terms, Load(kI4[k]));
-    const __m128 u = Load(kU4[k]), v = Load(kV4[k]);
+  // Term i of both series, in every lane that has it.
+  [[gnu::always_inline]] void Step(size_t i) {
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 active = _mm_cmpge_ps(terms, Load(kI4[i]));
+    const __m128 u = Load(kU4[i]), v = Load(kV4[i]);
     const __m128 gb = _mm_and_ps(active, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(u, s2), v), cm1));
     const __m128 ga = _mm_and_ps(active, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(u, r2), v), cm1));
     pb = _mm_add_ps(one, _mm_mul_ps(gb, pb));
     pa = _mm_add_ps(one, _mm_mul_ps(ga, pa));
   }
-  __m128 wa = _mm_mul_ps(r, pa), wb = _mm_mul_ps(s, pb);
-  if (!allWhole) {
-    __m128 ha, hb;
-    if (t <= 0.5f) {
-      ha = _mm_add_ps(wa, _mm_mul_ps(wb, half));
-      hb = _mm_mul_ps(wb, half);
-    } else {
-      ha = _mm_mul_ps(wa, half);
-      hb = _mm_add_ps(_mm_mul_ps(wa, half), wb);
+
+  [[gnu::always_inline]] void Finish(float t) {
+    const __m128 signBit = _mm_set1_ps(-0.0f);
+    __m128 wa = _mm_mul_ps(r, pa), wb = _mm_mul_ps(s, pb);
+    if (!allWhole) {
+      __m128 ha, hb;
+      if (t <= 0.5f) {
+        ha = _mm_add_ps(wa, _mm_mul_ps(wb, half));
+        hb = _mm_mul_ps(wb, half);
+      } else {
+        ha = _mm_mul_ps(wa, half);
+        hb = _mm_add_ps(_mm_mul_ps(wa, half), wb);
+      }
+      wa = Select(whole, wa, ha);
+      wb = Select(whole, wb, hb);
     }
-    wa = Select(whole, wa, ha);
-    wb = Select(whole, wb, hb);
+    if (_mm_movemask_ps(linear) != 0) {
+      wa = Select(linear, _mm_set1_ps(1.0f - t), wa);
+      wb = Select(linear, _mm_set1_ps(t), wb);
+    }
+    wb = _mm_xor_ps(wb, _mm_and_ps(flip, signBit));
+    // A NaN cosine: the lane is glm's to answer, as in the single form (before out, which may be
+    // a or b, is written).
+    const int unanswered = _mm_movemask_ps(_mm_cmpunord_ps(c, c));
+    glm::quat answers[4];
+    if (unanswered != 0)
+      for (int k = 0; k < 4; ++k)
+        if (unanswered & (1 << k)) answers[k] = slerp_trigonometric(a[k], b[k], t);
+    Combine<0>(wa, wb, a0, b0, out);
+    Combine<1>(wa, wb, a1, b1, out + 1);
+    Combine<2>(wa, wb, a2, b2, out + 2);
+    Combine<3>(wa, wb, a3, b3, out + 3);
+    if (unanswered != 0)
+      for (int k = 0; k < 4; ++k)
+        if (unanswered & (1 << k)) out[k] = answers[k];
   }
-  if (_mm_movemask_ps(linear) != 0) {
-    wa = Select(linear, _mm_set1_ps(1.0f - t), wa);
-    wb = Select(linear, _mm_set1_ps(t), wb);
+};
+
+void SlerpFour(glm::quat const* a, glm::quat const* b, float t, glm::quat* out) {
+  SlerpGroup g(a, b, t, out);
+  for (int i = g.most; i >= 1; --i) g.Step(static_cast<size_t>(i));
+  g.Finish(t);
+}
+
+// Eight rotations as two groups of four; out may be a or b, so both groups read before either
+// writes.
+void SlerpEight(glm::quat const* a, glm::quat const* b, float t, glm::quat* out) {
+  SlerpGroup low(a, b, t, out), high(a + 4, b + 4, t, out + 4);
+  // The group with more terms takes its first ones alone, so neither runs a step it lacks.
+  int i = std::max(low.most, high.most);
+  for (; i > low.most; --i) high.Step(static_cast<size_t>(i));
+  for (; i > high.most; --i) low.Step(static_cast<size_t>(i));
+  for (; i >= 1; --i) {
+    low.Step(static_cast<size_t>(i));
+    high.Step(static_cast<size_t>(i));
   }
-  wb = _mm_xor_ps(wb, _mm_and_ps(flip, signBit));
-  // A NaN cosine: the lane is glm's to answer, as in the single form (before out, which may be
-  // a or b, is written).
-  const int unanswered = _mm_movemask_ps(_mm_cmpunord_ps(c, c));
-  glm::quat answers[4];
-  if (unanswered != 0)
-    for (int k = 0; k < 4; ++k)
-      if (unanswered & (1 << k)) answers[k] = slerp_trigonometric(a[k], b[k], t);
-  Combine<0>(wa, wb, a0, b0, out);
-  Combine<1>(wa, wb, a1, b1, out + 1);
-  Combine<2>(wa, wb, a2, b2, out + 2);
-  Combine<3>(wa, wb, a3, b3, out + 3);
-  if (unanswered != 0)
-    for (int k = 0; k < 4; ++k)
-      if (unanswered & (1 << k)) out[k] = answers[k];
+  low.Finish(t);
+  high.Finish(t);
 }
 
 }  // namespace
@@ -254,13 +296,31 @@ void SlerpFour(glm::quat const* a, glm::quat const* b, float t, glm::quat* out) 
 void slerp_shortest(glm::quat const* a, glm::quat const* b, float t, glm::quat* out, size_t n) {
   size_t i = 0;
 #if defined(__SSE2__)
-  if (t >= 0.0f && t <= 1.0f)
+  if (t >= 0.0f && t <= 1.0f) {
+    for (; i + 8 <= n; i += 8) SlerpEight(a + i, b + i, t, out + i);
     for (; i + 4 <= n; i += 4) SlerpFour(a + i, b + i, t, out + i);
+  }
 #endif
   for (; i < n; ++i) out[i] = slerp_shortest(a[i], b[i], t);
 }
 
-void lerp_floats(float const* a, float const* b, float t, float* out, size_t n) {
+namespace {
+
+#if defined(__x86_64__)
+// Eight floats a step, each with the arithmetic of the four-wide step.
+__attribute__((target("avx"))) void LerpFloats(float const* a, float const* b, float t, float* out, size_t n) {
+  size_t i = 0;
+  const float u = 1.0f - t;
+  const __m256 vt = _mm256_set1_ps(t), vu = _mm256_set1_ps(u);
+  for (; i + 8 <= n; i += 8)
+    _mm256_storeu_ps(out + i,
+                     _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(b + i), vt), _mm256_mul_ps(_mm256_loadu_ps(a + i), vu)));
+  for (; i < n; ++i) out[i] = b[i] * t + a[i] * u;
+}
+
+__attribute__((target("default")))
+#endif
+void LerpFloats(float const* a, float const* b, float t, float* out, size_t n) {
   size_t i = 0;
   const float u = 1.0f - t;
 #if defined(__SSE2__)
@@ -270,6 +330,10 @@ void lerp_floats(float const* a, float const* b, float t, float* out, size_t n) 
 #endif
   for (; i < n; ++i) out[i] = b[i] * t + a[i] * u;
 }
+
+}  // namespace
+
+void lerp_floats(float const* a, float const* b, float t, float* out, size_t n) { LerpFloats(a, b, t, out, n); }
 
 glm::mat4 lerp_decomposed(glm::mat4 const& a, glm::mat4 const& b, float t) {
   glm::vec3 ta, sa, tb, sb;

@@ -193,7 +193,7 @@ TEST(AnimatorTransform, RotationBlendIsWithinRoundingOfSlerp) {
 TEST(AnimatorTransform, ManyRotationBlendsAtOnceMatchOneAtATime) {
   std::mt19937 rng(2);
   std::normal_distribution<float> normal;
-  const size_t n = 203;  // a tail past the last group of four
+  const size_t n = 205;  // groups of eight, then one of four and one alone
   std::vector<glm::quat> a(n), b(n);
   for (size_t i = 0; i < n; ++i) {
     a[i] = glm::normalize(glm::quat(normal(rng), normal(rng), normal(rng), normal(rng)));
@@ -209,6 +209,27 @@ TEST(AnimatorTransform, ManyRotationBlendsAtOnceMatchOneAtATime) {
     animator::slerp_shortest(inPlace.data(), b.data(), t, inPlace.data(), n);
     for (size_t i = 0; i < n; ++i) {
       const glm::quat one = animator::slerp_shortest(a[i], b[i], t);
+      EXPECT_EQ(std::memcmp(&out[i], &one, sizeof one), 0) << "t " << t << " at " << i;
+      EXPECT_EQ(std::memcmp(&inPlace[i], &one, sizeof one), 0) << "t " << t << " at " << i;
+    }
+  }
+}
+
+// Whichever width the processor runs, each float is the vector blend's own b t + a (1 - t), over
+// whole steps and a tail, and into a.
+TEST(AnimatorTransform, ManyFloatBlendsAtOnceMatchOneAtATime) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> any(-10.0f, 10.0f);
+  const size_t n = 23;
+  std::vector<float> a(n), b(n);
+  for (size_t i = 0; i < n; ++i) a[i] = any(rng), b[i] = any(rng);
+  for (float t : {0.0f, 0.3f, 1.0f, 1.7f}) {
+    std::vector<float> out(n), inPlace = a;
+    animator::lerp_floats(a.data(), b.data(), t, out.data(), n);
+    animator::lerp_floats(inPlace.data(), b.data(), t, inPlace.data(), n);
+    for (size_t i = 0; i < n; ++i) {
+      volatile float bt = b[i] * t, au = a[i] * (1.0f - t);  // two roundings, then the sum
+      const float one = bt + au;
       EXPECT_EQ(std::memcmp(&out[i], &one, sizeof one), 0) << "t " << t << " at " << i;
       EXPECT_EQ(std::memcmp(&inPlace[i], &one, sizeof one), 0) << "t " << t << " at " << i;
     }
