@@ -6,6 +6,7 @@
 #   frames=N        N frames in place of 2
 #   scenario=NAME   examples/scenarios/NAME.json in place of the photograph's face
 #   path=P          kelo-render's frame path (item, full, ...)
+#   bloom=T:I       the bundles' scene blooms with threshold T and intensity I
 #   bundles=A,B,..  bundles of the item's example bound into the controller's scene; the item and
 #                   its bundles are packed by scripts/pack_bundles.sh (the example's make_files.py)
 set -euo pipefail
@@ -21,6 +22,7 @@ while read -r name item region least params; do
       frames=*) frames=${p#frames=} ;;
       scenario=*) scenario=${p#scenario=} ;;
       path=*) args+=(--path "${p#path=}") ;;
+      bloom=*) args+=(--bloom "${p#bloom=}") ;;
       bundles=*) IFS=, read -r -a bundles <<<"${p#bundles=}" ;;
       *) args+=(--param "$p") ;;
     esac
