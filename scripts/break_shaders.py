@@ -82,7 +82,8 @@ def input_read(text, start, end):
     """The entry's input: the texture of the first read whose coordinate works from a varying, at
     that varying; else the first texture at the first varying the entry names."""
     declared = re.findall(r"(?:varying|\bin)\s+vec2\s+(\w+)", text)
-    varying = lambda name: name in declared or name in VARYINGS
+    # The library's own names only where the shader declares none: a local may reuse one.
+    varying = lambda name: name in (declared or VARYINGS)
     found = reads(text, start, end)
     for sampler, coordinate in found:
         for name in re.findall(r"[A-Za-z_]\w*", coordinate):
