@@ -12,7 +12,12 @@ status=0
 while read -r name item region least params; do
   [ -z "$name" ] || [ "${name:0:1}" = "#" ] && continue
   args=()
-  for p in $params; do args+=(--param "$p"); done
+  for p in $params; do
+    case "$p" in
+      *=*[!0-9.eE+-]*) args+=(--text "$p") ;;
+      *) args+=(--param "$p") ;;
+    esac
+  done
   "$render" --input "$dir/input.png" --output "$dir/$name.png" --frames 2 --gl 2.1 \
     --scenario "$root/examples/scenarios/astronaut_face.json" ${args[@]+"${args[@]}"} "$dir/beauty.zip" \
     >"$dir/$name.log" 2>&1 || { echo "rendering $name on 2.1 failed:"; tail -5 "$dir/$name.log"; status=1; continue; }
