@@ -7,7 +7,8 @@ post-processing program the first texture it reads, where it reads it, and a mes
 its positions untransformed), and every golden case of that example is rendered from the copy by
 scripts/golden_render.sh and checked as tests/golden/ checks it (cases.txt and contained.txt).
 Prints one row per shader with the cases that then fail, a summary per example, and exits 1 when
-some shader that could be broken fails no case.
+some shader that could be broken fails no case. A shader the library picks by a limit of the GL
+alone (GL_ONLY) is not broken: its row says why no case can draw it.
   scripts/break_shaders.py KELO_RENDER KELO_PACK KELO_GOLDEN PHOTO [--jobs N] [SHADER...]
 A SHADER is a file name (f1.glsl), a path under its example (controller/complete_shader/x.glsl)
 or an inline shader (invert/script.js#1); with none, every shader is broken. Run it through
@@ -41,6 +42,13 @@ EXAMPLES = (
     ("avatar", ("controller/complete_shader/*.glsl",), ()),
     ("avatar_behaviour", ("controller/complete_shader/*.glsl",), ()),
 )
+
+# Shaders that the library picks by a limit of the GL alone, which no parameter or scenario sets:
+# not broken, and named in their rows with the reason.
+GL_ONLY = {
+    ("beauty", "surfaceblur.low.fs.glsl"): "drawn where the GL has fewer than 30 varying vectors; "
+                                           "llvmpipe has 32 on its 2.1, 3.3 compatibility and core contexts",
+}
 
 VARYINGS = ("st", "stf", "texc", "vUV", "uv", "st1", "st2", "maskCoordOut", "v_uv")
 READ = re.compile(r"\btexture(?:2D)?\s*\(")
@@ -278,6 +286,8 @@ def largest_change(golden, pictures, reference, lines):
 
 def break_one(tools, photo, references, example, shader):
     name, file, text, splice = shader
+    if (example, name) in GL_ONLY:
+        return example, name, "selected by the GL only: " + GL_ONLY[(example, name)], None, 0
     lines = example_cases(example)
     new, form = broken(text)
     if new is None:
@@ -335,20 +345,20 @@ def main():
     print("|---|---|---|---|")
     summary = {}
     for example, name, form, failed, change in results:
-        row = summary.setdefault(example, [0, 0, 0, 0])
+        row = summary.setdefault(example, [0, 0, 0, 0, 0])
         row[0] += 1
         if failed is None:
-            row[3] += 1
+            row[4 if (example, name) in GL_ONLY else 3] += 1
             print("| %s | %s | (%s) | - |" % (example, name, form))
             continue
         said, seen = verdict(failed, change)
         row[1 if seen else 2] += 1
         print("| %s | %s | %s | %s |" % (example, name, form or "-", said))
     print()
-    print("| example | shaders | seen | not seen | nothing to break |")
-    print("|---|---|---|---|---|")
-    for example, (count, seen, unseen, left) in summary.items():
-        print("| %s | %d | %d | %d | %d |" % (example, count, seen, unseen, left))
+    print("| example | shaders | seen | not seen | nothing to break | selected by the GL only |")
+    print("|---|---|---|---|---|---|")
+    for example, (count, seen, unseen, left, gl_only) in summary.items():
+        print("| %s | %d | %d | %d | %d | %d |" % (example, count, seen, unseen, left, gl_only))
     unseen = sum(r[2] for r in summary.values())
     print("%d shaders broken, %d seen by no case" % (sum(r[1] + r[2] for r in summary.values()), unseen))
     return 1 if unseen else 0
