@@ -335,8 +335,9 @@ TYPED_TEST(FrameFinish, TheShadowViewNeedsBothSwitches) {
 }
 
 // The example's view reads the map's depth itself: a map cleared to depth 0.25 (no light here
-// casts a shadow, so no pass clears it again) shows grey 64, not the black a comparing depth
-// texture gives a plain sampler, and the map compares again for the next frame's shadows.
+// casts a shadow, so no pass clears it again) shows grey 191 (nearer is brighter), not the white
+// a comparing depth texture read by a plain sampler gives it, and the map compares again for the
+// next frame's shadows.
 TYPED_TEST(FrameFinish, TheExampleShadowViewShowsTheMapsDepth) {
   ASSERT_TRUE(UseExampleFinishShaders(*this->Manager().m_global_params));
   constexpr int kMapSize = 16;
@@ -355,7 +356,7 @@ TYPED_TEST(FrameFinish, TheExampleShadowViewShowsTheMapsDepth) {
   this->Scene()->shadow_map_size = kMapSize;
   EXPECT_TRUE(this->Manager().Render());
   EXPECT_EQ(GLErrorNow(), 0u);
-  EXPECT_TRUE(ColorNear(this->PixelOf(*frame, kOtherX, kY), {64, 64, 64, 255}));
+  EXPECT_TRUE(ColorNear(this->PixelOf(*frame, kOtherX, kY), {191, 191, 191, 255}));
   GLint mode = 0;
   glBindTexture(GL_TEXTURE_2D, map->getTexDepth());
   glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, &mode);
