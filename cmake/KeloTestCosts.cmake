@@ -6,6 +6,7 @@
 #   or a test program whose every test gets the cost.
 function(kelo_test_cost out name)
   set(costs
+    break_shaders_sample 40
     kelo_render_beauty_gl21 8.1
     face_effects_orientation_gl_test 7.5
     example_hosts 5.5

@@ -351,11 +351,12 @@ def face_mask_json(std, forehead):
 # The feature warps' displacement templates: red and green carry the push across and along the
 # feature, a smooth bump in the middle; face_warp.json lays the mask mesh on them. No push is
 # 127/255, the colour the masks are cleared to where the mesh does not reach, so the frame
-# outside the mesh stays where it is.
+# outside the mesh stays where it is. The eye and mouth templates push away from the middle, so
+# the feature grows (or, at a negative intensity, shrinks), and reach no push inside the mesh's
+# ring (0.35 from the middle), so the face does not tear at its edge; the others push one way.
 WARP_NEUTRAL = 127.0 / 255.0
+RADIAL_TEMPLATES = {"mouth_template_gs.png": 0.9, "eye_template.png": 0.9}
 WARP_TEMPLATES = {
-    "mouth_template_gs.png": (0.5, 0.5, 0.9),
-    "eye_template.png": (0.5, 0.5, 0.9),
     "meimao_space.png": (0.9, 0.5, 0.7),
     "meimao_space_fu.png": (0.1, 0.5, 0.7),
     "meimao_hight.png": (0.5, 0.9, 0.7),
@@ -374,6 +375,13 @@ def warp_templates():
         def pixel(x, y, r=r, g=g, strength=strength):
             w = ellipse_weight((x + 0.5) / 64, (y + 0.5) / 64, (0.5, 0.5), 0.3, 0.3) * strength
             return (WARP_NEUTRAL + (r - 0.5) * w, WARP_NEUTRAL + (g - 0.5) * w, w, 1.0)
+
+        write_png(rel(name), 64, 64, pixel)
+    for name, strength in RADIAL_TEMPLATES.items():
+        def pixel(x, y, strength=strength):
+            u, v = (x + 0.5) / 64 - 0.5, (y + 0.5) / 64 - 0.5
+            w = ellipse_weight(u + 0.5, v + 0.5, (0.5, 0.5), 0.2, 0.2) * strength
+            return (WARP_NEUTRAL + u * w, WARP_NEUTRAL + v * w, w, 1.0)
 
         write_png(rel(name), 64, 64, pixel)
 

@@ -2,10 +2,12 @@
 # Renders every case of tests/golden/cases.txt (or only the case CASE) into OUT_DIR/<name>.png.
 #   scripts/golden_render.sh KELO_RENDER KELO_PACK PHOTO OUT_DIR [compat|core] [CASE]
 # The input is the photograph's top 512 x 288 band at 640 x 360, as the cases' regions expect.
-# Parameters of a case are the item's, except these, which say how to render it:
+# Parameters of a case are the item's (a value that is no number is set as a text), except these,
+# which say how to render it:
 #   frames=N        N frames in place of 2
 #   scenario=NAME   examples/scenarios/NAME.json in place of the photograph's face
 #   path=P          kelo-render's frame path (item, full, ...)
+#   bloom=T:I       the bundles' scene blooms with threshold T and intensity I
 #   bundles=A,B,..  bundles of the item's example bound into the controller's scene; the item and
 #                   its bundles are packed by scripts/pack_bundles.sh (the example's make_files.py)
 set -euo pipefail
@@ -22,7 +24,9 @@ while read -r name item region least params; do
       frames=*) frames=${p#frames=} ;;
       scenario=*) scenario=${p#scenario=} ;;
       path=*) args+=(--path "${p#path=}") ;;
+      bloom=*) args+=(--bloom "${p#bloom=}") ;;
       bundles=*) IFS=, read -r -a bundles <<<"${p#bundles=}" ;;
+      *=*[!0-9.eE+-]*) args+=(--text "$p") ;;
       *) args+=(--param "$p") ;;
     esac
   done

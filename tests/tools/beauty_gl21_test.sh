@@ -11,10 +11,16 @@ convert "$photo" -crop 512x288+0+0 +repage -resize 640x360 "PNG24:$dir/input.png
 status=0
 while read -r name item region least params; do
   [ -z "$name" ] || [ "${name:0:1}" = "#" ] && continue
-  args=()
-  for p in $params; do args+=(--param "$p"); done
+  args=() scenario=astronaut_face
+  for p in $params; do
+    case "$p" in
+      scenario=*) scenario=${p#scenario=} ;;
+      *=*[!0-9.eE+-]*) args+=(--text "$p") ;;
+      *) args+=(--param "$p") ;;
+    esac
+  done
   "$render" --input "$dir/input.png" --output "$dir/$name.png" --frames 2 --gl 2.1 \
-    --scenario "$root/examples/scenarios/astronaut_face.json" ${args[@]+"${args[@]}"} "$dir/beauty.zip" \
+    --scenario "$root/examples/scenarios/$scenario.json" ${args[@]+"${args[@]}"} "$dir/beauty.zip" \
     >"$dir/$name.log" 2>&1 || { echo "rendering $name on 2.1 failed:"; tail -5 "$dir/$name.log"; status=1; continue; }
   if grep -q "fail compile shader\|program link error" "$dir/$name.log"; then
     echo "$name: a shader did not build on 2.1:"; grep -A3 "fail compile shader\|program link error" "$dir/$name.log" | head -12; status=1

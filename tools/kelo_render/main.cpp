@@ -95,10 +95,19 @@ bool BindBundles(const std::vector<int>& bundles, const Options& opt, std::strin
 }
 
 // Each parameter on every item; false with a message when no item takes one.
-bool SetParams(const std::vector<int>& items, const std::vector<Param>& params, std::string& error) {
+bool SetParams(const std::vector<int>& items, const std::vector<Param>& params, const std::vector<TextParam>& texts,
+               std::string& error) {
   for (const Param& p : params) {
     bool taken = false;
     for (int item : items) taken = vkItemSetParamd(item, p.name.c_str(), p.value) != 0 || taken;
+    if (!taken) {
+      error = "no item takes the parameter " + p.name;
+      return false;
+    }
+  }
+  for (const TextParam& p : texts) {
+    bool taken = false;
+    for (int item : items) taken = vkItemSetParams(item, p.name.c_str(), p.value.c_str()) != 0 || taken;
     if (!taken) {
       error = "no item takes the parameter " + p.name;
       return false;
@@ -145,7 +154,7 @@ int main(int argc, char** argv) {
   if (!CreateItems(opt.items, items, error) || !CreateItems(opt.bundles, bundles, error)) return Fail(error);
   if (!bundles.empty() && !BindBundles(bundles, opt, error)) return Fail(error);
   // After binding, so a controller item's parameters reach the scene just made current.
-  if (!SetParams(items, opt.params, error)) return Fail(error);
+  if (!SetParams(items, opt.params, opt.text_params, error)) return Fail(error);
 
   // Split view: the frame and the input side by side, in an output twice as wide.
   const int out_width = opt.path == "split" ? 2 * width : width;

@@ -6,7 +6,7 @@
 
 const char kUsage[] =
     "usage: kelo-render --input IMAGE [--output OUT.png] [--frames N] [--scenario FILE [--show-landmarks]]\n"
-    "                   [--param NAME=NUMBER]... [--gl compat|core|2.1]\n"
+    "                   [--param NAME=NUMBER]... [--text NAME=TEXT]... [--gl compat|core|2.1]\n"
     "                   [--path item|full|bundles|split] [--bundle PACKAGE]... [--bloom THRESHOLD:INTENSITY]\n"
     "                   ITEM_PACKAGE...\n"
     "Renders IMAGE through the item packages on a headless GL context and writes OUT.png.\n"
@@ -14,6 +14,7 @@ const char kUsage[] =
     "  --scenario FILE   a stand-in AI scenario, sealed and loaded as the face model\n"
     "  --show-landmarks  the scenario's points drawn over the picture\n"
     "  --param NAME=N    set on every item; some item must take it\n"
+    "  --text NAME=TEXT  a text parameter, the same way\n"
     "  --gl              the context: 3.3 compatibility (compat), 3.3 core or 2.1\n"
     "  --path            vkRenderItemsEx (item), vkRender (full), vkRenderBundles (bundles), or\n"
     "                    vkRenderBundlesSplitView with the input beside the frame (split)\n"
@@ -67,6 +68,13 @@ const OptionSpec kOptions[] = {
        if (eq == 0 || eq == std::string::npos || !Number(v.c_str() + eq + 1, '\0', p.value)) return false;
        p.name = v.substr(0, eq);
        o.params.push_back(p);
+       return true;
+     }},
+    {"--text", "NAME=TEXT",
+     [](Options& o, const std::string& v) {
+       const size_t eq = v.find('=');
+       if (eq == 0 || eq == std::string::npos) return false;
+       o.text_params.push_back({v.substr(0, eq), v.substr(eq + 1)});
        return true;
      }},
     {"--gl", "compat, core or 2.1",

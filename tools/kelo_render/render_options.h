@@ -11,6 +11,11 @@ struct Param {
   double value = 0;
 };
 
+// A parameter whose value is a text (vkItemSetParams).
+struct TextParam {
+  std::string name, value;
+};
+
 struct Options {
   std::string input;
   std::string output = "kelo-render.png";
@@ -19,6 +24,7 @@ struct Options {
   bool show_landmarks = false;
   HeadlessGL::Variant gl = HeadlessGL::Variant::Compat33;
   std::vector<Param> params;
+  std::vector<TextParam> text_params;
   // vkRenderItemsEx, vkRender, vkRenderBundles, or vkRenderBundlesSplitView with the frame on the
   // left and the input on the right, each half the input's size filled at the centre.
   std::string path = "item";

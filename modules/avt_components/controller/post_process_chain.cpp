@@ -263,6 +263,28 @@ void RunScreenChain(const std::shared_ptr<SceneParams>& scene, const std::shared
   output->m_fbo = 0;
 }
 
+// The shadow map's depth texture compares against a reference for the shadow lookups, and a plain
+// sampler reading it then gives no depth (llvmpipe gives 0): for the view it reads the depth
+// itself, and compares again afterwards.
+class DepthReadScope {
+ public:
+  explicit DepthReadScope(uint32_t texture) : texture_(texture) { Compare(GL_NONE); }
+  ~DepthReadScope() { Compare(GL_COMPARE_REF_TO_TEXTURE); }
+  DepthReadScope(const DepthReadScope&) = delete;
+  DepthReadScope& operator=(const DepthReadScope&) = delete;
+
+ private:
+  void Compare(GLint mode) const {
+    if (texture_ == 0) return;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, mode);
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+  }
+  uint32_t texture_;
+};
+
 // The first shadow map's depth over the frame.
 void ShowShadowMap(SceneParams& s, ControllerGlobalParams& g, GLRenderTarget& frame) {
   if (!s.show_shadow_map || !s.enable_shadow || !g.post_processor) return;
@@ -274,7 +296,9 @@ void ShowShadowMap(SceneParams& s, ControllerGlobalParams& g, GLRenderTarget& fr
   if (!map) return;
   static std::shared_ptr<RenderTarget> output;
   static CopyUniforms uniforms;
-  uniforms.color[0] = TextureValue(map->getTexDepth(), 0.5f);
+  const uint32_t depth = map->getTexDepth();
+  uniforms.color[0] = TextureValue(depth, 0.5f);
+  DepthReadScope read(depth);
   passes.PostProcessing(kShowShadow, Wrap(output, frame), uniforms.map, false);
   output->m_fbo = 0;
 }

@@ -20,6 +20,7 @@
 #include "core/gl/gl_shader.h"
 #include "core/gl/gl_technique.h"
 #include "core/gl/gl_texture.h"
+#include "modules/avt_components/behaviour/transition_names.h"
 #include "modules/avt_components/bundles/scene_lights.h"
 #include "modules/avt_components/scene/post_processor.h"
 #include "modules/avt_components/scene/render_target.h"
@@ -331,6 +332,36 @@ TYPED_TEST(FrameFinish, TheShadowViewNeedsBothSwitches) {
     EXPECT_EQ(this->PixelOf(*frame, kOtherX, kY) == magenta, c.shown) << c.debug << c.shadow;
     EXPECT_EQ(this->PixelOf(*frame, kAvatarX, kY) == magenta, c.shown) << c.debug << c.shadow;
   }
+}
+
+// The example's view reads the map's depth itself: a map cleared to depth 0.25 (no light here
+// casts a shadow, so no pass clears it again) shows grey 191 (nearer is brighter), not the white
+// a comparing depth texture read by a plain sampler gives it, and the map compares again for the
+// next frame's shadows.
+TYPED_TEST(FrameFinish, TheExampleShadowViewShowsTheMapsDepth) {
+  ASSERT_TRUE(UseExampleFinishShaders(*this->Manager().m_global_params));
+  constexpr int kMapSize = 16;
+  const std::shared_ptr<GLRenderTarget> map = g_context.CheckAndCreateRTT(
+      Controller::SHADOW_MPA_NAME + "_0", kMapSize, kMapSize, this->Scene()->shadow_map_target_flags, 0, false,
+      GL_RGBA8);
+  ASSERT_TRUE(map && map->getTexDepth() != 0);
+  map->bind();
+  glClearDepth(0.25);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glClearDepth(1.0);
+  auto frame = this->Frame();
+  this->Scene()->enable_hdr = true;
+  this->Scene()->show_shadow_map = true;
+  this->Scene()->enable_shadow = true;
+  this->Scene()->shadow_map_size = kMapSize;
+  EXPECT_TRUE(this->Manager().Render());
+  EXPECT_EQ(GLErrorNow(), 0u);
+  EXPECT_TRUE(ColorNear(this->PixelOf(*frame, kOtherX, kY), {191, 191, 191, 255}));
+  GLint mode = 0;
+  glBindTexture(GL_TEXTURE_2D, map->getTexDepth());
+  glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, &mode);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  EXPECT_EQ(mode, GL_COMPARE_REF_TO_TEXTURE);
 }
 
 TYPED_TEST(FrameFinish, EveryDrawnInstanceEndsItsFrameUnlessRenderingIsOff) {
