@@ -5,11 +5,17 @@
 // on the call stack, which are the AI library's and not ours.
 #pragma once
 
+#include <dlfcn.h>
+
 namespace kelo::bench {
 long CppAllocations();
 
 // `library` and `stand_in` are any function of each shared object; false when one is not found.
 bool WatchModules(const void* library, const void* stand_in);
+// The same for a process that has loaded the library and the stand-in by their exports.
+inline bool WatchLibraryAndStandIn() {
+  return WatchModules(dlsym(RTLD_DEFAULT, "vkRenderItemsEx2"), dlsym(RTLD_DEFAULT, "VKAI_NewImageView"));
+}
 // Whether code lies in the library's executable code.
 bool InLibrary(const void* code);
 // Defined by support/malloc_counter.cpp, which replaces the C allocation functions: linked only

@@ -3,7 +3,6 @@
 // mouth hides a draw call, the raised brows play the arm's clip), a frame makes no C++ allocation
 // of ours. What the AI stand-in allocates (told apart by its frames on the call stack; its call
 // trace, a test aid, is off meanwhile) is the AI library's.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -21,7 +20,7 @@ class AvatarBehaviourWarm : public GLTest, public BehaviourFrames {
   void SetUp() override {
     GLTest::SetUp();
     SetUpLibraryOnThisContext();
-    ASSERT_TRUE(bench::WatchModules(dlsym(RTLD_DEFAULT, "vkRenderItemsEx2"), dlsym(RTLD_DEFAULT, "VKAI_NewImageView")));
+    ASSERT_TRUE(bench::WatchLibraryAndStandIn());
     VKAITEST_SetTraceEnabled(0);
     MakeExample();
   }

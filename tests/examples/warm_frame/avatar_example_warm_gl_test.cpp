@@ -3,7 +3,6 @@
 // library allocates nothing of its own in a frame on any render path. What the AI stand-in
 // allocates (told apart by its frames on the call stack; its call trace, a test aid, is off
 // meanwhile) is the AI library's, not ours.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -38,7 +37,7 @@ class AvatarExampleWarm : public LibraryGLTest {
  protected:
   void SetUp() override {
     LibraryGLTest::SetUp();
-    ASSERT_TRUE(bench::WatchModules(dlsym(RTLD_DEFAULT, "vkRenderItemsEx2"), dlsym(RTLD_DEFAULT, "VKAI_NewImageView")));
+    ASSERT_TRUE(bench::WatchLibraryAndStandIn());
     VKAITEST_SetTraceEnabled(0);
   }
   void TearDown() override {

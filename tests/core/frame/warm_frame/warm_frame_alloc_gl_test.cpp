@@ -2,7 +2,6 @@
 // built the targets and programs, what is left are the AI library's own allocations (told apart
 // by the stand-in's frames on the call stack; its call trace, a test aid, is off meanwhile) and,
 // in the script engine's heap, what a call into an item's script needs.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -56,7 +55,7 @@ class WarmFrame : public GLTest {
   void SetUp() override {
     GLTest::SetUp();
     SetUpLibraryOnThisContext();
-    ASSERT_TRUE(bench::WatchModules(dlsym(RTLD_DEFAULT, "vkRenderItemsEx2"), dlsym(RTLD_DEFAULT, "VKAI_NewImageView")));
+    ASSERT_TRUE(bench::WatchLibraryAndStandIn());
     VKAITEST_SetTraceEnabled(0);
   }
   void TearDown() override {

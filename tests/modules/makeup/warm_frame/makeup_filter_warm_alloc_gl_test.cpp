@@ -2,7 +2,6 @@
 // of ours: the uniform sets keep their nodes and value lists across calls, the pipeline reads them
 // in place, the point placement and the AI results fill kept lists, and constant names and texts
 // are looked up without temporary strings. The AI stand-in's own allocations are left out.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <vivazur_test.h>
 
@@ -112,7 +111,7 @@ class MakeupFilterWarm : public GLTest {
 };
 
 TEST_F(MakeupFilterWarm, AWarmCallAllocatesNothing) {
-  ASSERT_TRUE(bench::WatchModules(dlsym(RTLD_DEFAULT, "vkRenderItemsEx2"), dlsym(RTLD_DEFAULT, "VKAI_NewImageView")));
+  ASSERT_TRUE(bench::WatchLibraryAndStandIn());
   VKAITEST_SetTraceEnabled(0);
   struct Case {
     int lipType;
