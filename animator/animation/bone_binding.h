@@ -20,6 +20,9 @@ class BoneBinding {
   // Position i holds the tree's bone named at position i of the list, or null where the tree
   // lacks the name. Valid until the tree changes or the list is edited.
   std::span<Node* const> Resolve(NodeTrees& tree, std::vector<std::string> const& names);
+  // Whether Resolve would keep the bones it holds, and those bones.
+  bool Current(NodeTrees const& tree, std::vector<std::string> const& names) const;
+  std::span<Node* const> bones() const { return nodes_; }
   // The owner edited its list in place: the next Resolve looks the names up again.
   void Reset() { tree_ = nullptr; }
 

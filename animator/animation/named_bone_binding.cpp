@@ -23,14 +23,21 @@ std::span<Node* const> NamedBoneBinding::Resolve(NodeTrees& tree, std::vector<st
   return bones_.Resolve(tree, names);
 }
 
+bool NamedBoneBinding::Imaged(NodeTrees const& tree, std::vector<std::string> const& names) const {
+  return !names.empty() && names.size() == names_.size() && names.data() == imageOf_ && bones_.Current(tree, names);
+}
+
+bool NamedBoneBinding::SameOutside(std::vector<std::string> const& names) const {
+  for (const uint32_t i : outside_)
+    if (names[i] != names_[i]) return false;
+  return true;
+}
+
 bool NamedBoneBinding::SameNames(std::vector<std::string> const& names) {
   if (names.size() != names_.size()) return false;
   if (names.empty()) return true;
-  if (names.data() == imageOf_ && std::memcmp(static_cast<void const*>(names.data()), image_.data(), image_.size()) == 0) {
-    for (const uint32_t i : outside_)
-      if (names[i] != names_[i]) return false;
-    return true;
-  }
+  if (names.data() == imageOf_ && std::memcmp(static_cast<void const*>(names.data()), image_.data(), image_.size()) == 0)
+    return SameOutside(names);
   if (names != names_) return false;
   TakeImage(names);
   return true;

@@ -24,6 +24,15 @@ class NamedBoneBinding {
   // lacks the name. Valid until the tree changes or the next call.
   std::span<Node* const> Resolve(NodeTrees& tree, std::vector<std::string> const& names);
 
+  // Whether the list is the one last imaged, of the same length, on the tree as it was: the bones
+  // then stay if the list's storage still equals image() and SameOutside holds, which an export
+  // may check while it writes the bones' records, and call Resolve only where they differ.
+  bool Imaged(NodeTrees const& tree, std::vector<std::string> const& names) const;
+  std::span<Node* const> bones() const { return bones_.bones(); }
+  unsigned char const* image() const { return image_.data(); }
+  // Whether the names held outside their strings are unchanged.
+  bool SameOutside(std::vector<std::string> const& names) const;
+
  private:
   bool SameNames(std::vector<std::string> const& names);
   void TakeImage(std::vector<std::string> const& names);

@@ -190,6 +190,9 @@ class NodeTrees : public Base {
   bool WouldBeOwnAncestor(std::string const& bone, std::string const& parent, NodeMap const& incomingMap);
   template <typename Record>
   void ExportFloats(std::span<Node* const> bones, std::vector<float>& out);
+  // The two matrix layouts by name, the names checked while the records are written.
+  template <typename Record>
+  void ExportMatricesByName(std::vector<std::string> const& names, std::vector<float>& out);
   template <typename Record>
   void ExportRecords(std::vector<std::string> const& names, std::vector<Record>& out);
 

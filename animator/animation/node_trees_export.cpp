@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "animator/animation/node_trees.h"
+#include "animator/animation/record_writes.h"
 
 namespace animator {
 
@@ -11,16 +12,21 @@ template <typename Record>
 void NodeTrees::ExportFloats(std::span<Node* const> bones, std::vector<float>& out) {
   constexpr size_t k = Record::kFloats;
   if (out.size() != bones.size() * k) out.assign(bones.size() * k, 0.0f);
-  static const Record kIdentity{};
-  float* at = out.data();
-  for (Node* node : bones) {
-    if (node) {
-      WriteRecordFloats<Record>(node->deltaMat, at);
-    } else {
-      std::copy(kIdentity.values, kIdentity.values + k, at);
-    }
-    at += k;
+  WriteRecords<Record>(bones, out.data());
+}
+
+template <typename Record>
+void NodeTrees::ExportMatricesByName(std::vector<std::string> const& names, std::vector<float>& out) {
+  // The list last given, on the tree as it was: its names are compared as the records are
+  // written, and only a list that changed is looked at again and written anew.
+  if (byName_.Imaged(*this, names)) {
+    const std::span<Node* const> bones = byName_.bones();
+    constexpr size_t k = Record::kFloats;
+    if (out.size() != bones.size() * k) out.assign(bones.size() * k, 0.0f);
+    if (WriteRecordsComparing<Record>(bones, names.data(), byName_.image(), out.data()) && byName_.SameOutside(names))
+      return;
   }
+  ExportFloats<Record>(byName_.Resolve(*this, names), out);
 }
 
 template <typename Record>
@@ -32,10 +38,10 @@ void NodeTrees::ExportRecords(std::vector<std::string> const& names, std::vector
 }
 
 void NodeTrees::GetResult_Mat16(std::vector<std::string> const& names, std::vector<float>& out) {
-  ExportFloats<nt_Mat16>(byName_.Resolve(*this, names), out);
+  ExportMatricesByName<nt_Mat16>(names, out);
 }
 void NodeTrees::GetResult_Mat12(std::vector<std::string> const& names, std::vector<float>& out) {
-  ExportFloats<nt_Mat12>(byName_.Resolve(*this, names), out);
+  ExportMatricesByName<nt_Mat12>(names, out);
 }
 void NodeTrees::GetResult_RTS8(std::vector<std::string> const& names, std::vector<float>& out) {
   ExportFloats<nt_RTS8>(byName_.Resolve(*this, names), out);

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "animator/animation/bone_binding.h"
 #include "animator/animation/node_trees.h"
 #include "animator/base/bone_map.h"
 #include "animator/base/transform.h"
@@ -102,6 +103,54 @@ TEST(AnimatorNodeTreesExport, RecordsOfMissingNamesKeepTheirValues) {
   EXPECT_EQ(matrices[0].values[12], 1.0f);
   EXPECT_NEAR(rts[0].values[7], 2.0f, 1e-6f);
   EXPECT_NEAR(trs[0].values[7], 2.0f, 1e-6f);
+}
+
+TEST(AnimatorNodeTreesExport, MatrixExportsByNameFollowTheirListEditedInPlace) {
+  // Long enough to be kept outside their strings, one letter apart.
+  const std::string longA = "a_bone_whose_name_is_too_long_to_be_held_inside_A";
+  const std::string longB = "a_bone_whose_name_is_too_long_to_be_held_inside_B";
+  NodeTrees tree((R"({"a": {"parentname": ""}, "b": {"parentname": "a"}, "c": {"parentname": "a"}, ")" + longA +
+                  R"(": {"parentname": "a"}, ")" + longB + R"(": {"parentname": "a"}})")
+                     .c_str());
+  const std::string bones[] = {"a", "b", "c", longA, longB};
+  for (size_t i = 0; i < std::size(bones); ++i)
+    tree.SetDeltaMat_ByName(bones[i], kelo::test::Translation(float(i + 1), 0, 0));
+  using Export = void (NodeTrees::*)(std::vector<std::string> const&, Floats&);
+  using BoundExport = void (NodeTrees::*)(std::span<animator::Node* const>, Floats&);
+  struct Layout {
+    const char* name;
+    Export byName;
+    BoundExport bound;
+  } layouts[] = {{"Mat12", &NodeTrees::GetResult_Mat12, &NodeTrees::GetResult_Mat12},
+                 {"Mat16", &NodeTrees::GetResult_Mat16, &NodeTrees::GetResult_Mat16}};
+  // Each edit leaves the list where it was; the export must still bring the bones now named.
+  using Edit = void (*)(std::vector<std::string>&, std::string const& longName);
+  const struct {
+    const char* what;
+    Edit edit;
+  } edits[] = {
+      {"unchanged", [](auto&, auto const&) {}},
+      {"a short name of the same length", [](auto& n, auto const&) { n[1] = "c"; }},
+      {"a long name inside its text", [](auto& n, auto const&) { n[2].back() = 'B'; }},
+      {"the last name", [](auto& n, auto const&) { n.back() = "b"; }},
+      {"a short name made long", [](auto& n, auto const& longName) { n[0] = longName; }},
+      {"a long name made short", [](auto& n, auto const&) { n[0] = "a"; }},
+      {"a missing name found", [](auto& n, auto const&) { n[3] = "b"; }},
+      {"a name made missing", [](auto& n, auto const&) { n[1] = "x"; }},
+  };
+  for (Layout const& layout : layouts) {
+    std::vector<std::string> names = {"a", "b", longA, "missing", "c"};
+    Floats out;
+    for (auto const& e : edits) {
+      SCOPED_TRACE(std::string(layout.name) + ", " + e.what);
+      e.edit(names, longA);
+      (tree.*layout.byName)(names, out);
+      animator::BoneBinding fresh;
+      Floats expected;
+      (tree.*layout.bound)(fresh.Resolve(tree, names), expected);
+      EXPECT_EQ(out, expected);
+    }
+  }
 }
 
 TEST(AnimatorNodeTreesExport, SkinningWithTheRowsMatchesGlobalTimesInverseBind) {
