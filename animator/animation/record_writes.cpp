@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "animator/base/cpu_versions.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -19,7 +21,7 @@ bool Plain(std::span<Node* const> bones, std::string const* names, unsigned char
   return SameBytes(names, image, bones.size());
 }
 
-#if defined(__x86_64__)
+#if ANIMATOR_AVX_VERSIONS
 // One string's bytes a bone, folded into one difference that is tested once after the loop: the
 // comparison then waits on nothing and fills the slots the record writes leave free.
 template <typename Record>
@@ -55,7 +57,7 @@ __attribute__((target("default")))
 bool Mat12(std::span<Node* const> bones, std::string const* names, unsigned char const* image, float* out) {
   return Plain<nt_Mat12>(bones, names, image, out);
 }
-#if defined(__x86_64__)
+#if ANIMATOR_AVX_VERSIONS
 __attribute__((target("default")))
 #endif
 bool Mat16(std::span<Node* const> bones, std::string const* names, unsigned char const* image, float* out) {

@@ -1,5 +1,6 @@
 #include "animator/base/product_runs.h"
 
+#include "animator/base/cpu_versions.h"
 #include "animator/base/transform.h"
 
 #if defined(__x86_64__)
@@ -8,7 +9,7 @@
 
 namespace animator {
 
-#if defined(__x86_64__)
+#if ANIMATOR_AVX_VERSIONS
 namespace {
 
 // Two columns of a x b at once, c and c + 1 in the low and high halves, with multiply's products

@@ -1,5 +1,7 @@
 #include "animator/base/transform.h"
 
+#include "animator/base/cpu_versions.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -306,7 +308,7 @@ void slerp_shortest(glm::quat const* a, glm::quat const* b, float t, glm::quat* 
 
 namespace {
 
-#if defined(__x86_64__)
+#if ANIMATOR_AVX_VERSIONS
 // Eight floats a step, each with the arithmetic of the four-wide step.
 __attribute__((target("avx"))) void LerpFloats(float const* a, float const* b, float t, float* out, size_t n) {
   size_t i = 0;
