@@ -15,6 +15,19 @@ constexpr const char* kConsoleName = "vantelisk";
 constexpr const char* kFileName = "file_logger";
 }  // namespace
 
+void LogFormatted(spdlog::logger* logger, const spdlog::source_loc& where,
+                  spdlog::level::level_enum level, fmt::string_view format, fmt::format_args args) {
+  fmt::memory_buffer text;
+  try {
+    fmt::vformat_to(fmt::appender(text), format, args);
+  } catch (const std::exception& e) {
+    // A bad width or precision argument: say so rather than drop the statement or throw.
+    logger->log(where, spdlog::level::err, fmt::string_view(e.what()));
+    return;
+  }
+  logger->log(where, level, fmt::string_view(text.data(), text.size()));
+}
+
 uint64_t Log::m_log_modules = 0xFFFFFFFFFFFFFFFFull;
 
 Log* Log::Instance() {

@@ -67,6 +67,25 @@ class Log {
   LogLevel level_ = 2;
 };
 
+// Formats one statement and hands the text to the logger. Out of line, so the unit of a
+// statement instantiates only its arguments' capture, never the formatter itself.
+void LogFormatted(spdlog::logger* logger, const spdlog::source_loc& where,
+                  spdlog::level::level_enum level, fmt::string_view format, fmt::format_args args);
+
+// The format text is still checked against the arguments where the statement is compiled.
+template <typename... Args>
+inline void LogStatement(spdlog::logger* logger, const spdlog::source_loc& where,
+                         spdlog::level::level_enum level, fmt::format_string<Args...> format,
+                         Args&&... args) {
+  LogFormatted(logger, where, level, format, fmt::make_format_args(args...));
+}
+
+// A lone text is written as it stands, braces and all.
+inline void LogStatement(spdlog::logger* logger, const spdlog::source_loc& where,
+                         spdlog::level::level_enum level, fmt::string_view message) {
+  logger->log(where, level, message);
+}
+
 }  // namespace kelo
 
 // One log statement: its arguments are neither evaluated nor formatted when the module bit is
@@ -78,8 +97,8 @@ class Log {
       ::spdlog::logger* kelo_raw_ = kelo_log_->Raw();                                           \
       constexpr auto kelo_level_ = static_cast<::spdlog::level::level_enum>(lvl);               \
       if (kelo_raw_->should_log(kelo_level_))                                                   \
-        kelo_raw_->log(::spdlog::source_loc{__FILE__, __LINE__, SPDLOG_FUNCTION}, kelo_level_, \
-                       __VA_ARGS__);                                                            \
+        ::kelo::LogStatement(kelo_raw_, ::spdlog::source_loc{__FILE__, __LINE__, SPDLOG_FUNCTION}, \
+                             kelo_level_, __VA_ARGS__);                                         \
     }                                                                                           \
   } while (0)
 
@@ -91,6 +110,7 @@ class Log {
 #define KLOGC(module, ...) KELO_LOG(module, 5, __VA_ARGS__)
 
 // Statements that skip the module gate (the worker-thread exception report).
-#define KLOG_UNGATED(lvl, ...)                                                               \
-  ::kelo::Log::Instance()->Raw()->log(::spdlog::source_loc{__FILE__, __LINE__, SPDLOG_FUNCTION}, \
-                                      static_cast<::spdlog::level::level_enum>(lvl), __VA_ARGS__)
+#define KLOG_UNGATED(lvl, ...)                                                              \
+  ::kelo::LogStatement(::kelo::Log::Instance()->Raw(),                                        \
+                       ::spdlog::source_loc{__FILE__, __LINE__, SPDLOG_FUNCTION},             \
+                       static_cast<::spdlog::level::level_enum>(lvl), __VA_ARGS__)

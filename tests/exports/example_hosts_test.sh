@@ -10,6 +10,9 @@ build=$1 source=$2 work=$3 cmake=$4 generator=$5 cc=$6 pkg_config=$7 libdir=$8 f
 hosts="$source/examples/hosts"
 prefix="$work/prefix"
 rm -rf "$work" && mkdir -p "$work"
+# The installed library is as large as the build's (over a gigabyte under the sanitizers): the
+# prefix goes when the test ends, whatever its result.
+trap 'rm -rf "$prefix"' EXIT
 photo=$(bash "$source/scripts/photo.sh" path)
 
 # The README quotes the hosts' lines that matter, each block after a "quoted from FILE" mark:

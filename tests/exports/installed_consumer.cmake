@@ -5,17 +5,24 @@
 # is installed and runs.
 #   cmake -DBUILD_DIR= -DCONSUMER= -DWORK= -DGENERATOR= -DC_COMPILER= -DCXX_COMPILER= -DPKG_CONFIG=
 #         -DLIBDIR= -DFLAGS= -P installed_consumer.cmake
+# The installed library is as large as the build's (over a gigabyte under the sanitizers), so the
+# prefix goes as soon as the test ends, whatever its result.
+function(fail text)
+  file(REMOVE_RECURSE ${WORK}/prefix)
+  message(FATAL_ERROR "${text}")
+endfunction()
+
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${rc}):\n${out}\n${err}")
+    fail("${what} failed (${rc}):\n${out}\n${err}")
   endif()
   set(OUT "${out}" PARENT_SCOPE)
 endfunction()
 
 function(expect_version what)
   if(NOT OUT MATCHES "[0-9]+\\.[0-9]+\\.[0-9]+_ALL_")
-    message(FATAL_ERROR "${what} printed no version text:\n${OUT}")
+    fail("${what} printed no version text:\n${OUT}")
   endif()
   message(STATUS "${what}: ${OUT}")
 endfunction()
@@ -49,11 +56,12 @@ foreach(internal core/api/kelo_c_api.h utils/kelo_api.h modules/makeup/lip_mask_
   file(WRITE ${probe} "#include \"${internal}\"\nint main(void) { return 0; }\n")
   execute_process(COMMAND ${strict} ${probe} RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
   if(rc EQUAL 0 OR NOT err MATCHES "No such file")
-    message(FATAL_ERROR "the installed flags reach ${internal} by a bare include (${rc}):\n${err}")
+    fail("the installed flags reach ${internal} by a bare include (${rc}):\n${err}")
   endif()
 endforeach()
 
 run("the installed kelo-pack" ${prefix}/bin/kelo-pack help)
 if(NOT OUT MATCHES "wrap-model")
-  message(FATAL_ERROR "the installed kelo-pack printed no usage:\n${OUT}")
+  fail("the installed kelo-pack printed no usage:\n${OUT}")
 endif()
+file(REMOVE_RECURSE ${prefix})
