@@ -24,12 +24,20 @@ inline void WriteRecord(Node const* node, float* out) {
 }
 
 template <typename Record>
-inline void WriteRecords(std::span<Node* const> bones, float* out) {
+inline void WriteEachRecord(std::span<Node* const> bones, float* out) {
   for (Node* node : bones) {
     WriteRecord<Record>(node, out);
     out += Record::kFloats;
   }
 }
+
+template <typename Record>
+inline void WriteRecords(std::span<Node* const> bones, float* out) {
+  WriteEachRecord<Record>(bones, out);
+}
+// The three-row records, two bones at a time where the processor has the lanes for it.
+template <>
+void WriteRecords<nt_Mat12>(std::span<Node* const> bones, float* out);
 
 // Writes the records of bones as WriteRecords does, and returns whether the storage of the
 // bones.size() strings at names holds the bytes at image. The records are written either way.

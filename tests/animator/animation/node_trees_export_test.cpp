@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -69,6 +70,42 @@ TEST(AnimatorNodeTreesExport, FloatLayoutsWriteIdentitiesForMissingNames) {
     ExpectFloatsNear(longer, c.a);
     (one.tree.*c.get)({}, longer);
     EXPECT_TRUE(longer.empty());
+  }
+}
+
+// The rows are written several bones at a time: every position of a list, at either end, beside a
+// missing name or alone at the tail, gets its own bone's rows.
+TEST(AnimatorNodeTreesExport, Mat12RowsOfEveryPositionOfAList) {
+  NodeTrees tree(R"({"a": {"parentname": ""}, "b": {"parentname": "a"}, "c": {"parentname": "a"},
+                     "d": {"parentname": "c"}})");
+  std::map<std::string, glm::mat4> deltas;
+  for (const char* bone : {"a", "b", "c", "d"}) {
+    glm::mat4 m;
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r) m[c][r] = float(bone[0] - 'a' + 1) * 100 + float(c * 4 + r);
+    tree.SetDeltaMat_ByName(bone, m);
+    deltas[bone] = m;
+  }
+  const std::vector<std::vector<std::string>> lists = {
+      {"a"}, {"a", "b"}, {"x", "b", "c"}, {"d", "c", "b", "a", "x"}, {"b", "x", "x", "c", "d", "a", "c"}};
+  for (auto const& names : lists) {
+    Floats expected;
+    for (auto const& name : names) {
+      auto found = deltas.find(name);
+      if (found == deltas.end()) {
+        expected.insert(expected.end(), kIdentity12.begin(), kIdentity12.end());
+        continue;
+      }
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) expected.push_back(found->second[c][r]);
+    }
+    Floats byName, bound;
+    tree.GetResult_Mat12(names, byName);
+    animator::BoneBinding binding;
+    tree.GetResult_Mat12(binding.Resolve(tree, names), bound);
+    SCOPED_TRACE(names.size());
+    EXPECT_EQ(byName, expected);
+    EXPECT_EQ(bound, expected);
   }
 }
 
