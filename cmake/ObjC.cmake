@@ -9,7 +9,13 @@ endif()
 if(NOT CMAKE_OBJCXX_COMPILER)
   set(CMAKE_OBJCXX_COMPILER ${KELO_CLANGXX})
 endif()
+# Enabling clang's languages would leave clang's naming of precompiled headers to all languages,
+# so GCC would never find the C++ test programs' shared header: the C++ compiler's naming stays.
+set(kelo_pch_extension "${CMAKE_PCH_EXTENSION}")
+set(kelo_pch_prologue "${CMAKE_PCH_PROLOGUE}")
 enable_language(OBJC OBJCXX)
+set(CMAKE_PCH_EXTENSION "${kelo_pch_extension}")
+set(CMAKE_PCH_PROLOGUE "${kelo_pch_prologue}")
 if(CCACHE_PROGRAM)
   set(CMAKE_OBJC_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
   set(CMAKE_OBJCXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
