@@ -96,7 +96,8 @@ bool Edit(std::shared_ptr<Node> const& node, NodeCoordinateSystem side, NodeOper
   const TRS current = Current(*node, side);
   const std::optional<V> result = Combine(operation, current.*part, value);
   if (!result) return false;
-  ((*node).*writers[static_cast<int>(side)])(*result);
+  const Writer<V> write = side == NodeCoordinateSystem::Local ? writers[0] : writers[1];
+  ((*node).*write)(*result);
   return true;
 }
 
