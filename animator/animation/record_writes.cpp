@@ -64,6 +64,19 @@ void Mat12Records(std::span<Node* const> bones, float* out) {
 }
 
 #if ANIMATOR_AVX_VERSIONS
+// The running difference with the i-th string's bytes and its kept image.
+__attribute__((target("avx"))) inline __m256 AddDifference(__m256 difference, std::string const* names,
+                                                           unsigned char const* image, size_t i) {
+  const __m256 given = _mm256_loadu_ps(reinterpret_cast<float const*>(names + i));
+  const __m256 kept = _mm256_loadu_ps(reinterpret_cast<float const*>(image + i * sizeof(std::string)));
+  return _mm256_or_ps(difference, _mm256_xor_ps(given, kept));
+}
+
+__attribute__((target("avx"))) inline bool NoDifference(__m256 difference) {
+  const __m256i bits = _mm256_castps_si256(difference);
+  return _mm256_testz_si256(bits, bits) != 0;
+}
+
 // One string's bytes a bone, folded into one difference that is tested once after the loop: the
 // comparison then waits on nothing and fills the slots the record writes leave free.
 template <typename Record>
@@ -74,23 +87,12 @@ __attribute__((target("avx"))) bool Folded(std::span<Node* const> bones, std::st
   } else {
     __m256 difference = _mm256_setzero_ps();
     for (size_t i = 0; i < bones.size(); ++i) {
-      const __m256 given = _mm256_loadu_ps(reinterpret_cast<float const*>(names + i));
-      const __m256 kept = _mm256_loadu_ps(reinterpret_cast<float const*>(image + i * sizeof(std::string)));
-      difference = _mm256_or_ps(difference, _mm256_xor_ps(given, kept));
+      difference = AddDifference(difference, names, image, i);
       WriteRecord<Record>(bones[i], out);
       out += Record::kFloats;
     }
-    const __m256i bits = _mm256_castps_si256(difference);
-    return _mm256_testz_si256(bits, bits) != 0;
+    return NoDifference(difference);
   }
-}
-
-// The running difference with the i-th string's bytes and its kept image.
-__attribute__((target("avx"))) inline __m256 AddDifference(__m256 difference, std::string const* names,
-                                                           unsigned char const* image, size_t i) {
-  const __m256 given = _mm256_loadu_ps(reinterpret_cast<float const*>(names + i));
-  const __m256 kept = _mm256_loadu_ps(reinterpret_cast<float const*>(image + i * sizeof(std::string)));
-  return _mm256_or_ps(difference, _mm256_xor_ps(given, kept));
 }
 
 __attribute__((target("avx"))) bool Mat12(std::span<Node* const> bones, std::string const* names,
@@ -108,8 +110,7 @@ __attribute__((target("avx"))) bool Mat12(std::span<Node* const> bones, std::str
       difference = AddDifference(difference, names, image, i);
       WriteRecord<nt_Mat12>(bones[i], out);
     }
-    const __m256i bits = _mm256_castps_si256(difference);
-    return _mm256_testz_si256(bits, bits) != 0;
+    return NoDifference(difference);
   }
 }
 __attribute__((target("avx"))) bool Mat16(std::span<Node* const> bones, std::string const* names,
