@@ -22,17 +22,21 @@ inline constexpr int32_t kSyncMatrix = 1;  // the matrix was written last: the c
 inline constexpr int32_t kSyncCopy = -1;   // the copy was written last: the matrix is stale
 
 struct Node {
+  // The four matrices the passes and the exports use come first, each on a cache line of its own,
+  // so a matrix is one line and no wide access splits across two.
+  alignas(64) glm::mat4 localMat{1.0f};
+  alignas(64) glm::mat4 globalMat{1.0f};
+  // Beside the global matrix, which the delta pass multiplies by the one and writes into the other.
+  alignas(64) glm::mat4 invBindMat{1.0f};
+  alignas(64) glm::mat4 deltaMat{1.0f};  // globalMat x invBindMat once the tree computes it
+
+  // The local flag and copy share one line, which is all a pose written as copies touches.
   int32_t localSync = kSyncAgree;
-  glm::mat4 localMat{1.0f};
   glm::vec3 localTranslate{0.0f};
   glm::quat localRotate{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale{1.0f};
 
   int32_t globalSync = kSyncAgree;
-  glm::mat4 globalMat{1.0f};
-  // Beside the global matrix, which the delta pass multiplies by the one and writes into the other.
-  glm::mat4 invBindMat{1.0f};
-  glm::mat4 deltaMat{1.0f};  // globalMat x invBindMat once the tree computes it
   glm::vec3 globalTranslate{0.0f};
   glm::quat globalRotate{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 globalScale{1.0f};

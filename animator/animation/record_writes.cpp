@@ -31,14 +31,23 @@ __attribute__((target("avx"))) inline float const* Columns(Node const* node) {
   return glm::value_ptr(node ? node->deltaMat : kIdentity);
 }
 
+// The half of a register that a blend takes from its second operand.
+constexpr int kHighHalf = 0xF0;
+
 // Two bones' records from their column-major matrices: the first bone's columns in the low lanes,
 // the second's in the high, one in-lane transpose for both (half the shuffles of one at a time),
-// and the 24 floats stored as three whole registers.
+// and the 24 floats stored as three whole registers. The lane-crossing shuffles share one port
+// with the transpose, so the columns are gathered half by lane swaps of whole-register loads and
+// half by blends of loads into both lanes, which the other ports take, and the middle store is a
+// blend.
 __attribute__((target("avx"))) inline void WriteMat12Pair(float const* a, float const* b, float* out) {
-  const __m256 c0 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a)), _mm_loadu_ps(b), 1);
-  const __m256 c1 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a + 4)), _mm_loadu_ps(b + 4), 1);
-  const __m256 c2 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a + 8)), _mm_loadu_ps(b + 8), 1);
-  const __m256 c3 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(a + 12)), _mm_loadu_ps(b + 12), 1);
+  const __m256 columns01a = _mm256_loadu_ps(a), columns01b = _mm256_loadu_ps(b);
+  const __m256 c0 = _mm256_permute2f128_ps(columns01a, columns01b, 0x20);
+  const __m256 c1 = _mm256_permute2f128_ps(columns01a, columns01b, 0x31);
+  const __m256 c2 = _mm256_blend_ps(_mm256_broadcast_ps(reinterpret_cast<__m128 const*>(a + 8)),
+                                    _mm256_broadcast_ps(reinterpret_cast<__m128 const*>(b + 8)), kHighHalf);
+  const __m256 c3 = _mm256_blend_ps(_mm256_broadcast_ps(reinterpret_cast<__m128 const*>(a + 12)),
+                                    _mm256_broadcast_ps(reinterpret_cast<__m128 const*>(b + 12)), kHighHalf);
   const __m256 low01 = _mm256_unpacklo_ps(c0, c1);   // c0.x c1.x c0.y c1.y
   const __m256 low23 = _mm256_unpacklo_ps(c2, c3);   // c2.x c3.x c2.y c3.y
   const __m256 high01 = _mm256_unpackhi_ps(c0, c1);  // c0.z c1.z c0.w c1.w
@@ -47,7 +56,7 @@ __attribute__((target("avx"))) inline void WriteMat12Pair(float const* a, float 
   const __m256 row1 = _mm256_shuffle_ps(low01, low23, _MM_SHUFFLE(3, 2, 3, 2));
   const __m256 row2 = _mm256_shuffle_ps(high01, high23, _MM_SHUFFLE(1, 0, 1, 0));
   _mm256_storeu_ps(out, _mm256_permute2f128_ps(row0, row1, 0x20));       // a.row0 a.row1
-  _mm256_storeu_ps(out + 8, _mm256_permute2f128_ps(row2, row0, 0x30));   // a.row2 b.row0
+  _mm256_storeu_ps(out + 8, _mm256_blend_ps(row2, row0, kHighHalf));     // a.row2 b.row0
   _mm256_storeu_ps(out + 16, _mm256_permute2f128_ps(row1, row2, 0x31));  // b.row1 b.row2
 }
 
