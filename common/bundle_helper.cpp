@@ -23,6 +23,15 @@ bool HasMarker(const unsigned char* data, size_t size) {
   return size >= sizeof(package::kMarker) && std::memcmp(data, package::kMarker, sizeof(package::kMarker)) == 0;
 }
 
+// What a package that does not open is, told by how it begins: an unmarked envelope cannot be
+// told from other bytes, so those are named as neither kind of package.
+const char* Unopened(const unsigned char* data, size_t size) {
+  if (HasMarker(data, size)) return "package envelope does not open";
+  if (std::memcmp(data, package::kZipHeader, sizeof(package::kZipHeader)) == 0)
+    return "package is a plain ZIP archive, not an envelope";
+  return "package is neither a ZIP archive nor an envelope that opens under the package keys";
+}
+
 bool LoadKey(PackageKeys::Which which, ScopedKey& key) {
   if (PackageKeys::Instance().Get(which, key.key)) return true;
   KLOGE(LOG_MODULE_PIPE, "package keys not set");
@@ -63,7 +72,7 @@ int BundleHelper::DecryptObfuscatedPackageAndVerify(const unsigned char* data, i
   }
   const size_t skip = HasMarker(data, size_t(size)) ? sizeof(package::kMarker) : 0;
   if (!OpenBox(data + skip, size_t(size) - skip, PackageKeys::kBox, out)) {
-    KLOGE(LOG_MODULE_PIPE, "package envelope does not open");
+    KLOGE(LOG_MODULE_PIPE, "{}", Unopened(data, size_t(size)));
     return VK_ERROR_NOT_AUTHENTIC;
   }
   return VK_SUCCESS;

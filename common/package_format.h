@@ -15,6 +15,7 @@
 namespace CVeraRUD::package {
 
 constexpr unsigned char kMarker[4] = {0xF3, 0x5B, 0x06, 0x12};
+constexpr unsigned char kZipHeader[4] = {'P', 'K', 3, 4};  // how a plain ZIP package begins
 constexpr unsigned char kTag[4] = {'K', 'S', 'I', 'G'};
 constexpr size_t kNonceSize = 24;
 constexpr size_t kMacSize = 16;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/bundle_helper.h"
+#include "common/package_format.h"
 #include "common/zip_file.h"
 #include "common/zip_wrapper.h"
 #include "core/gl/gl_texture.h"
@@ -24,7 +25,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-constexpr unsigned char kZipMagic[4] = {'P', 'K', 3, 4};
 constexpr const char* kImageSuffixes[] = {".ktx", ".png", ".webp", ".dds"};
 
 std::shared_ptr<CVeraRUD::CZipFile> ArchiveOver(std::shared_ptr<Bytes> bytes) {
@@ -106,7 +106,7 @@ std::shared_ptr<CVeraRUD::CZipFile> OpenPackage(const void* data, int size) {
     if (!data) throw std::invalid_argument("package data is null");
     if (size < 0) throw std::length_error("package size " + std::to_string(size) + " is negative");
     const auto* bytes = static_cast<const unsigned char*>(data);
-    if (size >= 5 && std::memcmp(bytes, kZipMagic, sizeof(kZipMagic)) == 0) {
+    if (size >= 5 && std::memcmp(bytes, CVeraRUD::package::kZipHeader, sizeof(CVeraRUD::package::kZipHeader)) == 0) {
       StageTimer timer("timer_create_zip");
       auto copy = std::make_shared<Bytes>(bytes, bytes + size);
       auto archive = std::make_shared<CVeraRUD::CZipFile>(std::move(copy));

@@ -4,9 +4,11 @@
    model sealed under them, makes the beauty item from its package and renders a PNG picture
    through it into another.
      beauty_host BOX.key ROOT.pk FACE_MODEL.pkg BEAUTY.zip INPUT.png OUTPUT.png
-   The keys and the sealed model come from the installed kelo-pack:
+   The keys and the sealed model come from the installed kelo-pack. A stand-in face's points are
+   in its photograph's pixels: --fit maps them into a picture of INPUT.png's size (WIDTHxHEIGHT,
+   1280x720 for the README's out/input.png), as kelo-render maps them into its input:
      kelo-pack keygen secret BOX.key; kelo-pack keygen sign ROOT   (ROOT.sk, ROOT.pk)
-     kelo-pack seal FACE_MODEL.json FACE_MODEL.pkg --box-key BOX.key --sign-key ROOT.sk */
+     kelo-pack seal FACE_MODEL.json FACE_MODEL.pkg --box-key BOX.key --sign-key ROOT.sk --fit WIDTHxHEIGHT */
 #include <kelo/kelo.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -163,6 +163,38 @@ TEST_F(BundleHelperTest, ShortOrForeignInputIsRefused) {
   EXPECT_EQ(Open(pkg, out), -2);
 }
 
+// A package that does not open is named by how it begins, with keys set and without: random bytes
+// are no package at all, not an envelope whose keys are missing.
+TEST_F(BundleHelperTest, APackageThatDoesNotOpenIsNamedByHowItBegins) {
+  const char* const kNeither = "package is neither a ZIP archive nor an envelope that opens under the package keys";
+  const Bytes wrong(32, 7), root = File("root.pk");
+  const struct {
+    const char* what;
+    Bytes package;
+    const char* line;
+  } cases[] = {
+      {"random bytes", kelo::test::RandomBytes(500, 21), kNeither},
+      {"a plain ZIP archive", File("plain.zip"), "package is a plain ZIP archive, not an envelope"},
+      {"a marked envelope", File("root_marked.pkg"), "package envelope does not open"},
+      {"an unmarked envelope", File("root.pkg"), kNeither},
+  };
+  for (const bool keys : {true, false}) {
+    ASSERT_EQ(keys ? vkSetPackageKeys(wrong.data(), 32, root.data(), 32, nullptr, 0)
+                   : vkSetPackageKeys(nullptr, 0, nullptr, 0, nullptr, 0),
+              1);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (keys ? " under other keys" : " without keys"));
+      LogCapture log;
+      Bytes out;
+      EXPECT_EQ(Open(c.package, out), CVeraRUD::VK_ERROR_NOT_AUTHENTIC);
+      EXPECT_TRUE(log.Has(c.line));
+      EXPECT_EQ(log.Has("package keys not set"), !keys);
+      for (const auto& other : cases)
+        EXPECT_TRUE(std::string(other.line) == c.line || !log.Has(other.line)) << other.line;
+    }
+  }
+}
+
 TEST_F(BundleHelperTest, WithoutKeysEnvelopesAreRefusedAndPlainZipStillOpens) {
   vkSetPackageKeys(nullptr, 0, nullptr, 0, nullptr, 0);
   LogCapture log;

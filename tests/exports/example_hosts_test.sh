@@ -2,8 +2,8 @@
 # The example hosts of examples/hosts/ against an installed tree: the tree is installed into a
 # fresh prefix, the beauty host is built with pkg-config and the avatar host with find_package, and
 # both are run on their examples. Their pictures are checked by numbers: the beauty host smooths
-# and whitens the face of the photograph; the avatar host's frames show the avatar inside the box
-# it reports and its sky outside.
+# and whitens the face of the README's picture and leaves the rest of it as it was; the avatar
+# host's frames show the avatar inside the box it reports and its sky outside.
 #   example_hosts_test.sh BUILD SOURCE WORK CMAKE GENERATOR C_COMPILER PKG_CONFIG LIBDIR [FLAGS]
 set -euo pipefail
 build=$1 source=$2 work=$3 cmake=$4 generator=$5 cc=$6 pkg_config=$7 libdir=$8 flags=${9:-}
@@ -38,34 +38,57 @@ pack="$prefix/bin/kelo-pack"
   "-DCMAKE_C_FLAGS=$flags -Werror" >"$work/avatar_configure.log"
 "$cmake" --build "$work/avatar_build" >"$work/avatar_build.log"
 
-# Keys, the face model sealed under them, the beauty package; the input is the photograph's top
-# band at its own size, where the scenario's points lie.
+# Keys, the face model sealed under them and fitted to the picture as the README shows, the beauty
+# package; the input is made as scripts/render.sh makes out/input.png, the photograph's top band
+# scaled to 1280 x 720. The item whitens and reddens the whole frame, with or without a face, so
+# the host also runs with a model that sees no face: what the face adds is measured against that.
 "$pack" keygen secret "$work/box.key"
 "$pack" keygen sign "$work/root"
-"$pack" seal "$source/examples/scenarios/astronaut_face.json" "$work/face.pkg" --box-key "$work/box.key" \
-  --sign-key "$work/root.sk"
+seal() { "$pack" seal "$1" "$2" --box-key "$work/box.key" --sign-key "$work/root.sk" --fit 1280x720; }
+seal "$source/examples/scenarios/astronaut_face.json" "$work/face.pkg"
+printf '{"kind": "face", "frames": [{"faces": []}]}\n' >"$work/no_face.json"
+seal "$work/no_face.json" "$work/no_face.pkg"
 "$pack" zip "$source/examples/items/beauty" "$work/beauty.zip"
-convert "$photo" -crop 512x288+0+0 +repage "PNG24:$work/input.png"
-"$work/beauty_host" "$work/box.key" "$work/root.pk" "$work/face.pkg" "$work/beauty.zip" "$work/input.png" \
-  "$work/beauty.png" >"$work/beauty.log" 2>&1 || { cat "$work/beauty.log"; exit 1; }
-grep -q "beauty_host: 1 faces tracked" "$work/beauty.log" || { echo "the beauty host tracked no face"; exit 1; }
+convert "$photo" -crop 512x288+0+0 +repage -resize 1280x720 "PNG24:$work/input.png"
+for model in face no_face; do
+  "$work/beauty_host" "$work/box.key" "$work/root.pk" "$work/$model.pkg" "$work/beauty.zip" "$work/input.png" \
+    "$work/beauty_$model.png" >"$work/beauty_$model.log" 2>&1 || { cat "$work/beauty_$model.log"; exit 1; }
+done
+grep -q "beauty_host: 1 faces tracked" "$work/beauty_face.log" || { echo "the beauty host tracked no face"; exit 1; }
+grep -q "beauty_host: 0 faces tracked" "$work/beauty_no_face.log" || { echo "the beauty host saw a face in no face"; exit 1; }
 
-# Mean channel difference (of 255) between two pictures in a rectangle W x H + X + Y (top-left).
-difference() {
-  convert "$1" -crop "$3" +repage "PNG24:$work/a.png"
-  convert "$2" -crop "$3" +repage "PNG24:$work/b.png"
-  { compare -metric MAE "$work/a.png" "$work/b.png" null: 2>&1 || true; } | sed -E 's/.*\((.*)\)/\1/' |
-    awk '{ printf "%.2f", $1 * 255 }'
-}
 at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
-status=0
+# What compare measures (of 255) between two pictures, with a rectangle x0,y0 x1,y1 (top-left,
+# inclusive) blacked out of both when given: MAE the mean channel difference, PAE the largest.
+measure() {
+  local metric=$1 a=$2 b=$3 out=${4:-}
+  if [ -n "$out" ]; then
+    convert "$a" -fill black -draw "rectangle $out" "PNG24:$work/a.png"
+    convert "$b" -fill black -draw "rectangle $out" "PNG24:$work/b.png"
+    a="$work/a.png" b="$work/b.png"
+  fi
+  { compare -metric "$metric" "$a" "$b" null: 2>&1 || true; } | sed -E 's/.*\((.*)\)/\1/' | awk '{ printf "%.2f", $1 * 255 }'
+}
+# A rectangle W x H + X + Y (top-left) of a picture.
+crop() { convert "$1" -crop "$2" +repage "PNG24:$work/$3.png"; }
 # Mean brightness (of 255) of a rectangle W x H + X + Y (top-left).
 brightness() { convert "$1" -crop "$2" +repage -colorspace gray -format '%[fx:255*mean]\n' info:; }
-face=$(difference "$work/input.png" "$work/beauty.png" 100x120+176+64)
-before=$(brightness "$work/input.png" 100x120+176+64) after=$(brightness "$work/beauty.png" 100x120+176+64)
+status=0
+# The scenario's face box, [176, 64, 274, 184] of its 512 x 288 band, in the 1280 x 720 picture.
+box=245x300+440+160
+crop "$work/beauty_no_face.png" $box face_before
+crop "$work/beauty_face.png" $box face_after
+face=$(measure MAE "$work/face_before.png" "$work/face_after.png")
+before=$(brightness "$work/input.png" $box) after=$(brightness "$work/beauty_face.png" $box)
 echo "beauty host: the face changed by $face, its brightness from $before to $after"
-at_least "$face" 5 || { echo "the beauty host left the face as it was"; status=1; }
+at_least "$face" 4 || { echo "the beauty host left the face as it was"; status=1; }
 at_least "$after" "$(awk -v b="$before" 'BEGIN { print b + 3 }')" || { echo "the beauty host did not whiten the face"; status=1; }
+# Outside the face box no pixel moves by more than 2 of 255: no brightened eyes or whitened mouth
+# land on the background. The warps and the smoothing reach a little past the tracker's box: it
+# is grown by 32 pixels on each side.
+outside=$(measure PAE "$work/beauty_no_face.png" "$work/beauty_face.png" "408,128 716,491")
+echo "beauty host: outside the face box the picture moved by at most $outside"
+at_least 2 "$outside" || { echo "the beauty host changed the picture outside the face box"; status=1; }
 
 # The avatar host on the example's packages.
 bash "$source/scripts/pack_bundles.sh" "$pack" avatar "$work" controller body background light

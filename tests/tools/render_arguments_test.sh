@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # kelo-render's command line: --help prints the usage to stdout and succeeds; every argument it
-# cannot use, and every frame or parameter the library refuses, ends the run with its exit code and
-# one line on stderr that names what was wrong.
+# cannot use, and every frame, package or parameter the library refuses, ends the run with its exit
+# code and one line on stderr that names what was wrong. Numbers must be finite; a parameter of
+# several numbers takes the array form.
 set -euo pipefail
 render=$1 pack=$2 items=$3 dir=$4
 rm -rf "$dir" && mkdir -p "$dir"
@@ -18,6 +19,29 @@ open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(
 PNG
 for item in invert color_filter; do "$pack" zip "$items/$item" "$dir/$item.zip" >/dev/null; done
 invert="$dir/invert.zip" filter="$dir/color_filter.zip"
+# An item that paints the frame in its "tint", which it takes only as four numbers.
+mkdir -p "$dir/tint"
+cat >"$dir/tint/script.js" <<'JS'
+({
+  tint: [0, 0, 0, 1],
+  VideoFilters: function (frame) {
+    Vantelisk.RunVideoFilters("tint", "void main() { gl_FragColor = vec4(r, g, b, 1.0); }", null,
+                              { r: this.tint[0], g: this.tint[1], b: this.tint[2] });
+  },
+  SetParam: function (name, value) {
+    if (name != "tint" || !Array.isArray(value) || value.length != 4) return 0;
+    this.tint = value;
+    return 1;
+  }
+})
+JS
+"$pack" zip "$dir/tint" "$dir/tint.zip" >/dev/null
+tint="$dir/tint.zip"
+# Bytes that are neither a ZIP archive nor an envelope.
+python3 -c 'import random, sys; random.seed(7); sys.stdout.buffer.write(bytes(random.randrange(256) for _ in range(4096)))' \
+  >"$dir/random.bin"
+numbers="NAME=NUMBER[,NUMBER...] of finite numbers"
+bloom="THRESHOLD:INTENSITY, finite numbers of 0 or more"
 
 status=0
 # expected exit code | the one line on stderr (a fixed text) | arguments
@@ -26,12 +50,26 @@ cases=(
   "2|--frames takes a whole number of at least 1, not \"3x\"|--input $in --frames 3x $invert"
   "2|--frames takes a whole number of at least 1, not \"0\"|--input $in --frames 0 $invert"
   "2|--frames needs a value: a whole number of at least 1|--input $in --frames"
-  "2|--param takes NAME=NUMBER, not \"strength\"|--input $in --param strength $filter"
-  "2|--param takes NAME=NUMBER, not \"strength=0.5x\"|--input $in --param strength=0.5x $filter"
+  "2|--frames takes a whole number of at least 1, not \"4294967297\"|--input $in --frames 4294967297 $invert"
+  "2|--param takes $numbers, not \"strength\"|--input $in --param strength $filter"
+  "2|--param takes $numbers, not \"strength=0.5x\"|--input $in --param strength=0.5x $filter"
+  "2|--param takes $numbers, not \"blur_level=1e999\"|--input $in --param blur_level=1e999 $filter"
+  "2|--param takes $numbers, not \"blur_level=nan\"|--input $in --param blur_level=nan $filter"
+  "2|--param takes $numbers, not \"blur_level=-inf\"|--input $in --param blur_level=-inf $filter"
+  "2|--param takes $numbers, not \"strength=\"|--input $in --param strength= $filter"
+  "2|--param takes $numbers, not \"tint=0.2,,0.8,1\"|--input $in --param tint=0.2,,0.8,1 $tint"
+  "2|--param takes $numbers, not \"tint=0.2,0.4,0.8,\"|--input $in --param tint=0.2,0.4,0.8, $tint"
+  "2|--param takes $numbers, not \"tint=0.2,nan,0.8,1\"|--input $in --param tint=0.2,nan,0.8,1 $tint"
   "2|--text takes NAME=TEXT, not \"look\"|--input $in --text look $filter"
   "2|--path takes item, full, bundles or split, not \"side\"|--input $in --path side $invert"
   "2|--gl takes compat, core or 2.1, not \"4.6\"|--input $in --gl 4.6 $invert"
-  "2|--bloom takes THRESHOLD:INTENSITY, not \"0.6\"|--input $in --bloom 0.6 $invert"
+  "2|--bloom takes $bloom, not \"0.6\"|--input $in --bloom 0.6 $invert"
+  "2|--bloom takes $bloom, not \"1:nan\"|--input $in --bloom 1:nan $invert"
+  "2|--bloom takes $bloom, not \"inf:1\"|--input $in --bloom inf:1 $invert"
+  "2|--bloom takes $bloom, not \"-1:2\"|--input $in --bloom -1:2 $invert"
+  "2|--bloom takes $bloom, not \"0.6:-1\"|--input $in --bloom 0.6:-1 $invert"
+  "2|--bloom takes $bloom, not \"1e39:1\"|--input $in --bloom 1e39:1 $invert"
+  "2|--bloom takes $bloom, not \"0.6:1:2\"|--input $in --bloom 0.6:1:2 $invert"
   "2|--input IMAGE is needed|$invert"
   "2|--bundle needs the controller item among the packages|--input $in --bundle $invert"
   "2|--bloom needs --bundle|--input $in --bloom 0.6:1 $invert"
@@ -40,7 +78,11 @@ cases=(
   "1|no item takes the parameter look|--input $in --text look=warm $filter $invert"
   "1|frame 0 was refused (see the log above)|--input $dir/too_wide.png $invert"
   "1|cannot read item package $dir/none.zip|--input $in $dir/none.zip"
+  "1|item package refused: $dir/random.bin (see the log above)|--input $in $dir/random.bin"
+  "1|no item takes the parameter tint|--input $in --param tint=0.5 $tint"
+  "1|no item takes the parameter tint|--input $in --param tint=0.2,0.4,0.8 $tint"
   "0||--input $in --output $dir/ok.png --param strength=0.5 $filter $invert"
+  "0||--input $in --output $dir/tint.png --param tint=0.2,0.4,0.8,1 $tint"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r code line args <<<"$c"
@@ -56,6 +98,18 @@ for c in "${cases[@]}"; do
     echo "kelo-render $args: wanted the one line \"$line\", got:"; cat "$dir/err.txt"; status=1
   fi
 done
+
+# The random package: the library's log names it once as neither kind of package, with the run's
+# keys set (a scenario) and without any.
+for keys in "" "--scenario $items/../scenarios/astronaut_face.json"; do
+  # shellcheck disable=SC2086
+  "$render" --input "$in" --output "$dir/random.png" $keys "$dir/random.bin" >"$dir/out.txt" 2>/dev/null && status=1
+  found=$(grep -c "package is neither a ZIP archive nor an envelope that opens under the package keys" "$dir/out.txt" || true)
+  [ "$found" = 1 ] || { echo "random package${keys:+ with keys}: the log does not name it once:"; cat "$dir/out.txt"; status=1; }
+done
+# The array form reaches the item: the frame is painted its tint.
+read -r r g b < <(convert "$dir/tint.png" -scale 1x1! -format '%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]\n' info:)
+[ "$r $g $b" = "51 102 204" ] || { echo "--param tint=0.2,0.4,0.8,1 painted $r $g $b, not 51 102 204"; status=1; }
 
 # --help: the usage on stdout, nothing on stderr, success.
 "$render" --help >"$dir/help.txt" 2>"$dir/err.txt" || { echo "--help failed"; status=1; }

@@ -3,10 +3,12 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "package_sealer.h"
+#include "scenario_fit.h"
 
 namespace {
 
@@ -20,13 +22,18 @@ const char kUsage[] =
     "                                      certificate: KEY.pk signed by the root key\n"
     "  kelo-pack zip FOLDER OUT.zip        archive a folder\n"
     "  kelo-pack seal INPUT OUT --box-key FILE --sign-key FILE [--cert FILE] [--marked]\n"
+    "                 [--fit WIDTHxHEIGHT]\n"
     "                                      INPUT is a folder (zipped first) or a file: an\n"
     "                                      archive, or a model for vkLoadAIModelFromPackage\n"
+    "                                      --fit: INPUT is a stand-in AI scenario whose points\n"
+    "                                      are mapped first from its band of the photograph\n"
+    "                                      into a picture of that size, as kelo-render maps them\n"
     "  kelo-pack wrap-model MODEL OUT --model-key FILE\n";
 
 struct Args {
   std::vector<std::string> positional;
   std::string box_key, sign_key, cert, model_key;
+  std::optional<std::string> fit;
   bool marked = false;
 };
 
@@ -42,11 +49,25 @@ Args Parse(int argc, char** argv) {
     else if (arg == "--sign-key") value(a.sign_key);
     else if (arg == "--cert") value(a.cert);
     else if (arg == "--model-key") value(a.model_key);
+    else if (arg == "--fit") value(a.fit.emplace());
     else if (arg == "--marked") a.marked = true;
     else if (arg.rfind("--", 0) == 0) throw std::runtime_error("unknown option " + arg);
     else a.positional.push_back(arg);
   }
   return a;
+}
+
+// The scenario's text with its points mapped into a picture of the size "WIDTHxHEIGHT".
+Bytes FittedScenario(const std::filesystem::path& scenario, const std::string& size) {
+  int width = 0, height = 0;
+  if (!ParsePictureSize(size, width, height))
+    throw std::runtime_error("--fit takes WIDTHxHEIGHT, whole numbers of pixels from 1 to " +
+                             std::to_string(kLargestPictureSide) + ", not \"" + size + "\"");
+  if (std::filesystem::is_directory(scenario)) throw std::runtime_error("--fit takes a scenario file, not a folder");
+  std::string fitted, error;
+  ScenarioPoints points;
+  if (!MapScenario(scenario.string(), width, height, fitted, points, error)) throw std::runtime_error(error);
+  return Bytes(fitted.begin(), fitted.end());
 }
 
 void Need(const Args& a, size_t count, const std::string& what) {
@@ -80,7 +101,9 @@ int Run(int argc, char** argv) {
     Need(a, 2, command);
     if (a.box_key.empty() || a.sign_key.empty()) throw std::runtime_error("seal needs --box-key and --sign-key");
     const std::filesystem::path input = a.positional[0];
-    const Bytes archive = std::filesystem::is_directory(input) ? kp::ZipFolder(input) : kp::ReadFile(input);
+    const Bytes archive = a.fit                                  ? FittedScenario(input, *a.fit)
+                          : std::filesystem::is_directory(input) ? kp::ZipFolder(input)
+                                                                 : kp::ReadFile(input);
     kp::Signer signer{kp::ReadFile(a.sign_key), a.cert.empty() ? Bytes{} : kp::ReadFile(a.cert)};
     const Bytes content = kp::SignArchive(archive, signer, a.marked);
     kp::WriteFile(a.positional[1], kp::SealEnvelope(content, kp::ReadFile(a.box_key), a.marked));

@@ -99,7 +99,11 @@ bool SetParams(const std::vector<int>& items, const std::vector<Param>& params, 
                std::string& error) {
   for (const Param& p : params) {
     bool taken = false;
-    for (int item : items) taken = vkItemSetParamd(item, p.name.c_str(), p.value) != 0 || taken;
+    std::vector<double> values = p.values;  // the array setter takes them unconst
+    for (int item : items)
+      taken = (values.size() == 1 ? vkItemSetParamd(item, p.name.c_str(), values[0])
+                                  : vkItemSetParamdv(item, p.name.c_str(), values.data(), int(values.size()))) != 0 ||
+              taken;
     if (!taken) {
       error = "no item takes the parameter " + p.name;
       return false;

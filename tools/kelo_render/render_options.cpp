@@ -1,30 +1,37 @@
 #include "render_options.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 const char kUsage[] =
     "usage: kelo-render --input IMAGE [--output OUT.png] [--frames N] [--scenario FILE [--show-landmarks]]\n"
-    "                   [--param NAME=NUMBER]... [--text NAME=TEXT]... [--gl compat|core|2.1]\n"
+    "                   [--param NAME=NUMBER[,NUMBER...]]... [--text NAME=TEXT]... [--gl compat|core|2.1]\n"
     "                   [--path item|full|bundles|split] [--bundle PACKAGE]... [--bloom THRESHOLD:INTENSITY]\n"
     "                   ITEM_PACKAGE...\n"
     "Renders IMAGE through the item packages on a headless GL context and writes OUT.png.\n"
     "  --frames N        frames to render, 1/30 s apart (3)\n"
     "  --scenario FILE   a stand-in AI scenario, sealed and loaded as the face model\n"
     "  --show-landmarks  the scenario's points drawn over the picture\n"
-    "  --param NAME=N    set on every item; some item must take it\n"
+    "  --param NAME=N    set on every item; some item must take it. Several numbers, comma-separated,\n"
+    "                    set the array form (a colour: red,green,blue,strength)\n"
     "  --text NAME=TEXT  a text parameter, the same way\n"
     "  --gl              the context: 3.3 compatibility (compat), 3.3 core or 2.1\n"
     "  --path            vkRenderItemsEx (item), vkRender (full), vkRenderBundles (bundles), or\n"
     "                    vkRenderBundlesSplitView with the input beside the frame (split)\n"
     "  --bundle PACKAGE  bound into a scene of the controller item among the packages\n"
-    "  --bloom T:I       bloom of that scene: threshold and intensity\n";
+    "  --bloom T:I       bloom of that scene: the brightness above which it glows and how strongly,\n"
+    "                    each 0 or more\n";
 
 namespace {
 
 bool WholeNumber(const std::string& text, int least, int& out) {
-  if (text.empty()) return false;
+  // strtol alone would skip leading spaces.
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
   char* end = nullptr;
   errno = 0;
   const long n = std::strtol(text.c_str(), &end, 10);
@@ -33,12 +40,34 @@ bool WholeNumber(const std::string& text, int least, int& out) {
   return true;
 }
 
-// A number that fills the text from `from` up to `stop` (the end, or the first `stop` character).
+// A finite number that fills the text from `from` up to `stop` (the end, or the first `stop`
+// character); strtod alone would also take leading spaces, "nan", "inf" and overflows to infinity.
 bool Number(const char* from, char stop, double& out, const char** rest = nullptr) {
+  if (std::isspace(static_cast<unsigned char>(*from))) return false;
   char* end = nullptr;
   out = std::strtod(from, &end);
-  if (end == from || *end != stop) return false;
+  if (end == from || *end != stop || !std::isfinite(out)) return false;
   if (rest) *rest = end + 1;
+  return true;
+}
+
+// One number, or several separated by commas.
+bool Numbers(const char* from, std::vector<double>& out) {
+  out.clear();
+  for (const char* at = from;;) {
+    double value = 0;
+    const char* comma = std::strchr(at, ',');
+    if (!Number(at, comma ? ',' : '\0', value, &at)) return false;
+    out.push_back(value);
+    if (!comma) return true;
+  }
+}
+
+// A number 0 or more that a float holds.
+bool BloomNumber(const char* from, char stop, float& out, const char** rest = nullptr) {
+  double value = 0;
+  if (!Number(from, stop, value, rest) || value < 0 || value > FLT_MAX) return false;
+  out = static_cast<float>(value);
   return true;
 }
 
@@ -61,11 +90,11 @@ const OptionSpec kOptions[] = {
      [](Options& o, const std::string& v) { return WholeNumber(v, 1, o.frames); }},
     {"--scenario", "a scenario file", [](Options& o, const std::string& v) { o.scenario = v; return !v.empty(); }},
     {"--show-landmarks", nullptr, [](Options& o, const std::string&) { return o.show_landmarks = true; }},
-    {"--param", "NAME=NUMBER",
+    {"--param", "NAME=NUMBER[,NUMBER...] of finite numbers",
      [](Options& o, const std::string& v) {
        const size_t eq = v.find('=');
        Param p;
-       if (eq == 0 || eq == std::string::npos || !Number(v.c_str() + eq + 1, '\0', p.value)) return false;
+       if (eq == 0 || eq == std::string::npos || !Numbers(v.c_str() + eq + 1, p.values)) return false;
        p.name = v.substr(0, eq);
        o.params.push_back(p);
        return true;
@@ -89,15 +118,11 @@ const OptionSpec kOptions[] = {
        return OneOf(v, {"item", "full", "bundles", "split"});
      }},
     {"--bundle", "a package file", [](Options& o, const std::string& v) { o.bundles.push_back(v); return !v.empty(); }},
-    {"--bloom", "THRESHOLD:INTENSITY",
+    {"--bloom", "THRESHOLD:INTENSITY, finite numbers of 0 or more",
      [](Options& o, const std::string& v) {
-       double threshold = 0, intensity = 0;
        const char* rest = nullptr;
-       if (!Number(v.c_str(), ':', threshold, &rest) || !Number(rest, '\0', intensity)) return false;
-       o.bloom = true;
-       o.bloom_threshold = static_cast<float>(threshold);
-       o.bloom_intensity = static_cast<float>(intensity);
-       return true;
+       return o.bloom =
+                  BloomNumber(v.c_str(), ':', o.bloom_threshold, &rest) && BloomNumber(rest, '\0', o.bloom_intensity);
      }},
     {"--help", nullptr, [](Options& o, const std::string&) { return o.help = true; }},
     {"-h", nullptr, [](Options& o, const std::string&) { return o.help = true; }},

@@ -6,9 +6,10 @@
 
 #include "headless_gl.h"
 
+// A number parameter: one value (vkItemSetParamd) or the array form, several (vkItemSetParamdv).
 struct Param {
   std::string name;
-  double value = 0;
+  std::vector<double> values;
 };
 
 // A parameter whose value is a text (vkItemSetParams).
