@@ -15,7 +15,7 @@
 
 #include "core/api/kelo.h"
 #include "fixtures/avatar_host/bad_avatar_packages.h"
-#include "support/egl_context.h"
+#include "support/suite_gl_context.h"
 #include "support/zip_writer.h"
 
 namespace kelo::test {
@@ -58,17 +58,8 @@ size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-class BadAvatarPackage : public ::testing::TestWithParam<BadPackage> {
+class BadAvatarPackage : public SuiteGLContext<::testing::TestWithParam<BadPackage>> {
  protected:
-  // One context for the suite, as a host keeps its own.
-  static void SetUpTestSuite() {
-    context_ = new EglContext;
-    ASSERT_TRUE(context_->Create(GLVariant::Compat33)) << context_->error();
-  }
-  static void TearDownTestSuite() {
-    delete context_;
-    context_ = nullptr;
-  }
   void SetUp() override { ASSERT_EQ(vkSetup(nullptr, 0, nullptr), 1); }
   void TearDown() override {
     vkDestroyAllItems();  // the controller item takes the controller with it
@@ -100,11 +91,8 @@ class BadAvatarPackage : public ::testing::TestWithParam<BadPackage> {
     return out;
   }
 
-  static EglContext* context_;
   int controller_ = 0, scene_ = 0, instance_ = 0, frame_ = 0;
 };
-
-EglContext* BadAvatarPackage::context_ = nullptr;
 
 TEST_P(BadAvatarPackage, IsRefusedWithOneLineAndTheFigureDrawsOnUnchanged) {
   const BadPackage& bad = GetParam();

@@ -109,8 +109,15 @@ MeshComponent::~MeshComponent() = default;
 
 void MeshComponent::ReadMesh(CRawItem* item) {
   const std::vector<unsigned char> blob = ReadBytes(item, "avatar.bin");
-  const json header = json::parse(ReadBytes(item, "avatar.json"));
+  const std::vector<unsigned char> text = ReadBytes(item, "avatar.json");
+  if (text.empty()) throw kelo::MeshFormatError("the package has no avatar.json");
   if (blob.empty()) throw kelo::MeshFormatError("avatar.json comes without an avatar.bin");
+  json header;
+  try {
+    header = json::parse(text);
+  } catch (const json::exception& e) {
+    throw kelo::MeshFormatError(std::string("avatar.json: ") + e.what());
+  }
   auto mesh = std::make_shared<kelo::Mesh>();
   try {
     kelo::ReadMeshBinOrThrow(blob, header, *mesh, m_feature_positions);
