@@ -1,4 +1,5 @@
-# Build identifier and commit time of the sources, stamped when the build is configured.
+# The release number of project() (the one the CMake package and kelo.pc carry), and the build
+# identifier and commit time of the sources, stamped when the build is configured.
 find_package(Git QUIET)
 set(KELO_BUILD_ID "0000000")
 set(KELO_COMMIT_TIME "1970-01-01T00:00:00+00:00")
@@ -21,6 +22,9 @@ set(KELO_STAMP_DIR ${CMAKE_BINARY_DIR}/generated)
 file(CONFIGURE OUTPUT ${KELO_STAMP_DIR}/kelo_build_stamp.h CONTENT
 "// Generated at configure time.
 #pragma once
+#define KELO_VERSION_MAJOR @PROJECT_VERSION_MAJOR@
+#define KELO_VERSION_MINOR @PROJECT_VERSION_MINOR@
+#define KELO_VERSION_FIX @PROJECT_VERSION_PATCH@
 #define KELO_BUILD_ID \"@KELO_BUILD_ID@\"
 #define KELO_COMMIT_TIME \"@KELO_COMMIT_TIME@\"
 " @ONLY)

@@ -57,7 +57,9 @@ add_custom_command(OUTPUT ${staged_headers}
           -DHEADERS=${header_list} -P ${PROJECT_SOURCE_DIR}/cmake/StageHeaders.cmake
   DEPENDS ${source_headers} ${PROJECT_SOURCE_DIR}/cmake/StageHeaders.cmake
   COMMENT "Staging the installed headers" VERBATIM)
-add_custom_target(kelo_installed_headers ALL DEPENDS ${staged_headers})
+# Staged by whatever builds the library, so any tree that has libkelo.so installs.
+add_custom_target(kelo_installed_headers DEPENDS ${staged_headers})
+add_dependencies(kelo kelo_installed_headers)
 install(FILES ${staged_headers} DESTINATION ${KELO_INSTALL_HEADER_DIR})
 
 # libkelo.so finds the AI library beside itself.

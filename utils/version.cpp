@@ -10,9 +10,9 @@ std::string kelo_version;
 std::string kelo_commit_time;
 }  // namespace
 
-int32_t GetVersionMajor() { return 8; }
-int32_t GetVersionMinor() { return 10; }
-int32_t GetVersionFix() { return 0; }
+int32_t GetVersionMajor() { return KELO_VERSION_MAJOR; }
+int32_t GetVersionMinor() { return KELO_VERSION_MINOR; }
+int32_t GetVersionFix() { return KELO_VERSION_FIX; }
 
 const char* GetVersion() {
   kelo_version = std::to_string(GetVersionMajor()) + "." + std::to_string(GetVersionMinor()) + "." +

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The example hosts of examples/hosts/ against an installed tree: the tree is installed into a
-# fresh prefix, the beauty host is built with pkg-config and the avatar host with find_package, and
-# both are run on their examples. Their pictures are checked by numbers: the beauty host smooths
+# The example hosts of examples/hosts/ against an installed tree. The tree must install after a
+# build of only what scripts/render.sh builds: its staged headers are removed and come back with
+# those targets, and every file installed out of the tree is one they make. It is installed into a
+# fresh prefix, the beauty host is built with pkg-config and the avatar host with find_package,
+# and both are run on their examples. Their pictures are checked by numbers: the beauty host smooths
 # and whitens the face of the README's picture and leaves the rest of it as it was; the avatar
 # host's frames show the avatar inside the box it reports and its sky outside.
 #   example_hosts_test.sh BUILD SOURCE WORK CMAKE GENERATOR C_COMPILER PKG_CONFIG LIBDIR [FLAGS]
@@ -25,7 +27,24 @@ awk -v src="$source" '
   grep -qF -- "$line" "$file" || { echo "README quotes a line $file no longer has: $line"; exit 1; }
 done
 
-"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log"
+# The render command's targets, as scripts/render.sh names them.
+targets=$(sed -n 's/^cmake --build .* --target \([^|]*\) || .*/\1/p' "$source/scripts/render.sh")
+[ -n "$targets" ] || { echo "scripts/render.sh names no build targets"; exit 1; }
+rm -rf "$build/include"
+# shellcheck disable=SC2086
+"$cmake" --build "$build" --target $targets >"$work/build.log" || { cat "$work/build.log"; exit 1; }
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
+if [ "$generator" = Ninja ]; then
+  # Their build graph names the tree's files relative to it, sources by their full path; the CMake
+  # package and kelo.pc are written when the tree is configured. Libraries compare without their
+  # numbers.
+  names() { sed -E 's#.*/##; s/[.]so([.][0-9]+)*$/.so/' | sort -u; }
+  ninja=$(sed -n 's/^CMAKE_MAKE_PROGRAM:[A-Z]*=//p' "$build/CMakeCache.txt")
+  # shellcheck disable=SC2086
+  made=$("$ninja" -C "$build" -t graph $targets | sed -n 's/.*\[label="\([^/"][^"]*\)".*/\1/p' | names)
+  unmade=$(find "$prefix" ! -type d ! -path '*/cmake/kelo/*' ! -path '*/pkgconfig/*' | names | comm -23 - <(echo "$made"))
+  [ -z "$unmade" ] || { echo "installed, but not made by building $targets: ${unmade//$'\n'/ }"; exit 1; }
+fi
 export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" LD_LIBRARY_PATH="$prefix/$libdir"
 pack="$prefix/bin/kelo-pack"
 

@@ -1,5 +1,6 @@
 # Installs the build tree into a fresh prefix and builds a small host against it twice, through
-# find_package(kelo) and through pkg-config; each host runs and prints the version text. With only
+# find_package(kelo) and through pkg-config; each host runs and prints the version text, whose
+# numbers are the version of the installed CMake package and of kelo.pc. With only
 # the installed flags the host compiles as strict C99, while a bare include of a header below
 # core/, utils/ or modules/ (or of an installed header without its kelo/) finds nothing; kelo-pack
 # is installed and runs.
@@ -21,8 +22,11 @@ function(run what)
 endfunction()
 
 function(expect_version what)
-  if(NOT OUT MATCHES "[0-9]+\\.[0-9]+\\.[0-9]+_ALL_")
+  if(NOT OUT MATCHES "([0-9]+\\.[0-9]+\\.[0-9]+)_ALL_")
     fail("${what} printed no version text:\n${OUT}")
+  endif()
+  if(NOT CMAKE_MATCH_1 STREQUAL package_version OR NOT CMAKE_MATCH_1 STREQUAL pc_version)
+    fail("${what}: the library says ${CMAKE_MATCH_1}, the CMake package ${package_version}, kelo.pc ${pc_version}")
   endif()
   message(STATUS "${what}: ${OUT}")
 endfunction()
@@ -31,6 +35,11 @@ file(REMOVE_RECURSE ${WORK})
 set(prefix ${WORK}/prefix)
 separate_arguments(flags UNIX_COMMAND "${FLAGS}")
 run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+include(${prefix}/${LIBDIR}/cmake/kelo/keloConfigVersion.cmake)
+set(package_version ${PACKAGE_VERSION})
+set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
+run("pkg-config --modversion" ${PKG_CONFIG} --modversion kelo)
+string(STRIP "${OUT}" pc_version)
 
 run("configuring the CMake consumer" ${CMAKE_COMMAND} -S ${CONSUMER} -B ${WORK}/cmake -G ${GENERATOR}
     -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
@@ -41,7 +50,6 @@ expect_version("find_package consumer")
 run("the C++ consumer" ${WORK}/cmake/consumer_cxx)
 expect_version("find_package C++ consumer")
 
-set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
 run("pkg-config" ${PKG_CONFIG} --cflags --libs kelo)
 separate_arguments(pc UNIX_COMMAND "${OUT}")
 run("building the pkg-config consumer" ${C_COMPILER} ${flags} ${CONSUMER}/consumer.c ${pc} -o ${WORK}/pc_consumer)
