@@ -2,7 +2,9 @@
    Every function takes the global mutex for its whole call (it waits while a frame renders)
    and reaches the avatar controller, which a controller item's script creates. Scene handles
    and instance handles are those these functions return; item handles are those of item
-   creation. Without a controller every call fails (vkCreateScene gives -1, the others 0). */
+   creation. Without a controller every call fails (vkCreateScene gives -1, the others 0). A
+   setter refuses a number that is not finite or lies beyond 1e18, and a colour channel outside
+   0 to 255, with 0 and one warning, and keeps what it had. */
 #pragma once
 
 #ifndef __cplusplus
@@ -187,7 +189,10 @@ KELO_API int vkSetInstanceScaleDelta(int instance, float value);
 KELO_API int vkSetInstanceTranslateDelta(int instance, float value);
 
 /* The scene camera (1 when the scene exists): clip planes, look-at, field of view in degrees
-   across the shorter side, orthographic width and the orthographic switch (enable > 0). */
+   across the shorter side, orthographic width and the orthographic switch (enable > 0). Planes,
+   field of view and width are stored as given; the next frame builds the projection from planes
+   with 0 < near < far, a field of view between 0 and 180 and a width other than 0, and keeps the
+   last one it built (with one warning) while they are not. */
 KELO_API int vkSetProjectionMatrixZnear(int scene, float z_near);
 KELO_API int vkSetProjectionMatrixZfar(int scene, float z_far);
 KELO_API int vkSetViewMatrix(int scene, float eye_x, float eye_y, float eye_z, float center_x, float center_y,

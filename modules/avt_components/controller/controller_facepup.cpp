@@ -9,6 +9,7 @@
 #include "modules/avt_components/controller/facepup.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
+#include "modules/avt_components/params/setter_checks.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "utils/log.h"
 
@@ -53,19 +54,22 @@ AnimatorComponent* ControllerManager::DeformationTarget(unsigned int instance, c
 bool ControllerManager::SetInstanceDeformationRotation(unsigned int instance, const char* bone, float x, float y,
                                                        float z) {
   AnimatorComponent* animator = DeformationTarget(instance, bone);
-  return animator && animator->SetDeformationRotation(bone, DeformationRotationFromEuler(x, y, z));
+  return animator && UsableNumbers("SetInstanceDeformationRotation", {x, y, z}) &&
+         animator->SetDeformationRotation(bone, DeformationRotationFromEuler(x, y, z));
 }
 
 bool ControllerManager::SetInstanceDeformationTranslation(unsigned int instance, const char* bone, float x, float y,
                                                           float z) {
   AnimatorComponent* animator = DeformationTarget(instance, bone);
-  return animator && animator->SetDeformationTranslation(bone, glm::vec3(x, y, z));
+  return animator && UsableNumbers("SetInstanceDeformationTranslation", {x, y, z}) &&
+         animator->SetDeformationTranslation(bone, glm::vec3(x, y, z));
 }
 
 bool ControllerManager::SetInstanceDeformationScale(unsigned int instance, const char* bone, float x, float y,
                                                     float z) {
   AnimatorComponent* animator = DeformationTarget(instance, bone);
-  return animator && animator->SetDeformationScale(bone, glm::vec3(x, y, z));
+  return animator && UsableNumbers("SetInstanceDeformationScale", {x, y, z}) &&
+         animator->SetDeformationScale(bone, glm::vec3(x, y, z));
 }
 
 bool ControllerManager::GetInstanceFacepupArray(unsigned int instance, float* out, int count) {

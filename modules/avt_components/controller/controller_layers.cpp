@@ -1,6 +1,7 @@
 // The host's settings of a scene's background and sprite layers: each finds the scene silently
 // and hands the call to the scene, which finds the layer.
 #include "modules/avt_components/controller/controller_manager.h"
+#include "modules/avt_components/params/setter_checks.h"
 #include "modules/avt_components/scene/scene_params.h"
 
 namespace Controller {
@@ -10,6 +11,7 @@ bool ControllerManager::SetBackgroundParams(unsigned int scene, int bundle, floa
                                             int scale_to_screen_aspect) {
   std::shared_ptr<SceneParams> target;
   return QuerySceneBySceneHandle(target, scene) &&
+         UsableNumbers("SetBackgroundParams", {x_size, y_size, x_offset, y_offset}) &&
          target->SetBackgroundAllParams(bundle, x_size, y_size, x_offset, y_offset, is_foreground,
                                         scale_to_screen_aspect);
 }
@@ -38,6 +40,7 @@ bool ControllerManager::SetSprite9Params(unsigned int scene, int bundle, int sli
                                          int is_foreground) {
   std::shared_ptr<SceneParams> target;
   return QuerySceneBySceneHandle(target, scene) && target &&
+         UsableNumbers("SetSprite9Params", {x_size, y_size, x_offset, y_offset}) &&
          target->SetSprite9AllParams(bundle, slice0, slice1, slice2, slice3, x_size, y_size, x_offset, y_offset,
                                      is_foreground);
 }

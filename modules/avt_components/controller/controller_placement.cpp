@@ -32,7 +32,7 @@ bool StartMove(const std::shared_ptr<SceneParams>& scene, const std::shared_ptr<
   return true;
 }
 
-// The main loop rebuilds the projection from the planes.
+// The main loop rebuilds the projection from the planes, and judges them as a pair there.
 void SetClipPlane(SceneParams& scene, float& plane, float value) {
   plane = value;
   scene.camera_dirty = true;
@@ -68,7 +68,7 @@ bool ControllerManager::SetInstanceTargetAngle(uint32_t handle, float angle, int
   std::shared_ptr<SceneParams> scene;
   std::shared_ptr<Instance> instance;
   if (!QuerySceneAndInstanceByInstanceHandle(scene, instance, handle)) return false;
-  if (!FiniteValues("SetInstanceTargetAngle", {angle})) return false;
+  if (!UsableNumbers("SetInstanceTargetAngle", {angle})) return false;
   SetInstanceTargetAngle_Impl(instance, angle);
   // Only the turn about y has a new target: x and z keep moving (or resting) as they were.
   StartMove(scene, instance, frame_count, kRotationY, 1);
@@ -80,7 +80,7 @@ bool ControllerManager::SetInstanceTargetPosition(uint32_t handle, float x, floa
   std::shared_ptr<SceneParams> scene;
   std::shared_ptr<Instance> instance;
   if (!QuerySceneAndInstanceByInstanceHandle(scene, instance, handle)) return false;
-  if (!FiniteValues("SetInstanceTargetPosition", {x, y, z})) return false;
+  if (!UsableNumbers("SetInstanceTargetPosition", {x, y, z})) return false;
   SetInstanceTargetPosition_Impl(scene, instance, x, y, z);
   InstanceResetTranslation(scene, instance, frame_count);
   KLOGI(LOG_MODULE_AVT, "{}: x = {}, y = {}, z = {}, frame_count = {}", "SetInstanceTargetPosition", x, y, z,
@@ -93,6 +93,7 @@ bool ControllerManager::SetInstanceTargetPositionRange(uint32_t handle, float mi
   std::shared_ptr<SceneParams> scene;
   std::shared_ptr<Instance> instance;
   if (!QuerySceneAndInstanceByInstanceHandle(scene, instance, handle)) return false;
+  if (!UsableNumbers("SetInstanceTargetPositionRange", {min_x, min_y, min_z, max_x, max_y, max_z})) return false;
   instance->SetTargetPositionRange({min_x, min_y, min_z, max_x, max_y, max_z});
   return true;
 }
@@ -101,7 +102,7 @@ bool ControllerManager::SetInstanceScale(uint32_t handle, float center_x, float 
   std::shared_ptr<SceneParams> scene;
   std::shared_ptr<Instance> instance;
   if (!QuerySceneAndInstanceByInstanceHandle(scene, instance, handle)) return false;
-  if (!FiniteValues("SetInstanceScale", {center_x, center_y, center_z, scale})) return false;
+  if (!UsableNumbers("SetInstanceScale", {center_x, center_y, center_z, scale})) return false;
   Instance::State& s = *instance->state;
   s.scale_center = glm::vec3(center_x, center_y, center_z);
   s.scale_size = glm::vec3(scale);
@@ -126,7 +127,7 @@ bool ControllerManager::EnableInstanceRotateWithoutAnimationTranslation(uint32_t
 bool ControllerManager::SetProjectionMatrixZnear(uint32_t handle, float z_near) {
   std::shared_ptr<SceneParams> scene;
   if (!QuerySceneBySceneHandle(scene, handle)) return false;
-  if (!ClipPlanes("SetProjectionMatrixZnear", z_near, scene->zfar)) return false;
+  if (!UsableNumbers("SetProjectionMatrixZnear", {z_near})) return false;
   SetClipPlane(*scene, scene->znear, z_near);
   KLOGI(LOG_MODULE_AVT, "{}: z_near = {}", "SetProjectionMatrixZnear", z_near);
   return true;
@@ -135,7 +136,7 @@ bool ControllerManager::SetProjectionMatrixZnear(uint32_t handle, float z_near) 
 bool ControllerManager::SetProjectionMatrixZfar(uint32_t handle, float z_far) {
   std::shared_ptr<SceneParams> scene;
   if (!QuerySceneBySceneHandle(scene, handle)) return false;
-  if (!ClipPlanes("SetProjectionMatrixZfar", scene->znear, z_far)) return false;
+  if (!UsableNumbers("SetProjectionMatrixZfar", {z_far})) return false;
   SetClipPlane(*scene, scene->zfar, z_far);
   KLOGI(LOG_MODULE_AVT, "{}: z_far = {}", "SetProjectionMatrixZfar", z_far);
   return true;
@@ -145,7 +146,7 @@ bool ControllerManager::SetViewMatrix(uint32_t handle, float eye_x, float eye_y,
                                       float center_y, float center_z, float up_x, float up_y, float up_z) {
   std::shared_ptr<SceneParams> scene;
   if (!QuerySceneBySceneHandle(scene, handle)) return false;
-  if (!FiniteValues("SetViewMatrix", {eye_x, eye_y, eye_z, center_x, center_y, center_z, up_x, up_y, up_z}))
+  if (!UsableNumbers("SetViewMatrix", {eye_x, eye_y, eye_z, center_x, center_y, center_z, up_x, up_y, up_z}))
     return false;
   scene->render_camera_position = glm::vec3(eye_x, eye_y, eye_z);
   scene->render_center_position = glm::vec3(center_x, center_y, center_z);

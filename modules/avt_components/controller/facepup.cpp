@@ -12,6 +12,7 @@
 #include "modules/avt_components/behaviour/animator_component.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
+#include "modules/avt_components/params/setter_checks.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "utils/log.h"
 
@@ -113,7 +114,8 @@ bool QuitFacepupMode_Impl(std::shared_ptr<Instance> instance) { return RefillFac
 
 bool SetInstanceFacepup_Impl(std::shared_ptr<SceneParams> scene, std::shared_ptr<Instance> instance, std::string name,
                              float value) {
-  if (!scene || !instance || instance->state->facepup_mode == 0) return false;
+  if (!scene || !instance || !UsableNumbers("SetInstanceFacepup", {value}) || instance->state->facepup_mode == 0)
+    return false;
   Instance::State& state = *instance->state;
   if (state.extExpression.empty()) {
     KLOGW(LOG_MODULE_AVT, "{}: please bind Head bundle first", "SetInstanceFacepup_Impl");
@@ -129,7 +131,7 @@ bool SetInstanceFacepup_Impl(std::shared_ptr<SceneParams> scene, std::shared_ptr
 }
 
 bool SetInstanceDeformation_Impl(std::shared_ptr<Instance> instance, const std::string& name, float value) {
-  if (!instance) return false;
+  if (!instance || !UsableNumbers("SetInstanceDeformation", {value})) return false;
   Instance::State& state = *instance->state;
   if (!state.animator || !state.animator->SetDeformationValue(name, value)) {
     KLOGW(LOG_MODULE_AVT, "ControllerManager::SetParam(deformation): {} key undefined", name);

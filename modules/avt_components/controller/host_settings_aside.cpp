@@ -28,8 +28,32 @@ HostSettingsAside::Orientation HostSettingsAside::Current() {
   return o;
 }
 
+bool HostSettingsAside::HostSetResult(const Orientation& now, const Orientation& written) {
+  return !Same(now.buffer, written.buffer) || now.flip_x != written.flip_x || now.flip_y != written.flip_y ||
+         now.rotation != written.rotation;
+}
+
+bool HostSettingsAside::HostSetTexture(const Orientation& now, const Orientation& written) {
+  // The frames give a disabled texture matrix the buffer's transform; that copy is the key's too.
+  mat_s derived = written.texture;
+  if (!derived.enabled) derived.SetInputMatrixState(written.buffer.transform());
+  return !Same(now.texture, written.texture) && !Same(now.texture, derived);
+}
+
 void HostSettingsAside::KeepInputOrientation() {
-  if (!host_) host_ = Current();
+  const Orientation now = Current();
+  if (!host_ || !written_) {
+    host_ = now;
+    return;
+  }
+  // What the host set since the key's last write is its own now.
+  if (HostSetResult(now, *written_)) {
+    host_->buffer = now.buffer;
+    host_->flip_x = now.flip_x;
+    host_->flip_y = now.flip_y;
+    host_->rotation = now.rotation;
+  }
+  if (HostSetTexture(now, *written_)) host_->texture = now.texture;
 }
 
 void HostSettingsAside::NoteInputOrientationWritten() { written_ = Current(); }
@@ -41,15 +65,10 @@ void HostSettingsAside::Restore(const char* why) {
   if (!host || !written) return;
   const Orientation now = Current();
   // A buffer matrix or result transform the host set since stays, and so does all of it.
-  if (!Same(now.buffer, written->buffer) || now.flip_x != written->flip_x || now.flip_y != written->flip_y ||
-      now.rotation != written->rotation)
-    return;
+  if (HostSetResult(now, *written)) return;
   Put(g_context.m_buf_mat, host->buffer);
   VkAIWrapper::Instance().SetResultTransformMatrix(host->flip_x, host->flip_y, host->rotation);
-  // The frames give a disabled texture matrix the buffer's transform; that copy goes too.
-  mat_s derived = written->texture;
-  if (!derived.enabled) derived.SetInputMatrixState(written->buffer.transform());
-  if (Same(now.texture, written->texture) || Same(now.texture, derived)) Put(g_context.m_tex_mat, host->texture);
+  if (!HostSetTexture(now, *written)) Put(g_context.m_tex_mat, host->texture);
   KLOGI(LOG_MODULE_AVT, "{}: the host's input camera matrix is back", why);
 }
 

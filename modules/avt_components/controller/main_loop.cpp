@@ -48,11 +48,38 @@ bool LookAt(const glm::vec3& eye, const glm::vec3& centre, const glm::vec3& up, 
   return true;
 }
 
-// Orthographic projection of size s; false (projection untouched) for a size, a height or a depth
-// range of 0.
+// What keeps the camera's numbers from making a projection in its mode. The planes are judged as a
+// pair here, whichever of them a host set last.
+enum ProjectionFault : int32_t { kProjects = 0, kPlanes, kFieldOfView, kOrthographicSize };
+
+constexpr float kMaxFieldOfView = 180.0f;
+
+ProjectionFault FaultOf(const SceneParams& scene, bool perspective) {
+  if (!(scene.znear > 0.0f && scene.znear < scene.zfar)) return kPlanes;
+  if (perspective && !(scene.render_fov > 0.0f && scene.render_fov < kMaxFieldOfView)) return kFieldOfView;
+  if (!perspective && scene.render_orth_size == 0.0f) return kOrthographicSize;
+  return kProjects;
+}
+
+// One warning when a fault begins; the projection built last stays meanwhile.
+void SayFault(SceneParams& scene, ProjectionFault fault) {
+  if (scene.projection_fault == fault) return;
+  scene.projection_fault = fault;
+  constexpr const char* kKept = "the last projection is kept";
+  if (fault == kPlanes)
+    KLOGW(LOG_MODULE_AVT, "{}: planes near = {} and far = {} are not 0 < near < far; {}", "RebuildCameraMatrices",
+          scene.znear, scene.zfar, kKept);
+  else if (fault == kFieldOfView)
+    KLOGW(LOG_MODULE_AVT, "{}: a field of view of {} degrees is not between 0 and 180; {}", "RebuildCameraMatrices",
+          scene.render_fov, kKept);
+  else if (fault == kOrthographicSize)
+    KLOGW(LOG_MODULE_AVT, "{}: an orthographic size of 0 gives no projection; {}", "RebuildCameraMatrices", kKept);
+}
+
+// Orthographic projection of size s; false (projection untouched) for a frame of no height.
 bool Orthographic(const SceneParams& scene, glm::mat4& projection) {
   const float s = scene.render_orth_size, n = scene.znear, f = scene.zfar;
-  if (s == 0.0f || scene.frame_height <= 0.0f || f == n) return false;
+  if (scene.frame_height <= 0.0f) return false;
   const float aspect = scene.frame_width / scene.frame_height;
   projection = glm::mat4(0.0f);
   projection[0][0] = 2.0f / s;
@@ -64,7 +91,7 @@ bool Orthographic(const SceneParams& scene, glm::mat4& projection) {
 }
 
 bool Perspective(const SceneParams& scene, glm::mat4& projection) {
-  if (!(scene.render_fov > 0.0f) || scene.frame_height <= 0.0f || scene.frame_width <= 0.0f) return false;
+  if (scene.frame_height <= 0.0f || scene.frame_width <= 0.0f) return false;
   CreateProjectionMatrix_FOV_GLReal(scene.render_fov, static_cast<int>(scene.frame_width),
                                     static_cast<int>(scene.frame_height), scene.znear, scene.zfar, 0, projection);
   return true;
@@ -122,13 +149,15 @@ void ControllerManager::EmptyRenderList() {
 }
 
 void ControllerManager::RebuildCameraMatrices(SceneParams& scene) {
-  const bool orthographic = !scene.human_processor_is_open && scene.project_mode == 1;
   const bool perspective = scene.human_processor_is_open || scene.project_mode == 0;
-  if (orthographic) Orthographic(scene, scene.mat_proj);
+  const bool orthographic = !perspective && scene.project_mode == 1;
+  const ProjectionFault fault = FaultOf(scene, perspective);
+  SayFault(scene, fault);
+  if (orthographic && fault == kProjects) Orthographic(scene, scene.mat_proj);
   LookAt(scene.render_camera_position, scene.render_center_position, scene.render_camera_up, scene.mat_view);
   // Mirrored in the previous frame's ground.
   scene.mat_view_reflect = GetFlipViewMatrix(scene.mat_view, scene.reflection_plane_height);
-  if (perspective) Perspective(scene, scene.mat_proj);
+  if (perspective && fault == kProjects) Perspective(scene, scene.mat_proj);
   scene.mat_proj_reflect = MirroredProjection(scene.mat_proj);
   for (const auto& [id, instance] : m_render_instances) instance->state->transform_dirty = true;
   scene.camera_dirty = false;

@@ -64,8 +64,8 @@ FaceDetailComponent::FaceDetailComponent(DukValue& description, bool use_small) 
       const std::string& path = value.get_ref<const std::string&>();
       Candidate loaded = LoadVariant(item.get(), path, use_small, false);
       if (!loaded.texture) continue;  // the loader logs its own line
-      KLOGI(LOG_MODULE_AVT, "FaceDetailComponent::FaceDetailComponent: load {} tex {}", loaded.small ? "small" : "big",
-            path);
+      if (loaded.small) KLOGI(LOG_MODULE_AVT, "FaceDetailComponent::FaceDetailComponent: load small tex {}", path);
+      else KLOGI(LOG_MODULE_AVT, "FaceDetailComponent::FaceDetailComponent: load big tex {}", path);
       loaded.texture->setLazy();
       m_textures[key] = std::move(loaded.texture);
     } else if (key == "name" && value.is_string()) {

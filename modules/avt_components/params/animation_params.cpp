@@ -22,6 +22,7 @@
 #include "modules/avt_components/params/controller_global_params.h"
 #include "modules/avt_components/params/param_key.h"
 #include "modules/avt_components/params/param_values.h"
+#include "modules/avt_components/params/setter_checks.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "utils/log.h"
 
@@ -137,7 +138,7 @@ bool ControllerManager::ParamSetterEnableSetTime(const std::string& key, std::ve
 
 bool ControllerManager::ParamSetterAnimationTimeCurrent(const std::string& key, std::vector<float>& values) {
   SceneParams* scene = TargetScene(key);
-  if (!scene || !HasParamValue(key, values)) return false;
+  if (!scene || !HasParamValue(key, values) || !UsableNumbers(key.c_str(), values, 1)) return false;
   scene->time_current = values[0];
   if (scene->time_current < scene->time_last) scene->time_last = scene->time_current;
   return true;
@@ -227,8 +228,7 @@ AnimatorComponent* ControllerManager::TargetAnimator(const std::string& key, con
 
 bool ControllerManager::ParamSetterAnimationTransitionTime(const std::string& key, std::vector<float>& values) {
   AnimatorComponent* animator = TargetAnimator(key, &values);
-  if (!animator) return false;
-  // Also NaN becomes 0.
+  if (!animator || !UsableNumbers(key.c_str(), values, 1)) return false;
   const float seconds = values[0] > 0.0f ? values[0] : 0.0f;
   animator->SetAnimationLayerTransitionTime(ANIMATION_LAYER_TYPE::Normal, seconds);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}):animation_transition_time = {}",
@@ -403,6 +403,7 @@ bool ControllerManager::ParamSetterCameraAnimation(const std::string& key, std::
     mixer.PlayAnimation(id, name == "play_camera_animation" ? 1 : 0);
     KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}", key, id);
   } else if (name == "camera_animation_transition_time") {
+    if (!UsableNumbers(key.c_str(), values, 1)) return false;
     const float seconds = v > 0.0f ? v : 0.0f;
     mixer.SetLerpDurationTime(seconds);
     KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}", key, seconds);
@@ -413,12 +414,14 @@ bool ControllerManager::ParamSetterCameraAnimation(const std::string& key, std::
     mixer.use_progress = v > 0.5f;
     KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}", key, mixer.use_progress);
   } else if (name == "set_camera_animation_progress") {
+    if (!UsableNumbers(key.c_str(), values, 1)) return false;
     mixer.progress = v;
     KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}", key, v);
   } else if (name == "set_camera_animation_use_transition_progress") {
     mixer.use_lerp_progress = v > 0.5f;
     KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}", key, mixer.use_lerp_progress);
   } else {
+    if (!UsableNumbers(key.c_str(), values, 1)) return false;
     mixer.lerp_progress = v;
     KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}", key, v);
   }

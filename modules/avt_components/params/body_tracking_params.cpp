@@ -12,6 +12,7 @@
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/params/body_tracking.h"
 #include "modules/avt_components/params/param_values.h"
+#include "modules/avt_components/params/setter_checks.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "utils/log.h"
 
@@ -113,6 +114,7 @@ bool SetInstanceEnableHumanAnimDriver_Impl(std::shared_ptr<Instance> instance, b
 }
 
 bool SetInstanceRiggingRetargeterFixModeTransScale_Impl(std::shared_ptr<Instance> instance, float x, float y, float z) {
+  if (!UsableNumbers("SetInstanceRiggingRetargeterFixModeTransScale", {x, y, z})) return false;
   return Retarget(instance, [&](Rigging::Retargeter& r) { r.SetTargetFixModeTransScale(x, y, z); });
 }
 
@@ -159,7 +161,8 @@ bool SetRiggingBVHInputProcessorRetargetMapping_Impl(std::shared_ptr<SceneParams
 
 bool FeedRiggingBVHInputProcessorMotionFrame_Impl(std::shared_ptr<SceneParams> scene,
                                                   const std::vector<float>& motion_frame) {
-  return scene && scene->bvh_input_processor.FeedMotionFrame(motion_frame);
+  return scene && UsableNumbers("FeedRiggingBVHInputProcessorMotionFrame", motion_frame) &&
+         scene->bvh_input_processor.FeedMotionFrame(motion_frame);
 }
 
 void ControllerManager::RegisterBodyTrackingParams() {
@@ -293,7 +296,7 @@ bool ControllerManager::ParamSetterSetHumanProcessorType(const std::string& key,
 bool ControllerManager::ParamSetterRiggingBVHInputProcessorMotionFrame(const std::string& key,
                                                                       std::vector<float>& values) {
   SceneParams* scene = TargetScene(key);
-  return scene && scene->bvh_input_processor.FeedMotionFrame(values);
+  return scene && UsableNumbers(key.c_str(), values) && scene->bvh_input_processor.FeedMotionFrame(values);
 }
 
 bool ControllerManager::ParamSetterSetRiggingRetargeterAvatarFollowMode(const std::string& key,
@@ -314,6 +317,7 @@ bool ControllerManager::ParamSetterSetRiggingRetargeterAvatarFixModeTransScale(c
     KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value must be of size 3! Nothing happened!", key);
     return false;
   }
+  if (!UsableNumbers(key.c_str(), values)) return false;
   instance->state->retargeter.SetTargetFixModeTransScale(values[0], values[1], values[2]);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): {}, {}, {}", key, values[0], values[1], values[2]);
   return instance->state->retargeter.Ready();

@@ -22,6 +22,8 @@
 namespace Controller {
 namespace {
 
+constexpr size_t kColourChannels = 3;
+
 bool HasValue(const std::string& key, const std::vector<float>& values) {
   if (!values.empty()) return true;
   KLOGW(LOG_MODULE_AVT, "ControllerManager::SetParam({}): no value", key);
@@ -64,13 +66,16 @@ void ControllerManager::RegisterColourParams() {
 
 bool ControllerManager::ParamSetterColor(const std::string& key, std::vector<float>& values) {
   Instance* instance = TargetInstance(key);
-  if (!instance) return false;
+  if (!instance || values.empty()) return false;
+  // Judged as the instance takes it: three channels, the missing ones 255.
+  values.resize(kColourChannels, 255.0f);
+  if (!ColourOrMarker(key.c_str(), values)) return false;
   const SceneParams& scene = *m_current_scene;
   return instance->SetColor(scene.color_palettes, scene.color_change_items, scene.enable_remap_skin_color, key, values);
 }
 
 bool ControllerManager::ParamSetterColorIntensity(const std::string& key, std::vector<float>& values) {
-  if (!m_current_scene) return false;
+  if (!m_current_scene || !UsableNumbers(key.c_str(), values, 1)) return false;
   const std::shared_ptr<SceneParams> scene = m_current_scene;
   return SetterInstanceColorIntensity_Impl(scene, scene->instance_current, key, values);
 }
@@ -118,7 +123,7 @@ bool ControllerManager::ParamSetterLipColorIndex(const std::string& key, std::ve
 bool ControllerManager::ParamSetterSkinSpecIntensity(const std::string& key, std::vector<float>& values) {
   if (!HasValue(key, values)) return false;
   Instance* instance = TargetInstance(key);
-  if (!instance) return false;
+  if (!instance || !UsableNumbers(key.c_str(), values, 1)) return false;
   instance->state->skin_spec_intensity = values[0];
   instance->state->appearance_dirty = true;
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): skin_spec_intensity = {}", key, values[0]);
@@ -168,8 +173,8 @@ bool ControllerManager::SetInstanceColor(unsigned int handle, const char* name, 
   std::shared_ptr<SceneParams> scene;
   std::shared_ptr<Instance> instance;
   if (!name || !QuerySceneAndInstanceByInstanceHandle(scene, instance, handle)) return false;
-  if (!ColourChannels("SetInstanceColor", r, g, b)) return false;
   std::vector<float> values{static_cast<float>(r), static_cast<float>(g), static_cast<float>(b)};
+  if (!ColourChannels("SetInstanceColor", values)) return false;
   return instance->SetColor(scene->color_palettes, scene->color_change_items, scene->enable_remap_skin_color, name,
                             values);
 }
@@ -178,6 +183,7 @@ bool ControllerManager::SetInstanceColorIntensity(unsigned int handle, const cha
   std::shared_ptr<SceneParams> scene;
   std::shared_ptr<Instance> instance;
   if (!name || !QuerySceneAndInstanceByInstanceHandle(scene, instance, handle)) return false;
+  if (!UsableNumbers("SetInstanceColorIntensity", {value})) return false;
   std::vector<float> values{value};
   return SetterInstanceColorIntensity_Impl(scene, instance, name, values);
 }
@@ -186,6 +192,9 @@ bool ControllerManager::SetInstanceFaceBeautyColor(unsigned int handle, int bund
   std::shared_ptr<SceneParams> scene;
   std::shared_ptr<Instance> instance;
   if (!QuerySceneAndInstanceByInstanceHandle(scene, instance, handle) || !instance) return false;
+  if (!ColourChannels("SetInstanceFaceBeautyColor",
+                      {static_cast<float>(r), static_cast<float>(g), static_cast<float>(b)}))
+    return false;
   const std::vector<float> values{static_cast<float>(r) / 255.0f, static_cast<float>(g) / 255.0f,
                                   static_cast<float>(b) / 255.0f};
   return instance->SetFaceBeautyComponentParam(bundle, "blend_color", values);

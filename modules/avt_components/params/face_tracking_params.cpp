@@ -149,7 +149,7 @@ bool ControllerManager::ParamSetterEnableFouceEyeToCamera(const std::string& key
 
 bool ControllerManager::ParamSetterFouceEyeToCameraHeightAdjust(const std::string& key, std::vector<float>& values) {
   Instance::State* state = TargetState(key, values);
-  if (!state) return false;
+  if (!state || !UsableNumbers(key.c_str(), values, 1)) return false;
   state->focus_eye_params.x = values[0];
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}) fouce_eye_to_camera_height_adjust = {}", key, values[0]);
   return true;
@@ -157,7 +157,7 @@ bool ControllerManager::ParamSetterFouceEyeToCameraHeightAdjust(const std::strin
 
 bool ControllerManager::ParamSetterFoceEyeToCameraDistanceAdjust(const std::string& key, std::vector<float>& values) {
   Instance::State* state = TargetState(key, values);
-  if (!state) return false;
+  if (!state || !UsableNumbers(key.c_str(), values, 1)) return false;
   state->focus_eye_params.y = values[0];
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): fouce_eye_to_camera_distance_adjust = {}", key, values[0]);
   return true;
@@ -165,7 +165,7 @@ bool ControllerManager::ParamSetterFoceEyeToCameraDistanceAdjust(const std::stri
 
 bool ControllerManager::ParamSetterFoceEyeToCameraWeight(const std::string& key, std::vector<float>& values) {
   Instance::State* state = TargetState(key, values);
-  if (!state) return false;
+  if (!state || !UsableNumbers(key.c_str(), values, 1)) return false;
   state->focus_eye_params.z = values[0];
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): fouce_eye_to_camera_weight = {}", key, values[0]);
   return true;
@@ -194,8 +194,8 @@ bool ControllerManager::SetExpressionBlendList(const std::string& key, std::vect
   Instance* instance = TargetInstance(key);
   Instance::State* state = instance ? instance->state.get() : nullptr;
   if (!state || !state->animator) return false;
-  // The two weight lists scale a coefficient of the blend each; the blend itself is taken as given.
-  if (which != 2 && !UnitWeights(key.c_str(), values)) return false;
+  // Any weight applies, also beyond 1: the blend scales by it.
+  if (!UsableNumbers(key.c_str(), values)) return false;
   state->bs_map.ToSTAExpression(values);
   AnimatorComponent& animator = *state->animator;
   if (which == 0) {
@@ -354,7 +354,7 @@ bool ControllerManager::ParamSetterEnableRotationByCenterFaceProcessor(const std
 
 bool ControllerManager::ParamSetterHeadRotDeltaX(const std::string& key, std::vector<float>& values) {
   Instance::State* state = TargetState(key, values);
-  if (!state) return false;
+  if (!state || !UsableNumbers(key.c_str(), values, 1)) return false;
   state->head_rot_delta.x = ClampTo20(values[0]);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = [{}], state->head_rot_delta_x = [{}]", key,
         values[0], state->head_rot_delta.x);
@@ -363,7 +363,7 @@ bool ControllerManager::ParamSetterHeadRotDeltaX(const std::string& key, std::ve
 
 bool ControllerManager::ParamSetterEyeRotDeltaX(const std::string& key, std::vector<float>& values) {
   Instance::State* state = TargetState(key, values);
-  if (!state) return false;
+  if (!state || !UsableNumbers(key.c_str(), values, 1)) return false;
   state->eye_rotation_delta.x = ClampTo20(values[0]);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}, state->eye_rot_delta_x = {}", key, values[0],
         state->eye_rotation_delta.x);
@@ -374,6 +374,7 @@ bool ControllerManager::ParamSetterHeadRotDeltaXYZ(const std::string& key, std::
   Instance* instance = TargetInstance(key);
   if (!instance) return false;
   PadTo3(values);
+  if (!UsableNumbers(key.c_str(), values, 3)) return false;
   glm::vec3& delta = instance->state->head_rot_delta;
   delta = {ClampTo20(values[0]), ClampTo20(values[1]), ClampTo20(values[2])};
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}, state->head_rot_delta = [{}, {}, {}]", key,
@@ -385,6 +386,7 @@ bool ControllerManager::ParamSetterEyeRotDeltaXYZ(const std::string& key, std::v
   Instance* instance = TargetInstance(key);
   if (!instance) return false;
   PadTo3(values);
+  if (!UsableNumbers(key.c_str(), values, 3)) return false;
   glm::vec3& delta = instance->state->eye_rotation_delta;
   delta = {ClampTo20(values[0]), ClampTo20(values[1]), ClampTo20(values[2])};
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}, state->eye_rot_delta = [{}, {}, {}]", key,
@@ -394,7 +396,7 @@ bool ControllerManager::ParamSetterEyeRotDeltaXYZ(const std::string& key, std::v
 
 bool ControllerManager::ParamSetterHeadRotZRange(const std::string& key, std::vector<float>& values) {
   Instance::State* state = TargetState(key, values);
-  if (!state) return false;
+  if (!state || !UsableNumbers(key.c_str(), values, 2)) return false;
   SetRange(state->head_rot_z_range, values);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}, head_rot_z_range = [{}, {}]", key,
         VectorToString<float>(values), state->head_rot_z_range.x, state->head_rot_z_range.y);
@@ -403,7 +405,7 @@ bool ControllerManager::ParamSetterHeadRotZRange(const std::string& key, std::ve
 
 bool ControllerManager::ParamSetterNormalModeTrackRotZRange(const std::string& key, std::vector<float>& values) {
   Instance::State* state = TargetState(key, values);
-  if (!state) return false;
+  if (!state || !UsableNumbers(key.c_str(), values, 2)) return false;
   SetRange(state->normal_mode_track_rot_z_range, values);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}, normal_mode_track_rot_z_range = [{}, {}]", key,
         VectorToString<float>(values), state->normal_mode_track_rot_z_range.x, state->normal_mode_track_rot_z_range.y);
@@ -414,6 +416,7 @@ bool ControllerManager::ParamSetterFaceProcessorExtraRotation(const std::string&
   Instance* instance = TargetInstance(key);
   if (!instance) return false;
   PadTo3(values);
+  if (!UsableNumbers(key.c_str(), values, 3)) return false;
   glm::vec3& extra = instance->state->face_capture_extra_rotation;
   extra = {ClampTo20(values[0]), ClampTo20(values[1]), ClampTo20(values[2])};
   KLOGI(LOG_MODULE_AVT, "{}({}): value = {}, state->face_capture_extra_rotation = [{}, {}, {}]",
@@ -494,6 +497,7 @@ bool ControllerManager::SetInstanceFocusEyeToCameraParams(unsigned int handle, f
   std::shared_ptr<SceneParams> scene;
   std::shared_ptr<Instance> instance;
   if (!QuerySceneAndInstanceByInstanceHandle(scene, instance, handle)) return false;
+  if (!UsableNumbers("SetInstanceFocusEyeToCameraParams", {height, distance, weight})) return false;
   instance->state->focus_eye_params = {height, distance, weight};
   KLOGI(LOG_MODULE_AVT, "{}: height_adjust = {}, distance_adjust = {}, weight = {}",
         "SetInstanceFocusEyeToCameraParams", height, distance, weight);

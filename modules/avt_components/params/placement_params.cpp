@@ -19,6 +19,8 @@ namespace Controller {
 namespace {
 
 constexpr size_t kMatrixValues = 16;
+// The lower and the upper corner.
+constexpr size_t kRangeValues = 6;
 
 // Lists shorter than three values are extended with zeros in place.
 void PadToThree(std::vector<float>& values) {
@@ -27,10 +29,11 @@ void PadToThree(std::vector<float>& values) {
 
 enum class Matrix { kTaken, kTooShort, kRefused };
 
-// The first 16 values into out; a shorter list changes nothing, as does a matrix that is not finite.
+// The first 16 values into out; a shorter list changes nothing, as does a matrix holding a number
+// that is not finite or beyond 1e18.
 Matrix TakeMatrix(const std::string& key, const std::vector<float>& values, glm::mat4& out) {
   if (values.size() < kMatrixValues) return Matrix::kTooShort;
-  if (!FiniteValues(key.c_str(), std::span<const float>(values).first(kMatrixValues))) return Matrix::kRefused;
+  if (!UsableNumbers(key.c_str(), values, kMatrixValues)) return Matrix::kRefused;
   std::memcpy(glm::value_ptr(out), values.data(), sizeof(glm::mat4));
   return Matrix::kTaken;
 }
@@ -101,6 +104,7 @@ struct RelativeStep {
 };
 
 bool Step(Instance& instance, const std::string& key, const std::vector<float>& values, const RelativeStep& step) {
+  if (!UsableNumbers(key.c_str(), values, 1)) return false;
   Instance::State& s = *instance.state;
   const size_t i = step.channel;
   // A step during a move changes nothing, and says so.
@@ -140,7 +144,7 @@ bool ControllerManager::ParamSetterTranslateDelta(const std::string& key, std::v
 // ---- Targets: written only; "reset_all" starts the move ----
 
 bool ControllerManager::ParamSetterTargetAngle(const std::string& key, std::vector<float>& values) {
-  if (!TargetInstance(key) || !HasParamValue(key, values)) return false;
+  if (!TargetInstance(key) || !HasParamValue(key, values) || !UsableNumbers(key.c_str(), values, 1)) return false;
   const auto& instance = m_current_scene->instance_current;
   SetInstanceTargetAngle_Impl(instance, values[0]);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}, target_angle = {}", key, values[0],
@@ -150,7 +154,7 @@ bool ControllerManager::ParamSetterTargetAngle(const std::string& key, std::vect
 
 bool ControllerManager::ParamSetterTargetScale(const std::string& key, std::vector<float>& values) {
   Instance* instance = TargetInstance(key);
-  if (!instance || !HasParamValue(key, values)) return false;
+  if (!instance || !HasParamValue(key, values) || !UsableNumbers(key.c_str(), values, 1)) return false;
   Instance::State& s = *instance->state;
   s.transform_target[2] = ClampToRange(values[0], s.model_move_range_min.z, s.model_move_range_max.z);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}, target_scale = {}", key, values[0],
@@ -160,7 +164,7 @@ bool ControllerManager::ParamSetterTargetScale(const std::string& key, std::vect
 
 bool ControllerManager::ParamSetterTargetTrans(const std::string& key, std::vector<float>& values) {
   Instance* instance = TargetInstance(key);
-  if (!instance || !HasParamValue(key, values)) return false;
+  if (!instance || !HasParamValue(key, values) || !UsableNumbers(key.c_str(), values, 1)) return false;
   Instance::State& s = *instance->state;
   s.transform_target[1] = ClampToRange(values[0], s.model_move_range_min.y, s.model_move_range_max.y);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}, target_trans = {}", key, values[0],
@@ -171,6 +175,7 @@ bool ControllerManager::ParamSetterTargetTrans(const std::string& key, std::vect
 bool ControllerManager::ParamSetterTargetPosition(const std::string& key, std::vector<float>& values) {
   if (!TargetInstance(key)) return false;
   PadToThree(values);
+  if (!UsableNumbers(key.c_str(), values, 3)) return false;
   const auto& instance = m_current_scene->instance_current;
   SetInstanceTargetPosition_Impl(m_current_scene, instance, values[0], values[1], values[2]);
   const std::vector<float>& t = instance->state->transform_target;
@@ -181,7 +186,7 @@ bool ControllerManager::ParamSetterTargetPosition(const std::string& key, std::v
 
 bool ControllerManager::ParamSetterTargetPositionRange(const std::string& key, std::vector<float>& values) {
   Instance* instance = TargetInstance(key);
-  if (!instance) return false;
+  if (!instance || !UsableNumbers(key.c_str(), values, kRangeValues)) return false;
   instance->SetTargetPositionRange(values);
   return true;
 }
@@ -190,6 +195,7 @@ bool ControllerManager::ParamSetterTargetAngleXYZ(const std::string& key, std::v
   Instance* instance = TargetInstance(key);
   if (!instance) return false;
   PadToThree(values);
+  if (!UsableNumbers(key.c_str(), values, 3)) return false;
   std::vector<float>& t = instance->state->transform_target;
   std::copy_n(values.begin(), 3, t.begin() + 3);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}, target_angle_xyz = [{}, {}, {}]", key,
@@ -201,6 +207,7 @@ bool ControllerManager::ParamSetterRotateCenterOffset(const std::string& key, st
   Instance* instance = TargetInstance(key);
   if (!instance) return false;
   PadToThree(values);
+  if (!UsableNumbers(key.c_str(), values, 3)) return false;
   // Takes effect when the model matrix is next rebuilt: no recomputation is asked for.
   instance->state->rotate_center_offset = glm::vec3(values[0], values[1], values[2]);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}", key, VectorToString(values));
@@ -211,6 +218,7 @@ bool ControllerManager::ParamSetterScaleCenter(const std::string& key, std::vect
   Instance* instance = TargetInstance(key);
   if (!instance) return false;
   PadToThree(values);
+  if (!UsableNumbers(key.c_str(), values, 3)) return false;
   instance->state->scale_center = glm::vec3(values[0], values[1], values[2]);
   instance->state->transform_dirty = true;
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}", key, VectorToString(values));
@@ -219,7 +227,7 @@ bool ControllerManager::ParamSetterScaleCenter(const std::string& key, std::vect
 
 bool ControllerManager::ParamSetterScaleSize(const std::string& key, std::vector<float>& values) {
   Instance* instance = TargetInstance(key);
-  if (!instance || !HasParamValue(key, values)) return false;
+  if (!instance || !HasParamValue(key, values) || !UsableNumbers(key.c_str(), values, 1)) return false;
   instance->state->scale_size = glm::vec3(values[0]);
   instance->state->transform_dirty = true;
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = {}", key, values[0]);
@@ -285,6 +293,7 @@ bool SetCameraVector(const std::string& key, const std::vector<float>& values, S
     KLOGW(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value size error = {}", key, values.size());
     return true;
   }
+  if (!UsableNumbers(key.c_str(), values, 3)) return false;
   field = glm::vec3(values[0], values[1], values[2]);
   scene.camera_dirty = true;
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): value = ({},{},{})", key, values[0], values[1], values[2]);
@@ -294,7 +303,7 @@ bool SetCameraVector(const std::string& key, const std::vector<float>& values, S
 // A camera number: values[0] into the field, the camera rebuilt next frame.
 bool SetCameraNumber(const std::string& key, const std::vector<float>& values, SceneParams& scene, float& field,
                      const char* label) {
-  if (!HasParamValue(key, values)) return false;
+  if (!HasParamValue(key, values) || !UsableNumbers(key.c_str(), values, 1)) return false;
   field = values[0];
   scene.camera_dirty = true;
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): {} = {}", key, label, field);
@@ -316,8 +325,7 @@ bool ControllerManager::ParamSetterRenderCameraUp(const std::string& key, std::v
 }
 
 bool ControllerManager::ParamSetterRenderFov(const std::string& key, std::vector<float>& values) {
-  if (!m_current_scene || (!values.empty() && !FieldOfView(key.c_str(), values[0]))) return false;
-  return SetCameraNumber(key, values, *m_current_scene, m_current_scene->render_fov, "value");
+  return m_current_scene && SetCameraNumber(key, values, *m_current_scene, m_current_scene->render_fov, "value");
 }
 
 bool ControllerManager::ParamSetterRenderOrthSize(const std::string& key, std::vector<float>& values) {

@@ -15,6 +15,7 @@
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/params/controller_global_params.h"
+#include "modules/avt_components/params/setter_checks.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "modules/avt_components/scene/sprite_component.h"
 #include "utils/log.h"
@@ -22,6 +23,8 @@
 
 namespace Controller {
 namespace {
+
+constexpr size_t kBackgroundChannels = 4;
 
 // Lists too short for what a handler reads count as zeros there.
 float At(const std::vector<float>& values, size_t i) { return i < values.size() ? values[i] : 0.0f; }
@@ -159,8 +162,11 @@ bool ControllerManager::ParamSetterEnableBackgroundColor(const std::string& key,
 
 bool ControllerManager::ParamSetterSetBackgroundColor(const std::string& key, std::vector<float>& values) {
   if (!m_current_scene) return true;
+  // Red, green, blue and alpha; a channel not given is 255.
+  values.resize(kBackgroundChannels, 255.0f);
+  if (!ColourChannels(key.c_str(), values)) return false;
   glm::vec4& colour = m_current_scene->gl_clear_color;
-  for (int i = 0; i < 4; ++i) colour[i] = i < static_cast<int>(values.size()) ? values[i] / 255.0f : 1.0f;
+  for (int i = 0; i < 4; ++i) colour[i] = values[static_cast<size_t>(i)] / 255.0f;
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}) g_scene_params->gl_clear_color = [{}, {}, {}, {}]", key,
         colour.r, colour.g, colour.b, colour.a);
   return true;
@@ -218,6 +224,7 @@ bool ControllerManager::ParamSetterShadowMapSize(const std::string& key, std::ve
 }
 
 bool ControllerManager::ParamSetterShadowBias(const std::string& key, std::vector<float>& values) {
+  if (!UsableNumbers(key.c_str(), values, 2)) return false;
   if (m_current_scene) SetSceneShadowBias(*m_current_scene, CurrentInstance(), key, values);
   return true;
 }

@@ -1,55 +1,50 @@
 #include "modules/avt_components/params/setter_checks.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
+#include "core/mesh/package_floats.h"
 #include "modules/avt_components/controller/vector_to_string.h"
 #include "utils/log.h"
 
 namespace Controller {
 namespace {
 
+constexpr float kMaxChannel = 255.0f;
+
 std::string Listed(std::span<const float> values) {
   return VectorToString<float>(std::vector<float>(values.begin(), values.end()));
 }
 
+bool Usable(float v) { return kelo::UsablePackageFloat(v); }
+bool Channel(float v) { return v >= 0.0f && v <= kMaxChannel; }
+bool Marker(float v) { return v < 0.0f && Usable(v); }
+
+void RefuseColour(const char* setter, std::span<const float> channels) {
+  KLOGW(LOG_MODULE_AVT, "{}: refused, colour {} is not within 0 to 255; the previous value is kept", setter,
+        Listed(channels));
+}
+
 }  // namespace
 
-bool FiniteValues(const char* setter, std::span<const float> values) {
-  if (std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); })) return true;
-  KLOGW(LOG_MODULE_AVT, "{}: refused, {} holds a value that is not finite; the previous value is kept", setter,
-        Listed(values));
+bool UsableNumbers(const char* setter, std::span<const float> values) {
+  if (std::all_of(values.begin(), values.end(), Usable)) return true;
+  KLOGW(LOG_MODULE_AVT, "{}: refused, {} holds a value that is not finite or beyond {}; the previous value is kept",
+        setter, Listed(values), kelo::kMaxPackageFloat);
   return false;
 }
 
-bool FieldOfView(const char* setter, float degrees) {
-  if (degrees > 0.0f && degrees < 180.0f) return true;
-  KLOGW(LOG_MODULE_AVT,
-        "{}: refused, a field of view of {} degrees is not between 0 and 180; the previous value is kept", setter,
-        degrees);
+bool ColourChannels(const char* setter, std::span<const float> channels) {
+  if (std::all_of(channels.begin(), channels.end(), Channel)) return true;
+  RefuseColour(setter, channels);
   return false;
 }
 
-bool ClipPlanes(const char* setter, float near_plane, float far_plane) {
-  if (near_plane > 0.0f && near_plane < far_plane && std::isfinite(far_plane)) return true;
-  KLOGW(LOG_MODULE_AVT, "{}: refused, planes near = {} and far = {} are not 0 < near < far; the previous value is kept",
-        setter, near_plane, far_plane);
-  return false;
-}
-
-bool ColourChannels(const char* setter, int red, int green, int blue) {
-  const auto channel = [](int v) { return v >= 0 && v <= 255; };
-  if (channel(red) && channel(green) && channel(blue)) return true;
-  KLOGW(LOG_MODULE_AVT, "{}: refused, colour ({}, {}, {}) is not within 0 to 255; the previous value is kept", setter,
-        red, green, blue);
-  return false;
-}
-
-bool UnitWeights(const char* setter, std::span<const float> weights) {
-  if (std::all_of(weights.begin(), weights.end(), [](float w) { return w >= 0.0f && w <= 1.0f; })) return true;
-  KLOGW(LOG_MODULE_AVT, "{}: refused, {} holds a weight outside 0 to 1; the previous value is kept", setter,
-        Listed(weights));
+bool ColourOrMarker(const char* setter, std::span<const float> channels) {
+  if (std::all_of(channels.begin(), channels.end(), Channel) ||
+      (!channels.empty() && std::all_of(channels.begin(), channels.end(), Marker)))
+    return true;
+  RefuseColour(setter, channels);
   return false;
 }
 

@@ -1,25 +1,30 @@
-// Checks of the values a host or a script hands to the placement, camera, expression and colour
-// setters. Each answers whether the value may be taken; a refused value leaves one warning that
-// names the setter and the value, and the setter keeps what it had.
+// Checks of the numbers a host or a script hands to the avatar setters. Each answers whether the
+// value may be taken; a refused value leaves one warning that names the setter and the value, and
+// the setter keeps what it had.
 #pragma once
 
+#include <algorithm>
 #include <initializer_list>
 #include <span>
+#include <vector>
 
 namespace Controller {
 
-// Every value finite.
-bool FiniteValues(const char* setter, std::span<const float> values);
-inline bool FiniteValues(const char* setter, std::initializer_list<float> values) {
-  return FiniteValues(setter, std::span<const float>(values.begin(), values.size()));
+// Every value finite and at most 1e18 in magnitude, the bound the package readers keep too.
+bool UsableNumbers(const char* setter, std::span<const float> values);
+inline bool UsableNumbers(const char* setter, std::initializer_list<float> values) {
+  return UsableNumbers(setter, std::span<const float>(values.begin(), values.size()));
 }
-// A field of view strictly between 0 and 180 degrees.
-bool FieldOfView(const char* setter, float degrees);
-// Clip planes with 0 < near < far.
-bool ClipPlanes(const char* setter, float near_plane, float far_plane);
-// Colour channels from 0 to 255.
-bool ColourChannels(const char* setter, int red, int green, int blue);
-// Blend weights from 0 to 1 (NaN is outside).
-bool UnitWeights(const char* setter, std::span<const float> weights);
+// The first count values of a list, those the setter reads.
+inline bool UsableNumbers(const char* setter, const std::vector<float>& values, size_t count) {
+  return UsableNumbers(setter, std::span<const float>(values).first(std::min(count, values.size())));
+}
+// Colour channels from 0 to 255 each.
+bool ColourChannels(const char* setter, std::span<const float> channels);
+inline bool ColourChannels(const char* setter, std::initializer_list<float> channels) {
+  return ColourChannels(setter, std::span<const float>(channels.begin(), channels.size()));
+}
+// A script's colour: channels as above, or a recolour marker (every channel below 0, usable).
+bool ColourOrMarker(const char* setter, std::span<const float> channels);
 
 }  // namespace Controller

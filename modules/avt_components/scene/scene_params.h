@@ -169,6 +169,8 @@ class SceneParams : public GLReleasable {
   float render_orth_size = 100.0f;
   float znear = 15.0f;
   float zfar = 6000.0f;
+  // Why the camera's numbers last made no projection (0 when they made one), so it is said once.
+  int32_t projection_fault = 0;
 
   // Depth of field, bloom, ground reflection.
   int32_t enable_dof = 0;

@@ -2,6 +2,7 @@
 // item scripts through the controller. They work through the layer interface every kind shares,
 // so each kind decides in its UpdateParams and animation what a setting does.
 #include "modules/avt_components/controller/vector_to_string.h"
+#include "modules/avt_components/params/setter_checks.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "modules/avt_components/scene/sprite_component.h"
 #include "utils/log.h"
@@ -41,7 +42,7 @@ void LogPlacement(const char* operation, float x_size, float y_size, float x_off
 
 bool SceneParams::SetBackgroundParams(int32_t layer, const std::string& param, const std::vector<float>& value) {
   SpriteComponent* sprite = LayerOf(sprite_components, layer);
-  if (!sprite) return false;
+  if (!sprite || !UsableNumbers("SetBackgroundParams", value)) return false;
   KLOGI(LOG_MODULE_AVT, "{}: param = {}, value = {}", "SetBackgroundParams", param, VectorToString(value));
   sprite->SetParam(param, value);
   sprite->UpdateParams();

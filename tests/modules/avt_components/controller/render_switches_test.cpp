@@ -40,8 +40,6 @@ TEST_F(RenderSwitches, ExportsStoreWhatTheirOperationsMakeOfTheirArguments) {
        [&] { return s->ground_reflection_parameters == glm::vec2(1.0f, 0.0f); }},
       {"reflection (-0.2, 12)", [&] { return vkSetGroundReflectionPrameters(scene, -0.2f, 12.0f); },
        [&] { return s->ground_reflection_parameters == glm::vec2(0.0f, 12.0f); }},
-      {"reflection NaN", [&] { return vkSetGroundReflectionPrameters(scene, NAN, NAN); },
-       [&] { return s->ground_reflection_parameters == glm::vec2(0.0f, 0.0f); }},
       {"dof 5 stores 1", [&] { return vkEnableDof(scene, 5); }, [&] { return s->enable_dof == 1; }},
       {"dof kernel 7", [&] { return vkSetDofParamters(scene, 20, 50, 8, 5.6f, 7); },
        [&] { return s->dof_kernel_size == 7 && s->dof_focus_distance == 50.0f; }},
@@ -73,6 +71,9 @@ TEST_F(RenderSwitches, ExportsStoreWhatTheirOperationsMakeOfTheirArguments) {
     EXPECT_EQ(c.call(), 1) << c.what;
     EXPECT_TRUE(c.stored()) << c.what;
   }
+  // A number that is not one keeps the clamped pair stored before.
+  EXPECT_EQ(vkSetGroundReflectionPrameters(scene, NAN, NAN), 0);
+  EXPECT_EQ(s->ground_reflection_parameters, glm::vec2(0.0f, 12.0f));
 }
 
 TEST_F(RenderSwitches, InstanceExportsSetTheirScenesShadowFilterAndOffset) {

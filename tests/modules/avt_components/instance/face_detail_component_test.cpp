@@ -75,6 +75,30 @@ TEST_F(FaceDetail, GlobalsMembersAreReadByKindAndBindingTypesTheNumbers) {
   EXPECT_TRUE(log.Has("FaceDetailComponent::Update: total_size is 0, 1024 is used"));
 }
 
+// Each image a member names is logged once as it loads, under the path the member holds: the small
+// variant where the scene takes small images and the package has it, else the full image.
+TEST_F(FaceDetail, EachTextureLoadLogsItsVariantUnderTheMembersPath) {
+  const std::string image = SolidImage(4, 4, 0xFF336699);
+  const int item = MakeDetail(R"({"tex_color": "c.png", "tex_mask": "m.png", "tex_gone": "no.png"})",
+                              {{"c.png", image}, {"small/c.png", image}, {"m.png", image}});
+  constexpr const char* kLoad = "FaceDetailComponent::FaceDetailComponent: load ";
+  const struct {
+    bool use_small;
+    const char* colour;  // the line of c.png
+    const char* not_colour;
+  } cases[] = {{true, "small tex c.png", "big tex c.png"}, {false, "big tex c.png", "small tex c.png"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.use_small);
+    LogCapture log;
+    ReadDetail(item, c.use_small);
+    EXPECT_EQ(log.Count(std::string(kLoad) + c.colour + "\n"), 1u) << log.text();
+    EXPECT_EQ(log.Count(std::string(kLoad) + c.not_colour), 0u) << log.text();
+    EXPECT_EQ(log.Count(std::string(kLoad) + "big tex m.png\n"), 1u) << log.text();
+    EXPECT_EQ(log.Count("tex small/"), 0u) << "the line names the member's path";
+    EXPECT_EQ(log.Count("tex no.png"), 0u) << "an image in neither variant logs no load";
+  }
+}
+
 TEST_F(FaceDetail, UnbindingClearsTheFirstLayerTheComponentIs) {
   struct Case {
     const char* numbers;

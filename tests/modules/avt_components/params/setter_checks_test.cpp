@@ -1,7 +1,6 @@
 // The placement, camera, outer-matrix, expression-weight and colour exports refuse values they
-// cannot use (not finite, clip planes out of order, a field of view outside (0, 180), colour
-// channels outside 0 to 255, weights outside 0 to 1) with 0 and one warning, and keep what they
-// had; the next good value is taken.
+// cannot use (not finite or beyond 1e18, colour channels outside 0 to 255) with 0 and one warning,
+// and keep what they had; the next good value is taken, also where a range would not allow it.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -57,8 +56,8 @@ class SetterChecks : public SceneInstanceTest {
     static const float kNaNMatrix[16] = {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN,
                                          kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
     static const float kShifted[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1};
-    static const float kHalf[2] = {0.5f, 0.25f};
-    static const float kNaNWeight[2] = {0.5f, kNaN}, kInfWeight[1] = {kInf}, kHuge[1] = {1e30f}, kBelow[1] = {-0.5f};
+    static const float kHalf[2] = {0.5f, 0.25f}, kOutside[2] = {1.5f, -0.5f};
+    static const float kNaNWeight[2] = {0.5f, kNaN}, kInfWeight[1] = {kInf}, kHuge[1] = {1e30f}, kBelow[1] = {-kInf};
     const char* position = "SetInstanceTargetPosition: refused";
     return {
         {"position NaN", [=] { return vkSetInstanceTargetPosition(i, kNaN, 0, 0); },
@@ -77,20 +76,12 @@ class SetterChecks : public SceneInstanceTest {
          [=] { return vkSetViewMatrix(sc, 0, 0, 90, 0, 0, 0, 0, 1, 0); }, camera, "SetViewMatrix: refused"},
         {"field of view NaN", [=] { return vkSetProjectionMatrixFov(sc, kNaN); },
          [=] { return vkSetProjectionMatrixFov(sc, 30); }, fov, "vkSetProjectionMatrixFov: refused"},
-        {"field of view 0", [=] { return vkSetProjectionMatrixFov(sc, 0); },
-         [=] { return vkSetProjectionMatrixFov(sc, 40); }, fov, "vkSetProjectionMatrixFov: refused"},
-        {"field of view 180", [=] { return vkSetProjectionMatrixFov(sc, 180); },
-         [=] { return vkSetProjectionMatrixFov(sc, 179.5f); }, fov, "vkSetProjectionMatrixFov: refused"},
-        {"near plane -1", [=] { return vkSetProjectionMatrixZnear(sc, -1); },
-         [=] { return vkSetProjectionMatrixZnear(sc, 10); }, znear, "SetProjectionMatrixZnear: refused"},
-        {"near plane 0", [=] { return vkSetProjectionMatrixZnear(sc, 0); },
-         [=] { return vkSetProjectionMatrixZnear(sc, 0.05f); }, znear, "SetProjectionMatrixZnear: refused"},
-        {"near plane at the far plane", [=] { return vkSetProjectionMatrixZnear(sc, 6000); },
-         [=] { return vkSetProjectionMatrixZnear(sc, 20); }, znear, "SetProjectionMatrixZnear: refused"},
-        {"far plane 0", [=] { return vkSetProjectionMatrixZfar(sc, 0); },
-         [=] { return vkSetProjectionMatrixZfar(sc, 500); }, zfar, "SetProjectionMatrixZfar: refused"},
-        {"far plane below the near plane", [=] { return vkSetProjectionMatrixZfar(sc, 10); },
-         [=] { return vkSetProjectionMatrixZfar(sc, 400); }, zfar, "SetProjectionMatrixZfar: refused"},
+        {"field of view beyond 1e18", [=] { return vkSetProjectionMatrixFov(sc, 1e19f); },
+         [=] { return vkSetProjectionMatrixFov(sc, 180); }, fov, "vkSetProjectionMatrixFov: refused"},
+        {"near plane beyond -1e18", [=] { return vkSetProjectionMatrixZnear(sc, -1e19f); },
+         [=] { return vkSetProjectionMatrixZnear(sc, 6000); }, znear, "SetProjectionMatrixZnear: refused"},
+        {"far plane beyond 1e18", [=] { return vkSetProjectionMatrixZfar(sc, 1e19f); },
+         [=] { return vkSetProjectionMatrixZfar(sc, 0); }, zfar, "SetProjectionMatrixZfar: refused"},
         {"far plane infinite", [=] { return vkSetProjectionMatrixZfar(sc, kInf); },
          [=] { return vkSetProjectionMatrixZfar(sc, 300); }, zfar, "SetProjectionMatrixZfar: refused"},
         {"outer model matrix all NaN", [=] { return vkSetOuterModelMatrix(sc, kNaNMatrix); },
@@ -104,8 +95,8 @@ class SetterChecks : public SceneInstanceTest {
         {"expression weight 1e30", [=] { return vkSetInstanceExpressionWeight0(i, kHuge, 1); },
          [=] { return vkSetInstanceExpressionWeight0(i, kHalf, 2); }, weights,
          "vkSetInstanceExpressionWeight0: refused"},
-        {"expression weight below 0", [=] { return vkSetInstanceExpressionWeight0(i, kBelow, 1); },
-         [=] { return vkSetInstanceExpressionWeight0(i, kHalf + 1, 1); }, weights,
+        {"expression weight minus infinity", [=] { return vkSetInstanceExpressionWeight0(i, kBelow, 1); },
+         [=] { return vkSetInstanceExpressionWeight0(i, kOutside, 2); }, weights,
          "vkSetInstanceExpressionWeight0: refused"},
         {"colour INT_MAX", [=] { return vkSetInstanceColor(i, "lip_color", INT_MAX, 0, 0); },
          [=] { return vkSetInstanceColor(i, "lip_color", 255, 0, 0); }, lip, "SetInstanceColor: refused"},

@@ -4,7 +4,10 @@
 // or frame the scene's BVH input cannot take), changing nothing then.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -145,6 +148,61 @@ TEST_F(TrackingSteps, ARefusedBVHHeaderStillTakesItsMappingForThePreviousSkeleto
   ASSERT_EQ(vkEnableRiggingBVHInputProcessor(scene, true), 1);
   const std::vector<float> frame = Zeros(bvh.frame_size);
   EXPECT_EQ(vkRiggingBVHInputProcessorFeedMotionFrame(scene, frame.data(), int(frame.size())), 1);
+}
+
+// The retargeter's scale and a BVH motion frame take finite numbers within 1e18 only, through the
+// host's operations and the controller keys alike; a good one still applies.
+TEST_F(TrackingSteps, TheRetargeterScaleAndAMotionFrameRefuseNumbersThatAreNotUsable) {
+  const std::string header = ReadFixture("bvh/body.bvh"), mapping = ReadFixture("bvh/body_mapping.json");
+  const int scene = static_cast<int>(Scene()->handle), instance = static_cast<int>(CurrentEntity());
+  ASSERT_EQ(vkRiggingBVHInputProcessorSetConfig(scene, header.data(), int(header.size()), mapping.data(),
+                                                int(mapping.size())),
+            1);
+  ASSERT_EQ(vkEnableRiggingBVHInputProcessor(scene, true), 1);
+  auto& bvh = Scene()->bvh_input_processor;
+  const auto frame = [&](float x) {
+    std::vector<float> channels = Zeros(bvh.frame_size);
+    channels.back() = x;
+    return channels;
+  };
+  // A number as script text.
+  const auto js = [](float v) {
+    return std::isnan(v) ? std::string("NaN") : std::isinf(v) ? std::string("Infinity") : std::to_string(v);
+  };
+  struct Case {
+    const char* setter;
+    std::function<bool(float)> set;
+  };
+  const Case cases[] = {
+      {"SetInstanceRiggingRetargeterFixModeTransScale",
+       [&](float x) { return vkSetInstanceRiggingRetargeterAvatarFixModeTransScale(instance, 1, x, 1) == 1; }},
+      {"set_rigging_retargeter_avatar_fix_mode_trans_scale",
+       [&](float x) {
+         return SetParam("set_rigging_retargeter_avatar_fix_mode_trans_scale", "[1, 1, " + js(x) + "]");
+       }},
+      {"FeedRiggingBVHInputProcessorMotionFrame",
+       [&](float x) {
+         const std::vector<float> channels = frame(x);
+         return vkRiggingBVHInputProcessorFeedMotionFrame(scene, channels.data(), int(channels.size())) == 1;
+       }},
+      {"feed_rigging_bvhinput_motion_data",
+       [&](float x) {
+         std::string list = "[";
+         for (float v : frame(x)) list += (list.size() > 1 ? ", " : "") + js(v);
+         return SetParam("feed_rigging_bvhinput_motion_data", list + "]");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setter);
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e30f}) {
+      VKAITEST_ClearTrace();
+      LogCapture log;
+      EXPECT_FALSE(c.set(bad)) << bad;
+      EXPECT_EQ(log.Count(std::string(c.setter) + ": refused"), 1u) << log.text();
+      EXPECT_EQ(Calls("VKAI_HumanRetargeterSetFixModeTransScale"), 0);
+    }
+    EXPECT_TRUE(c.set(2.0f));
+  }
 }
 
 }  // namespace
