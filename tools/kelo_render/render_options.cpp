@@ -8,7 +8,7 @@ const char kUsage[] =
     "usage: kelo-render --input IMAGE [--output OUT.png] [--frames N] [--scenario FILE [--show-landmarks]]\n"
     "                   [--param NAME=NUMBER]... [--text NAME=TEXT]... [--gl compat|core|2.1]\n"
     "                   [--path item|full|bundles|split] [--bundle PACKAGE]... [--bloom THRESHOLD:INTENSITY]\n"
-    "                   ITEM_PACKAGE...\n"
+    "                   [--instance-color NAME=R,G,B]... ITEM_PACKAGE...\n"
     "Renders IMAGE through the item packages on a headless GL context and writes OUT.png.\n"
     "  --frames N        frames to render, 1/30 s apart (3)\n"
     "  --scenario FILE   a stand-in AI scenario, sealed and loaded as the face model\n"
@@ -19,7 +19,9 @@ const char kUsage[] =
     "  --path            vkRenderItemsEx (item), vkRender (full), vkRenderBundles (bundles), or\n"
     "                    vkRenderBundlesSplitView with the input beside the frame (split)\n"
     "  --bundle PACKAGE  bound into a scene of the controller item among the packages\n"
-    "  --bloom T:I       bloom of that scene: threshold and intensity\n";
+    "  --bloom T:I       bloom of that scene: threshold and intensity\n"
+    "  --instance-color NAME=R,G,B  a colour of the bundles' instance (skin_color, shirt_color, ...),\n"
+    "                    0 to 255 a channel\n";
 
 namespace {
 
@@ -46,6 +48,18 @@ bool OneOf(const std::string& text, std::initializer_list<const char*> choices) 
   for (const char* c : choices)
     if (text == c) return true;
   return false;
+}
+
+// "R,G,B", each a whole number from 0 to 255.
+bool Channels(const std::string& text, int (&rgb)[3]) {
+  size_t from = 0;
+  for (int i = 0; i < 3; ++i) {
+    const size_t comma = i < 2 ? text.find(',', from) : text.size();
+    if (comma == std::string::npos || !WholeNumber(text.substr(from, comma - from), 0, rgb[i]) || rgb[i] > 255)
+      return false;
+    from = comma + 1;
+  }
+  return true;
 }
 
 struct OptionSpec {
@@ -99,6 +113,15 @@ const OptionSpec kOptions[] = {
        o.bloom_intensity = static_cast<float>(intensity);
        return true;
      }},
+    {"--instance-color", "NAME=R,G,B (0 to 255)",
+     [](Options& o, const std::string& v) {
+       const size_t eq = v.find('=');
+       InstanceColour c;
+       if (eq == 0 || eq == std::string::npos || !Channels(v.substr(eq + 1), c.rgb)) return false;
+       c.name = v.substr(0, eq);
+       o.colours.push_back(c);
+       return true;
+     }},
     {"--help", nullptr, [](Options& o, const std::string&) { return o.help = true; }},
     {"-h", nullptr, [](Options& o, const std::string&) { return o.help = true; }},
 };
@@ -114,6 +137,7 @@ std::string Disagreement(const Options& o) {
   if (o.input.empty()) return "--input IMAGE is needed";
   if (!o.bundles.empty() && o.items.empty()) return "--bundle needs the controller item among the packages";
   if (o.bloom && o.bundles.empty()) return "--bloom needs --bundle";
+  if (!o.colours.empty() && o.bundles.empty()) return "--instance-color needs --bundle";
   if (o.show_landmarks && o.scenario.empty()) return "--show-landmarks needs --scenario";
   if (o.show_landmarks && o.path == "split") return "--show-landmarks does not draw in split view";
   return "";
