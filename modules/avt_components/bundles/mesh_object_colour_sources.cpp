@@ -147,27 +147,43 @@ void ChangeEmissive(const json& settings, Material& material, const Instance::St
   SetVectorUniform(material, "emissive_hsv_shift", glm::vec4(hsv - a, 0.0f));
 }
 
-// The colours the material type itself takes, whatever the material names.
-bool TypeTakesColour(MaterialType type, BundleTemplateType bundle, const std::string& colour) {
+// Reads that never raise: a mistyped setting is the draw's to report, here it is absent.
+bool IsNumber(const json* v) { return v && (v->is_number() || v->is_boolean()); }
+bool FlagOf(const json& settings, const char* key) {
+  const json* v = JsonMember(settings, key);
+  return IsNumber(v) && PackageFloat(*v) > 0.5f;
+}
+bool NamesColour(const json& settings, const char* key, const std::string& colour) {
+  const json* v = JsonMember(settings, key);
+  return v && v->is_string() && v->get_ref<const std::string&>() == colour;
+}
+
+// The draw call shows the composed head texture, which the skin colour tints.
+bool ShowsComposedHead(const json& settings, MaterialType type) {
   switch (type) {
     case MaterialType::Nuvra:
-      return (colour == "skin_color" && (bundle == BundleTemplateType::Avatar || bundle == BundleTemplateType::Body)) ||
-             (colour == "lip_color" && bundle == BundleTemplateType::Avatar);
-    case MaterialType::Hair: return colour == "hair_color";
-    default: return false;
+    case MaterialType::Hair: return false;
+    case MaterialType::Koval: return !JsonMember(settings, "color_from") || NamesColour(settings, "color_from", "");
+    default:
+      return FlagOf(settings, "use_facebeauty") && !FlagOf(settings, "is_eyebrow") && !FlagOf(settings, "is_pupil") &&
+             !FlagOf(settings, "is_eyelash");
   }
 }
 
+// The colours the material type itself takes, whatever the material names.
+bool TypeTakesColour(const json& settings, MaterialType type, BundleTemplateType bundle, const std::string& colour) {
+  const bool head_or_body = bundle == BundleTemplateType::Avatar || bundle == BundleTemplateType::Body;
+  if (colour == "skin_color") return (type == MaterialType::Nuvra && head_or_body) || ShowsComposedHead(settings, type);
+  if (colour == "lip_color") return type == MaterialType::Nuvra && bundle == BundleTemplateType::Avatar;
+  return colour == "hair_color" && type == MaterialType::Hair;
+}
+
 bool MaterialTakesColour(const json& settings, BundleTemplateType bundle, const std::string& colour) {
-  for (const char* key : {"color_from", "emissive_color_from", "outline_color_from"}) {
-    const json* v = JsonMember(settings, key);
-    if (v && v->is_string() && v->get_ref<const std::string&>() == colour) return true;
-  }
+  for (const char* key : {"color_from", "emissive_color_from", "outline_color_from"})
+    if (NamesColour(settings, key, colour)) return true;
   const json* type = JsonMember(settings, "material_type");
-  // A mistyped type is the draw's to report; here it is the default type.
-  const bool numeric = type && (type->is_number() || type->is_boolean());
-  return TypeTakesColour(static_cast<MaterialType>(numeric ? PackageIntOr(settings, "material_type", 0) : 0), bundle,
-                         colour);
+  const int32_t code = IsNumber(type) ? PackageIntOr(settings, "material_type", 0) : 0;
+  return TypeTakesColour(settings, static_cast<MaterialType>(code), bundle, colour);
 }
 
 }  // namespace

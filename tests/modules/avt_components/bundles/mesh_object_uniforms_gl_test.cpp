@@ -295,6 +295,13 @@ TEST_F(MaterialUniforms, DrawCallsTakeTheColoursOfTheirTypeAndTheColoursTheirMat
       {"default", {{"Face", {{"emissive_color_from", "glow"}, {"outline_color_from", "edge"}}}}, {"glow", "edge"},
        {"skin_color"}},
       {"hat", {{"Face", {{"material_type", 0}, {"color_from", "hat_color"}}}}, {"hat_color"}, {"skin_color"}},
+      // The composed head, which the skin colour tints, and the face layers, which it does not.
+      {"facepup", {{"Face", {{"material_type", 3}, {"color_from", ""}}}}, {"skin_color"}, {"lip_color"}},
+      {"facepup", {{"Face", {{"material_type", 3}, {"color_from", "eyebrow_color"}}}}, {"eyebrow_color"},
+       {"skin_color"}},
+      {"default", {{"Face", {{"use_facebeauty", 1}}}}, {"skin_color"}, {}},
+      {"default", {{"Face", {{"use_facebeauty", 1}, {"is_eyelash", true}}}}, {}, {"skin_color"}},
+      {"default", {{"Face", {{"use_facebeauty", "yes"}}}}, {}, {"skin_color"}},
       // A material of no draw call, one that is no object, a type of the wrong kind: none takes it.
       {"body", {{"Sleeve", {{"color_from", "sleeve_color"}}}, {"Face", 3}}, {}, {"sleeve_color", "skin_color"}},
       {"body", {{"Face", {{"material_type", "one"}, {"color_from", 7}}}}, {}, {"skin_color"}},
