@@ -10,6 +10,7 @@
 #   bloom=T:I       the bundles' scene blooms with threshold T and intensity I
 #   bundles=A,B,..  bundles of the item's example bound into the controller's scene; the item and
 #                   its bundles are packed by scripts/pack_bundles.sh (the example's make_files.py)
+#   instance_color=NAME=R,G,B  a colour of the instance the bundles are bound to (repeatable)
 set -euo pipefail
 render=$1 pack=$2 photo=$3 out=$4 gl=${5:-compat} only=${6:-}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,6 +27,7 @@ while read -r name item region least params; do
       path=*) args+=(--path "${p#path=}") ;;
       bloom=*) args+=(--bloom "${p#bloom=}") ;;
       bundles=*) IFS=, read -r -a bundles <<<"${p#bundles=}" ;;
+      instance_color=*) args+=(--instance-color "${p#instance_color=}") ;;
       *=*[!0-9.eE+-]*) args+=(--text "$p") ;;
       *) args+=(--param "$p") ;;
     esac

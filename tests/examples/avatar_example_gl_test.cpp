@@ -4,9 +4,11 @@
 // the bundle path, which runs the controller's main loop from the controller item's pass: the
 // background, then the floor, lit beside the box and darker in the box's shadow; the bloom the
 // host asks for glows where the floor is lit. The example's own body, the head and shoulders its
-// script makes, binds as one skinned mesh with its blendshapes.
+// script makes, binds as one skinned mesh with its blendshapes, and its shirt and skin take the
+// instance's colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -14,6 +16,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <glm/vec3.hpp>
 
 #include "core/api/frame_formats.h"
 #include "core/api/kelo_avatar_api.h"
@@ -23,6 +27,7 @@
 #include "support/example_package.h"
 #include "support/item_frame_harness.h"
 #include "support/zip_writer.h"
+#include "tests/core/log_capture.h"
 #include "tests/modules/avt_components/bundles/avatar_draw_fixture.h"
 #include "tests/modules/avt_components/controller/controller_fixture.h"
 
@@ -65,12 +70,25 @@ class AvatarExample : public LibraryGLTest, public ControllerBundles {
     LibraryGLTest::TearDown();
   }
   // One frame of the bundle path over the controller item, read back (RGBA, row 0 at the top).
-  std::vector<uint8_t> RenderFrame(int controller) {
-    std::vector<uint8_t> in(size_t(kSize) * kSize * 4, 0), out(in.size());
+  std::vector<uint8_t> RenderFrame(int controller, int size = kSize) {
+    std::vector<uint8_t> in(size_t(size) * size * 4, 0), out(in.size());
     int items[] = {controller};
-    vkRenderBundles(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kSize, kSize,
-                    ++frame_id_, items, 1);
+    vkRenderBundles(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), size, size, ++frame_id_,
+                    items, 1);
     return out;
+  }
+  // The controller with the example's own body and its light bound; the instance's handle.
+  int BindTheExampleBody(int& controller) {
+    controller = CreateItem(ExamplePackage("avatar/controller"));
+    const int body = CreateItem(PackWithMadeFiles("body"));
+    const int light = CreateItem(ExamplePackage("avatar/light"));
+    EXPECT_GE(controller, 1);
+    EXPECT_GE(body, 1);
+    EXPECT_GE(light, 1);
+    if (!Scene()) return 0;
+    EXPECT_EQ(Bind(Scene()->handle, body), 1);
+    EXPECT_EQ(Bind(Scene()->handle, light), 1);
+    return static_cast<int>(CurrentEntity());
   }
   static Rgba At(const std::vector<uint8_t>& frame, int x, int y) {
     const uint8_t* p = &frame[(size_t(y) * kSize + size_t(x)) * 4];
@@ -173,6 +191,74 @@ TEST_F(AvatarExample, ItsHeadAndShouldersBindAsOneSkinnedMeshWithBlendshapes) {
     for (int target : driven) EXPECT_FALSE(drawcall.morph.targets[static_cast<size_t>(target)].blocks.empty()) << target;
     EXPECT_TRUE(drawcall.morph.targets[5].blocks.empty());
   }
+}
+
+// The example's own body recoloured: the shirt takes the green set for it, the skin turns toward
+// the blue set for it, and each leaves the other's pixels alone; nothing turns black.
+TEST_F(AvatarExample, ItsShirtAndSkinTakeTheInstanceColours) {
+  constexpr int kBig = 96;
+  int controller = 0;
+  const int instance = BindTheExampleBody(controller);
+  ASSERT_GT(instance, 0);
+  RenderFrame(controller, kBig);  // the first frame prepares the meshes and builds the programs
+  const std::vector<uint8_t> plain = RenderFrame(controller, kBig);
+  ASSERT_EQ(vkSetInstanceColor(instance, "shirt_color", 60, 170, 90), 1);
+  const std::vector<uint8_t> shirt = RenderFrame(controller, kBig);
+  ASSERT_EQ(vkSetInstanceColor(instance, "skin_color", 90, 160, 230), 1);
+  const std::vector<uint8_t> both = RenderFrame(controller, kBig);
+  EXPECT_EQ(vkCheckGLError(), 0);
+
+  auto at = [](const std::vector<uint8_t>& frame, size_t i) {
+    return glm::ivec3(frame[i], frame[i + 1], frame[i + 2]);
+  };
+  auto brightest = [](glm::ivec3 c) { return std::max({c.r, c.g, c.b}); };
+  int shirt_pixels = 0, skin_pixels = 0;
+  for (size_t i = 0; i < plain.size(); i += 4) {
+    const glm::ivec3 before = at(plain, i), recoloured = at(shirt, i), after = at(both, i);
+    const bool lit = brightest(before) >= 60;  // the hues of the faintly lit edges are rounding
+    if (recoloured != before) {
+      ++shirt_pixels;
+      EXPECT_EQ(after, recoloured) << i / 4;  // the skin colour leaves the shirt alone
+      if (!lit) continue;
+      // Orange before; green after, as bright as the green is against the orange (170 to 232),
+      // so the shading stays.
+      EXPECT_GT(before.r, before.g) << i / 4;
+      EXPECT_GT(recoloured.g, recoloured.r + 10) << i / 4;
+      EXPECT_GT(recoloured.g, recoloured.b + 10) << i / 4;
+      EXPECT_NEAR(brightest(recoloured), brightest(before) * 170.0 / 232.0, 3.0) << i / 4;
+    } else if (after != recoloured) {
+      ++skin_pixels;
+      if (!lit) continue;
+      // Warm skin before, more blue than red after, and not darker.
+      EXPECT_GT(before.r, before.b) << i / 4;
+      EXPECT_GT(after.b, after.r) << i / 4;
+      EXPECT_GE(brightest(after), brightest(before) - 2) << i / 4;
+    }
+  }
+  EXPECT_GT(shirt_pixels, 200);
+  EXPECT_GT(skin_pixels, 100);
+}
+
+// A colour is looked for among the draw calls at the end of the first frame after it is set, so a
+// bundle bound in between counts; one that no draw call takes is said once.
+TEST_F(AvatarExample, AColourNoDrawCallTakesIsSaidOnce) {
+  LogCapture log;
+  const int controller = CreateItem(ExamplePackage("avatar/controller"));
+  const int body = CreateItem(PackWithMadeFiles("body"));
+  ASSERT_GE(controller, 1);
+  ASSERT_GE(body, 1);
+  const int instance = static_cast<int>(CurrentEntity());
+  for (const char* colour : {"sleeve_color", "shirt_color", "skin_color", "avt_hair_color"})
+    EXPECT_EQ(vkSetInstanceColor(instance, colour, 10, 20, 30), 1) << colour;
+  EXPECT_EQ(Bind(Scene()->handle, body), 1);
+  EXPECT_EQ(log.Count("reaches no draw call"), 0u);
+  RenderFrame(controller);
+  EXPECT_EQ(log.Count("colour sleeve_color reaches no draw call of instance"), 1u) << log.text();
+  EXPECT_EQ(log.Count("reaches no draw call"), 1u) << log.text();
+  EXPECT_EQ(vkSetInstanceColor(instance, "sleeve_color", 40, 50, 60), 1);
+  RenderFrame(controller);
+  RenderFrame(controller);
+  EXPECT_EQ(log.Count("reaches no draw call"), 1u) << log.text();
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ bool CreateItems(const std::vector<std::string>& paths, std::vector<int>& handle
 // A scene of the controller, made current, with an instance of the host's, and the bundles bound
 // to that instance: its own kinds (meshes, animations, face details) to it, the scene's kinds
 // (background, light, camera, data) to its scene. The scene's default instance, made with the
-// scene, stays empty. False with a message when there is no controller or a bundle is not taken.
+// scene, stays empty; then the instance's colours. False with a message when there is no
+// controller, a bundle is not taken or a colour is refused.
 bool BindBundles(const std::vector<int>& bundles, const Options& opt, std::string& error) {
   const int scene = vkCreateScene();
   if (scene <= 0 || vkSetCurrentScene(scene) != 1) {
@@ -90,6 +91,12 @@ bool BindBundles(const std::vector<int>& bundles, const Options& opt, std::strin
   if (bound != static_cast<int>(bundles.size())) {
     error = "a bundle was not bound (see the log above)";
     return false;
+  }
+  for (const InstanceColour& c : opt.colours) {
+    if (vkSetInstanceColor(instance, c.name.c_str(), c.rgb[0], c.rgb[1], c.rgb[2]) != 1) {
+      error = "the instance refused the colour " + c.name;
+      return false;
+    }
   }
   return true;
 }

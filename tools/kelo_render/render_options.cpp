@@ -12,7 +12,7 @@ const char kUsage[] =
     "usage: kelo-render --input IMAGE [--output OUT.png] [--frames N] [--scenario FILE [--show-landmarks]]\n"
     "                   [--param NAME=NUMBER[,NUMBER...]]... [--text NAME=TEXT]... [--gl compat|core|2.1]\n"
     "                   [--path item|full|bundles|split] [--bundle PACKAGE]... [--bloom THRESHOLD:INTENSITY]\n"
-    "                   ITEM_PACKAGE...\n"
+    "                   [--instance-color NAME=R,G,B]... ITEM_PACKAGE...\n"
     "Renders IMAGE through the item packages on a headless GL context and writes OUT.png.\n"
     "  --frames N        frames to render, 1/30 s apart (3)\n"
     "  --scenario FILE   a stand-in AI scenario, sealed and loaded as the face model\n"
@@ -25,7 +25,9 @@ const char kUsage[] =
     "                    vkRenderBundlesSplitView with the input beside the frame (split)\n"
     "  --bundle PACKAGE  bound into a scene of the controller item among the packages\n"
     "  --bloom T:I       bloom of that scene: the brightness above which it glows and how strongly,\n"
-    "                    each 0 or more\n";
+    "                    each 0 or more\n"
+    "  --instance-color NAME=R,G,B  a colour of the bundles' instance (skin_color, shirt_color, ...),\n"
+    "                    0 to 255 a channel\n";
 
 namespace {
 
@@ -77,6 +79,18 @@ bool OneOf(const std::string& text, std::initializer_list<const char*> choices) 
   return false;
 }
 
+// "R,G,B", each a whole number from 0 to 255.
+bool Channels(const std::string& text, int (&rgb)[3]) {
+  size_t from = 0;
+  for (int i = 0; i < 3; ++i) {
+    const size_t comma = i < 2 ? text.find(',', from) : text.size();
+    if (comma == std::string::npos || !WholeNumber(text.substr(from, comma - from), 0, rgb[i]) || rgb[i] > 255)
+      return false;
+    from = comma + 1;
+  }
+  return true;
+}
+
 struct OptionSpec {
   const char* name;
   const char* takes;  // what its value must be; null for a switch
@@ -124,6 +138,15 @@ const OptionSpec kOptions[] = {
        return o.bloom =
                   BloomNumber(v.c_str(), ':', o.bloom_threshold, &rest) && BloomNumber(rest, '\0', o.bloom_intensity);
      }},
+    {"--instance-color", "NAME=R,G,B (0 to 255)",
+     [](Options& o, const std::string& v) {
+       const size_t eq = v.find('=');
+       InstanceColour c;
+       if (eq == 0 || eq == std::string::npos || !Channels(v.substr(eq + 1), c.rgb)) return false;
+       c.name = v.substr(0, eq);
+       o.colours.push_back(c);
+       return true;
+     }},
     {"--help", nullptr, [](Options& o, const std::string&) { return o.help = true; }},
     {"-h", nullptr, [](Options& o, const std::string&) { return o.help = true; }},
 };
@@ -139,6 +162,7 @@ std::string Disagreement(const Options& o) {
   if (o.input.empty()) return "--input IMAGE is needed";
   if (!o.bundles.empty() && o.items.empty()) return "--bundle needs the controller item among the packages";
   if (o.bloom && o.bundles.empty()) return "--bloom needs --bundle";
+  if (!o.colours.empty() && o.bundles.empty()) return "--instance-color needs --bundle";
   if (o.show_landmarks && o.scenario.empty()) return "--show-landmarks needs --scenario";
   if (o.show_landmarks && o.path == "split") return "--show-landmarks does not draw in split view";
   return "";

@@ -17,6 +17,12 @@ struct TextParam {
   std::string name, value;
 };
 
+// A colour of the bundles' instance (vkSetInstanceColor), 0 to 255 a channel.
+struct InstanceColour {
+  std::string name;
+  int rgb[3] = {};
+};
+
 struct Options {
   std::string input;
   std::string output = "kelo-render.png";
@@ -31,6 +37,7 @@ struct Options {
   std::string path = "item";
   std::vector<std::string> items;
   std::vector<std::string> bundles;
+  std::vector<InstanceColour> colours;
   // Bloom of the bundles' scene: threshold and intensity, when given.
   bool bloom = false;
   float bloom_threshold = 0, bloom_intensity = 0;

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the files of the example's bundles that are made at pack time into a folder:
   make_files.py body DIR        a head and shoulders ("avatar.json" header, "avatar.bin" blob),
-                                its skeleton "boneMap.json" and one flat colour image per part
+                                its skeleton "boneMap.json", one flat colour image per part and
+                                "materials.json", whose skin, shirt and hair take the instance's
+                                colours
   make_files.py background DIR  the background's "sky.png", a vertical gradient
   make_files.py controller DIR  nothing (and the same for light): those bundles are all in their
                                 folders
@@ -225,10 +227,21 @@ def bone_map():
                        for name, (index, parent, pos) in BONES.items()})
 
 
+def recolouring(material):
+    """The instance colour a material takes: the skin and the nose scale by the skin colour (the
+    skin's own method), the shirt and the hair move from their colour to the one set."""
+    if material in ("skin", "nose"):
+        return {"color_from": "skin_color", "enable_change_color": 1}
+    if material in ("shirt", "hair"):
+        return {"color_from": material + "_color", "enable_change_color": 1, "color_change_type": "hsv_bright_shift",
+                "average_color": [c / 255.0 for c in COLOURS[material]]}
+    return {}
+
+
 def materials():
     # Double-sided: the shaders turn y over (the frame's top row first), which turns the winding.
     return json.dumps({name: {"tex_base_color": material + ".png", "cast_shadow": 1, "receive_shadow": 1.0,
-                              "enable_doubleside": 1}
+                              "enable_doubleside": 1, **recolouring(material)}
                        for name, material, *_ in parts()}, indent=1)
 
 

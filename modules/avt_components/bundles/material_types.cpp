@@ -88,6 +88,9 @@ void SetUpNuvraBody(MaterialSetup& setup) {
   setup.Bind("tex_base_color", base ? base : setup.Scene("body"), "white");
   setup.Bind("tex_lut", setup.Scene("tone_mapping_lut"), "white");
   setup.Bind("tex_lookupDirect", setup.Scene("skin_lookup"), "white");
+  // Until a colour source writes it, the value of a colour never set: no draw call turns black
+  // for want of a colour.
+  setup.Param("change_color_hsvi", glm::vec4(1.0f));
 }
 
 void SetUpHair(MaterialSetup& setup) {

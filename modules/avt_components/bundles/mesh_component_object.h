@@ -115,6 +115,10 @@ class MeshComponentObject : public ComponentObject, public CRawItem::Asset::Obje
   // recolouring and the change mask of the update.
   void ApplyColourSources(MaterialUniformUpdate& update, const nlohmann::json& settings,
                           const kelo::MeshPrimitive& primitive, Material& material, Instance::State& state) const;
+  // Some draw call of the drawn mesh with a material takes the instance colour of that name: the
+  // skin, lip or hair colour its material type takes (the skin's also through the composed head
+  // texture), or a colour its material names.
+  bool TakesColour(const std::string& colour) const;
   // Refills the draw call's "ObjectUniforms" block (its scales, the instance's model matrix, its
   // size and the frame's aspect) and binds it into the draw call's material. The buffer is made on
   // first use; a creation that failed is remembered until the next GL release.

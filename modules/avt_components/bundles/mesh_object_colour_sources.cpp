@@ -1,5 +1,6 @@
 // Where a draw call's colours come from, by its material type: the skin tone, the instance's named
-// colours and alpha values, and the face-detail layers of the head-texture composition.
+// colours and alpha values, and the face-detail layers of the head-texture composition; and which
+// of the instance's colours a mesh object's draw calls take at all.
 #include <algorithm>
 
 #include "core/gl/gl_texture.h"
@@ -110,6 +111,14 @@ void Recolour(const json& settings, const MaterialUniformUpdate& update, const s
   }
 }
 
+// The upper value bound, then the colour the material names, when it names one.
+void RecolourFromSource(const json& settings, const MaterialUniformUpdate& update, Material& material,
+                        Instance::State& state) {
+  SetVectorUniform(material, "hsv_max", glm::vec4(1.0f, 1.0f, PackageFloatOr(settings, "bright_max", 1.0f), 0.0f));
+  if (const std::string& source = StringOr(settings, "color_from"); !source.empty())
+    Recolour(settings, update, source, material, state);
+}
+
 void ChangeAlpha(const json& settings, Material& material, const Instance::State& state) {
   const auto named = state.alpha_values.find(StringOr(settings, "alpha_from"));
   const float alpha = named != state.alpha_values.end() ? named->second : PackageFloatOr(settings, "alpha", 1.0f);
@@ -138,7 +147,58 @@ void ChangeEmissive(const json& settings, Material& material, const Instance::St
   SetVectorUniform(material, "emissive_hsv_shift", glm::vec4(hsv - a, 0.0f));
 }
 
+// Reads that never raise: a mistyped setting is the draw's to report, here it is absent.
+bool IsNumber(const json* v) { return v && (v->is_number() || v->is_boolean()); }
+bool FlagOf(const json& settings, const char* key) {
+  const json* v = JsonMember(settings, key);
+  return IsNumber(v) && PackageFloat(*v) > 0.5f;
+}
+bool NamesColour(const json& settings, const char* key, const std::string& colour) {
+  const json* v = JsonMember(settings, key);
+  return v && v->is_string() && v->get_ref<const std::string&>() == colour;
+}
+
+// The draw call shows the composed head texture, which the skin colour tints.
+bool ShowsComposedHead(const json& settings, MaterialType type) {
+  switch (type) {
+    case MaterialType::Nuvra:
+    case MaterialType::Hair: return false;
+    case MaterialType::Koval: return !JsonMember(settings, "color_from") || NamesColour(settings, "color_from", "");
+    default:
+      return FlagOf(settings, "use_facebeauty") && !FlagOf(settings, "is_eyebrow") && !FlagOf(settings, "is_pupil") &&
+             !FlagOf(settings, "is_eyelash");
+  }
+}
+
+// The colours the material type itself takes, whatever the material names.
+bool TypeTakesColour(const json& settings, MaterialType type, BundleTemplateType bundle, const std::string& colour) {
+  const bool head_or_body = bundle == BundleTemplateType::Avatar || bundle == BundleTemplateType::Body;
+  if (colour == "skin_color") return (type == MaterialType::Nuvra && head_or_body) || ShowsComposedHead(settings, type);
+  if (colour == "lip_color") return type == MaterialType::Nuvra && bundle == BundleTemplateType::Avatar;
+  return colour == "hair_color" && type == MaterialType::Hair;
+}
+
+bool MaterialTakesColour(const json& settings, BundleTemplateType bundle, const std::string& colour) {
+  for (const char* key : {"color_from", "emissive_color_from", "outline_color_from"})
+    if (NamesColour(settings, key, colour)) return true;
+  const json* type = JsonMember(settings, "material_type");
+  const int32_t code = IsNumber(type) ? PackageIntOr(settings, "material_type", 0) : 0;
+  return TypeTakesColour(settings, static_cast<MaterialType>(code), bundle, colour);
+}
+
 }  // namespace
+
+bool MeshComponentObject::TakesColour(const std::string& colour) const {
+  const std::shared_ptr<kelo::Mesh>& mesh = m_draw_mesh ? m_draw_mesh : m_mesh;
+  if (colour.empty() || !mesh || !m_materials_json.is_object()) return false;
+  const BundleTemplateType bundle = GetNameEnum();
+  for (const kelo::MeshPrimitive& primitive : mesh->primitives) {
+    const auto settings = m_materials_json.find(primitive.name);
+    if (settings != m_materials_json.end() && settings->is_object() && MaterialTakesColour(*settings, bundle, colour))
+      return true;
+  }
+  return false;
+}
 
 void MeshComponentObject::ApplyColourSources(MaterialUniformUpdate& update, const json& settings,
                                              const kelo::MeshPrimitive& primitive, Material& material,
@@ -175,6 +235,9 @@ void MeshComponentObject::ApplyColourSources(MaterialUniformUpdate& update, cons
         if (bundle == BundleTemplateType::Avatar)
           SetVectorUniform(material, "lip_color_scale", glm::vec4(state.lip_color_scale, 0.0f));
       }
+      // A body's parts (its skin, and clothes packed with it) also take the colour their material
+      // names, as the general materials do.
+      if (bundle == BundleTemplateType::Body) RecolourFromSource(settings, update, material, state);
       return;
     }
     case MaterialType::Hair: {
@@ -216,9 +279,7 @@ void MeshComponentObject::ApplyColourSources(MaterialUniformUpdate& update, cons
       BindIfAny(material, m_use_beauty_texture ? "tex_beauty" : "tex_base_color", ComposedHead(state));
     }
   }
-  SetVectorUniform(material, "hsv_max", glm::vec4(1.0f, 1.0f, PackageFloatOr(settings, "bright_max", 1.0f), 0.0f));
-  if (const std::string& source = StringOr(settings, "color_from"); !source.empty())
-    Recolour(settings, update, source, material, state);
+  RecolourFromSource(settings, update, material, state);
   ChangeAlpha(settings, material, state);
   ChangeEmissive(settings, material, state);
 }

@@ -103,7 +103,9 @@ class Instance {
   // Draws the visible mesh objects for one render queue, in list order.
   void Render(std::shared_ptr<ControllerGlobalParams> global_params, std::shared_ptr<SceneParams> scene,
               Constants::RENDERQUEUE queue, Constants::RENDER_MODE mode);
-  // Closes the frame: the appearance and transform change flags are lowered.
+  // Closes the frame: a colour first set since the last frame's end that no draw call of the
+  // bound mesh objects takes is reported, and the appearance and transform change flags are
+  // lowered.
   void Postprocess();
   void DrawSkeleton(unsigned int, std::shared_ptr<Shader>) {}
   // The dynamic bones simulated about the root bone's matrix (the model matrix while it is
@@ -196,6 +198,10 @@ class Instance {
   // and answers false; otherwise true.
   bool SetColor(const ColorMap& tables, const ColorChangeItems& templates, bool remap, const std::string& name,
                 std::vector<float>& value);
+  // The colour (its name as SetColor takes it), set for the first time, is looked for among the
+  // draw calls at the frame's end by ReportUnreachedColours, which warns when none takes it.
+  void CheckColourReach(const std::string& name);
+  void ReportUnreachedColours();
   // The lip colour of the palette entry; always true.
   bool SetLipColorIndex(const ColorMap& tables, const ColorChangeItems& templates, int index);
   // One named setting of the first bound face-detail layer with that UUID, which the next render

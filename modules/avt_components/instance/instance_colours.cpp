@@ -1,11 +1,15 @@
 // Named colours of an instance: the head's target skin colour, the lip colour and the recolour
 // items of every other part, and the settings of its face-detail layers. They are only stored and
-// flagged here; the composition and the mesh materials read them later in the frame.
+// flagged here; the composition and the mesh materials read them later in the frame, and a colour
+// that no bound draw call takes is said once, at the end of that frame.
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include <glm/common.hpp>
 
+#include "modules/avt_components/bundles/mesh_component_object.h"
 #include "modules/avt_components/controller/vector_to_string.h"
 #include "modules/avt_components/instance/colours.h"
 #include "modules/avt_components/instance/face_detail_component.h"
@@ -38,6 +42,15 @@ glm::vec3 RemapSkin(const std::string& name, glm::vec3 rgb) {
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): new color_hsv = [{}, {}, {}]", name, remapped.x * 360.0f,
         remapped.y, remapped.z);
   return HSV2RGB(remapped) / 255.0f;
+}
+
+// The colour a setter name changes: the palette forms are the same colours.
+const std::string& SameColourAs(const std::string& name) {
+  static const std::string kSkin = "skin_color", kLip = "lip_color", kHair = "hair_color";
+  if (name == "avt_skin_color") return kSkin;
+  if (name == "avt_lip_color") return kLip;
+  if (name == "avt_hair_color") return kHair;
+  return name;
 }
 
 void MarkHeadColour(Instance::State& s) {
@@ -100,7 +113,30 @@ bool Instance::SetColor(const ColorMap& tables, const ColorChangeItems& template
       KLOGI(LOG_MODULE_AVT, "{}({}): hair_color_intensity = {}", "SetColor", name, item.intensity);
     }
   }
+  CheckColourReach(name);
   return true;
+}
+
+void Instance::CheckColourReach(const std::string& name) {
+  State& s = *state;
+  const std::string& colour = SameColourAs(name);
+  auto has = [&colour](const std::vector<std::string>& list) {
+    return std::find(list.begin(), list.end(), colour) != list.end();
+  };
+  if (!has(s.colours_checked) && !has(s.colours_to_check)) s.colours_to_check.push_back(colour);
+}
+
+void Instance::ReportUnreachedColours() {
+  State& s = *state;
+  for (std::string& colour : s.colours_to_check) {
+    const bool taken = std::any_of(mesh_objects.begin(), mesh_objects.end(),
+                                   [&colour](const auto& object) { return object && object->TakesColour(colour); });
+    if (!taken)
+      KLOGW(LOG_MODULE_AVT, "{}: colour {} reaches no draw call of instance {}: no material of its bundles takes it",
+            "SetColor", colour, entity);
+    s.colours_checked.push_back(std::move(colour));
+  }
+  s.colours_to_check.clear();
 }
 
 bool Instance::SetLipColorIndex(const ColorMap& tables, const ColorChangeItems& templates, int index) {

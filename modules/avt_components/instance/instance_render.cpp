@@ -19,6 +19,7 @@ void Instance::Render(std::shared_ptr<ControllerGlobalParams> global_params, std
 }
 
 void Instance::Postprocess() {
+  if (!state->colours_to_check.empty()) ReportUnreachedColours();
   state->appearance_dirty = false;
   state->transform_dirty = false;
 }

@@ -146,6 +146,10 @@ class Instance::State : public GLReleasable {
   glm::vec3 lip_color_scale{1.0f};
   std::unordered_map<std::string, ColorChangeItem> color_change_items = HashMapOfLoad1<ColorChangeItem>();
   std::unordered_map<std::string, float> alpha_values = HashMapOfLoad1<float>();
+  // Colours first set since the end of the last frame, whose draw calls that frame's end looks
+  // for, and the colours looked for already: each is looked for once.
+  std::vector<std::string> colours_to_check;
+  std::vector<std::string> colours_checked;
 
   // Transform targets: position x, y, z, then rotation x, y, z in degrees.
   glm::vec3 model_move_range_min{-200.0f, -600.0f, -3000.0f};

@@ -1,5 +1,5 @@
-// The avatar example's frame drawn again and again: its skinned, blended head and shoulders over
-// the background, with the scene's render list unchanged from frame to frame. Once warm, the
+// The avatar example's frame drawn again and again: its skinned, blended head and shoulders,
+// recoloured, over the background, with the scene's render list unchanged from frame to frame. Once warm, the
 // library allocates nothing of its own in a frame on any render path. What the AI stand-in
 // allocates (told apart by its frames on the call stack; its call trace, a test aid, is off
 // meanwhile) is the AI library's, not ours.
@@ -68,8 +68,12 @@ TEST_F(AvatarExampleWarm, AWarmFrameAllocatesNothingOfOurs) {
   std::vector<int> bundles{Bundle("body"), Bundle("background"), Bundle("light")};
   const int scene = vkCreateScene();
   ASSERT_EQ(vkSetCurrentScene(scene), 1);
-  ASSERT_GT(vkCreateInstance(scene), 0);
-  ASSERT_EQ(vkBindItemsToScene(scene, bundles.data(), 3), 3);
+  const int instance = vkCreateInstance(scene);
+  ASSERT_GT(instance, 0);
+  ASSERT_EQ(vkBindItemsToInstance(instance, bundles.data(), 3), 3);
+  // Recoloured, so the frames draw the recolouring variants of its skin and shirt.
+  ASSERT_EQ(vkSetInstanceColor(instance, "skin_color", 90, 160, 230), 1);
+  ASSERT_EQ(vkSetInstanceColor(instance, "shirt_color", 60, 170, 90), 1);
   const struct {
     const char* name;
     Render render;

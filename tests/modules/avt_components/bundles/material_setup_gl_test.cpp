@@ -220,7 +220,7 @@ std::vector<Case> Cases() {
                  {"tex_dsm", "s:white"}},
        .absent = {"change_color_hsvi", "use_facebeauty", "tex_change_mask"}},
       {.label = "Nuvra body from the scene", .type = MaterialType::Nuvra, .template_type = BundleTemplateType::Body,
-       .name = "body", .description = "{}",
+       .name = "body", .description = "{}", .params = {{"change_color_hsvi", {1, 1, 1, 1}}},
        .slots = {{"tex_base_color", "s:body"}, {"tex_lut", "s:tone_mapping_lut"},
                  {"tex_lookupDirect", "s:skin_lookup"}}},
       {.label = "Nuvra body, its own texture", .type = MaterialType::Nuvra,

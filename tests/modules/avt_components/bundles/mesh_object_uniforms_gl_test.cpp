@@ -256,6 +256,67 @@ TEST_F(MaterialUniforms, HeadAndBodySkinScaleByTheSkinColour) {
   EXPECT_FALSE(material("Face").m_textures.count("tex_base_color"));
 }
 
+// Clothes packed with a body recolour as clothes of their own would, its skin by the skin colour.
+TEST_F(MaterialUniforms, ABodysPartsTakeTheColourTheirMaterialsName) {
+  kind = "body";
+  state().avgHeadColor = glm::vec3(0.5f);
+  state().targetHeadColor = glm::vec3(0.25f, 0.5f, 1.0f);
+  const json shirt = {{"material_type", 1}, {"enable_change_color", 1}, {"color_from", "shirt_color"},
+                      {"color_change_type", 2}, {"average_color", {0.5, 0.25, 0.25}}};
+  EXPECT_EQ(Update("shoulders", shirt), "#define enable_change_color\n#define COLOR_CHANGE_TYPE_HSV_BRIGHT_SHIFT\n");
+  // Not set yet: no shift, the value kept.
+  ExpectNear(Vec("shoulders", "hsv_shift"), glm::vec4(0.0f), "unset hsv_shift");
+  ExpectNear(Vec("shoulders", "change_color_hsvi"), glm::vec4(0.0f, 0.5f, 0.5f, 1.0f), "unset change_color_hsvi");
+  ExpectNear(Vec("shoulders", "hsv_max"), glm::vec4(1, 1, 1, 0), "hsv_max");
+  ExpectNear(Vec("shoulders", "colorScale"), glm::vec4(0.5f, 1.0f, 2.0f, 0.0f), "colorScale");
+  // Green: a third of a turn on, saturation and value from a half to 1.
+  state().color_change_items["shirt_color"].SetRGB(glm::vec3(0.0f, 255.0f, 0.0f));
+  Update("shoulders", shirt);
+  ExpectNear(Vec("shoulders", "hsv_shift"), glm::vec4(1.0f / 3.0f, 0.5f, 0.5f, 0.0f), "hsv_shift");
+  ExpectNear(Vec("shoulders", "change_color_hsvi"), glm::vec4(1.0f / 3.0f, 1.0f, 1.0f, 2.0f), "change_color_hsvi");
+
+  EXPECT_EQ(Update("head", {{"material_type", 1}, {"enable_change_color", 1}, {"color_from", "skin_color"},
+                            {"color_change_type", 0}}),
+            "#define enable_change_color\n#define COLOR_CHANGE_TYPE_RGB\n");
+  ExpectNear(Vec("head", "change_color_hsvi"), glm::vec4(0.5f, 1.0f, 2.0f, 1.0f), "skin change_color_hsvi");
+}
+
+TEST_F(MaterialUniforms, DrawCallsTakeTheColoursOfTheirTypeAndTheColoursTheirMaterialsName) {
+  struct Case {
+    const char* kind;
+    json materials;
+    std::vector<std::string> taken, not_taken;
+  };
+  const std::vector<Case> cases = {
+      {"body", {{"Face", {{"material_type", 1}}}}, {"skin_color"}, {"lip_color", "shirt_color", "hair_color"}},
+      {"body", {{"Face", {{"material_type", 1}, {"color_from", "shirt_color"}}}}, {"shirt_color", "skin_color"}, {}},
+      {"avatar", {{"Face", {{"material_type", 1}}}}, {"skin_color", "lip_color"}, {"iris_color"}},
+      {"hair", {{"Hair", {{"material_type", 2}, {"color_from", ""}}}}, {"hair_color"}, {"", "skin_color"}},
+      {"default", {{"Face", {{"emissive_color_from", "glow"}, {"outline_color_from", "edge"}}}}, {"glow", "edge"},
+       {"skin_color"}},
+      {"hat", {{"Face", {{"material_type", 0}, {"color_from", "hat_color"}}}}, {"hat_color"}, {"skin_color"}},
+      // The composed head, which the skin colour tints, and the face layers, which it does not.
+      {"facepup", {{"Face", {{"material_type", 3}, {"color_from", ""}}}}, {"skin_color"}, {"lip_color"}},
+      {"facepup", {{"Face", {{"material_type", 3}, {"color_from", "eyebrow_color"}}}}, {"eyebrow_color"},
+       {"skin_color"}},
+      {"default", {{"Face", {{"use_facebeauty", 1}}}}, {"skin_color"}, {}},
+      {"default", {{"Face", {{"use_facebeauty", 1}, {"is_eyelash", true}}}}, {}, {"skin_color"}},
+      {"default", {{"Face", {{"use_facebeauty", "yes"}}}}, {}, {"skin_color"}},
+      // A material of no draw call, one that is no object, a type of the wrong kind: none takes it.
+      {"body", {{"Sleeve", {{"color_from", "sleeve_color"}}}, {"Face", 3}}, {}, {"sleeve_color", "skin_color"}},
+      {"body", {{"Face", {{"material_type", "one"}, {"color_from", 7}}}}, {}, {"skin_color"}},
+      {"body", json::array({1}), {}, {"skin_color"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.materials.dump());
+    bundle.reset();
+    kind = c.kind;
+    object().m_materials_json = c.materials;
+    for (const std::string& colour : c.taken) EXPECT_TRUE(object().TakesColour(colour)) << colour;
+    for (const std::string& colour : c.not_taken) EXPECT_FALSE(object().TakesColour(colour)) << colour;
+  }
+}
+
 TEST_F(MaterialUniforms, HairAndKovalTakeTheirNamedColours) {
   state().color_change_items["hair_color"].mode = 1;
   state().color_change_items.erase("eyebrow_color");
