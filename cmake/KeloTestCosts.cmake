@@ -12,6 +12,7 @@ function(kelo_test_cost out name)
     example_hosts 5.5
     beauty_stage_regions_gl_test 5.3
     golden_images 3.9
+    avatar_example_gl_test 3.1
     avatar_body_motion_gl_test 3.1
     beauty_stages_warm_alloc_gl_test 2.9
     makeup_filter_warm_alloc_gl_test 2.8
@@ -25,7 +26,6 @@ function(kelo_test_cost out name)
     yuv420_direct_draw_gl_test 2.2
     beauty_face_stages_gl_test 2.1
     include_floors_rules 2.0
-    avatar_example_gl_test 1.8
     yuv420_row_pairs_gl_test 1.8
     yuv420_row_pairs_gl21_test 1.7
   )

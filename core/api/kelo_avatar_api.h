@@ -48,8 +48,9 @@ KELO_API int vkCreateInstance(int scene);
 KELO_API int vkDestroyInstance(int instance);
 KELO_API int vkBindItemsToInstance(int instance, const int* items, int count);
 KELO_API int vkUnbindItemsFromInstance(int instance, const int* items, int count);
-/* While enable > 0 the instance's placement moves its skeleton root instead of its meshes (their
-   model matrix is the identity). 1 when the instance exists, else 0. */
+/* While enable > 0 the instance's placement and turn move its skeleton root, which the bone rows
+   of its draws then carry, instead of its meshes' model matrix (then the identity); the avatar is
+   drawn in the same place either way. 1 when the instance exists, else 0. */
 KELO_API int vkEnableInstanceModelMatToBone(int instance, int enable);
 
 /* Render switches of a scene (switches are on for a value above 0), each 1 when the scene exists,
@@ -170,8 +171,10 @@ KELO_API int vkRiggingBVHInputProcessorFeedMotionFrame(int scene, const float* m
 
 /* Placement of an instance (1 when the instance exists, else 0 with nothing changed). A target
    is reached over frame_count frames (1 to 60; the forms without a count take one frame); the
-   angle is the rotation about the vertical axis in degrees, a position is clamped to the
-   instance's range. */
+   angle is the turn in degrees about the vertical axis through the avatar's head (moved by its
+   rotate-centre offset): a positive angle turns the avatar's front (its nose) toward the frame's
+   left as a camera in front of it sees it, clockwise seen from above. Every part of the avatar,
+   skinned or rigid, turns by the angle once. A position is clamped to the instance's range. */
 KELO_API int vkSetInstanceTargetAngle(int instance, float angle);
 KELO_API int vkSetInstanceTargetAngleGradually(int instance, float angle, int frame_count);
 KELO_API int vkSetInstanceTargetPosition(int instance, float x, float y, float z);
@@ -183,7 +186,8 @@ KELO_API int vkSetInstanceScale(int instance, float center_x, float center_y, fl
 /* enable > 0: the instance turns about its head where the animation's root motion has put it. */
 KELO_API int vkEnableInstanceRotateWithoutAnimationTranslation(int instance, int enable);
 /* Relative steps of the instance, refused while that channel moves: a turn of value x -360
-   degrees, a step in depth of value x 300 and in height of value x 100, within the range. */
+   degrees added to the angle (a positive value turns the front toward the frame's right), a step
+   in depth of value x 300 and in height of value x 100, within the range. */
 KELO_API int vkSetInstanceRotDelta(int instance, float value);
 KELO_API int vkSetInstanceScaleDelta(int instance, float value);
 KELO_API int vkSetInstanceTranslateDelta(int instance, float value);

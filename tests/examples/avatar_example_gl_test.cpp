@@ -4,14 +4,16 @@
 // the bundle path, which runs the controller's main loop from the controller item's pass: the
 // background, then the floor, lit beside the box and darker in the box's shadow; the bloom the
 // host asks for glows where the floor is lit. The example's own body, the head and shoulders its
-// script makes, binds as one skinned mesh with its blendshapes, and its shirt and skin take the
-// instance's colours.
+// script makes, binds as one skinned mesh with its blendshapes, its shirt and skin take the
+// instance's colours, and it turns by the angle a host asks for, once, on every frame path and both
+// 3.3 contexts, whichever matrix carries the turn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -30,6 +32,7 @@
 #include "tests/core/log_capture.h"
 #include "tests/modules/avt_components/bundles/avatar_draw_fixture.h"
 #include "tests/modules/avt_components/controller/controller_fixture.h"
+#include "tests/modules/avt_components/instance/turn_frames.h"
 
 namespace kelo::test {
 namespace {
@@ -260,6 +263,55 @@ TEST_F(AvatarExample, AColourNoDrawCallTakesIsSaidOnce) {
   RenderFrame(controller);
   EXPECT_EQ(log.Count("reaches no draw call"), 1u) << log.text();
 }
+
+// The example's head and shoulders seen from straight above, with its nose in a colour of its
+// own: the part of the nose beyond the head's outline turns about the head bone's axis.
+template <class Base>
+class AvatarExampleTurnT : public turn::ControllerFrames<Base> {
+ protected:
+  void ExpectEveryTurnOnce() {
+    const int controller = CreateItem(ExamplePackage("avatar/controller"));
+    ASSERT_GT(controller, 0);
+    const int body = CreateItem(MadeExamplePackage("avatar", "body", [](const fs::path& folder) {
+      const std::string png = SolidImage(4, 4, 0xff00ff00u);
+      std::ofstream(folder / "nose.png", std::ios::binary).write(png.data(), std::streamsize(png.size()));
+    }));
+    // A light straight down: what the camera above sees is lit by its height alone, whichever
+    // way the avatar faces.
+    const int light =
+        CreateItem(PackageEntries{{"builtin_info.json", R"({"name": "light"})"},
+                                  {"light.json", R"({"L0_intensity": 1.0, "L0_type": 0.0, "L0_pitch": 90.0})"}});
+    ASSERT_GT(body, 0);
+    ASSERT_GT(light, 0);
+    const auto scene = ControllerBundles::Scene();
+    ASSERT_EQ(ControllerBundles::Bind(scene->handle, body), 1);
+    ASSERT_EQ(ControllerBundles::Bind(scene->handle, light), 1);
+    turn::LookDown(static_cast<int>(scene->handle), 18.0f);
+    int frame_id = 0;
+    const auto nose = [&](const std::vector<uint8_t>& frame) {
+      return turn::Find(frame, [](const uint8_t* p) { return p[1] > 24 && 2 * p[0] < p[1] && 2 * p[2] < p[1]; });
+    };
+    const auto frame = [&](turn::Path path) { return turn::Render(path, controller, ++frame_id); };
+    const turn::Region rest = nose(frame(turn::Path::kBundle));
+    ASSERT_GT(rest.pixels, 30);
+    // It faces +z, the camera in front: the picture's bottom.
+    EXPECT_GT(rest.y, turn::kSize / 2.0 + 30.0);
+    EXPECT_NEAR(rest.x, turn::kSize / 2.0, 0.5);
+    turn::EveryTurn(static_cast<int>(ControllerBundles::CurrentEntity()), frame,
+                    [&](const std::vector<uint8_t>& picture, double expected) {
+                      const turn::Region now = nose(picture);
+                      ASSERT_GT(now.pixels, rest.pixels / 2) << "the nose is in view";
+                      EXPECT_NEAR(turn::TurnBetween(rest, now), expected, 1.0);
+                    });
+    EXPECT_EQ(vkCheckGLError(), 0);
+  }
+};
+
+using AvatarExampleTurn = AvatarExampleTurnT<GLTest>;
+using AvatarExampleTurnCore = AvatarExampleTurnT<GLCoreTest>;
+
+TEST_F(AvatarExampleTurn, ItTurnsByTheAngleAskedOnce) { ExpectEveryTurnOnce(); }
+TEST_F(AvatarExampleTurnCore, ItTurnsByTheAngleAskedOnce) { ExpectEveryTurnOnce(); }
 
 }  // namespace
 }  // namespace kelo::test

@@ -158,12 +158,13 @@ SceneBounds ComputeSceneBounds(SceneParams& scene, const LightSystem::InstanceMa
     if (!instance || !instance->state) continue;
     Instance::State& state = *instance->state;
     if (refresh) state.appearance_dirty = true;
-    const glm::mat4& root_bone = state.model_mat_to_bone ? state.model_matrix : state.head_pivot_matrix;
+    // A head follows its bone, any other part the skeleton's root; the block's model places both.
+    const glm::mat4 model = state.ObjectModelMatrix(), root_bone = state.RootBoneMatrix();
     const auto items = avatars.FGetInstance(instance->entity);
     for (const std::shared_ptr<MeshComponentObject>& object : instance->mesh_objects) {
       if (!object || !object->m_visible || object->m_ar_mask_mode != 0 || object->m_bounding_box.size() < 6) continue;
       const bool head = avatars.GetBundleBodyPartType(items, static_cast<uint32_t>(object->GetUUID())) == kHeadBodyPart;
-      const glm::mat4 m = state.model_matrix * (head ? state.head_delta_matrix : root_bone);
+      const glm::mat4 m = model * (head ? state.head_delta_matrix : root_bone);
       const float* box = object->m_bounding_box.data();
       for (int corner = 0; corner < 8; ++corner) {
         const glm::vec3 p(m *

@@ -4,7 +4,6 @@
 #include <exception>
 #include <string>
 
-#include <glm/mat4x4.hpp>
 #include <nlohmann/json.hpp>
 
 #include "modules/avt_components/behaviour/animator_component.h"
@@ -31,11 +30,6 @@ std::string HatHidePattern(const std::string& name) {
     return "[BC][0-9]+";
   if (name.size() >= 5 && name.compare(0, 2, "T_") == 0) return "F_[0-9]+";
   return {};
-}
-
-// The root-bone matrix the instance hands its animator.
-const glm::mat4& RootMatrixOf(const Instance::State& state) {
-  return state.model_mat_to_bone ? state.model_matrix : state.head_pivot_matrix;
 }
 
 }  // namespace
@@ -152,7 +146,7 @@ void MeshComponentObject::UpdateInstaceSkeleton(Instance* instance, int mode, st
                                           scene ? scene->skeleton_capacity_size : 75);
   if (m_enable_dynamic_bone && m_mesh_component)
     state.animator->AddDynamicBone(instance->entity.getId(), static_cast<uint32_t>(GetUUID()),
-                                   m_mesh_component->m_dynamic_bone_texts, RootMatrixOf(state));
+                                   m_mesh_component->m_dynamic_bone_texts, state.RootBoneMatrix());
 }
 
 void MeshComponentObject::UpdateInstaceState(Instance* instance, int flag, const std::shared_ptr<SceneParams>& scene,

@@ -107,7 +107,7 @@ void MeshComponentObject::UpdateSkeleton(Instance* instance, std::shared_ptr<Sce
       CopyPayload(block, 5.0f, state.feature_pose_rows_b.data(), state.feature_pose_rows_b.size() * sizeof(glm::vec4));
       break;
     default: {
-      const glm::mat4& placement = state.model_mat_to_bone ? state.model_mat_to_bone_matrix : state.root_matrix;
+      const glm::mat4 placement = state.RootBoneMatrix();
       CopyPayload(block, 1.0f, glm::value_ptr(placement), sizeof(glm::mat4));
       break;
     }

@@ -45,7 +45,7 @@ void MeshComponentObject::UpdateObjectUniforms(Instance* instance, std::shared_p
   const Instance::State& state = *instance->state;
   ObjectBlock block{};
   block.scales = {primitive.scales[0], primitive.scales[1], primitive.scales[2], 1.0f};
-  const glm::mat4 model = state.model_mat_to_bone ? glm::mat4(1.0f) : state.model_matrix;
+  const glm::mat4 model = state.ObjectModelMatrix();
   std::memcpy(block.model.data(), glm::value_ptr(model), sizeof(block.model));
   const glm::vec3& s = state.scale_size;
   block.size = (s.x + s.y + s.z) / 3.0f * scene->object_uniform_factor;

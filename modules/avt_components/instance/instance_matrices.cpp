@@ -1,5 +1,7 @@
 // The instance's model, view and projection matrices of the frame and the two "FrameUniforms"
-// buffers its mesh programs read them from.
+// buffers its mesh programs read them from. The model matrix is the placement times the turn
+// about the pivot; it reaches every vertex once, through the object block or the skeleton's root
+// (Instance::State::ObjectModelMatrix and RootBoneMatrix).
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -20,6 +22,7 @@ namespace Controller {
 namespace {
 
 constexpr uint32_t kFrameUniformsBytes = 3 * sizeof(glm::mat4);
+constexpr float kLastStepMargin = 1.0001f;
 
 glm::mat4 Translate(const glm::vec3& v) { return glm::translate(glm::mat4(1.0f), v); }
 glm::mat4 Scale(const glm::vec3& v) { return glm::scale(glm::mat4(1.0f), v); }
@@ -100,6 +103,8 @@ void Instance::UpdateMVPMatrix(std::shared_ptr<SceneParams> scene, Constants::RE
     s.model_matrix = s.placement_matrix * s.head_pivot_matrix;
     ArProjection(s, *scene);
     s.view_matrix = Translate(t) * s.face_view_matrix;
+    // The screen queries project with this frame's matrices, as the draw does.
+    s.mvp_matrix = s.projection_matrix * s.view_matrix * s.model_matrix;
     s.transform_dirty = true;
     return;
   }
@@ -116,7 +121,8 @@ void Instance::UpdateMVPMatrix(std::shared_ptr<SceneParams> scene, Constants::RE
   for (size_t i = 0; i < s.transform_moving.size() && i < s.transform_current.size(); ++i) {
     if (!s.transform_moving[i]) continue;
     const float distance = std::fabs(s.transform_current[i] - s.transform_target[i]);
-    if (std::fabs(s.transform_step[i]) < distance) {
+    // A step short of the target by rounding alone is the last one: n steps arrive in n frames.
+    if (std::fabs(s.transform_step[i]) * kLastStepMargin < distance) {
       s.transform_current[i] += s.transform_step[i];
     } else {
       s.transform_current[i] = s.transform_target[i];

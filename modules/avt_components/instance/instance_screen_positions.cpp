@@ -1,4 +1,6 @@
 // Where bones and the head's centre are: a bone in the world, a bone and the head centre in pixels.
+// Bone positions are in the skeleton's space, the head's box and the reference positions in the
+// model's: each is carried to the frame as the draw carries it.
 #include <glm/gtc/type_ptr.hpp>
 
 #include "modules/avt_components/behaviour/animator_component.h"
@@ -30,7 +32,7 @@ bool Instance::ComputeBoneScreenCoordinate(const std::string& bone_name, int wid
     return false;
   }
   glm::vec2 ndc;
-  if (!ClipToNdc(state->mvp_matrix, glm::vec3(global[3]), ndc)) return false;
+  if (!ClipToNdc(state->SkeletonToClipMatrix(), glm::vec3(global[3]), ndc)) return false;
   state->screen_coordinate = {static_cast<float>(width) * (ndc.x * 0.5f + 0.5f),
                               static_cast<float>(height) * (ndc.y * 0.5f + 0.5f)};
   KLOGD(LOG_MODULE_AVT, "ControllerManager::GetParam(get_bone_coordinate_screen): bone_name = {}, position = {}",
@@ -49,8 +51,8 @@ bool Instance::GetHeadCenterScreenCoordinate(int width, int height, std::vector<
   }
   const std::vector<float> box = head->m_bounding_box;
   if (box.size() < 6) return false;
-  const glm::mat4 placement = state->model_mat_to_bone ? glm::mat4(1.0f) : state->placement_matrix;
-  const glm::mat4 m = state->projection_matrix * state->view_matrix * placement;
+  // The head's box in the model's space, placed and turned as the draw places it.
+  const glm::mat4& m = state->mvp_matrix;
   glm::vec2 sum(0.0f);
   for (const glm::vec3& corner : {glm::vec3(box[0], box[1], box[2]), glm::vec3(box[3], box[4], box[5])}) {
     glm::vec2 ndc;

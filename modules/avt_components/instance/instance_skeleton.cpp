@@ -54,9 +54,9 @@ float ScaleRatio(float after, float before) {
 }
 
 // Root matrix, deformation, heel and the per-bone transform tables, on the current local pose.
-void ApplyShaping(AnimatorComponent& animator, const Instance::State& s, const SceneParams& scene,
-                  Constants::RENDER_MODE mode) {
-  animator.SetRootBoneLocalMat(s.RootBoneMatrix());
+void ApplyShaping(AnimatorComponent& animator, const glm::mat4& root, const Instance::State& s,
+                  const SceneParams& scene, Constants::RENDER_MODE mode) {
+  animator.SetRootBoneLocalMat(root);
   animator.UpdateDeformation(mode == Constants::RENDER_MODE::AR);
   if (const char* heel = HeelName(scene.heel_level)) {
     const auto& heels = scene.bone_group.HighHeeledBoneData;
@@ -102,6 +102,8 @@ void Instance::ResetSkeletonTreeToOriginal() {
   if (!animator) return;
   animator->ResetSkeletonTreeToLocalOrigin();
   animator->ResetBlendShapeTree();
+  // The bind pose in the model's own space, whatever root the last frame left.
+  animator->SetRootBoneLocalMat(glm::mat4(1.0f));
   animator->SkeletonTreeLocalToGlobal();
 }
 
@@ -111,7 +113,8 @@ void Instance::UpdateSkeletonTreeByDeformation(std::shared_ptr<SceneParams> scen
   animator->ResetSkeletonTreeToLocalOrigin();
   animator->ResetBlendShapeTree();
   ComputeBlendshapeParams(scene);
-  ApplyShaping(*animator, *state, *scene, mode);
+  // In the model's own space, as the bind pose: the model matrix places these positions.
+  ApplyShaping(*animator, glm::mat4(1.0f), *state, *scene, mode);
   animator->SkeletonTreeLocalToGlobal();
 }
 
@@ -162,9 +165,6 @@ void Instance::UpdateSkeletonTreeAndMVP(std::shared_ptr<SceneParams> scene, doub
       glm::vec3(ScaleRatio(global_after.x, global_before.x), ScaleRatio(global_after.y, global_before.y),
                 ScaleRatio(global_after.z, global_before.z));
   animator->SkeletonTreeLocalToGlobal();
-  // The rigid parts' placements the mesh objects upload: the root-bone matrix in both settings.
-  s.root_matrix = s.head_pivot_matrix;
-  s.model_mat_to_bone_matrix = s.model_matrix;
   UpdateDynamicBone(scene, delta_time, mode);
   animator->SkeletonTreeGlobalToDelta();
   animator->CopyToBoneMemory();
@@ -181,7 +181,7 @@ void Instance::PostProcessSkeletonTree(std::shared_ptr<SceneParams> scene, doubl
   State& s = *state;
   AnimatorComponent* animator = s.animator.get();
   if (!animator || !scene) return;
-  ApplyShaping(*animator, s, *scene, mode);
+  ApplyShaping(*animator, s.RootBoneMatrix(), s, *scene, mode);
   auto& names = scene->bone_group.bone_name_map;
   const std::string& root = names["Root_M"];
   const std::string& head = names["Head_M"];

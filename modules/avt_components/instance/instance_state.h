@@ -70,9 +70,15 @@ class Instance::State : public GLReleasable {
   void DropCompositionTargets();
   // Queues the two "FrameUniforms" buffers for deletion; the next frame makes them again.
   void DropFrameUniformBuffers();
-  // The matrix the root bone is placed with, and the dynamic bones simulated about: the model
-  // matrix while it is handed to the bone, the head pivot otherwise.
-  const glm::mat4& RootBoneMatrix() const { return model_mat_to_bone ? model_matrix : head_pivot_matrix; }
+  // Every vertex of the instance receives model_matrix (placement x turn) exactly once: through the
+  // object block's model, or, while model_mat_to_bone is set, through the skeleton's root, which
+  // the bones and the rigid placements carry; the other of the two is the identity.
+  glm::mat4 ObjectModelMatrix() const { return model_mat_to_bone ? glm::mat4(1.0f) : model_matrix; }
+  // The skeleton's root: the space the bone matrices, the rigid placements and the dynamic bones
+  // are in, the model's own unless the model matrix is handed to the bone.
+  glm::mat4 RootBoneMatrix() const { return model_mat_to_bone ? model_matrix : glm::mat4(1.0f); }
+  // Clip coordinates of a point of the skeleton's space, as the draw makes them.
+  glm::mat4 SkeletonToClipMatrix() const { return model_mat_to_bone ? projection_matrix * view_matrix : mvp_matrix; }
 
   bool visible = true;
   MeshComponentObject* head_mesh_object = nullptr;
@@ -226,11 +232,8 @@ class Instance::State : public GLReleasable {
   glm::vec3 head_ref_translation{0.0f};
   float head_scale = 1.0f;
   bool model_mat_to_bone = false;
-  // Rigid parts' placements, by columns: hair, the instance's root, and the model matrix handed
-  // to the root bone while model_mat_to_bone is set. The instance's pose update writes them.
+  // The hair's placement in the skeleton's space, by columns; the instance's pose update writes it.
   glm::mat4 hair_matrix{1.0f};
-  glm::mat4 root_matrix{1.0f};
-  glm::mat4 model_mat_to_bone_matrix{1.0f};
   ExprParams expr_params;
   std::map<std::string, bool> facepup_group_set{{"Eye", false}, {"Face", false}, {"Mouth", false}, {"Nose", false}};
   std::shared_ptr<AnimatorComponent> animator;

@@ -128,7 +128,6 @@ TEST_F(SceneBoundsTest, VisibleUnmaskedObjectsWidenItByTheirPlacedCorners) {
   kelo::test::ClassifyHeads(*scene);
   auto first = NewInstance();
   first->state->model_matrix = glm::translate(glm::mat4(1.0f), glm::vec3(100, 0, 0));
-  first->state->head_pivot_matrix = glm::scale(glm::mat4(1.0f), glm::vec3(2.0f));  // the root-bone matrix
   first->state->head_delta_matrix = glm::translate(glm::mat4(1.0f), glm::vec3(0, 50, 0));
   objects.Add(*scene, *first, "body_01", {-1, 0, -1, 1, 2, 1});
   objects.Add(*scene, *first, "head_01", {-1, 0, -1, 1, 1, 1});
@@ -141,18 +140,19 @@ TEST_F(SceneBoundsTest, VisibleUnmaskedObjectsWidenItByTheirPlacedCorners) {
 
   const Controller::SceneBounds b = Controller::ComputeSceneBounds(*scene, instances, true);
   EXPECT_EQ(b.min, glm::vec3(-3, -3, -3));
-  // body: x 98..102 (scaled by the root bone, moved by the model), y up to 4; head: y 50..51.
-  EXPECT_EQ(b.max, glm::vec3(102, 51, 2));
+  // body: x 99..101 (moved by the model), y up to 2; head: moved by its bone too, y 50..51.
+  EXPECT_EQ(b.max, glm::vec3(101, 51, 1));
   EXPECT_TRUE(first->state->appearance_dirty);
 
   // An item the avatar system classes otherwise takes the root bone; "model_mat_to_bone" makes
-  // the model matrix the root bone.
+  // the model matrix the root bone, and the parts are placed by it once, as they are drawn.
   scene->avatar_system.UpdateBundleResourceTypeMap({}, {});
   const Controller::SceneBounds rooted = Controller::ComputeSceneBounds(*scene, instances, false);
-  EXPECT_EQ(rooted.max, glm::vec3(102, 4, 2));
+  EXPECT_EQ(rooted.max, glm::vec3(101, 2, 1));
   first->state->model_mat_to_bone = true;
+  first->state->model_matrix = glm::scale(first->state->model_matrix, glm::vec3(2.0f));
   const Controller::SceneBounds modelled = Controller::ComputeSceneBounds(*scene, instances, false);
-  EXPECT_EQ(modelled.max, glm::vec3(201, 2, 1));
+  EXPECT_EQ(modelled.max, glm::vec3(102, 4, 2));
 }
 
 }  // namespace

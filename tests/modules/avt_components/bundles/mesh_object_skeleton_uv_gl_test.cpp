@@ -119,8 +119,9 @@ TEST_F(BonesBlock, SkinnedDrawCallsUploadTheirBonesAndCapTheBlock) {
 
 TEST_F(BonesBlock, RigidDrawCallsCarryTheirPlacementByRole) {
   instance->state->hair_matrix = glm::translate(glm::mat4(1.0f), glm::vec3(1.0f, 2.0f, 3.0f));
-  instance->state->root_matrix = glm::translate(glm::mat4(1.0f), glm::vec3(4.0f, 5.0f, 6.0f));
-  instance->state->model_mat_to_bone_matrix = glm::translate(glm::mat4(1.0f), glm::vec3(7.0f, 8.0f, 9.0f));
+  // A body part is placed by the skeleton's root: the model matrix while it is handed to the bone,
+  // else nothing (the object block's model places it).
+  instance->state->model_matrix = glm::translate(glm::mat4(1.0f), glm::vec3(7.0f, 8.0f, 9.0f));
   for (size_t i = 0; i < instance->state->feature_pose_rows_a.size(); ++i)
     instance->state->feature_pose_rows_a[i] = glm::vec4(float(10 + i));
   for (size_t i = 0; i < instance->state->feature_pose_rows_b.size(); ++i)
@@ -134,10 +135,11 @@ TEST_F(BonesBlock, RigidDrawCallsCarryTheirPlacementByRole) {
     float expected;
   };
   const Case cases[] = {
-      {"hair", MeshComponentObject::kRoleHair, false, 1.0f, 13, 2.0f},    // translation y, column 3
+      {"hair", MeshComponentObject::kRoleHair, false, 1.0f, 13, 2.0f},        // translation y, column 3
       {"glass", MeshComponentObject::kRoleGlass, false, 3.0f, 8 * 4, 18.0f},  // ninth row
-      {"hat", MeshComponentObject::kRoleHat, false, 5.0f, 14 * 4, 44.0f},  // fifteenth row
-      {"body", MeshComponentObject::kRoleNone, false, 1.0f, 13, 5.0f},
+      {"hat", MeshComponentObject::kRoleHat, false, 5.0f, 14 * 4, 44.0f},     // fifteenth row
+      {"body", MeshComponentObject::kRoleNone, false, 1.0f, 13, 0.0f},
+      {"body", MeshComponentObject::kRoleNone, false, 1.0f, 15, 1.0f},
       {"body", MeshComponentObject::kRoleNone, true, 1.0f, 13, 8.0f},
   };
   for (const Case& c : cases) {

@@ -190,8 +190,9 @@ TEST_F(ScreenQueryApi, TheVertexQueryParameterFeedsItsGetters) {
   ASSERT_TRUE(SetParam("query_vert", "12.5"));   // queries 13
   EXPECT_EQ(Eval("Vantelisk.ControllerGetParam(0, 'query_vert_x')").as_double(), 150.0);
   EXPECT_EQ(Eval("Vantelisk.ControllerGetParam(0, 'query_vert_y')").as_double(), 25.0);
-  // The head centre is placed by the placement alone, not by the frame's model-view-projection.
-  EXPECT_EQ(Eval("Vantelisk.ControllerGetParam(0, 'head_center_screen_coordinate')[0]").as_double(), 100.0);
+  // The head centre is where the draw puts the head's box: through the frame's model-view-projection.
+  EXPECT_EQ(Eval("Vantelisk.ControllerGetParam(0, 'head_center_screen_coordinate')[0]").as_double(), 150.0);
+  EXPECT_EQ(Eval("Vantelisk.ControllerGetParam(0, 'head_center_screen_coordinate')[1]").as_double(), 25.0);
   EXPECT_EQ(Eval("Vantelisk.ControllerGetParam(0, 'local_boundingbox')[5]").as_double(), 1.0);
   EXPECT_TRUE(Eval("Vantelisk.ControllerGetParam(0, JSON.stringify({name: 'get_bone_coordinate_screen', "
                    "param: 'Head'}))")

@@ -92,6 +92,18 @@ TEST_F(Matrices, AMoveAdvancesOnceAFrameAndSnapsOnTheLastStep) {
   EXPECT_FALSE(s().transform_moving[2]);
   Update();
   EXPECT_FALSE(s().transform_dirty);
+
+  // Three steps of a third of 10 degrees leave a rounding short of 10 after the third: it still
+  // arrives there, in the third frame.
+  s().transform_moving[4] = true;
+  s().transform_target[4] = 10.0f;
+  s().transform_step[4] = 10.0f / 3.0f;
+  for (int frame = 1; frame <= 3; ++frame) {
+    Update();
+    EndFrame();
+  }
+  EXPECT_FALSE(s().transform_moving[4]);
+  EXPECT_EQ(s().transform_current[4], 10.0f);
 }
 
 TEST_F(Matrices, ArModePlacesTheModelByTheTrackedFace) {
@@ -104,8 +116,9 @@ TEST_F(Matrices, ArModePlacesTheModelByTheTrackedFace) {
   EXPECT_EQ(s().model_matrix, glm::mat4(1.0f));
   const glm::vec3 t = glm::vec3(0, -153, -6.5f) + 16.67f * s().face_translation;
   EXPECT_TRUE(NearMat(s().view_matrix, glm::translate(glm::mat4(1.0f), t) * s().face_view_matrix));
-  // The instance never left the AR mode: its mirrored matrices are still the zero ones.
-  EXPECT_EQ(s().mvp_matrix, glm::mat4(0.0f));
+  // The screen queries project with this frame's matrices; the instance never left the AR mode,
+  // so its mirrored matrices are still the zero ones.
+  EXPECT_TRUE(NearMat(s().mvp_matrix, s().projection_matrix * s().view_matrix * s().model_matrix));
   EXPECT_EQ(s().flip_view_matrix, glm::mat4(0.0f));
 
   // Without the head the tracked rotation turns the whole model about the AR pivot.

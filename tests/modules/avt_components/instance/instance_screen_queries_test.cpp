@@ -224,20 +224,25 @@ TEST_F(ScreenQueries, TheRectangleIsClampedToTheFrame) {
                       {0, 25.0f, 100, 37.5f}));
 }
 
-TEST_F(ScreenQueries, TheHeadCentreIsTheHeadBoxPlacedWithoutRotation) {
+TEST_F(ScreenQueries, TheHeadCentreIsTheHeadBoxWhereTheModelMatrixDrawsIt) {
   std::vector<float> centre{-1, -1};
   EXPECT_FALSE(instance->GetHeadCenterScreenCoordinate(640, 480, centre));  // no head
   auto head = AddMesh("avatar", {-1, -1, -1, 1, 1, 1});
   s().head_mesh_object = head.get();
+  SetMvp(glm::mat4(1.0f));
   ASSERT_TRUE(instance->GetHeadCenterScreenCoordinate(640, 480, centre));
   EXPECT_EQ(centre, (std::vector<float>{320, 240}));
 
-  s().placement_matrix = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f, 0, 0));
-  ASSERT_TRUE(instance->GetHeadCenterScreenCoordinate(640, 480, centre));
-  EXPECT_FLOAT_EQ(centre[0], 480.0f);
-  s().model_mat_to_bone = true;  // the placement lives in the root bone
-  ASSERT_TRUE(instance->GetHeadCenterScreenCoordinate(640, 480, centre));
-  EXPECT_FLOAT_EQ(centre[0], 320.0f);
+  // Turned about a pivot behind it, the head's centre moves as its pixels do, whichever matrix
+  // (the object block's or the skeleton's root) carries the turn to the vertices.
+  const glm::vec3 pivot(0, 0, -1);
+  SetMvp(glm::translate(glm::mat4(1.0f), pivot) * glm::rotate(glm::mat4(1.0f), 0.5f, glm::vec3(0, 1, 0)) *
+         glm::translate(glm::mat4(1.0f), -pivot));
+  for (const bool to_bone : {false, true}) {
+    s().model_mat_to_bone = to_bone;
+    ASSERT_TRUE(instance->GetHeadCenterScreenCoordinate(640, 480, centre));
+    EXPECT_NEAR(centre[0], 320.0f * (1.0f + std::sin(0.5f)), 1e-3f);
+  }
 
   // A head taken off the instance is not read through the state's stale pointer.
   instance->mesh_objects.clear();
@@ -271,6 +276,14 @@ TEST_F(ScreenQueries, BoneQueriesNameWhatIsMissing) {
   s().mvp_matrix[3][3] = -1.0f;  // now behind the camera: refused, the last answer kept
   EXPECT_FALSE(instance->ComputeBoneScreenCoordinate("head", 100, 100));
   EXPECT_FLOAT_EQ(s().screen_coordinate[1], 75.0f);
+  // A skeleton that carries the model matrix itself is projected without it.
+  s().model_mat_to_bone = true;
+  s().view_matrix = glm::translate(glm::mat4(1.0f), glm::vec3(0, -1.5f, 0));
+  s().projection_matrix = glm::mat4(1.0f);
+  ASSERT_TRUE(instance->ComputeBoneScreenCoordinate("head", 100, 100));
+  EXPECT_FLOAT_EQ(s().screen_coordinate[0], 50.0f);
+  EXPECT_FLOAT_EQ(s().screen_coordinate[1], 50.0f);
+  s().model_mat_to_bone = false;
 
   // World positions go by generic key through the model matrix.
   EXPECT_TRUE(instance->GetBoneWorldPos("head").empty());

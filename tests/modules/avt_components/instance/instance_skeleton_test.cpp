@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,20 +101,59 @@ TEST_F(SkeletonUpdate, EveryInstanceTakesTheScenesHeelLevel) {
   }
 }
 
-TEST_F(SkeletonUpdate, TheRootBoneTakesThePivotOrTheWholeModelMatrix) {
+// The model matrix (here a step in x and a quarter turn about the head) reaches the skeleton only
+// when it is handed to the bone: otherwise the object block's model carries it, and a bone
+// carrying the turn as well would turn what it skins twice.
+TEST_F(SkeletonUpdate, TheRootBoneTakesNothingOrTheWholeModelMatrix) {
+  s().bone_original_positions["head"] = glm::vec3(0, 1.5f, 0);
   s().transform_current[0] = 7.0f;
+  s().transform_current[4] = 90.0f;
   Frame(*instance);
+  const glm::mat4 model = s().model_matrix;
+  EXPECT_TRUE(Near3(Apply(model, glm::vec3(0, 1.5f, 1)), glm::vec3(6, 1.5f, 0)));
   EXPECT_TRUE(Near3(Global(*instance, "root"), glm::vec3(0.0f)));
-  EXPECT_EQ(s().root_matrix, s().head_pivot_matrix);
-  EXPECT_EQ(s().model_mat_to_bone_matrix, s().model_matrix);
-  EXPECT_FLOAT_EQ(s().model_matrix[3][0], 7.0f);
+  EXPECT_TRUE(NearMat(s().head_delta_matrix, glm::mat4(1.0f)));
+  EXPECT_EQ(s().RootBoneMatrix(), glm::mat4(1.0f));
+  EXPECT_EQ(s().ObjectModelMatrix(), model);
 
   s().model_mat_to_bone = true;
   Frame(*instance);
-  EXPECT_TRUE(Near3(Global(*instance, "root"), glm::vec3(7, 0, 0)));
+  EXPECT_TRUE(Near3(Global(*instance, "head"), Apply(model, glm::vec3(0, 1.5f, 0))));
+  EXPECT_TRUE(Near3(Global(*instance, "eye_l"), Apply(model, glm::vec3(0.1f, 1.5f, 0))));
   // The head's delta follows the root: the hair placement with it.
-  EXPECT_FLOAT_EQ(s().head_delta_matrix[3][0], 7.0f);
+  EXPECT_TRUE(NearMat(s().head_delta_matrix, model));
   EXPECT_EQ(s().hair_matrix, s().head_delta_matrix);
+  EXPECT_EQ(s().RootBoneMatrix(), model);
+  EXPECT_EQ(s().ObjectModelMatrix(), glm::mat4(1.0f));
+
+  // The reference poses are the model's own, whatever root the last frame left.
+  instance->ResetSkeletonTreeToOriginal();
+  EXPECT_TRUE(Near3(Global(*instance, "eye_l"), glm::vec3(0.1f, 1.5f, 0)));
+  Frame(*instance);
+  instance->UpdateSkeletonTreeByDeformation(scene, Constants::RENDER_MODE::Normal);
+  EXPECT_TRUE(Near3(Global(*instance, "eye_l"), glm::vec3(0.1f, 1.5f, 0)));
+}
+
+// The eyes find the camera in the model's space, where the skeleton is: an avatar turned about
+// its head with the camera turned with it about the same axis looks at it as before.
+TEST_F(SkeletonUpdate, TheEyesFindTheCameraOfATurnedAvatarAsOfAnUnturnedOne) {
+  s().bone_original_positions["head"] = glm::vec3(0, 1.5f, 0);
+  s().enable_focus_eye_to_camera = true;
+  s().focus_eye_params = glm::vec3(0, 0, 1);
+  glm::vec4 turns[2];
+  const float angles[] = {0.0f, 40.0f};
+  for (int i = 0; i < 2; ++i) {
+    s().transform_current[4] = angles[i];
+    s().transform_dirty = true;
+    // The camera at (1, 2, 10), turned about the head's axis as the avatar is.
+    const float a = glm::radians(-angles[i]);
+    scene->render_camera_position =
+        glm::vec3(std::cos(a) * 1 + std::sin(a) * 10, 2, -std::sin(a) * 1 + std::cos(a) * 10);
+    for (int frame = 0; frame < 2; ++frame) Frame(*instance);
+    s().animator->GetBoneLocalRotationFromSkeletonTree("eye_l", &turns[i].x);
+  }
+  EXPECT_LT(turns[0].w, 0.999f) << "the eye turned";
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(turns[1][i], turns[0][i], 1e-4f) << i;
 }
 
 TEST_F(SkeletonUpdate, FeatureRowsComeFromTheHeadDeltaTimesTheRestMatrices) {
