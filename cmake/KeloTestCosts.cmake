@@ -10,6 +10,7 @@ function(kelo_test_cost out name)
     kelo_render_beauty_gl21 8.1
     face_effects_orientation_gl_test 7.5
     example_hosts 5.5
+    prototype_accessors_gl_test 5.4
     beauty_stage_regions_gl_test 5.3
     golden_images 3.9
     avatar_example_gl_test 3.1

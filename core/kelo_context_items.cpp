@@ -4,6 +4,7 @@
 #include "core/gl/gl_state.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
+#include "script/own_properties.h"
 #include "utils/log.h"
 
 void KeloContext::switchCurrentItem(CRawItem* item) {
@@ -77,12 +78,13 @@ int KeloContext::CreateJSObjectFromRawItem(int handle, bool evaluate, const std:
     DukValue object = m_jscontext.New();
     object.push();
     duk_context* ctx = m_jscontext.get();
+    // Its own properties: nothing a script put on Object.prototype runs or refuses them.
     duk_push_int(ctx, 0);
-    duk_put_prop_string(ctx, -2, "aitype");
+    kelo::PublishOwn(ctx, -2, "aitype");
     duk_push_int(ctx, handle);
-    duk_put_prop_string(ctx, -2, "handle");
+    kelo::PublishOwn(ctx, -2, "handle");
     duk_push_lstring(ctx, name.data(), name.size());
-    duk_put_prop_string(ctx, -2, "name");
+    kelo::PublishOwn(ctx, -2, "name");
     duk_pop(ctx);
     m_item_scripts[item.get()] = std::make_shared<DukValue>(std::move(object));
     KLOGI(LOG_MODULE_PIPE, "CreateJSObjectFromRawItem: skip eval script for item_handle = {}, item_name = {}", handle,

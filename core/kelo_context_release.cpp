@@ -54,7 +54,7 @@ void KeloContext::DestroyItemByHandle(int handle) {
         kelo::GuardedScriptCall(LOG_MODULE_PIPE,
                                 [&] { callItemMethod(item.get(), *script, "Destroy", m_jscontext.New()); });
       }
-      if (kelo::ScriptHasProperty(*script, "is_controller_resource_bundle")) {
+      if (kelo::ScriptHasOwnProperty(*script, "is_controller_resource_bundle")) {
         kelo::GuardedScriptCall(LOG_MODULE_PIPE,
                                 [&] { Controller::ControllerManager::GetInstance().OnUnbindAll(*script); });
       }

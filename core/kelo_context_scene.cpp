@@ -18,6 +18,7 @@
 #include "core/scene_components.h"
 #include "modules/ecs_jsbinding/ecs_handles.h"
 #include "script/duk_value.h"
+#include "script/own_properties.h"
 #include "utils/log.h"
 
 namespace kelo {
@@ -35,9 +36,9 @@ void DecorateScriptObject(duk_context* heap, const DukValue& object, Entity enti
   dukglue::detail::safe_run(heap, 0, 0, [&](duk_context* ctx, duk_idx_t) -> duk_ret_t {
     object.push();
     dukglue::types::DukType<std::shared_ptr<GameObject>>::push(ctx, gameObject);
-    duk_put_prop_string(ctx, -2, "gameObject");
+    kelo::DefineOwn(ctx, -2, "gameObject");
     duk_push_lstring(ctx, properties.data(), properties.size());
-    duk_put_prop_string(ctx, -2, "properties");
+    kelo::DefineOwn(ctx, -2, "properties");
     duk_pop(ctx);
     return 0;
   });

@@ -7,6 +7,7 @@
 #include "modules/module_initialisers.h"
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "script/dukglue/register_class.h"
+#include "script/own_properties.h"
 #include "utils/log.h"
 
 namespace {
@@ -76,8 +77,8 @@ duk_ret_t Map2Array(duk_context* ctx) {
   duk_enum(ctx, -1, 0);
   duk_uarridx_t n = 0;
   while (duk_next(ctx, -1, 1)) {
-    duk_put_prop_index(ctx, 1, n + 1);
-    duk_put_prop_index(ctx, 1, n);
+    kelo::DefineOwnIndex(ctx, 1, n + 1);
+    kelo::DefineOwnIndex(ctx, 1, n);
     n += 2;
   }
   duk_pop_2(ctx);

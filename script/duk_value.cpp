@@ -2,6 +2,7 @@
 
 #include "script/dukglue/detail_errors.h"
 #include "script/dukglue/detail_ref_array.h"
+#include "script/own_properties.h"
 
 namespace {
 constexpr const char kValueRefs[] = "dukglue_dukvalue_refs";
@@ -261,7 +262,7 @@ DukValue::PropetyAccess& DukValue::PropetyAccess::operator=(const std::string& v
     // The stored value ends at its first zero byte.
     dukglue::detail::safe_run(c, 2, 0, [&value](duk_context* cc, duk_idx_t parent) {
       duk_push_string(cc, value.c_str());
-      duk_put_prop(cc, parent);
+      kelo::DefineOwnKeyed(cc, parent);
       return 0;
     });
   });

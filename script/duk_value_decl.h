@@ -75,6 +75,7 @@ class DukValue {
     template <typename T>
     std::shared_ptr<T> as_shared_ptr() const;
 
+    // Writes make obj[key] the object's own property: nothing inherited runs or refuses them.
     PropetyAccess& operator=(const std::string& value);
     PropetyAccess& operator=(int (*fn)(DukValue::jscontext));
     template <typename T>

@@ -5,6 +5,7 @@
 #include "script/dukglue/detail_errors.h"
 #include "script/dukglue/public_util.h"
 #include "script/dukglue/types.h"
+#include "script/own_properties.h"
 
 template <typename Body>
 void DukValue::PropetyAccess::consume_with(Body&& body) const {
@@ -57,7 +58,7 @@ DukValue::PropetyAccess& DukValue::PropetyAccess::operator=(const NativeTypedArr
   consume_with([&array](duk_context* c) {
     dukglue::detail::safe_run(c, 2, 0, [&array](duk_context* cc, duk_idx_t parent) -> duk_ret_t {
       dukglue::types::DukType<NativeTypedArray<T>>::push(cc, array);
-      duk_put_prop(cc, parent);
+      kelo::DefineOwnKeyed(cc, parent);
       return 0;
     });
   });

@@ -4,11 +4,21 @@
 #include <cmath>
 
 #include "script/dukglue/detail_errors.h"
+#include "script/own_properties.h"
 #include "script/pinned_names.h"
 
 namespace kelo {
 
-bool ScriptHasProperty(const DukValue& value, const char* name) {
+namespace {
+
+// Whether an object has the property: also an inherited one, or its own alone.
+enum class Reach { kInherited, kOwn };
+
+bool Has(duk_context* c, duk_idx_t object, const char* name, Reach reach) {
+  return reach == Reach::kOwn ? HasOwn(c, object, name) : duk_has_prop_string(c, object, name) != 0;
+}
+
+bool HasProperty(const DukValue& value, const char* name, Reach reach) {
   if (!value.is_object() || !value.context()) return false;
   duk_context* ctx = value.context();
   bool found = false;
@@ -17,7 +27,7 @@ bool ScriptHasProperty(const DukValue& value, const char* name) {
   try {
     dukglue::detail::safe_run(ctx, 1, 0, [&](duk_context* c, duk_idx_t object) -> duk_ret_t {
       PinPropertyName(c, name);
-      found = duk_has_prop_string(c, object, name) != 0;
+      found = Has(c, object, name, reach);
       return 0;
     });
   } catch (const DukErrorException&) {
@@ -26,36 +36,42 @@ bool ScriptHasProperty(const DukValue& value, const char* name) {
   return found;
 }
 
-namespace {
-
 // value[name] with the name read in place (no string made of it), under a protected call; a
 // script error propagates. Null, undefined and a missing property leave the default.
 template <typename Read>
-void ReadProperty(const DukValue& value, const char* name, Read&& read) {
+void ReadProperty(const DukValue& value, const char* name, Reach reach, Read&& read) {
   duk_context* ctx = value.context();
   value.push();
   dukglue::detail::safe_run(ctx, 1, 0, [&](duk_context* c, duk_idx_t object) -> duk_ret_t {
     PinPropertyName(c, name);
-    if (!duk_has_prop_string(c, object, name)) return 0;
+    if (!Has(c, object, name, reach)) return 0;
     duk_get_prop_string(c, object, name);
     if (!duk_is_null_or_undefined(c, -1)) read(c);
     return 0;
   });
 }
 
-}  // namespace
-
-int ScriptGetInt(const DukValue& value, const char* name) {
+int GetInt(const DukValue& value, const char* name, Reach reach) {
   if (!value.is_object() || !value.context()) return 0;
   int result = 0;
-  ReadProperty(value, name, [&result](duk_context* c) { result = duk_to_int(c, -1); });
+  ReadProperty(value, name, reach, [&result](duk_context* c) { result = duk_to_int(c, -1); });
   return result;
 }
+
+}  // namespace
+
+bool ScriptHasProperty(const DukValue& value, const char* name) { return HasProperty(value, name, Reach::kInherited); }
+
+bool ScriptHasOwnProperty(const DukValue& value, const char* name) { return HasProperty(value, name, Reach::kOwn); }
+
+int ScriptGetInt(const DukValue& value, const char* name) { return GetInt(value, name, Reach::kInherited); }
+
+int ScriptGetOwnInt(const DukValue& value, const char* name) { return GetInt(value, name, Reach::kOwn); }
 
 std::string ScriptGetString(const DukValue& value, const char* name) {
   if (!value.is_object() || !value.context()) return std::string();
   std::string result;
-  ReadProperty(value, name, [&result](duk_context* c) { result = duk_to_string(c, -1); });
+  ReadProperty(value, name, Reach::kInherited, [&result](duk_context* c) { result = duk_to_string(c, -1); });
   return result;
 }
 
@@ -71,15 +87,6 @@ DukValue ScriptGetValue(const DukValue& value, const char* name) {
   return DukValue::take_from_stack(ctx, -1);
 }
 
-void ScriptPublishTop(duk_context* ctx, duk_idx_t object, const char* name) {
-  object = duk_require_normalize_index(ctx, object);
-  duk_push_string(ctx, name);
-  duk_swap_top(ctx, -2);
-  duk_def_prop(ctx, object,
-               DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_ENUMERABLE |
-                   DUK_DEFPROP_SET_CONFIGURABLE | DUK_DEFPROP_FORCE);
-}
-
 namespace {
 
 enum class Store { kPut, kPublish };
@@ -93,9 +100,9 @@ void StoreProperty(const DukValue& value, const char* name, Store how, Push&& pu
     PinPropertyName(c, name);
     push(c);
     if (how == Store::kPut)
-      duk_put_prop_string(c, object, name);
+      DefineOwn(c, object, name);
     else
-      ScriptPublishTop(c, object, name);
+      PublishOwn(c, object, name);
     return 0;
   });
 }
@@ -137,6 +144,11 @@ void ScriptPublishNumber(const DukValue& value, const char* name, double number)
 
 void ScriptPublishBool(const DukValue& value, const char* name, bool flag) {
   StoreProperty(value, name, Store::kPublish, [flag](duk_context* c) { duk_push_boolean(c, flag); });
+}
+
+void ScriptPublishString(const DukValue& value, const char* name, const std::string& text) {
+  StoreProperty(value, name, Store::kPublish,
+                [&text](duk_context* c) { duk_push_lstring(c, text.data(), text.size()); });
 }
 
 void ScriptPublishValue(const DukValue& value, const char* name, const DukValue& property) {

@@ -15,6 +15,7 @@
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "script/dukglue/detail_errors.h"
+#include "script/own_properties.h"
 #include "utils/log.h"
 
 namespace {
@@ -31,7 +32,7 @@ bool SetVanteliskInt(const char* name, int value) {
     duk_get_prop_string(c, global, "Vantelisk");
     if (!duk_is_object(c, -1)) return 0;
     duk_push_int(c, value);
-    duk_put_prop_string(c, -2, name);
+    kelo::PublishOwn(c, -2, name);
     done = true;
     return 0;
   });

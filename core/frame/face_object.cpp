@@ -11,6 +11,7 @@
 #include "core/mesh/ar_mesh.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "script/dukglue/detail_errors.h"
+#include "script/own_properties.h"
 #include "script/pinned_names.h"
 #include "utils/hmath.h"
 #include "utils/log.h"
@@ -21,8 +22,9 @@ constexpr int kTongueValues = 10;
 constexpr size_t kCoefficients = 46;
 constexpr size_t kWithTongue = 56;
 
-// Properties of the object at index obj of the script stack, written in call order. The keys are
-// pinned: the last frame's object, which held them, is gone when the next one is built.
+// Properties of the object at index obj of the script stack, written in call order as its own
+// (nothing a script put on the prototypes runs or refuses them). The keys are pinned: the last
+// frame's object, which held them, is gone when the next one is built.
 class FaceWriter {
  public:
   FaceWriter(duk_context* ctx, duk_idx_t obj) : m_ctx(ctx), m_obj(obj) {}
@@ -40,20 +42,12 @@ class FaceWriter {
     Put(key);
   }
   void Floats(const char* key, const float* values, size_t count) {
-    duk_push_array(m_ctx);
-    for (size_t i = 0; i < count; ++i) {
-      duk_push_number(m_ctx, double(values[i]));
-      duk_put_prop_index(m_ctx, -2, duk_uarridx_t(i));
-    }
+    kelo::PushNumberArray(m_ctx, values, count);
     Put(key);
   }
   void Floats(const char* key, const std::vector<float>& values) { Floats(key, values.data(), values.size()); }
   void Zeros(const char* key, size_t count) {
-    duk_push_array(m_ctx);
-    for (size_t i = 0; i < count; ++i) {
-      duk_push_int(m_ctx, 0);
-      duk_put_prop_index(m_ctx, -2, duk_uarridx_t(i));
-    }
+    kelo::PushOwnArray(m_ctx, count, [this](size_t) { duk_push_int(m_ctx, 0); });
     Put(key);
   }
   template <typename T>
@@ -65,7 +59,7 @@ class FaceWriter {
  private:
   void Put(const char* key) {
     kelo::PinPropertyName(m_ctx, key);
-    duk_put_prop_string(m_ctx, m_obj, key);
+    kelo::PublishOwn(m_ctx, m_obj, key);
   }
 
   duk_context* m_ctx;

@@ -194,9 +194,10 @@ void ExtraDetectorCallbacks(const ItemFrame& f, KeloContext& c) {
       continue;
     }
     const int saved = ScriptGetInt(f.vantelisk, "g_current_rmode");
-    GuardedScriptCall(LOG_MODULE_KELO, [&] { ScriptSetInt(f.vantelisk, "g_current_rmode", c.GetAlignedMode()); });
+    GuardedScriptCall(LOG_MODULE_KELO,
+                      [&] { ScriptPublishNumber(f.vantelisk, "g_current_rmode", c.GetAlignedMode()); });
     CallItemGuarded(entry, "OnGeneralExtraDetector", nullptr);
-    GuardedScriptCall(LOG_MODULE_KELO, [&] { ScriptSetInt(f.vantelisk, "g_current_rmode", saved); });
+    GuardedScriptCall(LOG_MODULE_KELO, [&] { ScriptPublishNumber(f.vantelisk, "g_current_rmode", saved); });
   }
 }
 

@@ -22,6 +22,7 @@
 #include "modules/global/vantelisk/script_args.h"
 #include "script/dukglue/types.h"
 #include "script/engine_builtins.h"
+#include "script/own_properties.h"
 #include "utils/hmath.h"
 #include "utils/log.h"
 
@@ -152,7 +153,7 @@ int LoadAnimationDataOn(duk_context* ctx) {
   const duk_idx_t description = PushDescription(ctx, 0);
   if (std::shared_ptr<SharedFloats> frames = FloatsOf(ReadEntry(ctx, 2))) {
     PushSharedFloats(ctx, std::move(frames));
-    duk_put_prop_string(ctx, description, "frames_local");
+    kelo::PublishOwn(ctx, description, "frames_local");
   }
   duk_dup(ctx, description);
   return 1;
@@ -166,7 +167,7 @@ int LoadAnimationDataForAnimatorOn(duk_context* ctx) {
   for (int k = 0; k < 4; ++k) {
     if (!tracks[k]) continue;
     PushSharedFloats(ctx, std::move(tracks[k]));
-    duk_put_prop_string(ctx, description, kTracks[k]);
+    kelo::PublishOwn(ctx, description, kTracks[k]);
   }
   duk_dup(ctx, description);
   return 1;
@@ -192,7 +193,7 @@ int LoadAnimationToMemoryOn(duk_context* ctx) {
   NativeTypedArray<unsigned short> frames(file.size() / sizeof(unsigned short));
   std::memcpy(frames.data(), file.data(), frames.size() * sizeof(unsigned short));
   dukglue::types::DukType<NativeTypedArray<unsigned short>>::push(ctx, frames);
-  duk_put_prop_string(ctx, description, "frames");
+  kelo::PublishOwn(ctx, description, "frames");
 
   // Frame 0, zero-padded where the file is shorter than one frame.
   std::shared_ptr<uint8_t> pixels = ZeroPixels(frameHalves * sizeof(unsigned short));
@@ -200,10 +201,10 @@ int LoadAnimationToMemoryOn(duk_context* ctx) {
   auto texture =
       std::make_shared<GLTexture>(kTextureName, pixels, kFrameTextureWidth, rows, 0, 0, kHalfFloatKind, kChannels);
   dukglue::types::DukType<std::shared_ptr<GLTexture>>::push(ctx, texture);
-  duk_put_prop_string(ctx, description, "tex_deform");
+  kelo::PublishOwn(ctx, description, "tex_deform");
 
   dukglue::types::DukType<NativeTypedArray<float>>::push(ctx, NativeTypedArray<float>(frameHalves));
-  duk_put_prop_string(ctx, description, "arrvec4_deform");
+  kelo::PublishOwn(ctx, description, "arrvec4_deform");
   duk_dup(ctx, description);
   return 1;
 }
@@ -235,12 +236,13 @@ int BoneAnimationMemoryToTextrueOn(duk_context* ctx) {
   if (bytes / sizeof(float) < needed)
     duk_error(ctx, DUK_ERR_RANGE_ERROR, "arrvec4_deform holds %d floats, %d bones need %d", int(bytes / sizeof(float)),
               bones, int(needed));
-  if (!duk_has_prop_string(ctx, 0, "tex_deform")) {
+  // The texture the library gave the memory is its own property; an inherited one is not it.
+  if (!kelo::HasOwn(ctx, 0, "tex_deform")) {
     std::shared_ptr<uint8_t> pixels = ZeroPixels(needed * sizeof(float));
     auto texture =
         std::make_shared<GLTexture>(kTextureName, pixels, kBoneTextureWidth, bones, 0, 0, kFloatKind, kChannels);
     dukglue::types::DukType<std::shared_ptr<GLTexture>>::push(ctx, texture);
-    duk_put_prop_string(ctx, 0, "tex_deform");
+    kelo::DefineOwn(ctx, 0, "tex_deform");
   }
   duk_get_prop_string(ctx, 0, "tex_deform");
   std::shared_ptr<GLTexture> texture = TextureOf(ctx, -1, "tex_deform");

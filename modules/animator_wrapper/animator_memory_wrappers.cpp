@@ -11,6 +11,7 @@
 #include "modules/animator_wrapper/animator_script_args.h"
 #include "modules/animator_wrapper/animator_script_functions.h"
 #include "script/dukglue/types.h"
+#include "script/own_properties.h"
 
 using namespace kelo::animator_script;
 
@@ -41,11 +42,11 @@ void PushMemoryObject(duk_context* ctx, const char* viewName, int floatsPerBone,
   const NativeTypedArray<float> view = ViewOf(uid);
   duk_push_object(ctx);
   dukglue::types::DukType<NativeTypedArray<float>>::push(ctx, view);
-  duk_put_prop_string(ctx, -2, viewName);
+  kelo::PublishOwn(ctx, -2, viewName);
   duk_push_uint(ctx, floatsPerBone > 0 ? static_cast<duk_uint_t>(view.size() / uint64_t(floatsPerBone)) : 0u);
-  duk_put_prop_string(ctx, -2, "cluster_num");
+  kelo::PublishOwn(ctx, -2, "cluster_num");
   duk_push_uint(ctx, uid);
-  duk_put_prop_string(ctx, -2, "memory_uid");
+  kelo::PublishOwn(ctx, -2, "memory_uid");
 }
 
 template <unsigned int (*Creator)(const char*, std::vector<float>**), int kFloatsPerBone>

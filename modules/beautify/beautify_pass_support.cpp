@@ -14,6 +14,7 @@
 #include "core/kelo_context.h"
 #include "script/duk_value.h"
 #include "script/dukglue/detail_errors.h"
+#include "script/own_properties.h"
 #include "utils/log.h"
 #include "utils/sha1.h"
 #include "vivazur.h"
@@ -111,7 +112,7 @@ void SetGlobal(const char* name, double value) {
     duk_get_global_string(c, "Vantelisk");
     if (duk_is_object(c, -1)) {
       duk_push_number(c, value);
-      duk_put_prop_string(c, -2, name);
+      PublishOwn(c, -2, name);
     }
     return 0;
   });

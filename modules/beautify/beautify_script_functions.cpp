@@ -15,6 +15,7 @@
 #include "modules/global/vantelisk/script_args.h"
 #include "modules/module_initialisers.h"
 #include "script/duk_value.h"
+#include "script/own_properties.h"
 #include "utils/log.h"
 
 namespace {
@@ -82,12 +83,7 @@ int PrepareRemovePouchResource(DukValue::jscontext js) {
     textures = BeautifyImage::PrepareRemovePouchResource(0, a.Integer(1), a.Integer(2), a.String(3), a.String(4),
                                                          a.String(5), a.String(6), a.Float(7), a.Float(8));
   });
-  duk_context* ctx = js.get();
-  duk_push_array(ctx);
-  for (size_t k = 0; k < textures.size(); ++k) {
-    duk_push_uint(ctx, textures[k]);
-    duk_put_prop_index(ctx, -2, duk_uarridx_t(k));
-  }
+  kelo::PushNumberArray(js.get(), textures.data(), textures.size());
   return 1;
 }
 

@@ -168,9 +168,10 @@ int FaceSetRatio(DukValue::jscontext js) {
 
 void BindingFaceEditorToJS(DukValue::jscontext& js) {
   duk_context* ctx = js.get();
-  // An object held by the heap whose finalizer takes the global editor with the heap.
+  // An object held by the heap whose finalizer takes the global editor with the heap; bare, so
+  // nothing a script put on Object.prototype takes part in its token's write.
   duk_push_heap_stash(ctx);
-  duk_push_object(ctx);
+  duk_push_bare_object(ctx);
   duk_push_number(ctx, ++g_next_token);
   duk_put_prop_string(ctx, -2, kTokenKey);
   duk_push_c_function(ctx, OwnerFinalizer, 1);

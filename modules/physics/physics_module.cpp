@@ -14,6 +14,7 @@
 #include "modules/physics/engine/physics_exports.h"
 #include "modules/physics/engine/physics_math.h"
 #include "script/duk_value.h"
+#include "script/own_properties.h"
 #include "script/script_arrays.h"
 #include "utils/hmath.h"
 #include "utils/log.h"
@@ -108,7 +109,7 @@ void UpdateFromText(duk_context* ctx) {
   duk_pop(ctx);
   int unused = 0;
   duk_push_string(ctx, physicsUpdateRigidBody(text.data(), &unused, 0));
-  duk_put_prop_string(ctx, 0, "skeletonData");
+  kelo::DefineOwn(ctx, 0, "skeletonData");
 }
 
 void UpdateFromHalves(duk_context* ctx) {
@@ -119,12 +120,8 @@ void UpdateFromHalves(duk_context* ctx) {
   ReadList(ctx, "allSkeletonIDs", duk_is_array, ids);        // a plain array only
   kelo::physics::UpdateRigidBodyBuffer(halves.empty() ? nullptr : halves.data(), halves.size(),
                                        ids.empty() ? nullptr : ids.data(), ids.size());
-  duk_push_array(ctx);
-  for (size_t k = 0; k < halves.size(); ++k) {
-    duk_push_uint(ctx, halves[k]);
-    duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(k));
-  }
-  duk_put_prop_string(ctx, 0, "allSkeletonDatas");
+  kelo::PushNumberArray(ctx, halves.data(), halves.size());
+  kelo::DefineOwn(ctx, 0, "allSkeletonDatas");
 }
 
 int UpdatePhysics(DukValue::jscontext js) {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "script/engine_builtins.h"
+#include "script/own_properties.h"
 #include "script/script_arrays.h"
 
 namespace kelo::ai {
@@ -60,20 +61,12 @@ bool ArgFloat32Array(const DukValue& v, const float** data, size_t* count) {
 }
 
 DukValue NumberArray(duk_context* ctx, const float* values, size_t count) {
-  duk_push_array(ctx);
-  for (size_t i = 0; i < count; ++i) {
-    duk_push_number(ctx, double(values[i]));
-    duk_put_prop_index(ctx, -2, duk_uarridx_t(i));
-  }
+  PushNumberArray(ctx, values, count);
   return DukValue::take_from_stack(ctx, -1);
 }
 
 DukValue IntArray(duk_context* ctx, const int* values, size_t count) {
-  duk_push_array(ctx);
-  for (size_t i = 0; i < count; ++i) {
-    duk_push_int(ctx, values[i]);
-    duk_put_prop_index(ctx, -2, duk_uarridx_t(i));
-  }
+  PushNumberArray(ctx, values, count);
   return DukValue::take_from_stack(ctx, -1);
 }
 
@@ -81,7 +74,7 @@ void Put(const DukValue& object, const char* key, double value) {
   duk_context* ctx = object.context();
   object.push();
   duk_push_number(ctx, value);
-  duk_put_prop_string(ctx, -2, key);
+  PublishOwn(ctx, -2, key);
   duk_pop(ctx);
 }
 
@@ -89,7 +82,7 @@ void Put(const DukValue& object, const char* key, const DukValue& value) {
   duk_context* ctx = object.context();
   object.push();
   value.push();
-  duk_put_prop_string(ctx, -2, key);
+  PublishOwn(ctx, -2, key);
   duk_pop(ctx);
 }
 
@@ -98,10 +91,10 @@ void PutIndexed(const DukValue& object, const float* values, size_t count) {
   object.push();
   for (size_t i = 0; i < count; ++i) {
     duk_push_number(ctx, double(values[i]));
-    duk_put_prop_index(ctx, -2, duk_uarridx_t(i));
+    DefineOwnIndex(ctx, -2, duk_uarridx_t(i));
   }
   duk_push_uint(ctx, duk_uint_t(count));
-  duk_put_prop_string(ctx, -2, "length");
+  PublishOwn(ctx, -2, "length");
   duk_pop(ctx);
 }
 

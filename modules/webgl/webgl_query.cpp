@@ -6,6 +6,7 @@
 #include "core/gl/gl_api.h"
 #include "modules/webgl/webgl.h"
 #include "modules/webgl/webgl_checks.h"
+#include "script/own_properties.h"
 
 namespace {
 
@@ -195,11 +196,11 @@ DukValue ActiveInfo(DukValue::jscontext* context, uint32_t program, uint32_t ind
   duk_context* ctx = context->get();
   duk_push_object(ctx);
   duk_push_string(ctx, name.data());
-  duk_put_prop_literal(ctx, -2, "name");
+  kelo::PublishOwn(ctx, -2, "name");
   duk_push_int(ctx, size);
-  duk_put_prop_literal(ctx, -2, "size");
+  kelo::PublishOwn(ctx, -2, "size");
   duk_push_uint(ctx, type);
-  duk_put_prop_literal(ctx, -2, "type");
+  kelo::PublishOwn(ctx, -2, "type");
   return DukValue::take_from_stack(ctx, -1);
 }
 
@@ -245,7 +246,7 @@ DukValue WebGL::getParameter(uint32_t pname) {
       static constexpr const char* kKeys[4] = {"0", "1", "2", "3"};
       for (int i = 0; i < 4; ++i) {
         duk_push_int(ctx, values[i]);
-        duk_put_prop_string(ctx, -2, kKeys[i]);
+        kelo::PublishOwn(ctx, -2, kKeys[i]);
       }
       return DukValue::take_from_stack(ctx, -1);
     }

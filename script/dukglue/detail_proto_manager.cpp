@@ -22,7 +22,7 @@ void push_stash_array(duk_context* ctx, const char* key) {
   duk_push_heap_stash(ctx);
   if (!duk_get_prop_string(ctx, -1, key)) {
     duk_pop(ctx);
-    duk_push_array(ctx);
+    duk_push_bare_array(ctx);  // no prototype: nothing a script defines there takes part in it
     duk_dup_top(ctx);
     duk_put_prop_string(ctx, -3, key);
   }

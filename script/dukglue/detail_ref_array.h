@@ -1,6 +1,7 @@
 // Arrays in the heap stash that keep script values reachable from native code, one slot a
 // value. Slot 0 heads the list of free slots (0 while none is free); a freed slot holds the next.
-// The key is a literal array so the engine's literal cache finds it.
+// The key is a literal array so the engine's literal cache finds it. The arrays have no prototype,
+// so nothing a script puts on Array.prototype or Object.prototype takes part in their slots.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +17,7 @@ void push_ref_array(duk_context* ctx, const char (&key)[N]) {
   duk_push_heap_stash(ctx);
   if (!duk_get_prop_literal(ctx, -1, key)) {
     duk_pop(ctx);
-    duk_push_array(ctx);
+    duk_push_bare_array(ctx);
     duk_push_int(ctx, 0);
     duk_put_prop_index(ctx, -2, 0);
     duk_dup_top(ctx);

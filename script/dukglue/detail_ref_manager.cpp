@@ -16,7 +16,7 @@ RefManager::RefMap* RefManager::get_ref_map(duk_context* ctx) {
   duk_push_heap_stash(ctx);
   if (!duk_get_prop_literal(ctx, -1, kRefMap)) {
     duk_pop(ctx);
-    duk_push_object(ctx);
+    duk_push_bare_object(ctx);  // its "ptr" is its own whatever a script put on Object.prototype
     duk_push_c_function(ctx, ref_map_finalizer, 1);
     duk_set_finalizer(ctx, -2);
     auto map = std::make_unique<RefMap>();

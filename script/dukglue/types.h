@@ -14,6 +14,7 @@
 #include "script/dukglue/detail_proto_manager.h"
 #include "script/dukglue/detail_ref_manager.h"
 #include "script/dukglue/native_typed_array.h"
+#include "script/own_properties.h"
 #include "script/script_arrays.h"
 
 namespace dukglue::detail {
@@ -220,11 +221,7 @@ struct DukType<std::vector<T>> {
     return out;
   }
   static void push(duk_context* ctx, const std::vector<T>& values) {
-    duk_idx_t array = duk_push_array(ctx);
-    for (size_t i = 0; i < values.size(); ++i) {
-      DukType<T>::push(ctx, values[i]);
-      duk_put_prop_index(ctx, array, static_cast<duk_uarridx_t>(i));
-    }
+    kelo::PushOwnArray(ctx, values.size(), [ctx, &values](size_t i) { DukType<T>::push(ctx, values[i]); });
   }
 };
 

@@ -9,9 +9,9 @@ class DukValue;
 
 namespace Controller {
 
-// True for a controller resource (the object has "is_controller_resource_bundle") with a "name"
-// and a "handle": name, handle and the template type of the name are written. A failing test
-// logs which one failed and leaves the outputs as they were.
+// True for a controller resource (the object has "is_controller_resource_bundle" of its own) with
+// a "name" and a "handle": name, handle and the template type of the name are written. A failing
+// test logs which one failed and leaves the outputs as they were.
 bool QueryBundleInfo(DukValue& item, std::string& name, int& handle, BundleTemplateType& type);
 
 }  // namespace Controller

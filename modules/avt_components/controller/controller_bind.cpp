@@ -54,7 +54,7 @@ bool IsMeshType(BundleTemplateType type) {
 }
 
 bool QueryBundleInfo(DukValue& item, std::string& name, int& handle, BundleTemplateType& type) {
-  if (!kelo::ScriptHasProperty(item, "is_controller_resource_bundle")) {
+  if (!kelo::ScriptHasOwnProperty(item, "is_controller_resource_bundle")) {
     KLOGW(LOG_MODULE_AVT, "{}: bundle is not controller resource", "QueryBundleInfo");
     return false;
   }
@@ -127,7 +127,7 @@ int ControllerManager::BindBundle(DukValue& item, const std::string& name, int h
   const uint32_t current = scene->handle;
   auto& registry = m_global_params->allComponentList;
   std::shared_ptr<Component> component;
-  if (kelo::ScriptGetInt(item, "UUID") != 0) {
+  if (kelo::ScriptGetOwnInt(item, "UUID") != 0) {
     KLOGI(LOG_MODULE_AVT, "ControllerManager::OnBind: component(handle = {}, name = {}) has been created", handle,
           name);
     const auto it = registry.find(handle);

@@ -88,14 +88,14 @@ int ControllerManager::UnbindInstanceComponent(DukValue& item, const std::string
                                                BundleTemplateType type) {
   const std::shared_ptr<SceneParams> scene = m_current_scene;
   const uint32_t current = scene->handle;
-  if (!kelo::ScriptHasProperty(item, "UUID")) {
+  if (!kelo::ScriptHasOwnProperty(item, "UUID")) {
     KLOGW(LOG_MODULE_AVT,
           "ControllerManager::OnUnbind: item(handle = {}, name = {}) has not been binded!!! [current_scene_id = {}]",
           handle, name, current);
     return 0;
   }
   auto& registry = m_global_params->allComponentList;
-  const auto it = registry.find(kelo::ScriptGetInt(item, "UUID"));
+  const auto it = registry.find(kelo::ScriptGetOwnInt(item, "UUID"));
   if (it == registry.end()) {
     KLOGW(LOG_MODULE_AVT,
           "ControllerManager::OnUnbind: item(handle = {}, name = {}) has not been binded or has been unBinded!!! "
@@ -120,7 +120,7 @@ int ControllerManager::UnbindInstanceComponent(DukValue& item, const std::string
           "{}). [current_scene_id = {}]",
           handle, name, component->m_resource_name, instance->entity.getId(), current);
   } else {
-    registry.erase(kelo::ScriptGetInt(item, "UUID"));
+    registry.erase(kelo::ScriptGetOwnInt(item, "UUID"));
     kelo::ScriptSetInt(item, "UUID", 0);
     KLOGI(LOG_MODULE_AVT,
           "ControllerManager::OnUnbind: item(handle = {}, name = {}, resource_name = {}) from instance(entity_id = "
@@ -148,7 +148,7 @@ bool ControllerManager::OnUnbindAll(DukValue& item) {
       return true;
     }
     auto& registry = m_global_params->allComponentList;
-    const int uuid = kelo::ScriptGetInt(item, "UUID");
+    const int uuid = kelo::ScriptGetOwnInt(item, "UUID");
     const auto it = uuid == 0 ? registry.end() : registry.find(uuid);
     if (it == registry.end()) {
       KLOGW(LOG_MODULE_AVT, "{}: bundle( handle = {}, name = {} ), no find in allComponentList", "OnUnbindAll", handle,

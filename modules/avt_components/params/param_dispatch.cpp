@@ -16,6 +16,7 @@
 #include "script/dukglue/detail_errors.h"
 #include "script/dukglue/types.h"
 #include "script/duk_value.h"
+#include "script/own_properties.h"
 #include "utils/log.h"
 
 namespace Controller {
@@ -122,11 +123,7 @@ void PushList(duk_context* ctx, const std::vector<T>& list) {
   } else if (list.size() == 1) {
     duk_push_number(ctx, static_cast<double>(list[0]));
   } else {
-    duk_push_array(ctx);
-    for (size_t i = 0; i < list.size(); ++i) {
-      duk_push_number(ctx, static_cast<double>(list[i]));
-      duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(i));
-    }
+    kelo::PushNumberArray(ctx, list.data(), list.size());
   }
 }
 

@@ -17,11 +17,7 @@ using namespace script_args;
 float Dequantise(int16_t q, float scale) { return float(q) / (32767.0f / scale); }
 
 int PushFloats(duk_context* ctx, const std::vector<float>& values) {
-  duk_push_array(ctx);
-  for (size_t i = 0; i < values.size(); ++i) {
-    duk_push_number(ctx, values[i]);
-    duk_put_prop_index(ctx, -2, duk_uarridx_t(i));
-  }
+  PushNumberArray(ctx, values.data(), values.size());
   return 1;
 }
 
@@ -93,14 +89,14 @@ int FaceCaptureOuterGetResult(DukValue::jscontext js) {
   if (p && bytes >= sizeof record) std::memcpy(record, p, sizeof record);
   duk_push_object(ctx);
   duk_push_number(ctx, record[0]);
-  duk_put_prop_string(ctx, -2, "is_face");
+  PublishOwn(ctx, -2, "is_face");
   if (record[0] > 0.5f) {
     duk_push_number(ctx, record[1]);
-    duk_put_prop_string(ctx, -2, "fov");
-    PushFloats(ctx, {record + 2, record + 6});
-    duk_put_prop_string(ctx, -2, "rotation");
-    PushFloats(ctx, {record + 6, record + 9});
-    duk_put_prop_string(ctx, -2, "translation");
+    PublishOwn(ctx, -2, "fov");
+    PushNumberArray(ctx, record + 2, 4);
+    PublishOwn(ctx, -2, "rotation");
+    PushNumberArray(ctx, record + 6, 3);
+    PublishOwn(ctx, -2, "translation");
   }
   return 1;
 }

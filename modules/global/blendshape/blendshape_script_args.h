@@ -9,6 +9,7 @@
 
 #include "duktape.h"
 #include "script/dukglue/types.h"
+#include "script/own_properties.h"
 
 namespace kelo::script_args {
 
@@ -59,6 +60,17 @@ inline std::string PropString(duk_context* ctx, duk_idx_t obj, const char* key, 
   return v;
 }
 
+// Text the library stored on a script's object (a shader digest), read from the object's own
+// property alone; empty when there is none.
+inline std::string OwnPropString(duk_context* ctx, duk_idx_t obj, const char* key) {
+  obj = duk_normalize_index(ctx, obj);
+  if (!duk_is_object(ctx, obj)) return {};
+  GetOwn(ctx, obj, key);
+  std::string v = Missing(ctx, -1) ? std::string() : std::string(duk_to_string(ctx, -1));
+  duk_pop(ctx);
+  return v;
+}
+
 // Element k of the array-like at `obj` as a number: 0 when missing, undefined or null.
 inline double IndexNumber(duk_context* ctx, duk_idx_t obj, duk_uarridx_t k) {
   duk_get_prop_index(ctx, obj, k);
@@ -78,11 +90,24 @@ std::shared_ptr<T> PropShared(duk_context* ctx, duk_idx_t obj, const char* key) 
   return out;
 }
 
+// The shared native object the library cached on a script's object under key (a technique),
+// read from the object's own property alone.
+template <class T>
+std::shared_ptr<T> OwnPropShared(duk_context* ctx, duk_idx_t obj, const char* key) {
+  obj = duk_normalize_index(ctx, obj);
+  if (!duk_is_object(ctx, obj)) return {};
+  GetOwn(ctx, obj, key);
+  auto out = dukglue::detail::read_shared_object<T>(ctx, -1);
+  duk_pop(ctx);
+  return out;
+}
+
+// obj[key] = the shared native object, as obj's own property.
 template <class T>
 void PutShared(duk_context* ctx, duk_idx_t obj, const char* key, const std::shared_ptr<T>& value) {
   obj = duk_normalize_index(ctx, obj);
   dukglue::detail::push_shared_object(ctx, value);
-  duk_put_prop_string(ctx, obj, key);
+  DefineOwn(ctx, obj, key);
 }
 
 }  // namespace kelo::script_args

@@ -74,12 +74,8 @@ int LoadBlendshape(DukValue::jscontext js) {
   }
   const duk_idx_t result = duk_normalize_index(ctx, -1);
   if (!features.empty()) {
-    duk_push_array(ctx);
-    for (size_t i = 0; i < features.size(); ++i) {
-      duk_push_number(ctx, features[i]);
-      duk_put_prop_index(ctx, -2, duk_uarridx_t(i));
-    }
-    duk_put_prop_string(ctx, result, "feature_pos_data");
+    PushNumberArray(ctx, features.data(), features.size());
+    PublishOwn(ctx, result, "feature_pos_data");
   }
   PutShared(ctx, result, "data", data);
   PutShared(ctx, result, "CJson", header);

@@ -118,7 +118,7 @@ void ZSort(duk_context* ctx, CBSBulkData& d, BSDrawLayout& l, duk_idx_t params, 
   if (nv <= 0) {
     nv = int(std::max<int64_t>(top, 0) + 1);
     duk_push_int(ctx, nv);
-    duk_put_prop_string(ctx, params, "n_vertices");
+    DefineOwn(ctx, params, "n_vertices");
   }
   // The depths read stay inside the stream; indices the script's count misses are covered.
   const int64_t bytes = l.is_dynamic ? int64_t(d.dyn_work.size()) * 2 : int64_t(d.vbo_static.size()) * 4;
@@ -180,16 +180,16 @@ int RenderBlendshapeComponent(DukValue::jscontext js) {
   data->CheckDeviceAge();
   const std::string vs = String(ctx, 2), fs = String(ctx, 3);
   const bool bgra = OutputIsBgra(ctx);
-  std::string hash = PropString(ctx, 1, "shader_hash");
+  std::string hash = OwnPropString(ctx, 1, "shader_hash");
   if (hash.empty() && duk_is_object(ctx, 1)) {
     hash = Algorithm::SHA1Digest(vs + fs);
     duk_push_string(ctx, hash.c_str());
-    duk_put_prop_string(ctx, 1, "shader_hash");
+    DefineOwn(ctx, 1, "shader_hash");
   } else if (hash.empty()) {
     hash = Algorithm::SHA1Digest(vs + fs);
   }
   const std::string key = std::string("m_tech") + (bgra ? "_bgra_" : "_rgba_") + hash;
-  auto technique = PropShared<GLTechnique>(ctx, 0, key.c_str());
+  auto technique = OwnPropShared<GLTechnique>(ctx, 0, key.c_str());
   if (!technique) {
     technique = BuildTechnique(vs, fs, bgra ? "gl_FragColor=shader_main().zyxw;}" : "gl_FragColor=shader_main();}");
     technique->releaseCallback = KeloContext::NonGLThreadDeleteTexture;
@@ -296,7 +296,7 @@ int RenderBlendshapeComponent_new(DukValue::jscontext js) {
     }
   }
   const std::string hash_prop = "shader_hash_" + tech_key;
-  std::string hash = PropString(ctx, 1, hash_prop.c_str());
+  std::string hash = OwnPropString(ctx, 1, hash_prop.c_str());
   std::string vs, fs;
   const std::string prefix = std::string("m_tech") + (bgra ? "_bgra_" : "_rgba_");
   if (hash.empty() || !data->techniques.count(prefix + hash)) {
@@ -305,7 +305,7 @@ int RenderBlendshapeComponent_new(DukValue::jscontext js) {
     hash = Algorithm::SHA1Digest(vs + fs + tech_key);
     if (duk_is_object(ctx, 1)) {
       duk_push_string(ctx, hash.c_str());
-      duk_put_prop_string(ctx, 1, hash_prop.c_str());
+      DefineOwn(ctx, 1, hash_prop.c_str());
     }
   }
   RenderBlendshapeComponent_new_Helper(*data, *header, name, *drawcall, PropInt(ctx, 1, "count"), vs, fs, hash,

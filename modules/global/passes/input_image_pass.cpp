@@ -19,7 +19,7 @@
 #include "modules/global/passes/warp_grid.h"
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
-#include "script/item_script.h"
+#include "script/own_properties.h"
 #include "utils/hmath.h"
 #include "utils/log.h"
 #include "utils/sha1.h"
@@ -59,7 +59,7 @@ void SetGlobalInt(duk_context* ctx, const char* key, int value) {
   duk_get_global_string(ctx, "Vantelisk");
   if (duk_is_object(ctx, -1)) {
     duk_push_int(ctx, value);
-    kelo::ScriptPublishTop(ctx, -2, key);
+    kelo::PublishOwn(ctx, -2, key);
   }
   duk_pop(ctx);
 }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "script/item_script.h"
+#include "script/own_properties.h"
 #include "script/pinned_names.h"
 #include "core/kelo_context.h"
 #include "utils/log.h"
@@ -43,10 +44,11 @@ void MakePassKeys(ActiveItems& items, const DukValue& updateObject, std::vector<
 DukValue MakeFrameObject(int frameId, int width, int height, int faceCount, float focalLength) {
   duk_context* ctx = g_context.m_jscontext.get();
   duk_push_object(ctx);
-  // The keys are pinned: last frame's object, which held them, is gone by now.
+  // The keys are pinned: last frame's object, which held them, is gone by now. They are its own,
+  // whatever a script put on Object.prototype.
   auto put = [ctx](const char* key) {
     PinPropertyName(ctx, key);
-    duk_put_prop_string(ctx, -2, key);
+    PublishOwn(ctx, -2, key);
   };
   duk_push_int(ctx, frameId);
   put("frame_id");

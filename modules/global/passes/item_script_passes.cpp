@@ -9,9 +9,10 @@
 
 using kelo::ScriptGetInt;
 using kelo::ScriptHasProperty;
+using kelo::ScriptPublishNumber;
+using kelo::ScriptPublishString;
+using kelo::ScriptPublishValue;
 using kelo::ScriptSetInt;
-using kelo::ScriptSetString;
-using kelo::ScriptSetValue;
 
 namespace {
 
@@ -67,7 +68,7 @@ void DoPass(std::vector<DukValue>& faceParams, const std::vector<std::string>& p
   const char* name = funcName.c_str();
   Sweep(faceParams, passKeys, passKeyToItem, activeItems, itemFaceMasks,
         [name](const std::string& key, DukValue& face, DukValue& script) {
-          ScriptSetString(face, "pass", key);
+          ScriptPublishString(face, "pass", key);
           if (ScriptHasProperty(script, name)) script.CallMethod(name, face);
         });
 }
@@ -81,9 +82,9 @@ void DoRender(std::vector<DukValue>& faceParams, const std::vector<std::string>&
 
   Sweep(faceParams, passKeys, passKeyToItem, activeItems, itemFaceMasks,
         [name](const std::string& key, DukValue& face, DukValue& script) {
-          ScriptSetString(face, "pass", key);
+          ScriptPublishString(face, "pass", key);
           if (!ScriptHasProperty(script, "Shadow")) return;
-          ScriptSetInt(face, "ShadowPass", 1);
+          ScriptPublishNumber(face, "ShadowPass", 1);
           if (ScriptHasProperty(script, name)) script.CallMethod(name, face);
         });
 
@@ -92,17 +93,17 @@ void DoRender(std::vector<DukValue>& faceParams, const std::vector<std::string>&
           // The name is read only for a debug line that will be written.
           if (kelo::Log::Instance()->ShouldLog(1))
             KLOGD(LOG_MODULE_KELO_GLOBAL, "DoRender bundle name = {}", kelo::ScriptGetString(script, "name"));
-          ScriptSetString(face, "pass", key);
-          if (ScriptHasProperty(script, "Shadow")) ScriptSetInt(face, "ShadowPass", 0);
+          ScriptPublishString(face, "pass", key);
+          if (ScriptHasProperty(script, "Shadow")) ScriptPublishNumber(face, "ShadowPass", 0);
           if (!ScriptHasProperty(script, name)) return;
           KLOGD(LOG_MODULE_KELO_GLOBAL, "DoRender, try call func name = {}", name);
-          ScriptSetInt(face, "hack_type", ScriptGetInt(script, "hack_type"));
+          ScriptPublishNumber(face, "hack_type", ScriptGetInt(script, "hack_type"));
           if (ScriptGetInt(script, "isTracked") != 0)
-            ScriptSetInt(face, "isTracked", 1);
+            ScriptPublishNumber(face, "isTracked", 1);
           else if (isRender)
             ScriptSetInt(script, "isTracked", 1);
           if (ScriptHasProperty(script, "boards_bk"))
-            ScriptSetValue(face, "boards_bk", kelo::ScriptGetValue(script, "boards_bk"));
+            ScriptPublishValue(face, "boards_bk", kelo::ScriptGetValue(script, "boards_bk"));
           script.CallMethod(name, face);
         });
 

@@ -10,6 +10,7 @@
 #include "modules/global/passes/render_pass_support.h"
 #include "modules/global/vantelisk/vantelisk_functions.h"
 #include "script/dukglue/detail_errors.h"
+#include "script/own_properties.h"
 #include "utils/hmath.h"
 #include "utils/sha1.h"
 
@@ -41,14 +42,14 @@ Orientation FrameOrientation() {
   return o;
 }
 
-// Appends the digest an earlier call stored on the options, read in place; false when there is
-// none yet.
+// Appends the digest an earlier call stored on the options, read in place from the options
+// themselves (nothing inherited is the library's digest); false when there is none yet.
 bool AppendStoredDigest(const DukValue& options, std::string& key) {
   if (!options.is_object() || !options.context()) return false;
   bool found = false;
   options.push();
   dukglue::detail::safe_run(options.context(), 1, 0, [&](duk_context* cc, duk_idx_t object) -> duk_ret_t {
-    duk_get_prop_string(cc, object, "shader_hash");
+    kelo::GetOwn(cc, object, "shader_hash");
     duk_size_t length = 0;
     const char* digest = duk_is_string(cc, -1) ? duk_get_lstring(cc, -1, &length) : nullptr;
     if (digest && length > 0) {

@@ -85,7 +85,7 @@ int RenderShadowMap(DukValue::jscontext js) {
   auto set_custom = [&](int value) {
     if (!params) return;
     duk_push_int(ctx, value);
-    duk_put_prop_string(ctx, 1, "use_custom_gl_states");
+    kelo::DefineOwn(ctx, 1, "use_custom_gl_states");
   };
   set_custom(0);
 

@@ -47,7 +47,7 @@ uint32_t TargetFBO(duk_context* ctx, duk_idx_t target) {
 
 void PutNumber(duk_context* ctx, duk_idx_t obj, const char* key, double value) {
   duk_push_number(ctx, value);
-  duk_put_prop_string(ctx, obj, key);
+  DefineOwn(ctx, obj, key);
 }
 
 uint32_t ScreenQuad() {
@@ -153,12 +153,12 @@ int RenderCompositionTexture(DukValue::jscontext js) {
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &saved_fbo);
   glGetIntegerv(GL_VIEWPORT, saved_viewport);
 
-  std::string hash = PropString(ctx, 5, "shader_hash");
+  std::string hash = OwnPropString(ctx, 5, "shader_hash");
   if (hash.empty()) {
     hash = Algorithm::SHA1Digest(vs + fs);
     if (duk_is_object(ctx, 5)) {
       duk_push_lstring(ctx, hash.data(), hash.size());
-      duk_put_prop_string(ctx, 5, "shader_hash");
+      DefineOwn(ctx, 5, "shader_hash");
     }
   }
   std::shared_ptr<GLTechnique> technique = CompositionTechnique(hash, vs, fs);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "script/dukglue/types.h"
+#include "script/own_properties.h"
 #include "script/script_arrays.h"
 
 namespace kelo::script_args {
@@ -76,11 +77,7 @@ std::vector<float> Floats(duk_context* ctx, duk_idx_t i) { return ArrayOf<float>
 std::vector<unsigned short> Halves(duk_context* ctx, duk_idx_t i) { return ArrayOf<unsigned short>(ctx, i); }
 
 void PushFloats(duk_context* ctx, const std::vector<float>& values) {
-  duk_push_array(ctx);
-  for (size_t k = 0; k < values.size(); ++k) {
-    duk_push_number(ctx, values[k]);
-    duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(k));
-  }
+  PushNumberArray(ctx, values.data(), values.size());
 }
 
 }  // namespace kelo::script_args

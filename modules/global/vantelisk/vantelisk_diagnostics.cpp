@@ -12,6 +12,7 @@
 #include "modules/global/vantelisk/script_args.h"
 #include "modules/global/vantelisk/vantelisk_functions.h"
 #include "script/dukglue/types.h"
+#include "script/own_properties.h"
 #include "utils/log.h"
 
 namespace args = kelo::script_args;
@@ -86,11 +87,8 @@ int testVector(DukValue::jscontext ctx) {
   const std::vector<int> elements = value.asVector<int>();
   KLOG_UNGATED(2, "testVector vectorsize:{}\n", elements.size());
   for (int e : elements) KLOG_UNGATED(2, "{}", e);
-  duk_push_array(ctx);
-  for (int i = 0; i < 5; ++i) {
-    duk_push_int(ctx, i + 1);
-    duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(i));
-  }
+  static constexpr int kCounts[5] = {1, 2, 3, 4, 5};
+  kelo::PushNumberArray(ctx.get(), kCounts, 5);
   return 1;
 }
 
@@ -104,18 +102,18 @@ int testDukvalue(DukValue::jscontext ctx) {
   static constexpr const char* kAxes[3] = {"x", "y", "z"};
   for (int i = 0; i < 3; ++i) {
     duk_push_int(ctx, i + 1);
-    duk_put_prop_string(ctx, obj, kAxes[i]);
+    kelo::PublishOwn(ctx, obj, kAxes[i]);
   }
   duk_push_string(ctx, "hahaha");
-  duk_put_prop_literal(ctx, obj, "name");
+  kelo::PublishOwn(ctx, obj, "name");
   ref.push();
-  duk_put_prop_literal(ctx, obj, "ref");
+  kelo::PublishOwn(ctx, obj, "ref");
   array.push();
   for (int i = 0; i < 3; ++i) {
     duk_push_int(ctx, 100 + i);
-    duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(i));
+    kelo::DefineOwnIndex(ctx, -2, static_cast<duk_uarridx_t>(i));
   }
-  duk_put_prop_literal(ctx, obj, "arr");
+  kelo::PublishOwn(ctx, obj, "arr");
   return 1;
 }
 
@@ -143,18 +141,14 @@ int testReadBinData(DukValue::jscontext ctx) {
 
   duk_push_object(ctx);
   const duk_idx_t result = duk_get_top_index(ctx);
-  duk_push_array(ctx);
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    duk_push_uint(ctx, bytes[i]);
-    duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(i));
-  }
-  duk_put_prop_literal(ctx, result, "data");
+  kelo::PushNumberArray(ctx.get(), bytes.data(), bytes.size());
+  kelo::PublishOwn(ctx, result, "data");
   duk_push_object(ctx);
   duk_push_int(ctx, 23);
-  duk_put_prop_literal(ctx, -2, "age");
-  duk_put_prop_literal(ctx, result, "object");
+  kelo::PublishOwn(ctx, -2, "age");
+  kelo::PublishOwn(ctx, result, "object");
   // The name set last is "hahaha", read back from a third object, not the entry name.
   duk_push_string(ctx, "hahaha");
-  duk_put_prop_literal(ctx, result, "name");
+  kelo::PublishOwn(ctx, result, "name");
   return 1;
 }

@@ -8,6 +8,7 @@
 #include "core/kelo_context.h"
 #include "modules/global/vantelisk/script_args.h"
 #include "modules/global/vantelisk/vantelisk_functions.h"
+#include "script/own_properties.h"
 #include "utils/hmath.h"
 
 namespace args = kelo::script_args;
@@ -126,11 +127,7 @@ int MatrixToDq(DukValue::jscontext ctx) {
   const vec m = Floats(ctx, 0);
   if (!Long(m, 16)) return PushNaN(ctx, 8);
   const std::vector<unsigned short> dq = HMath::MatrixToDq(m);
-  duk_push_array(ctx);
-  for (size_t i = 0; i < dq.size(); ++i) {
-    duk_push_uint(ctx, dq[i]);
-    duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(i));
-  }
+  kelo::PushNumberArray(ctx.get(), dq.data(), dq.size());
   return 1;
 }
 
