@@ -72,8 +72,8 @@ BENCHMARK(BM_NativeFunctionFromScript);
 // Runs statement `calls` times per iteration, after the setup script, on a heap whose global "gl"
 // is a Target with the method bound under name.
 template <typename Method>
-void RunTargetLoop(benchmark::State& state, Method method, const char* name, const char* setup,
-                   const char* statement, int calls) {
+void RunTargetLoop(benchmark::State& state, Method method, const char* name, const char* setup, const char* statement,
+                   int calls) {
   BenchHeap heap;
   static Target target;
   dukglue_register_method(heap.ctx, method, name);
@@ -92,7 +92,8 @@ BENCHMARK(BM_NativeMethodFromScript);
 // item script makes.
 void BM_ScriptBytecode(benchmark::State& state) {
   BenchHeap heap;
-  dukglue_peval<void>(heap.ctx, "var data = []; for (var k = 0; k < 256; ++k) data.push(k); var acc = { sum: 0, n: 0 };");
+  dukglue_peval<void>(heap.ctx,
+                      "var data = []; for (var k = 0; k < 256; ++k) data.push(k); var acc = { sum: 0, n: 0 };");
   RunLoop(state, heap.ctx,
           "var v = data[i & 255] * 3 + 1; acc.sum = (acc.sum + v) % 65536; data[(i * 7) & 255] = v & 255; acc.n++;");
 }
