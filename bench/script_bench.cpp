@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "bench/script_loop.h"
 #include "support/alloc_counter.h"
@@ -33,7 +34,12 @@ struct BenchHeap {
 
 struct Target {
   void clear(unsigned int mask) { last = mask; }
+  void sum(std::vector<float> values) {
+    total = 0;
+    for (float v : values) total += v;
+  }
   unsigned int last = 0;
+  float total = 0;
 };
 
 int Echo(DukValue::jscontext ctx) {
@@ -63,15 +69,43 @@ void BM_NativeFunctionFromScript(benchmark::State& state) {
 }
 BENCHMARK(BM_NativeFunctionFromScript);
 
-// A bound method with the class check of `this` and a typed argument.
-void BM_NativeMethodFromScript(benchmark::State& state) {
+// Runs statement `calls` times per iteration, after the setup script, on a heap whose global "gl"
+// is a Target with the method bound under name.
+template <typename Method>
+void RunTargetLoop(benchmark::State& state, Method method, const char* name, const char* setup, const char* statement,
+                   int calls) {
   BenchHeap heap;
   static Target target;
-  dukglue_register_method(heap.ctx, &Target::clear, "clear");
+  dukglue_register_method(heap.ctx, method, name);
   dukglue_register_global(heap.ctx, &target, "gl");
-  RunLoop(state, heap.ctx, "gl.clear(i);");
+  dukglue_peval<void>(heap.ctx, setup);
+  kelo::bench::RunScriptLoop(state, heap.ctx, statement, calls);
+}
+
+// A bound method with the class check of `this` and a typed argument.
+void BM_NativeMethodFromScript(benchmark::State& state) {
+  RunTargetLoop(state, &Target::clear, "clear", "", "gl.clear(i);", kCallsPerIteration);
 }
 BENCHMARK(BM_NativeMethodFromScript);
+
+// Bytecode alone: arithmetic and the object property and array element reads and writes every
+// item script makes.
+void BM_ScriptBytecode(benchmark::State& state) {
+  BenchHeap heap;
+  dukglue_peval<void>(heap.ctx,
+                      "var data = []; for (var k = 0; k < 256; ++k) data.push(k); var acc = { sum: 0, n: 0 };");
+  RunLoop(state, heap.ctx,
+          "var v = data[i & 255] * 3 + 1; acc.sum = (acc.sum + v) % 65536; data[(i * 7) & 255] = v & 255; acc.n++;");
+}
+BENCHMARK(BM_ScriptBytecode);
+
+// A native method reading a script array of 1000 numbers element by element, as the library's
+// functions read the arrays scripts hand them; one item is one array read.
+void BM_NativeReadsScriptArray(benchmark::State& state) {
+  RunTargetLoop(state, &Target::sum, "sum", "var values = []; for (var k = 0; k < 1000; ++k) values.push(k * 0.5);",
+                "gl.sum(values);", 10);
+}
+BENCHMARK(BM_NativeReadsScriptArray);
 
 // Baseline: the engine's own protected method call, without the binding.
 void BM_RawPcallMethod(benchmark::State& state) {

@@ -6,37 +6,49 @@ foreach(f duktape.c duktape.h duk_config.h)
     message(FATAL_ERROR "duktape-dev amalgamation missing: ${DUK_SRC_DIR}/${f}")
   endif()
 endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DUK_SRC_DIR}/duktape.c ${DUK_SRC_DIR}/duk_config.h)
 file(MAKE_DIRECTORY ${DUK_OUT_DIR})
 file(COPY ${DUK_SRC_DIR}/duktape.h DESTINATION ${DUK_OUT_DIR})
-configure_file(${DUK_SRC_DIR}/duktape.c ${DUK_OUT_DIR}/duktape.cpp COPYONLY)
 file(READ ${DUK_SRC_DIR}/duk_config.h DUK_CONFIG)
-string(REPLACE "#undef DUK_USE_CPP_EXCEPTIONS" "#define DUK_USE_CPP_EXCEPTIONS" DUK_CONFIG "${DUK_CONFIG}")
-string(FIND "${DUK_CONFIG}" "#define DUK_USE_CPP_EXCEPTIONS" DUK_CPP_POS)
-if(DUK_CPP_POS EQUAL -1)
-  message(FATAL_ERROR "could not enable DUK_USE_CPP_EXCEPTIONS in duk_config.h")
-endif()
+file(READ ${DUK_SRC_DIR}/duktape.c DUK_SOURCE)
+
+# Edits the engine text held in the variable named by var: each of the count places the anchor
+# stands gets text put BEFORE or AFTER it, or is REPLACEd by it. Configuration fails when the
+# anchor is not found exactly count times, so a changed engine is never built half edited.
+function(kelo_duk_edit var mode count anchor text)
+  string(LENGTH "${${var}}" full)
+  string(REPLACE "${anchor}" "" without "${${var}}")
+  string(LENGTH "${without}" rest)
+  string(LENGTH "${anchor}" anchor_length)
+  math(EXPR found "(${full} - ${rest}) / ${anchor_length}")
+  if(NOT found EQUAL count)
+    message(FATAL_ERROR "${var}: '${anchor}' found ${found} times, expected ${count}")
+  endif()
+  if(mode STREQUAL "BEFORE")
+    set(text "${text}${anchor}")
+  elseif(mode STREQUAL "AFTER")
+    set(text "${anchor}${text}")
+  elseif(NOT mode STREQUAL "REPLACE")
+    message(FATAL_ERROR "kelo_duk_edit: unknown mode ${mode}")
+  endif()
+  string(REPLACE "${anchor}" "${text}" edited "${${var}}")
+  set(${var} "${edited}" PARENT_SCOPE)
+endfunction()
+
+kelo_duk_edit(DUK_CONFIG REPLACE 1 "#undef DUK_USE_CPP_EXCEPTIONS" "#define DUK_USE_CPP_EXCEPTIONS")
 # Every call into a script runs under the library's time budget (script/script_budget.cpp): the
 # engine asks the check below between instructions, counted by the interrupt counter.
-set(DUK_TIMEOUT_CHECK [=[
+kelo_duk_edit(DUK_CONFIG REPLACE 1 "#undef DUK_USE_EXEC_TIMEOUT_CHECK" [=[
 #if defined(__cplusplus)
 extern "C" int kelo_script_timed_out(void* udata);
 #else
 int kelo_script_timed_out(void* udata);
 #endif
 #define DUK_USE_EXEC_TIMEOUT_CHECK(udata) kelo_script_timed_out(udata)]=])
-function(kelo_duk_config_edit from to)
-  string(FIND "${DUK_CONFIG}" "${from}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "duk_config.h has no line '${from}' to edit")
-  endif()
-  string(REPLACE "${from}" "${to}" edited "${DUK_CONFIG}")
-  set(DUK_CONFIG "${edited}" PARENT_SCOPE)
-endfunction()
-kelo_duk_config_edit("#undef DUK_USE_EXEC_TIMEOUT_CHECK" "${DUK_TIMEOUT_CHECK}")
-kelo_duk_config_edit("#undef DUK_USE_INTERRUPT_COUNTER" "#define DUK_USE_INTERRUPT_COUNTER")
+kelo_duk_edit(DUK_CONFIG REPLACE 1 "#undef DUK_USE_INTERRUPT_COUNTER" "#define DUK_USE_INTERRUPT_COUNTER")
 # A script's recursion through C stops with a RangeError within a small render thread's stack
 # (script/script_recursion.h holds the limits and the stack check).
-kelo_duk_config_edit("#undef DUK_USE_NATIVE_STACK_CHECK" [=[
+kelo_duk_edit(DUK_CONFIG REPLACE 1 "#undef DUK_USE_NATIVE_STACK_CHECK" [=[
 #include "script/script_recursion.h"
 #define DUK_USE_NATIVE_STACK_CHECK() kelo_native_stack_exhausted()]=])
 foreach(edit
@@ -52,10 +64,202 @@ foreach(edit
   list(GET parts 0 line)
   list(GET parts 1 constant)
   string(REGEX REPLACE " .*" "" name "${line}")
-  kelo_duk_config_edit("#define DUK_USE_${line}" "#define DUK_USE_${name} (kelo::${constant})")
+  kelo_duk_edit(DUK_CONFIG REPLACE 1 "#define DUK_USE_${line}" "#define DUK_USE_${name} (kelo::${constant})")
 endforeach()
+
+# One string or buffer the engine holds is at most the size in utils/count_limits.h, so no single
+# call ('x'.repeat(2 ** 31 - 2), the join of a sparse array of length 2^32 - 1) allocates gigabytes.
+kelo_duk_edit(DUK_SOURCE REPLACE 1 "#define DUK_HSTRING_MAX_BYTELEN (0x7fffffffUL)" [=[
+#include "utils/count_limits.h"
+#define DUK_HSTRING_MAX_BYTELEN (kelo::kMaxEngineStringBytes)]=])
+kelo_duk_edit(DUK_SOURCE REPLACE 1 "#define DUK_HBUFFER_MAX_BYTELEN (0x7ffffffeUL)"
+              "#define DUK_HBUFFER_MAX_BYTELEN (kelo::kMaxEngineBufferBytes)")
+
+# The time budget also reaches the engine's native code. Native code whose work grows with a
+# length, a count or a size a script controls charges the interrupt counter the executor counts
+# instructions with (about a unit per instruction's worth of work), and the time check is made when
+# the counter runs out. Charging happens in the property primitives every loop over an array-like
+# calls, in string and buffer creation, and in the few loops that scan, compare or copy bytes or
+# visit slots without them (each anchored below).
+kelo_duk_edit(DUK_SOURCE AFTER 1 "#define DUK_HTHREAD_INTCTR_DEFAULT (256L * 1024L)" [=[
+
+DUK_INTERNAL_DECL void duk_kelo_budget_check(duk_hthread *thr);
+#define DUK_KELO_BUDGET_TICK(thr, cost) \
+	do { \
+		duk_int_t duk__kelo_cost = (duk_int_t) (cost); \
+		if (DUK_LIKELY((thr)->interrupt_counter > duk__kelo_cost)) { \
+			(thr)->interrupt_counter -= duk__kelo_cost; \
+		} else { \
+			duk_kelo_budget_check((thr)); \
+		} \
+	} while (0)
+/* Scanning, comparing or copying bytes: a unit per 64 bytes. */
+#define DUK_KELO_BYTES_COST(n) (1 + (duk_int_t) ((n) >> 6))
+/* Visiting property or array slots: a unit per 4. */
+#define DUK_KELO_SLOTS_COST(n) (1 + (duk_int_t) ((n) >> 2))
+#define DUK_KELO_OBJECT_SLOTS_COST(h) DUK_KELO_SLOTS_COST(DUK_HOBJECT_GET_ENEXT((h)) + DUK_HOBJECT_GET_ASIZE((h)))]=])
+# Past the deadline the check throws the executor's own error, and keeps the counter at zero so the
+# next instruction throws again: no script catches it. It throws only where the engine can: in
+# script code or one of the engine's own built-ins, never in a native function of the library
+# (whose cleanup reads and writes script values), and not while an error is made or unwinds.
+string(APPEND DUK_SOURCE [=[
+
+#line 1 "duk_kelo_budget.c"
+/* kelo: the time check of native code (DUK_KELO_BUDGET_TICK). */
+DUK_LOCAL duk_bool_t duk__kelo_budget_may_throw(duk_hthread *thr) {
+	duk_heap *heap = thr->heap;
+	duk_activation *act = thr->callstack_curr;
+	duk_hobject *func;
+	duk_c_function native;
+	duk_size_t i;
+
+	if (heap->creating_error || heap->augmenting_error || heap->lj.type != DUK_LJ_TYPE_UNKNOWN || heap->ms_running) {
+		return 0;
+	}
+	if (act == NULL) {
+		return 0;
+	}
+	func = DUK_ACT_GET_FUNC(act);
+	if (func == NULL) {
+		return 0; /* a lightfunc, never one of the engine's */
+	}
+	if (DUK_HOBJECT_IS_COMPFUNC(func)) {
+		return 1;
+	}
+	if (!DUK_HOBJECT_IS_NATFUNC(func)) {
+		return 0;
+	}
+	native = ((duk_hnatfunc *) func)->func;
+	for (i = 0; i < sizeof(duk_bi_native_functions) / sizeof(duk_bi_native_functions[0]); i++) {
+		if (duk_bi_native_functions[i] == native) {
+			return 1;
+		}
+	}
+	return 0;
+}
+
+DUK_INTERNAL void duk_kelo_budget_check(duk_hthread *thr) {
+	if (!DUK_USE_EXEC_TIMEOUT_CHECK(thr->heap->heap_udata)) {
+		thr->interrupt_init = DUK_HTHREAD_INTCTR_DEFAULT;
+		thr->interrupt_counter = DUK_HTHREAD_INTCTR_DEFAULT - 1;
+		return;
+	}
+	if (!duk__kelo_budget_may_throw(thr)) {
+		return; /* the counter stays spent: the next charge or instruction checks again */
+	}
+	thr->interrupt_init = 0;
+	thr->interrupt_counter = 0;
+	DUK_ERROR_RANGE(thr, "execution timeout");
+}
+]=])
+
+# Property reads, writes, existence checks and deletes: every Array method over an array-like
+# (shift, reverse, indexOf, join, sort, splice, concat, reduce, ...), enumeration, JSON.stringify,
+# the typed-array and Buffer copies from arrays.
+foreach(signature
+    "DUK_INTERNAL duk_bool_t duk_hobject_getprop(duk_hthread *thr, duk_tval *tv_obj, duk_tval *tv_key) {"
+    "duk_hobject_putprop(duk_hthread *thr, duk_tval *tv_obj, duk_tval *tv_key, duk_tval *tv_val, duk_bool_t throw_flag) {"
+    "DUK_INTERNAL duk_bool_t duk_hobject_hasprop(duk_hthread *thr, duk_tval *tv_obj, duk_tval *tv_key) {"
+    "DUK_INTERNAL duk_bool_t duk_hobject_delprop(duk_hthread *thr, duk_tval *tv_obj, duk_tval *tv_key, duk_bool_t throw_flag) {"
+    "DUK_INTERNAL void duk_hbufobj_validated_write(duk_hthread *thr, duk_hbufobj *h_bufobj, duk_uint8_t *p, duk_small_uint_t elem_size) {")
+  kelo_duk_edit(DUK_SOURCE AFTER 1 "${signature}" "\n\tDUK_KELO_BUDGET_TICK(thr, 1);")
+endforeach()
+# Every string made (concatenation, join, repeat, case conversion, substrings, keys) and every
+# buffer made or resized (buffer and typed-array constructors, slices, JSON and CBOR output).
+kelo_duk_edit(DUK_SOURCE AFTER 1
+  "DUK_INTERNAL duk_hstring *duk_heap_strtable_intern_checked(duk_hthread *thr, const duk_uint8_t *str, duk_uint32_t blen) {"
+  "\n\tDUK_KELO_BUDGET_TICK(thr, DUK_KELO_BYTES_COST(blen));")
+kelo_duk_edit(DUK_SOURCE BEFORE 1 "h = duk_hbuffer_alloc(thr->heap, size, flags, &buf_data);"
+  "DUK_KELO_BUDGET_TICK(thr, DUK_KELO_BYTES_COST(size));\n\t")
+kelo_duk_edit(DUK_SOURCE BEFORE 1 "if (new_size > DUK_HBUFFER_MAX_BYTELEN) {"
+  "DUK_KELO_BUDGET_TICK(thr, DUK_KELO_BYTES_COST(new_size));\n\t")
+kelo_duk_edit(DUK_SOURCE BEFORE 1 "duk_hobject_realloc_props(thr, (duk_hobject *) a, 0, size, 0, 0);"
+  "DUK_KELO_BUDGET_TICK(thr, DUK_KELO_SLOTS_COST(size));\n\t")
+# String search (indexOf, lastIndexOf, includes, split, replace), comparison (<, sort,
+# localeCompare, startsWith, endsWith), character offsets in non-ASCII text, trim, number parsing.
+kelo_duk_edit(DUK_SOURCE AFTER 1 "p = p_start + bpos;"
+  "\n\tDUK_KELO_BUDGET_TICK(thr, DUK_KELO_BYTES_COST(p_end - p_start));")
+kelo_duk_edit(DUK_SOURCE BEFORE 3 "if (duk_memcmp((const void *) p, (const void *) q_start, (size_t) q_blen) == 0) {"
+  "DUK_KELO_BUDGET_TICK(thr, DUK_KELO_BYTES_COST(q_blen)); ")
+kelo_duk_edit(DUK_SOURCE BEFORE 1 "rc = duk_js_string_compare(h1, h2);"
+  "DUK_KELO_BUDGET_TICK(thr, DUK_KELO_BYTES_COST(DUK_HSTRING_GET_BYTELEN(h1)));\n\t\t\t")
+kelo_duk_edit(DUK_SOURCE BEFORE 1 "ret = duk_js_string_compare(h1, h2); /* retval is directly usable */"
+  "DUK_KELO_BUDGET_TICK(thr, DUK_KELO_BYTES_COST(DUK_HSTRING_GET_BYTELEN(h1)));\n\t")
+kelo_duk_edit(DUK_SOURCE AFTER 1 "prefix_len = (h1_len <= h2_len ? h1_len : h2_len);"
+  "\n\tDUK_KELO_BUDGET_TICK(thr, DUK_KELO_BYTES_COST(prefix_len));")
+kelo_duk_edit(DUK_SOURCE AFTER 1 "if (blen_left >= blen_search) {"
+  "\n\t\tDUK_KELO_BUDGET_TICK(thr, DUK_KELO_BYTES_COST(blen_search));")
+kelo_duk_edit(DUK_SOURCE BEFORE 1 "if (DUK_UNLIKELY(p_found == NULL)) {" [=[{
+		duk_uint_fast32_t kelo_dist = dist_start < dist_end ? dist_start : dist_end;
+		if (sce != NULL && dist_sce < kelo_dist) {
+			kelo_dist = dist_sce;
+		}
+		DUK_KELO_BUDGET_TICK(thr, DUK_KELO_BYTES_COST(kelo_dist));
+	}
+	]=])
+kelo_duk_edit(DUK_SOURCE REPLACE 1
+  "p_end = p_start + DUK_HSTRING_GET_BYTELEN(h);\n\n\tp = p_start;\n\twhile (p < p_end) {"
+  "p_end = p_start + DUK_HSTRING_GET_BYTELEN(h);\n\tDUK_KELO_BUDGET_TICK(thr, DUK_KELO_BYTES_COST(p_end - p_start));\n\n\tp = p_start;\n\twhile (p < p_end) {")
+kelo_duk_edit(DUK_SOURCE AFTER 1
+  "DUK_INTERNAL void duk_numconv_parse(duk_hthread *thr, duk_small_int_t radix, duk_small_uint_t flags) {" [=[
+
+	{
+		duk_hstring *kelo_text = duk_get_hstring(thr, -1);
+		DUK_KELO_BUDGET_TICK(thr, kelo_text != NULL ? DUK_KELO_BYTES_COST(DUK_HSTRING_GET_BYTELEN(kelo_text)) : 1);
+	}]=])
+# Regular expressions (every 1024 matcher steps), script text and patterns being compiled (every
+# refill of the lexer's window), JSON.parse (every value, and the text's length up front) and
+# CBOR.decode (every item).
+kelo_duk_edit(DUK_SOURCE AFTER 1 "re_ctx->steps_count++;"
+  "\n\t\tif ((re_ctx->steps_count & 0x3ffU) == 0) {\n\t\t\tDUK_KELO_BUDGET_TICK(re_ctx->thr, 256);\n\t\t}")
+kelo_duk_edit(DUK_SOURCE AFTER 1
+  "DUK_LOCAL void duk__fill_lexer_buffer(duk_lexer_ctx *lex_ctx, duk_small_uint_t start_offset_bytes) {"
+  "\n\tDUK_KELO_BUDGET_TICK(lex_ctx->thr, DUK_LEXER_BUFFER_SIZE);")
+kelo_duk_edit(DUK_SOURCE AFTER 1 "DUK_LOCAL void duk__json_dec_value(duk_json_dec_ctx *js_ctx) {"
+  "\n\tDUK_KELO_BUDGET_TICK(js_ctx->thr, 1);")
+kelo_duk_edit(DUK_SOURCE AFTER 1 "h_text = duk_to_hstring(thr, idx_value); /* coerce in-place; rejects Symbols */"
+  "\n\tDUK_KELO_BUDGET_TICK(thr, DUK_KELO_BYTES_COST(DUK_HSTRING_GET_BYTELEN(h_text)));")
+kelo_duk_edit(DUK_SOURCE AFTER 2 "reread_initial_byte:" "\n\tDUK_KELO_BUDGET_TICK(dec_ctx->thr, 1);")
+# Buffer comparison, fill, write, copy and typed-array set over existing bytes.
+kelo_duk_edit(DUK_SOURCE BEFORE 1 "comp_res = duk_js_data_compare("
+  "DUK_KELO_BUDGET_TICK(thr, DUK_KELO_BYTES_COST(h_bufarg1->length));\n\t\t")
+kelo_duk_edit(DUK_SOURCE AFTER 1 "fill_length = (duk_size_t) (fill_end - fill_offset);"
+  "\n\tDUK_KELO_BUDGET_TICK(thr, DUK_KELO_BYTES_COST(fill_length));")
+kelo_duk_edit(DUK_SOURCE BEFORE 1
+  "duk_memcpy_unsafe((void *) (DUK_HBUFOBJ_GET_SLICE_BASE(thr->heap, h_this) + offset),"
+  "DUK_KELO_BUDGET_TICK(thr, DUK_KELO_BYTES_COST(length));\n\t\t")
+kelo_duk_edit(DUK_SOURCE BEFORE 1
+  "duk_memmove_unsafe((void *) (DUK_HBUFOBJ_GET_SLICE_BASE(thr->heap, h_bufarg) + target_ustart),"
+  "DUK_KELO_BUDGET_TICK(thr, DUK_KELO_BYTES_COST(copy_size));\n\t\t")
+kelo_duk_edit(DUK_SOURCE BEFORE 1
+  "duk_memmove_unsafe((void *) p_dst_base, (const void *) p_src_base, (size_t) dst_length);"
+  "DUK_KELO_BUDGET_TICK(thr, DUK_KELO_BYTES_COST(dst_length));\n\t\t\t")
+# Slot visits without a property primitive: the insertion sort of enumerated index keys, shrinking
+# an array's length, freezing, sealing, the frozen and sealed tests, compaction and Duktape.gc().
+kelo_duk_edit(DUK_SOURCE AFTER 1 "idx_insert++;"
+  "\n\t\tDUK_KELO_BUDGET_TICK(thr, DUK_KELO_SLOTS_COST(idx - idx_insert));")
+kelo_duk_edit(DUK_SOURCE BEFORE 1
+  "rc = duk__handle_put_array_length_smaller(thr, obj, old_len, new_len, 0 /*force_flag*/, &result_len);"
+  "DUK_KELO_BUDGET_TICK(thr, DUK_KELO_OBJECT_SLOTS_COST(obj));\n\t")
+foreach(signature
+    "DUK_INTERNAL void duk_hobject_object_seal_freeze_helper(duk_hthread *thr, duk_hobject *obj, duk_bool_t is_freeze) {"
+    "DUK_INTERNAL duk_bool_t duk_hobject_object_is_sealed_frozen_helper(duk_hthread *thr, duk_hobject *obj, duk_bool_t is_frozen) {")
+  kelo_duk_edit(DUK_SOURCE AFTER 1 "${signature}" "\n\tDUK_KELO_BUDGET_TICK(thr, DUK_KELO_OBJECT_SLOTS_COST(obj));")
+endforeach()
+kelo_duk_edit(DUK_SOURCE BEFORE 2 "duk_hobject_compact_props(thr, h);"
+  "DUK_KELO_BUDGET_TICK(thr, DUK_KELO_OBJECT_SLOTS_COST(h));\n\t")
+kelo_duk_edit(DUK_SOURCE BEFORE 1 "duk_compact(thr, 0);\n\treturn 1; /* return the argument object */" [=[if (duk_get_hobject(thr, 0) != NULL) {
+		DUK_KELO_BUDGET_TICK(thr, DUK_KELO_OBJECT_SLOTS_COST(duk_get_hobject(thr, 0)));
+	}
+	]=])
+# After a collection the trigger counter is 50 times the objects and strings that live.
+kelo_duk_edit(DUK_SOURCE AFTER 1 "duk_heap_mark_and_sweep(thr->heap, flags);"
+  "\n\tDUK_KELO_BUDGET_TICK(thr, DUK_KELO_SLOTS_COST(thr->heap->ms_trigger_counter / 50));")
+
 file(WRITE ${DUK_OUT_DIR}/duk_config.h.tmp "${DUK_CONFIG}")
 configure_file(${DUK_OUT_DIR}/duk_config.h.tmp ${DUK_OUT_DIR}/duk_config.h COPYONLY)
+file(WRITE ${DUK_OUT_DIR}/duktape.cpp.tmp "${DUK_SOURCE}")
+configure_file(${DUK_OUT_DIR}/duktape.cpp.tmp ${DUK_OUT_DIR}/duktape.cpp COPYONLY)
 
 add_library(kelo_duktape OBJECT ${DUK_OUT_DIR}/duktape.cpp)
 target_include_directories(kelo_duktape SYSTEM BEFORE PUBLIC ${DUK_OUT_DIR})

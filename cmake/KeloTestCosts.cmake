@@ -9,6 +9,7 @@ function(kelo_test_cost out name)
     break_shaders_sample 40
     kelo_render_beauty_gl21 8.1
     face_effects_orientation_gl_test 7.5
+    script_budget_gl_test 6.1
     example_hosts 5.5
     prototype_accessors_gl_test 5.4
     beauty_stage_regions_gl_test 5.3

@@ -39,8 +39,9 @@ duk_int_t BudgetedSafeCall(duk_context* ctx, duk_safe_call_function func, void* 
 }  // namespace kelo
 
 // The engine's execution-timeout check (the copied duk_config.h names it), asked every few
-// hundred thousand instructions. Once true it stays true until the outermost call has returned,
-// so the error passes every catch of the script.
+// hundred thousand instructions, or their worth of work in the engine's native code
+// (cmake/Duktape.cmake). Once true it stays true until the outermost call has returned, so the
+// error passes every catch of the script.
 extern "C" int kelo_script_timed_out(void*) {
   const auto& budget = kelo::t_budget;
   return budget.depth > 0 && kelo::Clock::now() >= budget.deadline;

@@ -1,7 +1,9 @@
 // The time budget of the library's calls into scripts. Every protected call or evaluation the
-// library makes runs under it: a script still running when its budget is spent is stopped by the
-// engine with a script error ("RangeError: execution timeout") that no script can catch, and the
-// library's caller goes on as after any other script error.
+// library makes runs under it: a script still running when its budget is spent, in its own code or
+// in one of the engine's built-ins, is stopped by the engine with a script error ("RangeError:
+// execution timeout") that no script can catch, and the library's caller goes on as after any
+// other script error. The library's own native functions are never stopped inside: the script is
+// stopped once they return.
 #pragma once
 
 #include <chrono>

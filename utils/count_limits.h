@@ -17,4 +17,11 @@ inline constexpr uint32_t kMaxScriptArrayLength = 1u << 22;
 // Bytes of a GL buffer a script has made without data (the store GL allocates for it).
 inline constexpr uint32_t kMaxScriptBufferBytes = 64u << 20;
 
+// Bytes of one string, and of one buffer (ArrayBuffer, typed array, Buffer), the script engine
+// holds: a longer one is refused with a RangeError, so that no single call ('x'.repeat(2 ** 31),
+// the join of a sparse array of length 2^32 - 1) asks for gigabytes. The copied engine takes them
+// from here.
+inline constexpr uint32_t kMaxEngineStringBytes = 16u << 20;
+inline constexpr uint32_t kMaxEngineBufferBytes = 16u << 20;
+
 }  // namespace kelo

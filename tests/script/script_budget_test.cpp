@@ -1,16 +1,21 @@
 // The time budget of calls into scripts: an endless script is stopped once its budget is spent,
 // whichever way it was entered, nested calls share the outermost budget, and each new call has a
-// budget of its own.
+// budget of its own. The engine's built-ins that loop in C over what a script gives are stopped
+// too, but only in a budgeted call, never inside the library's own native functions, and one
+// string or buffer never grows past the engine's size limit.
 #include "script/script_budget.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "script/duk_exception.h"
 #include "script/dukglue/public_util.h"
 #include "tests/script/script_fixture.h"
+#include "utils/count_limits.h"
 
 namespace kelo {
 namespace {
@@ -74,6 +79,89 @@ TEST_F(ScriptBudgetTest, ScriptsThatEndAreUntouched) {
   // Scripts that end run untouched, however many calls follow one another.
   for (int i = 0; i < 50; ++i)
     EXPECT_EQ(Eval("var s = 0; for (var k = 0; k < 1000; k++) s += k; s").as_double(), 499500.0);
+}
+
+// A built-in's stop is no more catchable than the executor's: a script that catches it and goes
+// on is stopped at its next instruction.
+TEST_F(ScriptBudgetTest, BuiltInsAreStoppedUncatchably) {
+  for (const char* text : {"try { Array.prototype.indexOf.call({length: 1e9}, 5); } catch (e) {} 'went on'",
+                           "for (;;) { try { Array.prototype.shift.call({length: 1e9}); } catch (e) {} }",
+                           "try { 'a'.repeat(1e7).split('a'.repeat(5e6) + 'b'); } finally { 'went on'; }"}) {
+    SCOPED_TRACE(text);
+    const auto start = Clock::now();
+    EXPECT_NE(ErrorOf(ctx, text).find("RangeError: execution timeout"), std::string::npos);
+    EXPECT_LT(Clock::now() - start, kBudget + std::chrono::seconds(1));
+  }
+  EXPECT_EQ(dukglue_peval<DukValue>(ctx, "[3, 1, 2].sort().join()").as_string(), "1,2,3");
+}
+
+// Outside a budgeted call (library code reading script values) a built-in runs to its end, however
+// long the budget has been spent.
+TEST_F(ScriptBudgetTest, BuiltInsRunToTheirEndOutsideABudget) {
+  SetScriptTimeBudget(std::chrono::milliseconds(1));
+  const auto start = Clock::now();
+  ASSERT_EQ(duk_peval_string(ctx, "Array.prototype.indexOf.call({length: 3e5}, 5)"), 0) << duk_safe_to_string(ctx, -1);
+  EXPECT_GT(Clock::now() - start, std::chrono::milliseconds(1));
+  EXPECT_EQ(duk_get_int(ctx, -1), -1);
+  duk_pop(ctx);
+}
+
+// A native function of the library that reads a script array past the deadline reads all of it,
+// and a value it holds is released: no stop is thrown into native code. The script is stopped at
+// its next instruction.
+TEST_F(ScriptBudgetTest, NativeFunctionsPastTheBudgetAreNotStopped) {
+  static int reads;
+  reads = 0;
+  ASSERT_EQ(duk_peval_string(ctx, "var values = []; for (var i = 0; i < 3e5; i++) values[i] = i; 0"), 0);
+  duk_pop(ctx);
+  duk_push_c_function(
+      ctx,
+      [](duk_context* c) -> duk_ret_t {
+        std::this_thread::sleep_for(kBudget + std::chrono::milliseconds(50));
+        DukValue held = DukValue::copy_from_stack(c, 0);
+        const duk_size_t length = duk_get_length(c, 0);
+        for (duk_uarridx_t i = 0; i < length; ++i) {
+          duk_get_prop_index(c, 0, i);
+          if (duk_get_int(c, -1) == static_cast<int>(i)) ++reads;
+          duk_pop(c);
+        }
+        return 0;
+      },
+      1);
+  duk_put_global_string(ctx, "readAll");
+  EXPECT_NE(ErrorOf(ctx, "readAll(values); 'went on'").find("execution timeout"), std::string::npos);
+  EXPECT_EQ(reads, 300000);
+}
+
+// The largest string and buffer are made; one byte more is refused with a RangeError.
+TEST_F(ScriptBudgetTest, StringsAndBuffersStopAtTheSizeLimit) {
+  SetScriptTimeBudget(kDefaultScriptTimeBudget);  // making 16 MiB takes a moment in the sanitizer builds
+  const std::string strings = std::to_string(kMaxEngineStringBytes);
+  const std::string buffers = std::to_string(kMaxEngineBufferBytes);
+  EXPECT_EQ(Eval("'x'.repeat(" + strings + ").length").as_double(), kMaxEngineStringBytes);
+  EXPECT_EQ(Eval("new Uint8Array(" + buffers + ").length").as_double(), kMaxEngineBufferBytes);
+  EXPECT_NE(EvalError("'x'.repeat(" + strings + " + 1)").find("RangeError"), std::string::npos);
+  EXPECT_NE(EvalError("new Uint8Array(" + buffers + " + 1)").find("RangeError"), std::string::npos);
+}
+
+long PeakResidentKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Calls that would each ask for gigabytes end with a RangeError, refused or stopped, having grown
+// the process by far less than a gigabyte.
+TEST_F(ScriptBudgetTest, NoSingleCallAllocatesGigabytes) {
+  const long before = PeakResidentKiB();
+  for (const char* text :
+       {"'x'.repeat(Math.pow(2, 32) - 1)", "'x'.repeat(Math.pow(2, 31) - 2)", "new Uint8Array(Math.pow(2, 31))",
+        "new Array(Math.pow(2, 32) - 1).join()", "JSON.stringify(new Array(Math.pow(2, 32) - 1))",
+        "var s = 'x'; for (;;) s += s;", "Array.prototype.join.call({length: Math.pow(2, 32) - 1}, 'abc')"}) {
+    SCOPED_TRACE(text);
+    EXPECT_NE(ErrorOf(ctx, text).find("RangeError"), std::string::npos);
+  }
+  EXPECT_LT(PeakResidentKiB() - before, 1024L * 1024L);
 }
 
 }  // namespace
