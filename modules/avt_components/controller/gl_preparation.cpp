@@ -146,12 +146,14 @@ int ControllerManager::CheckPrepareGLResource() {
   const double budget = m_current_scene->prepare_gl_time_per_frame;
   auto elapsed = [&] { return GetTime() - t0; };
 
+  bool made_target = false;
   for (const auto& [handle, instance] : m_current_scene->instances) {
     if (!instance || !instance->state) continue;
     auto& targets = instance->state->composition_targets;
     const int size = static_cast<int>(std::min<uint32_t>(instance->state->composition_size, INT_MAX));
     for (size_t k = targets.size(); k < Instance::kCompositionTargetCount; ++k) {
       targets.push_back(std::make_shared<PingPongInfo>(fmt::format("{}_{}", handle, k), size, size));
+      made_target = true;
       if (elapsed() > budget) {
         KLOGI(LOG_MODULE_AVT, "{}", kEnd);
         return 0;
@@ -160,9 +162,10 @@ int ControllerManager::CheckPrepareGLResource() {
   }
 
   bool failed = false;
-  // A budget of zero or less still builds one program per call, so the queue always drains.
-  const bool over_budget_already = elapsed() >= budget && budget > 0.0;
-  if (!over_budget_already) {
+  // A call that made no target builds at least one program, so the queue drains whatever the
+  // budget, also one shorter than the call's own overhead on a slow or busy machine.
+  const bool budget_spent = elapsed() >= budget && budget > 0.0;
+  if (!(made_target && budget_spent)) {
     const bool use_binary = m_global_params->use_program_binary;
     const std::string& directory = m_global_params->program_binary_directory;
     bool stopped = false;

@@ -173,6 +173,17 @@ TYPED_TEST(Preparation, ABudgetOfZeroStillBuildsOneProgramPerCall) {
   EXPECT_EQ(this->Built(), before + 2);
 }
 
+TYPED_TEST(Preparation, ABudgetShorterThanTheCallsOwnClockReadingsStillBuildsOneProgramPerCall) {
+  // Every reading is 10 ms after the last, the budget 5 ms: each call is over budget before its
+  // first program, as a slow machine may be with a budget of a microsecond.
+  this->Queue({{"A_VARIANT"}}, 10.0, 5.0);
+  const size_t before = this->Built();
+  EXPECT_EQ(this->Manager().CheckPrepareGLResource(), 0);
+  EXPECT_EQ(this->Built(), before + 1);
+  EXPECT_EQ(this->Manager().CheckPrepareGLResource(), 1);
+  EXPECT_EQ(this->Built(), before + 2);
+}
+
 TYPED_TEST(Preparation, CompositionTargetsComeFirstOnePairAtATime) {
   this->Current()->state->composition_targets.clear();
   this->Current()->state->composition_size = 8;
