@@ -16,6 +16,7 @@
 #                                   beside the input (split view)
 #   out/avatar.png, out/avatar_split.png    the avatar example through the full path, and its
 #                                   frame beside the input
+#   out/avatar_recolour.png         the same frame with the skin and shirt colours a host sets
 #   out/avatar_behaviour.png, out/avatar_bvh.png   the avatar behaviour example, frames 0, 5, 10
 #                                   and 25, and its arm posed by a BVH motion
 set -euo pipefail
@@ -110,6 +111,9 @@ AVATAR_ARGS=(--input "$FACE_INPUT" --frames 3 --scenario "$FACE" --param enable_
 for bundle in "${AVATAR_BUNDLES[@]}"; do AVATAR_ARGS+=(--bundle "$OUT_DIR/avatar_$bundle.zip"); done
 render "$OUT_DIR/avatar.png" --path full "${AVATAR_ARGS[@]}" "$OUT_DIR/avatar_controller.zip"
 render "$OUT_DIR/avatar_split.png" --path split "${AVATAR_ARGS[@]}" "$OUT_DIR/avatar_controller.zip"
+step "the avatar example recoloured by its host"
+render "$OUT_DIR/avatar_recolour.png" --path full "${AVATAR_ARGS[@]}" --instance-color skin_color=90,160,230 \
+  --instance-color shirt_color=60,170,90 "$OUT_DIR/avatar_controller.zip"
 
 # The avatar behaviour example: its controller and every bundle bound into the controller's scene,
 # on its own stand-in face and body; a strip of frames 0, 5, 10 and 25 (the smile's colour, the
