@@ -91,6 +91,15 @@ bool Channels(const std::string& text, int (&rgb)[3]) {
   return true;
 }
 
+// "NAME=VALUE" with a name of at least one character; false when the text is not one.
+bool NameAndValue(const std::string& text, std::string& name, std::string& value) {
+  const size_t eq = text.find('=');
+  if (eq == 0 || eq == std::string::npos) return false;
+  name = text.substr(0, eq);
+  value = text.substr(eq + 1);
+  return true;
+}
+
 struct OptionSpec {
   const char* name;
   const char* takes;  // what its value must be; null for a switch
@@ -106,18 +115,17 @@ const OptionSpec kOptions[] = {
     {"--show-landmarks", nullptr, [](Options& o, const std::string&) { return o.show_landmarks = true; }},
     {"--param", "NAME=NUMBER[,NUMBER...] of finite numbers",
      [](Options& o, const std::string& v) {
-       const size_t eq = v.find('=');
        Param p;
-       if (eq == 0 || eq == std::string::npos || !Numbers(v.c_str() + eq + 1, p.values)) return false;
-       p.name = v.substr(0, eq);
+       std::string numbers;
+       if (!NameAndValue(v, p.name, numbers) || !Numbers(numbers.c_str(), p.values)) return false;
        o.params.push_back(p);
        return true;
      }},
     {"--text", "NAME=TEXT",
      [](Options& o, const std::string& v) {
-       const size_t eq = v.find('=');
-       if (eq == 0 || eq == std::string::npos) return false;
-       o.text_params.push_back({v.substr(0, eq), v.substr(eq + 1)});
+       std::string name, text;
+       if (!NameAndValue(v, name, text)) return false;
+       o.text_params.push_back({name, text});
        return true;
      }},
     {"--gl", "compat, core or 2.1",
@@ -140,10 +148,9 @@ const OptionSpec kOptions[] = {
      }},
     {"--instance-color", "NAME=R,G,B (0 to 255)",
      [](Options& o, const std::string& v) {
-       const size_t eq = v.find('=');
        InstanceColour c;
-       if (eq == 0 || eq == std::string::npos || !Channels(v.substr(eq + 1), c.rgb)) return false;
-       c.name = v.substr(0, eq);
+       std::string channels;
+       if (!NameAndValue(v, c.name, channels) || !Channels(channels, c.rgb)) return false;
        o.colours.push_back(c);
        return true;
      }},
