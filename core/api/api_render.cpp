@@ -1,5 +1,6 @@
 // The render calls of the item path, the full path and the bundle path (also under split view):
 // checks, the global mutex and the frame's saved GL state around the frame.
+#include <array>
 #include <exception>
 #include <mutex>
 
@@ -31,7 +32,26 @@ constexpr const char kFullName[] = "vkRenderItemsEx2_Impl";
 constexpr const char kBundleName[] = "vkRenderBundles_Impl";
 constexpr const char kSplitName[] = "vkRenderBundlesSplitView";
 
+// The longest frame side taken, whatever more the context could hold.
+constexpr int kMaxFrameSide = 16384;
+
 enum class FramePath { kItem, kFull, kBundles, kSplitView };
+
+// Every side from 1 to kMaxFrameSide and within what the context's targets hold; otherwise one
+// log line naming `who`.
+bool FrameSizeFits(const char* who, int width, int height) {
+  return RenderTargetSizeFits(who, width, height, kMaxFrameSide);
+}
+
+// The host's frame size, then the working size it would render at where that is another (the
+// output resolution); one log line for the first refused. Under the global mutex.
+bool FrameSizesFit(const char* name, const ItemFrameCall& call) {
+  if (!FrameSizeFits(name, call.width, call.height)) return false;
+  const std::array<int, 2> working = WorkingSizeFor(call.width, call.height);
+  const bool frame_size = working == std::array<int, 2>{call.width, call.height} ||
+                          working == std::array<int, 2>{call.height, call.width};
+  return frame_size || FrameSizeFits("output resolution", working[0], working[1]);
+}
 
 // The host's program and the texture bound on its active unit, which the passes change and the
 // saved GL status does not cover.
@@ -65,8 +85,6 @@ struct SavedHostGL {
 // BeginFrame, and given back as the frame ends), the frame's script values and, on the full path,
 // the listed items' entities are given back on every way out.
 int RunFrame(const ItemFrameCall& call, FramePath path) {
-  // A frame no texture can hold is refused before any GL call; the next frame is unaffected.
-  if (call.width > 0 && call.height > 0 && !TextureSizeFits(kName, call.width, call.height)) return 0;
   KeloContext& c = g_context;
   ItemFrame& f = CurrentItemFrame();
   f.call = call;
@@ -108,7 +126,7 @@ int RunSplitView(const ItemFrameCall& call, const VKSplitViewInfo* info) {
     KLOGE(LOG_MODULE_PIPE, "{}: null split-view record", kSplitName);
     return 0;
   }
-  if (!MakeSplitViewLayout(*info, layout) || !TextureSizeFits(kSplitName, info->outWidth, info->outHeight)) return 0;
+  if (!MakeSplitViewLayout(*info, layout) || !FrameSizeFits(kSplitName, info->outWidth, info->outHeight)) return 0;
   UpdateWorkingSize(call.width, call.height);
   SavedHostGL saved_gl;
   SplitViewFrame split;
@@ -154,6 +172,9 @@ int RenderFrame(const char* name, ItemFrameCall call, FramePath path, const VKSp
       ~DeliverCallbacks() { NativeCallbacks::Instance().DeliverQueued(); }
     } deliver;
     std::lock_guard<std::mutex> lock(g_context.GetGMutex());
+    // Before the frame sets anything up: a refused size leaves every earlier frame's state and
+    // output alone, and none of it is handed back for this one.
+    if (!FrameSizesFit(name, call)) return 0;
     if (path != FramePath::kItem)
       KLOGD(LOG_MODULE_AVT, "{}: CurrentContext = {}, frame_id = {}", name, gl_context, call.frame_id);
     if (path == FramePath::kSplitView) return RunSplitView(call, split);

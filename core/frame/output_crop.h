@@ -10,6 +10,8 @@ std::array<int, 2> OutputFrameSize();
 // Output image size and working size for a frame of width x height: the output resolution when
 // both its parts are positive, else the frame size, exchanged for an odd buffer-matrix turn.
 void UpdateWorkingSize(int width, int height);
+// The working size UpdateWorkingSize would set for that frame, nothing changed.
+std::array<int, 2> WorkingSizeFor(int width, int height);
 
 // The crop size for rectangle (x0, y0, x1, y1) on a W x H frame, kept within max_size on both
 // axes; false when the rectangle is empty or leaves the frame.

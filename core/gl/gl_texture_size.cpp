@@ -34,10 +34,10 @@ bool TextureSizeFits(const char* who, int width, int height, int level) {
   return SidesFit(who, width, height, MaxTextureSize() >> level);
 }
 
-bool RenderTargetSizeFits(const char* who, int width, int height) {
-  const int texture = MaxTextureSize();
-  const int renderbuffer = Limit(GL_MAX_RENDERBUFFER_SIZE);
-  const int max = texture <= 0 ? renderbuffer : renderbuffer <= 0 ? texture : std::min(texture, renderbuffer);
+bool RenderTargetSizeFits(const char* who, int width, int height, int cap) {
+  int max = cap;
+  for (const int limit : {MaxTextureSize(), Limit(GL_MAX_RENDERBUFFER_SIZE)})
+    if (limit > 0) max = std::min(max, limit);
   return SidesFit(who, width, height, max);
 }
 

@@ -3,6 +3,8 @@
 // (some drivers abort on them instead of reporting an error).
 #pragma once
 
+#include <climits>
+
 namespace kelo {
 
 // GL_MAX_TEXTURE_SIZE of the current context; 0 when GL does not tell.
@@ -11,7 +13,8 @@ int MaxTextureSize();
 // True when both sides are from 1 to GL_MAX_TEXTURE_SIZE >> level; otherwise a log line naming
 // `who` and false.
 bool TextureSizeFits(const char* who, int width, int height, int level = 0);
-// The same for a render target, whose buffers also obey GL_MAX_RENDERBUFFER_SIZE.
-bool RenderTargetSizeFits(const char* who, int width, int height);
+// The same for a render target, whose buffers also obey GL_MAX_RENDERBUFFER_SIZE; `cap`, when
+// given, bounds the sides further.
+bool RenderTargetSizeFits(const char* who, int width, int height, int cap = INT_MAX);
 
 }  // namespace kelo

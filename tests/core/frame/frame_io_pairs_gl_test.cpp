@@ -2,133 +2,17 @@
 // and compared with a CPU reference of the orientation and colour rules.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 
 #include "core/api/kelo_cxx_api.h"
 #include "tests/core/frame/frame_io_support.h"
+#include "tests/core/frame/host_inputs.h"
 
 namespace kelo::test {
 namespace {
 
-constexpr int kW = 8, kH = 6;
-
-// A host frame in one input format, with everything its pointer leads to.
-struct HostInput {
-  int format = 0;
-  void* ptr = nullptr;
-  Image reference;          // what the frame holds, at the frame size
-  bool yuv = false;         // decoded from 4:2:0: colours within a rounding step
-  bool transformed = true;  // the texture matrix reaches the rendered frame
-  std::vector<uint8_t> bytes, bytes2;
-  PixelBufferFrame pixel{};
-  NV12PlanesFrame planes{};
-  TextureAndBufferFrame both{};
-  GLuint texture = 0;
-  ~HostInput() {
-    if (texture) glDeleteTextures(1, &texture);
-  }
-};
-
-using InputMaker = std::function<void(HostInput&)>;
-
-struct InputCase {
-  const char* name;
-  InputMaker make;
-};
-
-std::vector<uint8_t> PaddedRows(const uint8_t* src, int row, int rows, int stride) {
-  std::vector<uint8_t> out(static_cast<size_t>(stride) * rows, 0xEE);
-  for (int r = 0; r < rows; ++r) std::memcpy(&out[static_cast<size_t>(r) * stride], src + static_cast<size_t>(r) * row, row);
-  return out;
-}
-
-// The packed 4:2:0 layout as a texture: rows of 4 * w4 bytes.
-GLuint PackedTexture(const Yuv& yuv) {
-  const int w4 = (yuv.w + 3) / 4, rows = yuv.h + (yuv.h + 1) / 2, aligned = 4 * w4, cr = (yuv.w + 1) & ~1;
-  std::vector<uint8_t> packed(static_cast<size_t>(aligned) * rows, 0);
-  for (int r = 0; r < yuv.h; ++r) std::memcpy(&packed[static_cast<size_t>(r) * aligned], &yuv.bytes[static_cast<size_t>(r) * yuv.w], yuv.w);
-  for (int r = 0; r < (yuv.h + 1) / 2; ++r)
-    std::memcpy(&packed[static_cast<size_t>(yuv.h + r) * aligned], &yuv.bytes[yuv.luma() + static_cast<size_t>(r) * cr], cr);
-  Image img{w4, rows, packed};
-  return MakeTexture(img);
-}
-
-const InputCase kInputs[] = {
-    {"bgra", [](HostInput& in) {
-       in.format = FRAME_FORMAT_BGRA_BUFFER;
-       in.reference = PatternImage(kW, kH, 11);
-       in.bytes = SwapRB(in.reference.px);
-       in.ptr = in.bytes.data();
-     }},
-    {"rgba", [](HostInput& in) {
-       in.format = FRAME_FORMAT_RGBA_BUFFER;
-       in.reference = PatternImage(kW, kH, 12);
-       in.bytes = in.reference.px;
-       in.ptr = in.bytes.data();
-     }},
-    {"texture", [](HostInput& in) {
-       in.format = FRAME_FORMAT_TEXTURE;
-       in.reference = PatternImage(kW, kH, 13);
-       in.texture = MakeTexture(in.reference);
-       in.ptr = &in.texture;
-       in.transformed = false;  // the host's texture stays the raw input
-     }},
-    {"nv21", [](HostInput& in) {
-       in.format = FRAME_FORMAT_NV21_BUFFER;
-       Yuv yuv = PatternYuv(kW, kH, 0, 14);
-       in.reference = DecodeYuv(yuv);
-       in.bytes = yuv.bytes;
-       in.ptr = in.bytes.data();
-       in.yuv = true;
-     }},
-    {"i420", [](HostInput& in) {
-       in.format = FRAME_FORMAT_I420_BUFFER;
-       Yuv yuv = PatternYuv(kW, kH, 2, 15);
-       in.reference = DecodeYuv(yuv);
-       in.bytes = yuv.bytes;
-       in.ptr = in.bytes.data();
-       in.yuv = true;
-     }},
-    {"nv12_planes_padded", [](HostInput& in) {
-       in.format = FRAME_FORMAT_NV12_PLANES;
-       Yuv yuv = PatternYuv(kW, kH, 1, 16);
-       in.reference = DecodeYuv(yuv);
-       in.bytes = PaddedRows(yuv.bytes.data(), kW, kH, kW + 4);
-       in.bytes2 = PaddedRows(yuv.bytes.data() + yuv.luma(), kW, kH / 2, kW + 6);
-       in.planes = {in.bytes.data(), in.bytes2.data(), kW + 4, kW + 6};
-       in.ptr = &in.planes;
-       in.yuv = true;
-     }},
-    {"pixel_buffer_texture", [](HostInput& in) {
-       in.format = FRAME_FORMAT_PIXEL_BUFFER;
-       in.reference = PatternImage(kW, kH, 17);
-       in.texture = MakeTexture(in.reference);
-       in.bytes = PatternYuv(kW, kH, 0).bytes;
-       in.pixel = {in.bytes.data(), in.texture, 0};
-       in.ptr = &in.pixel;
-     }},
-    {"pixel_buffer_packed_nv21", [](HostInput& in) {
-       in.format = FRAME_FORMAT_PIXEL_BUFFER;
-       Yuv yuv = PatternYuv(kW, kH, 0, 18);
-       in.reference = DecodeYuv(yuv);
-       in.texture = PackedTexture(yuv);
-       in.bytes = yuv.bytes;
-       in.pixel = {in.bytes.data(), in.texture, PIXEL_BUFFER_TEXTURE_NV21 | PIXEL_BUFFER_TEXTURE_EXTERNAL};
-       in.ptr = &in.pixel;
-       in.yuv = true;
-     }},
-    {"texture_and_buffer", [](HostInput& in) {
-       in.format = FRAME_FORMAT_TEXTURE_AND_BUFFER;
-       in.reference = PatternImage(kW, kH, 19);
-       in.texture = MakeTexture(in.reference);
-       in.bytes = SwapRB(in.reference.px);
-       in.both = {in.bytes.data(), nullptr, nullptr, 4 * kW, 0, 0, in.texture, 0};
-       in.ptr = &in.both;
-     }},
-};
+constexpr int kW = kHostInputW, kH = kHostInputH;
 
 // A host output buffer or record of one format, and how to read what arrived.
 struct HostOutput {
@@ -251,7 +135,7 @@ TEST_P(FramePairs, EveryOutputUnderEveryOutputTransform) {
     for (int u = 0; u < 8; ++u) RunFrame(GetParam(), out_format, -1, u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, FramePairs, ::testing::ValuesIn(kInputs),
+INSTANTIATE_TEST_SUITE_P(Inputs, FramePairs, ::testing::ValuesIn(kHostInputs),
                          [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

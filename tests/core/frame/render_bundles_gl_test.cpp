@@ -380,7 +380,7 @@ TEST_F(Bundles, EveryWayOutGivesBackTheHostStateAndTheLock) {
     int width;
     bool rendered;
   };
-  for (const Case& k : {Case{"a frame", kW, true}, Case{"no working size", 0, false}}) {
+  for (const Case& k : {Case{"a frame", kW, true}, Case{"no width", 0, false}}) {
     SCOPED_TRACE(k.name);
     std::vector<uint8_t> in = input_, out(input_.size(), 7);
     int items[] = {broken, invert};
@@ -396,7 +396,7 @@ TEST_F(Bundles, EveryWayOutGivesBackTheHostStateAndTheLock) {
     } else {
       EXPECT_EQ(result, 0);
       EXPECT_EQ(out, std::vector<uint8_t>(input_.size(), 7));
-      EXPECT_TRUE(log.Has("vkRenderBundles_Impl: g_context.g_image_w = 0, g_context.g_image_h = 48, is invalid"));
+      EXPECT_TRUE(log.Has("vkRenderBundles_Impl: size 0x48 refused, each side must be 1 to")) << log.text();
     }
   }
   for (const char* name : {"GetParam", "Preprocess", "RenderNonFace"})

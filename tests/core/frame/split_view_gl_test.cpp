@@ -214,7 +214,7 @@ TEST_F(SplitView, RecordsTheOutputCannotHoldDrawNothing) {
                                      kSide, 1, nullptr, 0, kFrameDefaultFlags, nullptr, &info),
             0);
   EXPECT_EQ(out, std::vector<uint8_t>(out.size(), 7));
-  EXPECT_TRUE(log.Has("vkRenderBundlesSplitView: working size (0, 16), nothing drawn"));
+  EXPECT_TRUE(log.Has("vkRenderBundlesSplitView: size 0x16 refused, each side must be 1 to")) << log.text();
   EXPECT_TRUE(log.Has("vkRenderBundlesSplitView: margin for the length (40, 36), nothing drawn"));
   EXPECT_TRUE(log.Has("vkRenderBundlesSplitView: null split-view record"));
   EXPECT_EQ(g_context.QueryRtt("g_rtt_context_split_view"), nullptr);
