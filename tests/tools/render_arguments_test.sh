@@ -88,9 +88,11 @@ cases=(
   "0||--input $in --output $dir/ok.png --param strength=0.5 $filter $invert"
   "0||--input $in --output $dir/tint.png --param tint=0.2,0.4,0.8,1 $tint"
 )
-for c in "${cases[@]}"; do
-  IFS='|' read -r code line args <<<"$c"
-  rc=0
+# One case: its exit code, the one line on stderr (none on success), and no script error in the
+# log, which it leaves in out.txt.
+run_case() {
+  local code line args rc=0 lines
+  IFS='|' read -r code line args <<<"$1"
   # shellcheck disable=SC2086
   (cd "$dir" && "$render" $args) >"$dir/out.txt" 2>"$dir/err.txt" || rc=$?
   lines=$(wc -l <"$dir/err.txt")
@@ -101,7 +103,38 @@ for c in "${cases[@]}"; do
   elif [ "$code" != 0 ] && { [ "$lines" != 1 ] || ! grep -qF -- "$line" "$dir/err.txt"; }; then
     echo "kelo-render $args: wanted the one line \"$line\", got:"; cat "$dir/err.txt"; status=1
   fi
-done
+  if grep -q "duk error" "$dir/out.txt"; then
+    echo "kelo-render $args: a script error:"; grep "duk error" "$dir/out.txt"; status=1
+  fi
+}
+for c in "${cases[@]}"; do run_case "$c"; done
+
+# What the example items and the instance take. A parameter no item takes names why when an item
+# shows it: a number where an array was given, or the count of numbers a colour takes (the makeup
+# example's colours are four numbers from 0 to 1, and it says so in the log for a value it
+# refuses); an item that does not know a name answers 0 without a script error. A colour that no
+# draw call of the bundles' instance takes fails the run after its first frame.
+for item in beauty makeup; do "$pack" zip "$items/$item" "$dir/$item.zip" >/dev/null; done
+bash "$items/../../scripts/pack_bundles.sh" "$pack" avatar "$dir" controller body
+face="$dir/beauty.zip $dir/makeup.zip" avatar="--path full --bundle $dir/avatar_body.zip $dir/avatar_controller.zip"
+lip="the parameter makeup_lip_color takes 4 numbers"
+taken_cases=(
+  "1|the parameter blur_level takes a number, not an array|--input $in --param blur_level=1,2,3 $face"
+  "1|$lip, not 2|--input $in --param makeup_lip_color=1,0 $face"
+  "1|$lip, not 9|--input $in --param makeup_lip_color=1,0,0,1,1,1,1,1,1 $face"
+  "1|$lip, not one|--input $in --param makeup_lip_color=1 $face"
+  "1|no item takes the parameter nosuch_param|--input $in --param nosuch_param=1,2 $face"
+  "1|the parameter strength takes a number, not an array|--input $in --param strength=1,2 $filter"
+  "1|no item takes the parameter makeup_lip_color|--input $in --text makeup_lip_color=red $face"
+  "0||--input $in --output $dir/face.png --param makeup_lip_color=1,0,0,1 --param blur_level=3 $face"
+  "1|no draw call of the instance takes the colour nosuch_color: no material of its bundles names it|--input $in --frames 1 $avatar --instance-color nosuch_color=200,40,40"
+  "0||--input $in --output $dir/avatar.png --frames 1 $avatar --instance-color skin_color=90,160,230"
+)
+for c in "${taken_cases[@]}"; do run_case "$c"; done
+# A colour channel out of range: the makeup example says in the log what the colour takes.
+run_case "1|no item takes makeup_lip_color=1,0,0,300 (see the log above)|--input $in --param makeup_lip_color=1,0,0,300 $face"
+grep -qF "makeup: makeup_lip_color takes red, green, blue and strength, four numbers from 0 to 1, not [1,0,0,300]" \
+  "$dir/out.txt" || { echo "the makeup example did not say what makeup_lip_color takes:"; cat "$dir/out.txt"; status=1; }
 
 # The random package: the library's log names it once as neither kind of package, with the run's
 # keys set (a scenario) and without any.

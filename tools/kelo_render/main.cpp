@@ -5,8 +5,9 @@
 // scenario (--scenario) reaches the library as a sealed model under keys made for the run, as a
 // host would load one. Bundles (--bundle) are items bound to an instance in a scene of the
 // controller item the positional packages hold: the host makes the scene and the instance and
-// binds them through the avatar C API. An argument it cannot use exits with 2, a package, frame or
-// parameter the library refuses with 1, each with one line on stderr.
+// binds them through the avatar C API. An argument it cannot use exits with 2; a package, frame or
+// parameter the library refuses, and a colour that no draw call of the instance takes, with 1;
+// each with one line on stderr.
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
@@ -25,8 +26,10 @@
 #include "core/api/kelo_physics_api.h"
 #include "core/api/kelo_render_api.h"
 #include "headless_gl.h"
+#include "item_params.h"
 #include "render_options.h"
 #include "scenario.h"
+#include "stdout_capture.h"
 
 namespace {
 
@@ -71,13 +74,13 @@ bool CreateItems(const std::vector<std::string>& paths, std::vector<int>& handle
 // (background, light, camera, data) to its scene. The scene's default instance, made with the
 // scene, stays empty; then the instance's colours. False with a message when there is no
 // controller, a bundle is not taken or a colour is refused.
-bool BindBundles(const std::vector<int>& bundles, const Options& opt, std::string& error) {
+bool BindBundles(const std::vector<int>& bundles, const Options& opt, int& instance, std::string& error) {
   const int scene = vkCreateScene();
   if (scene <= 0 || vkSetCurrentScene(scene) != 1) {
     error = "no avatar scene: the packages hold no controller item";
     return false;
   }
-  const int instance = vkCreateInstance(scene);
+  instance = vkCreateInstance(scene);
   if (instance <= 0) {
     error = "no avatar instance in the scene";
     return false;
@@ -101,30 +104,17 @@ bool BindBundles(const std::vector<int>& bundles, const Options& opt, std::strin
   return true;
 }
 
-// Each parameter on every item; false with a message when no item takes one.
-bool SetParams(const std::vector<int>& items, const std::vector<Param>& params, const std::vector<TextParam>& texts,
-               std::string& error) {
-  for (const Param& p : params) {
-    bool taken = false;
-    std::vector<double> values = p.values;  // the array setter takes them unconst
-    for (int item : items)
-      taken = (values.size() == 1 ? vkItemSetParamd(item, p.name.c_str(), values[0])
-                                  : vkItemSetParamdv(item, p.name.c_str(), values.data(), int(values.size()))) != 0 ||
-              taken;
-    if (!taken) {
-      error = "no item takes the parameter " + p.name;
-      return false;
-    }
+// The colours the library found no draw call of the instance to take. It names each in one
+// warning at the end of the first frame after the colour is set, and reports it nowhere else.
+std::string UnreachedColours(const std::string& log, int instance) {
+  const std::string mark = " reaches no draw call of instance " + std::to_string(instance) + ":", colour = "colour ";
+  std::string names;
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    const size_t from = log.rfind(colour, at);
+    if (from == std::string::npos) continue;
+    names += (names.empty() ? "" : ", ") + log.substr(from + colour.size(), at - from - colour.size());
   }
-  for (const TextParam& p : texts) {
-    bool taken = false;
-    for (int item : items) taken = vkItemSetParams(item, p.name.c_str(), p.value.c_str()) != 0 || taken;
-    if (!taken) {
-      error = "no item takes the parameter " + p.name;
-      return false;
-    }
-  }
-  return true;
+  return names;
 }
 
 }  // namespace
@@ -162,8 +152,9 @@ int main(int argc, char** argv) {
   }
 
   std::vector<int> items, bundles;
+  int instance = 0;
   if (!CreateItems(opt.items, items, error) || !CreateItems(opt.bundles, bundles, error)) return Fail(error);
-  if (!bundles.empty() && !BindBundles(bundles, opt, error)) return Fail(error);
+  if (!bundles.empty() && !BindBundles(bundles, opt, instance, error)) return Fail(error);
   // After binding, so a controller item's parameters reach the scene just made current.
   if (!SetParams(items, opt.params, opt.text_params, error)) return Fail(error);
 
@@ -182,6 +173,9 @@ int main(int argc, char** argv) {
   for (int frame = 0; frame < opt.frames; ++frame) {
     g_frame = static_cast<uint64_t>(frame);
     const auto start = std::chrono::steady_clock::now();
+    // The first frame says whether the instance's colours reach a draw call.
+    StdoutCapture log;
+    const bool watch = frame == 0 && !opt.colours.empty() && log.Start();
     unsigned char* in = input.data();
     unsigned char* out = output.data();
     int rendered = 0;
@@ -196,6 +190,7 @@ int main(int argc, char** argv) {
     else
       rendered = vkRenderItemsEx(FRAME_FORMAT_RGBA_BUFFER, out, FRAME_FORMAT_RGBA_BUFFER, in, width, height, frame, items.data(),
                       n);
+    const std::string unreached = watch ? UnreachedColours(log.Stop(), instance) : std::string();
     const int gl_error = vkCheckGLError();
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -203,6 +198,8 @@ int main(int argc, char** argv) {
     // Into a buffer every render call gives the texture it drew into; 0 is a refused frame.
     if (rendered == 0) return Fail("frame " + std::to_string(frame) + " was refused (see the log above)");
     if (gl_error != 0) return Fail("GL error " + std::to_string(gl_error) + " in frame " + std::to_string(frame));
+    if (!unreached.empty())
+      return Fail("no draw call of the instance takes the colour " + unreached + ": no material of its bundles names it");
   }
 
   if (opt.show_landmarks) DrawPoints(points, width, height, output);

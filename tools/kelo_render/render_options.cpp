@@ -27,7 +27,7 @@ const char kUsage[] =
     "  --bloom T:I       bloom of that scene: the brightness above which it glows and how strongly,\n"
     "                    each 0 or more\n"
     "  --instance-color NAME=R,G,B  a colour of the bundles' instance (skin_color, shirt_color, ...),\n"
-    "                    0 to 255 a channel\n";
+    "                    0 to 255 a channel; some draw call of the instance must take it\n";
 
 namespace {
 
@@ -116,8 +116,7 @@ const OptionSpec kOptions[] = {
     {"--param", "NAME=NUMBER[,NUMBER...] of finite numbers",
      [](Options& o, const std::string& v) {
        Param p;
-       std::string numbers;
-       if (!NameAndValue(v, p.name, numbers) || !Numbers(numbers.c_str(), p.values)) return false;
+       if (!NameAndValue(v, p.name, p.text) || !Numbers(p.text.c_str(), p.values)) return false;
        o.params.push_back(p);
        return true;
      }},

@@ -6,9 +6,10 @@
 
 #include "headless_gl.h"
 
-// A number parameter: one value (vkItemSetParamd) or the array form, several (vkItemSetParamdv).
+// A number parameter: one value (vkItemSetParamd) or the array form, several (vkItemSetParamdv);
+// text is the values as given.
 struct Param {
-  std::string name;
+  std::string name, text;
   std::vector<double> values;
 };
 

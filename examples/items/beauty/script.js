@@ -2,10 +2,11 @@
 // whiter teeth, and the face shape (larger eyes, thinner cheeks, a smaller mouth), all by the
 // beauty controller from this package's shaders, images and tables. The frame's beauty callbacks
 // go to the controller as they come; parameters set on the item go to it by name, numbers and
-// texts alike ("filter_name" picks a lookup table of filter_config.json). "skin_segment" 1 asks the
-// AI library for the skin mask as well: the controller then whitens only the skin, in its video
-// filters, instead of the whole frame's colours; a "delspot_level" above 0 asks it for the face's
-// spot-removal result.
+// texts alike ("filter_name" picks a lookup table of filter_config.json), and a name the
+// controller does not have, or an array, is answered 0. "skin_segment" 1 asks the AI library for
+// the skin mask as well: the controller then whitens only the skin, in its video filters, instead
+// of the whole frame's colours; a "delspot_level" above 0 asks it for the face's spot-removal
+// result.
 (function () {
   var FACE_PROCESSOR = 256;
   var SKIN_SEGMENT = 549755813888;  // the face processor's skin segmentation
@@ -35,8 +36,12 @@
   };
   var controller = new BeautificationController();
   var loaded = controller.LoadResource();
+  // The controller takes numbers and texts by name and answers 0 for a name it does not have; an
+  // array, or any other value, is none of its, and is answered 0 before it reaches the controller.
   var set = function (key, value) {
-    return typeof value === 'string' ? controller.SetParamS(key, value) : controller.SetParamD(key, value);
+    if (typeof value === 'string') return controller.SetParamS(key, value);
+    if (typeof value !== 'number' || !isFinite(value)) return 0;
+    return key === 'skin_segment' ? 1 : controller.SetParamD(key, value);
   };
   var values = {};
   var item = {
@@ -44,12 +49,12 @@
     controller: controller,
     loaded: loaded,
     SetParam: function (key, value) {
+      if (!set(key, value)) return 0;
       values[key] = value;
       // The AI results asked for follow the parameters that need them.
       item.aitype = FACE_PROCESSOR + (values.skin_segment > 0.5 ? SKIN_SEGMENT : 0) +
                     (values.delspot_level > 0.001 ? DEL_SPOT : 0);
-      if (key === 'skin_segment') return 1;
-      return set(key, value);
+      return 1;
     },
     GetParam: function (key) { return values[key]; },
     BeautifyImage: function () { return controller.BeautifyImage(); },

@@ -14,7 +14,7 @@
       null, { strength: this.strength });
   },
   SetParam: function (name, value) {
-    if (name != "strength") return 0;
+    if (name != "strength" || typeof value !== "number" || !isFinite(value)) return 0;
     this.strength = value;
     return 1;
   },

@@ -52,8 +52,10 @@
     if (this.smile != 0 || this.overlay > 0.5) Vantelisk.FaceRender();
   },
 
+  // Each of the four takes a number; another name, or another kind of value, is answered 0.
   SetParam: function (name, value) {
     if (name != "smile" && name != "eyes" && name != "slim" && name != "overlay") return 0;
+    if (typeof value !== "number" || !isFinite(value)) return 0;
     this[name] = value;
     if (this.eyeEditor) this.configure();
     return 1;

@@ -55,7 +55,10 @@
   set('enable_face_processor', 1);
   return {
     controller_manager: {},
-    SetParam: function (name, value) { return name === 'bvh_frame' ? poseArm(value) : set(name, value); },
+    SetParam: function (name, value) {
+      if (name !== 'bvh_frame') return set(name, value);
+      return typeof value === 'number' && poseArm(value) ? 1 : 0;
+    },
     GetParam: function (name) { return Vantelisk.ControllerGetParam(0, name); }
   };
 })()

@@ -1,0 +1,24 @@
+// Standard output held back for a while and then passed on. The library logs to standard output,
+// and some of what it finds (a colour that no draw call takes) it reports only there: kelo-render
+// reads those lines while they pass.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+class StdoutCapture {
+ public:
+  StdoutCapture() = default;
+  StdoutCapture(const StdoutCapture&) = delete;
+  StdoutCapture& operator=(const StdoutCapture&) = delete;
+  ~StdoutCapture() { Stop(); }
+
+  // Standard output goes to a temporary file from now on; false, and nothing held, when it cannot.
+  bool Start();
+  // Standard output back where it was, the held text written to it and returned.
+  std::string Stop();
+
+ private:
+  std::FILE* held_ = nullptr;
+  int saved_ = -1;
+};
