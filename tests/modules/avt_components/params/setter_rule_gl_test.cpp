@@ -7,18 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <glm/gtc/type_ptr.hpp>
+#include <nlohmann/json.hpp>
 
 #include "modules/avt_components/behaviour/animator_component.h"
+#include "modules/avt_components/bundles/mesh_component_object.h"
+#include "modules/avt_components/instance/instance.h"
+#include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/instance/server_info.h"
 #include "modules/avt_components/scene/background_component.h"
 #include "support/item_frame_harness.h"
@@ -58,18 +59,6 @@ std::vector<float> MatrixWith(size_t at, float v) {
   return m;
 }
 
-// The files of a fixture folder, by their path in it.
-PackageEntries FolderEntries(const std::filesystem::path& root) {
-  PackageEntries files;
-  for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
-    if (!file.is_regular_file()) continue;
-    std::ifstream in(file.path(), std::ios::binary);
-    files[std::filesystem::relative(file.path(), root).generic_string()] =
-        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return files;
-}
-
 // A host's scene: the box body in front of the camera, a live background quad in one corner and a
 // nine-slice layer in the opposite one, a background colour, and a face detail on the instance; a
 // head name table in facepup mode and a deformation value to set.
@@ -77,8 +66,7 @@ class SetterRule : public LibraryGLTest, public ControllerBundles {
  protected:
   void SetUp() override {
     LibraryGLTest::SetUp();
-    PackageEntries controller_files =
-        FolderEntries(std::filesystem::path(KELO_FIXTURES_DIR) / "avatar_host/controller");
+    PackageEntries controller_files = HostControllerFiles();
     controller_files.merge(BackgroundControllerShaders());
     controller_files.merge(Sprite9ControllerShaders());
     controller = CreateItem(controller_files);
@@ -425,7 +413,7 @@ TEST_F(SetterRule, TheClipPlanesPassEachOtherInEitherOrder) {
   };
   ASSERT_EQ(vkSetViewMatrix(scene_handle, 0, 0, 10000, 0, 0, 0, 0, 1, 0), 1);
   ASSERT_EQ(vkSetProjectionMatrixFov(scene_handle, 0.05f), 1);
-  const std::string kept = "RebuildCameraMatrices: planes near = 8000 and far = 6000 are not 0 < near < far";
+  const std::string kept = "ClipPlanes: planes near = 8000 and far = 6000 are not 0 < near < far";
   for (const bool near_first : {true, false}) {
     SCOPED_TRACE(near_first ? "near first" : "far first");
     ASSERT_EQ(vkSetProjectionMatrixZnear(scene_handle, 0.1f), 1);
