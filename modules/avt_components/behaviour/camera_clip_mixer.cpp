@@ -7,6 +7,7 @@
 
 #include "core/api/kelo_animator_api.h"
 #include "modules/avt_components/behaviour/camera_component.h"
+#include "modules/avt_components/scene/clip_planes.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "modules/global/vantelisk/vantelisk.h"
 #include "utils/log.h"
@@ -25,18 +26,6 @@ Mode ModeOf(int32_t stored) { return stored == 0 ? Mode::Perspective : Mode::Ort
 bool Finite(const glm::mat4& m) {
   const float* v = glm::value_ptr(m);
   return std::all_of(v, v + 16, [](float x) { return std::isfinite(x); });
-}
-
-// The orthographic projection showing `size` scene units across.
-glm::mat4 Orthographic(float size, float w, float h, float n, float f) {
-  const float s = 2.0f / size;
-  glm::mat4 p(0.0f);
-  p[0][0] = s;
-  p[1][1] = (w / h) * s;
-  p[2][2] = -2.0f / (f - n);
-  p[3][2] = -(n + f) / (f - n);
-  p[3][3] = 1.0f;
-  return p;
 }
 
 }  // namespace
@@ -199,21 +188,24 @@ bool CameraClipMixer::Update(float time, const std::shared_ptr<SceneParams>& sce
 
   CopyCameraToMemory(camera_uid, camera_matrix_data.data(), int(camera_matrix_data.size()));
   CopyCameraToMemoryLookAt(camera_uid, camera_lookat_data.data(), int(camera_lookat_data.size()));
-  const float w = scene->frame_width, h = scene->frame_height, n = scene->znear, f = scene->zfar;
+  const float w = scene->frame_width, h = scene->frame_height;
+  const ClipPlanes& planes = UsableClipPlanes(*scene);
   const float sizeOrFov = camera_matrix_data[16];
   glm::mat4 projection(0.0f);
-  const bool usable = h > 0.0f && f != n && sizeOrFov != 0.0f;
+  const bool usable = h > 0.0f && sizeOrFov != 0.0f;
   if (usable) {
     if (project_mode == Mode::Orthographic) {
-      projection = Orthographic(sizeOrFov, w, h, n, f);
+      projection = OrthographicProjection(sizeOrFov, w / h, planes);
     } else {
-      CreateProjectionMatrix_FOV_GLReal(sizeOrFov, int(w), int(h), n, f, 0, projection);
+      CreateProjectionMatrix_FOV_GLReal(sizeOrFov, int(w), int(h), planes.near_plane, planes.far_plane, 0,
+                                        projection);
     }
   }
   const glm::mat4 view = glm::make_mat4(camera_matrix_data.data());
   if (usable && Finite(projection) && Finite(view)) {
     scene->mat_view = view;
     scene->mat_proj = projection;
+    scene->projection_planes = planes;
   }
   const float* l = camera_lookat_data.data();
   scene->anim_camera_position = glm::vec3(l[0], l[1], l[2]);

@@ -27,14 +27,19 @@ using ColorChangeType = Constants::ColorChangeType;
 const glm::vec3 kDefaultIrisColor{99.0f, 62.0f, 40.0f};
 // Divisors of the colour ratios: a black colour gives a bounded ratio.
 constexpr float kMinValue = 0.1f;
+// ColorChangeItem::mode of a colour that takes the texture's average, and of one given in channels.
+constexpr int kAverageColour = 1;
+constexpr int kGivenColour = 2;
 
 void BindIfAny(Material& material, const char* sampler, const std::shared_ptr<GLTexture>& texture) {
   if (texture) BindTextureUniform(material, sampler, texture->GetTexture(0, false));
 }
 
-// The colour item of that name, made (mode 1, all ones) when the instance has none.
-ColorChangeItem& ItemOf(Instance::State& state, const std::string& name) {
-  return state.color_change_items.try_emplace(name).first->second;
+// The colour item of that name; null when no host, script, trigger or scene default set it. A
+// read never makes one: a colour nobody set leaves the materials that name it as they are.
+const ColorChangeItem* ColourOf(const Instance::State& state, const std::string& name) {
+  const auto it = state.color_change_items.find(name);
+  return it == state.color_change_items.end() ? nullptr : &it->second;
 }
 
 glm::vec4 ItemHsvi(const ColorChangeItem& item) { return glm::vec4(item.hsv, item.intensity); }
@@ -76,20 +81,24 @@ const std::string& StringOr(const json& settings, const char* key) {
 }
 
 void Recolour(const json& settings, const MaterialUniformUpdate& update, const std::string& source, Material& material,
-              Instance::State& state) {
-  const ColorChangeItem& item = ItemOf(state, source);
+              const Instance::State& state) {
   const glm::vec3 avg = JsonColour(settings, "average_color") * 255.0f;
   const int32_t code = PackageIntOr(settings, "color_change_type", 0);
+  // The skin's own method scales by the skin tone, whichever colour the material names.
+  if (static_cast<ColorChangeType>(code) == ColorChangeType::Rgb) {
+    SetVectorUniform(material, "change_color_hsvi", glm::vec4(update.skinRatio, 1.0f));
+    return;
+  }
+  const ColorChangeItem* named = ColourOf(state, source);
+  if (!named) return;
+  const ColorChangeItem& item = *named;
   switch (static_cast<ColorChangeType>(code)) {
-    case ColorChangeType::Rgb:
-      SetVectorUniform(material, "change_color_hsvi", glm::vec4(update.skinRatio, 1.0f));
-      return;
     case ColorChangeType::Hsv:
       SetVectorUniform(material, "change_color_hsvi", ItemHsvi(item));
       return;
     case ColorChangeType::HueSaturation:
     case ColorChangeType::HueSaturationShading: {
-      const glm::vec3 target = item.mode == 1 ? avg : item.rgb * 255.0f;
+      const glm::vec3 target = item.mode == kAverageColour ? avg : item.rgb * 255.0f;
       const bool shading = code == static_cast<int32_t>(ColorChangeType::HueSaturationShading);
       const glm::vec3 shift = shading ? ColorManager::GetHueSaturationShadingParam(avg, target)
                                       : ColorManager::Inst().GetHueSaturationParam(avg, target);
@@ -99,7 +108,7 @@ void Recolour(const json& settings, const MaterialUniformUpdate& update, const s
     }
     default: {  // the value-shift methods, and every other code
       const glm::vec3 avgHsv = RGB2HSV(avg);
-      if (item.mode == 1) {
+      if (item.mode == kAverageColour) {
         SetVectorUniform(material, "change_color_hsvi", glm::vec4(avgHsv, item.intensity));
         SetVectorUniform(material, "hsv_shift", glm::vec4(0.0f));
       } else {
@@ -113,7 +122,7 @@ void Recolour(const json& settings, const MaterialUniformUpdate& update, const s
 
 // The upper value bound, then the colour the material names, when it names one.
 void RecolourFromSource(const json& settings, const MaterialUniformUpdate& update, Material& material,
-                        Instance::State& state) {
+                        const Instance::State& state) {
   SetVectorUniform(material, "hsv_max", glm::vec4(1.0f, 1.0f, PackageFloatOr(settings, "bright_max", 1.0f), 0.0f));
   if (const std::string& source = StringOr(settings, "color_from"); !source.empty())
     Recolour(settings, update, source, material, state);
@@ -137,12 +146,14 @@ void ChangeAlpha(const json& settings, Material& material, const Instance::State
   }
 }
 
+// Only a colour given as one recolours the emissive: the texture's own and its average colour
+// (modes 0 and 1) leave it as it is.
 void ChangeEmissive(const json& settings, Material& material, const Instance::State& state) {
-  const auto item = state.color_change_items.find(StringOr(settings, "emissive_color_from"));
-  if (item == state.color_change_items.end()) return;
+  const ColorChangeItem* item = ColourOf(state, StringOr(settings, "emissive_color_from"));
+  if (!item || item->mode != kGivenColour) return;
   // This colour is on 0..255 already.
   const glm::vec3 a = RGB2HSV(JsonColour(settings, "average_emissive_color"));
-  const glm::vec3 hsv = item->second.hsv;
+  const glm::vec3 hsv = item->hsv;
   SetVectorUniform(material, "emissive_change_color_hsvi", glm::vec4(hsv, hsv.z / std::max(kMinValue, a.z)));
   SetVectorUniform(material, "emissive_hsv_shift", glm::vec4(hsv - a, 0.0f));
 }
@@ -220,11 +231,12 @@ void MeshComponentObject::ApplyColourSources(MaterialUniformUpdate& update, cons
           SetVectorUniform(material, "change_color_hsvi", state.pupil_target_hsv);
           BindIfAny(material, "tex_base_color", state.pupil_texture);
         } else {
-          const ColorChangeItem& item = ItemOf(state, "iris_color");
-          SetVectorUniform(material, "change_color_hsvi", ItemHsvi(item));
-          SetVectorUniform(material, "hsv_shift", glm::vec4(item.hsv - RGB2HSV(kDefaultIrisColor), 0.0f));
           BindIfAny(material, "tex_base_color", state.tex_pupil);
-          update.enableChangeColor = true;
+          if (const ColorChangeItem* item = ColourOf(state, "iris_color")) {
+            SetVectorUniform(material, "change_color_hsvi", ItemHsvi(*item));
+            SetVectorUniform(material, "hsv_shift", glm::vec4(item->hsv - RGB2HSV(kDefaultIrisColor), 0.0f));
+            update.enableChangeColor = true;
+          }
         }
         return;
       }
@@ -241,9 +253,9 @@ void MeshComponentObject::ApplyColourSources(MaterialUniformUpdate& update, cons
       return;
     }
     case MaterialType::Hair: {
-      const ColorChangeItem& item = ItemOf(state, "hair_color");
-      if (item.mode != 2) return;
-      SetVectorUniform(material, "change_color_hsvi", ItemHsvi(item));
+      const ColorChangeItem* item = ColourOf(state, "hair_color");
+      if (!item || item->mode != kGivenColour) return;
+      SetVectorUniform(material, "change_color_hsvi", ItemHsvi(*item));
       update.enableChangeColor = true;
       return;
     }
@@ -253,7 +265,8 @@ void MeshComponentObject::ApplyColourSources(MaterialUniformUpdate& update, cons
         BindIfAny(material, "tex_base_color", ComposedHead(state));
         return;
       }
-      SetVectorUniform(material, "change_color_hsvi", ItemHsvi(ItemOf(state, source)));
+      if (const ColorChangeItem* item = ColourOf(state, source))
+        SetVectorUniform(material, "change_color_hsvi", ItemHsvi(*item));
       if (source == "eyebrow_color")
         BindIfAny(material, "tex_base_color", state.eyebrow_layer_texture ? state.eyebrow_layer_texture
                                                                           : material.baseTexture);

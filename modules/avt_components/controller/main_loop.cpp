@@ -14,6 +14,7 @@
 #include "modules/avt_components/controller/flip_view_matrix.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
+#include "modules/avt_components/scene/clip_planes.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "modules/avt_components/scene/scene_time.h"
 #include "modules/avt_components/scene/sprite_component.h"
@@ -48,14 +49,13 @@ bool LookAt(const glm::vec3& eye, const glm::vec3& centre, const glm::vec3& up, 
   return true;
 }
 
-// What keeps the camera's numbers from making a projection in its mode. The planes are judged as a
-// pair here, whichever of them a host set last.
-enum ProjectionFault : int32_t { kProjects = 0, kPlanes, kFieldOfView, kOrthographicSize };
+// What keeps the camera's field of view or size from making a projection in its mode; the
+// planes are judged as a pair apart (UsableClipPlanes), whichever of them a host set last.
+enum ProjectionFault : int32_t { kProjects = 0, kFieldOfView, kOrthographicSize };
 
 constexpr float kMaxFieldOfView = 180.0f;
 
 ProjectionFault FaultOf(const SceneParams& scene, bool perspective) {
-  if (!(scene.znear > 0.0f && scene.znear < scene.zfar)) return kPlanes;
   if (perspective && !(scene.render_fov > 0.0f && scene.render_fov < kMaxFieldOfView)) return kFieldOfView;
   if (!perspective && scene.render_orth_size == 0.0f) return kOrthographicSize;
   return kProjects;
@@ -66,34 +66,25 @@ void SayFault(SceneParams& scene, ProjectionFault fault) {
   if (scene.projection_fault == fault) return;
   scene.projection_fault = fault;
   constexpr const char* kKept = "the last projection is kept";
-  if (fault == kPlanes)
-    KLOGW(LOG_MODULE_AVT, "{}: planes near = {} and far = {} are not 0 < near < far; {}", "RebuildCameraMatrices",
-          scene.znear, scene.zfar, kKept);
-  else if (fault == kFieldOfView)
+  if (fault == kFieldOfView)
     KLOGW(LOG_MODULE_AVT, "{}: a field of view of {} degrees is not between 0 and 180; {}", "RebuildCameraMatrices",
           scene.render_fov, kKept);
   else if (fault == kOrthographicSize)
     KLOGW(LOG_MODULE_AVT, "{}: an orthographic size of 0 gives no projection; {}", "RebuildCameraMatrices", kKept);
 }
 
-// Orthographic projection of size s; false (projection untouched) for a frame of no height.
-bool Orthographic(const SceneParams& scene, glm::mat4& projection) {
-  const float s = scene.render_orth_size, n = scene.znear, f = scene.zfar;
+// False (projection untouched) for a frame of no height.
+bool Orthographic(const SceneParams& scene, const ClipPlanes& planes, glm::mat4& projection) {
   if (scene.frame_height <= 0.0f) return false;
-  const float aspect = scene.frame_width / scene.frame_height;
-  projection = glm::mat4(0.0f);
-  projection[0][0] = 2.0f / s;
-  projection[1][1] = aspect * 2.0f / s;
-  projection[2][2] = -2.0f / (f - n);
-  projection[3][2] = -(n + f) / (f - n);
-  projection[3][3] = 1.0f;
+  projection = OrthographicProjection(scene.render_orth_size, scene.frame_width / scene.frame_height, planes);
   return true;
 }
 
-bool Perspective(const SceneParams& scene, glm::mat4& projection) {
+bool Perspective(const SceneParams& scene, const ClipPlanes& planes, glm::mat4& projection) {
   if (scene.frame_height <= 0.0f || scene.frame_width <= 0.0f) return false;
   CreateProjectionMatrix_FOV_GLReal(scene.render_fov, static_cast<int>(scene.frame_width),
-                                    static_cast<int>(scene.frame_height), scene.znear, scene.zfar, 0, projection);
+                                    static_cast<int>(scene.frame_height), planes.near_plane, planes.far_plane, 0,
+                                    projection);
   return true;
 }
 
@@ -151,13 +142,17 @@ void ControllerManager::EmptyRenderList() {
 void ControllerManager::RebuildCameraMatrices(SceneParams& scene) {
   const bool perspective = scene.human_processor_is_open || scene.project_mode == 0;
   const bool orthographic = !perspective && scene.project_mode == 1;
-  const ProjectionFault fault = FaultOf(scene, perspective);
-  SayFault(scene, fault);
-  if (orthographic && fault == kProjects) Orthographic(scene, scene.mat_proj);
+  const ClipPlanes& planes = UsableClipPlanes(scene);
+  // Planes out of order keep the last projection, as a field of view or size that makes none does.
+  const bool planes_usable = !scene.planes_refused;
+  const ProjectionFault fault = planes_usable ? FaultOf(scene, perspective) : kProjects;
+  if (planes_usable) SayFault(scene, fault);
+  const bool build = planes_usable && fault == kProjects;
+  if (orthographic && build && Orthographic(scene, planes, scene.mat_proj)) scene.projection_planes = planes;
   LookAt(scene.render_camera_position, scene.render_center_position, scene.render_camera_up, scene.mat_view);
   // Mirrored in the previous frame's ground.
   scene.mat_view_reflect = GetFlipViewMatrix(scene.mat_view, scene.reflection_plane_height);
-  if (perspective && fault == kProjects) Perspective(scene, scene.mat_proj);
+  if (perspective && build && Perspective(scene, planes, scene.mat_proj)) scene.projection_planes = planes;
   scene.mat_proj_reflect = MirroredProjection(scene.mat_proj);
   for (const auto& [id, instance] : m_render_instances) instance->state->transform_dirty = true;
   scene.camera_dirty = false;

@@ -15,6 +15,7 @@
 #include "core/gl/gl_capabilities.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
+#include "modules/avt_components/scene/clip_planes.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "modules/global/vantelisk/vantelisk.h"
 
@@ -41,10 +42,11 @@ void WriteFrameUniforms(uint32_t& buffer, const glm::mat4& view, const glm::mat4
   GLBuffer::updateUniformBuffer(buffer, 0, kFrameUniformsBytes, block);
 }
 
-// The AR projection: the tracking camera's field of view, the scene's clip planes scaled by the
-// ratio of the two half-angle tangents. Without a tracking field of view the scene's own is used;
-// a frame without size or inverted planes keep the previous projection.
-void ArProjection(Instance::State& s, const SceneParams& scene) {
+// The AR projection: the tracking camera's field of view, the scene's clip planes (the last good
+// pair while they are out of order) scaled by the ratio of the two half-angle tangents. Without a
+// tracking field of view the scene's own is used; a frame without size, or a ratio that turns the
+// planes, keeps the previous projection.
+void ArProjection(Instance::State& s, SceneParams& scene) {
   const float fov = s.face_capture_fov > 0.0f ? s.face_capture_fov : scene.render_fov;
   const auto half_angle = [](float degrees) {
     return static_cast<float>(static_cast<double>(degrees * 0.5f) * 3.1415926 / 180.0);
@@ -52,8 +54,9 @@ void ArProjection(Instance::State& s, const SceneParams& scene) {
   const float q = std::tan(half_angle(scene.render_fov)) / std::tan(half_angle(fov));
   const int width = static_cast<int>(scene.frame_width);
   const int height = static_cast<int>(scene.frame_height);
-  const float near_plane = scene.znear * q, far_plane = scene.zfar * q;
-  if (width <= 0 || height <= 0 || !std::isfinite(q) || !(near_plane < far_plane)) return;
+  const ClipPlanes& planes = UsableClipPlanes(scene);
+  const float near_plane = planes.near_plane * q, far_plane = planes.far_plane * q;
+  if (width <= 0 || height <= 0 || !std::isfinite(q) || !(near_plane > 0.0f && near_plane < far_plane)) return;
   CreateProjectionMatrix_FOV_GLReal(fov, width, height, near_plane, far_plane, 0, s.projection_matrix);
 }
 

@@ -246,7 +246,7 @@ bool ControllerManager::ParamSetterAnimationInternalLerp(const std::string& key,
 
 bool ControllerManager::ParamSetterAnimationHeadRotateWeights(const std::string& key, std::vector<float>& values) {
   AnimatorComponent* animator = TargetAnimator(key, nullptr);
-  return animator && animator->SetFaceProcessorRotationAnimationWeight(values);
+  return animator && UsableNumbers(key.c_str(), values) && animator->SetFaceProcessorRotationAnimationWeight(values);
 }
 
 bool ControllerManager::ParamSetterEnableAnimationTrack(const std::string& key, std::vector<float>& values) {

@@ -231,7 +231,7 @@ bool ControllerManager::ParamSetterEnableHumanProcessor(const std::string& key, 
 
 bool ControllerManager::ParamSetterHuman3DTrackDDERotationWeight(const std::string& key, std::vector<float>& values) {
   Instance::State* state = TargetState(key, values);
-  if (!state || !state->animator) return false;
+  if (!state || !state->animator || !UsableNumbers(key.c_str(), values, 1)) return false;
   state->animator->SetHumanFaceProcessorWeight(values[0]);
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}) g_scene_params->human_3d_track_dde_rotation_weight = {}",
         key, values[0]);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "modules/avt_components/bundles/bundle_template_type.h"
+#include "modules/avt_components/bundles/material_colour_keys.h"
 #include "modules/avt_components/bundles/mesh_component.h"
 #include "modules/avt_components/bundles/mesh_component_object.h"
 #include "modules/avt_components/controller/controller_manager.h"
@@ -139,6 +140,8 @@ bool ControllerManager::ParamSetterOther(const std::string& key, std::vector<flo
   const BundleTemplateType type = GetBundleTemplateType(StringMember(json, "type"));
   const std::string param = StringMember(json, "param");
   const std::string thing = StringMember(json, "thing");
+  if (!UsableNumbers(key.c_str(), values)) return false;
+  if (IsMaterialColourKey(param) && !ColourChannels(key.c_str(), values)) return false;
   const nlohmann::json value = values.size() < 2 ? nlohmann::json(values[0]) : nlohmann::json(values);
   // Copied: the handle order must hold while a material update may bind or drop components.
   const std::map<int32_t, std::shared_ptr<Component>> components = m_global_params->allComponentList;

@@ -303,6 +303,8 @@ bool ControllerManager::ParamSetterHeadRefTranslationFollowFaceProcessor(const s
   Instance* instance = TargetInstance(key);
   if (!instance) return false;
   PadTo3(values);
+  // The whole list: the transitions keep it as given.
+  if (!UsableNumbers(key.c_str(), values)) return false;
   instance->state->head_ref_translation = {values[0], values[1], values[2]};
   m_current_scene->transition_system.SetVariable(instance->entity.getId(), "head_ref_translation_follow_face_processor",
                                                  values);
@@ -314,7 +316,7 @@ bool ControllerManager::ParamSetterHeadRefTranslationFollowFaceProcessor(const s
 bool ControllerManager::ParamSetterHeadScaleSensitivityFollowFaceProcessor(const std::string& key,
                                                                            std::vector<float>& values) {
   Instance::State* state = TargetState(key, values);
-  if (!state) return false;
+  if (!state || !UsableNumbers(key.c_str(), values, 1)) return false;
   state->head_scale_sensitivity = values[0];
   KLOGI(LOG_MODULE_AVT, "ControllerManager::SetParam({}): head_scale_sensitivity_follow_face_processor = {}", key,
         values[0]);
@@ -324,7 +326,7 @@ bool ControllerManager::ParamSetterHeadScaleSensitivityFollowFaceProcessor(const
 bool ControllerManager::ParamSetterHeadScaleRangeFollowFaceProcessor(const std::string& key,
                                                                      std::vector<float>& values) {
   Instance* instance = TargetInstance(key);
-  if (!instance) return false;
+  if (!instance || !UsableNumbers(key.c_str(), values, 2)) return false;
   glm::vec2& range = instance->state->head_scale_range;
   if (!values.empty()) range.x = values[0];
   if (values.size() >= 2) range.y = values[1];

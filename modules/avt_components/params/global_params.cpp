@@ -11,11 +11,15 @@
 #include "modules/avt_components/controller/vector_to_string.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
+#include "modules/avt_components/params/setter_checks.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "utils/log.h"
 
 namespace Controller {
 namespace {
+
+// The face-detail parameter that holds a colour.
+constexpr const char* kBlendColour = "blend_color";
 
 // Where the key addresses a bundle's parameter.
 struct GlobalKey {
@@ -57,7 +61,7 @@ bool ControllerManager::ParamSetterGlobal(const std::string& key, std::vector<fl
     case BundleTemplateType::Background:
       return m_current_scene && m_current_scene->SetBackgroundParams(target.handle, target.param, values);
     case BundleTemplateType::Light: {
-      if (!m_current_scene) return false;
+      if (!m_current_scene || !UsableNumbers(key.c_str(), values)) return false;
       SceneParams& scene = *m_current_scene;
       if (scene.light_system.SetParam(target.handle, target.param, values)) {
         for (auto& [handle, instance] : scene.instances)
@@ -69,7 +73,9 @@ bool ControllerManager::ParamSetterGlobal(const std::string& key, std::vector<fl
     }
     case BundleTemplateType::FaceDetail: {
       Instance* instance = CurrentInstance();
-      return instance && instance->SetFaceBeautyComponentParam(target.handle, target.param, values);
+      if (!instance || !UsableNumbers(key.c_str(), values)) return false;
+      if (target.param == kBlendColour && !ColourChannels(key.c_str(), values)) return false;
+      return instance->SetFaceBeautyComponentParam(target.handle, target.param, values);
     }
     default: return true;
   }

@@ -3,6 +3,7 @@
 // controller's current scene and its current instance at the time of the call.
 #include "modules/avt_components/controller/controller_manager.h"
 #include "modules/avt_components/instance/instance.h"
+#include "modules/avt_components/params/setter_checks.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "utils/log.h"
 
@@ -35,7 +36,7 @@ bool ControllerManager::ParamSetterTransitionParam(const std::string& key, std::
 }
 
 bool ControllerManager::ParamSetterAlpha(const std::string& key, std::vector<float>& values) {
-  if (!m_current_scene || !m_current_scene->instance_current) return false;
+  if (!m_current_scene || !m_current_scene->instance_current || !UsableNumbers(key.c_str(), values, 1)) return false;
   const std::shared_ptr<Instance> instance = m_current_scene->instance_current;
   return instance->SetAlpha(key, values);
 }

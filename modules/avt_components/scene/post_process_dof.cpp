@@ -140,8 +140,9 @@ int PostProcessDOF::CoCCalculation() {
   const SceneParams& s = *m_param.scene;
   static PostProcessor::Uniforms uniforms;
   uniforms["tex_depth"].assign({TextureValue(m_param.depth_tex)});
-  uniforms["cam_near"].assign({s.znear});
-  uniforms["cam_far"].assign({s.zfar});
+  // The planes the depth was drawn with, not the stored ones: those may be out of order.
+  uniforms["cam_near"].assign({s.projection_planes.near_plane});
+  uniforms["cam_far"].assign({s.projection_planes.far_plane});
   uniforms["_Distance"].assign({s.dof_focus_distance / 10.0f});
   uniforms["_LensCoeff"].assign({LensCoefficient(s.dof_focal_length, s.dof_focus_distance, s.dof_aperture)});
   uniforms["_RcpMaxCoC"].assign({1.0f / s.dof_max_coc});

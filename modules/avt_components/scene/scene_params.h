@@ -33,6 +33,7 @@
 #include "modules/avt_components/params/bone_group.h"
 #include "modules/avt_components/params/rigging_retargeter_buffer.h"
 #include "modules/avt_components/rigging/bvh_input_processor.h"
+#include "modules/avt_components/scene/clip_planes.h"
 #include "modules/avt_components/scene/uuid_manager.h"
 
 class GLTexture;
@@ -169,6 +170,11 @@ class SceneParams : public GLReleasable {
   float render_orth_size = 100.0f;
   float znear = 15.0f;
   float zfar = 6000.0f;
+  // The last planes that were 0 < near < far, which projections take while the stored ones are
+  // not (planes_refused, said once); and the planes mat_proj was built with, its depth's.
+  ClipPlanes good_planes;
+  bool planes_refused = false;
+  ClipPlanes projection_planes;
   // Why the camera's numbers last made no projection (0 when they made one), so it is said once.
   int32_t projection_fault = 0;
 

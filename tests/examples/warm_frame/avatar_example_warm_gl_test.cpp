@@ -1,8 +1,8 @@
 // The avatar example's frame drawn again and again: its skinned, blended head and shoulders,
-// recoloured, over the background, with the scene's render list unchanged from frame to frame. Once warm, the
-// library allocates nothing of its own in a frame on any render path. What the AI stand-in
-// allocates (told apart by its frames on the call stack; its call trace, a test aid, is off
-// meanwhile) is the AI library's, not ours.
+// recoloured, over the background, with the scene's render list unchanged from frame to frame,
+// bound to an instance or to the scene. Once warm, the library allocates nothing of its own in a
+// frame on any render path. What the AI stand-in allocates (told apart by its frames on the call
+// stack; its call trace, a test aid, is off meanwhile) is the AI library's, not ours.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -62,18 +62,14 @@ class AvatarExampleWarm : public LibraryGLTest {
   int id_ = 1;
 };
 
+// Bound to the instance the host made, and to its scene, whose current instance it is.
 TEST_F(AvatarExampleWarm, AWarmFrameAllocatesNothingOfOurs) {
   int controller = Bundle("controller");
   ASSERT_GE(controller, 1);
-  std::vector<int> bundles{Bundle("body"), Bundle("background"), Bundle("light")};
-  const int scene = vkCreateScene();
-  ASSERT_EQ(vkSetCurrentScene(scene), 1);
-  const int instance = vkCreateInstance(scene);
-  ASSERT_GT(instance, 0);
-  ASSERT_EQ(vkBindItemsToInstance(instance, bundles.data(), 3), 3);
-  // Recoloured, so the frames draw the recolouring variants of its skin and shirt.
-  ASSERT_EQ(vkSetInstanceColor(instance, "skin_color", 90, 160, 230), 1);
-  ASSERT_EQ(vkSetInstanceColor(instance, "shirt_color", 60, 170, 90), 1);
+  const struct {
+    const char* name;
+    bool to_scene;
+  } bindings[] = {{"bound to the instance", false}, {"bound to the scene", true}};
   const struct {
     const char* name;
     Render render;
@@ -82,12 +78,27 @@ TEST_F(AvatarExampleWarm, AWarmFrameAllocatesNothingOfOurs) {
       {"full path", vkRender},
       {"bundle path", vkRenderBundlesEx},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(WarmFrameAllocations(c.render, &controller, 1), 0);
+  for (const auto& binding : bindings) {
+    SCOPED_TRACE(binding.name);
+    std::vector<int> bundles{Bundle("body"), Bundle("background"), Bundle("light")};
+    const int scene = vkCreateScene();
+    ASSERT_EQ(vkSetCurrentScene(scene), 1);
+    const int instance = vkCreateInstance(scene);
+    ASSERT_GT(instance, 0);
+    ASSERT_EQ(binding.to_scene ? vkBindItemsToScene(scene, bundles.data(), 3)
+                               : vkBindItemsToInstance(instance, bundles.data(), 3),
+              3);
+    // Recoloured, so the frames draw the recolouring variants of its skin and shirt.
+    ASSERT_EQ(vkSetInstanceColor(instance, "skin_color", 90, 160, 230), 1);
+    ASSERT_EQ(vkSetInstanceColor(instance, "shirt_color", 60, 170, 90), 1);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(WarmFrameAllocations(c.render, &controller, 1), 0);
+    }
+    EXPECT_EQ(vkCheckGLError(), 0);
+    EXPECT_EQ(vkDestroyScene(scene), 1);
+    for (int item : bundles) vkDestroyItem(item);
   }
-  EXPECT_EQ(vkCheckGLError(), 0);
-  for (int item : bundles) vkDestroyItem(item);
   vkDestroyItem(controller);
 }
 

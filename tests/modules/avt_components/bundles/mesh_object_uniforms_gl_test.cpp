@@ -200,15 +200,21 @@ TEST_F(MaterialUniforms, AMistypedKeyRaisesAndKeepsTheOldLinesAndThePendingUpdat
 }
 
 TEST_F(MaterialUniforms, EyesOfAHeadRecolourTheIrisOrTakeTheComposedPupil) {
-  state().color_change_items.erase("iris_color");  // an instance starts with one
+  // The instance's own iris colour, the scene's default: the average of the painted eyes.
+  ASSERT_TRUE(state().color_change_items.count("iris_color"));
   EXPECT_EQ(Update("eyeL", {{"material_type", 1}}), "#define enable_change_color\n");
-  ExpectNear(Vec("eyeL", "change_color_hsvi"), glm::vec4(1.0f), "change_color_hsvi");
-  ExpectNear(Vec("eyeL", "hsv_shift"), glm::vec4(0.9379f, 0.404f, 0.6118f, 0.0f), "hsv_shift", 1e-3f);
+  ExpectNear(Vec("eyeL", "change_color_hsvi"), glm::vec4(0.0621f, 0.596f, 0.3882f, 1.0f), "change_color_hsvi", 1e-3f);
+  ExpectNear(Vec("eyeL", "hsv_shift"), glm::vec4(0.0f), "hsv_shift", 1e-5f);
   ExpectNear(Vec("eyeL", "hsv_max"), glm::vec4(1, 1, 1, 0), "hsv_max");
   ExpectNear(Vec("eyeL", "eye_uv_scale"), glm::vec4(1.75f, 0, 0, 0), "eye_uv_scale");
-  ASSERT_TRUE(state().color_change_items.count("iris_color"));
-  EXPECT_EQ(state().color_change_items.at("iris_color").mode, 1);
   EXPECT_FALSE(material("eyeL").m_textures.count("tex_base_color"));
+  // Without one the eye is not recoloured, and reading makes none.
+  state().color_change_items.erase("iris_color");
+  object().m_materials.erase("eyeL");
+  EXPECT_EQ(Update("eyeL", {{"material_type", 1}}), "");
+  EXPECT_FALSE(material("eyeL").m_vec4_params.count("change_color_hsvi"));
+  EXPECT_FALSE(material("eyeL").m_vec4_params.count("hsv_shift"));
+  EXPECT_FALSE(state().color_change_items.count("iris_color"));
 
   kelo::MeshPrimitive sclera = Primitive();
   sclera.sclera_scale = 2.0f;
@@ -264,9 +270,10 @@ TEST_F(MaterialUniforms, ABodysPartsTakeTheColourTheirMaterialsName) {
   const json shirt = {{"material_type", 1}, {"enable_change_color", 1}, {"color_from", "shirt_color"},
                       {"color_change_type", 2}, {"average_color", {0.5, 0.25, 0.25}}};
   EXPECT_EQ(Update("shoulders", shirt), "#define enable_change_color\n#define COLOR_CHANGE_TYPE_HSV_BRIGHT_SHIFT\n");
-  // Not set yet: no shift, the value kept.
-  ExpectNear(Vec("shoulders", "hsv_shift"), glm::vec4(0.0f), "unset hsv_shift");
-  ExpectNear(Vec("shoulders", "change_color_hsvi"), glm::vec4(0.0f, 0.5f, 0.5f, 1.0f), "unset change_color_hsvi");
+  // Not set yet: the material is left as it was, and no colour is made.
+  EXPECT_FALSE(material("shoulders").m_vec4_params.count("hsv_shift"));
+  EXPECT_FALSE(material("shoulders").m_vec4_params.count("change_color_hsvi"));
+  EXPECT_FALSE(state().color_change_items.count("shirt_color"));
   ExpectNear(Vec("shoulders", "hsv_max"), glm::vec4(1, 1, 1, 0), "hsv_max");
   ExpectNear(Vec("shoulders", "colorScale"), glm::vec4(0.5f, 1.0f, 2.0f, 0.0f), "colorScale");
   // Green: a third of a turn on, saturation and value from a half to 1.
@@ -329,10 +336,14 @@ TEST_F(MaterialUniforms, HairAndKovalTakeTheirNamedColours) {
 
   // The eyebrow colour: the composed layer, else the material's own base texture, else nothing.
   const json koval = {{"material_type", 3}, {"color_from", "eyebrow_color"}};
+  // No eyebrow colour: the material's own colour stays, and none is made.
   Update("Face", koval);
-  ExpectNear(Vec("Face", "change_color_hsvi"), glm::vec4(1.0f), "koval change_color_hsvi");
+  EXPECT_EQ(Vec("Face", "change_color_hsvi"), glm::vec4(-7.0f));
   EXPECT_FALSE(material("Face").m_textures.count("tex_base_color"));
-  EXPECT_TRUE(state().color_change_items.count("eyebrow_color"));
+  EXPECT_FALSE(state().color_change_items.count("eyebrow_color"));
+  state().color_change_items["eyebrow_color"].SetRGB(glm::vec3(0.0f, 0.0f, 255.0f));
+  Update("Face", koval);
+  ExpectNear(Vec("Face", "change_color_hsvi"), glm::vec4(2.0f / 3.0f, 1.0f, 1.0f, 1.0f), "koval change_color_hsvi");
   material("Face").baseTexture = Texture("own brow");
   Update("Face", koval);
   EXPECT_EQ(material("Face").m_textures.at("tex_base_color"), Name(material("Face").baseTexture));
@@ -363,13 +374,17 @@ TEST_F(MaterialUniforms, GeneralRecolouringByMethod) {
        "change_color_hsvi", {0.0f, 0.0f, 0.25f, 0.5f}},
       {"a black average is bounded", {{"color_from", "hair_color"}, {"color_change_type", 2}, {"average_color", {0, 0, 0}}},
        "change_color_hsvi", {0.0f, 0.0f, 0.25f, 2.5f}},
-      {"a new colour uses the average", {{"color_from", "new_color"}, {"color_change_type", 2}, {"average_color", grey}},
+      {"an average colour keeps the value", {{"color_from", "beard_color"}, {"color_change_type", 2},
+                                              {"average_color", grey}},
        "change_color_hsvi", {0.0f, 0.0f, 0.5f, 1.0f}},
+      {"a colour never set changes nothing", {{"color_from", "new_color"}, {"color_change_type", 2},
+                                               {"average_color", grey}},
+       "change_color_hsvi", glm::vec4(-7.0f)},
       {"rgb scales by the skin", {{"color_from", "hair_color"}, {"color_change_type", 0}}, "change_color_hsvi",
        {0.5f, 1.0f, 2.0f, 1.0f}},
       {"hsv takes the item", {{"color_from", "hair_color"}, {"color_change_type", 1}}, "change_color_hsvi",
        {0.0f, 0.0f, 0.25f, 1.0f}},
-      {"hue and saturation shading", {{"color_from", "new_color"}, {"color_change_type", 5}, {"average_color", grey}},
+      {"hue and saturation shading", {{"color_from", "beard_color"}, {"color_change_type", 5}, {"average_color", grey}},
        "hsl_shift", {0.0f, 0.0f, 0.0f, 0.0f}},
       {"bright max", {{"bright_max", 0.8}}, "hsv_max", {1.0f, 1.0f, 0.8f, 0.0f}},
       {"alpha multiplies by default", json::object(), "alpha_change", {1, 0, 0, 0}},
@@ -381,6 +396,9 @@ TEST_F(MaterialUniforms, GeneralRecolouringByMethod) {
       {"offset value", {{"alpha_change_type", 2}, {"alpha", 0.3}}, "alpha_change", {1.0f, 0.3f, 0.0f, 0.0f}},
       {"emissive of a known colour, unscaled", {{"emissive_color_from", "hair_color"}, {"average_emissive_color", {0, 0, 127.5}}},
        "emissive_change_color_hsvi", {0.0f, 0.0f, 0.25f, 0.5f}},
+      // Only a colour given recolours the emissive; a texture's average leaves it.
+      {"emissive of an average colour", {{"emissive_color_from", "beard_color"}, {"average_emissive_color", {0, 0, 127.5}}},
+       "emissive_change_color_hsvi", glm::vec4(-7.0f)},
   };
   state().alpha_values["fade"] = 0.25f;
   for (const Case& c : cases) {
@@ -390,7 +408,7 @@ TEST_F(MaterialUniforms, GeneralRecolouringByMethod) {
     ExpectNear(Vec("Hair", c.vector), c.value, c.vector);
   }
   EXPECT_FALSE(state().alpha_values.count("unknown"));
-  EXPECT_TRUE(state().color_change_items.count("new_color"));
+  EXPECT_FALSE(state().color_change_items.count("new_color"));
   // An emissive colour the instance does not know is not made.
   object().m_materials.erase("Hair");
   Update("Hair", {{"emissive_color_from", "glow"}});
@@ -450,7 +468,7 @@ TEST_F(MaterialUniforms, TheIrisShiftIsDrawnThroughTheFragmentBlock) {
       "void main(){ color = vec4(hsv_shift.rgb, hsv_max.r); }\n";
   ShaderSourceManager::getInstance().AddShaderSource(kVs);
   ShaderSourceManager::getInstance().AddShaderSource(kFs);
-  state().color_change_items.erase("iris_color");
+  state().color_change_items["iris_color"].SetRGB(glm::vec3(40.0f, 200.0f, 100.0f));
   Update("eyeL", {{"material_type", 1}});
   Controller::MeshComponentObject& o = object();
   if (!o.m_draw_mesh) o.m_draw_mesh = o.m_mesh;
@@ -473,8 +491,8 @@ TEST_F(MaterialUniforms, TheIrisShiftIsDrawnThroughTheFragmentBlock) {
   const std::string pass = Controller::ProgramPassText(4, o.m_material_defines.at("eyeL"), "uniforms_test_vs",
                                                        "uniforms_test_fs");
   o.RenderBlendshape("eyeL", *eye, static_cast<int>(eye->index_count), pass, programs, false, "");
-  // (0.9379, 0.404, 0.6118) and hsv_max's 1.
-  EXPECT_TRUE(ColorNear(ReadPixel(4, 4), {239, 103, 156, 255}));
+  // From the painted iris to (40, 200, 100): (0.3337, 0.2040, 0.3961), and hsv_max's 1.
+  EXPECT_TRUE(ColorNear(ReadPixel(4, 4), {85, 52, 101, 255}));
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

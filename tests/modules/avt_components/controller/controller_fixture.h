@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -46,6 +49,19 @@ struct ControllerBundles {
                             {"globals.json", "{\"name\": \"" + resource + "\"}"}};
     const bool mesh = Controller::GetBundleTemplateType(name) <= Controller::BundleTemplateType::Cartoon;
     return CreateItem(mesh ? WithEmptyMesh(files) : files);
+  }
+  // The files of the host's controller fixture, tests/fixtures/avatar_host/controller, by their
+  // path in it: a test adds or replaces shaders before making the item.
+  static PackageEntries HostControllerFiles() {
+    const std::filesystem::path root = std::filesystem::path(KELO_FIXTURES_DIR) / "avatar_host/controller";
+    PackageEntries files;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
+      if (!file.is_regular_file()) continue;
+      std::ifstream in(file.path(), std::ios::binary);
+      files[std::filesystem::relative(file.path(), root).generic_string()] =
+          std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
   }
   // An ordinary item whose script object is the completion value of the text.
   static int MakeItem(const std::string& script) { return CreateItem({{"script.js", script}}); }

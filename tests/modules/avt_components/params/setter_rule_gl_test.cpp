@@ -7,18 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <glm/gtc/type_ptr.hpp>
+#include <nlohmann/json.hpp>
 
 #include "modules/avt_components/behaviour/animator_component.h"
+#include "modules/avt_components/bundles/mesh_component_object.h"
+#include "modules/avt_components/instance/instance.h"
+#include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/instance/server_info.h"
 #include "modules/avt_components/scene/background_component.h"
 #include "support/item_frame_harness.h"
@@ -58,18 +59,6 @@ std::vector<float> MatrixWith(size_t at, float v) {
   return m;
 }
 
-// The files of a fixture folder, by their path in it.
-PackageEntries FolderEntries(const std::filesystem::path& root) {
-  PackageEntries files;
-  for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
-    if (!file.is_regular_file()) continue;
-    std::ifstream in(file.path(), std::ios::binary);
-    files[std::filesystem::relative(file.path(), root).generic_string()] =
-        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  return files;
-}
-
 // A host's scene: the box body in front of the camera, a live background quad in one corner and a
 // nine-slice layer in the opposite one, a background colour, and a face detail on the instance; a
 // head name table in facepup mode and a deformation value to set.
@@ -77,8 +66,7 @@ class SetterRule : public LibraryGLTest, public ControllerBundles {
  protected:
   void SetUp() override {
     LibraryGLTest::SetUp();
-    PackageEntries controller_files =
-        FolderEntries(std::filesystem::path(KELO_FIXTURES_DIR) / "avatar_host/controller");
+    PackageEntries controller_files = HostControllerFiles();
     controller_files.merge(BackgroundControllerShaders());
     controller_files.merge(Sprite9ControllerShaders());
     controller = CreateItem(controller_files);
@@ -324,6 +312,19 @@ TEST_F(SetterRule, EveryNumericSetterOfTheAvatarAPIRefusesWhatIsNotAUsableNumber
 
 TEST_F(SetterRule, TheControllerKeysOfTheseNumbersRefuseThemTheSameWay) {
   const std::string layer = GlobalKey("background", background, "size_x_tex_live");
+  const std::string detail_colour = GlobalKey("face_detail", detail, "blend_color");
+  // The material parameter of the box: a colour, and a number of another kind.
+  const std::string material_colour = R"({"name": "material", "type": "body", "thing": "box", "param": "color"})";
+  const std::string material_number =
+      R"({"name": "material", "type": "body", "thing": "box", "param": "roughness"})";
+  const auto box_material = [this](const char* param) {
+    return [this, param] {
+      const nlohmann::json& box = instance->mesh_objects.at(0)->m_materials_json.at("box");
+      const auto it = box.find(param);
+      return it == box.end() ? std::vector<float>() : it->is_array() ? it->get<std::vector<float>>()
+                                                                     : std::vector<float>{it->get<float>()};
+    };
+  };
   const std::vector<Row> rows = {
       {"rot_delta", Keyed("rot_delta", {0}), 0.01f, [this] { return s().transform_current; }},
       {"scale_delta", Keyed("scale_delta", {0}), 0.01f, [this] { return s().transform_current; }},
@@ -397,6 +398,23 @@ TEST_F(SetterRule, TheControllerKeysOfTheseNumbersRefuseThemTheSameWay) {
        [this] { return s().extExpression; }},
       {"SetInstanceDeformation", Keyed(R"({"name": "deformation", "param": "jaw_width"})", {0}), 0.25f,
        [this] { return std::vector<float>{s().animator->m_deformation.m_config.config_group["jaw_width"].v}; }},
+      {"head_ref_translation_follow_face_processor",
+       Keyed("head_ref_translation_follow_face_processor", {0, 0, 1}, 1), 2.0f,
+       [this] { return Values(s().head_ref_translation); }},
+      {"head_ref_translation_follow_face_processor",
+       Keyed("head_ref_translation_follow_face_processor", {0, 0, 1, 0}, 3), std::nullopt,
+       [this] { return Values(s().head_ref_translation); }},
+      {"head_scale_sensitivity_follow_face_processor", Keyed("head_scale_sensitivity_follow_face_processor", {0}),
+       0.5f, [this] { return std::vector<float>{s().head_scale_sensitivity}; }},
+      {"head_scale_range_follow_face_processor", Keyed("head_scale_range_follow_face_processor", {0.5f, 2}), 0.8f,
+       [this] { return Values(s().head_scale_range); }},
+      {"head_scale_range_follow_face_processor", Keyed("head_scale_range_follow_face_processor", {0.5f, 2}, 1), 1.5f,
+       [this] { return Values(s().head_scale_range); }},
+      {"animation_head_rotate_weights", Keyed("animation_head_rotate_weights", {1, 0}, 1), 0.5f, nullptr},
+      {"human_3d_track_dde_rotation_weight", Keyed("human_3d_track_dde_rotation_weight", {0}), 0.5f, nullptr},
+      {detail_colour.c_str(), Keyed(detail_colour, {0.5f, 0.5f, 0.5f}, 1), 0.25f, nullptr},
+      {material_colour.c_str(), Keyed(material_colour, {0.5f, 0.5f, 0.5f}, 2), 0.25f, box_material("color")},
+      {material_number.c_str(), Keyed(material_number, {0}), 0.7f, box_material("roughness")},
   };
   CheckAll(rows);
 
@@ -406,6 +424,17 @@ TEST_F(SetterRule, TheControllerKeysOfTheseNumbersRefuseThemTheSameWay) {
                [this] { return Values(s().lip_color); });
   Check<float>("set_background_color", Keyed("set_background_color", {40, 60, 80, 0}, 3), bad_channels, std::nullopt,
                [this] { return Values(sc().gl_clear_color); });
+  Check<float>(detail_colour.c_str(), Keyed(detail_colour, {0.5f, 0.5f, 0.5f}, 2), bad_channels, std::nullopt,
+               nullptr);
+  Check<float>(material_colour.c_str(), Keyed(material_colour, {0.5f, 0.5f, 0.5f}), bad_channels, 0.75f,
+               box_material("color"));
+  {
+    // Only a colour's channels are bounded: another material number takes any usable value.
+    LogCapture log;
+    EXPECT_EQ(Key(material_number, {-300.0f}), 1);
+    EXPECT_EQ(log.Count("refused"), 0u) << log.text();
+    EXPECT_EQ(box_material("roughness")(), std::vector<float>{-300.0f});
+  }
   for (float marker : {-1.0f, -255.0f}) {
     LogCapture log;
     EXPECT_EQ(Key("hair_color", {marker, marker, marker}), 1) << marker;
@@ -425,7 +454,7 @@ TEST_F(SetterRule, TheClipPlanesPassEachOtherInEitherOrder) {
   };
   ASSERT_EQ(vkSetViewMatrix(scene_handle, 0, 0, 10000, 0, 0, 0, 0, 1, 0), 1);
   ASSERT_EQ(vkSetProjectionMatrixFov(scene_handle, 0.05f), 1);
-  const std::string kept = "RebuildCameraMatrices: planes near = 8000 and far = 6000 are not 0 < near < far";
+  const std::string kept = "ClipPlanes: planes near = 8000 and far = 6000 are not 0 < near < far";
   for (const bool near_first : {true, false}) {
     SCOPED_TRACE(near_first ? "near first" : "far first");
     ASSERT_EQ(vkSetProjectionMatrixZnear(scene_handle, 0.1f), 1);
