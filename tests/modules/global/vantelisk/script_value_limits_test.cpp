@@ -1,5 +1,5 @@
-// Library functions that make a script value whose size a package entry gives refuse a size above
-// its limit before they make anything, with one log line.
+// Library functions that make a script value whose size a package entry or a script gives refuse a
+// size above its limit before they make anything, with one log line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -69,6 +69,13 @@ TEST_F(ScriptValueLimitsTest, ValuesAboveTheirLimitAreRefusedWithOneLine) {
       {"return Vantelisk.LoadBlendshape('bs.json', 'big.bin');",
        "caught: LoadBlendshape: 4194305 feature values of big.bin are above the limit of 4194304",
        "LoadBlendshape: 4194305 feature values of big.bin are above the limit of 4194304"},
+      {"return Vantelisk.Map2Array('x'.repeat(2097153));", "caught: Map2Array: more than 2097152 properties",
+       "Map2Array: a value of more than 2097152 properties is refused"},
+      {"return Vantelisk.Map2Array(new Uint8Array(2097153));", "caught: Map2Array: more than 2097152 properties",
+       "Map2Array: a value of more than 2097152 properties is refused"},
+      {"var a = [1]; a.length = 2097153; return Vantelisk.Map2Array(a);",
+       "caught: Map2Array: more than 2097152 properties",
+       "Map2Array: a value of more than 2097152 properties is refused"},
   };
   for (const auto& c : cases) {
     LogTap logs;
@@ -82,6 +89,8 @@ TEST_F(ScriptValueLimitsTest, ValuesWithinTheirLimitAreMade) {
   // Four MiB of zeros fit an engine string (empty up to its first zero) but not a script array.
   EXPECT_EQ(RunOnModules("var t = Vantelisk.ReadFromCurrentItem('array.bin'); return typeof t + t.length;"), "string0");
   EXPECT_EQ(RunOnModules("return Vantelisk.LoadAnimationData('anim.json').cluster_num;"), "1");
+  EXPECT_EQ(RunOnModules("return Vantelisk.Map2Array('abc').join(',');"), "0,a,1,b,2,c");
+  EXPECT_EQ(RunOnModules("var a = [1]; a.length = 2097152; return Vantelisk.Map2Array(a).join(',');"), "0,1");
 }
 
 }  // namespace
