@@ -186,15 +186,16 @@ bool CZipFile::ParseZip(const std::vector<unsigned char>& bytes, std::string& er
   return true;
 }
 
+std::shared_ptr<ZipEntry> CZipFile::Lookup(const std::string& name) {
+  std::lock_guard<std::mutex> guard(*lock_);
+  auto it = entries_.find(name);
+  return it == entries_.end() ? nullptr : it->second;
+}
+
 std::shared_ptr<ZipEntry> CZipFile::Find(std::string name) {
   name = ToLowerAscii(std::move(name));
-  std::shared_ptr<ZipEntry> entry;
-  {
-    std::lock_guard<std::mutex> guard(*lock_);
-    auto it = entries_.find(name);
-    if (it == entries_.end()) return nullptr;
-    entry = it->second;
-  }
+  std::shared_ptr<ZipEntry> entry = Lookup(name);
+  if (!entry) return nullptr;
   if (entry->refusal) {
     KLOGE(LOG_MODULE_PIPE, "zip entry \"{}\" not read: {}", name, entry->refusal);
     return nullptr;
@@ -248,6 +249,12 @@ std::vector<unsigned char> CZipFile::ReadAll(std::string name) {
   std::vector<unsigned char> out;
   ReadAll(std::move(name), out);
   return out;
+}
+
+std::optional<uint64_t> CZipFile::EntrySize(std::string name) {
+  const std::shared_ptr<ZipEntry> entry = Lookup(ToLowerAscii(std::move(name)));
+  if (!entry) return std::nullopt;
+  return entry->uncompressed_size;
 }
 
 std::vector<std::string> CZipFile::AllFileNames() {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ class CZipFile {
   void ReadAll(std::string name, zipWrapper& out);
   std::vector<unsigned char> ReadAll(std::string name);
 
+  // The entry's size as the central directory gives it (inflated size for a deflated entry), known
+  // before anything is read or inflated; none for a missing entry. The name is lower-cased.
+  std::optional<uint64_t> EntrySize(std::string name);
+
   // Entry names in ascending byte order.
   std::vector<std::string> AllFileNames();
 
@@ -42,6 +47,9 @@ class CZipFile {
   size_t EntryCount() const { return entries_.size(); }
 
  private:
+  // The entry of a lower-cased name, refused or not.
+  std::shared_ptr<ZipEntry> Lookup(const std::string& name);
+  // The readable entry of a name; a refused one is logged.
   std::shared_ptr<ZipEntry> Find(std::string name);
   // Inflates a deflated entry into `dst` (uncompressed_size bytes) and checks its CRC.
   static bool Inflate(const ZipEntry& entry, unsigned char* dst);

@@ -8,6 +8,7 @@
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "script/dukglue/register_class.h"
 #include "script/own_properties.h"
+#include "utils/count_limits.h"
 #include "utils/log.h"
 
 namespace {
@@ -62,9 +63,19 @@ constexpr ConsoleFunction kConsole[] = {
     {"warn", ConsoleWrite<3>},  {"error", ConsoleWrite<4>}, {"trace", ConsoleWrite<0>},
 };
 
+// Each property gives the array two elements.
+constexpr duk_size_t kMaxMap2ArrayProperties = kelo::kMaxScriptArrayLength / 2;
+
+duk_ret_t RefuseMap2Array(duk_context* ctx) {
+  KLOGE(LOG_MODULE_JS, "Map2Array: a value of more than {} properties is refused", kMaxMap2ArrayProperties);
+  return duk_error(ctx, DUK_ERR_RANGE_ERROR, "Map2Array: more than %lu properties",
+                   static_cast<unsigned long>(kMaxMap2ArrayProperties));
+}
+
 // Vantelisk.Map2Array(value): the names and values of a for-in walk over the value, alternately,
 // in one array; an empty array for a false-like value. The passes read uniforms and meshes through
-// it, so it is native: no script can replace it, nor a built-in it would call.
+// it, so it is native: no script can replace it, nor a built-in it would call. A value of more
+// properties than the array may hold is refused with a RangeError.
 duk_ret_t Map2Array(duk_context* ctx) {
   duk_set_top(ctx, 1);
   duk_push_array(ctx);
@@ -72,11 +83,17 @@ duk_ret_t Map2Array(duk_context* ctx) {
   const bool walk = duk_to_boolean(ctx, -1) != 0;
   duk_pop(ctx);
   if (!walk) return 1;
+  // The index keys of a string, a buffer or an array cost its script nothing until they are walked,
+  // and the walk makes them all before its first step: their count is checked first.
+  if ((duk_is_string(ctx, 0) || duk_is_buffer_data(ctx, 0) || duk_is_array(ctx, 0)) &&
+      duk_get_length(ctx, 0) > kMaxMap2ArrayProperties)
+    return RefuseMap2Array(ctx);
   duk_dup(ctx, 0);
   duk_to_object(ctx, -1);
   duk_enum(ctx, -1, 0);
   duk_uarridx_t n = 0;
   while (duk_next(ctx, -1, 1)) {
+    if (n / 2 == kMaxMap2ArrayProperties) return RefuseMap2Array(ctx);
     kelo::DefineOwnIndex(ctx, 1, n + 1);
     kelo::DefineOwnIndex(ctx, 1, n);
     n += 2;

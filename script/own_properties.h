@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "duktape.h"
+#include "script/script_arrays.h"
 
 namespace kelo {
 
@@ -40,9 +41,11 @@ void PushOwnArray(duk_context* ctx, size_t count, PushElement&& push_element) {
   duk_set_prototype(ctx, array);
 }
 
-// Pushes an array of the numbers.
+// Pushes an array of the numbers: a native function's result. More numbers than a script array
+// may hold give an empty array (and a log line), as such an array reads.
 template <typename T>
 void PushNumberArray(duk_context* ctx, const T* values, size_t count) {
+  if (!ScriptArrayFits(count)) count = 0;
   PushOwnArray(ctx, count, [ctx, values](size_t i) { duk_push_number(ctx, static_cast<double>(values[i])); });
 }
 

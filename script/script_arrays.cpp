@@ -13,4 +13,9 @@ duk_uarridx_t ScriptArrayLength(duk_context* ctx, duk_idx_t idx) {
   return 0;
 }
 
+void LogScriptArrayTooLong(size_t count) {
+  KLOGE(LOG_MODULE_JS, "an array of {} elements is above the limit of {}; it is made empty", count,
+        kMaxScriptArrayLength);
+}
+
 }  // namespace kelo

@@ -12,6 +12,8 @@ inline constexpr int kMaxBlendShapeWeights = 1 << 16;
 
 // Elements library code reads from one script array or array-like object ("length"): a sparse
 // array's length costs its script nothing, but reading it would allocate and walk every element.
+// Also the elements of one array it makes for a script (a byte of a package entry, a number of a
+// result): each is a native step that no budget stops.
 inline constexpr uint32_t kMaxScriptArrayLength = 1u << 22;
 
 // Bytes of a GL buffer a script has made without data (the store GL allocates for it).

@@ -7,15 +7,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "common/zip_file.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_texture.h"
-#include "core/kelo_context.h"
-#include "core/raw_item.h"
+#include "core/script_entry_reads.h"
 #include "modules/animator_wrapper/animator_script_args.h"
 #include "modules/animator_wrapper/animator_script_functions.h"
 #include "modules/animator_wrapper/shared_float_vector.h"
@@ -23,6 +22,7 @@
 #include "script/dukglue/types.h"
 #include "script/engine_builtins.h"
 #include "script/own_properties.h"
+#include "utils/count_limits.h"
 #include "utils/hmath.h"
 #include "utils/log.h"
 
@@ -41,11 +41,20 @@ constexpr int kFloatKind = 1;      // RGBA32F
 constexpr int kChannels = 4;
 constexpr const char kTextureName[] = "AnimationDeform";
 
-std::vector<unsigned char> ReadEntry(duk_context* ctx, duk_idx_t i) {
+// What an entry may hold for the value it becomes: a description is parsed from one engine string,
+// frames become one typed array, and tracks stay native behind a handle, where the archive's own
+// entry limit is the bound.
+constexpr uint64_t kDescriptionBytes = kelo::kMaxEngineStringBytes;
+constexpr uint64_t kFramesBytes = kelo::kMaxEngineBufferBytes;
+constexpr uint64_t kTrackBytes = std::numeric_limits<uint64_t>::max();
+
+// The entry named by argument i; an entry above max_bytes is not read and ends the call with a
+// RangeError.
+std::vector<unsigned char> ReadEntry(duk_context* ctx, duk_idx_t i, uint64_t max_bytes) {
   std::vector<unsigned char> bytes;
   const std::string name = kelo::script_args::String(ctx, i);
-  CRawItem* item = g_context.m_current_item;
-  if (!name.empty() && item && item->m_archive) item->m_archive->ReadAll(name, bytes);
+  if (!name.empty() && !kelo::ReadCurrentItemEntryWithin(name, max_bytes, "animation data", bytes))
+    duk_error(ctx, DUK_ERR_RANGE_ERROR, "entry %s is too long", name.c_str());
   return bytes;
 }
 
@@ -61,7 +70,7 @@ std::shared_ptr<SharedFloats> FloatsOf(const std::vector<unsigned char>& bytes) 
 // Parses the description entry with the engine's JSON parser and leaves the object on top; its
 // index is returned. A parse error reaches the script as it is.
 duk_idx_t PushDescription(duk_context* ctx, duk_idx_t nameIndex) {
-  const std::vector<unsigned char> bytes = ReadEntry(ctx, nameIndex);
+  const std::vector<unsigned char> bytes = ReadEntry(ctx, nameIndex, kDescriptionBytes);
   if (kelo::PushParsedJson(ctx, reinterpret_cast<const char*>(bytes.data()), bytes.size()) != DUK_EXEC_SUCCESS)
     duk_throw(ctx);
   if (!duk_is_object(ctx, -1)) duk_error(ctx, DUK_ERR_TYPE_ERROR, "animation description is not an object");
@@ -151,7 +160,7 @@ void FrameUpdata(duk_context* ctx, duk_idx_t target, int rows, const unsigned ch
 
 int LoadAnimationDataOn(duk_context* ctx) {
   const duk_idx_t description = PushDescription(ctx, 0);
-  if (std::shared_ptr<SharedFloats> frames = FloatsOf(ReadEntry(ctx, 2))) {
+  if (std::shared_ptr<SharedFloats> frames = FloatsOf(ReadEntry(ctx, 2, kTrackBytes))) {
     PushSharedFloats(ctx, std::move(frames));
     kelo::PublishOwn(ctx, description, "frames_local");
   }
@@ -163,7 +172,7 @@ int LoadAnimationDataForAnimatorOn(duk_context* ctx) {
   static constexpr const char* kTracks[] = {"anim_translate", "anim_rotate", "anim_scale", "anim_expression"};
   const duk_idx_t description = PushDescription(ctx, 0);
   std::shared_ptr<SharedFloats> tracks[4];
-  for (int k = 0; k < 4; ++k) tracks[k] = FloatsOf(ReadEntry(ctx, k + 1));
+  for (int k = 0; k < 4; ++k) tracks[k] = FloatsOf(ReadEntry(ctx, k + 1, kTrackBytes));
   for (int k = 0; k < 4; ++k) {
     if (!tracks[k]) continue;
     PushSharedFloats(ctx, std::move(tracks[k]));
@@ -174,14 +183,14 @@ int LoadAnimationDataForAnimatorOn(duk_context* ctx) {
 }
 
 int LoadFloatArrayFromOn(duk_context* ctx) {
-  std::shared_ptr<SharedFloats> floats = FloatsOf(ReadEntry(ctx, 0));
+  std::shared_ptr<SharedFloats> floats = FloatsOf(ReadEntry(ctx, 0, kTrackBytes));
   if (!floats) return 0;
   PushSharedFloats(ctx, std::move(floats));
   return 1;
 }
 
 int LoadAnimationToMemoryOn(duk_context* ctx) {
-  const std::vector<unsigned char> file = ReadEntry(ctx, 1);
+  const std::vector<unsigned char> file = ReadEntry(ctx, 1, kFramesBytes);
   const duk_idx_t description = PushDescription(ctx, 0);
   const int rows = ClusterRows(ctx, description);
   const size_t frameHalves = size_t(rows) * kHalvesPerRow;

@@ -2,16 +2,21 @@
 // is the memory's own storage; the view holds a share of the memory and of that storage, so a
 // read after the memory is deleted, or after a copy of another width gave it new storage, never
 // reaches released memory.
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "animator/api/animator_registries.h"
 #include "animator/api/bone_memory.h"
+#include "animator/base/bone_map.h"
 #include "core/api/kelo_animator_api.h"
 #include "modules/animator_wrapper/animator_script_args.h"
 #include "modules/animator_wrapper/animator_script_functions.h"
 #include "script/dukglue/types.h"
 #include "script/own_properties.h"
+#include "utils/count_limits.h"
+#include "utils/log.h"
 
 using namespace kelo::animator_script;
 
@@ -19,6 +24,7 @@ namespace {
 
 constexpr int kMat12Floats = 12;
 constexpr int kMat16Floats = 16;
+constexpr uint64_t kMaxMemoryFloats = kelo::kMaxEngineBufferBytes / sizeof(float);
 
 struct ViewKeeper {
   std::shared_ptr<BoneMemory> memory;
@@ -34,11 +40,23 @@ NativeTypedArray<float> ViewOf(unsigned int uid) {
   return NativeTypedArray<float>(memory->data.data(), memory->data.size(), std::move(keeper));
 }
 
+// Whether a memory of the bone map's bones at the width fits the one typed array that views it;
+// logged when it does not. Checked before the memory is made: the width is the script's.
+bool MemoryFits(const std::string& boneMap, int floatsPerBone) {
+  const uint64_t floats = uint64_t(animator::makeIndexNameMap(boneMap.c_str()).size()) * uint64_t(floatsPerBone);
+  if (floats <= kMaxMemoryFloats) return true;
+  KLOGE(LOG_MODULE_ANIMATION, "a bone memory of {} floats is above the limit of {}; not made", floats,
+        kMaxMemoryFloats);
+  return false;
+}
+
 // The memory object: the view, "cluster_num" (bones) and "memory_uid"; a refused memory (floats
-// per bone of 0 or less) gives an empty view, 0 bones and the uid 0.
+// per bone of 0 or less, or more floats than a typed array may hold) gives an empty view, 0 bones
+// and the uid 0.
 template <typename Create>
-void PushMemoryObject(duk_context* ctx, const char* viewName, int floatsPerBone, Create&& create) {
-  const unsigned int uid = floatsPerBone > 0 ? create() : 0u;
+void PushMemoryObject(duk_context* ctx, const char* viewName, const std::string& boneMap, int floatsPerBone,
+                      Create&& create) {
+  const unsigned int uid = floatsPerBone > 0 && MemoryFits(boneMap, floatsPerBone) ? create() : 0u;
   const NativeTypedArray<float> view = ViewOf(uid);
   duk_push_object(ctx);
   dukglue::types::DukType<NativeTypedArray<float>>::push(ctx, view);
@@ -53,7 +71,7 @@ template <unsigned int (*Creator)(const char*, std::vector<float>**), int kFloat
 int CreateFixedWidth(DukValue::jscontext js, const char* viewName) {
   return Guarded(js, [viewName](duk_context* ctx) {
     const Text boneMap(ctx, 0);
-    PushMemoryObject(ctx, viewName, kFloatsPerBone, [&] {
+    PushMemoryObject(ctx, viewName, boneMap.value, kFloatsPerBone, [&] {
       std::vector<float>* data = nullptr;
       return Creator(boneMap.value.c_str(), &data);
     });
@@ -74,7 +92,7 @@ int CreateBoneAnimationMemoryVectorFloatWithBoneMapWrapper(DukValue::jscontext j
   return Guarded(js, [](duk_context* ctx) {
     const Text boneMap(ctx, 0);
     const int floatsPerBone = ReadInteger(ctx, 1);
-    PushMemoryObject(ctx, "arrvec4_deform", floatsPerBone, [&] {
+    PushMemoryObject(ctx, "arrvec4_deform", boneMap.value, floatsPerBone, [&] {
       std::vector<float>* data = nullptr;
       return ::CreateBoneAnimationMemoryVectorFloatWithBoneMap(boneMap.value.c_str(), &data, floatsPerBone);
     });

@@ -12,13 +12,16 @@
 #include "script/engine_builtins.h"
 #include "tflib/ssd_output.h"
 #include "tflib/tf_multi_thread.h"
+#include "utils/count_limits.h"
 #include "utils/log.h"
 
 using namespace kelo::ai;
 
 namespace {
 
-constexpr size_t kMaxInputFloats = size_t(1) << 24;
+// The floats of one typed array the wrapper makes (the CNN input, the segmenter's mask), and of a
+// detector's input, which a script hands in as such an array.
+constexpr size_t kMaxInputFloats = kelo::kMaxEngineBufferBytes / sizeof(float);
 
 int OptionInt(const DukValue& options, const char* key) {
   if (!options.is_object()) return 0;
@@ -46,6 +49,11 @@ bool FloatsOf(const DukValue& holder, const char* key, const float** data, size_
 
 DukValue ObjectWithFloats(DukValue::jscontext ctx, const char* key, const float* values, size_t count) {
   DukValue object = ctx.New();
+  if (count > kMaxInputFloats) {
+    KLOGE(LOG_MODULE_KELO_VKAI, "{} of {} floats is above the limit of {}; it is made empty", key, count,
+          kMaxInputFloats);
+    count = 0;
+  }
   NativeTypedArray<float> array(count);
   if (count) std::copy(values, values + count, array.data());
   object[key] = array;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "common/package_test_support.h"
@@ -294,6 +295,17 @@ TEST(ZipFileTest, UnreadableEntriesGiveNoBytes) {
     const char* other = std::strcmp(c.entry, "a.txt") == 0 ? "b.txt" : "a.txt";
     EXPECT_FALSE(zip->ReadAll(other).empty());
   }
+}
+
+TEST(ZipFileTest, EntrySizesComeFromTheDirectoryWithoutAnyRead) {
+  Sample s = TwoEntries();
+  s.bytes[s.layout.local_offsets[1] + 30 + 5] = 0xFF;  // b.txt's deflate stream broken
+  LogCapture log;
+  auto zip = Open(s.bytes);
+  EXPECT_EQ(zip->EntrySize("A.TXT"), std::optional<uint64_t>(18));
+  EXPECT_EQ(zip->EntrySize("b.txt"), std::optional<uint64_t>(3014));  // the inflated size
+  EXPECT_EQ(zip->EntrySize("c.txt"), std::nullopt);
+  EXPECT_FALSE(log.Has("not read"));  // nothing was inflated
 }
 
 TEST(ZipFileTest, ConcurrentReadsAgree) {

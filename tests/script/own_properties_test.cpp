@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "script/own_properties.h"
+#include "utils/count_limits.h"
 #include "script_fixture.h"
 
 namespace {
@@ -124,6 +126,23 @@ TEST_F(OwnProperties, AScriptsOwnObjectKeepsItsOwnRules) {
   EXPECT_EQ(Text("obj.got"), "7");
   EXPECT_EQ(Written("Object.freeze({ k: 1 })", PublishK), "");
   EXPECT_EQ(Text("obj.k"), "7");
+}
+
+// A native result of more numbers than a script array may hold is made empty, with one line,
+// before any element is read (the second count lies far past the values).
+TEST_F(OwnProperties, NumberArraysAboveTheLimitAreMadeEmpty) {
+  const std::vector<float> values(kelo::kMaxScriptArrayLength + 1, 1.0f);
+  for (const size_t count : {size_t{kelo::kMaxScriptArrayLength} + 1, values.size() * 1000}) {
+    SCOPED_TRACE(count);
+    kelo::test::LogCapture log;
+    duk_push_global_object(ctx);
+    kelo::PushNumberArray(ctx, values.data(), count);
+    duk_put_prop_string(ctx, -2, "made");
+    duk_pop(ctx);
+    EXPECT_EQ(Text("Array.isArray(made) + ' ' + made.length"), "true 0");
+    EXPECT_EQ(log.Text(),
+              "an array of " + std::to_string(count) + " elements is above the limit of 4194304; it is made empty\n");
+  }
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include "core/mesh/blendshape_eval.h"
 #include "core/mesh/bs_bulk_data.h"
 #include "core/mesh/mesh_ext_data.h"
+#include "core/script_entry_reads.h"
 #include "modules/global/blendshape/blendshape_script.h"
 #include "modules/global/blendshape/blendshape_script_args.h"
 #include "modules/global/passes/shadow_map_script.h"
 #include "script/engine_builtins.h"
 #include "script/script_arrays.h"
+#include "utils/count_limits.h"
 #include "utils/log.h"
 #include "vivazur.h"
 
@@ -66,8 +68,16 @@ int LoadBlendshape(DukValue::jscontext js) {
   std::string text;
   CRawItem* item = g_context.m_current_item;
   if (!item || !item->m_archive) return Fail(ctx, "LoadBlendshape: no item is running");
+  // The header becomes a script object through the engine's JSON parser, so it is no longer than
+  // an engine string; the feature values become one script array.
+  if (!EntryWithin(item->m_archive.get(), header_name, kMaxEngineStringBytes, "LoadBlendshape"))
+    duk_error(ctx, DUK_ERR_RANGE_ERROR, "LoadBlendshape: the header %s is too long", header_name.c_str());
   if (!LoadBlendshapeReal(data, header, features, text, item->m_archive, header_name, blob_name)) {
     return Fail(ctx, "LoadBlendshape: " + header_name + " / " + blob_name + " did not load");
+  }
+  if (features.size() > kMaxScriptArrayLength) {
+    return Fail(ctx, "LoadBlendshape: " + std::to_string(features.size()) + " feature values of " + blob_name +
+                         " are above the limit of " + std::to_string(kMaxScriptArrayLength));
   }
   if (kelo::PushParsedJson(ctx, text.data(), text.size()) != DUK_EXEC_SUCCESS || !duk_is_object(ctx, -1)) {
     return Fail(ctx, "LoadBlendshape: the header " + header_name + " is not a JSON object");

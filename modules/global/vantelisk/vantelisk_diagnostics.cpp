@@ -6,13 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/zip_file.h"
-#include "core/kelo_context.h"
-#include "core/raw_item.h"
+#include "core/script_entry_reads.h"
 #include "modules/global/vantelisk/script_args.h"
 #include "modules/global/vantelisk/vantelisk_functions.h"
 #include "script/dukglue/types.h"
 #include "script/own_properties.h"
+#include "utils/count_limits.h"
 #include "utils/log.h"
 
 namespace args = kelo::script_args;
@@ -136,12 +135,14 @@ int TestReadBack(DukValue::jscontext ctx) {
 int testReadBinData(DukValue::jscontext ctx) {
   const std::string name = args::String(ctx, 0);
   std::vector<unsigned char> bytes;
-  CRawItem* item = g_context.m_current_item;
-  if (item && item->m_archive) item->m_archive->ReadAll(name, bytes);
+  // One script number a byte: an entry longer than a script array may be is not read, and its
+  // data is null (a missing entry's is empty).
+  const bool read = kelo::ReadCurrentItemEntryWithin(name, kelo::kMaxScriptArrayLength, "testReadBinData", bytes);
 
   duk_push_object(ctx);
   const duk_idx_t result = duk_get_top_index(ctx);
-  kelo::PushNumberArray(ctx.get(), bytes.data(), bytes.size());
+  if (read) kelo::PushNumberArray(ctx.get(), bytes.data(), bytes.size());
+  else duk_push_null(ctx);
   kelo::PublishOwn(ctx, result, "data");
   duk_push_object(ctx);
   duk_push_int(ctx, 23);

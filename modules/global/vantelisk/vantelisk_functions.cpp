@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "common/zip_file.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_technique.h"
 #include "core/kelo_context.h"
-#include "core/raw_item.h"
+#include "core/script_entry_reads.h"
 #include "modules/global/vantelisk/script_args.h"
 #include "modules/global/vantelisk/vantelisk_functions.h"
 #include "core/gl/gl_diagnostics.h"
+#include "utils/count_limits.h"
 #include "utils/hmath.h"
 #include "utils/load_quality.h"
 #include "vivazur.h"
@@ -33,9 +33,9 @@ int ReadFromCurrentItem(DukValue::jscontext ctx) {
   VKAI_StackTimeProfileStart("timer_ReadFromCurrentItem");
   const std::string name = args::String(ctx, 0);
   std::vector<unsigned char> bytes;
-  // Only the current item's own archive is read; no script name reaches the file system.
-  CRawItem* item = g_context.m_current_item;
-  if (item && item->m_archive) item->m_archive->ReadAll(name, bytes);
+  // Only the current item's own archive is read; no script name reaches the file system. An entry
+  // longer than an engine string is not read and gives undefined.
+  kelo::ReadCurrentItemEntryWithin(name, kelo::kMaxEngineStringBytes, "ReadFromCurrentItem", bytes);
   VKAI_StackTimeProfileStop("timer_ReadFromCurrentItem");
   if (bytes.empty()) return 0;
   const auto* text = reinterpret_cast<const char*>(bytes.data());

@@ -386,6 +386,25 @@ TEST_F(AnimatorMemoryScriptTest, AWidthOfZeroOrLessMakesNoMemory) {
             "0,0,true");
 }
 
+// The view is one typed array: a memory of more floats than one holds is not made. The map has 60
+// bones.
+TEST_F(AnimatorMemoryScriptTest, AMemoryLargerThanATypedArrayIsNotMade) {
+  const struct {
+    const char* width;
+    double floats;  // in the view; 0 for a memory not made
+    bool logged;
+  } cases[] = {{"69905", 4194300.0, false}, {"69906", 0.0, true}, {"2147483647", 0.0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    LogCapture log;
+    Eval(std::string("var z = Vantelisk.CreateBoneAnimationMemoryVectorFloatWithBoneMap(map, ") + c.width + ");");
+    EXPECT_EQ(Number("z.arrvec4_deform.length"), c.floats);
+    EXPECT_EQ(Number("z.memory_uid") > 0, !c.logged);
+    EXPECT_EQ(log.Count("floats is above the limit of 4194304; not made"), c.logged ? 1u : 0u);
+    Eval("Vantelisk.DeleteBoneAnimationMemory(z.memory_uid); z = null; Duktape.gc();");
+  }
+}
+
 TEST_F(AnimatorScriptTest, BoneMapTextOrUndefined) {
   EXPECT_EQ(String("typeof Vantelisk.CreateBoneMap(12345)"), "undefined");
   Eval("var t = Vantelisk.CreateBone('" + ChainSkeleton(2) + "');");

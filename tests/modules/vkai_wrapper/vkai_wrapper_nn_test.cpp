@@ -109,6 +109,9 @@ TEST_F(WrapperNNTest, CnnInputNeedsAMatrixAndAnImage) {
   EXPECT_EQ(Number("Vantelisk.NNExtractInput(1, 1, 3, new Float32Array(5)).image_data.length"), 0);
   EXPECT_EQ(Number("Vantelisk.NNExtractInput(1, 1, 3, [1, 0, 0, 1, 0, 0]).image_data.length"), 0);
   EXPECT_EQ(Number("Vantelisk.NNExtractInput(-1, 1, 3, m).image_data.length"), 0);
+  // The input is one typed array: no more floats than an engine buffer holds.
+  EXPECT_EQ(Number("Vantelisk.NNExtractInput(1024, 4096, 1, m).image_data.length"), 4194304);
+  EXPECT_EQ(Number("Vantelisk.NNExtractInput(1025, 4096, 1, m).image_data.length"), 0);
 }
 
 TEST_F(WrapperNNTest, ConfigFilesParseAsJsonAndMissingOnesRaise) {
