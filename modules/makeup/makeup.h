@@ -90,6 +90,9 @@ class CMakeup {
   // names are; the transform the results are mapped by turns the templates as well and is counted
   // out. Templates are then placed with the other handedness. False for fewer than 75 points.
   bool MirroredFace(const std::vector<float>& landmarks, bool useIndexMap) const;
+  // How the transform the results are mapped by (the plain one when plainTransform is set) turns
+  // a picture: positive where it keeps the handedness, negative where it mirrors.
+  float TransformTurning(bool plainTransform) const;
   // The placement direction (or side) for this face's handedness.
   int Handed(int direction, const std::vector<float>& landmarks, bool useIndexMap) const {
     return MirroredFace(landmarks, useIndexMap) ? -direction : direction;

@@ -68,6 +68,19 @@ void AppendRing(const std::vector<float>& source, std::vector<float>& out, bool 
   }
 }
 
+// Every point of xy mirrored across the line through a and b (left as it is when they coincide).
+void MirrorAcross(Pt a, Pt b, std::vector<float>& xy) {
+  const float length = Length(b.x - a.x, b.y - a.y);
+  if (!(length > 0.0f)) return;
+  const Pt u{(b.x - a.x) / length, (b.y - a.y) / length};
+  for (size_t i = 0; i + 1 < xy.size(); i += 2) {
+    const Pt v{xy[i] - a.x, xy[i + 1] - a.y};
+    const float along = 2.0f * (v.x * u.x + v.y * u.y);
+    xy[i] = a.x + along * u.x - v.x;
+    xy[i + 1] = a.y + along * u.y - v.y;
+  }
+}
+
 bool Refused(const char* who, const char* what, size_t have, size_t need) {
   KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: {} holds {}, needs {}; no mask", who, what, have, need);
   return true;
@@ -143,6 +156,11 @@ size_t CMakeup::BuildMaskMesh(const std::vector<float>& landmarks, const std::ve
   const int tw = int(templateWidth), th = int(templateHeight);
   (ai.*transform)(s.anchors, tw, th, s.anchorsOut);
   (ai.*transform)(templatePoints, tw, th, s.transformed);
+  // A face turning the other way round from the template's own landmarks, once the transform has
+  // turned the template (the points of a mirrored picture that keep their names), takes the
+  // template mirrored across its anchor line; a direct similarity alone would turn it half round.
+  if (FaceTurning(landmarks, nullptr) * FaceTurning(templateUV, nullptr) * TransformTurning(plainTransform) < 0.0f)
+    MirrorAcross(PointAt(s.anchorsOut, 0), PointAt(s.anchorsOut, 1), s.transformed);
   const Pt faceA = Mean(landmarks, kAnchorA), faceB = Mean(landmarks, kAnchorB);
   const float imageA[2] = {faceA.x, faceA.y}, imageB[2] = {faceB.x, faceB.y};
   s.placed.resize(2 * m);

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
 #include "modules/makeup/makeup_controller.h"
 #include "modules/makeup/makeup_filter.h"
+#include "modules/makeup/makeup_points.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 
 namespace kelo::makeup {
@@ -58,6 +61,23 @@ std::array<float, 8> Quad(const FaceFrame& f, const EyePoints& e, float value, f
   return q;
 }
 
+// The quad reflected along its second edge (V0 with V3, V1 with V2): the same square over the
+// iris, the pupil texture mirrored.
+void Reflect(std::array<float, 8>& q) {
+  for (int k : {0, 1}) {
+    std::swap(q[size_t(2 * k)], q[size_t(6 - 2 * k)]);
+    std::swap(q[size_t(2 * k + 1)], q[size_t(7 - 2 * k)]);
+  }
+}
+
+// A quad turning (V0, V1, V3) against the sign wanted is reflected, so the pupil texture takes the
+// face's handedness whichever way the iris contour is numbered; a hidden eye's quad, or a face
+// of unknown handedness, stays.
+void FollowHandedness(std::array<float, 8>& q, float wanted) {
+  const Pt v0{q[0], q[1]}, v1{q[2], q[3]}, v3{q[6], q[7]};
+  if (Turning(v0, v1, v3) * wanted < 0.0f) Reflect(q);
+}
+
 void Corner(SetFill& u, const char* key, const std::array<float, 8>& q, int k) {
   u.Vector(key, {2 * q[size_t(2 * k)] - 1, 2 * q[size_t(2 * k + 1)] - 1});
 }
@@ -86,7 +106,14 @@ void PupilPhase(C& c, FaceFrame& f) {
   const float rightValue = (swapped ? leftScore : rightScore) < 0.5f ? 0.0f : Opening(lm, right, d);
   const float leftValue = (swapped ? rightScore : leftScore) < 0.5f ? 0.0f : Opening(lm, left, d);
   const float hx = 0.35f * (d / 3) / f.w, hy = 0.35f * (d / 3) / f.h;
-  const std::array<float, 8> rq = Quad(f, right, rightValue, hx, hy), lq = Quad(f, left, leftValue, hx, hy);
+  std::array<float, 8> rq = Quad(f, right, rightValue, hx, hy), lq = Quad(f, left, leftValue, hx, hy);
+  // The face's handedness as the renderer places its templates (through the flip table when it is
+  // on). On the layout's own face the 239-point quads turn with it at the right eye and against it
+  // at the left (each the other's mirror image), the 209-point squares against it at both.
+  const std::vector<int>& flipTable = f.second_gen ? c.mirror_map_189 : c.mirror_map_209;
+  const float face = FaceTurning(lm, TruncatedOrZero(p.is_flip_points) != 0 ? &flipTable : nullptr);
+  FollowHandedness(rq, f.second_gen ? face : -face);
+  FollowHandedness(lq, -face);
 
   u.Texture("tex_eye_mask",
             Entry(c.filter_items, p.eye_mask_v > 0.5f ? "eye_mask_standard.png" : "eye_mask.png").texture.get());

@@ -13,10 +13,12 @@
 
 using kelo::makeup::Apart;
 using kelo::makeup::Append;
+using kelo::makeup::FaceTurning;
 using kelo::makeup::Length;
 using kelo::makeup::PointAt;
 using kelo::makeup::PointCount;
 using kelo::makeup::Pt;
+using kelo::makeup::Turning;
 
 namespace {
 
@@ -100,30 +102,22 @@ Pt PlaceWithAngle(Pt point, Pt pointRef, Pt axisFrom, Pt axisTo, Pt imageFrom, P
   return {imageRef.x + r * (cosine * u.x - sine * u.y), imageRef.y + r * (sine * u.x + cosine * u.y)};
 }
 
-// Twice the signed area of the triangle a, b, c: positive when it runs clockwise on a picture
-// whose y goes down.
-float Turning(Pt a, Pt b, Pt c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
-
 }  // namespace
 
-bool CMakeup::MirroredFace(const std::vector<float>& landmarks, bool useIndexMap) const {
-  // The jaw's two ends and the chin, of the 75 points every layout starts with, run clockwise on
-  // the picture the templates are drawn for: the jaw from the picture's left to its right, the
-  // chin below.
-  constexpr int kJawStart = 0, kJawEnd = 14, kChin = 7;
-  Pt p[3];
-  const int names[3] = {kJawStart, kJawEnd, kChin};
-  for (int i = 0; i < 3; ++i) {
-    const int n = names[i];
-    const int k = !useIndexMap ? n : size_t(n) < m_landmarkIndexMap.size() ? m_landmarkIndexMap[size_t(n)] : -1;
-    if (k < 0 || size_t(k) >= PointCount(landmarks)) return false;
-    p[i] = PointAt(landmarks, size_t(k));
-  }
+float CMakeup::TransformTurning(bool plainTransform) const {
   static const std::vector<float> kFrame = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
   std::vector<float>& turned = g_place.frame;
-  VkAIWrapper::Instance().PointsTransform(kFrame, 1, 1, turned);
-  const float transform = Turning(PointAt(turned, 0), PointAt(turned, 1), PointAt(turned, 2));
-  return Turning(p[0], p[1], p[2]) * transform < 0.0f;
+  VkAIWrapper& ai = VkAIWrapper::Instance();
+  if (plainTransform)
+    ai.PointsTransform_zolvin(kFrame, 1, 1, turned);
+  else
+    ai.PointsTransform(kFrame, 1, 1, turned);
+  return Turning(PointAt(turned, 0), PointAt(turned, 1), PointAt(turned, 2));
+}
+
+bool CMakeup::MirroredFace(const std::vector<float>& landmarks, bool useIndexMap) const {
+  const float face = FaceTurning(landmarks, useIndexMap ? &m_landmarkIndexMap : nullptr);
+  return face != 0.0f && face * TransformTurning(false) < 0.0f;
 }
 
 std::vector<float> CalcPosWithAngle(const std::vector<float>& point, const std::vector<float>& pointRef,

@@ -32,4 +32,27 @@ inline bool Apart(Pt a, Pt b) {
   return d > 0.0f && std::isfinite(d);
 }
 
+// Twice the signed area of the triangle a, b, c: positive when it runs clockwise on a picture
+// whose y goes down.
+inline float Turning(Pt a, Pt b, Pt c) { return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x); }
+
+// The face's handedness on its picture: the turning of the jaw's two ends and the chin (points 0,
+// 14 and 7 of every layout, each read through map when one is given). Positive for the layout
+// the templates are drawn for, negative for its mirror image; 0 when a point is missing or the
+// three lie on a line (within a thousandth of a radian), where rounding would pick a side.
+inline float FaceTurning(const std::vector<float>& landmarks, const std::vector<int>* map) {
+  constexpr float kLine = 1e-3f;
+  constexpr int kJaw[3] = {0, 14, 7};
+  Pt p[3];
+  for (int i = 0; i < 3; ++i) {
+    const int n = kJaw[i];
+    const int k = !map ? n : size_t(n) < map->size() ? (*map)[size_t(n)] : -1;
+    if (k < 0 || size_t(k) >= PointCount(landmarks)) return 0.0f;
+    p[i] = PointAt(landmarks, size_t(k));
+  }
+  const float turning = Turning(p[0], p[1], p[2]);
+  const float span = Length(p[1].x - p[0].x, p[1].y - p[0].y) * Length(p[2].x - p[0].x, p[2].y - p[0].y);
+  return std::abs(turning) > kLine * span ? turning : 0.0f;
+}
+
 }  // namespace kelo::makeup

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -249,43 +252,151 @@ TEST_F(ExampleFaces, EffectsFollowTheFaceUnderEveryBufferTransform) {
   }
 }
 
-// A host that turns its picture itself hands over the points of the turned picture, each keeping
-// its name (so a mirror turns the face's handedness): the makeup is the untransformed one turned
-// the same way, each side's templates placed as mirror images where the picture is mirrored.
-// (The beauty example's skin mask follows the scenario's own matrix, which is not turned here.)
+// How a detector numbers the points of a mirrored face, in the scenario's layout: point i of the
+// mirrored picture is the mirror image of point map[i] of the face. A run maps first..last onto
+// other, other + step, ... and back (step -1 with other = last reverses a run).
+struct Run {
+  int first, last, other, step;
+};
+// The 75 points every layout starts with: the jaw, the brows, the eyes, the nose, the mouth and
+// the pupils.
+constexpr Run kRenumber75[] = {{0, 14, 14, -1},  {15, 20, 21, 1},  {27, 30, 31, 1},  {35, 43, 43, -1},
+                               {44, 45, 45, -1}, {46, 52, 52, -1}, {53, 57, 57, -1}, {58, 60, 60, -1},
+                               {61, 63, 63, -1}, {65, 72, 72, -1}, {73, 74, 74, -1}};
+// The dense set's brows and eyes swap; each lip loop runs from the other corner.
+constexpr Run kRenumberDense[] = {{75, 87, 88, 1},     {101, 116, 117, 1},  {133, 148, 148, -1},
+                                  {149, 164, 164, -1}, {165, 177, 177, -1}, {178, 188, 188, -1}};
+// The irises swap, each contour again from the right turning downwards ...
+constexpr Run kRenumberIrises[] = {{189, 189, 214, 1}, {190, 202, 227, -1}, {203, 213, 238, -1}};
+// ... or each contour as the mirror shows it, turning the other way (a tracker whose iris
+// contours keep no fixed direction).
+constexpr Run kSwapIrises[] = {{189, 213, 214, 1}};
+// Ten points over the forehead and five under each eye, all from the picture's left.
+constexpr Run kRenumberExtra[] = {{0, 9, 9, -1}, {10, 19, 19, -1}};
+
+std::vector<size_t> Renumbered(size_t points, std::initializer_list<std::span<const Run>> lists = {}) {
+  std::vector<size_t> map(points);
+  for (size_t i = 0; i < points; ++i) map[i] = i;
+  for (std::span<const Run> list : lists)
+    for (const Run& r : list)
+      for (int k = 0; k <= r.last - r.first; ++k) {
+        const size_t a = size_t(r.first + k), b = size_t(r.other + r.step * k);
+        map[a] = b, map[b] = a;
+      }
+  return map;
+}
+
+// How far a host's picture with the face strays from the one wanted, over box, as a share of the
+// wanted change from the picture without the face (whose summed size goes to wanted_size). The
+// makeup draws nothing without a face, so that picture is the bare one turned.
+double ChangeStray(const Image& with, const Image& wanted, const Image& bare, const Box& box, double& wanted_size) {
+  double stray = 0, size = 0;
+  for (int y = 0; y < with.h; ++y)
+    for (int x = 0; x < with.w; ++x) {
+      if (!box.Holds(x, y)) continue;
+      for (int c = 0; c < 3; ++c) {
+        stray += std::abs(int(with.At(x, y)[c]) - int(wanted.At(x, y)[c]));
+        size += std::abs(int(wanted.At(x, y)[c]) - int(bare.At(x, y)[c]));
+      }
+    }
+  wanted_size = size;
+  return size > 0 ? stray / size : 1.0;
+}
+
+// A host that turns its picture itself hands over the points of the turned picture: each keeping
+// its name (so a mirror turns the face's handedness), or numbered as a detector numbers the face
+// it sees, the mirror image of the face. Each makeup layer's change, drawn alone, is the
+// untransformed one turned the same way. The eye, brow and pupil layers place one template per
+// side, each side's the other's mirror image, so a renumbered face gets them exactly mirrored,
+// whichever way its iris contours run. The lips and the face template (foundation, highlight,
+// contour, blush) are one piece over the face: on a renumbered face they are placed as on an
+// unmirrored one, and match the mirrored result as far as the turned face and its lip loops are
+// symmetric. (The beauty example's skin mask follows the scenario's own matrix, which is not
+// turned here.)
 TEST_F(ExampleFaces, MakeupFollowsAFaceTheHostTurnedWithItsPicture) {
-  const Framing& framing = kFramings[0];
+  const Framing framing{"300x336", 300, 336, {150, 40, 150, 168}};
   const Image input = Band(photo_, framing.band, framing.w, framing.h);
-  const json face = Scenario(framing);
+  const json face = Scenario(framing), none = WithoutFaces(face);
   const Box box = FaceBox(face);
   const float w = float(framing.w), h = float(framing.h);
-  const auto turned_point = [w, h](float& x, float& y, Turn t) {
-    if (t.mirror_x) x = w - x;
-    if (t.mirror_y) y = h - y;
-    if (t.swap) std::swap(x, y);
+  enum Numbering { kNames, kDetector, kIrisesAsSeen };
+  const struct {
+    const char* key;
+    std::vector<size_t> map[3];  // by Numbering
+  } sets[] = {
+      {"landmarks", {Renumbered(75), Renumbered(75, {kRenumber75}), Renumbered(75, {kRenumber75})}},
+      {"dense_landmarks",
+       {Renumbered(239), Renumbered(239, {kRenumber75, kRenumberDense, kRenumberIrises}),
+        Renumbered(239, {kRenumber75, kRenumberDense, kSwapIrises})}},
+      {"landmarks_extra", {Renumbered(20), Renumbered(20, {kRenumberExtra}), Renumbered(20, {kRenumberExtra})}}};
+  const auto load_turned = [&](Turn t, Numbering numbering) {
+    json turned = face;
+    for (json& f : turned["frames"][0]["faces"]) {
+      for (const auto& set : sets) {
+        const json given = f[set.key];
+        const std::vector<size_t>& map = set.map[numbering];
+        ASSERT_EQ(given.size(), 2 * map.size()) << set.key;
+        for (size_t i = 0; i < map.size(); ++i) {
+          float x = given[2 * map[i]], y = given[2 * map[i] + 1];
+          if (t.mirror_x) x = w - x;
+          if (t.mirror_y) y = h - y;
+          if (t.swap) std::swap(x, y);
+          f[set.key][2 * i] = x, f[set.key][2 * i + 1] = y;
+        }
+      }
+      const Box r = Turned(Box{f["rect"][0], f["rect"][1], f["rect"][2], f["rect"][3]}, framing.w, framing.h, t);
+      f["rect"] = {r.x0, r.y0, r.x1, r.y1};
+    }
+    Load(turned);
   };
+  const struct Row {
+    const char* name;
+    Turn turn;
+    Numbering numbering;
+  } rows[] = {{"mirrored", {true, false, false}, kNames},
+              {"upside down", {false, true, false}, kNames},
+              {"transposed", {false, false, true}, kNames},
+              {"mirrored, renumbered", {true, false, false}, kDetector},
+              {"transposed, renumbered", {false, false, true}, kDetector},
+              {"mirrored, renumbered, irises as seen", {true, false, false}, kIrisesAsSeen},
+              {"transposed, renumbered, irises as seen", {false, false, true}, kIrisesAsSeen}};
+  // Each layer by its strength key, with the stray allowed on a renumbered face; a face that keeps
+  // its names gets every layer mirrored exactly.
+  constexpr double kExact = 0.01;
+  const struct {
+    const char* name;
+    const char* key;
+    double renumbered;
+  } layers[] = {{"lipstick", "makeup_intensity_lip", 0.25},          {"pupils", "makeup_intensity_pupil", kExact},
+                {"foundation", "makeup_intensity_foundation", 0.1},  {"highlight", "makeup_intensity_highlight", 0.5},
+                {"contour", "makeup_intensity_shadow", 0.3},         {"blush", "makeup_intensity_blusher", 0.3},
+                {"eye shadow", "makeup_intensity_eye", kExact},      {"liner", "makeup_intensity_eyeLiner", kExact},
+                {"lashes", "makeup_intensity_eyelash", kExact},      {"brows", "makeup_intensity_eyeBrow", kExact}};
+
   Untransformed();
   const std::vector<unsigned char> package = ExamplePackage("makeup");
   const int item = vkCreateItemFromPackage(package.data(), int(package.size()));
   ASSERT_GT(item, 0);
-  Load(face);
-  const Image reference = Render(input, item, false);
-  for (const Turn turn : {Turn{true, false, false}, Turn{false, true, false}, Turn{false, false, true}}) {
-    SCOPED_TRACE(turn.swap ? "transposed" : turn.mirror_x ? "mirrored" : "upside down");
-    json turned = face;
-    for (json& f : turned["frames"][0]["faces"]) {
-      for (const char* key : {"landmarks", "dense_landmarks", "landmarks_extra"})
-        for (size_t i = 0; i + 1 < f[key].size(); i += 2) {
-          float x = f[key][i], y = f[key][i + 1];
-          turned_point(x, y, turn);
-          f[key][i] = x, f[key][i + 1] = y;
-        }
-      const Box r = Turned(Box{f["rect"][0], f["rect"][1], f["rect"][2], f["rect"][3]}, framing.w, framing.h, turn);
-      f["rect"] = {r.x0, r.y0, r.x1, r.y1};
+  std::vector<double> look;
+  for (const auto& layer : layers) look.push_back(vkItemGetParamd(item, layer.key));
+  Load(none);
+  const Image bare = Render(input, item, false);
+  for (size_t l = 0; l < std::size(layers); ++l) {
+    SCOPED_TRACE(layers[l].name);
+    ASSERT_GT(look[l], 0.0);
+    for (size_t k = 0; k < std::size(layers); ++k) vkItemSetParamd(item, layers[k].key, k == l ? look[l] : 0.0);
+    Load(face);
+    const Image reference = Render(input, item, false);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      load_turned(row.turn, row.numbering);
+      const Image with = Render(Turned(input, row.turn), item, false);
+      double wanted = 0;
+      const double stray = ChangeStray(with, Turned(reference, row.turn), Turned(bare, row.turn),
+                                       Turned(box, framing.w, framing.h, row.turn), wanted);
+      EXPECT_GT(wanted, 0.0);
+      EXPECT_LE(stray, row.numbering == kNames ? kExact : layers[l].renumbered);
     }
-    Load(turned);
-    const Image with = Render(Turned(input, turn), item, false);
-    EXPECT_GE(AgreeingShare(with, Turned(reference, turn), Turned(box, framing.w, framing.h, turn)), 0.99);
   }
   vkDestroyItem(item);
 }

@@ -167,6 +167,21 @@ TYPED_TEST(MakeupMask, VertexLayoutOf109Vertices) {
   EXPECT_EQ(this->Floats(this->Contents(GL_ARRAY_BUFFER, "face_mask_vbo_key", size), 872, 2)[0], 0.25f);
 }
 
+// The points of a mirrored picture that keep their names turn the other way round from the
+// template's landmarks: the template is placed mirrored, where a similarity alone would turn it
+// half round about the brows (the forehead points below them).
+TYPED_TEST(MakeupMask, AMirroredFaceTakesTheTemplateMirrored) {
+  MaskData d;
+  for (size_t i = 0; i < d.landmarks.size(); i += 2) d.landmarks[i] = kFrame - d.landmarks[i];
+  ASSERT_NE(d.V2(kRed), 0u);
+  GLint size = 0;
+  const std::vector<float> ps = this->Floats(this->Contents(GL_ARRAY_BUFFER, "face_mask_vbo_key", size), 0, 218);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_NEAR(ps[size_t(2 * (73 + i))] * kFrame, kFrame - d.faceTemplate[size_t(2 * i)], 1e-3) << i;
+    EXPECT_NEAR(ps[size_t(2 * (73 + i) + 1)] * kFrame, d.faceTemplate[size_t(2 * i + 1)], 1e-3) << i;
+  }
+}
+
 TYPED_TEST(MakeupMask, TheTemplateInsideTheMeshAndTheClearColourOutside) {
   MaskData d;
   const uint32_t gradient = GradientTexture();

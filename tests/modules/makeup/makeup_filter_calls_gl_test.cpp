@@ -4,9 +4,13 @@
 // quads, the lip masks, and the occlusion pass drawn for real with an echo shader.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -314,6 +318,102 @@ TYPED_TEST(MakeupFilterCalls, PupilQuadsFromEyeOpeningAndScores) {
                              " return {landmarks: l, w: 1000, h: 500}; })()"));
   EXPECT_EQ(this->rec.calls[1], "Pupils");
   EXPECT_EQ(this->rec.pupils["right_eye1"].values, (std::vector<float>{0, 0}));
+}
+
+// A face on 1000 x 500, every point at (1, 1) but those the pupils read: the jaw's ends and chin
+// (points 0, 14, 7) running clockwise, or mirrored, and both eyes open. 239 points: iris centres
+// 189 and 214, each contour (o1, o7, o13, o19) from its right turning downwards, the right one
+// numbered from its left with asSeen; 209 points: eye centres 74 and 73.
+DukValue HandedPupilFace(bool dense, bool mirroredJaw, bool asSeen) {
+  std::vector<float> l(dense ? 478 : 418, 1.0f);
+  const auto put = [&l](int n, float x, float y) { l[size_t(2 * n)] = x, l[size_t(2 * n + 1)] = y; };
+  put(0, mirroredJaw ? 700 : 300, 200);
+  put(14, mirroredJaw ? 300 : 700, 200);
+  put(7, 500, 400);
+  put(73, 380, 210);
+  put(74, 620, 210);
+  struct Lid {
+    int n;
+    float x, y;
+  };
+  constexpr Lid kLids239[] = {{105, 620, 200}, {113, 620, 220}, {121, 380, 200}, {129, 380, 220}};
+  constexpr Lid kLids209[] = {{32, 620, 200}, {34, 620, 220}, {28, 380, 200}, {30, 380, 220}};
+  for (const Lid& lid : dense ? std::span<const Lid>(kLids239) : std::span<const Lid>(kLids209))
+    put(lid.n, lid.x, lid.y);
+  if (dense) {
+    for (const auto& [centre, x, fromLeft] : {std::tuple{189, 620.0f, asSeen}, {214, 380.0f, false}}) {
+      put(centre, x, 210);
+      put(centre + 1, fromLeft ? x - 10 : x + 10, 210);
+      put(centre + 7, x, 220);
+      put(centre + 13, fromLeft ? x + 10 : x - 10, 210);
+      put(centre + 19, x, 200);
+    }
+  }
+  std::string list;
+  for (float v : l) list += (list.empty() ? "" : ",") + std::to_string(v);
+  return EvalOnModules("({landmarks: [" + list + "], w: 1000, h: 500})");
+}
+
+// The pupil quads take the face's handedness as the templates do: a jaw running the other way
+// round (the points of a mirrored picture that keep their names) or the flip table mirrors the
+// pupil texture (the quad reflected along its second edge, V0 with V3); both together cancel, and
+// an iris contour numbered the other way round changes nothing.
+TYPED_TEST(MakeupFilterCalls, PupilQuadsTakeTheFacesHandedness) {
+  this->c.tex_flags[C::kPupil] = true;
+  this->c.shader_sources["pupil_f.glsl"] = kPupilFragment;
+  using Corners = std::array<std::vector<float>, 6>;  // right 0, 1, 2 then left 0, 1, 2
+  const auto corners = [this](const DukValue& face, float flip) {
+    this->c.param_.is_flip_points = flip;
+    this->Filter(face);
+    Corners k;
+    int i = 0;
+    for (const char* side : {"right_eye", "left_eye"})
+      for (int n = 0; n < 3; ++n) k[size_t(i++)] = this->rec.pupils[side + std::to_string(n)].values;
+    return k;
+  };
+  // V0 with V3 and V1 with V2 = V1 + V3 - V0 (the clip mapping keeps parallelograms).
+  const auto reflected = [](const Corners& k) {
+    Corners r = k;
+    for (size_t s : {0u, 3u}) {
+      r[s] = k[s + 2];
+      r[s + 2] = k[s];
+      for (size_t a = 0; a < 2; ++a) r[s + 1][a] = k[s + 1][a] + k[s + 2][a] - k[s][a];
+    }
+    return r;
+  };
+  const auto near = [](const Corners& a, const Corners& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+      for (size_t k = 0; k < 2; ++k)
+        if (a[i].size() != 2 || b[i].size() != 2 || std::abs(a[i][k] - b[i][k]) > 1e-5f) return false;
+    return true;
+  };
+  for (bool dense : {true, false}) {
+    SCOPED_TRACE(dense ? "239 points" : "209 points");
+    const Corners plain = corners(HandedPupilFace(dense, false, false), 0);
+    if (dense) {
+      // The right quad as laid out: c + 1.32 ((o13 - c) + (o7 - c)) from (620, 210), in clip units.
+      EXPECT_NEAR(plain[0][0], 2 * (620 - 13.2f) / 1000 - 1, 1e-5);
+      EXPECT_NEAR(plain[0][1], 2 * (210 + 13.2f) / 500 - 1, 1e-5);
+    } else {
+      EXPECT_NEAR(plain[0][0], 2 * (0.62f + 0.35f * 240 / 3 / 1000) - 1, 1e-5);  // D = 240
+    }
+    const struct {
+      const char* name;
+      bool mirroredJaw, asSeen;
+      float flip;
+      bool mirrors;
+    } rows[] = {{"mirrored jaw", true, false, 0, true},
+                {"flip table", false, false, 1, true},
+                {"flip table of 0.9", false, false, 0.9f, false},  // truncated, as the templates take it
+                {"mirrored jaw and flip table", true, false, 1, false},
+                {"right iris numbered from its left", false, true, 0, false}};
+    for (const auto& row : rows) {
+      if (row.asSeen && !dense) continue;
+      SCOPED_TRACE(row.name);
+      const Corners got = corners(HandedPupilFace(dense, row.mirroredJaw, row.asSeen), row.flip);
+      EXPECT_TRUE(near(got, row.mirrors ? reflected(plain) : plain));
+    }
+  }
 }
 
 TYPED_TEST(MakeupFilterCalls, LipGateMasksAndQuads) {
