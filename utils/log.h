@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <spdlog/spdlog.h>
@@ -108,6 +109,17 @@ inline void LogStatement(spdlog::logger* logger, const spdlog::source_loc& where
 #define KLOGW(module, ...) KELO_LOG(module, 3, __VA_ARGS__)
 #define KLOGE(module, ...) KELO_LOG(module, 4, __VA_ARGS__)
 #define KLOGC(module, ...) KELO_LOG(module, 5, __VA_ARGS__)
+
+// Why a call failed: into `keep` (a std::string*) for the caller's own line, so a refusal takes one
+// line that names its cause; an error line of its own when the caller keeps none.
+#define KLOGE_CAUSE(keep, module, cause)      \
+  do {                                        \
+    ::std::string* kelo_keep_ = (keep);       \
+    if (kelo_keep_)                           \
+      *kelo_keep_ = (cause);                  \
+    else                                      \
+      KLOGE(module, "{}", cause);             \
+  } while (0)
 
 // Statements that skip the module gate (the worker-thread exception report).
 #define KLOG_UNGATED(lvl, ...)                                                              \
