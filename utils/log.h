@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <spdlog/spdlog.h>
@@ -67,6 +68,10 @@ class Log {
   std::atomic<spdlog::logger*> raw_{nullptr};
   LogLevel level_ = 2;
 };
+
+// The text with its line breaks written as "\n" (and "\r"), so an entry that carries a multi-line
+// value (a program's define text, say) stays one line.
+std::string OneLine(std::string_view text);
 
 // Formats one statement and hands the text to the logger. Out of line, so the unit of a
 // statement instantiates only its arguments' capture, never the formatter itself.
