@@ -115,6 +115,11 @@ done
 read -r r g b < <(convert "$dir/tint.png" -scale 1x1! -format '%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]\n' info:)
 [ "$r $g $b" = "51 102 204" ] || { echo "--param tint=0.2,0.4,0.8,1 painted $r $g $b, not 51 102 204"; status=1; }
 
+# --help: the usage on stdout, nothing on stderr, success.
+"$render" --help >"$dir/help.txt" 2>"$dir/err.txt" || { echo "--help failed"; status=1; }
+grep -q "^usage: kelo-render --input IMAGE" "$dir/help.txt" || { echo "--help printed no usage"; status=1; }
+[ ! -s "$dir/err.txt" ] || { echo "--help wrote to stderr"; status=1; }
+
 # A bad package is named in the library's log by one line, with no other warning or error beside
 # it, that says how the package begins (and names missing keys only where they are the cause): the
 # random bytes with the run's keys set (a scenario) and without any, 21 bytes, a ZIP archive with no
@@ -140,9 +145,4 @@ for c in "${bad_packages[@]}"; do
     status=1
   fi
 done
-
-# --help: the usage on stdout, nothing on stderr, success.
-"$render" --help >"$dir/help.txt" 2>"$dir/err.txt" || { echo "--help failed"; status=1; }
-grep -q "^usage: kelo-render --input IMAGE" "$dir/help.txt" || { echo "--help printed no usage"; status=1; }
-[ ! -s "$dir/err.txt" ] || { echo "--help wrote to stderr"; status=1; }
 exit $status
