@@ -19,12 +19,16 @@ class BundleHelper {
   static bool ContainMagicCode(const std::string& bytes);
 
   // Opens an envelope into `out` (the archive followed by its signature trailer).
-  // Returns a VK_Result; `out` is empty on failure.
-  static int DecryptObfuscatedPackageAndVerify(const unsigned char* data, int size, std::vector<unsigned char>& out);
+  // Returns a VK_Result; `out` is empty on failure. Why it failed, named by how the package begins
+  // (too short, a plain ZIP archive, a marked envelope, neither) and by missing keys where they are
+  // the cause, goes into `refusal` for the caller's own line, or into a line of its own without one.
+  static int DecryptObfuscatedPackageAndVerify(const unsigned char* data, int size, std::vector<unsigned char>& out,
+                                               std::string* refusal = nullptr);
 
   // Checks the signature trailer at the end of opened bytes; `marked` selects the chunked digest.
   // 0: no valid signature; 1: signed by the root key; 2: signed by a key the root key delegated.
-  static int VerifySignature(const std::vector<unsigned char>& bytes, int& marked);
+  // Why a signature was refused goes where DecryptObfuscatedPackageAndVerify puts its cause.
+  static int VerifySignature(const std::vector<unsigned char>& bytes, int& marked, std::string* refusal = nullptr);
 
   // Bytes of opened content before its signature trailer: all of them without a trailer.
   static size_t ContentSize(const std::vector<unsigned char>& bytes);

@@ -24,10 +24,14 @@ int CreateUnderLock(std::shared_ptr<CRawItem> item, const ItemIdentity& identity
   handle = g_context.AllocRawItemHandle(item);
   StageTimer jsTimer("timer_create_jsobject");
   KLOGD(LOG_MODULE_PIPE, "CreateJSObjectFromRawItem");
-  const int made = source ? g_context.CreateJSObjectFromSource(handle, std::string(*source))
-                          : g_context.CreateJSObjectFromRawItem(handle, identity.evaluate_script, identity.name);
+  // A refusal is one line: the item's handle and why its script object was not made.
+  std::string refusal;
+  const int made = source ? g_context.CreateJSObjectFromSource(handle, std::string(*source), &refusal)
+                          : g_context.CreateJSObjectFromRawItem(handle, identity.evaluate_script, identity.name,
+                                                                &refusal);
   if (made == 0) {
-    KLOGE(LOG_MODULE_PIPE, "create js object failed, not create item!!! {}", handle);
+    KLOGE(LOG_MODULE_PIPE, "create js object failed, not create item!!! {}{}{}", handle, refusal.empty() ? "" : ": ",
+          refusal);
     if (handle != 0) g_context.DestroyItemByHandle(handle);
     handle = 0;
     return 0;
@@ -40,7 +44,11 @@ int CreateUnderLock(std::shared_ptr<CRawItem> item, const ItemIdentity& identity
     g_context.ECS_Step_OnAwake(handle);
   }
   jsTimer.Stop();
-  KLOGI(LOG_MODULE_PIPE, "vkCreateItemFromPackage: handle = {}, item_name = {}", handle, identity.name);
+  // Scripted items have no built-in name: theirs is no empty "item_name = ".
+  if (identity.name.empty())
+    KLOGI(LOG_MODULE_PIPE, "vkCreateItemFromPackage: handle = {}", handle);
+  else
+    KLOGI(LOG_MODULE_PIPE, "vkCreateItemFromPackage: handle = {}, item_name = {}", handle, identity.name);
   return handle;
 }
 

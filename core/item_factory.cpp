@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -81,19 +82,21 @@ std::shared_ptr<CVeraRUD::CZipFile> OpenEnvelope(const unsigned char* data, int 
                    ? 1
                    : 0;
   Bytes out;
+  // One line a refusal: the code and why, named by how the package begins.
+  std::string refusal;
   StageTimer decrypt("timer_Decrypt");
   KLOGD(LOG_MODULE_PIPE, "decrypt");
-  const int opened = CVeraRUD::BundleHelper::DecryptObfuscatedPackageAndVerify(data, size, out);
+  const int opened = CVeraRUD::BundleHelper::DecryptObfuscatedPackageAndVerify(data, size, out, &refusal);
   decrypt.Stop();
   if (opened != 0) {
-    KLOGE(LOG_MODULE_PIPE, "Error: {}\n", opened);
+    KLOGE(LOG_MODULE_PIPE, "Error: {}: {}\n", opened, refusal);
     return nullptr;
   }
   {
     StageTimer verify("timer_VerifySignature");
-    const int verified = CVeraRUD::BundleHelper::VerifySignature(out, marked);
+    const int verified = CVeraRUD::BundleHelper::VerifySignature(out, marked, &refusal);
     if (verified == 0) {
-      KLOGE(LOG_MODULE_PIPE, "VerifySignature Error: {}\n", verified);
+      KLOGE(LOG_MODULE_PIPE, "VerifySignature Error: {}: {}\n", verified, refusal);
       return nullptr;
     }
   }

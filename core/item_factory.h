@@ -33,8 +33,8 @@ struct ItemIdentity {
 };
 
 // The archive of an envelope that opens and whose signature is accepted; null when refused,
-// logged "Error: {}" with the opening code (-1 short or null, -2 not an envelope or wrong keys)
-// or "VerifySignature Error: {}".
+// logged in one line, "Error: {}" with the opening code (-1 short or null, -2 not an envelope or
+// wrong keys) or "VerifySignature Error: {}", followed by the cause.
 std::shared_ptr<CVeraRUD::CZipFile> OpenEnvelope(const unsigned char* data, int size);
 
 // The archive of a plain ZIP (at least 5 bytes beginning "PK" 03 04) or of an envelope that

@@ -192,11 +192,13 @@ class KeloContext {
   // The item's script object, null when it has none; never adds an entry.
   std::shared_ptr<DukValue> ScriptOf(const CRawItem* item) const;
   // The item's script object from the package's "script.js"; with evaluate false, an empty
-  // object carrying "aitype" 0, "handle" and "name". Returns 0 when it was not made.
-  int CreateJSObjectFromRawItem(int handle, bool evaluate, const std::string& name);
+  // object carrying "aitype" 0, "handle" and "name". Returns 0 when it was not made; why goes
+  // into `refusal` for the caller's own line, or into a line of its own without one.
+  int CreateJSObjectFromRawItem(int handle, bool evaluate, const std::string& name, std::string* refusal = nullptr);
   // Script object from script text: its completion value, which must be an object. Sets the
-  // record's handle and makes it the current item; returns the handle, or 0 when not made.
-  int CreateJSObjectFromSource(int handle, const std::string& source);
+  // record's handle and makes it the current item; returns the handle, or 0 when not made (why
+  // goes where CreateJSObjectFromRawItem puts it).
+  int CreateJSObjectFromSource(int handle, const std::string& source, std::string* refusal = nullptr);
   // Hands the archives of the live items to the disk cache (CVeraRUD::ZipCache, which owns the
   // directory and the writer threads); nothing starts while no directory is set.
   bool CacheAllItemZip();

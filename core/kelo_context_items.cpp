@@ -68,7 +68,8 @@ void KeloContext::getActiveItems(int count, const int* handles,
   }
 }
 
-int KeloContext::CreateJSObjectFromRawItem(int handle, bool evaluate, const std::string& name) {
+int KeloContext::CreateJSObjectFromRawItem(int handle, bool evaluate, const std::string& name,
+                                           std::string* refusal) {
   std::shared_ptr<CRawItem> item = ItemAt(handle);
   if (!item) return 0;
   if (item->m_handle > 0) return item->m_handle;
@@ -94,13 +95,13 @@ int KeloContext::CreateJSObjectFromRawItem(int handle, bool evaluate, const std:
   std::vector<unsigned char> script;
   if (item->m_archive) script = item->m_archive->ReadAll("script.js");
   if (script.empty()) {
-    KLOGE(LOG_MODULE_PIPE, "script.js not found");
+    KLOGE_CAUSE(refusal, LOG_MODULE_PIPE, "script.js not found");
     return 0;
   }
-  return CreateJSObjectFromSource(handle, std::string(script.begin(), script.end()));
+  return CreateJSObjectFromSource(handle, std::string(script.begin(), script.end()), refusal);
 }
 
-int KeloContext::CreateJSObjectFromSource(int handle, const std::string& source) {
+int KeloContext::CreateJSObjectFromSource(int handle, const std::string& source, std::string* refusal) {
   std::shared_ptr<CRawItem> item = ItemAt(handle);
   if (!item) return 0;
   if (item->m_handle > 0) return item->m_handle;
@@ -109,13 +110,13 @@ int KeloContext::CreateJSObjectFromSource(int handle, const std::string& source)
   try {
     DukValue object = dukglue_peval<DukValue>(m_jscontext.get(), source.c_str());
     if (!object.is_object()) {
-      KLOGE(LOG_MODULE_PIPE, "debug-- eval error:{}", std::string("script.js gives ") + object.type_name() +
-                                                           ", not an object");
+      KLOGE_CAUSE(refusal, LOG_MODULE_PIPE, std::string("debug-- eval error:script.js gives ") + object.type_name() +
+                                      ", not an object");
       return 0;
     }
     m_item_scripts[item.get()] = std::make_shared<DukValue>(std::move(object));
   } catch (const DukException& e) {
-    KLOGE(LOG_MODULE_PIPE, "debug-- eval error:{}", e.what());
+    KLOGE_CAUSE(refusal, LOG_MODULE_PIPE, std::string("debug-- eval error:") + e.what());
     return 0;
   }
   return handle;

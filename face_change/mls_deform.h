@@ -54,7 +54,7 @@ Vec2d AffineAt(Vec2d v, int n, OutAt out_at, SourceAt source_at) {
   double inv[2][2];
   const double det = a * d - b * b;
   if (std::fabs(det) <= kSingular) {
-    std::fputs(kSingularMessage, stdout);
+    std::puts(kSingularMessage);  // its own line: the next print does not run into it
     inv[0][0] = 1, inv[0][1] = 0, inv[1][0] = 1, inv[1][1] = 0;
   } else {
     inv[0][0] = d / det, inv[0][1] = -b / det, inv[1][0] = -b / det, inv[1][1] = a / det;

@@ -42,7 +42,8 @@ DukErrorException::DukErrorException(duk_context* ctx, int code, bool pop_error)
   }
   const char* text = duk_get_string(ctx, -1);
   m_message = text ? text : "undefined";
-  std::printf("debug-- duk error: %s", m_message.c_str());
+  // Its own line, so the next log line does not run on from the error's stack.
+  std::printf("debug-- duk error: %s\n", m_message.c_str());
   duk_pop(ctx);
   if (pop_error) duk_pop(ctx);
 }

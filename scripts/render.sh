@@ -131,7 +131,8 @@ for frame in 0 5 10 25; do
     "$OUT_DIR/avatar_behaviour_controller.zip" || fail "rendering frame $frame of the avatar behaviour example failed"
   BEHAVIOUR_FRAMES+=("$OUT_DIR/avatar_behaviour_f$frame.png")
 done
-convert "${BEHAVIOUR_FRAMES[@]}" -resize 50% +append "$OUT_DIR/avatar_behaviour.png" \
+# +repage: the strip's page is its own size, not the first frame's, which some viewers crop to.
+convert "${BEHAVIOUR_FRAMES[@]}" -resize 50% +append +repage "$OUT_DIR/avatar_behaviour.png" \
   || fail "ImageMagick could not join the avatar behaviour frames"
 rm -f "${BEHAVIOUR_FRAMES[@]}"
 WROTE+=("$OUT_DIR/avatar_behaviour.png")

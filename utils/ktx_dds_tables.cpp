@@ -208,7 +208,7 @@ const std::vector<GLFormatDesc>& glFormatDescTable() {
 }
 
 int findGLFormat(int fourCC) {
-  std::printf("format------------%d", fourCC);
+  std::printf("format------------%d\n", fourCC);
   const auto& table = ddsTranslateTable();
   for (size_t i = 0; i < table.size(); ++i)
     if (table[i].fourCC == static_cast<uint32_t>(fourCC)) return static_cast<int>(i) + 1;

@@ -28,6 +28,20 @@ void LogFormatted(spdlog::logger* logger, const spdlog::source_loc& where,
   logger->log(where, level, fmt::string_view(text.data(), text.size()));
 }
 
+std::string OneLine(std::string_view text) {
+  std::string line;
+  line.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\n')
+      line += "\\n";
+    else if (c == '\r')
+      line += "\\r";
+    else
+      line += c;
+  }
+  return line;
+}
+
 uint64_t Log::m_log_modules = 0xFFFFFFFFFFFFFFFFull;
 
 Log* Log::Instance() {
@@ -81,7 +95,7 @@ void Log::Flush() {
 
 int32_t Log::OpenLog(const char* path, int32_t max_size, int32_t max_files) {
   if (!path || max_size <= 0 || max_files <= 0) {
-    std::printf("OpenFileLog Failed, Argument Invalid.");
+    std::printf("OpenFileLog Failed, Argument Invalid.\n");
     std::fflush(stdout);
     return -1;
   }

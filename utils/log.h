@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <spdlog/spdlog.h>
@@ -67,6 +69,10 @@ class Log {
   LogLevel level_ = 2;
 };
 
+// The text with its line breaks written as "\n" (and "\r"), so an entry that carries a multi-line
+// value (a program's define text, say) stays one line.
+std::string OneLine(std::string_view text);
+
 // Formats one statement and hands the text to the logger. Out of line, so the unit of a
 // statement instantiates only its arguments' capture, never the formatter itself.
 void LogFormatted(spdlog::logger* logger, const spdlog::source_loc& where,
@@ -108,6 +114,17 @@ inline void LogStatement(spdlog::logger* logger, const spdlog::source_loc& where
 #define KLOGW(module, ...) KELO_LOG(module, 3, __VA_ARGS__)
 #define KLOGE(module, ...) KELO_LOG(module, 4, __VA_ARGS__)
 #define KLOGC(module, ...) KELO_LOG(module, 5, __VA_ARGS__)
+
+// Why a call failed: into `keep` (a std::string*) for the caller's own line, so a refusal takes one
+// line that names its cause; an error line of its own when the caller keeps none.
+#define KLOGE_CAUSE(keep, module, cause)      \
+  do {                                        \
+    ::std::string* kelo_keep_ = (keep);       \
+    if (kelo_keep_)                           \
+      *kelo_keep_ = (cause);                  \
+    else                                      \
+      KLOGE(module, "{}", cause);             \
+  } while (0)
 
 // Statements that skip the module gate (the worker-thread exception report).
 #define KLOG_UNGATED(lvl, ...)                                                              \

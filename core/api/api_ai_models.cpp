@@ -17,11 +17,13 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// Opens the envelope into `bytes`; the envelope routine's code (0 on success).
+// Opens the envelope into `bytes`; the envelope routine's code (0 on success). A refusal is one
+// line with the code and why.
 int OpenModelEnvelope(const void* data, int size, Bytes& bytes) {
+  std::string refusal;
   const int opened = CVeraRUD::BundleHelper::DecryptObfuscatedPackageAndVerify(static_cast<const unsigned char*>(data),
-                                                                             size, bytes);
-  if (opened != 0) KLOGE(LOG_MODULE_PIPE, "Decrypt bundle failed, error:{}\n", opened);
+                                                                             size, bytes, &refusal);
+  if (opened != 0) KLOGE(LOG_MODULE_PIPE, "Decrypt bundle failed, error:{}: {}\n", opened, refusal);
   return opened;
 }
 
@@ -31,9 +33,10 @@ void DropSignatureTrailer(Bytes& bytes) { bytes.resize(CVeraRUD::BundleHelper::C
 int LoadModel(const void* data, int size, int ai_type, Bytes& bytes) {
   if (OpenModelEnvelope(data, size, bytes) != 0) return 0;
   int marked = CVeraRUD::BundleHelper::ContainMagicCode(std::string(static_cast<const char*>(data), 4)) ? 1 : 0;
-  const int verified = CVeraRUD::BundleHelper::VerifySignature(bytes, marked);
+  std::string refusal;
+  const int verified = CVeraRUD::BundleHelper::VerifySignature(bytes, marked, &refusal);
   if (verified == 0) {
-    KLOGE(LOG_MODULE_PIPE, "VerifySignature Error: {}\n", verified);
+    KLOGE(LOG_MODULE_PIPE, "VerifySignature Error: {}: {}\n", verified, refusal);
     return 0;
   }
   DropSignatureTrailer(bytes);

@@ -22,10 +22,12 @@ bool ReadTongueModel(const void* data, int size, Bytes& model) {
   int marked = 0;
   if (bytes && size >= 4)
     marked = CVeraRUD::BundleHelper::ContainMagicCode(std::string(reinterpret_cast<const char*>(bytes), 4)) ? 1 : 0;
-  // The model runs on every frame: its package must carry a signature of the host's keys.
-  if (CVeraRUD::BundleHelper::DecryptObfuscatedPackageAndVerify(bytes, size, opened) != 0 ||
-      CVeraRUD::BundleHelper::VerifySignature(opened, marked) == 0) {
-    KLOGE(LOG_MODULE_PIPE, "Decrypt and Verify error!");
+  // The model runs on every frame: its package must carry a signature of the host's keys. A
+  // refusal is one line that says why.
+  std::string refusal;
+  if (CVeraRUD::BundleHelper::DecryptObfuscatedPackageAndVerify(bytes, size, opened, &refusal) != 0 ||
+      CVeraRUD::BundleHelper::VerifySignature(opened, marked, &refusal) == 0) {
+    KLOGE(LOG_MODULE_PIPE, "Decrypt and Verify error! {}", refusal);
     return false;
   }
   CVeraRUD::CZipFile archive(std::make_shared<Bytes>(std::move(opened)));

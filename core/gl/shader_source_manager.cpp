@@ -48,11 +48,11 @@ ShaderSourceManager& ShaderSourceManager::getInstance() {
   return instance;
 }
 
-std::string ShaderSourceManager::AddShaderSource(const std::string& text) {
+std::string ShaderSourceManager::AddShaderSource(const std::string& text, const std::string& id) {
   const size_t mark = sizeof(kNameMark) - 1;
   size_t at = text.find(kNameMark);
   if (at == std::string::npos) {
-    KLOG_UNGATED(4, "ERROR: shader must have #define SHADER_NAME! shader id : {}  \n source: {}", "", text);
+    KLOG_UNGATED(4, "ERROR: shader must have #define SHADER_NAME! shader id : {}  \n source: {}", id, text);
     return std::string();
   }
   size_t nameStart = at + mark;

@@ -29,8 +29,9 @@ class ShaderSourceManager {
  public:
   static ShaderSourceManager& getInstance();
 
-  // The declared name ("#define SHADER_NAME ..."), or empty when the text has none.
-  std::string AddShaderSource(const std::string& text);
+  // The declared name ("#define SHADER_NAME ..."), or empty when the text has none; the refusal
+  // then names `id` (the file the text came from) as its shader id.
+  std::string AddShaderSource(const std::string& text, const std::string& id = std::string());
   std::string getShaderSourceCode(const std::string& name, const std::vector<ShaderFeature>& features,
                                   const std::string& header = std::string()) const;
   // Partial mode: the first registered name (in byte order) that occurs inside `asked`.

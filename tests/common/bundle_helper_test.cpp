@@ -163,8 +163,9 @@ TEST_F(BundleHelperTest, ShortOrForeignInputIsRefused) {
   EXPECT_EQ(Open(pkg, out), -2);
 }
 
-// A package that does not open is named by how it begins, with keys set and without: random bytes
-// are no package at all, not an envelope whose keys are missing.
+// A package that does not open is named in one line by how it begins, with keys set and without:
+// random bytes are no package at all, and missing keys are named where they are the cause, never
+// for a plain ZIP archive.
 TEST_F(BundleHelperTest, APackageThatDoesNotOpenIsNamedByHowItBegins) {
   const char* const kNeither = "package is neither a ZIP archive nor an envelope that opens under the package keys";
   const Bytes wrong(32, 7), root = File("root.pk");
@@ -172,11 +173,12 @@ TEST_F(BundleHelperTest, APackageThatDoesNotOpenIsNamedByHowItBegins) {
     const char* what;
     Bytes package;
     const char* line;
+    bool keys_are_a_cause;
   } cases[] = {
-      {"random bytes", kelo::test::RandomBytes(500, 21), kNeither},
-      {"a plain ZIP archive", File("plain.zip"), "package is a plain ZIP archive, not an envelope"},
-      {"a marked envelope", File("root_marked.pkg"), "package envelope does not open"},
-      {"an unmarked envelope", File("root.pkg"), kNeither},
+      {"random bytes", kelo::test::RandomBytes(500, 21), kNeither, true},
+      {"a plain ZIP archive", File("plain.zip"), "package is a plain ZIP archive, not an envelope", false},
+      {"a marked envelope", File("root_marked.pkg"), "package envelope does not open", true},
+      {"an unmarked envelope", File("root.pkg"), kNeither, true},
   };
   for (const bool keys : {true, false}) {
     ASSERT_EQ(keys ? vkSetPackageKeys(wrong.data(), 32, root.data(), 32, nullptr, 0)
@@ -188,7 +190,11 @@ TEST_F(BundleHelperTest, APackageThatDoesNotOpenIsNamedByHowItBegins) {
       Bytes out;
       EXPECT_EQ(Open(c.package, out), CVeraRUD::VK_ERROR_NOT_AUTHENTIC);
       EXPECT_TRUE(log.Has(c.line));
-      EXPECT_EQ(log.Has("package keys not set"), !keys);
+      EXPECT_EQ(log.Has("package keys not set"), !keys && c.keys_are_a_cause);
+      // One line says it: nothing but the routine's debug line beside it.
+      size_t said = 0;
+      for (const std::string& line : log.Lines()) said += line.rfind("enter DecryptObfuscatedPackage", 0) != 0;
+      EXPECT_EQ(said, 1u);
       for (const auto& other : cases)
         EXPECT_TRUE(std::string(other.line) == c.line || !log.Has(other.line)) << other.line;
     }

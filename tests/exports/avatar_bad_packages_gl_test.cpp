@@ -1,7 +1,7 @@
 // An avatar host that links only libkelo.so feeds the library its bad avatar packages, one fault
 // each (tests/fixtures/avatar_host/bad_avatar_packages.h): each is refused, or its faulty part left
 // out, with one line naming the file and the fault, and the next frame of the good figure bound
-// before is what it was.
+// before is what it was. A controller missing a mesh shader names the shader's file.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -144,6 +144,40 @@ TEST_P(BadAvatarPackage, IsRefusedWithOneLineAndTheFigureDrawsOnUnchanged) {
   }
   if (item > 0) vkDestroyItem(item);
   EXPECT_EQ(Frame(), before);
+}
+
+// A controller package without one of its eight mesh shaders is still made; the one line that
+// reports the missing shader names its file, and the next controller made is whole again.
+class ControllerShaders : public SuiteGLContext<::testing::Test> {
+ protected:
+  void SetUp() override { ASSERT_EQ(vkSetup(nullptr, 0, nullptr), 1); }
+  void TearDown() override {
+    vkDestroyAllItems();
+    vkDestroyLibData();
+  }
+};
+
+TEST_F(ControllerShaders, AMissingShaderIsNamedByItsFile) {
+  const char* const kNameError = "ERROR: shader must have #define SHADER_NAME!";
+  for (const char* shader : {"vert_default", "frag_default", "frag_eye", "frag_head", "frag_body", "frag_hair",
+                             "frag_facepup", "frag_cartoon"}) {
+    SCOPED_TRACE(shader);
+    const std::string file = std::string("complete_shader/") + shader + ".glsl";
+    PackageFiles files = Controller();
+    ASSERT_EQ(files.erase(file), 1u);
+    testing::internal::CaptureStdout();
+    const int controller = Create(files);
+    std::fflush(stdout);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_GE(controller, 1);
+    EXPECT_EQ(Count(log, std::string(kNameError) + " shader id : " + file + "  \n source: \n"), 1u) << log;
+    EXPECT_EQ(Count(log, kNameError), 1u) << log;
+    vkDestroyAllItems();
+  }
+  testing::internal::CaptureStdout();
+  EXPECT_GE(Create(Controller()), 1);
+  std::fflush(stdout);
+  EXPECT_EQ(Count(testing::internal::GetCapturedStdout(), kNameError), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, BadAvatarPackage, ::testing::ValuesIn(BadAvatarPackages(Controller())),

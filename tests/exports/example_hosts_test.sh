@@ -2,15 +2,18 @@
 # The example hosts of examples/hosts/ against an installed tree. The tree must install after a
 # build of only what scripts/render.sh builds: its staged headers are removed and come back with
 # those targets, and every file installed out of the tree is one they make. It is installed into a
-# fresh prefix, the beauty host is built with pkg-config and the avatar host with find_package,
-# and both are run on their examples. Their pictures are checked by numbers: the beauty host smooths
+# fresh $HOME/kelo, the beauty host is built with pkg-config and the avatar host with find_package,
+# with only the README's PKG_CONFIG_PATH and CMAKE_PREFIX_PATH set, and both are run on their
+# examples. Their pictures are checked by numbers: the beauty host smooths
 # and whitens the face of the README's picture and leaves the rest of it as it was; the avatar
 # host's frames show the avatar inside the box it reports and its sky outside.
 #   example_hosts_test.sh BUILD SOURCE WORK CMAKE GENERATOR C_COMPILER PKG_CONFIG LIBDIR [FLAGS]
 set -euo pipefail
 build=$1 source=$2 work=$3 cmake=$4 generator=$5 cc=$6 pkg_config=$7 libdir=$8 flags=${9:-}
 hosts="$source/examples/hosts"
-prefix="$work/prefix"
+# Installed where the README installs, $HOME/kelo, with HOME a folder of the test's own.
+home="$work/home"
+prefix="$home/kelo"
 rm -rf "$work" && mkdir -p "$work"
 # The installed library is as large as the build's (over a gigabyte under the sanitizers): the
 # prefix goes when the test ends, whatever its result.
@@ -45,17 +48,29 @@ if [ "$generator" = Ninja ]; then
   unmade=$(find "$prefix" ! -type d ! -path '*/cmake/kelo/*' ! -path '*/pkgconfig/*' | names | comm -23 - <(echo "$made"))
   [ -z "$unmade" ] || { echo "installed, but not made by building $targets: ${unmade//$'\n'/ }"; exit 1; }
 fi
-export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig" LD_LIBRARY_PATH="$prefix/$libdir"
-pack="$prefix/bin/kelo-pack"
+# The hosts are built with only the README's two paths set ("Installing for a host"), whatever
+# the environment held.
+readme_line() {
+  sed -n "/<!-- the hosts' build lines/,/^[^ <]/p" "$source/README.md" | sed -n "$1" | head -n1
+}
+readme_pc=$(readme_line 's/^    export PKG_CONFIG_PATH="\(.*\)"$/\1/p')
+readme_prefix=$(readme_line 's/.*-DCMAKE_PREFIX_PATH="\([^"]*\)".*/\1/p')
+[ -n "$readme_pc" ] && [ -n "$readme_prefix" ] || { echo "the README gives no PKG_CONFIG_PATH or CMAKE_PREFIX_PATH line"; exit 1; }
+unset PKG_CONFIG_PATH PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR CMAKE_PREFIX_PATH LD_LIBRARY_PATH
+export PKG_CONFIG_PATH="${readme_pc//\$HOME/$home}"
+readme_prefix="${readme_prefix//\$HOME/$home}"
 
 # The beauty host: pkg-config's flags only, strict C99.
 # shellcheck disable=SC2046,SC2086
 "$cc" -std=c99 -Wall -Wextra -Werror $flags "$hosts/beauty_host.c" "$hosts/headless_egl.c" "$hosts/host_files.c" \
   $("$pkg_config" --cflags --libs kelo egl) -lstb -lm -o "$work/beauty_host"
 # The avatar host: the CMake package.
-"$cmake" -S "$hosts" -B "$work/avatar_build" -G "$generator" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_COMPILER="$cc" \
-  "-DCMAKE_C_FLAGS=$flags -Werror" >"$work/avatar_configure.log"
+"$cmake" -S "$hosts" -B "$work/avatar_build" -G "$generator" -DCMAKE_PREFIX_PATH="$readme_prefix" \
+  -DCMAKE_C_COMPILER="$cc" "-DCMAKE_C_FLAGS=$flags -Werror" >"$work/avatar_configure.log"
 "$cmake" --build "$work/avatar_build" >"$work/avatar_build.log"
+# The pkg-config host runs with the library's folder named, as the README says.
+export LD_LIBRARY_PATH="$prefix/$libdir"
+pack="$prefix/bin/kelo-pack"
 
 # Keys, the face model sealed under them and fitted to the picture as the README shows, the beauty
 # package; the input is made as scripts/render.sh makes out/input.png, the photograph's top band

@@ -115,9 +115,9 @@ TEST(Mls, AffineReportsSingularNodes) {
   std::string printed;
   Picture out(12, 8);
   printed = Captured([&] { out = Warp(src, p, q, KELO_MLS_AFFINE, 5); });
-  // Nodes 0, 5, 10, 11 by 0, 5, 7: one message each, no line ends.
+  // Nodes 0, 5, 10, 11 by 0, 5, 7: one line each.
   std::string want;
-  for (int i = 0; i < 12; ++i) want += "matrix spTwp is sigular!!!";
+  for (int i = 0; i < 12; ++i) want += "matrix spTwp is sigular!!!\n";
   EXPECT_EQ(printed, want);
 }
 

@@ -21,6 +21,9 @@ status=0
 if grep -q "fail compile shader\|program link error" "$out/$name.log"; then
   echo "$name ($gl): a shader did not build (see $out/$name.log)"; status=1
 fi
+# The examples' cases are good runs: no warning, and no entry over several lines.
+source "$root/tests/tools/clean_log.sh"
+clean_log "$out/$name.log" || status=1
 none="$dir/${item}_none/${item}_none.png"
 if [ "$region" = "-" ]; then
   "$golden" compare "$root/tests/golden/$name.png" "$out/$name.png" || status=1

@@ -11,6 +11,9 @@ for frames in 1 25 25; do
   "$render" --input "$dir/in.png" --output "$out" --frames "$frames" "$dir/animated_tint.zip" >"$out.log" 2>&1 \
     || { cat "$out.log"; exit 1; }
 done
+# Good runs log no warning and no entry over several lines.
+source "$(dirname "$0")/clean_log.sh"
+clean_log "$dir"/*.log
 # Red minus blue in 1/255 steps; the tint at strength s gives about 159 s on mid grey.
 redness() { convert "$1" -format '%[fx:int(255*(p{10,10}.r-p{10,10}.b)+0.5)]' info:; }
 first=$(redness "$dir/after_1.png") later=$(redness "$dir/after_25.png")

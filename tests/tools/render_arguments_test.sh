@@ -152,4 +152,30 @@ read -r r g b < <(convert "$dir/tint.png" -scale 1x1! -format '%[fx:int(255*r+0.
 "$render" --help >"$dir/help.txt" 2>"$dir/err.txt" || { echo "--help failed"; status=1; }
 grep -q "^usage: kelo-render --input IMAGE" "$dir/help.txt" || { echo "--help printed no usage"; status=1; }
 [ ! -s "$dir/err.txt" ] || { echo "--help wrote to stderr"; status=1; }
+
+# A bad package is named in the library's log by one line, with no other warning or error beside
+# it, that says how the package begins (and names missing keys only where they are the cause): the
+# random bytes with the run's keys set (a scenario) and without any, 21 bytes, a ZIP archive with no
+# script. kelo-render's own line on stderr is its one refusal line.
+python3 -c 'import sys; sys.stdout.buffer.write(bytes(range(100, 121)))' >"$dir/short.bin"
+mkdir -p "$dir/no_script" && echo '{"scene": []}' >"$dir/no_script/scene.json"
+"$pack" zip "$dir/no_script" "$dir/no_script.zip" >/dev/null
+neither="Error: -2: package is neither a ZIP archive nor an envelope that opens under the package keys"
+# keys | package | the one line of the log
+bad_packages=(
+  "--scenario $items/../scenarios/astronaut_face.json|$dir/random.bin|$neither"
+  "|$dir/random.bin|$neither: package keys not set"
+  "|$dir/short.bin|Error: -1: package of 21 bytes is too short: not a ZIP archive, and fewer than the 32 bytes of an envelope"
+  "|$dir/no_script.zip|create js object failed, not create item!!! 1: script.js not found"
+)
+for c in "${bad_packages[@]}"; do
+  IFS='|' read -r keys package line <<<"$c"
+  # shellcheck disable=SC2086
+  "$render" --input "$in" --output "$dir/bad.png" $keys "$package" >"$dir/out.txt" 2>"$dir/err.txt" && status=1
+  said=$(grep -E '^\[[^]]*\]\[thread [0-9]+\]\[(warning|error|critical)\]' "$dir/out.txt" | sed 's/^\([^]]*\]\)\{4\} //' || true)
+  if [ "$said" != "$line" ] || [ "$(wc -l <"$dir/err.txt")" != 1 ]; then
+    echo "package $(basename "$package")${keys:+ with keys}: wanted the one line \"$line\", got:"; cat "$dir/out.txt" "$dir/err.txt"
+    status=1
+  fi
+done
 exit $status

@@ -12,6 +12,9 @@ for item in invert color_filter; do "$pack" zip "$items/$item" "$dir/$item.zip" 
 "$render" --input "$dir/in.png" --output "$dir/both.png" "$dir/invert.zip" "$dir/color_filter.zip" \
   >"$dir/both.log" 2>&1
 grep -q "frame 0: .* ms" "$dir/both.log"
+# Good runs log no warning and no entry over several lines.
+source "$(dirname "$0")/clean_log.sh"
+clean_log "$dir/plain.log" "$dir/invert.log" "$dir/both.log"
 
 diff_count() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 # No items: the input comes back unchanged.

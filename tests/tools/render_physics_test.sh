@@ -11,6 +11,9 @@ for frames in 1 60; do
     >"$dir/after_$frames.log" 2>&1
 done
 "$render" --input "$dir/in.png" --output "$dir/again_60.png" --frames 60 "$dir/physics_drop.zip" >"$dir/again.log" 2>&1
+# Good runs log no warning and no entry over several lines.
+source "$(dirname "$0")/clean_log.sh"
+clean_log "$dir"/*.log
 
 # Crate pixels (orange: much red, little blue) in a band of rows.
 crate_in_rows() {  # image first_row rows

@@ -15,6 +15,9 @@ run full_1 1 full
 run full_34 34 full
 run again_34 34 full
 run item_34 34 item
+# Good runs log no warning and no entry over several lines.
+source "$(dirname "$0")/clean_log.sh"
+clean_log "$dir"/*.log
 
 pixel() {  # image x y -> "r,g,b"
   convert "$1" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:

@@ -95,7 +95,7 @@ TEST(Log, OpenLogRejectsInvalidArguments) {
   for (const Case& c : cases) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(Log::Instance()->OpenLog(c.path, c.size, c.files), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "OpenFileLog Failed, Argument Invalid.");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "OpenFileLog Failed, Argument Invalid.\n");
   }
   EXPECT_EQ(Log::Instance()->Current()->name().find("file_logger"), std::string::npos);
 }

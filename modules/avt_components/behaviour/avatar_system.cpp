@@ -83,7 +83,9 @@ bool FAvatarSystem::AddItem(ComponentInstance instance, uint32_t handle, const s
   AvatarComponentData* record = Record(instance, "AddItem");
   if (!record) return false;
   if (name.empty()) {
-    KLOGW(LOG_MODULE_AVT, "{}: empty item name", "AddItem");
+    // Animation bundles carry no resource name (their readers take none), so a nameless item is
+    // what every bound animation gives: no fault, so no warning.
+    KLOGI(LOG_MODULE_AVT, "{}: empty item name", "AddItem");
     return false;
   }
   if (record->items.contains(handle)) {

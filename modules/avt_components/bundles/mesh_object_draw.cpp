@@ -55,7 +55,8 @@ void MeshComponentObject::RenderBlendshape(const std::string& drawCallName, cons
   if (cached != programCache.end()) {
     program = cached->second;
   } else {
-    KLOGI(LOG_MODULE_AVT, "{}: dc_name = {}, create new gl program, pass = {}", "RenderBlendshape", drawCallName, key);
+    KLOGI(LOG_MODULE_AVT, "{}: dc_name = {}, create new gl program, pass = {}", "RenderBlendshape", drawCallName,
+          kelo::OneLine(key));
     program = std::make_shared<GLProgramNew>();
     program->SetVertexShader(vs);
     program->SetFragmentShader(fs);

@@ -145,7 +145,8 @@ class ControllerGlobalParams::Reader {
 };
 
 std::string AddShaderSourceReal(CRawItem* item, const std::string& path) {
-  return ShaderSourceManager::getInstance().AddShaderSource(RawItemReadString(item, path));
+  // A missing file or one without its name line is named by its path, so the author finds it.
+  return ShaderSourceManager::getInstance().AddShaderSource(RawItemReadString(item, path), path);
 }
 
 ControllerGlobalParams::ControllerGlobalParams(CRawItem* item) {

@@ -71,13 +71,14 @@ inline std::vector<BadPackage> BadPackages() {
   pack::NewSigningKey(foreign_secret, foreign_public);
   return {
       {"null pointer", good, "Decrypt exception:package data is null", true},
-      {"size 0", good, "Error: -1\n", false, 0},
+      {"size 0", good, "Error: -1: package of 0 bytes is too short: not a ZIP archive", false, 0},
       {"negative size", good, "Decrypt exception:package size -1 is negative", false, -1},
-      {"4-byte PK header", Blob{'P', 'K', 3, 4}, "Error: -1\n"},
-      {"envelope under 32 bytes", Blob(31, 0xF3), "Error: -1\n"},
-      {"truncated archive", truncated, "create js object failed, not create item!!! "},
-      {"PK garbage", garbage, "create js object failed, not create item!!! "},
-      {"no script.js", PlainPackage({{"scene.json", "{\"scene\": []}"}}), "script.js not found"},
+      {"4-byte PK header", Blob{'P', 'K', 3, 4},
+       "Error: -1: package of 4 bytes is too short: fewer than the 32 bytes of an envelope\n"},
+      {"envelope under 32 bytes", Blob(31, 0xF3), "Error: -1: package of 31 bytes is too short: not a ZIP archive"},
+      {"truncated archive", truncated, ": script.js not found"},
+      {"PK garbage", garbage, ": script.js not found"},
+      {"no script.js", PlainPackage({{"scene.json", "{\"scene\": []}"}}), ": script.js not found"},
       {"syntax error", PlainPackage({{"script.js", "({ Render: function( })"}}), "debug-- eval error:"},
       {"throwing script", PlainPackage({{"script.js", "throw new Error('no item')"}}), "debug-- eval error:"},
       {"script value not an object", PlainPackage({{"script.js", "42"}}), "debug-- eval error:"},
@@ -87,9 +88,14 @@ inline std::vector<BadPackage> BadPackages() {
        "preload image exception:"},
       {"bigtex description without bigtexs", PlainPackage({{"script.js", script}, {"2d_bigtex_desc.json", "{}"}}),
        "preload image exception:"},
-      {"envelope with a flipped byte", flipped, "Error: -2\n"},
-      {"envelope with no keys set", Envelope(good), "package keys not set", false, kWholeSize, true},
-      {"envelope signed by an unknown key", Envelope(good, false, &foreign_secret), "VerifySignature Error: 0\n"},
+      {"envelope with a flipped byte", flipped,
+       "Error: -2: package is neither a ZIP archive nor an envelope that opens under the package keys\n"},
+      {"envelope with no keys set", Envelope(good),
+       "Error: -2: package is neither a ZIP archive nor an envelope that opens under the package keys: package keys "
+       "not set\n",
+       false, kWholeSize, true},
+      {"envelope signed by an unknown key", Envelope(good, false, &foreign_secret),
+       "VerifySignature Error: 0: package signature does not verify\n"},
   };
 }
 

@@ -74,7 +74,9 @@ TEST_F(ItemCreate, PlainAndSealedPackagesMakeItems) {
   LogCapture log;
   const int plain = CreateItem(archive);
   ASSERT_GE(plain, 1);
-  EXPECT_TRUE(log.Has("vkCreateItemFromPackage: handle = " + std::to_string(plain) + ", item_name = "));
+  // A scripted item has no built-in name, and its line shows none.
+  EXPECT_TRUE(log.Has("vkCreateItemFromPackage: handle = " + std::to_string(plain) + "\n")) << log.text();
+  EXPECT_FALSE(log.Has("item_name = "));
   EXPECT_TRUE(Item(plain)->m_preload_textures.empty());
   EXPECT_TRUE(g_context.m_scene_entities[plain].empty());
   EXPECT_TRUE(TimersBalanced());

@@ -62,8 +62,11 @@ TEST_F(AIModelsTest, RefusedPackagesGiveTheirResults) {
       {"size 3", face.data(), 3, 256, -1, nullptr},
       {"negative size", face.data(), -5, 256, -1, nullptr},
       {"null data", nullptr, 64, 256, -1, nullptr},
-      {"4 bytes reach the envelope", face.data(), 4, 256, 0, "Decrypt bundle failed, error:-1\n"},
-      {"plain ZIP", plain.data(), int(plain.size()), 256, 0, "Decrypt bundle failed, error:-2\n"},
+      {"4 bytes reach the envelope", face.data(), 4, 256, 0,
+       "Decrypt bundle failed, error:-1: package of 4 bytes is too short: not a ZIP archive, and fewer than the 32 "
+       "bytes of an envelope\n"},
+      {"plain ZIP", plain.data(), int(plain.size()), 256, 0,
+       "Decrypt bundle failed, error:-2: package is a plain ZIP archive, not an envelope\n"},
       {"human pose", face.data(), int(face.size()), 64, 0, "AI Create Model failed, error:0\n"},
       {"image beauty", face.data(), int(face.size()), 2048, 0, "AI Create Model failed, error:0\n"},
       {"face attributes", face.data(), int(face.size()), 4096, 0, "AI Create Model failed, error:0\n"},
@@ -83,7 +86,7 @@ TEST_F(AIModelsTest, RefusedPackagesGiveTheirResults) {
   }
   LogCapture log;
   EXPECT_EQ(Load(SealedWithBadSignature(ToBlob("{\"kind\": \"face\"}")), 256), 0);
-  EXPECT_TRUE(log.Has("VerifySignature Error: 0\n"));
+  EXPECT_TRUE(log.Has("VerifySignature Error: 0: package signature does not verify\n")) << log.text();
   EXPECT_EQ(vkIsAIModelLoaded(256), 0);
 }
 
@@ -140,8 +143,8 @@ TEST_F(AIModelsTest, PreprocessOpensTheEnvelopeWithoutTheSignature) {
   LogCapture log;
   EXPECT_EQ(vkPreprocessAIModelFromPackage(plain.data(), int(plain.size()), 512), 0);
   EXPECT_EQ(vkPreprocessAIModelFromPackage(nullptr, 0, 512), 0);
-  EXPECT_TRUE(log.Has("Decrypt bundle failed, error:-2\n"));
-  EXPECT_TRUE(log.Has("Decrypt bundle failed, error:-1\n"));
+  EXPECT_TRUE(log.Has("Decrypt bundle failed, error:-2: package is a plain ZIP archive, not an envelope\n"));
+  EXPECT_TRUE(log.Has("Decrypt bundle failed, error:-1: package data is null\n"));
   vkSetHumanModelConfig(0);
   vkSetHumanAlgorithmConfig(0);
 }

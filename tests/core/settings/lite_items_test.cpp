@@ -116,11 +116,13 @@ TEST_F(LiteItemTest, OnlySignedEnvelopesAreStored) {
     int size;
     const char* line;
   } cases[] = {
-      {"plain ZIP", plain.data(), int(plain.size()), "Error: -2\n"},
-      {"null", nullptr, 0, "Error: -1\n"},
-      {"31 bytes", plain.data(), 31, "Error: -1\n"},
-      {"negative size", plain.data(), -4, "Error: -1\n"},
-      {"signature does not verify", forged.data(), int(forged.size()), "VerifySignature Error: 0\n"},
+      {"plain ZIP", plain.data(), int(plain.size()), "Error: -2: package is a plain ZIP archive, not an envelope\n"},
+      {"null", nullptr, 0, "Error: -1: package data is null\n"},
+      {"31 bytes", plain.data(), 31,
+       "Error: -1: package of 31 bytes is too short: fewer than the 32 bytes of an envelope\n"},
+      {"negative size", plain.data(), -4, "Error: -1: package size -4 is negative\n"},
+      {"signature does not verify", forged.data(), int(forged.size()),
+       "VerifySignature Error: 0: package signature does not verify\n"},
   };
   ASSERT_EQ(Create(3, Sealed(PlainPackage(kAvatarTexts))), 1);
   const auto before = Lite(3);

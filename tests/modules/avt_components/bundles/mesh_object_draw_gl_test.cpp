@@ -107,6 +107,9 @@ TEST_F(MeshObjectDraw, EqualPassTextsShareOneProgramAcrossObjectsAndQueuesDoNot)
   const std::string key = Controller::ProgramVariantKey(Pass(4), "draw_test_vs", "draw_test_fs");
   const std::string digest = Algorithm::SHA1Digest(std::string("draw_test_vs") + "draw_test_fs" + key);
   EXPECT_TRUE(programs.count("m_tech" + digest));
+  // The program's line stays one line: the key's line breaks are written out.
+  ASSERT_NE(key.find('\n'), std::string::npos);
+  EXPECT_TRUE(log.Has(created + kelo::OneLine(key) + "\n")) << log.text();
   EXPECT_EQ(bundle.object->m_shader_hash_cache["a"]["shader_hash_" + key], digest);
 }
 

@@ -145,7 +145,8 @@ TEST(ControllerGlobalData, ShaderSourcesAndPlatformDefines) {
     EXPECT_EQ(global->frag_eye, "gdata_frag");
     EXPECT_TRUE(log.Has("WARNING: shader source can't be created repeatly ! "));
     EXPECT_EQ(global->frag_head, "");
-    EXPECT_TRUE(log.Has("ERROR: shader must have #define SHADER_NAME! shader id :   \n source: no name line"));
+    EXPECT_TRUE(log.Has("ERROR: shader must have #define SHADER_NAME! shader id : complete_shader/frag_head.glsl  \n "
+                        "source: no name line"));
     EXPECT_EQ(global->frag_texture_composition, c.composition);
     EXPECT_EQ(global->background3d_fs, c.background3d);
     EXPECT_EQ(global->sprite9_fs, c.sprite9);
