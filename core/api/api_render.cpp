@@ -3,6 +3,7 @@
 #include <array>
 #include <exception>
 #include <mutex>
+#include <optional>
 
 #include "core/frame/ai_library_calls.h"
 #include "core/api/frame_formats.h"
@@ -83,8 +84,9 @@ struct SavedHostGL {
 
 // Frame state that lives exactly as long as the frame: the host's GL state (saved here, before
 // BeginFrame, and given back as the frame ends), the frame's script values and, on the full path,
-// the listed items' entities are given back on every way out.
-int RunFrame(const ItemFrameCall& call, FramePath path) {
+// the listed items' entities are given back on every way out. Nothing when the frame was refused
+// before it drew (its input image); the host's output is then untouched.
+std::optional<int> RunFrame(const ItemFrameCall& call, FramePath path) {
   KeloContext& c = g_context;
   ItemFrame& f = CurrentItemFrame();
   f.call = call;
@@ -109,7 +111,10 @@ int RunFrame(const ItemFrameCall& call, FramePath path) {
     StackTimeProfile all("timer_all_render");
     {
       StackTimeProfile before("before_renderface");
-      full_path ? RunFullFrameSetup(f, c) : RunItemFrameSetup(f, c);
+      if (!(full_path ? RunFullFrameSetup(f, c) : RunItemFrameSetup(f, c))) {
+        RestoreHostTarget();
+        return std::nullopt;
+      }
     }
     result = full_path ? RunFullFrameRender(f, c) : RunItemFrameRender(f, c);
   }
@@ -137,7 +142,7 @@ int RunSplitView(const ItemFrameCall& call, const VKSplitViewInfo* info) {
   ItemFrameCall avatar = call;
   avatar.out_format = FRAME_FORMAT_HOST_FRAMEBUFFER;
   avatar.out_ptr = &in_place;
-  RunFrame(avatar, FramePath::kBundles);
+  if (!RunFrame(avatar, FramePath::kBundles)) return 0;
   return split.Compose(layout, call.out_format, call.out_ptr, call.width, call.height);
 }
 
@@ -178,7 +183,7 @@ int RenderFrame(const char* name, ItemFrameCall call, FramePath path, const VKSp
     if (path != FramePath::kItem)
       KLOGD(LOG_MODULE_AVT, "{}: CurrentContext = {}, frame_id = {}", name, gl_context, call.frame_id);
     if (path == FramePath::kSplitView) return RunSplitView(call, split);
-    return RunFrame(call, path);
+    return RunFrame(call, path).value_or(0);
   } catch (const std::exception& e) {
     KLOGE(LOG_MODULE_KELO, "{}: {}", name, e.what());
   } catch (...) {

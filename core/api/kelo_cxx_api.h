@@ -82,7 +82,8 @@ KELO_API void ConvertMatrix(bool to_texture);
 KELO_API void vkGetOutputResolution(int& width, int& height);
 KELO_API int vkGetMultiSamples();
 // The frame into the raw input texture and the CPU description at the working size, plus the
-// output preparation of formats 3 and 10. False (logged) when the host's data is refused.
+// output preparation of formats 3 and 10. False (logged) when the host's data is refused or GL
+// gives no target to convert it into.
 KELO_API bool InputProcess(int in_format, void* in_ptr, int out_format, void* out_ptr, int width, int height,
                            bool prepare_texture, bool apply_texture_matrix);
 // The main frame target delivered in out_format. 1, also for a rejected format; 0 (logged) when

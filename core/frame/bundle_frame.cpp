@@ -3,6 +3,8 @@
 // the background (the camera image, or the controller's clear colour when the controller draws
 // the camera itself) and runs the RenderNonFace passes, inside which the controller item's script
 // renders the avatar scene (ControllerRender). It never runs the controller's main loop itself.
+#include <optional>
+
 #include "core/api/frame_formats.h"
 #include "core/frame/frame_flags.h"
 #include "core/frame/frame_stages.h"
@@ -67,19 +69,18 @@ void BundlePassesStage(ItemFrame& f, KeloContext& c) {
   runVideoFilters(f.active, c.g_image_w, c.g_image_h, kBundleVideoFilters);
 }
 
-int RunBundleFrame(ItemFrame& f, KeloContext& c) {
+std::optional<int> RunBundleFrame(ItemFrame& f, KeloContext& c) {
   f.full.bundles = true;
   BeginFrame(f, c);
   UpdateWorkingSize(f.call.width, f.call.height);
   SetPassSize(f, c);
   CollectActiveItems(f, c);
   SeparateControllerItems(f, c);
-  InputConversionStage(f, c);
-  ResetFrameSignals(f, c);
-  if (!FullPathFrameTargets(f, c)) {
+  if (!InputConversionStage(f, c) || !FullPathFrameTargets(f, c)) {
     RestoreHostTarget();
-    return 0;
+    return std::nullopt;
   }
+  ResetFrameSignals(f, c);
   PublishScriptGlobals(f, c);
   CollectAIType(f, c);
   DynamicAIType(f, c);

@@ -107,9 +107,9 @@ bool InputTexture(const uint32_t* name, bool external) {
   KeloContext& c = C();
   SyncBufferMatrixFromTexture();
   if (*name == 0) return Refuse("texture name 0", external ? 6 : 1);
-  SetRaw(*name, external);
   std::shared_ptr<GLRenderTarget> internal = BindInternal();
   if (!internal) return false;
+  SetRaw(*name, external);
   c.CopyTex(*name, external ? 1 : 0, 0, 0, c.m_tex_mat);
   const size_t pixels = static_cast<size_t>(c.g_image_w) * c.g_image_h;
   if (c.m_ai_readback.size() < pixels) c.m_ai_readback.resize(pixels);
@@ -275,7 +275,9 @@ void WriteDetectorImage() {
   }
 }
 
-void TextureStage(int in_format, void* in_ptr, int width, int height, bool apply_texture_matrix) {
+// False when a conversion found no target to draw into (the GL layer logs why): the raw input
+// would then be the packed or unturned texture.
+bool TextureStage(int in_format, void* in_ptr, int width, int height, bool apply_texture_matrix) {
   KeloContext& c = C();
   if (in_format == FRAME_FORMAT_PIXEL_BUFFER) {
     const auto& f = *static_cast<const PixelBufferFrame*>(in_ptr);
@@ -283,21 +285,21 @@ void TextureStage(int in_format, void* in_ptr, int width, int height, bool apply
     if (f.texture != 0 && (f.flags & kPacked)) {
       const int mode = (f.flags & PIXEL_BUFFER_TEXTURE_NV21) ? 0 : (f.flags & PIXEL_BUFFER_TEXTURE_NV12) ? 1 : 2;
       const uint32_t raw = c.RenderFrom420Texture(f.texture, width, height, mode);
-      if (raw != 0) {
-        SetRaw(raw, false);
-        MarkApplied();
-      }
+      if (raw == 0) return false;
+      SetRaw(raw, false);
+      MarkApplied();
     }
   }
-  if (!apply_texture_matrix) return;
+  if (!apply_texture_matrix) return true;
   if (c.m_texid_raw_input_is_external && c.m_texid_raw_input != 0)
-    CopyThroughTextureMatrix(c.m_texid_raw_input, true, 0);
-  else if (c.m_tex_mat.enabled && !c.m_tex_mat.flag)
-    CopyThroughTextureMatrix(c.m_texid_raw_input, false, 0);
+    return CopyThroughTextureMatrix(c.m_texid_raw_input, true, 0);
+  if (c.m_tex_mat.enabled && !c.m_tex_mat.flag) return CopyThroughTextureMatrix(c.m_texid_raw_input, false, 0);
+  return true;
 }
 
-// With the multi-buffer switch on the frame renders the previous call's input.
-void RingStage() {
+// With the multi-buffer switch on the frame renders the previous call's input; false when the
+// ring's targets cannot be had (the GL layer logs why).
+bool RingStage() {
   static const std::string kSlots[2] = {"g_rtt_async_context_0", "g_rtt_async_context_1"};
   KeloContext& c = C();
   c.SetASYNCPipeLineContext(c.g_image_w, c.g_image_h, 2);
@@ -309,7 +311,7 @@ void RingStage() {
   }
   std::shared_ptr<GLRenderTarget> slot = c.QueryRtt(kSlots[current]);
   std::shared_ptr<GLRenderTarget> shown = c.QueryRtt(kSlots[next]);
-  if (!slot || !shown) return;
+  if (!slot || !shown) return false;
   if (c.m_texid_raw_input != slot->getTex()) {
     glBindFramebuffer(GL_FRAMEBUFFER, slot->getFBO());
     GLRenderTarget::updateCurRtt(slot->getFBO());
@@ -321,6 +323,7 @@ void RingStage() {
   }
   SetRaw(shown->getTex(), false);
   c.m_async_index = (current + 1) % 2;
+  return true;
 }
 
 }  // namespace
@@ -357,8 +360,8 @@ KELO_API bool InputProcess(int in_format, void* in_ptr, int out_format, void* ou
   WriteDetectorImage();
   PrepareHostOutputBeforeTexture(out_format, out_ptr);
   if (HasImage(in_format)) {
-    if (prepare_texture) TextureStage(in_format, in_ptr, width, height, apply_texture_matrix);
-    if (c.m_use_multibuffer) RingStage();
+    if (prepare_texture && !TextureStage(in_format, in_ptr, width, height, apply_texture_matrix)) return false;
+    if (c.m_use_multibuffer && !RingStage()) return false;
   }
   if (out_format == FRAME_FORMAT_HOST_FRAMEBUFFER)
     PrepareHostFramebuffer(out_ptr, width, height);

@@ -46,8 +46,9 @@ void SetPassSize(ItemFrame& f, const KeloContext& c);
 // the input texture only when the camera is wanted, items draw or the face-stage flag is clear
 // (the driver then draws it), applies the texture matrix only when items draw, and leaves the
 // targets to FullPathFrameTargets. Bundle path: prepares it when the camera is wanted, applies
-// no texture matrix, and leaves the targets to FullPathFrameTargets.
-void InputConversionStage(const ItemFrame& f, KeloContext& c);
+// no texture matrix, and leaves the targets to FullPathFrameTargets. False (logged) when input
+// conversion refused the frame, which then draws nothing.
+bool InputConversionStage(const ItemFrame& f, KeloContext& c);
 // Reads c.m_frame_flags. Writes f.call.flags (so later stages see input conversion's change),
 // c.m_mirror_flags, and clears c.m_facewarp_done and c.m_input_rendered.
 void ResetFrameSignals(ItemFrame& f, KeloContext& c);

@@ -169,7 +169,7 @@ void LateVideoFiltersStage(ItemFrame& f, KeloContext& c) {
   if (!c.m_video_filters_done && RenderPassesOn(f.call.flags)) runVideoFilters(f.active, c.g_image_w, c.g_image_h, 14);
 }
 
-void RunFullFrameSetup(ItemFrame& f, KeloContext& c) {
+bool RunFullFrameSetup(ItemFrame& f, KeloContext& c) {
   f.full.on = true;
   BeginFrame(f, c);
   UpdateWorkingSize(f.call.width, f.call.height);
@@ -177,7 +177,7 @@ void RunFullFrameSetup(ItemFrame& f, KeloContext& c) {
   ActivateFrameBundles(f, c);
   CollectActiveItems(f, c);
   SeparateControllerItems(f, c);
-  InputConversionStage(f, c);
+  if (!InputConversionStage(f, c)) return false;
   ResetFrameSignals(f, c);
   AdvanceFrameClock(c);
   PublishScriptGlobals(f, c);
@@ -195,6 +195,7 @@ void RunFullFrameSetup(ItemFrame& f, KeloContext& c) {
   EntityUpdateSteps(c);
   PassPreparationStages(f, c);
   ResetPassSignals(c);
+  return true;
 }
 
 int RunFullFrameRender(ItemFrame& f, KeloContext& c) {

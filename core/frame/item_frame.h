@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,17 +91,19 @@ bool CallItemGuarded(const ActiveItems::value_type& entry, const char* name, Duk
 ItemFrame& CurrentItemFrame();
 
 // The item path's halves, each the list of its stages (frame_stages.h). The set-up half runs from
-// the start of the frame to the end of the callback phase ("before_renderface"); the render half
-// from the face or avatar-information stages to the result, which it returns.
-void RunItemFrameSetup(ItemFrame& frame, KeloContext& c);
+// the start of the frame to the end of the callback phase ("before_renderface"); false when input
+// conversion refused the frame, which then stops there with nothing drawn or handed back. The
+// render half runs from the face or avatar-information stages to the result, which it returns.
+bool RunItemFrameSetup(ItemFrame& frame, KeloContext& c);
 int RunItemFrameRender(ItemFrame& frame, KeloContext& c);
 // The full path's halves (full_frame.cpp): the same stages with its differences, around the
 // listed items' entities and the avatar controller.
-void RunFullFrameSetup(ItemFrame& frame, KeloContext& c);
+bool RunFullFrameSetup(ItemFrame& frame, KeloContext& c);
 int RunFullFrameRender(ItemFrame& frame, KeloContext& c);
 // The bundle path's frame (bundle_frame.cpp), whole: avatar items whose controller item draws
-// the scene from its own RenderNonFace pass.
-int RunBundleFrame(ItemFrame& frame, KeloContext& c);
+// the scene from its own RenderNonFace pass. Nothing when the frame was refused before it drew
+// (its input, or no working size), else its result.
+std::optional<int> RunBundleFrame(ItemFrame& frame, KeloContext& c);
 // Ends what the full path's frame switched on, on every way out: the listed items' entities and
 // the frame clock's previous time.
 void EndFullFrame(ItemFrame& frame, KeloContext& c);

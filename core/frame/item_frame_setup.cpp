@@ -63,7 +63,7 @@ void SetPassSize(ItemFrame& f, const KeloContext& c) {
   f.pass_height = c.g_image_h;
 }
 
-void InputConversionStage(const ItemFrame& f, KeloContext& c) {
+bool InputConversionStage(const ItemFrame& f, KeloContext& c) {
   StackTimeProfile timer("timer_input_process");
   const ItemFrameCall& call = f.call;
   const bool item_path = !f.full.on && !f.full.bundles;
@@ -71,10 +71,12 @@ void InputConversionStage(const ItemFrame& f, KeloContext& c) {
   const bool prepare_texture = item_path || CameraWanted(f) || (f.full.on && !FaceStagesOn(f.call.flags));
   const bool apply_texture_matrix = item_path || (f.full.on && f.full.items_draw);
   SetDefer420Unpack(item_path);
-  InputProcess(call.in_format, call.in_ptr, call.out_format, call.out_ptr, call.width, call.height, prepare_texture,
-               apply_texture_matrix);
+  const bool taken = InputProcess(call.in_format, call.in_ptr, call.out_format, call.out_ptr, call.width, call.height,
+                                  prepare_texture, apply_texture_matrix);
   SetDefer420Unpack(false);
+  if (!taken) return false;
   if (item_path && HasWorkingSize(c)) MakeFrameTargets(c);
+  return true;
 }
 
 void ResetFrameSignals(ItemFrame& f, KeloContext& c) {
@@ -290,11 +292,11 @@ void PassPreparationStages(ItemFrame& f, KeloContext& c) {
   TongueExpressionSwitch(f, c);
 }
 
-void RunItemFrameSetup(ItemFrame& f, KeloContext& c) {
+bool RunItemFrameSetup(ItemFrame& f, KeloContext& c) {
   BeginFrame(f, c);
   UpdateWorkingSize(f.call.width, f.call.height);
   SetPassSize(f, c);
-  InputConversionStage(f, c);
+  if (!InputConversionStage(f, c)) return false;
   ResetFrameSignals(f, c);
   PublishScriptGlobals(f, c);
   ResetFilterShaders();
@@ -308,6 +310,7 @@ void RunItemFrameSetup(ItemFrame& f, KeloContext& c) {
   PassPreparationStages(f, c);
   RefreshFrameTargets(f, c);
   ResetPassSignals(c);
+  return true;
 }
 
 void ItemFrame::Release() {

@@ -157,7 +157,8 @@ int SplitViewFrame::Compose(const SplitViewLayout& layout, int out_format, void*
   c.m_host_viewport = host_viewport_;
   // The bundle frame gave the host's GL state back; the composition draws from the library's.
   GLHostState::ApplyLibraryDefaults();
-  InputProcess(v.imageFormat, v.image, out_format, out_ptr, width, height, true, true);
+  // A refused second image leaves the host's output as it was.
+  if (!InputProcess(v.imageFormat, v.image, out_format, out_ptr, width, height, true, true)) return 0;
   const std::shared_ptr<GLRenderTarget> avatar = c.QueryRtt(kAvatarTarget);
   const std::shared_ptr<GLRenderTarget> split =
       c.CheckAndCreateRTT(kSplitTarget, v.outWidth, v.outHeight, 0, 0, false, GL_RGBA8);

@@ -54,7 +54,8 @@ class SplitViewFrame {
   // frame draws the avatar. False (logged) without a working size or when it cannot be made.
   bool BindAvatarTarget();
   // After the bundle frame: the second image converted, both pictures drawn into
-  // "g_rtt_context_split_view", that target delivered in the call's output format. Its texture.
+  // "g_rtt_context_split_view", that target delivered in the call's output format. Its texture;
+  // 0 (logged, nothing delivered) when the second image is refused.
   int Compose(const SplitViewLayout& layout, int out_format, void* out_ptr, int width, int height);
 
  private:

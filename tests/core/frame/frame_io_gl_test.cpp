@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/api/kelo_c_api.h"
 #include "core/api/kelo_cxx_api.h"
 #include "tests/core/frame/frame_io_support.h"
 #include "tests/core/log_capture.h"
@@ -144,6 +145,35 @@ TEST_F(FrameIO, RefusedInputLogsAndLeavesAnEmptyDescription) {
     EXPECT_EQ(g_context.GetTDetecInputImage()->packed.data, nullptr);
     EXPECT_EQ(g_context.m_texid_raw_input, 77u);
   }
+}
+
+// Where GL gives a conversion no target (a working size beyond its textures), the input is
+// refused rather than left as the packed or unconverted texture.
+TEST_F(FrameIO, AConversionGLGivesNoTargetIsRefused) {
+  Yuv yuv = PatternYuv(8, 6, 0);
+  std::vector<uint8_t> packed_rows(static_cast<size_t>(8) * 9);
+  std::memcpy(packed_rows.data(), yuv.bytes.data(), yuv.bytes.size());
+  GLuint packed = MakeTexture(Image{2, 9, packed_rows});
+  PixelBufferFrame pb{yuv.bytes.data(), packed, PIXEL_BUFFER_TEXTURE_NV21};
+  std::vector<uint8_t> rgba(static_cast<size_t>(8) * 6 * 4, 3);
+  const struct {
+    const char* name;
+    int format;
+    void* in;
+    int ring;
+  } cases[] = {{"packed pixel buffer", FRAME_FORMAT_PIXEL_BUFFER, &pb, 0},
+               {"rgba through the multi-buffer ring", FRAME_FORMAT_RGBA_BUFFER, rgba.data(), 1}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    vkSetUseMultiBuffer(k.ring, 0);
+    vkSetOutputImageSize(1 << 20, 6);
+    LogCapture log;
+    EXPECT_FALSE(InputProcess(k.format, k.in, 0, nullptr, 8, 6, true, true));
+    EXPECT_TRUE(log.Has("not created at 1048576x6")) << log.text();
+  }
+  vkSetUseMultiBuffer(0, 0);
+  vkSetOutputImageSize(8, 6);
+  glDeleteTextures(1, &packed);
 }
 
 TEST_F(FrameIO, BufferWithoutPrepareWritesTheDescriptionOnly) {

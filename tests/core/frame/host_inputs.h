@@ -1,5 +1,6 @@
 // The host's frame in each input format that carries an image, with everything its pointer
-// leads to and the picture it holds, for tests that drive frames format by format.
+// leads to and the picture it holds, and in the formats without one, for tests that drive frames
+// format by format.
 #pragma once
 
 #include <cstring>
@@ -125,6 +126,20 @@ inline const InputCase kHostInputs[] = {
        in.bytes = SwapRB(in.reference.px);
        in.both = {in.bytes.data(), nullptr, nullptr, 4 * kHostInputW, 0, 0, in.texture, 0};
        in.ptr = &in.both;
+     }},
+};
+
+// The input formats without an image: the frame keeps the raw input it has.
+inline AvatarInfoFrame& NoPose() {
+  static AvatarInfoFrame record{};
+  return record;
+}
+inline const InputCase kImagelessHostInputs[] = {
+    {"none", [](HostInput& in) { in.format = FRAME_FORMAT_NONE; }},
+    {"avatar_info",
+     [](HostInput& in) {
+       in.format = FRAME_FORMAT_AVATAR_INFO;
+       in.ptr = &NoPose();
      }},
 };
 

@@ -9,10 +9,9 @@
 
 #include "core/api/frame_formats.h"
 #include "core/api/kelo_render_api.h"
-#include "core/frame/frame_flags.h"
 #include "tests/core/frame/host_inputs.h"
+#include "tests/core/frame/render_calls.h"
 #include "tests/core/frame/render_frame.h"
-#include "tests/core/frame/split_view_record.h"
 #include "tests/core/log_capture.h"
 #include "utils/log.h"
 
@@ -21,58 +20,6 @@ namespace {
 
 constexpr int kW = kHostInputW, kH = kHostInputH;
 constexpr int kWarnLevel = 3;  // warnings and errors only: the calls' own debug lines aside
-
-// One render call over an RGBA output of kW x kH.
-struct FrameCall {
-  const char* name;  // as its refusal names it
-  int (*render)(void* out, int in_format, void* in, int w, int h, std::vector<int>& items);
-};
-
-// The split view's second image, at the main input's size.
-std::vector<uint8_t>& SecondImage() {
-  static std::vector<uint8_t> image = Gradient(kW, kH);
-  return image;
-}
-
-const FrameCall kCalls[] = {
-    {"vkRenderItemsEx2",
-     [](void* out, int in_format, void* in, int w, int h, std::vector<int>& items) {
-       return vkRenderItemsEx(FRAME_FORMAT_RGBA_BUFFER, out, in_format, in, w, h, 1, items.data(), int(items.size()));
-     }},
-    {"vkRenderItemsEx2",
-     [](void* out, int in_format, void* in, int w, int h, std::vector<int>& items) {
-       return vkRenderItemsEx2(FRAME_FORMAT_RGBA_BUFFER, out, in_format, in, w, h, 1, items.data(), int(items.size()),
-                               kFrameDefaultFlags, nullptr);
-     }},
-    {"vkRenderItemsEx2_Impl",
-     [](void* out, int in_format, void* in, int w, int h, std::vector<int>& items) {
-       return vkRender(FRAME_FORMAT_RGBA_BUFFER, out, in_format, in, w, h, 1, items.data(), int(items.size()),
-                       kFrameDefaultFlags, nullptr);
-     }},
-    {"vkRenderBundles_Impl",
-     [](void* out, int in_format, void* in, int w, int h, std::vector<int>&) {
-       return vkRenderBundlesEx(FRAME_FORMAT_RGBA_BUFFER, out, in_format, in, w, h, 1, nullptr, 0, kFrameDefaultFlags,
-                                nullptr);
-     }},
-    {"vkRenderBundlesSplitView",
-     [](void* out, int in_format, void* in, int w, int h, std::vector<int>&) {
-       VKSplitViewInfo info = SplitRecord(kW, kH, 0.5f, 0, 0, 0, 0);
-       info.image = SecondImage().data();
-       return vkRenderBundlesSplitView(FRAME_FORMAT_RGBA_BUFFER, out, in_format, in, w, h, 1, nullptr, 0,
-                                       kFrameDefaultFlags, nullptr, &info);
-     }},
-};
-
-// Input formats without an image: the frame keeps the raw input it has.
-AvatarInfoFrame g_no_pose{};
-const InputCase kImagelessInputs[] = {
-    {"none", [](HostInput& in) { in.format = FRAME_FORMAT_NONE; }},
-    {"avatar_info",
-     [](HostInput& in) {
-       in.format = FRAME_FORMAT_AVATAR_INFO;
-       in.ptr = &g_no_pose;
-     }},
-};
 
 struct Size {
   int w, h;
@@ -88,8 +35,8 @@ TEST_F(RefusedFrameSizes, EveryCallAndInputAnswersZeroAndTheNextFrameIsRight) {
   ASSERT_GT(invert, 0);
   std::vector<const InputCase*> inputs;
   for (const InputCase& input : kHostInputs) inputs.push_back(&input);
-  for (const InputCase& input : kImagelessInputs) inputs.push_back(&input);
-  for (const FrameCall& call : kCalls) {
+  for (const InputCase& input : kImagelessHostInputs) inputs.push_back(&input);
+  for (const FrameCall& call : kFrameCalls) {
     for (const InputCase* input : inputs) {
       SCOPED_TRACE(std::string(call.name) + ", " + input->name);
       HostInput in;
@@ -126,7 +73,7 @@ TEST_F(RefusedFrameSizes, AnOutputResolutionNoFrameCanHaveIsRefusedTheSameWay) {
     ~ClearResolution() { vkSetOutputResolution(0, 0); }
   } clear;
   std::vector<int> items;
-  for (const FrameCall& call : kCalls) {
+  for (const FrameCall& call : kFrameCalls) {
     SCOPED_TRACE(call.name);
     std::vector<uint8_t> in = Gradient(kW, kH);
     const std::vector<uint8_t> untouched(in.size(), 0x5A);
