@@ -36,6 +36,11 @@ function(kelo_duk_edit var mode count anchor text)
 endfunction()
 
 kelo_duk_edit(DUK_CONFIG REPLACE 1 "#undef DUK_USE_CPP_EXCEPTIONS" "#define DUK_USE_CPP_EXCEPTIONS")
+# The heap and its Duktape object are shared by every item, so the engine's error hooks
+# (Duktape.errCreate, Duktape.errThrow) would run one item's code for every later error of every
+# item, while the error is being made and the budget cannot stop it. The engine has none.
+kelo_duk_edit(DUK_CONFIG REPLACE 1 "#define DUK_USE_ERRCREATE\n" "#undef DUK_USE_ERRCREATE\n")
+kelo_duk_edit(DUK_CONFIG REPLACE 1 "#define DUK_USE_ERRTHROW\n" "#undef DUK_USE_ERRTHROW\n")
 # Every call into a script runs under the library's time budget (script/script_budget.cpp): the
 # engine asks the check below between instructions, counted by the interrupt counter.
 kelo_duk_edit(DUK_CONFIG REPLACE 1 "#undef DUK_USE_EXEC_TIMEOUT_CHECK" [=[
@@ -71,6 +76,7 @@ endforeach()
 # call ('x'.repeat(2 ** 31 - 2), the join of a sparse array of length 2^32 - 1) allocates gigabytes.
 kelo_duk_edit(DUK_SOURCE REPLACE 1 "#define DUK_HSTRING_MAX_BYTELEN (0x7fffffffUL)" [=[
 #include "utils/count_limits.h"
+#include "script/script_budget.h"
 #define DUK_HSTRING_MAX_BYTELEN (kelo::kMaxEngineStringBytes)]=])
 kelo_duk_edit(DUK_SOURCE REPLACE 1 "#define DUK_HBUFFER_MAX_BYTELEN (0x7ffffffeUL)"
               "#define DUK_HBUFFER_MAX_BYTELEN (kelo::kMaxEngineBufferBytes)")
@@ -84,6 +90,7 @@ kelo_duk_edit(DUK_SOURCE REPLACE 1 "#define DUK_HBUFFER_MAX_BYTELEN (0x7ffffffeU
 kelo_duk_edit(DUK_SOURCE AFTER 1 "#define DUK_HTHREAD_INTCTR_DEFAULT (256L * 1024L)" [=[
 
 DUK_INTERNAL_DECL void duk_kelo_budget_check(duk_hthread *thr);
+DUK_INTERNAL_DECL void duk_kelo_budget_rethrow(duk_hthread *thr);
 #define DUK_KELO_BUDGET_TICK(thr, cost) \
 	do { \
 		duk_int_t duk__kelo_cost = (duk_int_t) (cost); \
@@ -97,11 +104,16 @@ DUK_INTERNAL_DECL void duk_kelo_budget_check(duk_hthread *thr);
 #define DUK_KELO_BYTES_COST(n) (1 + (duk_int_t) ((n) >> 6))
 /* Visiting property or array slots: a unit per 4. */
 #define DUK_KELO_SLOTS_COST(n) (1 + (duk_int_t) ((n) >> 2))
+/* Decoding, comparing or converting code points, testing character ranges, defining properties:
+ * a unit each. */
+#define DUK_KELO_STEPS_COST(n) (1 + (duk_int_t) (n))
 #define DUK_KELO_OBJECT_SLOTS_COST(h) DUK_KELO_SLOTS_COST(DUK_HOBJECT_GET_ENEXT((h)) + DUK_HOBJECT_GET_ASIZE((h)))]=])
 # Past the deadline the check throws the executor's own error, and keeps the counter at zero so the
 # next instruction throws again: no script catches it. It throws only where the engine can: in
-# script code or one of the engine's own built-ins, never in a native function of the library
-# (whose cleanup reads and writes script values), and not while an error is made or unwinds.
+# script code, one of the engine's own built-ins or the compiler, never in a native function of the
+# library (whose cleanup reads and writes script values), not while an error is made or unwinds,
+# and not in the engine's own lookup and call of a finalizer, whose error the engine swallows (the
+# object would be freed without its finalizer, and a native object behind it never released).
 string(APPEND DUK_SOURCE [=[
 
 #line 1 "duk_kelo_budget.c"
@@ -115,6 +127,12 @@ DUK_LOCAL duk_bool_t duk__kelo_budget_may_throw(duk_hthread *thr) {
 
 	if (heap->creating_error || heap->augmenting_error || heap->lj.type != DUK_LJ_TYPE_UNKNOWN || heap->ms_running) {
 		return 0;
+	}
+	if (heap->kelo_finalizing && act == heap->kelo_finalizer_caller) {
+		return 0; /* between the finalizer's lookup and its call */
+	}
+	if (thr->compile_ctx != NULL && act == thr->kelo_compile_caller) {
+		return 1; /* the compiler: its error reaches the caller as a syntax error would */
 	}
 	if (act == NULL) {
 		return 0;
@@ -150,6 +168,13 @@ DUK_INTERNAL void duk_kelo_budget_check(duk_hthread *thr) {
 	thr->interrupt_init = 0;
 	thr->interrupt_counter = 0;
 	DUK_ERROR_RANGE(thr, "execution timeout");
+}
+
+/* After an engine section that swallowed an error: a spent budget is thrown again here. */
+DUK_INTERNAL void duk_kelo_budget_rethrow(duk_hthread *thr) {
+	if (DUK_USE_EXEC_TIMEOUT_CHECK(thr->heap->heap_udata)) {
+		duk_kelo_budget_check(thr);
+	}
 }
 ]=])
 
@@ -255,6 +280,137 @@ kelo_duk_edit(DUK_SOURCE BEFORE 1 "duk_compact(thr, 0);\n\treturn 1; /* return t
 # After a collection the trigger counter is 50 times the objects and strings that live.
 kelo_duk_edit(DUK_SOURCE AFTER 1 "duk_heap_mark_and_sweep(thr->heap, flags);"
   "\n\tDUK_KELO_BUDGET_TICK(thr, DUK_KELO_SLOTS_COST(thr->heap->ms_trigger_counter / 50));")
+
+# Regular expressions: a character class tests all its ranges in one matcher step, a backreference
+# compares the whole capture, and a case-insensitive class canonicalizes every code point of its
+# ranges while it is compiled.
+kelo_duk_edit(DUK_SOURCE REPLACE 1 [=[
+			n = duk__bc_get_u32(re_ctx, &pc);
+			c = duk__inp_get_cp(re_ctx, &sp);]=] [=[
+			n = duk__bc_get_u32(re_ctx, &pc);
+			DUK_KELO_BUDGET_TICK(re_ctx->thr, DUK_KELO_STEPS_COST(n));
+			c = duk__inp_get_cp(re_ctx, &sp);]=])
+kelo_duk_edit(DUK_SOURCE BEFORE 1 [=[p = re_ctx->saved[idx];
+			while (p < re_ctx->saved[idx + 1]) {]=]
+  "DUK_KELO_BUDGET_TICK(re_ctx->thr, DUK_KELO_STEPS_COST(re_ctx->saved[idx + 1] - re_ctx->saved[idx]));\n\t\t\t")
+kelo_duk_edit(DUK_SOURCE BEFORE 1 "r_end += r_disc - i; /* May be zero. */"
+  "DUK_KELO_BUDGET_TICK(re_ctx->thr, DUK_KELO_STEPS_COST((r_disc - i) >> 5));\n\t\t")
+# Case conversion outside ASCII (toUpperCase, toLowerCase, case-insensitive matching) walks the
+# conversion tables: a unit per 8 bytes of them read.
+kelo_duk_edit(DUK_SOURCE REPLACE 1 "return duk__slow_case_conversion(thr, bw, cp, &bd_ctx);" [=[{
+		duk_codepoint_t kelo_res = duk__slow_case_conversion(thr, bw, cp, &bd_ctx);
+		DUK_KELO_BUDGET_TICK(thr, 1 + (duk_int_t) (bd_ctx.offset >> 3));
+		return kelo_res;
+	}]=])
+# Number to text: each digit and each scaling step is bignum arithmetic over the number's size
+# (toString(radix), toFixed, toPrecision, toExponential, String(number)).
+kelo_duk_edit(DUK_SOURCE AFTER 1 [=[	duk__dragon4_generate(nc_ctx);
+
+	/*
+	 *  Convert and push final string.
+	 */
+]=] [=[
+	DUK_KELO_BUDGET_TICK(thr,
+	                     DUK_KELO_SLOTS_COST((duk_int_t) (nc_ctx->count + (nc_ctx->k < 0 ? -nc_ctx->k : nc_ctx->k)) *
+	                                         (nc_ctx->B + 4) * nc_ctx->s.n));
+]=])
+# Date parsing measures the whole text.
+kelo_duk_edit(DUK_SOURCE AFTER 1 [=[DUK_LOCAL duk_ret_t duk__parse_string(duk_hthread *thr, const char *str) {]=]
+  "\n\tDUK_KELO_BUDGET_TICK(thr, DUK_KELO_BYTES_COST(DUK_STRLEN(str)));")
+# Prototype walks of property reads, writes and lookups, instanceof and isPrototypeOf, and scope
+# walks of identifier lookups (up to 10000 objects deep), where the walk may end in an error.
+kelo_duk_edit(DUK_SOURCE BEFORE 4 [=[if (DUK_UNLIKELY(sanity-- == 0)) {
+			DUK_ERROR_RANGE(thr, DUK_STR_PROTOTYPE_CHAIN_LIMIT);]=] "DUK_KELO_BUDGET_TICK(thr, 1);\n\t\t")
+kelo_duk_edit(DUK_SOURCE BEFORE 1 [=[if (DUK_UNLIKELY(sanity-- == 0)) {
+			if (flags & DUK_GETDESC_FLAG_IGNORE_PROTOLOOP) {]=]
+  "if (!(flags & DUK_GETDESC_FLAG_IGNORE_PROTOLOOP)) {\n\t\t\tDUK_KELO_BUDGET_TICK(thr, 1);\n\t\t}\n\t\t")
+kelo_duk_edit(DUK_SOURCE BEFORE 1 [=[if (sanity-- == 0) {
+			if (ignore_loop) {]=] "if (!ignore_loop) {\n\t\t\tDUK_KELO_BUDGET_TICK(thr, 1);\n\t\t}\n\t\t")
+kelo_duk_edit(DUK_SOURCE BEFORE 1 [=[val = DUK_HOBJECT_GET_PROTOTYPE(thr->heap, val);
+	} while (--sanity > 0);]=] "DUK_KELO_BUDGET_TICK(thr, 1);\n\t\t")
+# Bound arguments copied into each call of a bound function, and into each new binding.
+kelo_duk_edit(DUK_SOURCE BEFORE 1 [=[duk_require_stack(thr, len);
+
+			tv_gap = duk_reserve_gap(thr, idx_func + 2, len);]=] "DUK_KELO_BUDGET_TICK(thr, DUK_KELO_SLOTS_COST(len));\n\t\t\t")
+kelo_duk_edit(DUK_SOURCE BEFORE 1 "duk_copy_tvals_incref(thr, tv_res, tv_prevbound, (duk_size_t) n_prevbound);"
+  "DUK_KELO_BUDGET_TICK(thr, DUK_KELO_SLOTS_COST(n_prevbound + nargs));\n\t")
+
+# A function's scope record, made for each call of a function that holds eval or a closure,
+# reserves a property for each of its variables (and is filled with them on return, where no error
+# may be thrown).
+kelo_duk_edit(DUK_SOURCE BEFORE 1 "duk__preallocate_env_entries(thr, varmap, (duk_hobject *) env);"
+  "DUK_KELO_BUDGET_TICK(thr, DUK_KELO_STEPS_COST(DUK_HOBJECT_GET_ENEXT(varmap)));\n\t\t\t")
+
+# Code the engine runs on an item's behalf. The finalizers pending after a collection or a last
+# reference dropped run under one budget of their own (script/script_budget.h), so a finalizer one
+# item left never spends the budget of another item's call, nor runs unbounded where no call is
+# running; the engine's lookup and call of each finalizer is not stopped (see above).
+kelo_duk_edit(DUK_SOURCE AFTER 1 "	duk_heaphdr *finalize_list;\n" [=[
+	/* kelo: set while a finalizer is looked up and called, with the activation current then. */
+	duk_small_uint_t kelo_finalizing;
+	duk_activation *kelo_finalizer_caller;
+]=])
+kelo_duk_edit(DUK_SOURCE REPLACE 1 [=[rc = duk_safe_call(thr, duk__finalize_helper, NULL /*udata*/, 0 /*nargs*/, 1 /*nrets*/); /* -> [... obj retval/error] */]=] [=[{
+		kelo::ScriptBudgetScope kelo_budget;
+		duk_small_uint_t kelo_prev_finalizing = heap->kelo_finalizing;
+		duk_activation *kelo_prev_caller = heap->kelo_finalizer_caller;
+		heap->kelo_finalizing = 1;
+		heap->kelo_finalizer_caller = thr->callstack_curr;
+		rc = duk_safe_call(thr, duk__finalize_helper, NULL /*udata*/, 0 /*nargs*/, 1 /*nrets*/); /* -> [... obj retval/error] */
+		heap->kelo_finalizing = kelo_prev_finalizing;
+		heap->kelo_finalizer_caller = kelo_prev_caller;
+	}]=])
+kelo_duk_edit(DUK_SOURCE REPLACE 1 "DUK_INTERNAL void duk_heap_process_finalize_list(duk_heap *heap) {" [=[DUK_LOCAL void duk__kelo_process_finalize_list(duk_heap *heap);
+DUK_INTERNAL void duk_heap_process_finalize_list(duk_heap *heap) {
+	if (heap->pf_prevent_count != 0 || heap->finalize_list == NULL) {
+		return; /* nothing runs: no clock is read */
+	}
+	{
+		/* One budget of their own for every finalizer pending, however many and whoever made them.
+		 * The interrupted script's instruction counter is put back after them: a script past its
+		 * budget still stops at its next instruction. */
+		duk_hthread *kelo_thr = heap->heap_thread;
+		duk_int_t kelo_counter = kelo_thr->interrupt_counter;
+		duk_int_t kelo_init = kelo_thr->interrupt_init;
+		{
+			kelo::SeparateScriptBudgetScope kelo_budget;
+			duk__kelo_process_finalize_list(heap);
+		}
+		kelo_thr->interrupt_counter = kelo_counter;
+		kelo_thr->interrupt_init = kelo_init;
+	}
+}
+DUK_LOCAL void duk__kelo_process_finalize_list(duk_heap *heap) {]=])
+# The compiler may be stopped: its error reaches the caller as a syntax error does.
+kelo_duk_edit(DUK_SOURCE AFTER 1 "	duk_compiler_ctx *compile_ctx;\n" [=[
+	/* kelo: the activation current when the compiler started. */
+	duk_activation *kelo_compile_caller;
+]=])
+kelo_duk_edit(DUK_SOURCE REPLACE 1 [=[	thr->compile_ctx = &comp_stk.comp_ctx_alloc; /* for duk_error_augment.c */
+	safe_rc = duk_safe_call(thr, duk__js_compile_raw, (void *) &comp_stk /*udata*/, 1 /*nargs*/, 1 /*nrets*/);
+	thr->compile_ctx = prev_ctx; /* must restore reliably before returning */]=] [=[	duk_activation *kelo_prev_caller = thr->kelo_compile_caller;
+	thr->compile_ctx = &comp_stk.comp_ctx_alloc; /* for duk_error_augment.c */
+	thr->kelo_compile_caller = thr->callstack_curr;
+	safe_rc = duk_safe_call(thr, duk__js_compile_raw, (void *) &comp_stk /*udata*/, 1 /*nargs*/, 1 /*nrets*/);
+	thr->compile_ctx = prev_ctx; /* must restore reliably before returning */
+	thr->kelo_compile_caller = kelo_prev_caller;]=])
+# JSON.stringify's fast path falls back to the slow path on any error: a spent budget is thrown.
+kelo_duk_edit(DUK_SOURCE BEFORE 1 [=[if (pcall_rc == DUK_EXEC_SUCCESS) {
+			DUK_DD(DUK_DDPRINT("fast path successful"));]=] [=[if (pcall_rc != DUK_EXEC_SUCCESS) {
+			duk_kelo_budget_rethrow(thr);
+		}
+		]=])
+# A finalizer the library set (a native function: it releases the native object behind a script
+# object) is neither read nor replaced by Duktape.fin, so no item can call it on an object another
+# item holds, or keep it from running.
+kelo_duk_edit(DUK_SOURCE AFTER 1 [=[DUK_INTERNAL duk_ret_t duk_bi_duktape_object_fin(duk_hthread *thr) {
+	(void) duk_require_hobject(thr, 0);]=] [=[
+	duk_get_finalizer(thr, 0);
+	if (duk_is_c_function(thr, -1)) {
+		DUK_ERROR_TYPE(thr, "finalizer belongs to the library");
+		DUK_WO_NORETURN(return 0;);
+	}
+	duk_pop(thr);]=])
 
 file(WRITE ${DUK_OUT_DIR}/duk_config.h.tmp "${DUK_CONFIG}")
 configure_file(${DUK_OUT_DIR}/duk_config.h.tmp ${DUK_OUT_DIR}/duk_config.h COPYONLY)

@@ -30,6 +30,17 @@ ScriptBudgetScope::~ScriptBudgetScope() {
   if (--t_budget.depth == 0) t_budget.deadline = Clock::time_point::max();
 }
 
+SeparateScriptBudgetScope::SeparateScriptBudgetScope()
+    : start_(Clock::now()), saved_deadline_(t_budget.deadline), saved_depth_(t_budget.depth) {
+  t_budget.depth = 1;
+  t_budget.deadline = start_ + ScriptTimeBudget();
+}
+
+SeparateScriptBudgetScope::~SeparateScriptBudgetScope() {
+  t_budget.depth = saved_depth_;
+  t_budget.deadline = saved_depth_ > 0 ? saved_deadline_ + (Clock::now() - start_) : Clock::time_point::max();
+}
+
 duk_int_t BudgetedSafeCall(duk_context* ctx, duk_safe_call_function func, void* udata, duk_idx_t nargs,
                            duk_idx_t nrets) {
   ScriptBudgetScope budget;

@@ -30,6 +30,22 @@ class ScriptBudgetScope {
   ScriptBudgetScope& operator=(const ScriptBudgetScope&) = delete;
 };
 
+// Code the engine runs on an item's behalf in the middle of another call (the finalizers it runs
+// after a collection): a budget of its own, which the interrupted call does not pay for. That call's
+// deadline moves on by the time taken, so no item's finalizers use up another item's budget.
+class SeparateScriptBudgetScope {
+ public:
+  SeparateScriptBudgetScope();
+  ~SeparateScriptBudgetScope();
+  SeparateScriptBudgetScope(const SeparateScriptBudgetScope&) = delete;
+  SeparateScriptBudgetScope& operator=(const SeparateScriptBudgetScope&) = delete;
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point saved_deadline_;
+  int saved_depth_;
+};
+
 // duk_safe_call under a budget scope.
 duk_int_t BudgetedSafeCall(duk_context* ctx, duk_safe_call_function func, void* udata, duk_idx_t nargs,
                            duk_idx_t nrets);

@@ -4,6 +4,7 @@
 
 #include "script/duk_value.h"
 #include "script/dukglue/detail_errors.h"
+#include "script/script_budget.h"
 #include "script/dukglue/public_util.h"
 #include "script/dukglue/register_class.h"
 #include "utils/log.h"
@@ -39,11 +40,29 @@ duk_ret_t duktape_finalizer(duk_context* ctx) {
   return 0;
 }
 
+// The engine's error hooks are compiled out (cmake/Duktape.cmake): every item shares the Duktape
+// object, and a hook one item left there would run for every other item's errors. Their names stay
+// undefined and cannot be assigned, so an item that tries finds out (a TypeError in strict code).
+void LockEngineHooks(duk_context* ctx) {
+  duk_get_global_literal(ctx, "Duktape");
+  for (const char* hook : {"errCreate", "errThrow"}) {
+    duk_push_string(ctx, hook);
+    duk_push_undefined(ctx);
+    duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_CLEAR_WRITABLE | DUK_DEFPROP_CLEAR_CONFIGURABLE |
+                              DUK_DEFPROP_CLEAR_ENUMERABLE | DUK_DEFPROP_FORCE);
+  }
+  duk_pop(ctx);
+}
+
 }  // namespace
 
-DukValue::jscontext::jscontext() : m_ctx(duk_create_heap_default()) {}
+DukValue::jscontext::jscontext() : m_ctx(duk_create_heap_default()) {
+  if (m_ctx) LockEngineHooks(m_ctx);
+}
 
 void DukValue::jscontext::finish() {
+  // The finalizers still pending (items' own among them) share one budget.
+  kelo::ScriptBudgetScope budget;
   if (m_ctx) duk_destroy_heap(m_ctx);
   m_ctx = nullptr;
 }

@@ -14,6 +14,7 @@
 
 #include "script/duk_exception.h"
 #include "script/dukglue/public_util.h"
+#include "script/dukglue/register_class.h"
 #include "tests/script/script_fixture.h"
 #include "utils/count_limits.h"
 
@@ -142,6 +143,55 @@ TEST_F(ScriptBudgetTest, StringsAndBuffersStopAtTheSizeLimit) {
   EXPECT_EQ(Eval("new Uint8Array(" + buffers + ").length").as_double(), kMaxEngineBufferBytes);
   EXPECT_NE(EvalError("'x'.repeat(" + strings + " + 1)").find("RangeError"), std::string::npos);
   EXPECT_NE(EvalError("new Uint8Array(" + buffers + " + 1)").find("RangeError"), std::string::npos);
+}
+
+// A native object behind a script object, counted.
+struct Held {
+  static int live;
+  Held() { ++live; }
+  ~Held() { --live; }
+};
+int Held::live = 0;
+
+// The engine's finalizers run after a script has caught its timeout, with the budget spent: the
+// library's release still runs for every object dropped then, so nothing leaks.
+TEST_F(ScriptBudgetTest, ObjectsDroppedWhileAScriptCatchesItsTimeoutAreReleased) {
+  dukglue_register_constructor<Held>(ctx, "Held");
+  Held::live = 0;
+  EXPECT_NE(ErrorOf(ctx, "var hold = function () { var a = new Held(), b = new Held(); while (true) {} };"
+                         " for (;;) { try { hold(); } catch (e) {} }")
+                .find("execution timeout"),
+            std::string::npos);
+  duk_gc(ctx, 0);
+  duk_gc(ctx, 0);
+  EXPECT_EQ(Held::live, 0);
+}
+
+// A script's finalizer run by the library's own collection or its last reference let go, outside
+// any call into a script, is stopped all the same.
+TEST_F(ScriptBudgetTest, FinalizersRunOutsideACallAreStopped) {
+  DukValue held = Eval("(function () { var o = {}; Duktape.fin(o, function () { for (;;) {} }); return o; })()");
+  Eval("var plain = {}; Duktape.fin(plain, function () { for (;;) {} }); 0");
+  ASSERT_TRUE(held.is_object());
+  auto start = Clock::now();
+  held = DukValue();
+  duk_gc(ctx, 0);  // the finalizer holds the object in a cycle through its scope
+  EXPECT_LT(Clock::now() - start, kBudget + std::chrono::seconds(1));
+  start = Clock::now();
+  duk_push_global_object(ctx);
+  duk_del_prop_string(ctx, -1, "plain");  // no cycle: the finalizer runs as the reference goes
+  duk_pop(ctx);
+  EXPECT_LT(Clock::now() - start, kBudget + std::chrono::seconds(1));
+  EXPECT_EQ(Eval("1 + 1").as_double(), 2.0);
+}
+
+// Script text is stopped while it is compiled, before any of it runs.
+TEST_F(ScriptBudgetTest, CompilingIsStopped) {
+  std::string ranges;
+  for (int i = 0; i < 20000; ++i) ranges += "\\u0000-\\uffff";
+  const auto start = Clock::now();
+  EXPECT_NE(ErrorOf(ctx, ("/[" + ranges + "]/i").c_str()).find("RangeError: execution timeout"), std::string::npos);
+  EXPECT_LT(Clock::now() - start, kBudget + std::chrono::seconds(1));
 }
 
 long PeakResidentKiB() {

@@ -170,6 +170,40 @@ TEST_F(ScriptHeapTest, ReboundFunctionIsFinalizedByTheCollector) {
   EXPECT_EQ(Run("return rebound();"), "second");
 }
 
+// The heap is every item's: the engine's error hooks cannot be set, so none runs for another
+// item's errors.
+TEST_F(ScriptHeapTest, TheEnginesErrorHooksCannotBeSet) {
+  EXPECT_EQ(Run("Duktape.errCreate = function (e) { return 'hooked'; }; Duktape.errThrow = Duktape.errCreate;"
+                " try { null.x; } catch (e) { return (e instanceof TypeError) + ' ' + Duktape.errCreate + ' ' +"
+                " Duktape.errThrow; }"),
+            "true undefined undefined");
+  EXPECT_EQ(Run("'use strict'; try { Duktape.errCreate = function () {}; } catch (e) { return e.name; }"), "TypeError");
+  EXPECT_EQ(Run("try { Object.defineProperty(Duktape, 'errThrow', {value: function () {}}); } catch (e) {"
+                " return e.name; }"),
+            "TypeError");
+  EXPECT_EQ(Run("delete Duktape.errCreate; return typeof Duktape.errCreate;"), "undefined");
+}
+
+// A finalizer the library set (it releases what stands behind a library object) is neither read nor
+// replaced by a script: no item can run it on an object every item shares, or keep it from running.
+// A script's own finalizers are its to set and read.
+TEST_F(ScriptHeapTest, LibraryFinalizersAreNeitherReadNorReplaced) {
+  for (const char* text : {"Duktape.fin(argCount);", "Duktape.fin(argCount, function () {});",
+                           "Duktape.fin(argCount, undefined);", "Duktape.fin(Object.create(argCount), function () {});"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Run(std::string("try { ") + text + " } catch (e) { return e.name + ': ' + e.message; }"),
+              "TypeError: finalizer belongs to the library");
+  }
+  EXPECT_EQ(Run("return argCount(1);"), "1");
+  EXPECT_EQ(Run("var o = {}, f = function () {}; Duktape.fin(o, f); return Duktape.fin(o) === f;"), "true");
+  global["rebound"] = First;
+  LogCapture log;
+  global["rebound"] = Second;
+  duk_gc(ctx, 0);
+  duk_gc(ctx, 0);
+  EXPECT_NE(log.Text().find("finalizer called\n"), std::string::npos);
+}
+
 TEST_F(ScriptHeapTest, HandleOperations) {
   DukValue obj = heap.New();
   EXPECT_TRUE(obj.is_object());

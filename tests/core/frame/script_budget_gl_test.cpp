@@ -4,6 +4,7 @@
 // So do the engine's built-ins that loop in C over a length, a count or a size a script gives.
 #include <atomic>
 #include <chrono>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -172,6 +173,28 @@ const BuiltInCall kBuiltInCalls[] = {
     {"var b = new Buffer(4e6); for (;;) b.toJSON();", kStopped},
 };
 
+// Single steps whose work grows with what the script gives: a class of a million ranges, a
+// backreference to a long capture, a case-insensitive class (compiled by the constructor and in eval
+// text), case conversion outside ASCII, numbers to text, date text, deep prototype chains, bound
+// arguments and a scope record of many variables.
+const BuiltInCall kEngineSteps[] = {
+    {"new RegExp('[' + 'b'.repeat(1e6) + ']').exec('c'.repeat(3e4));", kStopped},
+    {"/(a*)\\1c/.exec('a'.repeat(3e5));", kStopped},
+    {"new RegExp('[' + '\\\\u0000-\\\\uffff'.repeat(20000) + ']', 'i');", kStopped},
+    {"eval('/[' + '\\\\u0000-\\\\uffff'.repeat(20000) + ']/i');", kStopped},
+    {"for (;;) /x/i.exec('\\uffff'.repeat(1e5));", kStopped},
+    {"var s = '\\u00df'.repeat(5e6); for (;;) s.toUpperCase();", kStopped},
+    {"for (;;) (1.7976931348623157e308).toString(3);", kStopped},
+    {"for (;;) (5e-324).toString(2);", kStopped},
+    {"var s = ' '.repeat(16e6); for (;;) Date.parse(s);", kStopped},
+    {"var o = {}; for (var i = 0; i < 9990; i++) o = Object.create(o); for (;;) o instanceof Array;", kStopped},
+    {"var g = Function.prototype.bind.apply(function () {}, [null].concat(new Array(5e5))); for (;;) g.bind(null);",
+     kStopped},
+    {"var v = Array.apply(null, {length: 60000}).map(function (x, i) { return 'a' + i; });"
+     " var f = new Function('var ' + v.join(',') + '; eval(\"1\"); return 1;'); for (;;) f();",
+     kStopped},
+};
+
 // The bound on each call: the budget and a second. The sanitizer builds run the engine several
 // times slower between two time checks.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -236,20 +259,93 @@ class BuiltInBudget : public IsolationTest {
     vkDestroyItem(item);
   }
 
+  // The library itself calls into the item: its GetParam, its Destroy, and the finalizer of its
+  // script object, which runs when the library drops the item. Each returns within the bound, and
+  // a good item's frame is right after.
+  void ExpectStoppedInLibraryCalls(const BuiltInCall& c) {
+    const std::string call(c.call);
+    const int item = CreateItem(
+        {{"script.js", "var item = { GetParam: function (n) { " + call + " }, Destroy: function () { " + call +
+                           " } };\nDuktape.fin(item, function () { " + call + " });\nitem"}});
+    ASSERT_GT(item, 0);
+    LogCapture log;
+    auto start = Clock::now();
+    EXPECT_EQ(vkItemGetParamd(item, "x"), 0.0);
+    EXPECT_LT(Clock::now() - start, budget_ + kSlack) << "GetParam";
+    EXPECT_TRUE(log.Has(c.error)) << log.text();
+    start = Clock::now();
+    vkDestroyItem(item);  // Destroy, then the finalizer once the script object is dropped
+    EXPECT_LT(Clock::now() - start, 2 * budget_ + 2 * kSlack) << "Destroy and the finalizer";
+    EXPECT_TRUE(InvertingItemIsRight());
+  }
+
   std::chrono::milliseconds budget_{100};
 };
 
-TEST_P(BuiltInBudget, LongBuiltInCallsInScriptJsEndWithAScriptError) {
-  for (const BuiltInCall& c : kBuiltInCalls) {
+TEST_P(BuiltInBudget, LongEngineStepsInTheLibrarysCallsIntoAnItemEndWithinTheBudget) {
+  for (const BuiltInCall& c : kEngineSteps) {
     SCOPED_TRACE(c.call);
-    ExpectStoppedAtEvaluation(c);
+    ExpectStoppedInLibraryCalls(c);
+  }
+}
+
+// An item that sets the engine's error hooks leaves nothing that runs for another item: the hooks
+// do not take, and another item's errors take as long while it lives, and after it is gone, as
+// before it came.
+TEST_P(BuiltInBudget, AnItemsErrorHooksNeverRunForAnotherItemsErrors) {
+  const int thrower = CreateItem(
+      {{"script.js", EndlessCallback("for (var i = 0; i < 50; i++) { try { null.x; } catch (e) {} }"
+                                     " throw new Error('once');")}});
+  ASSERT_GT(thrower, 0);
+  ASSERT_TRUE(InvertingItemIsRight());
+  const auto frame_time = [&] {
+    const auto start = Clock::now();
+    EXPECT_TRUE(FrameGives({thrower, invert_}, Inverted(input_)));
+    return Clock::now() - start;
+  };
+  const auto alone = frame_time();
+  const char* slow_hook = "function (e) { Array.prototype.shift.call({length: 3e7}); return e; }";
+  const int hooks = CreateItem(
+      {{"script.js", std::string("Duktape.errCreate = ") + slow_hook + ";\nDuktape.errThrow = " + slow_hook +
+                         ";\n({ GetParam: function () { return typeof Duktape.errCreate + ' ' + typeof Duktape.errThrow; } })"}});
+  ASSERT_GT(hooks, 0);
+  EXPECT_EQ(ItemText(hooks, "hooks"), "undefined undefined");
+  const auto beside = frame_time();
+  vkDestroyItem(hooks);
+  ASSERT_TRUE(InvertingItemIsRight());
+  const auto after = frame_time();
+  EXPECT_LT(beside, 2 * alone + std::chrono::milliseconds(50));
+  EXPECT_LT(after, 2 * alone + std::chrono::milliseconds(50));
+  vkDestroyItem(thrower);
+}
+
+// Script text the library compiles at evaluation, before any of it runs: the compiler is stopped.
+TEST_P(BuiltInBudget, ScriptJsWhoseCompilingOutlastsTheBudgetMakesNoItem) {
+  std::string ranges;
+  for (int i = 0; i < 20000; ++i) ranges += "\\u0000-\\uffff";
+  LogCapture log;
+  const auto start = Clock::now();
+  EXPECT_EQ(CreateItem({{"script.js", "var r = /[" + ranges + "]/i;\n({})"}}), 0);
+  EXPECT_LT(Clock::now() - start, budget_ + kSlack);
+  EXPECT_TRUE(log.Has(kStopped)) << log.text();
+  EXPECT_TRUE(InvertingItemIsRight());
+}
+
+TEST_P(BuiltInBudget, LongBuiltInCallsInScriptJsEndWithAScriptError) {
+  for (const auto& table : {std::span<const BuiltInCall>(kBuiltInCalls), std::span<const BuiltInCall>(kEngineSteps)}) {
+    for (const BuiltInCall& c : table) {
+      SCOPED_TRACE(c.call);
+      ExpectStoppedAtEvaluation(c);
+    }
   }
 }
 
 TEST_P(BuiltInBudget, LongBuiltInCallsInAFrameEndWithAScriptErrorAndTheFrameGoesOn) {
-  for (const BuiltInCall& c : kBuiltInCalls) {
-    SCOPED_TRACE(c.call);
-    ExpectStoppedInAFrame(c);
+  for (const auto& table : {std::span<const BuiltInCall>(kBuiltInCalls), std::span<const BuiltInCall>(kEngineSteps)}) {
+    for (const BuiltInCall& c : table) {
+      SCOPED_TRACE(c.call);
+      ExpectStoppedInAFrame(c);
+    }
   }
 }
 
