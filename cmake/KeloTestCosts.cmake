@@ -11,6 +11,7 @@ function(kelo_test_cost out name)
     face_effects_orientation_gl_test 7.5
     script_budget_gl_test 6.1
     example_hosts 5.5
+    kelo_render_arguments 5.9
     prototype_accessors_gl_test 5.4
     beauty_stage_regions_gl_test 5.3
     golden_images 3.9
