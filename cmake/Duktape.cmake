@@ -107,7 +107,16 @@ DUK_INTERNAL_DECL void duk_kelo_budget_rethrow(duk_hthread *thr);
 /* Decoding, comparing or converting code points, testing character ranges, defining properties:
  * a unit each. */
 #define DUK_KELO_STEPS_COST(n) (1 + (duk_int_t) (n))
-#define DUK_KELO_OBJECT_SLOTS_COST(h) DUK_KELO_SLOTS_COST(DUK_HOBJECT_GET_ENEXT((h)) + DUK_HOBJECT_GET_ASIZE((h)))]=])
+#define DUK_KELO_OBJECT_SLOTS_COST(h) DUK_KELO_SLOTS_COST(DUK_HOBJECT_GET_ENEXT((h)) + DUK_HOBJECT_GET_ASIZE((h)))
+/* A prototype or scope walk, sanity counting down from DUK_HOBJECT_PROTOTYPE_CHAIN_SANITY: a unit
+ * per object past the first 16, so that the usual short walks cost nothing more. */
+DUK_INTERNAL_DECL DUK_NOINLINE void duk_kelo_walk_charge(duk_hthread *thr);
+#define DUK_KELO_WALK_TICK(thr, sanity) \
+	do { \
+		if (DUK_UNLIKELY((sanity) < DUK_HOBJECT_PROTOTYPE_CHAIN_SANITY - 16)) { \
+			duk_kelo_walk_charge((thr)); \
+		} \
+	} while (0)]=])
 # Past the deadline the check throws the executor's own error, and keeps the counter at zero so the
 # next instruction throws again: no script catches it. It throws only where the engine can: in
 # script code, one of the engine's own built-ins or the compiler, never in a native function of the
@@ -168,6 +177,11 @@ DUK_INTERNAL void duk_kelo_budget_check(duk_hthread *thr) {
 	thr->interrupt_init = 0;
 	thr->interrupt_counter = 0;
 	DUK_ERROR_RANGE(thr, "execution timeout");
+}
+
+/* Out of line, so that the walks it charges stay small enough to be inlined. */
+DUK_INTERNAL DUK_NOINLINE void duk_kelo_walk_charge(duk_hthread *thr) {
+	DUK_KELO_BUDGET_TICK(thr, 1);
 }
 
 /* After an engine section that swallowed an error: a spent budget is thrown again here. */
@@ -320,14 +334,19 @@ kelo_duk_edit(DUK_SOURCE AFTER 1 [=[DUK_LOCAL duk_ret_t duk__parse_string(duk_ht
 # Prototype walks of property reads, writes and lookups, instanceof and isPrototypeOf, and scope
 # walks of identifier lookups (up to 10000 objects deep), where the walk may end in an error.
 kelo_duk_edit(DUK_SOURCE BEFORE 4 [=[if (DUK_UNLIKELY(sanity-- == 0)) {
-			DUK_ERROR_RANGE(thr, DUK_STR_PROTOTYPE_CHAIN_LIMIT);]=] "DUK_KELO_BUDGET_TICK(thr, 1);\n\t\t")
+			DUK_ERROR_RANGE(thr, DUK_STR_PROTOTYPE_CHAIN_LIMIT);]=] "DUK_KELO_WALK_TICK(thr, sanity);\n\t\t")
 kelo_duk_edit(DUK_SOURCE BEFORE 1 [=[if (DUK_UNLIKELY(sanity-- == 0)) {
 			if (flags & DUK_GETDESC_FLAG_IGNORE_PROTOLOOP) {]=]
-  "if (!(flags & DUK_GETDESC_FLAG_IGNORE_PROTOLOOP)) {\n\t\t\tDUK_KELO_BUDGET_TICK(thr, 1);\n\t\t}\n\t\t")
+  "if (!(flags & DUK_GETDESC_FLAG_IGNORE_PROTOLOOP)) {\n\t\t\tDUK_KELO_WALK_TICK(thr, sanity);\n\t\t}\n\t\t")
 kelo_duk_edit(DUK_SOURCE BEFORE 1 [=[if (sanity-- == 0) {
-			if (ignore_loop) {]=] "if (!ignore_loop) {\n\t\t\tDUK_KELO_BUDGET_TICK(thr, 1);\n\t\t}\n\t\t")
+			if (ignore_loop) {]=] "if (!ignore_loop) {\n\t\t\tDUK_KELO_WALK_TICK(thr, sanity);\n\t\t}\n\t\t")
 kelo_duk_edit(DUK_SOURCE BEFORE 1 [=[val = DUK_HOBJECT_GET_PROTOTYPE(thr->heap, val);
-	} while (--sanity > 0);]=] "DUK_KELO_BUDGET_TICK(thr, 1);\n\t\t")
+	} while (--sanity > 0);]=] "DUK_KELO_WALK_TICK(thr, sanity);\n\t\t")
+# The lookup behind `in` and identifier lookups stays inlined into its two callers, as it was
+# before its walk was charged.
+kelo_duk_edit(DUK_SOURCE REPLACE 1 [=[DUK_LOCAL duk_bool_t
+duk__get_propdesc(duk_hthread *thr, duk_hobject *obj, duk_hstring *key, duk_propdesc *out_desc, duk_small_uint_t flags) {]=] [=[DUK_LOCAL DUK_ALWAYS_INLINE duk_bool_t
+duk__get_propdesc(duk_hthread *thr, duk_hobject *obj, duk_hstring *key, duk_propdesc *out_desc, duk_small_uint_t flags) {]=])
 # Bound arguments copied into each call of a bound function, and into each new binding.
 kelo_duk_edit(DUK_SOURCE BEFORE 1 [=[duk_require_stack(thr, len);
 
@@ -340,6 +359,11 @@ kelo_duk_edit(DUK_SOURCE BEFORE 1 "duk_copy_tvals_incref(thr, tv_res, tv_prevbou
 # may be thrown).
 kelo_duk_edit(DUK_SOURCE BEFORE 1 "duk__preallocate_env_entries(thr, varmap, (duk_hobject *) env);"
   "DUK_KELO_BUDGET_TICK(thr, DUK_KELO_STEPS_COST(DUK_HOBJECT_GET_ENEXT(varmap)));\n\t\t\t")
+
+# Each call clears a register for each of the function's variables and temporaries (up to 65535),
+# and releases them on return.
+kelo_duk_edit(DUK_SOURCE BEFORE 1 "	duk__call_env_setup(thr, func, act, idx_args);"
+  "	DUK_KELO_BUDGET_TICK(thr, DUK_KELO_SLOTS_COST(nregs > 0 ? nregs : 0));\n\n")
 
 # Code the engine runs on an item's behalf. The finalizers pending after a collection or a last
 # reference dropped run under one budget of their own (script/script_budget.h), so a finalizer one
@@ -366,15 +390,22 @@ DUK_INTERNAL void duk_heap_process_finalize_list(duk_heap *heap) {
 		return; /* nothing runs: no clock is read */
 	}
 	{
-		/* One budget of their own for every finalizer pending, however many and whoever made them.
-		 * The interrupted script's instruction counter is put back after them: a script past its
-		 * budget still stops at its next instruction. */
+		/* The finalizers pending, however many and whoever made them, run under a budget of their
+		 * own (script/script_budget.h), checked from their first instruction. The interrupted
+		 * script's instruction counter is put back after them, or spent when its own time is up
+		 * by then, so it stops at its next instruction. */
 		duk_hthread *kelo_thr = heap->heap_thread;
 		duk_int_t kelo_counter = kelo_thr->interrupt_counter;
 		duk_int_t kelo_init = kelo_thr->interrupt_init;
+		kelo_thr->interrupt_counter = 0;
+		kelo_thr->interrupt_init = 0;
 		{
 			kelo::SeparateScriptBudgetScope kelo_budget;
 			duk__kelo_process_finalize_list(heap);
+		}
+		if (DUK_USE_EXEC_TIMEOUT_CHECK(heap->heap_udata)) {
+			kelo_counter = 0;
+			kelo_init = 0;
 		}
 		kelo_thr->interrupt_counter = kelo_counter;
 		kelo_thr->interrupt_init = kelo_init;

@@ -13,6 +13,8 @@ std::atomic<int64_t> g_budget_ms{kDefaultScriptTimeBudget.count()};
 struct Budget {
   Clock::time_point deadline = Clock::time_point::max();
   int depth = 0;
+  // What the finalizers run inside the outermost call may still take without its paying for it.
+  Clock::duration finalizer_allowance{};
 };
 thread_local Budget t_budget;
 
@@ -23,7 +25,10 @@ std::chrono::milliseconds ScriptTimeBudget() { return std::chrono::milliseconds(
 void SetScriptTimeBudget(std::chrono::milliseconds budget) { g_budget_ms.store(budget.count()); }
 
 ScriptBudgetScope::ScriptBudgetScope() {
-  if (t_budget.depth++ == 0) t_budget.deadline = Clock::now() + ScriptTimeBudget();
+  if (t_budget.depth++ == 0) {
+    t_budget.deadline = Clock::now() + ScriptTimeBudget();
+    t_budget.finalizer_allowance = ScriptTimeBudget();
+  }
 }
 
 ScriptBudgetScope::~ScriptBudgetScope() {
@@ -31,14 +36,27 @@ ScriptBudgetScope::~ScriptBudgetScope() {
 }
 
 SeparateScriptBudgetScope::SeparateScriptBudgetScope()
-    : start_(Clock::now()), saved_deadline_(t_budget.deadline), saved_depth_(t_budget.depth) {
+    : start_(Clock::now()),
+      saved_deadline_(t_budget.deadline),
+      saved_allowance_(t_budget.finalizer_allowance),
+      saved_depth_(t_budget.depth) {
+  // Inside a call, the finalizers share what is left of its allowance; outside one, a budget.
+  t_budget.deadline = start_ + (saved_depth_ > 0 ? saved_allowance_ : Clock::duration(ScriptTimeBudget()));
+  t_budget.finalizer_allowance = {};
   t_budget.depth = 1;
-  t_budget.deadline = start_ + ScriptTimeBudget();
 }
 
 SeparateScriptBudgetScope::~SeparateScriptBudgetScope() {
+  const Clock::duration took = Clock::now() - start_;
   t_budget.depth = saved_depth_;
-  t_budget.deadline = saved_depth_ > 0 ? saved_deadline_ + (Clock::now() - start_) : Clock::time_point::max();
+  if (saved_depth_ > 0) {
+    // Past the allowance the call pays for its finalizers as for its own code.
+    const Clock::duration excused = took < saved_allowance_ ? took : saved_allowance_;
+    t_budget.deadline = saved_deadline_ + excused;
+    t_budget.finalizer_allowance = saved_allowance_ - excused;
+  } else {
+    t_budget.deadline = Clock::time_point::max();
+  }
 }
 
 duk_int_t BudgetedSafeCall(duk_context* ctx, duk_safe_call_function func, void* udata, duk_idx_t nargs,

@@ -31,8 +31,10 @@ class ScriptBudgetScope {
 };
 
 // Code the engine runs on an item's behalf in the middle of another call (the finalizers it runs
-// after a collection): a budget of its own, which the interrupted call does not pay for. That call's
-// deadline moves on by the time taken, so no item's finalizers use up another item's budget.
+// after a collection): the interrupted call does not pay for it, so no item's finalizers use up
+// another item's budget. That call's deadline moves on by the time taken; together the finalizers
+// run inside one call may take at most one budget, so the call still ends within two. Outside any
+// call they have a budget of their own.
 class SeparateScriptBudgetScope {
  public:
   SeparateScriptBudgetScope();
@@ -43,6 +45,7 @@ class SeparateScriptBudgetScope {
  private:
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point saved_deadline_;
+  std::chrono::steady_clock::duration saved_allowance_;
   int saved_depth_;
 };
 

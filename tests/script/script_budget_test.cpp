@@ -185,6 +185,21 @@ TEST_F(ScriptBudgetTest, FinalizersRunOutsideACallAreStopped) {
   EXPECT_EQ(Eval("1 + 1").as_double(), 2.0);
 }
 
+// Finalizers another script left, run by a collection inside this call, do not spend its budget;
+// together the finalizers run inside one call take at most one budget more, so a script that keeps
+// dropping objects with endless finalizers still ends.
+TEST_F(ScriptBudgetTest, FinalizersInsideACallSpendABudgetOfTheirOwn) {
+  Eval("var left = {}; left.self = left; Duktape.fin(left, function () { for (;;) {} }); left = null; 0");
+  EXPECT_EQ(Eval("Duktape.gc(); var s = 0; for (var i = 0; i < 1000; i++) s += i; s").as_double(), 499500.0);
+  const auto start = Clock::now();
+  EXPECT_NE(ErrorOf(ctx, "for (;;) { var x = {}; Duktape.fin(x, function () { for (;;) {} }); x = null; }")
+                .find("execution timeout"),
+            std::string::npos);
+  const auto took = Clock::now() - start;
+  EXPECT_GE(took, 2 * kBudget);
+  EXPECT_LT(took, 2 * kBudget + std::chrono::seconds(1));
+}
+
 // Script text is stopped while it is compiled, before any of it runs.
 TEST_F(ScriptBudgetTest, CompilingIsStopped) {
   std::string ranges;

@@ -176,7 +176,7 @@ const BuiltInCall kBuiltInCalls[] = {
 // Single steps whose work grows with what the script gives: a class of a million ranges, a
 // backreference to a long capture, a case-insensitive class (compiled by the constructor and in eval
 // text), case conversion outside ASCII, numbers to text, date text, deep prototype chains, bound
-// arguments and a scope record of many variables.
+// arguments, and the scope record and registers of a function of many variables.
 const BuiltInCall kEngineSteps[] = {
     {"new RegExp('[' + 'b'.repeat(1e6) + ']').exec('c'.repeat(3e4));", kStopped},
     {"/(a*)\\1c/.exec('a'.repeat(3e5));", kStopped},
@@ -192,6 +192,9 @@ const BuiltInCall kEngineSteps[] = {
      kStopped},
     {"var v = Array.apply(null, {length: 60000}).map(function (x, i) { return 'a' + i; });"
      " var f = new Function('var ' + v.join(',') + '; eval(\"1\"); return 1;'); for (;;) f();",
+     kStopped},
+    {"var v = Array.apply(null, {length: 60000}).map(function (x, i) { return 'a' + i; });"
+     " var f = new Function('var ' + v.join(',') + '; return 1;'); for (;;) f();",
      kStopped},
 };
 
