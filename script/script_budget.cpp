@@ -50,10 +50,11 @@ SeparateScriptBudgetScope::~SeparateScriptBudgetScope() {
   const Clock::duration took = Clock::now() - start_;
   t_budget.depth = saved_depth_;
   if (saved_depth_ > 0) {
-    // Past the allowance the call pays for its finalizers as for its own code.
-    const Clock::duration excused = took < saved_allowance_ ? took : saved_allowance_;
+    // A run begun within the allowance is excused whole, the moment its stop took included; once
+    // the allowance is spent the call pays for its finalizers as for its own code.
+    const Clock::duration excused = saved_allowance_ > Clock::duration{} ? took : Clock::duration{};
     t_budget.deadline = saved_deadline_ + excused;
-    t_budget.finalizer_allowance = saved_allowance_ - excused;
+    t_budget.finalizer_allowance = took < saved_allowance_ ? saved_allowance_ - took : Clock::duration{};
   } else {
     t_budget.deadline = Clock::time_point::max();
   }

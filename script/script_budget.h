@@ -32,9 +32,9 @@ class ScriptBudgetScope {
 
 // Code the engine runs on an item's behalf in the middle of another call (the finalizers it runs
 // after a collection): the interrupted call does not pay for it, so no item's finalizers use up
-// another item's budget. That call's deadline moves on by the time taken; together the finalizers
-// run inside one call may take at most one budget, so the call still ends within two. Outside any
-// call they have a budget of their own.
+// another item's budget. That call's deadline moves on by the time taken, for as long as the
+// finalizers run inside it have taken less than one budget all told; after that it pays for them,
+// so the call still ends within about two. Outside any call they have a budget of their own.
 class SeparateScriptBudgetScope {
  public:
   SeparateScriptBudgetScope();
