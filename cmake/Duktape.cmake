@@ -375,7 +375,6 @@ kelo_duk_edit(DUK_SOURCE AFTER 1 "	duk_heaphdr *finalize_list;\n" [=[
 	duk_activation *kelo_finalizer_caller;
 ]=])
 kelo_duk_edit(DUK_SOURCE REPLACE 1 [=[rc = duk_safe_call(thr, duk__finalize_helper, NULL /*udata*/, 0 /*nargs*/, 1 /*nrets*/); /* -> [... obj retval/error] */]=] [=[{
-		kelo::ScriptBudgetScope kelo_budget;
 		duk_small_uint_t kelo_prev_finalizing = heap->kelo_finalizing;
 		duk_activation *kelo_prev_caller = heap->kelo_finalizer_caller;
 		heap->kelo_finalizing = 1;
@@ -384,6 +383,9 @@ kelo_duk_edit(DUK_SOURCE REPLACE 1 [=[rc = duk_safe_call(thr, duk__finalize_help
 		heap->kelo_finalizing = kelo_prev_finalizing;
 		heap->kelo_finalizer_caller = kelo_prev_caller;
 	}]=])
+# The finalizers run while a heap is destroyed (items' own among them) share one budget.
+kelo_duk_edit(DUK_SOURCE AFTER 1 "DUK_INTERNAL void duk_heap_free(duk_heap *heap) {"
+  "\n\tkelo::ScriptBudgetScope kelo_budget;")
 kelo_duk_edit(DUK_SOURCE REPLACE 1 "DUK_INTERNAL void duk_heap_process_finalize_list(duk_heap *heap) {" [=[DUK_LOCAL void duk__kelo_process_finalize_list(duk_heap *heap);
 DUK_INTERNAL void duk_heap_process_finalize_list(duk_heap *heap) {
 	if (heap->pf_prevent_count != 0 || heap->finalize_list == NULL) {

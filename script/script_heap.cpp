@@ -4,7 +4,6 @@
 
 #include "script/duk_value.h"
 #include "script/dukglue/detail_errors.h"
-#include "script/script_budget.h"
 #include "script/dukglue/public_util.h"
 #include "script/dukglue/register_class.h"
 #include "utils/log.h"
@@ -61,8 +60,6 @@ DukValue::jscontext::jscontext() : m_ctx(duk_create_heap_default()) {
 }
 
 void DukValue::jscontext::finish() {
-  // The finalizers still pending (items' own among them) share one budget.
-  kelo::ScriptBudgetScope budget;
   if (m_ctx) duk_destroy_heap(m_ctx);
   m_ctx = nullptr;
 }
