@@ -1,11 +1,14 @@
 // vkCreateItemFromPackage of a 1 MiB package: as a plain ZIP archive and as the same archive
-// sealed and signed (marked envelope), each created and destroyed again per iteration.
+// sealed and signed (marked envelope), each created and destroyed again per iteration; and the
+// script realm each item gets, made with all the library installs into it, with the bytes it holds.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
 #include "core/api/kelo_c_api.h"
+#include "core/kelo_context.h"
+#include "script/script_realm.h"
 #include "core/api/kelo_package_api.h"
 #include "package_sealer.h"
 #include "support/zip_writer.h"
@@ -59,9 +62,29 @@ void Create(benchmark::State& state, const Bytes& package) {
 }
 
 void BM_CreateItemPlain1MiB(benchmark::State& state) { Create(state, Get().plain); }
+
+void BM_ItemScriptRealm(benchmark::State& state) {
+  vkSetup(nullptr, 0, nullptr);
+  duk_context* heap = g_context.m_jscontext.get();
+  uint64_t bytes = 0;
+  for (auto _ : state) {
+    std::shared_ptr<kelo::ScriptRealm> realm = g_context.MakeItemRealm(nullptr);
+    if (!realm) {
+      state.SkipWithError("no realm");
+      break;
+    }
+    state.PauseTiming();
+    bytes = kelo::HeapStateOf(heap)->memory().RealmBytes(realm->id());
+    realm.reset();
+    duk_gc(heap, 0);
+    state.ResumeTiming();
+  }
+  state.counters["realm_bytes"] = static_cast<double>(bytes);
+}
 void BM_CreateItemEnvelope1MiB(benchmark::State& state) { Create(state, Get().sealed); }
 
 }  // namespace
 
 BENCHMARK(BM_CreateItemPlain1MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ItemScriptRealm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateItemEnvelope1MiB)->Unit(benchmark::kMillisecond);

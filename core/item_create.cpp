@@ -32,7 +32,11 @@ int CreateUnderLock(std::shared_ptr<CRawItem> item, const ItemIdentity& identity
   if (made == 0) {
     KLOGE(LOG_MODULE_PIPE, "create js object failed, not create item!!! {}{}{}", handle, refusal.empty() ? "" : ": ",
           refusal);
-    if (handle != 0) g_context.DestroyItemByHandle(handle);
+    if (handle != 0) {
+      g_context.DestroyItemByHandle(handle);
+      // What the refused script kept is linked to its realm in cycles that only a collection frees.
+      g_context.CollectScriptGarbage();
+    }
     handle = 0;
     return 0;
   }

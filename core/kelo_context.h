@@ -151,14 +151,22 @@ class KeloContext {
   void DeletePendingGLObjects();
 
   void ECS_Init();
-  // Registers every script module on the heap, then the console and the script constants.
-  // Takes no lock: set-up holds the global mutex.
+  // Registers every script module in the library's own realm of the heap, then the console and
+  // the script constants. Takes no lock: set-up holds the global mutex.
   bool InitJSContext();
+  // A new realm for an item's script, with everything InitJSContext installs installed into it;
+  // null (and why in `refusal`, or a line of its own) when the heap has no memory for it.
+  std::shared_ptr<kelo::ScriptRealm> MakeItemRealm(std::string* refusal);
   void ClearAIPTR();
   uint32_t CheckGlobalQuadVAO();
   // The item whose callbacks run next. In a frame, the first callback of each item after
   // another item's starts from the library's default GL state.
   void switchCurrentItem(CRawItem* item);
+  // The item the library works for now (null: none), and with it the script realm the library's
+  // own script values are made in and read from while no script runs.
+  void SetCurrentItem(CRawItem* item);
+  // The thread of the item's script realm; the heap's active thread for an item without one.
+  duk_context* ItemScriptContext(const CRawItem* item);
 
   // obj[name](args...) as a protected call on the context's heap. A script error comes back as
   // DukErrorException; the arguments are read in place, not copied.
@@ -174,9 +182,9 @@ class KeloContext {
     struct Restore {
       KeloContext& context;
       CRawItem* item;
-      ~Restore() { context.m_current_item = item; }
+      ~Restore() { context.SetCurrentItem(item); }
     } restore{*this, m_current_item};
-    m_current_item = item;
+    SetCurrentItem(item);
     return callJSMethod(obj, name, args...);
   }
 
@@ -282,6 +290,8 @@ class KeloContext {
   // Queued destruction of vkDestroyItem, carried out by the render calls and GL release.
   void QueueDestroyItem(int handle);
   void DestroyPendingItems();
+  // A full collection of the script heap; finalizers run under their budget.
+  void CollectScriptGarbage();
 
   // Binding.
   int BindItems(int target, const int* items, int count);
@@ -328,6 +338,11 @@ class KeloContext {
   std::mutex m_gmutex;
   std::mutex m_lite_items_mutex;
   std::map<const CRawItem*, std::shared_ptr<DukValue>> m_item_scripts;
+  // Properties the host sets on "Vantelisk" (vkSetForcePortraitMode's "force_portrait"): on the
+  // library's realm and every item's, those made later included.
+  void SetHostScriptValue(const std::string& name, int value);
+  int HostScriptValue(const std::string& name) const;
+  std::map<std::string, int> m_host_script_values;
   std::vector<std::shared_ptr<CRawItem>> m_items;
   std::map<int, std::shared_ptr<CRawLiteItem>> m_lite_items;
   std::map<std::string, std::shared_ptr<GLTechnique>> m_techniques;

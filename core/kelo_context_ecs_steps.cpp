@@ -85,7 +85,7 @@ void KeloContext::ECS_Step_Render() {
 }
 
 int KeloContext::GetFixedMode() {
-  const int forced = kelo::ScriptGetInt(kelo::VanteliskObject(), "force_portrait");
+  const int forced = HostScriptValue("force_portrait");
   if (forced != 0) return (forced - 1) & 3;
   return GetAlignedMode();
 }

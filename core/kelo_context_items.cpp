@@ -5,7 +5,18 @@
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "script/own_properties.h"
+#include "script/script_realm.h"
 #include "utils/log.h"
+
+void KeloContext::SetCurrentItem(CRawItem* item) {
+  m_current_item = item;
+  if (kelo::ScriptHeapState* heap = kelo::HeapStateOf(m_jscontext.get()))
+    heap->set_current(item ? item->m_realm.get() : nullptr);
+}
+
+duk_context* KeloContext::ItemScriptContext(const CRawItem* item) {
+  return item && item->m_realm ? item->m_realm->context() : m_jscontext.get();
+}
 
 void KeloContext::switchCurrentItem(CRawItem* item) {
   if (m_in_frame && item) {
@@ -18,7 +29,7 @@ void KeloContext::switchCurrentItem(CRawItem* item) {
     // The item's own gl calls change GL behind the state cache.
     GLBackend::getInstance().Invalidate();
   }
-  m_current_item = item;
+  SetCurrentItem(item);
 }
 
 int KeloContext::AllocRawItemHandle(std::shared_ptr<CRawItem> item) {
@@ -106,9 +117,12 @@ int KeloContext::CreateJSObjectFromSource(int handle, const std::string& source,
   if (!item) return 0;
   if (item->m_handle > 0) return item->m_handle;
   item->m_handle = handle;
+  // The item's script and every callback of it run in a realm of the item's own.
+  item->m_realm = MakeItemRealm(refusal);
+  if (!item->m_realm) return 0;
   switchCurrentItem(item.get());
   try {
-    DukValue object = dukglue_peval<DukValue>(m_jscontext.get(), source.c_str());
+    DukValue object = dukglue_peval<DukValue>(item->m_realm->context(), source.c_str());
     if (!object.is_object()) {
       KLOGE_CAUSE(refusal, LOG_MODULE_PIPE, std::string("debug-- eval error:script.js gives ") + object.type_name() +
                                       ", not an object");

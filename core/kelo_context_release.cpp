@@ -70,7 +70,9 @@ void KeloContext::DestroyItemByHandle(int handle) {
   }
   if (item) Controller::ControllerManager::GetInstance().OnItemDestroyed(item.get());
   // Natives must not reach a destroyed record through the current item.
-  if (item && m_current_item == item.get()) m_current_item = nullptr;
+  if (item && m_current_item == item.get()) SetCurrentItem(nullptr);
+  // What the item's script made goes with its realm.
+  if (item) item->m_realm.reset();
   m_items[static_cast<size_t>(handle)].reset();
 }
 
@@ -102,13 +104,15 @@ void KeloContext::DestroyEveryHandle() {
 }
 
 void KeloContext::ClearItemTables() {
+  SetCurrentItem(nullptr);
   m_item_scripts.clear();
+  for (const std::shared_ptr<CRawItem>& item : m_items)
+    if (item) item->m_realm.reset();
   m_items.clear();
   {
     std::lock_guard<std::mutex> lock(m_lite_items_mutex);
     m_lite_items.clear();
   }
-  m_current_item = nullptr;
   m_anim_clip_cache.clear();
   m_scene_entities.clear();
   m_entity_handles.clear();
@@ -182,6 +186,8 @@ void KeloContext::DestroyPendingItems() {
   m_pending_destroy.clear();
   m_has_pending_destroy = false;
 }
+
+void KeloContext::CollectScriptGarbage() { CollectGarbage(m_jscontext.get()); }
 
 void KeloContext::ReleaseGLResources() {
   KLOGD(LOG_MODULE_PIPE, "KeloContext::ReleaseGLResources Begin");

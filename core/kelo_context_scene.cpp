@@ -171,7 +171,7 @@ bool KeloContext::ParseScene(int handle, const std::vector<unsigned char>& bytes
           [&](const auto& c) {
             using T = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<T, kelo::SceneScript>) {
-              kelo::addScriptComponentHelper(c, entity, m_script_manager, archive, m_jscontext.get(), desc.name);
+              kelo::addScriptComponentHelper(c, entity, m_script_manager, archive, ItemScriptContext(item.get()), desc.name);
             } else if constexpr (std::is_same_v<T, kelo::SceneTransform>) {
               kelo::addTransformComponentHelper(c, entity, m_transform_manager, desc.name);
             } else if constexpr (std::is_same_v<T, kelo::SceneSprite>) {

@@ -3,11 +3,16 @@
 #include <string>
 
 #include "core/kelo_context.h"
+#include "core/raw_item.h"
+#include "script/item_script.h"
 #include "core/library_functions.h"
 #include "modules/module_initialisers.h"
 #include "modules/vkai_wrapper/vkai_types.h"
+#include "script/dukglue/public_util.h"
 #include "script/dukglue/register_class.h"
+#include "script/engine_access.h"
 #include "script/own_properties.h"
+#include "script/script_realm.h"
 #include "utils/count_limits.h"
 #include "utils/log.h"
 
@@ -74,7 +79,7 @@ duk_ret_t RefuseMap2Array(duk_context* ctx) {
 
 // Vantelisk.Map2Array(value): the names and values of a for-in walk over the value, alternately,
 // in one array; an empty array for a false-like value. The passes read uniforms and meshes through
-// it, so it is native: no script can replace it, nor a built-in it would call. A value of more
+// it, so it is native: it calls no built-in a script may have replaced. A value of more
 // properties than the array may hold is refused with a RangeError.
 duk_ret_t Map2Array(duk_context* ctx) {
   duk_set_top(ctx, 1);
@@ -107,14 +112,18 @@ duk_ret_t Map2Array(duk_context* ctx) {
 void kelo::DefineLibraryFunctions(duk_context* ctx) {
   if (duk_get_global_literal(ctx, "Vantelisk") && duk_is_object(ctx, -1)) {
     duk_push_c_function(ctx, Map2Array, 1);
-    dukglue::detail::define_library_value(ctx, -2, "Map2Array");
+    kelo::DefineOwn(ctx, -2, "Map2Array");
   }
   duk_pop(ctx);
 }
 
-bool KeloContext::InitJSContext() {
-  RegisterJSModules(&m_jscontext);
-  duk_context* ctx = m_jscontext.get();
+namespace {
+
+// Everything the library installs into a realm, on the realm's running thread: the modules, the
+// console, the library functions and the constants.
+void InstallScriptEnvironment(DukValue::jscontext& heap) {
+  RegisterJSModules(&heap);
+  duk_context* ctx = heap.get();
   duk_push_object(ctx);
   for (const ConsoleFunction& f : kConsole) {
     duk_push_c_function(ctx, f.fn, DUK_VARARGS);
@@ -131,5 +140,74 @@ bool KeloContext::InitJSContext() {
     duk_push_number(ctx, double(c.value));
     dukglue_define_global(ctx, c.name);
   }
+}
+
+// Runs the installation with ctx's thread running, so that the heap's active thread is ctx's.
+void InstallInto(DukValue::jscontext& heap, duk_context* ctx) {
+  dukglue::detail::safe_run(ctx, 0, 0, [&heap](duk_context*, duk_idx_t) -> duk_ret_t {
+    InstallScriptEnvironment(heap);
+    return 0;
+  });
+}
+
+}  // namespace
+
+bool KeloContext::InitJSContext() {
+  duk_context* main = m_jscontext.get() ? kelo::engine::HeapMain(m_jscontext.get()) : nullptr;
+  if (!main) return false;
+  try {
+    InstallInto(m_jscontext, main);
+  } catch (const DukException& e) {
+    KLOGE(LOG_MODULE_JS, "the script environment is not installed: {}", e.what());
+    return false;
+  }
   return true;
+}
+
+namespace {
+
+void PublishHostValue(duk_context* ctx, const std::string& name, int value) {
+  kelo::PushRealmGlobal(ctx, "Vantelisk");
+  DukValue vantelisk = DukValue::take_from_stack(ctx, -1);
+  kelo::ScriptPublishNumber(vantelisk, name.c_str(), value);
+}
+
+}  // namespace
+
+void KeloContext::SetHostScriptValue(const std::string& name, int value) {
+  m_host_script_values[name] = value;
+  duk_context* ctx = m_jscontext.get();
+  if (!ctx) return;
+  {
+    kelo::RealmScope library(ctx, nullptr);
+    PublishHostValue(ctx, name, value);
+  }
+  for (const std::shared_ptr<CRawItem>& item : m_items) {
+    if (!item || !item->m_realm) continue;
+    kelo::RealmScope realm(ctx, item->m_realm.get());
+    PublishHostValue(ctx, name, value);
+  }
+}
+
+int KeloContext::HostScriptValue(const std::string& name) const {
+  auto it = m_host_script_values.find(name);
+  return it == m_host_script_values.end() ? 0 : it->second;
+}
+
+std::shared_ptr<kelo::ScriptRealm> KeloContext::MakeItemRealm(std::string* refusal) {
+  std::shared_ptr<kelo::ScriptRealm> realm = kelo::ScriptRealm::Make(m_jscontext.get());
+  if (!realm) {
+    KLOGE_CAUSE(refusal, LOG_MODULE_PIPE, "no script realm can be made for the item");
+    return nullptr;
+  }
+  try {
+    kelo::LockEngineHooks(realm->context());
+    InstallInto(m_jscontext, realm->context());
+    kelo::RealmScope scope(m_jscontext.get(), realm.get());
+    for (const auto& [name, value] : m_host_script_values) PublishHostValue(m_jscontext.get(), name, value);
+  } catch (const DukException& e) {
+    KLOGE_CAUSE(refusal, LOG_MODULE_PIPE, std::string("the item's script realm is not made: ") + e.what());
+    return nullptr;
+  }
+  return realm;
 }

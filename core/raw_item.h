@@ -11,6 +11,9 @@ class GLTexture;
 namespace CVeraRUD {
 class CZipFile;
 }
+namespace kelo {
+class ScriptRealm;
+}
 
 class CRawItem {
  public:
@@ -53,4 +56,6 @@ class CRawItem {
   // The bundle path has said that it runs nothing of this item (it says so once).
   bool m_idle_on_bundle_path_reported = false;
   std::vector<Asset> m_assets;
+  // The realm its script runs in; it goes with the item.
+  std::shared_ptr<kelo::ScriptRealm> m_realm;
 };

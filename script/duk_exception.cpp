@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "script/script_budget.h"
+#include "script/script_realm.h"
 
 namespace {
 // Reads the "stack" text of the thrown value. Only values that have properties are
@@ -15,9 +16,28 @@ duk_ret_t read_error_text(duk_context* ctx, void*) {
   return 1;
 }
 
+// The engine's code of the error at idx, made in any realm of ctx's heap (each realm has its own
+// error prototypes); 0 for other values. No script code runs.
+duk_errcode_t ErrorCode(duk_context* ctx, duk_idx_t idx) {
+  duk_errcode_t code = duk_get_error_code(ctx, idx);
+  kelo::ScriptHeapState* state = kelo::HeapStateOf(ctx);
+  if (code != DUK_ERR_NONE || !state || !duk_is_object(ctx, idx)) return code;
+  idx = duk_normalize_index(ctx, idx);
+  for (const auto& entry : state->realms()) {
+    duk_context* realm = entry.second->context();
+    if (realm == ctx) continue;
+    duk_dup(ctx, idx);
+    duk_xmove_top(realm, ctx, 1);
+    code = duk_get_error_code(realm, -1);
+    duk_pop(realm);
+    if (code != DUK_ERR_NONE) break;
+  }
+  return code;
+}
+
 // The kind of an engine error, found without running script code; null for other values.
 const char* ErrorKind(duk_context* ctx, duk_idx_t idx) {
-  switch (duk_get_error_code(ctx, idx)) {
+  switch (ErrorCode(ctx, idx)) {
     case DUK_ERR_ERROR: return "Error";
     case DUK_ERR_EVAL_ERROR: return "EvalError";
     case DUK_ERR_RANGE_ERROR: return "RangeError";
@@ -28,10 +48,36 @@ const char* ErrorKind(duk_context* ctx, duk_idx_t idx) {
     default: return nullptr;
   }
 }
+// "Kind: message" of an engine error read from its own data property, running no script code; null
+// for other values.
+bool PushEngineErrorText(duk_context* ctx) {
+  const char* kind = ErrorKind(ctx, -1);
+  if (!kind) return false;
+  duk_push_literal(ctx, "message");
+  duk_get_prop_desc(ctx, -2, 0);
+  const char* message = nullptr;
+  if (duk_is_object(ctx, -1)) {
+    duk_push_undefined(ctx);
+    duk_set_prototype(ctx, -2);  // read as a bare object: nothing on Object.prototype counts
+    duk_get_prop_literal(ctx, -1, "value");
+    duk_replace(ctx, -2);
+    message = duk_get_string(ctx, -1);
+  }
+  duk_push_sprintf(ctx, "%s: %s", kind, message ? message : "");
+  duk_replace(ctx, -2);
+  return true;
+}
+
 }  // namespace
 
 DukErrorException::DukErrorException(duk_context* ctx, int code, bool pop_error) {
   if (code == 0) return;
+  // Once the call's budget is spent no script code could run to read it: an engine error's own
+  // text is read as it stands.
+  if (kelo::ScriptBudgetSpent() && PushEngineErrorText(ctx)) {
+    SetMessage(ctx, pop_error);
+    return;
+  }
   // A getter on "stack" may throw too (a thrown proxy, say), so it runs under a safe call.
   duk_dup_top(ctx);
   if (kelo::BudgetedSafeCall(ctx, read_error_text, nullptr, 1, 1) != DUK_EXEC_SUCCESS) {
@@ -40,6 +86,11 @@ DukErrorException::DukErrorException(duk_context* ctx, int code, bool pop_error)
     const char* kind = ErrorKind(ctx, -1);
     duk_push_string(ctx, kind ? kind : "undefined");
   }
+  SetMessage(ctx, pop_error);
+}
+
+// Takes the text on top of the stack as the message.
+void DukErrorException::SetMessage(duk_context* ctx, bool pop_error) {
   const char* text = duk_get_string(ctx, -1);
   m_message = text ? text : "undefined";
   // Its own line, so the next log line does not run on from the error's stack.

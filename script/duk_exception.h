@@ -34,4 +34,7 @@ class DukErrorException : public DukException {
   DukErrorException(duk_context* ctx, int code, bool pop_error = true);
   // A failure that never reached the engine (a call on a value without context).
   explicit DukErrorException(std::string message) : DukException(std::move(message)) {}
+
+ private:
+  void SetMessage(duk_context* ctx, bool pop_error);
 };

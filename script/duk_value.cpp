@@ -2,7 +2,9 @@
 
 #include "script/dukglue/detail_errors.h"
 #include "script/dukglue/detail_ref_array.h"
+#include "script/engine_access.h"
 #include "script/own_properties.h"
+#include "script/script_realm.h"
 
 namespace {
 constexpr const char kValueRefs[] = "dukglue_dukvalue_refs";
@@ -66,14 +68,16 @@ void DukValue::move_fields(DukValue& other) noexcept {
   other.m_string.clear();
 }
 
+duk_context* DukValue::context() const { return m_context ? kelo::ActiveContext(m_context) : nullptr; }
+
 void DukValue::release_ref_count() {
   if (m_type != OBJECT) return;
   if (!m_ref_count) {
-    free_ref(m_context, m_pod.ref_array_idx);
+    free_ref(context(), m_pod.ref_array_idx);
   } else if (*m_ref_count >= 2) {
     --*m_ref_count;
   } else {
-    free_ref(m_context, m_pod.ref_array_idx);
+    free_ref(context(), m_pod.ref_array_idx);
     delete m_ref_count;
   }
   m_ref_count = nullptr;
@@ -91,7 +95,7 @@ void DukValue::free_ref(duk_context* ctx, uint32_t slot) { dukglue::detail::free
 
 DukValue DukValue::copy_from_stack(duk_context* ctx, duk_idx_t index) {
   DukValue value;
-  value.m_context = ctx;
+  value.m_context = kelo::engine::HeapMain(ctx);
   value.m_type = static_cast<uint8_t>(duk_get_type(ctx, index));
   switch (value.m_type) {
     case UNDEFINED:
@@ -140,7 +144,11 @@ DukValue DukValue::take_from_stack(duk_context* ctx, duk_idx_t index) {
 
 void DukValue::push() const {
   if (!m_context) throw DukException("DukValue is uninitialized");
-  duk_context* ctx = m_context;
+  push(kelo::ActiveContext(m_context));
+}
+
+void DukValue::push(duk_context* ctx) const {
+  if (!m_context) throw DukException("DukValue is uninitialized");
   switch (m_type) {
     case UNDEFINED:
       duk_push_undefined(ctx);
@@ -173,11 +181,11 @@ void DukValue::push() const {
 // --- PropetyAccess ---------------------------------------------------------------------------
 
 DukValue::PropetyAccess::PropetyAccess(const DukValue& parent, const std::string& key)
-    : m_parent(parent), m_key(key) {
-  if (!parent.m_context) throw DukException("DukValue is uninitialized");
-  m_base = duk_get_top(parent.m_context);
-  parent.push();
-  duk_push_lstring(parent.m_context, key.data(), key.size());
+    : m_parent(parent), m_ctx(parent.context()), m_key(key) {
+  if (!m_ctx) throw DukException("DukValue is uninitialized");
+  m_base = duk_get_top(m_ctx);
+  parent.push(m_ctx);
+  duk_push_lstring(m_ctx, key.data(), key.size());
 }
 
 DukValue::PropetyAccess::~PropetyAccess() {

@@ -36,7 +36,8 @@ class DukValue {
     LIGHTFUNC = 9,
   };
 
-  // Handle of the one script heap (engine context of its main thread); copies share the heap.
+  // Handle of the one script heap; copies share the heap. It works on the heap's active thread
+  // (script/script_realm.h): the one that runs, or else the realm the library works for.
   class jscontext {
    public:
     jscontext();  // creates a new heap
@@ -44,8 +45,8 @@ class DukValue {
     ~jscontext() = default;
 
     void finish();
-    duk_context* get() const { return m_ctx; }
-    operator duk_context*() const { return m_ctx; }
+    duk_context* get() const;
+    operator duk_context*() const { return get(); }
 
     DukValue New() const;
     DukValue NewInt(int value) const;
@@ -83,7 +84,7 @@ class DukValue {
     PropetyAccess& operator[](const std::string& key);
 
    private:
-    duk_context* ctx() const { return m_parent.m_context; }
+    duk_context* ctx() const { return m_ctx; }
     // Replaces parent and key by the property value (a script error becomes DukErrorException).
     void push_property() const;
     void consume() const;
@@ -93,6 +94,7 @@ class DukValue {
     void consume_with(Body&& body) const;
 
     const DukValue& m_parent;
+    duk_context* m_ctx;  // the thread the access works on
     std::string m_key;
     duk_idx_t m_base;  // stack top before the parent was pushed
     mutable bool m_consumed = false;
@@ -107,7 +109,9 @@ class DukValue {
 
   static DukValue copy_from_stack(duk_context* ctx, duk_idx_t index = -1);
   static DukValue take_from_stack(duk_context* ctx, duk_idx_t index = -1);
+  // Onto the active thread's stack, or onto the stack of target, a thread of the same heap.
   void push() const;
+  void push(duk_context* target) const;
   void release_ref_count();
   static void push_ref_array(duk_context* ctx);
   static uint32_t stash_ref(duk_context* ctx, duk_idx_t index);
@@ -122,7 +126,8 @@ class DukValue {
   template <typename RetT = DukValue, typename... Ts>
   DukValue CallMethod(const char* name, Ts&&... args) const;
 
-  duk_context* context() const { return m_context; }
+  // The heap's active thread (null for a value with no heap).
+  duk_context* context() const;
   Type type() const { return static_cast<Type>(m_type); }
   const char* type_name() const { return type_name(m_type); }
   static const char* type_name(int type);
@@ -142,7 +147,7 @@ class DukValue {
   void copy_fields(const DukValue& other);
   void move_fields(DukValue& other) noexcept;
 
-  duk_context* m_context = nullptr;
+  duk_context* m_context = nullptr;  // the heap's first thread: it lives as long as the heap
   uint8_t m_type = UNDEFINED;
   union {
     bool boolean;

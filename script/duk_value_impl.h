@@ -69,12 +69,13 @@ template <typename T>
 std::vector<T> DukValue::asVector() const {
   std::vector<T> out;
   if (m_type != OBJECT) return out;
-  push();
-  if (!duk_is_array(m_context, -1) || duk_get_length(m_context, -1) == 0) {
-    duk_pop(m_context);
+  duk_context* ctx = context();
+  push(ctx);
+  if (!duk_is_array(ctx, -1) || duk_get_length(ctx, -1) == 0) {
+    duk_pop(ctx);
     return out;
   }
-  dukglue::detail::safe_run(m_context, 1, 0, [&out](duk_context* cc, duk_idx_t array) -> duk_ret_t {
+  dukglue::detail::safe_run(ctx, 1, 0, [&out](duk_context* cc, duk_idx_t array) -> duk_ret_t {
     const duk_uarridx_t length = kelo::ScriptArrayLength(cc, array);
     out.reserve(length);
     for (duk_uarridx_t i = 0; i < length; ++i) {
@@ -91,8 +92,9 @@ template <typename T>
 std::map<std::string, T> DukValue::asMap() const {
   std::map<std::string, T> out;
   if (m_type != OBJECT) return out;
-  push();
-  dukglue::detail::safe_run(m_context, 1, 0, [&out](duk_context* cc, duk_idx_t object) -> duk_ret_t {
+  duk_context* ctx = context();
+  push(ctx);
+  dukglue::detail::safe_run(ctx, 1, 0, [&out](duk_context* cc, duk_idx_t object) -> duk_ret_t {
     duk_enum(cc, object, DUK_ENUM_OWN_PROPERTIES_ONLY);
     while (duk_next(cc, object + 1, 1)) {
       std::string key(duk_safe_to_string(cc, object + 2));
@@ -107,5 +109,5 @@ std::map<std::string, T> DukValue::asMap() const {
 template <typename RetT, typename... Ts>
 DukValue DukValue::CallMethod(const char* name, Ts&&... args) const {
   if (!m_context) throw DukErrorException("DukValue is uninitialized");
-  return dukglue_pcall_method<DukValue>(m_context, *this, name, std::forward<Ts>(args)...);
+  return dukglue_pcall_method<DukValue>(context(), *this, name, std::forward<Ts>(args)...);
 }

@@ -1,6 +1,6 @@
 // The engine's own JSON parser and typed-array kinds, reached through its C interface. Library
-// code never looks them up on the global object: every item shares it, and a script may have
-// replaced what stands there (JSON.parse, Float32Array).
+// code never looks them up on the global object: a script may have replaced what stands there in
+// its realm (JSON.parse, Float32Array).
 #pragma once
 
 #include <cstddef>
@@ -13,8 +13,8 @@ namespace kelo {
 // with the script error (a SyntaxError) on top.
 duk_int_t PushParsedJson(duk_context* ctx, const char* text, size_t size);
 
-// Whether the value at idx is a Float32Array: the engine's own Float32Array prototype is on its
-// prototype chain. No script code runs (no Symbol.hasInstance, no getter).
+// Whether the value at idx is a Float32Array view, made in any realm, whatever its prototype now.
+// No script code runs (no Symbol.hasInstance, no getter).
 bool IsFloat32Array(duk_context* ctx, duk_idx_t idx);
 
 // Whether the object whose heap pointer is proto is on the prototype chain of the value at idx,

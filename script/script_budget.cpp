@@ -15,6 +15,8 @@ struct Budget {
   int depth = 0;
   // What the finalizers run inside the outermost call may still take without its paying for it.
   Clock::duration finalizer_allowance{};
+  int exports = 0;       // exported calls running on this thread (nested ones count)
+  bool started = false;  // the budget runs: a call into a script has started it
 };
 thread_local Budget t_budget;
 
@@ -24,24 +26,44 @@ std::chrono::milliseconds ScriptTimeBudget() { return std::chrono::milliseconds(
 
 void SetScriptTimeBudget(std::chrono::milliseconds budget) { g_budget_ms.store(budget.count()); }
 
+namespace {
+
+void StartBudget() {
+  t_budget.deadline = Clock::now() + ScriptTimeBudget();
+  t_budget.finalizer_allowance = ScriptTimeBudget();
+  t_budget.started = true;
+}
+
+void EndBudget() {
+  t_budget.deadline = Clock::time_point::max();
+  t_budget.started = false;
+}
+
+}  // namespace
+
+ExportBudgetScope::ExportBudgetScope() { ++t_budget.exports; }
+
+ExportBudgetScope::~ExportBudgetScope() {
+  if (--t_budget.exports == 0 && t_budget.depth == 0) EndBudget();
+}
+
 ScriptBudgetScope::ScriptBudgetScope() {
-  if (t_budget.depth++ == 0) {
-    t_budget.deadline = Clock::now() + ScriptTimeBudget();
-    t_budget.finalizer_allowance = ScriptTimeBudget();
-  }
+  if (t_budget.depth++ == 0 && !(t_budget.exports > 0 && t_budget.started)) StartBudget();
 }
 
 ScriptBudgetScope::~ScriptBudgetScope() {
-  if (--t_budget.depth == 0) t_budget.deadline = Clock::time_point::max();
+  if (--t_budget.depth == 0 && t_budget.exports == 0) EndBudget();
 }
 
 SeparateScriptBudgetScope::SeparateScriptBudgetScope()
     : start_(Clock::now()),
       saved_deadline_(t_budget.deadline),
       saved_allowance_(t_budget.finalizer_allowance),
-      saved_depth_(t_budget.depth) {
-  // Inside a call, the finalizers share what is left of its allowance; outside one, a budget.
-  t_budget.deadline = start_ + (saved_depth_ > 0 ? saved_allowance_ : Clock::duration(ScriptTimeBudget()));
+      saved_depth_(t_budget.depth),
+      inside_(t_budget.depth > 0 || t_budget.started) {
+  // Inside a call (or an exported call whose budget runs), the finalizers share what is left of
+  // its allowance; outside one, a budget.
+  t_budget.deadline = start_ + (inside_ ? saved_allowance_ : Clock::duration(ScriptTimeBudget()));
   t_budget.finalizer_allowance = {};
   t_budget.depth = 1;
 }
@@ -49,7 +71,7 @@ SeparateScriptBudgetScope::SeparateScriptBudgetScope()
 SeparateScriptBudgetScope::~SeparateScriptBudgetScope() {
   const Clock::duration took = Clock::now() - start_;
   t_budget.depth = saved_depth_;
-  if (saved_depth_ > 0) {
+  if (inside_) {
     // A run begun within the allowance is excused whole, the moment its stop took included; once
     // the allowance is spent the call pays for its finalizers as for its own code.
     const Clock::duration excused = saved_allowance_ > Clock::duration{} ? took : Clock::duration{};
@@ -58,6 +80,10 @@ SeparateScriptBudgetScope::~SeparateScriptBudgetScope() {
   } else {
     t_budget.deadline = Clock::time_point::max();
   }
+}
+
+bool ScriptBudgetSpent() {
+  return (t_budget.depth > 0 || t_budget.started) && Clock::now() >= t_budget.deadline;
 }
 
 duk_int_t BudgetedSafeCall(duk_context* ctx, duk_safe_call_function func, void* udata, duk_idx_t nargs,

@@ -20,8 +20,21 @@ std::chrono::milliseconds ScriptTimeBudget();
 // For tests, which lower it to see a stop quickly.
 void SetScriptTimeBudget(std::chrono::milliseconds budget);
 
-// Marks one call of the library into a script on this thread. The outermost one starts the budget;
-// calls a script makes back into scripts through native functions share it.
+// One exported call of the library on this thread: every call into a script it makes, and the
+// finalizers that run inside it, share one budget, started by the first of them (so not while the
+// call waits for the global mutex). The library's own reads of an item's properties, its calls
+// into the item and its release of the values they return cannot add up to more.
+class ExportBudgetScope {
+ public:
+  ExportBudgetScope();
+  ~ExportBudgetScope();
+  ExportBudgetScope(const ExportBudgetScope&) = delete;
+  ExportBudgetScope& operator=(const ExportBudgetScope&) = delete;
+};
+
+// Marks one call of the library into a script on this thread. The outermost one starts the budget,
+// unless an exported call has started it already; calls a script makes back into scripts through
+// native functions share it.
 class ScriptBudgetScope {
  public:
   ScriptBudgetScope();
@@ -47,7 +60,11 @@ class SeparateScriptBudgetScope {
   std::chrono::steady_clock::time_point saved_deadline_;
   std::chrono::steady_clock::duration saved_allowance_;
   int saved_depth_;
+  bool inside_;
 };
+
+// Whether this thread's budget is running and spent: a call into a script would stop at once.
+bool ScriptBudgetSpent();
 
 // duk_safe_call under a budget scope.
 duk_int_t BudgetedSafeCall(duk_context* ctx, duk_safe_call_function func, void* udata, duk_idx_t nargs,

@@ -26,4 +26,11 @@ inline constexpr uint32_t kMaxScriptBufferBytes = 64u << 20;
 inline constexpr uint32_t kMaxEngineStringBytes = 16u << 20;
 inline constexpr uint32_t kMaxEngineBufferBytes = 16u << 20;
 
+// Bytes the script engine holds for one item's realm (what its script made: objects, strings,
+// buffers, compiled code, its own globals and the library's), and for every realm and the
+// library's own script values together. An allocation past either is the engine's out-of-memory
+// error in the call that asked for it.
+inline constexpr uint64_t kMaxRealmScriptBytes = uint64_t{256} << 20;
+inline constexpr uint64_t kMaxScriptHeapBytes = uint64_t{1} << 30;
+
 }  // namespace kelo

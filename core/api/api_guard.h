@@ -18,12 +18,15 @@
 #include <type_traits>
 
 #include "core/kelo_context.h"
+#include "script/script_budget.h"
 #include "utils/log.h"
 
 namespace kelo {
 
 template <typename R, typename F>
 R GuardedApiCall(uint64_t module, const char* api, R failure, F&& body) {
+  // Whatever scripts the call runs share one budget.
+  ExportBudgetScope budget;
   try {
     if constexpr (std::is_invocable_v<F&, const char*>) {
       return body(api);

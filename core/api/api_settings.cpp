@@ -22,23 +22,6 @@ namespace {
 
 VkAIWrapper& AI() { return VkAIWrapper::Instance(); }
 
-// Vantelisk[name] = value; false when the global object has no Vantelisk object.
-bool SetVanteliskInt(const char* name, int value) {
-  duk_context* ctx = g_context.m_jscontext.get();
-  if (!ctx) return false;
-  bool done = false;
-  duk_push_global_object(ctx);
-  dukglue::detail::safe_run(ctx, 1, 0, [&](duk_context* c, duk_idx_t global) -> duk_ret_t {
-    duk_get_prop_string(c, global, "Vantelisk");
-    if (!duk_is_object(c, -1)) return 0;
-    duk_push_int(c, value);
-    kelo::PublishOwn(c, -2, name);
-    done = true;
-    return 0;
-  });
-  return done;
-}
-
 // The item's SetCallBack(id); 0 when the handle names no item with that function.
 int HandItemCallback(int handle, kelo::ItemCallback callback) {
   KeloContext& c = g_context;
@@ -107,8 +90,11 @@ KELO_API void vkSetRenderPauseState(bool pause) {
 
 KELO_API void vkSetForcePortraitMode(int mode) {
   kelo::LockedApiCall("vkSetForcePortraitMode", [&] {
-    if (!SetVanteliskInt("force_portrait", mode))
+    if (!g_context.m_jscontext.get()) {
       KLOGE(LOG_MODULE_PIPE, "vkSetForcePortraitMode: the script context has no Vantelisk object");
+      return;
+    }
+    g_context.SetHostScriptValue("force_portrait", mode);
   });
 }
 

@@ -52,11 +52,12 @@ bool InputConversionStage(const ItemFrame& f, KeloContext& c);
 // Reads c.m_frame_flags. Writes f.call.flags (so later stages see input conversion's change),
 // c.m_mirror_flags, and clears c.m_facewarp_done and c.m_input_rendered.
 void ResetFrameSignals(ItemFrame& f, KeloContext& c);
-// "timer_setjs". Writes f.vantelisk and its per-frame properties: "currenttime" (wall clock, ms),
+// "timer_setjs". Writes f.vantelisks (the library's and each active item's realm's "Vantelisk") and
+// their per-frame properties: "currenttime" (wall clock, ms),
 // "m_input_rendered" 0 and, from c, the raw input, c.m_is_bgra, the working size and
 // c.m_rotation_mode. Full path: after AdvanceFrameClock; "deltatime" (c.m_delta_time, µs),
 // "use_input_mat" 1 and "g_current_rmode" 0.
-void PublishScriptGlobals(ItemFrame& f, const KeloContext& c);
+void PublishScriptGlobals(ItemFrame& f, KeloContext& c);
 // "timer_ResetShader": empties the image-filter snippets the items add during the frame.
 void ResetFilterShaders();
 // Reads f.call.items and item_count. Writes f.active.
@@ -78,7 +79,7 @@ void BeautifyImageStage(const ItemFrame& f, const KeloContext& c);
 void InferenceStage(const ItemFrame& f, KeloContext& c);
 // Whether the beautify stage waits for inference: the full path with the spot-removal type.
 bool BeautifyAfterInference(const ItemFrame& f);
-// Writes "demand_aitype" of f.vantelisk from f.ai_type.
+// Writes "demand_aitype" of f.vantelisks from f.ai_type.
 void PublishDemandAIType(const ItemFrame& f);
 // Reads f.active: OnGeneralExtraDetector of every item that has it. Full path: while the buffer
 // matrix is on, each call sees "g_current_rmode" set to c.GetAlignedMode(), put back after it.
@@ -140,7 +141,7 @@ void ARMeshBeforeAllStage(ItemFrame& f);
 // "timer_facewarp_legacy". Reads f.call, f.active, f.faces and c.m_facewarp_done; sets
 // c.m_facewarp_done.
 void LegacyFacewarpStage(ItemFrame& f, KeloContext& c);
-// Writes "m_n_valid_faces" of f.vantelisk.
+// Writes "m_n_valid_faces" of f.vantelisks.
 void PublishValidFaces(const ItemFrame& f, KeloContext& c);
 // The frame target: the host's framebuffer with its viewport (f.host_target_direct), else
 // "g_rtt_context" at the working size. False when the frame has no target yet.
@@ -156,7 +157,7 @@ void FaceRenderStage(ItemFrame& f, KeloContext& c);
 // "timer_changeface". Reads f.active and f.call's size.
 void ChangeFaceStage(const ItemFrame& f, KeloContext& c);
 // "timer_has_face_stage4". Reads c.m_avatar_info and f.call. Writes f.faces (one face object) and
-// "m_face_param" of f.vantelisk; binds and clears the frame target (kept with kFrameKeepTarget),
+// "m_face_param" of f.vantelisks; binds and clears the frame target (kept with kFrameKeepTarget),
 // sets c.m_input_rendered and c.m_video_filters_done, then the video filters and Render.
 void AvatarInfoStage(ItemFrame& f, KeloContext& c);
 // "timer_nonface_stage1". Reads c.m_input_rendered: while clear, binds and clears the frame target

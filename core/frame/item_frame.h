@@ -57,7 +57,8 @@ struct ItemFrame {
   ActiveItems active;
   uint64_t ai_type = 0;
   int face_opt_out = 0;  // "is_close_dde" of the last item with NewFaceTrack
-  DukValue vantelisk;
+  // The "Vantelisk" of the library's realm and of each item's: each gets the frame's values.
+  std::vector<DukValue> vantelisks;
   DukValue update_object;  // the one argument of every OnUpdate and Preprocess of the frame
   std::vector<std::string> pass_keys;
   std::map<std::string, int> pass_owner;

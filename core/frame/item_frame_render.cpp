@@ -112,7 +112,7 @@ void LegacyFacewarpStage(ItemFrame& f, KeloContext& c) {
 }
 
 void PublishValidFaces(const ItemFrame& f, KeloContext& c) {
-  ScriptPublishNumber(f.vantelisk, "m_n_valid_faces", c.GetIsTrackDataValid());
+  for (const DukValue& v : f.vantelisks) ScriptPublishNumber(v, "m_n_valid_faces", c.GetIsTrackDataValid());
 }
 
 void FacewarpStage(ItemFrame& f, KeloContext& c) {
@@ -148,7 +148,9 @@ void AvatarInfoStage(ItemFrame& f, KeloContext& c) {
   const AvatarInfoInput& a = c.m_avatar_info;
   const AvatarFaceInput input{a.translation, a.rotation, a.expression, a.pupil_pos};
   SetFaceParamsFromAvatarInfo(input, call.frame_id, call.width, call.height, f.faces);
-  if (!f.faces.empty()) ScriptPublishValue(f.vantelisk, "m_face_param", f.faces.front());
+  if (!f.faces.empty()) {
+    for (const DukValue& v : f.vantelisks) ScriptPublishValue(v, "m_face_param", f.faces.front());
+  }
   if (call.out_format != FRAME_FORMAT_HOST_FRAMEBUFFER) c.SetRTTContext(c.g_image_w, c.g_image_h, 0, false);
   c.SetPingPongContext(c.g_image_w, c.g_image_h);
   if (BindFrameTarget(f, c)) ClearFrameTarget(f);

@@ -15,6 +15,8 @@
 #include "core/gl/gl_state.h"
 #include "core/frame/item_frame.h"
 #include "script/item_script.h"
+#include "script/script_realm.h"
+#include "core/raw_item.h"
 #include "core/kelo_context.h"
 #include "core/api/kelo_frame_api.h"
 #include "core/api/kelo_cxx_api.h"
@@ -86,25 +88,36 @@ void ResetFrameSignals(ItemFrame& f, KeloContext& c) {
   f.call.flags = c.m_frame_flags;
 }
 
-void PublishScriptGlobals(ItemFrame& f, const KeloContext& c) {
+namespace {
+
+// The library's "Vantelisk" and each item realm's: every item reads the frame's values.
+void CollectFrameVantelisks(ItemFrame& f, KeloContext& c) {
+  f.vantelisks.clear();
+  kelo::ForEachRealm(c.m_jscontext.get(), [&f] { f.vantelisks.push_back(VanteliskObject()); });
+}
+
+}  // namespace
+
+void PublishScriptGlobals(ItemFrame& f, KeloContext& c) {
   StackTimeProfile timer("timer_setjs");
-  f.vantelisk = VanteliskObject();
-  const DukValue& v = f.vantelisk;
+  CollectFrameVantelisks(f, c);
   const double now_ms = double(std::chrono::duration_cast<std::chrono::milliseconds>(
                                    std::chrono::system_clock::now().time_since_epoch())
                                    .count());
-  ScriptPublishNumber(v, "currenttime", now_ms);
-  if (f.full.on) ScriptPublishNumber(v, "deltatime", double(c.m_delta_time));
-  ScriptPublishNumber(v, "m_input_rendered", 0);
-  ScriptPublishNumber(v, "m_texid_raw_input", double(c.m_texid_raw_input));
-  ScriptPublishBool(v, "m_texid_raw_input_is_external", c.m_texid_raw_input_is_external);
-  ScriptPublishNumber(v, "m_texid_raw_input_is_rgba", 1);
-  ScriptPublishNumber(v, "m_is_bgra", c.m_is_bgra);
-  ScriptPublishNumber(v, "g_image_w", c.g_image_w);
-  ScriptPublishNumber(v, "g_image_h", c.g_image_h);
-  ScriptPublishNumber(v, "g_current_rmode", f.full.on ? 0 : c.m_rotation_mode);
-  ScriptPublishNumber(v, "filter_extension", 0);
-  if (f.full.on) ScriptPublishNumber(v, "use_input_mat", 1);
+  for (const DukValue& v : f.vantelisks) {
+    ScriptPublishNumber(v, "currenttime", now_ms);
+    if (f.full.on) ScriptPublishNumber(v, "deltatime", double(c.m_delta_time));
+    ScriptPublishNumber(v, "m_input_rendered", 0);
+    ScriptPublishNumber(v, "m_texid_raw_input", double(c.m_texid_raw_input));
+    ScriptPublishBool(v, "m_texid_raw_input_is_external", c.m_texid_raw_input_is_external);
+    ScriptPublishNumber(v, "m_texid_raw_input_is_rgba", 1);
+    ScriptPublishNumber(v, "m_is_bgra", c.m_is_bgra);
+    ScriptPublishNumber(v, "g_image_w", c.g_image_w);
+    ScriptPublishNumber(v, "g_image_h", c.g_image_h);
+    ScriptPublishNumber(v, "g_current_rmode", f.full.on ? 0 : c.m_rotation_mode);
+    ScriptPublishNumber(v, "filter_extension", 0);
+    if (f.full.on) ScriptPublishNumber(v, "use_input_mat", 1);
+  }
 }
 
 void ResetFilterShaders() {
@@ -184,7 +197,9 @@ void InferenceStage(const ItemFrame& f, KeloContext& c) {
   }
 }
 
-void PublishDemandAIType(const ItemFrame& f) { ScriptPublishNumber(f.vantelisk, "demand_aitype", double(f.ai_type)); }
+void PublishDemandAIType(const ItemFrame& f) {
+  for (const DukValue& v : f.vantelisks) ScriptPublishNumber(v, "demand_aitype", double(f.ai_type));
+}
 
 void ExtraDetectorCallbacks(const ItemFrame& f, KeloContext& c) {
   // The full path shows the detectors the aligned rotation while the buffer matrix turns the frame.
@@ -195,11 +210,16 @@ void ExtraDetectorCallbacks(const ItemFrame& f, KeloContext& c) {
       CallItemGuarded(entry, "OnGeneralExtraDetector", nullptr);
       continue;
     }
-    const int saved = ScriptGetInt(f.vantelisk, "g_current_rmode");
+    DukValue vantelisk;
+    {
+      kelo::RealmScope item(c.m_jscontext.get(), entry.first->m_realm.get());
+      vantelisk = VanteliskObject();
+    }
+    const int saved = ScriptGetInt(vantelisk, "g_current_rmode");
     GuardedScriptCall(LOG_MODULE_KELO,
-                      [&] { ScriptPublishNumber(f.vantelisk, "g_current_rmode", c.GetAlignedMode()); });
+                      [&] { ScriptPublishNumber(vantelisk, "g_current_rmode", c.GetAlignedMode()); });
     CallItemGuarded(entry, "OnGeneralExtraDetector", nullptr);
-    GuardedScriptCall(LOG_MODULE_KELO, [&] { ScriptPublishNumber(f.vantelisk, "g_current_rmode", saved); });
+    GuardedScriptCall(LOG_MODULE_KELO, [&] { ScriptPublishNumber(vantelisk, "g_current_rmode", saved); });
   }
 }
 
@@ -320,7 +340,7 @@ void ItemFrame::Release() {
   face_indices.clear();
   frame_info.clear();
   update_object = DukValue();
-  vantelisk = DukValue();
+  vantelisks.clear();
 }
 
 ItemFrame& CurrentItemFrame() {

@@ -12,9 +12,11 @@
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/kelo_context.h"
+#include "modules/global/passes/render_pass_support.h"
 #include "script/duk_value.h"
 #include "script/dukglue/detail_errors.h"
 #include "script/own_properties.h"
+#include "script/script_realm.h"
 #include "utils/log.h"
 #include "utils/sha1.h"
 #include "vivazur.h"
@@ -95,7 +97,7 @@ T GlobalValue(const char* name, Convert convert) {
   duk_context* ctx = g_context.m_jscontext.get();
   if (!ctx) return value;
   dukglue::detail::safe_run(ctx, 0, 0, [&](duk_context* c, duk_idx_t) -> duk_ret_t {
-    duk_get_global_string(c, "Vantelisk");
+    PushRealmGlobal(c, "Vantelisk");
     if (duk_is_object(c, -1)) {
       duk_get_prop_string(c, -1, name);
       if (!duk_is_null_or_undefined(c, -1)) value = convert(c);
@@ -106,16 +108,8 @@ T GlobalValue(const char* name, Convert convert) {
 }
 
 void SetGlobal(const char* name, double value) {
-  duk_context* ctx = g_context.m_jscontext.get();
-  if (!ctx) return;
-  dukglue::detail::safe_run(ctx, 0, 0, [&](duk_context* c, duk_idx_t) -> duk_ret_t {
-    duk_get_global_string(c, "Vantelisk");
-    if (duk_is_object(c, -1)) {
-      duk_push_number(c, value);
-      PublishOwn(c, -2, name);
-    }
-    return 0;
-  });
+  if (!g_context.m_jscontext.get()) return;
+  PublishEverywhere(name, value);
 }
 
 }  // namespace

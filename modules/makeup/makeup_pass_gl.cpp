@@ -126,9 +126,9 @@ bool PrepareWorkingFrame(WorkingFrame& frame, const float clearColour[4], const 
     RenderInputImage(kPassThrough, none, none, float(FrameWidth()), float(FrameHeight()), 0.0f, -1, 0);
   }
   work.bind();
-  ScriptPublishNumber(vantelisk, "m_texid_raw_input", double(work.getTex()));
-  ScriptPublishNumber(vantelisk, "m_texid_raw_input_is_external", 0);
-  ScriptPublishNumber(vantelisk, "m_texid_raw_input_is_rgba", 1);
+  PublishEverywhere("m_texid_raw_input", double(work.getTex()));
+  PublishEverywhere("m_texid_raw_input_is_external", 0);
+  PublishEverywhere("m_texid_raw_input_is_rgba", 1);
   frame.rendered = true;
   return true;
 }

@@ -196,10 +196,9 @@ void WriteBack() {
     KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: no current target; nothing published", kWho);
     return;
   }
-  const DukValue vantelisk = kelo::VanteliskObject();
-  kelo::ScriptPublishNumber(vantelisk, "m_texid_raw_input", double(current->getTex()));
-  kelo::ScriptPublishNumber(vantelisk, "m_texid_raw_input_is_external", 0);
-  kelo::ScriptPublishNumber(vantelisk, "m_texid_raw_input_is_rgba", 1);
+  kelo::PublishEverywhere("m_texid_raw_input", double(current->getTex()));
+  kelo::PublishEverywhere("m_texid_raw_input_is_external", 0);
+  kelo::PublishEverywhere("m_texid_raw_input_is_rgba", 1);
 }
 
 }  // namespace

@@ -141,7 +141,8 @@ class WebGL {
   int32_t m_max_vertex_attribs = -1;  // read from GL on the first draw
 };
 
-// Makes the one WebGL instance and the global "gl"; 0 when it already ran in this process.
+// Makes the global "gl" of the running realm over the one WebGL instance; 0 when that instance
+// was made before, in this process.
 int WebGL_module_init(void* context);
 // Deletes the instance; the script object and the global are left alone.
 int WebGL_module_destory();

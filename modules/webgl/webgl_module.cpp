@@ -1,5 +1,5 @@
 // The gl object's module: one WebGL instance per process, its script object stored as the
-// global "gl", its methods (webgl_methods.inc) and its read-only constants on the class prototype.
+// global "gl" of each realm the module is installed into, its methods (webgl_methods.inc) and its read-only constants on the class prototype.
 #include "modules/webgl/webgl.h"
 
 #include "script/dukglue/dukglue.h"
@@ -25,16 +25,16 @@ void RegisterConstants(duk_context* ctx) {
 }  // namespace
 
 int WebGL_module_init(void* context) {
-  if (pWebGL) return 0;
   auto* handle = static_cast<DukValue::jscontext*>(context);
   duk_context* ctx = handle->get();
   // Never freed on a failed registration: the script object may already hold its address.
-  auto* instance = new WebGL(handle);
+  const bool made = pWebGL == nullptr;
+  auto* instance = made ? new WebGL(handle) : pWebGL;
   dukglue_register_global(ctx, instance, "gl");
   RegisterMethods(ctx);
   RegisterConstants(ctx);
   pWebGL = instance;
-  return 1;
+  return made ? 1 : 0;
 }
 
 int WebGL_module_destory() {

@@ -121,6 +121,13 @@ duk_ret_t call_native_constructor(duk_context* ctx) {
     if (!duk_is_constructor_call(ctx)) raise_error(ctx, kErrArgument, "Constructor must be called with new T().");
     auto obj = std::make_unique<Cls>();
     duk_push_this(ctx);
+    // The instance's finalizer is its own, not only its prototype's: a script that cuts or changes
+    // its prototype still leaves the native object to be deleted with it.
+    duk_push_current_function(ctx);
+    duk_get_prop_literal(ctx, -1, "prototype");
+    duk_get_finalizer(ctx, -1);
+    duk_set_finalizer(ctx, -4);
+    duk_pop_2(ctx);
     duk_push_pointer(ctx, obj.get());
     duk_put_prop_literal(ctx, -2, kObjPtr);
     obj.release();

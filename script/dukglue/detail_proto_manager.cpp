@@ -19,7 +19,7 @@ const TypeInfo* record_of_element(duk_context* ctx, duk_uarridx_t i) {
 }  // namespace
 
 void push_stash_array(duk_context* ctx, const char* key) {
-  duk_push_heap_stash(ctx);
+  duk_push_global_stash(ctx);
   if (!duk_get_prop_string(ctx, -1, key)) {
     duk_pop(ctx);
     duk_push_bare_array(ctx);  // no prototype: nothing a script defines there takes part in it
@@ -90,9 +90,8 @@ void ProtoManager::push_prototype(duk_context* ctx, const TypeInfo& info) {
   duk_push_pointer(ctx, raw);
   duk_put_prop_literal(ctx, -2, kTypeInfo);
   register_prototype(ctx, raw);
-  // Every item's objects of the class share it: a script may not add to it (a name it adds
-  // would shadow an inherited method) nor change its prototype. The library's own members are
-  // defined with force.
+  // A script may not add to it (a name it adds would shadow an inherited method) nor change its
+  // prototype. The library's own members are defined with force.
   duk_seal(ctx, -1);
 }
 

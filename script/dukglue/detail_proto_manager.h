@@ -1,4 +1,5 @@
-// One shared prototype object per bound class, kept in the heap stash sorted by type record.
+// One prototype object per bound class and realm, kept in the realm's global stash sorted by type
+// record.
 #pragma once
 
 #include "duktape.h"
@@ -20,7 +21,7 @@ class ProtoManager {
   }
 };
 
-// The heap stash's array under key, made empty on first use.
+// The realm's global-stash array under key, made empty on first use.
 void push_stash_array(duk_context* ctx, const char* key);
 
 // The class record that the object at idx reaches through its prototype chain, or null.

@@ -11,6 +11,7 @@
 #include "script/dukglue/detail_errors.h"
 #include "script/dukglue/types.h"
 #include "script/script_budget.h"
+#include "script/script_realm.h"
 
 template <typename... Ts>
 void dukglue_call_method(duk_context* ctx, const DukValue& target, const char* method, const Ts&... args) {
@@ -20,7 +21,7 @@ void dukglue_call_method(duk_context* ctx, const DukValue& target, const char* m
   if (!duk_is_callable(ctx, -1)) dukglue::detail::raise_error(ctx, DUK_ERR_TYPE_ERROR, "Property is not callable");
   duk_swap_top(ctx, -2);
   (dukglue::types::DukType<std::decay_t<Ts>>::push(ctx, args), ...);
-  duk_call_method(ctx, static_cast<duk_idx_t>(sizeof...(Ts)));
+  kelo::CallMethodInItsRealm(ctx, static_cast<duk_idx_t>(sizeof...(Ts)));
 }
 
 namespace dukglue::detail {

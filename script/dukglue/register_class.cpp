@@ -8,7 +8,7 @@ namespace {
 
 constexpr const char kSingletons[] = "dukglue_singletons";
 
-// The heap's native singletons.
+// The realm's native singletons.
 void push_singletons(duk_context* ctx) { push_stash_array(ctx, kSingletons); }
 
 // Whether the object at idx is one of the library's class prototypes.
@@ -105,6 +105,26 @@ void keep_singleton(duk_context* ctx, duk_idx_t idx) {
     duk_remove(ctx, proto);
   }
   duk_pop(ctx);
+}
+
+void push_singleton(duk_context* ctx, void* address, const TypeInfo& info) {
+  push_singletons(ctx);
+  const auto count = static_cast<duk_uarridx_t>(duk_get_length(ctx, -1));
+  for (duk_uarridx_t i = 0; i < count; ++i) {
+    duk_get_prop_index(ctx, -1, i);
+    if (get_own_pointer(ctx, -1, kObjPtr) == address) {
+      duk_remove(ctx, -2);
+      return;
+    }
+    duk_pop(ctx);
+  }
+  duk_pop(ctx);
+  duk_push_object(ctx);
+  duk_push_pointer(ctx, address);
+  duk_put_prop_literal(ctx, -2, kObjPtr);
+  ProtoManager::push_prototype(ctx, info);
+  duk_set_prototype(ctx, -2);
+  keep_singleton(ctx, -1);
 }
 
 void define_accessor(duk_context* ctx) {

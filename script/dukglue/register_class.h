@@ -35,6 +35,10 @@ void define_library_member(duk_context* ctx, duk_idx_t proto, duk_uint_t flags);
 // its class prototypes hold now, and keeps it for the members defined later.
 void keep_singleton(duk_context* ctx, duk_idx_t idx);
 
+// Pushes the realm's script object for the native singleton at address, made on first use with
+// the class's prototype (each realm has its own, so what one item adds to it stays its own).
+void push_singleton(duk_context* ctx, void* address, const TypeInfo& info);
+
 }  // namespace dukglue::detail
 
 template <bool isConst, typename Cls, typename R, typename... Ts>
@@ -183,12 +187,15 @@ void dukglue_set_base_class(duk_context* ctx) {
   duk_pop(ctx);
 }
 
-// A native object that lives for the process, stored as a global. It carries its class's members
-// as its own, in whichever order the class and the object are registered.
+// A native object that lives for the process, stored as a global of the realm: each realm has a
+// script object of its own for it. It carries its class's members as its own, in whichever order
+// the class and the object are registered.
 template <typename T>
 void dukglue_register_global(duk_context* ctx, T* obj, const char* name) {
-  dukglue::detail::push_native_address(ctx, obj);
-  if (obj) dukglue::detail::keep_singleton(ctx, -1);
+  if (obj)
+    dukglue::detail::push_singleton(ctx, static_cast<void*>(obj), dukglue::detail::TypeInfo(typeid(T)));
+  else
+    duk_push_null(ctx);
   dukglue_define_global(ctx, name);
 }
 

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "script/engine_access.h"
+
 namespace dukglue::detail {
 
 void raise_argument(duk_context* ctx, duk_idx_t index, const char* fmt) {
@@ -99,10 +101,11 @@ DukValue DukType<DukValue>::read(duk_context* ctx, duk_idx_t index) {
 
 void DukType<DukValue>::push(duk_context* ctx, const DukValue& value) {
   if (!value.context()) detail::raise_message(ctx, detail::kErrPlain, "DukValue is uninitialized");
-  if (value.context() != ctx) detail::raise_message(ctx, detail::kErrPlain, "DukValue comes from a different context");
+  if (kelo::engine::HeapMain(value.context()) != kelo::engine::HeapMain(ctx))
+    detail::raise_message(ctx, detail::kErrPlain, "DukValue comes from a different context");
   std::string message;
   try {
-    value.push();
+    value.push(ctx);
     return;
   } catch (const DukException& e) {
     message = e.what();

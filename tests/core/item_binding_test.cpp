@@ -123,7 +123,7 @@ TEST_F(AvatarBinding, ListsKeepBindingOrderAndRemoveEveryEntryOfAnItem) {
   int bind[] = {a, b, a};
   EXPECT_EQ(g_context.AvatarBindItems(avatar, bind, 3), 3);
   EXPECT_EQ(Calls(), "bind a to A,bind b to A,bind a to A");
-  Eval("calls = []");
+  Eval("calls.length = 0");
   int unbind[] = {a, a};
   EXPECT_EQ(vkAvatarUnbindItems(avatar, unbind, 2), 2);
   EXPECT_EQ(Calls(), "unbind a from A,unbind a from A");

@@ -1,4 +1,5 @@
-// Items made from script text on the library's one context, destroyed after each test.
+// Items made from script text on the library's one context, destroyed after each test. Each item
+// runs in a realm of its own, so the fixture hands every item its one `calls` array.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "core/raw_item.h"
 #include "script/duk_value.h"
 #include "tests/core/log_capture.h"
+#include "tests/support/shared_script_global.h"
 
 namespace kelo::test {
 
@@ -25,9 +27,15 @@ class ItemTest : public ::testing::Test {
   static int Make(const std::string& script, const std::string& type = std::string()) {
     auto item = std::make_shared<CRawItem>();
     item->m_type = type;
-    return CreateItemLocked(item, {}, script);
+    const int handle = CreateItemLocked(item, {}, script);
+    ShareScriptGlobal("calls");
+    return handle;
   }
   static DukValue Eval(const std::string& text) { return dukglue_peval<DukValue>(g_context.m_jscontext.get(), text.c_str()); }
+  // Evaluated in the realm of the item `handle`, where its scripts keep their globals.
+  static DukValue EvalIn(int handle, const std::string& text) {
+    return dukglue_peval<DukValue>(g_context.ItemScriptContext(g_context.ItemAt(handle).get()), text.c_str());
+  }
   // The global `calls` array as one comma-joined string.
   static std::string Calls() { return Eval("calls.join(',')").as_string(); }
   static DukValue& Script(int handle) { return *g_context.ScriptOf(g_context.ItemAt(handle).get()); }

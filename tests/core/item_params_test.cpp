@@ -126,7 +126,7 @@ TEST_F(ItemParams, ReservedNamesAreAnsweredByTheRecord) {
   EXPECT_EQ(g_context.ItemGetParams(item, "__item_type"), "av2_item");
   EXPECT_EQ(Calls(), "");
   // Reserved for their own operation only, and only in that spelling.
-  Eval("var __item_type = 4, __ITEM_VERSION = 3, __item_version = 'v';");
+  EvalIn(item, "var __item_type = 4, __ITEM_VERSION = 3, __item_version = 'v';");
   EXPECT_EQ(vkItemGetParamd(item, "__item_type"), 4.0);
   EXPECT_EQ(vkItemGetParamd(item, "__ITEM_VERSION"), 3.0);
   EXPECT_EQ(g_context.ItemGetParams(item, "__item_version"), "v");

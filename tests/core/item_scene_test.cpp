@@ -142,8 +142,8 @@ TEST_F(ItemSceneTest, ComponentsAreBuiltFromTheScene) {
 
   // The awake step reached the one script, which saw its entity and settings; afterwards the
   // item's entities are out of the render call again.
-  EXPECT_EQ(Eval("JSON.stringify(awakeLog)").as_string(), "[" + std::to_string(hero.getId()) + "]");
-  EXPECT_EQ(Eval("sceneProperties[0]").as_string(), R"({"axes":[1,0],"label":"x","speed":2})");
+  EXPECT_EQ(EvalIn(handle, "JSON.stringify(awakeLog)").as_string(), "[" + std::to_string(hero.getId()) + "]");
+  EXPECT_EQ(EvalIn(handle, "sceneProperties[0]").as_string(), R"({"axes":[1,0],"label":"x","speed":2})");
   EXPECT_EQ((*counter)["awakened"].as_int(), 1);
   for (Entity e : entities) {
     EXPECT_FALSE(Flag(e, ECS_STATE_BUNDLE));
@@ -206,11 +206,11 @@ TEST_F(ItemSceneTest, AThousandEntitiesEachAwakeOnce) {
   const std::vector<Entity> entities = EntitiesOf(handle);
   ASSERT_EQ(entities.size(), static_cast<size_t>(kCount));
   EXPECT_EQ(Local(entities[kCount - 1])[3][0], static_cast<float>(kCount - 1));
-  EXPECT_EQ(Eval("Object.keys(awakeCounts).length").as_double(), kCount);
-  EXPECT_EQ(Eval("Object.keys(awakeCounts).filter(function (k) { return awakeCounts[k] !== 1; }).length").as_double(), 0);
+  EXPECT_EQ(EvalIn(handle, "Object.keys(awakeCounts).length").as_double(), kCount);
+  EXPECT_EQ(EvalIn(handle, "Object.keys(awakeCounts).filter(function (k) { return awakeCounts[k] !== 1; }).length").as_double(), 0);
   // Another item's awake step does not reach them again.
   EXPECT_GT(Basic().MakeItem(), 0);
-  EXPECT_EQ(Eval("Object.keys(awakeCounts).filter(function (k) { return awakeCounts[k] !== 1; }).length").as_double(), 0);
+  EXPECT_EQ(EvalIn(handle, "Object.keys(awakeCounts).filter(function (k) { return awakeCounts[k] !== 1; }).length").as_double(), 0);
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ TEST_F(ItemTextures, ScriptsThatDoNotTakeTheTexture) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Eval("calls = [];");
+    Eval("calls.length = 0;");
     const int handle = Make(c.script);
     ASSERT_NE(handle, 0);
     LogCapture log;
@@ -152,14 +152,14 @@ TEST_F(ItemTextures, DeletingAsksTheScriptToDropTheTexture) {
   std::shared_ptr<GLTexture> held = Held("tex_pic");
   ASSERT_TRUE(held);
   held->lazy = 0;
-  Eval("calls = [];");
+  Eval("calls.length = 0;");
   EXPECT_EQ(vkDeleteTexForItem(item, "tex_pic"), 1);
   EXPECT_EQ(Calls(), "get tex_pic,set tex_pic=0");
   EXPECT_EQ(held->lazy, 1);
   EXPECT_FALSE(Held("tex_pic"));
 
   // Nothing held under the name (now the number 0): no SetParam call, nothing logged.
-  Eval("calls = [];");
+  Eval("calls.length = 0;");
   LogCapture log;
   EXPECT_EQ(vkDeleteTexForItem(item, "tex_pic"), 0);
   EXPECT_EQ(vkDeleteTexForItem(item, "tex_none"), 0);
@@ -167,7 +167,7 @@ TEST_F(ItemTextures, DeletingAsksTheScriptToDropTheTexture) {
   EXPECT_FALSE(log.Has("set param error")) << log.text();
 
   // A script texture object of its own is not a texture the host made.
-  Eval("calls = [];");
+  Eval("calls.length = 0;");
   Eval("holder.params.tex_own = new GLTexture();");
   EXPECT_EQ(vkDeleteTexForItem(item, "tex_own"), 0);
   EXPECT_EQ(Calls(), "get tex_own");

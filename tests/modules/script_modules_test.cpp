@@ -8,26 +8,35 @@
 #include "core/raw_item.h"
 #include "modules/global/vantelisk/vantelisk.h"
 #include "modules/webgl/webgl.h"
+#include "script/dukglue/detail_errors.h"
 #include "script/dukglue/detail_ref_manager.h"
+#include "script/script_realm.h"
 #include "tests/modules/modules_heap.h"
 
 namespace kelo::test {
 namespace {
 
-// Registered first thing in the process, so the reference array holds the globals alone.
-TEST(ScriptModules, ReferenceArrayHoldsTheGlobalsInOrder) {
+// Each realm the modules are installed into has global objects of its own over the same natives.
+TEST(ScriptModules, EachRealmHasItsOwnGlobalObjects) {
   duk_context* ctx = ModulesHeap().get();
-  dukglue::detail::RefManager::push_ref_array(ctx);
-  EXPECT_EQ(duk_get_length(ctx, -1), 5u);
-  const char* globals[] = {"Vantelisk", "StoryBoard", "ngl", "gl"};
-  for (duk_uarridx_t slot = 1; slot <= 4; ++slot) {
-    duk_get_prop_index(ctx, -1, slot);
-    duk_get_global_string(ctx, globals[slot - 1]);
-    EXPECT_TRUE(duk_is_object(ctx, -1)) << globals[slot - 1];
-    EXPECT_TRUE(duk_strict_equals(ctx, -1, -2)) << "slot " << slot;
+  std::shared_ptr<ScriptRealm> realm = ScriptRealm::Make(ctx);
+  ASSERT_TRUE(realm);
+  dukglue::detail::safe_run(realm->context(), 0, 0, [](duk_context*, duk_idx_t) -> duk_ret_t {
+    RegisterJSModules(&g_context.m_jscontext);
+    return 0;
+  });
+  for (const char* name : {"Vantelisk", "StoryBoard", "ngl", "gl"}) {
+    duk_get_global_string(ctx, name);
+    duk_get_global_string(realm->context(), name);
+    duk_xmove_top(ctx, realm->context(), 1);
+    EXPECT_TRUE(duk_is_object(ctx, -1)) << name;
+    EXPECT_FALSE(duk_strict_equals(ctx, -1, -2)) << name;
     duk_pop_2(ctx);
   }
-  duk_pop(ctx);
+  duk_get_global_string(realm->context(), "gl");
+  duk_get_prop_literal(realm->context(), -1, "TEXTURE_2D");
+  EXPECT_EQ(duk_get_int(realm->context(), -1), 3553);
+  duk_pop_2(realm->context());
 }
 
 TEST(ScriptModules, GlobalsExistAfterRegistration) {
@@ -105,14 +114,18 @@ TEST(ScriptModules, GlobalBindingsAreReadOnlyAndPermanentAcrossRegistrations) {
   EXPECT_EQ(RunOnModules(check), expected);
 }
 
-TEST(ScriptModules, FunctionsAreOwnPropertiesNoScriptCanReplace) {
+// The functions are plain own properties of the realm's objects: a script may replace or delete
+// them in its own realm, and a registration puts them back.
+TEST(ScriptModules, FunctionsAreOwnPropertiesOfTheRealm) {
   ModulesHeap();
   EXPECT_EQ(RunOnModules("return Object.prototype.hasOwnProperty.call(Vantelisk, 'MatrixMul') && "
                          "Object.getPrototypeOf(Vantelisk).MatrixMul === undefined;"),
             "true");
-  EXPECT_EQ(RunOnModules("var s = StoryBoard.GetVariableValue; StoryBoard.GetVariableValue = 1;"
-                         "delete StoryBoard.GetVariableValue; return StoryBoard.GetVariableValue === s;"),
-            "true");
+  EXPECT_EQ(RunOnModules("StoryBoard.GetVariableValue = 1; var a = StoryBoard.GetVariableValue;"
+                         "delete StoryBoard.GetVariableValue; return a + ' ' + typeof StoryBoard.GetVariableValue;"),
+            "1 undefined");
+  EXPECT_EQ(RegisterJSModules(&g_context.m_jscontext), 1);
+  EXPECT_EQ(RunOnModules("return typeof StoryBoard.GetVariableValue;"), "function");
 }
 
 // One item whose scene made entities 1, 3 and 7, with a script object per test.

@@ -135,14 +135,23 @@ TEST_F(ClassBindingTest, NativeAddressesMapToOneScriptObject) {
     duk_pop(c);
     return n;
   };
-  dukglue_register_global(c, &first, "a");
+  // A native address handed to scripts maps to one script object, kept in the reference array.
+  dukglue::types::DukType<FakeGL*>::push(c, &first);
+  duk_put_global_string(c, "a");
   EXPECT_EQ(ref_array_length(), 2u);
   EXPECT_EQ(dukglue::detail::RefManager::get_ref_map(c)->at(&first), 1u);
-  dukglue_register_global(c, &second, "b");
+  dukglue::types::DukType<FakeGL*>::push(c, &second);
+  duk_put_global_string(c, "b");
   EXPECT_EQ(dukglue::detail::RefManager::get_ref_map(c)->at(&second), 2u);
   dukglue::types::DukType<FakeGL*>::push(c, &first);
   duk_put_global_string(c, "again");
   EXPECT_TRUE(dukglue_peval<DukValue>(c, "a === again && a !== b").as_bool());
+  EXPECT_EQ(ref_array_length(), 3u);
+  // A global singleton is the realm's own object, the same one each time it is registered there.
+  dukglue_register_global(c, &first, "g");
+  dukglue_peval<void>(c, "var keptG = g;");
+  dukglue_register_global(c, &first, "g");
+  EXPECT_TRUE(dukglue_peval<DukValue>(c, "g === keptG && g !== a").as_bool());
   EXPECT_EQ(ref_array_length(), 3u);
   dukglue::types::DukType<FakeGL*>::push(c, nullptr);
   EXPECT_TRUE(duk_is_null(c, -1));

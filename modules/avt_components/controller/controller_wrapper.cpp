@@ -44,7 +44,7 @@ int Owned(DukValue::jscontext& ctx, const char* function, F&& operation) {
   if (!Manager().CalledByOwner(function)) return Refused(ctx);
   CRawItem* const caller = g_context.m_current_item;
   const int pushed = Answering1(ctx, function, std::forward<F>(operation));
-  g_context.m_current_item = caller;
+  g_context.SetCurrentItem(caller);
   return pushed;
 }
 

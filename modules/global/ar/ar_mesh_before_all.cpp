@@ -10,6 +10,7 @@
 #include "core/kelo_context.h"
 #include "modules/global/passes/face_chain_targets.h"
 #include "modules/global/passes/input_image_pass.h"
+#include "modules/global/passes/render_pass_support.h"
 #include "utils/log.h"
 
 namespace {
@@ -27,12 +28,11 @@ bool AnyItemHas(ActiveItems& items, const char* name) {
 
 void CallItems(void* itemFaceMasks, ActiveItems& items, const std::vector<std::string>& passKeys,
                std::map<std::string, int>& passKeyToItem, std::vector<DukValue>& faceParams) {
-  const DukValue vantelisk = kelo::VanteliskObject();
   const auto* masks = static_cast<const uint32_t*>(itemFaceMasks);
   for (size_t i = 0; i < faceParams.size(); ++i) {
     DukValue& face = faceParams[i];
     try {
-      kelo::ScriptPublishValue(vantelisk, "m_face_param", face);
+      kelo::PublishEverywhere("m_face_param", face);
     } catch (const std::exception& e) {
       KLOGE(LOG_MODULE_KELO_GLOBAL, "duk error:{}", e.what());
     }

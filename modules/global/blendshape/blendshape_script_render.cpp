@@ -14,6 +14,7 @@
 #include "script/script_arrays.h"
 #include "utils/sha1.h"
 #include "utils/log.h"
+#include "script/script_realm.h"
 
 namespace kelo {
 namespace {
@@ -23,7 +24,7 @@ using namespace script_args;
 const void* Offset(int64_t v) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(v)); }
 
 bool OutputIsBgra(duk_context* ctx) {
-  duk_get_global_string(ctx, "Vantelisk");
+  kelo::PushRealmGlobal(ctx, "Vantelisk");
   const int code = PropInt(ctx, -1, "m_is_bgra", 0);
   duk_pop(ctx);
   return code == 1 || code == 4;

@@ -11,6 +11,7 @@
 #include "script/dukglue/types.h"
 #include "utils/hmath.h"
 #include "utils/log.h"
+#include "script/script_realm.h"
 
 namespace kelo::billboard {
 namespace {
@@ -24,7 +25,7 @@ void Identity(float m[16]) { std::copy(kIdentity, kIdentity + 16, m); }
 bool Has(const std::string& name, const char* marker) { return name.find(marker) != std::string::npos; }
 
 int GlobalInt(duk_context* ctx, const char* key) {
-  duk_get_global_string(ctx, "Vantelisk");
+  kelo::PushRealmGlobal(ctx, "Vantelisk");
   const int v = args::PropInt(ctx, -1, key, 0);
   duk_pop(ctx);
   return v;
@@ -70,7 +71,7 @@ bool PushFace(duk_context* ctx) {
     duk_dup(ctx, 6);
     return true;
   }
-  duk_get_global_string(ctx, "Vantelisk");
+  kelo::PushRealmGlobal(ctx, "Vantelisk");
   if (duk_is_object(ctx, -1)) {
     duk_get_prop_string(ctx, -1, "m_face_param");
     duk_remove(ctx, -2);

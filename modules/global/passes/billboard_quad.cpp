@@ -13,6 +13,7 @@
 #include "modules/global/blendshape/blendshape_script_args.h"
 #include "script/dukglue/types.h"
 #include "utils/log.h"
+#include "script/script_realm.h"
 
 namespace kelo::billboard {
 namespace {
@@ -74,7 +75,7 @@ VertexBlock BuildVertexBlock(const float corners[12], const float uv[8], const f
 }
 
 bool BillboardBgra(duk_context* ctx) {
-  duk_get_global_string(ctx, "Vantelisk");
+  kelo::PushRealmGlobal(ctx, "Vantelisk");
   const int v = args::PropInt(ctx, -1, "m_is_bgra", 0);
   duk_pop(ctx);
   return v == 1 || v == 4;

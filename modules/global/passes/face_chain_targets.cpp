@@ -5,6 +5,7 @@
 #include "core/gl/gl_render_target.h"
 #include "script/item_script.h"
 #include "core/kelo_context.h"
+#include "modules/global/passes/render_pass_support.h"
 
 namespace kelo {
 
@@ -23,10 +24,8 @@ bool FaceChainTargets(int faceCount, ChainTargets& slots) {
 
 void PointRawInputAt(const DukValue& vantelisk, uint32_t texture) {
   if (!vantelisk.is_object()) return;
-  duk_context* ctx = vantelisk.context();
-  duk_push_uint(ctx, texture);
-  ScriptPublishValue(vantelisk, "m_texid_raw_input", DukValue::take_from_stack(ctx, -1));
-  ScriptPublishNumber(vantelisk, "m_texid_raw_input_is_external", 0);
+  PublishEverywhere("m_texid_raw_input", double(texture));
+  PublishEverywhere("m_texid_raw_input_is_external", 0);
 }
 
 uint32_t RawInputTexture(const DukValue& vantelisk) {

@@ -13,6 +13,7 @@
 #include "core/kelo_context.h"
 #include "modules/global/passes/face_region_split.h"
 #include "modules/global/passes/image_filter_state.h"
+#include "modules/global/passes/render_pass_support.h"
 #include "modules/global/passes/segmentation_passes.h"
 #include "modules/global/passes/skin_seg_warp.h"
 #include "modules/global/vantelisk/stack_timer.h"
@@ -20,6 +21,7 @@
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "script/own_properties.h"
+#include "script/script_realm.h"
 #include "utils/hmath.h"
 #include "utils/log.h"
 #include "utils/sha1.h"
@@ -44,7 +46,7 @@ constexpr char kTailBgra[] =
 double GlobalNumber(duk_context* ctx, const char* key, double def) {
   if (!ctx) return def;
   double v = def;
-  duk_get_global_string(ctx, "Vantelisk");
+  kelo::PushRealmGlobal(ctx, "Vantelisk");
   if (duk_is_object(ctx, -1)) {
     duk_get_prop_string(ctx, -1, key);
     if (duk_is_number(ctx, -1)) v = duk_get_number(ctx, -1);
@@ -56,12 +58,7 @@ double GlobalNumber(duk_context* ctx, const char* key, double def) {
 
 void SetGlobalInt(duk_context* ctx, const char* key, int value) {
   if (!ctx) return;
-  duk_get_global_string(ctx, "Vantelisk");
-  if (duk_is_object(ctx, -1)) {
-    duk_push_int(ctx, value);
-    kelo::PublishOwn(ctx, -2, key);
-  }
-  duk_pop(ctx);
+  kelo::PublishEverywhere(key, value);
 }
 
 uint32_t TextureName(double v) { return v >= 0.0 && v <= 4294967295.0 ? uint32_t(v) : 0u; }

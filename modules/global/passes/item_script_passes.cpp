@@ -37,17 +37,16 @@ DukValue* SelectItem(const std::string& key, const Face& face, std::map<std::str
   return script ? script : &none;
 }
 
-void SetGlobalFace(const DukValue& vantelisk, const DukValue& face) {
-  kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, [&] { kelo::ScriptPublishValue(vantelisk, "m_face_param", face); });
+void SetGlobalFace(const DukValue& face) {
+  kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, [&] { kelo::PublishEverywhere("m_face_param", face); });
 }
 
 template <typename PerKey>
 void Sweep(std::vector<DukValue>& faceParams, const std::vector<std::string>& passKeys,
            std::map<std::string, int>& passKeyToItem, ActiveItems& items, void* itemFaceMasks, PerKey&& perKey) {
-  const DukValue vantelisk = kelo::VanteliskObject();
   const auto* masks = static_cast<const uint32_t*>(itemFaceMasks);
   for (size_t i = 0; i < faceParams.size(); ++i) {
-    SetGlobalFace(vantelisk, faceParams[i]);
+    SetGlobalFace(faceParams[i]);
     Face face{faceParams[i], masks ? static_cast<uint32_t>(g_context.GetFaceIdentifier(static_cast<int>(i))) : 0u};
     for (const std::string& key : passKeys) {
       size_t index = 0;

@@ -2,6 +2,7 @@
 
 #include "script/item_script.h"
 #include "core/kelo_context.h"
+#include "script/script_realm.h"
 
 namespace kelo {
 
@@ -9,8 +10,16 @@ namespace kelo {
 // a script every frame.
 DukValue VanteliskObject() {
   duk_context* ctx = g_context.m_jscontext.get();
-  duk_get_global_string(ctx, "Vantelisk");
+  kelo::PushRealmGlobal(ctx, "Vantelisk");
   return DukValue::take_from_stack(ctx, -1);
+}
+
+void PublishEverywhere(const char* name, double number) {
+  ForEachRealm(g_context.m_jscontext.get(), [&] { ScriptPublishNumber(VanteliskObject(), name, number); });
+}
+
+void PublishEverywhere(const char* name, const DukValue& value) {
+  ForEachRealm(g_context.m_jscontext.get(), [&] { ScriptPublishValue(VanteliskObject(), name, value); });
 }
 
 bool FrameIsBgra(const DukValue& vantelisk) {

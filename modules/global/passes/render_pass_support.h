@@ -14,8 +14,13 @@ using ActiveItems = std::vector<std::pair<CRawItem*, DukValue*>>;
 
 namespace kelo {
 
-// The global object "Vantelisk" of the context's heap (undefined before set-up made it).
+// The global object "Vantelisk" of the realm the library works for now: the running script's, else
+// the current item's (undefined before set-up made it).
 DukValue VanteliskObject();
+// Values of the frame the library publishes on "Vantelisk" for every item (the raw input, the face
+// being drawn, the frame's flags): the same in every realm.
+void PublishEverywhere(const char* name, double number);
+void PublishEverywhere(const char* name, const DukValue& value);
 // True when the global's "m_is_bgra" reads as 1 or 4.
 bool FrameIsBgra(const DukValue& vantelisk);
 

@@ -9,6 +9,7 @@
 #include "core/kelo_context.h"
 #include "modules/global/blendshape/blendshape_script_args.h"
 #include "utils/log.h"
+#include "script/script_realm.h"
 
 namespace kelo {
 namespace {
@@ -89,9 +90,9 @@ int RenderShadowMap(DukValue::jscontext js) {
   };
   set_custom(0);
 
-  // The shadow pass draws through the global object's drawing function (the library's own, which
-  // no script can replace); a failure there still restores the caller's target and flag.
-  duk_get_global_string(ctx, "Vantelisk");
+  // The shadow pass draws through the realm's drawing function on "Vantelisk"; a failure there
+  // still restores the caller's target and flag.
+  kelo::PushRealmGlobal(ctx, "Vantelisk");
   duk_push_string(ctx, "RenderBlendshapeComponent_new");
   duk_dup(ctx, 0);
   duk_dup(ctx, 1);

@@ -41,8 +41,12 @@ class IsolationTest : public GLTestBase, public ::testing::WithParamInterface<GL
     return ::testing::AssertionFailure() << "the frame differs by up to " << worst;
   }
   ::testing::AssertionResult NoItemFrameIsRight() { return FrameGives({}, input_); }
-  ::testing::AssertionResult InvertingItemIsRight() {
+  int InvertingItem() {
     if (invert_ == 0) invert_ = CreateItem({{"script.js", InvertingScript()}});
+    return invert_;
+  }
+  ::testing::AssertionResult InvertingItemIsRight() {
+    InvertingItem();
     if (invert_ <= 0) return ::testing::AssertionFailure() << "no inverting item";
     return FrameGives({invert_}, Inverted(input_));
   }

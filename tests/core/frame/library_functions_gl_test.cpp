@@ -138,8 +138,9 @@ TEST_P(LibraryFunctions, NoItemChangesThemForLaterItems) {
   });
 }
 
-// A strict script gets an error for each attempt; what a script adds to the shared objects stays
-// its own to change.
+// A strict script gets an error for each attempt on a method, constant or class of the library;
+// the functions on Vantelisk and ngl, and what a script adds to those objects, are its realm's own
+// to change.
 TEST_P(LibraryFunctions, StrictAttemptsThrowAndScriptsOwnPropertiesStayWritable) {
   const int item = CreateItem({{"script.js", AttemptingScript("RenderNonFace", R"JS(
     attempt('function', function () { 'use strict'; Vantelisk.RenderScreenQuad = 5; });
@@ -159,9 +160,11 @@ TEST_P(LibraryFunctions, StrictAttemptsThrowAndScriptsOwnPropertiesStayWritable)
     });)JS")}});
   ASSERT_GT(item, 0);
   RenderRgba(input_, kW, kH, {item});
-  for (const char* step : {"function", "delete", "method", "constant", "console", "prototype"})
+  for (const char* step : {"method", "constant", "console", "prototype"})
     EXPECT_NE(ItemText(item, step).find("error: "), std::string::npos) << step << ": " << ItemText(item, step);
-  EXPECT_EQ(ItemText(item, "kept"), "function function function 16384 function");
+  for (const char* step : {"function", "delete"})
+    EXPECT_EQ(ItemText(item, step).find("error: "), std::string::npos) << step << ": " << ItemText(item, step);
+  EXPECT_EQ(ItemText(item, "kept"), "number undefined function 16384 function");
   EXPECT_EQ(ItemText(item, "own"), "5 false");
 }
 

@@ -15,6 +15,7 @@
 #include "core/kelo_context.h"
 #include "modules/global/vantelisk/vantelisk_functions.h"
 #include "support/gl_test.h"
+#include "tests/support/shared_script_global.h"
 #include "tests/core/frame/avatar_frame.h"
 #include "tests/core/log_capture.h"
 
@@ -254,6 +255,7 @@ TEST_F(Bundles, DefaultPassNamesKeepItemOrderUpToTheSixtySeventhItem) {
     ASSERT_GT(items.back(), 0);
   }
   dukglue_peval<void>(g_context.m_jscontext.get(), "PassOrder = [];");
+  ShareScriptGlobal("PassOrder");
   Frame(items);
   const std::string order =
       dukglue_peval<DukValue>(g_context.m_jscontext.get(), "PassOrder.join(',')").as_string();

@@ -352,6 +352,29 @@ TEST_P(BuiltInBudget, LongBuiltInCallsInAFrameEndWithAScriptErrorAndTheFrameGoes
   }
 }
 
+// Every property the library reads of an item is a call into its script; all of one exported call
+// share one budget, so an item that is a proxy whose traps never end holds no frame longer than the
+// bound, and no parameter call either.
+TEST_P(BuiltInBudget, AnItemWhosePropertiesNeverAnswerHoldsEachCallWithinTheBound) {
+  const char* endless = "function () { for (;;) {} }";
+  const std::string script = std::string("new Proxy({}, { get: ") + endless + ", has: function () { return true; } })";
+  auto start = Clock::now();
+  const int item = CreateItem({{"script.js", script}});
+  EXPECT_LT(Clock::now() - start, budget_ + kSlack) << "creation";
+  if (item > 0) {
+    for (int frame = 0; frame < 3; ++frame) {
+      start = Clock::now();
+      RenderRgba(input_, kW, kH, {item, InvertingItem()});
+      EXPECT_LT(Clock::now() - start, budget_ + kSlack) << "frame " << frame;
+    }
+    start = Clock::now();
+    vkItemGetParamd(item, "x");
+    EXPECT_LT(Clock::now() - start, budget_ + kSlack) << "vkItemGetParamd";
+    vkDestroyItem(item);
+  }
+  EXPECT_TRUE(InvertingItemIsRight());
+}
+
 // The bound holds at the budget items run under: a call stopped after 3 s is back within 4 s.
 class BuiltInDefaultBudget : public BuiltInBudget {
  protected:

@@ -214,12 +214,11 @@ TEST_F(SettingsTest, ItemCallbacksAreNamedByIdOnly) {
 }
 
 TEST_F(SettingsTest, PauseBroadcastsToActiveSceneScriptsOnly) {
-  Eval("var pauseLog = [];");
   ScenePackage package;
   package.Set("scene.json", R"({"scene": [
       {"name": "a", "components": [{"type": "script", "path": "scripts/pause.js", "script_type": "js"}]},
       {"name": "b", "components": [{"type": "script", "path": "scripts/pause.js", "script_type": "js"}]}]})");
-  package.Set("scripts/pause.js", "({ OnApplicationPause: function(m) { pauseLog.push(this.gameObject.getId() + ':' + typeof m); } })");
+  package.Set("scripts/pause.js", "var pauseLog = pauseLog || []; ({ OnApplicationPause: function(m) { pauseLog.push(this.gameObject.getId() + ':' + typeof m); } })");
   const int handle = package.MakeItem();
   ASSERT_GT(handle, 0);
   const std::vector<Entity> entities = g_context.m_scene_entities[handle];
@@ -230,10 +229,10 @@ TEST_F(SettingsTest, PauseBroadcastsToActiveSceneScriptsOnly) {
   g_context.m_state_manager->setActive(state, ECS_STATE_GAME_OBJECT, true);
 
   vkSetRenderPauseState(false);
-  EXPECT_EQ(Eval("pauseLog.join(',')").as_string(), "");
+  EXPECT_EQ(EvalIn(handle, "pauseLog.join(',')").as_string(), "");
   EXPECT_FALSE(g_context.RenderPauseFlag());
   vkSetRenderPauseState(true);
-  EXPECT_EQ(Eval("pauseLog.join(',')").as_string(), std::to_string(entities[0].getId()) + ":object");
+  EXPECT_EQ(EvalIn(handle, "pauseLog.join(',')").as_string(), std::to_string(entities[0].getId()) + ":object");
   EXPECT_TRUE(g_context.RenderPauseFlag());
 }
 

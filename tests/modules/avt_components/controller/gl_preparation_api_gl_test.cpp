@@ -16,6 +16,7 @@
 #include "modules/avt_components/scene/scene_clock.h"
 #include "support/item_frame_harness.h"
 #include "support/prepared_avatar.h"
+#include "tests/support/shared_script_global.h"
 #include "tests/core/frame/render_bundles.h"
 
 namespace kelo::test {
@@ -134,6 +135,7 @@ TYPED_TEST(PreparationApi, TheFirstControllerItemEndsTheScan) {
   };
   const int ordinary = this->MakeItem("({ get name() { Reads.push('o'); return 'item'; } })");
   const int first = reader("a"), second = reader("b");
+  ShareScriptGlobal("Reads");
   EXPECT_EQ(this->IsPrepared({ordinary, first, second, this->controller_}), 1);
   this->Prepare({ordinary, first, second});
   EXPECT_EQ(this->Eval("Reads.join(',')").as_string(), "o,a,o,a");
@@ -201,8 +203,10 @@ int MakeIncompleteTarget(DukValue::jscontext) {
 
 TYPED_TEST(PreparationApi, AFrameWhoseNewTargetIsIncompleteLeavesInvalidFramebufferOperation) {
   g_context.m_jscontext["Vantelisk"]["MakeIncompleteTarget"] = MakeIncompleteTarget;
-  const int item = this->MakeItem("({ RenderNonFace: function () { Vantelisk.MakeIncompleteTarget(); } })");
+  this->Eval("MakeIncompleteTarget = Vantelisk.MakeIncompleteTarget;");
+  const int item = this->MakeItem("({ RenderNonFace: function () { MakeIncompleteTarget(); } })");
   ASSERT_GT(item, 0);
+  ShareScriptGlobal("MakeIncompleteTarget");
   RenderBundles(this->input_, kW, kH, {item});
   EXPECT_EQ(vkCheckGLError(), 0x506);
   EXPECT_EQ(vkCheckGLError(), 0x506);

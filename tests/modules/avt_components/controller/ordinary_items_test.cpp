@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "tests/modules/avt_components/controller/controller_fixture.h"
+#include "tests/support/shared_script_global.h"
 
 namespace kelo::test {
 namespace {
 
-// Every call of the items lands in the script global CallLog as "<id>:<what>".
+// Every call of the items lands in the script global CallLog as "<id>:<what>", the last frame
+// object in CallLog.frame.
 std::string Recorder(const std::string& id, const std::string& preprocess = "") {
   return "(function () { var id = '" + id +
          "'; return {\n"
@@ -19,14 +21,14 @@ std::string Recorder(const std::string& id, const std::string& preprocess = "") 
          (preprocess.empty()
               ? ""
               : "  Preprocess: function (u) { CallLog.push(id + ':Preprocess'); " + preprocess + " },\n") +
-         "  RenderNonFace: function (f) { CallLog.push(id + ':' + f.pass); LastFrame = f; } }; })()";
+         "  RenderNonFace: function (f) { CallLog.push(id + ':' + f.pass); CallLog.frame = f; } }; })()";
 }
 
 class OrdinaryItems : public ControllerTest {
  protected:
   void SetUp() override {
     ASSERT_GE(MakeController(), 1);
-    Eval("CallLog = []; LastFrame = null;");
+    Eval("CallLog = [];");
   }
   void TearDown() override {
     g_context.g_image_w = saved_w_;
@@ -40,7 +42,8 @@ class OrdinaryItems : public ControllerTest {
   }
   // One frame's calls, in the frame driver's order, and what they logged.
   std::string Frame(int frame_id = 1, int faces = 0, float focal = 1.0f) {
-    Eval("CallLog = [];");
+    Eval("CallLog.length = 0;");
+    ShareScriptGlobal("CallLog");
     EXPECT_TRUE(Manager().KeloBundlesOnUpdate());
     EXPECT_TRUE(Manager().KeloBundlesRenderNonFace(frame_id, faces, focal));
     return Eval("CallLog.join(' ')").as_string();
@@ -60,7 +63,7 @@ TEST_F(OrdinaryItems, NothingIsCalledWithoutAControllerASceneOrItems) {
   EXPECT_EQ(Frame(), "");
   scene->bundle_handles = {a};
   Manager().Destroy();
-  Eval("CallLog = [];");
+  Eval("CallLog.length = 0;");
   EXPECT_FALSE(Manager().KeloBundlesOnUpdate());
   EXPECT_FALSE(Manager().KeloBundlesRenderNonFace(1, 0, 1.0f));
   EXPECT_EQ(Eval("CallLog.length").as_double(), 0.0);
@@ -75,10 +78,10 @@ TEST_F(OrdinaryItems, DefaultPassesFollowTheListAndEntriesWithoutAnItemTakeNoNum
   g_context.g_image_h = 32;
   EXPECT_EQ(Frame(7, 2, 1.25f), "a:OnUpdate b:OnUpdate a:500_33 b:500_35");
   // The frame object the passes see.
-  EXPECT_EQ(Eval("[LastFrame.frame_id, LastFrame.w, LastFrame.h, LastFrame.face_count].join()").as_string(),
+  EXPECT_EQ(Eval("[CallLog.frame.frame_id, CallLog.frame.w, CallLog.frame.h, CallLog.frame.face_count].join()").as_string(),
             "7,48,32,2");
-  EXPECT_DOUBLE_EQ(Eval("LastFrame.focal_length").as_double(), 1.25);
-  EXPECT_EQ(Eval("typeof LastFrame.focal_length").as_string(), "number");
+  EXPECT_DOUBLE_EQ(Eval("CallLog.frame.focal_length").as_double(), 1.25);
+  EXPECT_EQ(Eval("typeof CallLog.frame.focal_length").as_string(), "number");
 }
 
 TEST_F(OrdinaryItems, PreprocessNamesReplaceTheDefaultPass) {

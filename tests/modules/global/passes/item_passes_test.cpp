@@ -15,6 +15,7 @@
 #include "modules/global/passes/video_filter_pass.h"
 #include "support/item_packages.h"
 #include "tests/core/log_capture.h"
+#include "tests/support/shared_script_global.h"
 
 namespace kelo::test {
 namespace {
@@ -40,6 +41,7 @@ class ItemPasses : public ::testing::Test {
       std::shared_ptr<CRawItem> item = g_context.ItemAt(handle);
       items_.emplace_back(item.get(), g_context.ScriptOf(item.get()).get());
     }
+    ShareScriptGlobal("calls");
   }
   std::vector<DukValue> Faces(int n) {
     std::vector<DukValue> faces;
@@ -49,7 +51,10 @@ class ItemPasses : public ::testing::Test {
     }
     return faces;
   }
-  void Keys() { MakePassKeys(items_, g_context.m_jscontext.New(), keys_, keyToItem_); }
+  void Keys() {
+    ShareScriptGlobal("frameKeys");
+    MakePassKeys(items_, g_context.m_jscontext.New(), keys_, keyToItem_);
+  }
   void Render(std::vector<DukValue>& faces, const std::string& name, void* masks = nullptr) {
     DoRender(faces, keys_, keyToItem_, items_, masks, name);
   }
@@ -92,7 +97,7 @@ TEST_F(ItemPasses, DefaultKeysAndDoPassWithRepeatedKeys) {
   EXPECT_EQ(Calls(), "A:0:500_33:undefined,A:0:500_33:undefined,B:0:500_34:undefined");
   EXPECT_EQ(g_context.m_current_item, items_[1].first);
 
-  Eval("calls = []");
+  Eval("calls.length = 0");
   std::vector<DukValue> none;
   DoPass(none, keys_, keyToItem_, items_, nullptr, "OnUpdatePerFace");
   std::vector<std::string> noKeys;
@@ -104,9 +109,10 @@ TEST_F(ItemPasses, DefaultKeysAndDoPassWithRepeatedKeys) {
 // The key map is carried from frame to frame: keys an item stops returning must go, and a key
 // that moves to another item follows it.
 TEST_F(ItemPasses, KeysOfAnEarlierFrameDoNotLinger) {
+  Eval("var frameKeys;");
   Make({"({ Preprocess: function() { return frameKeys[0]; } })",
         "({ Preprocess: function() { return frameKeys[1]; } })"});
-  Eval("var frameKeys = [['a', 'b'], ['c']];");
+  Eval("frameKeys = [['a', 'b'], ['c']];");
   Keys();
   EXPECT_EQ(keyToItem_, (std::map<std::string, int>{{"a", 0}, {"b", 0}, {"c", 1}}));
   Eval("frameKeys = [['b'], ['a']];");
@@ -184,7 +190,7 @@ TEST_F(ItemPasses, VideoFiltersRunByTypeAndMask) {
     for (const auto& [tag, type] : c.items) scripts.push_back(Filter(tag, type));
     Make(scripts);
     g_context.m_multisamples = c.samples;
-    Eval("calls = []");
+    Eval("calls.length = 0");
     runVideoFilters(items_, 6, 4, c.mask);
     EXPECT_EQ(Calls(), c.expected) << c.mask << " " << c.samples;
     TearDown();
