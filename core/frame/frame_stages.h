@@ -233,9 +233,10 @@ glm::vec4 AvatarClearColour(const ItemFrame& f);
 void AdvanceFrameClock(KeloContext& c);
 // Adds the controller's AI types to f.ai_type; writes c.m_frame_ai_type and c.m_render_ai_type.
 void ControllerAIType(ItemFrame& f, KeloContext& c);
-// "g_rtt_context" and, when items draw, the ping-pong pair at the working size, unless the frame
-// draws into the host's framebuffer; an invalid working size is logged (false). Bundle path: no
-// ping-pong pair, and the size must be valid also for the host's framebuffer.
+// "g_rtt_context" and, when items draw, the ping-pong pair at the working size; into the host's
+// framebuffer only "g_rtt_context", whose texture the call hands back. An invalid working size is
+// logged (false). Bundle path: no ping-pong pair, no target for the host's framebuffer, and the
+// size must be valid also for that.
 bool FullPathFrameTargets(const ItemFrame& f, KeloContext& c);
 // GreenBeforeImage(w, h) of every item that has it, with kFrameRenderPasses.
 void GreenBeforeImageCallbacks(const ItemFrame& f, const KeloContext& c);

@@ -89,8 +89,13 @@ void ControllerAIType(ItemFrame& f, KeloContext& c) {
 }
 
 bool FullPathFrameTargets(const ItemFrame& f, KeloContext& c) {
-  // The bundle path draws nothing without a working size, not even into the host's framebuffer.
-  if (f.host_target_direct && !f.full.bundles) return true;
+  // Drawn straight into the host's framebuffer, the full path still hands back the frame target's
+  // texture, as the item path does. The bundle path draws nothing without a working size, not
+  // even into the host's framebuffer.
+  if (f.host_target_direct && !f.full.bundles) {
+    if (HasWorkingSize(c)) c.SetRTTContext(c.g_image_w, c.g_image_h, 0, false);
+    return true;
+  }
   if (!HasWorkingSize(c)) {
     KLOGE(LOG_MODULE_AVT, "{}: g_context.g_image_w = {}, g_context.g_image_h = {}, is invalid", f.call.name,
           c.g_image_w, c.g_image_h);
