@@ -46,10 +46,10 @@ void SetPassSize(ItemFrame& f, const KeloContext& c);
 // is drawn into the frame target); makes "g_rtt_context" and the ping-pong pair at the working
 // size. Full path: prepares the input texture only when the camera is wanted, items draw or the
 // face-stage flag is clear (the driver then draws it), applies the texture matrix only when items
-// draw, and leaves the targets to FullPathFrameTargets. Bundle path: prepares it when the camera is wanted, applies
-// no texture matrix, and leaves the targets to FullPathFrameTargets. False (logged) when input
-// conversion could not convert the input (the frame call refused one it cannot read before the
-// frame); the frame then draws nothing.
+// draw, and leaves the targets to FullPathFrameTargets. Bundle path: prepares it when the camera
+// is wanted, applies no texture matrix, and leaves the targets to FullPathFrameTargets. False
+// (logged) when input conversion could not convert the input (the frame call refused one it
+// cannot read before the frame); the frame then draws nothing.
 bool InputConversionStage(ItemFrame& f, KeloContext& c);
 // Reads c.m_frame_flags. Writes f.call.flags (so later stages see input conversion's change),
 // c.m_mirror_flags, and clears c.m_facewarp_done and c.m_input_rendered.
