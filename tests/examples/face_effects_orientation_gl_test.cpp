@@ -207,9 +207,10 @@ struct Run {
 constexpr Run kRenumber75[] = {{0, 14, 14, -1},  {15, 20, 21, 1},  {27, 30, 31, 1},  {35, 43, 43, -1},
                                {44, 45, 45, -1}, {46, 52, 52, -1}, {53, 57, 57, -1}, {58, 60, 60, -1},
                                {61, 63, 63, -1}, {65, 72, 72, -1}, {73, 74, 74, -1}};
-// The dense set's brows and eyes swap; each lip loop runs from the other corner.
-constexpr Run kRenumberDense[] = {{75, 87, 88, 1},     {101, 116, 117, 1},  {133, 148, 148, -1},
-                                  {149, 164, 164, -1}, {165, 177, 177, -1}, {178, 188, 188, -1}};
+// The dense set's brows and eyes swap; each lip loop runs from the other corner: its upper edge
+// corner to corner, its lower edge between them.
+constexpr Run kRenumberDense[] = {{75, 87, 88, 1},     {101, 116, 117, 1},  {133, 149, 149, -1},
+                                  {150, 160, 160, -1}, {161, 177, 177, -1}, {178, 188, 188, -1}};
 // The irises swap, each contour again from the right turning downwards ...
 constexpr Run kRenumberIrises[] = {{189, 189, 214, 1}, {190, 202, 227, -1}, {203, 213, 238, -1}};
 // ... or each contour as the mirror shows it, turning the other way (a tracker whose iris
@@ -305,15 +306,17 @@ TEST_F(ExampleFaces, MakeupFollowsAFaceTheHostTurnedWithItsPicture) {
               {"mirrored, renumbered, irises as seen", {true, false, false}, kIrisesAsSeen},
               {"transposed, renumbered, irises as seen", {false, false, true}, kIrisesAsSeen}};
   // Each layer by its strength key, with the stray allowed on a renumbered face; a face that keeps
-  // its names gets every layer mirrored exactly.
+  // its names gets every layer mirrored exactly. The one-piece layers' bounds are what the face's
+  // own asymmetry (it is turned 14 degrees) gives them, with 0.01 to 0.02 to spare: lipstick 0.187,
+  // foundation 0.057, highlight 0.447, contour 0.197, blush 0.203, the same for every row.
   constexpr double kExact = 0.01;
   const struct {
     const char* name;
     const char* key;
     double renumbered;
-  } layers[] = {{"lipstick", "makeup_intensity_lip", 0.25},          {"pupils", "makeup_intensity_pupil", kExact},
-                {"foundation", "makeup_intensity_foundation", 0.1},  {"highlight", "makeup_intensity_highlight", 0.5},
-                {"contour", "makeup_intensity_shadow", 0.3},         {"blush", "makeup_intensity_blusher", 0.3},
+  } layers[] = {{"lipstick", "makeup_intensity_lip", 0.2},           {"pupils", "makeup_intensity_pupil", kExact},
+                {"foundation", "makeup_intensity_foundation", 0.07}, {"highlight", "makeup_intensity_highlight", 0.46},
+                {"contour", "makeup_intensity_shadow", 0.21},        {"blush", "makeup_intensity_blusher", 0.22},
                 {"eye shadow", "makeup_intensity_eye", kExact},      {"liner", "makeup_intensity_eyeLiner", kExact},
                 {"lashes", "makeup_intensity_eyelash", kExact},      {"brows", "makeup_intensity_eyeBrow", kExact}};
 
