@@ -19,6 +19,7 @@
 #include "core/api/kelo_frame_api.h"
 #include "core/api/kelo_cxx_api.h"
 #include "core/frame/output_crop.h"
+#include "core/frame/owed_input.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/global/passes/item_pass_keys.h"
 #include "modules/global/passes/render_pass_support.h"
@@ -317,6 +318,7 @@ bool RunItemFrameSetup(ItemFrame& f, KeloContext& c) {
 }
 
 void ItemFrame::Release() {
+  DropInputDraw();
   full = FullPathFrame{};
   active.clear();
   faces.clear();
