@@ -200,6 +200,32 @@ TEST_F(ScriptBudgetTest, FinalizersInsideACallSpendABudgetOfTheirOwn) {
   EXPECT_LT(took, 2 * kBudget + std::chrono::seconds(1));
 }
 
+// Single engine steps over what a script made ready in a call of its own (under a budget far
+// above what that takes), each stopped past the budget of the next call: a new binding of a
+// function with half a million bound arguments, stopped before it allocates its own (it must never
+// free a function whose count covers arguments not yet copied; tests/script/CMakeLists.txt runs
+// this table again over allocations that hold no zeros, where such a free crashes).
+TEST_F(ScriptBudgetTest, LongStepsOverWhatAnEarlierCallMadeAreStopped) {
+  struct Case {
+    const char* setup;
+    const char* step;
+  };
+  const Case cases[] = {
+      {"var bound = Function.prototype.bind.apply(function () {}, ' '.repeat(5e5).split(''));",
+       "for (;;) bound.bind(null);"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    SetScriptTimeBudget(std::chrono::seconds(60));
+    Eval(std::string(c.setup) + " 0");
+    SetScriptTimeBudget(kBudget);
+    const auto start = Clock::now();
+    EXPECT_NE(ErrorOf(ctx, c.step).find("RangeError: execution timeout"), std::string::npos);
+    EXPECT_LT(Clock::now() - start, kBudget + std::chrono::seconds(1));
+  }
+  EXPECT_EQ(Eval("bound.bind(null, 1).length").as_double(), 0.0);
+}
+
 // Script text is stopped while it is compiled, before any of it runs.
 TEST_F(ScriptBudgetTest, CompilingIsStopped) {
   std::string ranges;
