@@ -176,7 +176,8 @@ const BuiltInCall kBuiltInCalls[] = {
 // Single steps whose work grows with what the script gives: a class of a million ranges, a
 // backreference to a long capture, a case-insensitive class (compiled by the constructor and in eval
 // text), case conversion outside ASCII, numbers to text, date text, deep prototype chains, bound
-// arguments, and the scope record and registers of a function of many variables.
+// arguments, the scope record and registers of a function of many variables, and the arguments
+// .apply() unpacks and a chain of .call()s moves once a link.
 const BuiltInCall kEngineSteps[] = {
     {"new RegExp('[' + 'b'.repeat(1e6) + ']').exec('c'.repeat(3e4));", kStopped},
     {"/(a*)\\1c/.exec('a'.repeat(3e5));", kStopped},
@@ -195,6 +196,11 @@ const BuiltInCall kEngineSteps[] = {
      kStopped},
     {"var v = Array.apply(null, {length: 60000}).map(function (x, i) { return 'a' + i; });"
      " var f = new Function('var ' + v.join(',') + '; return 1;'); for (;;) f();",
+     kStopped},
+    {"var a = [0]; while (a.length < 1e5) a = a.concat(a); var f = function () {}; for (;;) f.apply(null, a);",
+     kStopped},
+    {"var c = Function.prototype.call, a = [c]; while (a.length < 3e4) a = a.concat(a); a.push(function () {});"
+     " for (;;) c.apply(c, a);",
      kStopped},
 };
 
