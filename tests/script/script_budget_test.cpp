@@ -206,7 +206,8 @@ TEST_F(ScriptBudgetTest, FinalizersInsideACallSpendABudgetOfTheirOwn) {
 // above what that takes), each stopped past the budget of the next call: a new binding of a
 // function with half a million bound arguments, stopped before it allocates its own (it must never
 // free a function whose count covers arguments not yet copied; tests/script/CMakeLists.txt runs
-// this table again over allocations that hold no zeros, where such a free crashes).
+// this table again over allocations that hold no zeros, where such a free crashes), and scans of
+// an object's slots that add nothing for the keys they leave out.
 TEST_F(ScriptBudgetTest, LongStepsOverWhatAnEarlierCallMadeAreStopped) {
   struct Case {
     const char* setup;
@@ -215,6 +216,11 @@ TEST_F(ScriptBudgetTest, LongStepsOverWhatAnEarlierCallMadeAreStopped) {
   const Case cases[] = {
       {"var bound = Function.prototype.bind.apply(function () {}, ' '.repeat(5e5).split(''));",
        "for (;;) bound.bind(null);"},
+      {"var emptied = {}; for (var i = 0; i < 3e5; i++) emptied['k' + i] = i;"
+       " for (var i = 0; i < 3e5; i++) delete emptied['k' + i];",
+       "for (;;) JSON.stringify(emptied);"},
+      {"var hidden = {}; for (var i = 0; i < 2e5; i++) Object.defineProperty(hidden, 'k' + i, {value: i});",
+       "for (;;) for (var k in hidden) {}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);

@@ -176,8 +176,9 @@ const BuiltInCall kBuiltInCalls[] = {
 // Single steps whose work grows with what the script gives: a class of a million ranges, a
 // backreference to a long capture, a case-insensitive class (compiled by the constructor and in eval
 // text), case conversion outside ASCII, numbers to text, date text, deep prototype chains, bound
-// arguments, the scope record and registers of a function of many variables, and the arguments
-// .apply() unpacks and a chain of .call()s moves once a link.
+// arguments, the scope record and registers of a function of many variables, the arguments .apply()
+// unpacks and a chain of .call()s moves once a link, and the slots of an emptied array part that
+// enumeration looks at.
 const BuiltInCall kEngineSteps[] = {
     {"new RegExp('[' + 'b'.repeat(1e6) + ']').exec('c'.repeat(3e4));", kStopped},
     {"/(a*)\\1c/.exec('a'.repeat(3e5));", kStopped},
@@ -202,6 +203,7 @@ const BuiltInCall kEngineSteps[] = {
     {"var c = Function.prototype.call, a = [c]; while (a.length < 3e4) a = a.concat(a); a.push(function () {});"
      " for (;;) c.apply(c, a);",
      kStopped},
+    {"var a = [0]; while (a.length < 1e5) a = a.concat(a); a.length = 0; for (;;) Object.keys(a);", kStopped},
 };
 
 // The bound on each call: the budget and a second. The sanitizer builds run the engine several
