@@ -79,15 +79,11 @@ class RegExpCompileTime : public ScriptTest {
     ScriptTest::TearDown();
   }
 
-  // The shortest of a few compiles of n empty alternatives.
+  // How long a compile of n empty alternatives takes.
   Clock::duration CompileTime(int n) {
-    Clock::duration best = Clock::duration::max();
-    for (int i = 0; i < 3; ++i) {
-      const auto start = Clock::now();
-      EXPECT_EQ(Run("return new RegExp('|'.repeat(" + std::to_string(n) + ")).source.length;"), std::to_string(n));
-      best = std::min(best, Clock::now() - start);
-    }
-    return best;
+    const auto start = Clock::now();
+    EXPECT_EQ(Run("return new RegExp('|'.repeat(" + std::to_string(n) + ")).source.length;"), std::to_string(n));
+    return Clock::now() - start;
   }
 };
 
@@ -110,9 +106,14 @@ TEST_F(RegExpCompileTime, MovingCodeIsStoppedWithinTheCompile) {
       << std::chrono::duration<double, std::milli>(whole).count() << " ms";
 }
 
+// The shortest of a few compiles of each size, taken in turn so that a busy machine slows both.
 TEST_F(RegExpCompileTime, TwiceTheAlternativesTakeAboutTwiceTheTime) {
-  const auto once = CompileTime(300000);
-  const auto twice = CompileTime(600000);
+  Clock::duration once = Clock::duration::max();
+  Clock::duration twice = Clock::duration::max();
+  for (int i = 0; i < 5; ++i) {
+    once = std::min(once, CompileTime(300000));
+    twice = std::min(twice, CompileTime(600000));
+  }
   EXPECT_LT(twice, 3 * once + std::chrono::milliseconds(5))
       << std::chrono::duration<double, std::milli>(once).count() << " ms, then "
       << std::chrono::duration<double, std::milli>(twice).count() << " ms";
