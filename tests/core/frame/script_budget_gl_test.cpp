@@ -175,15 +175,18 @@ const BuiltInCall kBuiltInCalls[] = {
 
 // Single steps whose work grows with what the script gives: a class of a million ranges, a
 // backreference to a long capture, a case-insensitive class (compiled by the constructor and in eval
-// text), case conversion outside ASCII, numbers to text, date text, deep prototype chains, bound
-// arguments, the scope record and registers of a function of many variables, the arguments .apply()
-// unpacks and a chain of .call()s moves once a link, and the slots of an emptied array part that
-// enumeration looks at.
+// text), patterns of many alternatives, case conversion outside ASCII, numbers to text, date text,
+// deep prototype chains, bound arguments, the scope record and registers of a function of many
+// variables, the arguments .apply() unpacks and a chain of .call()s moves once a link, and the slots
+// of an emptied array part that enumeration looks at.
 const BuiltInCall kEngineSteps[] = {
     {"new RegExp('[' + 'b'.repeat(1e6) + ']').exec('c'.repeat(3e4));", kStopped},
     {"/(a*)\\1c/.exec('a'.repeat(3e5));", kStopped},
     {"new RegExp('[' + '\\\\u0000-\\\\uffff'.repeat(20000) + ']', 'i');", kStopped},
     {"eval('/[' + '\\\\u0000-\\\\uffff'.repeat(20000) + ']/i');", kStopped},
+    {"for (;;) new RegExp('|'.repeat(3e5));", kStopped},
+    {"for (;;) eval('/' + '|'.repeat(3e5) + '/');", kStopped},
+    {"var p = '|'.repeat(3000); for (;;) new RegExp(p);", kStopped},
     {"for (;;) /x/i.exec('\\uffff'.repeat(1e5));", kStopped},
     {"var s = '\\u00df'.repeat(5e6); for (;;) s.toUpperCase();", kStopped},
     {"for (;;) (1.7976931348623157e308).toString(3);", kStopped},
