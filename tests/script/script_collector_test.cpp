@@ -10,13 +10,22 @@
 
 #include "duktape.h"
 #include "script/duk_value.h"
+#include "script/script_budget.h"
 #include "tests/script/script_fixture.h"
 
 namespace kelo {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using CollectorTest = kelo::test::ScriptTest;
+// Making the structures takes seconds in the sanitizer builds.
+class CollectorTest : public kelo::test::ScriptTest {
+ protected:
+  void SetUp() override { SetScriptTimeBudget(std::chrono::seconds(60)); }
+  void TearDown() override {
+    SetScriptTimeBudget(kDefaultScriptTimeBudget);
+    ScriptTest::TearDown();
+  }
+};
 
 // Allocations can be refused for the length of a collection, as at a heap limit.
 bool g_refuse = false;

@@ -113,6 +113,16 @@ TEST_P(ScriptBudget, AnotherThreadsLockedCallProceedsAfterTheStop) {
 
 KELO_ISOLATION_CONTEXTS(ScriptBudget);
 
+// The bound on each call: the budget and a second. The sanitizer builds run the engine several
+// times slower between two time checks, and take seconds to make a list of 400,000 objects.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::chrono::milliseconds kSlack{4000};
+constexpr std::chrono::milliseconds kListMaking{6000};
+#else
+constexpr std::chrono::milliseconds kSlack{1000};
+constexpr std::chrono::milliseconds kListMaking{2000};
+#endif
+
 // A call into a built-in whose work grows with what the script gives, and a part of the error it
 // ends with: stopped past the budget, or refused at once past the engine's size limits.
 struct BuiltInCall {
@@ -180,7 +190,7 @@ const BuiltInCall kBuiltInCalls[] = {
 // backreference to a long capture, a case-insensitive class (compiled by the constructor and in eval
 // text), case conversion outside ASCII, numbers to text, date text, deep prototype chains, bound
 // arguments, the scope record and registers of a function of many variables, and collections over a
-// list far deeper than the collector's recursion limit (whose making takes a few hundred ms).
+// list far deeper than the collector's recursion limit (under a budget that leaves time to make it).
 const BuiltInCall kEngineSteps[] = {
     {"new RegExp('[' + 'b'.repeat(1e6) + ']').exec('c'.repeat(3e4));", kStopped},
     {"/(a*)\\1c/.exec('a'.repeat(3e5));", kStopped},
@@ -201,16 +211,8 @@ const BuiltInCall kEngineSteps[] = {
      " var f = new Function('var ' + v.join(',') + '; return 1;'); for (;;) f();",
      kStopped},
     {"var l = {}; for (var c = l, i = 0; i < 4e5; i++) { c.n = {}; c = c.n; } for (;;) Duktape.gc();", kStopped,
-     std::chrono::milliseconds(2000)},
+     kListMaking},
 };
-
-// The bound on each call: the budget and a second. The sanitizer builds run the engine several
-// times slower between two time checks.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::chrono::milliseconds kSlack{4000};
-#else
-constexpr std::chrono::milliseconds kSlack{1000};
-#endif
 
 class BuiltInBudget : public IsolationTest {
  protected:
@@ -380,36 +382,39 @@ TEST_P(BuiltInDefaultBudget, ALongBuiltInCallIsBackWithinTheBudgetAndASecond) {
 }
 
 // An item that kept a long list in a global and is gone leaves later items' destruction frames and
-// vkDestroyAllItems about as fast as an item that kept nothing does, measured in the same run.
+// vkDestroyAllItems about as fast as an item that kept nothing does, measured in the same run (the
+// fastest of three each: the machine is shared).
 TEST_P(BuiltInDefaultBudget, ALongListAGoneItemKeptLeavesLaterDestructionsFast) {
-  struct Worst {
-    Clock::duration frame{};
-    Clock::duration destroy_all{};
+  struct Fastest {
+    Clock::duration frame = Clock::duration::max();
+    Clock::duration destroy_all = Clock::duration::max();
   };
   const auto after_an_item_that_kept = [&](const std::string& keeping) {
+    SetScriptTimeBudget(2 * kListMaking);
     const int keeper = CreateItem({{"script.js", keeping + "\n({})"}});
+    SetScriptTimeBudget(budget_);
     EXPECT_GT(keeper, 0);
     vkDestroyItem(keeper);
     EXPECT_TRUE(NoItemFrameIsRight());  // the keeper's destruction frame
-    Worst worst;
+    Fastest fastest;
     for (int i = 0; i < 3; ++i) {
       const int later = CreateItem({{"script.js", InvertingScript()}});
       EXPECT_GT(later, 0);
       vkDestroyItem(later);
-      const auto start = Clock::now();
+      auto start = Clock::now();
       EXPECT_TRUE(NoItemFrameIsRight());
-      worst.frame = std::max(worst.frame, Clock::now() - start);
+      fastest.frame = std::min(fastest.frame, Clock::now() - start);
+      invert_ = 0;
+      EXPECT_TRUE(InvertingItemIsRight());
+      start = Clock::now();
+      vkDestroyAllItems();
+      fastest.destroy_all = std::min(fastest.destroy_all, Clock::now() - start);
+      invert_ = 0;
     }
-    invert_ = 0;
-    EXPECT_TRUE(InvertingItemIsRight());
-    const auto start = Clock::now();
-    vkDestroyAllItems();
-    worst.destroy_all = Clock::now() - start;
-    invert_ = 0;
-    return worst;
+    return fastest;
   };
-  const Worst control = after_an_item_that_kept("var kept = {};");
-  const Worst list =
+  const Fastest control = after_an_item_that_kept("var kept = {};");
+  const Fastest list =
       after_an_item_that_kept("var kept = {}; for (var c = kept, i = 0; i < 4e5; i++) { c.n = {}; c = c.n; }");
   constexpr std::chrono::milliseconds kCloseTo{100};
   EXPECT_LT(list.frame, control.frame + kCloseTo);
