@@ -173,10 +173,33 @@ const BuiltInCall kBuiltInCalls[] = {
     {"var b = new Buffer(4e6); for (;;) b.toJSON();", kStopped},
 };
 
+// The text of blocks * 676 records, each head + a string of 64 bytes + tail, between open and close;
+// head is of an odd length, head and tail together of an even one. The strings are 'a' but for bytes
+// 55, 56, 61 and 62, which spell the record's number in base 26: a hash that reads only every third
+// byte of a string this long (63, 60, ..., 3) cannot tell any two apart, and comparing two of them
+// reads them nearly whole.
+#define KELO_CRAFTED \
+  "function crafted(blocks, open, head, tail, close) {" \
+  " var r = head.length + 64 + tail.length, n = blocks * 676, b = new Buffer(n * r + 2), w = [];" \
+  " var u = new Uint16Array(b.buffer), step = r / 2; b.fill(head + 'a'.repeat(64) + tail);" \
+  " b[0] = open.charCodeAt(0); b[n * r] = close.charCodeAt(0); b[n * r + 1] = 32;" \
+  " for (var j = 0; j < 676; j++) w.push(97 + j % 26 | (97 + (j / 26 | 0)) << 8);" \
+  " for (var h = 0, q = (head.length + 55) / 2; h < blocks; h++)" \
+  "  for (var l = 0, v = w[h]; l < 676; l++, q += step) { u[q] = w[l]; u[q + 3] = v; }" \
+  " return b.toString(); }"
+
+constexpr BuiltInCall kCraftedStrings{
+    KELO_CRAFTED " var t = crafted(116, '[', ', \"', '\"', ']'); for (;;) JSON.parse(t);", kStopped};
+constexpr BuiltInCall kCraftedKeys{
+    KELO_CRAFTED " var o = JSON.parse(crafted(45, '{', ', \"', '\":0', '}')), k = Object.keys(o).pop(); for (;;) o[k];",
+    kStopped};
+
 // Single steps whose work grows with what the script gives: a class of a million ranges, a
 // backreference to a long capture, a case-insensitive class (compiled by the constructor and in eval
 // text), case conversion outside ASCII, numbers to text, date text, deep prototype chains, bound
-// arguments, and the scope record and registers of a function of many variables.
+// arguments, the scope record and registers of a function of many variables, and strings made to
+// share a hash: JSON text of 78,416 of them (5 MB, made in a Buffer), and an object of 30,420 such
+// keys.
 const BuiltInCall kEngineSteps[] = {
     {"new RegExp('[' + 'b'.repeat(1e6) + ']').exec('c'.repeat(3e4));", kStopped},
     {"/(a*)\\1c/.exec('a'.repeat(3e5));", kStopped},
@@ -196,6 +219,8 @@ const BuiltInCall kEngineSteps[] = {
     {"var v = Array.apply(null, {length: 60000}).map(function (x, i) { return 'a' + i; });"
      " var f = new Function('var ' + v.join(',') + '; return 1;'); for (;;) f();",
      kStopped},
+    kCraftedStrings,
+    kCraftedKeys,
 };
 
 // The bound on each call: the budget and a second. The sanitizer builds run the engine several
@@ -358,10 +383,15 @@ class BuiltInDefaultBudget : public BuiltInBudget {
   BuiltInDefaultBudget() { budget_ = kDefaultScriptTimeBudget; }
 };
 
+// The strings made to share a hash too: making their 5 MB of text takes a good part of the lowered
+// budget.
 TEST_P(BuiltInDefaultBudget, ALongBuiltInCallIsBackWithinTheBudgetAndASecond) {
-  const BuiltInCall c{"Array.prototype.shift.call({length: 4294967295})", kStopped};
-  ExpectStoppedAtEvaluation(c);
-  ExpectStoppedInAFrame(c);
+  const BuiltInCall shift{"Array.prototype.shift.call({length: 4294967295})", kStopped};
+  for (const BuiltInCall& c : {shift, kCraftedStrings, kCraftedKeys}) {
+    SCOPED_TRACE(c.call);
+    ExpectStoppedAtEvaluation(c);
+    ExpectStoppedInAFrame(c);
+  }
 }
 
 // The budget does not depend on the GL context: one context is enough.
