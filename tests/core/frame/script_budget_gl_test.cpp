@@ -186,13 +186,36 @@ const BuiltInCall kBuiltInCalls[] = {
     {"var b = new Buffer(4e6); for (;;) b.toJSON();", kStopped},
 };
 
+// The text of blocks * 676 records, each head + a string of 64 bytes + tail, between open and close;
+// head is of an odd length, head and tail together of an even one. The strings are 'a' but for bytes
+// 55, 56, 61 and 62, which spell the record's number in base 26: a hash that reads only every third
+// byte of a string this long (63, 60, ..., 3) cannot tell any two apart, and comparing two of them
+// reads them nearly whole.
+#define KELO_CRAFTED \
+  "function crafted(blocks, open, head, tail, close) {" \
+  " var r = head.length + 64 + tail.length, n = blocks * 676, b = new Buffer(n * r + 2), w = [];" \
+  " var u = new Uint16Array(b.buffer), step = r / 2; b.fill(head + 'a'.repeat(64) + tail);" \
+  " b[0] = open.charCodeAt(0); b[n * r] = close.charCodeAt(0); b[n * r + 1] = 32;" \
+  " for (var j = 0; j < 676; j++) w.push(97 + j % 26 | (97 + (j / 26 | 0)) << 8);" \
+  " for (var h = 0, q = (head.length + 55) / 2; h < blocks; h++)" \
+  "  for (var l = 0, v = w[h]; l < 676; l++, q += step) { u[q] = w[l]; u[q + 3] = v; }" \
+  " return b.toString(); }"
+
+constexpr BuiltInCall kCraftedStrings{
+    KELO_CRAFTED " var t = crafted(116, '[', ', \"', '\"', ']'); for (;;) JSON.parse(t);", kStopped};
+constexpr BuiltInCall kCraftedKeys{
+    KELO_CRAFTED " var o = JSON.parse(crafted(45, '{', ', \"', '\":0', '}')), k = Object.keys(o).pop(); for (;;) o[k];",
+    kStopped};
+
 // Single steps whose work grows with what the script gives: a class of a million ranges, a
 // backreference to a long capture, a case-insensitive class (compiled by the constructor and in eval
 // text), patterns of many alternatives, case conversion outside ASCII, numbers to text, date text,
 // deep prototype chains, bound arguments, the scope record and registers of a function of many
 // variables, the arguments .apply() unpacks and a chain of .call()s moves once a link, the slots of
-// an emptied array part that enumeration looks at, and collections over a list far deeper than the
-// collector's recursion limit (under a budget that leaves time to make it).
+// an emptied array part that enumeration looks at, collections over a list far deeper than the
+// collector's recursion limit (under a budget that leaves time to make it), and strings made to
+// share a hash: JSON text of 78,416 of them (5 MB, made in a Buffer), and an object of 30,420 such
+// keys.
 const BuiltInCall kEngineSteps[] = {
     {"new RegExp('[' + 'b'.repeat(1e6) + ']').exec('c'.repeat(3e4));", kStopped},
     {"/(a*)\\1c/.exec('a'.repeat(3e5));", kStopped},
@@ -223,6 +246,8 @@ const BuiltInCall kEngineSteps[] = {
     {"var a = [0]; while (a.length < 1e5) a = a.concat(a); a.length = 0; for (;;) Object.keys(a);", kStopped},
     {"var l = {}; for (var c = l, i = 0; i < 4e5; i++) { c.n = {}; c = c.n; } for (;;) Duktape.gc();", kStopped,
      kListMaking},
+    kCraftedStrings,
+    kCraftedKeys,
 };
 
 class BuiltInBudget : public IsolationTest {
@@ -386,10 +411,15 @@ class BuiltInDefaultBudget : public BuiltInBudget {
   BuiltInDefaultBudget() { budget_ = kDefaultScriptTimeBudget; }
 };
 
+// The strings made to share a hash too: making their 5 MB of text takes a good part of the lowered
+// budget.
 TEST_P(BuiltInDefaultBudget, ALongBuiltInCallIsBackWithinTheBudgetAndASecond) {
-  const BuiltInCall c{"Array.prototype.shift.call({length: 4294967295})", kStopped};
-  ExpectStoppedAtEvaluation(c);
-  ExpectStoppedInAFrame(c);
+  const BuiltInCall shift{"Array.prototype.shift.call({length: 4294967295})", kStopped};
+  for (const BuiltInCall& c : {shift, kCraftedStrings, kCraftedKeys}) {
+    SCOPED_TRACE(c.call);
+    ExpectStoppedAtEvaluation(c);
+    ExpectStoppedInAFrame(c);
+  }
 }
 
 // An item that kept a long list in a global and is gone leaves later items' destruction frames and
