@@ -36,3 +36,5 @@ add_library(kelo_duktape OBJECT ${DUK_OUT_DIR}/duktape.cpp)
 target_include_directories(kelo_duktape SYSTEM BEFORE PUBLIC ${DUK_OUT_DIR})
 target_include_directories(kelo_duktape PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_options(kelo_duktape PRIVATE -w)
+# The string hash is libsodium's SipHash, under a key from its system random source.
+target_link_libraries(kelo_duktape PRIVATE PkgConfig::SODIUM)

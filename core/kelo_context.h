@@ -16,6 +16,7 @@
 #include "core/ecs/entity.h"
 #include "core/api/frame_formats.h"
 #include "core/frame/mat_state.h"
+#include "core/gl/gl_kept_uniforms.h"
 #include "core/gl/multi_buffer.h"
 #include "script/duk_value.h"
 #include "utils/cnn_input.h"
@@ -49,16 +50,18 @@ struct AvatarInfoInput {
   int is_valid = 0;
 };
 
-// Background-segmentation filter of the segmentation passes.
+// Background-segmentation filter of the segmentation passes. What an item hands in is kept for
+// later frames: its uniforms read into plain numbers, and its owner, with which it goes.
 struct BgSegFilterState {
   float strength[2] = {0.f, 0.f};
   std::string shaders[6];
   int mode = 0;
-  std::map<std::string, DukValue> uniforms;
+  KeptUniformMap uniforms;
   std::vector<std::string> rtts{"bg_warp_rtt1", "bg_warp_rtt2"};
   int rtt_index = 0;
   bool mask_ready = false;
   uint32_t mask_tex = 0;  // the background mask as the item hands it in
+  const CRawItem* owner = nullptr;
 
   // strength[0] is the first insert form's switch, strength[1] the second's; shaders[] are the
   // mask warp and composition fragment shaders, then the blur and erode vertex/fragment pairs.
@@ -68,12 +71,13 @@ struct BgSegFilterState {
 struct GreenScreenFilterState {
   float strength[3] = {0.f, 0.f, 0.f};
   std::string shaders[5];
-  std::map<std::string, DukValue> uniforms;
+  KeptUniformMap uniforms;
   int mode = 0;
   std::vector<std::string> rtts{"green_warp_rtt1", "green_warp_rtt2"};
   int rtt_index = 0;
   bool mask_ready = false;  // a warped green mask exists
   uint32_t mask_tex = 0;    // the green-screen mask as handed in; strength[1], [2]: forms two and three
+  const CRawItem* owner = nullptr;
 };
 
 struct SkinSegState {
@@ -250,6 +254,9 @@ class KeloContext {
 
   // Destruction, device loss and GL release.
   void DestroyItemByHandle(int handle);
+  // Forgets the segmentation filters that owner handed in for later frames, or every one when
+  // owner is null; the filters' warp targets stay.
+  void ForgetKeptFilters(const CRawItem* owner);
   void UnloadScene(kelo::Entity entity);
   void DestroyAllItems();
 

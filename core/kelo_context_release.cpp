@@ -1,4 +1,6 @@
 // Item destruction, device loss and GL release.
+#include <utility>
+
 #include "core/api/api_guard.h"
 #include "core/ecs/anim_curves_manager.h"
 #include "core/ecs/collision_manager_2d.h"
@@ -68,12 +70,33 @@ void KeloContext::DestroyItemByHandle(int handle) {
       m_anim_clip_cache[handle].clear();
     }
   }
-  if (item) Controller::ControllerManager::GetInstance().OnItemDestroyed(item.get());
+  if (item) {
+    Controller::ControllerManager::GetInstance().OnItemDestroyed(item.get());
+    ForgetKeptFilters(item.get());
+  }
   // Natives must not reach a destroyed record through the current item.
   if (item && m_current_item == item.get()) SetCurrentItem(nullptr);
   // What the item's script made goes with its realm.
   if (item) item->m_realm.reset();
   m_items[static_cast<size_t>(handle)].reset();
+}
+
+namespace {
+
+template <class State>
+void Forget(State& state, const CRawItem* owner) {
+  if (owner && state.owner != owner) return;
+  State fresh;
+  fresh.rtts = std::move(state.rtts);
+  fresh.rtt_index = state.rtt_index;
+  state = std::move(fresh);
+}
+
+}  // namespace
+
+void KeloContext::ForgetKeptFilters(const CRawItem* owner) {
+  Forget(m_bg_seg_filter, owner);
+  Forget(m_green_screen_filter, owner);
 }
 
 void KeloContext::UnloadScene(kelo::Entity entity) {
@@ -161,6 +184,7 @@ void KeloContext::DestroyAllItems() {
   KLOGD(LOG_MODULE_PIPE, "KeloContext::DestroyAllItems Begin");
   CallDestroyOnAllItems();
   DestroyEveryHandle();
+  ForgetKeptFilters(nullptr);  // also what a scene handed in outside any item
   ClearItemTables();
   m_has_pending_destroy = false;
   m_pending_destroy.clear();
@@ -174,6 +198,10 @@ void KeloContext::DestroyAllItems() {
 }
 
 void KeloContext::QueueDestroyItem(int handle) {
+  // The record goes after the next frame; what it handed in for later frames goes now, so that
+  // frame composes none of it.
+  if (handle > 0 && static_cast<size_t>(handle) < m_items.size() && m_items[static_cast<size_t>(handle)])
+    ForgetKeptFilters(m_items[static_cast<size_t>(handle)].get());
   m_pending_destroy.push_back(handle);
   m_has_pending_destroy = true;
 }
@@ -241,6 +269,7 @@ void KeloContext::OnDeviceLost() {
   KLOGD(LOG_MODULE_PIPE, "KeloContext::OnDeviceLost Begin");
   CallDestroyOnAllItems();
   DestroyEveryHandle();
+  ForgetKeptFilters(nullptr);  // also what a scene handed in outside any item
   m_tex_mat.Reset();
   m_buf_mat.Reset();
   m_out_mat.Reset();

@@ -176,7 +176,7 @@ def uv_files(lm, extra):
             f.write("\n")
 
 
-LIP_FIRST, LIP_OUTER, LIP_INNER = 133, 32, 24  # the lips: outer loop, then inner loop
+LIP_FIRST, LIP_OUTER, LIP_INNER = 133, 28, 28  # the lips: outer loop, then inner loop
 LIP_TEX = 128
 
 

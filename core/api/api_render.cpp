@@ -13,6 +13,8 @@
 #include "core/gl/gl_state.h"
 #include "core/gl/gl_texture_size.h"
 #include "core/frame/frame_flags.h"
+#include "core/frame/frame_io_checks.h"
+#include "core/frame/frame_output.h"
 #include "core/frame/frame_stages.h"
 #include "core/frame/item_frame.h"
 #include "core/frame/output_crop.h"
@@ -28,10 +30,14 @@
 namespace kelo {
 namespace {
 
+// The drivers' names, for their profiling sections and debug lines; refusals and errors name the
+// exported call the host made (ItemFrameCall::name).
 constexpr const char kName[] = "vkRenderItemsEx2";
 constexpr const char kFullName[] = "vkRenderItemsEx2_Impl";
 constexpr const char kBundleName[] = "vkRenderBundles_Impl";
 constexpr const char kSplitName[] = "vkRenderBundlesSplitView";
+// The split view's second image, in its refusal lines.
+constexpr const char kSplitImage[] = "vkRenderBundlesSplitView: second image";
 
 // The longest frame side taken, whatever more the context could hold.
 constexpr int kMaxFrameSide = 16384;
@@ -39,19 +45,30 @@ constexpr int kMaxFrameSide = 16384;
 enum class FramePath { kItem, kFull, kBundles, kSplitView };
 
 // Every side from 1 to kMaxFrameSide and within what the context's targets hold; otherwise one
-// log line naming `who`.
-bool FrameSizeFits(const char* who, int width, int height) {
-  return RenderTargetSizeFits(who, width, height, kMaxFrameSide);
+// log line naming `who` and `what` was refused.
+bool FrameSizeFits(const char* who, int width, int height, const char* what = "size") {
+  return RenderTargetSizeFits(who, what, width, height, kMaxFrameSide);
 }
 
 // The host's frame size, then the working size it would render at where that is another (the
 // output resolution); one log line for the first refused. Under the global mutex.
-bool FrameSizesFit(const char* name, const ItemFrameCall& call) {
-  if (!FrameSizeFits(name, call.width, call.height)) return false;
+bool FrameSizesFit(const ItemFrameCall& call) {
+  if (!FrameSizeFits(call.name, call.width, call.height)) return false;
   const std::array<int, 2> working = WorkingSizeFor(call.width, call.height);
   const bool frame_size = working == std::array<int, 2>{call.width, call.height} ||
                           working == std::array<int, 2>{call.height, call.width};
-  return frame_size || FrameSizeFits("output resolution", working[0], working[1]);
+  return frame_size || FrameSizeFits(call.name, working[0], working[1], "output resolution");
+}
+
+// The input the library reads and the output it writes, as output conversion will be handed it
+// (the bundle path's at the working size); one log line for the first refused. Split view checks
+// its output against its record.
+bool FrameRecordsFit(const ItemFrameCall& call, FramePath path) {
+  if (!InputReadable(call.name, call.in_format, call.in_ptr, call.width, call.height)) return false;
+  if (path == FramePath::kSplitView) return true;
+  const std::array<int, 2> size = path == FramePath::kBundles ? WorkingSizeFor(call.width, call.height)
+                                                              : std::array<int, 2>{call.width, call.height};
+  return OutputWritable(call.name, call.out_format, call.out_ptr, size[0], size[1]);
 }
 
 // The host's program and the texture bound on its active unit, which the passes change and the
@@ -128,10 +145,14 @@ std::optional<int> RunFrame(const ItemFrameCall& call, FramePath path) {
 int RunSplitView(const ItemFrameCall& call, const VKSplitViewInfo* info) {
   SplitViewLayout layout;
   if (!info) {
-    KLOGE(LOG_MODULE_PIPE, "{}: null split-view record", kSplitName);
+    KLOGE(LOG_MODULE_PIPE, "{}: null split-view record", call.name);
     return 0;
   }
-  if (!MakeSplitViewLayout(*info, layout) || !FrameSizeFits(kSplitName, info->outWidth, info->outHeight)) return 0;
+  if (!MakeSplitViewLayout(*info, layout) || !FrameSizeFits(call.name, info->outWidth, info->outHeight)) return 0;
+  // The second image and the output before the avatar frame: a refused frame advances nothing.
+  if (!InputReadable(kSplitImage, info->imageFormat, info->image, call.width, call.height) ||
+      !OutputWritable(call.name, call.out_format, call.out_ptr, info->outWidth, info->outHeight))
+    return 0;
   UpdateWorkingSize(call.width, call.height);
   SavedHostGL saved_gl;
   SplitViewFrame split;
@@ -147,27 +168,28 @@ int RunSplitView(const ItemFrameCall& call, const VKSplitViewInfo* info) {
 }
 
 // What every render call checks before the frame, then the frame (or split view over its record)
-// under the global mutex. 0 when the call cannot render.
-int RenderFrame(const char* name, ItemFrameCall call, FramePath path, const VKSplitViewInfo* split = nullptr) {
-  RootTimeProfile root(name);
+// under the global mutex. 0 when the call cannot render. `driver` names the profiling section and
+// the debug lines; every refusal and error line names call.name, the call the host made.
+int RenderFrame(const char* driver, ItemFrameCall call, FramePath path, const VKSplitViewInfo* split = nullptr) {
+  RootTimeProfile root(driver);
   const bool full_path = path == FramePath::kFull;
-  KLOGD(LOG_MODULE_PIPE, "{} {}", name, full_path ? "begin" : "called");
+  KLOGD(LOG_MODULE_PIPE, "{} {}", driver, full_path ? "begin" : "called");
   if (call.item_count < 0) call.item_count = 0;
   // Without a current context every GL call below would fail or crash, whatever the log level.
   void* gl_context = KeloContext::CurrentGLContext();
   if (!gl_context) {
-    KLOGE(LOG_MODULE_PIPE, "gl context:{:p}", gl_context);
+    KLOGE(LOG_MODULE_PIPE, "{}: gl context:{:p}", call.name, gl_context);
     return 0;
   }
   KLOGD(LOG_MODULE_PIPE, "gl context:{:p}", gl_context);
   InitOpenGL();
   // Without set-up there is no script heap for the items and globals.
   if (g_kelo_inited.load() == 0) {
-    KLOGW(LOG_MODULE_PIPE, "VERARUD is not init yet. Please call vkSetUp first");
+    KLOGW(LOG_MODULE_PIPE, "{}: VERARUD is not init yet. Please call vkSetUp first", call.name);
     return 0;
   }
   if (!IsGLSupported()) {
-    KLOGE(LOG_MODULE_PIPE, "opengl is not supported, diable render");
+    KLOGE(LOG_MODULE_PIPE, "{}: opengl is not supported, diable render", call.name);
     return 0;
   }
   try {
@@ -177,19 +199,26 @@ int RenderFrame(const char* name, ItemFrameCall call, FramePath path, const VKSp
       ~DeliverCallbacks() { NativeCallbacks::Instance().DeliverQueued(); }
     } deliver;
     std::lock_guard<std::mutex> lock(g_context.GetGMutex());
-    // Before the frame sets anything up: a refused size leaves every earlier frame's state and
-    // output alone, and none of it is handed back for this one.
-    if (!FrameSizesFit(name, call)) return 0;
+    const HostPackBinding host_pack;
+    // Before the frame sets anything up: a refused size, input or output leaves every earlier
+    // frame's state and output alone, and none of it is handed back for this one.
+    if (!FrameSizesFit(call) || !FrameRecordsFit(call, path)) return 0;
     if (path != FramePath::kItem)
-      KLOGD(LOG_MODULE_AVT, "{}: CurrentContext = {}, frame_id = {}", name, gl_context, call.frame_id);
+      KLOGD(LOG_MODULE_AVT, "{}: CurrentContext = {}, frame_id = {}", driver, gl_context, call.frame_id);
     if (path == FramePath::kSplitView) return RunSplitView(call, split);
     return RunFrame(call, path).value_or(0);
   } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_KELO, "{}: {}", name, e.what());
+    KLOGE(LOG_MODULE_KELO, "{}: {}", call.name, e.what());
   } catch (...) {
-    KLOGE(LOG_MODULE_KELO, "{}: unknown exception", name);
+    KLOGE(LOG_MODULE_KELO, "{}: unknown exception", call.name);
   }
   return 0;
+}
+
+// The arguments every render call takes, as one record for the call the host made.
+ItemFrameCall Call(const char* name, int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
+                   int frame_id, const int* items, int item_count, int flags, const uint32_t* masks) {
+  return {out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count, flags, masks, name};
 }
 
 }  // namespace
@@ -197,85 +226,103 @@ int RenderFrame(const char* name, ItemFrameCall call, FramePath path, const VKSp
 
 KELO_API int vkRenderItemsEx2_Impl(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
                                    int frame_id, int* items, int item_count, int flags, const uint32_t* masks) {
-  return kelo::RenderFrame(
-      kelo::kFullName,
-      {out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count, flags, masks},
-      kelo::FramePath::kFull);
+  return kelo::RenderFrame(kelo::kFullName,
+                           kelo::Call(kelo::kFullName, out_format, out_ptr, in_format, in_ptr, width, height, frame_id,
+                                      items, item_count, flags, masks),
+                           kelo::FramePath::kFull);
 }
 
 KELO_API int vkRenderBundles_Impl(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
                                   int frame_id, int* items, int item_count, int flags, const uint32_t* masks) {
-  return kelo::RenderFrame(
-      kelo::kBundleName,
-      {out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count, flags, masks},
-      kelo::FramePath::kBundles);
+  return kelo::RenderFrame(kelo::kBundleName,
+                           kelo::Call(kelo::kBundleName, out_format, out_ptr, in_format, in_ptr, width, height,
+                                      frame_id, items, item_count, flags, masks),
+                           kelo::FramePath::kBundles);
 }
 
 extern "C" {
 
 KELO_API int vkRenderItemsEx2(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
                               int frame_id, int* items, int item_count, int flags, const uint32_t* masks) {
-  return kelo::RenderFrame(
-      kelo::kName, {out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count, flags, masks},
-      kelo::FramePath::kItem);
+  return kelo::RenderFrame(kelo::kName,
+                           kelo::Call("vkRenderItemsEx2", out_format, out_ptr, in_format, in_ptr, width, height,
+                                      frame_id, items, item_count, flags, masks),
+                           kelo::FramePath::kItem);
 }
 
 KELO_API int vkRenderBundles(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
                              int frame_id, int* items, int item_count) {
-  return vkRenderBundles_Impl(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count,
-                              kelo::kFrameDefaultFlags, nullptr);
+  return kelo::RenderFrame(kelo::kBundleName,
+                           kelo::Call("vkRenderBundles", out_format, out_ptr, in_format, in_ptr, width, height,
+                                      frame_id, items, item_count, kelo::kFrameDefaultFlags, nullptr),
+                           kelo::FramePath::kBundles);
 }
 
 KELO_API int vkRenderBundlesEx(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
                                int frame_id, int* items, int item_count, int flags, const uint32_t* masks) {
-  return vkRenderBundles_Impl(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count,
-                              flags, masks);
+  return kelo::RenderFrame(kelo::kBundleName,
+                           kelo::Call("vkRenderBundlesEx", out_format, out_ptr, in_format, in_ptr, width, height,
+                                      frame_id, items, item_count, flags, masks),
+                           kelo::FramePath::kBundles);
 }
 
 KELO_API int vkRenderBundlesSplitView(int out_format, void* out_ptr, int in_format, void* in_ptr, int width,
                                       int height, int frame_id, int* items, int item_count, int flags,
                                       const uint32_t* masks, VKSplitViewInfo* info) {
-  return kelo::RenderFrame(
-      kelo::kSplitName,
-      {out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count, flags, masks},
-      kelo::FramePath::kSplitView, info);
+  return kelo::RenderFrame(kelo::kSplitName,
+                           kelo::Call(kelo::kSplitName, out_format, out_ptr, in_format, in_ptr, width, height,
+                                      frame_id, items, item_count, flags, masks),
+                           kelo::FramePath::kSplitView, info);
 }
 
 KELO_API int vkRender(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height, int frame_id,
                       int* items, int item_count, int flags, const uint32_t* masks) {
-  return vkRenderItemsEx2_Impl(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count,
-                               flags, masks);
+  return kelo::RenderFrame(kelo::kFullName,
+                           kelo::Call("vkRender", out_format, out_ptr, in_format, in_ptr, width, height, frame_id,
+                                      items, item_count, flags, masks),
+                           kelo::FramePath::kFull);
 }
 
 KELO_API int vkRenderItemsEx(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
                              int frame_id, int* items, int item_count) {
-  return vkRenderItemsEx2(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count,
-                          kelo::kFrameDefaultFlags, nullptr);
+  return kelo::RenderFrame(kelo::kName,
+                           kelo::Call("vkRenderItemsEx", out_format, out_ptr, in_format, in_ptr, width, height,
+                                      frame_id, items, item_count, kelo::kFrameDefaultFlags, nullptr),
+                           kelo::FramePath::kItem);
 }
 
 KELO_API int vkRenderItemsMasked(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
                                  int frame_id, int* items, int item_count, const uint32_t* masks) {
-  return vkRenderItemsEx2(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count,
-                          kelo::kFrameDefaultFlags, masks);
+  return kelo::RenderFrame(kelo::kName,
+                           kelo::Call("vkRenderItemsMasked", out_format, out_ptr, in_format, in_ptr, width, height,
+                                      frame_id, items, item_count, kelo::kFrameDefaultFlags, masks),
+                           kelo::FramePath::kItem);
 }
 
 KELO_API int vkBeautifyImage(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
                              int frame_id, int* items, int item_count) {
-  return vkRenderItemsEx2(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count,
-                          kelo::kFrameBeautify, nullptr);
+  return kelo::RenderFrame(kelo::kName,
+                           kelo::Call("vkBeautifyImage", out_format, out_ptr, in_format, in_ptr, width, height,
+                                      frame_id, items, item_count, kelo::kFrameBeautify, nullptr),
+                           kelo::FramePath::kItem);
 }
 
 KELO_API int vkRenderItems(int texture, void* image, int width, int height, int frame_id, int* items,
                            int item_count) {
   KLOGD(LOG_MODULE_PIPE, "vkRenderItems");
+  constexpr const char kItemsName[] = "vkRenderItems";
   if (texture != 0) {
     int result = 0;
-    vkRenderItemsEx2(FRAME_FORMAT_TEXTURE, &result, FRAME_FORMAT_TEXTURE, &texture, width, height, frame_id, items,
-                     item_count, kelo::kFrameDefaultFlags, nullptr);
+    kelo::RenderFrame(kelo::kName,
+                      kelo::Call(kItemsName, FRAME_FORMAT_TEXTURE, &result, FRAME_FORMAT_TEXTURE, &texture, width,
+                                 height, frame_id, items, item_count, kelo::kFrameDefaultFlags, nullptr),
+                      kelo::FramePath::kItem);
     return result;
   }
-  vkRenderItemsEx2(FRAME_FORMAT_BGRA_BUFFER, image, FRAME_FORMAT_BGRA_BUFFER, image, width, height, frame_id, items,
-                   item_count, kelo::kFrameDefaultFlags, nullptr);
+  kelo::RenderFrame(kelo::kName,
+                    kelo::Call(kItemsName, FRAME_FORMAT_BGRA_BUFFER, image, FRAME_FORMAT_BGRA_BUFFER, image, width,
+                               height, frame_id, items, item_count, kelo::kFrameDefaultFlags, nullptr),
+                    kelo::FramePath::kItem);
   return 0;
 }
 

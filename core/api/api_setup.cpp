@@ -4,6 +4,7 @@
 
 #include "common/zip_cache.h"
 #include "core/gl/gl_loader.h"
+#include "core/api/api_guard.h"
 #include "core/api/kelo_c_api.h"
 #include "core/kelo_context.h"
 #include "core/api/kelo_setup.h"
@@ -57,6 +58,8 @@ KELO_API int vkSetup(float* data, int dataSize, float* ardata) {
 KELO_API void vkDestroyLibData(void) {
   try {
     g_kelo_inited.exchange(0);
+    // What items handed in for later frames goes with the library's data; a frame reads it.
+    kelo::LockedApiCall("vkDestroyLibData", [] { g_context.ForgetKeptFilters(nullptr); });
     VkAIWrapper::Instance().OnCameraChange();
     VkAIWrapper::Instance().TimerPoolReleaseMemory();
     // Pending disk-cache writes finish before the host may unload the library.

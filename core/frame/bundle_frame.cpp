@@ -43,7 +43,7 @@ void ReportIdleBundleItems(const ItemFrame& f) {
     item->m_idle_on_bundle_path_reported = true;
     KLOGW(LOG_MODULE_KELO_RENDER,
           "{}: item {} registers no RenderNonFace pass and no video filter; the bundle path draws nothing of it",
-          "vkRenderBundles_Impl", item->m_handle);
+          f.call.name, item->m_handle);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/frame/frame_flags.h"
+#include "core/frame/frame_io_checks.h"
 #include "core/frame/frame_output.h"
 #include "core/frame/frame_transform.h"
 #include "core/gl/gl_api.h"
@@ -88,13 +89,6 @@ bool CopyThroughTextureMatrix(uint32_t texture, bool external, int swap) {
   return true;
 }
 
-bool Refuse(const char* why, int format) {
-  KLOGE(LOG_MODULE_PIPE, "InputProcess: {} (in_format {})", why, format);
-  return false;
-}
-
-bool SizeOk(int width, int height) { return width > 0 && height > 0; }
-
 bool InputBGRA(uint8_t* data, int width, int height, bool prepare) {
   SyncTextureMatrixFromBuffer();
   Describe1(data, 4 * width, width, height, AI_IMAGE_BGRA);
@@ -106,7 +100,6 @@ bool InputBGRA(uint8_t* data, int width, int height, bool prepare) {
 bool InputTexture(const uint32_t* name, bool external) {
   KeloContext& c = C();
   SyncBufferMatrixFromTexture();
-  if (*name == 0) return Refuse("texture name 0", external ? 6 : 1);
   std::shared_ptr<GLRenderTarget> internal = BindInternal();
   if (!internal) return false;
   SetRaw(*name, external);
@@ -124,7 +117,6 @@ bool InputTexture(const uint32_t* name, bool external) {
 }
 
 bool Input420(uint8_t* y, int y_stride, uint8_t* uv, int uv_stride, int width, int height, int mode, bool prepare) {
-  if (!Check420Planes("InputProcess", y, y_stride, width, height, uv, uv_stride)) return false;
   if (!prepare) return true;
   const uint32_t raw = RenderFrom420(y, y_stride, width, height, uv, uv_stride, mode);
   if (raw == 0) return false;
@@ -133,10 +125,8 @@ bool Input420(uint8_t* y, int y_stride, uint8_t* uv, int uv_stride, int width, i
   return true;
 }
 
-bool InputPixelBuffer(const PixelBufferFrame& f, int width, int height) {
+void InputPixelBuffer(const PixelBufferFrame& f, int width, int height) {
   KeloContext& c = C();
-  if (!f.data) return Refuse("pixel buffer without data", FRAME_FORMAT_PIXEL_BUFFER);
-  if (f.texture == 0) return Refuse("pixel buffer without texture", FRAME_FORMAT_PIXEL_BUFFER);
   const int chroma = (width + 1) & ~1;
   uint8_t* uv = f.data + static_cast<size_t>(width) * height;
   if (f.flags & PIXEL_BUFFER_DATA_I420)
@@ -148,20 +138,14 @@ bool InputPixelBuffer(const PixelBufferFrame& f, int width, int height) {
               (f.flags & PIXEL_BUFFER_DATA_NV12) ? AI_IMAGE_NV12 : AI_IMAGE_NV21);
   c.m_ai_input_flags = static_cast<int>(f.flags);
   SetRaw(f.texture, (f.flags & PIXEL_BUFFER_TEXTURE_EXTERNAL) != 0);
-  return true;
 }
 
-bool InputTextureAndBuffer(const TextureAndBufferFrame& f, int width, int height) {
-  if (f.texture == 0) return Refuse("texture name 0", FRAME_FORMAT_TEXTURE_AND_BUFFER);
-  if (f.is_yuv) {
-    if (!Check420Planes("InputProcess", f.y, f.y_stride, width, height, f.uv, f.uv_stride)) return false;
+void InputTextureAndBuffer(const TextureAndBufferFrame& f, int width, int height) {
+  if (f.is_yuv)
     Describe2(f.y, f.y_stride, f.uv, f.uv_stride, width, height, AI_IMAGE_NV12);
-  } else {
-    if (!f.bgra || f.bgra_stride < 4 * width) return Refuse("bgra plane null or stride too small", 9);
+  else
     Describe1(f.bgra, f.bgra_stride, width, height, AI_IMAGE_BGRA);
-  }
   SetRaw(f.texture, false);
-  return true;
 }
 
 void InputAvatarInfo(const AvatarInfoFrame& f) {
@@ -181,30 +165,15 @@ void InputAvatarInfo(const AvatarInfoFrame& f) {
   if (c.m_frame_flags != 0) c.m_frame_flags |= kelo::kFrameAvatarInfo;
 }
 
-// The format's branch; false when the host's data is refused.
+// The format's branch, for an input InputReadable took; false when GL could not convert it.
 bool ConvertInput(int in_format, void* in_ptr, int width, int height, bool prepare) {
   auto* bytes = static_cast<uint8_t*>(in_ptr);
   switch (in_format) {
-    case FRAME_FORMAT_HOST_FRAMEBUFFER:
-    case 5:
-    case FRAME_FORMAT_HOST_RENDER_TARGET:
-    case 11:
-      return true;
     case FRAME_FORMAT_NONE:
+    case FRAME_FORMAT_AVATAR_INFO:
       SyncTextureMatrixFromBuffer();
+      if (in_format == FRAME_FORMAT_AVATAR_INFO) InputAvatarInfo(*static_cast<const AvatarInfoFrame*>(in_ptr));
       return true;
-    default:
-      break;
-  }
-  if (in_format < 0 || in_format > FRAME_FORMAT_NONE) return Refuse("unknown input format", in_format);
-  if (!in_ptr) return Refuse("null input", in_format);
-  if (in_format == FRAME_FORMAT_AVATAR_INFO) {
-    SyncTextureMatrixFromBuffer();
-    InputAvatarInfo(*static_cast<const AvatarInfoFrame*>(in_ptr));
-    return true;
-  }
-  if (!SizeOk(width, height)) return Refuse("non-positive frame size", in_format);
-  switch (in_format) {
     case FRAME_FORMAT_BGRA_BUFFER:
       return InputBGRA(bytes, width, height, prepare);
     case FRAME_FORMAT_RGBA_BUFFER: {
@@ -238,11 +207,13 @@ bool ConvertInput(int in_format, void* in_ptr, int width, int height, bool prepa
       return Input420(f.y, f.y_stride, f.uv, f.uv_stride, width, height, 1, prepare);
     }
     case FRAME_FORMAT_PIXEL_BUFFER:
-      return InputPixelBuffer(*static_cast<const PixelBufferFrame*>(in_ptr), width, height);
+      InputPixelBuffer(*static_cast<const PixelBufferFrame*>(in_ptr), width, height);
+      return true;
     case FRAME_FORMAT_TEXTURE_AND_BUFFER:
-      return InputTextureAndBuffer(*static_cast<const TextureAndBufferFrame*>(in_ptr), width, height);
-    default:
-      return Refuse("unknown input format", in_format);
+      InputTextureAndBuffer(*static_cast<const TextureAndBufferFrame*>(in_ptr), width, height);
+      return true;
+    default:  // 3, 5, 10 and 11 are no input formats: nothing is read
+      return true;
   }
 }
 
@@ -352,7 +323,8 @@ KELO_API bool InputProcess(int in_format, void* in_ptr, int out_format, void* ou
     WriteDetectorImage();
     return false;
   }
-  if (!ConvertInput(in_format, in_ptr, width, height, prepare_texture)) {
+  if (!kelo::InputReadable("InputProcess", in_format, in_ptr, width, height) ||
+      !ConvertInput(in_format, in_ptr, width, height, prepare_texture)) {
     c.ClearAIPTR();
     WriteDetectorImage();
     return false;

@@ -1,9 +1,10 @@
-// OutputProcess: the main frame target delivered in the host's output format, and the output
-// preparation that input conversion runs for formats 3 and 10.
+// OutputProcess: the main frame target delivered in the host's output format, the output
+// preparation that input conversion runs for formats 3 and 10, and the host's pixel-pack buffer.
 #include <algorithm>
 #include <cstring>
 
 #include "core/frame/frame_input.h"
+#include "core/frame/frame_io_checks.h"
 #include "core/frame/frame_output.h"
 #include "core/frame/frame_transform.h"
 #include "core/gl/gl_api.h"
@@ -25,6 +26,15 @@ const std::string kMainTarget = "g_rtt_context";
 const std::string kSpecifiedTarget = "g_specified_rtt_context";
 const std::string kInternal2 = "g_rtt_context_internal2";
 const std::string kAsyncTarget = "g_async_rtt_context";
+
+// The host's pixel-pack buffer while a frame call runs; -1 outside one.
+GLint g_call_pack_buffer = -1;
+
+GLuint BoundPackBuffer() {
+  GLint bound = 0;
+  glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &bound);
+  return GLuint(bound);
+}
 
 KeloContext& C() { return g_context; }
 
@@ -84,18 +94,14 @@ void ReadBack(void* out, int w, int h) {
   c.swap_bgra_buffer_pbo();
 }
 
-// Reads into the pixel-pack buffer the host has bound, at offset 0; refused without one.
-bool ReadIntoHostPack(int w, int h) {
-  GLint bound = 0;
-  glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &bound);
-  if (bound == 0) {
-    KLOGE(LOG_MODULE_PIPE, "OutputProcess: host-output mode {} without a bound pixel-pack buffer", C().m_output_kind);
-    return false;
-  }
+// Reads into the host's pixel-pack buffer at offset 0 (the frame call checked that it holds the
+// read), then gives the library's binding back.
+void ReadIntoHostPack(int w, int h) {
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, kelo::HostPackBuffer());
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   ++kelo::FramePassCounts().readbacks;
-  return true;
 }
 
 void HostFramebufferOutputStage(void* out_ptr, int width, int height, const GLRenderTarget& target) {
@@ -108,9 +114,7 @@ void HostFramebufferOutputStage(void* out_ptr, int width, int height, const GLRe
       ReadIntoHostPack(width, height);
       break;
     case HOST_OUTPUT_TEXTURE:
-      if (!out_ptr) {
-        Refuse("host-output mode 1 without a record", FRAME_FORMAT_HOST_FRAMEBUFFER);
-      } else if (!out.enabled) {
+      if (!out.enabled) {
         *static_cast<uint32_t*>(out_ptr) = target.getTex();
       } else {
         *static_cast<uint32_t*>(out_ptr) = CopyIntoInternal2(target.getTex(), width, height, 1, out)->getTex();
@@ -119,10 +123,7 @@ void HostFramebufferOutputStage(void* out_ptr, int width, int height, const GLRe
     case HOST_OUTPUT_NV21_PACK:
     case HOST_OUTPUT_NV12_PACK:
       c.RenderTo420(target.getTex(), width, height, mode == HOST_OUTPUT_NV12_PACK ? 1 : 0);
-      if (width % 4 == 0 && height % 2 == 0)
-        ReadIntoHostPack((width + 3) / 4, height + (height + 1) / 2);
-      else
-        KLOGE(LOG_MODULE_PIPE, "OutputProcess: packed read-back needs a width divisible by 4 and an even height");
+      ReadIntoHostPack((width + 3) / 4, height + (height + 1) / 2);
       break;
     case HOST_OUTPUT_RGBA_READ_FRAMEBUFFER:
       if (!out.enabled) {
@@ -228,21 +229,22 @@ KELO_API int OutputProcess(int out_format, void* out_ptr, int width, int height,
   KeloContext& c = C();
   KLOGD(LOG_MODULE_KELO, "{} begin", "OutputProcess");
   const mat_s& out = c.m_out_mat;
-  const bool turned = out.enabled && (out.rotation_mode == 1 || out.rotation_mode == 3);
-  const int ow = turned ? height : width, oh = turned ? width : height;
+  const auto [ow, oh] = kelo::OutputSize(width, height);
   bool ok = true;
   const bool known = out_format == FRAME_FORMAT_BGRA_BUFFER || out_format == FRAME_FORMAT_TEXTURE ||
                      out_format == FRAME_FORMAT_NV21_BUFFER || out_format == FRAME_FORMAT_HOST_FRAMEBUFFER ||
                      out_format == FRAME_FORMAT_RGBA_BUFFER || out_format == FRAME_FORMAT_NV12_PLANES ||
                      out_format == FRAME_FORMAT_HOST_RENDER_TARGET || out_format == FRAME_FORMAT_I420_BUFFER;
-  if (!known) {
-    KLOG_UNGATED(2, "invaild output format: {}\n", out_format);
+  if (out_format == FRAME_FORMAT_NONE) {
+    // No output asked for.
+  } else if (!known) {
+    KLOG_UNGATED(2, "OutputProcess: invaild output format: {}", out_format);
   } else if (!target) {
     ok = Refuse("no frame target", out_format);
   } else if (width <= 0 || height <= 0) {
     ok = Refuse("non-positive frame size", out_format);
-  } else if (!out_ptr && out_format != FRAME_FORMAT_HOST_FRAMEBUFFER && out_format != FRAME_FORMAT_HOST_RENDER_TARGET) {
-    ok = Refuse("null output", out_format);
+  } else if (!kelo::OutputWritable("OutputProcess", out_format, out_ptr, width, height)) {
+    ok = false;
   } else {
     const uint32_t tex = target->getTex();
     switch (out_format) {
@@ -312,3 +314,21 @@ KELO_API int OutputProcess(int out_format, void* out_ptr, int width, int height,
   KLOGD(LOG_MODULE_KELO, "{} end", "OutputProcess");
   return ok ? 1 : 0;
 }
+
+namespace kelo {
+
+HostPackBinding::HostPackBinding() { g_call_pack_buffer = GLint(BoundPackBuffer()); }
+HostPackBinding::~HostPackBinding() { g_call_pack_buffer = -1; }
+
+uint32_t HostPackBuffer() { return g_call_pack_buffer >= 0 ? uint32_t(g_call_pack_buffer) : BoundPackBuffer(); }
+
+long long HostPackBufferSize(uint32_t buffer) {
+  const GLuint bound = BoundPackBuffer();
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer);
+  GLint size = 0;
+  glGetBufferParameteriv(GL_PIXEL_PACK_BUFFER, GL_BUFFER_SIZE, &size);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, bound);
+  return static_cast<long long>(size);
+}
+
+}  // namespace kelo

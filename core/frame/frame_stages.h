@@ -42,13 +42,15 @@ void SetPassSize(ItemFrame& f, const KeloContext& c);
 // "timer_input_process". Reads f.call's formats, pointers and size. Writes the raw input texture
 // (c.m_texid_raw_input), the CPU image description (c.m_ai_*), c.m_is_bgra, c.m_avatar_info and,
 // for avatar information, kFrameAvatarInfo into c.m_frame_flags; prepares the host's output
-// target; makes "g_rtt_context" and the ping-pong pair at the working size. Full path: prepares
-// the input texture only when the camera is wanted, items draw or the face-stage flag is clear
-// (the driver then draws it), applies the texture matrix only when items draw, and leaves the
-// targets to FullPathFrameTargets. Bundle path: prepares it when the camera is wanted, applies
-// no texture matrix, and leaves the targets to FullPathFrameTargets. False (logged) when input
-// conversion refused the frame, which then draws nothing.
-bool InputConversionStage(const ItemFrame& f, KeloContext& c);
+// target (a host-output mode other than HOST_OUTPUT_DIRECT clears f.host_target_direct: the frame
+// is drawn into the frame target); makes "g_rtt_context" and the ping-pong pair at the working
+// size. Full path: prepares the input texture only when the camera is wanted, items draw or the
+// face-stage flag is clear (the driver then draws it), applies the texture matrix only when items
+// draw, and leaves the targets to FullPathFrameTargets. Bundle path: prepares it when the camera
+// is wanted, applies no texture matrix, and leaves the targets to FullPathFrameTargets. False
+// (logged) when input conversion could not convert the input (the frame call refused one it
+// cannot read before the frame); the frame then draws nothing.
+bool InputConversionStage(ItemFrame& f, KeloContext& c);
 // Reads c.m_frame_flags. Writes f.call.flags (so later stages see input conversion's change),
 // c.m_mirror_flags, and clears c.m_facewarp_done and c.m_input_rendered.
 void ResetFrameSignals(ItemFrame& f, KeloContext& c);
@@ -232,9 +234,10 @@ glm::vec4 AvatarClearColour(const ItemFrame& f);
 void AdvanceFrameClock(KeloContext& c);
 // Adds the controller's AI types to f.ai_type; writes c.m_frame_ai_type and c.m_render_ai_type.
 void ControllerAIType(ItemFrame& f, KeloContext& c);
-// "g_rtt_context" and, when items draw, the ping-pong pair at the working size, unless the frame
-// draws into the host's framebuffer; an invalid working size is logged (false). Bundle path: no
-// ping-pong pair, and the size must be valid also for the host's framebuffer.
+// "g_rtt_context" and, when items draw, the ping-pong pair at the working size; into the host's
+// framebuffer only "g_rtt_context", whose texture the call hands back. An invalid working size is
+// logged (false). Bundle path: no ping-pong pair, no target for the host's framebuffer, and the
+// size must be valid also for that.
 bool FullPathFrameTargets(const ItemFrame& f, KeloContext& c);
 // GreenBeforeImage(w, h) of every item that has it, with kFrameRenderPasses.
 void GreenBeforeImageCallbacks(const ItemFrame& f, const KeloContext& c);

@@ -22,8 +22,6 @@
 namespace kelo {
 namespace {
 
-constexpr const char kDriverName[] = "vkRenderItemsEx2_Impl";
-constexpr const char kBundleDriverName[] = "vkRenderBundles_Impl";
 constexpr int kFilterTypeOverlay = 4;
 
 bool HasWorkingSize(const KeloContext& c) { return c.g_image_w > 0 && c.g_image_h > 0; }
@@ -91,11 +89,16 @@ void ControllerAIType(ItemFrame& f, KeloContext& c) {
 }
 
 bool FullPathFrameTargets(const ItemFrame& f, KeloContext& c) {
-  // The bundle path draws nothing without a working size, not even into the host's framebuffer.
-  if (f.host_target_direct && !f.full.bundles) return true;
+  // Drawn straight into the host's framebuffer, the full path still hands back the frame target's
+  // texture, as the item path does. The bundle path draws nothing without a working size, not
+  // even into the host's framebuffer.
+  if (f.host_target_direct && !f.full.bundles) {
+    if (HasWorkingSize(c)) c.SetRTTContext(c.g_image_w, c.g_image_h, 0, false);
+    return true;
+  }
   if (!HasWorkingSize(c)) {
-    KLOGE(LOG_MODULE_AVT, "{}: g_context.g_image_w = {}, g_context.g_image_h = {}, is invalid",
-          f.full.bundles ? kBundleDriverName : kDriverName, c.g_image_w, c.g_image_h);
+    KLOGE(LOG_MODULE_AVT, "{}: g_context.g_image_w = {}, g_context.g_image_h = {}, is invalid", f.call.name,
+          c.g_image_w, c.g_image_h);
     return false;
   }
   if (f.host_target_direct) return true;

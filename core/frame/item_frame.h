@@ -30,6 +30,7 @@ struct ItemFrameCall {
   int item_count = 0;
   int flags = 0;
   const uint32_t* masks = nullptr;
+  const char* name = "";  // the exported call the host made, which the frame's lines name
 };
 
 // What the avatar paths (the full path and the bundle path) know of their frame beyond the item

@@ -1,5 +1,6 @@
 // The render half of an item-path frame: the face, avatar-information and non-face stages, the
 // crop, output conversion, queued destruction and pending GL deletions, and the result.
+#include <algorithm>
 #include <string>
 
 #include "core/frame/ai_library_calls.h"
@@ -13,10 +14,12 @@
 #include "core/gl/gl_state.h"
 #include "core/frame/item_frame.h"
 #include "core/frame/multisample.h"
+#include "core/frame/owed_input.h"
 #include "script/item_script.h"
 #include "core/kelo_context.h"
 #include "core/api/kelo_frame_api.h"
 #include "core/api/kelo_cxx_api.h"
+#include "modules/avt_components/controller/controller_manager.h"
 #include "modules/global/ar/ar_mesh_before_all.h"
 #include "modules/global/passes/input_image_pass.h"
 #include "modules/global/passes/item_pass_keys.h"
@@ -64,6 +67,27 @@ bool Tracked(KeloContext& c) { return c.GetIsTrackDataValid() != 0; }
 
 // The full path draws no face branch for a frame without an image.
 bool HasImage(const ItemFrame& f) { return !f.full.on || f.call.in_format != FRAME_FORMAT_NONE; }
+
+// The video filters that run between the default input pass and the non-face passes.
+constexpr int kPreVideoFilters = 1;
+
+// A listed item that draws nothing into the frame target before its scene: a controller item
+// without filters and without MakeupBeautifyBody.
+bool DrawsOnlyItsScene(const ActiveItems::value_type& entry) {
+  return ItemHas(entry, "controller_manager") && !ItemHas(entry, "MakeupBeautifyBody") &&
+         !CallsVideoFilters(*entry.second, kPreVideoFilters);
+}
+
+// Whether the default input draw may wait for the avatar scene: the non-face passes run next and
+// only controller items draw there, the target starts cleared, the draw would leave nothing but
+// its pixels, and the scene is expected to hide the whole target.
+bool InputCanWaitForScene(const ItemFrame& f, const KeloContext& c) {
+  if (f.active.empty() || KeepTargetOn(f.call.flags) || !HasInput(f) || !RenderNonFaceOn(f.call.flags) ||
+      c.m_item_native_impl)
+    return false;
+  return std::all_of(f.active.begin(), f.active.end(), DrawsOnlyItsScene) && InputImageLeavesOnlyPixels() &&
+         Controller::ControllerManager::GetInstance().SceneExpectedToHideTarget();
+}
 
 }  // namespace
 
@@ -168,6 +192,11 @@ void DefaultInputImageStage(const ItemFrame& f, KeloContext& c) {
   if (!BindFrameTarget(f, c)) return;
   ClearFrameTarget(f);
   if (AvatarInfoMode(f.call.flags)) return;
+  if (InputCanWaitForScene(f, c)) {
+    MarkInputImageRendered();
+    OweInputDraw(f);
+    return;
+  }
   static const std::string shader(kPlainInputShader);
   const DukValue none;  // no uniforms and no face: nothing to make in the script heap
   RenderInputImage(shader, none, none, float(f.call.width), float(f.call.height), 0.f, 1, 0);
@@ -206,6 +235,7 @@ void RenderNonFaceStage(ItemFrame& f, KeloContext& c) {
     const bool bound = f.full.use_msaa ? BindNamedTarget(c, "g_rtt_ms") : BindFrameTarget(f, c);
     if (bound) RenderNonFacePasses(f, c, f.pass_width, f.pass_height, int(f.faces.size()));
   }
+  PayInputDraw();
   if (f.full.on) {
     c.ECS_Step_Render();
     return;

@@ -21,6 +21,7 @@
 #include "core/api/kelo_frame_api.h"
 #include "core/api/kelo_cxx_api.h"
 #include "core/frame/output_crop.h"
+#include "core/frame/owed_input.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/global/passes/item_pass_keys.h"
 #include "modules/global/passes/render_pass_support.h"
@@ -65,7 +66,7 @@ void SetPassSize(ItemFrame& f, const KeloContext& c) {
   f.pass_height = c.g_image_h;
 }
 
-bool InputConversionStage(const ItemFrame& f, KeloContext& c) {
+bool InputConversionStage(ItemFrame& f, KeloContext& c) {
   StackTimeProfile timer("timer_input_process");
   const ItemFrameCall& call = f.call;
   const bool item_path = !f.full.on && !f.full.bundles;
@@ -77,6 +78,9 @@ bool InputConversionStage(const ItemFrame& f, KeloContext& c) {
                                   prepare_texture, apply_texture_matrix);
   SetDefer420Unpack(false);
   if (!taken) return false;
+  // A host-output mode that asks more of the host's framebuffer than the drawing has the frame
+  // drawn into the frame target, which the output step then delivers and draws.
+  if (c.m_output_kind != HOST_OUTPUT_DIRECT) f.host_target_direct = false;
   if (item_path && HasWorkingSize(c)) MakeFrameTargets(c);
   return true;
 }
@@ -334,6 +338,7 @@ bool RunItemFrameSetup(ItemFrame& f, KeloContext& c) {
 }
 
 void ItemFrame::Release() {
+  DropInputDraw();
   full = FullPathFrame{};
   active.clear();
   faces.clear();

@@ -55,7 +55,8 @@ class SplitViewFrame {
   bool BindAvatarTarget();
   // After the bundle frame: the second image converted, both pictures drawn into
   // "g_rtt_context_split_view", that target delivered in the call's output format. Its texture;
-  // 0 (logged, nothing delivered) when the second image is refused.
+  // 0 (logged, nothing delivered) when the second image cannot be converted (the call refuses one
+  // it cannot read before the frame).
   int Compose(const SplitViewLayout& layout, int out_format, void* out_ptr, int width, int height);
 
  private:

@@ -1,6 +1,7 @@
 #include "core/frame/yuv420.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_create_texture.h"
@@ -34,23 +35,21 @@ void CopyRows(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride, 
 
 }  // namespace
 
+std::string Planes420Refusal(const unsigned char* y, int y_stride, int width, int height, const unsigned char* uv,
+                             int uv_stride) {
+  if (width <= 0 || height <= 0) return fmt::format("illegal size {}x{}", width, height);
+  if (!y || !uv) return "null plane";
+  const Packed420 p(width, height);
+  if (y_stride < width || uv_stride < p.chroma_row)
+    return fmt::format("stride too small (y {} for {}, uv {} for {})", y_stride, width, uv_stride, p.chroma_row);
+  return {};
+}
+
 bool Check420Planes(const char* who, const unsigned char* y, int y_stride, int width, int height,
                     const unsigned char* uv, int uv_stride) {
-  if (width <= 0 || height <= 0) {
-    KLOGE(LOG_MODULE_PIPE, "{}: illegal size {}x{}", who, width, height);
-    return false;
-  }
-  if (!y || !uv) {
-    KLOGE(LOG_MODULE_PIPE, "{}: null plane", who);
-    return false;
-  }
-  const Packed420 p(width, height);
-  if (y_stride < width || uv_stride < p.chroma_row) {
-    KLOGE(LOG_MODULE_PIPE, "{}: stride too small (y {} for {}, uv {} for {})", who, y_stride, width, uv_stride,
-          p.chroma_row);
-    return false;
-  }
-  return true;
+  const std::string why = Planes420Refusal(y, y_stride, width, height, uv, uv_stride);
+  if (!why.empty()) KLOGE(LOG_MODULE_PIPE, "{}: {}", who, why);
+  return why.empty();
 }
 
 uint32_t RenderFrom420(unsigned char* y, int y_stride, int width, int height, unsigned char* uv, int uv_stride,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include <glm/glm.hpp>
 
@@ -25,7 +26,11 @@ uint32_t RenderFrom420(unsigned char* y, int y_stride, int width, int height, un
 bool RenderTo420AndReadBack(unsigned int texture, int width, int height, int mode, unsigned char* y, int y_stride,
                             unsigned char* uv, int uv_stride);
 
-// Whether a host's 4:2:0 planes can be read for a width x height image.
+// Why a host's 4:2:0 planes cannot be read or written for a width x height image; empty when
+// they can.
+std::string Planes420Refusal(const unsigned char* y, int y_stride, int width, int height, const unsigned char* uv,
+                             int uv_stride);
+// Whether they can; otherwise one line naming `who` and why.
 bool Check420Planes(const char* who, const unsigned char* y, int y_stride, int width, int height,
                     const unsigned char* uv, int uv_stride);
 

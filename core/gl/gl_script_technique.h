@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gl/gl_kept_uniforms.h"
 #include "core/gl/gl_technique.h"
 #include "script/duk_value.h"
 
@@ -21,6 +22,11 @@ struct uniform_native {
   std::vector<float> values;     // arrays, vectors, matrices
   float value = 0.0f;            // scalars; for a "tex_" entry without texture, the GL name
 };
+
+// A script's uniform object as a library function keeps it for later frames: each own property
+// read now as a draw reads it (GLTechnique::ReadScriptUniform). Throws, naming the uniform, when
+// one cannot be read; a value that is not an object gives no uniforms.
+KeptUniformMap KeepScriptUniforms(const DukValue& uniforms);
 
 // The technique of item scripts and caches. A cached technique's program goes to the release
 // callback, when one is set, in place of being deleted at once; a cache whose device is gone
@@ -38,7 +44,12 @@ class GLTechnique : public GLTechniqueBase {
 
   void SetUniformJS(const DukValue& value);
   void SetUniformMap(const std::map<std::string, DukValue>& map);
+  void SetUniformMap(const KeptUniformMap& map);
   void SetUniformMap_Native(const std::map<std::string, uniform_native>& map);
+
+  // The script value a draw would set under name, read into out; throws what reading it throws (a
+  // list holding what is not a number). Draws of this frame and kept maps read alike.
+  static void ReadScriptUniform(const std::string& name, const DukValue& value, KeptUniform& out);
 
   int Draw_js(unsigned int vertexBuffer, unsigned int mode, int count);
   int DrawScreenQuad_js();
@@ -81,7 +92,8 @@ class GLTechnique : public GLTechniqueBase {
   uint32_t switchedBuffer_ = 0;
   std::vector<uint8_t> indexScratch_;
   void SetScriptUniform(const std::string& name, const DukValue& value);
+  void SetKeptUniform(const std::string& name, const KeptUniform& value);
 
-  std::vector<float> floatScratch_;
+  KeptUniform uniformScratch_;
   std::string nameScratch_;
 };

@@ -19,6 +19,18 @@ namespace {
 
 constexpr int kMaxDimension = 16384;
 
+// Whether 8-bit pixels of that many channels all have full alpha; a channel count without
+// alpha samples as opaque.
+bool AllOpaque(const uint8_t* pixels, int width, int height, int channels, int floatKind) {
+  if (floatKind != 0) return false;
+  if (channels == 1 || channels == 3) return true;
+  if (channels != 4 || width <= 0 || height <= 0) return false;
+  const size_t texels = size_t(width) * size_t(height);
+  for (size_t i = 0; i < texels; ++i)
+    if (pixels[i * 4 + 3] != 0xFF) return false;
+  return true;
+}
+
 GLint WrapFor(int wrapMode) {
   switch (wrapMode) {
     case 1:
@@ -198,6 +210,7 @@ uint32_t GLTexture::Update(int frame) {
       glBindTexture(GL_TEXTURE_2D, tex);
       UnpackAlignment unpack;
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, layout.type, pixels.get());
+      opaque = AllOpaque(pixels.get(), width, height, channels, floatKind);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     pixels.reset();
@@ -218,6 +231,7 @@ uint32_t GLTexture::Update(int frame) {
 
 uint32_t GLTexture::Create(int frame, bool nearest) {
   if (!image && !pixels && !animation) prepareImageBuffer();
+  opaque = false;
   if (image) {
     createCompressTexture();
     image.reset();
@@ -240,6 +254,7 @@ uint32_t GLTexture::Create(int frame, bool nearest) {
       }
       const GLint wrap = WrapFor(wrapMode);
       tex = glCreateTexture(layout.internalFormat, width, height, filter, wrap, wrap, data);
+      opaque = tex != 0 && data == pixels.get() && AllOpaque(pixels.get(), width, height, channels, floatKind);
       if (mipRow && tex != 0) {
         glBindTexture(GL_TEXTURE_2D, tex);
         MipStep();

@@ -82,6 +82,9 @@ class GLTexture {
   int currentFrame = -1;
   int mipLevelCount = 0;
   int mipBaseLevel = 0;
+  // Every texel of the GL texture as last uploaded from pixels has full alpha (or no alpha
+  // channel); false while unknown: compressed, float, animated and wrapped textures.
+  bool opaque = false;
 
  private:
   uint32_t Create(int frame, bool nearest);

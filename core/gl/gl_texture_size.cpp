@@ -15,10 +15,10 @@ int Limit(GLenum name) {
   return value;
 }
 
-bool SidesFit(const char* who, int width, int height, int max) {
+bool SidesFit(const char* who, const char* what, int width, int height, int max) {
   // Without an answer from GL only the sign is known.
   const bool fits = width >= 1 && height >= 1 && (max <= 0 || (width <= max && height <= max));
-  if (!fits) KLOGE(LOG_MODULE_PIPE, "{}: size {}x{} refused, each side must be 1 to {}", who, width, height, max);
+  if (!fits) KLOGE(LOG_MODULE_PIPE, "{}: {} {}x{} refused, each side must be 1 to {}", who, what, width, height, max);
   return fits;
 }
 
@@ -31,14 +31,18 @@ bool TextureSizeFits(const char* who, int width, int height, int level) {
     KLOGE(LOG_MODULE_PIPE, "{}: level {} refused", who, level);
     return false;
   }
-  return SidesFit(who, width, height, MaxTextureSize() >> level);
+  return SidesFit(who, "size", width, height, MaxTextureSize() >> level);
 }
 
 bool RenderTargetSizeFits(const char* who, int width, int height, int cap) {
+  return RenderTargetSizeFits(who, "size", width, height, cap);
+}
+
+bool RenderTargetSizeFits(const char* who, const char* what, int width, int height, int cap) {
   int max = cap;
   for (const int limit : {MaxTextureSize(), Limit(GL_MAX_RENDERBUFFER_SIZE)})
     if (limit > 0) max = std::min(max, limit);
-  return SidesFit(who, width, height, max);
+  return SidesFit(who, what, width, height, max);
 }
 
 }  // namespace kelo

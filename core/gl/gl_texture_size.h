@@ -16,5 +16,7 @@ bool TextureSizeFits(const char* who, int width, int height, int level = 0);
 // The same for a render target, whose buffers also obey GL_MAX_RENDERBUFFER_SIZE; `cap`, when
 // given, bounds the sides further.
 bool RenderTargetSizeFits(const char* who, int width, int height, int cap = INT_MAX);
+// The same, the line naming `what` in place of "size".
+bool RenderTargetSizeFits(const char* who, const char* what, int width, int height, int cap);
 
 }  // namespace kelo

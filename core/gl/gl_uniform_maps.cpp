@@ -1,6 +1,7 @@
 // Uniform maps of the script technique: from script values and from native records.
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_script_texture.h"
@@ -76,58 +77,99 @@ void GLTechnique::SetUniformMap(const std::map<std::string, DukValue>& map) {
   for (const auto& [name, value] : map) SetScriptUniform(name, value);
 }
 
+void GLTechnique::SetUniformMap(const KeptUniformMap& map) {
+  for (const auto& [name, value] : map) SetKeptUniform(name, value);
+}
+
 void GLTechnique::SetScriptUniform(const std::string& name, const DukValue& value) {
+  ReadScriptUniform(name, value, uniformScratch_);
+  SetKeptUniform(name, uniformScratch_);
+}
+
+void GLTechnique::ReadScriptUniform(const std::string& name, const DukValue& value, KeptUniform& out) {
+  using Kind = KeptUniform::Kind;
+  out.texture = 0;
   if (StrTool::StartWith(name, "tex_")) {
-    uint32_t texture = 0;
     switch (value.type()) {
       case DukValue::OBJECT: {
         value.push();
-        kelo::ScriptTextureName(value.context(), -1, texture);
+        kelo::ScriptTextureName(value.context(), -1, out.texture);
         duk_pop(value.context());
         break;
       }
-      case DukValue::BOOLEAN: texture = value.as_bool() ? 1 : 0; break;
-      case DukValue::NUMBER: texture = TruncatedName(value.as_double()); break;
+      case DukValue::BOOLEAN: out.texture = value.as_bool() ? 1 : 0; break;
+      case DukValue::NUMBER: out.texture = TruncatedName(value.as_double()); break;
       default: break;
     }
-    if (StrTool::StartWith(name, "tex_cube"))
-      SetTextureCube(name, texture);
-    else if (StrTool::StartWith(name, "tex_oes"))
-      SetTextureOES(name, texture);
-    else
-      SetTexture2D(name, texture);
-    return;
-  }
-  if (const ArrayPrefix* a = FindArray(kScriptArrays, name)) {
-    (this->*(a->set))(name, value.asVector<float>());
+    out.kind = StrTool::StartWith(name, "tex_cube")  ? Kind::kTextureCube
+               : StrTool::StartWith(name, "tex_oes") ? Kind::kTextureOES
+                                                     : Kind::kTexture2D;
+    out.values.clear();
     return;
   }
   if (StrTool::StartWith(name, "arrvec4_")) {
     // The bytes of a typed array or buffer, copied now; byte order and alignment of the
     // script's buffer do not matter to the copy.
-    floatScratch_.clear();
+    out.kind = Kind::kBytes;
+    out.values.clear();
     if (value.is_object()) {
       value.push();
       duk_size_t bytes = 0;
       const void* data = duk_get_buffer_data(value.context(), -1, &bytes);
       if (data && bytes >= sizeof(float)) {
-        floatScratch_.resize(bytes / sizeof(float));
-        std::memcpy(floatScratch_.data(), data, floatScratch_.size() * sizeof(float));
+        out.values.resize(bytes / sizeof(float));
+        std::memcpy(out.values.data(), data, out.values.size() * sizeof(float));
       }
       duk_pop(value.context());
     }
-    SetFloatArray(name, floatScratch_.data(), static_cast<int32_t>(floatScratch_.size()));
     return;
   }
-  const std::vector<float> v = value.asVector<float>();
-  if (v.empty()) {
-    float f = 0.0f;
-    if (value.type() == DukValue::BOOLEAN) f = value.as_bool() ? 1.0f : 0.0f;
-    if (value.type() == DukValue::NUMBER) f = static_cast<float>(value.as_double());
-    SetUniform(name, f);
+  // A new list takes the place of the old storage; a scalar reuses it.
+  std::vector<float> v = value.asVector<float>();
+  if (FindArray(kScriptArrays, name)) {
+    out.kind = Kind::kArray;
+    out.values.swap(v);
     return;
   }
-  SetByCount(*this, name, v);
+  if (!v.empty()) {
+    out.kind = Kind::kByCount;
+    out.values.swap(v);
+    return;
+  }
+  float f = 0.0f;
+  if (value.type() == DukValue::BOOLEAN) f = value.as_bool() ? 1.0f : 0.0f;
+  if (value.type() == DukValue::NUMBER) f = static_cast<float>(value.as_double());
+  out.kind = Kind::kScalar;
+  out.values.assign(1, f);
+}
+
+KeptUniformMap KeepScriptUniforms(const DukValue& uniforms) {
+  KeptUniformMap kept;
+  if (!uniforms.is_object()) return kept;
+  for (const auto& [name, value] : uniforms.asMap<DukValue>()) {
+    try {
+      GLTechnique::ReadScriptUniform(name, value, kept[name]);
+    } catch (const std::exception&) {
+      // The reader's own text counts the list's items as arguments; the uniform's name says more.
+      throw std::runtime_error("uniform \"" + name + "\" takes a number, a boolean, a list of numbers or a texture");
+    }
+  }
+  return kept;
+}
+
+void GLTechnique::SetKeptUniform(const std::string& name, const KeptUniform& value) {
+  using Kind = KeptUniform::Kind;
+  switch (value.kind) {
+    case Kind::kTexture2D: SetTexture2D(name, value.texture); return;
+    case Kind::kTextureCube: SetTextureCube(name, value.texture); return;
+    case Kind::kTextureOES: SetTextureOES(name, value.texture); return;
+    case Kind::kArray:
+      if (const ArrayPrefix* a = FindArray(kScriptArrays, name)) (this->*(a->set))(name, value.values);
+      return;
+    case Kind::kBytes: SetFloatArray(name, value.values.data(), static_cast<int32_t>(value.values.size())); return;
+    case Kind::kScalar: SetUniform(name, value.Scalar()); return;
+    case Kind::kByCount: SetByCount(*this, name, value.values); return;
+  }
 }
 
 void GLTechnique::SetUniformMap_Native(const std::map<std::string, uniform_native>& map) {

@@ -126,7 +126,9 @@ class BeautificationController {
   void debugParams();  // blur_type 3 and debug_mask 1
 
   // 1 when key names a numeric parameter and value was stored, else 0. Nothing is clamped; the
-  // two integer fields take the value truncated toward zero (see TruncateToInt32).
+  // two integer fields take the value truncated toward zero (see TruncateToInt32). A value that
+  // would size a pass beyond its frame (blur_level above 9.33, blur_scale_ratio above 1) is
+  // refused with a line naming the parameter, the stored value kept.
   int SetParamD(std::string key, float value);
   // 1 when key is "filter_name" and value names an entry of `textures` (then stored), else 0.
   int SetParamS(std::string key, std::string value);

@@ -109,13 +109,41 @@ const std::unordered_map<std::string_view, ParamField>& ParamFields() {
 
 #undef KELO_BEAUTY_PARAM
 
+// A parameter that sizes a pass from the frame, and the largest value that keeps the pass within
+// the frame. A frame may be as large as the context's targets take, so a pass grown beyond its
+// frame is beyond them for the largest frames, and its refusal would come once a frame, naming
+// no parameter.
+struct PassSize {
+  std::string_view key;
+  float largest;
+  const char* why;
+};
+// The clear blur's target is 0.06 x blur_level + 0.44 of each side (with lower_quality above
+// 0.5); with manual_scale the blur targets are blur_scale_ratio of it.
+constexpr PassSize kPassSizes[] = {
+    {"blur_level", float((1.0 - 0.44) / 0.06), "the clear blur's target, 0.06 x blur_level + 0.44 of the frame"},
+    {"blur_scale_ratio", 1.f, "the blur targets' share of the frame"},
+};
+
+// False, with one line naming the parameter and what it takes, when value would size a pass
+// beyond its frame.
+bool SizesWithinTheFrame(std::string_view key, float value) {
+  for (const PassSize& p : kPassSizes) {
+    if (p.key != key || !(value > p.largest)) continue;
+    KLOGE(LOG_MODULE_KELO_BEAUTY, "SetParamD: {} {} refused: it takes at most {} ({}, at most the frame)", key,
+          value, p.largest, p.why);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int BeautificationController::SetParamD(std::string key, float value) {
   KLOGD(LOG_MODULE_KELO_BEAUTY, "SetParamD({},{})", key, value);
   const auto& fields = ParamFields();
   const auto it = fields.find(key);
-  if (it == fields.end()) return 0;
+  if (it == fields.end() || !SizesWithinTheFrame(key, value)) return 0;
   if (it->second.as_float) params.*(it->second.as_float) = value;
   else params.*(it->second.as_int) = TruncateToInt32(value);
   return 1;

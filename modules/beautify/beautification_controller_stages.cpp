@@ -15,6 +15,7 @@
 #include "modules/beautify/beautification_controller.h"
 #include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beautify_pass_support.h"
+#include "modules/global/passes/ai_image_orientation.h"
 #include "modules/global/passes/face_region_split.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/global/vantelisk/stack_timer.h"
@@ -294,7 +295,7 @@ void BeautificationController::RemoveSpots(const FacePass& face, const std::vect
     return;
   }
 
-  const InputOrientation o = OrientationOf(c.m_buf_mat, face.width, face.height);
+  const AIImageOrientation o = AIImageOrientationOf(c.m_buf_mat, face.width, face.height);
   stage_fs_.assign(p.debug_mask != 0.f ? kDebugMask : "").append(Shader(kSpotShader));
   stage_sources_.resize(2);
   stage_sources_[0] = Shader(kImageVS);

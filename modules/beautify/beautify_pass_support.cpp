@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/frame/mat_state.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_blit_copy.h"
@@ -212,24 +211,6 @@ void ReportFailedDraw(const char* pass, bool known) {
 void DisableBlendAndDepth() {
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
-}
-
-InputOrientation OrientationOf(const mat_s& state, int width, int height) {
-  // Angles of the rotation modes 1, 2 and 3, as single-precision constants.
-  constexpr float kAngles[4] = {0.f, 4.712389f, 3.1415927f, 1.5707964f};
-  constexpr float kTwoPi = 6.2831855f;
-  InputOrientation o;
-  const float s = (state.reserved & ~2) == 1 ? -1.f : 1.f;
-  o.flip_x = state.flip_x != 0 ? -s : s;
-  o.flip_y = state.flip_y != 0 ? s : -s;
-  const bool turned = state.rotation_mode % 2 == 1;
-  o.width_rot = float(turned ? height : width);
-  o.height_rot = float(turned ? width : height);
-  const float angle = state.rotation_mode >= 1 && state.rotation_mode <= 3 ? kAngles[state.rotation_mode] : 0.f;
-  const float d = kTwoPi - angle;
-  o.cos_angle = std::cos(d);
-  o.sin_angle = std::sin(d);
-  return o;
 }
 
 void AffineToModelMatrix(const float* m, std::vector<float>& out) {

@@ -15,7 +15,6 @@
 class DukValue;
 class GLRenderTarget;
 class GLTechnique;
-struct mat_s;
 
 namespace kelo::beautify {
 
@@ -80,14 +79,6 @@ void ReportFailedDraw(const char* pass, bool known);
 
 void DisableBlendAndDepth();
 
-// How the passes that map an AI image onto the frame see the input buffer's orientation: the
-// flips, the frame size turned with the rotation, and cos and sin of 2 pi less its angle.
-struct InputOrientation {
-  float flip_x = 1.f, flip_y = -1.f;
-  float width_rot = 0.f, height_rot = 0.f;
-  float cos_angle = 1.f, sin_angle = 0.f;
-};
-InputOrientation OrientationOf(const mat_s& state, int width, int height);
 // The 2 x 3 affine matrix m (row by row, six floats) as a column-major 4 x 4 matrix.
 void AffineToModelMatrix(const float* m, std::vector<float>& out);
 

@@ -36,20 +36,12 @@ enum GreenFlag { kGreenV1, kGreenV2, kGreenV3 };
 enum SegFlag { kSegV1, kSegV2 };
 enum GreenText { kGreenVS, kGreenFS };
 
-std::map<std::string, DukValue> UniformsOf(const DukValue& uniforms) {
-  if (uniforms.type() != DukValue::OBJECT) return {};
-  return uniforms.asMap<DukValue>();
-}
-
 // A mask side from a uniform: a boolean is 0 or 1, a number truncated toward zero (NaN and
 // numbers outside the int range give 0), anything else 0.
-int MaskSide(const std::map<std::string, DukValue>& uniforms, const char* key) {
+int MaskSide(const KeptUniformMap& uniforms, const char* key) {
   auto it = uniforms.find(key);
   if (it == uniforms.end()) return 0;
-  const DukValue& v = it->second;
-  if (v.type() == DukValue::BOOLEAN) return v.as_bool() ? 1 : 0;
-  if (v.type() != DukValue::NUMBER) return 0;
-  const double d = std::trunc(v.as_double());
+  const double d = std::trunc(double(it->second.Scalar()));
   if (!(d >= double(std::numeric_limits<int>::min()) && d <= double(std::numeric_limits<int>::max()))) return 0;
   return int(d);
 }
@@ -107,27 +99,32 @@ uint32_t GreenScreenMask(int w, int h, const std::string* vs, const std::string&
 
 }  // namespace
 
+// The uniforms are read first: a filter they refuse changes nothing.
 void BeautifyImage::InsertSegmentFilter(std::string warpFS, std::string visualizeFS, uint32_t mask,
                                         DukValue uniforms) {
+  KeptUniformMap kept = KeepScriptUniforms(uniforms);
   BgSegFilterState& bg = g_context.m_bg_seg_filter;
   bg.strength[kSegV1] = 1.0f;
   bg.shaders[BgSegFilterState::kWarpFS] = std::move(warpFS);
   bg.shaders[BgSegFilterState::kVisualizeFS] = std::move(visualizeFS);
   bg.mask_tex = mask;
-  bg.uniforms = UniformsOf(uniforms);
+  bg.uniforms = std::move(kept);
   bg.mask_ready = false;
+  bg.owner = g_context.m_current_item;
 }
 
 void BeautifyImage::InsertSegmentFilterV2(std::string warpFS, std::string visualizeFS, std::string blurVS,
                                           std::string blurFS, std::string erodeVS, std::string erodeFS,
                                           uint32_t mask, DukValue uniforms) {
+  KeptUniformMap kept = KeepScriptUniforms(uniforms);
   BgSegFilterState& bg = g_context.m_bg_seg_filter;
   bg.strength[kSegV2] = 1.0f;
   std::string* texts[] = {&warpFS, &visualizeFS, &blurVS, &blurFS, &erodeVS, &erodeFS};
   for (size_t i = 0; i < std::size(texts); ++i) bg.shaders[i] = std::move(*texts[i]);
   bg.mask_tex = mask;
-  bg.uniforms = UniformsOf(uniforms);
+  bg.uniforms = std::move(kept);
   bg.mask_ready = false;
+  bg.owner = g_context.m_current_item;
 }
 
 void BeautifyImage::DeleteSegmentFilter() {
@@ -136,11 +133,13 @@ void BeautifyImage::DeleteSegmentFilter() {
 }
 
 void BeautifyImage::InsertGreenScreenFilterV2(std::string vs, std::string fs, DukValue uniforms) {
+  KeptUniformMap kept = KeepScriptUniforms(uniforms);
   GreenScreenFilterState& green = g_context.m_green_screen_filter;
   green.strength[kGreenV2] = 1.0f;
   green.shaders[kGreenVS] = std::move(vs);
   green.shaders[kGreenFS] = std::move(fs);
-  green.uniforms = UniformsOf(uniforms);
+  green.uniforms = std::move(kept);
+  green.owner = g_context.m_current_item;
   const int w = MaskSide(green.uniforms, "w_scale"), h = MaskSide(green.uniforms, "h_scale");
   const bool quadForm = green.strength[kGreenV3] >= 1.0f;
   const uint32_t mask = GreenScreenMask(w, h, quadForm ? nullptr : &green.shaders[kGreenVS], green.shaders[kGreenFS]);
@@ -149,15 +148,21 @@ void BeautifyImage::InsertGreenScreenFilterV2(std::string vs, std::string fs, Du
   green.mask_ready = false;
 }
 
-void BeautifyImage::InsertGreenScreenFilterV3() { g_context.m_green_screen_filter.strength[kGreenV3] = 1.0f; }
+void BeautifyImage::InsertGreenScreenFilterV3() {
+  GreenScreenFilterState& green = g_context.m_green_screen_filter;
+  green.strength[kGreenV3] = 1.0f;
+  green.owner = g_context.m_current_item;
+}
 
 void BeautifyImage::InsertGreenScreenFilter(std::string text1, std::string text2, std::string text3,
                                             std::string text4, std::string text5, DukValue uniforms) {
+  KeptUniformMap kept = KeepScriptUniforms(uniforms);
   GreenScreenFilterState& green = g_context.m_green_screen_filter;
   green.strength[kGreenV1] = 1.0f;
   std::string* texts[] = {&text1, &text2, &text3, &text4, &text5};
   for (size_t i = 0; i < std::size(texts); ++i) green.shaders[i] = std::move(*texts[i]);
-  green.uniforms = UniformsOf(uniforms);
+  green.uniforms = std::move(kept);
+  green.owner = g_context.m_current_item;
 }
 
 void BeautifyImage::DeleteGreenScreenFilter() {

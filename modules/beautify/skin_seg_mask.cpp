@@ -10,6 +10,7 @@
 #include "core/kelo_context.h"
 #include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beautify_pass_support.h"
+#include "modules/global/passes/ai_image_orientation.h"
 #include "utils/log.h"
 
 namespace {
@@ -113,7 +114,7 @@ uint32_t BeautifyImage::BeautifyPreprocessBlurSkinSeg(
       !Gaussian(hw, hh, r, gaussVS, gaussFS, gaussName, TextureOf(kErode)))
     return 0;
 
-  const InputOrientation o = OrientationOf(g_context.m_buf_mat, frameW, frameH);
+  const AIImageOrientation o = AIImageOrientationOf(g_context.m_buf_mat, frameW, frameH);
   FloatUniformMap& c = compose[0];
   Put(c, kTexSkin, {float(maskTex)});
   Put(c, kTexSkinBlur, {float(TextureOf(kGaussY))});

@@ -1,10 +1,8 @@
 // The makeup filter's mouth occlusion: whether the mouth is seen, and the occlusion pass that the
 // pupils and the second pipeline blend their layers with.
-#include <cmath>
-#include <numbers>
-
 #include "core/gl/gl_texture.h"
 #include "core/kelo_context.h"
+#include "modules/global/passes/ai_image_orientation.h"
 #include "modules/makeup/makeup_controller.h"
 #include "modules/makeup/makeup_filter.h"
 #include "modules/vkai_wrapper/vkai_types.h"
@@ -81,12 +79,7 @@ void OcclusionPhase(C& c, FaceFrame& f) {
   const unsigned maskName = mask->GetTexture(0, false);
   const unsigned occlusion = FilterRenderer().OcclusionTexture(maskName, mask->getWidth(), mask->getHeight());
 
-  const mat_s& m = g_context.m_buf_mat;
-  constexpr float kPi = std::numbers::pi_v<float>;
-  const float angle = m.rotation_mode == 1 ? 3 * kPi / 2 : m.rotation_mode == 2 ? kPi : m.rotation_mode == 3 ? kPi / 2 : 0;
-  const float s = (m.reserved == 1 || m.reserved == 3) ? -1.0f : 1.0f;
-  const float flipX = m.flip_x ? -s : s, flipY = m.flip_y ? s : -s;
-  const bool odd = (m.rotation_mode & 1) != 0;
+  const AIImageOrientation o = AIImageOrientationOf(g_context.m_buf_mat, f.w, f.h);
 
   u.TextureName("tex_origin", unsigned(f.input_pass));
   u.TextureName("tex_mouthoccu", occlusion);
@@ -95,14 +88,14 @@ void OcclusionPhase(C& c, FaceFrame& f) {
   u.Vector("occumatrix_inv2", {matrix[3], matrix[4], matrix[5]});
   u.Float("width", f.w);
   u.Float("height", f.h);
-  u.Float("width_rot", odd ? f.h : f.w);
-  u.Float("height_rot", odd ? f.w : f.h);
+  u.Float("width_rot", o.width_rot);
+  u.Float("height_rot", o.height_rot);
   u.Float("sub_width", float(mask->getWidth()));
   u.Float("sub_height", float(mask->getHeight()));
-  u.Float("cosAngle", std::cos(2 * kPi - angle));
-  u.Float("sinAngle", std::sin(2 * kPi - angle));
-  u.Float("flip_x", flipX);
-  u.Float("flip_y", flipY);
+  u.Float("cosAngle", o.cos_angle);
+  u.Float("sinAngle", o.sin_angle);
+  u.Float("flip_x", o.flip_x);
+  u.Float("flip_y", o.flip_y);
   const C::FilterItem& blur = Entry(c.filter_items, "face_occu_blur.png");
   if (blur.texture) u.TextureName("tex_face_occu_blur", blur.texture->GetTexture(0, false));
   static const std::vector<float> kVertices = {1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1};

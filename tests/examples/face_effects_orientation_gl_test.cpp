@@ -24,6 +24,7 @@
 #include "support/item_frame_harness.h"
 #include "support/example_package.h"
 #include "tests/core/log_capture.h"
+#include "tests/examples/frame_turns.h"
 #include "tools/kelo_render/scenario.h"
 
 namespace kelo::test {
@@ -33,52 +34,12 @@ using nlohmann::json;
 
 constexpr int kTolerance = 2;  // of 255, per channel
 
-struct Image {
-  int w = 0, h = 0;
-  std::vector<uint8_t> px;
-  const uint8_t* At(int x, int y) const { return &px[(size_t(y) * size_t(w) + size_t(x)) * 4]; }
-};
-
 // Largest colour difference of one pixel of a and b.
 int Difference(const Image& a, const Image& b, int x, int y) {
   int worst = 0;
   for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(a.At(x, y)[c]) - int(b.At(x, y)[c])));
   return worst;
 }
-
-// A rectangle in pixels of a frame, [x0, x1) x [y0, y1).
-struct Box {
-  float x0, y0, x1, y1;
-  bool Holds(int x, int y) const { return x + 0.5f >= x0 && x + 0.5f < x1 && y + 0.5f >= y0 && y + 0.5f < y1; }
-};
-
-// An orientation of a frame: mirrors of its own axes, then an exchange of x and y.
-struct Turn {
-  bool mirror_x, mirror_y, swap;
-};
-
-Image Turned(const Image& s, Turn t) {
-  Image o{t.swap ? s.h : s.w, t.swap ? s.w : s.h, std::vector<uint8_t>(s.px.size())};
-  for (int y = 0; y < s.h; ++y)
-    for (int x = 0; x < s.w; ++x) {
-      const int mx = t.mirror_x ? s.w - 1 - x : x, my = t.mirror_y ? s.h - 1 - y : y;
-      std::copy_n(s.At(x, y), 4, &o.px[(size_t(t.swap ? mx : my) * size_t(o.w) + size_t(t.swap ? my : mx)) * 4]);
-    }
-  return o;
-}
-
-Box Turned(const Box& b, int w, int h, Turn t) {
-  float x0 = t.mirror_x ? float(w) - b.x1 : b.x0, x1 = t.mirror_x ? float(w) - b.x0 : b.x1;
-  float y0 = t.mirror_y ? float(h) - b.y1 : b.y0, y1 = t.mirror_y ? float(h) - b.y0 : b.y1;
-  return t.swap ? Box{y0, x0, y1, x1} : Box{x0, y0, x1, y1};
-}
-
-// The frame target under each buffer transform against the untransformed one, as the texture
-// matrix turns the input (read back row 0 first; transform 0 carries the vertical flip of
-// a camera buffer into a GL texture, transform 4 none).
-constexpr Turn kFrameTurns[8] = {{false, true, false}, {false, false, true}, {true, false, false},
-                                 {true, true, true},   {false, false, false}, {true, true, false},
-                                 {true, false, true},  {false, true, true}};
 
 // The photograph's band [x, y, w, h] scaled to a w x h frame, bilinear.
 Image Band(const Image& src, const std::vector<float>& band, int w, int h) {
@@ -163,25 +124,8 @@ class ExampleFaces : public GLTest {
     return {cx - hw, cy - hh, cx + hw, cy + hh};
   }
 
-  // One frame of the item, handed out as the frame target's texture and read back: a w x h
-  // frame turned a quarter comes out h x w.
   static Image Render(const Image& in, int item, bool quarter_turned, int* result = nullptr) {
-    uint32_t texture = 0;
-    std::vector<uint8_t> buffer = in.px;
-    const int r = vkRenderItemsEx2(FRAME_FORMAT_TEXTURE, &texture, FRAME_FORMAT_RGBA_BUFFER, buffer.data(), in.w,
-                                   in.h, ++frame_id_, &item, 1, 0x1F0, nullptr);
-    if (result) *result = r;
-    Image out{quarter_turned ? in.h : in.w, quarter_turned ? in.w : in.h, {}};
-    out.px.resize(size_t(out.w) * size_t(out.h) * 4);
-    GLuint fbo = 0;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, out.w, out.h, GL_RGBA, GL_UNSIGNED_BYTE, out.px.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fbo);
-    return out;
+    return RenderedFrame(in, item, quarter_turned, ++frame_id_, result);
   }
 
   struct Change {
@@ -263,9 +207,10 @@ struct Run {
 constexpr Run kRenumber75[] = {{0, 14, 14, -1},  {15, 20, 21, 1},  {27, 30, 31, 1},  {35, 43, 43, -1},
                                {44, 45, 45, -1}, {46, 52, 52, -1}, {53, 57, 57, -1}, {58, 60, 60, -1},
                                {61, 63, 63, -1}, {65, 72, 72, -1}, {73, 74, 74, -1}};
-// The dense set's brows and eyes swap; each lip loop runs from the other corner.
-constexpr Run kRenumberDense[] = {{75, 87, 88, 1},     {101, 116, 117, 1},  {133, 148, 148, -1},
-                                  {149, 164, 164, -1}, {165, 177, 177, -1}, {178, 188, 188, -1}};
+// The dense set's brows and eyes swap; each lip loop runs from the other corner: its upper edge
+// corner to corner, its lower edge between them.
+constexpr Run kRenumberDense[] = {{75, 87, 88, 1},     {101, 116, 117, 1},  {133, 149, 149, -1},
+                                  {150, 160, 160, -1}, {161, 177, 177, -1}, {178, 188, 188, -1}};
 // The irises swap, each contour again from the right turning downwards ...
 constexpr Run kRenumberIrises[] = {{189, 189, 214, 1}, {190, 202, 227, -1}, {203, 213, 238, -1}};
 // ... or each contour as the mirror shows it, turning the other way (a tracker whose iris
@@ -361,15 +306,17 @@ TEST_F(ExampleFaces, MakeupFollowsAFaceTheHostTurnedWithItsPicture) {
               {"mirrored, renumbered, irises as seen", {true, false, false}, kIrisesAsSeen},
               {"transposed, renumbered, irises as seen", {false, false, true}, kIrisesAsSeen}};
   // Each layer by its strength key, with the stray allowed on a renumbered face; a face that keeps
-  // its names gets every layer mirrored exactly.
+  // its names gets every layer mirrored exactly. The one-piece layers' bounds are what the face's
+  // own asymmetry (it is turned 14 degrees) gives them, with 0.01 to 0.02 to spare: lipstick 0.187,
+  // foundation 0.057, highlight 0.447, contour 0.197, blush 0.203, the same for every row.
   constexpr double kExact = 0.01;
   const struct {
     const char* name;
     const char* key;
     double renumbered;
-  } layers[] = {{"lipstick", "makeup_intensity_lip", 0.25},          {"pupils", "makeup_intensity_pupil", kExact},
-                {"foundation", "makeup_intensity_foundation", 0.1},  {"highlight", "makeup_intensity_highlight", 0.5},
-                {"contour", "makeup_intensity_shadow", 0.3},         {"blush", "makeup_intensity_blusher", 0.3},
+  } layers[] = {{"lipstick", "makeup_intensity_lip", 0.2},           {"pupils", "makeup_intensity_pupil", kExact},
+                {"foundation", "makeup_intensity_foundation", 0.07}, {"highlight", "makeup_intensity_highlight", 0.46},
+                {"contour", "makeup_intensity_shadow", 0.21},        {"blush", "makeup_intensity_blusher", 0.22},
                 {"eye shadow", "makeup_intensity_eye", kExact},      {"liner", "makeup_intensity_eyeLiner", kExact},
                 {"lashes", "makeup_intensity_eyelash", kExact},      {"brows", "makeup_intensity_eyeBrow", kExact}};
 

@@ -9,8 +9,10 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "script/duk_exception.h"
 #include "script/dukglue/public_util.h"
@@ -198,6 +200,116 @@ TEST_F(ScriptBudgetTest, FinalizersInsideACallSpendABudgetOfTheirOwn) {
   const auto took = Clock::now() - start;
   EXPECT_GE(took, 2 * kBudget);
   EXPECT_LT(took, 2 * kBudget + std::chrono::seconds(1));
+}
+
+// Single engine steps over what a script made ready in a call of its own (under a budget far
+// above what that takes), each stopped past the budget of the next call: a new binding of a
+// function with half a million bound arguments, stopped before it allocates its own (it must never
+// free a function whose count covers arguments not yet copied; tests/script/CMakeLists.txt runs
+// this table again over allocations that hold no zeros, where such a free crashes), and scans of
+// an object's slots that add nothing for the keys they leave out.
+TEST_F(ScriptBudgetTest, LongStepsOverWhatAnEarlierCallMadeAreStopped) {
+  struct Case {
+    const char* setup;
+    const char* step;
+  };
+  const Case cases[] = {
+      {"var bound = Function.prototype.bind.apply(function () {}, ' '.repeat(5e5).split(''));",
+       "for (;;) bound.bind(null);"},
+      {"var emptied = {}; for (var i = 0; i < 3e5; i++) emptied['k' + i] = i;"
+       " for (var i = 0; i < 3e5; i++) delete emptied['k' + i];",
+       "for (;;) JSON.stringify(emptied);"},
+      {"var hidden = {}; for (var i = 0; i < 2e5; i++) Object.defineProperty(hidden, 'k' + i, {value: i});",
+       "for (;;) for (var k in hidden) {}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    SetScriptTimeBudget(std::chrono::seconds(60));
+    Eval(std::string(c.setup) + " 0");
+    SetScriptTimeBudget(kBudget);
+    const auto start = Clock::now();
+    EXPECT_NE(ErrorOf(ctx, c.step).find("RangeError: execution timeout"), std::string::npos);
+    EXPECT_LT(Clock::now() - start, kBudget + std::chrono::seconds(1));
+  }
+  EXPECT_EQ(Eval("bound.bind(null, 1).length").as_double(), 0.0);
+}
+
+// A heap whose allocator can be told to fail once (the engine then collects the heap, runs the
+// finalizers the collection finds where it may, and retries, as when memory runs out), and whose
+// value stack a native function can fill.
+class ScriptErrorsUnderPressure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetScriptTimeBudget(kBudget);
+    ctx = duk_create_heap(Alloc, Realloc, Free, nullptr, nullptr);
+    ASSERT_NE(ctx, nullptr);
+    duk_push_c_function(ctx, FailNextAllocationAndThrow, 1);
+    duk_put_global_string(ctx, "failNextAllocationAndThrow");
+    duk_push_c_function(ctx, FillTheValueStackAndThrow, 1);
+    duk_put_global_string(ctx, "fillTheValueStackAndThrow");
+  }
+  void TearDown() override {
+    duk_destroy_heap(ctx);
+    SetScriptTimeBudget(kDefaultScriptTimeBudget);
+  }
+
+  static void* Alloc(void*, duk_size_t size) { return std::exchange(fail_next, false) ? nullptr : std::malloc(size); }
+  static void* Realloc(void*, void* ptr, duk_size_t size) { return std::realloc(ptr, size); }
+  static void Free(void*, void* ptr) { std::free(ptr); }
+  // The engine's own type error, whose first allocation is its error object's.
+  static duk_ret_t FailNextAllocationAndThrow(duk_context* c) {
+    fail_next = true;
+    duk_require_number(c, 0);
+    return 0;
+  }
+  // The same error with the value stack full: making it needs one slot more, so the engine throws
+  // its fixed double error instead.
+  static duk_ret_t FillTheValueStackAndThrow(duk_context* c) {
+    for (duk_idx_t n = 1 << 20; n > 0; n /= 2) {
+      while (duk_check_stack(c, n)) {
+        for (duk_idx_t i = 0; i < n; ++i) duk_push_undefined(c);
+      }
+    }
+    duk_require_number(c, 0);
+    return 0;
+  }
+  bool Finalizes() {
+    EXPECT_EQ(duk_peval_string(ctx, "var ran = false, d = {}; d.self = d; Duktape.fin(d, function () { ran = true; });"
+                                    " d = null; Duktape.gc(); ran"),
+              0);
+    const bool ran = duk_get_boolean(ctx, -1);
+    duk_pop(ctx);
+    return ran;
+  }
+
+  static inline bool fail_next = false;
+  duk_context* ctx = nullptr;
+};
+
+// The collection that an error's first allocation starts finds a dropped object whose finalizer
+// makes one long built-in call. The error is made all the same, and the finalizer runs after it,
+// where the budget stops it.
+TEST_F(ScriptErrorsUnderPressure, AFinalizerFoundWhileAnErrorIsMadeIsStopped) {
+  const char* text =
+      "var finalized = false, o = {}; o.self = o;"
+      " Duktape.fin(o, function () { finalized = true; Array.prototype.shift.call({length: 3e7}); });"
+      " o = null; failNextAllocationAndThrow();";
+  const auto start = Clock::now();
+  const std::string error = ErrorOf(ctx, text);
+  EXPECT_LT(Clock::now() - start, kBudget + std::chrono::seconds(1));
+  EXPECT_NE(error.find("TypeError: number required"), std::string::npos) << error;
+  ASSERT_EQ(duk_peval_string(ctx, "finalized"), 0);
+  EXPECT_TRUE(duk_get_boolean(ctx, -1));
+  duk_pop(ctx);
+  EXPECT_TRUE(Finalizes());
+}
+
+// An error that fails while it is made ends as the engine's double error, and finalizers run after
+// it as before.
+TEST_F(ScriptErrorsUnderPressure, FinalizersStillRunAfterAnErrorThatFailedWhileMade) {
+  ASSERT_TRUE(Finalizes());
+  EXPECT_NE(ErrorOf(ctx, "fillTheValueStackAndThrow()").find("DoubleError"), std::string::npos);
+  EXPECT_TRUE(Finalizes());
 }
 
 // Script text is stopped while it is compiled, before any of it runs.

@@ -94,6 +94,10 @@ class ControllerManager : public Kelo::FEngine {
   // Linear when the scene post-processes: red, green and blue squared.
   glm::vec4 GetClearColor() const;
   bool IfNeedPostProcessor() const;
+  // Whether the next frame's scene render is expected to leave nothing of what its target held
+  // showing (the camera image or a layer that hides everything behind the avatars, outside AR
+  // mode), judged from the scene's instances before the main loop picks the frame's.
+  bool SceneExpectedToHideTarget() const;
   // One avatar frame of the current scene: its clock, tracking, per-instance updates, then
   // Render. False, doing nothing, without a controller or a current scene.
   bool MainLoop();

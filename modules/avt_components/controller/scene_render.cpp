@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "core/frame/owed_input.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_render_target.h"
+#include "modules/avt_components/scene/post_processor.h"
 #include "core/gl/gl_state.h"
 #include "core/kelo_context.h"
 #include "modules/avt_components/bundles/scene_lights.h"
@@ -88,18 +90,52 @@ SpriteRenderer* RendererOf(ControllerGlobalParams& g, SpriteComponent& layer) {
                                                       : static_cast<SpriteRenderer*>(g.background_renderer.get());
 }
 
-// The first instance with a layer of its own draws it; true when one did.
-bool DrawInstanceLayer(std::map<int, std::shared_ptr<Instance>>& instances, SceneParams& scene,
-                       ControllerGlobalParams& g, double delta, bool foreground) {
-  for (auto& [handle, instance] : instances) {
+// The layer of its own that the first instance with one draws in the background (or foreground)
+// stage; null when no instance has one.
+template <class Instances>
+BackgroundComponent* InstanceLayer(const Instances& instances, bool foreground) {
+  for (const auto& [handle, instance] : instances) {
     if (!instance || !instance->has_background) continue;
     const std::shared_ptr<BackgroundComponent>& layer =
         foreground ? instance->foreground_component : instance->background_component;
-    if (!layer) continue;
-    layer->Render(&scene, g.background_renderer.get(), delta);
-    return true;
+    if (layer) return layer.get();
   }
+  return nullptr;
+}
+
+// True when an instance drew its own layer.
+bool DrawInstanceLayer(const std::map<int, std::shared_ptr<Instance>>& instances, SceneParams& scene,
+                       ControllerGlobalParams& g, double delta, bool foreground) {
+  BackgroundComponent* layer = InstanceLayer(instances, foreground);
+  if (layer) layer->Render(&scene, g.background_renderer.get(), delta);
+  return layer != nullptr;
+}
+
+// Whether the background stage lays a layer that leaves nothing under it showing behind the avatars.
+template <class Instances>
+bool BackgroundHides(const Instances& instances, const SceneParams& s, const ControllerGlobalParams& g) {
+  const BackgroundRenderer* renderer = g.background_renderer.get();
+  if (!renderer) return false;
+  if (const BackgroundComponent* own = InstanceLayer(instances, false)) return own->HidesWhatIsBehind(s, *renderer);
+  for (const auto& [handle, layer] : s.sprite_components)
+    if (layer && !layer->m_foreground && !layer->m_mask && layer->GetType() == SpriteComponent::kBackground &&
+        static_cast<const BackgroundComponent&>(*layer).HidesWhatIsBehind(s, *renderer))
+      return true;
   return false;
+}
+
+// Whether a drawn frame leaves nothing of what its target held showing: outside AR mode (whose
+// depth-to-alpha passes mark avatar pixels they do not colour) the opaque queue replaces what the
+// avatars cover, and the camera image or a hiding layer everything else behind them; what comes
+// later draws over that. A post-processed scene reaches the target only through the screen
+// chain, which needs its passes built. Needs a target cleared for the frame, whose stencil holds no old
+// marks.
+template <class Instances>
+bool HidesTarget(const Instances& instances, const SceneParams& s, const ControllerGlobalParams& g, bool camera,
+                 bool post_processes) {
+  if (!s.enable_render || kelo::UNUSE_UNIFORM_BUFFER || s.render_mode != 0) return false;
+  if (post_processes && (!g.post_processor || !g.post_processor->Built())) return false;
+  return camera || BackgroundHides(instances, s, g);
 }
 
 void ApplyLayerState(SpriteComponent& layer, const DepthStencilState& otherwise) {
@@ -118,6 +154,12 @@ void DrawQueue(std::map<int, std::shared_ptr<Instance>>& instances, const std::s
   const auto mode = static_cast<Constants::RENDER_MODE>(s->render_mode);
   for (auto& [handle, instance] : instances)
     if (instance) instance->Render(g, s, queue, mode);
+}
+
+bool ControllerManager::SceneExpectedToHideTarget() const {
+  if (m_controller_handle == 0 || !m_current_scene || !m_global_params) return false;
+  return HidesTarget(m_current_scene->instances, *m_current_scene, *m_global_params, m_draw_camera_image,
+                     IfNeedPostProcessor());
 }
 
 bool ControllerManager::Render() {
@@ -155,6 +197,9 @@ bool ControllerManager::Render() {
     g.background_renderer = MakeGLReleasable<BackgroundRenderer>(g.background_vs, g.background_fs, g.background3d_vs,
                                                                  g.background3d_fs, g.background_animation_fs);
   if (has_layers && !g.sprite9_renderer) g.sprite9_renderer = MakeGLReleasable<Sprite9Renderer>(g.sprite9_vs, g.sprite9_fs);
+
+  // Before the first draw, and before the state cache is pushed, which a drawn input would undo.
+  kelo::SettleInputDraw(entry, HidesTarget(m_render_instances, s, g, m_draw_camera_image, IfNeedPostProcessor()));
 
   GLBackend& backend = GLBackend::getInstance();
   backend.InitState();
@@ -207,8 +252,10 @@ bool ControllerManager::Render() {
   fs::Apply(fs::OpaqueBlend());
   bool background_drawn = false;
   if (m_draw_camera_image) {
-    g_context.RenderInputCameraImage(g_context.m_texid_raw_input, g_context.m_texid_raw_input_is_external ? 1 : 0, 0,
-                                     hdr_used, true);
+    // A layer that hides everything behind the avatars would cover all of it.
+    if (!BackgroundHides(m_render_instances, s, g))
+      g_context.RenderInputCameraImage(g_context.m_texid_raw_input, g_context.m_texid_raw_input_is_external ? 1 : 0,
+                                       0, hdr_used, true);
     background_drawn = true;
   }
   fs::Apply(fs::AlphaBlend());

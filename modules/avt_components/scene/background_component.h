@@ -61,6 +61,13 @@ class BackgroundComponent : public SpriteComponent {
   // The pan, rotation and shape layers of "materials.json".
   void ReadMaterials(CRawItem* item);
 
+  // Whether its next draw behind the avatars leaves nothing of what lies under it showing: a flat
+  // still image whose texels are all known opaque, over the full frame, through a program that has
+  // been built; never a cube, shape layers, a sequence, a mask, a front or stencil-masked layer or
+  // a recoloured one. The background shaders are taken to draw the image where the renderer
+  // places its quad, with the image's alpha.
+  bool HidesWhatIsBehind(const SceneParams& scene, const BackgroundRenderer& renderer) const;
+
   void BackgroundRender3D(SceneParams* scene, BackgroundRenderer* renderer, double time_step);
   void BackgroundRender2D(SceneParams* scene, BackgroundRenderer* renderer, double time_step);
   void BackgroundRender2DAnimation(SceneParams* scene, BackgroundRenderer* renderer, double time_step);

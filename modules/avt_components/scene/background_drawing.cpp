@@ -150,6 +150,14 @@ void BackgroundComponent::Render(SceneParams* scene, SpriteRenderer* renderer, d
   SetSpriteCulling(true);
 }
 
+bool BackgroundComponent::HidesWhatIsBehind(const SceneParams& scene, const BackgroundRenderer& renderer) const {
+  if (is_3Dbg || has_animation || is_sequence_frame || m_mask || m_foreground || m_scissor_target || enable_change_color)
+    return false;
+  if (!main_tex || main_tex->getTex() == 0 || main_tex->dirty || !main_tex->opaque) return false;
+  const auto found = renderer.programs.find(PostProcesses(scene) ? kPostProcessing : kDefault);
+  return found != renderer.programs.end() && found->second && found->second->program != 0;
+}
+
 void BackgroundComponent::BackgroundRender3D(SceneParams* scene, BackgroundRenderer* renderer, double) {
   if (!main_tex) return;
   const uint32_t texture = main_tex->GetTexture(0, false);

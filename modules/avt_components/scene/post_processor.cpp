@@ -45,6 +45,13 @@ void PostProcessor::CreateShader(const std::string& name, std::string vertexSour
                   kelo::ApplyShaderPrelude(defines + fragmentSource, GL_FRAGMENT_SHADER, kelo::GLSLLayout::Legacy));
 }
 
+bool PostProcessor::Built() const {
+  if (m_programs.empty()) return false;
+  for (const auto& [name, program] : m_programs)
+    if (!program || program->program == 0) return false;
+  return true;
+}
+
 void PostProcessor::MakeQuad() {
   if (m_quad_buffer == 0) {
     glGenBuffers(1, &m_quad_buffer);

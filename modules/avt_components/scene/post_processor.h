@@ -27,6 +27,8 @@ class PostProcessor {
   // array buffer, viewport and framebuffer it found. clear starts from opaque white.
   void PostProcessing(const std::string& name, std::shared_ptr<RenderTarget>& target, const Uniforms& uniforms,
                       bool clear);
+  // Some pass was built, and every one that was built links: the screen chain draws.
+  bool Built() const;
   // Queues the quad buffer and every program for deletion at the end of the frame and empties
   // the cache; the next use builds them again.
   void Destroy();

@@ -167,6 +167,20 @@ bool DrawSplitQuad(GLTechnique& inside, GLTechnique& outside, const kelo::Viewpo
 
 namespace kelo {
 
+bool InputImageLeavesOnlyPixels() {
+  KeloContext& c = g_context;
+  ImageFilterState& f = c.m_image_filter;
+  const bool filters = !f.ids().empty() || !f.warp_code().empty() || !f.color_code().empty() ||
+                       !f.warp_call().empty() || !f.color_calls().empty() || c.m_has_pending_mask_tex;
+  const float* bg = c.m_bg_seg_filter.strength;
+  const float* green = c.m_green_screen_filter.strength;
+  const bool segmentation = bg[0] > 0.5f || bg[1] > 0.5f || green[1] > 0.5f || green[2] > 0.5f;
+  const bool skin = c.m_mask_warp_enabled && HasAIType(c.m_frame_ai_type, VKAITYPE_FACEPROCESSOR_SKINSEGMENT);
+  return !filters && !segmentation && !skin;
+}
+
+void MarkInputImageRendered() { SetGlobalInt(g_context.m_jscontext.get(), "m_input_rendered", 1); }
+
 void BuildInputImageTechniqueKey(std::string& key, const std::string& shader, bool external, bool bgra, bool last,
                                  bool vwarp) {
   ImageFilterState& f = g_context.m_image_filter;

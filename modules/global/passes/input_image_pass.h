@@ -18,6 +18,14 @@ namespace kelo {
 inline constexpr char kPlainInputShader[] =
     "vec4 shader_main(sampler2D tex,vec2 st){/*!g_input_rendered*/return texture2D(tex,st);}";
 
+// Whether the pass with kPlainInputShader would leave nothing behind but the pixels it draws: no
+// inserted filter or pending mask for it to take up, no background segmentation, green screen or
+// skin-mask warp run after it.
+bool InputImageLeavesOnlyPixels();
+// What that pass leaves besides its pixels, for a frame that does not draw them: the scripts'
+// "m_input_rendered" set.
+void MarkInputImageRendered();
+
 // The text whose digest names the pass's technique for the current filter state.
 void BuildInputImageTechniqueKey(std::string& key, const std::string& shader, bool external, bool bgra, bool last,
                                  bool vwarp);

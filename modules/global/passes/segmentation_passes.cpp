@@ -66,9 +66,7 @@ double ScaleRate() {
   const auto& params = g_context.m_bg_seg_filter.uniforms;
   auto it = params.find("scale_rate");
   if (it == params.end()) return 0.0;
-  double r = 0.0;
-  if (it->second.type() == DukValue::NUMBER) r = it->second.as_double();
-  if (it->second.type() == DukValue::BOOLEAN) r = it->second.as_bool() ? 1.0 : 0.0;
+  const double r = it->second.Scalar();
   return std::isfinite(r) && r > 0.0 ? r : 0.0;
 }
 

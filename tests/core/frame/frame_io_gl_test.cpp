@@ -116,7 +116,8 @@ TEST_F(FrameIO, RefusedInputLogsAndLeavesAnEmptyDescription) {
   PixelBufferFrame noData{nullptr, 5, 0};
   NV12PlanesFrame narrow{data.data(), data.data() + 64, 7, 8};
   NV12PlanesFrame noChroma{data.data(), nullptr, 8, 8};
-  TextureAndBufferFrame narrowBgra{data.data(), nullptr, nullptr, 16, 0, 0, 3, 0};
+  const GLuint texture = RgbaTexture(8, 4, nullptr);
+  TextureAndBufferFrame narrowBgra{data.data(), nullptr, nullptr, 16, 0, 0, texture, 0};
   struct Case {
     int format;
     void* in;
@@ -145,6 +146,7 @@ TEST_F(FrameIO, RefusedInputLogsAndLeavesAnEmptyDescription) {
     EXPECT_EQ(g_context.GetTDetecInputImage()->packed.data, nullptr);
     EXPECT_EQ(g_context.m_texid_raw_input, 77u);
   }
+  glDeleteTextures(1, &texture);
 }
 
 // Where GL gives a conversion no target (a working size beyond its textures), the input is
@@ -255,15 +257,20 @@ TEST_F(FrameIO, TextureOutputIsTheTargetOrTheAsyncCopy) {
   EXPECT_EQ(ReadTexture(name, 8, 4), img.px);
 }
 
-TEST_F(FrameIO, RejectedOutputFormatsLogAndReturnOne) {
+TEST_F(FrameIO, RejectedOutputFormatsLogOneLineAndReturnOne) {
   LogCapture log;
   std::vector<uint8_t> rgba(8 * 4 * 4, 1), out(8 * 4 * 4, 0);
   std::shared_ptr<GLRenderTarget> target = Frame(FRAME_FORMAT_RGBA_BUFFER, rgba.data(), 8, 4);
-  for (int format : {5, 6, 7, 9, 11, 12, 14, -1}) {
+  for (int format : {5, 6, 7, 9, 11, 12, -1}) {
     log.Clear();
     EXPECT_EQ(OutputProcess(format, out.data(), 8, 4, target), 1);
-    EXPECT_TRUE(log.Has("invaild output format: " + std::to_string(format) + "\n")) << format;
+    EXPECT_TRUE(log.Has("OutputProcess: invaild output format: " + std::to_string(format) + "\n")) << format;
+    EXPECT_FALSE(log.Has("\n\n")) << log.text();
   }
+  // FRAME_FORMAT_NONE asks for no output.
+  log.Clear();
+  EXPECT_EQ(OutputProcess(FRAME_FORMAT_NONE, out.data(), 8, 4, target), 1);
+  EXPECT_FALSE(log.Has("invaild")) << log.text();
   // Refused host pointers and a missing target are failures.
   EXPECT_EQ(OutputProcess(FRAME_FORMAT_BGRA_BUFFER, nullptr, 8, 4, target), 0);
   EXPECT_EQ(OutputProcess(FRAME_FORMAT_BGRA_BUFFER, out.data(), 8, 4, nullptr), 0);

@@ -24,7 +24,7 @@ TEST_P(FrameSizes, HostFramesBeyondTheLimitAreRefused) {
       EXPECT_EQ(vkRenderItemsEx(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), w, h, 2,
                                 &invert_, 1),
                 0);
-      EXPECT_TRUE(log.Has("vkRenderItemsEx2: size")) << log.text();
+      EXPECT_TRUE(log.Has("vkRenderItemsEx: size")) << log.text();
       EXPECT_EQ(out, std::vector<uint8_t>(64, 9));
       uint32_t texture = 0, result = 0;
       EXPECT_EQ(vkRenderItemsEx(FRAME_FORMAT_TEXTURE, &result, FRAME_FORMAT_TEXTURE, &texture, w, h, 3, nullptr, 0), 0);

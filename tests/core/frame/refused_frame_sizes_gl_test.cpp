@@ -85,7 +85,8 @@ TEST_F(RefusedFrameSizes, AnOutputResolutionNoFrameCanHaveIsRefusedTheSameWay) {
       Log::Instance()->SetLogLevel(kWarnLevel);
       EXPECT_EQ(call.render(out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH, items), 0);
       EXPECT_EQ(Lines(log.text()), 1u) << log.text();
-      EXPECT_TRUE(log.Has("output resolution: size 16385x6 refused, each side must be 1 to ")) << log.text();
+      EXPECT_TRUE(log.Has(std::string(call.name) + ": output resolution 16385x6 refused, each side must be 1 to "))
+          << log.text();
     }
     EXPECT_EQ(out, untouched);
     vkSetOutputResolution(0, 0);

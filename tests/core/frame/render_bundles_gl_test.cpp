@@ -398,7 +398,7 @@ TEST_F(Bundles, EveryWayOutGivesBackTheHostStateAndTheLock) {
     } else {
       EXPECT_EQ(result, 0);
       EXPECT_EQ(out, std::vector<uint8_t>(input_.size(), 7));
-      EXPECT_TRUE(log.Has("vkRenderBundles_Impl: size 0x48 refused, each side must be 1 to")) << log.text();
+      EXPECT_TRUE(log.Has("vkRenderBundles: size 0x48 refused, each side must be 1 to")) << log.text();
     }
   }
   for (const char* name : {"GetParam", "Preprocess", "RenderNonFace"})

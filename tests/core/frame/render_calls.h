@@ -15,8 +15,12 @@
 namespace kelo::test {
 
 struct FrameCall {
-  const char* name;  // as its refusal of a frame size names it
-  int (*render)(void* out, int in_format, void* in, int w, int h, std::vector<int>& items);
+  const char* name;  // the exported call, as its refusals name it
+  int (*render_to)(int out_format, void* out, int in_format, void* in, int w, int h, std::vector<int>& items);
+  // Into an RGBA buffer.
+  int render(void* out, int in_format, void* in, int w, int h, std::vector<int>& items) const {
+    return render_to(FRAME_FORMAT_RGBA_BUFFER, out, in_format, in, w, h, items);
+  }
 };
 
 // The split view's second image, at the host inputs' size.
@@ -26,37 +30,41 @@ inline std::vector<uint8_t>& SplitSecondImage() {
 }
 
 // The split view over a record of the host inputs' size with the second image of that format.
-inline int RenderSplitView(void* out, int in_format, void* in, int w, int h, int image_format, void* image) {
+inline int RenderSplitView(int out_format, void* out, int in_format, void* in, int w, int h, int image_format,
+                           void* image, std::vector<int> items = {}) {
   VKSplitViewInfo info = SplitRecord(kHostInputW, kHostInputH, 0.5f, 0, 0, 0, 0);
   info.imageFormat = image_format;
   info.image = image;
-  return vkRenderBundlesSplitView(FRAME_FORMAT_RGBA_BUFFER, out, in_format, in, w, h, 1, nullptr, 0, kFrameDefaultFlags,
-                                  nullptr, &info);
+  return vkRenderBundlesSplitView(out_format, out, in_format, in, w, h, 1, items.data(), int(items.size()),
+                                  kFrameDefaultFlags, nullptr, &info);
+}
+inline int RenderSplitView(void* out, int in_format, void* in, int w, int h, int image_format, void* image) {
+  return RenderSplitView(FRAME_FORMAT_RGBA_BUFFER, out, in_format, in, w, h, image_format, image);
 }
 
 inline const FrameCall kFrameCalls[] = {
-    {"vkRenderItemsEx2",
-     [](void* out, int in_format, void* in, int w, int h, std::vector<int>& items) {
-       return vkRenderItemsEx(FRAME_FORMAT_RGBA_BUFFER, out, in_format, in, w, h, 1, items.data(), int(items.size()));
+    {"vkRenderItemsEx",
+     [](int out_format, void* out, int in_format, void* in, int w, int h, std::vector<int>& items) {
+       return vkRenderItemsEx(out_format, out, in_format, in, w, h, 1, items.data(), int(items.size()));
      }},
     {"vkRenderItemsEx2",
-     [](void* out, int in_format, void* in, int w, int h, std::vector<int>& items) {
-       return vkRenderItemsEx2(FRAME_FORMAT_RGBA_BUFFER, out, in_format, in, w, h, 1, items.data(), int(items.size()),
+     [](int out_format, void* out, int in_format, void* in, int w, int h, std::vector<int>& items) {
+       return vkRenderItemsEx2(out_format, out, in_format, in, w, h, 1, items.data(), int(items.size()),
                                kFrameDefaultFlags, nullptr);
      }},
-    {"vkRenderItemsEx2_Impl",
-     [](void* out, int in_format, void* in, int w, int h, std::vector<int>& items) {
-       return vkRender(FRAME_FORMAT_RGBA_BUFFER, out, in_format, in, w, h, 1, items.data(), int(items.size()),
-                       kFrameDefaultFlags, nullptr);
+    {"vkRender",
+     [](int out_format, void* out, int in_format, void* in, int w, int h, std::vector<int>& items) {
+       return vkRender(out_format, out, in_format, in, w, h, 1, items.data(), int(items.size()), kFrameDefaultFlags,
+                       nullptr);
      }},
-    {"vkRenderBundles_Impl",
-     [](void* out, int in_format, void* in, int w, int h, std::vector<int>&) {
-       return vkRenderBundlesEx(FRAME_FORMAT_RGBA_BUFFER, out, in_format, in, w, h, 1, nullptr, 0, kFrameDefaultFlags,
-                                nullptr);
+    {"vkRenderBundlesEx",
+     [](int out_format, void* out, int in_format, void* in, int w, int h, std::vector<int>&) {
+       return vkRenderBundlesEx(out_format, out, in_format, in, w, h, 1, nullptr, 0, kFrameDefaultFlags, nullptr);
      }},
     {"vkRenderBundlesSplitView",
-     [](void* out, int in_format, void* in, int w, int h, std::vector<int>&) {
-       return RenderSplitView(out, in_format, in, w, h, FRAME_FORMAT_RGBA_BUFFER, SplitSecondImage().data());
+     [](int out_format, void* out, int in_format, void* in, int w, int h, std::vector<int>&) {
+       return RenderSplitView(out_format, out, in_format, in, w, h, FRAME_FORMAT_RGBA_BUFFER,
+                              SplitSecondImage().data());
      }},
 };
 

@@ -2,6 +2,7 @@
 // catches the stop all come back within the (lowered) budget with a logged script error; the
 // global mutex is given back, so another thread's locked call proceeds, and later frames are right.
 // So do the engine's built-ins that loop in C over a length, a count or a size a script gives.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <span>
@@ -112,11 +113,23 @@ TEST_P(ScriptBudget, AnotherThreadsLockedCallProceedsAfterTheStop) {
 
 KELO_ISOLATION_CONTEXTS(ScriptBudget);
 
+// The bound on each call: the budget and a second. The sanitizer builds run the engine several
+// times slower between two time checks, and take seconds to make a list of 400,000 objects.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::chrono::milliseconds kSlack{4000};
+constexpr std::chrono::milliseconds kListMaking{6000};
+#else
+constexpr std::chrono::milliseconds kSlack{1000};
+constexpr std::chrono::milliseconds kListMaking{2000};
+#endif
+
 // A call into a built-in whose work grows with what the script gives, and a part of the error it
 // ends with: stopped past the budget, or refused at once past the engine's size limits.
 struct BuiltInCall {
   const char* call;
   const char* error;
+  // Set where the step needs more than the usual budget to be set up, so that the stop comes in it.
+  std::chrono::milliseconds budget{0};
 };
 constexpr char kStopped[] = "RangeError: execution timeout";
 constexpr char kRefused[] = "RangeError";
@@ -173,15 +186,44 @@ const BuiltInCall kBuiltInCalls[] = {
     {"var b = new Buffer(4e6); for (;;) b.toJSON();", kStopped},
 };
 
+// The text of blocks * 676 records, each head + a string of 64 bytes + tail, between open and close;
+// head is of an odd length, head and tail together of an even one. The strings are 'a' but for bytes
+// 55, 56, 61 and 62, which spell the record's number in base 26: a hash that reads only every third
+// byte of a string this long (63, 60, ..., 3) cannot tell any two apart, and comparing two of them
+// reads them nearly whole.
+#define KELO_CRAFTED \
+  "function crafted(blocks, open, head, tail, close) {" \
+  " var r = head.length + 64 + tail.length, n = blocks * 676, b = new Buffer(n * r + 2), w = [];" \
+  " var u = new Uint16Array(b.buffer), step = r / 2; b.fill(head + 'a'.repeat(64) + tail);" \
+  " b[0] = open.charCodeAt(0); b[n * r] = close.charCodeAt(0); b[n * r + 1] = 32;" \
+  " for (var j = 0; j < 676; j++) w.push(97 + j % 26 | (97 + (j / 26 | 0)) << 8);" \
+  " for (var h = 0, q = (head.length + 55) / 2; h < blocks; h++)" \
+  "  for (var l = 0, v = w[h]; l < 676; l++, q += step) { u[q] = w[l]; u[q + 3] = v; }" \
+  " return b.toString(); }"
+
+constexpr BuiltInCall kCraftedStrings{
+    KELO_CRAFTED " var t = crafted(116, '[', ', \"', '\"', ']'); for (;;) JSON.parse(t);", kStopped};
+constexpr BuiltInCall kCraftedKeys{
+    KELO_CRAFTED " var o = JSON.parse(crafted(45, '{', ', \"', '\":0', '}')), k = Object.keys(o).pop(); for (;;) o[k];",
+    kStopped};
+
 // Single steps whose work grows with what the script gives: a class of a million ranges, a
 // backreference to a long capture, a case-insensitive class (compiled by the constructor and in eval
-// text), case conversion outside ASCII, numbers to text, date text, deep prototype chains, bound
-// arguments, and the scope record and registers of a function of many variables.
+// text), patterns of many alternatives, case conversion outside ASCII, numbers to text, date text,
+// deep prototype chains, bound arguments, the scope record and registers of a function of many
+// variables, the arguments .apply() unpacks and a chain of .call()s moves once a link, the slots of
+// an emptied array part that enumeration looks at, collections over a list far deeper than the
+// collector's recursion limit (under a budget that leaves time to make it), and strings made to
+// share a hash: JSON text of 78,416 of them (5 MB, made in a Buffer), and an object of 30,420 such
+// keys.
 const BuiltInCall kEngineSteps[] = {
     {"new RegExp('[' + 'b'.repeat(1e6) + ']').exec('c'.repeat(3e4));", kStopped},
     {"/(a*)\\1c/.exec('a'.repeat(3e5));", kStopped},
     {"new RegExp('[' + '\\\\u0000-\\\\uffff'.repeat(20000) + ']', 'i');", kStopped},
     {"eval('/[' + '\\\\u0000-\\\\uffff'.repeat(20000) + ']/i');", kStopped},
+    {"for (;;) new RegExp('|'.repeat(3e5));", kStopped},
+    {"for (;;) eval('/' + '|'.repeat(3e5) + '/');", kStopped},
+    {"var p = '|'.repeat(3000); for (;;) new RegExp(p);", kStopped},
     {"for (;;) /x/i.exec('\\uffff'.repeat(1e5));", kStopped},
     {"var s = '\\u00df'.repeat(5e6); for (;;) s.toUpperCase();", kStopped},
     {"for (;;) (1.7976931348623157e308).toString(3);", kStopped},
@@ -196,15 +238,17 @@ const BuiltInCall kEngineSteps[] = {
     {"var v = Array.apply(null, {length: 60000}).map(function (x, i) { return 'a' + i; });"
      " var f = new Function('var ' + v.join(',') + '; return 1;'); for (;;) f();",
      kStopped},
+    {"var a = [0]; while (a.length < 1e5) a = a.concat(a); var f = function () {}; for (;;) f.apply(null, a);",
+     kStopped},
+    {"var c = Function.prototype.call, a = [c]; while (a.length < 3e4) a = a.concat(a); a.push(function () {});"
+     " for (;;) c.apply(c, a);",
+     kStopped},
+    {"var a = [0]; while (a.length < 1e5) a = a.concat(a); a.length = 0; for (;;) Object.keys(a);", kStopped},
+    {"var l = {}; for (var c = l, i = 0; i < 4e5; i++) { c.n = {}; c = c.n; } for (;;) Duktape.gc();", kStopped,
+     kListMaking},
+    kCraftedStrings,
+    kCraftedKeys,
 };
-
-// The bound on each call: the budget and a second. The sanitizer builds run the engine several
-// times slower between two time checks.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::chrono::milliseconds kSlack{4000};
-#else
-constexpr std::chrono::milliseconds kSlack{1000};
-#endif
 
 class BuiltInBudget : public IsolationTest {
  protected:
@@ -217,12 +261,19 @@ class BuiltInBudget : public IsolationTest {
     IsolationTest::TearDown();
   }
 
+  std::chrono::milliseconds UseBudgetOf(const BuiltInCall& c) {
+    const std::chrono::milliseconds budget = c.budget.count() > 0 ? c.budget : budget_;
+    SetScriptTimeBudget(budget);
+    return budget;
+  }
+
   // script.js makes the call: no item, the error logged, and a good item's frame is right after.
   void ExpectStoppedAtEvaluation(const BuiltInCall& c) {
+    const auto budget = UseBudgetOf(c);
     LogCapture log;
     const auto start = Clock::now();
     EXPECT_EQ(CreateItem({{"script.js", std::string(c.call) + "\n({})"}}), 0);
-    EXPECT_LT(Clock::now() - start, budget_ + kSlack);
+    EXPECT_LT(Clock::now() - start, budget + kSlack);
     EXPECT_TRUE(log.Has(c.error)) << log.text();
     EXPECT_TRUE(InvertingItemIsRight());
   }
@@ -231,6 +282,7 @@ class BuiltInBudget : public IsolationTest {
   // frame and the other thread's wait end within the bound, the error is logged, the inverting
   // item after the failing one still draws, and the next frame is right.
   void ExpectStoppedInAFrame(const BuiltInCall& c) {
+    const auto budget = UseBudgetOf(c);
     const int item = CreateItem({{"script.js", EndlessCallback(c.call)}});
     const int other = CreateItem({{"script.js", EndlessCallback("")}});
     ASSERT_GT(item, 0);
@@ -253,8 +305,8 @@ class BuiltInBudget : public IsolationTest {
     EXPECT_TRUE(FrameGives({item, invert_}, Inverted(input_)));
     const auto frame = Clock::now() - start;
     caller.join();
-    EXPECT_LT(frame, budget_ + kSlack);
-    EXPECT_LT(waited, budget_ + kSlack);
+    EXPECT_LT(frame, budget + kSlack);
+    EXPECT_LT(waited, budget + kSlack);
     EXPECT_EQ(read, 5.0);
     EXPECT_TRUE(log.Has(c.error)) << log.text();
     EXPECT_TRUE(InvertingItemIsRight());
@@ -266,6 +318,7 @@ class BuiltInBudget : public IsolationTest {
   // script object, which runs when the library drops the item. Each returns within the bound, and
   // a good item's frame is right after.
   void ExpectStoppedInLibraryCalls(const BuiltInCall& c) {
+    const auto budget = UseBudgetOf(c);
     const std::string call(c.call);
     const int item = CreateItem(
         {{"script.js", "var item = { GetParam: function (n) { " + call + " }, Destroy: function () { " + call +
@@ -274,11 +327,11 @@ class BuiltInBudget : public IsolationTest {
     LogCapture log;
     auto start = Clock::now();
     EXPECT_EQ(vkItemGetParamd(item, "x"), 0.0);
-    EXPECT_LT(Clock::now() - start, budget_ + kSlack) << "GetParam";
+    EXPECT_LT(Clock::now() - start, budget + kSlack) << "GetParam";
     EXPECT_TRUE(log.Has(c.error)) << log.text();
     start = Clock::now();
     vkDestroyItem(item);  // Destroy, then the finalizer once the script object is dropped
-    EXPECT_LT(Clock::now() - start, 2 * budget_ + 2 * kSlack) << "Destroy and the finalizer";
+    EXPECT_LT(Clock::now() - start, 2 * budget + 2 * kSlack) << "Destroy and the finalizer";
     EXPECT_TRUE(InvertingItemIsRight());
   }
 
@@ -381,10 +434,55 @@ class BuiltInDefaultBudget : public BuiltInBudget {
   BuiltInDefaultBudget() { budget_ = kDefaultScriptTimeBudget; }
 };
 
+// The strings made to share a hash too: making their 5 MB of text takes a good part of the lowered
+// budget.
 TEST_P(BuiltInDefaultBudget, ALongBuiltInCallIsBackWithinTheBudgetAndASecond) {
-  const BuiltInCall c{"Array.prototype.shift.call({length: 4294967295})", kStopped};
-  ExpectStoppedAtEvaluation(c);
-  ExpectStoppedInAFrame(c);
+  const BuiltInCall shift{"Array.prototype.shift.call({length: 4294967295})", kStopped};
+  for (const BuiltInCall& c : {shift, kCraftedStrings, kCraftedKeys}) {
+    SCOPED_TRACE(c.call);
+    ExpectStoppedAtEvaluation(c);
+    ExpectStoppedInAFrame(c);
+  }
+}
+
+// An item that kept a long list in a global and is gone leaves later items' destruction frames and
+// vkDestroyAllItems about as fast as an item that kept nothing does, measured in the same run (the
+// fastest of three each: the machine is shared).
+TEST_P(BuiltInDefaultBudget, ALongListAGoneItemKeptLeavesLaterDestructionsFast) {
+  struct Fastest {
+    Clock::duration frame = Clock::duration::max();
+    Clock::duration destroy_all = Clock::duration::max();
+  };
+  const auto after_an_item_that_kept = [&](const std::string& keeping) {
+    SetScriptTimeBudget(2 * kListMaking);
+    const int keeper = CreateItem({{"script.js", keeping + "\n({})"}});
+    SetScriptTimeBudget(budget_);
+    EXPECT_GT(keeper, 0);
+    vkDestroyItem(keeper);
+    EXPECT_TRUE(NoItemFrameIsRight());  // the keeper's destruction frame
+    Fastest fastest;
+    for (int i = 0; i < 3; ++i) {
+      const int later = CreateItem({{"script.js", InvertingScript()}});
+      EXPECT_GT(later, 0);
+      vkDestroyItem(later);
+      auto start = Clock::now();
+      EXPECT_TRUE(NoItemFrameIsRight());
+      fastest.frame = std::min(fastest.frame, Clock::now() - start);
+      invert_ = 0;
+      EXPECT_TRUE(InvertingItemIsRight());
+      start = Clock::now();
+      vkDestroyAllItems();
+      fastest.destroy_all = std::min(fastest.destroy_all, Clock::now() - start);
+      invert_ = 0;
+    }
+    return fastest;
+  };
+  const Fastest control = after_an_item_that_kept("var kept = {};");
+  const Fastest list =
+      after_an_item_that_kept("var kept = {}; for (var c = kept, i = 0; i < 4e5; i++) { c.n = {}; c = c.n; }");
+  constexpr std::chrono::milliseconds kCloseTo{100};
+  EXPECT_LT(list.frame, control.frame + kCloseTo);
+  EXPECT_LT(list.destroy_all, control.destroy_all + kCloseTo);
 }
 
 // The budget does not depend on the GL context: one context is enough.

@@ -120,7 +120,9 @@ TEST(BeautyParams, EveryKeySetsItsOwnFieldOnly) {
   for (size_t i = 0; i < Rows().size(); ++i) {
     const ParamRow& row = Rows()[i];
     BeautificationController controller;
-    const float value = 100.25f + static_cast<float>(i);
+    // The two keys that size a pass from the frame take no more than the frame (below).
+    const bool sizes = std::string(row.key) == "blur_level" || std::string(row.key) == "blur_scale_ratio";
+    const float value = sizes ? 0.75f : 100.25f + static_cast<float>(i);
     EXPECT_EQ(controller.SetParamD(row.key, value), 1) << row.key;
     ExpectRecord(controller.params, {{row.key, row.as_float ? value : std::trunc(value)}});
   }
@@ -165,6 +167,41 @@ TEST(BeautyParams, IntegerFieldsTruncateTowardZeroAndSaturate) {
   EXPECT_EQ(controller.params.blur_level, -kInf);
   controller.SetParamD("sharpen", 1e30f);
   EXPECT_EQ(controller.params.sharpen, 1e30f);
+}
+
+// A value that would size a pass beyond its frame is refused with one line naming the key and
+// what it takes, the previous value kept; the largest value that fits is taken.
+TEST(BeautyParams, AValueThatOutgrowsTheFrameIsRefused) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* key;
+    float refused, largest_taken;
+    const char* takes;
+  } cases[] = {{"blur_level", 1e6f, 9.33f, "blur_level 1000000 refused: it takes at most 9.33"},
+               {"blur_level", 1e9f, 9.33f, "blur_level 1000000000 refused: it takes at most 9.33"},
+               {"blur_level", kInf, 9.33f, "blur_level inf refused"},
+               {"blur_level", 9.34f, 9.33f, "blur_level 9.34 refused"},
+               {"blur_scale_ratio", 1.01f, 1.f, "blur_scale_ratio 1.01 refused: it takes at most 1 "},
+               {"blur_scale_ratio", 1e9f, 1.f, "blur_scale_ratio 1000000000 refused"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    BeautificationController controller;
+    ASSERT_EQ(controller.SetParamD(c.key, 0.5f), 1);
+    LogCapture log;
+    EXPECT_EQ(controller.SetParamD(c.key, c.refused), 0);
+    EXPECT_TRUE(log.Has(c.takes)) << log.text();
+    EXPECT_TRUE(log.Has("at most the frame"));
+    ExpectRecord(controller.params, {{c.key, 0.5}});
+    EXPECT_EQ(controller.SetParamD(c.key, c.largest_taken), 1);
+    EXPECT_EQ(controller.params.*(std::string(c.key) == "blur_level" ? &P::blur_level : &P::blur_scale_ratio),
+              c.largest_taken);
+  }
+  // Values below the frame's size, and those that size nothing, are stored as they are.
+  BeautificationController controller;
+  for (float v : {-kInf, -1e9f, 0.f, std::nanf("")}) {
+    EXPECT_EQ(controller.SetParamD("blur_level", v), 1);
+    EXPECT_EQ(controller.SetParamD("blur_scale_ratio", v), 1);
+  }
 }
 
 TEST(BeautyParams, FilterNameNeedsAKnownTexture) {

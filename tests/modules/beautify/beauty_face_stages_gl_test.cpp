@@ -239,7 +239,8 @@ TEST_F(FaceStages, SpotRemovalOrientationAndHandOff) {
     float flipX, flipY, cos, sin;
   };
   auto level = [](float v) { return double(std::lround((v * 0.25f + 0.5f) * 255.f)); };
-  for (const Case& c : {Case{0, 1, -1, 1, 0}, Case{1, -1, 1, 0, 1}, Case{3, -1, 1, 0, -1}, Case{5, -1, -1, 1, 0}}) {
+  // Each transform's own flips and turn: transforms 1 and 3 turn a quarter with no flip beyond it.
+  for (const Case& c : {Case{0, 1, -1, 1, 0}, Case{1, 1, -1, 0, 1}, Case{3, 1, -1, 0, -1}, Case{5, -1, -1, 1, 0}}) {
     SCOPED_TRACE(c.transform);
     g_context.m_buf_mat.SetInputMatrixState(TRANSFORM_MATRIX(c.transform));
     Frame(64, 64);
@@ -259,6 +260,7 @@ TEST_F(FaceStages, SpotRemovalOrientationAndHandOff) {
   // Mode 1 turns the frame: the rotated size and the angle.
   g_context.m_buf_mat = mat_s{};
   g_context.m_buf_mat.rotation_mode = 1;
+  g_context.m_buf_mat.enabled = 1;
   Frame(64, 64);
   ctl->BeautifyImage();
   ASSERT_EQ(Face(0), 1);

@@ -106,14 +106,18 @@ TYPED_TEST(EyeAndSkin, SkinMaskOrientationByTransform) {
     int wRot, hRot;
     float cos, sin;
   };
-  const Row rows[8] = {{1, -1, 720, 1280, 1, 0},  {-1, 1, 1280, 720, 0, 1},   {1, -1, 720, 1280, -1, 0},
-                       {-1, 1, 1280, 720, 0, -1}, {-1, -1, 720, 1280, -1, 0}, {-1, -1, 720, 1280, 1, 0},
-                       {-1, -1, 1280, 720, 0, -1}, {-1, -1, 1280, 720, 0, 1}};
+  // Row 0: no transform set, the frame as the input is; then transforms 0 to 7, each turning the
+  // frame by its own flips and quarter turns.
+  const Row rows[9] = {{1, 1, 720, 1280, 1, 0},    {1, -1, 720, 1280, 1, 0},   {1, -1, 1280, 720, 0, 1},
+                       {1, -1, 720, 1280, -1, 0},  {1, -1, 1280, 720, 0, -1},  {-1, -1, 720, 1280, -1, 0},
+                       {-1, -1, 720, 1280, 1, 0},  {-1, -1, 1280, 720, 0, -1}, {-1, -1, 1280, 720, 0, 1}};
   std::vector<float> matrix = {2, 0, 10, 0, 3, 20};
   auto level = [](float v) { return int(std::lround((v * 0.25f + 0.5f) * 255.f)); };
-  for (int t = 0; t < 8; ++t) {
-    SCOPED_TRACE(t);
-    g_context.m_buf_mat.SetInputMatrixState(TRANSFORM_MATRIX(t));
+  for (int r = 0; r < 9; ++r) {
+    SCOPED_TRACE(r - 1);
+    g_context.m_buf_mat.Reset();
+    if (r > 0) g_context.m_buf_mat.SetInputMatrixState(TRANSFORM_MATRIX(r - 1));
+    const Row& row = rows[r];
     for (const std::string* probe : {&angles, &sizes}) {
       const uint32_t out = BeautifyImage::BeautifyPreprocessBlurSkinSeg(
           kMask, kMask, 720, 1280, kVS, kCopyFS, matrix, "gauss", "", "", "", kVS, fs + *probe, "choose", kVS,
@@ -121,16 +125,17 @@ TYPED_TEST(EyeAndSkin, SkinMaskOrientationByTransform) {
       ASSERT_NE(out, 0u);
       const Rgba p = this->PixelOf(*this->Named("rtt_skin_seg"), 1, 1);
       if (probe == &angles) {
-        EXPECT_NEAR(p[0], level(rows[t].flipX), 1);
-        EXPECT_NEAR(p[1], level(rows[t].flipY), 1);
-        EXPECT_NEAR(p[2], level(rows[t].cos), 1);
-        EXPECT_NEAR(p[3], level(rows[t].sin), 1);
+        EXPECT_NEAR(p[0], level(row.flipX), 1);
+        EXPECT_NEAR(p[1], level(row.flipY), 1);
+        EXPECT_NEAR(p[2], level(row.cos), 1);
+        EXPECT_NEAR(p[3], level(row.sin), 1);
       } else {
-        EXPECT_NEAR(p[0], std::lround(rows[t].wRot / 2560.f * 255.f), 1);
-        EXPECT_NEAR(p[1], std::lround(rows[t].hRot / 2560.f * 255.f), 1);
+        EXPECT_NEAR(p[0], std::lround(row.wRot / 2560.f * 255.f), 1);
+        EXPECT_NEAR(p[1], std::lround(row.hRot / 2560.f * 255.f), 1);
       }
     }
   }
+  g_context.m_buf_mat.Reset();
   // Half the mask size for the filtering targets, rounded up.
   std::vector<float> m6 = {1, 0, 0, 0, 1, 0};
   ASSERT_NE(BeautifyImage::BeautifyPreprocessBlurSkinSeg(257, 256, 720, 1280, kVS, kCopyFS, m6, "gauss", "", "", "",

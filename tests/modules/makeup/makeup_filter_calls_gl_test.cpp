@@ -473,11 +473,16 @@ TYPED_TEST(MakeupFilterCalls, OcclusionPassEchoesItsOrientation) {
   this->Track({{"face_occlusion_mask", mask}, {"face_occlusion_matrix", {0.5, 0, 0, 0, 0.5, 0}}});
   g_context.m_frame_ai_type = uint64_t(VKAITYPE_FACEPROCESSOR | VKAITYPE_FACEPROCESSOR_FACEOCCUSEGMENT |
                                        VKAITYPE_FACEPROCESSOR_LIPSOCCUSEGMENT);
+  // The frame's own turn: none while no transform is set, transform 0's vertical flip, the
+  // quarter turn of transform 1 with no flip beyond it.
   struct Case {
+    bool enabled;
     int mode, index;
     Rgba colour;
-  } cases[] = {{0, 0, {255, 128, 255, 255}}, {1, 1, {0, 255, 0, 255}}};
+  } cases[] = {{false, 1, 1, {255, 128, 0, 255}}, {true, 0, 0, {255, 128, 255, 255}},
+               {true, 1, 1, {255, 255, 255, 255}}};
   for (const Case& k : cases) {
+    g_context.m_buf_mat.enabled = k.enabled;
     g_context.m_buf_mat.rotation_mode = k.mode;
     g_context.m_buf_mat.reserved = k.index;
     this->rec.calls.clear();
@@ -489,7 +494,7 @@ TYPED_TEST(MakeupFilterCalls, OcclusionPassEchoesItsOrientation) {
     const Rgba p = this->Pixel(*target, 8, 8);
     for (int ch = 0; ch < 4; ++ch) EXPECT_NEAR(p[ch], k.colour[ch], 1) << k.mode << " channel " << ch;
     EXPECT_EQ(this->rec.pipeline.occlusion.size(), 15u);
-    EXPECT_EQ(this->rec.occlusion["width_rot"].value, k.mode == 1 ? 32.0f : 64.0f);
+    EXPECT_EQ(this->rec.occlusion["width_rot"].value, k.enabled && k.mode == 1 ? 32.0f : 64.0f);
     // The pupils blend with the occlusion: the lines went into their shader.
     EXPECT_EQ(this->rec.pupilFragment.size(), std::string(kPupilFragment).size() + 127);
     EXPECT_EQ(this->rec.pupils.count("tex_mouthoccu"), 1u);

@@ -1,9 +1,11 @@
 // Mask textures made from the stand-in's masks: grey RGBA bytes trunc(v * 255).
+#include "core/frame/mat_state.h"
 #include "core/gl/gl_api.h"
 #include "core/kelo_context.h"
 #include "support/gl_test.h"
 #include "tests/core/log_capture.h"
 #include "tests/core/gl/technique_support.h"
+#include "tests/examples/frame_turns.h"
 #include "tests/modules/vkai_wrapper/wrapper_fixture.h"
 
 namespace {
@@ -81,6 +83,37 @@ TEST_F(MaskTextures, TurnedOrientationSwapsTheMaskSize) {
     Size s = TextureSize(tex);
     EXPECT_EQ(s.width, c.size.width) << c.rotation << c.enabled;
     EXPECT_EQ(s.height, c.size.height) << c.rotation << c.enabled;
+  }
+}
+
+// The face processor's hair and head masks (the whole input, a different value in each pixel) come
+// out as the frame holds the input: as they are with no transform set, and under each buffer
+// transform turned as the frame is.
+TEST_F(MaskTextures, HairAndHeadMasksFollowTheFrameUnderEveryTransform) {
+  constexpr int kW = 4, kH = 2;
+  nlohmann::json data = nlohmann::json::array();
+  Image given{kW, kH, std::vector<uint8_t>(kW * kH * 4)};
+  for (int i = 0; i < kW * kH; ++i) {
+    data.push_back((i + 1) / 8.0);
+    std::fill_n(&given.px[size_t(i) * 4], 4, uint8_t((i + 1) / 8.0 * 255));
+  }
+  const nlohmann::json mask = {{"width", kW}, {"height", kH}, {"data", data}};
+  const nlohmann::json face = {{"rect", {1, 1, 3, 2}}, {"hair_mask", mask}, {"head_mask", mask}};
+  std::vector<uint8_t> bundle = Bytes({{"kind", "face"}, {"frames", {{{"faces", {face}}}}}});
+  ASSERT_TRUE(fx.w.AIOnDemandCreateModel(256, bundle));
+  for (int t = -1; t < 8; ++t) {
+    SCOPED_TRACE(t);
+    mat_s m;
+    if (t >= 0) m.SetInputMatrixState(TRANSFORM_MATRIX(t));
+    ASSERT_NE(fx.Infer(uint64_t(VKAITYPE_FACEPROCESSOR)), nullptr);
+    fx.w.ResetRunningStatus();
+    fx.w.FrameContext().buf_mat = VkAIBufferMatrix{m.rotation_mode, m.flip_x, m.flip_y, m.enabled != 0};
+    const Image wanted = t < 0 ? given : Turned(given, kFrameTurns[t]);
+    for (const char* getter : {"GetFaceprocessorHairSegmentationTexId", "GetFaceprocessorHeadSegmentationTexId"}) {
+      const uint32_t tex = uint32_t(fx.Number(std::string("Vantelisk.") + getter + "()"));
+      ASSERT_NE(tex, 0u) << getter;
+      EXPECT_EQ(TexturePixels(tex, wanted.w, wanted.h), wanted.px) << getter;
+    }
   }
 }
 

@@ -145,6 +145,48 @@ TEST_F(Textures, UpdatesReuseTheNameInTheTexturesOwnType) {
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(Textures, OpacityIsKnownFromThePixelsUploaded) {
+  const uint8_t rgb[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  const uint8_t opaque[16] = {1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255};
+  uint8_t one_short[16];
+  std::memcpy(one_short, opaque, sizeof(one_short));
+  one_short[15] = 254;
+  const float floats[16] = {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f};
+  struct Case {
+    const char* what;
+    const void* data;
+    size_t bytes;
+    int channels, float_kind;
+    bool opaque;
+  };
+  const Case cases[] = {
+      {"RGB", rgb, sizeof(rgb), 3, 0, true},
+      {"RGBA, every alpha full", opaque, sizeof(opaque), 4, 0, true},
+      {"RGBA, one alpha short", one_short, sizeof(one_short), 4, 0, false},
+      {"float RGBA, unknown", floats, sizeof(floats), 4, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::shared_ptr<uint8_t> pixels = Buffer(c.data, c.bytes);
+    GLTexture t("mem", pixels, 2, 2, 0, 0, c.float_kind, c.channels);
+    EXPECT_FALSE(t.opaque);
+    ASSERT_NE(t.GetTexture(0, false), 0u);
+    EXPECT_EQ(t.opaque, c.opaque);
+  }
+  // An update decides again when it is uploaded; a package texture from its decoded pixels.
+  std::shared_ptr<uint8_t> pixels = Buffer(opaque, sizeof(opaque));
+  GLTexture t("mem", pixels, 2, 2, 0, 0, 0, 4);
+  t.GetTexture(0, false);
+  std::shared_ptr<uint8_t> next = Buffer(one_short, sizeof(one_short));
+  t.updateTex(next);
+  EXPECT_TRUE(t.opaque);
+  t.GetTexture(0, false);
+  EXPECT_FALSE(t.opaque);
+  std::shared_ptr<GLTexture> png = FromPackage("p.png", Png(4, 4, Ramp));
+  png->GetTexture(0, false);
+  EXPECT_TRUE(png->opaque);
+}
+
 TEST_F(Textures, ReleasedTexturesComeBackFromTheirSource) {
   std::shared_ptr<GLTexture> png = FromPackage("p.png", Png(4, 4, Ramp));
   const GLuint first = png->GetTexture(0, false);

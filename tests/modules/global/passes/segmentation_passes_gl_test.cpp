@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/gl/gl_render_target.h"
+#include "core/gl/gl_script_technique.h"
 #include "modules/global/passes/input_image_pass.h"
 #include "modules/global/passes/segmentation_passes.h"
 #include "modules/global/passes/skin_seg_warp.h"
@@ -132,7 +133,7 @@ TEST_F(Segmentation, SecondFormErodesAndBlursAtTheScaledSize) {
   BgSegFilterState& bg = g_context.m_bg_seg_filter;
   bg.strength[1] = 1.f;
   bg.mask_tex = mask;
-  bg.uniforms["scale_rate"] = EvalOnModules("2");
+  bg.uniforms = KeepScriptUniforms(EvalOnModules("({scale_rate: 2})"));
   bg.shaders[BgSegFilterState::kWarpFS] = segmentation::kMaskWarpFragmentShader;
   bg.shaders[BgSegFilterState::kVisualizeFS] = "void main(){gl_FragColor=texture2D(tex_segmentation,st);}";
   const std::string vs = "void main(){st = P_quad;gl_Position=vec4(P_quad*2.0-1.0,1.0,1.0);}";

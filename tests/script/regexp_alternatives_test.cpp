@@ -1,0 +1,122 @@
+// Regular expressions of many alternatives: the engine compiles them in time linear in the number
+// of alternatives, and they match as they always did (which alternative wins, what each group
+// captures, the order backtracking tries them in). The code the compiler still moves is charged.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+#include "script/script_budget.h"
+#include "script_fixture.h"
+
+namespace {
+
+using kelo::test::ScriptTest;
+using Clock = std::chrono::steady_clock;
+
+// `alts(n, from)`: the alternatives k<from>|k<from+1>|...; `show(m)`: index:match,group,...
+// with "u" for a group that took part in no match.
+constexpr char kHelpers[] =
+    "function alts(n, from) { var a = []; for (var i = 0; i < n; i++) a.push('k' + (from + i)); return a; }"
+    "function show(m) { return m === null ? 'null' : m.index + ':' +"
+    " m.map(function (x) { return x === undefined ? 'u' : x; }).join(','); }";
+
+struct MatchCase {
+  const char* pattern;  // script text giving the pattern's source
+  const char* flags;
+  const char* input;
+  const char* expected;
+};
+
+const MatchCase kMatches[] = {
+    {"'a|ab'", "", "abc", "0:a"},
+    {"'ab|a'", "", "abc", "0:ab"},
+    {"'(a)|(b)'", "", "b", "0:b,u,b"},
+    {"'|a'", "", "a", "0:"},
+    {"'a||b'", "", "b", "0:"},
+    {"'x(|a)y'", "", "xay", "0:xay,a"},
+    {"'x(a|)y'", "", "xy", "0:xy,"},
+    {"'KIWI|kiw'", "i", "kiwi", "0:kiwi"},
+    {"'((a|b)|(c|d))+'", "", "cab", "0:cab,b,b,u"},
+    {"'^(?:(a)|b)+$'", "", "ab", "0:ab,u"},
+    {"'(a|ab)(c|bcd)(d*)'", "", "abcd", "0:abcd,a,bcd,"},
+    {"'(x|xy|xyz)*z'", "", "xyzxyz", "0:xyz,xy"},
+    {"'(a|b)*?c'", "", "abc", "0:abc,b"},
+    {"'(?:ab|a){2}b'", "", "aab", "0:aab"},
+    {"'(?:a|b|c){2,3}'", "", "cbad", "0:cba"},
+    {"'(?=(ab|a))(a|b)+'", "", "ab", "0:ab,ab,b"},
+    {"'(?!a|b).'", "", "abc", "2:c"},
+    {"'(?=a|(b))\\\\w'", "", "b", "0:b,b"},
+    // Hundreds of alternatives: the first that matches wins, k4 before k49 before k499.
+    {"alts(500, 0).join('|')", "", "x k499", "2:k4"},
+    {"alts(500, 0).reverse().join('|')", "", "k49 k499", "0:k49"},
+    {"'|'.repeat(500) + 'a'", "", "a", "0:"},
+    {"'(?:(' + alts(300, 1).join('|') + ')-)+$'", "", "k3-k299-", "0:k3-k299-,k299"},
+    {"'(?=(' + alts(300, 0).join('|') + '))k2'", "", "k29", "0:k2,k2"},
+    {"'(?:' + alts(300, 0).join('|') + '){3}'", "", "k7k299k10", "0:k7k299k1"},
+    {"'(' + alts(300, 0).join('|') + ')?z'", "", "k12z", "0:k12z,k12"},
+};
+
+using RegExpAlternatives = ScriptTest;
+
+TEST_F(RegExpAlternatives, PatternsOfManyAlternativesMatchAsTheyDid) {
+  Eval(kHelpers);
+  for (const MatchCase& c : kMatches) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(Run(std::string("return show(new RegExp(") + c.pattern + ", '" + c.flags + "').exec('" + c.input +
+                  "'));"),
+              c.expected);
+  }
+}
+
+// Without a budget to stop them.
+class RegExpCompileTime : public ScriptTest {
+ protected:
+  void SetUp() override { kelo::SetScriptTimeBudget(std::chrono::minutes(10)); }
+  void TearDown() override {
+    kelo::SetScriptTimeBudget(kelo::kDefaultScriptTimeBudget);
+    ScriptTest::TearDown();
+  }
+
+  // How long a compile of n empty alternatives takes.
+  Clock::duration CompileTime(int n) {
+    const auto start = Clock::now();
+    EXPECT_EQ(Run("return new RegExp('|'.repeat(" + std::to_string(n) + ")).source.length;"), std::to_string(n));
+    return Clock::now() - start;
+  }
+};
+
+// Each lookahead goes in before the code of its body: those moves are charged, so a budget stops
+// the compile while it makes them, not once it is done. Ten megabytes of code from a short text
+// (a repeat of repeats), in lookaheads nested nearly as deep as the compiler allows.
+TEST_F(RegExpCompileTime, MovingCodeIsStoppedWithinTheCompile) {
+  constexpr char kText[] = "new RegExp('(?='.repeat(490) + '(?:(?:(a)){1000}){1000}' + ')'.repeat(490))";
+  constexpr std::chrono::milliseconds kShortBudget{30};
+  auto start = Clock::now();
+  EXPECT_EQ(EvalError(kText), "");
+  const auto whole = Clock::now() - start;
+  ASSERT_GT(whole, 4 * kShortBudget);
+  kelo::SetScriptTimeBudget(kShortBudget);
+  start = Clock::now();
+  EXPECT_NE(EvalError(kText).find("RangeError: execution timeout"), std::string::npos);
+  const auto stopped = Clock::now() - start;
+  EXPECT_LT(stopped, kShortBudget + whole / 4)
+      << std::chrono::duration<double, std::milli>(stopped).count() << " ms of "
+      << std::chrono::duration<double, std::milli>(whole).count() << " ms";
+}
+
+// The shortest of a few compiles of each size, taken in turn so that a busy machine slows both.
+TEST_F(RegExpCompileTime, TwiceTheAlternativesTakeAboutTwiceTheTime) {
+  Clock::duration once = Clock::duration::max();
+  Clock::duration twice = Clock::duration::max();
+  for (int i = 0; i < 5; ++i) {
+    once = std::min(once, CompileTime(300000));
+    twice = std::min(twice, CompileTime(600000));
+  }
+  EXPECT_LT(twice, 3 * once + std::chrono::milliseconds(5))
+      << std::chrono::duration<double, std::milli>(once).count() << " ms, then "
+      << std::chrono::duration<double, std::milli>(twice).count() << " ms";
+}
+
+}  // namespace
