@@ -153,6 +153,7 @@ int RenderFrame(const char* name, ItemFrameCall call, FramePath path, const VKSp
   const bool full_path = path == FramePath::kFull;
   KLOGD(LOG_MODULE_PIPE, "{} {}", name, full_path ? "begin" : "called");
   if (call.item_count < 0) call.item_count = 0;
+  const HostCallName host_call(name);
   // Without a current context every GL call below would fail or crash, whatever the log level.
   void* gl_context = KeloContext::CurrentGLContext();
   if (!gl_context) {
@@ -222,12 +223,14 @@ KELO_API int vkRenderItemsEx2(int out_format, void* out_ptr, int in_format, void
 
 KELO_API int vkRenderBundles(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
                              int frame_id, int* items, int item_count) {
+  const kelo::HostCallName host_call(__func__);
   return vkRenderBundles_Impl(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count,
                               kelo::kFrameDefaultFlags, nullptr);
 }
 
 KELO_API int vkRenderBundlesEx(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
                                int frame_id, int* items, int item_count, int flags, const uint32_t* masks) {
+  const kelo::HostCallName host_call(__func__);
   return vkRenderBundles_Impl(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count,
                               flags, masks);
 }
@@ -243,30 +246,35 @@ KELO_API int vkRenderBundlesSplitView(int out_format, void* out_ptr, int in_form
 
 KELO_API int vkRender(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height, int frame_id,
                       int* items, int item_count, int flags, const uint32_t* masks) {
+  const kelo::HostCallName host_call(__func__);
   return vkRenderItemsEx2_Impl(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count,
                                flags, masks);
 }
 
 KELO_API int vkRenderItemsEx(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
                              int frame_id, int* items, int item_count) {
+  const kelo::HostCallName host_call(__func__);
   return vkRenderItemsEx2(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count,
                           kelo::kFrameDefaultFlags, nullptr);
 }
 
 KELO_API int vkRenderItemsMasked(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
                                  int frame_id, int* items, int item_count, const uint32_t* masks) {
+  const kelo::HostCallName host_call(__func__);
   return vkRenderItemsEx2(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count,
                           kelo::kFrameDefaultFlags, masks);
 }
 
 KELO_API int vkBeautifyImage(int out_format, void* out_ptr, int in_format, void* in_ptr, int width, int height,
                              int frame_id, int* items, int item_count) {
+  const kelo::HostCallName host_call(__func__);
   return vkRenderItemsEx2(out_format, out_ptr, in_format, in_ptr, width, height, frame_id, items, item_count,
                           kelo::kFrameBeautify, nullptr);
 }
 
 KELO_API int vkRenderItems(int texture, void* image, int width, int height, int frame_id, int* items,
                            int item_count) {
+  const kelo::HostCallName host_call(__func__);
   KLOGD(LOG_MODULE_PIPE, "vkRenderItems");
   if (texture != 0) {
     int result = 0;
