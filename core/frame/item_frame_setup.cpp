@@ -16,6 +16,7 @@
 #include "core/frame/item_frame.h"
 #include "script/item_script.h"
 #include "core/kelo_context.h"
+#include "core/script_error_log.h"
 #include "core/api/kelo_frame_api.h"
 #include "core/api/kelo_cxx_api.h"
 #include "core/frame/output_crop.h"
@@ -200,10 +201,10 @@ void ExtraDetectorCallbacks(const ItemFrame& f, KeloContext& c) {
       continue;
     }
     const int saved = ScriptGetInt(f.vantelisk, "g_current_rmode");
-    GuardedScriptCall(LOG_MODULE_KELO,
+    GuardedScriptCall(LOG_MODULE_KELO, nullptr,
                       [&] { ScriptPublishNumber(f.vantelisk, "g_current_rmode", c.GetAlignedMode()); });
     CallItemGuarded(entry, "OnGeneralExtraDetector", nullptr);
-    GuardedScriptCall(LOG_MODULE_KELO, [&] { ScriptPublishNumber(f.vantelisk, "g_current_rmode", saved); });
+    GuardedScriptCall(LOG_MODULE_KELO, nullptr, [&] { ScriptPublishNumber(f.vantelisk, "g_current_rmode", saved); });
   }
 }
 
@@ -260,7 +261,7 @@ void VertexWarpLevel(const ItemFrame& f, KeloContext& c) {
       c.m_enable_vwarp = VwarpLevel(c.callJSMethod(*entry.second, "GetParam", std::string("enableVwarp")));
       c.m_item_native_impl = ItemHas(entry, "NativeImpl");
     } catch (const std::exception& e) {
-      KLOGE(LOG_MODULE_KELO, "duk error {}", e.what());
+      LogScriptError(LOG_MODULE_KELO, entry.first, e, "duk error ");
       c.m_enable_vwarp = 0.0;
     }
     if (c.m_enable_vwarp > 0.5) break;
