@@ -30,16 +30,15 @@ bool HasZipHeader(const unsigned char* data, size_t size) {
 
 constexpr const char kKeysNotSet[] = "package keys not set";
 
-// What a package that does not open is, told by how it begins: an unmarked envelope cannot be
-// told from other bytes, so those are named as neither kind of package. Missing keys are named
-// only where they are the cause, never for a plain ZIP archive.
+// What a package that does not open is, told by how it begins. Missing keys are named only where
+// keys could have opened it: a marked envelope. An unmarked envelope cannot be told from other
+// bytes, so those are named as neither kind of package whether or not keys are set.
 std::string Unopened(const unsigned char* data, size_t size, bool keys_missing) {
   if (HasZipHeader(data, size)) return "package is a plain ZIP archive, not an envelope";
   if (HasMarker(data, size))
     return keys_missing ? std::string("package envelope does not open: ") + kKeysNotSet
                         : "package envelope does not open under the package keys";
-  const std::string neither = "package is neither a ZIP archive nor an envelope that opens under the package keys";
-  return keys_missing ? neither + ": " + kKeysNotSet : neither;
+  return "package is neither a ZIP archive nor an envelope that opens under the package keys";
 }
 
 std::string TooShort(const unsigned char* data, int size) {

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "common/zip_file.h"
 #include "utils/log.h"
 #include "utils/sha1.h"
@@ -29,7 +31,7 @@ std::string DigestOf(const std::vector<unsigned char>& bytes) {
 // Writes to a temporary file in the same directory and renames it, so the cache never holds a
 // partial file under a digest name.
 bool WriteAtomically(const std::filesystem::path& target, const std::vector<unsigned char>& bytes) {
-  std::string tmp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string tmp = (target.parent_path() / fmt::format(".{}.XXXXXX", target.filename().string())).string();
   const int fd = mkstemp(tmp.data());
   if (fd < 0) {
     KLOGE(LOG_MODULE_PIPE, "cache: cannot create a file in {}: {}", target.parent_path().string(), std::strerror(errno));

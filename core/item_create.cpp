@@ -40,6 +40,7 @@ int CreateUnderLock(std::shared_ptr<CRawItem> item, const ItemIdentity& identity
     handle = 0;
     return 0;
   }
+  item->m_name = identity.name;
   const std::vector<unsigned char> scene =
       item->m_archive ? item->m_archive->ReadAll("scene.json") : std::vector<unsigned char>();
   if (!scene.empty()) {

@@ -89,14 +89,14 @@ std::shared_ptr<CVeraRUD::CZipFile> OpenEnvelope(const unsigned char* data, int 
   const int opened = CVeraRUD::BundleHelper::DecryptObfuscatedPackageAndVerify(data, size, out, &refusal);
   decrypt.Stop();
   if (opened != 0) {
-    KLOGE(LOG_MODULE_PIPE, "Error: {}: {}\n", opened, refusal);
+    KLOGE(LOG_MODULE_PIPE, "Error: {}: {}", opened, refusal);
     return nullptr;
   }
   {
     StageTimer verify("timer_VerifySignature");
     const int verified = CVeraRUD::BundleHelper::VerifySignature(out, marked, &refusal);
     if (verified == 0) {
-      KLOGE(LOG_MODULE_PIPE, "VerifySignature Error: {}: {}\n", verified, refusal);
+      KLOGE(LOG_MODULE_PIPE, "VerifySignature Error: {}: {}", verified, refusal);
       return nullptr;
     }
   }

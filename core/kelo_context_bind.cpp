@@ -2,6 +2,7 @@
 #include "script/item_script.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
+#include "core/script_error_log.h"
 #include "modules/avt_components/controller/controller_manager.h"
 #include "utils/log.h"
 
@@ -89,16 +90,16 @@ int BindOrUnbind(KeloContext& ctx, int target, const int* items, int count, cons
   const bool controller = bind && kelo::ScriptHasProperty(*script, "controller_manager");
   auto sources = GatherLive(ctx, items, count, [&] { KLOGD(LOG_MODULE_PIPE, "{}", texts.bad_source); });
   int sum = 0;
+  CRawItem* const owner = ctx.ItemAt(target).get();
   try {
     for (const auto& source : sources) {
       std::shared_ptr<DukValue> object = ctx.ScriptOf(source.get());
       DukValue argument = object ? *object : DukValue();
       if (controller) kelo::ScriptSetBool(argument, "is_controller_resource_bundle", true);
-      sum += kelo::ScriptResultToInt(
-          ctx.callItemMethod(ctx.ItemAt(target).get(), *script, texts.callback, std::move(argument)));
+      sum += kelo::ScriptResultToInt(ctx.callItemMethod(owner, *script, texts.callback, std::move(argument)));
     }
   } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_PIPE, "duk error:{}", e.what());
+    kelo::LogScriptError(LOG_MODULE_PIPE, owner, e);
     return 0;
   }
   return sum;
@@ -120,7 +121,7 @@ int KeloContext::UnbindAllItems(int target) {
   try {
     return kelo::ScriptResultToInt(callItemMethod(ItemAt(target).get(), *script, kUnbindAll.callback));
   } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_PIPE, "duk error:{}", e.what());
+    kelo::LogScriptError(LOG_MODULE_PIPE, ItemAt(target).get(), e);
     return 0;
   }
 }
@@ -187,7 +188,7 @@ int KeloContext::AvatarBindItems(int avatar, const int* items, int count) {
       ++appended;
     }
   } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_PIPE, "duk error:{}", e.what());
+    kelo::LogScriptError(LOG_MODULE_PIPE, accepted[static_cast<size_t>(appended)].get(), e);
     return 0;
   }
   return appended;
@@ -220,7 +221,7 @@ int KeloContext::AvatarUnbindItems(int avatar, const int* items, int count) {
       ++removed;
     }
   } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_PIPE, "duk error:{}", e.what());
+    kelo::LogScriptError(LOG_MODULE_PIPE, list[i].get(), e);
     kept.insert(kept.end(), list.begin() + static_cast<std::ptrdiff_t>(i), list.end());
     list = std::move(kept);
     return 0;
@@ -238,15 +239,17 @@ int ControllerOperation(KeloContext& ctx, const char* operation, const int* item
     KLOGD(LOG_MODULE_PIPE, "{}: the source item index is out-of-range or destroyed", operation);
   });
   int sum = 0;
+  const CRawItem* calling = nullptr;
   try {
     for (const auto& item : live) {
       std::shared_ptr<DukValue> script = ctx.ScriptOf(item.get());
       if (!script) continue;
+      calling = item.get();
       if (mark) kelo::ScriptSetBool(*script, "is_controller_resource_bundle", true);
       sum += call(Controller::ControllerManager::GetInstance(), *script);
     }
   } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_PIPE, "duk error:{}", e.what());
+    kelo::LogScriptError(LOG_MODULE_PIPE, calling, e);
     return 0;
   }
   return sum;

@@ -5,11 +5,13 @@
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "script/own_properties.h"
+#include "script/script_budget.h"
 #include "script/script_realm.h"
 #include "utils/log.h"
 
 void KeloContext::SetCurrentItem(CRawItem* item) {
   m_current_item = item;
+  kelo::SetScriptBudgetOwner(item);
   if (kelo::ScriptHeapState* heap = kelo::HeapStateOf(m_jscontext.get()))
     heap->set_current(item ? item->m_realm.get() : nullptr);
 }

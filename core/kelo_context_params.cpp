@@ -4,6 +4,7 @@
 #include "script/item_script.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
+#include "core/script_error_log.h"
 #include "utils/log.h"
 
 namespace {
@@ -22,13 +23,13 @@ ParamTarget FindScript(const KeloContext& ctx, const std::shared_ptr<CRawItem>& 
   return {item, std::move(script)};
 }
 
-// Runs one script call; a script error is logged and gives the failure result.
+// Runs one script call of the target's item; a script error is logged and gives the failure result.
 template <typename R, typename F>
-R Protected(R failure, F&& body) {
+R Protected(const ParamTarget& target, R failure, F&& body) {
   try {
     return body();
   } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_PIPE, "duk error:{}", e.what());
+    kelo::LogScriptError(LOG_MODULE_PIPE, target.item.get(), e);
     return failure;
   }
 }
@@ -38,7 +39,7 @@ std::vector<T> GetList(KeloContext& ctx, int handle, const char* name) {
   if (!name) return {};
   ParamTarget target = FindScript(ctx, ctx.ItemAt(handle), "GetParam");
   if (!target) return {};
-  return Protected(std::vector<T>{}, [&] {
+  return Protected(target, std::vector<T>{}, [&] {
     return ctx.callItemMethod(target.item.get(), *target.script, "GetParam", std::string(name))
         .template asVector<T>();
   });
@@ -46,7 +47,7 @@ std::vector<T> GetList(KeloContext& ctx, int handle, const char* name) {
 
 template <typename... Args>
 int CallSetParam(KeloContext& ctx, const ParamTarget& target, const char* name, Args... value) {
-  return Protected(0, [&] {
+  return Protected(target, 0, [&] {
     return kelo::ScriptResultToInt(
         ctx.callItemMethod(target.item.get(), *target.script, "SetParam", std::string(name), std::move(value)...));
   });
@@ -69,7 +70,7 @@ double KeloContext::ItemGetParamd(int handle, const char* name) {
   if (key == "__item_version") return static_cast<double>(item->m_version);
   ParamTarget target = FindScript(*this, item, "GetParam");
   if (!target) return 0.0;
-  return Protected(0.0, [&] {
+  return Protected(target, 0.0, [&] {
     DukValue result = callItemMethod(target.item.get(), *target.script, "GetParam", key);
     if (result.type() == DukValue::BOOLEAN) return result.as_bool() ? 1.0 : 0.0;
     return result.as_double();
@@ -113,7 +114,7 @@ std::string KeloContext::ItemGetParams(int handle, const char* name) {
   if (key == "__item_type") return item->m_type;
   ParamTarget target = FindScript(*this, item, "GetParam");
   if (!target) return {};
-  return Protected(std::string(), [&] {
+  return Protected(target, std::string(), [&] {
     DukValue result = callItemMethod(target.item.get(), *target.script, "GetParam", key);
     return result.type() == DukValue::STRING ? result.as_string() : std::string();
   });

@@ -53,11 +53,11 @@ void KeloContext::DestroyItemByHandle(int handle) {
     std::shared_ptr<DukValue> script = m_item_scripts[item.get()];
     if (script) {
       if (kelo::ScriptHasProperty(*script, "Destroy")) {
-        kelo::GuardedScriptCall(LOG_MODULE_PIPE,
+        kelo::GuardedScriptCall(LOG_MODULE_PIPE, item.get(),
                                 [&] { callItemMethod(item.get(), *script, "Destroy", m_jscontext.New()); });
       }
       if (kelo::ScriptHasOwnProperty(*script, "is_controller_resource_bundle")) {
-        kelo::GuardedScriptCall(LOG_MODULE_PIPE,
+        kelo::GuardedScriptCall(LOG_MODULE_PIPE, item.get(),
                                 [&] { Controller::ControllerManager::GetInstance().OnUnbindAll(*script); });
       }
       m_item_scripts[item.get()].reset();
@@ -116,7 +116,7 @@ void KeloContext::CallDestroyOnAllItems() {
     if (!item) continue;
     std::shared_ptr<DukValue> script = m_item_scripts[item.get()];
     if (script && kelo::ScriptHasProperty(*script, "Destroy")) {
-      kelo::GuardedScriptCall(LOG_MODULE_PIPE,
+      kelo::GuardedScriptCall(LOG_MODULE_PIPE, item.get(),
                               [&] { callItemMethod(item.get(), *script, "Destroy", m_jscontext.New()); });
     }
   }

@@ -5,6 +5,7 @@
 #include "core/gl/gl_texture.h"
 #include "script/item_script.h"
 #include "core/kelo_context.h"
+#include "core/script_error_log.h"
 #include "core/raw_item.h"
 #include "utils/log.h"
 
@@ -67,7 +68,7 @@ int KeloContext::CreateTexForItem(int handle, const char* name, const char* pixe
       if (result != 0) return result;
     }
   } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_PIPE, "duk error:{}", e.what());
+    kelo::LogScriptError(LOG_MODULE_PIPE, item, e);
     return 0;
   }
   KLOGE(LOG_MODULE_PIPE, "vkCreateTexForItem set param error!");
@@ -89,7 +90,7 @@ int KeloContext::DeleteTexForItem(int handle, const char* name) {
       if (result != 0) return result;
     }
   } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_PIPE, "duk error:{}", e.what());
+    kelo::LogScriptError(LOG_MODULE_PIPE, item, e);
     return 0;
   }
   KLOGE(LOG_MODULE_PIPE, "vkDeleteTexForItem set param error!");

@@ -53,6 +53,9 @@ class CRawItem {
   std::vector<std::shared_ptr<CRawItem>> m_avatar_bound_items;
   int m_version = 0;
   int m_handle = -1;
+  // A bundle's kind, for the lines that name the item; empty for other items, which those lines
+  // name by their script object's "name" (core/script_error_log.h).
+  std::string m_name;
   // The bundle path has said that it runs nothing of this item (it says so once).
   bool m_idle_on_bundle_path_reported = false;
   std::vector<Asset> m_assets;

@@ -17,6 +17,8 @@ struct Budget {
   Clock::duration finalizer_allowance{};
   int exports = 0;       // exported calls running on this thread (nested ones count)
   bool started = false;  // the budget runs: a call into a script has started it
+  const void* owner = nullptr;         // whose scripts the library calls now (an item)
+  const void* budget_owner = nullptr;  // whose scripts the running budget is for
 };
 thread_local Budget t_budget;
 
@@ -29,6 +31,7 @@ void SetScriptTimeBudget(std::chrono::milliseconds budget) { g_budget_ms.store(b
 namespace {
 
 void StartBudget() {
+  t_budget.budget_owner = t_budget.owner;
   t_budget.deadline = Clock::now() + ScriptTimeBudget();
   t_budget.finalizer_allowance = ScriptTimeBudget();
   t_budget.started = true;
@@ -47,8 +50,11 @@ ExportBudgetScope::~ExportBudgetScope() {
   if (--t_budget.exports == 0 && t_budget.depth == 0) EndBudget();
 }
 
+void SetScriptBudgetOwner(const void* owner) { t_budget.owner = owner; }
+
 ScriptBudgetScope::ScriptBudgetScope() {
-  if (t_budget.depth++ == 0 && !(t_budget.exports > 0 && t_budget.started)) StartBudget();
+  if (t_budget.depth++ != 0) return;
+  if (!(t_budget.exports > 0 && t_budget.started && t_budget.budget_owner == t_budget.owner)) StartBudget();
 }
 
 ScriptBudgetScope::~ScriptBudgetScope() {

@@ -20,10 +20,11 @@ std::chrono::milliseconds ScriptTimeBudget();
 // For tests, which lower it to see a stop quickly.
 void SetScriptTimeBudget(std::chrono::milliseconds budget);
 
-// One exported call of the library on this thread: every call into a script it makes, and the
-// finalizers that run inside it, share one budget, started by the first of them (so not while the
-// call waits for the global mutex). The library's own reads of an item's properties, its calls
-// into the item and its release of the values they return cannot add up to more.
+// One exported call of the library on this thread: every call into one item's scripts it makes,
+// and the finalizers that run inside them, share one budget, started by the first of them (so not
+// while the call waits for the global mutex). The library's own reads of an item's properties, its
+// calls into the item and its release of the values they return cannot add up to more; another
+// item's scripts, called next, get a budget of their own, so one item cannot stop the others.
 class ExportBudgetScope {
  public:
   ExportBudgetScope();
@@ -31,6 +32,9 @@ class ExportBudgetScope {
   ExportBudgetScope(const ExportBudgetScope&) = delete;
   ExportBudgetScope& operator=(const ExportBudgetScope&) = delete;
 };
+
+// Whose scripts (an item; null for the library's own) the library calls on this thread from now on.
+void SetScriptBudgetOwner(const void* owner);
 
 // Marks one call of the library into a script on this thread. The outermost one starts the budget,
 // unless an exported call has started it already; calls a script makes back into scripts through

@@ -1,5 +1,6 @@
 #include "utils/log.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -25,7 +26,34 @@ void LogFormatted(spdlog::logger* logger, const spdlog::source_loc& where,
     logger->log(where, spdlog::level::err, fmt::string_view(e.what()));
     return;
   }
-  logger->log(where, level, fmt::string_view(text.data(), text.size()));
+  LogText(logger, where, level, std::string_view(text.data(), text.size()));
+}
+
+namespace {
+bool IdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Whether the entry names the call already: the name as a word of its own anywhere in it.
+bool NamesCall(std::string_view message, std::string_view name) {
+  for (size_t at = message.find(name); at != std::string_view::npos; at = message.find(name, at + 1)) {
+    const size_t end = at + name.size();
+    if ((at == 0 || !IdentifierChar(message[at - 1])) && (end == message.size() || !IdentifierChar(message[end])))
+      return true;
+  }
+  return false;
+}
+}  // namespace
+
+void LogText(spdlog::logger* logger, const spdlog::source_loc& where, spdlog::level::level_enum level,
+             std::string_view message) {
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.remove_suffix(1);
+  const char* call = HostCallName::Current();
+  if (!call || level < spdlog::level::warn || NamesCall(message, call)) {
+    logger->log(where, level, fmt::string_view(message.data(), message.size()));
+    return;
+  }
+  fmt::memory_buffer named;
+  fmt::format_to(fmt::appender(named), "{}: {}", call, message);
+  logger->log(where, level, fmt::string_view(named.data(), named.size()));
 }
 
 std::string OneLine(std::string_view text) {

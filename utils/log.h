@@ -73,6 +73,32 @@ class Log {
 // value (a program's define text, say) stays one line.
 std::string OneLine(std::string_view text);
 
+// The exported call the thread is in, as the host called it: the outermost export's name holds
+// while it runs, so an export the library calls itself does not rename the call. Every warning and
+// error logged meanwhile begins with "<name>: ", unless it names the call already, so a host can
+// tell which of its calls a line belongs to.
+class HostCallName {
+ public:
+  explicit HostCallName(const char* api) : outer_(current_) {
+    if (!current_) current_ = api;
+  }
+  ~HostCallName() { current_ = outer_; }
+  HostCallName(const HostCallName&) = delete;
+  HostCallName& operator=(const HostCallName&) = delete;
+
+  // Null outside every exported call.
+  static const char* Current() { return current_; }
+
+ private:
+  static inline thread_local const char* current_ = nullptr;
+  const char* outer_;
+};
+
+// Hands one entry to the logger: its line ends dropped (an entry is one line), and a warning or
+// error inside an exported call named by it (HostCallName).
+void LogText(spdlog::logger* logger, const spdlog::source_loc& where, spdlog::level::level_enum level,
+             std::string_view message);
+
 // Formats one statement and hands the text to the logger. Out of line, so the unit of a
 // statement instantiates only its arguments' capture, never the formatter itself.
 void LogFormatted(spdlog::logger* logger, const spdlog::source_loc& where,
@@ -89,7 +115,7 @@ inline void LogStatement(spdlog::logger* logger, const spdlog::source_loc& where
 // A lone text is written as it stands, braces and all.
 inline void LogStatement(spdlog::logger* logger, const spdlog::source_loc& where,
                          spdlog::level::level_enum level, fmt::string_view message) {
-  logger->log(where, level, message);
+  LogText(logger, where, level, std::string_view(message.data(), message.size()));
 }
 
 }  // namespace kelo

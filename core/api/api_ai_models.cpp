@@ -23,7 +23,7 @@ int OpenModelEnvelope(const void* data, int size, Bytes& bytes) {
   std::string refusal;
   const int opened = CVeraRUD::BundleHelper::DecryptObfuscatedPackageAndVerify(static_cast<const unsigned char*>(data),
                                                                              size, bytes, &refusal);
-  if (opened != 0) KLOGE(LOG_MODULE_PIPE, "Decrypt bundle failed, error:{}: {}\n", opened, refusal);
+  if (opened != 0) KLOGE(LOG_MODULE_PIPE, "Decrypt bundle failed, error:{}: {}", opened, refusal);
   return opened;
 }
 
@@ -36,12 +36,12 @@ int LoadModel(const void* data, int size, int ai_type, Bytes& bytes) {
   std::string refusal;
   const int verified = CVeraRUD::BundleHelper::VerifySignature(bytes, marked, &refusal);
   if (verified == 0) {
-    KLOGE(LOG_MODULE_PIPE, "VerifySignature Error: {}: {}\n", verified, refusal);
+    KLOGE(LOG_MODULE_PIPE, "VerifySignature Error: {}: {}", verified, refusal);
     return 0;
   }
   DropSignatureTrailer(bytes);
   const int created = VkAIWrapper::Instance().AIOnDemandCreateModel(ai_type, bytes) ? 1 : 0;
-  if (created != 1) KLOGE(LOG_MODULE_PIPE, "AI Create Model failed, error:{}\n", created);
+  if (created != 1) KLOGE(LOG_MODULE_PIPE, "AI Create Model failed, error:{}", created);
   return created;
 }
 
@@ -50,6 +50,7 @@ int LoadModel(const void* data, int size, int ai_type, Bytes& bytes) {
 extern "C" {
 
 KELO_API int vkLoadAIModelFromPackage(const void* data, int size, int ai_type) {
+  const kelo::HostCallName host_call(__func__);
   try {
     std::lock_guard<std::mutex> lock(g_context.GetGMutex());
     KLOGD(LOG_MODULE_PIPE, "vkLoadAIModelFromPackage type:{} sz:{}", ai_type, size);
@@ -77,12 +78,13 @@ KELO_API int vkPreprocessAIModelFromPackage(const void* data, int size, int ai_t
     if (OpenModelEnvelope(data, size, bytes) != 0) return 0;
     DropSignatureTrailer(bytes);
     const int result = VkAIWrapper::Instance().AIOnDemandPreprocessModel(ai_type, bytes);
-    if (result != 1) KLOGE(LOG_MODULE_PIPE, "AI Create Model failed, error:{}\n", result);
+    if (result != 1) KLOGE(LOG_MODULE_PIPE, "AI Create Model failed, error:{}", result);
     return result;
   });
 }
 
 KELO_API int vkReleaseAIModel(int ai_type) {
+  const kelo::HostCallName host_call(__func__);
   try {
     std::lock_guard<std::mutex> lock(g_context.GetGMutex());
     KLOGD(LOG_MODULE_PIPE, "vkReleaseAIModel type:{}", ai_type);

@@ -33,7 +33,7 @@ bool HasControllerItem(int count, const int* items) {
   g_context.getActiveItems(count, items, active);
   for (const auto& entry : active) {
     bool found = false;
-    kelo::GuardedScriptCall(LOG_MODULE_PIPE, [&] { found = IsControllerItem(*entry.second); });
+    kelo::GuardedScriptCall(LOG_MODULE_PIPE, entry.first, [&] { found = IsControllerItem(*entry.second); });
     if (found) return true;
   }
   return false;

@@ -5,6 +5,7 @@
 #include "utils/log.h"
 
 void* vkInitGLContext(void* sharedContext) {
+  const kelo::HostCallName host_call(__func__);
   try {
     KLOGD(LOG_MODULE_KELO, "vkInitGLContext(sharedContext:{})", sharedContext);
     return g_context.InitGLContext(sharedContext) ? g_context.getInnerGLContext() : nullptr;
@@ -15,6 +16,7 @@ void* vkInitGLContext(void* sharedContext) {
 }
 
 bool vkMakeGLContextCurrent(void) {
+  const kelo::HostCallName host_call(__func__);
   try {
     KLOGD(LOG_MODULE_KELO, "vkMakeGLContextCurrent");
     return g_context.makeCurrent();
@@ -30,6 +32,7 @@ void* vkGetCurrentGLContext(void) {
 }
 
 bool vkDestroyGLContext(void) {
+  const kelo::HostCallName host_call(__func__);
   try {
     KLOGD(LOG_MODULE_KELO, "vkDestroyGLContext");
     return g_context.destroyInnerGLContext();

@@ -7,8 +7,10 @@
 //   }
 //
 // The body is a lambda; it may take the function's name (`const char* api`) to name it in its own
-// log lines. An exception leaving it is logged once, as "<function>: <what>", under the module
-// given, and the export returns its failure value. LockedApiCall is the same under the global
+// log lines. Every warning and error logged inside it begins with the function's name (or the
+// name of the export the host called, when the library calls one of its own). An exception
+// leaving it is logged once, as "<function>: <what>", under the module given, and the export
+// returns its failure value. LockedApiCall is the same under the global
 // mutex, for exports that touch state a frame reads.
 #pragma once
 
@@ -18,6 +20,7 @@
 #include <type_traits>
 
 #include "core/kelo_context.h"
+#include "core/script_error_log.h"
 #include "script/script_budget.h"
 #include "utils/log.h"
 
@@ -25,6 +28,7 @@ namespace kelo {
 
 template <typename R, typename F>
 R GuardedApiCall(uint64_t module, const char* api, R failure, F&& body) {
+  const HostCallName call(api);
   // Whatever scripts the call runs share one budget.
   ExportBudgetScope budget;
   try {
@@ -70,15 +74,27 @@ void LockedApiCall(const char* api, F&& body) {
   });
 }
 
-// Runs one script callback: a script error is logged as "duk error:<what>" under the module
-// given, and the caller goes on. False when it failed.
+// Runs one script callback of `item`: a script error is logged as "<item>: duk error:<what>"
+// under the module given (core/script_error_log.h), and the caller goes on. False when it failed.
+template <typename F>
+bool GuardedScriptCall(uint64_t module, const CRawItem* item, F&& call) {
+  try {
+    call();
+    return true;
+  } catch (const std::exception& e) {
+    LogScriptError(module, item, e);
+    return false;
+  }
+}
+
+// The same for a callback of the current item, the one the caller made current for it.
 template <typename F>
 bool GuardedScriptCall(uint64_t module, F&& call) {
   try {
     call();
     return true;
   } catch (const std::exception& e) {
-    KLOGE(module, "duk error:{}", e.what());
+    LogScriptError(module, g_context.m_current_item, e);
     return false;
   }
 }

@@ -12,6 +12,7 @@
 #include "utils/log.h"
 
 extern "C" KELO_API int vkCreateItemFromPackage(const void* data, int size) {
+  const kelo::HostCallName host_call(__func__);
   KLOGD(LOG_MODULE_PIPE, "enter vkCreateItemFromPackage called");
   if (g_kelo_inited.load() == 0) {
     KLOGE(LOG_MODULE_KELO, "VERARUD is not init yet. Please call vkSetUp first");

@@ -5,6 +5,7 @@
 extern "C" {
 
 KELO_API int vkOpenFileLog(const char* path, int max_file_size, int max_files) {
+  const kelo::HostCallName host_call(__func__);
   try {
     return kelo::Log::Instance()->OpenLog(path, max_file_size, max_files);
   } catch (...) {
@@ -20,6 +21,7 @@ KELO_API int vkSetLogLevel(int level) {
 KELO_API int vkGetLogLevel(void) { return kelo::Log::Instance()->GetLogLevel(); }
 
 KELO_API void vkSetLogPrefix(const char* prefix) {
+  const kelo::HostCallName host_call(__func__);
   try {
     kelo::Log::Instance()->SetLogPrefix(prefix);
   } catch (...) {

@@ -35,18 +35,22 @@ int TongueDirectionDetector(int face_id, const char*, void* out, int num, bool p
 extern "C" {
 
 KELO_API int vkGetFaceInfo(int face_id, const char* name, void* pret, int num) {
+  const kelo::HostCallName host_call(__func__);
   return vkGetFaceInfo_Impl(face_id, name, pret, num, false);
 }
 
 KELO_API int vkGetFaceInfoRotated(int face_id, const char* name, void* pret, int num) {
+  const kelo::HostCallName host_call(__func__);
   return vkGetFaceInfo_Impl(face_id, name, pret, num, true);
 }
 
 KELO_API int vkGetAIInfo(int index, const char* name, void* pret, int num) {
+  const kelo::HostCallName host_call(__func__);
   return vkGetAIInfo_Impl(index, name, pret, num, false);
 }
 
 KELO_API int vkGetAIInfoRotated(int index, const char* name, void* pret, int num) {
+  const kelo::HostCallName host_call(__func__);
   return vkGetAIInfo_Impl(index, name, pret, num, true);
 }
 

@@ -25,6 +25,7 @@
 #include "core/api/kelo_render_api.h"
 #include "core/api/kelo_setup.h"
 #include "modules/global/vantelisk/vantelisk_functions.h"
+#include "script/script_budget.h"
 #include "utils/log.h"
 
 namespace kelo {
@@ -175,6 +176,9 @@ int RenderFrame(const char* driver, ItemFrameCall call, FramePath path, const VK
   const bool full_path = path == FramePath::kFull;
   KLOGD(LOG_MODULE_PIPE, "{} {}", driver, full_path ? "begin" : "called");
   if (call.item_count < 0) call.item_count = 0;
+  const HostCallName host_call(call.name);
+  // Whatever scripts the frame runs share one budget.
+  const ExportBudgetScope budget;
   // Without a current context every GL call below would fail or crash, whatever the log level.
   void* gl_context = KeloContext::CurrentGLContext();
   if (!gl_context) {
@@ -309,6 +313,7 @@ KELO_API int vkBeautifyImage(int out_format, void* out_ptr, int in_format, void*
 
 KELO_API int vkRenderItems(int texture, void* image, int width, int height, int frame_id, int* items,
                            int item_count) {
+  const kelo::HostCallName host_call(__func__);
   KLOGD(LOG_MODULE_PIPE, "vkRenderItems");
   constexpr const char kItemsName[] = "vkRenderItems";
   if (texture != 0) {

@@ -7,6 +7,7 @@
 extern "C" {
 
 KELO_API void vkSetRttCacheState(bool enable) {
+  const kelo::HostCallName host_call(__func__);
   KLOGD(LOG_MODULE_PIPE, "vkSetRttCacheState({})", enable);
   std::lock_guard<std::mutex> lock(g_context.GetGMutex());
   g_context.m_rtt_cache_enabled = enable;

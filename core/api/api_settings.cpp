@@ -32,7 +32,7 @@ int HandItemCallback(int handle, kelo::ItemCallback callback) {
   try {
     c.callItemMethod(item.get(), *script, "SetCallBack", static_cast<double>(id));
   } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_PIPE, "duk error:{}", e.what());
+    kelo::LogScriptError(LOG_MODULE_PIPE, item.get(), e);
     return 0;
   }
   return 1;

@@ -15,6 +15,7 @@
 std::atomic<int> g_kelo_inited{0};
 
 int vkSetup_Impl(float*, int, float*) {
+  const kelo::HostCallName host_call(__func__);
   // GL loading and the script context happen once per process, whatever teardowns follow.
   static bool jsinited = false;
   std::lock_guard<std::mutex> lock(g_context.GetGMutex());
@@ -40,7 +41,7 @@ int vkSetup_Impl(float*, int, float*) {
     return 1;
   } catch (...) {
     KLOGE(LOG_MODULE_KELO, "g_kelo_inited:{} js_inited:{}", g_kelo_inited.load(), jsinited);
-    KLOGE(LOG_MODULE_KELO, "vkSetup_Impl exception");
+    KLOGE(LOG_MODULE_KELO, "set-up ended with an exception");
     return 0;
   }
 }
@@ -48,6 +49,7 @@ int vkSetup_Impl(float*, int, float*) {
 extern "C" {
 
 KELO_API int vkSetup(float* data, int dataSize, float* ardata) {
+  const kelo::HostCallName host_call(__func__);
   try {
     return vkSetup_Impl(data, dataSize, ardata);
   } catch (...) {  // only the lock itself can throw here
@@ -56,6 +58,7 @@ KELO_API int vkSetup(float* data, int dataSize, float* ardata) {
 }
 
 KELO_API void vkDestroyLibData(void) {
+  const kelo::HostCallName host_call(__func__);
   try {
     g_kelo_inited.exchange(0);
     // What items handed in for later frames goes with the library's data; a frame reads it.

@@ -128,6 +128,7 @@ int TrackFaceLocked(const char* api, int in_format, void* in_ptr, int width, int
 void kelo::SetUseMultiBufferLocked(int enable, int copy) { SetUseMultiBuffer(enable, copy); }
 
 int vkTrackFace_Impl(int in_format, void* in_ptr, int width, int height, bool with_tongue) {
+  const kelo::HostCallName host_call(__func__);
   KLOGD(LOG_MODULE_PIPE, "vkTrackFace_Impl called");
   KeloContext& c = g_context;
   c.ClearAIPTR();
@@ -141,7 +142,8 @@ int vkTrackFace_Impl(int in_format, void* in_ptr, int width, int height, bool wi
   // library reads anything.
   const bool two_planes = image.ai_format == AI_IMAGE_NV21 || image.ai_format == AI_IMAGE_NV12;
   if (!in_ptr || !image.plane0 || (two_planes && !image.plane1) || width <= 0 || height <= 0) {
-    KLOGE(LOG_MODULE_PIPE, "vkTrackFace_Impl: no image to track ({}x{}, format {})", width, height, in_format);
+    KLOGE(LOG_MODULE_PIPE, "{}: no image to track ({}x{}, format {})", kelo::HostCallName::Current(), width, height,
+          in_format);
     return 0;
   }
   PublishTrackImage(c, image, width, height);
@@ -163,10 +165,12 @@ int vkTrackFace_Impl(int in_format, void* in_ptr, int width, int height, bool wi
 extern "C" {
 
 KELO_API int vkTrackFace(int in_format, void* in_ptr, int width, int height) {
+  const kelo::HostCallName host_call(__func__);
   return TrackFaceLocked("vkTrackFace", in_format, in_ptr, width, height, false);
 }
 
 KELO_API int vkTrackFaceWithTongue(int in_format, void* in_ptr, int width, int height) {
+  const kelo::HostCallName host_call(__func__);
   return TrackFaceLocked("vkTrackFaceWithTongue", in_format, in_ptr, width, height, true);
 }
 

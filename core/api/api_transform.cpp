@@ -85,6 +85,7 @@ KELO_API int vkSetDeviceOrientation(int orientation) {
 KELO_API void vkSetDefalutOrientation(void) {}
 
 KELO_API void vkGetCameraImageSize(int* size) {
+  const kelo::HostCallName host_call(__func__);
   KLOGD(LOG_MODULE_PIPE, "vkGetCameraImageSize called");
   if (!size) {
     KLOGE(LOG_MODULE_PIPE, "vkGetCameraImageSize: null size");

@@ -79,10 +79,10 @@ inline bool ItemHas(const ActiveItems::value_type& entry, const char* name) {
 }
 
 // Calls the item's script method with the item made current. A script error is logged as
-// "duk error:{}" and the frame goes on; false then, and *result is left as it was.
+// "<item>: duk error:{}" and the frame goes on; false then, and *result is left as it was.
 template <typename... Ts>
 bool CallItemGuarded(const ActiveItems::value_type& entry, const char* name, DukValue* result, const Ts&... args) {
-  return GuardedScriptCall(LOG_MODULE_KELO, [&] {
+  return GuardedScriptCall(LOG_MODULE_KELO, entry.first, [&] {
     g_context.switchCurrentItem(entry.first);
     DukValue answer = g_context.callJSMethod(*entry.second, name, args...);
     if (result) *result = std::move(answer);

@@ -18,6 +18,7 @@
 #include "script/script_realm.h"
 #include "core/raw_item.h"
 #include "core/kelo_context.h"
+#include "core/script_error_log.h"
 #include "core/api/kelo_frame_api.h"
 #include "core/api/kelo_cxx_api.h"
 #include "core/frame/output_crop.h"
@@ -220,10 +221,10 @@ void ExtraDetectorCallbacks(const ItemFrame& f, KeloContext& c) {
       vantelisk = VanteliskObject();
     }
     const int saved = ScriptGetInt(vantelisk, "g_current_rmode");
-    GuardedScriptCall(LOG_MODULE_KELO,
+    GuardedScriptCall(LOG_MODULE_KELO, nullptr,
                       [&] { ScriptPublishNumber(vantelisk, "g_current_rmode", c.GetAlignedMode()); });
     CallItemGuarded(entry, "OnGeneralExtraDetector", nullptr);
-    GuardedScriptCall(LOG_MODULE_KELO, [&] { ScriptPublishNumber(vantelisk, "g_current_rmode", saved); });
+    GuardedScriptCall(LOG_MODULE_KELO, nullptr, [&] { ScriptPublishNumber(vantelisk, "g_current_rmode", saved); });
   }
 }
 
@@ -280,7 +281,7 @@ void VertexWarpLevel(const ItemFrame& f, KeloContext& c) {
       c.m_enable_vwarp = VwarpLevel(c.callJSMethod(*entry.second, "GetParam", std::string("enableVwarp")));
       c.m_item_native_impl = ItemHas(entry, "NativeImpl");
     } catch (const std::exception& e) {
-      KLOGE(LOG_MODULE_KELO, "duk error {}", e.what());
+      LogScriptError(LOG_MODULE_KELO, entry.first, e, "duk error ");
       c.m_enable_vwarp = 0.0;
     }
     if (c.m_enable_vwarp > 0.5) break;

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
   int bundles[kBundles] = {CreateItem(argv[2]), CreateItem(argv[3]), CreateItem(argv[4])};
   if (controller < 1 || bundles[0] < 1 || bundles[1] < 1 || bundles[2] < 1) return 1;
 
-  /* A scene comes with a default instance (handle 1); this host draws one instance of its own. */
+  /* The controller's own scene, with an empty instance, is current until another is made current:
+     this host makes a scene of its own current and draws one instance in it. */
   const int scene = vkCreateScene();
   if (scene <= 0 || vkSetCurrentScene(scene) != 1) {
     fprintf(stderr, "avatar_host: no scene (is the first package a controller?)\n");

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <fmt/format.h>
+
 #include "modules/global/passes/image_filter_state.h"
 
 namespace kelo::facewarp {
@@ -86,7 +88,7 @@ constexpr int kNumbered1[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12
 const char* PointName(int k) {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> n;
-    for (int i = 0; i < 75; ++i) n.push_back("p" + std::to_string(i));
+    for (int i = 0; i < 75; ++i) n.push_back(fmt::format("p{}", i));
     return n;
   }();
   return names[size_t(k)].c_str();

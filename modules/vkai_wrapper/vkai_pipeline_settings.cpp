@@ -21,7 +21,7 @@ R VkAIPipeline::WithProcessor(P* VkAIPipeline::*handle, const char* unloaded, bo
   std::lock_guard<std::mutex> handles(m_handle_mutex);
   if (P* p = this->*handle) return f(p);
   if (kelo::Log::m_log_modules & LOG_MODULE_KELO_VKAI)
-    kelo::Log::Instance()->Raw()->log(where, spdlog::level::err, unloaded);
+    kelo::LogText(kelo::Log::Instance()->Raw(), where, spdlog::level::err, unloaded);
   return fail;
 }
 

@@ -142,8 +142,8 @@ void dukglue_register_property(duk_context* ctx, std::nullptr_t, void (Cls::*set
   dukglue::detail::define_accessor(ctx);
 }
 
-// Pops the value on top of the stack into the global `name`, a binding no script can assign,
-// delete or redefine (every item shares it). A later registration of the name replaces it, so
+// Pops the value on top of the stack into the realm's global `name`, a binding no script can assign,
+// delete or redefine. A later registration of the name replaces it, so
 // set-up after a teardown registers its globals again.
 inline void dukglue_define_global(duk_context* ctx, const char* name) {
   duk_push_global_object(ctx);

@@ -164,8 +164,8 @@ TEST_F(BundleHelperTest, ShortOrForeignInputIsRefused) {
 }
 
 // A package that does not open is named in one line by how it begins, with keys set and without:
-// random bytes are no package at all, and missing keys are named where they are the cause, never
-// for a plain ZIP archive.
+// random bytes are no package at all, and missing keys are named only where keys could have opened
+// it, a marked envelope: an unmarked one cannot be told from random bytes, and reads as they do.
 TEST_F(BundleHelperTest, APackageThatDoesNotOpenIsNamedByHowItBegins) {
   const char* const kNeither = "package is neither a ZIP archive nor an envelope that opens under the package keys";
   const Bytes wrong(32, 7), root = File("root.pk");
@@ -173,12 +173,12 @@ TEST_F(BundleHelperTest, APackageThatDoesNotOpenIsNamedByHowItBegins) {
     const char* what;
     Bytes package;
     const char* line;
-    bool keys_are_a_cause;
+    bool keys_named;
   } cases[] = {
-      {"random bytes", kelo::test::RandomBytes(500, 21), kNeither, true},
+      {"random bytes", kelo::test::RandomBytes(500, 21), kNeither, false},
       {"a plain ZIP archive", File("plain.zip"), "package is a plain ZIP archive, not an envelope", false},
       {"a marked envelope", File("root_marked.pkg"), "package envelope does not open", true},
-      {"an unmarked envelope", File("root.pkg"), kNeither, true},
+      {"an unmarked envelope", File("root.pkg"), kNeither, false},
   };
   for (const bool keys : {true, false}) {
     ASSERT_EQ(keys ? vkSetPackageKeys(wrong.data(), 32, root.data(), 32, nullptr, 0)
@@ -190,7 +190,7 @@ TEST_F(BundleHelperTest, APackageThatDoesNotOpenIsNamedByHowItBegins) {
       Bytes out;
       EXPECT_EQ(Open(c.package, out), CVeraRUD::VK_ERROR_NOT_AUTHENTIC);
       EXPECT_TRUE(log.Has(c.line));
-      EXPECT_EQ(log.Has("package keys not set"), !keys && c.keys_are_a_cause);
+      EXPECT_EQ(log.Has("package keys not set"), !keys && c.keys_named);
       // One line says it: nothing but the routine's debug line beside it.
       size_t said = 0;
       for (const std::string& line : log.Lines()) said += line.rfind("enter DecryptObfuscatedPackage", 0) != 0;
@@ -206,7 +206,8 @@ TEST_F(BundleHelperTest, WithoutKeysEnvelopesAreRefusedAndPlainZipStillOpens) {
   LogCapture log;
   Bytes out;
   EXPECT_EQ(Open(File("root.pkg"), out), CVeraRUD::VK_ERROR_NOT_AUTHENTIC);
-  EXPECT_TRUE(log.Has("package keys not set"));
+  EXPECT_EQ(Open(File("root_marked.pkg"), out), CVeraRUD::VK_ERROR_NOT_AUTHENTIC);
+  EXPECT_TRUE(log.Has("package envelope does not open: package keys not set"));
 
   SetKeys();
   ASSERT_EQ(Open(File("root.pkg"), out), 0);

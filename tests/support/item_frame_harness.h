@@ -4,6 +4,7 @@
 // of the current render target.
 #pragma once
 
+#include "script/script_realm.h"
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -83,10 +84,15 @@ class ItemFrameHarness {
     frame->bind();
     glViewport(0, 0, w_, h_);
 
-    DukValue vantelisk = dukglue_peval<DukValue>(g_context.m_jscontext.get(), "Vantelisk;");
-    ScriptSetInt(vantelisk, "m_texid_raw_input", static_cast<int>(input_));
-    ScriptSetBool(vantelisk, "m_texid_raw_input_is_external", false);
-    ScriptSetInt(vantelisk, "m_is_bgra", bgra_code_);
+    // The frame's globals, in every realm as the frame driver publishes them.
+    duk_context* ctx = g_context.m_jscontext.get();
+    kelo::ForEachRealm(ctx, [&] {
+      kelo::PushRealmGlobal(ctx, "Vantelisk");
+      DukValue vantelisk = DukValue::take_from_stack(ctx, -1);
+      ScriptSetInt(vantelisk, "m_texid_raw_input", static_cast<int>(input_));
+      ScriptSetBool(vantelisk, "m_texid_raw_input_is_external", false);
+      ScriptSetInt(vantelisk, "m_is_bgra", bgra_code_);
+    });
 
     ActiveItems items;
     for (int handle : handles) {

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # kelo-render's command line: --help prints the usage to stdout and succeeds; every argument it
-# cannot use, and every frame, package or parameter the library refuses, ends the run with its exit
-# code and one line on stderr that names what was wrong. Numbers must be finite; a parameter of
-# several numbers takes the array form.
+# cannot use, every file it cannot read or write (with the system's reason; the output's folder
+# before any frame renders), and every frame, package or parameter the library refuses, ends the
+# run with its exit code and one line on stderr that names what was wrong. Numbers must be finite;
+# a parameter of several numbers takes the array form.
 set -euo pipefail
 render=$1 pack=$2 items=$3 dir=$4
 rm -rf "$dir" && mkdir -p "$dir"
@@ -81,7 +82,10 @@ cases=(
   "1|no item takes the parameter sharpness|--input $in --param strength=0.5 --param sharpness=1 $filter $invert"
   "1|no item takes the parameter look|--input $in --text look=warm $filter $invert"
   "1|frame 0 was refused (see the log above)|--input $dir/too_wide.png $invert"
-  "1|cannot read item package $dir/none.zip|--input $in $dir/none.zip"
+  "1|cannot read item package $dir/none.zip: No such file or directory|--input $in $dir/none.zip"
+  "1|cannot read item package $dir/tint: Is a directory|--input $in $dir/tint"
+  "1|cannot read input image $dir/none.png: No such file or directory|--input $dir/none.png $invert"
+  "1|cannot write $dir/tint: Is a directory|--input $in --output $dir/tint $invert"
   "1|item package refused: $dir/random.bin (see the log above)|--input $in $dir/random.bin"
   "1|no item takes the parameter tint|--input $in --param tint=0.5 $tint"
   "1|no item takes the parameter tint|--input $in --param tint=0.2,0.4,0.8 $tint"
@@ -110,10 +114,11 @@ run_case() {
 for c in "${cases[@]}"; do run_case "$c"; done
 
 # What the example items and the instance take. A parameter no item takes names why when an item
-# shows it: a number where an array was given, or the count of numbers a colour takes (the makeup
-# example's colours are four numbers from 0 to 1, and it says so in the log for a value it
-# refuses); an item that does not know a name answers 0 without a script error. A colour that no
-# draw call of the bundles' instance takes fails the run after its first frame.
+# shows it: a number where an array was given, the count of numbers a colour takes, or the item
+# that refused the value with the warning it logged (the makeup example's colours are four numbers
+# from 0 to 1, and it says so for a value it refuses); an item that does not know a name answers 0
+# without a script error. A colour that no draw call of the bundles' instance takes fails the run
+# after the frame in which the library names it.
 for item in beauty makeup; do "$pack" zip "$items/$item" "$dir/$item.zip" >/dev/null; done
 bash "$items/../../scripts/pack_bundles.sh" "$pack" avatar "$dir" controller body
 face="$dir/beauty.zip $dir/makeup.zip" avatar="--path full --bundle $dir/avatar_body.zip $dir/avatar_controller.zip"
@@ -125,16 +130,46 @@ taken_cases=(
   "1|$lip, not one|--input $in --param makeup_lip_color=1 $face"
   "1|no item takes the parameter nosuch_param|--input $in --param nosuch_param=1,2 $face"
   "1|the parameter strength takes a number, not an array|--input $in --param strength=1,2 $filter"
-  "1|no item takes the parameter makeup_lip_color|--input $in --text makeup_lip_color=red $face"
+  "1|item 2 ($dir/makeup.zip) refused makeup_lip_color=red: makeup: makeup_lip_color takes red, green, blue and strength, four numbers from 0 to 1, not red|--input $in --text makeup_lip_color=red $face"
   "0||--input $in --output $dir/face.png --param makeup_lip_color=1,0,0,1 --param blur_level=3 $face"
   "1|no draw call of the instance takes the colour nosuch_color: no material of its bundles names it|--input $in --frames 1 $avatar --instance-color nosuch_color=200,40,40"
   "0||--input $in --output $dir/avatar.png --frames 1 $avatar --instance-color skin_color=90,160,230"
 )
 for c in "${taken_cases[@]}"; do run_case "$c"; done
-# A colour channel out of range: the makeup example says in the log what the colour takes.
-run_case "1|no item takes makeup_lip_color=1,0,0,300 (see the log above)|--input $in --param makeup_lip_color=1,0,0,300 $face"
-grep -qF "makeup: makeup_lip_color takes red, green, blue and strength, four numbers from 0 to 1, not [1,0,0,300]" \
-  "$dir/out.txt" || { echo "the makeup example did not say what makeup_lip_color takes:"; cat "$dir/out.txt"; status=1; }
+# A colour channel out of range: the makeup example refuses it and says what the colour takes,
+# and kelo-render names the item and gives its warning.
+run_case "1|item 2 ($dir/makeup.zip) refused makeup_lip_color=1,0,0,300: makeup: makeup_lip_color takes red, green, blue and strength, four numbers from 0 to 1, not [1,0,0,300]|--input $in --param makeup_lip_color=1,0,0,300 $face"
+
+# A missing output folder is found before the first frame renders.
+run_case "1|cannot write $dir/none/out.png: no such folder $dir/none|--input $in --output $dir/none/out.png $invert"
+if grep -q "^frame 0:" "$dir/out.txt"; then echo "a missing output folder was found only after rendering"; status=1; fi
+
+# A colour that reaches no draw call is found in whichever frame the library names it: the minimal
+# avatar's controller sets the lip colour, which its box does not take, from its third frame on.
+bash "$items/../../scripts/pack_bundles.sh" "$pack" avatar_minimal "$dir" controller body
+mkdir -p "$dir/late_colour"
+cp -r "$items/avatar_minimal/controller/." "$dir/late_colour/"
+python3 "$items/avatar_minimal/make_files.py" controller "$dir/late_colour"
+cat >"$dir/late_colour/script.js" <<'JS'
+(function () {
+  Vantelisk.ControllerCreate(0);
+  var frames = 0;
+  return {
+    name: "controller",
+    controller_manager: 1,
+    RenderNonFace: function () {
+      if (++frames == 3) Vantelisk.ControllerSetParam(0, "avt_lip_color", [200, 40, 40]);
+      Vantelisk.ControllerRender(0);
+    }
+  };
+})()
+JS
+"$pack" zip "$dir/late_colour" "$dir/late_colour.zip" >/dev/null
+late="--path bundles --bundle $dir/avatar_minimal_body.zip $dir/late_colour.zip"
+run_case "1|no draw call of the instance takes the colour lip_color: no material of its bundles names it|--input $in --frames 4 $late"
+grep -q "^frame 2:" "$dir/out.txt" && ! grep -q "^frame 3:" "$dir/out.txt" ||
+  { echo "the late colour did not end the run after its frame:"; cat "$dir/out.txt"; status=1; }
+run_case "0||--input $in --output $dir/late.png --frames 2 $late"
 
 # The random package: the library's log names it once as neither kind of package, with the run's
 # keys set (a scenario) and without any.
@@ -154,19 +189,21 @@ grep -q "^usage: kelo-render --input IMAGE" "$dir/help.txt" || { echo "--help pr
 [ ! -s "$dir/err.txt" ] || { echo "--help wrote to stderr"; status=1; }
 
 # A bad package is named in the library's log by one line, with no other warning or error beside
-# it, that says how the package begins (and names missing keys only where they are the cause): the
-# random bytes with the run's keys set (a scenario) and without any, 21 bytes, a ZIP archive with no
-# script. kelo-render's own line on stderr is its one refusal line.
+# it, that begins with the call and says how the package begins (and names missing keys only where
+# keys could have opened it): the random bytes with the run's keys set (a scenario) and without
+# any, 21 bytes, a ZIP archive with no script (the handle it had, 1, with it). kelo-render's own
+# line on stderr is its one refusal line.
 python3 -c 'import sys; sys.stdout.buffer.write(bytes(range(100, 121)))' >"$dir/short.bin"
 mkdir -p "$dir/no_script" && echo '{"scene": []}' >"$dir/no_script/scene.json"
 "$pack" zip "$dir/no_script" "$dir/no_script.zip" >/dev/null
-neither="Error: -2: package is neither a ZIP archive nor an envelope that opens under the package keys"
+create="vkCreateItemFromPackage:"
+neither="$create Error: -2: package is neither a ZIP archive nor an envelope that opens under the package keys"
 # keys | package | the one line of the log
 bad_packages=(
   "--scenario $items/../scenarios/astronaut_face.json|$dir/random.bin|$neither"
-  "|$dir/random.bin|$neither: package keys not set"
-  "|$dir/short.bin|Error: -1: package of 21 bytes is too short: not a ZIP archive, and fewer than the 32 bytes of an envelope"
-  "|$dir/no_script.zip|create js object failed, not create item!!! 1: script.js not found"
+  "|$dir/random.bin|$neither"
+  "|$dir/short.bin|$create Error: -1: package of 21 bytes is too short: not a ZIP archive, and fewer than the 32 bytes of an envelope"
+  "|$dir/no_script.zip|$create create js object failed, not create item!!! 1: script.js not found"
 )
 for c in "${bad_packages[@]}"; do
   IFS='|' read -r keys package line <<<"$c"

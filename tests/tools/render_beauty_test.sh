@@ -37,14 +37,16 @@ done
 "$golden" same "$dir/skin_0.png" "$dir/skin_0.8.png" 280 240 80 30 || status=1
 
 # A smoothing level that would size the clear blur's target beyond the frame is refused when it is
-# set: one line says what blur_level takes, the run stops, and no pass is sized from it.
+# set: kelo-render's one line names the item and gives the library's reason, what blur_level
+# takes; the run stops, and no pass is sized from it.
 for level in 1e6 1e9; do
   if "$render" --input "$dir/input.png" --output "$dir/huge.png" --frames 1 \
     --scenario "$root/examples/scenarios/astronaut_face.json" --param blur_level=$level "$dir/beauty.zip" \
     >"$dir/huge.log" 2>&1; then
     echo "blur_level=$level was taken"; status=1
   fi
-  if [ "$(grep -c "blur_level [0-9]* refused: it takes at most 9.33" "$dir/huge.log")" != 1 ] ||
+  if [ "$(grep -c "^kelo-render: item 1 .* refused blur_level=$level: .*blur_level [0-9]* refused: it takes at most 9.33" \
+    "$dir/huge.log")" != 1 ] ||
     grep -q "size .* refused\|frame 0:" "$dir/huge.log"; then
     echo "blur_level=$level:"; cat "$dir/huge.log"; status=1
   fi

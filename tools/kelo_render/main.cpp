@@ -5,18 +5,16 @@
 // scenario (--scenario) reaches the library as a sealed model under keys made for the run, as a
 // host would load one. Bundles (--bundle) are items bound to an instance in a scene of the
 // controller item the positional packages hold: the host makes the scene and the instance and
-// binds them through the avatar C API. An argument it cannot use exits with 2; a package, frame or
-// parameter the library refuses, and a colour that no draw call of the instance takes, with 1;
-// each with one line on stderr.
+// binds them through the avatar C API. An argument it cannot use exits with 2; a file it cannot
+// read or write (with the system's reason; the output's folder is checked before the first frame),
+// a package, frame or parameter the library refuses, and a colour that no draw call of the
+// instance takes in any frame, with 1; each with one line on stderr.
 #include <stb/stb_image.h>
-#include <stb/stb_image_write.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,19 +24,14 @@
 #include "core/api/kelo_physics_api.h"
 #include "core/api/kelo_render_api.h"
 #include "headless_gl.h"
+#include "host_files.h"
 #include "item_params.h"
+#include "library_log.h"
 #include "render_options.h"
 #include "scenario.h"
 #include "stdout_capture.h"
 
 namespace {
-
-bool ReadFile(const std::string& path, std::vector<unsigned char>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
 
 constexpr uint64_t kFrameMicroseconds = 33333;
 constexpr int kDefaultFlags = 0x1F0;  // the stages vkRenderItemsEx runs
@@ -54,8 +47,9 @@ int Fail(const std::string& message) {
 bool CreateItems(const std::vector<std::string>& paths, std::vector<int>& handles, std::string& error) {
   for (const auto& path : paths) {
     std::vector<unsigned char> package;
-    if (!ReadFile(path, package)) {
-      error = "cannot read item package " + path;
+    std::string reason;
+    if (!ReadWholeFile(path, package, reason)) {
+      error = "cannot read item package " + path + ": " + reason;
       return false;
     }
     const int handle = vkCreateItemFromPackage(package.data(), static_cast<int>(package.size()));
@@ -104,19 +98,6 @@ bool BindBundles(const std::vector<int>& bundles, const Options& opt, int& insta
   return true;
 }
 
-// The colours the library found no draw call of the instance to take. It names each in one
-// warning at the end of the first frame after the colour is set, and reports it nowhere else.
-std::string UnreachedColours(const std::string& log, int instance) {
-  const std::string mark = " reaches no draw call of instance " + std::to_string(instance) + ":", colour = "colour ";
-  std::string names;
-  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
-    const size_t from = log.rfind(colour, at);
-    if (from == std::string::npos) continue;
-    names += (names.empty() ? "" : ", ") + log.substr(from + colour.size(), at - from - colour.size());
-  }
-  return names;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,8 +112,13 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  std::string reason;
+  if (!OutputWritable(opt.output, reason)) return Fail("cannot write " + opt.output + ": " + reason);
+  std::vector<unsigned char> image;
+  if (!ReadWholeFile(opt.input, image, reason)) return Fail("cannot read input image " + opt.input + ": " + reason);
   int width = 0, height = 0, channels = 0;
-  unsigned char* decoded = stbi_load(opt.input.c_str(), &width, &height, &channels, 4);
+  unsigned char* decoded =
+      stbi_load_from_memory(image.data(), static_cast<int>(image.size()), &width, &height, &channels, 4);
   if (!decoded) return Fail("cannot read input image " + opt.input + ": " + stbi_failure_reason());
   std::vector<unsigned char> input(decoded, decoded + static_cast<size_t>(width) * height * 4);
   stbi_image_free(decoded);
@@ -156,7 +142,9 @@ int main(int argc, char** argv) {
   if (!CreateItems(opt.items, items, error) || !CreateItems(opt.bundles, bundles, error)) return Fail(error);
   if (!bundles.empty() && !BindBundles(bundles, opt, instance, error)) return Fail(error);
   // After binding, so a controller item's parameters reach the scene just made current.
-  if (!SetParams(items, opt.params, opt.text_params, error)) return Fail(error);
+  std::vector<PackageItem> named;
+  for (size_t i = 0; i < items.size(); ++i) named.push_back({items[i], opt.items[i]});
+  if (!SetParams(named, opt.params, opt.text_params, error)) return Fail(error);
 
   // Split view: the frame and the input side by side, in an output twice as wide.
   const int out_width = opt.path == "split" ? 2 * width : width;
@@ -173,9 +161,10 @@ int main(int argc, char** argv) {
   for (int frame = 0; frame < opt.frames; ++frame) {
     g_frame = static_cast<uint64_t>(frame);
     const auto start = std::chrono::steady_clock::now();
-    // The first frame says whether the instance's colours reach a draw call.
+    // Every frame may name a colour of the instance that reaches no draw call: the host's, set
+    // before the first frame, and those a script or a trigger sets later.
     StdoutCapture log;
-    const bool watch = frame == 0 && !opt.colours.empty() && log.Start();
+    const bool watch = instance > 0 && log.Start();
     unsigned char* in = input.data();
     unsigned char* out = output.data();
     int rendered = 0;
@@ -206,8 +195,8 @@ int main(int argc, char** argv) {
   for (int item : bundles) vkDestroyItem(item);
   for (int item : items) vkDestroyItem(item);
   vkDestroyLibData();
-  if (!stbi_write_png(opt.output.c_str(), out_width, height, 4, output.data(), out_width * 4))
-    return Fail("cannot write " + opt.output);
+  if (!WritePng(opt.output, out_width, height, output, reason))
+    return Fail("cannot write " + opt.output + ": " + reason);
   std::printf("wrote %s (%dx%d)\n", opt.output.c_str(), out_width, height);
   return 0;
 }

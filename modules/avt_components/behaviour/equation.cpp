@@ -9,6 +9,8 @@
 #include <set>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "utils/log.h"
 
 namespace Controller {
@@ -210,7 +212,7 @@ std::shared_ptr<Equation> Equation::New(std::string text) {
         folded = fn(a.number, b.number);
       }
     }
-    const std::string replacement = folded ? FormatFixed(*folded) : "x" + std::to_string(result_index);
+    const std::string replacement = folded ? FormatFixed(*folded) : fmt::format("x{}", result_index);
     text.replace(call->begin, call->close + 1 - call->begin, replacement);
   }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "modules/avt_components/bundles/light_bundle.h"
 #include "modules/avt_components/instance/avatar_math.h"
 #include "modules/avt_components/instance/float_tracks.h"
@@ -18,7 +20,7 @@ constexpr float kMinLightDistance = 0.001f;
 constexpr double kPi = 3.1415926;
 constexpr int32_t kEnvironmentType = 3;
 
-std::string LightKey(int index, const char* key) { return "L" + std::to_string(index) + "_" + key; }
+std::string LightKey(int index, const char* key) { return fmt::format("L{}_{}", index, key); }
 
 }  // namespace
 

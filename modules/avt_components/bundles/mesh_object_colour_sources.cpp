@@ -42,6 +42,15 @@ const ColorChangeItem* ColourOf(const Instance::State& state, const std::string&
   return it == state.color_change_items.end() ? nullptr : &it->second;
 }
 
+// The colour item of that name, or, for a colour nobody set, the one a colour starts as: the
+// texture's average colour (mode 1, all ones), so the recolour methods draw the texture as it is.
+// Still nothing is made: the instance's colour triggers see only the colours that were set.
+const ColorChangeItem& ColourOrUnset(const Instance::State& state, const std::string& name) {
+  static const ColorChangeItem kUnset;
+  const ColorChangeItem* item = ColourOf(state, name);
+  return item ? *item : kUnset;
+}
+
 glm::vec4 ItemHsvi(const ColorChangeItem& item) { return glm::vec4(item.hsv, item.intensity); }
 
 // One face-detail layer the composition separates, with the head mesh's own texture as fallback.
@@ -89,9 +98,7 @@ void Recolour(const json& settings, const MaterialUniformUpdate& update, const s
     SetVectorUniform(material, "change_color_hsvi", glm::vec4(update.skinRatio, 1.0f));
     return;
   }
-  const ColorChangeItem* named = ColourOf(state, source);
-  if (!named) return;
-  const ColorChangeItem& item = *named;
+  const ColorChangeItem& item = ColourOrUnset(state, source);
   switch (static_cast<ColorChangeType>(code)) {
     case ColorChangeType::Hsv:
       SetVectorUniform(material, "change_color_hsvi", ItemHsvi(item));

@@ -19,6 +19,7 @@
 #include "modules/avt_components/scene/scene_params.h"
 #include "script/item_script.h"
 #include "utils/log.h"
+#include "utils/operation_name.h"
 
 namespace Controller {
 namespace {
@@ -226,11 +227,11 @@ bool ControllerManager::EnableBinaryShaderProgram(int enable) {
 
 bool ControllerManager::SetBinaryShaderProgramDirectory(const char* path) {
   if (!path) {
-    KLOGE(LOG_MODULE_AVT, "{}: the directory is null", "SetBinaryShaderProgramDirectory");
+    KLOGE(LOG_MODULE_AVT, "{}: the directory is null", kelo::OperationName("SetBinaryShaderProgramDirectory"));
     return false;
   }
   if (m_controller_handle == 0) {
-    KLOGE(LOG_MODULE_AVT, "{}: please create controller first", "SetBinaryShaderProgramDirectory");
+    KLOGE(LOG_MODULE_AVT, "{}: please create controller first", kelo::OperationName("SetBinaryShaderProgramDirectory"));
     return false;
   }
   m_global_params->program_binary_directory = path;

@@ -5,31 +5,21 @@
 
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
+#include "core/script_error_log.h"
 #include "modules/avt_components/controller/controller_manager.h"
-#include "script/item_script.h"
 #include "utils/log.h"
 
 namespace Controller {
-namespace {
 
-// "item <handle> (<script name>)", or "no item".
-std::string ItemText(const CRawItem* item) {
-  if (!item) return "no item";
-  std::string text = "item " + std::to_string(item->m_handle);
-  const std::shared_ptr<DukValue> script = g_context.ScriptOf(item);
-  const std::string name = script ? kelo::ScriptGetString(*script, "name") : std::string();
-  return name.empty() ? text : text + " (" + name + ")";
-}
-
-}  // namespace
+using kelo::ItemLabel;
 
 bool ControllerManager::CalledByOwner(const char* function) const {
   if (m_controller_handle == 0) return true;
   const CRawItem* caller = g_context.m_current_item;
   const std::shared_ptr<CRawItem> owner = m_controller_item.lock();
   if (owner && owner.get() == caller) return true;
-  KLOGW(LOG_MODULE_AVT, "{}: refused, called from {}; the controller belongs to {}", function, ItemText(caller),
-        owner ? ItemText(owner.get()) : std::string("an item that is gone"));
+  KLOGW(LOG_MODULE_AVT, "{}: refused, called from {}; the controller belongs to {}", function, ItemLabel(caller),
+        owner ? ItemLabel(owner.get()) : std::string("an item that is gone"));
   return false;
 }
 
@@ -45,7 +35,7 @@ bool ControllerManager::TakeOver(CRawItem* item) {
   if (live.get() != item) return false;
   m_controller_item = live;
   m_controller_handle = static_cast<uint32_t>(item->m_handle);
-  KLOGI(LOG_MODULE_AVT, "{}: {} takes over the controller whose item is gone", "Init", ItemText(item));
+  KLOGI(LOG_MODULE_AVT, "{}: {} takes over the controller whose item is gone", "Init", ItemLabel(item));
   return true;
 }
 
@@ -54,7 +44,7 @@ void ControllerManager::OnItemDestroyed(const CRawItem* item) {
   m_host_settings.Restore("OnItemDestroyed");
   m_controller_item.reset();
   KLOGI(LOG_MODULE_AVT, "{}: the controller's {} is gone; no item owns the controller", "OnItemDestroyed",
-        ItemText(item));
+        ItemLabel(item));
 }
 
 }  // namespace Controller

@@ -10,6 +10,7 @@
 #include "modules/avt_components/params/controller_global_params.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "utils/log.h"
+#include "utils/operation_name.h"
 
 namespace Controller {
 namespace {
@@ -68,13 +69,13 @@ void ControllerManager::ReleaseInstanceComponents(const std::shared_ptr<ScenePar
 
 uint32_t ControllerManager::CreateScene() {
   if (m_controller_handle == 0) {
-    KLOGW(LOG_MODULE_AVT, "{}: please create controller_cpp.bundle first", "CreateScene");
+    KLOGW(LOG_MODULE_AVT, "{}: please create controller_cpp.bundle first", kelo::OperationName("CreateScene"));
     return kAllBits;
   }
   auto scene = MakeGLReleasable<SceneParams>(m_global_params, -1);
   const uint32_t handle = scene->handle;
   if (m_scenes.count(handle) != 0) {
-    KLOGE(LOG_MODULE_AVT, "{}: there is same scene id = {} in m_scenes", "CreateScene", handle);
+    KLOGE(LOG_MODULE_AVT, "{}: there is same scene id = {} in m_scenes", kelo::OperationName("CreateScene"), handle);
     // The slot belongs to the scene already stored under it: this one must not free it.
     scene->handle = SceneParams::HandleManager::kNoHandle;
     return kAllBits;
@@ -86,16 +87,17 @@ uint32_t ControllerManager::CreateScene() {
 
 bool ControllerManager::DestroyScene(uint32_t handle) {
   if (m_controller_handle == 0) {
-    KLOGW(LOG_MODULE_AVT, "{}: please create controller_cpp.bundle first", "DestroyScene");
+    KLOGW(LOG_MODULE_AVT, "{}: please create controller_cpp.bundle first", kelo::OperationName("DestroyScene"));
     return false;
   }
   if (!IsSceneHandle(handle)) {
-    KLOGW(LOG_MODULE_AVT, "{}: handle_id = {}, type error", "DestroyScene", handle);
+    KLOGW(LOG_MODULE_AVT, "{}: handle_id = {}, type error", kelo::OperationName("DestroyScene"), handle);
     return false;
   }
   const auto it = m_scenes.find(handle);
   if (it == m_scenes.end()) {
-    KLOGW(LOG_MODULE_AVT, "{}: can't destroy undefined scene(id = {})", "DestroyScene", handle >> 8);
+    KLOGW(LOG_MODULE_AVT, "{}: can't destroy undefined scene(id = {})", kelo::OperationName("DestroyScene"),
+          handle >> 8);
     return false;
   }
   std::shared_ptr<SceneParams> scene = it->second;
@@ -139,16 +141,16 @@ bool ControllerManager::vkEnableLowResolutionTexture(uint32_t scene_handle, int 
 
 uint32_t ControllerManager::CreateInstance(uint32_t scene_handle) {
   if (m_controller_handle == 0) {
-    KLOGW(LOG_MODULE_AVT, "{}: please create controller_cpp.bundle first", "CreateInstance");
+    KLOGW(LOG_MODULE_AVT, "{}: please create controller_cpp.bundle first", kelo::OperationName("CreateInstance"));
     return 0;
   }
   if (!IsSceneHandle(scene_handle)) {
-    KLOGW(LOG_MODULE_AVT, "{}: handle_id = {}, type error", "CreateInstance", scene_handle);
+    KLOGW(LOG_MODULE_AVT, "{}: handle_id = {}, type error", kelo::OperationName("CreateInstance"), scene_handle);
     return 0;
   }
   const auto it = m_scenes.find(scene_handle);
   if (it == m_scenes.end() || !it->second) {
-    KLOGW(LOG_MODULE_AVT, "{}: there is no scene_id = {}", "CreateInstance", scene_handle);
+    KLOGW(LOG_MODULE_AVT, "{}: there is no scene_id = {}", kelo::OperationName("CreateInstance"), scene_handle);
     return 0;
   }
   const std::shared_ptr<SceneParams>& scene = it->second;
@@ -161,13 +163,13 @@ uint32_t ControllerManager::CreateInstance(uint32_t scene_handle) {
 
 bool ControllerManager::DestroyInstance(uint32_t handle) {
   if (m_controller_handle == 0) {
-    KLOGW(LOG_MODULE_AVT, "{}: please create controller_cpp.bundle first", "DestroyInstance");
+    KLOGW(LOG_MODULE_AVT, "{}: please create controller_cpp.bundle first", kelo::OperationName("DestroyInstance"));
     return false;
   }
   std::shared_ptr<SceneParams> scene;
   std::shared_ptr<Instance> instance;
   if (!QuerySceneAndInstanceByInstanceHandle(scene, instance, handle)) {
-    KLOGW(LOG_MODULE_AVT, "{}: handle_id = {}, type error", "DestroyInstance", handle);
+    KLOGW(LOG_MODULE_AVT, "{}: handle_id = {}, type error", kelo::OperationName("DestroyInstance"), handle);
     return false;
   }
   ReleaseInstanceComponents(scene, instance);

@@ -6,6 +6,7 @@
 #include "modules/avt_components/params/setter_checks.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "utils/log.h"
+#include "utils/operation_name.h"
 
 namespace Controller {
 
@@ -37,7 +38,7 @@ bool ControllerManager::EnableDofDebug(unsigned int handle, int enable) {
 }
 
 bool ControllerManager::SetBloomParam(unsigned int handle, float threshold, float intensity) {
-  if (!UsableNumbers("SetBloomParam", {threshold, intensity})) return false;
+  if (!UsableNumbers(kelo::OperationName("vkSetBloomParamters", "SetBloomParam"), {threshold, intensity})) return false;
   return OnScene(*this, handle, [&](SceneParams& scene) {
     scene.bloom_highlight_threshold = threshold;
     scene.bloom_intensity = intensity;
@@ -47,7 +48,9 @@ bool ControllerManager::SetBloomParam(unsigned int handle, float threshold, floa
 
 bool ControllerManager::SetDofParam(unsigned int handle, float focalLength, float focusDistance, float maxCoC,
                                     float aperture, int kernelSize) {
-  if (!UsableNumbers("SetDofParam", {focalLength, focusDistance, maxCoC, aperture})) return false;
+  if (!UsableNumbers(kelo::OperationName("vkSetDofParamters", "SetDofParam"),
+                     {focalLength, focusDistance, maxCoC, aperture}))
+    return false;
   return OnScene(*this, handle, [&](SceneParams& scene) {
     // The lens coefficient divides by (focus distance - focal length) and the aperture, the
     // circle-of-confusion terms by the largest circle: such a value keeps the previous one.

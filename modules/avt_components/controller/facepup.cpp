@@ -15,6 +15,7 @@
 #include "modules/avt_components/params/setter_checks.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "utils/log.h"
+#include "utils/operation_name.h"
 
 namespace Controller {
 namespace {
@@ -118,7 +119,8 @@ bool SetInstanceFacepup_Impl(std::shared_ptr<SceneParams> scene, std::shared_ptr
     return false;
   Instance::State& state = *instance->state;
   if (state.extExpression.empty()) {
-    KLOGW(LOG_MODULE_AVT, "{}: please bind Head bundle first", "SetInstanceFacepup_Impl");
+    KLOGW(LOG_MODULE_AVT, "{}: please bind Head bundle first",
+          kelo::OperationName("vkSetInstanceFacepup", "SetInstanceFacepup_Impl"));
     return false;
   }
   const std::map<std::string, int>& table = NameTable(*scene, state);

@@ -27,7 +27,7 @@ bool ControllerManager::KeloBundlesOnUpdate() {
     g_context.switchCurrentItem(item);
     if (!kelo::ScriptHasProperty(*script, "OnUpdate")) continue;
     // One item's error costs only its own call.
-    kelo::GuardedScriptCall(LOG_MODULE_AVT, [&] { script->CallMethod("OnUpdate", update); });
+    kelo::GuardedScriptCall(LOG_MODULE_AVT, item, [&] { script->CallMethod("OnUpdate", update); });
   }
   m_ordinary.items.clear();
   return true;

@@ -10,6 +10,7 @@
 #include "modules/avt_components/params/setter_checks.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "utils/log.h"
+#include "utils/operation_name.h"
 
 namespace Controller {
 namespace {
@@ -65,7 +66,9 @@ bool ControllerManager::EnableHDRRGBA16F(unsigned int handle, int enable) {
 }
 
 bool ControllerManager::SetGroundReflectionParam(unsigned int handle, float first, float second) {
-  if (!UsableNumbers("SetGroundReflectionParam", {first, second})) return false;
+  if (!UsableNumbers(kelo::OperationName("vkSetGroundReflectionPrameters", "SetGroundReflectionParam"),
+                     {first, second}))
+    return false;
   return OnScene(*this, handle, [&](SceneParams& scene) {
     scene.ground_reflection_parameters = {Clamp(first, 0.0f, 1.0f), Clamp(second, 0.0f, INFINITY)};
     KLOGI(LOG_MODULE_AVT, "{}: set_ground_reflection_parameters = {}", "SetGroundReflectionParam",

@@ -132,8 +132,8 @@ void Instance::ReportUnreachedColours() {
     const bool taken = std::any_of(mesh_objects.begin(), mesh_objects.end(),
                                    [&colour](const auto& object) { return object && object->TakesColour(colour); });
     if (!taken)
-      KLOGW(LOG_MODULE_AVT, "{}: colour {} reaches no draw call of instance {}: no material of its bundles takes it",
-            "SetColor", colour, entity);
+      KLOGW(LOG_MODULE_AVT, "colour {} reaches no draw call of instance {}: no material of its bundles takes it",
+            colour, entity);
     s.colours_checked.push_back(std::move(colour));
   }
   s.colours_to_check.clear();

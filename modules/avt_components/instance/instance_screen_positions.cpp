@@ -10,6 +10,7 @@
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/instance/screen_projection.h"
 #include "utils/log.h"
+#include "utils/operation_name.h"
 
 namespace Controller {
 
@@ -46,7 +47,8 @@ bool Instance::GetHeadCenterScreenCoordinate(int width, int height, std::vector<
   for (const auto& object : mesh_objects)
     if (object && object.get() == state->head_mesh_object) head = object.get();
   if (!head) {
-    KLOGW(LOG_MODULE_AVT, "{}: no head component", "GetHeadCenterScreenCoordinate");
+    KLOGW(LOG_MODULE_AVT, "{}: no head component",
+          kelo::OperationName("vkGetInstanceHeadCenterScreenCoordinate", "GetHeadCenterScreenCoordinate"));
     return false;
   }
   const std::vector<float> box = head->m_bounding_box;

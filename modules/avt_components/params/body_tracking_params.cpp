@@ -15,6 +15,7 @@
 #include "modules/avt_components/params/setter_checks.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "utils/log.h"
+#include "utils/operation_name.h"
 
 namespace Controller {
 
@@ -114,7 +115,10 @@ bool SetInstanceEnableHumanAnimDriver_Impl(std::shared_ptr<Instance> instance, b
 }
 
 bool SetInstanceRiggingRetargeterFixModeTransScale_Impl(std::shared_ptr<Instance> instance, float x, float y, float z) {
-  if (!UsableNumbers("SetInstanceRiggingRetargeterFixModeTransScale", {x, y, z})) return false;
+  if (!UsableNumbers(kelo::OperationName("vkSetInstanceRiggingRetargeterAvatarFixModeTransScale",
+                                         "SetInstanceRiggingRetargeterFixModeTransScale"),
+                     {x, y, z}))
+    return false;
   return Retarget(instance, [&](Rigging::Retargeter& r) { r.SetTargetFixModeTransScale(x, y, z); });
 }
 
@@ -161,7 +165,10 @@ bool SetRiggingBVHInputProcessorRetargetMapping_Impl(std::shared_ptr<SceneParams
 
 bool FeedRiggingBVHInputProcessorMotionFrame_Impl(std::shared_ptr<SceneParams> scene,
                                                   const std::vector<float>& motion_frame) {
-  return scene && UsableNumbers("FeedRiggingBVHInputProcessorMotionFrame", motion_frame) &&
+  return scene &&
+         UsableNumbers(kelo::OperationName("vkRiggingBVHInputProcessorFeedMotionFrame",
+                                           "FeedRiggingBVHInputProcessorMotionFrame"),
+                       motion_frame) &&
          scene->bvh_input_processor.FeedMotionFrame(motion_frame);
 }
 

@@ -267,16 +267,17 @@ const std::pair<const std::string, ControllerManager::FloatSetter>* ControllerMa
   return nullptr;
 }
 
+// The key is the name of the export the host called, which the lines below name.
 bool ControllerManager::SetSceneParam(unsigned int scene, std::string_view key, std::vector<float>& values) {
   const auto* row = CApiSetter("SetSceneParam", key);
   if (!row) return false;
   if ((scene & 0xFFu) != 1u) {
-    KLOGW(LOG_MODULE_AVT, "{}: handle_id = {}, type error", "SetSceneParam", scene);
+    KLOGW(LOG_MODULE_AVT, "{}: handle_id = {}, type error", key, scene);
     return false;
   }
   const auto found = m_scenes.find(scene);
   if (found == m_scenes.end()) {
-    KLOGW(LOG_MODULE_AVT, "{}: find no scene id = {}", "SetSceneParam", scene);
+    KLOGW(LOG_MODULE_AVT, "{}: find no scene id = {}", key, scene);
     return false;
   }
   if (!found->second) return false;
@@ -290,7 +291,7 @@ bool ControllerManager::SetInstanceParam(unsigned int instance, std::string_view
   std::shared_ptr<SceneParams> scene;
   std::shared_ptr<Instance> target;
   if (!QuerySceneAndInstanceByInstanceHandle(scene, target, instance)) {
-    KLOGW(LOG_MODULE_AVT, "{}: find no instance for entity_id = {}", "SetInstanceParam", instance);
+    KLOGW(LOG_MODULE_AVT, "{}: find no instance for entity_id = {}", key, instance);
     return false;
   }
   SelectionScope selection(*this, scene, target);

@@ -6,6 +6,7 @@
 #include "core/mesh/package_floats.h"
 #include "modules/avt_components/controller/vector_to_string.h"
 #include "utils/log.h"
+#include "utils/operation_name.h"
 
 namespace Controller {
 namespace {
@@ -21,8 +22,8 @@ bool Channel(float v) { return v >= 0.0f && v <= kMaxChannel; }
 bool Marker(float v) { return v < 0.0f && Usable(v); }
 
 void RefuseColour(const char* setter, std::span<const float> channels) {
-  KLOGW(LOG_MODULE_AVT, "{}: refused, colour {} is not within 0 to 255; the previous value is kept", setter,
-        Listed(channels));
+  KLOGW(LOG_MODULE_AVT, "{}: refused, colour {} is not within 0 to 255; the previous value is kept",
+        kelo::OperationName(setter), Listed(channels));
 }
 
 }  // namespace
@@ -30,7 +31,7 @@ void RefuseColour(const char* setter, std::span<const float> channels) {
 bool UsableNumbers(const char* setter, std::span<const float> values) {
   if (std::all_of(values.begin(), values.end(), Usable)) return true;
   KLOGW(LOG_MODULE_AVT, "{}: refused, {} holds a value that is not finite or beyond {}; the previous value is kept",
-        setter, Listed(values), kelo::kMaxPackageFloat);
+        kelo::OperationName(setter), Listed(values), kelo::kMaxPackageFloat);
   return false;
 }
 

@@ -1,7 +1,5 @@
 #include "modules/avt_components/scene/flower_particle.h"
 
-#include <spdlog/spdlog.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -17,6 +15,7 @@
 #include "modules/avt_components/scene/scene_clock.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "script/duk_value.h"
+#include "utils/log.h"
 
 namespace Controller {
 
@@ -205,7 +204,7 @@ void FlowerParticle::RenderNonFace(std::shared_ptr<SceneParams> scene) {
 void FlowerParticle::createParticle(float x, float y, float z, float axisX, float axisY, float axisZ, float minSize,
                                     float maxSize) {
   if (m_dead_particles.empty()) {
-    spdlog::error("can't create particle");
+    KLOGE(LOG_MODULE_AVT, "can't create particle");
     return;
   }
   std::shared_ptr<Particle> p = m_dead_particles.back();

@@ -8,6 +8,7 @@
 #include "core/gl/gl_render_target.h"
 #include "script/item_script.h"
 #include "core/kelo_context.h"
+#include "core/script_error_log.h"
 #include "modules/global/passes/face_chain_targets.h"
 #include "modules/global/passes/input_image_pass.h"
 #include "modules/global/passes/render_pass_support.h"
@@ -34,7 +35,7 @@ void CallItems(void* itemFaceMasks, ActiveItems& items, const std::vector<std::s
     try {
       kelo::PublishEverywhere("m_face_param", face);
     } catch (const std::exception& e) {
-      KLOGE(LOG_MODULE_KELO_GLOBAL, "duk error:{}", e.what());
+      kelo::LogScriptError(LOG_MODULE_KELO_GLOBAL, nullptr, e);
     }
     const uint32_t identifier = masks ? uint32_t(g_context.GetFaceIdentifier(int(i))) : 0u;
     for (const std::string& key : passKeys) {
@@ -49,7 +50,7 @@ void CallItems(void* itemFaceMasks, ActiveItems& items, const std::vector<std::s
         kelo::ScriptSetString(face, "pass", key);
         if (script && kelo::ScriptHasProperty(*script, "RenderARMesh")) script->CallMethod("RenderARMesh", face);
       } catch (const std::exception& e) {
-        KLOGE(LOG_MODULE_KELO_GLOBAL, "duk error:{}", e.what());
+        kelo::LogScriptError(LOG_MODULE_KELO_GLOBAL, items[index].first, e);
       }
     }
   }

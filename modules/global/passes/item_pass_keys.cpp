@@ -8,6 +8,7 @@
 #include "script/own_properties.h"
 #include "script/pinned_names.h"
 #include "core/kelo_context.h"
+#include "core/script_error_log.h"
 #include "utils/log.h"
 
 namespace kelo {
@@ -32,7 +33,7 @@ void MakePassKeys(ActiveItems& items, const DukValue& updateObject, std::vector<
           keys.insert(keys.end(), own.begin(), own.end());
         }
       } catch (const std::exception& e) {
-        KLOGE(LOG_MODULE_KELO_GLOBAL, "duk error:{}", e.what());
+        LogScriptError(LOG_MODULE_KELO_GLOBAL, items[n].first, e);
       }
     }
     for (size_t k = first; k < keys.size(); ++k) keyToItem[keys[k]] = static_cast<int>(n);

@@ -38,7 +38,7 @@ DukValue* SelectItem(const std::string& key, const Face& face, std::map<std::str
 }
 
 void SetGlobalFace(const DukValue& face) {
-  kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, [&] { kelo::PublishEverywhere("m_face_param", face); });
+  kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, nullptr, [&] { kelo::PublishEverywhere("m_face_param", face); });
 }
 
 template <typename PerKey>
@@ -53,7 +53,7 @@ void Sweep(std::vector<DukValue>& faceParams, const std::vector<std::string>& pa
       DukValue* script = SelectItem(key, face, passKeyToItem, items, masks, index);
       if (!script) continue;
       // A failed callback is logged and the sweep goes on with the next key.
-      kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, [&] { perKey(key, face.object, *script); });
+      kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, items[index].first, [&] { perKey(key, face.object, *script); });
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "core/gl/gl_render_target.h"
 #include "script/item_script.h"
 #include "core/kelo_context.h"
+#include "core/script_error_log.h"
 #include "modules/global/passes/face_chain_targets.h"
 #include "modules/global/passes/input_image_pass.h"
 #include "modules/global/vantelisk/stack_timer.h"
@@ -158,7 +159,7 @@ class FaceStage {
     if (CopyRawInputToInternal(vantelisk_, t, width_, height_, false)) BindTarget(k);
   }
 
-  void FilterEntireImage(const DukValue& script) {
+  void FilterEntireImage(const CRawItem* item, const DukValue& script) {
     const KeloContext& c = g_context;
     const int inverted = c.m_buf_mat.enabled ? 1 : 0;
     const int flip_x = (kelo::MirrorX(c.m_mirror_flags) ? 1 : 0) ^ inverted;
@@ -166,7 +167,7 @@ class FaceStage {
     try {
       g_context.callJSMethod(script, "FilterEntireImage", c.g_image_w, c.g_image_h, 1, flip_x, flip_y);
     } catch (const std::exception& e) {
-      KLOGE(LOG_MODULE_KELO_MAKEUP, "debug-- duk error:{}", e.what());
+      kelo::LogScriptError(LOG_MODULE_KELO_MAKEUP, item, e, "debug-- duk error:");
     }
   }
 
@@ -186,7 +187,7 @@ class FaceStage {
         g_context.switchCurrentItem(item);
         if (!skip_ && Has(script, "FilterImage")) script->CallMethod("FilterImage", face);
       }
-      if (last && Has(script, "FilterEntireImage")) FilterEntireImage(*script);
+      if (last && Has(script, "FilterEntireImage")) FilterEntireImage(item, *script);
     }
     {
       StackTimer timer("timer_facewarp3");

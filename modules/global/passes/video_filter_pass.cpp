@@ -11,6 +11,7 @@
 #include "core/gl/gl_texture.h"
 #include "script/item_script.h"
 #include "core/kelo_context.h"
+#include "core/script_error_log.h"
 #include "modules/global/vantelisk/script_args.h"
 #include "modules/global/vantelisk/vantelisk.h"
 #include "utils/log.h"
@@ -34,11 +35,11 @@ Step StepFor(bool hasType, int type, int mask, int samples) {
 }
 
 // A failing filter is logged; the pass goes on as if it had run.
-void CallFilters(const DukValue& script, DukValue& params) {
+void CallFilters(const CRawItem* item, const DukValue& script, DukValue& params) {
   try {
     script.CallMethod("VideoFilters", params);
   } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_KELO_GLOBAL, "duk error:{}", e.what());
+    kelo::LogScriptError(LOG_MODULE_KELO_GLOBAL, item, e);
   }
 }
 
@@ -92,12 +93,12 @@ void runVideoFilters(ActiveItems& activeItems, int w, int h, int filterTypeMask)
       last = Final{item, script, params};
       continue;
     }
-    CallFilters(*script, params);
+    CallFilters(item, *script, params);
     if (step == Step::kCallAndStop) break;
   }
   if ((filterTypeMask & 4) && last.script) {
     g_context.switchCurrentItem(last.item);
-    CallFilters(*last.script, last.params);
+    CallFilters(last.item, *last.script, last.params);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "core/kelo_context.h"
 #include "core/api/kelo_frame_api.h"
 #include "support/gl_test.h"
+#include "tests/support/shared_script_global.h"
 #include "tests/core/log_capture.h"
 #include "tests/core/frame/render_frame.h"
 
@@ -156,16 +157,17 @@ TEST_F(RenderItems, FaceObjectsReachRenderWithTheirKeys) {
 
 TEST_F(RenderItems, QueuedDestructionHappensAfterTheNextFrame) {
   const int item = CreateItem({{"script.js",
-                                "({ RenderNonFace: function(f) { Vantelisk.drawnBy = (Vantelisk.drawnBy || 0) + 1; },"
+                                "({ RenderNonFace: function(f) { Drawn.by = (Drawn.by || 0) + 1; },"
                                 " GetParam: function(n) { return 'alive'; } })"}});
   ASSERT_GT(item, 0);
+  dukglue_peval<void>(g_context.m_jscontext.get(), "var Drawn = {};");
+  ShareScriptGlobal("Drawn");
   vkDestroyItem(item);
   EXPECT_EQ(ItemLog(item), "alive");  // still there until a frame runs
   RenderRgba(Gradient(kW, kH), kW, kH, {item});
   EXPECT_EQ(ItemLog(item), "");
-  DukValue drawn = dukglue_peval<DukValue>(g_context.m_jscontext.get(), "Vantelisk.drawnBy");
+  DukValue drawn = dukglue_peval<DukValue>(g_context.m_jscontext.get(), "Drawn.by");
   EXPECT_EQ(drawn.as_double(), 1.0);  // its last frame was still drawn
-  dukglue_peval<void>(g_context.m_jscontext.get(), "delete Vantelisk.drawnBy;");
 }
 
 TEST_F(RenderItems, TimerReportAtMultiplesOf300) {

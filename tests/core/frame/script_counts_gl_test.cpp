@@ -105,7 +105,8 @@ TEST_P(ScriptCounts, BeyondTheLimitNothingIsAllocated) {
     ResetPeakResident();
     const size_t before = PeakResident();
     EXPECT_TRUE(FrameGives({item}, input_));
-    const size_t grown = PeakResident() - before;
+    const size_t after = PeakResident();
+    const size_t grown = after > before ? after - before : 0;  // the peak can read lower once freed pages go
     const std::string result = ItemText(item, "r");
     EXPECT_EQ(result.rfind(c.result, 0), 0u) << result;
     if (c.logged) {

@@ -90,9 +90,9 @@ inline std::vector<BadPackage> BadPackages() {
        "preload image exception:"},
       {"envelope with a flipped byte", flipped,
        "Error: -2: package is neither a ZIP archive nor an envelope that opens under the package keys\n"},
+      // An unmarked envelope reads as any other bytes: no keys are named, since none could be known to open it.
       {"envelope with no keys set", Envelope(good),
-       "Error: -2: package is neither a ZIP archive nor an envelope that opens under the package keys: package keys "
-       "not set\n",
+       "Error: -2: package is neither a ZIP archive nor an envelope that opens under the package keys\n",
        false, kWholeSize, true},
       {"envelope signed by an unknown key", Envelope(good, false, &foreign_secret),
        "VerifySignature Error: 0: package signature does not verify\n"},

@@ -270,9 +270,10 @@ TEST_F(MaterialUniforms, ABodysPartsTakeTheColourTheirMaterialsName) {
   const json shirt = {{"material_type", 1}, {"enable_change_color", 1}, {"color_from", "shirt_color"},
                       {"color_change_type", 2}, {"average_color", {0.5, 0.25, 0.25}}};
   EXPECT_EQ(Update("shoulders", shirt), "#define enable_change_color\n#define COLOR_CHANGE_TYPE_HSV_BRIGHT_SHIFT\n");
-  // Not set yet: the material is left as it was, and no colour is made.
-  EXPECT_FALSE(material("shoulders").m_vec4_params.count("hsv_shift"));
-  EXPECT_FALSE(material("shoulders").m_vec4_params.count("change_color_hsvi"));
+  // Not set yet: the colour is the texture's average, so the value shift leaves the texture as it
+  // is (the average's hue, saturation and value, a value ratio of 1, no shift), and no colour is made.
+  ExpectNear(Vec("shoulders", "change_color_hsvi"), glm::vec4(0.0f, 0.5f, 0.5f, 1.0f), "unset change_color_hsvi");
+  ExpectNear(Vec("shoulders", "hsv_shift"), glm::vec4(0.0f), "unset hsv_shift");
   EXPECT_FALSE(state().color_change_items.count("shirt_color"));
   ExpectNear(Vec("shoulders", "hsv_max"), glm::vec4(1, 1, 1, 0), "hsv_max");
   ExpectNear(Vec("shoulders", "colorScale"), glm::vec4(0.5f, 1.0f, 2.0f, 0.0f), "colorScale");
@@ -377,9 +378,11 @@ TEST_F(MaterialUniforms, GeneralRecolouringByMethod) {
       {"an average colour keeps the value", {{"color_from", "beard_color"}, {"color_change_type", 2},
                                               {"average_color", grey}},
        "change_color_hsvi", {0.0f, 0.0f, 0.5f, 1.0f}},
-      {"a colour never set changes nothing", {{"color_from", "new_color"}, {"color_change_type", 2},
-                                               {"average_color", grey}},
-       "change_color_hsvi", glm::vec4(-7.0f)},
+      {"a colour never set is the texture's average", {{"color_from", "new_color"}, {"color_change_type", 2},
+                                                        {"average_color", grey}},
+       "change_color_hsvi", {0.0f, 0.0f, 0.5f, 1.0f}},
+      {"an hsv colour never set is all ones", {{"color_from", "new_color"}, {"color_change_type", 1}},
+       "change_color_hsvi", {1.0f, 1.0f, 1.0f, 1.0f}},
       {"rgb scales by the skin", {{"color_from", "hair_color"}, {"color_change_type", 0}}, "change_color_hsvi",
        {0.5f, 1.0f, 2.0f, 1.0f}},
       {"hsv takes the item", {{"color_from", "hair_color"}, {"color_change_type", 1}}, "change_color_hsvi",

@@ -445,7 +445,7 @@ TEST_F(Facepup, EnteringLoadsTheHeadsValuesAndQuittingZeroesThem) {
   EXPECT_EQ(instance->state->facepup_mode, 1);
   LogCapture log;
   EXPECT_EQ(vkSetInstanceFacepup(handle, "brow_L", 0.4f), 0);
-  EXPECT_TRUE(log.Has("SetInstanceFacepup_Impl: please bind Head bundle first"));
+  EXPECT_TRUE(log.Has("vkSetInstanceFacepup: please bind Head bundle first"));
 }
 
 TEST_F(Facepup, PresetGroupsSelectOneShapeAtFullWeight) {

@@ -265,13 +265,13 @@ TEST_F(ControllerTest, TheCApiRoadMakesTheHandlesTargetsCurrentForOneCall) {
   EXPECT_FALSE(Manager().SetInstanceParam(target, "hide_neck", on));
   EXPECT_TRUE(log.Has("SetInstanceParam: find no func"));
   EXPECT_FALSE(Manager().SetInstanceParam(other_scene, "vkEnableInstanceHideNeck", on));
-  EXPECT_TRUE(log.Has("SetInstanceParam: find no instance for entity_id = " + std::to_string(other_scene)));
+  EXPECT_TRUE(log.Has("vkEnableInstanceHideNeck: find no instance for entity_id = " + std::to_string(other_scene)));
   EXPECT_FALSE(Manager().SetSceneParam(other_scene, "enable_shadow", on));
   EXPECT_TRUE(log.Has("SetSceneParam: find no func"));
   EXPECT_FALSE(Manager().SetSceneParam(2, "vkEnableInstanceHideNeck", on));
-  EXPECT_TRUE(log.Has("SetSceneParam: handle_id = 2, type error"));
+  EXPECT_TRUE(log.Has("vkEnableInstanceHideNeck: handle_id = 2, type error"));
   EXPECT_FALSE(Manager().SetSceneParam(0x901, "vkEnableInstanceHideNeck", on));
-  EXPECT_TRUE(log.Has("SetSceneParam: find no scene id = 2305"));
+  EXPECT_TRUE(log.Has("vkEnableInstanceHideNeck: find no scene id = 2305"));
   // Through a scene handle an instance row acts on that scene's current instance.
   EXPECT_TRUE(Manager().SetSceneParam(other_scene, "vkEnableInstanceHideNeck", on));
   EXPECT_TRUE(scene.instances.at(beside)->state->hide_neck);

@@ -174,13 +174,13 @@ TEST_F(TrackingSteps, TheRetargeterScaleAndAMotionFrameRefuseNumbersThatAreNotUs
     std::function<bool(float)> set;
   };
   const Case cases[] = {
-      {"SetInstanceRiggingRetargeterFixModeTransScale",
+      {"vkSetInstanceRiggingRetargeterAvatarFixModeTransScale",
        [&](float x) { return vkSetInstanceRiggingRetargeterAvatarFixModeTransScale(instance, 1, x, 1) == 1; }},
       {"set_rigging_retargeter_avatar_fix_mode_trans_scale",
        [&](float x) {
          return SetParam("set_rigging_retargeter_avatar_fix_mode_trans_scale", "[1, 1, " + js(x) + "]");
        }},
-      {"FeedRiggingBVHInputProcessorMotionFrame",
+      {"vkRiggingBVHInputProcessorFeedMotionFrame",
        [&](float x) {
          const std::vector<float> channels = frame(x);
          return vkRiggingBVHInputProcessorFeedMotionFrame(scene, channels.data(), int(channels.size())) == 1;

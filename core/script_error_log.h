@@ -1,0 +1,23 @@
+// How a script error reaches the log: one line that says which item threw, by its handle and the
+// name it was made with, so a host with several items can tell which one failed. Inside an
+// exported call the line begins with that call's name as well (utils/log.h).
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+class CRawItem;
+
+namespace kelo {
+
+// "item <handle> (<name>)", "item <handle>" for an item made without a name, "no item" for null.
+std::string ItemLabel(const CRawItem* item);
+
+// Logs "<item>: <form><what>" at error level, "duk error:" being the usual form (a few callers
+// keep their own, such as "duk error "). Without an item the line is "<form><what>".
+void LogScriptError(uint64_t module, const CRawItem* item, const std::exception& error,
+                    std::string_view form = "duk error:");
+
+}  // namespace kelo

@@ -1,0 +1,217 @@
+// The lines a host reads when a call fails: each refusal and error line begins with the exported
+// call the host made, never with a function of the library's own, and a script error says which
+// item threw, by its handle and name, in one line of the log.
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/api/kelo.h"
+#include "support/gl_test.h"
+#include "support/item_packages.h"
+#include "tests/exports/avatar_host.h"
+#include "utils/log.h"
+
+namespace kelo::test {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// The warnings and errors logged while in scope, each as "level|text".
+class Refusals {
+ public:
+  Refusals() : level_(Log::Instance()->GetLogLevel()) {
+    sink_ = std::make_shared<spdlog::sinks::ostream_sink_mt>(out_);
+    sink_->set_pattern("%l|%v");
+    sink_->set_level(spdlog::level::warn);
+    Log::Instance()->Current()->sinks().push_back(sink_);
+    Log::Instance()->SetLogLevel(0);
+  }
+  ~Refusals() {
+    auto& sinks = Log::Instance()->Current()->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+    Log::Instance()->SetLogLevel(level_);
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(out_.str());
+    for (std::string line; std::getline(in, line);) {
+      const size_t bar = line.find('|');
+      if (bar != std::string::npos) lines.push_back(line.substr(bar + 1));
+      else if (!lines.empty()) lines.back() += "\n" + line;  // a script error's stack
+    }
+    return lines;
+  }
+
+ private:
+  int level_;
+  std::ostringstream out_;
+  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+};
+
+Bytes Random(size_t size) {
+  std::mt19937 rng(5);
+  Bytes out(size);
+  for (auto& b : out) b = static_cast<unsigned char>(rng());
+  return out;
+}
+
+int Create(const Bytes& package) { return vkCreateItemFromPackage(package.data(), static_cast<int>(package.size())); }
+
+int ScriptItem(const std::string& script) { return Create(PlainPackage({{"script.js", script}})); }
+
+// A line names the call when it begins with it (followed by ": ", or by a space where the line's
+// own text names it first), and names no function of the library's after it
+// (a word followed by ": " or "(": "SetSceneParam: ...", "vkRenderItemsEx2_Impl: ..."). The
+// package refusals' "Error: -2: ..." is the Parts' text, not a function.
+::testing::AssertionResult NamesTheCall(const std::string& line, const std::string& api) {
+  if (line.compare(0, api.size(), api) != 0 || line.size() == api.size() ||
+      (line[api.size()] != ':' && line[api.size()] != ' '))
+    return ::testing::AssertionFailure() << "\"" << line << "\" does not begin with " << api;
+  static const std::regex kFunction(R"(^([A-Za-z_][A-Za-z0-9_:]*)(: |\())");
+  std::smatch m;
+  const size_t from = line.compare(api.size(), 2, ": ") == 0 ? api.size() + 2 : api.size() + 1;
+  const std::string rest = line.substr(from);
+  if (std::regex_search(rest, m, kFunction) && m[1] != "Error" && m[1] != "item")
+    return ::testing::AssertionFailure() << "\"" << line << "\" names " << m[1] << " after " << api;
+  return ::testing::AssertionSuccess();
+}
+
+class RefusalLines : public GLTest {
+ protected:
+  void SetUp() override {
+    GLTest::SetUp();
+    ASSERT_EQ(vkSetup(nullptr, 0, nullptr), 1);
+    ASSERT_EQ(vkSetPackageKeys(nullptr, 0, nullptr, 0, nullptr, 0), 1);
+  }
+  void TearDown() override {
+    vkDestroyAllItems();
+    vkDestroyLibData();
+    GLTest::TearDown();
+  }
+
+  struct Case {
+    const char* api;
+    std::function<void()> call;
+  };
+
+  // Each call logs at least one warning or error, and every one names the call.
+  static void ExpectNamed(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.api);
+      Refusals log;
+      c.call();
+      const std::vector<std::string> lines = log.Lines();
+      EXPECT_FALSE(lines.empty()) << "no line";
+      for (const std::string& line : lines) EXPECT_TRUE(NamesTheCall(line, c.api));
+    }
+  }
+};
+
+TEST_F(RefusalLines, PackagesModelsKeysAndItemCallsNameTheCall) {
+  const Bytes random = Random(4096), short_bytes(21, 7), no_script = PlainPackage({{"readme.txt", "no script"}});
+  int item = ScriptItem("({ SetParam: function () { return 1; } })");
+  ASSERT_GE(item, 1);
+  const int bad = 9999;
+  ExpectNamed({
+      {"vkCreateItemFromPackage", [&] { EXPECT_EQ(Create(random), 0); }},
+      {"vkCreateItemFromPackage", [&] { EXPECT_EQ(Create(short_bytes), 0); }},
+      {"vkCreateItemFromPackage", [&] { EXPECT_EQ(Create(no_script), 0); }},
+      {"vkCreateItemFromPackage", [&] { EXPECT_EQ(ScriptItem("throw new Error('at load')"), 0); }},
+      {"vkCreateItemFromPackage", [&] { EXPECT_EQ(vkCreateItemFromPackage(nullptr, 10), 0); }},
+      {"vkCreateLiteItemFromPackage",
+       [&] { EXPECT_EQ(vkCreateLiteItemFromPackage(1, random.data(), int(random.size())), 0); }},
+      {"vkLoadAIModelFromPackage",
+       [&] { EXPECT_NE(vkLoadAIModelFromPackage(random.data(), int(random.size()), 1), 1); }},
+      {"vkPreprocessAIModelFromPackage",
+       [&] { EXPECT_EQ(vkPreprocessAIModelFromPackage(random.data(), int(random.size()), 1), 0); }},
+      {"vkSetPackageKeys", [&] { EXPECT_EQ(vkSetPackageKeys(random.data(), 5, nullptr, 0, nullptr, 0), 0); }},
+      {"vkSetCacheDirectory", [&] { vkSetCacheDirectory(""); }},
+      {"vkBindItems", [&] { EXPECT_EQ(vkBindItems(bad, &item, 1), 0); }},
+      {"vkUnbindItems", [&] { EXPECT_EQ(vkUnbindItems(bad, &item, 1), 0); }},
+      {"vkUnbindAllItems", [&] { EXPECT_EQ(vkUnbindAllItems(bad), 0); }},
+      {"vkBindItems", [&] { EXPECT_EQ(vkBindItems(item, &item, 1), 0); }},  // no OnBind
+  });
+}
+
+TEST_F(RefusalLines, AvatarCallsNameTheCall) {
+  const int controller = avatar_host::Create(avatar_host::FixturePackage("controller"));
+  ASSERT_GE(controller, 1);
+  const int scene = vkCreateScene();
+  ASSERT_GT(scene, 0);
+  const int instance = vkCreateInstance(scene);
+  ASSERT_GT(instance, 0);
+  const int bad = 9999;
+  const float nan = std::nanf("");
+  ExpectNamed({
+      {"vkCreateInstance", [&] { EXPECT_EQ(vkCreateInstance(bad), 0); }},
+      {"vkDestroyScene", [&] { EXPECT_EQ(vkDestroyScene(bad), 0); }},
+      {"vkDestroyInstance", [&] { EXPECT_EQ(vkDestroyInstance(bad), 0); }},
+      {"vkSetProjectionMatrixFov", [&] { EXPECT_EQ(vkSetProjectionMatrixFov(bad, 30.0f), 0); }},
+      {"vkSetProjectionMatrixFov", [&] { EXPECT_EQ(vkSetProjectionMatrixFov(instance, 30.0f), 0); }},
+      {"vkSetProjectionMatrixFov", [&] { EXPECT_EQ(vkSetProjectionMatrixFov(scene, nan), 0); }},
+      {"vkSetViewMatrix", [&] { EXPECT_EQ(vkSetViewMatrix(scene, nan, 0, 1, 0, 0, 0, 0, 1, 0), 0); }},
+      {"vkSetInstanceTargetPosition", [&] { EXPECT_EQ(vkSetInstanceTargetPosition(instance, nan, 0, 0), 0); }},
+      {"vkSetInstanceColor", [&] { EXPECT_EQ(vkSetInstanceColor(instance, "skin_color", 300, 0, 0), 0); }},
+      {"vkSetInstanceColorIntensity",
+       [&] { EXPECT_EQ(vkSetInstanceColorIntensity(instance, "hair_color_intensity", nan), 0); }},
+      {"vkSetBackgroundColor", [&] { EXPECT_EQ(vkSetBackgroundColor(scene, 300, -5, 0, 255), 0); }},
+      {"vkSetBloomParamters", [&] { EXPECT_EQ(vkSetBloomParamters(scene, nan, 1.0f), 0); }},
+      {"vkSetInstanceScale", [&] { EXPECT_EQ(vkSetInstanceScale(instance, 0, 0, 0, nan), 0); }},
+      {"vkSetBinaryShaderProgramDirectory", [&] { EXPECT_EQ(vkSetBinaryShaderProgramDirectory(nullptr), 0); }},
+  });
+}
+
+// A script error names the item that threw, by handle and name, and the call it came in: once in
+// the log, with the one raw print of the error beside it.
+TEST_F(RefusalLines, AScriptErrorNamesTheItemAndTheCall) {
+  const int quiet = ScriptItem("({ name: 'quiet', RenderNonFace: function () {} })");
+  const int boom = ScriptItem(
+      "({ name: 'boom', RenderNonFace: function () { throw new Error('boom'); },"
+      "   SetParam: function () { throw new Error('no such setting'); } })");
+  ASSERT_GE(quiet, 1);
+  ASSERT_GE(boom, 1);
+  const std::string who = "item " + std::to_string(boom) + " (boom): duk error:";
+  const struct {
+    const char* api;
+    std::function<void()> call;
+    const char* what;
+  } cases[] = {
+      {"vkRenderItemsEx2",
+       [&] {
+         std::vector<uint8_t> in(16 * 16 * 4, 90), out(in.size());
+         int items[] = {quiet, boom};
+         EXPECT_GT(vkRenderItemsEx2(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), 16, 16,
+                                    0, items, 2, 0x1F0, nullptr),
+                   0);
+       },
+       "Error: boom"},
+      {"vkItemSetParamd", [&] { EXPECT_EQ(vkItemSetParamd(boom, "level", 1.0), 0); }, "Error: no such setting"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.api);
+    Refusals log;
+    ::testing::internal::CaptureStdout();
+    c.call();
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].rfind(std::string(c.api) + ": " + who + c.what, 0), 0u) << lines[0];
+    size_t raw = 0;
+    for (size_t at = printed.find("debug-- duk error: "); at != std::string::npos;
+         at = printed.find("debug-- duk error: ", at + 1))
+      ++raw;
+    EXPECT_EQ(raw, 1u) << printed;
+  }
+}
+
+}  // namespace
+}  // namespace kelo::test

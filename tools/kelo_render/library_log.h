@@ -1,0 +1,16 @@
+// What kelo-render reads of the library's log as it passes on standard output (stdout_capture.h):
+// the warnings and errors a call logged, and the colours the library found no draw call to take.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The texts of the warning, error and critical lines in the log text, in order, each without the
+// line's time, thread, level and source, and without the "<call>: " the library puts before the
+// lines of an exported call when it is `call`.
+std::vector<std::string> WarningTexts(const std::string& log, const std::string& call = std::string());
+
+// The colours the log names as reaching no draw call of the instance, comma-separated; empty
+// when it names none. The library names each in one warning at the end of the frame after the
+// colour is set, by a host, a script or a trigger, and reports it nowhere else.
+std::string UnreachedColours(const std::string& log, int instance);
