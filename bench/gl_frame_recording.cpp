@@ -11,6 +11,7 @@
 #include <valgrind/callgrind.h>
 
 #include "core/gl/gl_api.h"
+#include "support/gl_test.h"
 
 namespace kelo::bench {
 namespace {
@@ -1049,16 +1050,6 @@ void PrintPasses(const std::string& title, const std::vector<FrameRecording::Pas
   std::fflush(stdout);
 }
 
-uint64_t SamplesPassed(const std::function<void()>& work) {
-  GLuint query = 0;
-  glGenQueries(1, &query);
-  glBeginQuery(GL_SAMPLES_PASSED, query);
-  work();
-  glEndQuery(GL_SAMPLES_PASSED);
-  GLuint64 samples = 0;
-  glGetQueryObjectui64v(query, GL_QUERY_RESULT, &samples);
-  glDeleteQueries(1, &query);
-  return samples;
-}
+uint64_t SamplesPassed(const std::function<void()>& work) { return kelo::test::SamplesPassed(work); }
 
 }  // namespace kelo::bench

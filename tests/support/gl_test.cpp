@@ -107,4 +107,16 @@ void GLTestBase::SetUp() {
 
 void GLTestBase::TearDown() { context_.reset(); }
 
+uint64_t SamplesPassed(const std::function<void()>& work) {
+  GLuint query = 0;
+  glGenQueries(1, &query);
+  glBeginQuery(GL_SAMPLES_PASSED, query);
+  work();
+  glEndQuery(GL_SAMPLES_PASSED);
+  GLuint64 samples = 0;
+  glGetQueryObjectui64v(query, GL_QUERY_RESULT, &samples);
+  glDeleteQueries(1, &query);
+  return samples;
+}
+
 }  // namespace kelo::test

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -64,6 +65,9 @@ class GLTestBase : public ::testing::Test {
   GLVariant variant_;
   std::unique_ptr<EglContext> context_;
 };
+
+// The samples that pass the depth and stencil tests while work() draws (one occlusion query).
+uint64_t SamplesPassed(const std::function<void()>& work);
 
 class GLTest : public GLTestBase {  // 3.3 compatibility
  protected:

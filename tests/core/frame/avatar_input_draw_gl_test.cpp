@@ -43,18 +43,6 @@ std::string TwoTexelPairs(uint32_t left, uint32_t right) {
   return out;
 }
 
-uint64_t SamplesPassed(const std::function<void()>& work) {
-  GLuint query = 0;
-  glGenQueries(1, &query);
-  glBeginQuery(GL_SAMPLES_PASSED, query);
-  work();
-  glEndQuery(GL_SAMPLES_PASSED);
-  GLuint64 samples = 0;
-  glGetQueryObjectui64v(query, GL_QUERY_RESULT, &samples);
-  glDeleteQueries(1, &query);
-  return samples;
-}
-
 int AvatarPixels() {
   int n = 0;
   for (int y = 0; y < kH; ++y)

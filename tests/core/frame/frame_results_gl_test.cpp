@@ -66,20 +66,8 @@ int Expected(const FrameCall& call, const OutputCase& k, const HostOutputs& o) {
   return TextureOf("g_rtt_context");
 }
 
-class FrameResults : public LibraryGLTest {
+class FrameResults : public InvertingItemLibraryTest {
  protected:
-  void SetUp() override {
-    LibraryGLTest::SetUp();
-    MakeItem();
-  }
-  void MakeItem() {
-    items_ = {CreateItem({{"script.js", InvertingScript()}})};
-    ASSERT_GT(items_[0], 0);
-  }
-  void Fresh() {
-    ReleaseLibraryGL();
-    MakeItem();
-  }
   void ExpectAnswer(const FrameCall& call, const OutputCase& k) {
     HostOutputs out;
     out.host.Bind();
@@ -90,8 +78,6 @@ class FrameResults : public LibraryGLTest {
       EXPECT_EQ(int(out.texture), result);
     }
   }
-
-  std::vector<int> items_;
 };
 
 TEST_F(FrameResults, EveryCallAndOutputAnswersAsTheReadmeSaysFirstAndAfterTheOthers) {

@@ -156,21 +156,8 @@ const OutputCase kOutputCases[] = {
      ": host-output mode 8 reads 72 bytes into a pixel-pack buffer of 48 (out_format 3)"},
 };
 
-class RefusedFrameOutputs : public LibraryGLTest {
+class RefusedFrameOutputs : public InvertingItemLibraryTest {
  protected:
-  void SetUp() override {
-    LibraryGLTest::SetUp();
-    MakeItem();
-  }
-  void MakeItem() {
-    items_ = {CreateItem({{"script.js", InvertingScript()}})};
-    ASSERT_GT(items_[0], 0);
-  }
-  // The library as a host finds it before its first frame.
-  void Fresh() {
-    ReleaseLibraryGL();
-    MakeItem();
-  }
   std::vector<uint8_t> Good(const FrameCall& call) {
     std::vector<uint8_t> in = Gradient(kW, kH), out(size_t(kW) * kH * 4, 0);
     EXPECT_NE(call.render(out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH, items_), 0);
@@ -204,8 +191,6 @@ class RefusedFrameOutputs : public LibraryGLTest {
     EXPECT_EQ(ReadPixels(0, 0, kW, kH), host_before);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   }
-
-  std::vector<int> items_;
 };
 
 TEST_F(RefusedFrameOutputs, EveryCallAndOutputAnswersZeroFirstAndAfterAGoodFrame) {

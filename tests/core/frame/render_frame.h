@@ -73,4 +73,24 @@ inline std::vector<uint8_t> RenderRgba(const std::vector<uint8_t>& input, int w,
   return out;
 }
 
+// The library on a GL test's context with one inverting item (items_); Fresh() releases the library
+// and makes the item again, as a host finds the library before its first frame.
+class InvertingItemLibraryTest : public LibraryGLTest {
+ protected:
+  void SetUp() override {
+    LibraryGLTest::SetUp();
+    MakeItem();
+  }
+  void MakeItem() {
+    items_ = {CreateItem({{"script.js", InvertingScript()}})};
+    ASSERT_GT(items_[0], 0);
+  }
+  void Fresh() {
+    ReleaseLibraryGL();
+    MakeItem();
+  }
+
+  std::vector<int> items_;
+};
+
 }  // namespace kelo::test
