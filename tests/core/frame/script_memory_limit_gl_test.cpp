@@ -3,8 +3,10 @@
 // process never holds much more than the limit, every other item goes on, and what the item kept
 // is freed when it goes. Its own test program, so that the peak it reads is this test's.
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 
 #include "script/script_realm.h"
 #include "tests/core/frame/isolation_fixture.h"
@@ -18,6 +20,16 @@ uint64_t PeakResidentBytes() {
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
   return uint64_t(usage.ru_maxrss) * 1024;
+}
+
+// What the process holds in memory now.
+uint64_t ResidentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return uint64_t(resident) * uint64_t(sysconf(_SC_PAGESIZE));
 }
 
 uint64_t ScriptHeapBytes() { return HeapStateOf(g_context.m_jscontext.get())->memory().TotalBytes(); }
@@ -35,6 +47,8 @@ using ScriptMemoryLimit = IsolationTest;
 TEST_P(ScriptMemoryLimit, AnItemThatKeepsTooMuchIsStoppedAtItsLimit) {
   ASSERT_TRUE(InvertingItemIsRight());
   const uint64_t heap_before = ScriptHeapBytes();
+  // The GL driver and the sanitizers' shadow are held before the items come.
+  const uint64_t resident_before = ResidentBytes();
   {
     LogCapture log;
     EXPECT_EQ(CreateItem({{"script.js",
@@ -58,7 +72,7 @@ TEST_P(ScriptMemoryLimit, AnItemThatKeepsTooMuchIsStoppedAtItsLimit) {
   vkDestroyItem(grower);
   EXPECT_TRUE(InvertingItemIsRight());
   EXPECT_LT(ScriptHeapBytes(), heap_before + 16 * kMiB) << "what the item kept is freed when it goes";
-  EXPECT_LT(PeakResidentBytes(), kMaxRealmScriptBytes + kResidentSlack);
+  EXPECT_LT(PeakResidentBytes(), resident_before + kMaxRealmScriptBytes + kResidentSlack);
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, ScriptMemoryLimit, ::testing::Values(GLVariant::Compat33), VariantLabel);
