@@ -177,16 +177,7 @@ void PublishHostValue(duk_context* ctx, const std::string& name, int value) {
 void KeloContext::SetHostScriptValue(const std::string& name, int value) {
   m_host_script_values[name] = value;
   duk_context* ctx = m_jscontext.get();
-  if (!ctx) return;
-  {
-    kelo::RealmScope library(ctx, nullptr);
-    PublishHostValue(ctx, name, value);
-  }
-  for (const std::shared_ptr<CRawItem>& item : m_items) {
-    if (!item || !item->m_realm) continue;
-    kelo::RealmScope realm(ctx, item->m_realm.get());
-    PublishHostValue(ctx, name, value);
-  }
+  if (ctx) kelo::ForEachRealm(ctx, [&] { PublishHostValue(ctx, name, value); });
 }
 
 int KeloContext::HostScriptValue(const std::string& name) const {
