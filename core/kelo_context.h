@@ -169,6 +169,8 @@ class KeloContext {
   // The item the library works for now (null: none), and with it the script realm the library's
   // own script values are made in and read from while no script runs.
   void SetCurrentItem(CRawItem* item);
+  // The library works for no item's realm any more (the current item stays the current item).
+  void LeaveItemRealm();
   // The thread of the item's script realm; the heap's active thread for an item without one.
   duk_context* ItemScriptContext(const CRawItem* item);
 

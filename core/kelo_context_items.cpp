@@ -16,6 +16,10 @@ void KeloContext::SetCurrentItem(CRawItem* item) {
     heap->set_current(item ? item->m_realm.get() : nullptr);
 }
 
+void KeloContext::LeaveItemRealm() {
+  if (kelo::ScriptHeapState* heap = kelo::HeapStateOf(m_jscontext.get())) heap->set_current(nullptr);
+}
+
 duk_context* KeloContext::ItemScriptContext(const CRawItem* item) {
   return item && item->m_realm ? item->m_realm->context() : m_jscontext.get();
 }

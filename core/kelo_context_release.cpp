@@ -1,6 +1,7 @@
 // Item destruction, device loss and GL release.
 #include <utility>
 
+#include "script/script_realm.h"
 #include "core/api/api_guard.h"
 #include "core/ecs/anim_curves_manager.h"
 #include "core/ecs/collision_manager_2d.h"
@@ -54,7 +55,7 @@ void KeloContext::DestroyItemByHandle(int handle) {
     if (script) {
       if (kelo::ScriptHasProperty(*script, "Destroy")) {
         kelo::GuardedScriptCall(LOG_MODULE_PIPE, item.get(),
-                                [&] { callItemMethod(item.get(), *script, "Destroy", m_jscontext.New()); });
+                                [&] { callItemMethod(item.get(), *script, "Destroy", kelo::NewObjectIn(m_jscontext.get(), ItemScriptContext(item.get()))); });
       }
       if (kelo::ScriptHasOwnProperty(*script, "is_controller_resource_bundle")) {
         kelo::GuardedScriptCall(LOG_MODULE_PIPE, item.get(),
@@ -117,7 +118,7 @@ void KeloContext::CallDestroyOnAllItems() {
     std::shared_ptr<DukValue> script = m_item_scripts[item.get()];
     if (script && kelo::ScriptHasProperty(*script, "Destroy")) {
       kelo::GuardedScriptCall(LOG_MODULE_PIPE, item.get(),
-                              [&] { callItemMethod(item.get(), *script, "Destroy", m_jscontext.New()); });
+                              [&] { callItemMethod(item.get(), *script, "Destroy", kelo::NewObjectIn(m_jscontext.get(), ItemScriptContext(item.get()))); });
     }
   }
 }

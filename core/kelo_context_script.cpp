@@ -166,8 +166,8 @@ bool KeloContext::InitJSContext() {
 
 namespace {
 
-void PublishHostValue(duk_context* ctx, const std::string& name, int value) {
-  kelo::PushRealmGlobal(ctx, "Vantelisk");
+void PublishHostValue(duk_context* ctx, const std::string& name, int value, duk_context* realm = nullptr) {
+  kelo::PushRealmGlobal(ctx, "Vantelisk", realm);
   DukValue vantelisk = DukValue::take_from_stack(ctx, -1);
   kelo::ScriptPublishNumber(vantelisk, name.c_str(), value);
 }
@@ -177,7 +177,7 @@ void PublishHostValue(duk_context* ctx, const std::string& name, int value) {
 void KeloContext::SetHostScriptValue(const std::string& name, int value) {
   m_host_script_values[name] = value;
   duk_context* ctx = m_jscontext.get();
-  if (ctx) kelo::ForEachRealm(ctx, [&] { PublishHostValue(ctx, name, value); });
+  if (ctx) kelo::ForEachRealm(ctx, [&](duk_context* realm) { PublishHostValue(ctx, name, value, realm); });
 }
 
 int KeloContext::HostScriptValue(const std::string& name) const {
@@ -194,8 +194,8 @@ std::shared_ptr<kelo::ScriptRealm> KeloContext::MakeItemRealm(std::string* refus
   try {
     kelo::LockEngineHooks(realm->context());
     InstallInto(m_jscontext, realm->context());
-    kelo::RealmScope scope(m_jscontext.get(), realm.get());
-    for (const auto& [name, value] : m_host_script_values) PublishHostValue(m_jscontext.get(), name, value);
+    for (const auto& [name, value] : m_host_script_values)
+      PublishHostValue(m_jscontext.get(), name, value, realm->context());
   } catch (const DukException& e) {
     KLOGE_CAUSE(refusal, LOG_MODULE_PIPE, std::string("the item's script realm is not made: ") + e.what());
     return nullptr;

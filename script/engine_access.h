@@ -1,6 +1,10 @@
 // What the library reads of the engine's internals beyond its public API: which thread of a heap
-// runs, the realm a thread or a function belongs to, and the heap's record of the library. Defined
-// in the engine's source (cmake/duktape/40-realms.patch).
+// runs, the realm in force on a thread or a function belongs to, and the heap's record of the
+// library. Defined in the engine's source (cmake/duktape/40-realms.patch, 42-function-realms.patch).
+//
+// A realm is a thread made with a global environment of its own (or the heap's first thread). The
+// realm in force on a thread is that of the script function it runs (a function runs in the realm
+// it was made in, whoever calls it); a native function runs in its caller's.
 #pragma once
 
 #include <cstdint>
@@ -15,19 +19,49 @@ duk_context* HeapMain(duk_context* ctx);
 duk_context* RunningThread(duk_context* ctx);
 // Whether a call may start on the thread: it is not in the middle of one.
 bool ThreadInactive(duk_context* ctx);
-// The realm a thread allocates for; threads a script makes take their maker's.
+// The number of the realm in force on a thread (what it allocates for).
 uint32_t ThreadRealm(duk_context* ctx);
 void SetThreadRealm(duk_context* ctx, uint32_t realm);
-// The realm of the thread running in the heap (0 when none runs): heap is the engine's heap
-// pointer (HeapOf).
+// The number of the realm in force on the thread running in the heap, or on the heap's first
+// thread when none runs: heap is the engine's heap pointer (HeapOf).
 uint32_t RunningRealm(void* heap);
+// The realm (its thread) in force on a thread now.
+duk_context* RealmInForce(duk_context* ctx);
+// Puts realm (null: the thread's own) in force on a thread; returns the realm in force before.
+// While the thread runs a function, only for native work that runs no script code, and put back
+// before it returns.
+duk_context* ExchangeRealm(duk_context* ctx, duk_context* realm);
+// Whether a function runs on the thread (its call stack is not empty).
+bool RunsFunction(duk_context* ctx);
 void* HeapOf(duk_context* ctx);
 // The library's record of a heap, null until it is set.
 void* HeapState(duk_context* ctx);
 void SetHeapState(duk_context* ctx, void* state);
-// The global object of the realm a script function (or the target of a bound one) was made in;
-// null for a native function or any other value.
-void* FunctionGlobal(duk_context* ctx, duk_idx_t idx);
+// The realm a script function (or the target of a bound one) was made in; null for a native
+// function or any other value.
+duk_context* FunctionRealm(duk_context* ctx, duk_idx_t idx);
+// A realm's global object.
+void* RealmGlobal(duk_context* realm);
+// What the object at idx is to a copy between realms: 0 not an object, 1 a plain object (no exotic
+// behaviour, not callable), 2 an array, 3 anything else (a proxy, a function, a buffer view...).
+int DataKind(duk_context* ctx, duk_idx_t idx);
+// Pushes the own data property of the object at obj_idx whose key is the string at key_idx: 1. An
+// own accessor pushes nothing: 0; no own property: -1. No script code runs (no proxy is asked).
+int PushOwnData(duk_context* ctx, duk_idx_t obj_idx, duk_idx_t key_idx);
+// The same for the own element index of an array or object.
+int PushOwnIndex(duk_context* ctx, duk_idx_t obj_idx, duk_uarridx_t index);
+// The slots of an object's own named properties, in their order; -1 for an object that keeps
+// elements apart from them (walk it by key then).
+duk_int_t OwnEntrySlots(duk_context* ctx, duk_idx_t obj_idx);
+// Pushes the key and the value of the own property in slot, when it is an enumerable data property
+// named by a string: 1. An enumerable accessor pushes nothing: 0; anything else: -1.
+int PushOwnEntry(duk_context* ctx, duk_idx_t obj_idx, duk_uint32_t slot);
+// A new plain object with room for entries properties; a new array of length empty slots.
+void PushSizedObject(duk_context* ctx, duk_uint32_t entries);
+void PushSizedArray(duk_context* ctx, duk_uint32_t length);
+// Pops the value on top into element index of an array PushSizedArray made, which no prototype's
+// setter takes part in.
+void PutFreshIndex(duk_context* ctx, duk_idx_t arr_idx, duk_uarridx_t index);
 // A Float32Array view, whatever its prototype.
 bool IsFloat32Array(duk_context* ctx, duk_idx_t idx);
 

@@ -66,6 +66,7 @@ DukValue::jscontext::jscontext() {
                           nullptr);
   if (!m_ctx) return;
   memory.AttachHeap(kelo::engine::HeapOf(m_ctx));
+  state->set_main(m_ctx);
   kelo::engine::SetHeapState(m_ctx, state.release());
   kelo::LockEngineHooks(m_ctx);
 }

@@ -1,5 +1,6 @@
 #include "script/script_realm.h"
 
+#include "script/dukglue/detail_ref_manager.h"
 #include "script/engine_access.h"
 #include "script/own_properties.h"
 #include "utils/count_limits.h"
@@ -7,11 +8,19 @@
 
 namespace kelo {
 
-ScriptHeapState::ScriptHeapState() : memory_(kMaxRealmScriptBytes, kMaxScriptHeapBytes) {}
+ScriptHeapState::ScriptHeapState(duk_context* main)
+    : memory_(kMaxRealmScriptBytes, kMaxScriptHeapBytes), main_(main) {}
 
-ScriptRealm* ScriptHeapState::RealmOfGlobal(void* global) const {
-  auto it = by_global_.find(global);
-  return it == by_global_.end() ? nullptr : it->second;
+void ScriptHeapState::set_current(ScriptRealm* realm) {
+  current_ = realm;
+  // What the library makes outside any script is made in that realm; while the first thread runs
+  // a function, the function's realm stays in force.
+  if (main_ && !engine::RunsFunction(main_)) engine::ExchangeRealm(main_, realm ? realm->context() : nullptr);
+}
+
+ScriptRealm* ScriptHeapState::RealmOfThread(duk_context* realm) const {
+  auto it = by_thread_.find(realm);
+  return it == by_thread_.end() ? nullptr : it->second;
 }
 
 ScriptHeapState* HeapStateOf(duk_context* ctx) {
@@ -26,26 +35,17 @@ duk_context* ActiveContext(duk_context* ctx) {
 
 duk_context* RealmContext(duk_context* ctx) {
   if (!ctx) return nullptr;
-  duk_context* main = engine::HeapMain(ctx);
-  duk_context* running = engine::RunningThread(ctx);
-  if (running && running != main) return running;
-  ScriptHeapState* state = HeapStateOf(ctx);
-  if (state && state->current()) return state->current()->context();
-  return main;
+  return engine::RealmInForce(ActiveContext(ctx));
 }
 
-void PushRealmGlobal(duk_context* ctx, const char* name) {
-  duk_context* realm = RealmContext(ctx);
-  if (realm == ctx || !engine::ThreadInactive(realm)) {
-    duk_get_global_string(ctx, name);
-    return;
-  }
-  // A realm's globals the library reads are its own plain data properties.
-  duk_require_stack(realm, 2);
-  duk_push_global_object(realm);
-  kelo::GetOwn(realm, -1, name);
-  duk_remove(realm, -2);
-  duk_xmove_top(ctx, realm, 1);
+duk_context* RealmOfLibrary(duk_context* ctx) { return ctx ? engine::HeapMain(ctx) : nullptr; }
+
+void PushRealmGlobal(duk_context* ctx, const char* name, duk_context* realm) {
+  if (!realm) realm = RealmContext(ctx);
+  duk_require_stack(ctx, 2);
+  duk_push_heapptr(ctx, engine::RealmGlobal(realm));
+  kelo::GetOwn(ctx, -1, name);
+  duk_remove(ctx, -2);
 }
 
 namespace {
@@ -71,12 +71,16 @@ std::shared_ptr<ScriptRealm> ScriptRealm::Make(duk_context* ctx) {
   realm->state_ = state;
   realm->id_ = state->memory().OpenRealm();
   // The thread and its built-ins are counted as the new realm's: the maker's thread runs the safe
-  // call that makes them with the new realm's number.
+  // call that makes them in its own realm, with the new realm's number.
   MakeThread made;
-  const uint32_t maker_realm = engine::ThreadRealm(maker);
-  engine::SetThreadRealm(maker, realm->id_);
-  const duk_int_t rc = duk_safe_call(maker, PushRealmThread, &made, 0, 1);
-  engine::SetThreadRealm(maker, maker_realm);
+  duk_int_t rc;
+  {
+    RealmInForceScope own(maker, nullptr);
+    const uint32_t maker_realm = engine::ThreadRealm(maker);
+    engine::SetThreadRealm(maker, realm->id_);
+    rc = duk_safe_call(maker, PushRealmThread, &made, 0, 1);
+    engine::SetThreadRealm(maker, maker_realm);
+  }
   if (rc != DUK_EXEC_SUCCESS) {
     KLOGE(LOG_MODULE_JS, "a script realm cannot be made: {}", duk_safe_to_string(maker, -1));
     duk_pop(maker);
@@ -86,17 +90,19 @@ std::shared_ptr<ScriptRealm> ScriptRealm::Make(duk_context* ctx) {
   realm->ctx_ = made.thread;
   engine::SetThreadRealm(realm->ctx_, realm->id_);
   realm->thread_ = DukValue::take_from_stack(maker, -1);
-  duk_push_global_object(realm->ctx_);
-  realm->global_ = duk_get_heapptr(realm->ctx_, -1);
-  duk_pop(realm->ctx_);
-  state->by_global_[realm->global_] = realm.get();
+  state->by_thread_[realm->ctx_] = realm.get();
   return realm;
 }
 
 ScriptRealm::~ScriptRealm() {
   if (!state_) return;
-  if (state_->current_ == this) state_->current_ = nullptr;
-  state_->by_global_.erase(global_);
+  if (state_->current_ == this) state_->set_current(nullptr);
+  // The first thread may not keep a realm in force that goes (a function running there keeps its
+  // own realm alive).
+  if (state_->main_ && engine::RealmInForce(state_->main_) == ctx_) engine::ExchangeRealm(state_->main_, nullptr);
+  state_->copies_.DropRealm(ctx_);
+  if (state_->main_) dukglue::detail::RefManager::forget_realm(state_->main_, ctx_);
+  state_->by_thread_.erase(ctx_);
   thread_ = DukValue();
   state_->memory().CloseRealm(id_);
 }
@@ -111,13 +117,28 @@ RealmScope::~RealmScope() {
   if (state_) state_->set_current(saved_);
 }
 
+RealmInForceScope::RealmInForceScope(duk_context* ctx, duk_context* realm)
+    : ctx_(ctx), saved_(engine::ExchangeRealm(ctx, realm)) {}
+
+RealmInForceScope::~RealmInForceScope() { engine::ExchangeRealm(ctx_, saved_); }
+
+LibraryRealmScope::LibraryRealmScope(duk_context* ctx) : scope_(ActiveContext(ctx), RealmOfLibrary(ctx)) {}
+
+DukValue NewObjectIn(duk_context* ctx, duk_context* realm) {
+  duk_context* active = ActiveContext(ctx);
+  RealmInForceScope in(active, realm);
+  duk_push_object(active);
+  return DukValue::take_from_stack(active, -1);
+}
+
 duk_context* CallContextOf(duk_context* ctx, duk_idx_t idx) {
   ScriptHeapState* state = HeapStateOf(ctx);
   if (!state) return ctx;
-  void* global = engine::FunctionGlobal(ctx, idx);
-  if (!global) return ctx;
-  ScriptRealm* realm = state->RealmOfGlobal(global);
-  duk_context* home = realm ? realm->context() : engine::HeapMain(ctx);
+  duk_context* realm = engine::FunctionRealm(ctx, idx);
+  if (!realm) return ctx;
+  // A realm that went (its item is gone) has no thread to take the call: its function runs where
+  // it is called, in its own realm all the same.
+  duk_context* home = state->RealmOfThread(realm) ? realm : engine::HeapMain(ctx);
   if (home == ctx || !engine::ThreadInactive(home)) return ctx;
   return home;
 }

@@ -1,14 +1,13 @@
 // Realms: each item's script runs in a realm of its own within the one script heap (a thread
 // with a new global environment), with its own global object, built-ins and Duktape object, and
-// the library's globals and classes installed into it. Objects pass freely between realms; a call
-// into a script function runs on the thread of the realm the function was made in, so its
-// literals and built-ins are its realm's.
+// the library's globals and classes installed into it. A script function runs in the realm it was
+// made in, whoever calls it (the engine puts its realm in force); a call into an item from the
+// library runs on the thread of the function's realm.
 //
 // The library works on one thread of the heap at a time, the active one (ActiveContext): the
-// thread that runs now, else the heap's first thread, whose realm is the library's own. What the
-// library makes outside any script is made there, so no item's prototypes reach it. The globals it
-// reads and writes outside any script ("Vantelisk") are those of the realm of the item it works
-// for (RealmScope, RealmContext).
+// thread that runs now, else the heap's first thread. On the heap's first thread, while it runs
+// no function, the realm in force is the realm of the item the library works for (RealmScope), so
+// what the library makes for an item is that item's; with no item it is the library's own.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +16,7 @@
 
 #include "duktape.h"
 #include "script/duk_value_decl.h"
+#include "script/realm_copy.h"
 #include "script/script_memory.h"
 
 namespace kelo {
@@ -26,19 +26,25 @@ class ScriptRealm;
 // The library's record of a heap: its memory and its realms.
 class ScriptHeapState {
  public:
-  ScriptHeapState();
+  explicit ScriptHeapState(duk_context* main = nullptr);
   ScriptMemory& memory() { return memory_; }
+  RealmCopies& copies() { return copies_; }
+  void set_main(duk_context* main) { main_ = main; }
   ScriptRealm* current() const { return current_; }
-  void set_current(ScriptRealm* realm) { current_ = realm; }
-  ScriptRealm* RealmOfGlobal(void* global) const;
-  // Every realm made and not yet gone, by its global object.
-  const std::unordered_map<void*, ScriptRealm*>& realms() const { return by_global_; }
+  // The library works for realm (null: its own) from now on.
+  void set_current(ScriptRealm* realm);
+  // The item realm whose thread is realm, or null (the library's own, or not a realm).
+  ScriptRealm* RealmOfThread(duk_context* realm) const;
+  // Every realm made and not yet gone, by its thread.
+  const std::unordered_map<duk_context*, ScriptRealm*>& realms() const { return by_thread_; }
 
  private:
   friend class ScriptRealm;
   ScriptMemory memory_;
+  RealmCopies copies_;
+  duk_context* main_ = nullptr;
   ScriptRealm* current_ = nullptr;
-  std::unordered_map<void*, ScriptRealm*> by_global_;
+  std::unordered_map<duk_context*, ScriptRealm*> by_thread_;
 };
 
 // The record of a heap made by the library, or null.
@@ -46,13 +52,13 @@ ScriptHeapState* HeapStateOf(duk_context* ctx);
 
 // The thread the library works on in ctx's heap now.
 duk_context* ActiveContext(duk_context* ctx);
-// The thread whose realm's globals the library reads and writes now: the running one (but for the
-// library's own thread, which runs only the library's work and finalizers), else the realm of the
+// The realm (its thread) whose globals the library reads and writes now: the realm in force on the
+// running thread (that of the script that called the library's native), else the realm of the
 // item the library works for, else the library's own.
 duk_context* RealmContext(duk_context* ctx);
-// Pushes that realm's global `name` onto ctx's stack (undefined when there is none). No script
-// code runs.
-void PushRealmGlobal(duk_context* ctx, const char* name);
+// Pushes the global `name` of realm (null: RealmContext's) onto ctx's stack, undefined when there
+// is none. Only a plain data property of the realm's global object is read: no script code runs.
+void PushRealmGlobal(duk_context* ctx, const char* name, duk_context* realm = nullptr);
 
 class ScriptRealm {
  public:
@@ -72,7 +78,6 @@ class ScriptRealm {
 
   DukValue thread_;  // keeps the thread, and with it the realm, reachable
   duk_context* ctx_ = nullptr;
-  void* global_ = nullptr;
   uint32_t id_ = 0;
   ScriptHeapState* state_ = nullptr;
 };
@@ -90,19 +95,45 @@ class RealmScope {
   ScriptRealm* saved_ = nullptr;
 };
 
-// fn() for the library's own realm and then each item's, with the library working for it.
+// While it lives, what native code makes on ctx is made in realm (a realm's thread): for native
+// work that runs no script code, whether or not a script runs on ctx.
+class RealmInForceScope {
+ public:
+  RealmInForceScope(duk_context* ctx, duk_context* realm);
+  ~RealmInForceScope();
+  RealmInForceScope(const RealmInForceScope&) = delete;
+  RealmInForceScope& operator=(const RealmInForceScope&) = delete;
+
+ private:
+  duk_context* ctx_;
+  duk_context* saved_;
+};
+
+// The library's own realm: the heap's first thread.
+duk_context* RealmOfLibrary(duk_context* ctx);
+
+// What native code makes on ctx's active thread while it lives is the library's own (values the
+// library hands each item a copy of).
+class LibraryRealmScope {
+ public:
+  explicit LibraryRealmScope(duk_context* ctx);
+
+ private:
+  RealmInForceScope scope_;
+};
+
+// A new empty object of realm (a realm's thread), or of the library's own realm.
+DukValue NewObjectIn(duk_context* ctx, duk_context* realm);
+inline DukValue LibraryObject(duk_context* ctx) { return NewObjectIn(ctx, RealmOfLibrary(ctx)); }
+
+// fn(realm) for the library's own realm and then each item's (realm is the realm's thread), whatever
+// runs now.
 template <typename F>
 void ForEachRealm(duk_context* ctx, F&& fn) {
   ScriptHeapState* state = HeapStateOf(ctx);
-  {
-    RealmScope library(ctx, nullptr);
-    fn();
-  }
   if (!state) return;
-  for (const auto& entry : state->realms()) {
-    RealmScope realm(ctx, entry.second);
-    fn();
-  }
+  fn(RealmOfLibrary(ctx));
+  for (const auto& entry : state->realms()) fn(entry.first);
 }
 
 // Makes the engine's error hooks of ctx's realm names that cannot be assigned.

@@ -26,6 +26,11 @@ inline constexpr uint32_t kMaxScriptBufferBytes = 64u << 20;
 inline constexpr uint32_t kMaxEngineStringBytes = 16u << 20;
 inline constexpr uint32_t kMaxEngineBufferBytes = 16u << 20;
 
+// Values one copy between realms may make (a value and each of its parts count one), and how deep
+// its arrays and objects may nest: a value that holds itself reaches the depth and is refused.
+inline constexpr uint32_t kMaxCopiedValues = 1u << 20;
+inline constexpr int kMaxCopiedDepth = 64;
+
 // Bytes the script engine holds for one item's realm (what its script made: objects, strings,
 // buffers, compiled code, its own globals and the library's), and for every realm and the
 // library's own script values together. An allocation past either is the engine's out-of-memory

@@ -62,6 +62,10 @@ template <typename R, typename F>
 R LockedApiCall(const char* api, R failure, F&& body) {
   return GuardedApiCall(LOG_MODULE_PIPE, api, failure, [&] {
     std::lock_guard<std::mutex> lock(g_context.GetGMutex());
+    // What the library makes outside any item's work is its own again once the call returns.
+    struct LibraryRealmAfter {
+      ~LibraryRealmAfter() { g_context.LeaveItemRealm(); }
+    } library_realm_after;
     return body();
   });
 }

@@ -1,3 +1,4 @@
+#include "script/script_realm.h"
 #include "core/frame/face_object.h"
 
 #include <algorithm>
@@ -71,6 +72,8 @@ class FaceWriter {
 template <typename F>
 DukValue BuildObject(F&& body) {
   duk_context* ctx = g_context.m_jscontext.get();
+  // The library's own: each item gets a copy of it.
+  kelo::LibraryRealmScope library(ctx);
   try {
     dukglue::detail::safe_run(ctx, 0, 1, [&body](duk_context* c, duk_idx_t) -> duk_ret_t {
       const duk_idx_t obj = duk_push_object(c);
@@ -82,7 +85,7 @@ DukValue BuildObject(F&& body) {
   } catch (const std::exception& e) {
     KLOGE(LOG_MODULE_PIPE, "duk error:{}", e.what());
   }
-  return g_context.m_jscontext.New();
+  return kelo::LibraryObject(ctx);
 }
 
 // The rigid matrix of a pose; missing rotation or translation values read as the identity.
@@ -236,7 +239,7 @@ bool SetFaceParamsFromFaceProcessor(int frame_id, int /*width*/, int /*height*/,
   for (size_t k = 0; k < face_indices.size(); ++k) {
     const int i = face_indices[k];
     if (g_context.m_item_native_impl) {
-      faces.push_back(g_context.m_jscontext.New());
+      faces.push_back(kelo::LibraryObject(g_context.m_jscontext.get()));
       continue;
     }
     faces.push_back(BuildObject([&](FaceWriter& w) { WriteFaceProcessorFace(w, frame_id, int(k), i, n); }));

@@ -14,6 +14,7 @@
 #include "modules/global/passes/render_pass_support.h"
 #include "script/duk_value.h"
 #include "script/item_script.h"
+#include "script/realm_copy.h"
 #include "utils/log.h"
 
 namespace kelo {
@@ -78,13 +79,20 @@ inline bool ItemHas(const ActiveItems::value_type& entry, const char* name) {
   return entry.second && ScriptHasProperty(*entry.second, name);
 }
 
+// An argument the frame hands an item: a script value the library made is the item's own copy.
+template <typename T>
+const T& ItemArgument(const T& value) {
+  return value;
+}
+inline const DukValue& ItemArgument(const DukValue& value) { return RealmCopyOf(value); }
+
 // Calls the item's script method with the item made current. A script error is logged as
 // "<item>: duk error:{}" and the frame goes on; false then, and *result is left as it was.
 template <typename... Ts>
 bool CallItemGuarded(const ActiveItems::value_type& entry, const char* name, DukValue* result, const Ts&... args) {
   return GuardedScriptCall(LOG_MODULE_KELO, entry.first, [&] {
     g_context.switchCurrentItem(entry.first);
-    DukValue answer = g_context.callJSMethod(*entry.second, name, args...);
+    DukValue answer = g_context.callJSMethod(*entry.second, name, ItemArgument(args)...);
     if (result) *result = std::move(answer);
   });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "script/script_realm.h"
 #include "core/frame/ai_library_calls.h"
 #include "core/frame/face_object.h"
 #include "core/api/frame_formats.h"
@@ -57,7 +58,7 @@ void ClearFrameTarget(const ItemFrame& f) {
 
 // The { w, h } argument of ChangeFaceFilter and MakeupBeautifyBody: the pass size.
 DukValue PassSizeObject(const ItemFrame& f, KeloContext& c) {
-  DukValue size = c.m_jscontext.New();
+  DukValue size = LibraryObject(c.m_jscontext.get());
   ScriptSetInt(size, "w", f.pass_width);
   ScriptSetInt(size, "h", f.pass_height);
   return size;
@@ -172,9 +173,7 @@ void AvatarInfoStage(ItemFrame& f, KeloContext& c) {
   const AvatarInfoInput& a = c.m_avatar_info;
   const AvatarFaceInput input{a.translation, a.rotation, a.expression, a.pupil_pos};
   SetFaceParamsFromAvatarInfo(input, call.frame_id, call.width, call.height, f.faces);
-  if (!f.faces.empty()) {
-    for (const DukValue& v : f.vantelisks) ScriptPublishValue(v, "m_face_param", f.faces.front());
-  }
+  if (!f.faces.empty()) PublishToItems("m_face_param", f.faces.front(), f.active);
   if (call.out_format != FRAME_FORMAT_HOST_FRAMEBUFFER) c.SetRTTContext(c.g_image_w, c.g_image_h, 0, false);
   c.SetPingPongContext(c.g_image_w, c.g_image_h);
   if (BindFrameTarget(f, c)) ClearFrameTarget(f);

@@ -98,7 +98,7 @@ namespace {
 // The library's "Vantelisk" and each item realm's: every item reads the frame's values.
 void CollectFrameVantelisks(ItemFrame& f, KeloContext& c) {
   f.vantelisks.clear();
-  kelo::ForEachRealm(c.m_jscontext.get(), [&f] { f.vantelisks.push_back(VanteliskObject()); });
+  kelo::ForEachRealm(c.m_jscontext.get(), [&f](duk_context* realm) { f.vantelisks.push_back(VanteliskObject(realm)); });
 }
 
 }  // namespace
@@ -253,7 +253,7 @@ void FilterEntireImageStage(const ItemFrame& f, KeloContext& c) {
   }
 }
 
-void NewUpdateObject(ItemFrame& f, KeloContext& c) { f.update_object = c.m_jscontext.New(); }
+void NewUpdateObject(ItemFrame& f, KeloContext& c) { f.update_object = LibraryObject(c.m_jscontext.get()); }
 
 void UpdateCallbacks(ItemFrame& f, KeloContext& c) {
   NewUpdateObject(f, c);
@@ -340,6 +340,8 @@ bool RunItemFrameSetup(ItemFrame& f, KeloContext& c) {
 
 void ItemFrame::Release() {
   DropInputDraw();
+  // Each item's copies of the frame's values go with them.
+  if (RealmCopies* copies = RealmCopiesOf(g_context.m_jscontext.get())) copies->Clear();
   full = FullPathFrame{};
   active.clear();
   faces.clear();

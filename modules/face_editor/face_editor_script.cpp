@@ -164,13 +164,8 @@ int FaceSetRatio(DukValue::jscontext js) {
   return WithEditor(js, [&](VEZedovav& e) { e.setRatio(Number(js.get(), 0, 0.f)); });
 }
 
-}  // namespace
-
-void BindingFaceEditorToJS(DukValue::jscontext& js) {
-  duk_context* ctx = js.get();
-  // An object held by the heap whose finalizer takes the global editor with the heap; bare, so
-  // nothing a script put on Object.prototype takes part in its token's write.
-  duk_push_heap_stash(ctx);
+// With the heap stash on top: gives it the owner object, and pops the stash.
+void InstallOwner(duk_context* ctx) {
   duk_push_bare_object(ctx);
   duk_push_number(ctx, ++g_next_token);
   duk_put_prop_string(ctx, -2, kTokenKey);
@@ -178,6 +173,21 @@ void BindingFaceEditorToJS(DukValue::jscontext& js) {
   duk_set_finalizer(ctx, -2);
   duk_put_prop_string(ctx, -2, kOwnerKey);
   duk_pop(ctx);
+}
+
+}  // namespace
+
+void BindingFaceEditorToJS(DukValue::jscontext& js) {
+  duk_context* ctx = js.get();
+  // An object held by the heap whose finalizer takes the global editor with the heap; bare, so
+  // nothing a script put on Object.prototype takes part in its token's write. The heap has one:
+  // each realm the functions are installed into shares it, and the editor lives on.
+  duk_push_heap_stash(ctx);
+  if (duk_has_prop_string(ctx, -1, kOwnerKey)) {
+    duk_pop(ctx);
+  } else {
+    InstallOwner(ctx);
+  }
 
   DukValue vantelisk = js["Vantelisk"];
   vantelisk["CreateFaceEditor"] = &CreateFaceEditor;

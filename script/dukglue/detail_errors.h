@@ -26,7 +26,6 @@ inline constexpr const char kSharedPtr[] = DUK_HIDDEN_SYMBOL("shared_ptr");
 inline constexpr const char kRawPtr[] = DUK_HIDDEN_SYMBOL("raw_ptr");
 inline constexpr const char kRawBuf[] = DUK_HIDDEN_SYMBOL("raw_buf");
 inline constexpr const char kTypeInfo[] = DUK_HIDDEN_SYMBOL("type_info");
-inline constexpr const char kTypeInfoFinalizer[] = DUK_HIDDEN_SYMBOL("type_info_finalizer");
 inline constexpr const char kMethodHolder[] = DUK_HIDDEN_SYMBOL("method_holder");
 
 // Engine type names by type number, "unknown" past the last.

@@ -1,6 +1,7 @@
 // Dispatch of script calls to bound native member functions.
 #pragma once
 
+#include <cstring>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -54,12 +55,19 @@ Cls* native_this(duk_context* ctx) {
   return static_cast<Cls*>(obj);
 }
 
+// The holder is a plain value kept in a buffer of the function itself: nothing is freed when the
+// function goes, so a function the engine finalizes again (after a finalizer brought it back)
+// frees nothing twice.
 template <typename Holder>
-Holder* current_method_holder(duk_context* ctx) {
+Holder current_method_holder(duk_context* ctx) {
+  static_assert(std::is_trivially_copyable_v<Holder>);
   duk_push_current_function(ctx);
   duk_get_prop_literal(ctx, -1, kMethodHolder);
-  auto* holder = static_cast<Holder*>(duk_get_pointer(ctx, -1));
-  if (!holder) raise_error(ctx, kErrArgument, "Method pointer missing?!");
+  duk_size_t size = 0;
+  const void* data = duk_get_buffer(ctx, -1, &size);
+  if (!data || size != sizeof(Holder)) raise_error(ctx, kErrArgument, "Method pointer missing?!");
+  Holder holder;
+  std::memcpy(&holder, data, sizeof(Holder));
   duk_pop_2(ctx);
   return holder;
 }
@@ -76,15 +84,10 @@ struct MethodInfo {
     static duk_ret_t call_native_method(duk_context* ctx) {
       return guarded(ctx, [ctx]() -> duk_ret_t {
         Cls* obj = native_this<Cls>(ctx);
-        MethodHolder* holder = current_method_holder<MethodHolder>(ctx);
+        const MethodHolder holder = current_method_holder<MethodHolder>(ctx);
         ArgsTuple<Ts...> args = get_stack_values<Ts...>(ctx);
-        return actually_call(ctx, holder->method, obj, args);
+        return actually_call(ctx, holder.method, obj, args);
       });
-    }
-
-    static duk_ret_t finalize_method(duk_context* ctx) {
-      delete static_cast<MethodHolder*>(get_own_pointer(ctx, 0, kMethodHolder));
-      return 0;
     }
 
     static duk_ret_t actually_call(duk_context* ctx, MethodType method, Cls* obj, ArgsTuple<Ts...>& args) {
@@ -98,15 +101,12 @@ struct MethodInfo {
     }
   };
 
-  // Pushes a script function bound to method; the function owns its holder.
+  // Pushes a script function bound to method; the function keeps its holder.
   static void push_function(duk_context* ctx, MethodType method) {
     duk_push_c_function(ctx, MethodRuntime::call_native_method, static_cast<duk_idx_t>(sizeof...(Ts)));
-    duk_push_c_function(ctx, MethodRuntime::finalize_method, 1);
-    duk_set_finalizer(ctx, -2);
-    auto holder = std::make_unique<MethodHolder>(MethodHolder{method});
-    duk_push_pointer(ctx, holder.get());
+    const MethodHolder holder{method};
+    std::memcpy(duk_push_fixed_buffer(ctx, sizeof(MethodHolder)), &holder, sizeof(MethodHolder));
     duk_put_prop_literal(ctx, -2, kMethodHolder);
-    holder.release();
   }
 };
 

@@ -1,6 +1,9 @@
 #include "script/dukglue/detail_proto_manager.h"
 
+#include <map>
 #include <memory>
+#include <mutex>
+#include <typeindex>
 
 #include "script/dukglue/detail_errors.h"
 
@@ -73,36 +76,27 @@ void ProtoManager::register_prototype(duk_context* ctx, const TypeInfo* info) {
   duk_pop(ctx);
 }
 
+TypeInfo* InternTypeInfo(const TypeInfo& info) {
+  // One record a class for the process: the prototypes of every realm and heap point at it, and
+  // it outlives them all, so no script object that the engine brings back reaches a freed one.
+  static std::mutex mutex;
+  static std::map<std::type_index, std::unique_ptr<TypeInfo>> records;
+  std::lock_guard<std::mutex> lock(mutex);
+  std::unique_ptr<TypeInfo>& record = records[std::type_index(info.info())];
+  if (!record) record = std::make_unique<TypeInfo>(info);
+  return record.get();
+}
+
 void ProtoManager::push_prototype(duk_context* ctx, const TypeInfo& info) {
   if (find_and_push_prototype(ctx, info)) return;
   duk_push_object(ctx);
-  auto record = std::make_unique<TypeInfo>(info);
-
-  // The holder frees the record when the heap goes; its finalizer is set before it owns anything.
-  duk_push_object(ctx);
-  duk_push_c_function(ctx, type_info_finalizer, 1);
-  duk_set_finalizer(ctx, -2);
-  duk_push_pointer(ctx, record.get());
+  TypeInfo* record = InternTypeInfo(info);
+  duk_push_pointer(ctx, record);
   duk_put_prop_literal(ctx, -2, kTypeInfo);
-  TypeInfo* raw = record.release();
-  duk_put_prop_literal(ctx, -2, kTypeInfoFinalizer);
-
-  duk_push_pointer(ctx, raw);
-  duk_put_prop_literal(ctx, -2, kTypeInfo);
-  register_prototype(ctx, raw);
+  register_prototype(ctx, record);
   // A script may not add to it (a name it adds would shadow an inherited method) nor change its
   // prototype. The library's own members are defined with force.
   duk_seal(ctx, -1);
-}
-
-duk_ret_t ProtoManager::type_info_finalizer(duk_context* ctx) {
-  auto* info = static_cast<TypeInfo*>(get_own_pointer(ctx, 0, kTypeInfo));
-  if (info) {
-    delete info;
-    duk_push_pointer(ctx, nullptr);
-    duk_put_prop_literal(ctx, 0, kTypeInfo);
-  }
-  return 0;
 }
 
 TypeInfo* class_of(duk_context* ctx, duk_idx_t idx) {

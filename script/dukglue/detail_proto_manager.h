@@ -13,13 +13,15 @@ class ProtoManager {
   static bool find_and_push_prototype(duk_context* ctx, const TypeInfo& info);
   static void register_prototype(duk_context* ctx, const TypeInfo* info);
   static void push_prototypes_array(duk_context* ctx);
-  static duk_ret_t type_info_finalizer(duk_context* ctx);
 
   template <typename Cls>
   static void push_prototype(duk_context* ctx) {
     push_prototype(ctx, TypeInfo(typeid(Cls)));
   }
 };
+
+// The process's one record of the class info names.
+TypeInfo* InternTypeInfo(const TypeInfo& info);
 
 // The realm's global-stash array under key, made empty on first use.
 void push_stash_array(duk_context* ctx, const char* key);

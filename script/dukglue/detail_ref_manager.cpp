@@ -2,8 +2,11 @@
 
 #include <memory>
 
+#include <vector>
+
 #include "script/dukglue/detail_errors.h"
 #include "script/dukglue/detail_ref_array.h"
+#include "script/engine_access.h"
 
 namespace dukglue::detail {
 
@@ -35,19 +38,13 @@ RefManager::RefMap* RefManager::get_ref_map(duk_context* ctx) {
 
 void RefManager::push_ref_array(duk_context* ctx) { detail::push_ref_array(ctx, kRefArray); }
 
-void RefManager::register_native_object(duk_context* ctx, void* address) {
-  if (!address) return;
-  RefMap* map = get_ref_map(ctx);
-  (*map)[address] = put_in_ref_array(ctx, kRefArray, -1);
-}
+namespace {
 
-void RefManager::unregister_native_object(duk_context* ctx, void* address) {
-  RefMap* map = get_ref_map(ctx);
-  auto it = map->find(address);
-  if (it == map->end()) return;
-  uint32_t slot = it->second;
-  map->erase(it);
-  push_ref_array(ctx);
+RefManager::Key KeyIn(duk_context* ctx, void* address) { return {address, kelo::engine::RealmInForce(ctx)}; }
+
+// Clears the native pointer of the script object in the slot and frees the slot.
+void Drop(duk_context* ctx, uint32_t slot) {
+  RefManager::push_ref_array(ctx);
   duk_get_prop_index(ctx, -1, slot);
   duk_push_pointer(ctx, nullptr);
   duk_put_prop_literal(ctx, -2, kObjPtr);
@@ -55,9 +52,49 @@ void RefManager::unregister_native_object(duk_context* ctx, void* address) {
   free_ref_slot(ctx, kRefArray, slot);
 }
 
+}  // namespace
+
+void RefManager::register_native_object(duk_context* ctx, void* address) {
+  if (!address) return;
+  RefMap* map = get_ref_map(ctx);
+  (*map)[KeyIn(ctx, address)] = put_in_ref_array(ctx, kRefArray, -1);
+}
+
+void RefManager::unregister_native_object(duk_context* ctx, void* address) {
+  RefMap* map = get_ref_map(ctx);
+  std::vector<uint32_t> slots;
+  for (auto it = map->begin(); it != map->end();) {
+    if (it->first.address == address) {
+      slots.push_back(it->second);
+      it = map->erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (uint32_t slot : slots) Drop(ctx, slot);
+}
+
+bool RefManager::knows(duk_context* ctx, void* address) {
+  for (const auto& entry : *get_ref_map(ctx))
+    if (entry.first.address == address) return true;
+  return false;
+}
+
+void RefManager::forget_realm(duk_context* ctx, duk_context* realm) {
+  RefMap* map = get_ref_map(ctx);
+  for (auto it = map->begin(); it != map->end();) {
+    if (it->first.realm == realm) {
+      free_ref_slot(ctx, kRefArray, it->second);
+      it = map->erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 bool RefManager::find_and_push_native_object(duk_context* ctx, void* address) {
   RefMap* map = get_ref_map(ctx);
-  auto it = map->find(address);
+  auto it = map->find(KeyIn(ctx, address));
   if (it == map->end()) return false;
   push_ref_array(ctx);
   duk_get_prop_index(ctx, -1, it->second);

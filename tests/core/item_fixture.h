@@ -12,6 +12,7 @@
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "script/duk_value.h"
+#include "script/script_realm.h"
 #include "tests/core/log_capture.h"
 #include "tests/support/shared_script_global.h"
 
@@ -31,7 +32,11 @@ class ItemTest : public ::testing::Test {
     ShareScriptGlobal("calls");
     return handle;
   }
-  static DukValue Eval(const std::string& text) { return dukglue_peval<DukValue>(g_context.m_jscontext.get(), text.c_str()); }
+  // Evaluated in the library's own realm, whatever item the library last worked for.
+  static DukValue Eval(const std::string& text) {
+    RealmScope library(g_context.m_jscontext.get(), nullptr);
+    return dukglue_peval<DukValue>(g_context.m_jscontext.get(), text.c_str());
+  }
   // Evaluated in the realm of the item `handle`, where its scripts keep their globals.
   static DukValue EvalIn(int handle, const std::string& text) {
     return dukglue_peval<DukValue>(g_context.ItemScriptContext(g_context.ItemAt(handle).get()), text.c_str());

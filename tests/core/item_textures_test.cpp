@@ -33,7 +33,7 @@ class ItemTextures : public ItemTest {
     item = Make(kHolder);
     ASSERT_NE(item, 0);
     Script(item).push();
-    duk_put_global_string(g_context.m_jscontext.get(), "holder");
+    PutLibraryGlobal("holder");
   }
   // The native texture the item's script holds under name.
   std::shared_ptr<GLTexture> Held(const char* name) {

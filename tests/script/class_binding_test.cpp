@@ -139,10 +139,11 @@ TEST_F(ClassBindingTest, NativeAddressesMapToOneScriptObject) {
   dukglue::types::DukType<FakeGL*>::push(c, &first);
   duk_put_global_string(c, "a");
   EXPECT_EQ(ref_array_length(), 2u);
-  EXPECT_EQ(dukglue::detail::RefManager::get_ref_map(c)->at(&first), 1u);
+  using Key = dukglue::detail::RefManager::Key;
+  EXPECT_EQ(dukglue::detail::RefManager::get_ref_map(c)->at(Key{&first, c}), 1u);
   dukglue::types::DukType<FakeGL*>::push(c, &second);
   duk_put_global_string(c, "b");
-  EXPECT_EQ(dukglue::detail::RefManager::get_ref_map(c)->at(&second), 2u);
+  EXPECT_EQ(dukglue::detail::RefManager::get_ref_map(c)->at(Key{&second, c}), 2u);
   dukglue::types::DukType<FakeGL*>::push(c, &first);
   duk_put_global_string(c, "again");
   EXPECT_TRUE(dukglue_peval<DukValue>(c, "a === again && a !== b").as_bool());

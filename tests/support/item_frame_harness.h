@@ -86,8 +86,8 @@ class ItemFrameHarness {
 
     // The frame's globals, in every realm as the frame driver publishes them.
     duk_context* ctx = g_context.m_jscontext.get();
-    kelo::ForEachRealm(ctx, [&] {
-      kelo::PushRealmGlobal(ctx, "Vantelisk");
+    kelo::ForEachRealm(ctx, [&](duk_context* realm) {
+      kelo::PushRealmGlobal(ctx, "Vantelisk", realm);
       DukValue vantelisk = DukValue::take_from_stack(ctx, -1);
       ScriptSetInt(vantelisk, "m_texid_raw_input", static_cast<int>(input_));
       ScriptSetBool(vantelisk, "m_texid_raw_input_is_external", false);

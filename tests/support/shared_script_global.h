@@ -14,10 +14,17 @@ inline void ShareScriptGlobal(const char* name) {
   if (!state) return;
   for (const auto& entry : state->realms()) {
     duk_context* realm = entry.second->context();
-    duk_get_global_string(library, name);
+    PushRealmGlobal(library, name, RealmOfLibrary(library));
     duk_xmove_top(realm, library, 1);
     duk_put_global_string(realm, name);
   }
+}
+
+// The value on top of the library's stack (popped) as the library realm's global `name`.
+inline void PutLibraryGlobal(const char* name) {
+  duk_context* library = g_context.m_jscontext.get();
+  RealmInForceScope own(library, nullptr);
+  duk_put_global_string(library, name);
 }
 
 }  // namespace kelo::test

@@ -1,6 +1,7 @@
 // The ordinary items bound to the current scene (effects that are no avatar bundle) get the
 // per-frame callbacks that items outside the controller get from the frame driver: OnUpdate, then
 // Preprocess and their RenderNonFace passes, named and ordered as the driver names its own.
+#include "script/script_realm.h"
 #include "core/api/api_guard.h"
 #include "core/kelo_context.h"
 #include "modules/avt_components/controller/controller_manager.h"
@@ -22,12 +23,12 @@ bool ControllerManager::ResolveOrdinaryItems() {
 bool ControllerManager::KeloBundlesOnUpdate() {
   if (m_controller_handle == 0) return false;
   if (!ResolveOrdinaryItems()) return true;
-  const DukValue update = g_context.m_jscontext.New();
+  const DukValue update = kelo::LibraryObject(g_context.m_jscontext.get());
   for (const auto& [item, script] : m_ordinary.items) {
     g_context.switchCurrentItem(item);
     if (!kelo::ScriptHasProperty(*script, "OnUpdate")) continue;
     // One item's error costs only its own call.
-    kelo::GuardedScriptCall(LOG_MODULE_AVT, item, [&] { script->CallMethod("OnUpdate", update); });
+    kelo::GuardedScriptCall(LOG_MODULE_AVT, item, [&] { script->CallMethod("OnUpdate", kelo::RealmCopyOf(update)); });
   }
   m_ordinary.items.clear();
   return true;
@@ -39,7 +40,7 @@ bool ControllerManager::KeloBundlesRenderNonFace(int frame_id, int face_count, f
   m_ordinary.frame.clear();
   m_ordinary.frame.push_back(
       kelo::MakeFrameObject(frame_id, g_context.g_image_w, g_context.g_image_h, face_count, focal_length));
-  const DukValue preprocess = g_context.m_jscontext.New();
+  const DukValue preprocess = kelo::LibraryObject(g_context.m_jscontext.get());
   kelo::MakePassKeys(m_ordinary.items, preprocess, m_ordinary.pass_keys, m_ordinary.pass_owner);
   DoRender(m_ordinary.frame, m_ordinary.pass_keys, m_ordinary.pass_owner, m_ordinary.items, nullptr, "RenderNonFace");
   // Script values and item pointers are the call's; the lists keep their storage.

@@ -7,6 +7,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
 #include "script/item_script.h"
+#include "script/realm_copy.h"
 #include "core/kelo_context.h"
 #include "core/script_error_log.h"
 #include "modules/global/passes/face_chain_targets.h"
@@ -33,7 +34,7 @@ void CallItems(void* itemFaceMasks, ActiveItems& items, const std::vector<std::s
   for (size_t i = 0; i < faceParams.size(); ++i) {
     DukValue& face = faceParams[i];
     try {
-      kelo::PublishEverywhere("m_face_param", face);
+      kelo::PublishToItems("m_face_param", face, items);
     } catch (const std::exception& e) {
       kelo::LogScriptError(LOG_MODULE_KELO_GLOBAL, nullptr, e);
     }
@@ -47,8 +48,9 @@ void CallItems(void* itemFaceMasks, ActiveItems& items, const std::vector<std::s
       if (masks && (masks[index] & identifier) == 0) continue;
       DukValue* script = items[index].second;
       try {
-        kelo::ScriptSetString(face, "pass", key);
-        if (script && kelo::ScriptHasProperty(*script, "RenderARMesh")) script->CallMethod("RenderARMesh", face);
+        const DukValue& own = kelo::RealmCopyOf(face);
+        kelo::ScriptSetString(own, "pass", key);
+        if (script && kelo::ScriptHasProperty(*script, "RenderARMesh")) script->CallMethod("RenderARMesh", own);
       } catch (const std::exception& e) {
         kelo::LogScriptError(LOG_MODULE_KELO_GLOBAL, items[index].first, e);
       }

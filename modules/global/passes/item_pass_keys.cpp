@@ -7,6 +7,8 @@
 #include "script/item_script.h"
 #include "script/own_properties.h"
 #include "script/pinned_names.h"
+#include "script/realm_copy.h"
+#include "script/script_realm.h"
 #include "core/kelo_context.h"
 #include "core/script_error_log.h"
 #include "utils/log.h"
@@ -26,7 +28,7 @@ void MakePassKeys(ActiveItems& items, const DukValue& updateObject, std::vector<
     const DukValue* script = items[n].second;
     if (script && ScriptHasProperty(*script, "Preprocess")) {
       try {
-        DukValue result = script->CallMethod("Preprocess", updateObject);
+        DukValue result = script->CallMethod("Preprocess", RealmCopyOf(updateObject));
         if (!result.is_undefined()) {
           std::vector<std::string> own = result.asVector<std::string>();
           keys.resize(first);
@@ -44,6 +46,8 @@ void MakePassKeys(ActiveItems& items, const DukValue& updateObject, std::vector<
 
 DukValue MakeFrameObject(int frameId, int width, int height, int faceCount, float focalLength) {
   duk_context* ctx = g_context.m_jscontext.get();
+  // The library's own: each item gets a copy of it.
+  LibraryRealmScope library(ctx);
   duk_push_object(ctx);
   // The keys are pinned: last frame's object, which held them, is gone by now. They are its own,
   // whatever a script put on Object.prototype.

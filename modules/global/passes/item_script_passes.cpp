@@ -5,6 +5,7 @@
 #include "core/api/api_guard.h"
 #include "script/item_script.h"
 #include "core/kelo_context.h"
+#include "script/realm_copy.h"
 #include "utils/log.h"
 
 using kelo::ScriptGetInt;
@@ -16,9 +17,10 @@ using kelo::ScriptSetInt;
 
 namespace {
 
-// One sweep's view of a face: its object and, when masks are given, its identifier.
+// One sweep's view of a face: the library's object (each item gets its own copy) and, when masks
+// are given, its identifier.
 struct Face {
-  DukValue& object;
+  const DukValue& object;
   uint32_t identifier;
 };
 
@@ -37,8 +39,8 @@ DukValue* SelectItem(const std::string& key, const Face& face, std::map<std::str
   return script ? script : &none;
 }
 
-void SetGlobalFace(const DukValue& face) {
-  kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, nullptr, [&] { kelo::PublishEverywhere("m_face_param", face); });
+void SetGlobalFace(const DukValue& face, const ActiveItems& items) {
+  kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, nullptr, [&] { kelo::PublishToItems("m_face_param", face, items); });
 }
 
 template <typename PerKey>
@@ -46,14 +48,15 @@ void Sweep(std::vector<DukValue>& faceParams, const std::vector<std::string>& pa
            std::map<std::string, int>& passKeyToItem, ActiveItems& items, void* itemFaceMasks, PerKey&& perKey) {
   const auto* masks = static_cast<const uint32_t*>(itemFaceMasks);
   for (size_t i = 0; i < faceParams.size(); ++i) {
-    SetGlobalFace(faceParams[i]);
+    SetGlobalFace(faceParams[i], items);
     Face face{faceParams[i], masks ? static_cast<uint32_t>(g_context.GetFaceIdentifier(static_cast<int>(i))) : 0u};
     for (const std::string& key : passKeys) {
       size_t index = 0;
       DukValue* script = SelectItem(key, face, passKeyToItem, items, masks, index);
       if (!script) continue;
       // A failed callback is logged and the sweep goes on with the next key.
-      kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, items[index].first, [&] { perKey(key, face.object, *script); });
+      kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, items[index].first,
+                              [&] { perKey(key, kelo::RealmCopyOf(face.object), *script); });
     }
   }
 }
@@ -66,7 +69,7 @@ void DoPass(std::vector<DukValue>& faceParams, const std::vector<std::string>& p
   KLOGD(LOG_MODULE_KELO_GLOBAL, "begin func name = OnUpdate");
   const char* name = funcName.c_str();
   Sweep(faceParams, passKeys, passKeyToItem, activeItems, itemFaceMasks,
-        [name](const std::string& key, DukValue& face, DukValue& script) {
+        [name](const std::string& key, const DukValue& face, DukValue& script) {
           ScriptPublishString(face, "pass", key);
           if (ScriptHasProperty(script, name)) script.CallMethod(name, face);
         });
@@ -80,7 +83,7 @@ void DoRender(std::vector<DukValue>& faceParams, const std::vector<std::string>&
   const bool isRender = funcName == "Render";
 
   Sweep(faceParams, passKeys, passKeyToItem, activeItems, itemFaceMasks,
-        [name](const std::string& key, DukValue& face, DukValue& script) {
+        [name](const std::string& key, const DukValue& face, DukValue& script) {
           ScriptPublishString(face, "pass", key);
           if (!ScriptHasProperty(script, "Shadow")) return;
           ScriptPublishNumber(face, "ShadowPass", 1);
@@ -88,7 +91,7 @@ void DoRender(std::vector<DukValue>& faceParams, const std::vector<std::string>&
         });
 
   Sweep(faceParams, passKeys, passKeyToItem, activeItems, itemFaceMasks,
-        [name, isRender](const std::string& key, DukValue& face, DukValue& script) {
+        [name, isRender](const std::string& key, const DukValue& face, DukValue& script) {
           // The name is read only for a debug line that will be written.
           if (kelo::Log::Instance()->ShouldLog(1))
             KLOGD(LOG_MODULE_KELO_GLOBAL, "DoRender bundle name = {}", kelo::ScriptGetString(script, "name"));

@@ -9,6 +9,7 @@
 #include "core/gl/gl_render_target.h"
 #include "script/item_script.h"
 #include "core/kelo_context.h"
+#include "script/realm_copy.h"
 #include "core/script_error_log.h"
 #include "modules/global/passes/face_chain_targets.h"
 #include "modules/global/passes/input_image_pass.h"
@@ -101,7 +102,7 @@ class FaceStage {
     for (const DukValue& face : faces_)
       for (const auto& [item, script] : items_) {
         g_context.switchCurrentItem(item);
-        if (!skip_ && Has(script, "MakeupFilter")) script->CallMethod("MakeupFilter", face);
+        if (!skip_ && Has(script, "MakeupFilter")) script->CallMethod("MakeupFilter", kelo::RealmCopyOf(face));
       }
     for (size_t k = 0; k < faces_.size(); ++k) Face(k);
   }
@@ -185,7 +186,7 @@ class FaceStage {
       {
         StackTimer timer("timer_filterimage");
         g_context.switchCurrentItem(item);
-        if (!skip_ && Has(script, "FilterImage")) script->CallMethod("FilterImage", face);
+        if (!skip_ && Has(script, "FilterImage")) script->CallMethod("FilterImage", kelo::RealmCopyOf(face));
       }
       if (last && Has(script, "FilterEntireImage")) FilterEntireImage(item, *script);
     }
@@ -196,7 +197,7 @@ class FaceStage {
       for (const auto& [item, script] : items_) {
         StackTimer itemTimer("timer_filterimage2");
         g_context.switchCurrentItem(item);
-        if (!skip_ && Has(script, "CheckBackgroundGreen")) script->CallMethod("CheckBackgroundGreen", face);
+        if (!skip_ && Has(script, "CheckBackgroundGreen")) script->CallMethod("CheckBackgroundGreen", kelo::RealmCopyOf(face));
       }
       AvoidSelfDraw(k, targetTexture);
       RenderInputImage(kPassThrough, uniforms, face, float(width_), float(height_), 0.f, last, 0);
@@ -208,9 +209,9 @@ class FaceStage {
       StackTimer timer("timer_filterimage2");
       g_context.switchCurrentItem(item);
       if (skip_ || !script || !script->is_object()) continue;
-      if (Has(script, "CheckBackgroundGreen2")) script->CallMethod("CheckBackgroundGreen2", face);
+      if (Has(script, "CheckBackgroundGreen2")) script->CallMethod("CheckBackgroundGreen2", kelo::RealmCopyOf(face));
       if (Has(script, "FilterImage2")) {
-        script->CallMethod("FilterImage2", face);
+        script->CallMethod("FilterImage2", kelo::RealmCopyOf(face));
         ++filtered;
       }
     }
@@ -220,7 +221,7 @@ class FaceStage {
     }
     for (const auto& [item, script] : items_) {
       g_context.switchCurrentItem(item);
-      if (!skip_ && Has(script, "FaceWarp")) script->CallMethod("FaceWarp", face);
+      if (!skip_ && Has(script, "FaceWarp")) script->CallMethod("FaceWarp", kelo::RealmCopyOf(face));
     }
     if (!last) {
       const uint32_t drawn = slots_[k % 2]->getTex();

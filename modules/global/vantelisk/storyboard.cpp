@@ -2,14 +2,19 @@
 #include <memory>
 
 #include "core/kelo_context.h"
+#include "script/realm_copy.h"
+#include "script/script_realm.h"
 #include "modules/global/vantelisk/script_args.h"
 #include "modules/global/vantelisk/vantelisk_functions.h"
 
 namespace {
 
 // Calls method on the script of the item that owns the entity in argument 0, with argument 1,
-// and pushes its result; undefined for every missing link. A script error of the method comes
-// back as DukErrorException, which the function binding raises in the calling script.
+// and pushes its result; undefined for every missing link. The owner runs as the current item.
+// Between two items the argument and the result cross as data, each copied into the realm that
+// receives it, so neither item gets an object of the other's. A script error of the method, or a
+// value that cannot cross, comes back as DukErrorException, which the function binding raises in
+// the calling script.
 int CallOnEntityItem(DukValue::jscontext& ctx, const char* method) {
   const auto entity = static_cast<uint32_t>(kelo::script_args::Integer(ctx, 0, 0));
   DukValue value = ctx.Param(1);
@@ -26,8 +31,15 @@ int CallOnEntityItem(DukValue::jscontext& ctx, const char* method) {
   const bool has = duk_has_prop_string(ctx, -1, method);
   duk_pop(ctx);
   if (!has) return 0;
-  DukValue result = script->CallMethod(method, value);
-  result.push();
+  duk_context* caller = kelo::RealmContext(ctx);
+  duk_context* owner = g_context.ItemScriptContext(item.get());
+  if (owner == caller) {
+    g_context.callItemMethod(item.get(), *script, method, value).push();
+    return 1;
+  }
+  const DukValue argument = kelo::CopiedIntoRealm(value, owner, kelo::CopyNatives::kRefuse);
+  const DukValue result = g_context.callItemMethod(item.get(), *script, method, argument);
+  kelo::CopiedIntoRealm(result, caller, kelo::CopyNatives::kRefuse).push();
   return 1;
 }
 

@@ -70,8 +70,8 @@ TEST_F(WarmFrame, ItemFramesAllocateNothing) {
   constexpr int kW = 96, kH = 64;
   // script_heap: what the calls need in the script engine's heap per frame, held so that a
   // change that adds to it shows: the objects the frame hands the scripts ("OnUpdate"'s, the
-  // video filters' parameters, the frame object of "RenderNonFace"), the scripts' own literals
-  // and the engine's call records.
+  // video filters' parameters, the frame object of "RenderNonFace", each item's own copy of
+  // those the library makes once), the scripts' own literals and the engine's call records.
   struct Case {
     const char* name;
     std::vector<std::string> scripts;
@@ -79,10 +79,10 @@ TEST_F(WarmFrame, ItemFramesAllocateNothing) {
     double script_heap;
   } cases[] = {
       {"no item", {}, 0, 1},
-      {"colour filter", {kTint}, 0, 15},
-      {"screen quad and colour filter", {InvertingScript(), kTint}, 0, 25},
-      {"screen quad with a face", {InvertingScript()}, 1, 13},
-      {"every callback with two faces", {RecordingScript(0), InvertingScript()}, 2, 24},
+      {"colour filter", {kTint}, 0, 18},
+      {"screen quad and colour filter", {InvertingScript(), kTint}, 0, 28},
+      {"screen quad with a face", {InvertingScript()}, 1, 15},
+      {"every callback with two faces", {RecordingScript(0), InvertingScript()}, 2, 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,7 +112,8 @@ TEST_F(WarmFrame, ItemFramesAllocateNothing) {
 // allocation of ours: the controller's frame (its render list included), its scene render and the
 // square it draws reuse what the first frames made. script_heap: what the path's script globals
 // need in the script engine's heap (3 and 5 a frame with no item), and on the bundle path the
-// controller item's pass and its frame object, with one to spare as the engine's count moves.
+// controller item's pass, its frame object and the item's copy of it, with one to spare as the
+// engine's count moves.
 TEST_F(WarmFrame, AvatarFramesAllocateNothing) {
   constexpr int kW = 96, kH = 64;
   const int controller = CreateItem(AvatarControllerPackage(
@@ -131,7 +132,7 @@ TEST_F(WarmFrame, AvatarFramesAllocateNothing) {
     double script_heap;
   } cases[] = {
       {"full path", vkRender, 4},
-      {"bundle path", vkRenderBundlesEx, 8},
+      {"bundle path", vkRenderBundlesEx, 9},
   };
   std::vector<uint8_t> in = Gradient(kW, kH), out(in.size());
   int items[] = {controller};
@@ -181,17 +182,17 @@ TEST_F(ExampleFrame, BeautyFramesAllocateNothing) {
 
   // No C++ allocation of ours, with or without the skin mask's passes. script_heap: above all the
   // face object the frame hands the scripts, built afresh as they may keep it (with the face's 46
-  // expression coefficients). The script heap's count moves by one or two from run to run, and
-  // with the library's code layout (the engine's literal cache is keyed by address, so its
-  // collisions change how often strings are interned and the string table checks its size), hence
-  // five above the usual figures of 263 and 266.
+  // expression coefficients), and the item's own copy of it. The script heap's count moves by one
+  // or two from run to run, and with the library's code layout (the engine's literal cache is
+  // keyed by address, so its collisions change how often strings are interned and the string
+  // table checks its size), hence five above the usual figures of 304 and 307.
   struct Case {
     const char* name;
     double skin_segment;
     double script_heap;
   } cases[] = {
-      {"beauty", 0, 268},
-      {"beauty with the skin mask", 1, 271},
+      {"beauty", 0, 309},
+      {"beauty with the skin mask", 1, 312},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,14 +206,14 @@ TEST_F(ExampleFrame, BeautyFramesAllocateNothing) {
 
 // The makeup example with every layer on makes no C++ allocation of ours in a warm frame: the
 // filter refills kept storage, and the face object's AR mesh and its script holder are reused once
-// the last frame's object is gone. Its script heap holds the face objects and the landmark arrays
-// the item's script asks for.
+// the last frame's object is gone. Its script heap holds the face objects, the item's own copies
+// of them and the landmark arrays the item's script asks for.
 TEST_F(ExampleFrame, MakeupFramesAllocateNothing) {
   int item = Example("makeup");
   ASSERT_GE(item, 1);
   const Warm warm = Frames(item);
   EXPECT_EQ(warm.cpp, 0);
-  EXPECT_LE(warm.c, 336);
+  EXPECT_LE(warm.c, 376);
   vkDestroyItem(item);
 }
 

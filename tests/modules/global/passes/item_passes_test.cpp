@@ -78,10 +78,10 @@ TEST_F(ItemPasses, KeysSortByteWiseAndFacesFormTheOuterLoop) {
   std::vector<DukValue> faces = Faces(2);
   Render(faces, "RenderNonFace");
   // The shadow sweep over both faces first (presence of "Shadow" decides), then the main sweep;
-  // B has no "Shadow", so it sees what the shadow sweep left on the shared face object.
+  // B has no "Shadow" and a face object of its own, which the shadow sweep never marked.
   EXPECT_EQ(Calls(),
             "A:0:500_33:1,A:0:Z:1,A:1:500_33:1,A:1:Z:1,"
-            "B:0:500_100:1,A:0:500_33:0,A:0:Z:0,B:1:500_100:1,A:1:500_33:0,A:1:Z:0");
+            "B:0:500_100:undefined,A:0:500_33:0,A:0:Z:0,B:1:500_100:undefined,A:1:500_33:0,A:1:Z:0");
   // The global names the face being processed: the last one.
   EXPECT_EQ(Eval("Vantelisk.m_face_param.id").as_double(), 1.0);
 }

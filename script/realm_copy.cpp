@@ -1,0 +1,201 @@
+#include "script/realm_copy.h"
+
+#include <cstdlib>
+
+#include "script/duk_value.h"
+#include "script/dukglue/detail_errors.h"
+#include "script/dukglue/native_in_realm.h"
+#include "script/engine_access.h"
+#include "script/own_properties.h"
+#include "script/script_budget.h"
+#include "script/script_realm.h"
+#include "utils/count_limits.h"
+
+namespace kelo {
+namespace {
+
+// Plain data, as a put on a fresh object makes it.
+constexpr duk_uint_t kPlainData = DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WEC;
+// Values between two looks at the clock: the copy is native work that no budget stops inside.
+constexpr uint32_t kValuesPerBudgetLook = 1024;
+
+class Copier {
+ public:
+  Copier(duk_context* ctx, CopyNatives natives) : ctx_(ctx), natives_(natives) {}
+
+  // Pushes the copy of the value at src.
+  void Push(duk_idx_t src, int depth) {
+    src = duk_normalize_index(ctx_, src);
+    Count();
+    switch (duk_get_type(ctx_, src)) {
+      case DUK_TYPE_UNDEFINED:
+      case DUK_TYPE_NULL:
+      case DUK_TYPE_BOOLEAN:
+      case DUK_TYPE_NUMBER:
+      case DUK_TYPE_STRING:
+        duk_dup(ctx_, src);
+        return;
+      case DUK_TYPE_OBJECT:
+        break;
+      default:
+        Refuse("a value that is not data");
+    }
+    if (depth >= kMaxCopiedDepth) Refuse("a value nested too deep (or holding itself)");
+    duk_require_stack(ctx_, 4);
+    const int kind = engine::DataKind(ctx_, src);
+    if (kind != 2 && dukglue::detail::get_own_pointer(ctx_, src, dukglue::detail::kObjPtr)) {
+      if (natives_ == CopyNatives::kKeep && dukglue::detail::push_native_in_realm(ctx_, src)) return;
+      Refuse("a native object");
+    }
+    if (kind == 1) return PushObject(src, depth);
+    if (kind == 2) return PushArray(src, depth);
+    Refuse("a value that is not data");
+  }
+
+ private:
+  [[noreturn]] void Refuse(const char* what) {
+    duk_error(ctx_, DUK_ERR_TYPE_ERROR, "%s cannot cross between items", what);
+    std::abort();  // not reached: the engine unwinds
+  }
+
+  void Count() {
+    if (++values_ > kMaxCopiedValues) Refuse("a value of too many parts");
+    if (values_ % kValuesPerBudgetLook == 0 && ScriptBudgetSpent())
+      duk_error(ctx_, DUK_ERR_RANGE_ERROR, "execution timeout");
+  }
+
+  void PushObject(duk_idx_t src, int depth) {
+    const duk_int_t slots = engine::OwnEntrySlots(ctx_, src);
+    if (slots < 0) return PushObjectByKeys(src, depth);
+    engine::PushSizedObject(ctx_, static_cast<duk_uint32_t>(slots));
+    const duk_idx_t dst = duk_get_top_index(ctx_);
+    for (duk_int_t slot = 0; slot < slots; ++slot) {
+      const int found = engine::PushOwnEntry(ctx_, src, static_cast<duk_uint32_t>(slot));
+      if (found == 0) Refuse("an accessor");
+      if (found < 0) continue;
+      Push(-1, depth + 1);
+      duk_remove(ctx_, -2);
+      duk_def_prop(ctx_, dst, kPlainData);
+    }
+  }
+
+  // An object with elements kept apart from its named properties: walked by key.
+  void PushObjectByKeys(duk_idx_t src, int depth) {
+    const duk_idx_t dst = duk_push_object(ctx_);
+    duk_enum(ctx_, src, DUK_ENUM_OWN_PROPERTIES_ONLY);
+    while (duk_next(ctx_, -1, 0)) {
+      const duk_idx_t key = duk_get_top_index(ctx_);
+      const int found = engine::PushOwnData(ctx_, src, key);
+      if (found == 0) Refuse("an accessor");
+      if (found < 0) {
+        duk_pop(ctx_);
+        continue;
+      }
+      Push(-1, depth + 1);
+      duk_remove(ctx_, -2);
+      duk_def_prop(ctx_, dst, kPlainData);
+    }
+    duk_pop(ctx_);
+  }
+
+  void PushArray(duk_idx_t src, int depth) {
+    const duk_size_t length = duk_get_length(ctx_, src);
+    // Every element counts, a hole too: the count is checked before the array is made.
+    if (length > kMaxCopiedValues - values_) Refuse("a value of too many parts");
+    engine::PushSizedArray(ctx_, static_cast<duk_uint32_t>(length));
+    const duk_idx_t dst = duk_get_top_index(ctx_);
+    for (duk_uarridx_t i = 0; i < length; ++i) {
+      const int found = engine::PushOwnIndex(ctx_, src, i);
+      if (found == 0) Refuse("an accessor");
+      if (found < 0) {
+        Count();
+        continue;  // a hole stays a hole
+      }
+      Push(-1, depth + 1);
+      duk_remove(ctx_, -2);
+      engine::PutFreshIndex(ctx_, dst, i);
+    }
+  }
+
+  duk_context* ctx_;
+  CopyNatives natives_;
+  uint32_t values_ = 0;
+};
+
+}  // namespace
+
+void CopyIntoRealm(duk_context* ctx, duk_idx_t idx, duk_context* realm, CopyNatives natives) {
+  idx = duk_require_normalize_index(ctx, idx);
+  if (!duk_is_object(ctx, idx) && !duk_is_buffer(ctx, idx) && !duk_is_lightfunc(ctx, idx) && !duk_is_pointer(ctx, idx))
+    return;
+  RealmInForceScope in(ctx, realm);
+  Copier copier(ctx, natives);
+  copier.Push(idx, 0);
+  duk_replace(ctx, idx);
+}
+
+const DukValue& RealmCopies::For(const DukValue& value, duk_context* realm) {
+  if (!value.is_object() || !value.context()) return value;
+  duk_context* ctx = ActiveContext(value.context());
+  if (!realm) realm = RealmContext(ctx);
+  if (realm == RealmOfLibrary(ctx)) return value;  // the library's realm takes its own values
+  value.push(ctx);
+  void* source = duk_get_heapptr(ctx, -1);
+  for (size_t i = 0; i < used_; ++i) {
+    const Entry& e = entries_[i];
+    if (e.source == source && e.realm == realm) {
+      duk_pop(ctx);
+      return e.copy;
+    }
+  }
+  // The entry keeps its source alive, so no other value takes its address while the copy stands.
+  DukValue pinned = DukValue::take_from_stack(ctx, -1);
+  value.push(ctx);
+  dukglue::detail::safe_run(ctx, 1, 1, [realm](duk_context* c, duk_idx_t first) -> duk_ret_t {
+    CopyIntoRealm(c, first, realm, CopyNatives::kKeep);
+    return 1;
+  });
+  if (used_ == entries_.size()) entries_.emplace_back();
+  Entry& e = entries_[used_++];
+  e.source = source;
+  e.pinned = std::move(pinned);
+  e.realm = realm;
+  e.copy = DukValue::take_from_stack(ctx, -1);
+  return e.copy;
+}
+
+DukValue CopiedIntoRealm(const DukValue& value, duk_context* realm, CopyNatives natives) {
+  if (!value.is_object() || !value.context()) return value;
+  duk_context* ctx = ActiveContext(value.context());
+  value.push(ctx);
+  dukglue::detail::safe_run(ctx, 1, 1, [realm, natives](duk_context* c, duk_idx_t first) -> duk_ret_t {
+    CopyIntoRealm(c, first, realm, natives);
+    return 1;
+  });
+  return DukValue::take_from_stack(ctx, -1);
+}
+
+void RealmCopies::Clear() {
+  for (size_t i = 0; i < used_; ++i) entries_[i] = Entry{};
+  used_ = 0;
+}
+
+void RealmCopies::DropRealm(duk_context* realm) {
+  // Its entries stay in place (references to others stay valid) and match nothing again.
+  for (size_t i = 0; i < used_; ++i) {
+    Entry& e = entries_[i];
+    if (e.realm == realm) e = Entry{};
+  }
+}
+
+RealmCopies* RealmCopiesOf(duk_context* ctx) {
+  ScriptHeapState* state = HeapStateOf(ctx);
+  return state ? &state->copies() : nullptr;
+}
+
+const DukValue& RealmCopyOf(const DukValue& value, duk_context* realm) {
+  RealmCopies* copies = value.context() ? RealmCopiesOf(value.context()) : nullptr;
+  return copies ? copies->For(value, realm) : value;
+}
+
+}  // namespace kelo
