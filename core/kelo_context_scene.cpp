@@ -16,6 +16,7 @@
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "core/scene_components.h"
+#include "core/script_error_log.h"
 #include "modules/ecs_jsbinding/ecs_handles.h"
 #include "script/duk_value.h"
 #include "script/own_properties.h"
@@ -148,7 +149,7 @@ bool KeloContext::ParseScene(int handle, const std::vector<unsigned char>& bytes
   const kelo::SceneReadStatus status = kelo::ReadSceneDescription(bytes, scene, error);
   if (status != kelo::SceneReadStatus::kOk) {
     KLOGE(LOG_MODULE_PIPE, "parse scene error");
-    KLOGE(LOG_MODULE_PIPE, "scene.json of item {}: {}", handle, error);
+    KLOGE(LOG_MODULE_PIPE, "scene.json of {}: {}", kelo::ItemLabel(item.get()), error);
     return false;
   }
 
@@ -157,7 +158,7 @@ bool KeloContext::ParseScene(int handle, const std::vector<unsigned char>& bytes
     kelo::Entity entity;
     m_entity_manager->create(1, &entity);
     if (entity.isNull()) {
-      KLOGE(LOG_MODULE_PIPE, "scene of item {}: no entity left for {}", handle, desc.name);
+      KLOGE(LOG_MODULE_PIPE, "scene of {}: no entity left for {}", kelo::ItemLabel(item.get()), desc.name);
       return false;
     }
     m_transform_manager->create(entity, kelo::TransformManager::Instance());

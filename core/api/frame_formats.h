@@ -103,7 +103,8 @@ typedef struct AvatarInfoFrame {
   int32_t is_valid;
 } AvatarInfoFrame;
 
-/* Output format 10: the host's framebuffer and its colour texture. */
+/* Output format 10: the host's framebuffer and its colour texture, which the call returns; a
+   texture name of 0 is refused, 0 being the answer for a refused frame. */
 typedef struct HostRenderTargetOutput {
   uint32_t framebuffer;
   uint32_t texture;

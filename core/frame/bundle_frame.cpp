@@ -13,6 +13,7 @@
 #include "core/frame/output_crop.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
+#include "core/script_error_log.h"
 #include "modules/avt_components/controller/controller_manager.h"
 #include "modules/global/passes/video_filter_pass.h"
 #include "utils/log.h"
@@ -42,8 +43,8 @@ void ReportIdleBundleItems(const ItemFrame& f) {
       continue;
     item->m_idle_on_bundle_path_reported = true;
     KLOGW(LOG_MODULE_KELO_RENDER,
-          "{}: item {} registers no RenderNonFace pass and no video filter; the bundle path draws nothing of it",
-          f.call.name, item->m_handle);
+          "{}: {} registers no RenderNonFace pass and no video filter; the bundle path draws nothing of it",
+          f.call.name, ItemLabel(item));
   }
 }
 

@@ -90,7 +90,10 @@ bool HostRenderTargetWritable(const char* who, const HostRenderTargetOutput* rec
   if (!record) return Refuse(who, Side::kOutput, kFormat, "null output");
   if (record->framebuffer != 0 && glIsFramebuffer(record->framebuffer) != GL_TRUE)
     return Refuse(who, Side::kOutput, kFormat, fmt::format("framebuffer {} names no framebuffer", record->framebuffer));
-  if (record->texture != 0 && glIsTexture(record->texture) != GL_TRUE)
+  // The call answers with the texture, and 0 is its answer for a refused frame; a framebuffer
+  // without a texture is the host framebuffer output's.
+  if (record->texture == 0) return Refuse(who, Side::kOutput, kFormat, "texture name 0");
+  if (glIsTexture(record->texture) != GL_TRUE)
     return Refuse(who, Side::kOutput, kFormat, fmt::format("texture {} names no texture", record->texture));
   return true;
 }

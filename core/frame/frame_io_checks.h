@@ -18,7 +18,8 @@ std::array<int, 2> OutputSize(int width, int height);
 // The output (out_format, out_ptr) of a frame that output conversion is handed at width x height:
 // a format that has an output (FRAME_FORMAT_NONE asks for none), a buffer or record where the
 // format writes one, planes and strides that hold the turned frame, a pixel-pack buffer that holds
-// what a host-output mode reads into it, host render-target names that name GL objects.
+// what a host-output mode reads into it, host render-target names that name GL objects (the
+// texture one of its own, never 0).
 bool OutputWritable(const char* who, int out_format, const void* out_ptr, int width, int height);
 
 }  // namespace kelo

@@ -131,6 +131,8 @@ class BeautificationController {
   // refused with a line naming the parameter, the stored value kept.
   int SetParamD(std::string key, float value);
   // 1 when key is "filter_name" and value names an entry of `textures` (then stored), else 0.
+  // A filter_name that names none is refused with a line naming the value and the colour
+  // filters of the item's filter_config.json.
   int SetParamS(std::string key, std::string value);
 
   // Fills the shaders, textures, colour filters and face-mask geometry from the current item's
@@ -192,6 +194,7 @@ class BeautificationController {
   std::unordered_map<std::string, std::string> shader_sources;
   BeautificationParam params;
   std::unordered_map<std::string, FilterItem> textures;
+  std::vector<std::string> filter_names;  // the colour filters of filter_config.json, sorted
   std::vector<float> face_uv;
   std::vector<float> face_uv_standard;
   std::vector<uint16_t> face_ebo;

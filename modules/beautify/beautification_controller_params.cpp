@@ -1,6 +1,11 @@
 // The named parameters of the beauty controller, as item scripts set them.
+#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "modules/beautify/beautification_controller.h"
 #include "utils/log.h"
@@ -137,6 +142,14 @@ bool SizesWithinTheFrame(std::string_view key, float value) {
   return true;
 }
 
+constexpr std::string_view kFilterNameKey = "filter_name";
+
+// What a refused filter_name may be instead.
+std::string FilterNamesText(const std::vector<std::string>& names) {
+  if (names.empty()) return "the item's filter_config.json names no colour filter";
+  return fmt::format("the colour filters of the item's filter_config.json are {}", fmt::join(names, ", "));
+}
+
 }  // namespace
 
 int BeautificationController::SetParamD(std::string key, float value) {
@@ -151,7 +164,11 @@ int BeautificationController::SetParamD(std::string key, float value) {
 
 int BeautificationController::SetParamS(std::string key, std::string value) {
   KLOGD(LOG_MODULE_KELO_BEAUTY, "SetParamS({},{})", key, value);
-  if (key != "filter_name" || textures.find(value) == textures.end()) return 0;
+  if (key != kFilterNameKey) return 0;
+  if (textures.find(value) == textures.end()) {
+    KLOGE(LOG_MODULE_KELO_BEAUTY, "SetParamS: {} \"{}\" refused: {}", key, value, FilterNamesText(filter_names));
+    return 0;
+  }
   params.filter_name = std::move(value);
   return 1;
 }

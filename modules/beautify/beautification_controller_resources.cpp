@@ -220,6 +220,7 @@ bool BeautificationController::LoadTextureFromCurrentItem(std::string file, std:
 }
 
 bool BeautificationController::LoadFilters() {
+  filter_names.clear();
   return ReadJsonObject(kFilterConfigFile, [this](const nlohmann::json& config) {
     for (const auto& [name, entry] : config.items()) {
       LoadTextureFromCurrentItem(entry.at("path").get<std::string>(), name, false, 0);
@@ -231,6 +232,9 @@ bool BeautificationController::LoadFilters() {
         if (field.as_int) item.*field.as_int = TruncateToInt32(value);
         else item.*field.as_float = static_cast<float>(value);
       }
+      // Those filter_name takes: an entry with neither an image nor a field makes none. The
+      // reader keeps an object's keys sorted.
+      if (textures.count(name)) filter_names.push_back(name);
     }
   });
 }

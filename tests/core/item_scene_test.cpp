@@ -83,7 +83,7 @@ TEST_F(ItemSceneTest, MalformedScenesAreLoggedBuildNothingAndTakeTheirItem) {
           "order_layer": 0, "texture_frames": [{"v": [0, 0, 1, 1], "vt": [0, 0, 1, 1], "bigtexidx": 70000}]}]}]})",
        "bigtexidx"},
   };
-  const int kept = Make("({})");
+  const int kept = Make("({ name: 'kept' })");
   for (const Case& c : cases) {
     LogCapture logs;
     EXPECT_EQ(ScenePackage().Set("scene.json", c.text).MakeItem(), 0) << c.text;
@@ -94,6 +94,7 @@ TEST_F(ItemSceneTest, MalformedScenesAreLoggedBuildNothingAndTakeTheirItem) {
         << c.text;
     EXPECT_TRUE(g_context.m_entity_handles.empty()) << c.text;
     EXPECT_FALSE(g_context.ParseScene(kept, Bytes(c.text)));
+    EXPECT_TRUE(logs.Has("scene.json of item " + std::to_string(kept) + " (kept): ")) << logs.text();
     EXPECT_TRUE(EntitiesOf(kept).empty()) << c.text;
   }
 }

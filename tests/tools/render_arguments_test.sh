@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # kelo-render's command line: --help prints the usage to stdout and succeeds; every argument it
 # cannot use, every file it cannot read or write (with the system's reason; the output's folder
-# before any frame renders), and every frame, package or parameter the library refuses, ends the
-# run with its exit code and one line on stderr that names what was wrong. Numbers must be finite;
-# a parameter of several numbers takes the array form.
+# before any frame renders), every frame, package or parameter value the library refuses, and an
+# item whose script failed in any frame, ends the run with its exit code and one line on stderr
+# that names what was wrong. Numbers must be finite; a parameter of several numbers takes the
+# array form.
 set -euo pipefail
 render=$1 pack=$2 items=$3 dir=$4
 rm -rf "$dir" && mkdir -p "$dir"
@@ -85,6 +86,8 @@ cases=(
   "1|cannot read item package $dir/none.zip: No such file or directory|--input $in $dir/none.zip"
   "1|cannot read item package $dir/tint: Is a directory|--input $in $dir/tint"
   "1|cannot read input image $dir/none.png: No such file or directory|--input $dir/none.png $invert"
+  "1|cannot read scenario $dir/none.json: No such file or directory|--input $in --scenario $dir/none.json $invert"
+  "1|cannot read scenario $dir/tint: Is a directory|--input $in --scenario $dir/tint $invert"
   "1|cannot write $dir/tint: Is a directory|--input $in --output $dir/tint $invert"
   "1|item package refused: $dir/random.bin (see the log above)|--input $in $dir/random.bin"
   "1|no item takes the parameter tint|--input $in --param tint=0.5 $tint"
@@ -93,9 +96,9 @@ cases=(
   "0||--input $in --output $dir/tint.png --param tint=0.2,0.4,0.8,1 $tint"
 )
 # One case: its exit code, the one line on stderr (none on success), and no script error in the
-# log, which it leaves in out.txt.
+# log, which it leaves in out.txt, unless a second argument says the case has some.
 run_case() {
-  local code line args rc=0 lines
+  local code line args rc=0 lines errors=${2:-}
   IFS='|' read -r code line args <<<"$1"
   # shellcheck disable=SC2086
   (cd "$dir" && "$render" $args) >"$dir/out.txt" 2>"$dir/err.txt" || rc=$?
@@ -107,11 +110,36 @@ run_case() {
   elif [ "$code" != 0 ] && { [ "$lines" != 1 ] || ! grep -qF -- "$line" "$dir/err.txt"; }; then
     echo "kelo-render $args: wanted the one line \"$line\", got:"; cat "$dir/err.txt"; status=1
   fi
-  if grep -q "duk error" "$dir/out.txt"; then
+  if [ -z "$errors" ] && grep -q "duk error" "$dir/out.txt"; then
     echo "kelo-render $args: a script error:"; grep "duk error" "$dir/out.txt"; status=1
   fi
 }
 for c in "${cases[@]}"; do run_case "$c"; done
+
+# An item whose script fails in a frame it renders fails the run once every frame is rendered, in
+# one line that names it and counts those frames, on every path; the picture is not written.
+script_item() {
+  mkdir -p "$dir/$1" && printf '%s\n' "$2" >"$dir/$1/script.js" && "$pack" zip "$dir/$1" "$dir/$1.zip" >/dev/null
+}
+script_item boom '({ name: "boom", RenderNonFace: function (frame) { throw new Error("boom " + frame.frame_id); } })'
+script_item late '({ RenderNonFace: function (frame) { if (frame.frame_id == 1) null.x = 1; } })'
+boom="$dir/boom.zip"
+failed="its script failed in"
+script_cases=(
+  "1|item 1 ($boom): $failed 3 of 3 frames (see the log above)|--input $in --output $dir/boom.png $boom"
+  "1|item 1 ($boom): $failed 1 of 1 frame (see the log above)|--input $in --output $dir/boom.png --frames 1 $boom"
+  "1|item 2 ($boom): $failed 2 of 2 frames (see the log above)|--input $in --output $dir/boom.png --frames 2 $invert $boom"
+  "1|item 1 ($dir/late.zip): $failed 1 of 3 frames; item 2 ($boom): $failed 3 of 3 frames (see the log above)|--input $in --output $dir/boom.png $dir/late.zip $boom"
+  "1|item 1 ($boom): $failed 2 of 2 frames (see the log above)|--input $in --output $dir/boom.png --frames 2 --path full $boom"
+  "1|item 1 ($boom): $failed 2 of 2 frames (see the log above)|--input $in --output $dir/boom.png --frames 2 --path bundles $boom"
+  "1|item 1 ($boom): $failed 2 of 2 frames (see the log above)|--input $in --output $dir/boom.png --frames 2 --path split $boom"
+)
+for c in "${script_cases[@]}"; do
+  run_case "$c" errors
+  [ ! -e "$dir/boom.png" ] || { echo "a run whose script failed wrote its picture"; rm -f "$dir/boom.png"; status=1; }
+done
+# Every frame was rendered before the run failed.
+grep -q "^frame 1:" "$dir/out.txt" || { echo "the run failed before its last frame:"; cat "$dir/out.txt"; status=1; }
 
 # What the example items and the instance take. A parameter no item takes names why when an item
 # shows it: a number where an array was given, the count of numbers a colour takes, or the item
@@ -123,6 +151,7 @@ for item in beauty makeup; do "$pack" zip "$items/$item" "$dir/$item.zip" >/dev/
 bash "$items/../../scripts/pack_bundles.sh" "$pack" avatar "$dir" controller body
 face="$dir/beauty.zip $dir/makeup.zip" avatar="--path full --bundle $dir/avatar_body.zip $dir/avatar_controller.zip"
 lip="the parameter makeup_lip_color takes 4 numbers"
+filters=$(python3 -c 'import json, sys; print(", ".join(sorted(json.load(open(sys.argv[1])))))' "$items/beauty/filter_config.json")
 taken_cases=(
   "1|the parameter blur_level takes a number, not an array|--input $in --param blur_level=1,2,3 $face"
   "1|$lip, not 2|--input $in --param makeup_lip_color=1,0 $face"
@@ -131,6 +160,8 @@ taken_cases=(
   "1|no item takes the parameter nosuch_param|--input $in --param nosuch_param=1,2 $face"
   "1|the parameter strength takes a number, not an array|--input $in --param strength=1,2 $filter"
   "1|item 2 ($dir/makeup.zip) refused makeup_lip_color=red: makeup: makeup_lip_color takes red, green, blue and strength, four numbers from 0 to 1, not red|--input $in --text makeup_lip_color=red $face"
+  "1|item 1 ($dir/beauty.zip) refused filter_name=ziran: SetParamS: filter_name \"ziran\" refused: the colour filters of the item's filter_config.json are $filters|--input $in --text filter_name=ziran $face"
+  "0||--input $in --output $dir/filtered.png --text filter_name=whiten_v2 --param filter_level=1 $face"
   "0||--input $in --output $dir/face.png --param makeup_lip_color=1,0,0,1 --param blur_level=3 $face"
   "1|no draw call of the instance takes the colour nosuch_color: no material of its bundles names it|--input $in --frames 1 $avatar --instance-color nosuch_color=200,40,40"
   "0||--input $in --output $dir/avatar.png --frames 1 $avatar --instance-color skin_color=90,160,230"

@@ -1,23 +1,33 @@
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
+#include "file_read.h"
 #include "package_sealer.h"
 #include "support/zip_writer.h"
 
 namespace kelo::pack {
 
 Bytes ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  Bytes bytes;
+  std::string reason;
+  if (!ReadWholeFile(path.string(), bytes, reason))
+    throw std::runtime_error("cannot read " + path.string() + ": " + reason);
+  return bytes;
 }
 
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!out.flush()) throw std::runtime_error("cannot write " + path.string());
+  const auto refuse = [&](int error) {
+    throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(error));
+  };
+  if (IsFolder(path.string())) refuse(EISDIR);
+  OpenFile out(std::fopen(path.c_str(), "wb"));
+  if (!out) refuse(errno);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size() || std::fflush(out.get()) != 0)
+    refuse(errno);
+  if (std::fclose(out.release()) != 0) refuse(errno);
 }
 
 Bytes ZipFolder(const std::filesystem::path& dir) {

@@ -1,9 +1,12 @@
-// kelo-pack: makes packages the library opens.
+// kelo-pack: makes packages the library opens. An argument it cannot use exits with 2, any other
+// failure (a file it cannot read or write, a key of the wrong size, a scenario it cannot fit) with
+// 1; each with one line on stderr.
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,13 @@ const char kUsage[] =
     "                                      into a picture of that size, as kelo-render maps them\n"
     "  kelo-pack wrap-model MODEL OUT --model-key FILE\n";
 
+// An argument kelo-pack cannot use: one line that points to --help, and exit code 2.
+struct ArgumentError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+constexpr int kArgumentErrorExit = 2, kFailureExit = 1;
+
 struct Args {
   std::vector<std::string> positional;
   std::string box_key, sign_key, cert, model_key;
@@ -42,7 +52,7 @@ Args Parse(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](std::string& into) {
-      if (i + 1 >= argc) throw std::runtime_error(arg + " needs a value");
+      if (i + 1 >= argc) throw ArgumentError(arg + " needs a value");
       into = argv[++i];
     };
     if (arg == "--box-key") value(a.box_key);
@@ -51,7 +61,7 @@ Args Parse(int argc, char** argv) {
     else if (arg == "--model-key") value(a.model_key);
     else if (arg == "--fit") value(a.fit.emplace());
     else if (arg == "--marked") a.marked = true;
-    else if (arg.rfind("--", 0) == 0) throw std::runtime_error("unknown option " + arg);
+    else if (arg.rfind("--", 0) == 0) throw ArgumentError("unknown option " + arg);
     else a.positional.push_back(arg);
   }
   return a;
@@ -61,62 +71,86 @@ Args Parse(int argc, char** argv) {
 Bytes FittedScenario(const std::filesystem::path& scenario, const std::string& size) {
   int width = 0, height = 0;
   if (!ParsePictureSize(size, width, height))
-    throw std::runtime_error("--fit takes WIDTHxHEIGHT, whole numbers of pixels from 1 to " +
-                             std::to_string(kLargestPictureSide) + ", not \"" + size + "\"");
-  if (std::filesystem::is_directory(scenario)) throw std::runtime_error("--fit takes a scenario file, not a folder");
+    throw ArgumentError("--fit takes WIDTHxHEIGHT, whole numbers of pixels from 1 to " +
+                        std::to_string(kLargestPictureSide) + ", not \"" + size + "\"");
+  if (std::filesystem::is_directory(scenario)) throw ArgumentError("--fit takes a scenario file, not a folder");
   std::string fitted, error;
   ScenarioPoints points;
   if (!MapScenario(scenario.string(), width, height, fitted, points, error)) throw std::runtime_error(error);
   return Bytes(fitted.begin(), fitted.end());
 }
 
-void Need(const Args& a, size_t count, const std::string& what) {
-  if (a.positional.size() != count) throw std::runtime_error(what + ": wrong number of arguments");
+namespace kp = kelo::pack;
+
+void Keygen(const Args& a) {
+  if (a.positional[0] == "secret") {
+    kp::WriteFile(a.positional[1], kp::NewSecretKey());
+  } else if (a.positional[0] == "sign") {
+    Bytes sk, pk;
+    kp::NewSigningKey(sk, pk);
+    kp::WriteFile(a.positional[1] + ".sk", sk);
+    kp::WriteFile(a.positional[1] + ".pk", pk);
+  } else {
+    throw ArgumentError("keygen makes 'secret' or 'sign' keys, not '" + a.positional[0] + "'");
+  }
 }
 
+void Delegate(const Args& a) {
+  kp::WriteFile(a.positional[2], kp::MakeCertificate(kp::ReadFile(a.positional[0]), kp::ReadFile(a.positional[1])));
+}
+
+void Zip(const Args& a) { kp::WriteFile(a.positional[1], kp::ZipFolder(a.positional[0])); }
+
+void Seal(const Args& a) {
+  if (a.box_key.empty() || a.sign_key.empty()) throw ArgumentError("seal needs --box-key and --sign-key");
+  const std::filesystem::path input = a.positional[0];
+  const Bytes archive = a.fit                                  ? FittedScenario(input, *a.fit)
+                        : std::filesystem::is_directory(input) ? kp::ZipFolder(input)
+                                                               : kp::ReadFile(input);
+  kp::Signer signer{kp::ReadFile(a.sign_key), a.cert.empty() ? Bytes{} : kp::ReadFile(a.cert)};
+  const Bytes content = kp::SignArchive(archive, signer, a.marked);
+  kp::WriteFile(a.positional[1], kp::SealEnvelope(content, kp::ReadFile(a.box_key), a.marked));
+}
+
+void WrapModel(const Args& a) {
+  if (a.model_key.empty()) throw ArgumentError("wrap-model needs --model-key");
+  kp::WriteFile(a.positional[1], kp::WrapModel(kp::ReadFile(a.positional[0]), kp::ReadFile(a.model_key)));
+}
+
+struct Command {
+  const char* name;
+  const char* operands;  // what its arguments are, as the usage names them
+  size_t count;
+  void (*run)(const Args&);
+};
+
+const Command kCommands[] = {
+    {"keygen", "secret FILE or sign PREFIX", 2, Keygen},
+    {"delegate", "ROOT.sk KEY.pk CERT", 3, Delegate},
+    {"zip", "FOLDER OUT.zip", 2, Zip},
+    {"seal", "INPUT OUT", 2, Seal},
+    {"wrap-model", "MODEL OUT", 2, WrapModel},
+};
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "help"; }
+
 int Run(int argc, char** argv) {
-  namespace kp = kelo::pack;
-  if (argc < 2) throw std::runtime_error("no command");
-  const std::string command = argv[1];
-  const Args a = Parse(argc, argv);
-  if (command == "keygen") {
-    Need(a, 2, command);
-    if (a.positional[0] == "secret") {
-      kp::WriteFile(a.positional[1], kp::NewSecretKey());
-    } else if (a.positional[0] == "sign") {
-      Bytes sk, pk;
-      kp::NewSigningKey(sk, pk);
-      kp::WriteFile(a.positional[1] + ".sk", sk);
-      kp::WriteFile(a.positional[1] + ".pk", pk);
-    } else {
-      throw std::runtime_error("keygen makes 'secret' or 'sign' keys");
-    }
-  } else if (command == "delegate") {
-    Need(a, 3, command);
-    kp::WriteFile(a.positional[2], kp::MakeCertificate(kp::ReadFile(a.positional[0]), kp::ReadFile(a.positional[1])));
-  } else if (command == "zip") {
-    Need(a, 2, command);
-    kp::WriteFile(a.positional[1], kp::ZipFolder(a.positional[0]));
-  } else if (command == "seal") {
-    Need(a, 2, command);
-    if (a.box_key.empty() || a.sign_key.empty()) throw std::runtime_error("seal needs --box-key and --sign-key");
-    const std::filesystem::path input = a.positional[0];
-    const Bytes archive = a.fit                                  ? FittedScenario(input, *a.fit)
-                          : std::filesystem::is_directory(input) ? kp::ZipFolder(input)
-                                                                 : kp::ReadFile(input);
-    kp::Signer signer{kp::ReadFile(a.sign_key), a.cert.empty() ? Bytes{} : kp::ReadFile(a.cert)};
-    const Bytes content = kp::SignArchive(archive, signer, a.marked);
-    kp::WriteFile(a.positional[1], kp::SealEnvelope(content, kp::ReadFile(a.box_key), a.marked));
-  } else if (command == "wrap-model") {
-    Need(a, 2, command);
-    if (a.model_key.empty()) throw std::runtime_error("wrap-model needs --model-key");
-    kp::WriteFile(a.positional[1], kp::WrapModel(kp::ReadFile(a.positional[0]), kp::ReadFile(a.model_key)));
-  } else if (command == "help" || command == "--help") {
+  if (argc < 2) throw ArgumentError("no command");
+  const std::string name = argv[1];
+  if (IsHelp(name)) {
     std::fputs(kUsage, stdout);
-  } else {
-    throw std::runtime_error("unknown command " + command);
+    return 0;
   }
-  return 0;
+  for (const Command& command : kCommands) {
+    if (name != command.name) continue;
+    const Args a = Parse(argc, argv);
+    if (a.positional.size() != command.count)
+      throw ArgumentError(name + " takes " + command.operands + ", not " + std::to_string(a.positional.size()) +
+                          (a.positional.size() == 1 ? " argument" : " arguments"));
+    command.run(a);
+    return 0;
+  }
+  throw ArgumentError("unknown command " + name);
 }
 
 }  // namespace
@@ -124,8 +158,11 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
+  } catch (const ArgumentError& e) {
+    std::fprintf(stderr, "kelo-pack: %s (kelo-pack --help)\n", e.what());
+    return kArgumentErrorExit;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "kelo-pack: %s\n%s", e.what(), kUsage);
-    return 1;
+    std::fprintf(stderr, "kelo-pack: %s\n", e.what());
+    return kFailureExit;
   }
 }

@@ -5,8 +5,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <stdexcept>
+
+#include "file_read.h"
 
 namespace {
 
@@ -48,13 +49,14 @@ void MapFrameMatrices(json& frame, const Mapping& m) {
 
 bool MapScenario(const std::string& path, int width, int height, std::string& mapped_json, ScenarioPoints& points,
                  std::string& error, const std::vector<float>& band_override) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read scenario " + path;
+  std::vector<unsigned char> text;
+  std::string reason;
+  if (!ReadWholeFile(path, text, reason)) {
+    error = "cannot read scenario " + path + ": " + reason;
     return false;
   }
   try {
-    json doc = json::parse(in);
+    json doc = json::parse(text.begin(), text.end());
     if (!band_override.empty()) doc["band"] = band_override;
     Mapping m;
     if (doc.contains("band")) {

@@ -7,47 +7,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 std::string SystemReason(int error) { return std::strerror(error); }
 
-// A folder would open for reading and fail only at the first read; it is named at once.
-bool IsFolder(const std::string& path) {
-  std::error_code ec;
-  return fs::is_directory(path, ec);
-}
-
 }  // namespace
-
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& reason) {
-  if (IsFolder(path)) {
-    reason = SystemReason(EISDIR);
-    return false;
-  }
-  File in(std::fopen(path.c_str(), "rb"));
-  if (!in) {
-    reason = SystemReason(errno);
-    return false;
-  }
-  bytes.clear();
-  unsigned char chunk[1 << 16];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in.get())) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
-  if (std::ferror(in.get())) {
-    reason = SystemReason(errno);
-    return false;
-  }
-  return true;
-}
 
 bool OutputWritable(const std::string& path, std::string& reason) {
   const fs::path out(path);
@@ -88,7 +56,7 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     reason = "the picture could not be encoded as PNG";
     return false;
   }
-  File out(std::fopen(path.c_str(), "wb"));
+  OpenFile out(std::fopen(path.c_str(), "wb"));
   if (!out) {
     reason = SystemReason(errno);
     return false;

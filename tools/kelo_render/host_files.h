@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-// The whole file; false with the reason.
-bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& reason);
+#include "file_read.h"  // ReadWholeFile
 
 // Whether a file can be written at path: its folder exists and is a folder, and neither it nor
 // a file already there refuses writing. False with the reason. Writes nothing.

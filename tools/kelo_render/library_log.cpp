@@ -1,5 +1,6 @@
 #include "library_log.h"
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
@@ -18,6 +19,18 @@ std::vector<std::string> WarningTexts(const std::string& log, const std::string&
     texts.push_back(std::move(text));
   }
   return texts;
+}
+
+std::vector<int> ScriptFailures(const std::string& log, const std::string& call) {
+  static const std::regex kScriptError(R"(^item ([0-9]{1,9})(?: \(.*\))?: (?:debug-- )?duk error)");
+  std::vector<int> handles;
+  for (const std::string& text : WarningTexts(log, call)) {
+    std::smatch m;
+    if (!std::regex_search(text, m, kScriptError)) continue;
+    const int handle = std::stoi(m[1]);
+    if (std::find(handles.begin(), handles.end(), handle) == handles.end()) handles.push_back(handle);
+  }
+  return handles;
 }
 
 std::string UnreachedColours(const std::string& log, int instance) {

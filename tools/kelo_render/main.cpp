@@ -7,14 +7,16 @@
 // controller item the positional packages hold: the host makes the scene and the instance and
 // binds them through the avatar C API. An argument it cannot use exits with 2; a file it cannot
 // read or write (with the system's reason; the output's folder is checked before the first frame),
-// a package, frame or parameter the library refuses, and a colour that no draw call of the
-// instance takes in any frame, with 1; each with one line on stderr.
+// a package, frame or parameter the library refuses, a colour that no draw call of the instance
+// takes in any frame, and an item whose script failed in any frame (once every frame is rendered,
+// with the number of frames), with 1; each with one line on stderr.
 #include <stb/stb_image.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,69 @@ bool BindBundles(const std::vector<int>& bundles, const Options& opt, int& insta
   return true;
 }
 
+// What a frame call takes, for every path alike.
+struct FrameArgs {
+  unsigned char* out;
+  unsigned char* in;
+  int width, height, frame;
+  int* items;
+  int count;
+  VKSplitViewInfo* split;
+};
+
+// A --path: the call it renders with, as the library names it in its log.
+struct RenderPath {
+  const char* name;
+  const char* call;
+  int (*render)(const FrameArgs&);
+};
+
+const RenderPath kPaths[] = {
+    {"item", "vkRenderItemsEx",
+     [](const FrameArgs& a) {
+       return vkRenderItemsEx(FRAME_FORMAT_RGBA_BUFFER, a.out, FRAME_FORMAT_RGBA_BUFFER, a.in, a.width, a.height,
+                              a.frame, a.items, a.count);
+     }},
+    {"full", "vkRender",
+     [](const FrameArgs& a) {
+       return vkRender(FRAME_FORMAT_RGBA_BUFFER, a.out, FRAME_FORMAT_RGBA_BUFFER, a.in, a.width, a.height, a.frame,
+                       a.items, a.count, kDefaultFlags, nullptr);
+     }},
+    {"bundles", "vkRenderBundles",
+     [](const FrameArgs& a) {
+       return vkRenderBundles(FRAME_FORMAT_RGBA_BUFFER, a.out, FRAME_FORMAT_RGBA_BUFFER, a.in, a.width, a.height,
+                              a.frame, a.items, a.count);
+     }},
+    {"split", "vkRenderBundlesSplitView",
+     [](const FrameArgs& a) {
+       return vkRenderBundlesSplitView(FRAME_FORMAT_RGBA_BUFFER, a.out, FRAME_FORMAT_RGBA_BUFFER, a.in, a.width,
+                                       a.height, a.frame, a.items, a.count, kDefaultFlags, nullptr, a.split);
+     }},
+};
+
+// The options allow only the paths of the table.
+const RenderPath& PathNamed(const std::string& name) {
+  for (const RenderPath& path : kPaths)
+    if (name == path.name) return path;
+  return kPaths[0];
+}
+
+// "item 2 (boom.zip): its script failed in 3 of 3 frames", each item whose script failed, by its
+// package.
+std::string ScriptFailureLine(const std::vector<PackageItem>& items, const std::map<int, int>& failed_frames,
+                              int frames) {
+  std::string line;
+  for (const auto& [handle, count] : failed_frames) {
+    std::string package;
+    for (const PackageItem& item : items)
+      if (item.handle == handle) package = " (" + item.path + ")";
+    if (!line.empty()) line += "; ";
+    line += "item " + std::to_string(handle) + package + ": its script failed in " + std::to_string(count) + " of " +
+            std::to_string(frames) + (frames == 1 ? " frame" : " frames");
+  }
+  return line + " (see the log above)";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,29 +222,25 @@ int main(int argc, char** argv) {
   split.viewRatio = 0.5f;
   split.cropPosition = 0.5f;
   std::vector<unsigned char> output(static_cast<size_t>(out_width) * height * 4);
-  const int n = static_cast<int>(items.size());
+  FrameArgs frame_args{output.data(), input.data(), width, height, 0, items.data(), static_cast<int>(items.size()),
+                       &split};
+  const RenderPath& path = PathNamed(opt.path);
+  std::vector<PackageItem> rendered_items = named;
+  for (size_t i = 0; i < bundles.size(); ++i) rendered_items.push_back({bundles[i], opt.bundles[i]});
+  std::map<int, int> failed_frames;  // by handle: the frames in which the item's script failed
   for (int frame = 0; frame < opt.frames; ++frame) {
     g_frame = static_cast<uint64_t>(frame);
+    frame_args.frame = frame;
     const auto start = std::chrono::steady_clock::now();
-    // Every frame may name a colour of the instance that reaches no draw call: the host's, set
-    // before the first frame, and those a script or a trigger sets later.
+    // The library reports a script error and a colour of the instance that reaches no draw call
+    // (the host's, set before the first frame, or one a script or a trigger sets later) only in
+    // its log, and the frame goes on.
     StdoutCapture log;
-    const bool watch = instance > 0 && log.Start();
-    unsigned char* in = input.data();
-    unsigned char* out = output.data();
-    int rendered = 0;
-    if (opt.path == "full")
-      rendered = vkRender(FRAME_FORMAT_RGBA_BUFFER, out, FRAME_FORMAT_RGBA_BUFFER, in, width, height, frame, items.data(), n,
-               kDefaultFlags, nullptr);
-    else if (opt.path == "bundles")
-      rendered = vkRenderBundles(FRAME_FORMAT_RGBA_BUFFER, out, FRAME_FORMAT_RGBA_BUFFER, in, width, height, frame, items.data(), n);
-    else if (opt.path == "split")
-      rendered = vkRenderBundlesSplitView(FRAME_FORMAT_RGBA_BUFFER, out, FRAME_FORMAT_RGBA_BUFFER, in, width, height, frame,
-                               items.data(), n, kDefaultFlags, nullptr, &split);
-    else
-      rendered = vkRenderItemsEx(FRAME_FORMAT_RGBA_BUFFER, out, FRAME_FORMAT_RGBA_BUFFER, in, width, height, frame, items.data(),
-                      n);
-    const std::string unreached = watch ? UnreachedColours(log.Stop(), instance) : std::string();
+    const bool watch = log.Start();
+    const int rendered = path.render(frame_args);
+    const std::string said = watch ? log.Stop() : std::string();
+    const std::string unreached = instance > 0 ? UnreachedColours(said, instance) : std::string();
+    for (int handle : ScriptFailures(said, path.call)) ++failed_frames[handle];
     const int gl_error = vkCheckGLError();
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -190,6 +251,7 @@ int main(int argc, char** argv) {
     if (!unreached.empty())
       return Fail("no draw call of the instance takes the colour " + unreached + ": no material of its bundles names it");
   }
+  if (!failed_frames.empty()) return Fail(ScriptFailureLine(rendered_items, failed_frames, opt.frames));
 
   if (opt.show_landmarks) DrawPoints(points, width, height, output);
   for (int item : bundles) vkDestroyItem(item);

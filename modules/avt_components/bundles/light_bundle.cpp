@@ -6,6 +6,7 @@
 #include "core/gl/gl_texture.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
+#include "core/script_error_log.h"
 #include "modules/avt_components/bundles/scene_lights.h"
 #include "modules/avt_components/instance/bundle_reads.h"
 #include "modules/avt_components/instance/json_values.h"
@@ -54,7 +55,8 @@ std::shared_ptr<LightBundle> LightBundle::Create(DukValue& bundle) {
   try {
     return std::make_shared<LightBundle>(bundle);
   } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_AVT, "{}: light package of item {} refused: {}", kName, bundle["handle"].as_int(0), e.what());
+    const std::shared_ptr<CRawItem> item = g_context.ItemAt(bundle["handle"].as_int(0));
+    KLOGE(LOG_MODULE_AVT, "{}: light package of {} refused: {}", kName, kelo::ItemLabel(item.get()), e.what());
     return nullptr;
   }
 }

@@ -145,6 +145,14 @@ const OutputCase kOutputCases[] = {
        o.ptr = &o.target;
      },
      ": texture 987655 names no texture (out_format 10)"},
+    // 0 is the call's answer for a refused frame, so it cannot be the texture the call returns.
+    {"host render target texture 0",
+     [](HostOutput& o, const TestFramebuffer& host) {
+       o.format = FRAME_FORMAT_HOST_RENDER_TARGET;
+       o.target = {host.fbo(), 0};
+       o.ptr = &o.target;
+     },
+     ": texture name 0 (out_format 10)"},
     {"host framebuffer read into no pixel-pack buffer",
      [](HostOutput& o, const TestFramebuffer&) { o.PackMode(HOST_OUTPUT_RGBA_PACK, 0); },
      ": host-output mode 0 without a bound pixel-pack buffer (out_format 3)"},

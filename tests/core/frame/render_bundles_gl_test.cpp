@@ -266,10 +266,11 @@ TEST_F(Bundles, DefaultPassNamesKeepItemOrderUpToTheSixtySeventhItem) {
 }
 
 // An active item the bundle path runs nothing of (no non-face pass of its own, no video filter of
-// the bundle path's) is named once in its life by a warning, and the frame is what it was without
-// it; items with a non-face pass or a video filter there are not named.
+// the bundle path's) is named once in its life by a warning, by its handle and the name of its
+// script object where it has one, and the frame is what it was without it; items with a non-face
+// pass or a video filter there are not named.
 TEST_F(Bundles, AnItemWithNothingToRunIsNamedOnceAndChangesNothing) {
-  const int face_only = MakeItem("({ Render: function(f) {} })");
+  const int face_only = MakeItem("({ name: 'faces only', Render: function(f) {} })");
   const int no_passes = MakeItem("({ Preprocess: function(u) { return []; }, RenderNonFace: function(f) {} })");
   const int early_filter = MakeItem("({ FilterType: 1, VideoFilters: function(p) {} })");
   const int pass = MakeItem("({ RenderNonFace: function(f) {} })");
@@ -281,7 +282,8 @@ TEST_F(Bundles, AnItemWithNothingToRunIsNamedOnceAndChangesNothing) {
   EXPECT_EQ(Frame({face_only}), without);
   for (int i = 0; i < 2; ++i) Frame({face_only, no_passes, early_filter, pass, filter});
   EXPECT_EQ(log.Count(line), 3u) << log.text();
-  for (int item : {face_only, no_passes, early_filter}) EXPECT_EQ(log.Count("item " + std::to_string(item) + line), 1u);
+  EXPECT_EQ(log.Count("item " + std::to_string(face_only) + " (faces only)" + line), 1u) << log.text();
+  for (int item : {no_passes, early_filter}) EXPECT_EQ(log.Count("item " + std::to_string(item) + line), 1u);
   for (int item : {pass, filter}) EXPECT_FALSE(log.Has("item " + std::to_string(item) + line));
 }
 

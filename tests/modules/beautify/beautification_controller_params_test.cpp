@@ -215,8 +215,14 @@ TEST(BeautyParams, FilterNameNeedsAKnownTexture) {
   EXPECT_EQ(controller.SetParamS("filter", "mitao3"), 0);
   EXPECT_EQ(controller.SetParamS("Filter_name", "mitao3"), 0);
   EXPECT_EQ(controller.params.filter_name, "origin");
+  EXPECT_EQ(log.Count("refused"), 1u) << log.text();  // origin, before anything loaded
   EXPECT_EQ(controller.SetParamS("filter_name", "mitao4"), 0);
   EXPECT_EQ(controller.textures.size(), 2u);
+  // Named with its value; no filter_config.json was read, so no colour filter is named.
+  EXPECT_TRUE(log.Has("SetParamS: filter_name \"mitao4\" refused: the item's filter_config.json names no colour "
+                      "filter\n"))
+      << log.text();
+  EXPECT_EQ(log.Count("refused"), 2u) << log.text();  // not for another key
   EXPECT_EQ(controller.SetParamS("filter_name", "mitao3"), 1);
   EXPECT_EQ(controller.params.filter_name, "mitao3");
   EXPECT_EQ(controller.SetParamS("filter_name", "tex_dummy_mask"), 1);  // any texture name passes

@@ -223,10 +223,18 @@ TEST_F(BeautyResources, AFullLoad) {
   EXPECT_EQ(c->params.warp_mask_v, 0.f);
   EXPECT_EQ(c->params.beauty_mask_v, 0.f);
 
-  // Any loaded name is a filter name now.
+  // Any loaded name is a filter name now. A name of none is refused in one line with the filters
+  // it could be: those of filter_config.json that loaded, not the one without image or field.
+  log.Clear();
   EXPECT_EQ(c->SetParamS("filter_name", "mitao3"), 1);
+  EXPECT_EQ(c->SetParamS("filter_name", "tex_dummy_mask"), 1);
+  EXPECT_EQ(log.Count("refused"), 0u) << log.text();
   EXPECT_EQ(c->SetParamS("filter_name", "missing_plain"), 0);
-  EXPECT_EQ(c->params.filter_name, "mitao3");
+  EXPECT_EQ(log.Count("refused"), 1u) << log.text();
+  EXPECT_TRUE(log.Has("SetParamS: filter_name \"missing_plain\" refused: the colour filters of the item's "
+                      "filter_config.json are missing_typed, mitao3, origin, tex_mask, whiten\n"))
+      << log.text();
+  EXPECT_EQ(c->params.filter_name, "tex_dummy_mask");
 }
 
 TEST_F(BeautyResources, APreloadedImageIsSharedAndSetForTheMasks) {

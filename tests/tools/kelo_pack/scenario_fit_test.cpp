@@ -79,7 +79,8 @@ TEST_F(ScenarioFitTest, ABandGivenReplacesTheFixturesAndBadOnesAreRefused) {
     std::string path;
     const char* message;
   } cases[] = {
-      {"no file", Path("none.json"), "cannot read scenario"},
+      {"no file", Path("none.json"), ": No such file or directory"},
+      {"a folder", Path(""), ": Is a directory"},
       {"not JSON", Write("text.json", "{\"frames\": ["), "scenario"},
       {"a band of no width", Write("flat.json", R"({"band": [0, 0, 0, 10], "frames": []})"),
        "\"band\" must be [x, y, width, height]"},

@@ -117,7 +117,10 @@ class BoundLightBundle : public ::testing::Test {
   }
   DukValue Eval(const std::string& text) { return dukglue_peval<DukValue>(heap.get(), text.c_str()); }
   DukValue Description(const Files& files) {
-    const int handle = g_context.AllocRawItemHandle(PackageItem(files));
+    auto item = PackageItem(files);
+    const int handle = g_context.AllocRawItemHandle(item);
+    item->m_handle = handle;  // as the item was made, with its name
+    item->m_name = "evening";
     handles.push_back(handle);
     return Eval("({handle: " + std::to_string(handle) + ", name: 'light'})");
   }
@@ -161,7 +164,7 @@ TEST_F(BoundLightBundle, MalformedPackagesAreRefusedWithALogLine) {
     kelo::test::LogCapture log;
     DukValue description = Description(files);
     EXPECT_FALSE(LightBundle::Create(description)) << files.begin()->second;
-    EXPECT_TRUE(log.Has("LightBundle: light package of item " + std::to_string(handles.back()) + " refused"))
+    EXPECT_TRUE(log.Has("LightBundle: light package of item " + std::to_string(handles.back()) + " (evening) refused"))
         << log.text();
   }
 }
