@@ -195,6 +195,29 @@ TEST_P(ScriptMemoryLimit, WhatNativesMakeForAnItemIsBoundedByItsLimitAndGoesWith
   }
 }
 
+// The library's own realm is bounded too; what the library keeps there for its items stays far
+// inside that bound however many items there are, and a creation beside them is quick.
+TEST_P(ScriptMemoryLimit, TheLibrarysOwnRealmStaysWellInsideItsLimit) {
+  ASSERT_TRUE(InvertingItemIsRight());
+  const uint64_t library_before = HeapStateOf(g_context.m_jscontext.get())->memory().RealmBytes(0);
+  EXPECT_LT(library_before, kMaxLibraryScriptBytes / 4);
+  std::vector<int> items;
+  for (int i = 0; i < 300; ++i) {
+    items.push_back(CreateItem({{"script.js", "({ RenderNonFace: function () {} })"}}));
+    ASSERT_GT(items.back(), 0);
+  }
+  const auto start = Clock::now();
+  const int one_more = CreateItem({{"script.js", "({})"}});
+  EXPECT_GT(one_more, 0);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1) + kSlowerTree);
+  items.push_back(one_more);
+  items.push_back(invert_);
+  EXPECT_TRUE(FrameGives(items, Inverted(input_)));
+  const uint64_t library_after = HeapStateOf(g_context.m_jscontext.get())->memory().RealmBytes(0);
+  EXPECT_LT(library_after, kMaxLibraryScriptBytes / 4) << "the library's realm holds " << library_after;
+  vkDestroyAllItems();
+}
+
 INSTANTIATE_TEST_SUITE_P(Contexts, ScriptMemoryLimit, ::testing::Values(GLVariant::Compat33), VariantLabel);
 
 }  // namespace
