@@ -10,6 +10,7 @@ function(kelo_test_cost out name)
     kelo_render_beauty_gl21 8.1
     face_effects_orientation_gl_test 7.5
     script_budget_gl_test 6.1
+    script_memory_limit_gl_test 4.2
     example_hosts 5.5
     kelo_render_arguments 5.9
     prototype_accessors_gl_test 5.4

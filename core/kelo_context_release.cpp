@@ -16,6 +16,7 @@
 #include "core/gl/gl_technique.h"
 #include "script/item_script.h"
 #include "script/script_budget.h"
+#include "script/script_realm.h"
 #include "core/kelo_context.h"
 #include "core/parked_rtts.h"
 #include "core/raw_item.h"
@@ -38,10 +39,14 @@ class SafeReleaseScope {
 // GL deletions need loaded entry points; without them (no GL context yet) names are only forgotten.
 bool CanDeleteGL() { return !IS_SAFE_RELEASE && glad_glDeleteBuffers != nullptr; }
 
-// Script finalizers run in the collection, under the budget of any other call into a script.
+// Script finalizers run in the collection, under the budget of any other call into a script. Once
+// an item's realm is freed whole, its pages go back to the system.
 void CollectGarbage(duk_context* ctx) {
   kelo::ScriptBudgetScope budget;
-  if (ctx) duk_gc(ctx, 0);
+  if (!ctx) return;
+  duk_gc(ctx, 0);
+  kelo::ScriptHeapState* state = kelo::HeapStateOf(ctx);
+  if (state && state->memory().TakeTrimWanted()) kelo::ReturnFreePages();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/api/kelo_animator_api.h"
+#include "modules/animator_wrapper/animator_natives.h"
 #include "modules/animator_wrapper/animator_script_args.h"
 #include "modules/animator_wrapper/animator_script_functions.h"
 
@@ -17,8 +18,8 @@ using Quat = Floats<4>;
 }  // namespace
 
 // Controller
-KELO_ANIMATOR_WRAP(CreateAnimatorController, HandleResult)
-KELO_ANIMATOR_WRAP(DeleteAnimatorController, IntegerResult, Handle)
+KELO_ANIMATOR_WRAP_NEW(CreateAnimatorController, kControllers, ControllerArgBytes)
+KELO_ANIMATOR_WRAP_DELETE(DeleteAnimatorController, kControllers, Handle)
 KELO_ANIMATOR_WRAP(PrintAnimatorController, IntegerResult, Handle, Integer)
 KELO_ANIMATOR_WRAP(UpdateAnimatorController, IntegerResult, Handle, Double)
 KELO_ANIMATOR_WRAP(AddLayerOrderAnimatorController, IntegerResult, Handle, Text)
@@ -37,9 +38,9 @@ KELO_ANIMATOR_WRAP(SetLayerWeight, IntegerResult, Handle, Text, Float)
 KELO_ANIMATOR_WRAP(SetLayerAllWeight, IntegerResult, Handle, Float)
 
 // Bone trees
-KELO_ANIMATOR_WRAP(CreateBone, HandleResult, Text)
+KELO_ANIMATOR_WRAP_NEW(CreateBone, kBoneTrees, BoneTreeArgBytes, Text)
 KELO_ANIMATOR_WRAP(PrintBone, IntegerResult, Handle, Integer)
-KELO_ANIMATOR_WRAP(DeleteBone, IntegerResult, Handle)
+KELO_ANIMATOR_WRAP_DELETE(DeleteBone, kBoneTrees, Handle)
 KELO_ANIMATOR_WRAP(MergeBone, IntegerResult, Handle, Text)
 KELO_ANIMATOR_WRAP(SeparateBone, IntegerResult, Handle, Text)
 KELO_ANIMATOR_WRAP(ReMapBone, IntegerResult, Handle)

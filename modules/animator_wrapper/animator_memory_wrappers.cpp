@@ -11,6 +11,7 @@
 #include "animator/api/bone_memory.h"
 #include "animator/base/bone_map.h"
 #include "core/api/kelo_animator_api.h"
+#include "modules/animator_wrapper/animator_natives.h"
 #include "modules/animator_wrapper/animator_script_args.h"
 #include "modules/animator_wrapper/animator_script_functions.h"
 #include "script/dukglue/types.h"
@@ -42,8 +43,7 @@ NativeTypedArray<float> ViewOf(unsigned int uid) {
 
 // Whether a memory of the bone map's bones at the width fits the one typed array that views it;
 // logged when it does not. Checked before the memory is made: the width is the script's.
-bool MemoryFits(const std::string& boneMap, int floatsPerBone) {
-  const uint64_t floats = uint64_t(animator::makeIndexNameMap(boneMap.c_str()).size()) * uint64_t(floatsPerBone);
+bool MemoryFits(uint64_t floats) {
   if (floats <= kMaxMemoryFloats) return true;
   KLOGE(LOG_MODULE_ANIMATION, "a bone memory of {} floats is above the limit of {}; not made", floats,
         kMaxMemoryFloats);
@@ -52,11 +52,19 @@ bool MemoryFits(const std::string& boneMap, int floatsPerBone) {
 
 // The memory object: the view, "cluster_num" (bones) and "memory_uid"; a refused memory (floats
 // per bone of 0 or less, or more floats than a typed array may hold) gives an empty view, 0 bones
-// and the uid 0.
+// and the uid 0. The memory is counted against the calling item; past its limit the call is a
+// script error.
 template <typename Create>
 void PushMemoryObject(duk_context* ctx, const char* viewName, const std::string& boneMap, int floatsPerBone,
                       Create&& create) {
-  const unsigned int uid = floatsPerBone > 0 && MemoryFits(boneMap, floatsPerBone) ? create() : 0u;
+  const uint64_t floats =
+      floatsPerBone > 0 ? uint64_t(animator::makeIndexNameMap(boneMap.c_str()).size()) * uint64_t(floatsPerBone) : 0;
+  unsigned int uid = 0;
+  if (floatsPerBone > 0 && MemoryFits(floats)) {
+    kelo::NewNative native(ctx, kBoneMemories, BoneMemoryBytes(floats, boneMap.size()), "CreateBoneAnimationMemory");
+    uid = create();
+    native.Made(uid);
+  }
   const NativeTypedArray<float> view = ViewOf(uid);
   duk_push_object(ctx);
   dukglue::types::DukType<NativeTypedArray<float>>::push(ctx, view);
@@ -99,7 +107,7 @@ int CreateBoneAnimationMemoryVectorFloatWithBoneMapWrapper(DukValue::jscontext j
   });
 }
 
-KELO_ANIMATOR_WRAP(DeleteBoneAnimationMemory, IntegerResult, Handle)
+KELO_ANIMATOR_WRAP_DELETE(DeleteBoneAnimationMemory, kBoneMemories, Handle)
 KELO_ANIMATOR_WRAP(CopyBoneToMemory, IntegerResult, Handle, Handle)
 KELO_ANIMATOR_WRAP(CopyBoneToMemoryDeltaMat12, IntegerResult, Handle, Handle)
 KELO_ANIMATOR_WRAP(CopyBoneToMemoryLocalMat16, IntegerResult, Handle, Handle)

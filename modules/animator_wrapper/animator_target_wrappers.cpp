@@ -1,8 +1,10 @@
 // Wrappers of the bone-pair, blendshape, camera, dynamic-bone and reset functions.
 #include "core/api/kelo_animator_api.h"
+#include "modules/animator_wrapper/animator_natives.h"
 #include "modules/animator_wrapper/animator_script_args.h"
 #include "modules/animator_wrapper/animator_script_functions.h"
 #include "modules/global/vantelisk/script_args.h"
+#include "utils/count_limits.h"
 
 using namespace kelo::animator_script;
 
@@ -27,10 +29,21 @@ KELO_ANIMATOR_WRAP(UpdateExternalLayerBoneAnim, IntegerResult, Handle, Text, Han
 KELO_ANIMATOR_WRAP(UpdateExternalLayerBoneAnim_Mat, IntegerResult, Handle, Text, Handle, ListCount, Integer)
 
 // Blendshapes; the weight set of PrintBlendShape is read as an integer.
-KELO_ANIMATOR_WRAP(CreateBlendShape, HandleResult, Integer)
+KELO_ANIMATOR_WRAP_NEW(CreateBlendShape, kBlendShapes, BlendShapeArgBytes, Integer)
 KELO_ANIMATOR_WRAP(PrintBlendShape, IntegerResult, Integer, Integer)
-KELO_ANIMATOR_WRAP(DeleteBlendShape, IntegerResult, Handle)
-KELO_ANIMATOR_WRAP(ResizeBlendShape, IntegerResult, Handle, Integer)
+KELO_ANIMATOR_WRAP_DELETE(DeleteBlendShape, kBlendShapes, Handle)
+
+// A set grows only within its item's limit, and only its own item's: a set made by the host or by
+// another item is not this item's to grow.
+int ResizeBlendShapeWrapper(DukValue::jscontext js) {
+  return Guarded(js, [](duk_context* ctx) {
+    const unsigned int handle = ReadHandle(ctx, 0);
+    const int count = ReadInteger(ctx, 1);
+    if (count >= 0 && count <= kelo::kMaxBlendShapeWeights)
+      kelo::ResizeNative(ctx, kBlendShapes, handle, BlendShapeBytes(count), "ResizeBlendShape");
+    IntegerResult::Push(ctx, ::ResizeBlendShape(handle, count));
+  });
+}
 KELO_ANIMATOR_WRAP(ResetBlendShape, IntegerResult, Handle)
 KELO_ANIMATOR_WRAP(GetBlendShapeSize, IntegerResult, Handle)
 KELO_ANIMATOR_WRAP(CopyBlendShapeToMemory, IntegerResult, Handle, FloatsLength)
@@ -40,9 +53,9 @@ KELO_ANIMATOR_WRAP(UpdateExternalLayerBlendShapeAnim, IntegerResult, Handle, Tex
                    FloatsLength)
 
 // Cameras
-KELO_ANIMATOR_WRAP(CreateCamera, HandleResult, FloatsLength)
+KELO_ANIMATOR_WRAP_NEW(CreateCamera, kCameras, CameraArgBytes, FloatsLength)
 KELO_ANIMATOR_WRAP(PrintCamera, IntegerResult, Handle, Integer)
-KELO_ANIMATOR_WRAP(DeleteCamera, IntegerResult, Handle)
+KELO_ANIMATOR_WRAP_DELETE(DeleteCamera, kCameras, Handle)
 KELO_ANIMATOR_WRAP(ResetCamera, IntegerResult, Handle)
 KELO_ANIMATOR_WRAP(SetCameraLookAt, IntegerResult, Handle, ListCount)
 KELO_ANIMATOR_WRAP(SetCameraPosition, IntegerResult, Handle, ListCount)
@@ -57,9 +70,9 @@ int GetCameraLookAtWrapper(DukValue::jscontext js) { return CameraPoint<::GetCam
 int GetCameraPositionWrapper(DukValue::jscontext js) { return CameraPoint<::GetCameraPosition>(js); }
 
 // Dynamic bones
-KELO_ANIMATOR_WRAP(CreateDynamicBoneController, HandleResult, Handle)
-KELO_ANIMATOR_WRAP(CreateDynamicBoneControllerWithJson, HandleResult, Handle, Text)
-KELO_ANIMATOR_WRAP(DeleteDynamicBoneController, IntegerResult, Handle)
+KELO_ANIMATOR_WRAP_NEW(CreateDynamicBoneController, kDynamicBoneControllers, DynamicBonesArgBytes, Handle)
+KELO_ANIMATOR_WRAP_NEW(CreateDynamicBoneControllerWithJson, kDynamicBoneControllers, DynamicBonesArgBytes, Handle, Text)
+KELO_ANIMATOR_WRAP_DELETE(DeleteDynamicBoneController, kDynamicBoneControllers, Handle)
 KELO_ANIMATOR_WRAP(PrintDynamicBoneController, IntegerResult, Handle, Integer)
 KELO_ANIMATOR_WRAP(PreUpdateDynamicBoneController, IntegerResult, Handle)
 KELO_ANIMATOR_WRAP(UpdateDynamicBoneController, IntegerResult, Handle, FloatAsDouble)

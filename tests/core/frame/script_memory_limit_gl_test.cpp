@@ -1,13 +1,20 @@
 // What one item's script keeps is bounded: a package of a few hundred bytes that keeps buffers at
 // evaluation is refused, one that keeps more on every frame fails its calls once at the limit, the
 // process never holds much more than the limit, every other item goes on, and what the item kept
-// is freed when it goes. Its own test program, so that the peak it reads is this test's.
+// is freed when it goes. A request refused at a limit ends its call quickly whatever the heap
+// holds, and what the library's natives make for an item counts against its limit and goes with
+// it. Its own test program, so that the peak it reads is this test's.
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "core/api/kelo_animator_api.h"
+#include "script/script_budget.h"
 #include "script/script_realm.h"
 #include "tests/core/frame/isolation_fixture.h"
 #include "tests/core/log_capture.h"
@@ -35,12 +42,27 @@ uint64_t ResidentBytes() {
 uint64_t ScriptHeapBytes() { return HeapStateOf(g_context.m_jscontext.get())->memory().TotalBytes(); }
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
-// AddressSanitizer keeps freed blocks aside for a while and shadows every byte.
-#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer keeps freed blocks aside for a while and shadows every byte; the sanitizer
+// trees run every step several times slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr uint64_t kResidentSlack = 800 * kMiB;
+constexpr std::chrono::milliseconds kSlowerTree{4000};
 #else
 constexpr uint64_t kResidentSlack = 200 * kMiB;
+constexpr std::chrono::milliseconds kSlowerTree{0};
 #endif
+// What the process may still hold once the items are gone: the allocator's and the GL driver's
+// caches.
+constexpr uint64_t kResidentKept = kResidentSlack / 2;
+
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kBudget{1000};
+// A call ends within one budget and a second.
+constexpr auto kCallBound = kBudget + std::chrono::seconds(1) + kSlowerTree;
+
+// Script text that keeps 1 MiB buffers in `keep` until the realm is full (the last refused).
+constexpr const char kFillWithBuffers[] =
+    "var keep = []; try { for (;;) keep.push(new ArrayBuffer(1 << 20)); } catch (e) {}\n";
 
 using ScriptMemoryLimit = IsolationTest;
 
@@ -73,6 +95,127 @@ TEST_P(ScriptMemoryLimit, AnItemThatKeepsTooMuchIsStoppedAtItsLimit) {
   EXPECT_TRUE(InvertingItemIsRight());
   EXPECT_LT(ScriptHeapBytes(), heap_before + 16 * kMiB) << "what the item kept is freed when it goes";
   EXPECT_LT(PeakResidentBytes(), resident_before + kMaxRealmScriptBytes + kResidentSlack);
+}
+
+// Each row leaves items at a limit of theirs, then runs a frame in which one asks for more.
+TEST_P(ScriptMemoryLimit, ARefusedRequestEndsItsFrameWithinTheBudget) {
+  ASSERT_TRUE(InvertingItemIsRight());
+  SetScriptTimeBudget(kBudget);
+  const std::string fill_and_ask_once = std::string(kFillWithBuffers) +
+                                        "({ RenderNonFace: function () {"
+                                        " try { keep.push(new ArrayBuffer(8 << 20)); } catch (e) {} } })";
+  const struct Row {
+    const char* name;
+    std::vector<std::string> scripts;  // the items of the frame, each made in turn
+  } rows[] = {
+      {"one more 8 MiB buffer beside an item of 200,000 objects",
+       {"var keep = []; for (var i = 0; i < 200000; i++) keep.push({ i: i });\n({})", fill_and_ask_once}},
+      {"small objects refused in a caught loop, alone",
+       {std::string(kFillWithBuffers) +
+        "var few = 0; try { for (;;) { keep.push({ n: few }); few++; } } catch (e) {}\n"
+        "({ RenderNonFace: function () { for (;;) { try { keep.push({ n: 1 }); } catch (e) {} } } })"}},
+      {"four items at their limits", {fill_and_ask_once, fill_and_ask_once, fill_and_ask_once, fill_and_ask_once}},
+  };
+  const uint64_t resident_before = ResidentBytes();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<int> items;
+    for (const std::string& script : row.scripts) {
+      const int item = CreateItem({{"script.js", script}});
+      ASSERT_GT(item, 0);
+      items.push_back(item);
+    }
+    items.push_back(invert_);
+    const auto start = Clock::now();
+    EXPECT_TRUE(FrameGives(items, Inverted(input_))) << "the good item draws in the same frame";
+    EXPECT_LT(Clock::now() - start, kCallBound);
+    EXPECT_LT(PeakResidentBytes(), resident_before + kMaxScriptHeapBytes + kResidentSlack);
+    for (size_t i = 0; i + 1 < items.size(); ++i) vkDestroyItem(items[i]);
+    EXPECT_TRUE(InvertingItemIsRight());
+    EXPECT_LT(ResidentBytes(), resident_before + kResidentKept) << "what the items kept is given back";
+    for (const char* keeps : {"64 << 20", "100 << 20"}) {
+      const int b = CreateItem({{"script.js", std::string("var keep = [];"
+                                                          " for (var i = 0; i < (") + keeps + ") >> 20; i++)"
+                                                  " keep.push(new ArrayBuffer(1 << 20));\n({})"}});
+      EXPECT_GT(b, 0) << "an item after keeps " << keeps;
+      vkDestroyItem(b);
+    }
+  }
+  SetScriptTimeBudget(kDefaultScriptTimeBudget);
+}
+
+// Each row makes natives without end in a frame (2,000 blendshape sets of 65536 weights take 500
+// MiB); the item is stopped at its limit with a script error, the other item draws, and the
+// natives go with the item.
+TEST_P(ScriptMemoryLimit, WhatNativesMakeForAnItemIsBoundedByItsLimitAndGoesWithIt) {
+  ASSERT_TRUE(InvertingItemIsRight());
+  const struct Row {
+    const char* name;
+    const char* make;  // an expression making one native; its handle
+    int (*exists)(unsigned int);
+    // Small natives may leave the item's own array of them the first thing refused.
+    bool native_refused_first;
+  } rows[] = {
+      {"blendshape sets of 65536 weights", "Vantelisk.CreateBlendShape(65536)",
+       [](unsigned int h) { return GetBlendShapeSize(h) > 0 ? 1 : 0; }, true},
+      {"animator controllers", "Vantelisk.CreateAnimatorController()",
+       [](unsigned int h) { return ResetAnimatorController(h); }, false},
+  };
+  const uint64_t resident_before = ResidentBytes();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const uint64_t heap_before = ScriptHeapBytes();
+    const int item = CreateItem(
+        {{"script.js", std::string("({ keep: [], error: '', RenderNonFace: function () {"
+                                   " try { for (;;) this.keep.push(") +
+                           row.make +
+                           "); } catch (e) { this.error = e.message; } },"
+                           " GetParam: function (n) { return n === 'error' ? this.error : String(this.keep[0]); } })"}});
+    ASSERT_GT(item, 0);
+    // A slow tree may need more than one budget to reach the limit.
+    std::string error;
+    const auto stopped = [&] {
+      return error.find("refused: the item's memory limit is reached") != std::string::npos ||
+             (!row.native_refused_first && error == "alloc failed");
+    };
+    for (int frame = 0; frame < 20 && !stopped(); ++frame) {
+      EXPECT_TRUE(FrameGives({item, invert_}, Inverted(input_)));
+      error = ItemText(item, "error");
+    }
+    EXPECT_TRUE(stopped()) << error;
+    EXPECT_LE(ScriptHeapBytes(), heap_before + kMaxRealmScriptBytes + 16 * kMiB);
+    EXPECT_LT(ResidentBytes(), resident_before + kMaxRealmScriptBytes + kResidentSlack);
+    const unsigned int first = static_cast<unsigned int>(std::stoul(ItemText(item, "first")));
+    EXPECT_EQ(row.exists(first), 1);
+    vkDestroyItem(item);
+    EXPECT_TRUE(InvertingItemIsRight());
+    EXPECT_EQ(row.exists(first), 0) << "the item's natives go with it";
+    EXPECT_LT(ScriptHeapBytes(), heap_before + 16 * kMiB);
+    EXPECT_LT(ResidentBytes(), resident_before + kResidentKept);
+  }
+}
+
+// The library's own realm is bounded too; what the library keeps there for its items stays far
+// inside that bound however many items there are, and a creation beside them is quick.
+TEST_P(ScriptMemoryLimit, TheLibrarysOwnRealmStaysWellInsideItsLimit) {
+  ASSERT_TRUE(InvertingItemIsRight());
+  const uint64_t library_before = HeapStateOf(g_context.m_jscontext.get())->memory().RealmBytes(0);
+  EXPECT_LT(library_before, kMaxLibraryScriptBytes / 4);
+  std::vector<int> items;
+  for (int i = 0; i < 300; ++i) {
+    items.push_back(CreateItem({{"script.js", "({ RenderNonFace: function () {} })"}}));
+    ASSERT_GT(items.back(), 0);
+  }
+  const auto start = Clock::now();
+  const int one_more = CreateItem({{"script.js", "({})"}});
+  EXPECT_GT(one_more, 0);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1) + kSlowerTree);
+  items.push_back(one_more);
+  items.push_back(invert_);
+  EXPECT_TRUE(FrameGives(items, Inverted(input_)));
+  const uint64_t library_after = HeapStateOf(g_context.m_jscontext.get())->memory().RealmBytes(0);
+  EXPECT_LT(library_after, kMaxLibraryScriptBytes / 4) << "the library's realm holds " << library_after;
+  vkDestroyAllItems();
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, ScriptMemoryLimit, ::testing::Values(GLVariant::Compat33), VariantLabel);
