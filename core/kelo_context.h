@@ -169,6 +169,9 @@ class KeloContext {
   // The item the library works for now (null: none), and with it the script realm the library's
   // own script values are made in and read from while no script runs.
   void SetCurrentItem(CRawItem* item);
+  // The item a native acts for: the one whose realm the calling script runs in (null for a realm
+  // whose item is gone), else the current item.
+  CRawItem* ScriptItem() const;
   // The library works for no item's realm any more (the current item stays the current item).
   void LeaveItemRealm();
   // The thread of the item's script realm; the heap's active thread for an item without one.

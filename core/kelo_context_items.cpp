@@ -16,6 +16,16 @@ void KeloContext::SetCurrentItem(CRawItem* item) {
     heap->set_current(item ? item->m_realm.get() : nullptr);
 }
 
+CRawItem* KeloContext::ScriptItem() const {
+  duk_context* ctx = m_jscontext.get();
+  kelo::ScriptHeapState* heap = kelo::HeapStateOf(ctx);
+  if (!heap) return m_current_item;
+  duk_context* realm = kelo::RealmContext(ctx);
+  if (realm == kelo::RealmOfLibrary(ctx)) return m_current_item;
+  const kelo::ScriptRealm* own = heap->RealmOfThread(realm);
+  return own ? static_cast<CRawItem*>(own->owner()) : nullptr;
+}
+
 void KeloContext::LeaveItemRealm() {
   if (kelo::ScriptHeapState* heap = kelo::HeapStateOf(m_jscontext.get())) heap->set_current(nullptr);
 }
@@ -126,6 +136,7 @@ int KeloContext::CreateJSObjectFromSource(int handle, const std::string& source,
   // The item's script and every callback of it run in a realm of the item's own.
   item->m_realm = MakeItemRealm(refusal);
   if (!item->m_realm) return 0;
+  item->m_realm->set_owner(item.get());
   switchCurrentItem(item.get());
   try {
     DukValue object = dukglue_peval<DukValue>(item->m_realm->context(), source.c_str());

@@ -72,6 +72,9 @@ class ScriptRealm {
   // The realm's thread: valid while the realm lives.
   duk_context* context() const { return ctx_; }
   uint32_t id() const { return id_; }
+  // Whose realm it is (the library's record of the item), null until it is said.
+  void* owner() const { return owner_; }
+  void set_owner(void* owner) { owner_ = owner; }
 
  private:
   ScriptRealm() = default;
@@ -79,6 +82,7 @@ class ScriptRealm {
   DukValue thread_;  // keeps the thread, and with it the realm, reachable
   duk_context* ctx_ = nullptr;
   uint32_t id_ = 0;
+  void* owner_ = nullptr;
   ScriptHeapState* state_ = nullptr;
 };
 

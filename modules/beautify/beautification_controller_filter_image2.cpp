@@ -258,7 +258,7 @@ int BeautificationController::FilterImage2() {
 
 int BeautificationController::LoadRawTextureFromCurrentItem(std::string file, std::string key, int width, int height,
                                                             bool mipmap, int wrap) {
-  CRawItem* item = g_context.m_current_item;
+  CRawItem* item = g_context.ScriptItem();
   std::string lower = file;
   StrTool::ToLower(lower);
   GLint maxSide = 0;

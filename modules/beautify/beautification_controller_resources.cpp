@@ -157,7 +157,7 @@ constexpr FilterField kFilterFields[] = {
 };
 
 std::vector<unsigned char> ReadCurrentItemFile(const std::string& file) {
-  CRawItem* item = g_context.m_current_item;
+  CRawItem* item = g_context.ScriptItem();
   if (!item || !item->m_archive) return {};
   return item->m_archive->ReadAll(file);
 }
@@ -210,7 +210,7 @@ bool BeautificationController::LoadShaderFromCurrentItem(std::string file, std::
 }
 
 bool BeautificationController::LoadTextureFromCurrentItem(std::string file, std::string key, bool mipmap, int wrap) {
-  std::shared_ptr<GLTexture> texture = LoadTextureReal(g_context.m_current_item, file, mipmap ? 1 : 0, wrap, -1);
+  std::shared_ptr<GLTexture> texture = LoadTextureReal(g_context.ScriptItem(), file, mipmap ? 1 : 0, wrap, -1);
   if (!texture) {
     KLOGE(LOG_MODULE_KELO_BEAUTY, "load texture failed!");
     return false;

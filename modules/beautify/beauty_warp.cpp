@@ -49,7 +49,7 @@ constexpr size_t kMeshFloats = 2 * size_t(kelo::beautywarp::kMaskMeshVertices);
 constexpr double kMaxIndex = 65535.0;
 
 std::vector<unsigned char> ReadCurrentItemFile(const std::string& file) {
-  CRawItem* item = g_context.m_current_item;
+  CRawItem* item = g_context.ScriptItem();
   if (!item || !item->m_archive) return {};
   return item->m_archive->ReadAll(file);
 }
@@ -130,7 +130,7 @@ bool BeautyWarp::LoadShaderFromCurrentItem(const std::string& file, const std::s
 
 bool BeautyWarp::LoadTextureFromCurrentItem(const std::string& file, const std::string& key, bool mipmap,
                                             int wrapMode) {
-  std::shared_ptr<GLTexture> texture = LoadTextureReal(g_context.m_current_item, file, mipmap ? 1 : 0, wrapMode, -1);
+  std::shared_ptr<GLTexture> texture = LoadTextureReal(g_context.ScriptItem(), file, mipmap ? 1 : 0, wrapMode, -1);
   if (!texture) return false;
   texture_map[key] = std::move(texture);
   return true;

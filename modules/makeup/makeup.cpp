@@ -69,8 +69,8 @@ void CMakeup::StoreBrowWarpData(DukValue value) {
   DukValue record = DukValue::take_from_stack(ctx, -1);
 
   // A record replaced here is finalized with an old generation and drops nothing.
-  const std::shared_ptr<DukValue> script =
-      g_context.m_current_item ? g_context.ScriptOf(g_context.m_current_item) : nullptr;
+  CRawItem* const caller = g_context.ScriptItem();
+  const std::shared_ptr<DukValue> script = caller ? g_context.ScriptOf(caller) : nullptr;
   if (script && script->is_object() && script->context() == ctx) {
     try {
       kelo::ScriptSetValue(*script, kOwnerKey, record);

@@ -121,7 +121,7 @@ bool MakeUpController::OwnsResources() const {
 }
 
 bool MakeUpController::LoadShaderFromCurrentItem(const std::string& file_name, const std::string& key) {
-  CRawItem* item = g_context.m_current_item;
+  CRawItem* item = g_context.ScriptItem();
   std::vector<unsigned char> bytes;
   if (item && item->m_archive) bytes = item->m_archive->ReadAll(file_name);
   std::string& text = shader_sources[key];
@@ -131,7 +131,7 @@ bool MakeUpController::LoadShaderFromCurrentItem(const std::string& file_name, c
 
 bool MakeUpController::LoadTextureFromCurrentItem(const std::string& file_name, const std::string& key, bool mipmap,
                                                   int wrap_mode) {
-  std::shared_ptr<GLTexture> texture = LoadTextureReal(g_context.m_current_item, file_name, mipmap ? 1 : 0,
+  std::shared_ptr<GLTexture> texture = LoadTextureReal(g_context.ScriptItem(), file_name, mipmap ? 1 : 0,
                                                        wrap_mode, -1);
   if (!texture) {
     std::string lowered = file_name;

@@ -66,7 +66,7 @@ int ToInt(const Json& value) {
 // Reads one file into a copy of map and stores it only when every key read: a malformed file
 // counts as missing, the record keeping its content.
 bool ReadFile(const UVFile& file, UVMap& map) {
-  CRawItem* item = g_context.m_current_item;
+  CRawItem* item = g_context.ScriptItem();
   std::vector<unsigned char> bytes;
   if (item && item->m_archive) bytes = item->m_archive->ReadAll(file.name);
   try {

@@ -15,7 +15,7 @@ using kelo::ItemLabel;
 
 bool ControllerManager::CalledByOwner(const char* function) const {
   if (m_controller_handle == 0) return true;
-  const CRawItem* caller = g_context.m_current_item;
+  const CRawItem* caller = g_context.ScriptItem();
   const std::shared_ptr<CRawItem> owner = m_controller_item.lock();
   if (owner && owner.get() == caller) return true;
   KLOGW(LOG_MODULE_AVT, "{}: refused, called from {}; the controller belongs to {}", function, ItemLabel(caller),

@@ -42,7 +42,7 @@ int Refused(DukValue::jscontext& ctx) {
 template <typename F>
 int Owned(DukValue::jscontext& ctx, const char* function, F&& operation) {
   if (!Manager().CalledByOwner(function)) return Refused(ctx);
-  CRawItem* const caller = g_context.m_current_item;
+  CRawItem* const caller = g_context.ScriptItem();
   const int pushed = Answering1(ctx, function, std::forward<F>(operation));
   g_context.SetCurrentItem(caller);
   return pushed;
@@ -57,7 +57,7 @@ std::string KeyArgument(DukValue::jscontext& ctx) {
 
 int ControllerCreate(DukValue::jscontext ctx) {
   if (!Manager().MayCreate()) return Refused(ctx);
-  return Answering1(ctx, "ControllerCreate", [] { Manager().Init(g_context.m_current_item); });
+  return Answering1(ctx, "ControllerCreate", [] { Manager().Init(g_context.ScriptItem()); });
 }
 
 int ControllerDestroy(DukValue::jscontext ctx) {

@@ -66,7 +66,7 @@ int LoadBlendshape(DukValue::jscontext js) {
   std::shared_ptr<nlohmann::json> header;
   std::vector<float> features;
   std::string text;
-  CRawItem* item = g_context.m_current_item;
+  CRawItem* item = g_context.ScriptItem();
   if (!item || !item->m_archive) return Fail(ctx, "LoadBlendshape: no item is running");
   // The header becomes a script object through the engine's JSON parser, so it is no longer than
   // an engine string; the feature values become one script array.

@@ -38,7 +38,7 @@ int LoadTexture(DukValue::jscontext ctx) {
   const std::string name = kelo::script_args::String(ctx, 0);
   const int mipmap = kelo::script_args::Integer(ctx, 1, 1);
   const int wrap = kelo::script_args::Integer(ctx, 2, 0);
-  std::shared_ptr<GLTexture> texture = LoadTextureReal(g_context.m_current_item, name, mipmap, wrap, -1);
+  std::shared_ptr<GLTexture> texture = LoadTextureReal(g_context.ScriptItem(), name, mipmap, wrap, -1);
   if (!texture) return 0;
   dukglue::types::DukType<std::shared_ptr<GLTexture>>::push(ctx, texture);
   return 1;
