@@ -77,7 +77,10 @@ struct GreenScreenFilterState {
   int rtt_index = 0;
   bool mask_ready = false;  // a warped green mask exists
   uint32_t mask_tex = 0;    // the green-screen mask as handed in; strength[1], [2]: forms two and three
+  // Whose each part is: the shaders, uniforms and mask of forms one and two, and form three's
+  // switch. Each goes with its own item, whoever inserted after.
   const CRawItem* owner = nullptr;
+  const CRawItem* quad_owner = nullptr;
 };
 
 struct SkinSegState {

@@ -83,13 +83,27 @@ void KeloContext::DestroyItemByHandle(int handle) {
 
 namespace {
 
+// A filter record as new, keeping its warp targets.
 template <class State>
-void Forget(State& state, const CRawItem* owner) {
-  if (owner && state.owner != owner) return;
+State Fresh(State& state) {
   State fresh;
   fresh.rtts = std::move(state.rtts);
   fresh.rtt_index = state.rtt_index;
-  state = std::move(fresh);
+  return fresh;
+}
+
+void Forget(BgSegFilterState& state, const CRawItem* owner) {
+  if (!owner || state.owner == owner) state = Fresh(state);
+}
+
+// The green screen's third form is a switch of its own item's.
+void Forget(GreenScreenFilterState& state, const CRawItem* owner) {
+  const bool quad = !owner || state.quad_owner == owner;
+  const float quad_on = quad ? 0.f : state.strength[2];
+  const CRawItem* quad_owner = quad ? nullptr : state.quad_owner;
+  if (!owner || state.owner == owner) state = Fresh(state);
+  state.strength[2] = quad_on;
+  state.quad_owner = quad_owner;
 }
 
 }  // namespace
