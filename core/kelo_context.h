@@ -16,6 +16,7 @@
 #include "core/ecs/entity.h"
 #include "core/api/frame_formats.h"
 #include "core/frame/mat_state.h"
+#include "core/gl/gl_host_call_state.h"
 #include "core/gl/gl_kept_uniforms.h"
 #include "core/gl/multi_buffer.h"
 #include "script/duk_value.h"
@@ -183,9 +184,11 @@ class KeloContext {
   }
   // callJSMethod on an item's own script object for a host call (outside the frame's stages),
   // run as that item: the natives it calls see it as the current item, and the current item
-  // before the call is current again after it, also on a throw.
+  // before the call is current again after it, also on a throw. Outside a frame the host's GL
+  // state comes back whole, whatever the script's gl calls set.
   template <typename ObjT = DukValue, typename... Ts>
   DukValue callItemMethod(CRawItem* item, const ObjT& obj, const char* name, const Ts&... args) {
+    const GLHostCallState host_gl(!m_in_frame);
     struct Restore {
       KeloContext& context;
       CRawItem* item;
