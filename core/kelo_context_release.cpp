@@ -21,6 +21,7 @@
 #include "modules/avt_components/controller/controller_manager.h"
 #include "modules/modules_wrapper.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "modules/webgl/item_gl_release.h"
 #include "utils/log.h"
 
 namespace {
@@ -73,6 +74,8 @@ void KeloContext::DestroyItemByHandle(int handle) {
   if (item) {
     Controller::ControllerManager::GetInstance().OnItemDestroyed(item.get());
     ForgetKeptFilters(item.get());
+    // The GL objects its scripts made go with it.
+    kelo::webgl::ReleaseItemGL(item.get());
   }
   // Natives must not reach a destroyed record through the current item.
   if (item && m_current_item == item.get()) SetCurrentItem(nullptr);
@@ -240,6 +243,8 @@ void KeloContext::ReleaseGLResources() {
   m_output_readback.clear();
   m_input_reset = true;
   m_enable_vwarp = 0.0;
+  // What items' scripts made goes with the rest, while its names are this device's.
+  kelo::webgl::ReleaseEveryItemGL();
   ++m_device_age;
   if (CanDeleteGL()) {
     KLOGD(LOG_MODULE_PIPE, "delete ebo buffers");
