@@ -18,6 +18,7 @@ function(kelo_test_cost out name)
     golden_images 3.9
     avatar_example_gl_test 3.1
     avatar_body_motion_gl_test 3.1
+    item_gl_lifetime_gl_test 3.0
     beauty_stages_warm_alloc_gl_test 2.9
     makeup_filter_warm_alloc_gl_test 2.8
     avatar_behaviour_gl_test 2.7

@@ -20,6 +20,8 @@ namespace {
 int CreateUnderLock(std::shared_ptr<CRawItem> item, const ItemIdentity& identity,
                     std::optional<std::string_view> source, int& handle) {
   std::lock_guard<std::mutex> lock(g_context.GetGMutex());
+  // The item's script.js and its scene's scripts run here: the host gets its GL state back.
+  const GLHostCallState host_gl(!g_context.m_in_frame);
   KLOGD(LOG_MODULE_PIPE, "AllocRawItemHandle");
   handle = g_context.AllocRawItemHandle(item);
   StageTimer jsTimer("timer_create_jsobject");

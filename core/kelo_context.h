@@ -16,6 +16,7 @@
 #include "core/ecs/entity.h"
 #include "core/api/frame_formats.h"
 #include "core/frame/mat_state.h"
+#include "core/gl/gl_host_call_state.h"
 #include "core/gl/gl_kept_uniforms.h"
 #include "core/gl/multi_buffer.h"
 #include "script/duk_value.h"
@@ -77,7 +78,10 @@ struct GreenScreenFilterState {
   int rtt_index = 0;
   bool mask_ready = false;  // a warped green mask exists
   uint32_t mask_tex = 0;    // the green-screen mask as handed in; strength[1], [2]: forms two and three
+  // Whose each part is: the shaders, uniforms and mask of forms one and two, and form three's
+  // switch. Each goes with its own item, whoever inserted after.
   const CRawItem* owner = nullptr;
+  const CRawItem* quad_owner = nullptr;
 };
 
 struct SkinSegState {
@@ -185,9 +189,11 @@ class KeloContext {
   }
   // callJSMethod on an item's own script object for a host call (outside the frame's stages),
   // run as that item: the natives it calls see it as the current item, and the current item
-  // before the call is current again after it, also on a throw.
+  // before the call is current again after it, also on a throw. Outside a frame the host's GL
+  // state comes back whole, whatever the script's gl calls set.
   template <typename ObjT = DukValue, typename... Ts>
   DukValue callItemMethod(CRawItem* item, const ObjT& obj, const char* name, const Ts&... args) {
+    const GLHostCallState host_gl(!m_in_frame);
     struct Restore {
       KeloContext& context;
       CRawItem* item;

@@ -240,6 +240,8 @@ int ControllerOperation(KeloContext& ctx, const char* operation, const int* item
   });
   int sum = 0;
   const CRawItem* calling = nullptr;
+  // The controller calls into the items' scripts: the host gets its GL state back.
+  const GLHostCallState host_gl(!ctx.m_in_frame);
   try {
     for (const auto& item : live) {
       std::shared_ptr<DukValue> script = ctx.ScriptOf(item.get());

@@ -3,6 +3,7 @@
 #include <glm/glm.hpp>
 
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_owed_draw.h"
 #include "core/gl/gl_blit_copy.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_render_target.h"
@@ -149,6 +150,7 @@ void KeloContext::CopyTex(uint32_t texture, int /*external*/, int flips, int swa
     tech = std::make_shared<GLTechnique>();
     tech->SetFragmentShader(kCopyFragment);
   }
+  kelo::PayOwedDraw();
   CopyStateScope scope;
   const bool useMatrix = state.enabled != 0;
   if (!useMatrix && (flips & 12) == 0 && swap == 0 && BlitInPlaceOfCopy(*this, texture)) return;

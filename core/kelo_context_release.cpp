@@ -23,6 +23,7 @@
 #include "modules/avt_components/controller/controller_manager.h"
 #include "modules/modules_wrapper.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "modules/webgl/item_gl_release.h"
 #include "utils/log.h"
 
 namespace {
@@ -79,6 +80,8 @@ void KeloContext::DestroyItemByHandle(int handle) {
   if (item) {
     Controller::ControllerManager::GetInstance().OnItemDestroyed(item.get());
     ForgetKeptFilters(item.get());
+    // The GL objects its scripts made go with it.
+    kelo::webgl::ReleaseItemGL(item.get());
   }
   // Natives must not reach a destroyed record through the current item.
   if (item && m_current_item == item.get()) SetCurrentItem(nullptr);
@@ -89,13 +92,27 @@ void KeloContext::DestroyItemByHandle(int handle) {
 
 namespace {
 
+// A filter record as new, keeping its warp targets.
 template <class State>
-void Forget(State& state, const CRawItem* owner) {
-  if (owner && state.owner != owner) return;
+State Fresh(State& state) {
   State fresh;
   fresh.rtts = std::move(state.rtts);
   fresh.rtt_index = state.rtt_index;
-  state = std::move(fresh);
+  return fresh;
+}
+
+void Forget(BgSegFilterState& state, const CRawItem* owner) {
+  if (!owner || state.owner == owner) state = Fresh(state);
+}
+
+// The green screen's third form is a switch of its own item's.
+void Forget(GreenScreenFilterState& state, const CRawItem* owner) {
+  const bool quad = !owner || state.quad_owner == owner;
+  const float quad_on = quad ? 0.f : state.strength[2];
+  const CRawItem* quad_owner = quad ? nullptr : state.quad_owner;
+  if (!owner || state.owner == owner) state = Fresh(state);
+  state.strength[2] = quad_on;
+  state.quad_owner = quad_owner;
 }
 
 }  // namespace
@@ -232,6 +249,8 @@ void KeloContext::ReleaseGLResources() {
   m_output_readback.clear();
   m_input_reset = true;
   m_enable_vwarp = 0.0;
+  // What items' scripts made goes with the rest, while its names are this device's.
+  kelo::webgl::ReleaseEveryItemGL();
   ++m_device_age;
   if (CanDeleteGL()) {
     KLOGD(LOG_MODULE_PIPE, "delete ebo buffers");

@@ -1,6 +1,7 @@
 // The context's named render targets and its registries by framebuffer and texture name, with
 // the GL layer's seam over them (core/gl/context_seam.h).
 #include "core/gl/context_seam.h"
+#include "core/frame/item_frame.h"
 #include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
 #include "core/parked_rtts.h"
@@ -58,6 +59,17 @@ void ParkRTT(const std::string& name) {
 }
 
 void ReleaseParkedRTTs() { Parked().clear(); }
+
+void ForgetRTT(const std::string& name) {
+  g_context.m_rtts.erase(name);
+  Parked().erase(name);
+}
+
+bool FrameDrawsIntoHostFramebuffer(uint32_t fbo) {
+  const KeloContext& c = g_context;
+  return c.m_in_frame && fbo == uint32_t(c.m_host_fbo) &&
+         (CurrentItemFrame().host_target_direct || c.m_render_to_out_fbo);
+}
 
 GLRenderTarget* RegisteredTargetOfFbo(uint32_t fbo) {
   auto it = g_context.m_rtt_by_fbo.find(fbo);

@@ -12,5 +12,7 @@ namespace kelo {
 void ParkRTT(const std::string& name);
 // Drops every parked target (their GL objects are deleted with them).
 void ReleaseParkedRTTs();
+// Drops the named target, listed or parked: its GL objects go with the last reference to it.
+void ForgetRTT(const std::string& name);
 
 }  // namespace kelo

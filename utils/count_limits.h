@@ -19,6 +19,13 @@ inline constexpr uint32_t kMaxScriptArrayLength = 1u << 22;
 // Bytes of a GL buffer a script has made without data (the store GL allocates for it).
 inline constexpr uint32_t kMaxScriptBufferBytes = 64u << 20;
 
+// GL objects one item's scripts hold through "gl" and "ngl" (textures, buffers, framebuffers,
+// renderbuffers, programs, shaders, and the named targets, techniques and buffers they asked
+// for), and the bytes of storage those hold (texture levels, buffer stores, renderbuffers, named
+// targets): a call that would go past either is a script error.
+inline constexpr uint32_t kMaxItemGLObjects = 4096;
+inline constexpr uint64_t kMaxItemGLBytes = uint64_t{256} << 20;
+
 // Bytes of one string, and of one buffer (ArrayBuffer, typed array, Buffer), the script engine
 // holds: a longer one is refused with a RangeError, so that no single call ('x'.repeat(2 ** 31),
 // the join of a sparse array of length 2^32 - 1) asks for gigabytes. The copied engine takes them

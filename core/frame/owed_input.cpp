@@ -1,12 +1,12 @@
 #include "core/frame/owed_input.h"
 
 #include <array>
-#include <type_traits>
 
 #include "core/backend/opengl/gl_backend.h"
 #include "core/frame/frame_stages.h"
 #include "core/frame/item_frame.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_owed_draw.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_state.h"
 #include "core/gl/gl_state_calls.h"
@@ -77,7 +77,7 @@ void DrawInput(const ItemFrame& f) {
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
-// Paid from inside a command that someone set up: all the state that draw reads comes back.
+// Paid from inside a call that someone set up: all the state that draw reads comes back.
 void DrawInputKeepingState(const ItemFrame& f) {
   const TextureUnits units;
   const GLAutoStatus status;
@@ -85,65 +85,18 @@ void DrawInputKeepingState(const ItemFrame& f) {
   DrawInput(f);
 }
 
-// While the input is owed, the commands that draw, clear, copy or read pixels pay it first, so
-// whatever reads the frame target finds the input in it and whatever draws there draws over it.
-void InstallHooks(bool install);
-
-template <auto& Slot, class Command>
-struct PayFirst;
-template <auto& Slot, class R, class... Args>
-struct PayFirst<Slot, R(GLAD_API_PTR*)(Args...)> {
-  static R GLAD_API_PTR Call(Args... args) {
-    const ItemFrame* frame = g_debt.frame;
-    g_debt = Debt{};
-    InstallHooks(false);
-    if (frame) DrawInputKeepingState(*frame);
-    return Slot(args...);
-  }
-};
-
-template <auto& Slot>
-void Hook(bool install) {
-  using Command = std::remove_reference_t<decltype(Slot)>;
-  static Command original = nullptr;
-  if (install) {
-    original = Slot;
-    if (original) Slot = &PayFirst<Slot, Command>::Call;
-  } else if (original) {
-    Slot = original;
-    original = nullptr;
-  }
-}
-
-bool g_hooked = false;
-
-void InstallHooks(bool install) {
-  if (install == g_hooked) return;
-  g_hooked = install;
-  Hook<glad_glDrawArrays>(install);
-  Hook<glad_glDrawElements>(install);
-  Hook<glad_glDrawArraysInstanced>(install);
-  Hook<glad_glDrawElementsInstanced>(install);
-  Hook<glad_glDrawRangeElements>(install);
-  Hook<glad_glClear>(install);
-  Hook<glad_glClearBufferfv>(install);
-  Hook<glad_glClearBufferfi>(install);
-  Hook<glad_glClearBufferiv>(install);
-  Hook<glad_glClearBufferuiv>(install);
-  Hook<glad_glBlitFramebuffer>(install);
-  Hook<glad_glReadPixels>(install);
-  Hook<glad_glCopyTexImage2D>(install);
-  Hook<glad_glCopyTexSubImage2D>(install);
-  Hook<glad_glInvalidateFramebuffer>(install);
-  Hook<glad_glInvalidateSubFramebuffer>(install);
-  Hook<glad_glGenerateMipmap>(install);
+// The first drawing call of the GL layer or the gl object pays.
+void PayFromADrawingCall() {
+  const ItemFrame* frame = g_debt.frame;
+  g_debt = Debt{};
+  if (frame) DrawInputKeepingState(*frame);
 }
 
 }  // namespace
 
 void OweInputDraw(const ItemFrame& frame) {
   g_debt = {&frame, GLRenderTarget::CurRtt, CurrentViewport()};
-  InstallHooks(true);
+  OweDraw(&PayFromADrawingCall);
 }
 
 bool InputDrawOwed() { return g_debt.frame != nullptr; }
@@ -152,14 +105,14 @@ void SettleInputDraw(const GLRenderTarget* target, bool hides) {
   if (!g_debt.frame) return;
   const Debt debt = g_debt;
   g_debt = Debt{};
-  InstallHooks(false);
+  OweDraw(nullptr);
   if (hides && target && target == debt.target && CurrentViewport() == debt.viewport) return;
   DrawInput(*debt.frame);
 }
 
 void DropInputDraw() {
   g_debt = Debt{};
-  InstallHooks(false);
+  OweDraw(nullptr);
 }
 
 }  // namespace kelo

@@ -2,8 +2,9 @@
 // after the default input pass and the scene is expected to cover the frame target, the pass
 // clears the target and owes it the input instead of drawing it. The scene settles the debt before
 // it draws: forgiven when it leaves nothing of the target showing, drawn first otherwise. Until
-// then the first GL command that draws, clears, copies or reads pixels pays it, the state it was
-// called with kept; what is still owed when the frame's passes are done is drawn then.
+// then the first call of the GL layer or of the gl object that draws, clears, copies or reads
+// pixels pays it (core/gl/gl_owed_draw.h), the state it was called with kept; what is still owed
+// when the frame's passes are done is drawn then.
 #pragma once
 
 class GLRenderTarget;

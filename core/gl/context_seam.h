@@ -24,6 +24,9 @@ uint32_t DeviceAge();
 // Whether the host turned the render-target cache on.
 bool RttCacheEnabled();
 
+// Whether a frame runs that draws straight into the host's framebuffer fbo: the frame hands it to
+// items' callbacks as its target.
+bool FrameDrawsIntoHostFramebuffer(uint32_t fbo);
 // The library render target registered under a framebuffer name, null for none.
 GLRenderTarget* RegisteredTargetOfFbo(uint32_t fbo);
 // Drops the entries of the registries by framebuffer and by colour texture under these names,

@@ -1,6 +1,7 @@
 #include "core/gl/gl_blit_copy.h"
 
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_owed_draw.h"
 #include "core/gl/gl_pass_counter.h"
 #include "core/gl/gl_render_target.h"
 
@@ -11,6 +12,7 @@ constexpr int kRGBA8 = 0x8058;
 
 // Whether a copy draw of a to-sized source into the bound framebuffer writes what a blit does.
 bool BlitMatchesDraw(const GLRenderTarget& to, int width, int height) {
+  PayOwedDraw();
   if (!glad_glBlitFramebuffer) return false;
   if (width != to.width || height != to.height) return false;
   if (glIsEnabled(GL_SCISSOR_TEST) || glIsEnabled(GL_STENCIL_TEST)) return false;

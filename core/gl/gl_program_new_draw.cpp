@@ -5,6 +5,7 @@
 
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_owed_draw.h"
 #include "core/gl/gl_program_new.h"
 #include "core/gl/gl_diagnostics.h"
 #include "core/gl/gl_pass_counter.h"
@@ -108,6 +109,7 @@ void GLProgramNew::BindTextures() const {
 bool GLProgramNew::DrawElements(uint32_t indexBuffer, uint32_t indexType, uint32_t mode, int32_t count,
                                 const void* indices) {
   if (program == 0) return false;
+  kelo::PayOwedDraw();
   glUseProgram(program);
   StageBlocks();
   BindTextures();

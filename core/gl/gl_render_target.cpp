@@ -4,6 +4,7 @@
 
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_handed_target.h"
 #include "core/gl/gl_render_target_cache.h"
 #include "utils/log.h"
 
@@ -12,6 +13,7 @@ GLRenderTarget* GLRenderTarget::CurRtt = nullptr;
 GLRenderTarget::~GLRenderTarget() {
   KLOGD(LOG_MODULE_PIPE, "GLRenderTarget::~GLRenderTarget fbo: {}, tex: {} ", fbo, tex);
   kelo::UnregisterTarget(this, fbo, tex);
+  kelo::ForgetHandedTarget(this);
   if (CurRtt == this) CurRtt = nullptr;
 }
 
@@ -24,6 +26,16 @@ void GLRenderTarget::bind() {
 void GLRenderTarget::bindonly() {
   KLOGD(LOG_MODULE_PIPE, "GLRenderTarget::bindonly-->{}", GetInfo());
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+}
+
+void GLRenderTarget::bindFromScript() {
+  const kelo::ItemRetargets change;
+  bind();
+}
+
+void GLRenderTarget::bindonlyFromScript() {
+  const kelo::ItemRetargets change;
+  bindonly();
 }
 
 void GLRenderTarget::updateCurRtt(unsigned int fbo) {

@@ -24,6 +24,10 @@ class GLRenderTarget {
   void bind();
   // Binds the framebuffer only; the current target stays.
   void bindonly();
+  // The same for an item's script: what the library had handed goes back to the next item
+  // (core/gl/gl_handed_target.h).
+  void bindFromScript();
+  void bindonlyFromScript();
   // The target the context registered for fbo becomes current; an unknown name changes nothing.
   static void updateCurRtt(unsigned int fbo);
 

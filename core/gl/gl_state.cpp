@@ -2,6 +2,7 @@
 
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_owed_draw.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_state_calls.h"
 #include "utils/log.h"
@@ -53,7 +54,10 @@ void GLState::cullFaceFunc(uint32_t mode) {
 
 void GLState::clearColor(float red, float green, float blue, float alpha) { glClearColor(red, green, blue, alpha); }
 
-void GLState::clear(uint32_t mask) { glClear(mask); }
+void GLState::clear(uint32_t mask) {
+  kelo::PayOwedDraw();
+  glClear(mask);
+}
 
 void GLState::reset() {
   if (depthTest_) glDisable(GL_DEPTH_TEST);

@@ -51,8 +51,11 @@ class GLState {
 // The state a script's gl calls can change that later drawing reads (some of it GLAutoStatus
 // covers too): the capabilities, the colour and depth masks, the scissor box, blend equation,
 // function and colour, depth function, cull face and front face, stencil function, operations
-// and masks, polygon offset, pixel storage and the pixel buffer bindings. Made at the start of a
-// frame, it captures the host's values; going out of scope, it gives them back.
+// and masks, polygon offset, pixel storage and the pixel buffer bindings, the clear values, line
+// width, point size, hints and sample coverage, the program, the renderbuffer and generic buffer
+// bindings, the generic vertex attribute values, and the textures of every unit a script bound
+// one on. Made at the start of a frame or of a host call that runs an item's script, it captures
+// the host's values; going out of scope, it gives them back.
 class GLHostState {
  public:
   GLHostState();
@@ -60,14 +63,29 @@ class GLHostState {
   GLHostState(const GLHostState&) = delete;
   GLHostState& operator=(const GLHostState&) = delete;
 
-  // GL's initial values for all of it: the state the library's frame and each item's callbacks
-  // start from, whatever the host or an earlier item left.
+  // GL's initial values for all of it, and the framebuffer and viewport the library handed to
+  // items' callbacks (core/gl/gl_handed_target.h): the state the library's frame and each item's
+  // callbacks start from, whatever the host or an earlier item left. The scissor box becomes the
+  // viewport, no program is in use, texture unit 0 is active and no unit a script bound a
+  // texture on keeps it.
   static void ApplyLibraryDefaults();
 
-  static constexpr int kCapabilities = 10;
-  static constexpr int kPixelStores = 8;
+  // The capabilities all this covers: the only ones a script may enable or disable.
+  static bool CoversCapability(uint32_t cap);
+  // Before a script binds a texture on the active unit (0 to kTextureUnits - 1): the unit's
+  // bindings are kept for the host, and the defaults unbind it.
+  static void NoteScriptTextureUnit(uint32_t unit);
+
+  static constexpr int kCapabilities = 33;
+  static constexpr int kPixelStores = 24;
+  static constexpr int kHints = 5;
+  static constexpr int kTextureUnits = 32;
+  static constexpr int kAttributes = 32;
+  static constexpr int kBufferBindings = 4;
 
  private:
+  void SaveUnit(uint32_t unit);
+
   uint8_t enabled_[kCapabilities] = {};
   uint8_t colorMask_[4] = {};
   uint8_t depthMask_ = 1;
@@ -82,6 +100,22 @@ class GLHostState {
   float polygonOffset_[2] = {};
   int32_t pixelStore_[kPixelStores] = {};
   int32_t unpackBuffer_ = 0, packBuffer_ = 0;
+  float clearColor_[4] = {};
+  double clearDepth_ = 1.0;
+  int32_t clearStencil_ = 0;
+  float lineWidth_ = 1.f, pointSize_ = 1.f;
+  int32_t hints_[kHints] = {};
+  float sampleCoverage_ = 1.f;
+  uint8_t sampleCoverageInvert_ = 0;
+  int32_t program_ = 0, activeTexture_ = 0, renderbuffer_ = 0;
+  int32_t buffers_[kBufferBindings] = {};
+  int32_t attributeCount_ = 0;
+  float attributes_[kAttributes][4] = {};
+  // The units a script bound a texture on while this was the outermost state: their 2D and
+  // cube-map bindings before.
+  uint32_t savedUnits_ = 0;
+  int32_t unitTextures_[kTextureUnits][2] = {};
+  GLHostState* outer_ = nullptr;
 };
 
 // Captures a fixed list of GL state when made and writes it back when it goes out of scope;

@@ -3,6 +3,7 @@
 
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_owed_draw.h"
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_client_arrays.h"
@@ -177,6 +178,7 @@ void GLTechniqueBase::DiscardPendingDraw() {
 
 bool GLTechniqueBase::Draw(uint32_t vertexBuffer, uint32_t mode, int32_t count) {
   KLOGD(LOG_MODULE_PIPE, "GLTechniqueBase::Draw");
+  kelo::PayOwedDraw();
   if (createFailed) {
     pendingCount_ = 0;
     attribCount_ = 0;
@@ -241,6 +243,7 @@ bool GLTechniqueBase::Draw(uint32_t vertexBuffer, uint32_t mode, int32_t count) 
 }
 
 bool GLTechniqueBase::DrawBuffer(GLBuffer* buffer, uint32_t mode, int32_t count) {
+  kelo::PayOwedDraw();
   if (!buffer) {
     KLOGE(LOG_MODULE_PIPE, "DrawBuffer: no buffer");
     return false;

@@ -151,7 +151,7 @@ void BeautifyImage::InsertGreenScreenFilterV2(std::string vs, std::string fs, Du
 void BeautifyImage::InsertGreenScreenFilterV3() {
   GreenScreenFilterState& green = g_context.m_green_screen_filter;
   green.strength[kGreenV3] = 1.0f;
-  green.owner = g_context.m_current_item;
+  green.quad_owner = g_context.m_current_item;
 }
 
 void BeautifyImage::InsertGreenScreenFilter(std::string text1, std::string text2, std::string text3,

@@ -17,8 +17,8 @@ void RegisterTexture(duk_context* ctx) {
 void RegisterRenderTarget(duk_context* ctx) {
   dukglue_register_property(ctx, &GLRenderTarget::getTex, nullptr, "tex");
   dukglue_register_property(ctx, &GLRenderTarget::getFBO, nullptr, "fbo");
-  dukglue_register_method(ctx, &GLRenderTarget::bind, "bind");
-  dukglue_register_method(ctx, &GLRenderTarget::bindonly, "bindonly");
+  dukglue_register_method(ctx, &GLRenderTarget::bindFromScript, "bind");
+  dukglue_register_method(ctx, &GLRenderTarget::bindonlyFromScript, "bindonly");
   dukglue_set_base_class<GLRenderTarget, GLRenderTargetInner>(ctx);
 }
 

@@ -1,6 +1,8 @@
 // The ngl object's module and its buffer functions. A name that already has an entry costs one
 // table look-up and no GL call. Sizes are checked against the data a script hands in: GL never
-// reads past the end of a script's buffer, and writes only buffers scripts made.
+// reads past the end of a script's buffer, and an item writes only buffers it made or shares by
+// name. A buffer an item makes by name counts against its limits and goes with the last item that
+// asked for the name.
 #include "modules/webgl/kelo_gl.h"
 
 #include <string>
@@ -10,8 +12,9 @@
 #include "core/gl/gl_buffer.h"
 #include "core/kelo_context.h"
 #include "modules/global/vantelisk/script_args.h"
-#include "modules/webgl/script_gl_names.h"
+#include "modules/webgl/ngl_shares.h"
 #include "modules/webgl/webgl_checks.h"
+#include "modules/webgl/webgl_reach.h"
 #include "script/dukglue/dukglue.h"
 #include "utils/count_limits.h"
 #include "utils/log.h"
@@ -42,21 +45,21 @@ uint32_t Low32(duk_context* ctx, duk_idx_t i) { return static_cast<uint32_t>(arg
 // store of a size within the limit.
 void CheckSize(const char* fn, const Data& data, uint32_t size, bool nullAllocates) {
   if (!data.data && nullAllocates && size > kelo::kMaxScriptBufferBytes) {
-    const std::string message = std::string("ngl.") + fn + ": a buffer of " + std::to_string(size) +
+    const std::string message = std::string(fn) + ": a buffer of " + std::to_string(size) +
                                 " bytes is above the limit of " + std::to_string(kelo::kMaxScriptBufferBytes);
     KLOGE(LOG_MODULE_KELO_RENDER, "{}", message);
     throw kelo::webgl::WebGLError(message);
   }
   if (!data.data && (nullAllocates || size == 0)) return;
   if (size > data.bytes)
-    throw kelo::webgl::WebGLError(std::string("ngl.") + fn + ": " + std::to_string(size) + " bytes stated, the data holds " +
+    throw kelo::webgl::WebGLError(std::string(fn) + ": " + std::to_string(size) + " bytes stated, the data holds " +
                                   std::to_string(data.bytes));
 }
 
 using CreateFn = uint32_t (*)(const void*, uint32_t, int32_t);
 
-int CheckAndCreate(DukValue::jscontext& ctx, const char* fn, std::unordered_map<std::string, uint32_t>& table,
-                   CreateFn create) {
+int CheckAndCreate(DukValue::jscontext& ctx, const char* fn, kelo::webgl::SharedKind kind,
+                   std::unordered_map<std::string, uint32_t>& table, CreateFn create) {
   const std::string name = args::String(ctx, 0);
   auto it = table.find(name);
   if (it == table.end()) {
@@ -64,10 +67,13 @@ int CheckAndCreate(DukValue::jscontext& ctx, const char* fn, std::unordered_map<
     const uint32_t size = Low32(ctx, 2);
     const int32_t usage = args::Integer(ctx, 3, 0);
     CheckSize(fn, data, size, true);
+    kelo::webgl::NeedRoom(kelo::webgl::CurrentOwner(), fn, 1, size);
     KELO_NEED_GL(glGenBuffers);
     it = table.emplace(name, create(data.data, size, usage)).first;
     // The table keeps it: scripts may write it, not delete it.
-    kelo::webgl::NoteScriptName(kelo::webgl::ScriptGLKind::kBuffer, it->second, false);
+    kelo::webgl::NoteMadeShare(kind, name, size, it->second);
+  } else {
+    kelo::webgl::NoteAskedShare(kind, name, fn);
   }
   duk_push_uint(ctx, it->second);
   return 1;
@@ -80,9 +86,7 @@ int Update(DukValue::jscontext& ctx, const char* fn, UpdateFn update) {
   const uint32_t offset = Low32(ctx, 1);
   const uint32_t size = Low32(ctx, 2);
   const Data data = ReadData(ctx, 3);
-  if (!kelo::webgl::IsScriptName(kelo::webgl::ScriptGLKind::kBuffer, buffer))
-    throw kelo::webgl::WebGLError(std::string("ngl.") + fn + ": buffer " + std::to_string(buffer) +
-                                  " was not created by a script");
+  kelo::webgl::NeedOwn(kelo::webgl::ScriptGLKind::kBuffer, buffer, fn);
   CheckSize(fn, data, size, false);
   KELO_NEED_GL(glBufferSubData);
   update(buffer, offset, size, data.data);
@@ -93,16 +97,18 @@ int Update(DukValue::jscontext& ctx, const char* fn, UpdateFn update) {
 }  // namespace
 
 int CheckAndCreateVBO(DukValue::jscontext ctx) {
-  return CheckAndCreate(ctx, "CheckAndCreateVBO", g_context.m_vbos, GLBuffer::createArrayBuffer);
+  return CheckAndCreate(ctx, "ngl.CheckAndCreateVBO", kelo::webgl::SharedKind::kVertexBuffer, g_context.m_vbos,
+                        GLBuffer::createArrayBuffer);
 }
 
 int CheckAndCreateEBO(DukValue::jscontext ctx) {
-  return CheckAndCreate(ctx, "CheckAndCreateEBO", g_context.m_ebos, GLBuffer::createIndexBuffer);
+  return CheckAndCreate(ctx, "ngl.CheckAndCreateEBO", kelo::webgl::SharedKind::kIndexBuffer, g_context.m_ebos,
+                        GLBuffer::createIndexBuffer);
 }
 
-int UpdateVBO(DukValue::jscontext ctx) { return Update(ctx, "UpdateVBO", GLBuffer::updateArrayBuffer); }
+int UpdateVBO(DukValue::jscontext ctx) { return Update(ctx, "ngl.UpdateVBO", GLBuffer::updateArrayBuffer); }
 
-int UpdateEBO(DukValue::jscontext ctx) { return Update(ctx, "UpdateEBO", GLBuffer::updateIndexBuffer); }
+int UpdateEBO(DukValue::jscontext ctx) { return Update(ctx, "ngl.UpdateEBO", GLBuffer::updateIndexBuffer); }
 
 int MakeSmallVBO(DukValue::jscontext ctx) {
   const std::vector<float> values = args::Floats(ctx, 0);

@@ -1,10 +1,15 @@
-// The gl object's forwards to GL, and its object, shader-source and draw-buffer methods.
+// The gl object's forwards to GL, its bindings, and its object, shader-source and draw-buffer
+// methods.
 #include "modules/webgl/webgl.h"
+
+#include <fmt/format.h>
 
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
-#include "modules/webgl/webgl_checks.h"
+#include "core/gl/gl_handed_target.h"
 #include "modules/webgl/script_gl_names.h"
+#include "modules/webgl/webgl_checks.h"
+#include "modules/webgl/webgl_guards.h"
 
 namespace {
 
@@ -16,25 +21,95 @@ constexpr std::array<int32_t, WebGL::kConstantCount> kConstantValues = {KELO_WEB
 
 WebGL::WebGL(DukValue::jscontext* context) : m_context(*context), m_constants(kConstantValues) {}
 
+using kelo::webgl::ScriptGLKind;
+using namespace kelo::webgl;  // the guards of webgl_methods.inc
+
 #define KELO_WEBGL_FORWARD(result, method, parameters, name, arguments) \
   result WebGL::method parameters {                                      \
     KELO_NEED_GL(gl##name);                                              \
     return gl##name arguments;                                           \
   }
+#define KELO_WEBGL_GUARDED(result, method, parameters, name, arguments, guard) \
+  result WebGL::method parameters { \
+    KELO_NEED_GL(gl##name); \
+    [[maybe_unused]] constexpr const char* call = "gl." #method; \
+    guard; \
+    return gl##name arguments; \
+  }
 #include "modules/webgl/webgl_methods.inc"
 
-// Objects: names are plain numbers on the script side; the script owns what it creates, and only that.
+// Bindings.
+void WebGL::activeTexture(uint32_t texture) {
+  KELO_NEED_GL(glActiveTexture);
+  // The units the library puts back for the host and between items.
+  if (CurrentOwner() && (texture < GL_TEXTURE0 || texture >= GL_TEXTURE0 + uint32_t(GLHostState::kTextureUnits)))
+    Refuse("activeTexture", "only TEXTURE0 to TEXTURE31 are units of the gl object");
+  glActiveTexture(texture);
+}
+
+void WebGL::bindBuffer(uint32_t target, uint32_t buffer) {
+  KELO_NEED_GL(glBindBuffer);
+  uint32_t binding = 0;
+  if (CurrentOwner() && !BufferBinding(target, &binding))
+    Refuse("bindBuffer", fmt::format("0x{:04X} is no buffer target", target));
+  NeedUsable(ScriptGLKind::kBuffer, buffer, "gl.bindBuffer");
+  glBindBuffer(target, buffer);
+}
+
+void WebGL::bindFramebuffer(uint32_t target, GLNameArg framebuffer) {
+  KELO_NEED_GL(glBindFramebuffer);
+  NeedBindableFramebuffer(framebuffer.name, "gl.bindFramebuffer");
+  const kelo::ItemRetargets change;
+  glBindFramebuffer(target, framebuffer.name);
+}
+
+void WebGL::bindTexture(uint32_t target, GLNameArg texture) {
+  KELO_NEED_GL(glBindTexture);
+  if (CurrentOwner() && target != GL_TEXTURE_2D && target != GL_TEXTURE_CUBE_MAP)
+    Refuse("bindTexture", fmt::format("0x{:04X} is no texture target of the gl object", target));
+  NeedUsable(ScriptGLKind::kTexture, texture.name, "gl.bindTexture");
+  GLint unit = GL_TEXTURE0;
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+  GLHostState::NoteScriptTextureUnit(uint32_t(unit - GL_TEXTURE0));
+  glBindTexture(target, texture.name);
+}
+
+void WebGL::viewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+  KELO_NEED_GL(glViewport);
+  const kelo::ItemRetargets change;
+  glViewport(x, y, width, height);
+}
+
+#define KELO_WEBGL_IS(method, kind, name) \
+  uint8_t WebGL::method(uint32_t object) { \
+    KELO_NEED_GL(gl##name); \
+    return kelo::webgl::Reachable(kind, object) ? gl##name(object) : uint8_t(0); \
+  }
+KELO_WEBGL_IS(isBuffer, ScriptGLKind::kBuffer, IsBuffer)
+KELO_WEBGL_IS(isProgram, ScriptGLKind::kProgram, IsProgram)
+KELO_WEBGL_IS(isRenderbuffer, ScriptGLKind::kRenderbuffer, IsRenderbuffer)
+KELO_WEBGL_IS(isShader, ScriptGLKind::kShader, IsShader)
+KELO_WEBGL_IS(isTexture, ScriptGLKind::kTexture, IsTexture)
+#undef KELO_WEBGL_IS
+
+uint8_t WebGL::isFramebuffer(uint32_t name) {
+  KELO_NEED_GL(glIsFramebuffer);
+  const Reach reach = ReachOf(ScriptGLKind::kFramebuffer, name);
+  if (reach == Reach::kOther) return 0;
+  return glIsFramebuffer(name);
+}
+
+// Objects: names are plain numbers on the script side; an item owns what it creates, and only that.
 namespace {
 
-using kelo::webgl::ScriptGLKind;
-
 uint32_t Made(ScriptGLKind kind, uint32_t name) {
-  kelo::webgl::NoteScriptName(kind, name);
+  NoteScriptName(kind, name);
   return name;
 }
 
 template <typename Gen>
-uint32_t Generate(ScriptGLKind kind, Gen gen) {
+uint32_t Generate(ScriptGLKind kind, const char* call, Gen gen) {
+  NeedRoomForName(call);
   GLuint name = 0;
   gen(1, &name);
   return Made(kind, name);
@@ -42,16 +117,16 @@ uint32_t Generate(ScriptGLKind kind, Gen gen) {
 
 struct Deletion {
   const char* method;
-  const char* creator;
+  const char* what;
 };
 
 // Deletion is silent while a safe release runs: the context the names belong to is gone. Name 0
 // deletes nothing, as in GL.
 template <typename Delete>
-void DeleteScriptName(ScriptGLKind kind, uint32_t name, const Deletion& what, Delete del) {
+void DeleteScriptName(ScriptGLKind kind, uint32_t name, const Deletion& d, Delete del) {
   if (name == 0 || IS_SAFE_RELEASE) return;
-  if (!kelo::webgl::ForgetDeletableScriptName(kind, name))
-    kelo::webgl::Refuse(what.method, std::to_string(name) + " was not created by gl." + what.creator);
+  if (!ForgetDeletableScriptName(kind, name))
+    Refuse(d.method, std::to_string(name) + " is no " + d.what + " this item's scripts created with gl");
   del(name);
 }
 
@@ -59,70 +134,75 @@ void DeleteScriptName(ScriptGLKind kind, uint32_t name, const Deletion& what, De
 
 uint32_t WebGL::createProgram() {
   KELO_NEED_GL(glCreateProgram);
+  NeedRoomForName("gl.createProgram");
   return Made(ScriptGLKind::kProgram, glCreateProgram());
 }
 uint32_t WebGL::createShader(uint32_t type) {
   KELO_NEED_GL(glCreateShader);
+  NeedRoomForName("gl.createShader");
   return Made(ScriptGLKind::kShader, glCreateShader(type));
 }
 int32_t WebGL::createBuffer() {
   KELO_NEED_GL(glGenBuffers);
-  return static_cast<int32_t>(Generate(ScriptGLKind::kBuffer, glGenBuffers));
+  return static_cast<int32_t>(Generate(ScriptGLKind::kBuffer, "gl.createBuffer", glGenBuffers));
 }
 uint32_t WebGL::createFramebuffer() {
   KELO_NEED_GL(glGenFramebuffers);
-  return Generate(ScriptGLKind::kFramebuffer, glGenFramebuffers);
+  return Generate(ScriptGLKind::kFramebuffer, "gl.createFramebuffer", glGenFramebuffers);
 }
 uint32_t WebGL::createRenderbuffer() {
   KELO_NEED_GL(glGenRenderbuffers);
-  return Generate(ScriptGLKind::kRenderbuffer, glGenRenderbuffers);
+  return Generate(ScriptGLKind::kRenderbuffer, "gl.createRenderbuffer", glGenRenderbuffers);
 }
 uint32_t WebGL::createTexture() {
   KELO_NEED_GL(glGenTextures);
-  return Generate(ScriptGLKind::kTexture, glGenTextures);
+  return Generate(ScriptGLKind::kTexture, "gl.createTexture", glGenTextures);
 }
 
 void WebGL::deleteBuffer(uint32_t buffer) {
   KELO_NEED_GL(glDeleteBuffers);
-  DeleteScriptName(ScriptGLKind::kBuffer, buffer, {"deleteBuffer", "createBuffer"},
+  DeleteScriptName(ScriptGLKind::kBuffer, buffer, {"deleteBuffer", "buffer"},
                    [](GLuint name) { glDeleteBuffers(1, &name); });
 }
 void WebGL::deleteFramebuffer(GLNameArg framebuffer) {
   KELO_NEED_GL(glDeleteFramebuffers);
-  DeleteScriptName(ScriptGLKind::kFramebuffer, framebuffer.name, {"deleteFramebuffer", "createFramebuffer"},
+  DeleteScriptName(ScriptGLKind::kFramebuffer, framebuffer.name, {"deleteFramebuffer", "framebuffer"},
                    [](GLuint name) { glDeleteFramebuffers(1, &name); });
 }
 void WebGL::deleteProgram(uint32_t program) {
   KELO_NEED_GL(glDeleteProgram);
-  DeleteScriptName(ScriptGLKind::kProgram, program, {"deleteProgram", "createProgram"},
+  DeleteScriptName(ScriptGLKind::kProgram, program, {"deleteProgram", "program"},
                    [](GLuint name) { glDeleteProgram(name); });
 }
 void WebGL::deleteRenderbuffer(uint32_t renderbuffer) {
   KELO_NEED_GL(glDeleteRenderbuffers);
-  DeleteScriptName(ScriptGLKind::kRenderbuffer, renderbuffer, {"deleteRenderbuffer", "createRenderbuffer"},
+  DeleteScriptName(ScriptGLKind::kRenderbuffer, renderbuffer, {"deleteRenderbuffer", "renderbuffer"},
                    [](GLuint name) { glDeleteRenderbuffers(1, &name); });
 }
 void WebGL::deleteShader(uint32_t shader) {
   KELO_NEED_GL(glDeleteShader);
-  DeleteScriptName(ScriptGLKind::kShader, shader, {"deleteShader", "createShader"},
+  DeleteScriptName(ScriptGLKind::kShader, shader, {"deleteShader", "shader"},
                    [](GLuint name) { glDeleteShader(name); });
 }
 void WebGL::deleteTexture(GLNameArg texture) {
   KELO_NEED_GL(glDeleteTextures);
-  DeleteScriptName(ScriptGLKind::kTexture, texture.name, {"deleteTexture", "createTexture"},
+  DeleteScriptName(ScriptGLKind::kTexture, texture.name, {"deleteTexture", "texture"},
                    [](GLuint name) { glDeleteTextures(1, &name); });
 }
 
 // Programs and shaders.
 void WebGL::shaderSource(uint32_t shader, ScriptText source) {
   KELO_NEED_GL(glShaderSource);
+  OwnShader(shader, "gl.shaderSource");
   const GLchar* text = source.text;
   const GLint length = static_cast<GLint>(source.length);
   glShaderSource(shader, 1, &text, &length);
 }
 
+// The draw buffers are the bound framebuffer's own state.
 void WebGL::drawBuffers(ScriptData) {
   KELO_NEED_GL(glDrawBuffers);
+  NeedOwnBoundFramebuffer(GL_DRAW_FRAMEBUFFER, "gl.drawBuffers");
   static constexpr GLenum kAttachments[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
   glDrawBuffers(2, kAttachments);
 }

@@ -28,12 +28,28 @@ class WebGL {
   WebGL(const WebGL&) = delete;
   WebGL& operator=(const WebGL&) = delete;
 
-  // The one-line forwards to GL.
+  // The one-line forwards to GL, some after a check of the names they reach.
 #define KELO_WEBGL_FORWARD(result, method, parameters, name, arguments) result method parameters;
+#define KELO_WEBGL_GUARDED(result, method, parameters, name, arguments, guard) result method parameters;
 #include "modules/webgl/webgl_methods.inc"
 
-  // Objects. The names a script creates are the only ones it can delete: deleting any other
-  // number (the library's objects, the host's) is a script error.
+  // Bindings: the item's own names, and the library's objects it may bind (webgl_reach.h).
+  void activeTexture(uint32_t texture);
+  void bindBuffer(uint32_t target, uint32_t buffer);
+  void bindFramebuffer(uint32_t target, GLNameArg framebuffer);
+  void bindTexture(uint32_t target, GLNameArg texture);
+  void viewport(int32_t x, int32_t y, int32_t width, int32_t height);
+  // Another item's names are no objects of this item's.
+  uint8_t isBuffer(uint32_t name);
+  uint8_t isFramebuffer(uint32_t name);
+  uint8_t isProgram(uint32_t name);
+  uint8_t isRenderbuffer(uint32_t name);
+  uint8_t isShader(uint32_t name);
+  uint8_t isTexture(uint32_t name);
+
+  // Objects. An item's scripts delete only what they created; deleting any other number (another
+  // item's objects, the library's, the host's) is a script error. What they create counts against
+  // the item's limits (utils/count_limits.h).
   uint32_t createProgram();
   uint32_t createShader(uint32_t type);
   int32_t createBuffer();
@@ -65,12 +81,14 @@ class WebGL {
                                int32_t height, uint32_t format, int32_t imageSize, ScriptData data);
   void readPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t format, uint32_t type,
                   ScriptData pixels);
-  // Texture and renderbuffer sizes are checked against the context's limits first.
+  // Texture and renderbuffer sizes are checked against the context's limits first; the storage
+  // counts against the item's limits.
   void texImage2D(uint32_t target, int32_t level, int32_t internalformat, int32_t width, int32_t height,
                   int32_t border, uint32_t format, uint32_t type, ScriptData pixels);
   void copyTexImage2D(uint32_t target, int32_t level, uint32_t internalformat, int32_t x, int32_t y, int32_t width,
                       int32_t height, int32_t border);
   void renderbufferStorage(uint32_t target, uint32_t internalformat, int32_t width, int32_t height);
+  void generateMipmap(uint32_t target);
   void texSubImage2D(uint32_t target, int32_t level, int32_t xoffset, int32_t yoffset, int32_t width, int32_t height,
                      uint32_t format, uint32_t type, ScriptData pixels);
   void texParameterfv(uint32_t target, uint32_t pname, ScriptData params);

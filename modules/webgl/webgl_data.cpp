@@ -8,6 +8,8 @@
 #include "core/gl/gl_api.h"
 #include "modules/webgl/webgl.h"
 #include "modules/webgl/webgl_checks.h"
+#include "modules/webgl/webgl_guards.h"
+#include "modules/webgl/webgl_storage.h"
 
 using kelo::webgl::PixelDirection;
 using kelo::webgl::Refuse;
@@ -48,6 +50,7 @@ void WebGL::bufferData(uint32_t target, ScriptData data, uint32_t usage, Optiona
                        OptionalCount length) {
   KELO_NEED_GL(glBufferData);
   const kelo::webgl::ByteRange range = kelo::webgl::SourceRange("bufferData", data, srcOffset, length);
+  kelo::webgl::StoreBuffer(target, range.bytes, "gl.bufferData");
   glBufferData(target, static_cast<GLsizeiptr>(range.bytes), range.bytes ? range.data : nullptr, usage);
 }
 
@@ -55,6 +58,7 @@ void WebGL::bufferSubData(uint32_t target, long offset, ScriptData data, Optiona
                           OptionalCount length) {
   KELO_NEED_GL(glBufferSubData);
   const kelo::webgl::ByteRange range = kelo::webgl::SourceRange("bufferSubData", data, srcOffset, length);
+  kelo::webgl::NeedOwnBoundBuffer(target, "gl.bufferSubData");
   // GL checks offset and size against the buffer's store; the source is checked above.
   glBufferSubData(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(range.bytes),
                   range.bytes ? range.data : nullptr);
@@ -66,12 +70,14 @@ void WebGL::compressedTexImage2D(uint32_t target, int32_t level, uint32_t intern
   kelo::webgl::CheckTextureSize("compressedTexImage2D", width, height, level);
   if (imageSize > 0 && !(data.data == nullptr && kelo::webgl::PixelBufferBound(PixelDirection::Unpack)))
     CheckLength("compressedTexImage2D", data, static_cast<uint64_t>(imageSize));
+  kelo::webgl::StoreTextureLevel(target, level, uint64_t(std::max(imageSize, 0)), "gl.compressedTexImage2D");
   glCompressedTexImage2D(target, level, internalformat, width, height, border, imageSize, data.data);
 }
 
 void WebGL::compressedTexSubImage2D(uint32_t target, int32_t level, int32_t xoffset, int32_t yoffset, int32_t width,
                                     int32_t height, uint32_t format, int32_t imageSize, ScriptData data) {
   KELO_NEED_GL(glCompressedTexSubImage2D);
+  kelo::webgl::OwnBoundTexture(target, "gl.compressedTexSubImage2D");
   if (imageSize > 0 && !(data.data == nullptr && kelo::webgl::PixelBufferBound(PixelDirection::Unpack)))
     CheckLength("compressedTexSubImage2D", data, static_cast<uint64_t>(imageSize));
   glCompressedTexSubImage2D(target, level, xoffset, yoffset, width, height, format, imageSize, data.data);
@@ -81,6 +87,7 @@ void WebGL::readPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint
                        ScriptData pixels) {
   KELO_NEED_GL(glReadPixels);
   CheckPixels("readPixels", PixelDirection::Pack, format, type, width, height, pixels, false);
+  kelo::webgl::ReadsPixels();
   glReadPixels(x, y, width, height, format, type, pixels.data);
 }
 
@@ -89,6 +96,10 @@ void WebGL::texImage2D(uint32_t target, int32_t level, int32_t internalformat, i
   KELO_NEED_GL(glTexImage2D);
   kelo::webgl::CheckTextureSize("texImage2D", width, height, level);
   CheckPixels("texImage2D", PixelDirection::Unpack, format, type, width, height, pixels, true);
+  kelo::webgl::StoreTextureLevel(
+      target, level,
+      uint64_t(width) * uint64_t(height) * kelo::webgl::StoredTexelBytes(uint32_t(internalformat), format, type),
+      "gl.texImage2D");
   glTexImage2D(target, level, internalformat, width, height, border, format, type, pixels.data);
 }
 
@@ -96,12 +107,19 @@ void WebGL::copyTexImage2D(uint32_t target, int32_t level, uint32_t internalform
                            int32_t width, int32_t height, int32_t border) {
   KELO_NEED_GL(glCopyTexImage2D);
   kelo::webgl::CheckTextureSize("copyTexImage2D", width, height, level);
+  kelo::webgl::StoreTextureLevel(target, level,
+                                 uint64_t(width) * uint64_t(height) * kelo::webgl::StoredTexelBytes(internalformat),
+                                 "gl.copyTexImage2D");
+  kelo::webgl::ReadsPixels();
   glCopyTexImage2D(target, level, internalformat, x, y, width, height, border);
 }
 
 void WebGL::renderbufferStorage(uint32_t target, uint32_t internalformat, int32_t width, int32_t height) {
   KELO_NEED_GL(glRenderbufferStorage);
   kelo::webgl::CheckRenderbufferSize("renderbufferStorage", width, height);
+  kelo::webgl::StoreRenderbuffer(target,
+                                 uint64_t(width) * uint64_t(height) * kelo::webgl::StoredTexelBytes(internalformat),
+                                 "gl.renderbufferStorage");
   glRenderbufferStorage(target, internalformat, width, height);
 }
 
@@ -109,6 +127,7 @@ void WebGL::texSubImage2D(uint32_t target, int32_t level, int32_t xoffset, int32
                           int32_t height, uint32_t format, uint32_t type, ScriptData pixels) {
   KELO_NEED_GL(glTexSubImage2D);
   CheckPixels("texSubImage2D", PixelDirection::Unpack, format, type, width, height, pixels, false);
+  kelo::webgl::OwnBoundTexture(target, "gl.texSubImage2D");
   glTexSubImage2D(target, level, xoffset, yoffset, width, height, format, type, pixels.data);
 }
 
@@ -125,13 +144,21 @@ uint64_t TexParameterBytes(uint32_t pname) {
 void WebGL::texParameterfv(uint32_t target, uint32_t pname, ScriptData params) {
   KELO_NEED_GL(glTexParameterfv);
   CheckLength("texParameterfv", params, TexParameterBytes(pname));
+  kelo::webgl::OwnBoundTexture(target, "gl.texParameterfv");
   glTexParameterfv(target, pname, static_cast<const GLfloat*>(params.data));
 }
 
 void WebGL::texParameteriv(uint32_t target, uint32_t pname, ScriptData params) {
   KELO_NEED_GL(glTexParameteriv);
   CheckLength("texParameteriv", params, TexParameterBytes(pname));
+  kelo::webgl::OwnBoundTexture(target, "gl.texParameteriv");
   glTexParameteriv(target, pname, static_cast<const GLint*>(params.data));
+}
+
+void WebGL::generateMipmap(uint32_t target) {
+  KELO_NEED_GL(glGenerateMipmap);
+  kelo::webgl::StoreMipChain(target, "gl.generateMipmap");
+  glGenerateMipmap(target);
 }
 
 void WebGL::vertexAttrib1fv(uint32_t index, ScriptData values) {
@@ -235,6 +262,7 @@ uint64_t IndexBytes(uint32_t type) {
 
 void WebGL::drawArrays(uint32_t mode, int32_t first, int32_t count) {
   KELO_NEED_GL(glDrawArrays);
+  kelo::webgl::DrawsPixels("gl.drawArrays");
   const int64_t capacity = VertexCapacity("drawArrays", m_max_vertex_attribs);
   if (count > 0 && first >= 0 && int64_t(first) + count > capacity)
     Refuse("drawArrays", std::to_string(count) + " vertices from " + std::to_string(first) + " stated, " +
@@ -244,6 +272,7 @@ void WebGL::drawArrays(uint32_t mode, int32_t first, int32_t count) {
 
 void WebGL::drawElements(uint32_t mode, int32_t count, uint32_t type, ScriptData indices) {
   KELO_NEED_GL(glDrawElements);
+  kelo::webgl::DrawsPixels("gl.drawElements");
   VertexCapacity("drawElements", m_max_vertex_attribs);
   if (count > kMaxIndices) Refuse("drawElements", std::to_string(count) + " indices stated, at most " +
                                                      std::to_string(kMaxIndices) + " are drawn");
@@ -293,11 +322,12 @@ UniformValues Uniforms(const char* method, const WebGL::ScriptData& v, const Web
 
 }  // namespace
 
-#define KELO_WEBGL_UNIFORM_V(method, glfn, ctype, bytes, components)                                  \
+#define KELO_WEBGL_UNIFORM_V(method, glfn, ctype, bytes, components) \
   void WebGL::method(int32_t location, ScriptData v, OptionalCount srcOffset, OptionalCount srcLength) { \
-    if (!glad_##glfn) kelo::webgl::MissingEntryPoint(#glfn);                                          \
-    const UniformValues u = Uniforms(#method, v, srcOffset, srcLength, bytes, components);            \
-    glfn(location, u.count, static_cast<const ctype*>(u.data));                                        \
+    if (!glad_##glfn) kelo::webgl::MissingEntryPoint(#glfn); \
+    kelo::webgl::OwnCurrentProgram("gl." #method); \
+    const UniformValues u = Uniforms(#method, v, srcOffset, srcLength, bytes, components); \
+    glfn(location, u.count, static_cast<const ctype*>(u.data)); \
   }
 
 KELO_WEBGL_UNIFORM_V(uniform1fv, glUniform1fv, GLfloat, 4, 1)
@@ -310,12 +340,13 @@ KELO_WEBGL_UNIFORM_V(uniform3iv, glUniform3iv, GLint, 12, 3)
 KELO_WEBGL_UNIFORM_V(uniform4iv, glUniform4iv, GLint, 16, 4)
 #undef KELO_WEBGL_UNIFORM_V
 
-#define KELO_WEBGL_UNIFORM_MATRIX(method, glfn, bytes, components)                                    \
-  void WebGL::method(int32_t location, uint8_t transpose, ScriptData v, OptionalCount srcOffset,      \
-                     OptionalCount srcLength) {                                                        \
-    if (!glad_##glfn) kelo::webgl::MissingEntryPoint(#glfn);                                          \
-    const UniformValues u = Uniforms(#method, v, srcOffset, srcLength, bytes, components);            \
-    glfn(location, u.count, transpose, static_cast<const GLfloat*>(u.data));                           \
+#define KELO_WEBGL_UNIFORM_MATRIX(method, glfn, bytes, components) \
+  void WebGL::method(int32_t location, uint8_t transpose, ScriptData v, OptionalCount srcOffset, \
+                     OptionalCount srcLength) { \
+    if (!glad_##glfn) kelo::webgl::MissingEntryPoint(#glfn); \
+    kelo::webgl::OwnCurrentProgram("gl." #method); \
+    const UniformValues u = Uniforms(#method, v, srcOffset, srcLength, bytes, components); \
+    glfn(location, u.count, transpose, static_cast<const GLfloat*>(u.data)); \
   }
 
 KELO_WEBGL_UNIFORM_MATRIX(uniformMatrix2fv, glUniformMatrix2fv, 16, 4)

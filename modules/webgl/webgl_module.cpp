@@ -11,6 +11,8 @@ WebGL* pWebGL = nullptr;
 void RegisterMethods(duk_context* ctx) {
 #define KELO_WEBGL_FORWARD(result, method, parameters, name, arguments) \
   dukglue_register_method(ctx, &WebGL::method, #method);
+#define KELO_WEBGL_GUARDED(result, method, parameters, name, arguments, guard) \
+  dukglue_register_method(ctx, &WebGL::method, #method);
 #define KELO_WEBGL_METHOD(method) dukglue_register_method(ctx, &WebGL::method, #method);
 #define KELO_WEBGL_ALIAS(alias, method) dukglue_register_method(ctx, &WebGL::method, #alias);
 #include "modules/webgl/webgl_methods.inc"

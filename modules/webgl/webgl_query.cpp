@@ -6,6 +6,7 @@
 #include "core/gl/gl_api.h"
 #include "modules/webgl/webgl.h"
 #include "modules/webgl/webgl_checks.h"
+#include "modules/webgl/webgl_guards.h"
 #include "script/own_properties.h"
 
 namespace {
@@ -79,6 +80,7 @@ int32_t WebGL::getFramebufferAttachmentParameteriv(uint32_t target, uint32_t att
 
 int32_t WebGL::getProgramiv(uint32_t program, uint32_t pname) {
   KELO_NEED_GL(glGetProgramiv);
+  kelo::webgl::OwnProgram(program, "gl.getProgramiv");
   GLint values[kQueryRoom] = {};
   glGetProgramiv(program, pname, values);
   return values[0];
@@ -93,6 +95,7 @@ int32_t WebGL::getRenderbufferParameteriv(uint32_t target, uint32_t pname) {
 
 int32_t WebGL::getShaderiv(uint32_t shader, uint32_t pname) {
   KELO_NEED_GL(glGetShaderiv);
+  kelo::webgl::OwnShader(shader, "gl.getShaderiv");
   GLint values[kQueryRoom] = {};
   glGetShaderiv(shader, pname, values);
   return values[0];
@@ -114,6 +117,7 @@ int32_t WebGL::getTexParameteriv(uint32_t target, uint32_t pname) {
 
 float WebGL::getUniformfv(uint32_t program, int32_t location) {
   KELO_NEED_GL(glGetUniformfv);
+  kelo::webgl::OwnProgram(program, "gl.getUniformfv");
   GLfloat values[kQueryRoom] = {};
   glGetUniformfv(program, location, values);
   return values[0];
@@ -121,6 +125,7 @@ float WebGL::getUniformfv(uint32_t program, int32_t location) {
 
 int32_t WebGL::getUniformiv(uint32_t program, int32_t location) {
   KELO_NEED_GL(glGetUniformiv);
+  kelo::webgl::OwnProgram(program, "gl.getUniformiv");
   GLint values[kQueryRoom] = {};
   glGetUniformiv(program, location, values);
   return values[0];
@@ -148,6 +153,7 @@ std::string WebGL::getString(uint32_t name) {
 
 std::string WebGL::getProgramInfoLog(uint32_t program) {
   KELO_NEED_GL(glGetProgramInfoLog);
+  kelo::webgl::OwnProgram(program, "gl.string WebGL");
   GLint length = 0;
   glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
   return InfoText(length, [program](GLsizei n, GLsizei* w, GLchar* t) { glGetProgramInfoLog(program, n, w, t); });
@@ -155,6 +161,7 @@ std::string WebGL::getProgramInfoLog(uint32_t program) {
 
 std::string WebGL::getShaderInfoLog(uint32_t shader) {
   KELO_NEED_GL(glGetShaderInfoLog);
+  kelo::webgl::OwnShader(shader, "gl.string WebGL");
   GLint length = 0;
   glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
   return InfoText(length, [shader](GLsizei n, GLsizei* w, GLchar* t) { glGetShaderInfoLog(shader, n, w, t); });
@@ -162,6 +169,7 @@ std::string WebGL::getShaderInfoLog(uint32_t shader) {
 
 std::string WebGL::getShaderSource(uint32_t shader) {
   KELO_NEED_GL(glGetShaderSource);
+  kelo::webgl::OwnShader(shader, "gl.string WebGL");
   GLint length = 0;
   glGetShaderiv(shader, GL_SHADER_SOURCE_LENGTH, &length);
   return InfoText(length, [shader](GLsizei n, GLsizei* w, GLchar* t) { glGetShaderSource(shader, n, w, t); });
@@ -169,6 +177,7 @@ std::string WebGL::getShaderSource(uint32_t shader) {
 
 std::vector<uint32_t> WebGL::getAttachedShaders(uint32_t program) {
   KELO_NEED_GL(glGetAttachedShaders);
+  kelo::webgl::OwnProgram(program, "gl.vector<uint32_t> WebGL");
   GLint n = 0;
   glGetProgramiv(program, GL_ATTACHED_SHADERS, &n);
   std::vector<uint32_t> shaders(static_cast<size_t>(n > 0 ? n : 0), 0u);
@@ -208,6 +217,7 @@ DukValue ActiveInfo(DukValue::jscontext* context, uint32_t program, uint32_t ind
 
 DukValue WebGL::getActiveAttrib(uint32_t program, uint32_t index) {
   KELO_NEED_GL(glGetActiveAttrib);
+  kelo::webgl::OwnProgram(program, "gl.getActiveAttrib");
   return ActiveInfo(&m_context, program, index, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH,
                     [](GLuint p, GLuint i, GLsizei n, GLsizei* w, GLint* s, GLenum* t, GLchar* c) {
                       glGetActiveAttrib(p, i, n, w, s, t, c);
@@ -216,6 +226,7 @@ DukValue WebGL::getActiveAttrib(uint32_t program, uint32_t index) {
 
 DukValue WebGL::getActiveUniform(uint32_t program, uint32_t index) {
   KELO_NEED_GL(glGetActiveUniform);
+  kelo::webgl::OwnProgram(program, "gl.getActiveUniform");
   return ActiveInfo(&m_context, program, index, GL_ACTIVE_UNIFORM_MAX_LENGTH,
                     [](GLuint p, GLuint i, GLsizei n, GLsizei* w, GLint* s, GLenum* t, GLchar* c) {
                       glGetActiveUniform(p, i, n, w, s, t, c);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace kelo::test {
 
@@ -47,6 +48,20 @@ uint32_t RgbaTexture(int width, int height, const void* pixels, int filter) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glBindTexture(GL_TEXTURE_2D, 0);
   return tex;
+}
+
+uint32_t LinkedProgram(const char* vertex, const char* fragment) {
+  const GLuint program = glCreateProgram();
+  for (const auto& [type, text] :
+       {std::pair{GLenum(GL_VERTEX_SHADER), vertex}, std::pair{GLenum(GL_FRAGMENT_SHADER), fragment}}) {
+    const GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    glAttachShader(program, shader);
+    glDeleteShader(shader);
+  }
+  glLinkProgram(program);
+  return program;
 }
 
 std::vector<uint8_t> ReadPixels(int x, int y, int width, int height) {

@@ -41,6 +41,9 @@ class TestFramebuffer {
 // clamped at the edges, with this filter; nothing stays bound.
 uint32_t RgbaTexture(int width, int height, const void* pixels, int filter = 0x2600 /* GL_NEAREST */);
 
+// A program linked from these vertex and fragment shader texts; nothing stays bound.
+uint32_t LinkedProgram(const char* vertex, const char* fragment);
+
 // Reads RGBA8 pixels from the bound read framebuffer; rows bottom first.
 std::vector<uint8_t> ReadPixels(int x, int y, int width, int height);
 Rgba ReadPixel(int x, int y);

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_owed_draw.h"
 #include "core/gl/gl_state_calls.h"
 
 namespace {
@@ -145,6 +146,7 @@ void GLBackend::SetBlendStateSlow() {
 
 void GLBackend::ClearTarget(Kelo::ClearBufferMask mask, float red, float green, float blue, float alpha, float depth,
                             int32_t stencil) {
+  kelo::PayOwedDraw();
   glClearColor(red, green, blue, alpha);
   if (glad_glClearDepth)
     glClearDepth(static_cast<double>(depth));

@@ -197,12 +197,15 @@ TEST_F(AvatarInputDraw, APostProcessedSceneWithoutItsScreenPassesLeavesTheInputA
 }
 
 // A controller item whose pass leaves the scene out when its script object says so, and first
-// clears the frame's left half to red when asked.
+// paints the frame's left half red when asked: with a clear (paint 1) or a draw (paint 2).
 constexpr const char kSometimesRenderingController[] =
-    "(function () { Vantelisk.ControllerCreate(0); return { controller_manager: {}, off: false, paint: false,\n"
+    "(function () { Vantelisk.ControllerCreate(0); return { controller_manager: {}, off: false, paint: 0,\n"
     "  RenderNonFace: function(f) {\n"
-    "    if (this.paint) { gl.clearColor(1, 0, 0, 1); gl.enable(gl.SCISSOR_TEST); gl.scissor(0, 0, 32, 48);\n"
-    "      gl.clear(gl.COLOR_BUFFER_BIT); gl.disable(gl.SCISSOR_TEST); }\n"
+    "    gl.enable(gl.SCISSOR_TEST); gl.scissor(0, 0, 32, 48);\n"
+    "    if (this.paint == 1) { gl.clearColor(1, 0, 0, 1); gl.clear(gl.COLOR_BUFFER_BIT); }\n"
+    "    if (this.paint == 2) Vantelisk.RenderScreenQuad('vec4 shader_main(){ return vec4(1.0, 0.0, 0.0, 1.0); }',"
+    " {}, {});\n"
+    "    gl.disable(gl.SCISSOR_TEST);\n"
     "    if (!this.off) Vantelisk.ControllerRender(); } }; })()";
 
 TEST_F(AvatarInputDraw, AControllerPassThatDrawsNoSceneLeavesTheInputAsTheFrame) {
@@ -219,20 +222,27 @@ TEST_F(AvatarInputDraw, AControllerPassThatDrawsNoSceneLeavesTheInputAsTheFrame)
 }
 
 TEST_F(AvatarInputDraw, WhatThePassDrawsBeforeOrInsteadOfTheSceneLiesOverTheInput) {
-  MakeScene(TwoTexelPairs(kBlue, kBlue), kSometimesRenderingController);
-  WarmFrame(vkRenderItemsEx2, input_, {controller_});
-  ScriptSetBool(Script(controller_), "paint", true);
-  // The scene covers the red half as it covers the input.
-  EXPECT_LE(MaxDifference(Frame(vkRenderItemsEx2, input_, {controller_}), WithAvatar(Solid(kW, kH, kBlueRgba), kW, kH)),
-            2);
-  // Without the scene: red on the left, the input on the right, under the clear's scissor box.
-  ScriptSetBool(Script(controller_), "off", true);
-  const std::vector<uint8_t> out = Frame(vkRenderItemsEx2, input_, {controller_});
-  int wrong = 0;
-  for (int y = 0; y < kH; ++y)
-    for (int x = 0; x < kW; ++x)
-      wrong += ColorNear(PixelAt(out, kW, x, y), x < kW / 2 ? Rgba{255, 0, 0, 255} : PixelAt(input_, kW, x, y), 1) ? 0 : 1;
-  EXPECT_EQ(wrong, 0);
+  for (int painter : {1, 2}) {
+    SCOPED_TRACE(painter == 1 ? "a clear" : "a draw");
+    MakeScene(TwoTexelPairs(kBlue, kBlue), kSometimesRenderingController);
+    WarmFrame(vkRenderItemsEx2, input_, {controller_});
+    ScriptSetNumber(Script(controller_), "paint", painter);
+    // The scene covers the red half as it covers the input.
+    EXPECT_LE(MaxDifference(Frame(vkRenderItemsEx2, input_, {controller_}),
+                            WithAvatar(Solid(kW, kH, kBlueRgba), kW, kH)),
+              2);
+    // Without the scene: red on the left, the input on the right, under the paint's scissor box.
+    ScriptSetBool(Script(controller_), "off", true);
+    const std::vector<uint8_t> out = Frame(vkRenderItemsEx2, input_, {controller_});
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        wrong +=
+            ColorNear(PixelAt(out, kW, x, y), x < kW / 2 ? Rgba{255, 0, 0, 255} : PixelAt(input_, kW, x, y), 1) ? 0 : 1;
+    EXPECT_EQ(wrong, 0);
+    ReleaseLibraryGL();
+    Manager().Destroy();
+  }
 }
 
 }  // namespace

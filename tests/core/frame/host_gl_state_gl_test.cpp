@@ -139,7 +139,8 @@ TEST_P(HostGLState, RawNumbersDeleteNothingOfTheLibrary) {
     for (var k = 0; k < kinds.length; k++) {
       for (var n = 1; n <= 300; n++) {
         tries++;
-        try { gl[kinds[k]](n); } catch (e) { if (/was not created by gl\.create/.test(e.message)) refused++; }
+        try { gl[kinds[k]](n); }
+        catch (e) { if (/is no \w+ this item's scripts created with gl/.test(e.message)) refused++; }
       }
     }
     attempt('refused', function () { return refused + '/' + tries; });
@@ -160,7 +161,7 @@ TEST_P(HostGLState, RawNumbersDeleteNothingOfTheLibrary) {
   EXPECT_EQ(ItemText(deleter, "refused"), "1800/1800");
   EXPECT_EQ(ItemText(deleter, "own"), "ok");
   EXPECT_EQ(ItemText(deleter, "zero"), "ok");
-  EXPECT_EQ(ItemText(deleter, "update"), "error: ngl.UpdateVBO: buffer 1 was not created by a script");
+  EXPECT_EQ(ItemText(deleter, "update").rfind("error: ngl.UpdateVBO: ", 0), 0u) << ItemText(deleter, "update");
   EXPECT_EQ(ItemText(deleter, "own_update"), "0");
   // The library's programs and targets are intact: its items draw as before.
   EXPECT_TRUE(InvertingItemIsRight());

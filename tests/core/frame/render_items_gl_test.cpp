@@ -180,21 +180,6 @@ TEST_F(RenderItems, TimerReportAtMultiplesOf300) {
   }
 }
 
-GLuint LinkedProgram() {
-  const char* vs = "#version 120\nvoid main(){ gl_Position = vec4(0.0); }";
-  const char* fs = "#version 120\nvoid main(){ gl_FragColor = vec4(1.0); }";
-  GLuint program = glCreateProgram();
-  for (auto [type, text] : {std::pair{GLenum(GL_VERTEX_SHADER), vs}, std::pair{GLenum(GL_FRAGMENT_SHADER), fs}}) {
-    GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    glAttachShader(program, shader);
-    glDeleteShader(shader);
-  }
-  glLinkProgram(program);
-  return program;
-}
-
 TEST_F(RenderItems, HostGLStateIsGivenBack) {
   const int invert = CreateItem({{"script.js", InvertingScript()}});
   TestFramebuffer host(32, 32);
@@ -202,7 +187,8 @@ TEST_F(RenderItems, HostGLStateIsGivenBack) {
   glViewport(3, 4, 20, 10);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE, GL_ONE);
-  GLuint program = LinkedProgram();
+  GLuint program = LinkedProgram("#version 120\nvoid main(){ gl_Position = vec4(0.0); }",
+                                 "#version 120\nvoid main(){ gl_FragColor = vec4(1.0); }");
   glUseProgram(program);
   GLint fbo = 0, viewport[4] = {}, used = 0, texture = 0;
   glActiveTexture(GL_TEXTURE0);

@@ -135,5 +135,44 @@ TEST_F(KeptFilterLeftovers, WhatAnItemLeftGoesWithItAndWithTheLibraryData) {
   }
 }
 
+// An item that inserts the green screen's second form (its shaders and uniforms) on
+// GetParam("v2"), and its third form's switch on GetParam("v3").
+constexpr char kGreenScript[] = R"(({
+  GetParam: function (n) {
+    if (n == 'v2') Vantelisk.InsertGreenScreenFilterV2('void main(){}', 'void main(){ gl_FragColor = vec4(k); }',
+                                                       {k: 1, w_scale: 8, h_scale: 8});
+    if (n == 'v3') Vantelisk.InsertGreenScreenFilterV3();
+    return 0;
+  }
+}))";
+
+TEST_F(KeptFilterLeftovers, EachPartOfTheGreenScreenGoesWithTheItemThatInsertedIt) {
+  const GreenScreenFilterState& green = g_context.m_green_screen_filter;
+  for (bool shaders_first : {true, false}) {
+    SCOPED_TRACE(shaders_first ? "the shaders' item goes first" : "the switch's item goes first");
+    const int shaders = CreateItem({{"script.js", kGreenScript}});
+    const int quad = CreateItem({{"script.js", kGreenScript}});
+    ASSERT_GT(shaders, 0);
+    ASSERT_GT(quad, 0);
+    vkItemGetParamd(shaders, "v2");
+    vkItemGetParamd(quad, "v3");
+    ASSERT_EQ(green.strength[1], 1.0f);
+    ASSERT_EQ(green.strength[2], 1.0f);
+    ASSERT_FALSE(green.shaders[1].empty());
+    vkDestroyItem(shaders_first ? shaders : quad);
+    // What the other item inserted stays, whoever inserted last.
+    EXPECT_EQ(green.shaders[1].empty(), shaders_first);
+    EXPECT_EQ(green.uniforms.empty(), shaders_first);
+    EXPECT_EQ(green.strength[1], shaders_first ? 0.0f : 1.0f);
+    EXPECT_EQ(green.strength[2], shaders_first ? 1.0f : 0.0f);
+    vkDestroyItem(shaders_first ? quad : shaders);
+    EXPECT_TRUE(green.shaders[1].empty());
+    EXPECT_TRUE(green.uniforms.empty());
+    EXPECT_EQ(green.strength[1], 0.0f);
+    EXPECT_EQ(green.strength[2], 0.0f);
+    ExpectAFreshItemDraws();
+  }
+}
+
 }  // namespace
 }  // namespace kelo::test

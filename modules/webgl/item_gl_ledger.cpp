@@ -1,0 +1,61 @@
+#include "modules/webgl/item_gl_ledger.h"
+
+#include <string>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "core/kelo_context.h"
+#include "modules/webgl/webgl_checks.h"
+#include "utils/count_limits.h"
+#include "utils/log.h"
+
+namespace kelo::webgl {
+namespace {
+
+// Only used under the global mutex, like every script call.
+std::unordered_map<GLOwner, Holding>& Holdings() {
+  static std::unordered_map<GLOwner, Holding> holdings;
+  return holdings;
+}
+
+[[noreturn]] void Over(const char* call, const std::string& what) {
+  const std::string message = std::string(call) + ": " + what;
+  KLOGE(LOG_MODULE_KELO_RENDER, "{}", message);
+  throw WebGLError(message);
+}
+
+}  // namespace
+
+GLOwner CurrentOwner() { return g_context.m_current_item; }
+
+void NeedRoom(GLOwner owner, const char* call, uint32_t objects, uint64_t bytes, uint64_t freed) {
+  if (!owner) return;
+  const Holding held = HoldingOf(owner);
+  if (objects > 0 && uint64_t(held.objects) + objects > kMaxItemGLObjects)
+    Over(call, fmt::format("the item holds {} GL objects, at most {} are allowed", held.objects, kMaxItemGLObjects));
+  const uint64_t kept = held.bytes > freed ? held.bytes - freed : 0;
+  if (bytes > freed && kept + bytes > kMaxItemGLBytes)
+    Over(call, fmt::format("{} bytes of GL storage asked for; the item holds {}, at most {} are allowed", bytes, kept,
+                           kMaxItemGLBytes));
+}
+
+void Charge(GLOwner owner, int64_t objects, int64_t bytes) {
+  if (!owner) return;
+  Holding& held = Holdings()[owner];
+  const int64_t n = int64_t(held.objects) + objects;
+  const int64_t b = int64_t(held.bytes) + bytes;
+  held.objects = n > 0 ? uint32_t(n) : 0;
+  held.bytes = b > 0 ? uint64_t(b) : 0;
+}
+
+Holding HoldingOf(GLOwner owner) {
+  auto it = Holdings().find(owner);
+  return it == Holdings().end() ? Holding{} : it->second;
+}
+
+void ForgetHolding(GLOwner owner) { Holdings().erase(owner); }
+
+void ForgetAllHoldings() { Holdings().clear(); }
+
+}  // namespace kelo::webgl

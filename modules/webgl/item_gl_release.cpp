@@ -1,0 +1,22 @@
+#include "modules/webgl/item_gl_release.h"
+
+#include "modules/webgl/item_gl_ledger.h"
+#include "modules/webgl/ngl_shares.h"
+#include "modules/webgl/script_gl_names.h"
+
+namespace kelo::webgl {
+
+void ReleaseItemGL(const void* item) {
+  if (!item) return;
+  ReleaseNamesOf(item);
+  ReleaseSharesOf(item);
+  ForgetHolding(item);
+}
+
+void ReleaseEveryItemGL() {
+  ReleaseAllNames();
+  ReleaseAllShares();
+  ForgetAllHoldings();
+}
+
+}  // namespace kelo::webgl

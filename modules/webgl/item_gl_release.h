@@ -1,0 +1,11 @@
+// What an item made of GL through its scripts goes with the item: the names it made, and the named
+// resources no other item shares.
+#pragma once
+
+namespace kelo::webgl {
+
+void ReleaseItemGL(const void* item);
+// A GL release: every item's and the library realm's, at once.
+void ReleaseEveryItemGL();
+
+}  // namespace kelo::webgl

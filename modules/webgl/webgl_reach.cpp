@@ -1,0 +1,193 @@
+#include "modules/webgl/webgl_reach.h"
+
+#include <string>
+
+#include <fmt/format.h>
+
+#include "core/gl/context_seam.h"
+#include "core/gl/gl_api.h"
+#include "modules/webgl/ngl_shares.h"
+#include "modules/webgl/webgl_checks.h"
+
+namespace kelo::webgl {
+namespace {
+
+constexpr const char* kKindNames[size_t(ScriptGLKind::kCount)] = {"buffer",       "framebuffer", "program",
+                                                                  "renderbuffer", "shader",      "texture"};
+
+const char* KindName(ScriptGLKind kind) { return kKindNames[size_t(kind)]; }
+
+// The calls are named whole here ("gl.texImage2D", "ngl.UpdateVBO").
+[[noreturn]] void Refused(const char* call, const std::string& why) {
+  throw WebGLError(std::string(call) + ": " + why);
+}
+
+bool GLHas(ScriptGLKind kind, uint32_t name) {
+  switch (kind) {
+    case ScriptGLKind::kBuffer: return glIsBuffer(name) == GL_TRUE;
+    case ScriptGLKind::kRenderbuffer: return glIsRenderbuffer(name) == GL_TRUE;
+    case ScriptGLKind::kTexture: return glIsTexture(name) == GL_TRUE;
+    default: return false;  // the library hands out no programs, shaders or framebuffers by number
+  }
+}
+
+bool HandedFramebuffer(uint32_t framebuffer) {
+  return RegisteredTargetOfFbo(framebuffer) != nullptr || FrameDrawsIntoHostFramebuffer(framebuffer);
+}
+
+// Named buffers the item shares with others are its own to bind and write, not to delete; those
+// it does not share are other items'.
+Reach BufferAware(ScriptGLKind kind, uint32_t name) {
+  const Reach reach = ReachOf(kind, name);
+  if (reach != Reach::kLibrary || kind != ScriptGLKind::kBuffer || !CurrentOwner()) return reach;
+  switch (NamedBufferOf(name)) {
+    case NamedBuffer::kShared: return Reach::kOwn;
+    case NamedBuffer::kOthers: return Reach::kOther;
+    case NamedBuffer::kNone: break;
+  }
+  return reach;
+}
+
+[[noreturn]] void NotReachable(ScriptGLKind kind, uint32_t name, Reach reach, const char* call) {
+  if (reach == Reach::kOther) Refused(call, fmt::format("{} {} is another item's", KindName(kind), name));
+  if (reach == Reach::kLibrary && GLHas(kind, name))
+    Refused(call, fmt::format("{} {} is the library's: an item may only bind and read it", KindName(kind), name));
+  Refused(call, fmt::format("{} is no {} of this item's, nor one the library hands to it", name, KindName(kind)));
+}
+
+GLint Bound(GLenum binding) {
+  GLint name = 0;
+  glGetIntegerv(binding, &name);
+  return name;
+}
+
+uint32_t NeedOwnBound(ScriptGLKind kind, GLenum binding, const char* what, const char* call) {
+  const auto name = static_cast<uint32_t>(Bound(binding));
+  const Reach reach = BufferAware(kind, name);
+  if (reach == Reach::kOwn && name != 0) return name;
+  if (name == 0) Refused(call, fmt::format("no {} of this item's is bound to {}", KindName(kind), what));
+  if (reach == Reach::kOther)
+    Refused(call, fmt::format("{} {} bound to {} is another item's", KindName(kind), name, what));
+  Refused(call, fmt::format("{} {} bound to {} is the library's: an item may only bind and read it", KindName(kind),
+                            name, what));
+}
+
+struct Binding {
+  GLenum target;
+  GLenum binding;
+  const char* name;
+};
+
+constexpr Binding kBufferBindings[] = {
+    {GL_ARRAY_BUFFER, GL_ARRAY_BUFFER_BINDING, "ARRAY_BUFFER"},
+    {GL_ELEMENT_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER_BINDING, "ELEMENT_ARRAY_BUFFER"},
+    {GL_PIXEL_PACK_BUFFER, GL_PIXEL_PACK_BUFFER_BINDING, "PIXEL_PACK_BUFFER"},
+    {GL_PIXEL_UNPACK_BUFFER, GL_PIXEL_UNPACK_BUFFER_BINDING, "PIXEL_UNPACK_BUFFER"},
+    {GL_COPY_READ_BUFFER, GL_COPY_READ_BUFFER_BINDING, "COPY_READ_BUFFER"},
+    {GL_COPY_WRITE_BUFFER, GL_COPY_WRITE_BUFFER_BINDING, "COPY_WRITE_BUFFER"},
+    {GL_UNIFORM_BUFFER, GL_UNIFORM_BUFFER_BINDING, "UNIFORM_BUFFER"},
+    {GL_TRANSFORM_FEEDBACK_BUFFER, GL_TRANSFORM_FEEDBACK_BUFFER_BINDING, "TRANSFORM_FEEDBACK_BUFFER"},
+};
+
+// Faces count from TEXTURE_CUBE_MAP_POSITIVE_X; the other targets have one.
+constexpr Binding kTextureBindings[] = {
+    {GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D, "TEXTURE_2D"},
+    {GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BINDING_CUBE_MAP, "TEXTURE_CUBE_MAP"},
+};
+
+template <size_t N>
+const Binding* Find(const Binding (&table)[N], GLenum target) {
+  for (const Binding& b : table)
+    if (b.target == target) return &b;
+  return nullptr;
+}
+
+bool IsCubeFace(uint32_t target) {
+  return target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z;
+}
+
+}  // namespace
+
+void NeedUsable(ScriptGLKind kind, uint32_t name, const char* call) {
+  if (name == 0) return;
+  const Reach reach = BufferAware(kind, name);
+  if (reach == Reach::kOwn || (reach == Reach::kLibrary && GLHas(kind, name))) return;
+  NotReachable(kind, name, reach, call);
+}
+
+void NeedOwn(ScriptGLKind kind, uint32_t name, const char* call, bool zero) {
+  if (name == 0 && zero) return;
+  if (!CurrentOwner()) return;
+  const Reach reach = BufferAware(kind, name);
+  if (reach == Reach::kOwn && name != 0) return;
+  NotReachable(kind, name, reach, call);
+}
+
+bool Reachable(ScriptGLKind kind, uint32_t name) {
+  const Reach reach = BufferAware(kind, name);
+  return reach == Reach::kOwn || (reach == Reach::kLibrary && GLHas(kind, name));
+}
+
+bool BufferBinding(uint32_t target, uint32_t* binding) {
+  const Binding* b = Find(kBufferBindings, target);
+  if (b) *binding = b->binding;
+  return b != nullptr;
+}
+
+BoundTexture NeedOwnBoundTexture(uint32_t target, const char* call) {
+  if (!CurrentOwner()) return {};
+  const Binding* b = Find(kTextureBindings, IsCubeFace(target) ? GL_TEXTURE_CUBE_MAP : target);
+  if (!b) Refused(call, fmt::format("0x{:04X} is no texture target of the gl object", target));
+  const uint32_t face = IsCubeFace(target) ? target - GL_TEXTURE_CUBE_MAP_POSITIVE_X : 0;
+  return {NeedOwnBound(ScriptGLKind::kTexture, b->binding, b->name, call), face};
+}
+
+uint32_t NeedOwnBoundBuffer(uint32_t target, const char* call) {
+  if (!CurrentOwner()) return 0;
+  const Binding* b = Find(kBufferBindings, target);
+  if (!b) Refused(call, fmt::format("0x{:04X} is no buffer target of the gl object", target));
+  return NeedOwnBound(ScriptGLKind::kBuffer, b->binding, b->name, call);
+}
+
+uint32_t NeedOwnBoundRenderbuffer(uint32_t target, const char* call) {
+  if (!CurrentOwner()) return 0;
+  if (target != GL_RENDERBUFFER) Refused(call, fmt::format("0x{:04X} is no renderbuffer target", target));
+  return NeedOwnBound(ScriptGLKind::kRenderbuffer, GL_RENDERBUFFER_BINDING, "RENDERBUFFER", call);
+}
+
+uint32_t NeedOwnBoundFramebuffer(uint32_t target, const char* call) {
+  if (!CurrentOwner()) return 0;
+  GLenum binding = 0;
+  if (target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER) binding = GL_DRAW_FRAMEBUFFER_BINDING;
+  else if (target == GL_READ_FRAMEBUFFER) binding = GL_READ_FRAMEBUFFER_BINDING;
+  else Refused(call, fmt::format("0x{:04X} is no framebuffer target", target));
+  return NeedOwnBound(ScriptGLKind::kFramebuffer, binding, "the framebuffer target", call);
+}
+
+void NeedOwnCurrentProgram(const char* call) {
+  if (!CurrentOwner()) return;
+  const auto program = static_cast<uint32_t>(Bound(GL_CURRENT_PROGRAM));
+  if (program == 0 || ReachOf(ScriptGLKind::kProgram, program) == Reach::kOwn) return;
+  Refused(call, fmt::format("program {} in use is not this item's", program));
+}
+
+void NeedBindableFramebuffer(uint32_t framebuffer, const char* call) {
+  if (!CurrentOwner()) return;
+  const Reach reach = ReachOf(ScriptGLKind::kFramebuffer, framebuffer);
+  if ((reach == Reach::kOwn && framebuffer != 0) || (reach == Reach::kLibrary && HandedFramebuffer(framebuffer)))
+    return;
+  NotReachable(ScriptGLKind::kFramebuffer, framebuffer, reach, call);
+}
+
+void NeedDrawableFramebuffer(const char* call) {
+  if (!CurrentOwner()) return;
+  const auto framebuffer = static_cast<uint32_t>(Bound(GL_DRAW_FRAMEBUFFER_BINDING));
+  const Reach reach = ReachOf(ScriptGLKind::kFramebuffer, framebuffer);
+  if ((reach == Reach::kOwn && framebuffer != 0) || (reach == Reach::kLibrary && HandedFramebuffer(framebuffer)))
+    return;
+  Refused(call, fmt::format("framebuffer {} it would draw into is no framebuffer of this item's, nor one the library "
+                            "hands to it",
+                            framebuffer));
+}
+
+}  // namespace kelo::webgl

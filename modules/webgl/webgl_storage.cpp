@@ -1,0 +1,90 @@
+#include "modules/webgl/webgl_storage.h"
+
+#include <algorithm>
+#include <array>
+
+#include "core/gl/gl_api.h"
+#include "modules/webgl/script_gl_names.h"
+#include "modules/webgl/webgl_checks.h"
+#include "modules/webgl/webgl_reach.h"
+
+namespace kelo::webgl {
+namespace {
+
+struct SizedFormat {
+  uint32_t format;
+  uint8_t bytes;
+};
+
+// Sized internal formats by the bytes a texel takes; any other sized format is taken as four.
+constexpr SizedFormat kSizedFormats[] = {
+    {GL_R8, 1},        {GL_R8_SNORM, 1},  {GL_R8I, 1},     {GL_R8UI, 1},     {GL_STENCIL_INDEX8, 1},
+    {GL_RG8, 2},       {GL_RG8_SNORM, 2}, {GL_R16F, 2},    {GL_R16, 2},      {GL_R16I, 2},
+    {GL_R16UI, 2},     {GL_RGBA4, 2},     {GL_RGB5_A1, 2}, {GL_RGB565, 2},   {GL_DEPTH_COMPONENT16, 2},
+    {GL_RGB16F, 8},    {GL_RGBA16F, 8},   {GL_RGB16, 8},   {GL_RGBA16, 8},   {GL_RG32F, 8},
+    {GL_RGBA16I, 8},   {GL_RGBA16UI, 8},  {GL_RG32I, 8},   {GL_RG32UI, 8},   {GL_DEPTH32F_STENCIL8, 8},
+    {GL_RGB32F, 16},   {GL_RGBA32F, 16},  {GL_RGB32I, 16}, {GL_RGBA32I, 16}, {GL_RGB32UI, 16},
+    {GL_RGBA32UI, 16},
+};
+
+constexpr uint32_t kLevels = 32;
+
+uint32_t Slot(uint32_t face, int32_t level) { return face * kLevels + uint32_t(std::clamp(level, 0, 31)); }
+
+uint64_t Area(int64_t width, int64_t height) {
+  return uint64_t(std::max<int64_t>(width, 0)) * uint64_t(std::max<int64_t>(height, 0));
+}
+
+}  // namespace
+
+uint64_t StoredTexelBytes(uint32_t internalformat, uint32_t format, uint32_t type) {
+  for (const SizedFormat& f : kSizedFormats)
+    if (f.format == internalformat) return f.bytes;
+  // Only an unsized format (RGBA, LUMINANCE, ...) is a pixel format as well.
+  const uint64_t unsized = PixelBytes(internalformat, GL_UNSIGNED_BYTE);
+  if (unsized == 0) return 4;
+  const uint64_t given = format != 0 ? PixelBytes(format, type) : 0;
+  return given != 0 ? given : unsized;
+}
+
+void StoreTextureLevel(uint32_t target, int32_t level, uint64_t bytes, const char* call) {
+  const BoundTexture bound = NeedOwnBoundTexture(target, call);
+  if (bound.name == 0) return;
+  SetStorage(ScriptGLKind::kTexture, bound.name, {Slot(bound.face, level), bytes}, call);
+}
+
+void StoreMipChain(uint32_t target, const char* call) {
+  const BoundTexture bound = NeedOwnBoundTexture(target, call);
+  if (bound.name == 0) return;
+  const bool cube = target == GL_TEXTURE_CUBE_MAP;
+  std::array<StoragePart, 6 * kLevels> parts{};
+  size_t count = 0;
+  for (uint32_t face = 0; face < (cube ? 6u : 1u); ++face) {
+    const GLenum image = cube ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : GLenum(target);
+    GLint width = 0, height = 0;
+    glGetTexLevelParameteriv(image, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(image, 0, GL_TEXTURE_HEIGHT, &height);
+    const uint64_t base = StorageOf(ScriptGLKind::kTexture, bound.name, Slot(face, 0));
+    const uint64_t area = Area(width, height);
+    if (area == 0 || base == 0) continue;
+    const uint64_t texel = std::max<uint64_t>(base / area, 1);
+    for (int32_t level = 1; level < int32_t(kLevels) && (width > 1 || height > 1); ++level) {
+      width = std::max(width / 2, 1);
+      height = std::max(height / 2, 1);
+      parts[count++] = {Slot(face, level), Area(width, height) * texel};
+    }
+  }
+  SetStorage(ScriptGLKind::kTexture, bound.name, parts.data(), count, call);
+}
+
+void StoreBuffer(uint32_t target, uint64_t bytes, const char* call) {
+  const uint32_t buffer = NeedOwnBoundBuffer(target, call);
+  if (buffer != 0) SetStorage(ScriptGLKind::kBuffer, buffer, {0, bytes}, call);
+}
+
+void StoreRenderbuffer(uint32_t target, uint64_t bytes, const char* call) {
+  const uint32_t renderbuffer = NeedOwnBoundRenderbuffer(target, call);
+  if (renderbuffer != 0) SetStorage(ScriptGLKind::kRenderbuffer, renderbuffer, {0, bytes}, call);
+}
+
+}  // namespace kelo::webgl

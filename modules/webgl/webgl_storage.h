@@ -1,0 +1,22 @@
+// The storage the gl object's calls make GL hold for an item (texture levels, buffer stores,
+// renderbuffers), checked against the item's limit and charged before GL allocates it.
+#pragma once
+
+#include <cstdint>
+
+namespace kelo::webgl {
+
+// Bytes one texel or renderbuffer pixel of internalformat takes; an unsized format takes what its
+// format and type give, at least one byte.
+uint64_t StoredTexelBytes(uint32_t internalformat, uint32_t format = 0, uint32_t type = 0);
+
+// Each makes sure the object bound to target is the item's own (webgl_reach.h), then charges the
+// storage GL is about to hold for it: a script error naming `call` past the item's limit, nothing
+// allocated then.
+void StoreTextureLevel(uint32_t target, int32_t level, uint64_t bytes, const char* call);
+// generateMipmap: every level below the base, from the base level's size.
+void StoreMipChain(uint32_t target, const char* call);
+void StoreBuffer(uint32_t target, uint64_t bytes, const char* call);
+void StoreRenderbuffer(uint32_t target, uint64_t bytes, const char* call);
+
+}  // namespace kelo::webgl
