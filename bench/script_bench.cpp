@@ -10,6 +10,7 @@
 #include "bench/script_loop.h"
 #include "support/alloc_counter.h"
 #include "script/dukglue/dukglue.h"
+#include "script/script_realm.h"
 
 namespace {
 
@@ -60,6 +61,29 @@ void BM_ScriptFunctionFromScript(benchmark::State& state) {
   RunLoop(state, heap.ctx, "echo(i);");
 }
 BENCHMARK(BM_ScriptFunctionFromScript);
+
+// The same on the library's heap in an item's realm, and with the function made in another item's
+// realm, which each call enters and leaves.
+void RunRealmLoop(benchmark::State& state, bool other_realm) {
+  DukValue::jscontext heap;
+  std::shared_ptr<kelo::ScriptRealm> caller = kelo::ScriptRealm::Make(heap.get());
+  std::shared_ptr<kelo::ScriptRealm> callee = kelo::ScriptRealm::Make(heap.get());
+  duk_context* maker = (other_realm ? callee : caller)->context();
+  dukglue_peval<void>(maker, "var echo = function (v) { return [v].length; };");
+  duk_get_global_string(maker, "echo");
+  duk_xmove_top(caller->context(), maker, 1);
+  duk_put_global_string(caller->context(), "echo");
+  RunLoop(state, caller->context(), "echo(i);");
+  caller.reset();
+  callee.reset();
+  heap.finish();
+}
+
+void BM_ScriptFunctionInItsRealm(benchmark::State& state) { RunRealmLoop(state, false); }
+BENCHMARK(BM_ScriptFunctionInItsRealm);
+
+void BM_ScriptFunctionFromAnotherRealm(benchmark::State& state) { RunRealmLoop(state, true); }
+BENCHMARK(BM_ScriptFunctionFromAnotherRealm);
 
 void BM_NativeFunctionFromScript(benchmark::State& state) {
   BenchHeap heap;

@@ -173,9 +173,15 @@ class KeloContext {
   // The item the library works for now (null: none), and with it the script realm the library's
   // own script values are made in and read from while no script runs.
   void SetCurrentItem(CRawItem* item);
-  // The item a native acts for: the one whose realm the calling script runs in (null for a realm
-  // whose item is gone), else the current item.
-  CRawItem* ScriptItem() const;
+  // Who a native acts for: while a script function runs, the item whose realm it runs in (gone,
+  // and no item, when that item is gone and its finalizers brought the realm back); else the
+  // current item.
+  struct ScriptCaller {
+    CRawItem* item;
+    bool gone;
+  };
+  ScriptCaller CallingScript() const;
+  CRawItem* ScriptItem() const { return CallingScript().item; }
   // The library works for no item's realm any more (the current item stays the current item).
   void LeaveItemRealm();
   // The thread of the item's script realm; the heap's active thread for an item without one.

@@ -4,6 +4,7 @@
 #include "core/gl/gl_state.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
+#include "script/engine_access.h"
 #include "script/own_properties.h"
 #include "script/script_budget.h"
 #include "script/script_realm.h"
@@ -16,14 +17,18 @@ void KeloContext::SetCurrentItem(CRawItem* item) {
     heap->set_current(item ? item->m_realm.get() : nullptr);
 }
 
-CRawItem* KeloContext::ScriptItem() const {
+KeloContext::ScriptCaller KeloContext::CallingScript() const {
   duk_context* ctx = m_jscontext.get();
   kelo::ScriptHeapState* heap = kelo::HeapStateOf(ctx);
-  if (!heap) return m_current_item;
-  duk_context* realm = kelo::RealmContext(ctx);
-  if (realm == kelo::RealmOfLibrary(ctx)) return m_current_item;
+  if (!heap) return {m_current_item, false};
+  // Outside any script function the library's own idea holds.
+  duk_context* running = kelo::engine::RunningThread(ctx);
+  if (!running || !kelo::engine::RunsFunction(running)) return {m_current_item, false};
+  duk_context* realm = kelo::engine::RealmInForce(running);
+  if (realm == kelo::RealmOfLibrary(ctx)) return {m_current_item, false};
   const kelo::ScriptRealm* own = heap->RealmOfThread(realm);
-  return own ? static_cast<CRawItem*>(own->owner()) : nullptr;
+  if (!own) return {nullptr, true};
+  return {static_cast<CRawItem*>(own->owner()), false};
 }
 
 void KeloContext::LeaveItemRealm() {

@@ -161,7 +161,7 @@ bool OutputWritable(const char* who, int out_format, const void* out_ptr, int wi
       return PlanesHold(who, Side::kOutput, out_format, f.y, f.y_stride, f.uv, f.uv_stride, size[0], size[1]);
     }
     default:
-      // The Parts' rejected formats: no output exists to write.
+      // Formats the library never writes: no output exists to write.
       KLOGE(LOG_MODULE_PIPE, "{}: invaild output format: {}", who, out_format);
       return false;
   }

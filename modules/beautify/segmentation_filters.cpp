@@ -110,7 +110,7 @@ void BeautifyImage::InsertSegmentFilter(std::string warpFS, std::string visualiz
   bg.mask_tex = mask;
   bg.uniforms = std::move(kept);
   bg.mask_ready = false;
-  bg.owner = g_context.m_current_item;
+  bg.owner = g_context.ScriptItem();
 }
 
 void BeautifyImage::InsertSegmentFilterV2(std::string warpFS, std::string visualizeFS, std::string blurVS,
@@ -124,7 +124,7 @@ void BeautifyImage::InsertSegmentFilterV2(std::string warpFS, std::string visual
   bg.mask_tex = mask;
   bg.uniforms = std::move(kept);
   bg.mask_ready = false;
-  bg.owner = g_context.m_current_item;
+  bg.owner = g_context.ScriptItem();
 }
 
 void BeautifyImage::DeleteSegmentFilter() {
@@ -139,7 +139,7 @@ void BeautifyImage::InsertGreenScreenFilterV2(std::string vs, std::string fs, Du
   green.shaders[kGreenVS] = std::move(vs);
   green.shaders[kGreenFS] = std::move(fs);
   green.uniforms = std::move(kept);
-  green.owner = g_context.m_current_item;
+  green.owner = g_context.ScriptItem();
   const int w = MaskSide(green.uniforms, "w_scale"), h = MaskSide(green.uniforms, "h_scale");
   const bool quadForm = green.strength[kGreenV3] >= 1.0f;
   const uint32_t mask = GreenScreenMask(w, h, quadForm ? nullptr : &green.shaders[kGreenVS], green.shaders[kGreenFS]);
@@ -151,7 +151,7 @@ void BeautifyImage::InsertGreenScreenFilterV2(std::string vs, std::string fs, Du
 void BeautifyImage::InsertGreenScreenFilterV3() {
   GreenScreenFilterState& green = g_context.m_green_screen_filter;
   green.strength[kGreenV3] = 1.0f;
-  green.quad_owner = g_context.m_current_item;
+  green.quad_owner = g_context.ScriptItem();
 }
 
 void BeautifyImage::InsertGreenScreenFilter(std::string text1, std::string text2, std::string text3,
@@ -162,7 +162,7 @@ void BeautifyImage::InsertGreenScreenFilter(std::string text1, std::string text2
   std::string* texts[] = {&text1, &text2, &text3, &text4, &text5};
   for (size_t i = 0; i < std::size(texts); ++i) green.shaders[i] = std::move(*texts[i]);
   green.uniforms = std::move(kept);
-  green.owner = g_context.m_current_item;
+  green.owner = g_context.ScriptItem();
 }
 
 void BeautifyImage::DeleteGreenScreenFilter() {

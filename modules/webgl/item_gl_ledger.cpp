@@ -27,10 +27,21 @@ std::unordered_map<GLOwner, Holding>& Holdings() {
 
 }  // namespace
 
-GLOwner CurrentOwner() { return g_context.m_current_item; }
+GLOwner GoneOwner() {
+  static const char gone = 0;
+  return &gone;
+}
+
+GLOwner CurrentOwner() {
+  // Code of an item that is gone (its finalizers brought its realm back) owns nothing and is
+  // handed nothing.
+  const KeloContext::ScriptCaller caller = g_context.CallingScript();
+  return caller.gone ? GoneOwner() : caller.item;
+}
 
 void NeedRoom(GLOwner owner, const char* call, uint32_t objects, uint64_t bytes, uint64_t freed) {
   if (!owner) return;
+  if (owner == GoneOwner()) Over(call, "the item is gone");
   const Holding held = HoldingOf(owner);
   if (objects > 0 && uint64_t(held.objects) + objects > kMaxItemGLObjects)
     Over(call, fmt::format("the item holds {} GL objects, at most {} are allowed", held.objects, kMaxItemGLObjects));

@@ -71,7 +71,7 @@ int ScriptItem(const std::string& script) { return Create(PlainPackage({{"script
 // A line names the call when it begins with it (followed by ": ", or by a space where the line's
 // own text names it first), and names no function of the library's after it
 // (a word followed by ": " or "(": "SetSceneParam: ...", "vkRenderItemsEx2_Impl: ..."). The
-// package refusals' "Error: -2: ..." is the Parts' text, not a function.
+// package refusals' "Error: -2: ..." is the refusal's own text, not a function.
 ::testing::AssertionResult NamesTheCall(const std::string& line, const std::string& api) {
   if (line.compare(0, api.size(), api) != 0 || line.size() == api.size() ||
       (line[api.size()] != ':' && line[api.size()] != ' '))
