@@ -37,9 +37,11 @@ class SafeReleaseScope {
 // GL deletions need loaded entry points; without them (no GL context yet) names are only forgotten.
 bool CanDeleteGL() { return !IS_SAFE_RELEASE && glad_glDeleteBuffers != nullptr; }
 
-// Script finalizers run in the collection, under the budget of any other call into a script.
+// Script finalizers run in the collection, under the budget of any other call into a script; the
+// collection itself is the library's work.
 void CollectGarbage(duk_context* ctx) {
-  kelo::ScriptBudgetScope budget;
+  kelo::ScriptBudgetScope budget(ctx);
+  const kelo::RealmBudgetScope library(ctx, 0);
   if (ctx) duk_gc(ctx, 0);
 }
 
