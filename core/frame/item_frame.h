@@ -14,6 +14,7 @@
 #include "modules/global/passes/render_pass_support.h"
 #include "script/duk_value.h"
 #include "script/item_script.h"
+#include "script/script_budget.h"
 #include "utils/log.h"
 
 namespace kelo {
@@ -73,13 +74,27 @@ struct ItemFrame {
   void Release();
 };
 
-// Whether the item's script object has the property (of any value).
+// Whether the item's script object has the property (of any value), read as the item's work:
+// false once its budget is spent in the call.
 inline bool ItemHas(const ActiveItems::value_type& entry, const char* name) {
-  return entry.second && ScriptHasProperty(*entry.second, name);
+  if (!entry.second) return false;
+  const RealmBudgetScope budget(g_context.m_jscontext.get(), ItemRealmId(entry.first));
+  return !budget.spent() && ScriptHasProperty(*entry.second, name);
+}
+
+// The item's property as ScriptGetInt reads it, as the item's guarded work: 0 when the read fails
+// (the error logged) or the item's budget is spent.
+inline int ItemInt(const ActiveItems::value_type& entry, const char* name) {
+  int value = 0;
+  GuardedScriptCall(LOG_MODULE_KELO, entry.first, [&] {
+    if (entry.second) value = ScriptGetInt(*entry.second, name);
+  });
+  return value;
 }
 
 // Calls the item's script method with the item made current. A script error is logged as
-// "<item>: duk error:{}" and the frame goes on; false then, and *result is left as it was.
+// "<item>: duk error:{}" and the frame goes on; false then, and *result is left as it was. Nothing
+// is called once the item's budget is spent in the call.
 template <typename... Ts>
 bool CallItemGuarded(const ActiveItems::value_type& entry, const char* name, DukValue* result, const Ts&... args) {
   return GuardedScriptCall(LOG_MODULE_KELO, entry.first, [&] {
