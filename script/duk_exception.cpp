@@ -1,7 +1,6 @@
 #include "script/duk_exception.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "script/script_budget.h"
 #include "script/script_realm.h"
@@ -74,15 +73,11 @@ bool PushEngineErrorText(duk_context* ctx) {
 
 DukErrorException::DukErrorException(duk_context* ctx, int code, bool pop_error) {
   if (code == 0) return;
-  // The budget's stop, and any engine error once the call's budget is spent (no script code could
-  // run to read it, wherever the realm that ran out is): the error's own text as it stands.
-  if (PushEngineErrorText(ctx)) {
-    const char* text = duk_get_string(ctx, -1);
-    if (kelo::ScriptBudgetSpent() || std::strcmp(text, kelo::kBudgetStopText) == 0) {
-      SetMessage(ctx, pop_error);
-      return;
-    }
-    duk_pop(ctx);
+  // Once the budget stopped or refused the call, or the call's budget is spent, no script code
+  // could run to read the error: an engine error's own text is read as it stands.
+  if ((kelo::LastCallStopped() || kelo::ScriptBudgetSpent()) && PushEngineErrorText(ctx)) {
+    SetMessage(ctx, pop_error);
+    return;
   }
   // A getter on "stack" may throw too (a thrown proxy, say), so it runs under a safe call.
   duk_dup_top(ctx);

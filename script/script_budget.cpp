@@ -30,8 +30,8 @@ struct Account {
 
 // Per thread: each thread that calls into a script has its budgets of its own.
 struct Budget {
-  int exports = 0;  // exported calls running on this thread (nested ones count)
-  int depth = 0;    // calls into scripts running on this thread (nested ones count)
+  int exports = 0;      // exported calls running on this thread (nested ones count)
+  int depth = 0;        // calls into scripts running on this thread (nested ones count)
   uint64_t period = 0;  // the running period's number: an exported call, or an outermost call
   bool open = false;
   void* heap = nullptr;  // the engine heap of the running call
@@ -45,6 +45,8 @@ struct Budget {
   Clock::time_point since;
   std::vector<Account> accounts;  // by realm number
   std::vector<uint32_t> unreported;
+  uint64_t stops = 0;  // stops and refusals so far
+  bool last_call_stopped = false;
 };
 thread_local Budget t_budget;
 
@@ -208,6 +210,8 @@ bool ScriptBudgetSpent() { return Spent(t_budget.depth > 0 ? RealmInForce() : De
 
 bool RealmBudgetSpent(uint32_t realm) { return Spent(realm); }
 
+bool LastCallStopped() { return t_budget.last_call_stopped; }
+
 void SetBudgetRunOutReporter(BudgetRunOutReporter reporter) { g_reporter.store(reporter); }
 
 void PushBudgetStop(duk_context* ctx) { duk_push_error_object(ctx, DUK_ERR_RANGE_ERROR, kBudgetStopMessage); }
@@ -219,9 +223,13 @@ duk_int_t BudgetedSafeCall(duk_context* ctx, duk_safe_call_function func, void* 
     duk_pop_n(ctx, nargs);
     PushBudgetStop(ctx);
     for (duk_idx_t i = 1; i < nrets; ++i) duk_push_undefined(ctx);
+    ++t_budget.stops;
+    t_budget.last_call_stopped = true;
     return DUK_EXEC_ERROR;
   }
+  const uint64_t stops = t_budget.stops;
   const duk_int_t rc = duk_safe_call(ctx, func, udata, nargs, nrets);
+  t_budget.last_call_stopped = t_budget.stops != stops;
   ReportRunOuts();
   return rc;
 }
@@ -250,5 +258,7 @@ extern "C" int kelo_script_timed_out(void*) {
   if (budget.depth == 0) return 0;
   const uint32_t realm = kelo::RealmInForce();
   if (realm != budget.charging) kelo::ChargeAndSwitch(realm);
-  return kelo::Spent(realm) ? 1 : 0;
+  if (!kelo::Spent(realm)) return 0;
+  ++budget.stops;
+  return 1;
 }

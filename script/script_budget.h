@@ -106,6 +106,9 @@ duk_int_t BudgetedSafeCall(duk_context* ctx, duk_safe_call_function func, void* 
                            duk_idx_t nrets);
 // Pushes the error a stopped or refused call ends with.
 void PushBudgetStop(duk_context* ctx);
+// Whether this thread's last BudgetedSafeCall was refused, or stopped something, its own realm's
+// code or another's it ran.
+bool LastCallStopped();
 
 // The engine's side (cmake/duktape/): the finalizers pending in a heap are run under this scope,
 // each script finalizer with a FinalizerBudget for the realm it was made in (whose global object

@@ -236,12 +236,13 @@ TEST_F(ScriptBudgetTest, AFinalizerIsNotHandedTheErrorItLeaves) {
     bool stopped;
   };
   const Row rows[] = {
-      {"throws, on Object.prototype", "Duktape.fin(Object.prototype, function () { runs++; null.x; }); var x = {}; x = null;",
-       false},
+      {"throws, on Object.prototype",
+       "Duktape.fin(Object.prototype, function () { runs++; null.x; }); var x = {}; x = null;", false},
       {"never ends, on Object.prototype",
        "Duktape.fin(Object.prototype, function () { runs++; for (;;) {} }); var x = {}; x = null;", true},
       {"throws, on Error.prototype",
-       "Duktape.fin(Error.prototype, function () { runs++; null.x; }); (function () { try { null.y; } catch (e) {} })();",
+       "Duktape.fin(Error.prototype, function () { runs++; null.x; }); (function () { try { null.y; } catch (e) {} "
+       "})();",
        false},
       {"never ends, on Error.prototype",
        "Duktape.fin(Error.prototype, function () { runs++; for (;;) {} });"

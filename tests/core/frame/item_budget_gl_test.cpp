@@ -3,8 +3,9 @@
 // the call interleaves items. Once the budget runs out the item's part of the call ends with one
 // line naming the call and the item, and the call goes on with the other items: a frame over one
 // endless item and any number of good items ends within one budget and a second, and draws what
-// the good items draw; so do parameter calls, and another thread's call waits no longer. Finalizers that throw or never end on what every object of the realm inherits, and
-// garbage cycles with endless finalizers, hold no call past its bound either.
+// the good items draw; so do parameter calls, and another thread's call waits no longer.
+// Finalizers that throw or never end on what every object of the realm inherits, and garbage
+// cycles with endless finalizers, hold no call past its bound either.
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -95,7 +96,8 @@ const EndlessItem kEndlessItems[] = {
     {"a FilterType getter beside its filters", "({ VideoFilters: function () {}, get FilterType() { for (;;) {} } })"},
     {"getters of its callbacks", "({ get OnUpdate() { for (;;) {} }, get RenderNonFace() { for (;;) {} } })"},
     {"a proxy whose traps never end", "new Proxy({}, { get: " KELO_ENDLESS ", has: function () { return true; } })"},
-    {"an endless GetParam the frame asks for enableVwarp", "({ BeautifyImage: function () {}, GetParam: " KELO_ENDLESS " })"},
+    {"an endless GetParam the frame asks for enableVwarp",
+     "({ BeautifyImage: function () {}, GetParam: " KELO_ENDLESS " })"},
 };
 
 TEST_P(ItemBudget, AnEndlessItemEndsItsOwnPartOfTheFrameAndTheGoodItemsDraw) {
@@ -146,8 +148,7 @@ TEST_P(ItemBudget, AnItemsStagesShareOneBudgetWhateverItemsRunBetweenThem) {
   const Row rows[] = {
       {"an endless callback", "OnUpdate: " KELO_ENDLESS},
       {"an endless read of its property", "VideoFilters: function () {}, get FilterType() { for (;;) {} }"},
-      {"an endless finalizer",
-       "OnUpdate: function () { var x = {}; Duktape.fin(x, " KELO_ENDLESS "); x = null; }"},
+      {"an endless finalizer", "OnUpdate: function () { var x = {}; Duktape.fin(x, " KELO_ENDLESS "); x = null; }"},
   };
   const std::string busy_ms = std::to_string(kBudget.count() * 6 / 10);
   for (const Row& row : rows) {
