@@ -15,6 +15,7 @@ function(kelo_test_cost out name)
     kelo_render_arguments 5.9
     prototype_accessors_gl_test 5.4
     beauty_stage_regions_gl_test 5.3
+    item_budget_gl_test 4.7
     golden_images 3.9
     avatar_example_gl_test 3.1
     avatar_body_motion_gl_test 3.1

@@ -12,7 +12,7 @@
 
 void KeloContext::SetCurrentItem(CRawItem* item) {
   m_current_item = item;
-  kelo::SetScriptBudgetOwner(item);
+  kelo::SetScriptBudgetRealm(m_jscontext.get(), item && item->m_realm ? item->m_realm->id() : 0);
   if (kelo::ScriptHeapState* heap = kelo::HeapStateOf(m_jscontext.get()))
     heap->set_current(item ? item->m_realm.get() : nullptr);
 }

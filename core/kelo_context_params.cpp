@@ -5,6 +5,7 @@
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "core/script_error_log.h"
+#include "script/script_budget.h"
 #include "utils/log.h"
 
 namespace {
@@ -19,6 +20,7 @@ struct ParamTarget {
 ParamTarget FindScript(const KeloContext& ctx, const std::shared_ptr<CRawItem>& item, const char* method) {
   if (!item) return {};
   std::shared_ptr<DukValue> script = ctx.ScriptOf(item.get());
+  const kelo::RealmBudgetScope budget(ctx.m_jscontext.get(), kelo::ItemRealmId(item.get()));
   if (!script || !kelo::ScriptHasProperty(*script, method)) return {};
   return {item, std::move(script)};
 }

@@ -40,10 +40,12 @@ class SafeReleaseScope {
 // GL deletions need loaded entry points; without them (no GL context yet) names are only forgotten.
 bool CanDeleteGL() { return !IS_SAFE_RELEASE && glad_glDeleteBuffers != nullptr; }
 
-// Script finalizers run in the collection, under the budget of any other call into a script. Once
-// an item's realm is freed whole, its pages go back to the system.
+// Script finalizers run in the collection, under the budget of any other call into a script; the
+// collection itself is the library's work. Once an item's realm is freed whole, its pages go back
+// to the system.
 void CollectGarbage(duk_context* ctx) {
-  kelo::ScriptBudgetScope budget;
+  kelo::ScriptBudgetScope budget(ctx);
+  const kelo::RealmBudgetScope library(ctx, 0);
   if (!ctx) return;
   duk_gc(ctx, 0);
   kelo::ScriptHeapState* state = kelo::HeapStateOf(ctx);

@@ -6,6 +6,7 @@
 #include "core/raw_item.h"
 #include "script/item_script.h"
 #include "script/script_budget.h"
+#include "script/script_realm.h"
 #include "utils/log.h"
 
 namespace kelo {
@@ -15,8 +16,9 @@ namespace {
 // Read only when a line names the item, so a script's own reads of its object see no extra one.
 std::string ScriptName(const CRawItem& item) {
   const std::shared_ptr<DukValue> script = g_context.ScriptOf(&item);
-  // Once the call's budget is spent a read would only stop again (a proxy's trap, a getter).
-  if (!script || ScriptBudgetSpent()) return {};
+  const RealmBudgetScope budget(g_context.m_jscontext.get(), ItemRealmId(&item));
+  // Once the item's budget is spent a read would only be refused (a proxy's trap, a getter).
+  if (!script || budget.spent()) return {};
   try {
     const DukValue name = ScriptGetValue(*script, "name");
     return name.type() == DukValue::STRING ? name.as_string() : std::string();
@@ -24,6 +26,29 @@ std::string ScriptName(const CRawItem& item) {
     return {};  // a getter that throws leaves the item unnamed
   }
 }
+
+// The item whose realm it is: the current one (an item being made is in no table yet), else the
+// one in the handle table.
+const CRawItem* ItemOfRealm(uint32_t realm) {
+  if (realm == 0) return nullptr;
+  if (ItemRealmId(g_context.m_current_item) == realm) return g_context.m_current_item;
+  for (const std::shared_ptr<CRawItem>& item : g_context.m_items) {
+    if (item && ItemRealmId(item.get()) == realm) return item.get();
+  }
+  return nullptr;
+}
+
+void ReportBudgetRunOut(uint32_t realm) {
+  const CRawItem* item = ItemOfRealm(realm);
+  // An item whose script object is not made yet is refused with a line of its own.
+  if (item && !g_context.ScriptOf(item)) return;
+  if (item)
+    KLOGE(LOG_MODULE_JS, "{}: duk error:{}", ItemLabel(item), kBudgetStopText);
+  else
+    KLOGE(LOG_MODULE_JS, "duk error:{}", kBudgetStopText);
+}
+
+[[maybe_unused]] const bool kReporterSet = (SetBudgetRunOutReporter(ReportBudgetRunOut), true);
 
 }  // namespace
 
@@ -35,11 +60,15 @@ std::string ItemLabel(const CRawItem* item) {
   return label;
 }
 
+uint32_t ItemRealmId(const CRawItem* item) { return item && item->m_realm ? item->m_realm->id() : 0; }
+
 void LogScriptError(uint64_t module, const CRawItem* item, const std::exception& error, std::string_view form) {
-  if (item)
+  if (item) {
+    if (RealmBudgetSpent(ItemRealmId(item))) return;
     KLOGE(module, "{}: {}{}", ItemLabel(item), form, error.what());
-  else
+  } else {
     KLOGE(module, "{}{}", form, error.what());
+  }
 }
 
 }  // namespace kelo

@@ -1,6 +1,8 @@
 // How a script error reaches the log: one line that says which item threw, by its handle and the
 // name it was made with, so a host with several items can tell which one failed. Inside an
-// exported call the line begins with that call's name as well (utils/log.h).
+// exported call the line begins with that call's name as well (utils/log.h). An item whose time
+// budget runs out in a call is named in one line ("<item>: duk error:RangeError: execution
+// timeout") once, however many of its callbacks and reads the call then skips or stops.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +17,13 @@ namespace kelo {
 // "item <handle> (<name>)", "item <handle>" for an item made without a name, "no item" for null.
 std::string ItemLabel(const CRawItem* item);
 
+// The number of the item's realm, whose budget its work is charged to; 0 (the library's) for null
+// or an item without a realm.
+uint32_t ItemRealmId(const CRawItem* item);
+
 // Logs "<item>: <form><what>" at error level, "duk error:" being the usual form (a few callers
-// keep their own, such as "duk error "). Without an item the line is "<form><what>".
+// keep their own, such as "duk error "). Without an item the line is "<form><what>". Nothing for
+// an item whose budget is spent in the call: its one line says so.
 void LogScriptError(uint64_t module, const CRawItem* item, const std::exception& error,
                     std::string_view form = "duk error:");
 

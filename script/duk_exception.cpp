@@ -6,6 +6,7 @@
 #include "script/script_realm.h"
 
 namespace {
+
 // Reads the "stack" text of the thrown value. Only values that have properties are
 // asked: reading a property of null or undefined is itself an error.
 duk_ret_t read_error_text(duk_context* ctx, void*) {
@@ -72,9 +73,9 @@ bool PushEngineErrorText(duk_context* ctx) {
 
 DukErrorException::DukErrorException(duk_context* ctx, int code, bool pop_error) {
   if (code == 0) return;
-  // Once the call's budget is spent no script code could run to read it: an engine error's own
-  // text is read as it stands.
-  if (kelo::ScriptBudgetSpent() && PushEngineErrorText(ctx)) {
+  // Once the budget stopped or refused the call, or the call's budget is spent, no script code
+  // could run to read the error: an engine error's own text is read as it stands.
+  if ((kelo::LastCallStopped() || kelo::ScriptBudgetSpent()) && PushEngineErrorText(ctx)) {
     SetMessage(ctx, pop_error);
     return;
   }

@@ -6,6 +6,7 @@
 #include "script/dukglue/detail_errors.h"
 #include "script/own_properties.h"
 #include "script/pinned_names.h"
+#include "script/script_budget.h"
 
 namespace kelo {
 
@@ -36,18 +37,32 @@ bool HasProperty(const DukValue& value, const char* name, Reach reach) {
   return found;
 }
 
+// Runs a protected read or write. One stopped or refused because the budget of the realm it ran
+// for is spent ends as though the property were missing: that item's part of the call is over,
+// and the library goes on with the others. Any other script error propagates.
+template <typename Run>
+void UnlessBudgetSpent(Run&& run) {
+  try {
+    run();
+  } catch (const DukErrorException&) {
+    if (!ScriptBudgetSpent()) throw;
+  }
+}
+
 // value[name] with the name read in place (no string made of it), under a protected call; a
 // script error propagates. Null, undefined and a missing property leave the default.
 template <typename Read>
 void ReadProperty(const DukValue& value, const char* name, Reach reach, Read&& read) {
   duk_context* ctx = value.context();
   value.push();
-  dukglue::detail::safe_run(ctx, 1, 0, [&](duk_context* c, duk_idx_t object) -> duk_ret_t {
-    PinPropertyName(c, name);
-    if (!Has(c, object, name, reach)) return 0;
-    duk_get_prop_string(c, object, name);
-    if (!duk_is_null_or_undefined(c, -1)) read(c);
-    return 0;
+  UnlessBudgetSpent([&] {
+    dukglue::detail::safe_run(ctx, 1, 0, [&](duk_context* c, duk_idx_t object) -> duk_ret_t {
+      PinPropertyName(c, name);
+      if (!Has(c, object, name, reach)) return 0;
+      duk_get_prop_string(c, object, name);
+      if (!duk_is_null_or_undefined(c, -1)) read(c);
+      return 0;
+    });
   });
 }
 
@@ -79,12 +94,16 @@ DukValue ScriptGetValue(const DukValue& value, const char* name) {
   if (!value.is_object() || !value.context()) return DukValue();
   duk_context* ctx = value.context();
   value.push();
-  dukglue::detail::safe_run(ctx, 1, 1, [name](duk_context* c, duk_idx_t object) -> duk_ret_t {
-    PinPropertyName(c, name);
-    duk_get_prop_string(c, object, name);
-    return 1;
+  DukValue result;
+  UnlessBudgetSpent([&] {
+    dukglue::detail::safe_run(ctx, 1, 1, [name](duk_context* c, duk_idx_t object) -> duk_ret_t {
+      PinPropertyName(c, name);
+      duk_get_prop_string(c, object, name);
+      return 1;
+    });
+    result = DukValue::take_from_stack(ctx, -1);
   });
-  return DukValue::take_from_stack(ctx, -1);
+  return result;
 }
 
 namespace {
@@ -96,14 +115,16 @@ template <typename Push>
 void StoreProperty(const DukValue& value, const char* name, Store how, Push&& push) {
   if (!value.is_object() || !value.context()) return;
   value.push();
-  dukglue::detail::safe_run(value.context(), 1, 0, [&](duk_context* c, duk_idx_t object) -> duk_ret_t {
-    PinPropertyName(c, name);
-    push(c);
-    if (how == Store::kPut)
-      DefineOwn(c, object, name);
-    else
-      PublishOwn(c, object, name);
-    return 0;
+  UnlessBudgetSpent([&] {
+    dukglue::detail::safe_run(value.context(), 1, 0, [&](duk_context* c, duk_idx_t object) -> duk_ret_t {
+      PinPropertyName(c, name);
+      push(c);
+      if (how == Store::kPut)
+        DefineOwn(c, object, name);
+      else
+        PublishOwn(c, object, name);
+      return 0;
+    });
   });
 }
 

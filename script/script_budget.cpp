@@ -1,6 +1,10 @@
 #include "script/script_budget.h"
 
 #include <atomic>
+#include <vector>
+
+#include "script/engine_access.h"
+#include "script/script_realm.h"
 
 namespace kelo {
 namespace {
@@ -8,19 +12,146 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::atomic<int64_t> g_budget_ms{kDefaultScriptTimeBudget.count()};
+std::atomic<BudgetRunOutReporter> g_reporter{nullptr};
 
-// Per thread: each thread that calls into a script has its own budget.
+// A realm the library declared it calls into, and the realm the engine reported running then.
+struct Declaration {
+  uint32_t realm = 0;
+  uint32_t engine = 0;
+};
+
+// One realm's time in the running period; an entry of an earlier period counts as empty.
+struct Account {
+  uint64_t period = 0;
+  Clock::duration used{};
+  bool run_out = false;   // told to the engine: its code stops
+  bool reported = false;  // given to the reporter
+};
+
+// Per thread: each thread that calls into a script has its budgets of its own.
 struct Budget {
-  Clock::time_point deadline = Clock::time_point::max();
-  int depth = 0;
-  // What the finalizers run inside the outermost call may still take without its paying for it.
-  Clock::duration finalizer_allowance{};
-  int exports = 0;       // exported calls running on this thread (nested ones count)
-  bool started = false;  // the budget runs: a call into a script has started it
-  const void* owner = nullptr;         // whose scripts the library calls now (an item)
-  const void* budget_owner = nullptr;  // whose scripts the running budget is for
+  int exports = 0;      // exported calls running on this thread (nested ones count)
+  int depth = 0;        // calls into scripts running on this thread (nested ones count)
+  uint64_t period = 0;  // the running period's number: an exported call, or an outermost call
+  bool open = false;
+  void* heap = nullptr;  // the engine heap of the running call
+  // The realm the library declared for what it does from now on (the current item), and the one
+  // it declared for a stretch of work (a scope), which comes first.
+  Declaration ambient;
+  Declaration scoped;
+  int scopes = 0;
+  // The realm the time since `since` is charged to, while a call runs.
+  uint32_t charging = 0;
+  Clock::time_point since;
+  std::vector<Account> accounts;  // by realm number
+  std::vector<uint32_t> unreported;
+  uint64_t stops = 0;  // stops and refusals so far
+  bool last_call_stopped = false;
+  ~Budget();
 };
 thread_local Budget t_budget;
+
+// Set once this thread's budgets are destroyed (the thread or the process ends): finalizers that
+// run after that, while static objects go, find no budget and are never stopped.
+thread_local bool t_budget_gone = false;
+Budget::~Budget() { t_budget_gone = true; }
+
+Clock::duration BudgetDuration() { return std::chrono::milliseconds(g_budget_ms.load(std::memory_order_relaxed)); }
+
+void OpenPeriod() {
+  if (t_budget.open || t_budget_gone) return;
+  t_budget.open = true;
+  ++t_budget.period;
+  t_budget.unreported.clear();
+}
+
+void ClosePeriod() {
+  t_budget.open = false;
+  if (!t_budget_gone) t_budget.unreported.clear();
+}
+
+Account& AccountOf(uint32_t realm) {
+  if (t_budget_gone) {
+    static thread_local Account none;
+    none = Account{};
+    return none;
+  }
+  if (realm >= t_budget.accounts.size()) t_budget.accounts.resize(realm + 1);
+  Account& account = t_budget.accounts[realm];
+  if (account.period != t_budget.period) account = Account{t_budget.period};
+  return account;
+}
+
+uint32_t EngineRealm() { return t_budget.heap ? engine::RunningRealm(t_budget.heap) : 0; }
+
+const Declaration& Declared() { return t_budget.scopes > 0 ? t_budget.scoped : t_budget.ambient; }
+
+Declaration DeclarationOf(duk_context* ctx, uint32_t realm) {
+  return Declaration{realm, ctx ? engine::RunningRealm(engine::HeapOf(ctx)) : 0};
+}
+
+uint32_t RealmInForce() {
+  const uint32_t running = EngineRealm();
+  const Declaration& declared = Declared();
+  return running == declared.engine ? declared.realm : running;
+}
+
+// Charges the time since the last charge to the realm it ran for, and goes on charging `next`.
+void ChargeAndSwitch(uint32_t next) {
+  const Clock::time_point now = Clock::now();
+  AccountOf(t_budget.charging).used += now - t_budget.since;
+  t_budget.since = now;
+  t_budget.charging = next;
+}
+
+bool Spent(uint32_t realm) {
+  if (!t_budget.open || t_budget_gone) return false;
+  if (t_budget.depth > 0 && realm == t_budget.charging) ChargeAndSwitch(realm);
+  Account& account = AccountOf(realm);
+  if (account.run_out) return true;
+  if (account.used < BudgetDuration()) return false;
+  account.run_out = true;
+  t_budget.unreported.push_back(realm);
+  return true;
+}
+
+// Gives the reporter each realm that ran out and was not given yet. Runs in library code only,
+// after a call into the engine has returned.
+void ReportRunOuts() {
+  if (t_budget_gone) return;
+  while (!t_budget.unreported.empty()) {
+    const uint32_t realm = t_budget.unreported.back();
+    t_budget.unreported.pop_back();
+    Account& account = AccountOf(realm);
+    if (account.reported) continue;
+    account.reported = true;
+    if (BudgetRunOutReporter reporter = g_reporter.load()) reporter(realm);
+  }
+}
+
+// Whether a call the library makes now is into a realm whose budget is spent: the realm whose code
+// makes it (a script calling back into scripts through a native function), or the one the library
+// declared for this stretch of its work. The current item alone refuses nothing: the library's own
+// work between items runs while an item is current.
+bool CallRefused() {
+  const uint32_t running = EngineRealm();
+  const Declaration& declared = Declared();
+  if (running != declared.engine) return Spent(running);
+  return t_budget.scopes > 0 && Spent(t_budget.scoped.realm);
+}
+
+void EnterCall() {
+  if (t_budget.depth++ != 0) return;
+  OpenPeriod();
+  t_budget.since = Clock::now();
+  t_budget.charging = RealmInForce();
+}
+
+void LeaveCall() {
+  if (--t_budget.depth != 0) return;
+  ChargeAndSwitch(t_budget.charging);
+  if (t_budget.exports == 0) ClosePeriod();
+}
 
 }  // namespace
 
@@ -28,83 +159,118 @@ std::chrono::milliseconds ScriptTimeBudget() { return std::chrono::milliseconds(
 
 void SetScriptTimeBudget(std::chrono::milliseconds budget) { g_budget_ms.store(budget.count()); }
 
-namespace {
-
-void StartBudget() {
-  t_budget.budget_owner = t_budget.owner;
-  t_budget.deadline = Clock::now() + ScriptTimeBudget();
-  t_budget.finalizer_allowance = ScriptTimeBudget();
-  t_budget.started = true;
+ExportBudgetScope::ExportBudgetScope() {
+  if (t_budget.exports++ == 0 && t_budget.depth == 0) OpenPeriod();
 }
 
-void EndBudget() {
-  t_budget.deadline = Clock::time_point::max();
-  t_budget.started = false;
+ExportBudgetScope::~ExportBudgetScope() {
+  if (--t_budget.exports != 0 || t_budget.depth != 0) return;
+  ReportRunOuts();
+  ClosePeriod();
+}
+
+namespace {
+
+// Declares anew: the time so far goes to the realm it ran for.
+template <typename Change>
+void Redeclare(Change&& change) {
+  if (t_budget.depth > 0) ChargeAndSwitch(t_budget.charging);
+  change();
+  if (t_budget.depth > 0) t_budget.charging = RealmInForce();
 }
 
 }  // namespace
 
-ExportBudgetScope::ExportBudgetScope() { ++t_budget.exports; }
-
-ExportBudgetScope::~ExportBudgetScope() {
-  if (--t_budget.exports == 0 && t_budget.depth == 0) EndBudget();
+void SetScriptBudgetRealm(duk_context* ctx, uint32_t realm) {
+  Redeclare([&] { t_budget.ambient = DeclarationOf(ctx, realm); });
 }
 
-void SetScriptBudgetOwner(const void* owner) { t_budget.owner = owner; }
+RealmBudgetScope::RealmBudgetScope(duk_context* ctx, uint32_t realm)
+    : RealmBudgetScope(realm, ctx ? engine::RunningRealm(engine::HeapOf(ctx)) : 0) {}
 
-ScriptBudgetScope::ScriptBudgetScope() {
-  if (t_budget.depth++ != 0) return;
-  if (!(t_budget.exports > 0 && t_budget.started && t_budget.budget_owner == t_budget.owner)) StartBudget();
+RealmBudgetScope::RealmBudgetScope(OnThread on, uint32_t realm)
+    : RealmBudgetScope(realm, on.thread ? engine::ThreadRealm(on.thread) : 0) {}
+
+RealmBudgetScope::RealmBudgetScope(uint32_t realm, uint32_t engine_realm)
+    : realm_(realm), saved_realm_(t_budget.scoped.realm), saved_engine_realm_(t_budget.scoped.engine) {
+  Redeclare([&] {
+    t_budget.scoped = Declaration{realm, engine_realm};
+    ++t_budget.scopes;
+  });
+}
+
+RealmBudgetScope::~RealmBudgetScope() {
+  Redeclare([&] {
+    t_budget.scoped = Declaration{saved_realm_, saved_engine_realm_};
+    --t_budget.scopes;
+  });
+}
+
+bool RealmBudgetScope::spent() const { return Spent(realm_); }
+
+ScriptBudgetScope::ScriptBudgetScope(duk_context* ctx) : saved_heap_(t_budget.heap) {
+  if (ctx) t_budget.heap = engine::HeapOf(ctx);
+  EnterCall();
 }
 
 ScriptBudgetScope::~ScriptBudgetScope() {
-  if (--t_budget.depth == 0 && t_budget.exports == 0) EndBudget();
+  LeaveCall();
+  t_budget.heap = saved_heap_;
 }
 
-SeparateScriptBudgetScope::SeparateScriptBudgetScope()
-    : start_(Clock::now()),
-      saved_deadline_(t_budget.deadline),
-      saved_allowance_(t_budget.finalizer_allowance),
-      saved_depth_(t_budget.depth),
-      inside_(t_budget.depth > 0 || t_budget.started) {
-  // Inside a call (or an exported call whose budget runs), the finalizers share what is left of
-  // its allowance; outside one, a budget.
-  t_budget.deadline = start_ + (inside_ ? saved_allowance_ : Clock::duration(ScriptTimeBudget()));
-  t_budget.finalizer_allowance = {};
-  t_budget.depth = 1;
-}
+bool ScriptBudgetSpent() { return Spent(t_budget.depth > 0 ? RealmInForce() : Declared().realm); }
 
-SeparateScriptBudgetScope::~SeparateScriptBudgetScope() {
-  const Clock::duration took = Clock::now() - start_;
-  t_budget.depth = saved_depth_;
-  if (inside_) {
-    // A run begun within the allowance is excused whole, the moment its stop took included; once
-    // the allowance is spent the call pays for its finalizers as for its own code.
-    const Clock::duration excused = saved_allowance_ > Clock::duration{} ? took : Clock::duration{};
-    t_budget.deadline = saved_deadline_ + excused;
-    t_budget.finalizer_allowance = took < saved_allowance_ ? saved_allowance_ - took : Clock::duration{};
-  } else {
-    t_budget.deadline = Clock::time_point::max();
-  }
-}
+bool RealmBudgetSpent(uint32_t realm) { return Spent(realm); }
 
-bool ScriptBudgetSpent() {
-  return (t_budget.depth > 0 || t_budget.started) && Clock::now() >= t_budget.deadline;
-}
+bool LastCallStopped() { return t_budget.last_call_stopped; }
+
+void SetBudgetRunOutReporter(BudgetRunOutReporter reporter) { g_reporter.store(reporter); }
+
+void PushBudgetStop(duk_context* ctx) { duk_push_error_object(ctx, DUK_ERR_RANGE_ERROR, kBudgetStopMessage); }
 
 duk_int_t BudgetedSafeCall(duk_context* ctx, duk_safe_call_function func, void* udata, duk_idx_t nargs,
                            duk_idx_t nrets) {
-  ScriptBudgetScope budget;
-  return duk_safe_call(ctx, func, udata, nargs, nrets);
+  ScriptBudgetScope budget(ctx);
+  if (CallRefused()) {
+    duk_pop_n(ctx, nargs);
+    PushBudgetStop(ctx);
+    for (duk_idx_t i = 1; i < nrets; ++i) duk_push_undefined(ctx);
+    ++t_budget.stops;
+    t_budget.last_call_stopped = true;
+    return DUK_EXEC_ERROR;
+  }
+  const uint64_t stops = t_budget.stops;
+  const duk_int_t rc = duk_safe_call(ctx, func, udata, nargs, nrets);
+  t_budget.last_call_stopped = t_budget.stops != stops;
+  ReportRunOuts();
+  return rc;
+}
+
+FinalizerRunScope::FinalizerRunScope(duk_context* heap_main) : budget_(heap_main) {}
+
+FinalizerBudget::FinalizerBudget(duk_context* heap_main, duk_context* function_realm, duk_context* thread) {
+  if (!function_realm) return;
+  const ScriptHeapState* state = HeapStateOf(heap_main);
+  const bool library = function_realm == heap_main;
+  const ScriptRealm* realm = state && !library ? state->RealmOfThread(function_realm) : nullptr;
+  // A realm that is neither the library's nor a live item's is the realm of an item that is gone.
+  gone_ = state && !library && !realm;
+  if (!gone_) realm_.emplace(RealmBudgetScope::OnThread{thread}, realm ? realm->id() : 0);
 }
 
 }  // namespace kelo
 
 // The engine's execution-timeout check (the copied duk_config.h names it), asked every few
 // hundred thousand instructions, or their worth of work in the engine's native code
-// (cmake/Duktape.cmake). Once true it stays true until the outermost call has returned, so the
-// error passes every catch of the script.
+// (cmake/Duktape.cmake), and at the first instruction of each finalizer. Once a realm's budget is
+// spent the check stays true while that realm's code runs, so the error passes every catch of its
+// scripts.
 extern "C" int kelo_script_timed_out(void*) {
-  const auto& budget = kelo::t_budget;
-  return budget.depth > 0 && kelo::Clock::now() >= budget.deadline;
+  auto& budget = kelo::t_budget;
+  if (budget.depth == 0) return 0;
+  const uint32_t realm = kelo::RealmInForce();
+  if (realm != budget.charging) kelo::ChargeAndSwitch(realm);
+  if (!kelo::Spent(realm)) return 0;
+  ++budget.stops;
+  return 1;
 }

@@ -1,12 +1,23 @@
-// The time budget of the library's calls into scripts. Every protected call or evaluation the
-// library makes runs under it: a script still running when its budget is spent, in its own code or
-// in one of the engine's built-ins, is stopped by the engine with a script error ("RangeError:
-// execution timeout") that no script can catch, and the library's caller goes on as after any
-// other script error. The library's own native functions are never stopped inside: the script is
-// stopped once they return.
+// The time budget of the library's calls into scripts. Every realm (each item's, and the library's
+// own, realm 0) has one budget per exported call, counted across all of that realm's work in the
+// call however the call interleaves realms: its callbacks in every stage, the library's reads of
+// its properties, its finalizers, and the engine's collections they start. A script of a realm
+// whose budget is spent, in its own code or in one of the engine's built-ins, is stopped by the
+// engine with a script error ("RangeError: execution timeout") that none of that realm's code can
+// catch; a call into that realm is refused at once for the rest of the exported call, and the
+// library's caller goes on with the other realms as after any other script error. The library's
+// own native functions are never stopped inside: the script is stopped once they return.
+//
+// Whose time runs is "the realm in force": the realm the engine reports running code for
+// (engine::RunningRealm), or, while the engine reports what it reported when the library declared
+// a realm, the realm the library declared it calls into (an item it reads or calls, a finalizer
+// it runs). Time is charged to the realm in force at each of the engine's time checks and at each
+// entry into and return from a call.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 
 #include "duktape.h"
 
@@ -16,15 +27,18 @@ namespace kelo {
 // global mutex back.
 inline constexpr std::chrono::milliseconds kDefaultScriptTimeBudget{3000};
 
+// The message of the budget's stop, as the engine makes it (cmake/duktape/06-budget-tick.patch),
+// and the error's text.
+inline constexpr char kBudgetStopMessage[] = "execution timeout";
+inline constexpr char kBudgetStopText[] = "RangeError: execution timeout";
+
 std::chrono::milliseconds ScriptTimeBudget();
 // For tests, which lower it to see a stop quickly.
 void SetScriptTimeBudget(std::chrono::milliseconds budget);
 
-// One exported call of the library on this thread: every call into one item's scripts it makes,
-// and the finalizers that run inside them, share one budget, started by the first of them (so not
-// while the call waits for the global mutex). The library's own reads of an item's properties, its
-// calls into the item and its release of the values they return cannot add up to more; another
-// item's scripts, called next, get a budget of their own, so one item cannot stop the others.
+// One exported call of the library on this thread: every realm's budget starts with it, and lasts
+// for all of it (nested exported calls share it). Only the time in calls into scripts counts, so
+// not the wait for the global mutex.
 class ExportBudgetScope {
  public:
   ExportBudgetScope();
@@ -33,45 +47,98 @@ class ExportBudgetScope {
   ExportBudgetScope& operator=(const ExportBudgetScope&) = delete;
 };
 
-// Whose scripts (an item; null for the library's own) the library calls on this thread from now on.
-void SetScriptBudgetOwner(const void* owner);
+// The realm (0: the library's own) the library calls into on this thread from now on, in ctx's
+// heap.
+void SetScriptBudgetRealm(duk_context* ctx, uint32_t realm);
 
-// Marks one call of the library into a script on this thread. The outermost one starts the budget,
-// unless an exported call has started it already; calls a script makes back into scripts through
-// native functions share it.
+// The same until the scope ends, when the realm declared before is back.
+class RealmBudgetScope {
+ public:
+  RealmBudgetScope(duk_context* ctx, uint32_t realm);
+  // For code the engine is about to run on `thread` (a finalizer), whose realm the engine reports
+  // while that code's own realm is not known to it.
+  struct OnThread {
+    duk_context* thread;
+  };
+  RealmBudgetScope(OnThread on, uint32_t realm);
+  ~RealmBudgetScope();
+  RealmBudgetScope(const RealmBudgetScope&) = delete;
+  RealmBudgetScope& operator=(const RealmBudgetScope&) = delete;
+
+  // Whether the realm's budget is spent: a call into it would be refused.
+  bool spent() const;
+
+ private:
+  RealmBudgetScope(uint32_t realm, uint32_t engine_realm);
+
+  uint32_t realm_;
+  uint32_t saved_realm_;
+  uint32_t saved_engine_realm_;
+};
+
+// Marks one call of the library into a script on this thread, in ctx's heap (null: the heap of
+// the call around it). The outermost one starts the realms' budgets unless an exported call has
+// started them; calls a script makes back into scripts through native functions share them.
 class ScriptBudgetScope {
  public:
-  ScriptBudgetScope();
+  explicit ScriptBudgetScope(duk_context* ctx = nullptr);
   ~ScriptBudgetScope();
   ScriptBudgetScope(const ScriptBudgetScope&) = delete;
   ScriptBudgetScope& operator=(const ScriptBudgetScope&) = delete;
-};
-
-// Code the engine runs on an item's behalf in the middle of another call (the finalizers it runs
-// after a collection): the interrupted call does not pay for it, so no item's finalizers use up
-// another item's budget. That call's deadline moves on by the time taken, for as long as the
-// finalizers run inside it have taken less than one budget all told; after that it pays for them,
-// so the call still ends within about two. Outside any call they have a budget of their own.
-class SeparateScriptBudgetScope {
- public:
-  SeparateScriptBudgetScope();
-  ~SeparateScriptBudgetScope();
-  SeparateScriptBudgetScope(const SeparateScriptBudgetScope&) = delete;
-  SeparateScriptBudgetScope& operator=(const SeparateScriptBudgetScope&) = delete;
 
  private:
-  std::chrono::steady_clock::time_point start_;
-  std::chrono::steady_clock::time_point saved_deadline_;
-  std::chrono::steady_clock::duration saved_allowance_;
-  int saved_depth_;
-  bool inside_;
+  void* saved_heap_;
 };
 
-// Whether this thread's budget is running and spent: a call into a script would stop at once.
+// Whether the budget of the realm in force is spent: a call into a script would be refused.
 bool ScriptBudgetSpent();
+// Whether that realm's budget is spent in this exported call.
+bool RealmBudgetSpent(uint32_t realm);
 
-// duk_safe_call under a budget scope.
+// Told of each realm whose budget ran out, once per exported call, as soon as the library's call
+// in which it ran out has returned; the library names the item in one line.
+using BudgetRunOutReporter = void (*)(uint32_t realm);
+void SetBudgetRunOutReporter(BudgetRunOutReporter reporter);
+
+// duk_safe_call under a budget scope. Refused in a realm whose budget is spent: nothing runs, the
+// nargs inputs are popped and the call fails with the budget's error (PushBudgetStop).
 duk_int_t BudgetedSafeCall(duk_context* ctx, duk_safe_call_function func, void* udata, duk_idx_t nargs,
                            duk_idx_t nrets);
+// Pushes the error a stopped or refused call ends with.
+void PushBudgetStop(duk_context* ctx);
+// Whether this thread's last BudgetedSafeCall was refused, or stopped something, its own realm's
+// code or another's it ran.
+bool LastCallStopped();
+
+// The engine's side (cmake/duktape/): the finalizers pending in a heap are run under this scope,
+// each script finalizer with a FinalizerBudget for the realm it was made in (whose thread the
+// engine gives; null for a native finalizer, which is always run: it releases what the library
+// made).
+class FinalizerRunScope {
+ public:
+  explicit FinalizerRunScope(duk_context* heap_main);
+  ~FinalizerRunScope() = default;
+  FinalizerRunScope(const FinalizerRunScope&) = delete;
+  FinalizerRunScope& operator=(const FinalizerRunScope&) = delete;
+
+ private:
+  ScriptBudgetScope budget_;
+};
+
+class FinalizerBudget {
+ public:
+  // function_realm: the realm the finalizer was made in; thread: the thread it runs on.
+  FinalizerBudget(duk_context* heap_main, duk_context* function_realm, duk_context* thread);
+  ~FinalizerBudget() = default;
+  FinalizerBudget(const FinalizerBudget&) = delete;
+  FinalizerBudget& operator=(const FinalizerBudget&) = delete;
+
+  // False when the finalizer's realm has spent its budget, or is gone: it is not run.
+  bool may_run() const { return !gone_ && (!realm_ || !realm_->spent()); }
+
+ private:
+  bool gone_ = false;
+  std::optional<RealmBudgetScope> realm_;
+};
 
 }  // namespace kelo

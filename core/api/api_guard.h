@@ -17,7 +17,9 @@
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "core/kelo_context.h"
 #include "core/script_error_log.h"
@@ -78,15 +80,20 @@ void LockedApiCall(const char* api, F&& body) {
   });
 }
 
-// Runs one script callback of `item`: a script error is logged as "<item>: duk error:<what>"
-// under the module given (core/script_error_log.h), and the caller goes on. False when it failed.
+// Runs one script callback of `item`, or a stretch of the library's reads of its properties and
+// calls into it, as that item's work: its time is charged to the item's budget. A script error is
+// logged as "<item>: duk error:<what>" under the module given (core/script_error_log.h), and the
+// caller goes on. Once the item's budget is spent in the call nothing runs: its part of the call
+// has ended. False when it failed or did not run.
 template <typename F>
-bool GuardedScriptCall(uint64_t module, const CRawItem* item, F&& call) {
+bool GuardedScriptCall(uint64_t module, const CRawItem* item, F&& call, std::string_view form = "duk error:") {
+  const RealmBudgetScope budget(g_context.m_jscontext.get(), ItemRealmId(item));
+  if (budget.spent()) return false;
   try {
     call();
     return true;
   } catch (const std::exception& e) {
-    LogScriptError(module, item, e);
+    LogScriptError(module, item, e, form);
     return false;
   }
 }
@@ -94,13 +101,7 @@ bool GuardedScriptCall(uint64_t module, const CRawItem* item, F&& call) {
 // The same for a callback of the current item, the one the caller made current for it.
 template <typename F>
 bool GuardedScriptCall(uint64_t module, F&& call) {
-  try {
-    call();
-    return true;
-  } catch (const std::exception& e) {
-    LogScriptError(module, g_context.m_current_item, e);
-    return false;
-  }
+  return GuardedScriptCall(module, g_context.m_current_item, std::forward<F>(call));
 }
 
 }  // namespace kelo

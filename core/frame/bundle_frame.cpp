@@ -39,8 +39,7 @@ void ReportIdleBundleItems(const ItemFrame& f) {
     const auto& entry = f.active[i];
     CRawItem* item = entry.first;
     if (!item || item->m_idle_on_bundle_path_reported) continue;
-    if (RunsAPass(f, entry, static_cast<int>(i)) || (entry.second && CallsVideoFilters(*entry.second, kBundleVideoFilters)))
-      continue;
+    if (RunsAPass(f, entry, static_cast<int>(i)) || CallsVideoFilters(entry, kBundleVideoFilters)) continue;
     item->m_idle_on_bundle_path_reported = true;
     KLOGW(LOG_MODULE_KELO_RENDER,
           "{}: {} registers no RenderNonFace pass and no video filter; the bundle path draws nothing of it",

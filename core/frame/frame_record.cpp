@@ -41,7 +41,8 @@ uint64_t ItemAIType(const DukValue& script) {
       return 0;
     });
   } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_PIPE, "duk error:{}", e.what());
+    // A read the budget stopped is named once, with its item, by the budget's own line.
+    if (!ScriptBudgetSpent()) KLOGE(LOG_MODULE_PIPE, "duk error:{}", e.what());
     return 0;
   }
   return AITypeFromNumber(value);

@@ -2,12 +2,15 @@
 // and the CPU image description that input conversion left in the context.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <utility>
 
 #include "core/frame/pipeline_context.h"
+#include "core/script_error_log.h"
 #include "script/duk_value.h"
+#include "script/script_budget.h"
 
 class KeloContext;
 struct VkAIFrameContext;
@@ -28,13 +31,25 @@ const DukValue* ScriptOfEntry(const std::pair<A, B>& entry) {
   return ScriptOfEntry(entry.second);
 }
 
+// ItemAIType of an entry; of an (item, script) pair read as the item's work, and 0 once its
+// budget is spent in the call.
+template <typename Entry>
+uint64_t EntryAIType(const Entry& entry) {
+  const DukValue* script = ScriptOfEntry(entry);
+  if (!script) return 0;
+  if constexpr (requires { { entry.first } -> std::convertible_to<const CRawItem*>; }) {
+    const RealmBudgetScope budget(script->context(), ItemRealmId(entry.first));
+    return budget.spent() ? 0 : ItemAIType(*script);
+  } else {
+    return ItemAIType(*script);
+  }
+}
+
 // OR of ItemAIType over the active items (script objects, or (item, script) pairs).
 template <typename Range>
 uint64_t FrameAITypeMask(const Range& active) {
   uint64_t mask = 0;
-  for (const auto& entry : active) {
-    if (const DukValue* script = ScriptOfEntry(entry)) mask |= ItemAIType(*script);
-  }
+  for (const auto& entry : active) mask |= EntryAIType(entry);
   return mask;
 }
 

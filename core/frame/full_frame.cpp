@@ -59,7 +59,7 @@ void SeparateControllerItems(ItemFrame& f, KeloContext& c) {
       f.full.controller = true;
       continue;
     }
-    if (ScriptGetInt(*entry.second, "FilterType") == kFilterTypeOverlay)
+    if (ItemInt(entry, "FilterType") == kFilterTypeOverlay)
       overlay = true;
     else
       plain = true;

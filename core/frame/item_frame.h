@@ -15,6 +15,7 @@
 #include "script/duk_value.h"
 #include "script/item_script.h"
 #include "script/realm_copy.h"
+#include "script/script_budget.h"
 #include "utils/log.h"
 
 namespace kelo {
@@ -74,9 +75,22 @@ struct ItemFrame {
   void Release();
 };
 
-// Whether the item's script object has the property (of any value).
+// Whether the item's script object has the property (of any value), read as the item's work:
+// false once its budget is spent in the call.
 inline bool ItemHas(const ActiveItems::value_type& entry, const char* name) {
-  return entry.second && ScriptHasProperty(*entry.second, name);
+  if (!entry.second) return false;
+  const RealmBudgetScope budget(g_context.m_jscontext.get(), ItemRealmId(entry.first));
+  return !budget.spent() && ScriptHasProperty(*entry.second, name);
+}
+
+// The item's property as ScriptGetInt reads it, as the item's guarded work: 0 when the read fails
+// (the error logged) or the item's budget is spent.
+inline int ItemInt(const ActiveItems::value_type& entry, const char* name) {
+  int value = 0;
+  GuardedScriptCall(LOG_MODULE_KELO, entry.first, [&] {
+    if (entry.second) value = ScriptGetInt(*entry.second, name);
+  });
+  return value;
 }
 
 // An argument the frame hands an item: a script value the library made is the item's own copy.
@@ -87,7 +101,8 @@ const T& ItemArgument(const T& value) {
 inline const DukValue& ItemArgument(const DukValue& value) { return RealmCopyOf(value); }
 
 // Calls the item's script method with the item made current. A script error is logged as
-// "<item>: duk error:{}" and the frame goes on; false then, and *result is left as it was.
+// "<item>: duk error:{}" and the frame goes on; false then, and *result is left as it was. Nothing
+// is called once the item's budget is spent in the call.
 template <typename... Ts>
 bool CallItemGuarded(const ActiveItems::value_type& entry, const char* name, DukValue* result, const Ts&... args) {
   return GuardedScriptCall(LOG_MODULE_KELO, entry.first, [&] {

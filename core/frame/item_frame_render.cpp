@@ -76,7 +76,7 @@ constexpr int kPreVideoFilters = 1;
 // without filters and without MakeupBeautifyBody.
 bool DrawsOnlyItsScene(const ActiveItems::value_type& entry) {
   return ItemHas(entry, "controller_manager") && !ItemHas(entry, "MakeupBeautifyBody") &&
-         !CallsVideoFilters(*entry.second, kPreVideoFilters);
+         !CallsVideoFilters(entry, kPreVideoFilters);
 }
 
 // Whether the default input draw may wait for the avatar scene: the non-face passes run next and

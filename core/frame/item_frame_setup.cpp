@@ -215,16 +215,18 @@ void ExtraDetectorCallbacks(const ItemFrame& f, KeloContext& c) {
       CallItemGuarded(entry, "OnGeneralExtraDetector", nullptr);
       continue;
     }
-    DukValue vantelisk;
-    {
-      kelo::RealmScope item(c.m_jscontext.get(), entry.first->m_realm.get());
-      vantelisk = VanteliskObject();
-    }
-    const int saved = ScriptGetInt(vantelisk, "g_current_rmode");
-    GuardedScriptCall(LOG_MODULE_KELO, nullptr,
-                      [&] { ScriptPublishNumber(vantelisk, "g_current_rmode", c.GetAlignedMode()); });
-    CallItemGuarded(entry, "OnGeneralExtraDetector", nullptr);
-    GuardedScriptCall(LOG_MODULE_KELO, nullptr, [&] { ScriptPublishNumber(vantelisk, "g_current_rmode", saved); });
+    GuardedScriptCall(LOG_MODULE_KELO, entry.first, [&] {
+      DukValue vantelisk;
+      {
+        kelo::RealmScope item(c.m_jscontext.get(), entry.first->m_realm.get());
+        vantelisk = VanteliskObject();
+      }
+      const int saved = ScriptGetInt(vantelisk, "g_current_rmode");
+      GuardedScriptCall(LOG_MODULE_KELO, nullptr,
+                        [&] { ScriptPublishNumber(vantelisk, "g_current_rmode", c.GetAlignedMode()); });
+      CallItemGuarded(entry, "OnGeneralExtraDetector", nullptr);
+      GuardedScriptCall(LOG_MODULE_KELO, nullptr, [&] { ScriptPublishNumber(vantelisk, "g_current_rmode", saved); });
+    });
   }
 }
 
@@ -276,14 +278,15 @@ void VertexWarpLevel(const ItemFrame& f, KeloContext& c) {
   c.m_item_native_impl = false;
   for (auto& entry : f.active) {
     if (!(ItemHas(entry, "BeautifyImage") || ItemHas(entry, "FilterImage")) || !ItemHas(entry, "GetParam")) continue;
-    try {
-      c.switchCurrentItem(entry.first);
-      c.m_enable_vwarp = VwarpLevel(c.callJSMethod(*entry.second, "GetParam", std::string("enableVwarp")));
-      c.m_item_native_impl = ItemHas(entry, "NativeImpl");
-    } catch (const std::exception& e) {
-      LogScriptError(LOG_MODULE_KELO, entry.first, e, "duk error ");
-      c.m_enable_vwarp = 0.0;
-    }
+    const bool read = GuardedScriptCall(
+        LOG_MODULE_KELO, entry.first,
+        [&] {
+          c.switchCurrentItem(entry.first);
+          c.m_enable_vwarp = VwarpLevel(c.callJSMethod(*entry.second, "GetParam", std::string("enableVwarp")));
+          c.m_item_native_impl = ItemHas(entry, "NativeImpl");
+        },
+        "duk error ");
+    if (!read) c.m_enable_vwarp = 0.0;
     if (c.m_enable_vwarp > 0.5) break;
   }
   if (f.active.size() >= 2) c.m_item_native_impl = false;

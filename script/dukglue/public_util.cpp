@@ -46,12 +46,14 @@ DukValue dukglue_peval<DukValue>(duk_context* ctx, const char* text) {
 template <>
 void dukglue_peval<void>(duk_context* ctx, const char* text) {
   const duk_idx_t top = duk_get_top(ctx);
-  duk_int_t rc = 0;
-  {
-    const dukglue::detail::OwnRealmScope own(ctx);
-    kelo::ScriptBudgetScope budget;
-    rc = duk_peval_string(ctx, text);
-  }
-  if (rc != 0) throw DukErrorException(ctx, rc, true);
+  const dukglue::detail::OwnRealmScope own(ctx);
+  const duk_int_t rc = kelo::BudgetedSafeCall(
+      ctx,
+      [](duk_context* c, void* udata) -> duk_ret_t {
+        duk_eval_string(c, static_cast<const char*>(udata));
+        return 1;
+      },
+      const_cast<char*>(text), 0, 1);
+  if (rc != DUK_EXEC_SUCCESS) throw DukErrorException(ctx, rc, true);
   duk_set_top(ctx, top);
 }

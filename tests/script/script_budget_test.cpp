@@ -1,6 +1,7 @@
 // The time budget of calls into scripts: an endless script is stopped once its budget is spent,
-// whichever way it was entered, nested calls share the outermost budget, and each new call has a
-// budget of its own. The engine's built-ins that loop in C over what a script gives are stopped
+// whichever way it was entered, nested calls share the outermost budget, each new call has a
+// budget of its own, and within an exported call each realm has one budget for all of its work,
+// its finalizers included. The engine's built-ins that loop in C over what a script gives are stopped
 // too, but only in a budgeted call, never inside the library's own native functions, and one
 // string or buffer never grows past the engine's size limit.
 #include "script/script_budget.h"
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "script/duk_exception.h"
 #include "script/dukglue/public_util.h"
 #include "script/dukglue/register_class.h"
+#include "script/script_realm.h"
 #include "tests/script/script_fixture.h"
 #include "utils/count_limits.h"
 
@@ -187,19 +190,109 @@ TEST_F(ScriptBudgetTest, FinalizersRunOutsideACallAreStopped) {
   EXPECT_EQ(Eval("1 + 1").as_double(), 2.0);
 }
 
-// Finalizers another script left, run by a collection inside this call, do not spend its budget;
-// together the finalizers run inside one call take at most one budget more, so a script that keeps
-// dropping objects with endless finalizers still ends.
-TEST_F(ScriptBudgetTest, FinalizersInsideACallSpendABudgetOfTheirOwn) {
-  Eval("var left = {}; left.self = left; Duktape.fin(left, function () { for (;;) {} }); left = null; 0");
-  EXPECT_EQ(Eval("Duktape.gc(); var s = 0; for (var i = 0; i < 1000; i++) s += i; s").as_double(), 499500.0);
+// Script text evaluated in a realm of the heap.
+DukValue EvalIn(const ScriptRealm& realm, const std::string& text) {
+  return dukglue_peval<DukValue>(realm.context(), text.c_str());
+}
+
+// A realm's finalizers are its own work: run by a collection in another realm's call they spend
+// their own realm's budget, not the caller's, and within one exported call what they spent is gone
+// for that realm's own calls. A realm that keeps dropping objects with endless finalizers is
+// stopped within one budget, its finalizers' time included.
+TEST_F(ScriptBudgetTest, FinalizersSpendTheBudgetOfTheirOwnRealm) {
+  const std::shared_ptr<ScriptRealm> left = ScriptRealm::Make(ctx);
+  const std::shared_ptr<ScriptRealm> caller = ScriptRealm::Make(ctx);
+  ASSERT_TRUE(left && caller);
+  const char* leave = "var o = {}; o.self = o; Duktape.fin(o, function () { for (;;) {} }); o = null; 0";
+  EvalIn(*left, leave);
+  {
+    const ExportBudgetScope call;
+    const auto start = Clock::now();
+    EXPECT_EQ(EvalIn(*caller, "Duktape.gc(); var s = 0; for (var i = 0; i < 1000; i++) s += i; s").as_double(),
+              499500.0);
+    EXPECT_LT(Clock::now() - start, kBudget + std::chrono::seconds(1));
+    EXPECT_NE(ErrorOf(left->context(), "1 + 1").find("execution timeout"), std::string::npos);
+  }
+  EXPECT_EQ(EvalIn(*left, "1 + 1").as_double(), 2.0);
+  // A budget long enough to tell one from two, whatever the build.
+  constexpr std::chrono::milliseconds kLonger{500};
+  SetScriptTimeBudget(kLonger);
   const auto start = Clock::now();
-  EXPECT_NE(ErrorOf(ctx, "for (;;) { var x = {}; Duktape.fin(x, function () { for (;;) {} }); x = null; }")
+  EXPECT_NE(ErrorOf(left->context(), "for (;;) { var x = {}; Duktape.fin(x, function () { for (;;) {} }); x = null; }")
                 .find("execution timeout"),
             std::string::npos);
   const auto took = Clock::now() - start;
-  EXPECT_GE(took, 2 * kBudget);
-  EXPECT_LT(took, 2 * kBudget + std::chrono::seconds(1));
+  EXPECT_GE(took, kLonger);
+  EXPECT_LT(took, kLonger * 8 / 5);
+}
+
+// A finalizer on what every object or error of its realm inherits, that fails or never ends, is
+// not handed back the error it leaves: the call that drops an object ends (at once, or stopped
+// within the budget), having run the finalizer no more than once for each object it dropped.
+TEST_F(ScriptBudgetTest, AFinalizerIsNotHandedTheErrorItLeaves) {
+  struct Row {
+    const char* name;
+    const char* script;
+    bool stopped;
+  };
+  const Row rows[] = {
+      {"throws, on Object.prototype",
+       "Duktape.fin(Object.prototype, function () { runs++; null.x; }); var x = {}; x = null;", false},
+      {"never ends, on Object.prototype",
+       "Duktape.fin(Object.prototype, function () { runs++; for (;;) {} }); var x = {}; x = null;", true},
+      {"throws, on Error.prototype",
+       "Duktape.fin(Error.prototype, function () { runs++; null.x; }); (function () { try { null.y; } catch (e) {} "
+       "})();",
+       false},
+      {"never ends, on Error.prototype",
+       "Duktape.fin(Error.prototype, function () { runs++; for (;;) {} });"
+       " (function () { try { null.y; } catch (e) {} })();",
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::shared_ptr<ScriptRealm> realm = ScriptRealm::Make(ctx);
+    ASSERT_TRUE(realm);
+    EvalIn(*realm, "var runs = 0; 0");
+    const auto start = Clock::now();
+    const std::string error = ErrorOf(realm->context(), (std::string(row.script) + " 'went on'").c_str());
+    const auto took = Clock::now() - start;
+    if (row.stopped) {
+      EXPECT_NE(error.find("execution timeout"), std::string::npos) << error;
+      EXPECT_LT(took, kBudget + std::chrono::seconds(1));
+    } else {
+      EXPECT_EQ(error, "");
+      EXPECT_LT(took, kBudget);
+    }
+    // The object dropped, and the function the evaluated text compiled to, dropped at its end.
+    EXPECT_LE(EvalIn(*realm, "runs").as_double(), 2.0);
+  }
+}
+
+// Every realm has one budget for all of its work in an exported call, however the call interleaves
+// realms: a realm's second call has what its first left, while another realm's calls between them
+// are untouched, and once the budget is spent a call into the realm is refused at once. The next
+// exported call starts every realm afresh.
+TEST_F(ScriptBudgetTest, EachRealmHasOneBudgetForAllItsCallsInAnExportedCall) {
+  SetScriptTimeBudget(std::chrono::milliseconds(300));
+  const std::shared_ptr<ScriptRealm> slow = ScriptRealm::Make(ctx);
+  const std::shared_ptr<ScriptRealm> quick = ScriptRealm::Make(ctx);
+  ASSERT_TRUE(slow && quick);
+  for (const auto& realm : {slow, quick})
+    EvalIn(*realm, "function busy(ms) { var t = Date.now(); while (Date.now() - t < ms) {} return 'done'; } 0");
+  for (int call = 0; call < 2; ++call) {
+    SCOPED_TRACE(call);
+    const ExportBudgetScope exported;
+    EXPECT_EQ(EvalIn(*slow, "busy(180)").as_string(), "done");
+    EXPECT_EQ(EvalIn(*quick, "busy(180)").as_string(), "done");
+    auto start = Clock::now();
+    EXPECT_NE(ErrorOf(slow->context(), "for (;;) {}").find("execution timeout"), std::string::npos);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(240)) << "what its first call left";
+    EXPECT_EQ(EvalIn(*quick, "busy(60)").as_string(), "done");
+    start = Clock::now();
+    EXPECT_NE(ErrorOf(slow->context(), "1 + 1").find("execution timeout"), std::string::npos);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(50)) << "refused";
+  }
 }
 
 // Single engine steps over what a script made ready in a call of its own (under a budget far

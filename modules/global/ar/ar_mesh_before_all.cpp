@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "core/api/api_guard.h"
 #include "core/frame/frame_flags.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
@@ -47,13 +48,11 @@ void CallItems(void* itemFaceMasks, ActiveItems& items, const std::vector<std::s
       g_context.switchCurrentItem(items[index].first);
       if (masks && (masks[index] & identifier) == 0) continue;
       DukValue* script = items[index].second;
-      try {
+      kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, items[index].first, [&] {
         const DukValue& own = kelo::RealmCopyOf(face);
         kelo::ScriptSetString(own, "pass", key);
         if (script && kelo::ScriptHasProperty(*script, "RenderARMesh")) script->CallMethod("RenderARMesh", own);
-      } catch (const std::exception& e) {
-        kelo::LogScriptError(LOG_MODULE_KELO_GLOBAL, items[index].first, e);
-      }
+      });
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "core/api/api_guard.h"
 #include "core/frame/frame_flags.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
@@ -26,6 +27,19 @@ constexpr double kEyeBrightThreshold = 0.0001;
 
 bool Has(const DukValue* script, const char* name) { return script && kelo::ScriptHasProperty(*script, name); }
 
+// The item's method with the face, when its script has one, as the item's guarded work: a script
+// error is logged and the stage goes on. True when it ran to its end.
+bool CallWithFace(const CRawItem* item, const DukValue* script, const char* name, const DukValue& face) {
+  bool ran = false;
+  kelo::GuardedScriptCall(LOG_MODULE_KELO_MAKEUP, item, [&] {
+    if (!Has(script, name)) return;
+    // The item's own copy of the library's face object.
+    script->CallMethod(name, kelo::RealmCopyOf(face));
+    ran = true;
+  });
+  return ran;
+}
+
 // A "GetParam" answer: undefined is not given; a boolean 1 or 0; a number as a 32-bit float.
 bool ParamNumber(const DukValue& value, double& out) {
   switch (value.type()) {
@@ -41,7 +55,8 @@ bool EyeBrightenProbe(const ActiveItems& items, bool alreadyDone) {
   bool outcome = false;
   for (const auto& [item, script] : items) {
     g_context.switchCurrentItem(item);
-    if (alreadyDone || !Has(script, "GetParam")) continue;
+    const kelo::RealmBudgetScope budget(g_context.m_jscontext.get(), kelo::ItemRealmId(item));
+    if (alreadyDone || budget.spent() || !Has(script, "GetParam")) continue;
     try {
       const DukValue v1 = g_context.callJSMethod(*script, "GetParam", "eye_bright");
       const DukValue v2 = g_context.callJSMethod(*script, "GetParam", "eye_bright_v2");
@@ -102,7 +117,7 @@ class FaceStage {
     for (const DukValue& face : faces_)
       for (const auto& [item, script] : items_) {
         g_context.switchCurrentItem(item);
-        if (!skip_ && Has(script, "MakeupFilter")) script->CallMethod("MakeupFilter", kelo::RealmCopyOf(face));
+        if (!skip_) CallWithFace(item, script, "MakeupFilter", face);
       }
     for (size_t k = 0; k < faces_.size(); ++k) Face(k);
   }
@@ -165,11 +180,10 @@ class FaceStage {
     const int inverted = c.m_buf_mat.enabled ? 1 : 0;
     const int flip_x = (kelo::MirrorX(c.m_mirror_flags) ? 1 : 0) ^ inverted;
     const int flip_y = (kelo::MirrorY(c.m_mirror_flags) ? 1 : 0) ^ inverted;
-    try {
-      g_context.callJSMethod(script, "FilterEntireImage", c.g_image_w, c.g_image_h, 1, flip_x, flip_y);
-    } catch (const std::exception& e) {
-      kelo::LogScriptError(LOG_MODULE_KELO_MAKEUP, item, e, "debug-- duk error:");
-    }
+    kelo::GuardedScriptCall(
+        LOG_MODULE_KELO_MAKEUP, item,
+        [&] { g_context.callJSMethod(script, "FilterEntireImage", c.g_image_w, c.g_image_h, 1, flip_x, flip_y); },
+        "debug-- duk error:");
   }
 
   void Face(size_t k) {
@@ -186,7 +200,7 @@ class FaceStage {
       {
         StackTimer timer("timer_filterimage");
         g_context.switchCurrentItem(item);
-        if (!skip_ && Has(script, "FilterImage")) script->CallMethod("FilterImage", kelo::RealmCopyOf(face));
+        if (!skip_) CallWithFace(item, script, "FilterImage", face);
       }
       if (last && Has(script, "FilterEntireImage")) FilterEntireImage(item, *script);
     }
@@ -197,7 +211,7 @@ class FaceStage {
       for (const auto& [item, script] : items_) {
         StackTimer itemTimer("timer_filterimage2");
         g_context.switchCurrentItem(item);
-        if (!skip_ && Has(script, "CheckBackgroundGreen")) script->CallMethod("CheckBackgroundGreen", kelo::RealmCopyOf(face));
+        if (!skip_) CallWithFace(item, script, "CheckBackgroundGreen", face);
       }
       AvoidSelfDraw(k, targetTexture);
       RenderInputImage(kPassThrough, uniforms, face, float(width_), float(height_), 0.f, last, 0);
@@ -209,11 +223,8 @@ class FaceStage {
       StackTimer timer("timer_filterimage2");
       g_context.switchCurrentItem(item);
       if (skip_ || !script || !script->is_object()) continue;
-      if (Has(script, "CheckBackgroundGreen2")) script->CallMethod("CheckBackgroundGreen2", kelo::RealmCopyOf(face));
-      if (Has(script, "FilterImage2")) {
-        script->CallMethod("FilterImage2", kelo::RealmCopyOf(face));
-        ++filtered;
-      }
+      CallWithFace(item, script, "CheckBackgroundGreen2", face);
+      if (CallWithFace(item, script, "FilterImage2", face)) ++filtered;
     }
     if (filtered > 0 && c.m_filter_image2_rendered) {
       StackTimer timer("timer_facewarp4");
@@ -221,7 +232,7 @@ class FaceStage {
     }
     for (const auto& [item, script] : items_) {
       g_context.switchCurrentItem(item);
-      if (!skip_ && Has(script, "FaceWarp")) script->CallMethod("FaceWarp", kelo::RealmCopyOf(face));
+      if (!skip_) CallWithFace(item, script, "FaceWarp", face);
     }
     if (!last) {
       const uint32_t drawn = slots_[k % 2]->getTex();

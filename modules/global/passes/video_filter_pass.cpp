@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "core/api/api_guard.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_blit_copy.h"
 #include "core/gl/gl_render_target.h"
@@ -36,11 +37,7 @@ Step StepFor(bool hasType, int type, int mask, int samples) {
 
 // A failing filter is logged; the pass goes on as if it had run.
 void CallFilters(const CRawItem* item, const DukValue& script, DukValue& params) {
-  try {
-    script.CallMethod("VideoFilters", params);
-  } catch (const std::exception& e) {
-    kelo::LogScriptError(LOG_MODULE_KELO_GLOBAL, item, e);
-  }
+  kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, item, [&] { script.CallMethod("VideoFilters", params); });
 }
 
 DukValue FilterParams(int w, int h) {
@@ -68,11 +65,26 @@ bool CopyBack(GLTechnique& copy, const GLRenderTarget& scratch, const GLRenderTa
 
 }  // namespace
 
-bool CallsVideoFilters(const DukValue& script, int filterTypeMask) {
-  if (!kelo::ScriptHasProperty(script, "VideoFilters")) return false;
-  const bool hasType = kelo::ScriptHasProperty(script, "FilterType");
-  const int type = hasType ? kelo::ScriptGetInt(script, "FilterType") : 0;
-  return StepFor(hasType, type, filterTypeMask, g_context.m_multisamples) != Step::kSkip;
+namespace {
+
+// What the item does in a call with this mask, read from its script as its guarded work: skipped
+// when the read fails or the item's budget is spent.
+Step StepOf(const ActiveItems::value_type& entry, int filterTypeMask) {
+  Step step = Step::kSkip;
+  kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, entry.first, [&] {
+    const DukValue* script = entry.second;
+    if (!script || !kelo::ScriptHasProperty(*script, "VideoFilters")) return;
+    const bool hasType = kelo::ScriptHasProperty(*script, "FilterType");
+    const int type = hasType ? kelo::ScriptGetInt(*script, "FilterType") : 0;
+    step = StepFor(hasType, type, filterTypeMask, g_context.m_multisamples);
+  });
+  return step;
+}
+
+}  // namespace
+
+bool CallsVideoFilters(const ActiveItems::value_type& entry, int filterTypeMask) {
+  return StepOf(entry, filterTypeMask) != Step::kSkip;
 }
 
 void runVideoFilters(ActiveItems& activeItems, int w, int h, int filterTypeMask) {
@@ -81,12 +93,10 @@ void runVideoFilters(ActiveItems& activeItems, int w, int h, int filterTypeMask)
     DukValue* script = nullptr;
     DukValue params;
   } last;
-  for (auto& [item, script] : activeItems) {
+  for (auto& entry : activeItems) {
+    auto& [item, script] = entry;
     g_context.switchCurrentItem(item);
-    if (!script || !kelo::ScriptHasProperty(*script, "VideoFilters")) continue;
-    const bool hasType = kelo::ScriptHasProperty(*script, "FilterType");
-    const int type = hasType ? kelo::ScriptGetInt(*script, "FilterType") : 0;
-    const Step step = StepFor(hasType, type, filterTypeMask, g_context.m_multisamples);
+    const Step step = StepOf(entry, filterTypeMask);
     if (step == Step::kSkip) continue;  // no script sees its parameters: none are made
     DukValue params = FilterParams(w, h);
     if (step == Step::kFinal) {

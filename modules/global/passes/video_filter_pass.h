@@ -15,7 +15,7 @@ void runVideoFilters(ActiveItems& activeItems, int w, int h, int filterTypeMask)
 
 // Whether a runVideoFilters call with the mask calls this item's "VideoFilters" (items before it
 // that stop the call aside).
-bool CallsVideoFilters(const DukValue& script, int filterTypeMask);
+bool CallsVideoFilters(const ActiveItems::value_type& entry, int filterTypeMask);
 
 // Draws the current render target through the named technique (made from fragmentShader on
 // first use) into "g_rtt_context4" and copies the result back. 0 without a current target or

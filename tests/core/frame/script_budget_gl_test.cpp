@@ -70,13 +70,15 @@ TEST_P(ScriptBudget, EndlessCallbacksAreStoppedAndTheFrameGoesOn) {
 
 TEST_P(ScriptBudget, AnEndlessScriptJsMakesNoItem) {
   for (const char* script : {"while (true) {}", "(function f() { return f(); })()",
-                             "({ a: (function () { for (;;) {} })() })"}) {
+                             "({ a: (function () { for (;;) {} })() })",
+                             "for (;;) { try { for (;;) {} } catch (e) {} }"}) {
     SCOPED_TRACE(script);
     LogCapture log;
     const auto start = Clock::now();
     EXPECT_EQ(CreateItem({{"script.js", script}}), 0);
     EXPECT_LT(Clock::now() - start, kLimit);
-    EXPECT_TRUE(log.Has("execution timeout")) << log.text();
+    // One line says why the item is not made.
+    EXPECT_EQ(log.Count("execution timeout"), 1u) << log.text();
   }
   EXPECT_TRUE(InvertingItemIsRight());
   EXPECT_TRUE(NoItemFrameIsRight());

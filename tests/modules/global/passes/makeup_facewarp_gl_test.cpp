@@ -1,7 +1,7 @@
 // The face stage over stand-in faces: the targets each face draws into and reads from for one,
 // two and three faces, the host framebuffer of output format 3, the copy that keeps the first
 // face from drawing its own input, callback order and the done flag, the eye-brightening probe,
-// "FilterEntireImage" arguments and failures, and balanced stage timers.
+// "FilterEntireImage" arguments and failures, a failing callback, and balanced stage timers.
 #include "face_stage_fixture.h"
 #include "modules/global/passes/makeup_facewarp_pass.h"
 
@@ -203,12 +203,15 @@ TEST_F(MakeupFacewarp, FilterEntireImageFlipsAndFailures) {
   g_context.m_buf_mat.enabled = false;
 }
 
-TEST_F(MakeupFacewarp, AFailingCallbackEndsThePassWithItsTimersStopped) {
+// A failing callback is logged, and the stage goes on with the other items and faces.
+TEST_F(MakeupFacewarp, AFailingCallbackIsLoggedAndTheStageGoesOnWithItsTimersStopped) {
   AddItem("{ FilterImage: function(f) { calls.push('A' + f.id); if (f.id == 0) throw new Error('boom'); } }");
   AddItem("{ FilterImage: function(f) { calls.push('B' + f.id); } }");
   TrackFaces(2);
-  EXPECT_THROW(Run(), std::exception);
-  EXPECT_EQ(Calls(), "A0");
+  LogTap log;
+  Run();
+  EXPECT_EQ(Calls(), "A0,B0,A1,B1");
+  EXPECT_NE(log.Text().find("Error: boom"), std::string::npos) << log.Text();
   EXPECT_EQ(CountCalls("VKAI_StackTimeProfileStart"), CountCalls("VKAI_StackTimeProfileStop"));
 }
 
