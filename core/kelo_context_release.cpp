@@ -47,6 +47,9 @@ void CollectGarbage(duk_context* ctx) {
   kelo::ScriptBudgetScope budget(ctx);
   const kelo::RealmBudgetScope library(ctx, 0);
   if (!ctx) return;
+  // Twice: what a realm's finalizable objects reach (its prototypes, whatever hangs on them) is
+  // kept through the collection that runs their finalizers and freed by the next.
+  duk_gc(ctx, 0);
   duk_gc(ctx, 0);
   kelo::ScriptHeapState* state = kelo::HeapStateOf(ctx);
   if (state && state->memory().TakeTrimWanted()) kelo::ReturnFreePages();

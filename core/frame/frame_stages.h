@@ -186,8 +186,9 @@ void CropStage(KeloContext& c);
 // A frame drawn into the host's framebuffer with nothing more asked of it is left as it is. Bundle
 // path: at the working size.
 void OutputConversionStage(const ItemFrame& f, KeloContext& c);
-// "timer_duk_gc". Destroys the queued items and deletes the pending GL names of c.
-void DestructionAndDeletions(KeloContext& c);
+// "timer_duk_gc". Drops f's script values, destroys the queued items and deletes the pending GL
+// names of c.
+void DestructionAndDeletions(ItemFrame& f, KeloContext& c);
 // "timer_last_step". Rebinds c.m_host_fbo with c.m_host_viewport, disables blending and flushes.
 // Returns the texture the call hands back (see vkRenderItemsEx2) for f.call.out_format; the bundle
 // path returns the tracked-face count when it drew into the host's framebuffer.
@@ -210,7 +211,7 @@ void FaceOrAvatarInfoStages(ItemFrame& f, KeloContext& c);
 // DefaultInputImageStage, NonFaceVideoFiltersStage, MakeupBeautifyBodyStage.
 void NonFaceStages(ItemFrame& f, KeloContext& c);
 // OutputConversionStage, DestructionAndDeletions, FinishFrame; returns FinishFrame's result.
-int DeliveryStages(const ItemFrame& f, KeloContext& c);
+int DeliveryStages(ItemFrame& f, KeloContext& c);
 
 // The avatar paths (full and bundle), in the order the full path runs them. Where the bundle path
 // (f.full.bundles) runs one differently, the comment says how.

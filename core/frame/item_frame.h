@@ -73,6 +73,8 @@ struct ItemFrame {
   // Drops the frame's script values and item pointers, keeping the lists' storage; the pass keys
   // stay for the next frame to reuse.
   void Release();
+  // Drops the script values alone.
+  void DropScriptValues();
 };
 
 // Whether the item's script object has the property (of any value), read as the item's work:

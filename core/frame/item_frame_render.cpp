@@ -257,8 +257,11 @@ void OutputConversionStage(const ItemFrame& f, KeloContext& c) {
                 working_size ? c.g_image_h : f.call.height, c.QueryRtt("g_rtt_context"));
 }
 
-void DestructionAndDeletions(KeloContext& c) {
+void DestructionAndDeletions(ItemFrame& f, KeloContext& c) {
   StackTimeProfile timer("timer_duk_gc");
+  // The frame's script values (each realm's "Vantelisk" among them) go first, so what a destroyed
+  // item's realm holds is collected with it.
+  f.DropScriptValues();
   c.DestroyPendingItems();
   c.DeletePendingGLObjects();
 }
@@ -331,9 +334,9 @@ void NonFaceStages(ItemFrame& f, KeloContext& c) {
   MakeupBeautifyBodyStage(f, c);
 }
 
-int DeliveryStages(const ItemFrame& f, KeloContext& c) {
+int DeliveryStages(ItemFrame& f, KeloContext& c) {
   OutputConversionStage(f, c);
-  DestructionAndDeletions(c);
+  DestructionAndDeletions(f, c);
   return FinishFrame(f, c);
 }
 

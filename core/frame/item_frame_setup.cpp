@@ -341,17 +341,21 @@ bool RunItemFrameSetup(ItemFrame& f, KeloContext& c) {
   return true;
 }
 
-void ItemFrame::Release() {
-  DropInputDraw();
+void ItemFrame::DropScriptValues() {
   // Each item's copies of the frame's values go with them.
   if (RealmCopies* copies = RealmCopiesOf(g_context.m_jscontext.get())) copies->Clear();
-  full = FullPathFrame{};
-  active.clear();
   faces.clear();
   face_indices.clear();
   frame_info.clear();
   update_object = DukValue();
   vantelisks.clear();
+}
+
+void ItemFrame::Release() {
+  DropInputDraw();
+  full = FullPathFrame{};
+  active.clear();
+  DropScriptValues();
 }
 
 ItemFrame& CurrentItemFrame() {

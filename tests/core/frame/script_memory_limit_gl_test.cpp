@@ -218,6 +218,76 @@ TEST_P(ScriptMemoryLimit, TheLibrarysOwnRealmStaysWellInsideItsLimit) {
   vkDestroyAllItems();
 }
 
+// What an item's code keeps counts against that item wherever the code runs: called by the library
+// through a proxy, as a finalizer of a value the library handed it run by the library's collection,
+// as a getter another item reads, and hung on what the library handed it. Each row's item stays
+// within its limit, an item made after keeps 64 MiB and then 100 MiB, and what it kept goes with it.
+TEST_P(ScriptMemoryLimit, WhatAnItemsCodeKeepsAnywhereCountsAgainstIt) {
+  ASSERT_TRUE(InvertingItemIsRight());
+  const char* keep300 = "for (var i = 0; i < 300; i++) keep.push(new ArrayBuffer(1 << 20));";
+  const double values[] = {1, 2};
+  const struct Row {
+    const char* name;
+    std::string script;
+    void (*run)(int item, const double* values);
+  } rows[] = {
+      {"a callable proxy the library calls",
+       std::string("var keep = [];\n({ GetParam: new Proxy(function () {}, { apply: function () { try { ") + keep300 +
+           " } catch (e) {} return 1; } }) })",
+       [](int item, const double*) {
+         for (int i = 0; i < 4; ++i) vkItemGetParamd(item, "x");
+       }},
+      {"a finalizer on a handed array, run by the library's collection",
+       std::string("var keep = [];\n({ SetParam: function (n, v) { Duktape.fin(v, function () { try { ") + keep300 +
+           " } catch (e) {} }); return 1; } })",
+       [](int item, const double* v) {
+         for (int i = 0; i < 4; ++i) {
+           vkItemSetParamdv(item, "p", const_cast<double*>(v), 2);
+           EXPECT_EQ(CreateItem({{"script.js", "throw new Error('refused');"}}), 0);  // the library collects
+         }
+       }},
+      {"a getter another item reads",
+       std::string("var keep = [];\n({ get trap() { try { ") + keep300 + " } catch (e) {} return 1; } })",
+       [](int item, const double*) {
+         for (int i = 0; i < 4; ++i) {
+           const int reader = CreateItem(
+               {{"script.js", "var keep = [];\n({ OnBind: function (s) { s.trap;"
+                              " for (var i = 0; i < 100; i++) keep.push(new ArrayBuffer(1 << 20)); return 1; } })"}});
+           int sources[] = {item};
+           EXPECT_EQ(vkBindItems(reader, sources, 1), 1) << "the reader keeps its own 100 MiB";
+           vkDestroyItem(reader);
+           RenderRgba(Gradient(kW, kH), kW, kH, {});  // carries the destruction out
+         }
+       }},
+      {"hung on the prototype of the frame object it is handed",
+       "({ RenderNonFace: function (f) { var p = Object.getPrototypeOf(f); p.hung = p.hung || [];"
+       " try { for (var i = 0; i < 13; i++) p.hung.push(new ArrayBuffer(16 << 20)); } catch (e) {} } })",
+       [](int item, const double*) {
+         for (int i = 0; i < 2; ++i) RenderRgba(Gradient(kW, kH), kW, kH, {item});
+       }},
+  };
+  const uint64_t heap_before = ScriptHeapBytes();
+  const uint64_t resident_before = ResidentBytes();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int item = CreateItem({{"script.js", row.script}});
+    ASSERT_GT(item, 0);
+    row.run(item, values);
+    EXPECT_LE(ScriptHeapBytes(), heap_before + kMaxRealmScriptBytes + 16 * kMiB) << "the item kept past its limit";
+    for (const char* keeps : {"64 << 20", "100 << 20"}) {
+      const int b = CreateItem({{"script.js", std::string("var keep = [];"
+                                                          " for (var i = 0; i < (") + keeps + ") >> 20; i++)"
+                                                  " keep.push(new ArrayBuffer(1 << 20));\n({})"}});
+      EXPECT_GT(b, 0) << "an item beside keeps " << keeps;
+      vkDestroyItem(b);
+    }
+    vkDestroyItem(item);
+    EXPECT_TRUE(InvertingItemIsRight());
+    EXPECT_LT(ScriptHeapBytes(), heap_before + 16 * kMiB) << "what the item kept is freed when it goes";
+    EXPECT_LT(ResidentBytes(), resident_before + kResidentKept) << "what the item kept is given back";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Contexts, ScriptMemoryLimit, ::testing::Values(GLVariant::Compat33), VariantLabel);
 
 }  // namespace
