@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "bench/script_loop.h"
@@ -70,10 +71,20 @@ void RunRealmLoop(benchmark::State& state, bool other_realm) {
   std::shared_ptr<kelo::ScriptRealm> callee = kelo::ScriptRealm::Make(heap.get());
   duk_context* maker = (other_realm ? callee : caller)->context();
   dukglue_peval<void>(maker, "var echo = function (v) { return [v].length; };");
-  duk_get_global_string(maker, "echo");
-  duk_xmove_top(caller->context(), maker, 1);
-  duk_put_global_string(caller->context(), "echo");
-  RunLoop(state, caller->context(), "echo(i);");
+  if (other_realm) {
+    duk_get_global_string(maker, "echo");
+    duk_xmove_top(caller->context(), maker, 1);
+    duk_put_global_string(caller->context(), "echo");
+  }
+  // The loop runs in the caller's realm, on its thread.
+  duk_context* ctx = caller->context();
+  dukglue_peval<void>(ctx, ("function benchLoop() { for (var i = 0; i < " + std::to_string(kCallsPerIteration) +
+                            "; ++i) echo(i); }").c_str());
+  duk_push_global_object(ctx);
+  DukValue global = DukValue::take_from_stack(ctx, -1);
+  for (auto _ : state) dukglue_pcall_method<DukValue>(ctx, global, "benchLoop");
+  state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
+  global = DukValue();
   caller.reset();
   callee.reset();
   heap.finish();

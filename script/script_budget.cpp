@@ -1,5 +1,7 @@
 #include "script/script_budget.h"
 
+#include <time.h>
+
 #include <atomic>
 #include <vector>
 
@@ -9,7 +11,29 @@
 namespace kelo {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The coarse monotonic clock: a few milliseconds of grain are nothing against a budget of
+// seconds, and reading it costs a fraction of the fine clock, which every guarded step reads.
+struct Clock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<Clock>;
+  static constexpr bool is_steady = true;
+  static time_point now() noexcept {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return time_point(duration(rep(ts.tv_sec) * 1000000000 + ts.tv_nsec));
+  }
+  // Its grain: time it shows may be as much older than the fine clock's.
+  static duration grain() noexcept {
+    static const duration g = [] {
+      timespec ts{};
+      clock_getres(CLOCK_MONOTONIC_COARSE, &ts);
+      return duration(rep(ts.tv_sec) * 1000000000 + ts.tv_nsec);
+    }();
+    return g;
+  }
+};
 
 std::atomic<int64_t> g_budget_ms{kDefaultScriptTimeBudget.count()};
 std::atomic<BudgetRunOutReporter> g_reporter{nullptr};
@@ -47,27 +71,52 @@ struct Budget {
   std::vector<uint32_t> unreported;
   uint64_t stops = 0;  // stops and refusals so far
   bool last_call_stopped = false;
-  ~Budget();
 };
-thread_local Budget t_budget;
 
+// Each thread's budgets, made on its first use and read at every guarded step and engine check
+// through a plain pointer (the initial-exec model reaches it without a call into the loader).
+__attribute__((tls_model("initial-exec"))) thread_local Budget* t_budget_of_thread = nullptr;
 // Set once this thread's budgets are destroyed (the thread or the process ends): finalizers that
 // run after that, while static objects go, find no budget and are never stopped.
-thread_local bool t_budget_gone = false;
-Budget::~Budget() { t_budget_gone = true; }
+__attribute__((tls_model("initial-exec"))) thread_local bool t_budget_gone = false;
+
+struct BudgetOwner {
+  Budget* budget = nullptr;
+  ~BudgetOwner() {
+    t_budget_gone = true;
+    t_budget_of_thread = nullptr;
+    delete budget;
+  }
+};
+thread_local BudgetOwner t_budget_owner;
+
+Budget& MakeBudget() {
+  if (t_budget_gone) {
+    static Budget* const none = new Budget();  // never stopped, never counted
+    return *none;
+  }
+  t_budget_owner.budget = new Budget();
+  t_budget_of_thread = t_budget_owner.budget;
+  return *t_budget_of_thread;
+}
+
+inline Budget& ThreadBudget() {
+  Budget* budget = t_budget_of_thread;
+  return __builtin_expect(budget != nullptr, 1) ? *budget : MakeBudget();
+}
 
 Clock::duration BudgetDuration() { return std::chrono::milliseconds(g_budget_ms.load(std::memory_order_relaxed)); }
 
 void OpenPeriod() {
-  if (t_budget.open || t_budget_gone) return;
-  t_budget.open = true;
-  ++t_budget.period;
-  t_budget.unreported.clear();
+  if (ThreadBudget().open || t_budget_gone) return;
+  ThreadBudget().open = true;
+  ++ThreadBudget().period;
+  ThreadBudget().unreported.clear();
 }
 
 void ClosePeriod() {
-  t_budget.open = false;
-  if (!t_budget_gone) t_budget.unreported.clear();
+  ThreadBudget().open = false;
+  if (!t_budget_gone) ThreadBudget().unreported.clear();
 }
 
 Account& AccountOf(uint32_t realm) {
@@ -76,15 +125,15 @@ Account& AccountOf(uint32_t realm) {
     none = Account{};
     return none;
   }
-  if (realm >= t_budget.accounts.size()) t_budget.accounts.resize(realm + 1);
-  Account& account = t_budget.accounts[realm];
-  if (account.period != t_budget.period) account = Account{t_budget.period};
+  if (realm >= ThreadBudget().accounts.size()) ThreadBudget().accounts.resize(realm + 1);
+  Account& account = ThreadBudget().accounts[realm];
+  if (account.period != ThreadBudget().period) account = Account{ThreadBudget().period};
   return account;
 }
 
-uint32_t EngineRealm() { return t_budget.heap ? engine::RunningRealm(t_budget.heap) : 0; }
+uint32_t EngineRealm() { return ThreadBudget().heap ? engine::RunningRealm(ThreadBudget().heap) : 0; }
 
-const Declaration& Declared() { return t_budget.scopes > 0 ? t_budget.scoped : t_budget.ambient; }
+const Declaration& Declared() { return ThreadBudget().scopes > 0 ? ThreadBudget().scoped : ThreadBudget().ambient; }
 
 Declaration DeclarationOf(duk_context* ctx, uint32_t realm) {
   return Declaration{realm, ctx ? engine::RunningRealm(engine::HeapOf(ctx)) : 0};
@@ -99,19 +148,20 @@ uint32_t RealmInForce() {
 // Charges the time since the last charge to the realm it ran for, and goes on charging `next`.
 void ChargeAndSwitch(uint32_t next) {
   const Clock::time_point now = Clock::now();
-  AccountOf(t_budget.charging).used += now - t_budget.since;
-  t_budget.since = now;
-  t_budget.charging = next;
+  AccountOf(ThreadBudget().charging).used += now - ThreadBudget().since;
+  ThreadBudget().since = now;
+  ThreadBudget().charging = next;
 }
 
 bool Spent(uint32_t realm) {
-  if (!t_budget.open || t_budget_gone) return false;
-  if (t_budget.depth > 0 && realm == t_budget.charging) ChargeAndSwitch(realm);
+  if (!ThreadBudget().open || t_budget_gone) return false;
+  if (ThreadBudget().depth > 0 && realm == ThreadBudget().charging) ChargeAndSwitch(realm);
   Account& account = AccountOf(realm);
   if (account.run_out) return true;
-  if (account.used < BudgetDuration()) return false;
+  // A grain more, so that no budget ends before its time on the fine clock.
+  if (account.used < BudgetDuration() + Clock::grain()) return false;
   account.run_out = true;
-  t_budget.unreported.push_back(realm);
+  ThreadBudget().unreported.push_back(realm);
   return true;
 }
 
@@ -119,9 +169,9 @@ bool Spent(uint32_t realm) {
 // after a call into the engine has returned.
 void ReportRunOuts() {
   if (t_budget_gone) return;
-  while (!t_budget.unreported.empty()) {
-    const uint32_t realm = t_budget.unreported.back();
-    t_budget.unreported.pop_back();
+  while (!ThreadBudget().unreported.empty()) {
+    const uint32_t realm = ThreadBudget().unreported.back();
+    ThreadBudget().unreported.pop_back();
     Account& account = AccountOf(realm);
     if (account.reported) continue;
     account.reported = true;
@@ -137,20 +187,20 @@ bool CallRefused() {
   const uint32_t running = EngineRealm();
   const Declaration& declared = Declared();
   if (running != declared.engine) return Spent(running);
-  return t_budget.scopes > 0 && Spent(t_budget.scoped.realm);
+  return ThreadBudget().scopes > 0 && Spent(ThreadBudget().scoped.realm);
 }
 
 void EnterCall() {
-  if (t_budget.depth++ != 0) return;
+  if (ThreadBudget().depth++ != 0) return;
   OpenPeriod();
-  t_budget.since = Clock::now();
-  t_budget.charging = RealmInForce();
+  ThreadBudget().since = Clock::now();
+  ThreadBudget().charging = RealmInForce();
 }
 
 void LeaveCall() {
-  if (--t_budget.depth != 0) return;
-  ChargeAndSwitch(t_budget.charging);
-  if (t_budget.exports == 0) ClosePeriod();
+  if (--ThreadBudget().depth != 0) return;
+  ChargeAndSwitch(ThreadBudget().charging);
+  if (ThreadBudget().exports == 0) ClosePeriod();
 }
 
 }  // namespace
@@ -160,11 +210,11 @@ std::chrono::milliseconds ScriptTimeBudget() { return std::chrono::milliseconds(
 void SetScriptTimeBudget(std::chrono::milliseconds budget) { g_budget_ms.store(budget.count()); }
 
 ExportBudgetScope::ExportBudgetScope() {
-  if (t_budget.exports++ == 0 && t_budget.depth == 0) OpenPeriod();
+  if (ThreadBudget().exports++ == 0 && ThreadBudget().depth == 0) OpenPeriod();
 }
 
 ExportBudgetScope::~ExportBudgetScope() {
-  if (--t_budget.exports != 0 || t_budget.depth != 0) return;
+  if (--ThreadBudget().exports != 0 || ThreadBudget().depth != 0) return;
   ReportRunOuts();
   ClosePeriod();
 }
@@ -174,15 +224,15 @@ namespace {
 // Declares anew: the time so far goes to the realm it ran for.
 template <typename Change>
 void Redeclare(Change&& change) {
-  if (t_budget.depth > 0) ChargeAndSwitch(t_budget.charging);
+  if (ThreadBudget().depth > 0) ChargeAndSwitch(ThreadBudget().charging);
   change();
-  if (t_budget.depth > 0) t_budget.charging = RealmInForce();
+  if (ThreadBudget().depth > 0) ThreadBudget().charging = RealmInForce();
 }
 
 }  // namespace
 
 void SetScriptBudgetRealm(duk_context* ctx, uint32_t realm) {
-  Redeclare([&] { t_budget.ambient = DeclarationOf(ctx, realm); });
+  Redeclare([&] { ThreadBudget().ambient = DeclarationOf(ctx, realm); });
 }
 
 RealmBudgetScope::RealmBudgetScope(duk_context* ctx, uint32_t realm)
@@ -192,37 +242,37 @@ RealmBudgetScope::RealmBudgetScope(OnThread on, uint32_t realm)
     : RealmBudgetScope(realm, on.thread ? engine::ThreadRealm(on.thread) : 0) {}
 
 RealmBudgetScope::RealmBudgetScope(uint32_t realm, uint32_t engine_realm)
-    : realm_(realm), saved_realm_(t_budget.scoped.realm), saved_engine_realm_(t_budget.scoped.engine) {
+    : realm_(realm), saved_realm_(ThreadBudget().scoped.realm), saved_engine_realm_(ThreadBudget().scoped.engine) {
   Redeclare([&] {
-    t_budget.scoped = Declaration{realm, engine_realm};
-    ++t_budget.scopes;
+    ThreadBudget().scoped = Declaration{realm, engine_realm};
+    ++ThreadBudget().scopes;
   });
 }
 
 RealmBudgetScope::~RealmBudgetScope() {
   Redeclare([&] {
-    t_budget.scoped = Declaration{saved_realm_, saved_engine_realm_};
-    --t_budget.scopes;
+    ThreadBudget().scoped = Declaration{saved_realm_, saved_engine_realm_};
+    --ThreadBudget().scopes;
   });
 }
 
 bool RealmBudgetScope::spent() const { return Spent(realm_); }
 
-ScriptBudgetScope::ScriptBudgetScope(duk_context* ctx) : saved_heap_(t_budget.heap) {
-  if (ctx) t_budget.heap = engine::HeapOf(ctx);
+ScriptBudgetScope::ScriptBudgetScope(duk_context* ctx) : saved_heap_(ThreadBudget().heap) {
+  if (ctx) ThreadBudget().heap = engine::HeapOf(ctx);
   EnterCall();
 }
 
 ScriptBudgetScope::~ScriptBudgetScope() {
   LeaveCall();
-  t_budget.heap = saved_heap_;
+  ThreadBudget().heap = saved_heap_;
 }
 
-bool ScriptBudgetSpent() { return Spent(t_budget.depth > 0 ? RealmInForce() : Declared().realm); }
+bool ScriptBudgetSpent() { return Spent(ThreadBudget().depth > 0 ? RealmInForce() : Declared().realm); }
 
 bool RealmBudgetSpent(uint32_t realm) { return Spent(realm); }
 
-bool LastCallStopped() { return t_budget.last_call_stopped; }
+bool LastCallStopped() { return ThreadBudget().last_call_stopped; }
 
 void SetBudgetRunOutReporter(BudgetRunOutReporter reporter) { g_reporter.store(reporter); }
 
@@ -235,13 +285,13 @@ duk_int_t BudgetedSafeCall(duk_context* ctx, duk_safe_call_function func, void* 
     duk_pop_n(ctx, nargs);
     PushBudgetStop(ctx);
     for (duk_idx_t i = 1; i < nrets; ++i) duk_push_undefined(ctx);
-    ++t_budget.stops;
-    t_budget.last_call_stopped = true;
+    ++ThreadBudget().stops;
+    ThreadBudget().last_call_stopped = true;
     return DUK_EXEC_ERROR;
   }
-  const uint64_t stops = t_budget.stops;
+  const uint64_t stops = ThreadBudget().stops;
   const duk_int_t rc = duk_safe_call(ctx, func, udata, nargs, nrets);
-  t_budget.last_call_stopped = t_budget.stops != stops;
+  ThreadBudget().last_call_stopped = ThreadBudget().stops != stops;
   ReportRunOuts();
   return rc;
 }
@@ -266,7 +316,7 @@ FinalizerBudget::FinalizerBudget(duk_context* heap_main, duk_context* function_r
 // spent the check stays true while that realm's code runs, so the error passes every catch of its
 // scripts.
 extern "C" int kelo_script_timed_out(void*) {
-  auto& budget = kelo::t_budget;
+  auto& budget = kelo::ThreadBudget();
   if (budget.depth == 0) return 0;
   const uint32_t realm = kelo::RealmInForce();
   if (realm != budget.charging) kelo::ChargeAndSwitch(realm);

@@ -29,14 +29,19 @@ constexpr uint64_t kErrorGraceBytes = uint64_t{256} << 10;
 // Freed bytes past which handing the allocator's free pages back is worth its walk of the heap.
 constexpr uint64_t kTrimBytes = uint64_t{32} << 20;
 
-// What a block takes from the system: its usable size (the request, its header and the
-// allocator's rounding) and the allocator's own word.
-uint64_t Footprint(BlockHeader* header) { return malloc_usable_size(header) + kChunkOverhead; }
-
 // The footprint a request will have, before it is made.
 uint64_t ExpectedFootprint(duk_size_t size) {
   const uint64_t chunk = (uint64_t{size} + sizeof(BlockHeader) + kChunkOverhead + kChunkAlign - 1) & ~(kChunkAlign - 1);
   return chunk < kMinChunk ? kMinChunk : chunk;
+}
+
+// What a block takes from the system: its usable size (the request, its header and the
+// allocator's rounding) and the allocator's own word; never less than the footprint expected of
+// it, which an allocator that hands out exact sizes (a sanitizer's) would report.
+uint64_t Footprint(BlockHeader* header) {
+  const uint64_t usable = malloc_usable_size(header);
+  const uint64_t expected = ExpectedFootprint(usable > sizeof(BlockHeader) ? usable - sizeof(BlockHeader) : 0);
+  return usable + kChunkOverhead > expected ? usable + kChunkOverhead : expected;
 }
 
 }  // namespace
