@@ -66,6 +66,17 @@ constexpr const char kFillWithBuffers[] =
 
 using ScriptMemoryLimit = IsolationTest;
 
+// An item made now keeps 64 MiB, and another 100 MiB.
+void ExpectAnotherItemKeeps64And100MiB() {
+  for (const char* keeps : {"64 << 20", "100 << 20"}) {
+    const int b = CreateItem({{"script.js", std::string("var keep = [];"
+                                                        " for (var i = 0; i < (") + keeps + ") >> 20; i++)"
+                                                " keep.push(new ArrayBuffer(1 << 20));\n({})"}});
+    EXPECT_GT(b, 0) << "an item made now keeps " << keeps;
+    vkDestroyItem(b);
+  }
+}
+
 TEST_P(ScriptMemoryLimit, AnItemThatKeepsTooMuchIsStoppedAtItsLimit) {
   ASSERT_TRUE(InvertingItemIsRight());
   const uint64_t heap_before = ScriptHeapBytes();
@@ -133,13 +144,7 @@ TEST_P(ScriptMemoryLimit, ARefusedRequestEndsItsFrameWithinTheBudget) {
     for (size_t i = 0; i + 1 < items.size(); ++i) vkDestroyItem(items[i]);
     EXPECT_TRUE(InvertingItemIsRight());
     EXPECT_LT(ResidentBytes(), resident_before + kResidentKept) << "what the items kept is given back";
-    for (const char* keeps : {"64 << 20", "100 << 20"}) {
-      const int b = CreateItem({{"script.js", std::string("var keep = [];"
-                                                          " for (var i = 0; i < (") + keeps + ") >> 20; i++)"
-                                                  " keep.push(new ArrayBuffer(1 << 20));\n({})"}});
-      EXPECT_GT(b, 0) << "an item after keeps " << keeps;
-      vkDestroyItem(b);
-    }
+    ExpectAnotherItemKeeps64And100MiB();
   }
   SetScriptTimeBudget(kDefaultScriptTimeBudget);
 }
@@ -274,13 +279,7 @@ TEST_P(ScriptMemoryLimit, WhatAnItemsCodeKeepsAnywhereCountsAgainstIt) {
     ASSERT_GT(item, 0);
     row.run(item, values);
     EXPECT_LE(ScriptHeapBytes(), heap_before + kMaxRealmScriptBytes + 16 * kMiB) << "the item kept past its limit";
-    for (const char* keeps : {"64 << 20", "100 << 20"}) {
-      const int b = CreateItem({{"script.js", std::string("var keep = [];"
-                                                          " for (var i = 0; i < (") + keeps + ") >> 20; i++)"
-                                                  " keep.push(new ArrayBuffer(1 << 20));\n({})"}});
-      EXPECT_GT(b, 0) << "an item beside keeps " << keeps;
-      vkDestroyItem(b);
-    }
+    ExpectAnotherItemKeeps64And100MiB();
     vkDestroyItem(item);
     EXPECT_TRUE(InvertingItemIsRight());
     EXPECT_LT(ScriptHeapBytes(), heap_before + 16 * kMiB) << "what the item kept is freed when it goes";
