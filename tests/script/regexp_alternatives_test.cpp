@@ -92,7 +92,7 @@ class RegExpCompileTime : public ScriptTest {
 // (a repeat of repeats), in lookaheads nested nearly as deep as the compiler allows.
 TEST_F(RegExpCompileTime, MovingCodeIsStoppedWithinTheCompile) {
   constexpr char kText[] = "new RegExp('(?='.repeat(490) + '(?:(?:(a)){1000}){1000}' + ')'.repeat(490))";
-  constexpr std::chrono::milliseconds kShortBudget{30};
+  constexpr std::chrono::milliseconds kShortBudget{20};
   auto start = Clock::now();
   EXPECT_EQ(EvalError(kText), "");
   const auto whole = Clock::now() - start;
