@@ -7,6 +7,7 @@
 #include "ecs_script_fixture.h"
 #include "modules/ecs_jsbinding/duk_script_value_binding.h"
 #include "script/dukglue/dukglue.h"
+#include "script/script_realm.h"
 
 namespace kelo::test {
 namespace {
@@ -66,6 +67,29 @@ TEST_F(ScriptComponentTest, BroadcastVisitsActiveRecordsInVectorOrder) {
   EXPECT_EQ(Log(), "a,c");
   m.script->broadcastMessage("Update", nullptr, true);
   EXPECT_EQ(Log(), "a,c,a,b,c");
+}
+
+// Handlers made in items' realms each get their own copy of the library's message: what one does to
+// it (its properties, its prototype) the next never sees.
+TEST_F(ScriptComponentTest, HandlersOfItemsGetCopiesOfTheirOwn) {
+  std::shared_ptr<ScriptRealm> realms[] = {ScriptRealm::Make(ctx), ScriptRealm::Make(ctx)};
+  const char* handlers[] = {
+      "({ Ping: function (m) { m.seen = 'A'; Object.getPrototypeOf(m).extra = 'A'; } })",
+      "var got = ''; ({ Ping: function (m) { got = m.n + ' ' + String(m.seen) + ' ' + String(m.extra) + ' ' +"
+      " (Object.getPrototypeOf(m) === Object.prototype); }, Got: function () { return got; } })",
+  };
+  const Entity e = Object(5);
+  DukValue objects[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(realms[i]);
+    objects[i] = dukglue_peval<DukValue>(realms[i]->context(), handlers[i]);
+    m.script->create(e, &objects[i]);
+  }
+  DukValue message = Message("{ n: 5 }");
+  m.script->sendMessageToEntity(e, "Ping", &message);
+  EXPECT_EQ(objects[1].CallMethod("Got").as_string(), "5 undefined undefined true");
+  EXPECT_TRUE(message["seen"].as_string().empty()) << "the library's message stays as it was";
+  m.script->destroy(e);
 }
 
 TEST_F(ScriptComponentTest, HandlerSeesTheMessageObjectItself) {
