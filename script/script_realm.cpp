@@ -98,8 +98,9 @@ ScriptRealm::~ScriptRealm() {
   if (!state_) return;
   if (state_->current_ == this) state_->set_current(nullptr);
   // The first thread may not keep a realm in force that goes (a function running there keeps its
-  // own realm alive).
-  if (state_->main_ && engine::RealmInForce(state_->main_) == ctx_) engine::ExchangeRealm(state_->main_, nullptr);
+  // own realm alive, and puts the realm below it back when it returns).
+  if (state_->main_ && !engine::RunsFunction(state_->main_) && engine::RealmInForce(state_->main_) == ctx_)
+    engine::ExchangeRealm(state_->main_, nullptr);
   state_->copies_.DropRealm(ctx_);
   if (state_->main_) dukglue::detail::RefManager::forget_realm(state_->main_, ctx_);
   state_->by_thread_.erase(ctx_);
