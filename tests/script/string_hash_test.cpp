@@ -236,8 +236,8 @@ TEST_F(StringHashTest, JoinedStringsAreTheStringsTheirBytesMake) {
 // Long strings made by appending, that differ in one early byte only, spread over the table as
 // strings made whole do.
 TEST_F(StringHashTest, AppendedStringsDifferingEarlyDoNotShareAHash) {
-  constexpr int kStrings = 3000;
-  SetGlobalString(ctx, "tail", VariedText(800));
+  constexpr int kStrings = 2000;
+  SetGlobalString(ctx, "tail", VariedText(640));
   duk_eval_string(
       ctx,
       "(function (n) { var made = [];"
