@@ -176,5 +176,88 @@ TEST_F(StringHashTest, StringsKeysAndJsonBehaveAsBefore) {
   }
 }
 
+// Printable text that differs from byte to byte, for strings cut from it and joined again.
+std::string VariedText(size_t length) {
+  std::string text(length, ' ');
+  uint32_t x = 12345;
+  for (char& c : text) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(' ' + (x >> 16) % 95);
+  }
+  return text;
+}
+
+void SetGlobalString(duk_context* ctx, const char* name, const std::string& value) {
+  duk_push_global_object(ctx);
+  duk_push_lstring(ctx, value.data(), value.size());
+  duk_put_prop_string(ctx, -2, name);
+  duk_pop(ctx);
+}
+
+// A long string's hash goes on from the state kept with the string it starts with: whatever joins
+// them, a string made by joining strings is the string its bytes make whole (strict equality of
+// strings is identity of interned strings), for first parts short and long, ending inside a
+// block or on its edge, and for each later part's length.
+TEST_F(StringHashTest, JoinedStringsAreTheStringsTheirBytesMake) {
+  const std::string text = VariedText(6000);
+  SetGlobalString(ctx, "text", text);
+  SetGlobalString(ctx, "twice", text + text);
+  struct Case {
+    const char* name;
+    const char* join;  // the body of a function of a (text up to p) and b (the next q bytes)
+  };
+  const Case cases[] = {
+      {"a + b", "return a + b"},
+      {"concat", "return a.concat(b)"},
+      {"concat of three", "return a.concat(b.slice(0, b.length >> 1), b.slice(b.length >> 1))"},
+      {"join", "return [a, b].join('')"},
+      {"join with a separator", "return b ? [a, b.slice(1)].join(b[0]) : a"},
+      {"appended in pieces of 16",
+       "var s = a; for (var i = 0; i < b.length; i += 16) s += b.slice(i, i + 16); return s"},
+      {"appended to a joined string",
+       "var s = a.concat(b.slice(0, b.length >> 1)); s += b.slice(b.length >> 1); return s"},
+  };
+  // The lengths p + q whose joined string is not the one cut whole from the text.
+  const std::string wrong_lengths =
+      "; }, wrong = [];"
+      " [1, 200, 255, 256, 257, 511, 512, 513, 1500].forEach(function (p) {"
+      "  [0, 1, 16, 255, 256, 257, 700].forEach(function (q) {"
+      "   var whole = text.slice(0, p + q);"
+      "   if (join(text.slice(0, p), text.slice(p, p + q)) !== whole) wrong.push(p + '+' + q); }); });"
+      " return wrong.join(' ') || 'none';";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Run(std::string("var join = function (a, b) { ") + c.join + wrong_lengths), "none");
+  }
+  // An array of more elements than one step joins: each step goes on from the string joined so far.
+  EXPECT_EQ(Run("var parts = text.split(''); parts.push(text); return parts.join('') === twice;"), "true");
+}
+
+// Long strings made by appending, that differ in one early byte only, spread over the table as
+// strings made whole do.
+TEST_F(StringHashTest, AppendedStringsDifferingEarlyDoNotShareAHash) {
+  constexpr int kStrings = 2000;
+  SetGlobalString(ctx, "tail", VariedText(640));
+  duk_eval_string(
+      ctx,
+      "(function (n) { var made = [];"
+      " for (var i = 0; i < n; i++) {"
+      "  var s = 'x'.repeat(5) + String.fromCharCode(97 + i % 26, 97 + (i / 26 | 0) % 26, 97 + (i / 676 | 0))"
+      "   + 'y'.repeat(300);"
+      "  for (var j = 0; j < tail.length; j += 32) s += tail.slice(j, j + 32);"
+      "  made.push(s); }"
+      " return made; })");
+  duk_push_int(ctx, kStrings);
+  duk_call(ctx, 1);
+  std::set<uint32_t> hashes;
+  for (int i = 0; i < kStrings; ++i) {
+    duk_get_prop_index(ctx, -1, static_cast<duk_uarridx_t>(i));
+    hashes.insert(static_cast<const EngineString*>(duk_get_heapptr(ctx, -1))->hash);
+    duk_pop(ctx);
+  }
+  duk_pop(ctx);
+  EXPECT_GE(hashes.size(), static_cast<size_t>(kStrings - 2));
+}
+
 }  // namespace
 }  // namespace kelo
