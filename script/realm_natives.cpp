@@ -1,7 +1,9 @@
 #include "script/realm_natives.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "script/script_memory.h"
 #include "script/script_realm.h"
@@ -73,14 +75,18 @@ ScriptMemory* MemoryOf(duk_context* ctx) {
 constexpr const char kOverLimit[] = "refused: the item's memory limit is reached";
 constexpr const char kNotMade[] = "refused: the item did not make it";
 
+// What natives leave of a limit to the script's own blocks: a script whose natives reach its limit
+// can still catch the refusal, read its message and go on.
+constexpr uint64_t kScriptRoomBytes = uint64_t{1} << 20;
+
 // Counts `bytes` more for the realm, first forgetting what is gone when they do not fit.
 bool CountOrForget(ScriptMemory& memory, uint32_t realm, uint64_t bytes) {
-  if (memory.CountNative(realm, bytes)) return true;
+  if (memory.CountNative(realm, bytes, kScriptRoomBytes)) return true;
   RealmNatives* natives = memory.NativesOf(realm);
   const uint64_t freed = natives ? natives->ForgetGone() : 0;
   if (freed == 0) return false;
   memory.UncountNative(realm, freed);
-  return memory.CountNative(realm, bytes);
+  return memory.CountNative(realm, bytes, kScriptRoomBytes);
 }
 
 }  // namespace
@@ -131,6 +137,78 @@ void ForgetIfGone(duk_context* ctx, const NativeKind& kind, unsigned int handle)
   RealmNatives* natives = memory->NativesOf(realm);
   const uint64_t freed = natives ? natives->ForgetIfGone(kind, handle) : 0;
   if (freed) memory->UncountNative(realm, freed);
+}
+
+NativeChange::NativeChange(duk_context* ctx, const NativeKind& kind, unsigned int handle, uint64_t most,
+                           const char* what)
+    : memory_(MemoryOf(ctx)), kind_(kind), handle_(handle) {
+  if (!memory_) return;
+  realm_ = memory_->RunningRealm();
+  RealmNatives* natives = memory_->NativesOf(realm_);
+  if (!natives || !natives->BytesOf(kind, handle)) {
+    memory_ = nullptr;
+    if (kind.find(handle)) Refuse(what, kNotMade);
+    return;  // nothing to change: the native function says so
+  }
+  if (!CountOrForget(*memory_, realm_, most)) {
+    memory_ = nullptr;
+    Refuse(what, kOverLimit);
+  }
+  room_ = most;
+}
+
+NativeChange::~NativeChange() {
+  if (memory_) memory_->UncountNative(realm_, room_);
+}
+
+void NativeChange::Done(int64_t grown) {
+  if (!memory_) return;
+  ScriptMemory& memory = *std::exchange(memory_, nullptr);
+  memory.UncountNative(realm_, room_);
+  RealmNatives* natives = memory.NativesOf(realm_);
+  uint64_t* counted = natives ? natives->BytesOf(kind_, handle_) : nullptr;
+  if (!counted) return;
+  if (grown >= 0) {
+    memory.ChargeNative(realm_, uint64_t(grown));
+    *counted += uint64_t(grown);
+    return;
+  }
+  const uint64_t less = std::min(*counted, uint64_t(-grown));
+  memory.UncountNative(realm_, less);
+  *counted -= less;
+}
+
+namespace {
+
+// Gives its bytes back to the realm when the native that holds it goes, unless the heap went first.
+class HeldCount {
+ public:
+  HeldCount(ScriptMemory& memory, uint32_t realm) : memory_(memory), presence_(memory.Presence()), realm_(realm) {}
+  ~HeldCount() {
+    if (!presence_.expired()) memory_.UncountNative(realm_, bytes_);
+  }
+  HeldCount(const HeldCount&) = delete;
+  HeldCount& operator=(const HeldCount&) = delete;
+
+  void Counted(uint64_t bytes) { bytes_ = bytes; }
+
+ private:
+  ScriptMemory& memory_;
+  const std::weak_ptr<const void> presence_;
+  const uint32_t realm_;
+  uint64_t bytes_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<const void> CountWhileHeld(duk_context* ctx, uint64_t bytes, const char* what) {
+  ScriptMemory* memory = MemoryOf(ctx);
+  if (!memory) return nullptr;
+  const uint32_t realm = memory->RunningRealm();
+  auto held = std::make_shared<HeldCount>(*memory, realm);
+  if (!CountOrForget(*memory, realm, bytes)) Refuse(what, kOverLimit);
+  held->Counted(bytes);
+  return held;
 }
 
 }  // namespace kelo

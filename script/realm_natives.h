@@ -76,6 +76,54 @@ class NewNative {
   uint64_t bytes_ = 0;
 };
 
+// A change that a call of its script makes to a native of the running realm (parts it adds to it or
+// takes from it). Room for `most` bytes more, the most the call can add, is asked before the call:
+// throws std::length_error naming `what` when they do not fit, or when the realm did not make the
+// native (it cannot grow what it does not hold). Done() counts what the native grew or shrank by
+// in place of that room; otherwise the room is given back when this goes. Counts nothing for a
+// handle that names no native, nor on a heap without the library's memory.
+class NativeChange {
+ public:
+  NativeChange(duk_context* ctx, const NativeKind& kind, unsigned int handle, uint64_t most, const char* what);
+  ~NativeChange();
+  NativeChange(const NativeChange&) = delete;
+  NativeChange& operator=(const NativeChange&) = delete;
+
+  // The native is made already: what it grew by counts past the limit too.
+  void Done(int64_t grown);
+
+ private:
+  ScriptMemory* memory_ = nullptr;
+  const NativeKind& kind_;
+  unsigned int handle_;
+  uint32_t realm_ = 0;
+  uint64_t room_ = 0;
+};
+
+// Counts `bytes` of a native about to be made for the script that runs on ctx against that
+// script's realm for as long as the returned keeper lives; throws std::length_error naming `what`
+// when they do not fit. For a native that only its script's objects hold: the keeper goes with
+// it. Null on a heap without the library's memory.
+std::shared_ptr<const void> CountWhileHeld(duk_context* ctx, uint64_t bytes, const char* what);
+
+// A T that holds its keeper, freed before the count is given back.
+template <typename T>
+struct Counted {
+  template <typename... Args>
+  explicit Counted(std::shared_ptr<const void> k, Args&&... args)
+      : keeper(std::move(k)), value(std::forward<Args>(args)...) {}
+  std::shared_ptr<const void> keeper;
+  T value;
+};
+
+// A T made for the script that runs on ctx, counted against its realm by `bytes` while it lives.
+template <typename T, typename... Args>
+std::shared_ptr<T> MakeCounted(duk_context* ctx, uint64_t bytes, const char* what, Args&&... args) {
+  std::shared_ptr<const void> keeper = CountWhileHeld(ctx, bytes, what);
+  auto counted = std::make_shared<Counted<T>>(std::move(keeper), std::forward<Args>(args)...);
+  return std::shared_ptr<T>(counted, &counted->value);
+}
+
 // A native of the running realm changes size to `bytes`; throws std::length_error naming `what`
 // when the growth does not fit, or when the realm did not make it (it cannot grow what it does
 // not hold). Counts nothing on a heap without the library's memory.

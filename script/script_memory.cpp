@@ -97,10 +97,14 @@ RealmNatives* ScriptMemory::NativesOf(uint32_t realm) {
   return realm < realms_.size() && realms_[realm].open ? &realms_[realm].natives : nullptr;
 }
 
-bool ScriptMemory::CountNative(uint32_t realm, uint64_t bytes) {
-  if (realm >= realms_.size() || !Fits(realm, bytes)) return false;
+bool ScriptMemory::CountNative(uint32_t realm, uint64_t bytes, uint64_t room) {
+  if (realm >= realms_.size() || !Fits(realm, bytes + room)) return false;
   Count(realm, bytes);
   return true;
+}
+
+void ScriptMemory::ChargeNative(uint32_t realm, uint64_t bytes) {
+  if (realm < realms_.size()) Count(realm, bytes);
 }
 
 void ScriptMemory::UncountNative(uint32_t realm, uint64_t bytes) {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "duktape.h"
@@ -41,9 +42,14 @@ class ScriptMemory {
   uint32_t RunningRealm() const;
 
   // Bytes a native object made for the realm's script holds, counted as its blocks are: false,
-  // and nothing counted, when they would take the realm or the heap past its limit.
-  bool CountNative(uint32_t realm, uint64_t bytes);
+  // and nothing counted, when they would leave less than `room` bytes below the realm's or the
+  // heap's limit.
+  bool CountNative(uint32_t realm, uint64_t bytes, uint64_t room = 0);
+  // What a native has grown by already, counted past the limits if need be.
+  void ChargeNative(uint32_t realm, uint64_t bytes);
   void UncountNative(uint32_t realm, uint64_t bytes);
+  // Expires when this goes: a native that may outlive the heap counts nothing back after it.
+  std::weak_ptr<const void> Presence() const { return presence_; }
   // The ledger of the natives made for the realm (null for a realm that is not open).
   RealmNatives* NativesOf(uint32_t realm);
 
@@ -80,6 +86,7 @@ class ScriptMemory {
   bool refused_at_limit_ = false;
   bool error_grace_ = false;
   uint64_t freed_since_trim_ = 0;
+  const std::shared_ptr<const void> presence_ = std::make_shared<char>();
 };
 
 // Hands the system allocator's free pages back to the system (after items went).

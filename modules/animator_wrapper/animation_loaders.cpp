@@ -3,7 +3,9 @@
 // and frame array, the per-frame upload of one such frame, and the upload of a bone memory into
 // a float texture. Only the current item's own archive is read, by entry name. A description
 // that does not parse, an argument of the wrong kind or a size that does not fit ends the call
-// with a script error and writes nothing.
+// with a script error and writes nothing. What a loader makes (float vectors, typed arrays,
+// textures) counts against the calling item's memory limit for as long as its script's objects
+// hold it; past the limit the call is a script error.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_texture.h"
 #include "core/script_entry_reads.h"
+#include "modules/animator_wrapper/animator_natives.h"
 #include "modules/animator_wrapper/animator_script_args.h"
 #include "modules/animator_wrapper/animator_script_functions.h"
 #include "modules/animator_wrapper/shared_float_vector.h"
@@ -22,11 +25,13 @@
 #include "script/dukglue/types.h"
 #include "script/engine_builtins.h"
 #include "script/own_properties.h"
+#include "script/realm_natives.h"
 #include "utils/count_limits.h"
 #include "utils/hmath.h"
 #include "utils/log.h"
 
 using kelo::animator_script::Guarded;
+using kelo::animator_script::kNativeBaseBytes;
 using kelo::animator_script::PushSharedFloats;
 using kelo::animator_script::SharedFloats;
 
@@ -58,13 +63,34 @@ std::vector<unsigned char> ReadEntry(duk_context* ctx, duk_idx_t i, uint64_t max
   return bytes;
 }
 
+std::shared_ptr<uint8_t> ZeroPixels(size_t bytes) {
+  return std::shared_ptr<uint8_t>(new uint8_t[std::max<size_t>(bytes, 1)](), std::default_delete<uint8_t[]>());
+}
+
 // Whole 4-byte groups of the file as floats; null for a file without one.
-std::shared_ptr<SharedFloats> FloatsOf(const std::vector<unsigned char>& bytes) {
+std::shared_ptr<SharedFloats> FloatsOf(duk_context* ctx, const std::vector<unsigned char>& bytes, const char* what) {
   const size_t count = bytes.size() / sizeof(float);
   if (count == 0) return nullptr;
-  auto floats = std::make_shared<SharedFloats>(count);
+  auto floats = kelo::MakeCounted<SharedFloats>(ctx, kNativeBaseBytes + count * sizeof(float), what, count);
   std::memcpy(floats->data(), bytes.data(), count * sizeof(float));
   return floats;
+}
+
+// A zero-filled array of n elements whose storage counts against the calling item while a script
+// object views it.
+template <typename T>
+NativeTypedArray<T> CountedArray(duk_context* ctx, size_t n, const char* what) {
+  auto storage = kelo::MakeCounted<std::vector<T>>(ctx, kNativeBaseBytes + n * sizeof(T), what, std::max<size_t>(n, 1));
+  T* data = storage->data();
+  return NativeTypedArray<T>(data, n, std::move(storage));
+}
+
+// A texture of the pixels (`bytes` of them), counted against the calling item (its storage and the
+// pixels it keeps) while a script object holds it.
+std::shared_ptr<GLTexture> CountedTexture(duk_context* ctx, std::shared_ptr<uint8_t> pixels, size_t bytes, int width,
+                                          int rows, int kind, const char* what) {
+  return kelo::MakeCounted<GLTexture>(ctx, kNativeBaseBytes + 2 * uint64_t(bytes), what, kTextureName, pixels, width,
+                                      rows, 0, 0, kind, kChannels);
 }
 
 // Parses the description entry with the engine's JSON parser and leaves the object on top; its
@@ -93,10 +119,6 @@ int ClusterRows(duk_context* ctx, duk_idx_t object) {
   if (rows > MaxTextureSize())
     duk_error(ctx, DUK_ERR_RANGE_ERROR, "cluster_num %d exceeds the texture size limit", rows);
   return rows;
-}
-
-std::shared_ptr<uint8_t> ZeroPixels(size_t bytes) {
-  return std::shared_ptr<uint8_t>(new uint8_t[std::max<size_t>(bytes, 1)](), std::default_delete<uint8_t[]>());
 }
 
 // The argument's typed-array bytes; a script error for any other value.
@@ -160,7 +182,7 @@ void FrameUpdata(duk_context* ctx, duk_idx_t target, int rows, const unsigned ch
 
 int LoadAnimationDataOn(duk_context* ctx) {
   const duk_idx_t description = PushDescription(ctx, 0);
-  if (std::shared_ptr<SharedFloats> frames = FloatsOf(ReadEntry(ctx, 2, kTrackBytes))) {
+  if (std::shared_ptr<SharedFloats> frames = FloatsOf(ctx, ReadEntry(ctx, 2, kTrackBytes), "LoadAnimationData")) {
     PushSharedFloats(ctx, std::move(frames));
     kelo::PublishOwn(ctx, description, "frames_local");
   }
@@ -172,7 +194,8 @@ int LoadAnimationDataForAnimatorOn(duk_context* ctx) {
   static constexpr const char* kTracks[] = {"anim_translate", "anim_rotate", "anim_scale", "anim_expression"};
   const duk_idx_t description = PushDescription(ctx, 0);
   std::shared_ptr<SharedFloats> tracks[4];
-  for (int k = 0; k < 4; ++k) tracks[k] = FloatsOf(ReadEntry(ctx, k + 1, kTrackBytes));
+  for (int k = 0; k < 4; ++k)
+    tracks[k] = FloatsOf(ctx, ReadEntry(ctx, k + 1, kTrackBytes), "LoadAnimationDataForAnimator");
   for (int k = 0; k < 4; ++k) {
     if (!tracks[k]) continue;
     PushSharedFloats(ctx, std::move(tracks[k]));
@@ -183,7 +206,7 @@ int LoadAnimationDataForAnimatorOn(duk_context* ctx) {
 }
 
 int LoadFloatArrayFromOn(duk_context* ctx) {
-  std::shared_ptr<SharedFloats> floats = FloatsOf(ReadEntry(ctx, 0, kTrackBytes));
+  std::shared_ptr<SharedFloats> floats = FloatsOf(ctx, ReadEntry(ctx, 0, kTrackBytes), "LoadFloatArrayFrom");
   if (!floats) return 0;
   PushSharedFloats(ctx, std::move(floats));
   return 1;
@@ -199,20 +222,23 @@ int LoadAnimationToMemoryOn(duk_context* ctx) {
     duk_error(ctx, DUK_ERR_RANGE_ERROR, "the frames entry holds no frame value (%d bytes)", int(file.size()));
   }
 
-  NativeTypedArray<unsigned short> frames(file.size() / sizeof(unsigned short));
+  const NativeTypedArray<unsigned short> frames =
+      CountedArray<unsigned short>(ctx, file.size() / sizeof(unsigned short), "LoadAnimationToMemory");
   std::memcpy(frames.data(), file.data(), frames.size() * sizeof(unsigned short));
   dukglue::types::DukType<NativeTypedArray<unsigned short>>::push(ctx, frames);
   kelo::PublishOwn(ctx, description, "frames");
 
   // Frame 0, zero-padded where the file is shorter than one frame.
-  std::shared_ptr<uint8_t> pixels = ZeroPixels(frameHalves * sizeof(unsigned short));
-  std::memcpy(pixels.get(), file.data(), std::min(file.size() / 2 * 2, frameHalves * sizeof(unsigned short)));
-  auto texture =
-      std::make_shared<GLTexture>(kTextureName, pixels, kFrameTextureWidth, rows, 0, 0, kHalfFloatKind, kChannels);
+  const size_t frameBytes = frameHalves * sizeof(unsigned short);
+  std::shared_ptr<uint8_t> pixels = ZeroPixels(frameBytes);
+  std::memcpy(pixels.get(), file.data(), std::min(file.size() / 2 * 2, frameBytes));
+  std::shared_ptr<GLTexture> texture =
+      CountedTexture(ctx, std::move(pixels), frameBytes, kFrameTextureWidth, rows, kHalfFloatKind, "LoadAnimationToMemory");
   dukglue::types::DukType<std::shared_ptr<GLTexture>>::push(ctx, texture);
   kelo::PublishOwn(ctx, description, "tex_deform");
 
-  dukglue::types::DukType<NativeTypedArray<float>>::push(ctx, NativeTypedArray<float>(frameHalves));
+  dukglue::types::DukType<NativeTypedArray<float>>::push(ctx,
+                                                          CountedArray<float>(ctx, frameHalves, "LoadAnimationToMemory"));
   kelo::PublishOwn(ctx, description, "arrvec4_deform");
   duk_dup(ctx, description);
   return 1;
@@ -247,9 +273,8 @@ int BoneAnimationMemoryToTextrueOn(duk_context* ctx) {
               bones, int(needed));
   // The texture the library gave the memory is its own property; an inherited one is not it.
   if (!kelo::HasOwn(ctx, 0, "tex_deform")) {
-    std::shared_ptr<uint8_t> pixels = ZeroPixels(needed * sizeof(float));
-    auto texture =
-        std::make_shared<GLTexture>(kTextureName, pixels, kBoneTextureWidth, bones, 0, 0, kFloatKind, kChannels);
+    auto texture = CountedTexture(ctx, ZeroPixels(needed * sizeof(float)), needed * sizeof(float), kBoneTextureWidth,
+                                  bones, kFloatKind, "BoneAnimationMemoryToTextrue");
     dukglue::types::DukType<std::shared_ptr<GLTexture>>::push(ctx, texture);
     kelo::DefineOwn(ctx, 0, "tex_deform");
   }

@@ -7,6 +7,7 @@
 #include "modules/animator_wrapper/animator_natives.h"
 #include "modules/animator_wrapper/animator_script_args.h"
 #include "modules/animator_wrapper/animator_script_functions.h"
+#include "modules/animator_wrapper/controller_parts.h"
 
 using namespace kelo::animator_script;
 
@@ -22,18 +23,18 @@ KELO_ANIMATOR_WRAP_NEW(CreateAnimatorController, kControllers, ControllerArgByte
 KELO_ANIMATOR_WRAP_DELETE(DeleteAnimatorController, kControllers, Handle)
 KELO_ANIMATOR_WRAP(PrintAnimatorController, IntegerResult, Handle, Integer)
 KELO_ANIMATOR_WRAP(UpdateAnimatorController, IntegerResult, Handle, Double)
-KELO_ANIMATOR_WRAP(AddLayerOrderAnimatorController, IntegerResult, Handle, Text)
-KELO_ANIMATOR_WRAP(RemoveLayerOrderAnimatorController, IntegerResult, Handle, Text)
-KELO_ANIMATOR_WRAP(ClearLayerOrderAnimatorController, IntegerResult, Handle)
+KELO_ANIMATOR_WRAP_PART(AddLayerOrderAnimatorController, LayerOrderBytes, IntegerResult, Handle, Text)
+KELO_ANIMATOR_WRAP_PART(RemoveLayerOrderAnimatorController, LayerOrderBytes, IntegerResult, Handle, Text)
+KELO_ANIMATOR_WRAP_PART(ClearLayerOrderAnimatorController, LayerOrderBytes, IntegerResult, Handle)
 KELO_ANIMATOR_WRAP(MixLayerAnimatorController, IntegerResult, Handle)
 KELO_ANIMATOR_WRAP(PauseAnimatorController, IntegerResult, Handle)
 KELO_ANIMATOR_WRAP(ResetAnimatorController, IntegerResult, Handle)
 
-// Layers
-KELO_ANIMATOR_WRAP(CreateLayer, HandleResult, Handle, Text, Float, Integer)
-KELO_ANIMATOR_WRAP(CreateLayerExternal, HandleResult, Handle, Text, Float, Integer, Handle)
-KELO_ANIMATOR_WRAP(DeleteLayer, IntegerResult, Handle, Text)
-KELO_ANIMATOR_WRAP(SetLayerMask, IntegerResult, Handle, Text, Handle, IntsLength)
+// Layers: what each holds counts against the controller's item.
+KELO_ANIMATOR_WRAP_PART(CreateLayer, LayerAt1Bytes, HandleResult, Handle, Text, Float, Integer)
+KELO_ANIMATOR_WRAP_PART(CreateLayerExternal, LayerAt1Bytes, HandleResult, Handle, Text, Float, Integer, Handle)
+KELO_ANIMATOR_WRAP_PART(DeleteLayer, LayerAt1Bytes, IntegerResult, Handle, Text)
+KELO_ANIMATOR_WRAP_PART(SetLayerMask, LayerAt1Bytes, IntegerResult, Handle, Text, Handle, IntsLength)
 KELO_ANIMATOR_WRAP(SetLayerWeight, IntegerResult, Handle, Text, Float)
 KELO_ANIMATOR_WRAP(SetLayerAllWeight, IntegerResult, Handle, Float)
 

@@ -1,9 +1,11 @@
 // Wrappers of the state, parameter, transition and condition functions. The state creators read
 // clip data as shared float vectors of the loaders; a pair handle of 0 leaves its group of
-// vectors unread (no address, 0 floats), whatever the script put there.
+// vectors unread (no address, 0 floats), whatever the script put there. What each part holds
+// counts against the controller's item (controller_parts.h).
 #include "core/api/kelo_animator_api.h"
 #include "modules/animator_wrapper/animator_script_args.h"
 #include "modules/animator_wrapper/animator_script_functions.h"
+#include "modules/animator_wrapper/controller_parts.h"
 
 using namespace kelo::animator_script;
 
@@ -27,6 +29,7 @@ Vector Gated(duk_context* ctx, unsigned int pair, duk_idx_t i) { return pair != 
 
 int CreateStateWrapper(DukValue::jscontext js) {
   return Guarded(js, [](duk_context* ctx) {
+    PartChange change(ctx, LayerAt1Bytes, "CreateState");
     const ClipHead h(ctx);
     const Handle bones(ctx, 7);
     const Text boneMap(ctx, 8);
@@ -36,29 +39,35 @@ int CreateStateWrapper(DukValue::jscontext js) {
     const Handle shapes(ctx, 13);
     const Integer first(ctx, 14), last(ctx, 15);
     const Vector weights = Gated(ctx, shapes.value, 16);
-    HandleResult::Push(
-        ctx, ::CreateState(h.controller.value, h.layer.value.c_str(), h.state.value.c_str(), h.frames.value,
-                           h.fps.value, h.loop.value, h.lerp.value, bones.value, boneMap.value.c_str(), boneCount.value,
-                           translations.data, translations.count, rotations.data, rotations.count, scales.data,
-                           scales.count, shapes.value, first.value, last.value, weights.data, weights.count));
+    const unsigned int state =
+        ::CreateState(h.controller.value, h.layer.value.c_str(), h.state.value.c_str(), h.frames.value, h.fps.value,
+                      h.loop.value, h.lerp.value, bones.value, boneMap.value.c_str(), boneCount.value,
+                      translations.data, translations.count, rotations.data, rotations.count, scales.data,
+                      scales.count, shapes.value, first.value, last.value, weights.data, weights.count);
+    change.Done();
+    HandleResult::Push(ctx, state);
   });
 }
 
 int CreateState_CameraWrapper(DukValue::jscontext js) {
   return Guarded(js, [](duk_context* ctx) {
+    PartChange change(ctx, LayerAt1Bytes, "CreateState_Camera");
     const ClipHead h(ctx);
     const Handle camera(ctx, 7);
     const Vector positions = Gated(ctx, camera.value, 8), lookAts = Gated(ctx, camera.value, 9),
                  ups = Gated(ctx, camera.value, 10), fovs = Gated(ctx, camera.value, 11);
-    HandleResult::Push(ctx, ::CreateState_Camera(h.controller.value, h.layer.value.c_str(), h.state.value.c_str(),
-                                                 h.frames.value, h.fps.value, h.loop.value, h.lerp.value, camera.value,
-                                                 positions.data, positions.count, lookAts.data, lookAts.count, ups.data,
-                                                 ups.count, fovs.data, fovs.count));
+    const unsigned int state = ::CreateState_Camera(
+        h.controller.value, h.layer.value.c_str(), h.state.value.c_str(), h.frames.value, h.fps.value, h.loop.value,
+        h.lerp.value, camera.value, positions.data, positions.count, lookAts.data, lookAts.count, ups.data, ups.count,
+        fovs.data, fovs.count);
+    change.Done();
+    HandleResult::Push(ctx, state);
   });
 }
 
 int CreateState_CompatibleWrapper(DukValue::jscontext js) {
   return Guarded(js, [](duk_context* ctx) {
+    PartChange change(ctx, LayerAt1Bytes, "CreateState_Compatible");
     const ClipHead h(ctx);
     const Handle bones(ctx, 7);
     const Text boneMap(ctx, 8);
@@ -67,36 +76,39 @@ int CreateState_CompatibleWrapper(DukValue::jscontext js) {
     const Handle shapes(ctx, 11);
     const Integer shapeCount(ctx, 12);
     const Text expressions(ctx, 13);
-    HandleResult::Push(
-        ctx, ::CreateState_Compatible(h.controller.value, h.layer.value.c_str(), h.state.value.c_str(), h.frames.value,
-                                      h.fps.value, h.loop.value, h.lerp.value, bones.value, boneMap.value.c_str(),
-                                      boneCount.value, matrices.data, matrices.count, shapes.value, shapeCount.value,
-                                      expressions.value.c_str()));
+    const unsigned int state = ::CreateState_Compatible(
+        h.controller.value, h.layer.value.c_str(), h.state.value.c_str(), h.frames.value, h.fps.value, h.loop.value,
+        h.lerp.value, bones.value, boneMap.value.c_str(), boneCount.value, matrices.data, matrices.count, shapes.value,
+        shapeCount.value, expressions.value.c_str());
+    change.Done();
+    HandleResult::Push(ctx, state);
   });
 }
 
 int CreateState_Camera_CompatibleWrapper(DukValue::jscontext js) {
   return Guarded(js, [](duk_context* ctx) {
+    PartChange change(ctx, LayerAt1Bytes, "CreateState_Camera_Compatible");
     const ClipHead h(ctx);
     const Handle camera(ctx, 7);
     const Vector matrices = Gated(ctx, camera.value, 8), fovs = Gated(ctx, camera.value, 9);
-    HandleResult::Push(
-        ctx, ::CreateState_Camera_Compatible(h.controller.value, h.layer.value.c_str(), h.state.value.c_str(),
-                                             h.frames.value, h.fps.value, h.loop.value, h.lerp.value, camera.value,
-                                             matrices.data, matrices.count, fovs.data, fovs.count));
+    const unsigned int state = ::CreateState_Camera_Compatible(
+        h.controller.value, h.layer.value.c_str(), h.state.value.c_str(), h.frames.value, h.fps.value, h.loop.value,
+        h.lerp.value, camera.value, matrices.data, matrices.count, fovs.data, fovs.count);
+    change.Done();
+    HandleResult::Push(ctx, state);
   });
 }
 
-KELO_ANIMATOR_WRAP(DeleteState, IntegerResult, Handle, Text, Text)
+KELO_ANIMATOR_WRAP_PART(DeleteState, LayerAt1Bytes, IntegerResult, Handle, Text, Text)
 KELO_ANIMATOR_WRAP(GetStateProgress, NumberResult, Handle, Text, Text)
 KELO_ANIMATOR_WRAP(SetStateLoop, IntegerResult, Handle, Text, Text, Integer)
-KELO_ANIMATOR_WRAP(CreateParam, HandleResult, Handle, Integer, Text, Float)
-KELO_ANIMATOR_WRAP(DeleteParam, IntegerResult, Handle, Text)
+KELO_ANIMATOR_WRAP_PART(CreateParam, ParamsNamedBytes<2>, HandleResult, Handle, Integer, Text, Float)
+KELO_ANIMATOR_WRAP_PART(DeleteParam, ParamsNamedBytes<1>, IntegerResult, Handle, Text)
 KELO_ANIMATOR_WRAP(SetParamValue, IntegerResult, Handle, Text, Float)
-KELO_ANIMATOR_WRAP(CreateTransition, HandleResult, Handle, Text, Text, Text, Integer, Float, Integer, Float, Float,
-                   Integer, Integer, Integer)
-KELO_ANIMATOR_WRAP(DeleteTransition, IntegerResult, Handle, Text, Text, Text)
+KELO_ANIMATOR_WRAP_PART(CreateTransition, LayerAt1Bytes, HandleResult, Handle, Text, Text, Text, Integer, Float,
+                        Integer, Float, Float, Integer, Integer, Integer)
+KELO_ANIMATOR_WRAP_PART(DeleteTransition, LayerAt1Bytes, IntegerResult, Handle, Text, Text, Text)
 KELO_ANIMATOR_WRAP(GetTransitionProgress, NumberResult, Handle, Text, Text)
 KELO_ANIMATOR_WRAP(SetTransitionTime, IntegerResult, Handle, Text, Float)
-KELO_ANIMATOR_WRAP(CreateCondition, HandleResult, Handle, Text, Text, Text, Text, Integer, Float)
-KELO_ANIMATOR_WRAP(DeleteCondition, IntegerResult, Handle, Text, Text, Text, Text)
+KELO_ANIMATOR_WRAP_PART(CreateCondition, LayerAt1Bytes, HandleResult, Handle, Text, Text, Text, Text, Integer, Float)
+KELO_ANIMATOR_WRAP_PART(DeleteCondition, LayerAt1Bytes, IntegerResult, Handle, Text, Text, Text, Text)

@@ -3,6 +3,7 @@
 #include "modules/animator_wrapper/animator_natives.h"
 #include "modules/animator_wrapper/animator_script_args.h"
 #include "modules/animator_wrapper/animator_script_functions.h"
+#include "modules/animator_wrapper/controller_parts.h"
 #include "modules/global/vantelisk/script_args.h"
 #include "utils/count_limits.h"
 
@@ -22,11 +23,14 @@ int CameraPoint(DukValue::jscontext js) {
 
 }  // namespace
 
-// Bone pairs and external bone layers
-KELO_ANIMATOR_WRAP(CreateBoneAnimPair, HandleResult, Handle, Handle, Text)
-KELO_ANIMATOR_WRAP(DeleteBoneAnimPair, IntegerResult, Handle, Handle)
-KELO_ANIMATOR_WRAP(UpdateExternalLayerBoneAnim, IntegerResult, Handle, Text, Handle, ListCount, ListCount, ListCount)
-KELO_ANIMATOR_WRAP(UpdateExternalLayerBoneAnim_Mat, IntegerResult, Handle, Text, Handle, ListCount, Integer)
+// Bone pairs and external bone layers; a pair's deletion takes its tracks out of every clip of the
+// controller.
+KELO_ANIMATOR_WRAP_PART(CreateBoneAnimPair, PairsBytes, HandleResult, Handle, Handle, Text)
+KELO_ANIMATOR_WRAP_PART(DeleteBoneAnimPair, AllPartsBytes, IntegerResult, Handle, Handle)
+KELO_ANIMATOR_WRAP_PART(UpdateExternalLayerBoneAnim, LayerAt1Bytes, IntegerResult, Handle, Text, Handle, ListCount,
+                        ListCount, ListCount)
+KELO_ANIMATOR_WRAP_PART(UpdateExternalLayerBoneAnim_Mat, LayerAt1Bytes, IntegerResult, Handle, Text, Handle,
+                        ListCount, Integer)
 
 // Blendshapes; the weight set of PrintBlendShape is read as an integer.
 KELO_ANIMATOR_WRAP_NEW(CreateBlendShape, kBlendShapes, BlendShapeArgBytes, Integer)
@@ -47,10 +51,10 @@ int ResizeBlendShapeWrapper(DukValue::jscontext js) {
 KELO_ANIMATOR_WRAP(ResetBlendShape, IntegerResult, Handle)
 KELO_ANIMATOR_WRAP(GetBlendShapeSize, IntegerResult, Handle)
 KELO_ANIMATOR_WRAP(CopyBlendShapeToMemory, IntegerResult, Handle, FloatsLength)
-KELO_ANIMATOR_WRAP(CreateBlendShapeAnimPair, HandleResult, Handle, Handle)
-KELO_ANIMATOR_WRAP(DeleteBlendShapeAnimPair, IntegerResult, Handle, Handle)
-KELO_ANIMATOR_WRAP(UpdateExternalLayerBlendShapeAnim, IntegerResult, Handle, Text, Handle, Integer, Integer,
-                   FloatsLength)
+KELO_ANIMATOR_WRAP_PART(CreateBlendShapeAnimPair, PairsBytes, HandleResult, Handle, Handle)
+KELO_ANIMATOR_WRAP_PART(DeleteBlendShapeAnimPair, AllPartsBytes, IntegerResult, Handle, Handle)
+KELO_ANIMATOR_WRAP_PART(UpdateExternalLayerBlendShapeAnim, LayerAt1Bytes, IntegerResult, Handle, Text, Handle, Integer,
+                        Integer, FloatsLength)
 
 // Cameras
 KELO_ANIMATOR_WRAP_NEW(CreateCamera, kCameras, CameraArgBytes, FloatsLength)
@@ -61,10 +65,10 @@ KELO_ANIMATOR_WRAP(SetCameraLookAt, IntegerResult, Handle, ListCount)
 KELO_ANIMATOR_WRAP(SetCameraPosition, IntegerResult, Handle, ListCount)
 KELO_ANIMATOR_WRAP(CopyCameraToMemory, IntegerResult, Handle, FloatsLength)
 KELO_ANIMATOR_WRAP(CopyCameraToMemoryLookAt, IntegerResult, Handle, FloatsLength)
-KELO_ANIMATOR_WRAP(CreateCameraAnimPair, HandleResult, Handle, Handle)
-KELO_ANIMATOR_WRAP(DeleteCameraAnimPair, IntegerResult, Handle, Handle)
-KELO_ANIMATOR_WRAP(UpdateExternalLayerCameraAnim, IntegerResult, Handle, Text, Handle, FloatsLength, FloatsLength,
-                   FloatsLength, Float)
+KELO_ANIMATOR_WRAP_PART(CreateCameraAnimPair, PairsBytes, HandleResult, Handle, Handle)
+KELO_ANIMATOR_WRAP_PART(DeleteCameraAnimPair, AllPartsBytes, IntegerResult, Handle, Handle)
+KELO_ANIMATOR_WRAP_PART(UpdateExternalLayerCameraAnim, LayerAt1Bytes, IntegerResult, Handle, Text, Handle,
+                        FloatsLength, FloatsLength, FloatsLength, Float)
 
 int GetCameraLookAtWrapper(DukValue::jscontext js) { return CameraPoint<::GetCameraLookAt>(js); }
 int GetCameraPositionWrapper(DukValue::jscontext js) { return CameraPoint<::GetCameraPosition>(js); }
