@@ -26,6 +26,10 @@ inline constexpr uint32_t kMaxScriptBufferBytes = 64u << 20;
 inline constexpr uint32_t kMaxItemGLObjects = 4096;
 inline constexpr uint64_t kMaxItemGLBytes = uint64_t{256} << 20;
 
+// Rigid bodies and joints one item's scripts hold in the physics world, which steps them all every
+// frame: a call that would go past it is a script error.
+inline constexpr uint32_t kMaxItemPhysicsObjects = 2048;
+
 // Bytes of one string, and of one buffer (ArrayBuffer, typed array, Buffer), the script engine
 // holds: a longer one is refused with a RangeError, so that no single call ('x'.repeat(2 ** 31),
 // the join of a sparse array of length 2^32 - 1) asks for gigabytes. The copied engine takes them

@@ -13,6 +13,7 @@
 #include "modules/module_initialisers.h"
 #include "modules/physics/engine/physics_exports.h"
 #include "modules/physics/engine/physics_math.h"
+#include "modules/physics/physics_item_bodies.h"
 #include "script/duk_value.h"
 #include "script/own_properties.h"
 #include "script/script_arrays.h"
@@ -63,20 +64,19 @@ int InitPhysics(DukValue::jscontext js) {
   KLOGD(LOG_MODULE_PHYSICS, "joints_json_string:\n{}", joints);
   KLOGD(LOG_MODULE_PHYSICS, "ItemID:\n{}", item);
   KLOGD(LOG_MODULE_PHYSICS, "initPosition:\n[{},{},{}]", position.x, position.y, position.z);
-  physicsSetup(rigid.data(), joints.data(), item.data(), &position[0]);
+  kelo::physics::AddItemBodies(ctx, rigid, joints, item, &position[0]);
   return Push(ctx, 1);
 }
 
 int ClearPhysics(DukValue::jscontext js) {
-  physicsRelease();
+  kelo::physics::ClearItemBodies(js.get());
   return Push(js.get(), 1);
 }
 
 int IsPhysicsInited(DukValue::jscontext js) { return Push(js.get(), isPhysicsInited() ? 1 : 0); }
 
 int RemovePhysicalObjs(DukValue::jscontext js) {
-  std::string item = ItemText(js.get(), 0);
-  physicsRemoveRigidBody(item.data());
+  kelo::physics::RemoveItemBodies(js.get(), ItemText(js.get(), 0));
   return Push(js.get(), 1);
 }
 
@@ -107,8 +107,7 @@ void UpdateFromText(duk_context* ctx) {
   duk_get_prop_string(ctx, 0, "skeletonData");
   std::string text = duk_is_null(ctx, -1) ? std::string() : std::string(duk_to_string(ctx, -1));
   duk_pop(ctx);
-  int unused = 0;
-  duk_push_string(ctx, physicsUpdateRigidBody(text.data(), &unused, 0));
+  duk_push_string(ctx, kelo::physics::UpdateRigidBodyText(text.c_str(), kelo::physics::CallingOwner(ctx)));
   kelo::DefineOwn(ctx, 0, "skeletonData");
 }
 
@@ -119,7 +118,7 @@ void UpdateFromHalves(duk_context* ctx) {
   ReadList(ctx, "allSkeletonDatas", duk_is_object, halves);  // an array or a typed array
   ReadList(ctx, "allSkeletonIDs", duk_is_array, ids);        // a plain array only
   kelo::physics::UpdateRigidBodyBuffer(halves.empty() ? nullptr : halves.data(), halves.size(),
-                                       ids.empty() ? nullptr : ids.data(), ids.size());
+                                       ids.empty() ? nullptr : ids.data(), ids.size(), kelo::physics::CallingOwner(ctx));
   kelo::PushNumberArray(ctx, halves.data(), halves.size());
   kelo::DefineOwn(ctx, 0, "allSkeletonDatas");
 }

@@ -15,14 +15,16 @@
 
 using kelo::physics::HeldLines;
 using kelo::physics::kCompatibleItem;
+using kelo::physics::PreparedItem;
 using kelo::physics::Printf;
 
 namespace {
 
 template <class Records>
-int32_t IndexOf(const Records& records, const std::string& name, const std::string& itemID) {
+int32_t IndexOf(const Records& records, const std::string& name, const std::string& itemID, const void* owner) {
   for (size_t i = 0; i < records.size(); ++i)
-    if (records[i]->name == name && records[i]->itemID == itemID) return static_cast<int32_t>(i);
+    if (records[i]->name == name && records[i]->itemID == itemID && records[i]->owner == owner)
+      return static_cast<int32_t>(i);
   return -1;
 }
 
@@ -50,47 +52,60 @@ glm::mat4 MMDPhysics::createRigidMatrix(glm::vec3 pos, glm::vec3 rot) {
 }
 
 bool MMDPhysics::addRigidBody(std::string rigidJson, std::string jointJson, std::string itemID,
-                              const float* initPos) {
-  const size_t brace = itemID.find('{');
-  kelo::physics::ReadContext c;
-  c.compatible = brace != std::string::npos;
-  c.itemID = c.compatible ? kCompatibleItem : itemID;
-  if (initPos) c.initMatrix = glm::translate(glm::mat4(1.0f), glm::vec3(initPos[0], initPos[1], initPos[2]));
+                              const float* initPos, Owner owner) {
+  PreparedItem item;
+  if (!readItem(std::move(rigidJson), std::move(jointJson), std::move(itemID), initPos, owner, item)) return false;
+  addItem(item);
+  return true;
+}
 
-  // Everything is read and checked against the body list as it will stand (the compatibility-mode
-  // item leaves first) before the world changes.
-  HeldLines lines;
-  Bodies bodies;
-  Joints joints;
-  bool ok = kelo::physics::ReadBodies(*reader_, rigidJson, c, bodies, lines);
+bool MMDPhysics::readItem(std::string rigidJson, std::string jointJson, std::string itemID, const float* initPos,
+                          Owner owner, PreparedItem& out) {
+  out.brace = itemID.find('{');
+  kelo::physics::ReadContext& c = out.context;
+  c.compatible = out.brace != std::string::npos;
+  c.itemID = c.compatible ? kCompatibleItem : itemID;
+  c.owner = owner;
+  if (initPos) {
+    out.initPos = glm::vec3(initPos[0], initPos[1], initPos[2]);
+    c.initMatrix = glm::translate(glm::mat4(1.0f), *out.initPos);
+  }
+
+  // Everything is read and checked against the owner's body list as it will stand (the
+  // compatibility-mode item leaves first) before the world changes.
+  bool ok = kelo::physics::ReadBodies(*reader_, rigidJson, c, out.bodies, out.lines);
   std::vector<const Json_RigidBody*> after;
   for (const auto& body : json_RigidBodys)
-    if (!(compatibleMode && body->itemID == kCompatibleItem)) after.push_back(body.get());
-  for (const auto& body : bodies) after.push_back(body.get());
-  ok = kelo::physics::ReadJoints(*reader_, jointJson, c, after, joints, lines) && ok;
+    if (body->owner == owner && !(compatibleMode && body->itemID == kCompatibleItem)) after.push_back(body.get());
+  for (const auto& body : out.bodies) after.push_back(body.get());
+  ok = kelo::physics::ReadJoints(*reader_, jointJson, c, after, out.joints, out.lines) && ok;
   if (!ok) {
-    lines.Flush();
+    out.lines.Flush();
     KLOGE(LOG_MODULE_PHYSICS, "addRigidBody refused, nothing added: itemID:{}", c.itemID);
-    return false;
   }
+  return ok;
+}
 
+void MMDPhysics::addItem(PreparedItem& item) {
+  const kelo::physics::ReadContext& c = item.context;
   if (compatibleMode) {
     std::puts("it's already in compatibility mode,clear all phyobjs first!");
-    removeRigidBody(kCompatibleItem);
+    removeRigidBody(kCompatibleItem, c.owner);
   }
   if (c.compatible) {
-    std::printf("find '{' in ItemID at %zu,open compatibility mode\n", brace);
+    std::printf("find '{' in ItemID at %zu,open compatibility mode\n", item.brace);
   } else {
     std::puts("addRigidBody Normal mode");
   }
   compatibleMode = c.compatible;
-  if (initPos) std::printf("initPos %f,%f,%f\n", initPos[0], initPos[1], initPos[2]);
-  lines.Flush();
-  json_RigidBodys.insert(json_RigidBodys.end(), bodies.begin(), bodies.end());
-  json_Joints.insert(json_Joints.end(), joints.begin(), joints.end());
+  if (item.initPos) std::printf("initPos %f,%f,%f\n", item.initPos->x, item.initPos->y, item.initPos->z);
+  item.lines.Flush();
+  json_RigidBodys.insert(json_RigidBodys.end(), item.bodies.begin(), item.bodies.end());
+  json_Joints.insert(json_Joints.end(), item.joints.begin(), item.joints.end());
+  item.bodies.clear();
+  item.joints.clear();
   createRigidBody();
   createJoints();
-  return true;
 }
 
 bool MMDPhysics::readRigidFromJson(std::string json, std::string itemID, const glm::mat4& initMatrix, Bodies& out) {
@@ -111,14 +126,14 @@ bool MMDPhysics::readJointFromJson(std::string json, std::string itemID, const g
   return ok;
 }
 
-void MMDPhysics::removeRigidBody(std::string itemID) {
+void MMDPhysics::removeRigidBody(std::string itemID, Owner owner) {
   std::puts("removeRigidBody ");
   if (compatibleMode) {
     std::puts("removeRigidBody in compatibleMode mode");
     itemID = kCompatibleItem;
   }
-  destroyJoints(itemID);
-  destroyRigidBody(itemID);
+  destroyJoints(itemID, owner);
+  destroyRigidBody(itemID, owner);
   std::printf("removeRigidBody result body=%d \n", bulletWorld->getNumCollisionObjects());
   std::printf("removeRigidBody result constraint=%d \n", bulletWorld->getNumConstraints());
   std::printf("removeRigidBody json_RigidBodys.size=%zd \n", static_cast<ssize_t>(json_RigidBodys.size()));
@@ -162,7 +177,7 @@ void MMDPhysics::createRigidBody() {
 void MMDPhysics::createJoints() {
   // Looked up once per joint body; a joint needs its bodies made (not every record has one).
   auto bodyOf = [this](Json_Joint& j, const std::string& name, const char* which) -> btRigidBody* {
-    const int32_t index = findRigidByName(name, j.itemID);
+    const int32_t index = findRigidByName(name, j.itemID, j.owner);
     if (index < 0) {
       std::printf("Error!:CAN NOT FIND %s.%s:%s,itemID:%s\n", j.name.c_str(), which, name.c_str(), j.itemID.c_str());
       return nullptr;
@@ -196,21 +211,48 @@ void MMDPhysics::createJoints() {
   }
 }
 
-void MMDPhysics::destroyJoints(std::string itemID) {
+void MMDPhysics::destroyJoints(std::string itemID, Owner owner) {
   std::erase_if(json_Joints, [&](const std::shared_ptr<Json_Joint>& j) {
-    if (j->itemID != itemID) return false;
+    if (j->itemID != itemID || !kelo::physics::Reaches(owner, j->owner)) return false;
     RemoveAndDelete(*bulletWorld, *j);
     return true;
   });
 }
 
-void MMDPhysics::destroyRigidBody(std::string itemID) {
+void MMDPhysics::destroyRigidBody(std::string itemID, Owner owner) {
   std::erase_if(json_RigidBodys, [&](const std::shared_ptr<Json_RigidBody>& b) {
-    if (b->itemID != itemID) return false;
+    if (b->itemID != itemID || !kelo::physics::Reaches(owner, b->owner)) return false;
     bulletWorld->removeRigidBody(b->rigidBody);
     b->rigidBody = nullptr;
     return true;
   });
+}
+
+void MMDPhysics::removeOwner(Owner owner) {
+  // Joints first: they hold the bodies, and an owner's joints hold only its own.
+  std::erase_if(json_Joints, [&](const std::shared_ptr<Json_Joint>& j) {
+    if (j->owner != owner) return false;
+    RemoveAndDelete(*bulletWorld, *j);
+    return true;
+  });
+  std::erase_if(json_RigidBodys, [&](const std::shared_ptr<Json_RigidBody>& b) {
+    if (b->owner != owner) return false;
+    bulletWorld->removeRigidBody(b->rigidBody);
+    b->rigidBody = nullptr;
+    return true;
+  });
+}
+
+bool MMDPhysics::holds(Owner owner, const std::string& itemID) const {
+  const auto under = [&](const auto& record) { return record->owner == owner && record->itemID == itemID; };
+  return std::any_of(json_RigidBodys.begin(), json_RigidBodys.end(), under) ||
+         std::any_of(json_Joints.begin(), json_Joints.end(), under);
+}
+
+size_t MMDPhysics::objectsOf(Owner owner) const {
+  const auto owned = [owner](const auto& record) { return record->owner == owner; };
+  return size_t(std::count_if(json_RigidBodys.begin(), json_RigidBodys.end(), owned) +
+                std::count_if(json_Joints.begin(), json_Joints.end(), owned));
 }
 
 void MMDPhysics::destoryAllJoints() {
@@ -218,10 +260,10 @@ void MMDPhysics::destoryAllJoints() {
   json_Joints.clear();
 }
 
-int32_t MMDPhysics::findRigidByName(std::string name, std::string itemID) const {
-  return IndexOf(json_RigidBodys, name, itemID);
+int32_t MMDPhysics::findRigidByName(std::string name, std::string itemID, Owner owner) const {
+  return IndexOf(json_RigidBodys, name, itemID, owner);
 }
 
-int32_t MMDPhysics::findJointByName(std::string name, std::string itemID) const {
-  return IndexOf(json_Joints, name, itemID);
+int32_t MMDPhysics::findJointByName(std::string name, std::string itemID, Owner owner) const {
+  return IndexOf(json_Joints, name, itemID, owner);
 }

@@ -113,7 +113,7 @@ void MMDPhysics::Step() {
   bulletWorld->StepSimulation(dt, kMaxSubSteps, kFixedStep);
 }
 
-bool MMDPhysics::ReadFrame(Json::Value& root) {
+bool MMDPhysics::ReadFrame(Json::Value& root, Owner owner) {
   using kelo::physics::json::ReadInt;
   using kelo::physics::json::ReadString;
   using kelo::physics::json::ReadUInt;
@@ -131,7 +131,7 @@ bool MMDPhysics::ReadFrame(Json::Value& root) {
   std::string instance;
   for (size_t i = 0; i < json_RigidBodys.size(); ++i) {
     const Json_RigidBody& body = *json_RigidBodys[i];
-    if (body.bone.empty() || (body.body_mode != 1 && body.body_mode != 2)) continue;
+    if (!kelo::physics::Reaches(owner, body.owner) || body.bone.empty() || (body.body_mode != 1 && body.body_mode != 2)) continue;
     const Json::Value* found = root.find(body.bone.data(), body.bone.data() + body.bone.size());
     if (!found || found->isNull() || IsIntegerZero(*found)) continue;
     if (!found->isObject()) return false;
@@ -157,10 +157,10 @@ bool MMDPhysics::ReadFrame(Json::Value& root) {
   return true;
 }
 
-const char* MMDPhysics::physicsUpdateRigidBody(bool step, const char* frameJson, int32_t* /*p*/) {
+const char* MMDPhysics::physicsUpdateRigidBody(bool step, const char* frameJson, int32_t* /*p*/, Owner owner) {
   if (!frameJson) return kEmptyText;
   Json::Value root;
-  if (!kelo::physics::json::Parse(*reader_, frameJson, root) || !ReadFrame(root)) {
+  if (!kelo::physics::json::Parse(*reader_, frameJson, root) || !ReadFrame(root, owner)) {
     std::fputs("frame json parse failed!\n", stderr);
     return kEmptyText;
   }
@@ -201,11 +201,12 @@ const char* MMDPhysics::physicsUpdateRigidBody(bool step, char* data, char* ids,
 }
 
 const char* MMDPhysics::physicsUpdateRigidBody(bool step, uint16_t* data, size_t count, const char* ids,
-                                               size_t idCount) {
+                                               size_t idCount, Owner owner) {
   if (!data) return kEmptyText;
   const bool checkItem = ids && !compatibleMode;
   auto inFrame = [&](const Json_RigidBody& body, int32_t mode) {
-    if (body.body_mode != mode || body.bone.empty() || !SlotInside(body.memIndex, count)) return false;
+    if (!kelo::physics::Reaches(owner, body.owner) || body.body_mode != mode || body.bone.empty() || !SlotInside(body.memIndex, count))
+      return false;
     return !checkItem || (SlotInside(body.memIndex, idCount) && SameItem(ids, body.memIndex, body.itemID));
   };
   for (const auto& record : json_RigidBodys) {

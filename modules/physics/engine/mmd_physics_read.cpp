@@ -157,9 +157,9 @@ bool SizeUsable(const Json_RigidBody& body) {
 }
 
 const Json_RigidBody* FindBody(const std::vector<const Json_RigidBody*>& bodies, const std::string& name,
-                               const std::string& itemID) {
+                               const std::string& itemID, const void* owner) {
   for (const Json_RigidBody* body : bodies)
-    if (body->name == name && body->itemID == itemID) return body;
+    if (body->name == name && body->itemID == itemID && body->owner == owner) return body;
   return nullptr;
 }
 
@@ -188,6 +188,7 @@ bool ForEachDescription(Json::CharReader& reader, const std::string& text, const
 bool ReadBody(Fields& f, const ReadContext& c, std::vector<std::shared_ptr<Json_RigidBody>>& out, HeldLines& lines) {
   auto body = std::make_shared<Json_RigidBody>();
   body->itemID = c.itemID;
+  body->owner = c.owner;
   body->name = f.String("name");
   const glm::vec3 pos = f.Vec3("pos");
   const glm::vec3 rot = f.Vec3("rot");
@@ -249,7 +250,7 @@ bool BodiesFound(const Json_Joint& joint, const std::vector<const Json_RigidBody
   bool ok = true;
   const std::pair<const char*, const std::string*> ends[] = {{"body_a", &joint.body_a}, {"body_b", &joint.body_b}};
   for (const auto& [which, name] : ends) {
-    if (name->empty() || FindBody(list, *name, joint.itemID)) continue;
+    if (name->empty() || FindBody(list, *name, joint.itemID, joint.owner)) continue;
     lines.Out(Printf("Error!:CAN NOT FIND %s.%s:%s,itemID:%s\n", joint.name.c_str(), which, name->c_str(),
                      joint.itemID.c_str()));
     ok = false;
@@ -262,6 +263,7 @@ bool ReadJoint(Fields& f, const ReadContext& c, const std::vector<const Json_Rig
                std::vector<std::shared_ptr<Json_Joint>>& out, HeldLines& lines) {
   auto joint = std::make_shared<Json_Joint>();
   joint->itemID = c.itemID;
+  joint->owner = c.owner;
   joint->name = f.String("name");
   joint->limit_move_low = f.Vec3("limit_move_low");
   joint->limit_move_high = f.Vec3("limit_move_high");

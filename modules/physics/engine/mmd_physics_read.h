@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,17 @@ struct ReadContext {
   std::string itemID;
   bool compatible = false;
   glm::mat4 initMatrix{1.0f};
+  const void* owner = nullptr;  // whose the records are
+};
+
+// An item read and checked against the world as it stands, not yet in it; its lines held.
+struct PreparedItem {
+  ReadContext context;
+  size_t brace = std::string::npos;  // of the identifier, in compatibility mode
+  std::optional<glm::vec3> initPos;
+  std::vector<std::shared_ptr<Json_RigidBody>> bodies;
+  std::vector<std::shared_ptr<Json_Joint>> joints;
+  HeldLines lines;
 };
 
 // False when the text is refused; dropped bodies (unknown compatibility codes) are no fault.
@@ -43,7 +55,7 @@ bool ReadBodies(Json::CharReader& reader, const std::string& text, const ReadCon
                 std::vector<std::shared_ptr<Json_RigidBody>>& out, HeldLines& lines);
 
 // bodiesAfter: the body list as it will stand once the item is in (compatibility-mode joints
-// count positions in it, and every joint's bodies must be found in it under its item).
+// count positions in it, and every joint's bodies must be found in it under its item and owner).
 bool ReadJoints(Json::CharReader& reader, const std::string& text, const ReadContext& c,
                 const std::vector<const Json_RigidBody*>& bodiesAfter, std::vector<std::shared_ptr<Json_Joint>>& out,
                 HeldLines& lines);

@@ -35,17 +35,24 @@ R Guarded(const char* api, R failure, F&& body) {
 
 }  // namespace
 
+MMDPhysics& kelo::physics::SetUpWorld() {
+  if (!g_initialised) {
+    g_world.reset();
+    g_manager.reset();
+    g_world = std::make_shared<BulletPhysics>();
+    g_manager = std::make_shared<MMDPhysics>(g_world);
+    std::printf("physicsSetup! ptr is: bulletPhysics=%p mmdPhysics=%p \n", static_cast<void*>(g_world.get()),
+                static_cast<void*>(g_manager.get()));
+    g_initialised = true;
+  }
+  return *g_manager;
+}
+
+std::shared_ptr<MMDPhysics> kelo::physics::World() { return g_initialised ? g_manager : nullptr; }
+
 int physicsSetup(char* rigid_json, char* joints_json, char* item_id, float* init_pos) {
   return Guarded(__func__, -1, [&] {
-    if (!g_initialised) {
-      g_world.reset();
-      g_manager.reset();
-      g_world = std::make_shared<BulletPhysics>();
-      g_manager = std::make_shared<MMDPhysics>(g_world);
-      std::printf("physicsSetup! ptr is: bulletPhysics=%p mmdPhysics=%p \n", static_cast<void*>(g_world.get()),
-                  static_cast<void*>(g_manager.get()));
-      g_initialised = true;
-    }
+    kelo::physics::SetUpWorld();
     return physicsAddRigidBody(rigid_json, joints_json, item_id, init_pos);
   });
 }
@@ -84,10 +91,18 @@ char* physicsUpdateRigidBody_Array(char* frame, char* ids, int* p, int mode) {
   });
 }
 
-const char* kelo::physics::UpdateRigidBodyBuffer(uint16_t* data, size_t count, const char* ids, size_t id_count) {
+const char* kelo::physics::UpdateRigidBodyText(const char* frame, const void* owner) {
   return Guarded(__func__, static_cast<const char*>(kEmptyText), [&]() -> const char* {
     if (!g_initialised) return kEmptyText;
-    return g_manager->physicsUpdateRigidBody(true, data, count, ids, id_count);
+    return g_manager->physicsUpdateRigidBody(true, frame, nullptr, owner);
+  });
+}
+
+const char* kelo::physics::UpdateRigidBodyBuffer(uint16_t* data, size_t count, const char* ids, size_t id_count,
+                                                 const void* owner) {
+  return Guarded(__func__, static_cast<const char*>(kEmptyText), [&]() -> const char* {
+    if (!g_initialised) return kEmptyText;
+    return g_manager->physicsUpdateRigidBody(true, data, count, ids, id_count, owner);
   });
 }
 
