@@ -14,11 +14,17 @@
 #include <vector>
 
 #include "core/api/kelo_animator_api.h"
+#include "modules/physics/engine/mmd_physics.h"
+#include "modules/physics/engine/physics_exports.h"
 #include "script/script_budget.h"
 #include "script/script_realm.h"
 #include "tests/core/frame/isolation_fixture.h"
 #include "tests/core/log_capture.h"
 #include "utils/count_limits.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" void __sanitizer_purge_allocator();
+#endif
 
 namespace kelo::test {
 namespace {
@@ -29,8 +35,12 @@ uint64_t PeakResidentBytes() {
   return uint64_t(usage.ru_maxrss) * 1024;
 }
 
-// What the process holds in memory now.
+// What the process holds in memory now (AddressSanitizer first gives back the freed blocks it
+// keeps aside).
 uint64_t ResidentBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  __sanitizer_purge_allocator();
+#endif
   long pages = 0, resident = 0;
   if (FILE* f = std::fopen("/proc/self/statm", "r")) {
     if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
@@ -150,38 +160,58 @@ TEST_P(ScriptMemoryLimit, ARefusedRequestEndsItsFrameWithinTheBudget) {
 }
 
 // Each row makes natives without end in a frame (2,000 blendshape sets of 65536 weights take 500
-// MiB); the item is stopped at its limit with a script error, the other item draws, and the
+// MiB); the item is stopped at its bound with a script error, the other item draws, and the
 // natives go with the item.
 TEST_P(ScriptMemoryLimit, WhatNativesMakeForAnItemIsBoundedByItsLimitAndGoesWithIt) {
   ASSERT_TRUE(InvertingItemIsRight());
+  constexpr char kOverLimit[] = "refused: the item's memory limit is reached";
+  const std::string bodies = std::string("'{\"version\": 2, \"body0\": {\"name\": \"b\", \"size\": [1, 1, 1], \"mass\": 1,") +
+                             " \"body_mode\": 2, \"box_type\": 1, \"group\": 1, \"mask\": 0}}'";
   const struct Row {
     const char* name;
-    const char* make;  // an expression making one native; its handle
-    int (*exists)(unsigned int);
+    std::string setup;  // script run at evaluation
+    std::string make;   // an expression making one native, or a part of one
+    // What GetParam('first') gives `exists`: the first native, or what holds the parts.
+    const char* first;
+    int (*exists)(unsigned int);  // null: only the script's objects hold the natives
+    const char* refusal;
     // Small natives may leave the item's own array of them the first thing refused.
-    bool native_refused_first;
+    bool engine_refusal_too;
+    PackageEntries entries;
   } rows[] = {
-      {"blendshape sets of 65536 weights", "Vantelisk.CreateBlendShape(65536)",
-       [](unsigned int h) { return GetBlendShapeSize(h) > 0 ? 1 : 0; }, true},
-      {"animator controllers", "Vantelisk.CreateAnimatorController()",
-       [](unsigned int h) { return ResetAnimatorController(h); }, false},
+      {"blendshape sets of 65536 weights", "", "Vantelisk.CreateBlendShape(65536)", "this.keep[0]",
+       [](unsigned int h) { return GetBlendShapeSize(h) > 0 ? 1 : 0; }, kOverLimit, false, {}},
+      {"cameras", "", "Vantelisk.CreateCamera(new Float32Array([0, 0, 1, 0, 0, 0, 0, 1, 0, 45]))", "this.keep[0]",
+       [](unsigned int h) { return ResetCamera(h); }, kOverLimit, true, {}},
+      {"animator controllers", "", "Vantelisk.CreateAnimatorController()", "this.keep[0]",
+       [](unsigned int h) { return ResetAnimatorController(h); }, kOverLimit, true, {}},
+      {"parameters of 64 KiB names on one controller",
+       "var c = Vantelisk.CreateAnimatorController(), n = 0, long = 'x'.repeat(1 << 16);",
+       "Vantelisk.CreateParam(c, 0, n++ + long, 0)", "c", [](unsigned int h) { return ResetAnimatorController(h); },
+       kOverLimit, false, {}},
+      {"float vectors of a 1 MiB entry", "", "Vantelisk.LoadFloatArrayFrom('f.bin')", "0", nullptr, kOverLimit, false,
+       {{"f.bin", std::string(1 << 20, '\1')}}},
+      {"physics bodies", "var n = 0;", "Vantelisk.InitPhysics(" + bodies + ", '', n++, [0, 0, 0])", "0",
+       [](unsigned int) {
+         const std::shared_ptr<MMDPhysics> world = physics::World();
+         return world && !world->json_RigidBodys.empty() ? 1 : 0;
+       },
+       "at most 2048 are allowed", false, {}},
   };
   const uint64_t resident_before = ResidentBytes();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const uint64_t heap_before = ScriptHeapBytes();
-    const int item = CreateItem(
-        {{"script.js", std::string("({ keep: [], error: '', RenderNonFace: function () {"
-                                   " try { for (;;) this.keep.push(") +
-                           row.make +
-                           "); } catch (e) { this.error = e.message; } },"
-                           " GetParam: function (n) { return n === 'error' ? this.error : String(this.keep[0]); } })"}});
+    PackageEntries entries = row.entries;
+    entries["script.js"] = row.setup + "\n({ keep: [], error: '', RenderNonFace: function () {" +
+                           " try { for (;;) this.keep.push(" + row.make + "); } catch (e) { this.error = e.message; } }," +
+                           " GetParam: function (n) { return n === 'error' ? this.error : String(" + row.first + "); } })";
+    const int item = CreateItem(entries);
     ASSERT_GT(item, 0);
     // A slow tree may need more than one budget to reach the limit.
     std::string error;
     const auto stopped = [&] {
-      return error.find("refused: the item's memory limit is reached") != std::string::npos ||
-             (!row.native_refused_first && error == "alloc failed");
+      return error.find(row.refusal) != std::string::npos || (row.engine_refusal_too && error == "alloc failed");
     };
     for (int frame = 0; frame < 20 && !stopped(); ++frame) {
       EXPECT_TRUE(FrameGives({item, invert_}, Inverted(input_)));
@@ -191,10 +221,14 @@ TEST_P(ScriptMemoryLimit, WhatNativesMakeForAnItemIsBoundedByItsLimitAndGoesWith
     EXPECT_LE(ScriptHeapBytes(), heap_before + kMaxRealmScriptBytes + 16 * kMiB);
     EXPECT_LT(ResidentBytes(), resident_before + kMaxRealmScriptBytes + kResidentSlack);
     const unsigned int first = static_cast<unsigned int>(std::stoul(ItemText(item, "first")));
-    EXPECT_EQ(row.exists(first), 1);
+    if (row.exists) {
+      EXPECT_EQ(row.exists(first), 1);
+    }
     vkDestroyItem(item);
     EXPECT_TRUE(InvertingItemIsRight());
-    EXPECT_EQ(row.exists(first), 0) << "the item's natives go with it";
+    if (row.exists) {
+      EXPECT_EQ(row.exists(first), 0) << "the item's natives go with it";
+    }
     EXPECT_LT(ScriptHeapBytes(), heap_before + 16 * kMiB);
     EXPECT_LT(ResidentBytes(), resident_before + kResidentKept);
   }
