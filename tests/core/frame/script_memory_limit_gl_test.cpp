@@ -121,7 +121,6 @@ TEST_P(ScriptMemoryLimit, AnItemThatKeepsTooMuchIsStoppedAtItsLimit) {
 // Each row leaves items at a limit of theirs, then runs a frame in which one asks for more.
 TEST_P(ScriptMemoryLimit, ARefusedRequestEndsItsFrameWithinTheBudget) {
   ASSERT_TRUE(InvertingItemIsRight());
-  SetScriptTimeBudget(kBudget);
   const std::string fill_and_ask_once = std::string(kFillWithBuffers) +
                                         "({ RenderNonFace: function () {"
                                         " try { keep.push(new ArrayBuffer(8 << 20)); } catch (e) {} } })";
@@ -141,12 +140,16 @@ TEST_P(ScriptMemoryLimit, ARefusedRequestEndsItsFrameWithinTheBudget) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<int> items;
+    // Filling a realm takes more than the short budget in the sanitizer trees; only the frame is
+    // timed.
+    SetScriptTimeBudget(kDefaultScriptTimeBudget);
     for (const std::string& script : row.scripts) {
       const int item = CreateItem({{"script.js", script}});
       ASSERT_GT(item, 0);
       items.push_back(item);
     }
     items.push_back(invert_);
+    SetScriptTimeBudget(kBudget);
     const auto start = Clock::now();
     EXPECT_TRUE(FrameGives(items, Inverted(input_))) << "the good item draws in the same frame";
     EXPECT_LT(Clock::now() - start, kCallBound);
