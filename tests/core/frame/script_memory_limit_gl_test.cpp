@@ -190,7 +190,7 @@ TEST_P(ScriptMemoryLimit, WhatNativesMakeForAnItemIsBoundedByItsLimitAndGoesWith
        [](unsigned int h) { return ResetAnimatorController(h); }, kOverLimit, true, {}},
       {"parameters of 64 KiB names on one controller",
        "var c = Vantelisk.CreateAnimatorController(), n = 0, long = 'x'.repeat(1 << 16);",
-       "Vantelisk.CreateParam(c, 0, n++ + long, 0)", "c", [](unsigned int h) { return ResetAnimatorController(h); },
+       "Vantelisk.CreateParam(c, 0, long.slice(n++), 0)", "c", [](unsigned int h) { return ResetAnimatorController(h); },
        kOverLimit, false, {}},
       {"float vectors of a 1 MiB entry", "", "Vantelisk.LoadFloatArrayFrom('f.bin')", "0", nullptr, kOverLimit, false,
        {{"f.bin", std::string(1 << 20, '\1')}}},
