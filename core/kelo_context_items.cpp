@@ -4,6 +4,7 @@
 #include "core/gl/gl_state.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
+#include "core/script_error_log.h"
 #include "script/engine_access.h"
 #include "script/own_properties.h"
 #include "script/script_budget.h"
@@ -12,7 +13,7 @@
 
 void KeloContext::SetCurrentItem(CRawItem* item) {
   m_current_item = item;
-  kelo::SetScriptBudgetRealm(m_jscontext.get(), item && item->m_realm ? item->m_realm->id() : 0);
+  kelo::SetScriptBudgetRealm(m_jscontext.get(), kelo::ItemRealmId(item));
   if (kelo::ScriptHeapState* heap = kelo::HeapStateOf(m_jscontext.get()))
     heap->set_current(item ? item->m_realm.get() : nullptr);
 }

@@ -27,13 +27,12 @@ std::string ScriptName(const CRawItem& item) {
   }
 }
 
-// The item whose realm it is: the current one (an item being made is in no table yet), else the
-// one in the handle table.
+// The item whose realm it is, by the realm's own record (an item being made is in no table yet).
 const CRawItem* ItemOfRealm(uint32_t realm) {
-  if (realm == 0) return nullptr;
-  if (ItemRealmId(g_context.m_current_item) == realm) return g_context.m_current_item;
-  for (const std::shared_ptr<CRawItem>& item : g_context.m_items) {
-    if (item && ItemRealmId(item.get()) == realm) return item.get();
+  const ScriptHeapState* heap = HeapStateOf(g_context.m_jscontext.get());
+  if (!heap || realm == 0) return nullptr;
+  for (const auto& [thread, own] : heap->realms()) {
+    if (own->id() == realm) return static_cast<const CRawItem*>(own->owner());
   }
   return nullptr;
 }

@@ -61,7 +61,17 @@ class Copier {
   void Count() {
     if (++values_ > kMaxCopiedValues) Refuse("a value of too many parts");
     if (values_ % kValuesPerBudgetLook == 0 && ScriptBudgetSpent())
-      duk_error(ctx_, DUK_ERR_RANGE_ERROR, "execution timeout");
+      duk_error(ctx_, DUK_ERR_RANGE_ERROR, "%s", kBudgetStopMessage);
+  }
+
+  // Replaces the own value PushOwn* left on top with its copy; false when there was none (a
+  // deleted entry, a hole, a property that is not enumerable).
+  bool CopyFound(int found, int depth) {
+    if (found == 0) Refuse("an accessor");
+    if (found < 0) return false;
+    Push(-1, depth + 1);
+    duk_remove(ctx_, -2);
+    return true;
   }
 
   void PushObject(duk_idx_t src, int depth) {
@@ -70,12 +80,8 @@ class Copier {
     engine::PushSizedObject(ctx_, static_cast<duk_uint32_t>(slots));
     const duk_idx_t dst = duk_get_top_index(ctx_);
     for (duk_int_t slot = 0; slot < slots; ++slot) {
-      const int found = engine::PushOwnEntry(ctx_, src, static_cast<duk_uint32_t>(slot));
-      if (found == 0) Refuse("an accessor");
-      if (found < 0) continue;
-      Push(-1, depth + 1);
-      duk_remove(ctx_, -2);
-      duk_def_prop(ctx_, dst, kPlainData);
+      if (CopyFound(engine::PushOwnEntry(ctx_, src, static_cast<duk_uint32_t>(slot)), depth))
+        duk_def_prop(ctx_, dst, kPlainData);
     }
   }
 
@@ -84,16 +90,11 @@ class Copier {
     const duk_idx_t dst = duk_push_object(ctx_);
     duk_enum(ctx_, src, DUK_ENUM_OWN_PROPERTIES_ONLY);
     while (duk_next(ctx_, -1, 0)) {
-      const duk_idx_t key = duk_get_top_index(ctx_);
-      const int found = engine::PushOwnData(ctx_, src, key);
-      if (found == 0) Refuse("an accessor");
-      if (found < 0) {
-        duk_pop(ctx_);
-        continue;
+      if (CopyFound(engine::PushOwnData(ctx_, src, duk_get_top_index(ctx_)), depth)) {
+        duk_def_prop(ctx_, dst, kPlainData);
+      } else {
+        duk_pop(ctx_);  // the key
       }
-      Push(-1, depth + 1);
-      duk_remove(ctx_, -2);
-      duk_def_prop(ctx_, dst, kPlainData);
     }
     duk_pop(ctx_);
   }
@@ -105,15 +106,11 @@ class Copier {
     engine::PushSizedArray(ctx_, static_cast<duk_uint32_t>(length));
     const duk_idx_t dst = duk_get_top_index(ctx_);
     for (duk_uarridx_t i = 0; i < length; ++i) {
-      const int found = engine::PushOwnIndex(ctx_, src, i);
-      if (found == 0) Refuse("an accessor");
-      if (found < 0) {
-        Count();
-        continue;  // a hole stays a hole
+      if (CopyFound(engine::PushOwnIndex(ctx_, src, i), depth)) {
+        engine::PutFreshIndex(ctx_, dst, i);
+      } else {
+        Count();  // a hole stays a hole
       }
-      Push(-1, depth + 1);
-      duk_remove(ctx_, -2);
-      engine::PutFreshIndex(ctx_, dst, i);
     }
   }
 
@@ -150,17 +147,13 @@ const DukValue& RealmCopies::For(const DukValue& value, duk_context* realm) {
   }
   // The entry keeps its source alive, so no other value takes its address while the copy stands.
   DukValue pinned = DukValue::take_from_stack(ctx, -1);
-  value.push(ctx);
-  dukglue::detail::safe_run(ctx, 1, 1, [realm](duk_context* c, duk_idx_t first) -> duk_ret_t {
-    CopyIntoRealm(c, first, realm, CopyNatives::kKeep);
-    return 1;
-  });
+  DukValue copy = CopiedIntoRealm(value, realm, CopyNatives::kKeep);
   if (used_ == entries_.size()) entries_.emplace_back();
   Entry& e = entries_[used_++];
   e.source = source;
   e.pinned = std::move(pinned);
   e.realm = realm;
-  e.copy = DukValue::take_from_stack(ctx, -1);
+  e.copy = std::move(copy);
   return e.copy;
 }
 

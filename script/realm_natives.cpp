@@ -114,16 +114,26 @@ void NewNative::Made(unsigned int handle) {
   memory_ = nullptr;
 }
 
+namespace {
+
+// The bytes counted for the realm's native; null when it has none of that handle (refused when
+// the native exists: another realm's), for the native function to answer.
+uint64_t* CountedOf(ScriptMemory& memory, uint32_t realm, const NativeKind& kind, unsigned int handle,
+                    const char* what) {
+  RealmNatives* natives = memory.NativesOf(realm);
+  uint64_t* counted = natives ? natives->BytesOf(kind, handle) : nullptr;
+  if (!counted && kind.find(handle)) Refuse(what, kNotMade);
+  return counted;
+}
+
+}  // namespace
+
 void ResizeNative(duk_context* ctx, const NativeKind& kind, unsigned int handle, uint64_t bytes, const char* what) {
   ScriptMemory* memory = MemoryOf(ctx);
   if (!memory) return;
   const uint32_t realm = memory->RunningRealm();
-  RealmNatives* natives = memory->NativesOf(realm);
-  uint64_t* counted = natives ? natives->BytesOf(kind, handle) : nullptr;
-  if (!counted) {
-    if (kind.find(handle)) Refuse(what, kNotMade);
-    return;  // nothing to resize: the native function says so
-  }
+  uint64_t* counted = CountedOf(*memory, realm, kind, handle, what);
+  if (!counted) return;  // nothing to resize: the native function says so
   if (bytes > *counted && !CountOrForget(*memory, realm, bytes - *counted)) Refuse(what, kOverLimit);
   if (bytes < *counted) memory->UncountNative(realm, *counted - bytes);
   counted = memory->NativesOf(realm)->BytesOf(kind, handle);
@@ -144,10 +154,8 @@ NativeChange::NativeChange(duk_context* ctx, const NativeKind& kind, unsigned in
     : memory_(MemoryOf(ctx)), kind_(kind), handle_(handle) {
   if (!memory_) return;
   realm_ = memory_->RunningRealm();
-  RealmNatives* natives = memory_->NativesOf(realm_);
-  if (!natives || !natives->BytesOf(kind, handle)) {
+  if (!CountedOf(*memory_, realm_, kind, handle, what)) {
     memory_ = nullptr;
-    if (kind.find(handle)) Refuse(what, kNotMade);
     return;  // nothing to change: the native function says so
   }
   if (!CountOrForget(*memory_, realm_, most)) {

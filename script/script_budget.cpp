@@ -236,7 +236,7 @@ void SetScriptBudgetRealm(duk_context* ctx, uint32_t realm) {
 }
 
 RealmBudgetScope::RealmBudgetScope(duk_context* ctx, uint32_t realm)
-    : RealmBudgetScope(realm, ctx ? engine::RunningRealm(engine::HeapOf(ctx)) : 0) {}
+    : RealmBudgetScope(realm, DeclarationOf(ctx, realm).engine) {}
 
 RealmBudgetScope::RealmBudgetScope(OnThread on, uint32_t realm)
     : RealmBudgetScope(realm, on.thread ? engine::ThreadRealm(on.thread) : 0) {}
@@ -276,7 +276,12 @@ bool LastCallStopped() { return ThreadBudget().last_call_stopped; }
 
 void SetBudgetRunOutReporter(BudgetRunOutReporter reporter) { g_reporter.store(reporter); }
 
+namespace {
+
+// The error a stopped or refused call ends with.
 void PushBudgetStop(duk_context* ctx) { duk_push_error_object(ctx, DUK_ERR_RANGE_ERROR, kBudgetStopMessage); }
+
+}  // namespace
 
 duk_int_t BudgetedSafeCall(duk_context* ctx, duk_safe_call_function func, void* udata, duk_idx_t nargs,
                            duk_idx_t nrets) {
@@ -295,8 +300,6 @@ duk_int_t BudgetedSafeCall(duk_context* ctx, duk_safe_call_function func, void* 
   ReportRunOuts();
   return rc;
 }
-
-FinalizerRunScope::FinalizerRunScope(duk_context* heap_main) : budget_(heap_main) {}
 
 FinalizerBudget::FinalizerBudget(duk_context* heap_main, duk_context* function_realm, duk_context* thread) {
   if (!function_realm) return;

@@ -101,30 +101,17 @@ using BudgetRunOutReporter = void (*)(uint32_t realm);
 void SetBudgetRunOutReporter(BudgetRunOutReporter reporter);
 
 // duk_safe_call under a budget scope. Refused in a realm whose budget is spent: nothing runs, the
-// nargs inputs are popped and the call fails with the budget's error (PushBudgetStop).
+// nargs inputs are popped and the call fails with the budget's error.
 duk_int_t BudgetedSafeCall(duk_context* ctx, duk_safe_call_function func, void* udata, duk_idx_t nargs,
                            duk_idx_t nrets);
-// Pushes the error a stopped or refused call ends with.
-void PushBudgetStop(duk_context* ctx);
 // Whether this thread's last BudgetedSafeCall was refused, or stopped something, its own realm's
 // code or another's it ran.
 bool LastCallStopped();
 
-// The engine's side (cmake/duktape/): the finalizers pending in a heap are run under this scope,
-// each script finalizer with a FinalizerBudget for the realm it was made in (whose thread the
-// engine gives; null for a native finalizer, which is always run: it releases what the library
-// made).
-class FinalizerRunScope {
- public:
-  explicit FinalizerRunScope(duk_context* heap_main);
-  ~FinalizerRunScope() = default;
-  FinalizerRunScope(const FinalizerRunScope&) = delete;
-  FinalizerRunScope& operator=(const FinalizerRunScope&) = delete;
-
- private:
-  ScriptBudgetScope budget_;
-};
-
+// The engine's side (cmake/duktape/): the finalizers pending in a heap are run under a
+// ScriptBudgetScope, each script finalizer with a FinalizerBudget for the realm it was made in
+// (whose thread the engine gives; null for a native finalizer, which is always run: it releases
+// what the library made).
 class FinalizerBudget {
  public:
   // function_realm: the realm the finalizer was made in; thread: the thread it runs on.

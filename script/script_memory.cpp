@@ -36,13 +36,9 @@ uint64_t ExpectedFootprint(duk_size_t size) {
 }
 
 // What a block takes from the system: its usable size (the request, its header and the
-// allocator's rounding) and the allocator's own word; never less than the footprint expected of
-// it, which an allocator that hands out exact sizes (a sanitizer's) would report.
-uint64_t Footprint(BlockHeader* header) {
-  const uint64_t usable = malloc_usable_size(header);
-  const uint64_t expected = ExpectedFootprint(usable > sizeof(BlockHeader) ? usable - sizeof(BlockHeader) : 0);
-  return usable + kChunkOverhead > expected ? usable + kChunkOverhead : expected;
-}
+// allocator's rounding), counted as the allocator's chunk of it, so an allocator that hands out
+// exact sizes (a sanitizer's) is counted as the system's would be.
+uint64_t Footprint(BlockHeader* header) { return ExpectedFootprint(malloc_usable_size(header) - sizeof(BlockHeader)); }
 
 }  // namespace
 

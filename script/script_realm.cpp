@@ -8,8 +8,7 @@
 
 namespace kelo {
 
-ScriptHeapState::ScriptHeapState(duk_context* main)
-    : memory_(kMaxRealmScriptBytes, kMaxScriptHeapBytes), main_(main) {}
+ScriptHeapState::ScriptHeapState() : memory_(kMaxRealmScriptBytes, kMaxScriptHeapBytes) {}
 
 void ScriptHeapState::set_current(ScriptRealm* realm) {
   current_ = realm;

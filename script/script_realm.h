@@ -26,7 +26,7 @@ class ScriptRealm;
 // The library's record of a heap: its memory and its realms.
 class ScriptHeapState {
  public:
-  explicit ScriptHeapState(duk_context* main = nullptr);
+  ScriptHeapState();
   ScriptMemory& memory() { return memory_; }
   RealmCopies& copies() { return copies_; }
   void set_main(duk_context* main) { main_ = main; }

@@ -6,7 +6,6 @@
 
 #include "animator/animation/pair.h"
 #include "animator/animation_math/animation_clip.h"
-#include "animator/api/animator_registries.h"
 #include "animator/state_machine/animator_controller.h"
 #include "animator/state_machine/layer.h"
 #include "animator/state_machine/state.h"
@@ -155,10 +154,8 @@ uint64_t AllPartsBytes(AnimatorController& controller, duk_context* ctx) {
 
 PartChange::PartChange(duk_context* ctx, PartMeasure measure, const char* what) : ctx_(ctx), measure_(measure) {
   const unsigned int handle = ReadHandle(ctx, 0);
-  const auto& controllers = animator::animatorControllers();
-  const auto it = controllers.find(handle);
-  if (it == controllers.end() || !it->second) return;  // the C function says so
-  controller_ = it->second;
+  controller_ = std::static_pointer_cast<animator::AnimatorController>(kControllers.find(handle));
+  if (!controller_) return;  // the C function says so
   before_ = measure_(*controller_, ctx_);
   change_.emplace(ctx, kControllers, handle, CallRoom(ctx), what);
 }

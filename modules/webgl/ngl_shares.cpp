@@ -89,11 +89,11 @@ uint64_t ShareBytes(SharedKind kind, const std::string& name) {
   return it == Of(kind).end() ? 0 : it->second.bytes;
 }
 
-NamedBuffer NamedBufferOf(uint32_t buffer) {
+NamedBuffer NamedBufferOf(uint32_t buffer, GLOwner owner) {
   if (buffer == 0) return NamedBuffer::kNone;
   for (SharedKind kind : {SharedKind::kVertexBuffer, SharedKind::kIndexBuffer})
     for (const auto& [name, share] : Of(kind))
-      if (share.buffer == buffer) return Asked(share, CurrentOwner()) ? NamedBuffer::kShared : NamedBuffer::kOthers;
+      if (share.buffer == buffer) return Asked(share, owner) ? NamedBuffer::kShared : NamedBuffer::kOthers;
   return NamedBuffer::kNone;
 }
 

@@ -28,7 +28,7 @@ void ResizeShare(SharedKind kind, const std::string& name, uint64_t bytes, const
 uint64_t ShareBytes(SharedKind kind, const std::string& name);
 // Whether a GL buffer is a vertex or index buffer items made by name, and the current item shares it.
 enum class NamedBuffer : uint8_t { kNone, kShared, kOthers };
-NamedBuffer NamedBufferOf(uint32_t buffer);
+NamedBuffer NamedBufferOf(uint32_t buffer, GLOwner owner);
 
 // The item goes: it shares nothing any more, and what no item shares then leaves its table (the
 // buffers deleted, the targets' GL objects freed). Every share at once when owner is null.

@@ -84,8 +84,7 @@ void Release(Gone gone) {
 
 }  // namespace
 
-Reach ReachOf(ScriptGLKind kind, uint32_t name) {
-  const GLOwner owner = CurrentOwner();
+Reach ReachOf(ScriptGLKind kind, uint32_t name, GLOwner owner) {
   if (!owner) return Reach::kOwn;
   auto it = Of(kind).find(name);
   if (it == Of(kind).end()) return Reach::kLibrary;
@@ -122,16 +121,19 @@ void ForgetScriptName(ScriptGLKind kind, uint32_t name) {
 void SetStorage(ScriptGLKind kind, uint32_t name, const StoragePart* parts, size_t count, const char* call) {
   Entry* entry = OwnEntry(kind, name);
   if (!entry || !entry->owner) return;
+  const auto part_of = [entry](uint32_t slot) {
+    return std::find_if(entry->storage.begin(), entry->storage.end(), [slot](const auto& p) { return p.first == slot; });
+  };
   uint64_t before = 0, after = 0;
   for (size_t i = 0; i < count; ++i) {
-    before += StorageOf(kind, name, parts[i].slot);
+    const auto part = part_of(parts[i].slot);
+    if (part != entry->storage.end()) before += part->second;
     after += parts[i].bytes;
   }
   NeedRoom(entry->owner, call, 0, after, before);
   Charge(entry->owner, 0, int64_t(after) - int64_t(before));
   for (size_t i = 0; i < count; ++i) {
-    auto part = std::find_if(entry->storage.begin(), entry->storage.end(),
-                             [&](const auto& p) { return p.first == parts[i].slot; });
+    auto part = part_of(parts[i].slot);
     if (part != entry->storage.end()) part->second = parts[i].bytes;
     else if (parts[i].bytes != 0) entry->storage.emplace_back(parts[i].slot, parts[i].bytes);
   }

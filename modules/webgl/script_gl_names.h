@@ -19,7 +19,8 @@ enum class Reach : uint8_t {
   kLibrary,  // no item made it: the library's or the host's, if GL has it
   kOther,    // another item made it
 };
-Reach ReachOf(ScriptGLKind kind, uint32_t name);
+// owner: the item the calling script acts for (CurrentOwner()).
+Reach ReachOf(ScriptGLKind kind, uint32_t name, GLOwner owner = CurrentOwner());
 
 // Before the current item makes one more object: a script error naming `call` past the limit.
 void NeedRoomForName(const char* call);

@@ -7,6 +7,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_handed_target.h"
+#include "core/gl/gl_state_calls.h"
 #include "modules/webgl/script_gl_names.h"
 #include "modules/webgl/webgl_checks.h"
 #include "modules/webgl/webgl_guards.h"
@@ -49,8 +50,7 @@ void WebGL::activeTexture(uint32_t texture) {
 
 void WebGL::bindBuffer(uint32_t target, uint32_t buffer) {
   KELO_NEED_GL(glBindBuffer);
-  uint32_t binding = 0;
-  if (CurrentOwner() && !BufferBinding(target, &binding))
+  if (CurrentOwner() && !IsBufferTarget(target))
     Refuse("bindBuffer", fmt::format("0x{:04X} is no buffer target", target));
   NeedUsable(ScriptGLKind::kBuffer, buffer, "gl.bindBuffer");
   glBindBuffer(target, buffer);
@@ -68,9 +68,7 @@ void WebGL::bindTexture(uint32_t target, GLNameArg texture) {
   if (CurrentOwner() && target != GL_TEXTURE_2D && target != GL_TEXTURE_CUBE_MAP)
     Refuse("bindTexture", fmt::format("0x{:04X} is no texture target of the gl object", target));
   NeedUsable(ScriptGLKind::kTexture, texture.name, "gl.bindTexture");
-  GLint unit = GL_TEXTURE0;
-  glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
-  GLHostState::NoteScriptTextureUnit(uint32_t(unit - GL_TEXTURE0));
+  GLHostState::NoteScriptTextureUnit(uint32_t(kelo::GLInteger(GL_ACTIVE_TEXTURE) - GL_TEXTURE0));
   glBindTexture(target, texture.name);
 }
 

@@ -153,7 +153,7 @@ std::string WebGL::getString(uint32_t name) {
 
 std::string WebGL::getProgramInfoLog(uint32_t program) {
   KELO_NEED_GL(glGetProgramInfoLog);
-  kelo::webgl::OwnProgram(program, "gl.string WebGL");
+  kelo::webgl::OwnProgram(program, "gl.getProgramInfoLog");
   GLint length = 0;
   glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
   return InfoText(length, [program](GLsizei n, GLsizei* w, GLchar* t) { glGetProgramInfoLog(program, n, w, t); });
@@ -161,7 +161,7 @@ std::string WebGL::getProgramInfoLog(uint32_t program) {
 
 std::string WebGL::getShaderInfoLog(uint32_t shader) {
   KELO_NEED_GL(glGetShaderInfoLog);
-  kelo::webgl::OwnShader(shader, "gl.string WebGL");
+  kelo::webgl::OwnShader(shader, "gl.getShaderInfoLog");
   GLint length = 0;
   glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
   return InfoText(length, [shader](GLsizei n, GLsizei* w, GLchar* t) { glGetShaderInfoLog(shader, n, w, t); });
@@ -169,7 +169,7 @@ std::string WebGL::getShaderInfoLog(uint32_t shader) {
 
 std::string WebGL::getShaderSource(uint32_t shader) {
   KELO_NEED_GL(glGetShaderSource);
-  kelo::webgl::OwnShader(shader, "gl.string WebGL");
+  kelo::webgl::OwnShader(shader, "gl.getShaderSource");
   GLint length = 0;
   glGetShaderiv(shader, GL_SHADER_SOURCE_LENGTH, &length);
   return InfoText(length, [shader](GLsizei n, GLsizei* w, GLchar* t) { glGetShaderSource(shader, n, w, t); });
@@ -177,7 +177,7 @@ std::string WebGL::getShaderSource(uint32_t shader) {
 
 std::vector<uint32_t> WebGL::getAttachedShaders(uint32_t program) {
   KELO_NEED_GL(glGetAttachedShaders);
-  kelo::webgl::OwnProgram(program, "gl.vector<uint32_t> WebGL");
+  kelo::webgl::OwnProgram(program, "gl.getAttachedShaders");
   GLint n = 0;
   glGetProgramiv(program, GL_ATTACHED_SHADERS, &n);
   std::vector<uint32_t> shaders(static_cast<size_t>(n > 0 ? n : 0), 0u);

@@ -6,6 +6,7 @@
 
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_state_calls.h"
 #include "modules/webgl/ngl_shares.h"
 #include "modules/webgl/webgl_checks.h"
 
@@ -37,10 +38,10 @@ bool HandedFramebuffer(uint32_t framebuffer) {
 
 // Named buffers the item shares with others are its own to bind and write, not to delete; those
 // it does not share are other items'.
-Reach BufferAware(ScriptGLKind kind, uint32_t name) {
-  const Reach reach = ReachOf(kind, name);
-  if (reach != Reach::kLibrary || kind != ScriptGLKind::kBuffer || !CurrentOwner()) return reach;
-  switch (NamedBufferOf(name)) {
+Reach BufferAware(ScriptGLKind kind, uint32_t name, GLOwner owner) {
+  const Reach reach = ReachOf(kind, name, owner);
+  if (reach != Reach::kLibrary || kind != ScriptGLKind::kBuffer || !owner) return reach;
+  switch (NamedBufferOf(name, owner)) {
     case NamedBuffer::kShared: return Reach::kOwn;
     case NamedBuffer::kOthers: return Reach::kOther;
     case NamedBuffer::kNone: break;
@@ -55,15 +56,20 @@ Reach BufferAware(ScriptGLKind kind, uint32_t name) {
   Refused(call, fmt::format("{} is no {} of this item's, nor one the library hands to it", name, KindName(kind)));
 }
 
-GLint Bound(GLenum binding) {
-  GLint name = 0;
-  glGetIntegerv(binding, &name);
-  return name;
+// Whether the owner may draw into the framebuffer: its own, or one the library hands it.
+bool MayDrawInto(uint32_t framebuffer, GLOwner owner) {
+  const Reach reach = ReachOf(ScriptGLKind::kFramebuffer, framebuffer, owner);
+  return (reach == Reach::kOwn && framebuffer != 0) || (reach == Reach::kLibrary && HandedFramebuffer(framebuffer));
 }
 
-uint32_t NeedOwnBound(ScriptGLKind kind, GLenum binding, const char* what, const char* call) {
-  const auto name = static_cast<uint32_t>(Bound(binding));
-  const Reach reach = BufferAware(kind, name);
+bool ReachableBy(ScriptGLKind kind, uint32_t name, GLOwner owner) {
+  const Reach reach = BufferAware(kind, name, owner);
+  return reach == Reach::kOwn || (reach == Reach::kLibrary && GLHas(kind, name));
+}
+
+uint32_t NeedOwnBound(ScriptGLKind kind, GLenum binding, const char* what, const char* call, GLOwner owner) {
+  const auto name = static_cast<uint32_t>(GLInteger(binding));
+  const Reach reach = BufferAware(kind, name, owner);
   if (reach == Reach::kOwn && name != 0) return name;
   if (name == 0) Refused(call, fmt::format("no {} of this item's is bound to {}", KindName(kind), what));
   if (reach == Reach::kOther)
@@ -110,81 +116,77 @@ bool IsCubeFace(uint32_t target) {
 
 void NeedUsable(ScriptGLKind kind, uint32_t name, const char* call) {
   if (name == 0) return;
-  const Reach reach = BufferAware(kind, name);
-  if (reach == Reach::kOwn || (reach == Reach::kLibrary && GLHas(kind, name))) return;
-  NotReachable(kind, name, reach, call);
+  const GLOwner owner = CurrentOwner();
+  if (ReachableBy(kind, name, owner)) return;
+  NotReachable(kind, name, BufferAware(kind, name, owner), call);
 }
 
 void NeedOwn(ScriptGLKind kind, uint32_t name, const char* call, bool zero) {
   if (name == 0 && zero) return;
-  if (!CurrentOwner()) return;
-  const Reach reach = BufferAware(kind, name);
+  const GLOwner owner = CurrentOwner();
+  if (!owner) return;
+  const Reach reach = BufferAware(kind, name, owner);
   if (reach == Reach::kOwn && name != 0) return;
   NotReachable(kind, name, reach, call);
 }
 
-bool Reachable(ScriptGLKind kind, uint32_t name) {
-  const Reach reach = BufferAware(kind, name);
-  return reach == Reach::kOwn || (reach == Reach::kLibrary && GLHas(kind, name));
-}
+bool Reachable(ScriptGLKind kind, uint32_t name) { return ReachableBy(kind, name, CurrentOwner()); }
 
-bool BufferBinding(uint32_t target, uint32_t* binding) {
-  const Binding* b = Find(kBufferBindings, target);
-  if (b) *binding = b->binding;
-  return b != nullptr;
-}
+bool IsBufferTarget(uint32_t target) { return Find(kBufferBindings, target) != nullptr; }
 
 BoundTexture NeedOwnBoundTexture(uint32_t target, const char* call) {
-  if (!CurrentOwner()) return {};
+  const GLOwner owner = CurrentOwner();
+  if (!owner) return {};
   const Binding* b = Find(kTextureBindings, IsCubeFace(target) ? GL_TEXTURE_CUBE_MAP : target);
   if (!b) Refused(call, fmt::format("0x{:04X} is no texture target of the gl object", target));
   const uint32_t face = IsCubeFace(target) ? target - GL_TEXTURE_CUBE_MAP_POSITIVE_X : 0;
-  return {NeedOwnBound(ScriptGLKind::kTexture, b->binding, b->name, call), face};
+  return {NeedOwnBound(ScriptGLKind::kTexture, b->binding, b->name, call, owner), face};
 }
 
 uint32_t NeedOwnBoundBuffer(uint32_t target, const char* call) {
-  if (!CurrentOwner()) return 0;
+  const GLOwner owner = CurrentOwner();
+  if (!owner) return 0;
   const Binding* b = Find(kBufferBindings, target);
   if (!b) Refused(call, fmt::format("0x{:04X} is no buffer target of the gl object", target));
-  return NeedOwnBound(ScriptGLKind::kBuffer, b->binding, b->name, call);
+  return NeedOwnBound(ScriptGLKind::kBuffer, b->binding, b->name, call, owner);
 }
 
 uint32_t NeedOwnBoundRenderbuffer(uint32_t target, const char* call) {
-  if (!CurrentOwner()) return 0;
+  const GLOwner owner = CurrentOwner();
+  if (!owner) return 0;
   if (target != GL_RENDERBUFFER) Refused(call, fmt::format("0x{:04X} is no renderbuffer target", target));
-  return NeedOwnBound(ScriptGLKind::kRenderbuffer, GL_RENDERBUFFER_BINDING, "RENDERBUFFER", call);
+  return NeedOwnBound(ScriptGLKind::kRenderbuffer, GL_RENDERBUFFER_BINDING, "RENDERBUFFER", call, owner);
 }
 
 uint32_t NeedOwnBoundFramebuffer(uint32_t target, const char* call) {
-  if (!CurrentOwner()) return 0;
+  const GLOwner owner = CurrentOwner();
+  if (!owner) return 0;
   GLenum binding = 0;
   if (target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER) binding = GL_DRAW_FRAMEBUFFER_BINDING;
   else if (target == GL_READ_FRAMEBUFFER) binding = GL_READ_FRAMEBUFFER_BINDING;
   else Refused(call, fmt::format("0x{:04X} is no framebuffer target", target));
-  return NeedOwnBound(ScriptGLKind::kFramebuffer, binding, "the framebuffer target", call);
+  return NeedOwnBound(ScriptGLKind::kFramebuffer, binding, "the framebuffer target", call, owner);
 }
 
 void NeedOwnCurrentProgram(const char* call) {
-  if (!CurrentOwner()) return;
-  const auto program = static_cast<uint32_t>(Bound(GL_CURRENT_PROGRAM));
-  if (program == 0 || ReachOf(ScriptGLKind::kProgram, program) == Reach::kOwn) return;
+  const GLOwner owner = CurrentOwner();
+  if (!owner) return;
+  const auto program = static_cast<uint32_t>(GLInteger(GL_CURRENT_PROGRAM));
+  if (program == 0 || ReachOf(ScriptGLKind::kProgram, program, owner) == Reach::kOwn) return;
   Refused(call, fmt::format("program {} in use is not this item's", program));
 }
 
 void NeedBindableFramebuffer(uint32_t framebuffer, const char* call) {
-  if (!CurrentOwner()) return;
-  const Reach reach = ReachOf(ScriptGLKind::kFramebuffer, framebuffer);
-  if ((reach == Reach::kOwn && framebuffer != 0) || (reach == Reach::kLibrary && HandedFramebuffer(framebuffer)))
-    return;
-  NotReachable(ScriptGLKind::kFramebuffer, framebuffer, reach, call);
+  const GLOwner owner = CurrentOwner();
+  if (!owner || MayDrawInto(framebuffer, owner)) return;
+  NotReachable(ScriptGLKind::kFramebuffer, framebuffer, ReachOf(ScriptGLKind::kFramebuffer, framebuffer, owner), call);
 }
 
 void NeedDrawableFramebuffer(const char* call) {
-  if (!CurrentOwner()) return;
-  const auto framebuffer = static_cast<uint32_t>(Bound(GL_DRAW_FRAMEBUFFER_BINDING));
-  const Reach reach = ReachOf(ScriptGLKind::kFramebuffer, framebuffer);
-  if ((reach == Reach::kOwn && framebuffer != 0) || (reach == Reach::kLibrary && HandedFramebuffer(framebuffer)))
-    return;
+  const GLOwner owner = CurrentOwner();
+  if (!owner) return;
+  const auto framebuffer = static_cast<uint32_t>(GLInteger(GL_DRAW_FRAMEBUFFER_BINDING));
+  if (MayDrawInto(framebuffer, owner)) return;
   Refused(call, fmt::format("framebuffer {} it would draw into is no framebuffer of this item's, nor one the library "
                             "hands to it",
                             framebuffer));

@@ -38,7 +38,7 @@ void NeedBindableFramebuffer(uint32_t framebuffer, const char* call);
 // The framebuffer a draw or clear writes must be one of those.
 void NeedDrawableFramebuffer(const char* call);
 
-// Buffer targets the gl object binds, with the binding they read back from.
-bool BufferBinding(uint32_t target, uint32_t* binding);
+// Whether the gl object binds buffers to target.
+bool IsBufferTarget(uint32_t target);
 
 }  // namespace kelo::webgl

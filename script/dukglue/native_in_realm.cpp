@@ -6,6 +6,18 @@
 #include "script/dukglue/types.h"
 
 namespace dukglue::detail {
+namespace {
+
+// A bare script object of the realm in force for the native at address, of class cls.
+void push_native_object(duk_context* ctx, void* address, const TypeInfo& cls) {
+  duk_push_object(ctx);
+  duk_push_pointer(ctx, address);
+  duk_put_prop_literal(ctx, -2, kObjPtr);
+  ProtoManager::push_prototype(ctx, cls);
+  duk_set_prototype(ctx, -2);
+}
+
+}  // namespace
 
 bool push_native_in_realm(duk_context* ctx, duk_idx_t idx) {
   idx = duk_normalize_index(ctx, idx);
@@ -14,11 +26,7 @@ bool push_native_in_realm(duk_context* ctx, duk_idx_t idx) {
   const TypeInfo* cls = class_of(ctx, idx);
   if (!address || !cls) return false;
   if (auto* holder = static_cast<SharedHolder*>(get_own_pointer(ctx, idx, kSharedPtr))) {
-    duk_push_object(ctx);
-    duk_push_pointer(ctx, address);
-    duk_put_prop_literal(ctx, -2, kObjPtr);
-    ProtoManager::push_prototype(ctx, *cls);
-    duk_set_prototype(ctx, -2);
+    push_native_object(ctx, address, *cls);
     duk_push_c_function(ctx, shared_ptr_finalizer, 1);
     duk_set_finalizer(ctx, -2);
     SharedHolder* copy = AcquireSharedHolder(*holder->type, holder->owner);
@@ -33,11 +41,7 @@ bool push_native_in_realm(duk_context* ctx, duk_idx_t idx) {
   }
   if (RefManager::find_and_push_native_object(ctx, address)) return true;
   if (!RefManager::knows(ctx, address)) return false;
-  duk_push_object(ctx);
-  duk_push_pointer(ctx, address);
-  duk_put_prop_literal(ctx, -2, kObjPtr);
-  ProtoManager::push_prototype(ctx, *cls);
-  duk_set_prototype(ctx, -2);
+  push_native_object(ctx, address, *cls);
   RefManager::register_native_object(ctx, address);
   return true;
 }

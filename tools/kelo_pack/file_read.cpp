@@ -29,3 +29,13 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes, s
   }
   return true;
 }
+
+bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string& reason) {
+  OpenFile out(std::fopen(path.c_str(), "wb"));
+  if (!out || std::fwrite(data, 1, size, out.get()) != size || std::fflush(out.get()) != 0 ||
+      std::fclose(out.release()) != 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  return true;
+}

@@ -17,3 +17,5 @@ bool IsFolder(const std::string& path);
 
 // The whole file; false with the reason.
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& reason);
+// Writes size bytes as the whole file, flushed and closed; false with the reason.
+bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string& reason);

@@ -19,15 +19,9 @@ Bytes ReadFile(const std::filesystem::path& path) {
 }
 
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
-  const auto refuse = [&](int error) {
-    throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(error));
-  };
-  if (IsFolder(path.string())) refuse(EISDIR);
-  OpenFile out(std::fopen(path.c_str(), "wb"));
-  if (!out) refuse(errno);
-  if (std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size() || std::fflush(out.get()) != 0)
-    refuse(errno);
-  if (std::fclose(out.release()) != 0) refuse(errno);
+  std::string reason = IsFolder(path.string()) ? std::strerror(EISDIR) : "";
+  if (reason.empty() && WriteWholeFile(path.string(), bytes.data(), bytes.size(), reason)) return;
+  throw std::runtime_error("cannot write " + path.string() + ": " + reason);
 }
 
 Bytes ZipFolder(const std::filesystem::path& dir) {

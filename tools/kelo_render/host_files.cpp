@@ -56,18 +56,5 @@ bool WritePng(const std::string& path, int width, int height, const std::vector<
     reason = "the picture could not be encoded as PNG";
     return false;
   }
-  OpenFile out(std::fopen(path.c_str(), "wb"));
-  if (!out) {
-    reason = SystemReason(errno);
-    return false;
-  }
-  if (std::fwrite(png.data(), 1, png.size(), out.get()) != png.size() || std::fflush(out.get()) != 0) {
-    reason = SystemReason(errno);
-    return false;
-  }
-  if (std::fclose(out.release()) != 0) {
-    reason = SystemReason(errno);
-    return false;
-  }
-  return true;
+  return WriteWholeFile(path, png.data(), png.size(), reason);
 }

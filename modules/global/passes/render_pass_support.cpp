@@ -26,9 +26,10 @@ void PublishToItems(const char* name, const DukValue& value, const ActiveItems& 
   // The library made the value: its own realm takes it as it is, each item's realm its own copy
   // (the one its callbacks are handed). Items outside the frame read none of the frame's values.
   ScriptPublishValue(VanteliskObject(library), name, value);
+  const ScriptHeapState* heap = HeapStateOf(ctx);
   for (const auto& entry : items) {
     duk_context* realm = g_context.ItemScriptContext(entry.first);
-    if (realm == library || !HeapStateOf(ctx)->RealmOfThread(realm)) continue;
+    if (realm == library || !heap->RealmOfThread(realm)) continue;
     ScriptPublishValue(VanteliskObject(realm), name, RealmCopyOf(value, realm));
   }
 }

@@ -1,6 +1,5 @@
 #include "modules/global/passes/video_filter_pass.h"
 
-#include <exception>
 #include <memory>
 
 #include "core/api/api_guard.h"
@@ -12,7 +11,6 @@
 #include "core/gl/gl_texture.h"
 #include "script/item_script.h"
 #include "core/kelo_context.h"
-#include "core/script_error_log.h"
 #include "modules/global/vantelisk/script_args.h"
 #include "modules/global/vantelisk/vantelisk.h"
 #include "utils/log.h"

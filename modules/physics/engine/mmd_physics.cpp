@@ -211,36 +211,38 @@ void MMDPhysics::createJoints() {
   }
 }
 
-void MMDPhysics::destroyJoints(std::string itemID, Owner owner) {
+template <class Match>
+void MMDPhysics::eraseJointsIf(Match match) {
   std::erase_if(json_Joints, [&](const std::shared_ptr<Json_Joint>& j) {
-    if (j->itemID != itemID || !kelo::physics::Reaches(owner, j->owner)) return false;
+    if (!match(*j)) return false;
     RemoveAndDelete(*bulletWorld, *j);
     return true;
   });
 }
 
-void MMDPhysics::destroyRigidBody(std::string itemID, Owner owner) {
+template <class Match>
+void MMDPhysics::eraseBodiesIf(Match match) {
   std::erase_if(json_RigidBodys, [&](const std::shared_ptr<Json_RigidBody>& b) {
-    if (b->itemID != itemID || !kelo::physics::Reaches(owner, b->owner)) return false;
+    if (!match(*b)) return false;
     bulletWorld->removeRigidBody(b->rigidBody);
     b->rigidBody = nullptr;
     return true;
   });
+}
+
+void MMDPhysics::destroyJoints(std::string itemID, Owner owner) {
+  eraseJointsIf([&](const Json_Joint& j) { return j.itemID == itemID && kelo::physics::Reaches(owner, j.owner); });
+}
+
+void MMDPhysics::destroyRigidBody(std::string itemID, Owner owner) {
+  eraseBodiesIf([&](const Json_RigidBody& b) { return b.itemID == itemID && kelo::physics::Reaches(owner, b.owner); });
 }
 
 void MMDPhysics::removeOwner(Owner owner) {
   // Joints first: they hold the bodies, and an owner's joints hold only its own.
-  std::erase_if(json_Joints, [&](const std::shared_ptr<Json_Joint>& j) {
-    if (j->owner != owner) return false;
-    RemoveAndDelete(*bulletWorld, *j);
-    return true;
-  });
-  std::erase_if(json_RigidBodys, [&](const std::shared_ptr<Json_RigidBody>& b) {
-    if (b->owner != owner) return false;
-    bulletWorld->removeRigidBody(b->rigidBody);
-    b->rigidBody = nullptr;
-    return true;
-  });
+  const auto owned = [&](const auto& record) { return record.owner == owner; };
+  eraseJointsIf(owned);
+  eraseBodiesIf(owned);
 }
 
 bool MMDPhysics::holds(Owner owner, const std::string& itemID) const {

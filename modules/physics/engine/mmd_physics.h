@@ -164,6 +164,11 @@ class MMDPhysics {
   void PlaceFollower(Json_RigidBody& body, const uint16_t* record);
   void ReadBack(Json_RigidBody& body, uint16_t* record, uint16_t extra);
   void Step();
+  // Take the joints, or the bodies, that match out of the world.
+  template <class Match>
+  void eraseJointsIf(Match match);
+  template <class Match>
+  void eraseBodiesIf(Match match);
 
   std::unique_ptr<Json::CharReader> reader_;
   std::unique_ptr<Json::StreamWriter> writer_;
