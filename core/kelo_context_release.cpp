@@ -55,6 +55,24 @@ void CollectGarbage(duk_context* ctx) {
   if (state && state->memory().TakeTrimWanted()) kelo::ReturnFreePages();
 }
 
+// What of the item's code waits for a call for it (its finalizers) runs at its destruction, as
+// its work: under its budget, with it current and from the library's GL state, which is put back
+// after it. Once its realm is gone nothing of its code runs.
+void RunWaitingCode(KeloContext& c, CRawItem* item) {
+  const kelo::ScriptHeapState* heap = kelo::HeapStateOf(c.m_jscontext.get());
+  if (!heap || !heap->holds() || !item->m_realm) return;
+  kelo::GuardedScriptCall(LOG_MODULE_PIPE, item, [&] {
+    const GLHostCallState host_gl(true);
+    struct Restore {
+      KeloContext& context;
+      CRawItem* item;
+      ~Restore() { context.SetCurrentItem(item); }
+    } restore{c, c.m_current_item};
+    c.SetCurrentItem(item);
+    kelo::RunHeldFinalizers(c.m_jscontext.get(), item->m_realm->id());
+  });
+}
+
 }  // namespace
 
 void KeloContext::DestroyItemByHandle(int handle) {
@@ -83,6 +101,7 @@ void KeloContext::DestroyItemByHandle(int handle) {
     }
   }
   if (item) {
+    RunWaitingCode(*this, item.get());
     Controller::ControllerManager::GetInstance().OnItemDestroyed(item.get());
     ForgetKeptFilters(item.get());
     // The GL objects its scripts made go with it.
