@@ -6,6 +6,7 @@
 #include "script/realm_copy.h"
 #include "script/script_budget.h"
 #include "script/script_realm.h"
+#include "script/source_view.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ duk_ret_t read_error_text(duk_context* ctx, void*) {
     return 1;
   }
   const duk_idx_t thrown = duk_get_top_index(ctx);
+  kelo::UnwrapSourceView(ctx, thrown);  // a source's error its target let through reads as that error
   if (kelo::PushDataProperty(ctx, thrown, "stack") && PrimitiveText(ctx)) return 1;
   duk_pop(ctx);
   const char* kind = ErrorKind(ctx, thrown);
