@@ -4,6 +4,7 @@
 #include "core/raw_item.h"
 #include "core/script_error_log.h"
 #include "modules/avt_components/controller/controller_manager.h"
+#include "modules/ecs_jsbinding/item_bindings.h"
 #include "utils/log.h"
 
 namespace {
@@ -90,13 +91,17 @@ int BindOrUnbind(KeloContext& ctx, int target, const int* items, int count, cons
   const bool controller = bind && kelo::ScriptHasProperty(*script, "controller_manager");
   auto sources = GatherLive(ctx, items, count, [&] { KLOGD(LOG_MODULE_PIPE, "{}", texts.bad_source); });
   int sum = 0;
-  CRawItem* const owner = ctx.ItemAt(target).get();
+  const std::shared_ptr<CRawItem> target_item = ctx.ItemAt(target);
+  CRawItem* const owner = target_item.get();
   try {
     for (const auto& source : sources) {
       std::shared_ptr<DukValue> object = ctx.ScriptOf(source.get());
       DukValue argument = object ? *object : DukValue();
       if (controller) kelo::ScriptSetBool(argument, "is_controller_resource_bundle", true);
+      // The pair reaches each other's entities from OnBind on, and until OnUnbind has run.
+      if (bind) kelo::NoteBound(target_item, source);
       sum += kelo::ScriptResultToInt(ctx.callItemMethod(owner, *script, texts.callback, std::move(argument)));
+      if (!bind) kelo::NoteUnbound(owner, source.get());
     }
   } catch (const std::exception& e) {
     kelo::LogScriptError(LOG_MODULE_PIPE, owner, e);
@@ -118,8 +123,11 @@ int KeloContext::UnbindItems(int target, const int* items, int count) {
 int KeloContext::UnbindAllItems(int target) {
   std::shared_ptr<DukValue> script = BindTarget(*this, target, kUnbindAll);
   if (!script) return 0;
+  CRawItem* const owner = ItemAt(target).get();
   try {
-    return kelo::ScriptResultToInt(callItemMethod(ItemAt(target).get(), *script, kUnbindAll.callback));
+    const int result = kelo::ScriptResultToInt(callItemMethod(owner, *script, kUnbindAll.callback));
+    kelo::NoteUnbound(owner, nullptr);
+    return result;
   } catch (const std::exception& e) {
     kelo::LogScriptError(LOG_MODULE_PIPE, ItemAt(target).get(), e);
     return 0;
