@@ -5,6 +5,7 @@
 #include "core/raw_item.h"
 #include "core/script_error_log.h"
 #include "modules/avt_components/controller/controller_manager.h"
+#include "modules/ecs_jsbinding/item_bindings.h"
 #include "utils/log.h"
 
 namespace {
@@ -91,7 +92,8 @@ int BindOrUnbind(KeloContext& ctx, int target, const int* items, int count, cons
   const bool controller = bind && kelo::ScriptHasProperty(*script, "controller_manager");
   auto sources = GatherLive(ctx, items, count, [&] { KLOGD(LOG_MODULE_PIPE, "{}", texts.bad_source); });
   int sum = 0;
-  CRawItem* const owner = ctx.ItemAt(target).get();
+  const std::shared_ptr<CRawItem> target_item = ctx.ItemAt(target);
+  CRawItem* const owner = target_item.get();
   duk_context* const realm = ctx.ItemScriptContext(owner);
   try {
     for (const auto& source : sources) {
@@ -100,8 +102,13 @@ int BindOrUnbind(KeloContext& ctx, int target, const int* items, int count, cons
       if (controller) kelo::ScriptSetBool(argument, "is_controller_resource_bundle", true);
       // The target holds its source through a view of its own (script/source_view.h).
       argument = kelo::SourceViewFor(realm, source->m_handle, argument);
+      // The pair reaches each other's entities from OnBind on, and until OnUnbind has run.
+      if (bind) kelo::NoteBound(target_item, source);
       sum += kelo::ScriptResultToInt(ctx.callItemMethod(owner, *script, texts.callback, std::move(argument)));
-      if (!bind) kelo::DropSourceView(realm, source->m_handle);
+      if (!bind) {
+        kelo::DropSourceView(realm, source->m_handle);
+        kelo::NoteUnbound(owner, source.get());
+      }
     }
   } catch (const std::exception& e) {
     kelo::LogScriptError(LOG_MODULE_PIPE, owner, e);
@@ -123,9 +130,11 @@ int KeloContext::UnbindItems(int target, const int* items, int count) {
 int KeloContext::UnbindAllItems(int target) {
   std::shared_ptr<DukValue> script = BindTarget(*this, target, kUnbindAll);
   if (!script) return 0;
+  CRawItem* const owner = ItemAt(target).get();
   try {
-    const int result = kelo::ScriptResultToInt(callItemMethod(ItemAt(target).get(), *script, kUnbindAll.callback));
-    kelo::DropSourceViews(ItemScriptContext(ItemAt(target).get()));
+    const int result = kelo::ScriptResultToInt(callItemMethod(owner, *script, kUnbindAll.callback));
+    kelo::DropSourceViews(ItemScriptContext(owner));
+    kelo::NoteUnbound(owner, nullptr);
     return result;
   } catch (const std::exception& e) {
     kelo::LogScriptError(LOG_MODULE_PIPE, ItemAt(target).get(), e);
