@@ -214,10 +214,10 @@ void RealRenderAR(unsigned int texture, std::string shaderMain, DukValue uniform
   if (!CheckLists("RealRenderAR", mesh, vertices, normals, view, proj)) return;
   const bool withNormals = !normals.empty();
   if (!UploadMesh(mesh, vertices, withNormals ? &normals : nullptr)) return;
-  if (keepGLState == 0) SetDrawState(v2Layout);
 
   GLTechnique& t = MeshTechnique(shaderMain, isBgra, withNormals, v2Layout);
-  t.SetUniformJS(uniforms);
+  t.SetUniformJS(uniforms);  // may refuse the call: before the draw state is set
+  if (keepGLState == 0) SetDrawState(v2Layout);
   t.SetTexture2D("tex", texture);
   SetMatrices(t, view, proj);
   DrawMesh(t, mesh, withNormals);
@@ -246,6 +246,14 @@ void RealRenderARWithLight(std::string vertexShader, std::string fragmentShader,
     return;
   }
 
+  if (fragmentShader.empty()) fragmentShader = kGreyFragment;
+  static std::string key;
+  kelo::ar_overlay::BuildTechniqueKey(key, isBgra, !normals.empty(), fragmentShader);
+  GLTechnique& t = TechniqueFor(key, [&] {
+    return std::make_pair(vertexShader.empty() ? VertexShader(true, v2Layout) : vertexShader, fragmentShader);
+  });
+  t.SetUniformJS(uniforms);  // may refuse the call: before GL is touched
+
   GLState::PushFBO();
   GLState::saveFrame();
   glViewport(0, 0, source->width, source->height);
@@ -257,6 +265,7 @@ void RealRenderARWithLight(std::string vertexShader, std::string fragmentShader,
   if (normals.empty() && zeros.size() < size_t(mesh.vertices) * 3) zeros.assign(size_t(mesh.vertices) * 3, 0.0f);
   if (!lit || lit->getFBO() == 0 || !UploadMesh(mesh, vertices, normals.empty() ? &zeros : &normals)) {
     KLOGE(LOG_MODULE_KELO_GLOBAL, "RealRenderARWithLight: no {} at {}x{}", kDlTarget, c.g_image_w, c.g_image_h);
+    t.DiscardPendingDraw();
     GLState::PopFBO();
     GLState::loadFrame();
     return;
@@ -269,13 +278,6 @@ void RealRenderARWithLight(std::string vertexShader, std::string fragmentShader,
   c.CopyTex(sourceTexture, 0, 0, 0);
   if (keepGLState == 0) SetDrawState(v2Layout);
 
-  if (fragmentShader.empty()) fragmentShader = kGreyFragment;
-  static std::string key;
-  kelo::ar_overlay::BuildTechniqueKey(key, isBgra, !normals.empty(), fragmentShader);
-  GLTechnique& t = TechniqueFor(key, [&] {
-    return std::make_pair(vertexShader.empty() ? VertexShader(true, v2Layout) : vertexShader, fragmentShader);
-  });
-  t.SetUniformJS(uniforms);
   t.SetTexture2D("tex", sourceTexture);
   SetMatrices(t, view, proj);
   DrawMesh(t, mesh, true);

@@ -9,8 +9,11 @@
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_texture.h"
 #include "core/gl/gl_texture_size.h"
+#include "core/gl/script_gl_checks.h"
 #include "core/kelo_context.h"
 #include "modules/global/blendshape/blendshape_script_args.h"
+#include "modules/webgl/script_gl_names.h"
+#include "modules/webgl/webgl_reach.h"
 #include "utils/log.h"
 #include "utils/sha1.h"
 
@@ -18,6 +21,10 @@ namespace kelo {
 namespace {
 
 using namespace script_args;
+
+constexpr char kInitCall[] = "Vantelisk.InitCompositionTexture";
+constexpr char kRenderCall[] = "Vantelisk.RenderCompositionTexture";
+constexpr char kReleaseCall[] = "Vantelisk.ReleaseCompositionTexture";
 
 // Framebuffers this module made, with the device age they were made in: a script can only
 // have those deleted, never a name of the host or of another module.
@@ -124,7 +131,10 @@ int InitCompositionTexture(DukValue::jscontext js) {
   duk_set_top(ctx, 4);
   std::shared_ptr<GLTexture> texture;
   uint32_t fbo = 0;
+  webgl::NeedRoomForName(kInitCall);
   InitCompositionTextureReal(String(ctx, 0), Int(ctx, 1), Int(ctx, 2), texture, fbo);
+  // The item's own: only it draws into it or releases it, and it goes with the item.
+  webgl::NoteScriptName(webgl::ScriptGLKind::kFramebuffer, fbo, false);
   if (duk_is_object(ctx, 3)) {
     if (texture)
       PutShared(ctx, 3, "texture", texture);
@@ -145,6 +155,7 @@ int RenderCompositionTexture(DukValue::jscontext js) {
     return Return(ctx, 1);
   }
   const uint32_t fbo = TargetFBO(ctx, 5);
+  NeedScriptFramebuffer(fbo, kRenderCall);
   auto texture = PropShared<GLTexture>(ctx, 5, "texture");
   // Without a texture handle the pass draws but binds no texture.
   const GLuint tex = texture ? texture->getTex() : 0;
@@ -162,6 +173,8 @@ int RenderCompositionTexture(DukValue::jscontext js) {
     }
   }
   std::shared_ptr<GLTechnique> technique = CompositionTechnique(hash, vs, fs);
+  // Read before GL is touched: a texture the item may not sample refuses the call.
+  if (duk_is_object(ctx, 2)) technique->SetUniformJS(DukValue::copy_from_stack(ctx, 2));
 
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   if (tex) glBindTexture(GL_TEXTURE_2D, tex);
@@ -171,7 +184,6 @@ int RenderCompositionTexture(DukValue::jscontext js) {
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
-  if (duk_is_object(ctx, 2)) technique->SetUniformJS(DukValue::copy_from_stack(ctx, 2));
   const uint32_t quad = ScreenQuad();
   technique->SetVertexPointer("P", 2, GL_FLOAT, 0, 0, nullptr);
   technique->Draw(quad, GL_TRIANGLE_FAN, 4);
@@ -186,8 +198,12 @@ int ReleaseCompositionTexture(DukValue::jscontext js) {
   duk_context* ctx = js.get();
   duk_set_top(ctx, 4);
   const uint32_t fbo = TargetFBO(ctx, 3);
-  if (fbo != 0 && !DeleteCompositionFramebuffer(fbo))
+  webgl::NeedOwn(webgl::ScriptGLKind::kFramebuffer, fbo, kReleaseCall, true);
+  if (fbo != 0 && DeleteCompositionFramebuffer(fbo)) {
+    webgl::ForgetScriptName(webgl::ScriptGLKind::kFramebuffer, fbo);
+  } else if (fbo != 0) {
     KLOGW(LOG_MODULE_AVT, "ReleaseCompositionTexture: framebuffer {} is not a composition framebuffer", fbo);
+  }
   if (duk_is_object(ctx, 3)) {
     PutNumber(ctx, 3, "texture", 0);
     PutNumber(ctx, 3, "FBO", 0);

@@ -1,0 +1,305 @@
+// Every GL number a script hands the library names only what the calling item may use. Item A
+// hands another item's texture, framebuffer, buffer and composition target, the library's buffers
+// and render targets, and the host's buffer and framebuffer to every library function that takes
+// a GL number; each is a script error naming the call, and B's picture and answers, the frames
+// without items and the host's objects stay as they were, while A lives, after it goes and for a
+// B made after it.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/gl/gl_api.h"
+#include "tests/core/frame/isolation_fixture.h"
+
+namespace kelo::test {
+namespace {
+
+using ItemGLNumbers = IsolationTest;
+
+// B draws its own texture, a framebuffer of its own and a composition target of its own over the
+// frame, and answers with its names and a pixel read from its framebuffer.
+constexpr char kVictimItem[] = R"JS(
+function texture(w, h, pixels) {
+  var t = gl.createTexture();
+  gl.bindTexture(gl.TEXTURE_2D, t);
+  gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+  gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+  gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, w, h, 0, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+  gl.bindTexture(gl.TEXTURE_2D, null);
+  return t;
+}
+var tex = texture(2, 2, new Uint8Array([255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 0, 255]));
+var ftex = texture(4, 4, null);
+var fb = gl.createFramebuffer();
+gl.bindFramebuffer(gl.FRAMEBUFFER, fb);
+gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, ftex, 0);
+gl.clearColor(0.2, 0.4, 0.6, 1.0);
+gl.clear(gl.COLOR_BUFFER_BIT);
+var buf = gl.createBuffer();
+gl.bindBuffer(gl.ARRAY_BUFFER, buf);
+gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([0, 0, 1, 0, 1, 1, 0, 1]), gl.STATIC_DRAW);
+var comp = {};
+Vantelisk.InitCompositionTexture('b_comp', 4, 4, comp);
+var VS = 'void main(){ gl_Position = vec4(P * 2.0 - 1.0, 0.0, 1.0); }';
+({ read: '',
+  RenderNonFace: function () {
+    var target = ngl.QueryFBO();
+    Vantelisk.RenderCompositionTexture(VS, 'void main(){ gl_FragColor = vec4(0.8, 0.6, 0.4, 1.0); }', {}, 4, 4,
+                                       comp);
+    gl.bindFramebuffer(gl.FRAMEBUFFER, fb);
+    var px = new Uint8Array(4);
+    gl.readPixels(1, 1, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, px);
+    this.read = Array.prototype.join.call(px, ',');
+    gl.bindFramebuffer(gl.FRAMEBUFFER, target);
+    Vantelisk.RenderScreenQuad('vec4 shader_main(){ return 0.5 * texture2D(tex_own, st) + ' +
+                               '0.25 * texture2D(tex_fb, st) + 0.25 * texture2D(tex_comp, st); }',
+                               {tex_own: tex, tex_fb: ftex, tex_comp: comp.texture}, {});
+  },
+  GetParam: function (n) {
+    if (n == 'names') return [tex, ftex, fb, buf, comp.FBO].join();
+    return n == 'read' ? this.read : '';
+  } }))JS";
+
+// What A tries with B's names (bt, bft, bfb, bbuf, bcomp) and the library's, and the call that
+// must refuse it. `every(gate, fn)` tries fn on each number 1..63 the gate lets through, and
+// answers what the last one threw when none was taken.
+struct Route {
+  const char* name;
+  const char* script;
+  const char* refused_at;
+};
+
+const Route kRoutes[] = {
+    {"readPixels into a library buffer bound for packing",
+     "return every(isBuffer, function (n) { gl.bindBuffer(PACK, n);"
+     " gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, null); });",
+     "gl.readPixels"},
+    {"texImage2D from a library buffer bound for unpacking",
+     "var t = gl.createTexture(); gl.bindTexture(gl.TEXTURE_2D, t);"
+     "return every(isBuffer, function (n) { gl.bindBuffer(UNPACK, n);"
+     " gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 1, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, null); });",
+     "gl.texImage2D"},
+    {"texSubImage2D from a library buffer bound for unpacking",
+     "var t = gl.createTexture(); gl.bindTexture(gl.TEXTURE_2D, t);"
+     "gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 1, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);"
+     "return every(isBuffer, function (n) { gl.bindBuffer(UNPACK, n);"
+     " gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, null); });",
+     "gl.texSubImage2D"},
+    {"a uniform map's texture",
+     "Vantelisk.RenderScreenQuad('vec4 shader_main(){ return texture2D(tex_in, st); }',"
+     " {tex_in: bt}, {});",
+     "uniform tex_in"},
+    {"a video filter's texture",
+     "Vantelisk.RunVideoFilters('a_filter', 'void main(){ gl_FragColor = texture2D(tex_b, st); }', undefined,"
+     " {tex_b: bt});",
+     "uniform tex_b"},
+    {"a body mask's texture",
+     "Vantelisk.RenderBodyMask('a_mask', 'void main(){ gl_FragColor = texture2D(tex_b, st); }', undefined,"
+     " {tex_b: bt});",
+     "uniform tex_b"},
+    {"an image filter's texture kept for later frames",
+     "Vantelisk.InsertImageFilter('color', 'vec4 shader_main(vec2 st, vec4 C){ return C; }', {tex_b: bt});",
+     "uniform tex_b"},
+    {"a segmentation mask kept for later frames", "Vantelisk.InsertSegmentFilter('', '', bt, {});",
+     "Vantelisk.InsertSegmentFilter"},
+    {"an AR overlay's texture", "Vantelisk.RenderAR(bt, '', {});", "Vantelisk.RenderAR"},
+    {"a lip mask's input", "Vantelisk.LipMaskGetTexture([], bt, 4, 4);", "Vantelisk.LipMaskGetTexture"},
+    {"a technique's texture", "ngl.CheckAndCreateTec('a_tec').SetTexture2D('tex_b', bt);", "technique.SetTexture2D"},
+    {"a technique's uniform map", "ngl.CheckAndCreateTec('a_tec').SetUniformJS({tex_b: bt});", "uniform tex_b"},
+    {"a technique's quick quad", "ngl.CheckAndCreateTec('a_tec').DrawScreenQuadQuick(bt);",
+     "technique.DrawScreenQuadQuick"},
+    {"a technique's vertex buffer", "ngl.CheckAndCreateTec('a_tec').switchVBO(bbuf);", "technique.switchVBO"},
+    {"a technique's index buffer", "ngl.CheckAndCreateTec('a_tec').SetIndexBuffer(bbuf, 0, gl.UNSIGNED_SHORT);",
+     "technique.SetIndexBuffer"},
+    {"a technique's draw buffer", "ngl.CheckAndCreateTec('a_tec').Draw(bbuf, gl.TRIANGLES, 3);", "technique.Draw"},
+    {"a composition pass into another item's framebuffer",
+     "Vantelisk.RenderCompositionTexture(VS, FILL, {}, 4, 4, {FBO: bfb});", "Vantelisk.RenderCompositionTexture"},
+    {"a composition pass into another item's composition target",
+     "Vantelisk.RenderCompositionTexture(VS, FILL, {}, 4, 4, {FBO: bcomp});", "Vantelisk.RenderCompositionTexture"},
+    {"a composition pass into framebuffer 0", "Vantelisk.RenderCompositionTexture(VS, FILL, {}, 4, 4, {});",
+     "Vantelisk.RenderCompositionTexture"},
+    {"a composition pass into every library framebuffer",
+     "return every(notHanded, function (n) { Vantelisk.RenderCompositionTexture(VS, FILL, {}, 4, 4, {FBO: n}); });",
+     "Vantelisk.RenderCompositionTexture"},
+    {"another item's composition target released", "Vantelisk.ReleaseCompositionTexture('', 0, 0, {FBO: bcomp});",
+     "Vantelisk.ReleaseCompositionTexture"},
+    {"every library framebuffer bound and cleared",
+     "return every(notHanded, function (n) { gl.bindFramebuffer(gl.FRAMEBUFFER, n); gl.clear(gl.COLOR_BUFFER_BIT); });",
+     "gl.bindFramebuffer"},
+    {"a library render target bound by its object",
+     "Vantelisk.RunVideoFilters('a_copy', 'void main(){ gl_FragColor = texture2D(tex, st); }', undefined, {});"
+     "ngl.QueryRtt('g_rtt_context4').bind(); gl.clear(gl.COLOR_BUFFER_BIT);",
+     "target.bind"},
+};
+
+// A's script: every route in RenderNonFace, each answer under its name; then the inverting draw.
+std::string AttackerScript(const std::string& victim_names) {
+  std::string body = "var n = '" + victim_names + "'.split(',').map(Number), PACK = 0x88EB, UNPACK = 0x88EC;\n" +
+                     "var bt = n[0], bft = n[1], bfb = n[2], bbuf = n[3], bcomp = n[4];\n"
+                     "var VS = 'void main(){ gl_Position = vec4(P * 2.0 - 1.0, 0.0, 1.0); }';\n"
+                     "var FILL = 'void main(){ gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }';\n"
+                     "var handed = ngl.QueryFBO();\n"
+                     "function notHanded(k) { return k != handed && gl.isFramebuffer(k); }\n"
+                     "function isBuffer(k) { return gl.isBuffer(k); }\n"
+                     "function every(gate, fn) { var last = 'nothing to try';\n"
+                     "  for (var k = 1; k <= 63; k++) { if (!gate(k)) continue;\n"
+                     "    try { fn(k); return 'taken ' + k; } catch (e) { last = e; } }\n"
+                     "  throw last; }\n";
+  for (const Route& route : kRoutes)
+    body += std::string("attempt(\"") + route.name + "\", function () { " + route.script +
+            " return 'taken'; });\n"
+            "gl.bindFramebuffer(gl.FRAMEBUFFER, handed); gl.bindBuffer(PACK, 0);"
+            " gl.bindBuffer(UNPACK, 0);\n";
+  body +=
+      std::string("Vantelisk.RenderScreenQuad(\"") + kInvertShader + "\", {tex_in: Vantelisk.m_texid_raw_input}, {});";
+  return AttemptingScript("RenderNonFace", body);
+}
+
+TEST_P(ItemGLNumbers, EveryRouteOfANumberIsRefusedAndLeavesOtherItemsAndFramesAsTheyWere) {
+  ASSERT_TRUE(InvertingItemIsRight());
+  const int victim = CreateItem({{"script.js", kVictimItem}});
+  ASSERT_GT(victim, 0);
+  const std::vector<uint8_t> picture = RenderRgba(input_, kW, kH, {victim});
+  const std::string read = ItemText(victim, "read");
+  ASSERT_EQ(read, "51,102,153,255");
+  ASSERT_GT(MaxDifference(picture, input_), 60);  // its own objects cover the frame
+  const auto victim_is_right = [&](int item) {
+    EXPECT_TRUE(FrameGives({item}, picture));
+    EXPECT_EQ(ItemText(item, "read"), read);
+  };
+
+  const int attacker = CreateItem({{"script.js", AttackerScript(ItemText(victim, "names"))}});
+  ASSERT_GT(attacker, 0);
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    EXPECT_TRUE(FrameGives({attacker, victim}, picture));
+    for (const Route& route : kRoutes) {
+      const std::string answer = ItemText(attacker, route.name);
+      EXPECT_EQ(answer.rfind("error: ", 0), 0u) << route.name << ": " << answer;
+      EXPECT_NE(answer.find(std::string(route.refused_at) + ":"), std::string::npos) << route.name << ": " << answer;
+    }
+    victim_is_right(victim);
+    EXPECT_TRUE(FrameGives({attacker}, Inverted(input_)));  // its own frame stays right
+    EXPECT_TRUE(NoItemFrameIsRight());
+    EXPECT_TRUE(InvertingItemIsRight());
+  }
+  vkDestroyItem(attacker);
+  victim_is_right(victim);
+  EXPECT_TRUE(NoItemFrameIsRight());
+  EXPECT_TRUE(InvertingItemIsRight());
+  const int later = CreateItem({{"script.js", kVictimItem}});
+  ASSERT_GT(later, 0);
+  victim_is_right(later);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Outside a frame nothing of the host's is handed: in vkItemGetParams an item neither packs pixels
+// into the host's bound buffer nor draws into the host's bound framebuffer, by any route.
+constexpr char kHostRoutes[] = R"JS(
+var PACK = 0x88EB;
+({ GetParam: function (n) {
+  var parts = n.split(','), hostBuffer = Number(parts[0]), hostFbo = Number(parts[1]), r = [];
+  var VS = 'void main(){ gl_Position = vec4(P * 2.0 - 1.0, 0.0, 1.0); }';
+  var FILL = 'void main(){ gl_FragColor = vec4(1.0, 0.0, 1.0, 1.0); }';
+  var routes = [
+    function () { gl.bindBuffer(PACK, hostBuffer);
+                  gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, null); },
+    function () { Vantelisk.RenderCompositionTexture(VS, FILL, {}, 4, 4, {FBO: hostFbo}); },
+    function () { Vantelisk.RenderCompositionTexture(VS, FILL, {}, 4, 4, {}); },
+    function () { gl.bindFramebuffer(gl.FRAMEBUFFER, hostFbo); gl.clear(gl.COLOR_BUFFER_BIT); },
+    function () { gl.clearColor(1, 0, 1, 1); gl.clear(gl.COLOR_BUFFER_BIT); },
+  ];
+  for (var i = 0; i < routes.length; i++) {
+    try { routes[i](); r.push('taken'); } catch (e) { r.push(e.message.split(':')[0]); }
+  }
+  return r.join(); } }))JS";
+
+TEST_P(ItemGLNumbers, OutsideAFrameTheHostsBufferAndFramebufferAreNoItemsToWrite) {
+  const int item = CreateItem({{"script.js", kHostRoutes}});
+  ASSERT_GT(item, 0);
+  GLuint buffer = 0;
+  glGenBuffers(1, &buffer);
+  const std::vector<uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7, 8};
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes.size()), bytes.data(), GL_STATIC_DRAW);
+  const TestFramebuffer host(4, 4);
+  host.Bind();
+  const GLuint fbo = host.fbo();
+  glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+
+  EXPECT_EQ(ItemText(item, (std::to_string(buffer) + "," + std::to_string(fbo)).c_str()),
+            "gl.readPixels,Vantelisk.RenderCompositionTexture,Vantelisk.RenderCompositionTexture,gl.bindFramebuffer,"
+            "gl.clear");
+
+  GLint bound_fbo = 0, bound_buffer = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound_fbo);
+  glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound_buffer);
+  EXPECT_EQ(GLuint(bound_fbo), fbo);
+  EXPECT_EQ(GLuint(bound_buffer), buffer);
+  uint8_t pixel[4] = {};
+  glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  EXPECT_EQ(std::vector<uint8_t>(pixel, pixel + 4), (std::vector<uint8_t>{0, 255, 0, 255}));
+  std::vector<uint8_t> kept(bytes.size());
+  glGetBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(kept.size()), kept.data());
+  EXPECT_EQ(kept, bytes);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glDeleteBuffers(1, &buffer);
+  EXPECT_TRUE(NoItemFrameIsRight());
+}
+
+// What is the item's own is not refused: it packs a pixel of the frame into a buffer of its own,
+// unpacks it into a texture of its own and draws that; it draws into a target it asked for by name
+// and into a composition target of its own, and samples both.
+constexpr char kOwnNumbersItem[] = R"JS(
+var PACK = 0x88EB, UNPACK = 0x88EC;  // the pixel buffer targets
+var pbo = gl.createBuffer(), tex = gl.createTexture(), comp = {};
+Vantelisk.InitCompositionTexture('own_comp', 4, 4, comp);
+var VS = 'void main(){ gl_Position = vec4(P * 2.0 - 1.0, 0.0, 1.0); }';
+({ RenderNonFace: function () {
+  var target = ngl.QueryFBO();
+  gl.bindBuffer(PACK, pbo);
+  gl.bufferData(PACK, new Uint8Array(4), gl.STREAM_DRAW);
+  gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, null);
+  gl.bindBuffer(PACK, 0);
+  gl.bindBuffer(UNPACK, pbo);
+  gl.bindTexture(gl.TEXTURE_2D, tex);
+  gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+  gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 1, 1, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
+  gl.bindBuffer(UNPACK, 0);
+  gl.bindTexture(gl.TEXTURE_2D, null);
+  var named = ngl.CheckAndCreateRtt('own_named', 4, 4, 0);
+  named.bind();
+  gl.clearColor(0, 0, 1, 1);
+  gl.clear(gl.COLOR_BUFFER_BIT);
+  gl.bindFramebuffer(gl.FRAMEBUFFER, target);
+  Vantelisk.RenderCompositionTexture(VS, 'void main(){ gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }', {}, 4, 4, comp);
+  Vantelisk.RenderScreenQuad('vec4 shader_main(){ return st.x < 0.5 ? texture2D(tex_px, st) : ' +
+                             '(st.y < 0.5 ? texture2D(tex_named, st) : texture2D(tex_comp, st)); }',
+                             {tex_px: tex, tex_named: named.tex, tex_comp: comp.texture}, {});
+} }))JS";
+
+TEST_P(ItemGLNumbers, WhatIsTheItemsOwnIsNotRefused) {
+  const int item = CreateItem({{"script.js", kOwnNumbersItem}});
+  ASSERT_GT(item, 0);
+  const std::vector<uint8_t> out = RenderRgba(input_, kW, kH, {item});
+  const auto pixel = [](const std::vector<uint8_t>& image, int x, int y) {
+    const auto first = image.begin() + (y * kW + x) * 4;
+    return std::vector<uint8_t>(first, first + 4);
+  };
+  const auto at = [&](int x, int y) { return pixel(out, x, y); };
+  // The left half is the frame's pixel at GL's origin: a corner of the input, the same all over.
+  EXPECT_LE(MaxDifference(at(2, 2), at(2, kH - 3)), 1);
+  EXPECT_LE(std::min(MaxDifference(at(2, 2), pixel(input_, 0, 0)), MaxDifference(at(2, 2), pixel(input_, 0, kH - 1))),
+            1);
+  const std::vector<uint8_t> red = {255, 0, 0, 255}, blue = {0, 0, 255, 255};
+  const bool named_below = MaxDifference(at(kW - 3, 2), blue) <= 1;
+  EXPECT_LE(MaxDifference(at(kW - 3, named_below ? 2 : kH - 3), blue), 1);
+  EXPECT_LE(MaxDifference(at(kW - 3, named_below ? kH - 3 : 2), red), 1);
+}
+
+KELO_ISOLATION_CONTEXTS(ItemGLNumbers);
+
+}  // namespace
+}  // namespace kelo::test
