@@ -299,6 +299,60 @@ TEST_P(ItemGLNumbers, WhatIsTheItemsOwnIsNotRefused) {
   EXPECT_LE(MaxDifference(at(kW - 3, named_below ? kH - 3 : 2), red), 1);
 }
 
+// A pass whose uniform map the item may not use is refused before it touches GL: the item's
+// capabilities, viewport and framebuffer are as it left them, and no target of the pass is made.
+const Route kUniformPasses[] = {
+    {"GreenScreen", "Vantelisk.GreenScreen(4, 4, GS_VS, GS_FS, {tex_b: K});", "uniform tex_b"},
+    {"GreenScreenChange", "Vantelisk.GreenScreenChange(4, 4, GS_VS, GS_FS, {tex_b: K});", "uniform tex_b"},
+    {"RunVideoFilters",
+     "Vantelisk.RunVideoFilters('a_filter', 'void main(){ gl_FragColor = texture2D(tex_b, st); }', undefined,"
+     " {tex_b: K});",
+     "uniform tex_b"},
+    {"RenderScreenQuad", "Vantelisk.RenderScreenQuad('vec4 shader_main(){ return texture2D(tex_b, st); }',"
+                         " {tex_b: K}, {});",
+     "uniform tex_b"},
+};
+
+TEST_P(ItemGLNumbers, ARefusedUniformMapLeavesTheItemsGLAsItWas) {
+  const int victim = CreateItem({{"script.js", kVictimItem}});
+  ASSERT_GT(victim, 0);
+  const std::vector<uint8_t> picture = RenderRgba(input_, kW, kH, {victim});
+  const std::string victim_texture = ItemText(victim, "names").substr(0, ItemText(victim, "names").find(','));
+  std::string body = "var K = " + victim_texture + R"JS(, own = gl.createFramebuffer(), t = gl.createTexture();
+var GS_VS = 'void main(){ gl_Position = vec4(P_quad * 2.0 - 1.0, 0.0, 1.0); st = P_quad; }';
+var GS_FS = 'void main(){ gl_FragColor = texture2D(tex_b, st); }';
+gl.bindTexture(gl.TEXTURE_2D, t);
+gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 4, 4, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
+gl.bindFramebuffer(gl.FRAMEBUFFER, own);
+gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, t, 0);
+function state() {
+  var v = gl.getParameter(gl.VIEWPORT);
+  return [gl.isEnabled(gl.BLEND), gl.isEnabled(gl.DEPTH_TEST), [v[0], v[1], v[2], v[3]].join(),
+          gl.getParameter(gl.FRAMEBUFFER_BINDING) == own].join(' ');
+}
+function tried(fn) {
+  gl.bindFramebuffer(gl.FRAMEBUFFER, own); gl.enable(gl.BLEND); gl.enable(gl.DEPTH_TEST); gl.viewport(1, 1, 2, 3);
+  try { fn(); return 'taken'; } catch (e) { return e.message + ', ' + state(); }
+}
+)JS";
+  for (const Route& pass : kUniformPasses)
+    body += std::string("attempt('") + pass.name + "', function () { return tried(function () { " + pass.script +
+            " }); });\n";
+  const int item = CreateItem({{"script.js", AttemptingScript("RenderNonFace", body)}});
+  ASSERT_GT(item, 0);
+  RenderRgba(input_, kW, kH, {victim, item});
+  for (const Route& pass : kUniformPasses) {
+    const std::string answer = ItemText(item, pass.name);
+    EXPECT_NE(answer.find(std::string(pass.refused_at) + ": texture " + victim_texture + " is another item's"),
+              std::string::npos)
+        << pass.name << ": " << answer;
+    EXPECT_EQ(answer.substr(answer.rfind(", ") + 2), "1 1 1,1,2,3 true") << pass.name << ": " << answer;
+  }
+  EXPECT_EQ(g_context.m_rtts.count("g_rtt_green_screen_context1"), 0u);
+  EXPECT_EQ(g_context.m_rtts.count("g_rtt_green_screen_context2"), 0u);
+  EXPECT_TRUE(FrameGives({victim}, picture));
+}
+
 KELO_ISOLATION_CONTEXTS(ItemGLNumbers);
 
 }  // namespace
