@@ -45,6 +45,11 @@ MadeFramebuffers& Made() {
   return made;
 }
 
+// An item's framebuffer that the gl checks forgot (deleted with the item): GL may give the name to
+// anyone now.
+void ForgetMadeFramebuffer(uint32_t fbo) { Made().names.erase(fbo); }
+
+
 uint32_t TargetFBO(duk_context* ctx, duk_idx_t target) {
   if (!PushProp(ctx, target, "FBO")) return 0;
   const uint32_t fbo = Missing(ctx, -1) ? 0 : duk_to_uint32(ctx, -1);
@@ -134,7 +139,7 @@ int InitCompositionTexture(DukValue::jscontext js) {
   webgl::NeedRoomForName(kInitCall);
   InitCompositionTextureReal(String(ctx, 0), Int(ctx, 1), Int(ctx, 2), texture, fbo);
   // The item's own: only it draws into it or releases it, and it goes with the item.
-  webgl::NoteScriptName(webgl::ScriptGLKind::kFramebuffer, fbo, false);
+  webgl::NoteScriptName(webgl::ScriptGLKind::kFramebuffer, fbo, false, ForgetMadeFramebuffer);
   if (duk_is_object(ctx, 3)) {
     if (texture)
       PutShared(ctx, 3, "texture", texture);

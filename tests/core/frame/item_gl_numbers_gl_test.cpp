@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/gl/gl_api.h"
+#include "core/kelo_context.h"
+#include "modules/global/vantelisk/composition_texture_script.h"
 #include "tests/core/frame/isolation_fixture.h"
 
 namespace kelo::test {
@@ -297,6 +299,33 @@ TEST_P(ItemGLNumbers, WhatIsTheItemsOwnIsNotRefused) {
   const bool named_below = MaxDifference(at(kW - 3, 2), blue) <= 1;
   EXPECT_LE(MaxDifference(at(kW - 3, named_below ? 2 : kH - 3), blue), 1);
   EXPECT_LE(MaxDifference(at(kW - 3, named_below ? kH - 3 : 2), red), 1);
+}
+
+// A composition target deleted with its item leaves the module's list: whoever GL gives the name
+// to next (here the host, which a compatibility context lets pick it), releasing it as a
+// composition target from the library's realm deletes nothing.
+TEST_P(ItemGLNumbers, ACompositionTargetGoneWithItsItemIsNoLongerTheModules) {
+  const int maker = CreateItem({{"script.js", "var comp = {}; Vantelisk.InitCompositionTexture('gone', 4, 4, comp);\n"
+                                              "({ GetParam: function () { return String(comp.FBO); } })"}});
+  ASSERT_GT(maker, 0);
+  const GLuint fbo = GLuint(std::stoul(ItemText(maker, "fbo")));
+  ASSERT_NE(fbo, 0u);
+  vkDestroyItem(maker);
+  RenderRgba(input_, kW, kH, {});  // the destruction is carried out by the next frame
+  ASSERT_FALSE(glIsFramebuffer(fbo));
+
+  const bool host_takes_it = GetParam() == GLVariant::Compat33;
+  if (host_takes_it) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    ASSERT_TRUE(glIsFramebuffer(fbo));
+  }
+  EXPECT_FALSE(DeleteCompositionFramebuffer(fbo));
+  dukglue_peval<void>(g_context.m_jscontext.get(),
+                      ("Vantelisk.ReleaseCompositionTexture('', 0, 0, {FBO: " + std::to_string(fbo) + "});").c_str());
+  EXPECT_EQ(glIsFramebuffer(fbo), GLboolean(host_takes_it));
+  if (host_takes_it) glDeleteFramebuffers(1, &fbo);
+  EXPECT_TRUE(NoItemFrameIsRight());
 }
 
 // A pass whose uniform map the item may not use is refused before it touches GL: the item's
