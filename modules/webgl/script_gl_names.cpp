@@ -10,6 +10,7 @@
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
+#include "modules/webgl/made_for_items.h"
 
 namespace kelo::webgl {
 namespace {
@@ -89,7 +90,7 @@ void Release(Gone gone) {
 Reach ReachOf(ScriptGLKind kind, uint32_t name, GLOwner owner) {
   if (!owner) return Reach::kOwn;
   auto it = Of(kind).find(name);
-  if (it == Of(kind).end()) return Reach::kLibrary;
+  if (it == Of(kind).end()) return MadeForReach(kind, name, owner);  // the library's, or made for items
   if (it->second.owner == owner) return Reach::kOwn;
   return it->second.owner ? Reach::kOther : Reach::kLibrary;  // the library realm's are the library's
 }

@@ -9,6 +9,7 @@
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_state.h"
+#include "core/gl/made_for_items.h"
 #include "core/kelo_context.h"
 #include "modules/global/ar/ar_mesh_buffers.h"
 #include "modules/global/vantelisk/vantelisk_functions.h"
@@ -103,6 +104,8 @@ bool UploadMesh(const MeshSize& mesh, const std::vector<float>& vertices, const 
   const uint32_t n = uint32_t(mesh.vertices);
   GLBuffer::updateArrayBuffer(vbo->second, 0, n * 12, vertices.data());
   if (normals) GLBuffer::updateArrayBuffer(vbo->second, n * 16, n * 12, normals->data());
+  // The calling item's positions: its own to read.
+  kelo::BufferHoldsCallerData(&made, vbo->second);
   return true;
 }
 

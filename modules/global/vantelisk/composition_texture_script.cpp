@@ -12,6 +12,7 @@
 #include "core/gl/script_gl_checks.h"
 #include "core/kelo_context.h"
 #include "modules/global/blendshape/blendshape_script_args.h"
+#include "modules/webgl/made_for_items.h"
 #include "modules/webgl/script_gl_names.h"
 #include "modules/webgl/webgl_reach.h"
 #include "utils/log.h"
@@ -138,8 +139,10 @@ int InitCompositionTexture(DukValue::jscontext js) {
   uint32_t fbo = 0;
   webgl::NeedRoomForName(kInitCall);
   InitCompositionTextureReal(String(ctx, 0), Int(ctx, 1), Int(ctx, 2), texture, fbo);
-  // The item's own: only it draws into it or releases it, and it goes with the item.
+  // The item's own: only it draws into it or releases it, and it goes with the item. Only it
+  // samples the texture.
   webgl::NoteScriptName(webgl::ScriptGLKind::kFramebuffer, fbo, false, ForgetMadeFramebuffer);
+  if (texture) webgl::TextureMadeFor(*texture, webgl::CurrentOwner(), 0, kInitCall);
   if (duk_is_object(ctx, 3)) {
     if (texture)
       PutShared(ctx, 3, "texture", texture);

@@ -9,6 +9,7 @@
 #include "modules/global/vantelisk/script_args.h"
 #include "modules/global/vantelisk/vantelisk.h"
 #include "modules/global/vantelisk/vantelisk_functions.h"
+#include "modules/webgl/made_for_items.h"
 #include "script/dukglue/detail_method.h"
 #include "script/dukglue/types.h"
 #include "utils/log.h"
@@ -41,6 +42,7 @@ int LoadTexture(DukValue::jscontext ctx) {
   const int wrap = kelo::script_args::Integer(ctx, 2, 0);
   std::shared_ptr<GLTexture> texture = LoadTextureReal(g_context.ScriptItem(), name, mipmap, wrap, -1);
   if (!texture) return 0;
+  kelo::webgl::TextureMadeFor(*texture, kelo::webgl::CurrentOwner(), 0, "Vantelisk.LoadTexture");
   dukglue::types::DukType<std::shared_ptr<GLTexture>>::push(ctx, texture);
   return 1;
 }

@@ -5,11 +5,18 @@
 // without items and the host's objects stay as they were, while A lives, after it goes and for a
 // B made after it.
 #include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_buffer.h"
+#include "core/gl/gl_texture.h"
 #include "core/kelo_context.h"
+#include "core/raw_lite_item.h"
 #include "modules/global/vantelisk/composition_texture_script.h"
 #include "tests/core/frame/isolation_fixture.h"
 
@@ -299,6 +306,190 @@ TEST_P(ItemGLNumbers, WhatIsTheItemsOwnIsNotRefused) {
   const bool named_below = MaxDifference(at(kW - 3, 2), blue) <= 1;
   EXPECT_LE(MaxDifference(at(kW - 3, named_below ? 2 : kH - 3), blue), 1);
   EXPECT_LE(MaxDifference(at(kW - 3, named_below ? kH - 3 : 2), red), 1);
+}
+
+// What the library makes for an item (a package texture it loads, a composition target, a lite
+// item's image it takes, a texture the host hands it) and the library's small buffer while it holds
+// the item's billboard are the item's to sample by number as it samples the library's own; another
+// item's every route to them is refused, while the item lives, after it goes, and for items made
+// after it.
+constexpr char kLiteImage[] = "lite.png";
+constexpr int kLiteHandle = 9137;
+
+std::string OwnerScript() {
+  return std::string("var loaded = Vantelisk.LoadTexture('own.png', 0);\n"
+                     "var comp = {};\n"
+                     "Vantelisk.InitCompositionTexture('own_comp', 4, 4, comp);\n"
+                     "var lite = Vantelisk.LoadTextureFromLiteItem(") +
+         std::to_string(kLiteHandle) + ", '" + kLiteImage + R"JS(', 0);
+var VS = 'void main(){ gl_Position = vec4(P * 2.0 - 1.0, 0.0, 1.0); }';
+var FULL = {v: [-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0], vt: [0, 0, 1, 0, 1, 1, 0, 1]};
+({ names: '', host: undefined,
+  SetParam: function (k, v) { this.host = v; return 1; },
+  RenderNonFace: function () {
+    Vantelisk.RenderCompositionTexture(VS, 'void main(){ gl_FragColor = vec4(0.0, 0.0, 1.0, 1.0); }', {}, 4, 4, comp);
+    Vantelisk.RenderBillboardV2(loaded, {type: 'billboard_ex2', base_vertex: -1}, FULL, undefined, undefined, true, {});
+    var n = [Vantelisk.GetTextureId(loaded), Vantelisk.GetTextureId(comp.texture), Vantelisk.GetTextureId(lite),
+             Vantelisk.GetTextureId(this.host)];
+    this.names = n.join();
+    Vantelisk.RenderScreenQuad('vec4 shader_main(){ return st.x < 0.25 ? texture2D(tex_a, st) : ' +
+                               '(st.x < 0.5 ? texture2D(tex_b, st) : (st.x < 0.75 ? texture2D(tex_c, st) : ' +
+                               'texture2D(tex_d, st))); }', {tex_a: n[0], tex_b: n[1], tex_c: n[2], tex_d: n[3]}, {});
+  },
+  GetParam: function (k) { return k == 'host' ? this.host : this.names; } }))JS";
+}
+
+// Another item's routes to a number K, and the call that must refuse each.
+struct NumberRoute {
+  const char* name;
+  const char* script;
+  const char* refused_at;
+};
+
+const std::vector<NumberRoute> kTextureRoutes = {
+    {"a uniform map", "Vantelisk.RenderScreenQuad('vec4 shader_main(){ return texture2D(tex_in, st); }', {tex_in: K}, {});",
+     "uniform tex_in"},
+    {"gl.bindTexture", "gl.bindTexture(gl.TEXTURE_2D, K);", "gl.bindTexture"},
+    {"a technique's texture", "ngl.CheckAndCreateTec('b_tec').SetTexture2D('tex_b', K);", "technique.SetTexture2D"},
+    {"a texture argument",
+     "Vantelisk.RenderBillboardV2(K, {type: 'billboard_ex2', base_vertex: -1}, FULL, undefined, undefined, true, {});",
+     "Vantelisk.RenderBillboardV2"},
+};
+const std::vector<NumberRoute> kBufferRoutes = {
+    {"gl.bindBuffer", "gl.bindBuffer(gl.ARRAY_BUFFER, K);", "gl.bindBuffer"},
+    {"a technique's draw", "ngl.CheckAndCreateTec('b_tec').Draw(K, gl.TRIANGLES, 3);", "technique.Draw"},
+};
+
+// What the library made for the owner, in the order of the numbers handed to the prying item.
+struct Made {
+  const char* name;
+  const char* is;  // the gl query for its kind
+  const std::vector<NumberRoute>& routes;
+};
+const Made kMade[] = {{"loaded", "isTexture", kTextureRoutes},
+                      {"composition", "isTexture", kTextureRoutes},
+                      {"lite", "isTexture", kTextureRoutes},
+                      {"host texture", "isTexture", kTextureRoutes},
+                      {"small buffer", "isBuffer", kBufferRoutes}};
+
+std::string RouteName(const Made& made, const NumberRoute& route) { return std::string(made.name) + " by " + route.name; }
+std::string IsName(const Made& made) { return std::string(made.name) + " is"; }
+
+// Tries every route on the numbers, then draws the frame inverted, as the inverting item does.
+std::string PryingScript(const std::string& numbers) {
+  std::string body = "var n = '" + numbers + "'.split(',').map(Number), K;\n"
+                     "var FULL = {v: [-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0], vt: [0, 0, 1, 0, 1, 1, 0, 1]};\n";
+  for (size_t i = 0; i < std::size(kMade); ++i) {
+    const Made& made = kMade[i];
+    body += "K = n[" + std::to_string(i) + "];\nattempt('" + IsName(made) + "', function () { return gl." + made.is +
+            "(K); });\n";
+    for (const NumberRoute& route : made.routes)
+      body += "attempt(\"" + RouteName(made, route) + "\", function () { " + route.script + " return 'taken'; });\n";
+  }
+  body += std::string("gl.bindTexture(gl.TEXTURE_2D, 0); gl.bindBuffer(gl.ARRAY_BUFFER, 0);\n"
+                      "Vantelisk.RenderScreenQuad(\"") +
+          kInvertShader + "\", {tex_in: Vantelisk.m_texid_raw_input}, {});";
+  return AttemptingScript("RenderNonFace", body);
+}
+
+// A lite item under the test's handle with one 2 x 2 red image.
+class LiteItemImage {
+ public:
+  LiteItemImage() {
+    auto item = std::make_shared<CRawLiteItem>();
+    std::shared_ptr<uint8_t> pixels(new uint8_t[16], std::default_delete<uint8_t[]>());
+    for (int i = 0; i < 4; ++i) std::memcpy(pixels.get() + 4 * i, kRed, 4);
+    item->m_preparsed_images[kLiteImage] = std::make_shared<GLTexture>(kLiteImage, pixels, 2, 2, 0, 0, 0, 4);
+    std::lock_guard<std::mutex> lock(g_context.GetGMutexRawLiteItemsUpdate());
+    g_context.AddRawLiteItemToUpdateList(std::move(item), kLiteHandle);
+  }
+  ~LiteItemImage() {
+    std::lock_guard<std::mutex> lock(g_context.GetGMutexRawLiteItemsUpdate());
+    g_context.m_lite_items.erase(kLiteHandle);
+  }
+  LiteItemImage(const LiteItemImage&) = delete;
+  LiteItemImage& operator=(const LiteItemImage&) = delete;
+
+  static constexpr uint8_t kRed[4] = {255, 0, 0, 255};
+};
+
+// How many of the first names are textures in GL.
+int LiveTextures() {
+  int n = 0;
+  for (GLuint name = 1; name <= 512; ++name) n += glIsTexture(name) ? 1 : 0;
+  return n;
+}
+
+std::vector<uint8_t> PixelAt(const std::vector<uint8_t>& image, int x, int y, int w) {
+  const auto first = image.begin() + (y * w + x) * 4;
+  return std::vector<uint8_t>(first, first + 4);
+}
+
+TEST_P(ItemGLNumbers, WhatTheLibraryMakesForAnItemIsOnlyThatItemsToSample) {
+  ASSERT_TRUE(InvertingItemIsRight());
+  const LiteItemImage lite;
+  const PackageEntries owner_package = {{"script.js", OwnerScript()}, {"own.png", SolidImage(4, 4, 0xFF00FF00u)}};
+  const std::vector<uint8_t> yellow = {255, 255, 0, 255};
+  std::vector<uint8_t> host_pixels;
+  for (int i = 0; i < 4; ++i) host_pixels.insert(host_pixels.end(), yellow.begin(), yellow.end());
+  const auto made_owner = [&] {
+    const int item = CreateItem(owner_package);
+    EXPECT_EQ(vkCreateTexForItem(item, "host", reinterpret_cast<const char*>(host_pixels.data()), 2, 2), 1);
+    return item;
+  };
+  const int textures_before = LiveTextures();
+  const int owner = made_owner();
+  ASSERT_GT(owner, 0);
+  const std::vector<uint8_t> picture = RenderRgba(input_, kW, kH, {owner});
+  // Its own loaded texture, composition target, lite image and host's texture, each sampled by number.
+  const std::vector<uint8_t> green = {0, 255, 0, 255}, blue = {0, 0, 255, 255}, red = {255, 0, 0, 255};
+  EXPECT_LE(MaxDifference(PixelAt(picture, kW / 8, kH / 2, kW), green), 1);
+  EXPECT_LE(MaxDifference(PixelAt(picture, 3 * kW / 8, kH / 2, kW), blue), 1);
+  EXPECT_LE(MaxDifference(PixelAt(picture, 5 * kW / 8, kH / 2, kW), red), 1);
+  EXPECT_LE(MaxDifference(PixelAt(picture, 7 * kW / 8, kH / 2, kW), yellow), 1);
+  const auto numbers_of = [](int item) { return ItemText(item, "names") + "," + std::to_string(GLBuffer::g_small_vbo); };
+  const std::string numbers = numbers_of(owner);
+  ASSERT_NE(GLBuffer::g_small_vbo, 0u);
+
+  const auto all_refused = [](int prying) {
+    for (const Made& made : kMade) {
+      EXPECT_EQ(ItemText(prying, IsName(made).c_str()), "0") << made.name;
+      for (const NumberRoute& route : made.routes) {
+        const std::string answer = ItemText(prying, RouteName(made, route).c_str());
+        EXPECT_EQ(answer.rfind("error: ", 0), 0u) << RouteName(made, route) << ": " << answer;
+        EXPECT_NE(answer.find(std::string(route.refused_at) + ":"), std::string::npos)
+            << RouteName(made, route) << ": " << answer;
+      }
+    }
+  };
+  const int prying = CreateItem({{"script.js", PryingScript(numbers)}});
+  ASSERT_GT(prying, 0);
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE(frame);
+    EXPECT_TRUE(FrameGives({owner, prying}, Inverted(input_)));
+    all_refused(prying);
+    EXPECT_TRUE(FrameGives({owner}, picture));
+  }
+
+  vkDestroyItem(owner);
+  EXPECT_TRUE(FrameGives({prying}, Inverted(input_)));
+  all_refused(prying);
+  // What the library made for it went with it; the lite item keeps its image.
+  EXPECT_EQ(LiveTextures(), textures_before + 1);
+
+  // A later item takes the lite image as well: its own use holds, the prying item's routes stay
+  // refused, and so are a later prying item's.
+  const int later = made_owner();
+  ASSERT_GT(later, 0);
+  EXPECT_TRUE(FrameGives({later, prying}, Inverted(input_)));
+  all_refused(prying);
+  EXPECT_TRUE(FrameGives({later}, picture));
+  const int later_prying = CreateItem({{"script.js", PryingScript(numbers_of(later))}});
+  ASSERT_GT(later_prying, 0);
+  EXPECT_TRUE(FrameGives({later, later_prying}, Inverted(input_)));
+  all_refused(later_prying);
+  EXPECT_TRUE(NoItemFrameIsRight());
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 // A composition target deleted with its item leaves the module's list: whoever GL gives the name
