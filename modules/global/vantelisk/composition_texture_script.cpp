@@ -50,6 +50,12 @@ MadeFramebuffers& Made() {
 // anyone now.
 void ForgetMadeFramebuffer(uint32_t fbo) { Made().names.erase(fbo); }
 
+// The storage of a composition texture of that size; 0 for a size no texture takes.
+uint64_t CompositionBytes(int width, int height) {
+  const int most = MaxTextureSize();
+  if (width <= 0 || height <= 0 || width > most || height > most) return 0;
+  return uint64_t(width) * uint64_t(height) * 4;
+}
 
 uint32_t TargetFBO(duk_context* ctx, duk_idx_t target) {
   if (!PushProp(ctx, target, "FBO")) return 0;
@@ -137,12 +143,16 @@ int InitCompositionTexture(DukValue::jscontext js) {
   duk_set_top(ctx, 4);
   std::shared_ptr<GLTexture> texture;
   uint32_t fbo = 0;
-  webgl::NeedRoomForName(kInitCall);
-  InitCompositionTextureReal(String(ctx, 0), Int(ctx, 1), Int(ctx, 2), texture, fbo);
+  const int width = Int(ctx, 1), height = Int(ctx, 2);
+  const webgl::GLOwner owner = webgl::CurrentOwner();
+  // The framebuffer and the texture's storage, before anything is made.
+  const uint64_t bytes = CompositionBytes(width, height);
+  webgl::NeedRoom(owner, kInitCall, 1, bytes);
+  InitCompositionTextureReal(String(ctx, 0), width, height, texture, fbo);
   // The item's own: only it draws into it or releases it, and it goes with the item. Only it
-  // samples the texture.
+  // samples the texture, whose storage counts against it while the texture lives.
   webgl::NoteScriptName(webgl::ScriptGLKind::kFramebuffer, fbo, false, ForgetMadeFramebuffer);
-  if (texture) webgl::TextureMadeFor(*texture, webgl::CurrentOwner(), 0, kInitCall);
+  if (texture) webgl::TextureMadeFor(*texture, owner, bytes, kInitCall);
   if (duk_is_object(ctx, 3)) {
     if (texture)
       PutShared(ctx, 3, "texture", texture);

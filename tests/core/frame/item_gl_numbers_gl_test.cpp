@@ -18,6 +18,7 @@
 #include "core/kelo_context.h"
 #include "core/raw_lite_item.h"
 #include "modules/global/vantelisk/composition_texture_script.h"
+#include "modules/webgl/item_gl_ledger.h"
 #include "tests/core/frame/isolation_fixture.h"
 
 namespace kelo::test {
@@ -517,6 +518,36 @@ TEST_P(ItemGLNumbers, ACompositionTargetGoneWithItsItemIsNoLongerTheModules) {
   EXPECT_EQ(glIsFramebuffer(fbo), GLboolean(host_takes_it));
   if (host_takes_it) glDeleteFramebuffers(1, &fbo);
   EXPECT_TRUE(NoItemFrameIsRight());
+}
+
+// A composition texture's storage, sized by the script, counts against its item while it lives:
+// one past the item's room is refused before anything is made, and what a texture held comes back
+// when it goes.
+TEST_P(ItemGLNumbers, ACompositionTexturesStorageCountsAgainstItsItemWhileItLives) {
+  const int item = CreateItem({{"script.js", R"JS(var comp = {};
+({ GetParam: function (n) {
+  try {
+    if (n == 'make') { Vantelisk.InitCompositionTexture('c', 64, 32, comp); return String(comp.FBO > 0); }
+    if (n == 'huge') { var c = {}; Vantelisk.InitCompositionTexture('h', 8192, 8192, c); return 'made ' + c.FBO; }
+    if (n == 'release') { Vantelisk.ReleaseCompositionTexture('', 0, 0, comp); return String(comp.texture); }
+  } catch (e) { return 'error: ' + e.message; }
+  return ''; } }))JS"}});
+  ASSERT_GT(item, 0);
+  const void* owner = g_context.ItemAt(item).get();
+  EXPECT_EQ(ItemText(item, "make"), "true");
+  EXPECT_EQ(webgl::HoldingOf(owner).objects, 1u);
+  EXPECT_EQ(webgl::HoldingOf(owner).bytes, 64u * 32u * 4u);
+
+  const std::string huge = ItemText(item, "huge");
+  EXPECT_EQ(huge.rfind("error: Vantelisk.InitCompositionTexture: ", 0), 0u) << huge;
+  EXPECT_NE(huge.find("at most"), std::string::npos) << huge;
+  EXPECT_EQ(webgl::HoldingOf(owner).objects, 1u);
+  EXPECT_EQ(webgl::HoldingOf(owner).bytes, 64u * 32u * 4u);
+
+  EXPECT_EQ(ItemText(item, "release"), "0");
+  EXPECT_EQ(webgl::HoldingOf(owner).objects, 0u);
+  g_context.CollectScriptGarbage();
+  EXPECT_EQ(webgl::HoldingOf(owner).bytes, 0u);
 }
 
 // A pass whose uniform map the item may not use is refused before it touches GL: the item's
