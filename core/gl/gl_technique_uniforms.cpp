@@ -6,6 +6,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_technique.h"
+#include "core/gl/script_gl_checks.h"
 #include "utils/log.h"
 #include "utils/str_tool.h"
 
@@ -104,6 +105,13 @@ void GLTechniqueBase::BindTexture(uint32_t target, uint32_t texture, int32_t loc
 
 void GLTechniqueBase::SetTexture(const std::string& name, const std::string& samplerType, uint32_t target,
                                  uint32_t texture) {
+  // Whatever the uniform map or argument, a script's call samples only what the item may.
+  try {
+    kelo::NeedDeclaredTexture(texture, name.c_str());
+  } catch (...) {
+    DiscardPendingDraw();
+    throw;
+  }
   TDeclItem& d = NextDecl();
   d.decl.clear();
   if (program == 0) d.decl.append("uniform ").append(samplerType).append(" ").append(name).append(";\n");
