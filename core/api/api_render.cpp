@@ -62,13 +62,13 @@ bool FrameSizesFit(const ItemFrameCall& call) {
 }
 
 // The input the library reads and the output it writes, as output conversion will be handed it
-// (the bundle path's at the working size); one log line for the first refused. Split view checks
-// its output against its record.
+// (the bundle path's at the working size, the others' at the frame's turned by the buffer matrix);
+// one log line for the first refused. Split view checks its output against its record.
 bool FrameRecordsFit(const ItemFrameCall& call, FramePath path) {
   if (!InputReadable(call.name, call.in_format, call.in_ptr, call.width, call.height)) return false;
   if (path == FramePath::kSplitView) return true;
   const std::array<int, 2> size = path == FramePath::kBundles ? WorkingSizeFor(call.width, call.height)
-                                                              : std::array<int, 2>{call.width, call.height};
+                                                              : TurnedFrameSize(call.width, call.height);
   return OutputWritable(call.name, call.out_format, call.out_ptr, size[0], size[1]);
 }
 
