@@ -5,6 +5,7 @@
 
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
+#include "core/gl/gl_state.h"
 #include "core/gl/gl_technique.h"
 #include "core/gl/script_gl_checks.h"
 #include "utils/log.h"
@@ -97,7 +98,7 @@ void GLTechniqueBase::SetMatrix(const std::string& name, const std::vector<float
 }
 
 void GLTechniqueBase::BindTexture(uint32_t target, uint32_t texture, int32_t location) {
-  glActiveTexture(GL_TEXTURE0 + nextTextureUnit);
+  GLHostState::ActivateTextureUnit(nextTextureUnit);
   glBindTexture(target, texture);
   glUniform1i(location, static_cast<GLint>(nextTextureUnit));
   ++nextTextureUnit;
