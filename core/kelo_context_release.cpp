@@ -14,6 +14,7 @@
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_technique.h"
+#include "core/gl/made_for_items.h"
 #include "script/item_script.h"
 #include "script/script_budget.h"
 #include "script/script_realm.h"
@@ -204,6 +205,7 @@ void KeloContext::DeletePendingGLObjectsOfDestroyAll() {
   programs.clear();
   textures.clear();
   fbos.clear();
+  kelo::LaterNamesDeleted();
   // Vertex arrays wait for the next frame.
 }
 
@@ -225,6 +227,7 @@ void KeloContext::DeletePendingGLObjects() {
   g_gl_pending_discard_texture_obj.clear();
   g_gl_pending_discard_fbo.clear();
   g_gl_pending_discard_vao.clear();
+  kelo::LaterNamesDeleted();
 }
 
 void KeloContext::DestroyAllItems() {
