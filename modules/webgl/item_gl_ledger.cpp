@@ -1,7 +1,10 @@
 #include "modules/webgl/item_gl_ledger.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -17,6 +20,13 @@ namespace {
 std::unordered_map<GLOwner, Holding>& Holdings() {
   static std::unordered_map<GLOwner, Holding> holdings;
   return holdings;
+}
+
+// What each owner is charged for the library's targets it sized, by target name.
+using SizedTargets = std::vector<std::pair<std::string, uint64_t>>;
+std::unordered_map<GLOwner, SizedTargets>& Sized() {
+  static std::unordered_map<GLOwner, SizedTargets> sized;
+  return sized;
 }
 
 [[noreturn]] void Over(const char* call, const std::string& what) {
@@ -65,8 +75,36 @@ Holding HoldingOf(GLOwner owner) {
   return it == Holdings().end() ? Holding{} : it->second;
 }
 
-void ForgetHolding(GLOwner owner) { Holdings().erase(owner); }
+uint64_t TargetBytes(int64_t width, int64_t height, bool depth) {
+  const uint64_t area = uint64_t(std::max<int64_t>(width, 0)) * uint64_t(std::max<int64_t>(height, 0));
+  return area * (depth ? 8u : 4u);
+}
 
-void ForgetAllHoldings() { Holdings().clear(); }
+bool ChargeSizedTarget(GLOwner owner, const std::string& name, uint64_t bytes, const char* call) {
+  if (!owner) return true;
+  SizedTargets& targets = Sized()[owner];
+  auto it = std::find_if(targets.begin(), targets.end(), [&](const auto& t) { return t.first == name; });
+  const uint64_t before = it == targets.end() ? 0 : it->second;
+  if (bytes == before) return true;
+  try {
+    NeedRoom(owner, call, 0, bytes, before);
+  } catch (const WebGLError&) {
+    return false;  // logged; the natives that size targets run in the library's passes too, where nothing throws
+  }
+  Charge(owner, 0, int64_t(bytes) - int64_t(before));
+  if (it == targets.end()) targets.emplace_back(name, bytes);
+  else it->second = bytes;
+  return true;
+}
+
+void ForgetHolding(GLOwner owner) {
+  Holdings().erase(owner);
+  Sized().erase(owner);
+}
+
+void ForgetAllHoldings() {
+  Holdings().clear();
+  Sized().clear();
+}
 
 }  // namespace kelo::webgl

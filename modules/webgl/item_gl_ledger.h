@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kelo::webgl {
 
@@ -26,6 +27,17 @@ struct Holding {
   uint64_t bytes = 0;
 };
 Holding HoldingOf(GLOwner owner);
+// The storage of a render target: its colour texture of 4-byte texels and, with depth, a
+// depth-stencil buffer of as many.
+uint64_t TargetBytes(int64_t width, int64_t height, bool depth);
+
+// A render target the library names and a native sizes from the owner's script arguments (a mask
+// of the width and height a script passes): the owner is charged `bytes` for it, in place of what
+// it was charged for that target before. False, with one line naming `call` and nothing charged,
+// when that is past the owner's limit. The target stays the library's; the charge goes with the
+// owner.
+bool ChargeSizedTarget(GLOwner owner, const std::string& name, uint64_t bytes, const char* call);
+
 // Forgets what owner holds (it is gone), or what every owner holds.
 void ForgetHolding(GLOwner owner);
 void ForgetAllHoldings();
