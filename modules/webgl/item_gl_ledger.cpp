@@ -89,6 +89,16 @@ Holding HoldingOf(GLOwner owner) {
   return it == Holdings().end() ? Holding{} : it->second;
 }
 
+bool ChargeIfRoom(GLOwner owner, const char* call, uint64_t bytes, uint64_t freed) {
+  try {
+    NeedRoom(owner, call, 0, bytes, freed);
+  } catch (const WebGLError&) {
+    return false;  // logged
+  }
+  Charge(owner, 0, int64_t(bytes) - int64_t(freed));
+  return true;
+}
+
 uint64_t TargetBytes(int64_t width, int64_t height, bool depth) {
   const uint64_t area = uint64_t(std::max<int64_t>(width, 0)) * uint64_t(std::max<int64_t>(height, 0));
   return area * (depth ? 8u : 4u);
@@ -100,12 +110,7 @@ bool ChargeSizedTarget(GLOwner owner, const std::string& name, uint64_t bytes, c
   auto it = std::find_if(targets.begin(), targets.end(), [&](const auto& t) { return t.first == name; });
   const uint64_t before = it == targets.end() ? 0 : it->second;
   if (bytes == before) return true;
-  try {
-    NeedRoom(owner, call, 0, bytes, before);
-  } catch (const WebGLError&) {
-    return false;  // logged; the natives that size targets run in the library's passes too, where nothing throws
-  }
-  Charge(owner, 0, int64_t(bytes) - int64_t(before));
+  if (!ChargeIfRoom(owner, call, bytes, before)) return false;
   if (it == targets.end()) targets.emplace_back(name, bytes);
   else it->second = bytes;
   return true;

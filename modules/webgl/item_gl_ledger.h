@@ -27,6 +27,9 @@ void NeedCallerAtWork(const char* call);
 void NeedRoom(GLOwner owner, const char* call, uint32_t objects, uint64_t bytes, uint64_t freed = 0);
 // Charges, or gives back, what owner holds; below zero is clamped.
 void Charge(GLOwner owner, int64_t objects, int64_t bytes);
+// For what the library makes for an item in its passes, where nothing throws: NeedRoom, then
+// Charge of bytes - freed. False, logged and nothing charged, past the owner's limit.
+bool ChargeIfRoom(GLOwner owner, const char* call, uint64_t bytes, uint64_t freed = 0);
 // What owner holds now.
 struct Holding {
   uint32_t objects = 0;

@@ -89,6 +89,7 @@ int CheckAndCreateTec(DukValue::jscontext ctx) {
   if (!technique) {
     kelo::webgl::NeedRoom(kelo::webgl::CurrentOwner(), "ngl.CheckAndCreateTec", 1, 0);
     technique = std::make_shared<GLTechnique>();
+    technique->chargedByName = true;
     kelo::webgl::NoteMadeShare(SharedKind::kTechnique, name, 0);
   } else {
     kelo::webgl::NoteAskedShare(SharedKind::kTechnique, name, "ngl.CheckAndCreateTec");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/gl/gl_api.h"
+#include "core/gl/program_storage.h"
 #include "core/gl/shader_text_check.h"
 #include "modules/webgl/script_gl_names.h"
 #include "modules/webgl/webgl_checks.h"
@@ -115,3 +116,12 @@ void StoreLinkedProgram(uint32_t program, const char* call) {
 }
 
 }  // namespace kelo::webgl
+
+namespace kelo {
+
+bool ProgramBuildFits(const char* who, uint64_t bytes) {
+  const webgl::GLOwner owner = webgl::CurrentOwner();
+  return !owner || webgl::ChargeIfRoom(owner, who, bytes);
+}
+
+}  // namespace kelo

@@ -90,6 +90,7 @@ int RenderScreenQuadDo(std::string_view shader, const DukValue& uniforms, const 
     const kelo::webgl::GLOwner owner = kelo::webgl::CurrentOwner();
     kelo::webgl::NeedRoom(owner, kCall, 1, bytes);
     auto made = std::make_shared<GLTechnique>();
+    made->chargedByName = true;
     std::string text(shader);
     text.append("\nvoid main(){gl_FragColor=shader_main()").append(bgra ? ".bgra;}" : ";}");
     made->SetFragmentShader(text);

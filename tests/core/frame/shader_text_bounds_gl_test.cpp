@@ -194,6 +194,37 @@ TEST_P(ShaderTextBounds, TheProgramsOfAnItemsScreenQuadsAreItsOwnAndGoWithIt) {
   EXPECT_EQ(g_context.m_techniques.size(), before);
 }
 
+TEST_P(ShaderTextBounds, TheProgramsANativeBuildsFromAnItemsTextsCountAgainstTheItem) {
+  // GreenScreen builds a program of its own for each new pair of texts it is given, here long in
+  // tokens and quick for the driver. Once they fill the item's storage each further build is
+  // refused with a line of its own; the next item has its own storage.
+  constexpr int kTexts = 40;
+  const std::string script = AttemptingScript("RenderNonFace", "var n = " + std::to_string(kTexts) + R"JS(;
+    var body = '';
+    for (var i = 0; i < 1200; i++) body += 'float f' + i + '(float x){ return x * ' + i + '.0; }\n';
+    var vs = 'void main(){ st = P_quad; gl_Position = vec4(P_quad * 2.0 - 1.0, 0.0, 1.0); }';
+    attempt('drawn', function () {
+      for (var k = 0; k < n; k++)
+        Vantelisk.GreenScreen(8, 8, vs, body + 'void main(){ gl_FragColor = texture2D(tex_src, st) * f1(' + k + '.0); }', {});
+      return 'all';
+    });)JS");
+  ASSERT_TRUE(InvertingItemIsRight());
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const int item = CreateItem({{"script.js", script}});
+    ASSERT_GT(item, 0);
+    LogCapture log;
+    RenderRgba(input_, kW, kH, {item, InvertingItem()});
+    const size_t refused = log.Count("a technique's program: ");
+    EXPECT_GT(refused, 0u) << log.text().substr(0, 600);
+    EXPECT_LT(refused, size_t(kTexts - 2));
+    EXPECT_TRUE(log.Has("at most " + std::to_string(kMaxItemGLBytes))) << log.text().substr(0, 600);
+    EXPECT_EQ(ItemText(item, "drawn"), "all");
+    vkDestroyItem(item);
+    EXPECT_TRUE(InvertingItemIsRight());
+  }
+}
+
 TEST_P(ShaderTextBounds, ACompileTheDriverIsSlowOverEndsTheItemsPartOfTheCall) {
   // Long chains of sines are slow for the driver to compile for drawing while the text is short;
   // a number of the moment keeps the driver from having it compiled already.
