@@ -30,8 +30,9 @@ inline constexpr uint64_t kMaxItemGLBytes = uint64_t{256} << 20;
 // refused past any of these before the driver sees it. The compiler recurses once per level of an
 // expression (each operator in a row, call, index, field, bracket or control statement within
 // another), taking up to 545 bytes of stack a level on Mesa after 8 KiB: 64 levels need about
-// 43 KiB, within the 64 KiB a thread has left wherever a script may call the library. The
-// library's and the examples' shaders reach 13 levels, 2,461 tokens and 13.8 KiB; the
+// 43 KiB, within the 64 KiB a thread has left wherever a script may call the library (a fresh
+// 256 KiB thread overflows from about 480 calls within calls, or 590 terms of x+x+...). The
+// library's and the examples' shaders reach 14 levels, 2,461 tokens and 13.8 KiB; the
 // compiler's time and memory grow with the tokens it gets once macros are expanded and functions
 // inlined.
 inline constexpr uint32_t kMaxShaderTextBytes = 128u << 10;
