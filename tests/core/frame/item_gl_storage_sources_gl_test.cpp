@@ -105,14 +105,20 @@ constexpr char kTexturesUntilRefused[] =
     " GetParam: function (n) { return this[n]; }";
 
 TEST_P(ItemGLStorageSources, ImagesThatFitLeaveTheItemsScriptsWhatIsLeft) {
-  // A 2048 x 2048 picture decodes to 16 MiB: three textures of 64 MiB fit beside it, not four.
+  // A 2048 x 2048 picture decodes to 16 MiB: three textures of 64 MiB fit beside it, not four,
+  // also once the host released the library's GL, which takes what the script made and leaves the
+  // picture with the item.
   const int item = CreateItem({{"pic.png", SolidPng(2048, 2048, 0xff0000ff)},
                                {"script.js", std::string("({ ") + kTexturesUntilRefused +
-                                                 ", RenderNonFace: function () { if (!this.made) this.fill(); } })"}});
+                                                 ", RenderNonFace: function () { this.made = 0; this.fill(); } })"}});
   ASSERT_GT(item, 0);
-  RenderRgba(input_, kW, kH, {item});
-  EXPECT_EQ(vkItemGetParamd(item, "made"), double((kMaxItemGLBytes - 16 * kMiB) / (64 * kMiB)));
-  EXPECT_NE(ItemText(item, "error").find("at most"), std::string::npos) << ItemText(item, "error");
+  for (const bool released : {false, true}) {
+    SCOPED_TRACE(released ? "after vkReleaseGLResources" : "first");
+    if (released) vkReleaseGLResources();
+    RenderRgba(input_, kW, kH, {item});
+    EXPECT_EQ(vkItemGetParamd(item, "made"), double((kMaxItemGLBytes - 16 * kMiB) / (64 * kMiB)));
+    EXPECT_NE(ItemText(item, "error").find("at most"), std::string::npos) << ItemText(item, "error");
+  }
 }
 
 // A library target a native sizes from the script's arguments `w` and `h`.
