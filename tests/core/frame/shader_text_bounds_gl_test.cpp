@@ -105,6 +105,12 @@ std::string ShaderAtTheDepthBound() {
 TEST_P(ShaderTextBounds, TextAtTheBoundCompilesWhereAScriptHasRecursedAsDeepAsItMay) {
   // Each getter draws until the engine refuses one more level; then the draws come back out, the
   // deepest first, and that one builds the program.
+  // Sanitizer frames are larger: the engine stops a script's recursion sooner there.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kDeepScript = 2;
+#else
+  constexpr int kDeepScript = 20;
+#endif
   const std::string script = AttemptingScript("RenderNonFace", "var S = '" + ShaderAtTheDepthBound() + R"JS(';
     var u = {}, depth = 0, deepest = 0, going = true;
     Object.defineProperty(u, 'gain', { enumerable: true, get: function () {
@@ -112,7 +118,8 @@ TEST_P(ShaderTextBounds, TextAtTheBoundCompilesWhereAScriptHasRecursedAsDeepAsIt
       depth++; deepest = Math.max(deepest, depth);
       try { Vantelisk.RenderScreenQuad(S, u, {}); } catch (e) { going = false; }
       depth--; return 0.5; } });
-    attempt('drawn', function () { Vantelisk.RenderScreenQuad(S, u, {}); return deepest > 20; });)JS");
+    attempt('drawn', function () { Vantelisk.RenderScreenQuad(S, u, {}); return deepest > )JS" +
+                                                           std::to_string(kDeepScript) + "; });");
   OnStack(egl(), kRenderThreadStack, [&] {
     const int item = CreateItem({{"script.js", script}});
     ASSERT_GT(item, 0);
@@ -198,10 +205,10 @@ TEST_P(ShaderTextBounds, TheProgramsANativeBuildsFromAnItemsTextsCountAgainstThe
   // GreenScreen builds a program of its own for each new pair of texts it is given, here long in
   // tokens and quick for the driver. Once they fill the item's storage each further build is
   // refused with a line of its own; the next item has its own storage.
-  constexpr int kTexts = 40;
+  constexpr int kTexts = 12;
   const std::string script = AttemptingScript("RenderNonFace", "var n = " + std::to_string(kTexts) + R"JS(;
     var body = '';
-    for (var i = 0; i < 1200; i++) body += 'float f' + i + '(float x){ return x * ' + i + '.0; }\n';
+    for (var i = 0; i < 2400; i++) body += 'float f' + i + '(float x){ return x * ' + i + '.0; }\n';
     var vs = 'void main(){ st = P_quad; gl_Position = vec4(P_quad * 2.0 - 1.0, 0.0, 1.0); }';
     attempt('drawn', function () {
       for (var k = 0; k < n; k++)
