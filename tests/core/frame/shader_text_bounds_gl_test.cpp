@@ -221,7 +221,10 @@ TEST_P(ShaderTextBounds, TheProgramsANativeBuildsFromAnItemsTextsCountAgainstThe
     const int item = CreateItem({{"script.js", script}});
     ASSERT_GT(item, 0);
     LogCapture log;
+    // The sanitizer tree's driver and engine are many times slower than a budget allows.
+    SetScriptTimeBudget(std::chrono::seconds(60));
     RenderRgba(input_, kW, kH, {item, InvertingItem()});
+    SetScriptTimeBudget(kDefaultScriptTimeBudget);
     const size_t refused = log.Count("a technique's program: ");
     EXPECT_GT(refused, 0u) << log.text().substr(0, 600);
     EXPECT_LT(refused, size_t(kTexts - 2));
