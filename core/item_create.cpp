@@ -9,6 +9,7 @@
 #include "common/zip_file.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
+#include "modules/webgl/item_gl_ledger.h"
 #include "utils/log.h"
 
 namespace kelo {
@@ -24,6 +25,7 @@ int CreateUnderLock(std::shared_ptr<CRawItem> item, const ItemIdentity& identity
   const GLHostCallState host_gl(!g_context.m_in_frame);
   KLOGD(LOG_MODULE_PIPE, "AllocRawItemHandle");
   handle = g_context.AllocRawItemHandle(item);
+  kelo::webgl::Charge(item.get(), 0, int64_t(item->m_preload_bytes));
   StageTimer jsTimer("timer_create_jsobject");
   KLOGD(LOG_MODULE_PIPE, "CreateJSObjectFromRawItem");
   // A refusal is one line: the item's handle and why its script object was not made.

@@ -15,6 +15,8 @@
 #include "core/gl/gl_texture.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
+#include "utils/count_limits.h"
+#include "utils/image_decode.h"
 #include "utils/load_quality.h"
 #include "utils/log.h"
 #include "utils/str_tool.h"
@@ -49,6 +51,36 @@ bool PreloadWanted(CVeraRUD::CZipFile& archive) {
   const nlohmann::json doc = ParseJson(config);
   if (!doc.is_object() || !doc.contains("preload_image")) return true;
   return doc.at("preload_image").get<int>() != 0;
+}
+
+std::vector<std::string> ImageEntries(CVeraRUD::CZipFile& archive) {
+  std::vector<std::string> images;
+  for (const std::string& name : archive.AllFileNames()) {
+    std::string lower = name;
+    StrTool::ToLower(lower);
+    if (IsImageName(lower)) images.push_back(name);
+  }
+  return images;
+}
+
+// What the images will hold once decoded is the item's GL storage, read from their headers before
+// any is decoded: the item is refused at the first entry past its limit, with nothing decoded.
+bool FitsGLStorage(CRawItem& item, const std::vector<std::string>& images) {
+  uint64_t total = 0;
+  for (const std::string& name : images) {
+    const Bytes entry = item.m_archive->ReadAll(name);
+    const uint64_t bytes = imgTool::DecodedImageBytes(entry.data(), entry.size());
+    total += bytes;
+    if (total > kMaxItemGLBytes) {
+      KLOGE(LOG_MODULE_PIPE,
+            "vkCreateItemFromPackage: image entry '{}' decodes to {} bytes, {} with the images before it; an item "
+            "holds at most {} bytes of GL storage, so the item is refused",
+            name, bytes, total, kMaxItemGLBytes);
+      return false;
+    }
+  }
+  item.m_preload_bytes = total;
+  return true;
 }
 
 void LoadBigTextures(CRawItem& item) {
@@ -142,16 +174,17 @@ ItemIdentity ReadBuiltinInfo(CRawItem& item) {
   return identity;
 }
 
-void PreloadImages(CRawItem& item, bool evaluateScript) {
+bool PreloadImages(CRawItem& item, bool evaluateScript) {
   try {
     StageTimer stage("timer_preload_image");
     KLOGD(LOG_MODULE_PIPE, "preload img");
     if (PreloadWanted(*item.m_archive) && evaluateScript) {
+      const std::vector<std::string> images = ImageEntries(*item.m_archive);
+      if (!FitsGLStorage(item, images)) return false;
       const imgTool::LoadQuality quality = imgTool::CurrentLoadQuality();
-      for (const std::string& name : item.m_archive->AllFileNames()) {
+      for (const std::string& name : images) {
         std::string lower = name;
         StrTool::ToLower(lower);
-        if (!IsImageName(lower)) continue;
         StageTimer load("timer_load_tex");
         KLOGD(LOG_MODULE_KELO, "preload img name:{}", lower);
         std::shared_ptr<GLTexture> texture = GLTexture::New(item.m_archive, name, 1, 0, quality, -1);
@@ -169,6 +202,7 @@ void PreloadImages(CRawItem& item, bool evaluateScript) {
     KLOGE(LOG_MODULE_PIPE, "preload image exception:...");
     throw;
   }
+  return true;
 }
 
 }  // namespace kelo

@@ -26,6 +26,27 @@ inline constexpr uint32_t kMaxScriptBufferBytes = 64u << 20;
 inline constexpr uint32_t kMaxItemGLObjects = 4096;
 inline constexpr uint64_t kMaxItemGLBytes = uint64_t{256} << 20;
 
+// Shader text a script or package hands the GL driver's compiler (core/gl/shader_text_check.h),
+// refused past any of these before the driver sees it. The compiler recurses once per level of an
+// expression (each operator in a row, call, index, field, bracket or control statement within
+// another), taking up to 545 bytes of stack a level on Mesa after 8 KiB: 64 levels need about
+// 43 KiB, within the 64 KiB a thread has left wherever a script may call the library (a fresh
+// 256 KiB thread overflows from about 480 calls within calls, or 590 terms of x+x+...). The
+// library's and the examples' shaders reach 14 levels, 2,461 tokens and 13.8 KiB; the
+// compiler's time and memory grow with the tokens it gets once macros are expanded and functions
+// inlined.
+inline constexpr uint32_t kMaxShaderTextBytes = 128u << 10;
+inline constexpr uint32_t kMaxShaderExpressionDepth = 64;
+inline constexpr uint32_t kMaxShaderTokens = 32u << 10;
+// The GL storage charged for what the driver keeps of a compiled shader and of a linked program
+// (which keeps its shaders): a part of its own and a part a token of their text. Mesa keeps about
+// 35 KiB and 170 to 230 bytes a token of a shader, about 500 KiB and 0.4 to 4 KiB a token of a
+// program, most for matrix and texture work.
+inline constexpr uint64_t kCompiledShaderBytes = 32u << 10;
+inline constexpr uint64_t kCompiledShaderBytesPerToken = 256;
+inline constexpr uint64_t kLinkedProgramBytes = 512u << 10;
+inline constexpr uint64_t kLinkedProgramBytesPerToken = 2048;
+
 // Rigid bodies and joints one item's scripts hold in its physics world, which steps them all every
 // frame: a call that would go past it is a script error.
 inline constexpr uint32_t kMaxItemPhysicsObjects = 2048;

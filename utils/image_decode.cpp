@@ -51,6 +51,18 @@ bool CPNGImage::AllocImage(int newWidth, int newHeight, int newChannels) {
   return true;
 }
 
+uint64_t DecodedImageBytes(const uint8_t* bytes, size_t size) {
+  const PicFormat kind = getPicFormat(bytes, size);
+  if (kind == PIC_FORMAT_KTX || kind == PIC_FORMAT_DDS) return size;
+  if (!bytes || size == 0 || size > static_cast<size_t>(std::numeric_limits<int>::max())) return 0;
+  int width = 0, height = 0, channels = 0;
+  const bool header = kind == PIC_FORMAT_WEBP ? WebPGetInfo(bytes, size, &width, &height) != 0
+                                              : stbi_info_from_memory(bytes, static_cast<int>(size), &width, &height,
+                                                                      &channels) != 0;
+  if (!header || width <= 0 || height <= 0 || width > kMaxImageDimension || height > kMaxImageDimension) return 0;
+  return uint64_t(width) * uint64_t(height) * 4;
+}
+
 CPNGImage LoadImage(const uint8_t* bytes, int size) {
   CPNGImage image;
   int width = 0, height = 0, channels = 0;

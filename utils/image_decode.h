@@ -39,6 +39,11 @@ struct CPNGImage {
 // Largest width and height a decoded picture may have.
 constexpr int kMaxImageDimension = 16384;
 
+// The bytes a picture decodes to, from its header alone: four a pixel of what LoadImage and
+// LoadWebP make (an animation's canvas), the file's own size for a KTX or DDS texture (uploaded as
+// stored); 0 for what none of them would decode.
+uint64_t DecodedImageBytes(const uint8_t* bytes, size_t size);
+
 // Any picture stb_image reads, as RGBA8; `channels` reports the file's own channel count.
 CPNGImage LoadImage(const uint8_t* bytes, int size);
 CPNGImage LoadImage(const std::vector<unsigned char>& bytes);

@@ -27,7 +27,7 @@ extern "C" KELO_API int vkCreateItemFromPackage(const void* data, int size) {
     if (!archive) return 0;
     auto item = std::make_shared<CRawItem>(std::move(archive));
     const kelo::ItemIdentity identity = kelo::ReadBuiltinInfo(*item);
-    kelo::PreloadImages(*item, identity.evaluate_script);
+    if (!kelo::PreloadImages(*item, identity.evaluate_script)) return 0;
     return kelo::CreateItemLocked(std::move(item), identity);
   } catch (...) {
     kelo::LogItemCreationException();

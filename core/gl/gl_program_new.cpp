@@ -12,6 +12,7 @@
 #include "core/gl/gl_shader.h"
 #include "core/gl/gl_shader_prelude.h"
 #include "core/gl/shader_source_manager.h"
+#include "core/gl/shader_text_check.h"
 #include "utils/log.h"
 #include "vivazur.h"
 
@@ -89,6 +90,11 @@ std::vector<uint8_t> CodeBytes(const std::string& text) {
     if (c != '\r') out.push_back(static_cast<uint8_t>(c));
   out.push_back(0);
   return out;
+}
+
+// The text of CodeBytes' bytes, without the terminating NUL.
+std::string_view CodeText(const std::vector<uint8_t>& code) {
+  return std::string_view(reinterpret_cast<const char*>(code.data()), code.empty() ? 0 : code.size() - 1);
 }
 
 // The version line first (the text's own, or the one the GL layer chooses), then the prelude.
@@ -216,6 +222,8 @@ bool GLProgramNew::CompileAndLink() {
   };
   const Stage stages[] = {{GL_VERTEX_SHADER, &vertexCode, 1}, {GL_FRAGMENT_SHADER, &fragmentCode, 2}};
   GLuint shaders[2] = {0, 0};
+  for (const Stage& s : stages)
+    if (!kelo::ShaderTextAllowed("CreateProgram", CodeText(*s.code))) return false;
   for (int i = 0; i < 2; ++i) {
     const Stage& s = stages[i];
     GLuint shader = glCreateShader(s.type);

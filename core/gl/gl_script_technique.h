@@ -57,10 +57,6 @@ class GLTechnique : public GLTechniqueBase {
   int Draw_js(unsigned int vertexBuffer, unsigned int mode, int count);
   int DrawScreenQuad_js();
   int DrawScreenQuadQuick_js(unsigned int texture);
-  void SetExtensions_js(std::string text) { SetExtensions(text); }
-  void SetVertexShader_js(std::string text) { SetVertexShader(text); }
-  void SetFragmentShader_js(std::string text) { SetFragmentShader(text); }
-  void SetVarying_js(std::string text) { SetVarying(text); }
   void SwitchVBO_js(unsigned int buffer);
   void SetTexture2D_js(std::string name, unsigned int texture);
   void SetIndexBuffer_js(unsigned int buffer, int offset, int type);

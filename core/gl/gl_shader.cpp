@@ -4,6 +4,7 @@
 
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/shader_text_check.h"
 #include "utils/log.h"
 #include "vivazur.h"
 
@@ -34,6 +35,10 @@ std::string GetGLProgramInfoLogString(uint32_t program) { return ReadLog(program
 std::string GetGLShaderInfoLog(uint32_t shader) { return ReadLog(shader, GetShaderiv, GetShaderLog); }
 
 bool glAddShader(uint32_t program, const std::string& source, uint32_t type) {
+  if (!kelo::ShaderTextAllowed("glAddShader", source)) {
+    kelo::RecordGLError(kInvalidOperation);
+    return false;
+  }
   GLuint shader = glCreateShader(type);
   VKAI_StackTimeProfileStart("timer_compile_shader");
   const GLchar* text = source.c_str();
@@ -105,6 +110,7 @@ uint32_t CreateProgramFromBinary(const std::vector<uint8_t>& bytes, uint32_t for
 }
 
 uint32_t compileShader(uint32_t type, const std::string& source) {
+  if (!kelo::ShaderTextAllowed("compileShader", source)) return 0;
   GLuint shader = glCreateShader(type);
   const GLchar* text = source.data();
   const GLint length = static_cast<GLint>(source.size());
@@ -132,6 +138,11 @@ GLProgram::~GLProgram() {
 void GLProgram::Create(const std::string& vertexSource, const std::string& fragmentSource) {
   GLuint vs = compileShader(GL_VERTEX_SHADER, vertexSource);
   GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragmentSource);
+  if (vs == 0 || fs == 0) {
+    if (vs != 0) glDeleteShader(vs);
+    if (fs != 0) glDeleteShader(fs);
+    return;
+  }
   GLuint p = glCreateProgram();
   glAttachShader(p, vs);
   glAttachShader(p, fs);

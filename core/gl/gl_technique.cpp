@@ -11,6 +11,8 @@
 #include "core/gl/gl_client_arrays.h"
 #include "core/gl/gl_shader.h"
 #include "core/gl/gl_uniform_block_layout.h"
+#include "core/gl/program_storage.h"
+#include "core/gl/shader_text_check.h"
 #include "core/gl/shader_source_manager.h"
 #include "utils/log.h"
 #include "utils/str_tool.h"
@@ -264,6 +266,8 @@ void GLTechniqueBase::ReadUniformBlocks() {
 bool GLTechniqueBase::createProgram(const std::vector<uint8_t>& binary, uint32_t binaryFormat) {
   const std::string header = extensions;
   VKAI_StackTimeProfileStart("timer_create_program");
+  // As the script gave them: a build refused for room reads them again next time.
+  const std::string givenVertex = vertexShader, givenFragment = fragmentShader;
   std::string code;
   const bool fragmentFromRegistry = GetShaderCodeFromShaderSourceManager(fragmentShader, code, header);
   if (fragmentFromRegistry) fragmentShader = code;
@@ -282,6 +286,19 @@ bool GLTechniqueBase::createProgram(const std::vector<uint8_t>& binary, uint32_t
       {GL_VERTEX_SHADER, kelo::ApplyShaderPrelude(vs, GL_VERTEX_SHADER, layout_)},
       {GL_FRAGMENT_SHADER, kelo::ApplyShaderPrelude(fs, GL_FRAGMENT_SHADER, layout_)},
   };
+  // What the driver keeps of the program is the calling item's while it lives: a program a
+  // native builds from its script's texts, or one the library builds because the item asked. A
+  // refusal is that item's: the technique stays unbuilt, not failed, for the next caller.
+  if (!chargedByName) {
+    uint64_t tokens = 0;
+    for (const TShaderItem& s : stages) tokens += kelo::MeasureShaderText(s.source).tokens;
+    if (!kelo::ProgramBuildFits("a technique's program", kelo::LinkedProgramBytes(tokens))) {
+      vertexShader = givenVertex;
+      fragmentShader = givenFragment;
+      VKAI_StackTimeProfileStop("timer_create_program");
+      return false;
+    }
+  }
 
   if (!binary.empty()) {
     program = CreateProgramFromBinary(binary, binaryFormat);

@@ -165,6 +165,9 @@ class GLTechniqueBase {
   TDataHolder indexData;
   uint32_t instanceCount = 1;
   bool fromBinary = false;
+  // Its makers are charged for its program by name (modules/webgl/ngl_shares.h): its build charges
+  // nothing more.
+  bool chargedByName = false;
 
   static uint32_t g_screen_quad_vbo;
   static std::map<uint32_t, int32_t> binding_point_used_map;

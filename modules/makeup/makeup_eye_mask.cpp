@@ -9,6 +9,7 @@
 #include "core/kelo_context.h"
 #include "modules/makeup/makeup.h"
 #include "modules/makeup/makeup_pass_gl.h"
+#include "modules/webgl/script_sized_target.h"
 #include "utils/log.h"
 
 using namespace kelo::makeup;
@@ -51,7 +52,7 @@ unsigned int CMakeup::DrawEyeMask(DukValue landmarks, int width, int height, con
           vertexCount, m_eyeUv.size());
   fits = fits && IndicesInside(m_eyeEbo, vertexCount, kWho);
 
-  auto target = g_context.CheckAndCreateRTT(kTarget, width, height, 0, 0, false, GL_RGBA8);
+  auto target = kelo::webgl::ScriptSizedTarget(kWho, kTarget, width, height);
   if (!target || target->getFBO() == 0) return 0;
   BindingSave saved;
   std::vector<float>& v = g_scratch.vertices;

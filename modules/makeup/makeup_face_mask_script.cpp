@@ -15,6 +15,7 @@
 #include "modules/makeup/makeup_mask_gl.h"
 #include "modules/makeup/makeup_points.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "modules/webgl/script_sized_target.h"
 #include "utils/log.h"
 
 using namespace kelo::makeup;
@@ -23,6 +24,10 @@ namespace {
 
 constexpr size_t kMeshLandmarks = 73;
 constexpr size_t kAnchorB = 14;  // the anchors are points 0 and 14 of the landmarks and of U
+
+// A mask side as the target takes it: sizes past any GL's are held at a size it refuses, never
+// wrapped into a small or negative one.
+int SizeOf(float side) { return side < float(1 << 30) ? int(side) : 1 << 30; }
 
 bool Refuse(const char* what, size_t have, size_t need) {
   KLOGE(LOG_MODULE_KELO_MAKEUP, "DrawFaceMask: {} holds {}, needs {}; no mask", what, have, need);
@@ -92,7 +97,7 @@ unsigned int CMakeup::DrawFaceMask(DukValue landmarks, DukValue templatePoints, 
   v.insert(v.end(), U.begin(), U.end());
 
   MaskDrawScope scope;
-  auto target = g_context.CheckAndCreateRTT("face_mask_rtt", int(maskWidth), int(maskHeight), 0, 0, false, GL_RGBA8);
+  auto target = kelo::webgl::ScriptSizedTarget("DrawFaceMask", "face_mask_rtt", SizeOf(maskWidth), SizeOf(maskHeight));
   if (!target) return 0;
   MaskTechniqueKey(m_maskScratch.key, "face_mask_tech", vertexShader, &fragmentShader);
   GLTechnique& technique = MaskTechnique(m_maskScratch.key);

@@ -1,7 +1,10 @@
 #include "modules/webgl/item_gl_ledger.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -20,6 +23,13 @@ namespace {
 std::unordered_map<GLOwner, Holding>& Holdings() {
   static std::unordered_map<GLOwner, Holding> holdings;
   return holdings;
+}
+
+// What each owner is charged for the library's targets it sized, by target name.
+using SizedTargets = std::vector<std::pair<std::string, uint64_t>>;
+std::unordered_map<GLOwner, SizedTargets>& Sized() {
+  static std::unordered_map<GLOwner, SizedTargets> sized;
+  return sized;
 }
 
 [[noreturn]] void Over(const char* call, const std::string& what) {
@@ -79,8 +89,41 @@ Holding HoldingOf(GLOwner owner) {
   return it == Holdings().end() ? Holding{} : it->second;
 }
 
-void ForgetHolding(GLOwner owner) { Holdings().erase(owner); }
+bool ChargeIfRoom(GLOwner owner, const char* call, uint64_t bytes, uint64_t freed) {
+  try {
+    NeedRoom(owner, call, 0, bytes, freed);
+  } catch (const WebGLError&) {
+    return false;  // logged
+  }
+  Charge(owner, 0, int64_t(bytes) - int64_t(freed));
+  return true;
+}
 
-void ForgetAllHoldings() { Holdings().clear(); }
+uint64_t TargetBytes(int64_t width, int64_t height, bool depth) {
+  const uint64_t area = uint64_t(std::max<int64_t>(width, 0)) * uint64_t(std::max<int64_t>(height, 0));
+  return area * (depth ? 8u : 4u);
+}
+
+bool ChargeSizedTarget(GLOwner owner, const std::string& name, uint64_t bytes, const char* call) {
+  if (!owner) return true;
+  SizedTargets& targets = Sized()[owner];
+  auto it = std::find_if(targets.begin(), targets.end(), [&](const auto& t) { return t.first == name; });
+  const uint64_t before = it == targets.end() ? 0 : it->second;
+  if (bytes == before) return true;
+  if (!ChargeIfRoom(owner, call, bytes, before)) return false;
+  if (it == targets.end()) targets.emplace_back(name, bytes);
+  else it->second = bytes;
+  return true;
+}
+
+void ForgetHolding(GLOwner owner) {
+  Holdings().erase(owner);
+  Sized().erase(owner);
+}
+
+void ForgetAllHoldings() {
+  Holdings().clear();
+  Sized().clear();
+}
 
 }  // namespace kelo::webgl

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kelo::webgl {
 
@@ -26,12 +27,26 @@ void NeedCallerAtWork(const char* call);
 void NeedRoom(GLOwner owner, const char* call, uint32_t objects, uint64_t bytes, uint64_t freed = 0);
 // Charges, or gives back, what owner holds; below zero is clamped.
 void Charge(GLOwner owner, int64_t objects, int64_t bytes);
+// For what the library makes for an item in its passes, where nothing throws: NeedRoom, then
+// Charge of bytes - freed. False, logged and nothing charged, past the owner's limit.
+bool ChargeIfRoom(GLOwner owner, const char* call, uint64_t bytes, uint64_t freed = 0);
 // What owner holds now.
 struct Holding {
   uint32_t objects = 0;
   uint64_t bytes = 0;
 };
 Holding HoldingOf(GLOwner owner);
+// The storage of a render target: its colour texture of 4-byte texels and, with depth, a
+// depth-stencil buffer of as many.
+uint64_t TargetBytes(int64_t width, int64_t height, bool depth);
+
+// A render target the library names and a native sizes from the owner's script arguments (a mask
+// of the width and height a script passes): the owner is charged `bytes` for it, in place of what
+// it was charged for that target before. False, with one line naming `call` and nothing charged,
+// when that is past the owner's limit. The target stays the library's; the charge goes with the
+// owner.
+bool ChargeSizedTarget(GLOwner owner, const std::string& name, uint64_t bytes, const char* call);
+
 // Forgets what owner holds (it is gone), or what every owner holds.
 void ForgetHolding(GLOwner owner);
 void ForgetAllHoldings();

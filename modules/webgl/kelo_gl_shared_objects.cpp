@@ -25,13 +25,6 @@ namespace {
 
 constexpr char kCreateRtt[] = "ngl.CheckAndCreateRtt";
 
-// What a target of this configuration holds: its colour texture and, with depth, a depth-stencil
-// buffer. A host that keeps every configuration of a target keeps the old ones too.
-uint64_t TargetBytes(int width, int height, bool depth) {
-  const uint64_t area = uint64_t(width > 0 ? width : 0) * uint64_t(height > 0 ? height : 0);
-  return area * (depth ? 8u : 4u);
-}
-
 bool HasDepth(const GLRenderTarget& target) { return target.texDepth != 0 || target.rboDepth != 0; }
 
 bool SameConfiguration(const GLRenderTarget& target, int width, int height, bool depth) {
@@ -56,7 +49,8 @@ int CheckAndCreateRtt(DukValue::jscontext ctx) {
   const kelo::webgl::GLOwner owner = kelo::webgl::CurrentOwner();
   const std::shared_ptr<GLRenderTarget> existing = g_context.QueryRtt(name);
   const bool shared = kelo::webgl::MadeByItems(SharedKind::kTarget, name);
-  uint64_t bytes = TargetBytes(width, height, depth);
+  // A host that keeps every configuration of a target keeps the old ones too.
+  uint64_t bytes = kelo::webgl::TargetBytes(width, height, depth);
   if (existing && !SameConfiguration(*existing, width, height, depth)) {
     if (owner && !shared)
       throw kelo::webgl::WebGLError(
@@ -95,6 +89,7 @@ int CheckAndCreateTec(DukValue::jscontext ctx) {
   if (!technique) {
     kelo::webgl::NeedRoom(kelo::webgl::CurrentOwner(), "ngl.CheckAndCreateTec", 1, 0);
     technique = std::make_shared<GLTechnique>();
+    technique->chargedByName = true;
     kelo::webgl::NoteMadeShare(SharedKind::kTechnique, name, 0);
   } else {
     kelo::webgl::NoteAskedShare(SharedKind::kTechnique, name, "ngl.CheckAndCreateTec");

@@ -11,6 +11,7 @@
 #include "modules/webgl/script_gl_names.h"
 #include "modules/webgl/webgl_checks.h"
 #include "modules/webgl/webgl_guards.h"
+#include "modules/webgl/webgl_storage.h"
 
 namespace {
 
@@ -193,6 +194,7 @@ void WebGL::deleteTexture(GLNameArg texture) {
 void WebGL::shaderSource(uint32_t shader, ScriptText source) {
   KELO_NEED_GL(glShaderSource);
   OwnShader(shader, "gl.shaderSource");
+  StoreShaderText(shader, std::string_view(source.text, source.length), "gl.shaderSource");
   const GLchar* text = source.text;
   const GLint length = static_cast<GLint>(source.length);
   glShaderSource(shader, 1, &text, &length);

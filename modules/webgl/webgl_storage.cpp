@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <vector>
 
 #include "core/gl/gl_api.h"
+#include "core/gl/program_storage.h"
+#include "core/gl/shader_text_check.h"
 #include "modules/webgl/script_gl_names.h"
 #include "modules/webgl/webgl_checks.h"
 #include "modules/webgl/webgl_reach.h"
@@ -87,4 +91,37 @@ void StoreRenderbuffer(uint32_t target, uint64_t bytes, const char* call) {
   if (renderbuffer != 0) SetStorage(ScriptGLKind::kRenderbuffer, renderbuffer, {0, bytes}, call);
 }
 
+void StoreShaderText(uint32_t shader, std::string_view text, const char* call) {
+  const ShaderTextMeasure m = NeedShaderText(call, text);
+  SetStorage(ScriptGLKind::kShader, shader, {0, CompiledShaderBytes(m.tokens)}, call);
+}
+
+void StoreLinkedProgram(uint32_t program, const char* call) {
+  // Read back from GL: what is attached now is what the link compiles together.
+  GLint attached = 0;
+  glGetProgramiv(program, GL_ATTACHED_SHADERS, &attached);
+  std::vector<GLuint> shaders(size_t(std::max(attached, 0)));
+  GLsizei count = 0;
+  if (!shaders.empty()) glGetAttachedShaders(program, GLsizei(shaders.size()), &count, shaders.data());
+  uint64_t tokens = 0;
+  std::string text;
+  for (GLsizei i = 0; i < count; ++i) {
+    GLint length = 0;
+    glGetShaderiv(shaders[size_t(i)], GL_SHADER_SOURCE_LENGTH, &length);
+    text.assign(size_t(std::max(length, 0)), '\0');
+    if (length > 0) glGetShaderSource(shaders[size_t(i)], length, nullptr, text.data());
+    tokens += MeasureShaderText(std::string_view(text.c_str())).tokens;
+  }
+  SetStorage(ScriptGLKind::kProgram, program, {0, LinkedProgramBytes(tokens)}, call);
+}
+
 }  // namespace kelo::webgl
+
+namespace kelo {
+
+bool ProgramBuildFits(const char* who, uint64_t bytes) {
+  const webgl::GLOwner owner = webgl::CurrentOwner();
+  return !owner || webgl::ChargeIfRoom(owner, who, bytes);
+}
+
+}  // namespace kelo

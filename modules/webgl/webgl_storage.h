@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace kelo::webgl {
 
@@ -18,5 +19,12 @@ void StoreTextureLevel(uint32_t target, int32_t level, uint64_t bytes, const cha
 void StoreMipChain(uint32_t target, const char* call);
 void StoreBuffer(uint32_t target, uint64_t bytes, const char* call);
 void StoreRenderbuffer(uint32_t target, uint64_t bytes, const char* call);
+
+// A shader's text is checked before GL has it (core/gl/shader_text_check.h): a script error naming
+// `call` and the bound it passes. What the driver keeps of the shader compiled from it, and of a
+// program linked from the shaders attached to it, is estimated from their tokens and charged to
+// the item that owns the shader or program before GL makes it.
+void StoreShaderText(uint32_t shader, std::string_view text, const char* call);
+void StoreLinkedProgram(uint32_t program, const char* call);
 
 }  // namespace kelo::webgl

@@ -12,6 +12,7 @@
 #include "core/kelo_context.h"
 #include "modules/global/passes/render_pass_support.h"
 #include "modules/global/vantelisk/script_args.h"
+#include "modules/webgl/script_sized_target.h"
 #include "utils/log.h"
 
 namespace {
@@ -19,9 +20,10 @@ namespace {
 struct Pass {
   const char* target;
   const char* log;
+  const char* call;  // the script function, which sizes the target
 };
-constexpr Pass kGreenScreen{"g_rtt_green_screen_context1", "GreenScreenDo called..."};
-constexpr Pass kGreenScreenChange{"g_rtt_green_screen_context2", "GreenScreenChangeDo called..."};
+constexpr Pass kGreenScreen{"g_rtt_green_screen_context1", "GreenScreenDo called...", "GreenScreen"};
+constexpr Pass kGreenScreenChange{"g_rtt_green_screen_context2", "GreenScreenChangeDo called...", "GreenScreenChange"};
 
 constexpr const char kVboName[] = "g_green_screen_vbo";
 constexpr float kQuad[] = {0.f, 0.f, 1.f, 0.f, 1.f, 1.f, 0.f, 1.f};
@@ -74,8 +76,7 @@ unsigned int Run(const Pass& pass, int width, int height, const std::string& ver
   GLState::PushFBO();
   GLState::saveFrame();
   // The live frame targets keep their size and samples: the pass draws into its own target only.
-  std::shared_ptr<GLRenderTarget> target =
-      g_context.CheckAndCreateRTT(pass.target, width, height, 0, 0, false, GL_RGBA8);
+  std::shared_ptr<GLRenderTarget> target = kelo::webgl::ScriptSizedTarget(pass.call, pass.target, width, height);
   if (!target) {
     technique.DiscardPendingDraw();
     GLState::PopFBO();

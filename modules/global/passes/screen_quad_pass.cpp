@@ -5,18 +5,23 @@
 #include <glm/glm.hpp>
 
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/shader_text_check.h"
 #include "script/item_script.h"
 #include "core/kelo_context.h"
 #include "modules/global/passes/render_pass_support.h"
 #include "modules/global/vantelisk/vantelisk_functions.h"
+#include "modules/webgl/item_gl_ledger.h"
+#include "modules/webgl/ngl_shares.h"
 #include "script/dukglue/detail_errors.h"
 #include "script/own_properties.h"
+#include "utils/count_limits.h"
 #include "utils/hmath.h"
 #include "utils/sha1.h"
 
 namespace {
 
 constexpr float kScale = 2.70213e-06f;
+constexpr char kCall[] = "Vantelisk.RenderScreenQuad";
 
 struct Orientation {
   glm::vec2 c;
@@ -65,6 +70,8 @@ bool AppendStoredDigest(const DukValue& options, std::string& key) {
 
 int RenderScreenQuadDo(std::string_view shader, const DukValue& uniforms, const DukValue& options) {
   const bool bgra = kelo::FrameIsBgra(kelo::VanteliskObject());
+  // A text too long for any program is not even hashed.
+  if (shader.size() > kelo::kMaxShaderTextBytes) kelo::NeedShaderText(kCall, shader);
   // One key buffer for every call: its capacity stays, so a warm frame does not allocate it.
   static std::string key;
   key.assign(bgra ? "m_tech_bgra_" : "m_tech_rgba");
@@ -75,15 +82,23 @@ int RenderScreenQuadDo(std::string_view shader, const DukValue& uniforms, const 
     kelo::ScriptSetString(options, "shader_hash", digest);
     key += digest;
   }
-  std::shared_ptr<GLTechnique>& technique = g_context.m_techniques[key];
-  if (!technique) {
-    technique = std::make_shared<GLTechnique>();
+  auto found = g_context.m_techniques.find(key);
+  if (found == g_context.m_techniques.end() || !found->second) {
+    // A new text is checked before anything is made of it, and what its program will hold is the
+    // calling item's until it goes.
+    const uint64_t bytes = kelo::LinkedProgramBytes(kelo::NeedShaderText(kCall, shader).tokens);
+    const kelo::webgl::GLOwner owner = kelo::webgl::CurrentOwner();
+    kelo::webgl::NeedRoom(owner, kCall, 1, bytes);
+    auto made = std::make_shared<GLTechnique>();
+    made->chargedByName = true;
     std::string text(shader);
     text.append("\nvoid main(){gl_FragColor=shader_main()").append(bgra ? ".bgra;}" : ";}");
-    technique->SetFragmentShader(text);
+    made->SetFragmentShader(text);
+    found = g_context.m_techniques.insert_or_assign(key, std::move(made)).first;
+    kelo::webgl::NoteMadeShare(kelo::webgl::SharedKind::kTechnique, key, bytes);
   }
   // Held for the draw: a texture conversion inside the uniforms may run script code.
-  const std::shared_ptr<GLTechnique> t = technique;
+  const std::shared_ptr<GLTechnique> t = found->second;
   if (uniforms.is_object()) t->SetUniformJS(uniforms);
   const Orientation o = FrameOrientation();
   t->SetUniform("c", o.c);

@@ -8,6 +8,7 @@
 #include "core/gl/gl_state.h"
 #include "core/kelo_context.h"
 #include "modules/global/blendshape/blendshape_script_args.h"
+#include "modules/webgl/script_sized_target.h"
 #include "utils/log.h"
 #include "script/script_realm.h"
 
@@ -25,7 +26,7 @@ std::shared_ptr<GLRenderTarget> QueryShadowMap() {
 
 std::shared_ptr<GLRenderTarget> CreateOrResize() {
   const int size = g_context.m_shadow_map_size;
-  return g_context.CheckAndCreateRTT(kShadowMapTarget, size, size, kDepthRenderbuffer, 0, false, GL_RGBA8);
+  return kelo::webgl::ScriptSizedTarget("InitShadowMap", kShadowMapTarget, size, size, kDepthRenderbuffer);
 }
 
 // On the bound target: white, far depth, and the frame's flag used up.

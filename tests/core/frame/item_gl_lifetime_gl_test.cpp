@@ -3,22 +3,14 @@
 // others stays until the last of them goes, and textures, buffers and targets past the item's
 // count or bytes are refused with a script error, the memory they held coming back once it goes.
 // Its own test program, so that the memory it reads is this test's.
-#include <malloc.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
 
-#if defined(__SANITIZE_ADDRESS__)
-// GCC's sanitizer runtime has the allocator statistics but ships no header for them.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 #include "core/gl/gl_api.h"
 #include "core/kelo_context.h"
+#include "support/thread_stack.h"
 #include "tests/core/frame/isolation_fixture.h"
 #include "utils/count_limits.h"
 
@@ -87,22 +79,10 @@ TEST_P(ItemGLLifetime, ANamedTargetStaysUntilTheLastItemThatAskedForItGoes) {
   EXPECT_EQ(g_context.m_rtts.count("shared_by_name"), 0u);
 }
 
-// What the process has allocated now: resident memory, what the C library keeps of freed memory
-// given back first, or under the address sanitizer (whose quarantine keeps freed memory resident)
-// the bytes it has handed out.
+// The driver frees what it drew with once it is done with it.
 uint64_t MemoryInUse() {
-  glFinish();  // the driver frees what it drew with once it is done with it
-#if defined(__SANITIZE_ADDRESS__)
-  return uint64_t(__sanitizer_get_current_allocated_bytes());
-#else
-  malloc_trim(0);
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return uint64_t(resident) * uint64_t(sysconf(_SC_PAGESIZE));
-#endif
+  glFinish();
+  return ProcessMemoryInUse();
 }
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;

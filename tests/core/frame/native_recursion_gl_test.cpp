@@ -2,52 +2,15 @@
 // calling String(this), a built-in's callback, deep JSON, script text and regular expressions) on
 // a render thread with the least stack the library asks for: each is stopped with a RangeError,
 // logged by the script-error guard, and the next frame on that thread is right.
-#include <pthread.h>
-
-#include <functional>
 #include <string>
 
 #include "script/script_recursion.h"
 #include "tests/core/frame/isolation_fixture.h"
+#include "tests/core/frame/small_stack.h"
 #include "tests/core/log_capture.h"
 
 namespace kelo::test {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-// Unoptimised sanitizer frames are many times larger: one level of native recursion takes about
-// 18 KiB, so a modest depth needs a stack the release build does not.
-constexpr size_t kModestStack = 16 * kRenderThreadStack;
-#else
-constexpr size_t kModestStack = kRenderThreadStack;
-#endif
-
-// Runs fn on a thread with a stack of `stack` bytes, the test's GL context current there.
-void OnStack(EglContext& egl, size_t stack, const std::function<void()>& fn) {
-  struct Job {
-    EglContext* egl;
-    const std::function<void()>* fn;
-  } job{&egl, &fn};
-  eglMakeCurrent(egl.display(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  ASSERT_EQ(pthread_attr_setstacksize(&attr, stack), 0);
-  pthread_t thread;
-  const int created = pthread_create(
-      &thread, &attr,
-      [](void* p) -> void* {
-        auto* j = static_cast<Job*>(p);
-        EXPECT_TRUE(j->egl->MakeCurrent());
-        (*j->fn)();
-        eglMakeCurrent(j->egl->display(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        return nullptr;
-      },
-      &job);
-  pthread_attr_destroy(&attr);
-  if (created == 0) pthread_join(thread, nullptr);
-  ASSERT_TRUE(egl.MakeCurrent());
-  ASSERT_EQ(created, 0);
-}
 
 std::string Nested(int depth, const char* open, const char* inner, const char* close) {
   std::string text;
