@@ -1,10 +1,14 @@
 // No code of a gone item runs, even where another item kept its functions: a bound target that
 // calls what it kept of its source after the source is destroyed (a method, a getter, a function
-// or Proxy either of them made around one, a callback of a built-in, a coroutine) gets a TypeError
-// in its own frame before any of the source's code runs, and goes on: the source's code writes
-// nothing, clears nothing, and the frame is the target's.
+// or Proxy either of them made around one, a callback of a built-in) gets a TypeError in its own
+// frame before any of the source's code runs, and goes on: the source's code writes nothing,
+// clears nothing, and the frame is the target's. A coroutine of the source is out of its reach.
+// What the source kept goes with it.
+#include <cstdint>
 #include <string>
 
+#include "core/kelo_context.h"
+#include "script/script_realm.h"
 #include "tests/core/frame/isolation_fixture.h"
 
 namespace kelo::test {
@@ -71,6 +75,8 @@ std::string TargetScript() {
          "  GetParam: function (n) { return n === 'notes' ? JSON.stringify(this.w) : String(this.r[n]); } })";
 }
 
+uint64_t ScriptHeapBytes() { return HeapStateOf(g_context.m_jscontext.get())->memory().TotalBytes(); }
+
 class GoneItemCode : public IsolationTest {};
 
 TEST_P(GoneItemCode, ATargetCallingWhatItKeptOfAGoneSourceRunsNoneOfIt) {
@@ -100,6 +106,26 @@ TEST_P(GoneItemCode, ATargetCallingWhatItKeptOfAGoneSourceRunsNoneOfIt) {
   EXPECT_EQ(ItemText(target, "notes"), notes) << "no code of the gone source ran";
   // The target's frames go on as its own.
   EXPECT_TRUE(FrameGives({target, invert_}, Inverted(input_)));
+}
+
+// What a gone source kept is freed though its target was handed a view of it: the library keeps
+// nothing of it for the target.
+TEST_P(GoneItemCode, TheLibraryKeepsNothingOfAGoneSourceForItsTargets) {
+  constexpr uint64_t kKept = uint64_t{32} << 20;
+  const int target = CreateItem({{"script.js", "({ OnBind: function (s) { return s.size(); } })"}});
+  ASSERT_GT(target, 0);
+  RenderRgba(input_, kW, kH, {target});
+  const uint64_t before = ScriptHeapBytes();
+  const int source = CreateItem({{"script.js",
+                                  "var held = []; for (var i = 0; i < 32; i++) held.push(new ArrayBuffer(1 << 20));\n"
+                                  "({ size: function () { return held.length; } })"}});
+  ASSERT_GT(source, 0);
+  int sources[] = {source};
+  EXPECT_EQ(vkBindItems(target, sources, 1), 32);
+  EXPECT_GT(ScriptHeapBytes(), before + kKept);
+  vkDestroyItem(source);
+  RenderRgba(input_, kW, kH, {target});  // destroys it
+  EXPECT_LT(ScriptHeapBytes(), before + kKept / 4);
 }
 
 // The refusal does not depend on the GL context: one context is enough.
