@@ -18,6 +18,7 @@
 #include "script/item_script.h"
 #include "script/script_budget.h"
 #include "script/script_realm.h"
+#include "script/source_view.h"
 #include "core/kelo_context.h"
 #include "core/parked_rtts.h"
 #include "core/raw_item.h"
@@ -103,6 +104,8 @@ void KeloContext::DestroyItemByHandle(int handle) {
     }
   }
   if (item) {
+    // Its targets' views of it go with it, and with them all it kept.
+    kelo::DropViewsOfSource(m_jscontext.get(), handle);
     RunWaitingCode(*this, item.get());
     Controller::ControllerManager::GetInstance().OnItemDestroyed(item.get());
     ForgetKeptFilters(item.get());

@@ -1,7 +1,7 @@
 // What the library reads of the engine's internals beyond its public API: which thread of a heap
 // runs, the realm in force on a thread or a function belongs to, and the heap's record of the
 // library. Defined in the engine's source (cmake/duktape/40-realms.patch, 42-function-realms.patch,
-// 43-activation-realms.patch).
+// 43-activation-realms.patch, 53-gone-realms-run-nothing.patch).
 //
 // A realm is a thread made with a global environment of its own (or the heap's first thread). The
 // realm in force on a thread is that of the script function it runs (a function runs in the realm
@@ -34,6 +34,9 @@ duk_context* RealmInForce(duk_context* ctx);
 duk_context* ExchangeRealm(duk_context* ctx, duk_context* realm);
 // Whether a function runs on the thread (its call stack is not empty).
 bool RunsFunction(duk_context* ctx);
+// Closes a realm (a realm's thread) for good: no function made in it is entered again, and no
+// coroutine of it, or holding a function of it, is resumed; either is a TypeError in the caller.
+void CloseRealm(duk_context* realm);
 void* HeapOf(duk_context* ctx);
 // The library's record of a heap, null until it is set.
 void* HeapState(duk_context* ctx);

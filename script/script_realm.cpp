@@ -116,6 +116,8 @@ std::shared_ptr<ScriptRealm> ScriptRealm::Make(duk_context* ctx) {
 
 ScriptRealm::~ScriptRealm() {
   if (!state_) return;
+  // Nothing of its code runs any more, whoever kept its functions or coroutines.
+  engine::CloseRealm(ctx_);
   if (state_->current_ == this) state_->set_current(nullptr);
   // The first thread may not keep a realm in force that goes (a function running there keeps its
   // own realm alive, and puts the realm below it back when it returns).
@@ -160,8 +162,8 @@ duk_context* CallContextOf(duk_context* ctx, duk_idx_t idx) {
   if (!state) return ctx;
   duk_context* realm = engine::FunctionRealm(ctx, idx);
   if (!realm) return ctx;
-  // A realm that went (its item is gone) has no thread to take the call: its function runs where
-  // it is called, in its own realm all the same.
+  // A realm that went (its item is gone) has no thread to take the call: the engine refuses the
+  // call where it is made.
   duk_context* home = state->RealmOfThread(realm) ? realm : engine::HeapMain(ctx);
   if (home == ctx || !engine::ThreadInactive(home)) return ctx;
   return home;

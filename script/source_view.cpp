@@ -399,6 +399,10 @@ void DropSourceView(duk_context* target_realm, int source_handle) {
   });
 }
 
+void DropViewsOfSource(duk_context* ctx, int source_handle) {
+  ForEachRealm(ctx, [&](duk_context* realm) { DropSourceView(realm, source_handle); });
+}
+
 void DropSourceViews(duk_context* target_realm) {
   duk_context* ctx = ActiveContext(target_realm);
   if (!KeepsViews(ctx, target_realm)) return;

@@ -26,5 +26,8 @@ bool UnwrapSourceView(duk_context* ctx, duk_idx_t idx);
 // The target lets the views of one source, or of all, go (after it is unbound from them).
 void DropSourceView(duk_context* target_realm, int source_handle);
 void DropSourceViews(duk_context* target_realm);
+// Every realm of ctx's heap lets its views of a source go (the source item goes): the library keeps
+// nothing of it for its targets.
+void DropViewsOfSource(duk_context* ctx, int source_handle);
 
 }  // namespace kelo
