@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "script/script_budget.h"
+#include "script/script_memory.h"
 #include "script/script_realm.h"
 
 namespace {
@@ -79,8 +80,10 @@ DukErrorException::DukErrorException(duk_context* ctx, int code, bool pop_error)
     SetMessage(ctx, pop_error);
     return;
   }
-  // A getter on "stack" may throw too (a thrown proxy, say), so it runs under a safe call.
+  // A getter on "stack" may throw too (a thrown proxy, say), so it runs under a safe call. The
+  // text of an error raised at a memory limit is read with the error's grace past it.
   duk_dup_top(ctx);
+  const kelo::ErrorGraceScope grace(ctx);
   if (kelo::BudgetedSafeCall(ctx, read_error_text, nullptr, 1, 1) != DUK_EXEC_SUCCESS) {
     // At the engine's recursion limit even the safe call fails; the error's kind still tells.
     duk_pop(ctx);

@@ -47,6 +47,18 @@ void PushRealmGlobal(duk_context* ctx, const char* name, duk_context* realm) {
   duk_remove(ctx, -2);
 }
 
+bool RoomForRealm(duk_context* ctx, std::string* why) {
+  ScriptHeapState* state = HeapStateOf(ctx);
+  if (!state || state->memory().RoomForRealm()) return true;
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  const ScriptMemory& memory = state->memory();
+  if (why)
+    *why = "the script heap has no room for another item: " + std::to_string(memory.TotalBytes() / kMiB) + " MiB of " +
+           std::to_string(memory.TotalLimit() / kMiB) + " MiB are held and an item's realm takes " +
+           std::to_string((memory.RealmFootprint() + kMiB - 1) / kMiB) + " MiB";
+  return false;
+}
+
 namespace {
 
 struct MakeThread {
