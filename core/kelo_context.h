@@ -19,7 +19,9 @@
 #include "core/gl/gl_host_call_state.h"
 #include "core/gl/gl_kept_uniforms.h"
 #include "core/gl/multi_buffer.h"
+#include "core/script_error_log.h"
 #include "script/duk_value.h"
+#include "script/script_budget.h"
 #include "utils/cnn_input.h"
 
 class CRawItem;
@@ -196,7 +198,8 @@ class KeloContext {
   // callJSMethod on an item's own script object for a host call (outside the frame's stages),
   // run as that item: the natives it calls see it as the current item, and the current item
   // before the call is current again after it, also on a throw. Outside a frame the host's GL
-  // state comes back whole, whatever the script's gl calls set.
+  // state comes back whole, whatever the script's gl calls set. It is a call for the item: what
+  // of the item's code waits for one (its finalizers) runs in it.
   template <typename ObjT = DukValue, typename... Ts>
   DukValue callItemMethod(CRawItem* item, const ObjT& obj, const char* name, const Ts&... args) {
     const GLHostCallState host_gl(!m_in_frame);
@@ -206,6 +209,7 @@ class KeloContext {
       ~Restore() { context.SetCurrentItem(item); }
     } restore{*this, m_current_item};
     SetCurrentItem(item);
+    const kelo::RealmBudgetScope work(m_jscontext.get(), kelo::ItemRealmId(item));
     return callJSMethod(obj, name, args...);
   }
 

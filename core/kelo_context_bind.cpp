@@ -1,9 +1,11 @@
 // Binding items to a target item, to avatar items and to the avatar controller.
 #include "script/item_script.h"
+#include "script/source_view.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "core/script_error_log.h"
 #include "modules/avt_components/controller/controller_manager.h"
+#include "modules/ecs_jsbinding/item_bindings.h"
 #include "utils/log.h"
 
 namespace {
@@ -90,13 +92,23 @@ int BindOrUnbind(KeloContext& ctx, int target, const int* items, int count, cons
   const bool controller = bind && kelo::ScriptHasProperty(*script, "controller_manager");
   auto sources = GatherLive(ctx, items, count, [&] { KLOGD(LOG_MODULE_PIPE, "{}", texts.bad_source); });
   int sum = 0;
-  CRawItem* const owner = ctx.ItemAt(target).get();
+  const std::shared_ptr<CRawItem> target_item = ctx.ItemAt(target);
+  CRawItem* const owner = target_item.get();
+  duk_context* const realm = ctx.ItemScriptContext(owner);
   try {
     for (const auto& source : sources) {
       std::shared_ptr<DukValue> object = ctx.ScriptOf(source.get());
       DukValue argument = object ? *object : DukValue();
       if (controller) kelo::ScriptSetBool(argument, "is_controller_resource_bundle", true);
+      // The target holds its source through a view of its own (script/source_view.h).
+      argument = kelo::SourceViewFor(realm, source->m_handle, argument);
+      // The pair reaches each other's entities from OnBind on, and until OnUnbind has run.
+      if (bind) kelo::NoteBound(target_item, source);
       sum += kelo::ScriptResultToInt(ctx.callItemMethod(owner, *script, texts.callback, std::move(argument)));
+      if (!bind) {
+        kelo::DropSourceView(realm, source->m_handle);
+        kelo::NoteUnbound(owner, source.get());
+      }
     }
   } catch (const std::exception& e) {
     kelo::LogScriptError(LOG_MODULE_PIPE, owner, e);
@@ -118,8 +130,12 @@ int KeloContext::UnbindItems(int target, const int* items, int count) {
 int KeloContext::UnbindAllItems(int target) {
   std::shared_ptr<DukValue> script = BindTarget(*this, target, kUnbindAll);
   if (!script) return 0;
+  CRawItem* const owner = ItemAt(target).get();
   try {
-    return kelo::ScriptResultToInt(callItemMethod(ItemAt(target).get(), *script, kUnbindAll.callback));
+    const int result = kelo::ScriptResultToInt(callItemMethod(owner, *script, kUnbindAll.callback));
+    kelo::DropSourceViews(ItemScriptContext(owner));
+    kelo::NoteUnbound(owner, nullptr);
+    return result;
   } catch (const std::exception& e) {
     kelo::LogScriptError(LOG_MODULE_PIPE, ItemAt(target).get(), e);
     return 0;
@@ -165,11 +181,14 @@ std::vector<std::shared_ptr<CRawItem>> AcceptAvatarItems(const KeloContext& ctx,
   return accepted;
 }
 
-// Calls the item's callback with the avatar's script object when the item's script has it.
-void NotifyAvatarItem(KeloContext& ctx, CRawItem* item, const char* callback, const DukValue& avatar) {
+// Calls the item's callback with its view of the avatar's script object (script/source_view.h)
+// when the item's script has it.
+void NotifyAvatarItem(KeloContext& ctx, CRawItem* item, const char* callback, const CRawItem& avatar,
+                      const DukValue& object) {
   std::shared_ptr<DukValue> script = ctx.ScriptOf(item);
-  if (script && kelo::ScriptHasProperty(*script, callback))
-    ctx.callItemMethod(item, *script, callback, DukValue(avatar));
+  if (!script || !kelo::ScriptHasProperty(*script, callback)) return;
+  duk_context* const realm = ctx.ItemScriptContext(item);
+  ctx.callItemMethod(item, *script, callback, kelo::SourceViewFor(realm, avatar.m_handle, object));
 }
 
 }  // namespace
@@ -183,7 +202,7 @@ int KeloContext::AvatarBindItems(int avatar, const int* items, int count) {
   int appended = 0;
   try {
     for (const auto& item : accepted) {
-      NotifyAvatarItem(*this, item.get(), "OnBind", avatarObject);
+      NotifyAvatarItem(*this, item.get(), "OnBind", *target, avatarObject);
       target->m_avatar_bound_items.push_back(item);
       ++appended;
     }
@@ -217,7 +236,8 @@ int KeloContext::AvatarUnbindItems(int avatar, const int* items, int count) {
         kept.push_back(list[i]);
         continue;
       }
-      NotifyAvatarItem(*this, list[i].get(), "OnUnbind", avatarObject);
+      NotifyAvatarItem(*this, list[i].get(), "OnUnbind", *target, avatarObject);
+      kelo::DropSourceView(ItemScriptContext(list[i].get()), target->m_handle);
       ++removed;
     }
   } catch (const std::exception& e) {

@@ -144,6 +144,8 @@ int KeloContext::CreateJSObjectFromSource(int handle, const std::string& source,
   if (!item->m_realm) return 0;
   item->m_realm->set_owner(item.get());
   switchCurrentItem(item.get());
+  // The evaluation is a call for the item, its finalizers and its error's reading included.
+  const kelo::RealmBudgetScope work(m_jscontext.get(), item->m_realm->id());
   try {
     DukValue object = dukglue_peval<DukValue>(item->m_realm->context(), source.c_str());
     if (!object.is_object()) {

@@ -14,6 +14,7 @@
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_technique.h"
+#include "core/gl/made_for_items.h"
 #include "script/item_script.h"
 #include "script/script_budget.h"
 #include "script/script_realm.h"
@@ -55,6 +56,24 @@ void CollectGarbage(duk_context* ctx) {
   if (state && state->memory().TakeTrimWanted()) kelo::ReturnFreePages();
 }
 
+// What of the item's code waits for a call for it (its finalizers) runs at its destruction, as
+// its work: under its budget, with it current and from the library's GL state, which is put back
+// after it. Once its realm is gone nothing of its code runs.
+void RunWaitingCode(KeloContext& c, CRawItem* item) {
+  const kelo::ScriptHeapState* heap = kelo::HeapStateOf(c.m_jscontext.get());
+  if (!heap || !heap->holds() || !item->m_realm) return;
+  kelo::GuardedScriptCall(LOG_MODULE_PIPE, item, [&] {
+    const GLHostCallState host_gl(true);
+    struct Restore {
+      KeloContext& context;
+      CRawItem* item;
+      ~Restore() { context.SetCurrentItem(item); }
+    } restore{c, c.m_current_item};
+    c.SetCurrentItem(item);
+    kelo::RunHeldFinalizers(c.m_jscontext.get(), item->m_realm->id());
+  });
+}
+
 }  // namespace
 
 void KeloContext::DestroyItemByHandle(int handle) {
@@ -83,6 +102,7 @@ void KeloContext::DestroyItemByHandle(int handle) {
     }
   }
   if (item) {
+    RunWaitingCode(*this, item.get());
     Controller::ControllerManager::GetInstance().OnItemDestroyed(item.get());
     ForgetKeptFilters(item.get());
     // The GL objects its scripts made go with it.
@@ -185,6 +205,7 @@ void KeloContext::DeletePendingGLObjectsOfDestroyAll() {
   programs.clear();
   textures.clear();
   fbos.clear();
+  kelo::LaterNamesDeleted();
   // Vertex arrays wait for the next frame.
 }
 
@@ -206,6 +227,7 @@ void KeloContext::DeletePendingGLObjects() {
   g_gl_pending_discard_texture_obj.clear();
   g_gl_pending_discard_fbo.clear();
   g_gl_pending_discard_vao.clear();
+  kelo::LaterNamesDeleted();
 }
 
 void KeloContext::DestroyAllItems() {

@@ -2,6 +2,7 @@
 // the GL layer's seam over them (core/gl/context_seam.h).
 #include "core/gl/context_seam.h"
 #include "core/frame/item_frame.h"
+#include "core/gl/gl_handed_target.h"
 #include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
 #include "core/parked_rtts.h"
@@ -69,6 +70,11 @@ bool FrameDrawsIntoHostFramebuffer(uint32_t fbo) {
   const KeloContext& c = g_context;
   return c.m_in_frame && fbo == uint32_t(c.m_host_fbo) &&
          (CurrentItemFrame().host_target_direct || c.m_render_to_out_fbo);
+}
+
+bool FrameHandsFramebuffer(uint32_t fbo) {
+  if (FrameDrawsIntoHostFramebuffer(fbo)) return true;
+  return g_context.m_in_frame && RegisteredTargetOfFbo(fbo) != nullptr && HandsFramebuffer(fbo);
 }
 
 GLRenderTarget* RegisteredTargetOfFbo(uint32_t fbo) {

@@ -7,6 +7,7 @@
 #include "core/kelo_context.h"
 #include "core/script_error_log.h"
 #include "core/raw_item.h"
+#include "modules/webgl/made_for_items.h"
 #include "utils/log.h"
 
 namespace {
@@ -61,6 +62,8 @@ int KeloContext::CreateTexForItem(int handle, const char* name, const char* pixe
       KLOGD(LOG_MODULE_PIPE, "vkCreateTexForItem create new tex!");
       texture = std::make_shared<GLTexture>(key, buffer, width, height, 0, 0, 0, 4);
       texture->setLazy();
+      // The host hands it to this item alone.
+      kelo::webgl::TextureMadeFor(*texture, item, 0, "vkCreateTexForItem");
     }
     if (kelo::ScriptHasProperty(*script, "SetParam")) {
       const int result =

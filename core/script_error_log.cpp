@@ -4,7 +4,9 @@
 
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
-#include "script/item_script.h"
+#include "script/dukglue/detail_errors.h"
+#include "script/duk_value.h"
+#include "script/realm_copy.h"
 #include "script/script_budget.h"
 #include "script/script_realm.h"
 #include "utils/log.h"
@@ -14,17 +16,24 @@ namespace kelo {
 namespace {
 
 // Read only when a line names the item, so a script's own reads of its object see no extra one.
+// Read as data: a line may be logged in another item's call, where none of this item's code runs.
 std::string ScriptName(const CRawItem& item) {
   const std::shared_ptr<DukValue> script = g_context.ScriptOf(&item);
   const RealmBudgetScope budget(g_context.m_jscontext.get(), ItemRealmId(&item));
-  // Once the item's budget is spent a read would only be refused (a proxy's trap, a getter).
-  if (!script || budget.spent()) return {};
+  // Once the item's budget is spent nothing more of it is read.
+  if (!script || !script->is_object() || budget.spent()) return {};
+  std::string name;
+  script->push();
   try {
-    const DukValue name = ScriptGetValue(*script, "name");
-    return name.type() == DukValue::STRING ? name.as_string() : std::string();
+    dukglue::detail::safe_run(script->context(), 1, 0, [&name](duk_context* c, duk_idx_t object) -> duk_ret_t {
+      if (PushDataProperty(c, object, "name") && duk_is_string(c, -1) && !duk_is_symbol(c, -1))
+        name = duk_get_string(c, -1);
+      return 0;
+    });
   } catch (const std::exception&) {
-    return {};  // a getter that throws leaves the item unnamed
+    return {};
   }
+  return name;
 }
 
 // The item whose realm it is, by the realm's own record (an item being made is in no table yet).

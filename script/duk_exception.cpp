@@ -2,21 +2,14 @@
 
 #include <cstdio>
 
+#include "script/engine_access.h"
+#include "script/realm_copy.h"
 #include "script/script_budget.h"
 #include "script/script_memory.h"
 #include "script/script_realm.h"
+#include "script/source_view.h"
 
 namespace {
-
-// Reads the "stack" text of the thrown value. Only values that have properties are
-// asked: reading a property of null or undefined is itself an error.
-duk_ret_t read_error_text(duk_context* ctx, void*) {
-  // A safe call runs in the caller's frame: the thrown value is the top one.
-  if (!duk_is_null_or_undefined(ctx, -1)) duk_get_prop_string(ctx, -1, "stack");
-  else duk_dup_top(ctx);
-  duk_safe_to_string(ctx, -1);
-  return 1;
-}
 
 // The engine's code of the error at idx, made in any realm of ctx's heap (each realm has its own
 // error prototypes); 0 for other values. No script code runs.
@@ -70,6 +63,49 @@ bool PushEngineErrorText(duk_context* ctx) {
   return true;
 }
 
+// The value on top as text when it is a primitive that has one (a string, a number, a boolean,
+// null), converted in place; null for anything else. No script code runs.
+const char* PrimitiveText(duk_context* ctx) {
+  if (duk_is_symbol(ctx, -1)) return nullptr;
+  constexpr duk_uint_t kText = DUK_TYPE_MASK_STRING | DUK_TYPE_MASK_NUMBER | DUK_TYPE_MASK_BOOLEAN | DUK_TYPE_MASK_NULL;
+  if (!duk_check_type_mask(ctx, -1, kText)) return nullptr;
+  return duk_to_string(ctx, -1);
+}
+
+// The text of the thrown value on top, read as data: no getter, trap or toString() of it runs, so
+// the library may read any item's error. A "stack" data property (its own or inherited) is the
+// text; an engine error without one reads as its stack getter writes it, "<name>: <message>" and
+// the traceback lines; anything else as "undefined" (null as "null"). A safe call runs in the
+// caller's frame: the thrown value is the top one.
+duk_ret_t read_error_text(duk_context* ctx, void*) {
+  if (duk_is_null_or_undefined(ctx, -1)) {
+    duk_dup_top(ctx);
+    duk_to_string(ctx, -1);
+    return 1;
+  }
+  const duk_idx_t thrown = duk_get_top_index(ctx);
+  kelo::UnwrapSourceView(ctx, thrown);  // a source's error its target let through reads as that error
+  if (kelo::PushDataProperty(ctx, thrown, "stack") && PrimitiveText(ctx)) return 1;
+  duk_pop(ctx);
+  const char* kind = ErrorKind(ctx, thrown);
+  if (!kind) {
+    duk_push_literal(ctx, "undefined");
+    return 1;
+  }
+  // As the error's own toString(): an empty name or message leaves the other alone.
+  kelo::PushDataProperty(ctx, thrown, "name");
+  const char* name = duk_is_string(ctx, -1) && !duk_is_symbol(ctx, -1) ? duk_get_string(ctx, -1) : kind;
+  kelo::PushDataProperty(ctx, thrown, "message");
+  const char* message = duk_is_undefined(ctx, -1) ? "" : PrimitiveText(ctx);
+  if (!message) message = "";
+  if (!*name) duk_push_string(ctx, message);
+  else if (!*message) duk_push_string(ctx, name);
+  else duk_push_sprintf(ctx, "%s: %s", name, message);
+  kelo::engine::PushErrorTrace(ctx, thrown);
+  duk_concat(ctx, 2);
+  return 1;
+}
+
 }  // namespace
 
 DukErrorException::DukErrorException(duk_context* ctx, int code, bool pop_error) {
@@ -80,8 +116,8 @@ DukErrorException::DukErrorException(duk_context* ctx, int code, bool pop_error)
     SetMessage(ctx, pop_error);
     return;
   }
-  // A getter on "stack" may throw too (a thrown proxy, say), so it runs under a safe call. The
-  // text of an error raised at a memory limit is read with the error's grace past it.
+  // The read runs no script code, but what it makes may fail (out of memory): under a safe call,
+  // with the error's grace past the memory limits, as the error raised at one was made.
   duk_dup_top(ctx);
   const kelo::ErrorGraceScope grace(ctx);
   if (kelo::BudgetedSafeCall(ctx, read_error_text, nullptr, 1, 1) != DUK_EXEC_SUCCESS) {

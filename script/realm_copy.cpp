@@ -18,10 +18,14 @@ namespace {
 constexpr duk_uint_t kPlainData = DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WEC;
 // Values between two looks at the clock: the copy is native work that no budget stops inside.
 constexpr uint32_t kValuesPerBudgetLook = 1024;
+// Objects a data read looks at along a prototype chain, as far as the engine's own lookups go.
+constexpr int kMaxPrototypeLevels = 10000;
 
 class Copier {
  public:
-  Copier(duk_context* ctx, CopyNatives natives) : ctx_(ctx), natives_(natives) {}
+  // What is refused goes into *refused as well, when it is given.
+  Copier(duk_context* ctx, CopyNatives natives, const char** refused)
+      : ctx_(ctx), natives_(natives), refused_(refused) {}
 
   // Pushes the copy of the value at src.
   void Push(duk_idx_t src, int depth) {
@@ -49,11 +53,12 @@ class Copier {
     }
     if (kind == 1) return PushObject(src, depth);
     if (kind == 2) return PushArray(src, depth);
-    Refuse("a value that is not data");
+    Refuse(duk_is_function(ctx_, src) ? "a function" : "a value that is not data");
   }
 
  private:
   [[noreturn]] void Refuse(const char* what) {
+    if (refused_) *refused_ = what;
     duk_error(ctx_, DUK_ERR_TYPE_ERROR, "%s cannot cross between items", what);
     std::abort();  // not reached: the engine unwinds
   }
@@ -116,19 +121,28 @@ class Copier {
 
   duk_context* ctx_;
   CopyNatives natives_;
+  const char** refused_;
   uint32_t values_ = 0;
 };
 
 }  // namespace
 
-void CopyIntoRealm(duk_context* ctx, duk_idx_t idx, duk_context* realm, CopyNatives natives) {
+namespace {
+
+void CopyInto(duk_context* ctx, duk_idx_t idx, duk_context* realm, CopyNatives natives, const char** refused) {
   idx = duk_require_normalize_index(ctx, idx);
   if (!duk_is_object(ctx, idx) && !duk_is_buffer(ctx, idx) && !duk_is_lightfunc(ctx, idx) && !duk_is_pointer(ctx, idx))
     return;
   RealmInForceScope in(ctx, realm);
-  Copier copier(ctx, natives);
+  Copier copier(ctx, natives, refused);
   copier.Push(idx, 0);
   duk_replace(ctx, idx);
+}
+
+}  // namespace
+
+void CopyIntoRealm(duk_context* ctx, duk_idx_t idx, duk_context* realm, CopyNatives natives) {
+  CopyInto(ctx, idx, realm, natives, nullptr);
 }
 
 const DukValue& RealmCopies::For(const DukValue& value, duk_context* realm) {
@@ -161,10 +175,16 @@ DukValue CopiedIntoRealm(const DukValue& value, duk_context* realm, CopyNatives 
   if (!value.is_object() || !value.context()) return value;
   duk_context* ctx = ActiveContext(value.context());
   value.push(ctx);
-  dukglue::detail::safe_run(ctx, 1, 1, [realm, natives](duk_context* c, duk_idx_t first) -> duk_ret_t {
-    CopyIntoRealm(c, first, realm, natives);
-    return 1;
-  });
+  const char* refused = nullptr;
+  try {
+    dukglue::detail::safe_run(ctx, 1, 1, [realm, natives, &refused](duk_context* c, duk_idx_t first) -> duk_ret_t {
+      CopyInto(c, first, realm, natives, &refused);
+      return 1;
+    });
+  } catch (const DukErrorException&) {
+    if (refused) throw CopyRefused(refused);
+    throw;
+  }
   return DukValue::take_from_stack(ctx, -1);
 }
 
@@ -179,6 +199,35 @@ void RealmCopies::DropRealm(duk_context* realm) {
     Entry& e = entries_[i];
     if (e.realm == realm) e = Entry{};
   }
+}
+
+bool PushDataProperty(duk_context* ctx, duk_idx_t obj, const char* name) {
+  obj = duk_require_normalize_index(ctx, obj);
+  if (!duk_is_object(ctx, obj)) {
+    duk_push_undefined(ctx);
+    return false;
+  }
+  duk_require_stack(ctx, 3);
+  duk_dup(ctx, obj);
+  duk_push_string(ctx, name);
+  for (int level = 0; level < kMaxPrototypeLevels; ++level) {
+    const int found = engine::PushOwnData(ctx, -2, -1);
+    if (found > 0) {
+      duk_replace(ctx, -3);
+      duk_pop(ctx);
+      return true;
+    }
+    if (found == 0) break;  // an accessor: its getter does not run
+    duk_get_prototype(ctx, -2);
+    if (!duk_is_object(ctx, -1)) {
+      duk_pop(ctx);
+      break;
+    }
+    duk_replace(ctx, -3);
+  }
+  duk_pop_2(ctx);
+  duk_push_undefined(ctx);
+  return false;
 }
 
 RealmCopies* RealmCopiesOf(duk_context* ctx) {

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "duktape.h"
+#include "script/duk_exception.h"
 #include "script/duk_value_decl.h"
 
 namespace kelo {
@@ -15,6 +16,12 @@ enum class CopyNatives {
   kKeep,    // also the library's natives, as script objects of the receiving realm
 };
 
+// A value that cannot cross: what() says what it is ("a function", "an accessor", ...).
+class CopyRefused : public DukErrorException {
+ public:
+  explicit CopyRefused(const char* refused) : DukErrorException(refused) {}
+};
+
 // Replaces the value at idx on ctx's stack with its copy made in realm (a realm's thread). A plain
 // value stays as it is; an array or a plain object is copied with its own enumerable data
 // properties. Anything else (a function, a proxy, an accessor, a buffer, a value nested too deep,
@@ -22,8 +29,14 @@ enum class CopyNatives {
 void CopyIntoRealm(duk_context* ctx, duk_idx_t idx, duk_context* realm, CopyNatives natives);
 
 // A new copy of a value in realm; a plain value itself. A value that cannot cross comes back as
-// DukErrorException.
+// CopyRefused, a script error (the budget's stop) as DukErrorException.
 DukValue CopiedIntoRealm(const DukValue& value, duk_context* realm, CopyNatives natives = CopyNatives::kKeep);
+
+// Pushes obj[name] as data: the first property of that name along the object's prototype chain,
+// when it is a data property; true then. An accessor or no such property pushes undefined and gives
+// false. No script code runs (no getter, and no proxy is asked: a proxy's own properties are those
+// defined on the proxy itself), so the library may read an object of any item this way.
+bool PushDataProperty(duk_context* ctx, duk_idx_t obj, const char* name);
 
 // The copies of values the library made, one per value and realm until they are dropped: what an
 // item gets of a value the library hands every item of a frame. Only under the global mutex.

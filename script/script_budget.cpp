@@ -71,6 +71,9 @@ struct Budget {
   std::vector<uint32_t> unreported;
   uint64_t stops = 0;  // stops and refusals so far
   bool last_call_stopped = false;
+  // In a heap whose work is never declared: the realm whose call's start runs what of it waited
+  // (RunHeldFinalizers).
+  uint32_t entered = UINT32_MAX;
 };
 
 // Each thread's budgets, made on its first use and read at every guarded step and engine check
@@ -137,6 +140,22 @@ const Declaration& Declared() { return ThreadBudget().scopes > 0 ? ThreadBudget(
 
 Declaration DeclarationOf(duk_context* ctx, uint32_t realm) {
   return Declaration{realm, ctx ? engine::RunningRealm(engine::HeapOf(ctx)) : 0};
+}
+
+// No realm: the library works for none now. Any: a heap without items, between its calls, where
+// no finalizer waits.
+constexpr uint32_t kNoRealm = UINT32_MAX;
+constexpr uint32_t kAnyRealm = UINT32_MAX - 1;
+
+// The realm the library works for now in ctx's heap (script_budget.h), `entering` a call on ctx or
+// inside one.
+uint32_t WorkRealm(const ScriptHeapState& state, duk_context* ctx, bool entering) {
+  const Budget& budget = ThreadBudget();
+  if (budget.scopes > 0) return budget.scoped.realm == budget.ambient.realm ? budget.scoped.realm : kNoRealm;
+  if (budget.ambient.realm != 0 || state.declares()) return kNoRealm;
+  if (budget.entered != kNoRealm) return budget.entered;
+  if (entering) return engine::ThreadRealm(ctx);
+  return engine::RunningThread(ctx) ? engine::RunningRealm(engine::HeapOf(ctx)) : kAnyRealm;
 }
 
 uint32_t RealmInForce() {
@@ -232,6 +251,7 @@ void Redeclare(Change&& change) {
 }  // namespace
 
 void SetScriptBudgetRealm(duk_context* ctx, uint32_t realm) {
+  if (ScriptHeapState* state = HeapStateOf(ctx)) state->set_declares();
   Redeclare([&] { ThreadBudget().ambient = DeclarationOf(ctx, realm); });
 }
 
@@ -281,11 +301,30 @@ namespace {
 // The error a stopped or refused call ends with.
 void PushBudgetStop(duk_context* ctx) { duk_push_error_object(ctx, DUK_ERR_RANGE_ERROR, kBudgetStopMessage); }
 
+// A call for a realm begins: what of its code waited for one runs first, as its work.
+void RunFinalizersOfWork(duk_context* ctx) {
+  const ScriptHeapState* state = HeapStateOf(ctx);
+  if (!state || !state->holds()) return;
+  const uint32_t work = WorkRealm(*state, ctx, true);
+  if (work != 0 && work != kNoRealm) RunHeldFinalizers(ctx, work);
+}
+
 }  // namespace
+
+void RunHeldFinalizers(duk_context* ctx, uint32_t realm) {
+  ScriptHeapState* state = HeapStateOf(ctx);
+  if (!state || !state->holds()) return;
+  Budget& budget = ThreadBudget();
+  const uint32_t entered = budget.entered;
+  budget.entered = realm;
+  state->RunHeld(ctx, realm);
+  budget.entered = entered;
+}
 
 duk_int_t BudgetedSafeCall(duk_context* ctx, duk_safe_call_function func, void* udata, duk_idx_t nargs,
                            duk_idx_t nrets) {
   ScriptBudgetScope budget(ctx);
+  RunFinalizersOfWork(ctx);
   if (CallRefused()) {
     duk_pop_n(ctx, nargs);
     PushBudgetStop(ctx);
@@ -301,14 +340,35 @@ duk_int_t BudgetedSafeCall(duk_context* ctx, duk_safe_call_function func, void* 
   return rc;
 }
 
-FinalizerBudget::FinalizerBudget(duk_context* heap_main, duk_context* function_realm, duk_context* thread) {
-  if (!function_realm) return;
+bool HoldFinalizer(duk_context* heap_main, duk_context* owner) {
+  if (!owner || owner == heap_main) return false;
+  ScriptHeapState* state = HeapStateOf(heap_main);
+  ScriptRealm* realm = state ? state->RealmOfThread(owner) : nullptr;
+  // A gone realm's finalizer is dropped as it comes up; the realm worked for runs its own.
+  if (!realm) return false;
+  const uint32_t work = WorkRealm(*state, heap_main, false);
+  if (work == realm->id() || work == kAnyRealm) return false;
+  state->NoteHeld(*realm);
+  return true;
+}
+
+FinalizerBudget::FinalizerBudget(duk_context* heap_main, duk_context* owner, duk_context* thread) {
+  if (!owner) return;
   const ScriptHeapState* state = HeapStateOf(heap_main);
-  const bool library = function_realm == heap_main;
-  const ScriptRealm* realm = state && !library ? state->RealmOfThread(function_realm) : nullptr;
+  const bool library = owner == heap_main;
+  const ScriptRealm* realm = state && !library ? state->RealmOfThread(owner) : nullptr;
   // A realm that is neither the library's nor a live item's is the realm of an item that is gone.
   gone_ = state && !library && !realm;
-  if (!gone_) realm_.emplace(RealmBudgetScope::OnThread{thread}, realm ? realm->id() : 0);
+  if (gone_) return;
+  // Whatever callable it is, its natives act for that realm, and what it makes is that realm's.
+  thread_ = thread;
+  saved_realm_ = engine::ExchangeRealm(thread, owner);
+  realm_.emplace(RealmBudgetScope::OnThread{thread}, realm ? realm->id() : 0);
+}
+
+FinalizerBudget::~FinalizerBudget() {
+  realm_.reset();
+  if (thread_) engine::ExchangeRealm(thread_, saved_realm_);
 }
 
 }  // namespace kelo

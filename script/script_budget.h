@@ -108,15 +108,32 @@ duk_int_t BudgetedSafeCall(duk_context* ctx, duk_safe_call_function func, void* 
 // code or another's it ran.
 bool LastCallStopped();
 
-// The engine's side (cmake/duktape/): the finalizers pending in a heap are run under a
-// ScriptBudgetScope, each script finalizer with a FinalizerBudget for the realm it was made in
-// (whose thread the engine gives; null for a native finalizer, which is always run: it releases
-// what the library made).
+// The engine's side (cmake/duktape/). The finalizers pending in a heap run under a
+// ScriptBudgetScope. A finalizer a script set (Duktape.fin), whatever callable it is, is the work of
+// the realm whose code set it: while the library works for another realm it waits (HoldFinalizer),
+// all it reaches kept, until a call for its own realm runs it there; it runs with that realm in
+// force and under that realm's budget (FinalizerBudget), and once its realm is gone it is dropped
+// unrun. A finalizer the library set always runs: it releases what the library made.
+//
+// The library works for a realm while it runs a stretch of work it declared for that realm
+// (RealmBudgetScope) with that realm's item current (SetScriptBudgetRealm): the item's callbacks,
+// creation, destruction and the parameter and binding calls made on it. In a heap whose work the
+// library never declares (one used without items) it works for the realm whose code runs, or whose
+// thread a call enters, and between calls nothing waits.
+
+// Runs what of the realm's code waited for a call for it (its finalizers), as its work: a call for
+// it begins, or it goes.
+void RunHeldFinalizers(duk_context* ctx, uint32_t realm);
+
+// Whether a script's finalizer, pending in heap_main's heap, waits: its realm (owner) is an item's
+// the library does not work for now. Counted for that realm, whose next call runs it.
+bool HoldFinalizer(duk_context* heap_main, duk_context* owner);
+
+// A finalizer about to run on `thread`; owner: the realm whose script set it, null for the library's.
 class FinalizerBudget {
  public:
-  // function_realm: the realm the finalizer was made in; thread: the thread it runs on.
-  FinalizerBudget(duk_context* heap_main, duk_context* function_realm, duk_context* thread);
-  ~FinalizerBudget() = default;
+  FinalizerBudget(duk_context* heap_main, duk_context* owner, duk_context* thread);
+  ~FinalizerBudget();
   FinalizerBudget(const FinalizerBudget&) = delete;
   FinalizerBudget& operator=(const FinalizerBudget&) = delete;
 
@@ -125,7 +142,19 @@ class FinalizerBudget {
 
  private:
   bool gone_ = false;
+  duk_context* thread_ = nullptr;  // whose realm in force is put back
+  duk_context* saved_realm_ = nullptr;
   std::optional<RealmBudgetScope> realm_;
 };
+
+namespace engine {
+
+// Puts the finalizers held for realm (a realm's thread) back among the heap's pending ones, with
+// those whose finalizer is the library's by now.
+void ReleaseHeldFinalizers(duk_context* ctx, duk_context* realm);
+// Runs the heap's pending finalizers now, unless the engine holds them back where it stands.
+void RunPendingFinalizers(duk_context* ctx);
+
+}  // namespace engine
 
 }  // namespace kelo

@@ -2,6 +2,7 @@
 
 #include "script/dukglue/detail_ref_manager.h"
 #include "script/engine_access.h"
+#include "script/script_budget.h"
 #include "script/own_properties.h"
 #include "utils/count_limits.h"
 #include "utils/log.h"
@@ -20,6 +21,26 @@ void ScriptHeapState::set_current(ScriptRealm* realm) {
 ScriptRealm* ScriptHeapState::RealmOfThread(duk_context* realm) const {
   auto it = by_thread_.find(realm);
   return it == by_thread_.end() ? nullptr : it->second;
+}
+
+void ScriptHeapState::NoteHeld(ScriptRealm& realm) {
+  ++realm.held_;
+  ++held_;
+}
+
+void ScriptHeapState::RunHeld(duk_context* ctx, uint32_t realm) {
+  for (const auto& entry : by_thread_) {
+    if (entry.second->id_ != realm) continue;
+    if (entry.second->held_ > 0) ReleaseHeld(ctx, *entry.second);
+    return;
+  }
+}
+
+void ScriptHeapState::ReleaseHeld(duk_context* ctx, ScriptRealm& realm) {
+  held_ -= realm.held_;
+  realm.held_ = 0;
+  engine::ReleaseHeldFinalizers(ctx, realm.ctx_);
+  engine::RunPendingFinalizers(ctx);
 }
 
 ScriptHeapState* HeapStateOf(duk_context* ctx) {
@@ -115,6 +136,9 @@ ScriptRealm::~ScriptRealm() {
   state_->copies_.DropRealm(ctx_);
   if (state_->main_) dukglue::detail::RefManager::forget_realm(state_->main_, ctx_);
   state_->by_thread_.erase(ctx_);
+  // What of its code still waits runs no more: once pending again its finalizers are dropped, and
+  // what they kept goes with the next collections.
+  if (held_ > 0 && state_->main_) state_->ReleaseHeld(state_->main_, *this);
   thread_ = DukValue();
   state_->memory().CloseRealm(id_);
 }

@@ -39,13 +39,29 @@ class ScriptHeapState {
   // Every realm made and not yet gone, by its thread.
   const std::unordered_map<duk_context*, ScriptRealm*>& realms() const { return by_thread_; }
 
+  // Finalizers of a realm's scripts that wait for a call for that realm (HoldFinalizer in
+  // script/script_budget.h): whether any do, one more of realm's, and running those of the realm
+  // numbered `realm` now that a call for it has begun.
+  bool holds() const { return held_ > 0; }
+  // Whether the library declares the work it does for the realms (SetScriptBudgetRealm): a heap
+  // without items is worked for by the realm whose code runs, or whose thread a call enters.
+  bool declares() const { return declares_; }
+  void set_declares() { declares_ = true; }
+  void NoteHeld(ScriptRealm& realm);
+  void RunHeld(duk_context* ctx, uint32_t realm);
+
  private:
   friend class ScriptRealm;
+  // Puts back what waits for the realm, to run (or, the realm gone, be dropped) now.
+  void ReleaseHeld(duk_context* ctx, ScriptRealm& realm);
+
   ScriptMemory memory_;
   RealmCopies copies_;
   duk_context* main_ = nullptr;
   ScriptRealm* current_ = nullptr;
   std::unordered_map<duk_context*, ScriptRealm*> by_thread_;
+  size_t held_ = 0;  // of every realm
+  bool declares_ = false;
 };
 
 // The record of a heap made by the library, or null.
@@ -67,6 +83,8 @@ bool RoomForRealm(duk_context* ctx, std::string* why);
 
 class ScriptRealm {
  public:
+  friend class ScriptHeapState;
+
   // A new realm in ctx's heap, or null when the heap has no memory left for it (logged). The
   // library's globals are not in it yet (InstallInto).
   static std::shared_ptr<ScriptRealm> Make(duk_context* ctx);
@@ -89,6 +107,7 @@ class ScriptRealm {
   uint32_t id_ = 0;
   void* owner_ = nullptr;
   ScriptHeapState* state_ = nullptr;
+  size_t held_ = 0;  // finalizers of its scripts that wait for a call for it
 };
 
 // The library works for this realm (null: its own) until the scope ends.

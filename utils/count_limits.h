@@ -26,9 +26,13 @@ inline constexpr uint32_t kMaxScriptBufferBytes = 64u << 20;
 inline constexpr uint32_t kMaxItemGLObjects = 4096;
 inline constexpr uint64_t kMaxItemGLBytes = uint64_t{256} << 20;
 
-// Rigid bodies and joints one item's scripts hold in the physics world, which steps them all every
+// Rigid bodies and joints one item's scripts hold in its physics world, which steps them all every
 // frame: a call that would go past it is a script error.
 inline constexpr uint32_t kMaxItemPhysicsObjects = 2048;
+// Overlapping pairs an item's physics world may make for each of its bodies: past that no pair is
+// made (those bodies pass through each other), so a step's contacts and solver work, and what the
+// world holds, stay bounded however the bodies pile up.
+inline constexpr uint32_t kMaxPhysicsPairsPerBody = 8;
 
 // Bytes of one string, and of one buffer (ArrayBuffer, typed array, Buffer), the script engine
 // holds: a longer one is refused with a RangeError, so that no single call ('x'.repeat(2 ** 31),

@@ -12,6 +12,7 @@
 #include "core/item_factory.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
+#include "script/script_budget.h"
 #include "script/script_realm.h"
 #include "utils/log.h"
 
@@ -31,6 +32,8 @@ bool ScriptHeapHasRoom() {
 
 extern "C" KELO_API int vkCreateItemFromPackage(const void* data, int size) {
   const kelo::HostCallName host_call(__func__);
+  // One budget for the item's whole creation, whatever runs in it.
+  const kelo::ExportBudgetScope budget;
   KLOGD(LOG_MODULE_PIPE, "enter vkCreateItemFromPackage called");
   if (g_kelo_inited.load() == 0) {
     KLOGE(LOG_MODULE_KELO, "VERARUD is not init yet. Please call vkSetUp first");

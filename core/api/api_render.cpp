@@ -62,40 +62,18 @@ bool FrameSizesFit(const ItemFrameCall& call) {
 }
 
 // The input the library reads and the output it writes, as output conversion will be handed it
-// (the bundle path's at the working size); one log line for the first refused. Split view checks
-// its output against its record.
+// (the bundle path's at the working size, the others' at the frame's turned by the buffer matrix);
+// one log line for the first refused. Split view checks its output against its record.
 bool FrameRecordsFit(const ItemFrameCall& call, FramePath path) {
   if (!InputReadable(call.name, call.in_format, call.in_ptr, call.width, call.height)) return false;
   if (path == FramePath::kSplitView) return true;
   const std::array<int, 2> size = path == FramePath::kBundles ? WorkingSizeFor(call.width, call.height)
-                                                              : std::array<int, 2>{call.width, call.height};
+                                                              : TurnedFrameSize(call.width, call.height);
   return OutputWritable(call.name, call.out_format, call.out_ptr, size[0], size[1]);
 }
 
-// The host's program and the texture bound on its active unit, which the passes change and the
-// saved GL status does not cover.
-class HostBindings {
- public:
-  HostBindings() {
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program_);
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &unit_);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture_);
-  }
-  ~HostBindings() {
-    glUseProgram(GLuint(program_));
-    glActiveTexture(GLenum(unit_));
-    glBindTexture(GL_TEXTURE_2D, GLuint(texture_));
-  }
-  HostBindings(const HostBindings&) = delete;
-  HostBindings& operator=(const HostBindings&) = delete;
-
- private:
-  GLint program_ = 0, unit_ = GL_TEXTURE0, texture_ = 0;
-};
-
 // The host's GL state, saved when made and given back when it ends.
 struct SavedHostGL {
-  HostBindings bindings;
   GLAutoStatus status;
   GLHostState state;
 };
@@ -203,6 +181,8 @@ int RenderFrame(const char* driver, ItemFrameCall call, FramePath path, const VK
       ~DeliverCallbacks() { NativeCallbacks::Instance().DeliverQueued(); }
     } deliver;
     std::lock_guard<std::mutex> lock(g_context.GetGMutex());
+    // What there is of the host's state to save depends on the profile: known before the first frame.
+    initialGLExtentions();
     const HostPackBinding host_pack;
     // Before the frame sets anything up: a refused size, input or output leaves every earlier
     // frame's state and output alone, and none of it is handed back for this one.

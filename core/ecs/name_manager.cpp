@@ -15,7 +15,9 @@ void NameManager::destroy(Entity e) noexcept { impl_->destroy(e); }
 void NameManager::setName(Instance i, const char* name) { impl_->setName(i, name); }
 const char* NameManager::getName(Instance i) const noexcept { return impl_->getName(i); }
 Entity NameManager::getEntity(Instance i) const noexcept { return impl_->getEntity(i); }
-Entity NameManager::findEntityByName(const char* name) const { return impl_->findEntityByName(name); }
+Entity NameManager::findEntityByName(const char* name, const std::function<bool(Entity)>& accept) const {
+  return impl_->findEntityByName(name, accept);
+}
 
 NameManagerImpl::NameManagerImpl() {
   records_.emplace_back();
@@ -66,11 +68,13 @@ Entity NameManagerImpl::getEntity(Instance i) const noexcept {
   return isValid(i) ? records_[i.asValue()].entity : Entity();
 }
 
-Entity NameManagerImpl::findEntityByName(const char* name) const {
+Entity NameManagerImpl::findEntityByName(const char* name, const std::function<bool(Entity)>& accept) const {
   if (!name) return Entity();
   auto it = index_.find(name);
-  if (it == index_.end() || it->second.empty()) return Entity();
-  return *it->second.begin();
+  if (it == index_.end()) return Entity();
+  for (Entity e : it->second)
+    if (!accept || accept(e)) return e;
+  return Entity();
 }
 
 void NameManagerImpl::rename(uint32_t i, const char* name) {

@@ -1,6 +1,7 @@
 // A name per entity, and the entities carrying each name.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "core/ecs/entity.h"
@@ -30,8 +31,9 @@ class NameManager {
   void setName(Instance i, const char* name);
   const char* getName(Instance i) const noexcept;  // null for instance 0; valid until the next change
   Entity getEntity(Instance i) const noexcept;
-  // The lowest identifier carrying the name, or the null entity.
-  Entity findEntityByName(const char* name) const;
+  // The lowest identifier carrying the name (of those `accept` takes, when given), or the null
+  // entity.
+  Entity findEntityByName(const char* name, const std::function<bool(Entity)>& accept = nullptr) const;
 
  private:
   std::unique_ptr<NameManagerImpl> impl_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -27,7 +28,7 @@ class NameManagerImpl {
   void setName(Instance i, const char* name);
   const char* getName(Instance i) const noexcept;
   Entity getEntity(Instance i) const noexcept;
-  Entity findEntityByName(const char* name) const;
+  Entity findEntityByName(const char* name, const std::function<bool(Entity)>& accept = nullptr) const;
 
   size_t indexEntryCount() const noexcept { return index_.size(); }
 

@@ -28,6 +28,7 @@ void ScriptManager::destroy(Entity e) { impl_->destroy(e); }
 void ScriptManager::broadcastMessage(const char* n, void* v, bool f) { impl_->broadcastMessage(n, v, f); }
 void ScriptManager::sendMessageToEntity(Entity e, const char* n, void* v) { impl_->sendMessageToEntity(e, n, v); }
 void* ScriptManager::getScriptObj(Instance i) { return impl_->getScriptObj(i); }
+Entity ScriptManager::getEntity(Instance i) const { return impl_->getEntity(i); }
 void ScriptManager::SetStateManager(const std::shared_ptr<StateManager>& s) { impl_->SetStateManager(s); }
 #define KELO_FORWARD_EVENT(name, b, a) \
   void ScriptManager::ProcessScriptEvent##name() { impl_->ProcessScriptEvent##name(); }
@@ -172,6 +173,11 @@ void JavaScriptManager::sendMessageToEntity(Entity e, const char* name, void* va
 void* JavaScriptManager::getScriptObj(Instance i) {
   if (i.asValue() == 0 || i.asValue() >= records_.size()) return nullptr;
   return records_[i.asValue()].script.get();
+}
+
+Entity JavaScriptManager::getEntity(Instance i) const {
+  if (i.asValue() == 0 || i.asValue() >= records_.size()) return Entity();
+  return records_[i.asValue()].entity;
 }
 
 bool JavaScriptManager::IsActive(Entity e) { return IsEntityActive(states_, e, ECS_STATE_SCRIPT); }

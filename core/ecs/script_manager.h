@@ -56,6 +56,7 @@ class ScriptManager {
   void broadcastMessage(const char* name, void* value, bool force);
   void sendMessageToEntity(Entity e, const char* name, void* value);
   void* getScriptObj(Instance i);  // the record's held DukValue; null for instance 0
+  Entity getEntity(Instance i) const;  // the record's entity; the null entity for instance 0
   void SetStateManager(const std::shared_ptr<StateManager>& states);
 
   KELO_SCRIPT_EVENT_MEMBERS(, ;)

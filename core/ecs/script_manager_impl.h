@@ -22,6 +22,7 @@ class ScriptManagerImpl {
   virtual void broadcastMessage(const char* name, void* value, bool force) = 0;
   virtual void sendMessageToEntity(Entity e, const char* name, void* value) = 0;
   virtual void* getScriptObj(Instance i) = 0;
+  virtual Entity getEntity(Instance i) const = 0;
   virtual bool IsActive(Entity e) = 0;
   virtual void SetStateManager(const std::shared_ptr<StateManager>& states) = 0;
   KELO_SCRIPT_EVENT_MEMBERS(virtual, = 0;)
@@ -47,6 +48,7 @@ class JavaScriptManager final : public ScriptManagerImpl {
   void broadcastMessage(const char* name, void* value, bool force) override;
   void sendMessageToEntity(Entity e, const char* name, void* value) override;
   void* getScriptObj(Instance i) override;
+  Entity getEntity(Instance i) const override;
   bool IsActive(Entity e) override;
   void SetStateManager(const std::shared_ptr<StateManager>& states) override { states_ = states; }
   KELO_SCRIPT_EVENT_MEMBERS(, override {})

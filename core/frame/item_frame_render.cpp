@@ -1,6 +1,7 @@
 // The render half of an item-path frame: the face, avatar-information and non-face stages, the
 // crop, output conversion, queued destruction and pending GL deletions, and the result.
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "script/script_realm.h"
@@ -15,6 +16,7 @@
 #include "core/gl/gl_state.h"
 #include "core/frame/item_frame.h"
 #include "core/frame/multisample.h"
+#include "core/frame/output_crop.h"
 #include "core/frame/owed_input.h"
 #include "script/item_script.h"
 #include "core/kelo_context.h"
@@ -252,9 +254,9 @@ void OutputConversionStage(const ItemFrame& f, KeloContext& c) {
   StackTimeProfile stage("timer_output_process");
   // Drawn straight into the host's framebuffer, and nothing asked of it beyond: already delivered.
   if (f.host_target_direct && c.m_output_kind == HOST_OUTPUT_DIRECT) return;
-  const bool working_size = f.full.bundles;
-  OutputProcess(f.call.out_format, f.call.out_ptr, working_size ? c.g_image_w : f.call.width,
-                working_size ? c.g_image_h : f.call.height, c.QueryRtt("g_rtt_context"));
+  const std::array<int, 2> size =
+      f.full.bundles ? std::array<int, 2>{c.g_image_w, c.g_image_h} : TurnedFrameSize(f.call.width, f.call.height);
+  OutputProcess(f.call.out_format, f.call.out_ptr, size[0], size[1], c.QueryRtt("g_rtt_context"));
 }
 
 void DestructionAndDeletions(ItemFrame& f, KeloContext& c) {

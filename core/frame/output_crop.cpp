@@ -43,12 +43,13 @@ GLTechnique& CropTechnique() {
 // Only a cleared resolution lets the frame's own size through.
 bool ResolutionCleared(const KeloContext& c) { return c.m_output_resolution[0] == 0 && c.m_output_resolution[1] == 0; }
 
-std::array<int, 2> FrameImageSize(const KeloContext& c, int width, int height) {
-  const bool swap = c.m_buf_mat.enabled && c.m_buf_mat.rotation_mode % 2 == 1;
+}  // namespace
+
+std::array<int, 2> TurnedFrameSize(int width, int height) {
+  const mat_s& buffer = g_context.m_buf_mat;
+  const bool swap = buffer.enabled && buffer.rotation_mode % 2 == 1;
   return swap ? std::array<int, 2>{height, width} : std::array<int, 2>{width, height};
 }
-
-}  // namespace
 
 std::array<int, 2> OutputFrameSize() {
   const KeloContext& c = g_context;
@@ -58,12 +59,12 @@ std::array<int, 2> OutputFrameSize() {
 
 std::array<int, 2> WorkingSizeFor(int width, int height) {
   const KeloContext& c = g_context;
-  return ResolutionCleared(c) ? FrameImageSize(c, width, height) : OutputFrameSize();
+  return ResolutionCleared(c) ? TurnedFrameSize(width, height) : OutputFrameSize();
 }
 
 void UpdateWorkingSize(int width, int height) {
   KeloContext& c = g_context;
-  if (ResolutionCleared(c)) c.m_output_image_size = FrameImageSize(c, width, height);
+  if (ResolutionCleared(c)) c.m_output_image_size = TurnedFrameSize(width, height);
   const std::array<int, 2> size = OutputFrameSize();
   c.g_image_w = size[0];
   c.g_image_h = size[1];

@@ -7,6 +7,11 @@
 // The output resolution when both its parts are positive, else the current output image size.
 std::array<int, 2> OutputFrameSize();
 
+// A frame of width x height as it is worked: exchanged when the buffer matrix turns it a quarter.
+// The item and full paths deliver the frame at this size (before the output matrix turns it), so
+// that a frame worked upright at height x width is not squeezed back into width x height.
+std::array<int, 2> TurnedFrameSize(int width, int height);
+
 // Output image size and working size for a frame of width x height: the output resolution when
 // both its parts are positive, else the frame size, exchanged for an odd buffer-matrix turn.
 void UpdateWorkingSize(int width, int height);

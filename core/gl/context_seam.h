@@ -27,6 +27,9 @@ bool RttCacheEnabled();
 // Whether a frame runs that draws straight into the host's framebuffer fbo: the frame hands it to
 // items' callbacks as its target.
 bool FrameDrawsIntoHostFramebuffer(uint32_t fbo);
+// Whether a frame runs that hands fbo to the item's script working now: the host's framebuffer
+// above, or the library's render target bound for the item's call (gl_handed_target.h).
+bool FrameHandsFramebuffer(uint32_t fbo);
 // The library render target registered under a framebuffer name, null for none.
 GLRenderTarget* RegisteredTargetOfFbo(uint32_t fbo);
 // Drops the entries of the registries by framebuffer and by colour texture under these names,

@@ -5,6 +5,7 @@
 
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
+#include "core/gl/made_for_items.h"
 
 uint32_t GLBuffer::g_small_vbo = 0;
 uint64_t GLBuffer::g_small_vbo_sz = 0;
@@ -210,12 +211,15 @@ uint32_t GLBuffer::MakeSmallVBO(const std::vector<float>& values) {
   glBindBuffer(GL_ARRAY_BUFFER, g_small_vbo);
   if (needed > 0) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(needed), values.data());
   glBindBuffer(GL_ARRAY_BUFFER, 0);
+  // What the calling item put there is its own to read.
+  kelo::BufferHoldsCallerData(&g_small_vbo, g_small_vbo);
   return g_small_vbo;
 }
 
 bool GLBuffer::DestorySmallVBO() {
   if (g_small_vbo == 0) return true;
   if (!IS_SAFE_RELEASE) glDeleteBuffers(1, &g_small_vbo);
+  kelo::MadeObjectGone(&g_small_vbo);
   g_small_vbo = 0;
   g_small_vbo_sz = 0;
   return true;

@@ -46,6 +46,14 @@ ItemRetargets::ItemRetargets() {
 
 ItemRetargets::~ItemRetargets() { g_handed.left = Target::Now(); }
 
+bool HandsFramebuffer(uint32_t fbo) {
+  GLint bound = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  const auto name = GLint(fbo);
+  if (!g_handed.kept) return name == bound;
+  return name == g_handed.handed.framebuffer || (name == bound && bound != g_handed.left.framebuffer);
+}
+
 void RestoreHandedTarget() {
   if (!g_handed.kept) return;
   const Handed h = g_handed;

@@ -5,6 +5,8 @@
 // something else since.
 #pragma once
 
+#include <cstdint>
+
 class GLRenderTarget;
 
 namespace kelo {
@@ -18,6 +20,10 @@ class ItemRetargets {
   ItemRetargets(const ItemRetargets&) = delete;
   ItemRetargets& operator=(const ItemRetargets&) = delete;
 };
+
+// Whether the library hands fbo to the script working now: the framebuffer bound before the
+// script's first change of the binding, or one the library bound since its last change.
+bool HandsFramebuffer(uint32_t fbo);
 
 // What the library handed comes back, when what is bound now is what a script left.
 void RestoreHandedTarget();

@@ -1,6 +1,7 @@
 #include "core/gl/gl_host_call_state.h"
 
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_render_target.h"
 #include "core/glcontext/gl_context.h"
 
@@ -27,6 +28,8 @@ GLHostCallState::Bindings::~Bindings() {
 
 GLHostCallState::GLHostCallState(bool wanted) {
   if (!wanted || g_depth > 0 || !glad_glGetIntegerv || !CurrentContext()) return;
+  // What there is to save depends on the profile, which a call before the first frame finds out.
+  kelo::initialGLExtentions();
   ++g_depth;
   saved_.emplace();
   GLHostState::ApplyLibraryDefaults();

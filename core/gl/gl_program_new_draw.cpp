@@ -9,6 +9,7 @@
 #include "core/gl/gl_program_new.h"
 #include "core/gl/gl_diagnostics.h"
 #include "core/gl/gl_pass_counter.h"
+#include "core/gl/gl_state.h"
 #include "utils/log.h"
 
 namespace {
@@ -99,7 +100,7 @@ void GLProgramNew::BindTextures() const {
   for (const SamplerInfo& s : samplers) {
     auto it = textures.find(s.name);
     if (it == textures.end()) continue;
-    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(s.unit));
+    GLHostState::ActivateTextureUnit(static_cast<uint32_t>(s.unit));
     glUniform1i(s.location, s.unit);
     if (GLenum target = TextureTarget(s.type)) glBindTexture(target, it->second);
   }

@@ -6,6 +6,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_handed_target.h"
 #include "core/gl/gl_render_target_cache.h"
+#include "core/gl/script_gl_checks.h"
 #include "utils/log.h"
 
 GLRenderTarget* GLRenderTarget::CurRtt = nullptr;
@@ -29,11 +30,13 @@ void GLRenderTarget::bindonly() {
 }
 
 void GLRenderTarget::bindFromScript() {
+  kelo::NeedScriptFramebuffer(fbo, "target.bind");
   const kelo::ItemRetargets change;
   bind();
 }
 
 void GLRenderTarget::bindonlyFromScript() {
+  kelo::NeedScriptFramebuffer(fbo, "target.bindonly");
   const kelo::ItemRetargets change;
   bindonly();
 }

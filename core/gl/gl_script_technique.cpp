@@ -5,6 +5,7 @@
 
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_client_arrays.h"
+#include "core/gl/script_gl_checks.h"
 #include "utils/log.h"
 
 namespace {
@@ -56,6 +57,16 @@ void GLTechnique::Refuse(const std::string& message) {
   throw std::invalid_argument(message);
 }
 
+void GLTechnique::NeedScriptName(void (*check)(uint32_t, const char*), uint32_t name, const char* call) {
+  try {
+    check(name, call);
+  } catch (...) {
+    DiscardPendingDraw();
+    EndScriptDraw();
+    throw;
+  }
+}
+
 void GLTechnique::EndScriptDraw() {
   scriptAttributes_.clear();
   scriptIndexed_ = false;
@@ -64,6 +75,7 @@ void GLTechnique::EndScriptDraw() {
 }
 
 void GLTechnique::SwitchVBO_js(unsigned int buffer) {
+  NeedScriptName(kelo::NeedScriptBuffer, buffer, "technique.switchVBO");
   switched_ = true;
   switchedBuffer_ = buffer;
   SwitchVBO(buffer);
@@ -73,6 +85,7 @@ void GLTechnique::SetIndexBuffer_js(unsigned int buffer, int offset, int type) {
   if (offset < 0) Refuse("SetIndexBuffer: negative offset " + std::to_string(offset));
   if (buffer == 0) Refuse("SetIndexBuffer: an index buffer is required");
   if (IndexBytes(static_cast<uint32_t>(type)) == 0) Refuse("SetIndexBuffer: unknown index type " + std::to_string(type));
+  NeedScriptName(kelo::NeedScriptBuffer, buffer, "technique.SetIndexBuffer");
   scriptIndices_ = {buffer, static_cast<uint32_t>(offset), static_cast<uint32_t>(type)};
   scriptIndexed_ = true;
   SetIndexBuffer(buffer, reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)), type);
@@ -129,7 +142,13 @@ void GLTechnique::CheckScriptDraw(uint32_t drawBuffer, int64_t drawBufferBytes, 
   }
 }
 
+void GLTechnique::SetTexture2D_js(std::string name, unsigned int texture) {
+  NeedScriptName(kelo::NeedScriptTexture, texture, "technique.SetTexture2D");
+  SetTexture2D(name, texture);
+}
+
 int GLTechnique::Draw_js(unsigned int vertexBuffer, unsigned int mode, int count) {
+  NeedScriptName(kelo::NeedScriptBuffer, vertexBuffer, "technique.Draw");
   CheckScriptDraw(vertexBuffer, -1, count);
   EndScriptDraw();
   return Draw(vertexBuffer, mode, count) ? 1 : 0;
@@ -142,6 +161,7 @@ int GLTechnique::DrawScreenQuad_js() {
 }
 
 int GLTechnique::DrawScreenQuadQuick_js(unsigned int texture) {
+  NeedScriptName(kelo::NeedScriptTexture, texture, "technique.DrawScreenQuadQuick");
   CheckScriptDraw(g_screen_quad_vbo, kQuadBufferBytes, 4);
   EndScriptDraw();
   return DrawScreenQuadQuick(texture) ? 1 : 0;

@@ -27,6 +27,9 @@ struct uniform_native {
 // read now as a draw reads it (GLTechnique::ReadScriptUniform). Throws, naming the uniform, when
 // one cannot be read; a value that is not an object gives no uniforms.
 KeptUniformMap KeepScriptUniforms(const DukValue& uniforms);
+// The textures of a script's uniform map that a library pass draws with after the call, checked
+// now as a draw in the call would check them (core/gl/script_gl_checks.h).
+void NeedScriptUniformTextures(const std::map<std::string, DukValue>& uniforms);
 
 // The technique of item scripts and caches. A cached technique's program goes to the release
 // callback, when one is set, in place of being deleted at once; a cache whose device is gone
@@ -59,7 +62,7 @@ class GLTechnique : public GLTechniqueBase {
   void SetFragmentShader_js(std::string text) { SetFragmentShader(text); }
   void SetVarying_js(std::string text) { SetVarying(text); }
   void SwitchVBO_js(unsigned int buffer);
-  void SetTexture2D_js(std::string name, unsigned int texture) { SetTexture2D(name, texture); }
+  void SetTexture2D_js(std::string name, unsigned int texture);
   void SetIndexBuffer_js(unsigned int buffer, int offset, int type);
   void SetVertexPointer_js(std::string name, int size, int type, int normalized, int stride, int offset);
   void SetPrecison_js(std::string text) { precision = text; }
@@ -82,6 +85,9 @@ class GLTechnique : public GLTechniqueBase {
   // draw read outside a buffer; the declarations are then dropped.
   void CheckScriptDraw(uint32_t drawBuffer, int64_t drawBufferBytes, int32_t count);
   void Refuse(const std::string& message);
+  // A GL number the script hands the draw, checked (core/gl/script_gl_checks.h); a refusal drops
+  // the declarations as Refuse does.
+  void NeedScriptName(void (*check)(uint32_t, const char*), uint32_t name, const char* call);
   void EndScriptDraw();
   uint32_t ScriptVertexCount(int32_t count);
 

@@ -53,9 +53,10 @@ class GLState {
 // function and colour, depth function, cull face and front face, stencil function, operations
 // and masks, polygon offset, pixel storage and the pixel buffer bindings, the clear values, line
 // width, point size, hints and sample coverage, the program, the renderbuffer and generic buffer
-// bindings, the generic vertex attribute values, and the textures of every unit a script bound
-// one on. Made at the start of a frame or of a host call that runs an item's script, it captures
-// the host's values; going out of scope, it gives them back.
+// bindings, the generic vertex attribute values, and the active texture unit with the textures
+// of every unit the library or a script binds on (unit 0 and the host's active unit always).
+// Made at the start of a frame or of a host call that runs an item's script, it captures the
+// host's values; going out of scope, it gives them back.
 class GLHostState {
  public:
   GLHostState();
@@ -75,11 +76,15 @@ class GLHostState {
   // Before a script binds a texture on the active unit (0 to kTextureUnits - 1): the unit's
   // bindings are kept for the host, and the defaults unbind it.
   static void NoteScriptTextureUnit(uint32_t unit);
+  // Selects the texture unit the library binds its own textures on next (glActiveTexture), its
+  // bindings kept for the host first. Every selection of a unit other than 0 goes through here.
+  static void ActivateTextureUnit(uint32_t unit);
 
   static constexpr int kCapabilities = 33;
   static constexpr int kPixelStores = 24;
   static constexpr int kHints = 5;
   static constexpr int kTextureUnits = 32;
+  static constexpr int kUnitTargets = 7;
   static constexpr int kAttributes = 32;
   static constexpr int kBufferBindings = 4;
 
@@ -111,10 +116,10 @@ class GLHostState {
   int32_t buffers_[kBufferBindings] = {};
   int32_t attributeCount_ = 0;
   float attributes_[kAttributes][4] = {};
-  // The units a script bound a texture on while this was the outermost state: their 2D and
-  // cube-map bindings before.
+  // The units kept while this is the outermost state: the textures of each of their targets
+  // before the library or a script bound one.
   uint32_t savedUnits_ = 0;
-  int32_t unitTextures_[kTextureUnits][2] = {};
+  int32_t unitTextures_[kTextureUnits][kUnitTargets] = {};
   GLHostState* outer_ = nullptr;
 };
 

@@ -105,15 +105,16 @@ constexpr Setting kHintTable[GLHostState::kHints] = {
     {GL_GENERATE_MIPMAP_HINT, GL_DONT_CARE, {1, 4, true}},
 };
 
-// Generic buffer bindings a script's gl.bindBuffer reaches that nothing else puts back (the
-// element array and uniform bindings are GLAutoStatus's, the pixel buffers below).
-struct BufferBinding {
+// A binding point and the query that reads what it holds.
+struct Binding {
   GLenum target;
   GLenum binding;
   Since since;
 };
 
-constexpr BufferBinding kBufferTable[GLHostState::kBufferBindings] = {
+// Generic buffer bindings a script's gl.bindBuffer reaches that nothing else puts back (the
+// element array and uniform bindings are GLAutoStatus's, the pixel buffers below).
+constexpr Binding kBufferTable[GLHostState::kBufferBindings] = {
     {GL_ARRAY_BUFFER, GL_ARRAY_BUFFER_BINDING, {1, 5}},
     {GL_COPY_READ_BUFFER, GL_COPY_READ_BUFFER_BINDING, {3, 1}},
     {GL_COPY_WRITE_BUFFER, GL_COPY_WRITE_BUFFER_BINDING, {3, 1}},
@@ -128,9 +129,20 @@ constexpr GLenum kStencil[2][7] = {
      GL_STENCIL_BACK_FAIL, GL_STENCIL_BACK_PASS_DEPTH_FAIL, GL_STENCIL_BACK_PASS_DEPTH_PASS},
 };
 constexpr GLenum kFaces[2] = {GL_FRONT, GL_BACK};
-constexpr GLenum kUnitTargets[2] = {GL_TEXTURE_2D, GL_TEXTURE_CUBE_MAP};
-constexpr GLenum kUnitBindings[2] = {GL_TEXTURE_BINDING_2D, GL_TEXTURE_BINDING_CUBE_MAP};
 constexpr Since kPixelBuffers{2, 1};
+
+// The texture targets of a unit: every target the library's loaders and passes bind, and those a
+// script's gl.bindTexture may bind (the first two, which the library's defaults unbind).
+constexpr Binding kUnitTargetTable[GLHostState::kUnitTargets] = {
+    {GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D, {1, 0}},
+    {GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BINDING_CUBE_MAP, {1, 3}},
+    {GL_TEXTURE_1D, GL_TEXTURE_BINDING_1D, {1, 0}},
+    {GL_TEXTURE_3D, GL_TEXTURE_BINDING_3D, {1, 2}},
+    {GL_TEXTURE_1D_ARRAY, GL_TEXTURE_BINDING_1D_ARRAY, {3, 0}},
+    {GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BINDING_2D_ARRAY, {3, 0}},
+    {GL_TEXTURE_CUBE_MAP_ARRAY, GL_TEXTURE_BINDING_CUBE_MAP_ARRAY, {4, 0}},
+};
+constexpr int kScriptUnitTargets = 2;
 
 void SetStencil(GLenum face, const GLint* s) {
   glStencilFuncSeparate(face, GLenum(s[0]), s[1], GLuint(s[2]));
@@ -157,10 +169,6 @@ uint32_t g_script_units = 0;  // units a script bound a texture on since the las
 }  // namespace
 
 GLHostState::GLHostState() : outer_(g_outermost) {
-  if (!outer_) {
-    g_outermost = this;
-    kelo::ForgetHandedTarget();
-  }
   // The host may have changed anything since the library last drew.
   GLBackend::getInstance().Invalidate();
   for (int i = 0; i < kCapabilities; ++i) {
@@ -208,6 +216,16 @@ GLHostState::GLHostState() : outer_(g_outermost) {
   sampleCoverageInvert_ = invert;
   program_ = kelo::GLInteger(GL_CURRENT_PROGRAM);
   activeTexture_ = kelo::GLInteger(GL_ACTIVE_TEXTURE);
+  if (!outer_) {
+    g_outermost = this;
+    kelo::ForgetHandedTarget();
+    // The library binds on unit 0 and on whatever unit is active without selecting one; every
+    // other unit is kept when the library or a script first selects it.
+    SaveUnit(uint32_t(activeTexture_ - GL_TEXTURE0));
+    glActiveTexture(GL_TEXTURE0);
+    SaveUnit(0);
+    glActiveTexture(GLenum(activeTexture_));
+  }
   if (glad_glBindRenderbuffer) renderbuffer_ = kelo::GLInteger(GL_RENDERBUFFER_BINDING);
   for (int i = 0; i < kBufferBindings; ++i)
     if (Reachable(kBufferTable[i].since)) buffers_[i] = kelo::GLInteger(kBufferTable[i].binding);
@@ -254,7 +272,8 @@ GLHostState::~GLHostState() {
   for (int u = 0; u < kTextureUnits; ++u) {
     if (!(savedUnits_ & (1u << u))) continue;
     glActiveTexture(GLenum(GL_TEXTURE0 + u));
-    for (int t = 0; t < 2; ++t) glBindTexture(kUnitTargets[t], GLuint(unitTextures_[u][t]));
+    for (int t = 0; t < kUnitTargets; ++t)
+      if (Reachable(kUnitTargetTable[t].since)) glBindTexture(kUnitTargetTable[t].target, GLuint(unitTextures_[u][t]));
   }
   glActiveTexture(GLenum(activeTexture_));
   if (!outer_) {
@@ -267,7 +286,8 @@ GLHostState::~GLHostState() {
 
 void GLHostState::SaveUnit(uint32_t unit) {
   if (unit >= uint32_t(kTextureUnits) || (savedUnits_ & (1u << unit))) return;
-  for (int t = 0; t < 2; ++t) unitTextures_[unit][t] = kelo::GLInteger(kUnitBindings[t]);
+  for (int t = 0; t < kUnitTargets; ++t)
+    if (Reachable(kUnitTargetTable[t].since)) unitTextures_[unit][t] = kelo::GLInteger(kUnitTargetTable[t].binding);
   savedUnits_ |= 1u << unit;
 }
 
@@ -275,6 +295,11 @@ void GLHostState::NoteScriptTextureUnit(uint32_t unit) {
   if (unit >= uint32_t(kTextureUnits)) return;
   if (g_outermost) g_outermost->SaveUnit(unit);
   g_script_units |= 1u << unit;
+}
+
+void GLHostState::ActivateTextureUnit(uint32_t unit) {
+  glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+  if (g_outermost) g_outermost->SaveUnit(unit);
 }
 
 bool GLHostState::CoversCapability(uint32_t cap) {
@@ -317,7 +342,7 @@ void GLHostState::ApplyLibraryDefaults() {
   glSampleCoverage(1.f, GL_FALSE);
   glUseProgram(0);
   if (glad_glBindRenderbuffer) glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  for (const BufferBinding& b : kBufferTable)
+  for (const Binding& b : kBufferTable)
     if (Reachable(b.since)) glBindBuffer(b.target, 0);
   const int attributes = AttributeCount();
   if (DefaultArraysBound()) {
@@ -328,7 +353,7 @@ void GLHostState::ApplyLibraryDefaults() {
   for (int u = 0; u < kTextureUnits; ++u) {
     if (!(g_script_units & (1u << u))) continue;
     glActiveTexture(GLenum(GL_TEXTURE0 + u));
-    for (GLenum target : kUnitTargets) glBindTexture(target, 0);
+    for (int t = 0; t < kScriptUnitTargets; ++t) glBindTexture(kUnitTargetTable[t].target, 0);
   }
   g_script_units = 0;
   glActiveTexture(GL_TEXTURE0);

@@ -5,7 +5,9 @@
 
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
+#include "core/gl/gl_state.h"
 #include "core/gl/gl_technique.h"
+#include "core/gl/script_gl_checks.h"
 #include "utils/log.h"
 #include "utils/str_tool.h"
 
@@ -96,7 +98,7 @@ void GLTechniqueBase::SetMatrix(const std::string& name, const std::vector<float
 }
 
 void GLTechniqueBase::BindTexture(uint32_t target, uint32_t texture, int32_t location) {
-  glActiveTexture(GL_TEXTURE0 + nextTextureUnit);
+  GLHostState::ActivateTextureUnit(nextTextureUnit);
   glBindTexture(target, texture);
   glUniform1i(location, static_cast<GLint>(nextTextureUnit));
   ++nextTextureUnit;
@@ -104,6 +106,13 @@ void GLTechniqueBase::BindTexture(uint32_t target, uint32_t texture, int32_t loc
 
 void GLTechniqueBase::SetTexture(const std::string& name, const std::string& samplerType, uint32_t target,
                                  uint32_t texture) {
+  // Whatever the uniform map or argument, a script's call samples only what the item may.
+  try {
+    kelo::NeedDeclaredTexture(texture, name.c_str());
+  } catch (...) {
+    DiscardPendingDraw();
+    throw;
+  }
   TDeclItem& d = NextDecl();
   d.decl.clear();
   if (program == 0) d.decl.append("uniform ").append(samplerType).append(" ").append(name).append(";\n");

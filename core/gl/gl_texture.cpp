@@ -10,6 +10,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_create_texture.h"
+#include "core/gl/made_for_items.h"
 #include "utils/ktx_dds_image.h"
 #include "utils/log.h"
 #include "utils/webp_anim.h"
@@ -135,6 +136,7 @@ GLTexture::GLTexture(std::string textureName, std::shared_ptr<imgTool::KTXDDSIma
 GLTexture::~GLTexture() {
   KLOGD(LOG_MODULE_PIPE, "~GLTexture:{}", tex);
   releaseGL();
+  if (madeForItems) kelo::MadeObjectGone(this);
   pixels.reset();
   image.reset();
   if (animation) WebpAnimDelete(animation);
@@ -265,6 +267,7 @@ uint32_t GLTexture::Create(int frame, bool nearest) {
   }
   if (GLenum err = glGetError(); err != GL_NO_ERROR) KLOGD(LOG_MODULE_PIPE, "error!!!! -------------------- {}", err);
   KLOGD(LOG_MODULE_PIPE, "Update GLTexture:{}, name = {}", tex, name);
+  if (madeForItems && tex != 0) kelo::NameMadeObject(this, tex);
   return tex;
 }
 
@@ -304,5 +307,6 @@ void GLTexture::releaseGL() {
     glDeleteTextures(1, &tex);
     KLOGD(LOG_MODULE_PIPE, "{}: gldeleteTextures {} w:{} h:{} name:{}", "releaseGL", tex, width, height, name);
   }
+  if (madeForItems) kelo::NameMadeObject(this, 0, lazy && !IS_SAFE_RELEASE);
   tex = 0;
 }

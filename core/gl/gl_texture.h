@@ -85,6 +85,8 @@ class GLTexture {
   // Every texel of the GL texture as last uploaded from pixels has full alpha (or no alpha
   // channel); false while unknown: compressed, float, animated and wrapped textures.
   bool opaque = false;
+  // Made for items, whose scripts alone reach its GL name (core/gl/made_for_items.h).
+  bool madeForItems = false;
 
  private:
   uint32_t Create(int frame, bool nearest);

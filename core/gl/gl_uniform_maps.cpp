@@ -5,6 +5,7 @@
 
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_script_texture.h"
+#include "core/gl/script_gl_checks.h"
 #include "utils/str_tool.h"
 
 namespace {
@@ -147,14 +148,26 @@ KeptUniformMap KeepScriptUniforms(const DukValue& uniforms) {
   KeptUniformMap kept;
   if (!uniforms.is_object()) return kept;
   for (const auto& [name, value] : uniforms.asMap<DukValue>()) {
+    KeptUniform& uniform = kept[name];
     try {
-      GLTechnique::ReadScriptUniform(name, value, kept[name]);
+      GLTechnique::ReadScriptUniform(name, value, uniform);
     } catch (const std::exception&) {
       // The reader's own text counts the list's items as arguments; the uniform's name says more.
       throw std::runtime_error("uniform \"" + name + "\" takes a number, a boolean, a list of numbers or a texture");
     }
+    // Kept for draws after the call: checked now, while the item's script calls.
+    kelo::NeedDeclaredTexture(uniform.texture, name.c_str());
   }
   return kept;
+}
+
+void NeedScriptUniformTextures(const std::map<std::string, DukValue>& uniforms) {
+  KeptUniform read;
+  for (const auto& [name, value] : uniforms) {
+    if (!StrTool::StartWith(name, "tex_")) continue;
+    GLTechnique::ReadScriptUniform(name, value, read);
+    kelo::NeedDeclaredTexture(read.texture, name.c_str());
+  }
 }
 
 void GLTechnique::SetKeptUniform(const std::string& name, const KeptUniform& value) {

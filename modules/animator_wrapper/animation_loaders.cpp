@@ -22,6 +22,7 @@
 #include "modules/animator_wrapper/animator_script_functions.h"
 #include "modules/animator_wrapper/shared_float_vector.h"
 #include "modules/global/vantelisk/script_args.h"
+#include "modules/webgl/made_for_items.h"
 #include "script/dukglue/types.h"
 #include "script/engine_builtins.h"
 #include "script/own_properties.h"
@@ -89,8 +90,10 @@ NativeTypedArray<T> CountedArray(duk_context* ctx, size_t n, const char* what) {
 // pixels it keeps) while a script object holds it.
 std::shared_ptr<GLTexture> CountedTexture(duk_context* ctx, std::shared_ptr<uint8_t> pixels, size_t bytes, int width,
                                           int rows, int kind, const char* what) {
-  return kelo::MakeCounted<GLTexture>(ctx, kNativeBaseBytes + 2 * uint64_t(bytes), what, kTextureName, pixels, width,
-                                      rows, 0, 0, kind, kChannels);
+  auto texture = kelo::MakeCounted<GLTexture>(ctx, kNativeBaseBytes + 2 * uint64_t(bytes), what, kTextureName, pixels,
+                                              width, rows, 0, 0, kind, kChannels);
+  kelo::webgl::TextureMadeFor(*texture, kelo::webgl::CurrentOwner(), 0, what);
+  return texture;
 }
 
 // Parses the description entry with the engine's JSON parser and leaves the object on top; its

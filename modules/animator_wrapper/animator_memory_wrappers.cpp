@@ -107,12 +107,12 @@ int CreateBoneAnimationMemoryVectorFloatWithBoneMapWrapper(DukValue::jscontext j
   });
 }
 
-KELO_ANIMATOR_WRAP_DELETE(DeleteBoneAnimationMemory, kBoneMemories, Handle)
-KELO_ANIMATOR_WRAP(CopyBoneToMemory, IntegerResult, Handle, Handle)
-KELO_ANIMATOR_WRAP(CopyBoneToMemoryDeltaMat12, IntegerResult, Handle, Handle)
-KELO_ANIMATOR_WRAP(CopyBoneToMemoryLocalMat16, IntegerResult, Handle, Handle)
-KELO_ANIMATOR_WRAP(CopyBoneToMemoryGlobalMat16, IntegerResult, Handle, Handle)
-KELO_ANIMATOR_WRAP(CopyBoneToMemoryDeltaMat16, IntegerResult, Handle, Handle)
-KELO_ANIMATOR_WRAP(CopyBoneToMemoryLocalTRS10, IntegerResult, Handle, Handle)
-KELO_ANIMATOR_WRAP(CopyBoneToMemoryGlobalTRS10, IntegerResult, Handle, Handle)
-KELO_ANIMATOR_WRAP(CopyMemoryLocalMat16ToBone, IntegerResult, Handle, Handle)
+KELO_ANIMATOR_WRAP_DELETE(DeleteBoneAnimationMemory, kBoneMemories, OwnMemory)
+KELO_ANIMATOR_WRAP(CopyBoneToMemory, IntegerResult, OwnTree, OwnMemory)
+KELO_ANIMATOR_WRAP(CopyBoneToMemoryDeltaMat12, IntegerResult, OwnTree, OwnMemory)
+KELO_ANIMATOR_WRAP(CopyBoneToMemoryLocalMat16, IntegerResult, OwnTree, OwnMemory)
+KELO_ANIMATOR_WRAP(CopyBoneToMemoryGlobalMat16, IntegerResult, OwnTree, OwnMemory)
+KELO_ANIMATOR_WRAP(CopyBoneToMemoryDeltaMat16, IntegerResult, OwnTree, OwnMemory)
+KELO_ANIMATOR_WRAP(CopyBoneToMemoryLocalTRS10, IntegerResult, OwnTree, OwnMemory)
+KELO_ANIMATOR_WRAP(CopyBoneToMemoryGlobalTRS10, IntegerResult, OwnTree, OwnMemory)
+KELO_ANIMATOR_WRAP(CopyMemoryLocalMat16ToBone, IntegerResult, OwnTree, OwnMemory)

@@ -1,6 +1,7 @@
 #include "modules/animator_wrapper/animator_natives.h"
 
 #include <memory>
+#include <vector>
 
 #include "animator/animation/blend_shape.h"
 #include "animator/animation/camera.h"
@@ -10,6 +11,8 @@
 #include "animator/dynamic_bone/dynamic_bone_controller.h"
 #include "animator/state_machine/animator_controller.h"
 #include "core/api/kelo_animator_api.h"
+#include "script/script_memory.h"
+#include "script/script_realm.h"
 #include "utils/count_limits.h"
 
 namespace kelo::animator_script {
@@ -78,6 +81,60 @@ uint64_t DynamicBonesArgBytes(duk_context* ctx) {
 
 uint64_t BoneMemoryBytes(uint64_t floats, size_t map_bytes) {
   return kNativeBaseBytes + floats * sizeof(float) + map_bytes;
+}
+
+namespace {
+
+// The ledger of what the calling script's item made; null for the library's own scripts (realm 0)
+// and on a heap without the library's memory, which reach every object. `gone`: the item is gone,
+// and its script reaches nothing.
+RealmNatives* CallerNatives(duk_context* ctx, bool& gone) {
+  gone = false;
+  ScriptHeapState* state = HeapStateOf(ctx);
+  if (!state) return nullptr;
+  const uint32_t realm = state->memory().RunningRealm();
+  if (realm == 0) return nullptr;
+  RealmNatives* natives = state->memory().NativesOf(realm);
+  gone = natives == nullptr;
+  return natives;
+}
+
+// Deletes the objects of the registry that the ledger holds.
+template <typename T, animator::Registry<T>& (*Group)()>
+void DeleteHeld(duk_context* ctx, RealmNatives& natives, const NativeKind& kind) {
+  std::vector<unsigned int> held;
+  for (const auto& [handle, object] : Group())
+    if (natives.BytesOf(kind, handle)) held.push_back(handle);
+  for (const unsigned int handle : held) {
+    kind.destroy(handle);
+    ForgetIfGone(ctx, kind, handle);
+  }
+}
+
+}  // namespace
+
+unsigned int OwnHandle(duk_context* ctx, const NativeKind& kind, unsigned int handle) {
+  bool gone = false;
+  RealmNatives* natives = CallerNatives(ctx, gone);
+  if (handle == 0 || (!natives && !gone)) return handle;
+  return natives && natives->BytesOf(kind, handle) ? handle : 0;
+}
+
+void ResetCallingItemAnimation(duk_context* ctx) {
+  bool gone = false;
+  RealmNatives* natives = CallerNatives(ctx, gone);
+  if (gone) return;
+  if (!natives) {
+    ::ResetAnimatorSystem();
+    return;
+  }
+  // Owners first, as the C function empties them: their pairs let go of the targets.
+  DeleteHeld<animator::AnimatorController, animator::animatorControllers>(ctx, *natives, kControllers);
+  DeleteHeld<animator::NodeTrees, animator::NodeTreesGroup>(ctx, *natives, kBoneTrees);
+  DeleteHeld<animator::BlendShape, animator::BlendShapeGroup>(ctx, *natives, kBlendShapes);
+  DeleteHeld<animator::Camera, animator::CameraGroup>(ctx, *natives, kCameras);
+  DeleteHeld<animator::DynamicBoneController, animator::DynamicBoneControllerGroup>(ctx, *natives,
+                                                                                    kDynamicBoneControllers);
 }
 
 }  // namespace kelo::animator_script

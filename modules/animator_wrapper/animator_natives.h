@@ -1,6 +1,8 @@
 // The animation objects an item's script makes through "Vantelisk" (blendshape sets, cameras, bone
 // trees, bone memories, controllers, dynamic-bone controllers): each is counted against the
 // item's memory limit by what it holds and deleted when the item goes (script/realm_natives.h).
+// An item's handles name only what it made: a handle of another item's object, or of one the host
+// made, names nothing for it. The library's own scripts act for the host and reach every object.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,28 @@ uint64_t ControllerArgBytes(duk_context* ctx);        // CreateAnimatorControlle
 uint64_t DynamicBonesArgBytes(duk_context* ctx);      // CreateDynamicBoneController(tree[, description])
 // A bone memory of `floats` floats for the bone map's text.
 uint64_t BoneMemoryBytes(uint64_t floats, size_t map_bytes);
+
+// The handle as the calling script may use it: 0 (no object) when it names an object of the kind
+// that the script's item did not make.
+unsigned int OwnHandle(duk_context* ctx, const NativeKind& kind, unsigned int handle);
+
+// An argument that names an object of `Kind`, read by `Read`, as the calling script may use it.
+template <const NativeKind& Kind, auto Read = ReadHandle>
+struct Own {
+  Own(duk_context* ctx, duk_idx_t i) : value(OwnHandle(ctx, Kind, static_cast<unsigned int>(Read(ctx, i)))) {}
+  std::tuple<decltype(Read(nullptr, 0))> Params() const { return {static_cast<decltype(Read(nullptr, 0))>(value)}; }
+  unsigned int value;
+};
+using OwnController = Own<kControllers>;
+using OwnTree = Own<kBoneTrees>;
+using OwnMemory = Own<kBoneMemories>;
+using OwnShapes = Own<kBlendShapes>;
+using OwnCamera = Own<kCameras>;
+using OwnDynamicBones = Own<kDynamicBoneControllers>;
+
+// Empties what the calling script's item made of the animation objects, bone memories aside (as
+// the C function keeps them); the library's own scripts empty every registry (ResetAnimatorSystem).
+void ResetCallingItemAnimation(duk_context* ctx);
 
 // A creating wrapper: the native's bytes (`bytes(ctx)`, read from the call's arguments) are
 // counted against the calling item before `Fn` makes it; past the item's limit the call is a

@@ -3,6 +3,7 @@
 // vectors unread (no address, 0 floats), whatever the script put there. What each part holds
 // counts against the controller's item (controller_parts.h).
 #include "core/api/kelo_animator_api.h"
+#include "modules/animator_wrapper/animator_natives.h"
 #include "modules/animator_wrapper/animator_script_args.h"
 #include "modules/animator_wrapper/animator_script_functions.h"
 #include "modules/animator_wrapper/controller_parts.h"
@@ -15,7 +16,7 @@ namespace {
 struct ClipHead {
   explicit ClipHead(duk_context* ctx)
       : controller(ctx, 0), layer(ctx, 1), state(ctx, 2), frames(ctx, 3), fps(ctx, 4), loop(ctx, 5), lerp(ctx, 6) {}
-  Handle controller;
+  OwnController controller;
   Text layer, state;
   Integer frames;
   Float fps;
@@ -99,16 +100,17 @@ int CreateState_Camera_CompatibleWrapper(DukValue::jscontext js) {
   });
 }
 
-KELO_ANIMATOR_WRAP_PART(DeleteState, LayerAt1Bytes, IntegerResult, Handle, Text, Text)
-KELO_ANIMATOR_WRAP(GetStateProgress, NumberResult, Handle, Text, Text)
-KELO_ANIMATOR_WRAP(SetStateLoop, IntegerResult, Handle, Text, Text, Integer)
-KELO_ANIMATOR_WRAP_PART(CreateParam, ParamsNamedBytes<2>, HandleResult, Handle, Integer, Text, Float)
-KELO_ANIMATOR_WRAP_PART(DeleteParam, ParamsNamedBytes<1>, IntegerResult, Handle, Text)
-KELO_ANIMATOR_WRAP(SetParamValue, IntegerResult, Handle, Text, Float)
-KELO_ANIMATOR_WRAP_PART(CreateTransition, LayerAt1Bytes, HandleResult, Handle, Text, Text, Text, Integer, Float,
+KELO_ANIMATOR_WRAP_PART(DeleteState, LayerAt1Bytes, IntegerResult, OwnController, Text, Text)
+KELO_ANIMATOR_WRAP(GetStateProgress, NumberResult, OwnController, Text, Text)
+KELO_ANIMATOR_WRAP(SetStateLoop, IntegerResult, OwnController, Text, Text, Integer)
+KELO_ANIMATOR_WRAP_PART(CreateParam, ParamsNamedBytes<2>, HandleResult, OwnController, Integer, Text, Float)
+KELO_ANIMATOR_WRAP_PART(DeleteParam, ParamsNamedBytes<1>, IntegerResult, OwnController, Text)
+KELO_ANIMATOR_WRAP(SetParamValue, IntegerResult, OwnController, Text, Float)
+KELO_ANIMATOR_WRAP_PART(CreateTransition, LayerAt1Bytes, HandleResult, OwnController, Text, Text, Text, Integer, Float,
                         Integer, Float, Float, Integer, Integer, Integer)
-KELO_ANIMATOR_WRAP_PART(DeleteTransition, LayerAt1Bytes, IntegerResult, Handle, Text, Text, Text)
-KELO_ANIMATOR_WRAP(GetTransitionProgress, NumberResult, Handle, Text, Text)
-KELO_ANIMATOR_WRAP(SetTransitionTime, IntegerResult, Handle, Text, Float)
-KELO_ANIMATOR_WRAP_PART(CreateCondition, LayerAt1Bytes, HandleResult, Handle, Text, Text, Text, Text, Integer, Float)
-KELO_ANIMATOR_WRAP_PART(DeleteCondition, LayerAt1Bytes, IntegerResult, Handle, Text, Text, Text, Text)
+KELO_ANIMATOR_WRAP_PART(DeleteTransition, LayerAt1Bytes, IntegerResult, OwnController, Text, Text, Text)
+KELO_ANIMATOR_WRAP(GetTransitionProgress, NumberResult, OwnController, Text, Text)
+KELO_ANIMATOR_WRAP(SetTransitionTime, IntegerResult, OwnController, Text, Float)
+KELO_ANIMATOR_WRAP_PART(CreateCondition, LayerAt1Bytes, HandleResult, OwnController, Text, Text, Text, Text, Integer,
+                        Float)
+KELO_ANIMATOR_WRAP_PART(DeleteCondition, LayerAt1Bytes, IntegerResult, OwnController, Text, Text, Text, Text)

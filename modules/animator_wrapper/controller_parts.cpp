@@ -153,7 +153,7 @@ uint64_t AllPartsBytes(AnimatorController& controller, duk_context* ctx) {
 }
 
 PartChange::PartChange(duk_context* ctx, PartMeasure measure, const char* what) : ctx_(ctx), measure_(measure) {
-  const unsigned int handle = ReadHandle(ctx, 0);
+  const unsigned int handle = OwnHandle(ctx, kControllers, ReadHandle(ctx, 0));
   controller_ = std::static_pointer_cast<animator::AnimatorController>(kControllers.find(handle));
   if (!controller_) return;  // the C function says so
   before_ = measure_(*controller_, ctx_);

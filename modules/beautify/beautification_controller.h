@@ -130,9 +130,9 @@ class BeautificationController {
   // would size a pass beyond its frame (blur_level above 9.33, blur_scale_ratio above 1) is
   // refused with a line naming the parameter, the stored value kept.
   int SetParamD(std::string key, float value);
-  // 1 when key is "filter_name" and value names an entry of `textures` (then stored), else 0.
-  // A filter_name that names none is refused with a line naming the value and the colour
-  // filters of the item's filter_config.json.
+  // 1 when key is "filter_name" and value names one of the colour filters of the item's
+  // filter_config.json (then stored), else 0. Any other name, another texture the item loaded
+  // too, is refused with a line naming the value and those colour filters.
   int SetParamS(std::string key, std::string value);
 
   // Fills the shaders, textures, colour filters and face-mask geometry from the current item's

@@ -1,4 +1,5 @@
 // The named parameters of the beauty controller, as item scripts set them.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -165,7 +166,9 @@ int BeautificationController::SetParamD(std::string key, float value) {
 int BeautificationController::SetParamS(std::string key, std::string value) {
   KLOGD(LOG_MODULE_KELO_BEAUTY, "SetParamS({},{})", key, value);
   if (key != kFilterNameKey) return 0;
-  if (textures.find(value) == textures.end()) {
+  // Only a colour filter: the item's other textures (its masks, lookup tables of other stages)
+  // are no filter, whatever their name.
+  if (std::find(filter_names.begin(), filter_names.end(), value) == filter_names.end()) {
     KLOGE(LOG_MODULE_KELO_BEAUTY, "SetParamS: {} \"{}\" refused: {}", key, value, FilterNamesText(filter_names));
     return 0;
   }

@@ -21,9 +21,12 @@ constexpr float kCorners[6][2] = {{1, 1}, {-1, 1}, {-1, -1}, {-1, -1}, {1, -1}, 
 
 bool JointIndexOk(int j) { return j >= 0 && j < kJoints; }
 
-// A script number names a GL buffer the item made, never anything else.
+// A script number names a GL buffer the item made, never anything else (another item's neither).
 bool ScriptBuffer(const char* who, int name) {
-  if (name > 0 && kelo::webgl::IsScriptName(kelo::webgl::ScriptGLKind::kBuffer, uint32_t(name)) && glIsBuffer(GLuint(name)))
+  using kelo::webgl::ScriptGLKind;
+  if (name > 0 && kelo::webgl::IsScriptName(ScriptGLKind::kBuffer, uint32_t(name)) &&
+      kelo::webgl::ReachOf(ScriptGLKind::kBuffer, uint32_t(name)) == kelo::webgl::Reach::kOwn &&
+      glIsBuffer(GLuint(name)))
     return true;
   KLOGE(LOG_MODULE_KELO_BEAUTY, "{}: {} is not a buffer of the item", who, name);
   return false;

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/gl/gl_script_technique.h"
 #include "core/kelo_context.h"
 #include "modules/beautify/beautify_image.h"
 #include "modules/global/passes/image_filter_state.h"
@@ -56,8 +57,11 @@ void Append(Kind kind, const std::string& source, const std::string& entry, Map&
   SetCall(f, kind, entry);
 }
 
+// The chain draws with it after the call: its textures are checked now.
 UniformMap ScriptMap(const DukValue& uniforms) {
-  return uniforms.is_undefined() ? UniformMap() : uniforms.asMap<DukValue>();
+  UniformMap map = uniforms.is_undefined() ? UniformMap() : uniforms.asMap<DukValue>();
+  NeedScriptUniformTextures(map);
+  return map;
 }
 
 // Old name to new name; an entry once made is kept, so a uniform named like one of the fixed

@@ -9,6 +9,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/script_gl_checks.h"
 #include "core/kelo_context.h"
 #include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beautify_pass_support.h"
@@ -99,9 +100,10 @@ uint32_t GreenScreenMask(int w, int h, const std::string* vs, const std::string&
 
 }  // namespace
 
-// The uniforms are read first: a filter they refuse changes nothing.
+// The mask and uniforms are read first: a filter they refuse changes nothing.
 void BeautifyImage::InsertSegmentFilter(std::string warpFS, std::string visualizeFS, uint32_t mask,
                                         DukValue uniforms) {
+  kelo::NeedScriptTexture(mask, "Vantelisk.InsertSegmentFilter");
   KeptUniformMap kept = KeepScriptUniforms(uniforms);
   BgSegFilterState& bg = g_context.m_bg_seg_filter;
   bg.strength[kSegV1] = 1.0f;
@@ -116,6 +118,7 @@ void BeautifyImage::InsertSegmentFilter(std::string warpFS, std::string visualiz
 void BeautifyImage::InsertSegmentFilterV2(std::string warpFS, std::string visualizeFS, std::string blurVS,
                                           std::string blurFS, std::string erodeVS, std::string erodeFS,
                                           uint32_t mask, DukValue uniforms) {
+  kelo::NeedScriptTexture(mask, "Vantelisk.InsertSegmentFilterV2");
   KeptUniformMap kept = KeepScriptUniforms(uniforms);
   BgSegFilterState& bg = g_context.m_bg_seg_filter;
   bg.strength[kSegV2] = 1.0f;

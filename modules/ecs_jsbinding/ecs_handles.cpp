@@ -5,6 +5,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "modules/ecs_jsbinding/ecs_binding_managers.h"
+#include "modules/ecs_jsbinding/entity_reach.h"
 
 namespace kelo {
 
@@ -12,10 +13,13 @@ namespace {
 
 const EcsManagers& M() { return EcsBindingManagers(); }
 
+// The entity as the calling script sees it: another item's is none.
+Entity Reached(uint32_t entity) { return EntityReach::OfCaller().Filter(Entity(entity)); }
+
 void SetState(uint32_t entity, eEcsStateType flag, bool on) {
   const auto& states = M().state;
   if (!states) return;
-  const StateManager::Instance i = states->getInstance(Entity(entity));
+  const StateManager::Instance i = states->getInstance(Reached(entity));
   if (i) states->setActive(i, flag, on);
 }
 
@@ -29,17 +33,17 @@ std::vector<float> Columns2D(const glm::mat4& m) { return {m[0][0], m[0][1], m[1
 // The transform record of an entity, or 0 (with a null manager) when there is none.
 TransformManager::Instance TransformOf(uint32_t entity, TransformManager*& tm) {
   tm = M().transform.get();
-  return tm ? tm->getInstance(Entity(entity)) : TransformManager::Instance();
+  return tm ? tm->getInstance(Reached(entity)) : TransformManager::Instance();
 }
 
 SpriteRenderManager::Instance SpriteOf(uint32_t entity, SpriteRenderManager*& sm) {
   sm = M().sprite.get();
-  return sm ? sm->getInstance(Entity(entity)) : SpriteRenderManager::Instance();
+  return sm ? sm->getInstance(Reached(entity)) : SpriteRenderManager::Instance();
 }
 
 AnimCurvesManager::Instance CurvesOf(uint32_t entity, AnimCurvesManager*& am) {
   am = M().animCurves.get();
-  return am ? am->getInstance(Entity(entity)) : AnimCurvesManager::Instance();
+  return am ? am->getInstance(Reached(entity)) : AnimCurvesManager::Instance();
 }
 
 }  // namespace
@@ -58,7 +62,7 @@ std::shared_ptr<Collision2D> GameObject::getCollision2dComponent() const {
 std::vector<std::shared_ptr<Script>> GameObject::getScriptComponents() const {
   std::vector<std::shared_ptr<Script>> out;
   if (!M().script) return out;
-  for (ScriptManager::Instance i : M().script->getInstanceArray(Entity(entity_))) {
+  for (ScriptManager::Instance i : M().script->getInstanceArray(Reached(entity_))) {
     out.push_back(std::make_shared<Script>(i.asValue()));
   }
   return out;
@@ -70,13 +74,13 @@ void GameObject::enable() const { SetState(entity_, ECS_STATE_GAME_OBJECT, true)
 const char* GameObject::getName() const {
   if (entity_ == 0) return "";
   const auto& names = M().name;
-  return names ? names->getName(names->getInstance(Entity(entity_))) : nullptr;
+  return names ? names->getName(names->getInstance(Reached(entity_))) : nullptr;
 }
 
 void GameObject::setName(const std::string& name) {
   const auto& names = M().name;
   if (entity_ == 0 || !names) return;
-  names->setName(names->getInstance(Entity(entity_)), name.c_str());
+  names->setName(names->getInstance(Reached(entity_)), name.c_str());
 }
 
 // ---- Transform ----
@@ -173,7 +177,9 @@ void Sprite::setScaleEx(float scale) const {
 
 void* Script::getScriptObj() const {
   const auto& scripts = M().script;
-  return scripts ? scripts->getScriptObj(ScriptManager::Instance(instance_)) : nullptr;
+  if (!scripts) return nullptr;
+  const ScriptManager::Instance i(instance_);
+  return Reached(scripts->getEntity(i).getId()) ? scripts->getScriptObj(i) : nullptr;
 }
 
 // ---- AnimCurves ----
@@ -205,7 +211,7 @@ void Collision2D::disable() const { SetState(entity_, ECS_STATE_COLLIDER_2D, fal
 void Collision2D::setScaleEx(float scale) const {
   const auto& cm = M().collision2d;
   if (!cm) return;
-  if (const auto i = cm->getInstance(Entity(entity_))) cm->setScaleEx(i, scale);
+  if (const auto i = cm->getInstance(Reached(entity_))) cm->setScaleEx(i, scale);
 }
 
 // ---- lookups ----
@@ -213,7 +219,8 @@ void Collision2D::setScaleEx(float scale) const {
 std::shared_ptr<GameObject> GetGameObjectByName(const std::string& name) {
   const auto& names = M().name;
   if (name.empty() || !names) return nullptr;
-  const Entity e = names->findEntityByName(name.c_str());
+  const EntityReach reach = EntityReach::OfCaller();
+  const Entity e = names->findEntityByName(name.c_str(), [&reach](Entity found) { return reach.Reaches(found); });
   return e ? std::make_shared<GameObject>(e.getId()) : nullptr;
 }
 

@@ -1,6 +1,7 @@
 // The native objects behind the entity script classes. Each holds one id and nothing else,
 // and looks its component up at the moment of every call; a missing component gives nothing,
-// or the fixed default of each getter.
+// or the fixed default of each getter. An entity the calling script does not reach (another
+// item's, entity_reach.h) is a missing one.
 #pragma once
 
 #include <cstdint>
@@ -115,7 +116,8 @@ class Collision2D {
 };
 
 // The two lookups on the "Vantelisk" object. Null (undefined) for an empty name or one no
-// entity carries, and for id 0; any other id gets a handle whether or not the entity exists.
+// entity the caller reaches carries, and for id 0; any other id gets a handle whether or not the
+// entity exists.
 std::shared_ptr<GameObject> GetGameObjectByName(const std::string& name);
 std::shared_ptr<GameObject> GetGameObjectById(int32_t id);
 

@@ -20,12 +20,13 @@ using kelo::Transform;
 
 namespace {
 
-// The script object of a script component, the same object; undefined when there is none.
+// The script object of a script component, the same object; undefined when there is none (or
+// it is another item's).
 duk_ret_t ScriptGetScriptObj(duk_context* ctx) {
   return dukglue::detail::guarded(ctx, [ctx]() -> duk_ret_t {
     const Script* script = dukglue::detail::native_this<Script>(ctx);
     const auto* value = static_cast<const DukValue*>(script->getScriptObj());
-    if (value && value->context() == ctx) value->push();
+    if (value && value->context()) value->push(ctx);
     else duk_push_undefined(ctx);
     return 1;
   });

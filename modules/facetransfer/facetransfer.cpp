@@ -182,6 +182,19 @@ int CFaceTransfer::FaceChangeFilter(const FaceChangeInput& in) {
     KLOGE(LOG_MODULE_KELO, "FaceChangeFilter refused: {}", refusal);
     return -1;
   }
+  // The script's uniforms may refuse the call (a texture the item may not sample): read first.
+  const ARInfo ar = HMath::getARInfo(Win, Hin, k.m_ar_rotation + k.m_ar_flags, false);
+  GLTechnique& t = TechniqueFor("facechangeFilter_tech2", in.face_vs, in.face_fs);
+  t.SetFragmentShader(in.face_fs);
+  t.SetUniform("ar_mat", glm::vec4(ar.rotation[0], ar.rotation[1], ar.rotation[2], ar.rotation[3]));
+  t.SetUniform("mat", k.m_tex_mat.matrix);
+  t.SetUniformJS(in.uniforms_first);
+  t.SetUniformJS(in.uniforms_last);
+  const auto refuse = [&t](const char* why) {
+    t.DiscardPendingDraw();
+    KLOGE(LOG_MODULE_KELO, "FaceChangeFilter refused: {}", why);
+    return -1;
+  };
   const float W8 = float(in.base->getWidth()), H8 = float(in.base->getHeight());
   const float W9 = float(in.face->getWidth()), H9 = float(in.face->getHeight());
   const float W10 = float(in.mask->getWidth()), H10 = float(in.mask->getHeight());
@@ -192,18 +205,13 @@ int CFaceTransfer::FaceChangeFilter(const FaceChangeInput& in) {
   indices_.assign(3 * (2 * np - 5), 0);
   const float size[3] = {W8, H8, 0.f};
   if (trianglePlaneWithHole(size, int(np), in.base_mesh.data(), W8 * H8, counts_.data(), 0, points_.data(),
-                            indices_.data(), 0) != 0) {
-    KLOGE(LOG_MODULE_KELO, "FaceChangeFilter refused: the base mesh does not triangulate");
-    return -1;
-  }
+                            indices_.data(), 0) != 0)
+    return refuse("the base mesh does not triangulate");
   const size_t n = size_t(counts_[0]), nt = size_t(counts_[1]);
   std::vector<float> A = Centred(in.face_landmarks, W9 / 2, H9 / 2);
   std::vector<float> C = Centred(in.base_landmarks, W8 / 2, H8 / 2);
   std::vector<float> S = calcPNPPosition(A, C, Centred(in.face_mesh, W9 / 2, H9 / 2), Win, Hin);
-  if (Points(S) < np) {
-    KLOGE(LOG_MODULE_KELO, "FaceChangeFilter refused: no pose between the landmark sets");
-    return -1;
-  }
+  if (Points(S) < np) return refuse("no pose between the landmark sets");
 
   const uint32_t base = SafeSource(in.base, kBaseCopy);
   const uint32_t face = SafeSource(in.face, kFaceCopy);
@@ -215,10 +223,10 @@ int CFaceTransfer::FaceChangeFilter(const FaceChangeInput& in) {
   glDisable(GL_CULL_FACE);
   if (in.check_a.empty() || in.check_b.empty()) {
     SPDLOG_LOGGER_CALL(spdlog::default_logger_raw(), spdlog::level::err, "{}\n", "invalid shader");
+    t.DiscardPendingDraw();
     return -1;
   }
 
-  const ARInfo ar = HMath::getARInfo(Win, Hin, k.m_ar_rotation + k.m_ar_flags, false);
   GLState::PushFBO();
   GLState::saveFrame();
   GLTechnique& mask1 = TechniqueFor("facechangeFilter_tech5", in.mask_vs, in.mask_fs);
@@ -231,12 +239,6 @@ int CFaceTransfer::FaceChangeFilter(const FaceChangeInput& in) {
   k.QueryRtt(kMaskTarget2)->bind();
   MaskPass(mask2, in.face_triangles, W9, H9, face, int(W9), int(H9), vertices_, face_pixels_, buffers[1]);
 
-  GLTechnique& t = TechniqueFor("facechangeFilter_tech2", in.face_vs, in.face_fs);
-  t.SetFragmentShader(in.face_fs);
-  t.SetUniform("ar_mat", glm::vec4(ar.rotation[0], ar.rotation[1], ar.rotation[2], ar.rotation[3]));
-  t.SetUniform("mat", k.m_tex_mat.matrix);
-  t.SetUniformJS(in.uniforms_first);
-  t.SetUniformJS(in.uniforms_last);
   t.SetTexture2D("tex", face);
   t.SetTexture2D("tex_mask", in.mask->GetTexture(0, false));
   t.SetTexture2D("tex_src", base);

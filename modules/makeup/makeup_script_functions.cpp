@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/gl/script_gl_checks.h"
 #include "modules/global/vantelisk/script_args.h"
 #include "modules/global/vantelisk/vantelisk.h"
 #include "modules/makeup/makeup.h"
@@ -45,6 +46,12 @@ class Args {
   }
   // A texture object's native texture; null for anything else.
   GLTexture* Texture(duk_idx_t i) const { return i < top_ ? ScriptGLTexture(ctx_, i) : nullptr; }
+  // A texture number the item may sample (a script error naming `call` for another).
+  unsigned TextureName(duk_idx_t i, const char* call) const {
+    const unsigned name = UInt(i);
+    kelo::NeedScriptTexture(name, call);
+    return name;
+  }
   bool Undefined(duk_idx_t i) const { return i >= top_ || duk_is_undefined(ctx_, i); }
 
  private:
@@ -117,7 +124,7 @@ int LipMaskGetTexture239(duk_context* ctx, const Args& a) {
     return PushInt(ctx, 0);
   }
   const std::vector<float> landmarks = a.List<float>(0);
-  const unsigned input = a.UInt(1);
+  const unsigned input = a.TextureName(1, "Vantelisk.LipMaskGetTexture2");
   const int w = a.Int(2), h = a.Int(3), twoColour = a.Int(4);
   const std::vector<float> frame = a.List<float>(5);
   GLTexture* mask = a.Texture(6);
@@ -136,7 +143,7 @@ int LipMaskGetTexture239(duk_context* ctx, const Args& a) {
 
 int LipMaskGetTexture(duk_context* ctx, const Args& a) {
   const std::vector<float> landmarks = a.List<float>(0);
-  const unsigned input = a.UInt(1);
+  const unsigned input = a.TextureName(1, "Vantelisk.LipMaskGetTexture");
   const int w = a.Int(2), h = a.Int(3);
   const std::string blurH = a.String(4), blurV = a.String(5);
   DukValue uniforms = a.Value(6);

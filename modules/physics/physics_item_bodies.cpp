@@ -6,159 +6,207 @@
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
-#include <vector>
 
 #include "core/kelo_context.h"
+#include "core/script_error_log.h"
 #include "modules/physics/engine/mmd_physics.h"
 #include "modules/physics/engine/mmd_physics_read.h"
 #include "modules/physics/engine/physics_exports.h"
 #include "script/realm_natives.h"
 #include "utils/count_limits.h"
+#include "utils/log.h"
 
 namespace kelo::physics {
 namespace {
 
 // A Bullet body with its shape and motion state, or a spring constraint, and its record.
 constexpr uint64_t kObjectBytes = 2 << 10;
+// An overlapping pair with its collision algorithm, its contact manifold of four points and the
+// solver rows of those points.
+constexpr uint64_t kPairBytes = 3 << 10;
+// An item's world keeps few manifolds and algorithms pooled: most items make few pairs.
+constexpr int kPoolSize = 128;
+// A world with nothing in it: the Bullet world, its pools and the manager.
+constexpr uint64_t kWorldBytes = 256 << 10;
 
-// What an owner put in one world under one identifier: a native of the owner's realm, named by
-// its handle.
-struct BodyGroup {
+// An item's world: a native of the item's realm, named by its handle.
+struct ItemWorld {
   const void* owner;
-  std::string item;
-  std::weak_ptr<MMDPhysics> world;
+  std::shared_ptr<MMDPhysics> manager;
+  bool cut_said = false;  // the line about pairs left out at the bound
 };
 
 // Only used under the global mutex, like every script call.
-std::unordered_map<unsigned int, std::shared_ptr<BodyGroup>>& Groups() {
-  static std::unordered_map<unsigned int, std::shared_ptr<BodyGroup>> groups;
-  return groups;
+std::unordered_map<unsigned int, std::shared_ptr<ItemWorld>>& Worlds() {
+  static std::unordered_map<unsigned int, std::shared_ptr<ItemWorld>> worlds;
+  return worlds;
 }
 
-// A group is gone once its world holds none of it (removed, or the host released the world).
-bool Live(const BodyGroup& group) {
-  const std::shared_ptr<MMDPhysics> world = group.world.lock();
-  return world && world == World() && world->holds(group.owner, group.item);
+std::shared_ptr<void> FindWorld(unsigned int handle) {
+  const auto it = Worlds().find(handle);
+  return it != Worlds().end() ? std::shared_ptr<void>(it->second) : nullptr;
 }
 
-std::shared_ptr<void> FindGroup(unsigned int handle) {
-  const auto it = Groups().find(handle);
-  return it != Groups().end() && Live(*it->second) ? std::shared_ptr<void>(it->second) : nullptr;
-}
+void DestroyWorld(unsigned int handle) { Worlds().erase(handle); }
 
-void DestroyGroup(unsigned int handle) {
-  const auto it = Groups().find(handle);
-  if (it == Groups().end()) return;
-  const std::shared_ptr<BodyGroup> group = it->second;
-  Groups().erase(it);
-  if (!Live(*group)) return;
-  const std::shared_ptr<MMDPhysics> world = group->world.lock();
-  world->destroyJoints(group->item, group->owner);
-  world->destroyRigidBody(group->item, group->owner);
-}
+const NativeKind kItemWorlds{"physics world", &FindWorld, &DestroyWorld};
 
-const NativeKind kBodyGroups{"physics bodies", &FindGroup, &DestroyGroup};
-
-// Drops the groups that are gone; a realm's ledger forgets them when it next looks.
-void DropGone() {
-  std::erase_if(Groups(), [](const auto& entry) { return !Live(*entry.second); });
-}
-
-// The owner's live group of the identifier; 0 when none (one that is gone stops counting). Only
-// that group's records are looked for, so that adding costs no walk of the world per group.
-unsigned int GroupOf(duk_context* ctx, const void* owner, const std::string& item) {
-  for (const auto& [handle, group] : Groups()) {
-    if (group->owner != owner || group->item != item) continue;
-    if (Live(*group)) return handle;
-    const unsigned int gone = handle;
-    Groups().erase(gone);
-    ForgetIfGone(ctx, kBodyGroups, gone);
-    return 0;
-  }
-  return 0;
-}
-
-unsigned int NewHandle() {
-  static unsigned int last = 0;
-  do ++last;
-  while (last == 0 || Groups().count(last));
-  return last;
-}
-
-uint64_t BytesOf(const PreparedItem& item) {
-  uint64_t bytes = 0;
-  for (const auto& body : item.bodies) bytes += kObjectBytes + body->name.size() + body->bone.size() + body->itemID.size();
-  for (const auto& joint : item.joints)
-    bytes += kObjectBytes + joint->name.size() + joint->body_a.size() + joint->body_b.size() + joint->itemID.size();
-  return bytes;
-}
-
-// The calling script's groups that are gone stop counting against it.
-void ForgetGone(duk_context* ctx, const void* owner) {
-  std::vector<unsigned int> gone;
-  for (const auto& [handle, group] : Groups())
-    if (group->owner == owner && !Live(*group)) gone.push_back(handle);
-  for (const unsigned int handle : gone) {
-    Groups().erase(handle);
-    ForgetIfGone(ctx, kBodyGroups, handle);
-  }
-}
-
-}  // namespace
-
-const void* CallingOwner(duk_context*) {
+// The item the calling script acts for (null: the host).
+const void* CallingOwner() {
   const KeloContext::ScriptCaller caller = g_context.CallingScript();
   if (caller.gone) throw std::length_error("physics: refused: the item is gone");
   return caller.item;
 }
 
+// The handle of the owner's world; 0 when it has none.
+unsigned int HandleOf(const void* owner) {
+  for (const auto& [handle, world] : Worlds())
+    if (world->owner == owner) return handle;
+  return 0;
+}
+
+ItemWorld* WorldOf(const void* owner) {
+  const auto it = Worlds().find(HandleOf(owner));
+  return it != Worlds().end() ? it->second.get() : nullptr;
+}
+
+// Whom the calling script's physics calls are for, and their world: its item's own (null when
+// the item has none), or the host's for the library's own scripts.
+struct Caller {
+  const void* owner;
+  ItemWorld* world;
+  MMDPhysics* manager;
+};
+
+Caller Calling() {
+  const void* owner = CallingOwner();
+  if (!owner) return {nullptr, nullptr, World().get()};
+  ItemWorld* world = WorldOf(owner);
+  return {owner, world, world ? world->manager.get() : nullptr};
+}
+
+unsigned int NewHandle() {
+  static unsigned int last = 0;
+  do ++last;
+  while (last == 0 || Worlds().count(last));
+  return last;
+}
+
+uint64_t BytesOf(const Json_RigidBody& body) {
+  return kObjectBytes + kMaxPhysicsPairsPerBody * kPairBytes + body.name.size() + body.bone.size() + body.itemID.size();
+}
+
+uint64_t BytesOf(const Json_Joint& joint) {
+  return kObjectBytes + joint.name.size() + joint.body_a.size() + joint.body_b.size() + joint.itemID.size();
+}
+
+template <class Records>
+uint64_t BytesOf(const Records& records) {
+  uint64_t bytes = 0;
+  for (const auto& record : records) bytes += BytesOf(*record);
+  return bytes;
+}
+
+uint64_t WorldBytes(const MMDPhysics& manager) {
+  return kWorldBytes + BytesOf(manager.json_RigidBodys) + BytesOf(manager.json_Joints);
+}
+
+// The pairs the world may make for `bodies` bodies.
+void CapPairs(MMDPhysics& manager, size_t bodies) { manager.bulletWorld->CapPairs(kMaxPhysicsPairsPerBody * bodies); }
+
+// After a step of an item's world: one line the first time the bound left pairs out.
+void SayCut(ItemWorld& world) {
+  if (!world.manager->bulletWorld->TakePairsCut() || world.cut_said) return;
+  world.cut_said = true;
+  KLOGW(LOG_MODULE_PHYSICS,
+        "UpdatePhysics: {} holds {} physics bodies that overlap in more than the {} pairs they may make; the bodies "
+        "of the others pass through each other",
+        ItemLabel(static_cast<const CRawItem*>(world.owner)), world.manager->json_RigidBodys.size(),
+        world.manager->bulletWorld->pairCap->most());
+}
+
+}  // namespace
+
 void AddItemBodies(duk_context* ctx, const std::string& rigid, const std::string& joints, const std::string& item,
                    const float* position) {
-  const void* owner = CallingOwner(ctx);
-  MMDPhysics& world = SetUpWorld();
+  const void* owner = CallingOwner();
+  if (!owner) {
+    SetUpWorld().addRigidBody(rigid, joints, item, position);
+    return;
+  }
+  ItemWorld* world = WorldOf(owner);
+  std::shared_ptr<MMDPhysics> made = world ? nullptr : NewWorld(kPoolSize);
+  MMDPhysics& manager = world ? *world->manager : *made;
   PreparedItem prepared;
-  if (!world.readItem(rigid, joints, item, position, owner, prepared)) return;
+  if (!manager.readItem(rigid, joints, item, position, owner, prepared)) return;
   const size_t adding = prepared.bodies.size() + prepared.joints.size();
-  const size_t held = owner ? world.objectsOf(owner) : 0;
-  if (owner && held + adding > kMaxItemPhysicsObjects)
+  const size_t held = manager.json_RigidBodys.size() + manager.json_Joints.size();
+  if (held + adding > kMaxItemPhysicsObjects)
     throw std::length_error(fmt::format("InitPhysics: refused: the item holds {} physics bodies and joints and asks "
                                         "for {} more, at most {} are allowed",
                                         held, adding, kMaxItemPhysicsObjects));
-  const uint64_t bytes = BytesOf(prepared);
-  const std::string id = prepared.context.itemID;
-  if (adding == 0) {
-    world.addItem(prepared);
-    return;
-  }
-  if (const unsigned int handle = GroupOf(ctx, owner, id)) {
-    NativeChange change(ctx, kBodyGroups, handle, bytes, "InitPhysics");
-    world.addItem(prepared);
+  const uint64_t bytes = BytesOf(prepared.bodies) + BytesOf(prepared.joints);
+  const size_t bodies = manager.json_RigidBodys.size() + prepared.bodies.size();
+  if (world) {
+    NativeChange change(ctx, kItemWorlds, HandleOf(owner), bytes, "InitPhysics");
+    CapPairs(manager, bodies);
+    manager.addItem(prepared);
     change.Done(int64_t(bytes));
     return;
   }
-  NewNative native(ctx, kBodyGroups, bytes, "InitPhysics");
+  NewNative native(ctx, kItemWorlds, kWorldBytes + bytes, "InitPhysics");
   const unsigned int handle = NewHandle();
-  Groups()[handle] = std::make_shared<BodyGroup>(BodyGroup{owner, id, World()});
-  world.addItem(prepared);
+  Worlds()[handle] = std::make_shared<ItemWorld>(ItemWorld{owner, std::move(made)});
+  CapPairs(manager, bodies);
+  manager.addItem(prepared);
   native.Made(handle);
 }
 
 void RemoveItemBodies(duk_context* ctx, const std::string& item) {
-  const void* owner = CallingOwner(ctx);
-  if (const std::shared_ptr<MMDPhysics> world = World()) world->removeRigidBody(item, owner);
-  ForgetGone(ctx, owner);
+  const void* owner = CallingOwner();
+  if (!owner) {
+    if (const std::shared_ptr<MMDPhysics> host = World()) host->removeRigidBody(item);
+    return;
+  }
+  ItemWorld* world = WorldOf(owner);
+  if (!world) return;
+  MMDPhysics& manager = *world->manager;
+  manager.removeRigidBody(item, owner);
+  CapPairs(manager, manager.json_RigidBodys.size());
+  ResizeNative(ctx, kItemWorlds, HandleOf(owner), WorldBytes(manager), "RemovePhysicalObjs");
 }
 
 void ClearItemBodies(duk_context* ctx) {
-  const void* owner = CallingOwner(ctx);
-  const std::shared_ptr<MMDPhysics> world = World();
-  if (owner && world) {
-    world->removeOwner(owner);
-    ForgetGone(ctx, owner);
-    if (!world->json_RigidBodys.empty() || !world->json_Joints.empty()) return;
+  const void* owner = CallingOwner();
+  if (!owner) {
+    physicsRelease();
+    return;
   }
-  physicsRelease();
-  DropGone();
+  const unsigned int handle = HandleOf(owner);
+  if (!handle) return;
+  DestroyWorld(handle);
+  ForgetIfGone(ctx, kItemWorlds, handle);
+}
+
+MMDPhysics* CallerWorld(duk_context*) { return Calling().manager; }
+
+const char* StepItemText(duk_context*, const char* frame) {
+  const Caller caller = Calling();
+  const char* text = UpdateRigidBodyText(caller.manager, frame, caller.owner);
+  if (caller.world) SayCut(*caller.world);
+  return text;
+}
+
+void StepItemBuffer(duk_context*, uint16_t* data, size_t count, const char* ids, size_t idCount) {
+  const Caller caller = Calling();
+  UpdateRigidBodyBuffer(caller.manager, data, count, ids, idCount, caller.owner);
+  if (caller.world) SayCut(*caller.world);
+}
+
+size_t BodiesOfItems() {
+  size_t bodies = 0;
+  for (const auto& [handle, world] : Worlds()) bodies += world->manager->json_RigidBodys.size();
+  return bodies;
 }
 
 }  // namespace kelo::physics

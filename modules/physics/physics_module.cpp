@@ -11,6 +11,7 @@
 #include "modules/global/vantelisk/script_args.h"
 #include "modules/global/vantelisk/vantelisk.h"
 #include "modules/module_initialisers.h"
+#include "modules/physics/engine/mmd_physics.h"
 #include "modules/physics/engine/physics_exports.h"
 #include "modules/physics/engine/physics_math.h"
 #include "modules/physics/physics_item_bodies.h"
@@ -73,7 +74,7 @@ int ClearPhysics(DukValue::jscontext js) {
   return Push(js.get(), 1);
 }
 
-int IsPhysicsInited(DukValue::jscontext js) { return Push(js.get(), isPhysicsInited() ? 1 : 0); }
+int IsPhysicsInited(DukValue::jscontext js) { return Push(js.get(), kelo::physics::CallerWorld(js.get()) ? 1 : 0); }
 
 int RemovePhysicalObjs(DukValue::jscontext js) {
   kelo::physics::RemoveItemBodies(js.get(), ItemText(js.get(), 0));
@@ -81,7 +82,8 @@ int RemovePhysicalObjs(DukValue::jscontext js) {
 }
 
 int SetPhysicsGravity(DukValue::jscontext js) {
-  physicsSetGravity(Number(js.get(), 0, 0.0f));
+  const float gravity = Number(js.get(), 0, 0.0f);
+  if (MMDPhysics* world = kelo::physics::CallerWorld(js.get())) world->bulletWorld->SetGravity(gravity);
   return Push(js.get(), 1);
 }
 
@@ -107,7 +109,7 @@ void UpdateFromText(duk_context* ctx) {
   duk_get_prop_string(ctx, 0, "skeletonData");
   std::string text = duk_is_null(ctx, -1) ? std::string() : std::string(duk_to_string(ctx, -1));
   duk_pop(ctx);
-  duk_push_string(ctx, kelo::physics::UpdateRigidBodyText(text.c_str(), kelo::physics::CallingOwner(ctx)));
+  duk_push_string(ctx, kelo::physics::StepItemText(ctx, text.c_str()));
   kelo::DefineOwn(ctx, 0, "skeletonData");
 }
 
@@ -117,8 +119,8 @@ void UpdateFromHalves(duk_context* ctx) {
   static std::vector<char> ids;
   ReadList(ctx, "allSkeletonDatas", duk_is_object, halves);  // an array or a typed array
   ReadList(ctx, "allSkeletonIDs", duk_is_array, ids);        // a plain array only
-  kelo::physics::UpdateRigidBodyBuffer(halves.empty() ? nullptr : halves.data(), halves.size(),
-                                       ids.empty() ? nullptr : ids.data(), ids.size(), kelo::physics::CallingOwner(ctx));
+  kelo::physics::StepItemBuffer(ctx, halves.empty() ? nullptr : halves.data(), halves.size(),
+                                ids.empty() ? nullptr : ids.data(), ids.size());
   kelo::PushNumberArray(ctx, halves.data(), halves.size());
   kelo::DefineOwn(ctx, 0, "allSkeletonDatas");
 }

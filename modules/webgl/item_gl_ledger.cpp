@@ -6,7 +6,10 @@
 #include <fmt/format.h>
 
 #include "core/kelo_context.h"
+#include "core/raw_item.h"
 #include "modules/webgl/webgl_checks.h"
+#include "script/engine_access.h"
+#include "script/script_realm.h"
 #include "utils/count_limits.h"
 #include "utils/log.h"
 
@@ -37,6 +40,17 @@ GLOwner CurrentOwner() {
   // handed nothing.
   const KeloContext::ScriptCaller caller = g_context.CallingScript();
   return caller.gone ? GoneOwner() : caller.item;
+}
+
+void NeedCallerAtWork(const char* call) {
+  duk_context* heap = g_context.m_jscontext.get();
+  duk_context* running = heap ? engine::RunningThread(heap) : nullptr;
+  if (!running || !engine::RunsFunction(running)) return;
+  duk_context* realm = engine::RealmInForce(running);
+  if (realm == engine::HeapMain(heap)) return;
+  const CRawItem* current = g_context.m_current_item;
+  if (current && current->m_realm && current->m_realm->context() == realm) return;
+  throw WebGLError(std::string(call) + ": refused, the library is not working for the item whose code calls it");
 }
 
 void NeedRoom(GLOwner owner, const char* call, uint32_t objects, uint64_t bytes, uint64_t freed) {

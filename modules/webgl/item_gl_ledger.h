@@ -14,6 +14,12 @@ using GLOwner = const void*;
 // The item the library works for now.
 GLOwner CurrentOwner();
 
+// Refuses, with a script error naming `call`, a GL call from the code of an item the library is
+// not working for: a gone item's, or one whose code runs while another item is current (what it
+// would draw or bind would be that item's). The library's own realm, and natives called with no
+// script running, are never refused.
+void NeedCallerAtWork(const char* call);
+
 // Room for `objects` more objects and `bytes` more bytes of storage (`freed` bytes it gives up in
 // the same call) for owner; a script error naming `call` when that would go past a limit. Nothing
 // is charged.

@@ -1,6 +1,7 @@
 #include "modules/webgl/item_gl_release.h"
 
 #include "modules/webgl/item_gl_ledger.h"
+#include "modules/webgl/made_for_items.h"
 #include "modules/webgl/ngl_shares.h"
 #include "modules/webgl/script_gl_names.h"
 
@@ -10,6 +11,7 @@ void ReleaseItemGL(const void* item) {
   if (!item) return;
   ReleaseNamesOf(item);
   ReleaseSharesOf(item);
+  ForgetMadeFor(item);
   ForgetHolding(item);
 }
 
@@ -17,6 +19,7 @@ void ReleaseEveryItemGL() {
   ReleaseAllNames();
   ReleaseAllShares();
   ForgetAllHoldings();
+  ChargeMadeForAgain();
 }
 
 }  // namespace kelo::webgl

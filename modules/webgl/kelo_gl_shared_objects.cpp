@@ -80,8 +80,11 @@ int CheckAndCreateRtt(DukValue::jscontext ctx) {
 }
 
 int QueryRtt(DukValue::jscontext ctx) {
-  auto it = g_context.m_rtts.find(args::String(ctx, 0));
+  const std::string name = args::String(ctx, 0);
+  auto it = g_context.m_rtts.find(name);
   if (it == g_context.m_rtts.end() || !it->second) return 0;
+  // Asking for a target items made shares it, as CheckAndCreateRtt does.
+  kelo::webgl::NoteAskedShare(SharedKind::kTarget, name, "ngl.QueryRtt");
   dukglue::types::DukType<std::shared_ptr<GLRenderTarget>>::push(ctx, it->second);
   return 1;
 }

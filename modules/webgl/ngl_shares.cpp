@@ -74,6 +74,11 @@ void NoteAskedShare(SharedKind kind, const std::string& name, const char* call) 
 
 bool MadeByItems(SharedKind kind, const std::string& name) { return Of(kind).count(name) != 0; }
 
+bool SharesByName(SharedKind kind, const std::string& name, GLOwner owner) {
+  auto it = Of(kind).find(name);
+  return it != Of(kind).end() && Asked(it->second, owner);
+}
+
 void ResizeShare(SharedKind kind, const std::string& name, uint64_t bytes, const char* call) {
   auto it = Of(kind).find(name);
   if (it == Of(kind).end()) return;

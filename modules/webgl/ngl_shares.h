@@ -21,6 +21,8 @@ void NoteMadeShare(SharedKind kind, const std::string& name, uint64_t bytes, uin
 void NoteAskedShare(SharedKind kind, const std::string& name, const char* call);
 // Items made it (and it is still there).
 bool MadeByItems(SharedKind kind, const std::string& name);
+// The owner made it or asked for it.
+bool SharesByName(SharedKind kind, const std::string& name, GLOwner owner);
 // The storage of a shared resource becomes `bytes` for every item that shares it; the current
 // item's room is checked first (a script error naming `call`, nothing changed).
 void ResizeShare(SharedKind kind, const std::string& name, uint64_t bytes, const char* call);

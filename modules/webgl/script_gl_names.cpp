@@ -10,6 +10,7 @@
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
+#include "modules/webgl/made_for_items.h"
 
 namespace kelo::webgl {
 namespace {
@@ -17,6 +18,7 @@ namespace {
 struct Entry {
   GLOwner owner = nullptr;
   bool deletable = true;  // by gl.delete*
+  NameForgotten forgotten = nullptr;
   // Bytes of storage by part (a texture's face and level; one part for the other kinds).
   std::vector<std::pair<uint32_t, uint64_t>> storage;
 
@@ -77,6 +79,7 @@ void Release(Gone gone) {
       }
       if (del) DeleteFromGL(ScriptGLKind(k), it->first);
       Charge(it->second.owner, -1, -int64_t(it->second.Bytes()));
+      if (it->second.forgotten) it->second.forgotten(it->first);
       it = table.erase(it);
     }
   }
@@ -87,18 +90,18 @@ void Release(Gone gone) {
 Reach ReachOf(ScriptGLKind kind, uint32_t name, GLOwner owner) {
   if (!owner) return Reach::kOwn;
   auto it = Of(kind).find(name);
-  if (it == Of(kind).end()) return Reach::kLibrary;
+  if (it == Of(kind).end()) return MadeForReach(kind, name, owner);  // the library's, or made for items
   if (it->second.owner == owner) return Reach::kOwn;
   return it->second.owner ? Reach::kOther : Reach::kLibrary;  // the library realm's are the library's
 }
 
 void NeedRoomForName(const char* call) { NeedRoom(CurrentOwner(), call, 1, 0); }
 
-void NoteScriptName(ScriptGLKind kind, uint32_t name, bool deletable) {
+void NoteScriptName(ScriptGLKind kind, uint32_t name, bool deletable, NameForgotten forgotten) {
   if (name == 0) return;
   Entry& entry = Of(kind)[name];
   Charge(entry.owner, -1, -int64_t(entry.Bytes()));  // a name GL gave out again after a deletion behind us
-  entry = Entry{CurrentOwner(), deletable, {}};
+  entry = Entry{CurrentOwner(), deletable, forgotten, {}};
   Charge(entry.owner, 1, 0);
 }
 
@@ -115,7 +118,9 @@ void ForgetScriptName(ScriptGLKind kind, uint32_t name) {
   auto it = Of(kind).find(name);
   if (it == Of(kind).end()) return;
   Charge(it->second.owner, -1, -int64_t(it->second.Bytes()));
+  const NameForgotten forgotten = it->second.forgotten;
   Of(kind).erase(it);
+  if (forgotten) forgotten(name);
 }
 
 void SetStorage(ScriptGLKind kind, uint32_t name, const StoragePart* parts, size_t count, const char* call) {

@@ -25,8 +25,11 @@ Reach ReachOf(ScriptGLKind kind, uint32_t name, GLOwner owner = CurrentOwner());
 // Before the current item makes one more object: a script error naming `call` past the limit.
 void NeedRoomForName(const char* call);
 // Records a name a script object just made, for the current item. `deletable`: gl.delete* may
-// delete it (false for a buffer of ngl's named table, which keeps it).
-void NoteScriptName(ScriptGLKind kind, uint32_t name, bool deletable = true);
+// delete it (false for a buffer of ngl's named table, which keeps it). `forgotten`, when given, is
+// told when the name is forgotten, deleted with its item among them: a module's own list of what
+// it made drops it then.
+using NameForgotten = void (*)(uint32_t name);
+void NoteScriptName(ScriptGLKind kind, uint32_t name, bool deletable = true, NameForgotten forgotten = nullptr);
 // Made by a script object on the current device, by any item.
 bool IsScriptName(ScriptGLKind kind, uint32_t name);
 // Forgets a name of the current item gl.delete* may delete, with its storage; false, and nothing

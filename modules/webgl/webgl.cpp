@@ -45,7 +45,8 @@ void WebGL::activeTexture(uint32_t texture) {
   // The units the library puts back for the host and between items.
   if (CurrentOwner() && (texture < GL_TEXTURE0 || texture >= GL_TEXTURE0 + uint32_t(GLHostState::kTextureUnits)))
     Refuse("activeTexture", "only TEXTURE0 to TEXTURE31 are units of the gl object");
-  glActiveTexture(texture);
+  // The library may bind on the unit a script leaves active: the host's bindings of it are kept.
+  GLHostState::ActivateTextureUnit(texture - GL_TEXTURE0);
 }
 
 void WebGL::bindBuffer(uint32_t target, uint32_t buffer) {

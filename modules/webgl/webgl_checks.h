@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "modules/webgl/item_gl_ledger.h"
 #include "modules/webgl/webgl_args.h"
 
 namespace kelo::webgl {
@@ -49,7 +50,9 @@ ByteRange SourceRange(const char* method, const ScriptData& data, const Optional
 }  // namespace kelo::webgl
 
 // Throws a script error when the context did not load the entry point (2.1 contexts lack some).
+// Refused as well for code of an item the library is not working for (item_gl_ledger.h).
 #define KELO_NEED_GL(fn)                                          \
   do {                                                            \
+    ::kelo::webgl::NeedCallerAtWork(#fn);                         \
     if (!glad_##fn) ::kelo::webgl::MissingEntryPoint(#fn);        \
   } while (0)

@@ -24,14 +24,23 @@ GLint BoundName(GLenum binding) {
 
 std::string Bytes(uint64_t n) { return std::to_string(n) + " bytes"; }
 
+// A bound pixel buffer is what GL reads the pixels from or writes them into: the item's own only.
+bool OwnPixelBuffer(PixelDirection direction, const char* call) {
+  if (!kelo::webgl::PixelBufferBound(direction)) return false;
+  kelo::webgl::NeedOwnBoundBuffer(direction == PixelDirection::Pack ? GL_PIXEL_PACK_BUFFER : GL_PIXEL_UNPACK_BUFFER,
+                                  call);
+  return true;
+}
+
 // Pixel data for a transfer of width x height: refused when GL would touch more than it holds.
-// Without data the address stays null, allowed only where null means "no data" to GL.
+// Without data the address stays null, allowed only where null means "no data" to GL, or where it
+// is an offset into the bound pixel buffer (`buffer`).
 void CheckPixels(const char* method, PixelDirection direction, uint32_t format, uint32_t type, int32_t width,
-                 int32_t height, const WebGL::ScriptData& pixels, bool nullAllocates) {
+                 int32_t height, const WebGL::ScriptData& pixels, bool buffer, bool nullAllocates) {
   const int64_t needed = kelo::webgl::PixelTransferBytes(direction, format, type, width, height);
   if (needed < 0) Refuse(method, "unknown format and type pair");
   if (!pixels.data) {
-    if (needed == 0 || nullAllocates || kelo::webgl::PixelBufferBound(direction)) return;
+    if (needed == 0 || nullAllocates || buffer) return;
     Refuse(method, "no pixel data for " + Bytes(static_cast<uint64_t>(needed)));
   }
   if (static_cast<uint64_t>(needed) > pixels.bytes)
@@ -68,7 +77,8 @@ void WebGL::compressedTexImage2D(uint32_t target, int32_t level, uint32_t intern
                                  int32_t height, int32_t border, int32_t imageSize, ScriptData data) {
   KELO_NEED_GL(glCompressedTexImage2D);
   kelo::webgl::CheckTextureSize("compressedTexImage2D", width, height, level);
-  if (imageSize > 0 && !(data.data == nullptr && kelo::webgl::PixelBufferBound(PixelDirection::Unpack)))
+  const bool buffer = OwnPixelBuffer(PixelDirection::Unpack, "gl.compressedTexImage2D");
+  if (imageSize > 0 && !(data.data == nullptr && buffer))
     CheckLength("compressedTexImage2D", data, static_cast<uint64_t>(imageSize));
   kelo::webgl::StoreTextureLevel(target, level, uint64_t(std::max(imageSize, 0)), "gl.compressedTexImage2D");
   glCompressedTexImage2D(target, level, internalformat, width, height, border, imageSize, data.data);
@@ -78,7 +88,8 @@ void WebGL::compressedTexSubImage2D(uint32_t target, int32_t level, int32_t xoff
                                     int32_t height, uint32_t format, int32_t imageSize, ScriptData data) {
   KELO_NEED_GL(glCompressedTexSubImage2D);
   kelo::webgl::OwnBoundTexture(target, "gl.compressedTexSubImage2D");
-  if (imageSize > 0 && !(data.data == nullptr && kelo::webgl::PixelBufferBound(PixelDirection::Unpack)))
+  const bool buffer = OwnPixelBuffer(PixelDirection::Unpack, "gl.compressedTexSubImage2D");
+  if (imageSize > 0 && !(data.data == nullptr && buffer))
     CheckLength("compressedTexSubImage2D", data, static_cast<uint64_t>(imageSize));
   glCompressedTexSubImage2D(target, level, xoffset, yoffset, width, height, format, imageSize, data.data);
 }
@@ -86,7 +97,8 @@ void WebGL::compressedTexSubImage2D(uint32_t target, int32_t level, int32_t xoff
 void WebGL::readPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t format, uint32_t type,
                        ScriptData pixels) {
   KELO_NEED_GL(glReadPixels);
-  CheckPixels("readPixels", PixelDirection::Pack, format, type, width, height, pixels, false);
+  CheckPixels("readPixels", PixelDirection::Pack, format, type, width, height, pixels,
+              OwnPixelBuffer(PixelDirection::Pack, "gl.readPixels"), false);
   kelo::webgl::ReadsPixels();
   glReadPixels(x, y, width, height, format, type, pixels.data);
 }
@@ -95,7 +107,8 @@ void WebGL::texImage2D(uint32_t target, int32_t level, int32_t internalformat, i
                        int32_t border, uint32_t format, uint32_t type, ScriptData pixels) {
   KELO_NEED_GL(glTexImage2D);
   kelo::webgl::CheckTextureSize("texImage2D", width, height, level);
-  CheckPixels("texImage2D", PixelDirection::Unpack, format, type, width, height, pixels, true);
+  CheckPixels("texImage2D", PixelDirection::Unpack, format, type, width, height, pixels,
+              OwnPixelBuffer(PixelDirection::Unpack, "gl.texImage2D"), true);
   kelo::webgl::StoreTextureLevel(
       target, level,
       uint64_t(width) * uint64_t(height) * kelo::webgl::StoredTexelBytes(uint32_t(internalformat), format, type),
@@ -126,7 +139,8 @@ void WebGL::renderbufferStorage(uint32_t target, uint32_t internalformat, int32_
 void WebGL::texSubImage2D(uint32_t target, int32_t level, int32_t xoffset, int32_t yoffset, int32_t width,
                           int32_t height, uint32_t format, uint32_t type, ScriptData pixels) {
   KELO_NEED_GL(glTexSubImage2D);
-  CheckPixels("texSubImage2D", PixelDirection::Unpack, format, type, width, height, pixels, false);
+  CheckPixels("texSubImage2D", PixelDirection::Unpack, format, type, width, height, pixels,
+              OwnPixelBuffer(PixelDirection::Unpack, "gl.texSubImage2D"), false);
   kelo::webgl::OwnBoundTexture(target, "gl.texSubImage2D");
   glTexSubImage2D(target, level, xoffset, yoffset, width, height, format, type, pixels.data);
 }

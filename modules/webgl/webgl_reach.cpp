@@ -6,6 +6,7 @@
 
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_render_target.h"
 #include "core/gl/gl_state_calls.h"
 #include "modules/webgl/ngl_shares.h"
 #include "modules/webgl/webgl_checks.h"
@@ -32,8 +33,12 @@ bool GLHas(ScriptGLKind kind, uint32_t name) {
   }
 }
 
-bool HandedFramebuffer(uint32_t framebuffer) {
-  return RegisteredTargetOfFbo(framebuffer) != nullptr || FrameDrawsIntoHostFramebuffer(framebuffer);
+// What the library hands an item to draw into: the frame's targets of the call it is in, and the
+// render targets it asked for by name. The library's other targets (masks, scratch) are not.
+bool HandedFramebuffer(uint32_t framebuffer, GLOwner owner) {
+  if (FrameHandsFramebuffer(framebuffer)) return true;
+  const GLRenderTarget* target = RegisteredTargetOfFbo(framebuffer);
+  return target && SharesByName(SharedKind::kTarget, target->name, owner);
 }
 
 // Named buffers the item shares with others are its own to bind and write, not to delete; those
@@ -59,7 +64,8 @@ Reach BufferAware(ScriptGLKind kind, uint32_t name, GLOwner owner) {
 // Whether the owner may draw into the framebuffer: its own, or one the library hands it.
 bool MayDrawInto(uint32_t framebuffer, GLOwner owner) {
   const Reach reach = ReachOf(ScriptGLKind::kFramebuffer, framebuffer, owner);
-  return (reach == Reach::kOwn && framebuffer != 0) || (reach == Reach::kLibrary && HandedFramebuffer(framebuffer));
+  return (reach == Reach::kOwn && framebuffer != 0) ||
+         (reach == Reach::kLibrary && HandedFramebuffer(framebuffer, owner));
 }
 
 bool ReachableBy(ScriptGLKind kind, uint32_t name, GLOwner owner) {

@@ -9,7 +9,7 @@
 #include "script/dukglue/dukglue.h"
 #include "script/realm_copy.h"
 #include "script/script_realm.h"
-#include "tests/script/script_fixture.h"
+#include "tests/script/two_realms_fixture.h"
 
 namespace kelo::test {
 namespace {
@@ -18,29 +18,18 @@ struct Gadget {
   int Value() const { return 7; }
 };
 
-class RealmValues : public ScriptTest {
+class RealmValues : public TwoRealmsTest {
  protected:
   void SetUp() override {
     dukglue_register_method(ctx, &Gadget::Value, "Value");
+    TwoRealmsTest::SetUp();
     for (auto* realm : {&one, &two}) {
-      *realm = ScriptRealm::Make(ctx);
-      ASSERT_TRUE(*realm);
       duk_context* r = (*realm)->context();
       dukglue::detail::safe_run(r, 0, 0, [](duk_context* c, duk_idx_t) -> duk_ret_t {
         dukglue_register_method(c, &Gadget::Value, "Value");
         return 0;
       });
     }
-  }
-  void TearDown() override {
-    one.reset();
-    two.reset();
-    ScriptTest::TearDown();
-  }
-  // `text` evaluated in realm's own scope.
-  static std::string In(const std::shared_ptr<ScriptRealm>& realm, const std::string& text) {
-    DukValue v = dukglue_peval<DukValue>(realm->context(), text.c_str());
-    return v.type() == DukValue::STRING ? v.as_string() : std::string(v.type_name());
   }
   // The native pushed in realm as its global `g`.
   void Hand(const std::shared_ptr<ScriptRealm>& realm, Gadget* gadget) {
@@ -49,7 +38,6 @@ class RealmValues : public ScriptTest {
     duk_put_global_string(r, "g");
   }
 
-  std::shared_ptr<ScriptRealm> one, two;
   Gadget gadget;
 };
 

@@ -195,14 +195,35 @@ DukValue EvalIn(const ScriptRealm& realm, const std::string& text) {
   return dukglue_peval<DukValue>(realm.context(), text.c_str());
 }
 
-// A realm's finalizers are its own work: run by a collection in another realm's call they spend
-// their own realm's budget, not the caller's, and within one exported call what they spent is gone
-// for that realm's own calls. A realm that keeps dropping objects with endless finalizers is
-// stopped within one budget, its finalizers' time included.
-TEST_F(ScriptBudgetTest, FinalizersSpendTheBudgetOfTheirOwnRealm) {
+// Finalizers a realm's script set run while the native call `finalized` counts them.
+int g_finalized = 0;
+duk_ret_t CountFinalized(duk_context*) {
+  ++g_finalized;
+  return 0;
+}
+
+// A realm's finalizers are its own work: a collection in another realm's call leaves them waiting,
+// and the realm's next call runs them first, under that realm's budget, whatever callable they are.
+// Within one exported call what they spent is gone for that realm's own calls. A realm that keeps
+// dropping objects with endless finalizers is stopped within one budget, its finalizers' time
+// included.
+TEST_F(ScriptBudgetTest, FinalizersWaitForACallOfTheirOwnRealm) {
   const std::shared_ptr<ScriptRealm> left = ScriptRealm::Make(ctx);
   const std::shared_ptr<ScriptRealm> caller = ScriptRealm::Make(ctx);
   ASSERT_TRUE(left && caller);
+  duk_push_c_function(left->context(), CountFinalized, 0);
+  duk_put_global_string(left->context(), "finalized");
+  for (const char* finalizer :
+       {"function () { finalized(); }", "new Proxy(function () {}, { apply: function () { finalized(); } })",
+        "finalized.bind(null)"}) {
+    SCOPED_TRACE(finalizer);
+    g_finalized = 0;
+    EvalIn(*left, std::string("var o = {}; o.self = o; Duktape.fin(o, ") + finalizer + "); o = null; 0");
+    EvalIn(*caller, "Duktape.gc(); 0");
+    EXPECT_EQ(g_finalized, 0) << "run in another realm's call";
+    EvalIn(*left, "0");
+    EXPECT_EQ(g_finalized, 1) << "not run in its own realm's call";
+  }
   const char* leave = "var o = {}; o.self = o; Duktape.fin(o, function () { for (;;) {} }); o = null; 0";
   EvalIn(*left, leave);
   {
@@ -210,8 +231,9 @@ TEST_F(ScriptBudgetTest, FinalizersSpendTheBudgetOfTheirOwnRealm) {
     const auto start = Clock::now();
     EXPECT_EQ(EvalIn(*caller, "Duktape.gc(); var s = 0; for (var i = 0; i < 1000; i++) s += i; s").as_double(),
               499500.0);
-    EXPECT_LT(Clock::now() - start, kBudget + std::chrono::seconds(1));
+    EXPECT_LT(Clock::now() - start, kBudget) << "the other realm's finalizer ran in this call";
     EXPECT_NE(ErrorOf(left->context(), "1 + 1").find("execution timeout"), std::string::npos);
+    EXPECT_LT(Clock::now() - start, kBudget + std::chrono::seconds(1));
   }
   EXPECT_EQ(EvalIn(*left, "1 + 1").as_double(), 2.0);
   // A budget long enough to tell one from two, whatever the build.
@@ -224,6 +246,29 @@ TEST_F(ScriptBudgetTest, FinalizersSpendTheBudgetOfTheirOwnRealm) {
   const auto took = Clock::now() - start;
   EXPECT_GE(took, kLonger);
   EXPECT_LT(took, kLonger * 8 / 5);
+}
+
+// A finalizer of a realm that is gone never runs, and what it kept is freed.
+TEST_F(ScriptBudgetTest, AGoneRealmsFinalizersAreDropped) {
+  std::shared_ptr<ScriptRealm> gone = ScriptRealm::Make(ctx);
+  const std::shared_ptr<ScriptRealm> caller = ScriptRealm::Make(ctx);
+  ASSERT_TRUE(gone && caller);
+  duk_push_c_function(gone->context(), CountFinalized, 0);
+  duk_put_global_string(gone->context(), "finalized");
+  g_finalized = 0;
+  // Two wait when the realm goes (found by the other realm's collection), one is found only after.
+  EvalIn(*gone,
+         "var kept = []; for (var i = 0; i < 32; i++) kept.push(new ArrayBuffer(1 << 20)); var fin = new Proxy(function () {}, { apply: function () {"
+         " finalized(); arm(); } });"
+         " function arm() { var o = { kept: kept }; o.self = o; Duktape.fin(o, fin); }"
+         " arm(); arm(); var live = { kept: kept }; Duktape.fin(live, fin); kept = null; 0");
+  EvalIn(*caller, "Duktape.gc(); 0");
+  const uint64_t before = HeapStateOf(ctx)->memory().TotalBytes();
+  g_finalized = 0;
+  gone.reset();
+  for (int i = 0; i < 3; ++i) EvalIn(*caller, "Duktape.gc(); 0");
+  EXPECT_EQ(g_finalized, 0);
+  EXPECT_LT(HeapStateOf(ctx)->memory().TotalBytes() + (32 << 20), before);
 }
 
 // A finalizer on what every object or error of its realm inherits, that fails or never ends, is

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # kelo-pack's command line: --help prints the usage to stdout and succeeds; an argument it cannot
 # use ends it with 2 and one line on stderr that points to --help; a file it cannot read or write
-# (with the system's reason), a key of the wrong size or a scenario it cannot fit, with 1 and one
-# line; each failure writes nothing.
+# (with the system's reason), a key file keygen would replace without --force, a key of the wrong
+# size or a scenario it cannot fit, with 1 and one line; each failure writes nothing.
 set -euo pipefail
 pack=$1 scenarios=$2 dir=$3
 rm -rf "$dir" && mkdir -p "$dir/folder"
@@ -53,6 +53,54 @@ for c in "${cases[@]}"; do
     echo "kelo-pack $args: failed and wrote a file"; status=1
   fi
 done
+
+# keygen: secret keys are their owner's alone (0600) whatever the umask, the public key as any
+# file; a key file that exists is kept, refused in one line with 1 and nothing written, unless
+# --force replaces it.
+mkdir -p keys && cd keys
+mode() { stat -c %a "$1"; }
+keys() { sha256sum box.key root.sk root.pk 2>/dev/null || true; }
+want() { # what | wanted | got
+  [ "$2" = "$3" ] || { echo "keygen: $1: wanted \"$2\", got \"$3\""; status=1; }
+}
+for mask in 022 000; do
+  rm -f box.key root.sk root.pk
+  (umask $mask && "$pack" keygen secret box.key && "$pack" keygen sign root)
+  want "box.key's mode under umask $mask" 600 "$(mode box.key)"
+  want "root.sk's mode under umask $mask" 600 "$(mode root.sk)"
+  want "root.pk's mode under umask $mask" "$(printf %o $((0666 & ~0$mask)))" "$(mode root.pk)"
+done
+# a key file removed first | keygen | the file its line names
+refusals=(
+  "|secret box.key|box.key"
+  "|sign root|root.sk"
+  "root.sk|sign root|root.pk"
+)
+for r in "${refusals[@]}"; do
+  IFS='|' read -r removed args refused <<<"$r"
+  "$pack" keygen secret box.key --force && "$pack" keygen sign root --force
+  [ -z "$removed" ] || rm "$removed"
+  before=$(keys)
+  rc=0
+  # shellcheck disable=SC2086
+  "$pack" keygen $args >out.txt 2>err.txt || rc=$?
+  want "keygen $args over its keys: exit" 1 "$rc"
+  want "keygen $args over its keys: the line" \
+    "kelo-pack: $refused exists: keygen replaces a key file only with --force" "$(cat err.txt)"
+  want "keygen $args over its keys: the key files" "$before" "$(keys)"
+done
+# --force replaces them with new keys, the owner's alone, also over files anyone could read.
+"$pack" keygen sign root --force
+chmod 644 box.key root.sk
+before=$(keys)
+"$pack" keygen secret box.key --force 2>err.txt && "$pack" keygen sign root --force 2>>err.txt ||
+  { echo "keygen --force failed:"; cat err.txt; status=1; }
+for f in box.key root.sk root.pk; do
+  [ "$(grep " $f\$" <<<"$before")" != "$(sha256sum "$f")" ] || { echo "keygen --force kept $f"; status=1; }
+done
+want "box.key's mode after --force" 600 "$(mode box.key)"
+want "root.sk's mode after --force" 600 "$(mode root.sk)"
+cd ..
 
 # --help, -h and help: the usage on stdout, nothing on stderr, success.
 for h in --help -h help; do

@@ -1,5 +1,9 @@
 #include "file_read.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -38,4 +42,30 @@ bool WriteWholeFile(const std::string& path, const void* data, size_t size, std:
     return false;
   }
   return true;
+}
+
+bool WriteOwnerOnlyFile(const std::string& path, const void* data, size_t size, bool replace, std::string& reason) {
+  constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL), kOwnerOnly);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  // A replaced file keeps its old mode, and the umask may have taken bits of a new one.
+  bool written = ::fchmod(fd, kOwnerOnly) == 0;
+  const char* p = static_cast<const char*>(data);
+  while (written && size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    written = n > 0;
+    if (!written) break;
+    p += n;
+    size -= size_t(n);
+  }
+  if (!written) reason = std::strerror(errno);
+  if (::close(fd) != 0 && written) {
+    reason = std::strerror(errno);
+    written = false;
+  }
+  return written;
 }

@@ -18,10 +18,24 @@ Bytes ReadFile(const std::filesystem::path& path) {
   return bytes;
 }
 
+namespace {
+
+[[noreturn]] void CannotWrite(const std::filesystem::path& path, const std::string& reason) {
+  throw std::runtime_error("cannot write " + path.string() + ": " + reason);
+}
+
+}  // namespace
+
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
   std::string reason = IsFolder(path.string()) ? std::strerror(EISDIR) : "";
   if (reason.empty() && WriteWholeFile(path.string(), bytes.data(), bytes.size(), reason)) return;
-  throw std::runtime_error("cannot write " + path.string() + ": " + reason);
+  CannotWrite(path, reason);
+}
+
+void WriteSecretFile(const std::filesystem::path& path, const Bytes& bytes, bool replace) {
+  std::string reason = IsFolder(path.string()) ? std::strerror(EISDIR) : "";
+  if (!reason.empty() || !WriteOwnerOnlyFile(path.string(), bytes.data(), bytes.size(), replace, reason))
+    CannotWrite(path, reason);
 }
 
 Bytes ZipFolder(const std::filesystem::path& dir) {

@@ -1,13 +1,15 @@
 // kelo-pack: makes packages the library opens. An argument it cannot use exits with 2, any other
-// failure (a file it cannot read or write, a key of the wrong size, a scenario it cannot fit) with
-// 1; each with one line on stderr.
+// failure (a file it cannot read or write, a key file keygen would replace without --force, a key
+// of the wrong size, a scenario it cannot fit) with 1; each with one line on stderr.
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "package_sealer.h"
@@ -19,8 +21,12 @@ using kelo::pack::Bytes;
 
 const char kUsage[] =
     "usage:\n"
-    "  kelo-pack keygen secret FILE        32-byte secret-box or model-wrapping key\n"
-    "  kelo-pack keygen sign PREFIX        Ed25519 key pair: PREFIX.sk (64 bytes), PREFIX.pk (32 bytes)\n"
+    "  kelo-pack keygen secret FILE [--force]\n"
+    "                                      32-byte secret-box or model-wrapping key\n"
+    "  kelo-pack keygen sign PREFIX [--force]\n"
+    "                                      Ed25519 key pair: PREFIX.sk (64 bytes), PREFIX.pk (32 bytes)\n"
+    "                                      secret keys are readable by their owner only (0600); a key\n"
+    "                                      file that exists is kept unless --force replaces it\n"
     "  kelo-pack delegate ROOT.sk KEY.pk CERT\n"
     "                                      certificate: KEY.pk signed by the root key\n"
     "  kelo-pack zip FOLDER OUT.zip        archive a folder\n"
@@ -45,6 +51,7 @@ struct Args {
   std::string box_key, sign_key, cert, model_key;
   std::optional<std::string> fit;
   bool marked = false;
+  bool force = false;  // keygen replaces key files that exist
 };
 
 Args Parse(int argc, char** argv) {
@@ -61,6 +68,7 @@ Args Parse(int argc, char** argv) {
     else if (arg == "--model-key") value(a.model_key);
     else if (arg == "--fit") value(a.fit.emplace());
     else if (arg == "--marked") a.marked = true;
+    else if (arg == "--force") a.force = true;
     else if (arg.rfind("--", 0) == 0) throw ArgumentError("unknown option " + arg);
     else a.positional.push_back(arg);
   }
@@ -82,16 +90,32 @@ Bytes FittedScenario(const std::filesystem::path& scenario, const std::string& s
 
 namespace kp = kelo::pack;
 
+// A key file that exists stays as it is unless --force: replacing it loses the key that every
+// package sealed or signed with it needs. Nothing is written when one is kept.
+void KeepExistingKeys(std::initializer_list<std::string> files, bool force) {
+  if (force) return;
+  for (const std::string& file : files) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(file, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
+      throw std::runtime_error(file + " exists: keygen replaces a key file only with --force");
+  }
+}
+
 void Keygen(const Args& a) {
-  if (a.positional[0] == "secret") {
-    kp::WriteFile(a.positional[1], kp::NewSecretKey());
-  } else if (a.positional[0] == "sign") {
+  const std::string& kind = a.positional[0];
+  const std::string& out = a.positional[1];
+  if (kind == "secret") {
+    KeepExistingKeys({out}, a.force);
+    kp::WriteSecretFile(out, kp::NewSecretKey(), a.force);
+  } else if (kind == "sign") {
+    KeepExistingKeys({out + ".sk", out + ".pk"}, a.force);
     Bytes sk, pk;
     kp::NewSigningKey(sk, pk);
-    kp::WriteFile(a.positional[1] + ".sk", sk);
-    kp::WriteFile(a.positional[1] + ".pk", pk);
+    kp::WriteSecretFile(out + ".sk", sk, a.force);
+    kp::WriteFile(out + ".pk", pk);
   } else {
-    throw ArgumentError("keygen makes 'secret' or 'sign' keys, not '" + a.positional[0] + "'");
+    throw ArgumentError("keygen makes 'secret' or 'sign' keys, not '" + kind + "'");
   }
 }
 

@@ -30,5 +30,7 @@ Bytes ZipFolder(const std::filesystem::path& dir);
 
 Bytes ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
+// A secret key's file: its owner's alone; one that exists is replaced only when `replace`.
+void WriteSecretFile(const std::filesystem::path& path, const Bytes& bytes, bool replace);
 
 }  // namespace kelo::pack

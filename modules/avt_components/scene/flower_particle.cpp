@@ -9,6 +9,7 @@
 #include "common/zip_file.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_pass_counter.h"
+#include "core/gl/gl_state.h"
 #include "core/gl/gl_texture.h"
 #include "core/raw_item.h"
 #include "modules/avt_components/scene/particle_textures.h"
@@ -275,7 +276,7 @@ void FlowerParticle::RenderParticles(const std::vector<float>& view, const std::
   for (int i = 0; i < kTextureUnits; ++i) {
     const size_t index = static_cast<size_t>(i);
     GLTexture* texture = index < textures.size() && textures[index] ? textures[index].get() : m_white.get();
-    glActiveTexture(GL_TEXTURE1 + static_cast<GLenum>(i));
+    GLHostState::ActivateTextureUnit(static_cast<uint32_t>(i + 1));
     glBindTexture(GL_TEXTURE_2D, texture ? texture->GetTexture(0, false) : 0u);
   }
   glUniform1f(m_time_location, static_cast<float>(m_time));

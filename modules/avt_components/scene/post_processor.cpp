@@ -7,6 +7,7 @@
 #include "core/gl/gl_pass_counter.h"
 #include "core/gl/gl_shader.h"
 #include "core/gl/gl_shader_prelude.h"
+#include "core/gl/gl_state.h"
 #include "modules/avt_components/scene/render_target.h"
 #include "utils/log.h"
 
@@ -117,7 +118,7 @@ void PostProcessor::DoRender(uint32_t program, const Uniforms& uniforms) {
     if (texture && values.empty()) continue;
     const GLint location = glGetUniformLocation(program, key.c_str());
     if (texture) {
-      glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+      GLHostState::ActivateTextureUnit(static_cast<uint32_t>(unit));
       glBindTexture(GL_TEXTURE_2D, TextureName(values[0]));
       glUniform1i(location, unit);
       ++unit;

@@ -9,6 +9,7 @@
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_state.h"
+#include "core/gl/made_for_items.h"
 #include "core/kelo_context.h"
 #include "modules/global/ar/ar_mesh_buffers.h"
 #include "modules/global/vantelisk/vantelisk_functions.h"
@@ -103,6 +104,8 @@ bool UploadMesh(const MeshSize& mesh, const std::vector<float>& vertices, const 
   const uint32_t n = uint32_t(mesh.vertices);
   GLBuffer::updateArrayBuffer(vbo->second, 0, n * 12, vertices.data());
   if (normals) GLBuffer::updateArrayBuffer(vbo->second, n * 16, n * 12, normals->data());
+  // The calling item's positions: its own to read.
+  kelo::BufferHoldsCallerData(&made, vbo->second);
   return true;
 }
 
@@ -214,10 +217,10 @@ void RealRenderAR(unsigned int texture, std::string shaderMain, DukValue uniform
   if (!CheckLists("RealRenderAR", mesh, vertices, normals, view, proj)) return;
   const bool withNormals = !normals.empty();
   if (!UploadMesh(mesh, vertices, withNormals ? &normals : nullptr)) return;
-  if (keepGLState == 0) SetDrawState(v2Layout);
 
   GLTechnique& t = MeshTechnique(shaderMain, isBgra, withNormals, v2Layout);
-  t.SetUniformJS(uniforms);
+  t.SetUniformJS(uniforms);  // may refuse the call: before the draw state is set
+  if (keepGLState == 0) SetDrawState(v2Layout);
   t.SetTexture2D("tex", texture);
   SetMatrices(t, view, proj);
   DrawMesh(t, mesh, withNormals);
@@ -246,6 +249,14 @@ void RealRenderARWithLight(std::string vertexShader, std::string fragmentShader,
     return;
   }
 
+  if (fragmentShader.empty()) fragmentShader = kGreyFragment;
+  static std::string key;
+  kelo::ar_overlay::BuildTechniqueKey(key, isBgra, !normals.empty(), fragmentShader);
+  GLTechnique& t = TechniqueFor(key, [&] {
+    return std::make_pair(vertexShader.empty() ? VertexShader(true, v2Layout) : vertexShader, fragmentShader);
+  });
+  t.SetUniformJS(uniforms);  // may refuse the call: before GL is touched
+
   GLState::PushFBO();
   GLState::saveFrame();
   glViewport(0, 0, source->width, source->height);
@@ -257,6 +268,7 @@ void RealRenderARWithLight(std::string vertexShader, std::string fragmentShader,
   if (normals.empty() && zeros.size() < size_t(mesh.vertices) * 3) zeros.assign(size_t(mesh.vertices) * 3, 0.0f);
   if (!lit || lit->getFBO() == 0 || !UploadMesh(mesh, vertices, normals.empty() ? &zeros : &normals)) {
     KLOGE(LOG_MODULE_KELO_GLOBAL, "RealRenderARWithLight: no {} at {}x{}", kDlTarget, c.g_image_w, c.g_image_h);
+    t.DiscardPendingDraw();
     GLState::PopFBO();
     GLState::loadFrame();
     return;
@@ -269,13 +281,6 @@ void RealRenderARWithLight(std::string vertexShader, std::string fragmentShader,
   c.CopyTex(sourceTexture, 0, 0, 0);
   if (keepGLState == 0) SetDrawState(v2Layout);
 
-  if (fragmentShader.empty()) fragmentShader = kGreyFragment;
-  static std::string key;
-  kelo::ar_overlay::BuildTechniqueKey(key, isBgra, !normals.empty(), fragmentShader);
-  GLTechnique& t = TechniqueFor(key, [&] {
-    return std::make_pair(vertexShader.empty() ? VertexShader(true, v2Layout) : vertexShader, fragmentShader);
-  });
-  t.SetUniformJS(uniforms);
   t.SetTexture2D("tex", sourceTexture);
   SetMatrices(t, view, proj);
   DrawMesh(t, mesh, true);

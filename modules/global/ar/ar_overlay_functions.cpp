@@ -21,13 +21,6 @@ namespace args = kelo::script_args;
 
 namespace {
 
-// A script texture object's GL texture (made or uploaded now), else the number as a texture name.
-unsigned int TextureArg(duk_context* ctx, duk_idx_t i) {
-  if (GLTexture* texture = ScriptGLTexture(ctx, i)) return texture->GetTexture(0, false);
-  const int32_t name = args::Integer(ctx, i, 0);
-  return name > 0 ? static_cast<unsigned int>(name) : 0u;
-}
-
 // The face argument, or the face being processed when it is undefined or null; a face that is
 // neither is a script error, as reading its mesh would be.
 std::shared_ptr<kelo::JSARMesh> FaceMeshArg(duk_context* ctx, duk_idx_t i, const DukValue& vantelisk) {
@@ -67,7 +60,7 @@ int PushOne(duk_context* ctx) {
 int TexturedOverlay(DukValue::jscontext& js, bool v2) {
   duk_context* ctx = js.get();
   duk_set_top(ctx, 7);  // arguments past the last read as undefined
-  const unsigned int texture = TextureArg(ctx, 0);
+  const unsigned int texture = ScriptTextureArgument(ctx, 0, v2 ? "Vantelisk.RenderARV2" : "Vantelisk.RenderAR");
   std::string shader = args::String(ctx, 1, std::string());
   DukValue uniforms = DukValue::copy_from_stack(ctx, 2);
   const int withNormals = args::Integer(ctx, 4, 0);

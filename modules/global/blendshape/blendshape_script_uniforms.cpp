@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/gl/gl_script_texture.h"
+#include "core/gl/script_gl_checks.h"
 #include "modules/global/blendshape/blendshape_script_args.h"
 #include "script/script_arrays.h"
 
@@ -49,7 +50,10 @@ void FloatList(std::vector<float>& out, duk_context* ctx, duk_idx_t i) {
 
 void Store(UniformStruct& u, const std::string& name, duk_context* ctx, duk_idx_t v) {
   if (Starts(name, "tex_")) {
-    u.textures[name] = TextureName(ctx, v);
+    // Kept for draws after the call: checked now, while the item's script calls.
+    const uint32_t texture = TextureName(ctx, v);
+    NeedDeclaredTexture(texture, name.c_str());
+    u.textures[name] = texture;
     return;
   }
   if (Starts(name, "arrvec4_")) {

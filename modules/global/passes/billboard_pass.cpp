@@ -7,6 +7,7 @@
 #include "core/mesh/ar_mesh.h"
 #include "modules/global/passes/billboard_quad.h"
 #include "modules/global/blendshape/blendshape_script_args.h"
+#include "modules/global/vantelisk/vantelisk.h"
 #include "modules/global/vantelisk/vantelisk_functions.h"
 #include "script/dukglue/types.h"
 #include "utils/hmath.h"
@@ -135,7 +136,7 @@ int RenderBillBoard(DukValue::jscontext jsctx) {
         forcePortrait);
   const int forcePortraitSingle = args::PropInt(ctx, face, "force_portrait_single", 0);
   int fullScreen = args::Int(ctx, 5, 0);
-  const uint32_t texture = TextureArgument(ctx, 0);
+  const uint32_t texture = ScriptTextureArgument(ctx, 0, "Vantelisk.RenderBillboard");
 
   const std::string name = args::PropString(ctx, 1, "name");
   const int baseVertex = args::PropInt(ctx, 1, "base_vertex", 0);

@@ -6,6 +6,7 @@
 #include "modules/global/passes/billboard_pass.h"
 #include "modules/global/passes/billboard_quad.h"
 #include "modules/global/blendshape/blendshape_script_args.h"
+#include "modules/global/vantelisk/vantelisk.h"
 #include "utils/hmath.h"
 
 int RenderBillBoardV2(DukValue::jscontext jsctx) {
@@ -16,7 +17,7 @@ int RenderBillBoardV2(DukValue::jscontext jsctx) {
   KeloContext& c = g_context;
   if (!PushFace(ctx)) return 0;
   const std::shared_ptr<kelo::JSARMesh> mesh = FaceMesh(ctx, duk_get_top_index(ctx), false);
-  const uint32_t texture = TextureArgument(ctx, 0);
+  const uint32_t texture = ScriptTextureArgument(ctx, 0, "Vantelisk.RenderBillboardV2");
   const bool identityProjection = args::Int(ctx, 5, 0) != 0;
   const int baseVertex = args::PropInt(ctx, 1, "base_vertex", 0);
   if (!mesh && baseVertex >= 0) return 0;

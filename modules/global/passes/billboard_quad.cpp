@@ -81,19 +81,6 @@ bool BillboardBgra(duk_context* ctx) {
   return v == 1 || v == 4;
 }
 
-uint32_t TextureArgument(duk_context* ctx, duk_idx_t index) {
-  if (duk_is_object(ctx, index)) {
-    if (std::shared_ptr<GLTexture> shared = dukglue::detail::read_shared_object<GLTexture>(ctx, index))
-      return shared->GetTexture(0, false);
-    void* native = dukglue::detail::get_own_pointer(ctx, index, dukglue::detail::kObjPtr);
-    const dukglue::detail::TypeInfo* cls = dukglue::detail::class_of(ctx, index);
-    if (native && cls && cls->can_cast_to(dukglue::detail::TypeInfo(typeid(GLTexture))))
-      return static_cast<GLTexture*>(native)->GetTexture(0, false);
-    return 0;
-  }
-  return uint32_t(args::Int(ctx, index, 0));
-}
-
 bool ReadNumbers(duk_context* ctx, duk_idx_t index, duk_uarridx_t n, float* out, const char* what) {
   const duk_size_t have = duk_is_object(ctx, index) ? duk_get_length(ctx, index) : 0;
   if (have < n) {

@@ -24,9 +24,6 @@ bool BillboardBgra(duk_context* ctx);
 void DrawBillboard(duk_context* ctx, duk_idx_t board, const VertexBlock& block, uint32_t texture,
                    const float view[16], const float pm[16]);
 
-// The GL name behind a texture argument: a texture object's frame 0, or a number; else 0.
-uint32_t TextureArgument(duk_context* ctx, duk_idx_t index);
-
 // An array-like argument's first n numbers; false (logged with what) when it holds fewer.
 bool ReadNumbers(duk_context* ctx, duk_idx_t index, duk_uarridx_t n, float* out, const char* what);
 

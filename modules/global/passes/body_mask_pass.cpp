@@ -76,6 +76,10 @@ int RenderBodyMaskDo(const std::string& key, const std::string& fragmentShader, 
     return 0;
   }
   kelo::ScriptSetBool(uniforms, "is_bgra", kelo::FrameIsBgra(kelo::VanteliskObject()));
+  GLTechnique& technique = Technique(key, fragmentShader);
+  technique.SetTexture2D("tex", GLState::GetCurRttTex());
+  if (lookup) technique.SetTexture2D("lookup_tex", lookup->GetTexture(0, false));
+  technique.SetUniformJS(uniforms);  // may refuse the call: before GL is touched
 
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &g_bracket.framebuffer);
   glGetIntegerv(GL_VIEWPORT, g_bracket.viewport);
@@ -85,6 +89,7 @@ int RenderBodyMaskDo(const std::string& key, const std::string& fragmentShader, 
   glViewport(0, 0, source->width, source->height);
   std::shared_ptr<GLRenderTarget> mask = g_context.CheckAndCreateRTT(kMaskTarget, width, height, 0, 0, false, GL_RGBA8);
   if (!mask) {
+    technique.DiscardPendingDraw();
     g_bracket.open = false;
     glViewport(g_bracket.viewport[0], g_bracket.viewport[1], g_bracket.viewport[2], g_bracket.viewport[3]);
     return 0;
@@ -92,11 +97,6 @@ int RenderBodyMaskDo(const std::string& key, const std::string& fragmentShader, 
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
-
-  GLTechnique& technique = Technique(key, fragmentShader);
-  technique.SetTexture2D("tex", GLState::GetCurRttTex());
-  if (lookup) technique.SetTexture2D("lookup_tex", lookup->GetTexture(0, false));
-  technique.SetUniformJS(uniforms);
 
   mask->bind();
   glClearColor(0.f, 0.f, 0.f, 1.f);

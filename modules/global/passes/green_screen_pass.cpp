@@ -54,21 +54,7 @@ unsigned int Run(const Pass& pass, int width, int height, const std::string& ver
     return 0;
   }
 
-  GLState::PushFBO();
-  GLState::saveFrame();
   const uint32_t input = entry ? GLState::GetCurRttTex() : static_cast<uint32_t>(kelo::ScriptGetInt(kelo::VanteliskObject(), "m_texid_raw_input"));
-  // The live frame targets keep their size and samples: the pass draws into its own target only.
-  std::shared_ptr<GLRenderTarget> target =
-      g_context.CheckAndCreateRTT(pass.target, width, height, 0, 0, false, GL_RGBA8);
-  if (!target) {
-    GLState::PopFBO();
-    GLState::loadFrame();
-    return 0;
-  }
-  glDisable(GL_BLEND);
-  glDisable(GL_DEPTH_TEST);
-  const uint32_t vbo = QuadBuffer();
-
   static std::string key;  // keeps its capacity from frame to frame
   key.assign(fragmentShader).append(vertexShader);
   std::shared_ptr<GLTechnique>& entryInTable = g_context.m_techniques[key];
@@ -83,7 +69,22 @@ unsigned int Run(const Pass& pass, int width, int height, const std::string& ver
   }
   GLTechnique& technique = *entryInTable;
   technique.SetTexture2D("tex_src", input);
-  technique.SetUniformJS(uniforms);
+  technique.SetUniformJS(uniforms);  // may refuse the call: before GL is touched
+
+  GLState::PushFBO();
+  GLState::saveFrame();
+  // The live frame targets keep their size and samples: the pass draws into its own target only.
+  std::shared_ptr<GLRenderTarget> target =
+      g_context.CheckAndCreateRTT(pass.target, width, height, 0, 0, false, GL_RGBA8);
+  if (!target) {
+    technique.DiscardPendingDraw();
+    GLState::PopFBO();
+    GLState::loadFrame();
+    return 0;
+  }
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  const uint32_t vbo = QuadBuffer();
 
   glViewport(0, 0, width, height);
   target->bind();

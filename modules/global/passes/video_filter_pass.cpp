@@ -124,6 +124,10 @@ int RunVideoFiltersImpl(const std::string& techniqueName, const char* fragmentSh
   }
   kelo::ScriptSetBool(uniforms, "is_bgra", kelo::FrameIsBgra(kelo::VanteliskObject()));
   const uint32_t sourceTexture = GLState::GetCurRttTex();
+  GLTechnique& filter = TechniqueFor(techniqueName, fragmentShader);
+  filter.SetTexture2D("tex", sourceTexture);
+  if (lookupTexture) filter.SetTexture2D("lookup_tex", lookupTexture->GetTexture(0, false));
+  filter.SetUniformJS(uniforms);  // may refuse the call: before GL is touched
 
   GLState::PushFBO();
   GLState::saveFrame();
@@ -133,6 +137,7 @@ int RunVideoFiltersImpl(const std::string& techniqueName, const char* fragmentSh
   if (!scratch || scratch->getFBO() == 0) {
     KLOGE(LOG_MODULE_KELO_GLOBAL, "RunVideoFilters: no scratch target at {}x{}", g_context.g_image_w,
           g_context.g_image_h);
+    filter.DiscardPendingDraw();
     GLState::PopFBO();
     GLState::loadFrame();
     return 0;
@@ -142,12 +147,8 @@ int RunVideoFiltersImpl(const std::string& techniqueName, const char* fragmentSh
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
 
-  GLTechnique& filter = TechniqueFor(techniqueName, fragmentShader);
   static const std::string kFinalName = "m_video_filter_final";
   GLTechnique& copy = TechniqueFor(kFinalName, kCopyShader);
-  filter.SetTexture2D("tex", sourceTexture);
-  if (lookupTexture) filter.SetTexture2D("lookup_tex", lookupTexture->GetTexture(0, false));
-  filter.SetUniformJS(uniforms);
 
   scratch->bind();
   glClearColor(0.f, 0.f, 0.f, 1.f);

@@ -9,8 +9,12 @@
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_texture.h"
 #include "core/gl/gl_texture_size.h"
+#include "core/gl/script_gl_checks.h"
 #include "core/kelo_context.h"
 #include "modules/global/blendshape/blendshape_script_args.h"
+#include "modules/webgl/made_for_items.h"
+#include "modules/webgl/script_gl_names.h"
+#include "modules/webgl/webgl_reach.h"
 #include "utils/log.h"
 #include "utils/sha1.h"
 
@@ -18,6 +22,10 @@ namespace kelo {
 namespace {
 
 using namespace script_args;
+
+constexpr char kInitCall[] = "Vantelisk.InitCompositionTexture";
+constexpr char kRenderCall[] = "Vantelisk.RenderCompositionTexture";
+constexpr char kReleaseCall[] = "Vantelisk.ReleaseCompositionTexture";
 
 // Framebuffers this module made, with the device age they were made in: a script can only
 // have those deleted, never a name of the host or of another module.
@@ -36,6 +44,17 @@ MadeFramebuffers& Made() {
   static MadeFramebuffers made;
   made.Refresh();
   return made;
+}
+
+// An item's framebuffer that the gl checks forgot (deleted with the item): GL may give the name to
+// anyone now.
+void ForgetMadeFramebuffer(uint32_t fbo) { Made().names.erase(fbo); }
+
+// The storage of a composition texture of that size; 0 for a size no texture takes.
+uint64_t CompositionBytes(int width, int height) {
+  const int most = MaxTextureSize();
+  if (width <= 0 || height <= 0 || width > most || height > most) return 0;
+  return uint64_t(width) * uint64_t(height) * 4;
 }
 
 uint32_t TargetFBO(duk_context* ctx, duk_idx_t target) {
@@ -124,7 +143,16 @@ int InitCompositionTexture(DukValue::jscontext js) {
   duk_set_top(ctx, 4);
   std::shared_ptr<GLTexture> texture;
   uint32_t fbo = 0;
-  InitCompositionTextureReal(String(ctx, 0), Int(ctx, 1), Int(ctx, 2), texture, fbo);
+  const int width = Int(ctx, 1), height = Int(ctx, 2);
+  const webgl::GLOwner owner = webgl::CurrentOwner();
+  // The framebuffer and the texture's storage, before anything is made.
+  const uint64_t bytes = CompositionBytes(width, height);
+  webgl::NeedRoom(owner, kInitCall, 1, bytes);
+  InitCompositionTextureReal(String(ctx, 0), width, height, texture, fbo);
+  // The item's own: only it draws into it or releases it, and it goes with the item. Only it
+  // samples the texture, whose storage counts against it while the texture lives.
+  webgl::NoteScriptName(webgl::ScriptGLKind::kFramebuffer, fbo, false, ForgetMadeFramebuffer);
+  if (texture) webgl::TextureMadeFor(*texture, owner, bytes, kInitCall);
   if (duk_is_object(ctx, 3)) {
     if (texture)
       PutShared(ctx, 3, "texture", texture);
@@ -145,6 +173,7 @@ int RenderCompositionTexture(DukValue::jscontext js) {
     return Return(ctx, 1);
   }
   const uint32_t fbo = TargetFBO(ctx, 5);
+  NeedScriptFramebuffer(fbo, kRenderCall);
   auto texture = PropShared<GLTexture>(ctx, 5, "texture");
   // Without a texture handle the pass draws but binds no texture.
   const GLuint tex = texture ? texture->getTex() : 0;
@@ -162,6 +191,8 @@ int RenderCompositionTexture(DukValue::jscontext js) {
     }
   }
   std::shared_ptr<GLTechnique> technique = CompositionTechnique(hash, vs, fs);
+  // Read before GL is touched: a texture the item may not sample refuses the call.
+  if (duk_is_object(ctx, 2)) technique->SetUniformJS(DukValue::copy_from_stack(ctx, 2));
 
   glBindFramebuffer(GL_FRAMEBUFFER, fbo);
   if (tex) glBindTexture(GL_TEXTURE_2D, tex);
@@ -171,7 +202,6 @@ int RenderCompositionTexture(DukValue::jscontext js) {
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
-  if (duk_is_object(ctx, 2)) technique->SetUniformJS(DukValue::copy_from_stack(ctx, 2));
   const uint32_t quad = ScreenQuad();
   technique->SetVertexPointer("P", 2, GL_FLOAT, 0, 0, nullptr);
   technique->Draw(quad, GL_TRIANGLE_FAN, 4);
@@ -186,8 +216,12 @@ int ReleaseCompositionTexture(DukValue::jscontext js) {
   duk_context* ctx = js.get();
   duk_set_top(ctx, 4);
   const uint32_t fbo = TargetFBO(ctx, 3);
-  if (fbo != 0 && !DeleteCompositionFramebuffer(fbo))
+  webgl::NeedOwn(webgl::ScriptGLKind::kFramebuffer, fbo, kReleaseCall, true);
+  if (fbo != 0 && DeleteCompositionFramebuffer(fbo)) {
+    webgl::ForgetScriptName(webgl::ScriptGLKind::kFramebuffer, fbo);
+  } else if (fbo != 0) {
     KLOGW(LOG_MODULE_AVT, "ReleaseCompositionTexture: framebuffer {} is not a composition framebuffer", fbo);
+  }
   if (duk_is_object(ctx, 3)) {
     PutNumber(ctx, 3, "texture", 0);
     PutNumber(ctx, 3, "FBO", 0);

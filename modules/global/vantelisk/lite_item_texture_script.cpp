@@ -8,6 +8,7 @@
 #include "core/raw_lite_item.h"
 #include "modules/global/blendshape/avatar_script_helpers.h"
 #include "modules/global/blendshape/blendshape_script_args.h"
+#include "modules/webgl/made_for_items.h"
 #include "utils/log.h"
 #include "utils/str_tool.h"
 
@@ -43,7 +44,8 @@ int LoadTextureFromLiteItem(DukValue::jscontext js) {
   }
   it->second->setMipmap(mipmap);
   it->second->setWrapMode(wrap);
-  // The script holds a share of the texture; the lite item keeps its own.
+  // The items that take it share it; the lite item keeps its own share.
+  webgl::TextureMadeFor(*it->second, webgl::CurrentOwner(), 0, "Vantelisk.LoadTextureFromLiteItem");
   dukglue::detail::push_shared_object(ctx, it->second);
   return 1;
 }

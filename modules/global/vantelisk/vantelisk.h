@@ -48,3 +48,7 @@ void CreateProjectionMatrix_FOV_GLReal(float fov, int width, int height, float n
 // The texture behind a script object: a shared GLTexture, or a native one whose class is
 // GLTexture (or below it); null for any other value.
 GLTexture* ScriptGLTexture(duk_context* ctx, duk_idx_t index);
+// The GL name behind a texture argument: a texture object's frame 0 (made now), or a number above
+// 0 naming a texture the calling item may sample (a script error naming `call` for another);
+// 0 for anything else.
+uint32_t ScriptTextureArgument(duk_context* ctx, duk_idx_t index, const char* call);

@@ -3,11 +3,13 @@
 
 #include "common/zip_file.h"
 #include "core/gl/gl_texture.h"
+#include "core/gl/script_gl_checks.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "modules/global/vantelisk/script_args.h"
 #include "modules/global/vantelisk/vantelisk.h"
 #include "modules/global/vantelisk/vantelisk_functions.h"
+#include "modules/webgl/made_for_items.h"
 #include "script/dukglue/detail_method.h"
 #include "script/dukglue/types.h"
 #include "utils/log.h"
@@ -40,6 +42,7 @@ int LoadTexture(DukValue::jscontext ctx) {
   const int wrap = kelo::script_args::Integer(ctx, 2, 0);
   std::shared_ptr<GLTexture> texture = LoadTextureReal(g_context.ScriptItem(), name, mipmap, wrap, -1);
   if (!texture) return 0;
+  kelo::webgl::TextureMadeFor(*texture, kelo::webgl::CurrentOwner(), 0, "Vantelisk.LoadTexture");
   dukglue::types::DukType<std::shared_ptr<GLTexture>>::push(ctx, texture);
   return 1;
 }
@@ -52,6 +55,14 @@ GLTexture* ScriptGLTexture(duk_context* ctx, duk_idx_t index) {
   const dukglue::detail::TypeInfo* cls = dukglue::detail::class_of(ctx, index);
   if (!native || !cls || !cls->can_cast_to(dukglue::detail::TypeInfo(typeid(GLTexture)))) return nullptr;
   return static_cast<GLTexture*>(native);
+}
+
+uint32_t ScriptTextureArgument(duk_context* ctx, duk_idx_t index, const char* call) {
+  if (GLTexture* texture = ScriptGLTexture(ctx, index)) return texture->GetTexture(0, false);
+  const int32_t number = kelo::script_args::Integer(ctx, index, 0);
+  const uint32_t name = number > 0 ? uint32_t(number) : 0u;
+  kelo::NeedScriptTexture(name, call);
+  return name;
 }
 
 int GetTextureID(DukValue::jscontext ctx) {

@@ -68,12 +68,12 @@ void SetSprings(btGeneric6DofSpringConstraint* c, const float* stiffness, const 
 
 }  // namespace
 
-BulletPhysics::BulletPhysics() {
+BulletPhysics::BulletPhysics(int poolSize) {
   btDefaultCollisionConstructionInfo info;
   info.m_persistentManifoldPool = nullptr;
   info.m_collisionAlgorithmPool = nullptr;
-  info.m_defaultMaxPersistentManifoldPoolSize = 4096;
-  info.m_defaultMaxCollisionAlgorithmPoolSize = 4096;
+  info.m_defaultMaxPersistentManifoldPoolSize = poolSize;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = poolSize;
   info.m_customCollisionAlgorithmMaxElementSize = 0;
   info.m_useEpaPenetrationAlgorithm = 1;
   collisionConfiguration = new btDefaultCollisionConfiguration(info);
@@ -88,6 +88,12 @@ BulletPhysics::BulletPhysics() {
 BulletPhysics::~BulletPhysics() {
   removePickingConstraint();
   renderCamera.reset();
+  // Every pair at once first: taking out each body then walks no pairs, so a world of many
+  // overlapping bodies goes in time linear in what it holds.
+  struct DropAll : btOverlapCallback {
+    bool processOverlap(btBroadphasePair&) override { return true; }
+  } drop;
+  world->getPairCache()->processAllOverlappingPairs(&drop, dispatcher);
   for (int i = world->getNumCollisionObjects() - 1; i >= 0; --i) {
     btCollisionObject* object = world->getCollisionObjectArray()[i];
     btRigidBody* body = btRigidBody::upcast(object);
@@ -115,6 +121,18 @@ void BulletPhysics::DebugDrawWorld() { world->debugDrawWorld(); }
 int BulletPhysics::getNumCollisionObjects() const { return world->getNumCollisionObjects(); }
 
 int BulletPhysics::getNumConstraints() const { return world->getNumConstraints(); }
+
+int BulletPhysics::getNumOverlappingPairs() const { return world->getPairCache()->getNumOverlappingPairs(); }
+
+void BulletPhysics::CapPairs(size_t most) {
+  if (!pairCap) {
+    pairCap = std::make_unique<kelo::physics::PairCap>(*world->getPairCache());
+    world->getPairCache()->setOverlapFilterCallback(pairCap.get());
+  }
+  pairCap->set_most(most);
+}
+
+bool BulletPhysics::TakePairsCut() { return pairCap && pairCap->TakeCut(); }
 
 btRigidBody* BulletPhysics::CreateBox(float x, float y, float z, const glm::mat4* start, float mass,
                                       float restitution, float friction, float linearDamping, float angularDamping,

@@ -1,7 +1,8 @@
-// The one physics world of the avatar rigid bodies: a Bullet discrete dynamics world with the
-// operations its callers need (bodies of four shapes, spring joints, a clamped time step, wind,
-// gravity) and mouse picking for hosts. Callers speak glm (column vectors, translation in column
-// 3); the conversions to Bullet's types are here. Messages go to standard output.
+// A physics world of the avatar rigid bodies (the host's, or an item's): a Bullet discrete
+// dynamics world with the operations its callers need (bodies of four shapes, spring joints, a
+// clamped time step, wind, gravity, a bound on its pairs) and mouse picking for hosts. Callers
+// speak glm (column vectors, translation in column 3); the conversions to Bullet's types are
+// here. Messages go to standard output.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <glm/glm.hpp>
 
+#include "modules/physics/engine/pair_cap.h"
 #include "modules/physics/engine/physics_clock.h"
 
 // The picking camera: eye point, the point looked at, and the viewport in pixels.
@@ -22,7 +24,10 @@ struct RenderCamera {
 
 class BulletPhysics {
  public:
-  BulletPhysics();
+  // The contact manifolds and collision algorithms the world keeps pooled (more are allocated as
+  // they are needed).
+  static constexpr int kDefaultPoolSize = 4096;
+  explicit BulletPhysics(int poolSize = kDefaultPoolSize);
   ~BulletPhysics();
   BulletPhysics(const BulletPhysics&) = delete;
   BulletPhysics& operator=(const BulletPhysics&) = delete;
@@ -33,6 +38,11 @@ class BulletPhysics {
   void DebugDrawWorld();
   int getNumCollisionObjects() const;
   int getNumConstraints() const;
+  int getNumOverlappingPairs() const;
+  // At most `most` overlapping pairs from now on (pair_cap.h); a world never capped has no bound.
+  void CapPairs(size_t most);
+  // Whether a pair was left out at the cap since the last call.
+  bool TakePairsCut();
 
   // ---- bodies: each is in the world when returned; a kinematic body gets mass 0 ----
   // x, y, z are full edge lengths.
@@ -118,6 +128,7 @@ class BulletPhysics {
   float oldPickingDistance = 0.0f;
   std::unique_ptr<RenderCamera> renderCamera;
   PhysicsClock clock;
+  std::unique_ptr<kelo::physics::PairCap> pairCap;
 
  private:
   // The pick ray's far end, or false when the camera cannot make one.

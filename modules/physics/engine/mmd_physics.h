@@ -1,5 +1,5 @@
-// The rigid-body manager: each item's rigid bodies and joints, read from two JSON texts, made in
-// the shared physics world, driven each frame from the item's bones and removed with the item.
+// The rigid-body manager of one physics world: its items' rigid bodies and joints, read from two
+// JSON texts, made in the world, driven each frame from the items' bones and removed with them.
 //
 // An item identifier holding '{' is read in compatibility mode (other shape and body-mode codes,
 // joint bodies by position, rotational springs in degrees) and filed under "compatibleMode".

@@ -35,14 +35,20 @@ R Guarded(const char* api, R failure, F&& body) {
 
 }  // namespace
 
+std::shared_ptr<MMDPhysics> kelo::physics::NewWorld(int poolSize) {
+  auto world = std::make_shared<BulletPhysics>(poolSize);
+  auto manager = std::make_shared<MMDPhysics>(world);
+  std::printf("physicsSetup! ptr is: bulletPhysics=%p mmdPhysics=%p \n", static_cast<void*>(world.get()),
+              static_cast<void*>(manager.get()));
+  return manager;
+}
+
 MMDPhysics& kelo::physics::SetUpWorld() {
   if (!g_initialised) {
     g_world.reset();
     g_manager.reset();
-    g_world = std::make_shared<BulletPhysics>();
-    g_manager = std::make_shared<MMDPhysics>(g_world);
-    std::printf("physicsSetup! ptr is: bulletPhysics=%p mmdPhysics=%p \n", static_cast<void*>(g_world.get()),
-                static_cast<void*>(g_manager.get()));
+    g_manager = NewWorld(BulletPhysics::kDefaultPoolSize);
+    g_world = g_manager->bulletWorld;
     g_initialised = true;
   }
   return *g_manager;
@@ -91,18 +97,18 @@ char* physicsUpdateRigidBody_Array(char* frame, char* ids, int* p, int mode) {
   });
 }
 
-const char* kelo::physics::UpdateRigidBodyText(const char* frame, const void* owner) {
+const char* kelo::physics::UpdateRigidBodyText(MMDPhysics* manager, const char* frame, const void* owner) {
   return Guarded(__func__, static_cast<const char*>(kEmptyText), [&]() -> const char* {
-    if (!g_initialised) return kEmptyText;
-    return g_manager->physicsUpdateRigidBody(true, frame, nullptr, owner);
+    if (!manager) return kEmptyText;
+    return manager->physicsUpdateRigidBody(true, frame, nullptr, owner);
   });
 }
 
-const char* kelo::physics::UpdateRigidBodyBuffer(uint16_t* data, size_t count, const char* ids, size_t id_count,
-                                                 const void* owner) {
+const char* kelo::physics::UpdateRigidBodyBuffer(MMDPhysics* manager, uint16_t* data, size_t count, const char* ids,
+                                                 size_t id_count, const void* owner) {
   return Guarded(__func__, static_cast<const char*>(kEmptyText), [&]() -> const char* {
-    if (!g_initialised) return kEmptyText;
-    return g_manager->physicsUpdateRigidBody(true, data, count, ids, id_count, owner);
+    if (!manager) return kEmptyText;
+    return manager->physicsUpdateRigidBody(true, data, count, ids, id_count, owner);
   });
 }
 

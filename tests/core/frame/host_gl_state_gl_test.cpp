@@ -1,9 +1,16 @@
-// One item's gl calls stay with that item: the host gets back the GL state it had, the next item's
-// callbacks and later frames start from the library's default state, and raw numbers never
-// delete the library's objects.
+// One item's gl calls stay with that item: the host gets back the GL state it had (the textures of
+// every unit too, and no GL error from a call that succeeded), the next item's callbacks and later
+// frames start from the library's default state, and raw numbers never delete the library's
+// objects.
 #include <array>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "core/api/kelo_render_api.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_capabilities.h"
 #include "tests/core/frame/isolation_fixture.h"
 #include "tests/core/log_capture.h"
 
@@ -168,6 +175,159 @@ TEST_P(HostGLState, RawNumbersDeleteNothingOfTheLibrary) {
   EXPECT_TRUE(NoItemFrameIsRight());
   EXPECT_TRUE(FrameGives({deleter, invert_}, Inverted(input_)));
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The 2D and cube-map textures of the host's first units, and its active unit.
+struct UnitBindings {
+  static constexpr int kUnits = 4;
+  GLint active = 0;
+  std::array<std::array<GLint, 2>, kUnits> textures{};
+
+  static UnitBindings Read() {
+    UnitBindings b;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &b.active);
+    for (int u = 0; u < kUnits; ++u) {
+      glActiveTexture(GLenum(GL_TEXTURE0 + u));
+      glGetIntegerv(GL_TEXTURE_BINDING_2D, &b.textures[size_t(u)][0]);
+      glGetIntegerv(GL_TEXTURE_BINDING_CUBE_MAP, &b.textures[size_t(u)][1]);
+    }
+    glActiveTexture(GLenum(b.active));
+    return b;
+  }
+  // What differs from `wanted`, "" when nothing.
+  std::string Differences(const UnitBindings& wanted) const {
+    std::string out;
+    if (active != wanted.active) out += "active unit " + std::to_string(active - GL_TEXTURE0) + "; ";
+    for (int u = 0; u < kUnits; ++u)
+      for (int t = 0; t < 2; ++t)
+        if (textures[size_t(u)][size_t(t)] != wanted.textures[size_t(u)][size_t(t)])
+          out += "unit " + std::to_string(u) + (t == 0 ? " 2D " : " cube map ") +
+                 std::to_string(textures[size_t(u)][size_t(t)]) + ", not " +
+                 std::to_string(wanted.textures[size_t(u)][size_t(t)]) + "; ";
+    return out;
+  }
+};
+
+// A host's own textures on units 0 to 3, a cube map beside the 2D one on unit 1, and unit 3 active.
+class HostTextures {
+ public:
+  HostTextures() {
+    glGenTextures(GLsizei(names_.size()), names_.data());
+    for (int u = 0; u < UnitBindings::kUnits; ++u) {
+      glActiveTexture(GLenum(GL_TEXTURE0 + u));
+      glBindTexture(GL_TEXTURE_2D, names_[size_t(u)]);
+    }
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, names_.back());
+    glActiveTexture(GL_TEXTURE3);
+  }
+  ~HostTextures() { glDeleteTextures(GLsizei(names_.size()), names_.data()); }
+  HostTextures(const HostTextures&) = delete;
+  HostTextures& operator=(const HostTextures&) = delete;
+
+ private:
+  std::array<GLuint, UnitBindings::kUnits + 1> names_{};
+};
+
+// Three textures drawn at once: the library binds them on units 0 to 2.
+constexpr const char kThreeTextures[] = R"JS(({ RenderNonFace: function () {
+  Vantelisk.RenderScreenQuad("vec4 shader_main(){ return (texture2D(tex_in, st) + texture2D(tex_b, st) +"
+    + " texture2D(tex_c, st)) / 3.0; }", {tex_in: Vantelisk.m_texid_raw_input, tex_b: Vantelisk.m_texid_raw_input,
+    tex_c: Vantelisk.m_texid_raw_input}, {});
+} }))JS";
+
+// Binds textures of its own on units 1 and 3 in every call the host's calls run.
+constexpr const char kUnitBinder[] = R"JS(
+var flat = gl.createTexture(), cube = gl.createTexture();
+function bindOwn() {
+  gl.activeTexture(gl.TEXTURE1);
+  gl.bindTexture(gl.TEXTURE_2D, flat);
+  gl.activeTexture(gl.TEXTURE3);
+  gl.bindTexture(gl.TEXTURE_CUBE_MAP, cube);
+}
+bindOwn();
+({ value: 0,
+   SetParam: function (n, v) { bindOwn(); this.value = v; return 1; },
+   GetParam: function (n) { bindOwn(); return n === 'text' ? 'own' : 2; },
+   RenderNonFace: function () { bindOwn(); },
+   Destroy: function () { bindOwn(); } }))JS";
+
+TEST_P(HostGLState, TheHostsTexturesComeBackOnEveryUnitAfterEachCall) {
+  const int invert = InvertingItem();
+  int three = CreateItem({{"script.js", kThreeTextures}});
+  ASSERT_GT(invert, 0);
+  ASSERT_GT(three, 0);
+  int binder = 0;
+  std::vector<uint8_t> in = input_, out(input_.size());
+  auto frame = [&](auto render, int out_format, void* out_ptr) {
+    std::vector<int> items = {invert, three, binder};
+    EXPECT_NE(render(out_format, out_ptr, FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH, 1, items.data(),
+                     int(items.size()), 0x1F0, nullptr),
+              0);
+  };
+  uint32_t texture = 0;
+  char text[8] = {};
+  const char rgba[4] = {1, 2, 3, 4};
+  const std::pair<const char*, std::function<void()>> calls[] = {
+      {"vkCreateItemFromPackage", [&] { binder = CreateItem({{"script.js", kUnitBinder}}); }},
+      {"vkItemSetParamd", [&] { EXPECT_EQ(vkItemSetParamd(binder, "value", 1), 1); }},
+      {"vkItemGetParamd", [&] { EXPECT_EQ(vkItemGetParamd(binder, "value"), 2); }},
+      {"vkItemSetParams", [&] { EXPECT_EQ(vkItemSetParams(binder, "value", "a"), 1); }},
+      {"vkItemGetParams", [&] { EXPECT_EQ(vkItemGetParams(binder, "text", text, sizeof text), 3); }},
+      {"vkRenderItemsEx2 into RGBA", [&] { frame(vkRenderItemsEx2, FRAME_FORMAT_RGBA_BUFFER, out.data()); }},
+      {"vkRenderItemsEx2 into a texture", [&] { frame(vkRenderItemsEx2, FRAME_FORMAT_TEXTURE, &texture); }},
+      {"vkRenderItemsEx2 without output", [&] { frame(vkRenderItemsEx2, FRAME_FORMAT_NONE, nullptr); }},
+      {"vkRender", [&] { frame(vkRender, FRAME_FORMAT_RGBA_BUFFER, out.data()); }},
+      {"vkRenderBundlesEx", [&] { frame(vkRenderBundlesEx, FRAME_FORMAT_RGBA_BUFFER, out.data()); }},
+      {"vkCreateTexForItem", [&] { EXPECT_EQ(vkCreateTexForItem(binder, "image", rgba, 1, 1), 1); }},
+      {"vkBindItems", [&] { vkBindItems(binder, &three, 1); }},
+      {"vkReleaseGLResources", [&] { vkReleaseGLResources(); }},
+      {"vkDestroyItem", [&] { vkDestroyItem(binder); }},
+  };
+  const HostTextures host;
+  const UnitBindings wanted = UnitBindings::Read();
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    call();
+    ASSERT_GT(binder, 0);
+    EXPECT_EQ(UnitBindings::Read().Differences(wanted), "");
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  }
+  // The library's drawing was not spoiled by the host's textures either.
+  EXPECT_TRUE(InvertingItemIsRight());
+}
+
+// As a host finds the library: set up, and nothing has asked the context what it is yet.
+void ForgetTheContext() {
+  IS_GL_EXTENSION_INIT = false;
+  IS_OPENGL_3 = false;
+  UNUSE_UNIFORM_BUFFER = false;
+  IS_CORE_PROFILE = false;
+}
+
+// The usual order, creation and parameters before the first frame, then frames: no call that
+// succeeds makes a GL error or logs one, on the core profile too.
+TEST_P(HostGLState, CallsBeforeTheFirstFrameMakeNoGLError) {
+  ForgetTheContext();
+  LogCapture log;
+  int item = 0;
+  char text[8] = {};
+  const std::pair<const char*, std::function<void()>> calls[] = {
+      {"vkCreateItemFromPackage", [&] { ASSERT_GT(item = CreateItem({{"script.js", kUnitBinder}}), 0); }},
+      {"vkItemSetParamd", [&] { EXPECT_EQ(vkItemSetParamd(item, "value", 1), 1); }},
+      {"vkItemGetParamd", [&] { EXPECT_EQ(vkItemGetParamd(item, "value"), 2); }},
+      {"vkItemSetParams", [&] { EXPECT_EQ(vkItemSetParams(item, "value", "a"), 1); }},
+      {"vkItemGetParams", [&] { EXPECT_EQ(vkItemGetParams(item, "text", text, sizeof text), 3); }},
+      {"the first frame", [&] { EXPECT_TRUE(FrameGives({item, InvertingItem()}, Inverted(input_))); }},
+      {"vkItemSetParamd after it", [&] { EXPECT_EQ(vkItemSetParamd(item, "value", 3), 1); }},
+  };
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    call();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(log.Count("glerror"), 0u) << log.text();
+    EXPECT_EQ(log.Count("glGetError"), 0u) << log.text();
+  }
 }
 
 KELO_ISOLATION_CONTEXTS(HostGLState);

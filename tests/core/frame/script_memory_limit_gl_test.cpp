@@ -5,7 +5,6 @@
 // holds, and what the library's natives make for an item counts against its limit and goes with
 // it. Its own test program, so that the peak it reads is this test's.
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,18 +14,13 @@
 #include <vector>
 
 #include "core/api/kelo_animator_api.h"
-#include "core/raw_item.h"
-#include "modules/physics/engine/mmd_physics.h"
-#include "modules/physics/engine/physics_exports.h"
+#include "modules/physics/physics_item_bodies.h"
 #include "script/script_budget.h"
 #include "script/script_realm.h"
+#include "support/resident_bytes.h"
 #include "tests/core/frame/isolation_fixture.h"
 #include "tests/core/log_capture.h"
 #include "utils/count_limits.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" void __sanitizer_purge_allocator();
-#endif
 
 namespace kelo::test {
 namespace {
@@ -35,20 +29,6 @@ uint64_t PeakResidentBytes() {
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
   return uint64_t(usage.ru_maxrss) * 1024;
-}
-
-// What the process holds in memory now (AddressSanitizer first gives back the freed blocks it
-// keeps aside).
-uint64_t ResidentBytes() {
-#if defined(__SANITIZE_ADDRESS__)
-  __sanitizer_purge_allocator();
-#endif
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return uint64_t(resident) * uint64_t(sysconf(_SC_PAGESIZE));
 }
 
 uint64_t ScriptHeapBytes() { return HeapStateOf(g_context.m_jscontext.get())->memory().TotalBytes(); }
@@ -203,10 +183,7 @@ TEST_P(ScriptMemoryLimit, WhatNativesMakeForAnItemIsBoundedByItsLimitAndGoesWith
       {"textures made with new GLTexture()", "", "new GLTexture()", "0", nullptr,
        "new GLTexture(): refused: the item's memory limit is reached", true, {}},
       {"physics bodies", "var n = 0;", "Vantelisk.InitPhysics(" + bodies + ", '', n++, [0, 0, 0])", "0",
-       [](unsigned int) {
-         const std::shared_ptr<MMDPhysics> world = physics::World();
-         return world && !world->json_RigidBodys.empty() ? 1 : 0;
-       },
+       [](unsigned int) { return physics::BodiesOfItems() > 0 ? 1 : 0; },
        "at most 2048 are allowed", false, {}},
   };
   const uint64_t resident_before = ResidentBytes();

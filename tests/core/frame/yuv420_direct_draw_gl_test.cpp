@@ -26,10 +26,12 @@ struct Frame {
   uint64_t passes;
 };
 
-Frame Render(int format, std::vector<uint8_t>& in, int w, int h, std::vector<int> items) {
+// A frame the buffer matrix turns a quarter comes out h x w, in as many bytes.
+Frame Render(int format, std::vector<uint8_t>& in, int w, int h, std::vector<int> items, bool turned = false) {
   Frame f{std::vector<uint8_t>(in.size(), 0), 0};
+  const int ow = turned ? h : w, oh = turned ? w : h;
   NV12PlanesFrame planes{in.data(), in.data() + size_t(w) * h, w, (w + 1) & ~1};
-  NV12PlanesFrame planesOut{f.out.data(), f.out.data() + size_t(w) * h, w, (w + 1) & ~1};
+  NV12PlanesFrame planesOut{f.out.data(), f.out.data() + size_t(ow) * oh, ow, (ow + 1) & ~1};
   const bool nv12 = format == FRAME_FORMAT_NV12_PLANES;
   void* pin = nv12 ? static_cast<void*>(&planes) : in.data();
   void* pout = nv12 ? static_cast<void*>(&planesOut) : f.out.data();
@@ -60,9 +62,10 @@ TEST_F(Yuv420DirectDraw, SameBytesAsThroughTheUnpackedRawInput) {
         g_context.m_tex_mat = mat_s{};
         if (turn >= 0) vkSetInputCameraBufferMatrix(static_cast<TRANSFORM_MATRIX>(turn));
         std::vector<uint8_t> in = Planes(size.w, size.h);
-        Render(fmt.format, in, size.w, size.h, {});  // warm
-        const Frame direct = Render(fmt.format, in, size.w, size.h, {});
-        const Frame unpacked = Render(fmt.format, in, size.w, size.h, {inert});
+        const bool turned = turn == 1 || turn == 3 || turn == 6;
+        Render(fmt.format, in, size.w, size.h, {}, turned);  // warm
+        const Frame direct = Render(fmt.format, in, size.w, size.h, {}, turned);
+        const Frame unpacked = Render(fmt.format, in, size.w, size.h, {inert}, turned);
         EXPECT_EQ(direct.out, unpacked.out);
         // The turns of a square frame, and every frame left as it is, skip the unpacking pass.
         if (turn < 0 || size.w == size.h) {

@@ -204,12 +204,13 @@ TEST(BeautyParams, AValueThatOutgrowsTheFrameIsRefused) {
   }
 }
 
-TEST(BeautyParams, FilterNameNeedsAKnownTexture) {
+TEST(BeautyParams, FilterNameNeedsAColourFilter) {
   LogCapture log;
   BeautificationController controller;
   EXPECT_EQ(controller.SetParamS("filter_name", "origin"), 0);  // nothing is loaded yet
   EXPECT_TRUE(controller.textures.empty());
   EXPECT_TRUE(log.Has("SetParamS(filter_name,origin)"));
+  // A mask loaded beside the textures, before filter_config.json names its colour filters.
   controller.textures["mitao3"];
   controller.textures["tex_dummy_mask"];
   EXPECT_EQ(controller.SetParamS("filter", "mitao3"), 0);
@@ -223,10 +224,16 @@ TEST(BeautyParams, FilterNameNeedsAKnownTexture) {
                       "filter\n"))
       << log.text();
   EXPECT_EQ(log.Count("refused"), 2u) << log.text();  // not for another key
+  EXPECT_EQ(controller.SetParamS("filter_name", "mitao3"), 0);  // a texture, but no colour filter yet
+  controller.filter_names = {"mitao3"};
   EXPECT_EQ(controller.SetParamS("filter_name", "mitao3"), 1);
   EXPECT_EQ(controller.params.filter_name, "mitao3");
-  EXPECT_EQ(controller.SetParamS("filter_name", "tex_dummy_mask"), 1);  // any texture name passes
-  EXPECT_EQ(controller.params.filter_name, "tex_dummy_mask");
+  // The mask is a texture of the item, not one of its colour filters.
+  EXPECT_EQ(controller.SetParamS("filter_name", "tex_dummy_mask"), 0);
+  EXPECT_TRUE(log.Has("SetParamS: filter_name \"tex_dummy_mask\" refused: the colour filters of the item's "
+                      "filter_config.json are mitao3\n"))
+      << log.text();
+  EXPECT_EQ(controller.params.filter_name, "mitao3");
   ExpectRecord(controller.params);
 }
 

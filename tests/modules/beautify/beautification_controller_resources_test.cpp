@@ -223,18 +223,22 @@ TEST_F(BeautyResources, AFullLoad) {
   EXPECT_EQ(c->params.warp_mask_v, 0.f);
   EXPECT_EQ(c->params.beauty_mask_v, 0.f);
 
-  // Any loaded name is a filter name now. A name of none is refused in one line with the filters
-  // it could be: those of filter_config.json that loaded, not the one without image or field.
+  // The filter names are the colour filters of filter_config.json that loaded, the one named like
+  // a fixed image too. Another texture the item loaded (a mask) is none, nor the entry without
+  // image or field: each is refused in one line that names the filters it could be.
   log.Clear();
+  EXPECT_EQ(c->SetParamS("filter_name", "tex_mask"), 1);
   EXPECT_EQ(c->SetParamS("filter_name", "mitao3"), 1);
-  EXPECT_EQ(c->SetParamS("filter_name", "tex_dummy_mask"), 1);
   EXPECT_EQ(log.Count("refused"), 0u) << log.text();
-  EXPECT_EQ(c->SetParamS("filter_name", "missing_plain"), 0);
-  EXPECT_EQ(log.Count("refused"), 1u) << log.text();
-  EXPECT_TRUE(log.Has("SetParamS: filter_name \"missing_plain\" refused: the colour filters of the item's "
-                      "filter_config.json are missing_typed, mitao3, origin, tex_mask, whiten\n"))
-      << log.text();
-  EXPECT_EQ(c->params.filter_name, "tex_dummy_mask");
+  for (const std::string refused : {"tex_dummy_mask", "missing_plain"}) {
+    ASSERT_TRUE(refused == "missing_plain" || c->textures.count(refused));
+    EXPECT_EQ(c->SetParamS("filter_name", refused), 0);
+    EXPECT_TRUE(log.Has("SetParamS: filter_name \"" + refused + "\" refused: the colour filters of the item's "
+                        "filter_config.json are missing_typed, mitao3, origin, tex_mask, whiten\n"))
+        << log.text();
+  }
+  EXPECT_EQ(log.Count("refused"), 2u) << log.text();
+  EXPECT_EQ(c->params.filter_name, "mitao3");
 }
 
 TEST_F(BeautyResources, APreloadedImageIsSharedAndSetForTheMasks) {

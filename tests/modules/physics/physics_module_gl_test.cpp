@@ -1,8 +1,9 @@
 // The physics script functions on the GL contexts: the merge uploaded into a 2 x n half-float
-// texture and read back, on 3.3 compatibility and core; and an item that calls all seven through
-// the frame call.
+// texture and read back, on 3.3 compatibility and core; an item that calls all seven through
+// the frame call; and the worst pile of bodies an item may make, stepped within its bounds.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,15 +14,29 @@
 #include "core/kelo_context.h"
 #include "modules/physics/engine/physics_math.h"
 #include "script/dukglue/types.h"
+#include "script/script_budget.h"
+#include "script/script_memory.h"
+#include "script/script_realm.h"
 #include "support/gl_test.h"
 #include "support/item_frame_harness.h"
+#include "support/resident_bytes.h"
 #include "tests/core/frame/render_frame.h"
+#include "tests/core/log_capture.h"
 #include "tests/modules/global/passes/render_pass_fixture.h"
 #include "tests/modules/modules_heap.h"
 #include "tests/modules/physics/engine/physics_test_support.h"
+#include "utils/count_limits.h"
 
 namespace kelo::test {
 namespace {
+
+// What the allocator keeps of the texts read and the blocks freed on the way; AddressSanitizer
+// also shadows every byte the world takes and keeps freed blocks aside a while.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t kResidentSlack = uint64_t{256} << 20;
+#else
+constexpr uint64_t kResidentSlack = uint64_t{16} << 20;
+#endif
 
 using Halves = std::vector<uint16_t>;
 
@@ -144,6 +159,52 @@ TEST_F(PhysicsItem, CallsTheSevenFunctionsThroughTheFrame) {
   EXPECT_NE(quiet.out().find("physicsSetup! ptr is"), std::string::npos);
   EXPECT_EQ(quiet.err(), "");
   EXPECT_FALSE(isPhysicsInited());
+}
+
+// The most bodies an item may hold, all boxes in one place, stepped with the most time a step
+// takes (three sub-steps): each frame stays within the script budget and a second (a few hundred
+// milliseconds on a free core; unbounded, several seconds and gigabytes), the step says once that
+// the bound left pairs out, what the world holds stays within what it counts against the item,
+// and the frame after the item goes is fast too.
+TEST_F(PhysicsItem, TheWorstPileOfTheBoundStepsWithinTheBudgetAndTheItemsMemory) {
+  std::string bodies = "{\"version\": 2";
+  for (uint32_t i = 0; i < kMaxItemPhysicsObjects; ++i)
+    bodies += ", \"body" + std::to_string(i) + "\": {\"name\": \"b" + std::to_string(i) +
+              "\", \"size\": [1, 1, 1], \"mass\": 1, \"body_mode\": 2, \"box_type\": 1, \"group\": 1,"
+              " \"mask\": -1, \"bone\": \"b\"}";
+  bodies += "}";
+  const std::string script = "var bodies = " + JsString(bodies) +
+                             ";\n({ RenderNonFace: function () {\n"
+                             "  if (!this.made) this.made = Vantelisk.InitPhysics(bodies, '', 1, [0, 0, 0]);\n"
+                             "  Vantelisk.UpdatePhysics({skeletonData: '{}'}, 0);\n"
+                             "} })";
+  ManualClock clock;
+  const std::vector<uint8_t> input = Gradient(32, 24);
+  RenderRgba(input, 32, 24, {}, 0x1F0, 0);  // the driver's first frame is not the world's
+  const uint64_t resident_before = ResidentBytes();
+  const int item = CreateItem({{"script.js", script}});
+  ASSERT_GT(item, 0);
+  const uint32_t realm = g_context.ItemAt(item)->m_realm->id();
+  ScriptMemory& memory = HeapStateOf(g_context.m_jscontext.get())->memory();
+  LogCapture log;
+  StdCapture quiet;
+  for (int frame = 1; frame <= 4; ++frame) {
+    clock.Advance(100000);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RenderRgba(input, 32, 24, {item}, 0x1F0, frame), input);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, kDefaultScriptTimeBudget + std::chrono::seconds(1)) << "frame " << frame;
+  }
+  quiet.Take();
+  EXPECT_EQ(log.Count("pass through each other"), 1) << log.text();
+  // What the world holds stays within what it counts against the item.
+  const uint64_t counted = memory.RealmBytes(realm);
+  EXPECT_LT(counted, kMaxRealmScriptBytes);
+  EXPECT_LT(ResidentBytes(), resident_before + counted + kResidentSlack) << "counted " << counted;
+  vkDestroyItem(item);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(RenderRgba(input, 32, 24, {}, 0x1F0, 5), input);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 }  // namespace

@@ -245,6 +245,29 @@ TEST(BulletWorld, WindPushesAndClearingStopsDynamicBodies) {
   EXPECT_EQ(fixed->getLinearVelocity(), btVector3(0, 0, 0));
 }
 
+// A capped world makes no pair past its cap (and says so once), keeps the pairs it has, and still
+// filters by the bodies' groups and masks; a world never capped has no bound.
+TEST(BulletWorld, ACappedWorldMakesNoPairPastItsCapAndKeepsItsFilter) {
+  BulletPhysics capped;
+  capped.CapPairs(3);
+  BulletPhysics open;
+  for (BulletPhysics* w : {&capped, &open}) {
+    for (int i = 0; i < 4; ++i) DynamicBox(*w, At(0.1f * float(i), 0, 0));
+    w->CreateBox(1, 1, 1, &kIdentity, 1, 0, 0, 0, 0, false, 1, 0);  // collides with nothing
+  }
+  EXPECT_EQ(capped.getNumOverlappingPairs(), 3);
+  EXPECT_TRUE(capped.TakePairsCut());
+  EXPECT_FALSE(capped.TakePairsCut());
+  EXPECT_EQ(open.getNumOverlappingPairs(), 6);
+  EXPECT_FALSE(open.TakePairsCut());
+  // A raised cap lets new pairs come, up to it, also as the bodies move.
+  capped.CapPairs(5);
+  DynamicBox(capped, At(0.05f, 0, 0));
+  EXPECT_EQ(capped.getNumOverlappingPairs(), 5);
+  for (int i = 0; i < 3; ++i) capped.StepSimulation(1.0f / 60.0f);
+  EXPECT_LE(capped.getNumOverlappingPairs(), 5);
+}
+
 // A camera on the Z axis, ten units out, over a 100 x 100 viewport: pixel (50, 50) looks at the
 // origin.
 class Picking : public ::testing::Test {
