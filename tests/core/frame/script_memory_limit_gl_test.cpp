@@ -43,9 +43,11 @@ constexpr uint64_t kMiB = uint64_t{1} << 20;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr uint64_t kResidentSlack = 800 * kMiB;
 constexpr std::chrono::milliseconds kSlowerTree{4000};
+constexpr bool kFastTree = false;
 #else
 constexpr uint64_t kResidentSlack = 200 * kMiB;
 constexpr std::chrono::milliseconds kSlowerTree{0};
+constexpr bool kFastTree = true;
 #endif
 // What the process may still hold once the items are gone: the allocator's and the GL driver's
 // caches.
@@ -411,8 +413,13 @@ TEST_P(ScriptMemoryLimit, WhatAnItemKeepsOfItemsThatWentCountsAgainstIt) {
 TEST_P(ScriptMemoryLimit, ACreationThatCannotFitIsRefusedAtOnce) {
   ASSERT_TRUE(InvertingItemIsRight());
   kelo::ScriptMemory& memory = HeapStateOf(g_context.m_jscontext.get())->memory();
+  // About `mib` MiB. A heap full of small objects, as of plain items, takes seconds to collect,
+  // where one of large buffers takes a moment; the slower trees, whose bound is looser, fill it
+  // with buffers, which they make in time.
   const auto keeping = [](uint64_t mib) {
-    return "var keep = []; for (var i = 0; i < " + std::to_string(mib) + "; i++) keep.push(new ArrayBuffer(1 << 20));\n({})";
+    const std::string one = kFastTree ? "{ var a = []; for (var j = 0; j < 8192; j++) a.push({}); keep.push(a); }"
+                                      : "keep.push(new ArrayBuffer(1 << 20));";
+    return "var keep = []; for (var i = 0; i < " + std::to_string(mib) + "; i++) " + one + "\n({})";
   };
   std::vector<int> items;
   // Large items up to a few MiB below the heap's limit.
