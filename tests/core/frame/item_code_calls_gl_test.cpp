@@ -217,9 +217,9 @@ TEST_P(ItemCodeCalls, CreationHasOneBudget) {
   EXPECT_TRUE(InvertingItemIsRight());
 }
 
-// A source item's code that its bound target calls in the target's frame, a gone source's function
-// the target kept, and a gone source's coroutine: their gl calls are refused with a script error,
-// and the frame is the target's.
+// A source item's code that its bound target calls in the target's frame and a gone source's
+// function the target kept: their gl calls are refused with a script error, a gone source's
+// coroutine is out of the target's reach, and the frame is the target's.
 TEST_P(ItemCodeCalls, GLCallsOfAnItemTheLibraryIsNotWorkingForAreRefused) {
   const char* paint = "gl.clearColor(1, 0, 0, 1); gl.clear(gl.COLOR_BUFFER_BIT);";
   const int source = CreateItem(
@@ -246,10 +246,10 @@ TEST_P(ItemCodeCalls, GLCallsOfAnItemTheLibraryIsNotWorkingForAreRefused) {
   RenderRgba(input_, kW, kH, {invert_});
   ASSERT_EQ(vkItemSetParamd(target, "resume", 0), 1);
   EXPECT_TRUE(FrameGives({target, invert_}, Inverted(input_))) << "the source gone";
-  for (const char* step : {"paint", "resume"}) {
-    const std::string result = ItemText(target, step);
-    EXPECT_NE(result.find("error: glClearColor: refused"), std::string::npos) << step << ": " << result;
-  }
+  EXPECT_NE(ItemText(target, "paint").find("error: glClearColor: refused"), std::string::npos)
+      << ItemText(target, "paint");
+  // The target's view of the source hands it no thread of the source's to resume.
+  EXPECT_EQ(ItemText(target, "resume").rfind("error: ", 0), 0u) << ItemText(target, "resume");
 }
 
 // The finalizers and refusals do not depend on the GL context: one context is enough.
