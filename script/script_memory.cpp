@@ -175,8 +175,10 @@ void* ScriptMemory::Realloc(void* udata, void* ptr, duk_size_t size) {
   BlockHeader* old = HeaderOf(ptr);
   // A block stays counted where it was first made; growing it is asked of that realm, or of the
   // realm that grows it once its own has closed.
-  const uint32_t running = self->RunningRealm();
-  if (self->Closed(old->realm) && running != 0 && !self->Closed(running)) self->Move(ptr, running);
+  if (self->Closed(old->realm)) {
+    const uint32_t running = self->RunningRealm();
+    if (running != 0 && !self->Closed(running)) self->Move(ptr, running);
+  }
   const uint32_t realm = old->realm;
   const uint64_t old_footprint = Footprint(old);
   const uint64_t new_footprint = ExpectedFootprint(size) + old->natives;
