@@ -186,6 +186,13 @@ int KeloContext::HostScriptValue(const std::string& name) const {
 }
 
 std::shared_ptr<kelo::ScriptRealm> KeloContext::MakeItemRealm(std::string* refusal) {
+  // A realm that cannot fit is refused before any of it is made: filling the heap to its limit
+  // would only end in refused requests, each after a collection of the whole heap.
+  std::string no_room;
+  if (!kelo::RoomForRealm(m_jscontext.get(), &no_room)) {
+    KLOGE_CAUSE(refusal, LOG_MODULE_PIPE, no_room);
+    return nullptr;
+  }
   std::shared_ptr<kelo::ScriptRealm> realm = kelo::ScriptRealm::Make(m_jscontext.get());
   if (!realm) {
     KLOGE_CAUSE(refusal, LOG_MODULE_PIPE, "no script realm can be made for the item");
@@ -200,5 +207,7 @@ std::shared_ptr<kelo::ScriptRealm> KeloContext::MakeItemRealm(std::string* refus
     KLOGE_CAUSE(refusal, LOG_MODULE_PIPE, std::string("the item's script realm is not made: ") + e.what());
     return nullptr;
   }
+  if (kelo::ScriptHeapState* heap = kelo::HeapStateOf(m_jscontext.get()))
+    heap->memory().NoteRealmFootprint(heap->memory().RealmBytes(realm->id()));
   return realm;
 }

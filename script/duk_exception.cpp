@@ -5,6 +5,7 @@
 #include "script/engine_access.h"
 #include "script/realm_copy.h"
 #include "script/script_budget.h"
+#include "script/script_memory.h"
 #include "script/script_realm.h"
 #include "script/source_view.h"
 
@@ -115,8 +116,10 @@ DukErrorException::DukErrorException(duk_context* ctx, int code, bool pop_error)
     SetMessage(ctx, pop_error);
     return;
   }
-  // The read runs no script code, but what it makes may fail (out of memory): under a safe call.
+  // The read runs no script code, but what it makes may fail (out of memory): under a safe call,
+  // with the error's grace past the memory limits, as the error raised at one was made.
   duk_dup_top(ctx);
+  const kelo::ErrorGraceScope grace(ctx);
   if (kelo::BudgetedSafeCall(ctx, read_error_text, nullptr, 1, 1) != DUK_EXEC_SUCCESS) {
     // At the engine's recursion limit even the safe call fails; the error's kind still tells.
     duk_pop(ctx);

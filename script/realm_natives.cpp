@@ -79,14 +79,20 @@ constexpr const char kNotMade[] = "refused: the item did not make it";
 // can still catch the refusal, read its message and go on.
 constexpr uint64_t kScriptRoomBytes = uint64_t{1} << 20;
 
-// Counts `bytes` more for the realm, first forgetting what is gone when they do not fit.
-bool CountOrForget(ScriptMemory& memory, uint32_t realm, uint64_t bytes) {
-  if (memory.CountNative(realm, bytes, kScriptRoomBytes)) return true;
+// Whether count() fits the realm, asked again after forgetting what is gone when it does not.
+template <typename Count>
+bool FitsOrForget(ScriptMemory& memory, uint32_t realm, Count&& count) {
+  if (count()) return true;
   RealmNatives* natives = memory.NativesOf(realm);
   const uint64_t freed = natives ? natives->ForgetGone() : 0;
   if (freed == 0) return false;
   memory.UncountNative(realm, freed);
-  return memory.CountNative(realm, bytes, kScriptRoomBytes);
+  return count();
+}
+
+// Counts `bytes` more for the realm, first forgetting what is gone when they do not fit.
+bool CountOrForget(ScriptMemory& memory, uint32_t realm, uint64_t bytes) {
+  return FitsOrForget(memory, realm, [&] { return memory.CountNative(realm, bytes, kScriptRoomBytes); });
 }
 
 }  // namespace
@@ -208,6 +214,15 @@ class HeldCount {
 };
 
 }  // namespace
+
+void CountWithObject(duk_context* ctx, duk_idx_t idx, uint64_t bytes, const char* what) {
+  ScriptMemory* memory = MemoryOf(ctx);
+  if (!memory) return;
+  void* block = duk_require_heapptr(ctx, idx);
+  if (!FitsOrForget(*memory, memory->RealmOfBlock(block),
+                    [&] { return memory->CountWithBlock(block, bytes, kScriptRoomBytes); }))
+    Refuse(what, kOverLimit);
+}
 
 std::shared_ptr<const void> CountWhileHeld(duk_context* ctx, uint64_t bytes, const char* what) {
   ScriptMemory* memory = MemoryOf(ctx);

@@ -5,6 +5,7 @@
 // finds it gone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,6 +16,14 @@
 namespace kelo {
 
 class ScriptMemory;
+
+// What the system allocator takes for a request of `bytes`: its size word beside the block, its
+// granularity and its least chunk. Script blocks and natives are counted so.
+constexpr uint64_t AllocatorFootprint(uint64_t bytes) {
+  constexpr uint64_t kOverhead = sizeof(size_t), kAlign = 2 * sizeof(size_t), kLeast = 4 * sizeof(size_t);
+  const uint64_t chunk = (bytes + kOverhead + kAlign - 1) & ~(kAlign - 1);
+  return chunk < kLeast ? kLeast : chunk;
+}
 
 // A kind of native: the object a handle names now (null when none), and its deletion.
 struct NativeKind {
@@ -105,6 +114,12 @@ class NativeChange {
 // when they do not fit. For a native that only its script's objects hold: the keeper goes with
 // it. Null on a heap without the library's memory.
 std::shared_ptr<const void> CountWhileHeld(duk_context* ctx, uint64_t bytes, const char* what);
+
+// Counts `bytes` of a native about to be made for the script object at idx (a new one its script
+// made) with that object: against the realm it counts against, wherever that is, until it is
+// freed. Throws std::length_error naming `what` when they do not fit. Counts nothing on a heap
+// without the library's memory.
+void CountWithObject(duk_context* ctx, duk_idx_t idx, uint64_t bytes, const char* what);
 
 // A T that holds its keeper, freed before the count is given back.
 template <typename T>

@@ -2,25 +2,23 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "script/engine_access.h"
+#include "script/script_realm.h"
 
 namespace kelo {
 namespace {
 
-// Each block starts with its realm; the engine gets the memory after it, aligned as malloc's is.
+// Each block starts with its realm and the bytes of the natives counted with it; the engine gets
+// the memory after it, aligned as malloc's is.
 struct alignas(std::max_align_t) BlockHeader {
   uint32_t realm;
+  uint64_t natives;
 };
 
 BlockHeader* HeaderOf(void* ptr) { return static_cast<BlockHeader*>(ptr) - 1; }
-
-// What the system allocator keeps beside each block it hands out (its size word), and the
-// granularity and least size of its blocks.
-constexpr uint64_t kChunkOverhead = sizeof(size_t);
-constexpr uint64_t kChunkAlign = 2 * sizeof(size_t);
-constexpr uint64_t kMinChunk = 4 * sizeof(size_t);
 
 // The blocks of an error the engine makes at a limit: enough for the error object, its
 // properties and its traceback, so the refusal reaches the script as that error.
@@ -30,15 +28,14 @@ constexpr uint64_t kErrorGraceBytes = uint64_t{256} << 10;
 constexpr uint64_t kTrimBytes = uint64_t{32} << 20;
 
 // The footprint a request will have, before it is made.
-uint64_t ExpectedFootprint(duk_size_t size) {
-  const uint64_t chunk = (uint64_t{size} + sizeof(BlockHeader) + kChunkOverhead + kChunkAlign - 1) & ~(kChunkAlign - 1);
-  return chunk < kMinChunk ? kMinChunk : chunk;
-}
+uint64_t ExpectedFootprint(duk_size_t size) { return AllocatorFootprint(uint64_t{size} + sizeof(BlockHeader)); }
 
 // What a block takes from the system: its usable size (the request, its header and the
 // allocator's rounding), counted as the allocator's chunk of it, so an allocator that hands out
-// exact sizes (a sanitizer's) is counted as the system's would be.
-uint64_t Footprint(BlockHeader* header) { return ExpectedFootprint(malloc_usable_size(header) - sizeof(BlockHeader)); }
+// exact sizes (a sanitizer's) is counted as the system's would be; and the natives counted with it.
+uint64_t Footprint(BlockHeader* header) {
+  return ExpectedFootprint(malloc_usable_size(header) - sizeof(BlockHeader)) + header->natives;
+}
 
 }  // namespace
 
@@ -55,20 +52,51 @@ uint32_t ScriptMemory::RunningRealm() const {
 }
 
 bool ScriptMemory::Fits(uint32_t realm, uint64_t more) const {
-  const uint64_t grace = error_grace_ ? kErrorGraceBytes : 0;
-  return total_ + more <= total_limit_ + grace && realms_[realm].bytes + more <= LimitOf(realm) + grace;
+  const uint64_t bytes = realms_[realm].bytes;
+  if (!error_grace_) return total_ + more <= total_limit_ && bytes + more <= LimitOf(realm);
+  // An error's blocks fit a little past what is held even when that is past the limit already (a
+  // realm that took over what a gone one made), so the refusal reaches its script.
+  return total_ + more <= std::max(total_, total_limit_) + kErrorGraceBytes &&
+         bytes + more <= std::max(bytes, LimitOf(realm)) + kErrorGraceBytes;
 }
 
 void ScriptMemory::Count(uint32_t realm, uint64_t bytes) {
   realms_[realm].bytes += bytes;
   total_ += bytes;
+  if (Closed(realm)) orphan_bytes_ += bytes;
 }
 
 void ScriptMemory::Uncount(uint32_t realm, uint64_t bytes) {
   realms_[realm].bytes -= bytes;
   total_ -= bytes;
   freed_since_trim_ += bytes;
+  if (Closed(realm)) orphan_bytes_ -= bytes;
 }
+
+void ScriptMemory::Move(void* block, uint32_t to) {
+  BlockHeader* header = HeaderOf(block);
+  const uint64_t bytes = Footprint(header);
+  const uint32_t from = header->realm;
+  realms_[from].bytes -= bytes;
+  if (Closed(from)) orphan_bytes_ -= bytes;
+  realms_[to].bytes += bytes;
+  if (Closed(to)) orphan_bytes_ += bytes;
+  header->realm = to;
+}
+
+uint32_t ScriptMemory::HolderOf(void* block) const {
+  const uint32_t realm = HeaderOf(block)->realm;
+  return realm != 0 && realm < realms_.size() && realms_[realm].open ? realm : 0;
+}
+
+bool ScriptMemory::Adopt(void* block, uint32_t holder) {
+  const uint32_t realm = HeaderOf(block)->realm;
+  if (realm == holder || realm >= realms_.size() || !Closed(realm)) return false;
+  Move(block, holder);
+  return true;
+}
+
+void ScriptMemory::NoteRealmFootprint(uint64_t bytes) { realm_footprint_ = bytes; }
 
 uint32_t ScriptMemory::OpenRealm() {
   for (uint32_t i = 1; i < realms_.size(); ++i) {
@@ -83,8 +111,10 @@ uint32_t ScriptMemory::OpenRealm() {
 }
 
 void ScriptMemory::CloseRealm(uint32_t realm) {
-  if (realm == 0 || realm >= realms_.size()) return;
+  if (realm == 0 || realm >= realms_.size() || !realms_[realm].open) return;
   realms_[realm].open = false;
+  orphan_bytes_ += realms_[realm].bytes;
+  closed_since_adoption_ = true;
   const uint64_t released = realms_[realm].natives.ReleaseAll();
   if (released) Uncount(realm, released);
 }
@@ -92,6 +122,15 @@ void ScriptMemory::CloseRealm(uint32_t realm) {
 RealmNatives* ScriptMemory::NativesOf(uint32_t realm) {
   return realm < realms_.size() && realms_[realm].open ? &realms_[realm].natives : nullptr;
 }
+
+bool ScriptMemory::CountWithBlock(void* block, uint64_t bytes, uint64_t room) {
+  BlockHeader* header = HeaderOf(block);
+  if (!CountNative(header->realm, bytes, room)) return false;
+  header->natives += bytes;
+  return true;
+}
+
+uint32_t ScriptMemory::RealmOfBlock(void* block) const { return HeaderOf(block)->realm; }
 
 bool ScriptMemory::CountNative(uint32_t realm, uint64_t bytes, uint64_t room) {
   if (realm >= realms_.size() || !Fits(realm, bytes + room)) return false;
@@ -121,6 +160,7 @@ void* ScriptMemory::Alloc(void* udata, duk_size_t size) {
   auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
   if (!header) return nullptr;
   header->realm = realm;
+  header->natives = 0;
   self->Count(realm, Footprint(header));
   return header + 1;
 }
@@ -133,10 +173,15 @@ void* ScriptMemory::Realloc(void* udata, void* ptr, duk_size_t size) {
     return nullptr;
   }
   BlockHeader* old = HeaderOf(ptr);
+  // A block stays counted where it was first made; growing it is asked of that realm, or of the
+  // realm that grows it once its own has closed.
+  if (self->Closed(old->realm)) {
+    const uint32_t running = self->RunningRealm();
+    if (running != 0 && !self->Closed(running)) self->Move(ptr, running);
+  }
   const uint32_t realm = old->realm;
   const uint64_t old_footprint = Footprint(old);
-  const uint64_t new_footprint = ExpectedFootprint(size);
-  // A block stays counted where it was first made; growing it is asked of that realm.
+  const uint64_t new_footprint = ExpectedFootprint(size) + old->natives;
   self->refused_at_limit_ = new_footprint > old_footprint && !self->Fits(realm, new_footprint - old_footprint);
   if (self->refused_at_limit_) return nullptr;
   auto* header = static_cast<BlockHeader*>(std::realloc(old, sizeof(BlockHeader) + size));
@@ -154,6 +199,16 @@ void ScriptMemory::Free(void* udata, void* ptr) {
   std::free(header);
 }
 
+ErrorGraceScope::ErrorGraceScope(duk_context* ctx) {
+  ScriptHeapState* state = HeapStateOf(ctx);
+  memory_ = state ? &state->memory() : nullptr;
+  if (memory_) memory_->SetErrorGrace(true);
+}
+
+ErrorGraceScope::~ErrorGraceScope() {
+  if (memory_) memory_->SetErrorGrace(false);
+}
+
 void ReturnFreePages() { malloc_trim(0); }
 
 }  // namespace kelo
@@ -166,4 +221,21 @@ extern "C" int kelo_script_memory_refused_at_limit(void* udata) {
 
 extern "C" void kelo_script_memory_error_grace(void* udata, int on) {
   if (udata) static_cast<kelo::ScriptMemory*>(udata)->SetErrorGrace(on != 0);
+}
+
+// The engine's marking, moving what closed realms made to the open ones holding it.
+extern "C" int kelo_script_memory_adoption_wanted(void* udata) {
+  return udata && static_cast<const kelo::ScriptMemory*>(udata)->AdoptionWanted() ? 1 : 0;
+}
+
+extern "C" uint32_t kelo_script_memory_holder(void* udata, void* block) {
+  return static_cast<const kelo::ScriptMemory*>(udata)->HolderOf(block);
+}
+
+extern "C" int kelo_script_memory_adopt(void* udata, void* block, uint32_t holder) {
+  return static_cast<kelo::ScriptMemory*>(udata)->Adopt(block, holder) ? 1 : 0;
+}
+
+extern "C" void kelo_script_memory_adoption_done(void* udata) {
+  static_cast<kelo::ScriptMemory*>(udata)->AdoptionDone();
 }

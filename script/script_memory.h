@@ -5,6 +5,12 @@
 // past a limit gets no memory: the engine collects once, asks again, and failing that raises its
 // out-of-memory error in the call that made the request (cmake/duktape/37-refused-allocation.patch).
 // Natives the library makes for a realm's script are counted against the same limits.
+//
+// A block stays counted where it was made while its realm is open, whoever else holds it (the
+// engine shares one string between all who make its text). Once the realm has closed, what other
+// item realms still hold of it is counted against them from the next collection on
+// (cmake/duktape/52-held-blocks-follow-holders.patch), so what an item holds is bounded by its
+// limit whoever made it first; what only the library holds stays with the closed realm.
 #pragma once
 
 #include <cstddef>
@@ -33,10 +39,28 @@ class ScriptMemory {
   // From now on blocks are counted against the realm of the heap's running thread.
   void AttachHeap(void* engine_heap) { heap_ = engine_heap; }
 
-  // A new realm's number. Its count lives on after CloseRealm until all it kept has been freed,
-  // and only then is the number given again. Closing a realm deletes the natives made for it.
+  // A new realm's number. Its count lives on after CloseRealm until all it kept has been freed or
+  // has moved to the realms holding it, and only then is the number given again. Closing a realm
+  // deletes the natives made for it.
   uint32_t OpenRealm();
   void CloseRealm(uint32_t realm);
+
+  // Whether a new realm of the size the last ones took fits below the heap's limit.
+  bool RoomForRealm() const { return total_ + realm_footprint_ <= total_limit_; }
+  // What a realm took once it was ready for its script: the room RoomForRealm asks for.
+  void NoteRealmFootprint(uint64_t bytes);
+  uint64_t RealmFootprint() const { return realm_footprint_; }
+
+  // For the engine's marking: whether this collection moves closed realms' blocks to their
+  // holders, the open item realm (0: none) a block counts against, the move of a closed realm's
+  // block to the holder's count (false when it is not a closed realm's), and the end of such a
+  // collection.
+  bool AdoptionWanted() const { return closed_since_adoption_ || orphan_bytes_ > kOrphanAdoptionBytes; }
+  uint32_t HolderOf(void* block) const;
+  bool Adopt(void* block, uint32_t holder);
+  void AdoptionDone() { closed_since_adoption_ = false; }
+  // Bytes counted against closed realms.
+  uint64_t OrphanBytes() const { return orphan_bytes_; }
 
   // The realm the running code allocates for.
   uint32_t RunningRealm() const;
@@ -45,6 +69,11 @@ class ScriptMemory {
   // and nothing counted, when they would leave less than `room` bytes below the realm's or the
   // heap's limit.
   bool CountNative(uint32_t realm, uint64_t bytes, uint64_t room = 0);
+  // Bytes of a native a script object owns, counted with the object's block (the engine's pointer
+  // to it) wherever that counts and given back when it is freed: false, and nothing counted, as
+  // CountNative.
+  bool CountWithBlock(void* block, uint64_t bytes, uint64_t room = 0);
+  uint32_t RealmOfBlock(void* block) const;
   // What a native has grown by already, counted past the limits if need be.
   void ChargeNative(uint32_t realm, uint64_t bytes);
   void UncountNative(uint32_t realm, uint64_t bytes);
@@ -55,12 +84,14 @@ class ScriptMemory {
 
   uint64_t RealmBytes(uint32_t realm) const { return realm < realms_.size() ? realms_[realm].bytes : 0; }
   uint64_t TotalBytes() const { return total_; }
+  uint64_t TotalLimit() const { return total_limit_; }
   uint64_t LimitOf(uint32_t realm) const { return realm == 0 ? library_limit_ : realm_limit_; }
 
   // For the engine's slow path: whether the last request was refused at a limit (not by the
-  // system allocator), and a grace past the limits for the blocks of an error being made.
+  // system allocator), and a grace past the limits (or past what is held, beyond them) for the
+  // blocks of an error being made or read. Calls nest: each on has its off.
   bool RefusedAtLimit() const { return refused_at_limit_; }
-  void SetErrorGrace(bool on) { error_grace_ = on; }
+  void SetErrorGrace(bool on) { error_grace_ += on ? 1 : -1; }
 
   // True once the blocks and natives freed since it last was add up to enough that the allocator
   // may have whole free pages to hand back to the system (ReturnFreePages).
@@ -73,9 +104,17 @@ class ScriptMemory {
     RealmNatives natives;
   };
 
+  // Closed realms' bytes past which every collection looks for their holders, not only the first
+  // after a realm closes: what the library keeps of gone items (names it pinned while one ran)
+  // stays below it, so a holder can take at most this much that is counted against no open realm.
+  static constexpr uint64_t kOrphanAdoptionBytes = uint64_t{1} << 20;
+
   bool Fits(uint32_t realm, uint64_t more) const;
+  bool Closed(uint32_t realm) const { return realm != 0 && !realms_[realm].open; }
   void Count(uint32_t realm, uint64_t bytes);
   void Uncount(uint32_t realm, uint64_t bytes);
+  // The block's bytes count against `to` from now on; the heap's total stays.
+  void Move(void* block, uint32_t to);
 
   const uint64_t realm_limit_;
   const uint64_t total_limit_;
@@ -83,10 +122,27 @@ class ScriptMemory {
   void* heap_ = nullptr;
   std::vector<Realm> realms_;
   uint64_t total_ = 0;
+  uint64_t orphan_bytes_ = 0;
+  bool closed_since_adoption_ = false;
+  // Until a realm has been made: about what one takes with the library's globals.
+  uint64_t realm_footprint_ = uint64_t{1} << 20;
   bool refused_at_limit_ = false;
-  bool error_grace_ = false;
+  int error_grace_ = 0;
   uint64_t freed_since_trim_ = 0;
   const std::shared_ptr<const void> presence_ = std::make_shared<char>();
+};
+
+// The grace for an error's blocks on ctx's heap while it lives: the library reads the text of
+// an error raised at a limit.
+class ErrorGraceScope {
+ public:
+  explicit ErrorGraceScope(duk_context* ctx);
+  ~ErrorGraceScope();
+  ErrorGraceScope(const ErrorGraceScope&) = delete;
+  ErrorGraceScope& operator=(const ErrorGraceScope&) = delete;
+
+ private:
+  ScriptMemory* memory_;
 };
 
 // Hands the system allocator's free pages back to the system (after items went).

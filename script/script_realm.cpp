@@ -68,6 +68,19 @@ void PushRealmGlobal(duk_context* ctx, const char* name, duk_context* realm) {
   duk_remove(ctx, -2);
 }
 
+bool RoomForRealm(duk_context* ctx, std::string* why) {
+  ScriptHeapState* state = HeapStateOf(ctx);
+  if (!state || state->memory().RoomForRealm()) return true;
+  constexpr uint64_t kKiB = uint64_t{1} << 10, kMiB = uint64_t{1} << 20;
+  const ScriptMemory& memory = state->memory();
+  const uint64_t left = memory.TotalBytes() < memory.TotalLimit() ? memory.TotalLimit() - memory.TotalBytes() : 0;
+  if (why)
+    *why = "the script heap has no room for another item: " + std::to_string(left / kKiB) + " KiB are left of its " +
+           std::to_string(memory.TotalLimit() / kMiB) + " MiB and an item's realm takes " +
+           std::to_string((memory.RealmFootprint() + kKiB - 1) / kKiB) + " KiB";
+  return false;
+}
+
 namespace {
 
 struct MakeThread {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "duktape.h"
@@ -75,6 +76,10 @@ duk_context* RealmContext(duk_context* ctx);
 // Pushes the global `name` of realm (null: RealmContext's) onto ctx's stack, undefined when there
 // is none. Only a plain data property of the realm's global object is read: no script code runs.
 void PushRealmGlobal(duk_context* ctx, const char* name, duk_context* realm = nullptr);
+
+// Whether ctx's heap has room below its limit for another realm as large as the last one made
+// with the library's globals; otherwise false, with why set to a line that says so.
+bool RoomForRealm(duk_context* ctx, std::string* why);
 
 class ScriptRealm {
  public:

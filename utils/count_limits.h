@@ -68,10 +68,11 @@ inline constexpr uint32_t kMaxCopiedValues = 1u << 20;
 inline constexpr int kMaxCopiedDepth = 64;
 
 // Bytes the script engine holds for one item's realm (what its script made: objects, strings,
-// buffers, compiled code, its own globals and the library's, and what the library's natives made
-// for it), and for every realm and the library's own script values together, each block as the
-// system allocator holds it. An allocation past either is the engine's out-of-memory error in the
-// call that asked for it.
+// buffers, compiled code, its own globals and the library's, what the library's natives made for
+// it, and what it still holds that items gone made), and for every realm and the library's own
+// script values together, each block as the system allocator holds it. An allocation past either
+// is the engine's out-of-memory error in the call that asked for it; an item whose realm would not
+// fit below the second is refused before any of its script runs.
 inline constexpr uint64_t kMaxRealmScriptBytes = uint64_t{256} << 20;
 inline constexpr uint64_t kMaxScriptHeapBytes = uint64_t{1} << 30;
 // Bytes of the library's own realm: the engine's built-ins, the library's globals, classes and

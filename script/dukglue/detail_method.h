@@ -1,12 +1,17 @@
 // Dispatch of script calls to bound native member functions.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "duktape.h"
+#include "script/realm_natives.h"
 #include "script/dukglue/detail_errors.h"
 #include "script/dukglue/detail_proto_manager.h"
 #include "script/dukglue/types.h"
@@ -113,14 +118,28 @@ struct MethodInfo {
 // Stands in for a missing getter or setter.
 duk_ret_t dukglue_throw_error(duk_context* ctx);
 
-// Managed instances: made by `new N()`, deleted when the engine collects them.
+// What one native made by `new N()` takes from the system allocator.
+template <typename Cls>
+constexpr uint64_t kScriptMadeNativeBytes = kelo::AllocatorFootprint(sizeof(Cls));
+
+// The text a refused `new N()` starts with: "new N()", N as registered.
+template <typename Cls>
+std::string& constructor_call_text() {
+  static std::string text = "new " + std::string(typeid(Cls).name()) + "()";
+  return text;
+}
+
+// Managed instances: made by `new N()` and counted with their script object against the realm of
+// the script that makes them (refused past its memory limit with a script error that says so),
+// deleted when the engine collects them.
 template <bool managed, typename Cls>
 duk_ret_t call_native_constructor(duk_context* ctx) {
   static_assert(managed, "only script-owned instances are constructed");
   return guarded(ctx, [ctx]() -> duk_ret_t {
     if (!duk_is_constructor_call(ctx)) raise_error(ctx, kErrArgument, "Constructor must be called with new T().");
-    auto obj = std::make_unique<Cls>();
     duk_push_this(ctx);
+    kelo::CountWithObject(ctx, -1, kScriptMadeNativeBytes<Cls>, constructor_call_text<Cls>().c_str());
+    auto obj = std::make_unique<Cls>();
     // The instance's finalizer is its own, not only its prototype's: a script that cuts or changes
     // its prototype still leaves the native object to be deleted with it.
     duk_push_current_function(ctx);

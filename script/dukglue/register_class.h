@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <type_traits>
 
 #include "duktape.h"
@@ -157,6 +158,7 @@ inline void dukglue_define_global(duk_context* ctx, const char* name) {
 // cut that link nor shadow a method on it for the instances other items make.
 template <typename Cls>
 void dukglue_register_constructor(duk_context* ctx, const char* name) {
+  dukglue::detail::constructor_call_text<Cls>() = std::string("new ") + name + "()";
   duk_push_c_function(ctx, dukglue::detail::call_native_constructor<true, Cls>, 0);
   duk_push_object(ctx);
   duk_push_c_function(ctx, dukglue::detail::managed_finalizer<Cls>, 1);

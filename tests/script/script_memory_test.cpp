@@ -1,7 +1,8 @@
 // The script heap's memory: blocks count what the system allocator holds for them, each realm
 // (the library's own too) is held to its limit, a request refused at a limit is retried after one
-// ordinary collection at most and reaches the script as the engine's own error, and the natives
-// made for a realm are counted with it and deleted when it closes.
+// ordinary collection at most and reaches the script as the engine's own error, the natives made
+// for a realm are counted with it and deleted when it closes, and what a closed realm made counts
+// against the realm that still holds it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -42,6 +43,12 @@ class LimitedHeap {
     engine::SetThreadRealm(thread, realm);
     return thread;
   }
+  // Drops the realm whose thread is at idx on the heap's stack: it closes and its thread goes.
+  void DropRealm(duk_idx_t idx) {
+    memory_.CloseRealm(engine::ThreadRealm(duk_get_context(ctx_, idx)));
+    duk_remove(ctx_, idx);
+  }
+  duk_context* context() { return ctx_; }
   // Runs text on the thread; its value as a string, or "error: <what it threw>".
   static std::string Run(duk_context* thread, const std::string& text) {
     const bool ok = duk_peval_string(thread, text.c_str()) == 0;
@@ -143,6 +150,76 @@ TEST(ScriptMemory, ARefusedRequestFailsAfterOneCollectionWithTheEnginesError) {
       EXPECT_GE(LimitedHeap::RefusalsFrom(c.least), 20);
       EXPECT_LE(LimitedHeap::RefusalsFrom(c.least), 20 * 3);
     }
+  }
+}
+
+// Once a realm closes, what another realm still holds of it counts against that realm from the
+// next collection on, so the holder is stopped at its own limit; what only the library holds stays
+// with the closed realm, and what nobody holds is freed. Each case hands on (or has the other
+// realm make) 4 MiB of the realm that goes; the other realm keeps it in its own objects.
+TEST(ScriptMemory, WhatAGoneRealmMadeCountsAgainstTheRealmThatHoldsIt) {
+  constexpr uint64_t kHeld = 4 * kMiB;
+  const struct {
+    const char* name;
+    const char* made;   // in the realm that goes: its value is handed on
+    uint64_t natives;   // bytes of natives counted with that value's object
+    const char* other;  // in the other realm, with the value as `v`: what it keeps
+    bool library_keeps; // the library keeps the value (on its stack), not the other realm
+  } cases[] = {
+      {"strings handed to the other realm", "['a'.repeat(2 << 20), 'b'.repeat(2 << 20)]", 0,
+       "keep = { x: v[0], y: v[1] }; v = null;", false},
+      {"an object of the realm that goes, with its strings",
+       "({ x: 'c'.repeat(2 << 20), y: { z: 'd'.repeat(2 << 20) } })", 0, "keep = [v]; v = null;", false},
+      {"natives counted with an object of the realm that goes", "({})", kHeld, "keep = [v]; v = null;", false},
+      {"equal strings the other realm makes itself", "['e'.repeat(2 << 20), 'f'.repeat(2 << 20)]", 0,
+       "keep = ['e'.repeat(2 << 20), 'f'.repeat(2 << 20)]; v = null;", false},
+      {"strings only the library keeps", "['g'.repeat(2 << 20), 'h'.repeat(2 << 20)]", 0, "v = null;", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LimitedHeap heap;
+    ScriptMemory& memory = heap.memory();
+    duk_context* ctx = heap.context();
+    duk_context* holder = heap.RealmThread();
+    duk_context* maker = heap.RealmThread();
+    const uint32_t holder_realm = engine::ThreadRealm(holder), maker_realm = engine::ThreadRealm(maker);
+    LimitedHeap::Run(holder, "var keep = null, v = null;");
+    const uint64_t holder_before = memory.RealmBytes(holder_realm);
+    ASSERT_EQ(duk_peval_string(maker, c.made), 0);
+    if (c.natives) {
+      ASSERT_TRUE(memory.CountWithBlock(duk_get_heapptr(maker, -1), c.natives));
+    }
+    if (c.library_keeps) {
+      duk_xmove_top(ctx, maker, 1);
+    } else {
+      duk_push_global_object(holder);
+      duk_xmove_top(holder, maker, 1);
+      duk_put_prop_string(holder, -2, "v");
+      duk_pop(holder);
+    }
+    LimitedHeap::Run(holder, c.other);
+    duk_gc(ctx, 0);
+    EXPECT_GE(memory.RealmBytes(maker_realm), kHeld) << "an open realm keeps what it made";
+    EXPECT_LT(memory.RealmBytes(holder_realm), holder_before + kMiB);
+    heap.DropRealm(c.library_keeps ? -2 : -1);
+    duk_gc(ctx, 0);
+    if (c.library_keeps) {
+      EXPECT_GE(memory.RealmBytes(maker_realm), kHeld) << "what only the library holds stays where it was";
+      EXPECT_LT(memory.RealmBytes(holder_realm), holder_before + kMiB);
+      duk_pop(ctx);
+      duk_gc(ctx, 0);
+      EXPECT_LT(memory.RealmBytes(maker_realm), kMiB) << "and goes when the library lets go";
+      continue;
+    }
+    EXPECT_LT(memory.RealmBytes(maker_realm), kMiB) << "the gone realm's strings moved to their holder";
+    EXPECT_GE(memory.RealmBytes(holder_realm), holder_before + kHeld);
+    EXPECT_LT(memory.OrphanBytes(), kMiB);
+    EXPECT_EQ(LimitedHeap::Run(holder, "try { new ArrayBuffer(4 << 20); 'made' } catch (e) { String(e) }"),
+              "Error: alloc failed")
+        << "what the holder inherited counts against its limit";
+    LimitedHeap::Run(holder, "keep = null;");
+    duk_gc(ctx, 0);
+    EXPECT_LT(memory.RealmBytes(holder_realm), holder_before + kMiB) << "and is freed when it lets go";
   }
 }
 

@@ -6,6 +6,7 @@
 // it. Its own test program, so that the peak it reads is this test's.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +32,10 @@ uint64_t PeakResidentBytes() {
 }
 
 uint64_t ScriptHeapBytes() { return HeapStateOf(g_context.m_jscontext.get())->memory().TotalBytes(); }
+// What counts against an item's realm.
+uint64_t ItemScriptBytes(int item) {
+  return HeapStateOf(g_context.m_jscontext.get())->memory().RealmBytes(g_context.ItemAt(item)->m_realm->id());
+}
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 // AddressSanitizer keeps freed blocks aside for a while and shadows every byte; the sanitizer
@@ -38,9 +43,11 @@ constexpr uint64_t kMiB = uint64_t{1} << 20;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr uint64_t kResidentSlack = 800 * kMiB;
 constexpr std::chrono::milliseconds kSlowerTree{4000};
+constexpr bool kFastTree = false;
 #else
 constexpr uint64_t kResidentSlack = 200 * kMiB;
 constexpr std::chrono::milliseconds kSlowerTree{0};
+constexpr bool kFastTree = true;
 #endif
 // What the process may still hold once the items are gone: the allocator's and the GL driver's
 // caches.
@@ -175,6 +182,8 @@ TEST_P(ScriptMemoryLimit, WhatNativesMakeForAnItemIsBoundedByItsLimitAndGoesWith
        kOverLimit, false, {}},
       {"float vectors of a 1 MiB entry", "", "Vantelisk.LoadFloatArrayFrom('f.bin')", "0", nullptr, kOverLimit, false,
        {{"f.bin", std::string(1 << 20, '\1')}}},
+      {"textures made with new GLTexture()", "", "new GLTexture()", "0", nullptr,
+       "new GLTexture(): refused: the item's memory limit is reached", true, {}},
       {"physics bodies", "var n = 0;", "Vantelisk.InitPhysics(" + bodies + ", '', n++, [0, 0, 0])", "0",
        [](unsigned int) { return physics::BodiesOfItems() > 0 ? 1 : 0; },
        "at most 2048 are allowed", false, {}},
@@ -300,6 +309,153 @@ TEST_P(ScriptMemoryLimit, WhatAnItemsCodeKeepsAnywhereCountsAgainstIt) {
     EXPECT_LT(ScriptHeapBytes(), heap_before + 16 * kMiB) << "what the item kept is freed when it goes";
     EXPECT_LT(ResidentBytes(), resident_before + kResidentKept) << "what the item kept is given back";
   }
+}
+
+// Every class a script can make with `new` (each global native constructor of the library: a
+// native function whose prototype is sealed) counts what it makes against the making item: an
+// item left a few MiB below its limit is stopped by a refusal that names the call and says why,
+// not by the engine's own error, and what it made goes with it.
+TEST_P(ScriptMemoryLimit, EveryConstructorCountsWhatItMakesAgainstItsItem) {
+  ASSERT_TRUE(InvertingItemIsRight());
+  const int lister = CreateItem(
+      {{"script.js",
+        "var g = this, names = Object.getOwnPropertyNames(g).filter(function (n) {"
+        " var f = Object.getOwnPropertyDescriptor(g, n).value;"
+        " return typeof f === 'function' && /\\[native code\\]/.test(Function.prototype.toString.call(f)) &&"
+        " typeof f.prototype === 'object' && f.prototype !== null && Object.isSealed(f.prototype); });\n"
+        "({ GetParam: function () { return names.join(' '); } })"}});
+  ASSERT_GT(lister, 0);
+  std::vector<std::string> names;
+  for (std::string rest = ItemText(lister, "names"); !rest.empty();) {
+    const size_t space = rest.find(' ');
+    names.push_back(rest.substr(0, space));
+    rest = space == std::string::npos ? "" : rest.substr(space + 1);
+  }
+  vkDestroyItem(lister);
+  EXPECT_GE(names.size(), 10u) << "the library's constructors";
+  EXPECT_NE(std::find(names.begin(), names.end(), "GLTexture"), names.end());
+  const uint64_t heap_before = ScriptHeapBytes();
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const int item = CreateItem(
+        {{"script.js", std::string(kFillWithBuffers) +
+                           "keep.length -= 4; Duktape.gc();\n"
+                           "var made = 0, error = '', last = null;\n"
+                           "try { for (;;) { last = { native: new " + name + "(), before: last }; made++; } }"
+                           " catch (e) { error = e.message; }\n"
+                           "({ GetParam: function (n) { return n === 'made' ? String(made) : error; } })"}});
+    ASSERT_GT(item, 0);
+    EXPECT_EQ(ItemText(item, "error"), "new " + name + "(): refused: the item's memory limit is reached");
+    EXPECT_GT(std::stoi(ItemText(item, "made")), 0);
+    vkDestroyItem(item);
+    EXPECT_TRUE(InvertingItemIsRight());
+    EXPECT_LT(ScriptHeapBytes(), heap_before + 16 * kMiB) << "what the item made goes with it";
+  }
+}
+
+// The strings and objects an item keeps of items that went count against it, so it is stopped at
+// its own limit however many items hand it 16 MiB strings and go, and the heap keeps room for
+// others. Each row hands the keeping item the strings of 24 items in turn, each item going after.
+// The keeper holds at most one string past its limit, and then makes nothing more: each of its
+// calls fails with the engine's out-of-memory error.
+TEST_P(ScriptMemoryLimit, WhatAnItemKeepsOfItemsThatWentCountsAgainstIt) {
+  ASSERT_TRUE(InvertingItemIsRight());
+  const char* keeper_script =
+      "({ keep: [], hold: function (v) { this.keep.push({ v: v }); },\n"
+      "  OnBind: function (s) { this.hold(this.whole ? s : s.big); return 1; },\n"
+      "  SetParam: function (n, v) { if (n === 'whole') this.whole = true; else this.hold('x'.repeat(v)); return 1; } })";
+  const struct Row {
+    const char* name;
+    bool bound;  // handed by binding: else the keeper makes the same text itself
+    bool whole;  // the keeper keeps the bound item's object, not its string
+  } rows[] = {
+      {"strings read from the items it is bound to", true, false},
+      {"the objects of the items it is bound to", true, true},
+      {"strings it makes equal to those of items that went", false, false},
+  };
+  constexpr int kGivers = 24;
+  const uint64_t heap_before = ScriptHeapBytes();
+  const uint64_t resident_before = ResidentBytes();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const int keeper = CreateItem({{"script.js", keeper_script}});
+    ASSERT_GT(keeper, 0);
+    if (row.whole) vkItemSetParamd(keeper, "whole", 1);
+    LogCapture log;
+    for (int i = 0; i < kGivers; ++i) {
+      // Each text its own: 16 MiB less i bytes.
+      const std::string length = std::to_string((16 << 20) - i);
+      const int giver = CreateItem({{"script.js", "var big = 'x'.repeat(" + length + ");\n({ big: big })"}});
+      ASSERT_GT(giver, 0);
+      if (row.bound) {
+        int sources[] = {giver};
+        vkBindItems(keeper, sources, 1);
+      } else {
+        vkItemSetParamd(keeper, "x", std::stod(length));
+      }
+      vkDestroyItem(giver);
+      EXPECT_TRUE(FrameGives({invert_}, Inverted(input_)));  // carries the destruction out
+    }
+    EXPECT_TRUE(log.Has("item " + std::to_string(keeper) + ": duk error:Error: alloc failed")) << log.text();
+    EXPECT_LE(ItemScriptBytes(keeper), kMaxRealmScriptBytes + 17 * kMiB) << "the keeper kept past its limit";
+    EXPECT_LE(ScriptHeapBytes(), heap_before + kMaxRealmScriptBytes + 32 * kMiB);
+    EXPECT_LT(ResidentBytes(), resident_before + kMaxRealmScriptBytes + kResidentSlack);
+    ExpectAnotherItemKeeps64And100MiB();
+    vkDestroyItem(keeper);
+    EXPECT_TRUE(InvertingItemIsRight());
+    EXPECT_LT(ScriptHeapBytes(), heap_before + 16 * kMiB) << "what the keeper kept is freed when it goes";
+  }
+}
+
+// A creation that cannot fit in the heap's total is refused at once, with one line, before any of
+// it runs: beside items that fill the heap (a few large ones, then plain ones while they fit) each
+// refusal comes within a second.
+TEST_P(ScriptMemoryLimit, ACreationThatCannotFitIsRefusedAtOnce) {
+  ASSERT_TRUE(InvertingItemIsRight());
+  kelo::ScriptMemory& memory = HeapStateOf(g_context.m_jscontext.get())->memory();
+  // About `mib` MiB. A heap full of small objects, as of plain items, takes seconds to collect,
+  // where one of large buffers takes a moment; the slower trees, whose bound is looser, fill it
+  // with buffers, which they make in time.
+  const auto keeping = [](uint64_t mib) {
+    const std::string one = kFastTree ? "{ var a = []; for (var j = 0; j < 8192; j++) a.push({}); keep.push(a); }"
+                                      : "keep.push(new ArrayBuffer(1 << 20));";
+    return "var keep = []; for (var i = 0; i < " + std::to_string(mib) + "; i++) " + one + "\n({})";
+  };
+  std::vector<int> items;
+  // Large items up to a few MiB below the heap's limit.
+  for (;;) {
+    const uint64_t room = (memory.TotalLimit() - memory.TotalBytes()) / kMiB;
+    if (room < 12) break;
+    const int item = CreateItem({{"script.js", keeping(std::min<uint64_t>(room - 8, 200))}});
+    ASSERT_GT(item, 0);
+    items.push_back(item);
+  }
+  const char* plain = "({ RenderNonFace: function () {} })";
+  for (int made = 1; made > 0;) {
+    const auto start = Clock::now();
+    made = CreateItem({{"script.js", plain}});
+    if (made > 0) {
+      items.push_back(made);
+    } else {
+      EXPECT_LT(Clock::now() - start, std::chrono::seconds(1) + kSlowerTree) << "the refusal that ended the filling";
+    }
+  }
+  EXPECT_GT(items.size(), 5u);
+  for (const char* script : {plain, "var keep = new ArrayBuffer(1 << 20);\n({})"}) {
+    SCOPED_TRACE(script);
+    LogCapture log;
+    const auto start = Clock::now();
+    EXPECT_EQ(CreateItem({{"script.js", script}}), 0);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1) + kSlowerTree);
+    EXPECT_EQ(log.Count("no room for another item"), 1u) << log.text();
+  }
+  items.push_back(invert_);
+  EXPECT_TRUE(FrameGives(items, Inverted(input_))) << "the items that fit go on";
+  items.pop_back();
+  for (int item : items) vkDestroyItem(item);
+  EXPECT_TRUE(InvertingItemIsRight());
+  EXPECT_GT(CreateItem({{"script.js", plain}}), 0) << "room again once they went";
+  vkDestroyAllItems();
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, ScriptMemoryLimit, ::testing::Values(GLVariant::Compat33), VariantLabel);
