@@ -400,6 +400,10 @@ void DropSourceView(duk_context* target_realm, int source_handle) {
 }
 
 void DropViewsOfSource(duk_context* ctx, int source_handle) {
+  // The library's bookkeeping: its own budget, whichever item's is spent (a creation stopped at
+  // its budget destroys what it made).
+  const ScriptBudgetScope budget(ctx);
+  const RealmBudgetScope library(ctx, 0);
   ForEachRealm(ctx, [&](duk_context* realm) { DropSourceView(realm, source_handle); });
 }
 
