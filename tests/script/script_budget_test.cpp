@@ -250,6 +250,7 @@ TEST_F(ScriptBudgetTest, FinalizersWaitForACallOfTheirOwnRealm) {
 
 // A finalizer of a realm that is gone never runs, and what it kept is freed.
 TEST_F(ScriptBudgetTest, AGoneRealmsFinalizersAreDropped) {
+  SetScriptTimeBudget(kDefaultScriptTimeBudget);  // making 32 MiB takes a moment in the sanitizer builds
   std::shared_ptr<ScriptRealm> gone = ScriptRealm::Make(ctx);
   const std::shared_ptr<ScriptRealm> caller = ScriptRealm::Make(ctx);
   ASSERT_TRUE(gone && caller);
