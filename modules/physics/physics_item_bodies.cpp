@@ -32,6 +32,7 @@ constexpr uint64_t kWorldBytes = 256 << 10;
 // An item's world: a native of the item's realm, named by its handle.
 struct ItemWorld {
   const void* owner;
+  unsigned int handle;
   std::shared_ptr<MMDPhysics> manager;
   bool cut_said = false;  // the line about pairs left out at the bound
 };
@@ -58,16 +59,11 @@ const void* CallingOwner() {
   return caller.item;
 }
 
-// The handle of the owner's world; 0 when it has none.
-unsigned int HandleOf(const void* owner) {
-  for (const auto& [handle, world] : Worlds())
-    if (world->owner == owner) return handle;
-  return 0;
-}
-
+// The owner's world; null when it has none.
 ItemWorld* WorldOf(const void* owner) {
-  const auto it = Worlds().find(HandleOf(owner));
-  return it != Worlds().end() ? it->second.get() : nullptr;
+  for (const auto& entry : Worlds())
+    if (entry.second->owner == owner) return entry.second.get();
+  return nullptr;
 }
 
 // Whom the calling script's physics calls are for, and their world: its item's own (null when
@@ -148,7 +144,7 @@ void AddItemBodies(duk_context* ctx, const std::string& rigid, const std::string
   const uint64_t bytes = BytesOf(prepared.bodies) + BytesOf(prepared.joints);
   const size_t bodies = manager.json_RigidBodys.size() + prepared.bodies.size();
   if (world) {
-    NativeChange change(ctx, kItemWorlds, HandleOf(owner), bytes, "InitPhysics");
+    NativeChange change(ctx, kItemWorlds, world->handle, bytes, "InitPhysics");
     CapPairs(manager, bodies);
     manager.addItem(prepared);
     change.Done(int64_t(bytes));
@@ -156,7 +152,7 @@ void AddItemBodies(duk_context* ctx, const std::string& rigid, const std::string
   }
   NewNative native(ctx, kItemWorlds, kWorldBytes + bytes, "InitPhysics");
   const unsigned int handle = NewHandle();
-  Worlds()[handle] = std::make_shared<ItemWorld>(ItemWorld{owner, std::move(made)});
+  Worlds()[handle] = std::make_shared<ItemWorld>(ItemWorld{owner, handle, std::move(made)});
   CapPairs(manager, bodies);
   manager.addItem(prepared);
   native.Made(handle);
@@ -173,7 +169,7 @@ void RemoveItemBodies(duk_context* ctx, const std::string& item) {
   MMDPhysics& manager = *world->manager;
   manager.removeRigidBody(item, owner);
   CapPairs(manager, manager.json_RigidBodys.size());
-  ResizeNative(ctx, kItemWorlds, HandleOf(owner), WorldBytes(manager), "RemovePhysicalObjs");
+  ResizeNative(ctx, kItemWorlds, world->handle, WorldBytes(manager), "RemovePhysicalObjs");
 }
 
 void ClearItemBodies(duk_context* ctx) {
@@ -182,8 +178,9 @@ void ClearItemBodies(duk_context* ctx) {
     physicsRelease();
     return;
   }
-  const unsigned int handle = HandleOf(owner);
-  if (!handle) return;
+  const ItemWorld* world = WorldOf(owner);
+  if (!world) return;
+  const unsigned int handle = world->handle;
   DestroyWorld(handle);
   ForgetIfGone(ctx, kItemWorlds, handle);
 }
