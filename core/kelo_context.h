@@ -212,6 +212,21 @@ class KeloContext {
     const kelo::RealmBudgetScope work(m_jscontext.get(), kelo::ItemRealmId(item));
     return callJSMethod(obj, name, args...);
   }
+  // callItemMethod for another item's sake: the item's code answers `asker` (a StoryBoard
+  // question). An answer is not a call for the answering item: its code computes and returns,
+  // and what it would draw or bind is refused (InAnswer).
+  template <typename ObjT = DukValue, typename... Ts>
+  DukValue callItemAnswer(CRawItem* asker, CRawItem* item, const ObjT& obj, const char* name, const Ts&... args) {
+    struct Restore {
+      KeloContext& context;
+      CRawItem* asker;
+      ~Restore() { context.m_answer_asker = asker; }
+    } restore{*this, m_answer_asker};
+    m_answer_asker = asker;
+    return callItemMethod(item, obj, name, args...);
+  }
+  // Whether the library's call into an item's code answers another item (callItemAnswer).
+  bool InAnswer() const { return m_answer_asker != nullptr; }
 
   // Items and handles.
   int AllocRawItemHandle(std::shared_ptr<CRawItem> item);
@@ -363,6 +378,8 @@ class KeloContext {
   // Core state.
   DukValue::jscontext m_jscontext;
   CRawItem* m_current_item = nullptr;
+  // The item the call in progress answers (callItemAnswer); null outside an answer.
+  CRawItem* m_answer_asker = nullptr;
   std::mutex m_gmutex;
   std::mutex m_lite_items_mutex;
   std::map<const CRawItem*, std::shared_ptr<DukValue>> m_item_scripts;

@@ -58,6 +58,8 @@ void NeedCallerAtWork(const char* call) {
   if (!running || !engine::RunsFunction(running)) return;
   duk_context* realm = engine::RealmInForce(running);
   if (realm == engine::HeapMain(heap)) return;
+  if (g_context.InAnswer())
+    throw WebGLError(std::string(call) + ": refused, the item's code answers another item's call and draws nothing");
   const CRawItem* current = g_context.m_current_item;
   if (current && current->m_realm && current->m_realm->context() == realm) return;
   throw WebGLError(std::string(call) + ": refused, the library is not working for the item whose code calls it");

@@ -22,10 +22,11 @@ constexpr StoryBoardCall kSetCollisionState{"StoryBoard.SetCollisionState", "Set
 // Calls the method on the script of the item that owns the entity in argument 0, with argument 1,
 // and pushes its result: 1. Undefined for every missing link, the method among them: it is read
 // as data (no getter or proxy trap of the owner runs for the caller). The owner runs as the
-// current item. Between two items the argument and the result cross as data, each copied into the
-// realm that receives it, so neither item gets an object of the other's. A value that cannot cross
-// is refused: the text why goes into `refusal` and nothing is pushed (0). A script error of the
-// method comes back as DukErrorException, which the function binding raises in the calling script.
+// current item, answering the caller: it draws nothing. Between two items the argument and the
+// result cross as data, each copied into the realm that receives it, so neither item gets an
+// object of the other's. A value that cannot cross is refused: the text why goes into `refusal`
+// and nothing is pushed (0). A script error of the method comes back as DukErrorException, which
+// the function binding raises in the calling script.
 int CallOnEntityItem(DukValue::jscontext& ctx, const StoryBoardCall& call, std::string& refusal) {
   const auto entity = static_cast<uint32_t>(kelo::script_args::Integer(ctx, 0, 0));
   DukValue value = ctx.Param(1);
@@ -48,10 +49,12 @@ int CallOnEntityItem(DukValue::jscontext& ctx, const StoryBoardCall& call, std::
     g_context.callItemMethod(item.get(), *script, call.method, value).push();
     return 1;
   }
+  CRawItem* asker = g_context.ScriptItem();
   std::string refused_value = "argument 2";
   try {
     const DukValue argument = kelo::CopiedIntoRealm(value, owner, kelo::CopyNatives::kRefuse);
-    const DukValue result = g_context.callItemMethod(item.get(), *script, call.method, argument);
+    const DukValue result = asker ? g_context.callItemAnswer(asker, item.get(), *script, call.method, argument)
+                                  : g_context.callItemMethod(item.get(), *script, call.method, argument);
     refused_value = fmt::format("what {} returned", call.method);
     kelo::CopiedIntoRealm(result, caller, kelo::CopyNatives::kRefuse).push();
     return 1;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -97,9 +98,15 @@ class IsolationTest : public GLTestBase, public ::testing::WithParamInterface<GL
 
 // Text an item's GetParam gives for name ("" when none).
 inline std::string ItemText(int item, const char* name) {
-  char buffer[4096] = {};
-  const int n = vkItemGetParams(item, name, buffer, sizeof buffer - 1);
-  return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+  std::string text(4096, '\0');
+  int n = vkItemGetParams(item, name, text.data(), int(text.size()));
+  if (n > int(text.size())) {
+    // The call gives the whole length of a longer text: asked again with room for it.
+    text.assign(size_t(n), '\0');
+    n = vkItemGetParams(item, name, text.data(), n);
+  }
+  text.resize(n > 0 ? std::min(size_t(n), text.size()) : 0);
+  return text;
 }
 
 // The script of an item that records what each step of `body` gave (or the error it threw) in

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/kelo_context.h"
 #include "script/script_budget.h"
 #include "tests/core/frame/isolation_fixture.h"
 #include "tests/core/log_capture.h"
@@ -249,6 +250,27 @@ TEST_P(ItemCodeCalls, GLCallsOfAnItemTheLibraryIsNotWorkingForAreRefused) {
   EXPECT_EQ(ItemText(target, "paint"), "error: a function of a gone item cannot be called");
   // The target's view of the source hands it no thread of the source's to resume.
   EXPECT_EQ(ItemText(target, "resume").rfind("error: ", 0), 0u) << ItemText(target, "resume");
+}
+
+// An item asked through StoryBoard answers and draws nothing: its gl calls are refused in the
+// asker's frame, which stays the asker's, while the answer itself comes back.
+TEST_P(ItemCodeCalls, AnAnswerDrawsNothing) {
+  constexpr uint32_t kEntity = 4343;
+  const int owner = CreateItem(
+      {{"script.js",
+        "({ GetVariable: function () { try { gl.clearColor(1, 0, 0, 1); gl.clear(gl.COLOR_BUFFER_BIT);"
+        " return 'drew'; } catch (e) { return e.message; } } })"}});
+  const int asker = CreateItem(
+      {{"script.js",
+        "({ said: '', RenderNonFace: function () { this.said = String(StoryBoard.GetVariableValue(" +
+            std::to_string(kEntity) + ", 'x')); },\n"
+        "  GetParam: function () { return this.said; } })"}});
+  ASSERT_GT(owner, 0);
+  ASSERT_GT(asker, 0);
+  g_context.m_entity_handles[Entity(kEntity)] = owner;
+  EXPECT_TRUE(FrameGives({asker, invert_}, Inverted(input_)));
+  EXPECT_EQ(ItemText(asker, "x"), "glClearColor: refused, the item's code answers another item's call and draws nothing");
+  g_context.m_entity_handles.erase(Entity(kEntity));
 }
 
 // The finalizers and refusals do not depend on the GL context: one context is enough.
