@@ -31,6 +31,10 @@
 
 namespace {
 
+// While every item goes at once (DestroyEveryHandle): what a bundle left bound is unbound with it,
+// no host fault to warn about. Only used on the GL thread under the global mutex.
+bool g_every_item_goes = false;
+
 // Set for the length of a safe variant, cleared on every way out.
 class SafeReleaseScope {
  public:
@@ -91,7 +95,7 @@ void KeloContext::DestroyItemByHandle(int handle) {
       }
       if (kelo::ScriptHasOwnProperty(*script, "is_controller_resource_bundle")) {
         kelo::GuardedScriptCall(LOG_MODULE_PIPE, item.get(),
-                                [&] { Controller::ControllerManager::GetInstance().OnUnbindAll(*script); });
+                                [&] { Controller::ControllerManager::GetInstance().OnUnbindAll(*script, !g_every_item_goes); });
       }
       m_item_scripts[item.get()].reset();
       std::vector<kelo::Entity>& entities = m_scene_entities[handle];
@@ -175,6 +179,10 @@ void KeloContext::CallDestroyOnAllItems() {
 }
 
 void KeloContext::DestroyEveryHandle() {
+  struct EveryItemGoes {
+    EveryItemGoes() { g_every_item_goes = true; }
+    ~EveryItemGoes() { g_every_item_goes = false; }
+  } every;
   for (size_t handle = 1; handle < m_items.size(); ++handle) DestroyItemByHandle(static_cast<int>(handle));
 }
 

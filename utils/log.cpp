@@ -146,6 +146,9 @@ int32_t Log::OpenLog(const char* path, int32_t max_size, int32_t max_files) {
   if (!logger) return -3;
   spdlog::set_default_logger(logger);
   logger->set_pattern(kPattern, spdlog::pattern_time_type::local);
+  // A host that crashes or is killed keeps every warning and error it logged; lower levels stay
+  // buffered until Flush.
+  logger->flush_on(spdlog::level::warn);
   Adopt(std::move(logger));
   return 1;
 }

@@ -54,7 +54,14 @@ KELO_API int vkLoadAIModelFromPackage(const void* data, int size, int ai_type) {
   try {
     std::lock_guard<std::mutex> lock(g_context.GetGMutex());
     KLOGD(LOG_MODULE_PIPE, "vkLoadAIModelFromPackage type:{} sz:{}", ai_type, size);
-    if (size < 4 || !data) return -1;
+    if (!data) {
+      KLOGE(LOG_MODULE_PIPE, "vkLoadAIModelFromPackage: no package (null data)");
+      return -1;
+    }
+    if (size < 4) {
+      KLOGE(LOG_MODULE_PIPE, "vkLoadAIModelFromPackage: {} bytes are no model package", size);
+      return -1;
+    }
     Bytes bytes;
     try {
       return LoadModel(data, size, ai_type, bytes);

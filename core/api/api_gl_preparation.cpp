@@ -8,6 +8,7 @@
 #include "core/api/api_guard.h"
 #include "core/api/kelo_c_api.h"
 #include "core/gl/gl_capabilities.h"
+#include "core/gl/gl_host_call_state.h"
 #include "core/gl/gl_loader.h"
 #include "core/kelo_context.h"
 #include "modules/avt_components/controller/controller_manager.h"
@@ -49,13 +50,17 @@ KELO_API void vkPrepareGLResource(int* items, int item_count) {
     kelo::InitOpenGL();
     std::lock_guard<std::mutex> lock(g_context.GetGMutex());
     kelo::initialGLExtentions();
-    if (HasControllerItem(item_count, items)) Controller::ControllerManager::GetInstance().PrepareGLResource();
+    if (!HasControllerItem(item_count, items)) return;
+    // The host's GL state comes back whole, as after every call.
+    const GLHostCallState host_gl;
+    Controller::ControllerManager::GetInstance().PrepareGLResource();
   });
 }
 
 KELO_API int vkIsGLPrepared(int* items, int item_count) {
   return kelo::LockedApiCall("vkIsGLPrepared", -1, [&] {
     if (!HasControllerItem(item_count, items)) return 1;
+    const GLHostCallState host_gl;
     return Controller::ControllerManager::GetInstance().CheckPrepareGLResource();
   });
 }

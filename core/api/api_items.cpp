@@ -10,6 +10,10 @@ extern "C" {
 
 KELO_API void vkDestroyItem(int item) {
   LockedApiCall("vkDestroyItem", [&] {
+    if (!g_context.ItemAt(item)) {
+      KLOGE(LOG_MODULE_PIPE, "vkDestroyItem: {} names no item (none made, or destroyed)", item);
+      return;
+    }
     g_context.QueueDestroyItem(item);
     KLOGI(LOG_MODULE_PIPE, "vkDestroyItem: handle = {}", item);
   });

@@ -16,6 +16,7 @@
 #include "core/frame/frame_io_checks.h"
 #include "core/frame/frame_output.h"
 #include "core/frame/frame_stages.h"
+#include "core/frame/frame_transform.h"
 #include "core/frame/item_frame.h"
 #include "core/frame/output_crop.h"
 #include "core/frame/split_view.h"
@@ -184,9 +185,13 @@ int RenderFrame(const char* driver, ItemFrameCall call, FramePath path, const VK
     // What there is of the host's state to save depends on the profile: known before the first frame.
     initialGLExtentions();
     const HostPackBinding host_pack;
+    // The input states this frame's input leaves, before its working size and output are sized
+    // from them; a refused frame puts them back.
+    FrameInputMatrices matrices(call.in_format);
     // Before the frame sets anything up: a refused size, input or output leaves every earlier
     // frame's state and output alone, and none of it is handed back for this one.
     if (!FrameSizesFit(call) || !FrameRecordsFit(call, path)) return 0;
+    matrices.Keep();
     if (path != FramePath::kItem)
       KLOGD(LOG_MODULE_AVT, "{}: CurrentContext = {}, frame_id = {}", driver, gl_context, call.frame_id);
     if (path == FramePath::kSplitView) return RunSplitView(call, split);

@@ -12,11 +12,13 @@ namespace {
 void SetTextureMatrixState(bool enable) {
   KLOGD(LOG_MODULE_PIPE, "vkSetInputCameraTextureMatrixState(isEnable:{})", enable);
   g_context.m_tex_mat.enabled = enable ? 1 : 0;
+  g_context.m_tex_mat.follows = 0;  // the host's own setting now
 }
 
 void SetBufferMatrixState(bool enable) {
   KLOGD(LOG_MODULE_PIPE, "vkSetInputCameraBufferMatrixState(isEnable:{})", enable);
   g_context.m_buf_mat.enabled = enable ? 1 : 0;
+  g_context.m_buf_mat.follows = 0;
   SetResultTransform(enable ? g_context.m_buf_mat.transform() : TRANSFORM_TURN_0);
 }
 

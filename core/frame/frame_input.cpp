@@ -90,7 +90,6 @@ bool CopyThroughTextureMatrix(uint32_t texture, bool external, int swap) {
 }
 
 bool InputBGRA(uint8_t* data, int width, int height, bool prepare) {
-  SyncTextureMatrixFromBuffer();
   Describe1(data, 4 * width, width, height, AI_IMAGE_BGRA);
   if (!prepare) return true;
   const uint32_t upload = UpdateTextureRGBA(data, width, height);
@@ -99,7 +98,6 @@ bool InputBGRA(uint8_t* data, int width, int height, bool prepare) {
 
 bool InputTexture(const uint32_t* name, bool external) {
   KeloContext& c = C();
-  SyncBufferMatrixFromTexture();
   std::shared_ptr<GLRenderTarget> internal = BindInternal();
   if (!internal) return false;
   SetRaw(*name, external);
@@ -171,13 +169,11 @@ bool ConvertInput(int in_format, void* in_ptr, int width, int height, bool prepa
   switch (in_format) {
     case FRAME_FORMAT_NONE:
     case FRAME_FORMAT_AVATAR_INFO:
-      SyncTextureMatrixFromBuffer();
       if (in_format == FRAME_FORMAT_AVATAR_INFO) InputAvatarInfo(*static_cast<const AvatarInfoFrame*>(in_ptr));
       return true;
     case FRAME_FORMAT_BGRA_BUFFER:
       return InputBGRA(bytes, width, height, prepare);
     case FRAME_FORMAT_RGBA_BUFFER: {
-      SyncTextureMatrixFromBuffer();
       Describe1(bytes, 4 * width, width, height, AI_IMAGE_RGBA);
       if (!prepare) return true;
       const uint32_t upload = UpdateTextureRGBA(bytes, width, height);
@@ -190,7 +186,6 @@ bool ConvertInput(int in_format, void* in_ptr, int width, int height, bool prepa
       return InputTexture(static_cast<const uint32_t*>(in_ptr), in_format == FRAME_FORMAT_EXTERNAL_TEXTURE);
     case FRAME_FORMAT_NV21_BUFFER:
     case FRAME_FORMAT_I420_BUFFER: {
-      SyncTextureMatrixFromBuffer();
       uint8_t* chroma = bytes + static_cast<size_t>(width) * height;
       const int chromaStride = (width + 1) & ~1;
       if (in_format == FRAME_FORMAT_NV21_BUFFER)
@@ -201,7 +196,6 @@ bool ConvertInput(int in_format, void* in_ptr, int width, int height, bool prepa
                       prepare);
     }
     case FRAME_FORMAT_NV12_PLANES: {
-      SyncTextureMatrixFromBuffer();
       const auto& f = *static_cast<const NV12PlanesFrame*>(in_ptr);
       Describe2(f.y, f.y_stride, f.uv, f.uv_stride, width, height, AI_IMAGE_NV12);
       return Input420(f.y, f.y_stride, f.uv, f.uv_stride, width, height, 1, prepare);
@@ -323,8 +317,10 @@ KELO_API bool InputProcess(int in_format, void* in_ptr, int out_format, void* ou
     WriteDetectorImage();
     return false;
   }
-  if (!kelo::InputReadable("InputProcess", in_format, in_ptr, width, height) ||
-      !ConvertInput(in_format, in_ptr, width, height, prepare_texture)) {
+  const bool readable = kelo::InputReadable("InputProcess", in_format, in_ptr, width, height);
+  // The format's side of the input states, as the frame's working size already has them.
+  if (readable) SyncInputMatrices(in_format);
+  if (!readable || !ConvertInput(in_format, in_ptr, width, height, prepare_texture)) {
     c.ClearAIPTR();
     WriteDetectorImage();
     return false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/api/frame_formats.h"
 #include "core/kelo_context.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "utils/hmath.h"
@@ -31,6 +32,7 @@ void SetState(mat_s& m, TRANSFORM_MATRIX t, const TransformRow (&rows)[8], const
         m.rotation_mode);
   m.enabled = 1;
   m.flag = 0;
+  m.follows = 0;
   m.CreateMatrix();
 }
 
@@ -65,19 +67,105 @@ void SetResultTransform(TRANSFORM_MATRIX t) {
                                                    known ? kInputRows[t].rotation_mode : 0);
 }
 
+namespace {
+
+// The copy takes the source's transform, as the synchronisation's first copy did.
+void CopyInto(mat_s& copy, const mat_s& source) {
+  copy.SetInputMatrixState(source.transform());
+  copy.follows = 1;
+}
+
+bool FollowChanges(const mat_s& copy, const mat_s& source) {
+  return copy.follows && (!source.enabled || copy.transform() != source.transform());
+}
+
+// A copy whose source changed since: the source's new transform, or off with it.
+bool FollowSource(mat_s& copy, const mat_s& source) {
+  if (!FollowChanges(copy, source)) return false;
+  if (source.enabled) {
+    CopyInto(copy, source);
+  } else {
+    copy.enabled = 0;
+    copy.follows = 0;
+  }
+  return true;
+}
+
+enum class SyncSide { kNone, kBuffer, kTexture };
+
+SyncSide SideOf(int in_format) {
+  switch (in_format) {
+    case FRAME_FORMAT_BGRA_BUFFER: case FRAME_FORMAT_NV21_BUFFER: case FRAME_FORMAT_RGBA_BUFFER:
+    case FRAME_FORMAT_NV12_PLANES: case FRAME_FORMAT_AVATAR_INFO: case FRAME_FORMAT_I420_BUFFER:
+    case FRAME_FORMAT_NONE:
+      return SyncSide::kBuffer;
+    case FRAME_FORMAT_TEXTURE: case FRAME_FORMAT_EXTERNAL_TEXTURE:
+      return SyncSide::kTexture;
+    default:
+      return SyncSide::kNone;
+  }
+}
+
+// Whether SyncInputMatrices would change either state.
+bool SyncChanges(int in_format) {
+  const mat_s& tex = g_context.m_tex_mat;
+  const mat_s& buf = g_context.m_buf_mat;
+  if (FollowChanges(tex, buf) || FollowChanges(buf, tex)) return true;
+  switch (SideOf(in_format)) {
+    case SyncSide::kBuffer: return buf.enabled && !tex.enabled;
+    case SyncSide::kTexture: return tex.enabled && !buf.enabled;
+    case SyncSide::kNone: return false;
+  }
+  return false;
+}
+
 void SyncTextureMatrixFromBuffer() {
   mat_s& tex = g_context.m_tex_mat;
   const mat_s& buf = g_context.m_buf_mat;
   if (!buf.enabled || tex.enabled) return;
-  tex.SetInputMatrixState(buf.transform());
+  CopyInto(tex, buf);
 }
 
 void SyncBufferMatrixFromTexture() {
   const mat_s& tex = g_context.m_tex_mat;
   mat_s& buf = g_context.m_buf_mat;
   if (!tex.enabled || buf.enabled) return;
-  buf.SetInputMatrixState(tex.transform());
+  CopyInto(buf, tex);
   SetResultTransform(buf.transform());
+}
+
+void FollowCopiedMatrices() {
+  mat_s& tex = g_context.m_tex_mat;
+  mat_s& buf = g_context.m_buf_mat;
+  FollowSource(tex, buf);
+  if (FollowSource(buf, tex)) SetResultTransform(buf.enabled ? buf.transform() : TRANSFORM_TURN_0);
+}
+
+}  // namespace
+
+void SyncInputMatrices(int in_format) {
+  FollowCopiedMatrices();
+  switch (SideOf(in_format)) {
+    case SyncSide::kBuffer: SyncTextureMatrixFromBuffer(); break;
+    case SyncSide::kTexture: SyncBufferMatrixFromTexture(); break;
+    case SyncSide::kNone: break;
+  }
+}
+
+FrameInputMatrices::FrameInputMatrices(int in_format) {
+  if (!SyncChanges(in_format)) return;
+  before_ = Before{g_context.m_tex_mat, g_context.m_buf_mat};
+  SyncInputMatrices(in_format);
+}
+
+FrameInputMatrices::~FrameInputMatrices() {
+  if (!before_) return;
+  const mat_s& buffer = before_->buffer;
+  const bool result_changed =
+      buffer.enabled != g_context.m_buf_mat.enabled || buffer.transform() != g_context.m_buf_mat.transform();
+  g_context.m_tex_mat = before_->texture;
+  g_context.m_buf_mat = buffer;
+  if (result_changed) SetResultTransform(buffer.enabled ? buffer.transform() : TRANSFORM_TURN_0);
 }
 
 const mat_s& DefaultOutputOrientation() {

@@ -348,6 +348,9 @@ void GLHostState::ApplyLibraryDefaults() {
   if (DefaultArraysBound()) {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     for (int i = 0; i < attributes; ++i) glDisableVertexAttribArray(GLuint(i));
+  } else if (kelo::IS_CORE_PROFILE && glad_glBindVertexArray) {
+    // Nothing after an item's gl calls writes into the item's own vertex array.
+    glBindVertexArray(0);
   }
   for (int i = FirstCurrentAttribute(); i < attributes; ++i) glVertexAttrib4f(GLuint(i), 0.f, 0.f, 0.f, 1.f);
   for (int u = 0; u < kTextureUnits; ++u) {

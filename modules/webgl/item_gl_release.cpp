@@ -1,5 +1,6 @@
 #include "modules/webgl/item_gl_release.h"
 
+#include "modules/webgl/item_gl_call.h"
 #include "modules/webgl/item_gl_ledger.h"
 #include "modules/webgl/made_for_items.h"
 #include "modules/webgl/ngl_shares.h"
@@ -10,6 +11,7 @@ namespace kelo::webgl {
 void ReleaseItemGL(const void* item) {
   if (!item) return;
   ReleaseNamesOf(item);
+  ReleaseItemGLCallState(item);
   ReleaseSharesOf(item);
   ForgetMadeFor(item);
   ForgetHolding(item);
@@ -17,6 +19,7 @@ void ReleaseItemGL(const void* item) {
 
 void ReleaseEveryItemGL() {
   ReleaseAllNames();
+  ReleaseEveryItemGLCallState();
   ReleaseAllShares();
   ForgetAllHoldings();
   ChargeMadeForAgain();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/webgl/item_gl_call.h"
 #include "modules/webgl/webgl_args.h"
 #include "modules/webgl/webgl_constants.h"
 #include "script/duk_value.h"
@@ -121,6 +122,8 @@ class WebGL {
   void uniformMatrix4fv(int32_t location, uint8_t transpose, ScriptData v, OptionalCount srcOffset,
                         OptionalCount srcLength);
 
+  // The first error of the item's gl calls since it last asked (item_gl_call.h).
+  uint32_t getError();
   // Queries: one result variable of room for 16 values (or the whole list GL writes); only the
   // first value reaches the script.
   DukValue getParameter(uint32_t pname);
@@ -152,6 +155,13 @@ class WebGL {
 #undef KELO_WEBGL_GETTER
 
   int32_t constant(ConstantIndex i) const { return m_constants[i]; }
+
+  // A method as scripts call it: inside the item's gl call state (item_gl_call.h).
+  template <auto Method, typename R, typename... A>
+  R Called(A... args) {
+    const kelo::webgl::ItemGLCall call;
+    return (this->*Method)(std::move(args)...);
+  }
 
  private:
   DukValue::jscontext m_context;  // a copy of the handle: it names the heap, not its holder

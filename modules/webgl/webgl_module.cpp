@@ -8,15 +8,23 @@ namespace {
 
 WebGL* pWebGL = nullptr;
 
+// The method wrapped in the item's gl call state.
+template <auto Method, typename R, typename... A>
+constexpr auto Called(R (WebGL::*)(A...)) {
+  return &WebGL::Called<Method, R, A...>;
+}
+#define KELO_WEBGL_CALLED(method) Called<&WebGL::method>(&WebGL::method)
+
 void RegisterMethods(duk_context* ctx) {
 #define KELO_WEBGL_FORWARD(result, method, parameters, name, arguments) \
-  dukglue_register_method(ctx, &WebGL::method, #method);
+  dukglue_register_method(ctx, KELO_WEBGL_CALLED(method), #method);
 #define KELO_WEBGL_GUARDED(result, method, parameters, name, arguments, guard) \
-  dukglue_register_method(ctx, &WebGL::method, #method);
-#define KELO_WEBGL_METHOD(method) dukglue_register_method(ctx, &WebGL::method, #method);
-#define KELO_WEBGL_ALIAS(alias, method) dukglue_register_method(ctx, &WebGL::method, #alias);
+  dukglue_register_method(ctx, KELO_WEBGL_CALLED(method), #method);
+#define KELO_WEBGL_METHOD(method) dukglue_register_method(ctx, KELO_WEBGL_CALLED(method), #method);
+#define KELO_WEBGL_ALIAS(alias, method) dukglue_register_method(ctx, KELO_WEBGL_CALLED(method), #alias);
 #include "modules/webgl/webgl_methods.inc"
 }
+#undef KELO_WEBGL_CALLED
 
 void RegisterConstants(duk_context* ctx) {
 #define KELO_WEBGL_PROPERTY(name) dukglue_register_property(ctx, &WebGL::get##name, nullptr, #name);

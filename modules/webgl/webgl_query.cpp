@@ -233,6 +233,11 @@ DukValue WebGL::getActiveUniform(uint32_t program, uint32_t index) {
                     });
 }
 
+uint32_t WebGL::getError() {
+  KELO_NEED_GL(glGetError);
+  return kelo::webgl::TakeItemGLError();
+}
+
 DukValue WebGL::getParameter(uint32_t pname) {
   KELO_NEED_GL(glGetIntegerv);
   duk_context* ctx = m_context.get();

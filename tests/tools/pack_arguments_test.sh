@@ -100,6 +100,18 @@ for f in box.key root.sk root.pk; do
 done
 want "box.key's mode after --force" 600 "$(mode box.key)"
 want "root.sk's mode after --force" 600 "$(mode root.sk)"
+# --force over a link at a key's name replaces the link; what it points to stays as it was.
+for f in box.key root.sk root.pk; do
+  echo "not a key" >"$f.target" && chmod 644 "$f.target" && rm -f "$f" && ln -s "$f.target" "$f"
+done
+"$pack" keygen secret box.key --force 2>err.txt && "$pack" keygen sign root --force 2>>err.txt ||
+  { echo "keygen --force over links failed:"; cat err.txt; status=1; }
+for f in box.key root.sk root.pk; do
+  want "$f's link target after --force" "not a key 644" "$(cat "$f.target") $(mode "$f.target")"
+  [ -f "$f" ] && [ ! -L "$f" ] || { echo "keygen --force left $f a link"; status=1; }
+done
+want "box.key's mode after --force over a link" 600 "$(mode box.key)"
+want "root.sk's mode after --force over a link" 600 "$(mode root.sk)"
 cd ..
 
 # --help, -h and help: the usage on stdout, nothing on stderr, success.

@@ -1,7 +1,10 @@
 #include "utils/log.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -137,6 +140,36 @@ TEST(Log, FileLogPatternLevelSecondOpenAndRotation) {
   EXPECT_LE(fs::file_size(path), 400u);
   EXPECT_FALSE(fs::exists(dir / "kelo.3.log"));
   log->SetLogLevel(2);
+  fs::remove_all(dir);
+}
+
+// The child logs and is killed before anything flushes or exits: what reached the file is all a
+// crashed host leaves.
+TEST(Log, AKilledHostsFileLogHoldsEveryWarningAndError) {
+  fs::path dir = FreshDir("killed");
+  fs::path path = dir / "kelo.log";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Log* log = Log::Instance();
+    log->SetLogLevel(0);
+    if (log->OpenLog(path.c_str(), 1 << 20, 2) != 1) _exit(3);
+    for (int i = 0; i < 5; ++i) {
+      KLOGI(LOG_MODULE_KELO, "info {}", i);
+      KLOGW(LOG_MODULE_KELO, "warning {}", i);
+      KLOGE(LOG_MODULE_KELO, "error {}", i);
+    }
+    raise(SIGKILL);
+    _exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  const std::string text = ReadFile(path);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NE(text.find("] warning " + std::to_string(i) + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("] error " + std::to_string(i) + "\n"), std::string::npos) << text;
+  }
   fs::remove_all(dir);
 }
 

@@ -32,9 +32,10 @@ void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
   CannotWrite(path, reason);
 }
 
-void WriteSecretFile(const std::filesystem::path& path, const Bytes& bytes, bool replace) {
+void WriteKeyFile(const std::filesystem::path& path, const Bytes& bytes, KeyFile kind, bool replace) {
   std::string reason = IsFolder(path.string()) ? std::strerror(EISDIR) : "";
-  if (!reason.empty() || !WriteOwnerOnlyFile(path.string(), bytes.data(), bytes.size(), replace, reason))
+  const FileAccess access = kind == KeyFile::kSecret ? FileAccess::kOwnerOnly : FileAccess::kAnyone;
+  if (!reason.empty() || !WriteNewFile(path.string(), bytes.data(), bytes.size(), access, replace, reason))
     CannotWrite(path, reason);
 }
 

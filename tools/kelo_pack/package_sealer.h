@@ -30,7 +30,9 @@ Bytes ZipFolder(const std::filesystem::path& dir);
 
 Bytes ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
-// A secret key's file: its owner's alone; one that exists is replaced only when `replace`.
-void WriteSecretFile(const std::filesystem::path& path, const Bytes& bytes, bool replace);
+// A key's file, a secret's its owner's alone; one that exists (or a link there) is replaced only
+// when `replace`, never written through.
+enum class KeyFile { kSecret, kPublic };
+void WriteKeyFile(const std::filesystem::path& path, const Bytes& bytes, KeyFile kind, bool replace);
 
 }  // namespace kelo::pack

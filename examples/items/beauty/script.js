@@ -22,8 +22,10 @@
     skin_detect: 1,        // the blurs act on skin tones only
     color_level: 0.6,      // whitening
     red_level: 0.3,
+    use_new_whiten: 1,     // through the package's custom whitening table
     sharpen: 0.2,
     eye_bright: 0.6,
+    eye_bright_v2: 0,
     tooth_whiten: 0.6,
     delspot_level: 0,      // spot removal from the AI's spot-free face, off
     face_shape: 4,         // the landmark face shape
@@ -31,7 +33,25 @@
     is_cpu_warp: 0,        // by this package's warp shader, which keeps the moves on the face
     eye_enlarging: 0.6,
     cheek_thinning: 0.6,
-    intensity_mouth: 0.5,  // 0.5 leaves the mouth as it is
+    cheek_narrow: 0,
+    cheek_small: 0,
+    intensity_nose: 0,
+    // 0.5 leaves these as they are.
+    intensity_mouth: 0.5,
+    intensity_chin: 0.5,
+    intensity_brow_space: 0.5,
+    intensity_brow_height: 0.5,
+    intensity_brow_thick: 0.5,
+    intensity_eye_height: 0.5,
+    intensity_lip_thick: 0.5,
+    intensity_eye_lid: 0,
+    remove_pouch_strength: 0,
+    remove_nasolabial_folds_strength: 0,
+    remove_pouch_strength_v2: 0,
+    remove_nasolabial_folds_strength_v2: 0,
+    face_threed: 0,
+    filter_name: 'origin', // the colour filter that changes nothing
+    filter_level: 0,
     skin_segment: 0
   };
   var controller = new BeautificationController();

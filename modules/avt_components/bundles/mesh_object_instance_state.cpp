@@ -179,7 +179,8 @@ void MeshComponentObject::UpdateInstanceStateOthers(Instance* instance, int mode
   }
   if (state.animator) state.animator->RemoveDeformationConfig(uuid);
   scene->DeleteComponentTriggers(instance, this);
-  scene->uv_animation_manager.RemoveBundleUVConfig(uv_record, uuid);
+  // What the update registered, and no more: a bundle without UV animations has none to remove.
+  if (!m_uv_configs.empty()) scene->uv_animation_manager.RemoveBundleUVConfig(uv_record, uuid);
 }
 
 void MeshComponentObject::UpdateHeadState(Instance* instance, int mode, const std::shared_ptr<SceneParams>& scene) {

@@ -349,8 +349,9 @@ class ControllerManager : public Kelo::FEngine {
   int OnBind(unsigned int handle, bool instance, DukValue& item);
   int OnUnbind(DukValue& item);
   int OnUnbind(unsigned int handle, bool instance, DukValue& item);
-  // Takes the bundle off every scene and instance before its item is destroyed.
-  bool OnUnbindAll(DukValue& item);
+  // Takes the bundle off every scene and instance before its item is destroyed; with a warning for
+  // each instance that still held it, unless every item goes at once (`warn_bound` false).
+  bool OnUnbindAll(DukValue& item, bool warn_bound = true);
 
   // ---- Named parameters ----
   bool SetParam(std::string key, DukValue value);

@@ -135,7 +135,7 @@ int ControllerManager::UnbindInstanceComponent(DukValue& item, const std::string
   return 1;
 }
 
-bool ControllerManager::OnUnbindAll(DukValue& item) {
+bool ControllerManager::OnUnbindAll(DukValue& item, bool warn_bound) {
   if (m_controller_handle == 0) return false;
   try {
     std::string name;
@@ -169,10 +169,11 @@ bool ControllerManager::OnUnbindAll(DukValue& item) {
       for (const auto& [entity, instance] : scene->instances) {
         if (!instance || !component->IsRegistered(instance.get(), scene)) continue;
         instance->UnbindComponent(component, scene, m_global_params);
-        KLOGW(LOG_MODULE_AVT,
-              "{}: please unbind first before destroy, for bundle( handle = {}, name = {}, resource_name = {} ) from "
-              "instance( entity_id = {} ), scene( id = {} )",
-              "OnUnbindAll", handle, name, component->m_resource_name, entity, scene_handle);
+        if (warn_bound)
+          KLOGW(LOG_MODULE_AVT,
+                "{}: please unbind first before destroy, for bundle( handle = {}, name = {}, resource_name = {} ) "
+                "from instance( entity_id = {} ), scene( id = {} )",
+                "OnUnbindAll", handle, name, component->m_resource_name, entity, scene_handle);
         if (mesh) UnbindMeshDefaults(*mesh, scene, *instance);
       }
     }

@@ -100,10 +100,13 @@ void DoRender(std::vector<DukValue>& faceParams, const std::vector<std::string>&
           if (!ScriptHasProperty(script, name)) return;
           KLOGD(LOG_MODULE_KELO_GLOBAL, "DoRender, try call func name = {}", name);
           ScriptPublishNumber(face, "hack_type", ScriptGetInt(script, "hack_type"));
-          if (ScriptGetInt(script, "isTracked") != 0)
+          // Every face record has the member: 0 in the item's first Render, which marks it tracked.
+          if (ScriptGetInt(script, "isTracked") != 0) {
             ScriptPublishNumber(face, "isTracked", 1);
-          else if (isRender)
+          } else if (isRender) {
+            ScriptPublishNumber(face, "isTracked", 0);
             ScriptSetInt(script, "isTracked", 1);
+          }
           if (ScriptHasProperty(script, "boards_bk"))
             ScriptPublishValue(face, "boards_bk", kelo::ScriptGetValue(script, "boards_bk"));
           script.CallMethod(name, face);

@@ -131,6 +131,8 @@ TEST_F(RefusalLines, PackagesModelsKeysAndItemCallsNameTheCall) {
        [&] { EXPECT_EQ(vkCreateLiteItemFromPackage(1, random.data(), int(random.size())), 0); }},
       {"vkLoadAIModelFromPackage",
        [&] { EXPECT_NE(vkLoadAIModelFromPackage(random.data(), int(random.size()), 1), 1); }},
+      {"vkLoadAIModelFromPackage", [&] { EXPECT_EQ(vkLoadAIModelFromPackage(random.data(), 3, 1), -1); }},
+      {"vkLoadAIModelFromPackage", [&] { EXPECT_EQ(vkLoadAIModelFromPackage(nullptr, 64, 1), -1); }},
       {"vkPreprocessAIModelFromPackage",
        [&] { EXPECT_EQ(vkPreprocessAIModelFromPackage(random.data(), int(random.size()), 1), 0); }},
       {"vkSetPackageKeys", [&] { EXPECT_EQ(vkSetPackageKeys(random.data(), 5, nullptr, 0, nullptr, 0), 0); }},
@@ -140,6 +142,57 @@ TEST_F(RefusalLines, PackagesModelsKeysAndItemCallsNameTheCall) {
       {"vkUnbindAllItems", [&] { EXPECT_EQ(vkUnbindAllItems(bad), 0); }},
       {"vkBindItems", [&] { EXPECT_EQ(vkBindItems(item, &item, 1), 0); }},  // no OnBind
   });
+}
+
+// The item calls the library refuses before the item is asked, each with one line naming the cause.
+TEST_F(RefusalLines, ItemParameterRefusalsAreOneLineEach) {
+  const int live = ScriptItem("({ SetParam: function () { return 1; } })");
+  const int gone = ScriptItem("({ SetParam: function () { return 1; } })");
+  ASSERT_GE(live, 1);
+  ASSERT_GE(gone, 1);
+  vkDestroyItem(gone);
+  std::vector<uint8_t> in(4 * 4 * 4, 90), out(in.size());
+  ASSERT_GT(vkRenderItemsEx2(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), 4, 4, 0,
+                             nullptr, 0, 0x1F0, nullptr),
+            0);
+  double values[] = {1, std::nan(""), 3};
+  const unsigned char bytes[] = {1, 2};
+  const char rgba[4] = {1, 2, 3, 4};
+  const struct {
+    const char* api;
+    std::function<int()> call;
+    const char* cause;
+  } cases[] = {
+      {"vkItemSetParamd", [&] { return vkItemSetParamd(live, "level", std::nan("")); }, "nan is no value for \"level\""},
+      {"vkItemSetParamd", [&] { return vkItemSetParamd(live, "level", HUGE_VAL); }, "inf is no value"},
+      {"vkItemSetParamd", [&] { return vkItemSetParamd(gone, "level", 1); }, "names no item"},
+      {"vkItemSetParamd", [&] { return vkItemSetParamd(9999, "level", 1); }, "9999 names no item"},
+      {"vkItemSetParamd", [&] { return vkItemSetParamd(live, nullptr, 1); }, "no parameter name"},
+      {"vkItemSetParamu64", [&] { return vkItemSetParamu64(0, "level", 1); }, "0 names no item"},
+      {"vkItemSetParamdv", [&] { return vkItemSetParamdv(live, "colour", values, 3); }, "element 1 (nan)"},
+      {"vkItemSetParamdv", [&] { return vkItemSetParamdv(live, "colour", nullptr, 3); }, "3 values at null"},
+      {"vkItemSetParamdv", [&] { return vkItemSetParamdv(live, "colour", values, -1); }, "a count of -1"},
+      {"vkItemSetParamu8v", [&] { return vkItemSetParamu8v(-4, "mask", bytes, 2); }, "-4 names no item"},
+      {"vkItemSetParams", [&] { return vkItemSetParams(live, "name", nullptr); }, "no value (null)"},
+      {"vkCreateTexForItem", [&] { return vkCreateTexForItem(9999, "image", rgba, 1, 1); }, "names no item"},
+      {"vkDeleteTexForItem", [&] { return vkDeleteTexForItem(live, nullptr); }, "no parameter name"},
+      {"vkDestroyItem", [&] { vkDestroyItem(gone); return 0; }, "names no item"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.api) + ": " + c.cause);
+    Refusals log;
+    EXPECT_EQ(c.call(), 0);
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(NamesTheCall(lines[0], c.api));
+    EXPECT_NE(lines[0].find(c.cause), std::string::npos) << lines[0];
+  }
+  // The same calls with good arguments reach the item and log nothing.
+  Refusals log;
+  EXPECT_EQ(vkItemSetParamd(live, "level", 0.5), 1);
+  EXPECT_EQ(vkItemSetParamdv(live, "colour", values, 1), 1);
+  EXPECT_EQ(vkItemSetParamdv(live, "colour", nullptr, 0), 1);
+  EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST_F(RefusalLines, AvatarCallsNameTheCall) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -18,11 +19,13 @@
 #include "core/api/frame_formats.h"
 #include "core/api/kelo_c_api.h"
 #include "core/api/kelo_frame_api.h"
+#include "core/api/kelo_query_api.h"
 #include "core/api/kelo_render_api.h"
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "tests/core/frame/frame_io_support.h"
 #include "tests/core/frame/render_frame.h"
+#include "tests/core/log_capture.h"
 #include "utils/log.h"
 
 namespace kelo::test {
@@ -282,16 +285,20 @@ TEST_F(HostFrameFacts, TheFaceRecordHoldsTheReadmesMembersInItsOrder) {
   ASSERT_GT(item, 0);
   std::vector<uint8_t> in = Gradient(kW, kH), out(in.size());
   int items[] = {item};
-  // The first frame starts the tracking; the second is the one read.
-  for (int frame : {kFrameId - 1, kFrameId})
+  // The first frame starts the tracking and its record has every member the second one has.
+  std::vector<nlohmann::json> records;
+  for (int frame : {kFrameId - 1, kFrameId}) {
     ASSERT_NE(vkRenderItemsEx(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH, frame,
                               items, 1),
               0);
-  std::string seen(8192, '\0');
-  const int n = vkItemGetParams(item, "seen", seen.data(), int(seen.size()));
-  ASSERT_GT(n, 0) << "Render saw no face";
-  seen.resize(size_t(n));
-  const nlohmann::json record = nlohmann::json::parse(seen);
+    std::string seen(8192, '\0');
+    const int n = vkItemGetParams(item, "seen", seen.data(), int(seen.size()));
+    ASSERT_GT(n, 0) << "Render saw no face";
+    seen.resize(size_t(n));
+    records.push_back(nlohmann::json::parse(seen));
+  }
+  EXPECT_EQ(records[0]["names"], records[1]["names"]);
+  const nlohmann::json& record = records[1];
   // The pass members the frame's record has too come after the face's own.
   static const std::set<std::string> kPassMembers = {"pass", "hack_type", "ShadowPass", "isTracked", "boards_bk"};
   std::vector<std::string> names, listed;
@@ -306,6 +313,82 @@ TEST_F(HostFrameFacts, TheFaceRecordHoldsTheReadmesMembersInItsOrder) {
   EXPECT_EQ(record["lengths"]["landmarks"].get<int>(), 150);
   vkDestroyItem(item);
   DropStandInFaces();
+}
+
+// While an input matrix is on the frame holds the picture bottom row first, and the face record's
+// landmarks count y from the picture's bottom; the queries give the AI library's points as it
+// found them ("landmarks") and the record's ("landmarks_flipy"), the rotated twin the same.
+TEST_F(HostFrameFacts, TheFaceRecordsLandmarksAndTheQueriesUnderAnInputMatrix) {
+  UseOneWholeFace();  // its first points (1, 1), (2, 2) in an 8 x 6 buffer
+  const int item = CreateItem({{"script.js", R"JS(({ aitype: 256, seen: '',
+    Render: function (face) { this.seen = face.landmarks.slice(0, 4).join(','); },
+    GetParam: function (n) { return this.seen; } }))JS"}});
+  ASSERT_GT(item, 0);
+  const struct {
+    const char* name;
+    int transform;  // of the buffer matrix, -1 for none
+    const char* landmarks;
+  } rows[] = {
+      {"no matrix", -1, "1,1,2,2"},
+      {"TURN_0: y from the bottom", TRANSFORM_TURN_0, "1,5,2,4"},
+      {"FLIP_X: mirrored, y from the bottom", TRANSFORM_FLIP_X, "7,5,6,4"},
+  };
+  auto first4 = [](const char* key, bool rotated) {
+    float p[150] = {};
+    EXPECT_EQ((rotated ? vkGetFaceInfoRotated : vkGetFaceInfo)(0, key, p, 150), 1) << key;
+    char text[64];
+    std::snprintf(text, sizeof text, "%g,%g,%g,%g", p[0], p[1], p[2], p[3]);
+    return std::string(text);
+  };
+  std::vector<uint8_t> in = Gradient(kW, kH), out(in.size());
+  int items[] = {item};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    vkSetInputCameraBufferMatrixState(false);
+    if (row.transform >= 0) vkSetInputCameraBufferMatrix(TRANSFORM_MATRIX(row.transform));
+    for (int frame : {kFrameId - 1, kFrameId})
+      ASSERT_NE(vkRenderItemsEx(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH,
+                                frame, items, 1),
+                0);
+    char seen[64] = {};
+    vkItemGetParams(item, "seen", seen, int(sizeof seen) - 1);
+    EXPECT_STREQ(seen, row.landmarks);
+    for (bool rotated : {false, true}) {
+      EXPECT_EQ(first4("landmarks", rotated), "1,1,2,2") << rotated;
+      EXPECT_EQ(first4("landmarks_flipy", rotated), row.landmarks) << rotated;
+    }
+  }
+  vkSetInputCameraBufferMatrixState(false);
+  vkDestroyItem(item);
+  DropStandInFaces();
+}
+
+// FRAME_FORMAT_HOST_FRAMEBUFFER clears the host's framebuffer and draws into the viewport current
+// at the call: into a 0 x 0 one, as a context made without a surface has until the host sets one,
+// it draws nothing, answers as a good frame and logs nothing; with the host's viewport set it draws.
+TEST_F(HostFrameFacts, AHostFramebufferOutputDrawsIntoTheViewportCurrentThen) {
+  const int item = CreateItem({{"script.js", InvertingScript()}});
+  ASSERT_GT(item, 0);
+  TestFramebuffer host(kW, kH);
+  std::vector<uint8_t> in = Uniform(kW, kH, {200, 40, 40, 255});
+  int items[] = {item};
+  for (bool viewport_set : {false, true}) {
+    SCOPED_TRACE(viewport_set ? "the viewport set" : "a 0 x 0 viewport");
+    host.Bind();
+    ClearColor(0, 0, 1, 1);
+    if (!viewport_set) glViewport(0, 0, 0, 0);
+    LogCapture log;
+    Log::Instance()->SetLogLevel(3);
+    EXPECT_NE(vkRenderItemsEx(FRAME_FORMAT_HOST_FRAMEBUFFER, nullptr, FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH,
+                              kFrameId, items, 1),
+              0);
+    EXPECT_EQ(log.text(), "");
+    glBindFramebuffer(GL_FRAMEBUFFER, host.fbo());
+    const Rgba drawn = {55, 215, 215, 255}, cleared = {0, 0, 0, 0};
+    EXPECT_EQ(ReadPixel(kW / 2, kH / 2), viewport_set ? drawn : cleared);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  vkDestroyItem(item);
 }
 
 // ---- orientation, as the README's tables give it to a camera host --------------------------

@@ -2,15 +2,22 @@
 // every unit too, and no GL error from a call that succeeded), the next item's callbacks and later
 // frames start from the library's default state, and raw numbers never delete the library's
 // objects.
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/api/kelo_avatar_api.h"
 #include "core/api/kelo_render_api.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
+#include "support/prepared_avatar.h"
 #include "tests/core/frame/isolation_fixture.h"
 #include "tests/core/log_capture.h"
 
@@ -294,6 +301,61 @@ TEST_P(HostGLState, TheHostsTexturesComeBackOnEveryUnitAfterEachCall) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   }
   // The library's drawing was not spoiled by the host's textures either.
+  EXPECT_TRUE(InvertingItemIsRight());
+}
+
+// The warnings and errors logged while in scope.
+class Warnings {
+ public:
+  Warnings() : sink_(std::make_shared<spdlog::sinks::ostream_sink_mt>(out_)) {
+    sink_->set_pattern("%l|%v");
+    sink_->set_level(spdlog::level::warn);
+    Log::Instance()->Current()->sinks().push_back(sink_);
+  }
+  ~Warnings() {
+    auto& sinks = Log::Instance()->Current()->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+  }
+  std::string text() const { return out_.str(); }
+
+ private:
+  std::ostringstream out_;
+  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+};
+
+// A host's avatar: the controller item, a scene of one instance with a garment bound to it and a
+// data bundle bound to the scene. Its preparation and the destruction of every item with the
+// bundles bound give the host its textures back and log nothing.
+TEST_P(HostGLState, AvatarPreparationAndDestructionWithBundlesBound) {
+  int controller = CreateItem(prepared_avatar::Controller());
+  ASSERT_GT(controller, 0);
+  const int scene = vkCreateScene();
+  ASSERT_GT(scene, 0);
+  ASSERT_EQ(vkSetCurrentScene(scene), 1);
+  const int instance = vkCreateInstance(scene);
+  ASSERT_GT(instance, 0);
+  const int garment = CreateItem(prepared_avatar::Garment());
+  const int data = CreateItem(prepared_avatar::Data(prepared_avatar::GarmentVariants()));
+  ASSERT_GT(garment, 0);
+  ASSERT_GT(data, 0);
+  ASSERT_EQ(vkBindItemsToInstance(instance, &garment, 1), 1);
+  ASSERT_EQ(vkBindItemsToScene(scene, &data, 1), 1);
+  RenderRgba(input_, kW, kH, {controller});
+  const std::pair<const char*, std::function<void()>> calls[] = {
+      {"vkPrepareGLResource", [&] { vkPrepareGLResource(&controller, 1); }},
+      {"vkIsGLPrepared", [&] { EXPECT_GE(vkIsGLPrepared(&controller, 1), 0); }},
+      {"vkDestroyAllItems with bundles bound", [] { vkDestroyAllItems(); }},
+  };
+  const HostTextures host;
+  const UnitBindings wanted = UnitBindings::Read();
+  for (const auto& [name, call] : calls) {
+    SCOPED_TRACE(name);
+    const Warnings warnings;
+    call();
+    EXPECT_EQ(UnitBindings::Read().Differences(wanted), "");
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(warnings.text(), "");
+  }
   EXPECT_TRUE(InvertingItemIsRight());
 }
 

@@ -142,8 +142,8 @@ TEST_F(ItemPasses, MainSweepHandsTheItemsPropertiesToTheFace) {
   Keys();
   std::vector<DukValue> faces = Faces(2);
   Render(faces, "Render");
-  // The first call marks the item tracked but not the face; from then on the face is marked.
-  EXPECT_EQ(Calls(), "7/undefined/true,7/1/true");
+  // The first call marks the item tracked, its face 0; from then on the face is marked.
+  EXPECT_EQ(Calls(), "7/0/true,7/1/true");
   EXPECT_EQ(ScriptGetInt(*items_[0].second, "isTracked"), 1);
 }
 
