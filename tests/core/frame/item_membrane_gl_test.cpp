@@ -332,6 +332,7 @@ class AskerPays : public ItemMembrane {
           "function spin(ms) { var t = Date.now(); while (Date.now() - t < ms) {} return ms; }\n"
           "var opts = {};\n"
           "({ frames: 0, spin: spin, GetVariable: function (v) { spin(2); return v; },\n"
+          "  kept: null, set: function (f) { this.kept = f; return 1; }, call: function (f) { return f(); },\n"
           "  RenderNonFace: function () { this.frames++; " + Invert("opts") + " },\n"
           "  GetParam: function () { return String(this.frames); } })"}});
     g_context.m_entity_handles[Entity(kEntity)] = a;
@@ -396,6 +397,32 @@ TEST_P(AskerPays, ThroughStoryBoard) {
   EXPECT_LT(asked, 100000);
   EXPECT_EQ(ItemText(c, "said"), "c");
   EXPECT_EQ(ItemText(a, "frames"), "1");
+  EXPECT_EQ(log.Count(kStop), 1u) << log.text();
+}
+
+// Answers nest: T asks S's method, which calls a function D left with S. D's code answers T's call
+// too (the outermost asker pays), so only T is stopped, and S and D draw their own frames.
+TEST_P(AskerPays, ForNestedAnswersTheOutermostAsker) {
+  const int s = Answerer();
+  const int d = CreateItem(
+      {{"script.js", "var opts = {};\n"
+                     "({ frames: 0, OnBind: function (s) {"
+                     " s.set(function () { var t = Date.now(); while (Date.now() - t < 1e9) {} }); return 1; },\n"
+                     "  RenderNonFace: function () { this.frames++; " + Invert("opts") + " },\n"
+                     "  GetParam: function () { return String(this.frames); } })"}});
+  const int t = Asker("this.said = String(this.s.call(this.s.kept));");
+  ASSERT_GT(s, 0);
+  ASSERT_GT(d, 0);
+  int sources[] = {s};
+  ASSERT_EQ(vkBindItems(d, sources, 1), 1);
+  ASSERT_EQ(vkBindItems(t, sources, 1), 1);
+  LogCapture log;
+  const Timed frame = Frame({t, s, d});
+  EXPECT_TRUE(frame.right);
+  EXPECT_LT(frame.took, kBudget + kSlack);
+  EXPECT_EQ(ItemText(s, "frames"), "1");
+  EXPECT_EQ(ItemText(d, "frames"), "1");
+  EXPECT_EQ(ItemText(t, "said"), "nothing");
   EXPECT_EQ(log.Count(kStop), 1u) << log.text();
 }
 
