@@ -111,9 +111,13 @@ void PushViewOf(duk_context* ctx, duk_idx_t shown, duk_context* realm, bool call
   duk_freeze(ctx, -1);
 }
 
-// Replaces the object at idx with its view for code of realm, as a value crossing into that realm
-// through a view does: a view stands for what it shows, and is kept when it is that realm's already.
-void Wrap(duk_context* ctx, duk_idx_t idx, duk_context* realm) {
+// Whether an object that is no view stays itself in the realm it crosses into: when that realm made
+// it (a call's values), never (what is read through a view, which is read-only all the way down).
+enum class Own { kStays, kViewed };
+
+// Replaces the object at idx with what code of realm gets of it crossing through a view: a view
+// made in that realm (a view stands for what it shows, and is kept when it is that realm's already).
+void Wrap(duk_context* ctx, duk_idx_t idx, duk_context* realm, Own own = Own::kStays) {
   idx = duk_normalize_index(ctx, idx);
   if (!IsObjectLike(ctx, idx)) return;
   const bool callable = duk_is_function(ctx, idx);
@@ -123,6 +127,7 @@ void Wrap(duk_context* ctx, duk_idx_t idx, duk_context* realm) {
     PushViewOf(ctx, -1, realm, callable);
     duk_remove(ctx, -2);
   } else {
+    if (own == Own::kStays && MakerNumber(ctx, duk_get_heapptr(ctx, idx)) == NumberOf(ctx, realm)) return;
     PushViewOf(ctx, idx, realm, callable);
   }
   duk_replace(ctx, idx);
@@ -133,14 +138,14 @@ void Wrap(duk_context* ctx, duk_idx_t idx, duk_context* realm) {
 void ShowRead(duk_context* ctx, duk_idx_t holder, duk_idx_t key, duk_context* realm) {
   if (!IsObjectLike(ctx, -1)) return;
   const bool cached = duk_is_number(ctx, key) || (duk_is_string(ctx, key) && !duk_is_symbol(ctx, key));
-  if (!cached) return Wrap(ctx, -1, realm);
+  if (!cached) return Wrap(ctx, -1, realm, Own::kViewed);
   duk_require_stack(ctx, 6);
   const duk_idx_t value = duk_get_top_index(ctx);
   if (void* shown_holder = HolderOf(ctx, value)) PushShownOf(ctx, shown_holder);
   else duk_dup(ctx, value);  // [value shown]
   if (!IsObjectLike(ctx, -1)) {
     duk_pop(ctx);
-    return Wrap(ctx, value, realm);  // a gone item's: nothing to keep
+    return Wrap(ctx, value, realm, Own::kViewed);  // a gone item's: nothing to keep
   }
   {
     // A hidden key is a symbol, which no concatenation takes: its bytes are put together here.
@@ -496,10 +501,7 @@ bool UnwrapSourceView(duk_context* ctx, duk_idx_t idx) {
 }
 
 void ShowInRealm(duk_context* ctx, duk_idx_t idx, duk_context* realm) {
-  idx = duk_normalize_index(ctx, idx);
-  ScriptHeapState* state = HeapStateOf(ctx);
-  if (!state || !IsObjectLike(ctx, idx) || !KeepsViews(ctx, realm)) return;
-  if (!HolderOf(ctx, idx) && state->MakerOf(ctx, idx) == state->NumberOfRealm(realm)) return;  // its own
+  if (!HeapStateOf(ctx) || !KeepsViews(ctx, realm)) return;
   Wrap(ctx, idx, realm);
 }
 
