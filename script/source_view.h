@@ -5,8 +5,9 @@
 // view of the maker's object made in the receiving realm. A view that crosses again stands for what
 // it shows: there is never a view of a view. Through a view one reads and calls; every write (a put,
 // a delete, a definition, a change of prototype or of extensibility) is a TypeError or touches only
-// the view, and whatever is read or returned through it crosses the same way, so no item changes
-// another's objects for anyone. A call through a view runs the maker's function with the maker's
+// the view, an object read through it is a view too (the reader's own objects included: read-only
+// all the way down), and what a call through it returns or throws crosses as its arguments do, so
+// no item changes another's objects for anyone. A call through a view runs the maker's function with the maker's
 // realm in force, under the asker's budget (script/script_budget.h); it is handed views of all the
 // caller passes, the maker's own objects' views included, except that a method of the maker's item
 // script object called through that object's view runs on the object itself. The same read of a
