@@ -65,13 +65,14 @@ void PushShownOf(duk_context* ctx, void* holder) {
   duk_remove(ctx, -2);
 }
 
-// The thread of the realm that made a block (the heap object, string or buffer at idx, or a heap
-// pointer): null when that realm went.
+// The thread of the realm that made the heap object, string or buffer at idx: null when that realm
+// went.
 duk_context* MakerThread(duk_context* ctx, duk_idx_t idx) {
   ScriptHeapState* state = HeapStateOf(ctx);
   return state ? state->ThreadOfRealm(state->MakerOf(ctx, idx)) : RealmOfLibrary(ctx);
 }
 
+// The number of the realm that made a block (a heap pointer).
 uint32_t MakerNumber(duk_context* ctx, void* block) {
   ScriptHeapState* state = HeapStateOf(ctx);
   return state ? state->memory().RealmOfBlock(block) : 0;
