@@ -195,6 +195,13 @@ class KeloContext {
   DukValue callJSMethod(const ObjT& obj, const char* name, const Ts&... args) {
     return dukglue_pcall_method<DukValue>(m_jscontext.get(), obj, name, args...);
   }
+  // The current item of callItemMethod's and callItemAnswer's caller is current again after the
+  // call, also on a throw.
+  struct CurrentItemRestore {
+    KeloContext& context;
+    CRawItem* item;
+    ~CurrentItemRestore() { context.SetCurrentItem(item); }
+  };
   // callJSMethod on an item's own script object for a host call (outside the frame's stages),
   // run as that item: the natives it calls see it as the current item, and the current item
   // before the call is current again after it, also on a throw. Outside a frame the host's GL
@@ -203,27 +210,29 @@ class KeloContext {
   template <typename ObjT = DukValue, typename... Ts>
   DukValue callItemMethod(CRawItem* item, const ObjT& obj, const char* name, const Ts&... args) {
     const GLHostCallState host_gl(!m_in_frame);
-    struct Restore {
-      KeloContext& context;
-      CRawItem* item;
-      ~Restore() { context.SetCurrentItem(item); }
-    } restore{*this, m_current_item};
+    const CurrentItemRestore restore{*this, m_current_item};
     SetCurrentItem(item);
     const kelo::RealmBudgetScope work(m_jscontext.get(), kelo::ItemRealmId(item));
     return callJSMethod(obj, name, args...);
   }
-  // callItemMethod for another item's sake: the item's code answers `asker` (a StoryBoard
-  // question). An answer is not a call for the answering item: its code computes and returns,
-  // and what it would draw or bind is refused (InAnswer).
+  // The item's code answers `asker` (a StoryBoard question), run as that item as callItemMethod
+  // runs it, but it is no call for the item: its time is charged to the asker (of the outermost
+  // answer, when answers nest), so a spent asker stops it while the item's own budget stays whole,
+  // nothing of the item's that waits for a call of its own runs in it, and what it would draw or
+  // bind is refused (InAnswer).
   template <typename ObjT = DukValue, typename... Ts>
   DukValue callItemAnswer(CRawItem* asker, CRawItem* item, const ObjT& obj, const char* name, const Ts&... args) {
     struct Restore {
       KeloContext& context;
       CRawItem* asker;
       ~Restore() { context.m_answer_asker = asker; }
-    } restore{*this, m_answer_asker};
+    } restore_asker{*this, m_answer_asker};
     m_answer_asker = asker;
-    return callItemMethod(item, obj, name, args...);
+    const GLHostCallState host_gl(!m_in_frame);
+    const kelo::AnswerScope answer(m_jscontext.get());
+    const CurrentItemRestore restore{*this, m_current_item};
+    SetCurrentItem(item);
+    return callJSMethod(obj, name, args...);
   }
   // Whether the library's call into an item's code answers another item (callItemAnswer).
   bool InAnswer() const { return m_answer_asker != nullptr; }

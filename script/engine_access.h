@@ -1,7 +1,7 @@
 // What the library reads of the engine's internals beyond its public API: which thread of a heap
 // runs, the realm in force on a thread or a function belongs to, and the heap's record of the
 // library. Defined in the engine's source (cmake/duktape/40-realms.patch, 42-function-realms.patch,
-// 43-activation-realms.patch, 53-gone-realms-run-nothing.patch).
+// 43-activation-realms.patch, 53-gone-realms-run-nothing.patch, 54-views-of-gone-realms.patch).
 //
 // A realm is a thread made with a global environment of its own (or the heap's first thread). The
 // realm in force on a thread is that of the script function it runs (a function runs in the realm
@@ -68,9 +68,15 @@ void PushSizedArray(duk_context* ctx, duk_uint32_t length);
 void PutFreshIndex(duk_context* ctx, duk_idx_t arr_idx, duk_uarridx_t index);
 // A Float32Array view, whatever its prototype.
 bool IsFloat32Array(duk_context* ctx, duk_idx_t idx);
-// Whether the object at idx is of realm (a realm's thread): its prototype chain reaches the realm's
-// Object.prototype, as what the realm's code makes does. A proxy's chain is its own (none).
-bool OfRealm(duk_context* ctx, duk_idx_t idx, duk_context* realm);
+// The target of the Proxy at idx when its handler is `handler` (a heap pointer); null for any other
+// value.
+void* ProxyTarget(duk_context* ctx, duk_idx_t idx, void* handler);
+// For every Proxy in the heap whose handler is `handler` and whose target holds under the key at
+// key_idx (a string) an object that picks(udata, object) picks: pushes that object and leaves null
+// in its place. Returns how many it pushed, which the caller pops. No script code runs, and nothing
+// is freed before the caller pops them.
+duk_idx_t TakeFromProxyTargets(duk_context* ctx, void* handler, duk_idx_t key_idx, bool (*picks)(void*, void*),
+                               void* udata);
 // Pushes the traceback lines of the error at idx as its stack gives them ("\n    at ..." each), read
 // as data: no ToString() of the error, and no accessor of it or its functions, runs. "" for a value
 // without a traceback.

@@ -64,6 +64,9 @@ struct Budget {
   Declaration ambient;
   Declaration scoped;
   int scopes = 0;
+  // Answers running (AnswerScope), and the realm whose call the outermost one answers.
+  int answers = 0;
+  uint32_t asker = 0;
   // The realm the time since `since` is charged to, while a call runs.
   uint32_t charging = 0;
   Clock::time_point since;
@@ -158,10 +161,13 @@ uint32_t WorkRealm(const ScriptHeapState& state, duk_context* ctx, bool entering
   return engine::RunningThread(ctx) ? engine::RunningRealm(engine::HeapOf(ctx)) : kAnyRealm;
 }
 
+// Who pays for the running code of a realm the library did not declare: the asker, in an answer.
+uint32_t ChargedFor(uint32_t running) { return ThreadBudget().answers > 0 ? ThreadBudget().asker : running; }
+
 uint32_t RealmInForce() {
   const uint32_t running = EngineRealm();
   const Declaration& declared = Declared();
-  return running == declared.engine ? declared.realm : running;
+  return running == declared.engine ? declared.realm : ChargedFor(running);
 }
 
 // Charges the time since the last charge to the realm it ran for, and goes on charging `next`.
@@ -205,7 +211,7 @@ void ReportRunOuts() {
 bool CallRefused() {
   const uint32_t running = EngineRealm();
   const Declaration& declared = Declared();
-  if (running != declared.engine) return Spent(running);
+  if (running != declared.engine) return Spent(ChargedFor(running));
   return ThreadBudget().scopes > 0 && Spent(ThreadBudget().scoped.realm);
 }
 
@@ -277,6 +283,26 @@ RealmBudgetScope::~RealmBudgetScope() {
 }
 
 bool RealmBudgetScope::spent() const { return Spent(realm_); }
+
+AnswerScope::AnswerScope(duk_context* ctx)
+    : saved_realm_(ThreadBudget().scoped.realm), saved_engine_realm_(ThreadBudget().scoped.engine) {
+  Budget& budget = ThreadBudget();
+  const uint32_t asker = budget.answers > 0 ? budget.asker : budget.depth > 0 ? RealmInForce() : Declared().realm;
+  Redeclare([&] {
+    budget.scoped = DeclarationOf(ctx, asker);
+    ++budget.scopes;
+    if (budget.answers++ == 0) budget.asker = asker;
+  });
+}
+
+AnswerScope::~AnswerScope() {
+  Budget& budget = ThreadBudget();
+  Redeclare([&] {
+    budget.scoped = Declaration{saved_realm_, saved_engine_realm_};
+    --budget.scopes;
+    --budget.answers;
+  });
+}
 
 ScriptBudgetScope::ScriptBudgetScope(duk_context* ctx) : saved_heap_(ThreadBudget().heap) {
   if (ctx) ThreadBudget().heap = engine::HeapOf(ctx);

@@ -11,8 +11,9 @@
 // Whose time runs is "the realm in force": the realm the engine reports running code for
 // (engine::RunningRealm), or, while the engine reports what it reported when the library declared
 // a realm, the realm the library declared it calls into (an item it reads or calls, a finalizer
-// it runs). Time is charged to the realm in force at each of the engine's time checks and at each
-// entry into and return from a call.
+// it runs). While an item's code answers another's call (AnswerScope), the code of every realm
+// the library did not declare is charged to the asker instead. Time is charged to the realm in
+// force at each of the engine's time checks and at each entry into and return from a call.
 #pragma once
 
 #include <chrono>
@@ -72,6 +73,24 @@ class RealmBudgetScope {
   RealmBudgetScope(uint32_t realm, uint32_t engine_realm);
 
   uint32_t realm_;
+  uint32_t saved_realm_;
+  uint32_t saved_engine_realm_;
+};
+
+// While it lives, what runs answers the call of the realm charged when it began (of the outermost
+// answer, when answers nest): a call one item's code makes into another's (through a view of it,
+// or StoryBoard). The answering code's time, and that of whatever it calls in turn, is the asker's;
+// once the asker's budget is spent the answer stops as the asker's code would, and a call made for
+// the asker is refused. The answering item's own budget is left alone, and its code that waits for
+// a call of its own (its finalizers) does not run in the answer.
+class AnswerScope {
+ public:
+  explicit AnswerScope(duk_context* ctx);
+  ~AnswerScope();
+  AnswerScope(const AnswerScope&) = delete;
+  AnswerScope& operator=(const AnswerScope&) = delete;
+
+ private:
   uint32_t saved_realm_;
   uint32_t saved_engine_realm_;
 };

@@ -4,6 +4,7 @@
 #include "script/engine_access.h"
 #include "script/script_budget.h"
 #include "script/own_properties.h"
+#include "script/source_view.h"
 #include "utils/count_limits.h"
 #include "utils/log.h"
 
@@ -21,6 +22,17 @@ void ScriptHeapState::set_current(ScriptRealm* realm) {
 ScriptRealm* ScriptHeapState::RealmOfThread(duk_context* realm) const {
   auto it = by_thread_.find(realm);
   return it == by_thread_.end() ? nullptr : it->second;
+}
+
+duk_context* ScriptHeapState::ThreadOfRealm(uint32_t number) const {
+  if (number == 0) return main_;
+  const ScriptRealm* realm = RealmNumbered(number);
+  return realm ? realm->ctx_ : nullptr;
+}
+
+uint32_t ScriptHeapState::NumberOfRealm(duk_context* realm) const {
+  const ScriptRealm* own = RealmOfThread(realm);
+  return own ? own->id_ : 0;
 }
 
 void ScriptHeapState::NoteHeld(ScriptRealm& realm) {
@@ -124,6 +136,8 @@ std::shared_ptr<ScriptRealm> ScriptRealm::Make(duk_context* ctx) {
   engine::SetThreadRealm(realm->ctx_, realm->id_);
   realm->thread_ = DukValue::take_from_stack(maker, -1);
   state->by_thread_[realm->ctx_] = realm.get();
+  if (state->by_number_.size() <= realm->id_) state->by_number_.resize(realm->id_ + 1, nullptr);
+  state->by_number_[realm->id_] = realm.get();
   return realm;
 }
 
@@ -139,6 +153,9 @@ ScriptRealm::~ScriptRealm() {
   state_->copies_.DropRealm(ctx_);
   if (state_->main_) dukglue::detail::RefManager::forget_realm(state_->main_, ctx_);
   state_->by_thread_.erase(ctx_);
+  state_->by_number_[id_] = nullptr;
+  // What other realms were handed of its objects shows nothing from now on, and keeps none of it.
+  if (shown_ && state_->main_) EmptyViewsOfRealm(state_->main_, id_);
   // What of its code still waits runs no more: once pending again its finalizers are dropped, and
   // what they kept goes with the next collections.
   if (held_ > 0 && state_->main_) state_->ReleaseHeld(state_->main_, *this);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "duktape.h"
 #include "script/duk_value_decl.h"
@@ -36,6 +37,19 @@ class ScriptHeapState {
   void set_current(ScriptRealm* realm);
   // The item realm whose thread is realm, or null (the library's own, or not a realm).
   ScriptRealm* RealmOfThread(duk_context* realm) const;
+  // The item realm of that number, or null (the library's own, 0, or a realm that went).
+  ScriptRealm* RealmNumbered(uint32_t number) const {
+    return number < by_number_.size() ? by_number_[number] : nullptr;
+  }
+  // The thread of the realm of that number: the library's own for 0, null for a realm that went.
+  duk_context* ThreadOfRealm(uint32_t number) const;
+  // The number of a realm (its thread): 0 for the library's own, or anything that is not a realm.
+  uint32_t NumberOfRealm(duk_context* realm) const;
+  // The number of the realm whose code made the heap object, string or buffer at idx.
+  uint32_t MakerOf(duk_context* ctx, duk_idx_t idx) { return memory_.RealmOfBlock(duk_get_heapptr(ctx, idx)); }
+  // The handler every view of another realm's object has (script/source_view.h), once made.
+  void* view_handler() const { return view_handler_; }
+  void set_view_handler(void* handler) { view_handler_ = handler; }
   // Every realm made and not yet gone, by its thread.
   const std::unordered_map<duk_context*, ScriptRealm*>& realms() const { return by_thread_; }
 
@@ -60,6 +74,8 @@ class ScriptHeapState {
   duk_context* main_ = nullptr;
   ScriptRealm* current_ = nullptr;
   std::unordered_map<duk_context*, ScriptRealm*> by_thread_;
+  std::vector<ScriptRealm*> by_number_;
+  void* view_handler_ = nullptr;
   size_t held_ = 0;  // of every realm
   bool declares_ = false;
 };
@@ -98,6 +114,12 @@ class ScriptRealm {
   // Whose realm it is (the library's record of the item), null until it is said.
   void* owner() const { return owner_; }
   void set_owner(void* owner) { owner_ = owner; }
+  // The item's script object (a heap pointer, which this does not keep alive) once it was handed to
+  // another item: a method called through a view of it runs on it.
+  void* item_object() const { return item_object_; }
+  void set_item_object(void* object) { item_object_ = object; }
+  // Another realm was handed a view of one of its objects: the views are emptied when it goes.
+  void note_shown() { shown_ = true; }
 
  private:
   ScriptRealm() = default;
@@ -106,6 +128,8 @@ class ScriptRealm {
   duk_context* ctx_ = nullptr;
   uint32_t id_ = 0;
   void* owner_ = nullptr;
+  void* item_object_ = nullptr;
+  bool shown_ = false;
   ScriptHeapState* state_ = nullptr;
   size_t held_ = 0;  // finalizers of its scripts that wait for a call for it
 };

@@ -14,81 +14,139 @@
 namespace kelo {
 namespace {
 
-// A view is a proxy whose target holds what it shows. Hidden keys pass a proxy by to its target,
-// so reading kShows of any value finds what a view shows, and no script can read or write it.
+// A view is a proxy, made in the realm it is for, whose target (its holder) keeps what it shows
+// under kShows: the maker's object, or null once the maker went. Hidden keys pass a proxy by to its
+// target and no script can name one, so no script reads or writes a holder.
 constexpr const char kShows[] = DUK_HIDDEN_SYMBOL("view_shows");
-// The prefix of the keys under which a view's target keeps the views of what its properties hold.
+// The prefix of the keys under which a holder keeps the views of what the shown object's
+// properties hold.
 constexpr const char kChildPrefix[] = DUK_HIDDEN_SYMBOL("view_of:");
-// The traps every view shares, in the heap's stash; the views a target was handed, on its realm's
-// global object by source handle.
+// The traps every view shares, in the heap's stash; the views a target was handed of its sources,
+// on its realm's global object by source handle.
 constexpr const char kHandler[] = DUK_HIDDEN_SYMBOL("source_view_traps");
 constexpr const char kViews[] = DUK_HIDDEN_SYMBOL("source_views");
 // Keys an own-keys trap goes through between two looks at the clock: it is native work that no
 // budget stops inside.
 constexpr duk_uarridx_t kKeysPerBudgetLook = 1024;
 
-// What the view at idx shows, pushed; nothing and false for a value that is not a view.
-bool PushShown(duk_context* ctx, duk_idx_t idx) {
-  if (!duk_is_object(ctx, idx)) return false;
-  duk_get_prop_literal(ctx, idx, kShows);
-  if (!duk_is_undefined(ctx, -1)) return true;
-  duk_pop(ctx);
-  return false;
-}
-
-// A view's target, which no call reaches: the proxy's apply and construct traps take them.
-duk_ret_t NotCalled(duk_context*) { return 0; }
+constexpr char kGoneRead[] = "an object of a gone item cannot be read";
+constexpr char kGoneCall[] = "a function of a gone item cannot be called";
+constexpr char kNoView[] = "not a view of another item's object";
 
 void PushHandler(duk_context* ctx);
 
-}  // namespace
-
-bool UnwrapSourceView(duk_context* ctx, duk_idx_t idx) {
-  idx = duk_normalize_index(ctx, idx);
-  if (!PushShown(ctx, idx)) return false;
-  duk_replace(ctx, idx);
-  return true;
+// The handler of every view (a heap pointer); null while none was made.
+void* Handler(duk_context* ctx) {
+  if (const ScriptHeapState* state = HeapStateOf(ctx)) return state->view_handler();
+  duk_push_heap_stash(ctx);
+  duk_get_prop_literal(ctx, -1, kHandler);
+  void* handler = duk_get_heapptr(ctx, -1);
+  duk_pop_2(ctx);
+  return handler;
 }
 
-namespace {
+bool IsObjectLike(duk_context* ctx, duk_idx_t idx) {
+  const duk_int_t type = duk_get_type(ctx, idx);
+  return type == DUK_TYPE_OBJECT || type == DUK_TYPE_BUFFER;
+}
 
-// A new view of the value at idx, made in the realm in force.
-void PushNewView(duk_context* ctx, duk_idx_t idx) {
-  idx = duk_normalize_index(ctx, idx);
+// The holder of the view at idx; null for a value that is no view.
+void* HolderOf(duk_context* ctx, duk_idx_t idx) {
+  if (duk_get_type(ctx, idx) != DUK_TYPE_OBJECT) return nullptr;
+  void* handler = Handler(ctx);
+  return handler ? engine::ProxyTarget(ctx, idx, handler) : nullptr;
+}
+
+// Pushes what the view with that holder shows: the maker's object, or null once the maker went.
+void PushShownOf(duk_context* ctx, void* holder) {
+  duk_require_stack(ctx, 2);
+  duk_push_heapptr(ctx, holder);
+  duk_get_prop_literal(ctx, -1, kShows);
+  duk_remove(ctx, -2);
+}
+
+// The thread of the realm that made the heap object, string or buffer at idx: null when that realm
+// went.
+duk_context* MakerThread(duk_context* ctx, duk_idx_t idx) {
+  ScriptHeapState* state = HeapStateOf(ctx);
+  return state ? state->ThreadOfRealm(state->MakerOf(ctx, idx)) : RealmOfLibrary(ctx);
+}
+
+// The number of the realm that made a block (a heap pointer).
+uint32_t MakerNumber(duk_context* ctx, void* block) {
+  ScriptHeapState* state = HeapStateOf(ctx);
+  return state ? state->memory().RealmOfBlock(block) : 0;
+}
+
+uint32_t NumberOf(duk_context* ctx, duk_context* realm) {
+  ScriptHeapState* state = HeapStateOf(ctx);
+  return state ? state->NumberOfRealm(realm) : 0;
+}
+
+// A view's holder, which no call reaches: the proxy's apply and construct traps take them.
+duk_ret_t NotCalled(duk_context*) { return 0; }
+
+// Pushes a new view, made in realm, of the object at shown (null: of a gone item's); callable when
+// what it shows is (or was) a function.
+void PushViewOf(duk_context* ctx, duk_idx_t shown, duk_context* realm, bool callable) {
+  shown = duk_normalize_index(ctx, shown);
   duk_require_stack(ctx, 4);
-  if (duk_is_function(ctx, idx)) {
+  if (ScriptHeapState* state = HeapStateOf(ctx); state && !duk_is_null(ctx, shown)) {
+    if (ScriptRealm* maker = state->RealmNumbered(state->MakerOf(ctx, shown))) maker->note_shown();
+  }
+  const RealmInForceScope in(ctx, realm);
+  if (callable) {
     duk_push_c_function(ctx, NotCalled, 0);  // callable, so the view is
     duk_push_undefined(ctx);
     duk_set_prototype(ctx, -2);  // nothing of any realm reached through it
-  } else if (duk_is_array(ctx, idx)) {
+  } else if (duk_is_array(ctx, shown)) {
     duk_push_bare_array(ctx);
   } else {
     duk_push_bare_object(ctx);
   }
-  duk_dup(ctx, idx);
+  duk_dup(ctx, shown);
   duk_put_prop_literal(ctx, -2, kShows);
   PushHandler(ctx);
   duk_push_proxy(ctx, 0);
+  // What is defined on the view itself, or done to its prototype or extensibility, fails.
+  duk_freeze(ctx, -1);
 }
 
-// Replaces the value on top with what a target sees of it. A value read from a property of a view
-// (target: the view's target, key: the key) gives the view made for that property before, while
-// it shows the same value.
-void ShowTop(duk_context* ctx, duk_idx_t target = DUK_INVALID_INDEX, duk_idx_t key = DUK_INVALID_INDEX) {
-  if (duk_is_lightfunc(ctx, -1) || !(duk_is_object(ctx, -1) || duk_is_buffer(ctx, -1))) return;
-  duk_require_stack(ctx, 6);
-  if (PushShown(ctx, -1)) {
-    duk_pop(ctx);
-    return;  // a view already
+// Whether an object that is no view stays itself in the realm it crosses into: when that realm made
+// it (a call's values), never (what is read through a view, which is read-only all the way down).
+enum class Own { kStays, kViewed };
+
+// Replaces the object at idx with what code of realm gets of it crossing through a view: a view
+// made in that realm (a view stands for what it shows, and is kept when it is that realm's already).
+void Wrap(duk_context* ctx, duk_idx_t idx, duk_context* realm, Own own = Own::kStays) {
+  idx = duk_normalize_index(ctx, idx);
+  if (!IsObjectLike(ctx, idx)) return;
+  const bool callable = duk_is_function(ctx, idx);
+  if (void* holder = HolderOf(ctx, idx)) {
+    if (MakerNumber(ctx, holder) == NumberOf(ctx, realm)) return;
+    PushShownOf(ctx, holder);
+    PushViewOf(ctx, -1, realm, callable);
+    duk_remove(ctx, -2);
+  } else {
+    if (own == Own::kStays && MakerNumber(ctx, duk_get_heapptr(ctx, idx)) == NumberOf(ctx, realm)) return;
+    PushViewOf(ctx, idx, realm, callable);
   }
-  if (engine::OfRealm(ctx, -1, engine::RealmInForce(ctx))) return;  // the target's own
+  duk_replace(ctx, idx);
+}
+
+// Replaces the value on top, read from a property of a view (holder: the view's target, key: the
+// key), with its view for realm: the view made for that property before, while it shows the same.
+void ShowRead(duk_context* ctx, duk_idx_t holder, duk_idx_t key, duk_context* realm) {
+  if (!IsObjectLike(ctx, -1)) return;
+  const bool cached = duk_is_number(ctx, key) || (duk_is_string(ctx, key) && !duk_is_symbol(ctx, key));
+  if (!cached) return Wrap(ctx, -1, realm, Own::kViewed);
+  duk_require_stack(ctx, 6);
   const duk_idx_t value = duk_get_top_index(ctx);
-  const bool cached =
-      target != DUK_INVALID_INDEX && (duk_is_number(ctx, key) || (duk_is_string(ctx, key) && !duk_is_symbol(ctx, key)));
-  if (!cached) {
-    PushNewView(ctx, value);
-    duk_replace(ctx, value);
-    return;
+  if (void* shown_holder = HolderOf(ctx, value)) PushShownOf(ctx, shown_holder);
+  else duk_dup(ctx, value);  // [value shown]
+  if (!IsObjectLike(ctx, -1)) {
+    duk_pop(ctx);
+    return Wrap(ctx, value, realm, Own::kViewed);  // a gone item's: nothing to keep
   }
   {
     // A hidden key is a symbol, which no concatenation takes: its bytes are put together here.
@@ -98,43 +156,79 @@ void ShowTop(duk_context* ctx, duk_idx_t target = DUK_INVALID_INDEX, duk_idx_t k
     std::string child(kChildPrefix);
     child.append(text, length);
     duk_pop(ctx);
-    duk_push_lstring(ctx, child.data(), child.size());  // [value child_key]
+    duk_push_lstring(ctx, child.data(), child.size());  // [value shown child_key]
   }
   duk_dup_top(ctx);
-  duk_get_prop(ctx, target);  // [value child_key cached]
-  if (PushShown(ctx, -1)) {
-    const bool same = duk_strict_equals(ctx, -1, value);
+  duk_get_prop(ctx, holder);  // [value shown child_key cached]
+  if (void* cached_holder = HolderOf(ctx, -1)) {
+    PushShownOf(ctx, cached_holder);
+    const bool same = duk_strict_equals(ctx, -1, value + 1);
     duk_pop(ctx);
     if (same) {
       duk_replace(ctx, value);
-      duk_pop(ctx);
+      duk_pop_2(ctx);
       return;
     }
   }
   duk_pop(ctx);
-  PushNewView(ctx, value);  // [value child_key view]
+  PushViewOf(ctx, value + 1, realm, duk_is_function(ctx, value));  // [value shown child_key view]
   duk_dup(ctx, -2);
   duk_dup(ctx, -2);
-  duk_put_prop(ctx, target);
+  duk_put_prop(ctx, holder);
   duk_replace(ctx, value);
-  duk_pop(ctx);
+  duk_pop_2(ctx);
 }
 
-// Pushes what the view whose target is at idx shows; an error for anything else (a trap called
-// by hand).
-void RequireShown(duk_context* ctx, duk_idx_t target) {
-  if (!PushShown(ctx, target)) {
-    duk_push_error_object_raw(ctx, DUK_ERR_TYPE_ERROR, nullptr, 0, "not a view of a bound source");
-    duk_throw(ctx);
-  }
+// The two realms a trap works between: the maker of what the view shows, and the realm the view
+// was made for, which receives what comes back.
+struct Sides {
+  duk_context* maker;
+  duk_context* receiver;
+};
+
+[[noreturn]] void ThrowTypeError(duk_context* ctx, const char* message) {
+  duk_push_error_object_raw(ctx, DUK_ERR_TYPE_ERROR, nullptr, 0, "%s", message);
+  duk_throw(ctx);
+  std::abort();  // not reached: the engine unwinds
 }
 
+// Pushes what the view whose target is at 0 shows; the gone-item TypeError once its maker went.
+Sides RequireShown(duk_context* ctx, bool call) {
+  duk_require_stack(ctx, 8);
+  if (!duk_is_object(ctx, 0)) ThrowTypeError(ctx, kNoView);
+  duk_get_prop_literal(ctx, 0, kShows);
+  if (duk_is_undefined(ctx, -1)) ThrowTypeError(ctx, kNoView);  // a trap called by hand
+  duk_context* maker = IsObjectLike(ctx, -1) ? MakerThread(ctx, -1) : nullptr;
+  if (!maker) ThrowTypeError(ctx, call ? kGoneCall : kGoneRead);
+  duk_context* receiver = MakerThread(ctx, 0);
+  return {maker, receiver ? receiver : engine::RealmInForce(ctx)};
+}
 
-// Runs op on the top nargs values, which it replaces with one result. What it throws reaches the
-// target through a view as well.
-void Forward(duk_context* ctx, duk_safe_call_function op, void* udata, duk_idx_t nargs) {
-  if (BudgetedSafeCall(ctx, op, udata, nargs, 1) != DUK_EXEC_SUCCESS) {
-    ShowTop(ctx);
+// An operation on the maker's object, run with the maker's realm in force: what the maker's
+// natives make is the maker's, and crosses back through a view.
+struct Op {
+  duk_safe_call_function fn;
+  void* udata;
+  duk_context* realm;
+};
+
+duk_ret_t RunOp(duk_context* ctx, void* udata) {
+  const Op& op = *static_cast<const Op*>(udata);
+  const RealmInForceScope in(ctx, op.realm);
+  return op.fn(ctx, op.udata);
+}
+
+// Runs fn on the top nargs values, which it replaces with one result, as an answer to the caller:
+// under the asker's budget. What it throws reaches the receiver through a view as well.
+void Forward(duk_context* ctx, duk_safe_call_function fn, void* udata, duk_idx_t nargs, const Sides& sides) {
+  const AnswerScope answer(ctx);
+  duk_context* const in_force = engine::RealmInForce(ctx);
+  Op op{fn, udata, sides.maker};
+  const duk_int_t rc = BudgetedSafeCall(ctx, RunOp, &op, nargs, 1);
+  // An error unwinds the maker's calls to the realm they were entered from: the caller's is back.
+  engine::ExchangeRealm(ctx, in_force);
+  if (rc != DUK_EXEC_SUCCESS) {
+    Wrap(ctx, -1, sides.receiver);
     duk_throw(ctx);
   }
 }
@@ -149,8 +243,8 @@ void LookAtTheClock(duk_context* ctx, duk_uarridx_t steps) {
   const char* name = duk_is_string(ctx, key) && !duk_is_symbol(ctx, key) ? duk_get_string(ctx, key)
                      : duk_is_number(ctx, key)                           ? duk_to_string(ctx, key)
                                                                          : "a property";
-  duk_push_error_object_raw(ctx, DUK_ERR_TYPE_ERROR, nullptr, 0,
-                            "a bound source's object is read-only to its targets: cannot %s %s", what, name);
+  duk_push_error_object_raw(ctx, DUK_ERR_TYPE_ERROR, nullptr, 0, "another item's object is read-only: cannot %s %s",
+                            what, name);
   duk_throw(ctx);
   std::abort();  // not reached: the engine unwinds
 }
@@ -205,18 +299,18 @@ duk_ret_t NewOp(duk_context* ctx, void* udata) {
 
 // get(target, key, receiver)
 duk_ret_t TrapGet(duk_context* ctx) {
-  RequireShown(ctx, 0);
+  const Sides sides = RequireShown(ctx, false);
   duk_dup(ctx, 1);
-  Forward(ctx, GetOp, nullptr, 2);
-  ShowTop(ctx, 0, 1);
+  Forward(ctx, GetOp, nullptr, 2, sides);
+  ShowRead(ctx, 0, 1, sides.receiver);
   return 1;
 }
 
 // has(target, key)
 duk_ret_t TrapHas(duk_context* ctx) {
-  RequireShown(ctx, 0);
+  const Sides sides = RequireShown(ctx, false);
   duk_dup(ctx, 1);
-  Forward(ctx, HasOp, nullptr, 2);
+  Forward(ctx, HasOp, nullptr, 2, sides);
   return 1;
 }
 
@@ -226,73 +320,93 @@ duk_ret_t TrapSet(duk_context* ctx) { RefuseWrite(ctx, "set", 1); }
 // deleteProperty(target, key)
 duk_ret_t TrapDelete(duk_context* ctx) { RefuseWrite(ctx, "delete", 1); }
 
-// ownKeys(target): the shown object's own string keys. The engine takes each key's enumerability
-// from the proxy's target, so the target gets a placeholder of each with the shown one's.
+// ownKeys(target): the shown object's own string keys, in an array of the view's realm. The engine
+// takes each key's enumerability from the proxy's target, so the target gets a placeholder of each
+// with the shown one's.
 duk_ret_t TrapOwnKeys(duk_context* ctx) {
-  RequireShown(ctx, 0);
-  Forward(ctx, OwnKeysOp, nullptr, 1);
+  const Sides sides = RequireShown(ctx, false);
+  Forward(ctx, OwnKeysOp, nullptr, 1, sides);
   duk_get_prop_index(ctx, -1, 0);
   duk_get_prop_index(ctx, -2, 1);  // [target pair keys enumerable]
+  {
+    const RealmInForceScope in(ctx, sides.receiver);
+    duk_push_array(ctx);  // [target pair keys enumerable out]
+  }
   const bool array_target = duk_is_array(ctx, 0);
-  const duk_size_t count = duk_get_length(ctx, -2);
+  const duk_size_t count = duk_get_length(ctx, -3);
+  duk_uarridx_t out = 0;
   for (duk_uarridx_t i = 0; i < count; ++i) {
     LookAtTheClock(ctx, i + 1);
-    duk_get_prop_index(ctx, -2, i);
+    duk_get_prop_index(ctx, -3, i);
     if (array_target && duk_is_string(ctx, -1) && std::string_view(duk_get_string(ctx, -1)) == "length") {
       duk_pop(ctx);
       continue;
     }
     duk_dup_top(ctx);
-    const bool shown_enumerable = duk_get_prop(ctx, -3) != 0;
+    const bool shown_enumerable = duk_get_prop(ctx, -4) != 0;
     duk_pop(ctx);
+    duk_dup_top(ctx);
     duk_push_undefined(ctx);
     duk_def_prop(ctx, 0,
                  DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_CONFIGURABLE |
                      (shown_enumerable ? DUK_DEFPROP_SET_ENUMERABLE : DUK_DEFPROP_CLEAR_ENUMERABLE));
+    duk_put_prop_index(ctx, -2, out++);
   }
-  duk_pop(ctx);
   return 1;
 }
 
-// Pushes the arguments of a call through a view from the array at args: what views show for a
-// script function of another realm, the views themselves for anything else. Returns their count.
-duk_idx_t PushArguments(duk_context* ctx, duk_idx_t args, bool unwrap) {
+// Pushes the arguments of a call through a view from the array at args, each as the realm the
+// call goes to may hold it. Returns their count.
+duk_idx_t PushArguments(duk_context* ctx, duk_idx_t args, duk_context* realm) {
   const duk_size_t count = duk_get_length(ctx, args);
   // A trap called by hand may be handed any array-like.
   if (count > kMaxScriptArrayLength) duk_error(ctx, DUK_ERR_RANGE_ERROR, "too many arguments");
   duk_require_stack(ctx, static_cast<duk_idx_t>(count) + 4);
   for (duk_uarridx_t i = 0; i < count; ++i) {
     duk_get_prop_index(ctx, args, i);
-    if (unwrap) UnwrapSourceView(ctx, -1);
+    Wrap(ctx, -1, realm);
   }
   return static_cast<duk_idx_t>(count);
 }
 
-// Whether what the function on top is handed should be the shown objects: it is another realm's
-// script code, which runs on what the source has as the source would.
-bool GetsShownObjects(duk_context* ctx) {
-  duk_context* realm = engine::FunctionRealm(ctx, -1);
-  return realm && realm != engine::RealmInForce(ctx);
+// Pushes the `this` of a call of the function at fn through a view: a script function called on
+// the view of its own item's script object runs on that object; any other `this` crosses as an
+// argument does.
+void PushThis(duk_context* ctx, duk_idx_t this_idx, duk_idx_t fn, duk_context* realm) {
+  duk_dup(ctx, this_idx);
+  const ScriptHeapState* state = HeapStateOf(ctx);
+  void* holder = HolderOf(ctx, -1);
+  const ScriptRealm* own = holder && state ? state->RealmOfThread(engine::FunctionRealm(ctx, fn)) : nullptr;
+  if (own && own->item_object()) {
+    PushShownOf(ctx, holder);
+    if (duk_get_heapptr(ctx, -1) == own->item_object()) {
+      duk_remove(ctx, -2);
+      return;
+    }
+    duk_pop(ctx);
+  }
+  Wrap(ctx, -1, realm);
 }
 
 // apply(target, this, args)
 duk_ret_t TrapApply(duk_context* ctx) {
-  RequireShown(ctx, 0);
-  const bool unwrap = GetsShownObjects(ctx);
-  duk_dup(ctx, 1);
-  if (unwrap) UnwrapSourceView(ctx, -1);
-  duk_idx_t count = PushArguments(ctx, 2, unwrap);
-  Forward(ctx, CallOp, &count, count + 2);
-  ShowTop(ctx);
+  const Sides sides = RequireShown(ctx, true);
+  const duk_idx_t fn = duk_get_top_index(ctx);
+  duk_dup(ctx, fn);
+  PushThis(ctx, 1, fn, sides.maker);
+  duk_idx_t count = PushArguments(ctx, 2, sides.maker);
+  Forward(ctx, CallOp, &count, count + 2, sides);
+  Wrap(ctx, -1, sides.receiver);
   return 1;
 }
 
 // construct(target, args, new_target)
 duk_ret_t TrapConstruct(duk_context* ctx) {
-  RequireShown(ctx, 0);
-  duk_idx_t count = PushArguments(ctx, 1, GetsShownObjects(ctx));
-  Forward(ctx, NewOp, &count, count + 1);
-  ShowTop(ctx);
+  const Sides sides = RequireShown(ctx, true);
+  duk_dup_top(ctx);
+  duk_idx_t count = PushArguments(ctx, 1, sides.maker);
+  Forward(ctx, NewOp, &count, count + 1, sides);
+  Wrap(ctx, -1, sides.receiver);
   return 1;
 }
 
@@ -319,7 +433,7 @@ void PushHandler(duk_context* ctx) {
   duk_push_heap_stash(ctx);
   if (!duk_get_prop_literal(ctx, -1, kHandler)) {
     duk_pop(ctx);
-    RealmInForceScope library(ctx, RealmOfLibrary(ctx));
+    const RealmInForceScope library(ctx, RealmOfLibrary(ctx));
     duk_push_bare_object(ctx);
     for (const Trap& trap : kTraps) {
       duk_push_c_function(ctx, trap.fn, trap.nargs);
@@ -329,6 +443,8 @@ void PushHandler(duk_context* ctx) {
     }
     duk_dup_top(ctx);
     duk_put_prop_literal(ctx, -3, kHandler);
+    // The stash keeps it for as long as the heap lives.
+    if (ScriptHeapState* state = HeapStateOf(ctx)) state->set_view_handler(duk_get_heapptr(ctx, -1));
   }
   duk_remove(ctx, -2);
 }
@@ -341,7 +457,10 @@ void PushViews(duk_context* ctx, duk_context* target_realm, bool make) {
   duk_get_prop_literal(ctx, -1, kViews);
   if (make && duk_is_undefined(ctx, -1)) {
     duk_pop(ctx);
-    duk_push_bare_object(ctx);
+    {
+      const RealmInForceScope in(ctx, target_realm);
+      duk_push_bare_object(ctx);
+    }
     duk_push_literal(ctx, kViews);
     duk_dup(ctx, -2);
     // Also on a global the item froze: the record is the library's.
@@ -357,7 +476,35 @@ bool KeepsViews(duk_context* ctx, duk_context* target_realm) {
   return target_realm && target_realm != RealmOfLibrary(ctx);
 }
 
+struct Gone {
+  ScriptMemory* memory;
+  uint32_t realm;
+};
+
+bool ShowsGone(void* udata, void* shown) {
+  const Gone& gone = *static_cast<const Gone*>(udata);
+  return gone.memory->RealmOfBlock(shown) == gone.realm;
+}
+
 }  // namespace
+
+bool UnwrapSourceView(duk_context* ctx, duk_idx_t idx) {
+  idx = duk_normalize_index(ctx, idx);
+  void* holder = HolderOf(ctx, idx);
+  if (!holder) return false;
+  PushShownOf(ctx, holder);
+  if (!IsObjectLike(ctx, -1)) {
+    duk_pop(ctx);
+    return false;
+  }
+  duk_replace(ctx, idx);
+  return true;
+}
+
+void ShowInRealm(duk_context* ctx, duk_idx_t idx, duk_context* realm) {
+  if (!HeapStateOf(ctx) || !KeepsViews(ctx, realm)) return;
+  Wrap(ctx, idx, realm);
+}
 
 DukValue SourceViewFor(duk_context* target_realm, int source_handle, const DukValue& source) {
   if (!source.is_object() || !source.context()) return source;
@@ -366,21 +513,27 @@ DukValue SourceViewFor(duk_context* target_realm, int source_handle, const DukVa
   dukglue::detail::safe_run(ctx, 1, 1, [&](duk_context* c, duk_idx_t shown) -> duk_ret_t {
     PushHandler(c);  // before the target's realm is in force: the library's
     duk_pop(c);
-    RealmInForceScope in(c, target_realm);
+    ScriptHeapState* state = HeapStateOf(c);
+    if (ScriptRealm* maker = state ? state->RealmNumbered(state->MakerOf(c, shown)) : nullptr) {
+      // A method of it called through the view runs on it.
+      maker->set_item_object(duk_get_heapptr(c, shown));
+      if (maker->context() == target_realm) return 1;  // the target's own
+    }
     if (!KeepsViews(c, target_realm)) {
-      PushNewView(c, shown);
+      PushViewOf(c, shown, target_realm, duk_is_function(c, shown));
       return 1;
     }
     PushViews(c, target_realm, true);
     duk_push_int(c, source_handle);
     duk_get_prop(c, -2);
-    if (PushShown(c, -1)) {
+    if (void* holder = HolderOf(c, -1)) {
+      PushShownOf(c, holder);
       const bool same = duk_strict_equals(c, -1, shown);
       duk_pop(c);
       if (same) return 1;
     }
     duk_pop(c);
-    PushNewView(c, shown);
+    PushViewOf(c, shown, target_realm, duk_is_function(c, shown));
     duk_push_int(c, source_handle);
     duk_dup(c, -2);
     duk_put_prop(c, -4);
@@ -418,6 +571,30 @@ void DropSourceViews(duk_context* target_realm) {
     while (duk_next(c, -1, 0)) duk_del_prop(c, -3);
     return 0;
   });
+}
+
+void EmptyViewsOfRealm(duk_context* ctx, uint32_t realm) {
+  ScriptHeapState* state = HeapStateOf(ctx);
+  if (!state || !state->view_handler()) return;
+  duk_context* c = ActiveContext(ctx);
+  struct Walk {
+    void* handler;
+    Gone gone;
+  } walk{state->view_handler(), {&state->memory(), realm}};
+  // The library's work, under its own budget: what it lets go may run the library's finalizers.
+  const ScriptBudgetScope budget(c);
+  const RealmBudgetScope library(c, 0);
+  duk_safe_call(
+      c,
+      [](duk_context* cc, void* udata) -> duk_ret_t {
+        auto& w = *static_cast<Walk*>(udata);
+        duk_push_literal(cc, kShows);
+        const duk_idx_t taken = engine::TakeFromProxyTargets(cc, w.handler, -1, ShowsGone, &w.gone);
+        duk_pop_n(cc, taken + 1);
+        return 0;
+      },
+      &walk, 0, 1);
+  duk_pop(c);
 }
 
 }  // namespace kelo

@@ -9,6 +9,8 @@
 
 #include "modules/ecs_jsbinding/ecs_handles.h"
 #include "script/dukglue/dukglue.h"
+#include "script/script_realm.h"
+#include "script/source_view.h"
 #include "utils/log.h"
 
 using kelo::AnimCurves;
@@ -20,14 +22,19 @@ using kelo::Transform;
 
 namespace {
 
-// The script object of a script component, the same object; undefined when there is none (or
-// it is another item's).
+// The script object of a script component: the same object for the calling item's own, a
+// read-only view of it for a bound partner's (script/source_view.h); undefined when there is none
+// (or it is another item's).
 duk_ret_t ScriptGetScriptObj(duk_context* ctx) {
   return dukglue::detail::guarded(ctx, [ctx]() -> duk_ret_t {
     const Script* script = dukglue::detail::native_this<Script>(ctx);
     const auto* value = static_cast<const DukValue*>(script->getScriptObj());
-    if (value && value->context()) value->push(ctx);
-    else duk_push_undefined(ctx);
+    if (value && value->context()) {
+      value->push(ctx);
+      kelo::ShowInRealm(ctx, -1, kelo::RealmContext(ctx));
+    } else {
+      duk_push_undefined(ctx);
+    }
     return 1;
   });
 }

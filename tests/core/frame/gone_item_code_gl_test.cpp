@@ -1,23 +1,24 @@
 // No code of a gone item runs, even where another item kept its functions: a bound target that
 // calls what it kept of its source after the source is destroyed (a method, a getter, a function
 // or Proxy either of them made around one, a callback of a built-in) gets a TypeError in its own
-// frame before any of the source's code runs, and goes on: the source's code writes nothing,
-// clears nothing, and the frame is the target's. A coroutine of the source is out of its reach.
-// What the source kept goes with it.
+// frame before any of the source's code runs, and goes on: its views of the source are empty, the
+// source's code logs nothing, clears nothing, and the frame is the target's. A coroutine of the
+// source is out of its reach. What the source kept goes with it.
 #include <cstdint>
 #include <string>
 
 #include "core/kelo_context.h"
 #include "script/script_realm.h"
 #include "tests/core/frame/isolation_fixture.h"
+#include "tests/core/log_capture.h"
 
 namespace kelo::test {
 namespace {
 
-// Everything of the source's code notes itself on the target's witness, then clears the frame.
+// Everything of the source's code notes itself in a log line (the target's objects are read-only to
+// it), then clears the frame.
 constexpr char kSource[] =
-    "var watched = null;\n"
-    "function note(n) { if (watched) watched[n] = (watched[n] || 0) + 1;"
+    "function note(n) { console.info('the source ran: ' + n);"
     " gl.clearColor(1, 0, 0, 1); gl.clear(gl.COLOR_BUFFER_BIT); return n; }\n"
     "function make() {\n"
     "  var paint = function () { return note('paint'); };\n"
@@ -26,32 +27,36 @@ constexpr char kSource[] =
     "    get painted() { return note('getter'); },\n"
     "    co: new Duktape.Thread(function () { for (;;) Duktape.Thread.yield(note('co')); }) };\n"
     "}\n"
-    "({ watch: function (w) { watched = w; return 1; }, make: make })";
+    "({ make: make })";
 
 struct Way {
   const char* name;
-  const char* body;     // the target's code with k, a set of the source's
+  const char* body;     // the target's code with k: a set of the source's, and a method of it read before
   const char* living;   // what it gives while the source lives (the start of it)
   const char* refused;  // and once the source is gone
 };
 
 // The source's code ran up to its first gl call, which is not for the target's frame.
 constexpr char kRan[] = "error: glClearColor: refused";
+// What the target kept of the gone source is empty: a read of it is refused, and so is a call of a
+// function of it the target read while the source lived.
+constexpr char kRefusedRead[] = "error: an object of a gone item cannot be read";
 constexpr char kRefusedCall[] = "error: a function of a gone item cannot be called";
-// A view hands the target no thread to resume, before and after.
+// A view hands the target no thread to resume.
 constexpr char kNoThread[] = "error: thread required";
 
 const Way kWays[] = {
-    {"a method of the source's object", "return k.paint();", kRan, kRefusedCall},
-    {"a method the target kept", "var m = k.paint; return m();", kRan, kRefusedCall},
-    {"a function the target binds around it", "return k.paint.bind(null)();", kRan, kRefusedCall},
-    {"a Proxy the target makes around it", "return new Proxy(function () {}, { apply: k.paint })();", kRan,
-     kRefusedCall},
-    {"a function the source bound", "return k.bound();", kRan, kRefusedCall},
-    {"a Proxy the source made", "return k.trapped();", kRan, kRefusedCall},
-    {"a getter of the source's object", "return k.painted;", kRan, kRefusedCall},
-    {"a callback of a built-in", "return ['x'].map(k.paint)[0];", kRan, kRefusedCall},
-    {"a coroutine of the source", "return Duktape.Thread.resume(k.co);", kNoThread, kNoThread},
+    {"a method of the source's object", "return k.set.paint();", kRan, kRefusedRead},
+    {"a method the target kept", "var m = k.kept; return m();", kRan, kRefusedCall},
+    {"a function the target binds around it", "return k.set.paint.bind(null)();", kRan, kRefusedRead},
+    {"a bound function the target kept", "return k.keptBound();", kRan, kRefusedCall},
+    {"a Proxy the target makes around it", "return new Proxy(function () {}, { apply: k.set.paint })();", kRan,
+     kRefusedRead},
+    {"a function the source bound", "return k.set.bound();", kRan, kRefusedRead},
+    {"a Proxy the source made", "return k.set.trapped();", kRan, kRefusedRead},
+    {"a getter of the source's object", "return k.set.painted;", kRan, kRefusedRead},
+    {"a callback of a built-in", "return ['x'].map(k.kept)[0];", kRan, kRefusedCall},
+    {"a coroutine of the source", "return Duktape.Thread.resume(k.set.co);", kNoThread, kRefusedRead},
 };
 
 // The target: keeps two sets of its source's (one to try while the source lives, one after it
@@ -61,8 +66,11 @@ std::string TargetScript() {
   for (const Way& way : kWays) ways += "    \"" + std::string(way.name) + "\": function (k) { " + way.body + " },\n";
   return "var ways = {\n" + ways +
          "};\n"
-         "({ r: {}, w: {}, sets: [], phase: -1,\n"
-         "  OnBind: function (s) { s.watch(this.w); this.sets = [s.make(), s.make()]; return 1; },\n"
+         "({ r: {}, sets: [], phase: -1,\n"
+         "  OnBind: function (s) {\n"
+         "    this.sets = [s.make(), s.make()].map(function (set) {\n"
+         "      return { set: set, kept: set.paint, keptBound: set.paint.bind(null) }; });\n"
+         "    return 1; },\n"
          "  SetParam: function (n, v) { this.phase = v; return 1; },\n"
          "  RenderNonFace: function () {\n"
          "    if (this.phase < 0) return;\n"
@@ -72,7 +80,7 @@ std::string TargetScript() {
          "    }\n"
          "    this.phase = -1;\n"
          "  },\n"
-         "  GetParam: function (n) { return n === 'notes' ? JSON.stringify(this.w) : String(this.r[n]); } })";
+         "  GetParam: function (n) { return String(this.r[n]); } })";
 }
 
 uint64_t ScriptHeapBytes() { return HeapStateOf(g_context.m_jscontext.get())->memory().TotalBytes(); }
@@ -89,21 +97,24 @@ TEST_P(GoneItemCode, ATargetCallingWhatItKeptOfAGoneSourceRunsNoneOfIt) {
   ASSERT_EQ(vkBindItems(target, sources, 1), 1);
 
   // While the source lives, every way runs its code (which may not draw in the target's frame).
+  LogCapture log;
   ASSERT_EQ(vkItemSetParamd(target, "phase", 0), 1);
   EXPECT_TRUE(FrameGives({target, invert_}, Inverted(input_)));
   for (const Way& way : kWays)
     EXPECT_EQ(ItemText(target, way.name).rfind(way.living, 0), 0u) << way.name << ": " << ItemText(target, way.name);
-  const std::string notes = ItemText(target, "notes");
-  EXPECT_EQ(notes, R"({"paint":6,"trap":1,"getter":1})");
+  EXPECT_EQ(log.Count("the source ran: paint"), 7u) << log.text();
+  EXPECT_EQ(log.Count("the source ran: trap"), 1u);
+  EXPECT_EQ(log.Count("the source ran: getter"), 1u);
 
   vkDestroyItem(source);
   RenderRgba(input_, kW, kH, {invert_});  // destroys it
 
+  log.Clear();
   ASSERT_EQ(vkItemSetParamd(target, "phase", 1), 1);
   EXPECT_TRUE(FrameGives({target, invert_}, Inverted(input_)));
   for (const Way& way : kWays)
     EXPECT_EQ(ItemText(target, way.name).rfind(way.refused, 0), 0u) << way.name << ": " << ItemText(target, way.name);
-  EXPECT_EQ(ItemText(target, "notes"), notes) << "no code of the gone source ran";
+  EXPECT_EQ(log.Count("the source ran"), 0u) << "no code of the gone source ran";
   // The target's frames go on as its own.
   EXPECT_TRUE(FrameGives({target, invert_}, Inverted(input_)));
 }

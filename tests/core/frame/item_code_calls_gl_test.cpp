@@ -219,8 +219,9 @@ TEST_P(ItemCodeCalls, CreationHasOneBudget) {
 }
 
 // A source item's code that its bound target calls in the target's frame: its gl calls are refused
-// with a script error, and the frame is the target's. Once the source is gone the function the
-// target kept does not run at all, and a gone source's coroutine is out of the target's reach.
+// with a script error, and the frame is the target's. Once the source is gone the target's view of
+// it is empty, so none of its code runs at all, and a gone source's coroutine is out of the
+// target's reach.
 TEST_P(ItemCodeCalls, GLCallsOfAnItemTheLibraryIsNotWorkingForAreRefused) {
   const char* paint = "gl.clearColor(1, 0, 0, 1); gl.clear(gl.COLOR_BUFFER_BIT);";
   const int source = CreateItem(
@@ -247,7 +248,7 @@ TEST_P(ItemCodeCalls, GLCallsOfAnItemTheLibraryIsNotWorkingForAreRefused) {
   RenderRgba(input_, kW, kH, {invert_});
   ASSERT_EQ(vkItemSetParamd(target, "resume", 0), 1);
   EXPECT_TRUE(FrameGives({target, invert_}, Inverted(input_))) << "the source gone";
-  EXPECT_EQ(ItemText(target, "paint"), "error: a function of a gone item cannot be called");
+  EXPECT_EQ(ItemText(target, "paint"), "error: an object of a gone item cannot be read");
   // The target's view of the source hands it no thread of the source's to resume.
   EXPECT_EQ(ItemText(target, "resume").rfind("error: ", 0), 0u) << ItemText(target, "resume");
 }

@@ -189,7 +189,7 @@ TEST_P(ItemReach, ATargetReadsAndCallsItsSourceAndWritesNothingOfIt) {
   const int target = CreateItem(
       {{"script.js",
         "function attempt(fn) { try { fn(); return 'wrote'; } catch (e) {"
-        " return e instanceof TypeError ? 'refused' : 'other'; } }\n"
+        " return e.name === 'TypeError' ? 'refused' : 'other'; } }\n"
         "({ kept: null, r: '',\n"
         "  OnBind: function (s) { this.kept = s; var r = [];\n"
         "    r.push(s.n, s.computed, s.nested.deep, s.list.length, Array.isArray(s.list),"

@@ -353,11 +353,12 @@ TEST_P(ScriptMemoryLimit, EveryConstructorCountsWhatItMakesAgainstItsItem) {
   }
 }
 
-// The strings and objects an item keeps of items that went count against it, so it is stopped at
-// its own limit however many items hand it 16 MiB strings and go, and the heap keeps room for
-// others. Each row hands the keeping item the strings of 24 items in turn, each item going after.
-// The keeper holds at most one string past its limit, and then makes nothing more: each of its
-// calls fails with the engine's out-of-memory error.
+// The strings an item keeps of items that went count against it, so it is stopped at its own limit
+// however many items hand it 16 MiB strings and go, and the heap keeps room for others. Each row
+// hands the keeping item the strings of 24 items in turn, each item going after. The keeper holds
+// at most one string past its limit, and then makes nothing more: each of its calls fails with the
+// engine's out-of-memory error. What it keeps of a bound item's object is a view, which keeps
+// nothing of the item once it went.
 TEST_P(ScriptMemoryLimit, WhatAnItemKeepsOfItemsThatWentCountsAgainstIt) {
   ASSERT_TRUE(InvertingItemIsRight());
   const char* keeper_script =
@@ -368,10 +369,11 @@ TEST_P(ScriptMemoryLimit, WhatAnItemKeepsOfItemsThatWentCountsAgainstIt) {
     const char* name;
     bool bound;  // handed by binding: else the keeper makes the same text itself
     bool whole;  // the keeper keeps the bound item's object, not its string
+    bool keeps;  // what it keeps holds the strings of the items that went
   } rows[] = {
-      {"strings read from the items it is bound to", true, false},
-      {"the objects of the items it is bound to", true, true},
-      {"strings it makes equal to those of items that went", false, false},
+      {"strings read from the items it is bound to", true, false, true},
+      {"the objects of the items it is bound to", true, true, false},
+      {"strings it makes equal to those of items that went", false, false, true},
   };
   constexpr int kGivers = 24;
   const uint64_t heap_before = ScriptHeapBytes();
@@ -396,8 +398,10 @@ TEST_P(ScriptMemoryLimit, WhatAnItemKeepsOfItemsThatWentCountsAgainstIt) {
       vkDestroyItem(giver);
       EXPECT_TRUE(FrameGives({invert_}, Inverted(input_)));  // carries the destruction out
     }
-    EXPECT_TRUE(log.Has("item " + std::to_string(keeper) + ": duk error:Error: alloc failed")) << log.text();
-    EXPECT_LE(ItemScriptBytes(keeper), kMaxRealmScriptBytes + 17 * kMiB) << "the keeper kept past its limit";
+    EXPECT_EQ(log.Has("item " + std::to_string(keeper) + ": duk error:Error: alloc failed"), row.keeps)
+        << log.text();
+    EXPECT_LE(ItemScriptBytes(keeper), row.keeps ? kMaxRealmScriptBytes + 17 * kMiB : 16 * kMiB)
+        << "the keeper kept past its limit";
     EXPECT_LE(ScriptHeapBytes(), heap_before + kMaxRealmScriptBytes + 32 * kMiB);
     EXPECT_LT(ResidentBytes(), resident_before + kMaxRealmScriptBytes + kResidentSlack);
     ExpectAnotherItemKeeps64And100MiB();
