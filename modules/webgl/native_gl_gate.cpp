@@ -12,6 +12,7 @@
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_state.h"
 #include "core/gl/gl_state_calls.h"
+#include "core/kelo_context.h"
 #include "modules/webgl/item_gl_ledger.h"
 #include "modules/webgl/webgl_reach.h"
 #include "script/engine_access.h"
@@ -27,12 +28,44 @@ using gl_gate::GLCallKind;
 // library binds on.
 constexpr int kSavedUnits = 8;
 
+// What the frame's later passes read of the context that a native sets as it draws: a refused
+// native's drawing never happened, and neither did this.
+struct FrameState {
+  bool has_pending_mask_tex, mask_warp_enabled, compose_after_last_face, filter_image2_rendered, input_rendered,
+      raw_input_is_external;
+  uint32_t pending_mask_tex, texid_beautified, texid_raw_input;
+  int texid_skin_mask_last, video_filters_done, shadow_map_dirty, rotation_mode;
+
+  static FrameState Of(const KeloContext& c) {
+    return {c.m_has_pending_mask_tex,  c.m_mask_warp_enabled, c.m_compose_after_last_face,
+            c.m_filter_image2_rendered, c.m_input_rendered,    c.m_texid_raw_input_is_external,
+            c.m_pending_mask_tex,       c.m_texid_beautified,  c.m_texid_raw_input,
+            c.m_texid_skin_mask_last,   c.m_video_filters_done, c.m_shadow_map_dirty,
+            c.m_rotation_mode};
+  }
+  void PutBack(KeloContext& c) const {
+    c.m_has_pending_mask_tex = has_pending_mask_tex;
+    c.m_mask_warp_enabled = mask_warp_enabled;
+    c.m_compose_after_last_face = compose_after_last_face;
+    c.m_filter_image2_rendered = filter_image2_rendered;
+    c.m_input_rendered = input_rendered;
+    c.m_texid_raw_input_is_external = raw_input_is_external;
+    c.m_pending_mask_tex = pending_mask_tex;
+    c.m_texid_beautified = texid_beautified;
+    c.m_texid_raw_input = texid_raw_input;
+    c.m_texid_skin_mask_last = texid_skin_mask_last;
+    c.m_video_filters_done = video_filters_done;
+    c.m_shadow_map_dirty = shadow_map_dirty;
+    c.m_rotation_mode = rotation_mode;
+  }
+};
+
 // What a refused native may change of GL, taken before its first change and put back when it ends,
-// whichever way it ends: the bindings, the frame the library saved, and the state a frame gives
-// back to the host.
+// whichever way it ends: the bindings, the frame the library saved, the state a frame gives back to
+// the host, and the context's frame state.
 class SavedGL {
  public:
-  SavedGL() {
+  SavedGL() : frame_(FrameState::Of(g_context)) {
     const gl_gate::Unguarded own;
     draw_ = GLInteger(GL_DRAW_FRAMEBUFFER_BINDING);
     read_ = GLInteger(GL_READ_FRAMEBUFFER_BINDING);
@@ -65,6 +98,7 @@ class SavedGL {
     GLRenderTarget::updateCurRtt(unsigned(draw_));
     GLState::fbo = pushed_fbo_;
     std::copy(std::begin(pushed_frame_), std::end(pushed_frame_), GLState::frame);
+    frame_.PutBack(g_context);
   }
   SavedGL(const SavedGL&) = delete;
   SavedGL& operator=(const SavedGL&) = delete;
@@ -73,6 +107,7 @@ class SavedGL {
   GLint draw_ = 0, read_ = 0, viewport_[4] = {}, active_ = GL_TEXTURE0, units_[kSavedUnits][2] = {};
   int32_t pushed_fbo_ = 0;
   float pushed_frame_[4] = {};
+  FrameState frame_;
   std::optional<GLAutoStatus> status_;
   std::optional<GLHostState> state_;
 };
