@@ -54,7 +54,7 @@ struct AvatarInfoInput {
 };
 
 // Background-segmentation filter of the segmentation passes. What an item hands in is kept for
-// later frames: its uniforms read into plain numbers, and its owner, with which it goes.
+// later frames, its uniforms read into plain numbers.
 struct BgSegFilterState {
   float strength[2] = {0.f, 0.f};
   std::string shaders[6];
@@ -64,7 +64,6 @@ struct BgSegFilterState {
   int rtt_index = 0;
   bool mask_ready = false;
   uint32_t mask_tex = 0;  // the background mask as the item hands it in
-  const CRawItem* owner = nullptr;
 
   // strength[0] is the first insert form's switch, strength[1] the second's; shaders[] are the
   // mask warp and composition fragment shaders, then the blur and erode vertex/fragment pairs.
@@ -77,13 +76,18 @@ struct GreenScreenFilterState {
   KeptUniformMap uniforms;
   int mode = 0;
   std::vector<std::string> rtts{"green_warp_rtt1", "green_warp_rtt2"};
+  std::string mask_target = "pre_greenscreen_fbo";  // where the second form draws its mask
   int rtt_index = 0;
   bool mask_ready = false;  // a warped green mask exists
   uint32_t mask_tex = 0;    // the green-screen mask as handed in; strength[1], [2]: forms two and three
-  // Whose each part is: the shaders, uniforms and mask of forms one and two, and form three's
-  // switch. Each goes with its own item, whoever inserted after.
+};
+
+// The segmentation filters one item keeps for later frames: its own, drawn only in frames it is
+// in, in its own stage, and going with it.
+struct ItemKeptFilters {
   const CRawItem* owner = nullptr;
-  const CRawItem* quad_owner = nullptr;
+  BgSegFilterState bg_seg;
+  GreenScreenFilterState green_screen;
 };
 
 struct SkinSegState {
@@ -299,8 +303,8 @@ class KeloContext {
 
   // Destruction, device loss and GL release.
   void DestroyItemByHandle(int handle);
-  // Forgets the segmentation filters that owner handed in for later frames, or every one when
-  // owner is null; the filters' warp targets stay.
+  // Forgets the segmentation filters that owner handed in for later frames, or every one (the
+  // library's own and each item's) when owner is null; the filters' warp targets stay.
   void ForgetKeptFilters(const CRawItem* owner);
   void UnloadScene(kelo::Entity entity);
   void DestroyAllItems();
@@ -479,9 +483,11 @@ class KeloContext {
   bool m_gl_state_dirty = false;
   uint64_t m_track_face_ai_type = 0;
 
-  // Filter state of the segmentation, green-screen and skin passes.
+  // Filter state of the segmentation, green-screen and skin passes: the segmentation filters the
+  // library's own code keeps, then each item's own (modules/global/passes/kept_filters.h).
   BgSegFilterState m_bg_seg_filter;
   GreenScreenFilterState m_green_screen_filter;
+  std::vector<std::unique_ptr<ItemKeptFilters>> m_item_filters;
   uint64_t m_frame_ai_type = 0;
   // The full-path frame's AI types; its spot-removal bit answers vkGetDelspotStatus.
   uint64_t m_render_ai_type = 0;

@@ -127,32 +127,27 @@ namespace {
 
 // A filter record as new, keeping its warp targets.
 template <class State>
-State Fresh(State& state) {
+void Forget(State& state) {
   State fresh;
   fresh.rtts = std::move(state.rtts);
   fresh.rtt_index = state.rtt_index;
-  return fresh;
-}
-
-void Forget(BgSegFilterState& state, const CRawItem* owner) {
-  if (!owner || state.owner == owner) state = Fresh(state);
-}
-
-// The green screen's third form is a switch of its own item's.
-void Forget(GreenScreenFilterState& state, const CRawItem* owner) {
-  const bool quad = !owner || state.quad_owner == owner;
-  const float quad_on = quad ? 0.f : state.strength[2];
-  const CRawItem* quad_owner = quad ? nullptr : state.quad_owner;
-  if (!owner || state.owner == owner) state = Fresh(state);
-  state.strength[2] = quad_on;
-  state.quad_owner = quad_owner;
+  state = std::move(fresh);
 }
 
 }  // namespace
 
 void KeloContext::ForgetKeptFilters(const CRawItem* owner) {
-  Forget(m_bg_seg_filter, owner);
-  Forget(m_green_screen_filter, owner);
+  std::erase_if(m_item_filters, [owner](const auto& kept) {
+    if (owner && kept->owner != owner) return false;
+    // The targets made for the item's own masks go with it.
+    for (const std::string& name : kept->bg_seg.rtts) kelo::ForgetRTT(name);
+    for (const std::string& name : kept->green_screen.rtts) kelo::ForgetRTT(name);
+    kelo::ForgetRTT(kept->green_screen.mask_target);
+    return true;
+  });
+  if (owner) return;
+  Forget(m_bg_seg_filter);
+  Forget(m_green_screen_filter);
 }
 
 void KeloContext::UnloadScene(kelo::Entity entity) {

@@ -6,6 +6,7 @@
 #include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
 #include "core/parked_rtts.h"
+#include "modules/webgl/native_gl_gate.h"
 #include "utils/log.h"
 #include "vivazur.h"
 
@@ -102,6 +103,12 @@ std::shared_ptr<GLRenderTarget> KeloContext::CheckAndCreateRTT(const std::string
   auto it = m_rtts.find(name);
   if (it == m_rtts.end() && !Parked().empty()) {
     if (auto node = Parked().extract(name); !node.empty()) it = m_rtts.insert(std::move(node)).position;
+  }
+  // Code the library is not working for changes no target another item draws with.
+  if (kelo::webgl::RefusedForCaller() &&
+      (it == m_rtts.end() || !it->second || it->second->width != width || it->second->height != height)) {
+    KLOGE(LOG_MODULE_PIPE, "CheckAndCreateRTT: {} not made or resized for code the library is not working for", name);
+    return nullptr;
   }
   if (it != m_rtts.end() && it->second) {
     target = it->second;

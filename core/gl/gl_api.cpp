@@ -2,6 +2,8 @@
 
 #include <EGL/egl.h>
 
+#include "core/gl/gl_call_gate.h"
+
 extern "C" {
 
 struct gladGLversionStruct GLVersion = {0, 0};
@@ -16,6 +18,8 @@ GLADapiproc EsLookUp(const char* name) { return reinterpret_cast<GLADapiproc>(g_
 int Record(int version) {
   GLVersion.major = GLAD_VERSION_MAJOR(version);
   GLVersion.minor = GLAD_VERSION_MINOR(version);
+  // Every load sets the raw entry points again: the gate goes back in front of them.
+  kelo::gl_gate::WrapEntryPoints();
   return version != 0;
 }
 

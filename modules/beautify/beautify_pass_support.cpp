@@ -12,6 +12,7 @@
 #include "core/gl/gl_script_technique.h"
 #include "core/kelo_context.h"
 #include "modules/global/passes/render_pass_support.h"
+#include "modules/webgl/native_gl_gate.h"
 #include "script/duk_value.h"
 #include "script/dukglue/detail_errors.h"
 #include "script/own_properties.h"
@@ -144,12 +145,15 @@ void PublishRawInput(uint32_t texture, bool context) {
 }
 
 void PublishBeautified(uint32_t texture, bool stScale) {
+  if (kelo::webgl::RefusedForCaller()) return;  // what it drew was never drawn
   SetGlobal("m_texid_beautified", double(texture));
   g_context.m_texid_beautified = texture;
   if (stScale) SetGlobal("m_image_beautified_st_scale", 1.0);
 }
 
-void PublishRgbaFlag() { SetGlobal("m_texid_raw_input_is_rgba", 1.0); }
+void PublishRgbaFlag() {
+  if (!kelo::webgl::RefusedForCaller()) SetGlobal("m_texid_raw_input_is_rgba", 1.0);
+}
 
 uint32_t BeautyQuad() {
   static const std::string kName = "g_beauty_vbo";

@@ -1,6 +1,7 @@
 // The inserts into the frame's image-filter chain: texts and uniform lists only grow between two
 // resets; the consumers (the input image pass, the inserted colour filter) splice them into one
-// programme.
+// programme. Only code the library works for inserts: what an answer or an item not current would
+// insert would be drawn in another item's frame.
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "modules/beautify/beautify_image.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/global/vantelisk/stack_timer.h"
+#include "modules/webgl/item_gl_ledger.h"
 #include "script/duk_value.h"
 #include "utils/log.h"
 #include "utils/str_tool.h"
@@ -31,6 +33,12 @@ const std::string kFaceStrech = "faceStrech";
 const std::string kShaderMain = "shader_main";
 
 void WarnUnknown(const std::string& kind) { KLOGW(LOG_MODULE_KELO_BEAUTY, "unknown shader type, {}", kind); }
+
+// The chain, for a caller the library works for; a script error naming the native otherwise.
+ImageFilterState& Chain() {
+  kelo::webgl::NeedKeepingCaller();
+  return g_context.m_image_filter;
+}
 
 // The list a map of this value form joins.
 std::vector<FloatUniformMap>& Maps(ImageFilterState& f, Kind kind, const FloatUniformMap*) {
@@ -88,7 +96,7 @@ class RenameTable {
 
 template <class Map>
 void RenamingInsert(const std::string& kind, const std::string& source, Map uniforms) {
-  ImageFilterState& f = g_context.m_image_filter;
+  ImageFilterState& f = Chain();
   static RenameTable renames;
   static std::string suffix, renamed;  // storage kept between inserts
   const std::string n = std::to_string(static_cast<unsigned>(f.inserted_count));
@@ -129,6 +137,7 @@ template <class Uniforms>
 void NonReplaceInsert(const std::string& kind, const std::string& source, const std::string& entry,
                       const std::string& key, Uniforms& uniforms) {
   kelo::StackTimer timer("timer_insert_nonreplacefilter");
+  Chain();
   auto map = TakeMap(uniforms);
   kelo::AppendFilterId(key);  // also for a refused kind
   const Kind k = KindOf(kind);
@@ -164,12 +173,12 @@ void BeautifyImage::InsertNonReplaceImageFilter(const std::string& kind, std::st
 
 void BeautifyImage::InsertNonReplaceImageFilterUniforms(const std::string& kind, FloatUniformMap uniforms) {
   const Kind k = KindOf(kind);
-  if (k != Kind::kUnknown) Maps(g_context.m_image_filter, k, &uniforms).push_back(std::move(uniforms));
+  if (k != Kind::kUnknown) Maps(Chain(), k, &uniforms).push_back(std::move(uniforms));
 }
 
 void BeautifyImage::EnableImageFilter(const std::string& kind, const std::string&, const std::string& entry,
                                       DukValue uniforms) {
-  ImageFilterState& f = g_context.m_image_filter;
+  ImageFilterState& f = Chain();
   if (!uniforms.is_undefined()) f.color_uniforms().push_back(uniforms.asMap<DukValue>());
   const Kind k = KindOf(kind);
   if (k == Kind::kUnknown) {
@@ -180,7 +189,7 @@ void BeautifyImage::EnableImageFilter(const std::string& kind, const std::string
 }
 
 void BeautifyImage::InsertImageFilterCheck() {
-  ImageFilterState& f = g_context.m_image_filter;
+  ImageFilterState& f = Chain();
   for (UniformMap& map : f.staged_warp_uniforms()) f.warp_uniforms().push_back(std::move(map));
   f.warp_code().append(f.staged_warp_code());
   SetCall(f, Kind::kWarp, f.staged_warp_entry());

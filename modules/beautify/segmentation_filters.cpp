@@ -1,5 +1,6 @@
 // The background-segmentation and green-screen filter records that items hand in for the frame's
-// segmentation pass, and the green-screen mask passes that run at once when the filter goes in.
+// segmentation pass, each into its caller's own (modules/global/passes/kept_filters.h), and the
+// green-screen mask passes that run at once when the filter goes in.
 #include <cmath>
 #include <limits>
 #include <map>
@@ -13,6 +14,7 @@
 #include "core/kelo_context.h"
 #include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beautify_pass_support.h"
+#include "modules/global/passes/kept_filters.h"
 #include "modules/global/passes/warp_grid.h"
 #include "script/duk_value.h"
 #include "utils/log.h"
@@ -23,7 +25,6 @@ using namespace kelo::beautify;
 
 constexpr char kWho[] = "BeautifyImage::InsertGreenScreenFilterV2";
 constexpr char kScaleTarget[] = "pre_greenscreen_scale_fbo";
-constexpr char kMaskTarget[] = "pre_greenscreen_fbo";
 constexpr char kScaleRole[] = "pre_greenscreen_scale_shader";
 constexpr char kMaskRole[] = "pre_greenscreen_shader";
 constexpr char kQuadMaskRole[] = "pre_greenscreen_quad_shader";
@@ -67,27 +68,26 @@ std::shared_ptr<GLRenderTarget> MaskTarget(const char* name, int w, int h) {
 
 // The mask passes: the raw input resampled to w x h, then the item's shader over it. The mask
 // texture, 0 when refused or a draw failed.
-uint32_t GreenScreenMask(int w, int h, const std::string* vs, const std::string& fs) {
+uint32_t GreenScreenMask(const GreenScreenFilterState& green, int w, int h, const std::string* vs, const std::string& fs) {
   if (!SizeAllowed(kWho, w, h)) return 0;
   BindingScope scope;
   DisableBlendAndDepth();
   const uint32_t input = g_context.m_texid_raw_input;
   std::shared_ptr<GLRenderTarget> scale = MaskTarget(kScaleTarget, w, h);
-  std::shared_ptr<GLRenderTarget> mask = vs ? MaskTarget(kMaskTarget, w, h) : nullptr;
+  std::shared_ptr<GLRenderTarget> mask = vs ? MaskTarget(green.mask_target.c_str(), w, h) : nullptr;
   if (!scale || (vs && !mask)) return 0;
   if (!Resample(*scale, input)) {
     ReportFailedDraw(kWho, false);
     return 0;
   }
-  if (!vs && !(mask = MaskTarget(kMaskTarget, w, h))) return 0;
+  if (!vs && !(mask = MaskTarget(green.mask_target.c_str(), w, h))) return 0;
   mask->bind();
   glViewport(0, 0, w, h);
-  const auto& uniforms = g_context.m_green_screen_filter.uniforms;
   // Techniques are named by a digest of their texts, so another item's shader never draws with
   // the first one's programme.
   GLTechnique& t = vs ? PassTechnique(kMaskRole, nullptr, *vs, fs, {"vec2 st"})
                       : PassTechnique(kQuadMaskRole, nullptr, kQuadVS, fs, {"vec2 stf;", "vec2 st;", "vec2 stf2;"});
-  t.SetUniformMap(uniforms);
+  t.SetUniformMap(green.uniforms);
   t.SetVertexPointer("P_quad", 2, GL_FLOAT, GL_FALSE, 0, nullptr);
   t.SetTexture2D("tex_src", scale->getTex());
   if (!vs) t.SetUniform("use_stf2", 0.0f);
@@ -105,14 +105,13 @@ void BeautifyImage::InsertSegmentFilter(std::string warpFS, std::string visualiz
                                         DukValue uniforms) {
   kelo::NeedScriptTexture(mask, "Vantelisk.InsertSegmentFilter");
   KeptUniformMap kept = KeepScriptUniforms(uniforms);
-  BgSegFilterState& bg = g_context.m_bg_seg_filter;
+  BgSegFilterState& bg = kelo::kept::SegmentFilterOfCaller();
   bg.strength[kSegV1] = 1.0f;
   bg.shaders[BgSegFilterState::kWarpFS] = std::move(warpFS);
   bg.shaders[BgSegFilterState::kVisualizeFS] = std::move(visualizeFS);
   bg.mask_tex = mask;
   bg.uniforms = std::move(kept);
   bg.mask_ready = false;
-  bg.owner = g_context.ScriptItem();
 }
 
 void BeautifyImage::InsertSegmentFilterV2(std::string warpFS, std::string visualizeFS, std::string blurVS,
@@ -120,63 +119,61 @@ void BeautifyImage::InsertSegmentFilterV2(std::string warpFS, std::string visual
                                           uint32_t mask, DukValue uniforms) {
   kelo::NeedScriptTexture(mask, "Vantelisk.InsertSegmentFilterV2");
   KeptUniformMap kept = KeepScriptUniforms(uniforms);
-  BgSegFilterState& bg = g_context.m_bg_seg_filter;
+  BgSegFilterState& bg = kelo::kept::SegmentFilterOfCaller();
   bg.strength[kSegV2] = 1.0f;
   std::string* texts[] = {&warpFS, &visualizeFS, &blurVS, &blurFS, &erodeVS, &erodeFS};
   for (size_t i = 0; i < std::size(texts); ++i) bg.shaders[i] = std::move(*texts[i]);
   bg.mask_tex = mask;
   bg.uniforms = std::move(kept);
   bg.mask_ready = false;
-  bg.owner = g_context.ScriptItem();
 }
 
 void BeautifyImage::DeleteSegmentFilter() {
-  g_context.m_bg_seg_filter.strength[kSegV1] = 0.0f;
-  g_context.m_bg_seg_filter.uniforms.clear();
+  BgSegFilterState& bg = kelo::kept::SegmentFilterOfCaller();
+  bg.strength[kSegV1] = 0.0f;
+  bg.uniforms.clear();
 }
 
 void BeautifyImage::InsertGreenScreenFilterV2(std::string vs, std::string fs, DukValue uniforms) {
   KeptUniformMap kept = KeepScriptUniforms(uniforms);
-  GreenScreenFilterState& green = g_context.m_green_screen_filter;
+  GreenScreenFilterState& green = kelo::kept::GreenScreenFilterOfCaller();
   green.strength[kGreenV2] = 1.0f;
   green.shaders[kGreenVS] = std::move(vs);
   green.shaders[kGreenFS] = std::move(fs);
   green.uniforms = std::move(kept);
-  green.owner = g_context.ScriptItem();
   const int w = MaskSide(green.uniforms, "w_scale"), h = MaskSide(green.uniforms, "h_scale");
   const bool quadForm = green.strength[kGreenV3] >= 1.0f;
-  const uint32_t mask = GreenScreenMask(w, h, quadForm ? nullptr : &green.shaders[kGreenVS], green.shaders[kGreenFS]);
+  const uint32_t mask =
+      GreenScreenMask(green, w, h, quadForm ? nullptr : &green.shaders[kGreenVS], green.shaders[kGreenFS]);
   if (mask == 0) return;  // the last good mask stays the one to read
   green.mask_tex = mask;
   green.mask_ready = false;
 }
 
 void BeautifyImage::InsertGreenScreenFilterV3() {
-  GreenScreenFilterState& green = g_context.m_green_screen_filter;
+  GreenScreenFilterState& green = kelo::kept::GreenScreenFilterOfCaller();
   green.strength[kGreenV3] = 1.0f;
-  green.quad_owner = g_context.ScriptItem();
 }
 
 void BeautifyImage::InsertGreenScreenFilter(std::string text1, std::string text2, std::string text3,
                                             std::string text4, std::string text5, DukValue uniforms) {
   KeptUniformMap kept = KeepScriptUniforms(uniforms);
-  GreenScreenFilterState& green = g_context.m_green_screen_filter;
+  GreenScreenFilterState& green = kelo::kept::GreenScreenFilterOfCaller();
   green.strength[kGreenV1] = 1.0f;
   std::string* texts[] = {&text1, &text2, &text3, &text4, &text5};
   for (size_t i = 0; i < std::size(texts); ++i) green.shaders[i] = std::move(*texts[i]);
   green.uniforms = std::move(kept);
-  green.owner = g_context.ScriptItem();
 }
 
 void BeautifyImage::DeleteGreenScreenFilter() {
-  GreenScreenFilterState& green = g_context.m_green_screen_filter;
+  GreenScreenFilterState& green = kelo::kept::GreenScreenFilterOfCaller();
   green.strength[kGreenV2] = 0.0f;
   green.strength[kGreenV1] = 0.0f;
   green.uniforms.clear();
 }
 
 uint32_t BeautifyImage::GetGreenScreenMask() {
-  GreenScreenFilterState& green = g_context.m_green_screen_filter;
+  GreenScreenFilterState& green = kelo::kept::GreenScreenFilterOfCaller();
   green.strength[kGreenV3] = 0.0f;
   green.strength[kGreenV2] = 0.0f;
   const int last = (green.rtt_index + 1) % 2;

@@ -12,6 +12,7 @@
 #include "core/raw_item.h"
 #include "modules/webgl/webgl_checks.h"
 #include "script/engine_access.h"
+#include "script/native_path.h"
 #include "script/script_realm.h"
 #include "utils/count_limits.h"
 #include "utils/log.h"
@@ -52,17 +53,39 @@ GLOwner CurrentOwner() {
   return caller.gone ? GoneOwner() : caller.item;
 }
 
-void NeedCallerAtWork(const char* call) {
+const char* CallerRefusal(duk_context* realm) {
+  if (g_context.InAnswer()) return "refused, the item's code answers another item's call and draws nothing";
+  const CRawItem* current = g_context.m_current_item;
+  if (current && current->m_realm && current->m_realm->context() == realm) return nullptr;
+  return "refused, the library is not working for the item whose code calls it";
+}
+
+duk_context* RunningItemCode() {
   duk_context* heap = g_context.m_jscontext.get();
   duk_context* running = heap ? engine::RunningThread(heap) : nullptr;
-  if (!running || !engine::RunsFunction(running)) return;
-  duk_context* realm = engine::RealmInForce(running);
-  if (realm == engine::HeapMain(heap)) return;
-  if (g_context.InAnswer())
-    throw WebGLError(std::string(call) + ": refused, the item's code answers another item's call and draws nothing");
-  const CRawItem* current = g_context.m_current_item;
-  if (current && current->m_realm && current->m_realm->context() == realm) return;
-  throw WebGLError(std::string(call) + ": refused, the library is not working for the item whose code calls it");
+  if (!running || !engine::RunsFunction(running)) return nullptr;
+  return engine::RealmInForce(running) == engine::HeapMain(heap) ? nullptr : running;
+}
+
+void NeedCallerAtWork(const char* call) {
+  duk_context* running = RunningItemCode();
+  if (!running) return;
+  if (const char* why = CallerRefusal(engine::RealmInForce(running))) throw WebGLError(std::string(call) + ": " + why);
+}
+
+void NeedKeepingCaller() {
+  duk_context* running = RunningItemCode();
+  if (!running) return;
+  const char* why = CallerRefusal(engine::RealmInForce(running));
+  if (!why) return;
+  const std::string native = RunningNativePath(running);
+  throw WebGLError((native.empty() ? std::string("a native function") : native) + ": " + why);
+}
+
+GLOwner WorkingFor() {
+  duk_context* running = RunningItemCode();
+  if (!running) return nullptr;
+  return CallerRefusal(engine::RealmInForce(running)) ? GoneOwner() : g_context.m_current_item;
 }
 
 void NeedRoom(GLOwner owner, const char* call, uint32_t objects, uint64_t bytes, uint64_t freed) {

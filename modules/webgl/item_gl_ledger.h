@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "duktape.h"
+
 namespace kelo::webgl {
 
 // The item a GL object belongs to (the CRawItem); null for the library's own realm, which no
@@ -15,11 +17,25 @@ using GLOwner = const void*;
 // The item the library works for now.
 GLOwner CurrentOwner();
 
+// The thread running an item's script function (or a native it called) now; null while none does:
+// the library's own code, or its realm's.
+duk_context* RunningItemCode();
 // Refuses, with a script error naming `call`, a GL call from the code of an item the library is
 // not working for: a gone item's, or one whose code runs while another item is current (what it
-// would draw or bind would be that item's). The library's own realm, and natives called with no
-// script running, are never refused.
+// would draw or bind would be that item's), or an item's code answering another item's call. The
+// library's own realm, and natives called with no script running, are never refused.
 void NeedCallerAtWork(const char* call);
+// Why code running in realm (an item's realm, running a script function) may not use GL now:
+// "refused, ..." as the script error gives it after the call's name; null while the library works
+// for that item in a call for it.
+const char* CallerRefusal(duk_context* realm);
+// Refuses, with the same script error naming the native that runs, state an item's code would
+// keep for the library's later passes while the library is not working for it.
+void NeedKeepingCaller();
+// Whom the code running now works for: null in the library's own code (no item's script function
+// runs, or the library's realm runs), the calling item in a call for it, and an owner that is no
+// item's for code the library is not working for.
+GLOwner WorkingFor();
 
 // Room for `objects` more objects and `bytes` more bytes of storage (`freed` bytes it gives up in
 // the same call) for owner; a script error naming `call` when that would go past a limit. Nothing

@@ -1,5 +1,6 @@
 // The gl object's module: one WebGL instance per process, its script object stored as the
 // global "gl" of each realm the module is installed into, its methods (webgl_methods.inc) and its read-only constants on the class prototype.
+#include "modules/webgl/native_gl_gate.h"
 #include "modules/webgl/webgl.h"
 
 #include "script/dukglue/dukglue.h"
@@ -40,6 +41,8 @@ int WebGL_module_init(void* context) {
   // Never freed on a failed registration: the script object may already hold its address.
   const bool made = pWebGL == nullptr;
   auto* instance = made ? new WebGL(handle) : pWebGL;
+  // Every native's GL, not only the gl object's, passes the gl object's rule.
+  kelo::webgl::InstallNativeGLGate();
   dukglue_register_global(ctx, instance, "gl");
   RegisterMethods(ctx);
   RegisterConstants(ctx);

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/gl/context_seam.h"
+#include "core/gl/gl_call_gate.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_state_calls.h"
@@ -186,6 +187,12 @@ void NeedBindableFramebuffer(uint32_t framebuffer, const char* call) {
   const GLOwner owner = CurrentOwner();
   if (!owner || MayDrawInto(framebuffer, owner)) return;
   NotReachable(ScriptGLKind::kFramebuffer, framebuffer, ReachOf(ScriptGLKind::kFramebuffer, framebuffer, owner), call);
+}
+
+bool NativeMayDrawInto(uint32_t framebuffer, GLOwner owner) {
+  if (!owner || MayDrawInto(framebuffer, owner)) return true;
+  return ReachOf(ScriptGLKind::kFramebuffer, framebuffer, owner) == Reach::kLibrary &&
+         gl_gate::LibraryMadeFramebuffer(framebuffer);
 }
 
 void NeedDrawableFramebuffer(const char* call) {

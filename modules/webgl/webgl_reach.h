@@ -37,6 +37,10 @@ void NeedOwnCurrentProgram(const char* call);
 void NeedBindableFramebuffer(uint32_t framebuffer, const char* call);
 // The framebuffer a draw or clear writes must be one of those.
 void NeedDrawableFramebuffer(const char* call);
+// Where a library native may draw for owner: where owner may draw, and the library's own render
+// targets (a framebuffer the library made that no item made); never the host's framebuffers
+// unless the frame hands one over.
+bool NativeMayDrawInto(uint32_t framebuffer, GLOwner owner);
 
 // Whether the gl object binds buffers to target.
 bool IsBufferTarget(uint32_t target);

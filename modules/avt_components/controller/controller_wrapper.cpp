@@ -38,13 +38,14 @@ int Refused(DukValue::jscontext& ctx) {
 }
 
 // Runs the operation for the controller's own item only. The frame's items the operation calls
-// into become current on the way; the controller's item is current again when it returns.
+// into become current on the way; the item current before (the controller's item, in a call for
+// it) is current again when it returns.
 template <typename F>
 int Owned(DukValue::jscontext& ctx, const char* function, F&& operation) {
   if (!Manager().CalledByOwner(function)) return Refused(ctx);
-  CRawItem* const caller = g_context.ScriptItem();
+  CRawItem* const before = g_context.m_current_item;
   const int pushed = Answering1(ctx, function, std::forward<F>(operation));
-  g_context.SetCurrentItem(caller);
+  g_context.SetCurrentItem(before);
   return pushed;
 }
 

@@ -13,6 +13,7 @@
 #include "core/kelo_context.h"
 #include "modules/global/passes/face_region_split.h"
 #include "modules/global/passes/image_filter_state.h"
+#include "modules/global/passes/kept_filters.h"
 #include "modules/global/passes/render_pass_support.h"
 #include "modules/global/passes/segmentation_passes.h"
 #include "modules/global/passes/skin_seg_warp.h"
@@ -172,9 +173,7 @@ bool InputImageLeavesOnlyPixels() {
   ImageFilterState& f = c.m_image_filter;
   const bool filters = !f.ids().empty() || !f.warp_code().empty() || !f.color_code().empty() ||
                        !f.warp_call().empty() || !f.color_calls().empty() || c.m_has_pending_mask_tex;
-  const float* bg = c.m_bg_seg_filter.strength;
-  const float* green = c.m_green_screen_filter.strength;
-  const bool segmentation = bg[0] > 0.5f || bg[1] > 0.5f || green[1] > 0.5f || green[2] > 0.5f;
+  const bool segmentation = kept::AnyShownSwitchedOn();
   const bool skin = c.m_mask_warp_enabled && HasAIType(c.m_frame_ai_type, VKAITYPE_FACEPROCESSOR_SKINSEGMENT);
   return !filters && !segmentation && !skin;
 }

@@ -10,6 +10,7 @@
 #include "core/gl/gl_state.h"
 #include "core/kelo_context.h"
 #include "modules/global/passes/image_filter_state.h"
+#include "modules/global/passes/kept_filters.h"
 #include "modules/global/passes/warp_grid.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 
@@ -62,24 +63,23 @@ uint32_t ExistingTex(const std::string& name) {
 }
 
 // A positive "scale_rate" of the segment parameters (a boolean counts as 1), else 0.
-double ScaleRate() {
-  const auto& params = g_context.m_bg_seg_filter.uniforms;
+double ScaleRate(const BgSegFilterState& bg) {
+  const auto& params = bg.uniforms;
   auto it = params.find("scale_rate");
   if (it == params.end()) return 0.0;
   const double r = it->second.Scalar();
   return std::isfinite(r) && r > 0.0 ? r : 0.0;
 }
 
-void ScaledSize(int& width, int& height) {
-  const double r = ScaleRate();
+void ScaledSize(const BgSegFilterState& bg, int& width, int& height) {
+  const double r = ScaleRate(bg);
   if (r <= 0.0) return;
   width = int(std::trunc(width / r + 0.5));
   height = int(std::trunc(height / r + 0.5));
 }
 
 // The background mask to compose or erode: the warped one while it is current.
-uint32_t BackgroundMaskSource() {
-  BgSegFilterState& bg = g_context.m_bg_seg_filter;
+uint32_t BackgroundMaskSource(const BgSegFilterState& bg) {
   if (bg.mask_ready)
     if (uint32_t warped = ExistingTex(bg.rtts[(bg.rtt_index + 1) % 2])) return warped;
   return bg.mask_tex;
@@ -146,40 +146,50 @@ uint32_t WarpMaskInto(const std::vector<std::string>& targets, int& index, uint3
 
 using namespace kelo::segmentation;
 
-void DoBackSegment_GreenScreen(int, const std::string& warpVertexShader, glm::vec4 ar_mat, int vertexCount,
-                               int triangleCount, bool screenQuad) {
+namespace {
+
+// One item's filters (or the library's own) in the frame's segmentation pass.
+void SegmentAndGreenScreen(BgSegFilterState& bg, GreenScreenFilterState& green, const std::string& warpVertexShader,
+                           glm::vec4 ar_mat, int vertexCount, int triangleCount, bool screenQuad) {
   KeloContext& c = g_context;
-  BgSegFilterState& bg = c.m_bg_seg_filter;
   const int W = c.g_image_w, H = c.g_image_h;
   const bool v1 = bg.strength[0] > 0.5f, v2 = bg.strength[1] > 0.5f;
   if (v1 || v2) {
     if (c.m_mask_warp_enabled)
-      BgSegmentWarpMask(W, H, warpVertexShader, bg.shaders[BgSegFilterState::kWarpFS], ar_mat, vertexCount,
+      BgSegmentWarpMask(bg, W, H, warpVertexShader, bg.shaders[BgSegFilterState::kWarpFS], ar_mat, vertexCount,
                         triangleCount, screenQuad);
     const int faces = VkAIWrapper::Instance().IsTrackDataValid();
     const bool wait = faces > 0 && (c.m_current_face != faces - 1 || !c.m_compose_after_last_face);
     if (!wait) {
       uint32_t mask = 0;
       if (v2) {
-        mask = BgSegmentDealMask(W, H, bg.shaders[BgSegFilterState::kBlurVS], bg.shaders[BgSegFilterState::kBlurFS],
-                                 bg.shaders[BgSegFilterState::kErodeVS], bg.shaders[BgSegFilterState::kErodeFS]);
+        mask = BgSegmentDealMask(bg, W, H, bg.shaders[BgSegFilterState::kBlurVS],
+                                 bg.shaders[BgSegFilterState::kBlurFS], bg.shaders[BgSegFilterState::kErodeVS],
+                                 bg.shaders[BgSegFilterState::kErodeFS]);
       } else {
-        mask = BackgroundMaskSource();
+        mask = BackgroundMaskSource(bg);
       }
-      DrawBackSegment(CombineSegment(W, H, bg.shaders[BgSegFilterState::kVisualizeFS], ar_mat, mask));
+      DrawBackSegment(CombineSegment(bg, W, H, bg.shaders[BgSegFilterState::kVisualizeFS], ar_mat, mask));
       bg.strength[v2 ? 1 : 0] = 0.0f;
     }
   }
-  const GreenScreenFilterState& green = c.m_green_screen_filter;
   if ((green.strength[2] > 0.5f || green.strength[1] > 0.5f) && c.m_mask_warp_enabled)
-    GreenWarpMask(W, H, warpVertexShader, ar_mat, vertexCount, triangleCount, screenQuad);
+    GreenWarpMask(green, W, H, warpVertexShader, ar_mat, vertexCount, triangleCount, screenQuad);
 }
 
-uint32_t BgSegmentWarpMask(int width, int height, const std::string& warpVertexShader,
+}  // namespace
+
+void DoBackSegment_GreenScreen(int, const std::string& warpVertexShader, glm::vec4 ar_mat, int vertexCount,
+                               int triangleCount, bool screenQuad) {
+  kelo::kept::ForEachShown([&](BgSegFilterState& bg, GreenScreenFilterState& green) {
+    SegmentAndGreenScreen(bg, green, warpVertexShader, ar_mat, vertexCount, triangleCount, screenQuad);
+  });
+}
+
+uint32_t BgSegmentWarpMask(BgSegFilterState& bg, int width, int height, const std::string& warpVertexShader,
                            const std::string& warpFragmentShader, glm::vec4 ar_mat, int vertexCount,
                            int triangleCount, bool screenQuad) {
-  BgSegFilterState& bg = g_context.m_bg_seg_filter;
-  ScaledSize(width, height);
+  ScaledSize(bg, width, height);
   const uint32_t source = MaskSource(bg.rtts, bg.rtt_index, bg.mask_tex);
   const uint32_t tex = WarpMaskInto(bg.rtts, bg.rtt_index, source, width, height, warpVertexShader,
                                     warpFragmentShader, ar_mat, vertexCount, triangleCount, screenQuad,
@@ -188,9 +198,8 @@ uint32_t BgSegmentWarpMask(int width, int height, const std::string& warpVertexS
   return tex;
 }
 
-uint32_t GreenWarpMask(int width, int height, const std::string& warpVertexShader, glm::vec4 ar_mat,
-                       int vertexCount, int triangleCount, bool screenQuad) {
-  GreenScreenFilterState& green = g_context.m_green_screen_filter;
+uint32_t GreenWarpMask(GreenScreenFilterState& green, int width, int height, const std::string& warpVertexShader,
+                       glm::vec4 ar_mat, int vertexCount, int triangleCount, bool screenQuad) {
   const uint32_t source = MaskSource(green.rtts, green.rtt_index, green.mask_tex);
   const uint32_t tex = WarpMaskInto(green.rtts, green.rtt_index, source, width, height, warpVertexShader,
                                     kMaskWarpFragmentShader, ar_mat, vertexCount, triangleCount, screenQuad,
@@ -199,12 +208,12 @@ uint32_t GreenWarpMask(int width, int height, const std::string& warpVertexShade
   return tex;
 }
 
-uint32_t BgSegmentDealMask(int width, int height, const std::string& blurVertexShader,
+uint32_t BgSegmentDealMask(const BgSegFilterState& bg, int width, int height, const std::string& blurVertexShader,
                            const std::string& blurFragmentShader, const std::string& erodeVertexShader,
                            const std::string& erodeFragmentShader) {
-  ScaledSize(width, height);
+  ScaledSize(bg, width, height);
   const float small_rate = (width <= 256 && height <= 256) ? 1.0f : float(std::max(width, height)) / 256.0f;
-  const auto& params = g_context.m_bg_seg_filter.uniforms;
+  const auto& params = bg.uniforms;
   SavedFrame saved;
   glViewport(0, 0, width, height);
   const uint32_t quad = kelo::warp_grid::ScreenQuadBuffer();
@@ -213,7 +222,7 @@ uint32_t BgSegmentDealMask(int width, int height, const std::string& blurVertexS
   if (!erode) return 0;
   GLTechnique& e = TechniqueFor("pre_bg_segment_erodemask_shader", erodeVertexShader, erodeFragmentShader);
   e.SetVarying("vec2 st;");
-  e.SetTexture2D("tex_mask", BackgroundMaskSource());
+  e.SetTexture2D("tex_mask", BackgroundMaskSource(bg));
   e.SetUniformMap(params);
   e.SetUniform(kTexelWidthOffset, 1.0f / float(width));
   e.SetUniform(kTexelHeightOffset, 1.0f / float(height));
@@ -243,8 +252,8 @@ uint32_t BgSegmentDealMask(int width, int height, const std::string& blurVertexS
   return previous;
 }
 
-uint32_t CombineSegment(int width, int height, std::string& visualizeFragmentShader, glm::vec4 ar_mat,
-                        uint32_t maskTexture) {
+uint32_t CombineSegment(const BgSegFilterState& bg, int width, int height, const std::string& visualizeFragmentShader,
+                        glm::vec4 ar_mat, uint32_t maskTexture) {
   const uint32_t frame = GLRenderTarget::CurRtt ? GLRenderTarget::CurRtt->getTex() : 0;
   SavedFrame saved;
   std::shared_ptr<GLRenderTarget> out = Target("pre_bg_segment_visualize_fbo", width, height);
@@ -254,7 +263,7 @@ uint32_t CombineSegment(int width, int height, std::string& visualizeFragmentSha
   const uint32_t quad = kelo::warp_grid::ScreenQuadBuffer();
   t.SetVarying("vec2 stf;");
   t.SetVarying("vec2 st;");
-  t.SetUniformMap(g_context.m_bg_seg_filter.uniforms);
+  t.SetUniformMap(bg.uniforms);
   t.SetUniform("use_stf2", 0.0f);
   t.SetVarying("vec2 stf2;");
   t.SetUniform("ar_mat", ar_mat);

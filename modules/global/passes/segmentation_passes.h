@@ -11,6 +11,8 @@
 #include <glm/glm.hpp>
 
 class GLTechnique;
+struct BgSegFilterState;
+struct GreenScreenFilterState;
 
 namespace kelo::segmentation {
 
@@ -31,16 +33,18 @@ uint32_t MaskSource(const std::vector<std::string>& targets, int index, uint32_t
 
 }  // namespace kelo::segmentation
 
+// Draws the segmentation filters the pass shows (kept_filters.h): each record's in turn.
 void DoBackSegment_GreenScreen(int, const std::string& warpVertexShader, glm::vec4 ar_mat, int vertexCount,
                                int triangleCount, bool screenQuad);
-uint32_t BgSegmentWarpMask(int width, int height, const std::string& warpVertexShader,
+// The steps of one record's filters.
+uint32_t BgSegmentWarpMask(BgSegFilterState& bg, int width, int height, const std::string& warpVertexShader,
                            const std::string& warpFragmentShader, glm::vec4 ar_mat, int vertexCount,
                            int triangleCount, bool screenQuad);
-uint32_t GreenWarpMask(int width, int height, const std::string& warpVertexShader, glm::vec4 ar_mat,
-                       int vertexCount, int triangleCount, bool screenQuad);
-uint32_t BgSegmentDealMask(int width, int height, const std::string& blurVertexShader,
+uint32_t GreenWarpMask(GreenScreenFilterState& green, int width, int height, const std::string& warpVertexShader,
+                       glm::vec4 ar_mat, int vertexCount, int triangleCount, bool screenQuad);
+uint32_t BgSegmentDealMask(const BgSegFilterState& bg, int width, int height, const std::string& blurVertexShader,
                            const std::string& blurFragmentShader, const std::string& erodeVertexShader,
                            const std::string& erodeFragmentShader);
-uint32_t CombineSegment(int width, int height, std::string& visualizeFragmentShader, glm::vec4 ar_mat,
-                        uint32_t maskTexture);
+uint32_t CombineSegment(const BgSegFilterState& bg, int width, int height, const std::string& visualizeFragmentShader,
+                        glm::vec4 ar_mat, uint32_t maskTexture);
 void DrawBackSegment(uint32_t texture);

@@ -8,6 +8,7 @@
 #include "core/gl/gl_state.h"
 #include "core/kelo_context.h"
 #include "modules/global/blendshape/blendshape_script_args.h"
+#include "modules/webgl/item_gl_ledger.h"
 #include "modules/webgl/script_sized_target.h"
 #include "utils/log.h"
 #include "script/script_realm.h"
@@ -128,6 +129,7 @@ int GetShadowMapSize(DukValue::jscontext js) { return Return(js.get(), g_context
 
 // Only sizes GL can allocate: a bad size would leave the next frame without a shadow map.
 int SetShadowMapSize(DukValue::jscontext js) {
+  kelo::webgl::NeedKeepingCaller();  // every later shadow map is drawn at it
   duk_context* ctx = js.get();
   duk_set_top(ctx, 1);
   const int size = Int(ctx, 0);

@@ -10,6 +10,7 @@
 #include "core/script_entry_reads.h"
 #include "modules/global/vantelisk/script_args.h"
 #include "modules/global/vantelisk/vantelisk_functions.h"
+#include "modules/webgl/item_gl_ledger.h"
 #include "core/gl/gl_diagnostics.h"
 #include "utils/count_limits.h"
 #include "utils/hmath.h"
@@ -100,6 +101,7 @@ int SimpleOITEnd(DukValue::jscontext ctx) {
 }
 
 int SetRotationMode(DukValue::jscontext ctx) {
+  kelo::webgl::NeedKeepingCaller();  // the rest of the frame draws in it
   g_context.m_rotation_mode = args::Integer(ctx, 0, g_context.m_rotation_mode);
   return PushInt(ctx, 1);
 }

@@ -1,7 +1,8 @@
 // What an item hands the segmentation passes for later frames (the segment and green-screen
-// filters) is checked when it is given and goes with the item: a uniform no draw could take is a
-// script error in the item's own call, and no later frame of any item fails for what an item
-// left there, once the item is gone, after every item is destroyed, or after the library data is.
+// filters) is checked when it is given, kept as the item's own and goes with the item: a uniform no
+// draw could take is a script error in the item's own call, a frame the item is not in leaves its
+// filter alone, and no later frame of any item fails for what an item left there, once the item is
+// gone, after every item is destroyed, or after the library data is.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,6 +49,14 @@ std::string ItemText(int item, const char* name) {
   return n > 0 ? std::string(buffer, size_t(n)) : std::string();
 }
 
+// The filters the item keeps, null while it keeps none.
+const ItemKeptFilters* KeptBy(int item) {
+  const CRawItem* owner = g_context.ItemAt(item).get();
+  for (const auto& kept : g_context.m_item_filters)
+    if (kept->owner == owner) return kept.get();
+  return nullptr;
+}
+
 class KeptFilterLeftovers : public GLTest {
  protected:
   void SetUp() override {
@@ -90,20 +99,24 @@ TEST_F(KeptFilterLeftovers, AUniformNoDrawTakesIsRefusedWhenGiven) {
         << ItemText(item, "error");
     EXPECT_TRUE(log.Has(std::string(r.who) + ": uniform \"x\""));
   }
-  EXPECT_EQ(g_context.m_bg_seg_filter.strength[0], 0.0f);
-  EXPECT_EQ(g_context.m_bg_seg_filter.strength[1], 0.0f);
-  EXPECT_EQ(g_context.m_green_screen_filter.strength[0], 0.0f);
+  EXPECT_EQ(KeptBy(item), nullptr) << "a refused filter keeps nothing";
   ExpectAFreshItemDraws();
-  // A filter the draws take is kept as numbers, and the next frame composes it (which uses it up),
-  // whichever item draws.
+  // A filter the draws take is kept as numbers, as the item's own; a frame without the item leaves
+  // it, the item's next frame composes it (which uses it up).
   EXPECT_EQ(vkItemGetParamd(item, "insert 3"), 0.0);
-  const BgSegFilterState& bg = g_context.m_bg_seg_filter;
+  ASSERT_NE(KeptBy(item), nullptr);
+  const BgSegFilterState& bg = KeptBy(item)->bg_seg;
   EXPECT_EQ(bg.strength[0], 1.0f);
   ASSERT_EQ(bg.uniforms.size(), 3u);
   EXPECT_EQ(bg.uniforms.at("k").Scalar(), 1.0f);
   EXPECT_EQ(bg.uniforms.at("arrfloat_v").values, (std::vector<float>{1.f, 2.f}));
+  EXPECT_EQ(g_context.m_bg_seg_filter.strength[0], 0.0f) << "the library's own filter is not the item's";
   ExpectAFreshItemDraws();
+  EXPECT_EQ(bg.strength[0], 1.0f);
+  const std::vector<uint8_t> input = Gradient(kW, kH);
+  const std::vector<uint8_t> composed = RenderRgba(input, kW, kH, {item}, 0x1F0, ++frame_);
   EXPECT_EQ(bg.strength[0], 0.0f);
+  EXPECT_EQ(composed[0], 255) << "the item's frame is painted red where its filter composes";
   vkDestroyItem(item);
 }
 
@@ -115,7 +128,8 @@ TEST_F(KeptFilterLeftovers, WhatAnItemLeftGoesWithItAndWithTheLibraryData) {
     ASSERT_GT(item, 0);
     EXPECT_EQ(vkItemGetParamd(item, "insert 0"), 1.0);
     EXPECT_EQ(vkItemGetParamd(item, "insert 3"), 0.0);  // kept for the next frame
-    ASSERT_EQ(g_context.m_bg_seg_filter.strength[0], 1.0f);
+    ASSERT_NE(KeptBy(item), nullptr);
+    ASSERT_EQ(KeptBy(item)->bg_seg.strength[0], 1.0f);
     switch (t) {
       case kItemGone: vkDestroyItem(item); break;
       case kAllItemsGone: vkDestroyAllItems(); break;
@@ -125,10 +139,8 @@ TEST_F(KeptFilterLeftovers, WhatAnItemLeftGoesWithItAndWithTheLibraryData) {
         break;
     }
     // Nothing of it is left for the next frame to compose.
-    const BgSegFilterState& bg = g_context.m_bg_seg_filter;
-    EXPECT_EQ(bg.strength[0], 0.0f);
-    EXPECT_TRUE(bg.uniforms.empty());
-    EXPECT_EQ(bg.owner, nullptr);
+    EXPECT_TRUE(g_context.m_item_filters.empty());
+    EXPECT_EQ(g_context.m_bg_seg_filter.strength[0], 0.0f);
     ExpectAFreshItemDraws();
     ExpectAFreshItemDraws();
     if (t == kLibraryData) vkDestroyItem(item);
@@ -146,8 +158,9 @@ constexpr char kGreenScript[] = R"(({
   }
 }))";
 
-TEST_F(KeptFilterLeftovers, EachPartOfTheGreenScreenGoesWithTheItemThatInsertedIt) {
-  const GreenScreenFilterState& green = g_context.m_green_screen_filter;
+// Each item's green screen is its own: one item's third-form switch and another's second-form
+// shaders and mask are two records, and either item going leaves the other's whole.
+TEST_F(KeptFilterLeftovers, EachItemsGreenScreenIsItsOwn) {
   for (bool shaders_first : {true, false}) {
     SCOPED_TRACE(shaders_first ? "the shaders' item goes first" : "the switch's item goes first");
     const int shaders = CreateItem({{"script.js", kGreenScript}});
@@ -156,20 +169,22 @@ TEST_F(KeptFilterLeftovers, EachPartOfTheGreenScreenGoesWithTheItemThatInsertedI
     ASSERT_GT(quad, 0);
     vkItemGetParamd(shaders, "v2");
     vkItemGetParamd(quad, "v3");
-    ASSERT_EQ(green.strength[1], 1.0f);
-    ASSERT_EQ(green.strength[2], 1.0f);
-    ASSERT_FALSE(green.shaders[1].empty());
+    ASSERT_NE(KeptBy(shaders), nullptr);
+    ASSERT_NE(KeptBy(quad), nullptr);
+    const GreenScreenFilterState& drawn = KeptBy(shaders)->green_screen;
+    const GreenScreenFilterState& switched = KeptBy(quad)->green_screen;
+    EXPECT_EQ(drawn.strength[1], 1.0f);
+    EXPECT_EQ(drawn.strength[2], 0.0f) << "the other item's switch is not this item's";
+    EXPECT_FALSE(drawn.shaders[1].empty());
+    EXPECT_EQ(switched.strength[2], 1.0f);
+    EXPECT_TRUE(switched.shaders[1].empty());
+    const int stays = shaders_first ? quad : shaders;
     vkDestroyItem(shaders_first ? shaders : quad);
-    // What the other item inserted stays, whoever inserted last.
-    EXPECT_EQ(green.shaders[1].empty(), shaders_first);
-    EXPECT_EQ(green.uniforms.empty(), shaders_first);
-    EXPECT_EQ(green.strength[1], shaders_first ? 0.0f : 1.0f);
-    EXPECT_EQ(green.strength[2], shaders_first ? 1.0f : 0.0f);
-    vkDestroyItem(shaders_first ? quad : shaders);
-    EXPECT_TRUE(green.shaders[1].empty());
-    EXPECT_TRUE(green.uniforms.empty());
-    EXPECT_EQ(green.strength[1], 0.0f);
-    EXPECT_EQ(green.strength[2], 0.0f);
+    ASSERT_NE(KeptBy(stays), nullptr);
+    EXPECT_EQ(g_context.m_item_filters.size(), 1u);
+    EXPECT_EQ(KeptBy(stays)->green_screen.strength[shaders_first ? 2 : 1], 1.0f);
+    vkDestroyItem(stays);
+    EXPECT_TRUE(g_context.m_item_filters.empty());
     ExpectAFreshItemDraws();
   }
 }

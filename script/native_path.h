@@ -1,0 +1,15 @@
+// Which native runs: its path from the global object of the realm in force ("gl.clear",
+// "Vantelisk.RenderScreenQuad", "GLTexture.prototype.bind"), found by reading own enumerable data
+// properties and prototypes alone, so no script code runs while it is looked for.
+#pragma once
+
+#include <string>
+
+#include "duktape.h"
+
+namespace kelo {
+
+// The path of the function the thread runs now; empty when none is found within a few levels.
+std::string RunningNativePath(duk_context* ctx);
+
+}  // namespace kelo
