@@ -1,5 +1,5 @@
 // What the engine does for a native whose GL work the library refused for its caller, defined in
-// the engine's source (cmake/duktape/54-refused-natives.patch). The library marks the native's
+// the engine's source (cmake/duktape/55-refused-natives.patch). The library marks the native's
 // activation; when the native returns, the engine calls the raise hook, which throws the refusal
 // in the caller; on every way out of the native (a return, an error) it calls the unwind hook
 // first thing, with the native's activation still current.
