@@ -16,9 +16,11 @@
 namespace kelo {
 namespace {
 
-// The deepest tree a text within the reader's bounds gives glslang is a few thousand levels (a
-// chain of `else if`, structures within structures), and its own walks recurse once a level.
+// glslang's parser takes tens of KiB of stack, and its walks recurse once a level of its tree and
+// of structures within structures: a thread of this much holds any text within the reader's
+// bounds, and the caller's own thread does where this much of it is left.
 constexpr size_t kGlslangStack = size_t{16} << 20;
+constexpr size_t kStackToParseHere = size_t{2} << 20;
 
 // What a text without a #version line is on a desktop context.
 constexpr int kDefaultVersion = 110;
@@ -43,10 +45,13 @@ const TBuiltInResource& Resources() {
   return resources;
 }
 
-// Components a value of the type holds, every array element and member counted; structures
-// within structures are summed without recursion, each once.
+// Components a value of the type holds, every array element and member counted, and how deep its
+// structures nest (the driver's compiler recurses over them too); structures within structures
+// are summed without recursion, each once.
 class Components {
  public:
+  uint32_t Deepest() const { return deepest_; }
+
   uint64_t Of(const glslang::TType& type) {
     uint64_t one = 1;
     if (type.isStruct())
@@ -73,17 +78,19 @@ class Components {
 
   uint64_t OfList(const glslang::TTypeList* list) {
     if (!list) return 1;
-    if (const auto known = lists_.find(list); known != lists_.end()) return known->second;
+    if (const auto known = lists_.find(list); known != lists_.end()) return known->second.components;
     struct Step {
       const glslang::TTypeList* list;
       size_t member;
       uint64_t sum;
+      uint32_t depth;
     };
-    std::vector<Step> steps{{list, 0, 0}};
+    std::vector<Step> steps{{list, 0, 0, 1}};
     while (!steps.empty()) {
       Step& s = steps.back();
       if (s.member == s.list->size()) {
-        lists_[s.list] = s.sum;
+        lists_[s.list] = {s.sum, s.depth};
+        deepest_ = std::max(deepest_, s.depth);
         steps.pop_back();
         continue;
       }
@@ -91,19 +98,25 @@ class Components {
       if (member.isStruct() && member.getStruct()) {
         const auto known = lists_.find(member.getStruct());
         if (known == lists_.end()) {
-          steps.push_back({member.getStruct(), 0, 0});  // this member again once it is known
+          steps.push_back({member.getStruct(), 0, 0, 1});  // this member again once it is known
           continue;
         }
-        s.sum = Add(s.sum, Times(Elements(member), known->second));
+        s.sum = Add(s.sum, Times(Elements(member), known->second.components));
+        s.depth = std::max(s.depth, known->second.depth + 1);
       } else {
         s.sum = Add(s.sum, Of(member));
       }
       ++s.member;
     }
-    return lists_[list];
+    return lists_[list].components;
   }
 
-  std::unordered_map<const glslang::TTypeList*, uint64_t> lists_;
+  struct Known {
+    uint64_t components;
+    uint32_t depth;
+  };
+  std::unordered_map<const glslang::TTypeList*, Known> lists_;
+  uint32_t deepest_ = 0;
 };
 
 // The tree walked with a stack of its own: its depth, what its variables hold, and each function's
@@ -121,6 +134,7 @@ class Walk {
       if (s.function != kNoFunction) ++functions_[s.function].nodes;
       Visit(s);
     }
+    out_.depth = std::max(out_.depth, components_.Deepest());
     out_.inlined = Inlined();
   }
 
@@ -258,6 +272,32 @@ void Measure(Job& job) {
   out.ran = true;
 }
 
+// Bytes of stack this thread has below the caller's frame; 0 where that is not known (a thread
+// running on a stack of its own making, a system without the call).
+size_t StackLeft() {
+#if defined(__linux__)
+  struct Range {
+    const char* low = nullptr;
+    size_t size = 0;
+  };
+  // Read once a thread: for the process's first thread the C library reads it from /proc.
+  thread_local const Range range = [] {
+    Range r;
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return r;
+    void* low = nullptr;
+    if (pthread_attr_getstack(&attributes, &low, &r.size) == 0) r.low = static_cast<const char*>(low);
+    pthread_attr_destroy(&attributes);
+    return r;
+  }();
+  const char* here = static_cast<const char*>(__builtin_frame_address(0));
+  if (!range.low || here <= range.low || here > range.low + range.size) return 0;
+  return size_t(here - range.low);
+#else
+  return 0;
+#endif
+}
+
 void* RunJob(void* job) {
   try {
     Measure(*static_cast<Job*>(job));
@@ -271,6 +311,10 @@ void* RunJob(void* job) {
 
 ShaderTree MeasureShaderTree(std::string_view joined, uint32_t stage) {
   Job job{joined, stage == GL_VERTEX_SHADER ? EShLangVertex : EShLangFragment, {}};
+  if (StackLeft() >= kStackToParseHere) {
+    RunJob(&job);
+    return job.result;
+  }
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return {};
   pthread_attr_setstacksize(&attributes, kGlslangStack);

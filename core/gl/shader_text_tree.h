@@ -1,7 +1,7 @@
 // What glslang, the reference GLSL front end, builds of a shader text: how deep its tree goes
-// (every `else if` link nests one level), its largest function once every call in it is
-// inlined, and what its variables hold. Text it cannot read to its end is measured as far as it
-// read; whether the text compiles is the driver's to say.
+// (every `else if` link nests one level) and its variables' structures nest, its largest function
+// once every call in it is inlined, and what its arrays and structures hold. Text it cannot read
+// to its end is measured as far as it read; whether the text compiles is the driver's to say.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@ namespace kelo {
 struct ShaderTree {
   bool ran = false;   // glslang could be run at all
   bool read = false;  // it read the whole text without an error
+  // Levels of its tree, or of structures within structures its variables hold, whichever more.
   uint32_t depth = 0;
   // Nodes of the largest function with every function it calls inlined.
   uint64_t inlined = 0;
@@ -25,8 +26,9 @@ struct ShaderTree {
 
 // `joined` has its continued lines joined (JoinContinuedLines) and its expansion bounded
 // (ReadShaderText): glslang has no bound of its own on what its preprocessor makes. `stage` is
-// GL_VERTEX_SHADER or GL_FRAGMENT_SHADER. glslang runs on a thread of its own with a stack for the
-// deepest tree such text gives, so the caller's stack may be small.
+// GL_VERTEX_SHADER or GL_FRAGMENT_SHADER. glslang runs on the caller's thread where enough of its
+// stack is left, else on a thread of its own with a stack for the deepest tree such text gives, so
+// the caller's stack may be small.
 ShaderTree MeasureShaderTree(std::string_view joined, uint32_t stage);
 
 }  // namespace kelo

@@ -84,6 +84,13 @@ TEST(ShaderTextCheck, TextPastABoundIsRefusedWithTheBoundItPasses) {
        "its expressions or statements nest more than " + std::to_string(kMaxShaderExpressionDepth) + " levels deep"},
       {"a long else-if chain", Main("if (x > 0.0) x = 0.0;" + Repeat(" else if (x > 1.0) x = 1.0;", 400)),
        "its expressions or statements nest more than " + std::to_string(kMaxShaderExpressionDepth) + " levels deep"},
+      {"structures within structures",
+       [] {
+         std::string t = "struct S0 { float f; };\n";
+         for (int i = 1; i < 100; ++i) t += "struct S" + std::to_string(i) + " { S" + std::to_string(i - 1) + " s; };\n";
+         return t + "uniform S99 deep;\n" + Main("gl_FragColor = vec4(deep == deep);");
+       }(),
+       "its expressions or statements nest more than " + std::to_string(kMaxShaderExpressionDepth) + " levels deep"},
       {"functions that double when inlined",
        [] {
          std::string t = "float f0(float x){ return x; }\n";
@@ -115,22 +122,28 @@ TEST(ShaderTextCheck, TextPastABoundIsRefusedWithTheBoundItPasses) {
 
 TEST(ShaderTextCheck, TheCheckItselfIsQuickOnTheWorstTextsAndOnASmallStack) {
   // Each as large as the bounds let it be: what glslang reads is what the reader let through.
-  const std::string texts[] = {
-      Main(Repeat("x = x * 1.5 + 0.5; ", kMaxShaderTokens / 10)),
-      [] {
-        std::string t = "struct S0 { float f; };\n";
-        for (int i = 1; i < 3000; ++i) t += "struct S" + std::to_string(i) + " { S" + std::to_string(i - 1) + " s; };\n";
-        return t + "S2999 deep;\n" + Main("gl_FragColor = vec4(x);");
-      }(),
-      Main("if (x > 0.0) x = 0.0;" + Repeat(" else if (x > 1.0) x = 1.0;", 40)),
-      "#define A(x) x x x x\n#define B(x) A(A(A(A(x))))\n" + Main("f(B(B(x)));"),
+  struct Row {
+    std::string text;
+    bool refused;
+  };
+  const Row rows[] = {
+      {Main(Repeat("x = x * 1.5 + 0.5; ", kMaxShaderTokens / 10)), false},
+      // glslang's walks recurse over structures within structures; so does the driver's compiler.
+      {[] {
+         std::string t = "struct S0 { float f; };\n";
+         for (int i = 1; i < 3000; ++i) t += "struct S" + std::to_string(i) + " { S" + std::to_string(i - 1) + " s; };\n";
+         return t + "uniform S2999 deep;\n" + Main("gl_FragColor = vec4(x); bool same = deep == deep;");
+       }(),
+       true},
+      {Main("if (x > 0.0) x = 0.0;" + Repeat(" else if (x > 1.0) x = 1.0;", 40)), false},
+      {"#define A(x) x x x x\n#define B(x) A(A(A(A(x))))\n" + Main("f(B(B(x)));"), true},
   };
   test::OnThreadStack(test::kSmallStack, [&] {
-    for (const std::string& text : texts) {
+    for (const Row& r : rows) {
       const auto start = std::chrono::steady_clock::now();
-      const ShaderTextMeasure m = MeasureShaderText(text, GL_FRAGMENT_SHADER);
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << text.substr(0, 40);
-      EXPECT_EQ(m.refusal.empty(), &text != &texts[3]) << m.refusal;
+      const ShaderTextMeasure m = MeasureShaderText(r.text, GL_FRAGMENT_SHADER);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << r.text.substr(0, 40);
+      EXPECT_EQ(!m.refusal.empty(), r.refused) << r.text.substr(0, 40) << ": " << m.refusal;
     }
   });
 }

@@ -31,6 +31,11 @@ TEST(ShaderTextTree, EveryElseIfLinkNestsALevelOnTheTree) {
   ASSERT_TRUE(ten.read);
   ASSERT_TRUE(fifty.read);
   EXPECT_EQ(fifty.depth - ten.depth, 40u);
+  // A variable's structures within structures nest as deep, used or not.
+  std::string nested = "struct S0 { float f; };\n";
+  for (int i = 1; i < 100; ++i) nested += "struct S" + std::to_string(i) + " { S" + std::to_string(i - 1) + " s; };\n";
+  EXPECT_GE(Fragment(nested + "S99 deep;\nvoid main(){}").depth, 100u);
+  EXPECT_LT(Fragment(nested + "void main(){}").depth, 8u);
   // glslang folds constants as it parses: a sum of them is one node here.
   EXPECT_LT(Fragment("void main(){ gl_FragColor = vec4(1.0" + Repeat(" + 1.0", 200) + "); }").depth, 8u);
 }
