@@ -29,12 +29,13 @@ inline constexpr uint64_t kMaxItemGLBytes = uint64_t{256} << 20;
 // Shader text a script or package hands the GL driver's compiler (core/gl/shader_text_check.h),
 // refused past any of these before the driver sees it. The compiler recurses once per level of an
 // expression or statement (each operator in a row, call, index, field, bracket, block, control
-// statement or `else if` link within another, constant or not), taking up to 545 bytes of stack a
-// level on Mesa after 8 KiB: 64 levels need about 43 KiB, within the 64 KiB a thread has left
-// wherever a script may call the library (a fresh 256 KiB thread overflows from about 480 calls
-// within calls, 590 terms of x+x+... or 400 `else if` links). The library's and the examples'
-// shaders reach 17 levels, 2,461 tokens and 13.8 KiB; the compiler's time and memory grow with
-// the tokens it gets once macros are expanded and functions inlined.
+// statement or `else if` link within another, constant or not) and of structures within
+// structures a variable holds, taking up to 545 bytes of stack a level on Mesa after 8 KiB: 64
+// levels need about 43 KiB, within the 64 KiB a thread has left wherever a script may call the
+// library (a fresh 256 KiB thread overflows from about 480 calls within calls, 590 terms of
+// x+x+..., 400 `else if` links or 1,000 structures within structures). The library's and the
+// examples' shaders reach 17 levels, 2,461 tokens and 13.8 KiB; the compiler's time and memory
+// grow with the tokens it gets once macros are expanded and functions inlined.
 inline constexpr uint32_t kMaxShaderTextBytes = 128u << 10;
 inline constexpr uint32_t kMaxShaderExpressionDepth = 64;
 inline constexpr uint32_t kMaxShaderTokens = 32u << 10;
