@@ -12,8 +12,15 @@ find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 find_package(astcenc REQUIRED)
 find_package(Threads REQUIRED)
 # The reference GLSL front end reads shader text before the driver does (core/gl/shader_text_tree.*);
-# its config also names the validator glslang-tools installs.
+# its config also names the validator glslang-tools installs. It is built without run-time type
+# information, which the sanitizer's vptr check needs of each class a source calls: the sources
+# that use its classes leave that one check out.
 find_package(glslang REQUIRED)
+set(KELO_GLSLANG_USER_OPTIONS "")
+if(KELO_SANITIZE)
+  set(KELO_GLSLANG_USER_OPTIONS -fno-sanitize=vptr)
+endif()
+set_source_files_properties(core/gl/shader_text_tree.cpp PROPERTIES COMPILE_OPTIONS "${KELO_GLSLANG_USER_OPTIONS}")
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp libwebpdemux)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
