@@ -122,11 +122,11 @@ class Lexer {
     }
   }
   void ReadNumber() {
+    const size_t start = pos_;
     const bool hex = text_.compare(pos_, 2, "0x") == 0 || text_.compare(pos_, 2, "0X") == 0;
     while (pos_ < text_.size()) {
       const char c = text_[pos_];
-      const char before = text_[pos_ - 1];
-      const bool sign = (c == '+' || c == '-') && !hex && (before == 'e' || before == 'E');
+      const bool sign = (c == '+' || c == '-') && !hex && pos_ > start && (text_[pos_ - 1] == 'e' || text_[pos_ - 1] == 'E');
       if (!IsNamePart(c) && c != '.' && !sign) break;
       ++pos_;
     }

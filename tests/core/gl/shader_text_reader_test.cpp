@@ -232,6 +232,7 @@ TEST(ShaderTextReader, ReadsHostileTextQuicklyAndWithoutRecursing) {
       ")))}}}]]]" + Repeat("x+", 1000),
       Repeat("else ", 20000),
       "#define x (x + x)\n#define F(a) a\n" + Repeat("F(", 30) + "x" + Repeat(")", 30),
+      "1e+5",
   };
   // The reading must not recurse once per level or per call: 64 KiB is the least stack a
   // script's call into the library may find.
