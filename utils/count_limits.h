@@ -44,7 +44,7 @@ inline constexpr uint32_t kMaxShaderTokens = 32u << 10;
 // local array of 1,024 floats indexed by a variable takes 0.4 s to compile for drawing, and the
 // time grows with the square of its size; 2 x 10^8 elements take 6 s and 1.6 GB to link), and the
 // uniforms and buffer blocks the host fills, past which the driver refuses the program quickly.
-// The library's and the examples' shaders hold at most 60 and 1,000.
+// The library's and the examples' shaders hold at most 45 and 984.
 inline constexpr uint64_t kMaxShaderVariableComponents = 1024;
 inline constexpr uint64_t kMaxShaderUniformComponents = 64u << 10;
 // The GL storage charged for what the driver keeps of a compiled shader and of a linked program
