@@ -28,16 +28,25 @@ inline constexpr uint64_t kMaxItemGLBytes = uint64_t{256} << 20;
 
 // Shader text a script or package hands the GL driver's compiler (core/gl/shader_text_check.h),
 // refused past any of these before the driver sees it. The compiler recurses once per level of an
-// expression (each operator in a row, call, index, field, bracket or control statement within
-// another), taking up to 545 bytes of stack a level on Mesa after 8 KiB: 64 levels need about
-// 43 KiB, within the 64 KiB a thread has left wherever a script may call the library (a fresh
-// 256 KiB thread overflows from about 480 calls within calls, or 590 terms of x+x+...). The
-// library's and the examples' shaders reach 14 levels, 2,461 tokens and 13.8 KiB; the
-// compiler's time and memory grow with the tokens it gets once macros are expanded and functions
-// inlined.
+// expression or statement (each operator in a row, call, index, field, bracket, block, control
+// statement or `else if` link within another, constant or not) and of structures within
+// structures a variable holds, taking up to 545 bytes of stack a level on Mesa after 8 KiB: 64
+// levels need about 43 KiB, within the 64 KiB a thread has left wherever a script may call the
+// library (a fresh 256 KiB thread overflows from about 480 calls within calls, 590 terms of
+// x+x+..., 400 `else if` links or 1,000 structures within structures). The library's and the
+// examples' shaders reach 17 levels, 2,461 tokens and 13.8 KiB; the compiler's time and memory
+// grow with the tokens it gets once macros are expanded and functions inlined.
 inline constexpr uint32_t kMaxShaderTextBytes = 128u << 10;
 inline constexpr uint32_t kMaxShaderExpressionDepth = 64;
 inline constexpr uint32_t kMaxShaderTokens = 32u << 10;
+// Components (floats, ints, each element and member) the text's arrays and structures hold: its
+// own (globals, locals, parameters, inputs and outputs), which Mesa lowers element by element (a
+// local array of 1,024 floats indexed by a variable takes 0.4 s to compile for drawing, and the
+// time grows with the square of its size; 2 x 10^8 elements take 6 s and 1.6 GB to link), and the
+// uniforms and buffer blocks the host fills, past which the driver refuses the program quickly.
+// The library's and the examples' shaders hold at most 45 and 984.
+inline constexpr uint64_t kMaxShaderVariableComponents = 1024;
+inline constexpr uint64_t kMaxShaderUniformComponents = 64u << 10;
 // The GL storage charged for what the driver keeps of a compiled shader and of a linked program
 // (which keeps its shaders): a part of its own and a part a token of their text. Mesa keeps about
 // 35 KiB and 170 to 230 bytes a token of a shader, about 500 KiB and 0.4 to 4 KiB a token of a

@@ -223,7 +223,7 @@ bool GLProgramNew::CompileAndLink() {
   const Stage stages[] = {{GL_VERTEX_SHADER, &vertexCode, 1}, {GL_FRAGMENT_SHADER, &fragmentCode, 2}};
   GLuint shaders[2] = {0, 0};
   for (const Stage& s : stages)
-    if (!kelo::ShaderTextAllowed("CreateProgram", CodeText(*s.code))) return false;
+    if (!kelo::ShaderTextAllowed("CreateProgram", CodeText(*s.code), s.type)) return false;
   for (int i = 0; i < 2; ++i) {
     const Stage& s = stages[i];
     GLuint shader = glCreateShader(s.type);

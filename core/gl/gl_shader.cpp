@@ -35,7 +35,7 @@ std::string GetGLProgramInfoLogString(uint32_t program) { return ReadLog(program
 std::string GetGLShaderInfoLog(uint32_t shader) { return ReadLog(shader, GetShaderiv, GetShaderLog); }
 
 bool glAddShader(uint32_t program, const std::string& source, uint32_t type) {
-  if (!kelo::ShaderTextAllowed("glAddShader", source)) {
+  if (!kelo::ShaderTextAllowed("glAddShader", source, type)) {
     kelo::RecordGLError(kInvalidOperation);
     return false;
   }
@@ -110,7 +110,7 @@ uint32_t CreateProgramFromBinary(const std::vector<uint8_t>& bytes, uint32_t for
 }
 
 uint32_t compileShader(uint32_t type, const std::string& source) {
-  if (!kelo::ShaderTextAllowed("compileShader", source)) return 0;
+  if (!kelo::ShaderTextAllowed("compileShader", source, type)) return 0;
   GLuint shader = glCreateShader(type);
   const GLchar* text = source.data();
   const GLint length = static_cast<GLint>(source.size());

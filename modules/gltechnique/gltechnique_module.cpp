@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_texture.h"
@@ -22,11 +23,12 @@ enum class Text : uint8_t { kExtensions, kVertex, kFragment, kVarying };
 struct TextMethod {
   const char* name;  // as scripts call it, and as its refusals name it
   Text text;
+  uint32_t stage;  // the stage it is read as
 };
-constexpr TextMethod kTextMethods[] = {{"SetExtensions", Text::kExtensions},
-                                       {"SetVertexShader", Text::kVertex},
-                                       {"SetFragmentShader", Text::kFragment},
-                                       {"SetVarying", Text::kVarying}};
+constexpr TextMethod kTextMethods[] = {{"SetExtensions", Text::kExtensions, GL_FRAGMENT_SHADER},
+                                       {"SetVertexShader", Text::kVertex, GL_VERTEX_SHADER},
+                                       {"SetFragmentShader", Text::kFragment, GL_FRAGMENT_SHADER},
+                                       {"SetVarying", Text::kVarying, GL_FRAGMENT_SHADER}};
 
 // What the program built from the technique's texts will hold, once `changed` is `m`'s text, is
 // charged to the items that share the technique they made by name.
@@ -34,7 +36,7 @@ void ChargeTexts(const GLTechnique& t, Text changed, const kelo::ShaderTextMeasu
   const std::string_view pieces[] = {t.extensions, t.vertexShader, t.fragmentShader, t.varyings};
   uint64_t tokens = m.tokens;
   for (size_t i = 0; i < std::size(pieces); ++i)
-    if (Text(i) != changed || changed == Text::kVarying) tokens += kelo::MeasureShaderText(pieces[i]).tokens;
+    if (Text(i) != changed || changed == Text::kVarying) tokens += kelo::ShaderTextTokens(pieces[i]);
   for (const auto& [name, technique] : g_context.m_techniques) {
     if (technique.get() != &t) continue;
     kelo::webgl::ResizeShare(kelo::webgl::SharedKind::kTechnique, name, kelo::LinkedProgramBytes(tokens), call);
@@ -59,7 +61,7 @@ duk_ret_t SetText(duk_context* ctx) {
     GLTechnique* t = dukglue::detail::native_this<GLTechnique>(ctx);
     const std::string text = dukglue::types::DukType<std::string>::read(ctx, 0);
     if (t->program != 0) return 0;
-    ChargeTexts(*t, method.text, kelo::NeedShaderText(method.name, text), method.name);
+    ChargeTexts(*t, method.text, kelo::NeedShaderText(method.name, text, method.stage), method.name);
     Apply(*t, method.text, text);
     return 0;
   });

@@ -92,7 +92,9 @@ void StoreRenderbuffer(uint32_t target, uint64_t bytes, const char* call) {
 }
 
 void StoreShaderText(uint32_t shader, std::string_view text, const char* call) {
-  const ShaderTextMeasure m = NeedShaderText(call, text);
+  GLint stage = GL_FRAGMENT_SHADER;
+  glGetShaderiv(shader, GL_SHADER_TYPE, &stage);
+  const ShaderTextMeasure m = NeedShaderText(call, text, uint32_t(stage));
   SetStorage(ScriptGLKind::kShader, shader, {0, CompiledShaderBytes(m.tokens)}, call);
 }
 
@@ -110,7 +112,7 @@ void StoreLinkedProgram(uint32_t program, const char* call) {
     glGetShaderiv(shaders[size_t(i)], GL_SHADER_SOURCE_LENGTH, &length);
     text.assign(size_t(std::max(length, 0)), '\0');
     if (length > 0) glGetShaderSource(shaders[size_t(i)], length, nullptr, text.data());
-    tokens += MeasureShaderText(std::string_view(text.c_str())).tokens;
+    tokens += ShaderTextTokens(std::string_view(text.c_str()));
   }
   SetStorage(ScriptGLKind::kProgram, program, {0, LinkedProgramBytes(tokens)}, call);
 }

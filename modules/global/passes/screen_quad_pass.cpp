@@ -4,6 +4,7 @@
 
 #include <glm/glm.hpp>
 
+#include "core/gl/gl_api.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/shader_text_check.h"
 #include "script/item_script.h"
@@ -71,7 +72,7 @@ bool AppendStoredDigest(const DukValue& options, std::string& key) {
 int RenderScreenQuadDo(std::string_view shader, const DukValue& uniforms, const DukValue& options) {
   const bool bgra = kelo::FrameIsBgra(kelo::VanteliskObject());
   // A text too long for any program is not even hashed.
-  if (shader.size() > kelo::kMaxShaderTextBytes) kelo::NeedShaderText(kCall, shader);
+  if (shader.size() > kelo::kMaxShaderTextBytes) kelo::NeedShaderText(kCall, shader, GL_FRAGMENT_SHADER);
   // One key buffer for every call: its capacity stays, so a warm frame does not allocate it.
   static std::string key;
   key.assign(bgra ? "m_tech_bgra_" : "m_tech_rgba");
@@ -86,7 +87,7 @@ int RenderScreenQuadDo(std::string_view shader, const DukValue& uniforms, const 
   if (found == g_context.m_techniques.end() || !found->second) {
     // A new text is checked before anything is made of it, and what its program will hold is the
     // calling item's until it goes.
-    const uint64_t bytes = kelo::LinkedProgramBytes(kelo::NeedShaderText(kCall, shader).tokens);
+    const uint64_t bytes = kelo::LinkedProgramBytes(kelo::NeedShaderText(kCall, shader, GL_FRAGMENT_SHADER).tokens);
     const kelo::webgl::GLOwner owner = kelo::webgl::CurrentOwner();
     kelo::webgl::NeedRoom(owner, kCall, 1, bytes);
     auto made = std::make_shared<GLTechnique>();

@@ -1,13 +1,16 @@
 // Shader text from an item is checked before the driver's compiler sees it, on each route a script
 // has to the driver (gl, RenderScreenQuad, a technique's texts): a deep expression, plain or through
-// macros, and a text too long are each a script error naming the call and the bound, on the render
-// thread and on a thread of the least stack the library asks for, and the next item draws right. A
-// text at the depth bound compiles even where a script has recursed as deep as it may, what the
-// driver keeps of a shader or a screen quad's program counts against the item (and goes with it),
-// and a compile the driver is slow over ends the item's part of the call.
+// macros, directives continued onto a second line, macros in #if, #elif and #line, a long else-if
+// chain, large arrays global and local, and a text too long are each a script error naming the call
+// and the bound, within the budget, on the render thread and on a thread of the least stack the
+// library asks for, and the next item draws right. A text at the depth bound compiles even where a
+// script has recursed as deep as it may, what the driver keeps of a shader or a screen quad's
+// program counts against the item (and goes with it), and a compile the driver is slow over ends
+// the item's part of the call.
 #include <chrono>
 #include <string>
 
+#include "core/gl/gl_api.h"
 #include "core/gl/shader_text_check.h"
 #include "core/kelo_context.h"
 #include "script/script_budget.h"
@@ -21,48 +24,77 @@ namespace {
 
 using ShaderTextBounds = IsolationTest;
 
-// One route from a script to the driver: `body` hands the script variable TEXT over, where `main`
-// is how a whole shader's text begins on that route.
+// One route from a script to the driver: `body` hands the script variable TEXT over, where a whole
+// shader's text on that route is `open`, then statements, then `result` and an expression.
 struct Route {
   const char* name;
   const char* call;  // what the refusal names
-  const char* main;  // up to the expression: RenderScreenQuad takes shader_main alone
+  const char* open;  // RenderScreenQuad takes shader_main alone
+  const char* result;
   const char* body;
 };
 
 const Route kRoutes[] = {
-    {"gl", "gl.shaderSource", "void main(){ float x = 1.0; gl_FragColor = vec4(",
+    {"gl", "gl.shaderSource", "void main(){ float x = 1.0; ", "gl_FragColor = vec4(",
      "var s = gl.createShader(gl.FRAGMENT_SHADER); gl.shaderSource(s, TEXT); gl.compileShader(s);"},
-    {"RenderScreenQuad", "Vantelisk.RenderScreenQuad", "vec4 shader_main(){ float x = 1.0; return vec4(",
+    {"RenderScreenQuad", "Vantelisk.RenderScreenQuad", "vec4 shader_main(){ float x = 1.0; ", "return vec4(",
      "Vantelisk.RenderScreenQuad(TEXT, {}, {});"},
-    {"a technique", "SetFragmentShader", "void main(){ float x = 1.0; gl_FragColor = vec4(",
+    {"a technique", "SetFragmentShader", "void main(){ float x = 1.0; ", "gl_FragColor = vec4(",
      "ngl.CheckAndCreateTec('bounds').SetFragmentShader(TEXT);"},
+    {"a technique's vertex shader", "SetVertexShader", "void main(){ float x = 1.0; ", "gl_Position = vec4(",
+     "ngl.CheckAndCreateTec('bounds').SetVertexShader(TEXT);"},
 };
+
+// Script expressions of the lines of macros each doubling the one before, from `A0` (`x`) to `A<n-1>`.
+std::string DoublingLines(int n, const char* define = "#define") {
+  return "(function () { var m = '" + std::string(define) + " A0 x\\n'; for (var i = 1; i < " + std::to_string(n) +
+         "; i++) m += '" + define + " A' + i + ' A' + (i - 1) + '+A' + (i - 1) + '\\n'; return m; })()";
+}
 
 // Text past a bound, made by the script itself: a few hundred bytes of package each.
 struct PastABound {
   const char* name;
-  const char* macros;      // lines before `main`
-  const char* expression;  // inside vec4( ... )
+  std::string lines;       // before `open`
+  std::string statements;  // after it
+  std::string expression;  // inside vec4( ... )
   std::string refusal;
 };
 
+const std::string kDeep =
+    "its expressions or statements nest more than " + std::to_string(kMaxShaderExpressionDepth) + " levels deep";
+const std::string kExpandsPast = "its macros expand to more than " + std::to_string(kMaxShaderTokens) + " tokens";
+const std::string kHoldsPast =
+    "its arrays and structures hold more than " + std::to_string(kMaxShaderVariableComponents) + " components";
+
 const PastABound kPastABound[] = {
     // 1,000 terms overflow a 256 KiB thread in the driver's parser.
-    {"a deep expression", "''", "'x' + new Array(1001).join('+x')",
-     "its expressions nest or chain more than " + std::to_string(kMaxShaderExpressionDepth) + " levels deep"},
-    {"a deep expression through macros",
-     "(function () { var m = '#define M0 x\\n'; for (var i = 1; i <= 10; i++)"
-     " m += '#define M' + i + ' M' + (i - 1) + '+M' + (i - 1) + '\\n'; return m; })()",
-     "'M10'", "its expressions nest or chain more than " + std::to_string(kMaxShaderExpressionDepth) + " levels deep"},
-    {"a long text", "''", "'x); float y = 0.0; ' + new Array(200001).join('y = y * x + 1.0; ') + 'gl_FragColor = vec4(y'",
+    {"a deep expression", "''", "''", "'x' + new Array(1001).join('+x')", kDeep},
+    {"a deep expression through macros", DoublingLines(11), "''", "'A10'", kDeep},
+    {"a long text", "''", "''", "'x); float y = 0.0; ' + new Array(200001).join('y = y * x + 1.0; ') + 'gl_FragColor = vec4(y'",
      "the text is "},
+    // The driver joins continued lines before it reads directives: five such lines of eight copies
+    // make 32,768 terms.
+    {"continued directives",
+     "(function () { var m = '#def\\\\\\nine A0 x' + new Array(8).join('+x') + '\\n'; for (var i = 1; i < 5; i++)"
+     " m += '#def\\\\\\nine A' + i + ' ' + new Array(8).join('A' + (i - 1) + '+') + 'A' + (i - 1) + '\\n'; return m; })()",
+     "''", "'A4'", kDeep},
+    {"macros in #if", DoublingLines(22) + " + '#if A21 > 0\\n#endif\\n'", "''", "'x'", kExpandsPast},
+    {"macros in #elif", DoublingLines(22) + " + '#if 0\\n#elif A21\\n#endif\\n'", "''", "'x'", kExpandsPast},
+    {"macros in #line", DoublingLines(22) + " + '#line A21\\n'", "''", "'x'", kExpandsPast},
+    // Each link nests in the driver's tree: 400 overflow a 256 KiB thread there.
+    {"an else-if chain of 400 links", "''", "'if (x > 0.0) x = 0.0;' + new Array(401).join(' else if (x > 1.0) x = 1.0;')",
+     "'x'", kDeep},
+    {"a global array of 10^4", "'float big[10000];\\n'", "''", "'big[int(x)]'", kHoldsPast},
+    {"a global array of 10^9", "'float big[1000000000];\\n'", "''", "'big[0]'", kHoldsPast},
+    {"a local array of 10^4", "''", "'float big[10000]; big[int(x)] = x;'", "'big[0]'", kHoldsPast},
+    {"a local array of 10^9", "''", "'float big[1000000000]; big[1] = x;'", "'big[1]'", kHoldsPast},
 };
 
 std::string RefusingItemScript(const Route& route, const PastABound& text) {
-  return AttemptingScript("RenderNonFace", std::string("var TEXT = ") + text.macros + " + '" + route.main + "' + " +
-                                               text.expression + " + '); }';\n" + "attempt('refusal', function () { " +
-                                               route.body + " return 'not refused'; });");
+  return AttemptingScript("RenderNonFace", "var TEXT = " + text.lines + " + '" + route.open + "' + " + text.statements +
+                                               " + '" + route.result + "' + " + text.expression + " + '); }';\n" +
+                                               "attempt('refusal', function () { " + route.body +
+                                               " return 'not refused'; });");
 }
 
 TEST_P(ShaderTextBounds, TextPastABoundIsAScriptErrorOnEveryRouteAndTheNextItemDraws) {
@@ -73,7 +105,9 @@ TEST_P(ShaderTextBounds, TextPastABoundIsAScriptErrorOnEveryRouteAndTheNextItemD
         SCOPED_TRACE(std::string(route.name) + ", " + text.name);
         const int item = CreateItem({{"script.js", RefusingItemScript(route, text)}});
         ASSERT_GT(item, 0);
+        const auto start = std::chrono::steady_clock::now();
         RenderRgba(input_, kW, kH, {item});
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kDefaultScriptTimeBudget + std::chrono::seconds(1));
         const std::string refusal = ItemText(item, "refusal");
         EXPECT_EQ(refusal.find(std::string("error: ") + route.call + ": the shader text is refused: " + text.refusal),
                   0u)
@@ -94,11 +128,11 @@ std::string ShaderAtTheDepthBound() {
   std::string text;
   for (;;) {
     const std::string next = "vec4 shader_main(){ return vec4(" + expression + " * gain); }";
-    if (!MeasureShaderText(next).refusal.empty()) break;
+    if (!MeasureShaderText(next, GL_FRAGMENT_SHADER).refusal.empty()) break;
     text = next;
     expression += " * gain";
   }
-  EXPECT_EQ(MeasureShaderText(text).depth, kMaxShaderExpressionDepth);
+  EXPECT_EQ(MeasureShaderText(text, GL_FRAGMENT_SHADER).depth, kMaxShaderExpressionDepth);
   return text;
 }
 
@@ -139,7 +173,7 @@ TEST_P(ShaderTextBounds, WhatTheDriverKeepsOfShadersCountsAgainstTheItem) {
         for (int i = 0; i < 3000; ++i) s += "y = y * x + 1.0; ";
         return s;
       }() + "gl_FragColor = vec4(y); }";
-  const ShaderTextMeasure m = MeasureShaderText(text);
+  const ShaderTextMeasure m = MeasureShaderText(text, GL_FRAGMENT_SHADER);
   ASSERT_EQ(m.refusal, "");
   const uint64_t fit = kMaxItemGLBytes / CompiledShaderBytes(m.tokens);
   ASSERT_GT(fit, 4u);
@@ -174,7 +208,7 @@ TEST_P(ShaderTextBounds, TheProgramsOfAnItemsScreenQuadsAreItsOwnAndGoWithIt) {
     for (int i = 0; i < 2400; ++i) t += "float f" + std::to_string(i) + "(float x){ return x * " + std::to_string(i) + ".0; }\n";
     return t + "vec4 shader_main(){ return vec4(f1(st.x) + " + k + ".0); }";
   };
-  const ShaderTextMeasure m = MeasureShaderText(text("0"));
+  const ShaderTextMeasure m = MeasureShaderText(text("0"), GL_FRAGMENT_SHADER);
   ASSERT_EQ(m.refusal, "");
   const uint64_t fit = kMaxItemGLBytes / LinkedProgramBytes(m.tokens);
   ASSERT_GE(fit, 2u);

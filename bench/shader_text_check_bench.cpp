@@ -1,0 +1,89 @@
+// The shader check's own cost: every shader text of the examples (examples/items/**/*.glsl)
+// measured once per iteration, whole (the reader, then glslang on a thread of its own) and by the
+// reader alone (what charging a text costs); and texts as large as the bounds let through.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/gl/gl_api.h"
+#include "core/gl/shader_text_check.h"
+#include "utils/count_limits.h"
+
+namespace {
+
+struct Text {
+  std::string text;
+  uint32_t stage;
+};
+
+const std::vector<Text>& ExampleShaders() {
+  static const std::vector<Text> texts = [] {
+    std::vector<Text> out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(KELO_EXAMPLES_DIR)) {
+      if (e.path().extension() != ".glsl") continue;
+      std::ifstream in(e.path());
+      std::stringstream s;
+      s << in.rdbuf();
+      const std::string name = e.path().filename().string();
+      const bool vertex = name.find("vs") != std::string::npos || name.find("vert") != std::string::npos;
+      out.push_back({s.str(), vertex ? uint32_t(GL_VERTEX_SHADER) : uint32_t(GL_FRAGMENT_SHADER)});
+    }
+    return out;
+  }();
+  return texts;
+}
+
+void BM_ShaderCheckExampleShaders(benchmark::State& state) {
+  const std::vector<Text>& texts = ExampleShaders();
+  if (texts.empty()) {
+    state.SkipWithError("no example shaders");
+    return;
+  }
+  size_t refused = 0;
+  for (auto _ : state)
+    for (const Text& t : texts) refused += !kelo::MeasureShaderText(t.text, t.stage).refusal.empty();
+  if (refused) state.SkipWithError("an example's shader was refused");
+  state.SetItemsProcessed(int64_t(state.iterations() * texts.size()));
+  state.counters["shaders"] = double(texts.size());
+}
+BENCHMARK(BM_ShaderCheckExampleShaders)->Unit(benchmark::kMillisecond);
+
+void BM_ShaderTokensExampleShaders(benchmark::State& state) {
+  const std::vector<Text>& texts = ExampleShaders();
+  uint64_t tokens = 0;
+  for (auto _ : state)
+    for (const Text& t : texts) tokens += kelo::ShaderTextTokens(t.text);
+  benchmark::DoNotOptimize(tokens);
+  state.SetItemsProcessed(int64_t(state.iterations() * texts.size()));
+}
+BENCHMARK(BM_ShaderTokensExampleShaders)->Unit(benchmark::kMillisecond);
+
+// Texts at the bounds: the most statements the token bound lets through, and a few lines of
+// macros that expand to as many tokens.
+void BM_ShaderCheckLargestText(benchmark::State& state) {
+  std::string text;
+  if (state.range(0) == 0) {
+    text = "void main(){ float x = 1.0; ";
+    for (uint32_t i = 0; i < kelo::kMaxShaderTokens / 10; ++i) text += "x = x * 1.5 + 0.5; ";
+    text += "gl_FragColor = vec4(x); }";
+  } else {
+    text = "#define W0 x, x, x\n";
+    for (int i = 1; i < 14; ++i) text += "#define W" + std::to_string(i) + " W" + std::to_string(i - 1) + ", W" + std::to_string(i - 1) + "\n";
+    text += "void main(){ f(W12); }";
+  }
+  for (auto _ : state) {
+    const kelo::ShaderTextMeasure m = kelo::MeasureShaderText(text, GL_FRAGMENT_SHADER);
+    if (!m.refusal.empty()) {
+      state.SkipWithError(m.refusal.c_str());
+      break;
+    }
+  }
+  state.counters["bytes"] = double(text.size());
+}
+BENCHMARK(BM_ShaderCheckLargestText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

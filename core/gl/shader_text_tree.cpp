@@ -1,0 +1,329 @@
+#include "core/gl/shader_text_tree.h"
+
+#include <glslang/MachineIndependent/localintermediate.h>
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/gl/gl_api.h"
+
+namespace kelo {
+namespace {
+
+// glslang's parser takes tens of KiB of stack, and its walks recurse once a level of its tree and
+// of structures within structures: a thread of this much holds any text within the reader's
+// bounds, and the caller's own thread does where this much of it is left.
+constexpr size_t kGlslangStack = size_t{16} << 20;
+constexpr size_t kStackToParseHere = size_t{2} << 20;
+
+// What a text without a #version line is on a desktop context.
+constexpr int kDefaultVersion = 110;
+
+// Every error glslang can go on from leaves the rest of the tree built; the limits of ES 1.00's
+// appendix, and what it refuses that drivers accept, are no errors here.
+constexpr EShMessages kMessages =
+    EShMessages(EShMsgSuppressWarnings | EShMsgRelaxedErrors | EShMsgCascadingErrors);
+
+// Larger than any bound, small enough that sums of it do not wrap.
+constexpr uint64_t kHuge = uint64_t{1} << 60;
+
+uint64_t Add(uint64_t a, uint64_t b) { return std::min(a + b, kHuge); }
+uint64_t Times(uint64_t a, uint64_t b) { return a == 0 || b <= kHuge / a ? a * b : kHuge; }
+
+const TBuiltInResource& Resources() {
+  static const TBuiltInResource resources = [] {
+    TBuiltInResource r = *GetDefaultResources();
+    r.limits = {true, true, true, true, true, true, true, true, true};
+    return r;
+  }();
+  return resources;
+}
+
+// Components a value of the type holds, every array element and member counted, and how deep its
+// structures nest (the driver's compiler recurses over them too); structures within structures
+// are summed without recursion, each once.
+class Components {
+ public:
+  uint32_t Deepest() const { return deepest_; }
+
+  uint64_t Of(const glslang::TType& type) {
+    uint64_t one = 1;
+    if (type.isStruct())
+      one = OfList(type.getStruct());
+    else if (type.isMatrix())
+      one = uint64_t(type.getMatrixCols()) * uint64_t(type.getMatrixRows());
+    else
+      one = uint64_t(std::max(type.getVectorSize(), 1));
+    return Times(Elements(type), one);
+  }
+
+ private:
+  static uint64_t Elements(const glslang::TType& type) {
+    if (!type.isArray()) return 1;
+    const glslang::TArraySizes& sizes = *type.getArraySizes();
+    uint64_t n = 1;
+    for (int i = 0; i < sizes.getNumDims(); ++i) {
+      const int size = sizes.getDimSize(i);
+      // An array sized by its use holds what its largest index asks for.
+      n = Times(n, uint64_t(size == glslang::UnsizedArraySize && i == 0 ? sizes.getImplicitSize() : std::max(size, 1)));
+    }
+    return n;
+  }
+
+  uint64_t OfList(const glslang::TTypeList* list) {
+    if (!list) return 1;
+    if (const auto known = lists_.find(list); known != lists_.end()) return known->second.components;
+    struct Step {
+      const glslang::TTypeList* list;
+      size_t member;
+      uint64_t sum;
+      uint32_t depth;
+    };
+    std::vector<Step> steps{{list, 0, 0, 1}};
+    while (!steps.empty()) {
+      Step& s = steps.back();
+      if (s.member == s.list->size()) {
+        lists_[s.list] = {s.sum, s.depth};
+        deepest_ = std::max(deepest_, s.depth);
+        steps.pop_back();
+        continue;
+      }
+      const glslang::TType& member = *(*s.list)[s.member].type;
+      if (member.isStruct() && member.getStruct()) {
+        const auto known = lists_.find(member.getStruct());
+        if (known == lists_.end()) {
+          steps.push_back({member.getStruct(), 0, 0, 1});  // this member again once it is known
+          continue;
+        }
+        s.sum = Add(s.sum, Times(Elements(member), known->second.components));
+        s.depth = std::max(s.depth, known->second.depth + 1);
+      } else {
+        s.sum = Add(s.sum, Of(member));
+      }
+      ++s.member;
+    }
+    return lists_[list].components;
+  }
+
+  struct Known {
+    uint64_t components;
+    uint32_t depth;
+  };
+  std::unordered_map<const glslang::TTypeList*, Known> lists_;
+  uint32_t deepest_ = 0;
+};
+
+// The tree walked with a stack of its own: its depth, what its variables hold, and each function's
+// nodes and calls.
+class Walk {
+ public:
+  explicit Walk(ShaderTree& out) : out_(out) {}
+
+  void Run(TIntermNode* root) {
+    if (root) steps_.push_back({root, 1, kNoFunction});
+    while (!steps_.empty()) {
+      const Step s = steps_.back();
+      steps_.pop_back();
+      out_.depth = std::max(out_.depth, s.depth);
+      if (s.function != kNoFunction) ++functions_[s.function].nodes;
+      Visit(s);
+    }
+    out_.depth = std::max(out_.depth, components_.Deepest());
+    out_.inlined = Inlined();
+  }
+
+ private:
+  static constexpr size_t kNoFunction = ~size_t{0};
+  struct Step {
+    TIntermNode* node;
+    uint32_t depth;
+    size_t function;
+  };
+  struct Function {
+    uint64_t nodes = 0;
+    std::vector<std::string> calls;
+  };
+
+  void Push(TIntermNode* child, const Step& parent, size_t function) {
+    if (child) steps_.push_back({child, parent.depth + 1, function});
+  }
+
+  void Visit(const Step& s) {
+    TIntermNode* n = s.node;
+    size_t function = s.function;
+    if (glslang::TIntermAggregate* a = n->getAsAggregate()) {
+      if (a->getOp() == glslang::EOpFunction) {
+        function = functions_.size();
+        by_name_[std::string(a->getName())] = function;
+        functions_.emplace_back();
+        Hold(a->getType());  // what it returns
+      } else if (a->getOp() == glslang::EOpFunctionCall && a->isUserDefined() && function != kNoFunction) {
+        functions_[function].calls.emplace_back(a->getName());
+      }
+      for (TIntermNode* child : a->getSequence()) Push(child, s, function);
+    } else if (glslang::TIntermBinary* b = n->getAsBinaryNode()) {
+      Push(b->getLeft(), s, function);
+      Push(b->getRight(), s, function);
+    } else if (glslang::TIntermUnary* u = n->getAsUnaryNode()) {
+      Push(u->getOperand(), s, function);
+    } else if (glslang::TIntermSelection* c = n->getAsSelectionNode()) {
+      Push(c->getCondition(), s, function);
+      Push(c->getTrueBlock(), s, function);
+      Push(c->getFalseBlock(), s, function);
+    } else if (glslang::TIntermLoop* l = n->getAsLoopNode()) {
+      Push(l->getTest(), s, function);
+      Push(l->getBody(), s, function);
+      Push(l->getTerminal(), s, function);
+    } else if (glslang::TIntermBranch* j = n->getAsBranchNode()) {
+      Push(j->getExpression(), s, function);
+    } else if (glslang::TIntermSwitch* w = n->getAsSwitchNode()) {
+      Push(w->getCondition(), s, function);
+      Push(w->getBody(), s, function);
+    } else if (glslang::TIntermMethod* m = n->getAsMethodNode()) {
+      Push(m->getObject(), s, function);
+    } else if (glslang::TIntermSymbol* v = n->getAsSymbolNode()) {
+      // The built-in variables (gl_ names) are the driver's, sized by its own limits.
+      if (symbols_.insert(v->getId()).second && v->getName().compare(0, 3, "gl_") != 0) Hold(v->getType());
+    }
+  }
+
+  // Arrays and structures: every other variable is a few components, bounded by the tokens that
+  // declare it.
+  void Hold(const glslang::TType& type) {
+    if (!type.isArray() && !type.isStruct()) return;
+    const glslang::TStorageQualifier q = type.getQualifier().storage;
+    uint64_t& into = q == glslang::EvqUniform || q == glslang::EvqBuffer ? out_.uniforms : out_.variables;
+    into = Add(into, components_.Of(type));
+  }
+
+  // The largest function with what it calls inlined, depth first without recursion; a call of a
+  // function being inlined (which the compiler refuses) adds nothing more.
+  uint64_t Inlined() const {
+    std::vector<uint64_t> cost(functions_.size(), 0);
+    std::vector<uint8_t> state(functions_.size(), 0);  // 0 not seen, 1 open, 2 done
+    uint64_t largest = 0;
+    for (size_t root = 0; root < functions_.size(); ++root) {
+      if (state[root] == 2) {
+        largest = std::max(largest, cost[root]);
+        continue;
+      }
+      struct Open {
+        size_t function;
+        size_t call;
+      };
+      std::vector<Open> open{{root, 0}};
+      state[root] = 1;
+      cost[root] = functions_[root].nodes;
+      while (!open.empty()) {
+        Open& o = open.back();
+        const Function& f = functions_[o.function];
+        if (o.call == f.calls.size()) {
+          state[o.function] = 2;
+          const uint64_t done = cost[o.function];
+          open.pop_back();
+          if (!open.empty()) cost[open.back().function] = Add(cost[open.back().function], done);
+          continue;
+        }
+        const auto callee = by_name_.find(f.calls[o.call++]);
+        if (callee == by_name_.end() || state[callee->second] == 1) continue;
+        if (state[callee->second] == 2) {
+          cost[o.function] = Add(cost[o.function], cost[callee->second]);
+          continue;
+        }
+        state[callee->second] = 1;
+        cost[callee->second] = functions_[callee->second].nodes;
+        open.push_back({callee->second, 0});
+      }
+      largest = std::max(largest, cost[root]);
+    }
+    return largest;
+  }
+
+  ShaderTree& out_;
+  std::vector<Step> steps_;
+  std::vector<Function> functions_;
+  std::unordered_map<std::string, size_t> by_name_;
+  std::unordered_set<long long> symbols_;
+  Components components_;
+};
+
+struct Job {
+  std::string_view text;
+  EShLanguage language;
+  ShaderTree result;
+};
+
+void Measure(Job& job) {
+  static const bool started = glslang::InitializeProcess();
+  if (!started) return;
+  glslang::TShader shader(job.language);
+  const char* text = job.text.data();
+  const int length = int(job.text.size());
+  shader.setStringsWithLengths(&text, &length, 1);
+  ShaderTree& out = job.result;
+  out.read = shader.parse(&Resources(), kDefaultVersion, ENoProfile, false, false, kMessages);
+  if (glslang::TIntermediate* tree = shader.getIntermediate()) Walk(out).Run(tree->getTreeRoot());
+  out.ran = true;
+}
+
+// Bytes of stack this thread has below the caller's frame; 0 where that is not known (a thread
+// running on a stack of its own making, a system without the call).
+size_t StackLeft() {
+#if defined(__linux__)
+  struct Range {
+    const char* low = nullptr;
+    size_t size = 0;
+  };
+  // Read once a thread: for the process's first thread the C library reads it from /proc.
+  thread_local const Range range = [] {
+    Range r;
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return r;
+    void* low = nullptr;
+    if (pthread_attr_getstack(&attributes, &low, &r.size) == 0) r.low = static_cast<const char*>(low);
+    pthread_attr_destroy(&attributes);
+    return r;
+  }();
+  const char* here = static_cast<const char*>(__builtin_frame_address(0));
+  if (!range.low || here <= range.low || here > range.low + range.size) return 0;
+  return size_t(here - range.low);
+#else
+  return 0;
+#endif
+}
+
+void* RunJob(void* job) {
+  try {
+    Measure(*static_cast<Job*>(job));
+  } catch (...) {
+    static_cast<Job*>(job)->result = ShaderTree{};
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ShaderTree MeasureShaderTree(std::string_view joined, uint32_t stage) {
+  Job job{joined, stage == GL_VERTEX_SHADER ? EShLangVertex : EShLangFragment, {}};
+  if (StackLeft() >= kStackToParseHere) {
+    RunJob(&job);
+    return job.result;
+  }
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return {};
+  pthread_attr_setstacksize(&attributes, kGlslangStack);
+  pthread_t thread;
+  const int made = pthread_create(&thread, &attributes, RunJob, &job);
+  pthread_attr_destroy(&attributes);
+  if (made != 0) return {};
+  pthread_join(thread, nullptr);
+  return job.result;
+}
+
+}  // namespace kelo

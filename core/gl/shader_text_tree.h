@@ -1,0 +1,34 @@
+// What glslang, the reference GLSL front end, builds of a shader text: how deep its tree goes
+// (every `else if` link nests one level) and its variables' structures nest, its largest function
+// once every call in it is inlined, and what its arrays and structures hold. Text it cannot read
+// to its end is measured as far as it read; whether the text compiles is the driver's to say.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace kelo {
+
+struct ShaderTree {
+  bool ran = false;   // glslang could be run at all
+  bool read = false;  // it read the whole text without an error
+  // Levels of its tree, or of structures within structures its variables hold, whichever more.
+  uint32_t depth = 0;
+  // Nodes of the largest function with every function it calls inlined.
+  uint64_t inlined = 0;
+  // Components (floats, ints, samplers, every element and member) its arrays and structures hold:
+  // its own (globals, locals, parameters, results, inputs and outputs) and those the host gives
+  // (uniforms and buffer blocks). Other variables are a few components each, bounded by the tokens
+  // that declare them.
+  uint64_t variables = 0;
+  uint64_t uniforms = 0;
+};
+
+// `joined` has its continued lines joined (JoinContinuedLines) and its expansion bounded
+// (ReadShaderText): glslang has no bound of its own on what its preprocessor makes. `stage` is
+// GL_VERTEX_SHADER or GL_FRAGMENT_SHADER. glslang runs on the caller's thread where enough of its
+// stack is left, else on a thread of its own with a stack for the deepest tree such text gives, so
+// the caller's stack may be small.
+ShaderTree MeasureShaderTree(std::string_view joined, uint32_t stage);
+
+}  // namespace kelo

@@ -1,0 +1,150 @@
+// What glslang builds of shader text, measured on its tree: every `else if` link nests a level,
+// the storage of arrays and structures is counted whole wherever they are declared (saturating,
+// never wrapping), the largest function is counted with what it calls inlined, text of another
+// dialect or with errors glslang can go on from is measured whole, and a caller on a small stack
+// is safe however deep the tree.
+#include "core/gl/shader_text_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/gl/gl_api.h"
+#include "support/thread_stack.h"
+#include "tests/core/gl/shader_texts.h"
+
+namespace kelo {
+namespace {
+
+using test::Repeat;
+
+ShaderTree Fragment(const std::string& text) { return MeasureShaderTree(text, GL_FRAGMENT_SHADER); }
+
+std::string ElseIfChain(uint32_t links) {
+  return "varying float v; void main(){ float x = v; if (x > 0.0) x = 0.0;" + Repeat(" else if (x > 1.0) x = 1.0;", links) +
+         " gl_FragColor = vec4(x); }";
+}
+
+TEST(ShaderTextTree, EveryElseIfLinkNestsALevelOnTheTree) {
+  const ShaderTree ten = Fragment(ElseIfChain(10));
+  const ShaderTree fifty = Fragment(ElseIfChain(50));
+  ASSERT_TRUE(ten.read);
+  ASSERT_TRUE(fifty.read);
+  EXPECT_EQ(fifty.depth - ten.depth, 40u);
+  // A variable's structures within structures nest as deep, used or not.
+  std::string nested = "struct S0 { float f; };\n";
+  for (int i = 1; i < 100; ++i) nested += "struct S" + std::to_string(i) + " { S" + std::to_string(i - 1) + " s; };\n";
+  EXPECT_GE(Fragment(nested + "S99 deep;\nvoid main(){}").depth, 100u);
+  EXPECT_LT(Fragment(nested + "void main(){}").depth, 8u);
+  // glslang folds constants as it parses: a sum of them is one node here.
+  EXPECT_LT(Fragment("void main(){ gl_FragColor = vec4(1.0" + Repeat(" + 1.0", 200) + "); }").depth, 8u);
+}
+
+TEST(ShaderTextTree, ArraysAndStructuresCountWholeWhereverTheyAreDeclared) {
+  struct Row {
+    const char* name;
+    std::string text;
+    uint64_t variables, uniforms;
+  };
+  const std::string use = "void main(){ gl_FragColor = vec4(";
+  const Row rows[] = {
+      {"a global array", "float big[1000000000];\n" + use + "big[0]); }", 1000000000, 0},
+      {"a local array", use + "0.0); float big[10000]; big[1] = 1.0; gl_FragColor.x = big[1]; }", 10000, 0},
+      {"a local array left unused", use + "0.0); float big[10000]; }", 0, 0},
+      {"an array of arrays", "vec4 big[1000][1000];\n" + use + "big[0][0]); }", 4000000, 0},
+      {"an array sized by its use", "float big[];\n" + use + "big[99999]); }", 100000, 0},
+      {"an array sized by a constant expression", "const int N = 1000 * 1000;\nfloat big[N];\n" + use + "big[0]); }",
+       1000000, 0},
+      {"a parameter and a result",
+       "float[500] f(float a[300]) { float r[500]; r[0] = a[0]; return r; }\n" + use + "f(float[300](0.0" +
+           Repeat(", 0.0", 299) + "))[0]); }",
+       300 + 500 + 500, 0},
+      {"structures within structures",
+       "struct A { vec4 v[10]; float f; };\nstruct B { A a[10]; mat4 m; };\nB b[10];\n" + use + "b[0].a[0].v[0]); }",
+       10 * (10 * 41 + 16), 0},
+      {"a uniform array and a block",
+       "#version 330 compatibility\nuniform float u[3000];\nuniform Block { vec4 w[100]; mat4 m; };\n" + use + "u[0] * w[0]); }",
+       0, 3000 + 416},
+      {"sizes past any count", "float big[2000000000][2000000000][2000000000];\n" + use + "big[0][0][0]); }",
+       uint64_t{1} << 60, 0},
+      {"plain variables", "uniform vec4 a; uniform mat4 b; vec4 c;\n" + use + "a + b[0] + c); }", 0, 0},
+      // The driver sizes its own by its limits.
+      {"built-in arrays", use + "gl_TexCoord[0] + gl_LightSource[0].ambient); gl_FragData[1] = vec4(0.0); }", 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const ShaderTree tree = Fragment(r.text);
+    ASSERT_TRUE(tree.ran);
+    EXPECT_EQ(tree.variables, r.variables);
+    EXPECT_EQ(tree.uniforms, r.uniforms);
+  }
+}
+
+TEST(ShaderTextTree, TheLargestFunctionCountsWithWhatItCallsInlined) {
+  // Each function calls the one before twice: n levels make 2^n copies of the first.
+  const auto doubling = [](int n, bool reversed) {
+    std::string t;
+    for (int i = 0; i <= n; ++i) t += "float f" + std::to_string(i) + "(float x);\n";
+    std::string bodies = "float f0(float x){ return x * 2.0; }\n";
+    for (int i = 1; i <= n; ++i)
+      bodies += "float f" + std::to_string(i) + "(float x){ return f" + std::to_string(i - 1) + "(x) + f" +
+                std::to_string(i - 1) + "(x); }\n";
+    const std::string main = "void main(){ gl_FragColor = vec4(f" + std::to_string(n) + "(1.0)); }\n";
+    return reversed ? t + main + bodies : t + bodies + main;
+  };
+  const ShaderTree four = Fragment(doubling(4, false));
+  const ShaderTree eight = Fragment(doubling(8, false));
+  ASSERT_TRUE(four.read);
+  EXPECT_GT(eight.inlined, 12 * four.inlined);
+  EXPECT_LT(eight.inlined, 20 * four.inlined);
+  EXPECT_EQ(Fragment(doubling(8, true)).inlined, eight.inlined);
+  // Sixty doublings saturate; a function calling itself, which glslang refuses, ends the count.
+  EXPECT_GT(Fragment(doubling(60, false)).inlined, uint64_t{1} << 40);
+  const ShaderTree recursive = Fragment("float f(float x){ return f(x) + f(x); }\nvoid main(){ gl_FragColor = vec4(f(1.0)); }");
+  EXPECT_LT(recursive.inlined, 40u);
+}
+
+TEST(ShaderTextTree, TextGlslangRefusesIsMeasuredAsFarAsItRead) {
+  struct Row {
+    const char* name;
+    std::string text;
+    uint32_t stage;
+    bool read;
+    uint64_t variables;  // of the array at the end: measured though glslang found an error before it
+  };
+  const std::string tail = "float big[2000]; void g(){ big[0] = 1.0; }\n";
+  const Row rows[] = {
+      {"ES 1.00 without a default precision", "#version 100\nvoid f(){ gl_FragColor = vec4(1.0); }\n" + tail,
+       GL_FRAGMENT_SHADER, true, 2000},
+      {"ES 3.00", "#version 300 es\nprecision mediump float; out vec4 c; void f(){ c = vec4(1.0); }\n" + tail,
+       GL_FRAGMENT_SHADER, true, 2000},
+      {"gl_FragColor in 3.30, as a compatibility context takes it", "#version 330\nvoid f(){ gl_FragColor = vec4(1.0); }\n" + tail,
+       GL_FRAGMENT_SHADER, true, 2000},
+      {"an extension glslang does not know", "#extension GL_KELO_unknown : enable\nvoid f(){}\n" + tail,
+       GL_FRAGMENT_SHADER, true, 2000},
+      {"a function the driver's extension gives", "void f(){ gl_FragColor = texture2DLodEXT_unknown(1.0); }\n" + tail,
+       GL_FRAGMENT_SHADER, false, 2000},
+      {"a vertex stage", "attribute vec4 p; void f(){ gl_Position = p; }\n" + tail, GL_VERTEX_SHADER, true, 2000},
+      // The driver refuses a syntax error too; glslang keeps what it read before it.
+      {"a syntax error after it", tail + "void h(){ Unknown u; }\n", GL_FRAGMENT_SHADER, false, 2000},
+      {"a syntax error before it", "void h(){ Unknown u; }\n" + tail, GL_FRAGMENT_SHADER, false, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const ShaderTree tree = MeasureShaderTree(r.text, r.stage);
+    ASSERT_TRUE(tree.ran);
+    EXPECT_EQ(tree.read, r.read);
+    EXPECT_EQ(tree.variables, r.variables);
+  }
+}
+
+TEST(ShaderTextTree, ACallerOnASmallStackIsSafeHoweverDeepTheTree) {
+  // glslang walks its tree recursively after the parse; 800 links nest that deep.
+  ShaderTree tree;
+  test::OnThreadStack(64 * 1024, [&] { tree = Fragment(ElseIfChain(800)); });
+  ASSERT_TRUE(tree.ran);
+  EXPECT_GT(tree.depth, 800u);
+}
+
+}  // namespace
+}  // namespace kelo
