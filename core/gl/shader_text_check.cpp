@@ -1,8 +1,12 @@
 #include "core/gl/shader_text_check.h"
 
 #include <fmt/format.h>
+#include <sodium.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <mutex>
 
 #include "core/gl/shader_text_reader.h"
 #include "core/gl/shader_text_tree.h"
@@ -24,9 +28,76 @@ std::string TreeRefusal(const ShaderTextMeasure& m) {
   return {};
 }
 
+ShaderTextMeasure ReadAndParse(std::string_view text, uint32_t stage);
+
+// The measures of texts read before, by a digest of text and stage: a creation builds the same
+// shaders again and again, and a measure is the text's alone, the same for every item. The digest
+// is a cryptographic one, so no text can pass for another one that was measured.
+class Measured {
+ public:
+  using Digest = std::array<unsigned char, crypto_generichash_BYTES>;
+
+  static Digest Of(std::string_view text, uint32_t stage) {
+    Digest digest;
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, digest.size());
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(&stage), sizeof stage);
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    crypto_generichash_final(&state, digest.data(), digest.size());
+    return digest;
+  }
+
+  bool Find(const Digest& digest, ShaderTextMeasure& out) {
+    const std::lock_guard lock(mutex_);
+    for (const Entry& e : entries_) {
+      if (e.used && e.digest == digest) {
+        out = e.measure;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void Keep(const Digest& digest, const ShaderTextMeasure& measure) {
+    const std::lock_guard lock(mutex_);
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % entries_.size();
+    e = {true, digest, measure};
+  }
+
+ private:
+  // Enough for the shaders of several large items; the oldest goes first.
+  static constexpr size_t kEntries = 1024;
+  struct Entry {
+    bool used = false;
+    Digest digest{};
+    ShaderTextMeasure measure;
+  };
+  std::mutex mutex_;
+  std::array<Entry, kEntries> entries_{};
+  size_t next_ = 0;
+};
+
+Measured& MeasuredTexts() {
+  static Measured measured;
+  return measured;
+}
+
 }  // namespace
 
 ShaderTextMeasure MeasureShaderText(std::string_view text, uint32_t stage) {
+  if (text.size() > kMaxShaderTextBytes) return ReadAndParse(text, stage);
+  const Measured::Digest digest = Measured::Of(text, stage);
+  ShaderTextMeasure m;
+  if (MeasuredTexts().Find(digest, m)) return m;
+  m = ReadAndParse(text, stage);
+  MeasuredTexts().Keep(digest, m);
+  return m;
+}
+
+namespace {
+
+ShaderTextMeasure ReadAndParse(std::string_view text, uint32_t stage) {
   ShaderTextMeasure m;
   m.bytes = text.size();
   if (text.size() > kMaxShaderTextBytes) {
@@ -54,6 +125,8 @@ ShaderTextMeasure MeasureShaderText(std::string_view text, uint32_t stage) {
   m.refusal = TreeRefusal(m);
   return m;
 }
+
+}  // namespace
 
 uint64_t ShaderTextTokens(std::string_view text) {
   if (text.size() > kMaxShaderTextBytes) return 0;

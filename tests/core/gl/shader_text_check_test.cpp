@@ -1,6 +1,7 @@
 // Shader text measured before the driver's compiler sees it: what shaders are made of passes, in
 // every dialect the library and its items write, and text past a bound is refused with the bound
-// it passes, whichever reading finds it, quickly and on a small stack.
+// it passes, whichever reading finds it, quickly and on a small stack; a text read again keeps
+// its measure.
 #include "core/gl/shader_text_check.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,23 @@ TEST(ShaderTextCheck, TheCheckItselfIsQuickOnTheWorstTextsAndOnASmallStack) {
       EXPECT_EQ(!m.refusal.empty(), r.refused) << r.text.substr(0, 40) << ": " << m.refusal;
     }
   });
+}
+
+// A text measured before gives the same measure again, and a text one byte apart, or the same text
+// for another stage, is measured for itself.
+TEST(ShaderTextCheck, AMeasureBelongsToItsTextAndStage) {
+  const auto nested = [](uint32_t levels) {
+    return Main("x = " + std::string(levels, '(') + "x" + std::string(levels, ')') + ";");
+  };
+  const std::string deep = nested(kMaxShaderExpressionDepth + 8), shallow = nested(8);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "first reading" : "read again");
+    EXPECT_NE(MeasureShaderText(deep, GL_FRAGMENT_SHADER).refusal, "");
+    EXPECT_EQ(MeasureShaderText(shallow, GL_FRAGMENT_SHADER).refusal, "");
+    const std::string writes_colour = "void main(){ gl_FragColor = vec4(1.0); }\n";
+    EXPECT_TRUE(MeasureShaderText(writes_colour, GL_FRAGMENT_SHADER).read);
+    EXPECT_FALSE(MeasureShaderText(writes_colour, GL_VERTEX_SHADER).read) << "no fragment colour in a vertex shader";
+  }
 }
 
 TEST(ShaderTextCheck, NeedShaderTextAndShaderTextAllowedNameTheCallAndTheBound) {
