@@ -4,6 +4,8 @@
 #include "core/frame/item_frame.h"
 #include "core/gl/gl_handed_target.h"
 #include "core/gl/gl_render_target.h"
+#include "core/gl/gl_render_target_cache.h"
+#include "core/gl/made_for_items.h"
 #include "core/kelo_context.h"
 #include "core/parked_rtts.h"
 #include "utils/log.h"
@@ -103,6 +105,9 @@ std::shared_ptr<GLRenderTarget> KeloContext::CheckAndCreateRTT(const std::string
   if (it == m_rtts.end() && !Parked().empty()) {
     if (auto node = Parked().extract(name); !node.empty()) it = m_rtts.insert(std::move(node)).position;
   }
+  // Storage made in an item's call is that item's.
+  const bool same = it != m_rtts.end() && it->second && it->second->width == width && it->second->height == height;
+  if (!same && !kelo::NamedTargetFits(name, width, height, (flags & RTT_FLAG_DEPTH) != 0, samples)) return nullptr;
   if (it != m_rtts.end() && it->second) {
     target = it->second;
     oldFbo = target->fbo;
