@@ -1,9 +1,12 @@
 // vkCreateItemFromPackage of a 1 MiB package: as a plain ZIP archive and as the same archive
-// sealed and signed (marked envelope), each created and destroyed again per iteration; and the
-// script realm each item gets, made with all the library installs into it, with the bytes it holds.
+// sealed and signed (marked envelope), each created and destroyed again per iteration; of the
+// example items' packages, whose pictures are decoded and charged to them; and the script realm
+// each item gets, made with all the library installs into it, with the bytes it holds.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/api/kelo_c_api.h"
@@ -11,6 +14,7 @@
 #include "script/script_realm.h"
 #include "core/api/kelo_package_api.h"
 #include "package_sealer.h"
+#include "support/example_package.h"
 #include "support/zip_writer.h"
 #include "utils/log.h"
 
@@ -83,8 +87,19 @@ void BM_ItemScriptRealm(benchmark::State& state) {
 }
 void BM_CreateItemEnvelope1MiB(benchmark::State& state) { Create(state, Get().sealed); }
 
+void BM_CreateExampleItem(benchmark::State& state, const char* example) {
+  static std::map<std::string, Bytes> packages;
+  Bytes& package = packages[example];
+  if (package.empty()) package = kelo::test::ExamplePackage(example);
+  Create(state, package);
+}
+
 }  // namespace
 
 BENCHMARK(BM_CreateItemPlain1MiB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ItemScriptRealm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateItemEnvelope1MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CreateExampleItem, beauty, "beauty")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CreateExampleItem, makeup, "makeup")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CreateExampleItem, face_edit, "face_edit")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CreateExampleItem, color_filter, "color_filter")->Unit(benchmark::kMillisecond);

@@ -9,7 +9,7 @@
 #include "common/zip_file.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
-#include "modules/webgl/item_gl_ledger.h"
+#include "modules/webgl/made_for_items.h"
 #include "utils/log.h"
 
 namespace kelo {
@@ -25,7 +25,9 @@ int CreateUnderLock(std::shared_ptr<CRawItem> item, const ItemIdentity& identity
   const GLHostCallState host_gl(!g_context.m_in_frame);
   KLOGD(LOG_MODULE_PIPE, "AllocRawItemHandle");
   handle = g_context.AllocRawItemHandle(item);
-  kelo::webgl::Charge(item.get(), 0, int64_t(item->m_preload_bytes));
+  // Creation found they fit.
+  for (const auto& [name, texture] : item->m_preload_textures)
+    if (texture) kelo::webgl::TextureHeldBy(*texture, item.get(), "vkCreateItemFromPackage");
   StageTimer jsTimer("timer_create_jsobject");
   KLOGD(LOG_MODULE_PIPE, "CreateJSObjectFromRawItem");
   // A refusal is one line: the item's handle and why its script object was not made.

@@ -13,10 +13,11 @@
 #include "common/zip_file.h"
 #include "common/zip_wrapper.h"
 #include "core/gl/gl_texture.h"
+#include "core/gl/made_for_items.h"
+#include "core/gl/texture_loader.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "utils/count_limits.h"
-#include "utils/image_decode.h"
 #include "utils/load_quality.h"
 #include "utils/log.h"
 #include "utils/str_tool.h"
@@ -63,13 +64,21 @@ std::vector<std::string> ImageEntries(CVeraRUD::CZipFile& archive) {
   return images;
 }
 
-// What the images will hold once decoded is the item's GL storage, read from their headers before
-// any is decoded: the item is refused at the first entry past its limit, with nothing decoded.
-bool FitsGLStorage(CRawItem& item, const std::vector<std::string>& images) {
+// What the images will hold as textures is the item's GL storage, read from their headers (a KTX
+// or DDS file's images without their pixels) before any is decoded: the item is refused at the
+// first entry past its limit, with nothing decoded.
+bool FitsGLStorage(CRawItem& item, const std::vector<std::string>& images, imgTool::LoadQuality quality) {
+  if (images.size() > kMaxItemGLObjects) {
+    KLOGE(LOG_MODULE_PIPE,
+          "vkCreateItemFromPackage: {} image entries; an item holds at most {} GL objects, so the "
+          "item is refused",
+          images.size(), kMaxItemGLObjects);
+    return false;
+  }
   uint64_t total = 0;
   for (const std::string& name : images) {
     const Bytes entry = item.m_archive->ReadAll(name);
-    const uint64_t bytes = imgTool::DecodedImageBytes(entry.data(), entry.size());
+    const uint64_t bytes = imgTool::PictureTextureBytes(entry.data(), entry.size(), quality);
     total += bytes;
     if (total > kMaxItemGLBytes) {
       KLOGE(LOG_MODULE_PIPE,
@@ -79,7 +88,6 @@ bool FitsGLStorage(CRawItem& item, const std::vector<std::string>& images) {
       return false;
     }
   }
-  item.m_preload_bytes = total;
   return true;
 }
 
@@ -180,8 +188,10 @@ bool PreloadImages(CRawItem& item, bool evaluateScript) {
     KLOGD(LOG_MODULE_PIPE, "preload img");
     if (PreloadWanted(*item.m_archive) && evaluateScript) {
       const std::vector<std::string> images = ImageEntries(*item.m_archive);
-      if (!FitsGLStorage(item, images)) return false;
       const imgTool::LoadQuality quality = imgTool::CurrentLoadQuality();
+      if (!FitsGLStorage(item, images, quality)) return false;
+      // The item has no handle yet; its textures are charged to it once it has one.
+      const ChargedByMaker by_creation;
       for (const std::string& name : images) {
         std::string lower = name;
         StrTool::ToLower(lower);

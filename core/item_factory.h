@@ -47,10 +47,10 @@ std::shared_ptr<CVeraRUD::CZipFile> OpenPackage(const void* data, int size);
 ItemIdentity ReadBuiltinInfo(CRawItem& item);
 
 // The image entries as textures (pixels only, no GL) and the big-texture list, unless
-// "loadconfig.json" switches preloading off or the item is a named built-in one. What they decode
-// to counts against the item's GL storage (m_preload_bytes), read from their headers first: false,
-// with one line naming the entry and nothing decoded, when that is past the item's limit. An
-// exception is logged as "preload image exception:" and leaves as a default std::exception.
+// "loadconfig.json" switches preloading off or the item is a named built-in one. What they will
+// hold counts against the item's GL storage once it has a handle, read from their headers first:
+// false, with one line naming the entry and nothing decoded, when that is past the item's limits.
+// An exception is logged as "preload image exception:" and leaves as a default std::exception.
 bool PreloadImages(CRawItem& item, bool evaluateScript);
 
 // The avatar mesh component and mesh object of a mesh package, appended to the item's assets

@@ -25,7 +25,6 @@
 #include "modules/avt_components/controller/controller_manager.h"
 #include "modules/modules_wrapper.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
-#include "modules/webgl/item_gl_ledger.h"
 #include "modules/webgl/item_gl_release.h"
 #include "utils/log.h"
 
@@ -285,9 +284,6 @@ void KeloContext::ReleaseGLResources() {
   m_enable_vwarp = 0.0;
   // What items' scripts made goes with the rest, while its names are this device's.
   kelo::webgl::ReleaseEveryItemGL();
-  // The pictures their creation decoded stay with the items for the next device.
-  for (const std::shared_ptr<CRawItem>& item : m_items)
-    if (item) kelo::webgl::Charge(item.get(), 0, int64_t(item->m_preload_bytes));
   ++m_device_age;
   if (CanDeleteGL()) {
     KLOGD(LOG_MODULE_PIPE, "delete ebo buffers");

@@ -4,6 +4,8 @@
 #include "core/frame/item_frame.h"
 #include "core/gl/gl_handed_target.h"
 #include "core/gl/gl_render_target.h"
+#include "core/gl/gl_render_target_cache.h"
+#include "core/gl/made_for_items.h"
 #include "core/kelo_context.h"
 #include "core/parked_rtts.h"
 #include "modules/webgl/native_gl_gate.h"
@@ -110,6 +112,9 @@ std::shared_ptr<GLRenderTarget> KeloContext::CheckAndCreateRTT(const std::string
     KLOGE(LOG_MODULE_PIPE, "CheckAndCreateRTT: {} not made or resized for code the library is not working for", name);
     return nullptr;
   }
+  // Storage made in an item's call is that item's.
+  const bool same = it != m_rtts.end() && it->second && it->second->width == width && it->second->height == height;
+  if (!same && !kelo::NamedTargetFits(name, width, height, (flags & RTT_FLAG_DEPTH) != 0, samples)) return nullptr;
   if (it != m_rtts.end() && it->second) {
     target = it->second;
     oldFbo = target->fbo;

@@ -50,8 +50,6 @@ class CRawItem {
   std::shared_ptr<CVeraRUD::CZipFile> m_archive;
   std::string m_type;
   std::map<std::string, std::shared_ptr<GLTexture>> m_preload_textures;
-  // The GL storage its preloaded textures hold, charged to it once it has a handle.
-  uint64_t m_preload_bytes = 0;
   std::vector<std::shared_ptr<GLTexture>> m_big_textures;
   std::vector<std::shared_ptr<CRawItem>> m_avatar_bound_items;
   int m_version = 0;

@@ -4,6 +4,7 @@
 
 #include "common/zip_file.h"
 #include "core/gl/gl_texture.h"
+#include "core/gl/made_for_items.h"
 #include "core/item_factory.h"
 #include "core/mesh/bs_bulk_data.h"
 #include "modules/global/blendshape/blendshape_script.h"
@@ -55,6 +56,8 @@ std::shared_ptr<CRawLiteItem> CRawLiteItem::FromArchive(const std::shared_ptr<CV
   }
   kelo::StageTimer stage("timer_preload_image");
   const imgTool::LoadQuality quality = imgTool::CurrentLoadQuality();
+  // Made away from the global mutex; each item that takes one is charged for it then.
+  const kelo::ChargedByMaker by_host;
   for (const std::string& name : archive->AllFileNames()) {
     std::string lower = name;
     StrTool::ToLower(lower);

@@ -224,6 +224,24 @@ void CountWithObject(duk_context* ctx, duk_idx_t idx, uint64_t bytes, const char
     Refuse(what, kOverLimit);
 }
 
+void ResizeWithObject(duk_context* ctx, duk_idx_t idx, uint64_t bytes, const char* what) {
+  ScriptMemory* memory = MemoryOf(ctx);
+  if (!memory) return;
+  void* block = duk_require_heapptr(ctx, idx);
+  if (!FitsOrForget(*memory, memory->RealmOfBlock(block),
+                    [&] { return memory->ResizeWithBlock(block, bytes, kScriptRoomBytes, false); }))
+    Refuse(what, kOverLimit);
+}
+
+void RecountWithObject(duk_context* ctx, duk_idx_t idx, uint64_t bytes) {
+  if (ScriptMemory* memory = MemoryOf(ctx)) memory->ResizeWithBlock(duk_require_heapptr(ctx, idx), bytes, 0, true);
+}
+
+uint64_t CountedWithObject(duk_context* ctx, duk_idx_t idx) {
+  ScriptMemory* memory = MemoryOf(ctx);
+  return memory ? memory->NativesWithBlock(duk_require_heapptr(ctx, idx)) : 0;
+}
+
 std::shared_ptr<const void> CountWhileHeld(duk_context* ctx, uint64_t bytes, const char* what) {
   ScriptMemory* memory = MemoryOf(ctx);
   if (!memory) return nullptr;

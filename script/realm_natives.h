@@ -121,6 +121,16 @@ std::shared_ptr<const void> CountWhileHeld(duk_context* ctx, uint64_t bytes, con
 // without the library's memory.
 void CountWithObject(duk_context* ctx, duk_idx_t idx, uint64_t bytes, const char* what);
 
+// The native counted with the script object at idx (CountWithObject) holds `bytes` now, before it
+// grows: throws std::length_error naming `what` when the growth does not fit. Counts nothing on a
+// heap without the library's memory.
+void ResizeWithObject(duk_context* ctx, duk_idx_t idx, uint64_t bytes, const char* what);
+// The same for what it holds already, counted past the limit if need be: its next growth is
+// refused then.
+void RecountWithObject(duk_context* ctx, duk_idx_t idx, uint64_t bytes);
+// What is counted with the script object at idx (0 on a heap without the library's memory).
+uint64_t CountedWithObject(duk_context* ctx, duk_idx_t idx);
+
 // A T that holds its keeper, freed before the count is given back.
 template <typename T>
 struct Counted {

@@ -130,6 +130,21 @@ bool ScriptMemory::CountWithBlock(void* block, uint64_t bytes, uint64_t room) {
   return true;
 }
 
+bool ScriptMemory::ResizeWithBlock(void* block, uint64_t bytes, uint64_t room, bool force) {
+  BlockHeader* header = HeaderOf(block);
+  if (bytes > header->natives) {
+    const uint64_t more = bytes - header->natives;
+    if (force) ChargeNative(header->realm, more);
+    else if (!CountNative(header->realm, more, room)) return false;
+  } else {
+    UncountNative(header->realm, header->natives - bytes);
+  }
+  header->natives = bytes;
+  return true;
+}
+
+uint64_t ScriptMemory::NativesWithBlock(void* block) const { return HeaderOf(block)->natives; }
+
 uint32_t ScriptMemory::RealmOfBlock(void* block) const { return HeaderOf(block)->realm; }
 
 bool ScriptMemory::CountNative(uint32_t realm, uint64_t bytes, uint64_t room) {

@@ -73,6 +73,10 @@ class ScriptMemory {
   // to it) wherever that counts and given back when it is freed: false, and nothing counted, as
   // CountNative.
   bool CountWithBlock(void* block, uint64_t bytes, uint64_t room = 0);
+  // The natives counted with the block are `bytes` now: false, and nothing changed, when the growth
+  // would leave less than `room` below a limit, unless `force` (what a native has grown by already).
+  bool ResizeWithBlock(void* block, uint64_t bytes, uint64_t room, bool force);
+  uint64_t NativesWithBlock(void* block) const;
   uint32_t RealmOfBlock(void* block) const;
   // What a native has grown by already, counted past the limits if need be.
   void ChargeNative(uint32_t realm, uint64_t bytes);

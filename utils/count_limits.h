@@ -37,6 +37,11 @@ inline constexpr uint64_t kMaxItemGLBytes = uint64_t{256} << 20;
 // examples' shaders reach 17 levels, 2,461 tokens and 13.8 KiB; the compiler's time and memory
 // grow with the tokens it gets once macros are expanded and functions inlined.
 inline constexpr uint32_t kMaxShaderTextBytes = 128u << 10;
+// Uniforms one technique keeps from what scripts set on it, and that the snippets items insert into
+// one frame's image-filter chain (one program) may name, and the values one uniform keeps: far
+// above what a program's shaders can declare, which GL bounds in components a stage.
+inline constexpr uint32_t kMaxProgramUniforms = 4096;
+inline constexpr int32_t kMaxUniformFloats = 16384;
 inline constexpr uint32_t kMaxShaderExpressionDepth = 64;
 inline constexpr uint32_t kMaxShaderTokens = 32u << 10;
 // Components (floats, ints, each element and member) the text's arrays and structures hold: its

@@ -1,13 +1,22 @@
 #include "utils/str_tool.h"
 
 #include <cctype>
-#include <regex>
 
 std::vector<std::string> StrTool::TokenizeEx(const std::string& s) {
-  static const std::regex word("\\w+", std::regex::ECMAScript);
+  // The runs of word characters; the standard regular expressions recurse once a character, and a
+  // long word in a package's or a script's shader text would overflow the stack.
+  const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
   std::vector<std::string> out;
-  for (auto it = std::sregex_iterator(s.begin(), s.end(), word); it != std::sregex_iterator(); ++it)
-    out.push_back(it->str());
+  for (size_t i = 0; i < s.size();) {
+    if (!word(s[i])) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < s.size() && word(s[end])) ++end;
+    out.emplace_back(s, i, end - i);
+    i = end;
+  }
   return out;
 }
 

@@ -13,17 +13,18 @@ struct BlockFormat {
   int format;
   int size;
   glm::ivec3 extent;
+  bool decoded;  // drivers keep it as RGBA8
 };
 
 constexpr BlockFormat kBlockFormats[] = {
-    {0x8058, 4, {1, 1, 1}},   {0x8814, 16, {1, 1, 1}},  {0x881A, 8, {1, 1, 1}},
-    {0x881B, 6, {1, 1, 1}},   {0x8C3A, 4, {1, 1, 1}},   {0x93A1, 4, {1, 1, 1}},
-    {0x8D64, 8, {4, 4, 1}},   {0x9274, 8, {4, 4, 1}},   {0x9278, 16, {4, 4, 1}},
-    {0x93B0, 16, {4, 4, 1}},  {0x93B1, 16, {5, 4, 1}},  {0x93B2, 16, {5, 5, 1}},
-    {0x93B3, 16, {6, 5, 1}},  {0x93B4, 16, {6, 6, 1}},  {0x93B5, 16, {8, 5, 1}},
-    {0x93B6, 16, {8, 6, 1}},  {0x93B7, 16, {8, 8, 1}},  {0x93B8, 16, {10, 5, 1}},
-    {0x93B9, 16, {10, 6, 1}}, {0x93BA, 16, {10, 8, 1}}, {0x93BB, 16, {10, 10, 1}},
-    {0x93BC, 16, {12, 10, 1}}, {0x93BD, 16, {12, 12, 1}},
+    {0x8058, 4, {1, 1, 1}, false},   {0x8814, 16, {1, 1, 1}, false},  {0x881A, 8, {1, 1, 1}, false},
+    {0x881B, 6, {1, 1, 1}, false},   {0x8C3A, 4, {1, 1, 1}, false},   {0x93A1, 4, {1, 1, 1}, false},
+    {0x8D64, 8, {4, 4, 1}, true},    {0x9274, 8, {4, 4, 1}, true},    {0x9278, 16, {4, 4, 1}, true},
+    {0x93B0, 16, {4, 4, 1}, true},   {0x93B1, 16, {5, 4, 1}, true},   {0x93B2, 16, {5, 5, 1}, true},
+    {0x93B3, 16, {6, 5, 1}, true},   {0x93B4, 16, {6, 6, 1}, true},   {0x93B5, 16, {8, 5, 1}, true},
+    {0x93B6, 16, {8, 6, 1}, true},   {0x93B7, 16, {8, 8, 1}, true},   {0x93B8, 16, {10, 5, 1}, true},
+    {0x93B9, 16, {10, 6, 1}, true},  {0x93BA, 16, {10, 8, 1}, true},  {0x93BB, 16, {10, 10, 1}, true},
+    {0x93BC, 16, {12, 10, 1}, true}, {0x93BD, 16, {12, 12, 1}, true},
 };
 
 const BlockFormat* FindBlockFormat(int format) {
@@ -45,6 +46,11 @@ int getBlockSize(int format) {
 glm::ivec3 getBlockExtent(int format) {
   const BlockFormat* f = FindBlockFormat(format);
   return f ? f->extent : glm::ivec3(1, 1, 1);
+}
+
+bool DriverDecodes(int format) {
+  const BlockFormat* f = FindBlockFormat(format);
+  return f && f->decoded;
 }
 
 bool TextureLinearStorage::initialize(int format, glm::ivec3 newExtent, int newLayers,
@@ -85,6 +91,7 @@ bool TextureLinearStorage::initialize(int format, glm::ivec3 newExtent, int newL
     return false;
   }
 
+  decoded = DriverDecodes(format);
   layers = newLayers;
   faces = newFaces;
   levels = newLevels;
@@ -145,6 +152,15 @@ int TextureLinearStorage::getFaceSize(int baseLevel, int maxLevel) const {
   int sum = 0;
   for (int l = baseLevel; l <= maxLevel; ++l) sum += getSizeByLevel(l);
   return sum;
+}
+
+uint64_t TextureLinearStorage::KeptBytes() const {
+  uint64_t face = 0;
+  for (int l = 0; l < levels; ++l) {
+    const glm::ivec3 e = getExtentByLevel(l);
+    face += decoded ? uint64_t(e.x) * uint64_t(e.y) * uint64_t(e.z) * 4 : uint64_t(levelSizes[size_t(l)]);
+  }
+  return face * uint64_t(faces) * uint64_t(layers);
 }
 
 int TextureLinearStorage::getLayerSize(int baseFace, int maxFace, int baseLevel,

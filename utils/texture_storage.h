@@ -12,6 +12,9 @@ namespace imgTool {
 // Bytes of one block, and the pixels one block covers; plain formats have 1x1x1 blocks.
 int getBlockSize(int format);
 glm::ivec3 getBlockExtent(int format);
+// Whether GL drivers decode the format to RGBA8 when they take it (Mesa's always does, and
+// desktop hardware rarely reads these formats itself), so a texture of it holds four bytes a texel.
+bool DriverDecodes(int format);
 
 class TextureLinearStorage {
  public:
@@ -39,6 +42,9 @@ class TextureLinearStorage {
   bool CopyData(int layer, int face, int level, const std::vector<unsigned char>& source,
                 size_t sourceOffset);
   int getFaceSize(int baseLevel, int maxLevel) const;
+  // What a GL driver keeps of every image here once uploaded: the stored bytes, or four bytes a
+  // texel for the compressed formats drivers decode as they take them (ETC and ASTC).
+  uint64_t KeptBytes() const;
   int getLayerSize(int baseFace, int maxFace, int baseLevel, int maxLevel) const;
   glm::ivec3 getBlockCountByLevel(int level) const;
   glm::ivec3 getExtentByLevel(int level) const;
@@ -54,6 +60,7 @@ class TextureLinearStorage {
   std::vector<int32_t> imageOffsets;
   std::vector<int32_t> levelSizes;
   int32_t totalSize = 0;
+  bool decoded = false;  // a format DriverDecodes
 
  private:
   bool ValidImage(int layer, int face, int level) const;

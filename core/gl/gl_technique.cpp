@@ -14,6 +14,7 @@
 #include "core/gl/program_storage.h"
 #include "core/gl/shader_text_check.h"
 #include "core/gl/shader_source_manager.h"
+#include "utils/count_limits.h"
 #include "utils/log.h"
 #include "utils/str_tool.h"
 #include "vivazur.h"
@@ -108,10 +109,12 @@ void GLTechniqueBase::DeclareUniform(const std::string& name, UnifromType type, 
   if (n < 0) n = 0;
   auto it = uniforms.find(name);
   if (it == uniforms.end()) {
+    // What a script sets past what a program can declare is never read: it is not kept.
+    if (uniforms.size() >= kelo::kMaxProgramUniforms) return;
     TUniformItem item;
     item.name = name;
     item.type = (name.size() >= 3 && name.compare(0, 3, "SF_") == 0) ? UNIFORM_FEATURE : type;
-    item.count = std::max(n, capacity);
+    item.count = std::min(std::max(n, capacity), kelo::kMaxUniformFloats);
     item.data = std::shared_ptr<float[]>(new float[static_cast<size_t>(std::max(item.count, 1))]());
     item.inBlock = useBlock;
     it = uniforms.emplace(name, std::move(item)).first;

@@ -11,6 +11,7 @@
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_create_texture.h"
 #include "core/gl/made_for_items.h"
+#include "core/gl/texture_loader.h"
 #include "utils/ktx_dds_image.h"
 #include "utils/log.h"
 #include "utils/webp_anim.h"
@@ -87,6 +88,12 @@ class UnpackAlignment {
   GLint saved_ = 4;
 };
 
+// What a memory texture's GL texture holds a texel: drivers keep three channels in four bytes.
+uint64_t TexelBytes(int channels, int floatKind) {
+  const uint64_t perChannel = floatKind == 0 ? 1 : (floatKind == 1 ? 4 : 2);
+  return uint64_t(channels == 3 ? 4 : std::max(channels, 1)) * perChannel;
+}
+
 std::shared_ptr<uint8_t> ZeroBuffer(int width, int height, int channels, int floatKind) {
   if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension) return nullptr;
   const uint64_t bytesPerChannel = floatKind == 0 ? 1 : (floatKind == 1 ? 4 : 2);
@@ -118,8 +125,8 @@ GLTexture::GLTexture(std::shared_ptr<CVeraRUD::CZipFile> zipFile, std::string en
 GLTexture::GLTexture(std::string textureName, int existing)
     : tex(static_cast<uint32_t>(existing)), name(std::move(textureName)), mipLevelCount(-1) {}
 
-GLTexture::GLTexture(std::string textureName, std::shared_ptr<uint8_t>& data, int w, int h, int wrap, int mip,
-                     int kind, int channelCount)
+GLTexture::GLTexture(std::string textureName, std::shared_ptr<uint8_t>& data, int w, int h, int wrap, int mip, int kind,
+                     int channelCount)
     : mipmap(mip),
       floatKind(kind),
       channels(channelCount),
@@ -128,10 +135,18 @@ GLTexture::GLTexture(std::string textureName, std::shared_ptr<uint8_t>& data, in
       height(h),
       wrapMode(wrap),
       name(std::move(textureName)),
-      mipLevelCount(-1) {}
+      mipLevelCount(-1) {
+  const uint64_t bytes = uint64_t(std::max(w, 0)) * uint64_t(std::max(h, 0)) * TexelBytes(channels, floatKind);
+  if (!TakeStorage(bytes)) {
+    pixels.reset();
+    width = height = 0;
+  }
+}
 
 GLTexture::GLTexture(std::string textureName, std::shared_ptr<imgTool::KTXDDSImage> ktx, int wrap, int mip)
-    : mipmap(mip), wrapMode(wrap), name(std::move(textureName)), image(std::move(ktx)), mipLevelCount(-1) {}
+    : mipmap(mip), wrapMode(wrap), name(std::move(textureName)), image(std::move(ktx)), mipLevelCount(-1) {
+  if (image && !TakeStorage(image->storage.KeptBytes())) image.reset();
+}
 
 GLTexture::~GLTexture() {
   KLOGD(LOG_MODULE_PIPE, "~GLTexture:{}", tex);
@@ -163,7 +178,35 @@ imgTool::KTXDDSImage* GLTexture::LoadKTXDDS(PicFormat kind, zipWrapper& entry, i
   return nullptr;
 }
 
+bool GLTexture::TakeStorage(uint64_t bytes) {
+  if (bytes == 0) return true;
+  bool charged = false;
+  if (!kelo::ObjectHoldsStorage(this, bytes, 1, ("texture '" + name + "'").c_str(), &charged)) {
+    storageRefused = true;
+    return false;
+  }
+  storageBytes = bytes;
+  madeForItems |= charged;
+  return true;
+}
+
+bool GLTexture::MipChainFits() {
+  if (mipChainHeld) return true;
+  // Mip chains are made of 8-bit RGBA levels.
+  uint64_t below = 0;
+  for (int w = width, h = height; w > 1 || h > 1;) {
+    w = std::max(w / 2, 1);
+    h = std::max(h / 2, 1);
+    below += uint64_t(w) * uint64_t(h) * 4;
+  }
+  if (!kelo::ObjectStorageGrows(this, storageBytes + below, ("texture '" + name + "'").c_str())) return false;
+  storageBytes += below;
+  mipChainHeld = true;
+  return true;
+}
+
 void GLTexture::prepareImageBuffer() {
+  if (storageRefused) return;
   if (!zip) {
     // A memory texture whose pixels were uploaded comes back blank at its size and type.
     pixels = ZeroBuffer(width, height, channels, floatKind);
@@ -175,17 +218,23 @@ void GLTexture::prepareImageBuffer() {
   VKAI_StackTimeProfileStop("timer_zip_readall");
   if (view.size() == 0 || !view.Data()) return;
 
+  // Decoded again after its GL texture went, it holds what it held.
+  const bool held = storageBytes != 0;
   const PicFormat kind = getPicFormat(view.Data(), view.size());
   if (kind == PIC_FORMAT_KTX || kind == PIC_FORMAT_DDS) {
     image.reset(LoadKTXDDS(kind, view, quality));
-    if (image) {
+    if (!image) {
+      KLOG_UNGATED(3, "failed to load texture: {}", name);
+    } else if (!held && !TakeStorage(image->storage.KeptBytes())) {
+      image.reset();
+    } else {
       width = image->storage.extent.x;
       height = image->storage.extent.y;
-    } else {
-      KLOG_UNGATED(3, "failed to load texture: {}", name);
     }
     return;
   }
+  // Charged from the picture's header, before its pixels are decoded.
+  if (!held && !TakeStorage(imgTool::PictureTextureBytes(view.Data(), view.size(), quality))) return;
   imgTool::CPNGImage decoded = LoadPNG(kind, view, quality);
   if (decoded.data) {
     pixels = std::shared_ptr<uint8_t>(decoded.data, decoded.data.get());
@@ -245,7 +294,7 @@ uint32_t GLTexture::Create(int frame, bool nearest) {
     }
     if (data) {
       const Layout layout = LayoutFor(channels, floatKind);
-      const bool mipRow = layout.internalFormat == GL_RGBA && mipmap != 0;
+      const bool mipRow = layout.internalFormat == GL_RGBA && mipmap != 0 && MipChainFits();
       int filter = GL_NEAREST;
       if (layout.internalFormat == GL_RGBA) {
         if (!mipRow) {
@@ -272,7 +321,7 @@ uint32_t GLTexture::Create(int frame, bool nearest) {
 }
 
 void GLTexture::MipStep() {
-  if (mipmap <= 0) return;
+  if (mipmap <= 0 || !MipChainFits()) return;
   if (mipLevelCount > 0 && width > 0 && height > 0) {
     const int top = static_cast<int>(std::floor(std::log2(static_cast<double>(std::min(width, height)))));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, std::min(mipBaseLevel, top));

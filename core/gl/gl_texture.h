@@ -1,5 +1,7 @@
 // The library's texture: a CPU-side source (package entry, pixel buffer, KTX/DDS image or
-// animated WebP) whose GL texture is created on the GL thread at first use.
+// animated WebP) whose GL texture is created on the GL thread at first use. What it holds is
+// charged, as it takes it, to the item the library works for (core/gl/made_for_items.h); past that
+// item's limits it stays empty.
 #pragma once
 
 #include <cstdint>
@@ -85,13 +87,24 @@ class GLTexture {
   // Every texel of the GL texture as last uploaded from pixels has full alpha (or no alpha
   // channel); false while unknown: compressed, float, animated and wrapped textures.
   bool opaque = false;
-  // Made for items, whose scripts alone reach its GL name (core/gl/made_for_items.h).
+  // Known to the table of what the library makes for items (core/gl/made_for_items.h): charged to
+  // them, and once made for them reached by their scripts alone.
   bool madeForItems = false;
+  // What it holds, or will once its GL texture is made, as the driver keeps it; set when it takes
+  // its source, and grown by a mip chain it makes.
+  uint64_t storageBytes = 0;
+  // The item it was made for had no room for it: it stays empty.
+  bool storageRefused = false;
+  bool mipChainHeld = false;
 
  private:
   uint32_t Create(int frame, bool nearest);
   uint32_t Update(int frame);
   void MipStep();
+  // Charges its storage: false, and nothing kept, past the limits of the item it is made for.
+  bool TakeStorage(uint64_t bytes);
+  // Whether the levels of a mip chain below its base fit, charged the first time.
+  bool MipChainFits();
 };
 
 // S3TC, ETC1, ETC2 RGB, ETC2 RGBA8 and the linear LDR ASTC formats.

@@ -3,6 +3,8 @@
 #include <climits>
 #include <memory>
 
+#include <webp/decode.h>
+
 #include "common/zip_wrapper.h"
 #include "core/gl/gl_texture.h"
 #include "utils/image_decode.h"
@@ -48,7 +50,26 @@ GLTexture* Load(uint8_t* bytes, size_t size, const std::string& name, int wrapMo
   return FromPixels(decoded, name, wrapMode, mipmap);
 }
 
+// The texture's canvas and the decoder's current and previous ones.
+constexpr uint64_t kAnimationCanvases = 3;
+
+bool IsAnimation(const uint8_t* bytes, size_t size) {
+  WebPBitstreamFeatures features{};
+  return WebPGetFeatures(bytes, size, &features) == VP8_STATUS_OK && features.has_animation;
+}
+
 }  // namespace
+
+uint64_t PictureTextureBytes(const uint8_t* bytes, size_t size, LoadQuality quality) {
+  const PicFormat kind = getPicFormat(bytes, size);
+  if (kind == PIC_FORMAT_KTX || kind == PIC_FORMAT_DDS) {
+    const std::unique_ptr<KTXDDSImage> image(kind == PIC_FORMAT_KTX ? loadKTXImage(bytes, size, quality)
+                                                                    : loadDDSImage(bytes, size, quality));
+    return image ? image->storage.KeptBytes() : 0;
+  }
+  const uint64_t canvas = DecodedImageBytes(bytes, size);
+  return kind == PIC_FORMAT_WEBP && canvas != 0 && IsAnimation(bytes, size) ? canvas * kAnimationCanvases : canvas;
+}
 
 GLTexture* LoadImage_Fast(std::vector<uint8_t>& bytes, const std::string& name, int wrapMode, int mipmap,
                           LoadQuality quality) {

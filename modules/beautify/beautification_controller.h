@@ -191,6 +191,9 @@ class BeautificationController {
   int LoadRawTextureFromCurrentItem(std::string file, std::string key, int width, int height, bool mipmap,
                                     int wrap);
 
+  // What it holds beyond its own object, in memory (its textures are GL storage, charged apart).
+  uint64_t HeldBytes() const;
+
   std::unordered_map<std::string, std::string> shader_sources;
   BeautificationParam params;
   std::unordered_map<std::string, FilterItem> textures;

@@ -13,6 +13,7 @@
 #include "modules/global/vantelisk/stack_timer.h"
 #include "modules/webgl/item_gl_ledger.h"
 #include "script/duk_value.h"
+#include "utils/count_limits.h"
 #include "utils/log.h"
 #include "utils/str_tool.h"
 
@@ -39,6 +40,40 @@ ImageFilterState& Chain() {
   kelo::webgl::NeedKeepingCaller();
   return g_context.m_image_filter;
 }
+
+// The text and uniforms the frame's chain holds, which become one program.
+size_t ChainText(const ImageFilterState& f) {
+  size_t bytes = 0;
+  for (const std::string& text : f.snippets) bytes += text.size();
+  for (const std::string& text : f.extra) bytes += text.size();
+  return bytes;
+}
+
+size_t ChainUniforms(const ImageFilterState& f) {
+  size_t count = 0;
+  for (const auto& maps : f.uniforms)
+    for (const auto& map : maps) count += map.size();
+  for (const auto& map : f.inserted) count += map.size();
+  for (const auto& maps : f.uniforms_v2)
+    for (const auto& map : maps) count += map.size();
+  return count;
+}
+
+// An insert that would take the chain past the text one shader may have, or the uniforms one
+// program may have, could never be built: it is refused with one line, and nothing of it kept.
+bool ChainTakes(const char* who, size_t text, size_t uniforms) {
+  const ImageFilterState& f = g_context.m_image_filter;
+  const size_t held_text = ChainText(f) + text, held_uniforms = ChainUniforms(f) + uniforms;
+  if (held_text <= kelo::kMaxShaderTextBytes && held_uniforms <= kelo::kMaxProgramUniforms) return true;
+  KLOGE(LOG_MODULE_KELO_BEAUTY,
+        "{}: refused, the frame's filter chain would hold {} bytes of text and {} uniforms; at most {} and {} are "
+        "allowed",
+        who, held_text, held_uniforms, kelo::kMaxShaderTextBytes, kelo::kMaxProgramUniforms);
+  return false;
+}
+
+// The call text an insert adds beside its own.
+constexpr size_t kCallText = 32;
 
 // The list a map of this value form joins.
 std::vector<FloatUniformMap>& Maps(ImageFilterState& f, Kind kind, const FloatUniformMap*) {
@@ -97,6 +132,7 @@ class RenameTable {
 template <class Map>
 void RenamingInsert(const std::string& kind, const std::string& source, Map uniforms) {
   ImageFilterState& f = Chain();
+  if (!ChainTakes("InsertImageFilter", source.size() + kCallText, uniforms.size())) return;
   static RenameTable renames;
   static std::string suffix, renamed;  // storage kept between inserts
   const std::string n = std::to_string(static_cast<unsigned>(f.inserted_count));
@@ -139,6 +175,8 @@ void NonReplaceInsert(const std::string& kind, const std::string& source, const 
   kelo::StackTimer timer("timer_insert_nonreplacefilter");
   Chain();
   auto map = TakeMap(uniforms);
+  if (!ChainTakes("InsertNonReplaceImageFilter", source.size() + entry.size() + key.size() + kCallText, map.size()))
+    return;
   kelo::AppendFilterId(key);  // also for a refused kind
   const Kind k = KindOf(kind);
   if (k == Kind::kUnknown) {
@@ -172,6 +210,7 @@ void BeautifyImage::InsertNonReplaceImageFilter(const std::string& kind, std::st
 }
 
 void BeautifyImage::InsertNonReplaceImageFilterUniforms(const std::string& kind, FloatUniformMap uniforms) {
+  if (!ChainTakes("InsertNonReplaceImageFilterUniforms", 0, uniforms.size())) return;
   const Kind k = KindOf(kind);
   if (k != Kind::kUnknown) Maps(Chain(), k, &uniforms).push_back(std::move(uniforms));
 }
@@ -179,7 +218,9 @@ void BeautifyImage::InsertNonReplaceImageFilterUniforms(const std::string& kind,
 void BeautifyImage::EnableImageFilter(const std::string& kind, const std::string&, const std::string& entry,
                                       DukValue uniforms) {
   ImageFilterState& f = Chain();
-  if (!uniforms.is_undefined()) f.color_uniforms().push_back(uniforms.asMap<DukValue>());
+  UniformMap map = uniforms.is_undefined() ? UniformMap() : uniforms.asMap<DukValue>();
+  if (!ChainTakes("EnableImageFilter", entry.size() + kCallText, map.size())) return;
+  if (!uniforms.is_undefined()) f.color_uniforms().push_back(std::move(map));
   const Kind k = KindOf(kind);
   if (k == Kind::kUnknown) {
     WarnUnknown(kind);

@@ -9,8 +9,10 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_capabilities.h"
+#include "core/gl/made_for_items.h"
 #include "core/kelo_context.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "utils/held_bytes.h"
 #include "utils/log.h"
 
 VEZedovav* face_editor = nullptr;
@@ -63,10 +65,35 @@ VEZedovav::~VEZedovav() {
   if (!is_init) return;
   KLOGD(LOG_MODULE_KELO, "VEZedovav::~VEZedovav called");
   ReleaseBuffers();
+  kelo::MadeObjectGone(this);
   KLOGD(LOG_MODULE_KELO, "VEZedovav::~VEZedovav called finish");
 }
 
 bool VEZedovav::GridCountsValid(int w, int h) { return w >= 1 && h >= 1 && w <= kMaxGridCells && h <= kMaxGridCells; }
+
+namespace {
+
+uint64_t GridPoints(int w, int h) { return uint64_t(w + 1) * uint64_t(h + 1); }
+
+}  // namespace
+
+uint64_t VEZedovav::GridBytes(int w, int h) {
+  // The grid as made and its copy, its frame positions and texture coordinates, and six indices a cell.
+  return GridPoints(w, h) * 4 * sizeof(glm::vec2) + uint64_t(w) * uint64_t(h) * 6 * sizeof(unsigned int);
+}
+
+uint64_t VEZedovav::GridBufferBytes(int w, int h) {
+  // Positions of three floats, texture coordinates of two, and the fixed buffers.
+  return GridPoints(w, h) * 5 * sizeof(float) + kMarkerBytes + kLineBytes + kPointBytes + sizeof(kQuad);
+}
+
+uint64_t VEZedovav::HeldBytes() const {
+  return kelo::ListBytes(grid_origin, grid_points, pre_drag_points, pre_drag_flags, grid_indices, line_indices,
+                         point_flags, control_points, shown_control_points, mls_p, mls_q, point_colors, drag_offsets,
+                         group_a_ids, group_b_ids, control_grid_index, frame_p, frame_q, frame_grid, weights, face_rect,
+                         face_frame, boundary, ellipse_rect, ellipse_mirror_rect, marker_data_, point_data_, line_data_,
+                         texcoord_data_);
+}
 
 void VEZedovav::MSLinit(int W, int H) {
   KLOGD(LOG_MODULE_KELO, "VEZedovav::MSLinit called, width_nums = {},height_nums = {},", W, H);
@@ -127,6 +154,9 @@ void VEZedovav::CreateBuffers() {
   texcoord_data_.clear();
   for (const glm::vec2& p : grid_points) texcoord_data_.insert(texcoord_data_.end(), {(p.x + 1.f) * 0.5f, (p.y + 1.f) * 0.5f});
   const auto bytes = [](const std::vector<float>& v) { return static_cast<uint32_t>(v.size() * sizeof(float)); };
+  // Charged to the item whose script asks for the grid; FaceInit found they fit.
+  if (!kelo::ObjectHoldsStorage(this, GridBufferBytes(width_nums, height_nums), kGridBuffers, "VEZedovav.FaceInit"))
+    return;
   vertex_buffer = GLBuffer::createArrayBuffer(positions.data(), bytes(positions), GL_STATIC_DRAW);
   texcoord_buffer = GLBuffer::createArrayBuffer(texcoord_data_.data(), bytes(texcoord_data_), GL_DYNAMIC_DRAW);
   marker_buffer = GLBuffer::createArrayBuffer(nullptr, kMarkerBytes, GL_DYNAMIC_DRAW);

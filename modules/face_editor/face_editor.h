@@ -39,6 +39,13 @@ class VEZedovav {
 
   // Counts of 1 to kMaxGridCells cells a side.
   static bool GridCountsValid(int width_nums, int height_nums);
+  // What a grid of those counts takes once made and drawn: in memory (its points, their copies
+  // and texture coordinates, its indices), and in its GL buffers, GridBufferCount of them.
+  static uint64_t GridBytes(int width_nums, int height_nums);
+  static uint64_t GridBufferBytes(int width_nums, int height_nums);
+  static constexpr uint32_t kGridBuffers = 6;
+  // What it holds beyond its own object, in memory.
+  uint64_t HeldBytes() const;
 
   // Object and grid.
   void MSLinit(int width_nums, int height_nums);

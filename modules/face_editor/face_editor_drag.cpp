@@ -55,8 +55,9 @@ std::pair<glm::vec2, glm::vec2> InverseSquareCentroids(const std::vector<glm::ve
 
 void VEZedovav::preSetDragInfo(std::vector<glm::vec2>& drags, std::vector<int>& flags) {
   tool_mode = 0;
-  pre_drag_points = drags;
-  pre_drag_flags = flags;
+  // What setDragInfo would cut is not kept.
+  pre_drag_points.assign(drags.begin(), drags.begin() + std::min<size_t>(drags.size(), kControlPoints));
+  pre_drag_flags.assign(flags.begin(), flags.begin() + std::min<size_t>(flags.size(), kControlPoints));
 }
 
 void VEZedovav::preSetDragInfoObject(std::vector<float> values, std::vector<int> flags) {

@@ -1,11 +1,16 @@
 // The face editor for item scripts: sixteen functions on "Vantelisk" acting on the one global
 // editor, read leniently and always answering 1, and the script class "VEZedovav" whose
 // instances own editors of their own and read their arguments strictly.
+#include <stdexcept>
+#include <string>
+
+#include "core/gl/made_for_items.h"
 #include "modules/face_editor/face_editor.h"
 #include "modules/global/vantelisk/script_args.h"
 #include "modules/module_initialisers.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "script/dukglue/dukglue.h"
+#include "script/realm_natives.h"
 #include "utils/log.h"
 
 namespace {
@@ -164,6 +169,27 @@ int FaceSetRatio(DukValue::jscontext js) {
   return WithEditor(js, [&](VEZedovav& e) { e.setRatio(Number(js.get(), 0, 0.f)); });
 }
 
+constexpr char kFaceInit[] = "VEZedovav.FaceInit";
+
+// FaceInit(w, h) on an instance: the grid it makes is asked for before it is made, in the item's
+// memory and its GL storage, and refused past either limit with nothing made.
+duk_ret_t FaceInitMethod(duk_context* ctx) {
+  return dukglue::detail::guarded(ctx, [ctx]() -> duk_ret_t {
+    VEZedovav* editor = dukglue::detail::native_this<VEZedovav>(ctx);
+    const int w = dukglue::types::DukType<int>::read(ctx, 0), h = dukglue::types::DukType<int>::read(ctx, 1);
+    duk_push_this(ctx);
+    const duk_idx_t self = duk_get_top_index(ctx);
+    if (VEZedovav::GridCountsValid(w, h)) {
+      if (!kelo::ObjectStorageFits(editor, VEZedovav::GridBufferBytes(w, h), VEZedovav::kGridBuffers, kFaceInit))
+        throw std::length_error(std::string(kFaceInit) + ": refused: the item's GL storage limit is reached");
+      kelo::ResizeWithObject(ctx, self, kelo::CountedWithObject(ctx, self) + VEZedovav::GridBytes(w, h), kFaceInit);
+    }
+    editor->MSLinit(w, h);
+    kelo::RecountWithObject(ctx, self, dukglue::detail::script_made_native_bytes(*editor));
+    return 0;
+  });
+}
+
 // With the heap stash on top: gives it the owner object, and pops the stash.
 void InstallOwner(duk_context* ctx) {
   duk_push_bare_object(ctx);
@@ -212,7 +238,7 @@ int FaceEditor_module_init(void* context) {
   duk_context* ctx = static_cast<DukValue::jscontext*>(context)->get();
   using E = VEZedovav;
   dukglue_register_constructor<E>(ctx, "VEZedovav");
-  dukglue_register_method(ctx, &E::MSLinit, "FaceInit");
+  dukglue_register_c_method<E>(ctx, FaceInitMethod, 2, "FaceInit");
   dukglue_register_method(ctx, &E::render, "FaceRender");
   dukglue_register_method(ctx, &E::updateVOD, "FaceUpdateVOD");
   dukglue_register_method(ctx, &E::isRenderQuad, "FaceRenderQuad");

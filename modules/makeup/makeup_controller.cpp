@@ -10,6 +10,7 @@
 #include "common/zip_file.h"
 #include "modules/global/vantelisk/vantelisk.h"
 #include "modules/makeup/makeup_filter.h"
+#include "utils/held_bytes.h"
 #include "utils/log.h"
 #include "utils/str_tool.h"
 
@@ -107,6 +108,35 @@ std::vector<int> BrowTriangles(const DukValue& mesh) {
 MakeUpController::MakeUpController()
     : mirror_map_189(MirrorMap(189, kMirror189)), mirror_map_209(MirrorMap(209, kMirror209)) {
   KLOGD(LOG_MODULE_KELO_BEAUTY, "makeupController::makeupController called");
+}
+
+namespace {
+
+uint64_t UVMapBytes(const MakeUpController::UVMap& m) {
+  return kelo::ListBytes(m.uv_new, m.uv_new_standard, m.triangle_new, m.triangle_new2, m.brow_uv_new,
+                         m.brow_uv_new_standard, m.brow_triangle_new, m.face_uv, m.face_uv2, m.face_uv3_extra,
+                         m.face_uv_extra_standard, m.face_ebo3, m.face_ebo4_extra, m.face_interpolate,
+                         m.eye_interpolate, m.brow_interpolate, m.face_index);
+}
+
+uint64_t ParamBytes(const MakeUpController::MakeupParams& p) {
+  return kelo::ListBytes(p.fix_makeup_data, p.makeup_lip_color, p.makeup_lip_color2, p.makeup_lip_color_v2,
+                         p.makeup_eye_color, p.makeup_eye_color2, p.makeup_eye_color3, p.makeup_eye_color4,
+                         p.makeup_eyeLiner_color, p.makeup_eyelash_color, p.makeup_eyeBrow_color,
+                         p.makeup_blusher_color, p.makeup_blusher_color2, p.makeup_foundation_color,
+                         p.makeup_highlight_color, p.makeup_shadow_color, p.makeup_pupil_color);
+}
+
+}  // namespace
+
+uint64_t MakeUpController::HeldBytes() const {
+  const auto texts = [](const std::string& key, const std::string& text) { return kelo::ListBytes(key, text); };
+  const auto items = [](const std::string& key, const FilterItem&) { return kelo::ListBytes(key); };
+  return kelo::MapBytes(shader_sources, texts) + kelo::MapBytes(filter_items, items) + ParamBytes(param_) +
+         UVMapBytes(uv_map) + UVMapBytes(uv_map_v2) + UVMapBytes(uv_map_old) +
+         kelo::ListBytes(eye_points, eye_points_v2, eye_points_v2_standard, eye_points_old, eye_triangles_old,
+                         brow_triangles_v2, brow_triangles_v1, mirror_map_189, mirror_map_209, face_points,
+                         brow_warp_variants, eye_triangles_raw);
 }
 
 MakeUpController::~MakeUpController() {

@@ -97,6 +97,9 @@ class MakeUpController {
   bool LoadShaderFromCurrentItem(const std::string& file_name, const std::string& key);
   bool LoadTextureFromCurrentItem(const std::string& file_name, const std::string& key, bool mipmap, int wrap_mode);
 
+  // What it holds beyond its own object, in memory (its textures are GL storage, charged apart).
+  uint64_t HeldBytes() const;
+
   bool SlotFlag(Slot slot) const { return tex_flags[slot]; }
   GLTexture* SlotTexture(Slot slot) const { return tex_slots[slot]; }
 

@@ -8,7 +8,9 @@
 
 #include <fmt/format.h>
 
+#include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
+#include "core/parked_rtts.h"
 #include "core/raw_item.h"
 #include "modules/webgl/webgl_checks.h"
 #include "script/engine_access.h"
@@ -20,16 +22,17 @@
 namespace kelo::webgl {
 namespace {
 
-// Only used under the global mutex, like every script call.
+// Only used under the global mutex, like every script call. Both outlive every texture charged to
+// an item, whose last ones may go at exit.
 std::unordered_map<GLOwner, Holding>& Holdings() {
-  static std::unordered_map<GLOwner, Holding> holdings;
+  static auto& holdings = *new std::unordered_map<GLOwner, Holding>;
   return holdings;
 }
 
 // What each owner is charged for the library's targets it sized, by target name.
 using SizedTargets = std::vector<std::pair<std::string, uint64_t>>;
 std::unordered_map<GLOwner, SizedTargets>& Sized() {
-  static std::unordered_map<GLOwner, SizedTargets> sized;
+  static auto& sized = *new std::unordered_map<GLOwner, SizedTargets>;
   return sized;
 }
 
@@ -141,9 +144,30 @@ bool ChargeSizedTarget(GLOwner owner, const std::string& name, uint64_t bytes, c
   return true;
 }
 
+namespace {
+
+// The library's targets the owner sized and that still hold its size go with it: kept, they would
+// hold what it asked for after it went. One resized since (the frame's own, every frame) stays.
+void DropTargetsSizedBy(const SizedTargets& targets) {
+  for (const auto& [name, bytes] : targets) {
+    const std::shared_ptr<GLRenderTarget> target = g_context.QueryRtt(name);
+    const auto* inner = dynamic_cast<const GLRenderTargetInner*>(target.get());
+    if (inner && bytes != 0 &&
+        (TargetBytes(inner->width, inner->height, false) == bytes ||
+         TargetBytes(inner->width, inner->height, true) == bytes))
+      ForgetRTT(name);
+  }
+}
+
+}  // namespace
+
 void ForgetHolding(GLOwner owner) {
   Holdings().erase(owner);
-  Sized().erase(owner);
+  auto sized = Sized().find(owner);
+  if (sized == Sized().end()) return;
+  const SizedTargets targets = std::move(sized->second);
+  Sized().erase(sized);
+  DropTargetsSizedBy(targets);
 }
 
 void ForgetAllHoldings() {

@@ -11,6 +11,7 @@
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_texture_size.h"
+#include "core/gl/made_for_items.h"
 #include "core/kelo_context.h"
 #include "modules/global/vantelisk/script_args.h"
 #include "modules/webgl/kelo_gl.h"
@@ -65,6 +66,8 @@ int CheckAndCreateRtt(DukValue::jscontext ctx) {
   } else {
     kelo::webgl::NeedRoom(owner, kCreateRtt, 1, bytes);
   }
+  // Charged as a share, above.
+  const kelo::ChargedByMaker as_share;
   std::shared_ptr<GLRenderTarget> target =
       g_context.CheckAndCreateRTT(name, width, height, depth ? 2u : 0u, 0, false, GL_RGBA8);
   if (!target) return 0;

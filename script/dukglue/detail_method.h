@@ -77,6 +77,37 @@ Holder current_method_holder(duk_context* ctx) {
   return holder;
 }
 
+// What one native made by `new N()` takes from the system allocator.
+template <typename Cls>
+constexpr uint64_t kScriptMadeNativeBytes = kelo::AllocatorFootprint(sizeof(Cls));
+
+// A class whose instances hold memory beyond their own object (a grid, what a method loads) says
+// how much: `uint64_t HeldBytes() const`.
+template <typename Cls, typename = void>
+struct holds_memory : std::false_type {};
+template <typename Cls>
+struct holds_memory<Cls, std::void_t<decltype(std::declval<const Cls&>().HeldBytes())>> : std::true_type {};
+
+// What a native made by `new N()` holds now.
+template <typename Cls>
+uint64_t script_made_native_bytes(const Cls& obj) {
+  if constexpr (holds_memory<Cls>::value) return kScriptMadeNativeBytes<Cls> + obj.HeldBytes();
+  return kScriptMadeNativeBytes<Cls>;
+}
+
+// After a method of a native made by `new N()` returned, what it holds is counted with its
+// object, past the item's limit if need be, so its next growth is refused there. Nothing for an
+// object that only inherits the native (its own count is its maker's).
+template <typename Cls>
+void recount_this(duk_context* ctx, const Cls& obj) {
+  if constexpr (holds_memory<Cls>::value) {
+    duk_push_this(ctx);
+    if (duk_is_object(ctx, -1) && get_own_pointer(ctx, -1, kObjPtr) == static_cast<const void*>(&obj))
+      kelo::RecountWithObject(ctx, -1, script_made_native_bytes(obj));
+    duk_pop(ctx);
+  }
+}
+
 template <bool isConst, typename Cls, typename R, typename... Ts>
 struct MethodInfo {
   using MethodType = std::conditional_t<isConst, R (Cls::*)(Ts...) const, R (Cls::*)(Ts...)>;
@@ -91,7 +122,9 @@ struct MethodInfo {
         Cls* obj = native_this<Cls>(ctx);
         const MethodHolder holder = current_method_holder<MethodHolder>(ctx);
         ArgsTuple<Ts...> args = get_stack_values<Ts...>(ctx);
-        return actually_call(ctx, holder.method, obj, args);
+        const duk_ret_t pushed = actually_call(ctx, holder.method, obj, args);
+        recount_this(ctx, *obj);
+        return pushed;
       });
     }
 
@@ -118,10 +151,6 @@ struct MethodInfo {
 // Stands in for a missing getter or setter.
 duk_ret_t dukglue_throw_error(duk_context* ctx);
 
-// What one native made by `new N()` takes from the system allocator.
-template <typename Cls>
-constexpr uint64_t kScriptMadeNativeBytes = kelo::AllocatorFootprint(sizeof(Cls));
-
 // The text a refused `new N()` starts with: "new N()", N as registered.
 template <typename Cls>
 std::string& constructor_call_text() {
@@ -129,9 +158,9 @@ std::string& constructor_call_text() {
   return text;
 }
 
-// Managed instances: made by `new N()` and counted with their script object against the realm of
-// the script that makes them (refused past its memory limit with a script error that says so),
-// deleted when the engine collects them.
+// Managed instances: made by `new N()` and counted with their script object, with what they hold
+// once made, against the realm of the script that makes them (refused past its memory limit with
+// a script error that says so, nothing kept), deleted when the engine collects them.
 template <bool managed, typename Cls>
 duk_ret_t call_native_constructor(duk_context* ctx) {
   static_assert(managed, "only script-owned instances are constructed");
@@ -140,6 +169,8 @@ duk_ret_t call_native_constructor(duk_context* ctx) {
     duk_push_this(ctx);
     kelo::CountWithObject(ctx, -1, kScriptMadeNativeBytes<Cls>, constructor_call_text<Cls>().c_str());
     auto obj = std::make_unique<Cls>();
+    if constexpr (holds_memory<Cls>::value)
+      kelo::ResizeWithObject(ctx, -1, script_made_native_bytes(*obj), constructor_call_text<Cls>().c_str());
     // The instance's finalizer is its own, not only its prototype's: a script that cuts or changes
     // its prototype still leaves the native object to be deleted with it.
     duk_push_current_function(ctx);

@@ -15,6 +15,7 @@
 #include "script/dukglue/detail_ref_manager.h"
 #include "script/dukglue/native_typed_array.h"
 #include "script/own_properties.h"
+#include "script/realm_natives.h"
 #include "script/script_arrays.h"
 
 namespace dukglue::detail {
@@ -117,6 +118,8 @@ void push_typed_array(duk_context* ctx, const NativeTypedArray<T>& array, duk_ui
   duk_push_pointer(ctx, owner.get());
   duk_put_prop_literal(ctx, -2, kRawPtr);
   owner.release();
+  // Refused past the item's limit; the array goes with its object then.
+  if (array.made()) kelo::CountWithObject(ctx, -1, kelo::AllocatorFootprint(bytes), "a native typed array");
 }
 
 }  // namespace dukglue::detail

@@ -4,6 +4,7 @@
 #include <spdlog/sinks/ostream_sink.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -14,16 +15,20 @@ namespace kelo::test {
 
 class LogCapture {
  public:
-  LogCapture() : level_(Log::Instance()->GetLogLevel()) {
+  // From `level` on; with `every_module`, also the lines of the modules whose bits are off.
+  explicit LogCapture(int level = 0, bool every_module = false)
+      : level_(Log::Instance()->GetLogLevel()), modules_(Log::m_log_modules) {
     sink_ = std::make_shared<spdlog::sinks::ostream_sink_mt>(out_);
     sink_->set_pattern("%v");
     Log::Instance()->Current()->sinks().push_back(sink_);
-    Log::Instance()->SetLogLevel(0);
+    Log::Instance()->SetLogLevel(level);
+    if (every_module) Log::m_log_modules = ~uint64_t{0};
   }
   ~LogCapture() {
     auto& sinks = Log::Instance()->Current()->sinks();
     sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
     Log::Instance()->SetLogLevel(level_);
+    Log::m_log_modules = modules_;
   }
   std::string text() const { return out_.str(); }
   bool Has(const std::string& line) const { return out_.str().find(line) != std::string::npos; }
@@ -38,6 +43,7 @@ class LogCapture {
 
  private:
   int level_;
+  uint64_t modules_;
   std::ostringstream out_;
   std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
 };

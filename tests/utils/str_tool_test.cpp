@@ -8,6 +8,10 @@ TEST(StrTool, Tokens) {
   EXPECT_EQ(StrTool::TokenizeEx("a+b_c 12"), (std::vector<std::string>{"a", "b_c", "12"}));
   EXPECT_EQ(StrTool::Tokenize("  vec2   st ;"), "vec2 st");
   EXPECT_EQ(StrTool::Tokenize("uniform"), "");
+  // A word of a shader's text as long as its bound, which a regular expression's recursion
+  // would not survive.
+  const std::string word(128 << 10, 'x');
+  EXPECT_EQ(StrTool::TokenizeEx("a " + word + ".b"), (std::vector<std::string>{"a", word, "b"}));
 }
 
 TEST(StrTool, PrefixSuffixAndCase) {

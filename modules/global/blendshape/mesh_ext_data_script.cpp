@@ -5,8 +5,10 @@
 #include "core/mesh/mesh_ext_data.h"
 #include "modules/global/blendshape/blendshape_script.h"
 #include "modules/global/blendshape/blendshape_script_args.h"
+#include "script/realm_natives.h"
 #include "script/script_arrays.h"
 #include "utils/count_limits.h"
+#include "utils/held_bytes.h"
 #include "utils/log.h"
 
 namespace kelo {
@@ -71,7 +73,8 @@ int PreprocessBlendshape(DukValue::jscontext js) {
           kelo::kMaxBlendShapeWeights);
     return ReturnOne(ctx);
   }
-  auto ext = std::make_shared<MeshEXTData>();
+  MeshEXTData data;
+  MeshEXTData* ext = &data;
   if (duk_is_array(ctx, 1)) {
     const duk_uarridx_t n = kelo::ScriptArrayLength(ctx, 1);
     for (duk_uarridx_t i = 0; i < n; ++i) {
@@ -106,7 +109,13 @@ int PreprocessBlendshape(DukValue::jscontext js) {
   }
   ext->m_expression.assign(size_t(n), 0.0f);
   ext->m_expression_close_eye.assign(size_t(n), 0.0f);
-  PutShared(ctx, 0, "mesh_ext_data", ext);
+  // What the object keeps counts against the item while it keeps it; past its limit the call is
+  // refused and nothing is attached.
+  uint64_t bytes = sizeof(MeshEXTData) + ListBytes(data.m_eye_bone_data, data.m_face_pup_weights, data.m_expression,
+                                                   data.m_expression_close_eye);
+  bytes +=
+      MapBytes(data.m_expr_face_pup_idx, [](int32_t, const std::vector<int32_t>& list) { return ListBytes(list); });
+  PutShared(ctx, 0, "mesh_ext_data", MakeCounted<MeshEXTData>(ctx, bytes, "PreprocessBlendshape", std::move(data)));
   return ReturnOne(ctx);
 }
 

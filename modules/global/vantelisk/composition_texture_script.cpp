@@ -1,6 +1,7 @@
 #include "modules/global/vantelisk/composition_texture_script.h"
 
-#include <unordered_set>
+#include <memory>
+#include <unordered_map>
 
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
@@ -28,9 +29,10 @@ constexpr char kRenderCall[] = "Vantelisk.RenderCompositionTexture";
 constexpr char kReleaseCall[] = "Vantelisk.ReleaseCompositionTexture";
 
 // Framebuffers this module made, with the device age they were made in: a script can only
-// have those deleted, never a name of the host or of another module.
+// have those deleted, never a name of the host or of another module. Each keeps its texture,
+// whose storage GL keeps while it is attached, and with it the texture's charge.
 struct MadeFramebuffers {
-  std::unordered_set<uint32_t> names;
+  std::unordered_map<uint32_t, std::shared_ptr<GLTexture>> names;
   int device_age = 0;
 
   void Refresh() {
@@ -120,9 +122,9 @@ void InitCompositionTextureReal(const std::string& name, int width, int height, 
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
   const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  Made().names[framebuffer] = made;
   texture = std::move(made);
   fbo = framebuffer;
-  Made().names.insert(framebuffer);
   if (status != GL_FRAMEBUFFER_COMPLETE) KLOGE(LOG_MODULE_AVT, "Framebuffer not complete\n");
   glBindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
 }
@@ -145,9 +147,9 @@ int InitCompositionTexture(DukValue::jscontext js) {
   uint32_t fbo = 0;
   const int width = Int(ctx, 1), height = Int(ctx, 2);
   const webgl::GLOwner owner = webgl::CurrentOwner();
-  // The framebuffer and the texture's storage, before anything is made.
+  // The framebuffer, the texture and its storage, before anything is made.
   const uint64_t bytes = CompositionBytes(width, height);
-  webgl::NeedRoom(owner, kInitCall, 1, bytes);
+  webgl::NeedRoom(owner, kInitCall, 2, bytes);
   InitCompositionTextureReal(String(ctx, 0), width, height, texture, fbo);
   // The item's own: only it draws into it or releases it, and it goes with the item. Only it
   // samples the texture, whose storage counts against it while the texture lives.

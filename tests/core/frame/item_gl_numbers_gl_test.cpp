@@ -534,19 +534,26 @@ TEST_P(ItemGLNumbers, ACompositionTexturesStorageCountsAgainstItsItemWhileItLive
   return ''; } }))JS"}});
   ASSERT_GT(item, 0);
   const void* owner = g_context.ItemAt(item).get();
+  // Its texture and its framebuffer.
   EXPECT_EQ(ItemText(item, "make"), "true");
-  EXPECT_EQ(webgl::HoldingOf(owner).objects, 1u);
+  EXPECT_EQ(webgl::HoldingOf(owner).objects, 2u);
   EXPECT_EQ(webgl::HoldingOf(owner).bytes, 64u * 32u * 4u);
 
   const std::string huge = ItemText(item, "huge");
   EXPECT_EQ(huge.rfind("error: Vantelisk.InitCompositionTexture: ", 0), 0u) << huge;
   EXPECT_NE(huge.find("at most"), std::string::npos) << huge;
-  EXPECT_EQ(webgl::HoldingOf(owner).objects, 1u);
+  EXPECT_EQ(webgl::HoldingOf(owner).objects, 2u);
   EXPECT_EQ(webgl::HoldingOf(owner).bytes, 64u * 32u * 4u);
 
+  // The framebuffer goes at once; the texture, once the script's hold on it is collected, when the
+  // context deletes its name at the end of the frame.
   EXPECT_EQ(ItemText(item, "release"), "0");
-  EXPECT_EQ(webgl::HoldingOf(owner).objects, 0u);
+  EXPECT_EQ(webgl::HoldingOf(owner).objects, 1u);
   g_context.CollectScriptGarbage();
+  EXPECT_EQ(webgl::HoldingOf(owner).objects, 1u);
+  EXPECT_EQ(webgl::HoldingOf(owner).bytes, 64u * 32u * 4u);
+  g_context.DeletePendingGLObjects();
+  EXPECT_EQ(webgl::HoldingOf(owner).objects, 0u);
   EXPECT_EQ(webgl::HoldingOf(owner).bytes, 0u);
 }
 

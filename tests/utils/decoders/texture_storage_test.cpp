@@ -131,3 +131,29 @@ TEST(TextureStorage, ReinitializeKeepsBytesAndRecomputes) {
 }
 
 }  // namespace
+
+// What a driver keeps: the stored bytes of a format it takes as it is, four bytes a texel of every
+// level, face and layer of one it decodes (ETC and ASTC, which Mesa decodes to RGBA8).
+TEST(TextureStorage, KeptBytesAreWhatTheDriverHolds) {
+  const struct Row {
+    const char* name;
+    int format;
+    glm::ivec3 extent;
+    int layers, faces, levels;
+    uint64_t kept;
+  } rows[] = {
+      {"ASTC 12x12, one 8192 level", 0x93BD, {8192, 8192, 1}, 1, 1, 1, uint64_t{8192} * 8192 * 4},
+      {"ASTC 4x4 with its chain", 0x93B0, {8, 8, 1}, 1, 1, 4, (64 + 16 + 4 + 1) * 4},
+      {"ETC1 cube", 0x8D64, {16, 16, 1}, 1, 6, 1, 16 * 16 * 4 * 6},
+      {"ETC2 RGBA of 6 pixels a side", 0x9278, {6, 6, 1}, 1, 1, 1, 6 * 6 * 4},
+      {"RGBA8 as stored, two layers", 0x8058, {4, 4, 1}, 2, 1, 3, (64 + 16 + 4) * 2},
+      {"RGBA32F as stored", 0x8814, {8, 8, 1}, 1, 1, 1, 8 * 8 * 16},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TextureLinearStorage s;
+    ASSERT_TRUE(s.initialize(row.format, row.extent, row.layers, row.faces, row.levels, INT64_MAX));
+    EXPECT_EQ(s.KeptBytes(), row.kept);
+    EXPECT_EQ(imgTool::DriverDecodes(row.format), row.kept != uint64_t(s.totalSize));
+  }
+}
