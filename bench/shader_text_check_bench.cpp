@@ -1,6 +1,8 @@
 // The shader check's own cost: every shader text of the examples (examples/items/**/*.glsl)
 // measured once per iteration, whole (the reader, then glslang on a thread of its own) and by the
-// reader alone (what charging a text costs); and texts as large as the bounds let through.
+// reader alone (what charging a text costs); and texts as large as the bounds let through. A text
+// measured before is answered from the kept measures, so the first reading's cost is taken on
+// texts made new each iteration by a comment line of their own.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -37,20 +39,34 @@ const std::vector<Text>& ExampleShaders() {
   return texts;
 }
 
+// text with a comment line that makes it one no measure was kept for.
+std::string Unseen(const std::string& text, uint64_t n) { return text + "\n// " + std::to_string(n) + "\n"; }
+
+// 0: each text read for the first time; 1: each read before.
 void BM_ShaderCheckExampleShaders(benchmark::State& state) {
   const std::vector<Text>& texts = ExampleShaders();
   if (texts.empty()) {
     state.SkipWithError("no example shaders");
     return;
   }
+  const bool first = state.range(0) == 0;
+  std::vector<std::string> unseen(texts.size());
   size_t refused = 0;
-  for (auto _ : state)
-    for (const Text& t : texts) refused += !kelo::MeasureShaderText(t.text, t.stage).refusal.empty();
+  uint64_t n = 0;
+  for (auto _ : state) {
+    if (first) {
+      state.PauseTiming();
+      for (size_t i = 0; i < texts.size(); ++i) unseen[i] = Unseen(texts[i].text, ++n);
+      state.ResumeTiming();
+    }
+    for (size_t i = 0; i < texts.size(); ++i)
+      refused += !kelo::MeasureShaderText(first ? unseen[i] : texts[i].text, texts[i].stage).refusal.empty();
+  }
   if (refused) state.SkipWithError("an example's shader was refused");
   state.SetItemsProcessed(int64_t(state.iterations() * texts.size()));
   state.counters["shaders"] = double(texts.size());
 }
-BENCHMARK(BM_ShaderCheckExampleShaders)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShaderCheckExampleShaders)->ArgName("read_before")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ShaderTokensExampleShaders(benchmark::State& state) {
   const std::vector<Text>& texts = ExampleShaders();
@@ -75,8 +91,12 @@ void BM_ShaderCheckLargestText(benchmark::State& state) {
     for (int i = 1; i < 14; ++i) text += "#define W" + std::to_string(i) + " W" + std::to_string(i - 1) + ", W" + std::to_string(i - 1) + "\n";
     text += "void main(){ f(W12); }";
   }
+  uint64_t n = 0;
   for (auto _ : state) {
-    const kelo::ShaderTextMeasure m = kelo::MeasureShaderText(text, GL_FRAGMENT_SHADER);
+    state.PauseTiming();
+    const std::string unseen = Unseen(text, ++n);
+    state.ResumeTiming();
+    const kelo::ShaderTextMeasure m = kelo::MeasureShaderText(unseen, GL_FRAGMENT_SHADER);
     if (!m.refusal.empty()) {
       state.SkipWithError(m.refusal.c_str());
       break;
