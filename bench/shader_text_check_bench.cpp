@@ -72,7 +72,7 @@ void BM_ShaderTokensExampleShaders(benchmark::State& state) {
   const std::vector<Text>& texts = ExampleShaders();
   uint64_t tokens = 0;
   for (auto _ : state)
-    for (const Text& t : texts) tokens += kelo::ShaderTextTokens(t.text);
+    for (const Text& t : texts) tokens += kelo::ShaderTextTokens(t.text, t.stage);
   benchmark::DoNotOptimize(tokens);
   state.SetItemsProcessed(int64_t(state.iterations() * texts.size()));
 }

@@ -106,14 +106,14 @@ std::shared_ptr<GLRenderTarget> KeloContext::CheckAndCreateRTT(const std::string
   if (it == m_rtts.end() && !Parked().empty()) {
     if (auto node = Parked().extract(name); !node.empty()) it = m_rtts.insert(std::move(node)).position;
   }
-  // Code the library is not working for changes no target another item draws with.
-  if (kelo::webgl::RefusedForCaller() &&
-      (it == m_rtts.end() || !it->second || it->second->width != width || it->second->height != height)) {
+  const bool same = it != m_rtts.end() && it->second && it->second->width == width && it->second->height == height;
+  // Code the library is not working for changes no target another item draws with (and is told
+  // so even when the target stands as asked).
+  if (kelo::webgl::RefusedForCaller() && !same) {
     KLOGE(LOG_MODULE_PIPE, "CheckAndCreateRTT: {} not made or resized for code the library is not working for", name);
     return nullptr;
   }
   // Storage made in an item's call is that item's.
-  const bool same = it != m_rtts.end() && it->second && it->second->width == width && it->second->height == height;
   if (!same && !kelo::NamedTargetFits(name, width, height, (flags & RTT_FLAG_DEPTH) != 0, samples)) return nullptr;
   if (it != m_rtts.end() && it->second) {
     target = it->second;

@@ -6,32 +6,37 @@
 
 namespace {
 
-// The lowest address of this thread's stack, read once per thread; 0 where the thread library
-// cannot tell, and the check is then left to the depth limits.
-struct StackFloor {
+// This thread's stack, read once per thread (for the process's first thread the C library reads
+// it from /proc); empty where the thread library cannot tell, and the check is then left to the
+// depth limits.
+struct StackRange {
   uintptr_t low = 0;
-  bool known = false;
+  size_t size = 0;
 };
-thread_local StackFloor t_floor;
 
-uintptr_t StackLow() {
-  if (!t_floor.known) {
-    t_floor.known = true;
+const StackRange& ThisThreadsStack() {
+  thread_local const StackRange range = [] {
+    StackRange r;
     pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-      void* base = nullptr;
-      size_t size = 0;
-      if (pthread_attr_getstack(&attr, &base, &size) == 0) t_floor.low = reinterpret_cast<uintptr_t>(base);
-      pthread_attr_destroy(&attr);
-    }
-  }
-  return t_floor.low;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return r;
+    void* base = nullptr;
+    if (pthread_attr_getstack(&attr, &base, &r.size) == 0) r.low = reinterpret_cast<uintptr_t>(base);
+    pthread_attr_destroy(&attr);
+    return r;
+  }();
+  return range;
 }
 
 }  // namespace
 
-extern "C" int kelo_native_stack_exhausted(void) {
-  const uintptr_t low = StackLow();
+size_t kelo::StackLeft() {
+  const StackRange& range = ThisThreadsStack();
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  return low != 0 && here - low < kelo::kNativeStackReserve;
+  if (range.low == 0 || here <= range.low || here > range.low + range.size) return 0;
+  return here - range.low;
+}
+
+extern "C" int kelo_native_stack_exhausted(void) {
+  const size_t left = kelo::StackLeft();
+  return left != 0 && left < kelo::kNativeStackReserve;
 }

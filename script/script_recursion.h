@@ -34,6 +34,10 @@ inline constexpr size_t kNativeStackReserve = 128 * 1024;
 inline constexpr size_t kNativeStackReserve = 64 * 1024;
 #endif
 
+// Bytes of stack this thread has below the caller's frame; 0 where that is not known (a thread
+// running on a stack of its own making).
+size_t StackLeft();
+
 }  // namespace kelo
 
 // The engine's native stack check: true once the calling thread has less than

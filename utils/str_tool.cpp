@@ -2,18 +2,23 @@
 
 #include <cctype>
 
+namespace {
+
+bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+}  // namespace
+
 std::vector<std::string> StrTool::TokenizeEx(const std::string& s) {
   // The runs of word characters; the standard regular expressions recurse once a character, and a
   // long word in a package's or a script's shader text would overflow the stack.
-  const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
   std::vector<std::string> out;
   for (size_t i = 0; i < s.size();) {
-    if (!word(s[i])) {
+    if (!IsWordChar(s[i])) {
       ++i;
       continue;
     }
     size_t end = i;
-    while (end < s.size() && word(s[end])) ++end;
+    while (end < s.size() && IsWordChar(s[end])) ++end;
     out.emplace_back(s, i, end - i);
     i = end;
   }
@@ -45,9 +50,7 @@ void StrTool::subreplace(std::string& s, const std::string& from, const std::str
     size_t at = s.find(from, pos);
     if (at == std::string::npos) return;
     size_t after = at + from.size();
-    bool word = after < s.size() &&
-                (std::isalnum(static_cast<unsigned char>(s[after])) || s[after] == '_');
-    if (word) {
+    if (after < s.size() && IsWordChar(s[after])) {
       pos = after;
     } else {
       s.replace(at, from.size(), to);

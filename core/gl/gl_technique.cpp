@@ -294,7 +294,7 @@ bool GLTechniqueBase::createProgram(const std::vector<uint8_t>& binary, uint32_t
   // refusal is that item's: the technique stays unbuilt, not failed, for the next caller.
   if (!chargedByName) {
     uint64_t tokens = 0;
-    for (const TShaderItem& s : stages) tokens += kelo::ShaderTextTokens(s.source);
+    for (const TShaderItem& s : stages) tokens += kelo::ShaderTextTokens(s.source, s.type);
     if (!kelo::ProgramBuildFits("a technique's program", kelo::LinkedProgramBytes(tokens))) {
       vertexShader = givenVertex;
       fragmentShader = givenFragment;

@@ -272,7 +272,8 @@ uint32_t GLTexture::Update(int frame) {
     if (const uint8_t* data = WebpAnimGetFrameData(animation, frame)) {
       glBindTexture(GL_TEXTURE_2D, tex);
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, data);
-      MipStep();
+      // A chain refused when the texture was made is not asked for again at every frame.
+      if (mipChainHeld) MipStep();
       glBindTexture(GL_TEXTURE_2D, 0);
     }
     currentFrame = frame;

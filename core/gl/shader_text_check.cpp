@@ -28,8 +28,6 @@ std::string TreeRefusal(const ShaderTextMeasure& m) {
   return {};
 }
 
-ShaderTextMeasure ReadAndParse(std::string_view text, uint32_t stage);
-
 // The measures of texts read before, by a digest of text and stage: a creation builds the same
 // shaders again and again, and a measure is the text's alone, the same for every item. The digest
 // is a cryptographic one, so no text can pass for another one that was measured.
@@ -83,27 +81,9 @@ Measured& MeasuredTexts() {
   return measured;
 }
 
-}  // namespace
-
-ShaderTextMeasure MeasureShaderText(std::string_view text, uint32_t stage) {
-  if (text.size() > kMaxShaderTextBytes) return ReadAndParse(text, stage);
-  const Measured::Digest digest = Measured::Of(text, stage);
-  ShaderTextMeasure m;
-  if (MeasuredTexts().Find(digest, m)) return m;
-  m = ReadAndParse(text, stage);
-  MeasuredTexts().Keep(digest, m);
-  return m;
-}
-
-namespace {
-
 ShaderTextMeasure ReadAndParse(std::string_view text, uint32_t stage) {
   ShaderTextMeasure m;
   m.bytes = text.size();
-  if (text.size() > kMaxShaderTextBytes) {
-    m.refusal = fmt::format("the text is {} bytes, at most {} are allowed", text.size(), kMaxShaderTextBytes);
-    return m;
-  }
   const std::string joined = JoinContinuedLines(text);
   ShaderTextReading reading = ReadShaderText(joined);
   m.tokens = reading.tokens;
@@ -128,8 +108,25 @@ ShaderTextMeasure ReadAndParse(std::string_view text, uint32_t stage) {
 
 }  // namespace
 
-uint64_t ShaderTextTokens(std::string_view text) {
+ShaderTextMeasure MeasureShaderText(std::string_view text, uint32_t stage) {
+  if (text.size() > kMaxShaderTextBytes) {
+    ShaderTextMeasure m;
+    m.bytes = text.size();
+    m.refusal = fmt::format("the text is {} bytes, at most {} are allowed", text.size(), kMaxShaderTextBytes);
+    return m;
+  }
+  const Measured::Digest digest = Measured::Of(text, stage);
+  ShaderTextMeasure m;
+  if (MeasuredTexts().Find(digest, m)) return m;
+  m = ReadAndParse(text, stage);
+  MeasuredTexts().Keep(digest, m);
+  return m;
+}
+
+uint64_t ShaderTextTokens(std::string_view text, uint32_t stage) {
   if (text.size() > kMaxShaderTextBytes) return 0;
+  ShaderTextMeasure m;
+  if (MeasuredTexts().Find(Measured::Of(text, stage), m)) return m.tokens;
   return ReadShaderText(JoinContinuedLines(text)).tokens;
 }
 

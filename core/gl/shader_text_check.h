@@ -39,9 +39,9 @@ struct ShaderTextMeasure {
 // Reads text of a stage (GL_VERTEX_SHADER or GL_FRAGMENT_SHADER) as far as its bounds allow.
 ShaderTextMeasure MeasureShaderText(std::string_view text, uint32_t stage);
 
-// Tokens of text after macro expansion, by the first reading alone: for what the driver keeps of
-// text already checked.
-uint64_t ShaderTextTokens(std::string_view text);
+// Tokens of text of a stage after macro expansion, by the first reading alone (or its measure
+// when it was measured before): for what the driver keeps of text already checked.
+uint64_t ShaderTextTokens(std::string_view text, uint32_t stage);
 
 class ShaderTextError : public std::runtime_error {
  public:

@@ -158,6 +158,8 @@ struct Refused {
   std::string why;
 };
 
+Refused TooManyTokens() { return Refused{fmt::format("its macros expand to more than {} tokens", kMaxShaderTokens)}; }
+
 // The tokens the compiler would get: the text's with its directives taken out and its macros
 // expanded, the lines of #if, #elif and #line too. Macros expand as glslang's preprocessor expands
 // them, which makes at least what the driver's makes: a call's arguments are expanded before they
@@ -292,7 +294,7 @@ class Expander {
 
   void Counted() {
     if (++directive_tokens_ > kMaxShaderTokens)
-      throw Refused{fmt::format("its macros expand to more than {} tokens", kMaxShaderTokens)};
+      throw TooManyTokens();
   }
 
   void Define(const std::vector<Token>& line) {
@@ -637,7 +639,7 @@ class Shape {
       outer.operands.pop_back();
     }
     if (t.brace) Finish(outer, false);
-    if (++open_ > kMaxShaderExpressionDepth) throw Refused{ShaderDepthRefusal()};
+    Check(uint32_t(++open_));
     if (open_ == frames_.size()) frames_.emplace_back();
     Frame& inner = Top();
     inner.operands.clear();
@@ -707,7 +709,7 @@ ShaderTextReading ReadShaderText(std::string_view joined) {
     const auto tokens = [&] { return shape.Tokens() + expander.DirectiveTokens(); };
     const auto bounded = [&] {
       if (tokens() > kMaxShaderTokens)
-        throw Refused{fmt::format("its macros expand to more than {} tokens", kMaxShaderTokens)};
+        throw TooManyTokens();
     };
     for (Token t = expander.Next(); t.kind != Kind::kEnd; t = expander.Next()) {
       shape.Feed(t);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/gl/gl_api.h"
+#include "script/script_recursion.h"
 
 namespace kelo {
 namespace {
@@ -207,19 +208,19 @@ class Walk {
   uint64_t Inlined() const {
     std::vector<uint64_t> cost(functions_.size(), 0);
     std::vector<uint8_t> state(functions_.size(), 0);  // 0 not seen, 1 open, 2 done
+    struct Open {
+      size_t function;
+      size_t call;
+    };
+    std::vector<Open> open;
+    const auto start = [&](size_t function) {
+      state[function] = 1;
+      cost[function] = functions_[function].nodes;
+      open.push_back({function, 0});
+    };
     uint64_t largest = 0;
     for (size_t root = 0; root < functions_.size(); ++root) {
-      if (state[root] == 2) {
-        largest = std::max(largest, cost[root]);
-        continue;
-      }
-      struct Open {
-        size_t function;
-        size_t call;
-      };
-      std::vector<Open> open{{root, 0}};
-      state[root] = 1;
-      cost[root] = functions_[root].nodes;
+      if (state[root] == 0) start(root);
       while (!open.empty()) {
         Open& o = open.back();
         const Function& f = functions_[o.function];
@@ -236,9 +237,7 @@ class Walk {
           cost[o.function] = Add(cost[o.function], cost[callee->second]);
           continue;
         }
-        state[callee->second] = 1;
-        cost[callee->second] = functions_[callee->second].nodes;
-        open.push_back({callee->second, 0});
+        start(callee->second);
       }
       largest = std::max(largest, cost[root]);
     }
@@ -270,32 +269,6 @@ void Measure(Job& job) {
   out.read = shader.parse(&Resources(), kDefaultVersion, ENoProfile, false, false, kMessages);
   if (glslang::TIntermediate* tree = shader.getIntermediate()) Walk(out).Run(tree->getTreeRoot());
   out.ran = true;
-}
-
-// Bytes of stack this thread has below the caller's frame; 0 where that is not known (a thread
-// running on a stack of its own making, a system without the call).
-size_t StackLeft() {
-#if defined(__linux__)
-  struct Range {
-    const char* low = nullptr;
-    size_t size = 0;
-  };
-  // Read once a thread: for the process's first thread the C library reads it from /proc.
-  thread_local const Range range = [] {
-    Range r;
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return r;
-    void* low = nullptr;
-    if (pthread_attr_getstack(&attributes, &low, &r.size) == 0) r.low = static_cast<const char*>(low);
-    pthread_attr_destroy(&attributes);
-    return r;
-  }();
-  const char* here = static_cast<const char*>(__builtin_frame_address(0));
-  if (!range.low || here <= range.low || here > range.low + range.size) return 0;
-  return size_t(here - range.low);
-#else
-  return 0;
-#endif
 }
 
 void* RunJob(void* job) {

@@ -179,13 +179,17 @@ duk_ret_t FaceInitMethod(duk_context* ctx) {
     const int w = dukglue::types::DukType<int>::read(ctx, 0), h = dukglue::types::DukType<int>::read(ctx, 1);
     duk_push_this(ctx);
     const duk_idx_t self = duk_get_top_index(ctx);
+    // An object that only inherits the editor has no count of its own: the grid is its maker's.
+    const bool own = duk_is_object(ctx, self) &&
+                     dukglue::detail::get_own_pointer(ctx, self, dukglue::detail::kObjPtr) == editor;
     if (VEZedovav::GridCountsValid(w, h)) {
       if (!kelo::ObjectStorageFits(editor, VEZedovav::GridBufferBytes(w, h), VEZedovav::kGridBuffers, kFaceInit))
         throw std::length_error(std::string(kFaceInit) + ": refused: the item's GL storage limit is reached");
-      kelo::ResizeWithObject(ctx, self, kelo::CountedWithObject(ctx, self) + VEZedovav::GridBytes(w, h), kFaceInit);
+      if (own)
+        kelo::ResizeWithObject(ctx, self, kelo::CountedWithObject(ctx, self) + VEZedovav::GridBytes(w, h), kFaceInit);
     }
     editor->MSLinit(w, h);
-    kelo::RecountWithObject(ctx, self, dukglue::detail::script_made_native_bytes(*editor));
+    dukglue::detail::recount_this(ctx, *editor);
     return 0;
   });
 }

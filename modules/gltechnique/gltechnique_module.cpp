@@ -36,7 +36,8 @@ void ChargeTexts(const GLTechnique& t, Text changed, const kelo::ShaderTextMeasu
   const std::string_view pieces[] = {t.extensions, t.vertexShader, t.fragmentShader, t.varyings};
   uint64_t tokens = m.tokens;
   for (size_t i = 0; i < std::size(pieces); ++i)
-    if (Text(i) != changed || changed == Text::kVarying) tokens += kelo::ShaderTextTokens(pieces[i]);
+    if (Text(i) != changed || changed == Text::kVarying)
+      tokens += kelo::ShaderTextTokens(pieces[i], kTextMethods[i].stage);
   for (const auto& [name, technique] : g_context.m_techniques) {
     if (technique.get() != &t) continue;
     kelo::webgl::ResizeShare(kelo::webgl::SharedKind::kTechnique, name, kelo::LinkedProgramBytes(tokens), call);

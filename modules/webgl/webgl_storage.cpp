@@ -108,11 +108,12 @@ void StoreLinkedProgram(uint32_t program, const char* call) {
   uint64_t tokens = 0;
   std::string text;
   for (GLsizei i = 0; i < count; ++i) {
-    GLint length = 0;
+    GLint length = 0, stage = GL_FRAGMENT_SHADER;
     glGetShaderiv(shaders[size_t(i)], GL_SHADER_SOURCE_LENGTH, &length);
+    glGetShaderiv(shaders[size_t(i)], GL_SHADER_TYPE, &stage);
     text.assign(size_t(std::max(length, 0)), '\0');
     if (length > 0) glGetShaderSource(shaders[size_t(i)], length, nullptr, text.data());
-    tokens += ShaderTextTokens(std::string_view(text.c_str()));
+    tokens += ShaderTextTokens(std::string_view(text.c_str()), uint32_t(stage));
   }
   SetStorage(ScriptGLKind::kProgram, program, {0, LinkedProgramBytes(tokens)}, call);
 }

@@ -32,9 +32,8 @@ void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
   CannotWrite(path, reason);
 }
 
-void WriteKeyFile(const std::filesystem::path& path, const Bytes& bytes, KeyFile kind, bool replace) {
+void WriteKeyFile(const std::filesystem::path& path, const Bytes& bytes, FileAccess access, bool replace) {
   std::string reason = IsFolder(path.string()) ? std::strerror(EISDIR) : "";
-  const FileAccess access = kind == KeyFile::kSecret ? FileAccess::kOwnerOnly : FileAccess::kAnyone;
   if (!reason.empty() || !WriteNewFile(path.string(), bytes.data(), bytes.size(), access, replace, reason))
     CannotWrite(path, reason);
 }

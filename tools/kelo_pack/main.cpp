@@ -107,13 +107,13 @@ void Keygen(const Args& a) {
   const std::string& out = a.positional[1];
   if (kind == "secret") {
     KeepExistingKeys({out}, a.force);
-    kp::WriteKeyFile(out, kp::NewSecretKey(), kp::KeyFile::kSecret, a.force);
+    kp::WriteKeyFile(out, kp::NewSecretKey(), FileAccess::kOwnerOnly, a.force);
   } else if (kind == "sign") {
     KeepExistingKeys({out + ".sk", out + ".pk"}, a.force);
     Bytes sk, pk;
     kp::NewSigningKey(sk, pk);
-    kp::WriteKeyFile(out + ".sk", sk, kp::KeyFile::kSecret, a.force);
-    kp::WriteKeyFile(out + ".pk", pk, kp::KeyFile::kPublic, a.force);
+    kp::WriteKeyFile(out + ".sk", sk, FileAccess::kOwnerOnly, a.force);
+    kp::WriteKeyFile(out + ".pk", pk, FileAccess::kAnyone, a.force);
   } else {
     throw ArgumentError("keygen makes 'secret' or 'sign' keys, not '" + kind + "'");
   }

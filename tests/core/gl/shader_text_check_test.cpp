@@ -55,7 +55,7 @@ TEST(ShaderTextCheck, WhatShadersAreMadeOfPassesInEveryDialect) {
     EXPECT_GT(m.depth, 4u);
     EXPECT_LT(m.depth, 20u);
     EXPECT_GT(m.tokens, 10u);
-    EXPECT_EQ(m.tokens, ShaderTextTokens(r.text));
+    EXPECT_EQ(m.tokens, ShaderTextTokens(r.text, r.stage));
   }
 }
 
