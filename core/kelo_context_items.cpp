@@ -5,7 +5,6 @@
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "core/script_error_log.h"
-#include "script/engine_access.h"
 #include "script/own_properties.h"
 #include "script/script_budget.h"
 #include "script/script_realm.h"
@@ -23,11 +22,9 @@ KeloContext::ScriptCaller KeloContext::CallingScript() const {
   kelo::ScriptHeapState* heap = kelo::HeapStateOf(ctx);
   if (!heap) return {m_current_item, false};
   // Outside any script function the library's own idea holds.
-  duk_context* running = kelo::engine::RunningThread(ctx);
-  if (!running || !kelo::engine::RunsFunction(running)) return {m_current_item, false};
-  duk_context* realm = kelo::engine::RealmInForce(running);
-  if (realm == kelo::RealmOfLibrary(ctx)) return {m_current_item, false};
-  const kelo::ScriptRealm* own = heap->RealmOfThread(realm);
+  const kelo::ItemCodeRun run = kelo::RunningItemCodeOf(ctx);
+  if (!run.realm) return {m_current_item, false};
+  const kelo::ScriptRealm* own = heap->RealmOfThread(run.realm);
   if (!own) return {nullptr, true};
   return {static_cast<CRawItem*>(own->owner()), false};
 }

@@ -61,4 +61,9 @@ std::string RunningNativePath(duk_context* ctx) {
   return found;
 }
 
+std::string RunningNativeName(duk_context* ctx) {
+  std::string path = RunningNativePath(ctx);
+  return path.empty() ? "a native function" : path;
+}
+
 }  // namespace kelo

@@ -11,5 +11,7 @@ namespace kelo {
 
 // The path of the function the thread runs now; empty when none is found within a few levels.
 std::string RunningNativePath(duk_context* ctx);
+// That path, or "a native function" when none is found: what an error names the native by.
+std::string RunningNativeName(duk_context* ctx);
 
 }  // namespace kelo

@@ -72,6 +72,14 @@ duk_context* RealmContext(duk_context* ctx) {
 
 duk_context* RealmOfLibrary(duk_context* ctx) { return ctx ? engine::HeapMain(ctx) : nullptr; }
 
+ItemCodeRun RunningItemCodeOf(duk_context* ctx) {
+  duk_context* running = ctx ? engine::RunningThread(ctx) : nullptr;
+  if (!running || !engine::RunsFunction(running)) return {};
+  duk_context* realm = engine::RealmInForce(running);
+  if (realm == RealmOfLibrary(ctx)) return {};
+  return {running, realm};
+}
+
 void PushRealmGlobal(duk_context* ctx, const char* name, duk_context* realm) {
   if (!realm) realm = RealmContext(ctx);
   duk_require_stack(ctx, 2);

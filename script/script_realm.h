@@ -164,6 +164,14 @@ class RealmInForceScope {
 // The library's own realm: the heap's first thread.
 duk_context* RealmOfLibrary(duk_context* ctx);
 
+// Where an item's code runs now in ctx's heap: the thread running a script function (or a native
+// it called) and the realm in force there; both null while none runs, or the library's realm does.
+struct ItemCodeRun {
+  duk_context* thread = nullptr;
+  duk_context* realm = nullptr;
+};
+ItemCodeRun RunningItemCodeOf(duk_context* ctx);
+
 // What native code makes on ctx's active thread while it lives is the library's own (values the
 // library hands each item a copy of).
 class LibraryRealmScope {

@@ -1,5 +1,8 @@
 #include "script/source_view.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -35,9 +38,9 @@ constexpr char kNoView[] = "not a view of another item's object";
 
 void PushHandler(duk_context* ctx);
 
-// The handler of every view (a heap pointer); null while none was made.
-void* Handler(duk_context* ctx) {
-  if (const ScriptHeapState* state = HeapStateOf(ctx)) return state->view_handler();
+// The handler of every view (a heap pointer); null while none was made. state: HeapStateOf(ctx).
+void* Handler(duk_context* ctx, const ScriptHeapState* state) {
+  if (state) return state->view_handler();
   duk_push_heap_stash(ctx);
   duk_get_prop_literal(ctx, -1, kHandler);
   void* handler = duk_get_heapptr(ctx, -1);
@@ -51,9 +54,9 @@ bool IsObjectLike(duk_context* ctx, duk_idx_t idx) {
 }
 
 // The holder of the view at idx; null for a value that is no view.
-void* HolderOf(duk_context* ctx, duk_idx_t idx) {
+void* HolderOf(duk_context* ctx, const ScriptHeapState* state, duk_idx_t idx) {
   if (duk_get_type(ctx, idx) != DUK_TYPE_OBJECT) return nullptr;
-  void* handler = Handler(ctx);
+  void* handler = Handler(ctx, state);
   return handler ? engine::ProxyTarget(ctx, idx, handler) : nullptr;
 }
 
@@ -65,34 +68,37 @@ void PushShownOf(duk_context* ctx, void* holder) {
   duk_remove(ctx, -2);
 }
 
-// The thread of the realm that made the heap object, string or buffer at idx: null when that realm
-// went.
-duk_context* MakerThread(duk_context* ctx, duk_idx_t idx) {
-  ScriptHeapState* state = HeapStateOf(ctx);
-  return state ? state->ThreadOfRealm(state->MakerOf(ctx, idx)) : RealmOfLibrary(ctx);
-}
-
-// The number of the realm that made a block (a heap pointer).
-uint32_t MakerNumber(duk_context* ctx, void* block) {
-  ScriptHeapState* state = HeapStateOf(ctx);
+// The number of the realm that made a block (a heap pointer): 0 in a heap the library did not make.
+uint32_t MakerOfBlock(ScriptHeapState* state, void* block) {
   return state ? state->memory().RealmOfBlock(block) : 0;
 }
 
-uint32_t NumberOf(duk_context* ctx, duk_context* realm) {
-  ScriptHeapState* state = HeapStateOf(ctx);
-  return state ? state->NumberOfRealm(realm) : 0;
+// A realm a value crosses into: its thread, and its number, which what it made is counted under.
+struct Side {
+  duk_context* thread;
+  uint32_t number;
+};
+
+// The realm that made the heap object, string or buffer at idx: a null thread when that realm went.
+Side MakerSide(duk_context* ctx, ScriptHeapState* state, duk_idx_t idx) {
+  if (!state) return {RealmOfLibrary(ctx), 0};
+  const uint32_t number = MakerOfBlock(state, duk_get_heapptr(ctx, idx));
+  return {state->ThreadOfRealm(number), number};
 }
+
+Side SideOf(ScriptHeapState* state, duk_context* realm) { return {realm, state ? state->NumberOfRealm(realm) : 0}; }
 
 // A view's holder, which no call reaches: the proxy's apply and construct traps take them.
 duk_ret_t NotCalled(duk_context*) { return 0; }
 
 // Pushes a new view, made in realm, of the object at shown (null: of a gone item's); callable when
 // what it shows is (or was) a function.
-void PushViewOf(duk_context* ctx, duk_idx_t shown, duk_context* realm, bool callable) {
+void PushViewOf(duk_context* ctx, ScriptHeapState* state, duk_idx_t shown, duk_context* realm, bool callable) {
   shown = duk_normalize_index(ctx, shown);
   duk_require_stack(ctx, 4);
-  if (ScriptHeapState* state = HeapStateOf(ctx); state && !duk_is_null(ctx, shown)) {
-    if (ScriptRealm* maker = state->RealmNumbered(state->MakerOf(ctx, shown))) maker->note_shown();
+  if (state && !duk_is_null(ctx, shown)) {
+    if (ScriptRealm* maker = state->RealmNumbered(MakerOfBlock(state, duk_get_heapptr(ctx, shown))))
+      maker->note_shown();
   }
   const RealmInForceScope in(ctx, realm);
   if (callable) {
@@ -118,49 +124,62 @@ enum class Own { kStays, kViewed };
 
 // Replaces the object at idx with what code of realm gets of it crossing through a view: a view
 // made in that realm (a view stands for what it shows, and is kept when it is that realm's already).
-void Wrap(duk_context* ctx, duk_idx_t idx, duk_context* realm, Own own = Own::kStays) {
+void Wrap(duk_context* ctx, ScriptHeapState* state, duk_idx_t idx, const Side& realm, Own own = Own::kStays) {
   idx = duk_normalize_index(ctx, idx);
   if (!IsObjectLike(ctx, idx)) return;
   const bool callable = duk_is_function(ctx, idx);
-  if (void* holder = HolderOf(ctx, idx)) {
-    if (MakerNumber(ctx, holder) == NumberOf(ctx, realm)) return;
+  if (void* holder = HolderOf(ctx, state, idx)) {
+    if (MakerOfBlock(state, holder) == realm.number) return;
     PushShownOf(ctx, holder);
-    PushViewOf(ctx, -1, realm, callable);
+    PushViewOf(ctx, state, -1, realm.thread, callable);
     duk_remove(ctx, -2);
   } else {
-    if (own == Own::kStays && MakerNumber(ctx, duk_get_heapptr(ctx, idx)) == NumberOf(ctx, realm)) return;
-    PushViewOf(ctx, idx, realm, callable);
+    if (own == Own::kStays && MakerOfBlock(state, duk_get_heapptr(ctx, idx)) == realm.number) return;
+    PushViewOf(ctx, state, idx, realm.thread, callable);
   }
   duk_replace(ctx, idx);
 }
 
-// Replaces the value on top, read from a property of a view (holder: the view's target, key: the
-// key), with its view for realm: the view made for that property before, while it shows the same.
-void ShowRead(duk_context* ctx, duk_idx_t holder, duk_idx_t key, duk_context* realm) {
-  if (!IsObjectLike(ctx, -1)) return;
-  const bool cached = duk_is_number(ctx, key) || (duk_is_string(ctx, key) && !duk_is_symbol(ctx, key));
-  if (!cached) return Wrap(ctx, -1, realm, Own::kViewed);
-  duk_require_stack(ctx, 6);
-  const duk_idx_t value = duk_get_top_index(ctx);
-  if (void* shown_holder = HolderOf(ctx, value)) PushShownOf(ctx, shown_holder);
-  else duk_dup(ctx, value);  // [value shown]
-  if (!IsObjectLike(ctx, -1)) {
-    duk_pop(ctx);
-    return Wrap(ctx, value, realm, Own::kViewed);  // a gone item's: nothing to keep
-  }
-  {
-    // A hidden key is a symbol, which no concatenation takes: its bytes are put together here.
+// Pushes the key under which a holder keeps the view of what the property `key` (a number or a
+// string) of the shown object holds. A hidden key is a symbol, which no concatenation takes: its
+// bytes are put together here, in storage kept between reads, and an index is written without
+// the engine making its string.
+void PushChildKey(duk_context* ctx, duk_idx_t key) {
+  thread_local std::string child;
+  child.assign(kChildPrefix);
+  const double index = duk_is_number(ctx, key) ? duk_get_number(ctx, key) : -1.0;
+  if (index >= 0.0 && index <= double(UINT32_MAX) && std::trunc(index) == index) {
+    char digits[10];  // UINT32_MAX has ten
+    const auto written = std::to_chars(std::begin(digits), std::end(digits), static_cast<uint32_t>(index));
+    child.append(digits, written.ptr);
+  } else {
     duk_dup(ctx, key);
     duk_size_t length = 0;
     const char* text = duk_to_lstring(ctx, -1, &length);
-    std::string child(kChildPrefix);
     child.append(text, length);
     duk_pop(ctx);
-    duk_push_lstring(ctx, child.data(), child.size());  // [value shown child_key]
   }
+  duk_push_lstring(ctx, child.data(), child.size());
+}
+
+// Replaces the value on top, read from a property of a view (holder: the view's target, key: the
+// key), with its view for realm: the view made for that property before, while it shows the same.
+void ShowRead(duk_context* ctx, ScriptHeapState* state, duk_idx_t holder, duk_idx_t key, const Side& realm) {
+  if (!IsObjectLike(ctx, -1)) return;
+  const bool cached = duk_is_number(ctx, key) || (duk_is_string(ctx, key) && !duk_is_symbol(ctx, key));
+  if (!cached) return Wrap(ctx, state, -1, realm, Own::kViewed);
+  duk_require_stack(ctx, 6);
+  const duk_idx_t value = duk_get_top_index(ctx);
+  if (void* shown_holder = HolderOf(ctx, state, value)) PushShownOf(ctx, shown_holder);
+  else duk_dup(ctx, value);  // [value shown]
+  if (!IsObjectLike(ctx, -1)) {
+    duk_pop(ctx);
+    return Wrap(ctx, state, value, realm, Own::kViewed);  // a gone item's: nothing to keep
+  }
+  PushChildKey(ctx, key);  // [value shown child_key]
   duk_dup_top(ctx);
   duk_get_prop(ctx, holder);  // [value shown child_key cached]
-  if (void* cached_holder = HolderOf(ctx, -1)) {
+  if (void* cached_holder = HolderOf(ctx, state, -1)) {
     PushShownOf(ctx, cached_holder);
     const bool same = duk_strict_equals(ctx, -1, value + 1);
     duk_pop(ctx);
@@ -171,7 +190,7 @@ void ShowRead(duk_context* ctx, duk_idx_t holder, duk_idx_t key, duk_context* re
     }
   }
   duk_pop(ctx);
-  PushViewOf(ctx, value + 1, realm, duk_is_function(ctx, value));  // [value shown child_key view]
+  PushViewOf(ctx, state, value + 1, realm.thread, duk_is_function(ctx, value));  // [value shown child_key view]
   duk_dup(ctx, -2);
   duk_dup(ctx, -2);
   duk_put_prop(ctx, holder);
@@ -180,10 +199,11 @@ void ShowRead(duk_context* ctx, duk_idx_t holder, duk_idx_t key, duk_context* re
 }
 
 // The two realms a trap works between: the maker of what the view shows, and the realm the view
-// was made for, which receives what comes back.
+// was made for, which receives what comes back; and the heap's record.
 struct Sides {
-  duk_context* maker;
-  duk_context* receiver;
+  ScriptHeapState* state;
+  Side maker;
+  Side receiver;
 };
 
 [[noreturn]] void ThrowTypeError(duk_context* ctx, const char* message) {
@@ -198,10 +218,11 @@ Sides RequireShown(duk_context* ctx, bool call) {
   if (!duk_is_object(ctx, 0)) ThrowTypeError(ctx, kNoView);
   duk_get_prop_literal(ctx, 0, kShows);
   if (duk_is_undefined(ctx, -1)) ThrowTypeError(ctx, kNoView);  // a trap called by hand
-  duk_context* maker = IsObjectLike(ctx, -1) ? MakerThread(ctx, -1) : nullptr;
-  if (!maker) ThrowTypeError(ctx, call ? kGoneCall : kGoneRead);
-  duk_context* receiver = MakerThread(ctx, 0);
-  return {maker, receiver ? receiver : engine::RealmInForce(ctx)};
+  ScriptHeapState* state = HeapStateOf(ctx);
+  const Side maker = IsObjectLike(ctx, -1) ? MakerSide(ctx, state, -1) : Side{nullptr, 0};
+  if (!maker.thread) ThrowTypeError(ctx, call ? kGoneCall : kGoneRead);
+  const Side receiver = MakerSide(ctx, state, 0);
+  return {state, maker, receiver.thread ? receiver : SideOf(state, engine::RealmInForce(ctx))};
 }
 
 // An operation on the maker's object, run with the maker's realm in force: what the maker's
@@ -223,12 +244,12 @@ duk_ret_t RunOp(duk_context* ctx, void* udata) {
 void Forward(duk_context* ctx, duk_safe_call_function fn, void* udata, duk_idx_t nargs, const Sides& sides) {
   const AnswerScope answer(ctx);
   duk_context* const in_force = engine::RealmInForce(ctx);
-  Op op{fn, udata, sides.maker};
+  Op op{fn, udata, sides.maker.thread};
   const duk_int_t rc = BudgetedSafeCall(ctx, RunOp, &op, nargs, 1);
   // An error unwinds the maker's calls to the realm they were entered from: the caller's is back.
   engine::ExchangeRealm(ctx, in_force);
   if (rc != DUK_EXEC_SUCCESS) {
-    Wrap(ctx, -1, sides.receiver);
+    Wrap(ctx, sides.state, -1, sides.receiver);
     duk_throw(ctx);
   }
 }
@@ -302,7 +323,7 @@ duk_ret_t TrapGet(duk_context* ctx) {
   const Sides sides = RequireShown(ctx, false);
   duk_dup(ctx, 1);
   Forward(ctx, GetOp, nullptr, 2, sides);
-  ShowRead(ctx, 0, 1, sides.receiver);
+  ShowRead(ctx, sides.state, 0, 1, sides.receiver);
   return 1;
 }
 
@@ -329,7 +350,7 @@ duk_ret_t TrapOwnKeys(duk_context* ctx) {
   duk_get_prop_index(ctx, -1, 0);
   duk_get_prop_index(ctx, -2, 1);  // [target pair keys enumerable]
   {
-    const RealmInForceScope in(ctx, sides.receiver);
+    const RealmInForceScope in(ctx, sides.receiver.thread);
     duk_push_array(ctx);  // [target pair keys enumerable out]
   }
   const bool array_target = duk_is_array(ctx, 0);
@@ -357,14 +378,14 @@ duk_ret_t TrapOwnKeys(duk_context* ctx) {
 
 // Pushes the arguments of a call through a view from the array at args, each as the realm the
 // call goes to may hold it. Returns their count.
-duk_idx_t PushArguments(duk_context* ctx, duk_idx_t args, duk_context* realm) {
+duk_idx_t PushArguments(duk_context* ctx, ScriptHeapState* state, duk_idx_t args, const Side& realm) {
   const duk_size_t count = duk_get_length(ctx, args);
   // A trap called by hand may be handed any array-like.
   if (count > kMaxScriptArrayLength) duk_error(ctx, DUK_ERR_RANGE_ERROR, "too many arguments");
   duk_require_stack(ctx, static_cast<duk_idx_t>(count) + 4);
   for (duk_uarridx_t i = 0; i < count; ++i) {
     duk_get_prop_index(ctx, args, i);
-    Wrap(ctx, -1, realm);
+    Wrap(ctx, state, -1, realm);
   }
   return static_cast<duk_idx_t>(count);
 }
@@ -372,10 +393,9 @@ duk_idx_t PushArguments(duk_context* ctx, duk_idx_t args, duk_context* realm) {
 // Pushes the `this` of a call of the function at fn through a view: a script function called on
 // the view of its own item's script object runs on that object; any other `this` crosses as an
 // argument does.
-void PushThis(duk_context* ctx, duk_idx_t this_idx, duk_idx_t fn, duk_context* realm) {
+void PushThis(duk_context* ctx, ScriptHeapState* state, duk_idx_t this_idx, duk_idx_t fn, const Side& realm) {
   duk_dup(ctx, this_idx);
-  const ScriptHeapState* state = HeapStateOf(ctx);
-  void* holder = HolderOf(ctx, -1);
+  void* holder = HolderOf(ctx, state, -1);
   const ScriptRealm* own = holder && state ? state->RealmOfThread(engine::FunctionRealm(ctx, fn)) : nullptr;
   if (own && own->item_object()) {
     PushShownOf(ctx, holder);
@@ -385,7 +405,7 @@ void PushThis(duk_context* ctx, duk_idx_t this_idx, duk_idx_t fn, duk_context* r
     }
     duk_pop(ctx);
   }
-  Wrap(ctx, -1, realm);
+  Wrap(ctx, state, -1, realm);
 }
 
 // apply(target, this, args)
@@ -393,10 +413,10 @@ duk_ret_t TrapApply(duk_context* ctx) {
   const Sides sides = RequireShown(ctx, true);
   const duk_idx_t fn = duk_get_top_index(ctx);
   duk_dup(ctx, fn);
-  PushThis(ctx, 1, fn, sides.maker);
-  duk_idx_t count = PushArguments(ctx, 2, sides.maker);
+  PushThis(ctx, sides.state, 1, fn, sides.maker);
+  duk_idx_t count = PushArguments(ctx, sides.state, 2, sides.maker);
   Forward(ctx, CallOp, &count, count + 2, sides);
-  Wrap(ctx, -1, sides.receiver);
+  Wrap(ctx, sides.state, -1, sides.receiver);
   return 1;
 }
 
@@ -404,9 +424,9 @@ duk_ret_t TrapApply(duk_context* ctx) {
 duk_ret_t TrapConstruct(duk_context* ctx) {
   const Sides sides = RequireShown(ctx, true);
   duk_dup_top(ctx);
-  duk_idx_t count = PushArguments(ctx, 1, sides.maker);
+  duk_idx_t count = PushArguments(ctx, sides.state, 1, sides.maker);
   Forward(ctx, NewOp, &count, count + 1, sides);
-  Wrap(ctx, -1, sides.receiver);
+  Wrap(ctx, sides.state, -1, sides.receiver);
   return 1;
 }
 
@@ -477,20 +497,20 @@ bool KeepsViews(duk_context* ctx, duk_context* target_realm) {
 }
 
 struct Gone {
-  ScriptMemory* memory;
+  ScriptHeapState* state;
   uint32_t realm;
 };
 
 bool ShowsGone(void* udata, void* shown) {
   const Gone& gone = *static_cast<const Gone*>(udata);
-  return gone.memory->RealmOfBlock(shown) == gone.realm;
+  return MakerOfBlock(gone.state, shown) == gone.realm;
 }
 
 }  // namespace
 
 bool UnwrapSourceView(duk_context* ctx, duk_idx_t idx) {
   idx = duk_normalize_index(ctx, idx);
-  void* holder = HolderOf(ctx, idx);
+  void* holder = HolderOf(ctx, HeapStateOf(ctx), idx);
   if (!holder) return false;
   PushShownOf(ctx, holder);
   if (!IsObjectLike(ctx, -1)) {
@@ -502,8 +522,9 @@ bool UnwrapSourceView(duk_context* ctx, duk_idx_t idx) {
 }
 
 void ShowInRealm(duk_context* ctx, duk_idx_t idx, duk_context* realm) {
-  if (!HeapStateOf(ctx) || !KeepsViews(ctx, realm)) return;
-  Wrap(ctx, idx, realm);
+  ScriptHeapState* state = HeapStateOf(ctx);
+  if (!state || !KeepsViews(ctx, realm)) return;
+  Wrap(ctx, state, idx, SideOf(state, realm));
 }
 
 DukValue SourceViewFor(duk_context* target_realm, int source_handle, const DukValue& source) {
@@ -514,26 +535,26 @@ DukValue SourceViewFor(duk_context* target_realm, int source_handle, const DukVa
     PushHandler(c);  // before the target's realm is in force: the library's
     duk_pop(c);
     ScriptHeapState* state = HeapStateOf(c);
-    if (ScriptRealm* maker = state ? state->RealmNumbered(state->MakerOf(c, shown)) : nullptr) {
+    if (ScriptRealm* maker = state ? state->RealmNumbered(MakerOfBlock(state, duk_get_heapptr(c, shown))) : nullptr) {
       // A method of it called through the view runs on it.
       maker->set_item_object(duk_get_heapptr(c, shown));
       if (maker->context() == target_realm) return 1;  // the target's own
     }
     if (!KeepsViews(c, target_realm)) {
-      PushViewOf(c, shown, target_realm, duk_is_function(c, shown));
+      PushViewOf(c, state, shown, target_realm, duk_is_function(c, shown));
       return 1;
     }
     PushViews(c, target_realm, true);
     duk_push_int(c, source_handle);
     duk_get_prop(c, -2);
-    if (void* holder = HolderOf(c, -1)) {
+    if (void* holder = HolderOf(c, state, -1)) {
       PushShownOf(c, holder);
       const bool same = duk_strict_equals(c, -1, shown);
       duk_pop(c);
       if (same) return 1;
     }
     duk_pop(c);
-    PushViewOf(c, shown, target_realm, duk_is_function(c, shown));
+    PushViewOf(c, state, shown, target_realm, duk_is_function(c, shown));
     duk_push_int(c, source_handle);
     duk_dup(c, -2);
     duk_put_prop(c, -4);
@@ -580,7 +601,7 @@ void EmptyViewsOfRealm(duk_context* ctx, uint32_t realm) {
   struct Walk {
     void* handler;
     Gone gone;
-  } walk{state->view_handler(), {&state->memory(), realm}};
+  } walk{state->view_handler(), {state, realm}};
   // The library's work, under its own budget: what it lets go may run the library's finalizers.
   const ScriptBudgetScope budget(c);
   const RealmBudgetScope library(c, 0);

@@ -13,7 +13,6 @@
 #include "core/parked_rtts.h"
 #include "core/raw_item.h"
 #include "modules/webgl/webgl_checks.h"
-#include "script/engine_access.h"
 #include "script/native_path.h"
 #include "script/script_realm.h"
 #include "utils/count_limits.h"
@@ -36,6 +35,14 @@ std::unordered_map<GLOwner, SizedTargets>& Sized() {
   return sized;
 }
 
+// Why code running in realm (an item's realm, running a script function) may not use GL now.
+const char* CallerRefusal(duk_context* realm) {
+  if (g_context.InAnswer()) return "refused, the item's code answers another item's call and draws nothing";
+  const CRawItem* current = g_context.m_current_item;
+  if (current && current->m_realm && current->m_realm->context() == realm) return nullptr;
+  return "refused, the library is not working for the item whose code calls it";
+}
+
 [[noreturn]] void Over(const char* call, const std::string& what) {
   const std::string message = std::string(call) + ": " + what;
   KLOGE(LOG_MODULE_KELO_RENDER, "{}", message);
@@ -56,39 +63,25 @@ GLOwner CurrentOwner() {
   return caller.gone ? GoneOwner() : caller.item;
 }
 
-const char* CallerRefusal(duk_context* realm) {
-  if (g_context.InAnswer()) return "refused, the item's code answers another item's call and draws nothing";
-  const CRawItem* current = g_context.m_current_item;
-  if (current && current->m_realm && current->m_realm->context() == realm) return nullptr;
-  return "refused, the library is not working for the item whose code calls it";
-}
-
-duk_context* RunningItemCode() {
-  duk_context* heap = g_context.m_jscontext.get();
-  duk_context* running = heap ? engine::RunningThread(heap) : nullptr;
-  if (!running || !engine::RunsFunction(running)) return nullptr;
-  return engine::RealmInForce(running) == engine::HeapMain(heap) ? nullptr : running;
+RunningCode RunningItemCode() {
+  const ItemCodeRun run = RunningItemCodeOf(g_context.m_jscontext.get());
+  if (!run.thread) return {};
+  return {run.thread, CallerRefusal(run.realm)};
 }
 
 void NeedCallerAtWork(const char* call) {
-  duk_context* running = RunningItemCode();
-  if (!running) return;
-  if (const char* why = CallerRefusal(engine::RealmInForce(running))) throw WebGLError(std::string(call) + ": " + why);
+  if (const char* why = RunningItemCode().refusal) throw WebGLError(std::string(call) + ": " + why);
 }
 
 void NeedKeepingCaller() {
-  duk_context* running = RunningItemCode();
-  if (!running) return;
-  const char* why = CallerRefusal(engine::RealmInForce(running));
-  if (!why) return;
-  const std::string native = RunningNativePath(running);
-  throw WebGLError((native.empty() ? std::string("a native function") : native) + ": " + why);
+  const RunningCode code = RunningItemCode();
+  if (code.refusal) throw WebGLError(RunningNativeName(code.thread) + ": " + code.refusal);
 }
 
 GLOwner WorkingFor() {
-  duk_context* running = RunningItemCode();
-  if (!running) return nullptr;
-  return CallerRefusal(engine::RealmInForce(running)) ? GoneOwner() : g_context.m_current_item;
+  const RunningCode code = RunningItemCode();
+  if (!code.thread) return nullptr;
+  return code.refusal ? GoneOwner() : g_context.m_current_item;
 }
 
 void NeedRoom(GLOwner owner, const char* call, uint32_t objects, uint64_t bytes, uint64_t freed) {

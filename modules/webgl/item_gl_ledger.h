@@ -17,18 +17,20 @@ using GLOwner = const void*;
 // The item the library works for now.
 GLOwner CurrentOwner();
 
-// The thread running an item's script function (or a native it called) now; null while none does:
-// the library's own code, or its realm's.
-duk_context* RunningItemCode();
+// The thread running an item's script function (or a native it called) now, null while none does
+// (the library's own code, or its realm's); and why that code may not use GL now: "refused, ..."
+// as the script error gives it after the call's name, null while the library works for its item
+// in a call for it.
+struct RunningCode {
+  duk_context* thread = nullptr;
+  const char* refusal = nullptr;
+};
+RunningCode RunningItemCode();
 // Refuses, with a script error naming `call`, a GL call from the code of an item the library is
 // not working for: a gone item's, or one whose code runs while another item is current (what it
 // would draw or bind would be that item's), or an item's code answering another item's call. The
 // library's own realm, and natives called with no script running, are never refused.
 void NeedCallerAtWork(const char* call);
-// Why code running in realm (an item's realm, running a script function) may not use GL now:
-// "refused, ..." as the script error gives it after the call's name; null while the library works
-// for that item in a call for it.
-const char* CallerRefusal(duk_context* realm);
 // Refuses, with the same script error naming the native that runs, state an item's code would
 // keep for the library's later passes while the library is not working for it.
 void NeedKeepingCaller();

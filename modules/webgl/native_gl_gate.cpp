@@ -131,18 +131,19 @@ void Note(duk_context* thread, std::string why, bool save) {
 }
 
 bool LetCall(GLCallKind kind) {
-  duk_context* running = RunningItemCode();
-  if (!running) return true;
-  if (const char* why = CallerRefusal(engine::RealmInForce(running))) {
+  const RunningCode code = RunningItemCode();
+  if (!code.thread) return true;
+  if (code.refusal) {
     // The first change is preceded by what undoes it; pixels are never written.
-    if (engine::MarkNativeRefused(running)) Note(running, why, true);
+    if (engine::MarkNativeRefused(code.thread)) Note(code.thread, code.refusal, true);
     return kind == GLCallKind::kState;
   }
   if (kind != GLCallKind::kDraw) return true;
   const auto framebuffer = static_cast<uint32_t>(GLInteger(GL_DRAW_FRAMEBUFFER_BINDING));
-  if (NativeMayDrawInto(framebuffer, CurrentOwner())) return true;
-  if (engine::MarkNativeRefused(running))
-    Note(running,
+  // Not refused: the code is the current item's, in a call for it.
+  if (NativeMayDrawInto(framebuffer, g_context.m_current_item)) return true;
+  if (engine::MarkNativeRefused(code.thread))
+    Note(code.thread,
          fmt::format("refused, framebuffer {} it would draw into is no framebuffer of this item's, nor one the library "
                      "hands to it",
                      framebuffer),
@@ -160,9 +161,7 @@ void RaiseRefusal(duk_context* ctx) {
         break;
       }
     }
-    std::string native = RunningNativePath(ctx);
-    if (native.empty()) native = "a native function";
-    duk_push_error_object(ctx, DUK_ERR_ERROR, "%s: %s", native.c_str(), why.c_str());
+    duk_push_error_object(ctx, DUK_ERR_ERROR, "%s: %s", RunningNativeName(ctx).c_str(), why.c_str());
   }
   duk_throw(ctx);
 }
@@ -178,10 +177,9 @@ void UnwindRefusal(duk_context* ctx) {
 }  // namespace
 
 bool RefusedForCaller() {
-  duk_context* running = RunningItemCode();
-  const char* why = running ? CallerRefusal(engine::RealmInForce(running)) : nullptr;
-  if (!why) return false;
-  if (engine::MarkNativeRefused(running)) Note(running, why, true);
+  const RunningCode code = RunningItemCode();
+  if (!code.refusal) return false;
+  if (engine::MarkNativeRefused(code.thread)) Note(code.thread, code.refusal, true);
   return true;
 }
 

@@ -62,11 +62,15 @@ Reach BufferAware(ScriptGLKind kind, uint32_t name, GLOwner owner) {
   Refused(call, fmt::format("{} is no {} of this item's, nor one the library hands to it", name, KindName(kind)));
 }
 
-// Whether the owner may draw into the framebuffer: its own, or one the library hands it.
-bool MayDrawInto(uint32_t framebuffer, GLOwner owner) {
-  const Reach reach = ReachOf(ScriptGLKind::kFramebuffer, framebuffer, owner);
+// Whether the owner may draw into the framebuffer, of that reach for it: its own, or one the
+// library hands it.
+bool MayDrawAt(uint32_t framebuffer, Reach reach, GLOwner owner) {
   return (reach == Reach::kOwn && framebuffer != 0) ||
          (reach == Reach::kLibrary && HandedFramebuffer(framebuffer, owner));
+}
+
+bool MayDrawInto(uint32_t framebuffer, GLOwner owner) {
+  return MayDrawAt(framebuffer, ReachOf(ScriptGLKind::kFramebuffer, framebuffer, owner), owner);
 }
 
 bool ReachableBy(ScriptGLKind kind, uint32_t name, GLOwner owner) {
@@ -185,14 +189,16 @@ void NeedOwnCurrentProgram(const char* call) {
 
 void NeedBindableFramebuffer(uint32_t framebuffer, const char* call) {
   const GLOwner owner = CurrentOwner();
-  if (!owner || MayDrawInto(framebuffer, owner)) return;
-  NotReachable(ScriptGLKind::kFramebuffer, framebuffer, ReachOf(ScriptGLKind::kFramebuffer, framebuffer, owner), call);
+  if (!owner) return;
+  const Reach reach = ReachOf(ScriptGLKind::kFramebuffer, framebuffer, owner);
+  if (!MayDrawAt(framebuffer, reach, owner)) NotReachable(ScriptGLKind::kFramebuffer, framebuffer, reach, call);
 }
 
 bool NativeMayDrawInto(uint32_t framebuffer, GLOwner owner) {
-  if (!owner || MayDrawInto(framebuffer, owner)) return true;
-  return ReachOf(ScriptGLKind::kFramebuffer, framebuffer, owner) == Reach::kLibrary &&
-         gl_gate::LibraryMadeFramebuffer(framebuffer);
+  if (!owner) return true;
+  const Reach reach = ReachOf(ScriptGLKind::kFramebuffer, framebuffer, owner);
+  return MayDrawAt(framebuffer, reach, owner) ||
+         (reach == Reach::kLibrary && gl_gate::LibraryMadeFramebuffer(framebuffer));
 }
 
 void NeedDrawableFramebuffer(const char* call) {

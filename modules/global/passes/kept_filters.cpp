@@ -58,8 +58,12 @@ void ForEachShown(DrawKept draw, void* data) {
   const webgl::GLOwner stage = webgl::WorkingFor();
   for (const auto& entry : CurrentItemFrame().active) {
     if (stage && entry.first != stage) continue;
-    for (const auto& record : c.m_item_filters)
-      if (record->owner == entry.first) draw(data, record->bg_seg, record->green_screen);
+    // An item has one record at most (RecordOf).
+    for (const auto& record : c.m_item_filters) {
+      if (record->owner != entry.first) continue;
+      draw(data, record->bg_seg, record->green_screen);
+      break;
+    }
   }
 }
 
