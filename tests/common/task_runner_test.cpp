@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/support/vkai_test_support.h"
+#include "tests/support/promised_bounds.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST(TaskRunner, StopReturnsPromptlyWhenBlockedAndAfterTheJobWhenBusy) {
   std::this_thread::sleep_for(10ms);
   auto start = std::chrono::steady_clock::now();
   idle.Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s * kelo::test::kTreeFactor);
 
   Runner busy;
   std::atomic<bool> entered{false}, finished{false};

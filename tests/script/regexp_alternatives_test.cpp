@@ -93,14 +93,20 @@ class RegExpCompileTime : public ScriptTest {
 TEST_F(RegExpCompileTime, MovingCodeIsStoppedWithinTheCompile) {
   constexpr char kText[] = "new RegExp('(?='.repeat(490) + '(?:(?:(a)){1000}){1000}' + ')'.repeat(490))";
   constexpr std::chrono::milliseconds kShortBudget{20};
-  auto start = Clock::now();
-  EXPECT_EQ(EvalError(kText), "");
-  const auto whole = Clock::now() - start;
+  // The shortest of a few of each, taken in turn, so that a busy machine slows both alike.
+  Clock::duration whole = Clock::duration::max();
+  Clock::duration stopped = Clock::duration::max();
+  for (int i = 0; i < 3; ++i) {
+    kelo::SetScriptTimeBudget(std::chrono::minutes(10));
+    auto start = Clock::now();
+    EXPECT_EQ(EvalError(kText), "");
+    whole = std::min(whole, Clock::now() - start);
+    kelo::SetScriptTimeBudget(kShortBudget);
+    start = Clock::now();
+    EXPECT_NE(EvalError(kText).find("RangeError: execution timeout"), std::string::npos);
+    stopped = std::min(stopped, Clock::now() - start);
+  }
   ASSERT_GT(whole, 4 * kShortBudget);
-  kelo::SetScriptTimeBudget(kShortBudget);
-  start = Clock::now();
-  EXPECT_NE(EvalError(kText).find("RangeError: execution timeout"), std::string::npos);
-  const auto stopped = Clock::now() - start;
   EXPECT_LT(stopped, kShortBudget + whole / 4)
       << std::chrono::duration<double, std::milli>(stopped).count() << " ms of "
       << std::chrono::duration<double, std::milli>(whole).count() << " ms";

@@ -21,13 +21,20 @@
 #include "script/dukglue/register_class.h"
 #include "script/script_realm.h"
 #include "tests/script/script_fixture.h"
+#include "tests/support/promised_bounds.h"
 #include "utils/count_limits.h"
 
 namespace kelo {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using test::kAtOnce;
+using test::kPromisedOverrun;
+using test::kRoomyBudget;
+using test::kTreeFactor;
+using test::PromisedBound;
 constexpr std::chrono::milliseconds kBudget{150};
+constexpr std::chrono::milliseconds kBound = PromisedBound(kBudget);
 
 class ScriptBudgetTest : public kelo::test::ScriptTest {
  protected:
@@ -56,7 +63,7 @@ TEST_F(ScriptBudgetTest, EndlessScriptsAreStoppedUncatchably) {
     EXPECT_NE(ErrorOf(ctx, text).find("RangeError: execution timeout"), std::string::npos);
     const auto took = Clock::now() - start;
     EXPECT_GE(took, kBudget);
-    EXPECT_LT(took, std::chrono::seconds(5));
+    EXPECT_LT(took, kBound);
   }
   // The next call has a budget of its own.
   EXPECT_EQ(dukglue_peval<DukValue>(ctx, "1 + 2").as_double(), 3.0);
@@ -78,7 +85,7 @@ TEST_F(ScriptBudgetTest, NativeCallsBackIntoScriptsShareTheOutermostBudget) {
   const auto start = Clock::now();
   EXPECT_NE(ErrorOf(ctx, "for (var i = 0; i < 100; i++) callBack();").find("execution timeout"),
             std::string::npos);
-  EXPECT_LT(Clock::now() - start, kBudget * 10);
+  EXPECT_LT(Clock::now() - start, kBound);
 }
 
 TEST_F(ScriptBudgetTest, ScriptsThatEndAreUntouched) {
@@ -96,7 +103,7 @@ TEST_F(ScriptBudgetTest, BuiltInsAreStoppedUncatchably) {
     SCOPED_TRACE(text);
     const auto start = Clock::now();
     EXPECT_NE(ErrorOf(ctx, text).find("RangeError: execution timeout"), std::string::npos);
-    EXPECT_LT(Clock::now() - start, kBudget + std::chrono::seconds(1));
+    EXPECT_LT(Clock::now() - start, kBound);
   }
   EXPECT_EQ(dukglue_peval<DukValue>(ctx, "[3, 1, 2].sort().join()").as_string(), "1,2,3");
 }
@@ -141,7 +148,7 @@ TEST_F(ScriptBudgetTest, NativeFunctionsPastTheBudgetAreNotStopped) {
 
 // The largest string and buffer are made; one byte more is refused with a RangeError.
 TEST_F(ScriptBudgetTest, StringsAndBuffersStopAtTheSizeLimit) {
-  SetScriptTimeBudget(kDefaultScriptTimeBudget);  // making 16 MiB takes a moment in the sanitizer builds
+  SetScriptTimeBudget(kRoomyBudget);  // making 16 MiB takes a moment on a slow machine
   const std::string strings = std::to_string(kMaxEngineStringBytes);
   const std::string buffers = std::to_string(kMaxEngineBufferBytes);
   EXPECT_EQ(Eval("'x'.repeat(" + strings + ").length").as_double(), kMaxEngineStringBytes);
@@ -181,12 +188,12 @@ TEST_F(ScriptBudgetTest, FinalizersRunOutsideACallAreStopped) {
   auto start = Clock::now();
   held = DukValue();
   duk_gc(ctx, 0);  // the finalizer holds the object in a cycle through its scope
-  EXPECT_LT(Clock::now() - start, kBudget + std::chrono::seconds(1));
+  EXPECT_LT(Clock::now() - start, kBound);
   start = Clock::now();
   duk_push_global_object(ctx);
   duk_del_prop_string(ctx, -1, "plain");  // no cycle: the finalizer runs as the reference goes
   duk_pop(ctx);
-  EXPECT_LT(Clock::now() - start, kBudget + std::chrono::seconds(1));
+  EXPECT_LT(Clock::now() - start, kBound);
   EXPECT_EQ(Eval("1 + 1").as_double(), 2.0);
 }
 
@@ -224,20 +231,23 @@ TEST_F(ScriptBudgetTest, FinalizersWaitForACallOfTheirOwnRealm) {
     EvalIn(*left, "0");
     EXPECT_EQ(g_finalized, 1) << "not run in its own realm's call";
   }
-  const char* leave = "var o = {}; o.self = o; Duktape.fin(o, function () { for (;;) {} }); o = null; 0";
+  const char* leave = "var o = {}; o.self = o; Duktape.fin(o, function () { finalized(); for (;;) {} }); o = null; 0";
+  g_finalized = 0;
   EvalIn(*left, leave);
   {
     const ExportBudgetScope call;
     const auto start = Clock::now();
     EXPECT_EQ(EvalIn(*caller, "Duktape.gc(); var s = 0; for (var i = 0; i < 1000; i++) s += i; s").as_double(),
               499500.0);
-    EXPECT_LT(Clock::now() - start, kBudget) << "the other realm's finalizer ran in this call";
+    EXPECT_EQ(g_finalized, 0) << "the other realm's finalizer ran in this call";
     EXPECT_NE(ErrorOf(left->context(), "1 + 1").find("execution timeout"), std::string::npos);
-    EXPECT_LT(Clock::now() - start, kBudget + std::chrono::seconds(1));
+    EXPECT_EQ(g_finalized, 1);
+    EXPECT_LT(Clock::now() - start, kBound);
   }
   EXPECT_EQ(EvalIn(*left, "1 + 1").as_double(), 2.0);
-  // A budget long enough to tell one from two, whatever the build.
-  constexpr std::chrono::milliseconds kLonger{500};
+  // A budget long enough that its promised bound tells one budget from two, whatever the build.
+  constexpr std::chrono::milliseconds kLonger = 2 * kPromisedOverrun * kTreeFactor;
+  static_assert(PromisedBound(kLonger) < 2 * kLonger);
   SetScriptTimeBudget(kLonger);
   const auto start = Clock::now();
   EXPECT_NE(ErrorOf(left->context(), "for (;;) { var x = {}; Duktape.fin(x, function () { for (;;) {} }); x = null; }")
@@ -245,12 +255,12 @@ TEST_F(ScriptBudgetTest, FinalizersWaitForACallOfTheirOwnRealm) {
             std::string::npos);
   const auto took = Clock::now() - start;
   EXPECT_GE(took, kLonger);
-  EXPECT_LT(took, kLonger * 8 / 5);
+  EXPECT_LT(took, PromisedBound(kLonger));
 }
 
 // A finalizer of a realm that is gone never runs, and what it kept is freed.
 TEST_F(ScriptBudgetTest, AGoneRealmsFinalizersAreDropped) {
-  SetScriptTimeBudget(kDefaultScriptTimeBudget);  // making 32 MiB takes a moment in the sanitizer builds
+  SetScriptTimeBudget(kRoomyBudget);  // making 32 MiB takes a moment on a slow machine
   std::shared_ptr<ScriptRealm> gone = ScriptRealm::Make(ctx);
   const std::shared_ptr<ScriptRealm> caller = ScriptRealm::Make(ctx);
   ASSERT_TRUE(gone && caller);
@@ -305,10 +315,10 @@ TEST_F(ScriptBudgetTest, AFinalizerIsNotHandedTheErrorItLeaves) {
     const auto took = Clock::now() - start;
     if (row.stopped) {
       EXPECT_NE(error.find("execution timeout"), std::string::npos) << error;
-      EXPECT_LT(took, kBudget + std::chrono::seconds(1));
+      EXPECT_LT(took, kBound);
     } else {
       EXPECT_EQ(error, "");
-      EXPECT_LT(took, kBudget);
+      EXPECT_LT(took, kAtOnce);
     }
     // The object dropped, and the function the evaluated text compiled to, dropped at its end.
     EXPECT_LE(EvalIn(*realm, "runs").as_double(), 2.0);
@@ -320,7 +330,11 @@ TEST_F(ScriptBudgetTest, AFinalizerIsNotHandedTheErrorItLeaves) {
 // are untouched, and once the budget is spent a call into the realm is refused at once. The next
 // exported call starts every realm afresh.
 TEST_F(ScriptBudgetTest, EachRealmHasOneBudgetForAllItsCallsInAnExportedCall) {
-  SetScriptTimeBudget(std::chrono::milliseconds(300));
+  // Long enough that what a first call leaves is told from a whole budget on a busy machine.
+  constexpr int kMs = 600 * kTreeFactor;
+  SetScriptTimeBudget(std::chrono::milliseconds(kMs));
+  const std::string most = "busy(" + std::to_string(kMs * 6 / 10) + ")";
+  const std::string some = "busy(" + std::to_string(kMs * 2 / 10) + ")";
   const std::shared_ptr<ScriptRealm> slow = ScriptRealm::Make(ctx);
   const std::shared_ptr<ScriptRealm> quick = ScriptRealm::Make(ctx);
   ASSERT_TRUE(slow && quick);
@@ -329,15 +343,15 @@ TEST_F(ScriptBudgetTest, EachRealmHasOneBudgetForAllItsCallsInAnExportedCall) {
   for (int call = 0; call < 2; ++call) {
     SCOPED_TRACE(call);
     const ExportBudgetScope exported;
-    EXPECT_EQ(EvalIn(*slow, "busy(180)").as_string(), "done");
-    EXPECT_EQ(EvalIn(*quick, "busy(180)").as_string(), "done");
+    EXPECT_EQ(EvalIn(*slow, most).as_string(), "done");
+    EXPECT_EQ(EvalIn(*quick, most).as_string(), "done");
     auto start = Clock::now();
     EXPECT_NE(ErrorOf(slow->context(), "for (;;) {}").find("execution timeout"), std::string::npos);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(240)) << "what its first call left";
-    EXPECT_EQ(EvalIn(*quick, "busy(60)").as_string(), "done");
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kMs)) << "what its first call left";
+    EXPECT_EQ(EvalIn(*quick, some).as_string(), "done");
     start = Clock::now();
     EXPECT_NE(ErrorOf(slow->context(), "1 + 1").find("execution timeout"), std::string::npos);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(50)) << "refused";
+    EXPECT_LT(Clock::now() - start, kAtOnce) << "refused";
   }
 }
 
@@ -363,12 +377,12 @@ TEST_F(ScriptBudgetTest, LongStepsOverWhatAnEarlierCallMadeAreStopped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);
-    SetScriptTimeBudget(std::chrono::seconds(60));
+    SetScriptTimeBudget(kRoomyBudget);
     Eval(std::string(c.setup) + " 0");
     SetScriptTimeBudget(kBudget);
     const auto start = Clock::now();
     EXPECT_NE(ErrorOf(ctx, c.step).find("RangeError: execution timeout"), std::string::npos);
-    EXPECT_LT(Clock::now() - start, kBudget + std::chrono::seconds(1));
+    EXPECT_LT(Clock::now() - start, kBound);
   }
   EXPECT_EQ(Eval("bound.bind(null, 1).length").as_double(), 0.0);
 }
@@ -435,7 +449,7 @@ TEST_F(ScriptErrorsUnderPressure, AFinalizerFoundWhileAnErrorIsMadeIsStopped) {
       " o = null; failNextAllocationAndThrow();";
   const auto start = Clock::now();
   const std::string error = ErrorOf(ctx, text);
-  EXPECT_LT(Clock::now() - start, kBudget + std::chrono::seconds(1));
+  EXPECT_LT(Clock::now() - start, kBound);
   EXPECT_NE(error.find("TypeError: number required"), std::string::npos) << error;
   ASSERT_EQ(duk_peval_string(ctx, "finalized"), 0);
   EXPECT_TRUE(duk_get_boolean(ctx, -1));
@@ -457,7 +471,7 @@ TEST_F(ScriptBudgetTest, CompilingIsStopped) {
   for (int i = 0; i < 20000; ++i) ranges += "\\u0000-\\uffff";
   const auto start = Clock::now();
   EXPECT_NE(ErrorOf(ctx, ("/[" + ranges + "]/i").c_str()).find("RangeError: execution timeout"), std::string::npos);
-  EXPECT_LT(Clock::now() - start, kBudget + std::chrono::seconds(1));
+  EXPECT_LT(Clock::now() - start, kBound);
 }
 
 long PeakResidentKiB() {

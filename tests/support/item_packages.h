@@ -3,6 +3,7 @@
 
 #include <stb/stb_image_write.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "common/zip_file.h"
 #include "core/api/kelo_c_api.h"
 #include "core/raw_item.h"
+#include "script/script_budget.h"
 #include "support/zip_writer.h"
 
 namespace kelo::test {
@@ -58,8 +60,22 @@ inline std::shared_ptr<CRawItem> PackageItem(const PackageEntries& files) {
   return std::make_shared<CRawItem>(ArchiveOf(files));
 }
 
-inline int CreateItem(const std::vector<unsigned char>& package) {
+// An item made under the budget in force: for tests of what a creation does within its budget.
+inline int CreateItemInBudget(const std::vector<unsigned char>& package) {
   return vkCreateItemFromPackage(package.data(), static_cast<int>(package.size()));
+}
+
+inline int CreateItemInBudget(const PackageEntries& entries) { return CreateItemInBudget(PlainPackage(entries)); }
+
+// An item a test makes to work with: set-up, made under at least the default budget whatever
+// shorter one the test set for what it measures, so that a slow or busy machine still makes it.
+inline int CreateItem(const std::vector<unsigned char>& package) {
+  const std::chrono::milliseconds budget = ScriptTimeBudget();
+  if (budget >= kDefaultScriptTimeBudget) return CreateItemInBudget(package);
+  SetScriptTimeBudget(kDefaultScriptTimeBudget);
+  const int item = CreateItemInBudget(package);
+  SetScriptTimeBudget(budget);
+  return item;
 }
 
 inline int CreateItem(const PackageEntries& entries) { return CreateItem(PlainPackage(entries)); }

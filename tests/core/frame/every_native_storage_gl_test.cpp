@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "script/script_budget.h"
+#include "support/promised_bounds.h"
 #include "support/script_natives.h"
 #include "support/solid_png.h"
 #include "support/thread_stack.h"
@@ -46,11 +47,11 @@ constexpr char kLongestList[] = "1 << 20";
 // What the process may hold above what it held before the first item: the item's script and GL
 // storage, and 200 MB.
 constexpr uint64_t kAllowed = kMaxRealmScriptBytes + kMaxItemGLBytes + 200'000'000;
-// A short budget: a native that takes long is called as often as it fits.
+// A short budget for the sweep: a native that takes long is called as often as it fits.
 constexpr std::chrono::milliseconds kBudget{250};
-constexpr std::chrono::milliseconds kCallBound = kBudget + std::chrono::seconds(1);
+constexpr std::chrono::milliseconds kCallBound = PromisedBound(kBudget);
 // A frame's own work beside its calls.
-constexpr std::chrono::milliseconds kFrameWork{500};
+constexpr std::chrono::milliseconds kFrameWork{500 * kTreeFactor};
 // What the allocator and the driver may keep once the items are gone.
 constexpr uint64_t kKeptAfter = 100'000'000;
 
@@ -160,10 +161,8 @@ class EveryNativeStorage : public GLTestBase, public ::testing::WithParamInterfa
   void SetUp() override {
     GLTestBase::SetUp();
     SetUpLibraryOnThisContext();
-    SetScriptTimeBudget(kBudget);
   }
   void TearDown() override {
-    SetScriptTimeBudget(kDefaultScriptTimeBudget);
     ReleaseLibraryGL();
     GLTestBase::TearDown();
   }
@@ -187,13 +186,15 @@ TEST_P(EveryNativeStorage, NoNativeTakesTheProcessPastTheItemsLimits) {
       {"loadconfig.json", "{\"preload_image\": 0}"}};
   std::vector<std::string> natives;
   {
-    // listNatives() as a GetParam answer.
+    // listNatives() as a GetParam answer: set-up, never cut short by the sweep's budget.
+    const ScopedScriptBudget roomy(kRoomyBudget);
     const int item = CreateItem(
         {{"script.js", std::string(kListNativesScript) + "({ GetParam: function () { return listNatives(); } })"}});
     natives = SplitLines(ItemText(item, "natives"));
     vkDestroyItem(item);
   }
   ASSERT_GT(natives.size(), 400u);
+  const ScopedScriptBudget sweep(kBudget);
   const uint64_t before = ProcessMemoryInUse();
   for (size_t n = size_t(GetParam()); n < natives.size(); n += kShards) {
     const std::string& native = natives[n];

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/gl_test.h"
+#include "support/promised_bounds.h"
 #include "tests/core/frame/render_frame.h"
 
 namespace kelo::test {
@@ -121,6 +122,20 @@ inline std::string AttemptingScript(const std::string& callback, const std::stri
 }
 
 inline std::string VariantLabel(const ::testing::TestParamInfo<GLVariant>& info) { return VariantName(info.param); }
+
+// For tests that count storage, not time: every call runs under a budget that no machine, however
+// slow or busy, spends, so what fits is what the storage bound lets fit.
+class StorageCountTest : public IsolationTest {
+ protected:
+  void SetUp() override {
+    IsolationTest::SetUp();
+    SetScriptTimeBudget(kRoomyBudget);
+  }
+  void TearDown() override {
+    SetScriptTimeBudget(kDefaultScriptTimeBudget);
+    IsolationTest::TearDown();
+  }
+};
 
 #define KELO_ISOLATION_CONTEXTS(Suite)                                                                    \
   INSTANTIATE_TEST_SUITE_P(Contexts, Suite, ::testing::Values(GLVariant::Compat33, GLVariant::Core33), \

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "script/script_budget.h"
+#include "support/promised_bounds.h"
 #include "tests/core/frame/isolation_fixture.h"
 #include "tests/core/log_capture.h"
 
@@ -24,11 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kBudget{100};
 // The sanitizer builds run the engine several times slower between two time checks.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::chrono::milliseconds kSlack{4000};
-#else
-constexpr std::chrono::milliseconds kSlack{1000};
-#endif
+constexpr std::chrono::milliseconds kSlack = PromisedBound(kBudget) - kBudget;
 constexpr std::chrono::milliseconds kBound = kBudget + kSlack;
 constexpr char kStop[] = "duk error:RangeError: execution timeout";
 
@@ -286,7 +283,7 @@ TEST_P(ItemBudget, FinalizersThatFailOrNeverEndHoldNoCallPastItsBound) {
     const auto start = Clock::now();
     Clock::duration took{};
     const Clock::duration waited = OtherThreadWaitDuring([&] {
-      vkDestroyItem(CreateItem({{"script.js", std::string(body.script) + "\n({})"}}));
+      vkDestroyItem(CreateItemInBudget({{"script.js", std::string(body.script) + "\n({})"}}));
       took = Clock::now() - start;
     });
     EXPECT_LT(took, bound);

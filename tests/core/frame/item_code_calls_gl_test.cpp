@@ -10,6 +10,7 @@
 
 #include "core/kelo_context.h"
 #include "script/script_budget.h"
+#include "support/promised_bounds.h"
 #include "tests/core/frame/isolation_fixture.h"
 #include "tests/core/log_capture.h"
 
@@ -18,11 +19,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kBudget{100};
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::chrono::milliseconds kSlack{4000};
-#else
-constexpr std::chrono::milliseconds kSlack{1000};
-#endif
+constexpr std::chrono::milliseconds kSlack = PromisedBound(kBudget) - kBudget;
 constexpr char kStop[] = "execution timeout";
 
 // Collects in every frame, so whatever garbage any item left is found in its call.
@@ -86,7 +83,7 @@ class ItemCodeCalls : public IsolationTest {
 // none of that runs once the item is gone, later frames of the items shown are their own, what it
 // kept is freed (five such items would hold the whole heap), and another item still keeps 64 MiB.
 TEST_P(ItemCodeCalls, NoCodeOfAGoneItemRuns) {
-  SetScriptTimeBudget(kDefaultScriptTimeBudget);  // filling 200 MiB takes longer than the short one
+  SetScriptTimeBudget(kRoomyBudget);  // filling 200 MiB takes longer than the short one
   const int collecting = CreateItem({{"script.js", kCollecting}});
   ASSERT_GT(collecting, 0);
   const std::string keep = "var held = []; for (var i = 0; i < 200; i++) held.push(new ArrayBuffer(1 << 20));";
@@ -205,11 +202,12 @@ TEST_P(ItemCodeCalls, AFinalizerRunsInACallOfItsOwnItem) {
 // endless finalizer on what every object of its realm inherits, is refused within the budget and
 // the bound. The budget is long enough here to tell one from two.
 TEST_P(ItemCodeCalls, CreationHasOneBudget) {
-  constexpr std::chrono::milliseconds kLonger{1500};
+  constexpr std::chrono::milliseconds kLonger = 2 * kSlack;
+  static_assert(kLonger + kSlack < 2 * kLonger);
   SetScriptTimeBudget(kLonger);
   LogCapture log;
   const auto start = Clock::now();
-  EXPECT_EQ(CreateItem({{"script.js", "Duktape.fin(Object.prototype, function () { for (;;) {} });\nfor (;;) {}"}}),
+  EXPECT_EQ(CreateItemInBudget({{"script.js", "Duktape.fin(Object.prototype, function () { for (;;) {} });\nfor (;;) {}"}}),
             0);
   const auto took = Clock::now() - start;
   EXPECT_GE(took, kLonger);

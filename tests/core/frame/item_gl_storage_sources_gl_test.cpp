@@ -14,11 +14,12 @@
 #include "support/thread_stack.h"
 #include "tests/core/log_capture.h"
 #include "utils/count_limits.h"
+#include "tests/support/promised_bounds.h"
 
 namespace kelo::test {
 namespace {
 
-using ItemGLStorageSources = IsolationTest;
+using ItemGLStorageSources = StorageCountTest;
 
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 
@@ -38,7 +39,7 @@ TEST_P(ItemGLStorageSources, ImagesThatDecodePastTheLimitRefuseTheItemBeforeAnyI
       << log.text();
   EXPECT_FALSE(log.Has("preload image exception")) << log.text();
   // Nothing was decoded, so nothing had to be given back.
-  EXPECT_LT(took, std::chrono::seconds(2));
+  EXPECT_LT(took, 2 * kAtOnce);
   EXPECT_LT(ProcessMemoryInUse(), before + 64 * kMiB);
   EXPECT_TRUE(InvertingItemIsRight());
 }

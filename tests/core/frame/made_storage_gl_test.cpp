@@ -23,7 +23,7 @@ namespace {
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 constexpr uint64_t kSlack = 200'000'000;
 
-using MadeStorage = IsolationTest;
+using MadeStorage = StorageCountTest;
 
 webgl::Holding HoldingOf(int item) { return webgl::HoldingOf(g_context.ItemAt(item).get()); }
 

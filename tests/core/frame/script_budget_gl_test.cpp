@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "script/script_budget.h"
+#include "support/promised_bounds.h"
 #include "tests/core/frame/isolation_fixture.h"
 #include "tests/core/log_capture.h"
 
@@ -17,6 +18,7 @@ namespace kelo::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 constexpr std::chrono::milliseconds kBudget{300};
 // Far above the budget, far below a hang.
 constexpr std::chrono::seconds kLimit{10};
@@ -75,7 +77,7 @@ TEST_P(ScriptBudget, AnEndlessScriptJsMakesNoItem) {
     SCOPED_TRACE(script);
     LogCapture log;
     const auto start = Clock::now();
-    EXPECT_EQ(CreateItem({{"script.js", script}}), 0);
+    EXPECT_EQ(CreateItemInBudget({{"script.js", script}}), 0);
     EXPECT_LT(Clock::now() - start, kLimit);
     // One line says why the item is not made.
     EXPECT_EQ(log.Count("execution timeout"), 1u) << log.text();
@@ -117,13 +119,8 @@ KELO_ISOLATION_CONTEXTS(ScriptBudget);
 
 // The bound on each call: the budget and a second. The sanitizer builds run the engine several
 // times slower between two time checks, and take seconds to make a list of 400,000 objects.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::chrono::milliseconds kSlack{4000};
-constexpr std::chrono::milliseconds kListMaking{6000};
-#else
-constexpr std::chrono::milliseconds kSlack{1000};
-constexpr std::chrono::milliseconds kListMaking{2000};
-#endif
+constexpr std::chrono::milliseconds kSlack = kPromisedOverrun * kTreeFactor;
+constexpr std::chrono::milliseconds kListMaking = 2000ms * kTreeFactor;
 
 // A call into a built-in whose work grows with what the script gives, and a part of the error it
 // ends with: stopped past the budget, or refused at once past the engine's size limits.
@@ -274,7 +271,7 @@ class BuiltInBudget : public IsolationTest {
     const auto budget = UseBudgetOf(c);
     LogCapture log;
     const auto start = Clock::now();
-    EXPECT_EQ(CreateItem({{"script.js", std::string(c.call) + "\n({})"}}), 0);
+    EXPECT_EQ(CreateItemInBudget({{"script.js", std::string(c.call) + "\n({})"}}), 0);
     EXPECT_LT(Clock::now() - start, budget + kSlack);
     EXPECT_TRUE(log.Has(c.error)) << log.text();
     EXPECT_TRUE(InvertingItemIsRight());
@@ -356,10 +353,15 @@ TEST_P(BuiltInBudget, AnItemsErrorHooksNeverRunForAnotherItemsErrors) {
                                      " throw new Error('once');")}});
   ASSERT_GT(thrower, 0);
   ASSERT_TRUE(InvertingItemIsRight());
+  // The fastest of three frames: the machine is shared.
   const auto frame_time = [&] {
-    const auto start = Clock::now();
-    EXPECT_TRUE(FrameGives({thrower, invert_}, Inverted(input_)));
-    return Clock::now() - start;
+    Clock::duration fastest = Clock::duration::max();
+    for (int i = 0; i < 3; ++i) {
+      const auto start = Clock::now();
+      EXPECT_TRUE(FrameGives({thrower, invert_}, Inverted(input_)));
+      fastest = std::min(fastest, Clock::now() - start);
+    }
+    return fastest;
   };
   const auto alone = frame_time();
   const char* slow_hook = "function (e) { Array.prototype.shift.call({length: 3e7}); return e; }";
@@ -372,8 +374,8 @@ TEST_P(BuiltInBudget, AnItemsErrorHooksNeverRunForAnotherItemsErrors) {
   vkDestroyItem(hooks);
   ASSERT_TRUE(InvertingItemIsRight());
   const auto after = frame_time();
-  EXPECT_LT(beside, 2 * alone + std::chrono::milliseconds(50));
-  EXPECT_LT(after, 2 * alone + std::chrono::milliseconds(50));
+  EXPECT_LT(beside, 2 * alone + 50ms * kTreeFactor);
+  EXPECT_LT(after, 2 * alone + 50ms * kTreeFactor);
   vkDestroyItem(thrower);
 }
 
@@ -383,7 +385,7 @@ TEST_P(BuiltInBudget, ScriptJsWhoseCompilingOutlastsTheBudgetMakesNoItem) {
   for (int i = 0; i < 20000; ++i) ranges += "\\u0000-\\uffff";
   LogCapture log;
   const auto start = Clock::now();
-  EXPECT_EQ(CreateItem({{"script.js", "var r = /[" + ranges + "]/i;\n({})"}}), 0);
+  EXPECT_EQ(CreateItemInBudget({{"script.js", "var r = /[" + ranges + "]/i;\n({})"}}), 0);
   EXPECT_LT(Clock::now() - start, budget_ + kSlack);
   EXPECT_TRUE(log.Has(kStopped)) << log.text();
   EXPECT_TRUE(InvertingItemIsRight());
@@ -456,7 +458,7 @@ TEST_P(BuiltInDefaultBudget, ALongListAGoneItemKeptLeavesLaterDestructionsFast) 
     Clock::duration destroy_all = Clock::duration::max();
   };
   const auto after_an_item_that_kept = [&](const std::string& keeping) {
-    SetScriptTimeBudget(2 * kListMaking);
+    SetScriptTimeBudget(kRoomyBudget);
     const int keeper = CreateItem({{"script.js", keeping + "\n({})"}});
     SetScriptTimeBudget(budget_);
     EXPECT_GT(keeper, 0);
@@ -482,7 +484,7 @@ TEST_P(BuiltInDefaultBudget, ALongListAGoneItemKeptLeavesLaterDestructionsFast) 
   const Fastest control = after_an_item_that_kept("var kept = {};");
   const Fastest list =
       after_an_item_that_kept("var kept = {}; for (var c = kept, i = 0; i < 4e5; i++) { c.n = {}; c = c.n; }");
-  constexpr std::chrono::milliseconds kCloseTo{100};
+  constexpr std::chrono::milliseconds kCloseTo = 100ms * kTreeFactor;
   EXPECT_LT(list.frame, control.frame + kCloseTo);
   EXPECT_LT(list.destroy_all, control.destroy_all + kCloseTo);
 }

@@ -17,6 +17,7 @@
 #include "modules/physics/physics_item_bodies.h"
 #include "script/script_budget.h"
 #include "script/script_realm.h"
+#include "support/promised_bounds.h"
 #include "support/resident_bytes.h"
 #include "tests/core/frame/isolation_fixture.h"
 #include "tests/core/log_capture.h"
@@ -42,11 +43,9 @@ constexpr uint64_t kMiB = uint64_t{1} << 20;
 // trees run every step several times slower.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr uint64_t kResidentSlack = 800 * kMiB;
-constexpr std::chrono::milliseconds kSlowerTree{4000};
 constexpr bool kFastTree = false;
 #else
 constexpr uint64_t kResidentSlack = 200 * kMiB;
-constexpr std::chrono::milliseconds kSlowerTree{0};
 constexpr bool kFastTree = true;
 #endif
 // What the process may still hold once the items are gone: the allocator's and the GL driver's
@@ -55,14 +54,14 @@ constexpr uint64_t kResidentKept = kResidentSlack / 2;
 
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kBudget{1000};
-// A call ends within one budget and a second.
-constexpr auto kCallBound = kBudget + std::chrono::seconds(1) + kSlowerTree;
+constexpr auto kCallBound = PromisedBound(kBudget);
 
 // Script text that keeps 1 MiB buffers in `keep` until the realm is full (the last refused).
 constexpr const char kFillWithBuffers[] =
     "var keep = []; try { for (;;) keep.push(new ArrayBuffer(1 << 20)); } catch (e) {}\n";
 
-using ScriptMemoryLimit = IsolationTest;
+// The one timed frame sets its own budget.
+using ScriptMemoryLimit = StorageCountTest;
 
 // An item made now keeps 64 MiB, and another 100 MiB.
 void ExpectAnotherItemKeeps64And100MiB() {
@@ -128,9 +127,8 @@ TEST_P(ScriptMemoryLimit, ARefusedRequestEndsItsFrameWithinTheBudget) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<int> items;
-    // Filling a realm takes more than the short budget in the sanitizer trees; only the frame is
-    // timed.
-    SetScriptTimeBudget(kDefaultScriptTimeBudget);
+    // Only the frame is timed.
+    SetScriptTimeBudget(kRoomyBudget);
     for (const std::string& script : row.scripts) {
       const int item = CreateItem({{"script.js", script}});
       ASSERT_GT(item, 0);
@@ -142,6 +140,7 @@ TEST_P(ScriptMemoryLimit, ARefusedRequestEndsItsFrameWithinTheBudget) {
     EXPECT_TRUE(FrameGives(items, Inverted(input_))) << "the good item draws in the same frame";
     EXPECT_LT(Clock::now() - start, kCallBound);
     EXPECT_LT(PeakResidentBytes(), resident_before + kMaxScriptHeapBytes + kResidentSlack);
+    SetScriptTimeBudget(kRoomyBudget);
     for (size_t i = 0; i + 1 < items.size(); ++i) vkDestroyItem(items[i]);
     EXPECT_TRUE(InvertingItemIsRight());
     EXPECT_LT(ResidentBytes(), resident_before + kResidentKept) << "what the items kept is given back";
@@ -238,7 +237,7 @@ TEST_P(ScriptMemoryLimit, TheLibrarysOwnRealmStaysWellInsideItsLimit) {
   const auto start = Clock::now();
   const int one_more = CreateItem({{"script.js", "({})"}});
   EXPECT_GT(one_more, 0);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1) + kSlowerTree);
+  EXPECT_LT(Clock::now() - start, PromisedBound(kDefaultScriptTimeBudget));
   items.push_back(one_more);
   items.push_back(invert_);
   EXPECT_TRUE(FrameGives(items, Inverted(input_)));
@@ -436,13 +435,10 @@ TEST_P(ScriptMemoryLimit, ACreationThatCannotFitIsRefusedAtOnce) {
   }
   const char* plain = "({ RenderNonFace: function () {} })";
   for (int made = 1; made > 0;) {
-    const auto start = Clock::now();
+    // The creation that ends the filling may be the one whose script finds the heap full, after
+    // a collection of it: only the refusals below, before any script runs, are at once.
     made = CreateItem({{"script.js", plain}});
-    if (made > 0) {
-      items.push_back(made);
-    } else {
-      EXPECT_LT(Clock::now() - start, std::chrono::seconds(1) + kSlowerTree) << "the refusal that ended the filling";
-    }
+    if (made > 0) items.push_back(made);
   }
   EXPECT_GT(items.size(), 5u);
   for (const char* script : {plain, "var keep = new ArrayBuffer(1 << 20);\n({})"}) {
@@ -450,7 +446,7 @@ TEST_P(ScriptMemoryLimit, ACreationThatCannotFitIsRefusedAtOnce) {
     LogCapture log;
     const auto start = Clock::now();
     EXPECT_EQ(CreateItem({{"script.js", script}}), 0);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1) + kSlowerTree);
+    EXPECT_LT(Clock::now() - start, kAtOnce);
     EXPECT_EQ(log.Count("no room for another item"), 1u) << log.text();
   }
   items.push_back(invert_);

@@ -14,6 +14,7 @@
 #include "core/gl/shader_text_check.h"
 #include "core/kelo_context.h"
 #include "script/script_budget.h"
+#include "support/promised_bounds.h"
 #include "tests/core/frame/isolation_fixture.h"
 #include "tests/core/frame/small_stack.h"
 #include "tests/core/log_capture.h"
@@ -107,7 +108,7 @@ TEST_P(ShaderTextBounds, TextPastABoundIsAScriptErrorOnEveryRouteAndTheNextItemD
         ASSERT_GT(item, 0);
         const auto start = std::chrono::steady_clock::now();
         RenderRgba(input_, kW, kH, {item});
-        EXPECT_LT(std::chrono::steady_clock::now() - start, kDefaultScriptTimeBudget + std::chrono::seconds(1));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, PromisedBound(kDefaultScriptTimeBudget));
         const std::string refusal = ItemText(item, "refusal");
         EXPECT_EQ(refusal.find(std::string("error: ") + route.call + ": the shader text is refused: " + text.refusal),
                   0u)
@@ -224,7 +225,11 @@ TEST_P(ShaderTextBounds, TheProgramsOfAnItemsScreenQuadsAreItsOwnAndGoWithIt) {
     attempt('drawn', function () { for (var k = 0; k < 20; k++) { Vantelisk.RenderScreenQuad(text(k), {}, {}); made++; } });
     attempt('made', function () { return made; });)JS")}});
   ASSERT_GT(item, 0);
-  RenderRgba(input_, kW, kH, {item, InvertingItem()});
+  {
+    // What fits is counted by storage, not time: the budget leaves room for every build.
+    const ScopedScriptBudget roomy(kRoomyBudget);
+    RenderRgba(input_, kW, kH, {item, InvertingItem()});
+  }
   const std::string drawn = ItemText(item, "drawn");
   EXPECT_EQ(drawn.find("error: Vantelisk.RenderScreenQuad: "), 0u) << drawn;
   EXPECT_NE(drawn.find("at most " + std::to_string(kMaxItemGLBytes)), std::string::npos) << drawn;
@@ -255,10 +260,11 @@ TEST_P(ShaderTextBounds, TheProgramsANativeBuildsFromAnItemsTextsCountAgainstThe
     const int item = CreateItem({{"script.js", script}});
     ASSERT_GT(item, 0);
     LogCapture log;
-    // The sanitizer tree's driver and engine are many times slower than a budget allows.
-    SetScriptTimeBudget(std::chrono::seconds(60));
-    RenderRgba(input_, kW, kH, {item, InvertingItem()});
-    SetScriptTimeBudget(kDefaultScriptTimeBudget);
+    {
+      // What fits is counted by storage, not time: the budget leaves room for every build.
+      const ScopedScriptBudget roomy(kRoomyBudget);
+      RenderRgba(input_, kW, kH, {item, InvertingItem()});
+    }
     const size_t refused = log.Count("a technique's program: ");
     EXPECT_GT(refused, 0u) << log.text().substr(0, 600);
     EXPECT_LT(refused, size_t(kTexts - 2));

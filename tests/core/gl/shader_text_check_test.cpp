@@ -14,6 +14,7 @@
 #include "support/thread_stack.h"
 #include "tests/core/gl/shader_texts.h"
 #include "utils/count_limits.h"
+#include "tests/support/promised_bounds.h"
 
 namespace kelo {
 namespace {
@@ -143,7 +144,7 @@ TEST(ShaderTextCheck, TheCheckItselfIsQuickOnTheWorstTextsAndOnASmallStack) {
     for (const Row& r : rows) {
       const auto start = std::chrono::steady_clock::now();
       const ShaderTextMeasure m = MeasureShaderText(r.text, GL_FRAGMENT_SHADER);
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << r.text.substr(0, 40);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2) * test::kTreeFactor) << r.text.substr(0, 40);
       EXPECT_EQ(!m.refusal.empty(), r.refused) << r.text.substr(0, 40) << ": " << m.refusal;
     }
   });

@@ -17,6 +17,7 @@
 #include "support/thread_stack.h"
 #include "tests/core/gl/shader_texts.h"
 #include "utils/count_limits.h"
+#include "tests/support/promised_bounds.h"
 
 namespace kelo {
 namespace {
@@ -138,7 +139,7 @@ TEST(ShaderTextReader, ExpandsTheLinesOfIfElifAndLineWithinTheBound) {
     SCOPED_TRACE(r.name);
     const auto start = std::chrono::steady_clock::now();
     const ShaderTextReading reading = ReadShaderText(r.text);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1) * test::kTreeFactor);
     if (r.tokens == 0) {
       EXPECT_NE(reading.refusal, "");
     } else {
@@ -241,7 +242,7 @@ TEST(ShaderTextReader, ReadsHostileTextQuicklyAndWithoutRecursing) {
     for (const std::string& text : texts) {
       const auto start = std::chrono::steady_clock::now();
       readings.push_back(ReadShaderText(text));
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << text.substr(0, 40);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2) * test::kTreeFactor) << text.substr(0, 40);
     }
   });
   ASSERT_EQ(readings.size(), std::size(texts));

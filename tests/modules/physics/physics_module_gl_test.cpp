@@ -26,6 +26,7 @@
 #include "tests/modules/modules_heap.h"
 #include "tests/modules/physics/engine/physics_test_support.h"
 #include "utils/count_limits.h"
+#include "tests/support/promised_bounds.h"
 
 namespace kelo::test {
 namespace {
@@ -193,7 +194,7 @@ TEST_F(PhysicsItem, TheWorstPileOfTheBoundStepsWithinTheBudgetAndTheItemsMemory)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(RenderRgba(input, 32, 24, {item}, 0x1F0, frame), input);
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, kDefaultScriptTimeBudget + std::chrono::seconds(1)) << "frame " << frame;
+    EXPECT_LT(took, PromisedBound(kDefaultScriptTimeBudget)) << "frame " << frame;
   }
   quiet.Take();
   EXPECT_EQ(log.Count("pass through each other"), 1) << log.text();
@@ -204,7 +205,7 @@ TEST_F(PhysicsItem, TheWorstPileOfTheBoundStepsWithinTheBudgetAndTheItemsMemory)
   vkDestroyItem(item);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(RenderRgba(input, 32, 24, {}, 0x1F0, 5), input);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kAtOnce);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "tests/modules/vkai_wrapper/pipeline_fixture.h"
+#include "tests/support/promised_bounds.h"
 
 namespace {
 
@@ -90,7 +91,8 @@ TEST_F(PipelineTest, LockedSettingsWaitForTheRunAndDirectOnesDoNot) {
   Watchdog dog;
   LoadAll();
   pipe.SetUsePipeline(true);
-  const auto delay = 300ms;
+  // A run long enough that a busy machine's direct settings are far shorter.
+  const auto delay = 1000ms * kelo::test::kTreeFactor;
   VKAITEST_SetProcessDelayUs(int(std::chrono::microseconds(delay).count()));
   VKAITEST_ClearTrace();
   auto in_run = [] {

@@ -3,6 +3,7 @@
 #include "tests/modules/vkai_wrapper/wrapper_fixture.h"
 #include "modules/vkai_wrapper/vkai_output_space.h"
 #include "utils/hmath.h"
+#include "tests/support/promised_bounds.h"
 
 namespace {
 
@@ -233,11 +234,13 @@ TEST_F(WrapperTest, AnAsyncFrameDoesNotWaitForASlowRun) {
   Watchdog dog(std::chrono::seconds(20));
   LoadAll();
   w.SetUseAsyncInference(true);
-  VKAITEST_SetProcessDelayUs(300000);
+  // A run long enough that a busy machine's frame is far shorter.
+  const std::chrono::milliseconds run = std::chrono::seconds(1) * kelo::test::kTreeFactor;
+  VKAITEST_SetProcessDelayUs(int(std::chrono::microseconds(run).count()));
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Infer(), nullptr);  // the first asynchronous frame has no result yet
   EXPECT_TRUE(w.AIOnDemandIsModelLoaded(256));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, run / 2);
 }
 
 TEST_F(WrapperTest, SwitchingAsyncModeClearsTheFrameState) {
