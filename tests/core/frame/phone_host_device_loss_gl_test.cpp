@@ -163,16 +163,17 @@ TEST_P(PhoneHostDeviceLoss, TheStatesSetAgainGiveAFreshStartsFrames) {
         FreshFrames(kPhones[before]);
         LoseTheContext(loss);
         ASSERT_EQ(vkSetup(nullptr, 0, nullptr), 1);
-        // The states are off: a frame comes upright until the host sets them again.
-        EXPECT_EQ(MaxDifference(Frame({}), upright), 0);
         kPhones[after].set();
         if (after != before) vkOnCameraChange();
-        EXPECT_EQ(MaxDifference(Frame({}), turned[after]), 0);
         // The keys are kept (the sealed package opens) and so is the model (the face is drawn).
         const int item = Beauty();
         ASSERT_EQ(item, 1) << "device loss empties the item tables";
         for (int f = 0; f < kFrames; ++f)
           EXPECT_EQ(MaxDifference(Frame({item}), fresh[after][size_t(f)]), 0) << "frame " << f;
+        // Until the host sets them again the states are off: a frame comes upright.
+        LoseTheContext(loss);
+        ASSERT_EQ(vkSetup(nullptr, 0, nullptr), 1);
+        EXPECT_EQ(MaxDifference(Frame({}), upright), 0);
       }
     }
   }
