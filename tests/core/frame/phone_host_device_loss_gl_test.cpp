@@ -1,8 +1,9 @@
 // A phone host that loses its GL context while its picture is turned: device loss resets the
 // three orientation states (a frame then comes upright), the host sets them again on its new
-// context, vkSetup answers 1 with the package keys and the face model kept, and the frames of the
-// beauty example made again from its sealed package are a fresh start's, pixel for pixel, at the
-// turned size. The photograph comes from scripts/photo.sh.
+// context (with vkOnCameraChange when it comes back with the other camera), vkSetup answers 1 with
+// the package keys and the face model kept, and the frames of the beauty example made again from
+// its sealed package are a fresh start's, pixel for pixel, at the turned size. The photograph
+// comes from scripts/photo.sh.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
