@@ -93,8 +93,8 @@ KELO_API int vkAvatarBindItems(int avatar, int* items, int count, int* contracts
 KELO_API int vkAvatarUnbindItems(int avatar, int* items, int count);
 /* Restarts face and body tracking after the host switched cameras or turned its picture: the
    next frame is then a fresh start's. Without it the first frame after the change is drawn with
-   the tracking of the frames before (the face's mask as it lay then), up to about 13 levels off
-   on a few percent of the pixels; from the second frame on it is a fresh start's either way. */
+   the tracking of the frames before, up to about 13 levels off on a few percent of the pixels;
+   from the second frame on it is a fresh start's either way. */
 KELO_API void vkOnCameraChange(void);
 
 /* Frame copies for asynchronous inference: enable, and deep-copy frames into three slots. */
