@@ -72,8 +72,13 @@ KELO_API int vkFrameTimeProfileRelaseMemory(void);
 /* Items. vkDestroyItem queues the handle; the next render call or GL release destroys it. */
 KELO_API void vkDestroyItem(int item);
 KELO_API void vkDestroyAllItems(void);
-/* Device loss destroys every item, then releases GL objects; the Safe variants delete no GL
-   object, for a GL context that is already gone. */
+/* Device loss destroys every item, turns the three orientation states off (vkSetOutputMatrix and
+   the input matrices of kelo_frame_api.h) and releases GL objects; the Safe variants delete no GL
+   object, for a GL context that is already gone. On its new context the host calls vkSetup, which
+   answers 1 and keeps the package keys and the loaded models, sets the orientation states again
+   (until then frames come upright, at the unturned size), calls vkOnCameraChange when it now holds
+   another camera or orientation (tracking is not restarted), and creates its items again from
+   handle 1. */
 KELO_API void vkOnDeviceLost(void);
 KELO_API void vkOnDeviceLostSafe(void);
 KELO_API void vkReleaseGLResources(void);
@@ -86,7 +91,10 @@ KELO_API int vkUnbindAllItems(int target);
 /* Items bound to an avatar item; the contract handles are accepted and not read. */
 KELO_API int vkAvatarBindItems(int avatar, int* items, int count, int* contracts, int contract_count);
 KELO_API int vkAvatarUnbindItems(int avatar, int* items, int count);
-/* Restarts face and body tracking after the host switched cameras. */
+/* Restarts face and body tracking after the host switched cameras or turned its picture: the
+   next frame is then a fresh start's. Without it the first frame after the change is drawn with
+   the tracking of the frames before, up to about 13 levels off on a few percent of the pixels;
+   from the second frame on it is a fresh start's either way. */
 KELO_API void vkOnCameraChange(void);
 
 /* Frame copies for asynchronous inference: enable, and deep-copy frames into three slots. */

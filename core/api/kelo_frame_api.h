@@ -15,15 +15,17 @@ extern "C" {
 
 /* Orientation (the README's "Orientation: mirrored and turned cameras" has its tables). Three
    states turn and mirror the frame; each is off until its setter turns it on with a transform, and
-   stays until its ...State(false). The input transform acts first, the output transform on what
-   it gave. Of a buffer's picture (its top row first), as an input TURN_1 turns it a quarter
-   counter-clockwise, TURN_2 a half turn, TURN_3 a quarter clockwise, FLIP_X mirrors it, FLIP_Y
-   turns it upside down, FLIP_Y_TURN_1 turns it clockwise then mirrors it, FLIP_X_TURN_1
-   counter-clockwise then mirrors it; as the output matrix TURN_1 and TURN_3 turn the other way
-   (TURN_1 clockwise) and so do the two mirrored turns. While an input matrix is on, the output
-   transform counts rows from the bottom: TURN_0 and FLIP_Y, TURN_1 and FLIP_X_TURN_1, TURN_2 and
-   FLIP_X, TURN_3 and FLIP_Y_TURN_1 trade places. The setters take the global mutex, so a frame
-   never sees one change halfway. */
+   stays until its ...State(false) or a device loss (vkOnDeviceLost, vkOnDeviceLostSafe), which
+   turns all three off: a host sets them again on its new context, and calls vkOnCameraChange at a
+   turn or a camera switch, so that the first frame after it is a fresh start's. The input
+   transform acts first, the output transform on what it gave. Of a buffer's picture (its top row
+   first), as an input TURN_1 turns it a quarter counter-clockwise, TURN_2 a half turn, TURN_3 a
+   quarter clockwise, FLIP_X mirrors it, FLIP_Y turns it upside down, FLIP_Y_TURN_1 turns it
+   clockwise then mirrors it, FLIP_X_TURN_1 counter-clockwise then mirrors it; as the output matrix
+   TURN_1 and TURN_3 turn the other way (TURN_1 clockwise) and so do the two mirrored turns. While
+   an input matrix is on, the output transform counts rows from the bottom: TURN_0 and FLIP_Y,
+   TURN_1 and FLIP_X_TURN_1, TURN_2 and FLIP_X, TURN_3 and FLIP_Y_TURN_1 trade places. The setters
+   take the global mutex, so a frame never sees one change halfway. */
 /* The texture matrix, as vkSetInputCameraTextureMatrix, by a mirror (flip_x, flip_y above 0) and
    a count of quarter turns 0 to 3: (0, 0, 0) is TURN_0, (1, 0, 0) FLIP_X, (1, 1, 0) TURN_2. */
 KELO_API void vkSetInputCameraMatrix(int flip_x, int flip_y, int rotation_mode);

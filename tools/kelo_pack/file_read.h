@@ -19,10 +19,3 @@ bool IsFolder(const std::string& path);
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& bytes, std::string& reason);
 // Writes size bytes as the whole file, flushed and closed; false with the reason.
 bool WriteWholeFile(const std::string& path, const void* data, size_t size, std::string& reason);
-// The same for a key file: a secret's readable and writable by its owner only (0600, whatever the
-// umask) before a byte is written, a public key's as the umask lets any file be. A file that
-// exists is replaced only when `replace` (a new file renamed over its name, so a link there is
-// replaced, not followed), else refused ("File exists").
-enum class FileAccess { kOwnerOnly, kAnyone };
-bool WriteNewFile(const std::string& path, const void* data, size_t size, FileAccess access, bool replace,
-                  std::string& reason);

@@ -32,12 +32,6 @@ void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
   CannotWrite(path, reason);
 }
 
-void WriteKeyFile(const std::filesystem::path& path, const Bytes& bytes, FileAccess access, bool replace) {
-  std::string reason = IsFolder(path.string()) ? std::strerror(EISDIR) : "";
-  if (!reason.empty() || !WriteNewFile(path.string(), bytes.data(), bytes.size(), access, replace, reason))
-    CannotWrite(path, reason);
-}
-
 Bytes ZipFolder(const std::filesystem::path& dir) {
   if (!std::filesystem::is_directory(dir)) throw std::runtime_error(dir.string() + " is not a folder");
   std::vector<std::filesystem::path> files;

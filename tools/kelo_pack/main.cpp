@@ -5,13 +5,12 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "key_files.h"
 #include "package_sealer.h"
 #include "scenario_fit.h"
 
@@ -26,7 +25,8 @@ const char kUsage[] =
     "  kelo-pack keygen sign PREFIX [--force]\n"
     "                                      Ed25519 key pair: PREFIX.sk (64 bytes), PREFIX.pk (32 bytes)\n"
     "                                      secret keys are readable by their owner only (0600); a key\n"
-    "                                      file that exists is kept unless --force replaces it\n"
+    "                                      file that exists is kept unless --force replaces it;\n"
+    "                                      a pair is replaced whole or not at all\n"
     "  kelo-pack delegate ROOT.sk KEY.pk CERT\n"
     "                                      certificate: KEY.pk signed by the root key\n"
     "  kelo-pack zip FOLDER OUT.zip        archive a folder\n"
@@ -90,30 +90,16 @@ Bytes FittedScenario(const std::filesystem::path& scenario, const std::string& s
 
 namespace kp = kelo::pack;
 
-// A key file that exists stays as it is unless --force: replacing it loses the key that every
-// package sealed or signed with it needs. Nothing is written when one is kept.
-void KeepExistingKeys(std::initializer_list<std::string> files, bool force) {
-  if (force) return;
-  for (const std::string& file : files) {
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(file, ec);
-    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
-      throw std::runtime_error(file + " exists: keygen replaces a key file only with --force");
-  }
-}
-
 void Keygen(const Args& a) {
   const std::string& kind = a.positional[0];
   const std::string& out = a.positional[1];
   if (kind == "secret") {
-    KeepExistingKeys({out}, a.force);
-    kp::WriteKeyFile(out, kp::NewSecretKey(), FileAccess::kOwnerOnly, a.force);
+    kp::WriteKeyFiles({{out, kp::NewSecretKey(), kp::FileAccess::kOwnerOnly}}, a.force);
   } else if (kind == "sign") {
-    KeepExistingKeys({out + ".sk", out + ".pk"}, a.force);
     Bytes sk, pk;
     kp::NewSigningKey(sk, pk);
-    kp::WriteKeyFile(out + ".sk", sk, FileAccess::kOwnerOnly, a.force);
-    kp::WriteKeyFile(out + ".pk", pk, FileAccess::kAnyone, a.force);
+    kp::WriteKeyFiles({{out + ".sk", sk, kp::FileAccess::kOwnerOnly}, {out + ".pk", pk, kp::FileAccess::kAnyone}},
+                      a.force);
   } else {
     throw ArgumentError("keygen makes 'secret' or 'sign' keys, not '" + kind + "'");
   }

@@ -4,8 +4,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "file_read.h"
-
 namespace kelo::pack {
 
 using Bytes = std::vector<unsigned char>;
@@ -32,8 +30,5 @@ Bytes ZipFolder(const std::filesystem::path& dir);
 
 Bytes ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
-// A key's file, a secret's its owner's alone (kOwnerOnly); one that exists (or a link there) is
-// replaced only when `replace`, never written through.
-void WriteKeyFile(const std::filesystem::path& path, const Bytes& bytes, FileAccess access, bool replace);
 
 }  // namespace kelo::pack
