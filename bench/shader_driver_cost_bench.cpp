@@ -34,13 +34,13 @@ uint32_t Worst(const kelo::test::CostShape& shape) {
   return low;
 }
 
-// Resident memory's peak since the last reset, in bytes; the reset makes the current the peak.
-uint64_t PeakResident() {
+// Resident memory (VmRSS) or its peak since the last reset (VmHWM), in bytes.
+uint64_t Resident(const char* key) {
   std::ifstream status("/proc/self/status");
-  std::string key;
+  std::string k;
   uint64_t kib = 0;
-  while (status >> key) {
-    if (key == "VmHWM:") {
+  while (status >> k) {
+    if (k == key) {
       status >> kib;
       break;
     }
@@ -48,9 +48,10 @@ uint64_t PeakResident() {
   }
   return kib << 10;
 }
+// Makes the resident memory of now the peak, and gives it.
 uint64_t ResetPeak() {
   std::ofstream("/proc/self/clear_refs") << "5";
-  return PeakResident();
+  return Resident("VmRSS:");
 }
 
 GLuint Compiled(GLenum stage, const std::string& text) {
@@ -106,7 +107,8 @@ void BM_ShaderDriverCost(benchmark::State& state) {
     state.PauseTiming();
     GLint linked = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    peak = std::max(peak, double(PeakResident() - before) / double(1 << 20));
+    const uint64_t high = Resident("VmHWM:");
+    peak = std::max(peak, double(high > before ? high - before : 0) / double(1 << 20));
     glUseProgram(0);
     glDeleteProgram(program);
     glDeleteShader(vs);

@@ -101,6 +101,19 @@ inline const CostShape kCostShapes[] = {
     {"statements in 8 loops of one", [](uint32_t n) { return CostText{"", NestedLoops(8, "1", Repeat(kStep, n)), "y"}; }},
     {"moves in float[256] in a loop of two",
      [](uint32_t n) { return CostText{"", "float a[256]; " + NestedLoops(1, "2", Moves(n, 256)), "a[3]"}; }},
+    {"every bound at once: moves in float[256], 8 loops of one and statements in a loop of 32",
+     [](uint32_t n) {
+       return CostText{"", "float a[256]; " + Moves(8, 256) + NestedLoops(8, "1", Repeat(kStep, 7)) +
+                               NestedLoops(1, "32", Repeat(kStep, n)),
+                       "a[3] + y"};
+     }},
+    {"moves among four float[256]",
+     [](uint32_t n) {
+       std::string moves = "int j = int(y); ";
+       for (uint32_t i = 0; i < n; ++i)
+         moves += std::string(1, char('a' + i % 4)) + "[j + " + std::to_string(i) + "] = " + char('a' + (i + 1) % 4) + "[j] + y; ";
+       return CostText{"", "float a[256], b[256], c[256], d[256]; " + moves, "a[3] + b[2] + c[1] + d[0]"};
+     }},
     {"a function of moves called in a loop of 32",
      [](uint32_t n) {
        return CostText{"float a[64];\nfloat f(float y){ " + Moves(n, 64) + "return a[1]; }\n",
