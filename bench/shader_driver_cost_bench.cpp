@@ -15,25 +15,6 @@
 
 namespace {
 
-bool Refused(const kelo::test::CostShape& shape, uint32_t n) {
-  return !kelo::MeasureShaderText(shape.make(n).Fragment(), GL_FRAGMENT_SHADER).refusal.empty();
-}
-
-// The largest n the check lets through.
-uint32_t Worst(const kelo::test::CostShape& shape) {
-  uint32_t low = 0, high = 1;
-  while (!Refused(shape, high)) {
-    low = high;
-    high *= 2;
-    if (high > (1u << 16)) return low;
-  }
-  while (high - low > 1) {
-    const uint32_t mid = low + (high - low) / 2;
-    (Refused(shape, mid) ? high : low) = mid;
-  }
-  return low;
-}
-
 // Resident memory (VmRSS) or its peak since the last reset (VmHWM), in bytes.
 uint64_t Resident(const char* key) {
   std::ifstream status("/proc/self/status");
@@ -69,11 +50,11 @@ void BM_ShaderDriverCost(benchmark::State& state) {
   }
   const kelo::test::CostShape& shape = kelo::test::kCostShapes[state.range(0)];
   state.SetLabel(shape.name);
-  if (Refused(shape, 0)) {
+  uint32_t worst = 0;
+  if (!kelo::test::WorstAccepted(shape, worst)) {
     state.SkipWithError("refused whatever its n");
     return;
   }
-  const uint32_t worst = Worst(shape);
   const kelo::test::CostText text = shape.make(worst);
   kelo::bench::BindTinyTarget();
   GLuint vao = 0, buffer = 0;

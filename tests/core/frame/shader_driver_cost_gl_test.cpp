@@ -6,10 +6,8 @@
 // a mat4[64], 1,750 moves in a float[1024]), is refused with one line, quickly, on every route.
 // The examples' shaders are far inside every bound.
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/gl/gl_api.h"
 #include "core/gl/shader_text_check.h"
@@ -34,25 +32,6 @@ const CostShape& Shape(std::string_view name) {
     if (name == s.name) return s;
   ADD_FAILURE() << "no shape " << name;
   return kCostShapes[0];
-}
-
-bool Refused(const CostShape& shape, uint32_t n) {
-  return !MeasureShaderText(shape.make(n).Fragment(), GL_FRAGMENT_SHADER).refusal.empty();
-}
-
-// The largest n of a shape the check lets through: more of a shape is never cheaper.
-uint32_t Worst(const CostShape& shape) {
-  uint32_t low = 0, high = 1;
-  while (!Refused(shape, high)) {
-    low = high;
-    high *= 2;
-    if (high > (1u << 16)) return low;
-  }
-  while (high - low > 1) {
-    const uint32_t mid = low + (high - low) / 2;
-    (Refused(shape, mid) ? high : low) = mid;
-  }
-  return low;
 }
 
 // Texts hosts were held up by, and others past a bound.
@@ -143,11 +122,11 @@ class ShaderDriverCost : public IsolationTest {
 TEST_P(ShaderDriverCost, TheWorstTextOfEachShapeTheCheckLetsThroughIsDrawnWithinTheBudget) {
   ASSERT_TRUE(InvertingItemIsRight());
   for (const CostShape& shape : kCostShapes) {
-    if (Refused(shape, 0)) continue;  // refused whatever its n: its rows are the refused ones
-    const uint32_t worst = Worst(shape);
+    uint32_t worst = 0;
+    if (!WorstAccepted(shape, worst)) continue;  // refused whatever its n: its rows are the refused ones
     SCOPED_TRACE(std::string(shape.name) + " at " + std::to_string(worst));
     // At the bound: one more is refused.
-    EXPECT_TRUE(Refused(shape, worst + 1));
+    EXPECT_TRUE(CostRefused(shape, worst + 1));
     const CostText text = shape.make(worst);
     for (const Route& route : kRoutes) {
       SCOPED_TRACE(route.name);
@@ -163,7 +142,10 @@ TEST_P(ShaderDriverCost, TheWorstTextOfEachShapeTheCheckLetsThroughIsDrawnWithin
 TEST_P(ShaderDriverCost, TextPastTheBoundsIsRefusedWithOneLineQuicklyOnEveryRoute) {
   ASSERT_TRUE(InvertingItemIsRight());
   std::vector<RefusedRow> rows(std::begin(kRefusedRows), std::end(kRefusedRows));
-  for (const CostShape& shape : kCostShapes) rows.push_back({shape.name, Refused(shape, 0) ? 0 : Worst(shape) + 1});
+  for (const CostShape& shape : kCostShapes) {
+    uint32_t worst = 0;
+    rows.push_back({shape.name, WorstAccepted(shape, worst) ? worst + 1 : 0});
+  }
   for (const RefusedRow& row : rows) {
     const CostShape& shape = Shape(row.shape);
     SCOPED_TRACE(std::string(shape.name) + " at " + std::to_string(row.n));
@@ -189,15 +171,9 @@ TEST_P(ShaderDriverCost, TextPastTheBoundsIsRefusedWithOneLineQuicklyOnEveryRout
 // The shaders the examples ship, against each bound: a quarter of it at most.
 TEST_P(ShaderDriverCost, TheExamplesShadersAreFarInsideTheBounds) {
   size_t texts = 0;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(KELO_EXAMPLES_SOURCE "/items")) {
-    if (e.path().extension() != ".glsl") continue;
-    std::ifstream in(e.path());
-    std::stringstream s;
-    s << in.rdbuf();
-    const std::string name = e.path().filename().string();
-    const bool vertex = name.find("vs") != std::string::npos || name.find("vert") != std::string::npos;
-    const ShaderTextMeasure m = MeasureShaderText(s.str(), vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-    SCOPED_TRACE(e.path().string());
+  for (const ShaderFile& file : ShaderFilesIn(KELO_EXAMPLES_SOURCE "/items")) {
+    const ShaderTextMeasure m = MeasureShaderText(file.text, file.stage);
+    SCOPED_TRACE(file.path);
     EXPECT_EQ(m.refusal, "");
     EXPECT_LE(m.loops * 4, kMaxShaderLoopNesting);
     EXPECT_LE(m.indexed_variable * 4, kMaxShaderIndexedVariable);

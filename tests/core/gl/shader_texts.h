@@ -1,11 +1,19 @@
-// Shader texts the check's tests build: pieces repeated, a fragment shader's main around
-// statements, and the stack the check must be safe on.
+// Shader texts the check's tests and benches build: pieces repeated, a fragment shader's main
+// around statements, the shapes the driver is slow over, the shader files below a folder, and the
+// stack the check must be safe on.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/gl/gl_api.h"
+#include "core/gl/shader_text_check.h"
 
 namespace kelo::test {
 
@@ -120,5 +128,46 @@ inline const CostShape kCostShapes[] = {
                        NestedLoops(1, "32", "y += f(y);"), "y"};
      }},
 };
+
+// Whether the check refuses a shape's text at n, and the largest n it lets through (more of a
+// shape is never cheaper): none when it refuses the shape whatever its n.
+inline bool CostRefused(const CostShape& shape, uint32_t n) {
+  return !MeasureShaderText(shape.make(n).Fragment(), GL_FRAGMENT_SHADER).refusal.empty();
+}
+inline bool WorstAccepted(const CostShape& shape, uint32_t& worst) {
+  if (CostRefused(shape, 0)) return false;
+  uint32_t low = 0, high = 1;
+  while (!CostRefused(shape, high)) {
+    low = high;
+    high *= 2;
+    if (high > (1u << 16)) break;
+  }
+  while (high - low > 1) {
+    const uint32_t mid = low + (high - low) / 2;
+    (CostRefused(shape, mid) ? high : low) = mid;
+  }
+  worst = low;
+  return true;
+}
+
+// The .glsl files below a folder, each with its stage as its name tells.
+struct ShaderFile {
+  std::string path;
+  std::string text;
+  uint32_t stage;
+};
+inline std::vector<ShaderFile> ShaderFilesIn(const std::string& folder) {
+  std::vector<ShaderFile> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+    if (e.path().extension() != ".glsl") continue;
+    std::ifstream in(e.path());
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string name = e.path().filename().string();
+    const bool vertex = name.find("vs") != std::string::npos || name.find("vert") != std::string::npos;
+    out.push_back({e.path().string(), s.str(), vertex ? uint32_t(GL_VERTEX_SHADER) : uint32_t(GL_FRAGMENT_SHADER)});
+  }
+  return out;
+}
 
 }  // namespace kelo::test
