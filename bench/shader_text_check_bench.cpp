@@ -5,37 +5,20 @@
 // texts made new each iteration by a comment line of their own.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/gl/gl_api.h"
 #include "core/gl/shader_text_check.h"
+#include "tests/core/gl/shader_texts.h"
 #include "utils/count_limits.h"
 
 namespace {
 
-struct Text {
-  std::string text;
-  uint32_t stage;
-};
+using Text = kelo::test::ShaderFile;
 
 const std::vector<Text>& ExampleShaders() {
-  static const std::vector<Text> texts = [] {
-    std::vector<Text> out;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(KELO_EXAMPLES_DIR)) {
-      if (e.path().extension() != ".glsl") continue;
-      std::ifstream in(e.path());
-      std::stringstream s;
-      s << in.rdbuf();
-      const std::string name = e.path().filename().string();
-      const bool vertex = name.find("vs") != std::string::npos || name.find("vert") != std::string::npos;
-      out.push_back({s.str(), vertex ? uint32_t(GL_VERTEX_SHADER) : uint32_t(GL_FRAGMENT_SHADER)});
-    }
-    return out;
-  }();
+  static const std::vector<Text> texts = kelo::test::ShaderFilesIn(KELO_EXAMPLES_DIR);
   return texts;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/gl/shader_text_cost.h"
 #include "core/gl/shader_text_reader.h"
 #include "core/gl/shader_text_tree.h"
 #include "utils/count_limits.h"
@@ -19,12 +20,19 @@ namespace {
 // The bounds on what glslang built, in the order they are tried.
 std::string TreeRefusal(const ShaderTextMeasure& m) {
   if (m.depth > kMaxShaderExpressionDepth) return ShaderDepthRefusal();
+  if (m.loops > kMaxShaderLoopNesting)
+    return fmt::format("its loops nest more than {} deep", kMaxShaderLoopNesting);
   if (m.inlined > kMaxShaderTokens)
-    return fmt::format("its functions inlined make more than {} nodes", kMaxShaderTokens);
+    return fmt::format("its functions inlined and loops unrolled make more than {} nodes", kMaxShaderTokens);
   if (m.variables > kMaxShaderVariableComponents)
     return fmt::format("its arrays and structures hold more than {} components", kMaxShaderVariableComponents);
   if (m.uniforms > kMaxShaderUniformComponents)
     return fmt::format("its uniform arrays and blocks hold more than {} components", kMaxShaderUniformComponents);
+  if (m.indexed_variable > kMaxShaderIndexedVariable)
+    return fmt::format("it indexes a variable of more than {} components at a computed index", kMaxShaderIndexedVariable);
+  if (m.indexed > kMaxShaderIndexedComponents)
+    return fmt::format("its accesses at computed indices, loops unrolled, reach more than {} components",
+                       kMaxShaderIndexedComponents);
   return {};
 }
 
@@ -100,6 +108,9 @@ ShaderTextMeasure ReadAndParse(std::string_view text, uint32_t stage) {
   m.read = tree.read;
   m.depth = std::max(m.depth, tree.depth);
   m.inlined = tree.inlined;
+  m.loops = tree.loops;
+  m.indexed_variable = tree.indexed_variable;
+  m.indexed = tree.indexed;
   m.variables = tree.variables;
   m.uniforms = tree.uniforms;
   m.refusal = TreeRefusal(m);

@@ -2,8 +2,9 @@
 // the driver reads it, far enough to bound what the compiler does with it: its length, how deep
 // its expressions and statements nest (the compiler recurses once per level, so a deep one
 // overflows a thread's stack), how many tokens it makes once its macros are expanded and its
-// functions inlined, and what its arrays and structures hold (the compiler's time and memory grow
-// with those). The text is read twice: first by a reader of the library's own that joins continued
+// functions inlined, what its arrays and structures hold (the compiler's time and memory grow
+// with those), and how its loops nest and what it indexes at computed indices, which make the
+// driver slow over a short text (core/gl/shader_text_cost.h). The text is read twice: first by a reader of the library's own that joins continued
 // lines and bounds what expanding its macros makes before anything makes it
 // (core/gl/shader_text_reader.h), then by glslang, the reference GLSL front end, whose tree the
 // other bounds are applied to (core/gl/shader_text_tree.h). The bounds are in
@@ -24,8 +25,14 @@ struct ShaderTextMeasure {
   uint32_t depth = 0;
   // Tokens after macro expansion, directive lines' included.
   uint64_t tokens = 0;
-  // Nodes of the largest function with every function it calls inlined.
+  // Nodes of the largest function with every function it calls inlined and its loops unrolled.
   uint64_t inlined = 0;
+  // What makes the driver slow over a short text (core/gl/shader_text_cost.h): loops within
+  // loops, the largest variable read or written at a computed index, and such accesses' components
+  // summed, loops unrolled.
+  uint32_t loops = 0;
+  uint64_t indexed_variable = 0;
+  uint64_t indexed = 0;
   // Components the text's own arrays and structures hold, and its uniform ones and blocks.
   uint64_t variables = 0;
   uint64_t uniforms = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/gl/gl_api.h"
+#include "core/gl/shader_text_cost.h"
 #include "script/script_recursion.h"
 
 namespace kelo {
@@ -127,16 +128,19 @@ class Walk {
   explicit Walk(ShaderTree& out) : out_(out) {}
 
   void Run(TIntermNode* root) {
-    if (root) steps_.push_back({root, 1, kNoFunction});
+    if (root) steps_.push_back({root, 1, kNoFunction, 1, 0});
     while (!steps_.empty()) {
       const Step s = steps_.back();
       steps_.pop_back();
       out_.depth = std::max(out_.depth, s.depth);
-      if (s.function != kNoFunction) ++functions_[s.function].nodes;
+      out_.loops = std::max(out_.loops, s.loops);
+      Own(s.function).nodes = Add(Own(s.function).nodes, s.repeats);
       Visit(s);
     }
     out_.depth = std::max(out_.depth, components_.Deepest());
-    out_.inlined = Inlined();
+    const Cost largest = Inlined();
+    out_.inlined = largest.nodes;
+    out_.indexed = Add(largest.indexed, global_.indexed);
   }
 
  private:
@@ -145,14 +149,87 @@ class Walk {
     TIntermNode* node;
     uint32_t depth;
     size_t function;
+    uint64_t repeats;  // how often the loops around it may be unrolled
+    uint32_t loops;    // loops around it
   };
-  struct Function {
+  // What the driver compiles of a function or a call, its calls and loops unrolled.
+  struct Cost {
     uint64_t nodes = 0;
-    std::vector<std::string> calls;
+    uint64_t indexed = 0;
+  };
+  struct Call {
+    std::string name;
+    uint64_t repeats;
+  };
+  struct Function : Cost {
+    std::vector<Call> calls;
   };
 
-  void Push(TIntermNode* child, const Step& parent, size_t function) {
-    if (child) steps_.push_back({child, parent.depth + 1, function});
+  Cost& Own(size_t function) { return function == kNoFunction ? global_ : functions_[function]; }
+
+  void Push(TIntermNode* child, const Step& parent, size_t function, uint64_t repeats = 1, uint32_t loops = 0) {
+    if (child) steps_.push_back({child, parent.depth + 1, function, Times(parent.repeats, repeats), parent.loops + loops});
+  }
+
+  static bool Constant(glslang::TIntermTyped* node, long long& value) {
+    const glslang::TIntermConstantUnion* c = node ? node->getAsConstantUnion() : nullptr;
+    if (!c || c->getConstArray().size() != 1) return false;
+    const glslang::TConstUnion& u = c->getConstArray()[0];
+    switch (u.getType()) {
+      case glslang::EbtInt: value = u.getIConst(); return true;
+      case glslang::EbtUint: value = u.getUConst(); return true;
+      case glslang::EbtFloat:
+      case glslang::EbtDouble: value = (long long)u.getDConst(); return true;
+      default: return false;
+    }
+  }
+
+  // How often the driver may unroll a loop: its count where `for (i = a; i < b; i += c)` (or
+  // <=, >, >=, ++, --, -=) counts it from constants, the unrolling limit otherwise. `before` is
+  // the statement before the loop, where its counter is set.
+  static uint64_t Repeats(glslang::TIntermLoop* loop, TIntermNode* before) {
+    glslang::TIntermBinary* test = loop->getTest() ? loop->getTest()->getAsBinaryNode() : nullptr;
+    glslang::TIntermSymbol* counter = test ? test->getLeft()->getAsSymbolNode() : nullptr;
+    long long end = 0, start = 0, step = 0;
+    if (!counter || !Constant(test->getRight(), end) || !before) return kShaderUnrollLimit;
+    // The counter's initialiser: the statement itself or the last of its declarations.
+    TIntermNode* init = before;
+    if (glslang::TIntermAggregate* a = before->getAsAggregate(); a && !a->getSequence().empty()) init = a->getSequence().back();
+    glslang::TIntermBinary* set = init ? init->getAsBinaryNode() : nullptr;
+    if (!set || set->getOp() != glslang::EOpAssign || !set->getLeft()->getAsSymbolNode() ||
+        set->getLeft()->getAsSymbolNode()->getId() != counter->getId() || !Constant(set->getRight(), start))
+      return kShaderUnrollLimit;
+    glslang::TIntermTyped* terminal = loop->getTerminal();
+    if (glslang::TIntermUnary* u = terminal ? terminal->getAsUnaryNode() : nullptr) {
+      const glslang::TOperator op = u->getOp();
+      step = op == glslang::EOpPostIncrement || op == glslang::EOpPreIncrement   ? 1
+             : op == glslang::EOpPostDecrement || op == glslang::EOpPreDecrement ? -1
+                                                                                 : 0;
+    } else if (glslang::TIntermBinary* b = terminal ? terminal->getAsBinaryNode() : nullptr) {
+      long long by = 0;
+      if (Constant(b->getRight(), by)) step = b->getOp() == glslang::EOpAddAssign ? by : b->getOp() == glslang::EOpSubAssign ? -by : 0;
+    }
+    long long span = 0;
+    switch (test->getOp()) {
+      case glslang::EOpLessThan: span = end - start; break;
+      case glslang::EOpLessThanEqual: span = end - start + 1; break;
+      case glslang::EOpGreaterThan: span = start - end; break;
+      case glslang::EOpGreaterThanEqual: span = start - end + 1; break;
+      default: return kShaderUnrollLimit;
+    }
+    const long long by = test->getOp() == glslang::EOpLessThan || test->getOp() == glslang::EOpLessThanEqual ? step : -step;
+    if (by <= 0) return kShaderUnrollLimit;
+    const long long count = span <= 0 ? 1 : (span + by - 1) / by;
+    return uint64_t(std::clamp<long long>(count, kShaderLoopLeast, kShaderUnrollLimit));
+  }
+
+  // A read or write at a computed index into a variable of the shader's own.
+  void Indexed(const glslang::TType& type, const Step& s) {
+    const glslang::TStorageQualifier q = type.getQualifier().storage;
+    if (q == glslang::EvqUniform || q == glslang::EvqBuffer) return;
+    const uint64_t components = components_.Of(type);
+    out_.indexed_variable = std::max(out_.indexed_variable, components);
+    Own(s.function).indexed = Add(Own(s.function).indexed, Times(components, s.repeats));
   }
 
   void Visit(const Step& s) {
@@ -165,10 +242,16 @@ class Walk {
         functions_.emplace_back();
         Hold(a->getType());  // what it returns
       } else if (a->getOp() == glslang::EOpFunctionCall && a->isUserDefined() && function != kNoFunction) {
-        functions_[function].calls.emplace_back(a->getName());
+        functions_[function].calls.push_back({std::string(a->getName()), s.repeats});
       }
-      for (TIntermNode* child : a->getSequence()) Push(child, s, function);
+      TIntermNode* before = nullptr;
+      for (TIntermNode* child : a->getSequence()) {
+        if (glslang::TIntermLoop* l = child ? child->getAsLoopNode() : nullptr) repeats_[l] = Repeats(l, before);
+        Push(child, s, function);
+        before = child;
+      }
     } else if (glslang::TIntermBinary* b = n->getAsBinaryNode()) {
+      if (b->getOp() == glslang::EOpIndexIndirect) Indexed(b->getLeft()->getType(), s);
       Push(b->getLeft(), s, function);
       Push(b->getRight(), s, function);
     } else if (glslang::TIntermUnary* u = n->getAsUnaryNode()) {
@@ -178,9 +261,11 @@ class Walk {
       Push(c->getTrueBlock(), s, function);
       Push(c->getFalseBlock(), s, function);
     } else if (glslang::TIntermLoop* l = n->getAsLoopNode()) {
-      Push(l->getTest(), s, function);
-      Push(l->getBody(), s, function);
-      Push(l->getTerminal(), s, function);
+      const auto counted = repeats_.find(l);
+      const uint64_t repeats = counted == repeats_.end() ? kShaderUnrollLimit : counted->second;
+      Push(l->getTest(), s, function, repeats, 1);
+      Push(l->getBody(), s, function, repeats, 1);
+      Push(l->getTerminal(), s, function, repeats, 1);
     } else if (glslang::TIntermBranch* j = n->getAsBranchNode()) {
       Push(j->getExpression(), s, function);
     } else if (glslang::TIntermSwitch* w = n->getAsSwitchNode()) {
@@ -205,8 +290,12 @@ class Walk {
 
   // The largest function with what it calls inlined, depth first without recursion; a call of a
   // function being inlined (which the compiler refuses) adds nothing more.
-  uint64_t Inlined() const {
-    std::vector<uint64_t> cost(functions_.size(), 0);
+  static Cost Sum(const Cost& a, const Cost& b, uint64_t times) {
+    return {Add(a.nodes, Times(b.nodes, times)), Add(a.indexed, Times(b.indexed, times))};
+  }
+
+  Cost Inlined() const {
+    std::vector<Cost> cost(functions_.size());
     std::vector<uint8_t> state(functions_.size(), 0);  // 0 not seen, 1 open, 2 done
     struct Open {
       size_t function;
@@ -215,10 +304,10 @@ class Walk {
     std::vector<Open> open;
     const auto start = [&](size_t function) {
       state[function] = 1;
-      cost[function] = functions_[function].nodes;
+      cost[function] = functions_[function];
       open.push_back({function, 0});
     };
-    uint64_t largest = 0;
+    Cost largest;
     for (size_t root = 0; root < functions_.size(); ++root) {
       if (state[root] == 0) start(root);
       while (!open.empty()) {
@@ -226,20 +315,25 @@ class Walk {
         const Function& f = functions_[o.function];
         if (o.call == f.calls.size()) {
           state[o.function] = 2;
-          const uint64_t done = cost[o.function];
+          const Cost done = cost[o.function];
           open.pop_back();
-          if (!open.empty()) cost[open.back().function] = Add(cost[open.back().function], done);
+          if (!open.empty()) {
+            Open& caller = open.back();
+            cost[caller.function] = Sum(cost[caller.function], done, functions_[caller.function].calls[caller.call - 1].repeats);
+          }
           continue;
         }
-        const auto callee = by_name_.find(f.calls[o.call++]);
+        const Call& call = f.calls[o.call++];
+        const auto callee = by_name_.find(call.name);
         if (callee == by_name_.end() || state[callee->second] == 1) continue;
         if (state[callee->second] == 2) {
-          cost[o.function] = Add(cost[o.function], cost[callee->second]);
+          cost[o.function] = Sum(cost[o.function], cost[callee->second], call.repeats);
           continue;
         }
         start(callee->second);
       }
-      largest = std::max(largest, cost[root]);
+      largest.nodes = std::max(largest.nodes, cost[root].nodes);
+      largest.indexed = std::max(largest.indexed, cost[root].indexed);
     }
     return largest;
   }
@@ -249,6 +343,8 @@ class Walk {
   std::vector<Function> functions_;
   std::unordered_map<std::string, size_t> by_name_;
   std::unordered_set<long long> symbols_;
+  std::unordered_map<const glslang::TIntermLoop*, uint64_t> repeats_;
+  Cost global_;  // what lies outside every function: initialisers of globals
   Components components_;
 };
 

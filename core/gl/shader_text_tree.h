@@ -1,7 +1,9 @@
 // What glslang, the reference GLSL front end, builds of a shader text: how deep its tree goes
 // (every `else if` link nests one level) and its variables' structures nest, its largest function
-// once every call in it is inlined, and what its arrays and structures hold. Text it cannot read
-// to its end is measured as far as it read; whether the text compiles is the driver's to say.
+// once every call in it is inlined and every loop in it unrolled as the driver may, what its
+// arrays and structures hold, how deep its loops nest and what it reads and writes at computed
+// indices (core/gl/shader_text_cost.h). Text it cannot read to its end is measured as far as it
+// read; whether the text compiles is the driver's to say.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +16,16 @@ struct ShaderTree {
   bool read = false;  // it read the whole text without an error
   // Levels of its tree, or of structures within structures its variables hold, whichever more.
   uint32_t depth = 0;
-  // Nodes of the largest function with every function it calls inlined.
+  // Nodes of the largest function with every function it calls inlined, each node as many times
+  // as the loops around it are unrolled (ShaderLoopRepeats).
   uint64_t inlined = 0;
+  // Loops within loops, the outermost one counted.
+  uint32_t loops = 0;
+  // Of the variables it reads or writes at a computed index (not uniforms, which the driver
+  // indexes in place), the most components one holds; and the largest function's sum, over such
+  // reads and writes inlined and unrolled as above, of the components of what each indexes.
+  uint64_t indexed_variable = 0;
+  uint64_t indexed = 0;
   // Components (floats, ints, samplers, every element and member) its arrays and structures hold:
   // its own (globals, locals, parameters, results, inputs and outputs) and those the host gives
   // (uniforms and buffer blocks). Other variables are a few components each, bounded by the tokens

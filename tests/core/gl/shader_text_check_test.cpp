@@ -11,6 +11,7 @@
 
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_shader_prelude.h"
+#include "core/gl/shader_text_cost.h"
 #include "support/thread_stack.h"
 #include "tests/core/gl/shader_texts.h"
 #include "utils/count_limits.h"
@@ -101,7 +102,7 @@ TEST(ShaderTextCheck, TextPastABoundIsRefusedWithTheBoundItPasses) {
                 std::to_string(i - 1) + "(x + 1.0); }\n";
          return t + "void main(){ gl_FragColor = vec4(f16(1.0)); }";
        }(),
-       "its functions inlined make more than " + n + " nodes"},
+       "its functions inlined and loops unrolled make more than " + n + " nodes"},
       {"a local array", Main("float big[10000]; big[int(x)] = x; gl_FragColor = vec4(big[0]);"),
        "its arrays and structures hold more than " + std::to_string(kMaxShaderVariableComponents) + " components"},
       {"a global array behind a macro", "#define N 1000000000\nfloat big[N];\n" + Main("gl_FragColor = vec4(big[0]);"),
@@ -116,6 +117,11 @@ TEST(ShaderTextCheck, TextPastABoundIsRefusedWithTheBoundItPasses) {
   // At the bounds themselves, each passes.
   EXPECT_EQ(MeasureShaderText(std::string(kMaxShaderTextBytes, ' '), GL_FRAGMENT_SHADER).refusal, "");
   EXPECT_EQ(MeasureShaderText(Main("float big[" + std::to_string(kMaxShaderVariableComponents) +
+                                   "]; big[1] = x; gl_FragColor = vec4(big[0]);"),
+                              GL_FRAGMENT_SHADER)
+                .refusal,
+            "");
+  EXPECT_EQ(MeasureShaderText(Main("float big[" + std::to_string(kMaxShaderIndexedVariable) +
                                    "]; big[int(x)] = x; gl_FragColor = vec4(big[0]);"),
                               GL_FRAGMENT_SHADER)
                 .refusal,

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/gl/gl_api.h"
+#include "core/gl/shader_text_cost.h"
 #include "support/thread_stack.h"
 #include "tests/core/gl/shader_texts.h"
 
@@ -102,6 +103,56 @@ TEST(ShaderTextTree, TheLargestFunctionCountsWithWhatItCallsInlined) {
   EXPECT_GT(Fragment(doubling(60, false)).inlined, uint64_t{1} << 40);
   const ShaderTree recursive = Fragment("float f(float x){ return f(x) + f(x); }\nvoid main(){ gl_FragColor = vec4(f(1.0)); }");
   EXPECT_LT(recursive.inlined, 40u);
+}
+
+// A read or write at a computed index counts the components of what it indexes, as often as the
+// loops around it may be unrolled: a loop's count where constants give it, at least two and at
+// most the unrolling limit; a call in a loop counts the callee's accesses as often.
+TEST(ShaderTextTree, ComputedIndicesCountAsOftenAsTheLoopsAroundThemRepeat) {
+  const auto indexed = [](const std::string& globals, const std::string& body) {
+    return Fragment("varying vec2 st;\nfloat a[16];\nuniform float u[512];\n" + globals +
+                    "void main(){ float y = st.y; int k = int(st.x); " + body + " gl_FragColor = vec4(a[1]); }");
+  };
+  struct Row {
+    const char* name;
+    std::string globals;
+    std::string body;
+    uint64_t indexed;
+    uint32_t loops;
+  };
+  const Row rows[] = {
+      {"one write", "", "a[int(y)] = y;", 16, 0},
+      {"at a constant index", "", "a[3] = y; a[2 + 1] = y;", 0, 0},
+      {"a uniform array, indexed where it is", "", "y = u[int(y)];", 0, 0},
+      {"a vector", "", "vec4 v = vec4(y); y = v[k];", 4, 0},
+      {"a read and a write", "", "a[int(y)] = a[k];", 32, 0},
+      {"in a loop of 4", "", "for (int i = 0; i < 4; i++) a[i] = y;", 64, 1},
+      {"in a loop to 3 inclusive", "", "for (int i = 0; i <= 3; i++) a[i] = y;", 64, 1},
+      {"in a loop counting down by 3", "", "for (int i = 10; i > 0; i -= 3) a[i] = y;", 64, 1},
+      {"in a loop of one, counted twice", "", "for (int i = 0; i < 1; i++) a[i] = y;", 32, 1},
+      {"in a loop of 1000, as often as the driver unrolls", "", "for (int i = 0; i < 1000; i++) a[k] = y;",
+       16 * kShaderUnrollLimit, 1},
+      {"in a loop it cannot count", "", "for (int i = 0; i < k; i++) a[i] = y;", 16 * kShaderUnrollLimit, 1},
+      {"in a while loop", "", "while (y > 0.0) { a[k] = y; y -= 1.0; }", 16 * kShaderUnrollLimit, 1},
+      {"in loops of 2 and 3", "", "for (int i = 0; i < 2; i++) for (int j = 0; j < 3; j++) a[i + j] = y;", 96, 2},
+      {"a call in a loop of 4", "float f(int i){ return a[i]; }\n", "for (int i = 0; i < 4; i++) y += f(i);", 64, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const ShaderTree t = indexed(r.globals, r.body);
+    EXPECT_TRUE(t.read);
+    EXPECT_EQ(t.indexed, r.indexed);
+    EXPECT_EQ(t.loops, r.loops);
+    EXPECT_EQ(t.indexed_variable, r.indexed == 0 ? 0u : r.name == std::string("a vector") ? 4u : 16u);
+  }
+  // A loop's body counts as often in the function's nodes.
+  const auto nodes = [](uint32_t count) {
+    return Fragment("varying float v; void main(){ float y = v; for (int i = 0; i < " + std::to_string(count) +
+                    "; i++) { " + Repeat("y = y * v + 1.0; ", 100) + "} gl_FragColor = vec4(y); }")
+        .inlined;
+  };
+  EXPECT_GT(nodes(16), 7 * nodes(2));
+  EXPECT_EQ(nodes(1000), nodes(kShaderUnrollLimit));
 }
 
 TEST(ShaderTextTree, TextGlslangRefusesIsMeasuredAsFarAsItRead) {

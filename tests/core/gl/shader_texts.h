@@ -1,10 +1,19 @@
-// Shader texts the check's tests build: pieces repeated, a fragment shader's main around
-// statements, and the stack the check must be safe on.
+// Shader texts the check's tests and benches build: pieces repeated, a fragment shader's main
+// around statements, the shapes the driver is slow over, the shader files below a folder, and the
+// stack the check must be safe on.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/gl/gl_api.h"
+#include "core/gl/shader_text_check.h"
 
 namespace kelo::test {
 
@@ -15,6 +24,13 @@ inline constexpr size_t kSmallStack = 1024 * 1024;  // unoptimised, instrumented
 inline constexpr size_t kSmallStack = 64 * 1024;
 #endif
 
+// How much slower the sanitizer trees run the check, the driver and the engine.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr int kSanitizerTimeFactor = 10;
+#else
+inline constexpr int kSanitizerTimeFactor = 1;
+#endif
+
 inline std::string Repeat(const std::string& piece, uint32_t n) {
   std::string out;
   out.reserve(piece.size() * n);
@@ -23,5 +39,135 @@ inline std::string Repeat(const std::string& piece, uint32_t n) {
 }
 
 inline std::string Main(const std::string& body) { return "void main(){ float x = 1.0; " + body + " }\n"; }
+
+// The shapes of text the driver is slow over while the text is short, each made at a parameter n
+// (bench/shader_driver_cost_bench.cpp measures them on the driver): declarations, then a
+// function's statements over floats x and y (from st), then what it gives.
+struct CostText {
+  std::string globals;
+  std::string statements;
+  std::string result;
+
+  // A fragment shader of its own, and RenderScreenQuad's shader_main. `seed` makes the text one the
+  // driver has not compiled before.
+  std::string Fragment(uint64_t seed = 0) const {
+    return "// " + std::to_string(seed) + "\nvarying vec2 st;\n" + globals + "void main(){ float x = st.x; float y = st.y; " +
+           statements + " gl_FragColor = vec4(" + result + "); }\n";
+  }
+  std::string ScreenQuad(uint64_t seed = 0) const {
+    return "// " + std::to_string(seed) + "\n" + globals + "vec4 shader_main(){ float x = st.x; float y = st.y; " +
+           statements + " return vec4(" + result + "); }\n";
+  }
+};
+
+// `depth` loops, one in another, each while its counter is below `bound`, around `inner`.
+inline std::string NestedLoops(uint32_t depth, const std::string& bound, const std::string& inner) {
+  std::string out;
+  for (uint32_t i = 0; i < depth; ++i) {
+    const std::string c = "i" + std::to_string(i);
+    out += "for (int " + c + " = 0; " + c + " < " + bound + "; " + c + "++) { ";
+  }
+  out += inner;
+  for (uint32_t i = 0; i < depth; ++i) out += " }";
+  return out;
+}
+
+// n statements that move one element of an array of `size` floats to another at computed indices.
+inline std::string Moves(uint32_t n, uint32_t size) {
+  std::string out = "int j = int(y); ";
+  const uint32_t span = size - size / 8;
+  for (uint32_t i = 0; i < n; ++i)
+    out += "a[j + " + std::to_string(i % span) + "] = a[j + " + std::to_string(i * 7 % span) + "] + y; ";
+  return out;
+}
+
+struct CostShape {
+  const char* name;
+  CostText (*make)(uint32_t n);
+};
+
+inline constexpr const char* kStep = "y = y * x + 1.0; ";
+
+inline const CostShape kCostShapes[] = {
+    {"nested loops of one", [](uint32_t n) { return CostText{"", NestedLoops(n, "1", kStep), "y"}; }},
+    {"computed writes into mat4[64]",
+     [](uint32_t n) { return CostText{"", "mat4 a[64]; " + Repeat("a[int(y)] += mat4(y); ", n), "a[1][0][0]"}; }},
+    {"computed writes into mat4[4]",
+     [](uint32_t n) { return CostText{"", "mat4 a[4]; " + Repeat("a[int(y)] += mat4(y); ", n), "a[1][0][0]"}; }},
+    {"moves in float[1024]", [](uint32_t n) { return CostText{"", "float a[1024]; " + Moves(n, 1024), "a[3]"}; }},
+    {"moves in float[256]", [](uint32_t n) { return CostText{"", "float a[256]; " + Moves(n, 256), "a[3]"}; }},
+    {"moves in a global float[256]", [](uint32_t n) { return CostText{"float a[256];\n", Moves(n, 256), "a[3]"}; }},
+    {"a write into mat4[64] in loops of two",
+     [](uint32_t n) { return CostText{"", "mat4 a[64]; " + NestedLoops(n, "2", "a[int(y)] += mat4(y);"), "a[1][0][0]"}; }},
+    {"a write into float[256] in loops of two",
+     [](uint32_t n) { return CostText{"", "float a[256]; " + NestedLoops(n, "2", "a[int(y)] += y;"), "a[1]"}; }},
+    {"a write into float[16] in loops of two",
+     [](uint32_t n) { return CostText{"", "float a[16]; " + NestedLoops(n, "2", "a[int(y)] += y;"), "a[1]"}; }},
+    {"a write into float[16] in loops it cannot count",
+     [](uint32_t n) { return CostText{"", "float a[16]; int k = int(x); " + NestedLoops(n, "k", "a[int(y)] += y;"), "a[1]"}; }},
+    {"statements in a loop of 32", [](uint32_t n) { return CostText{"", NestedLoops(1, "32", Repeat(kStep, n)), "y"}; }},
+    {"statements in 8 loops of one", [](uint32_t n) { return CostText{"", NestedLoops(8, "1", Repeat(kStep, n)), "y"}; }},
+    {"moves in float[256] in a loop of two",
+     [](uint32_t n) { return CostText{"", "float a[256]; " + NestedLoops(1, "2", Moves(n, 256)), "a[3]"}; }},
+    {"every bound at once: moves in float[256], 8 loops of one and statements in a loop of 32",
+     [](uint32_t n) {
+       return CostText{"", "float a[256]; " + Moves(8, 256) + NestedLoops(8, "1", Repeat(kStep, 7)) +
+                               NestedLoops(1, "32", Repeat(kStep, n)),
+                       "a[3] + y"};
+     }},
+    {"moves among four float[256]",
+     [](uint32_t n) {
+       std::string moves = "int j = int(y); ";
+       for (uint32_t i = 0; i < n; ++i)
+         moves += std::string(1, char('a' + i % 4)) + "[j + " + std::to_string(i) + "] = " + char('a' + (i + 1) % 4) + "[j] + y; ";
+       return CostText{"", "float a[256], b[256], c[256], d[256]; " + moves, "a[3] + b[2] + c[1] + d[0]"};
+     }},
+    {"a function of moves called in a loop of 32",
+     [](uint32_t n) {
+       return CostText{"float a[64];\nfloat f(float y){ " + Moves(n, 64) + "return a[1]; }\n",
+                       NestedLoops(1, "32", "y += f(y);"), "y"};
+     }},
+};
+
+// Whether the check refuses a shape's text at n, and the largest n it lets through (more of a
+// shape is never cheaper): none when it refuses the shape whatever its n.
+inline bool CostRefused(const CostShape& shape, uint32_t n) {
+  return !MeasureShaderText(shape.make(n).Fragment(), GL_FRAGMENT_SHADER).refusal.empty();
+}
+inline bool WorstAccepted(const CostShape& shape, uint32_t& worst) {
+  if (CostRefused(shape, 0)) return false;
+  uint32_t low = 0, high = 1;
+  while (!CostRefused(shape, high)) {
+    low = high;
+    high *= 2;
+    if (high > (1u << 16)) break;
+  }
+  while (high - low > 1) {
+    const uint32_t mid = low + (high - low) / 2;
+    (CostRefused(shape, mid) ? high : low) = mid;
+  }
+  worst = low;
+  return true;
+}
+
+// The .glsl files below a folder, each with its stage as its name tells.
+struct ShaderFile {
+  std::string path;
+  std::string text;
+  uint32_t stage;
+};
+inline std::vector<ShaderFile> ShaderFilesIn(const std::string& folder) {
+  std::vector<ShaderFile> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+    if (e.path().extension() != ".glsl") continue;
+    std::ifstream in(e.path());
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string name = e.path().filename().string();
+    const bool vertex = name.find("vs") != std::string::npos || name.find("vert") != std::string::npos;
+    out.push_back({e.path().string(), s.str(), vertex ? uint32_t(GL_VERTEX_SHADER) : uint32_t(GL_FRAGMENT_SHADER)});
+  }
+  return out;
+}
 
 }  // namespace kelo::test

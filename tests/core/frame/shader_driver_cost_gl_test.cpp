@@ -1,0 +1,189 @@
+// What the driver is slow over in a short text, bounded by the check: the worst text of each
+// shape the check lets through (nested loops, reads and writes at computed indices, loops around
+// them, calls of them) compiles, links and draws its first frame within the budget through the
+// script's own gl calls and RenderScreenQuad, and the next item's frame is right; each text a
+// step past that, and the texts hosts were held up by (20 and 28 loops, 10 and 1,900 writes into
+// a mat4[64], 1,750 moves in a float[1024]), is refused with one line, quickly, on every route.
+// The examples' shaders are far inside every bound.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/gl/gl_api.h"
+#include "core/gl/shader_text_check.h"
+#include "core/gl/shader_text_cost.h"
+#include "script/script_budget.h"
+#include "tests/core/frame/isolation_fixture.h"
+#include "tests/core/gl/shader_texts.h"
+#include "tests/core/log_capture.h"
+#include "utils/count_limits.h"
+
+namespace kelo::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What the README promises of a call the driver works on: it ends within the budget and a second.
+const auto kPromised = (kDefaultScriptTimeBudget + std::chrono::seconds(1)) * kSanitizerTimeFactor;
+const auto kRefusedWithin = std::chrono::milliseconds(50) * kSanitizerTimeFactor;
+
+const CostShape& Shape(std::string_view name) {
+  for (const CostShape& s : kCostShapes)
+    if (name == s.name) return s;
+  ADD_FAILURE() << "no shape " << name;
+  return kCostShapes[0];
+}
+
+// Texts hosts were held up by, and others past a bound.
+struct RefusedRow {
+  const char* shape;
+  uint32_t n;
+};
+const RefusedRow kRefusedRows[] = {
+    {"nested loops of one", 20},
+    {"nested loops of one", 28},
+    {"computed writes into mat4[64]", 1},
+    {"computed writes into mat4[64]", 10},
+    {"computed writes into mat4[64]", 1900},
+    {"moves in float[1024]", 1750},
+    {"moves in float[1024]", 256},
+    {"a write into mat4[64] in loops of two", 4},
+    {"a write into mat4[64] in loops of two", 28},
+    {"a write into float[256] in loops of two", 28},
+    {"a write into float[16] in loops it cannot count", 8},
+};
+
+// The script's own shader, linked with a quad's vertex shader and drawn.
+const char* const kGlDraw = R"JS(
+    var fs = gl.createShader(gl.FRAGMENT_SHADER); gl.shaderSource(fs, TEXT); gl.compileShader(fs);
+    var vs = gl.createShader(gl.VERTEX_SHADER);
+    gl.shaderSource(vs, 'attribute vec2 p; varying vec2 st; void main(){ st = p; gl_Position = vec4(p, 0.0, 1.0); }');
+    gl.compileShader(vs);
+    var prog = gl.createProgram(); gl.attachShader(prog, vs); gl.attachShader(prog, fs); gl.linkProgram(prog);
+    if (!gl.getProgramParameter(prog, gl.LINK_STATUS)) return 'not linked: ' + gl.getProgramInfoLog(prog);
+    gl.useProgram(prog);
+    var b = gl.createBuffer(); gl.bindBuffer(gl.ARRAY_BUFFER, b);
+    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), gl.STATIC_DRAW);
+    var at = gl.getAttribLocation(prog, 'p'); gl.enableVertexAttribArray(at);
+    gl.vertexAttribPointer(at, 2, gl.FLOAT, false, 0, 0);
+    gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+    return 'drawn';)JS";
+
+struct Route {
+  const char* name;
+  const char* call;  // what a refusal names
+  bool screen_quad;
+  const char* body;
+};
+const Route kRoutes[] = {
+    {"gl", "gl.shaderSource", false, kGlDraw},
+    {"RenderScreenQuad", "Vantelisk.RenderScreenQuad", true, "return String(Vantelisk.RenderScreenQuad(TEXT, {}, {}));"},
+};
+
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\'' || c == '\\')
+      out += std::string("\\") + c;
+    else
+      out += c;
+  }
+  return out + "'";
+}
+
+class ShaderDriverCost : public IsolationTest {
+ protected:
+  // One item's frame drawing `text` on `route`: what its call gave, and how long the frame took.
+  std::string DrawThrough(const Route& route, const CostText& text, Clock::duration& took) {
+    const uint64_t seed = uint64_t(Clock::now().time_since_epoch().count());
+    const std::string script = AttemptingScript(
+        "RenderNonFace", "var TEXT = " + Quoted(route.screen_quad ? text.ScreenQuad(seed) : text.Fragment(seed)) +
+                             ";\nattempt('call', function () { " + route.body + " });");
+    const int item = CreateItem({{"script.js", script}});
+    if (item <= 0) return "no item";
+    const auto start = Clock::now();
+    RenderRgba(input_, kW, kH, {item});
+    took = Clock::now() - start;
+    const std::string gave = ItemText(item, "call");
+    vkDestroyItem(item);
+    return gave;
+  }
+
+  // The next frame, of another item, is right and within its budget.
+  void NextItemIsRight() {
+    const auto start = Clock::now();
+    EXPECT_TRUE(InvertingItemIsRight());
+    EXPECT_LT(Clock::now() - start, kPromised);
+  }
+};
+
+TEST_P(ShaderDriverCost, TheWorstTextOfEachShapeTheCheckLetsThroughIsDrawnWithinTheBudget) {
+  ASSERT_TRUE(InvertingItemIsRight());
+  for (const CostShape& shape : kCostShapes) {
+    uint32_t worst = 0;
+    if (!WorstAccepted(shape, worst)) continue;  // refused whatever its n: its rows are the refused ones
+    SCOPED_TRACE(std::string(shape.name) + " at " + std::to_string(worst));
+    // At the bound: one more is refused.
+    EXPECT_TRUE(CostRefused(shape, worst + 1));
+    const CostText text = shape.make(worst);
+    for (const Route& route : kRoutes) {
+      SCOPED_TRACE(route.name);
+      Clock::duration took{};
+      const std::string gave = DrawThrough(route, text, took);
+      EXPECT_EQ(gave, route.screen_quad ? "1" : "drawn");
+      EXPECT_LT(took, kPromised);
+      NextItemIsRight();
+    }
+  }
+}
+
+TEST_P(ShaderDriverCost, TextPastTheBoundsIsRefusedWithOneLineQuicklyOnEveryRoute) {
+  ASSERT_TRUE(InvertingItemIsRight());
+  std::vector<RefusedRow> rows(std::begin(kRefusedRows), std::end(kRefusedRows));
+  for (const CostShape& shape : kCostShapes) {
+    uint32_t worst = 0;
+    rows.push_back({shape.name, WorstAccepted(shape, worst) ? worst + 1 : 0});
+  }
+  for (const RefusedRow& row : rows) {
+    const CostShape& shape = Shape(row.shape);
+    SCOPED_TRACE(std::string(shape.name) + " at " + std::to_string(row.n));
+    const CostText text = shape.make(row.n);
+    {
+      LogCapture log;
+      const auto start = Clock::now();
+      EXPECT_FALSE(ShaderTextAllowed("a technique's program", text.Fragment(row.n), GL_FRAGMENT_SHADER));
+      EXPECT_LT(Clock::now() - start, kRefusedWithin);
+      EXPECT_EQ(log.Count("the shader text is refused: "), 1u) << log.text();
+    }
+    for (const Route& route : kRoutes) {
+      SCOPED_TRACE(route.name);
+      Clock::duration took{};
+      const std::string gave = DrawThrough(route, text, took);
+      EXPECT_EQ(gave.find(std::string("error: ") + route.call + ": the shader text is refused: "), 0u) << gave;
+      EXPECT_LT(took, kPromised);
+      NextItemIsRight();
+    }
+  }
+}
+
+// The shaders the examples ship, against each bound: a quarter of it at most.
+TEST_P(ShaderDriverCost, TheExamplesShadersAreFarInsideTheBounds) {
+  size_t texts = 0;
+  for (const ShaderFile& file : ShaderFilesIn(KELO_EXAMPLES_SOURCE "/items")) {
+    const ShaderTextMeasure m = MeasureShaderText(file.text, file.stage);
+    SCOPED_TRACE(file.path);
+    EXPECT_EQ(m.refusal, "");
+    EXPECT_LE(m.loops * 4, kMaxShaderLoopNesting);
+    EXPECT_LE(m.indexed_variable * 4, kMaxShaderIndexedVariable);
+    EXPECT_LE(m.indexed * 4, kMaxShaderIndexedComponents);
+    ++texts;
+  }
+  EXPECT_GT(texts, 10u);
+}
+
+KELO_ISOLATION_CONTEXTS(ShaderDriverCost);
+
+}  // namespace
+}  // namespace kelo::test
