@@ -225,6 +225,8 @@ std::vector<Row> Rows() {
        [] {
          const char* vs = "#version 330\nuniform float u;\nvoid main(){ gl_Position = vec4(u); }";
          const char* fs = "#version 330\nout vec4 c;\nvoid main(){ c = vec4(1.0); }";
+         // Made through the loader's entry points, as the library makes its programs (the test
+         // support's LinkedProgram calls the system's GL, which the gate never sees).
          const GLuint p = glCreateProgram();
          for (auto [type, text] : {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}}) {
            const GLuint s = glCreateShader(type);
