@@ -1,7 +1,10 @@
 #include "core/gl/gl_call_gate.h"
 
+#include <algorithm>
+#include <tuple>
 #include <type_traits>
 #include <unordered_set>
+#include <vector>
 
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
@@ -13,17 +16,157 @@ namespace {
 Policy g_policy = nullptr;
 int g_unguarded = 0;
 
-template <auto* Slot, GLCallKind Kind, class Fn = std::remove_pointer_t<decltype(Slot)>>
+// Where a write goes, from its arguments: the object bound at its target (the first argument, or
+// the second: a copy's destination), the one it names (first or second argument), the bound
+// framebuffer or program, the pixel-pack or query buffer a read fills (none while 0 is bound).
+enum class Where : uint8_t {
+  kNoObject,
+  kTextureAtTarget,
+  kTextureNamed,
+  kBufferAtTarget,
+  kBufferAtSecondTarget,
+  kBufferNamed,
+  kBufferNamedSecond,
+  kRenderbufferAtTarget,
+  kRenderbufferNamed,
+  kFramebufferAtTarget,
+  kDrawFramebuffer,
+  kReadFramebuffer,
+  kFramebufferNamed,
+  kFramebufferNamedSecond,
+  kImageCopyTarget,
+  kProgramNamed,
+  kCurrentProgram,
+  kShaderNamed,
+  kUnknownObject,
+  kPackBuffer,
+  kQueryBuffer,
+};
+
+struct Binding {
+  GLenum target;
+  GLenum query;
+};
+
+constexpr Binding kTextureBindings[] = {
+    {GL_TEXTURE_1D, GL_TEXTURE_BINDING_1D},
+    {GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D},
+    {GL_TEXTURE_3D, GL_TEXTURE_BINDING_3D},
+    {GL_TEXTURE_1D_ARRAY, GL_TEXTURE_BINDING_1D_ARRAY},
+    {GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BINDING_2D_ARRAY},
+    {GL_TEXTURE_RECTANGLE, GL_TEXTURE_BINDING_RECTANGLE},
+    {GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BINDING_CUBE_MAP},
+    {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_BINDING_CUBE_MAP},
+    {GL_TEXTURE_CUBE_MAP_NEGATIVE_X, GL_TEXTURE_BINDING_CUBE_MAP},
+    {GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_BINDING_CUBE_MAP},
+    {GL_TEXTURE_CUBE_MAP_NEGATIVE_Y, GL_TEXTURE_BINDING_CUBE_MAP},
+    {GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_BINDING_CUBE_MAP},
+    {GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, GL_TEXTURE_BINDING_CUBE_MAP},
+    {GL_TEXTURE_CUBE_MAP_ARRAY, GL_TEXTURE_BINDING_CUBE_MAP_ARRAY},
+    {GL_TEXTURE_BUFFER, GL_TEXTURE_BINDING_BUFFER},
+    {GL_TEXTURE_2D_MULTISAMPLE, GL_TEXTURE_BINDING_2D_MULTISAMPLE},
+    {GL_TEXTURE_2D_MULTISAMPLE_ARRAY, GL_TEXTURE_BINDING_2D_MULTISAMPLE_ARRAY},
+    {GL_TEXTURE_EXTERNAL_OES, GL_TEXTURE_BINDING_EXTERNAL_OES},
+};
+
+constexpr Binding kBufferBindings[] = {
+    {GL_ARRAY_BUFFER, GL_ARRAY_BUFFER_BINDING},
+    {GL_ELEMENT_ARRAY_BUFFER, GL_ELEMENT_ARRAY_BUFFER_BINDING},
+    {GL_PIXEL_PACK_BUFFER, GL_PIXEL_PACK_BUFFER_BINDING},
+    {GL_PIXEL_UNPACK_BUFFER, GL_PIXEL_UNPACK_BUFFER_BINDING},
+    {GL_UNIFORM_BUFFER, GL_UNIFORM_BUFFER_BINDING},
+    {GL_TEXTURE_BUFFER, GL_TEXTURE_BUFFER_BINDING},
+    {GL_TRANSFORM_FEEDBACK_BUFFER, GL_TRANSFORM_FEEDBACK_BUFFER_BINDING},
+    {GL_COPY_READ_BUFFER, GL_COPY_READ_BUFFER_BINDING},
+    {GL_COPY_WRITE_BUFFER, GL_COPY_WRITE_BUFFER_BINDING},
+    {GL_DRAW_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER_BINDING},
+    {GL_DISPATCH_INDIRECT_BUFFER, GL_DISPATCH_INDIRECT_BUFFER_BINDING},
+    {GL_SHADER_STORAGE_BUFFER, GL_SHADER_STORAGE_BUFFER_BINDING},
+    {GL_ATOMIC_COUNTER_BUFFER, GL_ATOMIC_COUNTER_BUFFER_BINDING},
+    {GL_QUERY_BUFFER, GL_QUERY_BUFFER_BINDING},
+    {GL_PARAMETER_BUFFER, GL_PARAMETER_BUFFER_BINDING},
+};
+
+constexpr Binding kRenderbufferBindings[] = {{GL_RENDERBUFFER, GL_RENDERBUFFER_BINDING}};
+
+constexpr Binding kFramebufferBindings[] = {
+    {GL_FRAMEBUFFER, GL_DRAW_FRAMEBUFFER_BINDING},
+    {GL_DRAW_FRAMEBUFFER, GL_DRAW_FRAMEBUFFER_BINDING},
+    {GL_READ_FRAMEBUFFER, GL_READ_FRAMEBUFFER_BINDING},
+};
+
+uint32_t Bound(GLenum query) {
+  GLint name = 0;
+  glGetIntegerv(query, &name);
+  return static_cast<uint32_t>(name);
+}
+
+// The object bound at target; one the gate cannot name for a target it does not know.
+template <size_t N>
+GLObject BoundAt(const Binding (&bindings)[N], GLenum target, GLObjectKind kind) {
+  const auto* at = std::find_if(std::begin(bindings), std::end(bindings),
+                                [target](const Binding& b) { return b.target == target; });
+  if (at == std::end(bindings)) return {GLObjectKind::kUnknown, 0};
+  return {kind, Bound(at->query)};
+}
+
+// A read fills the buffer bound at query, where GL has one; the caller's memory otherwise.
+GLObject FilledBuffer(bool has, GLenum query) {
+  const uint32_t name = has ? Bound(query) : 0;
+  return name ? GLObject{GLObjectKind::kBuffer, name} : GLObject{};
+}
+
+template <size_t I, class... A>
+uint32_t Arg(const void* args) {
+  using T = std::tuple_element_t<I, std::tuple<A...>>;
+  static_assert(std::is_integral_v<T>, "a write's object is found from a name or a target");
+  return static_cast<uint32_t>(std::get<I>(*static_cast<const std::tuple<A...>*>(args)));
+}
+
+template <Where W, class... A>
+GLObject Find(const void* args) {
+  using enum Where;
+  using enum GLObjectKind;
+  if constexpr (W == kTextureAtTarget) return BoundAt(kTextureBindings, Arg<0, A...>(args), kTexture);
+  else if constexpr (W == kTextureNamed) return {kTexture, Arg<0, A...>(args)};
+  else if constexpr (W == kBufferAtTarget) return BoundAt(kBufferBindings, Arg<0, A...>(args), kBuffer);
+  else if constexpr (W == kBufferAtSecondTarget) return BoundAt(kBufferBindings, Arg<1, A...>(args), kBuffer);
+  else if constexpr (W == kBufferNamed) return {kBuffer, Arg<0, A...>(args)};
+  else if constexpr (W == kBufferNamedSecond) return {kBuffer, Arg<1, A...>(args)};
+  else if constexpr (W == kRenderbufferAtTarget)
+    return BoundAt(kRenderbufferBindings, Arg<0, A...>(args), kRenderbuffer);
+  else if constexpr (W == kRenderbufferNamed) return {kRenderbuffer, Arg<0, A...>(args)};
+  else if constexpr (W == kFramebufferAtTarget) return BoundAt(kFramebufferBindings, Arg<0, A...>(args), kFramebuffer);
+  else if constexpr (W == kDrawFramebuffer) return {kFramebuffer, Bound(GL_DRAW_FRAMEBUFFER_BINDING)};
+  else if constexpr (W == kReadFramebuffer) return {kFramebuffer, Bound(GL_READ_FRAMEBUFFER_BINDING)};
+  else if constexpr (W == kFramebufferNamed) return {kFramebuffer, Arg<0, A...>(args)};
+  else if constexpr (W == kFramebufferNamedSecond) return {kFramebuffer, Arg<1, A...>(args)};
+  else if constexpr (W == kImageCopyTarget)  // glCopyImageSubData's destination name and target
+    return {Arg<7, A...>(args) == GL_RENDERBUFFER ? kRenderbuffer : kTexture, Arg<6, A...>(args)};
+  else if constexpr (W == kProgramNamed) return {kProgram, Arg<0, A...>(args)};
+  else if constexpr (W == kCurrentProgram) return {kProgram, Bound(GL_CURRENT_PROGRAM)};
+  else if constexpr (W == kShaderNamed) return {kShader, Arg<0, A...>(args)};
+  else if constexpr (W == kUnknownObject) return {kUnknown, 0};
+  else if constexpr (W == kPackBuffer)
+    return FilledBuffer(GLAD_GL_VERSION_2_1 || GLAD_GL_ES_VERSION_3_0, GL_PIXEL_PACK_BUFFER_BINDING);
+  else if constexpr (W == kQueryBuffer) return FilledBuffer(GLAD_GL_ARB_query_buffer_object, GL_QUERY_BUFFER_BINDING);
+  else return {};
+}
+
+template <auto* Slot, GLCallKind Kind, Where W = Where::kNoObject, class Fn = std::remove_pointer_t<decltype(Slot)>>
 struct Gated;
 
-template <auto* Slot, GLCallKind Kind, class R, class... A>
-struct Gated<Slot, Kind, R(GLAD_API_PTR*)(A...)> {
+template <auto* Slot, GLCallKind Kind, Where W, class R, class... A>
+struct Gated<Slot, Kind, W, R(GLAD_API_PTR*)(A...)> {
   static inline R(GLAD_API_PTR* real)(A...) = nullptr;
 
   static R GLAD_API_PTR Call(A... args) {
-    if (const Policy policy = g_policy; policy && g_unguarded == 0 && !policy(Kind)) [[unlikely]] {
-      if constexpr (std::is_void_v<R>) return;
-      else return R{};
+    if (const Policy policy = g_policy; policy && g_unguarded == 0) {
+      const std::tuple<A...> kept(args...);
+      if (!policy(Kind, Written(W == Where::kNoObject ? nullptr : &Find<W, A...>, &kept))) [[unlikely]] {
+        if constexpr (std::is_void_v<R>) return;
+        else return R{};
+      }
     }
     return real(args...);
   }
@@ -54,16 +197,54 @@ MadeFramebuffers& Made() {
   return made;
 }
 
-PFNGLGENFRAMEBUFFERSPROC g_gen_framebuffers = nullptr;
-PFNGLDELETEFRAMEBUFFERSPROC g_delete_framebuffers = nullptr;
-
-void GLAD_API_PTR GenFramebuffers(GLsizei n, GLuint* names) {
-  g_gen_framebuffers(n, names);
-  if (!names) return;
-  auto& made = Made().Current();
-  for (GLsizei i = 0; i < n; ++i)
-    if (names[i] != 0) made.insert(names[i]);
+// The names made while kept.
+int g_keeping = 0;
+std::vector<GLObject>& Kept() {
+  static std::vector<GLObject> kept;
+  return kept;
 }
+
+void NoteMade(GLObjectKind kind, uint32_t name) {
+  if (name == 0) return;
+  if (kind == GLObjectKind::kFramebuffer) Made().Current().insert(name);
+  if (g_keeping > 0) Kept().push_back({kind, name});
+}
+
+// A command that makes names: the policy hears of it first (so that what it keeps includes them),
+// then the names made are noted. Those that make many give (n, names) as their last arguments,
+// the others give the one name they made.
+template <auto* Slot, GLObjectKind Kind, class Fn = std::remove_pointer_t<decltype(Slot)>>
+struct Making;
+
+template <auto* Slot, GLObjectKind Kind, class R, class... A>
+struct Making<Slot, Kind, R(GLAD_API_PTR*)(A...)> {
+  static inline R(GLAD_API_PTR* real)(A...) = nullptr;
+
+  static R GLAD_API_PTR Call(A... args) {
+    if (const Policy policy = g_policy; policy && g_unguarded == 0) policy(GLCallKind::kMake, Written(nullptr, nullptr));
+    if constexpr (std::is_void_v<R>) {
+      real(args...);
+      const auto all = std::forward_as_tuple(args...);
+      constexpr size_t kCount = sizeof...(A);
+      const GLsizei n = std::get<kCount - 2>(all);
+      const GLuint* names = std::get<kCount - 1>(all);
+      if (names)
+        for (GLsizei i = 0; i < n; ++i) NoteMade(Kind, names[i]);
+    } else {
+      const R made = real(args...);
+      NoteMade(Kind, static_cast<uint32_t>(made));
+      return made;
+    }
+  }
+
+  static void Install() {
+    if (*Slot == nullptr || *Slot == &Call) return;
+    real = *Slot;
+    *Slot = &Call;
+  }
+};
+
+PFNGLDELETEFRAMEBUFFERSPROC g_delete_framebuffers = nullptr;
 
 void GLAD_API_PTR DeleteFramebuffers(GLsizei n, const GLuint* names) {
   if (names) {
@@ -73,27 +254,51 @@ void GLAD_API_PTR DeleteFramebuffers(GLsizei n, const GLuint* names) {
   g_delete_framebuffers(n, names);
 }
 
-template <class Fn>
-void Keep(Fn& slot, Fn& real, Fn own) {
-  if (slot == nullptr || slot == own) return;
-  real = slot;
-  slot = own;
-}
-
 }  // namespace
 
 void SetPolicy(Policy policy) { g_policy = policy; }
 
 void WrapEntryPoints() {
   using enum GLCallKind;
+  using enum Where;
+  using enum GLObjectKind;
 #define KELO_GL_GATED(command, kind) Gated<&glad_##command, kind>::Install();
+#define KELO_GL_WRITES(command, where) Gated<&glad_##command, kWrite, where>::Install();
 #include "core/gl/gl_gated_commands.inc"
 #undef KELO_GL_GATED
-  Keep(glad_glGenFramebuffers, g_gen_framebuffers, &GenFramebuffers);
-  Keep(glad_glDeleteFramebuffers, g_delete_framebuffers, &DeleteFramebuffers);
+#undef KELO_GL_WRITES
+#define KELO_GL_VENDOR(command) glad_##command = nullptr;
+#include "core/gl/gl_vendor_commands.inc"
+#undef KELO_GL_VENDOR
+  Making<&glad_glGenTextures, kTexture>::Install();
+  Making<&glad_glCreateTextures, kTexture>::Install();
+  Making<&glad_glGenBuffers, kBuffer>::Install();
+  Making<&glad_glCreateBuffers, kBuffer>::Install();
+  Making<&glad_glGenRenderbuffers, kRenderbuffer>::Install();
+  Making<&glad_glCreateRenderbuffers, kRenderbuffer>::Install();
+  Making<&glad_glGenFramebuffers, kFramebuffer>::Install();
+  Making<&glad_glCreateFramebuffers, kFramebuffer>::Install();
+  Making<&glad_glCreateProgram, kProgram>::Install();
+  Making<&glad_glCreateShaderProgramv, kProgram>::Install();
+  Making<&glad_glCreateShader, kShader>::Install();
+  if (glad_glDeleteFramebuffers != nullptr && glad_glDeleteFramebuffers != &DeleteFramebuffers) {
+    g_delete_framebuffers = glad_glDeleteFramebuffers;
+    glad_glDeleteFramebuffers = &DeleteFramebuffers;
+  }
 }
 
 bool LibraryMadeFramebuffer(uint32_t fbo) { return fbo != 0 && Made().Current().count(fbo) != 0; }
+
+void KeepMadeNames() { ++g_keeping; }
+
+void EndKeepingMadeNames() {
+  if (g_keeping > 0 && --g_keeping == 0) Kept().clear();
+}
+
+bool MadeWhileKept(GLObject object) {
+  const std::vector<GLObject>& kept = Kept();
+  return object.name != 0 && std::find(kept.begin(), kept.end(), object) != kept.end();
+}
 
 Unguarded::Unguarded() { ++g_unguarded; }
 Unguarded::~Unguarded() { --g_unguarded; }

@@ -1,7 +1,8 @@
 // The one place every GL call of the library passes, whichever native or pass makes it: after
 // each load, the entry points of gl_gated_commands.inc are wrapped, and each wrapped call asks the
 // gate's policy first. The policy belongs to the layer that knows who calls (the script natives,
-// modules/webgl/native_gl_gate.h); with none set every call goes through.
+// modules/webgl/native_gl_gate.h); with none set every call goes through. The entry points the
+// library never calls (gl_vendor_commands.inc) are cleared after each load.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +10,36 @@
 namespace kelo::gl_gate {
 
 enum class GLCallKind : uint8_t {
-  kState,  // changes GL state or an object
-  kWrite,  // writes pixels or data of a named texture, buffer or image
+  kState,  // changes GL state, or an object's binding or use
+  kWrite,  // writes the contents of an object: a texture, buffer, renderbuffer, framebuffer or program
   kDraw,   // writes pixels of the bound draw framebuffer
+  kMake,   // makes names (always goes through: the policy only hears of it)
+};
+
+enum class GLObjectKind : uint8_t { kNone, kTexture, kBuffer, kRenderbuffer, kFramebuffer, kProgram, kShader, kUnknown };
+
+// The object a write goes into. kNone: into none (a read into the caller's memory); kUnknown: into
+// one the gate cannot name (several, or an image a compute program writes).
+struct GLObject {
+  GLObjectKind kind = GLObjectKind::kNone;
+  uint32_t name = 0;
+  bool operator==(const GLObject&) const = default;
+};
+
+// What a call writes into, found only when the policy asks (a look-up of GL's bindings).
+class Written {
+ public:
+  using Find = GLObject (*)(const void* args);
+  Written(Find find, const void* args) : find_(find), args_(args) {}
+  GLObject Object() const { return find_ ? find_(args_) : GLObject{}; }
+
+ private:
+  Find find_;
+  const void* args_;
 };
 
 // False drops the call: GL never sees it, and a command with a result gives 0.
-using Policy = bool (*)(GLCallKind kind);
+using Policy = bool (*)(GLCallKind kind, const Written& written);
 void SetPolicy(Policy policy);
 
 // Wraps the entry points the last load set (done by the loaders themselves).
@@ -24,6 +48,12 @@ void WrapEntryPoints();
 // Whether the library made the framebuffer (with glGenFramebuffers on this device) and has not
 // deleted it. The host's framebuffers, and 0, are not the library's.
 bool LibraryMadeFramebuffer(uint32_t fbo);
+
+// While kept (the calls nest), the names made are remembered, and forgotten when the last keeping
+// ends: what a native makes while its caller is refused is that caller's own, whole.
+void KeepMadeNames();
+void EndKeepingMadeNames();
+bool MadeWhileKept(GLObject object);
 
 // While one lives, every call goes through unasked: the gate's own putting back of state.
 class Unguarded {

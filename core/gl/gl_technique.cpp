@@ -289,6 +289,16 @@ bool GLTechniqueBase::createProgram(const std::vector<uint8_t>& binary, uint32_t
       {GL_VERTEX_SHADER, kelo::ApplyShaderPrelude(vs, GL_VERTEX_SHADER, layout_)},
       {GL_FRAGMENT_SHADER, kelo::ApplyShaderPrelude(fs, GL_FRAGMENT_SHADER, layout_)},
   };
+  // A text the check refuses is refused here with its one line, before the driver sees it; the
+  // technique stays failed, and its caller knows it was refused.
+  buildRefused = std::any_of(stages.begin(), stages.end(), [](const TShaderItem& s) {
+    return !kelo::ShaderTextAllowed("a technique's program", s.source, s.type);
+  });
+  if (buildRefused) {
+    createFailed = true;
+    VKAI_StackTimeProfileStop("timer_create_program");
+    return false;
+  }
   // What the driver keeps of the program is the calling item's while it lives: a program a
   // native builds from its script's texts, or one the library builds because the item asked. A
   // refusal is that item's: the technique stays unbuilt, not failed, for the next caller.
@@ -296,6 +306,7 @@ bool GLTechniqueBase::createProgram(const std::vector<uint8_t>& binary, uint32_t
     uint64_t tokens = 0;
     for (const TShaderItem& s : stages) tokens += kelo::ShaderTextTokens(s.source, s.type);
     if (!kelo::ProgramBuildFits("a technique's program", kelo::LinkedProgramBytes(tokens))) {
+      buildRefused = true;
       vertexShader = givenVertex;
       fragmentShader = givenFragment;
       VKAI_StackTimeProfileStop("timer_create_program");

@@ -150,6 +150,8 @@ class GLTechniqueBase {
   std::string precision = "mediump";
   std::map<std::string, int32_t> locations;
   bool createFailed = false;
+  // Its last build was refused (its text by the shader check, or its program for room), not failed.
+  bool buildRefused = false;
   std::map<std::string, TUniformItem> uniforms;
   std::vector<std::unique_ptr<TUniformBuffer>> uniformBuffers;
   std::string vertexShader;

@@ -66,6 +66,7 @@ struct FrameState {
 class SavedGL {
  public:
   SavedGL() : frame_(FrameState::Of(g_context)) {
+    gl_gate::KeepMadeNames();
     const gl_gate::Unguarded own;
     draw_ = GLInteger(GL_DRAW_FRAMEBUFFER_BINDING);
     read_ = GLInteger(GL_READ_FRAMEBUFFER_BINDING);
@@ -99,6 +100,7 @@ class SavedGL {
     GLState::fbo = pushed_fbo_;
     std::copy(std::begin(pushed_frame_), std::end(pushed_frame_), GLState::frame);
     frame_.PutBack(g_context);
+    gl_gate::EndKeepingMadeNames();
   }
   SavedGL(const SavedGL&) = delete;
   SavedGL& operator=(const SavedGL&) = delete;
@@ -130,25 +132,43 @@ void Note(duk_context* thread, std::string why, bool save) {
   Refusals().push_back({thread, engine::CallDepth(thread), std::move(why), save ? std::make_unique<SavedGL>() : nullptr});
 }
 
-bool LetCall(GLCallKind kind) {
-  const RunningCode code = RunningItemCode();
-  if (!code.thread) return true;
-  if (code.refusal) {
-    // The first change is preceded by what undoes it; pixels are never written.
-    if (engine::MarkNativeRefused(code.thread)) Note(code.thread, code.refusal, true);
-    return kind == GLCallKind::kState;
-  }
-  if (kind != GLCallKind::kDraw) return true;
+// Code at work draws into the bound draw framebuffer only where its item may; the native is
+// refused otherwise.
+bool MayDrawHere(duk_context* thread) {
   const auto framebuffer = static_cast<uint32_t>(GLInteger(GL_DRAW_FRAMEBUFFER_BINDING));
-  // Not refused: the code is the current item's, in a call for it.
   if (NativeMayDrawInto(framebuffer, g_context.m_current_item)) return true;
-  if (engine::MarkNativeRefused(code.thread))
-    Note(code.thread,
+  if (engine::MarkNativeRefused(thread))
+    Note(thread,
          fmt::format("refused, framebuffer {} it would draw into is no framebuffer of this item's, nor one the library "
                      "hands to it",
                      framebuffer),
          false);
   return false;
+}
+
+// What a refused caller's native may write into: an object it made itself while refused (so
+// that what it makes is whole), or none (a read into its own memory).
+bool MayWriteWhileRefused(const gl_gate::Written& written) {
+  const gl_gate::GLObject object = written.Object();
+  return object.kind == gl_gate::GLObjectKind::kNone || gl_gate::MadeWhileKept(object);
+}
+
+bool LetCall(GLCallKind kind, const gl_gate::Written& written) {
+  const RunningCode code = RunningItemCode();
+  if (!code.thread) return true;
+  if (code.refusal) {
+    // The first change is preceded by what undoes it; pixels are never written, and contents
+    // only of what the native made for its caller.
+    if (engine::MarkNativeRefused(code.thread)) Note(code.thread, code.refusal, true);
+    switch (kind) {
+      case GLCallKind::kState:
+      case GLCallKind::kMake: return true;
+      case GLCallKind::kWrite: return MayWriteWhileRefused(written);
+      case GLCallKind::kDraw: return false;
+    }
+    return false;
+  }
+  return kind != GLCallKind::kDraw || MayDrawHere(code.thread);
 }
 
 void RaiseRefusal(duk_context* ctx) {
@@ -181,6 +201,12 @@ bool RefusedForCaller() {
   if (!code.refusal) return false;
   if (engine::MarkNativeRefused(code.thread)) Note(code.thread, code.refusal, true);
   return true;
+}
+
+bool DrawRefusedForCaller() {
+  if (RefusedForCaller()) return true;
+  const RunningCode code = RunningItemCode();
+  return code.thread && !MayDrawHere(code.thread);
 }
 
 void InstallNativeGLGate() {

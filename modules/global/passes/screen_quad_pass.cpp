@@ -6,18 +6,19 @@
 
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_technique_by_text.h"
 #include "core/gl/shader_text_check.h"
 #include "script/item_script.h"
 #include "core/kelo_context.h"
 #include "modules/global/passes/render_pass_support.h"
 #include "modules/global/vantelisk/vantelisk_functions.h"
 #include "modules/webgl/item_gl_ledger.h"
+#include "modules/webgl/native_gl_gate.h"
 #include "modules/webgl/ngl_shares.h"
 #include "script/dukglue/detail_errors.h"
 #include "script/own_properties.h"
 #include "utils/count_limits.h"
 #include "utils/hmath.h"
-#include "utils/sha1.h"
 
 namespace {
 
@@ -48,23 +49,20 @@ Orientation FrameOrientation() {
   return o;
 }
 
-// Appends the digest an earlier call stored on the options, read in place from the options
-// themselves (nothing inherited is the library's digest); false when there is none yet.
-bool AppendStoredDigest(const DukValue& options, std::string& key) {
-  if (!options.is_object() || !options.context()) return false;
-  bool found = false;
+// The digest an earlier call stored on the options, read in place from the options themselves
+// (nothing inherited is the library's digest); empty when there is none yet. Only a hint: the
+// technique under it serves only when it was built from this very text.
+void ReadStoredDigest(const DukValue& options, std::string& digest) {
+  digest.clear();
+  if (!options.is_object() || !options.context()) return;
   options.push();
   dukglue::detail::safe_run(options.context(), 1, 0, [&](duk_context* cc, duk_idx_t object) -> duk_ret_t {
     kelo::GetOwn(cc, object, "shader_hash");
     duk_size_t length = 0;
-    const char* digest = duk_is_string(cc, -1) ? duk_get_lstring(cc, -1, &length) : nullptr;
-    if (digest && length > 0) {
-      key.append(digest, length);
-      found = true;
-    }
+    const char* stored = duk_is_string(cc, -1) ? duk_get_lstring(cc, -1, &length) : nullptr;
+    if (stored) digest.assign(stored, length);
     return 0;
   });
-  return found;
 }
 
 }  // namespace
@@ -73,18 +71,14 @@ int RenderScreenQuadDo(std::string_view shader, const DukValue& uniforms, const 
   const bool bgra = kelo::FrameIsBgra(kelo::VanteliskObject());
   // A text too long for any program is not even hashed.
   if (shader.size() > kelo::kMaxShaderTextBytes) kelo::NeedShaderText(kCall, shader, GL_FRAGMENT_SHADER);
-  // One key buffer for every call: its capacity stays, so a warm frame does not allocate it.
-  static std::string key;
-  key.assign(bgra ? "m_tech_bgra_" : "m_tech_rgba");
-  if (options.is_undefined()) {
-    key += Algorithm::SHA1Digest(std::string(shader));
-  } else if (!AppendStoredDigest(options, key)) {
-    const std::string digest = Algorithm::SHA1Digest(std::string(shader));
-    kelo::ScriptSetString(options, "shader_hash", digest);
-    key += digest;
-  }
-  auto found = g_context.m_techniques.find(key);
-  if (found == g_context.m_techniques.end() || !found->second) {
+  // One buffer each for every call: their capacity stays, so a warm frame does not allocate them.
+  static std::string key, hint, digest;
+  ReadStoredDigest(options, hint);
+  auto found = kelo::FindTechniqueBuiltFrom(g_context.m_techniques, key, bgra ? "m_tech_bgra_" : "m_tech_rgba", shader,
+                                            hint, digest);
+  // The library's own digest goes on the options for the next call, where they hold none yet.
+  if (hint.empty() && !options.is_undefined()) kelo::ScriptSetString(options, "shader_hash", digest);
+  if (found == g_context.m_techniques.end()) {
     // A new text is checked before anything is made of it, and what its program will hold is the
     // calling item's until it goes.
     const uint64_t bytes = kelo::LinkedProgramBytes(kelo::NeedShaderText(kCall, shader, GL_FRAGMENT_SHADER).tokens);
@@ -96,16 +90,21 @@ int RenderScreenQuadDo(std::string_view shader, const DukValue& uniforms, const 
     text.append("\nvoid main(){gl_FragColor=shader_main()").append(bgra ? ".bgra;}" : ";}");
     made->SetFragmentShader(text);
     found = g_context.m_techniques.insert_or_assign(key, std::move(made)).first;
+    kelo::NoteTechniqueBuiltFrom(found, shader);
     kelo::webgl::NoteMadeShare(kelo::webgl::SharedKind::kTechnique, key, bytes);
   }
+  // The technique is shared by every caller of the same text: a caller whose draw is refused sets
+  // none of its uniforms for the next one's frame.
+  if (kelo::webgl::DrawRefusedForCaller()) return 0;
   // Held for the draw: a texture conversion inside the uniforms may run script code.
   const std::shared_ptr<GLTechnique> t = found->second;
   if (uniforms.is_object()) t->SetUniformJS(uniforms);
   const Orientation o = FrameOrientation();
   t->SetUniform("c", o.c);
   t->SetUniform("transposed", o.transposed);
-  t->DrawScreenQuad(true);
-  return 1;
+  // A build refused (its one line is the build's) draws nothing, and answers as refused; a text
+  // the driver does not compile answers 1, as a draw does.
+  return t->DrawScreenQuad(true) || !t->buildRefused ? 1 : 0;
 }
 
 int RenderScreenQuad(DukValue::jscontext ctx) {

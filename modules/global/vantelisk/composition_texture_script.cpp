@@ -1,6 +1,7 @@
 #include "modules/global/vantelisk/composition_texture_script.h"
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "core/gl/context_seam.h"
@@ -8,6 +9,7 @@
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_technique_by_text.h"
 #include "core/gl/gl_texture.h"
 #include "core/gl/gl_texture_size.h"
 #include "core/gl/script_gl_checks.h"
@@ -17,7 +19,6 @@
 #include "modules/webgl/script_gl_names.h"
 #include "modules/webgl/webgl_reach.h"
 #include "utils/log.h"
-#include "utils/sha1.h"
 
 namespace kelo {
 namespace {
@@ -81,17 +82,23 @@ uint32_t ScreenQuad() {
   return it->second;
 }
 
-std::shared_ptr<GLTechnique>& CompositionTechnique(const std::string& hash, const std::string& vs,
-                                                   const std::string& fs) {
-  std::shared_ptr<GLTechnique>& technique = g_context.m_techniques["m_tech_rgba_" + hash];
-  if (!technique) {
-    technique = std::make_shared<GLTechnique>();
+// The technique built from these two texts: what it is built from is both, each one's length
+// first, so that no other pair reads the same.
+std::shared_ptr<GLTechnique> CompositionTechnique(const std::string& hint, const std::string& vs, const std::string& fs,
+                                                  std::string& digest) {
+  const std::string input = std::to_string(vs.size()).append(":").append(vs).append(fs);
+  std::string key;
+  auto found = FindTechniqueBuiltFrom(g_context.m_techniques, key, "m_tech_rgba_", input, hint, digest);
+  if (found == g_context.m_techniques.end()) {
+    auto technique = std::make_shared<GLTechnique>();
     technique->releaseCallback = KeloContext::NonGLThreadDeleteTexture;
     technique->SetVertexShader(vs);
     technique->SetFragmentShader(fs);
+    found = g_context.m_techniques.insert_or_assign(key, std::move(technique)).first;
+    NoteTechniqueBuiltFrom(found, input);
     KLOGD(LOG_MODULE_AVT, "create composition technique");
   }
-  return technique;
+  return found->second;
 }
 
 int Return(duk_context* ctx, int value) {
@@ -184,15 +191,14 @@ int RenderCompositionTexture(DukValue::jscontext js) {
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &saved_fbo);
   glGetIntegerv(GL_VIEWPORT, saved_viewport);
 
-  std::string hash = OwnPropString(ctx, 5, "shader_hash");
-  if (hash.empty()) {
-    hash = Algorithm::SHA1Digest(vs + fs);
-    if (duk_is_object(ctx, 5)) {
-      duk_push_lstring(ctx, hash.data(), hash.size());
-      DefineOwn(ctx, 5, "shader_hash");
-    }
+  // The digest a script's options hold is only a hint; the library's own goes there where none is.
+  std::string digest;
+  const std::string hint = OwnPropString(ctx, 5, "shader_hash");
+  std::shared_ptr<GLTechnique> technique = CompositionTechnique(hint, vs, fs, digest);
+  if (hint.empty() && duk_is_object(ctx, 5)) {
+    duk_push_lstring(ctx, digest.data(), digest.size());
+    DefineOwn(ctx, 5, "shader_hash");
   }
-  std::shared_ptr<GLTechnique> technique = CompositionTechnique(hash, vs, fs);
   // Read before GL is touched: a texture the item may not sample refuses the call.
   if (duk_is_object(ctx, 2)) technique->SetUniformJS(DukValue::copy_from_stack(ctx, 2));
 

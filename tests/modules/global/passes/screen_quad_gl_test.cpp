@@ -10,6 +10,7 @@
 #include "support/item_frame_harness.h"
 #include "support/item_packages.h"
 #include "tests/core/log_capture.h"
+#include "utils/count_limits.h"
 #include "utils/sha1.h"
 
 namespace kelo::test {
@@ -87,16 +88,31 @@ TEST_F(ScreenQuadCompat, BgraFramesSwizzleUnderTheirOwnKeyAndKeepTheRgbaTechniqu
   EXPECT_EQ(g_context.m_techniques.count("m_tech_bgra_" + Digest()), 1u);
 }
 
-TEST_F(ScreenQuadCompat, ShaderHashNamesTheTechniqueWhateverTheText) {
+TEST_F(ScreenQuadCompat, ShaderHashIsOnlyAHintForTheTextsOwnTechnique) {
   TestFramebuffer fb(4, 4);
   fb.Bind();
+  const std::string white = "vec4 shader_main(){ return vec4(1.0); }";
+  const std::string black = "vec4 shader_main(){ return vec4(0.0, 0.0, 0.0, 1.0); }";
   DukValue options = g_context.m_jscontext.New();
   ScriptSetString(options, "shader_hash", "abc");
-  EXPECT_EQ(RenderScreenQuadDo("vec4 shader_main(){ return vec4(1.0); }", DukValue(), options), 1);
-  EXPECT_EQ(g_context.m_techniques.count("m_tech_rgbaabc"), 1u);
-  // Another text under the same hash draws the first one.
-  EXPECT_EQ(RenderScreenQuadDo("vec4 shader_main(){ return vec4(0.0); }", DukValue(), options), 1);
+  EXPECT_EQ(RenderScreenQuadDo(white, DukValue(), options), 1);
+  // The technique goes under the library's digest of the text, never under the name given.
+  EXPECT_EQ(g_context.m_techniques.count("m_tech_rgbaabc"), 0u);
+  const std::string whiteKey = "m_tech_rgba" + Algorithm::SHA1Digest(white);
+  ASSERT_EQ(g_context.m_techniques.count(whiteKey), 1u);
+  const GLuint whiteProgram = g_context.m_techniques.at(whiteKey)->program;
   EXPECT_TRUE(ColorNear(ReadPixel(1, 1), {255, 255, 255, 255}));
+  // Another text under the same name, or under the digest of the first text, draws itself.
+  for (const std::string& hint : {std::string("abc"), Algorithm::SHA1Digest(white)}) {
+    SCOPED_TRACE(hint);
+    ScriptSetString(options, "shader_hash", hint);
+    EXPECT_EQ(RenderScreenQuadDo(black, DukValue(), options), 1);
+    EXPECT_TRUE(ColorNear(ReadPixel(1, 1), {0, 0, 0, 255}));
+  }
+  // The right digest finds the text's own technique: drawn, not built again.
+  EXPECT_EQ(RenderScreenQuadDo(white, DukValue(), options), 1);
+  EXPECT_TRUE(ColorNear(ReadPixel(1, 1), {255, 255, 255, 255}));
+  EXPECT_EQ(g_context.m_techniques.at(whiteKey)->program, whiteProgram);
 
   // Undefined options: hashed each call, nothing written anywhere.
   const std::string text = "vec4 shader_main(){ return vec4(0.0, 0.0, 1.0, 1.0); }";
@@ -108,6 +124,27 @@ TEST_F(ScreenQuadCompat, ShaderHashNamesTheTechniqueWhateverTheText) {
   LogCapture log;
   EXPECT_EQ(RenderScreenQuadDo("not glsl", DukValue(), DukValue()), 1);
   EXPECT_TRUE(g_context.m_techniques.at("m_tech_rgba" + Algorithm::SHA1Digest("not glsl"))->createFailed);
+}
+
+// A text the first check lets through whose program the build refuses (the pass's own lines take it
+// past the byte bound) draws nothing and answers 0, with the build's one line, on every call.
+TEST_F(ScreenQuadCompat, ARefusedBuildAnswersZeroWithOneLine) {
+  TestFramebuffer fb(4, 4);
+  fb.Bind();
+  std::string text = "vec4 shader_main(){ return vec4(1.0); }\n//";
+  text.append(kMaxShaderTextBytes - text.size() - 1, 'x');
+  for (int call = 0; call < 2; ++call) {
+    SCOPED_TRACE(call);
+    LogCapture log;
+    glClearColor(0.f, 0.f, 0.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    EXPECT_EQ(RenderScreenQuadDo(text, DukValue(), DukValue()), 0);
+    EXPECT_TRUE(ColorNear(ReadPixel(1, 1), {0, 0, 0, 255}));
+    EXPECT_LE(log.Count("refused"), 1u) << log.text();
+    if (call == 0) {
+      EXPECT_EQ(log.Count("the shader text is refused"), 1u) << log.text();
+    }
+  }
 }
 
 TEST_F(ScreenQuadCompat, OrientationUniformsFollowFrameSizeRotationAndFlip) {

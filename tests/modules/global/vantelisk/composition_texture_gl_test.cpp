@@ -101,7 +101,7 @@ TYPED_TEST(Composition, PassesComposeIntoNamedTargetsAndReadBack) {
   EXPECT_EQ(glGetError(), 0u);
 }
 
-TYPED_TEST(Composition, OneTechniquePerShaderPairAndTheFirstHashSticks) {
+TYPED_TEST(Composition, OneTechniquePerShaderPairFoundByItsTextsNeverByTheHashGiven) {
   LogCapture log;
   this->script->Eval(
       "var a = {}, b = {};"
@@ -115,14 +115,14 @@ TYPED_TEST(Composition, OneTechniquePerShaderPairAndTheFirstHashSticks) {
   EXPECT_EQ(g_context.m_techniques.size(), 1u);
   EXPECT_EQ(this->script->Eval("a.shader_hash;").as_string().size(), 40u);
   EXPECT_EQ(this->script->Eval("a.shader_hash == b.shader_hash;").as_bool(), true);
-  // a keeps its first pair: a discarding shader passed now still fills.
+  // The hash a holds is only a hint: the discarding pair passed now draws itself (the target is
+  // cleared to white and stays white), and the filling pair's technique is found again by its texts.
   this->script->Eval("Vantelisk.RenderCompositionTexture(VS, NONE, {u_color: [1, 0, 0, 1]}, 4, 4, a);");
-  EXPECT_TRUE(ColorNear(this->Pixel("a", 1, 1), {255, 0, 0, 255}));
-  // A fresh target with the discarding pair is cleared to white and stays white.
-  this->script->Eval(
-      "var c = {}; Vantelisk.InitCompositionTexture('c', 4, 4, c);"
-      "Vantelisk.RenderCompositionTexture(VS, NONE, {}, 4, 4, c);");
-  EXPECT_TRUE(ColorNear(this->Pixel("c", 1, 1), {255, 255, 255, 255}));
+  EXPECT_TRUE(ColorNear(this->Pixel("a", 1, 1), {255, 255, 255, 255}));
+  EXPECT_EQ(g_context.m_techniques.size(), 2u);
+  this->script->Eval("var c = {shader_hash: 'x'}; Vantelisk.InitCompositionTexture('c', 4, 4, c);"
+                     "Vantelisk.RenderCompositionTexture(VS, FILL, {u_color: [0, 1, 0, 1]}, 4, 4, c);");
+  EXPECT_TRUE(ColorNear(this->Pixel("c", 1, 1), {0, 255, 0, 255}));
   EXPECT_EQ(g_context.m_techniques.size(), 2u);
 }
 
