@@ -112,7 +112,9 @@ void RunViewLoop(benchmark::State& state, const char* call) {
     duk_context* made = maker->context();
     duk_peval_string(made, "({ list: [1, 2], echo: function (v) { return v; } })");
     const DukValue source = DukValue::take_from_stack(made, -1);
-    kelo::SourceViewFor(ctx, 1, source).push();
+    const DukValue view = kelo::SourceViewFor(ctx, 1, source);
+    view.push();
+    duk_xmove_top(ctx, view.context(), 1);
     duk_put_global_string(ctx, "src");
   }
   RunCallLoop(state, ctx, call);
