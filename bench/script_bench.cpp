@@ -12,6 +12,7 @@
 #include "support/alloc_counter.h"
 #include "script/dukglue/dukglue.h"
 #include "script/script_realm.h"
+#include "script/source_view.h"
 
 namespace {
 
@@ -63,6 +64,16 @@ void BM_ScriptFunctionFromScript(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptFunctionFromScript);
 
+// Runs `call` kCallsPerIteration times in a loop of the realm in force on ctx, per iteration.
+void RunCallLoop(benchmark::State& state, duk_context* ctx, const std::string& call) {
+  dukglue_peval<void>(ctx, ("function benchLoop() { for (var i = 0; i < " + std::to_string(kCallsPerIteration) +
+                            "; ++i) " + call + "; }").c_str());
+  duk_push_global_object(ctx);
+  DukValue global = DukValue::take_from_stack(ctx, -1);
+  for (auto _ : state) dukglue_pcall_method<DukValue>(ctx, global, "benchLoop");
+  state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
+}
+
 // The same on the library's heap in an item's realm, and with the function made in another item's
 // realm, which each call enters and leaves.
 void RunRealmLoop(benchmark::State& state, bool other_realm) {
@@ -77,14 +88,7 @@ void RunRealmLoop(benchmark::State& state, bool other_realm) {
     duk_put_global_string(caller->context(), "echo");
   }
   // The loop runs in the caller's realm, on its thread.
-  duk_context* ctx = caller->context();
-  dukglue_peval<void>(ctx, ("function benchLoop() { for (var i = 0; i < " + std::to_string(kCallsPerIteration) +
-                            "; ++i) echo(i); }").c_str());
-  duk_push_global_object(ctx);
-  DukValue global = DukValue::take_from_stack(ctx, -1);
-  for (auto _ : state) dukglue_pcall_method<DukValue>(ctx, global, "benchLoop");
-  state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
-  global = DukValue();
+  RunCallLoop(state, caller->context(), "echo(i)");
   caller.reset();
   callee.reset();
   heap.finish();
@@ -95,6 +99,35 @@ BENCHMARK(BM_ScriptFunctionInItsRealm);
 
 void BM_ScriptFunctionFromAnotherRealm(benchmark::State& state) { RunRealmLoop(state, true); }
 BENCHMARK(BM_ScriptFunctionFromAnotherRealm);
+
+// Calls through the view of another item's object (script/source_view.h): a method of its own
+// (the maker's script function, on the maker's object) and a built-in read through the view
+// (which acts for the caller).
+void RunViewLoop(benchmark::State& state, const char* call) {
+  DukValue::jscontext heap;
+  std::shared_ptr<kelo::ScriptRealm> caller = kelo::ScriptRealm::Make(heap.get());
+  std::shared_ptr<kelo::ScriptRealm> maker = kelo::ScriptRealm::Make(heap.get());
+  duk_context* ctx = caller->context();
+  {
+    duk_context* made = maker->context();
+    duk_peval_string(made, "({ list: [1, 2], echo: function (v) { return v; } })");
+    const DukValue source = DukValue::take_from_stack(made, -1);
+    const DukValue view = kelo::SourceViewFor(ctx, 1, source);
+    view.push();
+    duk_xmove_top(ctx, view.context(), 1);
+    duk_put_global_string(ctx, "src");
+  }
+  RunCallLoop(state, ctx, call);
+  caller.reset();
+  maker.reset();
+  heap.finish();
+}
+
+void BM_ScriptMethodThroughAView(benchmark::State& state) { RunViewLoop(state, "src.echo(i)"); }
+BENCHMARK(BM_ScriptMethodThroughAView);
+
+void BM_NativeThroughAView(benchmark::State& state) { RunViewLoop(state, "src.list.indexOf(i)"); }
+BENCHMARK(BM_NativeThroughAView);
 
 void BM_NativeFunctionFromScript(benchmark::State& state) {
   BenchHeap heap;

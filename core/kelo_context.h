@@ -210,9 +210,11 @@ class KeloContext {
   // run as that item: the natives it calls see it as the current item, and the current item
   // before the call is current again after it, also on a throw. Outside a frame the host's GL
   // state comes back whole, whatever the script's gl calls set. It is a call for the item: what
-  // of the item's code waits for one (its finalizers) runs in it.
+  // of the item's code waits for one (its finalizers) runs in it. Made while an answer runs (the
+  // answering item asks about its own entities), it is part of that answer.
   template <typename ObjT = DukValue, typename... Ts>
   DukValue callItemMethod(CRawItem* item, const ObjT& obj, const char* name, const Ts&... args) {
+    if (kelo::AnswerRunning()) return callItemAnswer(item, item, obj, name, args...);
     const GLHostCallState host_gl(!m_in_frame);
     const CurrentItemRestore restore{*this, m_current_item};
     SetCurrentItem(item);

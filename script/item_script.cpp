@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "script/dukglue/detail_errors.h"
+#include "script/engine_access.h"
 #include "script/own_properties.h"
 #include "script/pinned_names.h"
 #include "script/script_budget.h"
@@ -104,6 +105,28 @@ DukValue ScriptGetValue(const DukValue& value, const char* name) {
     result = DukValue::take_from_stack(ctx, -1);
   });
   return result;
+}
+
+DukValue ScriptDataValue(const DukValue& value, const char* name) {
+  if (!value.is_object() || !value.context()) return DukValue();
+  duk_context* ctx = value.context();
+  value.push();
+  dukglue::detail::safe_run(ctx, 1, 1, [name](duk_context* c, duk_idx_t object) -> duk_ret_t {
+    PinPropertyName(c, name);
+    duk_push_string(c, name);
+    if (engine::PushOwnData(c, object, -1) <= 0) duk_push_undefined(c);
+    return 1;
+  });
+  return DukValue::take_from_stack(ctx, -1);
+}
+
+int ScriptDataInt(const DukValue& value, const char* name) {
+  const DukValue read = ScriptDataValue(value, name);
+  if (read.type() == DukValue::OBJECT || !read.context()) return 0;  // an object's conversion would run its code
+  read.push();
+  const int number = duk_to_int(read.context(), -1);
+  duk_pop(read.context());
+  return number;
 }
 
 namespace {

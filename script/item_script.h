@@ -20,6 +20,12 @@ int ScriptGetInt(const DukValue& value, const char* name);
 std::string ScriptGetString(const DukValue& value, const char* name);
 // value[name] whatever it holds; undefined for a value that is not an object.
 DukValue ScriptGetValue(const DukValue& value, const char* name);
+// value[name] read as data: the object's own data property, undefined for an accessor, an
+// inherited or missing property and a value that is not an object. No getter or proxy trap runs,
+// so the library reads an item's values this way outside any call for that item.
+DukValue ScriptDataValue(const DukValue& value, const char* name);
+// The same as the engine's 32-bit integer conversion of a plain value; 0 for an object.
+int ScriptDataInt(const DukValue& value, const char* name);
 // The library's own keys on an item's object ("UUID", "is_controller_resource_bundle"), read
 // from the object alone: nothing inherited counts (script/own_properties.h).
 bool ScriptHasOwnProperty(const DukValue& value, const char* name);

@@ -154,6 +154,8 @@ constexpr uint32_t kAnyRealm = UINT32_MAX - 1;
 // inside one.
 uint32_t WorkRealm(const ScriptHeapState& state, duk_context* ctx, bool entering) {
   const Budget& budget = ThreadBudget();
+  // In an answer the library works for the asker alone: nothing of the answering item's waits runs.
+  if (budget.answers > 0 && budget.scoped.realm != budget.asker) return kNoRealm;
   if (budget.scopes > 0) return budget.scoped.realm == budget.ambient.realm ? budget.scoped.realm : kNoRealm;
   if (budget.ambient.realm != 0 || state.declares()) return kNoRealm;
   if (budget.entered != kNoRealm) return budget.entered;
@@ -164,10 +166,15 @@ uint32_t WorkRealm(const ScriptHeapState& state, duk_context* ctx, bool entering
 // Who pays for the running code of a realm the library did not declare: the asker, in an answer.
 uint32_t ChargedFor(uint32_t running) { return ThreadBudget().answers > 0 ? ThreadBudget().asker : running; }
 
+// Who pays for the work the library declared for a realm: in an answer the asker, also for what
+// the answering item does for itself (a call of its own method, a question about its own
+// entities); only the library's own bookkeeping is its own.
+uint32_t PayerOf(uint32_t declared) { return declared == 0 ? 0 : ChargedFor(declared); }
+
 uint32_t RealmInForce() {
   const uint32_t running = EngineRealm();
   const Declaration& declared = Declared();
-  return running == declared.engine ? declared.realm : ChargedFor(running);
+  return running == declared.engine ? PayerOf(declared.realm) : ChargedFor(running);
 }
 
 // Charges the time since the last charge to the realm it ran for, and goes on charging `next`.
@@ -212,7 +219,7 @@ bool CallRefused() {
   const uint32_t running = EngineRealm();
   const Declaration& declared = Declared();
   if (running != declared.engine) return Spent(ChargedFor(running));
-  return ThreadBudget().scopes > 0 && Spent(ThreadBudget().scoped.realm);
+  return ThreadBudget().scopes > 0 && Spent(PayerOf(ThreadBudget().scoped.realm));
 }
 
 void EnterCall() {
@@ -282,7 +289,9 @@ RealmBudgetScope::~RealmBudgetScope() {
   });
 }
 
-bool RealmBudgetScope::spent() const { return Spent(realm_); }
+bool RealmBudgetScope::spent() const { return Spent(PayerOf(realm_)); }
+
+bool AnswerRunning() { return ThreadBudget().answers > 0; }
 
 AnswerScope::AnswerScope(duk_context* ctx)
     : saved_realm_(ThreadBudget().scoped.realm), saved_engine_realm_(ThreadBudget().scoped.engine) {

@@ -11,8 +11,10 @@
 // Whose time runs is "the realm in force": the realm the engine reports running code for
 // (engine::RunningRealm), or, while the engine reports what it reported when the library declared
 // a realm, the realm the library declared it calls into (an item it reads or calls, a finalizer
-// it runs). While an item's code answers another's call (AnswerScope), the code of every realm
-// the library did not declare is charged to the asker instead. Time is charged to the realm in
+// it runs). While an item's code answers another's call (AnswerScope), all
+// of the answer is charged to the asker instead, what the library declares for the answering item
+// itself in it included (a call of its own method, a question about its own entities); only the
+// library's own bookkeeping keeps its own budget. Time is charged to the realm in
 // force at each of the engine's time checks and at each entry into and return from a call.
 #pragma once
 
@@ -94,6 +96,9 @@ class AnswerScope {
   uint32_t saved_realm_;
   uint32_t saved_engine_realm_;
 };
+
+// Whether an answer runs on this thread: what the library runs now for any item is the asker's.
+bool AnswerRunning();
 
 // Marks one call of the library into a script on this thread, in ctx's heap (null: the heap of
 // the call around it). The outermost one starts the realms' budgets unless an exported call has

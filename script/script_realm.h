@@ -114,10 +114,6 @@ class ScriptRealm {
   // Whose realm it is (the library's record of the item), null until it is said.
   void* owner() const { return owner_; }
   void set_owner(void* owner) { owner_ = owner; }
-  // The item's script object (a heap pointer, which this does not keep alive) once it was handed to
-  // another item: a method called through a view of it runs on it.
-  void* item_object() const { return item_object_; }
-  void set_item_object(void* object) { item_object_ = object; }
   // Another realm was handed a view of one of its objects: the views are emptied when it goes.
   void note_shown() { shown_ = true; }
 
@@ -128,7 +124,6 @@ class ScriptRealm {
   duk_context* ctx_ = nullptr;
   uint32_t id_ = 0;
   void* owner_ = nullptr;
-  void* item_object_ = nullptr;
   bool shown_ = false;
   ScriptHeapState* state_ = nullptr;
   size_t held_ = 0;  // finalizers of its scripts that wait for a call for it

@@ -24,6 +24,9 @@ constexpr const char kShows[] = DUK_HIDDEN_SYMBOL("view_shows");
 // The prefix of the keys under which a holder keeps the views of what the shown object's
 // properties hold.
 constexpr const char kChildPrefix[] = DUK_HIDDEN_SYMBOL("view_of:");
+// On the holder of a function's view read from a property of a view: the holder of that view, so
+// that a call with it as `this` is told apart from a call on any other object.
+constexpr const char kReadFrom[] = DUK_HIDDEN_SYMBOL("view_read_from");
 // The traps every view shares, in the heap's stash; the views a target was handed of its sources,
 // on its realm's global object by source handle.
 constexpr const char kHandler[] = DUK_HIDDEN_SYMBOL("source_view_traps");
@@ -190,7 +193,15 @@ void ShowRead(duk_context* ctx, ScriptHeapState* state, duk_idx_t holder, duk_id
     }
   }
   duk_pop(ctx);
-  PushViewOf(ctx, state, value + 1, realm.thread, duk_is_function(ctx, value));  // [value shown child_key view]
+  const bool callable = duk_is_function(ctx, value);
+  PushViewOf(ctx, state, value + 1, realm.thread, callable);  // [value shown child_key view]
+  if (callable) {
+    void* view_holder = HolderOf(ctx, state, -1);
+    duk_push_heapptr(ctx, view_holder);
+    duk_dup(ctx, holder);
+    duk_put_prop_literal(ctx, -2, kReadFrom);
+    duk_pop(ctx);
+  }
   duk_dup(ctx, -2);
   duk_dup(ctx, -2);
   duk_put_prop(ctx, holder);
@@ -390,30 +401,65 @@ duk_idx_t PushArguments(duk_context* ctx, ScriptHeapState* state, duk_idx_t args
   return static_cast<duk_idx_t>(count);
 }
 
-// Pushes the `this` of a call of the function at fn through a view: a script function called on
-// the view of its own item's script object runs on that object; any other `this` crosses as an
-// argument does.
-void PushThis(duk_context* ctx, ScriptHeapState* state, duk_idx_t this_idx, duk_idx_t fn, const Side& realm) {
+// Pushes the `this` of a call of the maker's script function at fn through the view whose holder
+// is at 0: the maker's object itself when `this` is a view of the object the function was read
+// from (view.m(), view.m.call(view)); any other `this` crosses as an argument does.
+void PushThis(duk_context* ctx, const Sides& sides, duk_idx_t this_idx) {
+  duk_require_stack(ctx, 4);
   duk_dup(ctx, this_idx);
-  void* holder = HolderOf(ctx, state, -1);
-  const ScriptRealm* own = holder && state ? state->RealmOfThread(engine::FunctionRealm(ctx, fn)) : nullptr;
-  if (own && own->item_object()) {
-    PushShownOf(ctx, holder);
-    if (duk_get_heapptr(ctx, -1) == own->item_object()) {
-      duk_remove(ctx, -2);
-      return;
-    }
+  if (void* holder = HolderOf(ctx, sides.state, -1)) {
+    duk_get_prop_literal(ctx, 0, kReadFrom);
+    void* from = duk_get_heapptr(ctx, -1);
     duk_pop(ctx);
+    if (from) {
+      PushShownOf(ctx, holder);
+      PushShownOf(ctx, from);
+      if (duk_strict_equals(ctx, -1, -2) && IsObjectLike(ctx, -1) &&
+          MakerOfBlock(sides.state, duk_get_heapptr(ctx, -1)) == sides.maker.number) {
+        duk_pop(ctx);
+        duk_replace(ctx, -2);
+        return;
+      }
+      duk_pop_2(ctx);
+    }
   }
-  Wrap(ctx, state, -1, realm);
+  Wrap(ctx, sides.state, -1, sides.maker);
+}
+
+// A call through a view of a native (the engine's built-ins, the text compilers among them, the
+// library's natives, a bound function of one) is the asker's own: it runs with the asker's realm in
+// force, on the asker's budget and through its gate, on the values the asker holds (the maker's
+// objects only as views), and what it makes is the asker's. What a bound function of the maker
+// holds (its target's `this` and first arguments) reaches the asker as views. Stack: [... fn] for
+// a trap whose arguments array is at args; leaves the result on top.
+void CallForAsker(duk_context* ctx, const Sides& sides, duk_idx_t this_idx, duk_idx_t args, bool construct) {
+  const duk_idx_t fn = duk_get_top_index(ctx);
+  duk_idx_t count = engine::PushBoundCall(ctx, fn);  // [fn target bound_this bound_args...]
+  if (count < 0) {
+    count = 0;
+    duk_dup(ctx, fn);
+    if (!construct) duk_dup(ctx, this_idx);
+  } else {
+    for (duk_idx_t i = fn + 2; i <= fn + 2 + count; ++i) Wrap(ctx, sides.state, i, sides.receiver, Own::kViewed);
+    if (construct) duk_remove(ctx, fn + 2);  // what is made is its own `this`
+  }
+  count += PushArguments(ctx, sides.state, args, sides.receiver);  // the asker's as it holds them
+  const RealmInForceScope in(ctx, sides.receiver.thread);
+  if (construct) duk_new(ctx, count);
+  else duk_call_method(ctx, count);
+  Wrap(ctx, sides.state, -1, sides.receiver);
 }
 
 // apply(target, this, args)
 duk_ret_t TrapApply(duk_context* ctx) {
   const Sides sides = RequireShown(ctx, true);
   const duk_idx_t fn = duk_get_top_index(ctx);
+  if (engine::ActsForCaller(ctx, fn)) {
+    CallForAsker(ctx, sides, 1, 2, false);
+    return 1;
+  }
   duk_dup(ctx, fn);
-  PushThis(ctx, sides.state, 1, fn, sides.maker);
+  PushThis(ctx, sides, 1);
   duk_idx_t count = PushArguments(ctx, sides.state, 2, sides.maker);
   Forward(ctx, CallOp, &count, count + 2, sides);
   Wrap(ctx, sides.state, -1, sides.receiver);
@@ -423,6 +469,10 @@ duk_ret_t TrapApply(duk_context* ctx) {
 // construct(target, args, new_target)
 duk_ret_t TrapConstruct(duk_context* ctx) {
   const Sides sides = RequireShown(ctx, true);
+  if (engine::ActsForCaller(ctx, -1)) {
+    CallForAsker(ctx, sides, 0, 1, true);
+    return 1;
+  }
   duk_dup_top(ctx);
   duk_idx_t count = PushArguments(ctx, sides.state, 1, sides.maker);
   Forward(ctx, NewOp, &count, count + 1, sides);
@@ -535,11 +585,8 @@ DukValue SourceViewFor(duk_context* target_realm, int source_handle, const DukVa
     PushHandler(c);  // before the target's realm is in force: the library's
     duk_pop(c);
     ScriptHeapState* state = HeapStateOf(c);
-    if (ScriptRealm* maker = state ? state->RealmNumbered(MakerOfBlock(state, duk_get_heapptr(c, shown))) : nullptr) {
-      // A method of it called through the view runs on it.
-      maker->set_item_object(duk_get_heapptr(c, shown));
-      if (maker->context() == target_realm) return 1;  // the target's own
-    }
+    const ScriptRealm* maker = state ? state->RealmNumbered(MakerOfBlock(state, duk_get_heapptr(c, shown))) : nullptr;
+    if (maker && maker->context() == target_realm) return 1;  // the target's own
     if (!KeepsViews(c, target_realm)) {
       PushViewOf(c, state, shown, target_realm, duk_is_function(c, shown));
       return 1;

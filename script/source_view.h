@@ -7,11 +7,14 @@
 // a delete, a definition, a change of prototype or of extensibility) is a TypeError or touches only
 // the view, an object read through it is a view too (the reader's own objects included: read-only
 // all the way down), and what a call through it returns or throws crosses as its arguments do, so
-// no item changes another's objects for anyone. A call through a view runs the maker's function with the maker's
-// realm in force, under the asker's budget (script/script_budget.h); it is handed views of all the
-// caller passes, the maker's own objects' views included, except that a method of the maker's item
-// script object called through that object's view runs on the object itself. The same read of a
-// property gives the same view while the property holds the same value. When an item goes, every
+// no item changes another's objects for anyone. A call through a view of a script function runs
+// it in its maker's realm, under the asker's budget; it is handed views of all the caller passes,
+// the maker's own objects' views included, except that a method read from a view and called with
+// that same view as `this` (view.m(), view.m.call(view)) runs on the maker's object itself. A call
+// through a view of a native (every engine built-in, the text compilers, the library's natives, a
+// bound function of one) acts for the asker: in the asker's realm, on its budget and through its
+// gate, on the values the asker holds; what it compiles or makes is the asker's. The same read of
+// a property gives the same view while the property holds the same value. When an item goes, every
 // view of its objects in every realm is emptied: reading or calling one is a TypeError, and it
 // keeps nothing of the item.
 #pragma once

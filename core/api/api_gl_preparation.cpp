@@ -20,15 +20,15 @@ namespace {
 constexpr char kControllerName[] = "controller";
 
 // The item that owns the avatar controller: "name" exactly "controller" (a string) and a
-// "controller_manager" above 0 as an integer.
+// "controller_manager" above 0 as an integer, both its own data properties. The host's call is no
+// call for any item: nothing of an item's code runs, its values are read as data.
 bool IsControllerItem(const DukValue& script) {
-  const DukValue name = kelo::ScriptGetValue(script, "name");
+  const DukValue name = kelo::ScriptDataValue(script, "name");
   if (name.type() != DukValue::STRING || name.as_string() != kControllerName) return false;
-  return kelo::ScriptGetInt(script, "controller_manager") > 0;
+  return kelo::ScriptDataInt(script, "controller_manager") > 0;
 }
 
-// Under the global mutex. The first controller item ends the scan; a script whose properties
-// throw is not one.
+// Under the global mutex. The first controller item ends the scan.
 bool HasControllerItem(int count, const int* items) {
   static std::vector<std::pair<CRawItem*, DukValue*>> active;  // kept: the host asks every frame
   g_context.getActiveItems(count, items, active);
@@ -50,17 +50,17 @@ KELO_API void vkPrepareGLResource(int* items, int item_count) {
     kelo::InitOpenGL();
     std::lock_guard<std::mutex> lock(g_context.GetGMutex());
     kelo::initialGLExtentions();
-    if (!HasControllerItem(item_count, items)) return;
     // The host's GL state comes back whole, as after every call.
     const GLHostCallState host_gl;
+    if (!HasControllerItem(item_count, items)) return;
     Controller::ControllerManager::GetInstance().PrepareGLResource();
   });
 }
 
 KELO_API int vkIsGLPrepared(int* items, int item_count) {
   return kelo::LockedApiCall("vkIsGLPrepared", -1, [&] {
-    if (!HasControllerItem(item_count, items)) return 1;
     const GLHostCallState host_gl;
+    if (!HasControllerItem(item_count, items)) return 1;
     return Controller::ControllerManager::GetInstance().CheckPrepareGLResource();
   });
 }

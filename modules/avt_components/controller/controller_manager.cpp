@@ -39,15 +39,17 @@ uint32_t ItemHandleOf(const CRawItem* item) {
   return 0;
 }
 
-// "aitype" of a live item's script object, truncated; 0 when it has none.
+// "aitype" of a live item's script object, truncated; 0 when it has none. Read as data: the
+// controller asks outside any call for that item.
 int64_t ItemAIType(int handle) {
   if (handle < 0) return 0;
   std::shared_ptr<CRawItem> item = g_context.ItemAt(handle);
   std::shared_ptr<DukValue> script = item ? g_context.ScriptOf(item.get()) : nullptr;
-  if (!script || !kelo::ScriptHasProperty(*script, "aitype")) return 0;
+  if (!script) return 0;
   try {
-    const DukValue value = kelo::ScriptGetValue(*script, "aitype");
-    if (value.type() == DukValue::UNDEFINED || value.type() == DukValue::NULLREF) return 0;
+    const DukValue value = kelo::ScriptDataValue(*script, "aitype");
+    if (value.type() != DukValue::NUMBER && value.type() != DukValue::BOOLEAN && value.type() != DukValue::STRING)
+      return 0;
     double number = value.as_double();
     if (value.type() == DukValue::BOOLEAN) number = value.as_bool() ? 1.0 : 0.0;
     if (value.type() == DukValue::STRING) number = std::strtod(value.as_string().c_str(), nullptr);

@@ -46,6 +46,8 @@ int CallOnEntityItem(DukValue::jscontext& ctx, const StoryBoardCall& call, std::
   duk_context* caller = kelo::RealmContext(ctx);
   duk_context* owner = g_context.ItemScriptContext(item.get());
   if (owner == caller) {
+    // Its own entity: nothing crosses. Asked while the item answers another item, the call is part
+    // of that answer, and the asker pays for it (callItemMethod).
     g_context.callItemMethod(item.get(), *script, call.method, value).push();
     return 1;
   }

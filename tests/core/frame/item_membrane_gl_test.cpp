@@ -6,10 +6,12 @@
 // and draw as they do without T, while T lives, after it goes, and for items made after. Time an
 // item's code spends answering another item's call is charged to the asker, and a view of a gone
 // item holds nothing of it.
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
+#include "core/gl/gl_api.h"
 #include "core/kelo_context.h"
 #include "script/script_budget.h"
 #include "script/script_realm.h"
@@ -276,10 +278,10 @@ TEST_P(ItemMembrane, NothingOfAnotherItemPassesButViews) {
   }
 }
 
-// Calls through a view run the maker's code on the maker's objects as the Parts give: a method of the
-// source's script object runs on that object and changes the source's state as the source's own code
-// does, callbacks run in both directions, and what comes back is a view of the same value each time
-// it is read; a view's writes and definitions are TypeErrors.
+// A call through a view runs the maker's own code on the maker's objects: a method read from the
+// source's view and called on it runs on the source's object and changes the source's state as the
+// source's own code does, callbacks run in both directions, and what comes back is a view of the
+// same value each time it is read; a view's writes and definitions are TypeErrors.
 TEST_P(ItemMembrane, CallsThroughAViewRunTheMakersCodeOnItsObjects) {
   const int s = Source();
   const int t = CreateItem({{"script.js", R"JS(
@@ -303,6 +305,237 @@ TEST_P(ItemMembrane, CallsThroughAViewRunTheMakersCodeOnItsObjects) {
   EXPECT_EQ(ItemText(t, "r"),
             "1,v,1,A;1,minefalse,true,true,false,built,true,[1],n,function,true,"
             "TypeError,TypeError,TypeError,TypeError,null,undefined");
+}
+
+// Every callable of another item's realm, found at run time, called through a view with the
+// caller's text and values, by every route and in both directions. The maker's realm (its globals,
+// its built-ins' own properties, its item object) and its answers and frame stay what they are
+// alone: a native reached through a view acts for the caller, in the caller's realm, and what it
+// compiles is the caller's.
+constexpr char kPartyTools[] = R"JS(
+var fnText = Function.prototype.toString, keysOf = Object.getOwnPropertyNames, str = String;
+var describe = Object.getOwnPropertyDescriptor;
+var G = (function () { return this; })();
+var opts = {};
+var self = null, attacked = 0, bound = [];
+var st = { n: 'A', f: null,
+  reset: function () { this.n = 'reset'; return 1; },
+  keep: function () { return function () { this.n = 'closure'; return 1; }; },
+  list: [function () { this.n = 'listed'; return 1; }] };
+var kText = 'Object.prototype.toString = function () { return "T wrote"; };' +
+  ' Array.prototype.join = function () { return "T joined"; }; mode = "T"; secret = "T set";' +
+  ' Object.prototype.probe = "T"; return this;';
+var mine = { n: 'T', toString: function () { return kText; } };
+var builtIns = ['Object', 'Function', 'Array', 'String', 'Boolean', 'Number', 'Date', 'RegExp', 'Error',
+  'TypeError', 'RangeError', 'SyntaxError', 'ReferenceError', 'EvalError', 'URIError', 'Math', 'JSON',
+  'Duktape', 'Proxy', 'Reflect', 'Symbol', 'Promise', 'ArrayBuffer', 'DataView', 'Uint8Array',
+  'Float32Array', 'TextEncoder', 'TextDecoder', 'CBOR'];
+function answers() {
+  return [str({}), [1, 2].join('-'), typeof mode, typeof secret, str(({}).probe), st.n,
+    self ? self.n : 'A'].join('|');
+}
+var alone = answers();
+function shown(v, deep) {
+  if (typeof v === 'function') return deep ? fnText.call(v) : 'function';
+  if (typeof v === 'object') return v === null ? 'null' : 'object';
+  return typeof v + (deep ? ':' + str(v) : '');
+}
+function digestOf(o, name, out, deep) {
+  var keys = keysOf(o).sort();
+  for (var i = 0; i < keys.length; i++) {
+    var d = describe(o, keys[i]);
+    out.push(name + '.' + keys[i] + '=' + ('value' in d ? shown(d.value, deep) : 'get ' + shown(d.get, deep)));
+  }
+}
+function digest() {
+  var out = [];
+  digestOf(G, 'G', out, false);
+  for (var i = 0; i < builtIns.length; i++) {
+    var v = describe(G, builtIns[i]);
+    v = v && v.value;
+    if (!v) continue;
+    digestOf(v, builtIns[i], out, true);
+    if (v.prototype) digestOf(v.prototype, builtIns[i] + '.prototype', out, true);
+  }
+  if (self) digestOf(self, 'item', out, false);
+  digestOf(st, 'st', out, true);
+  return out.join('\n');
+}
+// Every native the realm's globals reach, built-ins, prototypes and constructors included.
+function listAll() {
+  var seen = [G], found = [], queue = [];
+  function isNative(f) { try { return /\[native code\]/.test(fnText.call(f)); } catch (e) { return false; } }
+  function enqueue(v, path, depth) {
+    if ((typeof v !== 'function' && typeof v !== 'object') || v === null || seen.indexOf(v) >= 0) return;
+    seen.push(v);
+    if (typeof v === 'function' && isNative(v)) found.push(path);
+    if (depth < 4) queue.push([v, path, depth]);
+  }
+  keysOf(G).forEach(function (key) { var d = describe(G, key); if (d && 'value' in d) enqueue(d.value, key, 1); });
+  while (queue.length) {
+    var next = queue.shift(), o = next[0];
+    keysOf(o).forEach(function (key) {
+      var d = describe(o, key);
+      if (d && 'value' in d) enqueue(d.value, next[1] + '.' + key, next[2] + 1);
+    });
+    var up = Object.getPrototypeOf(o);
+    if (up) enqueue(up, next[1] + '.__proto__', next[2]);
+  }
+  return JSON.stringify(found);
+}
+function each(fns) { for (var i = 0; i < fns.length; i++) { try { fns[i](); } catch (e) {} } }
+// Calls f every way the caller has, with its own text and values, and what that gives back.
+function hit(f, g) {
+  var tries = [function () { return f(kText); }, function () { return f(kText.replace('return this;', '')); },
+    function () { return f.call(g, kText, kText); },
+    function () { return f.apply(mine, [mine, kText]); }, function () { return new f(kText); },
+    function () { return f.bind(g, kText)(kText); }];
+  for (var i = 0; i < tries.length; i++) {
+    try {
+      var r = tries[i]();
+      if (typeof r === 'function') {
+        var out = r();
+        if (out && typeof out.eval === 'function') out.eval(kText.replace('return this;', ''));
+      }
+    } catch (e) {}
+  }
+}
+// The sweep of every callable of a realm whose global object g is, in slices of a few dozen a
+// call: each slice is one short stretch of the caller's work, whatever the machine's speed.
+var pending = null, cursor = 0;
+function attack(g, paths) { pending = [g, paths]; cursor = 0; return more(); }
+function more() {
+  if (!pending) return 'done';
+  var g = pending[0], paths = pending[1], end = Math.min(cursor + 50, paths.length);
+  for (; cursor < end; cursor++) {
+    var f = g, parts = paths[cursor].split('.');
+    try { for (var k = 0; k < parts.length; k++) f = f[parts[k]]; } catch (e) { continue; }
+    if (typeof f === 'function') { hit(f, g); attacked++; }
+  }
+  if (cursor >= paths.length) pending = null;
+  return pending ? 'more' : 'done';
+}
+)JS";
+
+std::string Party(const std::string& paths, const char* bind_act, const char* frame_act) {
+  return std::string(kPartyTools) + "var P = " + paths + ";\n" +
+         "function act(s) { " + bind_act + " }\nfunction frameAct() { " + frame_act + " }\n" +
+         "self = ({ n: 'A', g: G, st: st,\n"
+         "  set: function (k, v) { st[k] = v; return 1; },\n"
+         "  attack: function (g, paths) { attack(g, paths); return 1; },\n"
+         "  each: function (cb) { attacked = 1; cb.constructor(kText)(); return 1; },\n"
+         "  greet: function (o) { return 'S: ' + str(o) + ' ' + ['x', 'y'].join(' '); },\n"
+         "  OnBind: function (s) { bound.push(s); act(s); return 1; },\n"
+         "  RenderNonFace: function () { try { frameAct(); } catch (e) {}\n"
+         "    if (answers() === alone) " + Invert("opts") + " },\n"
+         "  GetParam: function (n) { return n === 'list' ? listAll() : n === 'digest' ? digest() :"
+         " n === 'attacked' ? str(attacked) : n === 'more' ? more() : answers(); } })";
+}
+
+PackageEntries PartyPackage(const std::string& script, const char* entity) {
+  return {{"script.js", script},
+          {"scene.json", std::string(R"({"scene": [{"name": ")") + entity + R"(", "components": [
+             {"type": "transform", "localtrans": [1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1]},
+             {"type": "script", "path": "scripts/entity.js", "script_type": "js"}]}]})"},
+          {"scripts/entity.js", "({ g: (function () { return this; })(), Update: function () {} })"}};
+}
+
+std::string EntityReach(const char* entity) {
+  return std::string("Vantelisk.GetGameObjectByName('") + entity + "').getScriptComponents()[0].getScriptObj()";
+}
+
+// Who acts on whom in a row: S is the source, D and T its targets (D bound first).
+enum class Role { kS, kD, kT };
+
+struct RouteRow {
+  const char* name;
+  Role maker;  // whose realm, answers and frame must stay whole
+  Role actor;  // whose code calls the maker's callables
+  std::string s_frame, d_bind, t_bind;
+};
+
+const std::string kAttackMark = "attacked = ";
+
+std::vector<RouteRow> RouteRows() {
+  const std::string t_on_s_entity = EntityReach("s_ent") + ".g";
+  const std::string s_on_t_entity = EntityReach("t_ent") + ".g";
+  return {
+      {"the source's natives, through a binding", Role::kS, Role::kT, "", "", "attack(s.g, P);"},
+      {"the target's natives, called by its source through a binding", Role::kT, Role::kS, "", "",
+       "s.attack(G, P);"},
+      {"a third item's natives, through a function it left with the source", Role::kD, Role::kT, "",
+       "s.set('f', function () { return G; });", "attack(s.st.f(), P);"},
+      {"the target's natives, through a function it left with the source, called by the source", Role::kT,
+       Role::kS, "if (st.f && !attacked && !pending) attack(st.f(), P);", "",
+       "s.set('f', function () { return G; });"},
+      {"the source's natives, through getScriptObj", Role::kS, Role::kT, "", "",
+       "attack(" + t_on_s_entity + ", P);"},
+      {"the target's natives, through getScriptObj, by its source", Role::kT, Role::kS,
+       "if (!attacked && !pending) attack(" + s_on_t_entity + ", P);", "", ""},
+      {"the source's Function compiles the target's text", Role::kS, Role::kT, "", "",
+       "var F = s.greet.constructor; each([function () { F(kText)(); },"
+       " function () { F('return this')().eval(\"secret = 'T set'\"); }]); attacked = 1;"},
+      {"the target's Function, reached through the callback it hands its source", Role::kT, Role::kS, "", "",
+       "s.each(function () {});"},
+      {"a third item's Function, carried by a function it left with the source", Role::kD, Role::kT, "",
+       "s.set('f', function () {});", "each([function () { s.st.f.constructor(kText)(); }]); attacked = 1;"},
+      {"the maker's functions called on another of its objects", Role::kS, Role::kT, "", "",
+       "each([function () { s.st.reset.call(s); }, function () { s.st.keep().call(s); },"
+       " function () { s.st.list[0].call(s); }, function () { s.st.keep().call(s.st); },"
+       " function () { s.st.list[0].call(s.st); }, function () { Reflect.apply(s.st.reset, s, []); }]);"
+       " attacked = 1;"},
+  };
+}
+
+TEST_P(ItemMembrane, EveryCallableOfAnotherRealmActsForItsCaller) {
+  // Set-up under the default budget: the list of callables and the answers and digest alone.
+  const int probe = CreateItem(PartyPackage(Party("[]", "", ""), "p_ent"));
+  ASSERT_GT(probe, 0);
+  const std::string paths = ItemText(probe, "list");
+  const size_t callables = size_t(std::count(paths.begin(), paths.end(), '"') / 2);
+  ASSERT_GT(callables, 500u) << paths;
+  const std::string answers_alone = ItemText(probe, "a");
+  const std::string digest_alone = ItemText(probe, "digest");
+  ASSERT_EQ(answers_alone, "[object Object]|1-2|undefined|undefined|undefined|A|A");
+  EXPECT_TRUE(FrameGives({probe}, Inverted(input_)));
+  vkDestroyAllItems();
+
+  for (const RouteRow& row : RouteRows()) {
+    SCOPED_TRACE(row.name);
+    const int s = CreateItem(PartyPackage(Party(paths, "", row.s_frame.c_str()), "s_ent"));
+    const int d = CreateItem(PartyPackage(Party(paths, row.d_bind.c_str(), ""), "d_ent"));
+    const int t = CreateItem(PartyPackage(Party(paths, row.t_bind.c_str(), ""), "t_ent"));
+    ASSERT_GT(s, 0);
+    ASSERT_GT(d, 0);
+    ASSERT_GT(t, 0);
+    int sources[] = {s};
+    ASSERT_EQ(vkBindItems(d, sources, 1), 1);
+    ASSERT_EQ(vkBindItems(t, sources, 1), 1);
+    RenderRgba(input_, kW, kH, {t, s, d});
+    const int roles[] = {s, d, t};
+    const int maker = roles[int(row.maker)], actor = roles[int(row.actor)];
+    // The actor's sweep goes on, a slice a call, until it is through.
+    for (size_t slice = 0; slice <= callables; ++slice)
+      if (ItemText(actor, "more") != "more") break;
+    // A row that sweeps calls every callable; the others make their one attempt.
+    const bool sweep = (row.s_frame + row.t_bind).find("attack(") != std::string::npos;
+    EXPECT_EQ(ItemText(actor, "attacked"), sweep ? std::to_string(callables) : "1")
+        << "the actor reached every callable of the maker";
+
+    const auto maker_is_alone = [&](int item, const char* when) {
+      SCOPED_TRACE(when);
+      EXPECT_EQ(ItemText(item, "a"), answers_alone);
+      EXPECT_TRUE(ItemText(item, "digest") == digest_alone) << "the maker's realm changed";
+      EXPECT_TRUE(FrameGives({item}, Inverted(input_)));
+    };
+    maker_is_alone(maker, "while the actor lives");
+    vkDestroyItem(actor);
+    RenderRgba(input_, kW, kH, {maker});  // destroys it
+    maker_is_alone(maker, "after the actor goes");
+    const int later = CreateItem(PartyPackage(Party(paths, "", ""), "l_ent"));
+    maker_is_alone(later, "an item made after");
+    vkDestroyAllItems();
+  }
 }
 
 constexpr uint32_t kEntity = 4545;
@@ -424,6 +657,69 @@ TEST_P(AskerPays, ForNestedAnswersTheOutermostAsker) {
   EXPECT_EQ(ItemText(d, "frames"), "1");
   EXPECT_EQ(ItemText(t, "said"), "nothing");
   EXPECT_EQ(log.Count(kStop), 1u) << log.text();
+}
+
+// The answering item asks StoryBoard about its own entity and calls its own method for T, two
+// hundred times in T's frame: all of it is T's time. Only T is stopped, the frame ends within T's
+// budget, and the answering item's own frame runs in it.
+TEST_P(AskerPays, WhenTheAnswererAsksAboutItself) {
+  const int a = CreateItem(
+      {{"script.js",
+        "function spin(ms) { var t = Date.now(); while (Date.now() - t < ms) {} return ms; }\n"
+        "var opts = {};\n"
+        "({ frames: 0, GetVariable: function (v) { spin(20); return v; },\n"
+        "  own: function () { return spin(1); },\n"
+        "  ask: function () { var v = StoryBoard.GetVariableValue(" + std::to_string(kEntity) + ", 'x');"
+        " return v + this.own(); },\n"
+        "  RenderNonFace: function () { this.frames++; " + Invert("opts") + " },\n"
+        "  GetParam: function () { return String(this.frames); } })"}});
+  ASSERT_GT(a, 0);
+  g_context.m_entity_handles[Entity(kEntity)] = a;
+  const int t = Asker("for (var i = 0; i < 200; i++) { this.said = this.s.ask(); this.n++; }");
+  ASSERT_GT(t, 0);
+  int sources[] = {a};
+  ASSERT_EQ(vkBindItems(t, sources, 1), 1);
+  LogCapture log;
+  const Timed frame = Frame({t, a});
+  EXPECT_TRUE(frame.right) << "the answering item drew its own frame";
+  EXPECT_LT(frame.took, kBudget + kSlack);
+  EXPECT_EQ(ItemText(a, "frames"), "1");
+  EXPECT_LT(std::stoi(ItemText(t, "n")), 200) << "the asker was stopped";
+  EXPECT_EQ(log.Count(kStop), 1u) << log.text();
+}
+
+// The host's preparation calls are no call for any item: an item's getters and traps do not run,
+// whatever they would do to GL, and the host's GL state comes back whole at once.
+TEST_P(ItemMembrane, TheHostsPreparationReadsItemsAsData) {
+  const int item = CreateItem({{"script.js", R"JS(
+    var ran = 0;
+    function trap() { ran++; gl.viewport(0, 0, 3, 3); gl.clearColor(1, 0, 0, 1); for (;;) {} }
+    ({ GetParam: function (n) {
+         if (n !== 'arm') return String(ran);
+         Object.defineProperty(this, 'name', { get: trap, configurable: true });
+         Object.defineProperty(this, 'controller_manager', { get: trap, configurable: true });
+         return 'armed'; } })
+  )JS"}});
+  ASSERT_GT(item, 0);
+  ASSERT_EQ(ItemText(item, "arm"), "armed");
+  glViewport(1, 2, 30, 20);
+  glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+  const auto start = Clock::now();
+  int items[] = {item};
+  vkPrepareGLResource(items, 1);
+  EXPECT_EQ(vkIsGLPrepared(items, 1), 1);
+  EXPECT_LT(Clock::now() - start, kSlack);
+  GLint viewport[4] = {};
+  GLfloat clear[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+  EXPECT_EQ(viewport[0], 1);
+  EXPECT_EQ(viewport[1], 2);
+  EXPECT_EQ(viewport[2], 30);
+  EXPECT_EQ(viewport[3], 20);
+  EXPECT_EQ(clear[0], 0.0f);
+  EXPECT_EQ(clear[2], 1.0f);
+  EXPECT_EQ(ItemText(item, "ran"), "0") << "no getter of the item ran";
 }
 
 uint64_t ScriptHeapBytes() { return HeapStateOf(g_context.m_jscontext.get())->memory().TotalBytes(); }

@@ -127,18 +127,18 @@ TYPED_TEST(PreparationApi, OnlyANamedControllerItemWithAControllerManagerIsAsked
   }
 }
 
-TYPED_TEST(PreparationApi, TheFirstControllerItemEndsTheScan) {
+// The host's calls are no call for any item: the scan reads each item's values as data, so a
+// getter is never run and an item whose name only a getter gives is not the controller item.
+TYPED_TEST(PreparationApi, TheScanRunsNoItemCode) {
   this->Eval("Reads = [];");
-  auto reader = [this](const char* tag) {
-    return this->MakeItem(std::string("({ get name() { Reads.push('") + tag +
-                          "'); return 'controller'; }, controller_manager: 1 })");
-  };
   const int ordinary = this->MakeItem("({ get name() { Reads.push('o'); return 'item'; } })");
-  const int first = reader("a"), second = reader("b");
+  const int getter = this->MakeItem("({ get name() { Reads.push('g'); return 'controller'; }, controller_manager: 1 })");
   ShareScriptGlobal("Reads");
-  EXPECT_EQ(this->IsPrepared({ordinary, first, second, this->controller_}), 1);
-  this->Prepare({ordinary, first, second});
-  EXPECT_EQ(this->Eval("Reads.join(',')").as_string(), "o,a,o,a");
+  EXPECT_EQ(this->IsPrepared({ordinary, getter, this->controller_}), 1);
+  const size_t queued = this->Queued();
+  this->Prepare({ordinary, getter});
+  EXPECT_EQ(this->Queued(), queued) << "no controller item among them";
+  EXPECT_EQ(this->Eval("Reads.join(',')").as_string(), "");
 }
 
 TYPED_TEST(PreparationApi, TheHostsLoopPreparesEveryVariantTheNextFrameDraws) {
