@@ -143,8 +143,12 @@ TEST_P(ShaderDriverCost, TextPastTheBoundsIsRefusedWithOneLineQuicklyOnEveryRout
   ASSERT_TRUE(InvertingItemIsRight());
   std::vector<RefusedRow> rows(std::begin(kRefusedRows), std::end(kRefusedRows));
   for (const CostShape& shape : kCostShapes) {
-    uint32_t worst = 0;
-    rows.push_back({shape.name, WorstAccepted(shape, worst) ? worst + 1 : 0});
+    // The first n past the worst accepted at which shader_main alone, a few nodes less than the
+    // fragment shader, is refused too.
+    uint32_t past = 0;
+    if (WorstAccepted(shape, past)) ++past;
+    while (!CostRefused(shape, past, true)) ++past;
+    rows.push_back({shape.name, past});
   }
   for (const RefusedRow& row : rows) {
     const CostShape& shape = Shape(row.shape);
@@ -178,6 +182,8 @@ TEST_P(ShaderDriverCost, TheExamplesShadersAreFarInsideTheBounds) {
     EXPECT_LE(m.loops * 4, kMaxShaderLoopNesting);
     EXPECT_LE(m.indexed_variable * 4, kMaxShaderIndexedVariable);
     EXPECT_LE(m.indexed * 4, kMaxShaderIndexedComponents);
+    EXPECT_LE(m.builtins * 4, kMaxShaderBuiltinCost);
+    EXPECT_LE(m.inlined * 4, kMaxShaderInlinedNodes);
     ++texts;
   }
   EXPECT_GT(texts, 10u);
