@@ -22,8 +22,8 @@ std::string TreeRefusal(const ShaderTextMeasure& m) {
   if (m.depth > kMaxShaderExpressionDepth) return ShaderDepthRefusal();
   if (m.loops > kMaxShaderLoopNesting)
     return fmt::format("its loops nest more than {} deep", kMaxShaderLoopNesting);
-  if (m.inlined > kMaxShaderTokens)
-    return fmt::format("its functions inlined and loops unrolled make more than {} nodes", kMaxShaderTokens);
+  if (m.inlined > kMaxShaderInlinedNodes)
+    return fmt::format("its functions inlined and loops unrolled make more than {} nodes", kMaxShaderInlinedNodes);
   if (m.variables > kMaxShaderVariableComponents)
     return fmt::format("its arrays and structures hold more than {} components", kMaxShaderVariableComponents);
   if (m.uniforms > kMaxShaderUniformComponents)
@@ -33,6 +33,9 @@ std::string TreeRefusal(const ShaderTextMeasure& m) {
   if (m.indexed > kMaxShaderIndexedComponents)
     return fmt::format("its accesses at computed indices, loops unrolled, reach more than {} components",
                        kMaxShaderIndexedComponents);
+  if (m.builtins > kMaxShaderBuiltinCost)
+    return fmt::format("its calls of costly built-in functions, weighted and loops unrolled, cost more than {}",
+                       kMaxShaderBuiltinCost);
   return {};
 }
 
@@ -111,6 +114,7 @@ ShaderTextMeasure ReadAndParse(std::string_view text, uint32_t stage) {
   m.loops = tree.loops;
   m.indexed_variable = tree.indexed_variable;
   m.indexed = tree.indexed;
+  m.builtins = tree.builtins;
   m.variables = tree.variables;
   m.uniforms = tree.uniforms;
   m.refusal = TreeRefusal(m);

@@ -3,9 +3,10 @@
 // its expressions and statements nest (the compiler recurses once per level, so a deep one
 // overflows a thread's stack), how many tokens it makes once its macros are expanded and its
 // functions inlined, what its arrays and structures hold (the compiler's time and memory grow
-// with those), and how its loops nest and what it indexes at computed indices, which make the
-// driver slow over a short text (core/gl/shader_text_cost.h). The text is read twice: first by a reader of the library's own that joins continued
-// lines and bounds what expanding its macros makes before anything makes it
+// with those), and how its loops nest, what it indexes at computed indices and which costly
+// built-in functions it calls, which make the driver slow over a short text
+// (core/gl/shader_text_cost.h). The text is read twice: first by a reader of the library's own
+// that joins continued lines and bounds what expanding its macros makes before anything makes it
 // (core/gl/shader_text_reader.h), then by glslang, the reference GLSL front end, whose tree the
 // other bounds are applied to (core/gl/shader_text_tree.h). The bounds are in
 // utils/count_limits.h.
@@ -33,6 +34,8 @@ struct ShaderTextMeasure {
   uint32_t loops = 0;
   uint64_t indexed_variable = 0;
   uint64_t indexed = 0;
+  // Calls of the built-in functions the driver expands expensively, weighted, summed as above.
+  uint64_t builtins = 0;
   // Components the text's own arrays and structures hold, and its uniform ones and blocks.
   uint64_t variables = 0;
   uint64_t uniforms = 0;

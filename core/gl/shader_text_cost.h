@@ -5,11 +5,15 @@
 // which the driver lowers to a test and a copy for every component the variable holds (one into a
 // float[1024] 0.8 s, 32 into a float[256] 0.3 s, 1,024 into a float[1024] 8.8 s); and loops
 // around either, which the driver unrolls up to 32 times, more readily still where the loop's
-// counter indexes an array. The check counts each node of a function and each computed-index
-// access as often as the loops around it may be unrolled, calls inlined, and refuses a text past
-// any of these bounds. The examples' shaders nest loops 1 deep and index at computed indices
-// variables of at most 40 components, 850 in all. The worst text of each shape (and of their
-// mixes) within these bounds takes the driver under 0.4 s and 10 MB.
+// counter indexes an array; and the built-in functions it expands into long polynomials and
+// range reductions, a sine about 1 ms of compile a component, an atan(y, x) 2.4 ms, where a
+// square root or a texture read costs no more than an addition. The check counts each node of a
+// function, each computed-index access and each costly built-in call as often as the loops around
+// it may be unrolled, calls inlined, and refuses a text past any of these bounds. The examples'
+// shaders nest loops 1 deep and index at computed indices variables of at most 40 components, 850
+// in all; the library's and theirs make at most 1,963 nodes and cost 32 in costly built-ins. The
+// worst text of each shape (and of their mixes) within these bounds takes the driver under 0.2 s
+// and 30 MB (0.4 s on a loaded machine).
 #pragma once
 
 #include <cstdint>
@@ -28,5 +32,13 @@ inline constexpr uint64_t kMaxShaderIndexedVariable = 256;
 // The sum, over reads and writes at a computed index, each as often as the loops around it
 // repeat, of the components the indexed variable holds.
 inline constexpr uint64_t kMaxShaderIndexedComponents = 4096;
+// Nodes of the largest function, calls inlined and loops unrolled: 3,276 statements `y = y * x +
+// 1.0;` took the driver 0.2 to 0.7 s, the 1,752 within this bound 0.09 s.
+inline constexpr uint64_t kMaxShaderInlinedNodes = 12288;
+// The sum, over calls of the built-in functions the driver expands expensively, each weighted by
+// what one component of it costs the driver's compile (core/gl/shader_text_tree.cpp) and counted for each
+// component of its result and as often as the loops around it repeat: 48 statements `y = sin(y *
+// x) + cos(y);` reach it and take the driver 0.1 s; 300 took 2.1 s.
+inline constexpr uint64_t kMaxShaderBuiltinCost = 384;
 
 }  // namespace kelo

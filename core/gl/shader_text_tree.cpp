@@ -38,6 +38,30 @@ constexpr uint64_t kHuge = uint64_t{1} << 60;
 uint64_t Add(uint64_t a, uint64_t b) { return std::min(a + b, kHuge); }
 uint64_t Times(uint64_t a, uint64_t b) { return a == 0 || b <= kHuge / a ? a * b : kHuge; }
 
+// What one component of a call of a built-in function costs the driver's compile, in quarters of
+// a millisecond on llvmpipe (bench/shader_driver_cost_bench.cpp), for those it expands into
+// polynomials and range reductions; every other built-in costs no more than a node. atan of two
+// arguments is a call with arguments, atan of one is not.
+struct BuiltinWeight {
+  glslang::TOperator op;
+  bool arguments;
+  uint64_t weight;
+};
+constexpr BuiltinWeight kBuiltinWeights[] = {
+    {glslang::EOpExp, false, 1},   {glslang::EOpExp2, false, 1},  {glslang::EOpAsin, false, 2},
+    {glslang::EOpAcos, false, 2},  {glslang::EOpLog, false, 3},   {glslang::EOpLog2, false, 3},
+    {glslang::EOpSinh, false, 3},  {glslang::EOpCosh, false, 3},  {glslang::EOpTanh, false, 3},
+    {glslang::EOpAcosh, false, 3}, {glslang::EOpAtanh, false, 3}, {glslang::EOpAsinh, false, 4},
+    {glslang::EOpSin, false, 4},   {glslang::EOpCos, false, 4},   {glslang::EOpAtan, false, 4},
+    {glslang::EOpPow, true, 4},    {glslang::EOpTan, false, 7},   {glslang::EOpAtan, true, 10},
+};
+
+uint64_t BuiltinWeightOf(glslang::TOperator op, bool arguments) {
+  for (const BuiltinWeight& w : kBuiltinWeights)
+    if (w.op == op && w.arguments == arguments) return w.weight;
+  return 0;
+}
+
 const TBuiltInResource& Resources() {
   static const TBuiltInResource resources = [] {
     TBuiltInResource r = *GetDefaultResources();
@@ -141,6 +165,7 @@ class Walk {
     const Cost largest = Inlined();
     out_.inlined = largest.nodes;
     out_.indexed = Add(largest.indexed, global_.indexed);
+    out_.builtins = Add(largest.builtins, global_.builtins);
   }
 
  private:
@@ -156,6 +181,7 @@ class Walk {
   struct Cost {
     uint64_t nodes = 0;
     uint64_t indexed = 0;
+    uint64_t builtins = 0;
   };
   struct Call {
     std::string name;
@@ -232,10 +258,18 @@ class Walk {
     Own(s.function).indexed = Add(Own(s.function).indexed, Times(components, s.repeats));
   }
 
+  // A call of a built-in function the driver expands expensively, for each component it gives.
+  void Builtin(glslang::TOperator op, bool arguments, const glslang::TType& type, const Step& s) {
+    const uint64_t weight = BuiltinWeightOf(op, arguments);
+    if (weight == 0) return;
+    Own(s.function).builtins = Add(Own(s.function).builtins, Times(Times(weight, components_.Of(type)), s.repeats));
+  }
+
   void Visit(const Step& s) {
     TIntermNode* n = s.node;
     size_t function = s.function;
     if (glslang::TIntermAggregate* a = n->getAsAggregate()) {
+      Builtin(a->getOp(), true, a->getType(), s);
       if (a->getOp() == glslang::EOpFunction) {
         function = functions_.size();
         by_name_[std::string(a->getName())] = function;
@@ -255,6 +289,7 @@ class Walk {
       Push(b->getLeft(), s, function);
       Push(b->getRight(), s, function);
     } else if (glslang::TIntermUnary* u = n->getAsUnaryNode()) {
+      Builtin(u->getOp(), false, u->getType(), s);
       Push(u->getOperand(), s, function);
     } else if (glslang::TIntermSelection* c = n->getAsSelectionNode()) {
       Push(c->getCondition(), s, function);
@@ -291,7 +326,7 @@ class Walk {
   // The largest function with what it calls inlined, depth first without recursion; a call of a
   // function being inlined (which the compiler refuses) adds nothing more.
   static Cost Sum(const Cost& a, const Cost& b, uint64_t times) {
-    return {Add(a.nodes, Times(b.nodes, times)), Add(a.indexed, Times(b.indexed, times))};
+    return {Add(a.nodes, Times(b.nodes, times)), Add(a.indexed, Times(b.indexed, times)), Add(a.builtins, Times(b.builtins, times))};
   }
 
   Cost Inlined() const {
@@ -334,6 +369,7 @@ class Walk {
       }
       largest.nodes = std::max(largest.nodes, cost[root].nodes);
       largest.indexed = std::max(largest.indexed, cost[root].indexed);
+      largest.builtins = std::max(largest.builtins, cost[root].builtins);
     }
     return largest;
   }

@@ -1,8 +1,8 @@
 // What glslang, the reference GLSL front end, builds of a shader text: how deep its tree goes
 // (every `else if` link nests one level) and its variables' structures nest, its largest function
 // once every call in it is inlined and every loop in it unrolled as the driver may, what its
-// arrays and structures hold, how deep its loops nest and what it reads and writes at computed
-// indices (core/gl/shader_text_cost.h). Text it cannot read to its end is measured as far as it
+// arrays and structures hold, how deep its loops nest, what it reads and writes at computed
+// indices and which costly built-in functions it calls (core/gl/shader_text_cost.h). Text it cannot read to its end is measured as far as it
 // read; whether the text compiles is the driver's to say.
 #pragma once
 
@@ -26,6 +26,9 @@ struct ShaderTree {
   // reads and writes inlined and unrolled as above, of the components of what each indexes.
   uint64_t indexed_variable = 0;
   uint64_t indexed = 0;
+  // The largest function's sum, inlined and unrolled as above, over calls of the built-in
+  // functions the driver expands expensively, of each one's weight times the components it gives.
+  uint64_t builtins = 0;
   // Components (floats, ints, samplers, every element and member) its arrays and structures hold:
   // its own (globals, locals, parameters, results, inputs and outputs) and those the host gives
   // (uniforms and buffer blocks). Other variables are a few components each, bounded by the tokens

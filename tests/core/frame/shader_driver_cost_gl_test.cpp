@@ -1,9 +1,10 @@
 // What the driver is slow over in a short text, bounded by the check: the worst text of each
 // shape the check lets through (nested loops, reads and writes at computed indices, loops around
-// them, calls of them) compiles, links and draws its first frame within the budget through the
+// them, calls of them, chains of costly built-ins, long plain text) compiles, links and draws its first frame within the budget through the
 // script's own gl calls and RenderScreenQuad, and the next item's frame is right; each text a
 // step past that, and the texts hosts were held up by (20 and 28 loops, 10 and 1,900 writes into
-// a mat4[64], 1,750 moves in a float[1024]), is refused with one line, quickly, on every route.
+// a mat4[64], 1,750 moves in a float[1024], 300 and 2,500 statements of sines and cosines, 110 in a
+// loop of 32, 3,276 plain statements), is refused with one line, quickly, on every route.
 // The examples' shaders are far inside every bound.
 #include <chrono>
 #include <string>
@@ -51,6 +52,10 @@ const RefusedRow kRefusedRows[] = {
     {"a write into mat4[64] in loops of two", 28},
     {"a write into float[256] in loops of two", 28},
     {"a write into float[16] in loops it cannot count", 8},
+    {"sines and cosines in a chain", 300},
+    {"sines and cosines in a chain", 2500},
+    {"sines and cosines in a loop of 32", 110},
+    {"plain statements", 3276},
 };
 
 // The script's own shader, linked with a quad's vertex shader and drawn.
@@ -143,8 +148,12 @@ TEST_P(ShaderDriverCost, TextPastTheBoundsIsRefusedWithOneLineQuicklyOnEveryRout
   ASSERT_TRUE(InvertingItemIsRight());
   std::vector<RefusedRow> rows(std::begin(kRefusedRows), std::end(kRefusedRows));
   for (const CostShape& shape : kCostShapes) {
-    uint32_t worst = 0;
-    rows.push_back({shape.name, WorstAccepted(shape, worst) ? worst + 1 : 0});
+    // The first n past the worst accepted at which shader_main alone, a few nodes less than the
+    // fragment shader, is refused too.
+    uint32_t past = 0;
+    if (WorstAccepted(shape, past)) ++past;
+    while (!CostRefused(shape, past, true)) ++past;
+    rows.push_back({shape.name, past});
   }
   for (const RefusedRow& row : rows) {
     const CostShape& shape = Shape(row.shape);
@@ -178,6 +187,8 @@ TEST_P(ShaderDriverCost, TheExamplesShadersAreFarInsideTheBounds) {
     EXPECT_LE(m.loops * 4, kMaxShaderLoopNesting);
     EXPECT_LE(m.indexed_variable * 4, kMaxShaderIndexedVariable);
     EXPECT_LE(m.indexed * 4, kMaxShaderIndexedComponents);
+    EXPECT_LE(m.builtins * 4, kMaxShaderBuiltinCost);
+    EXPECT_LE(m.inlined * 4, kMaxShaderInlinedNodes);
     ++texts;
   }
   EXPECT_GT(texts, 10u);

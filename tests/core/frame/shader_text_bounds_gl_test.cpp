@@ -7,6 +7,7 @@
 // script has recursed as deep as it may, what the driver keeps of a shader or a screen quad's
 // program counts against the item (and goes with it), and a compile the driver is slow over ends
 // the item's part of the call.
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -171,7 +172,7 @@ TEST_P(ShaderTextBounds, WhatTheDriverKeepsOfShadersCountsAgainstTheItem) {
   const std::string text =
       "void main(){ float x = 1.0; float y = 0.0; " + [] {
         std::string s;
-        for (int i = 0; i < 3000; ++i) s += "y = y * x + 1.0; ";
+        for (int i = 0; i < 1000; ++i) s += "y = y * x + 1.0; ";
         return s;
       }() + "gl_FragColor = vec4(y); }";
   const ShaderTextMeasure m = MeasureShaderText(text, GL_FRAGMENT_SHADER);
@@ -276,26 +277,47 @@ TEST_P(ShaderTextBounds, TheProgramsANativeBuildsFromAnItemsTextsCountAgainstThe
 }
 
 TEST_P(ShaderTextBounds, ACompileTheDriverIsSlowOverEndsTheItemsPartOfTheCall) {
-  // Long chains of sines are slow for the driver to compile for drawing while the text is short;
-  // a number of the moment keeps the driver from having it compiled already.
-  const auto seed = std::chrono::steady_clock::now().time_since_epoch().count() % 1000000;
-  // What the script does after the draw, a moment's work of its own, is not done.
-  const int slow = CreateItem({{"script.js", "({ after: 0, RenderNonFace: function () {"
-                                             " var s = 'vec4 shader_main(){ float y = " +
-                                                 std::to_string(seed) +
-                                                 ".0 * st.x; ' + new Array(51).join('y = sin(y * st.y) + cos(y); ') +"
-                                                 " 'return vec4(y); }'; Vantelisk.RenderScreenQuad(s, {}, {});"
-                                                 " for (var i = 0; i < 1000000; i++) {} this.after = 1; },"
-                                                 " GetParam: function (n) { return this[n]; } })"}});
+  // Chains of sines are slow for the driver to compile for drawing while the text is short; a
+  // number of the moment keeps the driver from having it compiled already. What the script does
+  // after the draw, a moment's work that reaches the engine's next time checks, is not done once
+  // the draw outlasted the item's budget.
+  uint64_t seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
+  const auto item = [&](int statements) {
+    const std::string head = "vec4 shader_main(){ float y = " + std::to_string(++seed) + ".0 * st.x; ";
+    const std::string step = "y = sin(y * st.y) + cos(y); ";
+    std::string text = head;
+    for (int i = 0; i < statements; ++i) text += step;
+    EXPECT_EQ(MeasureShaderText(text + "return vec4(y); }", GL_FRAGMENT_SHADER).refusal, "");
+    return CreateItem({{"script.js", "({ after: 0, RenderNonFace: function () { var s = '" + head + "' + new Array(" +
+                                         std::to_string(statements + 1) + ").join('" + step +
+                                         "') + 'return vec4(y); }'; Vantelisk.RenderScreenQuad(s, {}, {});"
+                                         " for (var i = 0; i < 300000; i++) {} this.after = 1; },"
+                                         " GetParam: function (n) { return this[n]; } })"}});
+  };
+  // How long the draw takes under a roomy budget, the text made longer within the bounds until
+  // the draw is long enough to set a budget well below it.
+  constexpr auto kLongEnough = std::chrono::milliseconds(80);
+  constexpr int kBudgetPart = 8;
+  std::chrono::steady_clock::duration compile{};
+  int statements = 0;
+  for (const int n : {12, 24, 48}) {
+    statements = n;
+    const int measured = item(n);
+    ASSERT_GT(measured, 0);
+    const auto start = std::chrono::steady_clock::now();
+    RenderRgba(input_, kW, kH, {measured});
+    compile = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(vkItemGetParamd(measured, "after"), 1.0) << "the draw did not end within the default budget";
+    vkDestroyItem(measured);
+    if (compile >= kLongEnough) break;
+  }
+  const int slow = item(statements);
   ASSERT_GT(slow, 0);
-  SetScriptTimeBudget(std::chrono::milliseconds(50));
+  SetScriptTimeBudget(std::max(std::chrono::milliseconds(1),
+                               std::chrono::duration_cast<std::chrono::milliseconds>(compile / kBudgetPart)));
   LogCapture log;
-  const auto start = std::chrono::steady_clock::now();
   RenderRgba(input_, kW, kH, {slow});
-  const auto took = std::chrono::steady_clock::now() - start;
   SetScriptTimeBudget(kDefaultScriptTimeBudget);
-  // The draw took longer than the budget, and what the script had left to do did not run.
-  ASSERT_GT(took, std::chrono::milliseconds(100)) << "the driver was not slow over the text";
   EXPECT_EQ(vkItemGetParamd(slow, "after"), 0.0);
   EXPECT_TRUE(log.Has(kBudgetStopText)) << log.text().substr(0, 400);
   EXPECT_TRUE(InvertingItemIsRight());

@@ -102,7 +102,10 @@ TEST(ShaderTextCheck, TextPastABoundIsRefusedWithTheBoundItPasses) {
                 std::to_string(i - 1) + "(x + 1.0); }\n";
          return t + "void main(){ gl_FragColor = vec4(f16(1.0)); }";
        }(),
-       "its functions inlined and loops unrolled make more than " + n + " nodes"},
+       "its functions inlined and loops unrolled make more than " + std::to_string(kMaxShaderInlinedNodes) + " nodes"},
+      {"a long chain of sines", Main(Repeat("x = sin(x * 1.5) + cos(x); ", 300)),
+       "its calls of costly built-in functions, weighted and loops unrolled, cost more than " +
+           std::to_string(kMaxShaderBuiltinCost)},
       {"a local array", Main("float big[10000]; big[int(x)] = x; gl_FragColor = vec4(big[0]);"),
        "its arrays and structures hold more than " + std::to_string(kMaxShaderVariableComponents) + " components"},
       {"a global array behind a macro", "#define N 1000000000\nfloat big[N];\n" + Main("gl_FragColor = vec4(big[0]);"),
@@ -135,7 +138,7 @@ TEST(ShaderTextCheck, TheCheckItselfIsQuickOnTheWorstTextsAndOnASmallStack) {
     bool refused;
   };
   const Row rows[] = {
-      {Main(Repeat("x = x * 1.5 + 0.5; ", kMaxShaderTokens / 10)), false},
+      {Main(Repeat("x = x * 1.5 + 0.5; ", kMaxShaderInlinedNodes / 10)), false},
       // glslang's walks recurse over structures within structures; so does the driver's compiler.
       {[] {
          std::string t = "struct S0 { float f; };\n";

@@ -155,6 +155,42 @@ TEST(ShaderTextTree, ComputedIndicesCountAsOftenAsTheLoopsAroundThemRepeat) {
   EXPECT_EQ(nodes(1000), nodes(kShaderUnrollLimit));
 }
 
+// A call of a built-in function the driver expands expensively counts its weight for each
+// component it gives, as often as the loops around it repeat and its function is called; cheap
+// built-ins and calls glslang folds to a constant count nothing.
+TEST(ShaderTextTree, CostlyBuiltInCallsCountTheirWeightByComponentAndRepeat) {
+  const auto builtins = [](const std::string& globals, const std::string& body) {
+    const ShaderTree t = Fragment("varying vec2 st;\n" + globals + "void main(){ float y = st.y; vec4 v = vec4(st, 1.0, 2.0); " +
+                                  body + " gl_FragColor = v * y; }");
+    EXPECT_TRUE(t.read);
+    return t.builtins;
+  };
+  const uint64_t sine = builtins("", "y = sin(y);");
+  EXPECT_GT(sine, 0u);
+  struct Row {
+    const char* name;
+    std::string globals;
+    std::string body;
+    uint64_t sines;  // as many as one sine of a float costs
+  };
+  const Row rows[] = {
+      {"cheap built-ins", "", "y = sqrt(y) + abs(y) + floor(y) + inversesqrt(y) + texture2D(s, st).x;", 0},
+      {"folded to a constant", "", "y += sin(1.0) + pow(2.0, 3.0);", 0},
+      {"a sine and a cosine", "", "y = sin(y) + cos(y);", 2},
+      {"a sine of a vec4", "", "v = sin(v);", 4},
+      {"a sine in a loop of 3", "", "for (int i = 0; i < 3; i++) y = sin(y);", 3},
+      {"a sine in a loop it cannot count", "", "for (int i = 0; i < int(y); i++) y = sin(y);", kShaderUnrollLimit},
+      {"a function of a sine called twice", "float f(float y){ return sin(y); }\n", "y = f(y) + f(y + 1.0);", 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(builtins("uniform sampler2D s;\n" + r.globals, r.body), r.sines * sine);
+  }
+  // Two-argument atan costs more than the one-argument one, and a tangent more than a sine.
+  EXPECT_GT(builtins("", "y = atan(y, st.x);"), builtins("", "y = atan(y);"));
+  EXPECT_GT(builtins("", "y = tan(y);"), sine);
+}
+
 TEST(ShaderTextTree, TextGlslangRefusesIsMeasuredAsFarAsItRead) {
   struct Row {
     const char* name;

@@ -111,7 +111,7 @@ inline const CostShape kCostShapes[] = {
      [](uint32_t n) { return CostText{"", "float a[256]; " + NestedLoops(1, "2", Moves(n, 256)), "a[3]"}; }},
     {"every bound at once: moves in float[256], 8 loops of one and statements in a loop of 32",
      [](uint32_t n) {
-       return CostText{"", "float a[256]; " + Moves(8, 256) + NestedLoops(8, "1", Repeat(kStep, 7)) +
+       return CostText{"", "float a[256]; " + Moves(8, 256) + NestedLoops(8, "1", Repeat(kStep, 3)) +
                                NestedLoops(1, "32", Repeat(kStep, n)),
                        "a[3] + y"};
      }},
@@ -122,6 +122,19 @@ inline const CostShape kCostShapes[] = {
          moves += std::string(1, char('a' + i % 4)) + "[j + " + std::to_string(i) + "] = " + char('a' + (i + 1) % 4) + "[j] + y; ";
        return CostText{"", "float a[256], b[256], c[256], d[256]; " + moves, "a[3] + b[2] + c[1] + d[0]"};
      }},
+    {"plain statements", [](uint32_t n) { return CostText{"", Repeat(kStep, n), "y"}; }},
+    {"sines and cosines in a chain", [](uint32_t n) { return CostText{"", Repeat("y = sin(y * x) + cos(y); ", n), "y"}; }},
+    {"two-argument atans in a chain", [](uint32_t n) { return CostText{"", Repeat("y = atan(y, x) + y; ", n), "y"}; }},
+    {"tangents of a vec4 in a chain",
+     [](uint32_t n) { return CostText{"", "vec4 v = vec4(x, y, 1.0, 2.0); " + Repeat("v = tan(v * x) + v; ", n), "v.x + v.w"}; }},
+    {"sines and cosines in a loop of 32",
+     [](uint32_t n) { return CostText{"", NestedLoops(1, "32", Repeat("y = sin(y * x) + cos(y); ", n)), "y"}; }},
+    {"every bound at once: sines and cosines, plain statements, moves in float[256] and 8 loops of one",
+     [](uint32_t n) {
+       return CostText{"", "float a[256]; " + Moves(8, 256) + NestedLoops(8, "1", Repeat(kStep, 3)) +
+                               Repeat("y = sin(y * x) + cos(y); ", 47) + Repeat(kStep, n),
+                       "a[3] + y"};
+     }},
     {"a function of moves called in a loop of 32",
      [](uint32_t n) {
        return CostText{"float a[64];\nfloat f(float y){ " + Moves(n, 64) + "return a[1]; }\n",
@@ -129,10 +142,12 @@ inline const CostShape kCostShapes[] = {
      }},
 };
 
-// Whether the check refuses a shape's text at n, and the largest n it lets through (more of a
-// shape is never cheaper): none when it refuses the shape whatever its n.
-inline bool CostRefused(const CostShape& shape, uint32_t n) {
-  return !MeasureShaderText(shape.make(n).Fragment(), GL_FRAGMENT_SHADER).refusal.empty();
+// Whether the check refuses a shape's text at n (its fragment shader, or its shader_main alone),
+// and the largest n it lets the fragment shader through (more of a shape is never cheaper): none
+// when it refuses the shape whatever its n.
+inline bool CostRefused(const CostShape& shape, uint32_t n, bool screen_quad = false) {
+  const CostText text = shape.make(n);
+  return !MeasureShaderText(screen_quad ? text.ScreenQuad() : text.Fragment(), GL_FRAGMENT_SHADER).refusal.empty();
 }
 inline bool WorstAccepted(const CostShape& shape, uint32_t& worst) {
   if (CostRefused(shape, 0)) return false;
