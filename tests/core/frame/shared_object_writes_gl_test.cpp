@@ -1,0 +1,214 @@
+// What a caller the library is not working for writes into the GL objects items share never shows
+// in another item's frames. For each shared object (makeup's one lip-mask texture, the AR mesh's
+// vertex buffer, a technique, the frame's input texture) item B uses it in its frames; item A, run
+// in a third item's frame (as the source that item is bound to, or answering its StoryBoard
+// question), finds the object's GL name as a script can (what a native answers, the library's
+// texture numbers, small names guessed) and writes into it through the natives that fill it and
+// every write the gl object has. B's next frame is then B's frame alone.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/kelo_context.h"
+#include "tests/core/frame/isolation_fixture.h"
+
+namespace kelo::test {
+namespace {
+
+constexpr int kLips = 56;  // lip layout 1: landmarks 133 to 188
+
+// A script array of the lips an ellipse about (cx, cy) in a 320 x 320 frame, corners 46 and 52 level.
+std::string LipLandmarks(double cx, double cy) {
+  std::vector<float> xy(478, 5.0f);
+  for (int k = 0; k < kLips; ++k) {
+    const double a = 2.0 * 3.14159265358979323846 * k / kLips;
+    xy[size_t(2 * (133 + k))] = float(cx + 30.0 * std::cos(a));
+    xy[size_t(2 * (133 + k) + 1)] = float(cy + 15.0 * std::sin(a));
+  }
+  xy[2 * 46] = float(cx - 30), xy[2 * 46 + 1] = float(cy), xy[2 * 52] = float(cx + 30), xy[2 * 52 + 1] = float(cy);
+  std::string s = "[";
+  for (float v : xy) s += std::to_string(v) + ",";
+  s.back() = ']';
+  return s;
+}
+
+// The lip mesh (a fan over the ring), its texture coordinates and the crop's texts: the mask's
+// alpha in red and alpha.
+std::string LipInit() {
+  std::string fan = "[", uv = "[";
+  for (int i = 1; i + 1 < kLips; ++i) fan += "0," + std::to_string(i) + "," + std::to_string(i + 1) + ",";
+  fan.back() = ']';
+  for (int i = 0; i < kLips + 4; ++i) uv += "0.5,0.5,";
+  uv.back() = ']';
+  return "Vantelisk.LipMaskInit(" + fan + ", " + uv + ", " + uv +
+         ", 'void main(){ st1 = uv1; st2 = uv2; vec2 p = (uv1 - aabb_xy) / aabb_wh;"
+         " gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0); }',"
+         " 'void main(){ float a = texture2D(tex_mask, st2).a * (1.0 + 0.0 * use_second);"
+         " gl_FragColor = vec4(a, texture2D(tex_origin, st1).g * 0.0, 0.0, a); }');\n";
+}
+constexpr char kLipExtra[] = "[130, 215, 131, 215, 130, 216, 131, 216]";
+
+// Draws a texture over the frame as it is.
+std::string ShowTexture(const std::string& texture) {
+  return "Vantelisk.RenderScreenQuad('vec4 shader_main(){ return vec4(texture2D(tex_in, st).rgb, 1.0); }', {tex_in: " +
+         texture + "}, {});";
+}
+
+// Every write the gl object has into a texture's and a buffer's contents, at each name the script
+// found (`known`) and at names 1 to 64, each tried; `refused` counts those the gl object refused.
+constexpr char kGlWrites[] =
+    "var names = known.slice(); for (var g = 1; g <= 64; ++g) names.push(g);\n"
+    "var pixels = new Uint8Array(4 * 4 * 4); for (var p = 0; p < pixels.length; ++p) pixels[p] = 255;\n"
+    "var bytes = new Float32Array(64); for (var q = 0; q < bytes.length; ++q) bytes[q] = 1000.0;\n"
+    "var refused = 0;\n"
+    "var tryIt = function (fn) { try { fn(); } catch (e) { if (String(e.message).indexOf(': refused') > 0) ++refused; } };\n"
+    "names.forEach(function (n) {\n"
+    "  tryIt(function () { gl.bindTexture(gl.TEXTURE_2D, n); });\n"
+    "  tryIt(function () { gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 4, 4, gl.RGBA, gl.UNSIGNED_BYTE, pixels); });\n"
+    "  tryIt(function () { gl.copyTexSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 0, 0, 4, 4); });\n"
+    "  tryIt(function () { gl.generateMipmap(gl.TEXTURE_2D); });\n"
+    "  tryIt(function () { gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST); });\n"
+    "  tryIt(function () { gl.copyTexImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 0, 0, 4, 4, 0); });\n"
+    "  tryIt(function () { gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 4, 4, 0, gl.RGBA, gl.UNSIGNED_BYTE, pixels); });\n"
+    "  tryIt(function () { gl.bindBuffer(gl.ARRAY_BUFFER, n); });\n"
+    "  tryIt(function () { gl.bufferSubData(gl.ARRAY_BUFFER, 0, bytes); });\n"
+    "  tryIt(function () { gl.bufferData(gl.ARRAY_BUFFER, bytes, gl.STATIC_DRAW); });\n"
+    "});\n";
+
+// A face of 4 vertices whose AR mesh is a square in the middle of the frame.
+void TrackARSquare() {
+  constexpr float kFov = 60.f;
+  const float s = 0.5f * 1000.f * std::tan(kFov * 3.14159265f / 360.f) * 0.5f;
+  std::vector<float> landmarks;
+  for (int i = 0; i < 75; ++i) landmarks.insert(landmarks.end(), {10.f + float(i % 7), 10.f + float(i % 4)});
+  const nlohmann::json face = {{"rect", {10, 10, 20, 20}},  {"score", 0.9},
+                               {"track_id", 0},             {"landmarks", landmarks},
+                               {"rotation", {0, 0, 0, 1}},  {"translation", {0, 0, 1000}},
+                               {"expression", std::vector<float>(46, 0.f)},
+                               {"armesh", {-s, -s, 0, s, -s, 0, s, s, 0, -s, s, 0}}};
+  const nlohmann::json bundle = {{"kind", "face"},
+                                 {"frames", {{{"faces", {face}}}}},
+                                 {"dde", {{"vertices", 4}, {"triangles", {0, 1, 2, 0, 2, 3}},
+                                          {"texcoords", {0, 0, 1, 0, 1, 1, 0, 1}}}},
+                                 {"fov", kFov}};
+  std::vector<uint8_t> bytes = Bytes(bundle);
+  ASSERT_TRUE(VkAIWrapper::Instance().AIOnDemandCreateModel(int(VKAITYPE_FACEPROCESSOR), bytes));
+}
+
+// B's script.js, and what A runs while refused to find and write into the object B uses.
+struct SharedObject {
+  const char* name;
+  std::string b;
+  std::string a;
+  PackageEntries files;  // both items' packages hold these
+};
+
+std::vector<SharedObject> SharedObjects() {
+  const std::string lipsOfB = LipLandmarks(130, 215), lipsOfA = LipLandmarks(150, 200);
+  const std::string masks = "var full = Vantelisk.LoadTexture('full.png', 0), half = Vantelisk.LoadTexture('half.png', 0);\n";
+  const std::string gain =
+      "vec4 shader_main(){ vec4 c = texture2D(tex_in, st); return vec4(1.0 - c.rgb + vec3(u_gain), 1.0); }";
+  return {
+      {"the lip-mask texture",
+       masks + LipInit() +
+           "({ n: 0, tex: 0, RenderNonFace: function () {\n"
+           "  if (this.n++ === 0) this.tex = Vantelisk.LipMaskGetTexture2(" + lipsOfB +
+           ", Vantelisk.m_texid_raw_input, 320, 320, 1, " + kLipExtra + ", full, half, 0, 1);\n"
+           "  " + ShowTexture("this.tex") + " } })",
+       masks +
+           // With no second mask the segmenter's red is 0 where B's is its second crop's.
+           "var lipMask = function (second, type) {\n"
+           "  try { return Vantelisk.LipMaskGetTexture2(" + lipsOfA +
+           ", Vantelisk.m_texid_raw_input, 320, 320, second, " + kLipExtra + ", half, full, type, 1); }"
+           " catch (e) { return 0; } };\n"
+           "lipMask(1, 0);\n"
+           "var known = [lipMask(0, 3)];\n",
+       {{"full.png", SolidImage(8, 8, 0xFFFFFFFFu)}, {"half.png", SolidImage(8, 8, 0x80808080u)}}},
+      {"the AR mesh's vertex buffer",
+       "({ aitype: 256, Render: function (f) { Vantelisk.RenderAR(Vantelisk.m_texid_raw_input, '', {}, f, 0, 0, 0); } })",
+       "var known = [];\n"
+       "[[0, 0], [1, 0], [0, 1]].forEach(function (w) {\n"
+       "  try { Vantelisk.RenderAR(Vantelisk.m_texid_raw_input, '', {}, face, w[0], w[1], 0); } catch (e) {}\n"
+       "  try { Vantelisk.RenderARV2(Vantelisk.m_texid_raw_input, '', {}, face, w[0], w[1], 0); } catch (e) {}\n"
+       "  try { Vantelisk.RenderARWithLight('', '', {}, 0, 0, face); } catch (e) {} });\n",
+       {}},
+      {"a technique",
+       "({ n: 0, RenderNonFace: function () {\n"
+       "  var u = {tex_in: Vantelisk.m_texid_raw_input};\n"
+       "  if (this.n++ === 0) u.u_gain = 0.0;\n"
+       "  Vantelisk.RenderScreenQuad('" + gain + "', u, {}); } })",
+       "var known = [];\n"
+       "try { Vantelisk.RenderScreenQuad('" + gain + "', {tex_in: Vantelisk.m_texid_raw_input, u_gain: 1.0}, {}); }"
+       " catch (e) {}\n",
+       {}},
+      {"the frame's input texture", InvertingScript(),
+       "var known = [Vantelisk.m_texid_raw_input, Vantelisk.m_texid_beautified];\n", {}},
+  };
+}
+
+constexpr uint32_t kEntity = 4747;
+
+// Asks, on GetParam("ask"), in its next frame: its bound source's act(face), or StoryBoard's
+// question about kEntity (4747); GetParam("said") gives the answer.
+constexpr char kAskingScript[] = R"JS(({
+  aitype: 256, src: null, ask: false, said: '',
+  OnBind: function (s) { this.src = s; return 1; },
+  OnUnbind: function () { this.src = null; return 1; },
+  go: function (f) {
+    if (!this.ask) return;
+    this.ask = false;
+    try { this.said = String(this.src ? this.src.act(f) : StoryBoard.GetVariableValue(4747, 'x')); }
+    catch (e) { this.said = 'error: ' + e.message; }
+  },
+  Render: function (f) { this.go(f); },
+  RenderNonFace: function () { this.go(null); },
+  GetParam: function (n) { if (n === 'ask') { this.ask = true; return 1; } return this.said; }
+}))JS";
+
+enum class Place { kBoundSource, kAnswer };
+
+class SharedObjectWrites : public IsolationTest {};
+
+TEST_P(SharedObjectWrites, ARefusedCallersWritesChangeNothingAnotherItemsNextFrameShows) {
+  for (const SharedObject& object : SharedObjects()) {
+    for (const Place place : {Place::kBoundSource, Place::kAnswer}) {
+      SCOPED_TRACE(std::string(object.name) +
+                   (place == Place::kBoundSource ? ", A the asker's bound source" : ", A answering the asker"));
+      TrackARSquare();
+      PackageEntries filesOfB = object.files, filesOfA = object.files;
+      filesOfB["script.js"] = object.b;
+      const int b = CreateItem(filesOfB);
+      const int asker = CreateItem({{"script.js", kAskingScript}});
+      ASSERT_GT(b, 0);
+      ASSERT_GT(asker, 0);
+      RenderRgba(input_, kW, kH, {b});  // B's first frame makes what it keeps
+      const std::vector<uint8_t> alone = RenderRgba(input_, kW, kH, {b});
+      ASSERT_GT(MaxDifference(alone, input_), 1) << "B shows nothing of the object";
+      ASSERT_TRUE(FrameGives({b}, alone)) << "B's frames are not steady";
+
+      filesOfA["script.js"] = "var act = function (face) {\n" + object.a + kGlWrites +
+                              "return refused > 0 ? 'refused' : 'let through'; };\n"
+                              "({ act: act, GetVariable: function () { return act(null); } })";
+      const int a = CreateItem(filesOfA);
+      ASSERT_GT(a, 0);
+      int sources[] = {a};
+      if (place == Place::kBoundSource) {
+        ASSERT_EQ(vkBindItems(asker, sources, 1), 1);
+      } else {
+        g_context.m_entity_handles[Entity(kEntity)] = a;
+      }
+      ASSERT_EQ(vkItemGetParamd(asker, "ask"), 1.0);
+      RenderRgba(input_, kW, kH, {asker});
+      EXPECT_EQ(ItemText(asker, "said"), "refused");
+      EXPECT_TRUE(FrameGives({b}, alone));
+      g_context.m_entity_handles.erase(Entity(kEntity));
+      vkDestroyAllItems();
+      DropStandInFaces();
+    }
+  }
+}
+
+KELO_ISOLATION_CONTEXTS(SharedObjectWrites);
+
+}  // namespace
+}  // namespace kelo::test
