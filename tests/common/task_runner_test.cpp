@@ -86,7 +86,7 @@ TEST(TaskRunner, StopReturnsPromptlyWhenBlockedAndAfterTheJobWhenBusy) {
   std::this_thread::sleep_for(10ms);
   auto start = std::chrono::steady_clock::now();
   idle.Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s * kelo::test::kTreeFactor);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kelo::test::kOverrun);
 
   Runner busy;
   std::atomic<bool> entered{false}, finished{false};

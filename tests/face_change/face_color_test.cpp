@@ -54,7 +54,7 @@ TEST(FaceColor, FarPointsCostNoMoreThanTheImage) {
   float out[6];
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(CalcFaceColorRange(image.bytes.data(), 40, 20, box, 2, out, 0.1f, 0.1f), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1) * kelo::test::kTreeFactor);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kelo::test::kOverrun);
   for (float v : out) EXPECT_NEAR(v, U(90), 1e-6f);
 }
 

@@ -49,9 +49,9 @@ constexpr char kLongestList[] = "1 << 20";
 constexpr uint64_t kAllowed = kMaxRealmScriptBytes + kMaxItemGLBytes + 200'000'000;
 // A short budget for the sweep: a native that takes long is called as often as it fits.
 constexpr std::chrono::milliseconds kBudget{250};
-constexpr std::chrono::milliseconds kCallBound = PromisedBound(kBudget);
-// A frame's own work beside its calls.
-constexpr std::chrono::milliseconds kFrameWork{500 * kTreeFactor};
+constexpr TimeBound kCallBound = PromisedBound(kBudget);
+// A frame's own work beside its calls, which a busy machine stretches as it does the overrun.
+constexpr TimeBound kFrameWork{std::chrono::milliseconds(0), std::chrono::milliseconds(500 * kTreeFactor)};
 // What the allocator and the driver may keep once the items are gone.
 constexpr uint64_t kKeptAfter = 100'000'000;
 
@@ -228,7 +228,7 @@ TEST_P(EveryNativeStorage, NoNativeTakesTheProcessPastTheItemsLimits) {
       }
     }
     Log::Instance()->SetLogLevel(level);
-    EXPECT_LT(std::stoi(ItemText(item, "slowest")), kCallBound.count())
+    EXPECT_LT(std::stoi(ItemText(item, "slowest")), kCallBound.Now().count())
         << "arguments " << ItemText(item, "slowestArgs");
     vkDestroyItem(item);
     EXPECT_TRUE(NextItemIsRight());

@@ -25,8 +25,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kBudget{100};
 // The sanitizer builds run the engine several times slower between two time checks.
-constexpr std::chrono::milliseconds kSlack = PromisedBound(kBudget) - kBudget;
-constexpr std::chrono::milliseconds kBound = kBudget + kSlack;
+constexpr TimeBound kSlack = kOverrun;
+constexpr TimeBound kBound = kBudget + kSlack;
 constexpr char kStop[] = "duk error:RangeError: execution timeout";
 
 // Counts its callbacks: "updates" and "draws" through GetParam.

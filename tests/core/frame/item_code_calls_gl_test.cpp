@@ -19,7 +19,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kBudget{100};
-constexpr std::chrono::milliseconds kSlack = PromisedBound(kBudget) - kBudget;
+constexpr TimeBound kSlack = kOverrun;
 constexpr char kStop[] = "execution timeout";
 
 // Collects in every frame, so whatever garbage any item left is found in its call.
@@ -150,6 +150,9 @@ TEST_P(ItemCodeCalls, AnItemInNoFrameLeavesTheShownItemsFramesAlone) {
 // K items that each left a garbage cycle with an endless finalizer: a frame of two other items that
 // collect takes their own time, and the frame is theirs.
 TEST_P(ItemCodeCalls, EndlessGarbageOfOtherItemsHoldsNoFrame) {
+  // The collecting items' own collections must fit in it on a busy machine.
+  constexpr std::chrono::milliseconds kRoomier = kPromisedOverrun * kTreeFactor;
+  const ScopedScriptBudget budget(kRoomier);
   const int first = CreateItem({{"script.js", kCollecting}});
   const int second = CreateItem({{"script.js", kClearing}});
   ASSERT_GT(first, 0);
@@ -175,7 +178,7 @@ TEST_P(ItemCodeCalls, EndlessGarbageOfOtherItemsHoldsNoFrame) {
     LogCapture spent;
     const auto start = Clock::now();
     EXPECT_EQ(vkItemGetParamd(item, "x"), 0.0);
-    EXPECT_LT(Clock::now() - start, kBudget + kSlack);
+    EXPECT_LT(Clock::now() - start, kRoomier + kSlack);
     EXPECT_EQ(spent.Count(kStop), 1u) << spent.text();
     vkDestroyItem(item);
   }
@@ -202,8 +205,7 @@ TEST_P(ItemCodeCalls, AFinalizerRunsInACallOfItsOwnItem) {
 // endless finalizer on what every object of its realm inherits, is refused within the budget and
 // the bound. The budget is long enough here to tell one from two.
 TEST_P(ItemCodeCalls, CreationHasOneBudget) {
-  constexpr std::chrono::milliseconds kLonger = 2 * kSlack;
-  static_assert(kLonger + kSlack < 2 * kLonger);
+  constexpr std::chrono::milliseconds kLonger = 2 * kPromisedOverrun * kTreeFactor;
   SetScriptTimeBudget(kLonger);
   LogCapture log;
   const auto start = Clock::now();

@@ -18,6 +18,7 @@
 #include "tests/core/frame/isolation_fixture.h"
 #include "tests/core/log_capture.h"
 #include "tests/support/item_packages.h"
+#include "tests/support/promised_bounds.h"
 
 namespace kelo::test {
 namespace {
@@ -540,11 +541,7 @@ TEST_P(ItemMembrane, EveryCallableOfAnotherRealmActsForItsCaller) {
 
 constexpr uint32_t kEntity = 4545;
 constexpr std::chrono::milliseconds kBudget{300};
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::chrono::milliseconds kSlack{4000};
-#else
-constexpr std::chrono::milliseconds kSlack{1000};
-#endif
+constexpr TimeBound kSlack = kOverrun;
 constexpr char kStop[] = "execution timeout";
 
 class AskerPays : public ItemMembrane {

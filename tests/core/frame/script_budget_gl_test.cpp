@@ -119,7 +119,7 @@ KELO_ISOLATION_CONTEXTS(ScriptBudget);
 
 // The bound on each call: the budget and a second. The sanitizer builds run the engine several
 // times slower between two time checks, and take seconds to make a list of 400,000 objects.
-constexpr std::chrono::milliseconds kSlack = kPromisedOverrun * kTreeFactor;
+constexpr TimeBound kSlack = kOverrun;
 constexpr std::chrono::milliseconds kListMaking = 2000ms * kTreeFactor;
 
 // A call into a built-in whose work grows with what the script gives, and a part of the error it

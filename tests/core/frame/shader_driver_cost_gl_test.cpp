@@ -18,6 +18,7 @@
 #include "tests/core/gl/shader_texts.h"
 #include "tests/core/log_capture.h"
 #include "utils/count_limits.h"
+#include "tests/support/promised_bounds.h"
 
 namespace kelo::test {
 namespace {
@@ -25,8 +26,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // What the README promises of a call the driver works on: it ends within the budget and a second.
-const auto kPromised = (kDefaultScriptTimeBudget + std::chrono::seconds(1)) * kSanitizerTimeFactor;
-const auto kRefusedWithin = std::chrono::milliseconds(50) * kSanitizerTimeFactor;
+const TimeBound kPromised{kDefaultScriptTimeBudget * kSanitizerTimeFactor, std::chrono::seconds(1) * kSanitizerTimeFactor};
+const TimeBound kRefusedWithin{std::chrono::milliseconds(0), std::chrono::milliseconds(50) * kSanitizerTimeFactor};
 
 const CostShape& Shape(std::string_view name) {
   for (const CostShape& s : kCostShapes)

@@ -119,6 +119,9 @@ TEST_P(ShaderTextBounds, TextPastABoundIsAScriptErrorOnEveryRouteAndTheNextItemD
       }
     }
   };
+  // Building the long texts is the script's own work, which a busy machine stretches: the budget
+  // leaves room for it, and the refusal's time is what is asserted.
+  const ScopedScriptBudget roomy(kRoomyBudget);
   every_row();
   OnStack(egl(), kRenderThreadStack, every_row);
   EXPECT_TRUE(NoItemFrameIsRight());

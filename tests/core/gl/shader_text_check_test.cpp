@@ -153,7 +153,7 @@ TEST(ShaderTextCheck, TheCheckItselfIsQuickOnTheWorstTextsAndOnASmallStack) {
     for (const Row& r : rows) {
       const auto start = std::chrono::steady_clock::now();
       const ShaderTextMeasure m = MeasureShaderText(r.text, GL_FRAGMENT_SHADER);
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2) * test::kTreeFactor) << r.text.substr(0, 40);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * test::kOverrun) << r.text.substr(0, 40);
       EXPECT_EQ(!m.refusal.empty(), r.refused) << r.text.substr(0, 40) << ": " << m.refusal;
     }
   });

@@ -139,7 +139,7 @@ TEST(ShaderTextReader, ExpandsTheLinesOfIfElifAndLineWithinTheBound) {
     SCOPED_TRACE(r.name);
     const auto start = std::chrono::steady_clock::now();
     const ShaderTextReading reading = ReadShaderText(r.text);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1) * test::kTreeFactor);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, test::kOverrun);
     if (r.tokens == 0) {
       EXPECT_NE(reading.refusal, "");
     } else {
@@ -242,7 +242,7 @@ TEST(ShaderTextReader, ReadsHostileTextQuicklyAndWithoutRecursing) {
     for (const std::string& text : texts) {
       const auto start = std::chrono::steady_clock::now();
       readings.push_back(ReadShaderText(text));
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2) * test::kTreeFactor) << text.substr(0, 40);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * test::kOverrun) << text.substr(0, 40);
     }
   });
   ASSERT_EQ(readings.size(), std::size(texts));

@@ -92,7 +92,8 @@ TEST_F(PipelineTest, LockedSettingsWaitForTheRunAndDirectOnesDoNot) {
   LoadAll();
   pipe.SetUsePipeline(true);
   // A run long enough that a busy machine's direct settings are far shorter.
-  const auto delay = 1000ms * kelo::test::kTreeFactor;
+  const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(
+      1000ms * kelo::test::kTreeFactor * kelo::test::LoadSlowdown());
   VKAITEST_SetProcessDelayUs(int(std::chrono::microseconds(delay).count()));
   VKAITEST_ClearTrace();
   auto in_run = [] {

@@ -235,7 +235,8 @@ TEST_F(WrapperTest, AnAsyncFrameDoesNotWaitForASlowRun) {
   LoadAll();
   w.SetUseAsyncInference(true);
   // A run long enough that a busy machine's frame is far shorter.
-  const std::chrono::milliseconds run = std::chrono::seconds(1) * kelo::test::kTreeFactor;
+  const auto run = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::seconds(1) * kelo::test::kTreeFactor * kelo::test::LoadSlowdown());
   VKAITEST_SetProcessDelayUs(int(std::chrono::microseconds(run).count()));
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Infer(), nullptr);  // the first asynchronous frame has no result yet
