@@ -7,7 +7,9 @@
 // around either, which the driver unrolls up to 32 times, more readily still where the loop's
 // counter indexes an array; and the built-in functions it expands into long polynomials and
 // range reductions, a sine about 1 ms of compile a component, an atan(y, x) 2.4 ms, where a
-// square root or a texture read costs no more than an addition. The check counts each node of a
+// square root or a texture read costs no more than an addition; and matrix operations, a product
+// of two mat4 1.2 to 1.6 ms (of mat3 0.4 ms), an inverse of a mat4 15 ms and 0.75 MB, where a
+// matrix times a vector costs no more than a node. The check counts each node of a
 // function, each computed-index access and each costly built-in call as often as the loops around
 // it may be unrolled, calls inlined, and refuses a text past any of these bounds. The examples'
 // shaders nest loops 1 deep and index at computed indices variables of at most 40 components, 850
@@ -37,8 +39,10 @@ inline constexpr uint64_t kMaxShaderIndexedComponents = 4096;
 inline constexpr uint64_t kMaxShaderInlinedNodes = 12288;
 // The sum, over calls of the built-in functions the driver expands expensively, each weighted by
 // what one component of it costs the driver's compile (core/gl/shader_text_tree.cpp) and counted for each
-// component of its result and as often as the loops around it repeat: 48 statements `y = sin(y *
-// x) + cos(y);` reach it and take the driver 0.1 s; 300 took 2.1 s.
+// component of its result, and over matrix operations, each weighted by what it multiplies, all as
+// often as the loops around them repeat: 48 statements `y = sin(y * x) + cos(y);` reach it and
+// take the driver 0.1 s, 300 took 2.1 s; 54 `m = m * n;` of mat4 0.04 s, 200 took 0.26 s and
+// 39 MB, 200 inverses of a mat4 3.0 s and 150 MB.
 inline constexpr uint64_t kMaxShaderBuiltinCost = 384;
 
 }  // namespace kelo

@@ -62,6 +62,37 @@ uint64_t BuiltinWeightOf(glslang::TOperator op, bool arguments) {
   return 0;
 }
 
+// What a matrix operation costs the driver's compile, in the same quarters of a millisecond, by
+// what it multiplies: a product of matrices by each multiply of its rows by columns, a tenth each
+// (a mat4 times a mat4 1.2 to 1.6 ms, a mat3's 0.4 ms); component-wise products, outer products,
+// transposes and determinants by their components; an inverse by a table of its measured cost (a
+// mat4's 15 ms). A matrix times a vector costs no more than a node (0.05 ms a mat4's).
+struct MatrixWeight {
+  glslang::TOperator op;
+  uint64_t per;         // multiplies (of the matrix result or operand) for one quarter
+  uint64_t by_size[5];  // or by the matrix's columns, where per is 0
+};
+constexpr MatrixWeight kMatrixWeights[] = {
+    {glslang::EOpMatrixTimesMatrix, 10, {}}, {glslang::EOpMatrixTimesMatrixAssign, 10, {}},
+    {glslang::EOpMul, 16, {}},               {glslang::EOpOuterProduct, 8, {}},
+    {glslang::EOpTranspose, 5, {}},          {glslang::EOpDeterminant, 5, {}},
+    {glslang::EOpMatrixInverse, 0, {0, 0, 2, 11, 60}},
+};
+
+// `matrix` is the result, or the operand of an operation that gives a scalar; `inner` what a
+// product of matrices sums over, 1 for the others.
+uint64_t MatrixWeightOf(glslang::TOperator op, const glslang::TType& matrix, uint64_t inner) {
+  if (!matrix.isMatrix()) return 0;
+  for (const MatrixWeight& w : kMatrixWeights) {
+    if (w.op != op) continue;
+    const uint64_t cols = std::min<uint64_t>(matrix.getMatrixCols(), 4);
+    if (w.per == 0) return w.by_size[cols];
+    const uint64_t multiplies = uint64_t(matrix.getMatrixCols()) * matrix.getMatrixRows() * inner;
+    return (multiplies + w.per - 1) / w.per;
+  }
+  return 0;
+}
+
 const TBuiltInResource& Resources() {
   static const TBuiltInResource resources = [] {
     TBuiltInResource r = *GetDefaultResources();
@@ -265,11 +296,19 @@ class Walk {
     Own(s.function).builtins = Add(Own(s.function).builtins, Times(Times(weight, components_.Of(type)), s.repeats));
   }
 
+  // A matrix operation, once.
+  void Matrix(glslang::TOperator op, const glslang::TType& matrix, uint64_t inner, const Step& s) {
+    const uint64_t weight = MatrixWeightOf(op, matrix, inner);
+    if (weight == 0) return;
+    Own(s.function).builtins = Add(Own(s.function).builtins, Times(weight, s.repeats));
+  }
+
   void Visit(const Step& s) {
     TIntermNode* n = s.node;
     size_t function = s.function;
     if (glslang::TIntermAggregate* a = n->getAsAggregate()) {
       Builtin(a->getOp(), true, a->getType(), s);
+      Matrix(a->getOp(), a->getType(), 1, s);
       if (a->getOp() == glslang::EOpFunction) {
         function = functions_.size();
         by_name_[std::string(a->getName())] = function;
@@ -286,10 +325,13 @@ class Walk {
       }
     } else if (glslang::TIntermBinary* b = n->getAsBinaryNode()) {
       if (b->getOp() == glslang::EOpIndexIndirect) Indexed(b->getLeft()->getType(), s);
+      const bool product = b->getOp() == glslang::EOpMatrixTimesMatrix || b->getOp() == glslang::EOpMatrixTimesMatrixAssign;
+      if (product) Matrix(b->getOp(), b->getType(), b->getLeft()->getType().getMatrixCols(), s);
       Push(b->getLeft(), s, function);
       Push(b->getRight(), s, function);
     } else if (glslang::TIntermUnary* u = n->getAsUnaryNode()) {
       Builtin(u->getOp(), false, u->getType(), s);
+      Matrix(u->getOp(), u->getOperand()->getType(), 1, s);
       Push(u->getOperand(), s, function);
     } else if (glslang::TIntermSelection* c = n->getAsSelectionNode()) {
       Push(c->getCondition(), s, function);

@@ -1,10 +1,10 @@
 // What the driver is slow over in a short text, bounded by the check: the worst text of each
 // shape the check lets through (nested loops, reads and writes at computed indices, loops around
-// them, calls of them, chains of costly built-ins, long plain text) compiles, links and draws its first frame within the budget through the
+// them, calls of them, chains of costly built-ins and of matrix products, long plain text) compiles, links and draws its first frame within the budget through the
 // script's own gl calls and RenderScreenQuad, and the next item's frame is right; each text a
 // step past that, and the texts hosts were held up by (20 and 28 loops, 10 and 1,900 writes into
 // a mat4[64], 1,750 moves in a float[1024], 300 and 2,500 statements of sines and cosines, 110 in a
-// loop of 32, 3,276 plain statements), is refused with one line, quickly, on every route.
+// loop of 32, 3,276 plain statements, 200 and 2,000 products of mat4), is refused with one line, quickly, on every route.
 // The examples' shaders are far inside every bound.
 #include <chrono>
 #include <string>
@@ -57,6 +57,9 @@ const RefusedRow kRefusedRows[] = {
     {"sines and cosines in a chain", 2500},
     {"sines and cosines in a loop of 32", 110},
     {"plain statements", 3276},
+    {"products of mat4 in a chain", 200},
+    {"products of mat4 in a chain", 2000},
+    {"products of mat4 in a loop of 32", 10},
 };
 
 // The script's own shader, linked with a quad's vertex shader and drawn.
@@ -178,10 +181,14 @@ TEST_P(ShaderDriverCost, TextPastTheBoundsIsRefusedWithOneLineQuicklyOnEveryRout
   }
 }
 
-// The shaders the examples ship, against each bound: a quarter of it at most.
+// The shaders the examples ship and the beauty and avatar shaders hosts give the library, against
+// each bound: a quarter of it at most.
 TEST_P(ShaderDriverCost, TheExamplesShadersAreFarInsideTheBounds) {
   size_t texts = 0;
-  for (const ShaderFile& file : ShaderFilesIn(KELO_EXAMPLES_SOURCE "/items")) {
+  std::vector<ShaderFile> files = ShaderFilesIn(KELO_EXAMPLES_SOURCE "/items");
+  for (const char* folder : {KELO_FIXTURES_DIR "/beauty", KELO_FIXTURES_DIR "/avatar_host"})
+    for (ShaderFile& file : ShaderFilesIn(folder)) files.push_back(std::move(file));
+  for (const ShaderFile& file : files) {
     const ShaderTextMeasure m = MeasureShaderText(file.text, file.stage);
     SCOPED_TRACE(file.path);
     EXPECT_EQ(m.refusal, "");
@@ -192,7 +199,7 @@ TEST_P(ShaderDriverCost, TheExamplesShadersAreFarInsideTheBounds) {
     EXPECT_LE(m.inlined * 4, kMaxShaderInlinedNodes);
     ++texts;
   }
-  EXPECT_GT(texts, 10u);
+  EXPECT_GT(texts, 90u);
 }
 
 KELO_ISOLATION_CONTEXTS(ShaderDriverCost);

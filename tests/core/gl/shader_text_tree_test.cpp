@@ -191,6 +191,33 @@ TEST(ShaderTextTree, CostlyBuiltInCallsCountTheirWeightByComponentAndRepeat) {
   EXPECT_GT(builtins("", "y = tan(y);"), sine);
 }
 
+// Matrix operations the driver expands into many multiplies count with the costly built-ins, a
+// product of matrices by its multiplies, as often as the loops around it repeat; a matrix times a
+// vector, a scalar or another's sum counts nothing.
+TEST(ShaderTextTree, MatrixOperationsCountByWhatTheyMultiply) {
+  const auto cost = [](const std::string& version, const std::string& body) {
+    const bool in_out = version.find("150") != std::string::npos;
+    const ShaderTree t = Fragment(version + (in_out ? "in vec2 st; out vec4 o;\n" : "varying vec2 st;\n") +
+                                  "uniform mat4 u; void main(){ mat4 m = u * st.x; mat3 k = mat3(m[0].xyz, m[1].xyz, m[2].xyz); vec4 v = m[1]; " +
+                                  body + (in_out ? " o = v + m[0] + vec4(k[0], 1.0); }" : " gl_FragColor = v + m[0] + vec4(k[0], 1.0); }"));
+    EXPECT_TRUE(t.read);
+    return t.builtins;
+  };
+  const uint64_t none = cost("", "");
+  const uint64_t mat4 = cost("", "m = m * u;") - none;
+  EXPECT_GT(mat4, 0u);
+  EXPECT_EQ(cost("", "m *= u;") - none, mat4);
+  EXPECT_EQ(cost("", "for (int i = 0; i < 3; i++) m = m * u;") - none, 3 * mat4);
+  EXPECT_GT(mat4, cost("", "k = k * k;") - none);
+  EXPECT_GT(cost("", "k = k * k;"), none);
+  EXPECT_GT(cost("", "m = matrixCompMult(m, u);"), none);
+  EXPECT_EQ(cost("", "v = m * v + v * m; m = m * 2.0 + u - m;"), none);
+  EXPECT_GT(cost("#version 120\n", "m = transpose(m) + outerProduct(v, v);"), cost("#version 120\n", ""));
+  const uint64_t none150 = cost("#version 150\n", "");
+  EXPECT_GT(cost("#version 150\n", "m = inverse(m);") - none150, mat4);
+  EXPECT_GT(cost("#version 150\n", "v.x = determinant(m);"), none150);
+}
+
 TEST(ShaderTextTree, TextGlslangRefusesIsMeasuredAsFarAsItRead) {
   struct Row {
     const char* name;

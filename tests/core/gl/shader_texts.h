@@ -87,6 +87,8 @@ struct CostShape {
 };
 
 inline constexpr const char* kStep = "y = y * x + 1.0; ";
+// A mat4 of no constant component, which the driver cannot fold.
+inline constexpr const char* kMat4 = "mat4 n = mat4(vec4(x), vec4(y), vec4(x + y), vec4(x * y)); ";
 
 inline const CostShape kCostShapes[] = {
     {"nested loops of one", [](uint32_t n) { return CostText{"", NestedLoops(n, "1", kStep), "y"}; }},
@@ -134,6 +136,30 @@ inline const CostShape kCostShapes[] = {
        return CostText{"", "float a[256]; " + Moves(8, 256) + NestedLoops(8, "1", Repeat(kStep, 3)) +
                                Repeat("y = sin(y * x) + cos(y); ", 47) + Repeat(kStep, n),
                        "a[3] + y"};
+     }},
+    {"products of mat4 in a chain",
+     [](uint32_t n) { return CostText{"", kMat4 + std::string("mat4 m = n; ") + Repeat("m = m * n; ", n), "m[0][0] + m[3][3]"}; }},
+    {"products of mat4 assigned in a chain",
+     [](uint32_t n) { return CostText{"", kMat4 + std::string("mat4 m = n; ") + Repeat("m *= n; ", n), "m[0][0] + m[3][3]"}; }},
+    {"products of mat3 in a chain",
+     [](uint32_t n) {
+       return CostText{"", "mat3 n = mat3(vec3(x), vec3(y), vec3(x + y)); mat3 m = n; " + Repeat("m = m * n; ", n),
+                       "m[0][0] + m[2][2]"};
+     }},
+    {"component-wise products of mat4 in a chain",
+     [](uint32_t n) {
+       return CostText{"", kMat4 + std::string("mat4 m = n; ") + Repeat("m = matrixCompMult(m, n); ", n), "m[0][0] + m[3][3]"};
+     }},
+    {"products of mat4 in a loop of 32",
+     [](uint32_t n) {
+       return CostText{"", kMat4 + std::string("mat4 m = n; ") + NestedLoops(1, "32", Repeat("m = m * n; ", n)),
+                       "m[0][0] + m[3][3]"};
+     }},
+    {"every bound at once: products of mat4, sines and cosines, moves in float[256] and plain statements",
+     [](uint32_t n) {
+       return CostText{"", "float a[256]; " + Moves(8, 256) + kMat4 + "mat4 m = n; " + Repeat("m = m * n; ", 27) +
+                               Repeat("y = sin(y * x) + cos(y); ", 23) + Repeat(kStep, n),
+                       "a[3] + y + m[0][0]"};
      }},
     {"a function of moves called in a loop of 32",
      [](uint32_t n) {
