@@ -6,6 +6,7 @@
 // a mat4[64], 1,750 moves in a float[1024], 300 and 2,500 statements of sines and cosines, 110 in a
 // loop of 32, 3,276 plain statements, 200 and 2,000 products of mat4), is refused with one line, quickly, on every route.
 // The examples' shaders are far inside every bound.
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -136,11 +137,16 @@ TEST_P(ShaderDriverCost, TheWorstTextOfEachShapeTheCheckLetsThroughIsDrawnWithin
     SCOPED_TRACE(std::string(shape.name) + " at " + std::to_string(worst));
     // At the bound: one more is refused.
     EXPECT_TRUE(CostRefused(shape, worst + 1));
-    const CostText text = shape.make(worst);
     for (const Route& route : kRoutes) {
       SCOPED_TRACE(route.name);
       Clock::duration took{};
-      const std::string gave = DrawThrough(route, text, took);
+      std::string gave = DrawThrough(route, shape.make(worst), took);
+      // The screen quad's program wraps the text in the library's own, which the second check
+      // measures whole: its worst accepted text is a little shorter, and what it refuses answers 0.
+      for (uint32_t n = worst, tries = 0; route.screen_quad && gave == "0" && n > 1 && tries < 16; ++tries) {
+        n -= std::max<uint32_t>(1, n / 64);
+        gave = DrawThrough(route, shape.make(n), took);
+      }
       EXPECT_EQ(gave, route.screen_quad ? "1" : "drawn");
       EXPECT_LT(took, kPromised);
       NextItemIsRight();
