@@ -3,6 +3,7 @@
 // reader alone (what charging a text costs); and texts as large as the bounds let through. A text
 // measured before is answered from the kept measures, so the first reading's cost is taken on
 // texts made new each iteration by a comment line of their own.
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -61,14 +62,22 @@ void BM_ShaderTokensExampleShaders(benchmark::State& state) {
 }
 BENCHMARK(BM_ShaderTokensExampleShaders)->Unit(benchmark::kMillisecond);
 
-// Texts at the bounds: the most statements the token bound lets through, and a few lines of
-// macros that expand to as many tokens.
+// Texts at the bounds: the most statements the check lets through, and a few lines of macros that
+// expand to as many tokens.
 void BM_ShaderCheckLargestText(benchmark::State& state) {
   std::string text;
   if (state.range(0) == 0) {
-    text = "void main(){ float x = 1.0; ";
-    for (uint32_t i = 0; i < kelo::kMaxShaderTokens / 10; ++i) text += "x = x * 1.5 + 0.5; ";
-    text += "gl_FragColor = vec4(x); }";
+    const auto statements = [](uint32_t n) {
+      std::string t = "void main(){ float x = 1.0; ";
+      for (uint32_t i = 0; i < n; ++i) t += "x = x * 1.5 + 0.5; ";
+      return t + "gl_FragColor = vec4(x); }";
+    };
+    uint32_t n = kelo::kMaxShaderTokens / 10;
+    text = statements(n);
+    while (n > 0 && !kelo::MeasureShaderText(text, GL_FRAGMENT_SHADER).refusal.empty()) {
+      n -= std::max<uint32_t>(1, n / 50);
+      text = statements(n);
+    }
   } else {
     text = "#define W0 x, x, x\n";
     for (int i = 1; i < 14; ++i) text += "#define W" + std::to_string(i) + " W" + std::to_string(i - 1) + ", W" + std::to_string(i - 1) + "\n";
