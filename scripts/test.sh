@@ -10,6 +10,10 @@ bash scripts/install-deps.sh
 # The golden-image tests render the face photograph; it is fetched once into .cache/.
 bash scripts/photo.sh fetch >/dev/null
 JOBS=${KELO_JOBS:-$(nproc)}
+# ctest runs many GL test programs side by side: llvmpipe's default of a rasterizer thread per core
+# in each of them would multiply the machine's threads many times over. Its pictures do not
+# depend on the count.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
 
 summary=()
 print_summary() {

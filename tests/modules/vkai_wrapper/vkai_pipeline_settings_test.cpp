@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -92,8 +93,10 @@ TEST_F(PipelineTest, LockedSettingsWaitForTheRunAndDirectOnesDoNot) {
   LoadAll();
   pipe.SetUsePipeline(true);
   // A run long enough that a busy machine's direct settings are far shorter.
-  const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(
-      1000ms * kelo::test::kTreeFactor * kelo::test::LoadSlowdown());
+  // (at most 4 s: the test's watchdog waits 20 s for all of its runs)
+  const auto delay = std::min(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  1000ms * kelo::test::kTreeFactor * kelo::test::LoadSlowdown()),
+                              std::chrono::milliseconds(4000));
   VKAITEST_SetProcessDelayUs(int(std::chrono::microseconds(delay).count()));
   VKAITEST_ClearTrace();
   auto in_run = [] {

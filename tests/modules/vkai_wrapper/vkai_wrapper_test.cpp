@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 
 #include "tests/modules/vkai_wrapper/wrapper_fixture.h"
@@ -235,8 +236,9 @@ TEST_F(WrapperTest, AnAsyncFrameDoesNotWaitForASlowRun) {
   LoadAll();
   w.SetUseAsyncInference(true);
   // A run long enough that a busy machine's frame is far shorter.
-  const auto run = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::seconds(1) * kelo::test::kTreeFactor * kelo::test::LoadSlowdown());
+  const auto run = std::min(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::seconds(1) * kelo::test::kTreeFactor * kelo::test::LoadSlowdown()),
+                            std::chrono::milliseconds(8000));  // within the 20 s watchdog
   VKAITEST_SetProcessDelayUs(int(std::chrono::microseconds(run).count()));
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Infer(), nullptr);  // the first asynchronous frame has no result yet
