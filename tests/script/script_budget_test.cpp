@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -62,7 +63,10 @@ TEST_F(ScriptBudgetTest, EndlessScriptsAreStoppedUncatchably) {
     const auto start = Clock::now();
     EXPECT_NE(ErrorOf(ctx, text).find("RangeError: execution timeout"), std::string::npos);
     const auto took = Clock::now() - start;
-    EXPECT_GE(took, kBudget);
+    // The budget reads the coarse clock, which may stop it up to one of its ticks early.
+    timespec tick{};
+    clock_getres(CLOCK_MONOTONIC_COARSE, &tick);
+    EXPECT_GE(took + std::chrono::nanoseconds(tick.tv_nsec), kBudget);
     EXPECT_LT(took, kBound);
   }
   // The next call has a budget of its own.

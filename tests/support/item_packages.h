@@ -3,7 +3,6 @@
 
 #include <stb/stb_image_write.h>
 
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "core/api/kelo_c_api.h"
 #include "core/raw_item.h"
 #include "script/script_budget.h"
+#include "support/promised_bounds.h"
 #include "support/zip_writer.h"
 
 namespace kelo::test {
@@ -70,12 +70,9 @@ inline int CreateItemInBudget(const PackageEntries& entries) { return CreateItem
 // An item a test makes to work with: set-up, made under at least the default budget whatever
 // shorter one the test set for what it measures, so that a slow or busy machine still makes it.
 inline int CreateItem(const std::vector<unsigned char>& package) {
-  const std::chrono::milliseconds budget = ScriptTimeBudget();
-  if (budget >= kDefaultScriptTimeBudget) return CreateItemInBudget(package);
-  SetScriptTimeBudget(kDefaultScriptTimeBudget);
-  const int item = CreateItemInBudget(package);
-  SetScriptTimeBudget(budget);
-  return item;
+  if (ScriptTimeBudget() >= kDefaultScriptTimeBudget) return CreateItemInBudget(package);
+  const ScopedScriptBudget at_least(kDefaultScriptTimeBudget);
+  return CreateItemInBudget(package);
 }
 
 inline int CreateItem(const PackageEntries& entries) { return CreateItem(PlainPackage(entries)); }

@@ -127,26 +127,25 @@ TEST_P(ScriptMemoryLimit, ARefusedRequestEndsItsFrameWithinTheBudget) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<int> items;
-    // Only the frame is timed.
-    SetScriptTimeBudget(kRoomyBudget);
     for (const std::string& script : row.scripts) {
       const int item = CreateItem({{"script.js", script}});
       ASSERT_GT(item, 0);
       items.push_back(item);
     }
     items.push_back(invert_);
-    SetScriptTimeBudget(kBudget);
-    const auto start = Clock::now();
-    EXPECT_TRUE(FrameGives(items, Inverted(input_))) << "the good item draws in the same frame";
-    EXPECT_LT(Clock::now() - start, kCallBound);
+    {
+      // Only the frame is timed.
+      const ScopedScriptBudget timed(kBudget);
+      const auto start = Clock::now();
+      EXPECT_TRUE(FrameGives(items, Inverted(input_))) << "the good item draws in the same frame";
+      EXPECT_LT(Clock::now() - start, kCallBound);
+    }
     EXPECT_LT(PeakResidentBytes(), resident_before + kMaxScriptHeapBytes + kResidentSlack);
-    SetScriptTimeBudget(kRoomyBudget);
     for (size_t i = 0; i + 1 < items.size(); ++i) vkDestroyItem(items[i]);
     EXPECT_TRUE(InvertingItemIsRight());
     EXPECT_LT(ResidentBytes(), resident_before + kResidentKept) << "what the items kept is given back";
     ExpectAnotherItemKeeps64And100MiB();
   }
-  SetScriptTimeBudget(kDefaultScriptTimeBudget);
 }
 
 // Each row makes natives without end in a frame (2,000 blendshape sets of 65536 weights take 500
