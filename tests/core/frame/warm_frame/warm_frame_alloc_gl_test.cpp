@@ -15,6 +15,7 @@
 #include "core/kelo_context.h"
 #include "core/parked_rtts.h"
 #include "core/api/kelo_avatar_api.h"
+#include "core/api/kelo_render_api.h"
 #include "modules/avt_components/controller/controller_manager.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "modules/beautify/beautify_image.h"
@@ -39,13 +40,24 @@ struct Warm {
   double cpp = 0, c = 0;
 };
 
+// The full path's entity steps run as many fixed steps as its frame clock has moved on, so a
+// frame taken on a busy machine would run more of them than one taken on an idle one: every frame
+// here is one fixed step (20 ms) after the last.
+constexpr uint64_t kFrameStepMicroseconds = 20000;
+uint64_t g_frame_now = 0;
+uint64_t FrameNow() { return g_frame_now; }
+
 template <class Frame>
 Warm WarmAllocations(Frame&& frame) {
-  frame();  // builds the targets and programs
-  frame();
+  auto next = [&] {
+    g_frame_now += kFrameStepMicroseconds;
+    frame();
+  };
+  next();  // builds the targets and programs
+  next();
   constexpr int kFrames = 10;
   const long cpp = bench::CppAllocations() - bench::StandInCppAllocations(), c = bench::LibraryMallocs();
-  for (int i = 0; i < kFrames; ++i) frame();
+  for (int i = 0; i < kFrames; ++i) next();
   return {double(bench::CppAllocations() - bench::StandInCppAllocations() - cpp) / kFrames,
           double(bench::LibraryMallocs() - c) / kFrames};
 }
@@ -57,8 +69,10 @@ class WarmFrame : public GLTest {
     SetUpLibraryOnThisContext();
     ASSERT_TRUE(bench::WatchLibraryAndStandIn());
     VKAITEST_SetTraceEnabled(0);
+    vkSetFrameClock(FrameNow);
   }
   void TearDown() override {
+    vkSetFrameClock(nullptr);
     VKAITEST_SetTraceEnabled(1);
     DropStandInFaces();
     ReleaseLibraryGL();
@@ -111,9 +125,9 @@ TEST_F(WarmFrame, ItemFramesAllocateNothing) {
 // A warm avatar frame, through the full path and through the bundle path, makes no C++
 // allocation of ours: the controller's frame (its render list included), its scene render and the
 // square it draws reuse what the first frames made. script_heap: what the path's script globals
-// need in the script engine's heap (3 and 5 a frame with no item), and on the bundle path the
-// controller item's pass, its frame object and the item's copy of it, with one to spare as the
-// engine's count moves.
+// need in the script engine's heap (3 and 5 a frame with no item), the message of the full path's
+// one fixed step a frame, and on the bundle path the controller item's pass, its frame object and
+// the item's copy of it, with one to spare as the engine's count moves.
 TEST_F(WarmFrame, AvatarFramesAllocateNothing) {
   constexpr int kW = 96, kH = 64;
   const int controller = CreateItem(AvatarControllerPackage(
@@ -131,8 +145,8 @@ TEST_F(WarmFrame, AvatarFramesAllocateNothing) {
     Render render;
     double script_heap;
   } cases[] = {
-      {"full path", vkRender, 4},
-      {"bundle path", vkRenderBundlesEx, 9},
+      {"full path", vkRender, 6},
+      {"bundle path", vkRenderBundlesEx, 10},
   };
   std::vector<uint8_t> in = Gradient(kW, kH), out(in.size());
   int items[] = {controller};
