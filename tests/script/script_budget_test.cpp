@@ -387,6 +387,8 @@ TEST_F(ScriptBudgetTest, LongStepsOverWhatAnEarlierCallMadeAreStopped) {
     EXPECT_NE(ErrorOf(ctx, c.step).find("RangeError: execution timeout"), std::string::npos);
     EXPECT_LT(Clock::now() - start, kBound);
   }
+  // Binding over the half a million arguments again is work, not what the budget is tested on.
+  const test::ScopedScriptBudget roomy(kRoomyBudget);
   EXPECT_EQ(Eval("bound.bind(null, 1).length").as_double(), 0.0);
 }
 
