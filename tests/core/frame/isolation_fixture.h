@@ -123,9 +123,10 @@ inline std::string AttemptingScript(const std::string& callback, const std::stri
 
 inline std::string VariantLabel(const ::testing::TestParamInfo<GLVariant>& info) { return VariantName(info.param); }
 
-// For tests that count storage, not time: every call runs under a budget that no machine, however
-// slow or busy, spends, so what fits is what the storage bound lets fit.
-class StorageCountTest : public IsolationTest {
+// For tests that are not about time: every call runs under a budget that no machine, however
+// slow or busy, spends, so a call that does much work (hundreds of natives, a heap filled) ends
+// as it would on an idle machine.
+class UntimedTest : public IsolationTest {
  protected:
   void SetUp() override {
     IsolationTest::SetUp();
@@ -136,6 +137,9 @@ class StorageCountTest : public IsolationTest {
     IsolationTest::TearDown();
   }
 };
+
+// For tests that count storage: what fits is what the storage bound lets fit.
+class StorageCountTest : public UntimedTest {};
 
 #define KELO_ISOLATION_CONTEXTS(Suite)                                                                    \
   INSTANTIATE_TEST_SUITE_P(Contexts, Suite, ::testing::Values(GLVariant::Compat33, GLVariant::Core33), \

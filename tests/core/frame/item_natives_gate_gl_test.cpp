@@ -107,7 +107,8 @@ constexpr char kAskingScript[] = R"JS(({
 enum class Place { kParameterCall, kBoundSource, kAnswer };
 constexpr const char* kPlaceNames[] = {"a parameter call", "a bound source's method", "an answer"};
 
-class ItemNativesGate : public IsolationTest {
+// An acting item calls every native its globals reach in one call.
+class ItemNativesGate : public UntimedTest {
  protected:
   struct Frames {
     std::vector<uint8_t> asker, other, none;
