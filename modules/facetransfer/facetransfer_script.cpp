@@ -6,6 +6,7 @@
 #include "modules/facetransfer/facetransfer.h"
 #include "modules/global/vantelisk/script_args.h"
 #include "modules/module_initialisers.h"
+#include "modules/webgl/native_gl_gate.h"
 #include "script/dukglue/detail_errors.h"
 #include "script/dukglue/detail_proto_manager.h"
 #include "script/dukglue/dukglue.h"
@@ -70,6 +71,12 @@ int faceChangeFilter(DukValue::jscontext js) {
   in.mask1 = Texture(ctx, 37);
   in.mask_vs = String(ctx, 38);
   in.mask_fs = String(ctx, 39);
+  // Its technique is every item's, and a filter refused after its uniforms are set (a mesh that does
+  // not triangulate) leaves them for the next one's draw: a refused caller sets none.
+  if (kelo::webgl::RefusedForCaller()) {
+    duk_push_int(ctx, -1);
+    return 1;
+  }
   const int result = CFaceTransfer::get_instance().FaceChangeFilter(in);
   duk_push_int(ctx, result);
   return 1;

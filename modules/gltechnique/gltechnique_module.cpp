@@ -3,6 +3,8 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "core/gl/gl_api.h"
@@ -11,6 +13,7 @@
 #include "core/gl/gl_texture.h"
 #include "core/gl/shader_text_check.h"
 #include "core/kelo_context.h"
+#include "modules/webgl/native_gl_gate.h"
 #include "modules/webgl/ngl_shares.h"
 #include "script/dukglue/detail_method.h"
 #include "script/dukglue/dukglue.h"
@@ -60,6 +63,7 @@ duk_ret_t SetText(duk_context* ctx) {
   return dukglue::detail::guarded(ctx, [ctx]() -> duk_ret_t {
     const TextMethod& method = kTextMethods[kMethod];
     GLTechnique* t = dukglue::detail::native_this<GLTechnique>(ctx);
+    if (kelo::webgl::RefusedForCaller()) return 0;
     const std::string text = dukglue::types::DukType<std::string>::read(ctx, 0);
     if (t->program != 0) return 0;
     ChargeTexts(*t, method.text, kelo::NeedShaderText(method.name, text, method.stage), method.name);
@@ -71,6 +75,37 @@ duk_ret_t SetText(duk_context* ctx) {
 template <size_t... kMethods>
 void RegisterTextMethods(duk_context* ctx, std::index_sequence<kMethods...>) {
   (dukglue_register_c_method<GLTechnique>(ctx, SetText<kMethods>, 1, kTextMethods[kMethods].name), ...);
+}
+
+// A method of the technique class, refused before it reads its arguments or changes anything of the
+// technique for code the library does not work for: a technique may be another item's (by name) or
+// the library's, and what a method sets on it (uniforms, textures, buffers, what a draw consumes)
+// shows in the next frame that draws with it.
+template <auto kMethod>
+struct Refusing;
+template <typename R, typename... Ts, R (GLTechnique::*kMethod)(Ts...)>
+struct Refusing<kMethod> {
+  static constexpr duk_idx_t kArgs = sizeof...(Ts);
+  static duk_ret_t Call(duk_context* ctx) {
+    return dukglue::detail::guarded(ctx, [ctx]() -> duk_ret_t {
+      GLTechnique* t = dukglue::detail::native_this<GLTechnique>(ctx);
+      if (kelo::webgl::RefusedForCaller()) return 0;
+      dukglue::detail::ArgsTuple<Ts...> args = dukglue::detail::get_stack_values<Ts...>(ctx);
+      const auto call = [t](auto&... a) { return (t->*kMethod)(a...); };
+      if constexpr (std::is_void_v<R>) {
+        std::apply(call, args);
+        return 0;
+      } else {
+        dukglue::types::DukType<std::decay_t<R>>::push(ctx, std::apply(call, args));
+        return 1;
+      }
+    });
+  }
+};
+
+template <auto kMethod>
+void RegisterMethod(duk_context* ctx, const char* name) {
+  dukglue_register_c_method<GLTechnique>(ctx, Refusing<kMethod>::Call, Refusing<kMethod>::kArgs, name);
 }
 
 void RegisterTexture(duk_context* ctx) {
@@ -89,15 +124,15 @@ void RegisterRenderTarget(duk_context* ctx) {
 }
 
 void RegisterTechnique(duk_context* ctx) {
-  dukglue_register_method(ctx, &GLTechnique::Draw_js, "Draw");
-  dukglue_register_method(ctx, &GLTechnique::SwitchVBO_js, "switchVBO");
-  dukglue_register_method(ctx, &GLTechnique::DrawScreenQuad_js, "DrawScreenQuad");
-  dukglue_register_method(ctx, &GLTechnique::DrawScreenQuadQuick_js, "DrawScreenQuadQuick");
-  dukglue_register_method(ctx, &GLTechnique::SetTexture2D_js, "SetTexture2D");
-  dukglue_register_method(ctx, &GLTechnique::SetIndexBuffer_js, "SetIndexBuffer");
-  dukglue_register_method(ctx, &GLTechnique::SetVertexPointer_js, "SetVertexPointer");
-  dukglue_register_method(ctx, &GLTechnique::SetPrecison_js, "SetPrecison");
-  dukglue_register_method(ctx, &GLTechnique::SetUniformJS, "SetUniformJS");
+  RegisterMethod<&GLTechnique::Draw_js>(ctx, "Draw");
+  RegisterMethod<&GLTechnique::SwitchVBO_js>(ctx, "switchVBO");
+  RegisterMethod<&GLTechnique::DrawScreenQuad_js>(ctx, "DrawScreenQuad");
+  RegisterMethod<&GLTechnique::DrawScreenQuadQuick_js>(ctx, "DrawScreenQuadQuick");
+  RegisterMethod<&GLTechnique::SetTexture2D_js>(ctx, "SetTexture2D");
+  RegisterMethod<&GLTechnique::SetIndexBuffer_js>(ctx, "SetIndexBuffer");
+  RegisterMethod<&GLTechnique::SetVertexPointer_js>(ctx, "SetVertexPointer");
+  RegisterMethod<&GLTechnique::SetPrecison_js>(ctx, "SetPrecison");
+  RegisterMethod<&GLTechnique::SetUniformJS>(ctx, "SetUniformJS");
   RegisterTextMethods(ctx, std::make_index_sequence<std::size(kTextMethods)>());
 }
 

@@ -11,6 +11,7 @@
 #include "modules/global/vantelisk/vantelisk.h"
 #include "modules/makeup/makeup.h"
 #include "modules/module_initialisers.h"
+#include "modules/webgl/native_gl_gate.h"
 #include "script/duk_exception.h"
 #include "utils/log.h"
 
@@ -210,10 +211,16 @@ int DrawEyeMask(duk_context* ctx, const Args& a) {
 
 using Handler = int (*)(duk_context*, const Args&);
 
+// What a function does to the one makeup renderer every item shares (its techniques, their
+// uniforms, its masks, textures and data): a function that changes it is refused, answering 0,
+// before it changes anything for code the library does not work for.
+enum class Renderer : bool { kReads, kChanges };
+
 // A native error of a handler becomes the script's error once the handler's locals are gone.
-template <Handler kHandler>
+template <Handler kHandler, Renderer kRenderer = Renderer::kChanges>
 int Guarded(DukValue::jscontext js) {
   duk_context* ctx = js.get();
+  if (kRenderer == Renderer::kChanges && kelo::webgl::RefusedForCaller()) return PushInt(ctx, 0);
   std::string error;
   try {
     return kHandler(ctx, Args(ctx));
@@ -233,10 +240,10 @@ constexpr Row kMakeupFunctions[] = {
     {"MakeupPipeline", Guarded<MakeupPipeline>},
     {"MakeupPipeline2", Guarded<MakeupPipeline2>},
     {"LipMaskInit", Guarded<LipMaskInit>},
-    {"LipMaskGetSize", Guarded<LipMaskGetSize_js>},
+    {"LipMaskGetSize", Guarded<LipMaskGetSize_js, Renderer::kReads>},
     {"LipMaskGetTexture2", Guarded<LipMaskGetTexture239>},
     {"LipMaskGetTexture", Guarded<LipMaskGetTexture>},
-    {"LipMaskGetAABB", Guarded<LipMaskGetAABB>},
+    {"LipMaskGetAABB", Guarded<LipMaskGetAABB, Renderer::kReads>},
     {"MakeupDataInit", Guarded<MakeupDataInitOf<true>>},
     {"MakeupDataInit2", Guarded<MakeupDataInitOf<false>>},
     {"MakeupFilterPass", Guarded<MakeupFilterPass>},

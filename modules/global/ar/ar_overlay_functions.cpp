@@ -14,6 +14,7 @@
 #include "modules/global/vantelisk/script_args.h"
 #include "modules/global/vantelisk/vantelisk.h"
 #include "modules/global/vantelisk/vantelisk_functions.h"
+#include "modules/webgl/native_gl_gate.h"
 #include "utils/hmath.h"
 #include "utils/log.h"
 
@@ -69,6 +70,9 @@ int TexturedOverlay(DukValue::jscontext& js, bool v2) {
   const DukValue vantelisk = kelo::VanteliskObject();
   std::shared_ptr<kelo::JSARMesh> mesh = FaceMeshArg(ctx, 3, vantelisk);
   if (!mesh) return PushOne(ctx);
+  // The technique is shared by every caller of the same text, and drawn into the framebuffer bound
+  // now: a caller whose draw is refused sets none of its uniforms for the next one's frame.
+  if (kelo::webgl::DrawRefusedForCaller()) return PushOne(ctx);
   mesh->ComputeMesh(0, withNormals, !v2);
   const int isBgra = kelo::ScriptGetInt(vantelisk, "m_is_bgra");
   RealRenderAR(texture, std::move(shader), uniforms, isBgra, mesh->m_vertices, mesh->m_normals, mesh->m_transform,

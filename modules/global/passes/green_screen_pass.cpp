@@ -12,6 +12,7 @@
 #include "core/kelo_context.h"
 #include "modules/global/passes/render_pass_support.h"
 #include "modules/global/vantelisk/script_args.h"
+#include "modules/webgl/native_gl_gate.h"
 #include "modules/webgl/script_sized_target.h"
 #include "utils/log.h"
 
@@ -57,6 +58,10 @@ unsigned int Run(const Pass& pass, int width, int height, const std::string& ver
   }
 
   const uint32_t input = entry ? GLState::GetCurRttTex() : static_cast<uint32_t>(kelo::ScriptGetInt(kelo::VanteliskObject(), "m_texid_raw_input"));
+  // The technique is shared by every caller of the same texts, and a pass that ends before its draw
+  // (a target it may not resize) leaves what it set for the next one's draw: a refused caller sets
+  // nothing on it.
+  if (kelo::webgl::RefusedForCaller()) return 0;
   static std::string key;  // keeps its capacity from frame to frame
   key.assign(fragmentShader).append(vertexShader);
   std::shared_ptr<GLTechnique>& entryInTable = g_context.m_techniques[key];

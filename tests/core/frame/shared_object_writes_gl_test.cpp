@@ -1,10 +1,12 @@
 // What a caller the library is not working for writes into the GL objects items share never shows
 // in another item's frames. For each shared object (makeup's one lip-mask texture, the AR mesh's
-// vertex buffer, a technique, the frame's input texture) item B uses it in its frames; item A, run
+// vertex buffer, the frame's input texture, a technique: the screen quad's, one made by name, and
+// that of each pass that takes a script's texts and uniforms) item B uses it in its frames; item A, run
 // in a third item's frame (as the source that item is bound to, or answering its StoryBoard
-// question), finds the object's GL name as a script can (what a native answers, the library's
-// texture numbers, small names guessed) and writes into it through the natives that fill it and
-// every write the gl object has. B's next frame is then B's frame alone.
+// question) or, for a native that draws into the framebuffer bound, in a parameter call of its own,
+// finds the object's GL name as a script can (what a native answers, the library's texture numbers,
+// small names guessed) and writes into it through the natives that fill it and every write the gl
+// object has. B's next frame is then B's frame alone.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -33,8 +35,8 @@ std::string LipLandmarks(double cx, double cy) {
 }
 
 // The lip mesh (a fan over the ring), its texture coordinates and the crop's texts: the mask's
-// alpha in red and alpha.
-std::string LipInit() {
+// alpha (or `red`) in red, and alpha.
+std::string LipInit(const std::string& red = "a") {
   std::string fan = "[", uv = "[";
   for (int i = 1; i + 1 < kLips; ++i) fan += "0," + std::to_string(i) + "," + std::to_string(i + 1) + ",";
   fan.back() = ']';
@@ -44,7 +46,7 @@ std::string LipInit() {
          ", 'void main(){ st1 = uv1; st2 = uv2; vec2 p = (uv1 - aabb_xy) / aabb_wh;"
          " gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0); }',"
          " 'void main(){ float a = texture2D(tex_mask, st2).a * (1.0 + 0.0 * use_second);"
-         " gl_FragColor = vec4(a, texture2D(tex_origin, st1).g * 0.0, 0.0, a); }');\n";
+         " gl_FragColor = vec4(" + red + ", texture2D(tex_origin, st1).g * 0.0, 0.0, a); }');\n";
 }
 constexpr char kLipExtra[] = "[130, 215, 131, 215, 130, 216, 131, 216]";
 
@@ -54,14 +56,18 @@ std::string ShowTexture(const std::string& texture) {
          texture + "}, {});";
 }
 
+// Runs what A tries; `refused` counts the calls refused as the gl object refuses them.
+constexpr char kTryIt[] =
+    "var refused = 0;\n"
+    "var tryIt = function (fn) { try { fn(); } catch (e) { if (String(e.message).indexOf(': refused') > 0) ++refused; } };\n";
+std::string Tried(const std::string& call) { return "tryIt(function () { " + call + " });\n"; }
+
 // Every write the gl object has into a texture's and a buffer's contents, at each name the script
-// found (`known`) and at names 1 to 64, each tried; `refused` counts those the gl object refused.
+// found (`known`) and at names 1 to 64, each tried.
 constexpr char kGlWrites[] =
     "var names = known.slice(); for (var g = 1; g <= 64; ++g) names.push(g);\n"
     "var pixels = new Uint8Array(4 * 4 * 4); for (var p = 0; p < pixels.length; ++p) pixels[p] = 255;\n"
     "var bytes = new Float32Array(64); for (var q = 0; q < bytes.length; ++q) bytes[q] = 1000.0;\n"
-    "var refused = 0;\n"
-    "var tryIt = function (fn) { try { fn(); } catch (e) { if (String(e.message).indexOf(': refused') > 0) ++refused; } };\n"
     "names.forEach(function (n) {\n"
     "  tryIt(function () { gl.bindTexture(gl.TEXTURE_2D, n); });\n"
     "  tryIt(function () { gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 4, 4, gl.RGBA, gl.UNSIGNED_BYTE, pixels); });\n"
@@ -95,19 +101,46 @@ void TrackARSquare() {
   ASSERT_TRUE(VkAIWrapper::Instance().AIOnDemandCreateModel(int(VKAITYPE_FACEPROCESSOR), bytes));
 }
 
-// B's script.js, and what A runs while refused to find and write into the object B uses.
+// B's script.js, and what A runs while refused to find and write into the object B uses (after
+// what A's script does when it is made).
 struct SharedObject {
   const char* name;
   std::string b;
   std::string a;
   PackageEntries files;  // both items' packages hold these
+  std::string aMade = {};
+  // The native draws into the framebuffer bound when it is called.
+  bool drawsWhereCalled = false;
 };
+
+// B sets its gain once, in its first frame, on a technique it shares with every caller of the same
+// name or texts; A, refused, sets another. The whole text of such a technique, reading `sampler`.
+// (A technique's uniforms go to GL at its next draw, then count as unset: a refused draw that
+// consumes them shows nothing; what a refused caller leaves set, its next user's draw shows.)
+std::string GainText(const std::string& sampler) {
+  return "void main(){ vec4 c = texture2D(" + sampler +
+         ", st); gl_FragColor = vec4(1.0 - c.rgb + vec3(u_gain), 1.0); }";
+}
+constexpr char kQuadVertex[] = "void main(){ gl_Position = vec4(P_quad * 2.0 - 1.0, 0.0, 1.0); st = P_quad; }";
+constexpr char kCompositionVertex[] = "void main(){ gl_Position = vec4(P * 2.0 - 1.0, 0.0, 1.0); }";
+constexpr char kCompositionGrey[] = "void main(){ gl_FragColor = vec4(vec3(0.5 - 0.5 * u_gain), 1.0); }";
+
+// What B's first frame gives u_gain, and A's call with another: `call` names the uniforms `u`.
+std::string GainOnce(const std::string& call) { return "var u = {}; if (this.n++ === 0) u.u_gain = 0.0;\n  " + call; }
 
 std::vector<SharedObject> SharedObjects() {
   const std::string lipsOfB = LipLandmarks(130, 215), lipsOfA = LipLandmarks(150, 200);
   const std::string masks = "var full = Vantelisk.LoadTexture('full.png', 0), half = Vantelisk.LoadTexture('half.png', 0);\n";
   const std::string gain =
       "vec4 shader_main(){ vec4 c = texture2D(tex_in, st); return vec4(1.0 - c.rgb + vec3(u_gain), 1.0); }";
+  // A triangle over the middle of the frame, inverted at the gain `uniforms` give.
+  const auto makeupPass = [](const std::string& uniforms) {
+    return "Vantelisk.MakeupFilterPass('vec2 uv;', 'void main(){ stf = Ps; uv = UV;"
+           " gl_Position = vec4(Ps * 2.0 - 1.0, 0.0, 1.0); }', {}, 'void main(){"
+           " gl_FragColor = vec4(1.0 - texture2D(tex, stf).rgb + vec3(u_gain), 1.0); }', " +
+           uniforms + ", [0.2, 0.2, 0.8, 0.3, 0.5, 0.9], [0, 0, 1, 0, 0.5, 1], [0, 1, 2], 1, 0);";
+  };
+  const std::string arGain = "vec4 shader_main(vec4 C){ return vec4(1.0 - C.rgb + vec3(u_gain), 1.0); }";
   return {
       {"the lip-mask texture",
        masks + LipInit() +
@@ -124,6 +157,14 @@ std::vector<SharedObject> SharedObjects() {
            "lipMask(1, 0);\n"
            "var known = [lipMask(0, 3)];\n",
        {{"full.png", SolidImage(8, 8, 0xFFFFFFFFu)}, {"half.png", SolidImage(8, 8, 0x80808080u)}}},
+      {"the lip masks' texts and mesh",
+       masks + LipInit() +
+           "({ RenderNonFace: function () {\n"
+           "  var tex = Vantelisk.LipMaskGetTexture2(" + lipsOfB +
+           ", Vantelisk.m_texid_raw_input, 320, 320, 1, " + kLipExtra + ", full, half, 0, 1);\n"
+           "  " + ShowTexture("tex") + " } })",
+       "var known = [];\n" + Tried(LipInit("0.0")),
+       {{"full.png", SolidImage(8, 8, 0xFFFFFFFFu)}, {"half.png", SolidImage(8, 8, 0x80808080u)}}},
       {"the AR mesh's vertex buffer",
        "({ aitype: 256, Render: function (f) { Vantelisk.RenderAR(Vantelisk.m_texid_raw_input, '', {}, f, 0, 0, 0); } })",
        "var known = [];\n"
@@ -137,12 +178,53 @@ std::vector<SharedObject> SharedObjects() {
        "  var u = {tex_in: Vantelisk.m_texid_raw_input};\n"
        "  if (this.n++ === 0) u.u_gain = 0.0;\n"
        "  Vantelisk.RenderScreenQuad('" + gain + "', u, {}); } })",
-       "var known = [];\n"
-       "try { Vantelisk.RenderScreenQuad('" + gain + "', {tex_in: Vantelisk.m_texid_raw_input, u_gain: 1.0}, {}); }"
-       " catch (e) {}\n",
-       {}},
+       "var known = [];\n" +
+           Tried("Vantelisk.RenderScreenQuad('" + gain + "', {tex_in: Vantelisk.m_texid_raw_input, u_gain: 1.0}, {});"),
+       {}, {}, true},
       {"the frame's input texture", InvertingScript(),
        "var known = [Vantelisk.m_texid_raw_input, Vantelisk.m_texid_beautified];\n", {}},
+      {"a technique made by name",
+       "({ n: 0, RenderNonFace: function () {\n"
+       "  var t = ngl.CheckAndCreateTec('shared_gain');\n"
+       "  t.SetFragmentShader('" + GainText("tex_in") + "');\n"
+       "  t.SetTexture2D('tex_in', Vantelisk.m_texid_raw_input);\n"
+       "  " + GainOnce("t.SetUniformJS(u); t.DrawScreenQuad(); } })"),
+       "var known = [];\n" + Tried("ngl.QueryTec('shared_gain').SetUniformJS({u_gain: 1.0});") +
+           Tried("ngl.CheckAndCreateTec('shared_gain').SetUniformJS({u_gain: 1.0});") +
+           Tried("ngl.QueryTec('shared_gain').SetTexture2D('tex_in', Vantelisk.m_texid_beautified);"),
+       {}},
+      {"a video filter's technique",
+       "({ n: 0, VideoFilters: function () {\n  " +
+           GainOnce("Vantelisk.RunVideoFilters('shared_gain_filter', '" + GainText("tex") + "', null, u); } })"),
+       "var known = [];\n" +
+           Tried("Vantelisk.RunVideoFilters('shared_gain_filter', '" + GainText("tex") + "', null, {u_gain: 1.0});"),
+       {}},
+      {"a composition pass's technique",
+       "var comp = {}; Vantelisk.InitCompositionTexture('gain', 8, 8, comp);\n"
+       "({ n: 0, RenderNonFace: function () {\n  " +
+           GainOnce("Vantelisk.RenderCompositionTexture('" + std::string(kCompositionVertex) + "', '" +
+                    kCompositionGrey + "', u, 8, 8, comp);\n  " + ShowTexture("comp.texture") + " } })"),
+       "var known = [];\n" + Tried("Vantelisk.RenderCompositionTexture('" + std::string(kCompositionVertex) + "', '" +
+                                    kCompositionGrey + "', {u_gain: 1.0}, 8, 8, comp);"),
+       {},
+       "var comp = {}; Vantelisk.InitCompositionTexture('gain', 8, 8, comp);\n"},
+      {"an AR mesh's technique",
+       "({ aitype: 256, n: 0, Render: function (f) {\n  " +
+           GainOnce("Vantelisk.RenderAR(Vantelisk.m_texid_raw_input, '" + arGain + "', u, f, 0, 0, 0); } })"),
+       "var known = [];\n" +
+           Tried("Vantelisk.RenderAR(Vantelisk.m_texid_raw_input, '" + arGain + "', {u_gain: 1.0}, face, 0, 0, 0);"),
+       {}, {}, true},
+      {"a makeup filter pass's technique",
+       "({ aitype: 256, n: 0, MakeupFilter: function (f) {\n  " + GainOnce(makeupPass("u") + " return 1; } })"),
+       "var known = [];\n" + Tried(makeupPass("{u_gain: 1.0}")), {}},
+      {"a green screen pass's technique",
+       "({ n: 0, RenderNonFace: function () {\n  " +
+           GainOnce("var t = Vantelisk.GreenScreen(32, 32, '" + std::string(kQuadVertex) + "', '" + GainText("tex_src") +
+                    "', u);\n  " + ShowTexture("t") + " } })"),
+       // A size the refused caller may not give the pass's target: the pass ends before it draws.
+       "var known = [];\n" + Tried("Vantelisk.GreenScreen(16, 16, '" + std::string(kQuadVertex) + "', '" +
+                                    GainText("tex_src") + "', {u_gain: 1.0});"),
+       {}},
   };
 }
 
@@ -165,15 +247,19 @@ constexpr char kAskingScript[] = R"JS(({
   GetParam: function (n) { if (n === 'ask') { this.ask = true; return 1; } return this.said; }
 }))JS";
 
-enum class Place { kBoundSource, kAnswer };
+// Where A runs: in the asker's frame (its bound source, or answering it), or in a parameter call of
+// its own, in no frame, where what it draws would go into a framebuffer it may not draw into.
+enum class Place { kBoundSource, kAnswer, kOwnParameterCall };
+constexpr const char* kPlaceNames[] = {", A the asker's bound source", ", A answering the asker",
+                                       ", A in a parameter call of its own"};
 
 class SharedObjectWrites : public IsolationTest {};
 
 TEST_P(SharedObjectWrites, ARefusedCallersWritesChangeNothingAnotherItemsNextFrameShows) {
   for (const SharedObject& object : SharedObjects()) {
-    for (const Place place : {Place::kBoundSource, Place::kAnswer}) {
-      SCOPED_TRACE(std::string(object.name) +
-                   (place == Place::kBoundSource ? ", A the asker's bound source" : ", A answering the asker"));
+    for (const Place place : {Place::kBoundSource, Place::kAnswer, Place::kOwnParameterCall}) {
+      if (place == Place::kOwnParameterCall && !object.drawsWhereCalled) continue;
+      SCOPED_TRACE(std::string(object.name) + kPlaceNames[int(place)]);
       TrackARSquare();
       PackageEntries filesOfB = object.files, filesOfA = object.files;
       filesOfB["script.js"] = object.b;
@@ -186,20 +272,27 @@ TEST_P(SharedObjectWrites, ARefusedCallersWritesChangeNothingAnotherItemsNextFra
       ASSERT_GT(MaxDifference(alone, input_), 1) << "B shows nothing of the object";
       ASSERT_TRUE(FrameGives({b}, alone)) << "B's frames are not steady";
 
-      filesOfA["script.js"] = "var act = function (face) {\n" + object.a + kGlWrites +
+      filesOfA["script.js"] = object.aMade + "var act = function (face) {\n" + kTryIt + object.a + kGlWrites +
                               "return refused > 0 ? 'refused' : 'let through'; };\n"
-                              "({ act: act, GetVariable: function () { return act(null); } })";
+                              "({ aitype: 256, face: null, act: act, GetVariable: function () { return act(null); },\n"
+                              "  Render: function (f) { this.face = f; },\n"
+                              "  GetParam: function (n) { return n === 'act' ? act(this.face) : ''; } })";
       const int a = CreateItem(filesOfA);
       ASSERT_GT(a, 0);
       int sources[] = {a};
-      if (place == Place::kBoundSource) {
-        ASSERT_EQ(vkBindItems(asker, sources, 1), 1);
+      if (place == Place::kOwnParameterCall) {
+        RenderRgba(input_, kW, kH, {a});  // A keeps its face
+        EXPECT_EQ(ItemText(a, "act"), "refused");
       } else {
-        g_context.m_entity_handles[Entity(kEntity)] = a;
+        if (place == Place::kBoundSource) {
+          ASSERT_EQ(vkBindItems(asker, sources, 1), 1);
+        } else {
+          g_context.m_entity_handles[Entity(kEntity)] = a;
+        }
+        ASSERT_EQ(vkItemGetParamd(asker, "ask"), 1.0);
+        RenderRgba(input_, kW, kH, {asker});
+        EXPECT_EQ(ItemText(asker, "said"), "refused");
       }
-      ASSERT_EQ(vkItemGetParamd(asker, "ask"), 1.0);
-      RenderRgba(input_, kW, kH, {asker});
-      EXPECT_EQ(ItemText(asker, "said"), "refused");
       EXPECT_TRUE(FrameGives({b}, alone));
       g_context.m_entity_handles.erase(Entity(kEntity));
       vkDestroyAllItems();
