@@ -1,7 +1,12 @@
 #include "modules/global/ar/ar_mesh_renderer.h"
 
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <string_view>
+
+#include <fmt/format.h>
 
 #include "core/frame/frame_flags.h"
 #include "core/gl/gl_api.h"
@@ -9,6 +14,7 @@
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_state.h"
+#include "core/gl/gl_technique_by_text.h"
 #include "core/gl/made_for_items.h"
 #include "core/kelo_context.h"
 #include "modules/global/ar/ar_mesh_buffers.h"
@@ -126,27 +132,47 @@ void EndDrawState() {
   glDisable(GL_DEPTH_TEST);
 }
 
-// The table's technique under key; made with these shaders when the key is new.
+constexpr char kKeyPrefix[] = "m_ar_overlay_tech_";
+
+// Everything a technique here is built from, told apart one way only: the format, mirror,
+// normals and layout flags, the script's vertex text after its length (none for the library's),
+// then the fragment text or snippet.
+void DescribeInput(std::string& input, int isBgra, bool withNormals, bool v2Layout, std::string_view vertex,
+                   std::string_view fragment) {
+  input.assign(BgraCode(isBgra) ? "b" : "r").append(Mirrored() ? "m" : "-").append(withNormals ? "n" : "-");
+  input.append(v2Layout ? "2" : "1").append(std::to_string(vertex.size())).append(":").append(vertex);
+  input.append(fragment);
+}
+
+// The table's technique under key when it was built from input, else the one under the library's
+// digest of input; made with these shaders when neither is, under key when that is free.
 template <typename MakeShaders>
-GLTechnique& TechniqueFor(const std::string& key, MakeShaders&& make) {
-  std::shared_ptr<GLTechnique>& slot = g_context.m_techniques[key];
-  if (!slot) {
-    slot = std::make_shared<GLTechnique>();
-    slot->SetVarying("vec2 st_frag");
-    slot->SetVarying("vec3 N_frag");
+GLTechnique& TechniqueFor(const std::string& key, const std::string& input, MakeShaders&& make) {
+  static std::string found_key, digest;
+  const std::string_view hint = std::string_view(key).substr(std::strlen(kKeyPrefix));
+  auto found = kelo::FindTechniqueBuiltFrom(g_context.m_techniques, found_key, kKeyPrefix, input, hint, digest);
+  if (found == g_context.m_techniques.end()) {
+    // The readable key where it is free, so a script that names it finds the library's.
+    if (g_context.m_techniques.find(key) == g_context.m_techniques.end()) found_key.assign(key);
+    auto made = std::make_shared<GLTechnique>();
+    made->SetVarying("vec2 st_frag");
+    made->SetVarying("vec3 N_frag");
     auto [vs, fs] = make();
-    slot->SetVertexShader(vs);
-    slot->SetFragmentShader(fs);
+    made->SetVertexShader(vs);
+    made->SetFragmentShader(fs);
+    found = g_context.m_techniques.insert_or_assign(found_key, std::move(made)).first;
+    kelo::NoteTechniqueBuiltFrom(found, input);
   }
-  return *slot;
+  return *found->second;
 }
 
 // The textured or grey technique of RealRenderAR and ImageRealRenderAR; the snippet defaulted.
 GLTechnique& MeshTechnique(std::string& snippet, int isBgra, bool withNormals, bool v2Layout) {
   if (snippet.empty()) snippet = kDefaultSnippet;
-  static std::string key;
-  kelo::ar_overlay::BuildTechniqueKey(key, isBgra, withNormals, snippet);
-  return TechniqueFor(key, [&] {
+  static std::string key, input;
+  kelo::ar_overlay::BuildTechniqueKey(key, isBgra, withNormals, v2Layout, {}, snippet);
+  DescribeInput(input, isBgra, withNormals, v2Layout, {}, snippet);
+  return TechniqueFor(key, input, [&] {
     return withNormals ? std::make_pair(VertexShader(true, v2Layout), std::string(kGreyFragment))
                        : std::make_pair(VertexShader(false, v2Layout), TexturedFragmentShader(snippet, isBgra));
   });
@@ -198,11 +224,14 @@ void SetMatrices(GLTechnique& t, const std::vector<float>& view, const std::vect
 
 namespace kelo::ar_overlay {
 
-void BuildTechniqueKey(std::string& key, int isBgra, bool hasNormals, const std::string& shader) {
-  key.assign("m_ar_overlay_tech_");
+void BuildTechniqueKey(std::string& key, int isBgra, bool hasNormals, bool v2Layout, std::string_view vertex,
+                       std::string_view shader) {
+  key.assign(kKeyPrefix);
   key.append(BgraCode(isBgra) ? "bgra_" : "rgba_");
   if (Mirrored()) key.append("flipx_");
   if (hasNormals) key.append("arnml_");
+  if (v2Layout) key.append("v2_");
+  if (!vertex.empty()) fmt::format_to(std::back_inserter(key), "vs{:016x}_", std::hash<std::string_view>{}(vertex));
   key.append(shader);
 }
 
@@ -250,9 +279,10 @@ void RealRenderARWithLight(std::string vertexShader, std::string fragmentShader,
   }
 
   if (fragmentShader.empty()) fragmentShader = kGreyFragment;
-  static std::string key;
-  kelo::ar_overlay::BuildTechniqueKey(key, isBgra, !normals.empty(), fragmentShader);
-  GLTechnique& t = TechniqueFor(key, [&] {
+  static std::string key, input;
+  kelo::ar_overlay::BuildTechniqueKey(key, isBgra, !normals.empty(), v2Layout, vertexShader, fragmentShader);
+  DescribeInput(input, isBgra, !normals.empty(), v2Layout, vertexShader, fragmentShader);
+  GLTechnique& t = TechniqueFor(key, input, [&] {
     return std::make_pair(vertexShader.empty() ? VertexShader(true, v2Layout) : vertexShader, fragmentShader);
   });
   t.SetUniformJS(uniforms);  // may refuse the call: before GL is touched

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "script/duk_value.h"
@@ -37,7 +38,10 @@ bool ImageRealRenderAR(unsigned int texture, std::string shaderMain, const ARUni
 
 namespace kelo::ar_overlay {
 
-// The technique-table key of a draw: format, mirror bit, normals, then the shader text.
-void BuildTechniqueKey(std::string& key, int isBgra, bool hasNormals, const std::string& shader);
+// The technique-table key of a draw: format, mirror bit, normals, layout, a script's vertex text by
+// its hash, then the shader text. A technique is found under it only when it was built from the
+// same input; another is kept under the library's digest of that input.
+void BuildTechniqueKey(std::string& key, int isBgra, bool hasNormals, bool v2Layout, std::string_view vertex,
+                       std::string_view shader);
 
 }  // namespace kelo::ar_overlay

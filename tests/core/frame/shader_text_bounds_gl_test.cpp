@@ -297,32 +297,45 @@ TEST_P(ShaderTextBounds, ACompileTheDriverIsSlowOverEndsTheItemsPartOfTheCall) {
                                          " for (var i = 0; i < 300000; i++) {} this.after = 1; },"
                                          " GetParam: function (n) { return this[n]; } })"}});
   };
-  // How long the draw takes under a roomy budget, the text made longer within the bounds until
-  // the draw is long enough to set a budget well below it.
+  // How long the draw takes under the default budget, the text made longer within the bounds
+  // until the draw is long enough to set a budget well below it.
   constexpr auto kLongEnough = std::chrono::milliseconds(80);
   constexpr int kBudgetPart = 8;
-  std::chrono::steady_clock::duration compile{};
+  const auto measure = [&](int statements) {
+    const int measured = item(statements);
+    EXPECT_GT(measured, 0);
+    const auto start = std::chrono::steady_clock::now();
+    RenderRgba(input_, kW, kH, {measured});
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(vkItemGetParamd(measured, "after"), 1.0) << "the draw did not end within the default budget";
+    vkDestroyItem(measured);
+    return took;
+  };
   int statements = 0;
   for (const int n : {12, 24, 48}) {
     statements = n;
-    const int measured = item(n);
-    ASSERT_GT(measured, 0);
-    const auto start = std::chrono::steady_clock::now();
-    RenderRgba(input_, kW, kH, {measured});
-    compile = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(vkItemGetParamd(measured, "after"), 1.0) << "the draw did not end within the default budget";
-    vkDestroyItem(measured);
-    if (compile >= kLongEnough) break;
+    if (measure(n) >= kLongEnough) break;
   }
-  const int slow = item(statements);
-  ASSERT_GT(slow, 0);
-  SetScriptTimeBudget(std::max(std::chrono::milliseconds(1),
-                               std::chrono::duration_cast<std::chrono::milliseconds>(compile / kBudgetPart)));
-  LogCapture log;
-  RenderRgba(input_, kW, kH, {slow});
-  SetScriptTimeBudget(kDefaultScriptTimeBudget);
-  EXPECT_EQ(vkItemGetParamd(slow, "after"), 0.0);
-  EXPECT_TRUE(log.Has(kBudgetStopText)) << log.text().substr(0, 400);
+  // A busy machine's load comes and goes, and a draw measured in a busy moment can outlast the
+  // next one by far: each try sets its budget from a draw measured just before it.
+  constexpr int kTries = 3;
+  bool stopped = false;
+  std::string said;
+  for (int attempt = 0; attempt < kTries && !stopped; ++attempt) {
+    const auto compile = measure(statements);
+    const int slow = item(statements);
+    ASSERT_GT(slow, 0);
+    LogCapture log;
+    {
+      const ScopedScriptBudget part(std::max(std::chrono::milliseconds(1),
+                                             std::chrono::duration_cast<std::chrono::milliseconds>(compile / kBudgetPart)));
+      RenderRgba(input_, kW, kH, {slow});
+    }
+    stopped = vkItemGetParamd(slow, "after") == 0.0 && log.Has(kBudgetStopText);
+    said = log.text().substr(0, 400);
+    vkDestroyItem(slow);
+  }
+  EXPECT_TRUE(stopped) << said;
   EXPECT_TRUE(InvertingItemIsRight());
 }
 

@@ -200,6 +200,29 @@ TEST_F(AROverlay, ListsAndMatricesThatDoNotFitTheMeshAreRefused) {
   EXPECT_EQ(GLErrorNow(), 0u);
 }
 
+// A technique is found again only for the texts it was built from: the two layouts of one snippet,
+// and one fragment text with the library's vertex text or a script's, each draw their own.
+TEST_F(AROverlay, EachDrawFindsTheTechniqueOfItsOwnTexts) {
+  const char* const offscreen =
+      "void main(){gl_Position=vec4(2.0,2.0,0.0,1.0);st_frag=vec2(0.0);N_frag=vec3(0.0,0.0,1.0);}";
+  ASSERT_EQ(RunOnModules("return Vantelisk.RenderAR(TEX, '', {}, null, 0, 0, 0);"), "1");
+  const size_t techniques = g_context.m_techniques.size();
+  ASSERT_EQ(RunOnModules("return Vantelisk.RenderARV2(TEX, '', {}, null, 0, 0, 0);"), "1");
+  EXPECT_EQ(g_context.m_techniques.size(), techniques + 1) << "the second layout drew with the first's technique";
+
+  Clear();
+  ASSERT_EQ(RunOnModules("return Vantelisk.RenderARWithLight('', '', {}, 'ignored', 0);"), "1");
+  EXPECT_NE(At(7, 4), kBackground);
+  Clear();
+  ASSERT_EQ(RunOnModules(std::string("return Vantelisk.RenderARWithLight('") + offscreen + "', '', {}, 'ignored', 0);"),
+            "1");
+  EXPECT_EQ(At(7, 4), kBackground) << "a script's vertex text drew with the library's";
+  Clear();
+  ASSERT_EQ(RunOnModules("return Vantelisk.RenderARWithLight('', '', {}, 'ignored', 0);"), "1");
+  EXPECT_NE(At(7, 4), kBackground);
+  EXPECT_EQ(GLErrorNow(), 0u);
+}
+
 TEST_F(AROverlay, FacesWithoutAMeshAndThePlaceholder) {
   EXPECT_EQ(RunOnModules("return Vantelisk.RenderARV3(TEX, 'x', {}, null, 1, 1, 1);"), "1");
   EXPECT_EQ(RunOnModules("return Vantelisk.RenderAR(TEX, '', {}, {}, 0, 0, 0);"), "1");
