@@ -136,10 +136,13 @@ constexpr EarlierBuiltin kEarlierBuiltins[] = {
 };
 constexpr int kGlslangKnowsEarlierBuiltins = 150;
 
-std::string EarlierBuiltinPrototypes(int version) {
+// Their prototypes for a text of `version` that names one of them (or may paste one together from
+// tokens); empty where it can call none.
+std::string EarlierBuiltinPrototypes(int version, std::string_view text) {
+  const bool pastes = text.find("##") != std::string_view::npos;
   std::string out;
   for (const EarlierBuiltin& b : kEarlierBuiltins) {
-    if (version < b.version) continue;
+    if (version < b.version || (!pastes && text.find(b.name) == std::string_view::npos)) continue;
     for (const char* size : {"2", "3", "4"})
       out += (b.gives_matrix ? std::string("mat") + size : "float") + " " + b.name + "(mat" + size + ");\n";
   }
@@ -552,7 +555,7 @@ void Measure(Job& job) {
   // What glslang could not read may call the built-ins it knows from a later version than the
   // driver: measured again with them declared, the larger of each measure counts.
   if (out.read || profile == EEsProfile || version >= kGlslangKnowsEarlierBuiltins) return;
-  const std::string prototypes = EarlierBuiltinPrototypes(version);
+  const std::string prototypes = EarlierBuiltinPrototypes(version, job.text);
   if (prototypes.empty()) return;
   const ShaderTree again = Parse(job, prototypes, version, profile);
   out.read = again.read;

@@ -299,6 +299,7 @@ TEST(ShaderTextTree, MatrixBuiltInsTheDriverGivesEarlierCountAtTheTextsVersion) 
       {"both in a function called twice", "140", "mat4 f(mat4 a){ return inverse(a) * determinant(a); }\n",
        "m = f(m) + f(u);", true, 2 * (inverse + determinant + 1) + 1},
       {"an inverse at 1.40 beside an error", "140", "", "m = inverse(m); v = unknown(v);", false, inverse},
+      {"an inverse named by pasting tokens", "140", "#define CALL(a) inv##a\n", "m = CALL(erse)(m);", true, inverse},
       // The driver refuses these as glslang does.
       {"an inverse at 1.30", "130", "", "m = inverse(m);", false, 0},
       {"a determinant at 1.10", "110", "", "v.x = determinant(m);", false, 0},
