@@ -20,8 +20,8 @@
 // those versions are measured with them declared. The examples' shaders nest loops 1 deep and
 // index at computed indices variables of at most 40 components, 850 in all; the library's and
 // theirs make at most 1,963 nodes and cost 32 in costly built-ins. The worst text of each shape
-// (and of their mixes) within these bounds takes the driver under 0.25 s and 30 MB (0.45 s on a
-// loaded machine).
+// (and of their mixes) within these bounds takes the driver under 0.3 s and 30 MB on a loaded
+// machine.
 #pragma once
 
 #include <cstdint>
