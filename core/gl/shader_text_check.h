@@ -34,7 +34,8 @@ struct ShaderTextMeasure {
   uint32_t loops = 0;
   uint64_t indexed_variable = 0;
   uint64_t indexed = 0;
-  // Calls of the built-in functions the driver expands expensively, weighted, summed as above.
+  // Calls of the built-in functions the driver expands expensively, matrix operations and
+  // comparisons and copies of whole arrays and structures, weighted, summed as above.
   uint64_t builtins = 0;
   // Components the text's own arrays and structures hold, and its uniform ones and blocks.
   uint64_t variables = 0;

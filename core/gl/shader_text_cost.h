@@ -8,14 +8,20 @@
 // counter indexes an array; and the built-in functions it expands into long polynomials and
 // range reductions, a sine about 1 ms of compile a component, an atan(y, x) 2.4 ms, where a
 // square root or a texture read costs no more than an addition; and matrix operations, a product
-// of two mat4 1.2 to 1.6 ms (of mat3 0.4 ms), an inverse of a mat4 15 ms and 0.75 MB, where a
-// matrix times a vector costs no more than a node. The check counts each node of a
-// function, each computed-index access and each costly built-in call as often as the loops around
-// it may be unrolled, calls inlined, and refuses a text past any of these bounds. The examples'
-// shaders nest loops 1 deep and index at computed indices variables of at most 40 components, 850
-// in all; the library's and theirs make at most 1,963 nodes and cost 32 in costly built-ins. The
-// worst text of each shape (and of their mixes) within these bounds takes the driver under 0.2 s
-// and 30 MB (0.4 s on a loaded machine).
+// of two mat4 1.2 to 1.6 ms (of mat3 0.4 ms), an inverse of a mat4 15 ms and 0.75 MB, and the
+// arithmetic on a matrix's components, an operation a component where a vector's is one (a sum
+// of two mat4 0.22 ms, 1,600 sums 4.0 s; a difference 0.4 ms), where a matrix times a vector
+// costs no more than a node; and whole arrays and structures compared, which grows with the
+// square of what they hold (two uniform float[256] 4.3 s, float[1024] 58 s and 180 MB), or
+// copied. The check counts each node of a function, each computed-index access and each costly
+// built-in call, matrix operation, comparison and copy as often as the loops around it may be
+// unrolled, calls inlined, and refuses a text past any of these bounds. glslang knows
+// `determinant` and `inverse` from GLSL 1.50, the driver gives them from 1.20 and 1.40: texts of
+// those versions are measured with them declared. The examples' shaders nest loops 1 deep and
+// index at computed indices variables of at most 40 components, 850 in all; the library's and
+// theirs make at most 1,963 nodes and cost 32 in costly built-ins. The worst text of each shape
+// (and of their mixes) within these bounds takes the driver under 0.3 s and 30 MB on a loaded
+// machine.
 #pragma once
 
 #include <cstdint>
@@ -38,11 +44,14 @@ inline constexpr uint64_t kMaxShaderIndexedComponents = 4096;
 // 1.0;` took the driver 0.2 to 0.7 s, the 1,752 within this bound 0.09 s.
 inline constexpr uint64_t kMaxShaderInlinedNodes = 12288;
 // The sum, over calls of the built-in functions the driver expands expensively, each weighted by
-// what one component of it costs the driver's compile (core/gl/shader_text_tree.cpp) and counted for each
-// component of its result, and over matrix operations, each weighted by what it multiplies, all as
-// often as the loops around them repeat: 48 statements `y = sin(y * x) + cos(y);` reach it and
-// take the driver 0.1 s, 300 took 2.1 s; 54 `m = m * n;` of mat4 0.04 s, 200 took 0.26 s and
-// 39 MB, 200 inverses of a mat4 3.0 s and 150 MB.
+// what one component of it costs the driver's compile (core/gl/shader_text_tree.cpp) and counted
+// for each component of its result, over matrix operations, each weighted by what it multiplies
+// or the components it works on, and over comparisons and copies of whole arrays and structures,
+// weighted by the square of their components and by their components, all as often as the loops
+// around them repeat: 48 statements `y = sin(y * x) + cos(y);` reach it and take the driver 0.1
+// s, 300 took 2.1 s; 54 `m = m * n;` of mat4 0.04 s, 200 took 0.26 s and 39 MB; 384 `m = m + n;`
+// 0.14 s, 1,600 took 4.0 s; 6 inverses of a mat4 0.02 s, 200 took 3.0 s and 150 MB; a comparison
+// of two float[39] 0.12 s.
 inline constexpr uint64_t kMaxShaderBuiltinCost = 384;
 
 }  // namespace kelo

@@ -66,23 +66,35 @@ uint64_t BuiltinWeightOf(glslang::TOperator op, bool arguments) {
 // what it multiplies: a product of matrices by each multiply of its rows by columns, a tenth each
 // (a mat4 times a mat4 1.2 to 1.6 ms, a mat3's 0.4 ms); component-wise products, outer products,
 // transposes and determinants by their components; an inverse by a table of its measured cost (a
-// mat4's 15 ms). A matrix times a vector costs no more than a node (0.05 ms a mat4's).
+// mat4's 15 ms). Component-wise arithmetic on matrices costs the driver a scalar operation a
+// component, where a vector's is one operation: a sum of two mat4, a matrix times or over a
+// scalar or a matrix, a negation or an increment 0.1 to 0.22 ms, a difference 0.33 to 0.42 ms and
+// a comparison 0.35 ms, so each counts by its components. A matrix times a vector costs no more
+// than a node (0.05 ms a mat4's).
 struct MatrixWeight {
   glslang::TOperator op;
   uint64_t per;         // multiplies (of the matrix result or operand) for one quarter
   uint64_t by_size[5];  // or by the matrix's columns, where per is 0
 };
 constexpr MatrixWeight kMatrixWeights[] = {
-    {glslang::EOpMatrixTimesMatrix, 10, {}}, {glslang::EOpMatrixTimesMatrixAssign, 10, {}},
-    {glslang::EOpMul, 16, {}},               {glslang::EOpOuterProduct, 8, {}},
-    {glslang::EOpTranspose, 5, {}},          {glslang::EOpDeterminant, 5, {}},
+    {glslang::EOpMatrixTimesMatrix, 10, {}},       {glslang::EOpMatrixTimesMatrixAssign, 10, {}},
+    {glslang::EOpMul, 16, {}},                     {glslang::EOpOuterProduct, 8, {}},
+    {glslang::EOpTranspose, 5, {}},                {glslang::EOpDeterminant, 5, {}},
     {glslang::EOpMatrixInverse, 0, {0, 0, 2, 11, 60}},
+    {glslang::EOpAdd, 16, {}},                     {glslang::EOpAddAssign, 16, {}},
+    {glslang::EOpSub, 8, {}},                      {glslang::EOpSubAssign, 8, {}},
+    {glslang::EOpMatrixTimesScalar, 16, {}},       {glslang::EOpMatrixTimesScalarAssign, 16, {}},
+    {glslang::EOpDiv, 16, {}},                     {glslang::EOpDivAssign, 16, {}},
+    {glslang::EOpNegative, 16, {}},                {glslang::EOpPostIncrement, 16, {}},
+    {glslang::EOpPostDecrement, 16, {}},           {glslang::EOpPreIncrement, 16, {}},
+    {glslang::EOpPreDecrement, 16, {}},            {glslang::EOpEqual, 8, {}},
+    {glslang::EOpNotEqual, 8, {}},
 };
 
-// `matrix` is the result, or the operand of an operation that gives a scalar; `inner` what a
-// product of matrices sums over, 1 for the others.
+// `matrix` is the result, or the operand of an operation that gives a scalar or a vector; `inner`
+// what a product of matrices sums over, 1 for the others.
 uint64_t MatrixWeightOf(glslang::TOperator op, const glslang::TType& matrix, uint64_t inner) {
-  if (!matrix.isMatrix()) return 0;
+  if (!matrix.isMatrix() || matrix.isArray()) return 0;
   for (const MatrixWeight& w : kMatrixWeights) {
     if (w.op != op) continue;
     const uint64_t cols = std::min<uint64_t>(matrix.getMatrixCols(), 4);
@@ -91,6 +103,60 @@ uint64_t MatrixWeightOf(glslang::TOperator op, const glslang::TType& matrix, uin
     return (multiplies + w.per - 1) / w.per;
   }
   return 0;
+}
+
+// What comparing or assigning a whole array or structure costs the driver's compile, in the same
+// quarters, by the components it holds: a comparison grows with their square (of two uniform
+// float[64] 0.1 s, of float[256] 4.3 s, of float[1024] 58 s and 180 MB), a copy with their count
+// (16 copies of a float[1024] 0.1 to 0.3 s).
+struct WholeWeight {
+  glslang::TOperator op;
+  bool squared;
+  uint64_t per;  // components, or their square, for one quarter
+};
+constexpr WholeWeight kWholeWeights[] = {
+    {glslang::EOpEqual, true, 4},
+    {glslang::EOpNotEqual, true, 4},
+    {glslang::EOpAssign, false, 16},
+};
+
+// The matrix built-ins the driver gives a desktop text from an earlier version than glslang does:
+// `determinant` from 1.20 and `inverse` from 1.40, where glslang knows both from 1.50. Such a
+// text is measured again with their prototypes declared, and a call of a function of that name
+// the text does not define is the built-in.
+struct EarlierBuiltin {
+  const char* name;
+  bool gives_matrix;  // a matrix of its argument's size, else a float
+  int version;        // the first the driver gives it in
+  glslang::TOperator op;
+};
+constexpr EarlierBuiltin kEarlierBuiltins[] = {
+    {"determinant", false, 120, glslang::EOpDeterminant},
+    {"inverse", true, 140, glslang::EOpMatrixInverse},
+};
+constexpr int kGlslangKnowsEarlierBuiltins = 150;
+
+// Their prototypes for a text of `version` that names one of them (or may paste one together from
+// tokens); empty where it can call none.
+std::string EarlierBuiltinPrototypes(int version, std::string_view text) {
+  const bool pastes = text.find("##") != std::string_view::npos;
+  std::string out;
+  for (const EarlierBuiltin& b : kEarlierBuiltins) {
+    if (version < b.version || (!pastes && text.find(b.name) == std::string_view::npos)) continue;
+    for (const char* size : {"2", "3", "4"})
+      out += (b.gives_matrix ? std::string("mat") + size : "float") + " " + b.name + "(mat" + size + ");\n";
+  }
+  return out;
+}
+
+// The operator of a call of a function glslang's tree names `mangled` ("inverse(mf44;"), where it
+// is one of those built-ins; EOpNull otherwise.
+glslang::TOperator EarlierBuiltinOf(const glslang::TString& mangled) {
+  for (const EarlierBuiltin& b : kEarlierBuiltins) {
+    const size_t n = std::char_traits<char>::length(b.name);
+    if (mangled.size() > n && mangled.compare(0, n, b.name) == 0 && mangled[n] == '(') return b.op;
+  }
+  return glslang::EOpNull;
 }
 
 const TBuiltInResource& Resources() {
@@ -193,6 +259,8 @@ class Walk {
       Visit(s);
     }
     out_.depth = std::max(out_.depth, components_.Deepest());
+    for (const Earlier& e : earlier_)
+      if (by_name_.find(std::string(e.call->getName())) == by_name_.end()) Matrix(e.op, *e.argument, 1, e.at);
     const Cost largest = Inlined();
     out_.inlined = largest.nodes;
     out_.indexed = Add(largest.indexed, global_.indexed);
@@ -220,6 +288,14 @@ class Walk {
   };
   struct Function : Cost {
     std::vector<Call> calls;
+  };
+  // A call of a function named as a built-in glslang does not know at the text's version
+  // (kEarlierBuiltins): the built-in, unless the text defines the function.
+  struct Earlier {
+    const glslang::TIntermAggregate* call;
+    glslang::TOperator op;
+    const glslang::TType* argument;
+    Step at;
   };
 
   Cost& Own(size_t function) { return function == kNoFunction ? global_ : functions_[function]; }
@@ -296,6 +372,17 @@ class Walk {
     Own(s.function).builtins = Add(Own(s.function).builtins, Times(Times(weight, components_.Of(type)), s.repeats));
   }
 
+  // A comparison or an assignment of a whole array or structure, once.
+  void Whole(glslang::TOperator op, const glslang::TType& type, const Step& s) {
+    if (!type.isArray() && !type.isStruct()) return;
+    for (const WholeWeight& w : kWholeWeights) {
+      if (w.op != op) continue;
+      const uint64_t components = components_.Of(type);
+      const uint64_t units = w.squared ? Times(components, components) : components;
+      Own(s.function).builtins = Add(Own(s.function).builtins, Times((units + w.per - 1) / w.per, s.repeats));
+    }
+  }
+
   // A matrix operation, once.
   void Matrix(glslang::TOperator op, const glslang::TType& matrix, uint64_t inner, const Step& s) {
     const uint64_t weight = MatrixWeightOf(op, matrix, inner);
@@ -314,8 +401,11 @@ class Walk {
         by_name_[std::string(a->getName())] = function;
         functions_.emplace_back();
         Hold(a->getType());  // what it returns
-      } else if (a->getOp() == glslang::EOpFunctionCall && a->isUserDefined() && function != kNoFunction) {
-        functions_[function].calls.push_back({std::string(a->getName()), s.repeats});
+      } else if (a->getOp() == glslang::EOpFunctionCall && a->isUserDefined()) {
+        if (function != kNoFunction) functions_[function].calls.push_back({std::string(a->getName()), s.repeats});
+        const glslang::TOperator earlier = EarlierBuiltinOf(a->getName());
+        glslang::TIntermTyped* argument = a->getSequence().empty() ? nullptr : a->getSequence()[0]->getAsTyped();
+        if (earlier != glslang::EOpNull && argument) earlier_.push_back({a, earlier, &argument->getType(), s});
       }
       TIntermNode* before = nullptr;
       for (TIntermNode* child : a->getSequence()) {
@@ -326,7 +416,10 @@ class Walk {
     } else if (glslang::TIntermBinary* b = n->getAsBinaryNode()) {
       if (b->getOp() == glslang::EOpIndexIndirect) Indexed(b->getLeft()->getType(), s);
       const bool product = b->getOp() == glslang::EOpMatrixTimesMatrix || b->getOp() == glslang::EOpMatrixTimesMatrixAssign;
-      if (product) Matrix(b->getOp(), b->getType(), b->getLeft()->getType().getMatrixCols(), s);
+      // A comparison's matrix is its operand's, a sum's or a product's its result's.
+      const glslang::TType& matrix = b->getType().isMatrix() ? b->getType() : b->getLeft()->getType();
+      Matrix(b->getOp(), matrix, product ? b->getLeft()->getType().getMatrixCols() : 1, s);
+      Whole(b->getOp(), b->getLeft()->getType(), s);
       Push(b->getLeft(), s, function);
       Push(b->getRight(), s, function);
     } else if (glslang::TIntermUnary* u = n->getAsUnaryNode()) {
@@ -422,6 +515,7 @@ class Walk {
   std::unordered_map<std::string, size_t> by_name_;
   std::unordered_set<long long> symbols_;
   std::unordered_map<const glslang::TIntermLoop*, uint64_t> repeats_;
+  std::vector<Earlier> earlier_;
   Cost global_;  // what lies outside every function: initialisers of globals
   Components components_;
 };
@@ -432,17 +526,47 @@ struct Job {
   ShaderTree result;
 };
 
-void Measure(Job& job) {
-  static const bool started = glslang::InitializeProcess();
-  if (!started) return;
+// The text parsed with `preamble` before it (which leaves its #version line its first), and
+// measured; its version and profile in `version` and `profile`.
+ShaderTree Parse(const Job& job, const std::string& preamble, int& version, EProfile& profile) {
   glslang::TShader shader(job.language);
   const char* text = job.text.data();
   const int length = int(job.text.size());
   shader.setStringsWithLengths(&text, &length, 1);
-  ShaderTree& out = job.result;
+  if (!preamble.empty()) shader.setPreamble(preamble.c_str());
+  ShaderTree out;
   out.read = shader.parse(&Resources(), kDefaultVersion, ENoProfile, false, false, kMessages);
-  if (glslang::TIntermediate* tree = shader.getIntermediate()) Walk(out).Run(tree->getTreeRoot());
+  if (glslang::TIntermediate* tree = shader.getIntermediate()) {
+    Walk(out).Run(tree->getTreeRoot());
+    version = tree->getVersion();
+    profile = tree->getProfile();
+  }
   out.ran = true;
+  return out;
+}
+
+void Measure(Job& job) {
+  static const bool started = glslang::InitializeProcess();
+  if (!started) return;
+  int version = kDefaultVersion;
+  EProfile profile = ENoProfile;
+  ShaderTree& out = job.result;
+  out = Parse(job, "", version, profile);
+  // What glslang could not read may call the built-ins it knows from a later version than the
+  // driver: measured again with them declared, the larger of each measure counts.
+  if (out.read || profile == EEsProfile || version >= kGlslangKnowsEarlierBuiltins) return;
+  const std::string prototypes = EarlierBuiltinPrototypes(version, job.text);
+  if (prototypes.empty()) return;
+  const ShaderTree again = Parse(job, prototypes, version, profile);
+  out.read = again.read;
+  out.depth = std::max(out.depth, again.depth);
+  out.inlined = std::max(out.inlined, again.inlined);
+  out.loops = std::max(out.loops, again.loops);
+  out.indexed_variable = std::max(out.indexed_variable, again.indexed_variable);
+  out.indexed = std::max(out.indexed, again.indexed);
+  out.builtins = std::max(out.builtins, again.builtins);
+  out.variables = std::max(out.variables, again.variables);
+  out.uniforms = std::max(out.uniforms, again.uniforms);
 }
 
 void* RunJob(void* job) {

@@ -2,8 +2,10 @@
 // (every `else if` link nests one level) and its variables' structures nest, its largest function
 // once every call in it is inlined and every loop in it unrolled as the driver may, what its
 // arrays and structures hold, how deep its loops nest, what it reads and writes at computed
-// indices and which costly built-in functions and matrix operations it calls (core/gl/shader_text_cost.h). Text it cannot read to its end is measured as far as it
-// read; whether the text compiles is the driver's to say.
+// indices, which costly built-in functions and matrix operations it calls and which whole arrays
+// and structures it compares or copies (core/gl/shader_text_cost.h). Text it cannot read to its
+// end is measured as far as it read, and again with the matrix built-ins the driver gives its
+// version declared; whether the text compiles is the driver's to say.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +30,8 @@ struct ShaderTree {
   uint64_t indexed = 0;
   // The largest function's sum, inlined and unrolled as above, over calls of the built-in
   // functions the driver expands expensively, of each one's weight times the components it gives,
-  // and over matrix operations of each one's weight by what it multiplies.
+  // over matrix operations of each one's weight by what it multiplies or works on, and over
+  // comparisons and copies of whole arrays and structures, by what they hold.
   uint64_t builtins = 0;
   // Components (floats, ints, samplers, every element and member) its arrays and structures hold:
   // its own (globals, locals, parameters, results, inputs and outputs) and those the host gives

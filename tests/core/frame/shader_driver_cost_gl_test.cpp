@@ -1,10 +1,14 @@
 // What the driver is slow over in a short text, bounded by the check: the worst text of each
 // shape the check lets through (nested loops, reads and writes at computed indices, loops around
-// them, calls of them, chains of costly built-ins and of matrix products, long plain text) compiles, links and draws its first frame within the budget through the
+// them, calls of them, chains of costly built-ins, of matrix products and of arithmetic on
+// matrices' components, inverses and determinants of texts of a version glslang does not give them
+// in, long plain text) compiles, links and draws its first frame within the budget through the
 // script's own gl calls and RenderScreenQuad, and the next item's frame is right; each text a
 // step past that, and the texts hosts were held up by (20 and 28 loops, 10 and 1,900 writes into
 // a mat4[64], 1,750 moves in a float[1024], 300 and 2,500 statements of sines and cosines, 110 in a
-// loop of 32, 3,276 plain statements, 200 and 2,000 products of mat4), is refused with one line, quickly, on every route.
+// loop of 32, 3,276 plain statements, 200 and 2,000 products of mat4, 200 inverses of mat4 in a
+// 1.40 text, 1,600 and 3,000 sums of mat4, a comparison of two uniform float[256] and of float[1024],
+// 64 copies of a float[1024]), is refused with one line, quickly, on every route.
 // The examples' shaders are far inside every bound.
 #include <algorithm>
 #include <chrono>
@@ -27,8 +31,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // What the README promises of a call the driver works on: it ends within the budget and a second.
-const TimeBound kPromised{kDefaultScriptTimeBudget * kSanitizerTimeFactor, std::chrono::seconds(1) * kSanitizerTimeFactor};
-const TimeBound kRefusedWithin{std::chrono::milliseconds(0), std::chrono::milliseconds(50) * kSanitizerTimeFactor};
+const TimeBound kPromised{kDefaultScriptTimeBudget * kTreeFactor, std::chrono::seconds(1) * kTreeFactor};
+const TimeBound kRefusedWithin{std::chrono::milliseconds(0), std::chrono::milliseconds(50) * kTreeFactor};
 
 const CostShape& Shape(std::string_view name) {
   for (const CostShape& s : kCostShapes)
@@ -61,6 +65,14 @@ const RefusedRow kRefusedRows[] = {
     {"products of mat4 in a chain", 200},
     {"products of mat4 in a chain", 2000},
     {"products of mat4 in a loop of 32", 10},
+    {"inverses of mat4 in a #version 140 text", 200},
+    {"determinants of mat4 in a #version 120 text", 2000},
+    {"sums of mat4 in a chain", 1600},
+    {"sums of mat4 in a chain", 3000},
+    {"negations and sums of mat4 in a chain", 2400},
+    {"a comparison of two uniform float arrays", 255},
+    {"a comparison of two uniform float arrays", 1023},
+    {"copies of a uniform float[1024]", 64},
 };
 
 // The script's own shader, linked with a quad's vertex shader and drawn.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "core/gl/gl_api.h"
@@ -211,11 +212,106 @@ TEST(ShaderTextTree, MatrixOperationsCountByWhatTheyMultiply) {
   EXPECT_GT(mat4, cost("", "k = k * k;") - none);
   EXPECT_GT(cost("", "k = k * k;"), none);
   EXPECT_GT(cost("", "m = matrixCompMult(m, u);"), none);
-  EXPECT_EQ(cost("", "v = m * v + v * m; m = m * 2.0 + u - m;"), none);
+  EXPECT_EQ(cost("", "v = m * v + v * m + m[2] * 2.0 - v;"), none);
   EXPECT_GT(cost("#version 120\n", "m = transpose(m) + outerProduct(v, v);"), cost("#version 120\n", ""));
   const uint64_t none150 = cost("#version 150\n", "");
   EXPECT_GT(cost("#version 150\n", "m = inverse(m);") - none150, mat4);
   EXPECT_GT(cost("#version 150\n", "v.x = determinant(m);"), none150);
+}
+
+// What each body adds to the weighted cost of `before` + body + `after`, a text glslang reads whole.
+struct Quarters {
+  const char* body;
+  uint64_t quarters;
+};
+void ExpectQuarters(const std::string& before, const std::string& after, std::initializer_list<Quarters> rows) {
+  const auto cost = [&](const std::string& body) {
+    const ShaderTree t = Fragment(before + body + after);
+    EXPECT_TRUE(t.read);
+    return t.builtins;
+  };
+  const uint64_t none = cost("");
+  for (const Quarters& r : rows) {
+    SCOPED_TRACE(r.body);
+    EXPECT_EQ(cost(r.body) - none, r.quarters);
+  }
+}
+
+// Arithmetic on a matrix's components costs the driver an operation a component, where a
+// vector's is one: each counts by its components, as often as the loops around it repeat.
+TEST(ShaderTextTree, ComponentWiseMatrixArithmeticCountsByComponents) {
+  ExpectQuarters("#version 120\nvarying vec2 st;\nuniform mat4 u; void main(){ float x = st.x; mat4 m = u * x; "
+                 "mat3 k = mat3(m); mat2 h = mat2(m); vec4 v = m[1]; ",
+                 " gl_FragColor = v + m[0] + vec4(k[0], h[0]); }",
+                 {
+                     {"m = m + u;", 1}, {"m += u;", 1}, {"m = x + m;", 1}, {"m = m - u;", 2}, {"m -= u;", 2},
+                     {"m = m * x;", 1}, {"m = 2.0 * m;", 1}, {"m *= x;", 1}, {"m = m / u;", 1}, {"m /= x;", 1},
+                     {"m = -m;", 1}, {"m++; --m;", 2}, {"v.x = m == u ? 1.0 : 0.0;", 2}, {"v.x = m != u ? 1.0 : 0.0;", 2},
+                     {"k = k + k;", 1}, {"h = h - h;", 1}, {"for (int i = 0; i < 3; i++) m += u;", 3},
+                     // Vectors and a matrix's columns are one operation each.
+                     {"v = v + v * x - m[2] / x; v = -v;", 0},
+                 });
+}
+
+// A whole array or structure compared costs the driver with the square of its components, one
+// assigned with their count; an element or a member costs what its own type does.
+TEST(ShaderTextTree, WholeArraysAndStructuresComparedOrAssignedCountByComponents) {
+  ExpectQuarters("#version 120\nvarying vec2 st;\nuniform float u[32]; uniform float v[32];\n"
+                 "struct S { vec4 a; vec4 b; }; uniform S s; uniform S t;\n"
+                 "void main(){ float y = st.y; float a[32]; S w; ",
+                 " gl_FragColor = vec4(y); }",
+                 {
+                     {"y += u == v ? 1.0 : 0.0;", 32 * 32 / 4},
+                     {"y += u != v ? 1.0 : 0.0;", 32 * 32 / 4},
+                     {"y += s == t ? 1.0 : 0.0;", 8 * 8 / 4},
+                     {"a = u; y += a[1];", 2},
+                     {"w = s; y += w.a.x;", 1},
+                     {"for (int i = 0; i < 3; i++) { a = u; y += a[i]; }", 6},
+                     {"y += u[1] == v[2] ? 1.0 : 0.0; y += s.a == t.b ? 1.0 : 0.0; a[0] = u[0];", 0},
+                 });
+}
+
+// The driver gives a desktop text `determinant` from 1.20 and `inverse` from 1.40, where glslang
+// knows them from 1.50: such calls count at the text's own version as they do at 1.50, a function
+// of the text's own of that name counts as what it does, and an error stays an error.
+TEST(ShaderTextTree, MatrixBuiltInsTheDriverGivesEarlierCountAtTheTextsVersion) {
+  const auto measure = [](const std::string& version, const std::string& globals, const std::string& body) {
+    return Fragment("#version " + version + "\nvarying vec2 st;\nuniform mat4 u;\n" + globals +
+                    "void main(){ mat4 m = u * st.x; vec4 v = m[1]; " + body + " gl_FragColor = v + m[0]; }");
+  };
+  const uint64_t inverse = measure("150", "", "m = inverse(m);").builtins - measure("150", "", "").builtins;
+  const uint64_t determinant = measure("150", "", "v.x = determinant(m);").builtins - measure("150", "", "").builtins;
+  EXPECT_EQ(inverse, 60u);
+  EXPECT_EQ(determinant, 4u);
+  struct Row {
+    const char* name;
+    std::string version, globals, body;
+    bool read;
+    uint64_t builtins;
+  };
+  const Row rows[] = {
+      {"an inverse at 1.40", "140", "", "m = inverse(m);", true, inverse},
+      {"an inverse of each size at 1.40", "140", "", "m = inverse(m); mat3 k = inverse(mat3(m)); mat2 h = inverse(mat2(m)); v.xy += k[0].xy + h[0];",
+       true, inverse + 11 + 2},
+      {"a determinant at 1.20", "120", "", "v.x = determinant(m);", true, determinant},
+      {"both at 1.40, in a loop of 3", "140", "", "for (int i = 0; i < 3; i++) { m = inverse(m); v.x += determinant(m); }",
+       true, 3 * (inverse + determinant)},
+      {"both in a function called twice", "140", "mat4 f(mat4 a){ return inverse(a) * determinant(a); }\n",
+       "m = f(m) + f(u);", true, 2 * (inverse + determinant + 1) + 1},
+      {"an inverse at 1.40 beside an error", "140", "", "m = inverse(m); v = unknown(v);", false, inverse},
+      {"an inverse named by pasting tokens", "140", "#define CALL(a) inv##a\n", "m = CALL(erse)(m);", true, inverse},
+      // The driver refuses these as glslang does.
+      {"an inverse at 1.30", "130", "", "m = inverse(m);", false, 0},
+      {"a determinant at 1.10", "110", "", "v.x = determinant(m);", false, 0},
+      {"a function of the text's own named inverse", "140", "mat4 inverse(mat4 a){ return a; }\n", "m = inverse(m);", true, 0},
+  };
+  const uint64_t none = measure("140", "", "").builtins;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const ShaderTree t = measure(r.version, r.globals, r.body);
+    EXPECT_EQ(t.read, r.read);
+    EXPECT_EQ(t.builtins - none, r.builtins);
+  }
 }
 
 TEST(ShaderTextTree, TextGlslangRefusesIsMeasuredAsFarAsItRead) {

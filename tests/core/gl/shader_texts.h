@@ -24,13 +24,6 @@ inline constexpr size_t kSmallStack = 1024 * 1024;  // unoptimised, instrumented
 inline constexpr size_t kSmallStack = 64 * 1024;
 #endif
 
-// How much slower the sanitizer trees run the check, the driver and the engine.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr int kSanitizerTimeFactor = 10;
-#else
-inline constexpr int kSanitizerTimeFactor = 1;
-#endif
-
 inline std::string Repeat(const std::string& piece, uint32_t n) {
   std::string out;
   out.reserve(piece.size() * n);
@@ -47,16 +40,22 @@ struct CostText {
   std::string globals;
   std::string statements;
   std::string result;
+  std::string version = {};  // the #version line's number, or none
 
   // A fragment shader of its own, and RenderScreenQuad's shader_main. `seed` makes the text one the
   // driver has not compiled before.
   std::string Fragment(uint64_t seed = 0) const {
-    return "// " + std::to_string(seed) + "\nvarying vec2 st;\n" + globals + "void main(){ float x = st.x; float y = st.y; " +
-           statements + " gl_FragColor = vec4(" + result + "); }\n";
+    return Head(seed) + "varying vec2 st;\n" + globals + "void main(){ float x = st.x; float y = st.y; " + statements +
+           " gl_FragColor = vec4(" + result + "); }\n";
   }
   std::string ScreenQuad(uint64_t seed = 0) const {
-    return "// " + std::to_string(seed) + "\n" + globals + "vec4 shader_main(){ float x = st.x; float y = st.y; " +
-           statements + " return vec4(" + result + "); }\n";
+    return Head(seed) + globals + "vec4 shader_main(){ float x = st.x; float y = st.y; " + statements + " return vec4(" +
+           result + "); }\n";
+  }
+
+ private:
+  std::string Head(uint64_t seed) const {
+    return (version.empty() ? "" : "#version " + version + "\n") + "// " + std::to_string(seed) + "\n";
   }
 };
 
@@ -89,6 +88,11 @@ struct CostShape {
 inline constexpr const char* kStep = "y = y * x + 1.0; ";
 // A mat4 of no constant component, which the driver cannot fold.
 inline constexpr const char* kMat4 = "mat4 n = mat4(vec4(x), vec4(y), vec4(x + y), vec4(x * y)); ";
+
+// n statements `step` over mat4 m and n, in a text of `version` when one is given.
+inline CostText Mat4Chain(const std::string& step, uint32_t n, const std::string& version = {}) {
+  return CostText{"", kMat4 + std::string("mat4 m = n; ") + Repeat(step, n), "m[0][0] + m[3][3] + y", version};
+}
 
 inline const CostShape kCostShapes[] = {
     {"nested loops of one", [](uint32_t n) { return CostText{"", NestedLoops(n, "1", kStep), "y"}; }},
@@ -159,6 +163,41 @@ inline const CostShape kCostShapes[] = {
      [](uint32_t n) {
        return CostText{"", "float a[256]; " + Moves(8, 256) + kMat4 + "mat4 m = n; " + Repeat("m = m * n; ", 27) +
                                Repeat("y = sin(y * x) + cos(y); ", 23) + Repeat(kStep, n),
+                       "a[3] + y + m[0][0]"};
+     }},
+    {"sums of mat4 in a chain", [](uint32_t n) { return Mat4Chain("m = m + n; ", n); }},
+    {"sums of mat4 assigned in a chain", [](uint32_t n) { return Mat4Chain("m += n; ", n); }},
+    {"differences of mat4 in a chain", [](uint32_t n) { return Mat4Chain("m = n - m; ", n); }},
+    {"differences of mat4 assigned in a chain", [](uint32_t n) { return Mat4Chain("m -= n; ", n); }},
+    {"mat4 times a scalar in a chain", [](uint32_t n) { return Mat4Chain("m = m * x; ", n); }},
+    {"mat4 over a scalar assigned in a chain", [](uint32_t n) { return Mat4Chain("m /= x; ", n); }},
+    {"mat4 over a mat4 in a chain", [](uint32_t n) { return Mat4Chain("m = m / n; ", n); }},
+    {"negations and sums of mat4 in a chain", [](uint32_t n) { return Mat4Chain("m = -m + n; ", n); }},
+    {"increments of mat4 in a chain", [](uint32_t n) { return Mat4Chain("m++; ", n); }},
+    {"comparisons of mat4 in a chain", [](uint32_t n) { return Mat4Chain("y += m == n ? 1.0 : 0.0; m[0][0] = y; ", n); }},
+    {"sums of mat4 in a loop of 32",
+     [](uint32_t n) {
+       return CostText{"", kMat4 + std::string("mat4 m = n; ") + NestedLoops(1, "32", Repeat("m = m + n; ", n)),
+                       "m[0][0] + m[3][3]"};
+     }},
+    {"inverses of mat4 in a #version 140 text", [](uint32_t n) { return Mat4Chain("m = inverse(m) + n; ", n, "140"); }},
+    {"determinants of mat4 in a #version 120 text",
+     [](uint32_t n) { return Mat4Chain("y += determinant(m); m[0][0] = y; ", n, "120"); }},
+    {"a comparison of two uniform float arrays",
+     [](uint32_t n) {
+       const std::string size = std::to_string(n + 1);
+       return CostText{"uniform float u[" + size + "]; uniform float v[" + size + "];\n", "y += u == v ? 1.0 : 0.0; ", "y", "120"};
+     }},
+    {"copies of a uniform float[1024]",
+     [](uint32_t n) {
+       return CostText{"uniform float u[1024];\n", "float a[1024]; " + Repeat("a = u; a[0] += y; y += a[1]; ", n), "y", "120"};
+     }},
+    {"every bound at once: differences and sums of mat4, products, sines and cosines, moves in float[256] and plain "
+     "statements",
+     [](uint32_t n) {
+       return CostText{"", "float a[256]; " + Moves(8, 256) + kMat4 + "mat4 m = n; " + Repeat("m = n - m; ", 48) +
+                               Repeat("m = m + n; ", 96) + Repeat("m = m * n; ", 13) + Repeat("y = sin(y * x) + cos(y); ", 12) +
+                               Repeat(kStep, n),
                        "a[3] + y + m[0][0]"};
      }},
     {"a function of moves called in a loop of 32",
