@@ -31,8 +31,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // What the README promises of a call the driver works on: it ends within the budget and a second.
-const TimeBound kPromised{kDefaultScriptTimeBudget * kTreeFactor, std::chrono::seconds(1) * kTreeFactor};
-const TimeBound kRefusedWithin{std::chrono::milliseconds(0), std::chrono::milliseconds(50) * kTreeFactor};
+const TimeBound kPromised{kDefaultScriptTimeBudget * kSanitizerTimeFactor, std::chrono::seconds(1) * kSanitizerTimeFactor};
+const TimeBound kRefusedWithin{std::chrono::milliseconds(0), std::chrono::milliseconds(50) * kSanitizerTimeFactor};
 
 const CostShape& Shape(std::string_view name) {
   for (const CostShape& s : kCostShapes)

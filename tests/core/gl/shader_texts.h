@@ -24,6 +24,15 @@ inline constexpr size_t kSmallStack = 1024 * 1024;  // unoptimised, instrumented
 inline constexpr size_t kSmallStack = 64 * 1024;
 #endif
 
+// How much slower the sanitizer trees run the check, the driver and the engine: the check's GLSL
+// front end is instrumented there, and its refusal of 3,276 statements took 241 ms, past the
+// tree factor the budget tests take for the engine (4, so 200 ms).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr int kSanitizerTimeFactor = 10;
+#else
+inline constexpr int kSanitizerTimeFactor = 1;
+#endif
+
 inline std::string Repeat(const std::string& piece, uint32_t n) {
   std::string out;
   out.reserve(piece.size() * n);
