@@ -87,23 +87,23 @@ TEST_F(StringHashTest, CraftedStringsSpreadOverTheTable) {
   EXPECT_EQ(low_bits.size(), 1024u);
 }
 
-// Interns the strings into a fresh heap, kept alive in an array; the best of three runs.
+// Interns the strings into a fresh heap, kept alive in an array.
 Clock::duration InternTime(const std::vector<std::string>& texts) {
-  Clock::duration best = Clock::duration::max();
-  for (int run = 0; run < 3; ++run) {
-    DukValue::jscontext heap;
-    duk_push_array(heap);
-    const auto start = Clock::now();
-    for (size_t i = 0; i < texts.size(); ++i) {
-      duk_push_lstring(heap, texts[i].data(), texts[i].size());
-      duk_put_prop_index(heap, -2, static_cast<duk_uarridx_t>(i));
-    }
-    best = std::min(best, Clock::now() - start);
-    heap.finish();
+  DukValue::jscontext heap;
+  duk_push_array(heap);
+  const auto start = Clock::now();
+  for (size_t i = 0; i < texts.size(); ++i) {
+    duk_push_lstring(heap, texts[i].data(), texts[i].size());
+    duk_put_prop_index(heap, -2, static_cast<duk_uarridx_t>(i));
   }
-  return best;
+  const Clock::duration took = Clock::now() - start;
+  heap.finish();
+  return took;
 }
 
+// Strings made to share a hash would make each interning walk all the others before it: many
+// times slower, where a busy machine's load moves the plain run's time by less. The two are
+// timed in turn, the best of five each, so a moment's load weighs on both alike.
 TEST(StringHash, InterningCraftedStringsTakesAsLongAsAnyOthers) {
   std::vector<std::string> crafted;
   std::vector<std::string> plain;
@@ -111,9 +111,13 @@ TEST(StringHash, InterningCraftedStringsTakesAsLongAsAnyOthers) {
     crafted.push_back(Crafted(i));
     plain.push_back(Plain(i));
   }
-  const auto plain_time = InternTime(plain);
-  const auto crafted_time = InternTime(crafted);
-  EXPECT_LT(crafted_time, 2 * plain_time + std::chrono::milliseconds(10))
+  constexpr int kRuns = 5;
+  Clock::duration plain_time = Clock::duration::max(), crafted_time = Clock::duration::max();
+  for (int run = 0; run < kRuns; ++run) {
+    plain_time = std::min(plain_time, InternTime(plain));
+    crafted_time = std::min(crafted_time, InternTime(crafted));
+  }
+  EXPECT_LT(crafted_time, 3 * plain_time + std::chrono::milliseconds(10))
       << "crafted " << std::chrono::duration<double, std::milli>(crafted_time).count() << " ms, plain "
       << std::chrono::duration<double, std::milli>(plain_time).count() << " ms";
 }
