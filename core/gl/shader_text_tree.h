@@ -5,7 +5,8 @@
 // indices, which costly built-in functions and matrix operations it calls and which whole arrays
 // and structures it compares or copies (core/gl/shader_text_cost.h). Text it cannot read to its
 // end is measured as far as it read, and again with the matrix built-ins the driver gives its
-// version declared; whether the text compiles is the driver's to say.
+// version declared, or as a 4.00 text where it enables an extension whose built-ins glslang gives
+// only from 4.00; whether the text compiles is the driver's to say.
 #pragma once
 
 #include <cstdint>
