@@ -15,7 +15,8 @@
 // square of what they hold (two uniform float[256] 4.3 s, float[1024] 58 s and 180 MB), or
 // copied; and the bit, packing and gather built-ins, a vec4's ldexp 4.3 ms (400 took 5.4 s), an
 // ivec4's bitCount 2.2 ms, an integer's quotient or remainder, an ivec4's 16 ms (400 took 27 s and
-// 190 MB), a read of a cube texture 2.6 ms (1,016 took 4.9 s and 120 MB), and double matrices'
+// 190 MB), a read of a cube texture 2.6 ms, 8.7 ms once one is bound (1,016 took 4.9 s
+// and 120 MB), and double matrices'
 // products. The check counts each node of a function, each computed-index access and each costly
 // built-in call, matrix operation, comparison and copy as often as the loops around it may be
 // unrolled, calls inlined, and refuses a text past any of these bounds. glslang knows
@@ -56,8 +57,8 @@ inline constexpr uint64_t kMaxShaderInlinedNodes = 12288;
 // around them repeat: 48 statements `y = sin(y * x) + cos(y);` reach it and take the driver 0.1
 // s, 300 took 2.1 s; 54 `m = m * n;` of mat4 0.04 s, 200 took 0.26 s and 39 MB; 384 `m = m + n;`
 // 0.14 s, 1,600 took 4.0 s; 6 inverses of a mat4 0.02 s, 200 took 3.0 s and 150 MB; a comparison
-// of two float[39] 0.12 s; 19 ldexps of a vec4 0.12 s, 5 quotients of an ivec4 0.05 s, 27 reads
-// of a cube texture 0.07 s.
+// of two float[39] 0.12 s; 19 ldexps of a vec4 0.12 s, 5 quotients of an ivec4 0.05 s, 10 reads
+// of a cube texture 0.13 s with one bound.
 inline constexpr uint64_t kMaxShaderBuiltinCost = 384;
 
 }  // namespace kelo

@@ -117,10 +117,10 @@ constexpr uint64_t kIntegerDivisionWeight = 17;
 constexpr uint64_t kIntegerDivisionByConstantWeight = 3;
 
 // What a read of a cube texture costs, in the same quarters, whatever it gives: the driver picks
-// the face and its coordinates for each (a vec4's read 2.6 ms, of a cube array 3.2 ms, a shadow's
-// with gradients 2.3 ms; 1,016 reads took 4.9 s and 120 MB), where a 2D texture's read costs
-// about a node's arithmetic.
-constexpr uint64_t kCubeTextureReadWeight = 14;
+// the face and its coordinates for each and, once a cube texture is bound, filters it (a vec4's
+// read 2.6 ms with none bound, of a cube array 3.2 ms, a shadow's with gradients 2.3 ms, 8.7 ms
+// with one bound; 1,016 reads took 4.9 s and 120 MB with none).
+constexpr uint64_t kCubeTextureReadWeight = 35;
 
 // What a matrix operation costs the driver's compile, in the same quarters of a millisecond, by
 // what it multiplies: a product of matrices by each multiply of its rows by columns, a tenth each

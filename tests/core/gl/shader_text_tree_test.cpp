@@ -367,11 +367,11 @@ TEST(ShaderTextTree, BitPackingGatherCubeReadsAndIntegerDivisionCountTheirWeight
                      {"dm = dm * dm;", (64 * 3 + 4) / 5},
                      {"dm *= dm;", (64 * 3 + 4) / 5},
                      {"d = dm * d;", (16 + 2) / 3},
-                     {"v = texture(cb, v.xyz);", 14},
-                     {"v = textureLod(cb, v.xyz, 1.0) + textureGrad(cb, v.xyz, w.xyz, w.zyx);", 2 * 14},
-                     {"y += texture(cz, v);", 14},
-                     {"v = textureGather(cb, v.xyz);", 14 + 4 * 2},
-                     {"for (int j = 0; j < 3; j++) v = texture(cb, v.xyz);", 3 * 14},
+                     {"v = texture(cb, v.xyz);", 35},
+                     {"v = textureLod(cb, v.xyz, 1.0) + textureGrad(cb, v.xyz, w.xyz, w.zyx);", 2 * 35},
+                     {"y += texture(cz, v);", 35},
+                     {"v = textureGather(cb, v.xyz);", 35 + 4 * 2},
+                     {"for (int j = 0; j < 3; j++) v = texture(cb, v.xyz);", 3 * 35},
                      // Reads of a 2D texture and what a cube texture holds cost a node.
                      {"v = texture(s, st) + textureGrad(s, st, w.xy, w.zw) + textureOffset(s, st, ivec2(1)); v.xy += textureSize(cb, 0);", 0},
                      {"v.xy = fma(st, st, interpolateAtCentroid(st)) + dFdx(st); v = v / w + roundEven(v); y = y / 2.0;", 0},
@@ -380,7 +380,7 @@ TEST(ShaderTextTree, BitPackingGatherCubeReadsAndIntegerDivisionCountTheirWeight
   EXPECT_EQ(Fragment("uniform samplerCube c; varying vec3 p;\nvoid main(){ gl_FragColor = textureCube(c, p) + "
                      "textureCube(c, p.zyx, 1.0); }")
                 .builtins,
-            2 * 14u);
+            2 * 35u);
 }
 
 // The driver gives GL_ARB_gpu_shader5's built-ins to a desktop text of any version that enables
