@@ -354,6 +354,7 @@ class Walk {
     out_.inlined = largest.nodes;
     out_.indexed = Add(largest.indexed, global_.indexed);
     out_.builtins = Add(largest.builtins, global_.builtins);
+    out_.reads = Add(largest.reads, global_.reads);
   }
 
  private:
@@ -370,6 +371,7 @@ class Walk {
     uint64_t nodes = 0;
     uint64_t indexed = 0;
     uint64_t builtins = 0;
+    uint64_t reads = 0;
   };
   struct Call {
     std::string name;
@@ -464,12 +466,12 @@ class Walk {
     Own(s.function).builtins = Add(Own(s.function).builtins, Times(Times(weight, components_.Of(type)), s.repeats));
   }
 
-  // A read of a cube texture, once.
-  void CubeRead(const glslang::TIntermAggregate& call, const glslang::TIntermTyped* first, const Step& s) {
-    if (!call.isSampling() || !first || first->getType().getBasicType() != glslang::EbtSampler ||
-        first->getType().getSampler().dim != glslang::EsdCube)
-      return;
-    Own(s.function).builtins = Add(Own(s.function).builtins, Times(kCubeTextureReadWeight, s.repeats));
+  // A read of a texture, once; of a cube texture, with its weight too.
+  void Read(const glslang::TIntermAggregate& call, const glslang::TIntermTyped* first, const Step& s) {
+    if (!call.isSampling() || !first || first->getType().getBasicType() != glslang::EbtSampler) return;
+    Own(s.function).reads = Add(Own(s.function).reads, s.repeats);
+    if (first->getType().getSampler().dim == glslang::EsdCube)
+      Own(s.function).builtins = Add(Own(s.function).builtins, Times(kCubeTextureReadWeight, s.repeats));
   }
 
   // An integer quotient or remainder, for each component it gives.
@@ -506,7 +508,7 @@ class Walk {
     if (glslang::TIntermAggregate* a = n->getAsAggregate()) {
       glslang::TIntermTyped* first = a->getSequence().empty() || !a->getSequence()[0] ? nullptr : a->getSequence()[0]->getAsTyped();
       Builtin(a->getOp(), true, a->getType(), first ? &first->getType() : nullptr, s);
-      CubeRead(*a, first, s);
+      Read(*a, first, s);
       Matrix(a->getOp(), a->getType(), 1, s);
       if (a->getOp() == glslang::EOpFunction) {
         function = functions_.size();
@@ -573,7 +575,8 @@ class Walk {
   // The largest function with what it calls inlined, depth first without recursion; a call of a
   // function being inlined (which the compiler refuses) adds nothing more.
   static Cost Sum(const Cost& a, const Cost& b, uint64_t times) {
-    return {Add(a.nodes, Times(b.nodes, times)), Add(a.indexed, Times(b.indexed, times)), Add(a.builtins, Times(b.builtins, times))};
+    return {Add(a.nodes, Times(b.nodes, times)), Add(a.indexed, Times(b.indexed, times)), Add(a.builtins, Times(b.builtins, times)),
+            Add(a.reads, Times(b.reads, times))};
   }
 
   Cost Inlined() const {
@@ -617,6 +620,7 @@ class Walk {
       largest.nodes = std::max(largest.nodes, cost[root].nodes);
       largest.indexed = std::max(largest.indexed, cost[root].indexed);
       largest.builtins = std::max(largest.builtins, cost[root].builtins);
+      largest.reads = std::max(largest.reads, cost[root].reads);
     }
     return largest;
   }
@@ -668,6 +672,7 @@ void Larger(ShaderTree& out, const ShaderTree& again) {
   out.indexed_variable = std::max(out.indexed_variable, again.indexed_variable);
   out.indexed = std::max(out.indexed, again.indexed);
   out.builtins = std::max(out.builtins, again.builtins);
+  out.reads = std::max(out.reads, again.reads);
   out.variables = std::max(out.variables, again.variables);
   out.uniforms = std::max(out.uniforms, again.uniforms);
 }

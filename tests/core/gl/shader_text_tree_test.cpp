@@ -383,6 +383,34 @@ TEST(ShaderTextTree, BitPackingGatherCubeReadsAndIntegerDivisionCountTheirWeight
             2 * 35u);
 }
 
+// Every read of a texture counts once, as often as the loops around it repeat and its function is
+// called; what a texture holds and a fetch of glslang's folding count nothing.
+TEST(ShaderTextTree, TextureReadsCountAsOftenAsTheyRepeat) {
+  const auto reads = [](const std::string& globals, const std::string& body) {
+    const ShaderTree t = Fragment("#version 130\nin vec2 st; out vec4 o; uniform sampler2D s; uniform samplerCube c;\n" + globals +
+                                  "void main(){ vec4 v = vec4(st, 1.0, 2.0); " + body + " o = v; }");
+    EXPECT_TRUE(t.read);
+    return t.reads;
+  };
+  struct Row {
+    const char* name;
+    std::string globals, body;
+    uint64_t reads;
+  };
+  const Row rows[] = {
+      {"none", "", "v.xy += vec2(textureSize(s, 0));", 0},
+      {"three of a 2D texture", "", "v += texture(s, st) + textureLod(s, st, 1.0) + textureGrad(s, st, v.xy, v.zw);", 3},
+      {"one of a cube texture", "", "v += texture(c, v.xyz);", 1},
+      {"one in a loop of 5", "", "for (int i = 0; i < 5; i++) v += texture(s, v.xy);", 5},
+      {"one in a function called twice in a loop it cannot count", "vec4 f(vec2 p){ return texture(s, p); }\n",
+       "for (int i = 0; i < int(v.w); i++) v += f(v.xy) + f(v.yx);", 2 * kShaderUnrollLimit},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(reads(r.globals, r.body), r.reads);
+  }
+}
+
 // The driver gives GL_ARB_gpu_shader5's built-ins to a desktop text of any version that enables
 // it, where glslang gives them only from 4.00: such a text counts them as a 4.00 text does, and
 // one that does not enable it calls nothing the driver gives.

@@ -239,6 +239,8 @@ inline const CostShape kCostShapes[] = {
     {"ldexps of a dvec4", [](uint32_t n) { return VectorChain("d = ldexp(d, e) + d.wzyx; ", n, "400"); }},
     {"products of dmat4 in a chain", [](uint32_t n) { return VectorChain("dm = dm * dn; ", n, "400"); }},
     {"dmat4 times a dvec4 in a chain", [](uint32_t n) { return VectorChain("d = dm * d; ", n, "400"); }},
+    {"reads of a texture at what the last read gave",
+     [](uint32_t n) { return VectorChain("v = texture(s, v.xy) + w; ", n, "130"); }},
     {"reads of a cube texture at what the last read gave",
      [](uint32_t n) {
        CostText t = VectorChain("v = texture(cb, v.xyz) + w; ", n, "130");
