@@ -57,6 +57,9 @@ void BM_ShaderDriverCost(benchmark::State& state) {
   }
   const kelo::test::CostText text = shape.make(worst);
   kelo::bench::BindTinyTarget();
+  // A texture bound, as an item's frame has: the driver compiles each read's filtering for it.
+  const GLuint texture = kelo::bench::FrameTexture(64, 64);
+  glBindTexture(GL_TEXTURE_2D, texture);
   GLuint vao = 0, buffer = 0;
   glGenVertexArrays(1, &vao);
   glBindVertexArray(vao);
@@ -101,6 +104,7 @@ void BM_ShaderDriverCost(benchmark::State& state) {
     }
   }
   glDeleteBuffers(1, &buffer);
+  glDeleteTextures(1, &texture);
   glDeleteVertexArrays(1, &vao);
   state.counters["n"] = worst;
   state.counters["bytes"] = double(text.Fragment().size());

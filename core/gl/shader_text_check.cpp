@@ -36,6 +36,8 @@ std::string TreeRefusal(const ShaderTextMeasure& m) {
   if (m.builtins > kMaxShaderBuiltinCost)
     return fmt::format("its calls of costly built-in functions, weighted and loops unrolled, cost more than {}",
                        kMaxShaderBuiltinCost);
+  if (m.reads > kMaxShaderTextureReads)
+    return fmt::format("its texture reads, loops unrolled, are more than {}", kMaxShaderTextureReads);
   return {};
 }
 
@@ -115,6 +117,7 @@ ShaderTextMeasure ReadAndParse(std::string_view text, uint32_t stage) {
   m.indexed_variable = tree.indexed_variable;
   m.indexed = tree.indexed;
   m.builtins = tree.builtins;
+  m.reads = tree.reads;
   m.variables = tree.variables;
   m.uniforms = tree.uniforms;
   m.refusal = TreeRefusal(m);

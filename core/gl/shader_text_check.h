@@ -37,6 +37,8 @@ struct ShaderTextMeasure {
   // Calls of the built-in functions the driver expands expensively, matrix operations and
   // comparisons and copies of whole arrays and structures, weighted, summed as above.
   uint64_t builtins = 0;
+  // Reads of textures, summed as above.
+  uint64_t reads = 0;
   // Components the text's own arrays and structures hold, and its uniform ones and blocks.
   uint64_t variables = 0;
   uint64_t uniforms = 0;

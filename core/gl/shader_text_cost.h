@@ -7,21 +7,27 @@
 // around either, which the driver unrolls up to 32 times, more readily still where the loop's
 // counter indexes an array; and the built-in functions it expands into long polynomials and
 // range reductions, a sine about 1 ms of compile a component, an atan(y, x) 2.4 ms, where a
-// square root or a texture read costs no more than an addition; and matrix operations, a product
-// of two mat4 1.2 to 1.6 ms (of mat3 0.4 ms), an inverse of a mat4 15 ms and 0.75 MB, and the
+// square root costs no more than an addition; and matrix operations, a product of two mat4 1.2 to
+// 1.6 ms (of mat3 0.4 ms, of dmat4 9.3 ms), an inverse of a mat4 15 ms and 0.75 MB, and the
 // arithmetic on a matrix's components, an operation a component where a vector's is one (a sum
 // of two mat4 0.22 ms, 1,600 sums 4.0 s; a difference 0.4 ms), where a matrix times a vector
 // costs no more than a node; and whole arrays and structures compared, which grows with the
 // square of what they hold (two uniform float[256] 4.3 s, float[1024] 58 s and 180 MB), or
-// copied. The check counts each node of a function, each computed-index access and each costly
-// built-in call, matrix operation, comparison and copy as often as the loops around it may be
-// unrolled, calls inlined, and refuses a text past any of these bounds. glslang knows
-// `determinant` and `inverse` from GLSL 1.50, the driver gives them from 1.20 and 1.40: texts of
-// those versions are measured with them declared. The examples' shaders nest loops 1 deep and
-// index at computed indices variables of at most 40 components, 850 in all; the library's and
-// theirs make at most 1,963 nodes and cost 32 in costly built-ins. The worst text of each shape
-// (and of their mixes) within these bounds takes the driver under 0.3 s and 30 MB on a loaded
-// machine.
+// copied; and the bit, packing and gather built-ins, a vec4's ldexp 4.3 ms (400 took 5.4 s), an
+// ivec4's bitCount 2.2 ms; an integer's quotient or remainder, an ivec4's 16 ms (400 took 27 s
+// and 190 MB); and reads of textures, whose filtering the driver compiles apart for each once a
+// texture is bound, 8 to 10 ms a read, a cube texture's 8.7 ms (1,016 took 4.9 s and 120 MB with
+// none bound). The check counts each node of a function, each computed-index access, each costly
+// built-in call, matrix operation, comparison and copy and each texture read as often as the
+// loops around it may be unrolled, calls inlined, and refuses a text past any of these bounds.
+// glslang knows `determinant` and `inverse` from GLSL 1.50, the driver gives them from 1.20 and
+// 1.40: texts of those versions are measured with them declared; the driver gives
+// GL_ARB_gpu_shader5's built-ins to a text of any version that enables it, glslang from 4.00: such
+// a text is measured again as a 4.00 one. The examples' shaders nest loops 1 deep and index at
+// computed indices variables of at most 40 components, 850 in all; the library's and theirs make
+// at most 1,963 nodes, cost 40 in costly built-ins and read textures 9 times. The worst text of
+// each shape (and of their mixes) within these bounds takes the driver under 0.3 s and 30 MB on a
+// loaded machine.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +57,13 @@ inline constexpr uint64_t kMaxShaderInlinedNodes = 12288;
 // around them repeat: 48 statements `y = sin(y * x) + cos(y);` reach it and take the driver 0.1
 // s, 300 took 2.1 s; 54 `m = m * n;` of mat4 0.04 s, 200 took 0.26 s and 39 MB; 384 `m = m + n;`
 // 0.14 s, 1,600 took 4.0 s; 6 inverses of a mat4 0.02 s, 200 took 3.0 s and 150 MB; a comparison
-// of two float[39] 0.12 s.
+// of two float[39] 0.12 s; 19 ldexps of a vec4 0.12 s, 5 quotients of an ivec4 0.05 s, 10 reads
+// of a cube texture 0.13 s with one bound.
 inline constexpr uint64_t kMaxShaderBuiltinCost = 384;
+// Reads of textures, each as often as the loops around it repeat, calls inlined: once a texture is
+// bound the driver compiles the filtering of each read apart, 8 to 10 ms a read (1,109 reads in a
+// chain took 18 s, 100 independent ones 1.2 s), where none bound costs a node. The examples'
+// shaders read at most 9 times.
+inline constexpr uint64_t kMaxShaderTextureReads = 36;
 
 }  // namespace kelo

@@ -40,27 +40,87 @@ uint64_t Times(uint64_t a, uint64_t b) { return a == 0 || b <= kHuge / a ? a * b
 
 // What one component of a call of a built-in function costs the driver's compile, in quarters of
 // a millisecond on llvmpipe (bench/shader_driver_cost_bench.cpp), for those it expands into
-// polynomials and range reductions; every other built-in costs no more than a node. atan of two
-// arguments is a call with arguments, atan of one is not.
+// polynomials, range reductions, bit loops or per-component sequences; every other built-in
+// costs no more than a node (fma, interpolateAt*, dFdx, a double's arithmetic). A call that
+// gives nothing (umulExtended) counts by its first argument's components. atan of two arguments
+// is a call with arguments, atan of one is not. Of a double's, ldexp costs about three times a
+// float's, frexp and roundEven a few quarters where a float's is one or none.
 struct BuiltinWeight {
   glslang::TOperator op;
   bool arguments;
   uint64_t weight;
+  uint64_t of_double;  // where a double's differs
 };
 constexpr BuiltinWeight kBuiltinWeights[] = {
-    {glslang::EOpExp, false, 1},   {glslang::EOpExp2, false, 1},  {glslang::EOpAsin, false, 2},
-    {glslang::EOpAcos, false, 2},  {glslang::EOpLog, false, 3},   {glslang::EOpLog2, false, 3},
-    {glslang::EOpSinh, false, 3},  {glslang::EOpCosh, false, 3},  {glslang::EOpTanh, false, 3},
-    {glslang::EOpAcosh, false, 3}, {glslang::EOpAtanh, false, 3}, {glslang::EOpAsinh, false, 4},
-    {glslang::EOpSin, false, 4},   {glslang::EOpCos, false, 4},   {glslang::EOpAtan, false, 4},
-    {glslang::EOpPow, true, 4},    {glslang::EOpTan, false, 7},   {glslang::EOpAtan, true, 10},
+    {glslang::EOpExp, false, 1, 0},
+    {glslang::EOpExp2, false, 1, 0},
+    {glslang::EOpAsin, false, 2, 0},
+    {glslang::EOpAcos, false, 2, 0},
+    {glslang::EOpLog, false, 3, 0},
+    {glslang::EOpLog2, false, 3, 0},
+    {glslang::EOpSinh, false, 3, 0},
+    {glslang::EOpCosh, false, 3, 0},
+    {glslang::EOpTanh, false, 3, 0},
+    {glslang::EOpAcosh, false, 3, 0},
+    {glslang::EOpAtanh, false, 3, 0},
+    {glslang::EOpAsinh, false, 4, 0},
+    {glslang::EOpSin, false, 4, 0},
+    {glslang::EOpCos, false, 4, 0},
+    {glslang::EOpAtan, false, 4, 0},
+    {glslang::EOpPow, true, 4, 0},
+    {glslang::EOpTan, false, 7, 0},
+    {glslang::EOpAtan, true, 10, 0},
+    // A vec4 ldexp 4.3 ms, a dvec4's 13.7 ms; a bitCount of an ivec4 2.2 ms, findMSB 2.0 ms;
+    // textureGather 1.3 ms, with four offsets 2.7 ms; packUnorm4x8 2.4 ms, packHalf2x16 4.0 ms.
+    {glslang::EOpLdexp, true, 5, 14},
+    {glslang::EOpFrexp, true, 1, 3},
+    {glslang::EOpRoundEven, false, 0, 3},
+    {glslang::EOpBitCount, false, 3, 0},
+    {glslang::EOpFindMSB, false, 2, 0},
+    {glslang::EOpFindLSB, false, 2, 0},
+    {glslang::EOpBitfieldExtract, true, 2, 0},
+    {glslang::EOpBitfieldInsert, true, 1, 0},
+    {glslang::EOpBitFieldReverse, false, 3, 0},
+    {glslang::EOpAddCarry, true, 2, 0},
+    {glslang::EOpSubBorrow, true, 2, 0},
+    {glslang::EOpUMulExtended, true, 3, 0},
+    {glslang::EOpIMulExtended, true, 3, 0},
+    {glslang::EOpTextureGather, true, 2, 0},
+    {glslang::EOpTextureGatherOffset, true, 2, 0},
+    {glslang::EOpTextureGatherOffsets, true, 3, 0},
+    {glslang::EOpPackUnorm4x8, false, 10, 0},
+    {glslang::EOpPackSnorm4x8, false, 9, 0},
+    {glslang::EOpPackUnorm2x16, false, 2, 0},
+    {glslang::EOpPackSnorm2x16, false, 3, 0},
+    {glslang::EOpPackHalf2x16, false, 16, 0},
+    {glslang::EOpUnpackUnorm4x8, false, 1, 0},
+    {glslang::EOpUnpackSnorm4x8, false, 2, 0},
+    {glslang::EOpUnpackUnorm2x16, false, 1, 0},
+    {glslang::EOpUnpackSnorm2x16, false, 1, 0},
+    {glslang::EOpUnpackHalf2x16, false, 3, 0},
+    {glslang::EOpFwidth, false, 3, 0},
 };
 
-uint64_t BuiltinWeightOf(glslang::TOperator op, bool arguments) {
+uint64_t BuiltinWeightOf(glslang::TOperator op, bool arguments, bool of_double) {
   for (const BuiltinWeight& w : kBuiltinWeights)
-    if (w.op == op && w.arguments == arguments) return w.weight;
+    if (w.op == op && w.arguments == arguments) return of_double && w.of_double != 0 ? w.of_double : w.weight;
   return 0;
 }
+
+// What an integer quotient or remainder costs, a component, in the same quarters: the driver
+// guards each against a zero divisor and lowers it to a long sequence (an ivec4's quotient or
+// remainder 16 ms, an int's 2 ms; 400 ivec4 quotients 27 s and 190 MB), where a float's costs a
+// node; by a constant, a multiply and shifts (an ivec4's 2.5 ms).
+constexpr glslang::TOperator kIntegerDivisions[] = {glslang::EOpDiv, glslang::EOpDivAssign, glslang::EOpMod,
+                                                    glslang::EOpModAssign};
+constexpr uint64_t kIntegerDivisionWeight = 17;
+constexpr uint64_t kIntegerDivisionByConstantWeight = 3;
+
+// What a read of a cube texture costs, in the same quarters, whatever it gives: the driver picks
+// the face and its coordinates for each and, once a cube texture is bound, filters it (a vec4's
+// read 2.6 ms with none bound, of a cube array 3.2 ms, a shadow's with gradients 2.3 ms, 8.7 ms
+// with one bound; 1,016 reads took 4.9 s and 120 MB with none).
+constexpr uint64_t kCubeTextureReadWeight = 35;
 
 // What a matrix operation costs the driver's compile, in the same quarters of a millisecond, by
 // what it multiplies: a product of matrices by each multiply of its rows by columns, a tenth each
@@ -91,10 +151,28 @@ constexpr MatrixWeight kMatrixWeights[] = {
     {glslang::EOpNotEqual, 8, {}},
 };
 
+// Of double matrices, products cost the driver five times a float matrix's (a dmat4 times a dmat4
+// 9.3 ms) and a matrix times a vector more than a node (a dmat4's 1.1 ms): quarters for each
+// `multiplies` of them.
+struct DoubleMatrixWeight {
+  glslang::TOperator op;
+  uint64_t quarters;
+  uint64_t multiplies;
+};
+constexpr DoubleMatrixWeight kDoubleMatrixWeights[] = {
+    {glslang::EOpMatrixTimesMatrix, 3, 5},
+    {glslang::EOpMatrixTimesMatrixAssign, 3, 5},
+    {glslang::EOpMatrixTimesVector, 1, 3},
+};
+
 // `matrix` is the result, or the operand of an operation that gives a scalar or a vector; `inner`
 // what a product of matrices sums over, 1 for the others.
 uint64_t MatrixWeightOf(glslang::TOperator op, const glslang::TType& matrix, uint64_t inner) {
   if (!matrix.isMatrix() || matrix.isArray()) return 0;
+  if (matrix.getBasicType() == glslang::EbtDouble)
+    for (const DoubleMatrixWeight& w : kDoubleMatrixWeights)
+      if (w.op == op)
+        return (uint64_t(matrix.getMatrixCols()) * matrix.getMatrixRows() * inner * w.quarters + w.multiplies - 1) / w.multiplies;
   for (const MatrixWeight& w : kMatrixWeights) {
     if (w.op != op) continue;
     const uint64_t cols = std::min<uint64_t>(matrix.getMatrixCols(), 4);
@@ -157,6 +235,17 @@ glslang::TOperator EarlierBuiltinOf(const glslang::TString& mangled) {
     if (mangled.size() > n && mangled.compare(0, n, b.name) == 0 && mangled[n] == '(') return b.op;
   }
   return glslang::EOpNull;
+}
+
+// The extensions whose built-ins the driver gives a desktop text of any version it names them in,
+// where glslang gives them only from 4.00 (bitCount, ldexp, umulExtended ... of GL_ARB_gpu_shader5):
+// a text that names one is measured again as a 4.00 compatibility text, its own version aside.
+constexpr std::string_view kExtensionsGlslangLacks[] = {"GL_ARB_gpu_shader5"};
+constexpr int kGlslangKnowsExtensionBuiltins = 400;
+
+bool NamesExtensionGlslangLacks(std::string_view text) {
+  return std::any_of(std::begin(kExtensionsGlslangLacks), std::end(kExtensionsGlslangLacks),
+                     [&](std::string_view e) { return text.find(e) != std::string_view::npos; });
 }
 
 const TBuiltInResource& Resources() {
@@ -265,6 +354,7 @@ class Walk {
     out_.inlined = largest.nodes;
     out_.indexed = Add(largest.indexed, global_.indexed);
     out_.builtins = Add(largest.builtins, global_.builtins);
+    out_.reads = Add(largest.reads, global_.reads);
   }
 
  private:
@@ -281,6 +371,7 @@ class Walk {
     uint64_t nodes = 0;
     uint64_t indexed = 0;
     uint64_t builtins = 0;
+    uint64_t reads = 0;
   };
   struct Call {
     std::string name;
@@ -365,10 +456,31 @@ class Walk {
     Own(s.function).indexed = Add(Own(s.function).indexed, Times(components, s.repeats));
   }
 
-  // A call of a built-in function the driver expands expensively, for each component it gives.
-  void Builtin(glslang::TOperator op, bool arguments, const glslang::TType& type, const Step& s) {
-    const uint64_t weight = BuiltinWeightOf(op, arguments);
+  // A call of a built-in function the driver expands expensively, for each component it gives,
+  // or that its first argument holds where it gives nothing.
+  void Builtin(glslang::TOperator op, bool arguments, const glslang::TType& result, const glslang::TType* first,
+               const Step& s) {
+    const glslang::TType& type = result.getBasicType() == glslang::EbtVoid && first ? *first : result;
+    const uint64_t weight = BuiltinWeightOf(op, arguments, type.getBasicType() == glslang::EbtDouble);
     if (weight == 0) return;
+    Own(s.function).builtins = Add(Own(s.function).builtins, Times(Times(weight, components_.Of(type)), s.repeats));
+  }
+
+  // A read of a texture, once; of a cube texture, with its weight too.
+  void Read(const glslang::TIntermAggregate& call, const glslang::TIntermTyped* first, const Step& s) {
+    if (!call.isSampling() || !first || first->getType().getBasicType() != glslang::EbtSampler) return;
+    Own(s.function).reads = Add(Own(s.function).reads, s.repeats);
+    if (first->getType().getSampler().dim == glslang::EsdCube)
+      Own(s.function).builtins = Add(Own(s.function).builtins, Times(kCubeTextureReadWeight, s.repeats));
+  }
+
+  // An integer quotient or remainder, for each component it gives.
+  void IntegerDivision(const glslang::TIntermBinary& b, const Step& s) {
+    const glslang::TType& type = b.getType();
+    if (!type.isIntegerDomain() ||
+        std::find(std::begin(kIntegerDivisions), std::end(kIntegerDivisions), b.getOp()) == std::end(kIntegerDivisions))
+      return;
+    const uint64_t weight = b.getRight()->getAsConstantUnion() ? kIntegerDivisionByConstantWeight : kIntegerDivisionWeight;
     Own(s.function).builtins = Add(Own(s.function).builtins, Times(Times(weight, components_.Of(type)), s.repeats));
   }
 
@@ -394,7 +506,9 @@ class Walk {
     TIntermNode* n = s.node;
     size_t function = s.function;
     if (glslang::TIntermAggregate* a = n->getAsAggregate()) {
-      Builtin(a->getOp(), true, a->getType(), s);
+      glslang::TIntermTyped* first = a->getSequence().empty() || !a->getSequence()[0] ? nullptr : a->getSequence()[0]->getAsTyped();
+      Builtin(a->getOp(), true, a->getType(), first ? &first->getType() : nullptr, s);
+      Read(*a, first, s);
       Matrix(a->getOp(), a->getType(), 1, s);
       if (a->getOp() == glslang::EOpFunction) {
         function = functions_.size();
@@ -404,8 +518,7 @@ class Walk {
       } else if (a->getOp() == glslang::EOpFunctionCall && a->isUserDefined()) {
         if (function != kNoFunction) functions_[function].calls.push_back({std::string(a->getName()), s.repeats});
         const glslang::TOperator earlier = EarlierBuiltinOf(a->getName());
-        glslang::TIntermTyped* argument = a->getSequence().empty() ? nullptr : a->getSequence()[0]->getAsTyped();
-        if (earlier != glslang::EOpNull && argument) earlier_.push_back({a, earlier, &argument->getType(), s});
+        if (earlier != glslang::EOpNull && first) earlier_.push_back({a, earlier, &first->getType(), s});
       }
       TIntermNode* before = nullptr;
       for (TIntermNode* child : a->getSequence()) {
@@ -420,10 +533,11 @@ class Walk {
       const glslang::TType& matrix = b->getType().isMatrix() ? b->getType() : b->getLeft()->getType();
       Matrix(b->getOp(), matrix, product ? b->getLeft()->getType().getMatrixCols() : 1, s);
       Whole(b->getOp(), b->getLeft()->getType(), s);
+      IntegerDivision(*b, s);
       Push(b->getLeft(), s, function);
       Push(b->getRight(), s, function);
     } else if (glslang::TIntermUnary* u = n->getAsUnaryNode()) {
-      Builtin(u->getOp(), false, u->getType(), s);
+      Builtin(u->getOp(), false, u->getType(), nullptr, s);
       Matrix(u->getOp(), u->getOperand()->getType(), 1, s);
       Push(u->getOperand(), s, function);
     } else if (glslang::TIntermSelection* c = n->getAsSelectionNode()) {
@@ -461,7 +575,8 @@ class Walk {
   // The largest function with what it calls inlined, depth first without recursion; a call of a
   // function being inlined (which the compiler refuses) adds nothing more.
   static Cost Sum(const Cost& a, const Cost& b, uint64_t times) {
-    return {Add(a.nodes, Times(b.nodes, times)), Add(a.indexed, Times(b.indexed, times)), Add(a.builtins, Times(b.builtins, times))};
+    return {Add(a.nodes, Times(b.nodes, times)), Add(a.indexed, Times(b.indexed, times)), Add(a.builtins, Times(b.builtins, times)),
+            Add(a.reads, Times(b.reads, times))};
   }
 
   Cost Inlined() const {
@@ -505,6 +620,7 @@ class Walk {
       largest.nodes = std::max(largest.nodes, cost[root].nodes);
       largest.indexed = std::max(largest.indexed, cost[root].indexed);
       largest.builtins = std::max(largest.builtins, cost[root].builtins);
+      largest.reads = std::max(largest.reads, cost[root].reads);
     }
     return largest;
   }
@@ -526,16 +642,18 @@ struct Job {
   ShaderTree result;
 };
 
-// The text parsed with `preamble` before it (which leaves its #version line its first), and
-// measured; its version and profile in `version` and `profile`.
-ShaderTree Parse(const Job& job, const std::string& preamble, int& version, EProfile& profile) {
+// The text parsed with `preamble` before it (which leaves its #version line its first), or as a
+// text of `forced` where one is given, and measured; its version and profile in `version` and
+// `profile`.
+ShaderTree Parse(const Job& job, const std::string& preamble, int& version, EProfile& profile, int forced = 0) {
   glslang::TShader shader(job.language);
   const char* text = job.text.data();
   const int length = int(job.text.size());
   shader.setStringsWithLengths(&text, &length, 1);
   if (!preamble.empty()) shader.setPreamble(preamble.c_str());
   ShaderTree out;
-  out.read = shader.parse(&Resources(), kDefaultVersion, ENoProfile, false, false, kMessages);
+  out.read = forced != 0 ? shader.parse(&Resources(), forced, ECompatibilityProfile, true, false, kMessages)
+                         : shader.parse(&Resources(), kDefaultVersion, ENoProfile, false, false, kMessages);
   if (glslang::TIntermediate* tree = shader.getIntermediate()) {
     Walk(out).Run(tree->getTreeRoot());
     version = tree->getVersion();
@@ -543,6 +661,20 @@ ShaderTree Parse(const Job& job, const std::string& preamble, int& version, EPro
   }
   out.ran = true;
   return out;
+}
+
+// The larger of each measure of `again` into `out`; what `again` read is what was read.
+void Larger(ShaderTree& out, const ShaderTree& again) {
+  out.read = again.read;
+  out.depth = std::max(out.depth, again.depth);
+  out.inlined = std::max(out.inlined, again.inlined);
+  out.loops = std::max(out.loops, again.loops);
+  out.indexed_variable = std::max(out.indexed_variable, again.indexed_variable);
+  out.indexed = std::max(out.indexed, again.indexed);
+  out.builtins = std::max(out.builtins, again.builtins);
+  out.reads = std::max(out.reads, again.reads);
+  out.variables = std::max(out.variables, again.variables);
+  out.uniforms = std::max(out.uniforms, again.uniforms);
 }
 
 void Measure(Job& job) {
@@ -554,19 +686,18 @@ void Measure(Job& job) {
   out = Parse(job, "", version, profile);
   // What glslang could not read may call the built-ins it knows from a later version than the
   // driver: measured again with them declared, the larger of each measure counts.
-  if (out.read || profile == EEsProfile || version >= kGlslangKnowsEarlierBuiltins) return;
+  if (out.read || profile == EEsProfile) return;
+  if (version < kGlslangKnowsExtensionBuiltins && NamesExtensionGlslangLacks(job.text)) {
+    int forced_version = version;
+    EProfile forced_profile = profile;
+    Larger(out, Parse(job, "", forced_version, forced_profile, kGlslangKnowsExtensionBuiltins));
+  }
+  if (version >= kGlslangKnowsEarlierBuiltins) return;
   const std::string prototypes = EarlierBuiltinPrototypes(version, job.text);
   if (prototypes.empty()) return;
-  const ShaderTree again = Parse(job, prototypes, version, profile);
-  out.read = again.read;
-  out.depth = std::max(out.depth, again.depth);
-  out.inlined = std::max(out.inlined, again.inlined);
-  out.loops = std::max(out.loops, again.loops);
-  out.indexed_variable = std::max(out.indexed_variable, again.indexed_variable);
-  out.indexed = std::max(out.indexed, again.indexed);
-  out.builtins = std::max(out.builtins, again.builtins);
-  out.variables = std::max(out.variables, again.variables);
-  out.uniforms = std::max(out.uniforms, again.uniforms);
+  const bool read = out.read;
+  Larger(out, Parse(job, prototypes, version, profile));
+  out.read = out.read || read;
 }
 
 void* RunJob(void* job) {

@@ -2,10 +2,11 @@
 // (every `else if` link nests one level) and its variables' structures nest, its largest function
 // once every call in it is inlined and every loop in it unrolled as the driver may, what its
 // arrays and structures hold, how deep its loops nest, what it reads and writes at computed
-// indices, which costly built-in functions and matrix operations it calls and which whole arrays
-// and structures it compares or copies (core/gl/shader_text_cost.h). Text it cannot read to its
+// indices, which costly built-in functions and matrix operations it calls, which whole arrays
+// and structures it compares or copies and how often it reads textures (core/gl/shader_text_cost.h). Text it cannot read to its
 // end is measured as far as it read, and again with the matrix built-ins the driver gives its
-// version declared; whether the text compiles is the driver's to say.
+// version declared, or as a 4.00 text where it enables an extension whose built-ins glslang gives
+// only from 4.00; whether the text compiles is the driver's to say.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,8 @@ struct ShaderTree {
   // over matrix operations of each one's weight by what it multiplies or works on, and over
   // comparisons and copies of whole arrays and structures, by what they hold.
   uint64_t builtins = 0;
+  // The largest function's reads of textures, inlined and unrolled as above.
+  uint64_t reads = 0;
   // Components (floats, ints, samplers, every element and member) its arrays and structures hold:
   // its own (globals, locals, parameters, results, inputs and outputs) and those the host gives
   // (uniforms and buffer blocks). Other variables are a few components each, bounded by the tokens

@@ -73,6 +73,14 @@ const RefusedRow kRefusedRows[] = {
     {"a comparison of two uniform float arrays", 255},
     {"a comparison of two uniform float arrays", 1023},
     {"copies of a uniform float[1024]", 64},
+    {"ldexps of a vec4 in a #version 150 text with GL_ARB_gpu_shader5", 400},
+    {"bit counts of an ivec4 in a #version 330 text with GL_ARB_gpu_shader5", 400},
+    {"most significant bits of an ivec4", 400},
+    {"gathers of a texture in a #version 330 text with GL_ARB_gpu_shader5", 400},
+    {"quotients of an ivec4 in a #version 130 text", 400},
+    {"reads of a cube texture at what the last read gave", 1016},
+    {"reads of a texture at what the last read gave", 1109},
+    {"reads of a texture at what the last read gave", 100},
 };
 
 // The script's own shader, linked with a quad's vertex shader and drawn.
@@ -214,6 +222,7 @@ TEST_P(ShaderDriverCost, TheExamplesShadersAreFarInsideTheBounds) {
     EXPECT_LE(m.indexed_variable * 4, kMaxShaderIndexedVariable);
     EXPECT_LE(m.indexed * 4, kMaxShaderIndexedComponents);
     EXPECT_LE(m.builtins * 4, kMaxShaderBuiltinCost);
+    EXPECT_LE(m.reads * 4, kMaxShaderTextureReads);
     EXPECT_LE(m.inlined * 4, kMaxShaderInlinedNodes);
     ++texts;
   }

@@ -314,6 +314,136 @@ TEST(ShaderTextTree, MatrixBuiltInsTheDriverGivesEarlierCountAtTheTextsVersion) 
   }
 }
 
+// The bit, packing, gather and extended-arithmetic built-ins, an integer's quotient or remainder,
+// fwidth, and the double's ldexp, frexp, roundEven and matrix products count by their measured
+// weight a component, a read of a cube texture by its own, as often as the loops around them
+// repeat; fma, interpolateAt*, dFdx, a 2D texture's reads and a float's quotient count nothing.
+const char* const kBitTextBefore =
+    "#version 400\n#extension GL_ARB_shading_language_packing : enable\nin vec2 st; out vec4 o; uniform sampler2D s;\n"
+    "uniform samplerCube cb; uniform samplerCubeShadow cz;\n"
+    "void main(){ vec4 v = vec4(st, st * 2.0); vec4 w = v.wzyx; ivec4 e = ivec4(v * 100.0); ivec4 k = e.yzwx + 1; "
+    "uvec4 u = uvec4(e); uvec4 q = u.wxyz + 1u; uvec4 c = q; dvec4 d = dvec4(v); dmat4 dm = dmat4(d, d, d, d); "
+    "float y = st.y; int i = e.x; ";
+const char* const kBitTextAfter = " o = v + vec4(e) + vec4(u) + vec4(d) + vec4(dm[0]) + vec4(y) + vec4(i); }";
+
+TEST(ShaderTextTree, BitPackingGatherCubeReadsAndIntegerDivisionCountTheirWeight) {
+  ExpectQuarters(kBitTextBefore, kBitTextAfter,
+                 {
+                     {"v = ldexp(v, e);", 4 * 5},
+                     {"d = ldexp(d, e);", 4 * 14},
+                     {"v = frexp(v, e);", 4 * 1},
+                     {"d = frexp(d, e);", 4 * 3},
+                     {"d = roundEven(d);", 4 * 3},
+                     {"e = bitCount(e);", 4 * 3},
+                     {"e = findMSB(e);", 4 * 2},
+                     {"e = findLSB(u);", 4 * 2},
+                     {"e = bitfieldExtract(e, 1, 3);", 4 * 2},
+                     {"e = bitfieldInsert(e, k, 1, 3);", 4 * 1},
+                     {"e = bitfieldReverse(e);", 4 * 3},
+                     {"u = uaddCarry(u, q, c);", 4 * 2},
+                     {"u = usubBorrow(u, q, c);", 4 * 2},
+                     {"umulExtended(u, q, c, u);", 4 * 3},
+                     {"imulExtended(e, k, e, k);", 4 * 3},
+                     {"v = textureGather(s, st);", 4 * 2},
+                     {"v = textureGatherOffset(s, st, ivec2(1));", 4 * 2},
+                     {"v = textureGatherOffsets(s, st, ivec2[4](ivec2(1), ivec2(2), ivec2(3), ivec2(4)));", 4 * 3},
+                     {"y += float(packUnorm4x8(v));", 10},
+                     {"y += float(packSnorm4x8(v));", 9},
+                     {"y += float(packUnorm2x16(st));", 2},
+                     {"y += float(packSnorm2x16(st));", 3},
+                     {"y += float(packHalf2x16(st));", 16},
+                     {"v = unpackUnorm4x8(u.x);", 4 * 1},
+                     {"v = unpackSnorm4x8(u.x);", 4 * 2},
+                     {"v.xy = unpackUnorm2x16(u.x) + unpackSnorm2x16(u.y);", 2 * 1 + 2 * 1},
+                     {"v.xy = unpackHalf2x16(u.x);", 2 * 3},
+                     {"v = fwidth(v);", 4 * 3},
+                     {"e = e / k;", 4 * 17},
+                     {"e %= k;", 4 * 17},
+                     {"u = u / q;", 4 * 17},
+                     {"i = i / e.y + i % k.x;", 2 * 17},
+                     // By a constant, a multiply and shifts.
+                     {"e = e / 7 + e % ivec4(3); i /= 2;", 4 * 3 + 4 * 3 + 3},
+                     {"for (int j = 0; j < 3; j++) e = bitCount(e);", 3 * 4 * 3},
+                     {"dm = dm * dm;", (64 * 3 + 4) / 5},
+                     {"dm *= dm;", (64 * 3 + 4) / 5},
+                     {"d = dm * d;", (16 + 2) / 3},
+                     {"v = texture(cb, v.xyz);", 35},
+                     {"v = textureLod(cb, v.xyz, 1.0) + textureGrad(cb, v.xyz, w.xyz, w.zyx);", 2 * 35},
+                     {"y += texture(cz, v);", 35},
+                     {"v = textureGather(cb, v.xyz);", 35 + 4 * 2},
+                     {"for (int j = 0; j < 3; j++) v = texture(cb, v.xyz);", 3 * 35},
+                     // Reads of a 2D texture and what a cube texture holds cost a node.
+                     {"v = texture(s, st) + textureGrad(s, st, w.xy, w.zw) + textureOffset(s, st, ivec2(1)); v.xy += textureSize(cb, 0);", 0},
+                     {"v.xy = fma(st, st, interpolateAtCentroid(st)) + dFdx(st); v = v / w + roundEven(v); y = y / 2.0;", 0},
+                 });
+  // A 1.10 text's reads of a cube texture count as a later one's.
+  EXPECT_EQ(Fragment("uniform samplerCube c; varying vec3 p;\nvoid main(){ gl_FragColor = textureCube(c, p) + "
+                     "textureCube(c, p.zyx, 1.0); }")
+                .builtins,
+            2 * 35u);
+}
+
+// Every read of a texture counts once, as often as the loops around it repeat and its function is
+// called; what a texture holds and a fetch of glslang's folding count nothing.
+TEST(ShaderTextTree, TextureReadsCountAsOftenAsTheyRepeat) {
+  const auto reads = [](const std::string& globals, const std::string& body) {
+    const ShaderTree t = Fragment("#version 130\nin vec2 st; out vec4 o; uniform sampler2D s; uniform samplerCube c;\n" + globals +
+                                  "void main(){ vec4 v = vec4(st, 1.0, 2.0); " + body + " o = v; }");
+    EXPECT_TRUE(t.read);
+    return t.reads;
+  };
+  struct Row {
+    const char* name;
+    std::string globals, body;
+    uint64_t reads;
+  };
+  const Row rows[] = {
+      {"none", "", "v.xy += vec2(textureSize(s, 0));", 0},
+      {"three of a 2D texture", "", "v += texture(s, st) + textureLod(s, st, 1.0) + textureGrad(s, st, v.xy, v.zw);", 3},
+      {"one of a cube texture", "", "v += texture(c, v.xyz);", 1},
+      {"one in a loop of 5", "", "for (int i = 0; i < 5; i++) v += texture(s, v.xy);", 5},
+      {"one in a function called twice in a loop it cannot count", "vec4 f(vec2 p){ return texture(s, p); }\n",
+       "for (int i = 0; i < int(v.w); i++) v += f(v.xy) + f(v.yx);", 2 * kShaderUnrollLimit},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(reads(r.globals, r.body), r.reads);
+  }
+}
+
+// The driver gives GL_ARB_gpu_shader5's built-ins to a desktop text of any version that enables
+// it, where glslang gives them only from 4.00: such a text counts them as a 4.00 text does, and
+// one that does not enable it calls nothing the driver gives.
+TEST(ShaderTextTree, GpuShader5BuiltInsCountAtTheTextsVersionWhereItEnablesThem) {
+  const auto measure = [](const std::string& head, const std::string& body) {
+    return Fragment(head + "in vec2 st; out vec4 o; uniform sampler2D s;\nvoid main(){ vec4 v = vec4(st, st * 2.0); "
+                           "ivec4 e = ivec4(v * 100.0); uvec4 u = uvec4(e); " +
+                    body + " o = v + vec4(e) + vec4(u); }");
+  };
+  const std::string enable = "#extension GL_ARB_gpu_shader5 : enable\n";
+  struct Row {
+    const char* name;
+    std::string head, body;
+    bool read;
+    uint64_t builtins;
+  };
+  const Row rows[] = {
+      {"bitCount at 1.50", "#version 150\n" + enable, "e = bitCount(e);", true, 4 * 3},
+      {"ldexp and findMSB at 3.30", "#version 330\n" + enable, "v = ldexp(v, e); e = findMSB(e);", true, 4 * 5 + 4 * 2},
+      {"umulExtended in a loop of 3 at 1.30", "#version 130\n" + enable,
+       "for (int i = 0; i < 3; i++) umulExtended(u, u, u, u);", true, 3 * 4 * 3},
+      {"textureGather at 3.30", "#version 330\n" + enable, "v = textureGather(s, st);", true, 4 * 2},
+      {"bitCount at 3.30 beside an error", "#version 330\n" + enable, "e = bitCount(e); v = unknown(v);", false, 4 * 3},
+      {"bitCount at 3.30 without the extension", "#version 330\n", "e = bitCount(e);", false, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const ShaderTree t = measure(r.head, r.body);
+    EXPECT_EQ(t.read, r.read);
+    EXPECT_EQ(t.builtins - measure(r.head, "").builtins, r.builtins);
+  }
+}
+
 TEST(ShaderTextTree, TextGlslangRefusesIsMeasuredAsFarAsItRead) {
   struct Row {
     const char* name;

@@ -49,7 +49,8 @@ struct CostText {
   std::string globals;
   std::string statements;
   std::string result;
-  std::string version = {};  // the #version line's number, or none
+  std::string version = {};    // the #version line's number, or none
+  std::string extension = {};  // one the text enables, or none
 
   // A fragment shader of its own, and RenderScreenQuad's shader_main. `seed` makes the text one the
   // driver has not compiled before.
@@ -64,7 +65,8 @@ struct CostText {
 
  private:
   std::string Head(uint64_t seed) const {
-    return (version.empty() ? "" : "#version " + version + "\n") + "// " + std::to_string(seed) + "\n";
+    return (version.empty() ? "" : "#version " + version + "\n") +
+           (extension.empty() ? "" : "#extension " + extension + " : enable\n") + "// " + std::to_string(seed) + "\n";
   }
 };
 
@@ -88,6 +90,21 @@ inline std::string Moves(uint32_t n, uint32_t size) {
     out += "a[j + " + std::to_string(i % span) + "] = a[j + " + std::to_string(i * 7 % span) + "] + y; ";
   return out;
 }
+
+// n statements `step` over vec4 v and w, ivec4 e and k, uvec4 u, q and c (from 1.30), and a
+// dvec4 d and dmat4 dm and dn (from 4.00), beside a texture s, in a text of `version` that
+// enables `extension` when one is given.
+inline CostText VectorChain(const std::string& step, uint32_t n, const std::string& version,
+                            const std::string& extension = {}) {
+  const bool doubles = version >= "400";
+  return CostText{"uniform sampler2D s;\n" + std::string(doubles ? "uniform dmat4 dm0;\n" : ""),
+                  "vec4 v = vec4(x, y, x + y, x * y); vec4 w = v.wzyx; ivec4 e = ivec4(v * 100.0); ivec4 k = e.yzwx + 1; "
+                  "uvec4 u = uvec4(e); uvec4 q = u.wxyz + 1u; uvec4 c = q; " +
+                      std::string(doubles ? "dvec4 d = dvec4(v); dmat4 dm = dm0 * d.x; dmat4 dn = dm0; " : "") +
+                      Repeat(step, n),
+                  "v + vec4(e) + vec4(u)" + std::string(doubles ? " + vec4(d) + vec4(dm[0])" : ""), version, extension};
+}
+inline constexpr const char* kGpuShader5 = "GL_ARB_gpu_shader5";
 
 struct CostShape {
   const char* name;
@@ -208,6 +225,44 @@ inline const CostShape kCostShapes[] = {
                                Repeat("m = m + n; ", 96) + Repeat("m = m * n; ", 13) + Repeat("y = sin(y * x) + cos(y); ", 12) +
                                Repeat(kStep, n),
                        "a[3] + y + m[0][0]"};
+     }},
+    {"ldexps of a vec4 in a #version 150 text with GL_ARB_gpu_shader5",
+     [](uint32_t n) { return VectorChain("v = ldexp(v, e) + w; ", n, "150", kGpuShader5); }},
+    {"bit counts of an ivec4 in a #version 330 text with GL_ARB_gpu_shader5",
+     [](uint32_t n) { return VectorChain("e = bitCount(e) + k; ", n, "330", kGpuShader5); }},
+    {"most significant bits of an ivec4", [](uint32_t n) { return VectorChain("e = findMSB(e) + k; ", n, "400"); }},
+    {"bit reversals of an ivec4", [](uint32_t n) { return VectorChain("e = bitfieldReverse(e) + k; ", n, "400"); }},
+    {"gathers of a texture in a #version 330 text with GL_ARB_gpu_shader5",
+     [](uint32_t n) { return VectorChain("v = textureGather(s, v.xy) + w; ", n, "330", kGpuShader5); }},
+    {"gathers of a texture at four offsets",
+     [](uint32_t n) {
+       return VectorChain("v = textureGatherOffsets(s, v.xy, ivec2[4](ivec2(1), ivec2(2), ivec2(3), ivec2(-1))) + w; ", n, "400");
+     }},
+    {"extended products of a uvec4", [](uint32_t n) { return VectorChain("umulExtended(u, q, c, u); u += c; ", n, "400"); }},
+    {"packs of a vec4 into four bytes", [](uint32_t n) { return VectorChain("y += float(packUnorm4x8(v * y)); ", n, "400"); }},
+    {"packs of half floats",
+     [](uint32_t n) { return VectorChain("y += float(packHalf2x16(v.xy * y)); ", n, "330", "GL_ARB_shading_language_packing"); }},
+    {"fwidths of a vec4", [](uint32_t n) { return VectorChain("v = fwidth(v) + w; ", n, "130"); }},
+    {"quotients of an ivec4 in a #version 130 text", [](uint32_t n) { return VectorChain("e = e / k + k; ", n, "130"); }},
+    {"remainders of a uvec4", [](uint32_t n) { return VectorChain("u = u % q + c; ", n, "400"); }},
+    {"ldexps of a dvec4", [](uint32_t n) { return VectorChain("d = ldexp(d, e) + d.wzyx; ", n, "400"); }},
+    {"products of dmat4 in a chain", [](uint32_t n) { return VectorChain("dm = dm * dn; ", n, "400"); }},
+    {"dmat4 times a dvec4 in a chain", [](uint32_t n) { return VectorChain("d = dm * d; ", n, "400"); }},
+    {"reads of a texture at what the last read gave",
+     [](uint32_t n) { return VectorChain("v = texture(s, v.xy) + w; ", n, "130"); }},
+    {"reads of a cube texture at what the last read gave",
+     [](uint32_t n) {
+       CostText t = VectorChain("v = texture(cb, v.xyz) + w; ", n, "130");
+       t.globals += "uniform samplerCube cb;\n";
+       return t;
+     }},
+    {"every bound at once: bit counts, quotients, ldexps, moves in float[256] and plain statements",
+     [](uint32_t n) {
+       CostText t = VectorChain("e = bitCount(e) + k; ", 10, "400");
+       t.statements = "float a[256]; " + Moves(8, 256) + t.statements + Repeat("e = e / k + k; ", 1) +
+                      Repeat("v = ldexp(v, e) + w; ", 7) + Repeat(kStep, n);
+       t.result += " + vec4(a[3] + y)";
+       return t;
      }},
     {"a function of moves called in a loop of 32",
      [](uint32_t n) {
