@@ -623,7 +623,7 @@ constexpr const char kOccluDilation[] =
 constexpr const char kOccluBlur[] =
     "void main(){\n"
     "  float twoSigma2 = 2.0 * sigma * sigma;\n"
-    "  int n = int(N);\n"
+    "  const int n = 5;\n"
     "  vec3 sum = texture2D(tex_color, texf).rgb;\n"
     "  float norm = 1.0;\n"
     "  for (int i = 1; i <= n / 2; i++) {\n"
@@ -661,7 +661,6 @@ unsigned int CMakeup::LipOccuMaskProcess_Native(unsigned int texture, int width,
 
   GLTechnique& blur = FixedTechnique(LIP_NAME("lip_occu_mask_blur_shader"), "vec2 texf;", kOccluVertex, kOccluBlur);
   blur.SetUniform("LIP_MASK_SIZE", size);
-  blur.SetUniform("N", 5.0f);
   blur.SetUniform("sigma", 1.5f);
   SeparablePair(blur, first, second, [&] {
     glClearColor(1, 1, 1, 1);
@@ -686,7 +685,7 @@ constexpr const char kGaussian[] =
     "void main(){\n"
     "  vec2 uv = st;\n"
     "  float twoSigma2 = 2.0 * sigma * sigma;\n"
-    "  int n = int(N);\n"
+    "  const int n = 3;\n"
     "  vec3 sum = texture2D(tex_color, uv).rgb;\n"
     "  float norm = 1.0;\n"
     "  for (int i = 1; i <= n / 2; i++) {\n"
@@ -815,7 +814,6 @@ static unsigned int PolygonLipMask(CMakeup& m, const PolygonCall& call, const st
   DrawBoxQuad(crop, quad);
   GLTechnique& gauss = FixedTechnique(LIP_NAME("lip_mask_blur_shader"), "vec2 st", kBoxQuadVertex, kGaussian);
   gauss.SetUniform("LIP_MASK_SIZE", float(side));
-  gauss.SetUniform("N", 3.0f);
   gauss.SetUniform("sigma", 1.0f);
   SeparablePair(gauss, m.m_lipMaskRtt1, m.m_lipMaskRtt2, [&] { DrawBoxQuad(gauss, quad); });
   ReadCrop(s.reference, side);

@@ -113,16 +113,18 @@ TEST_F(RegExpCompileTime, MovingCodeIsStoppedWithinTheCompile) {
 }
 
 // The shortest of a few compiles of each size, taken in turn so that a busy machine slows both.
-TEST_F(RegExpCompileTime, TwiceTheAlternativesTakeAboutTwiceTheTime) {
+// Four times the alternatives take about four times as long, where a compile that grew with their
+// square would take sixteen: the bound between leaves a busy machine room either way.
+TEST_F(RegExpCompileTime, FourTimesTheAlternativesTakeAboutFourTimesTheTime) {
   Clock::duration once = Clock::duration::max();
-  Clock::duration twice = Clock::duration::max();
+  Clock::duration four = Clock::duration::max();
   for (int i = 0; i < 5; ++i) {
-    once = std::min(once, CompileTime(300000));
-    twice = std::min(twice, CompileTime(600000));
+    once = std::min(once, CompileTime(150000));
+    four = std::min(four, CompileTime(600000));
   }
-  EXPECT_LT(twice, 3 * once + std::chrono::milliseconds(5))
+  EXPECT_LT(four, 8 * once + std::chrono::milliseconds(5))
       << std::chrono::duration<double, std::milli>(once).count() << " ms, then "
-      << std::chrono::duration<double, std::milli>(twice).count() << " ms";
+      << std::chrono::duration<double, std::milli>(four).count() << " ms";
 }
 
 }  // namespace
