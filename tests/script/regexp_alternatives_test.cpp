@@ -114,13 +114,15 @@ TEST_F(RegExpCompileTime, MovingCodeIsStoppedWithinTheCompile) {
 
 // The shortest of a few compiles of each size, taken in turn so that a busy machine slows both.
 // Four times the alternatives take about four times as long, where a compile that grew with their
-// square would take sixteen: the bound between leaves a busy machine room either way.
+// square would take sixteen: the bound between leaves a busy machine room either way. The sizes
+// stay small enough that the compiled code fits the caches, whose misses alone made a four times
+// larger compile nine times slower under ASan.
 TEST_F(RegExpCompileTime, FourTimesTheAlternativesTakeAboutFourTimesTheTime) {
   Clock::duration once = Clock::duration::max();
   Clock::duration four = Clock::duration::max();
   for (int i = 0; i < 5; ++i) {
-    once = std::min(once, CompileTime(150000));
-    four = std::min(four, CompileTime(600000));
+    once = std::min(once, CompileTime(37500));
+    four = std::min(four, CompileTime(150000));
   }
   EXPECT_LT(four, 8 * once + std::chrono::milliseconds(5))
       << std::chrono::duration<double, std::milli>(once).count() << " ms, then "
