@@ -4,10 +4,10 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <mutex>
+#include <optional>
 
+#include "core/gl/digest_table.h"
 #include "core/gl/shader_text_cost.h"
 #include "core/gl/shader_text_reader.h"
 #include "core/gl/shader_text_tree.h"
@@ -42,52 +42,19 @@ std::string TreeRefusal(const ShaderTextMeasure& m) {
 }
 
 // The measures of texts read before, by a digest of text and stage: a creation builds the same
-// shaders again and again, and a measure is the text's alone, the same for every item. The digest
-// is a cryptographic one, so no text can pass for another one that was measured.
-class Measured {
- public:
-  using Digest = std::array<unsigned char, crypto_generichash_BYTES>;
+// shaders again and again, and a measure is the text's alone, the same for every item. Enough for
+// the shaders of several large items.
+using Measured = DigestTable<ShaderTextMeasure, 1024>;
 
-  static Digest Of(std::string_view text, uint32_t stage) {
-    Digest digest;
-    crypto_generichash_state state;
-    crypto_generichash_init(&state, nullptr, 0, digest.size());
-    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(&stage), sizeof stage);
-    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    crypto_generichash_final(&state, digest.data(), digest.size());
-    return digest;
-  }
-
-  bool Find(const Digest& digest, ShaderTextMeasure& out) {
-    const std::lock_guard lock(mutex_);
-    for (const Entry& e : entries_) {
-      if (e.used && e.digest == digest) {
-        out = e.measure;
-        return true;
-      }
-    }
-    return false;
-  }
-
-  void Keep(const Digest& digest, const ShaderTextMeasure& measure) {
-    const std::lock_guard lock(mutex_);
-    Entry& e = entries_[next_];
-    next_ = (next_ + 1) % entries_.size();
-    e = {true, digest, measure};
-  }
-
- private:
-  // Enough for the shaders of several large items; the oldest goes first.
-  static constexpr size_t kEntries = 1024;
-  struct Entry {
-    bool used = false;
-    Digest digest{};
-    ShaderTextMeasure measure;
-  };
-  std::mutex mutex_;
-  std::array<Entry, kEntries> entries_{};
-  size_t next_ = 0;
-};
+Digest DigestOf(std::string_view text, uint32_t stage) {
+  Digest digest;
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, digest.size());
+  crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(&stage), sizeof stage);
+  crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  crypto_generichash_final(&state, digest.data(), digest.size());
+  return digest;
+}
 
 Measured& MeasuredTexts() {
   static Measured measured;
@@ -133,18 +100,16 @@ ShaderTextMeasure MeasureShaderText(std::string_view text, uint32_t stage) {
     m.refusal = fmt::format("the text is {} bytes, at most {} are allowed", text.size(), kMaxShaderTextBytes);
     return m;
   }
-  const Measured::Digest digest = Measured::Of(text, stage);
-  ShaderTextMeasure m;
-  if (MeasuredTexts().Find(digest, m)) return m;
-  m = ReadAndParse(text, stage);
+  const Digest digest = DigestOf(text, stage);
+  if (std::optional<ShaderTextMeasure> kept = MeasuredTexts().Find(digest)) return *kept;
+  ShaderTextMeasure m = ReadAndParse(text, stage);
   MeasuredTexts().Keep(digest, m);
   return m;
 }
 
 uint64_t ShaderTextTokens(std::string_view text, uint32_t stage) {
   if (text.size() > kMaxShaderTextBytes) return 0;
-  ShaderTextMeasure m;
-  if (MeasuredTexts().Find(Measured::Of(text, stage), m)) return m.tokens;
+  if (std::optional<ShaderTextMeasure> kept = MeasuredTexts().Find(DigestOf(text, stage))) return kept->tokens;
   return ReadShaderText(JoinContinuedLines(text)).tokens;
 }
 
