@@ -1,0 +1,108 @@
+#include "trial_build.h"
+
+#include <algorithm>
+
+namespace trial {
+namespace {
+
+using kelo::trial::Outcome;
+
+// Vertices enough for one primitive of every input a geometry stage may ask for.
+constexpr GLsizei kVertices = 6;
+constexpr GLint kPatchVertices = 3;
+
+std::string Log(GLuint object, PFNGLGETSHADERIVPROC getiv, PFNGLGETSHADERINFOLOGPROC getlog) {
+  GLint length = 0;
+  getiv(object, GL_INFO_LOG_LENGTH, &length);
+  length = std::clamp<GLint>(length, 0, GLint(kelo::trial::kMaxLogBytes));
+  std::string text(size_t(length), '\0');
+  if (length > 0) getlog(object, length, nullptr, text.data());
+  text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
+  return text;
+}
+
+bool Has(const std::vector<Stage>& stages, GLenum type) {
+  return std::any_of(stages.begin(), stages.end(), [type](const Stage& s) { return s.type == type; });
+}
+
+}  // namespace
+
+GLuint TrialBuilder::CompiledShader(const Stage& stage, BuildResult& result) {
+  const GLuint shader = gl_.CreateShader(stage.type);
+  if (shader == 0) {
+    result = {Outcome::kNotCompiled, "the context has no stage of this type"};
+    while (gl_.GetError() != GL_NO_ERROR) {
+    }
+    return 0;
+  }
+  const GLchar* text = stage.text.data();
+  const GLint length = GLint(stage.text.size());
+  gl_.ShaderSource(shader, 1, &text, &length);
+  gl_.CompileShader(shader);
+  GLint status = 0;
+  gl_.GetShaderiv(shader, GL_COMPILE_STATUS, &status);
+  if (status) return shader;
+  result = {Outcome::kNotCompiled, Log(shader, gl_.GetShaderiv, gl_.GetShaderInfoLog)};
+  gl_.DeleteShader(shader);
+  return 0;
+}
+
+BuildResult TrialBuilder::Compile(const Stage& stage) {
+  BuildResult result;
+  if (const GLuint shader = CompiledShader(stage, result)) gl_.DeleteShader(shader);
+  return result;
+}
+
+BuildResult TrialBuilder::Program(const std::vector<Stage>& stages) {
+  BuildResult result;
+  const GLuint program = gl_.CreateProgram();
+  for (const Stage& stage : stages) {
+    const GLuint shader = CompiledShader(stage, result);
+    if (shader == 0) {
+      gl_.DeleteProgram(program);
+      return result;
+    }
+    gl_.AttachShader(program, shader);
+    gl_.DeleteShader(shader);  // goes with the program
+  }
+  gl_.LinkProgram(program);
+  GLint linked = 0;
+  gl_.GetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    result = {Outcome::kNotLinked, Log(program, gl_.GetProgramiv, gl_.GetProgramInfoLog)};
+    gl_.DeleteProgram(program);
+    return result;
+  }
+  Draw(program, stages);
+  gl_.DeleteProgram(program);
+  return result;
+}
+
+void TrialBuilder::Draw(GLuint program, const std::vector<Stage>& stages) {
+  gl_.UseProgram(program);
+  inputs_.BindFor(program);
+  if (Has(stages, GL_COMPUTE_SHADER)) {
+    if (gl_.DispatchCompute) gl_.DispatchCompute(1, 1, 1);
+  } else {
+    // A core profile draws only with a vertex array bound; the attributes take their constant values.
+    if (vertex_array_ == 0 && gl_.GenVertexArrays) gl_.GenVertexArrays(1, &vertex_array_);
+    if (gl_.BindVertexArray) gl_.BindVertexArray(vertex_array_);
+    GLenum mode = GL_TRIANGLES;
+    if (Has(stages, GL_TESS_CONTROL_SHADER) || Has(stages, GL_TESS_EVALUATION_SHADER)) {
+      mode = GL_PATCHES;
+      if (gl_.PatchParameteri) gl_.PatchParameteri(GL_PATCH_VERTICES, kPatchVertices);
+    } else if (Has(stages, GL_GEOMETRY_SHADER)) {
+      GLint input = GL_TRIANGLES;
+      gl_.GetProgramiv(program, GL_GEOMETRY_INPUT_TYPE, &input);
+      mode = GLenum(input);
+    }
+    gl_.DrawArrays(mode, 0, kVertices);
+  }
+  // The draw's work is done, not only queued, when the answer goes.
+  gl_.Finish();
+  gl_.UseProgram(0);
+  while (gl_.GetError() != GL_NO_ERROR) {
+  }
+}
+
+}  // namespace trial

@@ -1,0 +1,41 @@
+// One build of the trial: a stage compiled alone, or a program compiled, linked and drawn once
+// (dispatched, for a compute program), so that the driver does here all it does for the host's
+// first draw with the program.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/gl/shader_trial_protocol.h"
+#include "trial_gl.h"
+#include "trial_inputs.h"
+
+namespace trial {
+
+struct Stage {
+  GLenum type = 0;
+  std::string text;
+};
+
+struct BuildResult {
+  kelo::trial::Outcome outcome = kelo::trial::Outcome::kBuilt;
+  std::string log;
+};
+
+class TrialBuilder {
+ public:
+  explicit TrialBuilder(const GL& gl) : gl_(gl), inputs_(gl) {}
+
+  BuildResult Compile(const Stage& stage);
+  BuildResult Program(const std::vector<Stage>& stages);
+
+ private:
+  GLuint CompiledShader(const Stage& stage, BuildResult& result);
+  void Draw(GLuint program, const std::vector<Stage>& stages);
+
+  const GL& gl_;
+  TrialInputs inputs_;
+  GLuint vertex_array_ = 0;
+};
+
+}  // namespace trial
