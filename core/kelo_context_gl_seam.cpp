@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "core/kelo_context.h"
+#include "core/script_error_log.h"
+#include "script/native_path.h"
+#include "script/script_realm.h"
 
 namespace kelo {
 
@@ -22,5 +25,16 @@ void QueueGLDelete(GLObjectKind kind, uint32_t name) {
 uint32_t DeviceAge() { return static_cast<uint32_t>(g_context.m_device_age); }
 
 bool RttCacheEnabled() { return g_context.RttCacheEnabled(); }
+
+std::string WorkingItemLabel() {
+  const KeloContext::ScriptCaller caller = g_context.CallingScript();
+  if (caller.gone) return "an item that is gone";
+  return caller.item ? ItemLabel(caller.item) : "the library";
+}
+
+std::string RunningNativeCall() {
+  const ItemCodeRun run = RunningItemCodeOf(g_context.m_jscontext.get());
+  return run.thread ? RunningNativePath(run.thread) : std::string();
+}
 
 }  // namespace kelo

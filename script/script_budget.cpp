@@ -327,6 +327,13 @@ bool ScriptBudgetSpent() { return Spent(ThreadBudget().depth > 0 ? RealmInForce(
 
 bool RealmBudgetSpent(uint32_t realm) { return Spent(realm); }
 
+std::chrono::nanoseconds RemainingScriptBudget() {
+  const uint32_t realm = ThreadBudget().depth > 0 ? RealmInForce() : Declared().realm;
+  if (Spent(realm)) return std::chrono::nanoseconds(0);
+  if (!ThreadBudget().open || t_budget_gone) return BudgetDuration();
+  return BudgetDuration() + Clock::grain() - AccountOf(realm).used;
+}
+
 bool LastCallStopped() { return ThreadBudget().last_call_stopped; }
 
 void SetBudgetRunOutReporter(BudgetRunOutReporter reporter) { g_reporter.store(reporter); }

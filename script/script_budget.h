@@ -118,6 +118,10 @@ class ScriptBudgetScope {
 bool ScriptBudgetSpent();
 // Whether that realm's budget is spent in this exported call.
 bool RealmBudgetSpent(uint32_t realm);
+// What is left of the budget of the realm in force, as ScriptBudgetSpent reads it: for work the
+// library does on its behalf that it times itself (a program built in the shader trial process).
+// The whole budget outside any call.
+std::chrono::nanoseconds RemainingScriptBudget();
 
 // Told of each realm whose budget ran out, once per exported call, as soon as the library's call
 // in which it ran out has returned; the library names the item in one line.

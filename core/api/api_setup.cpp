@@ -4,6 +4,7 @@
 
 #include "common/zip_cache.h"
 #include "core/gl/gl_loader.h"
+#include "core/gl/shader_trial.h"
 #include "core/api/api_guard.h"
 #include "core/api/kelo_c_api.h"
 #include "core/kelo_context.h"
@@ -35,6 +36,9 @@ int vkSetup_Impl(float*, int, float*) {
       g_context.InitJSContext();
       jsinited = true;
     }
+    // Items' programs are built first in a process of the library's own, with a context of the
+    // host's kind: it starts now, in the background.
+    if (g_context.CurrentGLContext()) kelo::StartShaderTrial();
     KLOGI(LOG_MODULE_PIPE, "vkSetup_Impl: sdk version {}", vkGetVersion());
     g_kelo_inited.exchange(1);
     KLOGD(LOG_MODULE_PIPE, "init finish");

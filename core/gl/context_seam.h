@@ -23,6 +23,11 @@ void QueueGLDelete(GLObjectKind kind, uint32_t name);
 uint32_t DeviceAge();
 // Whether the host turned the render-target cache on.
 bool RttCacheEnabled();
+// For a line about what the library does for an item now: the item ("item 3 (tint.zip)"), or "the
+// library" when it works for none; and the native the item's script runs ("Vantelisk.GreenScreen"),
+// empty when none runs.
+std::string WorkingItemLabel();
+std::string RunningNativeCall();
 
 // Whether a frame runs that draws straight into the host's framebuffer fbo: the frame hands it to
 // items' callbacks as its target.

@@ -1,0 +1,162 @@
+#include "core/gl/shader_trial.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <optional>
+
+#include "core/gl/context_seam.h"
+#include "core/gl/shader_text_check.h"
+#include "core/gl/shader_trial_keeper.h"
+#include "core/gl/shader_trial_seam.h"
+#include "core/gl/shader_trial_verdicts.h"
+#include "script/script_budget.h"
+#include "utils/count_limits.h"
+#include "utils/log.h"
+
+namespace kelo {
+namespace {
+
+using std::chrono::milliseconds;
+using trial::Ending;
+using trial::Keeper;
+using trial::Mode;
+
+trial::Verdicts& KeptVerdicts() {
+  static trial::Verdicts verdicts;
+  return verdicts;
+}
+
+void SayUnavailable() {
+  const std::string why = Keeper::Of().TakeUnavailable();
+  if (!why.empty())
+    KLOGW(LOG_MODULE_PIPE,
+          "shader trial: no trial process ({}); item programs are bounded by the shader text check alone", why);
+}
+
+// The one line of a refusal: the script may not live to report its error, its budget spent.
+void SayRefusal(const char* call, const std::string& refusal) {
+  KLOGE(LOG_MODULE_PIPE, "{}: {}: the program is refused: {}", WorkingItemLabel(), call, refusal);
+}
+
+std::string PastTime(milliseconds left) {
+  return fmt::format("its build in the trial process took longer than the {} ms left of the item's budget",
+                     left.count());
+}
+
+// What a build that ended so says of its program, with `left` of the budget: empty when it
+// ended within the bounds.
+std::string EndingText(Ending ending, milliseconds left) {
+  switch (ending) {
+    case Ending::kPastTime: return PastTime(left);
+    case Ending::kPastMemory:
+      return fmt::format("its build in the trial process took more than {} MB", kMaxShaderTrialBytes >> 20);
+    case Ending::kEnded: return "the trial process ended while it built it";
+    case Ending::kGone: return "the trial process ended before it could build it";
+    default: return {};
+  }
+}
+
+// Why the stages may not reach the host's driver, empty when they may. A program refused because
+// nothing is left of the item's budget gets no line of its own: the budget's stop says it.
+struct Refused {
+  std::string why;
+  bool said_by_budget = false;
+};
+
+Refused Refusal(Mode mode, std::span<const trial::Stage> stages) {
+  // The context current now, building, is the host's: a host may have set up without one, or with
+  // another.
+  const std::optional<trial::HostContext> host = trial::ReadHostContext();
+  if (!host) return {};
+  Keeper& keeper = Keeper::Of();
+  keeper.Configure(*host);
+  const milliseconds left = std::chrono::duration_cast<milliseconds>(RemainingScriptBudget());
+  if (left <= milliseconds(0)) return {PastTime(milliseconds(0)), true};
+  const Digest digest = trial::DigestOf(host->identity, mode, stages);
+  if (const std::optional<trial::Verdict> kept = KeptVerdicts().Find(digest)) {
+    switch (kept->ending) {
+      case Ending::kBuilt:
+      case Ending::kNotCompiled:
+      case Ending::kNotLinked:
+        if (kept->took <= left) return {};
+        break;  // timed anew with what is left
+      case Ending::kPastTime:
+        // Tried again only with clearly more time than it was given, so no caller pays for it often.
+        if (left <= 2 * kept->took) return {PastTime(left)};
+        break;
+      default: return {EndingText(kept->ending, left)};
+    }
+  }
+  const Keeper::Answer answer =
+      keeper.Build(mode, stages, Keeper::Clock::now() + left, kMaxShaderTrialBytes);
+  switch (answer.kind) {
+    case Keeper::Answer::kUnavailable: SayUnavailable(); return {};
+    case Keeper::Answer::kNotStarted:
+      return {fmt::format("the trial process did not start within the {} ms left of the item's budget", left.count())};
+    case Keeper::Answer::kBusy:
+      return {fmt::format("the trial process built other programs for all of the {} ms left of the item's budget",
+                          left.count())};
+    case Keeper::Answer::kBuilt: break;
+  }
+  const Ending ending = answer.end.ending;
+  // A process that ended before it had the build says nothing of the program.
+  if (ending != Ending::kGone) KeptVerdicts().Keep(digest, {ending, ending == Ending::kPastTime ? left : answer.end.took});
+  return {EndingText(ending, left)};
+}
+
+}  // namespace
+
+void StartShaderTrial() {
+  const std::optional<trial::HostContext> host = trial::ReadHostContext();
+  if (!host) return;
+  Keeper::Of().Configure(*host);
+  SayUnavailable();
+}
+
+std::string ProgramTrialRefusal(const char* who, std::span<const trial::Stage> stages) {
+  Refused refused = Refusal(Mode::kProgram, stages);
+  if (!refused.why.empty() && !refused.said_by_budget) {
+    const std::string native = RunningNativeCall();
+    SayRefusal(native.empty() ? who : native.c_str(), refused.why);
+  }
+  return std::move(refused.why);
+}
+
+bool ProgramTextsAdmitted(const char* who, std::span<const trial::Stage> stages) {
+  for (const trial::Stage& s : stages)
+    if (!ShaderTextAllowed(who, s.text, s.type)) return false;
+  return ProgramTrialRefusal(who, stages).empty();
+}
+
+void ThrowTrialRefusal(const char* call, const std::string& refusal) {
+  throw ShaderTextError(fmt::format("{}: the program is refused: {}", call, refusal));
+}
+
+namespace {
+
+void NeedTrial(const char* call, Mode mode, std::span<const trial::Stage> stages) {
+  const Refused refused = Refusal(mode, stages);
+  if (refused.why.empty()) return;
+  if (!refused.said_by_budget) SayRefusal(call, refused.why);
+  ThrowTrialRefusal(call, refused.why);
+}
+
+}  // namespace
+
+void NeedProgramTrial(const char* call, std::span<const trial::Stage> stages) {
+  NeedTrial(call, Mode::kProgram, stages);
+}
+
+void NeedCompileTrial(const char* call, const trial::Stage& stage) { NeedTrial(call, Mode::kCompile, {&stage, 1}); }
+
+namespace testing {
+
+void SetShaderTrialExecutable(const std::string& path) { Keeper::Of().SetExecutable(path); }
+pid_t ShaderTrialPid() { return Keeper::Of().Pid(); }
+bool ShaderTrialBuilding() { return Keeper::Of().Building(); }
+void ForgetShaderTrialVerdicts() { KeptVerdicts().Forget(); }
+
+}  // namespace testing
+
+}  // namespace kelo

@@ -1,0 +1,46 @@
+// The shader trial: every program the library builds from text that did not come from the library
+// itself (an item's or a package's, by any route) is first built in a process of the library's own
+// (tools/kelo_shader_trial/), with a context of the host's kind on the host's driver: its stages
+// compiled and linked and the program drawn once with a texture of each sampler's declared type
+// bound, so that the work the driver does at the first draw is done there too. The build runs
+// under what is left of the calling item's budget (script/script_budget.h) and a memory bound
+// (kMaxShaderTrialBytes above what the process holds idle); past either the process is killed,
+// reaped and started again, and the program is refused. Only a program whose build ended within
+// both reaches the host's context. How each build ended is kept for the process's life
+// (core/gl/shader_trial_verdicts.h), so a program is tried once. The shader text check
+// (core/gl/shader_text_check.h) stays in front as the quick first refusal. Where the process cannot
+// start (no executable beside the library, no context of the host's kind on its driver), one line
+// says so, and item programs are bounded by the text check alone.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "core/gl/shader_trial_process.h"
+
+namespace kelo {
+
+// At set-up, with the host's context current: reads the context's kind and its driver's identity
+// and starts the trial process for them (in the background: its first use waits for it). Where it
+// cannot start, the one line says so now, or at its first use once that is known.
+void StartShaderTrial();
+
+// Why the program of these stages may not reach the host's driver, empty when it may. A refusal is
+// said in one line naming the item, the call (the native the item's script runs, else `who`) and
+// the bound.
+std::string ProgramTrialRefusal(const char* who, std::span<const trial::Stage> stages);
+
+// For the library's builds from item text that refuse with a line: each stage passes the shader
+// text check (its line names `who`), then the program the trial (as above).
+bool ProgramTextsAdmitted(const char* who, std::span<const trial::Stage> stages);
+
+// The script error of a refusal, for the calls whose other refusals are script errors:
+// ShaderTextError "<call>: the program is refused: <refusal>".
+[[noreturn]] void ThrowTrialRefusal(const char* call, const std::string& refusal);
+
+// For a script's own gl calls: the program of these stages, or one stage compiled alone, is tried;
+// a refusal is said in its line and is the script error above.
+void NeedProgramTrial(const char* call, std::span<const trial::Stage> stages);
+void NeedCompileTrial(const char* call, const trial::Stage& stage);
+
+}  // namespace kelo

@@ -1,0 +1,197 @@
+#include "core/gl/shader_trial_keeper.h"
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
+
+#include "core/gl/gl_api.h"
+
+namespace kelo::trial {
+namespace {
+
+// A start on a machine however busy, or a tree however slow, is far within this; one that is not
+// is taken as failed.
+constexpr std::chrono::milliseconds kStartWait{10000};
+
+std::atomic<Keeper*> g_keeper{nullptr};
+
+// A child forked from the host shares none of the host's threads, nor its trial process.
+[[maybe_unused]] const int kForgottenInChildren =
+    pthread_atfork(nullptr, nullptr, [] { g_keeper.store(nullptr, std::memory_order_relaxed); });
+
+constexpr GLenum kContextProfileMask = 0x9126;
+constexpr GLint kCoreProfileBit = 0x1;
+constexpr std::string_view kEsPrefix = "OpenGL ES";
+
+std::string GLText(GLenum name) {
+  const GLubyte* text = glGetString(name);
+  return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+std::string OneLine(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  std::replace(text.begin(), text.end(), '\n', ';');
+  return text;
+}
+
+}  // namespace
+
+// The current context's kind, read as the host made it: its version string names the API and the
+// version ("OpenGL ES 3.2 Mesa ...", "4.5 (Compatibility Profile) Mesa ..."), the profile mask a
+// desktop context's profile from 3.2 on.
+std::optional<HostContext> ReadHostContext() {
+  if (!glad_glGetString || !glGetString(GL_VERSION)) return std::nullopt;
+  HostContext host;
+  const std::string version = GLText(GL_VERSION);
+  const bool es = std::string_view(version).starts_with(kEsPrefix);
+  const size_t digits = version.find_first_of("0123456789");
+  if (digits == std::string::npos ||
+      std::sscanf(version.c_str() + digits, "%d.%d", &host.kind.major, &host.kind.minor) != 2)
+    return std::nullopt;
+  host.kind.api = es ? Api::kEs : Api::kDesktop;
+  if (!es && (host.kind.major > 3 || (host.kind.major == 3 && host.kind.minor >= 2))) {
+    GLint mask = 0;
+    glGetIntegerv(kContextProfileMask, &mask);
+    host.kind.profile = (mask & kCoreProfileBit) ? Profile::kCore : Profile::kCompatibility;
+  }
+  host.identity = GLText(GL_VENDOR) + "\n" + GLText(GL_RENDERER) + "\n" + version + "\n";
+  return host;
+}
+
+std::string ExecutableBesideLibrary() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&ExecutableBesideLibrary), &info) || !info.dli_fname) return kExecutableName;
+  char* real = realpath(info.dli_fname, nullptr);
+  std::string path = real ? real : info.dli_fname;
+  std::free(real);
+  return path.substr(0, path.rfind('/') + 1) + kExecutableName;
+}
+
+Keeper& Keeper::Of() {
+  Keeper* keeper = g_keeper.load(std::memory_order_acquire);
+  if (keeper) return *keeper;
+  // Never freed: its thread may run until the process ends.
+  Keeper* made = new Keeper();
+  if (g_keeper.compare_exchange_strong(keeper, made, std::memory_order_acq_rel)) return *made;
+  delete made;
+  return *keeper;
+}
+
+void Keeper::Configure(const HostContext& host) {
+  const std::lock_guard lock(mutex_);
+  if (host_ == host && state_ != State::kUnconfigured) return;
+  host_ = host;
+  StartAgain();
+}
+
+void Keeper::SetExecutable(const std::string& path) {
+  const std::lock_guard lock(mutex_);
+  executable_ = path;
+  if (host_) StartAgain();
+}
+
+void Keeper::StartAgain() {
+  ++generation_;
+  process_.reset();
+  pid_ = 0;
+  const std::string path = executable_.empty() ? ExecutableBesideLibrary() : executable_;
+  if (access(path.c_str(), X_OK) != 0) {
+    state_ = State::kUnavailable;
+    unavailable_ = path + " is missing";
+    unavailable_given_ = false;
+    changed_.notify_all();
+    return;
+  }
+  state_ = State::kStarting;
+  start_asked_ = true;
+  if (!thread_started_) {
+    thread_started_ = true;
+    std::thread([this] { Run(); }).detach();
+  }
+  changed_.notify_all();
+}
+
+void Keeper::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return start_asked_; });
+    start_asked_ = false;
+    const uint64_t generation = generation_;
+    const HostContext host = *host_;
+    const std::string path = executable_.empty() ? ExecutableBesideLibrary() : executable_;
+    lock.unlock();
+    std::string identity, why;
+    std::unique_ptr<TrialProcess> process = TrialProcess::Start(path, host.kind, kStartWait, identity, why);
+    if (process && identity != host.identity) {
+      why = "its driver (" + OneLine(identity) + ") is not the host's (" + OneLine(host.identity) + ")";
+      process.reset();
+    }
+    lock.lock();
+    if (generation != generation_) continue;  // configured anew meanwhile: that start is asked for
+    if (process) {
+      pid_ = process->pid();
+      process_ = std::move(process);
+      state_ = State::kReady;
+    } else {
+      state_ = State::kUnavailable;
+      unavailable_ = path + ": " + why;
+      unavailable_given_ = false;
+    }
+    changed_.notify_all();
+  }
+}
+
+Keeper::Answer Keeper::Build(Mode mode, std::span<const Stage> stages, Clock::time_point deadline, uint64_t memory) {
+  std::unique_lock lock(mutex_);
+  // A process that had ended before it was sent the build (killed from outside between builds) is
+  // started again for it, once.
+  for (int attempt = 0;; ++attempt) {
+    const bool settled = changed_.wait_until(lock, deadline, [this] {
+      return state_ == State::kUnavailable || state_ == State::kUnconfigured || (state_ == State::kReady && !lent_);
+    });
+    if (state_ == State::kUnavailable || state_ == State::kUnconfigured) return {Answer::kUnavailable, {}};
+    if (!settled) return {state_ == State::kStarting ? Answer::kNotStarted : Answer::kBusy, {}};
+    std::unique_ptr<TrialProcess> process = std::move(process_);
+    lent_ = true;
+    const uint64_t generation = generation_;
+    lock.unlock();
+    const BuildEnd end = process->Build(mode, stages, deadline, memory);
+    lock.lock();
+    lent_ = false;
+    if (generation == generation_) {
+      if (process->serves())
+        process_ = std::move(process);
+      else
+        StartAgain();  // for the next build, while this caller goes on
+    }
+    changed_.notify_all();
+    if (end.ending != Ending::kGone || attempt > 0) return {Answer::kBuilt, end};
+  }
+}
+
+std::string Keeper::TakeUnavailable() {
+  const std::lock_guard lock(mutex_);
+  if (state_ != State::kUnavailable || unavailable_given_) return {};
+  unavailable_given_ = true;
+  return unavailable_;
+}
+
+pid_t Keeper::Pid() {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, kStartWait, [this] { return state_ != State::kStarting; });
+  return pid_;
+}
+
+bool Keeper::Building() {
+  const std::lock_guard lock(mutex_);
+  return lent_;
+}
+
+}  // namespace kelo::trial

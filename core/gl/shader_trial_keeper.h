@@ -1,0 +1,87 @@
+// Keeps the one trial process of the library's process: starts it for the host's context kind,
+// lends it to one build at a time, and starts it again once a build ended it. Every start is made
+// by a thread of the keeper's own that lives as long as the process, so the trial process, which
+// ends with the thread that started it, ends with the host and never earlier.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "core/gl/shader_trial_process.h"
+
+namespace kelo::trial {
+
+// The host's context: its kind, and its driver's GL_VENDOR, GL_RENDERER and GL_VERSION, each
+// ended by '\n', which the trial process's must equal.
+struct HostContext {
+  ContextKind kind;
+  std::string identity;
+
+  bool operator==(const HostContext&) const = default;
+};
+
+class Keeper {
+ public:
+  using Clock = TrialProcess::Clock;
+
+  // This process's keeper (a process forked from the host has one of its own).
+  static Keeper& Of();
+
+  // The host's context, at set-up: a process of another kind, or of another executable, is ended
+  // and one for this one started.
+  void Configure(const HostContext& host);
+  // The executable to start: empty for the one beside the library.
+  void SetExecutable(const std::string& path);
+
+  struct Answer {
+    enum Kind : uint8_t { kBuilt, kUnavailable, kNotStarted, kBusy } kind = kBuilt;
+    BuildEnd end;
+  };
+  // A build by the trial process, waiting for its start or for another build by `deadline`.
+  Answer Build(Mode mode, std::span<const Stage> stages, Clock::time_point deadline, uint64_t memory);
+
+  // Why there is no trial process, once per reason; empty when there is one, or the reason was
+  // given before.
+  std::string TakeUnavailable();
+  // The trial process's id, once a start that runs has ended; 0 when there is none.
+  pid_t Pid();
+  // Whether a build has the process now.
+  bool Building();
+
+ private:
+  enum class State : uint8_t { kUnconfigured, kStarting, kReady, kUnavailable };
+
+  Keeper() = default;
+  void StartAgain();  // with mutex_ held
+  void Run();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<HostContext> host_;
+  std::string executable_;  // empty: beside the library
+  State state_ = State::kUnconfigured;
+  bool start_asked_ = false;
+  bool thread_started_ = false;
+  // Moves on with every configuration: a start or a build of an earlier one is not kept.
+  uint64_t generation_ = 0;
+  // Out while a build has it.
+  std::unique_ptr<TrialProcess> process_;
+  bool lent_ = false;
+  pid_t pid_ = 0;  // of the process, also while a build has it
+  std::string unavailable_;
+  bool unavailable_given_ = false;
+};
+
+// The kind and driver of the context current on this thread; none without one.
+std::optional<HostContext> ReadHostContext();
+
+// The executable beside the library's own file, found from where the library was loaded.
+std::string ExecutableBesideLibrary();
+
+}  // namespace kelo::trial

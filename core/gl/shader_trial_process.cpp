@@ -1,0 +1,244 @@
+#include "core/gl/shader_trial_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace kelo::trial {
+namespace {
+
+// How often a build's memory is read while the process works.
+constexpr std::chrono::milliseconds kWatchInterval{5};
+
+// What the driver reads of the environment, and what it needs to find the display and its shader
+// cache (the host's, so that what the trial built the host's driver finds there); nothing else of
+// the host's environment reaches the process.
+constexpr std::string_view kKeptPrefixes[] = {"MESA_", "LIBGL_", "GALLIUM_", "GALLIVM_", "LP_", "NIR_",
+                                              "EGL_",  "__EGL_", "__GLX_",   "DRI_",     "XDG_"};
+constexpr std::string_view kKeptNames[] = {"DISPLAY", "WAYLAND_DISPLAY", "HOME", "LD_LIBRARY_PATH"};
+
+bool Kept(std::string_view entry) {
+  const std::string_view name = entry.substr(0, entry.find('='));
+  return std::any_of(std::begin(kKeptPrefixes), std::end(kKeptPrefixes),
+                     [name](std::string_view p) { return name.starts_with(p); }) ||
+         std::find(std::begin(kKeptNames), std::end(kKeptNames), name) != std::end(kKeptNames);
+}
+
+std::vector<char*> DriverEnvironment() {
+  std::vector<char*> kept;
+  for (char** entry = environ; entry && *entry; ++entry)
+    if (Kept(*entry)) kept.push_back(*entry);
+  kept.push_back(nullptr);
+  return kept;
+}
+
+std::string SystemReason(const char* what, int error) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s: %s", what, std::strerror(error));
+  return text;
+}
+
+// Spawns path with its standard input and output on `socket`, its errors to /dev/null and nothing
+// else of this process's descriptors; a process group of its own, so the host's terminal signals
+// do not reach it, and every signal as the system sets it.
+pid_t Spawn(const std::string& path, const std::vector<std::string>& arguments, int socket, std::string& why) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  posix_spawn_file_actions_adddup2(&actions, socket, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, socket, STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> env = DriverEnvironment();
+  pid_t pid = -1;
+  const int error = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), env.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    why = SystemReason(path.c_str(), error);
+    return -1;
+  }
+  return pid;
+}
+
+}  // namespace
+
+std::unique_ptr<TrialProcess> TrialProcess::Start(const std::string& path, const ContextKind& kind,
+                                                  std::chrono::milliseconds wait, std::string& identity,
+                                                  std::string& why) {
+  int sockets[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+    why = SystemReason("socketpair", errno);
+    return nullptr;
+  }
+  const std::vector<std::string> arguments = {kExecutableName,           std::to_string(uint32_t(kind.api)),
+                                              std::to_string(kind.major), std::to_string(kind.minor),
+                                              std::to_string(uint32_t(kind.profile)), std::to_string(getpid())};
+  const pid_t pid = Spawn(path, arguments, sockets[1], why);
+  close(sockets[1]);
+  if (pid < 0) {
+    close(sockets[0]);
+    return nullptr;
+  }
+  fcntl(sockets[0], F_SETFL, fcntl(sockets[0], F_GETFL) | O_NONBLOCK);
+  std::unique_ptr<TrialProcess> process(new TrialProcess(pid, sockets[0]));
+  // Its start is not watched for memory: it holds nothing of an item's yet.
+  const Clock::time_point deadline = Clock::now() + wait;
+  Header ready;
+  std::string text;
+  Wait w = process->Receive(&ready, sizeof ready, deadline, UINT64_MAX);
+  if (w == Wait::kDone && (ready.magic != kMagic || ready.length > kMaxLogBytes)) w = Wait::kEnded;
+  if (w == Wait::kDone) {
+    text.resize(ready.length);
+    w = process->Receive(text.data(), text.size(), deadline, UINT64_MAX);
+  }
+  if (w == Wait::kDone && ready.code == uint32_t(Ready::kReady)) {
+    identity = std::move(text);
+    return process;
+  }
+  why = w == Wait::kPastTime      ? "it did not say it was ready within " + std::to_string(wait.count()) + " ms"
+        : w != Wait::kDone        ? std::string("it ended before it was ready")
+        : text.empty()            ? std::string("it could not make a context")
+                                  : "it could not make a context: " + text;
+  return nullptr;
+}
+
+TrialProcess::~TrialProcess() { End(); }
+
+void TrialProcess::End() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  pid_ = -1;
+}
+
+uint64_t TrialProcess::ResidentBytes() const {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%d/statm", int(pid_));
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen(path, "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return uint64_t(resident) * uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+TrialProcess::Wait TrialProcess::Await(short events, Clock::time_point deadline, uint64_t memory_limit) {
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return Wait::kPastTime;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
+                      std::chrono::milliseconds(1);
+    pollfd p{fd_, events, 0};
+    const int n = poll(&p, 1, int(std::min(left, kWatchInterval).count()));
+    if (n < 0 && errno != EINTR) return Wait::kEnded;
+    if (n > 0) return (p.revents & events) ? Wait::kDone : Wait::kEnded;
+    if (memory_limit != UINT64_MAX && ResidentBytes() > memory_limit) return Wait::kPastMemory;
+  }
+}
+
+TrialProcess::Wait TrialProcess::Send(std::string_view message, Clock::time_point deadline, uint64_t memory_limit) {
+  while (!message.empty()) {
+    const ssize_t n = send(fd_, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      message.remove_prefix(size_t(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return Wait::kEnded;
+    if (const Wait w = Await(POLLOUT, deadline, memory_limit); w != Wait::kDone) return w;
+  }
+  return Wait::kDone;
+}
+
+TrialProcess::Wait TrialProcess::Receive(void* data, size_t size, Clock::time_point deadline,
+                                         uint64_t memory_limit) {
+  auto* at = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = recv(fd_, at, size, MSG_DONTWAIT);
+    if (n > 0) {
+      at += n;
+      size -= size_t(n);
+      continue;
+    }
+    if (n == 0) return Wait::kEnded;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return Wait::kEnded;
+    // Readable, or ended: POLLHUP comes with what is left to read, which recv then gives.
+    if (const Wait w = Await(POLLIN, deadline, memory_limit); w == Wait::kPastTime || w == Wait::kPastMemory) return w;
+  }
+  return Wait::kDone;
+}
+
+BuildEnd TrialProcess::Build(Mode mode, std::span<const Stage> stages, Clock::time_point deadline, uint64_t memory) {
+  const Clock::time_point start = Clock::now();
+  const auto took = [start] { return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start); };
+  if (fd_ < 0) return {Ending::kEnded, took()};
+  // The bound is above what it holds now, idle between builds.
+  const uint64_t limit = ResidentBytes() + memory;
+  uint32_t total = 0;
+  for (const Stage& s : stages) total += uint32_t(s.text.size());
+  const Header header{kMagic, uint32_t(mode), uint32_t(stages.size()), total};
+  std::string message(reinterpret_cast<const char*>(&header), sizeof header);
+  for (const Stage& s : stages) {
+    const StageHeader head{s.type, uint32_t(s.text.size())};
+    message.append(reinterpret_cast<const char*>(&head), sizeof head);
+  }
+  for (const Stage& s : stages) message.append(s.text);
+
+  Header reply;
+  std::string log;
+  Wait w = Send(message, deadline, limit);
+  if (w == Wait::kEnded) {
+    End();
+    return {Ending::kGone, took()};
+  }
+  if (w == Wait::kDone) w = Receive(&reply, sizeof reply, deadline, limit);
+  if (w == Wait::kDone && (reply.magic != kMagic || reply.length > kMaxLogBytes)) w = Wait::kEnded;
+  if (w == Wait::kDone) {
+    log.resize(reply.length);
+    w = Receive(log.data(), log.size(), deadline, limit);
+  }
+  static constexpr Ending kByWait[] = {Ending::kBuilt, Ending::kPastTime, Ending::kPastMemory, Ending::kEnded};
+  if (w != Wait::kDone) {
+    End();
+    return {kByWait[size_t(w)], took()};
+  }
+  static constexpr std::pair<Outcome, Ending> kByOutcome[] = {
+      {Outcome::kBuilt, Ending::kBuilt}, {Outcome::kNotCompiled, Ending::kNotCompiled},
+      {Outcome::kNotLinked, Ending::kNotLinked}};
+  for (const auto& [outcome, ending] : kByOutcome)
+    if (reply.code == uint32_t(outcome)) return {ending, took()};
+  End();
+  return {Ending::kEnded, took()};
+}
+
+}  // namespace kelo::trial

@@ -1,0 +1,76 @@
+// One shader trial process (tools/kelo_shader_trial/): started without a shell, with a clean
+// environment but for what the driver reads, no descriptor of the host's but its socket, in a
+// process group of its own, ending with the thread that started it; then each build it is sent,
+// timed against a deadline and watched for its memory, and the process killed past either.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/gl/shader_trial_protocol.h"
+
+namespace kelo::trial {
+
+struct ContextKind {
+  Api api = Api::kDesktop;
+  int major = 0;
+  int minor = 0;
+  Profile profile = Profile::kNone;
+
+  bool operator==(const ContextKind&) const = default;
+};
+
+struct Stage {
+  uint32_t type = 0;
+  std::string_view text;
+};
+
+// How a build in the process ended: within the bounds as the driver saw it, or past one, or with
+// the process (kGone: it had ended before it was sent the build, which says nothing of the program).
+enum class Ending : uint8_t { kBuilt, kNotCompiled, kNotLinked, kPastTime, kPastMemory, kEnded, kGone };
+
+struct BuildEnd {
+  Ending ending = Ending::kEnded;
+  std::chrono::milliseconds took{0};
+};
+
+class TrialProcess {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // The process of the executable at `path` for a context of `kind`, once it said it is ready
+  // (within `wait`), with its driver's identity; null with why when it is not.
+  static std::unique_ptr<TrialProcess> Start(const std::string& path, const ContextKind& kind,
+                                             std::chrono::milliseconds wait, std::string& identity, std::string& why);
+  ~TrialProcess();  // kills and reaps it
+  TrialProcess(const TrialProcess&) = delete;
+  TrialProcess& operator=(const TrialProcess&) = delete;
+
+  // Builds the stages; past `deadline`, or holding more than `memory` bytes above what it held
+  // idle, the process is killed. A process whose build did not end within both, or that ended,
+  // serves no more builds.
+  BuildEnd Build(Mode mode, std::span<const Stage> stages, Clock::time_point deadline, uint64_t memory);
+  bool serves() const { return fd_ >= 0; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  TrialProcess(pid_t pid, int fd) : pid_(pid), fd_(fd) {}
+  enum class Wait : uint8_t { kDone, kPastTime, kPastMemory, kEnded };
+  // Sends all of message, or reads all of size bytes into data, by deadline, watching memory.
+  Wait Send(std::string_view message, Clock::time_point deadline, uint64_t memory_limit);
+  Wait Receive(void* data, size_t size, Clock::time_point deadline, uint64_t memory_limit);
+  Wait Await(short events, Clock::time_point deadline, uint64_t memory_limit);
+  uint64_t ResidentBytes() const;
+  void End();
+
+  pid_t pid_ = -1;
+  int fd_ = -1;
+};
+
+}  // namespace kelo::trial

@@ -1,0 +1,21 @@
+// What tests change of the shader trial (core/gl/shader_trial.h), through the internal library:
+// nothing a host or an item reaches.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace kelo::testing {
+
+// The executable the trial starts from now on, in place of the one beside the library (empty: that
+// one again); the process running now is ended and another started.
+void SetShaderTrialExecutable(const std::string& path);
+// The trial process's id once its start has ended; 0 when none runs.
+pid_t ShaderTrialPid();
+// Whether a build is in the trial process now.
+bool ShaderTrialBuilding();
+// Forgets how every build ended, so each program is tried again.
+void ForgetShaderTrialVerdicts();
+
+}  // namespace kelo::testing

@@ -1,0 +1,26 @@
+// How each program's build in the trial process ended, kept for the process's life under the
+// library's own digest of what the driver builds from: the driver's identity, whether a stage is
+// compiled alone or a program drawn, and every stage's type and text (which also give the kinds
+// of texture the trial binds to its samplers).
+#pragma once
+
+#include <chrono>
+#include <span>
+#include <string_view>
+
+#include "core/gl/digest_table.h"
+#include "core/gl/shader_trial_process.h"
+
+namespace kelo::trial {
+
+Digest DigestOf(std::string_view identity, Mode mode, std::span<const Stage> stages);
+
+struct Verdict {
+  Ending ending = Ending::kBuilt;
+  std::chrono::milliseconds took{0};  // of the build, or the budget it passed
+};
+
+// Far more than the programs of several large items.
+using Verdicts = DigestTable<Verdict, 1024>;
+
+}  // namespace kelo::trial
