@@ -149,6 +149,7 @@ void KeloContext::CopyTex(uint32_t texture, int /*external*/, int flips, int swa
   if (!tech) {
     tech = std::make_shared<GLTechnique>();
     tech->SetFragmentShader(kCopyFragment);
+    tech->MarkLibraryText();
   }
   kelo::PayOwedDraw();
   CopyStateScope scope;
@@ -176,6 +177,7 @@ void KeloContext::RenderInputCameraImage(uint32_t texture, int external, int var
     if (swap) defines += "#define SWAP_RB\n";
     if (to_linear) defines += "#define TO_LINEAR\n";
     tech->SetFragmentShader(defines + kCameraFragment);
+    tech->MarkLibraryText();
   }
   CopyStateScope scope(stencil_tested);
   const bool throughMatrix = m_tex_mat.enabled != 0 && m_tex_mat.flag == 0;

@@ -36,6 +36,7 @@ GLTechnique& CropTechnique() {
     tech = std::make_shared<GLTechnique>();
     tech->SetVertexShader("void main(){\ngl_Position = vec4(Ps*2.0-1.0, 0.0, 1.0);\n\tstf = st;\n}\n");
     tech->SetFragmentShader("\nvoid main(){\n\tvec4 color = texture2D(tex,stf);\n\tgl_FragColor=vec4(color.rgb,1.0);\n}\n");
+    tech->MarkLibraryText();
   }
   return *tech;
 }

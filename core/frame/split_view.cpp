@@ -50,6 +50,7 @@ GLTechnique& SubRectTechnique(bool bgra) {
   if (!tech) {
     tech = std::make_shared<GLTechnique>();
     tech->SetFragmentShader(SubRectFragment(bgra));
+    tech->MarkLibraryText();
   }
   return *tech;
 }

@@ -190,6 +190,7 @@ GLTechnique& Technique(Variant v) {
   if (!tech) {
     tech = std::make_shared<GLTechnique>();
     tech->SetFragmentShader(std::string(kVariantSources[v].defines) + kByteHelpers + kVariantSources[v].body);
+    tech->MarkLibraryText();
   }
   return *tech;
 }

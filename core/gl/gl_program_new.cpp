@@ -13,6 +13,7 @@
 #include "core/gl/gl_shader_prelude.h"
 #include "core/gl/shader_source_manager.h"
 #include "core/gl/shader_text_check.h"
+#include "core/gl/shader_trial.h"
 #include "utils/log.h"
 #include "vivazur.h"
 
@@ -197,6 +198,10 @@ bool GLProgramNew::CreateProgram(const std::vector<uint8_t>& binary, uint32_t fo
   vertexCode = CodeBytes(vertexText);
   fragmentCode = CodeBytes(fragmentText);
 
+  if (!TextsAdmitted()) {
+    VKAI_StackTimeProfileStop("timer_create_program");
+    return false;
+  }
   if (!binary.empty()) {
     program = CreateProgramFromBinary(binary, format);
     if (program != 0) {
@@ -214,6 +219,14 @@ bool GLProgramNew::CreateProgram(const std::vector<uint8_t>& binary, uint32_t fo
   return true;
 }
 
+bool GLProgramNew::TextsAdmitted() const {
+  // Its texts are a package's: checked, then built in the shader trial first, also where a binary
+  // of them is at hand (what the driver builds at the first draw is the same).
+  const kelo::trial::Stage stages[] = {{GL_VERTEX_SHADER, CodeText(vertexCode)},
+                                       {GL_FRAGMENT_SHADER, CodeText(fragmentCode)}};
+  return kelo::ProgramTextsAdmitted("CreateProgram", stages);
+}
+
 bool GLProgramNew::CompileAndLink() {
   struct Stage {
     GLenum type;
@@ -222,8 +235,6 @@ bool GLProgramNew::CompileAndLink() {
   };
   const Stage stages[] = {{GL_VERTEX_SHADER, &vertexCode, 1}, {GL_FRAGMENT_SHADER, &fragmentCode, 2}};
   GLuint shaders[2] = {0, 0};
-  for (const Stage& s : stages)
-    if (!kelo::ShaderTextAllowed("CreateProgram", CodeText(*s.code), s.type)) return false;
   for (int i = 0; i < 2; ++i) {
     const Stage& s = stages[i];
     GLuint shader = glCreateShader(s.type);
@@ -285,7 +296,7 @@ const std::shared_ptr<GLProgramNew>& GLProgramNew::DepthOnly() {
   auto twin = std::make_shared<GLProgramNew>();
   twin->vertexCode = vertexCode;
   twin->fragmentCode = CodeBytes(version + "void main() {}\n");
-  if (!twin->CompileAndLink()) return depthOnly;
+  if (!twin->TextsAdmitted() || !twin->CompileAndLink()) return depthOnly;
   glUseProgram(twin->program);
   twin->Introspect();
   depthOnly = std::move(twin);

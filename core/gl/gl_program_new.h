@@ -160,6 +160,8 @@ class GLProgramNew {
 
  private:
   std::string StagePrelude(bool fragment) const;
+  // Its texts pass the shader check and its program the shader trial; one line says why not.
+  bool TextsAdmitted() const;
   bool CompileAndLink();
   void Introspect();
   void ReadAttributes();

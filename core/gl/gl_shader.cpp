@@ -5,6 +5,7 @@
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/shader_text_check.h"
+#include "core/gl/shader_trial.h"
 #include "utils/log.h"
 #include "vivazur.h"
 
@@ -136,6 +137,9 @@ GLProgram::~GLProgram() {
 }
 
 void GLProgram::Create(const std::string& vertexSource, const std::string& fragmentSource) {
+  // A package's texts: checked, then built in the shader trial before this context sees them.
+  const kelo::trial::Stage stages[] = {{GL_VERTEX_SHADER, vertexSource}, {GL_FRAGMENT_SHADER, fragmentSource}};
+  if (!kelo::ProgramTextsAdmitted("compileShader", stages)) return;
   GLuint vs = compileShader(GL_VERTEX_SHADER, vertexSource);
   GLuint fs = compileShader(GL_FRAGMENT_SHADER, fragmentSource);
   if (vs == 0 || fs == 0) {

@@ -13,6 +13,7 @@
 #include "core/gl/gl_uniform_block_layout.h"
 #include "core/gl/program_storage.h"
 #include "core/gl/shader_text_check.h"
+#include "core/gl/shader_trial.h"
 #include "core/gl/shader_source_manager.h"
 #include "utils/count_limits.h"
 #include "utils/log.h"
@@ -134,6 +135,26 @@ void GLTechniqueBase::SetVertexShader(const std::string& text) {
 }
 void GLTechniqueBase::SetFragmentShader(const std::string& text) {
   if (program == 0) fragmentShader = text;
+}
+
+// A built technique's texts serve no build: a warm draw compares and copies none.
+LibraryTextScope::LibraryTextScope(GLTechniqueBase& technique)
+    : technique_(technique), library_(technique.program == 0 && technique.HoldsLibraryText()) {}
+
+LibraryTextScope::~LibraryTextScope() {
+  if (library_) technique_.MarkLibraryText();
+}
+
+void GLTechniqueBase::MarkLibraryText() {
+  libraryText_ = std::array<std::string, 4>{vertexShader, fragmentShader, extensions, varyings};
+}
+
+bool GLTechniqueBase::HoldsLibraryText() const {
+  if (!libraryText_) return false;
+  const std::array<const std::string*, 4> now = {&vertexShader, &fragmentShader, &extensions, &varyings};
+  for (size_t i = 0; i < now.size(); ++i)
+    if ((*libraryText_)[i] != *now[i]) return false;
+  return true;
 }
 
 void GLTechniqueBase::SetVarying(const std::string& text) {
@@ -268,6 +289,8 @@ void GLTechniqueBase::ReadUniformBlocks() {
 
 bool GLTechniqueBase::createProgram(const std::vector<uint8_t>& binary, uint32_t binaryFormat) {
   const std::string header = extensions;
+  // Only texts the library set, none of them a registry name (a package's text), are its own.
+  const bool libraryText = HoldsLibraryText();
   VKAI_StackTimeProfileStart("timer_create_program");
   // As the script gave them: a build refused for room reads them again next time.
   const std::string givenVertex = vertexShader, givenFragment = fragmentShader;
@@ -309,6 +332,19 @@ bool GLTechniqueBase::createProgram(const std::vector<uint8_t>& binary, uint32_t
       buildRefused = true;
       vertexShader = givenVertex;
       fragmentShader = givenFragment;
+      VKAI_StackTimeProfileStop("timer_create_program");
+      return false;
+    }
+  }
+
+  // A program from text that is not the library's is built in the shader trial first, also one
+  // whose binary is at hand: what the driver builds at the first draw is the same.
+  if (!libraryText || vertexFromRegistry || fragmentFromRegistry) {
+    const kelo::trial::Stage tried[] = {{stages[0].type, stages[0].source}, {stages[1].type, stages[1].source}};
+    buildRefusal = kelo::ProgramTrialRefusal("a technique's program", tried);
+    if (!buildRefusal.empty()) {
+      buildRefused = true;
+      createFailed = true;
       VKAI_StackTimeProfileStop("timer_create_program");
       return false;
     }

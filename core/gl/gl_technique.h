@@ -2,10 +2,12 @@
 // setters, assembled into one program at the first draw, with named uniforms kept on it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,22 @@ struct TDataHolder {
   uint32_t shortIndices = 0;
   uint32_t count = 0;
   const void* data = nullptr;
+};
+
+class GLTechniqueBase;
+
+// While it lives, the texts the library sets on a technique whose texts were the library's own
+// keep them so (GLTechniqueBase::MarkLibraryText): the quad's vertex shader and varyings a draw sets.
+class LibraryTextScope {
+ public:
+  explicit LibraryTextScope(GLTechniqueBase& technique);
+  ~LibraryTextScope();
+  LibraryTextScope(const LibraryTextScope&) = delete;
+  LibraryTextScope& operator=(const LibraryTextScope&) = delete;
+
+ private:
+  GLTechniqueBase& technique_;
+  bool library_;
 };
 
 class GLTechniqueBase {
@@ -150,8 +168,16 @@ class GLTechniqueBase {
   std::string precision = "mediump";
   std::map<std::string, int32_t> locations;
   bool createFailed = false;
-  // Its last build was refused (its text by the shader check, or its program for room), not failed.
+  // Its last build was refused (its text by the shader check, or its program for room or by the
+  // shader trial), not failed.
   bool buildRefused = false;
+  // Why the shader trial refused its program (core/gl/shader_trial.h); empty when it did not.
+  std::string buildRefusal;
+
+  // The texts it holds now are the library's own: while they stay as they are, its program is not
+  // built in the shader trial first. A text that changes since, by whatever code, is tried.
+  void MarkLibraryText();
+  bool HoldsLibraryText() const;
   std::map<std::string, TUniformItem> uniforms;
   std::vector<std::unique_ptr<TUniformBuffer>> uniformBuffers;
   std::string vertexShader;
@@ -201,5 +227,7 @@ class GLTechniqueBase {
   int32_t streamVertices_ = 0;     // vertices a core-profile draw streams from client arrays
   std::vector<std::string> varyingDecls_;  // 'vec2 st' forms, for the GL 3 stage inputs/outputs
   std::unique_ptr<uint8_t[]> quadIndices_;  // createESIndexBuffer's list, kept for the draw
+  // Its vertex, fragment, extension and varying texts when they were marked as the library's.
+  std::optional<std::array<std::string, 4>> libraryText_;
   kelo::GLSLLayout layout_ = kelo::GLSLLayout::Legacy;
 };

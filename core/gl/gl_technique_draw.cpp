@@ -295,20 +295,26 @@ bool GLTechniqueBase::DrawBuffer(GLBuffer* buffer, uint32_t mode, int32_t count)
 bool GLTechniqueBase::DrawScreenQuad(bool setVertexShader) {
   KLOGD(LOG_MODULE_PIPE, "GLTechniqueBase::DrawScreenQuad");
   EnsureScreenQuad();
-  SetVarying("vec2 st;");
-  SetVertexPointer("P_quad", 2, GL_FLOAT, 0, 0, nullptr);
-  if (setVertexShader && program == 0) vertexShader = kQuadVertexShader;
+  {
+    const LibraryTextScope library(*this);
+    SetVarying("vec2 st;");
+    SetVertexPointer("P_quad", 2, GL_FLOAT, 0, 0, nullptr);
+    if (setVertexShader && program == 0) vertexShader = kQuadVertexShader;
+  }
   kelo::CountQuadPass();
   return Draw(g_screen_quad_vbo, GL_TRIANGLE_FAN, 4);
 }
 
 bool GLTechniqueBase::DrawScreenQuadQuick(uint32_t texture) {
   EnsureScreenQuad();
-  SetVarying("vec2 st;");
-  SetVertexPointer("P_quad", 2, GL_FLOAT, 0, 0, nullptr);
-  if (program == 0) {
-    vertexShader = kQuickVertexShader;
-    fragmentShader = kQuickFragmentShader;
+  {
+    const LibraryTextScope library(*this);
+    SetVarying("vec2 st;");
+    SetVertexPointer("P_quad", 2, GL_FLOAT, 0, 0, nullptr);
+    if (program == 0) {
+      vertexShader = kQuickVertexShader;
+      fragmentShader = kQuickFragmentShader;
+    }
   }
   SetTexture("tex", "sampler2D", GL_TEXTURE_2D, texture);
   kelo::CountQuadPass();

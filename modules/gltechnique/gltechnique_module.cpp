@@ -12,6 +12,7 @@
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_texture.h"
 #include "core/gl/shader_text_check.h"
+#include "core/gl/shader_trial.h"
 #include "core/kelo_context.h"
 #include "modules/webgl/native_gl_gate.h"
 #include "modules/webgl/ngl_shares.h"
@@ -108,6 +109,35 @@ void RegisterMethod(duk_context* ctx, const char* name) {
   dukglue_register_c_method<GLTechnique>(ctx, Refusing<kMethod>::Call, Refusing<kMethod>::kArgs, name);
 }
 
+// A draw, which builds the technique's program first: the shader trial's refusal of it is also the
+// draw's script error, as the check's refusals of its texts are the setters'.
+template <auto kMethod, const char* kCall>
+struct Drawing;
+template <typename... Ts, int (GLTechnique::*kMethod)(Ts...), const char* kCall>
+struct Drawing<kMethod, kCall> {
+  static duk_ret_t Call(duk_context* ctx) {
+    return dukglue::detail::guarded(ctx, [ctx]() -> duk_ret_t {
+      GLTechnique* t = dukglue::detail::native_this<GLTechnique>(ctx);
+      if (kelo::webgl::RefusedForCaller()) return 0;
+      dukglue::detail::ArgsTuple<Ts...> args = dukglue::detail::get_stack_values<Ts...>(ctx);
+      const int drawn = std::apply([t](auto&... a) { return (t->*kMethod)(a...); }, args);
+      if (!drawn && !t->buildRefusal.empty()) kelo::ThrowTrialRefusal(kCall, t->buildRefusal);
+      duk_push_int(ctx, drawn);
+      return 1;
+    });
+  }
+};
+
+template <auto kMethod, const char* kCall>
+void RegisterDraw(duk_context* ctx, const char* name) {
+  dukglue_register_c_method<GLTechnique>(ctx, Drawing<kMethod, kCall>::Call, Refusing<kMethod>::kArgs, name);
+}
+
+// As the draws' other refusals name them.
+constexpr char kDraw[] = "technique.Draw";
+constexpr char kDrawScreenQuad[] = "technique.DrawScreenQuad";
+constexpr char kDrawScreenQuadQuick[] = "technique.DrawScreenQuadQuick";
+
 void RegisterTexture(duk_context* ctx) {
   dukglue_register_constructor<GLTexture>(ctx, "GLTexture");
   dukglue_register_property(ctx, &GLTexture::getWidth, nullptr, "w");
@@ -124,10 +154,10 @@ void RegisterRenderTarget(duk_context* ctx) {
 }
 
 void RegisterTechnique(duk_context* ctx) {
-  RegisterMethod<&GLTechnique::Draw_js>(ctx, "Draw");
+  RegisterDraw<&GLTechnique::Draw_js, kDraw>(ctx, "Draw");
   RegisterMethod<&GLTechnique::SwitchVBO_js>(ctx, "switchVBO");
-  RegisterMethod<&GLTechnique::DrawScreenQuad_js>(ctx, "DrawScreenQuad");
-  RegisterMethod<&GLTechnique::DrawScreenQuadQuick_js>(ctx, "DrawScreenQuadQuick");
+  RegisterDraw<&GLTechnique::DrawScreenQuad_js, kDrawScreenQuad>(ctx, "DrawScreenQuad");
+  RegisterDraw<&GLTechnique::DrawScreenQuadQuick_js, kDrawScreenQuadQuick>(ctx, "DrawScreenQuadQuick");
   RegisterMethod<&GLTechnique::SetTexture2D_js>(ctx, "SetTexture2D");
   RegisterMethod<&GLTechnique::SetIndexBuffer_js>(ctx, "SetIndexBuffer");
   RegisterMethod<&GLTechnique::SetVertexPointer_js>(ctx, "SetVertexPointer");

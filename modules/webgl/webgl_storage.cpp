@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/gl/gl_api.h"
 #include "core/gl/program_storage.h"
+#include "core/gl/digest_table.h"
 #include "core/gl/shader_text_check.h"
+#include "core/gl/shader_trial.h"
 #include "modules/webgl/script_gl_names.h"
 #include "modules/webgl/webgl_checks.h"
 #include "modules/webgl/webgl_reach.h"
@@ -91,6 +94,42 @@ void StoreRenderbuffer(uint32_t target, uint64_t bytes, const char* call) {
   if (renderbuffer != 0) SetStorage(ScriptGLKind::kRenderbuffer, renderbuffer, {0, bytes}, call);
 }
 
+namespace {
+
+// The digest of the text each shader of a script was last compiled from, by GL name: a link
+// builds what was compiled, which the shader's text no longer shows once a script set another.
+std::unordered_map<uint32_t, Digest>& CompiledTexts() {
+  static auto& compiled = *new std::unordered_map<uint32_t, Digest>;
+  return compiled;
+}
+
+Digest TextDigest(std::string_view text) {
+  Digest digest;
+  crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                     nullptr, 0);
+  return digest;
+}
+
+// A shader's stage and its text as GL holds it.
+trial::Stage ShaderStage(uint32_t shader, std::string& text) {
+  GLint length = 0, stage = GL_FRAGMENT_SHADER;
+  glGetShaderiv(shader, GL_SHADER_SOURCE_LENGTH, &length);
+  glGetShaderiv(shader, GL_SHADER_TYPE, &stage);
+  text.assign(size_t(std::max(length, 0)), '\0');
+  if (length > 0) glGetShaderSource(shader, length, nullptr, text.data());
+  text.resize(std::string_view(text.c_str()).size());
+  return {uint32_t(stage), text};
+}
+
+}  // namespace
+
+void TryShaderCompile(uint32_t shader, const char* call) {
+  std::string text;
+  const trial::Stage stage = ShaderStage(shader, text);
+  NeedCompileTrial(call, stage);
+  CompiledTexts()[shader] = TextDigest(text);
+}
+
 void StoreShaderText(uint32_t shader, std::string_view text, const char* call) {
   GLint stage = GL_FRAGMENT_SHADER;
   glGetShaderiv(shader, GL_SHADER_TYPE, &stage);
@@ -106,15 +145,20 @@ void StoreLinkedProgram(uint32_t program, const char* call) {
   GLsizei count = 0;
   if (!shaders.empty()) glGetAttachedShaders(program, GLsizei(shaders.size()), &count, shaders.data());
   uint64_t tokens = 0;
-  std::string text;
+  std::vector<std::string> texts(shaders.size());
+  std::vector<trial::Stage> stages;
   for (GLsizei i = 0; i < count; ++i) {
-    GLint length = 0, stage = GL_FRAGMENT_SHADER;
-    glGetShaderiv(shaders[size_t(i)], GL_SHADER_SOURCE_LENGTH, &length);
-    glGetShaderiv(shaders[size_t(i)], GL_SHADER_TYPE, &stage);
-    text.assign(size_t(std::max(length, 0)), '\0');
-    if (length > 0) glGetShaderSource(shaders[size_t(i)], length, nullptr, text.data());
-    tokens += ShaderTextTokens(std::string_view(text.c_str()), uint32_t(stage));
+    const uint32_t shader = shaders[size_t(i)];
+    const trial::Stage stage = ShaderStage(shader, texts[size_t(i)]);
+    // What is tried is what the link builds: the text each shader was compiled from.
+    const auto compiled = CompiledTexts().find(shader);
+    if (compiled != CompiledTexts().end() && compiled->second != TextDigest(stage.text))
+      throw WebGLError(std::string(call) +
+                       ": a shader it links was given another text since it was compiled; compile it again first");
+    tokens += ShaderTextTokens(stage.text, stage.type);
+    stages.push_back(stage);
   }
+  NeedProgramTrial(call, stages);
   SetStorage(ScriptGLKind::kProgram, program, {0, LinkedProgramBytes(tokens)}, call);
 }
 

@@ -26,5 +26,10 @@ void StoreRenderbuffer(uint32_t target, uint64_t bytes, const char* call);
 // the item that owns the shader or program before GL makes it.
 void StoreShaderText(uint32_t shader, std::string_view text, const char* call);
 void StoreLinkedProgram(uint32_t program, const char* call);
+// The driver's work over an item's text is done first in the shader trial (core/gl/shader_trial.h):
+// a shader compiled alone is compiled there first, a program linked there and drawn, and a refusal
+// is a script error naming `call` and the bound. A link of a shader whose text changed since it
+// was compiled is refused as well: what it would build was never tried.
+void TryShaderCompile(uint32_t shader, const char* call);
 
 }  // namespace kelo::webgl

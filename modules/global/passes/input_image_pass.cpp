@@ -126,6 +126,11 @@ GLTechnique& TechniqueForKey(const std::string& key, const std::string& shader, 
     std::string fs;
     BuildFragmentShader(fs, shader, bgra, last, vwarp, outside);
     entry->SetFragmentShader(fs);
+    // The library's own shader with nothing of an item's inserted.
+    ImageFilterState& f = g_context.m_image_filter;
+    if (shader == kelo::kPlainInputShader && f.warp_code().empty() && f.color_code().empty() &&
+        f.warp_call().empty() && f.color_calls().empty())
+      entry->MarkLibraryText();
   }
   return *entry;
 }
@@ -272,6 +277,7 @@ int RenderInputImage(const std::string& shader, const DukValue& uniforms, const 
     }
     if (c.m_has_pending_mask_tex) p.SetTexture2D("tex_mask", c.m_pending_mask_tex);
     p.SetUniformJS(uniforms);
+    const LibraryTextScope library(p);
     p.SetVarying("vec2 stf2;");
   };
   prepare(t);

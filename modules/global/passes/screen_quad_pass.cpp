@@ -8,6 +8,7 @@
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_technique_by_text.h"
 #include "core/gl/shader_text_check.h"
+#include "core/gl/shader_trial.h"
 #include "script/item_script.h"
 #include "core/kelo_context.h"
 #include "modules/global/passes/render_pass_support.h"
@@ -103,8 +104,11 @@ int RenderScreenQuadDo(std::string_view shader, const DukValue& uniforms, const 
   t->SetUniform("c", o.c);
   t->SetUniform("transposed", o.transposed);
   // A build refused (its one line is the build's) draws nothing, and answers as refused; a text
-  // the driver does not compile answers 1, as a draw does.
-  return t->DrawScreenQuad(true) || !t->buildRefused ? 1 : 0;
+  // the driver does not compile answers 1, as a draw does. The shader trial's refusal is also the
+  // call's script error, as the check's of the text is.
+  const bool drawn = t->DrawScreenQuad(true);
+  if (!drawn && !t->buildRefusal.empty()) kelo::ThrowTrialRefusal(kCall, t->buildRefusal);
+  return drawn || !t->buildRefused ? 1 : 0;
 }
 
 int RenderScreenQuad(DukValue::jscontext ctx) {

@@ -108,10 +108,13 @@ bool DrawScreenQuad(GLTechnique& t) {
 
 bool DrawScreenQuadPart(GLTechnique& t) {
   const uint32_t vbo = ScreenQuadBuffer();
-  t.SetVarying("vec2 stf;");
-  t.SetVarying("vec2 st;");
-  t.SetVertexPointer("P_quad", 2, GL_FLOAT, 0, 0, nullptr);
-  t.SetVertexShader(QuadVertexShaderText());
+  {
+    const LibraryTextScope library(t);
+    t.SetVarying("vec2 stf;");
+    t.SetVarying("vec2 st;");
+    t.SetVertexPointer("P_quad", 2, GL_FLOAT, 0, 0, nullptr);
+    t.SetVertexShader(QuadVertexShaderText());
+  }
   t.SetUniform("use_stf2", 0.0f);
   return t.Draw(vbo, GL_TRIANGLE_FAN, 4);
 }
