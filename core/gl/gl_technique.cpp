@@ -85,7 +85,9 @@ void GLTechniqueBase::clearUniform() {
 TDeclItem& GLTechniqueBase::NextDecl() {
   // Items are reused from draw to draw, so a warm draw's declarations allocate nothing.
   if (pendingCount_ == decls.size()) decls.emplace_back();
-  return decls[pendingCount_++];
+  TDeclItem& d = decls[pendingCount_++];
+  d.textureTarget = d.texture = 0;
+  return d;
 }
 
 void GLTechniqueBase::Declare(const std::string& decl, const std::string& name, std::function<void(int32_t)> apply) {
@@ -247,6 +249,22 @@ void GLTechniqueBase::AssembleStages(bool vertexFromRegistry, bool fragmentFromR
   fs.erase(std::remove(fs.begin(), fs.end(), '\r'), fs.end());
 }
 
+kelo::trial::DrawInputs GLTechniqueBase::FirstDraw() {
+  // The textures and attributes its first draw binds, so the trial builds that draw's reads.
+  trialTextures_.clear();
+  trialAttributes_.clear();
+  size_t slot = 0;
+  for (size_t i = 0; i < pendingCount_; ++i) {
+    const TDeclItem& d = decls[i];
+    if (d.texture != 0) trialTextures_.push_back({d.name, d.textureTarget, d.texture});
+    if (!IsAttribute(d) || slot >= attribCount_) continue;
+    const AttribSpec& a = attribSpecs_[slot++];
+    trialAttributes_.push_back({d.name, a.size, uint32_t(a.type), (a.normalized & 0xFF) != 0,
+                                reinterpret_cast<uintptr_t>(a.pointer)});
+  }
+  return {trialTextures_, trialAttributes_};
+}
+
 void GLTechniqueBase::BindAttributes(uint32_t prog) {
   uint32_t k = 0;
   for (size_t i = 0; i < pendingCount_; ++i) {
@@ -341,7 +359,7 @@ bool GLTechniqueBase::createProgram(const std::vector<uint8_t>& binary, uint32_t
   // whose binary is at hand: what the driver builds at the first draw is the same.
   if (!libraryText || vertexFromRegistry || fragmentFromRegistry) {
     const kelo::trial::Stage tried[] = {{stages[0].type, stages[0].source}, {stages[1].type, stages[1].source}};
-    buildRefusal = kelo::ProgramTrialRefusal("a technique's program", tried);
+    buildRefusal = kelo::ProgramTrialRefusal("a technique's program", tried, FirstDraw());
     if (!buildRefusal.empty()) {
       buildRefused = true;
       createFailed = true;

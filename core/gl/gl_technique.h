@@ -14,6 +14,7 @@
 #include <glm/glm.hpp>
 
 #include "core/gl/gl_shader_prelude.h"
+#include "core/gl/shader_trial_state.h"
 
 class GLBuffer;
 
@@ -55,6 +56,9 @@ struct TDeclItem {
   std::string declGLES3;
   std::string name;
   std::function<void(int32_t)> apply;
+  // A texture's declaration: the GL target and texture its sampler is bound to (0 for any other).
+  uint32_t textureTarget = 0;
+  uint32_t texture = 0;
 };
 
 struct TUniformBuffer {
@@ -215,6 +219,8 @@ class GLTechniqueBase {
   void DeclareValues(const std::string& name, UnifromType type, const float* values, int32_t n);
   void AssembleStages(bool vertexFromRegistry, bool fragmentFromRegistry, std::string& vs, std::string& fs);
   void BindAttributes(uint32_t prog);
+  // What its first draw binds, for the shader trial; the lists stay until the next build.
+  kelo::trial::DrawInputs FirstDraw();
   void ReadUniformBlocks();
   void ResetPerDraw();
   int32_t StreamVertexCount(int32_t count) const;
@@ -229,5 +235,7 @@ class GLTechniqueBase {
   std::unique_ptr<uint8_t[]> quadIndices_;  // createESIndexBuffer's list, kept for the draw
   // Its vertex, fragment, extension and varying texts when they were marked as the library's.
   std::optional<std::array<std::string, 4>> libraryText_;
+  std::vector<kelo::trial::BoundTexture> trialTextures_;
+  std::vector<kelo::trial::VertexAttribute> trialAttributes_;
   kelo::GLSLLayout layout_ = kelo::GLSLLayout::Legacy;
 };

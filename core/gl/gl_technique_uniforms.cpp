@@ -119,6 +119,8 @@ void GLTechniqueBase::SetTexture(const std::string& name, const std::string& sam
   d.declGLES3.clear();
   d.name.assign(name);
   d.apply = [this, target, texture](int32_t location) { BindTexture(target, texture, location); };
+  d.textureTarget = target;
+  d.texture = texture;
 }
 
 void GLTechniqueBase::SetTexture2D(const std::string& name, uint32_t texture) {

@@ -64,7 +64,7 @@ struct Refused {
   bool said_by_budget = false;
 };
 
-Refused Refusal(Mode mode, std::span<const trial::Stage> stages) {
+Refused Refusal(Mode mode, std::span<const trial::Stage> stages, const trial::DrawInputs& inputs = {}) {
   // The context current now, building, is the host's: a host may have set up without one, or with
   // another.
   const std::optional<trial::HostContext> host = trial::ReadHostContext();
@@ -73,7 +73,9 @@ Refused Refusal(Mode mode, std::span<const trial::Stage> stages) {
   keeper.Configure(*host);
   const milliseconds left = std::chrono::duration_cast<milliseconds>(RemainingScriptBudget());
   if (left <= milliseconds(0)) return {PastTime(milliseconds(0)), true};
-  const Digest digest = trial::DigestOf(host->identity, mode, stages);
+  // A stage compiled alone is drawn with nothing.
+  const trial::DrawDescription draw = mode == Mode::kProgram ? trial::ReadDrawState(inputs) : trial::DrawDescription{};
+  const Digest digest = trial::DigestOf(host->identity, mode, stages, draw);
   if (const std::optional<trial::Verdict> kept = KeptVerdicts().Find(digest)) {
     switch (kept->ending) {
       case Ending::kBuilt:
@@ -89,7 +91,7 @@ Refused Refusal(Mode mode, std::span<const trial::Stage> stages) {
     }
   }
   const Keeper::Answer answer =
-      keeper.Build(mode, stages, Keeper::Clock::now() + left, kMaxShaderTrialBytes);
+      keeper.Build(mode, stages, draw, Keeper::Clock::now() + left, kMaxShaderTrialBytes);
   switch (answer.kind) {
     case Keeper::Answer::kUnavailable: SayUnavailable(); return {};
     case Keeper::Answer::kNotStarted:
@@ -114,8 +116,9 @@ void StartShaderTrial() {
   SayUnavailable();
 }
 
-std::string ProgramTrialRefusal(const char* who, std::span<const trial::Stage> stages) {
-  Refused refused = Refusal(Mode::kProgram, stages);
+std::string ProgramTrialRefusal(const char* who, std::span<const trial::Stage> stages,
+                                const trial::DrawInputs& inputs) {
+  Refused refused = Refusal(Mode::kProgram, stages, inputs);
   if (!refused.why.empty() && !refused.said_by_budget) {
     const std::string native = RunningNativeCall();
     SayRefusal(native.empty() ? who : native.c_str(), refused.why);

@@ -25,10 +25,12 @@ namespace kelo {
 // cannot start, the one line says so now, or at its first use once that is known.
 void StartShaderTrial();
 
-// Why the program of these stages may not reach the host's driver, empty when it may. A refusal is
-// said in one line naming the item, the call (the native the item's script runs, else `who`) and
-// the bound.
-std::string ProgramTrialRefusal(const char* who, std::span<const trial::Stage> stages);
+// Why the program of these stages may not reach the host's driver, empty when it may; it is tried
+// with what the current context has bound and what `inputs` names, as the draw will have them. A
+// refusal is said in one line naming the item, the call (the native the item's script runs, else
+// `who`) and the bound.
+std::string ProgramTrialRefusal(const char* who, std::span<const trial::Stage> stages,
+                                const trial::DrawInputs& inputs = {});
 
 // For the library's builds from item text that refuse with a line: each stage passes the shader
 // text check (its line names `who`), then the program the trial (as above).

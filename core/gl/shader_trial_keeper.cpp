@@ -103,6 +103,7 @@ void Keeper::StartAgain() {
   pid_ = 0;
   const std::string path = executable_.empty() ? ExecutableBesideLibrary() : executable_;
   if (access(path.c_str(), X_OK) != 0) {
+    start_asked_ = false;  // a start asked for before this is of no use now
     state_ = State::kUnavailable;
     unavailable_ = path + " is missing";
     unavailable_given_ = false;
@@ -148,7 +149,8 @@ void Keeper::Run() {
   }
 }
 
-Keeper::Answer Keeper::Build(Mode mode, std::span<const Stage> stages, Clock::time_point deadline, uint64_t memory) {
+Keeper::Answer Keeper::Build(Mode mode, std::span<const Stage> stages, const DrawDescription& draw,
+                             Clock::time_point deadline, uint64_t memory) {
   std::unique_lock lock(mutex_);
   // A process that had ended before it was sent the build (killed from outside between builds) is
   // started again for it, once.
@@ -162,9 +164,10 @@ Keeper::Answer Keeper::Build(Mode mode, std::span<const Stage> stages, Clock::ti
     lent_ = true;
     const uint64_t generation = generation_;
     lock.unlock();
-    const BuildEnd end = process->Build(mode, stages, deadline, memory);
+    const BuildEnd end = process->Build(mode, stages, draw, deadline, memory, &received_);
     lock.lock();
     lent_ = false;
+    received_ = false;
     if (generation == generation_) {
       if (process->serves())
         process_ = std::move(process);
@@ -189,9 +192,6 @@ pid_t Keeper::Pid() {
   return pid_;
 }
 
-bool Keeper::Building() {
-  const std::lock_guard lock(mutex_);
-  return lent_;
-}
+bool Keeper::Building() { return received_; }
 
 }  // namespace kelo::trial

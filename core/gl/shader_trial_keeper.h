@@ -4,6 +4,7 @@
 // ends with the thread that started it, ends with the host and never earlier.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -44,14 +45,15 @@ class Keeper {
     BuildEnd end;
   };
   // A build by the trial process, waiting for its start or for another build by `deadline`.
-  Answer Build(Mode mode, std::span<const Stage> stages, Clock::time_point deadline, uint64_t memory);
+  Answer Build(Mode mode, std::span<const Stage> stages, const DrawDescription& draw, Clock::time_point deadline,
+               uint64_t memory);
 
   // Why there is no trial process, once per reason; empty when there is one, or the reason was
   // given before.
   std::string TakeUnavailable();
   // The trial process's id, once a start that runs has ended; 0 when there is none.
   pid_t Pid();
-  // Whether a build has the process now.
+  // Whether a build is in the process now: it has the whole request.
   bool Building();
 
  private:
@@ -73,6 +75,7 @@ class Keeper {
   // Out while a build has it.
   std::unique_ptr<TrialProcess> process_;
   bool lent_ = false;
+  std::atomic<bool> received_{false};  // by the process a build has
   pid_t pid_ = 0;  // of the process, also while a build has it
   std::string unavailable_;
   bool unavailable_given_ = false;

@@ -198,7 +198,8 @@ TrialProcess::Wait TrialProcess::Receive(void* data, size_t size, Clock::time_po
   return Wait::kDone;
 }
 
-BuildEnd TrialProcess::Build(Mode mode, std::span<const Stage> stages, Clock::time_point deadline, uint64_t memory) {
+BuildEnd TrialProcess::Build(Mode mode, std::span<const Stage> stages, const DrawDescription& draw,
+                             Clock::time_point deadline, uint64_t memory, std::atomic<bool>* received) {
   const Clock::time_point start = Clock::now();
   const auto took = [start] { return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start); };
   if (fd_ < 0) return {Ending::kEnded, took()};
@@ -213,14 +214,23 @@ BuildEnd TrialProcess::Build(Mode mode, std::span<const Stage> stages, Clock::ti
     message.append(reinterpret_cast<const char*>(&head), sizeof head);
   }
   for (const Stage& s : stages) message.append(s.text);
+  message.append(reinterpret_cast<const char*>(&draw.state), sizeof draw.state);
+  message.append(reinterpret_cast<const char*>(draw.textures.data()), draw.textures.size() * sizeof draw.textures[0]);
+  message.append(reinterpret_cast<const char*>(draw.attributes.data()),
+                 draw.attributes.size() * sizeof draw.attributes[0]);
 
   Header reply;
   std::string log;
   Wait w = Send(message, deadline, limit);
+  if (w == Wait::kDone) w = Receive(&reply, sizeof reply, deadline, limit);
+  if (w == Wait::kDone && (reply.magic != kMagic || reply.code != uint32_t(Outcome::kReceived) || reply.length != 0))
+    w = Wait::kEnded;
+  // Ended before it had the build: that says nothing of the program.
   if (w == Wait::kEnded) {
     End();
     return {Ending::kGone, took()};
   }
+  if (w == Wait::kDone && received) *received = true;
   if (w == Wait::kDone) w = Receive(&reply, sizeof reply, deadline, limit);
   if (w == Wait::kDone && (reply.magic != kMagic || reply.length > kMaxLogBytes)) w = Wait::kEnded;
   if (w == Wait::kDone) {

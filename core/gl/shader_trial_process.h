@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <string_view>
 
 #include "core/gl/shader_trial_protocol.h"
+#include "core/gl/shader_trial_state.h"
 
 namespace kelo::trial {
 
@@ -52,10 +54,12 @@ class TrialProcess {
   TrialProcess(const TrialProcess&) = delete;
   TrialProcess& operator=(const TrialProcess&) = delete;
 
-  // Builds the stages; past `deadline`, or holding more than `memory` bytes above what it held
-  // idle, the process is killed. A process whose build did not end within both, or that ended,
-  // serves no more builds.
-  BuildEnd Build(Mode mode, std::span<const Stage> stages, Clock::time_point deadline, uint64_t memory);
+  // Builds the stages, a program drawn as `draw` describes; past `deadline`, or holding more than
+  // `memory` bytes above what it held idle, the process is killed. A process whose build did not
+  // end within both, or that ended, serves no more builds.
+  // `received` is set once the process has the whole request.
+  BuildEnd Build(Mode mode, std::span<const Stage> stages, const DrawDescription& draw, Clock::time_point deadline,
+                 uint64_t memory, std::atomic<bool>* received = nullptr);
   bool serves() const { return fd_ >= 0; }
   pid_t pid() const { return pid_; }
 

@@ -5,7 +5,7 @@ namespace {
 
 // Changes whenever what the trial does with a program changes (what it binds, how it draws), so
 // a verdict is never one of another way of building.
-constexpr uint32_t kTrialVersion = 1;
+constexpr uint32_t kTrialVersion = 2;
 
 void Hash(crypto_generichash_state& state, const void* data, size_t size) {
   crypto_generichash_update(&state, static_cast<const unsigned char*>(data), size);
@@ -13,7 +13,7 @@ void Hash(crypto_generichash_state& state, const void* data, size_t size) {
 
 }  // namespace
 
-Digest DigestOf(std::string_view identity, Mode mode, std::span<const Stage> stages) {
+Digest DigestOf(std::string_view identity, Mode mode, std::span<const Stage> stages, const DrawDescription& draw) {
   crypto_generichash_state state;
   Digest digest;
   crypto_generichash_init(&state, nullptr, 0, digest.size());
@@ -26,6 +26,9 @@ Digest DigestOf(std::string_view identity, Mode mode, std::span<const Stage> sta
     Hash(state, stage, sizeof stage);
     Hash(state, s.text.data(), s.text.size());
   }
+  Hash(state, &draw.state, sizeof draw.state);
+  Hash(state, draw.textures.data(), draw.textures.size() * sizeof draw.textures[0]);
+  Hash(state, draw.attributes.data(), draw.attributes.size() * sizeof draw.attributes[0]);
   crypto_generichash_final(&state, digest.data(), digest.size());
   return digest;
 }

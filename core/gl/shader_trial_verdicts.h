@@ -1,7 +1,7 @@
 // How each program's build in the trial process ended, kept for the process's life under the
 // library's own digest of what the driver builds from: the driver's identity, whether a stage is
-// compiled alone or a program drawn, and every stage's type and text (which also give the kinds
-// of texture the trial binds to its samplers).
+// compiled alone or a program drawn, every stage's type and text (which give the kinds of texture
+// the trial binds to its samplers), and what the draw has bound.
 #pragma once
 
 #include <chrono>
@@ -13,7 +13,7 @@
 
 namespace kelo::trial {
 
-Digest DigestOf(std::string_view identity, Mode mode, std::span<const Stage> stages);
+Digest DigestOf(std::string_view identity, Mode mode, std::span<const Stage> stages, const DrawDescription& draw);
 
 struct Verdict {
   Ending ending = Ending::kBuilt;

@@ -72,7 +72,8 @@ bool ParseKind(char** argv, trial::ContextKind& kind, pid_t& parent) {
 }
 
 // One request, read whole; false when the input ends or is not a request.
-bool ReadRequest(kelo::trial::Mode& mode, std::vector<trial::Stage>& stages) {
+bool ReadRequest(kelo::trial::Mode& mode, std::vector<trial::Stage>& stages, kelo::trial::DrawState& state,
+                 std::vector<kelo::trial::TextureState>& textures, std::vector<kelo::trial::AttributeState>& attributes) {
   Header header;
   if (!ReadAll(&header, sizeof header) || header.magic != kMagic || header.count == 0 ||
       header.count > kelo::trial::kMaxStages)
@@ -94,7 +95,13 @@ bool ReadRequest(kelo::trial::Mode& mode, std::vector<trial::Stage>& stages) {
     stages[i].text.resize(heads[i].length);
     if (!ReadAll(stages[i].text.data(), heads[i].length)) return false;
   }
-  return true;
+  if (!ReadAll(&state, sizeof state) || state.textures > kelo::trial::kMaxTextureStates ||
+      state.attributes > kelo::trial::kMaxAttributeStates)
+    return false;
+  textures.assign(state.textures, {});
+  attributes.assign(state.attributes, {});
+  return ReadAll(textures.data(), textures.size() * sizeof textures[0]) &&
+         ReadAll(attributes.data(), attributes.size() * sizeof attributes[0]);
 }
 
 }  // namespace
@@ -123,9 +130,14 @@ int main(int argc, char** argv) {
   trial::TrialBuilder builder(context.gl());
   kelo::trial::Mode mode{};
   std::vector<trial::Stage> stages;
-  while (ReadRequest(mode, stages)) {
-    const trial::BuildResult result =
-        mode == kelo::trial::Mode::kCompile ? builder.Compile(stages[0]) : builder.Program(stages);
+  kelo::trial::DrawState state;
+  std::vector<kelo::trial::TextureState> textures;
+  std::vector<kelo::trial::AttributeState> attributes;
+  while (ReadRequest(mode, stages, state, textures, attributes)) {
+    if (!Send(uint32_t(kelo::trial::Outcome::kReceived), {})) return 1;
+    const trial::BuildResult result = mode == kelo::trial::Mode::kCompile
+                                          ? builder.Compile(stages[0])
+                                          : builder.Program(stages, state, textures, attributes);
     if (!Send(uint32_t(result.outcome), result.log)) return 1;
   }
   return 0;

@@ -1,6 +1,7 @@
 #include "trial_build.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace trial {
 namespace {
@@ -53,7 +54,9 @@ BuildResult TrialBuilder::Compile(const Stage& stage) {
   return result;
 }
 
-BuildResult TrialBuilder::Program(const std::vector<Stage>& stages) {
+BuildResult TrialBuilder::Program(const std::vector<Stage>& stages, const kelo::trial::DrawState& state,
+                                  std::span<const kelo::trial::TextureState> textures,
+                                  std::span<const kelo::trial::AttributeState> attributes) {
   BuildResult result;
   const GLuint program = gl_.CreateProgram();
   for (const Stage& stage : stages) {
@@ -65,6 +68,10 @@ BuildResult TrialBuilder::Program(const std::vector<Stage>& stages) {
     gl_.AttachShader(program, shader);
     gl_.DeleteShader(shader);  // goes with the program
   }
+  // At the locations the host binds them to: each at its place in the list.
+  for (size_t i = 0; i < attributes.size(); ++i)
+    gl_.BindAttribLocation(program, GLuint(i),
+                           std::string(attributes[i].name, strnlen(attributes[i].name, sizeof attributes[i].name)).c_str());
   gl_.LinkProgram(program);
   GLint linked = 0;
   gl_.GetProgramiv(program, GL_LINK_STATUS, &linked);
@@ -73,20 +80,24 @@ BuildResult TrialBuilder::Program(const std::vector<Stage>& stages) {
     gl_.DeleteProgram(program);
     return result;
   }
-  Draw(program, stages);
+  Draw(program, stages, state, textures, attributes);
   gl_.DeleteProgram(program);
   return result;
 }
 
-void TrialBuilder::Draw(GLuint program, const std::vector<Stage>& stages) {
+void TrialBuilder::Draw(GLuint program, const std::vector<Stage>& stages, const kelo::trial::DrawState& state,
+                        std::span<const kelo::trial::TextureState> textures,
+                        std::span<const kelo::trial::AttributeState> attributes) {
   gl_.UseProgram(program);
-  inputs_.BindFor(program);
+  inputs_.BindFor(program, textures);
+  targets_.Use(state);
   if (Has(stages, GL_COMPUTE_SHADER)) {
     if (gl_.DispatchCompute) gl_.DispatchCompute(1, 1, 1);
   } else {
     // A core profile draws only with a vertex array bound; the attributes take their constant values.
     if (vertex_array_ == 0 && gl_.GenVertexArrays) gl_.GenVertexArrays(1, &vertex_array_);
     if (gl_.BindVertexArray) gl_.BindVertexArray(vertex_array_);
+    inputs_.BindAttributes(program, attributes);
     GLenum mode = GL_TRIANGLES;
     if (Has(stages, GL_TESS_CONTROL_SHADER) || Has(stages, GL_TESS_EVALUATION_SHADER)) {
       mode = GL_PATCHES;
@@ -97,9 +108,11 @@ void TrialBuilder::Draw(GLuint program, const std::vector<Stage>& stages) {
       mode = GLenum(input);
     }
     gl_.DrawArrays(mode, 0, kVertices);
+    inputs_.UnbindAttributes();
   }
   // The draw's work is done, not only queued, when the answer goes.
   gl_.Finish();
+  targets_.Reset();
   gl_.UseProgram(0);
   while (gl_.GetError() != GL_NO_ERROR) {
   }

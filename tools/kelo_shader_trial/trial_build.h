@@ -9,6 +9,7 @@
 #include "core/gl/shader_trial_protocol.h"
 #include "trial_gl.h"
 #include "trial_inputs.h"
+#include "trial_targets.h"
 
 namespace trial {
 
@@ -24,17 +25,23 @@ struct BuildResult {
 
 class TrialBuilder {
  public:
-  explicit TrialBuilder(const GL& gl) : gl_(gl), inputs_(gl) {}
+  explicit TrialBuilder(const GL& gl) : gl_(gl), inputs_(gl), targets_(gl) {}
 
   BuildResult Compile(const Stage& stage);
-  BuildResult Program(const std::vector<Stage>& stages);
+  // Drawn with what `state` and `textures` say the host's draw has bound.
+  BuildResult Program(const std::vector<Stage>& stages, const kelo::trial::DrawState& state,
+                      std::span<const kelo::trial::TextureState> textures,
+                      std::span<const kelo::trial::AttributeState> attributes);
 
  private:
   GLuint CompiledShader(const Stage& stage, BuildResult& result);
-  void Draw(GLuint program, const std::vector<Stage>& stages);
+  void Draw(GLuint program, const std::vector<Stage>& stages, const kelo::trial::DrawState& state,
+            std::span<const kelo::trial::TextureState> textures,
+            std::span<const kelo::trial::AttributeState> attributes);
 
   const GL& gl_;
   TrialInputs inputs_;
+  TrialTargets targets_;
   GLuint vertex_array_ = 0;
 };
 

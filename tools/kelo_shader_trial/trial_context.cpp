@@ -11,8 +11,6 @@ namespace {
 using kelo::trial::Api;
 using kelo::trial::Profile;
 
-constexpr int kSide = 16;
-
 std::string EglFailure(const char* what) {
   char text[96];
   std::snprintf(text, sizeof text, "%s failed (EGL error 0x%04X)", what, static_cast<unsigned>(eglGetError()));
@@ -76,33 +74,6 @@ bool TrialContext::Create(const ContextKind& kind, std::string& why) {
   }
   if (!LoadGL(gl_)) {
     why = "the context lacks GL commands every build needs";
-    return false;
-  }
-  return MakeFramebuffer(why);
-}
-
-bool TrialContext::MakeFramebuffer(std::string& why) {
-  GLuint colour = 0, framebuffer = 0;
-  gl_.GenTextures(1, &colour);
-  gl_.BindTexture(GL_TEXTURE_2D, colour);
-  gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  gl_.BindTexture(GL_TEXTURE_2D, 0);
-  gl_.GenFramebuffers(1, &framebuffer);
-  gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-  // Depth and stencil too, so a program that tests them is built with those tests on.
-  if (gl_.GenRenderbuffers && gl_.BindRenderbuffer && gl_.RenderbufferStorage && gl_.FramebufferRenderbuffer) {
-    GLuint depth = 0;
-    gl_.GenRenderbuffers(1, &depth);
-    gl_.BindRenderbuffer(GL_RENDERBUFFER, depth);
-    gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kSide, kSide);
-    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-    if (gl_.GetError() != GL_NO_ERROR)  // a context without packed depth and stencil draws without
-      gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-  }
-  gl_.Viewport(0, 0, kSide, kSide);
-  if (gl_.GetError() != GL_NO_ERROR) {
-    why = "its framebuffer could not be made";
     return false;
   }
   return true;

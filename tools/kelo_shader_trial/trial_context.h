@@ -1,6 +1,6 @@
 // The trial process's headless context: of the kind the host's is (API, version, profile), on the
 // driver EGL gives without a window (Mesa's surfaceless platform, else the default display with a
-// small pbuffer), with a small framebuffer every draw goes into.
+// small pbuffer).
 #pragma once
 
 #include <EGL/egl.h>
@@ -21,7 +21,7 @@ struct ContextKind {
 
 class TrialContext {
  public:
-  // Makes the context current with its framebuffer bound; false with why.
+  // Makes the context current; false with why.
   bool Create(const ContextKind& kind, std::string& why);
   // The driver's GL_VENDOR, GL_RENDERER and GL_VERSION, each ended by '\n'.
   std::string Identity() const;
@@ -29,7 +29,6 @@ class TrialContext {
 
  private:
   bool OpenDisplay(std::string& why);
-  bool MakeFramebuffer(std::string& why);
 
   EGLDisplay display_ = EGL_NO_DISPLAY;
   EGLSurface surface_ = EGL_NO_SURFACE;

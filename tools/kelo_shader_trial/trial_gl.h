@@ -12,6 +12,12 @@ namespace trial {
   X(PFNGLGETINTEGERVPROC, GetIntegerv)                               \
   X(PFNGLFINISHPROC, Finish)                                         \
   X(PFNGLVIEWPORTPROC, Viewport)                                     \
+  X(PFNGLENABLEPROC, Enable)                                         \
+  X(PFNGLDISABLEPROC, Disable)                                       \
+  X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate)                   \
+  X(PFNGLBLENDEQUATIONSEPARATEPROC, BlendEquationSeparate)           \
+  X(PFNGLDEPTHFUNCPROC, DepthFunc)                                   \
+  X(PFNGLDEPTHMASKPROC, DepthMask)                                   \
   X(PFNGLCREATESHADERPROC, CreateShader)                             \
   X(PFNGLSHADERSOURCEPROC, ShaderSource)                             \
   X(PFNGLCOMPILESHADERPROC, CompileShader)                           \
@@ -36,6 +42,10 @@ namespace trial {
   X(PFNGLTEXIMAGE1DPROC, TexImage1D)                                 \
   X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                 \
   X(PFNGLTEXIMAGE3DPROC, TexImage3D)                                 \
+  X(PFNGLTEXSTORAGE1DPROC, TexStorage1D)                             \
+  X(PFNGLTEXSTORAGE2DPROC, TexStorage2D)                             \
+  X(PFNGLTEXSTORAGE3DPROC, TexStorage3D)                             \
+  X(PFNGLDELETETEXTURESPROC, DeleteTextures)                         \
   X(PFNGLTEXSTORAGE2DMULTISAMPLEPROC, TexStorage2DMultisample)       \
   X(PFNGLTEXSTORAGE3DMULTISAMPLEPROC, TexStorage3DMultisample)       \
   X(PFNGLTEXBUFFERPROC, TexBuffer)                                   \
@@ -50,8 +60,15 @@ namespace trial {
   X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers)                     \
   X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                     \
   X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)               \
+  X(PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC, RenderbufferStorageMultisample) \
+  X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)         \
   X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)       \
   X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                       \
+  X(PFNGLBINDATTRIBLOCATIONPROC, BindAttribLocation)                 \
+  X(PFNGLGETATTRIBLOCATIONPROC, GetAttribLocation)                   \
+  X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)       \
+  X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray)     \
+  X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)               \
   X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                       \
   X(PFNGLDRAWARRAYSPROC, DrawArrays)                                 \
   X(PFNGLPATCHPARAMETERIPROC, PatchParameteri)                       \

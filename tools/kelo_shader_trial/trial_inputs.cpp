@@ -1,13 +1,18 @@
 #include "trial_inputs.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace trial {
 namespace {
 
-constexpr GLsizei kSide = 2;
+// Sides of two texels stand for the host's textures whose sides are powers of two, of three for the
+// others: the driver builds reads apart for the two. Without the host's state, three, as a frame's
+// targets are.
+constexpr GLsizei kPowerOfTwoSide = 2;
+constexpr GLsizei kOtherSide = 3;
 constexpr GLsizeiptr kBufferBytes = 64 * 1024;
 constexpr GLint kMaxBindings = 32;
 constexpr GLsizei kNameBytes = 256;
@@ -72,11 +77,6 @@ Format FormatOf(int texel, bool image) {
   return image ? kImage[texel] : kSampled[texel];
 }
 
-bool Mipmapped(GLenum target) {
-  return target != GL_TEXTURE_RECTANGLE && target != GL_TEXTURE_BUFFER && target != GL_TEXTURE_2D_MULTISAMPLE &&
-         target != GL_TEXTURE_2D_MULTISAMPLE_ARRAY;
-}
-
 }  // namespace
 
 TrialInputs::TrialInputs(const GL& gl) : gl_(gl) {
@@ -115,69 +115,109 @@ bool TrialInputs::KindOf(GLenum uniform_type, Kind& kind) {
   return false;
 }
 
-void TrialInputs::Allocate(const Kind& kind) {
-  const Format f = FormatOf(int(kind.texel), kind.image);
+GLsizei Side(const kelo::trial::TextureState* state, uint32_t bit) {
+  return state && (state->power_of_two & (1u << bit)) ? kPowerOfTwoSide : kOtherSide;
+}
+
+bool TrialInputs::Allocate(const Kind& kind, const kelo::trial::TextureState* state) {
   const GLenum target = kind.target;
-  const int levels = Mipmapped(target) ? 2 : 1;
-  for (int level = 0; level < levels; ++level) {
-    const GLsizei side = std::max(kSide >> level, 1);
+  const GLsizei w = Side(state, 0), h = Side(state, 1), d = target == GL_TEXTURE_CUBE_MAP_ARRAY ? 6 : Side(state, 2);
+  // The host's format where it gave one: sized ones by storage, which takes no pixel format.
+  const uint32_t given = state ? state->internal_format : 0;
+  if (given != 0 && given != GL_RGBA && given != GL_RGB && gl_.TexStorage2D && gl_.TexStorage3D) {
     switch (target) {
       case GL_TEXTURE_1D:
-        if (gl_.TexImage1D) gl_.TexImage1D(target, level, GLint(f.internal), side, 0, f.format, f.type, nullptr);
-        break;
-      case GL_TEXTURE_CUBE_MAP:
-        for (GLenum face = 0; face < 6; ++face)
-          gl_.TexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, GLint(f.internal), side, side, 0, f.format,
-                         f.type, nullptr);
+        if (gl_.TexStorage1D) gl_.TexStorage1D(target, 1, given, w);
         break;
       case GL_TEXTURE_3D:
       case GL_TEXTURE_2D_ARRAY:
-      case GL_TEXTURE_CUBE_MAP_ARRAY:
-        if (gl_.TexImage3D)
-          gl_.TexImage3D(target, level, GLint(f.internal), side, side,
-                         target == GL_TEXTURE_CUBE_MAP_ARRAY ? 6 : (target == GL_TEXTURE_3D ? side : kSide), 0,
-                         f.format, f.type, nullptr);
-        break;
-      case GL_TEXTURE_BUFFER:
-        if (gl_.TexBuffer && buffer_) gl_.TexBuffer(target, f.internal, buffer_);
-        break;
-      case GL_TEXTURE_2D_MULTISAMPLE:
-        if (gl_.TexStorage2DMultisample) gl_.TexStorage2DMultisample(target, 4, f.internal, kSide, kSide, GL_TRUE);
-        break;
-      case GL_TEXTURE_2D_MULTISAMPLE_ARRAY:
-        if (gl_.TexStorage3DMultisample)
-          gl_.TexStorage3DMultisample(target, 4, f.internal, kSide, kSide, kSide, GL_TRUE);
-        break;
-      default:  // 2D, 1D array, rectangle
-        gl_.TexImage2D(target, level, GLint(f.internal), side, side, 0, f.format, f.type, nullptr);
-        break;
+      case GL_TEXTURE_CUBE_MAP_ARRAY: gl_.TexStorage3D(target, 1, given, w, h, d); break;
+      default: gl_.TexStorage2D(target, 1, given, w, h); break;
     }
+    return gl_.GetError() == GL_NO_ERROR;
   }
-  if (target == GL_TEXTURE_BUFFER || target == GL_TEXTURE_2D_MULTISAMPLE || target == GL_TEXTURE_2D_MULTISAMPLE_ARRAY)
-    return;
-  // The filtering a host's textures most often have, and the one the driver builds the most for;
-  // integer textures filter only by nearest.
-  const bool filtered = kind.texel == Texel::kFloat || kind.texel == Texel::kDepth;
-  gl_.TexParameteri(target, GL_TEXTURE_MIN_FILTER,
-                    filtered ? (levels > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR) : GL_NEAREST);
-  gl_.TexParameteri(target, GL_TEXTURE_MAG_FILTER, filtered ? GL_LINEAR : GL_NEAREST);
-  if (levels > 1) gl_.TexParameteri(target, GL_TEXTURE_MAX_LEVEL, levels - 1);
-  if (kind.texel == Texel::kDepth) gl_.TexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  const Format f = given != 0 ? Format{given, given, GL_UNSIGNED_BYTE} : FormatOf(int(kind.texel), kind.image);
+  switch (target) {
+    case GL_TEXTURE_1D:
+      if (gl_.TexImage1D) gl_.TexImage1D(target, 0, GLint(f.internal), w, 0, f.format, f.type, nullptr);
+      break;
+    case GL_TEXTURE_CUBE_MAP:
+      for (GLenum face = 0; face < 6; ++face)
+        gl_.TexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GLint(f.internal), w, w, 0, f.format, f.type, nullptr);
+      break;
+    case GL_TEXTURE_3D:
+    case GL_TEXTURE_2D_ARRAY:
+    case GL_TEXTURE_CUBE_MAP_ARRAY:
+      if (gl_.TexImage3D) gl_.TexImage3D(target, 0, GLint(f.internal), w, h, d, 0, f.format, f.type, nullptr);
+      break;
+    case GL_TEXTURE_BUFFER:
+      if (gl_.TexBuffer && buffer_) gl_.TexBuffer(target, f.internal, buffer_);
+      break;
+    case GL_TEXTURE_2D_MULTISAMPLE:
+      if (gl_.TexStorage2DMultisample) gl_.TexStorage2DMultisample(target, 4, f.internal, w, h, GL_TRUE);
+      break;
+    case GL_TEXTURE_2D_MULTISAMPLE_ARRAY:
+      if (gl_.TexStorage3DMultisample) gl_.TexStorage3DMultisample(target, 4, f.internal, w, h, d, GL_TRUE);
+      break;
+    default:  // 2D, 1D array, rectangle
+      gl_.TexImage2D(target, 0, GLint(f.internal), w, h, 0, f.format, f.type, nullptr);
+      break;
+  }
+  return gl_.GetError() == GL_NO_ERROR;
 }
 
-GLuint TrialInputs::TextureOf(const Kind& kind) {
-  GLuint& texture = textures_[{kind.target, kind.texel, kind.image}];
+void TrialInputs::SetSampling(const Kind& kind, const kelo::trial::TextureState* state) {
+  const GLenum target = kind.target;
+  if (target == GL_TEXTURE_BUFFER || target == GL_TEXTURE_2D_MULTISAMPLE || target == GL_TEXTURE_2D_MULTISAMPLE_ARRAY)
+    return;
+  // The host's where it gave them; else as the library's own textures and targets mostly are.
+  // Integer textures filter only by nearest.
+  const bool filtered = kind.texel == Texel::kFloat || kind.texel == Texel::kDepth;
+  const GLenum own_filter = filtered ? GL_LINEAR : GL_NEAREST;
+  const auto given = [state](uint32_t value, GLenum own) { return state && value != 0 ? GLint(value) : GLint(own); };
+  gl_.TexParameteri(target, GL_TEXTURE_MIN_FILTER, given(state ? state->min_filter : 0, own_filter));
+  gl_.TexParameteri(target, GL_TEXTURE_MAG_FILTER, given(state ? state->mag_filter : 0, own_filter));
+  gl_.TexParameteri(target, GL_TEXTURE_WRAP_S, given(state ? state->wrap_s : 0, GL_CLAMP_TO_EDGE));
+  gl_.TexParameteri(target, GL_TEXTURE_WRAP_T, given(state ? state->wrap_t : 0, GL_CLAMP_TO_EDGE));
+  if (state && state->wrap_r) gl_.TexParameteri(target, GL_TEXTURE_WRAP_R, GLint(state->wrap_r));
+  if (kind.texel == Texel::kDepth || (state && state->compare_mode)) {
+    gl_.TexParameteri(target, GL_TEXTURE_COMPARE_MODE, given(state ? state->compare_mode : 0, GL_COMPARE_REF_TO_TEXTURE));
+    if (state && state->compare_func) gl_.TexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GLint(state->compare_func));
+  }
+  while (gl_.GetError() != GL_NO_ERROR) {
+  }
+}
+
+GLuint TrialInputs::TextureOf(const Kind& kind, const kelo::trial::TextureState* state) {
+  const kelo::trial::TextureState none;
+  const kelo::trial::TextureState& s = state ? *state : none;
+  const Key key = {kind.target, uint32_t(kind.texel), kind.image, s.internal_format, s.power_of_two, s.wrap_s,
+                   s.wrap_t, s.wrap_r, s.min_filter, s.mag_filter, s.compare_mode, s.compare_func};
+  GLuint& texture = textures_[key];
   if (texture != 0) return texture;
   gl_.GenTextures(1, &texture);
   gl_.BindTexture(kind.target, texture);
-  Allocate(kind);
+  if (!Allocate(kind, state) && state) {
+    // A state this context cannot make is drawn with the trial's own.
+    gl_.DeleteTextures(1, &texture);
+    texture = 0;
+    const GLuint own = TextureOf(kind, nullptr);
+    return textures_[key] = own;
+  }
+  SetSampling(kind, state);
   return texture;
 }
 
-void TrialInputs::BindFor(GLuint program) {
+void TrialInputs::BindFor(GLuint program, std::span<const kelo::trial::TextureState> states) {
   struct Sampler {
     Kind kind;
     GLint location;
+    const kelo::trial::TextureState* state;
+  };
+  const auto state_of = [states](const std::string& name) -> const kelo::trial::TextureState* {
+    for (const kelo::trial::TextureState& s : states)
+      if (name == std::string(s.name, strnlen(s.name, sizeof s.name))) return &s;
+    return nullptr;
   };
   std::vector<Sampler> samplers;
   GLint uniforms = 0;
@@ -195,14 +235,14 @@ void TrialInputs::BindFor(GLuint program) {
     for (GLint element = 0; element < size; ++element) {
       const std::string element_name = size > 1 ? base + "[" + std::to_string(element) + "]" : base;
       const GLint location = gl_.GetUniformLocation(program, element_name.c_str());
-      if (location >= 0) samplers.push_back({kind, location});
+      if (location >= 0) samplers.push_back({kind, location, state_of(base)});
     }
   }
   // Made first: making a texture binds it, and would move what an earlier unit holds.
-  for (const Sampler& s : samplers) TextureOf(s.kind);
+  for (const Sampler& s : samplers) TextureOf(s.kind, s.state);
   GLint unit = 0;
   for (const Sampler& s : samplers) {
-    const GLuint texture = TextureOf(s.kind);
+    const GLuint texture = TextureOf(s.kind, s.state);
     if (s.kind.image) {
       // An image is bound at the unit the program gives it.
       GLint image_unit = 0;
@@ -221,6 +261,27 @@ void TrialInputs::BindFor(GLuint program) {
   gl_.ActiveTexture(GL_TEXTURE0);
   while (gl_.GetError() != GL_NO_ERROR) {
   }
+}
+
+void TrialInputs::BindAttributes(GLuint program, std::span<const kelo::trial::AttributeState> attributes) {
+  if (buffer_ == 0) return;
+  gl_.BindBuffer(GL_ARRAY_BUFFER, buffer_);
+  for (const kelo::trial::AttributeState& a : attributes) {
+    const GLint location = gl_.GetAttribLocation(program, std::string(a.name, strnlen(a.name, sizeof a.name)).c_str());
+    if (location < 0) continue;
+    gl_.EnableVertexAttribArray(GLuint(location));
+    gl_.VertexAttribPointer(GLuint(location), GLint(a.components), a.type, a.normalized ? GL_TRUE : GL_FALSE, 0,
+                            reinterpret_cast<const void*>(uintptr_t(std::min(a.offset, kelo::trial::kMaxAttributeOffset))));
+    enabled_.push_back(GLuint(location));
+  }
+  gl_.BindBuffer(GL_ARRAY_BUFFER, 0);
+  while (gl_.GetError() != GL_NO_ERROR) {
+  }
+}
+
+void TrialInputs::UnbindAttributes() {
+  for (const GLuint location : enabled_) gl_.DisableVertexAttribArray(location);
+  enabled_.clear();
 }
 
 }  // namespace trial
