@@ -25,4 +25,24 @@ inline uint64_t ResidentBytes() {
   return uint64_t(resident) * uint64_t(sysconf(_SC_PAGESIZE));
 }
 
+// The most the process has held at once since the last ResetPeakResident (or its start): what the
+// kernel counts, so a peak between two looks is not missed.
+inline uint64_t PeakResidentBytes() {
+  unsigned long kib = 0;
+  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "VmHWM: %lu kB", &kib) == 1) break;
+    std::fclose(f);
+  }
+  return uint64_t(kib) * 1024;
+}
+
+inline void ResetPeakResident() {
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
 }  // namespace kelo::test

@@ -110,6 +110,20 @@ inline std::string ItemText(int item, const char* name) {
   return text;
 }
 
+// A text as a script's string literal.
+inline std::string ScriptString(const std::string& text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '\'' || c == '\\')
+      out += std::string("\\") + c;
+    else
+      out += c;
+  }
+  return out + "'";
+}
+
 // The script of an item that records what each step of `body` gave (or the error it threw) in
 // this.r, read back with GetParam(step). `body` runs in `callback` and calls attempt(name, fn).
 inline std::string AttemptingScript(const std::string& callback, const std::string& body) {

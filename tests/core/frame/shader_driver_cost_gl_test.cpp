@@ -110,26 +110,13 @@ const Route kRoutes[] = {
     {"RenderScreenQuad", "Vantelisk.RenderScreenQuad", true, "return String(Vantelisk.RenderScreenQuad(TEXT, {}, {}));"},
 };
 
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (const char c : text) {
-    if (c == '\n')
-      out += "\\n";
-    else if (c == '\'' || c == '\\')
-      out += std::string("\\") + c;
-    else
-      out += c;
-  }
-  return out + "'";
-}
-
 class ShaderDriverCost : public IsolationTest {
  protected:
   // One item's frame drawing `text` on `route`: what its call gave, and how long the frame took.
   std::string DrawThrough(const Route& route, const CostText& text, Clock::duration& took) {
     const uint64_t seed = uint64_t(Clock::now().time_since_epoch().count());
     const std::string script = AttemptingScript(
-        "RenderNonFace", "var TEXT = " + Quoted(route.screen_quad ? text.ScreenQuad(seed) : text.Fragment(seed)) +
+        "RenderNonFace", "var TEXT = " + ScriptString(route.screen_quad ? text.ScreenQuad(seed) : text.Fragment(seed)) +
                              ";\nattempt('call', function () { " + route.body + " });");
     const int item = CreateItem({{"script.js", script}});
     if (item <= 0) return "no item";
