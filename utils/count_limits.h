@@ -54,7 +54,7 @@ inline constexpr uint64_t kMaxShaderVariableComponents = 1024;
 inline constexpr uint64_t kMaxShaderUniformComponents = 64u << 10;
 // What a build of an item's program in the shader trial process (core/gl/shader_trial.h) may hold
 // above what that process holds idle: the driver's memory over a text, the time over it bounded
-// by the item's budget. The library's and the examples' programs take at most a few MB.
+// by the item's budget. The beauty example's programs take about 15 MB there.
 inline constexpr uint64_t kMaxShaderTrialBytes = uint64_t{256} << 20;
 // The GL storage charged for what the driver keeps of a compiled shader and of a linked program
 // (which keeps its shaders): a part of its own and a part a token of their text. Mesa keeps about
