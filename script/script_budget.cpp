@@ -327,6 +327,14 @@ bool ScriptBudgetSpent() { return Spent(ThreadBudget().depth > 0 ? RealmInForce(
 
 bool RealmBudgetSpent(uint32_t realm) { return Spent(realm); }
 
+UnchargedWait::UnchargedWait() {
+  if (ThreadBudget().depth > 0) ChargeAndSwitch(ThreadBudget().charging);
+}
+
+UnchargedWait::~UnchargedWait() {
+  if (ThreadBudget().depth > 0) ThreadBudget().since = Clock::now();
+}
+
 std::chrono::nanoseconds RemainingScriptBudget() {
   const uint32_t realm = ThreadBudget().depth > 0 ? RealmInForce() : Declared().realm;
   if (Spent(realm)) return std::chrono::nanoseconds(0);

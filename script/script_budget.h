@@ -123,6 +123,17 @@ bool RealmBudgetSpent(uint32_t realm);
 // The whole budget outside any call.
 std::chrono::nanoseconds RemainingScriptBudget();
 
+// While it lives, the time that passes on this thread is charged to no realm: a wait of the
+// library's own that no item's work brought about (the start of the shader trial process), which
+// the library bounds itself.
+class UnchargedWait {
+ public:
+  UnchargedWait();
+  ~UnchargedWait();
+  UnchargedWait(const UnchargedWait&) = delete;
+  UnchargedWait& operator=(const UnchargedWait&) = delete;
+};
+
 // Told of each realm whose budget ran out, once per exported call, as soon as the library's call
 // in which it ran out has returned; the library names the item in one line.
 using BudgetRunOutReporter = void (*)(uint32_t realm);

@@ -90,12 +90,10 @@ Refused Refusal(Mode mode, std::span<const trial::Stage> stages, const trial::Dr
       default: return {EndingText(kept->ending, left)};
     }
   }
-  const Keeper::Answer answer =
-      keeper.Build(mode, stages, draw, Keeper::Clock::now() + left, kMaxShaderTrialBytes);
+  const Keeper::Answer answer = keeper.Build(mode, stages, draw, left, kMaxShaderTrialBytes);
   switch (answer.kind) {
     case Keeper::Answer::kUnavailable: SayUnavailable(); return {};
-    case Keeper::Answer::kNotStarted:
-      return {fmt::format("the trial process did not start within the {} ms left of the item's budget", left.count())};
+    case Keeper::Answer::kNotStarted: return {"the trial process did not start in time"};
     case Keeper::Answer::kBusy:
       return {fmt::format("the trial process built other programs for all of the {} ms left of the item's budget",
                           left.count())};
@@ -156,6 +154,7 @@ void NeedCompileTrial(const char* call, const trial::Stage& stage) { NeedTrial(c
 namespace testing {
 
 void SetShaderTrialExecutable(const std::string& path) { Keeper::Of().SetExecutable(path); }
+std::string ShaderTrialExecutableBesideLibrary() { return trial::ExecutableBesideLibrary(); }
 pid_t ShaderTrialPid() { return Keeper::Of().Pid(); }
 bool ShaderTrialBuilding() { return Keeper::Of().Building(); }
 void ForgetShaderTrialVerdicts() { KeptVerdicts().Forget(); }

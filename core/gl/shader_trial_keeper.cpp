@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/gl/gl_api.h"
+#include "script/script_budget.h"
 
 namespace kelo::trial {
 namespace {
@@ -19,6 +20,9 @@ namespace {
 // A start on a machine however busy, or a tree however slow, is far within this; one that is not
 // is taken as failed.
 constexpr std::chrono::milliseconds kStartWait{10000};
+// How long a build waits for a start past the caller's budget: the second a call may run past its
+// budget. A start takes about 40 ms.
+constexpr std::chrono::milliseconds kStartGrace{1000};
 
 std::atomic<Keeper*> g_keeper{nullptr};
 
@@ -149,17 +153,25 @@ void Keeper::Run() {
   }
 }
 
+bool Keeper::AwaitStart(std::unique_lock<std::mutex>& lock) {
+  const UnchargedWait uncharged;
+  return changed_.wait_for(lock, kStartGrace, [this] { return state_ != State::kStarting; });
+}
+
 Keeper::Answer Keeper::Build(Mode mode, std::span<const Stage> stages, const DrawDescription& draw,
-                             Clock::time_point deadline, uint64_t memory) {
+                             std::chrono::milliseconds left, uint64_t memory) {
   std::unique_lock lock(mutex_);
   // A process that had ended before it was sent the build (killed from outside between builds) is
   // started again for it, once.
   for (int attempt = 0;; ++attempt) {
+    if (!AwaitStart(lock)) return {Answer::kNotStarted, {}};
+    const Clock::time_point deadline = Clock::now() + left;
     const bool settled = changed_.wait_until(lock, deadline, [this] {
-      return state_ == State::kUnavailable || state_ == State::kUnconfigured || (state_ == State::kReady && !lent_);
+      return state_ != State::kReady || !lent_;
     });
     if (state_ == State::kUnavailable || state_ == State::kUnconfigured) return {Answer::kUnavailable, {}};
-    if (!settled) return {state_ == State::kStarting ? Answer::kNotStarted : Answer::kBusy, {}};
+    if (state_ == State::kStarting) continue;  // configured anew meanwhile
+    if (!settled) return {Answer::kBusy, {}};
     std::unique_ptr<TrialProcess> process = std::move(process_);
     lent_ = true;
     const uint64_t generation = generation_;

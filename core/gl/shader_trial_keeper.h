@@ -44,9 +44,11 @@ class Keeper {
     enum Kind : uint8_t { kBuilt, kUnavailable, kNotStarted, kBusy } kind = kBuilt;
     BuildEnd end;
   };
-  // A build by the trial process, waiting for its start or for another build by `deadline`.
-  Answer Build(Mode mode, std::span<const Stage> stages, const DrawDescription& draw, Clock::time_point deadline,
-               uint64_t memory);
+  // A build by the trial process within `left`, waiting that long for another build to end. A
+  // start of the process the build waits for is the library's wait, charged to no item and
+  // bounded apart (kStartGrace).
+  Answer Build(Mode mode, std::span<const Stage> stages, const DrawDescription& draw,
+               std::chrono::milliseconds left, uint64_t memory);
 
   // Why there is no trial process, once per reason; empty when there is one, or the reason was
   // given before.
@@ -60,6 +62,8 @@ class Keeper {
   enum class State : uint8_t { kUnconfigured, kStarting, kReady, kUnavailable };
 
   Keeper() = default;
+  // Waits, charged to no item, for a start that runs; false when it still runs past the grace.
+  bool AwaitStart(std::unique_lock<std::mutex>& lock);
   void StartAgain();  // with mutex_ held
   void Run();
 

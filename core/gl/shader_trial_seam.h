@@ -11,6 +11,8 @@ namespace kelo::testing {
 // The executable the trial starts from now on, in place of the one beside the library (empty: that
 // one again); the process running now is ended and another started.
 void SetShaderTrialExecutable(const std::string& path);
+// The one beside the library.
+std::string ShaderTrialExecutableBesideLibrary();
 // The trial process's id once its start has ended; 0 when none runs.
 pid_t ShaderTrialPid();
 // Whether a build is in the trial process now.

@@ -108,19 +108,19 @@ std::string ScreenQuad(const Row& row) {
   return "vec4 shader_main(){ " + Start() + "st.x; " + row.body + " return " + row.result + "; }";
 }
 
-// The script's own program, its fragment shader TEXT: each step's answer, or its error, in r.
+// The script's own program, its fragment shader TEXT: the steps in turn, each refusal ending them;
+// what they gave in r.build, and the statuses GL gives after them in r.status.
 const char kGlProgram[] = R"JS(
-    attempt('compile', function () {
+    attempt('build', function () {
       self.fs = gl.createShader(gl.FRAGMENT_SHADER); gl.shaderSource(self.fs, TEXT); gl.compileShader(self.fs);
-      return 'compiled'; });
-    attempt('link', function () {
       var vs = gl.createShader(gl.VERTEX_SHADER);
       gl.shaderSource(vs, '#version 430\nin vec2 p; void main(){ gl_Position = vec4(p, 0.0, 1.0); }');
       gl.compileShader(vs);
       self.prog = gl.createProgram(); gl.attachShader(self.prog, vs); gl.attachShader(self.prog, self.fs);
       gl.linkProgram(self.prog); return 'linked'; });
     attempt('status', function () {
-      return gl.getShaderParameter(self.fs, gl.COMPILE_STATUS) + ',' + gl.getProgramParameter(self.prog, gl.LINK_STATUS); });
+      return gl.getShaderParameter(self.fs, gl.COMPILE_STATUS) + ',' +
+             (self.prog ? gl.getProgramParameter(self.prog, gl.LINK_STATUS) : 0); });
 )JS";
 
 std::string GlScript(const std::string& fragment) {
@@ -461,6 +461,28 @@ TEST_P(ShaderTrial, WhereTheProcessCannotServeOneLineSaysSoAndTheCheckAloneBound
   }
   testing::ForgetShaderTrialVerdicts();
   NextItemIsRight();
+}
+
+TEST_P(ShaderTrial, AStartTheBuildWaitsForCostsTheItemNothingOfItsBudget) {
+  // A start longer than the item's whole budget: the item's call draws, and its budget is not spent.
+  const std::string dir = ::testing::TempDir() + "kelo_trial_slow_" + std::to_string(getpid());
+  mkdir(dir.c_str(), 0700);
+  const std::string script = dir + "/slow";
+  std::ofstream(script) << "#!/bin/sh\nsleep 0.3\nexec '" << testing::ShaderTrialExecutableBesideLibrary()
+                        << "' \"$@\"\n";
+  chmod(script.c_str(), 0700);
+  testing::SetShaderTrialExecutable(script);
+  const std::string text = "vec4 shader_main(){ return vec4(" + std::to_string(NextSeed()) + ".0 * st.x); }";
+  const Frame f = FrameOf(AttemptingScript("RenderNonFace", "var TEXT = " + ScriptString(text) +
+                                                                 ";\nattempt('quad', function () { return Vantelisk.RenderScreenQuad(TEXT, {}, {}); });"
+                                                                 // Enough steps for the engine to look at the clock.
+                                                                 " for (var i = 0; i < 100000; i++) {}"
+                                                                 " attempt('after', function () { return 'ran'; });"),
+                          std::chrono::milliseconds(150));
+  EXPECT_TRUE(f.refused.empty()) << f.refused[0];
+  EXPECT_EQ(ItemText(f.item, "quad"), "1");
+  EXPECT_EQ(ItemText(f.item, "after"), "ran");
+  vkDestroyItem(f.item);
 }
 
 KELO_ISOLATION_CONTEXTS(ShaderTrial);
