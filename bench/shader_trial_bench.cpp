@@ -28,9 +28,11 @@ std::string Fragment(uint64_t seed) {
 std::unique_ptr<TrialProcess> StartTrial(benchmark::State& state) {
   const std::optional<kelo::trial::HostContext> host = kelo::trial::ReadHostContext();
   std::string identity, why;
-  std::unique_ptr<TrialProcess> process =
-      host ? TrialProcess::Start(kelo::trial::ExecutableBesideLibrary(), host->kind, kStartWait, identity, why)
-           : nullptr;
+  std::unique_ptr<TrialProcess> process;
+  if (host) {
+    kelo::trial::StartPlan plan(kelo::trial::ExecutableBesideLibrary(), host->kind);
+    process = TrialProcess::Start(plan, kStartWait, identity, why);
+  }
   if (!process) state.SkipWithError(("no trial process: " + why).c_str());
   return process;
 }

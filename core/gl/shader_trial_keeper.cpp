@@ -114,6 +114,8 @@ void Keeper::StartAgain() {
     changed_.notify_all();
     return;
   }
+  plan_ = std::make_unique<StartPlan>(path, host_->kind);
+  plan_->host_identity = host_->identity;
   state_ = State::kStarting;
   start_asked_ = true;
   if (!thread_started_) {
@@ -129,13 +131,12 @@ void Keeper::Run() {
     changed_.wait(lock, [this] { return start_asked_; });
     start_asked_ = false;
     const uint64_t generation = generation_;
-    const HostContext host = *host_;
-    const std::string path = executable_.empty() ? ExecutableBesideLibrary() : executable_;
+    const std::unique_ptr<StartPlan> plan = std::move(plan_);
     lock.unlock();
     std::string identity, why;
-    std::unique_ptr<TrialProcess> process = TrialProcess::Start(path, host.kind, kStartWait, identity, why);
-    if (process && identity != host.identity) {
-      why = "its driver (" + OneLine(identity) + ") is not the host's (" + OneLine(host.identity) + ")";
+    std::unique_ptr<TrialProcess> process = TrialProcess::Start(*plan, kStartWait, identity, why);
+    if (process && identity != plan->host_identity) {
+      why = "its driver (" + OneLine(identity) + ") is not the host's (" + OneLine(plan->host_identity) + ")";
       process.reset();
     }
     lock.lock();
@@ -146,7 +147,7 @@ void Keeper::Run() {
       state_ = State::kReady;
     } else {
       state_ = State::kUnavailable;
-      unavailable_ = path + ": " + why;
+      unavailable_ = plan->path + ": " + why;
       unavailable_given_ = false;
     }
     changed_.notify_all();

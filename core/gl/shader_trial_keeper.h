@@ -76,6 +76,8 @@ class Keeper {
   bool thread_started_ = false;
   // Moves on with every configuration: a start or a build of an earlier one is not kept.
   uint64_t generation_ = 0;
+  // The next start's, made where it is asked for.
+  std::unique_ptr<StartPlan> plan_;
   // Out while a build has it.
   std::unique_ptr<TrialProcess> process_;
   bool lent_ = false;

@@ -37,30 +37,36 @@ bool Kept(std::string_view entry) {
          std::find(std::begin(kKeptNames), std::end(kKeptNames), name) != std::end(kKeptNames);
 }
 
-std::vector<char*> DriverEnvironment() {
-  std::vector<char*> kept;
-  for (char** entry = environ; entry && *entry; ++entry)
-    if (Kept(*entry)) kept.push_back(*entry);
-  kept.push_back(nullptr);
-  return kept;
-}
-
 std::string SystemReason(const char* what, int error) {
   char text[160];
   std::snprintf(text, sizeof text, "%s: %s", what, std::strerror(error));
   return text;
 }
 
-// Spawns path with its standard input and output on `socket`, its errors to /dev/null and nothing
-// else of this process's descriptors; a process group of its own, so the host's terminal signals
-// do not reach it, and every signal as the system sets it.
-pid_t Spawn(const std::string& path, const std::vector<std::string>& arguments, int socket, std::string& why) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
+}  // namespace
+
+StartPlan::StartPlan(std::string executable, const ContextKind& kind) : path(std::move(executable)) {
+  arguments = {kExecutableName,           std::to_string(uint32_t(kind.api)),    std::to_string(kind.major),
+               std::to_string(kind.minor), std::to_string(uint32_t(kind.profile)), std::to_string(getpid())};
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (char** entry = environ; entry && *entry; ++entry)
+    if (Kept(*entry)) environment.emplace_back(*entry);
+  for (std::string& e : environment) env.push_back(e.data());
+  env.push_back(nullptr);
+  ready_text.reserve(kMaxLogBytes);
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
+    why = SystemReason("socketpair", errno);
+    sockets[0] = sockets[1] = -1;
+    return;
+  }
+  // Its standard input and output on its end of the socket, its errors to /dev/null and nothing
+  // else of this process's descriptors; a process group of its own, so the host's terminal signals
+  // do not reach it, and every signal as the system sets it.
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_adddup2(&actions, socket, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, socket, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, sockets[1], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, sockets[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
   sigset_t none, all;
@@ -70,46 +76,40 @@ pid_t Spawn(const std::string& path, const std::vector<std::string>& arguments, 
   posix_spawnattr_setsigdefault(&attributes, &all);
   posix_spawnattr_setpgroup(&attributes, 0);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-  std::vector<char*> argv;
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> env = DriverEnvironment();
-  pid_t pid = -1;
-  const int error = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), env.data());
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
-    why = SystemReason(path.c_str(), error);
-    return -1;
-  }
-  return pid;
+  process.reset(new TrialProcess(-1, sockets[0]));
+  sockets[0] = -1;  // the process's now
 }
 
-}  // namespace
-
-std::unique_ptr<TrialProcess> TrialProcess::Start(const std::string& path, const ContextKind& kind,
-                                                  std::chrono::milliseconds wait, std::string& identity,
-                                                  std::string& why) {
-  int sockets[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
-    why = SystemReason("socketpair", errno);
-    return nullptr;
-  }
-  const std::vector<std::string> arguments = {kExecutableName,           std::to_string(uint32_t(kind.api)),
-                                              std::to_string(kind.major), std::to_string(kind.minor),
-                                              std::to_string(uint32_t(kind.profile)), std::to_string(getpid())};
-  const pid_t pid = Spawn(path, arguments, sockets[1], why);
+StartPlan::~StartPlan() {
+  if (sockets[1] < 0) return;
   close(sockets[1]);
-  if (pid < 0) {
-    close(sockets[0]);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+std::unique_ptr<TrialProcess> TrialProcess::Start(StartPlan& plan, std::chrono::milliseconds wait,
+                                                  std::string& identity, std::string& why) {
+  if (!plan.process) {
+    why = plan.why;
     return nullptr;
   }
-  fcntl(sockets[0], F_SETFL, fcntl(sockets[0], F_GETFL) | O_NONBLOCK);
-  std::unique_ptr<TrialProcess> process(new TrialProcess(pid, sockets[0]));
+  std::unique_ptr<TrialProcess> process = std::move(plan.process);
+  const int error = posix_spawn(&process->pid_, plan.path.c_str(), &plan.actions, &plan.attributes,
+                                plan.argv.data(), plan.env.data());
+  close(plan.sockets[1]);
+  plan.sockets[1] = -1;
+  posix_spawnattr_destroy(&plan.attributes);
+  posix_spawn_file_actions_destroy(&plan.actions);
+  if (error != 0) {
+    process->pid_ = -1;
+    why = SystemReason(plan.path.c_str(), error);
+    return nullptr;
+  }
+  fcntl(process->fd_, F_SETFL, fcntl(process->fd_, F_GETFL) | O_NONBLOCK);
   // Its start is not watched for memory: it holds nothing of an item's yet.
   const Clock::time_point deadline = Clock::now() + wait;
   Header ready;
-  std::string text;
+  std::string& text = plan.ready_text;
   Wait w = process->Receive(&ready, sizeof ready, deadline, UINT64_MAX);
   if (w == Wait::kDone && (ready.magic != kMagic || ready.length > kMaxLogBytes)) w = Wait::kEnded;
   if (w == Wait::kDone) {
@@ -117,7 +117,7 @@ std::unique_ptr<TrialProcess> TrialProcess::Start(const std::string& path, const
     w = process->Receive(text.data(), text.size(), deadline, UINT64_MAX);
   }
   if (w == Wait::kDone && ready.code == uint32_t(Ready::kReady)) {
-    identity = std::move(text);
+    identity.swap(text);
     return process;
   }
   why = w == Wait::kPastTime      ? "it did not say it was ready within " + std::to_string(wait.count()) + " ms"

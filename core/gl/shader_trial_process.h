@@ -4,6 +4,7 @@
 // timed against a deadline and watched for its memory, and the process killed past either.
 #pragma once
 
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/gl/shader_trial_protocol.h"
 #include "core/gl/shader_trial_state.h"
@@ -42,14 +44,36 @@ struct BuildEnd {
   std::chrono::milliseconds took{0};
 };
 
+class TrialProcess;
+
+// Everything a start needs, made on the thread that asks for it: the start itself, on a thread of
+// the library's own, then allocates nothing while a host's frames, which allocate nothing, may run.
+struct StartPlan {
+  StartPlan(std::string executable, const ContextKind& kind);
+  ~StartPlan();
+  StartPlan(const StartPlan&) = delete;
+  StartPlan& operator=(const StartPlan&) = delete;
+
+  std::string path;
+  std::string host_identity;  // what the process's driver must be
+  std::vector<std::string> arguments, environment;
+  std::vector<char*> argv, env;
+  posix_spawn_file_actions_t actions{};
+  posix_spawnattr_t attributes{};
+  int sockets[2] = {-1, -1};
+  std::string ready_text;  // room for the first message's text
+  std::unique_ptr<TrialProcess> process;
+  std::string why;  // when the plan could not be made
+};
+
 class TrialProcess {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // The process of the executable at `path` for a context of `kind`, once it said it is ready
-  // (within `wait`), with its driver's identity; null with why when it is not.
-  static std::unique_ptr<TrialProcess> Start(const std::string& path, const ContextKind& kind,
-                                             std::chrono::milliseconds wait, std::string& identity, std::string& why);
+  // The process of the plan, once it said it is ready (within `wait`), with its driver's identity;
+  // null with why when it is not.
+  static std::unique_ptr<TrialProcess> Start(StartPlan& plan, std::chrono::milliseconds wait, std::string& identity,
+                                             std::string& why);
   ~TrialProcess();  // kills and reaps it
   TrialProcess(const TrialProcess&) = delete;
   TrialProcess& operator=(const TrialProcess&) = delete;
@@ -64,6 +88,7 @@ class TrialProcess {
   pid_t pid() const { return pid_; }
 
  private:
+  friend struct StartPlan;
   TrialProcess(pid_t pid, int fd) : pid_(pid), fd_(fd) {}
   enum class Wait : uint8_t { kDone, kPastTime, kPastMemory, kEnded };
   // Sends all of message, or reads all of size bytes into data, by deadline, watching memory.
