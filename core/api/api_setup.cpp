@@ -32,13 +32,15 @@ int vkSetup_Impl(float*, int, float*) {
         KLOGD(LOG_MODULE_PIPE, "kelo::InitOpenGL");
         kelo::InitOpenGL();
       }
+    }
+    // Items' programs are built first in a process of the library's own, with a context of the
+    // host's kind: it starts now, in the background, while the script engine starts.
+    if (g_context.CurrentGLContext()) kelo::StartShaderTrial();
+    if (!jsinited) {
       KLOGD(LOG_MODULE_PIPE, "kelo::InitJSContext");
       g_context.InitJSContext();
       jsinited = true;
     }
-    // Items' programs are built first in a process of the library's own, with a context of the
-    // host's kind: it starts now, in the background.
-    if (g_context.CurrentGLContext()) kelo::StartShaderTrial();
     KLOGI(LOG_MODULE_PIPE, "vkSetup_Impl: sdk version {}", vkGetVersion());
     g_kelo_inited.exchange(1);
     KLOGD(LOG_MODULE_PIPE, "init finish");
