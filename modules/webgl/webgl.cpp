@@ -140,7 +140,9 @@ uint32_t WebGL::createProgram() {
 uint32_t WebGL::createShader(uint32_t type) {
   KELO_NEED_GL(glCreateShader);
   NeedRoomForName("gl.createShader");
-  return Made(ScriptGLKind::kShader, glCreateShader(type));
+  const uint32_t shader = Made(ScriptGLKind::kShader, glCreateShader(type));
+  ForgetCompiledText(shader);
+  return shader;
 }
 int32_t WebGL::createBuffer() {
   KELO_NEED_GL(glGenBuffers);

@@ -123,6 +123,8 @@ trial::Stage ShaderStage(uint32_t shader, std::string& text) {
 
 }  // namespace
 
+void ForgetCompiledText(uint32_t shader) { CompiledTexts().erase(shader); }
+
 void TryShaderCompile(uint32_t shader, const char* call) {
   std::string text;
   const trial::Stage stage = ShaderStage(shader, text);

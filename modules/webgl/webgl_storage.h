@@ -31,5 +31,7 @@ void StoreLinkedProgram(uint32_t program, const char* call);
 // is a script error naming `call` and the bound. A link of a shader whose text changed since it
 // was compiled is refused as well: what it would build was never tried.
 void TryShaderCompile(uint32_t shader, const char* call);
+// A new shader's name, which an earlier shader may have had, was compiled from nothing yet.
+void ForgetCompiledText(uint32_t shader);
 
 }  // namespace kelo::webgl

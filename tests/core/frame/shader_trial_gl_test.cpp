@@ -337,6 +337,34 @@ TEST_P(ShaderTrial, AProgramOfEveryKindOfSamplerAndImageIsBuiltWithATextureOfIts
   vkDestroyItem(f.item);
 }
 
+TEST_P(ShaderTrial, ALinkOfAShaderGivenAnotherTextSinceItWasCompiledIsRefused) {
+  // What the host's link builds is what was compiled: a text whose cost is the link's, compiled,
+  // then a cheap one given in its place, would have the trial link the cheap one.
+  const Row slow = HeldHostsRows()[7];
+  const std::string cheap = "#version 430\nout vec4 o;\nvoid main(){ o = vec4(" + std::to_string(NextSeed()) + ".0); }\n";
+  const Frame f = FrameOf(AttemptingScript("RenderNonFace", "var TEXT = " + ScriptString(Fragment(slow)) +
+                                                                 ", CHEAP = " + ScriptString(cheap) + R"JS(;
+    var fs = gl.createShader(gl.FRAGMENT_SHADER);
+    attempt('compile', function () { gl.shaderSource(fs, TEXT); gl.compileShader(fs);
+                                     return gl.getShaderParameter(fs, gl.COMPILE_STATUS); });
+    var vs = gl.createShader(gl.VERTEX_SHADER);
+    gl.shaderSource(vs, '#version 430\nin vec2 p; void main(){ gl_Position = vec4(p, 0.0, 1.0); }');
+    gl.compileShader(vs);
+    var prog = gl.createProgram(); gl.attachShader(prog, vs); gl.attachShader(prog, fs);
+    gl.shaderSource(fs, CHEAP);
+    attempt('link', function () { gl.linkProgram(prog); return gl.getProgramParameter(prog, gl.LINK_STATUS); });
+    attempt('again', function () { gl.compileShader(fs); gl.linkProgram(prog); return gl.getProgramParameter(prog, gl.LINK_STATUS); });)JS"),
+                          kRoomyBudget);
+  ASSERT_EQ(ItemText(f.item, "compile"), "1") << "the slow text's cost is not its compile's alone";
+  EXPECT_EQ(ItemText(f.item, "link").find("error: gl.linkProgram: a shader it links was given another text since it "
+                                          "was compiled"),
+            0u)
+      << ItemText(f.item, "link");
+  // Compiled again, what it holds is what is tried, and linked.
+  EXPECT_EQ(ItemText(f.item, "again"), "1");
+  vkDestroyItem(f.item);
+}
+
 TEST_P(ShaderTrial, TwoItemsBuildInOneFrameEachUnderItsOwnBudget) {
   // Two programs the trial lets through: each item's own draw is what the frame shows last.
   const std::string tint = "vec4 shader_main(){ return vec4(" + std::to_string(NextSeed() % 2) + ".0, 0.5, 1.0, 1.0); }";
