@@ -139,8 +139,9 @@ constexpr char kKeyPrefix[] = "m_ar_overlay_tech_";
 // then the fragment text or snippet.
 void DescribeInput(std::string& input, int isBgra, bool withNormals, bool v2Layout, std::string_view vertex,
                    std::string_view fragment) {
-  input.assign(BgraCode(isBgra) ? "b" : "r").append(Mirrored() ? "m" : "-").append(withNormals ? "n" : "-");
-  input.append(v2Layout ? "2" : "1").append(std::to_string(vertex.size())).append(":").append(vertex);
+  const char flags[] = {BgraCode(isBgra) ? 'b' : 'r', Mirrored() ? 'm' : '-', withNormals ? 'n' : '-',
+                        v2Layout ? '2' : '1'};
+  input.assign(flags, sizeof flags).append(std::to_string(vertex.size())).append(":").append(vertex);
   input.append(fragment);
 }
 
