@@ -94,7 +94,8 @@ KELO_API int vkAvatarUnbindItems(int avatar, int* items, int count);
 /* Restarts face and body tracking after the host switched cameras or turned its picture: the
    next frame is then a fresh start's. Without it the first frame after the change is drawn with
    the tracking of the frames before, up to about 13 levels off on a few percent of the pixels;
-   from the second frame on it is a fresh start's either way. */
+   from the second frame on it is a fresh start's either way. A frame of another size than the
+   one before restarts tracking by itself, whatever the input. */
 KELO_API void vkOnCameraChange(void);
 
 /* Frame copies for asynchronous inference: enable, and deep-copy frames into three slots. */
