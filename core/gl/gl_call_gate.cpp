@@ -262,7 +262,10 @@ void WrapEntryPoints() {
   using enum GLCallKind;
   using enum Where;
   using enum GLObjectKind;
-#define KELO_GL_GATED(command, kind) Gated<&glad_##command, kind>::Install();
+  // A draw into the bound framebuffer names it, as one into a named framebuffer names that.
+#define KELO_GL_GATED(command, kind) \
+  Gated<&glad_##command, kind, kind == kDraw ? kDrawFramebuffer : kNoObject>::Install();
+#define KELO_GL_DRAWS(command, where) Gated<&glad_##command, kDraw, where>::Install();
 #define KELO_GL_WRITES(command, where) Gated<&glad_##command, kWrite, where>::Install();
 #include "core/gl/gl_gated_commands.inc"
 #undef KELO_GL_GATED

@@ -12,7 +12,7 @@ namespace kelo::gl_gate {
 enum class GLCallKind : uint8_t {
   kState,  // changes GL state, or an object's binding or use
   kWrite,  // writes the contents of an object: a texture, buffer, renderbuffer, framebuffer or program
-  kDraw,   // writes pixels of the bound draw framebuffer
+  kDraw,   // writes pixels of a framebuffer: the bound draw framebuffer, or the one it names
   kMake,   // makes names (always goes through: the policy only hears of it)
 };
 
@@ -26,7 +26,8 @@ struct GLObject {
   bool operator==(const GLObject&) const = default;
 };
 
-// What a call writes into, found only when the policy asks (a look-up of GL's bindings).
+// What a call writes into, found only when the policy asks (a look-up of GL's bindings): for a
+// draw, the framebuffer whose pixels it writes.
 class Written {
  public:
   using Find = GLObject (*)(const void* args);
