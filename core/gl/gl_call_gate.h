@@ -43,6 +43,14 @@ class Written {
 using Policy = bool (*)(GLCallKind kind, const Written& written);
 void SetPolicy(Policy policy);
 
+// Asked by a native that finds no render target current to draw into (outside a frame there is
+// none): true when the policy refuses the native for the code at work, which then hears why by the
+// native's name, so the native says nothing of its own; false for the library's own passes, and
+// with no policy set.
+using NoTargetPolicy = bool (*)();
+void SetNoTargetPolicy(NoTargetPolicy policy);
+bool RefusedForWantOfTarget();
+
 // Wraps the entry points the last load set (done by the loaders themselves).
 void WrapEntryPoints();
 

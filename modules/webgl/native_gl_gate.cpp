@@ -212,8 +212,24 @@ bool DrawRefusedForCaller() {
   return code.thread && !MayDrawHere(code.thread);
 }
 
+namespace {
+
+// A native of an item's code that finds no render target current (outside a frame, in a parameter
+// or binding call) is refused, by name once it returns, as a draw the gate drops is.
+bool RefuseForWantOfTarget() {
+  if (RefusedForCaller()) return true;
+  const RunningCode code = RunningItemCode();
+  if (!code.thread) return false;
+  if (engine::MarkNativeRefused(code.thread))
+    Note(code.thread, "refused, no render target is current to draw into: only a frame's stages have one", false);
+  return true;
+}
+
+}  // namespace
+
 void InstallNativeGLGate() {
   gl_gate::SetPolicy(&LetCall);
+  gl_gate::SetNoTargetPolicy(&RefuseForWantOfTarget);
   engine::SetNativeRefusalHooks(&RaiseRefusal, &UnwindRefusal);
 }
 

@@ -11,6 +11,7 @@
 #include "core/frame/frame_flags.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"
+#include "core/gl/gl_call_gate.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_state.h"
@@ -264,7 +265,8 @@ void RealRenderARWithLight(std::string vertexShader, std::string fragmentShader,
                            bool v2Layout) {
   GLRenderTarget* source = GLRenderTarget::CurRtt;
   if (!source) {
-    KLOGE(LOG_MODULE_KELO_GLOBAL, "RealRenderARWithLight error ---- rtt not found");
+    if (!kelo::gl_gate::RefusedForWantOfTarget())
+      KLOGE(LOG_MODULE_KELO_GLOBAL, "RealRenderARWithLight error ---- rtt not found");
     return;
   }
   if (vertices.empty()) return;
