@@ -12,6 +12,7 @@
 #include <chrono>
 #include <ostream>
 
+#include "core/api/kelo_settings_api.h"
 #include "script/script_budget.h"
 
 namespace kelo::test {
@@ -105,6 +106,15 @@ class ScopedScriptBudget {
 
  private:
   std::chrono::milliseconds before_;
+};
+
+// The same through the C API, for a host that links only libkelo.so: the default after it.
+class ScopedItemBudget {
+ public:
+  explicit ScopedItemBudget(std::chrono::milliseconds budget) { vkSetItemTimeBudget(int(budget.count())); }
+  ~ScopedItemBudget() { vkSetItemTimeBudget(0); }
+  ScopedItemBudget(const ScopedItemBudget&) = delete;
+  ScopedItemBudget& operator=(const ScopedItemBudget&) = delete;
 };
 
 }  // namespace kelo::test
