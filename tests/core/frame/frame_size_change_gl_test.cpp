@@ -19,6 +19,7 @@
 #include "support/gl_test.h"
 #include "support/item_frame_harness.h"
 #include "support/item_packages.h"
+#include "tests/support/promised_bounds.h"
 #include "tools/kelo_render/scenario.h"
 
 namespace kelo::test {
@@ -55,6 +56,9 @@ constexpr int kFramesBefore = 3;
 constexpr int kFramesAfter = 2;  // the first reads what the frame before found, the second its own
 
 class FrameSizeChange : public GLTest {
+ protected:
+  // Not about time: a first frame on a slow or busy machine fits this budget.
+  const ScopedScriptBudget untimed_{kRoomyBudget};
  protected:
   void SetUp() override {
     GLTest::SetUp();

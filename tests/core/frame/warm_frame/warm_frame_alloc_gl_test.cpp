@@ -25,6 +25,7 @@
 #include "support/gl_test.h"
 #include "tests/core/frame/avatar_packages.h"
 #include "tests/core/frame/render_frame.h"
+#include "tests/support/promised_bounds.h"
 #include "tools/kelo_render/scenario.h"
 
 namespace kelo::test {
@@ -170,6 +171,9 @@ TEST_F(WarmFrame, AvatarFramesAllocateNothing) {
 
 // An example item on the face photograph's stand-in face at 640 x 360, as a host renders it.
 class ExampleFrame : public WarmFrame {
+ protected:
+  // Not about time: a first frame on a slow or busy machine fits this budget.
+  const ScopedScriptBudget untimed_{kRoomyBudget};
  protected:
   void SetUp() override {
     WarmFrame::SetUp();
