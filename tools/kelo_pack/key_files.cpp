@@ -136,7 +136,7 @@ void WriteKeyFiles(const std::vector<KeyFile>& files, bool replace, const Keygen
   const KeygenStep step = on_step ? on_step : [](const std::string&) {};
   if (const std::string left = LeftBehind(files); !left.empty()) throw std::runtime_error(left);
   // Public keys first and secrets last in every phase: until the last rename no new secret is in
-  // place, nor is one left half way.
+  // place, and the old secret is the last removed.
   std::vector<Step> steps;
   std::vector<const KeyFile*> sources;
   for (const FileAccess access : {FileAccess::kAnyone, FileAccess::kOwnerOnly})
