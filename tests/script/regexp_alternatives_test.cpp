@@ -91,27 +91,32 @@ class RegExpCompileTime : public ScriptTest {
 
 // Each lookahead goes in before the code of its body: those moves are charged, so a budget stops
 // the compile while it makes them, not once it is done. Ten megabytes of code from a short text
-// (a repeat of repeats), in lookaheads nested nearly as deep as the compiler allows.
+// (a repeat of repeats), in lookaheads nested nearly as deep as the compiler allows. The budget is
+// a fifth of the whole compile as this machine makes it, so a fast machine stops it as a slow one
+// does; a compile stopped only at its end would take all of it.
 TEST_F(RegExpCompileTime, MovingCodeIsStoppedWithinTheCompile) {
   constexpr char kText[] = "new RegExp('(?='.repeat(490) + '(?:(?:(a)){1000}){1000}' + ')'.repeat(490))";
-  constexpr std::chrono::milliseconds kShortBudget{20};
+  const auto whole_compile = [&] {
+    kelo::SetScriptTimeBudget(std::chrono::minutes(10));
+    const auto start = Clock::now();
+    EXPECT_EQ(EvalError(kText), "");
+    return Clock::now() - start;
+  };
+  Clock::duration whole = whole_compile();
+  const std::chrono::milliseconds budget =
+      std::max(std::chrono::milliseconds(1), std::chrono::duration_cast<std::chrono::milliseconds>(whole / 5));
   // The shortest of a few of each, taken in turn, so that a busy machine slows both alike.
-  Clock::duration whole = Clock::duration::max();
   Clock::duration stopped = Clock::duration::max();
   for (int i = 0; i < 3; ++i) {
-    kelo::SetScriptTimeBudget(std::chrono::minutes(10));
-    auto start = Clock::now();
-    EXPECT_EQ(EvalError(kText), "");
-    whole = std::min(whole, Clock::now() - start);
-    kelo::SetScriptTimeBudget(kShortBudget);
-    start = Clock::now();
+    whole = std::min(whole, whole_compile());
+    kelo::SetScriptTimeBudget(budget);
+    const auto start = Clock::now();
     EXPECT_NE(EvalError(kText).find("RangeError: execution timeout"), std::string::npos);
     stopped = std::min(stopped, Clock::now() - start);
   }
-  ASSERT_GT(whole, 4 * kShortBudget);
-  EXPECT_LT(stopped, kShortBudget + whole / 4)
+  EXPECT_LT(stopped, budget + whole / 4)
       << std::chrono::duration<double, std::milli>(stopped).count() << " ms of "
-      << std::chrono::duration<double, std::milli>(whole).count() << " ms";
+      << std::chrono::duration<double, std::milli>(whole).count() << " ms, under " << budget.count() << " ms";
 }
 
 // Four times the alternatives take about four times as long, where a compile that grew with their
