@@ -425,6 +425,8 @@ class KeloContext {
   int m_ai_input_flags = 0;  // the pixel-buffer flags of input format 7
   int m_ai_planar = 0;       // 0 one packed plane, 1 4:2:0 planes
   int m_ai_format = 0;
+  // The AI image size of the frames tracking follows; a frame of another size starts it again.
+  std::array<int, 2> m_tracked_size{};
   int m_shadow_map_size = 1024;
   uint32_t m_rgba_input_tex = 0;
   int m_host_fbo = 0;

@@ -7,6 +7,7 @@
 
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"
+#include "core/gl/gl_call_gate.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/kelo_context.h"
@@ -92,6 +93,7 @@ void Upload(const WarpMesh& mesh, uint32_t vbo, uint32_t ebo) {
 GLRenderTarget* EntryTarget(const char* who, const GLRenderTarget& intermediate) {
   GLRenderTarget* entry = GLRenderTarget::CurRtt;
   if (entry && entry->getFBO() != intermediate.getFBO()) return entry;
+  if (!entry && kelo::gl_gate::RefusedForWantOfTarget()) return nullptr;
   KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: {}; no warp", who,
         entry ? "the current target is the intermediate target" : "no current target");
   return nullptr;

@@ -11,6 +11,7 @@
 #include "core/frame/frame_flags.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"
+#include "core/gl/gl_call_gate.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_state.h"
@@ -139,8 +140,9 @@ constexpr char kKeyPrefix[] = "m_ar_overlay_tech_";
 // then the fragment text or snippet.
 void DescribeInput(std::string& input, int isBgra, bool withNormals, bool v2Layout, std::string_view vertex,
                    std::string_view fragment) {
-  input.assign(BgraCode(isBgra) ? "b" : "r").append(Mirrored() ? "m" : "-").append(withNormals ? "n" : "-");
-  input.append(v2Layout ? "2" : "1").append(std::to_string(vertex.size())).append(":").append(vertex);
+  const char flags[] = {BgraCode(isBgra) ? 'b' : 'r', Mirrored() ? 'm' : '-', withNormals ? 'n' : '-',
+                        v2Layout ? '2' : '1'};
+  input.assign(flags, sizeof flags).append(std::to_string(vertex.size())).append(":").append(vertex);
   input.append(fragment);
 }
 
@@ -263,7 +265,8 @@ void RealRenderARWithLight(std::string vertexShader, std::string fragmentShader,
                            bool v2Layout) {
   GLRenderTarget* source = GLRenderTarget::CurRtt;
   if (!source) {
-    KLOGE(LOG_MODULE_KELO_GLOBAL, "RealRenderARWithLight error ---- rtt not found");
+    if (!kelo::gl_gate::RefusedForWantOfTarget())
+      KLOGE(LOG_MODULE_KELO_GLOBAL, "RealRenderARWithLight error ---- rtt not found");
     return;
   }
   if (vertices.empty()) return;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_call_gate.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_state.h"
@@ -58,7 +59,7 @@ int RenderBodyMaskDo(const std::string& key, const std::string& fragmentShader, 
                      const DukValue& uniforms) {
   GLRenderTarget* source = GLRenderTarget::CurRtt;
   if (!source) {
-    KLOG_UNGATED(4, "debug----rtt not found");
+    if (!kelo::gl_gate::RefusedForWantOfTarget()) KLOG_UNGATED(4, "debug----rtt not found");
     return kBodyMaskNoTarget;
   }
   // Everything that can refuse the call is settled before GL is touched.

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_call_gate.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_state.h"
@@ -165,7 +166,7 @@ int GaussianBlurDo(float level) {
   KLOGD(LOG_MODULE_KELO_GLOBAL, "GaussianBlurDo called...");
   GLRenderTarget* target = GLRenderTarget::CurRtt;
   if (!target) {
-    KLOGE(LOG_MODULE_KELO_GLOBAL, "debug---rtt not found");
+    if (!kelo::gl_gate::RefusedForWantOfTarget()) KLOGE(LOG_MODULE_KELO_GLOBAL, "debug---rtt not found");
     return 0;
   }
   const int width = target->width, height = target->height;

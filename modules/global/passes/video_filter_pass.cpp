@@ -5,6 +5,7 @@
 #include "core/api/api_guard.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_blit_copy.h"
+#include "core/gl/gl_call_gate.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_state.h"
@@ -114,7 +115,7 @@ int RunVideoFiltersImpl(const std::string& techniqueName, const char* fragmentSh
                         GLTexture* lookupTexture, DukValue uniforms) {
   GLRenderTarget* source = GLRenderTarget::CurRtt;
   if (!source) {
-    KLOGE(LOG_MODULE_KELO_GLOBAL, "debug----rtt not found");
+    if (!kelo::gl_gate::RefusedForWantOfTarget()) KLOGE(LOG_MODULE_KELO_GLOBAL, "debug----rtt not found");
     return 0;
   }
   // "is_bgra" is written onto the uniforms: refuse anything else before GL is touched.
