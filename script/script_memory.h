@@ -15,7 +15,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "duktape.h"
@@ -148,6 +151,28 @@ class ErrorGraceScope {
  private:
   ScriptMemory* memory_;
 };
+
+// Work that lets go of what the library holds in ctx's heap, where nothing may be thrown (a
+// destructor, a step of a release): under a protected call, with the error grace. A script error,
+// a refused request or a C++ exception ends `work` there; false then.
+template <typename Work>
+bool ReleaseInEngine(duk_context* ctx, Work&& work) {
+  if (!ctx || !duk_check_stack(ctx, 1)) return false;
+  const ErrorGraceScope grace(ctx);
+  const duk_int_t rc = duk_safe_call(
+      ctx,
+      [](duk_context* c, void* udata) -> duk_ret_t {
+        try {
+          (*static_cast<std::remove_reference_t<Work>*>(udata))(c);
+        } catch (const std::exception&) {
+          return DUK_RET_ERROR;
+        }
+        return 0;
+      },
+      &work, 0, 1);
+  duk_pop(ctx);
+  return rc == DUK_EXEC_SUCCESS;
+}
 
 // Hands the system allocator's free pages back to the system (after items went).
 void ReturnFreePages();
