@@ -104,10 +104,26 @@ class ScriptMemory {
   // may have whole free pages to hand back to the system (ReturnFreePages).
   bool TakeTrimWanted();
 
+  // For tests of what a refused request does wherever it comes: counting the requests made for
+  // `realm` from now on (kEveryRealm: all; kNewRealms: the realms opened from now on), the `nth`
+  // one and the `run` - 1 after it are refused as at a limit (nth 0: none; one no run reaches only
+  // counts). Off, it costs each request one predictable branch.
+  static constexpr uint32_t kEveryRealm = UINT32_MAX;
+  static constexpr uint32_t kNewRealms = UINT32_MAX - 1;
+  void PlanRefusals(uint64_t nth, uint64_t run = 1, uint32_t realm = kEveryRealm);
+  // Requests the plan counted, and how many it refused. Once its last refusal is made the plan is
+  // done and stops counting.
+  uint64_t PlannedRequests() const { return plan_.requests; }
+  uint64_t PlannedRefusals() const { return plan_.refused; }
+  // For the engine: whether the request that just failed was refused by the plan, which stands
+  // for all its retries (cmake/duktape/60-planned-refusals.patch); asking clears it.
+  bool TakePlannedRefusal() { return std::exchange(plan_.just_refused, false); }
+
  private:
   struct Realm {
     uint64_t bytes = 0;
     bool open = false;
+    uint64_t opening = 0;  // the count of realm openings when it opened
     RealmNatives natives;
   };
 
@@ -116,6 +132,18 @@ class ScriptMemory {
   // stays below it, so a holder can take at most this much that is counted against no open realm.
   static constexpr uint64_t kOrphanAdoptionBytes = uint64_t{1} << 20;
 
+  struct RefusalPlan {
+    uint64_t countdown = 0;  // requests to the next refusal; 0: off
+    uint64_t run = 0;        // refusals still to make, that one included
+    uint32_t realm = kEveryRealm;
+    uint64_t openings = 0;   // realm openings when it was made
+    uint64_t requests = 0;
+    uint64_t refused = 0;
+    bool just_refused = false;
+  };
+
+  // Counts a request for the realm against the plan: true when the plan refuses it.
+  bool RefusedByPlan(uint32_t realm);
   bool Fits(uint32_t realm, uint64_t more) const;
   bool Closed(uint32_t realm) const { return realm != 0 && !realms_[realm].open; }
   void Count(uint32_t realm, uint64_t bytes);
@@ -136,6 +164,8 @@ class ScriptMemory {
   bool refused_at_limit_ = false;
   int error_grace_ = 0;
   uint64_t freed_since_trim_ = 0;
+  uint64_t openings_ = 0;
+  RefusalPlan plan_;
   const std::shared_ptr<const void> presence_ = std::make_shared<char>();
 };
 
