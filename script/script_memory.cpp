@@ -53,10 +53,13 @@ uint32_t ScriptMemory::RunningRealm() const {
 
 bool ScriptMemory::Fits(uint32_t realm, uint64_t more) const {
   const uint64_t bytes = realms_[realm].bytes;
-  if (!error_grace_) return total_ + more <= total_limit_ && bytes + more <= LimitOf(realm);
+  // The library's own realm is held to its own limit alone: items that fill the heap's never
+  // refuse the library's work for the others.
+  const bool in_total = realm != 0;
+  if (!error_grace_) return (!in_total || total_ + more <= total_limit_) && bytes + more <= LimitOf(realm);
   // An error's blocks fit a little past what is held even when that is past the limit already (a
   // realm that took over what a gone one made), so the refusal reaches its script.
-  return total_ + more <= std::max(total_, total_limit_) + kErrorGraceBytes &&
+  return (!in_total || total_ + more <= std::max(total_, total_limit_) + kErrorGraceBytes) &&
          bytes + more <= std::max(bytes, LimitOf(realm)) + kErrorGraceBytes;
 }
 

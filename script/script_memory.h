@@ -1,6 +1,6 @@
 // The script heap's memory: every block the engine asks for is counted against the realm whose
 // code runs (the library's own is realm 0) and against the heap's total, each under its limit in
-// utils/count_limits.h. A block counts what it takes from the system allocator (its header and
+// utils/count_limits.h (the library's own realm under its own limit alone). A block counts what it takes from the system allocator (its header and
 // the allocator's own overhead included), so the limits bound what the process holds. A request
 // past a limit gets no memory: the engine collects once, asks again, and failing that raises its
 // out-of-memory error in the call that made the request (cmake/duktape/37-refused-allocation.patch).
