@@ -1,20 +1,18 @@
-// The replaced operator new pairs malloc with free; GCC cannot see that across inlining.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
 #include "support/new_refusals.h"
 
 #include <execinfo.h>
 #include <link.h>
 #include <pthread.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <new>
+#include <utility>
+
+#include "support/alloc_counter.h"
 
 namespace {
 
 struct Plan {
-  std::atomic<bool> on{false};
+  bool on = false;
   pthread_t thread{};
   uint64_t countdown = 0;
   uint64_t run = 0;
@@ -32,7 +30,7 @@ struct Range {
     return a >= begin && a < end;
   }
 };
-Range g_library, g_runtime;
+Range g_library, g_runtime, g_self;
 
 int FindSegment(dl_phdr_info* info, size_t, void* data) {
   auto& [code, range] = *static_cast<std::pair<uintptr_t, Range*>*>(data);
@@ -54,12 +52,14 @@ bool Find(const void* code, Range& range) {
   return range.end != 0;
 }
 
-// Whether the allocation being made comes from the library's code: its caller, or the caller of
-// the runtime's code that makes it.
+// Whether the allocation being made comes from the library's code: the caller of the replaced
+// operator new (past this program's own frames), or the caller of the runtime's code that makes it.
 bool FromLibrary() {
-  void* frames[4];
-  const int n = backtrace(frames, 4);
-  for (int i = 1; i < n; ++i) {
+  void* frames[8];
+  const int n = backtrace(frames, 8);
+  int i = 0;
+  while (i < n && g_self.Holds(frames[i])) ++i;
+  for (; i < n; ++i) {
     if (g_library.Holds(frames[i])) return true;
     if (!g_runtime.Holds(frames[i])) return false;
   }
@@ -67,11 +67,10 @@ bool FromLibrary() {
 }
 
 bool Refused() {
-  if (!pthread_equal(pthread_self(), g_plan.thread)) return false;
-  g_plan.on.store(false, std::memory_order_relaxed);  // what the look below allocates is not counted
-  const bool counted = FromLibrary();
+  if (!g_plan.on || !pthread_equal(pthread_self(), g_plan.thread)) return false;
+  g_plan.on = false;  // what the look below allocates is not counted
   bool refuse = false;
-  if (counted) {
+  if (FromLibrary()) {
     ++g_plan.requests;
     refuse = --g_plan.countdown == 0;
     if (refuse) {
@@ -79,7 +78,7 @@ bool Refused() {
       if (--g_plan.run != 0) g_plan.countdown = 1;
     }
   }
-  g_plan.on.store(g_plan.countdown != 0, std::memory_order_relaxed);
+  g_plan.on = g_plan.countdown != 0;
   return refuse;
 }
 
@@ -88,29 +87,15 @@ bool Refused() {
 bool kelo::test::WatchLibraryCode(const void* library_function) {
   void* frames[2];
   backtrace(frames, 2);  // its first call loads the unwinder, which allocates
-  return Find(library_function, g_library) && Find(reinterpret_cast<const void*>(&std::get_new_handler), g_runtime);
+  return Find(library_function, g_library) && Find(reinterpret_cast<const void*>(&std::get_new_handler), g_runtime) &&
+         Find(reinterpret_cast<const void*>(&Refused), g_self);
 }
 
 void kelo::test::PlanNewRefusals(uint64_t nth, uint64_t run) {
-  g_plan.on.store(false);
-  g_plan.thread = pthread_self();
-  g_plan.countdown = nth;
-  g_plan.run = run == 0 ? 1 : run;
-  g_plan.requests = 0;
-  g_plan.refused = 0;
-  g_plan.on.store(nth != 0);
+  kelo::bench::SetNewRefusal(nullptr);
+  g_plan = Plan{nth != 0, pthread_self(), nth, run == 0 ? 1 : run, 0, 0};
+  if (g_plan.on) kelo::bench::SetNewRefusal(Refused);
 }
 
 uint64_t kelo::test::PlannedNewRequests() { return g_plan.requests; }
 uint64_t kelo::test::PlannedNewRefusals() { return g_plan.refused; }
-
-void* operator new(std::size_t size) {
-  if (__builtin_expect(g_plan.on.load(std::memory_order_relaxed), 0) && Refused()) throw std::bad_alloc();
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }

@@ -1,6 +1,6 @@
-// For tests of what the library does when the C++ heap refuses it: replaces operator new so that,
-// once planned, the nth allocation the library's own code asks for on the planning thread, and
-// the run - 1 after it, throw std::bad_alloc. Off, an allocation costs one predictable branch.
+// For tests of what the library does when the C++ heap refuses it: once planned, the nth
+// allocation the library's own code asks for on the planning thread, and the run - 1 after it,
+// throw std::bad_alloc (through support/alloc_counter.cpp's operator new, which it links).
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "core/script_error_log.h"
 #include "script/script_budget.h"
@@ -129,6 +134,12 @@ std::string SweepCaseName(const ::testing::TestParamInfo<SweepCase>& info) {
 RefusalSweep::RefusalSweep() : GLTestBase(GLVariant::Compat33), input_(Gradient(kW, kH)) {}
 
 void RefusalSweep::SetUp() {
+#if defined(__SANITIZE_ADDRESS__)
+  // What a refused request leaves behind is what the sweeps look for: the sanitizer tree runs
+  // them with leak checks on (tests/CMakeLists.txt turns them off for other GL tests).
+  const char* options = std::getenv("ASAN_OPTIONS");
+  ASSERT_EQ(std::string(options ? options : "").find("detect_leaks=0"), std::string::npos) << options;
+#endif
   GLTestBase::SetUp();
   SetUpLibraryOnThisContext();
   SetScriptTimeBudget(kRoomyBudget);
@@ -212,6 +223,9 @@ void RefusalSweep::Sweep(Refuser& refuser) {
     if (::testing::Test::HasFailure() || !refused) break;
   }
   EXPECT_GT(steps, 8u) << "the call asks for more than a few blocks";
+#if defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "what the calls made leaked";
+#endif
 }
 
 }  // namespace kelo::test
