@@ -5,6 +5,8 @@
 #include <string>
 
 #include "script/script_budget.h"
+#include "script/script_memory.h"
+#include "script/script_realm.h"
 #include "support/promised_bounds.h"
 #include "tests/core/frame/isolation_fixture.h"
 #include "tests/core/log_capture.h"
@@ -33,6 +35,8 @@ TEST_P(ItemOutOfMemory, AnItemOutOfMemoryPastItsBudgetEndsItsFrames) {
        true},
   };
   constexpr std::chrono::milliseconds kBudget{150};
+  const auto heap_bytes = [] { return HeapStateOf(g_context.m_jscontext.get())->memory().TotalBytes(); };
+  const uint64_t held = heap_bytes();
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const int filler = CreateItem({{"script.js", row.script}});
@@ -51,6 +55,7 @@ TEST_P(ItemOutOfMemory, AnItemOutOfMemoryPastItsBudgetEndsItsFrames) {
     }
     vkDestroyItem(filler);
     EXPECT_TRUE(InvertingItemIsRight());
+    EXPECT_LT(heap_bytes(), held + (16 << 20)) << "what the item kept, or its errors, are still held";
     const int next = CreateItem(
         {{"script.js", "var keep = []; for (var i = 0; i < 64; i++) keep.push(new ArrayBuffer(1 << 20));\n({})"}});
     EXPECT_GT(next, 0) << "an item made now keeps 64 MiB";
