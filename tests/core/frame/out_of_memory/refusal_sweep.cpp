@@ -94,11 +94,14 @@ const std::string& OtherScript() {
 constexpr char kSpinning[] = "({ RenderNonFace: function () { var o = { a: 1 }; for (;;) o.a++; } })";
 
 constexpr std::chrono::milliseconds kBudget{1000};
+constexpr std::chrono::milliseconds kShortBudget{30};
 constexpr Phase kPhases[] = {
-    {"creation", nullptr, kBudget, true, 0},
-    {"first_frame", nullptr, kBudget, false, 0},
-    {"warm_frame", nullptr, kBudget, false, 2},
-    {"frame_past_its_budget", kSpinning, std::chrono::milliseconds(30), false, 0},
+    {"creation", nullptr, kBudget, true, 0, false},
+    {"first_frame", nullptr, kBudget, false, 0, false},
+    {"warm_frame", nullptr, kBudget, false, 2, false},
+    {"frame_past_its_budget", kSpinning, kShortBudget, false, 0, false},
+    // The library reads the item for its destruction after the item's budget is spent.
+    {"last_frame_past_its_budget", kSpinning, kShortBudget, false, 0, true},
 };
 
 constexpr uint64_t kRunOfRefusals = 48;
@@ -198,15 +201,28 @@ void RefusalSweep::Sweep(Refuser& refuser) {
       item = CreateItem({{"script.js", script}});
       ASSERT_GT(item, 0);
       for (int i = 0; i < c.phase.warm_frames; ++i) RenderRgba(input_, kW, kH, {item, other_});
-      refused = Step(refuser, n, ItemRealmId(g_context.ItemAt(item).get()), [&] {
+      const uint32_t realm = ItemRealmId(g_context.ItemAt(item).get());
+      if (c.phase.goes_in_frame) vkDestroyItem(item);
+      refused = Step(refuser, n, realm, [&] {
         const std::vector<uint8_t> out = RenderRgba(input_, kW, kH, {item, other_});
         if (c.whose == Whose::kItems) {
           EXPECT_LE(MaxDifference(out, Inverted(input_)), 1) << "the other item draws";
         }
       });
-      // The item goes on after what its frame met.
-      const ScopedScriptBudget timed(c.phase.budget);
-      EXPECT_TRUE(FrameGives({item, other_}, Inverted(input_)));
+      if (c.phase.goes_in_frame) {
+        // A frame the library could not make at all (its own request refused) leaves the item's
+        // destruction to the next.
+        if (c.whose == Whose::kItems) {
+          EXPECT_FALSE(g_context.ItemAt(item)) << "the frame ends with the item";
+        }
+        EXPECT_TRUE(OtherItemIsRight());
+        EXPECT_FALSE(g_context.ItemAt(item)) << "the next frame ends with the item";
+        item = 0;
+      } else {
+        // The item goes on after what its frame met.
+        const ScopedScriptBudget timed(c.phase.budget);
+        EXPECT_TRUE(FrameGives({item, other_}, Inverted(input_)));
+      }
     }
     // A later call works, and the other item is as it was.
     EXPECT_EQ(vkItemGetParamd(other_, "alive"), 1.0);

@@ -73,6 +73,7 @@ struct Phase {
   std::chrono::milliseconds budget;  // of the swept call
   bool creation;                     // the creation is swept, else a frame of the made item
   int warm_frames;                   // frames of the item before the swept one
+  bool goes_in_frame;                // the host destroys the item before the swept frame, which ends with it
 };
 
 // A refused request alone, or with every one after it for a while (the error made for it, what
