@@ -1,134 +1,188 @@
-#include "modules/webgl/ngl_shares.h"
+#include "modules/webgl/ngl_namespaces.h"
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
-#include <unordered_map>
-#include <vector>
+#include <map>
+#include <utility>
 
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
+#include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
-#include "core/parked_rtts.h"
 
 namespace kelo::webgl {
 namespace {
 
-struct Share {
-  std::vector<GLOwner> askers;  // in the order they asked
-  uint64_t bytes = 0;
-  uint32_t buffer = 0;  // vertex and index buffers
+// An item's namespace, what each entry made by name is charged, and what passes keep for it.
+struct ItemNamespace {
+  TechniqueTable techniques;
+  TargetTable targets;
+  BufferTable vbos, ebos;
+  std::map<std::pair<NamedKind, std::string>, uint64_t> charged;
+  std::unordered_map<const void*, std::shared_ptr<void>> kept;
+
+  Namespace Tables() { return {techniques, targets, vbos, ebos}; }
 };
 
-using Shares = std::unordered_map<std::string, Share>;
-
-// Only used under the global mutex, like every script call.
-std::array<Shares, size_t(SharedKind::kCount)>& AllShares() {
-  static std::array<Shares, size_t(SharedKind::kCount)> shares;
-  return shares;
+// Only used on the GL thread under the global mutex, like every script call and pass.
+std::unordered_map<GLOwner, std::unique_ptr<ItemNamespace>>& Items() {
+  static std::unordered_map<GLOwner, std::unique_ptr<ItemNamespace>> items;
+  return items;
 }
 
-Shares& Of(SharedKind kind) { return AllShares()[size_t(kind)]; }
-
-bool Asked(const Share& share, GLOwner owner) {
-  return std::find(share.askers.begin(), share.askers.end(), owner) != share.askers.end();
+ItemNamespace* Existing(GLOwner owner) {
+  auto it = Items().find(owner);
+  return it == Items().end() ? nullptr : it->second.get();
 }
 
-void DeleteBuffer(std::unordered_map<std::string, uint32_t>& table, const std::string& name) {
+ItemNamespace& Made(GLOwner owner) {
+  std::unique_ptr<ItemNamespace>& space = Items()[owner];
+  if (!space) space = std::make_unique<ItemNamespace>();
+  return *space;
+}
+
+Namespace Library() { return {g_context.m_techniques, g_context.m_rtts, g_context.m_vbos, g_context.m_ebos}; }
+
+template <class Table>
+auto Lookup(Table& table, const std::string& name) -> typename Table::mapped_type {
   auto it = table.find(name);
-  if (it == table.end()) return;
-  if (!IS_SAFE_RELEASE && glad_glDeleteBuffers && it->second != 0) glDeleteBuffers(1, &it->second);
-  table.erase(it);
+  return it == table.end() ? typename Table::mapped_type{} : it->second;
 }
 
-// The resource leaves the context's table: no item shares it any more.
-void Drop(SharedKind kind, const std::string& name) {
-  switch (kind) {
-    case SharedKind::kTarget: ForgetRTT(name); break;
-    case SharedKind::kTechnique: g_context.m_techniques.erase(name); break;
-    case SharedKind::kVertexBuffer: DeleteBuffer(g_context.m_vbos, name); break;
-    case SharedKind::kIndexBuffer: DeleteBuffer(g_context.m_ebos, name); break;
-    case SharedKind::kCount: break;
-  }
+// The owner's entry, else the library's.
+template <class Pick>
+auto FindIn(GLOwner owner, const std::string& name, Pick pick) {
+  using Value = decltype(Lookup(pick(Library()), name));
+  if (!owner) return Found<Value>{Lookup(pick(Library()), name), true};
+  if (ItemNamespace* own = Existing(owner))
+    if (Value value = Lookup(pick(own->Tables()), name)) return Found<Value>{std::move(value), true};
+  return Found<Value>{Lookup(pick(Library()), name), false};
+}
+
+void DeleteBuffers(BufferTable& table) {
+  if (IS_SAFE_RELEASE || !glad_glDeleteBuffers) return;
+  for (auto& [name, buffer] : table)
+    if (buffer != 0) glDeleteBuffers(1, &buffer);
+}
+
+// What the owner was charged for its names is given back, its buffers are deleted, and its named
+// objects go.
+void ReleaseNamed(GLOwner owner, ItemNamespace& space) {
+  for (const auto& [key, bytes] : space.charged) Charge(owner, -1, -int64_t(bytes));
+  space.charged.clear();
+  DeleteBuffers(space.vbos);
+  DeleteBuffers(space.ebos);
+  space.vbos.clear();
+  space.ebos.clear();
+  space.targets.clear();
+  space.techniques.clear();
 }
 
 }  // namespace
 
-void NoteMadeShare(SharedKind kind, const std::string& name, uint64_t bytes, uint32_t buffer) {
-  const GLOwner owner = CurrentOwner();
-  if (!owner) return;  // the library's realm makes the library's own
-  Share& share = Of(kind)[name];
-  for (GLOwner asker : share.askers) Charge(asker, -1, -int64_t(share.bytes));  // a record the table lost
-  share = Share{{owner}, bytes, buffer};
-  Charge(owner, 1, int64_t(bytes));
+Namespace NamespaceOf(GLOwner owner) { return owner ? Made(owner).Tables() : Library(); }
+
+Found<std::shared_ptr<GLTechnique>> FindTechnique(GLOwner owner, const std::string& name) {
+  return FindIn(owner, name, [](Namespace n) -> TechniqueTable& { return n.techniques; });
 }
 
-void NoteAskedShare(SharedKind kind, const std::string& name, const char* call) {
-  const GLOwner owner = CurrentOwner();
-  auto it = Of(kind).find(name);
-  if (!owner || it == Of(kind).end() || Asked(it->second, owner)) return;
-  NeedRoom(owner, call, 1, it->second.bytes);
-  it->second.askers.push_back(owner);
-  Charge(owner, 1, int64_t(it->second.bytes));
+Found<std::shared_ptr<GLRenderTarget>> FindTarget(GLOwner owner, const std::string& name) {
+  return FindIn(owner, name, [](Namespace n) -> TargetTable& { return n.targets; });
 }
 
-bool MadeByItems(SharedKind kind, const std::string& name) { return Of(kind).count(name) != 0; }
-
-bool SharesByName(SharedKind kind, const std::string& name, GLOwner owner) {
-  auto it = Of(kind).find(name);
-  return it != Of(kind).end() && Asked(it->second, owner);
+Found<uint32_t> FindBuffer(GLOwner owner, NamedKind kind, const std::string& name) {
+  return FindIn(owner, name, [kind](Namespace n) -> BufferTable& { return n.Buffers(kind); });
 }
 
-void ResizeShare(SharedKind kind, const std::string& name, uint64_t bytes, const char* call) {
-  auto it = Of(kind).find(name);
-  if (it == Of(kind).end()) return;
-  Share& share = it->second;
-  const GLOwner owner = CurrentOwner();
-  NeedRoom(owner, call, 0, bytes, Asked(share, owner) ? share.bytes : 0);
-  for (GLOwner asker : share.askers) Charge(asker, 0, int64_t(bytes) - int64_t(share.bytes));
-  share.bytes = bytes;
+bool HoldsTechnique(GLOwner owner, const GLTechnique& technique) {
+  return !owner || NameOfTechnique(owner, technique) != nullptr;
 }
 
-uint64_t ShareBytes(SharedKind kind, const std::string& name) {
-  auto it = Of(kind).find(name);
-  return it == Of(kind).end() ? 0 : it->second.bytes;
+const std::string* NameOfTechnique(GLOwner owner, const GLTechnique& technique) {
+  ItemNamespace* own = Existing(owner);
+  if (!own) return nullptr;
+  for (const auto& [name, held] : own->techniques)
+    if (held.get() == &technique) return &name;
+  return nullptr;
+}
+
+bool HoldsTarget(GLOwner owner, const GLRenderTarget& target) {
+  if (!owner) return true;
+  ItemNamespace* own = Existing(owner);
+  if (!own) return false;
+  for (const auto& [name, held] : own->targets)
+    if (held.get() == &target) return true;
+  return false;
 }
 
 NamedBuffer NamedBufferOf(uint32_t buffer, GLOwner owner) {
   if (buffer == 0) return NamedBuffer::kNone;
-  for (SharedKind kind : {SharedKind::kVertexBuffer, SharedKind::kIndexBuffer})
-    for (const auto& [name, share] : Of(kind))
-      if (share.buffer == buffer) return Asked(share, owner) ? NamedBuffer::kShared : NamedBuffer::kOthers;
+  for (const auto& [holder, space] : Items())
+    for (const BufferTable* table : {&space->vbos, &space->ebos})
+      for (const auto& [name, held] : *table)
+        if (held == buffer) return holder == owner ? NamedBuffer::kOwn : NamedBuffer::kOthers;
   return NamedBuffer::kNone;
 }
 
-void ReleaseSharesOf(GLOwner owner) {
-  for (size_t k = 0; k < size_t(SharedKind::kCount); ++k) {
-    Shares& shares = AllShares()[k];
-    for (auto it = shares.begin(); it != shares.end();) {
-      Share& share = it->second;
-      auto asker = std::find(share.askers.begin(), share.askers.end(), owner);
-      if (owner && asker == share.askers.end()) {
-        ++it;
-        continue;
-      }
-      if (owner) {
-        share.askers.erase(asker);
-        Charge(owner, -1, -int64_t(share.bytes));
-      } else {
-        for (GLOwner a : share.askers) Charge(a, -1, -int64_t(share.bytes));
-        share.askers.clear();
-      }
-      if (!share.askers.empty()) {
-        ++it;
-        continue;
-      }
-      Drop(SharedKind(k), it->first);
-      it = shares.erase(it);
-    }
-  }
+void ChargeNamed(GLOwner owner, NamedKind kind, const std::string& name, uint64_t bytes, const char* call) {
+  if (!owner) return;
+  auto& charged = Made(owner).charged;
+  const auto key = std::make_pair(kind, name);
+  auto it = charged.find(key);
+  const bool first = it == charged.end();
+  const uint64_t before = first ? 0 : it->second;
+  NeedRoom(owner, call, first ? 1 : 0, bytes, before);
+  Charge(owner, first ? 1 : 0, int64_t(bytes) - int64_t(before));
+  if (first) it = charged.emplace(key, 0).first;
+  it->second = bytes;
 }
 
-void ReleaseAllShares() { ReleaseSharesOf(nullptr); }
+void UnchargeNamed(GLOwner owner, NamedKind kind, const std::string& name) {
+  ItemNamespace* own = Existing(owner);
+  if (!own) return;
+  auto it = own->charged.find(std::make_pair(kind, name));
+  if (it == own->charged.end()) return;
+  Charge(owner, -1, -int64_t(it->second));
+  own->charged.erase(it);
+}
+
+uint64_t NamedBytes(GLOwner owner, NamedKind kind, const std::string& name) {
+  ItemNamespace* own = Existing(owner);
+  if (!own) return 0;
+  auto it = own->charged.find(std::make_pair(kind, name));
+  return it == own->charged.end() ? 0 : it->second;
+}
+
+void ForEachName(NameVisit visit, void* data) {
+  const auto each = [&](GLOwner owner, Namespace n) {
+    for (const auto& entry : n.targets) visit(data, owner, NamedKind::kTarget, entry.first);
+    for (const auto& entry : n.techniques) visit(data, owner, NamedKind::kTechnique, entry.first);
+    for (const auto& entry : n.vbos) visit(data, owner, NamedKind::kVertexBuffer, entry.first);
+    for (const auto& entry : n.ebos) visit(data, owner, NamedKind::kIndexBuffer, entry.first);
+  };
+  each(nullptr, Library());
+  for (const auto& [owner, space] : Items()) each(owner, space->Tables());
+}
+
+std::shared_ptr<void>& KeptSlot(GLOwner owner, const void* tag) {
+  if (!owner) {
+    static std::unordered_map<const void*, std::shared_ptr<void>> library;
+    return library[tag];
+  }
+  return Made(owner).kept[tag];
+}
+
+void ReleaseNamespaceOf(GLOwner owner) {
+  auto it = Items().find(owner);
+  if (it == Items().end()) return;
+  // Out of the table first: what the objects' destructors ask of it finds it gone.
+  std::unique_ptr<ItemNamespace> space = std::move(it->second);
+  Items().erase(it);
+  ReleaseNamed(owner, *space);
+}
+
+void ReleaseAllNamespaces() {
+  for (auto& [owner, space] : Items()) ReleaseNamed(owner, *space);
+}
 
 }  // namespace kelo::webgl
