@@ -117,9 +117,14 @@ void GLTechniqueBase::DeclareUniform(const std::string& name, UnifromType type, 
     item.count = std::min(std::max(n, capacity), kelo::kMaxUniformFloats);
     item.data = std::shared_ptr<float[]>(new float[static_cast<size_t>(std::max(item.count, 1))]());
     item.inBlock = useBlock;
+    item.declaredSinceDraw = true;
     it = uniforms.emplace(name, std::move(item)).first;
   }
   TUniformItem& item = it->second;
+  if (!item.active && !item.declaredSinceDraw) {
+    if (!item.drawn) item.drawn = std::shared_ptr<float[]>(new float[static_cast<size_t>(std::max(item.count, 1))]());
+    std::copy(item.data.get(), item.data.get() + std::max(item.count, 1), item.drawn.get());
+  }
   // The array size is fixed by the first set; longer later sets are cut to it.
   const int32_t copy = std::min(n, item.count);
   if (values && copy > 0) std::copy(values, values + copy, item.data.get());
