@@ -106,10 +106,9 @@ std::shared_ptr<GLRenderTarget> KeloContext::CheckAndCreateRTT(const std::string
   return CheckAndCreateRTTIn(m_rtts, name, width, height, flags, samples, is_multisampleEXT, internalFormat);
 }
 
-std::shared_ptr<GLRenderTarget> KeloContext::CheckAndCreateRTTIn(TargetTable& table, const std::string& name,
-                                                                 int width, int height, unsigned int flags,
-                                                                 int samples, bool is_multisampleEXT,
-                                                                 int internalFormat) {
+std::shared_ptr<GLRenderTarget> KeloContext::CheckAndCreateRTTIn(TargetTable& table, const std::string& name, int width,
+                                                                 int height, unsigned int flags, int samples,
+                                                                 bool is_multisampleEXT, int internalFormat) {
   std::shared_ptr<GLRenderTarget> target;
   uint32_t oldFbo = 0, oldTex = 0;
   auto it = table.find(name);

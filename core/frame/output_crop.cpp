@@ -32,7 +32,8 @@ uint32_t NamedBuffer(std::unordered_map<std::string, uint32_t>& registry, const 
 }
 
 constexpr char kCropVertex[] = "void main(){\ngl_Position = vec4(Ps*2.0-1.0, 0.0, 1.0);\n\tstf = st;\n}\n";
-constexpr char kCropFragment[] = "\nvoid main(){\n\tvec4 color = texture2D(tex,stf);\n\tgl_FragColor=vec4(color.rgb,1.0);\n}\n";
+constexpr char kCropFragment[] =
+    "\nvoid main(){\n\tvec4 color = texture2D(tex,stf);\n\tgl_FragColor=vec4(color.rgb,1.0);\n}\n";
 
 GLTechnique& CropTechnique() {
   return *kelo::TechniqueNamed(g_context.m_techniques, kCropTechnique, {kCropVertex, kCropFragment}, [] {

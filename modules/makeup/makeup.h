@@ -415,7 +415,6 @@ class CMakeup {
   std::string m_browWarpVertexShader2;
   std::string m_browWarpFragmentShader;
 
-
   // Frame target and the face-bounding quad of the second-generation pipeline; m_boundQuadUv holds
   // the face outline (22 points, normalised), rebuilt on every pipeline run.
   GLRenderTarget* m_frameRtt = nullptr;  // not owned

@@ -88,9 +88,9 @@ bool Refused(const char* who, const char* what, size_t have, size_t need) {
 
 // The mask technique of these texts, with this call's vertex data uploaded and its attributes,
 // vertex shader and uniforms given.
-GLTechnique& PrepareMaskTechnique(const std::vector<float>& vertices,
-                                  const std::vector<unsigned short>& indices, size_t vertexCount,
-                                  const std::string& vertexShader, const std::string& fragmentShader,
+GLTechnique& PrepareMaskTechnique(const std::vector<float>& vertices, const std::vector<unsigned short>& indices,
+                                  size_t vertexCount, const std::string& vertexShader,
+                                  const std::string& fragmentShader,
                                   const std::map<std::string, std::vector<float>>& uniforms, MaskBuffers& buffers) {
   GLTechnique& technique = MaskTechnique("face_mask_tech_v2", vertexShader, &fragmentShader);
   technique.SetFragmentShader(fragmentShader);
@@ -259,8 +259,8 @@ unsigned int CMakeup::DrawFaceMaskV2(const std::vector<float>& landmarks, const 
 
   MaskScratch& s = m_maskScratch;
   MaskBuffers buffers;
-  GLTechnique& technique = PrepareMaskTechnique(s.vertices, s.indices, vertexCount, vertexShader,
-                                                fragmentShader, uniformMaps[0], buffers);
+  GLTechnique& technique =
+      PrepareMaskTechnique(s.vertices, s.indices, vertexCount, vertexShader, fragmentShader, uniformMaps[0], buffers);
 
   target->bindonly();
   float colour[4];
@@ -308,8 +308,8 @@ unsigned int CMakeup::DrawFaceMaskV2ForRttName(
 
   MaskScratch& s = m_maskScratch;
   MaskBuffers buffers;
-  GLTechnique& technique = PrepareMaskTechnique(s.vertices, s.indices, vertexCount, vertexShader,
-                                                fragmentShader, uniformMaps[0], buffers);
+  GLTechnique& technique =
+      PrepareMaskTechnique(s.vertices, s.indices, vertexCount, vertexShader, fragmentShader, uniformMaps[0], buffers);
 
   target->bind();
   float colour[4];

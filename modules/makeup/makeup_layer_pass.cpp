@@ -49,7 +49,6 @@ const std::string kEyelashFragment = "void main(){\n        gl_FragColor = textu
 const std::string kEyelashVbo = "eyelash_norm_vbo", kEyelashEbo = "eyelash_norm_ebo";
 const std::string kVaryings2 = "vec2 stf;\nvec2 uv;", kVaryings3 = "vec2 stf;\nvec2 uv;\nfloat lar;";
 
-
 // Copies the source over the whole destination through the normalised eyelash quad.
 void DrawFrameCopy(uint32_t source) {
   const uint32_t vbo = NamedBuffer(g_context.m_vbos, kEyelashVbo, kEyelashQuad, sizeof kEyelashQuad);

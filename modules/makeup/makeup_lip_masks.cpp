@@ -114,16 +114,17 @@ LipBox SquareBox(const float* xy, size_t points, int width, int height) {
 // The calling item's own target of name, width by height, or null (logged): what the masks draw
 // and hand back stays the caller's, whoever calls after.
 GLRenderTarget* LipTarget(const std::string& name, int width, int height, const char* who) {
-  GLRenderTarget* t = g_context
-                          .CheckAndCreateRTTIn(kelo::webgl::CallerNamespace().targets, name, width, height, 0, 0,
-                                               false, GL_RGBA8)
-                          .get();
+  GLRenderTarget* t =
+      g_context.CheckAndCreateRTTIn(kelo::webgl::CallerNamespace().targets, name, width, height, 0, 0, false, GL_RGBA8)
+          .get();
   if (!t) KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: no render target \"{}\"", who, name);
   return t;
 }
 
 // The crop target of name, S by S.
-GLRenderTarget* CropTarget(const std::string& name, int side, const char* who) { return LipTarget(name, side, side, who); }
+GLRenderTarget* CropTarget(const std::string& name, int side, const char* who) {
+  return LipTarget(name, side, side, who);
+}
 
 void ClearTo(int side, float r, float g, float b, float a) {
   glViewport(0, 0, side, side);
@@ -425,9 +426,8 @@ unsigned int CMakeup::LipMaskGetTexture2_Native2(const std::vector<float>& landm
   const bool standard = useStandardUV > kStandardUVThreshold;
   const bool mirrored = g_context.m_buf_mat.enabled && g_context.m_buf_mat.flip_x;
   LipMesh mesh;
-  if (!BuildLipMesh(kWho, landmarks, width, height, extraPoints, layout,
-                    standard ? Lips().uvStandard : Lips().uv, Lips().ebo, mirrored,
-                    standard ? "lipmask2_native2_new" : "lipmask2_native2", Lips().aabb, mesh))
+  if (!BuildLipMesh(kWho, landmarks, width, height, extraPoints, layout, standard ? Lips().uvStandard : Lips().uv,
+                    Lips().ebo, mirrored, standard ? "lipmask2_native2_new" : "lipmask2_native2", Lips().aabb, mesh))
     return 0;
   MaskDrawScope scope;  // blending and culling off until the caller's state comes back
   glDisable(GL_DEPTH_TEST);
@@ -460,10 +460,9 @@ unsigned int CMakeup::LipMaskGetTexture2_Native2(const std::vector<float>& landm
   if (lipMask == 0) return 0;
   m_lipMaskRtt4->bind();
   glViewport(0, 0, side, side);
-  GLTechnique& compose =
-      QuadTechnique("lip_highlight_mask", "vec2 st;",
-                     "void main(){st = P_quad;gl_Position=vec4(P_quad*2.0-1.0,1.0,1.0);}",
-                     "void main(){\n\tgl_FragColor = vec4(texture2D(tex_mask,st).rgb,texture2D(tex_highlight,st).a);\n}");
+  GLTechnique& compose = QuadTechnique(
+      "lip_highlight_mask", "vec2 st;", "void main(){st = P_quad;gl_Position=vec4(P_quad*2.0-1.0,1.0,1.0);}",
+      "void main(){\n\tgl_FragColor = vec4(texture2D(tex_mask,st).rgb,texture2D(tex_highlight,st).a);\n}");
   compose.SetTexture2D("tex_mask", lipMask);
   compose.SetTexture2D("tex_highlight", m_lipMaskRtt3->getTex());
   DrawQuad(compose, "P_quad", UnitQuad(LIP_NAME("g_screen_quad_vbo")));
@@ -529,8 +528,7 @@ unsigned int CMakeup::LipGlossMaskGetTexture(const std::vector<float>& landmarks
   static const GlossTables tables;
   const uint32_t gloss = TextureOf(glossTexture);
 
-  GLTechnique& shape = MeshTechnique("lipmask_2",
-                                     Lips().vertexShader, glossShapeShader);
+  GLTechnique& shape = MeshTechnique("lipmask_2", Lips().vertexShader, glossShapeShader);
   m_lipGlossMaskRtt2->bind();
   DrawCrop(shape, mesh, {{"tex_gloss", gloss}, {"tex_mask", gloss}}, 1.0f, side);
   glFlush();
@@ -544,24 +542,20 @@ unsigned int CMakeup::LipGlossMaskGetTexture(const std::vector<float>& landmarks
     static constexpr float kQuad[8] = {0.f, 0.f, 1.f, 0.f, 1.f, 1.f, 0.f, 1.f};
     m_lipGlossQuadBuffer = GLBuffer::createArrayBuffer(kQuad, sizeof(kQuad), GL_STATIC_DRAW);
   }
-  GLTechnique& blur = QuadTechnique("makeup_lip_gloss_blur", "vec2 st;",
-                                     glossVertexShader, blurShader);
+  GLTechnique& blur = QuadTechnique("makeup_lip_gloss_blur", "vec2 st;", glossVertexShader, blurShader);
   blur.SetTexture2D("tex", m_lipOriginRtt->getTex());
   blur.SetFloat2Array("offsets", tables.offsets);
   blur.SetFloatArray("kernels", tables.kernels);
   blur.SetFloat("base", 2.5f / float(side));
   GlossQuadPass(blur, m_lipBluredRtt, m_lipGlossQuadBuffer, side);
 
-  GLTechnique& highPass =
-      QuadTechnique("makeup_lip_gloss_highpass", "vec2 st;",
-                     glossVertexShader, highPassShader);
+  GLTechnique& highPass = QuadTechnique("makeup_lip_gloss_highpass", "vec2 st;", glossVertexShader, highPassShader);
   highPass.SetTexture2D("u_blurTexture", m_lipBluredRtt->getTex());
   highPass.SetTexture2D("u_inputTexture", m_lipOriginRtt->getTex());
   highPass.SetFloat(LIP_NAME("u_highPassStrength"), 1.0f);
   GlossQuadPass(highPass, m_lipHighPassRtt, m_lipGlossQuadBuffer, side);
 
-  GLTechnique& final = QuadTechnique("makeup_lip_gloss_final",
-                                      "vec2 st;", glossVertexShader, finalShader);
+  GLTechnique& final = QuadTechnique("makeup_lip_gloss_final", "vec2 st;", glossVertexShader, finalShader);
   final.SetTexture2D(LIP_NAME("u_lipColortexture"), m_lipGlossMaskRtt2->getTex());
   final.SetTexture2D(LIP_NAME("u_highpassTexture"), m_lipHighPassRtt->getTex());
   final.SetFloat("u_yawAngle", yaw);
@@ -717,7 +711,7 @@ static unsigned int PolygonLipMask(CMakeup& m, const PolygonCall& call, const st
   glDisable(GL_DEPTH_TEST);
   const LipBox b = SquareBox(lipXY, size_t(set.count), width, height);
   m.Lips().aabb.assign({float(b.x0) / float(width), float(b.x1) / float(width), float(b.y0) / float(height),
-                      float(b.y1) / float(height)});
+                        float(b.y1) / float(height)});
   const int side = LipMaskGetSize();
   m.m_lipMaskRtt1 = CropTarget(LIP_NAME("g_lip_mask_rtt_context1"), side, call.who);
   m.m_lipMaskRtt2 = CropTarget(LIP_NAME("g_lip_mask_rtt_context2"), side, call.who);

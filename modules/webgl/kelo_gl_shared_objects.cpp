@@ -81,12 +81,14 @@ int CheckAndCreateRtt(DukValue::jscontext ctx) {
     g_context.CheckAndCreateRTTIn(own, name, width, height, depth ? 2u : 0u, 0, false, GL_RGBA8);
     return 0;
   }
+  if (!owner)
+    return PushTarget(ctx, g_context.CheckAndCreateRTT(name, width, height, depth ? 2u : 0u, 0, false, GL_RGBA8));
   const auto found = kelo::webgl::FindTarget(owner, name);
-  if (!owner) return PushTarget(ctx, g_context.CheckAndCreateRTT(name, width, height, depth ? 2u : 0u, 0, false, GL_RGBA8));
   if (found.value && !found.own) {
     if (!SameConfiguration(*found.value, width, height, depth))
-      throw kelo::webgl::WebGLError(fmt::format("{}: '{}' is the library's render target, {}x{}; an item may not change it",
-                                                kCreateRtt, name, found.value->width, found.value->height));
+      throw kelo::webgl::WebGLError(
+          fmt::format("{}: '{}' is the library's render target, {}x{}; an item may not change it", kCreateRtt, name,
+                      found.value->width, found.value->height));
     return PushTarget(ctx, found.value);
   }
   return PushTarget(ctx, OwnTarget(owner, name, width, height, depth));

@@ -63,10 +63,9 @@ struct Keeper {
 
 // Items whose frames show what they keep by name or built from their texts, each set once.
 std::vector<Keeper> Keepers() {
-  const PackageEntries masks = {{"full.png", SolidImage(8, 8, 0xFFFFFFFFu)}, {"half.png", SolidImage(8, 8, 0x80808080u)}};
-  PackageEntries lips = masks;
-  lips["script.js"] = "var full = Vantelisk.LoadTexture('full.png', 0), half = Vantelisk.LoadTexture('half.png', 0);\n" +
-                      LipInit() +
+  PackageEntries lips = {{"full.png", SolidImage(8, 8, 0xFFFFFFFFu)}, {"half.png", SolidImage(8, 8, 0x80808080u)}};
+  lips["script.js"] = "var full = Vantelisk.LoadTexture('full.png', 0),"
+                      " half = Vantelisk.LoadTexture('half.png', 0);\n" + LipInit() +
                       "({ n: 0, tex: 0, RenderNonFace: function () {\n"
                       "  if (this.n++ === 0) this.tex = Vantelisk.LipMaskGetTexture2(" + LipLandmarks(130, 215) +
                       ", Vantelisk.m_texid_raw_input, 320, 320, 1, " + kLipExtra + ", full, half, 0, 1);\n"
@@ -147,17 +146,19 @@ const LibraryFrame kLibraryFrames[] = {
        std::reverse(second.begin(), second.end());
        VKSplitViewInfo info = SplitRecord(kFrameW, kFrameH, 0.5f, 4, 0, 0, 0);
        info.image = second.data();
-       vkRenderBundlesSplitView(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kFrameW, kFrameH, 1,
-                                nullptr, 0, kFrameDefaultFlags, nullptr, &info);
+       vkRenderBundlesSplitView(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kFrameW,
+                                kFrameH, 1, nullptr, 0, kFrameDefaultFlags, nullptr, &info);
        return out;
      }},
-    {"the NV21 conversions", [](const std::vector<uint8_t>& rgba) { return Converted(FRAME_FORMAT_NV21_BUFFER, rgba); }},
-    {"the I420 conversions", [](const std::vector<uint8_t>& rgba) { return Converted(FRAME_FORMAT_I420_BUFFER, rgba); }},
+    {"the NV21 conversions",
+     [](const std::vector<uint8_t>& rgba) { return Converted(FRAME_FORMAT_NV21_BUFFER, rgba); }},
+    {"the I420 conversions",
+     [](const std::vector<uint8_t>& rgba) { return Converted(FRAME_FORMAT_I420_BUFFER, rgba); }},
     {"the BGRA conversion",
      [](const std::vector<uint8_t>& rgba) {
        std::vector<uint8_t> in = rgba, out(rgba.size(), 0);
-       vkRenderItemsEx2(FRAME_FORMAT_BGRA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kFrameW, kFrameH, 1, nullptr,
-                        0, kFrameDefaultFlags, nullptr);
+       vkRenderItemsEx2(FRAME_FORMAT_BGRA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kFrameW, kFrameH,
+                        1, nullptr, 0, kFrameDefaultFlags, nullptr);
        return out;
      }},
 };
@@ -251,7 +252,8 @@ std::string WriterScript(const Names& n) {
   json uniforms = json::object();
   for (const std::string& u : n.uniforms) uniforms[u] = 1.0;
   return "var NAMES = " + json(std::vector<std::string>(n.names.begin(), n.names.end())).dump() + ";\n" +
-         "var U = " + uniforms.dump() + ";\nvar W = " + std::to_string(kFrameW) + ", H = " + std::to_string(kFrameH) + ";\n" +
+         "var U = " + uniforms.dump() + ";\nvar W = " + std::to_string(kFrameW) +
+         ", H = " + std::to_string(kFrameH) + ";\n" +
          kWriter;
 }
 
@@ -275,8 +277,8 @@ class ItemNames : public UntimedTest {
     ASSERT_FALSE(photo_.empty()) << "the face photograph is missing: run 'bash scripts/photo.sh fetch'";
     std::string mapped, error;
     ScenarioPoints points;
-    ASSERT_TRUE(MapScenario(std::string(KELO_EXAMPLES_SOURCE) + "/scenarios/astronaut_face.json", kFrameW, kFrameH, mapped, points,
-                            error, {0, 0, 512, 288}))
+    ASSERT_TRUE(MapScenario(std::string(KELO_EXAMPLES_SOURCE) + "/scenarios/astronaut_face.json", kFrameW, kFrameH,
+                            mapped, points, error, {0, 0, 512, 288}))
         << error;
     ASSERT_TRUE(LoadScenarioAsHost(mapped, error)) << error;
   }

@@ -55,7 +55,7 @@ GLTechnique& BoardTechnique(duk_context* ctx, duk_idx_t board, const std::string
 GLTechnique& DefaultTechnique(bool bgra) {
   static const std::string kNames[2] = {"m_acc2d_tech_rgba", "m_acc2d_tech_bgra"};
   return *kelo::TechniqueNamed(g_context.m_techniques, kNames[bgra ? 1 : 0], {kDefaultBody, kNames[bgra ? 1 : 0]},
-                              [bgra] { return BuildTechnique(kDefaultBody, bgra); });
+                               [bgra] { return BuildTechnique(kDefaultBody, bgra); });
 }
 
 }  // namespace

@@ -203,7 +203,8 @@ int GaussianBlurDo(float level) {
   static Keys keys;
   keys.Build(ksize, scale, width, height);
   auto& table = g_context.m_techniques;
-  const std::shared_ptr<GLTechnique>* horizontalBuilt = kelo::TechniqueBuiltUnder(table, keys.horizontal, keys.horizontal);
+  const std::shared_ptr<GLTechnique>* horizontalBuilt =
+      kelo::TechniqueBuiltUnder(table, keys.horizontal, keys.horizontal);
   const std::shared_ptr<GLTechnique>* verticalBuilt = kelo::TechniqueBuiltUnder(table, keys.vertical, keys.vertical);
   if (!horizontalBuilt || !verticalBuilt) {
     auto horizontal = std::make_shared<GLTechnique>();

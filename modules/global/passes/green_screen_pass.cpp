@@ -70,8 +70,8 @@ unsigned int Run(const Pass& pass, int width, int height, const std::string& ver
         // Declared once: a technique whose program failed to build never takes them again.
         made->SetFragmentShader(fragmentShader);
         made->SetVertexShader(vertexShader);
-        for (const char* varying : {"vec4 textureShift_1", "vec4 textureShift_2", "vec4 textureShift_3",
-                                    "vec4 textureShift_4", "vec2 st"})
+        for (const char* varying :
+             {"vec4 textureShift_1", "vec4 textureShift_2", "vec4 textureShift_3", "vec4 textureShift_4", "vec2 st"})
           made->SetVarying(varying);
         return made;
       });

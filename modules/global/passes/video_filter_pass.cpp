@@ -82,7 +82,7 @@ Step StepOf(const ActiveItems::value_type& entry, int filterTypeMask) {
 
 GLTechnique& FilterTechniqueOf(const char* kind, const std::string& name, std::string_view fragmentShader) {
   return *kelo::TechniqueOfTexts(kelo::webgl::CallerNamespace().techniques, kind, {name, fragmentShader},
-                                [fragmentShader] { return Made(fragmentShader); });
+                                 [fragmentShader] { return Made(fragmentShader); });
 }
 
 GLTechnique& FilterCopyTechnique() {

@@ -13,7 +13,8 @@ namespace {
 
 using LipMaskItems = UntimedTest;
 
-const PackageEntries kMasks = {{"full.png", SolidImage(8, 8, 0xFFFFFFFFu)}, {"half.png", SolidImage(8, 8, 0x80808080u)}};
+const PackageEntries kMasks = {{"full.png", SolidImage(8, 8, 0xFFFFFFFFu)},
+                               {"half.png", SolidImage(8, 8, 0x80808080u)}};
 
 std::string Mask(const std::string& lips, int type) {
   return "Vantelisk.LipMaskGetTexture2(" + lips + ", Vantelisk.m_texid_raw_input, 320, 320, 1, " + kLipExtra +
