@@ -1,7 +1,5 @@
 #include "modules/webgl/ngl_namespaces.h"
 
-#include <array>
-#include <cstddef>
 #include <map>
 #include <utility>
 
@@ -115,13 +113,36 @@ bool HoldsTarget(GLOwner owner, const GLRenderTarget& target) {
   return false;
 }
 
-NamedBuffer NamedBufferOf(uint32_t buffer, GLOwner owner) {
-  if (buffer == 0) return NamedBuffer::kNone;
+namespace {
+
+bool HoldsName(const ItemNamespace& space, ScriptGLKind kind, uint32_t name) {
+  switch (kind) {
+    case ScriptGLKind::kBuffer:
+      for (const BufferTable* table : {&space.vbos, &space.ebos})
+        for (const auto& [key, held] : *table)
+          if (held == name) return true;
+      return false;
+    case ScriptGLKind::kFramebuffer:
+    case ScriptGLKind::kTexture:
+      for (const auto& [key, target] : space.targets)
+        if (target && (kind == ScriptGLKind::kFramebuffer ? target->fbo : target->tex) == name) return true;
+      return false;
+    default: return false;  // an item's namespace holds no programs, shaders or renderbuffers by number
+  }
+}
+
+}  // namespace
+
+bool HoldsBuffer(GLOwner owner, uint32_t buffer) {
+  const ItemNamespace* own = Existing(owner);
+  return buffer != 0 && own && HoldsName(*own, ScriptGLKind::kBuffer, buffer);
+}
+
+bool HeldByAnotherItem(ScriptGLKind kind, uint32_t name, GLOwner owner) {
+  if (name == 0) return false;
   for (const auto& [holder, space] : Items())
-    for (const BufferTable* table : {&space->vbos, &space->ebos})
-      for (const auto& [name, held] : *table)
-        if (held == buffer) return holder == owner ? NamedBuffer::kOwn : NamedBuffer::kOthers;
-  return NamedBuffer::kNone;
+    if (holder != owner && HoldsName(*space, kind, name)) return true;
+  return false;
 }
 
 void ChargeNamed(GLOwner owner, NamedKind kind, const std::string& name, uint64_t bytes, const char* call) {

@@ -14,6 +14,7 @@
 
 #include "core/gl/gl_technique_by_text.h"
 #include "modules/webgl/item_gl_ledger.h"
+#include "modules/webgl/script_gl_names.h"
 
 class GLRenderTarget;
 
@@ -53,9 +54,11 @@ Found<uint32_t> FindBuffer(GLOwner owner, NamedKind kind, const std::string& nam
 // (null) holds everything.
 bool HoldsTechnique(GLOwner owner, const GLTechnique& technique);
 bool HoldsTarget(GLOwner owner, const GLRenderTarget& target);
-// Whether a GL buffer is one an item's namespace holds: the owner's, or another item's.
-enum class NamedBuffer : uint8_t { kNone, kOwn, kOthers };
-NamedBuffer NamedBufferOf(uint32_t buffer, GLOwner owner);
+// Whether a GL buffer is one the owner's namespace holds (its own to bind and write).
+bool HoldsBuffer(GLOwner owner, uint32_t buffer);
+// Whether another item's namespace than the owner's holds the GL name: a buffer, or a render
+// target's framebuffer or texture. What an item holds by name is no name for another item.
+bool HeldByAnotherItem(ScriptGLKind kind, uint32_t name, GLOwner owner);
 // The name the owner's namespace holds the technique under, or null.
 const std::string* NameOfTechnique(GLOwner owner, const GLTechnique& technique);
 

@@ -42,17 +42,11 @@ bool HandedFramebuffer(uint32_t framebuffer, GLOwner owner) {
   return target && owner && HoldsTarget(owner, *target);
 }
 
-// Named buffers of the item's namespace are its own to bind and write, not to delete; those of
-// another item's are that item's.
+// Named buffers of the item's namespace are its own to bind and write, not to delete.
 Reach BufferAware(ScriptGLKind kind, uint32_t name, GLOwner owner) {
   const Reach reach = ReachOf(kind, name, owner);
-  if (reach != Reach::kLibrary || kind != ScriptGLKind::kBuffer || !owner) return reach;
-  switch (NamedBufferOf(name, owner)) {
-    case NamedBuffer::kOwn: return Reach::kOwn;
-    case NamedBuffer::kOthers: return Reach::kOther;
-    case NamedBuffer::kNone: break;
-  }
-  return reach;
+  const bool ownNamed = reach == Reach::kLibrary && kind == ScriptGLKind::kBuffer && owner && HoldsBuffer(owner, name);
+  return ownNamed ? Reach::kOwn : reach;
 }
 
 [[noreturn]] void NotReachable(ScriptGLKind kind, uint32_t name, Reach reach, const char* call) {

@@ -57,6 +57,43 @@ TEST_P(NglNames, TwoItemsUnderOneNameHaveObjectsOfTheirOwnThatGoWithThem) {
   EXPECT_NE(OwnTechnique(OwnerOf(first), "same"), nullptr);
 }
 
+// Another item's named target and buffer, by the numbers the script found (passed in), are no names
+// of the asker's: sampled, bound or written, each is refused naming the call; asked about, none is
+// an object.
+TEST_P(NglNames, AnotherItemsNamedObjectsAreNoNamesOfAnItemsByNumber) {
+  const int owner = CreateItem({{"script.js",
+                                 "var t = ngl.CheckAndCreateRtt('kept', 4, 4, 0);\n"
+                                 "var v = ngl.CheckAndCreateVBO('kept', new Float32Array(4), 16, gl.STATIC_DRAW);\n"
+                                 "({ GetParam: function () { return [t.tex, t.fbo, v].join(); } })"}});
+  ASSERT_GT(owner, 0);
+  const std::string numbers = ItemText(owner, "x");
+  const int asker = CreateItem({{"script.js", AttemptingScript("RenderNonFace",
+      "var n = '" + numbers + "'.split(',').map(Number), tex = n[0], fbo = n[1], vbo = n[2];\n"
+      "var frame = ngl.QueryFBO();\n"
+      "attempt('sample', function () {\n"
+      "  Vantelisk.RenderScreenQuad('vec4 shader_main(){ return texture2D(tex_in, st); }', {tex_in: tex}, {});\n"
+      "  return 'taken'; });\n"
+      "attempt('bind', function () { gl.bindFramebuffer(gl.FRAMEBUFFER, fbo); return 'taken'; });\n"
+      "gl.bindFramebuffer(gl.FRAMEBUFFER, frame);\n"
+      "attempt('texture', function () { gl.bindTexture(gl.TEXTURE_2D, tex); return 'taken'; });\n"
+      "attempt('buffer', function () { ngl.UpdateVBO(vbo, 0, 4, new Uint8Array(4)); return 'taken'; });\n"
+      "attempt('is', function () { return [gl.isTexture(tex), gl.isFramebuffer(fbo), gl.isBuffer(vbo)].join(); });")}});
+  ASSERT_GT(asker, 0);
+  RenderRgba(input_, kW, kH, {asker});
+  struct Expected {
+    const char* attempt;
+    std::string answer;
+  };
+  for (const Expected& e : {Expected{"sample", "uniform tex_in: texture"}, Expected{"bind", "gl.bindFramebuffer:"},
+                            Expected{"texture", "gl.bindTexture:"}, Expected{"buffer", "ngl.UpdateVBO:"}}) {
+    const std::string answer = ItemText(asker, e.attempt);
+    EXPECT_EQ(answer.rfind("error: ", 0), 0u) << e.attempt << ": " << answer;
+    EXPECT_NE(answer.find(e.answer), std::string::npos) << e.attempt << ": " << answer;
+    EXPECT_NE(answer.find("another item's"), std::string::npos) << e.attempt << ": " << answer;
+  }
+  EXPECT_EQ(ItemText(asker, "is"), "0,0,0");
+}
+
 // What an item tries on a library object it asked for by name, and the native it is refused at.
 struct LibraryWrite {
   const char* name;
