@@ -55,9 +55,11 @@ uint32_t GLTechniqueBase::CreateProgram() {
 }
 
 void GLTechniqueBase::AddAttribute(const AttribSpec& attrib, const std::string& name) {
-  const size_t slot = attribCount_++;
+  // Counted once it is stored, so a refused allocation leaves no slot counted that was never made.
+  const size_t slot = attribCount_;
   if (slot == attribSpecs_.size()) attribSpecs_.push_back(attrib);
-  attribSpecs_[slot] = attrib;
+  else attribSpecs_[slot] = attrib;
+  ++attribCount_;
   TDeclItem& d = NextDecl();
   d.decl.clear();
   d.declGLES3.clear();

@@ -33,10 +33,11 @@ ItemNamespace* Existing(GLOwner owner) {
   return it == Items().end() ? nullptr : it->second.get();
 }
 
+// Made before it is entered, so a refused allocation leaves no empty entry behind.
 ItemNamespace& Made(GLOwner owner) {
-  std::unique_ptr<ItemNamespace>& space = Items()[owner];
-  if (!space) space = std::make_unique<ItemNamespace>();
-  return *space;
+  if (ItemNamespace* space = Existing(owner)) return *space;
+  auto space = std::make_unique<ItemNamespace>();
+  return *Items().emplace(owner, std::move(space)).first->second;
 }
 
 Namespace Library() { return {g_context.m_techniques, g_context.m_rtts, g_context.m_vbos, g_context.m_ebos}; }
