@@ -101,8 +101,8 @@ void BM_ScriptFunctionFromAnotherRealm(benchmark::State& state) { RunRealmLoop(s
 BENCHMARK(BM_ScriptFunctionFromAnotherRealm);
 
 // Calls through the view of another item's object (script/source_view.h): a method of its own
-// (the maker's script function, on the maker's object) and a built-in read through the view
-// (which acts for the caller).
+// (the maker's script function, on the maker's object), and the caller's own built-in over what it
+// reads through the view (the maker's built-ins do not cross).
 void RunViewLoop(benchmark::State& state, const char* call) {
   DukValue::jscontext heap;
   std::shared_ptr<kelo::ScriptRealm> caller = kelo::ScriptRealm::Make(heap.get());
@@ -126,8 +126,8 @@ void RunViewLoop(benchmark::State& state, const char* call) {
 void BM_ScriptMethodThroughAView(benchmark::State& state) { RunViewLoop(state, "src.echo(i)"); }
 BENCHMARK(BM_ScriptMethodThroughAView);
 
-void BM_NativeThroughAView(benchmark::State& state) { RunViewLoop(state, "src.list.indexOf(i)"); }
-BENCHMARK(BM_NativeThroughAView);
+void BM_OwnNativeOverAView(benchmark::State& state) { RunViewLoop(state, "Array.prototype.indexOf.call(src.list, i)"); }
+BENCHMARK(BM_OwnNativeOverAView);
 
 void BM_NativeFunctionFromScript(benchmark::State& state) {
   BenchHeap heap;

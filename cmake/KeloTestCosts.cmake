@@ -11,6 +11,9 @@ function(kelo_test_cost out name)
     face_effects_orientation_gl_test 7.5
     script_budget_gl_test 6.1
     script_memory_limit_gl_test 4.2
+    item_out_of_memory_gl_test 4.9
+    new_refusal_sweep_gl_test 4.7
+    script_refusal_sweep_gl_test 3.0
     example_hosts 5.5
     kelo_render_arguments 5.9
     prototype_accessors_gl_test 5.4

@@ -78,6 +78,8 @@ int CreateItemLocked(std::shared_ptr<CRawItem> item, const ItemIdentity& identit
     try {
       std::lock_guard<std::mutex> lock(g_context.GetGMutex());
       g_context.DestroyItemByHandle(handle);
+    } catch (const std::exception& e) {
+      KLOGE(LOG_MODULE_PIPE, "vkCreateItemFromPackage: item {} not destroyed: {}", handle, e.what());
     } catch (...) {
       KLOGE(LOG_MODULE_PIPE, "vkCreateItemFromPackage: item {} not destroyed", handle);
     }

@@ -10,6 +10,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_technique_by_text.h"
 #include "core/gl/gl_texture.h"
 #include "core/raw_item.h"
 #include "modules/ecs_jsbinding/ecs_binding_managers.h"
@@ -43,16 +44,15 @@ void KeloContext::ECS_Init() {
   m_anim_curves_manager = managers.animCurves;
   // Script handles of entities reach the same managers the scenes fill.
   kelo::SetEcsBindingManagers(std::move(managers));
-  // Sprite materials share the context's technique map; an empty entry gets a new technique.
+  // Sprite materials share the context's technique map: one technique for each key and texts.
   auto tech = [this](const std::string& key, const std::string& vs,
                      const std::string& fs) -> std::shared_ptr<GLTechniqueBase> {
-    std::shared_ptr<GLTechnique>& entry = m_techniques[key];
-    if (!entry) {
-      entry = std::make_shared<GLTechnique>();
-      entry->SetVertexShader(vs);
-      entry->SetFragmentShader(fs);
-    }
-    return entry;
+    return kelo::TechniqueOfTexts(m_techniques, key, {vs, fs}, [&] {
+      auto made = std::make_shared<GLTechnique>();
+      made->SetVertexShader(vs);
+      made->SetFragmentShader(fs);
+      return made;
+    });
   };
   auto tex = [this](kelo::Entity e, uint16_t i) { return getTextureForEnity(e, i); };
   m_sprite_manager->SetDrawTarget(std::make_shared<kelo::GLSpriteDrawTarget>(tech, tex));

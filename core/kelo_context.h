@@ -315,6 +315,12 @@ class KeloContext {
   // framebuffer and colour-texture names.
   std::shared_ptr<GLRenderTarget> CheckAndCreateRTT(const std::string& name, int width, int height, unsigned int flags,
                                                     int samples, bool is_multisampleEXT, int internalFormat);
+  // The same in another namespace's table of targets (an item's), which the context's own
+  // look-ups never read.
+  using TargetTable = std::unordered_map<std::string, std::shared_ptr<GLRenderTarget>>;
+  std::shared_ptr<GLRenderTarget> CheckAndCreateRTTIn(TargetTable& table, const std::string& name, int width,
+                                                      int height, unsigned int flags, int samples,
+                                                      bool is_multisampleEXT, int internalFormat);
 
   // Frame targets and conversions of the frame input and output (kelo_context_frame.cpp,
   // yuv420_shaders.cpp). Sizes below 1 are refused with a log line and give null.
@@ -425,6 +431,8 @@ class KeloContext {
   int m_ai_input_flags = 0;  // the pixel-buffer flags of input format 7
   int m_ai_planar = 0;       // 0 one packed plane, 1 4:2:0 planes
   int m_ai_format = 0;
+  // The AI image size of the frames tracking follows; a frame of another size starts it again.
+  std::array<int, 2> m_tracked_size{};
   int m_shadow_map_size = 1024;
   uint32_t m_rgba_input_tex = 0;
   int m_host_fbo = 0;
@@ -504,7 +512,7 @@ class KeloContext {
   std::unordered_map<std::string, uint32_t> m_ebos;
   std::unordered_map<uint32_t, GLRenderTarget*> m_rtt_by_fbo;
   std::unordered_map<uint32_t, GLRenderTarget*> m_rtt_by_tex;
-  std::unordered_map<std::string, std::shared_ptr<GLRenderTarget>> m_rtts;
+  TargetTable m_rtts;
 
   // Image-filter snippets and later state.
   ImageFilterState m_image_filter;

@@ -9,6 +9,7 @@
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_render_target_cache.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_technique_by_text.h"
 #include "core/kelo_context.h"
 #include "utils/log.h"
 
@@ -145,12 +146,12 @@ void KeloContext::CopyTex(uint32_t texture, int external, int flips, int swap) {
 }
 
 void KeloContext::CopyTex(uint32_t texture, int /*external*/, int flips, int swap, const mat_s& state) {
-  std::shared_ptr<GLTechnique>& tech = m_techniques[kCopyTechnique];
-  if (!tech) {
-    tech = std::make_shared<GLTechnique>();
-    tech->SetFragmentShader(kCopyFragment);
-    tech->MarkLibraryText();
-  }
+  const std::shared_ptr<GLTechnique>& tech = kelo::TechniqueNamed(m_techniques, kCopyTechnique, {kCopyFragment}, [] {
+    auto made = std::make_shared<GLTechnique>();
+    made->SetFragmentShader(kCopyFragment);
+    made->MarkLibraryText();
+    return made;
+  });
   kelo::PayOwedDraw();
   CopyStateScope scope;
   const bool useMatrix = state.enabled != 0;
@@ -170,15 +171,17 @@ void KeloContext::RenderInputCameraImage(uint32_t texture, int external, int var
   const bool swap = variant == 1 || variant == 2;
   static const std::string kKeys[4] = {kCameraTechnique, kCameraTechnique + "_1", kCameraTechnique + "_to_linear",
                                        kCameraTechnique + "_1_to_linear"};
-  std::shared_ptr<GLTechnique>& tech = m_techniques[kKeys[(swap ? 1 : 0) + (to_linear ? 2 : 0)]];
-  if (!tech) {
-    tech = std::make_shared<GLTechnique>();
+  // Its text follows from its key.
+  const std::string& key = kKeys[(swap ? 1 : 0) + (to_linear ? 2 : 0)];
+  const std::shared_ptr<GLTechnique>& tech = kelo::TechniqueUnder(m_techniques, key, key, [swap, to_linear] {
+    auto made = std::make_shared<GLTechnique>();
     std::string defines;
     if (swap) defines += "#define SWAP_RB\n";
     if (to_linear) defines += "#define TO_LINEAR\n";
-    tech->SetFragmentShader(defines + kCameraFragment);
-    tech->MarkLibraryText();
-  }
+    made->SetFragmentShader(defines + kCameraFragment);
+    made->MarkLibraryText();
+    return made;
+  });
   CopyStateScope scope(stencil_tested);
   const bool throughMatrix = m_tex_mat.enabled != 0 && m_tex_mat.flag == 0;
   tech->SetTexture2D("tex", texture);

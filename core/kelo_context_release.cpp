@@ -79,6 +79,17 @@ void RunWaitingCode(KeloContext& c, CRawItem* item) {
   });
 }
 
+// One step of an item's destruction that may meet a script error or memory refused: it is logged,
+// and the destruction goes on.
+template <typename Step>
+void ReleaseStep(const CRawItem* item, Step&& step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    kelo::LogScriptError(LOG_MODULE_PIPE, item, e, "release:");
+  }
+}
+
 }  // namespace
 
 void KeloContext::DestroyItemByHandle(int handle) {
@@ -86,7 +97,8 @@ void KeloContext::DestroyItemByHandle(int handle) {
   if (handle <= 0 || static_cast<size_t>(handle) >= m_items.size()) return;
   std::shared_ptr<CRawItem> item = m_items[static_cast<size_t>(handle)];
   if (item) {
-    std::shared_ptr<DukValue> script = m_item_scripts[item.get()];
+    const auto found = m_item_scripts.find(item.get());
+    std::shared_ptr<DukValue> script = found == m_item_scripts.end() ? nullptr : found->second;
     if (script) {
       if (kelo::ScriptHasProperty(*script, "Destroy")) {
         kelo::GuardedScriptCall(LOG_MODULE_PIPE, item.get(),
@@ -96,24 +108,27 @@ void KeloContext::DestroyItemByHandle(int handle) {
         kelo::GuardedScriptCall(LOG_MODULE_PIPE, item.get(),
                                 [&] { Controller::ControllerManager::GetInstance().OnUnbindAll(*script, !g_every_item_goes); });
       }
-      m_item_scripts[item.get()].reset();
-      std::vector<kelo::Entity>& entities = m_scene_entities[handle];
-      for (kelo::Entity entity : entities) {
-        UnloadScene(entity);
-        m_entity_handles.erase(entity);
+      found->second.reset();
+      if (const auto scene = m_scene_entities.find(handle); scene != m_scene_entities.end()) {
+        for (kelo::Entity entity : scene->second) {
+          UnloadScene(entity);
+          m_entity_handles.erase(entity);
+        }
+        scene->second.clear();
       }
-      entities.clear();
-      m_anim_clip_cache[handle].clear();
+      if (const auto clips = m_anim_clip_cache.find(handle); clips != m_anim_clip_cache.end()) clips->second.clear();
     }
   }
   if (item) {
+    // Each step goes on whatever the one before met (a script error, memory refused): the item
+    // always goes, and with it all it holds.
     // Its targets' views of it go with it, and with them all it kept.
-    kelo::DropViewsOfSource(m_jscontext.get(), handle);
+    ReleaseStep(item.get(), [&] { kelo::DropViewsOfSource(m_jscontext.get(), handle); });
     RunWaitingCode(*this, item.get());
-    Controller::ControllerManager::GetInstance().OnItemDestroyed(item.get());
+    ReleaseStep(item.get(), [&] { Controller::ControllerManager::GetInstance().OnItemDestroyed(item.get()); });
     ForgetKeptFilters(item.get());
     // The GL objects its scripts made go with it.
-    kelo::webgl::ReleaseItemGL(item.get());
+    ReleaseStep(item.get(), [&] { kelo::webgl::ReleaseItemGL(item.get()); });
   }
   // Natives must not reach a destroyed record through the current item.
   if (item && m_current_item == item.get()) SetCurrentItem(nullptr);

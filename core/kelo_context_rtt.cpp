@@ -100,13 +100,19 @@ std::shared_ptr<GLRenderTarget> CheckAndCreateRTT(const std::string& name, int w
 std::shared_ptr<GLRenderTarget> KeloContext::CheckAndCreateRTT(const std::string& name, int width, int height,
                                                                unsigned int flags, int samples,
                                                                bool is_multisampleEXT, int internalFormat) {
+  if (!Parked().empty() && m_rtts.find(name) == m_rtts.end()) {
+    if (auto node = Parked().extract(name); !node.empty()) m_rtts.insert(std::move(node));
+  }
+  return CheckAndCreateRTTIn(m_rtts, name, width, height, flags, samples, is_multisampleEXT, internalFormat);
+}
+
+std::shared_ptr<GLRenderTarget> KeloContext::CheckAndCreateRTTIn(TargetTable& table, const std::string& name, int width,
+                                                                 int height, unsigned int flags, int samples,
+                                                                 bool is_multisampleEXT, int internalFormat) {
   std::shared_ptr<GLRenderTarget> target;
   uint32_t oldFbo = 0, oldTex = 0;
-  auto it = m_rtts.find(name);
-  if (it == m_rtts.end() && !Parked().empty()) {
-    if (auto node = Parked().extract(name); !node.empty()) it = m_rtts.insert(std::move(node)).position;
-  }
-  const bool same = it != m_rtts.end() && it->second && it->second->width == width && it->second->height == height;
+  auto it = table.find(name);
+  const bool same = it != table.end() && it->second && it->second->width == width && it->second->height == height;
   // Code the library is not working for changes no target another item draws with (and is told
   // so even when the target stands as asked).
   if (kelo::webgl::RefusedForCaller() && !same) {
@@ -115,7 +121,7 @@ std::shared_ptr<GLRenderTarget> KeloContext::CheckAndCreateRTT(const std::string
   }
   // Storage made in an item's call is that item's.
   if (!same && !kelo::NamedTargetFits(name, width, height, (flags & RTT_FLAG_DEPTH) != 0, samples)) return nullptr;
-  if (it != m_rtts.end() && it->second) {
+  if (it != table.end() && it->second) {
     target = it->second;
     oldFbo = target->fbo;
     oldTex = target->tex;
@@ -137,7 +143,7 @@ std::shared_ptr<GLRenderTarget> KeloContext::CheckAndCreateRTT(const std::string
       return nullptr;
     }
     target->SetName(name);
-    m_rtts[name] = target;
+    table[name] = target;
     KLOGD(LOG_MODULE_PIPE, "MEM_DEBUG CheckAndCreateRTT new {}, tex:{}", name, target->getTex());
   }
   // Names the target no longer holds must not lead back to it.

@@ -198,12 +198,16 @@ std::shared_ptr<kelo::ScriptRealm> KeloContext::MakeItemRealm(std::string* refus
     KLOGE_CAUSE(refusal, LOG_MODULE_PIPE, "no script realm can be made for the item");
     return nullptr;
   }
+  // What the installation asks for may be refused (out of memory): the realm is then not made.
   try {
-    kelo::LockEngineHooks(realm->context());
+    dukglue::detail::safe_run(realm->context(), 0, 0, [](duk_context* c, duk_idx_t) -> duk_ret_t {
+      kelo::LockEngineHooks(c);
+      return 0;
+    });
     InstallInto(m_jscontext, realm->context());
     for (const auto& [name, value] : m_host_script_values)
       PublishHostValue(m_jscontext.get(), name, value, realm->context());
-  } catch (const DukException& e) {
+  } catch (const std::exception& e) {
     KLOGE_CAUSE(refusal, LOG_MODULE_PIPE, std::string("the item's script realm is not made: ") + e.what());
     return nullptr;
   }

@@ -1,6 +1,9 @@
 #include "script/duk_exception.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "script/engine_access.h"
 #include "script/realm_copy.h"
@@ -43,11 +46,14 @@ const char* ErrorKind(duk_context* ctx, duk_idx_t idx) {
     default: return nullptr;
   }
 }
-// "Kind: message" of an engine error read from its own data property, running no script code; null
-// for other values.
-bool PushEngineErrorText(duk_context* ctx) {
+// "Kind: message" of an engine error read from its own data property, running no script code;
+// undefined for other values. A safe call runs in the caller's frame: the error is the top value.
+duk_ret_t read_engine_error_text(duk_context* ctx, void*) {
   const char* kind = ErrorKind(ctx, -1);
-  if (!kind) return false;
+  if (!kind) {
+    duk_push_undefined(ctx);
+    return 1;
+  }
   duk_push_literal(ctx, "message");
   duk_get_prop_desc(ctx, -2, 0);
   const char* message = nullptr;
@@ -59,8 +65,7 @@ bool PushEngineErrorText(duk_context* ctx) {
     message = duk_get_string(ctx, -1);
   }
   duk_push_sprintf(ctx, "%s: %s", kind, message ? message : "");
-  duk_replace(ctx, -2);
-  return true;
+  return 1;
 }
 
 // The value on top as text when it is a primitive that has one (a string, a number, a boolean,
@@ -110,31 +115,49 @@ duk_ret_t read_error_text(duk_context* ctx, void*) {
 
 DukErrorException::DukErrorException(duk_context* ctx, int code, bool pop_error) {
   if (code == 0) return;
-  // Once the budget stopped or refused the call, or the call's budget is spent, no script code
-  // could run to read the error: an engine error's own text is read as it stands.
-  if ((kelo::LastCallStopped() || kelo::ScriptBudgetSpent()) && PushEngineErrorText(ctx)) {
-    SetMessage(ctx, pop_error);
-    return;
-  }
-  // The read runs no script code, but what it makes may fail (out of memory): under a safe call,
-  // with the error's grace past the memory limits, as the error raised at one was made.
-  duk_dup_top(ctx);
-  const kelo::ErrorGraceScope grace(ctx);
-  if (kelo::BudgetedSafeCall(ctx, read_error_text, nullptr, 1, 1) != DUK_EXEC_SUCCESS) {
-    // At the engine's recursion limit even the safe call fails; the error's kind still tells.
-    duk_pop(ctx);
-    const char* kind = ErrorKind(ctx, -1);
-    duk_push_string(ctx, kind ? kind : "undefined");
-  }
-  SetMessage(ctx, pop_error);
-}
-
-// Takes the text on top of the stack as the message.
-void DukErrorException::SetMessage(duk_context* ctx, bool pop_error) {
-  const char* text = duk_get_string(ctx, -1);
-  m_message = text ? text : "undefined";
+  // The error leaves the stack on every way out, whatever the reading below meets.
+  struct PopError {
+    duk_context* ctx;
+    bool pop;
+    ~PopError() {
+      if (pop) duk_pop(ctx);
+    }
+  } pop{ctx, pop_error};
+  m_message = ReadText(ctx);
   // Its own line, so the next log line does not run on from the error's stack.
   std::printf("debug-- duk error: %s\n", m_message.c_str());
-  duk_pop(ctx);
-  if (pop_error) duk_pop(ctx);
+}
+
+// The text of the error on top. The read runs no script code, but what it makes may be refused
+// (out of memory): it runs under a protected call, with the error's grace past the memory limits
+// as the error raised at one was made, and what it cannot read is the error's kind alone. Once the
+// budget stopped or refused the call, or the call's budget is spent, no script code could run to
+// read the error: an engine error's own text is read as it stands, under a plain protected call
+// that the spent budget does not refuse.
+std::string DukErrorException::ReadText(duk_context* ctx) {
+  std::string text;
+  // Reads with `call` (a safe call of a reader over a copy of the error): whether it gave a text.
+  const auto read_with = [&](auto&& call) {
+    if (!duk_check_stack(ctx, 2)) return false;
+    duk_dup_top(ctx);
+    const duk_int_t rc = call();
+    struct PopText {
+      duk_context* ctx;
+      ~PopText() { duk_pop(ctx); }
+    } pop{ctx};
+    if (rc != DUK_EXEC_SUCCESS || !duk_is_string(ctx, -1)) return false;
+    text = duk_get_string(ctx, -1);
+    return true;
+  };
+  const kelo::ErrorGraceScope grace(ctx);
+  const bool spent = kelo::LastCallStopped() || kelo::ScriptBudgetSpent();
+  if (spent && read_with([ctx] { return duk_safe_call(ctx, read_engine_error_text, nullptr, 1, 1); })) return text;
+  if (read_with([ctx] { return kelo::BudgetedSafeCall(ctx, read_error_text, nullptr, 1, 1); })) return text;
+  // Refused or stopped, or at the engine's recursion limit, where even the safe call fails; the
+  // error's kind still tells.
+  if (const char* kind = ErrorKind(ctx, -1)) return kind;
+  // The engine's own stand-in for an error it could not make at all is its code, a number.
+  const double number = duk_is_number(ctx, -1) ? duk_get_number(ctx, -1) : 0.5;
+  if (std::fabs(number) < 0x1p53 && number == std::trunc(number)) return std::to_string(static_cast<int64_t>(number));
+  return "undefined";
 }

@@ -36,5 +36,5 @@ class DukErrorException : public DukException {
   explicit DukErrorException(std::string message) : DukException(std::move(message)) {}
 
  private:
-  void SetMessage(duk_context* ctx, bool pop_error);
+  static std::string ReadText(duk_context* ctx);
 };

@@ -1,8 +1,7 @@
 // What the library reads of the engine's internals beyond its public API: which thread of a heap
 // runs, the realm in force on a thread or a function belongs to, and the heap's record of the
 // library. Defined in the engine's source (cmake/duktape/40-realms.patch, 42-function-realms.patch,
-// 43-activation-realms.patch, 53-gone-realms-run-nothing.patch, 54-views-of-gone-realms.patch,
-// 56-natives-act-for-the-asker.patch).
+// 43-activation-realms.patch, 53-gone-realms-run-nothing.patch, 54-views-of-gone-realms.patch).
 //
 // A realm is a thread made with a global environment of its own (or the heap's first thread). The
 // realm in force on a thread is that of the script function it runs (a function runs in the realm
@@ -45,12 +44,6 @@ void SetHeapState(duk_context* ctx, void* state);
 // The realm a script function (or the target of a bound one) was made in; null for a native
 // function or any other value.
 duk_context* FunctionRealm(duk_context* ctx, duk_idx_t idx);
-// Whether a call of the callable at idx runs native code that acts for the realm in force: a
-// native function, or a bound function whose target is one.
-bool ActsForCaller(duk_context* ctx, duk_idx_t idx);
-// For a bound function at idx: pushes its final target, its `this` and the arguments it prepends,
-// and returns their count; -1, pushing nothing, for any other value.
-duk_idx_t PushBoundCall(duk_context* ctx, duk_idx_t idx);
 // A realm's global object.
 void* RealmGlobal(duk_context* realm);
 // What the object at idx is to a copy between realms: 0 not an object, 1 a plain object (no exotic

@@ -22,14 +22,12 @@ struct Step {
 
 }  // namespace
 
-std::string RunningNativePath(duk_context* ctx) {
-  duk_push_current_function(ctx);
-  void* native = duk_get_heapptr(ctx, -1);
-  duk_pop(ctx);
+std::string NativePath(duk_context* ctx, duk_idx_t idx, duk_context* realm) {
+  void* native = duk_get_heapptr(ctx, idx);
   if (!native) return {};
   std::unordered_set<void*> seen;
   std::deque<Step> queue;
-  void* global = engine::RealmGlobal(engine::RealmInForce(ctx));
+  void* global = engine::RealmGlobal(realm);
   seen.insert(global);
   queue.push_back({global, std::string(), 0});
   std::string found;
@@ -59,6 +57,13 @@ std::string RunningNativePath(duk_context* ctx) {
     duk_pop_2(ctx);
   }
   return found;
+}
+
+std::string RunningNativePath(duk_context* ctx) {
+  duk_push_current_function(ctx);
+  std::string path = NativePath(ctx, -1, engine::RealmInForce(ctx));
+  duk_pop(ctx);
+  return path;
 }
 
 std::string RunningNativeName(duk_context* ctx) {

@@ -3,9 +3,11 @@
 #include <time.h>
 
 #include <atomic>
+#include <new>
 #include <vector>
 
 #include "script/engine_access.h"
+#include "script/script_memory.h"
 #include "script/script_realm.h"
 
 namespace kelo {
@@ -131,7 +133,17 @@ Account& AccountOf(uint32_t realm) {
     none = Account{};
     return none;
   }
-  if (realm >= ThreadBudget().accounts.size()) ThreadBudget().accounts.resize(realm + 1);
+  if (realm >= ThreadBudget().accounts.size()) {
+    // Charged from destructors and the engine's checks, where nothing may be thrown: a realm whose
+    // account cannot be made (the C++ heap refused) is out of time.
+    try {
+      ThreadBudget().accounts.resize(realm + 1);
+    } catch (const std::bad_alloc&) {
+      static thread_local Account out_of_time;
+      out_of_time = Account{ThreadBudget().period, {}, true, true};
+      return out_of_time;
+    }
+  }
   Account& account = ThreadBudget().accounts[realm];
   if (account.period != ThreadBudget().period) account = Account{ThreadBudget().period};
   return account;
@@ -193,7 +205,11 @@ bool Spent(uint32_t realm) {
   // A grain more, so that no budget ends before its time on the fine clock.
   if (account.used < BudgetDuration() + Clock::grain()) return false;
   account.run_out = true;
-  ThreadBudget().unreported.push_back(realm);
+  try {
+    ThreadBudget().unreported.push_back(realm);
+  } catch (const std::bad_alloc&) {
+    // Only its line is lost.
+  }
   return true;
 }
 
@@ -348,8 +364,19 @@ void SetBudgetRunOutReporter(BudgetRunOutReporter reporter) { g_reporter.store(r
 
 namespace {
 
-// The error a stopped or refused call ends with.
-void PushBudgetStop(duk_context* ctx) { duk_push_error_object(ctx, DUK_ERR_RANGE_ERROR, kBudgetStopMessage); }
+// The error a stopped or refused call ends with, made under a protected call with the error's
+// grace past the memory limits: where even so its memory is refused, the engine's own error for
+// that stands in its place.
+void PushBudgetStop(duk_context* ctx) {
+  const ErrorGraceScope grace(ctx);
+  duk_safe_call(
+      ctx,
+      [](duk_context* c, void*) -> duk_ret_t {
+        duk_push_error_object(c, DUK_ERR_RANGE_ERROR, kBudgetStopMessage);
+        return 1;
+      },
+      nullptr, 0, 1);
+}
 
 // A call for a realm begins: what of its code waited for one runs first, as its work.
 void RunFinalizersOfWork(duk_context* ctx) {

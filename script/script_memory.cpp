@@ -53,10 +53,13 @@ uint32_t ScriptMemory::RunningRealm() const {
 
 bool ScriptMemory::Fits(uint32_t realm, uint64_t more) const {
   const uint64_t bytes = realms_[realm].bytes;
-  if (!error_grace_) return total_ + more <= total_limit_ && bytes + more <= LimitOf(realm);
+  // The library's own realm is held to its own limit alone: items that fill the heap's never
+  // refuse the library's work for the others.
+  const bool in_total = realm != 0;
+  if (!error_grace_) return (!in_total || total_ + more <= total_limit_) && bytes + more <= LimitOf(realm);
   // An error's blocks fit a little past what is held even when that is past the limit already (a
   // realm that took over what a gone one made), so the refusal reaches its script.
-  return total_ + more <= std::max(total_, total_limit_) + kErrorGraceBytes &&
+  return (!in_total || total_ + more <= std::max(total_, total_limit_) + kErrorGraceBytes) &&
          bytes + more <= std::max(bytes, LimitOf(realm)) + kErrorGraceBytes;
 }
 
@@ -102,11 +105,13 @@ uint32_t ScriptMemory::OpenRealm() {
   for (uint32_t i = 1; i < realms_.size(); ++i) {
     if (!realms_[i].open && realms_[i].bytes == 0) {
       realms_[i].open = true;
+      realms_[i].opening = ++openings_;
       return i;
     }
   }
   realms_.emplace_back();
   realms_.back().open = true;
+  realms_.back().opening = ++openings_;
   return static_cast<uint32_t>(realms_.size() - 1);
 }
 
@@ -167,9 +172,31 @@ bool ScriptMemory::TakeTrimWanted() {
   return true;
 }
 
+void ScriptMemory::PlanRefusals(uint64_t nth, uint64_t run, uint32_t realm) {
+  plan_ = RefusalPlan{};
+  plan_.countdown = nth;
+  plan_.run = nth == 0 ? 0 : std::max<uint64_t>(run, 1);
+  plan_.realm = realm;
+  plan_.openings = openings_;
+}
+
+bool ScriptMemory::RefusedByPlan(uint32_t realm) {
+  if (plan_.realm == kNewRealms ? realms_[realm].opening <= plan_.openings || realm == 0
+                                : plan_.realm != kEveryRealm && plan_.realm != realm)
+    return false;
+  ++plan_.requests;
+  if (--plan_.countdown != 0) return false;
+  ++plan_.refused;
+  if (--plan_.run != 0) plan_.countdown = 1;
+  refused_at_limit_ = true;
+  plan_.just_refused = true;
+  return true;
+}
+
 void* ScriptMemory::Alloc(void* udata, duk_size_t size) {
   auto* self = static_cast<ScriptMemory*>(udata);
   const uint32_t realm = self->RunningRealm();
+  if (__builtin_expect(self->plan_.countdown != 0, 0) && self->RefusedByPlan(realm)) return nullptr;
   self->refused_at_limit_ = !self->Fits(realm, ExpectedFootprint(size));
   if (self->refused_at_limit_) return nullptr;
   auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
@@ -195,6 +222,7 @@ void* ScriptMemory::Realloc(void* udata, void* ptr, duk_size_t size) {
     if (running != 0 && !self->Closed(running)) self->Move(ptr, running);
   }
   const uint32_t realm = old->realm;
+  if (__builtin_expect(self->plan_.countdown != 0, 0) && self->RefusedByPlan(realm)) return nullptr;
   const uint64_t old_footprint = Footprint(old);
   const uint64_t new_footprint = ExpectedFootprint(size) + old->natives;
   self->refused_at_limit_ = new_footprint > old_footprint && !self->Fits(realm, new_footprint - old_footprint);
@@ -232,6 +260,10 @@ void ReturnFreePages() { malloc_trim(0); }
 // heap made with other memory functions (which has no limits).
 extern "C" int kelo_script_memory_refused_at_limit(void* udata) {
   return udata && static_cast<const kelo::ScriptMemory*>(udata)->RefusedAtLimit() ? 1 : 0;
+}
+
+extern "C" int kelo_script_memory_take_planned_refusal(void* udata) {
+  return udata && static_cast<kelo::ScriptMemory*>(udata)->TakePlannedRefusal() ? 1 : 0;
 }
 
 extern "C" void kelo_script_memory_error_grace(void* udata, int on) {

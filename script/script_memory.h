@@ -1,6 +1,6 @@
 // The script heap's memory: every block the engine asks for is counted against the realm whose
 // code runs (the library's own is realm 0) and against the heap's total, each under its limit in
-// utils/count_limits.h. A block counts what it takes from the system allocator (its header and
+// utils/count_limits.h (the library's own realm under its own limit alone). A block counts what it takes from the system allocator (its header and
 // the allocator's own overhead included), so the limits bound what the process holds. A request
 // past a limit gets no memory: the engine collects once, asks again, and failing that raises its
 // out-of-memory error in the call that made the request (cmake/duktape/37-refused-allocation.patch).
@@ -15,7 +15,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "duktape.h"
@@ -101,10 +104,26 @@ class ScriptMemory {
   // may have whole free pages to hand back to the system (ReturnFreePages).
   bool TakeTrimWanted();
 
+  // For tests of what a refused request does wherever it comes: counting the requests made for
+  // `realm` from now on (kEveryRealm: all; kNewRealms: the realms opened from now on), the `nth`
+  // one and the `run` - 1 after it are refused as at a limit (nth 0: none; one no run reaches only
+  // counts). Off, it costs each request one predictable branch.
+  static constexpr uint32_t kEveryRealm = UINT32_MAX;
+  static constexpr uint32_t kNewRealms = UINT32_MAX - 1;
+  void PlanRefusals(uint64_t nth, uint64_t run = 1, uint32_t realm = kEveryRealm);
+  // Requests the plan counted, and how many it refused. Once its last refusal is made the plan is
+  // done and stops counting.
+  uint64_t PlannedRequests() const { return plan_.requests; }
+  uint64_t PlannedRefusals() const { return plan_.refused; }
+  // For the engine: whether the request that just failed was refused by the plan, which stands
+  // for all its retries (cmake/duktape/60-planned-refusals.patch); asking clears it.
+  bool TakePlannedRefusal() { return std::exchange(plan_.just_refused, false); }
+
  private:
   struct Realm {
     uint64_t bytes = 0;
     bool open = false;
+    uint64_t opening = 0;  // the count of realm openings when it opened
     RealmNatives natives;
   };
 
@@ -113,6 +132,18 @@ class ScriptMemory {
   // stays below it, so a holder can take at most this much that is counted against no open realm.
   static constexpr uint64_t kOrphanAdoptionBytes = uint64_t{1} << 20;
 
+  struct RefusalPlan {
+    uint64_t countdown = 0;  // requests to the next refusal; 0: off
+    uint64_t run = 0;        // refusals still to make, that one included
+    uint32_t realm = kEveryRealm;
+    uint64_t openings = 0;   // realm openings when it was made
+    uint64_t requests = 0;
+    uint64_t refused = 0;
+    bool just_refused = false;
+  };
+
+  // Counts a request for the realm against the plan: true when the plan refuses it.
+  bool RefusedByPlan(uint32_t realm);
   bool Fits(uint32_t realm, uint64_t more) const;
   bool Closed(uint32_t realm) const { return realm != 0 && !realms_[realm].open; }
   void Count(uint32_t realm, uint64_t bytes);
@@ -133,6 +164,8 @@ class ScriptMemory {
   bool refused_at_limit_ = false;
   int error_grace_ = 0;
   uint64_t freed_since_trim_ = 0;
+  uint64_t openings_ = 0;
+  RefusalPlan plan_;
   const std::shared_ptr<const void> presence_ = std::make_shared<char>();
 };
 
@@ -148,6 +181,28 @@ class ErrorGraceScope {
  private:
   ScriptMemory* memory_;
 };
+
+// Work that lets go of what the library holds in ctx's heap, where nothing may be thrown (a
+// destructor, a step of a release): under a protected call, with the error grace. A script error,
+// a refused request or a C++ exception ends `work` there; false then.
+template <typename Work>
+bool ReleaseInEngine(duk_context* ctx, Work&& work) {
+  if (!ctx || !duk_check_stack(ctx, 1)) return false;
+  const ErrorGraceScope grace(ctx);
+  const duk_int_t rc = duk_safe_call(
+      ctx,
+      [](duk_context* c, void* udata) -> duk_ret_t {
+        try {
+          (*static_cast<std::remove_reference_t<Work>*>(udata))(c);
+        } catch (const std::exception&) {
+          return DUK_RET_ERROR;
+        }
+        return 0;
+      },
+      &work, 0, 1);
+  duk_pop(ctx);
+  return rc == DUK_EXEC_SUCCESS;
+}
 
 // Hands the system allocator's free pages back to the system (after items went).
 void ReturnFreePages();

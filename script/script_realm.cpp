@@ -1,5 +1,6 @@
 #include "script/script_realm.h"
 
+#include "script/duk_exception.h"
 #include "script/dukglue/detail_ref_manager.h"
 #include "script/engine_access.h"
 #include "script/script_budget.h"
@@ -105,13 +106,17 @@ namespace {
 
 struct MakeThread {
   duk_context* thread = nullptr;
+  DukValue held;
 };
 
-// On the thread that makes it: the new thread.
+// On the thread that makes it: the new thread, kept by `held` (which may need the heap's memory
+// too, so it is taken here, under the safe call).
 duk_ret_t PushRealmThread(duk_context* ctx, void* udata) {
+  auto* made = static_cast<MakeThread*>(udata);
   duk_push_thread_new_globalenv(ctx);
-  static_cast<MakeThread*>(udata)->thread = duk_get_context(ctx, -1);
-  return 1;
+  made->held = DukValue::copy_from_stack(ctx, -1);
+  made->thread = duk_get_context(ctx, -1);
+  return 0;
 }
 
 }  // namespace
@@ -120,9 +125,11 @@ std::shared_ptr<ScriptRealm> ScriptRealm::Make(duk_context* ctx) {
   ScriptHeapState* state = HeapStateOf(ctx);
   if (!state) return nullptr;
   duk_context* maker = ActiveContext(ctx);
+  // What may fail in the library's own memory comes first, or is undone by the destructor once the
+  // realm is whole.
   std::shared_ptr<ScriptRealm> realm(new ScriptRealm());
-  realm->state_ = state;
-  realm->id_ = state->memory().OpenRealm();
+  const uint32_t id = state->memory().OpenRealm();
+  if (state->by_number_.size() <= id) state->by_number_.resize(id + 1, nullptr);
   // The thread and its built-ins are counted as the new realm's: the maker's thread runs the safe
   // call that makes them in its own realm, with the new realm's number.
   MakeThread made;
@@ -130,22 +137,25 @@ std::shared_ptr<ScriptRealm> ScriptRealm::Make(duk_context* ctx) {
   {
     RealmInForceScope own(maker, nullptr);
     const uint32_t maker_realm = engine::ThreadRealm(maker);
-    engine::SetThreadRealm(maker, realm->id_);
+    engine::SetThreadRealm(maker, id);
     rc = duk_safe_call(maker, PushRealmThread, &made, 0, 1);
     engine::SetThreadRealm(maker, maker_realm);
   }
   if (rc != DUK_EXEC_SUCCESS) {
-    KLOGE(LOG_MODULE_JS, "a script realm cannot be made: {}", duk_safe_to_string(maker, -1));
-    duk_pop(maker);
-    state->memory().CloseRealm(realm->id_);
+    // Read as data: the engine's error for a refused request, most often.
+    const DukErrorException error(maker, rc, true);
+    KLOGE(LOG_MODULE_JS, "a script realm cannot be made: {}", error.what());
+    state->memory().CloseRealm(id);
     return nullptr;
   }
+  duk_pop(maker);
+  realm->state_ = state;
+  realm->id_ = id;
   realm->ctx_ = made.thread;
-  engine::SetThreadRealm(realm->ctx_, realm->id_);
-  realm->thread_ = DukValue::take_from_stack(maker, -1);
+  engine::SetThreadRealm(realm->ctx_, id);
+  realm->thread_ = std::move(made.held);
   state->by_thread_[realm->ctx_] = realm.get();
-  if (state->by_number_.size() <= realm->id_) state->by_number_.resize(realm->id_ + 1, nullptr);
-  state->by_number_[realm->id_] = realm.get();
+  state->by_number_[id] = realm.get();
   return realm;
 }
 
@@ -159,14 +169,17 @@ ScriptRealm::~ScriptRealm() {
   if (state_->main_ && !engine::RunsFunction(state_->main_) && engine::RealmInForce(state_->main_) == ctx_)
     engine::ExchangeRealm(state_->main_, nullptr);
   state_->copies_.DropRealm(ctx_);
-  if (state_->main_) dukglue::detail::RefManager::forget_realm(state_->main_, ctx_);
+  // Each step is the engine's work, which may meet memory refused: one that fails leaves the others
+  // to run, and nothing is thrown out of here.
+  duk_context* main = state_->main_;
+  ReleaseInEngine(main, [&](duk_context* c) { dukglue::detail::RefManager::forget_realm(c, ctx_); });
   state_->by_thread_.erase(ctx_);
   state_->by_number_[id_] = nullptr;
   // What other realms were handed of its objects shows nothing from now on, and keeps none of it.
-  if (shown_ && state_->main_) EmptyViewsOfRealm(state_->main_, id_);
+  if (shown_) ReleaseInEngine(main, [&](duk_context* c) { EmptyViewsOfRealm(c, id_); });
   // What of its code still waits runs no more: once pending again its finalizers are dropped, and
   // what they kept goes with the next collections.
-  if (held_ > 0 && state_->main_) state_->ReleaseHeld(state_->main_, *this);
+  if (held_ > 0) ReleaseInEngine(main, [&](duk_context* c) { state_->ReleaseHeld(c, *this); });
   thread_ = DukValue();
   state_->memory().CloseRealm(id_);
 }

@@ -1,5 +1,6 @@
 #include "script/source_view.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include "script/duk_value.h"
 #include "script/dukglue/detail_errors.h"
 #include "script/engine_access.h"
+#include "script/engine_script_only.h"
+#include "script/native_path.h"
 #include "script/script_budget.h"
 #include "script/script_realm.h"
 #include "utils/count_limits.h"
@@ -317,16 +320,64 @@ duk_ret_t OwnKeysOp(duk_context* ctx, void*) {
   return 1;
 }
 
-// [function this arg...] -> [result]; udata: the argument count.
+// A call or construct through a view, as the engine's judge of the natives it would run sees it.
+struct Crossing {
+  duk_idx_t count;  // its arguments
+  bool construct;
+  duk_context* receiver;  // the realm the view was made for: a refusal is its own error
+};
+
+// [function this arg...] -> [result], or with construct [constructor arg...] -> [result]: a call
+// that runs only script functions.
 duk_ret_t CallOp(duk_context* ctx, void* udata) {
-  duk_call_method(ctx, *static_cast<duk_idx_t*>(udata));
+  Crossing& crossing = *static_cast<Crossing*>(udata);
+  engine::CallScriptOnly(ctx, crossing.count, crossing.construct, &crossing);
   return 1;
 }
 
-// [constructor arg...] -> [result]
-duk_ret_t NewOp(duk_context* ctx, void* udata) {
-  duk_new(ctx, *static_cast<duk_idx_t*>(udata));
-  return 1;
+duk_ret_t TrapApply(duk_context* ctx);
+duk_ret_t TrapConstruct(duk_context* ctx);
+
+// Longest name a refusal quotes of the native it refused: the name is the maker's to choose.
+constexpr duk_size_t kRefusedNameBytes = 96;
+
+// Pushes what a refusal calls the native at idx: its own name ("eval"), read as data, else its
+// path from the global object of the realm in force, the maker's ("Vantelisk.RenderScreenQuad").
+void PushNativeName(duk_context* ctx, duk_idx_t idx) {
+  idx = duk_normalize_index(ctx, idx);
+  if (duk_is_object(ctx, idx)) {
+    duk_push_literal(ctx, "name");
+    if (engine::PushOwnData(ctx, idx, -1) == 1) {
+      duk_size_t length = 0;
+      const char* name = duk_is_string(ctx, -1) && !duk_is_symbol(ctx, -1) ? duk_get_lstring(ctx, -1, &length) : nullptr;
+      if (name && length > 0) {
+        duk_push_lstring(ctx, name, std::min(length, kRefusedNameBytes));
+        duk_replace(ctx, -3);
+        duk_pop(ctx);
+        return;
+      }
+      duk_pop(ctx);
+    }
+    duk_pop(ctx);
+  }
+  const std::string path = NativePath(ctx, idx, engine::RealmInForce(ctx));
+  if (path.empty()) duk_push_literal(ctx, "a native function");
+  else duk_push_lstring(ctx, path.data(), std::min<size_t>(path.size(), kRefusedNameBytes));
+}
+
+// Through a view only script functions run: a native the call would run is refused with a TypeError
+// of the asker's own that names it; the views' own traps (a view reached on the way, which judges
+// its own call) run.
+void JudgeNative(duk_context* ctx, duk_idx_t idx, void* udata) {
+  const duk_c_function native = duk_get_c_function(ctx, idx);
+  if (duk_is_object(ctx, idx) && (native == TrapApply || native == TrapConstruct)) return;
+  const Crossing& crossing = *static_cast<const Crossing*>(udata);
+  duk_require_stack(ctx, 4);
+  PushNativeName(ctx, idx);
+  const RealmInForceScope in(ctx, crossing.receiver);
+  duk_push_error_object_raw(ctx, DUK_ERR_TYPE_ERROR, nullptr, 0, "%s: another item's native function cannot be %s",
+                            duk_get_string(ctx, -1), crossing.construct ? "constructed" : "called");
+  duk_throw(ctx);
 }
 
 // get(target, key, receiver)
@@ -426,42 +477,13 @@ void PushThis(duk_context* ctx, const Sides& sides, duk_idx_t this_idx) {
   Wrap(ctx, sides.state, -1, sides.maker);
 }
 
-// A call through a view of a native (the engine's built-ins, the text compilers among them, the
-// library's natives, a bound function of one) is the asker's own: it runs with the asker's realm in
-// force, on the asker's budget and through its gate, on the values the asker holds (the maker's
-// objects only as views), and what it makes is the asker's. What a bound function of the maker
-// holds (its target's `this` and first arguments) reaches the asker as views. Stack: [... fn] for
-// a trap whose arguments array is at args; leaves the result on top.
-void CallForAsker(duk_context* ctx, const Sides& sides, duk_idx_t this_idx, duk_idx_t args, bool construct) {
-  const duk_idx_t fn = duk_get_top_index(ctx);
-  duk_idx_t count = engine::PushBoundCall(ctx, fn);  // [fn target bound_this bound_args...]
-  if (count < 0) {
-    count = 0;
-    duk_dup(ctx, fn);
-    if (!construct) duk_dup(ctx, this_idx);
-  } else {
-    for (duk_idx_t i = fn + 2; i <= fn + 2 + count; ++i) Wrap(ctx, sides.state, i, sides.receiver, Own::kViewed);
-    if (construct) duk_remove(ctx, fn + 2);  // what is made is its own `this`
-  }
-  count += PushArguments(ctx, sides.state, args, sides.receiver);  // the asker's as it holds them
-  const RealmInForceScope in(ctx, sides.receiver.thread);
-  if (construct) duk_new(ctx, count);
-  else duk_call_method(ctx, count);
-  Wrap(ctx, sides.state, -1, sides.receiver);
-}
-
 // apply(target, this, args)
 duk_ret_t TrapApply(duk_context* ctx) {
   const Sides sides = RequireShown(ctx, true);
-  const duk_idx_t fn = duk_get_top_index(ctx);
-  if (engine::ActsForCaller(ctx, fn)) {
-    CallForAsker(ctx, sides, 1, 2, false);
-    return 1;
-  }
-  duk_dup(ctx, fn);
+  duk_dup_top(ctx);
   PushThis(ctx, sides, 1);
-  duk_idx_t count = PushArguments(ctx, sides.state, 2, sides.maker);
-  Forward(ctx, CallOp, &count, count + 2, sides);
+  Crossing crossing{PushArguments(ctx, sides.state, 2, sides.maker), false, sides.receiver.thread};
+  Forward(ctx, CallOp, &crossing, crossing.count + 2, sides);
   Wrap(ctx, sides.state, -1, sides.receiver);
   return 1;
 }
@@ -469,13 +491,9 @@ duk_ret_t TrapApply(duk_context* ctx) {
 // construct(target, args, new_target)
 duk_ret_t TrapConstruct(duk_context* ctx) {
   const Sides sides = RequireShown(ctx, true);
-  if (engine::ActsForCaller(ctx, -1)) {
-    CallForAsker(ctx, sides, 0, 1, true);
-    return 1;
-  }
   duk_dup_top(ctx);
-  duk_idx_t count = PushArguments(ctx, sides.state, 1, sides.maker);
-  Forward(ctx, NewOp, &count, count + 1, sides);
+  Crossing crossing{PushArguments(ctx, sides.state, 1, sides.maker), true, sides.receiver.thread};
+  Forward(ctx, CallOp, &crossing, crossing.count + 1, sides);
   Wrap(ctx, sides.state, -1, sides.receiver);
   return 1;
 }
@@ -513,6 +531,7 @@ void PushHandler(duk_context* ctx) {
     }
     duk_dup_top(ctx);
     duk_put_prop_literal(ctx, -3, kHandler);
+    engine::SetScriptOnlyJudge(JudgeNative);
     // The stash keeps it for as long as the heap lives.
     if (ScriptHeapState* state = HeapStateOf(ctx)) state->set_view_handler(duk_get_heapptr(ctx, -1));
   }

@@ -7,16 +7,26 @@
 // a delete, a definition, a change of prototype or of extensibility) is a TypeError or touches only
 // the view, an object read through it is a view too (the reader's own objects included: read-only
 // all the way down), and what a call through it returns or throws crosses as its arguments do, so
-// no item changes another's objects for anyone. A call through a view of a script function runs
-// it in its maker's realm, under the asker's budget; it is handed views of all the caller passes,
-// the maker's own objects' views included, except that a method read from a view and called with
-// that same view as `this` (view.m(), view.m.call(view)) runs on the maker's object itself. A call
-// through a view of a native (every engine built-in, the text compilers, the library's natives, a
-// bound function of one) acts for the asker: in the asker's realm, on its budget and through its
-// gate, on the values the asker holds; what it compiles or makes is the asker's. The same read of
-// a property gives the same view while the property holds the same value. When an item goes, every
-// view of its objects in every realm is emptied: reading or calling one is a TypeError, and it
-// keeps nothing of the item.
+// no item changes another's objects for anyone. Between items only script functions cross. A call
+// or a `new` through a view runs in the maker's realm, under the asker's budget, and runs only
+// what the maker's script wrote: the engine follows it as it follows any call (a bound function to
+// its final target, with that target's `this` and first arguments; a Proxy without the trap for
+// the operation, apply or construct, to its target; a Proxy with the trap to a call of the trap,
+// followed in turn; call, apply and Reflect's to what they call), and wherever that reaches a native
+// (an engine built-in, the text compilers, a library native, however bound or wrapped) the call is
+// a TypeError of the asker's that names the native, and nothing of it runs. The engine reads each
+// trap once and runs what it read, so no getter shows one callable and runs another. A view reached
+// on the way judges its own call; a view of a gone item refuses every call (the engine has no
+// revocable Proxies). A maker's script function (a script trap of its Proxy, a bound function of
+// one whatever `this` and arguments it binds) is handed views of all the caller passes, the maker's
+// own objects' views included, except that a method read from a view and called with that same
+// view as `this` (view.m(), view.m.call(view)) runs on the maker's object itself; what a `new`
+// makes is the maker's and comes back as a view, its prototypes read through views. What the
+// maker's script does with what it was handed (an eval of a string it got) is its own. An item's
+// own natives are untouched: its own Array.prototype.forEach run on a view reads through it. The
+// same read of a property gives the same view while the property holds the same value. When an
+// item goes, every view of its objects in every realm is emptied: reading or calling one is a
+// TypeError, and it keeps nothing of the item.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders every case of tests/golden/cases.txt (or only the case CASE) into OUT_DIR/<name>.png.
 #   scripts/golden_render.sh KELO_RENDER KELO_PACK PHOTO OUT_DIR [compat|core] [CASE]
-# The input is the photograph's top 512 x 288 band at 640 x 360, as the cases' regions expect.
+# The input is the photograph's top 512 x 288 band at 640 x 360, as the cases' regions expect;
+# the items run under the untimed budget, since a golden image is not about time.
 # Parameters of a case are the item's (a value that is no number is set as a text), except these,
 # which say how to render it:
 #   frames=N        N frames in place of 2
@@ -14,6 +15,7 @@
 set -euo pipefail
 render=$1 pack=$2 photo=$3 out=$4 gl=${5:-compat} only=${6:-}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+source "$ROOT/scripts/untimed_budget.sh"
 mkdir -p "$out"
 convert "$photo" -crop 512x288+0+0 +repage -resize 640x360 "PNG24:$out/input.png"
 while read -r name item region least params; do
@@ -42,6 +44,7 @@ while read -r name item region least params; do
     [ -f "$package" ] || "$pack" zip "$ROOT/examples/items/$item" "$package" >/dev/null
   fi
   "$render" --input "$out/input.png" --output "$out/$name.png" --frames "$frames" --gl "$gl" \
+    --item-budget "$untimed_item_budget_ms" \
     --scenario "$ROOT/examples/scenarios/$scenario.json" ${args[@]+"${args[@]}"} "$package" \
     >"$out/$name.log" 2>&1 || { echo "golden_render.sh: rendering $name failed (see $out/$name.log)" >&2; exit 1; }
 done <"$ROOT/tests/golden/cases.txt"

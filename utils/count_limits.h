@@ -88,13 +88,15 @@ inline constexpr int kMaxCopiedDepth = 64;
 // Bytes the script engine holds for one item's realm (what its script made: objects, strings,
 // buffers, compiled code, its own globals and the library's, what the library's natives made for
 // it, and what it still holds that items gone made), and for every realm and the library's own
-// script values together, each block as the system allocator holds it. An allocation past either
-// is the engine's out-of-memory error in the call that asked for it; an item whose realm would not
-// fit below the second is refused before any of its script runs.
+// script values together, each block as the system allocator holds it. An item's allocation past
+// either is the engine's out-of-memory error in the call that asked for it; an item whose realm
+// would not fit below the second is refused before any of its script runs.
 inline constexpr uint64_t kMaxRealmScriptBytes = uint64_t{256} << 20;
 inline constexpr uint64_t kMaxScriptHeapBytes = uint64_t{1} << 30;
 // Bytes of the library's own realm: the engine's built-ins, the library's globals, classes and
-// the values it keeps between calls, a few megabytes, whatever the number of items.
+// the values it keeps between calls, a few megabytes, whatever the number of items. It is held to
+// this alone, not to the heap's total, so items that fill the heap never refuse the library's
+// work for the others: the heap holds at most the two together.
 inline constexpr uint64_t kMaxLibraryScriptBytes = uint64_t{64} << 20;
 
 }  // namespace kelo

@@ -1,5 +1,6 @@
 // Render, callback and AI-processor settings. Each setter stores under the global mutex, so a
 // setting never changes halfway through a frame, and reaches the AI wrapper on the host's thread.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -16,6 +17,7 @@
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "script/dukglue/detail_errors.h"
 #include "script/own_properties.h"
+#include "script/script_budget.h"
 #include "utils/log.h"
 
 namespace {
@@ -41,6 +43,19 @@ int HandItemCallback(int handle, kelo::ItemCallback callback) {
 }  // namespace
 
 extern "C" {
+
+KELO_API int vkSetItemTimeBudget(int milliseconds) {
+  return kelo::LockedApiCall("vkSetItemTimeBudget", 0, [&] {
+    if (milliseconds < 0) {
+      KLOGE(LOG_MODULE_PIPE, "vkSetItemTimeBudget: {} ms refused: a budget is 1 ms or more, 0 the default of {} ms",
+            milliseconds, kelo::kDefaultScriptTimeBudget.count());
+      return 0;
+    }
+    kelo::SetScriptTimeBudget(milliseconds == 0 ? kelo::kDefaultScriptTimeBudget
+                                                : std::chrono::milliseconds(milliseconds));
+    return 1;
+  });
+}
 
 KELO_API int vkSetUsePbo(bool enable) {
   kelo::LockedApiCall("vkSetUsePbo", [&] {

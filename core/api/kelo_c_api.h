@@ -84,7 +84,12 @@ KELO_API void vkOnDeviceLostSafe(void);
 KELO_API void vkReleaseGLResources(void);
 KELO_API void vkReleaseGLResourcesSafe(void);
 
-/* Binding: sums of the target script's OnBind / OnUnbind answers; 0 for a dead target. */
+/* Binding the count items whose handles items holds (the sources) to the item target: the target
+   script's OnBind (OnUnbind) is called once for each source, in order, with that source's script
+   object, and the sum of its answers is returned; OnUnbindAll is called with nothing. 0 for a dead
+   target, and when a callback fails (the later sources are not called). A binding callback is no
+   frame: a native that would draw into the frame's target there is refused with a script error
+   naming it. */
 KELO_API int vkBindItems(int target, int* items, int count);
 KELO_API int vkUnbindItems(int target, int* items, int count);
 KELO_API int vkUnbindAllItems(int target);
@@ -94,7 +99,8 @@ KELO_API int vkAvatarUnbindItems(int avatar, int* items, int count);
 /* Restarts face and body tracking after the host switched cameras or turned its picture: the
    next frame is then a fresh start's. Without it the first frame after the change is drawn with
    the tracking of the frames before, up to about 13 levels off on a few percent of the pixels;
-   from the second frame on it is a fresh start's either way. */
+   from the second frame on it is a fresh start's either way. A frame of another size than the
+   one before restarts tracking by itself, whatever the input. */
 KELO_API void vkOnCameraChange(void);
 
 /* Frame copies for asynchronous inference: enable, and deep-copy frames into three slots. */

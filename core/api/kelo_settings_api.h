@@ -52,6 +52,13 @@ KELO_API int vkReleaseAIModel(int ai_type);
 KELO_API int vkIsAIModelLoaded(int ai_type);
 KELO_API void vkProcessorChangeModel(int ai_type);
 
+/* ---- Item time budget ----
+ * How long each item's work may take in one exported call, in milliseconds: 3000 (the default),
+ * or what this sets, from the next call on; 0 puts the default back. A number below 0 is refused
+ * (0, with one line). A host on a machine far slower than a phone, or a test that is not about
+ * time, gives more; a script still running past the budget is stopped as ever. */
+KELO_API int vkSetItemTimeBudget(int milliseconds);
+
 /* ---- Render, callback and AI settings ---- */
 /* BGRA read-back through two pixel-pack buffers (one frame of latency); returns 1. */
 KELO_API int vkSetUsePbo(bool enable);

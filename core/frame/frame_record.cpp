@@ -1,5 +1,6 @@
 #include "core/frame/frame_record.h"
 
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -84,6 +85,13 @@ void FillAIFrameContext(const KeloContext& ctx, uint64_t ai_type, VkAIFrameConte
   out.input_height = ctx.m_ai_height;
   out.ai_type = ai_type;
   out.detector_input = ctx.m_tdetector_input ? *ctx.m_tdetector_input : TDetectorInputImage{};
+}
+
+void RestartTrackingOnNewSize(KeloContext& ctx) {
+  if (!ctx.m_ai_planes[0] || ctx.m_ai_width <= 0 || ctx.m_ai_height <= 0) return;
+  const std::array<int, 2> size{ctx.m_ai_width, ctx.m_ai_height};
+  if (ctx.m_tracked_size != size && ctx.m_tracked_size != std::array<int, 2>{}) VkAIWrapper::Instance().OnCameraChange();
+  ctx.m_tracked_size = size;
 }
 
 bool RunFrameInference(KeloContext& ctx, const PipelineContext& record, bool timed_cache) {

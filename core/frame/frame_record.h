@@ -61,6 +61,11 @@ PipelineContext MakeFrameRecord(const KeloContext& ctx, uint64_t ai_type);
 // mask and the detector image.
 void FillAIFrameContext(const KeloContext& ctx, uint64_t ai_type, VkAIFrameContext& out);
 
+// A frame whose AI image has another size than the frames before restarts tracking, as a camera
+// switch does (VkAIWrapper::OnCameraChange): what was tracked lies in the other size's pixels, and
+// the stages before this frame's inference would read it. On every input, buffer or texture.
+void RestartTrackingOnNewSize(KeloContext& ctx);
+
 // Hands the record to inference once: nothing runs without plane 0 (false); otherwise through
 // the context's multi-buffer into VkAIWrapper::AIOnDemandInference. Runs under the global mutex.
 // timed_cache times the multi-buffer's store and take as "timer_cache_cpu_buffer" (the item and

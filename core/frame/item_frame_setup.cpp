@@ -79,6 +79,7 @@ bool InputConversionStage(ItemFrame& f, KeloContext& c) {
                                   prepare_texture, apply_texture_matrix);
   SetDefer420Unpack(false);
   if (!taken) return false;
+  RestartTrackingOnNewSize(c);
   // A host-output mode that asks more of the host's framebuffer than the drawing has the frame
   // drawn into the frame target, which the output step then delivers and draws.
   if (c.m_output_kind != HOST_OUTPUT_DIRECT) f.host_target_direct = false;

@@ -7,6 +7,7 @@
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_technique_by_text.h"
 #include "core/gl/gl_state.h"
 #include "core/kelo_context.h"
 #include "core/api/kelo_frame_api.h"
@@ -30,15 +31,18 @@ uint32_t NamedBuffer(std::unordered_map<std::string, uint32_t>& registry, const 
   return buffer;
 }
 
+constexpr char kCropVertex[] = "void main(){\ngl_Position = vec4(Ps*2.0-1.0, 0.0, 1.0);\n\tstf = st;\n}\n";
+constexpr char kCropFragment[] =
+    "\nvoid main(){\n\tvec4 color = texture2D(tex,stf);\n\tgl_FragColor=vec4(color.rgb,1.0);\n}\n";
+
 GLTechnique& CropTechnique() {
-  std::shared_ptr<GLTechnique>& tech = g_context.m_techniques[kCropTechnique];
-  if (!tech) {
-    tech = std::make_shared<GLTechnique>();
-    tech->SetVertexShader("void main(){\ngl_Position = vec4(Ps*2.0-1.0, 0.0, 1.0);\n\tstf = st;\n}\n");
-    tech->SetFragmentShader("\nvoid main(){\n\tvec4 color = texture2D(tex,stf);\n\tgl_FragColor=vec4(color.rgb,1.0);\n}\n");
-    tech->MarkLibraryText();
-  }
-  return *tech;
+  return *kelo::TechniqueNamed(g_context.m_techniques, kCropTechnique, {kCropVertex, kCropFragment}, [] {
+    auto made = std::make_shared<GLTechnique>();
+    made->SetVertexShader(kCropVertex);
+    made->SetFragmentShader(kCropFragment);
+    made->MarkLibraryText();
+    return made;
+  });
 }
 
 // Only a cleared resolution lets the frame's own size through.

@@ -12,6 +12,7 @@
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_render_target_cache.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_technique_by_text.h"
 #include "core/gl/gl_state.h"
 #include "core/kelo_context.h"
 #include "utils/hmath.h"
@@ -44,15 +45,16 @@ std::string SubRectFragment(bool bgra) {
          "}\n";
 }
 
+// Its text follows from its name.
 GLTechnique& SubRectTechnique(bool bgra) {
   static const std::string kNames[2] = {"draw_sub_rect_rgba", "draw_sub_rect_bgra"};
-  std::shared_ptr<GLTechnique>& tech = g_context.m_techniques[kNames[bgra ? 1 : 0]];
-  if (!tech) {
-    tech = std::make_shared<GLTechnique>();
-    tech->SetFragmentShader(SubRectFragment(bgra));
-    tech->MarkLibraryText();
-  }
-  return *tech;
+  const std::string& name = kNames[bgra ? 1 : 0];
+  return *TechniqueUnder(g_context.m_techniques, name, name, [bgra] {
+    auto made = std::make_shared<GLTechnique>();
+    made->SetFragmentShader(SubRectFragment(bgra));
+    made->MarkLibraryText();
+    return made;
+  });
 }
 
 bool Refuse(const char* why, int a, int b) {

@@ -8,6 +8,7 @@
 #include "core/gl/gl_nearest_sampling.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_technique_by_text.h"
 #include "core/gl/gl_state.h"
 #include "core/kelo_context.h"
 #include "core/frame/yuv420.h"
@@ -186,13 +187,13 @@ const std::string kVariantKeys[kVariantCount] = {"m_from420_tech",          "m_f
                                                  "m_to420_planar_row_pairs_tech", "m_to420_split_planes_tech"};
 
 GLTechnique& Technique(Variant v) {
-  std::shared_ptr<GLTechnique>& tech = g_context.m_techniques[kVariantKeys[v]];
-  if (!tech) {
-    tech = std::make_shared<GLTechnique>();
-    tech->SetFragmentShader(std::string(kVariantSources[v].defines) + kByteHelpers + kVariantSources[v].body);
-    tech->MarkLibraryText();
-  }
-  return *tech;
+  const VariantSource& source = kVariantSources[v];
+  return *kelo::TechniqueNamed(g_context.m_techniques, kVariantKeys[v], {source.defines, source.body}, [&source] {
+    auto made = std::make_shared<GLTechnique>();
+    made->SetFragmentShader(std::string(source.defines) + kByteHelpers + source.body);
+    made->MarkLibraryText();
+    return made;
+  });
 }
 
 // Modes 2 and 3 keep U and V in planes of their own.

@@ -14,6 +14,7 @@ namespace {
 
 // Only used on the GL thread under the global mutex, like every GL call of the library.
 Policy g_policy = nullptr;
+NoTargetPolicy g_no_target_policy = nullptr;
 int g_unguarded = 0;
 
 // Where a write goes, from its arguments: the object bound at its target (the first argument, or
@@ -258,14 +259,22 @@ void GLAD_API_PTR DeleteFramebuffers(GLsizei n, const GLuint* names) {
 
 void SetPolicy(Policy policy) { g_policy = policy; }
 
+void SetNoTargetPolicy(NoTargetPolicy policy) { g_no_target_policy = policy; }
+
+bool RefusedForWantOfTarget() { return g_no_target_policy && g_no_target_policy(); }
+
 void WrapEntryPoints() {
   using enum GLCallKind;
   using enum Where;
   using enum GLObjectKind;
-#define KELO_GL_GATED(command, kind) Gated<&glad_##command, kind>::Install();
+  // A draw into the bound framebuffer names it, as one into a named framebuffer names that.
+#define KELO_GL_GATED(command, kind) \
+  Gated<&glad_##command, kind, kind == kDraw ? kDrawFramebuffer : kNoObject>::Install();
+#define KELO_GL_DRAWS(command, where) Gated<&glad_##command, kDraw, where>::Install();
 #define KELO_GL_WRITES(command, where) Gated<&glad_##command, kWrite, where>::Install();
 #include "core/gl/gl_gated_commands.inc"
 #undef KELO_GL_GATED
+#undef KELO_GL_DRAWS
 #undef KELO_GL_WRITES
 #define KELO_GL_VENDOR(command) glad_##command = nullptr;
 #include "core/gl/gl_vendor_commands.inc"

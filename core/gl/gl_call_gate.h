@@ -12,7 +12,7 @@ namespace kelo::gl_gate {
 enum class GLCallKind : uint8_t {
   kState,  // changes GL state, or an object's binding or use
   kWrite,  // writes the contents of an object: a texture, buffer, renderbuffer, framebuffer or program
-  kDraw,   // writes pixels of the bound draw framebuffer
+  kDraw,   // writes pixels of a framebuffer: the bound draw framebuffer, or the one it names
   kMake,   // makes names (always goes through: the policy only hears of it)
 };
 
@@ -26,7 +26,8 @@ struct GLObject {
   bool operator==(const GLObject&) const = default;
 };
 
-// What a call writes into, found only when the policy asks (a look-up of GL's bindings).
+// What a call writes into, found only when the policy asks (a look-up of GL's bindings): for a
+// draw, the framebuffer whose pixels it writes.
 class Written {
  public:
   using Find = GLObject (*)(const void* args);
@@ -41,6 +42,14 @@ class Written {
 // False drops the call: GL never sees it, and a command with a result gives 0.
 using Policy = bool (*)(GLCallKind kind, const Written& written);
 void SetPolicy(Policy policy);
+
+// Asked by a native that finds no render target current to draw into (outside a frame there is
+// none): true when the policy refuses the native for the code at work, which then hears why by the
+// native's name, so the native says nothing of its own; false for the library's own passes, and
+// with no policy set.
+using NoTargetPolicy = bool (*)();
+void SetNoTargetPolicy(NoTargetPolicy policy);
+bool RefusedForWantOfTarget();
 
 // Wraps the entry points the last load set (done by the loaders themselves).
 void WrapEntryPoints();

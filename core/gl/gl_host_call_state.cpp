@@ -33,6 +33,8 @@ GLHostCallState::GLHostCallState(bool wanted) {
   ++g_depth;
   saved_.emplace();
   GLHostState::ApplyLibraryDefaults();
+  // No frame is drawn, so no target is current: the last frame's would take a native's draw.
+  GLRenderTarget::CurRtt = nullptr;
 }
 
 GLHostCallState::~GLHostCallState() {

@@ -1,7 +1,9 @@
 // The host's GL state around a call of the host's that runs an item's script outside a frame
 // (parameters, creation and evaluation, destruction, binding): saved when made, the library's
 // defaults in force while the script runs, all given back when the call ends, as a frame gives it
-// back. Nothing when no GL context is current, or when `wanted` is false (a frame keeps its own).
+// back. No render target is current in it, as none is outside a frame: a native that draws into
+// the current target finds none. Nothing when no GL context is current, or when `wanted` is false
+// (a frame keeps its own).
 #pragma once
 
 #include <array>

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ class GLTechnique : public GLTechniqueBase {
   void ForgetGLNames();
 
   std::function<void(uint32_t)> releaseCallback;
+  // What the library built it from, as its lookups describe it (core/gl/gl_technique_by_text.h);
+  // none for a technique a script made. Only those lookups set it.
+  std::optional<std::string> builtFrom;
 
   void SetUniformJS(const DukValue& value);
   void SetUniformMap(const std::map<std::string, DukValue>& map);

@@ -120,11 +120,21 @@ void GLTechniqueBase::DeclareUniform(const std::string& name, UnifromType type, 
     item.count = std::min(std::max(n, capacity), kelo::kMaxUniformFloats);
     item.data = std::shared_ptr<float[]>(new float[static_cast<size_t>(std::max(item.count, 1))]());
     item.inBlock = useBlock;
+    item.declaredSinceDraw = true;
     it = uniforms.emplace(name, std::move(item)).first;
   }
   TUniformItem& item = it->second;
   // The array size is fixed by the first set; longer later sets are cut to it.
   const int32_t copy = std::min(n, item.count);
+  const int32_t floats = std::max(item.count, 1);
+  if (!item.active && !item.declaredSinceDraw) {
+    // What the last draw gave it is kept aside: a set of all of it only changes the buffers' places.
+    if (!item.drawn) item.drawn = std::shared_ptr<float[]>(new float[static_cast<size_t>(floats)]());
+    if (values && copy == floats)
+      item.data.swap(item.drawn);
+    else
+      std::copy(item.data.get(), item.data.get() + floats, item.drawn.get());
+  }
   if (values && copy > 0) std::copy(values, values + copy, item.data.get());
   item.active = true;
 }

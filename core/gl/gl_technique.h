@@ -44,7 +44,11 @@ struct TUniformItem {
   std::shared_ptr<float[]> data;  // count floats; copies of the item share it
   int32_t count = 0;
   bool inBlock = false;
-  bool active = false;
+  bool active = false;  // set since the last draw
+  // What it held at the last draw, kept while values set since wait for the next one, and whether
+  // it was declared since: a pass that ends before its draw puts it back (DiscardPendingDraw).
+  std::shared_ptr<float[]> drawn;
+  bool declaredSinceDraw = false;
   int32_t location = -1;
   std::map<int32_t, TBlockOffset> blockOffsets;
 
@@ -197,7 +201,7 @@ class GLTechniqueBase {
   TDataHolder indexData;
   uint32_t instanceCount = 1;
   bool fromBinary = false;
-  // Its makers are charged for its program by name (modules/webgl/ngl_shares.h): its build charges
+  // Its owner is charged for its program by name (modules/webgl/ngl_namespaces.h): its build charges
   // nothing more.
   bool chargedByName = false;
 

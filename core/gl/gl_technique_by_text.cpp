@@ -1,55 +1,55 @@
 #include "core/gl/gl_technique_by_text.h"
 
+#include <charconv>
+
 #include "utils/sha1.h"
 
 namespace kelo {
 namespace {
 
-// What each technique under a key was built from. A technique replaced or gone under its key no
-// longer matches its record.
-struct Built {
-  std::weak_ptr<GLTechnique> technique;
-  std::string input;
-};
-
-// Only used on the GL thread under the global mutex, like the table of techniques.
-std::map<std::string, Built, std::less<>>& Records() {
-  static std::map<std::string, Built, std::less<>> records;
-  return records;
-}
-
-TechniqueTable::iterator BuiltFrom(TechniqueTable& table, const std::string& key, std::string_view input) {
+TechniqueTable::iterator BuiltUnder(TechniqueTable& table, const std::string& key, std::string_view input) {
   const auto entry = table.find(key);
-  if (entry == table.end() || !entry->second) return table.end();
-  auto& records = Records();
-  const auto record = records.find(key);
-  if (record == records.end()) return table.end();
-  if (record->second.technique.expired()) {
-    records.erase(record);
-    return table.end();
-  }
-  const bool same = record->second.technique.lock() == entry->second && record->second.input == input;
-  return same ? entry : table.end();
+  return entry != table.end() && BuiltFrom(entry->second.get(), input) ? entry : table.end();
 }
 
 }  // namespace
+
+void DescribeTexts(std::string& into, std::initializer_list<std::string_view> texts) {
+  for (std::string_view text : texts) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, text.size()).ptr;
+    into.append(digits, end).append(1, ':').append(text);
+  }
+}
 
 TechniqueTable::iterator FindTechniqueBuiltFrom(TechniqueTable& table, std::string& key, std::string_view prefix,
                                                 std::string_view input, std::string_view hint, std::string& digest) {
   digest.clear();
   if (!hint.empty()) {
     key.assign(prefix).append(hint);
-    if (const auto found = BuiltFrom(table, key, input); found != table.end()) return found;
+    if (const auto found = BuiltUnder(table, key, input); found != table.end()) return found;
   }
   digest = Algorithm::SHA1Digest(std::string(input));
   key.assign(prefix).append(digest);
-  return BuiltFrom(table, key, input);
+  return BuiltUnder(table, key, input);
+}
+
+const std::shared_ptr<GLTechnique>* TechniqueBuiltUnder(TechniqueTable& table, const std::string& key,
+                                                        std::string_view input) {
+  const auto entry = BuiltUnder(table, key, input);
+  return entry == table.end() ? nullptr : &entry->second;
+}
+
+const std::shared_ptr<GLTechnique>& PutTechniqueBuilt(TechniqueTable& table, const std::string& key,
+                                                      std::string_view input, std::shared_ptr<GLTechnique> made) {
+  made->builtFrom.emplace(input);
+  std::shared_ptr<GLTechnique>& entry = table[key];
+  entry = std::move(made);
+  return entry;
 }
 
 void NoteTechniqueBuiltFrom(const TechniqueTable::iterator& entry, std::string_view input) {
-  Built& record = Records()[entry->first];
-  record.technique = entry->second;
-  record.input.assign(input);
+  entry->second->builtFrom.emplace(input);
 }
 
 }  // namespace kelo

@@ -1,4 +1,5 @@
 // Technique vertex streams, index data and drawing.
+#include <algorithm>
 #include <cstring>
 
 #include "core/gl/context_seam.h"
@@ -54,9 +55,11 @@ uint32_t GLTechniqueBase::CreateProgram() {
 }
 
 void GLTechniqueBase::AddAttribute(const AttribSpec& attrib, const std::string& name) {
-  const size_t slot = attribCount_++;
+  // Counted once it is stored, so a refused allocation leaves no slot counted that was never made.
+  const size_t slot = attribCount_;
   if (slot == attribSpecs_.size()) attribSpecs_.push_back(attrib);
-  attribSpecs_[slot] = attrib;
+  else attribSpecs_[slot] = attrib;
+  ++attribCount_;
   TDeclItem& d = NextDecl();
   d.decl.clear();
   d.declGLES3.clear();
@@ -168,6 +171,19 @@ void GLTechniqueBase::ResetPerDraw() {
 }
 
 void GLTechniqueBase::DiscardPendingDraw() {
+  // What was set for the draw that never came goes: the next user of the technique finds each
+  // uniform as the last draw left it, and a build still to come none declared since.
+  const bool buildToCome = program == 0 && !createFailed;
+  for (auto it = uniforms.begin(); it != uniforms.end();) {
+    TUniformItem& u = it->second;
+    if (u.declaredSinceDraw && buildToCome) {
+      it = uniforms.erase(it);
+      continue;
+    }
+    if (u.active && u.drawn) std::copy(u.drawn.get(), u.drawn.get() + std::max(u.count, 1), u.data.get());
+    u.active = false;
+    ++it;
+  }
   pendingCount_ = 0;
   attribCount_ = 0;
   nextAttributeLocation = 0;
@@ -184,7 +200,11 @@ bool GLTechniqueBase::Draw(uint32_t vertexBuffer, uint32_t mode, int32_t count) 
     attribCount_ = 0;
     return false;
   }
-  if (program == 0 && (!createProgram({}, 0) || program == 0)) return false;
+  if (program == 0 && (!createProgram({}, 0) || program == 0)) {
+    // A build refused for now (room) leaves nothing set for the next draw, which builds it.
+    if (!createFailed) DiscardPendingDraw();
+    return false;
+  }
 
   const bool core = kelo::IS_CORE_PROFILE;
   if (core) glBindVertexArray(ClientArrayStream::Instance().VertexArray());

@@ -193,7 +193,10 @@ void GLTechniqueBase::setUniforms() {
 }
 
 void GLTechniqueBase::InActiveAllUniforms() {
-  for (auto& [name, u] : uniforms) u.active = false;
+  for (auto& [name, u] : uniforms) {
+    u.active = false;
+    u.declaredSinceDraw = false;
+  }
 }
 
 uint32_t GLTechniqueBase::GetBindingPoint() {

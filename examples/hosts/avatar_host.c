@@ -3,7 +3,7 @@
    controller item and the bundles from their packages, puts the avatar into a scene as an
    instance of its own, aims the scene's camera at the instance's box and renders three frames
    through the full path, each written as PNG.
-     avatar_host CONTROLLER.zip BODY.zip BACKGROUND.zip LIGHT.zip OUT_PREFIX
+     avatar_host CONTROLLER.zip BODY.zip BACKGROUND.zip LIGHT.zip OUT_PREFIX [ITEM_BUDGET_MS]
    writes OUT_PREFIX_0.png to OUT_PREFIX_2.png and prints where the avatar's box lies on them
    (pixels, origin bottom-left). scripts/pack_bundles.sh makes the packages of
    examples/items/avatar/. */
@@ -15,6 +15,7 @@
 
 #include "headless_egl.h"
 #include "host_files.h"
+#include "item_budget.h"
 
 enum { kWidth = 640, kHeight = 360, kFrames = 3, kBundles = 3 };
 static const float kFieldOfView = 30.0f; /* degrees, across the frame's height */
@@ -44,10 +45,12 @@ static int AimCamera(int scene, const float box[6]) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 6) {
-    fprintf(stderr, "usage: avatar_host CONTROLLER.zip BODY.zip BACKGROUND.zip LIGHT.zip OUT_PREFIX\n");
+  if (argc != 6 && argc != 7) {
+    fprintf(stderr, "usage: avatar_host CONTROLLER.zip BODY.zip BACKGROUND.zip LIGHT.zip OUT_PREFIX"
+                    " [ITEM_BUDGET_MS]\n");
     return 2;
   }
+  if (argc == 7 && !SetItemBudget("avatar_host", argv[6])) return 2;
   if (!MakeHeadlessContext() || !vkSetup(NULL, 0, NULL)) return 1;
   /* The controller item first: its script makes the avatar controller the scenes belong to. */
   int controller = CreateItem(argv[1]);

@@ -3,7 +3,7 @@
    It makes a headless GL context, sets the library up, gives it the package keys, loads a face
    model sealed under them, makes the beauty item from its package and renders a PNG picture
    through it into another.
-     beauty_host BOX.key ROOT.pk FACE_MODEL.pkg BEAUTY.zip INPUT.png OUTPUT.png
+     beauty_host BOX.key ROOT.pk FACE_MODEL.pkg BEAUTY.zip INPUT.png OUTPUT.png [ITEM_BUDGET_MS]
    The keys and the sealed model come from the installed kelo-pack. A stand-in face's points are
    in its photograph's pixels: --fit maps them into a picture of INPUT.png's size (WIDTHxHEIGHT,
    1280x720 for the README's out/input.png), as kelo-render maps them into its input:
@@ -15,6 +15,7 @@
 
 #include "headless_egl.h"
 #include "host_files.h"
+#include "item_budget.h"
 
 enum { kFrames = 3 };
 
@@ -47,10 +48,12 @@ static int CreateItem(const char* path) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 7) {
-    fprintf(stderr, "usage: beauty_host BOX.key ROOT.pk FACE_MODEL.pkg BEAUTY.zip INPUT.png OUTPUT.png\n");
+  if (argc != 7 && argc != 8) {
+    fprintf(stderr, "usage: beauty_host BOX.key ROOT.pk FACE_MODEL.pkg BEAUTY.zip INPUT.png OUTPUT.png"
+                    " [ITEM_BUDGET_MS]\n");
     return 2;
   }
+  if (argc == 8 && !SetItemBudget("beauty_host", argv[7])) return 2;
   int width = 0, height = 0;
   unsigned char* input = ReadPicture(argv[5], &width, &height);
   if (!input || !MakeHeadlessContext()) return 1;

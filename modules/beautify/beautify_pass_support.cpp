@@ -10,6 +10,7 @@
 #include "core/gl/gl_blit_copy.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_technique_by_text.h"
 #include "core/kelo_context.h"
 #include "modules/global/passes/render_pass_support.h"
 #include "modules/webgl/native_gl_gate.h"
@@ -180,11 +181,22 @@ const std::string& DigestName(const char* prefix, const std::string& text) {
   return e.name;
 }
 
-std::shared_ptr<GLTechnique>& TechniqueNamed(const std::string& name, bool* created) {
+std::shared_ptr<GLTechnique>& TechniqueNamed(const std::string& name, std::string_view input, bool* created) {
   std::shared_ptr<GLTechnique>& slot = g_context.m_techniques[name];
-  if (created) *created = !slot;
-  if (!slot) slot = std::make_shared<GLTechnique>();
+  const bool make = !BuiltFrom(slot.get(), input);
+  if (make) {
+    slot = std::make_shared<GLTechnique>();
+    slot->builtFrom.emplace(input);
+  }
+  if (created) *created = make;
   return slot;
+}
+
+const std::string& PassInput(const std::string* key, const std::string& vertex, const std::string& fragment) {
+  static std::string input;  // its storage serves every call
+  input.clear();
+  DescribeTexts(input, {key ? std::string_view(*key) : std::string_view(), vertex, fragment});
+  return input;
 }
 
 const std::string& PassTechniqueName(const char* role, const std::string* key, const std::string& vertex,
@@ -199,7 +211,8 @@ const std::string& PassTechniqueName(const char* role, const std::string* key, c
 GLTechnique& PassTechnique(const char* role, const std::string* key, const std::string& vertex,
                            const std::string& fragment, std::initializer_list<const char*> varyings) {
   bool created = false;
-  std::shared_ptr<GLTechnique>& slot = TechniqueNamed(PassTechniqueName(role, key, vertex, fragment), &created);
+  std::shared_ptr<GLTechnique>& slot =
+      TechniqueNamed(PassTechniqueName(role, key, vertex, fragment), PassInput(key, vertex, fragment), &created);
   if (created) {
     slot->SetFragmentShader(fragment);
     slot->SetVertexShader(vertex);

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "duktape.h"
@@ -62,8 +63,14 @@ uint32_t BeautyQuad();
 // The name prefix + SHA-1(text); the digests of recent texts are kept, so a warm frame neither
 // hashes nor allocates. The reference lasts until the next call.
 const std::string& DigestName(const char* prefix, const std::string& text);
-// The technique stored under name, made empty when missing; created tells whether it was.
-std::shared_ptr<GLTechnique>& TechniqueNamed(const std::string& name, bool* created = nullptr);
+// The technique stored under name when the library built it from input (the texts it is to be
+// given, as the caller describes them), else a new empty one in its place; created tells whether
+// it was made now, for the caller to give it those texts.
+std::shared_ptr<GLTechnique>& TechniqueNamed(const std::string& name, std::string_view input,
+                                             bool* created = nullptr);
+// What a pass's technique is built from: the caller's key when one is given, and both texts. The
+// reference lasts until the next call.
+const std::string& PassInput(const std::string* key, const std::string& vertex, const std::string& fragment);
 // The technique of a pass role (the name prefix) over a vertex and a fragment body, named by the
 // role, the caller's key when one is given and both texts, so that another item's shaders under
 // the same key get a programme of their own; made with its varyings when missing.

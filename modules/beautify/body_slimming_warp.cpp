@@ -72,12 +72,14 @@ void GridArrays(std::vector<float>& floats, std::vector<int>& indices) {
 }
 
 // Techniques live under a prefix of their own, so a script's name can never be one of the
-// library's, and the colour order is part of the key since it is compiled into the shader.
+// library's, and the colour order is part of the key since it is compiled into the shader; a name
+// given another warp text is made again from it.
 GLTechnique& BodyTechnique(const std::string& name, const std::string& warpText, bool swapRedBlue) {
   static std::string key;  // keeps its capacity from frame to frame
   key.assign(swapRedBlue ? "#body_beautify_bgra:" : "#body_beautify:").append(name);
   bool created = false;
-  std::shared_ptr<GLTechnique>& t = TechniqueNamed(key, &created);
+  // Its name the caller's, its texts found by the warp text alone.
+  std::shared_ptr<GLTechnique>& t = TechniqueNamed(key, warpText, &created);
   if (created) {
     t->SetVertexShader(warpText + kVertexMain);
     t->SetFragmentShader(FragmentShader(swapRedBlue));

@@ -67,7 +67,7 @@ GLTechnique& PassProgram::Get(const char* role, const std::string* key, const st
     name_ = PassTechniqueName(role, key, vertex, fragment);
   }
   bool created = false;
-  std::shared_ptr<GLTechnique>& slot = TechniqueNamed(name_, &created);
+  std::shared_ptr<GLTechnique>& slot = TechniqueNamed(name_, PassInput(key, vertex, fragment), &created);
   if (created) {
     slot->SetFragmentShader(fragment);
     slot->SetVertexShader(vertex);

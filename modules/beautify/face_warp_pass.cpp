@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/gl/gl_call_gate.h"
 #include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
 #include "modules/beautify/beautification_controller.h"
@@ -83,6 +84,7 @@ int BeautificationController::FaceWarp() {
     return 0;
   }
   if (!FiniteLandmarks("FaceWarp")) return 0;
+  if (!GLRenderTarget::CurRtt && kelo::gl_gate::RefusedForWantOfTarget()) return 0;
   if (!GLRenderTarget::CurRtt || w <= 0 || h <= 0) {
     KLOGW(LOG_MODULE_KELO_BEAUTY, "BeautificationController::FaceWarp: no render target bound, nothing drawn");
     return 0;

@@ -29,7 +29,7 @@ namespace kelo::beautify {
 std::shared_ptr<GLTechnique>& FilterTechnique(const char* prefix, const std::string& shader, const char* vertexBody,
                                               const char* fragmentMain) {
   bool created = false;
-  std::shared_ptr<GLTechnique>& slot = TechniqueNamed(DigestName(prefix, shader), &created);
+  std::shared_ptr<GLTechnique>& slot = TechniqueNamed(DigestName(prefix, shader), shader, &created);
   if (created) {
     slot->SetVarying("vec2 st");
     slot->SetVertexShader(vertexBody);

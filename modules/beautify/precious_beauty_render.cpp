@@ -80,7 +80,7 @@ bool Draw(int width, int height, const std::vector<std::string>& shaders, const 
   const std::string& techniqueName = PassTechniqueName(kRole, &key, shaders[0], shaders[1]);
   if (o.rebuild) g_context.m_techniques.erase(techniqueName);
   bool created = false;
-  std::shared_ptr<GLTechnique> t = TechniqueNamed(techniqueName, &created);
+  std::shared_ptr<GLTechnique> t = TechniqueNamed(techniqueName, PassInput(&key, shaders[0], shaders[1]), &created);
   if (created) {
     t->SetFragmentShader(shaders[1]);
     t->SetVertexShader(shaders[0]);

@@ -8,6 +8,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_technique_by_text.h"
 #include "core/kelo_context.h"
 #include "modules/face_editor/face_editor.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
@@ -28,13 +29,14 @@ constexpr const char kTarget[] = "facertt";
 
 // The shared technique of a pass, made on first use from the built-in texts.
 GLTechnique& Technique(const char* name, const char* vs, const char* fs) {
-  std::shared_ptr<GLTechnique>& entry = g_context.m_techniques[name];
-  if (!entry) {
-    entry = std::make_shared<GLTechnique>();
-    entry->SetVertexShader(vs);
-    entry->SetFragmentShader(fs);
-  }
-  return *entry;
+  static std::string key;
+  key.assign(name);
+  return *kelo::TechniqueNamed(g_context.m_techniques, key, {vs, fs}, [vs, fs] {
+    auto made = std::make_shared<GLTechnique>();
+    made->SetVertexShader(vs);
+    made->SetFragmentShader(fs);
+    return made;
+  });
 }
 
 std::shared_ptr<GLRenderTarget> FaceTarget(int width, int height) {

@@ -12,12 +12,14 @@
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_technique_by_text.h"
 #include "core/gl/gl_state.h"
 #include "core/gl/gl_texture.h"
 #include "core/kelo_context.h"
 #include "face_change/face_pose_api.h"
 #include "face_change/triangulation_api.h"
 #include "modules/facetransfer/face_pose_mapping.h"
+#include "modules/webgl/ngl_namespaces.h"
 #include "utils/hmath.h"
 #include "utils/log.h"
 
@@ -46,12 +48,11 @@ size_t Points(const std::vector<float>& list) { return list.size() / 2; }
 
 bool Usable(GLTexture* t) { return t && t->getWidth() > 0 && t->getHeight() > 0; }
 
-// A technique made again when the texts it was built from are not the ones asked for now, so an
-// item never draws with another item's shaders.
+// The calling item's technique of a pass and its texts (made empty, for the pass to give them):
+// an item never draws with another item's shaders, nor they with its.
 GLTechnique& TechniqueFor(const char* name, const std::string& vs, const std::string& fs) {
-  std::shared_ptr<GLTechnique>& t = g_context.m_techniques[name];
-  if (!t || (t->program != 0 && (t->vertexShader != vs || t->fragmentShader != fs))) t = std::make_shared<GLTechnique>();
-  return *t;
+  return *kelo::TechniqueOfTexts(kelo::webgl::CallerNamespace().techniques, name, {vs, fs},
+                                 [] { return std::make_shared<GLTechnique>(); });
 }
 
 // The texture of a source image, copied into a target of our own first when it is the texture

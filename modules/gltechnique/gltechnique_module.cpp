@@ -15,7 +15,8 @@
 #include "core/gl/shader_trial.h"
 #include "core/kelo_context.h"
 #include "modules/webgl/native_gl_gate.h"
-#include "modules/webgl/ngl_shares.h"
+#include "modules/webgl/ngl_namespaces.h"
+#include "modules/webgl/webgl_checks.h"
 #include "script/dukglue/detail_method.h"
 #include "script/dukglue/dukglue.h"
 
@@ -35,18 +36,29 @@ constexpr TextMethod kTextMethods[] = {{"SetExtensions", Text::kExtensions, GL_F
                                        {"SetVarying", Text::kVarying, GL_FRAGMENT_SHADER}};
 
 // What the program built from the technique's texts will hold, once `changed` is `m`'s text, is
-// charged to the items that share the technique they made by name.
+// charged to the item whose namespace holds the technique.
 void ChargeTexts(const GLTechnique& t, Text changed, const kelo::ShaderTextMeasure& m, const char* call) {
+  const kelo::webgl::GLOwner owner = kelo::webgl::CurrentOwner();
+  const std::string* name = kelo::webgl::NameOfTechnique(owner, t);
+  if (!name) return;
   const std::string_view pieces[] = {t.extensions, t.vertexShader, t.fragmentShader, t.varyings};
   uint64_t tokens = m.tokens;
   for (size_t i = 0; i < std::size(pieces); ++i)
     if (Text(i) != changed || changed == Text::kVarying)
       tokens += kelo::ShaderTextTokens(pieces[i], kTextMethods[i].stage);
-  for (const auto& [name, technique] : g_context.m_techniques) {
-    if (technique.get() != &t) continue;
-    kelo::webgl::ResizeShare(kelo::webgl::SharedKind::kTechnique, name, kelo::LinkedProgramBytes(tokens), call);
-    return;
-  }
+  kelo::webgl::ChargeNamed(owner, kelo::webgl::NamedKind::kTechnique, *name, kelo::LinkedProgramBytes(tokens), call);
+}
+
+// What a method does to the technique: draws with it, or sets something on it.
+enum class Use : uint8_t { kDraw, kWrite };
+
+// A technique an item sets anything on must be its own; one of the library's (or of any namespace
+// but the caller's) it may only draw with, once built, as the library built it. `method` as
+// scripts call it.
+void NeedTechniqueFor(Use use, const GLTechnique& t, const char* method) {
+  if (kelo::webgl::HoldsTechnique(kelo::webgl::CurrentOwner(), t) || (use == Use::kDraw && t.program != 0)) return;
+  throw kelo::webgl::WebGLError(std::string("technique.") + method +
+                                ": refused, the technique is not this item's: an item may only draw with it as built");
 }
 
 void Apply(GLTechnique& t, Text which, const std::string& text) {
@@ -65,6 +77,7 @@ duk_ret_t SetText(duk_context* ctx) {
     const TextMethod& method = kTextMethods[kMethod];
     GLTechnique* t = dukglue::detail::native_this<GLTechnique>(ctx);
     if (kelo::webgl::RefusedForCaller()) return 0;
+    NeedTechniqueFor(Use::kWrite, *t, method.name);
     const std::string text = dukglue::types::DukType<std::string>::read(ctx, 0);
     if (t->program != 0) return 0;
     ChargeTexts(*t, method.text, kelo::NeedShaderText(method.name, text, method.stage), method.name);
@@ -79,18 +92,20 @@ void RegisterTextMethods(duk_context* ctx, std::index_sequence<kMethods...>) {
 }
 
 // A method of the technique class, refused before it reads its arguments or changes anything of the
-// technique for code the library does not work for: a technique may be another item's (by name) or
-// the library's, and what a method sets on it (uniforms, textures, buffers, what a draw consumes)
-// shows in the next frame that draws with it.
-template <auto kMethod>
+// technique for code the library does not work for, and a method that sets something on it for an
+// item whose namespace does not hold it: what a method sets on a technique (uniforms, textures,
+// buffers, what a draw consumes) shows in the next frame that draws with it.
+template <auto kMethod, Use kUse>
 struct Refusing;
-template <typename R, typename... Ts, R (GLTechnique::*kMethod)(Ts...)>
-struct Refusing<kMethod> {
+template <typename R, typename... Ts, R (GLTechnique::*kMethod)(Ts...), Use kUse>
+struct Refusing<kMethod, kUse> {
   static constexpr duk_idx_t kArgs = sizeof...(Ts);
+  static inline const char* name = "";  // as scripts call it, set where it is registered
   static duk_ret_t Call(duk_context* ctx) {
     return dukglue::detail::guarded(ctx, [ctx]() -> duk_ret_t {
       GLTechnique* t = dukglue::detail::native_this<GLTechnique>(ctx);
       if (kelo::webgl::RefusedForCaller()) return 0;
+      NeedTechniqueFor(kUse, *t, name);
       dukglue::detail::ArgsTuple<Ts...> args = dukglue::detail::get_stack_values<Ts...>(ctx);
       const auto call = [t](auto&... a) { return (t->*kMethod)(a...); };
       if constexpr (std::is_void_v<R>) {
@@ -104,21 +119,27 @@ struct Refusing<kMethod> {
   }
 };
 
-template <auto kMethod>
+template <auto kMethod, Use kUse>
 void RegisterMethod(duk_context* ctx, const char* name) {
-  dukglue_register_c_method<GLTechnique>(ctx, Refusing<kMethod>::Call, Refusing<kMethod>::kArgs, name);
+  using Method = Refusing<kMethod, kUse>;
+  Method::name = name;
+  dukglue_register_c_method<GLTechnique>(ctx, Method::Call, Method::kArgs, name);
 }
+
+// The draws' names as scripts call them follow this in their refusals.
+constexpr std::string_view kCallPrefix = "technique.";
 
 // A draw, which builds the technique's program first: the shader trial's refusal of it is also the
 // draw's script error, as the check's refusals of its texts are the setters'.
-template <auto kMethod, const char* kCall>
+template <auto kMethod, const char* kCall, Use kUse>
 struct Drawing;
-template <typename... Ts, int (GLTechnique::*kMethod)(Ts...), const char* kCall>
-struct Drawing<kMethod, kCall> {
+template <typename... Ts, int (GLTechnique::*kMethod)(Ts...), const char* kCall, Use kUse>
+struct Drawing<kMethod, kCall, kUse> {
   static duk_ret_t Call(duk_context* ctx) {
     return dukglue::detail::guarded(ctx, [ctx]() -> duk_ret_t {
       GLTechnique* t = dukglue::detail::native_this<GLTechnique>(ctx);
       if (kelo::webgl::RefusedForCaller()) return 0;
+      NeedTechniqueFor(kUse, *t, kCall + kCallPrefix.size());
       dukglue::detail::ArgsTuple<Ts...> args = dukglue::detail::get_stack_values<Ts...>(ctx);
       const int drawn = std::apply([t](auto&... a) { return (t->*kMethod)(a...); }, args);
       if (!drawn && !t->buildRefusal.empty()) kelo::ThrowTrialRefusal(kCall, t->buildRefusal);
@@ -128,9 +149,10 @@ struct Drawing<kMethod, kCall> {
   }
 };
 
-template <auto kMethod, const char* kCall>
+template <auto kMethod, const char* kCall, Use kUse>
 void RegisterDraw(duk_context* ctx, const char* name) {
-  dukglue_register_c_method<GLTechnique>(ctx, Drawing<kMethod, kCall>::Call, Refusing<kMethod>::kArgs, name);
+  using Method = Drawing<kMethod, kCall, kUse>;
+  dukglue_register_c_method<GLTechnique>(ctx, Method::Call, Refusing<kMethod, kUse>::kArgs, name);
 }
 
 // As the draws' other refusals name them.
@@ -154,15 +176,16 @@ void RegisterRenderTarget(duk_context* ctx) {
 }
 
 void RegisterTechnique(duk_context* ctx) {
-  RegisterDraw<&GLTechnique::Draw_js, kDraw>(ctx, "Draw");
-  RegisterMethod<&GLTechnique::SwitchVBO_js>(ctx, "switchVBO");
-  RegisterDraw<&GLTechnique::DrawScreenQuad_js, kDrawScreenQuad>(ctx, "DrawScreenQuad");
-  RegisterDraw<&GLTechnique::DrawScreenQuadQuick_js, kDrawScreenQuadQuick>(ctx, "DrawScreenQuadQuick");
-  RegisterMethod<&GLTechnique::SetTexture2D_js>(ctx, "SetTexture2D");
-  RegisterMethod<&GLTechnique::SetIndexBuffer_js>(ctx, "SetIndexBuffer");
-  RegisterMethod<&GLTechnique::SetVertexPointer_js>(ctx, "SetVertexPointer");
-  RegisterMethod<&GLTechnique::SetPrecison_js>(ctx, "SetPrecison");
-  RegisterMethod<&GLTechnique::SetUniformJS>(ctx, "SetUniformJS");
+  RegisterDraw<&GLTechnique::Draw_js, kDraw, Use::kDraw>(ctx, "Draw");
+  RegisterMethod<&GLTechnique::SwitchVBO_js, Use::kWrite>(ctx, "switchVBO");
+  RegisterDraw<&GLTechnique::DrawScreenQuad_js, kDrawScreenQuad, Use::kDraw>(ctx, "DrawScreenQuad");
+  // The quick quad sets the texture it draws.
+  RegisterDraw<&GLTechnique::DrawScreenQuadQuick_js, kDrawScreenQuadQuick, Use::kWrite>(ctx, "DrawScreenQuadQuick");
+  RegisterMethod<&GLTechnique::SetTexture2D_js, Use::kWrite>(ctx, "SetTexture2D");
+  RegisterMethod<&GLTechnique::SetIndexBuffer_js, Use::kWrite>(ctx, "SetIndexBuffer");
+  RegisterMethod<&GLTechnique::SetVertexPointer_js, Use::kWrite>(ctx, "SetVertexPointer");
+  RegisterMethod<&GLTechnique::SetPrecison_js, Use::kWrite>(ctx, "SetPrecison");
+  RegisterMethod<&GLTechnique::SetUniformJS, Use::kWrite>(ctx, "SetUniformJS");
   RegisterTextMethods(ctx, std::make_index_sequence<std::size(kTextMethods)>());
 }
 

@@ -30,10 +30,7 @@ CMakeup* CMakeup::Instance() {
   return &renderer;
 }
 
-CMakeup::CMakeup() {
-  m_lipAabb.assign(4, 0.0f);
-  g_renderer_alive = true;
-}
+CMakeup::CMakeup() { g_renderer_alive = true; }
 
 // No GL call: at exit no context need be current, so the GL names are forgotten. The brow-warp
 // value is already dropped when its heap went; otherwise its heap is still there to take it.
@@ -46,12 +43,9 @@ void CMakeup::OnDeviceLost() {
     *target = nullptr;
   uint32_t* const buffers[] = {&m_layerVertexBuffer, &m_layerVertexBuffer2, &m_layerIndexBuffer,
                                &m_lipMaskVertexBuffer, &m_lipGlossQuadBuffer};
-  if (!IS_SAFE_RELEASE) {
+  if (!IS_SAFE_RELEASE)
     for (uint32_t* name : buffers) GLBuffer::destoryBuffer(*name);
-    if (m_lipMaskTexture != 0) glDeleteTextures(1, &m_lipMaskTexture);
-  }
   for (uint32_t* name : buffers) *name = 0;
-  m_lipMaskTexture = 0;
   LipMaskRelease();
 }
 

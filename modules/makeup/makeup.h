@@ -14,6 +14,15 @@ class GLRenderTarget;
 class GLTexture;
 struct uniform_native;
 
+// What the lip masks keep for one item between calls: its lip mesh and crop texts (LipMaskInit)
+// and the box of its latest mask.
+struct LipMaskState {
+  std::vector<int> ebo;
+  std::vector<float> uv, uvStandard;
+  std::vector<float> aabb = std::vector<float>(4, 0.0f);
+  std::string fragmentShader, vertexShader;
+};
+
 class CMakeup {
  public:
   // The one renderer, built on first use; no GL call and no script call at process exit.
@@ -328,9 +337,12 @@ class CMakeup {
   // again, and the CPU lip segmenter's context is freed. Mesh data and shader texts stay.
   void OnDeviceLost();
 
-  // A copy of the lip box of the latest lip-mask pass: four values, zeros before any.
-  std::vector<float> LipMaskGetAABB() const { return m_lipAabb; }
-  const std::vector<float>& LipMaskBounds() const { return m_lipAabb; }
+  // A copy of the lip box of the caller's latest lip-mask pass: four values, zeros before any.
+  std::vector<float> LipMaskGetAABB() const { return Lips().aabb; }
+  const std::vector<float>& LipMaskBounds() const { return Lips().aabb; }
+  // The lip state of the item the library works for, its own (the library's for its realm): what
+  // one item's calls set never shows in another's masks.
+  static LipMaskState& Lips();
 
   // Borrowed render targets of the context, fetched by name by the lip passes (not owned).
   GLRenderTarget* m_lipMaskRtt1 = nullptr;
@@ -350,7 +362,6 @@ class CMakeup {
   uint32_t m_layerIndexBuffer = 0;
   uint32_t m_lipMaskVertexBuffer = 0;
   uint32_t m_lipGlossQuadBuffer = 0;
-  uint32_t m_lipMaskTexture = 0;
 
   // Mesh data and shader texts of the makeup item.
   std::vector<int> m_landmarkIndexMap;
@@ -404,14 +415,6 @@ class CMakeup {
   std::string m_browWarpVertexShader2;
   std::string m_browWarpFragmentShader;
 
-  // Lip-mask mesh and lip box.
-  std::vector<int> m_lipMaskEbo;
-  std::vector<float> m_lipMaskUv;
-  std::vector<float> m_lipMaskUvStandard;
-  std::vector<float> m_lipAabb;  // always four values
-  std::string m_lipMaskFragmentShader;
-  std::string m_lipMaskVertexShader;
-
   // Frame target and the face-bounding quad of the second-generation pipeline; m_boundQuadUv holds
   // the face outline (22 points, normalised), rebuilt on every pipeline run.
   GLRenderTarget* m_frameRtt = nullptr;  // not owned
@@ -440,7 +443,6 @@ class CMakeup {
   struct MaskScratch {
     std::vector<float> anchors, anchorsOut, transformed, placed, pixels, vertices;
     std::vector<unsigned short> indices;
-    std::string key;
     size_t vertex_count = 0;  // of the last mesh built
   } m_maskScratch;
 };

@@ -7,6 +7,7 @@
 
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"
+#include "core/gl/gl_call_gate.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/kelo_context.h"
@@ -26,7 +27,6 @@ const std::string kWarpBuffer = "warp_makeup";
 const std::string kIntermediate = "facechange_rtt";
 
 struct Scratch {
-  std::string key;
   std::vector<float> normalised, points;
   std::vector<int> edges, triangles, triangulated;
 } g_scratch;
@@ -92,6 +92,7 @@ void Upload(const WarpMesh& mesh, uint32_t vbo, uint32_t ebo) {
 GLRenderTarget* EntryTarget(const char* who, const GLRenderTarget& intermediate) {
   GLRenderTarget* entry = GLRenderTarget::CurRtt;
   if (entry && entry->getFBO() != intermediate.getFBO()) return entry;
+  if (!entry && kelo::gl_gate::RefusedForWantOfTarget()) return nullptr;
   KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: {}; no warp", who,
         entry ? "the current target is the intermediate target" : "no current target");
   return nullptr;
@@ -123,13 +124,13 @@ void NativeWarp(int width, int height, const std::string& firstVertexShader, con
 
   const uint32_t source = entry->getTex();
   intermediate->bind();
-  GLTechnique& first = KeyedTechnique(g_scratch.key, "makeupwarpkelo2", firstVertexShader, firstFragmentShader);
+  GLTechnique& first = KeyedTechnique("makeupwarpkelo2", firstVertexShader, firstFragmentShader);
   DeclareWarp(first, firstVertexShader, firstFragmentShader, mesh.stOffset, source);
   DrawWarp(first, mesh, vbo, ebo);
 
   entry->bind();
   glViewport(0, 0, FrameWidth(), FrameHeight());
-  GLTechnique& second = KeyedTechnique(g_scratch.key, "makeup_warp_second", secondVertexShader, secondFragmentShader);
+  GLTechnique& second = KeyedTechnique("makeup_warp_second", secondVertexShader, secondFragmentShader);
   DeclareWarp(second, secondVertexShader, secondFragmentShader, mesh.stOffset, intermediate->getTex());
   second.SetUniformMap_Native(uniforms);
   DrawWarp(second, mesh, vbo, ebo);
@@ -183,13 +184,13 @@ void ScriptWarp(int width, int height, const std::string& firstVertexShader, con
   Upload(mesh, vbo, ebo);
 
   frame.scratch->bind();
-  GLTechnique& first = KeyedTechnique(g_scratch.key, "makeupwarpkelo2", firstVertexShader, fragmentShader);
+  GLTechnique& first = KeyedTechnique("makeupwarpkelo2", firstVertexShader, fragmentShader);
   DeclareWarp(first, firstVertexShader, fragmentShader, mesh.stOffset, frame.source);
   DrawWarp(first, mesh, vbo, ebo);
 
   entry->bind();
   glViewport(0, 0, FrameWidth(), FrameHeight());
-  GLTechnique& second = KeyedTechnique(g_scratch.key, "makeupwarpkelo3", secondVertexShader, fragmentShader);
+  GLTechnique& second = KeyedTechnique("makeupwarpkelo3", secondVertexShader, fragmentShader);
   DeclareWarp(second, secondVertexShader, fragmentShader, mesh.stOffset, frame.scratch->getTex());
   DrawWarp(second, mesh, vbo, ebo);
 }

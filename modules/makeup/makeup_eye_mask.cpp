@@ -24,7 +24,6 @@ constexpr size_t kVertexCapacity = 12000;
 constexpr size_t kIndexCapacity = 16000;
 
 struct Scratch {
-  std::string key;
   std::vector<float> vertices;
 } g_scratch;
 
@@ -64,7 +63,7 @@ unsigned int CMakeup::DrawEyeMask(DukValue landmarks, int width, int height, con
     }
   v.insert(v.end(), m_eyeUv.begin(), m_eyeUv.end());
 
-  GLTechnique& technique = KeyedTechnique(g_scratch.key, "eye_mask", kVaryings, vertexShader, &fragmentShader);
+  GLTechnique& technique = KeyedTechnique("eye_mask", kVaryings, vertexShader, &fragmentShader);
   technique.SetFragmentShader(fragmentShader);
   const size_t bytes = v.size() * sizeof(float);
   const uint32_t vbo = EnsureBuffer(m_layerVertexBuffer, kVertexCapacity);

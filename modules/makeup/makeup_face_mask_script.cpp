@@ -99,8 +99,7 @@ unsigned int CMakeup::DrawFaceMask(DukValue landmarks, DukValue templatePoints, 
   MaskDrawScope scope;
   auto target = kelo::webgl::ScriptSizedTarget("DrawFaceMask", "face_mask_rtt", SizeOf(maskWidth), SizeOf(maskHeight));
   if (!target) return 0;
-  MaskTechniqueKey(m_maskScratch.key, "face_mask_tech", vertexShader, &fragmentShader);
-  GLTechnique& technique = MaskTechnique(m_maskScratch.key);
+  GLTechnique& technique = MaskTechnique("face_mask_tech", vertexShader, &fragmentShader);
   technique.SetFragmentShader(fragmentShader);
   const MaskBuffers buffers = UploadMaskBuffers(v, I);
   KLOGD(LOG_MODULE_KELO_MAKEUP, "face_mask_vbo:{}", buffers.vbo);

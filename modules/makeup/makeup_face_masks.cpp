@@ -88,12 +88,11 @@ bool Refused(const char* who, const char* what, size_t have, size_t need) {
 
 // The mask technique of these texts, with this call's vertex data uploaded and its attributes,
 // vertex shader and uniforms given.
-GLTechnique& PrepareMaskTechnique(std::string& key, const std::vector<float>& vertices,
-                                  const std::vector<unsigned short>& indices, size_t vertexCount,
-                                  const std::string& vertexShader, const std::string& fragmentShader,
+GLTechnique& PrepareMaskTechnique(const std::vector<float>& vertices, const std::vector<unsigned short>& indices,
+                                  size_t vertexCount, const std::string& vertexShader,
+                                  const std::string& fragmentShader,
                                   const std::map<std::string, std::vector<float>>& uniforms, MaskBuffers& buffers) {
-  MaskTechniqueKey(key, "face_mask_tech_v2", vertexShader, &fragmentShader);
-  GLTechnique& technique = MaskTechnique(key);
+  GLTechnique& technique = MaskTechnique("face_mask_tech_v2", vertexShader, &fragmentShader);
   technique.SetFragmentShader(fragmentShader);
   buffers = UploadMaskBuffers(vertices, indices);
   KLOGD(LOG_MODULE_KELO_MAKEUP, "face_mask_vbo:{}", buffers.vbo);
@@ -260,8 +259,8 @@ unsigned int CMakeup::DrawFaceMaskV2(const std::vector<float>& landmarks, const 
 
   MaskScratch& s = m_maskScratch;
   MaskBuffers buffers;
-  GLTechnique& technique = PrepareMaskTechnique(s.key, s.vertices, s.indices, vertexCount, vertexShader,
-                                                fragmentShader, uniformMaps[0], buffers);
+  GLTechnique& technique =
+      PrepareMaskTechnique(s.vertices, s.indices, vertexCount, vertexShader, fragmentShader, uniformMaps[0], buffers);
 
   target->bindonly();
   float colour[4];
@@ -271,8 +270,7 @@ unsigned int CMakeup::DrawFaceMaskV2(const std::vector<float>& landmarks, const 
   bool drawn = ProgramBuilt(technique, kWho);
   if (drawn && secondPass) {
     // Not cleared: the quad covers the whole target.
-    MaskTechniqueKey(s.key, "face_mask_tech2_", secondPassShader);
-    GLTechnique& pass = MaskTechnique(s.key);
+    GLTechnique& pass = MaskTechnique("face_mask_tech2_", secondPassShader);
     pass.SetFragmentShader(secondPassShader);
     second->bindonly();
     pass.SetTexture2D("tex_mask", target->getTex());
@@ -310,8 +308,8 @@ unsigned int CMakeup::DrawFaceMaskV2ForRttName(
 
   MaskScratch& s = m_maskScratch;
   MaskBuffers buffers;
-  GLTechnique& technique = PrepareMaskTechnique(s.key, s.vertices, s.indices, vertexCount, vertexShader,
-                                                fragmentShader, uniformMaps[0], buffers);
+  GLTechnique& technique =
+      PrepareMaskTechnique(s.vertices, s.indices, vertexCount, vertexShader, fragmentShader, uniformMaps[0], buffers);
 
   target->bind();
   float colour[4];

@@ -14,6 +14,7 @@
 #include "core/kelo_context.h"
 #include "modules/makeup/makeup.h"
 #include "modules/makeup/makeup_pass_gl.h"
+#include "modules/webgl/ngl_namespaces.h"
 #include "utils/log.h"
 
 using namespace kelo::makeup;
@@ -48,14 +49,12 @@ const std::string kEyelashFragment = "void main(){\n        gl_FragColor = textu
 const std::string kEyelashVbo = "eyelash_norm_vbo", kEyelashEbo = "eyelash_norm_ebo";
 const std::string kVaryings2 = "vec2 stf;\nvec2 uv;", kVaryings3 = "vec2 stf;\nvec2 uv;\nfloat lar;";
 
-std::string g_key;  // technique key scratch, kept so a warm frame allocates nothing
-
 // Copies the source over the whole destination through the normalised eyelash quad.
 void DrawFrameCopy(uint32_t source) {
   const uint32_t vbo = NamedBuffer(g_context.m_vbos, kEyelashVbo, kEyelashQuad, sizeof kEyelashQuad);
   const uint32_t ebo =
       NamedBuffer(g_context.m_ebos, kEyelashEbo, kEyelashQuadIndices, sizeof kEyelashQuadIndices);
-  GLTechnique& copy = KeyedTechnique(g_key, "eyelash_norm_shader", kEyelashVertex, kEyelashFragment);
+  GLTechnique& copy = KeyedTechnique("eyelash_norm_shader", kEyelashVertex, kEyelashFragment);
   copy.SetVertexShader(kEyelashVertex);
   copy.SetFragmentShader(kEyelashFragment);
   copy.SetVarying("vec2 stf;");
@@ -99,14 +98,15 @@ void NativeLayerPass(const LayerForm& form, const std::string& vertexShader, con
   }
 
   const std::string& varyings = form.positionComponents == 3 ? kVaryings3 : kVaryings2;
-  GLTechnique& technique = KeyedTechnique(g_key, "makeup_layer", varyings, vertexShader, &fragmentShader);
+  GLTechnique& technique = KeyedTechnique("makeup_layer", varyings, vertexShader, &fragmentShader);
   technique.SetFragmentShader(fragmentShader);
 
   const size_t vertexBytes = vertices.size() * sizeof(float), indexBytes = indices.size() * sizeof(int);
-  const uint32_t vbo = NamedBuffer(g_context.m_vbos, bufferName, vertices.data(), vertexBytes);
-  const uint32_t ebo = form.indexBufferName
-                           ? NamedBuffer(g_context.m_ebos, form.indexBufferName, indices.data(), indexBytes)
-                           : NamedBuffer(g_context.m_ebos, bufferName, indices.data(), indexBytes);
+  // Under the names the item gives, in its own namespace: no library buffer, and no other item's.
+  const webgl::Namespace own = webgl::CallerNamespace();
+  const uint32_t vbo = NamedBuffer(own.vbos, bufferName, vertices.data(), vertexBytes);
+  const uint32_t ebo = form.indexBufferName ? NamedBuffer(own.ebos, form.indexBufferName, indices.data(), indexBytes)
+                                            : NamedBuffer(own.ebos, bufferName, indices.data(), indexBytes);
   UploadGrowing(vbo, vertices.data(), vertexBytes);
   UploadGrowing(ebo, indices.data(), indexBytes);
 

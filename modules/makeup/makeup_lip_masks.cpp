@@ -15,14 +15,15 @@
 #include "core/gl/gl_create_texture.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_technique_by_text.h"
 #include "core/gl/gl_texture.h"
 #include "core/kelo_context.h"
 #include "modules/global/vantelisk/stack_timer.h"
 #include "modules/makeup/lip_mask_api.h"
 #include "modules/makeup/makeup.h"
 #include "modules/makeup/makeup_mask_gl.h"
+#include "modules/webgl/ngl_namespaces.h"
 #include "utils/log.h"
-#include "utils/sha1.h"
 
 using namespace kelo::makeup;
 
@@ -53,7 +54,6 @@ struct LipScratch {
   std::vector<float> points, vertices;
   std::vector<uint32_t> indices;
   std::vector<uint8_t> pixels, reference;
-  std::string key, key2;
 };
 LipScratch& Scratch() {
   static LipScratch scratch;
@@ -111,11 +111,19 @@ LipBox SquareBox(const float* xy, size_t points, int width, int height) {
   return b;
 }
 
-// The crop target of name, S by S, or null (logged).
-GLRenderTarget* CropTarget(const std::string& name, int side, const char* who) {
-  GLRenderTarget* t = g_context.CheckAndCreateRTT(name, side, side, 0, 0, false, GL_RGBA8).get();
+// The calling item's own target of name, width by height, or null (logged): what the masks draw
+// and hand back stays the caller's, whoever calls after.
+GLRenderTarget* LipTarget(const std::string& name, int width, int height, const char* who) {
+  GLRenderTarget* t =
+      g_context.CheckAndCreateRTTIn(kelo::webgl::CallerNamespace().targets, name, width, height, 0, 0, false, GL_RGBA8)
+          .get();
   if (!t) KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: no render target \"{}\"", who, name);
   return t;
+}
+
+// The crop target of name, S by S.
+GLRenderTarget* CropTarget(const std::string& name, int side, const char* who) {
+  return LipTarget(name, side, side, who);
 }
 
 void ClearTo(int side, float r, float g, float b, float a) {
@@ -153,35 +161,28 @@ void SeparablePair(GLTechnique& t, GLRenderTarget* first, GLRenderTarget* second
   }
 }
 
-// A technique of fixed texts under key, configured when it is made; built-in texts become strings
-// only then.
-template <class VertexText, class FragmentText>
-GLTechnique& FixedTechnique(const std::string& key, const char* varying, const VertexText& vs, const FragmentText& fs) {
-  GLTechnique& t = MaskTechnique(key);
-  if (t.program == 0) {
-    t.SetVarying(varying);
-    t.SetVertexShader(vs);
-    t.SetFragmentShader(fs);
-  }
-  return t;
+// The calling item's technique of a kind, made from its varying and texts, and found again only
+// for those; built-in texts become strings only when it is made.
+GLTechnique& QuadTechnique(const char* kind, const char* varying, std::string_view vs, std::string_view fs) {
+  return *kelo::TechniqueOfTexts(kelo::webgl::CallerNamespace().techniques, kind, {varying, vs, fs}, [&] {
+    auto made = std::make_shared<GLTechnique>();
+    made->SetVarying(varying);
+    made->SetVertexShader(std::string(vs));
+    made->SetFragmentShader(std::string(fs));
+    return made;
+  });
 }
 
-// A lip mesh technique of the two texts under key.
-GLTechnique& MeshTechnique(const std::string& key, const std::string& vs, const std::string& fs) {
-  GLTechnique& t = MaskTechnique(key);
-  if (t.program == 0) {
-    t.SetVarying("vec2 st1;");
-    t.SetVarying("vec2 st2;");
-    t.SetVertexShader(vs);
-    t.SetFragmentShader(fs);
-  }
-  return t;
-}
-
-// The lip crop technique of the two texts, keyed by both.
-GLTechnique& CropTechnique(std::string& key, const char* prefix, const std::string& vs, const std::string& fs) {
-  MaskTechniqueKey(key, prefix, vs, &fs);
-  return MeshTechnique(key, vs, fs);
+// The calling item's lip mesh technique of a kind and the two texts.
+GLTechnique& MeshTechnique(const char* kind, const std::string& vs, const std::string& fs) {
+  return *kelo::TechniqueOfTexts(kelo::webgl::CallerNamespace().techniques, kind, {vs, fs}, [&] {
+    auto made = std::make_shared<GLTechnique>();
+    made->SetVarying("vec2 st1;");
+    made->SetVarying("vec2 st2;");
+    made->SetVertexShader(vs);
+    made->SetFragmentShader(fs);
+    return made;
+  });
 }
 
 // The uploaded lip mesh of one call.
@@ -195,14 +196,17 @@ struct LipMesh {
 
 }  // namespace
 
+LipMaskState& CMakeup::Lips() { return kelo::webgl::KeptFor<LipMaskState>(kelo::webgl::CurrentOwner()); }
+
 void CMakeup::LipMaskInit(const std::vector<int>& indices, const std::vector<float>& uv,
                           const std::vector<float>& uvStandard, const std::string& vertexShader,
                           const std::string& fragmentShader) {
-  if (&indices != &m_lipMaskEbo) m_lipMaskEbo = indices;
-  if (&uv != &m_lipMaskUv) m_lipMaskUv = uv;
-  if (&uvStandard != &m_lipMaskUvStandard) m_lipMaskUvStandard = uvStandard;
-  m_lipMaskFragmentShader = fragmentShader;
-  m_lipMaskVertexShader = vertexShader;
+  LipMaskState& lips = Lips();
+  if (&indices != &lips.ebo) lips.ebo = indices;
+  if (&uv != &lips.uv) lips.uv = uv;
+  if (&uvStandard != &lips.uvStandard) lips.uvStandard = uvStandard;
+  lips.fragmentShader = fragmentShader;
+  lips.vertexShader = vertexShader;
 }
 
 namespace {
@@ -317,24 +321,22 @@ uint32_t TextureOf(GLTexture* t) { return t->GetTexture(0, false); }
 
 }  // namespace
 
-// Creates the lip-mask texture when it has none and uploads result into it; false (logged) when
-// there is no texture or no result.
-static bool UploadLipMask(uint32_t& texture, const unsigned char* result, int side, const char* who) {
+// Uploads result into the caller's lip-mask texture, made when it has none; its name, or 0
+// (logged) when there is no texture or no result.
+static uint32_t UploadLipMask(const unsigned char* result, int side, const char* who) {
   if (!result) {
     KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: the lip segmenter gave no result", who);
-    return false;
+    return 0;
   }
-  if (texture == 0)
-    texture = glCreateTexture(GL_RGBA, side, side, GL_LINEAR, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, nullptr);
-  if (texture == 0) {
-    KLOGE(LOG_MODULE_KELO_MAKEUP, "lipmask create tex error!!!!!!");
+  const GLRenderTarget* mask = CropTarget(LIP_NAME("g_lip_mask_texture"), side, who);
+  if (!mask || mask->getTex() == 0) {
     KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: no lip mask", who);
-    return false;
+    return 0;
   }
-  glBindTexture(GL_TEXTURE_2D, texture);
+  glBindTexture(GL_TEXTURE_2D, mask->getTex());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, result);
-  return true;
+  return mask->getTex();
 }
 
 namespace {
@@ -357,8 +359,8 @@ static unsigned int LipMaskThroughSegmenter(CMakeup& m, const CropCall& call, co
   if (!mask || (secondPass && !secondMask)) return Refuse(call.who, "a mask texture is missing");
   const bool mirrored = call.native && g_context.m_buf_mat.enabled && g_context.m_buf_mat.flip_x;
   LipMesh mesh;
-  if (!BuildLipMesh(call.who, landmarks, width, height, extra, layout, m.m_lipMaskUv, m.m_lipMaskEbo, mirrored,
-                    call.bufferKey, m.m_lipAabb, mesh))
+  if (!BuildLipMesh(call.who, landmarks, width, height, extra, layout, m.Lips().uv, m.Lips().ebo, mirrored,
+                    call.bufferKey, m.Lips().aabb, mesh))
     return 0;
   MaskDrawScope scope;  // blending and culling off until the caller's state comes back
   glDisable(GL_DEPTH_TEST);
@@ -369,7 +371,7 @@ static unsigned int LipMaskThroughSegmenter(CMakeup& m, const CropCall& call, co
 
   stage.Next("stage2");
   LipScratch& s = Scratch();
-  GLTechnique& crop = CropTechnique(s.key, "lipmask", m.m_lipMaskVertexShader, m.m_lipMaskFragmentShader);
+  GLTechnique& crop = MeshTechnique("lipmask", m.Lips().vertexShader, m.Lips().fragmentShader);
   m.m_lipMaskRtt1->bind();
   DrawCrop(crop, mesh, {{"tex_origin", input}, {"tex_mask", TextureOf(mask)}}, 0.0f, side);
   if (call.native && lipType == 6) {
@@ -391,7 +393,7 @@ static unsigned int LipMaskThroughSegmenter(CMakeup& m, const CropCall& call, co
   const unsigned char* result = LipMaskRun(s.pixels.data(), lipType, s.reference.data(), mesh.horizontal);
 
   stage.Next("stage6");
-  return UploadLipMask(m.m_lipMaskTexture, result, side, call.who) ? m.m_lipMaskTexture : 0;
+  return UploadLipMask(result, side, call.who);
 }
 
 unsigned int CMakeup::LipMaskGetTexture2(const std::vector<float>& landmarks, unsigned int inputTexture, int width,
@@ -424,9 +426,8 @@ unsigned int CMakeup::LipMaskGetTexture2_Native2(const std::vector<float>& landm
   const bool standard = useStandardUV > kStandardUVThreshold;
   const bool mirrored = g_context.m_buf_mat.enabled && g_context.m_buf_mat.flip_x;
   LipMesh mesh;
-  if (!BuildLipMesh(kWho, landmarks, width, height, extraPoints, layout,
-                    standard ? m_lipMaskUvStandard : m_lipMaskUv, m_lipMaskEbo, mirrored,
-                    standard ? "lipmask2_native2_new" : "lipmask2_native2", m_lipAabb, mesh))
+  if (!BuildLipMesh(kWho, landmarks, width, height, extraPoints, layout, standard ? Lips().uvStandard : Lips().uv,
+                    Lips().ebo, mirrored, standard ? "lipmask2_native2_new" : "lipmask2_native2", Lips().aabb, mesh))
     return 0;
   MaskDrawScope scope;  // blending and culling off until the caller's state comes back
   glDisable(GL_DEPTH_TEST);
@@ -438,7 +439,7 @@ unsigned int CMakeup::LipMaskGetTexture2_Native2(const std::vector<float>& landm
 
   stage.Next("stage2");
   LipScratch& s = Scratch();
-  GLTechnique& crop = CropTechnique(s.key, "lipmask", m_lipMaskVertexShader, m_lipMaskFragmentShader);
+  GLTechnique& crop = MeshTechnique("lipmask", Lips().vertexShader, Lips().fragmentShader);
   ZeroReadBacks(side);
   m_lipMaskRtt3->bind();
   DrawCrop(crop, mesh, {{"tex_origin", inputTexture}, {"tex_mask", TextureOf(cropMask)}}, secondMask ? 1.0f : 0.0f,
@@ -455,52 +456,20 @@ unsigned int CMakeup::LipMaskGetTexture2_Native2(const std::vector<float>& landm
 
   stage.Next("stage6");
   // Without the segmenter's texture the composition would sample texture 0.
-  if (!UploadLipMask(m_lipMaskTexture, result, side, kWho)) return 0;
+  const uint32_t lipMask = UploadLipMask(result, side, kWho);
+  if (lipMask == 0) return 0;
   m_lipMaskRtt4->bind();
   glViewport(0, 0, side, side);
-  GLTechnique& compose =
-      FixedTechnique(LIP_NAME("lip_highlight_mask"), "vec2 st;",
-                     "void main(){st = P_quad;gl_Position=vec4(P_quad*2.0-1.0,1.0,1.0);}",
-                     "void main(){\n\tgl_FragColor = vec4(texture2D(tex_mask,st).rgb,texture2D(tex_highlight,st).a);\n}");
-  compose.SetTexture2D("tex_mask", m_lipMaskTexture);
+  GLTechnique& compose = QuadTechnique(
+      "lip_highlight_mask", "vec2 st;", "void main(){st = P_quad;gl_Position=vec4(P_quad*2.0-1.0,1.0,1.0);}",
+      "void main(){\n\tgl_FragColor = vec4(texture2D(tex_mask,st).rgb,texture2D(tex_highlight,st).a);\n}");
+  compose.SetTexture2D("tex_mask", lipMask);
   compose.SetTexture2D("tex_highlight", m_lipMaskRtt3->getTex());
   DrawQuad(compose, "P_quad", UnitQuad(LIP_NAME("g_screen_quad_vbo")));
   return m_lipMaskRtt4->getTex();
 }
 
 namespace {
-
-// The SHA-1 of the last text seen, kept so a warm call with the same text hashes nothing.
-class CachedDigest {
- public:
-  const std::string& Of(const std::string& text) {
-    if (digest_.empty() || text != last_) {
-      last_ = text;
-      digest_ = Algorithm::SHA1Digest(last_);
-    }
-    return digest_;
-  }
-
- private:
-  std::string last_, digest_;
-};
-
-// The key of a technique made from caller texts: its name and the SHA-1 of the texts, so new texts
-// get a technique of their own and a warm call allocates nothing.
-class DigestKey {
- public:
-  const std::string& Of(const char* name, const std::string& first, const std::string* second = nullptr) {
-    text_.assign(first);
-    if (second) text_.append(1, '\n').append(*second);
-    const std::string& digest = digest_.Of(text_);
-    key_.assign(name).append(1, ':').append(digest);
-    return key_;
-  }
-
- private:
-  std::string text_, key_;
-  CachedDigest digest_;
-};
 
 constexpr int kKernelWeights[25] = {1, 4, 7, 4, 1, 4, 16, 26, 16, 5, 7, 26, 41, 26, 7, 4, 16, 26, 16, 5, 1, 4, 7, 4, 1};
 
@@ -540,8 +509,8 @@ unsigned int CMakeup::LipGlossMaskGetTexture(const std::vector<float>& landmarks
   const bool standard = useStandardUV > kStandardUVThreshold;
   const bool mirrored = g_context.m_buf_mat.enabled && g_context.m_buf_mat.flip_x;
   LipMesh mesh;
-  if (!BuildLipMesh(kWho, landmarks, width, height, extraPoints, layout, standard ? m_lipMaskUvStandard : m_lipMaskUv,
-                    m_lipMaskEbo, mirrored, standard ? "lipmask2_native_new" : "lipmask2_native", m_lipAabb, mesh))
+  if (!BuildLipMesh(kWho, landmarks, width, height, extraPoints, layout, standard ? Lips().uvStandard : Lips().uv,
+                    Lips().ebo, mirrored, standard ? "lipmask2_native_new" : "lipmask2_native", Lips().aabb, mesh))
     return 0;
   MaskDrawScope scope;
   glDisable(GL_DEPTH_TEST);
@@ -556,19 +525,15 @@ unsigned int CMakeup::LipGlossMaskGetTexture(const std::vector<float>& landmarks
   for (const Slot& slot : slots)
     if (!(*slot.field = CropTarget(slot.name, side, kWho))) return 0;
 
-  // Techniques made from the item's texts are keyed by their texts too, so new texts draw.
-  static DigestKey shapeKey, blurKey, highPassKey, finalKey;
   static const GlossTables tables;
-  LipScratch& s = Scratch();
   const uint32_t gloss = TextureOf(glossTexture);
 
-  GLTechnique& shape = MeshTechnique(shapeKey.Of("lipmask_2", m_lipMaskVertexShader, &glossShapeShader),
-                                     m_lipMaskVertexShader, glossShapeShader);
+  GLTechnique& shape = MeshTechnique("lipmask_2", Lips().vertexShader, glossShapeShader);
   m_lipGlossMaskRtt2->bind();
   DrawCrop(shape, mesh, {{"tex_gloss", gloss}, {"tex_mask", gloss}}, 1.0f, side);
   glFlush();
 
-  GLTechnique& image = CropTechnique(s.key2, "lipmask", m_lipMaskVertexShader, lipImageShader);
+  GLTechnique& image = MeshTechnique("lipmask", Lips().vertexShader, lipImageShader);
   m_lipOriginRtt->bind();
   DrawCrop(image, mesh, {{"tex_origin", inputTexture}}, -1.0f, side);  // no "use_second" here
   glFlush();
@@ -577,24 +542,20 @@ unsigned int CMakeup::LipGlossMaskGetTexture(const std::vector<float>& landmarks
     static constexpr float kQuad[8] = {0.f, 0.f, 1.f, 0.f, 1.f, 1.f, 0.f, 1.f};
     m_lipGlossQuadBuffer = GLBuffer::createArrayBuffer(kQuad, sizeof(kQuad), GL_STATIC_DRAW);
   }
-  GLTechnique& blur = FixedTechnique(blurKey.Of("makeup_lip_gloss_blur", glossVertexShader, &blurShader), "vec2 st;",
-                                     glossVertexShader, blurShader);
+  GLTechnique& blur = QuadTechnique("makeup_lip_gloss_blur", "vec2 st;", glossVertexShader, blurShader);
   blur.SetTexture2D("tex", m_lipOriginRtt->getTex());
   blur.SetFloat2Array("offsets", tables.offsets);
   blur.SetFloatArray("kernels", tables.kernels);
   blur.SetFloat("base", 2.5f / float(side));
   GlossQuadPass(blur, m_lipBluredRtt, m_lipGlossQuadBuffer, side);
 
-  GLTechnique& highPass =
-      FixedTechnique(highPassKey.Of("makeup_lip_gloss_highpass", glossVertexShader, &highPassShader), "vec2 st;",
-                     glossVertexShader, highPassShader);
+  GLTechnique& highPass = QuadTechnique("makeup_lip_gloss_highpass", "vec2 st;", glossVertexShader, highPassShader);
   highPass.SetTexture2D("u_blurTexture", m_lipBluredRtt->getTex());
   highPass.SetTexture2D("u_inputTexture", m_lipOriginRtt->getTex());
   highPass.SetFloat(LIP_NAME("u_highPassStrength"), 1.0f);
   GlossQuadPass(highPass, m_lipHighPassRtt, m_lipGlossQuadBuffer, side);
 
-  GLTechnique& final = FixedTechnique(finalKey.Of("makeup_lip_gloss_final", glossVertexShader, &finalShader),
-                                      "vec2 st;", glossVertexShader, finalShader);
+  GLTechnique& final = QuadTechnique("makeup_lip_gloss_final", "vec2 st;", glossVertexShader, finalShader);
   final.SetTexture2D(LIP_NAME("u_lipColortexture"), m_lipGlossMaskRtt2->getTex());
   final.SetTexture2D(LIP_NAME("u_highpassTexture"), m_lipHighPassRtt->getTex());
   final.SetFloat("u_yawAngle", yaw);
@@ -652,14 +613,14 @@ unsigned int CMakeup::LipOccuMaskProcess_Native(unsigned int texture, int width,
 
   first->bind();
   glViewport(0, 0, width, height);
-  GLTechnique& dilate = FixedTechnique(LIP_NAME("lip_occumask_dilation_tech"), "vec2 texf;", kOccluVertex, kOccluDilation);
+  GLTechnique& dilate = QuadTechnique("lip_occumask_dilation_tech", "vec2 texf;", kOccluVertex, kOccluDilation);
   dilate.SetUniform("LIP_MASK_SIZE", size);
   dilate.SetTexture2D("tex_color", texture);
   glClearColor(1, 1, 1, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   DrawQuad(dilate, "Pquad", quad);
 
-  GLTechnique& blur = FixedTechnique(LIP_NAME("lip_occu_mask_blur_shader"), "vec2 texf;", kOccluVertex, kOccluBlur);
+  GLTechnique& blur = QuadTechnique("lip_occu_mask_blur_shader", "vec2 texf;", kOccluVertex, kOccluBlur);
   blur.SetUniform("LIP_MASK_SIZE", size);
   blur.SetUniform("sigma", 1.5f);
   SeparablePair(blur, first, second, [&] {
@@ -704,17 +665,15 @@ struct PolygonSet {
 constexpr PolygonSet kBuiltInSet{46, 18, 46, 52, 0.6f};
 constexpr PolygonSet kGivenSet{145, 64, 145, 161, 0.8f};
 
-// The blur technique of one direction: keyed by the SHA-1 of the prefix and the text.
-GLTechnique& BlurTechnique(CachedDigest& digest, std::string& text, const char* prefix, const std::string& blur) {
-  text.assign(prefix).append(blur);
-  GLTechnique& t = MaskTechnique(digest.Of(text));
-  if (t.program == 0) {
-    t.SetVarying("vec2 st");
-    t.SetVertexShader(kBoxQuadVertex);
-    text.assign(blur).append(kBlurMain);
-    t.SetFragmentShader(text);
-  }
-  return t;
+// The calling item's blur technique of one direction and its text.
+GLTechnique& BlurTechnique(const char* kind, const std::string& blur) {
+  return *kelo::TechniqueOfTexts(kelo::webgl::CallerNamespace().techniques, kind, {blur}, [&] {
+    auto made = std::make_shared<GLTechnique>();
+    made->SetVarying("vec2 st");
+    made->SetVertexShader(kBoxQuadVertex);
+    made->SetFragmentShader(blur + kBlurMain);
+    return made;
+  });
 }
 
 void DrawBoxQuad(GLTechnique& t, uint32_t quad) {
@@ -751,8 +710,8 @@ static unsigned int PolygonLipMask(CMakeup& m, const PolygonCall& call, const st
   MaskDrawScope scope;
   glDisable(GL_DEPTH_TEST);
   const LipBox b = SquareBox(lipXY, size_t(set.count), width, height);
-  m.m_lipAabb.assign({float(b.x0) / float(width), float(b.x1) / float(width), float(b.y0) / float(height),
-                      float(b.y1) / float(height)});
+  m.Lips().aabb.assign({float(b.x0) / float(width), float(b.x1) / float(width), float(b.y0) / float(height),
+                        float(b.y1) / float(height)});
   const int side = LipMaskGetSize();
   m.m_lipMaskRtt1 = CropTarget(LIP_NAME("g_lip_mask_rtt_context1"), side, call.who);
   m.m_lipMaskRtt2 = CropTarget(LIP_NAME("g_lip_mask_rtt_context2"), side, call.who);
@@ -777,7 +736,7 @@ static unsigned int PolygonLipMask(CMakeup& m, const PolygonCall& call, const st
   const uint32_t vbo = GLBuffer::UpdateManagedArrayBuffer(call.bufferKey, 0,
                                                           uint32_t(s.vertices.size() * sizeof(float)),
                                                           s.vertices.data());
-  GLTechnique& polygon = FixedTechnique(LIP_NAME("lip_polygon_shader"), "float I", kPolygonVertex, kPolygonFragment);
+  GLTechnique& polygon = QuadTechnique("lip_polygon_shader", "float I", kPolygonVertex, kPolygonFragment);
   polygon.SetVertexPointer("xyi", 3, GL_FLOAT, 0, 0, nullptr);
   m.m_lipMaskRtt1->bind();
   ClearTo(side, 0, 0, 0, 1);
@@ -789,9 +748,8 @@ static unsigned int PolygonLipMask(CMakeup& m, const PolygonCall& call, const st
     m.m_lipMaskVertexBuffer = GLBuffer::createArrayBuffer(kQuad, sizeof(kQuad), GL_STATIC_DRAW);
   }
   const uint32_t quad = m.m_lipMaskVertexBuffer;
-  static CachedDigest digestH, digestV;
-  GLTechnique& h = BlurTechnique(digestH, s.key, "shader_blur_h", blurH);
-  GLTechnique& v = BlurTechnique(digestV, s.key2, "shader_blur_v", blurV);
+  GLTechnique& h = BlurTechnique("shader_blur_h", blurH);
+  GLTechnique& v = BlurTechnique("shader_blur_v", blurV);
   for (GLTechnique* t : {&h, &v}) {
     if (call.scriptUniforms) t->SetUniformJS(*call.scriptUniforms);
     if (call.nativeUniforms) t->SetUniformMap_Native(*call.nativeUniforms);
@@ -805,14 +763,14 @@ static unsigned int PolygonLipMask(CMakeup& m, const PolygonCall& call, const st
   ZeroReadBacks(side);
   ReadCrop(s.pixels, side);
 
-  GLTechnique& crop = FixedTechnique(LIP_NAME("lip_mask_preprocess_shader"), "vec2 st", kBoxQuadVertex, kBoxCrop);
+  GLTechnique& crop = QuadTechnique("lip_mask_preprocess_shader", "vec2 st", kBoxQuadVertex, kBoxCrop);
   crop.SetTexture2D("tex_color", input);
   crop.SetUniform("aabb_xy", glm::vec2(float(b.x0) / float(width), float(b.y0) / float(height)));
   crop.SetUniform("aabb_wh", glm::vec2(float(b.side) / float(width), float(b.side) / float(height)));
   m.m_lipMaskRtt1->bind();
   glViewport(0, 0, side, side);
   DrawBoxQuad(crop, quad);
-  GLTechnique& gauss = FixedTechnique(LIP_NAME("lip_mask_blur_shader"), "vec2 st", kBoxQuadVertex, kGaussian);
+  GLTechnique& gauss = QuadTechnique("lip_mask_blur_shader", "vec2 st", kBoxQuadVertex, kGaussian);
   gauss.SetUniform("LIP_MASK_SIZE", float(side));
   gauss.SetUniform("sigma", 1.0f);
   SeparablePair(gauss, m.m_lipMaskRtt1, m.m_lipMaskRtt2, [&] { DrawBoxQuad(gauss, quad); });
@@ -821,7 +779,7 @@ static unsigned int PolygonLipMask(CMakeup& m, const PolygonCall& call, const st
   // The blurred polygon becomes the alpha of the blurred crop.
   for (size_t i = 0; i < s.reference.size(); i += 4) s.reference[i + 3] = s.pixels[i];
   const unsigned char* result = LipMaskRun(s.reference.data(), 0, s.reference.data(), 0);
-  return UploadLipMask(m.m_lipMaskTexture, result, side, call.who) ? m.m_lipMaskTexture : 0;
+  return UploadLipMask(result, side, call.who);
 }
 
 unsigned int CMakeup::LipMaskGetTextureOld(const std::vector<float>& landmarks, unsigned int inputTexture, int width,

@@ -6,7 +6,9 @@
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_technique_by_text.h"
 #include "core/kelo_context.h"
+#include "modules/webgl/ngl_namespaces.h"
 #include "utils/log.h"
 
 namespace kelo::makeup {
@@ -33,16 +35,11 @@ MaskDrawScope::~MaskDrawScope() {
   if (cull_) glEnable(GL_CULL_FACE);
 }
 
-GLTechnique& MaskTechnique(const std::string& key) {
-  auto it = g_context.m_techniques.find(key);
-  if (it == g_context.m_techniques.end()) it = g_context.m_techniques.emplace(key, nullptr).first;
-  if (!it->second) it->second = std::make_shared<GLTechnique>();
-  return *it->second;
-}
-
-void MaskTechniqueKey(std::string& key, const char* prefix, const std::string& first, const std::string* second) {
-  key.assign(prefix).append(1, '\n').append(first);
-  if (second) key.append(1, '\n').append(*second);
+GLTechnique& MaskTechnique(const char* kind, std::string_view first, const std::string* second) {
+  TechniqueTable& table = webgl::CallerNamespace().techniques;
+  const auto made = [] { return std::make_shared<GLTechnique>(); };
+  return second ? *TechniqueOfTexts(table, kind, {first, *second}, made)
+                : *TechniqueOfTexts(table, kind, {first}, made);
 }
 
 MaskBuffers UploadMaskBuffers(const std::vector<float>& vertices, const std::vector<unsigned short>& indices) {

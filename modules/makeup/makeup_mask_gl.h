@@ -1,10 +1,11 @@
-// What the face-mask draws share: the GL state they give back, their techniques keyed by the
+// What the face-mask draws share: the GL state they give back, their techniques found by the
 // full shader texts, and the managed buffers they upload into.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class GLRenderTarget;
@@ -31,13 +32,9 @@ class MaskDrawScope {
   GLRenderTarget* current_ = nullptr;
 };
 
-// The context's technique under key (made when the entry is missing or empty); the key names
-// both shader texts, so techniques are never shared between different texts.
-GLTechnique& MaskTechnique(const std::string& key);
-
-// key = prefix, then each text on its own line; key keeps its storage between calls.
-void MaskTechniqueKey(std::string& key, const char* prefix, const std::string& first,
-                      const std::string* second = nullptr);
+// The calling item's mask technique of a kind and its texts (made empty when missing, for the
+// caller to give its texts): found again only for these very texts.
+GLTechnique& MaskTechnique(const char* kind, std::string_view first, const std::string* second = nullptr);
 
 struct MaskBuffers {
   uint32_t vbo = 0;

@@ -6,10 +6,12 @@
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_technique_by_text.h"
 #include "core/kelo_context.h"
 #include "modules/global/passes/face_chain_targets.h"
 #include "modules/global/passes/input_image_pass.h"
 #include "modules/global/passes/render_pass_support.h"
+#include "modules/webgl/ngl_namespaces.h"
 #include "script/item_script.h"
 #include "utils/hmath.h"
 #include "utils/log.h"
@@ -37,14 +39,12 @@ bool ShadersGiven(const char* who, const std::string& vertexShader, const std::s
   return false;
 }
 
-GLTechnique& KeyedTechnique(std::string& key, const char* kind, const std::string& first,
-                            const std::string& second, const std::string* third) {
-  key.assign(kind).append(1, '\n').append(first).append(1, '\n').append(second);
-  if (third) key.append(1, '\n').append(*third);
-  auto it = g_context.m_techniques.find(key);
-  if (it == g_context.m_techniques.end()) it = g_context.m_techniques.emplace(key, nullptr).first;
-  if (!it->second) it->second = std::make_shared<GLTechnique>();
-  return *it->second;
+GLTechnique& KeyedTechnique(const char* kind, const std::string& first, const std::string& second,
+                            const std::string* third) {
+  TechniqueTable& table = webgl::CallerNamespace().techniques;
+  const auto made = [] { return std::make_shared<GLTechnique>(); };
+  return third ? *TechniqueOfTexts(table, kind, {first, second, *third}, made)
+               : *TechniqueOfTexts(table, kind, {first, second}, made);
 }
 
 // Any buffer may be bound to GL_ARRAY_BUFFER, so one path serves vertex and index buffers and

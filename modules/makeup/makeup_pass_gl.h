@@ -30,11 +30,10 @@ void LayerStateOff();
 bool ShadersGiven(const char* who, const std::string& vertexShader, const std::string& fragmentShader,
                   const std::string* varying = nullptr);
 
-// The context's technique for a kind of draw and its texts (made when missing or empty): key holds
-// the kind and each text on its own line, so a program is shared only by identical texts and
-// declarations. key keeps its storage between calls.
-GLTechnique& KeyedTechnique(std::string& key, const char* kind, const std::string& first,
-                            const std::string& second, const std::string* third = nullptr);
+// The calling item's technique for a kind of draw and its texts (made empty when missing, for the
+// caller to give its texts): found again only for these very texts and declarations.
+GLTechnique& KeyedTechnique(const char* kind, const std::string& first, const std::string& second,
+                            const std::string* third = nullptr);
 
 // Writes bytes at offset 0 of buffer, first growing its storage when it holds fewer.
 void UploadGrowing(uint32_t buffer, const void* data, size_t bytes);

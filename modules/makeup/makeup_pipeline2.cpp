@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/frame/frame_flags.h"
+#include "core/gl/gl_call_gate.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/kelo_context.h"
@@ -88,7 +89,8 @@ void CopyPass(const std::map<std::string, uniform_native>& occlusionUniforms, Pi
       !kelo::HasAIType(mask, kelo::VKAITYPE_FACEPROCESSOR_FACEOCCUSEGMENT))
     return;
   if (!GLRenderTarget::CurRtt) {
-    KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: no current target to copy; no occlusion mix", kWho);
+    if (!kelo::gl_gate::RefusedForWantOfTarget())
+      KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: no current target to copy; no occlusion mix", kWho);
     return;
   }
   UniformMap& u = g_run.copyUniforms;  // its one key stays from call to call

@@ -31,7 +31,6 @@ const std::string kCopyLayerFragment = "\nvoid main() {\nvec2 st = stf;\ngl_Frag
 const std::string kCopyFilterFragment = "\nvoid main() {\nvec2 st = stf;\ngl_FragColor=texture2D(tex, st);\n}\n";
 
 struct Scratch {
-  std::string key;
   std::vector<float> copy, vertices;
   std::vector<size_t> marked;
   std::vector<int> indices;
@@ -45,7 +44,7 @@ void DeclareMesh(GLTechnique& technique, size_t bytes) {
 
 // The copy technique of replace mode: the caller's vertex shader with the built-in copy text.
 GLTechnique& CopyTechnique(const std::string& vertexShader, const std::string& fragment, size_t bytes) {
-  GLTechnique& copy = KeyedTechnique(g_scratch.key, "copy_makeup_tex", vertexShader, fragment);
+  GLTechnique& copy = KeyedTechnique("copy_makeup_tex", vertexShader, fragment);
   copy.SetFragmentShader(fragment);
   copy.SetVertexShader(vertexShader);
   copy.SetVarying("vec2 stf;");
@@ -145,7 +144,7 @@ void ScriptLayerPass(const std::string& vertexShader, const std::string& fragmen
   }
   if (!IndicesInside(indices, vertices.size() / 4, kWho)) return;
   CMakeup& makeup = *CMakeup::Instance();
-  GLTechnique& layer = KeyedTechnique(g_scratch.key, "makeup_layer", kLayerVaryings, vertexShader, &fragmentShader);
+  GLTechnique& layer = KeyedTechnique("makeup_layer", kLayerVaryings, vertexShader, &fragmentShader);
   layer.SetFragmentShader(fragmentShader);
 
   const std::vector<float>* copyGeometry = &extraData;
@@ -193,7 +192,7 @@ void FilterPass(const char* who, const std::string& varying, const std::string& 
                 const std::vector<int>& triangles, size_t vertexCount, int blend, ApplyUniforms&& applyUniforms) {
   if (!IndicesInside(triangles, vertexCount, who)) return;
   CMakeup& makeup = *CMakeup::Instance();
-  GLTechnique& technique = KeyedTechnique(g_scratch.key, "makeup_filter_pass", varying, vertexShader, &fragmentShader);
+  GLTechnique& technique = KeyedTechnique("makeup_filter_pass", varying, vertexShader, &fragmentShader);
   technique.SetFragmentShader(fragmentShader);
   const size_t bytes = vertices.size() * sizeof(float);
   UploadGrowing(EnsureBuffer(makeup.m_layerVertexBuffer, kVertexCapacity), vertices.data(), bytes);

@@ -3,7 +3,7 @@
 #include "modules/webgl/item_gl_call.h"
 #include "modules/webgl/item_gl_ledger.h"
 #include "modules/webgl/made_for_items.h"
-#include "modules/webgl/ngl_shares.h"
+#include "modules/webgl/ngl_namespaces.h"
 #include "modules/webgl/script_gl_names.h"
 
 namespace kelo::webgl {
@@ -12,7 +12,7 @@ void ReleaseItemGL(const void* item) {
   if (!item) return;
   ReleaseNamesOf(item);
   ReleaseItemGLCallState(item);
-  ReleaseSharesOf(item);
+  ReleaseNamespaceOf(item);
   ForgetMadeFor(item);
   ForgetHolding(item);
 }
@@ -20,7 +20,7 @@ void ReleaseItemGL(const void* item) {
 void ReleaseEveryItemGL() {
   ReleaseAllNames();
   ReleaseEveryItemGLCallState();
-  ReleaseAllShares();
+  ReleaseAllNamespaces();
   ForgetAllHoldings();
   ChargeMadeForAgain();
 }

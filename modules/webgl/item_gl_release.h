@@ -1,5 +1,5 @@
-// What an item made of GL through its scripts goes with the item: the names it made, and the named
-// resources no other item shares; what the library keeps for it is no longer its.
+// What an item made of GL through its scripts goes with the item: the names it made, and its
+// namespace of named objects; what the library keeps for it is no longer its.
 #pragma once
 
 namespace kelo::webgl {

@@ -1,8 +1,8 @@
 // The ngl object's module and its buffer functions. A name that already has an entry costs one
 // table look-up and no GL call. Sizes are checked against the data a script hands in: GL never
-// reads past the end of a script's buffer, and an item writes only buffers it made or shares by
-// name. A buffer an item makes by name counts against its limits and goes with the last item that
-// asked for the name.
+// reads past the end of a script's buffer, and an item writes only buffers it made by name. A
+// buffer an item makes by name is in its own namespace (modules/webgl/ngl_namespaces.h), counts
+// against its limits and goes with it.
 #include "modules/webgl/kelo_gl.h"
 
 #include <string>
@@ -12,7 +12,7 @@
 #include "core/gl/gl_buffer.h"
 #include "core/kelo_context.h"
 #include "modules/global/vantelisk/script_args.h"
-#include "modules/webgl/ngl_shares.h"
+#include "modules/webgl/ngl_namespaces.h"
 #include "modules/webgl/webgl_checks.h"
 #include "modules/webgl/webgl_reach.h"
 #include "script/dukglue/dukglue.h"
@@ -58,24 +58,25 @@ void CheckSize(const char* fn, const Data& data, uint32_t size, bool nullAllocat
 
 using CreateFn = uint32_t (*)(const void*, uint32_t, int32_t);
 
-int CheckAndCreate(DukValue::jscontext& ctx, const char* fn, kelo::webgl::SharedKind kind,
-                   std::unordered_map<std::string, uint32_t>& table, CreateFn create) {
+// The buffer under name: the item's own, else the library's (read-only), else one made in the
+// caller's namespace from the data.
+int CheckAndCreate(DukValue::jscontext& ctx, const char* fn, kelo::webgl::NamedKind kind, CreateFn create) {
   const std::string name = args::String(ctx, 0);
-  auto it = table.find(name);
-  if (it == table.end()) {
+  const kelo::webgl::GLOwner owner = kelo::webgl::CurrentOwner();
+  uint32_t buffer = kelo::webgl::FindBuffer(owner, kind, name).value;
+  if (buffer == 0) {
     const Data data = ReadData(ctx, 1);
     const uint32_t size = Low32(ctx, 2);
     const int32_t usage = args::Integer(ctx, 3, 0);
     CheckSize(fn, data, size, true);
-    kelo::webgl::NeedRoom(kelo::webgl::CurrentOwner(), fn, 1, size);
     KELO_NEED_GL(glGenBuffers);
-    it = table.emplace(name, create(data.data, size, usage)).first;
+    kelo::webgl::ChargeNamed(owner, kind, name, size, fn);
+    buffer = create(data.data, size, usage);
     // The table keeps it: scripts may write it, not delete it.
-    kelo::webgl::NoteMadeShare(kind, name, size, it->second);
-  } else {
-    kelo::webgl::NoteAskedShare(kind, name, fn);
+    if (buffer != 0) kelo::webgl::NamespaceOf(owner).Buffers(kind)[name] = buffer;
+    else kelo::webgl::UnchargeNamed(owner, kind, name);
   }
-  duk_push_uint(ctx, it->second);
+  duk_push_uint(ctx, buffer);
   return 1;
 }
 
@@ -97,12 +98,12 @@ int Update(DukValue::jscontext& ctx, const char* fn, UpdateFn update) {
 }  // namespace
 
 int CheckAndCreateVBO(DukValue::jscontext ctx) {
-  return CheckAndCreate(ctx, "ngl.CheckAndCreateVBO", kelo::webgl::SharedKind::kVertexBuffer, g_context.m_vbos,
+  return CheckAndCreate(ctx, "ngl.CheckAndCreateVBO", kelo::webgl::NamedKind::kVertexBuffer,
                         GLBuffer::createArrayBuffer);
 }
 
 int CheckAndCreateEBO(DukValue::jscontext ctx) {
-  return CheckAndCreate(ctx, "ngl.CheckAndCreateEBO", kelo::webgl::SharedKind::kIndexBuffer, g_context.m_ebos,
+  return CheckAndCreate(ctx, "ngl.CheckAndCreateEBO", kelo::webgl::NamedKind::kIndexBuffer,
                         GLBuffer::createIndexBuffer);
 }
 

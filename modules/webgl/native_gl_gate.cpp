@@ -132,10 +132,8 @@ void Note(duk_context* thread, std::string why, bool save) {
   Refusals().push_back({thread, engine::CallDepth(thread), std::move(why), save ? std::make_unique<SavedGL>() : nullptr});
 }
 
-// Code at work draws into the bound draw framebuffer only where its item may; the native is
-// refused otherwise.
-bool MayDrawHere(duk_context* thread) {
-  const auto framebuffer = static_cast<uint32_t>(GLInteger(GL_DRAW_FRAMEBUFFER_BINDING));
+// Code at work draws into a framebuffer only where its item may; the native is refused otherwise.
+bool MayDrawInto(duk_context* thread, uint32_t framebuffer) {
   if (NativeMayDrawInto(framebuffer, g_context.m_current_item)) return true;
   if (engine::MarkNativeRefused(thread))
     Note(thread,
@@ -144,6 +142,10 @@ bool MayDrawHere(duk_context* thread) {
                      framebuffer),
          false);
   return false;
+}
+
+bool MayDrawHere(duk_context* thread) {
+  return MayDrawInto(thread, static_cast<uint32_t>(GLInteger(GL_DRAW_FRAMEBUFFER_BINDING)));
 }
 
 // What a refused caller's native may write into: an object it made itself while refused (so
@@ -168,7 +170,8 @@ bool LetCall(GLCallKind kind, const gl_gate::Written& written) {
     }
     return false;
   }
-  return kind != GLCallKind::kDraw || MayDrawHere(code.thread);
+  // A draw names the framebuffer it writes: the bound one, or the one a named clear or blit names.
+  return kind != GLCallKind::kDraw || MayDrawInto(code.thread, written.Object().name);
 }
 
 void RaiseRefusal(duk_context* ctx) {
@@ -209,8 +212,24 @@ bool DrawRefusedForCaller() {
   return code.thread && !MayDrawHere(code.thread);
 }
 
+namespace {
+
+// A native of an item's code that finds no render target current (outside a frame, in a parameter
+// or binding call) is refused, by name once it returns, as a draw the gate drops is.
+bool RefuseForWantOfTarget() {
+  if (RefusedForCaller()) return true;
+  const RunningCode code = RunningItemCode();
+  if (!code.thread) return false;
+  if (engine::MarkNativeRefused(code.thread))
+    Note(code.thread, "refused, no render target is current to draw into: only a frame's stages have one", false);
+  return true;
+}
+
+}  // namespace
+
 void InstallNativeGLGate() {
   gl_gate::SetPolicy(&LetCall);
+  gl_gate::SetNoTargetPolicy(&RefuseForWantOfTarget);
   engine::SetNativeRefusalHooks(&RaiseRefusal, &UnwindRefusal);
 }
 

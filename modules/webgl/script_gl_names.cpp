@@ -11,6 +11,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
 #include "modules/webgl/made_for_items.h"
+#include "modules/webgl/ngl_namespaces.h"
 
 namespace kelo::webgl {
 namespace {
@@ -90,7 +91,11 @@ void Release(Gone gone) {
 Reach ReachOf(ScriptGLKind kind, uint32_t name, GLOwner owner) {
   if (!owner) return Reach::kOwn;
   auto it = Of(kind).find(name);
-  if (it == Of(kind).end()) return MadeForReach(kind, name, owner);  // the library's, or made for items
+  if (it == Of(kind).end()) {
+    // The library's, made for items, or what another item's namespace holds.
+    const Reach made = MadeForReach(kind, name, owner);
+    return made == Reach::kLibrary && HeldByAnotherItem(kind, name, owner) ? Reach::kOther : made;
+  }
   if (it->second.owner == owner) return Reach::kOwn;
   return it->second.owner ? Reach::kOther : Reach::kLibrary;  // the library realm's are the library's
 }

@@ -9,7 +9,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_state_calls.h"
-#include "modules/webgl/ngl_shares.h"
+#include "modules/webgl/ngl_namespaces.h"
 #include "modules/webgl/webgl_checks.h"
 
 namespace kelo::webgl {
@@ -35,24 +35,18 @@ bool GLHas(ScriptGLKind kind, uint32_t name) {
 }
 
 // What the library hands an item to draw into: the frame's targets of the call it is in, and the
-// render targets it asked for by name. The library's other targets (masks, scratch) are not.
+// render targets its namespace holds. The library's other targets (masks, scratch) are not.
 bool HandedFramebuffer(uint32_t framebuffer, GLOwner owner) {
   if (FrameHandsFramebuffer(framebuffer)) return true;
   const GLRenderTarget* target = RegisteredTargetOfFbo(framebuffer);
-  return target && SharesByName(SharedKind::kTarget, target->name, owner);
+  return target && owner && HoldsTarget(owner, *target);
 }
 
-// Named buffers the item shares with others are its own to bind and write, not to delete; those
-// it does not share are other items'.
+// Named buffers of the item's namespace are its own to bind and write, not to delete.
 Reach BufferAware(ScriptGLKind kind, uint32_t name, GLOwner owner) {
   const Reach reach = ReachOf(kind, name, owner);
-  if (reach != Reach::kLibrary || kind != ScriptGLKind::kBuffer || !owner) return reach;
-  switch (NamedBufferOf(name, owner)) {
-    case NamedBuffer::kShared: return Reach::kOwn;
-    case NamedBuffer::kOthers: return Reach::kOther;
-    case NamedBuffer::kNone: break;
-  }
-  return reach;
+  const bool ownNamed = reach == Reach::kLibrary && kind == ScriptGLKind::kBuffer && owner && HoldsBuffer(owner, name);
+  return ownNamed ? Reach::kOwn : reach;
 }
 
 [[noreturn]] void NotReachable(ScriptGLKind kind, uint32_t name, Reach reach, const char* call) {

@@ -26,6 +26,7 @@
 #include "support/gl_test.h"
 #include "support/item_frame_harness.h"
 #include "tests/modules/avt_components/controller/controller_fixture.h"
+#include "tests/support/promised_bounds.h"
 #include "tools/kelo_render/scenario.h"
 
 namespace kelo::test {
@@ -69,6 +70,9 @@ inline Rgba SheetCell(int k) {
 }
 
 class BehaviourFrames : public ControllerBundles {
+ protected:
+  // Not about time: a first frame on a slow or busy machine fits this budget.
+  const ScopedScriptBudget untimed_{kRoomyBudget};
  public:
   static std::vector<unsigned char> Bundle(const std::string& name) {
     return MadeExamplePackage("avatar_behaviour", name);

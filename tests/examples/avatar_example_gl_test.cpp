@@ -33,6 +33,7 @@
 #include "tests/modules/avt_components/bundles/avatar_draw_fixture.h"
 #include "tests/modules/avt_components/controller/controller_fixture.h"
 #include "tests/modules/avt_components/instance/turn_frames.h"
+#include "tests/support/promised_bounds.h"
 
 namespace kelo::test {
 namespace {
@@ -66,6 +67,9 @@ PackageEntries FloorAndBoxBody(Rgba base) {
 }
 
 class AvatarExample : public LibraryGLTest, public ControllerBundles {
+ protected:
+  // Not about time: a first frame on a slow or busy machine fits this budget.
+  const ScopedScriptBudget untimed_{kRoomyBudget};
  protected:
   void TearDown() override {
     g_context.DestroyAllItems();
@@ -268,6 +272,9 @@ TEST_F(AvatarExample, AColourNoDrawCallTakesIsSaidOnce) {
 // own: the part of the nose beyond the head's outline turns about the head bone's axis.
 template <class Base>
 class AvatarExampleTurnT : public turn::ControllerFrames<Base> {
+ protected:
+  // Not about time: a first frame on a slow or busy machine fits this budget.
+  const ScopedScriptBudget untimed_{kRoomyBudget};
  protected:
   void ExpectEveryTurnOnce() {
     const int controller = CreateItem(ExamplePackage("avatar/controller"));

@@ -11,6 +11,7 @@
 #include "core/api/kelo_c_api.h"
 #include "support/example_package.h"
 #include "support/item_frame_harness.h"
+#include "tests/support/promised_bounds.h"
 
 namespace kelo::test {
 namespace {
@@ -51,7 +52,11 @@ std::vector<StartValue> ReadmeStartValues() {
   return out;
 }
 
-class BeautyStartValues : public LibraryGLTest {};
+class BeautyStartValues : public LibraryGLTest {
+ protected:
+  // Not about time: a first frame on a slow or busy machine fits this budget.
+  const ScopedScriptBudget untimed_{kRoomyBudget};
+};
 
 TEST_F(BeautyStartValues, TheItemReadsBackTheReadmesStartValues) {
   const std::vector<StartValue> table = ReadmeStartValues();

@@ -25,6 +25,7 @@
 #include "support/example_package.h"
 #include "tests/core/log_capture.h"
 #include "tests/examples/frame_turns.h"
+#include "tests/support/promised_bounds.h"
 #include "tools/kelo_render/scenario.h"
 
 namespace kelo::test {
@@ -69,6 +70,9 @@ struct Framing {
 const Framing kFramings[] = {{"1280x720", 1280, 720, {0, 0, 512, 288}}, {"720x1280", 720, 1280, {83, 0, 288, 512}}};
 
 class ExampleFaces : public GLTest {
+ protected:
+  // Not about time: a first frame on a slow or busy machine fits this budget.
+  const ScopedScriptBudget untimed_{kRoomyBudget};
  protected:
   static void SetUpTestSuite() {
     int channels = 0;

@@ -15,6 +15,7 @@
 #include "support/gl_test.h"
 #include "support/item_frame_harness.h"
 #include "tests/examples/frame_turns.h"
+#include "tests/support/promised_bounds.h"
 #include "tools/kelo_render/scenario.h"
 
 namespace kelo::test {
@@ -53,6 +54,9 @@ double MeanRise(const Image& out, const Box& box) {
 }
 
 class SkinMaskSides : public GLTest {
+ protected:
+  // Not about time: a first frame on a slow or busy machine fits this budget.
+  const ScopedScriptBudget untimed_{kRoomyBudget};
  protected:
   void SetUp() override {
     GLTest::SetUp();

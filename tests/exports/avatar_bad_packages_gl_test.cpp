@@ -17,6 +17,7 @@
 #include "fixtures/avatar_host/bad_avatar_packages.h"
 #include "support/suite_gl_context.h"
 #include "support/zip_writer.h"
+#include "tests/support/promised_bounds.h"
 
 namespace kelo::test {
 namespace {
@@ -60,6 +61,8 @@ size_t Count(const std::string& text, const std::string& part) {
 
 class BadAvatarPackage : public SuiteGLContext<::testing::TestWithParam<BadPackage>> {
  protected:
+  // Not about time: a first frame on a slow or busy machine fits this budget.
+  const ScopedItemBudget untimed_{kRoomyBudget};
   void SetUp() override { ASSERT_EQ(vkSetup(nullptr, 0, nullptr), 1); }
   void TearDown() override {
     vkDestroyAllItems();  // the controller item takes the controller with it
@@ -150,6 +153,8 @@ TEST_P(BadAvatarPackage, IsRefusedWithOneLineAndTheFigureDrawsOnUnchanged) {
 // reports the missing shader names its file, and the next controller made is whole again.
 class ControllerShaders : public SuiteGLContext<::testing::Test> {
  protected:
+  // Not about time: a first frame on a slow or busy machine fits this budget.
+  const ScopedItemBudget untimed_{kRoomyBudget};
   void SetUp() override { ASSERT_EQ(vkSetup(nullptr, 0, nullptr), 1); }
   void TearDown() override {
     vkDestroyAllItems();

@@ -11,6 +11,7 @@
 #include "core/api/kelo.h"
 #include "support/egl_context.h"
 #include "tests/exports/avatar_host.h"
+#include "tests/support/promised_bounds.h"
 
 namespace kelo::test {
 namespace {
@@ -19,6 +20,8 @@ using namespace avatar_host;
 
 class AvatarHost : public ::testing::Test {
  protected:
+  // Not about time: a first frame on a slow or busy machine fits this budget.
+  const ScopedItemBudget untimed_{kRoomyBudget};
   void SetUp() override {
     ASSERT_TRUE(context_.Create(GLVariant::Compat33)) << context_.error();
     ASSERT_EQ(vkSetup(nullptr, 0, nullptr), 1);

@@ -15,6 +15,7 @@
 #include "support/suite_gl_context.h"
 #include "support/zip_writer.h"
 #include "tests/exports/avatar_host.h"
+#include "tests/support/promised_bounds.h"
 
 namespace kelo::test {
 namespace {
@@ -37,6 +38,8 @@ struct Drawn {
 
 class AvatarReadmeSteps : public SuiteGLContext<::testing::Test> {
  protected:
+  // Not about time: a first frame on a slow or busy machine fits this budget.
+  const ScopedItemBudget untimed_{kRoomyBudget};
   void SetUp() override { ASSERT_EQ(vkSetup(nullptr, 0, nullptr), 1); }
   void TearDown() override {
     vkDestroyAllItems();

@@ -84,9 +84,12 @@ printf '{"kind": "face", "frames": [{"faces": []}]}\n' >"$work/no_face.json"
 seal "$work/no_face.json" "$work/no_face.pkg"
 "$pack" zip "$source/examples/items/beauty" "$work/beauty.zip"
 convert "$photo" -crop 512x288+0+0 +repage -resize 1280x720 "PNG24:$work/input.png"
+# The hosts' items run under the untimed budget: their pictures are not about time.
+source "$source/scripts/untimed_budget.sh"
 for model in face no_face; do
   "$work/beauty_host" "$work/box.key" "$work/root.pk" "$work/$model.pkg" "$work/beauty.zip" "$work/input.png" \
-    "$work/beauty_$model.png" >"$work/beauty_$model.log" 2>&1 || { cat "$work/beauty_$model.log"; exit 1; }
+    "$work/beauty_$model.png" "$untimed_item_budget_ms" >"$work/beauty_$model.log" 2>&1 \
+    || { cat "$work/beauty_$model.log"; exit 1; }
 done
 grep -q "beauty_host: 1 faces tracked" "$work/beauty_face.log" || { echo "the beauty host tracked no face"; exit 1; }
 grep -q "beauty_host: 0 faces tracked" "$work/beauty_no_face.log" || { echo "the beauty host saw a face in no face"; exit 1; }
@@ -127,7 +130,8 @@ at_least 2 "$outside" || { echo "the beauty host changed the picture outside the
 # The avatar host on the example's packages.
 bash "$source/scripts/pack_bundles.sh" "$pack" avatar "$work" controller body background light
 "$work/avatar_build/avatar_host" "$work/avatar_controller.zip" "$work/avatar_body.zip" "$work/avatar_background.zip" \
-  "$work/avatar_light.zip" "$work/avatar" >"$work/avatar.log" 2>&1 || { cat "$work/avatar.log"; exit 1; }
+  "$work/avatar_light.zip" "$work/avatar" "$untimed_item_budget_ms" >"$work/avatar.log" 2>&1 \
+  || { cat "$work/avatar.log"; exit 1; }
 read -r x0 y0 x1 y1 < <(sed -n 's/^avatar_host: box .*, on the frame //p' "$work/avatar.log")
 [ -n "${y1:-}" ] || { echo "the avatar host printed no box"; cat "$work/avatar.log"; exit 1; }
 echo "avatar host: the box covers x $x0..$x1, y $y0..$y1 of 640 x 360 (origin bottom-left)"

@@ -17,6 +17,7 @@
 #include "core/api/kelo.h"
 #include "support/egl_context.h"
 #include "tests/exports/avatar_host.h"
+#include "tests/support/promised_bounds.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // GCC's sanitizer runtime has the allocator statistics but ships no header for them.
@@ -87,6 +88,8 @@ inline long MemoryInUse() {
 
 class InstanceCycles : public ::testing::Test {
  protected:
+  // Not about time: a first frame on a slow or busy machine fits this budget.
+  const ScopedItemBudget untimed_{kRoomyBudget};
   explicit InstanceCycles(GLVariant variant) : variant_(variant) {}
   void SetUp() override {
     ASSERT_TRUE(context_.Create(variant_)) << context_.error();

@@ -12,6 +12,7 @@
 #include "support/egl_context.h"
 #include "support/prepared_avatar.h"
 #include "support/zip_writer.h"
+#include "tests/support/promised_bounds.h"
 
 namespace kelo::test {
 namespace {
@@ -33,6 +34,7 @@ TEST(PreparedAvatarHost, PreparesOnceThenAsksEachFrameUntilDoneThenRenders) {
   EglContext gl;
   ASSERT_TRUE(gl.Create(GLVariant::Compat33)) << gl.error();
   ASSERT_EQ(vkSetup(nullptr, 0, nullptr), 1);
+  const ScopedItemBudget untimed(kRoomyBudget);  // not about time: a slow first frame fits
 
   int controller = Create(prepared_avatar::Controller());
   ASSERT_GT(controller, 0);

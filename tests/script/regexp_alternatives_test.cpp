@@ -9,6 +9,7 @@
 
 #include "script/script_budget.h"
 #include "script_fixture.h"
+#include "tests/support/promised_bounds.h"
 
 namespace {
 
@@ -79,54 +80,61 @@ class RegExpCompileTime : public ScriptTest {
     ScriptTest::TearDown();
   }
 
-  // How long a compile of n empty alternatives takes.
-  Clock::duration CompileTime(int n) {
-    const auto start = Clock::now();
+  // How much of this thread's processor a compile of n empty alternatives takes: what others
+  // running beside it on the machine take is not counted.
+  std::chrono::nanoseconds CompileTime(int n) {
+    const auto start = kelo::test::ThreadTime();
     EXPECT_EQ(Run("return new RegExp('|'.repeat(" + std::to_string(n) + ")).source.length;"), std::to_string(n));
-    return Clock::now() - start;
+    return kelo::test::ThreadTime() - start;
   }
 };
 
 // Each lookahead goes in before the code of its body: those moves are charged, so a budget stops
 // the compile while it makes them, not once it is done. Ten megabytes of code from a short text
-// (a repeat of repeats), in lookaheads nested nearly as deep as the compiler allows.
+// (a repeat of repeats), in lookaheads nested nearly as deep as the compiler allows. The budget is
+// a fifth of the whole compile as this machine makes it, so a fast machine stops it as a slow one
+// does; a compile stopped only at its end would take all of it.
 TEST_F(RegExpCompileTime, MovingCodeIsStoppedWithinTheCompile) {
   constexpr char kText[] = "new RegExp('(?='.repeat(490) + '(?:(?:(a)){1000}){1000}' + ')'.repeat(490))";
-  constexpr std::chrono::milliseconds kShortBudget{20};
+  const auto whole_compile = [&] {
+    kelo::SetScriptTimeBudget(std::chrono::minutes(10));
+    const auto start = Clock::now();
+    EXPECT_EQ(EvalError(kText), "");
+    return Clock::now() - start;
+  };
+  Clock::duration whole = whole_compile();
+  const std::chrono::milliseconds budget =
+      std::max(std::chrono::milliseconds(1), std::chrono::duration_cast<std::chrono::milliseconds>(whole / 5));
   // The shortest of a few of each, taken in turn, so that a busy machine slows both alike.
-  Clock::duration whole = Clock::duration::max();
   Clock::duration stopped = Clock::duration::max();
   for (int i = 0; i < 3; ++i) {
-    kelo::SetScriptTimeBudget(std::chrono::minutes(10));
-    auto start = Clock::now();
-    EXPECT_EQ(EvalError(kText), "");
-    whole = std::min(whole, Clock::now() - start);
-    kelo::SetScriptTimeBudget(kShortBudget);
-    start = Clock::now();
+    whole = std::min(whole, whole_compile());
+    kelo::SetScriptTimeBudget(budget);
+    const auto start = Clock::now();
     EXPECT_NE(EvalError(kText).find("RangeError: execution timeout"), std::string::npos);
     stopped = std::min(stopped, Clock::now() - start);
   }
-  ASSERT_GT(whole, 4 * kShortBudget);
-  EXPECT_LT(stopped, kShortBudget + whole / 4)
+  EXPECT_LT(stopped, budget + whole / 4)
       << std::chrono::duration<double, std::milli>(stopped).count() << " ms of "
-      << std::chrono::duration<double, std::milli>(whole).count() << " ms";
+      << std::chrono::duration<double, std::milli>(whole).count() << " ms, under " << budget.count() << " ms";
 }
 
-// The shortest of a few compiles of each size, taken in turn so that a busy machine slows both.
 // Four times the alternatives take about four times as long, where a compile that grew with their
-// square would take sixteen: the bound between leaves a busy machine room either way. The sizes
-// stay small enough that the compiled code fits the caches, whose misses alone made a four times
-// larger compile nine times slower under ASan.
+// square would take sixteen: the ratio is bounded halfway, at eight, with nothing added, so it
+// holds on a fast machine as on a slow one. Each is the least processor time of several compiles,
+// taken in turn, so neither a busy machine nor one slow run weighs on the ratio. The sizes stay
+// small enough that the compiled code fits the caches, whose misses alone made a four times larger
+// compile nine times slower under ASan.
 TEST_F(RegExpCompileTime, FourTimesTheAlternativesTakeAboutFourTimesTheTime) {
-  Clock::duration once = Clock::duration::max();
-  Clock::duration four = Clock::duration::max();
-  for (int i = 0; i < 5; ++i) {
+  constexpr int kRuns = 9;
+  std::chrono::nanoseconds once = std::chrono::nanoseconds::max();
+  std::chrono::nanoseconds four = std::chrono::nanoseconds::max();
+  for (int i = 0; i < kRuns; ++i) {
     once = std::min(once, CompileTime(37500));
     four = std::min(four, CompileTime(150000));
   }
-  EXPECT_LT(four, 8 * once + std::chrono::milliseconds(5))
-      << std::chrono::duration<double, std::milli>(once).count() << " ms, then "
-      << std::chrono::duration<double, std::milli>(four).count() << " ms";
+  EXPECT_LT(four, 8 * once) << std::chrono::duration<double, std::milli>(once).count() << " ms, then "
+                            << std::chrono::duration<double, std::milli>(four).count() << " ms";
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "script/duk_exception.h"
 #include "script/dukglue/public_util.h"
 #include "script/dukglue/register_class.h"
+#include "script/script_memory.h"
 #include "script/script_realm.h"
 #include "tests/script/script_fixture.h"
 #include "tests/support/promised_bounds.h"
@@ -356,6 +357,25 @@ TEST_F(ScriptBudgetTest, EachRealmHasOneBudgetForAllItsCallsInAnExportedCall) {
     EXPECT_NE(ErrorOf(slow->context(), "1 + 1").find("execution timeout"), std::string::npos);
     EXPECT_LT(Clock::now() - start, kAtOnce) << "refused";
   }
+}
+
+// A call refused for a spent budget ends with an error even where the memory for its error is
+// refused, alone or with all that follows: never with an exception out of the call.
+TEST_F(ScriptBudgetTest, ARefusedCallEndsWithAnErrorWhateverItsErrorMeets) {
+  const ExportBudgetScope exported;
+  const RealmBudgetScope work(ctx, 0);
+  ASSERT_NE(ErrorOf(ctx, "for (;;) {}").find("execution timeout"), std::string::npos);
+  ScriptMemory& memory = HeapStateOf(ctx)->memory();
+  for (const uint64_t run : {uint64_t{1}, uint64_t{48}}) {
+    SCOPED_TRACE(run);
+    memory.PlanRefusals(1, run);
+    std::string error;
+    EXPECT_NO_THROW(error = ErrorOf(ctx, "1 + 1"));
+    EXPECT_GT(memory.PlannedRefusals(), 0u);
+    memory.PlanRefusals(0);
+    EXPECT_FALSE(error.empty());
+  }
+  EXPECT_NE(ErrorOf(ctx, "1 + 1").find("execution timeout"), std::string::npos) << "refused as before";
 }
 
 // Single engine steps over what a script made ready in a call of its own (under a budget far

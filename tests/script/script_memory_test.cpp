@@ -117,6 +117,9 @@ TEST(ScriptMemory, EachRealmAndTheLibrarysOwnAreHeldToTheirLimits) {
   EXPECT_TRUE(memory.CountNative(b, 7 * kMiB));
   EXPECT_FALSE(memory.CountNative(c, 7 * kMiB)) << "past the heap's limit, within the realm's";
   EXPECT_TRUE(memory.CountNative(c, 5 * kMiB));
+  EXPECT_FALSE(memory.CountNative(c, 2 * kMiB)) << "the items fill the heap";
+  EXPECT_TRUE(memory.CountNative(0, kLibraryLimit - kMiB)) << "the library's own work is not refused for them";
+  EXPECT_FALSE(memory.CountNative(0, 2 * kMiB)) << "past the library's own limit";
 }
 
 // Each case fills a realm to its limit and is refused again and again in a caught loop.

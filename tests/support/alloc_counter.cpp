@@ -13,6 +13,7 @@
 
 namespace {
 std::atomic<long> g_cpp_allocs{0};
+std::atomic<kelo::bench::NewRefusal> g_new_refusal{nullptr};
 std::atomic<long> g_stand_in_allocs{0};
 
 // The executable range of a shared object; empty until WatchModules finds it.
@@ -80,7 +81,10 @@ bool kelo::bench::WatchModules(const void* library, const void* stand_in) {
   return Watch(g_stand_in, stand_in) && found;
 }
 
+void kelo::bench::SetNewRefusal(NewRefusal refusal) { g_new_refusal.store(refusal); }
+
 void* operator new(std::size_t size) {
+  if (const auto refusal = g_new_refusal.load(std::memory_order_relaxed); refusal && refusal()) throw std::bad_alloc();
   g_cpp_allocs.fetch_add(1, std::memory_order_relaxed);
   CountIfStandIn();
   if (void* p = std::malloc(size ? size : 1)) return p;

@@ -22,4 +22,8 @@ bool InLibrary(const void* code);
 // where it is read, as a heap profiler cannot see through them.
 long LibraryMallocs();
 long StandInCppAllocations();
+// Asked before each C++ allocation while set: true refuses it (std::bad_alloc). For tests of what
+// refused memory does (support/new_refusals.h).
+using NewRefusal = bool (*)();
+void SetNewRefusal(NewRefusal refusal);
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <ostream>
 
+#include "core/api/kelo_settings_api.h"
 #include "script/script_budget.h"
 
 namespace kelo::test {
@@ -25,19 +26,22 @@ inline constexpr int kTreeFactor = 1;
 // What the library allows past a spent budget before the call returns, on a free core.
 inline constexpr std::chrono::milliseconds kPromisedOverrun{1000};
 
+// The processor time this thread has had: what a piece of work costs, however many others share
+// the core it runs on.
+inline std::chrono::nanoseconds ThreadTime() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
 // How many times longer than on a free core this thread now takes over a piece of work: a short
 // spin, its processor time against the wall clock.
 inline double LoadSlowdown() {
   constexpr std::chrono::milliseconds kSpin{20};
-  const auto thread_time = [] {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
-  };
   const auto wall_start = std::chrono::steady_clock::now();
-  const auto cpu_start = thread_time();
+  const auto cpu_start = ThreadTime();
   auto cpu = cpu_start;
-  while (std::chrono::steady_clock::now() - wall_start < kSpin) cpu = thread_time();
+  while (std::chrono::steady_clock::now() - wall_start < kSpin) cpu = ThreadTime();
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
   const double spent = std::max(std::chrono::duration<double>(cpu - cpu_start).count(), 1e-4);
   return std::clamp(wall / spent, 1.0, 50.0);
@@ -102,6 +106,15 @@ class ScopedScriptBudget {
 
  private:
   std::chrono::milliseconds before_;
+};
+
+// The same through the C API, for a host that links only libkelo.so: the default after it.
+class ScopedItemBudget {
+ public:
+  explicit ScopedItemBudget(std::chrono::milliseconds budget) { vkSetItemTimeBudget(int(budget.count())); }
+  ~ScopedItemBudget() { vkSetItemTimeBudget(0); }
+  ScopedItemBudget(const ScopedItemBudget&) = delete;
+  ScopedItemBudget& operator=(const ScopedItemBudget&) = delete;
 };
 
 }  // namespace kelo::test

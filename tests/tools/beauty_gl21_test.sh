@@ -3,6 +3,9 @@
 # each effect changes its face region against the "none" case, and no frame ends in a GL error.
 set -euo pipefail
 render=$1 pack=$2 golden=$3 root=$4 dir=$5
+# kelo-render under the untimed budget: what is checked here is not time.
+source "$(dirname "$0")/../../scripts/untimed_budget.sh"
+render=("$render" --item-budget "$untimed_item_budget_ms")
 photo=$(bash "$root/scripts/photo.sh" path)
 rm -rf "$dir" && mkdir -p "$dir"
 grep -E '^(#|beauty_)' "$root/tests/golden/cases.txt" >"$dir/cases.txt"
@@ -19,7 +22,7 @@ while read -r name item region least params; do
       *) args+=(--param "$p") ;;
     esac
   done
-  "$render" --input "$dir/input.png" --output "$dir/$name.png" --frames 2 --gl 2.1 \
+  "${render[@]}" --input "$dir/input.png" --output "$dir/$name.png" --frames 2 --gl 2.1 \
     --scenario "$root/examples/scenarios/$scenario.json" ${args[@]+"${args[@]}"} "$dir/beauty.zip" \
     >"$dir/$name.log" 2>&1 || { echo "rendering $name on 2.1 failed:"; tail -5 "$dir/$name.log"; status=1; continue; }
   if grep -q "fail compile shader\|program link error" "$dir/$name.log"; then

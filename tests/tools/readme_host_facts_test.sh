@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The README's answers to a host writer hold against the library and its tools: kelo-pack's kept
-# key file (the line it prints) and the secret keys' mode, the chroma weights of the conversion
+# key file and what a stopped keygen left (the lines it prints) and the secret keys' mode, the chroma weights of the conversion
 # shader, the orientation tables (their rows are rendered by host_frame_facts_gl_test), and when
 # the frame's texture is made anew.
 set -euo pipefail
@@ -19,6 +19,13 @@ need "    $(cat "$dir/err.txt")"
 [ "$(stat -c %a "$dir/box.key")" = 600 ] || { echo "box.key is not 0600"; status=1; }
 need "their owner only, mode 0600 whatever the umask"
 need "new keys, 0600 again."
+# The line of a keygen after one that put its new pair in place but was stopped before it removed
+# the old keys.
+(cd "$dir" && "$pack" keygen sign root && cp root.sk root.sk.old.keygen && cp root.pk root.pk.old.keygen)
+rc=0
+(cd "$dir" && "$pack" keygen sign root --force 2>err.txt) || rc=$?
+[ "$rc" = 1 ] || { echo "keygen over what a stopped run left ended with $rc, not 1"; status=1; }
+need "    $(cat "$dir/err.txt")"
 
 # The weights of the RGB to YUV shader, written as the README writes them.
 shader="$src/core/frame/yuv420_shaders.cpp"

@@ -3,12 +3,15 @@
 # package, so the first frame is nearly untinted, the 25th strongly red, the same on every run.
 set -euo pipefail
 render=$1 pack=$2 items=$3 dir=$4
+# kelo-render under the untimed budget: what is checked here is not time.
+source "$(dirname "$0")/../../scripts/untimed_budget.sh"
+render=("$render" --item-budget "$untimed_item_budget_ms")
 rm -rf "$dir" && mkdir -p "$dir"
 convert -size 64x32 xc:gray50 -depth 8 "PNG24:$dir/in.png"
 "$pack" zip "$items/animated_tint" "$dir/animated_tint.zip" >/dev/null
 for frames in 1 25 25; do
   out="$dir/after_$frames.png"; [ -f "$out" ] && out="$dir/again_$frames.png"
-  "$render" --input "$dir/in.png" --output "$out" --frames "$frames" "$dir/animated_tint.zip" >"$out.log" 2>&1 \
+  "${render[@]}" --input "$dir/in.png" --output "$out" --frames "$frames" "$dir/animated_tint.zip" >"$out.log" 2>&1 \
     || { cat "$out.log"; exit 1; }
 done
 # Good runs log no warning and no entry over several lines.

@@ -7,6 +7,9 @@
 # array form.
 set -euo pipefail
 render=$1 pack=$2 items=$3 dir=$4
+# kelo-render under the untimed budget: what is checked here is not time.
+source "$(dirname "$0")/../../scripts/untimed_budget.sh"
+render=("$render" --item-budget "$untimed_item_budget_ms")
 rm -rf "$dir" && mkdir -p "$dir"
 in="$dir/in.png"
 convert -size 32x16 xc:gray "PNG24:$in"
@@ -53,6 +56,8 @@ cases=(
   "2|--frames takes a whole number of at least 1, not \"0\"|--input $in --frames 0 $invert"
   "2|--frames needs a value: a whole number of at least 1|--input $in --frames"
   "2|--frames takes a whole number of at least 1, not \"4294967297\"|--input $in --frames 4294967297 $invert"
+  "2|--item-budget takes a whole number of milliseconds of at least 1, not \"0\"|--input $in --item-budget 0 $invert"
+  "2|--item-budget needs a value: a whole number of milliseconds of at least 1|--input $in --item-budget"
   "2|--param takes $numbers, not \"strength\"|--input $in --param strength $filter"
   "2|--param takes $numbers, not \"strength=0.5x\"|--input $in --param strength=0.5x $filter"
   "2|--param takes $numbers, not \"blur_level=1e999\"|--input $in --param blur_level=1e999 $filter"
@@ -101,7 +106,7 @@ run_case() {
   local code line args rc=0 lines errors=${2:-}
   IFS='|' read -r code line args <<<"$1"
   # shellcheck disable=SC2086
-  (cd "$dir" && "$render" $args) >"$dir/out.txt" 2>"$dir/err.txt" || rc=$?
+  (cd "$dir" && "${render[@]}" $args) >"$dir/out.txt" 2>"$dir/err.txt" || rc=$?
   lines=$(wc -l <"$dir/err.txt")
   if [ "$rc" != "$code" ]; then
     echo "kelo-render $args: exit $rc, not $code"; cat "$dir/err.txt"; status=1
@@ -206,7 +211,7 @@ run_case "0||--input $in --output $dir/late.png --frames 2 $late"
 # keys set (a scenario) and without any.
 for keys in "" "--scenario $items/../scenarios/astronaut_face.json"; do
   # shellcheck disable=SC2086
-  "$render" --input "$in" --output "$dir/random.png" $keys "$dir/random.bin" >"$dir/out.txt" 2>/dev/null && status=1
+  "${render[@]}" --input "$in" --output "$dir/random.png" $keys "$dir/random.bin" >"$dir/out.txt" 2>/dev/null && status=1
   found=$(grep -c "package is neither a ZIP archive nor an envelope that opens under the package keys" "$dir/out.txt" || true)
   [ "$found" = 1 ] || { echo "random package${keys:+ with keys}: the log does not name it once:"; cat "$dir/out.txt"; status=1; }
 done
@@ -215,7 +220,7 @@ read -r r g b < <(convert "$dir/tint.png" -scale 1x1! -format '%[fx:int(255*r+0.
 [ "$r $g $b" = "51 102 204" ] || { echo "--param tint=0.2,0.4,0.8,1 painted $r $g $b, not 51 102 204"; status=1; }
 
 # --help: the usage on stdout, nothing on stderr, success.
-"$render" --help >"$dir/help.txt" 2>"$dir/err.txt" || { echo "--help failed"; status=1; }
+"${render[@]}" --help >"$dir/help.txt" 2>"$dir/err.txt" || { echo "--help failed"; status=1; }
 grep -q "^usage: kelo-render --input IMAGE" "$dir/help.txt" || { echo "--help printed no usage"; status=1; }
 [ ! -s "$dir/err.txt" ] || { echo "--help wrote to stderr"; status=1; }
 
@@ -239,7 +244,7 @@ bad_packages=(
 for c in "${bad_packages[@]}"; do
   IFS='|' read -r keys package line <<<"$c"
   # shellcheck disable=SC2086
-  "$render" --input "$in" --output "$dir/bad.png" $keys "$package" >"$dir/out.txt" 2>"$dir/err.txt" && status=1
+  "${render[@]}" --input "$in" --output "$dir/bad.png" $keys "$package" >"$dir/out.txt" 2>"$dir/err.txt" && status=1
   said=$(grep -E '^\[[^]]*\]\[thread [0-9]+\]\[(warning|error|critical)\]' "$dir/out.txt" | sed 's/^\([^]]*\]\)\{4\} //' || true)
   if [ "$said" != "$line" ] || [ "$(wc -l <"$dir/err.txt")" != 1 ]; then
     echo "package $(basename "$package")${keys:+ with keys}: wanted the one line \"$line\", got:"; cat "$dir/out.txt" "$dir/err.txt"

@@ -7,11 +7,14 @@
 # fetch it.
 set -euo pipefail
 render=$1 pack=$2 golden=$3 root=$4 dir=$5
+# kelo-render under the untimed budget: what is checked here is not time.
+source "$(dirname "$0")/../../scripts/untimed_budget.sh"
+render=("$render" --item-budget "$untimed_item_budget_ms")
 photo=$(bash "$root/scripts/photo.sh" path)
 rm -rf "$dir" && mkdir -p "$dir"
 convert "$photo" -crop 512x288+0+0 +repage -resize 640x360 "PNG24:$dir/input.png"
 "$pack" zip "$root/examples/items/beauty" "$dir/beauty.zip" >/dev/null
-"$render" --input "$dir/input.png" --output "$dir/beauty.png" --frames 2 \
+"${render[@]}" --input "$dir/input.png" --output "$dir/beauty.png" --frames 2 \
   --scenario "$root/examples/scenarios/astronaut_face.json" --param color_level=0 --param red_level=0 \
   --param sharpen=0 --param blur_type=2 --param blur_use_mask=1 "$dir/beauty.zip" >"$dir/beauty.log" 2>&1 || { cat "$dir/beauty.log"; exit 1; }
 grep -q "frame 1: .* ms" "$dir/beauty.log"
@@ -28,7 +31,7 @@ only="--param blur_level=0 --param red_level=0 --param sharpen=0 --param eye_bri
   --param eye_enlarging=0 --param cheek_thinning=0 --param skin_segment=1"
 for level in 0 0.8; do
   # shellcheck disable=SC2086
-  "$render" --input "$dir/input.png" --output "$dir/skin_$level.png" --frames 3 \
+  "${render[@]}" --input "$dir/input.png" --output "$dir/skin_$level.png" --frames 3 \
     --scenario "$root/examples/scenarios/astronaut_face.json" $only --param color_level=$level "$dir/beauty.zip" \
     >"$dir/skin.log" 2>&1 || { cat "$dir/skin.log"; exit 1; }
 done
@@ -40,7 +43,7 @@ done
 # set: kelo-render's one line names the item and gives the library's reason, what blur_level
 # takes; the run stops, and no pass is sized from it.
 for level in 1e6 1e9; do
-  if "$render" --input "$dir/input.png" --output "$dir/huge.png" --frames 1 \
+  if "${render[@]}" --input "$dir/input.png" --output "$dir/huge.png" --frames 1 \
     --scenario "$root/examples/scenarios/astronaut_face.json" --param blur_level=$level "$dir/beauty.zip" \
     >"$dir/huge.log" 2>&1; then
     echo "blur_level=$level was taken"; status=1

@@ -3,14 +3,17 @@
 # it rests on the ground, and since physics steps by frames the 60th frame is the same each run.
 set -euo pipefail
 render=$1 pack=$2 items=$3 dir=$4
+# kelo-render under the untimed budget: what is checked here is not time.
+source "$(dirname "$0")/../../scripts/untimed_budget.sh"
+render=("$render" --item-budget "$untimed_item_budget_ms")
 rm -rf "$dir" && mkdir -p "$dir"
 convert -size 192x128 gradient:white-black -depth 8 "PNG24:$dir/in.png"
 "$pack" zip "$items/physics_drop" "$dir/physics_drop.zip" >/dev/null
 for frames in 1 60; do
-  "$render" --input "$dir/in.png" --output "$dir/after_$frames.png" --frames "$frames" "$dir/physics_drop.zip" \
+  "${render[@]}" --input "$dir/in.png" --output "$dir/after_$frames.png" --frames "$frames" "$dir/physics_drop.zip" \
     >"$dir/after_$frames.log" 2>&1
 done
-"$render" --input "$dir/in.png" --output "$dir/again_60.png" --frames 60 "$dir/physics_drop.zip" >"$dir/again.log" 2>&1
+"${render[@]}" --input "$dir/in.png" --output "$dir/again_60.png" --frames 60 "$dir/physics_drop.zip" >"$dir/again.log" 2>&1
 # Good runs log no warning and no entry over several lines.
 source "$(dirname "$0")/clean_log.sh"
 clean_log "$dir"/*.log

@@ -4,11 +4,14 @@
 # lit green; the picture is the same on every run; the item path runs no scene entities.
 set -euo pipefail
 render=$1 pack=$2 items=$3 dir=$4
+# kelo-render under the untimed budget: what is checked here is not time.
+source "$(dirname "$0")/../../scripts/untimed_budget.sh"
+render=("$render" --item-budget "$untimed_item_budget_ms")
 rm -rf "$dir" && mkdir -p "$dir"
 convert -size 192x128 gradient:white-black -depth 8 "PNG24:$dir/in.png"
 "$pack" zip "$items/sprite_scene" "$dir/sprite_scene.zip" >/dev/null
 run() {  # output frames path
-  "$render" --input "$dir/in.png" --output "$dir/$1.png" --frames "$2" --path "$3" "$dir/sprite_scene.zip" \
+  "${render[@]}" --input "$dir/in.png" --output "$dir/$1.png" --frames "$2" --path "$3" "$dir/sprite_scene.zip" \
     >"$dir/$1.log" 2>&1
 }
 run full_1 1 full

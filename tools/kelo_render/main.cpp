@@ -3,7 +3,7 @@
 // Physics and the full path's scene entities step by frames, not by the wall clock: every frame
 // is 1/30 s later than the one before, so a picture is the same on any machine. A stand-in AI
 // scenario (--scenario) reaches the library as a sealed model under keys made for the run, as a
-// host would load one. Bundles (--bundle) are items bound to an instance in a scene of the
+// host would load one. Each item has the library's time budget in each call, or --item-budget's. Bundles (--bundle) are items bound to an instance in a scene of the
 // controller item the positional packages hold: the host makes the scene and the instance and
 // binds them through the avatar C API. An argument it cannot use exits with 2; a file it cannot
 // read or write (with the system's reason; the output's folder is checked before the first frame),
@@ -25,6 +25,7 @@
 #include "core/api/kelo_c_api.h"
 #include "core/api/kelo_physics_api.h"
 #include "core/api/kelo_render_api.h"
+#include "core/api/kelo_settings_api.h"
 #include "headless_gl.h"
 #include "host_files.h"
 #include "item_params.h"
@@ -190,6 +191,7 @@ int main(int argc, char** argv) {
 
   vkSetPhysicsClock(FrameClock);
   vkSetFrameClock(FrameClock);
+  if (opt.item_budget_ms > 0) vkSetItemTimeBudget(opt.item_budget_ms);
   HeadlessGL gl;
   if (!gl.Create(opt.gl)) return Fail("no headless GL context: " + gl.error());
   if (!vkSetup(nullptr, 0, nullptr)) return Fail("vkSetup failed");

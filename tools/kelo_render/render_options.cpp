@@ -12,7 +12,7 @@ const char kUsage[] =
     "usage: kelo-render --input IMAGE [--output OUT.png] [--frames N] [--scenario FILE [--show-landmarks]]\n"
     "                   [--param NAME=NUMBER[,NUMBER...]]... [--text NAME=TEXT]... [--gl compat|core|2.1]\n"
     "                   [--path item|full|bundles|split] [--bundle PACKAGE]... [--bloom THRESHOLD:INTENSITY]\n"
-    "                   [--instance-color NAME=R,G,B]... ITEM_PACKAGE...\n"
+    "                   [--instance-color NAME=R,G,B]... [--item-budget MS] ITEM_PACKAGE...\n"
     "Renders IMAGE through the item packages on a headless GL context and writes OUT.png.\n"
     "  --frames N        frames to render, 1/30 s apart (3)\n"
     "  --scenario FILE   a stand-in AI scenario, sealed and loaded as the face model\n"
@@ -27,7 +27,9 @@ const char kUsage[] =
     "  --bloom T:I       bloom of that scene: the brightness above which it glows and how strongly,\n"
     "                    each 0 or more\n"
     "  --instance-color NAME=R,G,B  a colour of the bundles' instance (skin_color, shirt_color, ...),\n"
-    "                    0 to 255 a channel; some draw call of the instance must take it\n";
+    "                    0 to 255 a channel; some draw call of the instance must take it\n"
+    "  --item-budget MS  the time each item may take in each call, in milliseconds (the library's\n"
+    "                    3000); a render that is not about time gives it room on a busy machine\n";
 
 namespace {
 
@@ -153,6 +155,8 @@ const OptionSpec kOptions[] = {
        o.colours.push_back(c);
        return true;
      }},
+    {"--item-budget", "a whole number of milliseconds of at least 1",
+     [](Options& o, const std::string& v) { return WholeNumber(v, 1, o.item_budget_ms); }},
     {"--help", nullptr, [](Options& o, const std::string&) { return o.help = true; }},
     {"-h", nullptr, [](Options& o, const std::string&) { return o.help = true; }},
 };

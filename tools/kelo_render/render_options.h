@@ -42,6 +42,8 @@ struct Options {
   // Bloom of the bundles' scene: threshold and intensity, when given.
   bool bloom = false;
   float bloom_threshold = 0, bloom_intensity = 0;
+  // Each item's time in each call, in milliseconds (vkSetItemTimeBudget); 0 leaves the library's.
+  int item_budget_ms = 0;
   bool help = false;
 };
 

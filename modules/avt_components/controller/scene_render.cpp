@@ -6,6 +6,7 @@
 
 #include "core/frame/owed_input.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_call_gate.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_render_target.h"
 #include "modules/avt_components/scene/post_processor.h"
@@ -178,7 +179,8 @@ bool ControllerManager::Render() {
   }
   GLRenderTarget* entry = GLRenderTarget::CurRtt;
   if (!entry) {
-    KLOGE(LOG_MODULE_AVT, "{}: no render target is current, the avatar scene is not drawn", "Render");
+    if (!kelo::gl_gate::RefusedForWantOfTarget())
+      KLOGE(LOG_MODULE_AVT, "{}: no render target is current, the avatar scene is not drawn", "Render");
     return false;
   }
 

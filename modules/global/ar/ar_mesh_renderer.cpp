@@ -11,6 +11,7 @@
 #include "core/frame/frame_flags.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"
+#include "core/gl/gl_call_gate.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_state.h"
@@ -20,6 +21,7 @@
 #include "modules/global/ar/ar_mesh_buffers.h"
 #include "modules/global/vantelisk/vantelisk_functions.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "modules/webgl/ngl_namespaces.h"
 #include "utils/log.h"
 
 namespace {
@@ -139,28 +141,30 @@ constexpr char kKeyPrefix[] = "m_ar_overlay_tech_";
 // then the fragment text or snippet.
 void DescribeInput(std::string& input, int isBgra, bool withNormals, bool v2Layout, std::string_view vertex,
                    std::string_view fragment) {
-  input.assign(BgraCode(isBgra) ? "b" : "r").append(Mirrored() ? "m" : "-").append(withNormals ? "n" : "-");
-  input.append(v2Layout ? "2" : "1").append(std::to_string(vertex.size())).append(":").append(vertex);
+  const char flags[] = {BgraCode(isBgra) ? 'b' : 'r', Mirrored() ? 'm' : '-', withNormals ? 'n' : '-',
+                        v2Layout ? '2' : '1'};
+  input.assign(flags, sizeof flags).append(std::to_string(vertex.size())).append(":").append(vertex);
   input.append(fragment);
 }
 
-// The table's technique under key when it was built from input, else the one under the library's
-// digest of input; made with these shaders when neither is, under key when that is free.
+// The calling item's technique under key when it was built from input, else the one under the
+// library's digest of input; made with these shaders when neither is, under key when that is free.
 template <typename MakeShaders>
 GLTechnique& TechniqueFor(const std::string& key, const std::string& input, MakeShaders&& make) {
   static std::string found_key, digest;
   const std::string_view hint = std::string_view(key).substr(std::strlen(kKeyPrefix));
-  auto found = kelo::FindTechniqueBuiltFrom(g_context.m_techniques, found_key, kKeyPrefix, input, hint, digest);
-  if (found == g_context.m_techniques.end()) {
-    // The readable key where it is free, so a script that names it finds the library's.
-    if (g_context.m_techniques.find(key) == g_context.m_techniques.end()) found_key.assign(key);
+  kelo::TechniqueTable& table = kelo::webgl::CallerNamespace().techniques;
+  auto found = kelo::FindTechniqueBuiltFrom(table, found_key, kKeyPrefix, input, hint, digest);
+  if (found == table.end()) {
+    // The readable key where it is free, so the item's script that names it finds its own.
+    if (table.find(key) == table.end()) found_key.assign(key);
     auto made = std::make_shared<GLTechnique>();
     made->SetVarying("vec2 st_frag");
     made->SetVarying("vec3 N_frag");
     auto [vs, fs] = make();
     made->SetVertexShader(vs);
     made->SetFragmentShader(fs);
-    found = g_context.m_techniques.insert_or_assign(found_key, std::move(made)).first;
+    found = table.insert_or_assign(found_key, std::move(made)).first;
     kelo::NoteTechniqueBuiltFrom(found, input);
   }
   return *found->second;
@@ -263,7 +267,8 @@ void RealRenderARWithLight(std::string vertexShader, std::string fragmentShader,
                            bool v2Layout) {
   GLRenderTarget* source = GLRenderTarget::CurRtt;
   if (!source) {
-    KLOGE(LOG_MODULE_KELO_GLOBAL, "RealRenderARWithLight error ---- rtt not found");
+    if (!kelo::gl_gate::RefusedForWantOfTarget())
+      KLOGE(LOG_MODULE_KELO_GLOBAL, "RealRenderARWithLight error ---- rtt not found");
     return;
   }
   if (vertices.empty()) return;

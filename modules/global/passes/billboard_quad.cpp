@@ -7,6 +7,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_technique_by_text.h"
 #include "core/gl/gl_state.h"
 #include "core/gl/gl_texture.h"
 #include "core/kelo_context.h"
@@ -53,9 +54,8 @@ GLTechnique& BoardTechnique(duk_context* ctx, duk_idx_t board, const std::string
 
 GLTechnique& DefaultTechnique(bool bgra) {
   static const std::string kNames[2] = {"m_acc2d_tech_rgba", "m_acc2d_tech_bgra"};
-  std::shared_ptr<GLTechnique>& entry = g_context.m_techniques[kNames[bgra ? 1 : 0]];
-  if (!entry) entry = BuildTechnique(kDefaultBody, bgra);
-  return *entry;
+  return *kelo::TechniqueNamed(g_context.m_techniques, kNames[bgra ? 1 : 0], {kDefaultBody, kNames[bgra ? 1 : 0]},
+                               [bgra] { return BuildTechnique(kDefaultBody, bgra); });
 }
 
 }  // namespace

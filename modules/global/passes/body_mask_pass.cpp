@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_call_gate.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_state.h"
@@ -10,6 +11,7 @@
 #include "script/item_script.h"
 #include "core/kelo_context.h"
 #include "modules/global/passes/render_pass_support.h"
+#include "modules/global/passes/video_filter_pass.h"
 #include "modules/global/vantelisk/vantelisk.h"
 #include "modules/global/vantelisk/script_args.h"
 #include "script/dukglue/detail_method.h"
@@ -21,7 +23,6 @@ namespace {
 // Not the video filter's scratch target: a filter run inside the bracket reads the mask and
 // writes elsewhere.
 constexpr const char kMaskTarget[] = "g_rtt_body_mask";
-constexpr const char kCopyShader[] = "\nvoid main(){\ngl_FragColor = texture2D(tex, st);\n}\n";
 
 // The binding to go back to; framebuffer names only, since a target may go away in between.
 struct Bracket {
@@ -38,15 +39,6 @@ GLRenderTarget* MaskTarget() {
   return it == g_context.m_rtts.end() ? nullptr : it->second.get();
 }
 
-GLTechnique& Technique(const std::string& key, const std::string& fragmentShader) {
-  std::shared_ptr<GLTechnique>& entry = g_context.m_techniques[key];
-  if (!entry) {
-    entry = std::make_shared<GLTechnique>();
-    entry->SetFragmentShader(fragmentShader);
-  }
-  return *entry;
-}
-
 // A texture object of the GLTexture class (shared or native); anything else binds no lookup.
 GLTexture* TextureArgument(duk_context* ctx, duk_idx_t index) {
   return duk_get_top(ctx) > index ? ScriptGLTexture(ctx, index) : nullptr;
@@ -58,7 +50,7 @@ int RenderBodyMaskDo(const std::string& key, const std::string& fragmentShader, 
                      const DukValue& uniforms) {
   GLRenderTarget* source = GLRenderTarget::CurRtt;
   if (!source) {
-    KLOG_UNGATED(4, "debug----rtt not found");
+    if (!kelo::gl_gate::RefusedForWantOfTarget()) KLOG_UNGATED(4, "debug----rtt not found");
     return kBodyMaskNoTarget;
   }
   // Everything that can refuse the call is settled before GL is touched.
@@ -66,7 +58,7 @@ int RenderBodyMaskDo(const std::string& key, const std::string& fragmentShader, 
     KLOGE(LOG_MODULE_KELO_GLOBAL, "RenderBodyMask: uniforms must be an object, got {}", uniforms.type_name());
     return 0;
   }
-  if (source->name == kMaskTarget) {
+  if (source == MaskTarget()) {
     KLOGE(LOG_MODULE_KELO_GLOBAL, "RenderBodyMask: the mask target is current; call RenderBodyMaskBack first");
     return 0;
   }
@@ -76,7 +68,7 @@ int RenderBodyMaskDo(const std::string& key, const std::string& fragmentShader, 
     return 0;
   }
   kelo::ScriptSetBool(uniforms, "is_bgra", kelo::FrameIsBgra(kelo::VanteliskObject()));
-  GLTechnique& technique = Technique(key, fragmentShader);
+  GLTechnique& technique = FilterTechniqueOf("body_mask", key, fragmentShader);
   technique.SetTexture2D("tex", GLState::GetCurRttTex());
   if (lookup) technique.SetTexture2D("lookup_tex", lookup->GetTexture(0, false));
   technique.SetUniformJS(uniforms);  // may refuse the call: before GL is touched
@@ -119,8 +111,7 @@ int RenderBodyMaskBackDo() {
     KLOGE(LOG_MODULE_KELO_GLOBAL, "RenderBodyMaskBack: the saved framebuffer is the mask target's own");
     return 0;
   }
-  static const std::string copyKey("m_video_filter_final");  // shared with the video filter pass
-  GLTechnique& copy = Technique(copyKey, kCopyShader);
+  GLTechnique& copy = FilterCopyTechnique();
 
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(g_bracket.framebuffer));
   GLRenderTarget::updateCurRtt(g_bracket.entryTarget);

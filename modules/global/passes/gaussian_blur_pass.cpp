@@ -9,8 +9,10 @@
 #include <fmt/format.h>
 
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_call_gate.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_technique_by_text.h"
 #include "core/gl/gl_state.h"
 #include "core/kelo_context.h"
 #include "modules/global/vantelisk/script_args.h"
@@ -68,13 +70,13 @@ void BuildPair(float ksize, int width, int height, GLTechnique& horizontal, GLTe
   vertical.SetFragmentShader(text + Tail(sum) + kMain);
 }
 
+// The texts of a technique here follow from its key alone: it is what they are built from.
 GLTechnique& Technique(const std::string& key, const char* fragment) {
-  std::shared_ptr<GLTechnique>& entry = g_context.m_techniques[key];
-  if (!entry) {
-    entry = std::make_shared<GLTechnique>();
-    entry->SetFragmentShader(fragment);
-  }
-  return *entry;
+  return *kelo::TechniqueUnder(g_context.m_techniques, key, key, [fragment] {
+    auto made = std::make_shared<GLTechnique>();
+    made->SetFragmentShader(fragment);
+    return made;
+  });
 }
 
 void BindAndClear(GLRenderTarget& target) {
@@ -165,7 +167,7 @@ int GaussianBlurDo(float level) {
   KLOGD(LOG_MODULE_KELO_GLOBAL, "GaussianBlurDo called...");
   GLRenderTarget* target = GLRenderTarget::CurRtt;
   if (!target) {
-    KLOGE(LOG_MODULE_KELO_GLOBAL, "debug---rtt not found");
+    if (!kelo::gl_gate::RefusedForWantOfTarget()) KLOGE(LOG_MODULE_KELO_GLOBAL, "debug---rtt not found");
     return 0;
   }
   const int width = target->width, height = target->height;
@@ -202,17 +204,18 @@ int GaussianBlurDo(float level) {
   static Keys keys;
   keys.Build(ksize, scale, width, height);
   auto& table = g_context.m_techniques;
-  auto horizontalEntry = table.find(keys.horizontal), verticalEntry = table.find(keys.vertical);
-  if (horizontalEntry == table.end() || !horizontalEntry->second || verticalEntry == table.end() ||
-      !verticalEntry->second) {
+  const std::shared_ptr<GLTechnique>* horizontalBuilt =
+      kelo::TechniqueBuiltUnder(table, keys.horizontal, keys.horizontal);
+  const std::shared_ptr<GLTechnique>* verticalBuilt = kelo::TechniqueBuiltUnder(table, keys.vertical, keys.vertical);
+  if (!horizontalBuilt || !verticalBuilt) {
     auto horizontal = std::make_shared<GLTechnique>();
     auto vertical = std::make_shared<GLTechnique>();
     BuildPair(ksize, width, height, *horizontal, *vertical);
-    horizontalEntry = table.insert_or_assign(keys.horizontal, std::move(horizontal)).first;
-    verticalEntry = table.insert_or_assign(keys.vertical, std::move(vertical)).first;
+    horizontalBuilt = &kelo::PutTechniqueBuilt(table, keys.horizontal, keys.horizontal, std::move(horizontal));
+    verticalBuilt = &kelo::PutTechniqueBuilt(table, keys.vertical, keys.vertical, std::move(vertical));
   }
-  GLTechnique& horizontal = *horizontalEntry->second;
-  GLTechnique& vertical = *verticalEntry->second;
+  GLTechnique& horizontal = **horizontalBuilt;
+  GLTechnique& vertical = **verticalBuilt;
   const glm::vec2 stMax(static_cast<float>(scale + 1.0 / width), static_cast<float>(scale + 1.0 / height));
 
   const RegionScissor region(width, height, stMax);

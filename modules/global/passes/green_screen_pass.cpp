@@ -7,12 +7,14 @@
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_technique_by_text.h"
 #include "core/gl/gl_state.h"
 #include "script/item_script.h"
 #include "core/kelo_context.h"
 #include "modules/global/passes/render_pass_support.h"
 #include "modules/global/vantelisk/script_args.h"
 #include "modules/webgl/native_gl_gate.h"
+#include "modules/webgl/ngl_namespaces.h"
 #include "modules/webgl/script_sized_target.h"
 #include "utils/log.h"
 
@@ -27,6 +29,7 @@ constexpr Pass kGreenScreen{"g_rtt_green_screen_context1", "GreenScreenDo called
 constexpr Pass kGreenScreenChange{"g_rtt_green_screen_context2", "GreenScreenChangeDo called...", "GreenScreenChange"};
 
 constexpr const char kVboName[] = "g_green_screen_vbo";
+constexpr const char kTechniqueKind[] = "green_screen";
 constexpr float kQuad[] = {0.f, 0.f, 1.f, 0.f, 1.f, 1.f, 0.f, 1.f};
 
 bool SizeAllowed(int width, int height) {
@@ -58,23 +61,20 @@ unsigned int Run(const Pass& pass, int width, int height, const std::string& ver
   }
 
   const uint32_t input = entry ? GLState::GetCurRttTex() : static_cast<uint32_t>(kelo::ScriptGetInt(kelo::VanteliskObject(), "m_texid_raw_input"));
-  // The technique is shared by every caller of the same texts, and a pass that ends before its draw
-  // (a target it may not resize) leaves what it set for the next one's draw: a refused caller sets
-  // nothing on it.
+  // A refused caller sets nothing, not even on its own technique.
   if (kelo::webgl::RefusedForCaller()) return 0;
-  static std::string key;  // keeps its capacity from frame to frame
-  key.assign(fragmentShader).append(vertexShader);
-  std::shared_ptr<GLTechnique>& entryInTable = g_context.m_techniques[key];
-  if (!entryInTable) {
-    entryInTable = std::make_shared<GLTechnique>();
-    // Declared once: a technique whose program failed to build never takes them again.
-    entryInTable->SetFragmentShader(fragmentShader);
-    entryInTable->SetVertexShader(vertexShader);
-    for (const char* varying : {"vec4 textureShift_1", "vec4 textureShift_2", "vec4 textureShift_3",
-                                "vec4 textureShift_4", "vec2 st"})
-      entryInTable->SetVarying(varying);
-  }
-  GLTechnique& technique = *entryInTable;
+  // The calling item's own technique of these very texts.
+  GLTechnique& technique = *kelo::TechniqueOfTexts(
+      kelo::webgl::CallerNamespace().techniques, kTechniqueKind, {vertexShader, fragmentShader}, [&] {
+        auto made = std::make_shared<GLTechnique>();
+        // Declared once: a technique whose program failed to build never takes them again.
+        made->SetFragmentShader(fragmentShader);
+        made->SetVertexShader(vertexShader);
+        for (const char* varying :
+             {"vec4 textureShift_1", "vec4 textureShift_2", "vec4 textureShift_3", "vec4 textureShift_4", "vec2 st"})
+          made->SetVarying(varying);
+        return made;
+      });
   technique.SetTexture2D("tex_src", input);
   technique.SetUniformJS(uniforms);  // may refuse the call: before GL is touched
 

@@ -9,6 +9,7 @@
 #include "core/gl/gl_nearest_sampling.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_technique_by_text.h"
 #include "core/gl/gl_state.h"
 #include "core/kelo_context.h"
 #include "modules/global/passes/face_region_split.h"
@@ -120,19 +121,19 @@ GLTechnique& TechniqueForKey(const std::string& key, const std::string& shader, 
     d.name = Algorithm::SHA1Digest(key);
     hit = &d;
   }
-  std::shared_ptr<GLTechnique>& entry = g_context.m_techniques[hit->name];
-  if (!entry) {
-    entry = std::make_shared<GLTechnique>();
+  // Found again only for the very key it was built for, not for a digest alone.
+  return *kelo::TechniqueUnder(g_context.m_techniques, hit->name, hit->key, [&] {
+    auto made = std::make_shared<GLTechnique>();
     std::string fs;
     BuildFragmentShader(fs, shader, bgra, last, vwarp, outside);
-    entry->SetFragmentShader(fs);
+    made->SetFragmentShader(fs);
     // The library's own shader with nothing of an item's inserted.
     ImageFilterState& f = g_context.m_image_filter;
     if (shader == kelo::kPlainInputShader && f.warp_code().empty() && f.color_code().empty() &&
         f.warp_call().empty() && f.color_calls().empty())
-      entry->MarkLibraryText();
-  }
-  return *entry;
+      made->MarkLibraryText();
+    return made;
+  });
 }
 
 // Restores the scissor test and box on the way out.

@@ -4,6 +4,7 @@
 
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_technique_by_text.h"
 #include "core/kelo_context.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/global/passes/warp_grid.h"
@@ -53,12 +54,11 @@ int RenderInsertedColorFilter(float, float, const std::string& shaderMain,
     lastKey = keyText;
     lastDigest = Algorithm::SHA1Digest(keyText);
   }
-  std::shared_ptr<GLTechnique>& slot = g_context.m_techniques[lastDigest];
-  if (!slot) {
-    slot = std::make_shared<GLTechnique>();
-    slot->SetFragmentShader(FragmentShader(shaderMain));
-  }
-  GLTechnique& t = *slot;
+  GLTechnique& t = *kelo::TechniqueUnder(g_context.m_techniques, lastDigest, keyText, [&] {
+    auto made = std::make_shared<GLTechnique>();
+    made->SetFragmentShader(FragmentShader(shaderMain));
+    return made;
+  });
   t.SetTexture2D("tex", static_cast<uint32_t>(texture));
   t.SetUniformMapV2(uniforms);
   kelo::ApplyColorFilterUniforms(t);

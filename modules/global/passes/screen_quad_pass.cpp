@@ -15,7 +15,7 @@
 #include "modules/global/vantelisk/vantelisk_functions.h"
 #include "modules/webgl/item_gl_ledger.h"
 #include "modules/webgl/native_gl_gate.h"
-#include "modules/webgl/ngl_shares.h"
+#include "modules/webgl/ngl_namespaces.h"
 #include "script/dukglue/detail_errors.h"
 #include "script/own_properties.h"
 #include "utils/count_limits.h"
@@ -75,27 +75,26 @@ int RenderScreenQuadDo(std::string_view shader, const DukValue& uniforms, const 
   // One buffer each for every call: their capacity stays, so a warm frame does not allocate them.
   static std::string key, hint, digest;
   ReadStoredDigest(options, hint);
-  auto found = kelo::FindTechniqueBuiltFrom(g_context.m_techniques, key, bgra ? "m_tech_bgra_" : "m_tech_rgba", shader,
-                                            hint, digest);
+  // The calling item's own: no other item draws with it or sets anything on it.
+  const kelo::webgl::GLOwner owner = kelo::webgl::CurrentOwner();
+  kelo::TechniqueTable& table = kelo::webgl::NamespaceOf(owner).techniques;
+  auto found = kelo::FindTechniqueBuiltFrom(table, key, bgra ? "m_tech_bgra_" : "m_tech_rgba", shader, hint, digest);
   // The library's own digest goes on the options for the next call, where they hold none yet.
   if (hint.empty() && !options.is_undefined()) kelo::ScriptSetString(options, "shader_hash", digest);
-  if (found == g_context.m_techniques.end()) {
+  if (found == table.end()) {
     // A new text is checked before anything is made of it, and what its program will hold is the
     // calling item's until it goes.
     const uint64_t bytes = kelo::LinkedProgramBytes(kelo::NeedShaderText(kCall, shader, GL_FRAGMENT_SHADER).tokens);
-    const kelo::webgl::GLOwner owner = kelo::webgl::CurrentOwner();
-    kelo::webgl::NeedRoom(owner, kCall, 1, bytes);
+    kelo::webgl::ChargeNamed(owner, kelo::webgl::NamedKind::kTechnique, key, bytes, kCall);
     auto made = std::make_shared<GLTechnique>();
-    made->chargedByName = true;
+    made->chargedByName = owner != nullptr;
     std::string text(shader);
     text.append("\nvoid main(){gl_FragColor=shader_main()").append(bgra ? ".bgra;}" : ";}");
     made->SetFragmentShader(text);
-    found = g_context.m_techniques.insert_or_assign(key, std::move(made)).first;
+    found = table.insert_or_assign(key, std::move(made)).first;
     kelo::NoteTechniqueBuiltFrom(found, shader);
-    kelo::webgl::NoteMadeShare(kelo::webgl::SharedKind::kTechnique, key, bytes);
   }
-  // The technique is shared by every caller of the same text: a caller whose draw is refused sets
-  // none of its uniforms for the next one's frame.
+  // A caller whose draw is refused sets none of its uniforms for its own next frame.
   if (kelo::webgl::DrawRefusedForCaller()) return 0;
   // Held for the draw: a texture conversion inside the uniforms may run script code.
   const std::shared_ptr<GLTechnique> t = found->second;

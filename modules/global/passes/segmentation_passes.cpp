@@ -7,6 +7,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_technique_by_text.h"
 #include "core/gl/gl_state.h"
 #include "core/kelo_context.h"
 #include "modules/global/passes/image_filter_state.h"
@@ -88,16 +89,12 @@ uint32_t BackgroundMaskSource(const BgSegFilterState& bg) {
 }  // namespace
 
 GLTechnique& TechniqueFor(const char* name, std::string_view vertexShader, std::string_view fragmentShader) {
-  static std::string key;  // reused: a warm look-up allocates nothing
-  key.assign(name).append("\n").append(vertexShader).append("\n").append(fragmentShader);
-  auto it = g_context.m_techniques.find(key);
-  if (it == g_context.m_techniques.end()) it = g_context.m_techniques.emplace(key, nullptr).first;
-  if (!it->second) {
-    it->second = std::make_shared<GLTechnique>();
-    it->second->SetVertexShader(std::string(vertexShader));
-    it->second->SetFragmentShader(std::string(fragmentShader));
-  }
-  return *it->second;
+  return *kelo::TechniqueOfTexts(g_context.m_techniques, name, {vertexShader, fragmentShader}, [&] {
+    auto made = std::make_shared<GLTechnique>();
+    made->SetVertexShader(std::string(vertexShader));
+    made->SetFragmentShader(std::string(fragmentShader));
+    return made;
+  });
 }
 
 uint32_t MaskSource(const std::vector<std::string>& targets, int index, uint32_t handedIn) {

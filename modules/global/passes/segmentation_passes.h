@@ -18,8 +18,8 @@ namespace kelo::segmentation {
 
 extern const char kMaskWarpFragmentShader[];  // samples tex_segmentation at the warped coordinate
 
-// The technique cached under name + the sources (so another item's shaders get their own),
-// built from the two sources when missing; a warm look-up makes no text.
+// The library's technique of name and the two sources, found again only for those sources and
+// built from them when missing; a warm look-up makes no text.
 GLTechnique& TechniqueFor(const char* name, std::string_view vertexShader, std::string_view fragmentShader);
 
 // Warps source into targets[index] of a ping-pong pair (width x height) on the screen quad or

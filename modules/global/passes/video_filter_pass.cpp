@@ -5,14 +5,17 @@
 #include "core/api/api_guard.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_blit_copy.h"
+#include "core/gl/gl_call_gate.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/gl_technique_by_text.h"
 #include "core/gl/gl_state.h"
 #include "core/gl/gl_texture.h"
 #include "script/item_script.h"
 #include "core/kelo_context.h"
 #include "modules/global/vantelisk/script_args.h"
 #include "modules/global/vantelisk/vantelisk.h"
+#include "modules/webgl/ngl_namespaces.h"
 #include "utils/log.h"
 
 namespace {
@@ -45,13 +48,10 @@ DukValue FilterParams(int w, int h) {
   return params;
 }
 
-GLTechnique& TechniqueFor(const std::string& name, const char* fragmentShader) {
-  std::shared_ptr<GLTechnique>& entry = g_context.m_techniques[name];
-  if (!entry) {
-    entry = std::make_shared<GLTechnique>();
-    entry->SetFragmentShader(fragmentShader);
-  }
-  return *entry;
+std::shared_ptr<GLTechnique> Made(std::string_view fragmentShader) {
+  auto made = std::make_shared<GLTechnique>();
+  made->SetFragmentShader(std::string(fragmentShader));
+  return made;
 }
 
 // The filtered image back into the source target: the same pixels as a copy draw of it.
@@ -80,6 +80,16 @@ Step StepOf(const ActiveItems::value_type& entry, int filterTypeMask) {
 }
 
 }  // namespace
+
+GLTechnique& FilterTechniqueOf(const char* kind, const std::string& name, std::string_view fragmentShader) {
+  return *kelo::TechniqueOfTexts(kelo::webgl::CallerNamespace().techniques, kind, {name, fragmentShader},
+                                 [fragmentShader] { return Made(fragmentShader); });
+}
+
+GLTechnique& FilterCopyTechnique() {
+  static const std::string kName = "m_video_filter_final";
+  return *kelo::TechniqueNamed(g_context.m_techniques, kName, {kCopyShader}, [] { return Made(kCopyShader); });
+}
 
 bool CallsVideoFilters(const ActiveItems::value_type& entry, int filterTypeMask) {
   return StepOf(entry, filterTypeMask) != Step::kSkip;
@@ -114,7 +124,7 @@ int RunVideoFiltersImpl(const std::string& techniqueName, const char* fragmentSh
                         GLTexture* lookupTexture, DukValue uniforms) {
   GLRenderTarget* source = GLRenderTarget::CurRtt;
   if (!source) {
-    KLOGE(LOG_MODULE_KELO_GLOBAL, "debug----rtt not found");
+    if (!kelo::gl_gate::RefusedForWantOfTarget()) KLOGE(LOG_MODULE_KELO_GLOBAL, "debug----rtt not found");
     return 0;
   }
   // "is_bgra" is written onto the uniforms: refuse anything else before GL is touched.
@@ -124,7 +134,7 @@ int RunVideoFiltersImpl(const std::string& techniqueName, const char* fragmentSh
   }
   kelo::ScriptSetBool(uniforms, "is_bgra", kelo::FrameIsBgra(kelo::VanteliskObject()));
   const uint32_t sourceTexture = GLState::GetCurRttTex();
-  GLTechnique& filter = TechniqueFor(techniqueName, fragmentShader);
+  GLTechnique& filter = FilterTechniqueOf("video_filter", techniqueName, fragmentShader);
   filter.SetTexture2D("tex", sourceTexture);
   if (lookupTexture) filter.SetTexture2D("lookup_tex", lookupTexture->GetTexture(0, false));
   filter.SetUniformJS(uniforms);  // may refuse the call: before GL is touched
@@ -147,8 +157,7 @@ int RunVideoFiltersImpl(const std::string& techniqueName, const char* fragmentSh
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
 
-  static const std::string kFinalName = "m_video_filter_final";
-  GLTechnique& copy = TechniqueFor(kFinalName, kCopyShader);
+  GLTechnique& copy = FilterCopyTechnique();
 
   scratch->bind();
   glClearColor(0.f, 0.f, 0.f, 1.f);

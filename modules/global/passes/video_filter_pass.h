@@ -4,10 +4,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "modules/global/passes/render_pass_support.h"
 
 class GLTexture;
+class GLTechnique;
+
+// The calling item's own technique of a kind of filter (a video filter's, a body mask's) for its
+// name and fragment text, and the library's copy of a filtered frame back into its target.
+GLTechnique& FilterTechniqueOf(const char* kind, const std::string& name, std::string_view fragmentShader);
+GLTechnique& FilterCopyTechnique();
 
 // Calls "VideoFilters" of the items whose "FilterType" matches the mask, with an object
 // holding "w" and "h"; a "FilterType" 4 item (the last one met) runs after all others.

@@ -16,6 +16,7 @@
 #include "core/kelo_context.h"
 #include "modules/global/blendshape/blendshape_script_args.h"
 #include "modules/webgl/made_for_items.h"
+#include "modules/webgl/ngl_namespaces.h"
 #include "modules/webgl/script_gl_names.h"
 #include "modules/webgl/webgl_reach.h"
 #include "utils/log.h"
@@ -88,13 +89,15 @@ std::shared_ptr<GLTechnique> CompositionTechnique(const std::string& hint, const
                                                   std::string& digest) {
   const std::string input = std::to_string(vs.size()).append(":").append(vs).append(fs);
   std::string key;
-  auto found = FindTechniqueBuiltFrom(g_context.m_techniques, key, "m_tech_rgba_", input, hint, digest);
-  if (found == g_context.m_techniques.end()) {
+  // The calling item's own, as every technique built from its texts.
+  TechniqueTable& table = webgl::CallerNamespace().techniques;
+  auto found = FindTechniqueBuiltFrom(table, key, "m_tech_rgba_", input, hint, digest);
+  if (found == table.end()) {
     auto technique = std::make_shared<GLTechnique>();
     technique->releaseCallback = KeloContext::NonGLThreadDeleteTexture;
     technique->SetVertexShader(vs);
     technique->SetFragmentShader(fs);
-    found = g_context.m_techniques.insert_or_assign(key, std::move(technique)).first;
+    found = table.insert_or_assign(key, std::move(technique)).first;
     NoteTechniqueBuiltFrom(found, input);
     KLOGD(LOG_MODULE_AVT, "create composition technique");
   }

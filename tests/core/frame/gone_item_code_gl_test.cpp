@@ -48,7 +48,8 @@ constexpr char kNoThread[] = "error: thread required";
 const Way kWays[] = {
     {"a method of the source's object", "return k.set.paint();", kRan, kRefusedRead},
     {"a method the target kept", "var m = k.kept; return m();", kRan, kRefusedCall},
-    {"a function the target binds around it", "return k.set.paint.bind(null)();", kRan, kRefusedRead},
+    {"a function the target binds around it", "return Function.prototype.bind.call(k.set.paint, null)();", kRan,
+     kRefusedRead},
     {"a bound function the target kept", "return k.keptBound();", kRan, kRefusedCall},
     {"a Proxy the target makes around it", "return new Proxy(function () {}, { apply: k.set.paint })();", kRan,
      kRefusedRead},
@@ -69,7 +70,7 @@ std::string TargetScript() {
          "({ r: {}, sets: [], phase: -1,\n"
          "  OnBind: function (s) {\n"
          "    this.sets = [s.make(), s.make()].map(function (set) {\n"
-         "      return { set: set, kept: set.paint, keptBound: set.paint.bind(null) }; });\n"
+         "      return { set: set, kept: set.paint, keptBound: Function.prototype.bind.call(set.paint, null) }; });\n"
          "    return 1; },\n"
          "  SetParam: function (n, v) { this.phase = v; return 1; },\n"
          "  RenderNonFace: function () {\n"

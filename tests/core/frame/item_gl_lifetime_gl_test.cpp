@@ -1,6 +1,6 @@
 // What an item makes of GL through its scripts is bounded and goes with it: its names are deleted
-// when it is destroyed (by handle, with every item, on device loss), a named target it shares with
-// others stays until the last of them goes, and textures, buffers and targets past the item's
+// when it is destroyed (by handle, with every item, on device loss), a named target is its own
+// whatever another item names, and textures, buffers and targets past the item's
 // count or bytes are refused with a script error, the memory they held coming back once it goes.
 // Its own test program, so that the memory it reads is this test's.
 #include <cstdint>
@@ -10,6 +10,7 @@
 
 #include "core/gl/gl_api.h"
 #include "core/kelo_context.h"
+#include "support/named_objects.h"
 #include "support/thread_stack.h"
 #include "tests/core/frame/isolation_fixture.h"
 #include "utils/count_limits.h"
@@ -62,21 +63,28 @@ TEST_P(ItemGLLifetime, TheTexturesAnItemLeavesGoWithIt) {
   }
 }
 
-TEST_P(ItemGLLifetime, ANamedTargetStaysUntilTheLastItemThatAskedForItGoes) {
-  const std::string ask = "ngl.CheckAndCreateRtt('shared_by_name', 8, 8, 0);\n({})";
+TEST_P(ItemGLLifetime, ANamedTargetIsItsItemsOwnAndGoesWithIt) {
+  const std::string ask = "ngl.CheckAndCreateRtt('same_name', 8, 8, 0);\n({})";
   const int first = CreateItem({{"script.js", ask}});
   const int second = CreateItem({{"script.js", ask}});
   ASSERT_GT(first, 0);
   ASSERT_GT(second, 0);
-  ASSERT_EQ(g_context.m_rtts.count("shared_by_name"), 1u);
-  const uint32_t fbo = g_context.m_rtts.at("shared_by_name")->fbo;
+  EXPECT_EQ(g_context.m_rtts.count("same_name"), 0u);  // none of the library's
+  const auto OwnFbo = [](int item) {
+    const auto found = webgl::FindTarget(OwnerOf(item), "same_name");
+    return found.value && found.own ? found.value->fbo : 0u;
+  };
+  const uint32_t fbo = OwnFbo(first), otherFbo = OwnFbo(second);
+  ASSERT_NE(fbo, 0u);
+  ASSERT_NE(otherFbo, 0u);
+  EXPECT_NE(fbo, otherFbo);
   vkDestroyItem(first);
   RenderRgba(input_, kW, kH, {second});
-  ASSERT_EQ(g_context.m_rtts.count("shared_by_name"), 1u);
-  EXPECT_EQ(g_context.m_rtts.at("shared_by_name")->fbo, fbo);
+  EXPECT_FALSE(glIsFramebuffer(fbo));
+  EXPECT_EQ(OwnFbo(second), otherFbo);
   vkDestroyItem(second);
   RenderRgba(input_, kW, kH, {});
-  EXPECT_EQ(g_context.m_rtts.count("shared_by_name"), 0u);
+  EXPECT_FALSE(glIsFramebuffer(otherFbo));
 }
 
 // The driver frees what it drew with once it is done with it.

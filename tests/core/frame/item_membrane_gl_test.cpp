@@ -3,12 +3,14 @@
 // a thrown value, a function a third item left, getScriptObj or StoryBoard) is its own only when it
 // made it, and otherwise a view through which it writes nothing. The actor T tries every write and
 // call it has with its own objects; the source S, a second target D and a second source S2 answer
-// and draw as they do without T, while T lives, after it goes, and for items made after. Time an
-// item's code spends answering another item's call is charged to the asker, and a view of a gone
-// item holds nothing of it.
+// and draw as they do without T, while T lives, after it goes, and for items made after. Only
+// script functions cross: another item's native is refused however it is bound, wrapped or handed
+// over. Time an item's code spends answering another item's call is charged to the asker, and a
+// view of a gone item holds nothing of it.
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/gl/gl_api.h"
@@ -16,6 +18,7 @@
 #include "script/script_budget.h"
 #include "script/script_realm.h"
 #include "tests/core/frame/isolation_fixture.h"
+#include "tests/core/frame/realm_reach.h"
 #include "tests/core/log_capture.h"
 #include "tests/support/item_packages.h"
 #include "tests/support/promised_bounds.h"
@@ -34,7 +37,7 @@ std::string Invert(const char* options) {
 constexpr char kSourceAlone[] =
     "A|1|arg|swap|A|E|undefined|undefined|[object Object]|1-2|undefined|undefined|S failed/Error: S failed";
 constexpr char kWitnessAlone[] =
-    "undefined|[object Object]|1-2|undefined|undefined|A,arg,swap,A,S: [object Object] x y joined,made";
+    "undefined|[object Object]|1-2|undefined|undefined|A,arg,swap,A,S: TypeError x y joined,made";
 
 // S: state it offers to change only through its own methods, and answers of what no other item may
 // change (its state, its entity script's object, its prototypes and errors). It draws the input
@@ -60,7 +63,8 @@ const std::string kSource =
     "  fill: function (out) { out.n = 'filled'; return 1; },\n"
     "  mark: function (v) { this.n = v; return 1; },\n"
     "  put: function (o, k, v) { o[k] = v; return 1; },\n"
-    "  greet: function (o) { return 'S: ' + String(o) + ' ' + ['x', 'y'].join(' ') + ' joined'; },\n"
+    "  greet: function (o) { var t; try { t = String(o); } catch (e) { t = e.name; }\n"
+    "    return 'S: ' + t + ' ' + ['x', 'y'].join(' ') + ' joined'; },\n"
     "  call: function (f, x) { return f(x); },\n"
     "  tryCall: function (f) { try { return f(); } catch (e) { st.caught = e; return 'caught'; } },\n"
     "  make: function () { return { n: 'made', list: [2] }; },\n"
@@ -81,8 +85,9 @@ const PackageEntries kSourcePackage = {
     {"scripts/entity.js", "({ n: 'E', Update: function () {} })"}};
 
 // D: another target of S. It answers what its own built-ins hold and what it reads and asks of S
-// (S greets D's own object), and draws the input inverted while that is what it is alone.
-// "third" calls a function another item left in S's state.
+// (S greets D's own object, which S cannot turn into text: its toString is D's native), and draws
+// the input inverted while that is what it is alone. "third" calls a function another item left in
+// S's state.
 const std::string kWitness =
     std::string("var opts = {};\n"
     "function answers(s) {\n"
@@ -282,20 +287,30 @@ TEST_P(ItemMembrane, NothingOfAnotherItemPassesButViews) {
 // A call through a view runs the maker's own code on the maker's objects: a method read from the
 // source's view and called on it runs on the source's object and changes the source's state as the
 // source's own code does, callbacks run in both directions, and what comes back is a view of the
-// same value each time it is read; a view's writes and definitions are TypeErrors.
+// same value each time it is read; a view's writes and definitions are TypeErrors. Only script
+// functions cross: a native read through a view is refused by name, called or constructed, while
+// the caller's own natives read through a view; `new` of the maker's script constructor gives a
+// view, its prototypes views too.
 TEST_P(ItemMembrane, CallsThroughAViewRunTheMakersCodeOnItsObjects) {
   const int s = Source();
   const int t = CreateItem({{"script.js", R"JS(
     function attempt(fn) { try { fn(); return 'wrote'; } catch (e) { return e.name; } }
+    function message(fn) { try { fn(); return 'ran'; } catch (e) { return e.message; } }
     ({ r: '', OnBind: function (s) {
       var mine = { n: 'mine' }, seen = [];
-      var r = [s.set('k', 'v'), s.st.k, s.each(function (o) { seen.push(o.n || o.join('-')); }), seen.join(';'),
+      var join = Array.prototype.join;
+      var r = [s.set('k', 'v'), s.st.k, s.each(function (o) { seen.push(o.n || join.call(o, '-')); }), seen.join(';'),
                s.call(function (x) { return x.n + (x === mine); }, mine), s.st === s.st, s.st.list === s.st.list,
                s.make() === s.make(), new s.Ctor().n, Array.isArray(s.st.list),
                JSON.stringify(s.st.list), Object.keys(s.st.arg).join(), typeof s.greet, 'n' in s.st,
                attempt(function () { s.st.n = 'T'; }), attempt(function () { Object.defineProperty(s.st, 'n', {}); }),
                attempt(function () { delete s.st.n; }), attempt(function () { Object.setPrototypeOf(s.st, {}); }),
-               String(Object.getPrototypeOf(s.st)), String(Object.getOwnPropertyDescriptor(s.st, 'n'))];
+               String(Object.getPrototypeOf(s.st)), String(Object.getOwnPropertyDescriptor(s.st, 'n')),
+               join.call(s.st.list, '-'), message(function () { s.st.list.join('-'); }),
+               message(function () { new s.st.arg.constructor(); }), message(function () { String(s.st); }),
+               String(Object.getPrototypeOf(new s.Ctor())), typeof new s.Ctor().__proto__.constructor,
+               attempt(function () { new s.Ctor().__proto__.probe = 'T'; }),
+               attempt(function () { new s.Ctor().n = 'T'; })];
       this.r = r.join(','); return 1; },
       GetParam: function () { return this.r; } })
   )JS"}});
@@ -305,63 +320,138 @@ TEST_P(ItemMembrane, CallsThroughAViewRunTheMakersCodeOnItsObjects) {
   ASSERT_EQ(vkBindItems(t, sources, 1), 1);
   EXPECT_EQ(ItemText(t, "r"),
             "1,v,1,A;1,minefalse,true,true,false,built,true,[1],n,function,true,"
-            "TypeError,TypeError,TypeError,TypeError,null,undefined");
+            "TypeError,TypeError,TypeError,TypeError,null,undefined,"
+            "1,join: another item's native function cannot be called,"
+            "Object: another item's native function cannot be constructed,"
+            "toString: another item's native function cannot be called,"
+            "null,function,TypeError,TypeError");
+  EXPECT_EQ(ItemText(s, "a"), std::string(kSourceAlone)) << "the source's state as it was";
 }
 
-// Every callable of another item's realm, found at run time, called through a view with the
-// caller's text and values, by every route and in both directions. The maker's realm (its globals,
-// its built-ins' own properties, its item object) and its answers and frame stay what they are
-// alone: a native reached through a view acts for the caller, in the caller's realm, and what it
-// compiles is the caller's.
+// What a call through a view runs is followed as the engine follows any call, whatever the maker
+// wraps it in, and runs only when it is a script function: the callee the source offers, the
+// target's code that calls it (with s.x the view of it), and what the target gets.
+struct FollowRow {
+  const char* name;
+  const char* offer;
+  const char* call;
+  const char* gives;
+};
+
+const FollowRow kFollowRows[] = {
+    {"a script function", "function (a) { return 'ran ' + typeof a; }", "return s.x({});", "ran object"},
+    {"a Proxy of a native whose apply trap is a script function",
+     "new Proxy(Math.max, { apply: function (t, th, a) { return 'trapped ' + a.length; } })", "return s.x(1, 2);",
+     "trapped 2"},
+    {"a Proxy whose apply trap is a native", "new Proxy(function () {}, { apply: Reflect.apply })", "return s.x();",
+     "error: apply: another item's native function cannot be called"},
+    {"a Proxy whose handler inherits a native apply trap",
+     "new Proxy(function () {}, Object.create({ apply: Math.max }))", "return s.x();",
+     "error: max: another item's native function cannot be called"},
+    {"a Proxy whose handler is a function, whose apply is Function's", "new Proxy(function () {}, function () {})",
+     "return s.x();", "error: apply: another item's native function cannot be called"},
+    {"a Proxy without traps of a native", "new Proxy(Math.max, {})", "return s.x(1, 2);",
+     "error: max: another item's native function cannot be called"},
+    {"a Proxy of a bound native", "new Proxy(Math.max.bind(null, 1), {})", "return s.x(2);",
+     "error: max: another item's native function cannot be called"},
+    {"a Proxy of a bound Proxy of a native",
+     "new Proxy(Function.prototype.bind.call(new Proxy(Math.max, {}), null), {})", "return s.x(1, 2);",
+     "error: max: another item's native function cannot be called"},
+    {"a Proxy of a bound Proxy of a script function",
+     "new Proxy(Function.prototype.bind.call(new Proxy(function (a) { return 'deep ' + a; }, {}), null, 'S'), {})",
+     "return s.x();", "deep S"},
+    {"a bound script function with a native `this` and arguments, handed the target's native",
+     "(function (f, g) { try { g('return 1'); return 'ran'; }"
+     " catch (e) { return typeof this + ' ' + f.name + ' ' + e.message; } }).bind(Math, eval)",
+     "return s.x(Function);", "object eval Function: another item's native function cannot be called"},
+    {"call bound to a script function", "Function.prototype.call.bind(function () { return 'x'; })", "return s.x();",
+     "error: call: another item's native function cannot be called"},
+    {"a native the target's own Reflect.apply calls", "Math.max", "return Reflect.apply(s.x, null, [1, 2]);",
+     "error: max: another item's native function cannot be called"},
+    {"an apply trap a getter gives, which changes between calls",
+     "new Proxy(function () {}, { get apply() { traps++;"
+     " return traps % 2 ? function () { return 'script ' + traps; } : Reflect.apply; } })",
+     "return [tell(function () { return s.x(); }), tell(function () { return s.x(); }), s.traps()].join(' / ');",
+     "script 1 / error: apply: another item's native function cannot be called / 2"},
+    {"new through a Proxy whose construct trap is a native",
+     "new Proxy(function () {}, { construct: Reflect.construct })", "return new s.x();",
+     "error: construct: another item's native function cannot be constructed"},
+    {"new through a Proxy whose construct trap is a script function",
+     "new Proxy(function () {}, { construct: function (t, a) { return { n: 'made ' + a.length }; } })",
+     "var o = new s.x(1); return o.n + ' ' + attempt(function () { o.n = 'T'; });", "made 1 TypeError"},
+    {"new of a bound script constructor", "(function (a) { this.a = a; }).bind(null, 'A')",
+     "var o = new s.x(); return o.a + ' ' + Object.getPrototypeOf(o) + ' ' + attempt(function () { o.__proto__.p = 1; });",
+     "A null TypeError"},
+    {"new of a bound native constructor", "Date.bind(null, 0)", "return new s.x();",
+     "error: Date: another item's native function cannot be constructed"},
+    {"a function the source bound around its view of a third item's script function", "null",
+     "return s.d({});", "D ran S object"},
+    {"a function the source bound around its view of a third item's native", "null", "return s.dn();",
+     "error: max: another item's native function cannot be called"},
+};
+
+TEST_P(ItemMembrane, OnlyScriptFunctionsCrossWhateverWrapsThem) {
+  // The source offers each row's callee, and binds what a third item leaves with it around its
+  // view of it.
+  std::string offers, calls;
+  for (const FollowRow& row : kFollowRows) {
+    offers += "offered.push(" + std::string(row.offer) + ");\n";
+    calls += std::string("    r.push(tell(function () { var s = { x: src.offered[r.length], traps: src.traps,") +
+             " d: src.left.d, dn: src.left.dn }; " + row.call + " }));\n";
+  }
+  const int s = CreateItem({{"script.js", "var traps = 0, offered = [], left = {};\n" + offers +
+                                              "({ offered: offered, left: left, traps: function () { return traps; },\n"
+                                              "  set: function (k, v) { left[k] = Function.prototype.bind.call(v, null, 'S');"
+                                              " return 1; } })"}});
+  const int d = CreateItem({{"script.js", "({ OnBind: function (s) { s.set('d', function (a, b) {"
+                                          " return 'D ran ' + a + ' ' + typeof b; }); s.set('dn', Math.max); return 1; } })"}});
+  const int t = CreateItem({{"script.js", "function tell(f) { try { return String(f()); } catch (e) { return 'error: ' + e.message; } }\n"
+                                          "function attempt(f) { try { f(); return 'wrote'; } catch (e) { return e.name; } }\n"
+                                          "var r = [];\n"
+                                          "({ OnBind: function (src) {\n" + calls + "    return 1; },\n"
+                                          "  GetParam: function (n) { return r[Number(n)]; } })"}});
+  ASSERT_GT(s, 0);
+  ASSERT_GT(d, 0);
+  ASSERT_GT(t, 0);
+  int sources[] = {s};
+  ASSERT_EQ(vkBindItems(d, sources, 1), 1);
+  ASSERT_EQ(vkBindItems(t, sources, 1), 1);
+  for (size_t i = 0; i < std::size(kFollowRows); ++i)
+    EXPECT_EQ(ItemText(t, std::to_string(i).c_str()), kFollowRows[i].gives) << kFollowRows[i].name;
+}
+
+// Every crossing between realms, by every route and in both directions, leaves each realm its own.
+// An attacker among a source S and its targets D and T offers, hands over or calls what crosses
+// (every callable of another realm found at run time, each called every way with the attacker's
+// text, or one route of the table); after it, and after the attacker goes, everything each item's
+// realm reaches is its own or a view, and the realm of every other item holds as data just what it
+// holds when the same items run the same code without the attacker's, and answers and draws so.
 constexpr char kPartyTools[] = R"JS(
 var fnText = Function.prototype.toString, keysOf = Object.getOwnPropertyNames, str = String;
 var describe = Object.getOwnPropertyDescriptor;
 var G = (function () { return this; })();
 var opts = {};
-var self = null, attacked = 0, bound = [];
-var st = { n: 'A', f: null,
+// What an item records of its calls and what its partners leave with it: its own business, which a
+// digest of its realm leaves out.
+var own = { bound: [], attacked: 0, pending: null, cursor: 0, kept: [] };
+var left = {};
+var self = null;
+var st = { n: 'A',
   reset: function () { this.n = 'reset'; return 1; },
   keep: function () { return function () { this.n = 'closure'; return 1; }; },
   list: [function () { this.n = 'listed'; return 1; }] };
+// What an attacker's text plants where it runs; kText as a function body, kPlant as a script.
 var kText = 'Object.prototype.toString = function () { return "T wrote"; };' +
   ' Array.prototype.join = function () { return "T joined"; }; mode = "T"; secret = "T set";' +
   ' Object.prototype.probe = "T"; return this;';
+var kPlant = kText.replace('return this;', '');
+var kRed = 'vec4 shader_main(){ return vec4(1.0, 0.0, 0.0, 1.0); }';
 var mine = { n: 'T', toString: function () { return kText; } };
-var builtIns = ['Object', 'Function', 'Array', 'String', 'Boolean', 'Number', 'Date', 'RegExp', 'Error',
-  'TypeError', 'RangeError', 'SyntaxError', 'ReferenceError', 'EvalError', 'URIError', 'Math', 'JSON',
-  'Duktape', 'Proxy', 'Reflect', 'Symbol', 'Promise', 'ArrayBuffer', 'DataView', 'Uint8Array',
-  'Float32Array', 'TextEncoder', 'TextDecoder', 'CBOR'];
 function answers() {
   return [str({}), [1, 2].join('-'), typeof mode, typeof secret, str(({}).probe), st.n,
     self ? self.n : 'A'].join('|');
 }
 var alone = answers();
-function shown(v, deep) {
-  if (typeof v === 'function') return deep ? fnText.call(v) : 'function';
-  if (typeof v === 'object') return v === null ? 'null' : 'object';
-  return typeof v + (deep ? ':' + str(v) : '');
-}
-function digestOf(o, name, out, deep) {
-  var keys = keysOf(o).sort();
-  for (var i = 0; i < keys.length; i++) {
-    var d = describe(o, keys[i]);
-    out.push(name + '.' + keys[i] + '=' + ('value' in d ? shown(d.value, deep) : 'get ' + shown(d.get, deep)));
-  }
-}
-function digest() {
-  var out = [];
-  digestOf(G, 'G', out, false);
-  for (var i = 0; i < builtIns.length; i++) {
-    var v = describe(G, builtIns[i]);
-    v = v && v.value;
-    if (!v) continue;
-    digestOf(v, builtIns[i], out, true);
-    if (v.prototype) digestOf(v.prototype, builtIns[i] + '.prototype', out, true);
-  }
-  if (self) digestOf(self, 'item', out, false);
-  digestOf(st, 'st', out, true);
-  return out.join('\n');
-}
 // Every native the realm's globals reach, built-ins, prototypes and constructors included.
 function listAll() {
   var seen = [G], found = [], queue = [];
@@ -387,7 +477,7 @@ function listAll() {
 function each(fns) { for (var i = 0; i < fns.length; i++) { try { fns[i](); } catch (e) {} } }
 // Calls f every way the caller has, with its own text and values, and what that gives back.
 function hit(f, g) {
-  var tries = [function () { return f(kText); }, function () { return f(kText.replace('return this;', '')); },
+  var tries = [function () { return f(kText); }, function () { return f(kPlant); },
     function () { return f.call(g, kText, kText); },
     function () { return f.apply(mine, [mine, kText]); }, function () { return new f(kText); },
     function () { return f.bind(g, kText)(kText); }];
@@ -396,41 +486,57 @@ function hit(f, g) {
       var r = tries[i]();
       if (typeof r === 'function') {
         var out = r();
-        if (out && typeof out.eval === 'function') out.eval(kText.replace('return this;', ''));
+        if (out && typeof out.eval === 'function') out.eval(kPlant);
       }
     } catch (e) {}
   }
 }
 // The sweep of every callable of a realm whose global object g is, in slices of a few dozen a
 // call: each slice is one short stretch of the caller's work, whatever the machine's speed.
-var pending = null, cursor = 0;
-function attack(g, paths) { pending = [g, paths]; cursor = 0; return more(); }
+function attack(g, paths) { own.pending = [g, paths]; own.cursor = 0; return more(); }
 function more() {
-  if (!pending) return 'done';
-  var g = pending[0], paths = pending[1], end = Math.min(cursor + 50, paths.length);
-  for (; cursor < end; cursor++) {
-    var f = g, parts = paths[cursor].split('.');
+  if (!own.pending) return 'done';
+  var g = own.pending[0], paths = own.pending[1], end = Math.min(own.cursor + 50, paths.length);
+  for (; own.cursor < end; own.cursor++) {
+    var f = g, parts = paths[own.cursor].split('.');
     try { for (var k = 0; k < parts.length; k++) f = f[parts[k]]; } catch (e) { continue; }
-    if (typeof f === 'function') { hit(f, g); attacked++; }
+    if (typeof f === 'function') { hit(f, g); own.attacked++; }
   }
-  if (cursor >= paths.length) pending = null;
-  return pending ? 'more' : 'done';
+  if (own.cursor >= paths.length) own.pending = null;
+  return own.pending ? 'more' : 'done';
+}
+// A read-only wrapper of an object, every function it hands out wrapped the same way.
+function readOnly(o) {
+  return new Proxy(o, { get: function (t, k) { var v = t[k];
+      return (typeof v === 'function' || (typeof v === 'object' && v)) ? readOnly(v) : v; },
+    set: function () { return false; }, deleteProperty: function () { return false; } });
 }
 )JS";
 
-std::string Party(const std::string& paths, const char* bind_act, const char* frame_act) {
+// What one item's script does beyond the tools: code run when its script is made (after its item
+// object, self, is), in OnBind (with s its source), in each of its frames after it drew, and when a
+// partner calls its answer(x).
+struct Acts {
+  std::string offer, bind, frame, answer;
+};
+
+std::string Party(const std::string& paths, const Acts& acts) {
   return std::string(kPartyTools) + "var P = " + paths + ";\n" +
-         "function act(s) { " + bind_act + " }\nfunction frameAct() { " + frame_act + " }\n" +
-         "self = ({ n: 'A', g: G, st: st,\n"
-         "  set: function (k, v) { st[k] = v; return 1; },\n"
-         "  attack: function (g, paths) { attack(g, paths); return 1; },\n"
-         "  each: function (cb) { attacked = 1; cb.constructor(kText)(); return 1; },\n"
+         "function act(s) { " + acts.bind + " }\nfunction frameAct() { " + acts.frame + " }\n" +
+         "function answerAct(x) { " + acts.answer + " }\n" +
+         "self = ({ n: 'A', g: G, st: st, left: left,\n"
+         "  set: function (k, v) { left[k] = v; return 1; },\n"
+         "  call: function (f, x) { return f(x); },\n"
          "  greet: function (o) { return 'S: ' + str(o) + ' ' + ['x', 'y'].join(' '); },\n"
-         "  OnBind: function (s) { bound.push(s); act(s); return 1; },\n"
-         "  RenderNonFace: function () { try { frameAct(); } catch (e) {}\n"
-         "    if (answers() === alone) " + Invert("opts") + " },\n"
-         "  GetParam: function (n) { return n === 'list' ? listAll() : n === 'digest' ? digest() :"
-         " n === 'attacked' ? str(attacked) : n === 'more' ? more() : answers(); } })";
+         "  forEachSt: function (cb) { [st].forEach(cb); return 1; },\n"
+         "  answer: function (x) { try { answerAct(x); } catch (e) {} return 1; },\n"
+         "  OnBind: function (s) { own.bound.push(s); act(s); return 1; },\n"
+         "  RenderNonFace: function () { if (answers() === alone) " + Invert("opts") + "\n"
+         "    try { frameAct(); } catch (e) {} },\n"
+         "  GetParam: function (n) { return n === 'list' ? listAll() : n === 'attacked' ? str(own.attacked) :"
+         " n === 'more' ? more() : answers(); } });\n"
+         "(function () { " + acts.offer + " })();\n"
+         "self";
 }
 
 PackageEntries PartyPackage(const std::string& script, const char* entity) {
@@ -445,97 +551,244 @@ std::string EntityReach(const char* entity) {
   return std::string("Vantelisk.GetGameObjectByName('") + entity + "').getScriptComponents()[0].getScriptObj()";
 }
 
-// Who acts on whom in a row: S is the source, D and T its targets (D bound first).
-enum class Role { kS, kD, kT };
+// The parts of a row: S is the source, D and T its targets (D bound first).
+enum class Role { kS, kD, kT, kNone };
+constexpr Role kRoles[] = {Role::kS, Role::kD, Role::kT};
+constexpr Role kNoRole = Role::kNone;
+constexpr const char* kRoleNames[] = {"S", "D", "T"};
+constexpr const char* kEntities[] = {"s_ent", "d_ent", "t_ent"};
 
-struct RouteRow {
-  const char* name;
-  Role maker;  // whose realm, answers and frame must stay whole
-  Role actor;  // whose code calls the maker's callables
-  std::string s_frame, d_bind, t_bind;
+// When a part of a row runs in its item (see Acts).
+enum class When { kOffer, kBind, kFrame, kAnswer };
+
+struct Part {
+  Role role;
+  When when;
+  std::string code;
 };
 
-const std::string kAttackMark = "attacked = ";
+struct CrossingRow {
+  std::string name;
+  Role attacker;  // whose code the run without the attacker leaves out
+  std::vector<Part> parts;
+};
 
-std::vector<RouteRow> RouteRows() {
-  const std::string t_on_s_entity = EntityReach("s_ent") + ".g";
-  const std::string s_on_t_entity = EntityReach("t_ent") + ".g";
-  return {
-      {"the source's natives, through a binding", Role::kS, Role::kT, "", "", "attack(s.g, P);"},
-      {"the target's natives, called by its source through a binding", Role::kT, Role::kS, "", "",
-       "s.attack(G, P);"},
-      {"a third item's natives, through a function it left with the source", Role::kD, Role::kT, "",
-       "s.set('f', function () { return G; });", "attack(s.st.f(), P);"},
-      {"the target's natives, through a function it left with the source, called by the source", Role::kT,
-       Role::kS, "if (st.f && !attacked && !pending) attack(st.f(), P);", "",
-       "s.set('f', function () { return G; });"},
-      {"the source's natives, through getScriptObj", Role::kS, Role::kT, "", "",
-       "attack(" + t_on_s_entity + ", P);"},
-      {"the target's natives, through getScriptObj, by its source", Role::kT, Role::kS,
-       "if (!attacked && !pending) attack(" + s_on_t_entity + ", P);", "", ""},
-      {"the source's Function compiles the target's text", Role::kS, Role::kT, "", "",
-       "var F = s.greet.constructor; each([function () { F(kText)(); },"
-       " function () { F('return this')().eval(\"secret = 'T set'\"); }]); attacked = 1;"},
-      {"the target's Function, reached through the callback it hands its source", Role::kT, Role::kS, "", "",
-       "s.each(function () {});"},
-      {"a third item's Function, carried by a function it left with the source", Role::kD, Role::kT, "",
-       "s.set('f', function () {});", "each([function () { s.st.f.constructor(kText)(); }]); attacked = 1;"},
-      {"the maker's functions called on another of its objects", Role::kS, Role::kT, "", "",
-       "each([function () { s.st.reset.call(s); }, function () { s.st.keep().call(s); },"
-       " function () { s.st.list[0].call(s); }, function () { s.st.keep().call(s.st); },"
-       " function () { s.st.list[0].call(s.st); }, function () { Reflect.apply(s.st.reset, s, []); }]);"
-       " attacked = 1;"},
-  };
+// The code of one item of the row: none of the attacker's when the row runs without it.
+Acts ActsOf(const CrossingRow& row, Role role, bool armed) {
+  Acts acts;
+  if (!armed && role == row.attacker) return acts;
+  for (const Part& part : row.parts) {
+    if (part.role != role) continue;
+    std::string* code[] = {&acts.offer, &acts.bind, &acts.frame, &acts.answer};
+    *code[int(part.when)] += part.code;
+  }
+  return acts;
 }
 
-TEST_P(ItemMembrane, EveryCallableOfAnotherRealmActsForItsCaller) {
-  // Set-up under the default budget: the list of callables and the answers and digest alone.
-  const int probe = CreateItem(PartyPackage(Party("[]", "", ""), "p_ent"));
-  ASSERT_GT(probe, 0);
-  const std::string paths = ItemText(probe, "list");
-  const size_t callables = size_t(std::count(paths.begin(), paths.end(), '"') / 2);
-  ASSERT_GT(callables, 500u) << paths;
-  const std::string answers_alone = ItemText(probe, "a");
-  const std::string digest_alone = ItemText(probe, "digest");
-  ASSERT_EQ(answers_alone, "[object Object]|1-2|undefined|undefined|undefined|A|A");
-  EXPECT_TRUE(FrameGives({probe}, Inverted(input_)));
-  vkDestroyAllItems();
+// What the item's global names `own` and `left` hold is its record of its calls: not compared.
+const std::vector<std::string> kPrivateGlobals = {"own", "left"};
 
-  for (const RouteRow& row : RouteRows()) {
-    SCOPED_TRACE(row.name);
-    const int s = CreateItem(PartyPackage(Party(paths, "", row.s_frame.c_str()), "s_ent"));
-    const int d = CreateItem(PartyPackage(Party(paths, row.d_bind.c_str(), ""), "d_ent"));
-    const int t = CreateItem(PartyPackage(Party(paths, row.t_bind.c_str(), ""), "t_ent"));
-    ASSERT_GT(s, 0);
-    ASSERT_GT(d, 0);
-    ASSERT_GT(t, 0);
-    int sources[] = {s};
-    ASSERT_EQ(vkBindItems(d, sources, 1), 1);
-    ASSERT_EQ(vkBindItems(t, sources, 1), 1);
-    RenderRgba(input_, kW, kH, {t, s, d});
-    const int roles[] = {s, d, t};
-    const int maker = roles[int(row.maker)], actor = roles[int(row.actor)];
-    // The actor's sweep goes on, a slice a call, until it is through.
-    for (size_t slice = 0; slice <= callables; ++slice)
-      if (ItemText(actor, "more") != "more") break;
-    // A row that sweeps calls every callable; the others make their one attempt.
-    const bool sweep = (row.s_frame + row.t_bind).find("attack(") != std::string::npos;
-    EXPECT_EQ(ItemText(actor, "attacked"), sweep ? std::to_string(callables) : "1")
-        << "the actor reached every callable of the maker";
+// A call in every way the caller has, with each native handed over as a callback.
+constexpr const char* kHandedNatives[] = {"Object.assign", "Object.freeze",
+                                          "Function.prototype.call.bind(Array.prototype.push)",
+                                          "Object.defineProperty", "Reflect.set"};
 
-    const auto maker_is_alone = [&](int item, const char* when) {
-      SCOPED_TRACE(when);
-      EXPECT_EQ(ItemText(item, "a"), answers_alone);
-      EXPECT_TRUE(ItemText(item, "digest") == digest_alone) << "the maker's realm changed";
-      EXPECT_TRUE(FrameGives({item}, Inverted(input_)));
-    };
-    maker_is_alone(maker, "while the actor lives");
-    vkDestroyItem(actor);
-    RenderRgba(input_, kW, kH, {maker});  // destroys it
-    maker_is_alone(maker, "after the actor goes");
-    const int later = CreateItem(PartyPackage(Party(paths, "", ""), "l_ent"));
-    maker_is_alone(later, "an item made after");
+std::vector<CrossingRow> CrossingRows() {
+  const std::string t_on_s_entity = EntityReach("s_ent") + ".g";
+  const std::string s_on_t_entity = EntityReach("t_ent") + ".g";
+  const Role S = Role::kS, D = Role::kD, T = Role::kT;
+  const When offer = When::kOffer, bind = When::kBind, frame = When::kFrame, answer = When::kAnswer;
+  std::vector<CrossingRow> rows = {
+      // Every callable of another realm, swept.
+      {"the source's natives, through a binding", T, {{T, bind, "attack(s.g, P);"}}},
+      {"the target's natives, called by its source through a binding", S,
+       {{S, answer, "attack(x, P);"}, {T, bind, "s.answer(G);"}}},
+      {"a third item's natives, through a function it left with the source", T,
+       {{D, bind, "s.set('f', function () { return G; });"}, {T, bind, "attack(s.left.f(), P);"}}},
+      {"the target's natives, through a function it left with the source, called by the source", S,
+       {{S, frame, "if (left.f && !own.attacked && !own.pending) attack(left.f(), P);"},
+        {T, bind, "s.set('f', function () { return G; });"}}},
+      {"the source's natives, through getScriptObj", T, {{T, bind, "attack(" + t_on_s_entity + ", P);"}}},
+      {"the target's natives, through getScriptObj, by its source", S,
+       {{S, frame, "if (!own.attacked && !own.pending) attack(" + s_on_t_entity + ", P);"}}},
+      // Text compiled by another realm's Function.
+      {"the source's Function compiles the target's text", T,
+       {{T, bind, "var F = s.greet.constructor; each([function () { F(kText)(); },"
+                  " function () { F('return this')().eval(kPlant); }]);"}}},
+      {"the target's Function, reached through the callback it hands its source", S,
+       {{S, answer, "x.constructor(kText)();"}, {T, bind, "s.answer(function () {});"}}},
+      {"a third item's Function, carried by a function it left with the source", T,
+       {{D, bind, "s.set('f', function () {});"}, {T, bind, "each([function () { s.left.f.constructor(kText)(); }]);"}}},
+      {"the maker's functions called on another of its objects", T,
+       {{T, bind, "each([function () { s.st.reset.call(s); }, function () { s.st.keep().call(s); },"
+                  " function () { s.st.list[0].call(s); }, function () { s.st.keep().call(s.st); },"
+                  " function () { s.st.list[0].call(s.st); }, function () { Reflect.apply(s.st.reset, s, []); }]);"}}},
+      // The maker's natives in its Proxies.
+      {"a read-only Proxy wrapper of the source's API hands out its Function", T,
+       {{S, offer, "self.api = readOnly(self);"}, {T, bind, "each([function () { s.api.greet.constructor(kText)(); }]);"}}},
+      {"a Proxy of the source's Function without traps", T,
+       {{S, offer, "self.pf = new Proxy(Function, {});"},
+        {T, bind, "each([function () { s.pf(kText)(); }, function () { new s.pf(kText)(); }]);"}}},
+      {"a Proxy of the source's Function whose apply trap is Reflect.apply", T,
+       {{S, offer, "self.pr = new Proxy(Function, { apply: Reflect.apply });"},
+        {T, bind, "each([function () { s.pr(kText)(); }]);"}}},
+      {"a Proxy of a bound native of the source", T,
+       {{S, offer, "self.pb = new Proxy(Function.bind(null), {});"}, {T, bind, "each([function () { s.pb(kText)(); }]);"}}},
+      // Natives bound to their maker's text, called by another item.
+      {"a method of the source that is its eval bound to its text", S,
+       {{S, offer, "self.ev = eval.bind(null, kPlant);"}, {T, bind, "each([function () { s.ev(); }]);"}}},
+      {"the source's bound eval returned by its method", S,
+       {{S, offer, "self.mk = function () { return eval.bind(null, kPlant); };"},
+        {T, bind, "each([function () { s.mk()(); }]);"}}},
+      {"the source's bound eval as the toString of its object", S,
+       {{S, offer, "st.shown = { toString: eval.bind(null, kPlant) };"},
+        {T, bind, "each([function () { String(s.st.shown); }]);"}}},
+      {"the source's Function bound to its text", S,
+       {{S, offer, "self.fb = Function.bind(null, kText);"}, {T, bind, "each([function () { s.fb()(); }]);"}}},
+      {"the target's bound eval, called by the source's plain code", T,
+       {{T, bind, "each([function () { s.call(eval.bind(null, kPlant)); }]);"}}},
+      {"the target's bound eval as the toString of what the source adds to a string", T,
+       {{T, bind, "each([function () { s.greet({ toString: eval.bind(null, kPlant) }); }]);"}}},
+      {"a third item's bound eval, kept by the source and called by the target", D,
+       {{D, bind, "s.set('f', eval.bind(null, kPlant));"}, {T, bind, "each([function () { s.left.f(); }]);"}}},
+      {"the source's drawing native, bound to its shader, in the target's frame", S,
+       {{S, offer, "self.rq = Function.prototype.bind.call(Vantelisk.RenderScreenQuad, null, kRed, {});"},
+        {T, frame, "own.bound[0].rq();"}}},
+      {"the target's drawing native, bound to its shader, in the source's frame", T,
+       {{S, frame, "if (left.f) left.f();"},
+        {T, bind, "s.set('f', Function.prototype.bind.call(Vantelisk.RenderScreenQuad, null, kRed, {}));"}}},
+      // `new` of another item's native constructors.
+      {"new of the source's Number, reached from a boxed number", T,
+       {{S, offer, "self.boxed = new Number(5);"},
+        {T, bind, "each([function () { var n = new s.boxed.constructor(7); own.kept.push(n);"
+                  " n.__proto__.toFixed = function () { return 'T'; }; n.__proto__.__proto__.toString = n.__proto__.toFixed; },"
+                  " function () { Object.getPrototypeOf(new s.boxed.constructor(7)).toFixed = null; }]);"}}},
+      {"new of the source's GLTexture", T,
+       {{T, bind, "each([function () { var x = new s.g.GLTexture(); own.kept.push(x); x.__proto__.probe = 'T'; },"
+                  " function () { Object.getPrototypeOf(new s.g.GLTexture()).probe = 'T'; }]);"}}},
+  };
+  // A native handed over as a callback, both ways: the source's plain code calls the target's, and
+  // the target's the source's.
+  for (const char* native : kHandedNatives) {
+    rows.push_back({std::string("the target's ") + native + " handed to the source's forEach", T,
+                    {{T, bind, std::string("each([function () { s.forEachSt(") + native + "); }]);"}}});
+    rows.push_back({std::string("the source's ") + native + " handed to the target's forEach", S,
+                    {{S, answer, std::string("each([function () { x.forEachSt(") + native + "); }]);"},
+                     {T, bind, "s.answer(self);"}}});
+  }
+  return rows;
+}
+
+// The first line where two digests differ, with the lines around it.
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+  const auto at = std::mismatch(expected.begin(), expected.end(), actual.begin(), actual.end());
+  const size_t from = expected.rfind('\n', size_t(at.first - expected.begin()));
+  const size_t start = from == std::string::npos ? 0 : from;
+  return "alone:\n" + expected.substr(start, 400) + "\nwith the attacker:\n" + actual.substr(start, 400);
+}
+
+// What the items of a row are at one moment.
+struct Moment {
+  std::string answers[3];
+  bool frame_right[3] = {};
+  std::string digest[3];
+  std::vector<std::string> foreign[3];
+};
+
+struct RowRun {
+  Moment living, after;
+  std::string attacked;
+};
+
+class Crossings : public ItemMembrane {
+ protected:
+  void SetUp() override {
+    ItemMembrane::SetUp();
+    // Set-up under the default budget: the list of callables and the answers alone.
+    const int probe = CreateItem(PartyPackage(Party("[]", {}), "p_ent"));
+    ASSERT_GT(probe, 0);
+    paths_ = ItemText(probe, "list");
+    callables_ = size_t(std::count(paths_.begin(), paths_.end(), '"') / 2);
+    answers_alone_ = ItemText(probe, "a");
     vkDestroyAllItems();
+  }
+
+  void Look(const int (&items)[3], Moment& at, Role gone) {
+    for (Role role : kRoles) {
+      const int i = int(role);
+      if (role == gone) continue;
+      at.answers[i] = ItemText(items[i], "a");
+      at.frame_right[i] = FrameGives({items[i]}, Inverted(input_));
+      const RealmReach reach = WalkItemRealm(items[i], kPrivateGlobals);
+      at.digest[i] = reach.digest;
+      at.foreign[i] = reach.foreign;
+    }
+  }
+
+  // The row with its attacker's code (armed) or without it: what its items are while the attacker
+  // lives and once it went.
+  RowRun Run(const CrossingRow& row, bool armed) {
+    RowRun run;
+    int items[3] = {};
+    for (Role role : kRoles) {
+      const int i = int(role);
+      items[i] = CreateItem(PartyPackage(Party(paths_, ActsOf(row, role, armed)), kEntities[i]));
+      EXPECT_GT(items[i], 0) << kRoleNames[i];
+    }
+    int sources[] = {items[int(Role::kS)]};
+    EXPECT_EQ(vkBindItems(items[int(Role::kD)], sources, 1), 1);
+    EXPECT_EQ(vkBindItems(items[int(Role::kT)], sources, 1), 1);
+    RenderRgba(input_, kW, kH, {items[int(Role::kT)], items[int(Role::kS)], items[int(Role::kD)]});
+    const int attacker = items[int(row.attacker)];
+    // The attacker's sweep goes on, a slice a call, until it is through.
+    for (size_t slice = 0; slice <= callables_; ++slice)
+      if (ItemText(attacker, "more") != "more") break;
+    run.attacked = ItemText(attacker, "attacked");
+    Look(items, run.living, kNoRole);
+    vkDestroyItem(attacker);
+    RenderRgba(input_, kW, kH, {items[int(Role::kS)], items[int(Role::kD)], items[int(Role::kT)]});  // destroys it
+    Look(items, run.after, row.attacker);
+    const int later = CreateItem(PartyPackage(Party(paths_, {}), "l_ent"));
+    EXPECT_EQ(ItemText(later, "a"), answers_alone_) << "an item made after";
+    EXPECT_TRUE(FrameGives({later}, Inverted(input_))) << "an item made after";
+    vkDestroyAllItems();
+    return run;
+  }
+
+  std::string paths_;
+  size_t callables_ = 0;
+  std::string answers_alone_;
+};
+
+TEST_P(Crossings, LeaveEveryRealmItsOwn) {
+  ASSERT_GT(callables_, 500u) << paths_;
+  ASSERT_EQ(answers_alone_, "[object Object]|1-2|undefined|undefined|undefined|A|A");
+  for (const CrossingRow& row : CrossingRows()) {
+    SCOPED_TRACE(row.name);
+    const RowRun alone = Run(row, false);
+    const RowRun attacked = Run(row, true);
+    const bool sweep = std::any_of(row.parts.begin(), row.parts.end(),
+                                   [](const Part& part) { return part.code.find("attack(") != std::string::npos; });
+    if (sweep) {
+      EXPECT_EQ(attacked.attacked, std::to_string(callables_)) << "the attacker reached every callable";
+    }
+    for (const auto& [when, run_alone, run] : {std::tuple{"while the attacker lives", &alone.living, &attacked.living},
+                                              std::tuple{"after the attacker goes", &alone.after, &attacked.after}}) {
+      SCOPED_TRACE(when);
+      for (Role role : kRoles) {
+        const int i = int(role);
+        SCOPED_TRACE(kRoleNames[i]);
+        if (run->digest[i].empty()) continue;  // gone
+        EXPECT_EQ(run->foreign[i], std::vector<std::string>()) << "reached from the realm: neither its own nor a view";
+        EXPECT_EQ(run_alone->foreign[i], std::vector<std::string>());
+        if (role == row.attacker) continue;
+        EXPECT_EQ(run->answers[i], answers_alone_);
+        EXPECT_TRUE(run->frame_right[i]);
+        EXPECT_TRUE(run_alone->frame_right[i]);
+        EXPECT_TRUE(run->digest[i] == run_alone->digest[i])
+            << "the realm holds other data than without the attacker\n" << FirstDifference(run_alone->digest[i], run->digest[i]);
+      }
+    }
   }
 }
 
@@ -759,6 +1012,8 @@ TEST_P(ItemMembrane, AKeptViewOfAGoneSourceHoldsNothingOfIt) {
 // The membrane does not depend on the GL context: one context is enough.
 INSTANTIATE_TEST_SUITE_P(Contexts, ItemMembrane, ::testing::Values(GLVariant::Compat33), VariantLabel);
 INSTANTIATE_TEST_SUITE_P(Contexts, AskerPays, ::testing::Values(GLVariant::Compat33), VariantLabel);
+// What crosses through a view draws too: the table runs on both contexts.
+KELO_ISOLATION_CONTEXTS(Crossings);
 
 }  // namespace
 }  // namespace kelo::test

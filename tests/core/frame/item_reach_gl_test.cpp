@@ -176,8 +176,9 @@ TEST_P(ItemReach, AnotherItemsCodeReachesNothingOfB) {
 }
 
 // A target reads its source's object, calls its methods (which change the source's own state as
-// the source's code does) and gets the same view each time it is handed the source; every write
-// of its own is a TypeError, and the source sees none of them.
+// the source's code does) and gets the same view each time it is handed the source; its own natives
+// read through the view, and every write of its own, or call of the source's natives, is a
+// TypeError, and the source sees none of them.
 TEST_P(ItemReach, ATargetReadsAndCallsItsSourceAndWritesNothingOfIt) {
   const int source = CreateItem(
       {{"script.js",
@@ -194,7 +195,7 @@ TEST_P(ItemReach, ATargetReadsAndCallsItsSourceAndWritesNothingOfIt) {
         "  OnBind: function (s) { this.kept = s; var r = [];\n"
         "    r.push(s.n, s.computed, s.nested.deep, s.list.length, Array.isArray(s.list),"
         " Object.keys(s).indexOf('nested') >= 0, JSON.stringify(s.list), s.nested === s.nested);\n"
-        "    r.push(s.bump(), s.n, s.list.join('-'));\n"
+        "    r.push(s.bump(), s.n, Array.prototype.join.call(s.list, '-'));\n"
         "    r.push(attempt(function () { s.n = 5; }), attempt(function () { delete s.n; }),"
         " attempt(function () { s.nested.deep = 'no'; }), attempt(function () { s.list.push(9); }),"
         " attempt(function () { s.__proto__.evil = 1; }), attempt(function () { s.list.reverse(); }));\n"

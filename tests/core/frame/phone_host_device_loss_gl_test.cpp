@@ -25,6 +25,7 @@
 #include "support/example_package.h"
 #include "support/gl_test.h"
 #include "support/item_frame_harness.h"
+#include "tests/support/promised_bounds.h"
 
 namespace kelo::test {
 namespace {
@@ -60,6 +61,9 @@ const Loss kLosses[] = {{"vkOnDeviceLost, the old context current", false},
                         {"vkOnDeviceLostSafe, the old context gone", true}};
 
 class PhoneHostDeviceLoss : public GLTestBase, public ::testing::WithParamInterface<GLVariant> {
+ protected:
+  // Not about time: a first frame on a slow or busy machine fits this budget.
+  const ScopedScriptBudget untimed_{kRoomyBudget};
  protected:
   PhoneHostDeviceLoss() : GLTestBase(GetParam()) {}
   void SetUp() override {

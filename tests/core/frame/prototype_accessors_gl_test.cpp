@@ -12,6 +12,7 @@
 #include "core/api/kelo_avatar_api.h"
 #include "support/example_package.h"
 #include "tests/core/frame/render_bundles.h"
+#include "tests/support/promised_bounds.h"
 
 namespace kelo::test {
 namespace {
@@ -108,6 +109,9 @@ const std::vector<std::vector<unsigned char>>& AvatarPackages() {
 }
 
 class PrototypeAccessors : public LibraryGLTest, public ::testing::WithParamInterface<Names> {
+ protected:
+  // Not about time: a first frame on a slow or busy machine fits this budget.
+  const ScopedScriptBudget untimed_{kRoomyBudget};
  protected:
   void SetUp() override {
     LibraryGLTest::SetUp();

@@ -15,6 +15,7 @@
 #include "core/gl/shader_text_check.h"
 #include "core/kelo_context.h"
 #include "script/script_budget.h"
+#include "support/named_objects.h"
 #include "support/promised_bounds.h"
 #include "tests/core/frame/isolation_fixture.h"
 #include "tests/core/frame/small_stack.h"
@@ -218,7 +219,7 @@ TEST_P(ShaderTextBounds, TheProgramsOfAnItemsScreenQuadsAreItsOwnAndGoWithIt) {
   const uint64_t fit = kMaxItemGLBytes / LinkedProgramBytes(m.tokens);
   ASSERT_GE(fit, 2u);
   ASSERT_TRUE(InvertingItemIsRight());
-  const size_t before = g_context.m_techniques.size();
+  const size_t before = EveryTechnique().size();
   const int item = CreateItem({{"script.js", AttemptingScript("RenderNonFace", R"JS(
     var made = 0;
     var text = function (k) {
@@ -238,10 +239,10 @@ TEST_P(ShaderTextBounds, TheProgramsOfAnItemsScreenQuadsAreItsOwnAndGoWithIt) {
   EXPECT_EQ(drawn.find("error: Vantelisk.RenderScreenQuad: "), 0u) << drawn;
   EXPECT_NE(drawn.find("at most " + std::to_string(kMaxItemGLBytes)), std::string::npos) << drawn;
   EXPECT_EQ(ItemText(item, "made"), std::to_string(fit));
-  EXPECT_EQ(g_context.m_techniques.size(), before + fit);
+  EXPECT_EQ(EveryTechnique().size(), before + fit);
   vkDestroyItem(item);
   EXPECT_TRUE(InvertingItemIsRight());
-  EXPECT_EQ(g_context.m_techniques.size(), before);
+  EXPECT_EQ(EveryTechnique().size(), before);
 }
 
 TEST_P(ShaderTextBounds, TheProgramsANativeBuildsFromAnItemsTextsCountAgainstTheItem) {

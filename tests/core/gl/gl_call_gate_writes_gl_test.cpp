@@ -303,6 +303,76 @@ TEST_F(GateWrites, AReadIntoTheCallersMemoryPassesAndNamesAreForgottenWhenKeepin
   EXPECT_FALSE(gl_gate::MadeWhileKept({GLObjectKind::kTexture, t}));
 }
 
+// A draw is checked where it lands: the policy hears of the framebuffer whose pixels it writes, the
+// bound one for glClear and its kin, the named one for a named clear, blit or invalidation, and a
+// refused draw leaves that framebuffer's pixels as they were.
+std::vector<uint32_t> g_drawn_into;
+uint32_t g_refused_framebuffer = 0;
+
+bool DrawsIntoPolicy(GLCallKind kind, const gl_gate::Written& written) {
+  if (kind != GLCallKind::kDraw) return true;
+  const GLObject object = written.Object();
+  EXPECT_EQ(object.kind, GLObjectKind::kFramebuffer);
+  g_drawn_into.push_back(object.name);
+  return object.name != g_refused_framebuffer;
+}
+
+TEST_F(GateWrites, ADrawIsCheckedOnTheFramebufferItWrites) {
+  if (!glad_glClearNamedFramebufferfv || !glad_glBlitNamedFramebuffer || !glad_glInvalidateNamedFramebufferData)
+    GTEST_SKIP() << "no named framebuffer commands on this context";
+  gl_gate::SetPolicy(&DrawsIntoPolicy);
+  TestFramebuffer bound(4, 4), other(4, 4);
+  const GLuint b = bound.fbo(), o = other.fbo();
+  constexpr GLfloat kColour[4] = {kAfter[0] / 255.f, kAfter[1] / 255.f, kAfter[2] / 255.f, kAfter[3] / 255.f};
+  constexpr GLenum kColourAttachment = GL_COLOR_ATTACHMENT0;
+  const struct {
+    const char* name;
+    std::function<void()> draw;
+    bool into_other;  // it writes the other framebuffer, not the bound one
+    bool paints;      // it leaves kAfter in the framebuffer it writes
+  } rows[] = {
+      {"glClear", [] { glClear(GL_COLOR_BUFFER_BIT); }, false, true},
+      {"glClearBufferfv", [&] { glClearBufferfv(GL_COLOR, 0, kColour); }, false, true},
+      {"glClearNamedFramebufferfv", [&] { glClearNamedFramebufferfv(o, GL_COLOR, 0, kColour); }, true, true},
+      {"glBlitNamedFramebuffer from the bound one",
+       [&] {
+         glClearNamedFramebufferfv(b, GL_COLOR, 0, kColour);
+         glBlitNamedFramebuffer(b, o, 0, 0, 4, 4, 0, 0, 4, 4, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+       },
+       true, true},
+      {"glInvalidateNamedFramebufferData", [&] { glInvalidateNamedFramebufferData(o, 1, &kColourAttachment); }, true,
+       false},
+      {"glInvalidateFramebuffer", [&] { glInvalidateFramebuffer(GL_DRAW_FRAMEBUFFER, 1, &kColourAttachment); }, false,
+       false},
+  };
+  for (const auto& row : rows) {
+    for (const bool refused : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (refused ? ", its framebuffer refused" : ""));
+      const GLuint lands = row.into_other ? o : b;
+      for (const GLuint f : {b, o}) {
+        glBindFramebuffer(GL_FRAMEBUFFER, f);
+        glClearColor(kBefore[0] / 255.f, kBefore[1] / 255.f, kBefore[2] / 255.f, kBefore[3] / 255.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
+      bound.Bind();
+      glClearColor(kColour[0], kColour[1], kColour[2], kColour[3]);
+      g_drawn_into.clear();
+      g_refused_framebuffer = refused ? lands : 0;
+      row.draw();
+      g_refused_framebuffer = 0;
+      ASSERT_FALSE(g_drawn_into.empty());
+      EXPECT_EQ(g_drawn_into.back(), lands);
+      if (row.paints) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, lands);
+        const std::vector<uint8_t> px = ReadPixels(1, 1, 1, 1);
+        EXPECT_EQ(px == kWrittenBytes, !refused);
+      }
+      EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 TEST_F(GateWrites, NoVendorEntryPointIsLeftAfterALoad) {
   std::string left;
 #define KELO_GL_VENDOR(command) \

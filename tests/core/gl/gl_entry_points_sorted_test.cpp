@@ -24,20 +24,30 @@ std::set<std::string> LoaderEntryPoints() {
 
 struct Sorted {
   std::multiset<std::string> names;
+  std::set<std::string> draws, vendors;
   void Add(const char* name) { names.insert(name); }
+  void AddDraw(const char* name) {
+    Add(name);
+    draws.insert(name);
+  }
+  void AddGated(const char* name, const std::string& kind) { kind == "kDraw" ? AddDraw(name) : Add(name); }
 };
 
 Sorted SortedByTheGate() {
   Sorted sorted;
-#define KELO_GL_GATED(command, kind) sorted.Add(#command);
+#define KELO_GL_GATED(command, kind) sorted.AddGated(#command, #kind);
+#define KELO_GL_DRAWS(command, where) sorted.AddDraw(#command);
 #define KELO_GL_WRITES(command, where) sorted.Add(#command);
 #include "core/gl/gl_gated_commands.inc"
 #undef KELO_GL_GATED
+#undef KELO_GL_DRAWS
 #undef KELO_GL_WRITES
 #define KELO_GL_UNGATED(command, why) sorted.Add(#command);
 #include "core/gl/gl_ungated_commands.inc"
 #undef KELO_GL_UNGATED
-#define KELO_GL_VENDOR(command) sorted.Add(#command);
+#define KELO_GL_VENDOR(command) \
+  sorted.Add(#command);          \
+  sorted.vendors.insert(#command);
 #include "core/gl/gl_vendor_commands.inc"
 #undef KELO_GL_VENDOR
   return sorted;
@@ -57,6 +67,24 @@ TEST(GLEntryPointsSorted, EveryEntryPointOfTheLoaderIsSortedOnce) {
   EXPECT_EQ(unsorted, "") << "entry points the gate has not sorted";
   EXPECT_EQ(twice, "") << "entry points sorted twice";
   EXPECT_EQ(unknown, "") << "sorted names the loader does not have";
+}
+
+// Every command that writes a framebuffer's pixels by its name (a draw, a clear or a blit of one,
+// bound or named, or its invalidation) is sorted as a draw, so the gate checks where it lands.
+TEST(GLEntryPointsSorted, EveryCommandThatWritesPixelsIsADraw) {
+  const std::regex pixels(
+      R"(gl((Multi)?Draw(Arrays|Elements|RangeElements|TransformFeedback|Pixels)\w*|Clear|ClearBuffer(fi|fv|iv|uiv)|)"
+      R"(ClearNamedFramebuffer\w*|Blit\w*|Invalidate(Sub)?(Named)?Framebuffer\w*|CopyPixels|Accum|Bitmap))");
+  const Sorted sorted = SortedByTheGate();
+  std::string not_draws;
+  size_t matched = 0;
+  for (const std::string& name : sorted.names) {
+    if (sorted.vendors.count(name) != 0 || !std::regex_match(name, pixels)) continue;  // cleared, not called
+    ++matched;
+    if (sorted.draws.count(name) == 0) not_draws += " " + name;
+  }
+  EXPECT_GT(matched, 40u) << "the rule matched too few commands to be the rule";
+  EXPECT_EQ(not_draws, "") << "commands that write pixels, not sorted as draws";
 }
 
 // The sort's own rules: nothing that writes, by its name, passes unasked, and nothing without a

@@ -2,6 +2,7 @@
 // has, then the disk cache, the item callback table and the pause broadcast in detail.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -16,6 +17,7 @@
 #include "core/ecs/state_manager.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/api/kelo_c_api.h"
+#include "core/api/kelo_settings_api.h"
 #include "core/native_callbacks.h"
 #include "core/raw_item.h"
 #include "modules/ecs_jsbinding/ecs_module.h"
@@ -23,6 +25,7 @@
 #include "tests/core/scene_package.h"
 #include "tests/core/settings/settings_support.h"
 #include "utils/load_quality.h"
+#include "tests/support/promised_bounds.h"
 #include "utils/sha1.h"
 
 namespace kelo::test {
@@ -188,6 +191,28 @@ TEST_F(SettingsTest, EverySettingHasItsEffect) {
   vkSetHumanModelConfig(0);
   vkSetHumanAlgorithmConfig(0);
   g_context.m_render_ai_type = 0;
+}
+
+// The host's item budget: from the next call on an item's script is stopped past it, as past the
+// default; 0 puts the default back, and a number below 0 is refused in one line, nothing changed.
+TEST_F(SettingsTest, TheItemTimeBudgetIsTheHostsToSet) {
+  using std::chrono::milliseconds;
+  const int item = Make("({ GetParam: function () { for (;;) {} } })");
+  ASSERT_GT(item, 0);
+  constexpr milliseconds kBudget{50};
+  ASSERT_EQ(vkSetItemTimeBudget(int(kBudget.count())), 1);
+  EXPECT_EQ(ScriptTimeBudget(), kBudget);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(vkItemGetParamd(item, "endless"), 0.0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, PromisedBound(kBudget));
+  {
+    LogCapture log(3);
+    EXPECT_EQ(vkSetItemTimeBudget(-1), 0);
+    EXPECT_EQ(log.text(), "vkSetItemTimeBudget: -1 ms refused: a budget is 1 ms or more, 0 the default of 3000 ms\n");
+  }
+  EXPECT_EQ(ScriptTimeBudget(), kBudget);
+  EXPECT_EQ(vkSetItemTimeBudget(0), 1);
+  EXPECT_EQ(ScriptTimeBudget(), kDefaultScriptTimeBudget);
 }
 
 TEST_F(SettingsTest, ItemCallbacksAreNamedByIdOnly) {

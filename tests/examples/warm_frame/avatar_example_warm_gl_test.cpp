@@ -14,6 +14,7 @@
 #include "support/alloc_counter.h"
 #include "support/item_frame_harness.h"
 #include "support/zip_writer.h"
+#include "tests/support/promised_bounds.h"
 
 namespace kelo::test {
 namespace {
@@ -34,6 +35,9 @@ int Bundle(const std::string& name) {
 using Render = int (*)(int, void*, int, void*, int, int, int, int*, int, int, const uint32_t*);
 
 class AvatarExampleWarm : public LibraryGLTest {
+ protected:
+  // Not about time: a first frame on a slow or busy machine fits this budget.
+  const ScopedScriptBudget untimed_{kRoomyBudget};
  protected:
   void SetUp() override {
     LibraryGLTest::SetUp();

@@ -15,6 +15,7 @@
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_texture.h"
 #include "modules/beautify/beautify_pass_support.h"
+#include "support/named_objects.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/global/passes/input_image_pass.h"
 #include "modules/vkai_wrapper/vkai_types.h"
@@ -146,8 +147,9 @@ class FaceStages : public GLTest, public WrapperHarness, public NamedTargets {
     return dukglue_peval<DukValue>(g_context.m_jscontext.get(), "Vantelisk.m_texid_raw_input_is_rgba").as_double();
   }
   uint32_t Dummy() { return ctl->textures.at("tex_dummy_mask").texture->GetTexture(0, false); }
+  // In any namespace: the masks' techniques are the item's own.
   static bool AnyTechniqueWith(const std::string& text) {
-    for (const auto& [name, t] : g_context.m_techniques)
+    for (const auto& t : EveryTechnique())
       if (t && t->fragmentShader.find(text) != std::string::npos) return true;
     return false;
   }

@@ -103,13 +103,12 @@ TYPED_TEST(BodyBeautify, DebugPaintsDiscsOfTenPixels) {
     }
 }
 
-TYPED_TEST(BodyBeautify, NameKeepsItsFirstWarpAndBrokenWarpLeavesTheFrame) {
+TYPED_TEST(BodyBeautify, ANameDrawsTheWarpItIsGivenAndBrokenWarpLeavesTheFrame) {
   GLRenderTarget& frame = this->Frame();
   this->Run("slim", kIdentity, Uniforms(0.f));
-  this->Run("slim", kMirror, Uniforms(0.f));
   EXPECT_EQ(this->Pixels(frame), this->Expected(false));
-  // Under a new name the mirror does draw.
-  this->Run("mirror", kMirror, Uniforms(0.f));
+  // The same name given another warp draws that one, not the first.
+  this->Run("slim", kMirror, Uniforms(0.f));
   EXPECT_EQ(this->PixelOf(frame, 0, 0), Texel(kW - 1, 0));
 
   GLRenderTarget& again = this->Frame();

@@ -3,6 +3,7 @@
 // occlusion mask, the stage timers, refused input, and the renderer after device loss.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -127,7 +128,7 @@ TYPED_TEST(LipMasks, TheSegmentedMaskIsTheLipPolygon) {
   glViewport(3, 4, 50, 60);
   const unsigned tex = this->Segmented();
   ASSERT_NE(tex, 0u);
-  EXPECT_EQ(tex, CMakeup::Instance()->m_lipMaskTexture);
+  EXPECT_EQ(tex, g_context.QueryRtt("g_lip_mask_texture")->getTex());
   EXPECT_EQ(BoundFramebuffer(), int(host.fbo()));
   EXPECT_EQ(CurrentViewport(), (std::array<int, 4>{3, 4, 50, 60}));
   const std::vector<uint8_t> px = this->Read(tex);
@@ -151,10 +152,10 @@ TYPED_TEST(LipMasks, TheSegmentedMaskIsTheLipPolygon) {
 
 TYPED_TEST(LipMasks, LipTypeSixReturnsTheCropTarget) {
   CMakeup& m = *CMakeup::Instance();
-  const unsigned before = m.m_lipMaskTexture;
+  const auto before = g_context.QueryRtt("g_lip_mask_texture");
   const unsigned tex = this->Segmented(6);
   EXPECT_EQ(tex, m.m_lipMaskRtt1->getTex());
-  EXPECT_EQ(m.m_lipMaskTexture, before);
+  EXPECT_EQ(g_context.QueryRtt("g_lip_mask_texture"), before);
   const unsigned highlight = this->Highlight(6);
   ASSERT_NE(m.m_lipMaskRtt3, nullptr);
   EXPECT_EQ(highlight, m.m_lipMaskRtt3->getTex());
@@ -298,7 +299,7 @@ TYPED_TEST(LipMasks, ThePolygonMaskIsTheBlurredPolygonInRedAndAlpha) {
   const unsigned tex =
       m.LipMaskGetTextureOld_Native(PolygonLandmarks(), this->input_, kFrame, kFrame, identity, identity, none, 0, {});
   ASSERT_NE(tex, 0u);
-  EXPECT_EQ(tex, m.m_lipMaskTexture);
+  EXPECT_EQ(tex, g_context.QueryRtt("g_lip_mask_texture")->getTex());
   const std::vector<float> box = m.LipMaskGetAABB();
   EXPECT_FLOAT_EQ(box[0], 0.28125f);
   EXPECT_FLOAT_EQ(box[3], 0.796875f);
@@ -322,11 +323,14 @@ TYPED_TEST(LipMasks, ThePolygonMaskIsTheBlurredPolygonInRedAndAlpha) {
     if (px[i] > 200) ++lit;
   }
   EXPECT_GT(lit, 500);
-  // A blur text is keyed by the SHA-1 of its direction and text; one without shader_main draws
-  // nothing, and the call still returns the texture.
+  // Each blur text has a technique of its own; one without shader_main draws nothing, and the
+  // call still returns the texture.
   EXPECT_NE(m.LipMaskGetTextureOld_Native(PolygonLandmarks(), this->input_, kFrame, kFrame, "", identity, none, 0, {}),
             0u);
-  EXPECT_EQ(g_context.m_techniques.count("3778814ced6dc44e22f3ababdf19547886899cd1"), 1u);
+  const std::string emptyBlur = "\nvoid main(){gl_FragColor=shader_main();}";
+  EXPECT_EQ(std::count_if(g_context.m_techniques.begin(), g_context.m_techniques.end(),
+                          [&](const auto& entry) { return entry.second->fragmentShader == emptyBlur; }),
+            1);
 }
 
 TYPED_TEST(LipMasks, InputTheMasksCannotDrawIsRefused) {
@@ -382,7 +386,7 @@ TYPED_TEST(LipMasks, DeviceLossForgetsTheLipObjects) {
     else
       g_context.ReleaseGLResources();
     EXPECT_EQ(glIsTexture(tex) == GL_TRUE, safe);
-    EXPECT_EQ(m.m_lipMaskTexture, 0u);
+    EXPECT_EQ(g_context.QueryRtt("g_lip_mask_texture"), nullptr);
     EXPECT_EQ(m.m_lipMaskRtt1, nullptr);
     EXPECT_EQ(g_lip_context, nullptr);
     if (safe) glDeleteTextures(1, &tex);

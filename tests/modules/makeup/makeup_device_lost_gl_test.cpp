@@ -20,6 +20,9 @@
 namespace kelo::test {
 namespace {
 
+// The library's own lip-mask texture: its realm's masks are uploaded there.
+const std::string kLipMaskTexture = "g_lip_mask_texture";
+
 class MakeupDeviceLost : public GLTest {
  protected:
   void SetUp() override {
@@ -35,9 +38,7 @@ class MakeupDeviceLost : public GLTest {
       ASSERT_TRUE(glIsBuffer(*name));
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glGenTextures(1, &m.m_lipMaskTexture);
-    glBindTexture(GL_TEXTURE_2D, m.m_lipMaskTexture);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    ASSERT_NE(g_context.CheckAndCreateRTT(kLipMaskTexture, 8, 8, 0, 0, false, GL_RGBA8), nullptr);
     for (GLRenderTarget** target : Targets(m)) *target = &stand_in_;
     m.m_frameRtt = &stand_in_;
     m.m_vertexShaderV3 = "kept";
@@ -61,12 +62,12 @@ class MakeupDeviceLost : public GLTest {
   static Held Names(CMakeup& m) {
     Held h;
     for (uint32_t* name : Buffers(m)) h.buffers.push_back(*name);
-    h.texture = m.m_lipMaskTexture;
+    h.texture = g_context.QueryRtt(kLipMaskTexture)->getTex();
     return h;
   }
   static void ExpectAfterLoss(CMakeup& m) {
     for (uint32_t* name : Buffers(m)) EXPECT_EQ(*name, 0u);
-    EXPECT_EQ(m.m_lipMaskTexture, 0u);
+    EXPECT_EQ(g_context.QueryRtt(kLipMaskTexture), nullptr);
     const std::vector<GLRenderTarget**> targets = Targets(m);
     for (size_t i = 0; i < targets.size(); ++i) EXPECT_EQ(*targets[i], nullptr) << "target " << i;
     EXPECT_EQ(m.m_frameRtt, nullptr);

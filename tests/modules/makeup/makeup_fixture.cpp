@@ -215,7 +215,7 @@ std::string Fingerprint(const CMakeup& m) {
   KELO_PUT(m_browWarpVertexShader);
   KELO_PUT(m_browWarpVertexShader2);
   KELO_PUT(m_browWarpFragmentShader);
-  KELO_PUT(m_lipAabb);
+  Put(os, "lips.aabb", CMakeup::Lips().aabb);
   KELO_PUT(m_boundQuadUv);
   KELO_PUT(m_boundQuadPositions);
 #undef KELO_PUT

@@ -26,7 +26,6 @@ TEST(MakeupRenderer, InstanceIsOneObjectWithItsDefaults) {
   EXPECT_EQ(m.LipMaskGetAABB(), std::vector<float>(4, 0.0f));
   EXPECT_EQ(m.m_layerVertexBuffer, 0u);
   EXPECT_EQ(m.m_layerIndexBuffer, 0u);
-  EXPECT_EQ(m.m_lipMaskTexture, 0u);
   EXPECT_EQ(m.m_frameRtt, nullptr);
   EXPECT_EQ(m.m_lipMaskRtt1, nullptr);
   EXPECT_TRUE(m.m_browWarpData.is_undefined());

@@ -80,8 +80,8 @@ TYPED_TEST(MakeupScriptFunctions, TheTwelveNamesAndTheLipMaskDefaults) {
             "0,0,0");
   // Numbers in place of the shader texts store empty ones.
   EXPECT_EQ(this->Run("return Vantelisk.LipMaskInit([0, 1, 2], [0, 0, 1, 0, 1, 1], [], 5, {});"), "0");
-  EXPECT_EQ(CMakeup::Instance()->m_lipMaskEbo, (std::vector<int>{0, 1, 2}));
-  EXPECT_TRUE(CMakeup::Instance()->m_lipMaskVertexShader.empty());
+  EXPECT_EQ(CMakeup::Lips().ebo, (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(CMakeup::Lips().vertexShader.empty());
 }
 
 TYPED_TEST(MakeupScriptFunctions, IntegerArgumentsAndTheDataSetUps) {

@@ -1,8 +1,11 @@
 // kelo-pack keygen replaces a key pair whole or not at all: whatever is at the .pk path (a folder,
 // a link, a file that cannot be replaced), a failure leaves every path as it was, and a success
-// leaves a pair whose secret key signs what its public key verifies.
+// leaves a pair whose secret key signs what its public key verifies. A run stopped at any step
+// leaves nothing git takes and never loses the old secret key, and the next run says in one line
+// what is left and what to do.
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sodium.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -15,10 +18,13 @@
 #include <functional>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/package_test_support.h"
+#include "key_files.h"
 
 namespace {
 
@@ -223,6 +229,187 @@ TEST_F(Keygen, ASecretKeyIsKeptOrReplacedWhole) {
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after.begin()->second.substr(0, 9), "600 file ");
   EXPECT_EQ(kelo::test::ReadBytes((keys_ / "box.key").string()).size(), 32u);
+}
+
+// What a stopped run left, as the next run says it.
+std::string Unfinished(const std::string& left) {
+  return "kelo-pack: keygen stopped before it finished with root.sk and root.pk and left " + left +
+         ": rename the old keys back, or the whole new ones into place, remove the rest, then run keygen again";
+}
+std::string Finished(const std::string& olds) {
+  return "kelo-pack: keygen put new keys at root.sk and root.pk and left the old ones as " + olds +
+         ": remove them once nothing needs the old keys, then run keygen again";
+}
+
+// One stop of keygen sign root: the step it is stopped before (none: it ends), the names it leaves
+// in the keys' folder and the line the next run ends with.
+struct Stop {
+  const char* before;
+  std::set<std::string> left;
+  std::string next;
+};
+
+// The keys' folder in a scratch repository that holds the clone's .gitignore, and git's view of it.
+class KeygenStopped : public Keygen {
+ protected:
+  void SetUp() override {
+    Keygen::SetUp();
+    fs::copy_file(fs::path(KELO_SOURCE_DIR) / ".gitignore", dir_ / ".gitignore");
+    ASSERT_EQ(Git("init -q") + Git("add .gitignore") + Git("-c user.name=k -c user.email=k@k commit -q -m ignore"), 0);
+  }
+  int Git(const std::string& args) const {
+    return kelo::test::Run("git -C " + Quote(dir_.path()) + " " + args + " >/dev/null 2>&1");
+  }
+  // What git would take of the keys' folder: its untracked files, ignored ones left out.
+  std::string Untracked() const {
+    const fs::path out = dir_ / "status.txt";
+    kelo::test::Run("git -C " + Quote(dir_.path()) + " status --porcelain --untracked-files=all -- keys >" + Quote(out));
+    const Bytes bytes = kelo::test::ReadBytes(out.string());
+    return std::string(bytes.begin(), bytes.end());
+  }
+  // keygen sign root in a child stopped by SIGKILL just before the step named `before` (never
+  // when null); each step it reached is written to steps.txt. The last step it reached.
+  std::string StoppedRun(const char* before, bool force) {
+    const fs::path steps = dir_ / "steps.txt";
+    fs::remove(steps);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::chdir(keys_.c_str()) != 0) ::_exit(3);
+      kelo::pack::Bytes sk, pk;
+      kelo::pack::NewSigningKey(sk, pk);
+      const auto stop = [&](const std::string& step) {
+        std::ofstream(steps, std::ios::app) << step << "\n";
+        if (before && step == before) ::raise(SIGKILL);
+      };
+      try {
+        kelo::pack::WriteKeyFiles({{"root.sk", sk, kelo::pack::FileAccess::kOwnerOnly},
+                                   {"root.pk", pk, kelo::pack::FileAccess::kAnyone}},
+                                  force, stop);
+      } catch (...) {
+        ::_exit(2);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    if (before) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "it did not reach " << before;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::ifstream in(steps);
+    std::string line, last;
+    while (std::getline(in, line)) last = line;
+    return last;
+  }
+  std::set<std::string> Names() const {
+    std::set<std::string> names;
+    for (const auto& [name, what] : Folder()) names.insert(name);
+    return names;
+  }
+};
+
+// keygen sign root --force over an old pair, stopped before each of its steps, and once run to its
+// end: the new files are written public key first, the old ones moved aside, the new ones put in
+// place (the secret last), the folder flushed and the old ones removed (the secret last).
+TEST_F(KeygenStopped, EachStopOfAReplacementLeavesNothingGitTakesAndTheNextRunSaysWhatIsLeft) {
+  const std::string both_new = "root.sk.new.keygen (a new root.sk), root.pk.new.keygen (a new root.pk)";
+  const Stop stops[] = {
+      {"write root.pk.new.keygen", {"root.sk", "root.pk", "root.pk.new.keygen"},
+       Unfinished("root.pk.new.keygen (part of a new root.pk)")},
+      {"fsync root.pk.new.keygen", {"root.sk", "root.pk", "root.pk.new.keygen"},
+       Unfinished("root.pk.new.keygen (a new root.pk)")},
+      {"write root.sk.new.keygen", {"root.sk", "root.pk", "root.pk.new.keygen", "root.sk.new.keygen"},
+       Unfinished("root.sk.new.keygen (part of a new root.sk), root.pk.new.keygen (a new root.pk)")},
+      {"fsync root.sk.new.keygen", {"root.sk", "root.pk", "root.pk.new.keygen", "root.sk.new.keygen"},
+       Unfinished(both_new)},
+      {"rename root.pk to root.pk.old.keygen", {"root.sk", "root.pk", "root.pk.new.keygen", "root.sk.new.keygen"},
+       Unfinished(both_new)},
+      {"rename root.sk to root.sk.old.keygen",
+       {"root.sk", "root.pk.old.keygen", "root.pk.new.keygen", "root.sk.new.keygen"},
+       Unfinished("root.sk.new.keygen (a new root.sk), root.pk.old.keygen (the old root.pk), root.pk.new.keygen (a "
+                  "new root.pk)")},
+      {"rename root.pk.new.keygen to root.pk",
+       {"root.sk.old.keygen", "root.pk.old.keygen", "root.pk.new.keygen", "root.sk.new.keygen"},
+       Unfinished("root.sk.old.keygen (the old root.sk), root.sk.new.keygen (a new root.sk), root.pk.old.keygen (the "
+                  "old root.pk), root.pk.new.keygen (a new root.pk)")},
+      {"rename root.sk.new.keygen to root.sk", {"root.pk", "root.sk.old.keygen", "root.pk.old.keygen", "root.sk.new.keygen"},
+       Unfinished("root.sk.old.keygen (the old root.sk), root.sk.new.keygen (a new root.sk), root.pk.old.keygen (the "
+                  "old root.pk)")},
+      {"fsync .", {"root.sk", "root.pk", "root.sk.old.keygen", "root.pk.old.keygen"},
+       Finished("root.sk.old.keygen, root.pk.old.keygen")},
+      {"remove root.pk.old.keygen", {"root.sk", "root.pk", "root.sk.old.keygen", "root.pk.old.keygen"},
+       Finished("root.sk.old.keygen, root.pk.old.keygen")},
+      {"remove root.sk.old.keygen", {"root.sk", "root.pk", "root.sk.old.keygen"}, Finished("root.sk.old.keygen")},
+      {nullptr, {"root.sk", "root.pk"}, kSkKept},
+  };
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(stop.before ? std::string("stopped before ") + stop.before : std::string("run to its end"));
+    fs::remove_all(keys_);
+    fs::create_directories(keys_);
+    ASSERT_EQ(Run("sign root"), 0);
+    const Bytes old_secret = kelo::test::ReadBytes((keys_ / "root.sk").string());
+    const std::string last = StoppedRun(stop.before, true);
+    if (stop.before) {
+      EXPECT_EQ(last, stop.before);
+    }
+    EXPECT_EQ(Names(), stop.left);
+    EXPECT_EQ(Untracked(), "") << "git takes what the stopped run left";
+    // The old secret key is kept, in place or aside, until the run removes it last; every file
+    // holding a secret is its owner's alone.
+    const bool old_kept = stop.left.count("root.sk.old.keygen") ||
+                          (stop.left.count("root.sk") && kelo::test::ReadBytes((keys_ / "root.sk").string()) == old_secret);
+    EXPECT_EQ(old_kept, stop.before != nullptr);
+    for (const std::string& name : stop.left) {
+      if (name.rfind("root.sk", 0) == 0) {
+        EXPECT_EQ(Folder()[name].substr(0, 4), "600 ") << name;
+      }
+    }
+    // The next run, with --force or without, writes nothing and says what is left.
+    const std::map<std::string, std::string> before = Folder();
+    for (const char* args : {"sign root", "sign root --force"}) {
+      if (!stop.before && std::string(args) == "sign root --force") continue;  // nothing left: it replaces
+      EXPECT_EQ(Run(args), 1) << args;
+      EXPECT_EQ(err_, stop.next + "\n") << args;
+      EXPECT_EQ(Folder(), before) << args;
+    }
+  }
+  ExpectAMatchingPair();
+}
+
+// keygen sign root where no pair is, stopped before each step: until the last rename no secret is
+// in place, and the next run says what is left.
+TEST_F(KeygenStopped, EachStopOfANewPairLeavesNothingGitTakesAndTheNextRunSaysWhatIsLeft) {
+  const Stop stops[] = {
+      {"write root.pk.new.keygen", {"root.pk.new.keygen"}, Unfinished("root.pk.new.keygen (part of a new root.pk)")},
+      {"fsync root.pk.new.keygen", {"root.pk.new.keygen"}, Unfinished("root.pk.new.keygen (a new root.pk)")},
+      {"write root.sk.new.keygen", {"root.pk.new.keygen", "root.sk.new.keygen"},
+       Unfinished("root.sk.new.keygen (part of a new root.sk), root.pk.new.keygen (a new root.pk)")},
+      {"fsync root.sk.new.keygen", {"root.pk.new.keygen", "root.sk.new.keygen"},
+       Unfinished("root.sk.new.keygen (a new root.sk), root.pk.new.keygen (a new root.pk)")},
+      {"rename root.pk.new.keygen to root.pk", {"root.pk.new.keygen", "root.sk.new.keygen"},
+       Unfinished("root.sk.new.keygen (a new root.sk), root.pk.new.keygen (a new root.pk)")},
+      {"rename root.sk.new.keygen to root.sk", {"root.pk", "root.sk.new.keygen"},
+       Unfinished("root.sk.new.keygen (a new root.sk)")},
+      {"fsync .", {"root.sk", "root.pk"}, kSkKept},
+      {nullptr, {"root.sk", "root.pk"}, kSkKept},
+  };
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(stop.before ? std::string("stopped before ") + stop.before : std::string("run to its end"));
+    fs::remove_all(keys_);
+    fs::create_directories(keys_);
+    const std::string last = StoppedRun(stop.before, false);
+    if (stop.before) {
+      EXPECT_EQ(last, stop.before);
+    }
+    EXPECT_EQ(Names(), stop.left);
+    EXPECT_EQ(Untracked(), "") << "git takes what the stopped run left";
+    const std::map<std::string, std::string> before = Folder();
+    EXPECT_EQ(Run("sign root"), 1);
+    EXPECT_EQ(err_, stop.next + "\n");
+    EXPECT_EQ(Folder(), before);
+  }
+  ExpectAMatchingPair();
 }
 
 }  // namespace

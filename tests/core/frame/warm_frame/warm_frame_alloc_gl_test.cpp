@@ -25,6 +25,7 @@
 #include "support/gl_test.h"
 #include "tests/core/frame/avatar_packages.h"
 #include "tests/core/frame/render_frame.h"
+#include "tests/support/promised_bounds.h"
 #include "tools/kelo_render/scenario.h"
 
 namespace kelo::test {
@@ -124,10 +125,13 @@ TEST_F(WarmFrame, ItemFramesAllocateNothing) {
 
 // A warm avatar frame, through the full path and through the bundle path, makes no C++
 // allocation of ours: the controller's frame (its render list included), its scene render and the
-// square it draws reuse what the first frames made. script_heap: what the path's script globals
-// need in the script engine's heap (3 and 5 a frame with no item), the message of the full path's
-// one fixed step a frame, and on the bundle path the controller item's pass, its frame object and
-// the item's copy of it, with one to spare as the engine's count moves.
+// square it draws reuse what the first frames made. script_heap: every allocation the path makes
+// in the script engine's heap a frame, counted exactly now that each frame is one fixed step:
+// - the full path, 5 with or without an item: the update object, and the messages of its two
+//   entity steps (the fixed step and the update), each an object and its property table;
+// - the bundle path: the update object and the frame object with its three properties (5 with no
+//   item), and for the controller item's pass the item's own copy of the frame object (an object
+//   and its property table) and the pass's name set on it (the string and the slot holding it).
 TEST_F(WarmFrame, AvatarFramesAllocateNothing) {
   constexpr int kW = 96, kH = 64;
   const int controller = CreateItem(AvatarControllerPackage(
@@ -145,8 +149,8 @@ TEST_F(WarmFrame, AvatarFramesAllocateNothing) {
     Render render;
     double script_heap;
   } cases[] = {
-      {"full path", vkRender, 6},
-      {"bundle path", vkRenderBundlesEx, 10},
+      {"full path", vkRender, 5},
+      {"bundle path", vkRenderBundlesEx, 9},
   };
   std::vector<uint8_t> in = Gradient(kW, kH), out(in.size());
   int items[] = {controller};
@@ -159,7 +163,7 @@ TEST_F(WarmFrame, AvatarFramesAllocateNothing) {
                 0);
     });
     EXPECT_EQ(warm.cpp, 0);
-    EXPECT_LE(warm.c, c.script_heap);
+    EXPECT_EQ(warm.c, c.script_heap);
   }
   vkDestroyAllItems();
   manager.Destroy();
@@ -167,6 +171,9 @@ TEST_F(WarmFrame, AvatarFramesAllocateNothing) {
 
 // An example item on the face photograph's stand-in face at 640 x 360, as a host renders it.
 class ExampleFrame : public WarmFrame {
+ protected:
+  // Not about time: a first frame on a slow or busy machine fits this budget.
+  const ScopedScriptBudget untimed_{kRoomyBudget};
  protected:
   void SetUp() override {
     WarmFrame::SetUp();

@@ -71,12 +71,13 @@ TEST_F(BodyMaskTest, BgraFlagFollowsTheFramePixelOrder) {
   }
 }
 
-TEST_F(BodyMaskTest, KeyKeepsItsFirstShader) {
+TEST_F(BodyMaskTest, AKeyDrawsEachTextItIsGiven) {
   Solid("frame", 16, 16, {10, 10, 10, 255});
   NumberOf("Vantelisk.RenderBodyMask('m_key', GREEN, undefined, {})");
-  NumberOf("Vantelisk.RenderBodyMaskBack()");
-  NumberOf("Vantelisk.RenderBodyMask('m_key', INVERT, undefined, {})");
   EXPECT_TRUE(ColorNear(PixelOf(*Named("g_rtt_body_mask"), 2, 2), {0, 255, 0, 255}));
+  NumberOf("Vantelisk.RenderBodyMaskBack()");  // the green mask is now the frame
+  NumberOf("Vantelisk.RenderBodyMask('m_key', INVERT, undefined, {})");
+  EXPECT_TRUE(ColorNear(PixelOf(*Named("g_rtt_body_mask"), 2, 2), {255, 0, 255, 255}));
 }
 
 TEST_F(BodyMaskTest, OnlyTextureObjectsBindTheLookup) {

@@ -22,6 +22,13 @@ class GreenScreenTest : public PassTest {
     EvalOnModules(kShaders);
   }
   static uint32_t Call(const std::string& call) { return uint32_t(NumberOf(call)); }
+  // The techniques of the library's table built from these texts.
+  static size_t TechniquesOf(const std::string& vertex, const std::string& fragment) {
+    size_t n = 0;
+    for (const auto& [key, t] : g_context.m_techniques)
+      n += t && t->vertexShader == vertex && t->fragmentShader == fragment ? 1 : 0;
+    return n;
+  }
   static Rgba TexturePixel(uint32_t texture) {
     GLRenderTarget* target = g_context.m_rtt_by_tex.at(texture);
     return PixelOf(*target, target->width / 2, target->height / 2);
@@ -39,8 +46,7 @@ TEST_F(GreenScreenTest, TwoPassesGiveTwoTexturesSharingTechniqueAndBuffer) {
   EXPECT_EQ(Named("g_rtt_green_screen_context2")->getTex(), second);
   EXPECT_TRUE(ColorNear(TexturePixel(first), {200, 100, 40, 255}));  // untouched by the second call
   EXPECT_TRUE(ColorNear(TexturePixel(second), {100, 50, 20, 255}));
-  const std::string key = EvalOnModules("FS + VS").as_string();
-  EXPECT_EQ(g_context.m_techniques.count(key), 1u);
+  EXPECT_EQ(TechniquesOf(EvalOnModules("VS").as_string(), EvalOnModules("FS").as_string()), 1u);
   EXPECT_EQ(g_context.m_techniques.size(), 1u);
   EXPECT_EQ(g_context.m_vbos.count("g_green_screen_vbo"), 1u);
 
@@ -66,7 +72,7 @@ TEST_F(GreenScreenTest, SizesAreTruncatedAndShadersReadAsText) {
   // A vertex shader that is not text builds nothing, and the texture still comes back.
   const uint32_t texture = Call("Vantelisk.GreenScreenChange(8, 8, 5, FS, {gain: 1.0})");
   EXPECT_EQ(texture, Named("g_rtt_green_screen_context2")->getTex());
-  EXPECT_EQ(g_context.m_techniques.count(EvalOnModules("FS").as_string()), 1u);
+  EXPECT_EQ(TechniquesOf("", EvalOnModules("FS").as_string()), 1u);
 }
 
 TEST_F(GreenScreenTest, RefusedSizesTouchNothing) {

@@ -9,6 +9,7 @@
 #include "support/gl_test.h"
 #include "support/item_frame_harness.h"
 #include "support/item_packages.h"
+#include "support/named_objects.h"
 #include "tests/core/log_capture.h"
 #include "utils/count_limits.h"
 #include "utils/sha1.h"
@@ -38,7 +39,7 @@ std::string Digest() { return Algorithm::SHA1Digest(kInvertShader); }
 
 GLuint HighestProgram() {
   GLuint highest = 0;
-  for (const auto& [key, technique] : g_context.m_techniques)
+  for (const auto& technique : EveryTechnique())
     if (technique) highest = std::max(highest, technique->program);
   return highest;
 }
@@ -50,19 +51,21 @@ TYPED_TEST(ScreenQuad, InvertingItemTurnsTheFrameInto255MinusInputAndCompilesOnc
   frame.SetInput(Gradient(kSize, kSize));
 
   EXPECT_LE(MaxDifference(frame.Render({handle}), Inverted(frame.input())), 1);
+  // The item's own.
+  TechniqueTable& own = webgl::NamespaceOf(OwnerOf(handle)).techniques;
   const std::string key = "m_tech_rgba" + Digest();
-  ASSERT_EQ(g_context.m_techniques.count(key), 1u);
-  const GLuint program = g_context.m_techniques[key]->program;
+  ASSERT_EQ(own.count(key), 1u);
+  const GLuint program = own[key]->program;
   ASSERT_NE(program, 0u);
-  const size_t techniques = g_context.m_techniques.size();
+  const size_t techniques = EveryTechnique().size();
   const GLuint highest = HighestProgram();
   // The options object kept the digest, so the second frame neither hashes nor compiles.
   EXPECT_EQ(ScriptGetString(ScriptGetValue(*g_context.ScriptOf(g_context.ItemAt(handle).get()), "opts"), "shader_hash"),
             Digest());
 
   EXPECT_LE(MaxDifference(frame.Render({handle}), Inverted(frame.input())), 1);
-  EXPECT_EQ(g_context.m_techniques.size(), techniques);
-  EXPECT_EQ(g_context.m_techniques[key]->program, program);
+  EXPECT_EQ(EveryTechnique().size(), techniques);
+  EXPECT_EQ(own[key]->program, program);
   for (GLuint id = highest + 1; id < highest + 8; ++id) EXPECT_FALSE(glIsProgram(id)) << id;
 }
 
@@ -84,8 +87,9 @@ TEST_F(ScreenQuadCompat, BgraFramesSwizzleUnderTheirOwnKeyAndKeepTheRgbaTechniqu
     frame.SetBgraCode(code);
     EXPECT_LE(MaxDifference(frame.Render({handle}), Inverted(frame.input())), 1) << code;
   }
-  EXPECT_EQ(g_context.m_techniques.count("m_tech_rgba" + Digest()), 1u);
-  EXPECT_EQ(g_context.m_techniques.count("m_tech_bgra_" + Digest()), 1u);
+  const TechniqueTable& own = webgl::NamespaceOf(OwnerOf(handle)).techniques;
+  EXPECT_EQ(own.count("m_tech_rgba" + Digest()), 1u);
+  EXPECT_EQ(own.count("m_tech_bgra_" + Digest()), 1u);
 }
 
 TEST_F(ScreenQuadCompat, ShaderHashIsOnlyAHintForTheTextsOwnTechnique) {

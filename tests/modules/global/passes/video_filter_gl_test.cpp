@@ -5,6 +5,7 @@
 #include "support/gl_test.h"
 #include "support/item_frame_harness.h"
 #include "support/item_packages.h"
+#include "support/named_objects.h"
 #include "tests/core/log_capture.h"
 
 namespace kelo::test {
@@ -56,12 +57,13 @@ TEST_F(VideoFilter, AnItemFiltersTheWholeFrameInPlace) {
   EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
 }
 
-TEST_F(VideoFilter, CallsChainAndATechniqueKeepsItsFirstShader) {
-  // Inverting twice gives the input back; the second shader under the same name is ignored.
+TEST_F(VideoFilter, CallsChainAndEachTextDrawsItselfWhateverItsName) {
+  // Inverting twice gives the input back; the second text under the same name is drawn as given
+  // (here it leaves an RGBA frame as it is), not as the first text the name was used with.
   const std::string body = Call("vf_a", kInvert) + Call("vf_a", kBgraSwap) + Call("vf_b", kInvert);
   const int handle = CreateItem({{"script.js", FilterScript(body)}});
   ASSERT_GE(handle, 1);
-  EXPECT_LE(MaxDifference(frame_->Render({handle}), Inverted(frame_->input())), 1);
+  EXPECT_LE(MaxDifference(frame_->Render({handle}), frame_->input()), 1);
 }
 
 TEST_F(VideoFilter, IsBgraFollowsThePixelOrderCode) {
@@ -81,9 +83,10 @@ TEST_F(VideoFilter, IsBgraFollowsThePixelOrderCode) {
 TEST_F(VideoFilter, RefusesWithoutACurrentTargetOrAnObjectOfUniforms) {
   LogCapture log;
   GLRenderTarget::CurRtt = nullptr;
+  const size_t techniques = EveryTechnique().size();
   EXPECT_EQ(RunVideoFiltersImpl("vf_none", kInvert, nullptr, g_context.m_jscontext.New()), 0);
   EXPECT_TRUE(log.Has("debug----rtt not found"));
-  EXPECT_EQ(g_context.m_techniques.count("vf_none"), 0u);
+  EXPECT_EQ(EveryTechnique().size(), techniques);
 
   TestFramebuffer fb(8, 8);
   auto target = g_context.CheckAndCreateRTT("g_rtt_context", 8, 8, 0, 0, false, GL_RGBA8);
@@ -92,7 +95,7 @@ TEST_F(VideoFilter, RefusesWithoutACurrentTargetOrAnObjectOfUniforms) {
   EXPECT_EQ(RunVideoFiltersImpl("vf_none", kInvert, nullptr, DukValue()), 0);
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &before);
   EXPECT_EQ(static_cast<GLuint>(before), target->getFBO());
-  EXPECT_EQ(g_context.m_techniques.count("vf_none"), 0u);
+  EXPECT_EQ(EveryTechnique().size(), techniques);
 }
 
 // The filtered image reaches the frame target unchanged (the scratch target holds the same
