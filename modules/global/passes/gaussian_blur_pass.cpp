@@ -75,6 +75,7 @@ GLTechnique& Technique(const std::string& key, const char* fragment) {
   return *kelo::TechniqueUnder(g_context.m_techniques, key, key, [fragment] {
     auto made = std::make_shared<GLTechnique>();
     made->SetFragmentShader(fragment);
+    made->MarkLibraryText();
     return made;
   });
 }
@@ -211,6 +212,8 @@ int GaussianBlurDo(float level) {
     auto horizontal = std::make_shared<GLTechnique>();
     auto vertical = std::make_shared<GLTechnique>();
     BuildPair(ksize, width, height, *horizontal, *vertical);
+    horizontal->MarkLibraryText();
+    vertical->MarkLibraryText();
     horizontalBuilt = &kelo::PutTechniqueBuilt(table, keys.horizontal, keys.horizontal, std::move(horizontal));
     verticalBuilt = &kelo::PutTechniqueBuilt(table, keys.vertical, keys.vertical, std::move(vertical));
   }

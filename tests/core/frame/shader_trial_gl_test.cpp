@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -147,10 +148,15 @@ bool NamesItem(const std::string& line, int item) {
   return line.find(label + ":") != std::string::npos || line.find(label + " (") != std::string::npos;
 }
 
+// Where a test writes the trial executables of its own; gone after each test.
+std::string ScriptsDir() { return ::testing::TempDir() + "kelo_trial_" + std::to_string(getpid()); }
+
 class ShaderTrial : public IsolationTest {
  protected:
   void TearDown() override {
     testing::SetShaderTrialExecutable("");
+    std::error_code ec;
+    std::filesystem::remove_all(ScriptsDir(), ec);
     IsolationTest::TearDown();
   }
 
@@ -426,7 +432,7 @@ std::string GLString(GLenum name) { return reinterpret_cast<const char*>(glGetSt
 
 // An executable script that says it is ready on a driver of `identity`, then reads nothing more.
 std::string ReadyScript(const std::string& name, const std::string& identity, const char* then) {
-  const std::string dir = ::testing::TempDir() + "kelo_trial_" + std::to_string(getpid());
+  const std::string dir = ScriptsDir();
   mkdir(dir.c_str(), 0700);
   const std::string ready = dir + "/" + name + ".ready", script = dir + "/" + name;
   const kelo::trial::Header header{kelo::trial::kMagic, uint32_t(kelo::trial::Ready::kReady), 0,
@@ -480,6 +486,13 @@ TEST_P(ShaderTrial, WhereTheProcessCannotServeOneLineSaysSoAndTheCheckAloneBound
     } else {
       // A process that never answers: each item program is refused once the item's budget is spent.
       EXPECT_EQ(log.Count("no trial process"), 0u) << log.text();
+      // A library pass an item asks for is built from the library's own texts: not sent either.
+      const int blur = CreateItem({{"script.js", AttemptingScript("RenderNonFace",
+                                                                  "attempt('blur', function () { return Vantelisk.GaussianBlur(2.0); });")}});
+      RenderRgba(input_, kW, kH, {blur});
+      EXPECT_EQ(ItemText(blur, "blur"), "1");
+      EXPECT_TRUE(RefusedLines(log).empty()) << log.text();
+      vkDestroyItem(blur);
       const Frame f = FrameOf(GlScript(Fragment(slow)), kTrialBudget);
       EXPECT_LT(f.took, PromisedBound(kTrialBudget));
       ExpectOneRefusal(f, {"gl.compileShader", "gl.linkProgram"}, {kPastTime});
@@ -493,7 +506,7 @@ TEST_P(ShaderTrial, WhereTheProcessCannotServeOneLineSaysSoAndTheCheckAloneBound
 
 TEST_P(ShaderTrial, AStartTheBuildWaitsForCostsTheItemNothingOfItsBudget) {
   // A start longer than the item's whole budget: the item's call draws, and its budget is not spent.
-  const std::string dir = ::testing::TempDir() + "kelo_trial_slow_" + std::to_string(getpid());
+  const std::string dir = ScriptsDir();
   mkdir(dir.c_str(), 0700);
   const std::string script = dir + "/slow";
   std::ofstream(script) << "#!/bin/sh\nsleep 0.3\nexec '" << testing::ShaderTrialExecutableBesideLibrary()
