@@ -149,7 +149,6 @@ void KeloContext::CopyTex(uint32_t texture, int /*external*/, int flips, int swa
   const std::shared_ptr<GLTechnique>& tech = kelo::TechniqueNamed(m_techniques, kCopyTechnique, {kCopyFragment}, [] {
     auto made = std::make_shared<GLTechnique>();
     made->SetFragmentShader(kCopyFragment);
-    made->MarkLibraryText();
     return made;
   });
   kelo::PayOwedDraw();
@@ -173,13 +172,12 @@ void KeloContext::RenderInputCameraImage(uint32_t texture, int external, int var
                                        kCameraTechnique + "_1_to_linear"};
   // Its text follows from its key.
   const std::string& key = kKeys[(swap ? 1 : 0) + (to_linear ? 2 : 0)];
-  const std::shared_ptr<GLTechnique>& tech = kelo::TechniqueUnder(m_techniques, key, key, [swap, to_linear] {
+  const std::shared_ptr<GLTechnique>& tech = kelo::LibraryTechniqueUnder(m_techniques, key, key, [swap, to_linear] {
     auto made = std::make_shared<GLTechnique>();
     std::string defines;
     if (swap) defines += "#define SWAP_RB\n";
     if (to_linear) defines += "#define TO_LINEAR\n";
     made->SetFragmentShader(defines + kCameraFragment);
-    made->MarkLibraryText();
     return made;
   });
   CopyStateScope scope(stencil_tested);

@@ -184,7 +184,6 @@ bool ScriptMemory::RefusedByPlan(uint32_t realm) {
   if (plan_.realm == kNewRealms ? realms_[realm].opening <= plan_.openings || realm == 0
                                 : plan_.realm != kEveryRealm && plan_.realm != realm)
     return false;
-  ++plan_.requests;
   if (--plan_.countdown != 0) return false;
   ++plan_.refused;
   if (--plan_.run != 0) plan_.countdown = 1;

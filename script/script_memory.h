@@ -111,9 +111,7 @@ class ScriptMemory {
   static constexpr uint32_t kEveryRealm = UINT32_MAX;
   static constexpr uint32_t kNewRealms = UINT32_MAX - 1;
   void PlanRefusals(uint64_t nth, uint64_t run = 1, uint32_t realm = kEveryRealm);
-  // Requests the plan counted, and how many it refused. Once its last refusal is made the plan is
-  // done and stops counting.
-  uint64_t PlannedRequests() const { return plan_.requests; }
+  // How many requests the plan refused. Once its last refusal is made the plan is done.
   uint64_t PlannedRefusals() const { return plan_.refused; }
   // For the engine: whether the request that just failed was refused by the plan, which stands
   // for all its retries (cmake/duktape/60-planned-refusals.patch); asking clears it.
@@ -137,7 +135,6 @@ class ScriptMemory {
     uint64_t run = 0;        // refusals still to make, that one included
     uint32_t realm = kEveryRealm;
     uint64_t openings = 0;   // realm openings when it was made
-    uint64_t requests = 0;
     uint64_t refused = 0;
     bool just_refused = false;
   };

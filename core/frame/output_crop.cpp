@@ -40,7 +40,6 @@ GLTechnique& CropTechnique() {
     auto made = std::make_shared<GLTechnique>();
     made->SetVertexShader(kCropVertex);
     made->SetFragmentShader(kCropFragment);
-    made->MarkLibraryText();
     return made;
   });
 }

@@ -49,10 +49,9 @@ std::string SubRectFragment(bool bgra) {
 GLTechnique& SubRectTechnique(bool bgra) {
   static const std::string kNames[2] = {"draw_sub_rect_rgba", "draw_sub_rect_bgra"};
   const std::string& name = kNames[bgra ? 1 : 0];
-  return *TechniqueUnder(g_context.m_techniques, name, name, [bgra] {
+  return *LibraryTechniqueUnder(g_context.m_techniques, name, name, [bgra] {
     auto made = std::make_shared<GLTechnique>();
     made->SetFragmentShader(SubRectFragment(bgra));
-    made->MarkLibraryText();
     return made;
   });
 }

@@ -191,7 +191,6 @@ GLTechnique& Technique(Variant v) {
   return *kelo::TechniqueNamed(g_context.m_techniques, kVariantKeys[v], {source.defines, source.body}, [&source] {
     auto made = std::make_shared<GLTechnique>();
     made->SetFragmentShader(std::string(source.defines) + kByteHelpers + source.body);
-    made->MarkLibraryText();
     return made;
   });
 }

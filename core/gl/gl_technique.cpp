@@ -259,20 +259,18 @@ void GLTechniqueBase::AssembleStages(bool vertexFromRegistry, bool fragmentFromR
   fs.erase(std::remove(fs.begin(), fs.end(), '\r'), fs.end());
 }
 
-kelo::trial::DrawInputs GLTechniqueBase::FirstDraw() {
+void GLTechniqueBase::FirstDraw(std::vector<kelo::trial::BoundTexture>& textures,
+                                std::vector<kelo::trial::VertexAttribute>& attributes) const {
   // The textures and attributes its first draw binds, so the trial builds that draw's reads.
-  trialTextures_.clear();
-  trialAttributes_.clear();
   size_t slot = 0;
   for (size_t i = 0; i < pendingCount_; ++i) {
     const TDeclItem& d = decls[i];
-    if (d.texture != 0) trialTextures_.push_back({d.name, d.textureTarget, d.texture});
+    if (d.texture != 0) textures.push_back({d.name, d.textureTarget, d.texture});
     if (!IsAttribute(d) || slot >= attribCount_) continue;
     const AttribSpec& a = attribSpecs_[slot++];
-    trialAttributes_.push_back({d.name, a.size, uint32_t(a.type), (a.normalized & 0xFF) != 0,
-                                reinterpret_cast<uintptr_t>(a.pointer)});
+    attributes.push_back({d.name, a.size, uint32_t(a.type), (a.normalized & 0xFF) != 0,
+                          reinterpret_cast<uintptr_t>(a.pointer)});
   }
-  return {trialTextures_, trialAttributes_};
 }
 
 void GLTechniqueBase::BindAttributes(uint32_t prog) {
@@ -369,7 +367,10 @@ bool GLTechniqueBase::createProgram(const std::vector<uint8_t>& binary, uint32_t
   // whose binary is at hand: what the driver builds at the first draw is the same.
   if (!libraryText || vertexFromRegistry || fragmentFromRegistry) {
     const kelo::trial::Stage tried[] = {{stages[0].type, stages[0].source}, {stages[1].type, stages[1].source}};
-    buildRefusal = kelo::ProgramTrialRefusal("a technique's program", tried, FirstDraw());
+    std::vector<kelo::trial::BoundTexture> textures;
+    std::vector<kelo::trial::VertexAttribute> attributes;
+    FirstDraw(textures, attributes);
+    buildRefusal = kelo::ProgramTrialRefusal("a technique's program", tried, {textures, attributes});
     if (!buildRefusal.empty()) {
       buildRefused = true;
       createFailed = true;

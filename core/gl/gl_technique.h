@@ -223,8 +223,9 @@ class GLTechniqueBase {
   void DeclareValues(const std::string& name, UnifromType type, const float* values, int32_t n);
   void AssembleStages(bool vertexFromRegistry, bool fragmentFromRegistry, std::string& vs, std::string& fs);
   void BindAttributes(uint32_t prog);
-  // What its first draw binds, for the shader trial; the lists stay until the next build.
-  kelo::trial::DrawInputs FirstDraw();
+  // What its first draw binds, for the shader trial, into the two lists.
+  void FirstDraw(std::vector<kelo::trial::BoundTexture>& textures,
+                 std::vector<kelo::trial::VertexAttribute>& attributes) const;
   void ReadUniformBlocks();
   void ResetPerDraw();
   int32_t StreamVertexCount(int32_t count) const;
@@ -239,7 +240,5 @@ class GLTechniqueBase {
   std::unique_ptr<uint8_t[]> quadIndices_;  // createESIndexBuffer's list, kept for the draw
   // Its vertex, fragment, extension and varying texts when they were marked as the library's.
   std::optional<std::array<std::string, 4>> libraryText_;
-  std::vector<kelo::trial::BoundTexture> trialTextures_;
-  std::vector<kelo::trial::VertexAttribute> trialAttributes_;
   kelo::GLSLLayout layout_ = kelo::GLSLLayout::Legacy;
 };

@@ -22,6 +22,21 @@ void DescribeTexts(std::string& into, std::initializer_list<std::string_view> te
   }
 }
 
+bool Describes(std::string_view description, std::initializer_list<std::string_view> texts) {
+  for (std::string_view text : texts) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, text.size()).ptr;
+    const std::string_view length(digits, size_t(end - digits));
+    if (!description.starts_with(length)) return false;
+    description.remove_prefix(length.size());
+    if (!description.starts_with(':')) return false;
+    description.remove_prefix(1);
+    if (!description.starts_with(text)) return false;
+    description.remove_prefix(text.size());
+  }
+  return description.empty();
+}
+
 TechniqueTable::iterator FindTechniqueBuiltFrom(TechniqueTable& table, std::string& key, std::string_view prefix,
                                                 std::string_view input, std::string_view hint, std::string& digest) {
   digest.clear();

@@ -19,6 +19,8 @@ using TechniqueTable = std::map<std::string, std::shared_ptr<GLTechnique>>;
 
 // Appends the texts to into, each after its length, so that no other list of texts reads the same.
 void DescribeTexts(std::string& into, std::initializer_list<std::string_view> texts);
+// Whether description is what DescribeTexts makes of the texts, read in place.
+bool Describes(std::string_view description, std::initializer_list<std::string_view> texts);
 
 // Whether the library built the technique from input.
 inline bool BuiltFrom(const GLTechnique* technique, std::string_view input) {
@@ -50,15 +52,32 @@ const std::shared_ptr<GLTechnique>& TechniqueUnder(TechniqueTable& table, const 
   return PutTechniqueBuilt(table, key, input, make());
 }
 
-// A technique of the library's own texts under its name. One description buffer per call site,
-// kept from call to call, so a warm call allocates nothing.
+// The one make() gives, marked as the library's, so its program never goes to the shader trial.
+template <class Make>
+std::shared_ptr<GLTechnique> LibraryMade(Make& make) {
+  std::shared_ptr<GLTechnique> made = make();
+  made->MarkLibraryText();
+  return made;
+}
+
+// As TechniqueUnder, for a technique of the library's own texts.
+template <class Make>
+const std::shared_ptr<GLTechnique>& LibraryTechniqueUnder(TechniqueTable& table, const std::string& key,
+                                                          std::string_view input, Make&& make) {
+  return TechniqueUnder(table, key, input, [&make] { return LibraryMade(make); });
+}
+
+// A technique of the library's own texts under its name. A warm call compares the texts with what
+// the technique was built from in place: it copies and allocates nothing.
 template <class Make>
 const std::shared_ptr<GLTechnique>& TechniqueNamed(TechniqueTable& table, const std::string& name,
                                                    std::initializer_list<std::string_view> texts, Make&& make) {
-  static std::string input;
-  input.clear();
+  if (const auto entry = table.find(name);
+      entry != table.end() && entry->second && entry->second->builtFrom && Describes(*entry->second->builtFrom, texts))
+    return entry->second;
+  std::string input;
   DescribeTexts(input, texts);
-  return TechniqueUnder(table, name, input, std::forward<Make>(make));
+  return PutTechniqueBuilt(table, name, input, LibraryMade(make));
 }
 
 // A technique of kind for each list of texts, under kind and the texts' description.

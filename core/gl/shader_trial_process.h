@@ -21,15 +21,6 @@
 
 namespace kelo::trial {
 
-struct ContextKind {
-  Api api = Api::kDesktop;
-  int major = 0;
-  int minor = 0;
-  Profile profile = Profile::kNone;
-
-  bool operator==(const ContextKind&) const = default;
-};
-
 struct Stage {
   uint32_t type = 0;
   std::string_view text;

@@ -21,6 +21,16 @@ inline constexpr uint32_t kMagic = 0x6b747231;  // "ktr1"
 enum class Api : uint32_t { kDesktop = 1, kEs = 2 };
 enum class Profile : uint32_t { kNone = 0, kCore = 1, kCompatibility = 2 };
 
+// A context's kind, as the arguments above give it.
+struct ContextKind {
+  Api api = Api::kDesktop;
+  int major = 0;
+  int minor = 0;
+  Profile profile = Profile::kNone;
+
+  bool operator==(const ContextKind&) const = default;
+};
+
 struct Header {
   uint32_t magic = kMagic;
   uint32_t code = 0;    // Ready, Mode or Outcome

@@ -51,8 +51,7 @@ bool Usable(GLTexture* t) { return t && t->getWidth() > 0 && t->getHeight() > 0;
 // The calling item's technique of a pass and its texts (made empty, for the pass to give them):
 // an item never draws with another item's shaders, nor they with its.
 GLTechnique& TechniqueFor(const char* name, const std::string& vs, const std::string& fs) {
-  return *kelo::TechniqueOfTexts(kelo::webgl::CallerNamespace().techniques, name, {vs, fs},
-                                 [] { return std::make_shared<GLTechnique>(); });
+  return kelo::webgl::CallerTechniqueOfTexts(name, {vs, fs});
 }
 
 // The texture of a source image, copied into a target of our own first when it is the texture

@@ -56,7 +56,8 @@ enum class Use : uint8_t { kDraw, kWrite };
 // but the caller's) it may only draw with, once built, as the library built it. `method` as
 // scripts call it.
 void NeedTechniqueFor(Use use, const GLTechnique& t, const char* method) {
-  if (kelo::webgl::HoldsTechnique(kelo::webgl::CurrentOwner(), t) || (use == Use::kDraw && t.program != 0)) return;
+  // The draw of a built technique, every frame's case, needs no look through the namespace.
+  if ((use == Use::kDraw && t.program != 0) || kelo::webgl::HoldsTechnique(kelo::webgl::CurrentOwner(), t)) return;
   throw kelo::webgl::WebGLError(std::string("technique.") + method +
                                 ": refused, the technique is not this item's: an item may only draw with it as built");
 }
@@ -94,11 +95,13 @@ void RegisterTextMethods(duk_context* ctx, std::index_sequence<kMethods...>) {
 // A method of the technique class, refused before it reads its arguments or changes anything of the
 // technique for code the library does not work for, and a method that sets something on it for an
 // item whose namespace does not hold it: what a method sets on a technique (uniforms, textures,
-// buffers, what a draw consumes) shows in the next frame that draws with it.
-template <auto kMethod, Use kUse>
+// buffers, what a draw consumes) shows in the next frame that draws with it. A draw (`kBuilds`)
+// builds the technique's program first: the shader trial's refusal of it is also the draw's script
+// error, as the check's refusals of its texts are the setters'.
+template <auto kMethod, Use kUse, bool kBuilds>
 struct Refusing;
-template <typename R, typename... Ts, R (GLTechnique::*kMethod)(Ts...), Use kUse>
-struct Refusing<kMethod, kUse> {
+template <typename R, typename... Ts, R (GLTechnique::*kMethod)(Ts...), Use kUse, bool kBuilds>
+struct Refusing<kMethod, kUse, kBuilds> {
   static constexpr duk_idx_t kArgs = sizeof...(Ts);
   static inline const char* name = "";  // as scripts call it, set where it is registered
   static duk_ret_t Call(duk_context* ctx) {
@@ -112,53 +115,25 @@ struct Refusing<kMethod, kUse> {
         std::apply(call, args);
         return 0;
       } else {
-        dukglue::types::DukType<std::decay_t<R>>::push(ctx, std::apply(call, args));
+        const R result = std::apply(call, args);
+        if constexpr (kBuilds)
+          if (!result && !t->buildRefusal.empty())
+            kelo::ThrowTrialRefusal(("technique." + std::string(name)).c_str(), t->buildRefusal);
+        dukglue::types::DukType<std::decay_t<R>>::push(ctx, result);
         return 1;
       }
     });
   }
 };
 
-template <auto kMethod, Use kUse>
+template <auto kMethod, Use kUse, bool kBuilds = false>
 void RegisterMethod(duk_context* ctx, const char* name) {
-  using Method = Refusing<kMethod, kUse>;
+  using Method = Refusing<kMethod, kUse, kBuilds>;
   Method::name = name;
   dukglue_register_c_method<GLTechnique>(ctx, Method::Call, Method::kArgs, name);
 }
 
-// The draws' names as scripts call them follow this in their refusals.
-constexpr std::string_view kCallPrefix = "technique.";
-
-// A draw, which builds the technique's program first: the shader trial's refusal of it is also the
-// draw's script error, as the check's refusals of its texts are the setters'.
-template <auto kMethod, const char* kCall, Use kUse>
-struct Drawing;
-template <typename... Ts, int (GLTechnique::*kMethod)(Ts...), const char* kCall, Use kUse>
-struct Drawing<kMethod, kCall, kUse> {
-  static duk_ret_t Call(duk_context* ctx) {
-    return dukglue::detail::guarded(ctx, [ctx]() -> duk_ret_t {
-      GLTechnique* t = dukglue::detail::native_this<GLTechnique>(ctx);
-      if (kelo::webgl::RefusedForCaller()) return 0;
-      NeedTechniqueFor(kUse, *t, kCall + kCallPrefix.size());
-      dukglue::detail::ArgsTuple<Ts...> args = dukglue::detail::get_stack_values<Ts...>(ctx);
-      const int drawn = std::apply([t](auto&... a) { return (t->*kMethod)(a...); }, args);
-      if (!drawn && !t->buildRefusal.empty()) kelo::ThrowTrialRefusal(kCall, t->buildRefusal);
-      duk_push_int(ctx, drawn);
-      return 1;
-    });
-  }
-};
-
-template <auto kMethod, const char* kCall, Use kUse>
-void RegisterDraw(duk_context* ctx, const char* name) {
-  using Method = Drawing<kMethod, kCall, kUse>;
-  dukglue_register_c_method<GLTechnique>(ctx, Method::Call, Refusing<kMethod, kUse>::kArgs, name);
-}
-
-// As the draws' other refusals name them.
-constexpr char kDraw[] = "technique.Draw";
-constexpr char kDrawScreenQuad[] = "technique.DrawScreenQuad";
-constexpr char kDrawScreenQuadQuick[] = "technique.DrawScreenQuadQuick";
+constexpr bool kBuilds = true;
 
 void RegisterTexture(duk_context* ctx) {
   dukglue_register_constructor<GLTexture>(ctx, "GLTexture");
@@ -176,11 +151,11 @@ void RegisterRenderTarget(duk_context* ctx) {
 }
 
 void RegisterTechnique(duk_context* ctx) {
-  RegisterDraw<&GLTechnique::Draw_js, kDraw, Use::kDraw>(ctx, "Draw");
+  RegisterMethod<&GLTechnique::Draw_js, Use::kDraw, kBuilds>(ctx, "Draw");
   RegisterMethod<&GLTechnique::SwitchVBO_js, Use::kWrite>(ctx, "switchVBO");
-  RegisterDraw<&GLTechnique::DrawScreenQuad_js, kDrawScreenQuad, Use::kDraw>(ctx, "DrawScreenQuad");
+  RegisterMethod<&GLTechnique::DrawScreenQuad_js, Use::kDraw, kBuilds>(ctx, "DrawScreenQuad");
   // The quick quad sets the texture it draws.
-  RegisterDraw<&GLTechnique::DrawScreenQuadQuick_js, kDrawScreenQuadQuick, Use::kWrite>(ctx, "DrawScreenQuadQuick");
+  RegisterMethod<&GLTechnique::DrawScreenQuadQuick_js, Use::kWrite, kBuilds>(ctx, "DrawScreenQuadQuick");
   RegisterMethod<&GLTechnique::SetTexture2D_js, Use::kWrite>(ctx, "SetTexture2D");
   RegisterMethod<&GLTechnique::SetIndexBuffer_js, Use::kWrite>(ctx, "SetIndexBuffer");
   RegisterMethod<&GLTechnique::SetVertexPointer_js, Use::kWrite>(ctx, "SetVertexPointer");

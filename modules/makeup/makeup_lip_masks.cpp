@@ -358,9 +358,10 @@ static unsigned int LipMaskThroughSegmenter(CMakeup& m, const CropCall& call, co
   stage.Next("stage1");
   if (!mask || (secondPass && !secondMask)) return Refuse(call.who, "a mask texture is missing");
   const bool mirrored = call.native && g_context.m_buf_mat.enabled && g_context.m_buf_mat.flip_x;
+  LipMaskState& lips = m.Lips();
   LipMesh mesh;
-  if (!BuildLipMesh(call.who, landmarks, width, height, extra, layout, m.Lips().uv, m.Lips().ebo, mirrored,
-                    call.bufferKey, m.Lips().aabb, mesh))
+  if (!BuildLipMesh(call.who, landmarks, width, height, extra, layout, lips.uv, lips.ebo, mirrored,
+                    call.bufferKey, lips.aabb, mesh))
     return 0;
   MaskDrawScope scope;  // blending and culling off until the caller's state comes back
   glDisable(GL_DEPTH_TEST);
@@ -371,7 +372,7 @@ static unsigned int LipMaskThroughSegmenter(CMakeup& m, const CropCall& call, co
 
   stage.Next("stage2");
   LipScratch& s = Scratch();
-  GLTechnique& crop = MeshTechnique("lipmask", m.Lips().vertexShader, m.Lips().fragmentShader);
+  GLTechnique& crop = MeshTechnique("lipmask", lips.vertexShader, lips.fragmentShader);
   m.m_lipMaskRtt1->bind();
   DrawCrop(crop, mesh, {{"tex_origin", input}, {"tex_mask", TextureOf(mask)}}, 0.0f, side);
   if (call.native && lipType == 6) {
@@ -425,9 +426,10 @@ unsigned int CMakeup::LipMaskGetTexture2_Native2(const std::vector<float>& landm
   if (!cropMask || (lipType != 6 && !highlightTexture)) return Refuse(kWho, "a mask texture is missing");
   const bool standard = useStandardUV > kStandardUVThreshold;
   const bool mirrored = g_context.m_buf_mat.enabled && g_context.m_buf_mat.flip_x;
+  LipMaskState& lips = Lips();
   LipMesh mesh;
-  if (!BuildLipMesh(kWho, landmarks, width, height, extraPoints, layout, standard ? Lips().uvStandard : Lips().uv,
-                    Lips().ebo, mirrored, standard ? "lipmask2_native2_new" : "lipmask2_native2", Lips().aabb, mesh))
+  if (!BuildLipMesh(kWho, landmarks, width, height, extraPoints, layout, standard ? lips.uvStandard : lips.uv,
+                    lips.ebo, mirrored, standard ? "lipmask2_native2_new" : "lipmask2_native2", lips.aabb, mesh))
     return 0;
   MaskDrawScope scope;  // blending and culling off until the caller's state comes back
   glDisable(GL_DEPTH_TEST);
@@ -439,7 +441,7 @@ unsigned int CMakeup::LipMaskGetTexture2_Native2(const std::vector<float>& landm
 
   stage.Next("stage2");
   LipScratch& s = Scratch();
-  GLTechnique& crop = MeshTechnique("lipmask", Lips().vertexShader, Lips().fragmentShader);
+  GLTechnique& crop = MeshTechnique("lipmask", lips.vertexShader, lips.fragmentShader);
   ZeroReadBacks(side);
   m_lipMaskRtt3->bind();
   DrawCrop(crop, mesh, {{"tex_origin", inputTexture}, {"tex_mask", TextureOf(cropMask)}}, secondMask ? 1.0f : 0.0f,
@@ -508,9 +510,10 @@ unsigned int CMakeup::LipGlossMaskGetTexture(const std::vector<float>& landmarks
   if (!std::isfinite(yaw) || !std::isfinite(highlightStrength)) return Refuse(kWho, "yaw or strength is not finite");
   const bool standard = useStandardUV > kStandardUVThreshold;
   const bool mirrored = g_context.m_buf_mat.enabled && g_context.m_buf_mat.flip_x;
+  LipMaskState& lips = Lips();
   LipMesh mesh;
-  if (!BuildLipMesh(kWho, landmarks, width, height, extraPoints, layout, standard ? Lips().uvStandard : Lips().uv,
-                    Lips().ebo, mirrored, standard ? "lipmask2_native_new" : "lipmask2_native", Lips().aabb, mesh))
+  if (!BuildLipMesh(kWho, landmarks, width, height, extraPoints, layout, standard ? lips.uvStandard : lips.uv,
+                    lips.ebo, mirrored, standard ? "lipmask2_native_new" : "lipmask2_native", lips.aabb, mesh))
     return 0;
   MaskDrawScope scope;
   glDisable(GL_DEPTH_TEST);
@@ -528,12 +531,12 @@ unsigned int CMakeup::LipGlossMaskGetTexture(const std::vector<float>& landmarks
   static const GlossTables tables;
   const uint32_t gloss = TextureOf(glossTexture);
 
-  GLTechnique& shape = MeshTechnique("lipmask_2", Lips().vertexShader, glossShapeShader);
+  GLTechnique& shape = MeshTechnique("lipmask_2", lips.vertexShader, glossShapeShader);
   m_lipGlossMaskRtt2->bind();
   DrawCrop(shape, mesh, {{"tex_gloss", gloss}, {"tex_mask", gloss}}, 1.0f, side);
   glFlush();
 
-  GLTechnique& image = MeshTechnique("lipmask", Lips().vertexShader, lipImageShader);
+  GLTechnique& image = MeshTechnique("lipmask", lips.vertexShader, lipImageShader);
   m_lipOriginRtt->bind();
   DrawCrop(image, mesh, {{"tex_origin", inputTexture}}, -1.0f, side);  // no "use_second" here
   glFlush();

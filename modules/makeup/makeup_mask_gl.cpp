@@ -36,10 +36,7 @@ MaskDrawScope::~MaskDrawScope() {
 }
 
 GLTechnique& MaskTechnique(const char* kind, std::string_view first, const std::string* second) {
-  TechniqueTable& table = webgl::CallerNamespace().techniques;
-  const auto made = [] { return std::make_shared<GLTechnique>(); };
-  return second ? *TechniqueOfTexts(table, kind, {first, *second}, made)
-                : *TechniqueOfTexts(table, kind, {first}, made);
+  return second ? webgl::CallerTechniqueOfTexts(kind, {first, *second}) : webgl::CallerTechniqueOfTexts(kind, {first});
 }
 
 MaskBuffers UploadMaskBuffers(const std::vector<float>& vertices, const std::vector<unsigned short>& indices) {

@@ -41,10 +41,8 @@ bool ShadersGiven(const char* who, const std::string& vertexShader, const std::s
 
 GLTechnique& KeyedTechnique(const char* kind, const std::string& first, const std::string& second,
                             const std::string* third) {
-  TechniqueTable& table = webgl::CallerNamespace().techniques;
-  const auto made = [] { return std::make_shared<GLTechnique>(); };
-  return third ? *TechniqueOfTexts(table, kind, {first, second, *third}, made)
-               : *TechniqueOfTexts(table, kind, {first, second}, made);
+  return third ? webgl::CallerTechniqueOfTexts(kind, {first, second, *third})
+               : webgl::CallerTechniqueOfTexts(kind, {first, second});
 }
 
 // Any buffer may be bound to GL_ARRAY_BUFFER, so one path serves vertex and index buffers and

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/gl/gl_technique_by_text.h"
@@ -38,6 +40,11 @@ struct Namespace {
 Namespace NamespaceOf(GLOwner owner);
 // The namespace of the item the library works for now.
 inline Namespace CallerNamespace() { return NamespaceOf(CurrentOwner()); }
+// The calling item's technique of a kind for these texts, made empty for the pass to give them:
+// an item never draws with another item's shaders, nor they with its.
+inline GLTechnique& CallerTechniqueOfTexts(std::string_view kind, std::initializer_list<std::string_view> texts) {
+  return *TechniqueOfTexts(CallerNamespace().techniques, kind, texts, [] { return std::make_shared<GLTechnique>(); });
+}
 
 // What a name gives its owner: from its own namespace (own), or the library's (read-only); null
 // (or 0) when neither has it.

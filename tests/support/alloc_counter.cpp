@@ -64,13 +64,21 @@ long kelo::bench::CppAllocations() { return g_cpp_allocs.load(std::memory_order_
 bool kelo::bench::InLibrary(const void* code) { return g_library.Holds(code); }
 long kelo::bench::StandInCppAllocations() { return g_stand_in_allocs.load(std::memory_order_relaxed); }
 
-namespace {
-bool Watch(Range& range, const void* code) {
+bool kelo::bench::ExecutableRange(const void* code, uintptr_t& begin, uintptr_t& end) {
   Search s{reinterpret_cast<uintptr_t>(code)};
   dl_iterate_phdr(FindExecutableSegment, &s);
-  range.begin.store(s.begin);
-  range.end.store(s.end);
+  begin = s.begin;
+  end = s.end;
   return s.end != 0;
+}
+
+namespace {
+bool Watch(Range& range, const void* code) {
+  uintptr_t begin = 0, end = 0;
+  const bool found = kelo::bench::ExecutableRange(code, begin, end);
+  range.begin.store(begin);
+  range.end.store(end);
+  return found;
 }
 }  // namespace
 

@@ -7,6 +7,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
+
 namespace kelo::bench {
 long CppAllocations();
 
@@ -16,6 +18,8 @@ bool WatchModules(const void* library, const void* stand_in);
 inline bool WatchLibraryAndStandIn() {
   return WatchModules(dlsym(RTLD_DEFAULT, "vkRenderItemsEx2"), dlsym(RTLD_DEFAULT, "VKAI_NewImageView"));
 }
+// The executable segment of the shared object whose code this is: false where none holds it.
+bool ExecutableRange(const void* code, uintptr_t& begin, uintptr_t& end);
 // Whether code lies in the library's executable code.
 bool InLibrary(const void* code);
 // Defined by support/malloc_counter.cpp, which replaces the C allocation functions: linked only

@@ -1,11 +1,9 @@
 #include "support/new_refusals.h"
 
 #include <execinfo.h>
-#include <link.h>
 #include <pthread.h>
 
 #include <new>
-#include <utility>
 
 #include "support/alloc_counter.h"
 
@@ -16,7 +14,6 @@ struct Plan {
   pthread_t thread{};
   uint64_t countdown = 0;
   uint64_t run = 0;
-  uint64_t requests = 0;
   uint64_t refused = 0;
 };
 Plan g_plan;
@@ -32,25 +29,7 @@ struct Range {
 };
 Range g_library, g_runtime, g_self;
 
-int FindSegment(dl_phdr_info* info, size_t, void* data) {
-  auto& [code, range] = *static_cast<std::pair<uintptr_t, Range*>*>(data);
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-    if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_X)) continue;
-    const uintptr_t begin = info->dlpi_addr + ph.p_vaddr, end = begin + ph.p_memsz;
-    if (code >= begin && code < end) {
-      *range = Range{begin, end};
-      return 1;
-    }
-  }
-  return 0;
-}
-
-bool Find(const void* code, Range& range) {
-  std::pair<uintptr_t, Range*> search{reinterpret_cast<uintptr_t>(code), &range};
-  dl_iterate_phdr(FindSegment, &search);
-  return range.end != 0;
-}
+bool Find(const void* code, Range& range) { return kelo::bench::ExecutableRange(code, range.begin, range.end); }
 
 // Whether the allocation being made comes from the library's code: the caller of the replaced
 // operator new (past this program's own frames), or the caller of the runtime's code that makes it.
@@ -71,7 +50,6 @@ bool Refused() {
   g_plan.on = false;  // what the look below allocates is not counted
   bool refuse = false;
   if (FromLibrary()) {
-    ++g_plan.requests;
     refuse = --g_plan.countdown == 0;
     if (refuse) {
       ++g_plan.refused;
@@ -93,9 +71,8 @@ bool kelo::test::WatchLibraryCode(const void* library_function) {
 
 void kelo::test::PlanNewRefusals(uint64_t nth, uint64_t run) {
   kelo::bench::SetNewRefusal(nullptr);
-  g_plan = Plan{nth != 0, pthread_self(), nth, run == 0 ? 1 : run, 0, 0};
+  g_plan = Plan{nth != 0, pthread_self(), nth, run == 0 ? 1 : run, 0};
   if (g_plan.on) kelo::bench::SetNewRefusal(Refused);
 }
 
-uint64_t kelo::test::PlannedNewRequests() { return g_plan.requests; }
 uint64_t kelo::test::PlannedNewRefusals() { return g_plan.refused; }

@@ -12,8 +12,7 @@ bool WatchLibraryCode(const void* library_function);
 // Counting the library's allocations on this thread from now on (nth 0: none refused; one no
 // run reaches only counts).
 void PlanNewRefusals(uint64_t nth, uint64_t run = 1);
-// Allocations counted, and refused, since the plan was made.
-uint64_t PlannedNewRequests();
+// Allocations refused since the plan was made.
 uint64_t PlannedNewRefusals();
 
 }  // namespace kelo::test

@@ -12,12 +12,7 @@
 
 namespace trial {
 
-struct ContextKind {
-  kelo::trial::Api api = kelo::trial::Api::kDesktop;
-  int major = 0;
-  int minor = 0;
-  kelo::trial::Profile profile = kelo::trial::Profile::kNone;
-};
+using kelo::trial::ContextKind;
 
 class TrialContext {
  public:

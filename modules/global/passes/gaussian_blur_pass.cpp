@@ -72,10 +72,9 @@ void BuildPair(float ksize, int width, int height, GLTechnique& horizontal, GLTe
 
 // The texts of a technique here follow from its key alone: it is what they are built from.
 GLTechnique& Technique(const std::string& key, const char* fragment) {
-  return *kelo::TechniqueUnder(g_context.m_techniques, key, key, [fragment] {
+  return *kelo::LibraryTechniqueUnder(g_context.m_techniques, key, key, [fragment] {
     auto made = std::make_shared<GLTechnique>();
     made->SetFragmentShader(fragment);
-    made->MarkLibraryText();
     return made;
   });
 }

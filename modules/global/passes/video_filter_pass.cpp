@@ -88,11 +88,7 @@ GLTechnique& FilterTechniqueOf(const char* kind, const std::string& name, std::s
 
 GLTechnique& FilterCopyTechnique() {
   static const std::string kName = "m_video_filter_final";
-  return *kelo::TechniqueNamed(g_context.m_techniques, kName, {kCopyShader}, [] {
-    auto made = Made(kCopyShader);
-    made->MarkLibraryText();
-    return made;
-  });
+  return *kelo::TechniqueNamed(g_context.m_techniques, kName, {kCopyShader}, [] { return Made(kCopyShader); });
 }
 
 bool CallsVideoFilters(const ActiveItems::value_type& entry, int filterTypeMask) {

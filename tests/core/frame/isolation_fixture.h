@@ -16,6 +16,14 @@
 
 namespace kelo::test {
 
+// The input of w x h through a frame of these items, against what it should give.
+inline ::testing::AssertionResult FrameGives(const std::vector<uint8_t>& input, int w, int h,
+                                             const std::vector<int>& items, const std::vector<uint8_t>& expected) {
+  const int worst = MaxDifference(RenderRgba(input, w, h, items), expected);
+  if (worst <= 1) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the frame differs by up to " << worst;
+}
+
 // What one item does to what items share: its script, run from script.js and from a frame callback.
 struct Clobber {
   const char* name;
@@ -38,9 +46,7 @@ class IsolationTest : public GLTestBase, public ::testing::WithParamInterface<GL
 
   // The input through a frame of these items, against what it should give.
   ::testing::AssertionResult FrameGives(const std::vector<int>& items, const std::vector<uint8_t>& expected) {
-    const int worst = MaxDifference(RenderRgba(input_, kW, kH, items), expected);
-    if (worst <= 1) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the frame differs by up to " << worst;
+    return test::FrameGives(input_, kW, kH, items, expected);
   }
   ::testing::AssertionResult NoItemFrameIsRight() { return FrameGives({}, input_); }
   int InvertingItem() {

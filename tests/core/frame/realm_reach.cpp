@@ -36,7 +36,7 @@ std::string Printable(const char* bytes, size_t size) {
 
 // FNV-1a over bytes: what a digest keeps of code and buffers.
 uint64_t Fingerprint(const void* bytes, size_t size) {
-  uint64_t hash = 1469598103934665603ull;
+  uint64_t hash = 14695981039346656037ull;
   for (size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<const unsigned char*>(bytes)[i]) * 1099511628211ull;
   return hash;
 }
@@ -64,7 +64,6 @@ class Walk {
 
   RealmReach Run() {
     for (size_t next = 0; next < nodes_.size(); ++next) Visit(next);
-    out_.objects = nodes_.size();
     return std::move(out_);
   }
 
@@ -172,8 +171,13 @@ class Walk {
       out_.digest += line + "\n";
     }
     for (const engine::Held& h : held) {
+      if (mode_ == Mode::kReach) {
+        // Only what leads on matters here: no value need be written out.
+        if (h.value.type == DUK_TYPE_OBJECT || h.value.type == DUK_TYPE_BUFFER) Reach(h.value.block, node, Label(h));
+        continue;
+      }
       const std::string value = Value(h.value, node, h);
-      if (mode_ == Mode::kDigest) out_.digest += "  " + Label(h) + " " + std::to_string(h.attributes) + " " + value + "\n";
+      out_.digest += "  " + Label(h) + " " + std::to_string(h.attributes) + " " + value + "\n";
     }
   }
 

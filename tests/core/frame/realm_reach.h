@@ -21,7 +21,6 @@ struct RealmReach {
   // (another object by its place in the walk, a view as a view). The data held under the global
   // names in `private_globals`, the item's own record of its calls, is left out of it.
   std::string digest;
-  size_t objects = 0;
 };
 
 // The walk over the realm of the item with that handle.

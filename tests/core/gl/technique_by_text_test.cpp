@@ -48,6 +48,21 @@ TEST(TechniqueByText, AnEntryNotBuiltFromTheseTextsIsMadeAgainAndTheSameTextsFin
   }
 }
 
+TEST(TechniqueByText, ANameFindsItsTechniqueOnlyForTheTextsSplitAsItsOwn) {
+  TechniqueTable table;
+  Maker maker;
+  const auto vs_fs = TechniqueNamed(table, "crop_shader", {"vs", "fs"}, std::ref(maker));
+  // Each of these makes the technique again; the last ones find it.
+  EXPECT_NE(TechniqueNamed(table, "crop_shader", {"vsf", "s"}, std::ref(maker)), vs_fs);
+  EXPECT_NE(TechniqueNamed(table, "crop_shader", {"vsf", "s", ""}, std::ref(maker)), vs_fs);
+  EXPECT_NE(TechniqueNamed(table, "crop_shader", {"vsfs"}, std::ref(maker)), vs_fs);
+  EXPECT_NE(TechniqueNamed(table, "crop_shader", {"2:vs2:fs"}, std::ref(maker)), vs_fs);
+  EXPECT_EQ(maker.made, 5);
+  const auto again = TechniqueNamed(table, "crop_shader", {"vs", "fs"}, std::ref(maker));
+  EXPECT_EQ(TechniqueNamed(table, "crop_shader", {"vs", "fs"}, std::ref(maker)), again);
+  EXPECT_EQ(maker.made, 6);
+}
+
 TEST(TechniqueByText, TextsAreToldApartWhereverTheyAreSplit) {
   TechniqueTable table;
   Maker maker;

@@ -14,40 +14,10 @@
 #include "script/script_memory.h"
 #include "script/script_realm.h"
 #include "support/promised_bounds.h"
+#include "support/vkai_test_support.h"
 #include "tests/core/frame/isolation_fixture.h"
 
 namespace kelo::test {
-
-CallWatchdog::CallWatchdog(std::chrono::seconds limit) : limit_(limit), thread_([this] { Watch(); }) {}
-
-CallWatchdog::~CallWatchdog() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    done_ = true;
-  }
-  wake_.notify_all();
-  thread_.join();
-}
-
-void CallWatchdog::Set(Clock::time_point deadline) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    deadline_ = deadline;
-  }
-  wake_.notify_all();
-}
-
-void CallWatchdog::Watch() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!done_) {
-    if (deadline_ == Clock::time_point::max()) {
-      wake_.wait(lock);
-    } else if (wake_.wait_until(lock, deadline_) == std::cv_status::timeout && Clock::now() >= deadline_) {
-      std::fprintf(stderr, "a call held the host for more than %lld s\n", static_cast<long long>(limit_.count()));
-      std::abort();
-    }
-  }
-}
 
 namespace {
 
@@ -156,17 +126,13 @@ void RefusalSweep::TearDown() {
   GLTestBase::TearDown();
 }
 
-::testing::AssertionResult RefusalSweep::FrameGives(const std::vector<int>& items, const std::vector<uint8_t>& expected) {
-  const int worst = MaxDifference(RenderRgba(input_, kW, kH, items), expected);
-  if (worst <= 1) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the frame differs by up to " << worst;
+::testing::AssertionResult RefusalSweep::OtherItemIsRight() {
+  return FrameGives(input_, kW, kH, {other_}, Inverted(input_));
 }
-
-::testing::AssertionResult RefusalSweep::OtherItemIsRight() { return FrameGives({other_}, Inverted(input_)); }
 
 bool RefusalSweep::Step(Refuser& refuser, uint64_t n, uint32_t realm, const std::function<void()>& call) {
   const SweepCase& c = GetParam();
-  const CallWatchdog::Armed hang(watchdog_);
+  const Watchdog hang(std::chrono::seconds(60));  // a call that never returns fails the test
   const ScopedScriptBudget timed(c.phase.budget);
   refuser.Plan(n, c.refusal == Refusal::kOne ? 1 : kRunOfRefusals, c.whose == Whose::kItems ? realm : ScriptMemory::kEveryRealm);
   const auto start = Clock::now();
@@ -221,7 +187,7 @@ void RefusalSweep::Sweep(Refuser& refuser) {
       } else {
         // The item goes on after what its frame met.
         const ScopedScriptBudget timed(c.phase.budget);
-        EXPECT_TRUE(FrameGives({item, other_}, Inverted(input_)));
+        EXPECT_TRUE(FrameGives(input_, kW, kH, {item, other_}, Inverted(input_)));
       }
     }
     // A later call works, and the other item is as it was.

@@ -9,51 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/gl_test.h"
 
 namespace kelo::test {
-
-// Ends the process with a line when an armed stretch lasts longer than its limit: a call that
-// never returns fails the test at once. One thread for all stretches.
-class CallWatchdog {
- public:
-  using Clock = std::chrono::steady_clock;
-  explicit CallWatchdog(std::chrono::seconds limit);
-  ~CallWatchdog();
-  CallWatchdog(const CallWatchdog&) = delete;
-  CallWatchdog& operator=(const CallWatchdog&) = delete;
-
-  class Armed {
-   public:
-    explicit Armed(CallWatchdog& dog) : dog_(dog) { dog_.Set(Clock::now() + dog_.limit_); }
-    ~Armed() { dog_.Set(Clock::time_point::max()); }
-    Armed(const Armed&) = delete;
-    Armed& operator=(const Armed&) = delete;
-
-   private:
-    CallWatchdog& dog_;
-  };
-
- private:
-  void Set(Clock::time_point deadline);
-  void Watch();
-
-  const std::chrono::seconds limit_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  Clock::time_point deadline_ = Clock::time_point::max();
-  bool done_ = false;
-  std::thread thread_;
-};
 
 // What refuses memory for a sweep: from its `nth` request counted from now on, `run` requests in
 // a row are refused. Those of one realm alone count (ScriptMemory's realm numbers, its
@@ -109,7 +73,6 @@ class RefusalSweep : public GLTestBase, public ::testing::WithParamInterface<Swe
   void Sweep(Refuser& refuser);
 
  private:
-  ::testing::AssertionResult FrameGives(const std::vector<int>& items, const std::vector<uint8_t>& expected);
   ::testing::AssertionResult OtherItemIsRight();
   // The call under the refuser's plan; false once it ran to its end with nothing refused.
   bool Step(Refuser& refuser, uint64_t n, uint32_t realm, const std::function<void()>& call);
@@ -117,7 +80,6 @@ class RefusalSweep : public GLTestBase, public ::testing::WithParamInterface<Swe
   static constexpr int kW = 48, kH = 32;
   const std::vector<uint8_t> input_;
   int other_ = 0;
-  CallWatchdog watchdog_{std::chrono::seconds(60)};
 };
 
 }  // namespace kelo::test
