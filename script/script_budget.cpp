@@ -230,11 +230,15 @@ void ReportRunOuts() {
 // Whether a call the library makes now is into a realm whose budget is spent: the realm whose code
 // makes it (a script calling back into scripts through a native function), or the one the library
 // declared for this stretch of its work. The current item alone refuses nothing: the library's own
-// work between items runs while an item is current.
-bool CallRefused() {
+// work between items runs while an item is current, in that item's realm, and goes on once the
+// item's part of the call has ended.
+bool CallRefused(duk_context* ctx) {
   const uint32_t running = EngineRealm();
   const Declaration& declared = Declared();
-  if (running != declared.engine) return Spent(ChargedFor(running));
+  if (running != declared.engine) {
+    if (ThreadBudget().scopes == 0 && !engine::RunningThread(ctx)) return false;
+    return Spent(ChargedFor(running));
+  }
   return ThreadBudget().scopes > 0 && Spent(PayerOf(ThreadBudget().scoped.realm));
 }
 
@@ -402,7 +406,7 @@ duk_int_t BudgetedSafeCall(duk_context* ctx, duk_safe_call_function func, void* 
                            duk_idx_t nrets) {
   ScriptBudgetScope budget(ctx);
   RunFinalizersOfWork(ctx);
-  if (CallRefused()) {
+  if (CallRefused(ctx)) {
     duk_pop_n(ctx, nargs);
     PushBudgetStop(ctx);
     for (duk_idx_t i = 1; i < nrets; ++i) duk_push_undefined(ctx);
