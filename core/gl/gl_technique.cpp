@@ -14,6 +14,7 @@
 #include "core/gl/program_storage.h"
 #include "core/gl/shader_text_check.h"
 #include "core/gl/shader_trial.h"
+#include "script/script_budget.h"
 #include "core/gl/shader_source_manager.h"
 #include "utils/count_limits.h"
 #include "utils/log.h"
@@ -373,7 +374,14 @@ bool GLTechniqueBase::createProgram(const std::vector<uint8_t>& binary, uint32_t
     buildRefusal = kelo::ProgramTrialRefusal("a technique's program", tried, {textures, attributes});
     if (!buildRefusal.empty()) {
       buildRefused = true;
-      createFailed = true;
+      // Refused for want of the caller's time (its budget spent before or during the trial): the
+      // technique stays unbuilt, as it was given, for its next call with a whole budget.
+      if (kelo::ScriptBudgetSpent()) {
+        vertexShader = givenVertex;
+        fragmentShader = givenFragment;
+      } else {
+        createFailed = true;
+      }
       VKAI_StackTimeProfileStop("timer_create_program");
       return false;
     }
