@@ -75,6 +75,12 @@ struct Budget {
   std::vector<Account> accounts;  // by realm number
   std::vector<uint32_t> unreported;
   uint64_t stops = 0;  // stops and refusals so far
+  // A test's planned stop (PlanBudgetStop): looks to go until it, 0 when none is planned.
+  uint64_t stop_countdown = 0;
+  uint32_t stop_realm = 0;
+  BudgetLookAction stop_action = nullptr;
+  bool stop_made = false;
+  uint64_t looks = 0;  // at items' budgets, since the last plan
   bool last_call_stopped = false;
   // In a heap whose work is never declared: the realm whose call's start runs what of it waited
   // (RunHeldFinalizers).
@@ -197,13 +203,25 @@ void ChargeAndSwitch(uint32_t next) {
   ThreadBudget().charging = next;
 }
 
+// Whether a test's planned stop falls on this look at the realm's budget.
+bool PlannedStopHere(Budget& budget, uint32_t realm) {
+  if (realm == 0) return false;
+  ++budget.looks;
+  if (budget.stop_countdown == 0 || (budget.stop_realm != kAnyItemRealm && budget.stop_realm != realm)) return false;
+  if (--budget.stop_countdown != 0) return false;
+  budget.stop_made = true;
+  if (!budget.stop_action) return true;
+  budget.stop_action(realm);
+  return false;
+}
+
 bool Spent(uint32_t realm) {
   if (!ThreadBudget().open || t_budget_gone) return false;
   if (ThreadBudget().depth > 0 && realm == ThreadBudget().charging) ChargeAndSwitch(realm);
   Account& account = AccountOf(realm);
   if (account.run_out) return true;
   // A grain more, so that no budget ends before its time on the fine clock.
-  if (account.used < BudgetDuration() + Clock::grain()) return false;
+  if (account.used < BudgetDuration() + Clock::grain() && !PlannedStopHere(ThreadBudget(), realm)) return false;
   account.run_out = true;
   try {
     ThreadBudget().unreported.push_back(realm);
@@ -363,6 +381,19 @@ std::chrono::nanoseconds RemainingScriptBudget() {
 }
 
 bool LastCallStopped() { return ThreadBudget().last_call_stopped; }
+
+void PlanBudgetStop(uint64_t nth, uint32_t realm, BudgetLookAction at) {
+  Budget& budget = ThreadBudget();
+  budget.stop_countdown = nth;
+  budget.stop_realm = realm;
+  budget.stop_action = at;
+  budget.stop_made = false;
+  budget.looks = 0;
+}
+
+uint64_t BudgetLooks() { return ThreadBudget().looks; }
+
+bool PlannedBudgetStopMade() { return ThreadBudget().stop_made; }
 
 void SetBudgetRunOutReporter(BudgetRunOutReporter reporter) { g_reporter.store(reporter); }
 
