@@ -1,6 +1,5 @@
 #include "script/source_view.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -337,33 +336,6 @@ duk_ret_t CallOp(duk_context* ctx, void* udata) {
 
 duk_ret_t TrapApply(duk_context* ctx);
 duk_ret_t TrapConstruct(duk_context* ctx);
-
-// Longest name a refusal quotes of the native it refused: the name is the maker's to choose.
-constexpr duk_size_t kRefusedNameBytes = 96;
-
-// Pushes what a refusal calls the native at idx: its own name ("eval"), read as data, else its
-// path from the global object of the realm in force, the maker's ("Vantelisk.RenderScreenQuad").
-void PushNativeName(duk_context* ctx, duk_idx_t idx) {
-  idx = duk_normalize_index(ctx, idx);
-  if (duk_is_object(ctx, idx)) {
-    duk_push_literal(ctx, "name");
-    if (engine::PushOwnData(ctx, idx, -1) == 1) {
-      duk_size_t length = 0;
-      const char* name = duk_is_string(ctx, -1) && !duk_is_symbol(ctx, -1) ? duk_get_lstring(ctx, -1, &length) : nullptr;
-      if (name && length > 0) {
-        duk_push_lstring(ctx, name, std::min(length, kRefusedNameBytes));
-        duk_replace(ctx, -3);
-        duk_pop(ctx);
-        return;
-      }
-      duk_pop(ctx);
-    }
-    duk_pop(ctx);
-  }
-  const std::string path = NativePath(ctx, idx, engine::RealmInForce(ctx));
-  if (path.empty()) duk_push_literal(ctx, "a native function");
-  else duk_push_lstring(ctx, path.data(), std::min<size_t>(path.size(), kRefusedNameBytes));
-}
 
 // Through a view only script functions run: a native the call would run is refused with a TypeError
 // of the asker's own that names it; the views' own traps (a view reached on the way, which judges
