@@ -305,10 +305,11 @@ TEST_P(ItemMembrane, CallsThroughAViewRunTheMakersCodeOnItsObjects) {
                JSON.stringify(s.st.list), Object.keys(s.st.arg).join(), typeof s.greet, 'n' in s.st,
                attempt(function () { s.st.n = 'T'; }), attempt(function () { Object.defineProperty(s.st, 'n', {}); }),
                attempt(function () { delete s.st.n; }), attempt(function () { Object.setPrototypeOf(s.st, {}); }),
-               String(Object.getPrototypeOf(s.st)), String(Object.getOwnPropertyDescriptor(s.st, 'n')),
+               Object.prototype.toString.call(Object.getPrototypeOf(s.st)),
+               JSON.stringify(Object.getOwnPropertyDescriptor(s.st, 'n')),
                join.call(s.st.list, '-'), message(function () { s.st.list.join('-'); }),
                message(function () { new s.st.arg.constructor(); }), message(function () { String(s.st); }),
-               String(Object.getPrototypeOf(new s.Ctor())), typeof new s.Ctor().__proto__.constructor,
+               typeof Object.getPrototypeOf(new s.Ctor()), typeof new s.Ctor().__proto__.constructor,
                attempt(function () { new s.Ctor().__proto__.probe = 'T'; }),
                attempt(function () { new s.Ctor().n = 'T'; })];
       this.r = r.join(','); return 1; },
@@ -320,11 +321,12 @@ TEST_P(ItemMembrane, CallsThroughAViewRunTheMakersCodeOnItsObjects) {
   ASSERT_EQ(vkBindItems(t, sources, 1), 1);
   EXPECT_EQ(ItemText(t, "r"),
             "1,v,1,A;1,minefalse,true,true,false,built,true,[1],n,function,true,"
-            "TypeError,TypeError,TypeError,TypeError,null,undefined,"
+            "TypeError,TypeError,TypeError,TypeError,[object Object],"
+            "{\"value\":\"A\",\"writable\":true,\"enumerable\":true,\"configurable\":true},"
             "1,join: another item's native function cannot be called,"
             "Object: another item's native function cannot be constructed,"
             "toString: another item's native function cannot be called,"
-            "null,function,TypeError,TypeError");
+            "object,function,TypeError,TypeError");
   EXPECT_EQ(ItemText(s, "a"), std::string(kSourceAlone)) << "the source's state as it was";
 }
 
@@ -343,13 +345,13 @@ const FollowRow kFollowRows[] = {
     {"a Proxy of a native whose apply trap is a script function",
      "new Proxy(Math.max, { apply: function (t, th, a) { return 'trapped ' + a.length; } })", "return s.x(1, 2);",
      "trapped 2"},
-    {"a Proxy whose apply trap is a native", "new Proxy(function () {}, { apply: Reflect.apply })", "return s.x();",
-     "error: apply: another item's native function cannot be called"},
+    {"a Proxy whose apply trap is Reflect.apply, followed to the target",
+     "new Proxy(function () { return 'target'; }, { apply: Reflect.apply })", "return s.x();", "target"},
     {"a Proxy whose handler inherits a native apply trap",
      "new Proxy(function () {}, Object.create({ apply: Math.max }))", "return s.x();",
      "error: max: another item's native function cannot be called"},
-    {"a Proxy whose handler is a function, whose apply is Function's", "new Proxy(function () {}, function () {})",
-     "return s.x();", "error: apply: another item's native function cannot be called"},
+    {"a Proxy whose handler is a function, whose apply is Function's, followed to the handler",
+     "new Proxy(function () {}, function () { return 'handler'; })", "return s.x();", "handler"},
     {"a Proxy without traps of a native", "new Proxy(Math.max, {})", "return s.x(1, 2);",
      "error: max: another item's native function cannot be called"},
     {"a Proxy of a bound native", "new Proxy(Math.max.bind(null, 1), {})", "return s.x(2);",
@@ -364,24 +366,34 @@ const FollowRow kFollowRows[] = {
      "(function (f, g) { try { g('return 1'); return 'ran'; }"
      " catch (e) { return typeof this + ' ' + f.name + ' ' + e.message; } }).bind(Math, eval)",
      "return s.x(Function);", "object eval Function: another item's native function cannot be called"},
-    {"call bound to a script function", "Function.prototype.call.bind(function () { return 'x'; })", "return s.x();",
-     "error: call: another item's native function cannot be called"},
+    {"call bound to a script function, followed to it", "Function.prototype.call.bind(function () { return 'x'; })",
+     "return s.x();", "x"},
+    {"call bound to a native", "Function.prototype.call.bind(Math.max)", "return s.x(null, 1);",
+     "error: max: another item's native function cannot be called"},
+    {"the maker's call of its method on its object, as the README gives", "null",
+     "return s.o.m.call(s.o, 'a') + ' ' + s.o.m.apply(s.o, ['b']) + ' ' + s.o.m('c');", "A a A b A c"},
     {"a native the target's own Reflect.apply calls", "Math.max", "return Reflect.apply(s.x, null, [1, 2]);",
      "error: max: another item's native function cannot be called"},
     {"an apply trap a getter gives, which changes between calls",
      "new Proxy(function () {}, { get apply() { traps++;"
      " return traps % 2 ? function () { return 'script ' + traps; } : Reflect.apply; } })",
      "return [tell(function () { return s.x(); }), tell(function () { return s.x(); }), s.traps()].join(' / ');",
-     "script 1 / error: apply: another item's native function cannot be called / 2"},
-    {"new through a Proxy whose construct trap is a native",
-     "new Proxy(function () {}, { construct: Reflect.construct })", "return new s.x();",
-     "error: construct: another item's native function cannot be constructed"},
+     "script 1 / undefined / 2"},
+    {"new through a Proxy whose construct trap is Reflect.construct, followed: the engine takes no new.target of"
+     " its own there",
+     "new Proxy(function () { this.n = 'made'; }, { construct: Reflect.construct })", "return new s.x().n;",
+     "error: unsupported"},
+    {"Reflect.construct of the maker's, followed to the maker's constructor",
+     "Reflect.construct.bind(null, function (a) { this.n = 'made ' + a; })", "return s.x(['a']).n;", "made a"},
+    {"new through a Proxy whose construct trap is a native", "new Proxy(function () {}, { construct: Math.max })",
+     "return new s.x();", "error: max: another item's native function cannot be constructed"},
     {"new through a Proxy whose construct trap is a script function",
      "new Proxy(function () {}, { construct: function (t, a) { return { n: 'made ' + a.length }; } })",
      "var o = new s.x(1); return o.n + ' ' + attempt(function () { o.n = 'T'; });", "made 1 TypeError"},
     {"new of a bound script constructor", "(function (a) { this.a = a; }).bind(null, 'A')",
-     "var o = new s.x(); return o.a + ' ' + Object.getPrototypeOf(o) + ' ' + attempt(function () { o.__proto__.p = 1; });",
-     "A null TypeError"},
+     "var o = new s.x(); return o.a + ' ' + typeof Object.getPrototypeOf(o) + ' ' +"
+     " attempt(function () { o.__proto__.p = 1; });",
+     "A object TypeError"},
     {"new of a bound native constructor", "Date.bind(null, 0)", "return new s.x();",
      "error: Date: another item's native function cannot be constructed"},
     {"a function the source bound around its view of a third item's script function", "null",
@@ -397,10 +409,11 @@ TEST_P(ItemMembrane, OnlyScriptFunctionsCrossWhateverWrapsThem) {
   for (const FollowRow& row : kFollowRows) {
     offers += "offered.push(" + std::string(row.offer) + ");\n";
     calls += std::string("    r.push(tell(function () { var s = { x: src.offered[r.length], traps: src.traps,") +
-             " d: src.left.d, dn: src.left.dn }; " + row.call + " }));\n";
+             " d: src.left.d, dn: src.left.dn, o: src.o }; " + row.call + " }));\n";
   }
   const int s = CreateItem({{"script.js", "var traps = 0, offered = [], left = {};\n" + offers +
                                               "({ offered: offered, left: left, traps: function () { return traps; },\n"
+                                              "  o: { n: 'A', m: function (a) { return this.n + ' ' + a; } },\n"
                                               "  set: function (k, v) { left[k] = Function.prototype.bind.call(v, null, 'S');"
                                               " return 1; } })"}});
   const int d = CreateItem({{"script.js", "({ OnBind: function (s) { s.set('d', function (a, b) {"
