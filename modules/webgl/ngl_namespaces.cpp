@@ -93,11 +93,11 @@ Found<uint32_t> FindBuffer(GLOwner owner, NamedKind kind, const std::string& nam
   return FindIn(owner, name, [kind](Namespace n) -> BufferTable& { return n.Buffers(kind); });
 }
 
-bool HoldsTechnique(GLOwner owner, const GLTechnique& technique) {
+bool HoldsTechnique(GLOwner owner, const GLTechniqueBase& technique) {
   return !owner || NameOfTechnique(owner, technique) != nullptr;
 }
 
-const std::string* NameOfTechnique(GLOwner owner, const GLTechnique& technique) {
+const std::string* NameOfTechnique(GLOwner owner, const GLTechniqueBase& technique) {
   ItemNamespace* own = Existing(owner);
   if (!own) return nullptr;
   for (const auto& [name, held] : own->techniques)
