@@ -63,8 +63,7 @@ uniform_native TextureUniform(uint32_t texture) {
 
 bool On(float v) { return v > 0.5f; }
 
-void BoundQuad(CMakeup& m, const std::vector<float>& landmarks, int w, int h) {
-  MakeupData& d = m.Data();
+void BoundQuad(MakeupData& d, const std::vector<float>& landmarks, int w, int h) {
   float minX = kBoundStartMin, minY = kBoundStartMin, maxX = kBoundStartMax, maxY = kBoundStartMax;
   for (size_t i = 0; i + 1 < landmarks.size(); i += 2) {
     const float x = landmarks[i] / float(w), y = landmarks[i + 1] / float(h);
@@ -101,8 +100,7 @@ void CopyPass(const std::map<std::string, uniform_native>& occlusionUniforms, Pi
   run.copied = copy && copy->getFBO() != 0;
 }
 
-void LipLayer(CMakeup& m, const UniformMap& uniforms, const std::vector<float>& lipQuad, float lipNew) {
-  MakeupData& d = m.Data();
+void LipLayer(MakeupData& d, const UniformMap& uniforms, const std::vector<float>& lipQuad, float lipNew) {
   if (uniforms.empty()) return;
   if (lipQuad.size() != kLipQuadFloats || d.m_quadVertices.size() != kLipQuadFloats) {
     KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: lip quad of {} values and lip coordinates of {}, need 8; lip skipped", kWho,
@@ -126,9 +124,8 @@ void LipLayer(CMakeup& m, const UniformMap& uniforms, const std::vector<float>& 
 
 // The outline into the renderer, stretched at outline points 16 and 20 together with face points
 // 139 and 143; outline points 15 and 21 and face points 138 and 144 become the midpoints.
-void RefreshOutline(CMakeup& m, const std::vector<float>& landmarks, int w, int h, std::vector<float>& facePoints,
+void RefreshOutline(MakeupData& d, const std::vector<float>& landmarks, int w, int h, std::vector<float>& facePoints,
                     const std::vector<float>& outline) {
-  MakeupData& d = m.Data();
   std::vector<float>& o = d.m_boundQuadUv;
   o = outline;
   const auto lm = [&](size_t i) { return glm::vec2(landmarks[2 * i], landmarks[2 * i + 1]); };
@@ -155,9 +152,8 @@ void RefreshOutline(CMakeup& m, const std::vector<float>& landmarks, int w, int 
   }
 }
 
-void FaceLayer(CMakeup& m, const UniformMap& uniforms, int w, int h, std::vector<float>& facePoints,
+void FaceLayer(MakeupData& d, const UniformMap& uniforms, int w, int h, std::vector<float>& facePoints,
                const std::vector<float>& faceUv, const std::vector<float>& extraPoints) {
-  MakeupData& d = m.Data();
   if (uniforms.empty()) return;
   std::vector<float>& v = g_run.vertices;
   v.clear();
@@ -240,7 +236,7 @@ void CMakeup::MakeupPipeline2_Native(
                    {flip ? rightEyeScore : leftEyeScore, flip ? leftEyeScore : rightEyeScore},
                    {flip ? rightBrowScore : leftBrowScore, flip ? leftBrowScore : rightBrowScore}};
   run.secondGeneration = !d.m_vertexShaderV3.empty();
-  BoundQuad(*this, landmarks, w, h);
+  BoundQuad(d, landmarks, w, h);
   FaceSetup& face = g_run.face;
   const std::vector<float>& faceUv = On(faceMaskV) ? d.m_faceUvExtraStandard : d.m_faceUv2;
   // The outline stretch and the face ring address face points 138-144 as the template's first.
@@ -251,9 +247,9 @@ void CMakeup::MakeupPipeline2_Native(
   }
   CopyPass(occlusionUniforms, run);
 
-  LipLayer(*this, lipUniforms, lipQuad, lipNew);
-  RefreshOutline(*this, landmarks, w, h, face.facePoints, face.outline);
-  FaceLayer(*this, faceUniforms, w, h, face.facePoints, faceUv, faceExtraPoints);
+  LipLayer(d, lipUniforms, lipQuad, lipNew);
+  RefreshOutline(d, landmarks, w, h, face.facePoints, face.outline);
+  FaceLayer(d, faceUniforms, w, h, face.facePoints, faceUv, faceExtraPoints);
   if (!eyeUniforms.empty()) EyePhase(run, eyeUniforms);
   if (!browUniforms.empty()) BrowPhase(run, browUniforms);
   if (run.copied) OcclusionMix(run);

@@ -110,7 +110,6 @@ void EyeDraws(Pipeline2Run& run, const UniformMap& given, bool lashes) {
   MakeupData& d = run.d;
   UniformMap& uniforms = g_eye.uniforms;
   CopyUniforms(given, uniforms);
-  CMakeup& m = run.m;
   const bool second = run.secondGeneration;
   const std::string& vs = second ? d.m_vertexShaderV3 : d.m_eyeVertexShader;
   const std::string& fs = second ? d.m_eyeFragmentShaderV2 : d.m_eyeFragmentShader;
