@@ -7,6 +7,7 @@
 #include "core/raw_item.h"
 #include "core/script_error_log.h"
 #include "modules/avt_components/controller/controller_manager.h"
+#include "modules/avt_components/params/color_manager.h"
 #include "utils/log.h"
 
 namespace Controller {
@@ -29,6 +30,7 @@ bool ControllerManager::MayCreate() const {
 }
 
 void ControllerManager::OnItemDestroyed(const CRawItem* item) {
+  ColorManager::Inst().ForgetRecordsOf(item);
   if (m_controller_handle == 0 || !item || m_controller_item.lock().get() != item) return;
   m_host_settings.Restore("OnItemDestroyed");
   // All of it came from the item's package and its calls: nothing of it is left for another item.
