@@ -182,21 +182,17 @@ void GLTechniqueBase::SetVarying(const std::string& text) {
 }
 
 bool GLTechniqueBase::GetShaderCodeFromShaderSourceManager(const std::string& stage, std::string& code,
-                                                           const std::string& header) {
-  ShaderSourceManager& registry = ShaderSourceManager::getInstance();
-  std::string name;
-  if (!registry.CheckHasShaderSource(stage, name, true)) return false;
-  std::vector<ShaderFeature> features;
-  for (const std::string& feature : registry.Find(name)->featureNames) {
-    auto sf = uniforms.find("SF_" + feature);
-    if (sf != uniforms.end() && sf->second.type == UNIFORM_FEATURE && sf->second.count > 0 && sf->second.data[0] > 0.5f)
-      features.push_back({feature, static_cast<int32_t>(sf->second.data[0])});
-    auto bare = uniforms.find(feature);
-    if (bare != uniforms.end() && bare->second.count > 0 && bare->second.data[0] > 0.5f)
-      features.push_back({feature, static_cast<int32_t>(bare->second.data[0])});
-  }
-  code = registry.getShaderSourceCode(name, features, header);
-  return true;
+                                                           const std::string&) {
+  const std::shared_ptr<const ShaderSourceManager> given = shaderSources_.lock();
+  const ShaderSourceManager* registry = given ? given.get() : kelo::ShaderSourcesOfTechnique(*this);
+  if (!registry) return false;
+  const auto first = [this](const std::string& name, bool switchOnly) {
+    auto it = uniforms.find(name);
+    if (it == uniforms.end() || it->second.count <= 0 || (switchOnly && it->second.type != UNIFORM_FEATURE))
+      return 0.0f;
+    return it->second.data[0];
+  };
+  return registry->Expand(stage, first, code);
 }
 
 void GLTechniqueBase::AssembleStages(bool vertexFromRegistry, bool fragmentFromRegistry, std::string& vs,

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -17,6 +18,7 @@
 #include "core/gl/shader_trial_state.h"
 
 class GLBuffer;
+class ShaderSourceManager;
 
 enum UnifromType : int32_t {
   UNIFORM_FLOAT = 0,
@@ -115,6 +117,11 @@ class GLTechniqueBase {
   void SetVertexShader(const std::string& text);
   void SetFragmentShader(const std::string& text);
   void SetVarying(const std::string& text);
+  // The registry its build expands its stages from, in place of its item's (a technique no item
+  // holds, the library's included, has none otherwise).
+  void SetShaderSources(std::weak_ptr<const ShaderSourceManager> registry) { shaderSources_ = std::move(registry); }
+  // A stage expanded from that registry (ShaderSourceManager::Expand) with the features this
+  // technique's uniforms switch on; false, `code` left alone, without one or a name of it.
   bool GetShaderCodeFromShaderSourceManager(const std::string& stage, std::string& code, const std::string& header);
   bool createProgram(const std::vector<uint8_t>& binary, uint32_t binaryFormat);
   // Program binary cache: the file is <cache directory>/<key>.bin, key a 40-digit SHA-1.
@@ -230,6 +237,7 @@ class GLTechniqueBase {
   void ResetPerDraw();
   int32_t StreamVertexCount(int32_t count) const;
 
+  std::weak_ptr<const ShaderSourceManager> shaderSources_;
   std::vector<TDeclItem> decls;  // the first pendingCount_ items are pending; the rest are kept for reuse
   size_t pendingCount_ = 0;
   std::vector<AttribSpec> attribSpecs_;  // slot per pending attribute declaration

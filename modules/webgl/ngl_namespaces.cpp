@@ -22,9 +22,11 @@ struct ItemNamespace {
   Namespace Tables() { return {techniques, targets, vbos, ebos}; }
 };
 
-// Only used on the GL thread under the global mutex, like every script call and pass.
+// Only used on the GL thread under the global mutex, like every script call and pass. Never
+// destroyed: what an item not yet released at process exit keeps would be torn down after the
+// context's deletion lists and heap it releases through.
 std::unordered_map<GLOwner, std::unique_ptr<ItemNamespace>>& Items() {
-  static std::unordered_map<GLOwner, std::unique_ptr<ItemNamespace>> items;
+  static auto& items = *new std::unordered_map<GLOwner, std::unique_ptr<ItemNamespace>>;
   return items;
 }
 
@@ -93,11 +95,11 @@ Found<uint32_t> FindBuffer(GLOwner owner, NamedKind kind, const std::string& nam
   return FindIn(owner, name, [kind](Namespace n) -> BufferTable& { return n.Buffers(kind); });
 }
 
-bool HoldsTechnique(GLOwner owner, const GLTechnique& technique) {
+bool HoldsTechnique(GLOwner owner, const GLTechniqueBase& technique) {
   return !owner || NameOfTechnique(owner, technique) != nullptr;
 }
 
-const std::string* NameOfTechnique(GLOwner owner, const GLTechnique& technique) {
+const std::string* NameOfTechnique(GLOwner owner, const GLTechniqueBase& technique) {
   ItemNamespace* own = Existing(owner);
   if (!own) return nullptr;
   for (const auto& [name, held] : own->techniques)
@@ -188,7 +190,8 @@ void ForEachName(NameVisit visit, void* data) {
 
 std::shared_ptr<void>& KeptSlot(GLOwner owner, const void* tag) {
   if (!owner) {
-    static std::unordered_map<const void*, std::shared_ptr<void>> library;
+    // Never destroyed, as the items' namespaces are not.
+    static auto& library = *new std::unordered_map<const void*, std::shared_ptr<void>>;
     return library[tag];
   }
   return Made(owner).kept[tag];

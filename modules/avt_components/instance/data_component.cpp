@@ -56,8 +56,9 @@ DataComponent::DataComponent(DukValue& description) {
       m_facepup_map[key] = JsonIntOf(value, "facepup.json");
   ReadShareTextures(item.get(), RawItemReadJsonNew(item.get(), "sharetextures.json"));
   const std::vector<HueSaturationRecord> transfers = ReadTables(item.get());
-  // Last: the process-wide table changes only once the whole bundle has been read.
-  ColorManager::Inst().AppendHusSaturationRecords(transfers);
+  // Last: the process-wide table changes only once the whole bundle has been read; the records go
+  // with the item.
+  ColorManager::Inst().AppendHusSaturationRecords(transfers, item.get());
 }
 
 DataComponent::~DataComponent() = default;

@@ -88,8 +88,15 @@ void ColorManager::LoadHusSaturationParams(const json& content) {
   AppendHusSaturationRecords(ReadHusSaturationParams(content));
 }
 
-void ColorManager::AppendHusSaturationRecords(const std::vector<HueSaturationRecord>& records) {
+void ColorManager::AppendHusSaturationRecords(const std::vector<HueSaturationRecord>& records, const void* owner) {
+  const size_t first = m_records.size();
   m_records.insert(m_records.end(), records.begin(), records.end());
+  for (size_t i = first; i < m_records.size(); ++i) m_records[i].owner = owner;
+}
+
+void ColorManager::ForgetRecordsOf(const void* owner) {
+  if (!owner) return;
+  std::erase_if(m_records, [owner](const HueSaturationRecord& r) { return r.owner == owner; });
 }
 
 glm::vec3 ColorManager::GetHueSaturationParam(glm::vec3 source, glm::vec3 target) {

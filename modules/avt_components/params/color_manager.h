@@ -1,8 +1,9 @@
 // The process-wide table of colour transfers: pairs of a source and a target colour (0..255) with
 // the hue, saturation and lightness shift that recolours one into the other. Data bundles preload
-// it from their "hue_saturation.json"; records are only ever appended, and the first record of a
-// pair is the one that counts. Read and written on the host's calling thread under the context's
-// mutex; it has no lock of its own.
+// it from their "hue_saturation.json", and their records go with their item; the searches' results
+// are the library's. Records are appended, and the first record of a pair is the one that counts.
+// Read and written on the host's calling thread under the context's mutex; it has no lock of its
+// own.
 #pragma once
 
 #include <array>
@@ -19,6 +20,8 @@ struct HueSaturationRecord {
   std::array<uint32_t, 3> target{0, 0, 0};
   // Hue as a fraction of a turn, saturation and lightness as fractions.
   std::array<float, 3> shift{0.0f, 0.0f, 0.0f};
+  // The item whose bundle gave it; null for the library's own.
+  const void* owner = nullptr;
 };
 
 // One pass of the colour search: the grid steps it used (hue in degrees, saturation and lightness
@@ -44,8 +47,11 @@ class ColorManager {
   // for a value that is not an object or has no such array.
   static std::vector<HueSaturationRecord> ReadHusSaturationParams(const nlohmann::json& content);
   void LoadHusSaturationParams(const nlohmann::json& content);
-  // Appends records read beforehand, so a bundle that fails to load later appends nothing.
-  void AppendHusSaturationRecords(const std::vector<HueSaturationRecord>& records);
+  // Appends records read beforehand, so a bundle that fails to load later appends nothing, as the
+  // records of `owner` (the bundle's item; null: the library's).
+  void AppendHusSaturationRecords(const std::vector<HueSaturationRecord>& records, const void* owner = nullptr);
+  // The item goes, and with it the records its bundles gave.
+  void ForgetRecordsOf(const void* owner);
 
   const std::vector<HueSaturationRecord>& Records() const { return m_records; }
 

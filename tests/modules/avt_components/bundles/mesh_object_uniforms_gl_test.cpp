@@ -469,8 +469,9 @@ TEST_F(MaterialUniforms, TheIrisShiftIsDrawnThroughTheFragmentBlock) {
       "#version 330\n#define SHADER_NAME uniforms_test_fs\nout vec4 color;\n"
       "layout(std140) uniform block_fs { vec4 hsv_max; vec4 hsv_shift; };\n"
       "void main(){ color = vec4(hsv_shift.rgb, hsv_max.r); }\n";
-  ShaderSourceManager::getInstance().AddShaderSource(kVs);
-  ShaderSourceManager::getInstance().AddShaderSource(kFs);
+  const auto sources = std::make_shared<ShaderSourceManager>();
+  sources->AddShaderSource(kVs);
+  sources->AddShaderSource(kFs);
   state().color_change_items["iris_color"].SetRGB(glm::vec3(40.0f, 200.0f, 100.0f));
   Update("eyeL", {{"material_type", 1}});
   Controller::MeshComponentObject& o = object();
@@ -493,7 +494,7 @@ TEST_F(MaterialUniforms, TheIrisShiftIsDrawnThroughTheFragmentBlock) {
   std::map<std::string, std::shared_ptr<GLProgramNew>> programs;
   const std::string pass = Controller::ProgramPassText(4, o.m_material_defines.at("eyeL"), "uniforms_test_vs",
                                                        "uniforms_test_fs");
-  o.RenderBlendshape("eyeL", *eye, static_cast<int>(eye->index_count), pass, programs, false, "");
+  o.RenderBlendshape("eyeL", *eye, static_cast<int>(eye->index_count), pass, sources, programs, false, "");
   // From the painted iris to (40, 200, 100): (0.3337, 0.2040, 0.3961), and hsv_max's 1.
   EXPECT_TRUE(ColorNear(ReadPixel(4, 4), {85, 52, 101, 255}));
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

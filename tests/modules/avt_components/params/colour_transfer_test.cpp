@@ -30,6 +30,29 @@ TEST(ColourTransfer, PrecomputedPairsAreFoundByTheirTruncatedKey) {
   EXPECT_EQ(manager.Records().size(), records);
 }
 
+// A bundle's records go with its item; another item's and the library's searched ones stay.
+TEST(ColourTransfer, AnItemsRecordsGoWithIt) {
+  ColorManager& manager = ColorManager::Inst();
+  const int item = 0, other = 0;
+  const auto pair = [](uint32_t s) {
+    Controller::HueSaturationRecord r;
+    r.source = {s, s, s};
+    r.target = {200, 10, 10};
+    r.shift = {0.25f, 0.0f, 0.0f};
+    return r;
+  };
+  manager.AppendHusSaturationRecords({pair(31)}, &item);
+  manager.AppendHusSaturationRecords({pair(32)}, &other);
+  ExpectNear(manager.GetHueSaturationParam({31.0f, 31.0f, 31.0f}, {200.0f, 10.0f, 10.0f}), {0.25f, 0.0f, 0.0f});
+  const glm::vec3 searched = manager.GetHueSaturationParam({33.0f, 33.0f, 33.0f}, {200.0f, 10.0f, 10.0f});
+  manager.ForgetRecordsOf(&item);
+  for (const Controller::HueSaturationRecord& r : manager.Records()) EXPECT_NE(r.owner, &item);
+  EXPECT_NE(manager.GetHueSaturationParam({31.0f, 31.0f, 31.0f}, {200.0f, 10.0f, 10.0f}).x, 0.25f);
+  ExpectNear(manager.GetHueSaturationParam({32.0f, 32.0f, 32.0f}, {200.0f, 10.0f, 10.0f}), {0.25f, 0.0f, 0.0f});
+  ExpectNear(manager.GetHueSaturationParam({33.0f, 33.0f, 33.0f}, {200.0f, 10.0f, 10.0f}), searched);
+  manager.ForgetRecordsOf(&other);
+}
+
 TEST(ColourTransfer, CloseColoursNeedNoShiftAndNoRecord) {
   ColorManager& manager = ColorManager::Inst();
   const size_t records = manager.Records().size();
