@@ -1,11 +1,12 @@
-// Every example item's warm frame as a host renders it (ExampleWarmFrame: the face photograph's
-// top band at 640x360 through the example with the photograph's stand-in face, after two frames
-// that build its programs and targets), and the avatar example's creation (AvatarExampleCreation:
-// its controller item and bundles made and bound into a scene, and its first frame, where its
-// programs are built; arg 0 keeps the library's GL between iterations, arg 1 releases it after
-// each). The avatar examples' warm frames are BM_AvatarExampleFrame, BM_AvatarMinimalFrame_* and
+// A warm frame of each example item as a host renders it (ExampleWarmFrame: its programs built and
+// its first frames drawn before the timing, then one vkRenderItemsEx per iteration at 640x360 over
+// the face photograph's band), and the avatar example's creation (AvatarExampleCreation: its
+// controller item and bundles made and bound into a scene, and its first frame, where its programs
+// are built; arg 0 keeps the library's GL between iterations, arg 1 releases it after each). The
+// avatar examples' warm frames are BM_AvatarExampleFrame, BM_AvatarMinimalFrame_* and
 // BM_AvatarBehaviourWholeExample. Compare builds in one run with
-// --benchmark_filter='ExampleWarmFrame|AvatarExampleCreation'. Needs the photograph.
+// --benchmark_filter='ExampleWarmFrame|AvatarExampleCreation'. Needs the photograph
+// (scripts/photo.sh fetch).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -21,23 +22,14 @@
 namespace {
 
 constexpr int kWidth = 640, kHeight = 360;
+// Frames before the timing: the first builds what the item draws with, the next warm what is left.
+constexpr int kWarmUp = 3;
 
 void ExampleWarmFrame(benchmark::State& state, const char* name) {
-  if (!kelo::bench::EnsureGLContext() || vkSetup(nullptr, 0, nullptr) != 1) {
-    state.SkipWithError("no GL context or no set-up");
-    return;
-  }
-  kelo::bench::QuietLog quiet;
-  kelo::bench::ExampleFrame frame;
-  std::string error;
-  if (!kelo::bench::MakeExampleFrame(name, kWidth, kHeight, frame, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  frame.Render();
-  frame.Render();
-  for (auto _ : state) benchmark::DoNotOptimize(frame.Render());
-  kelo::bench::EndExampleFrame(frame);
+  kelo::bench::QuietExampleFrame example(state, name, kWidth, kHeight);
+  if (!example.made()) return;
+  for (int i = 0; i < kWarmUp; ++i) example.frame.Render();
+  for (auto _ : state) example.frame.Render();
 }
 
 void AvatarExampleCreation(benchmark::State& state) {

@@ -255,20 +255,6 @@ void GLTechniqueBase::AssembleStages(bool vertexFromRegistry, bool fragmentFromR
   fs.erase(std::remove(fs.begin(), fs.end(), '\r'), fs.end());
 }
 
-void GLTechniqueBase::FirstDraw(std::vector<kelo::trial::BoundTexture>& textures,
-                                std::vector<kelo::trial::VertexAttribute>& attributes) const {
-  // The textures and attributes its first draw binds, so the trial builds that draw's reads.
-  size_t slot = 0;
-  for (size_t i = 0; i < pendingCount_; ++i) {
-    const TDeclItem& d = decls[i];
-    if (d.texture != 0) textures.push_back({d.name, d.textureTarget, d.texture});
-    if (!IsAttribute(d) || slot >= attribCount_) continue;
-    const AttribSpec& a = attribSpecs_[slot++];
-    attributes.push_back({d.name, a.size, uint32_t(a.type), (a.normalized & 0xFF) != 0,
-                          reinterpret_cast<uintptr_t>(a.pointer)});
-  }
-}
-
 void GLTechniqueBase::BindAttributes(uint32_t prog) {
   uint32_t k = 0;
   for (size_t i = 0; i < pendingCount_; ++i) {
@@ -360,13 +346,11 @@ bool GLTechniqueBase::createProgram(const std::vector<uint8_t>& binary, uint32_t
   }
 
   // A program from text that is not the library's is built in the shader trial first, also one
-  // whose binary is at hand: what the driver builds at the first draw is the same.
+  // whose binary is at hand: what the driver builds at the first draw is the same. Each draw's
+  // own build is tried at that draw.
   if (!libraryText || vertexFromRegistry || fragmentFromRegistry) {
     const kelo::trial::Stage tried[] = {{stages[0].type, stages[0].source}, {stages[1].type, stages[1].source}};
-    std::vector<kelo::trial::BoundTexture> textures;
-    std::vector<kelo::trial::VertexAttribute> attributes;
-    FirstDraw(textures, attributes);
-    buildRefusal = kelo::ProgramTrialRefusal("a technique's program", tried, {textures, attributes});
+    buildRefusal = kelo::ProgramTrialRefusal("a technique's program", tried);
     if (!buildRefusal.empty()) {
       buildRefused = true;
       createFailed = true;

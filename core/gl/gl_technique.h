@@ -15,7 +15,6 @@
 #include <glm/glm.hpp>
 
 #include "core/gl/gl_shader_prelude.h"
-#include "core/gl/shader_trial_state.h"
 
 class GLBuffer;
 class ShaderSourceManager;
@@ -230,9 +229,6 @@ class GLTechniqueBase {
   void DeclareValues(const std::string& name, UnifromType type, const float* values, int32_t n);
   void AssembleStages(bool vertexFromRegistry, bool fragmentFromRegistry, std::string& vs, std::string& fs);
   void BindAttributes(uint32_t prog);
-  // What its first draw binds, for the shader trial, into the two lists.
-  void FirstDraw(std::vector<kelo::trial::BoundTexture>& textures,
-                 std::vector<kelo::trial::VertexAttribute>& attributes) const;
   void ReadUniformBlocks();
   void ResetPerDraw();
   int32_t StreamVertexCount(int32_t count) const;

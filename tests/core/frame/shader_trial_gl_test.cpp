@@ -5,8 +5,9 @@
 // end does; double vector-matrix products, chains of double round and abs, atomic adds on a storage
 // buffer; writes at computed indices) are each refused within the budget and a second, with one line
 // naming the item, the call and the bound, while the host's memory stays within 200 MB of its idle.
-// A trial process killed in the middle of a build refuses that program and the next one is built by
-// a new process; one killed between builds refuses nothing. A program is tried once. Two items build
+// A trial process killed from outside in the middle of a build is started again and the build tried
+// once more; a build ended so keeps no verdict, and the next one is built by a new process; one
+// killed between builds refuses nothing. A program is tried once. Two items build
 // in one frame, each under its own budget. Where the trial process is missing or misbehaves, one
 // line says so and the check alone bounds items' programs; the library's own programs never go to
 // it.
@@ -252,26 +253,39 @@ TEST_P(ShaderTrial, ABuildPastTheMemoryBoundIsRefusedAndItsStepsAnswerNotBuilt) 
   NextItemIsRight();
 }
 
-TEST_P(ShaderTrial, AProcessKilledInTheMiddleOfABuildRefusesThatProgramAndANewOneBuildsTheNext) {
+TEST_P(ShaderTrial, ABuildEndedFromOutsideIsTriedAgainByANewProcessAndKeepsNoVerdict) {
   ASSERT_TRUE(InvertingItemIsRight());
   const pid_t first = testing::ShaderTrialPid();
   ASSERT_GT(first, 0);
-  // Killed once the build is in the process: the build takes seconds, far past the wait.
-  std::atomic<bool> killed{false};
+  // Each process that has the build is killed in it (as the system's memory killer does): the
+  // build, then the one time it is tried again. The build takes seconds, far past the wait.
+  std::atomic<int> kills{0};
   std::thread killer([&] {
     const auto give_up = Clock::now() + std::chrono::seconds(60);
-    while (!testing::ShaderTrialBuilding() && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    killed = kill(first, SIGKILL) == 0;
+    pid_t last = 0;
+    while (kills < 2 && Clock::now() < give_up) {
+      const pid_t building = testing::ShaderTrialBuilding() ? testing::ShaderTrialPid() : 0;
+      if (building > 0 && building != last) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (kill(building, SIGKILL) == 0) {
+          last = building;
+          ++kills;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   });
-  const Row row = HeldHostsRows()[0];
-  const Frame f = FrameOf(ScreenQuadScript(ScreenQuad(row)), kRoomyBudget);
+  const std::string script = ScreenQuadScript(ScreenQuad(HeldHostsRows()[0]));
+  const Frame f = FrameOf(script, kRoomyBudget);
   killer.join();
-  ASSERT_TRUE(killed);
-  ExpectOneRefusal(f, {"Vantelisk.RenderScreenQuad"}, {"the trial process ended while it built it"});
+  ASSERT_EQ(kills, 2);
+  ExpectOneRefusal(f, {"Vantelisk.RenderScreenQuad"}, {"the trial process was ended from outside while it built it"});
   vkDestroyItem(f.item);
+  // Nothing of it was kept: the same program is tried again, and past a short budget refused so.
+  const Frame again = FrameOf(script, kTrialBudget);
+  ExpectOneRefusal(again, {"Vantelisk.RenderScreenQuad"}, {kPastTime});
+  vkDestroyItem(again.item);
   // Another process builds what comes next.
-  testing::ForgetShaderTrialVerdicts();
   NextItemIsRight();
   const pid_t second = testing::ShaderTrialPid();
   EXPECT_GT(second, 0);
