@@ -18,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -505,21 +506,40 @@ TEST_P(ShaderTrial, WhereTheProcessCannotServeOneLineSaysSoAndTheCheckAloneBound
 }
 
 TEST_P(ShaderTrial, AStartTheBuildWaitsForCostsTheItemNothingOfItsBudget) {
-  // A start longer than the item's whole budget: the item's call draws, and its budget is not spent.
+  // The item's work: a program built in the trial process, then enough steps for the engine to
+  // look at the clock.
+  const auto script = [] {
+    const std::string text = "vec4 shader_main(){ return vec4(" + std::to_string(NextSeed()) + ".0 * st.x); }";
+    return AttemptingScript("RenderNonFace", "var TEXT = " + ScriptString(text) +
+                                                 ";\nattempt('quad', function () { return Vantelisk.RenderScreenQuad(TEXT, {}, {}); });"
+                                                 " for (var i = 0; i < 100000; i++) {}"
+                                                 " attempt('after', function () { return 'ran'; });");
+  };
+  // Its work as it runs here now, with the process started (by a first run): the item's budget is
+  // twice that, and the start the build then waits for is longer than the whole budget, within
+  // the second the library waits for a start.
+  const auto run = [&] {
+    const Frame f = FrameOf(script(), kRoomyBudget);
+    EXPECT_EQ(ItemText(f.item, "after"), "ran");
+    vkDestroyItem(f.item);
+  };
+  run();
+  const std::chrono::milliseconds budget =
+      std::max(std::chrono::milliseconds(150), std::chrono::ceil<std::chrono::milliseconds>(2 * SlowestOfThree(run)));
+  const std::chrono::milliseconds start = budget + std::max(budget / 2, std::chrono::milliseconds(100));
+  constexpr std::chrono::milliseconds kStartWithin{800};
+  if (start > kStartWithin) GTEST_SKIP() << "a start past the item's budget of " << budget.count() << " ms is past the "
+                                         << kStartWithin.count() << " ms a build waits for one here";
   const std::string dir = ScriptsDir();
   mkdir(dir.c_str(), 0700);
-  const std::string script = dir + "/slow";
-  std::ofstream(script) << "#!/bin/sh\nsleep 0.3\nexec '" << testing::ShaderTrialExecutableBesideLibrary()
-                        << "' \"$@\"\n";
-  chmod(script.c_str(), 0700);
-  testing::SetShaderTrialExecutable(script);
-  const std::string text = "vec4 shader_main(){ return vec4(" + std::to_string(NextSeed()) + ".0 * st.x); }";
-  const Frame f = FrameOf(AttemptingScript("RenderNonFace", "var TEXT = " + ScriptString(text) +
-                                                                 ";\nattempt('quad', function () { return Vantelisk.RenderScreenQuad(TEXT, {}, {}); });"
-                                                                 // Enough steps for the engine to look at the clock.
-                                                                 " for (var i = 0; i < 100000; i++) {}"
-                                                                 " attempt('after', function () { return 'ran'; });"),
-                          std::chrono::milliseconds(150));
+  const std::string slow = dir + "/slow";
+  std::ofstream(slow) << "#!/bin/sh\nsleep " << start.count() / 1000 << "." << std::setfill('0') << std::setw(3)
+                      << start.count() % 1000 << "\nexec '" << testing::ShaderTrialExecutableBesideLibrary()
+                      << "' \"$@\"\n";
+  chmod(slow.c_str(), 0700);
+  testing::SetShaderTrialExecutable(slow);
+  const Frame f = FrameOf(script(), budget);
+  EXPECT_GE(f.took, start) << "the build waited for the start in the item's call, under a budget of " << budget.count() << " ms";
   EXPECT_TRUE(f.refused.empty()) << f.refused[0];
   EXPECT_EQ(ItemText(f.item, "quad"), "1");
   EXPECT_EQ(ItemText(f.item, "after"), "ran");
