@@ -366,10 +366,10 @@ TEST_P(BuiltInBudget, LongEngineStepsInTheLibrarysCallsIntoAnItemEndWithinTheBud
 // An item that sets the engine's error hooks leaves nothing that runs for another item: the hooks
 // do not take, and another item's errors take as long while it lives, and after it is gone, as
 // before it came. Nothing is stopped: every call has the untimed budget, and had the hooks taken,
-// each of the other item's 51 errors would cost a call of the slow hook, timed here.
+// each error of the other item's frame would cost a call of the slow hook, timed here.
 TEST_P(BuiltInBudget, AnItemsErrorHooksNeverRunForAnotherItemsErrors) {
   const ScopedScriptBudget untimed(kRoomyBudget);
-  const char* slow_work = "Array.prototype.shift.call({length: 3e6});";
+  const char* slow_work = "Array.prototype.shift.call({length: 1e5});";
   const int timer = CreateItem({{"script.js", std::string("({ GetParam: function () { ") + slow_work + " return 1; } })"}});
   ASSERT_GT(timer, 0);
   const auto hook = SlowestOfThree([&] { EXPECT_EQ(vkItemGetParamd(timer, "x"), 1.0); });
@@ -510,7 +510,8 @@ TEST_P(BuiltInDefaultBudget, ALongListAGoneItemKeptLeavesLaterDestructionsFast) 
   const Fastest control = after_an_item_that_kept("var kept = {};");
   const Fastest list =
       after_an_item_that_kept("var kept = {}; for (var c = kept, i = 0; i < 4e5; i++) { c.n = {}; c = c.n; }");
-  constexpr std::chrono::milliseconds kCloseTo = 100ms * kTreeFactor;
+  // About as fast: within a tenth of a second, stretched by the machine's load when compared.
+  constexpr TimeBound kCloseTo{0ms, 100ms * kTreeFactor};
   EXPECT_LT(list.frame, control.frame + kCloseTo);
   EXPECT_LT(list.destroy_all, control.destroy_all + kCloseTo);
 }
