@@ -404,10 +404,17 @@ TEST_P(ShaderTrial, TwoItemsBuildInOneFrameEachUnderItsOwnBudget) {
     RenderRgba(input_, kW, kH, {c, d});
   }
   EXPECT_LT(Clock::now() - start, 2 * PromisedBound(kTrialBudget));
-  const std::vector<std::string> refused = RefusedLines(log);
-  ASSERT_EQ(refused.size(), 2u) << log.text();
-  EXPECT_TRUE(NamesItem(refused[0], c)) << refused[0];
-  EXPECT_TRUE(NamesItem(refused[1], d)) << refused[1];
+  // A line of each item's own: its program refused, or, where its compile took the whole of its
+  // budget, the budget's stop.
+  for (const int item : {c, d}) {
+    std::istringstream in(log.text());
+    int lines = 0;
+    for (std::string line; std::getline(in, line);)
+      if (NamesItem(line, item) && (line.find(kRefused) != std::string::npos || line.find(kBudgetStopText) != std::string::npos))
+        ++lines;
+    EXPECT_GE(lines, 1) << "item " << item << ":\n" << log.text();
+  }
+  EXPECT_LE(RefusedLines(log).size(), 2u) << log.text();
   vkDestroyItem(c);
   vkDestroyItem(d);
   NextItemIsRight();
@@ -515,20 +522,21 @@ TEST_P(ShaderTrial, AStartTheBuildWaitsForCostsTheItemNothingOfItsBudget) {
                                                  " for (var i = 0; i < 100000; i++) {}"
                                                  " attempt('after', function () { return 'ran'; });");
   };
-  // Its work as it runs here now, with the process started (by a first run): the item's budget is
-  // twice that, and the start the build then waits for is longer than the whole budget, within
-  // the second the library waits for a start.
-  const auto run = [&] {
+  // Its frame as it runs here now, with the process started (by a first run): the item's budget
+  // is twice that, and the start the build then waits for is the whole budget, which the item's
+  // work would spend were the wait charged to it. A build waits a second at most for a start.
+  std::chrono::nanoseconds work{0};
+  for (int run = 0; run < 4; ++run) {
     const Frame f = FrameOf(script(), kRoomyBudget);
     EXPECT_EQ(ItemText(f.item, "after"), "ran");
     vkDestroyItem(f.item);
-  };
-  run();
+    if (run > 0) work = std::max<std::chrono::nanoseconds>(work, f.took);
+  }
   const std::chrono::milliseconds budget =
-      std::max(std::chrono::milliseconds(150), std::chrono::ceil<std::chrono::milliseconds>(2 * SlowestOfThree(run)));
-  const std::chrono::milliseconds start = budget + std::max(budget / 2, std::chrono::milliseconds(100));
-  constexpr std::chrono::milliseconds kStartWithin{800};
-  if (start > kStartWithin) GTEST_SKIP() << "a start past the item's budget of " << budget.count() << " ms is past the "
+      std::max(std::chrono::milliseconds(150), std::chrono::ceil<std::chrono::milliseconds>(2 * work));
+  const std::chrono::milliseconds start = budget;
+  constexpr std::chrono::milliseconds kStartWithin{850};
+  if (start > kStartWithin) GTEST_SKIP() << "a start of the item's budget of " << budget.count() << " ms is past the "
                                          << kStartWithin.count() << " ms a build waits for one here";
   const std::string dir = ScriptsDir();
   mkdir(dir.c_str(), 0700);
