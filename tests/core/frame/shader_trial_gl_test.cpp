@@ -39,7 +39,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Short, so that each row is short; the slowest text here takes the driver over a second.
+// Short, so that each row is short (or room for the rest of the item's call, TrialBudgetFor); the
+// slowest text here takes the driver over a second.
 constexpr std::chrono::milliseconds kTrialBudget{300};
 constexpr uint64_t kHostGrowth = uint64_t{200} << 20;
 constexpr char kRefused[] = "the program is refused: ";
@@ -109,6 +110,12 @@ std::string Fragment(const Row& row) {
 std::string ScreenQuad(const Row& row) {
   return "vec4 shader_main(){ " + Start() + "st.x; " + row.body + " return " + row.result + "; }";
 }
+
+// Texts of programs any driver builds at once, new each time.
+std::string CheapFragment() {
+  return "#version 430\nout vec4 o;\nvoid main(){ o = vec4(" + std::to_string(NextSeed()) + ".0 * gl_FragCoord.x); }\n";
+}
+std::string CheapScreenQuad() { return "vec4 shader_main(){ return vec4(" + std::to_string(NextSeed()) + ".0 * st.x); }"; }
 
 // The script's own program, its fragment shader TEXT: the steps in turn, each refusal ending them;
 // what they gave in r.build, and the statuses GL gives after them in r.status.
@@ -202,6 +209,15 @@ class ShaderTrial : public IsolationTest {
     EXPECT_TRUE(has(bounds, "")) << line;
   }
 
+  // The budget of a frame whose item's program the trial is to refuse: the short one, or room for
+  // the rest of the item's call (its script, the check, the builds of its other stages) where that
+  // is more, measured as a frame of the same script over a cheap text. The slow build then has
+  // most of the budget, and a text that holds the driver for seconds outlasts it.
+  std::chrono::milliseconds TrialBudgetFor(std::string (*script)(const std::string&), std::string (*cheap)()) {
+    return BudgetBeside(SlowestOfThree([&] { vkDestroyItem(FrameOf(script(cheap()), kRoomyBudget).item); }),
+                        kTrialBudget);
+  }
+
   void NextItemIsRight() {
     const auto start = Clock::now();
     EXPECT_TRUE(InvertingItemIsRight());
@@ -218,8 +234,9 @@ TEST_P(ShaderTrial, TextsThatHeldHostsAreRefusedWithinTheBudgetWithOneLine) {
     ASSERT_EQ(MeasureShaderText(fragment, GL_FRAGMENT_SHADER).refusal, "");
     {
       SCOPED_TRACE("gl");
-      const Frame f = FrameOf(GlScript(fragment), kTrialBudget);
-      EXPECT_LT(f.took, PromisedBound(kTrialBudget));
+      const std::chrono::milliseconds budget = TrialBudgetFor(GlScript, CheapFragment);
+      const Frame f = FrameOf(GlScript(fragment), budget);
+      EXPECT_LT(f.took, PromisedBound(budget));
       ExpectOneRefusal(f, {"gl.compileShader", "gl.linkProgram"}, {kPastTime, kPastMemory});
       EXPECT_LT(f.growth, kHostGrowth);
       vkDestroyItem(f.item);
@@ -229,8 +246,9 @@ TEST_P(ShaderTrial, TextsThatHeldHostsAreRefusedWithinTheBudgetWithOneLine) {
     SCOPED_TRACE("RenderScreenQuad");
     const std::string text = ScreenQuad(row);
     ASSERT_EQ(MeasureShaderText(text, GL_FRAGMENT_SHADER).refusal, "");
-    const Frame f = FrameOf(ScreenQuadScript(text), kTrialBudget);
-    EXPECT_LT(f.took, PromisedBound(kTrialBudget));
+    const std::chrono::milliseconds budget = TrialBudgetFor(ScreenQuadScript, CheapScreenQuad);
+    const Frame f = FrameOf(ScreenQuadScript(text), budget);
+    EXPECT_LT(f.took, PromisedBound(budget));
     ExpectOneRefusal(f, {"Vantelisk.RenderScreenQuad"}, {kPastTime, kPastMemory});
     EXPECT_LT(f.growth, kHostGrowth);
     vkDestroyItem(f.item);
@@ -288,10 +306,7 @@ TEST_P(ShaderTrial, AProgramIsTriedOnceAndAProcessKilledBetweenBuildsRefusesNoth
     EXPECT_TRUE(f.refused.empty()) << f.refused[0];
     return status;
   };
-  const auto cheap = [] {
-    return "#version 430\nout vec4 o;\nvoid main(){ o = vec4(" + std::to_string(NextSeed()) + ".0 * gl_FragCoord.x); }\n";
-  };
-  const std::string text = cheap();
+  const std::string text = CheapFragment();
   EXPECT_EQ(built(text), "1,1");
   const pid_t first = testing::ShaderTrialPid();
   ASSERT_GT(first, 0);
@@ -301,7 +316,7 @@ TEST_P(ShaderTrial, AProgramIsTriedOnceAndAProcessKilledBetweenBuildsRefusesNoth
   EXPECT_EQ(built(text), "1,1");
   EXPECT_EQ(testing::ShaderTrialPid(), first);
   // A new program finds the process gone before its build began: a new one builds it.
-  EXPECT_EQ(built(cheap()), "1,1");
+  EXPECT_EQ(built(CheapFragment()), "1,1");
   EXPECT_NE(testing::ShaderTrialPid(), first);
 }
 
@@ -393,6 +408,7 @@ TEST_P(ShaderTrial, TwoItemsBuildInOneFrameEachUnderItsOwnBudget) {
   vkDestroyItem(b);
   // Two programs past the budget: each item's is refused in its own line, each within its budget.
   const Row row = HeldHostsRows()[6];
+  const std::chrono::milliseconds budget = TrialBudgetFor(GlScript, CheapFragment);
   const int c = CreateItem({{"script.js", GlScript(Fragment(row))}});
   const int d = CreateItem({{"script.js", GlScript(Fragment(row))}});
   ASSERT_GT(c, 0);
@@ -400,10 +416,10 @@ TEST_P(ShaderTrial, TwoItemsBuildInOneFrameEachUnderItsOwnBudget) {
   LogCapture log;
   const auto start = Clock::now();
   {
-    const ScopedScriptBudget budget(kTrialBudget);
+    const ScopedScriptBudget timed(budget);
     RenderRgba(input_, kW, kH, {c, d});
   }
-  EXPECT_LT(Clock::now() - start, 2 * PromisedBound(kTrialBudget));
+  EXPECT_LT(Clock::now() - start, 2 * PromisedBound(budget));
   // A line of each item's own: its program refused, or, where its compile took the whole of its
   // budget, the budget's stop.
   for (const int item : {c, d}) {
@@ -464,6 +480,8 @@ std::string HelperPath(Helper helper) {
 
 TEST_P(ShaderTrial, WhereTheProcessCannotServeOneLineSaysSoAndTheCheckAloneBoundsItemPrograms) {
   const Row slow = HeldHostsRows()[6];
+  // Measured while the library's own process serves.
+  const std::chrono::milliseconds budget = TrialBudgetFor(GlScript, CheapFragment);
   for (const Misbehaving& m : kMisbehaving) {
     SCOPED_TRACE(m.name);
     testing::ForgetShaderTrialVerdicts();
@@ -501,8 +519,8 @@ TEST_P(ShaderTrial, WhereTheProcessCannotServeOneLineSaysSoAndTheCheckAloneBound
       EXPECT_EQ(ItemText(blur, "blur"), "1");
       EXPECT_TRUE(RefusedLines(log).empty()) << log.text();
       vkDestroyItem(blur);
-      const Frame f = FrameOf(GlScript(Fragment(slow)), kTrialBudget);
-      EXPECT_LT(f.took, PromisedBound(kTrialBudget));
+      const Frame f = FrameOf(GlScript(Fragment(slow)), budget);
+      EXPECT_LT(f.took, PromisedBound(budget));
       ExpectOneRefusal(f, {"gl.compileShader", "gl.linkProgram"}, {kPastTime});
       vkDestroyItem(f.item);
     }
