@@ -172,12 +172,14 @@ class ShaderTrial : public IsolationTest {
   // lines it logged and how far the host's memory rose above what it held before.
   struct Frame {
     int item = 0;
+    std::chrono::milliseconds budget{0};
     Clock::duration took{};
     std::vector<std::string> refused;
     uint64_t growth = 0;
   };
   Frame FrameOf(const std::string& script, std::chrono::milliseconds budget) {
     Frame f;
+    f.budget = budget;
     f.item = CreateItem({{"script.js", script}});
     EXPECT_GT(f.item, 0);
     LogCapture log;
@@ -198,7 +200,7 @@ class ShaderTrial : public IsolationTest {
   // A refusal of `frame`: one line, naming its item, one of `calls` and one of `bounds`.
   static void ExpectOneRefusal(const Frame& frame, std::initializer_list<const char*> calls,
                                std::initializer_list<const char*> bounds) {
-    ASSERT_EQ(frame.refused.size(), 1u);
+    ASSERT_EQ(frame.refused.size(), 1u) << "under a budget of " << frame.budget.count() << " ms";
     const std::string& line = frame.refused[0];
     EXPECT_TRUE(NamesItem(line, frame.item)) << line;
     const auto has = [&line](std::initializer_list<const char*> parts, const char* after) {
@@ -209,13 +211,13 @@ class ShaderTrial : public IsolationTest {
     EXPECT_TRUE(has(bounds, "")) << line;
   }
 
-  // The budget of a frame whose item's program the trial is to refuse: the short one, or room for
-  // the rest of the item's call (its script, the check, the builds of its other stages) where that
-  // is more, measured as a frame of the same script over a cheap text. The slow build then has
+  // The budget of a frame whose item's program the trial is to refuse: the short one, or twice a
+  // frame of the same script over a cheap text where that is more, which holds all the rest of the
+  // item's call (its script, the check, the builds of its other stages). The slow build then has
   // most of the budget, and a text that holds the driver for seconds outlasts it.
   std::chrono::milliseconds TrialBudgetFor(std::string (*script)(const std::string&), std::string (*cheap)()) {
-    return BudgetBeside(SlowestOfThree([&] { vkDestroyItem(FrameOf(script(cheap()), kRoomyBudget).item); }),
-                        kTrialBudget);
+    const auto frame = SlowestOfThree([&] { vkDestroyItem(FrameOf(script(cheap()), kRoomyBudget).item); });
+    return std::max(kTrialBudget, std::chrono::ceil<std::chrono::milliseconds>(2 * frame));
   }
 
   void NextItemIsRight() {
@@ -540,15 +542,20 @@ TEST_P(ShaderTrial, AStartTheBuildWaitsForCostsTheItemNothingOfItsBudget) {
                                                  " for (var i = 0; i < 100000; i++) {}"
                                                  " attempt('after', function () { return 'ran'; });");
   };
-  // Its frame as it runs here now, with the process started (by a first run): the item's budget
-  // is twice that, and the start the build then waits for is the whole budget, which the item's
-  // work would spend were the wait charged to it. A build waits a second at most for a start.
+  // Its frame as it runs here now, each the first build of a process started just before: the
+  // item's budget is twice that, and the start the build then waits for is the whole budget, which
+  // the item's work would spend were the wait charged to it. A build waits a second at most for a
+  // start.
   std::chrono::nanoseconds work{0};
-  for (int run = 0; run < 4; ++run) {
+  for (int run = 0; run < 3; ++run) {
+    testing::SetShaderTrialExecutable("");
+    const auto give_up = Clock::now() + std::chrono::seconds(10);
+    while (testing::ShaderTrialPid() == 0 && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_GT(testing::ShaderTrialPid(), 0);
     const Frame f = FrameOf(script(), kRoomyBudget);
     EXPECT_EQ(ItemText(f.item, "after"), "ran");
     vkDestroyItem(f.item);
-    if (run > 0) work = std::max<std::chrono::nanoseconds>(work, f.took);
+    work = std::max<std::chrono::nanoseconds>(work, f.took);
   }
   const std::chrono::milliseconds budget =
       std::max(std::chrono::milliseconds(150), std::chrono::ceil<std::chrono::milliseconds>(2 * work));
