@@ -220,6 +220,27 @@ class ShaderTrial : public IsolationTest {
     return std::max(kTrialBudget, std::chrono::ceil<std::chrono::milliseconds>(2 * frame));
   }
 
+  // Waits (30 s at most) for the trial process's start to end, which on a busy machine may take
+  // longer than the second a build waits for it: until the process serves, or, for one that never
+  // will, until a cheap program is no longer refused for want of the start (that refusal is not
+  // kept). How long it waited.
+  Clock::duration AwaitTrialStart(bool serves) {
+    const auto asked = Clock::now();
+    const auto waited = [&] { return Clock::now() - asked; };
+    while (waited() < std::chrono::seconds(30)) {
+      if (serves) {
+        if (testing::ShaderTrialPid() > 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      const Frame f = FrameOf(ScreenQuadScript(CheapScreenQuad()), kRoomyBudget);
+      const std::string quad = ItemText(f.item, "quad");
+      vkDestroyItem(f.item);
+      if (quad.find("did not start in time") == std::string::npos) break;
+    }
+    return waited();
+  }
+
   void NextItemIsRight() {
     const auto start = Clock::now();
     EXPECT_TRUE(InvertingItemIsRight());
@@ -499,6 +520,7 @@ TEST_P(ShaderTrial, WhereTheProcessCannotServeOneLineSaysSoAndTheCheckAloneBound
     invert_ = 0;
     EXPECT_TRUE(NoItemFrameIsRight());
     EXPECT_TRUE(RefusedLines(log).empty()) << log.text();
+    AwaitTrialStart(m.helper == Helper::kSilent);
     if (m.line) {
       // An item's program is built, bounded by the check alone.
       EXPECT_TRUE(InvertingItemIsRight());
@@ -542,15 +564,15 @@ TEST_P(ShaderTrial, AStartTheBuildWaitsForCostsTheItemNothingOfItsBudget) {
                                                  " for (var i = 0; i < 100000; i++) {}"
                                                  " attempt('after', function () { return 'ran'; });");
   };
-  // Its frame as it runs here now, each the first build of a process started just before: the
-  // item's budget is twice that, and the start the build then waits for is the whole budget, which
-  // the item's work would spend were the wait charged to it. A build waits a second at most for a
-  // start.
-  std::chrono::nanoseconds work{0};
+  // Its frame as it runs here now, each the first build of a process started just before, and how
+  // long those starts took: the item's budget is twice that frame, and the start the build then
+  // waits for is as long as the whole budget, or as what is left of the second a build waits for a
+  // start besides twice the process's own start. With the item's work it would spend the budget
+  // were the wait charged to it.
+  std::chrono::nanoseconds work{0}, process_start{0};
   for (int run = 0; run < 3; ++run) {
     testing::SetShaderTrialExecutable("");
-    const auto give_up = Clock::now() + std::chrono::seconds(10);
-    while (testing::ShaderTrialPid() == 0 && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    process_start = std::max<std::chrono::nanoseconds>(process_start, AwaitTrialStart(true));
     ASSERT_GT(testing::ShaderTrialPid(), 0);
     const Frame f = FrameOf(script(), kRoomyBudget);
     EXPECT_EQ(ItemText(f.item, "after"), "ran");
@@ -559,10 +581,12 @@ TEST_P(ShaderTrial, AStartTheBuildWaitsForCostsTheItemNothingOfItsBudget) {
   }
   const std::chrono::milliseconds budget =
       std::max(std::chrono::milliseconds(150), std::chrono::ceil<std::chrono::milliseconds>(2 * work));
-  const std::chrono::milliseconds start = budget;
-  constexpr std::chrono::milliseconds kStartWithin{850};
-  if (start > kStartWithin) GTEST_SKIP() << "a start of the item's budget of " << budget.count() << " ms is past the "
-                                         << kStartWithin.count() << " ms a build waits for one here";
+  const auto left_of_the_wait =
+      std::chrono::milliseconds(900) - std::chrono::ceil<std::chrono::milliseconds>(2 * process_start);
+  const std::chrono::milliseconds start = std::min(budget, left_of_the_wait);
+  if (start < std::chrono::milliseconds(50))
+    GTEST_SKIP() << "the process starts here in " << std::chrono::ceil<std::chrono::milliseconds>(process_start).count()
+                 << " ms, near the second a build waits for a start";
   const std::string dir = ScriptsDir();
   mkdir(dir.c_str(), 0700);
   const std::string slow = dir + "/slow";
