@@ -154,7 +154,9 @@ class EveryNativeStorage : public GLTestBase, public ::testing::WithParamInterfa
   }
   static constexpr int kW = 48, kH = 32;
   // A frame of an item made now that inverts its input is right.
+  // Under the untimed budget: the item's first frame builds its program, whatever the sweep's budget.
   ::testing::AssertionResult NextItemIsRight() {
+    const ScopedScriptBudget untimed(kRoomyBudget);
     const int item = CreateItem({{"script.js", InvertingScript()}});
     const int worst = MaxDifference(RenderRgba(input_, kW, kH, {item}), Inverted(input_));
     vkDestroyItem(item);

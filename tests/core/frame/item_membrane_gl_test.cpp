@@ -810,11 +810,14 @@ constexpr std::chrono::milliseconds kBudget{300};
 constexpr TimeBound kSlack = kOverrun;
 constexpr char kStop[] = "execution timeout";
 
+// The answering items draw their first frame beside the stopped asker: every call has the short
+// budget, or room for an inverting item's first frame where that is more.
 class AskerPays : public ItemMembrane {
  protected:
   void SetUp() override {
     ItemMembrane::SetUp();
-    SetScriptTimeBudget(kBudget);
+    budget_ = BudgetBeside(FirstFrameTimeOf(InvertingScript()), kBudget);
+    SetScriptTimeBudget(budget_);
   }
   void TearDown() override {
     g_context.m_entity_handles.erase(Entity(kEntity));
@@ -851,13 +854,15 @@ class AskerPays : public ItemMembrane {
     const bool right = MaxDifference(RenderRgba(input_, kW, kH, items), Inverted(input_)) <= 1;
     return {right, Clock::now() - start};
   }
+
+  std::chrono::milliseconds budget_{kBudget};
 };
 
 // T spends its whole budget in S's method; D's call of S and B's StoryBoard question in the same
 // frame are answered, S's own callback runs, and only T is stopped.
 TEST_P(AskerPays, ThroughABinding) {
   const int a = Answerer();
-  const int t = Asker("this.said = String(this.s.spin(" + std::to_string(kBudget.count() * 10) + "));");
+  const int t = Asker("this.said = String(this.s.spin(" + std::to_string(budget_.count() * 10) + "));");
   const int d = Asker("this.said = String(this.s.spin(20));");
   const int b = Asker("this.said = String(StoryBoard.GetVariableValue(" + std::to_string(kEntity) + ", 'b'));");
   ASSERT_GT(a, 0);
@@ -867,7 +872,7 @@ TEST_P(AskerPays, ThroughABinding) {
   LogCapture log;
   const Timed frame = Frame({t, d, b, a});
   EXPECT_TRUE(frame.right) << "the answering item drew its own frame";
-  EXPECT_LT(frame.took, kBudget + kSlack);
+  EXPECT_LT(frame.took, budget_ + kSlack);
   EXPECT_EQ(ItemText(a, "frames"), "1");
   EXPECT_EQ(ItemText(d, "said"), "20");
   EXPECT_EQ(ItemText(b, "said"), "b");
@@ -887,7 +892,7 @@ TEST_P(AskerPays, ThroughStoryBoard) {
   LogCapture log;
   const Timed frame = Frame({b, c, a});
   EXPECT_TRUE(frame.right) << "the answering item drew its own frame";
-  EXPECT_LT(frame.took, kBudget + kSlack);
+  EXPECT_LT(frame.took, budget_ + kSlack);
   const int asked = std::stoi(ItemText(b, "n"));
   EXPECT_GT(asked, 10);
   EXPECT_LT(asked, 100000);
@@ -915,7 +920,7 @@ TEST_P(AskerPays, ForNestedAnswersTheOutermostAsker) {
   LogCapture log;
   const Timed frame = Frame({t, s, d});
   EXPECT_TRUE(frame.right);
-  EXPECT_LT(frame.took, kBudget + kSlack);
+  EXPECT_LT(frame.took, budget_ + kSlack);
   EXPECT_EQ(ItemText(s, "frames"), "1");
   EXPECT_EQ(ItemText(d, "frames"), "1");
   EXPECT_EQ(ItemText(t, "said"), "nothing");
@@ -938,16 +943,18 @@ TEST_P(AskerPays, WhenTheAnswererAsksAboutItself) {
         "  GetParam: function () { return String(this.frames); } })"}});
   ASSERT_GT(a, 0);
   g_context.m_entity_handles[Entity(kEntity)] = a;
-  const int t = Asker("for (var i = 0; i < 200; i++) { this.said = this.s.ask(); this.n++; }");
+  // Asks that would take twice the budget: each spins 21 ms.
+  const int asks = std::max(200, int(budget_.count() / 10));
+  const int t = Asker("for (var i = 0; i < " + std::to_string(asks) + "; i++) { this.said = this.s.ask(); this.n++; }");
   ASSERT_GT(t, 0);
   int sources[] = {a};
   ASSERT_EQ(vkBindItems(t, sources, 1), 1);
   LogCapture log;
   const Timed frame = Frame({t, a});
   EXPECT_TRUE(frame.right) << "the answering item drew its own frame";
-  EXPECT_LT(frame.took, kBudget + kSlack);
+  EXPECT_LT(frame.took, budget_ + kSlack);
   EXPECT_EQ(ItemText(a, "frames"), "1");
-  EXPECT_LT(std::stoi(ItemText(t, "n")), 200) << "the asker was stopped";
+  EXPECT_LT(std::stoi(ItemText(t, "n")), asks) << "the asker was stopped";
   EXPECT_EQ(log.Count(kStop), 1u) << log.text();
 }
 
