@@ -8,6 +8,7 @@
 
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_drawn_for.h"
 
 namespace kelo::gl_gate {
 namespace {
@@ -154,6 +155,61 @@ GLObject Find(const void* args) {
   else return {};
 }
 
+// What the drawn-for table (core/gl/gl_drawn_for.h) hears of a call GL took: a framebuffer bound
+// to draw into, or named by a clear or blit that writes it, is drawn into from now on (not when
+// the gate puts back state of its own); an attachment call says what it attaches at which point
+// of which framebuffer, by the index of its texture argument (kNone for a renderbuffer, which
+// leaves no texture there).
+template <auto* Slot, GLCallKind Kind, Where W>
+struct Heard {
+  static constexpr bool kHeard = Kind == GLCallKind::kDraw && (W == Where::kFramebufferNamed ||
+                                                                W == Where::kFramebufferNamedSecond);
+  template <class... A>
+  static void Tell(const std::tuple<A...>& args) {
+    if (g_unguarded == 0) gl_drawn::DrawingInto(Find<W, A...>(&args).name);
+  }
+};
+
+template <Where W>
+struct Heard<&glad_glBindFramebuffer, GLCallKind::kState, W> {
+  static constexpr bool kHeard = true;
+  static void Tell(const std::tuple<GLenum, GLuint>& args) {
+    const GLenum target = std::get<0>(args);
+    if (g_unguarded == 0 && (target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER))
+      gl_drawn::DrawingInto(std::get<1>(args));
+  }
+};
+
+constexpr size_t kNone = ~size_t{0};
+
+template <bool kNamed, size_t kTexture>
+struct Attaches {
+  static constexpr bool kHeard = true;
+  template <class... A>
+  static void Tell(const std::tuple<A...>& args) {
+    const uint32_t framebuffer = kNamed ? Arg<0, A...>(&args)
+                                        : BoundAt(kFramebufferBindings, Arg<0, A...>(&args), GLObjectKind::kFramebuffer).name;
+    uint32_t texture = 0;
+    if constexpr (kTexture != kNone) texture = Arg<kTexture, A...>(&args);
+    gl_drawn::Attached(framebuffer, Arg<1, A...>(&args), texture);
+  }
+};
+
+// The framebuffer named first (kNamed) or bound at the target given first; the attachment second.
+#define KELO_GL_ATTACHES(command, named, texture) \
+  template <GLCallKind Kind, Where W>              \
+  struct Heard<&glad_##command, Kind, W> : Attaches<named, texture> {};
+KELO_GL_ATTACHES(glFramebufferTexture, false, 2)
+KELO_GL_ATTACHES(glFramebufferTexture1D, false, 3)
+KELO_GL_ATTACHES(glFramebufferTexture2D, false, 3)
+KELO_GL_ATTACHES(glFramebufferTexture3D, false, 3)
+KELO_GL_ATTACHES(glFramebufferTextureLayer, false, 2)
+KELO_GL_ATTACHES(glFramebufferRenderbuffer, false, kNone)
+KELO_GL_ATTACHES(glNamedFramebufferTexture, true, 2)
+KELO_GL_ATTACHES(glNamedFramebufferTextureLayer, true, 2)
+KELO_GL_ATTACHES(glNamedFramebufferRenderbuffer, true, kNone)
+#undef KELO_GL_ATTACHES
+
 template <auto* Slot, GLCallKind Kind, Where W = Where::kNoObject, class Fn = std::remove_pointer_t<decltype(Slot)>>
 struct Gated;
 
@@ -169,7 +225,12 @@ struct Gated<Slot, Kind, W, R(GLAD_API_PTR*)(A...)> {
         else return R{};
       }
     }
-    return real(args...);
+    if constexpr (Heard<Slot, Kind, W>::kHeard) {
+      real(args...);
+      Heard<Slot, Kind, W>::Tell(std::tuple<A...>(args...));
+    } else {
+      return real(args...);
+    }
   }
 
   static void Install() {
@@ -252,7 +313,23 @@ void GLAD_API_PTR DeleteFramebuffers(GLsizei n, const GLuint* names) {
     auto& made = Made().Current();
     for (GLsizei i = 0; i < n; ++i) made.erase(names[i]);
   }
+  gl_drawn::FramebuffersDeleted(n, names);
   g_delete_framebuffers(n, names);
+}
+
+PFNGLDELETETEXTURESPROC g_delete_textures = nullptr;
+
+void GLAD_API_PTR DeleteTextures(GLsizei n, const GLuint* names) {
+  gl_drawn::TexturesDeleted(n, names);
+  g_delete_textures(n, names);
+}
+
+// An ungated command's entry point with the gate's bookkeeping in front of it.
+template <auto* Slot, class Fn>
+void Over(Fn& previous, Fn wrapper) {
+  if (*Slot == nullptr || *Slot == wrapper) return;
+  previous = *Slot;
+  *Slot = wrapper;
 }
 
 }  // namespace
@@ -290,10 +367,8 @@ void WrapEntryPoints() {
   Making<&glad_glCreateProgram, kProgram>::Install();
   Making<&glad_glCreateShaderProgramv, kProgram>::Install();
   Making<&glad_glCreateShader, kShader>::Install();
-  if (glad_glDeleteFramebuffers != nullptr && glad_glDeleteFramebuffers != &DeleteFramebuffers) {
-    g_delete_framebuffers = glad_glDeleteFramebuffers;
-    glad_glDeleteFramebuffers = &DeleteFramebuffers;
-  }
+  Over<&glad_glDeleteFramebuffers>(g_delete_framebuffers, &DeleteFramebuffers);
+  Over<&glad_glDeleteTextures>(g_delete_textures, &DeleteTextures);
 }
 
 bool LibraryMadeFramebuffer(uint32_t fbo) { return fbo != 0 && Made().Current().count(fbo) != 0; }
