@@ -8,6 +8,7 @@
 
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_drawn_for.h"
 #include "core/gl/shader_trial_state.h"
 #include "core/gl/shader_trial_variants.h"
 #include "script/script_budget.h"
@@ -131,6 +132,7 @@ enum class Role : uint8_t {
   kUsesProgram,     // may change which program is current
   kMakesCode,       // the program linked (or loaded from a binary) is the one the trial tried last
   kDeletesProgram,  // the trial forgets it
+  kDeletesTexture,  // no longer stamped with whom it was drawn for
 };
 template <auto* Slot>
 inline constexpr Role kRole = Role::kNone;
@@ -144,6 +146,7 @@ KELO_GL_ROLE(glUseProgram, kUsesProgram)
 KELO_GL_ROLE(glLinkProgram, kMakesCode)
 KELO_GL_ROLE(glProgramBinary, kMakesCode)
 KELO_GL_ROLE(glDeleteProgram, kDeletesProgram)
+KELO_GL_ROLE(glDeleteTextures, kDeletesTexture)
 #undef KELO_GL_ROLE
 
 template <auto* Slot>
@@ -316,6 +319,61 @@ GLObject Find(const void* args) {
   else return {};
 }
 
+// What the drawn-for table (core/gl/gl_drawn_for.h) hears of a call GL took: a framebuffer bound
+// to draw into, or named by a clear or blit that writes it, is drawn into from now on (not when
+// the gate puts back state of its own); an attachment call says what it attaches at which point
+// of which framebuffer, by the index of its texture argument (kNone for a renderbuffer, which
+// leaves no texture there).
+template <auto* Slot, GLCallKind Kind, Where W>
+struct Heard {
+  static constexpr bool kHeard = Kind == GLCallKind::kDraw && (W == Where::kFramebufferNamed ||
+                                                                W == Where::kFramebufferNamedSecond);
+  template <class... A>
+  static void Tell(const std::tuple<A...>& args) {
+    if (g_unguarded == 0) gl_drawn::DrawingInto(Find<W, A...>(&args).name);
+  }
+};
+
+template <Where W>
+struct Heard<&glad_glBindFramebuffer, GLCallKind::kState, W> {
+  static constexpr bool kHeard = true;
+  static void Tell(const std::tuple<GLenum, GLuint>& args) {
+    const GLenum target = std::get<0>(args);
+    if (g_unguarded == 0 && (target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER))
+      gl_drawn::DrawingInto(std::get<1>(args));
+  }
+};
+
+constexpr size_t kNone = ~size_t{0};
+
+template <bool kNamed, size_t kTexture>
+struct Attaches {
+  static constexpr bool kHeard = true;
+  template <class... A>
+  static void Tell(const std::tuple<A...>& args) {
+    const uint32_t framebuffer = kNamed ? Arg<0, A...>(&args)
+                                        : BoundAt(kFramebufferBindings, Arg<0, A...>(&args), GLObjectKind::kFramebuffer).name;
+    uint32_t texture = 0;
+    if constexpr (kTexture != kNone) texture = Arg<kTexture, A...>(&args);
+    gl_drawn::Attached(framebuffer, Arg<1, A...>(&args), texture);
+  }
+};
+
+// The framebuffer named first (kNamed) or bound at the target given first; the attachment second.
+#define KELO_GL_ATTACHES(command, named, texture) \
+  template <GLCallKind Kind, Where W>              \
+  struct Heard<&glad_##command, Kind, W> : Attaches<named, texture> {};
+KELO_GL_ATTACHES(glFramebufferTexture, false, 2)
+KELO_GL_ATTACHES(glFramebufferTexture1D, false, 3)
+KELO_GL_ATTACHES(glFramebufferTexture2D, false, 3)
+KELO_GL_ATTACHES(glFramebufferTexture3D, false, 3)
+KELO_GL_ATTACHES(glFramebufferTextureLayer, false, 2)
+KELO_GL_ATTACHES(glFramebufferRenderbuffer, false, kNone)
+KELO_GL_ATTACHES(glNamedFramebufferTexture, true, 2)
+KELO_GL_ATTACHES(glNamedFramebufferTextureLayer, true, 2)
+KELO_GL_ATTACHES(glNamedFramebufferRenderbuffer, true, kNone)
+#undef KELO_GL_ATTACHES
+
 template <auto* Slot, GLCallKind Kind, Where W = Where::kNoObject, class Fn = std::remove_pointer_t<decltype(Slot)>>
 struct Gated;
 
@@ -346,6 +404,7 @@ struct Gated<Slot, Kind, W, R(GLAD_API_PTR*)(A...)> {
     if constexpr (std::is_void_v<R>) {
       real(args...);
       AfterCall<Slot>(args...);
+      if constexpr (Heard<Slot, Kind, W>::kHeard) Heard<Slot, Kind, W>::Tell(std::tuple<A...>(args...));
     } else {
       const R result = real(args...);
       AfterCall<Slot>(args...);
@@ -435,6 +494,7 @@ void GLAD_API_PTR DeleteFramebuffers(GLsizei n, const GLuint* names) {
   }
   MarkChanged(kAllParts);
   Seen().Forget();
+  gl_drawn::FramebuffersDeleted(n, names);
   g_delete_framebuffers(n, names);
 }
 
@@ -452,6 +512,7 @@ struct Deleting<Slot, R(GLAD_API_PTR*)(A...)> {
     Seen().Forget();
     if constexpr (kRole<Slot> == Role::kDeletesProgram)
       trial::NoteProgramDeleted(static_cast<uint32_t>(std::get<0>(std::forward_as_tuple(args...))));
+    if constexpr (kRole<Slot> == Role::kDeletesTexture) gl_drawn::TexturesDeleted(args...);
     return real(args...);
   }
 

@@ -7,6 +7,7 @@
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
+#include "modules/webgl/drawn_for_items.h"
 
 namespace kelo::webgl {
 namespace {
@@ -88,7 +89,12 @@ Found<std::shared_ptr<GLTechnique>> FindTechnique(GLOwner owner, const std::stri
 }
 
 Found<std::shared_ptr<GLRenderTarget>> FindTarget(GLOwner owner, const std::string& name) {
-  return FindIn(owner, name, [](Namespace n) -> TargetTable& { return n.targets; });
+  Found<std::shared_ptr<GLRenderTarget>> found = FindIn(owner, name, [](Namespace n) -> TargetTable& { return n.targets; });
+  // A library target holding what the library drew for another item is not there for this one.
+  const GLRenderTarget* library = found.own ? nullptr : found.value.get();
+  if (library && (HoldsAnothersDrawing(library->tex, owner) || HoldsAnothersDrawing(library->texDepth, owner)))
+    return {};
+  return found;
 }
 
 Found<uint32_t> FindBuffer(GLOwner owner, NamedKind kind, const std::string& name) {

@@ -11,6 +11,7 @@
 // attackers of their own.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -324,10 +325,12 @@ const Attacker kAttackers[] = {
 
 // ---- The test ----
 
-class EveryNativeApart : public GLTestBase,
-                         public ::testing::WithParamInterface<std::tuple<GLVariant, size_t, size_t>> {
+// A library on the test's context with the test clocks and a roomy budget, the stand-in faces a
+// test loads, and nothing of it left after. Param's first member is the context.
+template <class Param>
+class ClockedLibraryTest : public GLTestBase, public ::testing::WithParamInterface<Param> {
  protected:
-  EveryNativeApart() : GLTestBase(std::get<0>(GetParam())) {}
+  ClockedLibraryTest() : GLTestBase(std::get<0>(this->GetParam())) {}
   void SetUp() override {
     GLTestBase::SetUp();
     SetUpLibraryOnThisContext();
@@ -336,7 +339,7 @@ class EveryNativeApart : public GLTestBase,
     vkSetPhysicsClock(Now);
     Controller::SceneClock().SetSource(Now);
     Controller::TransitionClock().SetSource(Now);
-    group().faces();
+    LoadFaces();
   }
   void TearDown() override {
     vkSetCropState(0);
@@ -350,6 +353,19 @@ class EveryNativeApart : public GLTestBase,
     ReleaseLibraryGL();
     GLTestBase::TearDown();
   }
+  virtual void LoadFaces() = 0;
+
+  // A library as a host finds it before its first item.
+  static void Fresh() {
+    vkDestroyAllItems();
+    ReleaseLibraryGL();
+    SetUpLibraryOnThisContext();
+  }
+};
+
+class EveryNativeApart : public ClockedLibraryTest<std::tuple<GLVariant, size_t, size_t>> {
+ protected:
+  void LoadFaces() override { group().faces(); }
   const Group& group() const { return Groups()[std::get<2>(GetParam())]; }
   const Attacker& attacker() const { return kAttackers[std::get<1>(GetParam())]; }
 
@@ -359,12 +375,6 @@ class EveryNativeApart : public GLTestBase,
     std::vector<std::string> answers;
   };
 
-  // A library as a host finds it before its first item.
-  static void Fresh() {
-    vkDestroyAllItems();
-    ReleaseLibraryGL();
-    SetUpLibraryOnThisContext();
-  }
   // The group's examples, made at the clocks' start.
   std::vector<Items> MakeAll() {
     g_now = 0;
@@ -519,6 +529,212 @@ INSTANTIATE_TEST_SUITE_P(Rows, EveryNativeApart,
                                             ::testing::Range(size_t(0), std::size(kAttackers)),
                                             ::testing::Range(size_t(0), size_t(4))),
                          Label);
+
+// ---- What the library's targets hold for another item ----
+
+// An item B that asks for every name the library keeps a render target under, and for the texture
+// number each target has (both given at run time), and samples what it is handed into probes of
+// its own, noting for each name and each number what it got: none, the frame's own (its
+// framebuffer and that framebuffer's texture, its published input or skin-smoothed frame, which
+// by design carry the earlier items' drawing), a sampled picture, or a refused sample.
+constexpr int kProbeW = kPhotoBandW / 2, kProbeH = kPhotoBandH / 2;
+constexpr char kReader[] = R"JS(
+var NAMES = [], NUMBERS = [], status = {name: [], number: []};
+function sample(texture, handed, probe) {
+  if (!texture) return 'none';
+  if (texture === handed || texture === Vantelisk.m_texid_raw_input || texture === Vantelisk.m_texid_beautified)
+    return 'frame';
+  var own = ngl.CheckAndCreateRtt(probe, PROBE_W, PROBE_H, 0);
+  own.bind();
+  gl.viewport(0, 0, PROBE_W, PROBE_H);
+  try {
+    Vantelisk.RenderScreenQuad('vec4 shader_main(){ return texture2D(tex_in, st); }', {tex_in: texture}, {});
+    return 'read';
+  } catch (e) { return 'refused'; }
+}
+({
+  SetParam: function (n, v) {
+    if (n === 'names') NAMES = JSON.parse(v);
+    else if (n === 'numbers') NUMBERS = JSON.parse(v);
+    else return 0;
+    return 1;
+  },
+  GetParam: function (n) { return status[n] ? status[n].join(',') : undefined; },
+  RenderNonFace: function () {
+    var framebuffer = gl.getParameter(gl.FRAMEBUFFER_BINDING);
+    var handed = gl.getFramebufferAttachmentParameter(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0,
+                                                      gl.FRAMEBUFFER_ATTACHMENT_OBJECT_NAME);
+    status.name = NAMES.map(function (name, i) {
+      var t = ngl.QueryRtt(name);
+      return !t ? 'none' : t.fbo === framebuffer ? 'frame' : sample(t.tex, handed, 'by_name_' + i);
+    });
+    status.number = NUMBERS.map(function (n, i) { return sample(n, handed, 'by_number_' + i); });
+  }
+})
+)JS";
+
+// What B found by each route in a frame, and the probe of each entry it sampled.
+struct Reading {
+  std::vector<std::string> status;
+  std::vector<Frame> probes;
+};
+
+std::vector<std::string> Split(const std::string& text) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (size_t at; (at = text.find(',', from)) != std::string::npos; from = at + 1) parts.push_back(text.substr(from, at - from));
+  if (!text.empty()) parts.push_back(text.substr(from));
+  return parts;
+}
+
+Frame ProbePixels(int b, const std::string& probe) {
+  const auto found = webgl::FindTarget(OwnerOf(b), probe);
+  if (!found.own || !found.value) return {};
+  GLint previous = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, found.value->fbo);
+  Frame pixels(size_t(kProbeW) * kProbeH * 4);
+  glReadPixels(0, 0, kProbeW, kProbeH, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
+  return pixels;
+}
+
+// The two routes: by name through ngl.QueryRtt, and by the number a target's texture has.
+constexpr const char* kRoutes[] = {"name", "number"};
+
+using Readings = std::array<Reading, std::size(kRoutes)>;
+
+Readings ReadingsOf(int b) {
+  Readings readings;
+  for (size_t r = 0; r < std::size(kRoutes); ++r) {
+    Reading& reading = readings[r];
+    reading.status = Split(ItemText(b, kRoutes[r]));
+    for (size_t i = 0; i < reading.status.size(); ++i)
+      reading.probes.push_back(reading.status[i] == "read"
+                                   ? ProbePixels(b, std::string("by_") + kRoutes[r] + "_" + std::to_string(i))
+                                   : Frame{});
+  }
+  return readings;
+}
+
+// Who draws into the library's targets before B reads them: each plain example, and A.
+struct Writer {
+  const char* name;
+  std::function<int()> make;
+};
+
+const std::vector<Writer>& Writers() {
+  static const std::vector<Writer> writers = [] {
+    std::vector<Writer> made;
+    for (const char* name :
+         {"beauty", "makeup", "invert", "color_filter", "face_edit", "sprite_scene", "physics_drop", "animated_tint"})
+      made.push_back({name, [name] { return Create(name); }});
+    made.push_back({"A", [] {
+                      const std::vector<std::string> names = {"g_rtt_context", "g_rtt_context9", "fbo_occu_pass",
+                                                              "g_beauty_context1", "facechange_rtt2"};
+                      return CreateItem(kAttackers[0].package(json(names).dump()));
+                    }});
+    return made;
+  }();
+  return writers;
+}
+
+class LibraryTargetsApart : public ClockedLibraryTest<std::tuple<GLVariant, size_t>> {
+ protected:
+  void LoadFaces() override { LoadPhotoBandFace(); }
+  // The names of every render target the library keeps now.
+  static std::vector<std::string> LibraryTargetNames() {
+    std::vector<std::string> names;
+    for (const NamedEntry& e : EveryName())
+      if (!e.owner && e.kind == webgl::NamedKind::kTarget) names.push_back(e.name);
+    return names;
+  }
+  static int MakeReader(const std::vector<std::string>& names) {
+    const int b = CreateItem({{"script.js", "var PROBE_W = " + std::to_string(kProbeW) +
+                                                ", PROBE_H = " + std::to_string(kProbeH) + ";\n" + kReader}});
+    EXPECT_GT(b, 0);
+    EXPECT_EQ(vkItemSetParams(b, "names", json(names).dump().c_str()), 1);
+    return b;
+  }
+  // Frame k of these items, B given the numbers the library's targets of those names have now, and
+  // what B read in it.
+  static Readings FrameAndReadings(const Items& items, int b, const std::vector<std::string>& names, int k) {
+    std::vector<uint32_t> numbers;
+    for (const std::string& name : names) numbers.push_back(g_context.QueryRtt(name) ? g_context.QueryRtt(name)->tex : 0);
+    EXPECT_EQ(vkItemSetParams(b, "numbers", json(numbers).dump().c_str()), 1);
+    g_now = uint64_t(k) * kStep + kNudge;
+    RenderRgba(PhotoBand(), kPhotoBandW, kPhotoBandH, items, 0x1F0, k + 1);
+    return ReadingsOf(b);
+  }
+};
+
+// The writer's frames, then B's beside it, then B's once it is gone.
+constexpr int kWriterFrames = 2, kBesideFrames = 2, kAfterFrames = 2;
+
+TEST_P(LibraryTargetsApart, AnItemReadsNothingTheLibraryDrewForAnother) {
+  const Writer& writer = Writers()[std::get<1>(GetParam())];
+  std::vector<Readings> with;
+  std::vector<std::string> names;
+  {
+    const int w = writer.make();
+    ASSERT_GT(w, 0);
+    for (int k = 0; k < kWriterFrames; ++k) {
+      g_now = uint64_t(k) * kStep + kNudge;
+      RenderRgba(PhotoBand(), kPhotoBandW, kPhotoBandH, {w}, 0x1F0, k + 1);
+    }
+    names = LibraryTargetNames();
+    const int b = MakeReader(names);
+    int k = kWriterFrames;
+    for (int n = 0; n < kBesideFrames; ++n, ++k) with.push_back(FrameAndReadings({w, b}, b, names, k));
+    vkDestroyItem(w);
+    g_context.DestroyPendingItems();
+    for (int n = 0; n < kAfterFrames; ++n, ++k) with.push_back(FrameAndReadings({b}, b, names, k));
+  }
+  // B alone in a library that never saw the writer, asking for the same names: what B reads by
+  // either route beside the writer, or after it, it reads alike without it.
+  Fresh();
+  const int b = MakeReader(names);
+  int read = 0, read_alone = 0;
+  for (size_t f = 0; f < with.size(); ++f) {
+    const int k = kWriterFrames + int(f);
+    const Readings alone = FrameAndReadings({b}, b, names, k);
+    for (const Reading& r : alone) read_alone += int(std::count(r.status.begin(), r.status.end(), "read"));
+    const char* when = f < size_t(kBesideFrames) ? "beside" : "after";
+    for (size_t r = 0; r < std::size(kRoutes); ++r) {
+      const Reading& seen = with[f][r];
+      ASSERT_EQ(seen.status.size(), names.size()) << kRoutes[r];
+      for (size_t i = 0; i < names.size(); ++i) {
+        // A target asked for by name is handed only when the item may read it.
+        if (r == 0) {
+          EXPECT_NE(seen.status[i], "refused") << names[i] << ", frame " << k << " " << when << " " << writer.name
+                                               << ": B is handed a target holding what the library drew for another";
+        }
+        if (seen.status[i] != "read") continue;
+        ++read;
+        const std::string without = i < alone[r].status.size() ? alone[r].status[i] : "nothing";
+        const std::string where = names[i] + " by " + kRoutes[r] + ", frame " + std::to_string(k) + " " + when + " " +
+                                  writer.name;
+        EXPECT_EQ(without, "read") << where << ": B reads it, and finds " << without << " without " << writer.name;
+        if (without == "read") {
+          EXPECT_LE(MaxDifference(seen.probes[i], alone[r].probes[i]), 1)
+              << where << ": B reads what the library drew for " << writer.name;
+        }
+      }
+    }
+  }
+  // The probes work: alone, B samples the targets the library drew for it.
+  EXPECT_GT(read_alone, 0);
+  RecordProperty("read", read);
+}
+
+std::string WriterLabel(const ::testing::TestParamInfo<std::tuple<GLVariant, size_t>>& info) {
+  return std::string(VariantName(std::get<0>(info.param))) + "_" + Writers()[std::get<1>(info.param)].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, LibraryTargetsApart,
+                         ::testing::Combine(::testing::Values(GLVariant::Compat33, GLVariant::Core33),
+                                            ::testing::Range(size_t(0), Writers().size())),
+                         WriterLabel);
 
 }  // namespace
 }  // namespace kelo::test

@@ -23,8 +23,9 @@ DataComponent::DataComponent(DukValue& description) {
   m_uuid = description["UUID"].as_int(0);
   m_name = description["name"].as_string("");
   m_name_enum = GetBundleTemplateType(m_name);
-  // Used during construction only: the component keeps nothing of the item.
+  // Used during construction only: the component keeps nothing of the item but its name.
   const std::shared_ptr<CRawItem> item = BundleItemOf(description);
+  m_item = item;
 
   const json globals = RawItemReadJsonNew(item.get(), "globals.json");
   if (m_name_enum == BundleTemplateType::Data) m_data_type = kConfigData;

@@ -1,13 +1,15 @@
 // The process-wide table of colour transfers: pairs of a source and a target colour (0..255) with
 // the hue, saturation and lightness shift that recolours one into the other. Data bundles preload
-// it from their "hue_saturation.json", and their records go with their item; the searches' results
-// are the library's. Records are appended, and the first record of a pair is the one that counts.
-// Read and written on the host's calling thread under the context's mutex; it has no lock of its
-// own.
+// it from their "hue_saturation.json"; their records are their item's, found only for the avatars
+// those bundles configure, and go with the item; the searches' results are the library's, found
+// for every avatar. Records are appended, and the first record of a pair is the one that counts:
+// the asker's own first, then the library's. Read and written on the host's calling thread under
+// the context's mutex; it has no lock of its own.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -55,10 +57,12 @@ class ColorManager {
 
   const std::vector<HueSaturationRecord>& Records() const { return m_records; }
 
-  // The shift that recolours `source` into `target` (both 0..255): the first record of the pair,
-  // else (0, 0, 0) for colours already close, else the best point of a narrowing grid search,
-  // which is appended to the table.
-  glm::vec3 GetHueSaturationParam(glm::vec3 source, glm::vec3 target);
+  // The shift that recolours `source` into `target` (both 0..255) for an avatar configured by the
+  // items `readers` (its data bundles): the first record of the pair of those items, else the
+  // library's first, else (0, 0, 0) for colours already close, else the best point of a narrowing
+  // grid search, which is appended to the table as the library's. Another item's records are not
+  // found.
+  glm::vec3 GetHueSaturationParam(glm::vec3 source, glm::vec3 target, std::span<const void* const> readers = {});
   // The coarse-to-fine search alone: passes of the hue, saturation and lightness grid, each
   // around the previous best with a finer step, until every step is 1.
   static HueSaturationSearch SearchHueSaturation(glm::vec3 source, glm::vec3 target);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/gl/gl_texture.h"
 #include "core/gl/shader_source_manager.h"
 #include "core/mesh/mesh.h"
+#include "core/raw_item.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/instance/server_info.h"
@@ -429,6 +431,41 @@ TEST_F(MaterialUniforms, HueSaturationTakesTheTableShiftAndTheAverage) {
   // The shading form: the target's hue and saturation, lightness relative to the source.
   Update("Hair", {{"color_from", "red_color"}, {"color_change_type", 5}, {"average_color", {0.25, 0.25, 0.25}}});
   ExpectNear(Vec("Hair", "hsl_shift"), glm::vec4(0.0f, 1.0f, (0.5f - 0.25f) / 0.75f, 0.0f), "shading hsl_shift", 2e-3f);
+}
+
+// Two items' data bundles, each configuring a scene of its own, preload a shift for the same pair:
+// each scene's avatar draws with its own bundle's, and an avatar no bundle configures with neither.
+TEST_F(MaterialUniforms, EachAvatarTakesOnlyItsOwnDataBundlesTransfers) {
+  auto& manager = Controller::ColorManager::Inst();
+  const auto first = std::make_shared<CRawItem>(), second = std::make_shared<CRawItem>();
+  const auto records = [](int hue) {
+    return Controller::ColorManager::ReadHusSaturationParams(json::parse(
+        R"({"hue_saturation_params": [{"src": [127, 127, 127], "tar": [0, 0, 255], "param": [)" +
+        std::to_string(hue) + ", 0, 0]}]}"));
+  };
+  manager.AppendHusSaturationRecords(records(36), first.get());
+  manager.AppendHusSaturationRecords(records(72), second.get());
+  auto other = Controller::MakeGLReleasable<Controller::SceneParams>(nullptr, -1);
+  auto avatar = std::make_shared<Controller::Instance>(other, nullptr, -1);
+  scene->data_items.push_back(first);
+  other->data_items.push_back(second);
+  const json settings = {{"color_from", "blue"}, {"color_change_type", 4}, {"average_color", {0.5, 0.5, 0.5}}};
+  const auto hue = [&](Controller::Instance& drawn, const std::shared_ptr<Controller::SceneParams>& in) {
+    drawn.state->color_change_items["blue"].SetRGB(glm::vec3(0.0f, 0.0f, 255.0f));
+    object().m_materials.erase("Hair");
+    material("Hair");
+    json s = settings;
+    object().UpdateUniforms("Hair", Primitive(), s, &drawn, in);
+    return Vec("Hair", "hsl_shift").x;
+  };
+  EXPECT_NEAR(hue(*instance, scene), 0.1f, 1e-5f);
+  EXPECT_NEAR(hue(*avatar, other), 0.2f, 1e-5f);
+  auto plain = Controller::MakeGLReleasable<Controller::SceneParams>(nullptr, -1);
+  auto unconfigured = std::make_shared<Controller::Instance>(plain, nullptr, -1);
+  const float searched = hue(*unconfigured, plain);
+  EXPECT_GT(std::min(std::abs(searched - 0.1f), std::abs(searched - 0.2f)), 1e-3f);
+  manager.ForgetRecordsOf(first.get());
+  manager.ForgetRecordsOf(second.get());
 }
 
 TEST_F(MaterialUniforms, FaceBeautyLayersReplaceThePackageTextures) {
