@@ -133,7 +133,7 @@ const Operation kOperations[] = {
     {"Array.prototype.slice.call", "return Array.prototype.slice.call(o.list);", Expect::kSame},
     {"Object.prototype.toString.call", "return Object.prototype.toString.call(o);", Expect::kSame},
     {"Array.isArray", "return Array.isArray(o.list);", Expect::kSame},
-    // The built-ins that read a prototype or walk a chain.
+    // The built-ins that read a prototype or walk a chain, and those that read a Proxy's own keys.
     {"Object.prototype.isPrototypeOf",
      "var P = Object.getPrototypeOf, is = Object.prototype.isPrototypeOf;"
      "return [is.call(P(o), o), is.call(P(P(o.inst)), o.inst), is.call(P(o), Object.create(o)),"
@@ -142,10 +142,18 @@ const Operation kOperations[] = {
     {"a bound function's prototype",
      "return Object.getPrototypeOf(Function.prototype.bind.call(o.m, v)) === Object.getPrototypeOf(o.m);",
      Expect::kSame, "boolean:true"},
+    {"for-in of inherited keys", "var r = []; for (var k in o.inst) r.push(k); return r.join();", Expect::kSame,
+     "string:own,up"},
+    {"for-in through an object whose prototype is the view",
+     "var r = []; for (var k in Object.create(o)) r.push(k); return r.join();", Expect::kSame},
     {"JSON.stringify of an object whose prototype has toJSON", "return JSON.stringify([Object.create(o.tj)]);",
      Expect::kSame, "string:[\"tj\"]"},
     {"a name read through with an object whose prototype is the view", "with (Object.create(o)) { return n; }",
      Expect::kSame, "string:A"},
+    {"Object.keys, for-in and JSON of a Proxy that tells its own keys",
+     "var r = []; for (var k in o.pk) r.push(k);"
+     "return Object.keys(o.pk).join() + '|' + r.join() + '|' + JSON.stringify(o.pk);",
+     Expect::kSame, "string:a|a|{\"a\":\"a\"}"},
     {"Object.prototype.toString's tag",
      "var s = Object.prototype.toString; return [s.call(o.tagged), s.call(Object.create(o.tagged)), s.call(o.list),"
      " s.call(o.m)].join();",
@@ -174,6 +182,9 @@ function make() {
   o.tj = { toJSON: function () { return 'tj'; } };
   o.tagged = {};
   o.tagged[Symbol.toStringTag] = 'Tagged';
+  o.pk = new Proxy({}, { ownKeys: function () { return ['a', 'b']; },
+    getOwnPropertyDescriptor: function (t, k) { return { value: k, enumerable: k === 'a', configurable: true }; },
+    get: function (t, k) { return typeof k === 'string' ? k : undefined; } });
   o[Symbol.for('k')] = 's';
   o[0] = 'zero';
   return o;
