@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 
 #include "script/duk_value.h"
 #include "script/dukglue/detail_errors.h"
@@ -333,27 +332,16 @@ duk_ret_t ExtensibleOp(duk_context* ctx, void*) {
   return 1;
 }
 
-// [object] -> [[own keys (an array), the enumerable among them (a bare object of true)]]
+// [object] -> [its own keys, symbols and those not enumerable too (an array)]
 duk_ret_t OwnKeysOp(duk_context* ctx, void*) {
   const duk_idx_t object = duk_get_top_index(ctx);
-  const duk_idx_t pair = duk_push_array(ctx);
   const duk_idx_t keys = duk_push_array(ctx);
-  const duk_idx_t enumerable = duk_push_bare_object(ctx);
-  duk_enum(ctx, object, DUK_ENUM_OWN_PROPERTIES_ONLY | DUK_ENUM_INCLUDE_SYMBOLS);
-  for (duk_uarridx_t i = 1; duk_next(ctx, -1, 0); ++i) {
-    LookAtTheClock(ctx, i);
-    duk_push_true(ctx);
-    duk_put_prop(ctx, enumerable);
-  }
-  duk_pop(ctx);
   duk_enum(ctx, object, DUK_ENUM_OWN_PROPERTIES_ONLY | DUK_ENUM_INCLUDE_NONENUMERABLE | DUK_ENUM_INCLUDE_SYMBOLS);
   for (duk_uarridx_t i = 0; duk_next(ctx, -1, 0); ++i) {
     LookAtTheClock(ctx, i + 1);
     duk_put_prop_index(ctx, keys, i);
   }
   duk_pop(ctx);
-  duk_put_prop_index(ctx, pair, 1);
-  duk_put_prop_index(ctx, pair, 0);
   return 1;
 }
 
@@ -471,38 +459,20 @@ duk_ret_t TrapExtensible(duk_context* ctx) {
   return 1;
 }
 
-// ownKeys(target): the shown object's own keys, symbols too, in an array of the view's realm. The engine
-// takes each key's enumerability from the proxy's target, so the target gets a placeholder of each
-// with the shown one's.
+// ownKeys(target): the shown object's own keys, symbols too, in an array of the view's realm (the
+// engine asks the view's getOwnPropertyDescriptor which of them are enumerable).
 duk_ret_t TrapOwnKeys(duk_context* ctx) {
   const Sides sides = RequireShown(ctx, false);
-  Forward(ctx, OwnKeysOp, nullptr, 1, sides);
-  duk_get_prop_index(ctx, -1, 0);
-  duk_get_prop_index(ctx, -2, 1);  // [target pair keys enumerable]
+  Forward(ctx, OwnKeysOp, nullptr, 1, sides);  // [target keys]
   {
     const RealmInForceScope in(ctx, sides.receiver.thread);
-    duk_push_array(ctx);  // [target pair keys enumerable out]
+    duk_push_array(ctx);  // [target keys out]
   }
-  const bool array_target = duk_is_array(ctx, 0);
-  const duk_size_t count = duk_get_length(ctx, -3);
-  duk_uarridx_t out = 0;
+  const duk_size_t count = duk_get_length(ctx, -2);
   for (duk_uarridx_t i = 0; i < count; ++i) {
     LookAtTheClock(ctx, i + 1);
-    duk_get_prop_index(ctx, -3, i);
-    // An array's holder has a length of its own, not enumerable as the shown array's is.
-    if (array_target && duk_is_string(ctx, -1) && std::string_view(duk_get_string(ctx, -1)) == "length") {
-      duk_put_prop_index(ctx, -2, out++);
-      continue;
-    }
-    duk_dup_top(ctx);
-    const bool shown_enumerable = duk_get_prop(ctx, -4) != 0;
-    duk_pop(ctx);
-    duk_dup_top(ctx);
-    duk_push_undefined(ctx);
-    duk_def_prop(ctx, 0,
-                 DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_CONFIGURABLE |
-                     (shown_enumerable ? DUK_DEFPROP_SET_ENUMERABLE : DUK_DEFPROP_CLEAR_ENUMERABLE));
-    duk_put_prop_index(ctx, -2, out++);
+    duk_get_prop_index(ctx, -2, i);
+    duk_put_prop_index(ctx, -2, i);
   }
   return 1;
 }

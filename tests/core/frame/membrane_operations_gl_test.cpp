@@ -1,8 +1,8 @@
 // A view answers every operation of the object model as the object it shows, and every value that
 // crosses passes the one wrap, a property key included. The table is generated: each operation of
 // the object model (its internal methods, ToPrimitive, ToPropertyKey, iteration (for-in and forEach: the engine
-// has no for-of), instanceof, JSON,
-// and the idioms built on them) is run with an operand of every kind (string, number, symbol, key
+// has no for-of), instanceof, JSON, the built-ins that read a prototype or walk a chain, and the idioms
+// built on them) is run with an operand of every kind (string, number, symbol, key
 // objects whose toString or Symbol.toPrimitive is a script function, a native, or the asker's own
 // eval bound to a text, a view, a script function, a bound native, a Proxy, a native), each made in
 // the realm of the item that acts, on another item's object: the asker on its source's (T on S), the
@@ -26,7 +26,7 @@ namespace {
 
 // What the same operation gives through a view, against what it gives on the actor's own object.
 enum class Expect {
-  kSame,     // what the own object gives
+  kSame,     // what the own object gives (and `what`, when set)
   kWrite,    // a TypeError naming another item's object (or the own object's error, when it throws)
   kRefused,  // a TypeError naming the maker's native `what`
   kGives,    // `what`
@@ -133,6 +133,33 @@ const Operation kOperations[] = {
     {"Array.prototype.slice.call", "return Array.prototype.slice.call(o.list);", Expect::kSame},
     {"Object.prototype.toString.call", "return Object.prototype.toString.call(o);", Expect::kSame},
     {"Array.isArray", "return Array.isArray(o.list);", Expect::kSame},
+    // The built-ins that read a prototype or walk a chain, and those that read a Proxy's own keys.
+    {"Object.prototype.isPrototypeOf",
+     "var P = Object.getPrototypeOf, is = Object.prototype.isPrototypeOf;"
+     "return [is.call(P(o), o), is.call(P(P(o.inst)), o.inst), is.call(P(o), Object.create(o)),"
+     " is.call(o, Object.create(o)), is.call(v, o)].join();",
+     Expect::kSame, "string:true,true,true,true,false"},
+    {"a bound function's prototype",
+     "return Object.getPrototypeOf(Function.prototype.bind.call(o.m, v)) === Object.getPrototypeOf(o.m);",
+     Expect::kSame, "boolean:true"},
+    {"for-in of inherited keys", "var r = []; for (var k in o.inst) r.push(k); return r.join();", Expect::kSame,
+     "string:own,up"},
+    {"for-in through an object whose prototype is the view",
+     "var r = []; for (var k in Object.create(o)) r.push(k); return r.join();", Expect::kSame},
+    {"JSON.stringify of an object whose prototype has toJSON", "return JSON.stringify([Object.create(o.tj)]);",
+     Expect::kSame, "string:[\"tj\"]"},
+    {"a name read through with an object whose prototype is the view", "with (Object.create(o)) { return n; }",
+     Expect::kSame, "string:A"},
+    {"Object.keys, for-in and JSON of a Proxy that tells its own keys",
+     "var r = []; for (var k in o.pk) r.push(k);"
+     "return Object.keys(o.pk).join() + '|' + r.join() + '|' + JSON.stringify(o.pk);",
+     Expect::kSame, "string:a|a|{\"a\":\"a\"}"},
+    {"Object.prototype.toString's tag",
+     "var s = Object.prototype.toString; return [s.call(o.tagged), s.call(Object.create(o.tagged)), s.call(o.list),"
+     " s.call(o.m)].join();",
+     Expect::kSame, "string:[object Tagged],[object Tagged],[object Array],[object Function]"},
+    {"Array.prototype.concat", "return [].concat(o.list, Object.create(o.list)).length;", Expect::kSame,
+     "number:3"},
 };
 
 // Every item runs this script, with ROLE its own letter. make() is the object acted on; kinds() the
@@ -151,6 +178,13 @@ function make() {
       return typeof key === 'object' || typeof key === 'function' ? 'object' : 'key'; } }) };
   o.bc = Function.prototype.call.bind(function (a) { return 'bound ' + typeof a; }, null);
   Object.defineProperty(o, 'acc', { get: function () { return 'got ' + this.n; }, enumerable: true, configurable: true });
+  o.inst = Object.create({ up: 1 }, { own: { value: 2, enumerable: true } });
+  o.tj = { toJSON: function () { return 'tj'; } };
+  o.tagged = {};
+  o.tagged[Symbol.toStringTag] = 'Tagged';
+  o.pk = new Proxy({}, { ownKeys: function () { return ['a', 'b']; },
+    getOwnPropertyDescriptor: function (t, k) { return { value: k, enumerable: k === 'a', configurable: true }; },
+    get: function (t, k) { return typeof k === 'string' ? k : undefined; } });
   o[Symbol.for('k')] = 's';
   o[0] = 'zero';
   return o;
@@ -233,7 +267,8 @@ std::vector<std::string> Lines(const std::string& text) {
     return ::testing::AssertionFailure() << "through the view: " << via << "\n  its own: " << own;
   };
   switch (op.expect) {
-    case Expect::kSame: return via == own ? ::testing::AssertionSuccess() : fail();
+    case Expect::kSame:
+      return via == own && (!op.what || own == op.what) ? ::testing::AssertionSuccess() : fail();
     case Expect::kWrite:
       if (own_throws) return via.rfind("throws TypeError", 0) == 0 ? ::testing::AssertionSuccess() : fail();
       return via.rfind("throws TypeError: another item's object is read-only: cannot ", 0) == 0
