@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "bench_gl.h"
 #include "core/api/kelo_c_api.h"
 #include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
@@ -22,19 +21,9 @@ namespace {
 constexpr int kWidth = 640, kHeight = 360;
 
 void ExampleCreation(benchmark::State& state, const char* name) {
-  if (!kelo::bench::EnsureGLContext() || vkSetup(nullptr, 0, nullptr) != 1) {
-    state.SkipWithError("no GL context or no set-up");
-    return;
-  }
-  const int level = vkGetLogLevel();
-  vkSetLogLevel(4);
-  kelo::bench::ExampleFrame frame;
-  std::string error;
-  if (!kelo::bench::MakeExampleFrame(name, kWidth, kHeight, frame, error)) {
-    state.SkipWithError(error.c_str());
-    vkSetLogLevel(level);
-    return;
-  }
+  kelo::bench::QuietExampleFrame example(state, name, kWidth, kHeight);
+  if (!example.made()) return;
+  kelo::bench::ExampleFrame& frame = example.frame;
   frame.Render();
   vkDestroyItem(frame.item);
   frame.Render();
@@ -57,8 +46,6 @@ void ExampleCreation(benchmark::State& state, const char* name) {
     state.ResumeTiming();
   }
   frame.item = vkCreateItemFromPackage(package.data(), int(package.size()));
-  kelo::bench::EndExampleFrame(frame);
-  vkSetLogLevel(level);
 }
 
 }  // namespace

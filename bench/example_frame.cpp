@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench_gl.h"
 #include "core/api/frame_formats.h"
 #include "core/api/kelo_c_api.h"
 #include "core/api/kelo_render_api.h"
@@ -70,6 +71,24 @@ bool MakeExampleFrame(const std::string& name, int width, int height, ExampleFra
     return false;
   }
   return true;
+}
+
+QuietExampleFrame::QuietExampleFrame(benchmark::State& state, const char* name, int width, int height) {
+  if (!EnsureGLContext() || vkSetup(nullptr, 0, nullptr) != 1) {
+    state.SkipWithError("no GL context or no set-up");
+    return;
+  }
+  level_ = vkGetLogLevel();
+  quietened_ = true;
+  vkSetLogLevel(4);
+  std::string error;
+  made_ = MakeExampleFrame(name, width, height, frame, error);
+  if (!made_) state.SkipWithError(error.c_str());
+}
+
+QuietExampleFrame::~QuietExampleFrame() {
+  if (made_) EndExampleFrame(frame);
+  if (quietened_) vkSetLogLevel(level_);
 }
 
 void EndExampleFrame(ExampleFrame& frame) {

@@ -4,6 +4,8 @@
 // Needs the photograph (scripts/photo.sh fetch) and a set-up library.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <string>
 #include <vector>
 
@@ -24,5 +26,23 @@ bool MakeExampleFrame(const std::string& name, int width, int height, ExampleFra
 
 // Destroys the item (carried out by one more frame) and drops the stand-in face model.
 void EndExampleFrame(ExampleFrame& frame);
+
+// For a benchmark of an example's frames: the library set up on a context with its log quietened
+// (as it was again when the scope ends), and `frame` made; the benchmark skipped with why when any
+// is missing.
+class QuietExampleFrame {
+ public:
+  QuietExampleFrame(benchmark::State& state, const char* name, int width, int height);
+  ~QuietExampleFrame();
+  QuietExampleFrame(const QuietExampleFrame&) = delete;
+  QuietExampleFrame& operator=(const QuietExampleFrame&) = delete;
+
+  bool made() const { return made_; }
+  ExampleFrame frame;
+
+ private:
+  int level_ = 0;
+  bool quietened_ = false, made_ = false;
+};
 
 }  // namespace kelo::bench

@@ -474,11 +474,11 @@ void BM_MakeupPipeline2Points(benchmark::State& state) {
     kelo::makeup::BuildFaceSetup(m, landmarks, kWidth, kHeight, face, "bench");
     kelo::makeup::BuildEyeLists(m, landmarks, true, 1.2f, eyes, "bench");
     for (int side : {1, -1})
-      benchmark::DoNotOptimize(m.CalcPointsWithIndex(kelo::makeup::kBrowPointOrder, landmarks, 12, 6, m.m_browUv,
-                                                     m.m_browTemplatePoints, kNoPairs, 0, side, 1.0f,
-                                                     side > 0 ? 0 : 13, m.m_browImgWidth, m.m_browImgHeight, 0));
+      benchmark::DoNotOptimize(m.CalcPointsWithIndex(
+          kelo::makeup::kBrowPointOrder, landmarks, 12, 6, m.Data().m_browUv, m.Data().m_browTemplatePoints, kNoPairs,
+          0, side, 1.0f, side > 0 ? 0 : 13, m.Data().m_browImgWidth, m.Data().m_browImgHeight, 0));
     kelo::makeup::BrowWarpLists(m, "lens1", "angles1", warp, "bench");
-    kelo::makeup::BrowWarpPoints(m, m.m_browOrigin, landmarks, kWidth, kHeight, warp, "bench");
+    kelo::makeup::BrowWarpPoints(m, m.Data().m_browOrigin, landmarks, kWidth, kHeight, warp, "bench");
     benchmark::DoNotOptimize(warp.points.data());
   }
 }
@@ -517,8 +517,8 @@ void BM_MakeupFilter_1280x720(benchmark::State& state) {
       std::make_shared<std::vector<unsigned char>>(Zipped(kelo::test::MakeupItemFiles("({})", true)))));
   kelo::PreloadImages(*item, false);
   g_context.m_current_item = item.get();
-  MakeUpController::makeup_index_v.clear();
-  MakeUpController::makeup_current_index = 0;
+  MakeUpController::Indices().live.clear();
+  MakeUpController::Indices().current = 0;
   auto c = std::make_unique<MakeUpController>();
   duk_context* ctx = g_context.m_jscontext.get();
   const DukValue brow = dukglue_peval<DukValue>(

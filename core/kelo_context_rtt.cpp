@@ -8,7 +8,10 @@
 #include "core/gl/made_for_items.h"
 #include "core/kelo_context.h"
 #include "core/parked_rtts.h"
+#include "modules/global/passes/face_chain_targets.h"
+#include "modules/global/passes/render_pass_support.h"
 #include "modules/webgl/native_gl_gate.h"
+#include "script/script_realm.h"
 #include "utils/log.h"
 #include "vivazur.h"
 
@@ -78,6 +81,16 @@ bool FrameDrawsIntoHostFramebuffer(uint32_t fbo) {
 bool FrameHandsFramebuffer(uint32_t fbo) {
   if (FrameDrawsIntoHostFramebuffer(fbo)) return true;
   return g_context.m_in_frame && RegisteredTargetOfFbo(fbo) != nullptr && HandsFramebuffer(fbo);
+}
+
+bool FrameHandsTexture(uint32_t texture, uint32_t framebuffer) {
+  const KeloContext& c = g_context;
+  if (texture == 0) return false;
+  if (texture == c.m_texid_raw_input || texture == c.m_texid_beautified || FrameHandsFramebuffer(framebuffer))
+    return true;
+  // What the passes published last is in every realm alike; the library's own is no item's to change.
+  duk_context* heap = c.m_jscontext.get();
+  return heap && texture == RawInputTexture(VanteliskObject(RealmOfLibrary(heap)));
 }
 
 GLRenderTarget* RegisteredTargetOfFbo(uint32_t fbo) {

@@ -12,6 +12,7 @@
 #include "script/dukglue/register_class.h"
 #include "script/engine_access.h"
 #include "script/own_properties.h"
+#include "script/native_path.h"
 #include "script/script_realm.h"
 #include "utils/count_limits.h"
 #include "utils/log.h"
@@ -144,8 +145,9 @@ void InstallScriptEnvironment(DukValue::jscontext& heap) {
 
 // Runs the installation with ctx's thread running, so that the heap's active thread is ctx's.
 void InstallInto(DukValue::jscontext& heap, duk_context* ctx) {
-  dukglue::detail::safe_run(ctx, 0, 0, [&heap](duk_context*, duk_idx_t) -> duk_ret_t {
+  dukglue::detail::safe_run(ctx, 0, 0, [&heap](duk_context* c, duk_idx_t) -> duk_ret_t {
     InstallScriptEnvironment(heap);
+    kelo::KeepNativePaths(c);
     return 0;
   });
 }

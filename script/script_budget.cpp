@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/engine_access.h"
+#include "script/engine_interrupt.h"
 #include "script/script_memory.h"
 #include "script/script_realm.h"
 
@@ -81,6 +82,7 @@ struct Budget {
   BudgetLookAction stop_action = nullptr;
   bool stop_made = false;
   uint64_t looks = 0;  // at items' budgets, since the last plan
+  std::chrono::nanoseconds uncharged{};  // waited uncharged in the running period
   bool last_call_stopped = false;
   // In a heap whose work is never declared: the realm whose call's start runs what of it waited
   // (RunHeldFinalizers).
@@ -126,6 +128,7 @@ void OpenPeriod() {
   ThreadBudget().open = true;
   ++ThreadBudget().period;
   ThreadBudget().unreported.clear();
+  ThreadBudget().uncharged = {};
 }
 
 void ClosePeriod() {
@@ -365,13 +368,51 @@ bool ScriptBudgetSpent() { return Spent(ThreadBudget().depth > 0 ? RealmInForce(
 
 bool RealmBudgetSpent(uint32_t realm) { return Spent(realm); }
 
-UnchargedWait::UnchargedWait() {
+UnchargedWait::UnchargedWait() : start_(std::chrono::steady_clock::now()) {
   if (ThreadBudget().depth > 0) ChargeAndSwitch(ThreadBudget().charging);
 }
 
 UnchargedWait::~UnchargedWait() {
+  if (t_budget_gone) return;
   if (ThreadBudget().depth > 0) ThreadBudget().since = Clock::now();
+  ThreadBudget().uncharged += std::chrono::steady_clock::now() - start_;
 }
+
+std::chrono::nanoseconds UnchargedWaited() {
+  return ThreadBudget().open && !t_budget_gone ? ThreadBudget().uncharged : std::chrono::nanoseconds(0);
+}
+
+ChargedWork::ChargedWork() : start_(std::chrono::steady_clock::now()) {
+  // Inside a call into scripts the time is charged as ever; outside, to the realm declared.
+  outside_ = ThreadBudget().depth == 0 && ThreadBudget().open && !t_budget_gone;
+  if (outside_) realm_ = Declared().realm;
+}
+
+ChargedWork::~ChargedWork() {
+  if (!outside_ || t_budget_gone || !ThreadBudget().open) return;
+  AccountOf(realm_).used += std::chrono::steady_clock::now() - start_;
+}
+
+void GLCallEnded() {
+  Budget& budget = ThreadBudget();
+  if (budget.depth == 0 || t_budget_gone) return;
+  // Nothing to charge since the last look, on the clock the budget reads.
+  if (Clock::now() == budget.since) return;
+  const uint32_t realm = RealmInForce();
+  if (realm != budget.charging) ChargeAndSwitch(realm);
+  if (Spent(realm)) engine::InterruptSoon(budget.heap);
+}
+
+bool DrawRefusedByBudget() {
+  Budget& budget = ThreadBudget();
+  if (budget.depth == 0 || t_budget_gone) return false;
+  const uint32_t realm = RealmInForce();
+  // Looked at since the clock last moved: spent only if it was then.
+  if (realm == budget.charging && Clock::now() == budget.since) return AccountOf(realm).run_out;
+  return Spent(realm);
+}
+
+uint64_t BudgetPeriod() { return ThreadBudget().period; }
 
 std::chrono::nanoseconds RemainingScriptBudget() {
   const uint32_t realm = ThreadBudget().depth > 0 ? RealmInForce() : Declared().realm;

@@ -132,7 +132,40 @@ class UnchargedWait {
   ~UnchargedWait();
   UnchargedWait(const UnchargedWait&) = delete;
   UnchargedWait& operator=(const UnchargedWait&) = delete;
+
+ private:
+  std::chrono::steady_clock::time_point start_;
 };
+// How long this thread's exported call (or outermost call into scripts) has waited uncharged so
+// far: the library bounds that per call.
+std::chrono::nanoseconds UnchargedWaited();
+
+// While it lives, the time that passes on this thread is the realm in force's, also where no call
+// into scripts runs (the library's work for the current item between its calls: a draw of its
+// program whose build the shader trial tries first).
+class ChargedWork {
+ public:
+  ChargedWork();
+  ~ChargedWork();
+  ChargedWork(const ChargedWork&) = delete;
+  ChargedWork& operator=(const ChargedWork&) = delete;
+
+ private:
+  std::chrono::steady_clock::time_point start_;
+  uint32_t realm_ = 0;
+  bool outside_ = false;
+};
+
+// A GL call of the library ended on this thread: its time is charged at once to the realm in
+// force, and once that realm's budget is spent its code stops at its next step
+// (cmake/duktape/70-check-at-next-step.patch), however few instructions it runs after.
+void GLCallEnded();
+// Whether a draw made now would be for a realm whose budget is spent: it is not made.
+bool DrawRefusedByBudget();
+
+// The number of the running period on this thread (an exported call, or an outermost call into
+// scripts outside one): whatever the host did between two differs.
+uint64_t BudgetPeriod();
 
 // For tests of what a stop leaves wherever it falls: from now on the nth look at the budget of
 // `realm` on this thread (kAnyItemRealm: of any item's realm, as for one being made) finds it

@@ -31,6 +31,12 @@ duk_context* ScriptHeapState::ThreadOfRealm(uint32_t number) const {
   return realm ? realm->ctx_ : nullptr;
 }
 
+NativePaths* ScriptHeapState::NativePathsOf(uint32_t realm) {
+  if (realm == 0) return &library_native_paths_;
+  ScriptRealm* made = RealmNumbered(realm);
+  return made ? &made->native_paths() : nullptr;
+}
+
 uint32_t ScriptHeapState::NumberOfRealm(duk_context* realm) const {
   const ScriptRealm* own = RealmOfThread(realm);
   return own ? own->id_ : 0;

@@ -25,6 +25,10 @@ namespace kelo {
 
 class ScriptRealm;
 
+// The paths the library installed a realm's natives under, by each native's block: they live as
+// long as the realm, held by what the library installed (script/native_path.h).
+using NativePaths = std::unordered_map<const void*, std::string>;
+
 // The library's record of a heap: its memory and its realms.
 class ScriptHeapState {
  public:
@@ -52,6 +56,9 @@ class ScriptHeapState {
   void set_view_handler(void* handler) { view_handler_ = handler; }
   // Every realm made and not yet gone, by its thread.
   const std::unordered_map<duk_context*, ScriptRealm*>& realms() const { return by_thread_; }
+  // The paths of the natives of the realm numbered `realm` (the library's own for 0); null for a
+  // realm that went.
+  NativePaths* NativePathsOf(uint32_t realm);
 
   // Finalizers of a realm's scripts that wait for a call for that realm (HoldFinalizer in
   // script/script_budget.h): whether any do, one more of realm's, and running those of the realm
@@ -76,6 +83,7 @@ class ScriptHeapState {
   std::unordered_map<duk_context*, ScriptRealm*> by_thread_;
   std::vector<ScriptRealm*> by_number_;
   void* view_handler_ = nullptr;
+  NativePaths library_native_paths_;
   size_t held_ = 0;  // of every realm
   bool declares_ = false;
 };
@@ -116,6 +124,7 @@ class ScriptRealm {
   void set_owner(void* owner) { owner_ = owner; }
   // Another realm was handed a view of one of its objects: the views are emptied when it goes.
   void note_shown() { shown_ = true; }
+  NativePaths& native_paths() { return native_paths_; }
 
  private:
   ScriptRealm() = default;
@@ -125,6 +134,7 @@ class ScriptRealm {
   uint32_t id_ = 0;
   void* owner_ = nullptr;
   bool shown_ = false;
+  NativePaths native_paths_;
   ScriptHeapState* state_ = nullptr;
   size_t held_ = 0;  // finalizers of its scripts that wait for a call for it
 };

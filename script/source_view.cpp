@@ -1,16 +1,15 @@
 #include "script/source_view.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <string_view>
 
 #include "script/duk_value.h"
 #include "script/dukglue/detail_errors.h"
 #include "script/engine_access.h"
+#include "script/engine_object_model.h"
 #include "script/engine_script_only.h"
 #include "script/native_path.h"
 #include "script/script_budget.h"
@@ -37,6 +36,9 @@ constexpr const char kViews[] = DUK_HIDDEN_SYMBOL("source_views");
 // Keys an own-keys trap goes through between two looks at the clock: it is native work that no
 // budget stops inside.
 constexpr duk_uarridx_t kKeysPerBudgetLook = 1024;
+
+// Longest key a refusal quotes: the key is the asker's or the maker's to choose.
+constexpr int kRefusedNameBytes = 96;
 
 constexpr char kGoneRead[] = "an object of a gone item cannot be read";
 constexpr char kGoneCall[] = "a function of a gone item cannot be called";
@@ -168,21 +170,19 @@ void PushChildKey(duk_context* ctx, duk_idx_t key) {
   duk_push_lstring(ctx, child.data(), child.size());
 }
 
-// Replaces the value on top, read from a property of a view (holder: the view's target, key: the
-// key), with its view for realm: the view made for that property before, while it shows the same.
-void ShowRead(duk_context* ctx, ScriptHeapState* state, duk_idx_t holder, duk_idx_t key, const Side& realm) {
-  if (!IsObjectLike(ctx, -1)) return;
-  const bool cached = duk_is_number(ctx, key) || (duk_is_string(ctx, key) && !duk_is_symbol(ctx, key));
-  if (!cached) return Wrap(ctx, state, -1, realm, Own::kViewed);
+// Replaces the value below the child key on top (what the shown object gives for it) with its view
+// for realm: the view the holder keeps under that key, while it shows the same, else a new one kept
+// there. Pops the child key.
+void ShowKept(duk_context* ctx, ScriptHeapState* state, duk_idx_t holder, const Side& realm) {
   duk_require_stack(ctx, 6);
-  const duk_idx_t value = duk_get_top_index(ctx);
+  const duk_idx_t value = duk_get_top_index(ctx) - 1;
   if (void* shown_holder = HolderOf(ctx, state, value)) PushShownOf(ctx, shown_holder);
-  else duk_dup(ctx, value);  // [value shown]
+  else duk_dup(ctx, value);  // [value child_key shown]
   if (!IsObjectLike(ctx, -1)) {
-    duk_pop(ctx);
+    duk_pop_2(ctx);
     return Wrap(ctx, state, value, realm, Own::kViewed);  // a gone item's: nothing to keep
   }
-  PushChildKey(ctx, key);  // [value shown child_key]
+  duk_swap_top(ctx, -2);  // [value shown child_key]
   duk_dup_top(ctx);
   duk_get_prop(ctx, holder);  // [value shown child_key cached]
   if (void* cached_holder = HolderOf(ctx, state, -1)) {
@@ -210,6 +210,16 @@ void ShowRead(duk_context* ctx, ScriptHeapState* state, duk_idx_t holder, duk_id
   duk_put_prop(ctx, holder);
   duk_replace(ctx, value);
   duk_pop_2(ctx);
+}
+
+// Replaces the value on top, read from a property of a view (holder: the view's target, key: the
+// key), with its view for realm: the view made for that property before, while it shows the same.
+void ShowRead(duk_context* ctx, ScriptHeapState* state, duk_idx_t holder, duk_idx_t key, const Side& realm) {
+  if (!IsObjectLike(ctx, -1)) return;
+  const bool cached = duk_is_number(ctx, key) || (duk_is_string(ctx, key) && !duk_is_symbol(ctx, key));
+  if (!cached) return Wrap(ctx, state, -1, realm, Own::kViewed);
+  PushChildKey(ctx, key);
+  ShowKept(ctx, state, holder, realm);
 }
 
 // The two realms a trap works between: the maker of what the view shows, and the realm the view
@@ -274,12 +284,20 @@ void LookAtTheClock(duk_context* ctx, duk_uarridx_t steps) {
     duk_error(ctx, DUK_ERR_RANGE_ERROR, "%s", kBudgetStopMessage);
 }
 
+// Every write through a view fails: what it would change is named, a property by its key (made a
+// string or symbol by the engine before the trap), so the message costs the same whatever it shows.
 [[noreturn]] void RefuseWrite(duk_context* ctx, const char* what, duk_idx_t key) {
   const char* name = duk_is_string(ctx, key) && !duk_is_symbol(ctx, key) ? duk_get_string(ctx, key)
                      : duk_is_number(ctx, key)                           ? duk_to_string(ctx, key)
                                                                          : "a property";
-  duk_push_error_object_raw(ctx, DUK_ERR_TYPE_ERROR, nullptr, 0, "another item's object is read-only: cannot %s %s",
-                            what, name);
+  duk_push_error_object_raw(ctx, DUK_ERR_TYPE_ERROR, nullptr, 0, "another item's object is read-only: cannot %s %.*s",
+                            what, int(kRefusedNameBytes), name);
+  duk_throw(ctx);
+  std::abort();  // not reached: the engine unwinds
+}
+
+[[noreturn]] void RefuseChange(duk_context* ctx, const char* what) {
+  duk_push_error_object_raw(ctx, DUK_ERR_TYPE_ERROR, nullptr, 0, "another item's object is read-only: cannot %s", what);
   duk_throw(ctx);
   std::abort();  // not reached: the engine unwinds
 }
@@ -296,27 +314,34 @@ duk_ret_t HasOp(duk_context* ctx, void*) {
   return 1;
 }
 
-// [object] -> [[own string keys (an array), the enumerable among them (a bare object of true)]]
+// [object key] -> [the object's own descriptor of key, or undefined]
+duk_ret_t OwnDescriptorOp(duk_context* ctx, void*) {
+  engine::PushOwnDescriptor(ctx, -2);
+  return 1;
+}
+
+// [object] -> [its prototype, or null]
+duk_ret_t PrototypeOp(duk_context* ctx, void*) {
+  engine::PushPrototypeOf(ctx, -1);
+  return 1;
+}
+
+// [object] -> [whether it is extensible]
+duk_ret_t ExtensibleOp(duk_context* ctx, void*) {
+  duk_push_boolean(ctx, engine::IsExtensibleObject(ctx, -1));
+  return 1;
+}
+
+// [object] -> [its own keys, symbols and those not enumerable too (an array)]
 duk_ret_t OwnKeysOp(duk_context* ctx, void*) {
   const duk_idx_t object = duk_get_top_index(ctx);
-  const duk_idx_t pair = duk_push_array(ctx);
   const duk_idx_t keys = duk_push_array(ctx);
-  const duk_idx_t enumerable = duk_push_bare_object(ctx);
-  duk_enum(ctx, object, DUK_ENUM_OWN_PROPERTIES_ONLY);
-  for (duk_uarridx_t i = 1; duk_next(ctx, -1, 0); ++i) {
-    LookAtTheClock(ctx, i);
-    duk_push_true(ctx);
-    duk_put_prop(ctx, enumerable);
-  }
-  duk_pop(ctx);
-  duk_enum(ctx, object, DUK_ENUM_OWN_PROPERTIES_ONLY | DUK_ENUM_INCLUDE_NONENUMERABLE);
+  duk_enum(ctx, object, DUK_ENUM_OWN_PROPERTIES_ONLY | DUK_ENUM_INCLUDE_NONENUMERABLE | DUK_ENUM_INCLUDE_SYMBOLS);
   for (duk_uarridx_t i = 0; duk_next(ctx, -1, 0); ++i) {
     LookAtTheClock(ctx, i + 1);
     duk_put_prop_index(ctx, keys, i);
   }
   duk_pop(ctx);
-  duk_put_prop_index(ctx, pair, 1);
-  duk_put_prop_index(ctx, pair, 0);
   return 1;
 }
 
@@ -337,33 +362,6 @@ duk_ret_t CallOp(duk_context* ctx, void* udata) {
 
 duk_ret_t TrapApply(duk_context* ctx);
 duk_ret_t TrapConstruct(duk_context* ctx);
-
-// Longest name a refusal quotes of the native it refused: the name is the maker's to choose.
-constexpr duk_size_t kRefusedNameBytes = 96;
-
-// Pushes what a refusal calls the native at idx: its own name ("eval"), read as data, else its
-// path from the global object of the realm in force, the maker's ("Vantelisk.RenderScreenQuad").
-void PushNativeName(duk_context* ctx, duk_idx_t idx) {
-  idx = duk_normalize_index(ctx, idx);
-  if (duk_is_object(ctx, idx)) {
-    duk_push_literal(ctx, "name");
-    if (engine::PushOwnData(ctx, idx, -1) == 1) {
-      duk_size_t length = 0;
-      const char* name = duk_is_string(ctx, -1) && !duk_is_symbol(ctx, -1) ? duk_get_lstring(ctx, -1, &length) : nullptr;
-      if (name && length > 0) {
-        duk_push_lstring(ctx, name, std::min(length, kRefusedNameBytes));
-        duk_replace(ctx, -3);
-        duk_pop(ctx);
-        return;
-      }
-      duk_pop(ctx);
-    }
-    duk_pop(ctx);
-  }
-  const std::string path = NativePath(ctx, idx, engine::RealmInForce(ctx));
-  if (path.empty()) duk_push_literal(ctx, "a native function");
-  else duk_push_lstring(ctx, path.data(), std::min<size_t>(path.size(), kRefusedNameBytes));
-}
 
 // Through a view only script functions run: a native the call would run is refused with a TypeError
 // of the asker's own that names it; the views' own traps (a view reached on the way, which judges
@@ -403,51 +401,92 @@ duk_ret_t TrapSet(duk_context* ctx) { RefuseWrite(ctx, "set", 1); }
 // deleteProperty(target, key)
 duk_ret_t TrapDelete(duk_context* ctx) { RefuseWrite(ctx, "delete", 1); }
 
-// ownKeys(target): the shown object's own string keys, in an array of the view's realm. The engine
-// takes each key's enumerability from the proxy's target, so the target gets a placeholder of each
-// with the shown one's.
-duk_ret_t TrapOwnKeys(duk_context* ctx) {
+// defineProperty(target, key, descriptor)
+duk_ret_t TrapDefine(duk_context* ctx) { RefuseWrite(ctx, "define", 1); }
+
+// setPrototypeOf(target, prototype)
+duk_ret_t TrapSetPrototype(duk_context* ctx) { RefuseChange(ctx, "change its prototype"); }
+
+// preventExtensions(target)
+duk_ret_t TrapPreventExtensions(duk_context* ctx) { RefuseChange(ctx, "change its extensibility"); }
+
+// The fields of a descriptor, in the order the language makes them.
+constexpr const char* kDescriptorFields[] = {"value", "writable", "get", "set", "enumerable", "configurable"};
+
+// getOwnPropertyDescriptor(target, key): the maker's descriptor, made in the view's realm, its value
+// the view a read of the key gives and its getter and setter views.
+duk_ret_t TrapOwnDescriptor(duk_context* ctx) {
   const Sides sides = RequireShown(ctx, false);
-  Forward(ctx, OwnKeysOp, nullptr, 1, sides);
-  duk_get_prop_index(ctx, -1, 0);
-  duk_get_prop_index(ctx, -2, 1);  // [target pair keys enumerable]
+  duk_dup(ctx, 1);
+  Forward(ctx, OwnDescriptorOp, nullptr, 2, sides);  // [target key desc]
+  if (!duk_is_object(ctx, -1)) return 1;
+  const duk_idx_t made = duk_get_top_index(ctx);
   {
     const RealmInForceScope in(ctx, sides.receiver.thread);
-    duk_push_array(ctx);  // [target pair keys enumerable out]
+    duk_push_object(ctx);
   }
-  const bool array_target = duk_is_array(ctx, 0);
-  const duk_size_t count = duk_get_length(ctx, -3);
-  duk_uarridx_t out = 0;
-  for (duk_uarridx_t i = 0; i < count; ++i) {
-    LookAtTheClock(ctx, i + 1);
-    duk_get_prop_index(ctx, -3, i);
-    if (array_target && duk_is_string(ctx, -1) && std::string_view(duk_get_string(ctx, -1)) == "length") {
+  for (const char* field : kDescriptorFields) {
+    duk_push_string(ctx, field);
+    // The engine made the maker's descriptor: its fields are its own data.
+    if (engine::PushOwnData(ctx, made, -1) != 1) {
       duk_pop(ctx);
       continue;
     }
-    duk_dup_top(ctx);
-    const bool shown_enumerable = duk_get_prop(ctx, -4) != 0;
-    duk_pop(ctx);
-    duk_dup_top(ctx);
-    duk_push_undefined(ctx);
-    duk_def_prop(ctx, 0,
-                 DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WRITABLE | DUK_DEFPROP_SET_CONFIGURABLE |
-                     (shown_enumerable ? DUK_DEFPROP_SET_ENUMERABLE : DUK_DEFPROP_CLEAR_ENUMERABLE));
-    duk_put_prop_index(ctx, -2, out++);
+    if (field == kDescriptorFields[0]) ShowRead(ctx, sides.state, 0, 1, sides.receiver);
+    else Wrap(ctx, sides.state, -1, sides.receiver, Own::kViewed);
+    duk_put_prop(ctx, -3);
+  }
+  return 1;
+}
+
+// getPrototypeOf(target): a view of the maker's prototype, the same one while it is the same.
+duk_ret_t TrapPrototype(duk_context* ctx) {
+  const Sides sides = RequireShown(ctx, false);
+  Forward(ctx, PrototypeOp, nullptr, 1, sides);
+  if (!IsObjectLike(ctx, -1)) return 1;
+  // Kept as a read of __proto__ keeps it, so both give the same view.
+  duk_push_literal(ctx, "__proto__");
+  PushChildKey(ctx, -1);
+  duk_remove(ctx, -2);
+  ShowKept(ctx, sides.state, 0, sides.receiver);
+  return 1;
+}
+
+// isExtensible(target)
+duk_ret_t TrapExtensible(duk_context* ctx) {
+  const Sides sides = RequireShown(ctx, false);
+  Forward(ctx, ExtensibleOp, nullptr, 1, sides);
+  return 1;
+}
+
+// ownKeys(target): the shown object's own keys, symbols too, in an array of the view's realm (the
+// engine asks the view's getOwnPropertyDescriptor which of them are enumerable).
+duk_ret_t TrapOwnKeys(duk_context* ctx) {
+  const Sides sides = RequireShown(ctx, false);
+  Forward(ctx, OwnKeysOp, nullptr, 1, sides);  // [target keys]
+  {
+    const RealmInForceScope in(ctx, sides.receiver.thread);
+    duk_push_array(ctx);  // [target keys out]
+  }
+  const duk_size_t count = duk_get_length(ctx, -2);
+  for (duk_uarridx_t i = 0; i < count; ++i) {
+    LookAtTheClock(ctx, i + 1);
+    duk_get_prop_index(ctx, -2, i);
+    duk_put_prop_index(ctx, -2, i);
   }
   return 1;
 }
 
 // Pushes the arguments of a call through a view from the array at args, each as the realm the
-// call goes to may hold it. Returns their count.
-duk_idx_t PushArguments(duk_context* ctx, ScriptHeapState* state, duk_idx_t args, const Side& realm) {
+// call goes to may hold it (as given with no realm). Returns their count.
+duk_idx_t PushArguments(duk_context* ctx, ScriptHeapState* state, duk_idx_t args, const Side* realm) {
   const duk_size_t count = duk_get_length(ctx, args);
   // A trap called by hand may be handed any array-like.
   if (count > kMaxScriptArrayLength) duk_error(ctx, DUK_ERR_RANGE_ERROR, "too many arguments");
   duk_require_stack(ctx, static_cast<duk_idx_t>(count) + 4);
   for (duk_uarridx_t i = 0; i < count; ++i) {
     duk_get_prop_index(ctx, args, i);
-    Wrap(ctx, state, -1, realm);
+    if (realm) Wrap(ctx, state, -1, *realm);
   }
   return static_cast<duk_idx_t>(count);
 }
@@ -477,12 +516,25 @@ void PushThis(duk_context* ctx, const Sides& sides, duk_idx_t this_idx) {
   Wrap(ctx, sides.state, -1, sides.maker);
 }
 
+// A call through a view of a pure forwarder (call, apply, Reflect's) is followed, not judged: the
+// asker makes the call the forwarder stands for with its own `this` and arguments, in its own realm
+// and under its budget, so what it reaches is judged where it is (a view, by its own trap: a method
+// read from a view and called on that view, view.m.call(view), runs on the maker's object).
+duk_ret_t FollowForwarder(duk_context* ctx, const Sides& sides) {
+  const RealmInForceScope in(ctx, sides.receiver.thread);
+  duk_dup(ctx, 1);
+  const duk_idx_t count = PushArguments(ctx, sides.state, 2, nullptr);
+  duk_call_method(ctx, count);
+  return 1;
+}
+
 // apply(target, this, args)
 duk_ret_t TrapApply(duk_context* ctx) {
   const Sides sides = RequireShown(ctx, true);
+  if (engine::IsForwarder(ctx, -1)) return FollowForwarder(ctx, sides);
   duk_dup_top(ctx);
   PushThis(ctx, sides, 1);
-  Crossing crossing{PushArguments(ctx, sides.state, 2, sides.maker), false, sides.receiver.thread};
+  Crossing crossing{PushArguments(ctx, sides.state, 2, &sides.maker), false, sides.receiver.thread};
   Forward(ctx, CallOp, &crossing, crossing.count + 2, sides);
   Wrap(ctx, sides.state, -1, sides.receiver);
   return 1;
@@ -492,7 +544,7 @@ duk_ret_t TrapApply(duk_context* ctx) {
 duk_ret_t TrapConstruct(duk_context* ctx) {
   const Sides sides = RequireShown(ctx, true);
   duk_dup_top(ctx);
-  Crossing crossing{PushArguments(ctx, sides.state, 1, sides.maker), true, sides.receiver.thread};
+  Crossing crossing{PushArguments(ctx, sides.state, 1, &sides.maker), true, sides.receiver.thread};
   Forward(ctx, CallOp, &crossing, crossing.count + 1, sides);
   Wrap(ctx, sides.state, -1, sides.receiver);
   return 1;
@@ -510,6 +562,12 @@ constexpr Trap kTraps[] = {
     {"set", TrapSet, 4},
     {"deleteProperty", TrapDelete, 2},
     {"ownKeys", TrapOwnKeys, 1},
+    {"getOwnPropertyDescriptor", TrapOwnDescriptor, 2},
+    {"defineProperty", TrapDefine, 3},
+    {"getPrototypeOf", TrapPrototype, 1},
+    {"setPrototypeOf", TrapSetPrototype, 2},
+    {"isExtensible", TrapExtensible, 1},
+    {"preventExtensions", TrapPreventExtensions, 1},
     {"apply", TrapApply, 3},
     {"construct", TrapConstruct, 3},
 };

@@ -3,20 +3,24 @@
 // one realm into another's function, in either direction) arrives as the receiver's own object only
 // when the receiver made it (the realm that made the block decides), and otherwise as a read-only
 // view of the maker's object made in the receiving realm. A view that crosses again stands for what
-// it shows: there is never a view of a view. Through a view one reads and calls; every write (a put,
-// a delete, a definition, a change of prototype or of extensibility) is a TypeError or touches only
-// the view, an object read through it is a view too (the reader's own objects included: read-only
-// all the way down), and what a call through it returns or throws crosses as its arguments do, so
-// no item changes another's objects for anyone. Between items only script functions cross. A call
-// or a `new` through a view runs in the maker's realm, under the asker's budget, and runs only
-// what the maker's script wrote: the engine follows it as it follows any call (a bound function to
-// its final target, with that target's `this` and first arguments; a Proxy without the trap for
-// the operation, apply or construct, to its target; a Proxy with the trap to a call of the trap,
+// it shows: there is never a view of a view. A view answers every operation of the object model as
+// the object it shows: a read, `in`, its own keys, its own descriptors (their values views), its
+// prototype (a view) and its extensibility; every write (a put, a delete, a definition, a change of
+// prototype or of extensibility, so a freeze or a seal) is a TypeError naming another item's
+// object. A key reaches a trap made a string or a symbol by the engine, in the asker's realm. An
+// object read through a view is a view too (the reader's own objects included: read-only all the
+// way down), and what a call through it returns or throws crosses as its arguments do, so no item
+// changes another's objects for anyone. Between items only script functions cross. A call or a
+// `new` through a view runs in the maker's realm, under the asker's budget, and runs only what the
+// maker's script wrote: the engine follows it as it follows any call (a bound function to its final
+// target, with that target's `this` and first arguments; a Proxy without the trap for the
+// operation, apply or construct, to its target; a Proxy with the trap to a call of the trap,
 // followed in turn; call, apply and Reflect's to what they call), and wherever that reaches a native
 // (an engine built-in, the text compilers, a library native, however bound or wrapped) the call is
-// a TypeError of the asker's that names the native, and nothing of it runs. The engine reads each
-// trap once and runs what it read, so no getter shows one callable and runs another. A view reached
-// on the way judges its own call; a view of a gone item refuses every call (the engine has no
+// a TypeError of the asker's that names the native, and nothing of it runs. A view of a forwarder
+// itself (view.m.call) is followed by the asker's own call with its own values, so view.m.call(view)
+// is view.m(). The engine reads each trap once and runs what it read, so no getter shows one
+// callable and runs another. A view reached on the way judges its own call; a view of a gone item refuses every call (the engine has no
 // revocable Proxies). A maker's script function (a script trap of its Proxy, a bound function of
 // one whatever `this` and arguments it binds) is handed views of all the caller passes, the maker's
 // own objects' views included, except that a method read from a view and called with that same

@@ -24,6 +24,8 @@ int vkSetup_Impl(float*, int, float*) {
     KLOGD(LOG_MODULE_PIPE, "vkSetup called");
     if (g_kelo_inited.load() != 0) {
       KLOGI(LOG_MODULE_PIPE, "kelo already initialized and not destroyed");
+      // A trial process that ended since, or never started, is started again.
+      if (g_context.CurrentGLContext()) kelo::StartShaderTrial();
       return 1;
     }
     if (!jsinited) {

@@ -35,6 +35,10 @@ bool FrameDrawsIntoHostFramebuffer(uint32_t fbo);
 // Whether a frame runs that hands fbo to the item's script working now: the host's framebuffer
 // above, or the library's render target bound for the item's call (gl_handed_target.h).
 bool FrameHandsFramebuffer(uint32_t fbo);
+// Whether the frame hands the texture to every item in turn: the input it publishes (the camera
+// image, or what the passes so far made of it), the skin-smoothed frame, or a texture of the
+// framebuffer it hands the item's script working now (above).
+bool FrameHandsTexture(uint32_t texture, uint32_t framebuffer);
 // The library render target registered under a framebuffer name, null for none.
 GLRenderTarget* RegisteredTargetOfFbo(uint32_t fbo);
 // Drops the entries of the registries by framebuffer and by colour texture under these names,

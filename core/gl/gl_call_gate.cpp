@@ -8,6 +8,10 @@
 
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_drawn_for.h"
+#include "core/gl/shader_trial_state.h"
+#include "core/gl/shader_trial_variants.h"
+#include "script/script_budget.h"
 
 namespace kelo::gl_gate {
 namespace {
@@ -16,6 +20,167 @@ namespace {
 Policy g_policy = nullptr;
 NoTargetPolicy g_no_target_policy = nullptr;
 int g_unguarded = 0;
+int g_quiet = 0;
+
+// The serial of the last call that may have changed anything a draw's key reads, and of the last
+// one that may have changed each part.
+using trial::kAllParts;
+using trial::kFixedPart;
+using trial::kTargetPart;
+using trial::kTexturesPart;
+using trial::kVertexPart;
+constexpr int kParts = 4;
+uint64_t g_serial = 0;
+uint64_t g_part_changed[kParts] = {};
+
+void MarkChanged(uint32_t parts) {
+  if (g_quiet != 0) return;
+  ++g_serial;
+  for (int i = 0; i < kParts; ++i)
+    if (parts & (1u << i)) g_part_changed[i] = g_serial;
+}
+
+// What the gate has seen bound on each texture unit, from what a key read and the binding calls
+// since; unknown again with each period of the budget (the host binds between the library's calls)
+// and on another device.
+class SeenBindings {
+ public:
+  // Whether binding `name` at `target` on the active unit changes what is bound there, as far as
+  // the gate knows (a binding it does not know changes it).
+  bool Binds(GLenum target, GLuint name) {
+    Fresh();
+    const int t = TargetIndex(target);
+    if (active_ < 0 || t < 0) return true;
+    Unit& unit = units_[active_];
+    const bool same = unit.known[t] && unit.texture[t] == name;
+    unit.texture[t] = name;
+    unit.known[t] = true;
+    return !same;
+  }
+  bool BindsSampler(GLuint unit, GLuint sampler) {
+    Fresh();
+    if (unit >= kUnits) return true;
+    const bool same = units_[unit].sampler_known && units_[unit].sampler == sampler;
+    units_[unit].sampler = sampler;
+    units_[unit].sampler_known = true;
+    return !same;
+  }
+  // A unit past those it follows, or one GL refuses (which leaves the active one as it was), is
+  // one it does not know.
+  void Activate(GLenum unit) {
+    Fresh();
+    active_ = unit >= GL_TEXTURE0 && unit < GL_TEXTURE0 + kUnits ? int(unit - GL_TEXTURE0) : -1;
+  }
+  void Saw(uint32_t unit, GLenum target, GLuint texture, GLuint sampler) {
+    Fresh();
+    const int t = TargetIndex(target);
+    if (unit >= kUnits || t < 0) return;
+    units_[unit].texture[t] = texture;
+    units_[unit].known[t] = true;
+    units_[unit].sampler = sampler;
+    units_[unit].sampler_known = true;
+  }
+  void SawActive(uint32_t unit) {
+    Fresh();
+    active_ = unit < kUnits ? int(unit) : -1;
+  }
+  void Forget() {
+    *this = SeenBindings{};
+    period_ = BudgetPeriod();
+    age_ = DeviceAge();
+  }
+
+ private:
+  static constexpr uint32_t kUnits = 32;
+  static constexpr GLenum kTargets[] = {GL_TEXTURE_1D,       GL_TEXTURE_2D,           GL_TEXTURE_3D,
+                                        GL_TEXTURE_CUBE_MAP, GL_TEXTURE_1D_ARRAY,     GL_TEXTURE_2D_ARRAY,
+                                        GL_TEXTURE_RECTANGLE, GL_TEXTURE_CUBE_MAP_ARRAY, GL_TEXTURE_BUFFER,
+                                        GL_TEXTURE_2D_MULTISAMPLE, GL_TEXTURE_2D_MULTISAMPLE_ARRAY};
+  static constexpr size_t kTargetCount = std::size(kTargets);
+  struct Unit {
+    GLuint texture[kTargetCount] = {};
+    bool known[kTargetCount] = {};
+    GLuint sampler = 0;
+    bool sampler_known = false;
+  };
+  static int TargetIndex(GLenum target) {
+    for (size_t i = 0; i < kTargetCount; ++i)
+      if (kTargets[i] == target) return int(i);
+    return -1;
+  }
+  void Fresh() {
+    if (period_ != BudgetPeriod() || age_ != DeviceAge()) Forget();
+  }
+
+  Unit units_[kUnits];
+  int active_ = -1;
+  uint64_t period_ = 0;
+  uint32_t age_ = 0;
+};
+
+SeenBindings& Seen() {
+  static SeenBindings seen;
+  return seen;
+}
+
+// The calls the gate follows besides asking its policy, each by its role.
+enum class Role : uint8_t {
+  kNone,
+  kActivatesUnit,   // the binding calls: whether each binds what was not bound
+  kBindsTexture,
+  kBindsSampler,
+  kUsesProgram,     // may change which program is current
+  kMakesCode,       // the program linked (or loaded from a binary) is the one the trial tried last
+  kDeletesProgram,  // the trial forgets it
+  kDeletesTexture,  // no longer stamped with whom it was drawn for
+};
+template <auto* Slot>
+inline constexpr Role kRole = Role::kNone;
+#define KELO_GL_ROLE(command, role) \
+  template <>                        \
+  inline constexpr Role kRole<&glad_##command> = Role::role;
+KELO_GL_ROLE(glActiveTexture, kActivatesUnit)
+KELO_GL_ROLE(glBindTexture, kBindsTexture)
+KELO_GL_ROLE(glBindSampler, kBindsSampler)
+KELO_GL_ROLE(glUseProgram, kUsesProgram)
+KELO_GL_ROLE(glLinkProgram, kMakesCode)
+KELO_GL_ROLE(glProgramBinary, kMakesCode)
+KELO_GL_ROLE(glDeleteProgram, kDeletesProgram)
+KELO_GL_ROLE(glDeleteTextures, kDeletesTexture)
+#undef KELO_GL_ROLE
+
+template <auto* Slot>
+inline constexpr bool kBindsTextures =
+    kRole<Slot> == Role::kActivatesUnit || kRole<Slot> == Role::kBindsTexture || kRole<Slot> == Role::kBindsSampler;
+
+template <auto* Slot, class... A>
+bool ChangesBindings(A... args) {
+  const auto all = std::forward_as_tuple(args...);
+  if constexpr (kRole<Slot> == Role::kActivatesUnit) {
+    Seen().Activate(GLenum(std::get<0>(all)));
+    return false;
+  } else if constexpr (kRole<Slot> == Role::kBindsTexture) {
+    return Seen().Binds(GLenum(std::get<0>(all)), GLuint(std::get<1>(all)));
+  } else {
+    return Seen().BindsSampler(GLuint(std::get<0>(all)), GLuint(std::get<1>(all)));
+  }
+}
+
+template <auto* Slot>
+inline constexpr uint32_t kChangedParts = kAllParts;
+#define KELO_GL_DRAW_STATE(command, parts) \
+  template <>                               \
+  inline constexpr uint32_t kChangedParts<&glad_##command> = (parts);
+#include "core/gl/gl_draw_state_commands.inc"
+#undef KELO_GL_DRAW_STATE
+
+template <auto* Slot, class... A>
+void AfterCall(A... args) {
+  if constexpr (kRole<Slot> == Role::kUsesProgram) trial::NoteProgramUsed();
+  if constexpr (kRole<Slot> == Role::kMakesCode)
+    trial::NoteProgramLinked(static_cast<uint32_t>(std::get<0>(std::forward_as_tuple(args...))));
+  GLCallEnded();
+}
 
 // Where a write goes, from its arguments: the object bound at its target (the first argument, or
 // the second: a copy's destination), the one it names (first or second argument), the bound
@@ -154,6 +319,61 @@ GLObject Find(const void* args) {
   else return {};
 }
 
+// What the drawn-for table (core/gl/gl_drawn_for.h) hears of a call GL took: a framebuffer bound
+// to draw into, or named by a clear or blit that writes it, is drawn into from now on (not when
+// the gate puts back state of its own); an attachment call says what it attaches at which point
+// of which framebuffer, by the index of its texture argument (kNone for a renderbuffer, which
+// leaves no texture there).
+template <auto* Slot, GLCallKind Kind, Where W>
+struct Heard {
+  static constexpr bool kHeard = Kind == GLCallKind::kDraw && (W == Where::kFramebufferNamed ||
+                                                                W == Where::kFramebufferNamedSecond);
+  template <class... A>
+  static void Tell(const std::tuple<A...>& args) {
+    if (g_unguarded == 0) gl_drawn::DrawingInto(Find<W, A...>(&args).name);
+  }
+};
+
+template <Where W>
+struct Heard<&glad_glBindFramebuffer, GLCallKind::kState, W> {
+  static constexpr bool kHeard = true;
+  static void Tell(const std::tuple<GLenum, GLuint>& args) {
+    const GLenum target = std::get<0>(args);
+    if (g_unguarded == 0 && (target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER))
+      gl_drawn::DrawingInto(std::get<1>(args));
+  }
+};
+
+constexpr size_t kNone = ~size_t{0};
+
+template <bool kNamed, size_t kTexture>
+struct Attaches {
+  static constexpr bool kHeard = true;
+  template <class... A>
+  static void Tell(const std::tuple<A...>& args) {
+    const uint32_t framebuffer = kNamed ? Arg<0, A...>(&args)
+                                        : BoundAt(kFramebufferBindings, Arg<0, A...>(&args), GLObjectKind::kFramebuffer).name;
+    uint32_t texture = 0;
+    if constexpr (kTexture != kNone) texture = Arg<kTexture, A...>(&args);
+    gl_drawn::Attached(framebuffer, Arg<1, A...>(&args), texture);
+  }
+};
+
+// The framebuffer named first (kNamed) or bound at the target given first; the attachment second.
+#define KELO_GL_ATTACHES(command, named, texture) \
+  template <GLCallKind Kind, Where W>              \
+  struct Heard<&glad_##command, Kind, W> : Attaches<named, texture> {};
+KELO_GL_ATTACHES(glFramebufferTexture, false, 2)
+KELO_GL_ATTACHES(glFramebufferTexture1D, false, 3)
+KELO_GL_ATTACHES(glFramebufferTexture2D, false, 3)
+KELO_GL_ATTACHES(glFramebufferTexture3D, false, 3)
+KELO_GL_ATTACHES(glFramebufferTextureLayer, false, 2)
+KELO_GL_ATTACHES(glFramebufferRenderbuffer, false, kNone)
+KELO_GL_ATTACHES(glNamedFramebufferTexture, true, 2)
+KELO_GL_ATTACHES(glNamedFramebufferTextureLayer, true, 2)
+KELO_GL_ATTACHES(glNamedFramebufferRenderbuffer, true, kNone)
+#undef KELO_GL_ATTACHES
+
 template <auto* Slot, GLCallKind Kind, Where W = Where::kNoObject, class Fn = std::remove_pointer_t<decltype(Slot)>>
 struct Gated;
 
@@ -169,7 +389,27 @@ struct Gated<Slot, Kind, W, R(GLAD_API_PTR*)(A...)> {
         else return R{};
       }
     }
-    return real(args...);
+    if constexpr (Kind == GLCallKind::kDraw) {
+      // Once the budget of whom it draws for is spent, or where what it builds is refused, the draw
+      // does not happen.
+      if (g_unguarded == 0 && (DrawRefusedByBudget() || !trial::AdmitDraw())) [[unlikely]] {
+        if constexpr (std::is_void_v<R>) return;
+        else return R{};
+      }
+    } else if constexpr (kBindsTextures<Slot>) {
+      if (g_quiet == 0 && ChangesBindings<Slot>(args...)) MarkChanged(kTexturesPart);
+    } else if constexpr (kChangedParts<Slot> != 0) {
+      MarkChanged(kChangedParts<Slot>);
+    }
+    if constexpr (std::is_void_v<R>) {
+      real(args...);
+      AfterCall<Slot>(args...);
+      if constexpr (Heard<Slot, Kind, W>::kHeard) Heard<Slot, Kind, W>::Tell(std::tuple<A...>(args...));
+    } else {
+      const R result = real(args...);
+      AfterCall<Slot>(args...);
+      return result;
+    }
   }
 
   static void Install() {
@@ -252,8 +492,36 @@ void GLAD_API_PTR DeleteFramebuffers(GLsizei n, const GLuint* names) {
     auto& made = Made().Current();
     for (GLsizei i = 0; i < n; ++i) made.erase(names[i]);
   }
+  MarkChanged(kAllParts);
+  Seen().Forget();
+  gl_drawn::FramebuffersDeleted(n, names);
   g_delete_framebuffers(n, names);
 }
+
+// A deletion unbinds what it deletes wherever it is bound: it may change every part of a draw's
+// key. A program deleted is forgotten by the shader trial.
+template <auto* Slot, class Fn = std::remove_pointer_t<decltype(Slot)>>
+struct Deleting;
+
+template <auto* Slot, class R, class... A>
+struct Deleting<Slot, R(GLAD_API_PTR*)(A...)> {
+  static inline R(GLAD_API_PTR* real)(A...) = nullptr;
+
+  static R GLAD_API_PTR Call(A... args) {
+    MarkChanged(kAllParts);
+    Seen().Forget();
+    if constexpr (kRole<Slot> == Role::kDeletesProgram)
+      trial::NoteProgramDeleted(static_cast<uint32_t>(std::get<0>(std::forward_as_tuple(args...))));
+    if constexpr (kRole<Slot> == Role::kDeletesTexture) gl_drawn::TexturesDeleted(args...);
+    return real(args...);
+  }
+
+  static void Install() {
+    if (*Slot == nullptr || *Slot == &Call) return;
+    real = *Slot;
+    *Slot = &Call;
+  }
+};
 
 }  // namespace
 
@@ -290,6 +558,12 @@ void WrapEntryPoints() {
   Making<&glad_glCreateProgram, kProgram>::Install();
   Making<&glad_glCreateShaderProgramv, kProgram>::Install();
   Making<&glad_glCreateShader, kShader>::Install();
+  Deleting<&glad_glDeleteTextures>::Install();
+  Deleting<&glad_glDeleteBuffers>::Install();
+  Deleting<&glad_glDeleteRenderbuffers>::Install();
+  Deleting<&glad_glDeleteVertexArrays>::Install();
+  Deleting<&glad_glDeleteSamplers>::Install();
+  Deleting<&glad_glDeleteProgram>::Install();
   if (glad_glDeleteFramebuffers != nullptr && glad_glDeleteFramebuffers != &DeleteFramebuffers) {
     g_delete_framebuffers = glad_glDeleteFramebuffers;
     glad_glDeleteFramebuffers = &DeleteFramebuffers;
@@ -311,5 +585,23 @@ bool MadeWhileKept(GLObject object) {
 
 Unguarded::Unguarded() { ++g_unguarded; }
 Unguarded::~Unguarded() { --g_unguarded; }
+
+QuietReads::QuietReads() { ++g_quiet; }
+QuietReads::~QuietReads() { --g_quiet; }
+
+uint64_t DrawStateSerial() { return g_serial; }
+
+void SawTextureBinding(uint32_t unit, uint32_t target, uint32_t texture, uint32_t sampler) {
+  Seen().Saw(unit, target, texture, sampler);
+}
+
+void SawActiveTexture(uint32_t unit) { Seen().SawActive(unit); }
+
+uint32_t DrawPartsChangedSince(uint64_t serial) {
+  uint32_t parts = 0;
+  for (int i = 0; i < kParts; ++i)
+    if (g_part_changed[i] > serial) parts |= 1u << i;
+  return parts;
+}
 
 }  // namespace kelo::gl_gate

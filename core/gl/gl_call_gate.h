@@ -1,6 +1,8 @@
 // The one place every GL call of the library passes, whichever native or pass makes it: after
 // each load, the entry points of gl_gated_commands.inc are wrapped, and each wrapped call asks the
-// gate's policy first. The policy belongs to the layer that knows who calls (the script natives,
+// gate's policy first. Each draw is then admitted by the shader trial's check of what it builds
+// (core/gl/shader_trial_variants.h), and each call, once it ends, is charged to the script budget
+// of whom it was made for (script/script_budget.h). The policy belongs to the layer that knows who calls (the script natives,
 // modules/webgl/native_gl_gate.h); with none set every call goes through. The entry points the
 // library never calls (gl_vendor_commands.inc) are cleared after each load.
 #pragma once
@@ -64,6 +66,20 @@ void KeepMadeNames();
 void EndKeepingMadeNames();
 bool MadeWhileKept(GLObject object);
 
+// What a draw's key reads of the state (core/gl/shader_trial_state.h) that the calls since
+// `serial` may have changed, as DrawStateParts; the serial of now. The gate knows what each command
+// changes (gl_draw_state_commands.inc); any command it does not list, and every deletion, may change
+// every part.
+uint64_t DrawStateSerial();
+uint32_t DrawPartsChangedSince(uint64_t serial);
+
+// What a draw's key read bound on a texture unit (its texture at `target`, and its sampler
+// object), and the unit active: a call that binds there again what is bound changes no part of the
+// key. Known until a call the gate cannot follow, a deletion, or the host's own calls between two
+// of the library's.
+void SawTextureBinding(uint32_t unit, uint32_t target, uint32_t texture, uint32_t sampler);
+void SawActiveTexture(uint32_t unit);
+
 // While one lives, every call goes through unasked: the gate's own putting back of state.
 class Unguarded {
  public:
@@ -71,6 +87,19 @@ class Unguarded {
   ~Unguarded();
   Unguarded(const Unguarded&) = delete;
   Unguarded& operator=(const Unguarded&) = delete;
+};
+
+// While one lives, calls go through unasked and change nothing a draw's key reads: the key's own
+// reading, which puts back what it moves.
+class QuietReads {
+ public:
+  QuietReads();
+  ~QuietReads();
+  QuietReads(const QuietReads&) = delete;
+  QuietReads& operator=(const QuietReads&) = delete;
+
+ private:
+  Unguarded unguarded_;
 };
 
 }  // namespace kelo::gl_gate

@@ -154,23 +154,20 @@ void GLProgramNew::SetMatrix(const std::string& name, const std::vector<float>& 
   DeclareUniform(name, kMat4, v.data(), static_cast<int32_t>(v.size()), 0);
 }
 
+void GLProgramNew::SetShaderSources(std::weak_ptr<const ShaderSourceManager> registry) {
+  if (program == 0) shaderSources_ = std::move(registry);
+}
+
 bool GLProgramNew::GetShaderCodeFromShaderSourceManager(const std::string& stage, std::string& code,
-                                                        const std::string& prelude) {
-  ShaderSourceManager& registry = ShaderSourceManager::getInstance();
-  std::string name;
-  if (!registry.CheckHasShaderSource(stage, name, true)) return false;
-  std::vector<ShaderFeature> features;
-  for (const std::string& feature : registry.Find(name)->featureNames) {
-    auto sf = uniforms.find("SF_" + feature);
-    if (sf != uniforms.end() && sf->second.type == kFeature && !sf->second.values.empty() &&
-        sf->second.values[0] > 0.5f)
-      features.push_back({feature, static_cast<int32_t>(sf->second.values[0])});
-    auto bare = uniforms.find(feature);
-    if (bare != uniforms.end() && !bare->second.values.empty() && bare->second.values[0] > 0.5f)
-      features.push_back({feature, static_cast<int32_t>(bare->second.values[0])});
-  }
-  code = registry.getShaderSourceCode(name, features, prelude);
-  return true;
+                                                        const std::string&) {
+  const std::shared_ptr<const ShaderSourceManager> registry = shaderSources_.lock();
+  if (!registry) return false;
+  const auto first = [this](const std::string& name, bool switchOnly) {
+    auto it = uniforms.find(name);
+    if (it == uniforms.end() || it->second.values.empty() || (switchOnly && it->second.type != kFeature)) return 0.0f;
+    return it->second.values[0];
+  };
+  return registry->Expand(stage, first, code);
 }
 
 std::string GLProgramNew::StagePrelude(bool fragment) const {

@@ -14,6 +14,8 @@
 
 #include <glm/glm.hpp>
 
+class ShaderSourceManager;
+
 class GLProgramNew {
  public:
   enum UniformType : uint8_t {
@@ -107,6 +109,10 @@ class GLProgramNew {
   void SetUniform(const std::string& name, const glm::vec4& v) { SetFloat4(name, v); }
   void SetUniform(const std::string& name, const std::vector<float>& v) { SetMatrix(name, v); }
 
+  // The registry its stages are expanded from when it is built (ShaderSourceManager::Expand):
+  // the avatar materials' programs are given their item's; a program given none, or whose item is
+  // gone, uses its stage texts as written. Ignored while `program` is nonzero.
+  void SetShaderSources(std::weak_ptr<const ShaderSourceManager> registry);
   bool GetShaderCodeFromShaderSourceManager(const std::string& stage, std::string& code, const std::string& prelude);
   bool CreateProgram() { return CreateProgram({}, 0); }
   bool CreateProgram(const std::vector<uint8_t>& binary, uint32_t format);
@@ -159,6 +165,8 @@ class GLProgramNew {
   bool depthOnlyTried = false;
 
  private:
+  std::weak_ptr<const ShaderSourceManager> shaderSources_;
+
   std::string StagePrelude(bool fragment) const;
   // Its texts pass the shader check and its program the shader trial; one line says why not.
   bool TextsAdmitted() const;

@@ -235,21 +235,17 @@ void GLTechniqueBase::SetVarying(const std::string& text) {
 }
 
 bool GLTechniqueBase::GetShaderCodeFromShaderSourceManager(const std::string& stage, std::string& code,
-                                                           const std::string& header) {
-  ShaderSourceManager& registry = ShaderSourceManager::getInstance();
-  std::string name;
-  if (!registry.CheckHasShaderSource(stage, name, true)) return false;
-  std::vector<ShaderFeature> features;
-  for (const std::string& feature : registry.Find(name)->featureNames) {
-    auto sf = uniforms.find("SF_" + feature);
-    if (sf != uniforms.end() && sf->second.type == UNIFORM_FEATURE && sf->second.count > 0 && sf->second.data[0] > 0.5f)
-      features.push_back({feature, static_cast<int32_t>(sf->second.data[0])});
-    auto bare = uniforms.find(feature);
-    if (bare != uniforms.end() && bare->second.count > 0 && bare->second.data[0] > 0.5f)
-      features.push_back({feature, static_cast<int32_t>(bare->second.data[0])});
-  }
-  code = registry.getShaderSourceCode(name, features, header);
-  return true;
+                                                           const std::string&) {
+  const std::shared_ptr<const ShaderSourceManager> given = shaderSources_.lock();
+  const ShaderSourceManager* registry = given ? given.get() : kelo::ShaderSourcesOfTechnique(*this);
+  if (!registry) return false;
+  const auto first = [this](const std::string& name, bool switchOnly) {
+    auto it = uniforms.find(name);
+    if (it == uniforms.end() || it->second.count <= 0 || (switchOnly && it->second.type != UNIFORM_FEATURE))
+      return 0.0f;
+    return it->second.data[0];
+  };
+  return registry->Expand(stage, first, code);
 }
 
 void GLTechniqueBase::AssembleStages(bool vertexFromRegistry, bool fragmentFromRegistry, std::string& vs,
@@ -310,20 +306,6 @@ void GLTechniqueBase::AssembleStages(bool vertexFromRegistry, bool fragmentFromR
   fs += fragmentShader + "\n";
   vs.erase(std::remove(vs.begin(), vs.end(), '\r'), vs.end());
   fs.erase(std::remove(fs.begin(), fs.end(), '\r'), fs.end());
-}
-
-void GLTechniqueBase::FirstDraw(std::vector<kelo::trial::BoundTexture>& textures,
-                                std::vector<kelo::trial::VertexAttribute>& attributes) const {
-  // The textures and attributes its first draw binds, so the trial builds that draw's reads.
-  size_t slot = 0;
-  for (size_t i = 0; i < pendingCount_; ++i) {
-    const TDeclItem& d = decls[i];
-    if (d.texture != 0) textures.push_back({d.name, d.textureTarget, d.texture});
-    if (!IsAttribute(d) || slot >= attribCount_) continue;
-    const AttribSpec& a = attribSpecs_[slot++];
-    attributes.push_back({d.name, a.size, uint32_t(a.type), (a.normalized & 0xFF) != 0,
-                          reinterpret_cast<uintptr_t>(a.pointer)});
-  }
 }
 
 void GLTechniqueBase::BindAttributes(uint32_t prog) {
@@ -417,13 +399,11 @@ bool GLTechniqueBase::createProgram(const std::vector<uint8_t>& binary, uint32_t
   }
 
   // A program from text that is not the library's is built in the shader trial first, also one
-  // whose binary is at hand: what the driver builds at the first draw is the same.
+  // whose binary is at hand: what the driver builds at the first draw is the same. Each draw's
+  // own build is tried at that draw.
   if (!libraryText || vertexFromRegistry || fragmentFromRegistry) {
     const kelo::trial::Stage tried[] = {{stages[0].type, stages[0].source}, {stages[1].type, stages[1].source}};
-    std::vector<kelo::trial::BoundTexture> textures;
-    std::vector<kelo::trial::VertexAttribute> attributes;
-    FirstDraw(textures, attributes);
-    buildRefusal = kelo::ProgramTrialRefusal("a technique's program", tried, {textures, attributes});
+    buildRefusal = kelo::ProgramTrialRefusal("a technique's program", tried);
     if (!buildRefusal.empty()) {
       buildRefused = true;
       // Refused for want of the caller's time (its budget spent before or during the trial): the

@@ -9,14 +9,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
 
 #include "core/gl/gl_shader_prelude.h"
-#include "core/gl/shader_trial_state.h"
 
 class GLBuffer;
+class ShaderSourceManager;
 
 enum UnifromType : int32_t {
   UNIFORM_FLOAT = 0,
@@ -115,6 +116,11 @@ class GLTechniqueBase {
   void SetVertexShader(const std::string& text);
   void SetFragmentShader(const std::string& text);
   void SetVarying(const std::string& text);
+  // The registry its build expands its stages from, in place of its item's (a technique no item
+  // holds, the library's included, has none otherwise).
+  void SetShaderSources(std::weak_ptr<const ShaderSourceManager> registry) { shaderSources_ = std::move(registry); }
+  // A stage expanded from that registry (ShaderSourceManager::Expand) with the features this
+  // technique's uniforms switch on; false, `code` left alone, without one or a name of it.
   bool GetShaderCodeFromShaderSourceManager(const std::string& stage, std::string& code, const std::string& header);
   bool createProgram(const std::vector<uint8_t>& binary, uint32_t binaryFormat);
   // Program binary cache: the file is <cache directory>/<key>.bin, key a 40-digit SHA-1.
@@ -229,13 +235,11 @@ class GLTechniqueBase {
   void DeclareValues(const std::string& name, UnifromType type, const float* values, int32_t n);
   void AssembleStages(bool vertexFromRegistry, bool fragmentFromRegistry, std::string& vs, std::string& fs);
   void BindAttributes(uint32_t prog);
-  // What its first draw binds, for the shader trial, into the two lists.
-  void FirstDraw(std::vector<kelo::trial::BoundTexture>& textures,
-                 std::vector<kelo::trial::VertexAttribute>& attributes) const;
   void ReadUniformBlocks();
   void ResetPerDraw();
   int32_t StreamVertexCount(int32_t count) const;
 
+  std::weak_ptr<const ShaderSourceManager> shaderSources_;
   std::vector<TDeclItem> decls;  // the first pendingCount_ items are pending; the rest are kept for reuse
   size_t pendingCount_ = 0;
   size_t pendingSlot_ = SIZE_MAX;  // its place among the techniques with something pending

@@ -108,7 +108,7 @@ void GLTechniqueBase::SetTexture(const std::string& name, const std::string& sam
                                  uint32_t texture) {
   // Whatever the uniform map or argument, a script's call samples only what the item may.
   try {
-    kelo::NeedDeclaredTexture(texture, name.c_str());
+    kelo::NeedPassTexture(texture, name.c_str());
   } catch (...) {
     DiscardPendingDraw();
     throw;

@@ -84,6 +84,13 @@ void GLTechnique::SetUniformMap(const KeptUniformMap& map) {
 
 void GLTechnique::SetScriptUniform(const std::string& name, const DukValue& value) {
   ReadScriptUniform(name, value, uniformScratch_);
+  // A script's number is checked as it gives it, as every other route of its numbers is.
+  try {
+    kelo::NeedDeclaredTexture(uniformScratch_.texture, name.c_str());
+  } catch (...) {
+    DiscardPendingDraw();
+    throw;
+  }
   SetKeptUniform(name, uniformScratch_);
 }
 

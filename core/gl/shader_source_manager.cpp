@@ -43,11 +43,6 @@ std::string ShaderSourceItem::GetSource(const std::vector<ShaderFeature>& featur
   return kelo::InsertAfterVersionLine(source, defines);
 }
 
-ShaderSourceManager& ShaderSourceManager::getInstance() {
-  static ShaderSourceManager instance;
-  return instance;
-}
-
 std::string ShaderSourceManager::AddShaderSource(const std::string& text, const std::string& id) {
   const size_t mark = sizeof(kNameMark) - 1;
   size_t at = text.find(kNameMark);

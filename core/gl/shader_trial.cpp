@@ -9,6 +9,7 @@
 #include "core/gl/shader_text_check.h"
 #include "core/gl/shader_trial_keeper.h"
 #include "core/gl/shader_trial_seam.h"
+#include "core/gl/shader_trial_variants.h"
 #include "core/gl/shader_trial_verdicts.h"
 #include "script/script_budget.h"
 #include "utils/count_limits.h"
@@ -51,10 +52,24 @@ std::string EndingText(Ending ending, milliseconds left) {
     case Ending::kPastTime: return PastTime(left);
     case Ending::kPastMemory:
       return fmt::format("its build in the trial process took more than {} MB", kMaxShaderTrialBytes >> 20);
-    case Ending::kEnded: return "the trial process ended while it built it";
+    case Ending::kCrashed: return "the trial process's driver failed while it built it";
+    case Ending::kKilled: return "the trial process was ended from outside while it built it";
     case Ending::kGone: return "the trial process ended before it could build it";
     default: return {};
   }
+}
+
+bool EndedWithin(Ending ending) {
+  return ending == Ending::kBuilt || ending == Ending::kNotCompiled || ending == Ending::kNotLinked;
+}
+
+// The host's driver builds again what the trial built (from the shader cache the two share, or
+// anew where it has not got it: a cache off, full, or not yet written), in about the time the
+// trial took: that time is to be left of the budget after the trial's.
+std::string HostBuildPast(milliseconds took, milliseconds left) {
+  return fmt::format("its build in the trial process took {} ms, and the host's driver may take as long again: more "
+                     "than the {} ms then left of the item's budget",
+                     took.count(), std::max(left - took, milliseconds(0)).count());
 }
 
 // Why the stages may not reach the host's driver, empty when they may. A program refused because
@@ -64,30 +79,25 @@ struct Refused {
   bool said_by_budget = false;
 };
 
-Refused Refusal(Mode mode, std::span<const trial::Stage> stages, const trial::DrawInputs& inputs = {}) {
+Refused Refusal(Mode mode, std::span<const trial::Stage> stages, const trial::DrawDescription& draw) {
   // The context current now, building, is the host's: a host may have set up without one, or with
   // another.
   const std::optional<trial::HostContext> host = trial::ReadHostContext();
   if (!host) return {};
   Keeper& keeper = Keeper::Of();
-  keeper.Configure(*host);
+  keeper.Configure(*host, Keeper::kAtBuild);
   const milliseconds left = std::chrono::duration_cast<milliseconds>(RemainingScriptBudget());
   if (left <= milliseconds(0)) return {PastTime(milliseconds(0)), true};
-  // A stage compiled alone is drawn with nothing.
-  const trial::DrawDescription draw = mode == Mode::kProgram ? trial::ReadDrawState(inputs) : trial::DrawDescription{};
   const Digest digest = trial::DigestOf(host->identity, mode, stages, draw);
   if (const std::optional<trial::Verdict> kept = KeptVerdicts().Find(digest)) {
-    switch (kept->ending) {
-      case Ending::kBuilt:
-      case Ending::kNotCompiled:
-      case Ending::kNotLinked:
-        if (kept->took <= left) return {};
-        break;  // timed anew with what is left
-      case Ending::kPastTime:
-        // Tried again only with clearly more time than it was given, so no caller pays for it often.
-        if (left <= 2 * kept->took) return {PastTime(left)};
-        break;
-      default: return {EndingText(kept->ending, left)};
+    if (EndedWithin(kept->ending)) {
+      // The host's own build of it takes about what the trial's took.
+      if (kept->took <= left) return {};
+    } else if (kept->ending == Ending::kPastTime) {
+      // Tried again only with clearly more time than it was given, so no caller pays for it often.
+      if (left <= 2 * kept->took) return {PastTime(left)};
+    } else {
+      return {EndingText(kept->ending, left)};
     }
   }
   const Keeper::Answer answer = keeper.Build(mode, stages, draw, left, kMaxShaderTrialBytes);
@@ -100,9 +110,27 @@ Refused Refusal(Mode mode, std::span<const trial::Stage> stages, const trial::Dr
     case Keeper::Answer::kBuilt: break;
   }
   const Ending ending = answer.end.ending;
-  // A process that ended before it had the build says nothing of the program.
-  if (ending != Ending::kGone) KeptVerdicts().Keep(digest, {ending, ending == Ending::kPastTime ? left : answer.end.took});
+  // A process that ended before it had the build, or was ended from outside, says nothing of the
+  // program: it is tried again once the process is back.
+  if (ending != Ending::kGone && ending != Ending::kKilled)
+    KeptVerdicts().Keep(digest, {ending, ending == Ending::kPastTime ? left : answer.end.took});
+  if (EndedWithin(ending) && answer.end.took > left - answer.end.took) return {HostBuildPast(answer.end.took, left)};
   return {EndingText(ending, left)};
+}
+
+// A program's stages, built as a link builds them (and drawn once as the trial's own); the link
+// that follows is of this program.
+Refused LinkRefusal(std::span<const trial::Stage> stages) {
+  Refused refused = Refusal(Mode::kProgram, stages, trial::DrawDescription{});
+  trial::ExpectLink(refused.why.empty() ? stages : std::span<const trial::Stage>());
+  return refused;
+}
+
+// The call a refusal names: the native the item's script runs, else `who`.
+void SayNamed(const char* who, const Refused& refused) {
+  if (refused.why.empty() || refused.said_by_budget) return;
+  const std::string native = RunningNativeCall();
+  SayRefusal(native.empty() ? who : native.c_str(), refused.why);
 }
 
 }  // namespace
@@ -110,17 +138,19 @@ Refused Refusal(Mode mode, std::span<const trial::Stage> stages, const trial::Dr
 void StartShaderTrial() {
   const std::optional<trial::HostContext> host = trial::ReadHostContext();
   if (!host) return;
-  Keeper::Of().Configure(*host);
+  Keeper::Of().Configure(*host, Keeper::kAtSetup);
   SayUnavailable();
 }
 
-std::string ProgramTrialRefusal(const char* who, std::span<const trial::Stage> stages,
-                                const trial::DrawInputs& inputs) {
-  Refused refused = Refusal(Mode::kProgram, stages, inputs);
-  if (!refused.why.empty() && !refused.said_by_budget) {
-    const std::string native = RunningNativeCall();
-    SayRefusal(native.empty() ? who : native.c_str(), refused.why);
-  }
+std::string ProgramTrialRefusal(const char* who, std::span<const trial::Stage> stages) {
+  Refused refused = LinkRefusal(stages);
+  SayNamed(who, refused);
+  return std::move(refused.why);
+}
+
+std::string DrawTrialRefusal(std::span<const trial::Stage> stages, const trial::DrawDescription& draw) {
+  Refused refused = Refusal(Mode::kProgram, stages, draw);
+  SayNamed("a draw", refused);
   return std::move(refused.why);
 }
 
@@ -137,7 +167,7 @@ void ThrowTrialRefusal(const char* call, const std::string& refusal) {
 namespace {
 
 void NeedTrial(const char* call, Mode mode, std::span<const trial::Stage> stages) {
-  const Refused refused = Refusal(mode, stages);
+  const Refused refused = mode == Mode::kProgram ? LinkRefusal(stages) : Refusal(mode, stages, trial::DrawDescription{});
   if (refused.why.empty()) return;
   if (!refused.said_by_budget) SayRefusal(call, refused.why);
   ThrowTrialRefusal(call, refused.why);
@@ -158,6 +188,7 @@ std::string ShaderTrialExecutableBesideLibrary() { return trial::ExecutableBesid
 pid_t ShaderTrialPid() { return Keeper::Of().Pid(); }
 bool ShaderTrialBuilding() { return Keeper::Of().Building(); }
 void ForgetShaderTrialVerdicts() { KeptVerdicts().Forget(); }
+void SetShaderTrialEnvironment(const std::vector<std::string>& entries) { Keeper::Of().SetEnvironment(entries); }
 
 }  // namespace testing
 

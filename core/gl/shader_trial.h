@@ -2,15 +2,19 @@
 // itself (an item's or a package's, by any route) is first built in a process of the library's own
 // (tools/kelo_shader_trial/), with a context of the host's kind on the host's driver: its stages
 // compiled and linked and the program drawn once with a texture of each sampler's declared type
-// bound, so that the work the driver does at the first draw is done there too. The build runs
-// under what is left of the calling item's budget (script/script_budget.h) and a memory bound
-// (kMaxShaderTrialBytes above what the process holds idle); past either the process is killed,
-// reaped and started again, and the program is refused. Only a program whose build ended within
-// both reaches the host's context. How each build ended is kept for the process's life
-// (core/gl/shader_trial_verdicts.h), so a program is tried once. The shader text check
+// bound. Each draw of it in a state it was not drawn in (core/gl/shader_trial_variants.h) is drawn
+// there first in that state, for the driver builds a program anew for each. A build runs under
+// what is left of the calling item's budget (script/script_budget.h) and a memory bound
+// (kMaxShaderTrialBytes above what the process holds idle); past either the process is killed, and
+// the program (or the draw) is refused. Only what the trial built within both, with as much of the
+// budget left again (the host's driver may build it again in that time, where the shader cache
+// the two share has not got it), reaches the host's context. How each build ended is kept for the
+// process's life (core/gl/shader_trial_verdicts.h), so a build is tried once; one the process did
+// not end by itself (killed from outside) is tried again. The shader text check
 // (core/gl/shader_text_check.h) stays in front as the quick first refusal. Where the process cannot
-// start (no executable beside the library, no context of the host's kind on its driver), one line
-// says so, and item programs are bounded by the text check alone.
+// start (no executable beside the library, one that cannot run, a system that refuses a process,
+// no context of the host's kind on its driver), one line says so, and item programs are bounded
+// by the text check alone.
 #pragma once
 
 #include <span>
@@ -25,12 +29,14 @@ namespace kelo {
 // cannot start, the one line says so now, or at its first use once that is known.
 void StartShaderTrial();
 
-// Why the program of these stages may not reach the host's driver, empty when it may; it is tried
-// with what the current context has bound and what `inputs` names, as the draw will have them. A
-// refusal is said in one line naming the item, the call (the native the item's script runs, else
-// `who`) and the bound.
-std::string ProgramTrialRefusal(const char* who, std::span<const trial::Stage> stages,
-                                const trial::DrawInputs& inputs = {});
+// Why the program of these stages may not reach the host's driver, empty when it may; the program
+// the next link (or binary load) makes is then this one. A refusal is said in one line naming the
+// item, the call (the native the item's script runs, else `who`) and the bound.
+std::string ProgramTrialRefusal(const char* who, std::span<const trial::Stage> stages);
+
+// Why a draw of the program of these stages, in the state `draw` describes, may not happen; said
+// as above.
+std::string DrawTrialRefusal(std::span<const trial::Stage> stages, const trial::DrawDescription& draw);
 
 // For the library's builds from item text that refuse with a line: each stage passes the shader
 // text check (its line names `who`), then the program the trial (as above).

@@ -18,10 +18,10 @@ namespace kelo::trial {
 namespace {
 
 // A start on a machine however busy, or a tree however slow, is far within this; one that is not
-// is taken as failed.
+// is taken as failed, and tried again at a build once this long has passed.
 constexpr std::chrono::milliseconds kStartWait{10000};
-// How long a build waits for a start past the caller's budget: the second a call may run past its
-// budget. A start takes about 40 ms.
+// How long a host call waits for starts in all past its items' budgets: the second a call may run
+// past its budget. A start takes about 40 ms.
 constexpr std::chrono::milliseconds kStartGrace{1000};
 
 std::atomic<Keeper*> g_keeper{nullptr};
@@ -88,17 +88,37 @@ Keeper& Keeper::Of() {
   return *keeper;
 }
 
-void Keeper::Configure(const HostContext& host) {
+void Keeper::Configure(const HostContext& host, When when) {
   const std::lock_guard lock(mutex_);
-  if (host_ == host && state_ != State::kUnconfigured) return;
-  host_ = host;
-  StartAgain();
+  if (host_ != host || state_ == State::kUnconfigured) {
+    host_ = host;
+    StartAgain();
+    return;
+  }
+  if (when != kAtSetup) return;
+  const bool ended = state_ == State::kReady && process_ && !process_->alive();
+  if (state_ == State::kUnavailable || ended) StartAgain();
 }
 
 void Keeper::SetExecutable(const std::string& path) {
   const std::lock_guard lock(mutex_);
   executable_ = path;
   if (host_) StartAgain();
+}
+
+void Keeper::SetEnvironment(const std::vector<std::string>& entries) {
+  const std::lock_guard lock(mutex_);
+  environment_ = entries;
+  if (host_) StartAgain();
+}
+
+void Keeper::Failed(std::string why, bool slow) {
+  state_ = State::kUnavailable;
+  unavailable_ = std::move(why);
+  unavailable_given_ = false;
+  slow_ = slow;
+  failed_at_ = Clock::now();
+  changed_.notify_all();
 }
 
 void Keeper::StartAgain() {
@@ -108,13 +128,10 @@ void Keeper::StartAgain() {
   const std::string path = executable_.empty() ? ExecutableBesideLibrary() : executable_;
   if (access(path.c_str(), X_OK) != 0) {
     start_asked_ = false;  // a start asked for before this is of no use now
-    state_ = State::kUnavailable;
-    unavailable_ = path + " is missing";
-    unavailable_given_ = false;
-    changed_.notify_all();
+    Failed(path + (access(path.c_str(), F_OK) != 0 ? " is missing" : " is not executable"), false);
     return;
   }
-  plan_ = std::make_unique<StartPlan>(path, host_->kind);
+  plan_ = std::make_unique<StartPlan>(path, host_->kind, environment_);
   plan_->host_identity = host_->identity;
   state_ = State::kStarting;
   start_asked_ = true;
@@ -134,7 +151,9 @@ void Keeper::Run() {
     const std::unique_ptr<StartPlan> plan = std::move(plan_);
     lock.unlock();
     std::string identity, why;
+    const auto started = Clock::now();
     std::unique_ptr<TrialProcess> process = TrialProcess::Start(*plan, kStartWait, identity, why);
+    const bool slow = !process && Clock::now() - started >= kStartWait;
     if (process && identity != plan->host_identity) {
       why = "its driver (" + OneLine(identity) + ") is not the host's (" + OneLine(plan->host_identity) + ")";
       process.reset();
@@ -145,26 +164,29 @@ void Keeper::Run() {
       pid_ = process->pid();
       process_ = std::move(process);
       state_ = State::kReady;
+      changed_.notify_all();
     } else {
-      state_ = State::kUnavailable;
-      unavailable_ = plan->path + ": " + why;
-      unavailable_given_ = false;
+      Failed(plan->path + ": " + why, slow);
     }
-    changed_.notify_all();
   }
 }
 
 bool Keeper::AwaitStart(std::unique_lock<std::mutex>& lock) {
+  if (state_ != State::kStarting) return true;
+  const auto left = kStartGrace - std::chrono::duration_cast<std::chrono::milliseconds>(UnchargedWaited());
+  if (left <= std::chrono::milliseconds(0)) return false;
   const UnchargedWait uncharged;
-  return changed_.wait_for(lock, kStartGrace, [this] { return state_ != State::kStarting; });
+  return changed_.wait_for(lock, left, [this] { return state_ != State::kStarting; });
 }
 
 Keeper::Answer Keeper::Build(Mode mode, std::span<const Stage> stages, const DrawDescription& draw,
                              std::chrono::milliseconds left, uint64_t memory) {
   std::unique_lock lock(mutex_);
-  // A process that had ended before it was sent the build (killed from outside between builds) is
-  // started again for it, once.
   for (int attempt = 0;; ++attempt) {
+    // A slow start is tried again once the pause after it has passed; a process ended from outside
+    // between builds is started again for this one.
+    if (state_ == State::kUnavailable && slow_ && Clock::now() - failed_at_ >= kStartWait) StartAgain();
+    if (state_ == State::kReady && !lent_ && process_ && !process_->alive()) StartAgain();
     if (!AwaitStart(lock)) return {Answer::kNotStarted, {}};
     const Clock::time_point deadline = Clock::now() + left;
     const bool settled = changed_.wait_until(lock, deadline, [this] {
@@ -188,7 +210,10 @@ Keeper::Answer Keeper::Build(Mode mode, std::span<const Stage> stages, const Dra
         StartAgain();  // for the next build, while this caller goes on
     }
     changed_.notify_all();
-    if (end.ending != Ending::kGone || attempt > 0) return {Answer::kBuilt, end};
+    // Ended by no fault of the program's: once more, by a new process, with what is left.
+    const bool not_its_own = end.ending == Ending::kGone || end.ending == Ending::kKilled;
+    if (!not_its_own || attempt > 0 || end.took >= left) return {Answer::kBuilt, end};
+    left -= end.took;
   }
 }
 

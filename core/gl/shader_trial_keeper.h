@@ -1,7 +1,8 @@
 // Keeps the one trial process of the library's process: starts it for the host's context kind,
-// lends it to one build at a time, and starts it again once a build ended it. Every start is made
-// by a thread of the keeper's own that lives as long as the process, so the trial process, which
-// ends with the thread that started it, ends with the host and never earlier.
+// lends it to one build at a time, and starts it again once a build ended it, or at the next build
+// or set-up once it was ended from outside. A start that failed is tried again at the next set-up,
+// and one that was slow also at the next build after a pause. Every start is made by a thread of
+// the keeper's own, so no host call waits for one longer than the grace it gives.
 #pragma once
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/gl/shader_trial_process.h"
 
@@ -34,11 +36,15 @@ class Keeper {
   // This process's keeper (a process forked from the host has one of its own).
   static Keeper& Of();
 
-  // The host's context, at set-up: a process of another kind, or of another executable, is ended
-  // and one for this one started.
-  void Configure(const HostContext& host);
+  // The host's context: a process of another kind, or of another executable, is ended and one for
+  // this one started. At set-up, a start that failed is tried again, and a process ended from
+  // outside started again.
+  enum When : uint8_t { kAtSetup, kAtBuild };
+  void Configure(const HostContext& host, When when);
   // The executable to start: empty for the one beside the library.
   void SetExecutable(const std::string& path);
+  // Entries of its environment over the host's (tests).
+  void SetEnvironment(const std::vector<std::string>& entries);
 
   struct Answer {
     enum Kind : uint8_t { kBuilt, kUnavailable, kNotStarted, kBusy } kind = kBuilt;
@@ -46,7 +52,8 @@ class Keeper {
   };
   // A build by the trial process within `left`, waiting that long for another build to end. A
   // start of the process the build waits for is the library's wait, charged to no item and
-  // bounded apart (kStartGrace).
+  // bounded apart (kStartGrace in all per host call). A build the process did not end itself (it
+  // ended before it had it, or was ended from outside) is made once more by a new process.
   Answer Build(Mode mode, std::span<const Stage> stages, const DrawDescription& draw,
                std::chrono::milliseconds left, uint64_t memory);
 
@@ -62,15 +69,18 @@ class Keeper {
   enum class State : uint8_t { kUnconfigured, kStarting, kReady, kUnavailable };
 
   Keeper() = default;
-  // Waits, charged to no item, for a start that runs; false when it still runs past the grace.
+  // Waits, charged to no item, for a start that runs; false when it still runs past what is left
+  // of the grace in this host call.
   bool AwaitStart(std::unique_lock<std::mutex>& lock);
   void StartAgain();  // with mutex_ held
   void Run();
+  void Failed(std::string why, bool slow);  // with mutex_ held
 
   std::mutex mutex_;
   std::condition_variable changed_;
   std::optional<HostContext> host_;
   std::string executable_;  // empty: beside the library
+  std::vector<std::string> environment_;
   State state_ = State::kUnconfigured;
   bool start_asked_ = false;
   bool thread_started_ = false;
@@ -85,6 +95,9 @@ class Keeper {
   pid_t pid_ = 0;  // of the process, also while a build has it
   std::string unavailable_;
   bool unavailable_given_ = false;
+  // A start that did not end within its wait is tried again at a build this long after.
+  bool slow_ = false;
+  Clock::time_point failed_at_{};
 };
 
 // The kind and driver of the context current on this thread; none without one.

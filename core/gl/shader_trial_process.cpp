@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,15 +46,64 @@ std::string SystemReason(const char* what, int error) {
   return text;
 }
 
+#ifndef P_PIDFD
+constexpr idtype_t P_PIDFD = idtype_t(3);
+#endif
+
+int PidfdOpen(pid_t pid) { return int(syscall(SYS_pidfd_open, pid, 0)); }
+int PidfdSignal(int pidfd, int signal) { return int(syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0)); }
+
+// The descriptors of this process's trial processes: a child forked from the host without exec
+// closes them, so a trial ends with the host whatever becomes of the host's children.
+std::atomic<int> g_held[4] = {-1, -1, -1, -1};
+
+void Hold(int fd) {
+  for (std::atomic<int>& held : g_held) {
+    int none = -1;
+    if (fd >= 0 && held.compare_exchange_strong(none, fd)) return;
+  }
+}
+
+void Release(int fd) {
+  for (std::atomic<int>& held : g_held) {
+    int was = fd;
+    if (fd >= 0 && held.compare_exchange_strong(was, -1)) return;
+  }
+}
+
+[[maybe_unused]] const int kClosedInChildren = pthread_atfork(nullptr, nullptr, [] {
+  for (std::atomic<int>& held : g_held) {
+    const int fd = held.exchange(-1);
+    if (fd >= 0) close(fd);
+  }
+});
+
+// Reaps a child of this process the library started, named by its pidfd: only it, never any other
+// child of the host's (a host that ignores SIGCHLD, or reaps every child itself, has reaped it
+// already). True once it is reaped, or no child of this process's; `wait` waits for its end.
+bool Reaped(int pidfd, bool wait) {
+  siginfo_t info{};
+  for (;;) {
+    if (waitid(P_PIDFD, id_t(pidfd), &info, WEXITED | (wait ? 0 : WNOHANG)) == 0) return info.si_pid != 0;
+    if (errno != EINTR) return true;
+  }
+}
+
 }  // namespace
 
-StartPlan::StartPlan(std::string executable, const ContextKind& kind) : path(std::move(executable)) {
-  arguments = {kExecutableName,           std::to_string(uint32_t(kind.api)),    std::to_string(kind.major),
-               std::to_string(kind.minor), std::to_string(uint32_t(kind.profile)), std::to_string(getpid())};
+StartPlan::StartPlan(std::string executable, const ContextKind& kind, const std::vector<std::string>& over)
+    : path(std::move(executable)) {
+  arguments = {kExecutableName, std::to_string(uint32_t(kind.api)), std::to_string(kind.major),
+               std::to_string(kind.minor), std::to_string(uint32_t(kind.profile))};
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
-  for (char** entry = environ; entry && *entry; ++entry)
-    if (Kept(*entry)) environment.emplace_back(*entry);
+  const auto named = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const bool replaced = std::any_of(over.begin(), over.end(),
+                                      [&](const std::string& o) { return named(o) == named(*entry); });
+    if (Kept(*entry) && !replaced) environment.emplace_back(*entry);
+  }
+  environment.insert(environment.end(), over.begin(), over.end());
   for (std::string& e : environment) env.push_back(e.data());
   env.push_back(nullptr);
   ready_text.reserve(kMaxLogBytes);
@@ -62,7 +114,7 @@ StartPlan::StartPlan(std::string executable, const ContextKind& kind) : path(std
   }
   // Its standard input and output on its end of the socket, its errors to /dev/null and nothing
   // else of this process's descriptors; a process group of its own, so the host's terminal signals
-  // do not reach it, and every signal as the system sets it.
+  // do not reach it in the moment before it forks, and every signal as the system sets it.
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attributes);
   posix_spawn_file_actions_adddup2(&actions, sockets[1], STDIN_FILENO);
@@ -76,12 +128,15 @@ StartPlan::StartPlan(std::string executable, const ContextKind& kind) : path(std
   posix_spawnattr_setsigdefault(&attributes, &all);
   posix_spawnattr_setpgroup(&attributes, 0);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  Hold(sockets[0]);
+  Hold(sockets[1]);
   process.reset(new TrialProcess(-1, sockets[0]));
   sockets[0] = -1;  // the process's now
 }
 
 StartPlan::~StartPlan() {
   if (sockets[1] < 0) return;
+  Release(sockets[1]);
   close(sockets[1]);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
@@ -94,17 +149,22 @@ std::unique_ptr<TrialProcess> TrialProcess::Start(StartPlan& plan, std::chrono::
     return nullptr;
   }
   std::unique_ptr<TrialProcess> process = std::move(plan.process);
-  const int error = posix_spawn(&process->pid_, plan.path.c_str(), &plan.actions, &plan.attributes,
-                                plan.argv.data(), plan.env.data());
+  pid_t started = -1;
+  const int error = posix_spawn(&started, plan.path.c_str(), &plan.actions, &plan.attributes, plan.argv.data(),
+                                plan.env.data());
+  Release(plan.sockets[1]);
   close(plan.sockets[1]);
   plan.sockets[1] = -1;
   posix_spawnattr_destroy(&plan.attributes);
   posix_spawn_file_actions_destroy(&plan.actions);
   if (error != 0) {
-    process->pid_ = -1;
-    why = SystemReason(plan.path.c_str(), error);
+    why = SystemReason("the system refused to start a process", error);
     return nullptr;
   }
+  // The process started forks the trial and ends at once; it is reaped once its trial is ready.
+  process->launcher_ = PidfdOpen(started);
+  process->pid_ = started;
+  Hold(process->launcher_);
   fcntl(process->fd_, F_SETFL, fcntl(process->fd_, F_GETFL) | O_NONBLOCK);
   // Its start is not watched for memory: it holds nothing of an item's yet.
   const Clock::time_point deadline = Clock::now() + wait;
@@ -117,25 +177,55 @@ std::unique_ptr<TrialProcess> TrialProcess::Start(StartPlan& plan, std::chrono::
     w = process->Receive(text.data(), text.size(), deadline, UINT64_MAX);
   }
   if (w == Wait::kDone && ready.code == uint32_t(Ready::kReady)) {
-    identity.swap(text);
-    return process;
+    // The trial's id; none when the process started is the trial itself.
+    if (ready.count != 0 && pid_t(ready.count) != started) {
+      process->pid_ = pid_t(ready.count);
+      // Opened while its socket shows it runs: the id is still its own.
+      process->pidfd_ = PidfdOpen(process->pid_);
+      Hold(process->pidfd_);
+    } else {
+      std::swap(process->pidfd_, process->launcher_);
+    }
+    if (process->launcher_ >= 0 && Reaped(process->launcher_, false)) {
+      Release(process->launcher_);
+      close(process->launcher_);
+      process->launcher_ = -1;
+    }
+    if (process->alive()) {
+      identity.swap(text);
+      return process;
+    }
+    w = Wait::kEnded;
   }
   why = w == Wait::kPastTime      ? "it did not say it was ready within " + std::to_string(wait.count()) + " ms"
         : w != Wait::kDone        ? std::string("it ended before it was ready")
         : text.empty()            ? std::string("it could not make a context")
-                                  : "it could not make a context: " + text;
+                                  : text;
   return nullptr;
 }
 
 TrialProcess::~TrialProcess() { End(); }
 
+bool TrialProcess::alive() const {
+  if (fd_ < 0) return false;
+  pollfd p{fd_, POLLRDHUP, 0};
+  return poll(&p, 1, 0) == 0;
+}
+
 void TrialProcess::End() {
+  // Closing its socket ends it; the kill ends it in the middle of a build too.
+  Release(fd_);
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
+  // A host that adopts orphans (a subreaper) has the trial as its child: reaped here, never a
+  // zombie, as the process started is.
+  for (int* process : {&pidfd_, &launcher_}) {
+    if (*process < 0) continue;
+    PidfdSignal(*process, SIGKILL);
+    if (!Reaped(*process, false)) Reaped(*process, true);
+    Release(*process);
+    close(*process);
+    *process = -1;
   }
   pid_ = -1;
 }
@@ -202,7 +292,7 @@ BuildEnd TrialProcess::Build(Mode mode, std::span<const Stage> stages, const Dra
                              Clock::time_point deadline, uint64_t memory, std::atomic<bool>* received) {
   const Clock::time_point start = Clock::now();
   const auto took = [start] { return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start); };
-  if (fd_ < 0) return {Ending::kEnded, took()};
+  if (fd_ < 0) return {Ending::kGone, took()};
   // The bound is above what it holds now, idle between builds.
   const uint64_t limit = ResidentBytes() + memory;
   uint32_t total = 0;
@@ -232,12 +322,14 @@ BuildEnd TrialProcess::Build(Mode mode, std::span<const Stage> stages, const Dra
   }
   if (w == Wait::kDone && received) *received = true;
   if (w == Wait::kDone) w = Receive(&reply, sizeof reply, deadline, limit);
-  if (w == Wait::kDone && (reply.magic != kMagic || reply.length > kMaxLogBytes)) w = Wait::kEnded;
-  if (w == Wait::kDone) {
+  // Anything but an answer is its driver's failing: the process says nothing else.
+  if (w == Wait::kDone && (reply.magic != kMagic || reply.length > kMaxLogBytes)) reply.code = uint32_t(Outcome::kCrashed);
+  if (w == Wait::kDone && reply.code != uint32_t(Outcome::kCrashed)) {
     log.resize(reply.length);
     w = Receive(log.data(), log.size(), deadline, limit);
   }
-  static constexpr Ending kByWait[] = {Ending::kBuilt, Ending::kPastTime, Ending::kPastMemory, Ending::kEnded};
+  // A socket that ends with no word of the process's own: it was ended from outside.
+  static constexpr Ending kByWait[] = {Ending::kBuilt, Ending::kPastTime, Ending::kPastMemory, Ending::kKilled};
   if (w != Wait::kDone) {
     End();
     return {kByWait[size_t(w)], took()};
@@ -248,7 +340,7 @@ BuildEnd TrialProcess::Build(Mode mode, std::span<const Stage> stages, const Dra
   for (const auto& [outcome, ending] : kByOutcome)
     if (reply.code == uint32_t(outcome)) return {ending, took()};
   End();
-  return {Ending::kEnded, took()};
+  return {Ending::kCrashed, took()};
 }
 
 }  // namespace kelo::trial

@@ -1,7 +1,9 @@
 // One shader trial process (tools/kelo_shader_trial/): started without a shell, with a clean
-// environment but for what the driver reads, no descriptor of the host's but its socket, in a
-// process group of its own, ending with the thread that started it; then each build it is sent,
-// timed against a deadline and watched for its memory, and the process killed past either.
+// environment but for what the driver reads and no descriptor of the host's but its socket. The
+// process started forks the trial and ends at once, so the trial is no child of the host's (no
+// `wait` of the host's waits on it, nor reaps it) and in a session of its own; it ends when the
+// host's end of its socket closes, as the host ends or kills it. Then each build it is sent, timed
+// against a deadline and watched for its memory, and the process killed past either.
 #pragma once
 
 #include <spawn.h>
@@ -27,11 +29,13 @@ struct Stage {
 };
 
 // How a build in the process ended: within the bounds as the driver saw it, or past one, or with
-// the process (kGone: it had ended before it was sent the build, which says nothing of the program).
-enum class Ending : uint8_t { kBuilt, kNotCompiled, kNotLinked, kPastTime, kPastMemory, kEnded, kGone };
+// the process: its driver failed (kCrashed), it was ended from outside with no word of its own
+// (kKilled: the system's memory killer, an operator), or it had ended before it was sent the build
+// (kGone). The last two say nothing of the program.
+enum class Ending : uint8_t { kBuilt, kNotCompiled, kNotLinked, kPastTime, kPastMemory, kCrashed, kKilled, kGone };
 
 struct BuildEnd {
-  Ending ending = Ending::kEnded;
+  Ending ending = Ending::kGone;
   std::chrono::milliseconds took{0};
 };
 
@@ -40,7 +44,8 @@ class TrialProcess;
 // Everything a start needs, made on the thread that asks for it: the start itself, on a thread of
 // the library's own, then allocates nothing while a host's frames, which allocate nothing, may run.
 struct StartPlan {
-  StartPlan(std::string executable, const ContextKind& kind);
+  // `over`: entries ("NAME=value") in place of the host's of that name.
+  StartPlan(std::string executable, const ContextKind& kind, const std::vector<std::string>& over = {});
   ~StartPlan();
   StartPlan(const StartPlan&) = delete;
   StartPlan& operator=(const StartPlan&) = delete;
@@ -76,7 +81,10 @@ class TrialProcess {
   BuildEnd Build(Mode mode, std::span<const Stage> stages, const DrawDescription& draw, Clock::time_point deadline,
                  uint64_t memory, std::atomic<bool>* received = nullptr);
   bool serves() const { return fd_ >= 0; }
+  // Whether it still runs: its end of the socket is open.
+  bool alive() const;
   pid_t pid() const { return pid_; }
+  int socket() const { return fd_; }
 
  private:
   friend struct StartPlan;
@@ -90,6 +98,9 @@ class TrialProcess {
   void End();
 
   pid_t pid_ = -1;
+  int pidfd_ = -1;  // names the process however its id is reused once it ends
+  // The process started, while it has not ended and been reaped: it forks the trial and ends.
+  int launcher_ = -1;
   int fd_ = -1;
 };
 

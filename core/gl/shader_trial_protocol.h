@@ -15,9 +15,10 @@ inline constexpr char kExecutableName[] = "kelo-shader-trial";
 inline constexpr uint32_t kMagic = 0x6b747231;  // "ktr1"
 
 // The context the trial process makes, given as its arguments:
-//   kelo-shader-trial <api> <major> <minor> <profile> <parent pid>
-// each a decimal number: the host's context kind (read at vkSetup) and the library's process,
-// whose death ends the trial process.
+//   kelo-shader-trial <api> <major> <minor> <profile>
+// each a decimal number: the host's context kind (read at vkSetup). The process the library starts
+// forks the trial process and ends at once, so the trial is no child of the host's; it ends when
+// the host's end of its socket closes.
 enum class Api : uint32_t { kDesktop = 1, kEs = 2 };
 enum class Profile : uint32_t { kNone = 0, kCore = 1, kCompatibility = 2 };
 
@@ -34,18 +35,19 @@ struct ContextKind {
 struct Header {
   uint32_t magic = kMagic;
   uint32_t code = 0;    // Ready, Mode or Outcome
-  uint32_t count = 0;   // stages of a request
+  uint32_t count = 0;   // stages of a request; the trial process's id in kReady
   uint32_t length = 0;  // bytes after the header (and after the stage headers of a request)
 };
 
-// The first message of the trial process: kReady with its driver's identity, its GL_VENDOR,
-// GL_RENDERER and GL_VERSION each ended by '\n'; or kFailed with why.
+// The first message of the trial process: kReady with its id (as `count`) and its driver's
+// identity, its GL_VENDOR, GL_RENDERER and GL_VERSION each ended by '\n'; or kFailed with why.
 enum class Ready : uint32_t { kReady = 1, kFailed = 2 };
 
 // A request: the header, `count` StageHeaders, the stages' texts one after another, then the
-// DrawState, its TextureStates and its AttributeStates. kCompile compiles the one stage alone; kProgram compiles every
-// stage, links them and draws (or dispatches) once with a texture of each sampler's and image's
-// declared type bound.
+// DrawState, its TextureStates and its AttributeStates. kCompile compiles the one stage alone;
+// kProgram compiles every stage, links them (each attribute at its location) and draws (or
+// dispatches) once in the DrawState, with a texture of each sampler's and image's declared type
+// bound.
 enum class Mode : uint32_t { kCompile = 1, kProgram = 2 };
 struct StageHeader {
   uint32_t type = 0;  // GL_VERTEX_SHADER, GL_FRAGMENT_SHADER, ...
@@ -55,48 +57,101 @@ inline constexpr uint32_t kMaxStages = 6;
 // Above any text the shader check lets through (utils/count_limits.h).
 inline constexpr uint32_t kMaxStageBytes = 1u << 20;
 
-// What the host's draw will have bound, where the library knows it: the driver builds a program's
-// texture reads, and its colour, depth and blend work, for what is bound at the draw, so the trial
-// binds the same kinds and builds what the host's driver builds (which then finds it in the shader
-// cache the two share). A zero is "the trial's own": an eight-bit colour target alone, no blending,
-// no depth or stencil test, and for a sampler no state given.
+// The state of a draw that selects which build of a program the driver makes for it, as the host's
+// context has it at that draw: the framebuffer's formats, the blend, masks and tests, each sampler's
+// texture and each attribute's source and format. The trial draws once in that state, so it builds
+// what the host's driver builds for that draw. `Defaults()` is the trial's own: an eight-bit colour
+// target alone and GL's initial state.
+inline constexpr uint32_t kMaxDrawBuffers = 8;
+
+struct StencilFace {
+  uint32_t func = 0, value_mask = 0, write_mask = 0, fail = 0, depth_fail = 0, pass = 0;
+};
+
+struct DrawState {
+  // Each draw buffer's colour format (0: nothing drawn there), the depth and stencil formats (0:
+  // none) and the samples.
+  uint32_t colour_formats[kMaxDrawBuffers] = {};
+  uint32_t depth_format = 0, stencil_format = 0, samples = 0;
+  // Bit i: draw buffer i blends; bits 4i to 4i+3: its colour mask (red first).
+  uint32_t blend_enables = 0, colour_masks = 0;
+  // Zero where no draw buffer blends.
+  uint32_t blend_src_rgb = 0, blend_dst_rgb = 0, blend_src_alpha = 0, blend_dst_alpha = 0;
+  uint32_t blend_equation_rgb = 0, blend_equation_alpha = 0;
+  uint32_t dither = 0;
+  uint32_t logic_op = 0;  // while enabled, else 0
+  // Zero where the test is off or the framebuffer has nothing it tests.
+  uint32_t depth_func = 0, depth_mask = 0;
+  uint32_t stencil_test = 0;
+  StencilFace stencil[2];  // front, back
+  uint32_t alpha_to_coverage = 0, alpha_to_one = 0, sample_coverage = 0, multisample = 0;
+  uint32_t depth_clamp = 0, clip_distances = 0, framebuffer_srgb = 0, seamless_cube = 0;
+  // Compatibility contexts: the alpha test's function while enabled, else 0; flat shading.
+  uint32_t alpha_test_func = 0, flat_shading = 0;
+  uint32_t textures = 0;    // TextureStates that follow
+  uint32_t attributes = 0;  // AttributeStates after them
+
+  static DrawState Defaults();
+};
+
+// The texture a sampler of the program reads, as the driver builds the read for it: its target
+// (0: nothing complete is bound, and the read gives zeros), format, whether each side is a power of
+// two, and how it is sampled (the sampler object's state where one is bound).
 struct TextureState {
   static constexpr size_t kNameBytes = 64;
-  char name[kNameBytes] = {};  // the sampler uniform's, NUL-ended
+  char name[kNameBytes] = {};  // the sampler uniform's (an array's element by its index), NUL-ended
+  uint32_t target = 0;         // 0: the context has no such target, and nothing is bound
   uint32_t internal_format = 0;
   uint32_t power_of_two = 0;  // bit 0: its width is a power of two, 1: its height, 2: its depth
+  uint32_t levels = 0;        // defined in a row from its base, to its maximum level
+  uint32_t incomplete = 0;    // its filter reads more levels than it has: it samples as incomplete
   uint32_t wrap_s = 0, wrap_t = 0, wrap_r = 0;
   uint32_t min_filter = 0, mag_filter = 0;
   uint32_t compare_mode = 0, compare_func = 0;
+  uint32_t swizzle[4] = {};  // always given
+  // The bits of each float; bit i of `floats` says which differ from GL's initial value (-1000,
+  // 1000, 0 and 1), in this order.
+  uint32_t min_lod = 0, max_lod = 0, lod_bias = 0, anisotropy = 0;
+  uint32_t floats = 0;
+  uint32_t srgb_decode = 0, depth_stencil_mode = 0;
 };
-// A vertex attribute the host's draw reads from a buffer, at the location of its place in the list:
-// the driver builds the vertex stage's fetches for the format and offset each has.
+inline constexpr uint32_t kMaxTextureStates = 32;
+
+// An attribute the program reads, at the location the host's program has it: from a buffer (its
+// format, stride, divisor, and its offset from the lowest of the attributes that buffer serves,
+// the attributes of one buffer numbered alike) or its constant value (of the kind it is declared).
 struct AttributeState {
   static constexpr size_t kNameBytes = 64;
   char name[kNameBytes] = {};  // NUL-ended
-  uint32_t components = 0, type = 0, normalized = 0;
-  uint32_t offset = 0;  // into its buffer
+  uint32_t location = 0;
+  uint32_t from_buffer = 0;
+  uint32_t components = 0, type = 0, normalized = 0, integer = 0, divisor = 0, stride = 0;
+  uint32_t offset = 0, buffer = 0;
+  uint32_t constant_kind = 0;  // ConstantKind
 };
-struct DrawState {
-  uint32_t colour_format = 0;
-  uint32_t depth_format = 0;
-  uint32_t samples = 0;
-  uint32_t blend = 0, blend_src_rgb = 0, blend_dst_rgb = 0, blend_src_alpha = 0, blend_dst_alpha = 0;
-  uint32_t blend_equation_rgb = 0, blend_equation_alpha = 0;
-  uint32_t depth_test = 0, depth_func = 0, depth_mask = 0, stencil_test = 0;
-  uint32_t textures = 0;    // TextureStates that follow
-  uint32_t attributes = 0;  // AttributeStates after them
-};
-inline constexpr uint32_t kMaxTextureStates = 32;
+enum class ConstantKind : uint32_t { kFloat = 0, kInt = 1, kUnsigned = 2, kDouble = 3 };
+
+// GL's initial state, drawn into an eight-bit colour target of the trial's own (GL_RGBA8).
+inline DrawState DrawState::Defaults() {
+  constexpr uint32_t kRgba8 = 0x8058;
+  DrawState d;
+  d.colour_formats[0] = kRgba8;
+  d.colour_masks = 0xF;
+  d.dither = 1;
+  d.multisample = 1;
+  return d;
+}
 inline constexpr uint32_t kMaxAttributeStates = 16;
-// The offsets an attribute may have: the trial's buffer holds what a draw reads from each.
+// The offsets an attribute may have: the trial's buffers hold what a draw reads from each.
 inline constexpr uint32_t kMaxAttributeOffset = 32u << 10;
+inline constexpr uint32_t kMaxAttributeStride = 2048;
 
 // The answers: kReceived once the request is read whole, as its build begins (a process that ends
 // before it says so ended before the build); then how the build ended, with the driver's log (at
-// most kMaxLogBytes) as its bytes. Any of these ended within the bounds: a text the driver does not
-// compile goes on to the host's driver, which gives its own log.
-enum class Outcome : uint32_t { kBuilt = 1, kNotCompiled = 2, kNotLinked = 3, kReceived = 4 };
+// most kMaxLogBytes) as its bytes. The first three ended within the bounds: a text the driver does
+// not compile goes on to the host's driver, which gives its own log. kCrashed is the last word of a
+// process whose driver faulted; one that ends with no word was ended from outside.
+enum class Outcome : uint32_t { kBuilt = 1, kNotCompiled = 2, kNotLinked = 3, kReceived = 4, kCrashed = 5 };
 inline constexpr uint32_t kMaxLogBytes = 4096;
 
 }  // namespace kelo::trial

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace kelo::testing {
 
@@ -19,5 +20,8 @@ pid_t ShaderTrialPid();
 bool ShaderTrialBuilding();
 // Forgets how every build ended, so each program is tried again.
 void ForgetShaderTrialVerdicts();
+// Entries ("NAME=value") the trial's environment has from now on over what it takes of the host's
+// (none: the host's alone); the process running now is ended and another started.
+void SetShaderTrialEnvironment(const std::vector<std::string>& entries);
 
 }  // namespace kelo::testing

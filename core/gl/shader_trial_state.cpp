@@ -2,29 +2,48 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_call_gate.h"
 
 namespace kelo::trial {
 namespace {
 
-// Colour attachments by their components' type and sizes (red, green, blue, alpha); eight bits of
-// each, unsigned and normalised, is the trial's own and stays 0.
+// Sized formats by their components' type, sizes (red, green, blue, alpha) and encoding, for a
+// framebuffer's attachment and a texture made with a format of no size.
 struct ColourRow {
   GLint type;
   GLint bits[4];
+  bool srgb;
   uint32_t format;
 };
 constexpr ColourRow kColours[] = {
-    {GL_UNSIGNED_NORMALIZED, {8, 8, 8, 0}, GL_RGB8},      {GL_UNSIGNED_NORMALIZED, {8, 8, 0, 0}, GL_RG8},
-    {GL_UNSIGNED_NORMALIZED, {8, 0, 0, 0}, GL_R8},        {GL_UNSIGNED_NORMALIZED, {10, 10, 10, 2}, GL_RGB10_A2},
-    {GL_UNSIGNED_NORMALIZED, {5, 6, 5, 0}, GL_RGB565},    {GL_UNSIGNED_NORMALIZED, {4, 4, 4, 4}, GL_RGBA4},
-    {GL_FLOAT, {16, 16, 16, 16}, GL_RGBA16F},             {GL_FLOAT, {16, 16, 16, 0}, GL_RGB16F},
-    {GL_FLOAT, {32, 32, 32, 32}, GL_RGBA32F},             {GL_FLOAT, {11, 11, 10, 0}, GL_R11F_G11F_B10F},
-    {GL_FLOAT, {16, 0, 0, 0}, GL_R16F},                   {GL_FLOAT, {32, 0, 0, 0}, GL_R32F},
+    {GL_UNSIGNED_NORMALIZED, {8, 8, 8, 8}, false, GL_RGBA8},    {GL_UNSIGNED_NORMALIZED, {8, 8, 8, 0}, false, GL_RGB8},
+    {GL_UNSIGNED_NORMALIZED, {8, 8, 0, 0}, false, GL_RG8},      {GL_UNSIGNED_NORMALIZED, {8, 0, 0, 0}, false, GL_R8},
+    {GL_UNSIGNED_NORMALIZED, {8, 8, 8, 8}, true, GL_SRGB8_ALPHA8}, {GL_UNSIGNED_NORMALIZED, {8, 8, 8, 0}, true, GL_SRGB8},
+    {GL_UNSIGNED_NORMALIZED, {16, 16, 16, 16}, false, GL_RGBA16}, {GL_UNSIGNED_NORMALIZED, {16, 16, 0, 0}, false, GL_RG16},
+    {GL_UNSIGNED_NORMALIZED, {16, 0, 0, 0}, false, GL_R16},     {GL_UNSIGNED_NORMALIZED, {10, 10, 10, 2}, false, GL_RGB10_A2},
+    {GL_UNSIGNED_NORMALIZED, {5, 6, 5, 0}, false, GL_RGB565},   {GL_UNSIGNED_NORMALIZED, {4, 4, 4, 4}, false, GL_RGBA4},
+    {GL_UNSIGNED_NORMALIZED, {5, 5, 5, 1}, false, GL_RGB5_A1},  {GL_UNSIGNED_NORMALIZED, {0, 0, 0, 8}, false, GL_ALPHA8},
+    {GL_SIGNED_NORMALIZED, {8, 8, 8, 8}, false, GL_RGBA8_SNORM}, {GL_SIGNED_NORMALIZED, {8, 0, 0, 0}, false, GL_R8_SNORM},
+    {GL_FLOAT, {16, 16, 16, 16}, false, GL_RGBA16F},             {GL_FLOAT, {16, 16, 16, 0}, false, GL_RGB16F},
+    {GL_FLOAT, {16, 16, 0, 0}, false, GL_RG16F},                 {GL_FLOAT, {16, 0, 0, 0}, false, GL_R16F},
+    {GL_FLOAT, {32, 32, 32, 32}, false, GL_RGBA32F},             {GL_FLOAT, {32, 32, 32, 0}, false, GL_RGB32F},
+    {GL_FLOAT, {32, 32, 0, 0}, false, GL_RG32F},                 {GL_FLOAT, {32, 0, 0, 0}, false, GL_R32F},
+    {GL_FLOAT, {11, 11, 10, 0}, false, GL_R11F_G11F_B10F},
+    {GL_INT, {8, 8, 8, 8}, false, GL_RGBA8I},                    {GL_UNSIGNED_INT, {8, 8, 8, 8}, false, GL_RGBA8UI},
+    {GL_INT, {16, 16, 16, 16}, false, GL_RGBA16I},               {GL_UNSIGNED_INT, {16, 16, 16, 16}, false, GL_RGBA16UI},
+    {GL_INT, {32, 32, 32, 32}, false, GL_RGBA32I},               {GL_UNSIGNED_INT, {32, 32, 32, 32}, false, GL_RGBA32UI},
+    {GL_INT, {8, 0, 0, 0}, false, GL_R8I},                       {GL_UNSIGNED_INT, {8, 0, 0, 0}, false, GL_R8UI},
+    {GL_INT, {16, 0, 0, 0}, false, GL_R16I},                     {GL_UNSIGNED_INT, {16, 0, 0, 0}, false, GL_R16UI},
+    {GL_INT, {32, 0, 0, 0}, false, GL_R32I},                     {GL_UNSIGNED_INT, {32, 0, 0, 0}, false, GL_R32UI},
+    {GL_INT, {32, 32, 0, 0}, false, GL_RG32I},                   {GL_UNSIGNED_INT, {32, 32, 0, 0}, false, GL_RG32UI},
+    {GL_UNSIGNED_INT, {10, 10, 10, 2}, false, GL_RGB10_A2UI},
 };
 
-// Depth and stencil attachments by their depth's type and bits, and stencil bits.
+// Depth and stencil formats by their depth's type and bits, and stencil bits.
 struct DepthRow {
   GLint type;
   GLint depth, stencil;
@@ -32,23 +51,138 @@ struct DepthRow {
 };
 constexpr DepthRow kDepths[] = {
     {GL_UNSIGNED_NORMALIZED, 24, 8, GL_DEPTH24_STENCIL8}, {GL_UNSIGNED_NORMALIZED, 24, 0, GL_DEPTH_COMPONENT24},
-    {GL_UNSIGNED_NORMALIZED, 16, 0, GL_DEPTH_COMPONENT16}, {GL_FLOAT, 32, 8, GL_DEPTH32F_STENCIL8},
-    {GL_FLOAT, 32, 0, GL_DEPTH_COMPONENT32F},             {GL_NONE, 0, 8, GL_STENCIL_INDEX8},
+    {GL_UNSIGNED_NORMALIZED, 16, 0, GL_DEPTH_COMPONENT16}, {GL_UNSIGNED_NORMALIZED, 32, 0, GL_DEPTH_COMPONENT32},
+    {GL_FLOAT, 32, 8, GL_DEPTH32F_STENCIL8},               {GL_FLOAT, 32, 0, GL_DEPTH_COMPONENT32F},
+    {GL_NONE, 0, 8, GL_STENCIL_INDEX8},
 };
 
-// The targets whose textures are described, with the query of what is bound to each and the
-// target their level 0 is read at.
+// A format no row names: its components, so no two such formats read alike (and the trial draws
+// with its own, which the driver builds for apart).
+uint32_t Unnamed(GLint type, const GLint (&bits)[4]) {
+  return 0x80000000u | (uint32_t(type & 0xF) << 24) | uint32_t((bits[0] & 0x3F) << 18) |
+         uint32_t((bits[1] & 0x3F) << 12) | uint32_t((bits[2] & 0x3F) << 6) | uint32_t(bits[3] & 0x3F);
+}
+
+uint32_t ColourFormat(GLint type, const GLint (&bits)[4], bool srgb) {
+  for (const ColourRow& row : kColours)
+    if (row.type == type && row.srgb == srgb && std::equal(bits, bits + 4, row.bits)) return row.format;
+  return Unnamed(type, bits);
+}
+
+uint32_t DepthFormat(GLint type, GLint depth, GLint stencil) {
+  for (const DepthRow& row : kDepths)
+    if ((depth == 0 || row.type == type) && row.depth == depth && row.stencil == stencil) return row.format;
+  return Unnamed(type, {depth, stencil, 0, 0});
+}
+
+// The uniform types that read each texture target.
+struct SamplerRow {
+  GLenum target;
+  GLenum types[5];  // float, shadow, integer, unsigned, a second shadow form (0 where GLSL has none)
+};
+constexpr SamplerRow kSamplers[] = {
+    {GL_TEXTURE_1D, {GL_SAMPLER_1D, GL_SAMPLER_1D_SHADOW, GL_INT_SAMPLER_1D, GL_UNSIGNED_INT_SAMPLER_1D, 0}},
+    {GL_TEXTURE_2D, {GL_SAMPLER_2D, GL_SAMPLER_2D_SHADOW, GL_INT_SAMPLER_2D, GL_UNSIGNED_INT_SAMPLER_2D, 0}},
+    {GL_TEXTURE_3D, {GL_SAMPLER_3D, 0, GL_INT_SAMPLER_3D, GL_UNSIGNED_INT_SAMPLER_3D, 0}},
+    {GL_TEXTURE_CUBE_MAP, {GL_SAMPLER_CUBE, GL_SAMPLER_CUBE_SHADOW, GL_INT_SAMPLER_CUBE, GL_UNSIGNED_INT_SAMPLER_CUBE, 0}},
+    {GL_TEXTURE_1D_ARRAY,
+     {GL_SAMPLER_1D_ARRAY, GL_SAMPLER_1D_ARRAY_SHADOW, GL_INT_SAMPLER_1D_ARRAY, GL_UNSIGNED_INT_SAMPLER_1D_ARRAY, 0}},
+    {GL_TEXTURE_2D_ARRAY,
+     {GL_SAMPLER_2D_ARRAY, GL_SAMPLER_2D_ARRAY_SHADOW, GL_INT_SAMPLER_2D_ARRAY, GL_UNSIGNED_INT_SAMPLER_2D_ARRAY, 0}},
+    {GL_TEXTURE_CUBE_MAP_ARRAY,
+     {GL_SAMPLER_CUBE_MAP_ARRAY, GL_SAMPLER_CUBE_MAP_ARRAY_SHADOW, GL_INT_SAMPLER_CUBE_MAP_ARRAY,
+      GL_UNSIGNED_INT_SAMPLER_CUBE_MAP_ARRAY, 0}},
+    {GL_TEXTURE_RECTANGLE,
+     {GL_SAMPLER_2D_RECT, GL_SAMPLER_2D_RECT_SHADOW, GL_INT_SAMPLER_2D_RECT, GL_UNSIGNED_INT_SAMPLER_2D_RECT, 0}},
+    {GL_TEXTURE_BUFFER, {GL_SAMPLER_BUFFER, 0, GL_INT_SAMPLER_BUFFER, GL_UNSIGNED_INT_SAMPLER_BUFFER, 0}},
+    {GL_TEXTURE_2D_MULTISAMPLE,
+     {GL_SAMPLER_2D_MULTISAMPLE, 0, GL_INT_SAMPLER_2D_MULTISAMPLE, GL_UNSIGNED_INT_SAMPLER_2D_MULTISAMPLE, 0}},
+    {GL_TEXTURE_2D_MULTISAMPLE_ARRAY,
+     {GL_SAMPLER_2D_MULTISAMPLE_ARRAY, 0, GL_INT_SAMPLER_2D_MULTISAMPLE_ARRAY,
+      GL_UNSIGNED_INT_SAMPLER_2D_MULTISAMPLE_ARRAY, 0}},
+    {GL_TEXTURE_EXTERNAL_OES, {GL_SAMPLER_EXTERNAL_OES, 0, 0, 0, 0}},
+};
+
+// Each target, the query of what a unit has bound at it, and whether the context has it.
 struct TargetRow {
-  GLenum target, binding, level;
+  GLenum target, binding;
+  bool (*has)();
 };
 constexpr TargetRow kTargets[] = {
-    {GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D, GL_TEXTURE_2D},
-    {GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BINDING_CUBE_MAP, GL_TEXTURE_CUBE_MAP_POSITIVE_X},
-    {GL_TEXTURE_3D, GL_TEXTURE_BINDING_3D, GL_TEXTURE_3D},
-    {GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BINDING_2D_ARRAY, GL_TEXTURE_2D_ARRAY},
+    {GL_TEXTURE_1D, GL_TEXTURE_BINDING_1D, [] { return bool(GLAD_GL_VERSION_1_1); }},
+    {GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D, [] { return true; }},
+    {GL_TEXTURE_3D, GL_TEXTURE_BINDING_3D, [] { return GLAD_GL_VERSION_1_2 || GLAD_GL_ES_VERSION_3_0; }},
+    {GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BINDING_CUBE_MAP, [] { return true; }},
+    {GL_TEXTURE_1D_ARRAY, GL_TEXTURE_BINDING_1D_ARRAY, [] { return bool(GLAD_GL_VERSION_3_0); }},
+    {GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BINDING_2D_ARRAY, [] { return GLAD_GL_VERSION_3_0 || GLAD_GL_ES_VERSION_3_0; }},
+    {GL_TEXTURE_CUBE_MAP_ARRAY, GL_TEXTURE_BINDING_CUBE_MAP_ARRAY,
+     [] { return GLAD_GL_ARB_texture_cube_map_array || GLAD_GL_ES_VERSION_3_2; }},
+    {GL_TEXTURE_RECTANGLE, GL_TEXTURE_BINDING_RECTANGLE, [] { return bool(GLAD_GL_VERSION_3_1); }},
+    {GL_TEXTURE_BUFFER, GL_TEXTURE_BINDING_BUFFER, [] { return GLAD_GL_VERSION_3_1 || GLAD_GL_ES_VERSION_3_2; }},
+    {GL_TEXTURE_2D_MULTISAMPLE, GL_TEXTURE_BINDING_2D_MULTISAMPLE,
+     [] { return GLAD_GL_VERSION_3_2 || GLAD_GL_ES_VERSION_3_1; }},
+    {GL_TEXTURE_2D_MULTISAMPLE_ARRAY, GL_TEXTURE_BINDING_2D_MULTISAMPLE_ARRAY,
+     [] { return GLAD_GL_VERSION_3_2 || GLAD_GL_ES_VERSION_3_2; }},
 };
 
-bool PowerOfTwo(GLint side) { return side > 0 && (side & (side - 1)) == 0; }
+// The attribute types whose constant value is given by each kind of call.
+ConstantKind KindOfAttribute(GLenum type) {
+  switch (type) {
+    case GL_INT: case GL_INT_VEC2: case GL_INT_VEC3: case GL_INT_VEC4: return ConstantKind::kInt;
+    case GL_UNSIGNED_INT: case GL_UNSIGNED_INT_VEC2: case GL_UNSIGNED_INT_VEC3: case GL_UNSIGNED_INT_VEC4:
+      return ConstantKind::kUnsigned;
+    case GL_DOUBLE: case GL_DOUBLE_VEC2: case GL_DOUBLE_VEC3: case GL_DOUBLE_VEC4: case GL_DOUBLE_MAT2:
+    case GL_DOUBLE_MAT3: case GL_DOUBLE_MAT4: case GL_DOUBLE_MAT2x3: case GL_DOUBLE_MAT2x4: case GL_DOUBLE_MAT3x2:
+    case GL_DOUBLE_MAT3x4: case GL_DOUBLE_MAT4x2: case GL_DOUBLE_MAT4x3:
+      return ConstantKind::kDouble;
+    default: return ConstantKind::kFloat;
+  }
+}
+
+// Columns of a matrix attribute: each takes a location of its own.
+GLint Columns(GLenum type) {
+  switch (type) {
+    case GL_FLOAT_MAT2: case GL_FLOAT_MAT2x3: case GL_FLOAT_MAT2x4: case GL_DOUBLE_MAT2: case GL_DOUBLE_MAT2x3:
+    case GL_DOUBLE_MAT2x4:
+      return 2;
+    case GL_FLOAT_MAT3: case GL_FLOAT_MAT3x2: case GL_FLOAT_MAT3x4: case GL_DOUBLE_MAT3: case GL_DOUBLE_MAT3x2:
+    case GL_DOUBLE_MAT3x4:
+      return 3;
+    case GL_FLOAT_MAT4: case GL_FLOAT_MAT4x2: case GL_FLOAT_MAT4x3: case GL_DOUBLE_MAT4: case GL_DOUBLE_MAT4x2:
+    case GL_DOUBLE_MAT4x3:
+      return 4;
+    default: return 1;
+  }
+}
+
+bool Desktop() { return GLAD_GL_VERSION_1_0; }
+bool Gl3() { return GLAD_GL_VERSION_3_0 || GLAD_GL_ES_VERSION_3_0; }
+// A desktop context without a core profile: it has the fixed functions' state.
+bool CompatibilityCalls() {
+  if (!Desktop()) return false;
+  if (!GLAD_GL_VERSION_3_2) return true;
+  GLint mask = 0;
+  glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
+  return (mask & GL_CONTEXT_CORE_PROFILE_BIT) == 0;
+}
+bool Framebuffers() { return Gl3() || GLAD_GL_ARB_framebuffer_object; }
+bool Samplers() { return GLAD_GL_VERSION_3_3 || GLAD_GL_ARB_sampler_objects || GLAD_GL_ES_VERSION_3_0; }
+bool Swizzles() { return GLAD_GL_VERSION_3_3 || GLAD_GL_ARB_texture_swizzle || GLAD_GL_ES_VERSION_3_0; }
+
+GLint Integer(GLenum name) {
+  GLint value = 0;
+  glGetIntegerv(name, &value);
+  return value;
+}
+
+uint32_t Enabled(GLenum cap) { return glIsEnabled(cap) ? 1u : 0u; }
+
+template <size_t N>
+void CopyName(char (&out)[N], std::string_view name) {
+  const size_t n = std::min(name.size(), N - 1);
+  std::memcpy(out, name.data(), n);
+  out[n] = '\0';
+}
 
 GLint Attachment(GLenum attachment, GLenum name) {
   GLint value = 0;
@@ -56,19 +190,30 @@ GLint Attachment(GLenum attachment, GLenum name) {
   return value;
 }
 
-void ReadFramebuffer(DrawState& state) {
-  GLint framebuffer = 0;
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &framebuffer);
-  // The host's own framebuffer is drawn as the trial's own target.
-  if (framebuffer == 0) return;
-  if (Attachment(GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE) != GL_NONE) {
-    const GLint type = Attachment(GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE);
-    const GLint bits[4] = {Attachment(GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE),
-                           Attachment(GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE),
-                           Attachment(GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE),
-                           Attachment(GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE)};
-    for (const ColourRow& row : kColours)
-      if (row.type == type && std::equal(bits, bits + 4, row.bits)) state.colour_format = row.format;
+uint32_t AttachedColour(GLenum attachment) {
+  if (Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE) == GL_NONE) return 0;
+  const GLint bits[4] = {Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE),
+                         Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE),
+                         Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE),
+                         Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE)};
+  const bool srgb = Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING) == GL_SRGB;
+  return ColourFormat(Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE), bits, srgb);
+}
+
+void ReadTarget(DrawState& state) {
+  std::fill(std::begin(state.colour_formats), std::end(state.colour_formats), 0u);
+  state.depth_format = state.stencil_format = state.samples = 0;
+  // The host's own framebuffer is drawn as the trial's own target: a context without a surface
+  // draws nothing into it.
+  if (!Framebuffers() || Integer(GL_DRAW_FRAMEBUFFER_BINDING) == 0) {
+    state.colour_formats[0] = DrawState::Defaults().colour_formats[0];
+    return;
+  }
+  const GLint buffers = std::clamp<GLint>(Gl3() ? Integer(GL_MAX_DRAW_BUFFERS) : 1, 1, GLint(kMaxDrawBuffers));
+  for (GLint i = 0; i < buffers; ++i) {
+    const GLint drawn = Gl3() ? Integer(GL_DRAW_BUFFER0 + GLenum(i)) : (i == 0 ? GL_COLOR_ATTACHMENT0 : GL_NONE);
+    if (drawn >= GLint(GL_COLOR_ATTACHMENT0) && drawn < GLint(GL_COLOR_ATTACHMENT0 + kMaxDrawBuffers))
+      state.colour_formats[i] = AttachedColour(GLenum(drawn));
   }
   GLint depth_type = GL_NONE, depth = 0, stencil = 0;
   if (Attachment(GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE) != GL_NONE) {
@@ -77,99 +222,422 @@ void ReadFramebuffer(DrawState& state) {
   }
   if (Attachment(GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE) != GL_NONE)
     stencil = Attachment(GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE);
-  for (const DepthRow& row : kDepths)
-    if ((depth == 0 || row.type == depth_type) && row.depth == depth && row.stencil == stencil)
-      state.depth_format = row.format;
-  GLint samples = 0;
-  glGetIntegerv(GL_SAMPLES, &samples);
-  state.samples = uint32_t(std::max(samples, 0));
+  if (depth > 0) state.depth_format = DepthFormat(depth_type, depth, depth == 0 ? 0 : stencil);
+  if (stencil > 0) state.stencil_format = DepthFormat(depth > 0 ? depth_type : GL_NONE, depth, stencil);
+  state.samples = uint32_t(std::max(Integer(GL_SAMPLES), 0));
 }
 
-void ReadTests(DrawState& state) {
-  const auto integer = [](GLenum name) {
-    GLint value = 0;
-    glGetIntegerv(name, &value);
-    return uint32_t(value);
-  };
-  state.blend = glIsEnabled(GL_BLEND);
-  if (state.blend) {
-    state.blend_src_rgb = integer(GL_BLEND_SRC_RGB);
-    state.blend_dst_rgb = integer(GL_BLEND_DST_RGB);
-    state.blend_src_alpha = integer(GL_BLEND_SRC_ALPHA);
-    state.blend_dst_alpha = integer(GL_BLEND_DST_ALPHA);
-    state.blend_equation_rgb = integer(GL_BLEND_EQUATION_RGB);
-    state.blend_equation_alpha = integer(GL_BLEND_EQUATION_ALPHA);
-  }
-  state.depth_test = glIsEnabled(GL_DEPTH_TEST);
-  if (state.depth_test) {
-    state.depth_func = integer(GL_DEPTH_FUNC);
-    state.depth_mask = integer(GL_DEPTH_WRITEMASK);
-  }
-  state.stencil_test = glIsEnabled(GL_STENCIL_TEST);
+void ReadStencilFace(StencilFace& face, bool back) {
+  face.func = uint32_t(Integer(back ? GL_STENCIL_BACK_FUNC : GL_STENCIL_FUNC));
+  face.value_mask = uint32_t(Integer(back ? GL_STENCIL_BACK_VALUE_MASK : GL_STENCIL_VALUE_MASK));
+  face.write_mask = uint32_t(Integer(back ? GL_STENCIL_BACK_WRITEMASK : GL_STENCIL_WRITEMASK));
+  face.fail = uint32_t(Integer(back ? GL_STENCIL_BACK_FAIL : GL_STENCIL_FAIL));
+  face.depth_fail = uint32_t(Integer(back ? GL_STENCIL_BACK_PASS_DEPTH_FAIL : GL_STENCIL_PASS_DEPTH_FAIL));
+  face.pass = uint32_t(Integer(back ? GL_STENCIL_BACK_PASS_DEPTH_PASS : GL_STENCIL_PASS_DEPTH_PASS));
 }
 
-bool ReadTexture(const BoundTexture& bound, TextureState& out) {
-  const TargetRow* row = nullptr;
-  for (const TargetRow& r : kTargets)
-    if (r.target == bound.target) row = &r;
-  if (!row || bound.texture == 0 || !glIsTexture(bound.texture)) return false;
-  const size_t length = std::min(bound.sampler.size(), sizeof out.name - 1);
-  std::memcpy(out.name, bound.sampler.data(), length);
-  GLint before = 0;
-  glGetIntegerv(row->binding, &before);
-  glBindTexture(row->target, bound.texture);
-  const auto level = [row](GLenum name) {
+// The blend, masks, tests and enables; what the framebuffer has no use for reads as off.
+void ReadFixed(DrawState& state) {
+  const bool indexed = Gl3() && glad_glIsEnabledi && glad_glGetBooleani_v &&
+                       (GLAD_GL_VERSION_3_0 || GLAD_GL_ES_VERSION_3_2 || GLAD_GL_EXT_draw_buffers2);
+  state.blend_enables = state.colour_masks = 0;
+  for (uint32_t i = 0; i < kMaxDrawBuffers; ++i) {
+    if (state.colour_formats[i] == 0) continue;
+    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    bool blends = false;
+    if (indexed) {
+      blends = glIsEnabledi(GL_BLEND, i);
+      glGetBooleani_v(GL_COLOR_WRITEMASK, i, mask);
+    } else if (i == 0) {
+      blends = glIsEnabled(GL_BLEND);
+      glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    }
+    if (blends) state.blend_enables |= 1u << i;
+    for (uint32_t c = 0; c < 4; ++c)
+      if (mask[c]) state.colour_masks |= 1u << (4 * i + c);
+  }
+  const bool blend = state.blend_enables != 0;
+  state.blend_src_rgb = blend ? uint32_t(Integer(GL_BLEND_SRC_RGB)) : 0;
+  state.blend_dst_rgb = blend ? uint32_t(Integer(GL_BLEND_DST_RGB)) : 0;
+  state.blend_src_alpha = blend ? uint32_t(Integer(GL_BLEND_SRC_ALPHA)) : 0;
+  state.blend_dst_alpha = blend ? uint32_t(Integer(GL_BLEND_DST_ALPHA)) : 0;
+  state.blend_equation_rgb = blend ? uint32_t(Integer(GL_BLEND_EQUATION_RGB)) : 0;
+  state.blend_equation_alpha = blend ? uint32_t(Integer(GL_BLEND_EQUATION_ALPHA)) : 0;
+  state.dither = Enabled(GL_DITHER);
+  state.logic_op = Desktop() && Enabled(GL_COLOR_LOGIC_OP) ? uint32_t(Integer(GL_LOGIC_OP_MODE)) : 0;
+  const bool depth = state.depth_format != 0 && Enabled(GL_DEPTH_TEST);
+  state.depth_func = depth ? uint32_t(Integer(GL_DEPTH_FUNC)) : 0;
+  state.depth_mask = depth ? uint32_t(Integer(GL_DEPTH_WRITEMASK)) : 0;
+  state.stencil_test = state.stencil_format != 0 && Enabled(GL_STENCIL_TEST);
+  state.stencil[0] = state.stencil[1] = StencilFace{};
+  if (state.stencil_test) {
+    ReadStencilFace(state.stencil[0], false);
+    ReadStencilFace(state.stencil[1], true);
+  }
+  state.alpha_to_coverage = Enabled(GL_SAMPLE_ALPHA_TO_COVERAGE);
+  state.sample_coverage = Enabled(GL_SAMPLE_COVERAGE);
+  state.alpha_to_one = Desktop() ? Enabled(GL_SAMPLE_ALPHA_TO_ONE) : 0;
+  state.multisample = Desktop() ? Enabled(GL_MULTISAMPLE) : 1;
+  state.depth_clamp = (GLAD_GL_VERSION_3_2 || GLAD_GL_ARB_depth_clamp) ? Enabled(GL_DEPTH_CLAMP) : 0;
+  state.clip_distances = 0;
+  if (GLAD_GL_VERSION_3_0) {
+    const GLint planes = std::min(Integer(GL_MAX_CLIP_DISTANCES), 8);
+    for (GLint i = 0; i < planes; ++i)
+      if (glIsEnabled(GL_CLIP_DISTANCE0 + GLenum(i))) state.clip_distances |= 1u << i;
+  }
+  state.framebuffer_srgb = (GLAD_GL_VERSION_3_0 || GLAD_GL_ARB_framebuffer_sRGB) ? Enabled(GL_FRAMEBUFFER_SRGB) : 0;
+  state.seamless_cube = (GLAD_GL_VERSION_3_2 || GLAD_GL_ARB_seamless_cube_map) ? Enabled(GL_TEXTURE_CUBE_MAP_SEAMLESS) : 0;
+  const bool compatibility = CompatibilityCalls();
+  state.alpha_test_func = compatibility && Enabled(GL_ALPHA_TEST) ? uint32_t(Integer(GL_ALPHA_TEST_FUNC)) : 0;
+  state.flat_shading = compatibility && Integer(GL_SHADE_MODEL) == GL_FLAT;
+}
+
+bool PowerOfTwo(GLint side) { return side > 0 && (side & (side - 1)) == 0; }
+
+// Reads the texture a unit has bound at a target, through that unit (GL reads a texture's state at
+// the active unit's binding), and the sampler object bound there.
+class TextureReader {
+ public:
+  TextureReader(GLint unit, const TargetRow& row) : row_(row), active_(Integer(GL_ACTIVE_TEXTURE)) {
+    at_ = GLenum(GL_TEXTURE0 + std::max(unit, 0));
+    if (GLint(at_) != active_) glActiveTexture(at_);
+    texture_ = GLuint(Integer(row.binding));
+    sampler_ = Samplers() ? GLuint(Integer(GL_SAMPLER_BINDING)) : 0;
+    // What the gate follows from now on: calls that bind it again change nothing.
+    gl_gate::SawTextureBinding(uint32_t(unit), row.target, texture_, sampler_);
+    gl_gate::SawActiveTexture(uint32_t(active_ - GLint(GL_TEXTURE0)));
+  }
+  ~TextureReader() {
+    if (GLint(at_) != active_) glActiveTexture(GLenum(active_));
+  }
+  TextureReader(const TextureReader&) = delete;
+  TextureReader& operator=(const TextureReader&) = delete;
+
+  GLint Level(GLint level, GLenum name) const {
     GLint value = 0;
-    glGetTexLevelParameteriv(row->level, 0, name, &value);
+    const GLenum target = row_.target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : row_.target;
+    glGetTexLevelParameteriv(target, level, name, &value);
     return value;
-  };
-  const auto parameter = [row](GLenum name) {
+  }
+  uint32_t Parameter(GLenum name) const {
     GLint value = 0;
-    glGetTexParameteriv(row->target, name, &value);
+    glGetTexParameteriv(row_.target, name, &value);
     return uint32_t(value);
+  }
+  uint32_t FloatParameter(GLenum name) const {
+    GLfloat value = 0;
+    glGetTexParameterfv(row_.target, name, &value);
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+  }
+  GLuint sampler() const { return sampler_; }
+
+ private:
+  const TargetRow& row_;
+  GLint active_;
+  GLenum at_;
+  GLuint texture_ = 0, sampler_ = 0;
+};
+
+uint32_t SamplerParameter(GLuint sampler, GLenum name) {
+  GLint value = 0;
+  glGetSamplerParameteriv(sampler, name, &value);
+  return uint32_t(value);
+}
+
+uint32_t SamplerFloatParameter(GLuint sampler, GLenum name) {
+  GLfloat value = 0;
+  glGetSamplerParameterfv(sampler, name, &value);
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// A level of detail's bounds and bias and the anisotropy, by GL's initial values: each kept where it
+// differs from its initial value, with its bit in `floats`.
+constexpr float kFloatDefaults[4] = {-1000.0f, 1000.0f, 0.0f, 1.0f};
+
+void KeepFloat(uint32_t bits, int index, uint32_t& out, uint32_t& floats) {
+  float value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  if (value == kFloatDefaults[index]) return;
+  out = bits;
+  floats |= 1u << index;
+}
+
+// Its base level's format: the sized one it was made with, or the one the driver chose for a
+// format without a size.
+// Formats of no size whose driver's choice the components' sizes tell; the others of no size (the
+// legacy luminance and alpha ones) are made by the trial as the host's were.
+constexpr uint32_t kUnsized[] = {GL_RED,  GL_RG,         GL_RGB,             GL_RGBA,
+                                 GL_SRGB, GL_SRGB_ALPHA, GL_DEPTH_COMPONENT, GL_DEPTH_STENCIL};
+
+uint32_t TextureFormat(const TextureReader& r, GLint base) {
+  const uint32_t internal = uint32_t(r.Level(base, GL_TEXTURE_INTERNAL_FORMAT));
+  if (!Gl3() || std::find(std::begin(kUnsized), std::end(kUnsized), internal) == std::end(kUnsized)) return internal;
+  const GLint depth = r.Level(base, GL_TEXTURE_DEPTH_SIZE), stencil = r.Level(base, GL_TEXTURE_STENCIL_SIZE);
+  if (depth > 0 || stencil > 0) return DepthFormat(GLint(r.Level(base, GL_TEXTURE_DEPTH_TYPE)), depth, stencil);
+  const GLint bits[4] = {r.Level(base, GL_TEXTURE_RED_SIZE), r.Level(base, GL_TEXTURE_GREEN_SIZE),
+                         r.Level(base, GL_TEXTURE_BLUE_SIZE), r.Level(base, GL_TEXTURE_ALPHA_SIZE)};
+  GLint type = GL_NONE;
+  for (const GLenum name : {GL_TEXTURE_RED_TYPE, GL_TEXTURE_GREEN_TYPE, GL_TEXTURE_BLUE_TYPE, GL_TEXTURE_ALPHA_TYPE})
+    if (type == GL_NONE) type = r.Level(base, name);
+  const bool srgb = internal == GL_SRGB8 || internal == GL_SRGB8_ALPHA8 || internal == GL_SRGB || internal == GL_SRGB_ALPHA;
+  return ColourFormat(type, bits, srgb);
+}
+
+// The levels the driver reads from the base level up: its minification filter's, and only those
+// defined in a row.
+constexpr GLint kMaxLevels = 16;
+
+// The levels it has in a row from its base (the driver builds a texture's reads apart for one
+// level and for more, whatever the filter), and whether all its filter reads are there: a chain
+// down to one texel, or to its maximum level.
+void ReadLevels(const TextureReader& r, GLint base, TextureState& out) {
+  out.levels = 1;
+  // The layers of an array are no side: only a 3D texture's depth halves with each level.
+  const GLint depth = out.target == GL_TEXTURE_3D ? r.Level(base, GL_TEXTURE_DEPTH) : 1;
+  const GLint side = std::max({r.Level(base, GL_TEXTURE_WIDTH), r.Level(base, GL_TEXTURE_HEIGHT), depth, 1});
+  GLint chain = 1;
+  while ((side >> chain) > 0) ++chain;
+  const GLint max_level = GLint(r.Parameter(GL_TEXTURE_MAX_LEVEL));
+  const GLint needed = std::clamp(std::min(chain, max_level - base + 1), 1, kMaxLevels);
+  for (GLint level = base + 1; level < base + needed; ++level, ++out.levels)
+    if (r.Level(level, GL_TEXTURE_WIDTH) == 0) break;
+  const bool mipmapped = out.min_filter != GL_NEAREST && out.min_filter != GL_LINEAR;
+  out.incomplete = mipmapped && GLint(out.levels) < needed;
+}
+
+void ReadTexture(GLint unit, const TargetRow& row, TextureState& out) {
+  const TextureReader r(unit, row);
+  out.target = row.target;
+  const bool buffer = row.target == GL_TEXTURE_BUFFER;
+  const bool multisample = row.target == GL_TEXTURE_2D_MULTISAMPLE || row.target == GL_TEXTURE_2D_MULTISAMPLE_ARRAY;
+  const GLint base = buffer || multisample ? 0 : GLint(r.Parameter(GL_TEXTURE_BASE_LEVEL));
+  if (buffer) {
+    // A buffer's texels are read by its format, which a context of GL 3.3 does not tell: the trial's
+    // own stands for it.
+    return;
+  }
+  out.internal_format = TextureFormat(r, base);
+  out.power_of_two = (PowerOfTwo(r.Level(base, GL_TEXTURE_WIDTH)) ? 1u : 0u) |
+                     (PowerOfTwo(r.Level(base, GL_TEXTURE_HEIGHT)) ? 2u : 0u) |
+                     (PowerOfTwo(r.Level(base, GL_TEXTURE_DEPTH)) ? 4u : 0u);
+  if (multisample) return;
+  // A sampler object bound at the unit samples in place of the texture's own state.
+  const GLuint sampler = r.sampler();
+  const auto sampled = [&](GLenum name) { return sampler ? SamplerParameter(sampler, name) : r.Parameter(name); };
+  const auto sampled_float = [&](GLenum name) {
+    return sampler ? SamplerFloatParameter(sampler, name) : r.FloatParameter(name);
   };
-  out.internal_format = uint32_t(level(GL_TEXTURE_INTERNAL_FORMAT));
-  out.power_of_two = (PowerOfTwo(level(GL_TEXTURE_WIDTH)) ? 1u : 0u) | (PowerOfTwo(level(GL_TEXTURE_HEIGHT)) ? 2u : 0u) |
-                     (PowerOfTwo(level(GL_TEXTURE_DEPTH)) ? 4u : 0u);
-  out.wrap_s = parameter(GL_TEXTURE_WRAP_S);
-  out.wrap_t = parameter(GL_TEXTURE_WRAP_T);
-  out.wrap_r = parameter(GL_TEXTURE_WRAP_R);
-  out.min_filter = parameter(GL_TEXTURE_MIN_FILTER);
-  out.mag_filter = parameter(GL_TEXTURE_MAG_FILTER);
-  out.compare_mode = parameter(GL_TEXTURE_COMPARE_MODE);
-  out.compare_func = parameter(GL_TEXTURE_COMPARE_FUNC);
-  glBindTexture(row->target, GLuint(before));
-  return true;
+  out.wrap_s = sampled(GL_TEXTURE_WRAP_S);
+  out.wrap_t = sampled(GL_TEXTURE_WRAP_T);
+  out.wrap_r = sampled(GL_TEXTURE_WRAP_R);
+  out.min_filter = sampled(GL_TEXTURE_MIN_FILTER);
+  out.mag_filter = sampled(GL_TEXTURE_MAG_FILTER);
+  out.compare_mode = sampled(GL_TEXTURE_COMPARE_MODE);
+  out.compare_func = out.compare_mode != GL_NONE ? sampled(GL_TEXTURE_COMPARE_FUNC) : 0;
+  ReadLevels(r, base, out);
+  for (int c = 0; c < 4; ++c)
+    out.swizzle[c] = Swizzles() ? r.Parameter(GLenum(GL_TEXTURE_SWIZZLE_R + c)) : uint32_t(GL_RED + c);
+  KeepFloat(sampled_float(GL_TEXTURE_MIN_LOD), 0, out.min_lod, out.floats);
+  KeepFloat(sampled_float(GL_TEXTURE_MAX_LOD), 1, out.max_lod, out.floats);
+  if (Desktop()) KeepFloat(sampled_float(GL_TEXTURE_LOD_BIAS), 2, out.lod_bias, out.floats);
+  if (GLAD_GL_ARB_texture_filter_anisotropic || GLAD_GL_EXT_texture_filter_anisotropic)
+    KeepFloat(sampled_float(GL_TEXTURE_MAX_ANISOTROPY), 3, out.anisotropy, out.floats);
+  if (GLAD_GL_EXT_texture_sRGB_decode) out.srgb_decode = sampled(GL_TEXTURE_SRGB_DECODE_EXT);
+  if (GLAD_GL_ARB_stencil_texturing || GLAD_GL_ES_VERSION_3_1)
+    out.depth_stencil_mode = r.Parameter(GL_DEPTH_STENCIL_TEXTURE_MODE);
+}
+
+void ReadTextures(uint32_t program, const ProgramInputs& inputs, DrawKey& key) {
+  for (size_t i = 0; i < inputs.samplers.size(); ++i) {
+    const ProgramInputs::Sampler& s = inputs.samplers[i];
+    TextureState& out = key.textures[i];
+    out = TextureState{};
+    const TargetRow* row = std::find_if(std::begin(kTargets), std::end(kTargets),
+                                        [&](const TargetRow& r) { return r.target == s.target; });
+    if (row == std::end(kTargets) || !row->has()) continue;
+    GLint unit = 0;
+    glGetUniformiv(program, s.location, &unit);
+    const GLint units = Integer(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS);
+    if (unit < 0 || unit >= units) continue;
+    ReadTexture(unit, *row, out);
+  }
+}
+
+// An attribute's constant value, read and given again whole by the call of its kind.
+template <class T, class Get, class Give>
+void GiveAgain(GLuint location, Get get, Give give) {
+  T value[4] = {0, 0, 0, 1};
+  get(location, GL_CURRENT_VERTEX_ATTRIB, value);
+  give(location, value);
+}
+
+void ReadAttributes(const ProgramInputs& inputs, DrawKey& key) {
+  const bool integer = Gl3(), divisors = GLAD_GL_VERSION_3_3 || GLAD_GL_ES_VERSION_3_0;
+  for (size_t i = 0; i < inputs.attributes.size(); ++i) {
+    const ProgramInputs::Attribute& a = inputs.attributes[i];
+    AttributeState& out = key.attributes[i];
+    out = AttributeState{};
+    out.location = a.location;
+    out.constant_kind = uint32_t(a.kind);
+    const auto attribute = [&](GLenum name) {
+      GLint value = 0;
+      glGetVertexAttribiv(a.location, name, &value);
+      return value;
+    };
+    out.from_buffer = attribute(GL_VERTEX_ATTRIB_ARRAY_ENABLED) != 0;
+    if (!out.from_buffer) {
+      // Given again in its declared kind: the driver builds the read of a constant by the call that
+      // last gave it (its component count and kind), which no query tells.
+      switch (a.kind) {
+        case ConstantKind::kFloat: GiveAgain<GLfloat>(a.location, glGetVertexAttribfv, glVertexAttrib4fv); break;
+        case ConstantKind::kInt:
+          if (integer) GiveAgain<GLint>(a.location, glGetVertexAttribIiv, glVertexAttribI4iv);
+          break;
+        case ConstantKind::kUnsigned:
+          if (integer) GiveAgain<GLuint>(a.location, glGetVertexAttribIuiv, glVertexAttribI4uiv);
+          break;
+        case ConstantKind::kDouble:
+          if (GLAD_GL_ARB_vertex_attrib_64bit) GiveAgain<GLdouble>(a.location, glGetVertexAttribLdv, glVertexAttribL4dv);
+          break;
+      }
+      continue;
+    }
+    out.components = uint32_t(attribute(GL_VERTEX_ATTRIB_ARRAY_SIZE));
+    out.type = uint32_t(attribute(GL_VERTEX_ATTRIB_ARRAY_TYPE));
+    out.normalized = attribute(GL_VERTEX_ATTRIB_ARRAY_NORMALIZED) != 0;
+    out.integer = integer && attribute(GL_VERTEX_ATTRIB_ARRAY_INTEGER) != 0;
+    out.divisor = divisors ? uint32_t(attribute(GL_VERTEX_ATTRIB_ARRAY_DIVISOR)) : 0;
+    out.stride = uint32_t(attribute(GL_VERTEX_ATTRIB_ARRAY_STRIDE));
+    // Which buffer, and where in it, as the offset from the first of the attributes it serves.
+    const GLint buffer = attribute(GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING);
+    void* pointer = nullptr;
+    glGetVertexAttribPointerv(a.location, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(pointer);
+    out.buffer = uint32_t(i);
+    out.offset = 0;
+    // A client array is a buffer of its own.
+    if (buffer != 0) {
+      for (size_t j = 0; j < i; ++j) {
+        AttributeState& other = key.attributes[j];
+        if (!other.from_buffer || other.buffer != j || other.stride != out.stride) continue;
+        GLint other_buffer = 0;
+        glGetVertexAttribiv(inputs.attributes[j].location, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &other_buffer);
+        if (other_buffer != buffer) continue;
+        void* other_pointer = nullptr;
+        glGetVertexAttribPointerv(inputs.attributes[j].location, GL_VERTEX_ATTRIB_ARRAY_POINTER, &other_pointer);
+        const uintptr_t base = reinterpret_cast<uintptr_t>(other_pointer);
+        // Interleaved within one stride of each other: one buffer to the driver.
+        const uintptr_t apart = offset > base ? offset - base : base - offset;
+        if (apart >= std::max<uintptr_t>(out.stride, 1) && apart > kMaxAttributeOffset) continue;
+        out.buffer = uint32_t(j);
+        if (offset >= base) {
+          out.offset = uint32_t(offset - base);
+        } else {
+          // It comes first: the others of its buffer are measured from it.
+          for (size_t k = j; k < i; ++k)
+            if (key.attributes[k].buffer == j) key.attributes[k].offset += uint32_t(base - offset);
+          out.offset = 0;
+        }
+        break;
+      }
+    }
+  }
 }
 
 }  // namespace
 
-DrawDescription ReadDrawState(const DrawInputs& inputs) {
-  DrawDescription d;
-  // Every query below is in GL 3.0 and GL ES 3.1.
-  if (!(GLAD_GL_VERSION_3_0 || GLAD_GL_ES_VERSION_3_1)) return d;
-  ReadFramebuffer(d.state);
-  ReadTests(d.state);
-  for (const BoundTexture& bound : inputs.textures) {
-    if (d.textures.size() >= kMaxTextureStates) break;
-    TextureState state;
-    if (ReadTexture(bound, state)) d.textures.push_back(state);
-  }
-  // All or none: each attribute's location is its place in the list.
-  if (inputs.attributes.size() <= kMaxAttributeStates) {
-    for (const VertexAttribute& a : inputs.attributes) {
-      AttributeState state;
-      std::memcpy(state.name, a.name.data(), std::min(a.name.size(), sizeof state.name - 1));
-      state.components = uint32_t(std::max(a.components, 0));
-      state.type = a.type;
-      state.normalized = a.normalized;
-      // A client array's address is no offset: its reads start at the first vertex.
-      state.offset = a.offset <= kMaxAttributeOffset ? uint32_t(a.offset) : 0;
-      d.attributes.push_back(state);
+ProgramInputs ReadProgramInputs(uint32_t program) {
+  ProgramInputs inputs;
+  GLint count = 0, longest = 0;
+  glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+  glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+  std::string name(size_t(std::max(longest, 1)), '\0');
+  for (GLint i = 0; i < count; ++i) {
+    GLint size = 0;
+    GLenum type = 0;
+    GLsizei length = 0;
+    glGetActiveUniform(program, GLuint(i), GLsizei(name.size()), &length, &size, &type, name.data());
+    const SamplerRow* row = std::find_if(std::begin(kSamplers), std::end(kSamplers), [type](const SamplerRow& r) {
+      return std::find(std::begin(r.types), std::end(r.types), type) != std::end(r.types);
+    });
+    if (type == 0 || row == std::end(kSamplers)) continue;
+    const std::string_view given(name.data(), size_t(length));
+    const std::string base(given.substr(0, given.find('[')));
+    for (GLint element = 0; element < size; ++element) {
+      const std::string element_name = size > 1 ? base + "[" + std::to_string(element) + "]" : base;
+      const GLint location = glGetUniformLocation(program, element_name.c_str());
+      if (location < 0) continue;
+      if (inputs.samplers.size() >= kMaxTextureStates || element_name.size() >= TextureState::kNameBytes) {
+        inputs.fits = false;
+        continue;
+      }
+      ProgramInputs::Sampler& s = inputs.samplers.emplace_back();
+      CopyName(s.name, element_name);
+      s.target = row->target;
+      s.location = location;
     }
   }
-  d.state.textures = uint32_t(d.textures.size());
-  d.state.attributes = uint32_t(d.attributes.size());
+  glGetProgramiv(program, GL_ACTIVE_ATTRIBUTES, &count);
+  glGetProgramiv(program, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, &longest);
+  name.assign(size_t(std::max(longest, 1)), '\0');
+  for (GLint i = 0; i < count; ++i) {
+    GLint size = 0;
+    GLenum type = 0;
+    GLsizei length = 0;
+    glGetActiveAttrib(program, GLuint(i), GLsizei(name.size()), &length, &size, &type, name.data());
+    const std::string given(name.data(), size_t(length));
+    // Built-in inputs (gl_VertexID and the like) read no array.
+    if (given.rfind("gl_", 0) == 0) continue;
+    const GLint location = glGetAttribLocation(program, given.c_str());
+    if (location < 0) continue;
+    if (given.size() >= AttributeState::kNameBytes) {
+      inputs.fits = false;
+      continue;
+    }
+    // Each column of a matrix, and each element of an array, reads a location of its own.
+    const GLint locations = Columns(type) * std::max(size, 1);
+    for (GLint l = 0; l < locations; ++l) {
+      if (inputs.attributes.size() >= kMaxAttributeStates) {
+        inputs.fits = false;
+        break;
+      }
+      ProgramInputs::Attribute& a = inputs.attributes.emplace_back();
+      CopyName(a.name, l == 0 ? given : std::string_view());
+      a.location = uint32_t(location + l);
+      a.kind = KindOfAttribute(type);
+    }
+  }
+  return inputs;
+}
+
+bool DrawKey::operator==(const DrawKey& other) const {
+  return std::memcmp(&state, &other.state, sizeof state) == 0 &&
+         std::memcmp(textures, other.textures, state.textures * sizeof textures[0]) == 0 &&
+         std::memcmp(attributes, other.attributes, state.attributes * sizeof attributes[0]) == 0;
+}
+
+void ReadDrawKey(uint32_t program, const ProgramInputs& inputs, uint32_t parts, DrawKey& key) {
+  // Its own calls change nothing a draw's key reads, nor its item's errors.
+  const gl_gate::QuietReads quiet;
+  key.state.textures = uint32_t(inputs.samplers.size());
+  key.state.attributes = uint32_t(inputs.attributes.size());
+  if (parts & kTargetPart) ReadTarget(key.state);
+  if (parts & (kFixedPart | kTargetPart)) ReadFixed(key.state);
+  if (parts & kTexturesPart) ReadTextures(program, inputs, key);
+  if (parts & kVertexPart) ReadAttributes(inputs, key);
+}
+
+DrawDescription Describe(const DrawKey& key, const ProgramInputs& inputs) {
+  DrawDescription d;
+  d.state = key.state;
+  d.textures.assign(key.textures, key.textures + key.state.textures);
+  d.attributes.assign(key.attributes, key.attributes + key.state.attributes);
+  for (size_t i = 0; i < d.textures.size(); ++i) CopyName(d.textures[i].name, inputs.samplers[i].name);
+  for (size_t i = 0; i < d.attributes.size(); ++i) CopyName(d.attributes[i].name, inputs.attributes[i].name);
   return d;
 }
 

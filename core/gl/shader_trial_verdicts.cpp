@@ -5,7 +5,7 @@ namespace {
 
 // Changes whenever what the trial does with a program changes (what it binds, how it draws), so
 // a verdict is never one of another way of building.
-constexpr uint32_t kTrialVersion = 2;
+constexpr uint32_t kTrialVersion = 3;
 
 void Hash(crypto_generichash_state& state, const void* data, size_t size) {
   crypto_generichash_update(&state, static_cast<const unsigned char*>(data), size);

@@ -12,6 +12,7 @@
 #include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beautify_pass_support.h"
 #include "modules/global/vantelisk/stack_timer.h"
+#include "modules/webgl/item_gl_ledger.h"
 #include "script/duk_value.h"
 #include "utils/log.h"
 
@@ -25,8 +26,12 @@ const std::string kMergeTarget = "g_rtt_context2";
 const std::string kWidthKey = "w_small", kHeightKey = "h_small";
 const std::string kSrc = "tex_src", kMean = "tex_mean", kDiff = "tex_diff", kQuadAttribute = "P_quad";
 
-// Set when a generate pass drew all five passes; a merge without it would combine stale targets.
+// Set when a generate pass drew all five passes, with whom it worked for: a merge without it would
+// combine stale targets, and a merge for another item that item's frame.
 bool g_generated = false;
+const void* g_generated_for = nullptr;
+
+bool GeneratedForCaller() { return g_generated && g_generated_for == kelo::webgl::CurrentOwner(); }
 
 // The uniform sets in their two forms: float maps for the native pair, script values for the
 // script form.
@@ -120,7 +125,7 @@ void Merge(const char* who, int width, int height, const std::string& vertex, co
            const Sets& sets, size_t set, uint32_t input) {
   std::shared_ptr<GLRenderTarget> target = ColourTarget(kMergeTarget);
   std::shared_ptr<GLRenderTarget> mean = ColourTarget(kSmall[1]), diff = ColourTarget(kSmall[3]);
-  if (!target || !mean || !diff || !g_generated) {
+  if (!target || !mean || !diff || !GeneratedForCaller()) {
     KLOGE(LOG_MODULE_KELO_BEAUTY, "{}: no generated mean and difference to merge", who);
     return;
   }
@@ -163,6 +168,7 @@ void BeautifyImage::BeautifyPreprocessMYV2GenerateBlurDiff(int width, int height
   if (!EnsureFrameTargets(width, height)) return;
   g_generated = Generate("BeautifyPreprocessMYV2GenerateBlurDiff", stages, width, height, shaders, NativeSets{sets},
                          RawInputTexture());
+  g_generated_for = kelo::webgl::CurrentOwner();
 }
 
 void BeautifyImage::BeautifyPreprocessMYV2MergeBlurWithDiff(int width, int height,
@@ -190,5 +196,6 @@ void BeautifyImage::BeautifyPreprocessMY(int width, int height, const std::vecto
   const uint32_t input = RawInputTexture();
   const ScriptSets scriptSets{sets};
   g_generated = Generate(kWho, stages, width, height, shaders, scriptSets, input);
+  g_generated_for = kelo::webgl::CurrentOwner();
   if (g_generated) Merge(kWho, width, height, shaders[4], shaders[5], scriptSets, 5, input);
 }

@@ -12,10 +12,9 @@
 #include "core/gl/made_for_items.h"
 #include "core/kelo_context.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "modules/webgl/item_gl_ledger.h"
 #include "utils/held_bytes.h"
 #include "utils/log.h"
-
-VEZedovav* face_editor = nullptr;
 
 namespace {
 
@@ -199,4 +198,12 @@ void VEZedovav::isRenderTex() {
   render_rect = false;
 }
 
-int VEZedovav::setFaceMaxNum(int n) { return VkAIWrapper::Instance().SetMaxFace(n); }
+int VEZedovav::setFaceMaxNum(int n) { return SetTrackerMaxFacesFromScript(n); }
+
+int SetTrackerMaxFacesFromScript(int n) {
+  VkAIWrapper& ai = VkAIWrapper::Instance();
+  if (!kelo::webgl::CurrentOwner()) return ai.SetMaxFace(n);
+  KLOGW(LOG_MODULE_KELO, "FaceSetFaceMaxNum: refused for {}: the tracker's face count is the host's (vkSetMaxFaces)",
+        kelo::WorkingItemLabel());
+  return ai.GetMaxFace();
+}

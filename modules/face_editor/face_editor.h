@@ -202,5 +202,14 @@ class VEZedovav {
   std::vector<float> texcoord_data_;
 };
 
-// The editor of the global script functions; null when there is none.
-extern VEZedovav* face_editor;
+// The editor of the global script functions (Vantelisk.CreateFaceEditor and the Face* functions)
+// for the item the library works for, or for `owner`: each item's own, made by its
+// CreateFaceEditor and gone with it (the library's realm has one of its own, which goes with its
+// heap); null when it has none.
+VEZedovav* GlobalFaceEditor();
+VEZedovav* GlobalFaceEditor(const void* owner);
+
+// The tracker's face count for the script functions (Vantelisk.FaceSetFaceMaxNum, an editor's
+// FaceSetFaceMaxNum): the library's own realm sets it; an item's call would set it for every item,
+// so it is refused with a warning and the count stays the host's (vkSetMaxFaces). The count now.
+int SetTrackerMaxFacesFromScript(int n);

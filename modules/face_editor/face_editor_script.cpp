@@ -1,6 +1,7 @@
 // The face editor for item scripts: sixteen functions on "Vantelisk" acting on the one global
 // editor, read leniently and always answering 1, and the script class "VEZedovav" whose
 // instances own editors of their own and read their arguments strictly.
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -8,7 +9,7 @@
 #include "modules/face_editor/face_editor.h"
 #include "modules/global/vantelisk/script_args.h"
 #include "modules/module_initialisers.h"
-#include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "modules/webgl/ngl_namespaces.h"
 #include "script/dukglue/dukglue.h"
 #include "script/realm_natives.h"
 #include "utils/log.h"
@@ -20,8 +21,14 @@ using namespace kelo::script_args;
 constexpr const char kOwnerKey[] = DUK_HIDDEN_SYMBOL("face_editor_owner");
 constexpr const char kTokenKey[] = "token";
 
-// The heap that made the global editor. The editor goes when that heap goes.
-double g_owner_token = 0;
+// An owner's global editor. The library realm's goes when the heap that made it goes (its token).
+struct KeptEditor {
+  std::unique_ptr<VEZedovav> editor;
+  double heap_token = 0;
+};
+KeptEditor& Kept(const void* owner) { return kelo::webgl::KeptFor<KeptEditor>(owner); }
+KeptEditor& Kept() { return Kept(kelo::webgl::CurrentOwner()); }
+
 double g_next_token = 0;
 
 bool Flag(duk_context* ctx, duk_idx_t i) { return duk_is_boolean(ctx, i) && duk_get_boolean(ctx, i); }
@@ -54,24 +61,22 @@ double HeapToken(duk_context* ctx) {
   return token;
 }
 
-void DestroyGlobalEditor() {
-  delete face_editor;
-  face_editor = nullptr;
-  g_owner_token = 0;
-}
-
 duk_ret_t OwnerFinalizer(duk_context* ctx) {
   duk_get_prop_string(ctx, 0, kTokenKey);
   const double token = duk_get_number_default(ctx, -1, 0);
   duk_pop(ctx);
-  if (token != 0 && token == g_owner_token) DestroyGlobalEditor();
+  KeptEditor& library = Kept(nullptr);
+  if (token != 0 && token == library.heap_token) {
+    library.editor.reset();
+    library.heap_token = 0;
+  }
   return 0;
 }
 
 // Runs `action` on the global editor when there is one.
 template <typename F>
 int WithEditor(DukValue::jscontext js, F action) {
-  if (face_editor) action(*face_editor);
+  if (VEZedovav* editor = GlobalFaceEditor()) action(*editor);
   return Done(js.get());
 }
 
@@ -83,14 +88,15 @@ int CreateFaceEditor(DukValue::jscontext js) {
           VEZedovav::kMaxGridCells);
     return Done(ctx);
   }
-  DestroyGlobalEditor();
-  face_editor = new VEZedovav(w, h);
-  g_owner_token = HeapToken(ctx);
+  KeptEditor& kept = Kept();
+  kept.editor.reset();
+  kept.editor = std::make_unique<VEZedovav>(w, h);
+  kept.heap_token = HeapToken(ctx);
   return Done(ctx);
 }
 
 int DestoryFaceEditor(DukValue::jscontext js) {
-  DestroyGlobalEditor();
+  Kept().editor.reset();
   return Done(js.get());
 }
 
@@ -99,11 +105,12 @@ int FaceFixedBoundary(DukValue::jscontext js) {
 }
 
 int FaceSetControllPoints(DukValue::jscontext js) {
-  if (!face_editor) return Done(js.get());
+  VEZedovav* editor = GlobalFaceEditor();
+  if (!editor) return Done(js.get());
   std::vector<glm::vec2> points = Points(List<float>(js, 1));
-  if (face_editor->setControllPoints(points)) {
-    face_editor->setRect();
-    face_editor->setTriangulation();
+  if (editor->setControllPoints(points)) {
+    editor->setRect();
+    editor->setTriangulation();
   }
   return Done(js.get());
 }
@@ -133,12 +140,13 @@ int FaceRenderTex(DukValue::jscontext js) {
 }
 
 int FaceSetDragInfo(DukValue::jscontext js) {
-  if (!face_editor) return Done(js.get());
+  VEZedovav* editor = GlobalFaceEditor();
+  if (!editor) return Done(js.get());
   std::vector<float> values;
   for (double v : List<double>(js, 0)) values.push_back(static_cast<float>(v));
   std::vector<glm::vec2> drags = Points(values);
   std::vector<int> flags = List<int>(js, 1);
-  face_editor->preSetDragInfo(drags, flags);
+  editor->preSetDragInfo(drags, flags);
   return Done(js.get());
 }
 
@@ -147,11 +155,12 @@ int FaceSetPointSize(DukValue::jscontext js) {
 }
 
 int FaceEllipseInfo(DukValue::jscontext js) {
-  if (!face_editor) return Done(js.get());
+  VEZedovav* editor = GlobalFaceEditor();
+  if (!editor) return Done(js.get());
   duk_context* ctx = js.get();
-  face_editor->preSetEllipseInfoObject(Integer(ctx, 0, 0), List<float>(js, 1), Integer(ctx, 2, 0), List<float>(js, 3),
-                                       Number(ctx, 4, 0.f), Number(ctx, 5, 0.f), Integer(ctx, 6, 0),
-                                       Integer(ctx, 7, 0), Number(ctx, 8, 0.f), Flag(ctx, 9));
+  editor->preSetEllipseInfoObject(Integer(ctx, 0, 0), List<float>(js, 1), Integer(ctx, 2, 0), List<float>(js, 3),
+                                  Number(ctx, 4, 0.f), Number(ctx, 5, 0.f), Integer(ctx, 6, 0), Integer(ctx, 7, 0),
+                                  Number(ctx, 8, 0.f), Flag(ctx, 9));
   return Done(ctx);
 }
 
@@ -161,7 +170,7 @@ int FaceSetRotateMode(DukValue::jscontext js) {
 
 int FaceSetFaceMaxNum(DukValue::jscontext js) {
   duk_context* ctx = js.get();
-  VkAIWrapper::Instance().SetMaxFace(Integer(ctx, 0, 0));
+  SetTrackerMaxFacesFromScript(Integer(ctx, 0, 0));
   return Done(ctx);
 }
 
@@ -207,11 +216,14 @@ void InstallOwner(duk_context* ctx) {
 
 }  // namespace
 
+VEZedovav* GlobalFaceEditor(const void* owner) { return Kept(owner).editor.get(); }
+VEZedovav* GlobalFaceEditor() { return Kept().editor.get(); }
+
 void BindingFaceEditorToJS(DukValue::jscontext& js) {
   duk_context* ctx = js.get();
-  // An object held by the heap whose finalizer takes the global editor with the heap; bare, so
-  // nothing a script put on Object.prototype takes part in its token's write. The heap has one:
-  // each realm the functions are installed into shares it, and the editor lives on.
+  // An object held by the heap whose finalizer takes the library realm's global editor with the
+  // heap; bare, so nothing a script put on Object.prototype takes part in its token's write. The
+  // heap has one: each realm the functions are installed into shares it.
   duk_push_heap_stash(ctx);
   if (duk_has_prop_string(ctx, -1, kOwnerKey)) {
     duk_pop(ctx);

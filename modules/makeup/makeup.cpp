@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "core/gl/gl_api.h"
@@ -9,6 +10,7 @@
 #include "core/gl/gl_capabilities.h"
 #include "core/kelo_context.h"
 #include "modules/makeup/lip_mask_api.h"
+#include "modules/webgl/ngl_namespaces.h"
 #include "script/item_script.h"
 #include "utils/log.h"
 
@@ -20,8 +22,13 @@ namespace {
 constexpr const char kOwnerKey[] = DUK_HIDDEN_SYMBOL("makeup_brow_warp_owner");
 constexpr const char kGenerationKey[] = DUK_HIDDEN_SYMBOL("generation");
 
-// False once the renderer is destroyed at exit, so a late finalizer does not bring it back.
-bool g_renderer_alive = false;
+// The data holding each stored brow-warp value, by the generation its record names (no two values
+// share one). Never destroyed, so a finalizer at exit finds it.
+std::unordered_map<uint32_t, MakeupData*>& BrowWarpHolders() {
+  static auto* holders = new std::unordered_map<uint32_t, MakeupData*>();
+  return *holders;
+}
+uint32_t g_last_generation = 0;
 
 }  // namespace
 
@@ -30,11 +37,10 @@ CMakeup* CMakeup::Instance() {
   return &renderer;
 }
 
-CMakeup::CMakeup() { g_renderer_alive = true; }
+CMakeup::CMakeup() = default;
 
-// No GL call: at exit no context need be current, so the GL names are forgotten. The brow-warp
-// value is already dropped when its heap went; otherwise its heap is still there to take it.
-CMakeup::~CMakeup() { g_renderer_alive = false; }
+// No GL call: at exit no context need be current, so the GL names are forgotten.
+CMakeup::~CMakeup() = default;
 
 void CMakeup::OnDeviceLost() {
   for (GLRenderTarget** target : {&m_lipMaskRtt1, &m_lipMaskRtt2, &m_lipMaskRtt3, &m_lipMaskRtt4,
@@ -49,16 +55,22 @@ void CMakeup::OnDeviceLost() {
   LipMaskRelease();
 }
 
-void CMakeup::StoreBrowWarpData(DukValue value) {
-  const uint32_t generation = ++m_browWarpGeneration;
+MakeupData& CMakeup::Data() { return kelo::webgl::KeptFor<MakeupData>(kelo::webgl::CurrentOwner()); }
+
+MakeupData::~MakeupData() { BrowWarpHolders().erase(m_browWarpGeneration); }
+
+void MakeupData::StoreBrowWarpData(DukValue value) {
+  BrowWarpHolders().erase(m_browWarpGeneration);
+  const uint32_t generation = m_browWarpGeneration = ++g_last_generation;
   m_browWarpData = std::move(value);
   if (!m_browWarpData.is_object() || !m_browWarpData.context()) return;
+  BrowWarpHolders()[generation] = this;
 
   duk_context* ctx = m_browWarpData.context();
   duk_push_object(ctx);
   duk_push_uint(ctx, generation);
   duk_put_prop_literal(ctx, -2, kGenerationKey);
-  duk_push_c_function(ctx, &CMakeup::OnBrowWarpOwnerGone, 2);
+  duk_push_c_function(ctx, &MakeupData::OnBrowWarpOwnerGone, 2);
   duk_set_finalizer(ctx, -2);
   DukValue record = DukValue::take_from_stack(ctx, -1);
 
@@ -79,14 +91,15 @@ void CMakeup::StoreBrowWarpData(DukValue value) {
   duk_pop(ctx);
 }
 
-duk_ret_t CMakeup::OnBrowWarpOwnerGone(duk_context* ctx) {
+duk_ret_t MakeupData::OnBrowWarpOwnerGone(duk_context* ctx) {
   duk_get_prop_literal(ctx, 0, kGenerationKey);
   const uint32_t generation = static_cast<uint32_t>(duk_get_uint(ctx, -1));
   duk_pop(ctx);
-  if (!g_renderer_alive) return 0;
-  CMakeup& renderer = *Instance();
-  if (renderer.m_browWarpGeneration != generation || !renderer.m_browWarpData.is_object()) return 0;
+  const auto held = BrowWarpHolders().find(generation);
+  if (held == BrowWarpHolders().end()) return 0;
+  MakeupData& data = *held->second;
+  BrowWarpHolders().erase(held);
   KLOGD(LOG_MODULE_KELO_MAKEUP, "brow warp data dropped with its owner");
-  renderer.m_browWarpData = DukValue();
+  data.m_browWarpData = DukValue();
   return 0;
 }

@@ -1,6 +1,6 @@
-// The makeup renderer: the one process-wide object holding a makeup item's mesh data, shader
-// texts and brow-warp data, the GL names its passes create lazily and borrowed render targets of
-// the context. Its operations run on the GL thread and take no lock.
+// The makeup renderer: the library's one object holding the GL names its passes create lazily and
+// borrowed render targets of the context; each item's mesh data, shader texts and brow-warp data
+// are that item's own (MakeupData). Its operations run on the GL thread and take no lock.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "modules/makeup/makeup_data.h"
 #include "script/duk_value.h"
 
 class GLRenderTarget;
@@ -363,63 +364,12 @@ class CMakeup {
   uint32_t m_lipMaskVertexBuffer = 0;
   uint32_t m_lipGlossQuadBuffer = 0;
 
-  // Mesh data and shader texts of the makeup item.
-  std::vector<int> m_landmarkIndexMap;
-  std::vector<float> m_quadVertices;
-  std::vector<int> m_quadIndices;
-  bool m_useLandmarkIndexMap = false;
-  std::vector<int> m_faceIndex;
-  int m_faceImgWidth = 0;
-  int m_faceImgHeight = 0;
-  std::vector<float> m_faceUv;
-  std::vector<float> m_faceUv2;
-  std::vector<float> m_faceUvExtraStandard;
-  std::vector<float> m_faceTemplatePoints;
-  std::vector<int> m_faceEbo;
-  std::vector<float> m_eyeTemplatePoints;
-  std::vector<float> m_eyeUv;
-  std::vector<float> m_eyeTemplatePoints2;
-  std::vector<float> m_eyeUv2;
-  std::vector<float> m_eyeUvStandard;
-  std::vector<int> m_eyeEbo;
-  int m_eyeImgWidth = 0;
-  int m_eyeImgHeight = 0;
-  std::vector<int> m_eyeInterpolate;
-  std::string m_lipVertexShader;
-  std::string m_lipFragmentShader;
-  std::string m_lipFragmentShaderNew;
-  std::string m_faceVertexShader;
-  std::string m_faceFragmentShader;
-  std::string m_eyeVertexShader;
-  std::string m_eyeFragmentShader;
-  std::string m_vertexShaderV3;
-  std::string m_eyeFragmentShaderV2;
-  std::string m_browVertexShader;
-  std::string m_browFragmentShader;
-  std::string m_browFragmentShaderV2;
-  std::string m_occlusionFragmentShader;
-  std::vector<float> m_browTemplatePoints;
-  std::vector<float> m_browUv;
-  std::vector<float> m_browTemplatePoints2;
-  std::vector<float> m_browUv2;
-  std::vector<float> m_browUvStandard;
-  std::vector<int> m_browEbo;
-  int m_browImgWidth = 0;
-  int m_browImgHeight = 0;
-  // The item's brow-warp object; dropped when that item's script object or its heap goes.
-  DukValue m_browWarpData;
-  std::vector<float> m_browOrigin;
-  std::vector<int> m_browWarpEbo;
-  std::vector<int> m_browInterpolate;
-  std::string m_browWarpVertexShader;
-  std::string m_browWarpVertexShader2;
-  std::string m_browWarpFragmentShader;
+  // The frame's working target of the second-generation pipeline (not owned).
+  GLRenderTarget* m_frameRtt = nullptr;
 
-  // Frame target and the face-bounding quad of the second-generation pipeline; m_boundQuadUv holds
-  // the face outline (22 points, normalised), rebuilt on every pipeline run.
-  GLRenderTarget* m_frameRtt = nullptr;  // not owned
-  std::vector<float> m_boundQuadUv;
-  std::vector<float> m_boundQuadPositions;
+  // The mesh data and shader texts of the item the library works for (MakeupData): what one
+  // item's set-up stores is drawn only by its own pipelines.
+  static MakeupData& Data();
 
  private:
   CMakeup();
@@ -427,9 +377,6 @@ class CMakeup {
 
   struct MeshData;  // the arguments of one set-up, both generations
   void StoreMeshData(MeshData& data);
-  void StoreBrowWarpData(DukValue value);
-  // Finalizer of the brow-warp value's owner record: drops the value stored under its generation.
-  static duk_ret_t OnBrowWarpOwnerGone(duk_context* ctx);
   // The vertex data and triangle list of a face-region mask into m_maskScratch; the vertex count,
   // or 0 (logged) when the input is refused.
   size_t BuildMaskMesh(const std::vector<float>& landmarks, const std::vector<float>& templatePoints,
@@ -438,7 +385,6 @@ class CMakeup {
                        float templateWidth, float templateHeight, float useStandardUV, bool plainTransform,
                        bool extraLandmarks, const char* who);
 
-  uint32_t m_browWarpGeneration = 0;  // names the owner record of the stored brow-warp value
   // Working storage of the face masks, kept so a warm frame allocates nothing.
   struct MaskScratch {
     std::vector<float> anchors, anchorsOut, transformed, placed, pixels, vertices;

@@ -10,14 +10,17 @@
 #include "common/zip_file.h"
 #include "modules/global/vantelisk/vantelisk.h"
 #include "modules/makeup/makeup_filter.h"
+#include "modules/webgl/ngl_namespaces.h"
 #include "utils/held_bytes.h"
 #include "utils/log.h"
 #include "utils/str_tool.h"
 
-std::vector<int> MakeUpController::makeup_index_v;
-int MakeUpController::makeup_current_index = 0;
-
 namespace {
+
+// The slot holds the table by a pointer of its own, so each controller can keep its item's.
+struct KeptIndexTable {
+  std::shared_ptr<MakeUpController::IndexTable> table = std::make_shared<MakeUpController::IndexTable>();
+};
 
 // The package's shader files, in loading order.
 constexpr const char* kShaderFiles[] = {
@@ -105,8 +108,14 @@ std::vector<int> BrowTriangles(const DukValue& mesh) {
 
 }  // namespace
 
+MakeUpController::IndexTable& MakeUpController::Indices() {
+  return *kelo::webgl::KeptFor<KeptIndexTable>(kelo::webgl::CurrentOwner()).table;
+}
+
 MakeUpController::MakeUpController()
-    : mirror_map_189(MirrorMap(189, kMirror189)), mirror_map_209(MirrorMap(209, kMirror209)) {
+    : mirror_map_189(MirrorMap(189, kMirror189)),
+      mirror_map_209(MirrorMap(209, kMirror209)),
+      indices_(kelo::webgl::KeptFor<KeptIndexTable>(kelo::webgl::CurrentOwner()).table) {
   KLOGD(LOG_MODULE_KELO_BEAUTY, "makeupController::makeupController called");
 }
 
@@ -141,14 +150,13 @@ uint64_t MakeUpController::HeldBytes() const {
 
 MakeUpController::~MakeUpController() {
   KLOGD(LOG_MODULE_KELO_BEAUTY, "makeupController::~makeupController called");
-  const auto listed = std::find(makeup_index_v.begin(), makeup_index_v.end(), makeup_index);
-  if (listed != makeup_index_v.end()) makeup_index_v.erase(listed);
-  if (makeup_current_index == makeup_index) makeup_current_index = 0;
+  std::vector<int>& live = indices_->live;
+  const auto listed = std::find(live.begin(), live.end(), makeup_index);
+  if (listed != live.end()) live.erase(listed);
+  if (indices_->current == makeup_index) indices_->current = 0;
 }
 
-bool MakeUpController::OwnsResources() const {
-  return !makeup_index_v.empty() && makeup_index == makeup_current_index;
-}
+bool MakeUpController::OwnsResources() const { return !indices_->live.empty() && makeup_index == indices_->current; }
 
 bool MakeUpController::LoadShaderFromCurrentItem(const std::string& file_name, const std::string& key) {
   CRawItem* item = g_context.ScriptItem();
@@ -174,10 +182,12 @@ bool MakeUpController::LoadTextureFromCurrentItem(const std::string& file_name, 
 }
 
 int MakeUpController::LoadResource(DukValue browMeshV2, DukValue browMeshV1) {
-  KLOGD(LOG_MODULE_KELO_BEAUTY,
-        "makeupController::LoadResource begin g_context.makeup_cover_resource:{},makeup_index:{},makeup_current_index:{}",
-        g_context.MakeupCoverResource(), makeup_index, makeup_current_index);
-  if (!makeup_index_v.empty() && !g_context.MakeupCoverResource()) {
+  KLOGD(
+      LOG_MODULE_KELO_BEAUTY,
+      "makeupController::LoadResource begin g_context.makeup_cover_resource:{},makeup_index:{},makeup_current_index:{}",
+      g_context.MakeupCoverResource(), makeup_index, indices_->current);
+  std::vector<int>& live = indices_->live;
+  if (!live.empty() && !g_context.MakeupCoverResource()) {
     KLOGW(LOG_MODULE_KELO_BEAUTY, "LoadResource has load makeup Resource");
     return 0;
   }
@@ -200,20 +210,19 @@ int MakeUpController::LoadResource(DukValue browMeshV2, DukValue browMeshV1) {
 
   // A controller that loads again gives up its earlier index, so the list names each live
   // controller at most once.
-  const auto previous = std::find(makeup_index_v.begin(), makeup_index_v.end(), makeup_index);
-  if (makeup_index != 0 && previous != makeup_index_v.end()) makeup_index_v.erase(previous);
-  const int largest = makeup_index_v.empty() ? makeup_current_index
-                                             : *std::max_element(makeup_index_v.begin(), makeup_index_v.end());
+  const auto previous = std::find(live.begin(), live.end(), makeup_index);
+  if (makeup_index != 0 && previous != live.end()) live.erase(previous);
+  const int largest = live.empty() ? indices_->current : *std::max_element(live.begin(), live.end());
   makeup_index = std::max(largest, makeup_index) + 1;
-  makeup_current_index = makeup_index;
-  makeup_index_v.push_back(makeup_index);
+  indices_->current = makeup_index;
+  live.push_back(makeup_index);
   return 1;
 }
 
 int MakeUpController::MakeupFilter(const DukValue& args) {
   if (!OwnsResources()) {
     KLOGW(LOG_MODULE_KELO_BEAUTY, "MakeupFilter has not load resource makeup_index:{},makeup_current_index:{}",
-          makeup_index, makeup_current_index);
+          makeup_index, indices_->current);
     return 0;
   }
   if (param_.is_makeup_on == 0.0f) {

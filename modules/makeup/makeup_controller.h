@@ -1,7 +1,7 @@
 // The script class "MakeUpController": one makeup item's parameters, colours, texture slots and
-// package resources. Several may live at once, but the makeup renderer keeps one item's mesh
-// data, so only the controller that loaded last (the current makeup index) filters or changes
-// its slots.
+// package resources. Several may live at once, but the makeup renderer keeps one set of mesh data
+// for each item, so only the item's controller that loaded last (its current makeup index)
+// filters or changes its slots; another item's controllers are no matter to it.
 #pragma once
 
 #include <array>
@@ -118,10 +118,20 @@ class MakeUpController {
   std::array<GLTexture*, kSlotCount> tex_slots{};
   int makeup_index = 0;
 
-  static std::vector<int> makeup_index_v;
-  static int makeup_current_index;
+  // Which of an item's controllers holds that item's makeup data (the renderer keeps one set a
+  // item): the indices of its loaded controllers, and the current one. Each item has its own; the
+  // library its own for its realm.
+  struct IndexTable {
+    std::vector<int> live;
+    int current = 0;
+  };
+  // The table of the item the library works for now.
+  static IndexTable& Indices();
 
  private:
+  // The table of the item whose script made it, kept while the controller lives.
+  std::shared_ptr<IndexTable> indices_;
+
   bool OwnsResources() const;
   // Reads the three UV files, then the lists derived from them and the brow meshes.
   void LoadUVData();

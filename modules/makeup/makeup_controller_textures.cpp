@@ -68,7 +68,7 @@ int MakeUpController::SetParamTex(std::string name, DukValue texture) {
   KLOGI(LOG_MODULE_KELO_BEAUTY, "debug++ SetParamTex called {}", name);
   if (!OwnsResources()) {
     KLOGW(LOG_MODULE_KELO_BEAUTY, "SetParamTex has not load resource makeup_index:{},makeup_current_index:{}",
-          makeup_index, makeup_current_index);
+          makeup_index, indices_->current);
     return 0;
   }
   const int found = SlotOf(name);

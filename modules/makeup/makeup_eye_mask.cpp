@@ -31,25 +31,26 @@ struct Scratch {
 
 unsigned int CMakeup::DrawEyeMask(DukValue landmarks, int width, int height, const std::string& fragmentShader,
                                   const std::string& vertexShader, DukValue uniforms) {
+  MakeupData& d = Data();
   PassTimer timer(kWho);
   if (width <= 0 || height <= 0) {
     KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: mask size {}x{}; no mask", kWho, width, height);
     return 0;
   }
   const std::vector<float> points = landmarks.asVector<float>();
-  const int useMap = m_useLandmarkIndexMap ? 1 : 0;
-  const std::vector<float> first = CalcPointsWithIndex(kContour, points, 0, 8, m_eyeUv, m_eyeTemplatePoints,
-                                                       m_eyeInterpolate, 0, 1, 1.1f, 26, m_eyeImgWidth,
-                                                       m_eyeImgHeight, useMap);
-  const std::vector<float> second = CalcPointsWithIndex(kContour, points, 0, 8, m_eyeUv, m_eyeTemplatePoints,
-                                                        m_eyeInterpolate, 0, -1, 1.1f, 42, m_eyeImgWidth,
-                                                        m_eyeImgHeight, useMap);
+  const int useMap = d.m_useLandmarkIndexMap ? 1 : 0;
+  const std::vector<float> first =
+      CalcPointsWithIndex(kContour, points, 0, 8, d.m_eyeUv, d.m_eyeTemplatePoints, d.m_eyeInterpolate, 0, 1, 1.1f, 26,
+                          d.m_eyeImgWidth, d.m_eyeImgHeight, useMap);
+  const std::vector<float> second =
+      CalcPointsWithIndex(kContour, points, 0, 8, d.m_eyeUv, d.m_eyeTemplatePoints, d.m_eyeInterpolate, 0, -1, 1.1f, 42,
+                          d.m_eyeImgWidth, d.m_eyeImgHeight, useMap);
   const size_t vertexCount = first.size() / 2 + second.size() / 2;
-  bool fits = !first.empty() && !second.empty() && m_eyeUv.size() == 2 * vertexCount;
+  bool fits = !first.empty() && !second.empty() && d.m_eyeUv.size() == 2 * vertexCount;
   if (!fits)
     KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: {} eye points for {} texture-coordinate values; an empty mask", kWho,
-          vertexCount, m_eyeUv.size());
-  fits = fits && IndicesInside(m_eyeEbo, vertexCount, kWho);
+          vertexCount, d.m_eyeUv.size());
+  fits = fits && IndicesInside(d.m_eyeEbo, vertexCount, kWho);
 
   auto target = kelo::webgl::ScriptSizedTarget(kWho, kTarget, width, height);
   if (!target || target->getFBO() == 0) return 0;
@@ -61,7 +62,7 @@ unsigned int CMakeup::DrawEyeMask(DukValue landmarks, int width, int height, con
       v.push_back((*side)[i] / float(width));
       v.push_back((*side)[i + 1] / float(height));
     }
-  v.insert(v.end(), m_eyeUv.begin(), m_eyeUv.end());
+  v.insert(v.end(), d.m_eyeUv.begin(), d.m_eyeUv.end());
 
   GLTechnique& technique = KeyedTechnique("eye_mask", kVaryings, vertexShader, &fragmentShader);
   technique.SetFragmentShader(fragmentShader);
@@ -70,7 +71,7 @@ unsigned int CMakeup::DrawEyeMask(DukValue landmarks, int width, int height, con
   const uint32_t ebo = EnsureBuffer(m_layerIndexBuffer, kIndexCapacity);
   if (fits) {
     UploadGrowing(vbo, v.data(), bytes);
-    UploadGrowing(ebo, m_eyeEbo.data(), m_eyeEbo.size() * sizeof(int));
+    UploadGrowing(ebo, d.m_eyeEbo.data(), d.m_eyeEbo.size() * sizeof(int));
   }
   technique.SetVarying("vec2 stf");
   technique.SetVarying("vec2 uv");
@@ -85,9 +86,9 @@ unsigned int CMakeup::DrawEyeMask(DukValue landmarks, int width, int height, con
   glClearColor(0, 0, 0, 0);
   glClearDepth(1.0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  if (fits && !m_eyeEbo.empty()) {
+  if (fits && !d.m_eyeEbo.empty()) {
     technique.SetIndexBuffer(ebo, nullptr, GL_UNSIGNED_INT);
-    technique.Draw(vbo, GL_TRIANGLES, int32_t(m_eyeEbo.size()));
+    technique.Draw(vbo, GL_TRIANGLES, int32_t(d.m_eyeEbo.size()));
   }
   return target->getTex();
 }

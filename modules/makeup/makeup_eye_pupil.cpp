@@ -33,6 +33,7 @@ struct Scratch {
 int CMakeup::DrawEyePupil(const std::vector<float>& landmarks, int width, int height,
                           const std::string& fragmentShader, const std::string& vertexShader,
                           const std::map<std::string, uniform_native>& uniforms, float eyeMaskVersion) {
+  MakeupData& d = Data();
   PassTimer timer(kWho);
   LayerStateOff();
   if (landmarks.size() < kLandmarkFloats2 || width <= 0 || height <= 0) {
@@ -44,11 +45,11 @@ int CMakeup::DrawEyePupil(const std::vector<float>& landmarks, int width, int he
   if (!BuildEyeLists(*this, landmarks, second, kPupilSpread, g_pupil.eyes, kWho) ||
       !BuildFaceSetup(*this, landmarks, width, height, g_pupil.face, kWho))
     return 1;
-  const std::vector<float>& uv = second && !g_pupil.eyes.ring.empty() ? m_eyeUvStandard : m_eyeUv;
+  const std::vector<float>& uv = second && !g_pupil.eyes.ring.empty() ? d.m_eyeUvStandard : d.m_eyeUv;
   if (!BuildSideMesh(g_pupil.eyes.first, g_pupil.eyes.second, g_pupil.face.outline, width, height, false, uv,
                      g_pupil.vertices, kWho))
     return 1;
-  AppendBridge(m_eyeEbo, int(2 * PointCount(g_pupil.eyes.second)), g_pupil.indices);
+  AppendBridge(d.m_eyeEbo, int(2 * PointCount(g_pupil.eyes.second)), g_pupil.indices);
   NativeLayerPass(kPupilLayer, vertexShader, fragmentShader, uniforms, g_pupil.vertices, g_pupil.indices,
                   kPupilBuffer, 0, 0);
   return 1;

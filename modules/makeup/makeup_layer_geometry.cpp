@@ -116,7 +116,8 @@ float CMakeup::TransformTurning(bool plainTransform) const {
 }
 
 bool CMakeup::MirroredFace(const std::vector<float>& landmarks, bool useIndexMap) const {
-  const float face = FaceTurning(landmarks, useIndexMap ? &m_landmarkIndexMap : nullptr);
+  MakeupData& d = Data();
+  const float face = FaceTurning(landmarks, useIndexMap ? &d.m_landmarkIndexMap : nullptr);
   return face != 0.0f && face * TransformTurning(false) < 0.0f;
 }
 
@@ -152,11 +153,12 @@ void CMakeup::CalcPointsWithIndex(const std::vector<int>& indices, const std::ve
                                   const std::vector<float>& templatePoints, const std::vector<int>& midpointPairs,
                                   int setCentroid, int side, float scale, int blockOffset, int width, int height,
                                   int useIndexMap, std::vector<float>& result) {
+  MakeupData& d = Data();
   constexpr const char* kWho = "CalcPointsWithIndex";
   result.clear();
   double sum[2] = {0.0, 0.0};
   LayerAnchors& anchors = g_place.anchors;
-  if (!Gather(kWho, indices, landmarks, blockOffset, useIndexMap != 0, m_landmarkIndexMap, result, sum) ||
+  if (!Gather(kWho, indices, landmarks, blockOffset, useIndexMap != 0, d.m_landmarkIndexMap, result, sum) ||
       !Anchors(kWho, result, anchorA, anchorB, anchorUVs, width, height, anchors)) {
     result.clear();
     return;
@@ -169,7 +171,7 @@ void CMakeup::CalcPointsWithIndex(const std::vector<int>& indices, const std::ve
   placed.assign(templatePoints.size(), 0.0f);  // an odd last value stays 0
   const float qA[2] = {anchors.qA.x, anchors.qA.y}, qB[2] = {anchors.qB.x, anchors.qB.y};
   if (CalcPosFromUV(placed.data(), transformed.data(), int(PointCount(transformed)), landmarks.data(), useIndexMap,
-                    m_landmarkIndexMap.data(), &anchors.templ[0], &anchors.templ[2], qA, qB,
+                    d.m_landmarkIndexMap.data(), &anchors.templ[0], &anchors.templ[2], qA, qB,
                     Handed(side, landmarks, useIndexMap != 0), float(width), float(height), scale) != 0) {
     KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: the anchors coincide; the layer is skipped", kWho);
     result.clear();
@@ -220,10 +222,11 @@ void CMakeup::CalcPointsWithIndexNew(const std::vector<int>& indices, const std:
                                      const std::vector<float>& anchorUVs, const std::vector<float>& templatePoints,
                                      int side, float, int blockOffset, int width, int height, int useIndexMap,
                                      float scale, std::vector<float>& result) {
+  MakeupData& d = Data();
   constexpr const char* kWho = "CalcPointsWithIndexNew";
   result.clear();
   double sum[2] = {0.0, 0.0};
-  if (!Gather(kWho, indices, landmarks, blockOffset, useIndexMap != 0, m_landmarkIndexMap, result, sum)) {
+  if (!Gather(kWho, indices, landmarks, blockOffset, useIndexMap != 0, d.m_landmarkIndexMap, result, sum)) {
     result.clear();
     return;
   }

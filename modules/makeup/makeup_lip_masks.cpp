@@ -328,9 +328,14 @@ static uint32_t UploadLipMask(const unsigned char* result, int side, const char*
     KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: the lip segmenter gave no result", who);
     return 0;
   }
-  const GLRenderTarget* mask = CropTarget(LIP_NAME("g_lip_mask_texture"), side, who);
+  const std::string& name = LIP_NAME("g_lip_mask_texture");
+  const GLRenderTarget* mask = CropTarget(name, side, who);
   if (!mask || mask->getTex() == 0) {
+    // The line hosts have always looked for, beside the one naming the caller; a target left
+    // without its texture is not kept, so the next call makes it again.
+    KLOGE(LOG_MODULE_KELO_MAKEUP, "lipmask create tex error!!!!!!");
     KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: no lip mask", who);
+    if (mask) kelo::webgl::CallerNamespace().targets.erase(name);
     return 0;
   }
   glBindTexture(GL_TEXTURE_2D, mask->getTex());

@@ -1,5 +1,5 @@
-// The makeup item's mesh data, shader texts and brow-warp data stored into the renderer, with
-// the face, eye and brow template points derived from them.
+// The calling item's mesh data, shader texts and brow-warp data stored into its own MakeupData,
+// with the face, eye and brow template points derived from them.
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -62,7 +62,7 @@ struct CMakeup::MeshData {
   std::vector<float> browOrigin;
   std::vector<int> browWarpEbo, browInterpolate;
   // Shader texts by the field each goes into.
-  std::vector<std::pair<std::string CMakeup::*, const std::string*>> texts;
+  std::vector<std::pair<std::string MakeupData::*, const std::string*>> texts;
 };
 
 namespace {
@@ -122,70 +122,73 @@ void CMakeup::StoreMeshData(MeshData& d) {
   // Read before anything is stored: a bad element raises the script error with no field changed.
   d.browOrigin = BrowOrigin(d.who, d.browWarpData);
 
-  m_quadIndices = std::move(d.quadIndices);
-  m_quadVertices = std::move(d.quadVertices);
-  m_landmarkIndexMap = std::move(d.landmarkIndexMap);
-  m_faceIndex = std::move(d.faceIndex);
-  m_faceUv = std::move(d.faceUv);
-  m_faceUv2 = std::move(d.faceUv2);
-  m_faceImgHeight = d.faceImgHeight;
-  m_faceImgWidth = d.faceImgWidth;
-  m_useLandmarkIndexMap = d.useLandmarkIndexMap != 0;
-  if (d.second) m_faceUvExtraStandard = std::move(d.faceUvExtraStandard);
+  MakeupData& data = Data();
+  data.m_quadIndices = std::move(d.quadIndices);
+  data.m_quadVertices = std::move(d.quadVertices);
+  data.m_landmarkIndexMap = std::move(d.landmarkIndexMap);
+  data.m_faceIndex = std::move(d.faceIndex);
+  data.m_faceUv = std::move(d.faceUv);
+  data.m_faceUv2 = std::move(d.faceUv2);
+  data.m_faceImgHeight = d.faceImgHeight;
+  data.m_faceImgWidth = d.faceImgWidth;
+  data.m_useLandmarkIndexMap = d.useLandmarkIndexMap != 0;
+  if (d.second) data.m_faceUvExtraStandard = std::move(d.faceUvExtraStandard);
 
-  m_faceTemplatePoints.clear();
-  const int facePoints = int(m_faceUv.size() / 2);
+  data.m_faceTemplatePoints.clear();
+  const int facePoints = int(data.m_faceUv.size() / 2);
   if (facePoints > kFaceTemplateFirst)
-    ScaledPoints(m_faceUv, kFaceTemplateFirst, facePoints - 1, m_faceImgWidth, m_faceImgHeight, m_faceTemplatePoints);
+    ScaledPoints(data.m_faceUv, kFaceTemplateFirst, facePoints - 1, data.m_faceImgWidth, data.m_faceImgHeight,
+                 data.m_faceTemplatePoints);
 
-  m_faceEbo = std::move(d.faceEbo);
-  m_eyeUv = std::move(d.eyeUv);
-  m_eyeEbo = std::move(d.eyeEbo);
-  m_eyeImgWidth = d.eyeImgWidth;
-  m_eyeImgHeight = d.eyeImgHeight;
-  for (auto& [field, text] : d.texts) this->*field = *text;
+  data.m_faceEbo = std::move(d.faceEbo);
+  data.m_eyeUv = std::move(d.eyeUv);
+  data.m_eyeEbo = std::move(d.eyeEbo);
+  data.m_eyeImgWidth = d.eyeImgWidth;
+  data.m_eyeImgHeight = d.eyeImgHeight;
+  for (auto& [field, text] : d.texts) data.*field = *text;
 
-  ScaledPoints(m_eyeUv, d.eyeFirst, d.eyeLast, m_eyeImgWidth, m_eyeImgHeight, m_eyeTemplatePoints);
+  ScaledPoints(data.m_eyeUv, d.eyeFirst, d.eyeLast, data.m_eyeImgWidth, data.m_eyeImgHeight, data.m_eyeTemplatePoints);
   if (d.second) {
-    m_eyeUv2 = std::move(d.eyeUv2);
-    m_eyeUvStandard = std::move(d.eyeUvStandard);
-    m_eyeTemplatePoints2.clear();
-    if (!m_eyeUv2.empty())
-      ScaledPoints(m_eyeUv2, kEyeFirstNarrow, kEyeLastNarrow, m_eyeImgWidth, m_eyeImgHeight, m_eyeTemplatePoints2);
+    data.m_eyeUv2 = std::move(d.eyeUv2);
+    data.m_eyeUvStandard = std::move(d.eyeUvStandard);
+    data.m_eyeTemplatePoints2.clear();
+    if (!data.m_eyeUv2.empty())
+      ScaledPoints(data.m_eyeUv2, kEyeFirstNarrow, kEyeLastNarrow, data.m_eyeImgWidth, data.m_eyeImgHeight,
+                   data.m_eyeTemplatePoints2);
   }
 
-  m_eyeInterpolate = std::move(d.eyeInterpolate);
-  m_browUv = std::move(d.browUv);
-  m_browEbo = std::move(d.browEbo);
-  m_browImgHeight = d.browImgHeight;
-  m_browImgWidth = d.browImgWidth;
-  Doubled(m_browUv);
+  data.m_eyeInterpolate = std::move(d.eyeInterpolate);
+  data.m_browUv = std::move(d.browUv);
+  data.m_browEbo = std::move(d.browEbo);
+  data.m_browImgHeight = d.browImgHeight;
+  data.m_browImgWidth = d.browImgWidth;
+  Doubled(data.m_browUv);
   if (d.second) {
-    m_browUv2 = std::move(d.browUv2);
-    m_browUvStandard = std::move(d.browUvStandard);
-    Doubled(m_browUv2);
-    Doubled(m_browUvStandard);
+    data.m_browUv2 = std::move(d.browUv2);
+    data.m_browUvStandard = std::move(d.browUvStandard);
+    Doubled(data.m_browUv2);
+    Doubled(data.m_browUvStandard);
   }
-  const size_t browIndices = m_browEbo.size();
-  m_browEbo.reserve(2 * browIndices);
-  for (size_t i = 0; i < browIndices; ++i) m_browEbo.push_back(m_browEbo[i] + kBrowPoints);
+  const size_t browIndices = data.m_browEbo.size();
+  data.m_browEbo.reserve(2 * browIndices);
+  for (size_t i = 0; i < browIndices; ++i) data.m_browEbo.push_back(data.m_browEbo[i] + kBrowPoints);
 
-  ScaledPoints(m_browUv, kBrowTemplateFirst, kBrowTemplateLast, m_browImgWidth, m_browImgHeight,
-               m_browTemplatePoints);
+  ScaledPoints(data.m_browUv, kBrowTemplateFirst, kBrowTemplateLast, data.m_browImgWidth, data.m_browImgHeight,
+               data.m_browTemplatePoints);
   if (d.second) {
-    m_browTemplatePoints2.clear();
-    if (!m_browUv2.empty())
-      ScaledPoints(m_browUv2, kBrowTemplateFirst, kBrowTemplateLast, m_browImgWidth, m_browImgHeight,
-                   m_browTemplatePoints2);
+    data.m_browTemplatePoints2.clear();
+    if (!data.m_browUv2.empty())
+      ScaledPoints(data.m_browUv2, kBrowTemplateFirst, kBrowTemplateLast, data.m_browImgWidth, data.m_browImgHeight,
+                   data.m_browTemplatePoints2);
   }
 
-  StoreBrowWarpData(std::move(d.browWarpData));
-  m_browOrigin = std::move(d.browOrigin);
-  m_browWarpEbo = std::move(d.browWarpEbo);
-  m_browInterpolate = std::move(d.browInterpolate);
+  data.StoreBrowWarpData(std::move(d.browWarpData));
+  data.m_browOrigin = std::move(d.browOrigin);
+  data.m_browWarpEbo = std::move(d.browWarpEbo);
+  data.m_browInterpolate = std::move(d.browInterpolate);
 
-  m_boundQuadPositions.resize(kBoundQuadPositions);
-  m_boundQuadUv.resize(kBoundQuadUv);
+  data.m_boundQuadPositions.resize(kBoundQuadPositions);
+  data.m_boundQuadUv.resize(kBoundQuadUv);
 }
 
 void CMakeup::MakeupDataInit_Native(
@@ -224,17 +227,17 @@ void CMakeup::MakeupDataInit_Native(
   d.browWarpData = std::move(browWarpData);
   d.browWarpEbo = std::move(browWarpEbo);
   d.browInterpolate = std::move(browInterpolate);
-  d.texts = {{&CMakeup::m_lipVertexShader, &lipVertexShader},
-             {&CMakeup::m_lipFragmentShader, &lipFragmentShader},
-             {&CMakeup::m_faceVertexShader, &faceVertexShader},
-             {&CMakeup::m_faceFragmentShader, &faceFragmentShader},
-             {&CMakeup::m_eyeVertexShader, &eyeVertexShader},
-             {&CMakeup::m_eyeFragmentShader, &eyeFragmentShader},
-             {&CMakeup::m_browVertexShader, &browVertexShader},
-             {&CMakeup::m_browFragmentShader, &browFragmentShader},
-             {&CMakeup::m_browWarpVertexShader, &browWarpVertexShader},
-             {&CMakeup::m_browWarpVertexShader2, &browWarpVertexShader2},
-             {&CMakeup::m_browWarpFragmentShader, &browWarpFragmentShader}};
+  d.texts = {{&MakeupData::m_lipVertexShader, &lipVertexShader},
+             {&MakeupData::m_lipFragmentShader, &lipFragmentShader},
+             {&MakeupData::m_faceVertexShader, &faceVertexShader},
+             {&MakeupData::m_faceFragmentShader, &faceFragmentShader},
+             {&MakeupData::m_eyeVertexShader, &eyeVertexShader},
+             {&MakeupData::m_eyeFragmentShader, &eyeFragmentShader},
+             {&MakeupData::m_browVertexShader, &browVertexShader},
+             {&MakeupData::m_browFragmentShader, &browFragmentShader},
+             {&MakeupData::m_browWarpVertexShader, &browWarpVertexShader},
+             {&MakeupData::m_browWarpVertexShader2, &browWarpVertexShader2},
+             {&MakeupData::m_browWarpFragmentShader, &browWarpFragmentShader}};
   StoreMeshData(d);
 }
 
@@ -327,21 +330,21 @@ void CMakeup::MakeupDataInit2_Native(
   d.browWarpData = std::move(browWarpData);
   d.browWarpEbo = std::move(browWarpEbo);
   d.browInterpolate = std::move(browInterpolate);
-  d.texts = {{&CMakeup::m_lipVertexShader, &lipVertexShader},
-             {&CMakeup::m_lipFragmentShader, &lipFragmentShader},
-             {&CMakeup::m_lipFragmentShaderNew, &lipFragmentShaderNew},
-             {&CMakeup::m_faceVertexShader, &faceVertexShader},
-             {&CMakeup::m_faceFragmentShader, &faceFragmentShader},
-             {&CMakeup::m_eyeVertexShader, &eyeVertexShader},
-             {&CMakeup::m_eyeFragmentShader, &eyeFragmentShader},
-             {&CMakeup::m_browVertexShader, &browVertexShader},
-             {&CMakeup::m_browFragmentShader, &browFragmentShader},
-             {&CMakeup::m_vertexShaderV3, &vertexShaderV3},
-             {&CMakeup::m_eyeFragmentShaderV2, &eyeFragmentShaderV2},
-             {&CMakeup::m_browFragmentShaderV2, &browFragmentShaderV2},
-             {&CMakeup::m_occlusionFragmentShader, &occlusionFragmentShader},
-             {&CMakeup::m_browWarpVertexShader, &browWarpVertexShader},
-             {&CMakeup::m_browWarpVertexShader2, &browWarpVertexShader2},
-             {&CMakeup::m_browWarpFragmentShader, &browWarpFragmentShader}};
+  d.texts = {{&MakeupData::m_lipVertexShader, &lipVertexShader},
+             {&MakeupData::m_lipFragmentShader, &lipFragmentShader},
+             {&MakeupData::m_lipFragmentShaderNew, &lipFragmentShaderNew},
+             {&MakeupData::m_faceVertexShader, &faceVertexShader},
+             {&MakeupData::m_faceFragmentShader, &faceFragmentShader},
+             {&MakeupData::m_eyeVertexShader, &eyeVertexShader},
+             {&MakeupData::m_eyeFragmentShader, &eyeFragmentShader},
+             {&MakeupData::m_browVertexShader, &browVertexShader},
+             {&MakeupData::m_browFragmentShader, &browFragmentShader},
+             {&MakeupData::m_vertexShaderV3, &vertexShaderV3},
+             {&MakeupData::m_eyeFragmentShaderV2, &eyeFragmentShaderV2},
+             {&MakeupData::m_browFragmentShaderV2, &browFragmentShaderV2},
+             {&MakeupData::m_occlusionFragmentShader, &occlusionFragmentShader},
+             {&MakeupData::m_browWarpVertexShader, &browWarpVertexShader},
+             {&MakeupData::m_browWarpVertexShader2, &browWarpVertexShader2},
+             {&MakeupData::m_browWarpFragmentShader, &browWarpFragmentShader}};
   StoreMeshData(d);
 }

@@ -45,16 +45,18 @@ bool FinishLayer(const char* layer, const std::vector<float>& uv, std::vector<fl
 }
 
 bool LipVertices(const CMakeup& m, const std::vector<float>& lipPoints, std::vector<float>& v) {
+  MakeupData& d = m.Data();
   v.assign(lipPoints.begin(), lipPoints.end());
-  return FinishLayer("lip", m.m_quadVertices, v);
+  return FinishLayer("lip", d.m_quadVertices, v);
 }
 
 bool FaceVertices(const CMakeup& m, const std::vector<float>& landmarks, int width, int height,
                   std::vector<float>& v) {
+  MakeupData& d = m.Data();
   Scratch& s = g_scratch;
   std::vector<float>& pixels = s.first;
   pixels.clear();
-  for (int n : m.m_faceIndex) {
+  for (int n : d.m_faceIndex) {
     const long k = MappedLandmark(m, landmarks, n);
     if (k < 0) return Skip("face", "a face index lies outside the landmarks");
     Append(pixels, PointAt(landmarks, size_t(k)));
@@ -68,7 +70,7 @@ bool FaceVertices(const CMakeup& m, const std::vector<float>& landmarks, int wid
   }
   v.clear();
   AppendNormalised(pixels, width, height, v);
-  return FinishLayer("face", m.m_faceUv2, v);
+  return FinishLayer("face", d.m_faceUv2, v);
 }
 
 // Both sides of the eye or brow layer through the layer geometry.
@@ -76,7 +78,8 @@ bool SidesVertices(CMakeup& m, const char* layer, const std::vector<int>& order,
                    int anchorA, int anchorB, const std::vector<float>& uv, const std::vector<float>& templatePoints,
                    const std::vector<int>& pairs, int centroid, float scale, int firstOffset, int secondOffset,
                    int templateWidth, int templateHeight, int width, int height, std::vector<float>& v) {
-  const int useMap = m.m_useLandmarkIndexMap ? 1 : 0;
+  MakeupData& d = m.Data();
+  const int useMap = d.m_useLandmarkIndexMap ? 1 : 0;
   const std::vector<float> first =
       m.CalcPointsWithIndex(order, landmarks, anchorA, anchorB, uv, templatePoints, pairs, centroid, 1, scale,
                             firstOffset, templateWidth, templateHeight, useMap);
@@ -91,38 +94,41 @@ bool SidesVertices(CMakeup& m, const char* layer, const std::vector<int>& order,
 }
 
 bool EyeVertices(CMakeup& m, const std::vector<float>& landmarks, int width, int height, std::vector<float>& v) {
-  return SidesVertices(m, "eye", kEyeOrder, landmarks, 0, 11, m.m_eyeUv, m.m_eyeTemplatePoints, m.m_eyeInterpolate,
-                       1, 1.1f, 0, 22, m.m_eyeImgWidth, m.m_eyeImgHeight, width, height, v);
+  MakeupData& d = m.Data();
+  return SidesVertices(m, "eye", kEyeOrder, landmarks, 0, 11, d.m_eyeUv, d.m_eyeTemplatePoints, d.m_eyeInterpolate, 1,
+                       1.1f, 0, 22, d.m_eyeImgWidth, d.m_eyeImgHeight, width, height, v);
 }
 
 bool BrowVertices(CMakeup& m, const std::vector<float>& landmarks, int width, int height, std::vector<float>& v) {
+  MakeupData& d = m.Data();
   static const std::vector<int> kNoPairs;
-  return SidesVertices(m, "brow", kBrowOrder, landmarks, 12, 6, m.m_browUv, m.m_browTemplatePoints, kNoPairs, 0,
-                       1.0f, 44, 57, m.m_browImgWidth, m.m_browImgHeight, width, height, v);
+  return SidesVertices(m, "brow", kBrowOrder, landmarks, 12, 6, d.m_browUv, d.m_browTemplatePoints, kNoPairs, 0, 1.0f,
+                       44, 57, d.m_browImgWidth, d.m_browImgHeight, width, height, v);
 }
 
 // The warp's points of both brows, before and after the warp; sizes follow the data.
 bool WarpVertices(CMakeup& m, const std::vector<float>& landmarks, const std::vector<float>& lengths,
                   const std::vector<float>& angles, std::vector<float>& v) {
-  const size_t pairs = m.m_browInterpolate.size() / 2;
-  if (m.m_browInterpolate.size() != 2 * kBrowWarpPairs) return Skip("brow warp", "it needs 44 interpolate pairs");
+  MakeupData& d = m.Data();
+  const size_t pairs = d.m_browInterpolate.size() / 2;
+  if (d.m_browInterpolate.size() != 2 * kBrowWarpPairs) return Skip("brow warp", "it needs 44 interpolate pairs");
   if (lengths.size() < kBrowPoints || angles.size() < kBrowPoints)
     return Skip("brow warp", "its length or angle array has fewer than 13 values");
-  if (PointCount(m.m_browOrigin) < kBrowOriginPoints) return Skip("brow warp", "its origin has fewer than 17 points");
+  if (PointCount(d.m_browOrigin) < kBrowOriginPoints) return Skip("brow warp", "its origin has fewer than 17 points");
   if (PointCount(landmarks) < kBrowWarpLandmarks) return Skip("brow warp", "the landmarks end before the brows");
   Scratch& s = g_scratch;
-  s.transformed.resize(m.m_browOrigin.size());
-  VkAIWrapper::Instance().PointsTransform(m.m_browOrigin, m.m_browImgWidth, m.m_browImgHeight, s.transformed);
+  s.transformed.resize(d.m_browOrigin.size());
+  VkAIWrapper::Instance().PointsTransform(d.m_browOrigin, d.m_browImgWidth, d.m_browImgHeight, s.transformed);
   const size_t points = kBrowPoints + kBrowExtraPoints + pairs, half = 2 * points;
   s.first.assign(2 * half, 0.0f);
   s.second.assign(2 * half, 0.0f);
   // The second brow is the first's mirror image; a mirrored face exchanges the two.
   const int mirrored = m.MirroredFace(landmarks, false) ? 1 : 0;
   if (calcBrowData(s.first.data(), int(kBrowPoints), s.transformed.data(), lengths.data(), angles.data(),
-                   kBrowOrder.data(), kFirstBrowStart, landmarks.data(), mirrored, m.m_browInterpolate.data(),
+                   kBrowOrder.data(), kFirstBrowStart, landmarks.data(), mirrored, d.m_browInterpolate.data(),
                    int(pairs)) != 0 ||
       calcBrowData(s.second.data(), int(kBrowPoints), s.transformed.data(), lengths.data(), angles.data(),
-                   kBrowOrder.data(), kSecondBrowStart, landmarks.data(), 1 - mirrored, m.m_browInterpolate.data(),
+                   kBrowOrder.data(), kSecondBrowStart, landmarks.data(), 1 - mirrored, d.m_browInterpolate.data(),
                    int(pairs)) != 0)
     return Skip("brow warp", "the brow points could not be built");
   v.clear();
@@ -134,11 +140,12 @@ bool WarpVertices(CMakeup& m, const std::vector<float>& landmarks, const std::ve
 }
 
 bool WarpArrays(const CMakeup& m, const std::string& lengthKey, const std::string& angleKey) {
+  MakeupData& d = m.Data();
   g_scratch.lengths.clear();
   g_scratch.angles.clear();
-  if (!m.m_browWarpData.is_object()) return Skip("brow warp", "the item gave no brow-warp data");
-  g_scratch.lengths = m.m_browWarpData[lengthKey].asVector<float>();
-  g_scratch.angles = m.m_browWarpData[angleKey].asVector<float>();
+  if (!d.m_browWarpData.is_object()) return Skip("brow warp", "the item gave no brow-warp data");
+  g_scratch.lengths = d.m_browWarpData[lengthKey].asVector<float>();
+  g_scratch.angles = d.m_browWarpData[angleKey].asVector<float>();
   return true;
 }
 
@@ -157,21 +164,25 @@ void CMakeup::MakeupPipeline_Native(std::vector<float> landmarks, int width, int
                                     std::map<std::string, uniform_native> browUniforms, float browWarp,
                                     const std::string& browLengthKey, const std::string& browAngleKey,
                                     std::vector<float>) {
+  MakeupData& d = Data();
   if (!SizesGiven(width, height)) return;
   std::vector<float>& v = g_scratch.vertices;
   if (!lipUniforms.empty() && LipVertices(*this, lipPoints, v))
-    NativeLayerPass(kBaseLayer, m_lipVertexShader, m_lipFragmentShader, lipUniforms, v, m_quadIndices, kLipName, 0, 0);
+    NativeLayerPass(kBaseLayer, d.m_lipVertexShader, d.m_lipFragmentShader, lipUniforms, v, d.m_quadIndices, kLipName,
+                    0, 0);
   if (!faceUniforms.empty() && FaceVertices(*this, landmarks, width, height, v))
-    NativeLayerPass(kBaseLayer, m_faceVertexShader, m_faceFragmentShader, faceUniforms, v, m_faceEbo, kFaceName, 0, 0);
+    NativeLayerPass(kBaseLayer, d.m_faceVertexShader, d.m_faceFragmentShader, faceUniforms, v, d.m_faceEbo, kFaceName,
+                    0, 0);
   if (!eyeUniforms.empty() && EyeVertices(*this, landmarks, width, height, v))
-    NativeLayerPass(kBaseLayer, m_eyeVertexShader, m_eyeFragmentShader, eyeUniforms, v, m_eyeEbo, kEyeName, 0, 0);
+    NativeLayerPass(kBaseLayer, d.m_eyeVertexShader, d.m_eyeFragmentShader, eyeUniforms, v, d.m_eyeEbo, kEyeName, 0, 0);
   if (!browUniforms.empty() && BrowVertices(*this, landmarks, width, height, v))
-    NativeLayerPass(kBaseLayer, m_browVertexShader, m_browFragmentShader, browUniforms, v, m_browEbo, kBrowName, 0, 0);
+    NativeLayerPass(kBaseLayer, d.m_browVertexShader, d.m_browFragmentShader, browUniforms, v, d.m_browEbo, kBrowName,
+                    0, 0);
   if (browWarp > 0.5f && WarpArrays(*this, browLengthKey, browAngleKey) &&
       WarpVertices(*this, landmarks, g_scratch.lengths, g_scratch.angles, v)) {
     static const std::map<std::string, uniform_native> kNoUniforms;
-    NativeWarp(width, height, m_browWarpVertexShader, m_browWarpFragmentShader, m_browWarpVertexShader2,
-               m_browWarpFragmentShader, kNoUniforms, v, 0, m_browWarpEbo);
+    NativeWarp(width, height, d.m_browWarpVertexShader, d.m_browWarpFragmentShader, d.m_browWarpVertexShader2,
+               d.m_browWarpFragmentShader, kNoUniforms, v, 0, d.m_browWarpEbo);
   }
 }
 
@@ -179,27 +190,28 @@ void CMakeup::MakeupPipeline(std::vector<float> landmarks, int width, int height
                              DukValue lipPoints, DukValue faceUniforms, DukValue eyeUniforms, DukValue browUniforms,
                              float browWarp, const std::string& browLengthKey, const std::string& browAngleKey,
                              DukValue lipExtraPoints) {
+  MakeupData& d = Data();
   if (!SizesGiven(width, height)) return;
   std::vector<float>& v = g_scratch.vertices;
   static const std::vector<float> kNoExtra;
   if (!lipUniforms.is_undefined() && LipVertices(*this, lipPoints.asVector<float>(), v)) {
     std::vector<float> extra = lipExtraPoints.asVector<float>();
-    if (!extra.empty()) extra.insert(extra.end(), m_quadVertices.begin(), m_quadVertices.end());
+    if (!extra.empty()) extra.insert(extra.end(), d.m_quadVertices.begin(), d.m_quadVertices.end());
     if (!extra.empty() && extra.size() != v.size()) {
       KLOGW(LOG_MODULE_KELO_MAKEUP, "{}: {} extra lip values for {} lip values; not used", kWho, extra.size(),
             v.size());
       extra.clear();
     }
-    ScriptLayerPass(m_lipVertexShader, m_lipFragmentShader, lipUniforms, v, m_quadIndices, 0, extra);
+    ScriptLayerPass(d.m_lipVertexShader, d.m_lipFragmentShader, lipUniforms, v, d.m_quadIndices, 0, extra);
   }
   if (!faceUniforms.is_undefined() && FaceVertices(*this, landmarks, width, height, v))
-    ScriptLayerPass(m_faceVertexShader, m_faceFragmentShader, faceUniforms, v, m_faceEbo, 0, kNoExtra);
+    ScriptLayerPass(d.m_faceVertexShader, d.m_faceFragmentShader, faceUniforms, v, d.m_faceEbo, 0, kNoExtra);
   if (!eyeUniforms.is_undefined() && EyeVertices(*this, landmarks, width, height, v))
-    ScriptLayerPass(m_eyeVertexShader, m_eyeFragmentShader, eyeUniforms, v, m_eyeEbo, 0, kNoExtra);
+    ScriptLayerPass(d.m_eyeVertexShader, d.m_eyeFragmentShader, eyeUniforms, v, d.m_eyeEbo, 0, kNoExtra);
   if (!browUniforms.is_undefined() && BrowVertices(*this, landmarks, width, height, v))
-    ScriptLayerPass(m_browVertexShader, m_browFragmentShader, browUniforms, v, m_browEbo, 1, kNoExtra);
+    ScriptLayerPass(d.m_browVertexShader, d.m_browFragmentShader, browUniforms, v, d.m_browEbo, 1, kNoExtra);
   if (browWarp > 0.5f && WarpArrays(*this, browLengthKey, browAngleKey) &&
       WarpVertices(*this, landmarks, g_scratch.lengths, g_scratch.angles, v))
-    ScriptWarp(width, height, m_browWarpVertexShader, m_browWarpFragmentShader, m_browWarpVertexShader2, v, 0,
-               m_browWarpEbo);
+    ScriptWarp(width, height, d.m_browWarpVertexShader, d.m_browWarpFragmentShader, d.m_browWarpVertexShader2, v, 0,
+               d.m_browWarpEbo);
 }

@@ -63,14 +63,14 @@ uniform_native TextureUniform(uint32_t texture) {
 
 bool On(float v) { return v > 0.5f; }
 
-void BoundQuad(CMakeup& m, const std::vector<float>& landmarks, int w, int h) {
+void BoundQuad(MakeupData& d, const std::vector<float>& landmarks, int w, int h) {
   float minX = kBoundStartMin, minY = kBoundStartMin, maxX = kBoundStartMax, maxY = kBoundStartMax;
   for (size_t i = 0; i + 1 < landmarks.size(); i += 2) {
     const float x = landmarks[i] / float(w), y = landmarks[i + 1] / float(h);
     minX = std::min(minX, x), maxX = std::max(maxX, x);
     minY = std::min(minY, y), maxY = std::max(maxY, y);
   }
-  m.m_boundQuadPositions.assign({minX, minY, minX, maxY, maxX, maxY, maxX, minY});
+  d.m_boundQuadPositions.assign({minX, minY, minX, maxY, maxX, maxY, maxX, minY});
 }
 
 // Points 0-14 and 138-144 of the face coordinate set, enlarged like the outline.
@@ -100,33 +100,33 @@ void CopyPass(const std::map<std::string, uniform_native>& occlusionUniforms, Pi
   run.copied = copy && copy->getFBO() != 0;
 }
 
-void LipLayer(CMakeup& m, const UniformMap& uniforms, const std::vector<float>& lipQuad, float lipNew) {
+void LipLayer(MakeupData& d, const UniformMap& uniforms, const std::vector<float>& lipQuad, float lipNew) {
   if (uniforms.empty()) return;
-  if (lipQuad.size() != kLipQuadFloats || m.m_quadVertices.size() != kLipQuadFloats) {
+  if (lipQuad.size() != kLipQuadFloats || d.m_quadVertices.size() != kLipQuadFloats) {
     KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: lip quad of {} values and lip coordinates of {}, need 8; lip skipped", kWho,
-          lipQuad.size(), m.m_quadVertices.size());
+          lipQuad.size(), d.m_quadVertices.size());
     return;
   }
   std::vector<float>& v = g_run.vertices;
   v.assign(lipQuad.begin(), lipQuad.end());
   v.insert(v.end(), lipQuad.begin(), lipQuad.end());
-  v.insert(v.end(), m.m_boundQuadPositions.begin(), m.m_boundQuadPositions.end());
-  v.insert(v.end(), m.m_quadVertices.begin(), m.m_quadVertices.end());
+  v.insert(v.end(), d.m_boundQuadPositions.begin(), d.m_boundQuadPositions.end());
+  v.insert(v.end(), d.m_quadVertices.begin(), d.m_quadVertices.end());
   v.resize(v.size() + 2 * kLipQuadFloats, 0.0f);
   std::vector<int>& i = g_run.indices;
-  i.assign(m.m_quadIndices.begin(), m.m_quadIndices.end());
+  i.assign(d.m_quadIndices.begin(), d.m_quadIndices.end());
   i.insert(i.end(), std::begin(kLipRing), std::end(kLipRing));
   const bool fresh = On(lipNew);
   PassTimer timer("lip");
-  NativeLayerPass(kBaseLayer, m.m_lipVertexShader, fresh ? m.m_lipFragmentShaderNew : m.m_lipFragmentShader, uniforms,
+  NativeLayerPass(kBaseLayer, d.m_lipVertexShader, fresh ? d.m_lipFragmentShaderNew : d.m_lipFragmentShader, uniforms,
                   v, i, fresh ? kLipNameNew : kLipName, 0, 0);
 }
 
 // The outline into the renderer, stretched at outline points 16 and 20 together with face points
 // 139 and 143; outline points 15 and 21 and face points 138 and 144 become the midpoints.
-void RefreshOutline(CMakeup& m, const std::vector<float>& landmarks, int w, int h, std::vector<float>& facePoints,
+void RefreshOutline(MakeupData& d, const std::vector<float>& landmarks, int w, int h, std::vector<float>& facePoints,
                     const std::vector<float>& outline) {
-  std::vector<float>& o = m.m_boundQuadUv;
+  std::vector<float>& o = d.m_boundQuadUv;
   o = outline;
   const auto lm = [&](size_t i) { return glm::vec2(landmarks[2 * i], landmarks[2 * i + 1]); };
   const float k = OutlineStretch(lm(39), lm(7), lm(35), lm(43));
@@ -152,7 +152,7 @@ void RefreshOutline(CMakeup& m, const std::vector<float>& landmarks, int w, int 
   }
 }
 
-void FaceLayer(CMakeup& m, const UniformMap& uniforms, int w, int h, std::vector<float>& facePoints,
+void FaceLayer(MakeupData& d, const UniformMap& uniforms, int w, int h, std::vector<float>& facePoints,
                const std::vector<float>& faceUv, const std::vector<float>& extraPoints) {
   if (uniforms.empty()) return;
   std::vector<float>& v = g_run.vertices;
@@ -166,7 +166,7 @@ void FaceLayer(CMakeup& m, const UniformMap& uniforms, int w, int h, std::vector
     Append(v, {(p.x + q.x) * 0.5f / float(w), (p.y + q.y) * 0.5f / float(h)});
   }
   v.insert(v.end(), extraPoints.begin(), extraPoints.end());
-  v.insert(v.end(), m.m_boundQuadUv.begin(), m.m_boundQuadUv.end());
+  v.insert(v.end(), d.m_boundQuadUv.begin(), d.m_boundQuadUv.end());
   const size_t n = PointCount(v);
   if (extraPoints.size() % 2 != 0 || faceUv.size() != 2 * (n - kOutlinePoints)) {
     KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: {} face coordinates for {} face points; face skipped", kWho, PointCount(faceUv),
@@ -177,7 +177,7 @@ void FaceLayer(CMakeup& m, const UniformMap& uniforms, int w, int h, std::vector
   v.insert(v.end(), g_run.outlineUv.begin(), g_run.outlineUv.end());
   std::vector<int>& idx = g_run.indices;
   idx.clear();
-  const std::vector<int>& ebo = m.m_faceEbo;
+  const std::vector<int>& ebo = d.m_faceEbo;
   for (size_t t = 0; t + 3 <= ebo.size(); t += 3) {
     bool dropped = false;
     for (size_t c = 0; c < 3; ++c) dropped |= ebo[t + c] >= kDroppedFirst && ebo[t + c] <= kDroppedLast;
@@ -189,7 +189,7 @@ void FaceLayer(CMakeup& m, const UniformMap& uniforms, int w, int h, std::vector
     idx.insert(idx.end(), {o0 + j, kOutlineFace[j], o0 + jn, o0 + jn, kOutlineFace[j], kOutlineFace[jn]});
   }
   PassTimer timer("face");
-  NativeLayerPass(kBaseLayer, m.m_faceVertexShader, m.m_faceFragmentShader, uniforms, v, idx, kFaceName, 0, 0);
+  NativeLayerPass(kBaseLayer, d.m_faceVertexShader, d.m_faceFragmentShader, uniforms, v, idx, kFaceName, 0, 0);
 }
 
 void WriteBack() {
@@ -213,14 +213,16 @@ void CMakeup::MakeupPipeline2_Native(
     float browMaskV, float eyeMaskV, float, float faceMaskV, const std::vector<float>&, bool, float leftEyeScore,
     float rightEyeScore, float leftBrowScore, float rightBrowScore, const UniformMap& occlusionUniforms,
     const std::vector<float>& faceExtraPoints) {
+  MakeupData& d = Data();
   std::optional<PassTimer> timer(std::in_place, kWho);
   if (landmarks.size() < kLandmarkFloats2 || w <= 0 || h <= 0) {
     KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: {} landmark values in {}x{}, need 478 in a frame; nothing drawn", kWho,
           landmarks.size(), w, h);
     return;
   }
-  const bool flip = m_useLandmarkIndexMap;
+  const bool flip = d.m_useLandmarkIndexMap;
   Pipeline2Run run{*this,
+                   d,
                    landmarks,
                    landmarksOrigin,
                    w,
@@ -233,21 +235,21 @@ void CMakeup::MakeupPipeline2_Native(
                    eyeMaskV,
                    {flip ? rightEyeScore : leftEyeScore, flip ? leftEyeScore : rightEyeScore},
                    {flip ? rightBrowScore : leftBrowScore, flip ? leftBrowScore : rightBrowScore}};
-  run.secondGeneration = !m_vertexShaderV3.empty();
-  BoundQuad(*this, landmarks, w, h);
+  run.secondGeneration = !d.m_vertexShaderV3.empty();
+  BoundQuad(d, landmarks, w, h);
   FaceSetup& face = g_run.face;
-  const std::vector<float>& faceUv = On(faceMaskV) ? m_faceUvExtraStandard : m_faceUv2;
+  const std::vector<float>& faceUv = On(faceMaskV) ? d.m_faceUvExtraStandard : d.m_faceUv2;
   // The outline stretch and the face ring address face points 138-144 as the template's first.
-  if (m_faceIndex.size() != kFaceIndexCount || !BuildFaceSetup(*this, landmarks, w, h, face, kWho) ||
+  if (d.m_faceIndex.size() != kFaceIndexCount || !BuildFaceSetup(*this, landmarks, w, h, face, kWho) ||
       !OutlineUv(faceUv, g_run.outlineUv)) {
     KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: the face data gives no outline; nothing drawn", kWho);
     return;
   }
   CopyPass(occlusionUniforms, run);
 
-  LipLayer(*this, lipUniforms, lipQuad, lipNew);
-  RefreshOutline(*this, landmarks, w, h, face.facePoints, face.outline);
-  FaceLayer(*this, faceUniforms, w, h, face.facePoints, faceUv, faceExtraPoints);
+  LipLayer(d, lipUniforms, lipQuad, lipNew);
+  RefreshOutline(d, landmarks, w, h, face.facePoints, face.outline);
+  FaceLayer(d, faceUniforms, w, h, face.facePoints, faceUv, faceExtraPoints);
   if (!eyeUniforms.empty()) EyePhase(run, eyeUniforms);
   if (!browUniforms.empty()) BrowPhase(run, browUniforms);
   if (run.copied) OcclusionMix(run);

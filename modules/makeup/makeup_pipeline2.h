@@ -70,6 +70,7 @@ using UniformMap = std::map<std::string, uniform_native>;
 // One run of the native pipeline: its arguments and what the set-up built for the phases.
 struct Pipeline2Run {
   CMakeup& m;
+  MakeupData& d;  // the calling item's
   const std::vector<float>& landmarks;
   const std::vector<float>& landmarksOrigin;
   int w, h, wDd, hDd;

@@ -107,12 +107,12 @@ void CopyUniforms(const UniformMap& from, UniformMap& to) {
 
 // The eye passes change the intensities between draws, so they work on a kept copy of the set.
 void EyeDraws(Pipeline2Run& run, const UniformMap& given, bool lashes) {
+  MakeupData& d = run.d;
   UniformMap& uniforms = g_eye.uniforms;
   CopyUniforms(given, uniforms);
-  CMakeup& m = run.m;
   const bool second = run.secondGeneration;
-  const std::string& vs = second ? m.m_vertexShaderV3 : m.m_eyeVertexShader;
-  const std::string& fs = second ? m.m_eyeFragmentShaderV2 : m.m_eyeFragmentShader;
+  const std::string& vs = second ? d.m_vertexShaderV3 : d.m_eyeVertexShader;
+  const std::string& fs = second ? d.m_eyeFragmentShaderV2 : d.m_eyeFragmentShader;
   const float left = run.eyeScores[0], right = run.eyeScores[1];
   static const uniform_native kZero;
   uniform_native& third = kelo::Entry(uniforms, "makeup_intensity3");
@@ -124,7 +124,7 @@ void EyeDraws(Pipeline2Run& run, const UniformMap& given, bool lashes) {
   if (!lashes) return;
   std::vector<float>& v = g_eye.lashVertices;
   v = g_eye.vertices;
-  FoldLashes(run.landmarks, run.w, run.h, m.m_useLandmarkIndexMap, second ? 3 : 2, v);
+  FoldLashes(run.landmarks, run.w, run.h, d.m_useLandmarkIndexMap, second ? 3 : 2, v);
   third = saved;
   kelo::Entry(uniforms, "makeup_intensity2") = kZero;
   kelo::Entry(uniforms, "makeup_intensity1") = kZero;
@@ -165,55 +165,57 @@ void FoldLashes(const std::vector<float>& l, int width, int height, bool flip, s
 }
 
 void EyePhase(Pipeline2Run& run, const UniformMap& uniforms) {
+  MakeupData& d = run.d;
   CMakeup& m = run.m;
   const bool secondTemplate = On(run.useEyeV2) || On(run.eyeMaskV);
   if (!BuildEyeLists(m, run.landmarks, secondTemplate, On(run.eyeMaskV) ? kWideSpread : kNarrowSpread, g_eye.eyes,
                      kWho))
     return;
   const bool placedSecond = secondTemplate && !g_eye.eyes.ring.empty();
-  const std::vector<float>& uv = On(run.eyeMaskV) && placedSecond ? m.m_eyeUvStandard
-                                 : placedSecond                   ? m.m_eyeUv2
-                                                                  : m.m_eyeUv;
-  if (!BuildSideMesh(g_eye.eyes.first, g_eye.eyes.second, m.m_boundQuadUv, run.w, run.h, run.secondGeneration, uv,
+  const std::vector<float>& uv = On(run.eyeMaskV) && placedSecond ? d.m_eyeUvStandard
+                                 : placedSecond                   ? d.m_eyeUv2
+                                                                  : d.m_eyeUv;
+  if (!BuildSideMesh(g_eye.eyes.first, g_eye.eyes.second, d.m_boundQuadUv, run.w, run.h, run.secondGeneration, uv,
                      g_eye.vertices, kWho))
     return;
   const size_t n = PointCount(g_eye.eyes.first);
-  AppendBridge(m.m_eyeEbo, int(2 * n), g_eye.indices);
+  AppendBridge(d.m_eyeEbo, int(2 * n), g_eye.indices);
   const bool lashes = n == kEyeListPoints;
   if (!lashes) KLOGW(LOG_MODULE_KELO_MAKEUP, "{}: eye lists of {} points, the lashes need 42; no lashes", kWho, n);
   EyeDraws(run, uniforms, lashes);
 }
 
 void BrowPhase(Pipeline2Run& run, const UniformMap& uniforms) {
+  MakeupData& d = run.d;
   CMakeup& m = run.m;
   bool second = On(run.useBrowV2) || On(run.browMaskV);
-  if (second && (m.m_browUv2.empty() || m.m_browTemplatePoints2.empty())) {
+  if (second && (d.m_browUv2.empty() || d.m_browTemplatePoints2.empty())) {
     KLOGW(LOG_MODULE_KELO_MAKEUP, "{}: no second brow template; the first is used", kWho);
     second = false;
   }
-  const std::vector<float>& templateUv = second ? m.m_browUv2 : m.m_browUv;
-  const std::vector<float>& points = second ? m.m_browTemplatePoints2 : m.m_browTemplatePoints;
-  const int flip = m.m_useLandmarkIndexMap ? 1 : 0;
+  const std::vector<float>& templateUv = second ? d.m_browUv2 : d.m_browUv;
+  const std::vector<float>& points = second ? d.m_browTemplatePoints2 : d.m_browTemplatePoints;
+  const int flip = d.m_useLandmarkIndexMap ? 1 : 0;
   static const std::vector<int> kNoPairs;
-  m.CalcPointsWithIndex(kBrowPointOrder, run.landmarks, kBrowAnchorA, kBrowAnchorB, templateUv, points, kNoPairs, 0,
-                        1, 1.0f, kFirstBrowOffset, m.m_browImgWidth, m.m_browImgHeight, flip, g_eye.first);
-  m.CalcPointsWithIndex(kBrowPointOrder, run.landmarks, kBrowAnchorA, kBrowAnchorB, templateUv, points, kNoPairs, 0,
-                        -1, 1.0f, kSecondBrowOffset, m.m_browImgWidth, m.m_browImgHeight, flip, g_eye.second);
+  m.CalcPointsWithIndex(kBrowPointOrder, run.landmarks, kBrowAnchorA, kBrowAnchorB, templateUv, points, kNoPairs, 0, 1,
+                        1.0f, kFirstBrowOffset, d.m_browImgWidth, d.m_browImgHeight, flip, g_eye.first);
+  m.CalcPointsWithIndex(kBrowPointOrder, run.landmarks, kBrowAnchorA, kBrowAnchorB, templateUv, points, kNoPairs, 0, -1,
+                        1.0f, kSecondBrowOffset, d.m_browImgWidth, d.m_browImgHeight, flip, g_eye.second);
   if (g_eye.first.empty() || g_eye.second.empty()) {
     KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: the brow points could not be placed; brow skipped", kWho);
     return;
   }
-  const std::vector<float>& uv = On(run.browMaskV) && second ? m.m_browUvStandard : second ? m.m_browUv2 : m.m_browUv;
-  if (!BuildSideMesh(g_eye.first, g_eye.second, m.m_boundQuadUv, run.w, run.h, run.secondGeneration, uv,
-                     g_eye.vertices, kWho))
+  const std::vector<float>& uv = On(run.browMaskV) && second ? d.m_browUvStandard : second ? d.m_browUv2 : d.m_browUv;
+  if (!BuildSideMesh(g_eye.first, g_eye.second, d.m_boundQuadUv, run.w, run.h, run.secondGeneration, uv, g_eye.vertices,
+                     kWho))
     return;
-  AppendBridge(m.m_browEbo, int(2 * PointCount(g_eye.first)), g_eye.indices);
+  AppendBridge(d.m_browEbo, int(2 * PointCount(g_eye.first)), g_eye.indices);
   PassTimer timer("eye_brow");
   if (run.secondGeneration)
-    NativeLayerPass(kLeftRight, m.m_vertexShaderV3, m.m_browFragmentShaderV2, uniforms, g_eye.vertices, g_eye.indices,
+    NativeLayerPass(kLeftRight, d.m_vertexShaderV3, d.m_browFragmentShaderV2, uniforms, g_eye.vertices, g_eye.indices,
                     kBrowNew, run.browScores[0], run.browScores[1]);
   else
-    NativeLayerPass(kBaseLayer, m.m_browVertexShader, m.m_browFragmentShader, uniforms, g_eye.vertices, g_eye.indices,
+    NativeLayerPass(kBaseLayer, d.m_browVertexShader, d.m_browFragmentShader, uniforms, g_eye.vertices, g_eye.indices,
                     kBrow, 0, 0);
 }
 

@@ -64,23 +64,25 @@ namespace kelo::makeup {
 
 bool BrowWarpLists(const CMakeup& m, const std::string& lensKey, const std::string& anglesKey, BrowWarpData& d,
                    const char* who) {
+  const MakeupData& md = m.Data();
   d.lengths.clear();
   d.angles.clear();
-  if (m.m_browWarpData.is_object()) {
-    d.lengths = m.m_browWarpData[lensKey].asVector<float>();
-    d.angles = m.m_browWarpData[anglesKey].asVector<float>();
+  if (md.m_browWarpData.is_object()) {
+    d.lengths = md.m_browWarpData[lensKey].asVector<float>();
+    d.angles = md.m_browWarpData[anglesKey].asVector<float>();
   }
   if (d.lengths.size() < kBrowPoints || d.angles.size() < kBrowPoints)
     return Skip(who, "its length or angle list holds fewer than 13 values");
-  if (m.m_browInterpolate.size() != 2 * kBrowWarpPairs) return Skip(who, "it needs 44 interpolation pairs");
-  if (PointCount(m.m_browOrigin) < kBrowOriginPoints) return Skip(who, "its template has fewer than 17 points");
+  if (md.m_browInterpolate.size() != 2 * kBrowWarpPairs) return Skip(who, "it needs 44 interpolation pairs");
+  if (PointCount(md.m_browOrigin) < kBrowOriginPoints) return Skip(who, "its template has fewer than 17 points");
   return true;
 }
 
 bool BrowWarpPoints(const CMakeup& m, const std::vector<float>& browTemplate, const std::vector<float>& landmarks,
                     int transformWidth, int transformHeight, BrowWarpData& d, const char* who) {
   if (PointCount(landmarks) < kWarpLandmarks) return Skip(who, "the landmarks end before the brows");
-  const size_t pairs = m.m_browInterpolate.size() / 2, half = 2 * (kBrowPoints + kBrowExtraPoints + pairs);
+  const MakeupData& md = m.Data();
+  const size_t pairs = md.m_browInterpolate.size() / 2, half = 2 * (kBrowPoints + kBrowExtraPoints + pairs);
   const int bases[2] = {kFirstBrowBase, kSecondBrowBase};
   // The second brow is the first's mirror image; a mirrored face exchanges the two.
   const int mirrored = m.MirroredFace(landmarks, false) ? 1 : 0;
@@ -88,7 +90,7 @@ bool BrowWarpPoints(const CMakeup& m, const std::vector<float>& browTemplate, co
     d.raw[b].assign(2 * half, 0.0f);
     if (calcBrowData(d.raw[b].data(), int(kBrowPoints), browTemplate.data(), d.lengths.data(), d.angles.data(),
                      kBrowPointOrder.data(), bases[b], landmarks.data(), b == mirrored ? 0 : 1,
-                     m.m_browInterpolate.data(), int(pairs)) != 0)
+                     md.m_browInterpolate.data(), int(pairs)) != 0)
       return Skip(who, "the brow points could not be built");
     d.moved[b].assign(2 * half, 0.0f);
     if (transformWidth > 0)
@@ -139,18 +141,19 @@ void OcclusionMix(Pipeline2Run&) {
 }
 
 void BrowWarp(Pipeline2Run& run, const std::string& lensKey, const std::string& anglesKey) {
+  MakeupData& d = run.d;
   CMakeup& m = run.m;
   if (run.wDd <= 0 || run.hDd <= 0) {
     Skip(kWho, "the origin landmarks' image has no size");
     return;
   }
   if (!BrowWarpLists(m, lensKey, anglesKey, g_end.warp, kWho) ||
-      !BrowWarpPoints(m, m.m_browOrigin, run.landmarksOrigin, run.wDd, run.hDd, g_end.warp, kWho))
+      !BrowWarpPoints(m, d.m_browOrigin, run.landmarksOrigin, run.wDd, run.hDd, g_end.warp, kWho))
     return;
   PassTimer timer("brow_warp");
-  BrowWarpTriangles(m.m_browWarpEbo, run.browScores, g_end.indices);
+  BrowWarpTriangles(d.m_browWarpEbo, run.browScores, g_end.indices);
   std::string& fragment = g_end.fragment;
-  fragment = m.m_browWarpFragmentShader;
+  fragment = d.m_browWarpFragmentShader;
   const uint32_t occlusion = TargetTexture(kOccuTarget);
   const bool occluded = run.copied && occlusion != 0;
   UniformMap& u = occluded ? g_end.warpOcclusion : g_end.warpPlain;  // the plain set stays empty
@@ -170,8 +173,8 @@ void BrowWarp(Pipeline2Run& run, const std::string& lensKey, const std::string& 
     }
     u["tex_ori"] = TextureUniform(TargetTexture(kCopyTarget));
   }
-  NativeWarp(run.w, run.h, m.m_browWarpVertexShader, m.m_browWarpFragmentShader, m.m_browWarpVertexShader2, fragment,
-             u, g_end.warp.points, 0, g_end.indices);
+  NativeWarp(run.w, run.h, d.m_browWarpVertexShader, d.m_browWarpFragmentShader, d.m_browWarpVertexShader2, fragment, u,
+             g_end.warp.points, 0, g_end.indices);
 }
 
 }  // namespace kelo::makeup

@@ -64,44 +64,47 @@ bool AppendLayerUv(const char* who, const char* layer, const std::vector<float>&
 }
 
 long MappedLandmark(const CMakeup& m, const std::vector<float>& landmarks, long n) {
-  if (m.m_useLandmarkIndexMap)
-    n = (n >= 0 && size_t(n) < m.m_landmarkIndexMap.size()) ? m.m_landmarkIndexMap[size_t(n)] : -1;
+  MakeupData& d = m.Data();
+  if (d.m_useLandmarkIndexMap)
+    n = (n >= 0 && size_t(n) < d.m_landmarkIndexMap.size()) ? d.m_landmarkIndexMap[size_t(n)] : -1;
   return (n >= 0 && size_t(n) < PointCount(landmarks)) ? n : -1;
 }
 
 bool PlaceFaceTemplate(const CMakeup& m, const std::vector<float>& landmarks, FaceSetup& f, const char* who,
                        int anchorA, int anchorB) {
+  MakeupData& d = m.Data();
   const long a = MappedLandmark(m, landmarks, anchorA), b = MappedLandmark(m, landmarks, anchorB);
   if (a < 0 || b < 0) return Refuse(who, "the face anchor landmarks are missing");
-  if (PointCount(m.m_faceUv) <= size_t(std::max(anchorA, anchorB)))
+  if (PointCount(d.m_faceUv) <= size_t(std::max(anchorA, anchorB)))
     return Refuse(who, "the face template has no anchors");
-  const float wt = float(m.m_faceImgWidth), ht = float(m.m_faceImgHeight);
-  f.anchors.assign({m.m_faceUv[size_t(2 * anchorA)] * wt, m.m_faceUv[size_t(2 * anchorA + 1)] * ht,
-                    m.m_faceUv[size_t(2 * anchorB)] * wt, m.m_faceUv[size_t(2 * anchorB + 1)] * ht});
+  const float wt = float(d.m_faceImgWidth), ht = float(d.m_faceImgHeight);
+  f.anchors.assign({d.m_faceUv[size_t(2 * anchorA)] * wt, d.m_faceUv[size_t(2 * anchorA + 1)] * ht,
+                    d.m_faceUv[size_t(2 * anchorB)] * wt, d.m_faceUv[size_t(2 * anchorB + 1)] * ht});
   VkAIWrapper& ai = VkAIWrapper::Instance();
   f.anchorsOut.assign(4, 0.0f);
-  ai.PointsTransform(f.anchors, m.m_faceImgWidth, m.m_faceImgHeight, f.anchorsOut);
-  f.transformed.assign(m.m_faceTemplatePoints.size(), 0.0f);
-  ai.PointsTransform(m.m_faceTemplatePoints, m.m_faceImgWidth, m.m_faceImgHeight, f.transformed);
+  ai.PointsTransform(f.anchors, d.m_faceImgWidth, d.m_faceImgHeight, f.anchorsOut);
+  f.transformed.assign(d.m_faceTemplatePoints.size(), 0.0f);
+  ai.PointsTransform(d.m_faceTemplatePoints, d.m_faceImgWidth, d.m_faceImgHeight, f.transformed);
   const size_t count = PointCount(f.transformed);
   f.templatePoints.assign(2 * count, 0.0f);
   const float imageA[2] = {landmarks[size_t(2 * a)], landmarks[size_t(2 * a + 1)]};
   const float imageB[2] = {landmarks[size_t(2 * b)], landmarks[size_t(2 * b + 1)]};
-  if (count > 0 && CalcPosFromUV(f.templatePoints.data(), f.transformed.data(), int(count), landmarks.data(),
-                                 m.m_useLandmarkIndexMap ? 1 : 0, m.m_landmarkIndexMap.data(), &f.anchorsOut[0],
-                                 &f.anchorsOut[2], imageA, imageB, m.Handed(-1, landmarks, m.m_useLandmarkIndexMap),
-                                 wt, ht, 1.0f) != 0)
+  if (count > 0 &&
+      CalcPosFromUV(f.templatePoints.data(), f.transformed.data(), int(count), landmarks.data(),
+                    d.m_useLandmarkIndexMap ? 1 : 0, d.m_landmarkIndexMap.data(), &f.anchorsOut[0], &f.anchorsOut[2],
+                    imageA, imageB, m.Handed(-1, landmarks, d.m_useLandmarkIndexMap), wt, ht, 1.0f) != 0)
     return Refuse(who, "the face anchors coincide");
   return true;
 }
 
 bool BuildFaceSetup(const CMakeup& m, const std::vector<float>& landmarks, int width, int height, FaceSetup& f,
                     const char* who) {
-  if (m.m_faceIndex.size() < kOutlineLandmarks) return Refuse(who, "the face index holds fewer than 15 landmarks");
+  MakeupData& d = m.Data();
+  if (d.m_faceIndex.size() < kOutlineLandmarks) return Refuse(who, "the face index holds fewer than 15 landmarks");
   if (!PlaceFaceTemplate(m, landmarks, f, who)) return false;
   if (PointCount(f.templatePoints) < kOutlineTemplate) return Refuse(who, "the face template has fewer than 7 points");
   f.facePoints.clear();
-  for (int n : m.m_faceIndex) {
+  for (int n : d.m_faceIndex) {
     const long k = MappedLandmark(m, landmarks, n);
     if (k < 0) return Refuse(who, "a face index lies outside the landmarks");
     Append(f.facePoints, PointAt(landmarks, size_t(k)));
@@ -122,36 +125,37 @@ bool BuildFaceSetup(const CMakeup& m, const std::vector<float>& landmarks, int w
 
 bool BuildEyeLists(CMakeup& m, const std::vector<float>& landmarks, bool secondTemplate, float spread, EyeLists& e,
                    const char* who) {
+  MakeupData& d = m.Data();
   // Fewer second-template coordinates than the ring positions reach fall back to the first.
-  if (secondTemplate && (PointCount(m.m_eyeUv2) < kSecondTemplateMin || m.m_eyeTemplatePoints2.empty())) {
+  if (secondTemplate && (PointCount(d.m_eyeUv2) < kSecondTemplateMin || d.m_eyeTemplatePoints2.empty())) {
     KLOGW(LOG_MODULE_KELO_MAKEUP, "{}: the second eye template has {} points; the first is used", who,
-          PointCount(m.m_eyeUv2));
+          PointCount(d.m_eyeUv2));
     secondTemplate = false;
   }
   e.ring.clear();
-  const int flip = m.m_useLandmarkIndexMap ? 1 : 0;
+  const int flip = d.m_useLandmarkIndexMap ? 1 : 0;
   const std::vector<int>& ring = flip ? kRingMirrored : kRing;
   const std::vector<int>& contour = flip ? kRingContourMirrored : kRingContour;
-  const std::vector<float>& uv = secondTemplate ? m.m_eyeUv2 : m.m_eyeUv;
-  const std::vector<float>& points = secondTemplate ? m.m_eyeTemplatePoints2 : m.m_eyeTemplatePoints;
-  const int ew = m.m_eyeImgWidth, eh = m.m_eyeImgHeight;
-  m.CalcPointsWithIndex(kEyeContourOrder, landmarks, kEyeAnchorA, kEyeAnchorB, uv, points, m.m_eyeInterpolate, 0, 1,
+  const std::vector<float>& uv = secondTemplate ? d.m_eyeUv2 : d.m_eyeUv;
+  const std::vector<float>& points = secondTemplate ? d.m_eyeTemplatePoints2 : d.m_eyeTemplatePoints;
+  const int ew = d.m_eyeImgWidth, eh = d.m_eyeImgHeight;
+  m.CalcPointsWithIndex(kEyeContourOrder, landmarks, kEyeAnchorA, kEyeAnchorB, uv, points, d.m_eyeInterpolate, 0, 1,
                         kEyeScale, kFirstEyeOffset, ew, eh, flip, e.first);
-  m.CalcPointsWithIndex(kEyeContourOrder, landmarks, kEyeAnchorA, kEyeAnchorB, uv, points, m.m_eyeInterpolate, 0, -1,
+  m.CalcPointsWithIndex(kEyeContourOrder, landmarks, kEyeAnchorA, kEyeAnchorB, uv, points, d.m_eyeInterpolate, 0, -1,
                         kEyeScale, kSecondEyeOffset, ew, eh, flip, e.second);
   if (e.first.empty() || e.second.empty() || e.first.size() != e.second.size())
     return Refuse(who, "the eye points could not be placed");
   if (PointCount(e.first) < kMeshTailPoints) return Refuse(who, "the eye lists are shorter than their tails");
   if (!secondTemplate) return true;
   if (PointCount(e.first) < kSecondTemplateMin) return Refuse(who, "the eye lists do not reach the ring");
-  for (int p : ring) Append(e.ring, {m.m_eyeUv2[size_t(2 * p)] * float(ew), m.m_eyeUv2[size_t(2 * p + 1)] * float(eh)});
+  for (int p : ring) Append(e.ring, {d.m_eyeUv2[size_t(2 * p)] * float(ew), d.m_eyeUv2[size_t(2 * p + 1)] * float(eh)});
   const struct {
     std::vector<float>* list;
     int side, offset;
   } sides[] = {{&e.first, -1, kFirstEyeOffset}, {&e.second, 1, kSecondEyeOffset}};
   for (const auto& s : sides) {
-    m.CalcPointsWithIndexNew(kEyeContourOrder, contour, landmarks, kEyeAnchorA, kEyeAnchorB, m.m_eyeUv2, e.ring,
-                             s.side, 0.0f, s.offset, ew, eh, flip, spread, e.placed);
+    m.CalcPointsWithIndexNew(kEyeContourOrder, contour, landmarks, kEyeAnchorA, kEyeAnchorB, d.m_eyeUv2, e.ring, s.side,
+                             0.0f, s.offset, ew, eh, flip, spread, e.placed);
     if (PointCount(e.placed) < kRingFirst + kRingPoints) return Refuse(who, "the eye ring could not be placed");
     for (size_t j = 0; j < kRingPoints; ++j) {
       const size_t at = size_t(ring[j]);

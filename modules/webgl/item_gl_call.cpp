@@ -5,6 +5,7 @@
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
+#include "script/script_budget.h"
 
 namespace kelo::webgl {
 namespace {
@@ -60,6 +61,9 @@ ItemGLCall::ItemGLCall() {
 }
 
 ItemGLCall::~ItemGLCall() {
+  // Whatever GL did for it (a wait in glFinish or a read that no gated call follows) is charged
+  // now, and the budget looked at.
+  GLCallEnded();
   if (!glad_glGetError) return;
   const GLenum error = glGetError();
   if (error == GL_NO_ERROR) return;

@@ -1,7 +1,8 @@
 // What the library keeps around each gl call of an item: a vertex array of the item's own, bound
 // for the call where the context has no default one (a core profile), so the item draws its own
-// geometry as it would on a compatibility context; and the GL error its call left, which is the
-// item's to read with gl.getError, never the library's to report.
+// geometry as it would on a compatibility context; the GL error its call left, which is the
+// item's to read with gl.getError, never the library's to report; and the call's time, charged to
+// the item as the call ends.
 #pragma once
 
 #include <cstdint>

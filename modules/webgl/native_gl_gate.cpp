@@ -13,6 +13,7 @@
 #include "core/gl/gl_state.h"
 #include "core/gl/gl_state_calls.h"
 #include "core/kelo_context.h"
+#include "modules/webgl/drawn_for_items.h"
 #include "modules/webgl/item_gl_ledger.h"
 #include "modules/webgl/webgl_reach.h"
 #include "script/engine_access.h"
@@ -230,6 +231,7 @@ bool RefuseForWantOfTarget() {
 void InstallNativeGLGate() {
   gl_gate::SetPolicy(&LetCall);
   gl_gate::SetNoTargetPolicy(&RefuseForWantOfTarget);
+  StampDrawingWithWorker();
   engine::SetNativeRefusalHooks(&RaiseRefusal, &UnwindRefusal);
 }
 

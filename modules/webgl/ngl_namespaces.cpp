@@ -7,6 +7,7 @@
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
+#include "modules/webgl/drawn_for_items.h"
 
 namespace kelo::webgl {
 namespace {
@@ -22,9 +23,11 @@ struct ItemNamespace {
   Namespace Tables() { return {techniques, targets, vbos, ebos}; }
 };
 
-// Only used on the GL thread under the global mutex, like every script call and pass.
+// Only used on the GL thread under the global mutex, like every script call and pass. Never
+// destroyed: what an item not yet released at process exit keeps would be torn down after the
+// context's deletion lists and heap it releases through.
 std::unordered_map<GLOwner, std::unique_ptr<ItemNamespace>>& Items() {
-  static std::unordered_map<GLOwner, std::unique_ptr<ItemNamespace>> items;
+  static auto& items = *new std::unordered_map<GLOwner, std::unique_ptr<ItemNamespace>>;
   return items;
 }
 
@@ -86,18 +89,23 @@ Found<std::shared_ptr<GLTechnique>> FindTechnique(GLOwner owner, const std::stri
 }
 
 Found<std::shared_ptr<GLRenderTarget>> FindTarget(GLOwner owner, const std::string& name) {
-  return FindIn(owner, name, [](Namespace n) -> TargetTable& { return n.targets; });
+  Found<std::shared_ptr<GLRenderTarget>> found = FindIn(owner, name, [](Namespace n) -> TargetTable& { return n.targets; });
+  // A library target holding what the library drew for another item is not there for this one.
+  const GLRenderTarget* library = found.own ? nullptr : found.value.get();
+  if (library && (HoldsAnothersDrawing(library->tex, owner) || HoldsAnothersDrawing(library->texDepth, owner)))
+    return {};
+  return found;
 }
 
 Found<uint32_t> FindBuffer(GLOwner owner, NamedKind kind, const std::string& name) {
   return FindIn(owner, name, [kind](Namespace n) -> BufferTable& { return n.Buffers(kind); });
 }
 
-bool HoldsTechnique(GLOwner owner, const GLTechnique& technique) {
+bool HoldsTechnique(GLOwner owner, const GLTechniqueBase& technique) {
   return !owner || NameOfTechnique(owner, technique) != nullptr;
 }
 
-const std::string* NameOfTechnique(GLOwner owner, const GLTechnique& technique) {
+const std::string* NameOfTechnique(GLOwner owner, const GLTechniqueBase& technique) {
   ItemNamespace* own = Existing(owner);
   if (!own) return nullptr;
   for (const auto& [name, held] : own->techniques)
@@ -188,7 +196,8 @@ void ForEachName(NameVisit visit, void* data) {
 
 std::shared_ptr<void>& KeptSlot(GLOwner owner, const void* tag) {
   if (!owner) {
-    static std::unordered_map<const void*, std::shared_ptr<void>> library;
+    // Never destroyed, as the items' namespaces are not.
+    static auto& library = *new std::unordered_map<const void*, std::shared_ptr<void>>;
     return library[tag];
   }
   return Made(owner).kept[tag];

@@ -59,7 +59,7 @@ Found<uint32_t> FindBuffer(GLOwner owner, NamedKind kind, const std::string& nam
 
 // Whether the owner's namespace holds the object: what the owner may change. The library's realm
 // (null) holds everything.
-bool HoldsTechnique(GLOwner owner, const GLTechnique& technique);
+bool HoldsTechnique(GLOwner owner, const GLTechniqueBase& technique);
 bool HoldsTarget(GLOwner owner, const GLRenderTarget& target);
 // Whether a GL buffer is one the owner's namespace holds (its own to bind and write).
 bool HoldsBuffer(GLOwner owner, uint32_t buffer);
@@ -67,7 +67,7 @@ bool HoldsBuffer(GLOwner owner, uint32_t buffer);
 // target's framebuffer or texture. What an item holds by name is no name for another item.
 bool HeldByAnotherItem(ScriptGLKind kind, uint32_t name, GLOwner owner);
 // The name the owner's namespace holds the technique under, or null.
-const std::string* NameOfTechnique(GLOwner owner, const GLTechnique& technique);
+const std::string* NameOfTechnique(GLOwner owner, const GLTechniqueBase& technique);
 
 // An entry of an item's namespace holds `bytes` from now on, in place of what it held (one GL
 // object from its first charge): a script error naming `call` past the owner's limits, nothing

@@ -28,6 +28,11 @@ void NeedDeclaredTexture(uint32_t texture, const char* uniform) {
   NeedScriptTexture(texture, ("uniform " + std::string(uniform)).c_str());
 }
 
+void NeedPassTexture(uint32_t texture, const char* uniform) {
+  if (texture == 0 || !ScriptRuns() || webgl::PassMaySample(texture)) return;
+  NeedScriptTexture(texture, ("uniform " + std::string(uniform)).c_str());
+}
+
 void NeedScriptBuffer(uint32_t buffer, const char* call) {
   webgl::NeedUsable(webgl::ScriptGLKind::kBuffer, buffer, call);
 }

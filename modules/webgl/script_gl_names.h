@@ -15,9 +15,10 @@ enum class ScriptGLKind : uint8_t { kBuffer, kFramebuffer, kProgram, kRenderbuff
 
 // Whose a name is, seen from the item the library works for now.
 enum class Reach : uint8_t {
-  kOwn,      // it made the name, or it is the library's realm
-  kLibrary,  // no item made it: the library's or the host's, if GL has it
-  kOther,    // another item made it
+  kOwn,           // it made the name, or it is the library's realm
+  kLibrary,       // no item made it: the library's or the host's, if GL has it
+  kOther,         // another item made it
+  kOthersDrawing,  // of what a script names (webgl_reach.h): a library texture holding another item's drawing
 };
 // owner: the item the calling script acts for (CurrentOwner()).
 Reach ReachOf(ScriptGLKind kind, uint32_t name, GLOwner owner = CurrentOwner());

@@ -9,6 +9,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_state_calls.h"
+#include "modules/webgl/drawn_for_items.h"
 #include "modules/webgl/ngl_namespaces.h"
 #include "modules/webgl/webgl_checks.h"
 
@@ -49,8 +50,18 @@ Reach BufferAware(ScriptGLKind kind, uint32_t name, GLOwner owner) {
   return ownNamed ? Reach::kOwn : reach;
 }
 
+// What a script names: a library texture holding what the library drew for another item is not
+// the item's to read.
+Reach ScriptReach(ScriptGLKind kind, uint32_t name, GLOwner owner) {
+  const Reach reach = BufferAware(kind, name, owner);
+  const bool others = reach == Reach::kLibrary && kind == ScriptGLKind::kTexture && HoldsAnothersDrawing(name, owner);
+  return others ? Reach::kOthersDrawing : reach;
+}
+
 [[noreturn]] void NotReachable(ScriptGLKind kind, uint32_t name, Reach reach, const char* call) {
   if (reach == Reach::kOther) Refused(call, fmt::format("{} {} is another item's", KindName(kind), name));
+  if (reach == Reach::kOthersDrawing)
+    Refused(call, fmt::format("{} {} holds what the library drew for another item", KindName(kind), name));
   if (reach == Reach::kLibrary && GLHas(kind, name))
     Refused(call, fmt::format("{} {} is the library's: an item may only bind and read it", KindName(kind), name));
   Refused(call, fmt::format("{} is no {} of this item's, nor one the library hands to it", name, KindName(kind)));
@@ -67,9 +78,12 @@ bool MayDrawInto(uint32_t framebuffer, GLOwner owner) {
   return MayDrawAt(framebuffer, ReachOf(ScriptGLKind::kFramebuffer, framebuffer, owner), owner);
 }
 
-bool ReachableBy(ScriptGLKind kind, uint32_t name, GLOwner owner) {
-  const Reach reach = BufferAware(kind, name, owner);
+bool Usable(Reach reach, ScriptGLKind kind, uint32_t name) {
   return reach == Reach::kOwn || (reach == Reach::kLibrary && GLHas(kind, name));
+}
+
+bool ReachableBy(ScriptGLKind kind, uint32_t name, GLOwner owner) {
+  return Usable(ScriptReach(kind, name, owner), kind, name);
 }
 
 uint32_t NeedOwnBound(ScriptGLKind kind, GLenum binding, const char* what, const char* call, GLOwner owner) {
@@ -122,8 +136,8 @@ bool IsCubeFace(uint32_t target) {
 void NeedUsable(ScriptGLKind kind, uint32_t name, const char* call) {
   if (name == 0) return;
   const GLOwner owner = CurrentOwner();
-  if (ReachableBy(kind, name, owner)) return;
-  NotReachable(kind, name, BufferAware(kind, name, owner), call);
+  const Reach reach = ScriptReach(kind, name, owner);
+  if (!Usable(reach, kind, name)) NotReachable(kind, name, reach, call);
 }
 
 void NeedOwn(ScriptGLKind kind, uint32_t name, const char* call, bool zero) {
@@ -136,6 +150,10 @@ void NeedOwn(ScriptGLKind kind, uint32_t name, const char* call, bool zero) {
 }
 
 bool Reachable(ScriptGLKind kind, uint32_t name) { return ReachableBy(kind, name, CurrentOwner()); }
+
+bool PassMaySample(uint32_t texture) {
+  return Usable(ReachOf(ScriptGLKind::kTexture, texture, CurrentOwner()), ScriptGLKind::kTexture, texture);
+}
 
 bool IsBufferTarget(uint32_t target) { return Find(kBufferBindings, target) != nullptr; }
 

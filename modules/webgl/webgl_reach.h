@@ -1,9 +1,10 @@
 // Which GL names the gl object lets the item it works for use, and how. Its own names serve every
 // call. The library's textures, buffers and renderbuffers (and the host's) may be bound, sampled
-// and read; the library's render targets, and the host's framebuffer where a frame draws straight
-// into it, may be bound, drawn into and read. A call that would re-specify, re-parameter or
-// delete one of those, or that names another item's object or none at all, is a script error
-// naming the call. The library's own realm reaches everything.
+// and read, except a texture holding what the library drew for another item; the library's
+// render targets, and the host's framebuffer where a frame draws straight into it, may be bound,
+// drawn into and read. A call that would re-specify, re-parameter or delete one of those, or that
+// names another item's object or none at all, is a script error naming the call. The library's
+// own realm reaches everything.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,13 @@ namespace kelo::webgl {
 void NeedUsable(ScriptGLKind kind, uint32_t name, const char* call);
 // Programs and shaders, attachments: 0 (where `zero` allows it) or the item's own.
 void NeedOwn(ScriptGLKind kind, uint32_t name, const char* call, bool zero = false);
-// is*: the item's own or the library's; another item's is no object of the item's.
+// is*: the item's own or the library's; another item's is no object of the item's, nor a texture
+// of the library's holding what it drew for another item (drawn_for_items.h).
 bool Reachable(ScriptGLKind kind, uint32_t name);
+// A texture a library pass samples in the item's call: the item's own or the library's, what the
+// library drew for earlier items included (the frame's chain carries it by design; what a script
+// gives is checked where it gives it).
+bool PassMaySample(uint32_t texture);
 
 // The object a call is about to re-specify or re-parameter through its binding point, which must
 // be the item's own; its name (0 when the library's realm calls). A texture's part is its face.

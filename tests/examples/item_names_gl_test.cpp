@@ -7,7 +7,6 @@
 // every other item's next frame then equal what they gave alone, on both contexts; and so do they
 // in the rows of what a host saw planted by name.
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 #include <algorithm>
 #include <functional>
@@ -25,10 +24,10 @@
 #include "core/kelo_context.h"
 #include "support/example_package.h"
 #include "support/named_objects.h"
+#include "tests/examples/face_photo.h"
+#include "tests/examples/library_frames.h"
 #include "tests/core/frame/isolation_fixture.h"
 #include "tests/core/frame/lip_scripts.h"
-#include "tests/core/frame/split_view_record.h"
-#include "tools/kelo_render/scenario.h"
 #include "utils/sha1.h"
 
 namespace kelo::test {
@@ -36,7 +35,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr int kFrameW = 256, kFrameH = 144;
+constexpr int kFrameW = kPhotoBandW, kFrameH = kPhotoBandH;
 
 // A screen-quad text whose output darkens the input by u_gain, which the item sets once.
 constexpr char kGainQuad[] =
@@ -118,50 +117,7 @@ const char* const kExamples[] = {"beauty", "makeup", "invert", "color_filter", "
                                  "physics_drop", "animated_tint"};
 bool Steady(const std::string& example) { return example != "animated_tint" && example != "physics_drop"; }
 
-// A frame of the library's own, with no item.
-struct LibraryFrame {
-  const char* name;
-  std::function<std::vector<uint8_t>(const std::vector<uint8_t>& rgba)> render;
-};
-
-std::vector<uint8_t> Converted(int format, const std::vector<uint8_t>& rgba) {
-  std::vector<uint8_t> in(size_t(kFrameW) * kFrameH * 3 / 2), out(in.size(), 0);
-  for (size_t i = 0; i < in.size(); ++i) in[i] = rgba[i % rgba.size()];
-  vkRenderItemsEx2(format, out.data(), format, in.data(), kFrameW, kFrameH, 1, nullptr, 0, kFrameDefaultFlags, nullptr);
-  return out;
-}
-
-const LibraryFrame kLibraryFrames[] = {
-    {"the crop of the whole frame",
-     [](const std::vector<uint8_t>& rgba) {
-       vkSetCropFreePixel(0, 0, kFrameW, kFrameH);
-       vkSetCropState(1);
-       std::vector<uint8_t> out = RenderRgba(rgba, kFrameW, kFrameH, {});
-       vkSetCropState(0);
-       return out;
-     }},
-    {"the split view",
-     [](const std::vector<uint8_t>& rgba) {
-       std::vector<uint8_t> in = rgba, second = rgba, out(rgba.size(), 0);
-       std::reverse(second.begin(), second.end());
-       VKSplitViewInfo info = SplitRecord(kFrameW, kFrameH, 0.5f, 4, 0, 0, 0);
-       info.image = second.data();
-       vkRenderBundlesSplitView(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kFrameW,
-                                kFrameH, 1, nullptr, 0, kFrameDefaultFlags, nullptr, &info);
-       return out;
-     }},
-    {"the NV21 conversions",
-     [](const std::vector<uint8_t>& rgba) { return Converted(FRAME_FORMAT_NV21_BUFFER, rgba); }},
-    {"the I420 conversions",
-     [](const std::vector<uint8_t>& rgba) { return Converted(FRAME_FORMAT_I420_BUFFER, rgba); }},
-    {"the BGRA conversion",
-     [](const std::vector<uint8_t>& rgba) {
-       std::vector<uint8_t> in = rgba, out(rgba.size(), 0);
-       vkRenderItemsEx2(FRAME_FORMAT_BGRA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kFrameW, kFrameH,
-                        1, nullptr, 0, kFrameDefaultFlags, nullptr);
-       return out;
-     }},
-};
+const LibraryFrame& CropFrame() { return LibraryFrames()[1]; }
 
 // What an item does with each name it is given: makes it and asks for it as every kind, and
 // writes everything into what it gets, each call tried on its own. `U` holds every uniform the
@@ -259,28 +215,9 @@ std::string WriterScript(const Names& n) {
 
 class ItemNames : public UntimedTest {
  protected:
-  static void SetUpTestSuite() {
-    int channels = 0;
-    int w = 0, h = 0;
-    unsigned char* decoded = stbi_load(KELO_PHOTO_PATH, &w, &h, &channels, 4);
-    if (!decoded) return;
-    std::vector<uint8_t> photo(decoded, decoded + size_t(w) * size_t(h) * 4);
-    stbi_image_free(decoded);
-    // The photograph's top-left 512 x 288 scaled down to the frame, nearest.
-    photo_.resize(size_t(kFrameW) * kFrameH * 4);
-    for (int y = 0; y < kFrameH; ++y)
-      for (int x = 0; x < kFrameW; ++x)
-        std::copy_n(&photo[(size_t(y * 2) * size_t(w) + size_t(x * 2)) * 4], 4, &photo_[(size_t(y) * kFrameW + x) * 4]);
-  }
   void SetUp() override {
     UntimedTest::SetUp();
-    ASSERT_FALSE(photo_.empty()) << "the face photograph is missing: run 'bash scripts/photo.sh fetch'";
-    std::string mapped, error;
-    ScenarioPoints points;
-    ASSERT_TRUE(MapScenario(std::string(KELO_EXAMPLES_SOURCE) + "/scenarios/astronaut_face.json", kFrameW, kFrameH,
-                            mapped, points, error, {0, 0, 512, 288}))
-        << error;
-    ASSERT_TRUE(LoadScenarioAsHost(mapped, error)) << error;
+    LoadPhotoBandFace();
   }
   void TearDown() override {
     vkSetCropState(0);
@@ -308,10 +245,9 @@ class ItemNames : public UntimedTest {
       EXPECT_LE(MaxDifference(w.render(), w.alone), 1) << w.name << ", " << when;
   }
 
-  static std::vector<uint8_t> photo_;
+  const std::vector<uint8_t>& photo_ = PhotoBand();
   std::vector<Watched> watched_;
 };
-std::vector<uint8_t> ItemNames::photo_;
 
 TEST_P(ItemNames, NoNameAnItemMakesAsksForOrWritesChangesTheLibrarysFramesOrAnotherItemsFrames) {
   std::vector<int> all;
@@ -330,7 +266,8 @@ TEST_P(ItemNames, NoNameAnItemMakesAsksForOrWritesChangesTheLibrarysFramesOrAnot
     ASSERT_GT(MaxDifference(watched_.back().alone, plain), 20) << keeper.name << " shows nothing of what it keeps";
   }
   RenderRgba(photo_, kFrameW, kFrameH, all);
-  for (const LibraryFrame& frame : kLibraryFrames) Watch(frame.name, [this, &frame] { return frame.render(photo_); });
+  for (const LibraryFrame& frame : LibraryFrames())
+    Watch(frame.name, [this, &frame] { return frame.render(photo_, kFrameW, kFrameH); });
   ASSERT_FALSE(HasFailure());
 
   const Names names = EveryNameAndUniform();
@@ -397,7 +334,7 @@ TEST_P(ItemNames, WhatOneItemPlantsByNameShowsInNoOtherFrame) {
     for (const bool plantedFirst : {true, false}) {
       SCOPED_TRACE(std::string(row.name) + (plantedFirst ? ", A first" : ", the victim first"));
       const auto victimFrame = [&](int victim) {
-        return victim ? RenderRgba(input, kFrameW, kFrameH, {victim}) : kLibraryFrames[0].render(input);
+        return victim ? RenderRgba(input, kFrameW, kFrameH, {victim}) : CropFrame().render(input, kFrameW, kFrameH);
       };
       const auto makeVictim = [&] { return row.victim.empty() ? 0 : CreateItem({{"script.js", row.victim}}); };
       // What the victim gives alone, on a library that never saw A.

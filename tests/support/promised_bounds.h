@@ -94,6 +94,31 @@ inline constexpr TimeBound kAtOnce = kOverrun;
 // test is about something other than time.
 inline constexpr std::chrono::milliseconds kRoomyBudget{120'000};
 
+// How long a piece of work takes on this machine now: the slowest of three runs, so that a budget
+// set from it holds while the machine's load comes and goes.
+template <class Work>
+std::chrono::nanoseconds SlowestOfThree(Work&& work) {
+  std::chrono::nanoseconds slowest{0};
+  for (int i = 0; i < 3; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    slowest = std::max<std::chrono::nanoseconds>(slowest, std::chrono::steady_clock::now() - start);
+  }
+  return slowest;
+}
+
+// How many times its measured time a piece of work that must end gets of a budget.
+inline constexpr int kWorkRoom = 10;
+
+// The budget of a call in which a test stops an item beside work it asserts the result of (another
+// item's picture or answer, a step the stopped item must finish first): the short budget the stop
+// is about, or kWorkRoom times the measured time of that work where this is more, so that the work
+// ends on a slow or busy machine as on an idle one. The call's time is then checked against this
+// budget's bound, not the short one's.
+inline std::chrono::milliseconds BudgetBeside(std::chrono::nanoseconds work, std::chrono::milliseconds short_budget) {
+  return std::max(short_budget, std::chrono::ceil<std::chrono::milliseconds>(kWorkRoom * work));
+}
+
 // Sets the script budget for its scope and puts the one before back after it.
 class ScopedScriptBudget {
  public:

@@ -64,6 +64,28 @@ function listNatives() {
 }
 )JS";
 
+// script.js text: defines `resolveNative(path)`, the function a path of listNatives() names with the
+// object it is read from, and `callNative(native, args)`, which makes an object with a constructor
+// and calls a method of a class's prototype on a new object of the class (any other function on
+// the object it is read from): the object made, or [the object called on, the result].
+inline constexpr char kCallNativeScript[] = R"JS(
+var nativesGlobal = this;
+function resolveNative(path) {
+  var parts = path.split('.'), o = nativesGlobal, holder = nativesGlobal;
+  for (var i = 0; i < parts.length; i++) {
+    holder = o;
+    o = parts[i] === '__proto__' ? Object.getPrototypeOf(o) : o[parts[i]];
+  }
+  return { fn: o, holder: holder, ctor: parts.length === 1,
+           cls: parts.length > 1 && parts[1] === 'prototype' ? nativesGlobal[parts[0]] : null };
+}
+function callNative(t, args) {
+  if (t.ctor) return Reflect.construct(t.fn, args);
+  var self = t.cls ? Reflect.construct(t.cls, []) : t.holder;
+  return [self, Reflect.apply(t.fn, self, args)];
+}
+)JS";
+
 inline std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;

@@ -1,15 +1,19 @@
 // kelo-shader-trial: the library's process for building the programs of items before the host's
-// context does. It makes a headless context of the kind its arguments name, says which driver it
-// has, then builds each program the library sends on its standard input and answers on its
-// standard output how the build ended. The library times each build and watches its memory; past
-// a bound it kills this process. It ends with its parent, or at the end of its input.
+// context does. The process the library starts forks it and ends at once, so it is no child of the
+// host's, in a session of its own. It makes a headless context of the kind its arguments name,
+// says which driver it has, then builds each program the library sends on its standard input and
+// answers on its standard output how the build ended. The library times each build and watches
+// its memory; past a bound it kills this process. It ends as soon as the library's end of the
+// socket closes, also in the middle of a build; a fault of its driver's is its last word.
+#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/gl/shader_trial_protocol.h"
@@ -22,7 +26,7 @@ using kelo::trial::Header;
 using kelo::trial::kMagic;
 
 constexpr int kIn = 0, kOut = 1;
-constexpr int kArguments = 6;
+constexpr int kArguments = 5;
 
 bool ReadAll(void* data, size_t size) {
   auto* at = static_cast<char*>(data);
@@ -48,9 +52,40 @@ bool WriteAll(const void* data, size_t size) {
   return true;
 }
 
-bool Send(uint32_t code, const std::string& text) {
-  const Header header{kMagic, code, 0, uint32_t(text.size())};
+bool Send(uint32_t code, const std::string& text, uint32_t count = 0) {
+  const Header header{kMagic, code, count, uint32_t(text.size())};
   return WriteAll(&header, sizeof header) && WriteAll(text.data(), text.size());
+}
+
+// Ends the process once the library's end of the socket closes, whatever the process is doing.
+void EndWithTheLibrary() {
+  std::thread([] {
+    pollfd p{kIn, POLLRDHUP, 0};
+    while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+    _exit(0);
+  }).detach();
+}
+
+// A fault of the driver's is told as the build's outcome (the library keeps it as the program's),
+// then the process ends as the fault would end it.
+void Faulted(int signal_number) {
+  static const Header crashed{kMagic, uint32_t(kelo::trial::Outcome::kCrashed), 0, 0};
+  [[maybe_unused]] const ssize_t n = write(kOut, &crashed, sizeof crashed);
+  raise(signal_number);
+}
+
+void TellFaults() {
+  static char stack[64 * 1024];
+  stack_t alternate{};
+  alternate.ss_sp = stack;
+  alternate.ss_size = sizeof stack;
+  sigaltstack(&alternate, nullptr);
+  struct sigaction action {};
+  action.sa_handler = &Faulted;
+  action.sa_flags = SA_ONSTACK | SA_RESETHAND | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  for (const int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP}) sigaction(s, &action, nullptr);
 }
 
 bool ParseNumber(const char* text, long& out) {
@@ -60,13 +95,12 @@ bool ParseNumber(const char* text, long& out) {
   return errno == 0 && end != text && *end == '\0';
 }
 
-bool ParseKind(char** argv, trial::ContextKind& kind, pid_t& parent) {
-  long api = 0, major = 0, minor = 0, profile = 0, pid = 0;
+bool ParseKind(char** argv, trial::ContextKind& kind) {
+  long api = 0, major = 0, minor = 0, profile = 0;
   if (!ParseNumber(argv[1], api) || !ParseNumber(argv[2], major) || !ParseNumber(argv[3], minor) ||
-      !ParseNumber(argv[4], profile) || !ParseNumber(argv[5], pid))
+      !ParseNumber(argv[4], profile))
     return false;
   kind = {kelo::trial::Api(api), int(major), int(minor), kelo::trial::Profile(profile)};
-  parent = pid_t(pid);
   return (api == long(kelo::trial::Api::kDesktop) || api == long(kelo::trial::Api::kEs)) && major > 0 &&
          minor >= 0 && profile >= 0 && profile <= long(kelo::trial::Profile::kCompatibility);
 }
@@ -107,27 +141,36 @@ bool ReadRequest(kelo::trial::Mode& mode, std::vector<trial::Stage>& stages, kel
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Ends with the library's process: no trial outlives the host.
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
   signal(SIGPIPE, SIG_IGN);
   trial::ContextKind kind;
-  pid_t parent = 0;
-  if (argc != kArguments || !ParseKind(argv, kind, parent)) {
-    Send(uint32_t(kelo::trial::Ready::kFailed), "its arguments are not a context kind and a process");
+  if (argc != kArguments || !ParseKind(argv, kind)) {
+    Send(uint32_t(kelo::trial::Ready::kFailed), "its arguments are not a context kind");
     return 2;
   }
-  // The parent ended before the death signal was asked for.
-  if (getppid() != parent) return 1;
+  // The trial is the child of this process, which ends now: the system adopts it, and no wait of
+  // the host's is for it.
+  const pid_t child = fork();
+  if (child < 0) {
+    Send(uint32_t(kelo::trial::Ready::kFailed),
+         std::string("the system refused it a process of its own: fork: ") + std::strerror(errno));
+    return 1;
+  }
+  if (child > 0) _exit(0);
+  setsid();
+  EndWithTheLibrary();
+  TellFaults();
 
   trial::TrialContext context;
   std::string why;
   if (!context.Create(kind, why)) {
-    Send(uint32_t(kelo::trial::Ready::kFailed), why);
+    Send(uint32_t(kelo::trial::Ready::kFailed), "it could not make a context: " + why);
     return 1;
   }
-  if (!Send(uint32_t(kelo::trial::Ready::kReady), context.Identity())) return 1;
-
   trial::TrialBuilder builder(context.gl());
+  // What the driver makes once in a process is made before it is ready, not in an item's build.
+  builder.Warm(kind);
+  if (!Send(uint32_t(kelo::trial::Ready::kReady), context.Identity(), uint32_t(getpid()))) return 1;
+
   kelo::trial::Mode mode{};
   std::vector<trial::Stage> stages;
   kelo::trial::DrawState state;

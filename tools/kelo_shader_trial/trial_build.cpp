@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace trial {
 namespace {
@@ -48,6 +49,19 @@ GLuint TrialBuilder::CompiledShader(const Stage& stage, BuildResult& result) {
   return 0;
 }
 
+void TrialBuilder::Warm(const kelo::trial::ContextKind& kind) {
+  using kelo::trial::Api;
+  using kelo::trial::Profile;
+  const bool es = kind.api == Api::kEs, core = kind.profile == Profile::kCore;
+  const std::string version = es ? "#version 100\nprecision mediump float;\n" : core ? "#version 150\n" : "#version 110\n";
+  const std::string out = es || !core ? "" : "out vec4 o;\n";
+  const std::string colour = es || !core ? "gl_FragColor" : "o";
+  const std::vector<Stage> stages = {
+      {GL_VERTEX_SHADER, version + "void main() { gl_Position = vec4(0.0, 0.0, 0.0, 1.0); }\n"},
+      {GL_FRAGMENT_SHADER, version + out + "void main() { " + colour + " = vec4(1.0); }\n"}};
+  Program(stages, kelo::trial::DrawState::Defaults(), {}, {});
+}
+
 BuildResult TrialBuilder::Compile(const Stage& stage) {
   BuildResult result;
   if (const GLuint shader = CompiledShader(stage, result)) gl_.DeleteShader(shader);
@@ -68,10 +82,8 @@ BuildResult TrialBuilder::Program(const std::vector<Stage>& stages, const kelo::
     gl_.AttachShader(program, shader);
     gl_.DeleteShader(shader);  // goes with the program
   }
-  // At the locations the host binds them to: each at its place in the list.
-  for (size_t i = 0; i < attributes.size(); ++i)
-    gl_.BindAttribLocation(program, GLuint(i),
-                           std::string(attributes[i].name, strnlen(attributes[i].name, sizeof attributes[i].name)).c_str());
+  // At the locations the host's program has them.
+  inputs_.BindLocations(program, attributes);
   gl_.LinkProgram(program);
   GLint linked = 0;
   gl_.GetProgramiv(program, GL_LINK_STATUS, &linked);
@@ -94,10 +106,11 @@ void TrialBuilder::Draw(GLuint program, const std::vector<Stage>& stages, const 
   if (Has(stages, GL_COMPUTE_SHADER)) {
     if (gl_.DispatchCompute) gl_.DispatchCompute(1, 1, 1);
   } else {
-    // A core profile draws only with a vertex array bound; the attributes take their constant values.
+    // A core profile draws only with a vertex array bound; attributes the host's draw does not
+    // name take their constant values.
     if (vertex_array_ == 0 && gl_.GenVertexArrays) gl_.GenVertexArrays(1, &vertex_array_);
     if (gl_.BindVertexArray) gl_.BindVertexArray(vertex_array_);
-    inputs_.BindAttributes(program, attributes);
+    inputs_.BindAttributes(attributes);
     GLenum mode = GL_TRIANGLES;
     if (Has(stages, GL_TESS_CONTROL_SHADER) || Has(stages, GL_TESS_EVALUATION_SHADER)) {
       mode = GL_PATCHES;
@@ -112,6 +125,7 @@ void TrialBuilder::Draw(GLuint program, const std::vector<Stage>& stages, const 
   }
   // The draw's work is done, not only queued, when the answer goes.
   gl_.Finish();
+  inputs_.UnbindTextures();
   targets_.Reset();
   gl_.UseProgram(0);
   while (gl_.GetError() != GL_NO_ERROR) {

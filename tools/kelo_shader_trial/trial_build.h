@@ -28,6 +28,8 @@ class TrialBuilder {
   explicit TrialBuilder(const GL& gl) : gl_(gl), inputs_(gl), targets_(gl) {}
 
   BuildResult Compile(const Stage& stage);
+  // Builds and draws a program of nothing, in a dialect the context takes.
+  void Warm(const kelo::trial::ContextKind& kind);
   // Drawn with what `state` and `textures` say the host's draw has bound.
   BuildResult Program(const std::vector<Stage>& stages, const kelo::trial::DrawState& state,
                       std::span<const kelo::trial::TextureState> textures,

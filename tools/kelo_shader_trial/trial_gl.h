@@ -6,6 +6,10 @@
 
 namespace trial {
 
+// The compatibility profile's, which the core header does not declare.
+using PFNKELOALPHAFUNCPROC = void(APIENTRYP)(GLenum func, GLfloat ref);
+using PFNKELOSHADEMODELPROC = void(APIENTRYP)(GLenum mode);
+
 #define KELO_TRIAL_GL_COMMANDS(X)                                    \
   X(PFNGLGETSTRINGPROC, GetString)                                   \
   X(PFNGLGETERRORPROC, GetError)                                     \
@@ -14,10 +18,21 @@ namespace trial {
   X(PFNGLVIEWPORTPROC, Viewport)                                     \
   X(PFNGLENABLEPROC, Enable)                                         \
   X(PFNGLDISABLEPROC, Disable)                                       \
+  X(PFNGLENABLEIPROC, Enablei)                                       \
+  X(PFNGLDISABLEIPROC, Disablei)                                     \
   X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate)                   \
   X(PFNGLBLENDEQUATIONSEPARATEPROC, BlendEquationSeparate)           \
+  X(PFNGLCOLORMASKIPROC, ColorMaski)                                 \
+  X(PFNGLCOLORMASKPROC, ColorMask)                                   \
+  X(PFNGLLOGICOPPROC, LogicOp)                                       \
   X(PFNGLDEPTHFUNCPROC, DepthFunc)                                   \
   X(PFNGLDEPTHMASKPROC, DepthMask)                                   \
+  X(PFNGLSTENCILFUNCSEPARATEPROC, StencilFuncSeparate)               \
+  X(PFNGLSTENCILOPSEPARATEPROC, StencilOpSeparate)                   \
+  X(PFNGLSTENCILMASKSEPARATEPROC, StencilMaskSeparate)               \
+  X(PFNKELOALPHAFUNCPROC, AlphaFunc)                                 \
+  X(PFNKELOSHADEMODELPROC, ShadeModel)                               \
+  X(PFNGLDRAWBUFFERSPROC, DrawBuffers)                               \
   X(PFNGLCREATESHADERPROC, CreateShader)                             \
   X(PFNGLSHADERSOURCEPROC, ShaderSource)                             \
   X(PFNGLCOMPILESHADERPROC, CompileShader)                           \
@@ -39,6 +54,7 @@ namespace trial {
   X(PFNGLBINDTEXTUREPROC, BindTexture)                               \
   X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                           \
   X(PFNGLTEXPARAMETERIPROC, TexParameteri)                           \
+  X(PFNGLTEXPARAMETERFPROC, TexParameterf)                           \
   X(PFNGLTEXIMAGE1DPROC, TexImage1D)                                 \
   X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                 \
   X(PFNGLTEXIMAGE3DPROC, TexImage3D)                                 \
@@ -69,6 +85,13 @@ namespace trial {
   X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)       \
   X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray)     \
   X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)               \
+  X(PFNGLVERTEXATTRIBIPOINTERPROC, VertexAttribIPointer)             \
+  X(PFNGLVERTEXATTRIBLPOINTERPROC, VertexAttribLPointer)             \
+  X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)               \
+  X(PFNGLVERTEXATTRIB4FPROC, VertexAttrib4f)                         \
+  X(PFNGLVERTEXATTRIBI4IPROC, VertexAttribI4i)                       \
+  X(PFNGLVERTEXATTRIBI4UIPROC, VertexAttribI4ui)                     \
+  X(PFNGLVERTEXATTRIBL4DPROC, VertexAttribL4d)                       \
   X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                       \
   X(PFNGLDRAWARRAYSPROC, DrawArrays)                                 \
   X(PFNGLPATCHPARAMETERIPROC, PatchParameteri)                       \

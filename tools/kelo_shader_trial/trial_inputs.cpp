@@ -82,10 +82,7 @@ Format FormatOf(int texel, bool image) {
 TrialInputs::TrialInputs(const GL& gl) : gl_(gl) {
   gl_.GetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units_);
   if (!gl_.GenBuffers || !gl_.BindBuffer || !gl_.BufferData) return;
-  const std::vector<unsigned char> zeros(kBufferBytes, 0);
-  gl_.GenBuffers(1, &buffer_);
-  gl_.BindBuffer(GL_ARRAY_BUFFER, buffer_);
-  gl_.BufferData(GL_ARRAY_BUFFER, kBufferBytes, zeros.data(), GL_STATIC_DRAW);
+  buffer_ = ZeroBuffer();
   gl_.BindBuffer(GL_ARRAY_BUFFER, 0);
   if (gl_.BindBufferBase) {
     const std::pair<GLenum, GLenum> kBindings[] = {
@@ -115,53 +112,100 @@ bool TrialInputs::KindOf(GLenum uniform_type, Kind& kind) {
   return false;
 }
 
+// A side for a texture of the host's state: a power of two or not as the host's, with as many
+// levels in a full chain as the host's texture has read (one more where the host's lacks some), so
+// that its levels are complete as the host's are. At most 4096 texels.
+constexpr uint32_t kMaxLevels = 13;
+
 GLsizei Side(const kelo::trial::TextureState* state, uint32_t bit) {
-  return state && (state->power_of_two & (1u << bit)) ? kPowerOfTwoSide : kOtherSide;
+  if (!state) return kOtherSide;
+  const uint32_t levels = std::clamp<uint32_t>(state->levels + (state->incomplete ? 1 : 0), 1, kMaxLevels);
+  const GLsizei power = GLsizei(1) << (levels - 1);
+  if (state->power_of_two & (1u << bit)) return std::max<GLsizei>(power, 1);
+  return levels == 1 ? kOtherSide : power + 1;
 }
+
+// The pixel format and type that upload nothing into a sized format, for its levels made one by one.
+struct Transfer {
+  GLenum internal, format, type;
+};
+constexpr Transfer kTransfers[] = {
+    {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE},      {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE},
+    {GL_RG8, GL_RG, GL_UNSIGNED_BYTE},          {GL_R8, GL_RED, GL_UNSIGNED_BYTE},
+    {GL_SRGB8_ALPHA8, GL_RGBA, GL_UNSIGNED_BYTE}, {GL_SRGB8, GL_RGB, GL_UNSIGNED_BYTE},
+    {GL_RGBA16F, GL_RGBA, GL_HALF_FLOAT},       {GL_RGB16F, GL_RGB, GL_HALF_FLOAT},
+    {GL_RG16F, GL_RG, GL_HALF_FLOAT},           {GL_R16F, GL_RED, GL_HALF_FLOAT},
+    {GL_RGBA32F, GL_RGBA, GL_FLOAT},            {GL_RGB32F, GL_RGB, GL_FLOAT},
+    {GL_RG32F, GL_RG, GL_FLOAT},                {GL_R32F, GL_RED, GL_FLOAT},
+    {GL_RGBA8UI, GL_RGBA_INTEGER, GL_UNSIGNED_BYTE}, {GL_RGBA8I, GL_RGBA_INTEGER, GL_BYTE},
+    {GL_RGBA32UI, GL_RGBA_INTEGER, GL_UNSIGNED_INT}, {GL_RGBA32I, GL_RGBA_INTEGER, GL_INT},
+    {GL_R32UI, GL_RED_INTEGER, GL_UNSIGNED_INT}, {GL_R32I, GL_RED_INTEGER, GL_INT},
+    {GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT}, {GL_DEPTH_COMPONENT16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT},
+    {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT}, {GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8},
+};
 
 bool TrialInputs::Allocate(const Kind& kind, const kelo::trial::TextureState* state) {
   const GLenum target = kind.target;
+  // A host's texture with no image: one made without any samples as incomplete alike.
+  if (state && state->internal_format == 0) return true;
   const GLsizei w = Side(state, 0), h = Side(state, 1), d = target == GL_TEXTURE_CUBE_MAP_ARRAY ? 6 : Side(state, 2);
-  // The host's format where it gave one: sized ones by storage, which takes no pixel format.
+  const GLsizei levels = state ? GLsizei(std::clamp<uint32_t>(state->levels, 1, kMaxLevels)) : 1;
   const uint32_t given = state ? state->internal_format : 0;
-  if (given != 0 && given != GL_RGBA && given != GL_RGB && gl_.TexStorage2D && gl_.TexStorage3D) {
+  const Transfer* transfer = std::find_if(std::begin(kTransfers), std::end(kTransfers),
+                                          [given](const Transfer& t) { return t.internal == given; });
+  // Formats of no size are made as the host made them: with their own pixel format.
+  constexpr GLenum kUnsized[] = {GL_RED, GL_RG, GL_RGB, GL_RGBA, 0x1906 /* alpha */, 0x1909 /* luminance */,
+                                 0x190A /* luminance alpha */, 0x8049 /* intensity */};
+  const bool unsized = std::find(std::begin(kUnsized), std::end(kUnsized), given) != std::end(kUnsized);
+  const bool by_levels = given == 0 || transfer != std::end(kTransfers) || unsized;
+  if (!by_levels && gl_.TexStorage2D && gl_.TexStorage3D) {
+    // Any other sized format by storage, which takes no pixel format.
     switch (target) {
       case GL_TEXTURE_1D:
-        if (gl_.TexStorage1D) gl_.TexStorage1D(target, 1, given, w);
+        if (gl_.TexStorage1D) gl_.TexStorage1D(target, levels, given, w);
         break;
       case GL_TEXTURE_3D:
       case GL_TEXTURE_2D_ARRAY:
-      case GL_TEXTURE_CUBE_MAP_ARRAY: gl_.TexStorage3D(target, 1, given, w, h, d); break;
-      default: gl_.TexStorage2D(target, 1, given, w, h); break;
+      case GL_TEXTURE_CUBE_MAP_ARRAY: gl_.TexStorage3D(target, levels, given, w, h, d); break;
+      default: gl_.TexStorage2D(target, levels, given, w, h); break;
     }
     return gl_.GetError() == GL_NO_ERROR;
   }
-  const Format f = given != 0 ? Format{given, given, GL_UNSIGNED_BYTE} : FormatOf(int(kind.texel), kind.image);
-  switch (target) {
-    case GL_TEXTURE_1D:
-      if (gl_.TexImage1D) gl_.TexImage1D(target, 0, GLint(f.internal), w, 0, f.format, f.type, nullptr);
-      break;
-    case GL_TEXTURE_CUBE_MAP:
-      for (GLenum face = 0; face < 6; ++face)
-        gl_.TexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GLint(f.internal), w, w, 0, f.format, f.type, nullptr);
-      break;
-    case GL_TEXTURE_3D:
-    case GL_TEXTURE_2D_ARRAY:
-    case GL_TEXTURE_CUBE_MAP_ARRAY:
-      if (gl_.TexImage3D) gl_.TexImage3D(target, 0, GLint(f.internal), w, h, d, 0, f.format, f.type, nullptr);
-      break;
-    case GL_TEXTURE_BUFFER:
-      if (gl_.TexBuffer && buffer_) gl_.TexBuffer(target, f.internal, buffer_);
-      break;
-    case GL_TEXTURE_2D_MULTISAMPLE:
-      if (gl_.TexStorage2DMultisample) gl_.TexStorage2DMultisample(target, 4, f.internal, w, h, GL_TRUE);
-      break;
-    case GL_TEXTURE_2D_MULTISAMPLE_ARRAY:
-      if (gl_.TexStorage3DMultisample) gl_.TexStorage3DMultisample(target, 4, f.internal, w, h, d, GL_TRUE);
-      break;
-    default:  // 2D, 1D array, rectangle
-      gl_.TexImage2D(target, 0, GLint(f.internal), w, h, 0, f.format, f.type, nullptr);
-      break;
+  const Format f = transfer != std::end(kTransfers) ? Format{transfer->internal, transfer->format, transfer->type}
+                   : given != 0                      ? Format{given, given, GL_UNSIGNED_BYTE}
+                                                     : FormatOf(int(kind.texel), kind.image);
+  for (GLint level = 0; level < levels; ++level) {
+    const GLsizei lw = std::max(w >> level, 1), lh = std::max(h >> level, 1);
+    const GLsizei ld = target == GL_TEXTURE_3D ? std::max(d >> level, 1) : d;
+    switch (target) {
+      case GL_TEXTURE_1D:
+        if (gl_.TexImage1D) gl_.TexImage1D(target, level, GLint(f.internal), lw, 0, f.format, f.type, nullptr);
+        break;
+      case GL_TEXTURE_CUBE_MAP:
+        for (GLenum face = 0; face < 6; ++face)
+          gl_.TexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, GLint(f.internal), lw, lw, 0, f.format, f.type,
+                         nullptr);
+        break;
+      case GL_TEXTURE_3D:
+      case GL_TEXTURE_2D_ARRAY:
+      case GL_TEXTURE_CUBE_MAP_ARRAY:
+        if (gl_.TexImage3D) gl_.TexImage3D(target, level, GLint(f.internal), lw, lh, ld, 0, f.format, f.type, nullptr);
+        break;
+      case GL_TEXTURE_BUFFER:
+        if (level == 0 && gl_.TexBuffer && buffer_) gl_.TexBuffer(target, f.internal, buffer_);
+        break;
+      case GL_TEXTURE_2D_MULTISAMPLE:
+        if (level == 0 && gl_.TexStorage2DMultisample) gl_.TexStorage2DMultisample(target, 4, f.internal, w, h, GL_TRUE);
+        break;
+      case GL_TEXTURE_2D_MULTISAMPLE_ARRAY:
+        if (level == 0 && gl_.TexStorage3DMultisample)
+          gl_.TexStorage3DMultisample(target, 4, f.internal, w, h, d, GL_TRUE);
+        break;
+      default:  // 2D, 1D array, rectangle
+        gl_.TexImage2D(target, level, GLint(f.internal), lw, target == GL_TEXTURE_1D_ARRAY ? h : lh, 0, f.format,
+                       f.type, nullptr);
+        break;
+    }
   }
   return gl_.GetError() == GL_NO_ERROR;
 }
@@ -174,25 +218,46 @@ void TrialInputs::SetSampling(const Kind& kind, const kelo::trial::TextureState*
   // Integer textures filter only by nearest.
   const bool filtered = kind.texel == Texel::kFloat || kind.texel == Texel::kDepth;
   const GLenum own_filter = filtered ? GL_LINEAR : GL_NEAREST;
-  const auto given = [state](uint32_t value, GLenum own) { return state && value != 0 ? GLint(value) : GLint(own); };
-  gl_.TexParameteri(target, GL_TEXTURE_MIN_FILTER, given(state ? state->min_filter : 0, own_filter));
-  gl_.TexParameteri(target, GL_TEXTURE_MAG_FILTER, given(state ? state->mag_filter : 0, own_filter));
-  gl_.TexParameteri(target, GL_TEXTURE_WRAP_S, given(state ? state->wrap_s : 0, GL_CLAMP_TO_EDGE));
-  gl_.TexParameteri(target, GL_TEXTURE_WRAP_T, given(state ? state->wrap_t : 0, GL_CLAMP_TO_EDGE));
-  if (state && state->wrap_r) gl_.TexParameteri(target, GL_TEXTURE_WRAP_R, GLint(state->wrap_r));
-  if (kind.texel == Texel::kDepth || (state && state->compare_mode)) {
-    gl_.TexParameteri(target, GL_TEXTURE_COMPARE_MODE, given(state ? state->compare_mode : 0, GL_COMPARE_REF_TO_TEXTURE));
-    if (state && state->compare_func) gl_.TexParameteri(target, GL_TEXTURE_COMPARE_FUNC, GLint(state->compare_func));
+  if (!state) {
+    gl_.TexParameteri(target, GL_TEXTURE_MIN_FILTER, GLint(own_filter));
+    gl_.TexParameteri(target, GL_TEXTURE_MAG_FILTER, GLint(own_filter));
+    gl_.TexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl_.TexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    if (kind.texel == Texel::kDepth) gl_.TexParameteri(target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  } else {
+    const std::pair<GLenum, uint32_t> given[] = {
+        {GL_TEXTURE_MIN_FILTER, state->min_filter}, {GL_TEXTURE_MAG_FILTER, state->mag_filter},
+        {GL_TEXTURE_WRAP_S, state->wrap_s},         {GL_TEXTURE_WRAP_T, state->wrap_t},
+        {GL_TEXTURE_WRAP_R, state->wrap_r},         {GL_TEXTURE_COMPARE_MODE, state->compare_mode},
+        {GL_TEXTURE_COMPARE_FUNC, state->compare_func}, {GL_TEXTURE_SRGB_DECODE_EXT, state->srgb_decode},
+        {GL_DEPTH_STENCIL_TEXTURE_MODE, state->depth_stencil_mode},
+    };
+    for (const auto& [name, value] : given)
+      if (value != 0) gl_.TexParameteri(target, name, GLint(value));
+    // GL_ZERO is a swizzle too.
+    for (int c = 0; c < 4; ++c) gl_.TexParameteri(target, GLenum(GL_TEXTURE_SWIZZLE_R + c), GLint(state->swizzle[c]));
+    const uint32_t floats[] = {state->min_lod, state->max_lod, state->lod_bias, state->anisotropy};
+    constexpr GLenum kFloatNames[] = {GL_TEXTURE_MIN_LOD, GL_TEXTURE_MAX_LOD, GL_TEXTURE_LOD_BIAS,
+                                      GL_TEXTURE_MAX_ANISOTROPY};
+    for (int i = 0; i < 4; ++i) {
+      if (!(state->floats & (1u << i)) || !gl_.TexParameterf) continue;
+      const uint32_t bits = floats[i];
+      const GLenum name = kFloatNames[i];
+      float value = 0;
+      std::memcpy(&value, &bits, sizeof value);
+      gl_.TexParameterf(target, name, value);
+    }
   }
   while (gl_.GetError() != GL_NO_ERROR) {
   }
 }
 
 GLuint TrialInputs::TextureOf(const Kind& kind, const kelo::trial::TextureState* state) {
-  const kelo::trial::TextureState none;
-  const kelo::trial::TextureState& s = state ? *state : none;
-  const Key key = {kind.target, uint32_t(kind.texel), kind.image, s.internal_format, s.power_of_two, s.wrap_s,
-                   s.wrap_t, s.wrap_r, s.min_filter, s.mag_filter, s.compare_mode, s.compare_func};
+  Key key = {kind.target, uint32_t(kind.texel), kind.image, state != nullptr};
+  if (state) {
+    const auto* words = reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(state) + sizeof state->name);
+    key.insert(key.end(), words, words + (sizeof *state - sizeof state->name) / sizeof(uint32_t));
+  }
   GLuint& texture = textures_[key];
   if (texture != 0) return texture;
   gl_.GenTextures(1, &texture);
@@ -205,6 +270,8 @@ GLuint TrialInputs::TextureOf(const Kind& kind, const kelo::trial::TextureState*
     return textures_[key] = own;
   }
   SetSampling(kind, state);
+  // Made on whichever unit is active: none keeps it there.
+  gl_.BindTexture(kind.target, 0);
   return texture;
 }
 
@@ -214,9 +281,10 @@ void TrialInputs::BindFor(GLuint program, std::span<const kelo::trial::TextureSt
     GLint location;
     const kelo::trial::TextureState* state;
   };
+  // The host's state of a sampler by its name; none where the host's context has no such target.
   const auto state_of = [states](const std::string& name) -> const kelo::trial::TextureState* {
     for (const kelo::trial::TextureState& s : states)
-      if (name == std::string(s.name, strnlen(s.name, sizeof s.name))) return &s;
+      if (s.target != 0 && name == std::string(s.name, strnlen(s.name, sizeof s.name))) return &s;
     return nullptr;
   };
   std::vector<Sampler> samplers;
@@ -235,7 +303,7 @@ void TrialInputs::BindFor(GLuint program, std::span<const kelo::trial::TextureSt
     for (GLint element = 0; element < size; ++element) {
       const std::string element_name = size > 1 ? base + "[" + std::to_string(element) + "]" : base;
       const GLint location = gl_.GetUniformLocation(program, element_name.c_str());
-      if (location >= 0) samplers.push_back({kind, location, state_of(base)});
+      if (location >= 0) samplers.push_back({kind, location, state_of(element_name)});
     }
   }
   // Made first: making a texture binds it, and would move what an earlier unit holds.
@@ -255,6 +323,7 @@ void TrialInputs::BindFor(GLuint program, std::span<const kelo::trial::TextureSt
     if (unit >= units_) continue;
     gl_.ActiveTexture(GL_TEXTURE0 + GLenum(unit));
     gl_.BindTexture(s.kind.target, texture);
+    bound_.emplace_back(unit, s.kind.target);
     gl_.Uniform1i(s.location, unit);
     ++unit;
   }
@@ -263,16 +332,71 @@ void TrialInputs::BindFor(GLuint program, std::span<const kelo::trial::TextureSt
   }
 }
 
-void TrialInputs::BindAttributes(GLuint program, std::span<const kelo::trial::AttributeState> attributes) {
-  if (buffer_ == 0) return;
-  gl_.BindBuffer(GL_ARRAY_BUFFER, buffer_);
+void TrialInputs::UnbindTextures() {
+  for (const auto& [unit, target] : bound_) {
+    gl_.ActiveTexture(GL_TEXTURE0 + GLenum(unit));
+    gl_.BindTexture(target, 0);
+  }
+  bound_.clear();
+  gl_.ActiveTexture(GL_TEXTURE0);
+}
+
+void TrialInputs::BindLocations(GLuint program, std::span<const kelo::trial::AttributeState> attributes) {
   for (const kelo::trial::AttributeState& a : attributes) {
-    const GLint location = gl_.GetAttribLocation(program, std::string(a.name, strnlen(a.name, sizeof a.name)).c_str());
-    if (location < 0) continue;
-    gl_.EnableVertexAttribArray(GLuint(location));
-    gl_.VertexAttribPointer(GLuint(location), GLint(a.components), a.type, a.normalized ? GL_TRUE : GL_FALSE, 0,
-                            reinterpret_cast<const void*>(uintptr_t(std::min(a.offset, kelo::trial::kMaxAttributeOffset))));
-    enabled_.push_back(GLuint(location));
+    const std::string name(a.name, strnlen(a.name, sizeof a.name));
+    if (!name.empty()) gl_.BindAttribLocation(program, a.location, name.c_str());
+  }
+}
+
+GLuint TrialInputs::ZeroBuffer() {
+  const std::vector<unsigned char> zeros(kBufferBytes, 0);
+  GLuint buffer = 0;
+  gl_.GenBuffers(1, &buffer);
+  gl_.BindBuffer(GL_ARRAY_BUFFER, buffer);
+  gl_.BufferData(GL_ARRAY_BUFFER, kBufferBytes, zeros.data(), GL_STATIC_DRAW);
+  return buffer;
+}
+
+GLuint TrialInputs::BufferOf(uint32_t index) {
+  if (index >= attribute_buffers_.size()) attribute_buffers_.resize(index + 1, 0);
+  if (attribute_buffers_[index] == 0) attribute_buffers_[index] = ZeroBuffer();
+  return attribute_buffers_[index];
+}
+
+void TrialInputs::BindAttributes(std::span<const kelo::trial::AttributeState> attributes) {
+  if (buffer_ == 0) return;
+  using kelo::trial::ConstantKind;
+  for (const kelo::trial::AttributeState& a : attributes) {
+    const GLuint location = a.location;
+    used_.push_back(location);
+    if (!a.from_buffer) {
+      gl_.DisableVertexAttribArray(location);
+      switch (ConstantKind(a.constant_kind)) {
+        case ConstantKind::kFloat: gl_.VertexAttrib4f(location, 0, 0, 0, 1); break;
+        case ConstantKind::kInt:
+          if (gl_.VertexAttribI4i) gl_.VertexAttribI4i(location, 0, 0, 0, 1);
+          break;
+        case ConstantKind::kUnsigned:
+          if (gl_.VertexAttribI4ui) gl_.VertexAttribI4ui(location, 0, 0, 0, 1);
+          break;
+        case ConstantKind::kDouble:
+          if (gl_.VertexAttribL4d) gl_.VertexAttribL4d(location, 0, 0, 0, 1);
+          break;
+      }
+      continue;
+    }
+    gl_.BindBuffer(GL_ARRAY_BUFFER, BufferOf(std::min(a.buffer, kelo::trial::kMaxAttributeStates)));
+    const auto* offset = reinterpret_cast<const void*>(uintptr_t(std::min(a.offset, kelo::trial::kMaxAttributeOffset)));
+    const GLsizei stride = GLsizei(std::min(a.stride, kelo::trial::kMaxAttributeStride));
+    const bool doubles = a.type == GL_DOUBLE && ConstantKind(a.constant_kind) == ConstantKind::kDouble;
+    if (doubles && gl_.VertexAttribLPointer)
+      gl_.VertexAttribLPointer(location, GLint(a.components), a.type, stride, offset);
+    else if (a.integer && gl_.VertexAttribIPointer)
+      gl_.VertexAttribIPointer(location, GLint(a.components), a.type, stride, offset);
+    else
+      gl_.VertexAttribPointer(location, GLint(a.components), a.type, a.normalized ? GL_TRUE : GL_FALSE, stride, offset);
+    if (gl_.VertexAttribDivisor) gl_.VertexAttribDivisor(location, a.divisor);
+    gl_.EnableVertexAttribArray(location);
   }
   gl_.BindBuffer(GL_ARRAY_BUFFER, 0);
   while (gl_.GetError() != GL_NO_ERROR) {
@@ -280,8 +404,15 @@ void TrialInputs::BindAttributes(GLuint program, std::span<const kelo::trial::At
 }
 
 void TrialInputs::UnbindAttributes() {
-  for (const GLuint location : enabled_) gl_.DisableVertexAttribArray(location);
-  enabled_.clear();
+  // Each location as a context starts with it, for the next build.
+  for (const GLuint location : used_) {
+    gl_.DisableVertexAttribArray(location);
+    if (gl_.VertexAttribDivisor) gl_.VertexAttribDivisor(location, 0);
+    gl_.VertexAttrib4f(location, 0, 0, 0, 1);
+  }
+  used_.clear();
+  while (gl_.GetError() != GL_NO_ERROR) {
+  }
 }
 
 }  // namespace trial

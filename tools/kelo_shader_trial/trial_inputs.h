@@ -1,11 +1,12 @@
 // What a program reads while the trial draws it: a texture of each sampler's and image's declared
 // type on a unit of its own (the driver builds a program's texture reads for the kind of texture
-// bound, at the draw), in the format, size class, wrapping, filtering and comparison the host's
-// draw has bound where the library says so, and a zeroed buffer at every uniform, storage and
-// atomic counter binding.
+// bound, at the draw), in the format, size class, levels, wrapping, filtering, comparison and
+// swizzle the host's draw has bound where the library says so; each attribute at the host's
+// location, from a zeroed buffer (one for each buffer the host's draw reads) in the host's format,
+// stride and offset, or as a constant of its kind; and a zeroed buffer at every uniform, storage
+// and atomic counter binding.
 #pragma once
 
-#include <array>
 #include <map>
 #include <span>
 #include <vector>
@@ -19,11 +20,14 @@ class TrialInputs {
  public:
   explicit TrialInputs(const GL& gl);
   // Binds a texture to each sampler and image the linked, current program declares, in the state
-  // `states` gives for it by name.
+  // `states` gives for it by name, until UnbindTextures: each unit has only what the program reads
+  // bound, as the host's may have (the driver builds a draw's reads for what each unit has bound).
   void BindFor(GLuint program, std::span<const kelo::trial::TextureState> states);
-  // Reads each attribute the host's draw reads from a buffer from a zeroed one, in the host's
-  // format and at its offset, until Unbind.
-  void BindAttributes(GLuint program, std::span<const kelo::trial::AttributeState> attributes);
+  void UnbindTextures();
+  // Before the link: each named attribute at the host's location.
+  void BindLocations(GLuint program, std::span<const kelo::trial::AttributeState> attributes);
+  // Reads each attribute as the host's draw does, until UnbindAttributes.
+  void BindAttributes(std::span<const kelo::trial::AttributeState> attributes);
   void UnbindAttributes();
 
  private:
@@ -39,12 +43,17 @@ class TrialInputs {
   bool Allocate(const Kind& kind, const kelo::trial::TextureState* state);
   void SetSampling(const Kind& kind, const kelo::trial::TextureState* state);
 
+  GLuint ZeroBuffer();
+  GLuint BufferOf(uint32_t index);
+
   const GL& gl_;
   GLuint buffer_ = 0;
   GLint units_ = 0;
-  using Key = std::array<uint32_t, 12>;
+  using Key = std::vector<uint32_t>;
   std::map<Key, GLuint> textures_;
-  std::vector<GLuint> enabled_;
+  std::vector<GLuint> attribute_buffers_;
+  std::vector<GLuint> used_;  // locations set for a draw
+  std::vector<std::pair<GLint, GLenum>> bound_;  // units and targets bound for a draw
 };
 
 }  // namespace trial

@@ -1,11 +1,30 @@
 #include "trial_targets.h"
 
+#include <algorithm>
+
 namespace trial {
 namespace {
 
+using kelo::trial::DrawState;
+using kelo::trial::kMaxDrawBuffers;
+
 constexpr GLsizei kSide = 16;
+constexpr GLenum kAlphaTest = 0x0BC0, kFlat = 0x1D00, kSmooth = 0x1D01;  // compatibility contexts'
+
+bool Combined(uint32_t format) { return format == GL_DEPTH24_STENCIL8 || format == GL_DEPTH32F_STENCIL8; }
+
+void Set(const GL& gl, GLenum cap, bool on) { (on ? gl.Enable : gl.Disable)(cap); }
 
 }  // namespace
+
+TrialTargets::Formats TrialTargets::FormatsOf(const DrawState& state) {
+  Formats f{};
+  std::copy(std::begin(state.colour_formats), std::end(state.colour_formats), f.begin());
+  f[kMaxDrawBuffers] = state.depth_format;
+  f[kMaxDrawBuffers + 1] = state.stencil_format;
+  f[kMaxDrawBuffers + 2] = state.samples;
+  return f;
+}
 
 GLuint TrialTargets::Renderbuffer(GLenum format, GLsizei samples) {
   GLuint renderbuffer = 0;
@@ -24,63 +43,115 @@ GLuint TrialTargets::FramebufferOf(const Formats& formats) {
   GLuint framebuffer = 0;
   gl_.GenFramebuffers(1, &framebuffer);
   gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  const auto [colour, depth, samples] = formats;
+  const Formats own = FormatsOf(DrawState::Defaults());
   const bool renderbuffers = gl_.GenRenderbuffers && gl_.BindRenderbuffer && gl_.RenderbufferStorage &&
                              gl_.FramebufferRenderbuffer;
-  if (colour == 0 || !renderbuffers) {
-    // A texture, as the library's own targets are.
-    GLuint texture = 0;
-    gl_.GenTextures(1, &texture);
-    gl_.BindTexture(GL_TEXTURE_2D, texture);
-    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    gl_.BindTexture(GL_TEXTURE_2D, 0);
-    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-  } else {
-    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                Renderbuffer(colour, GLsizei(samples)));
+  const GLsizei samples = GLsizei(formats[kMaxDrawBuffers + 2]);
+  GLenum drawn[kMaxDrawBuffers] = {};
+  GLsizei buffers = 0;
+  for (uint32_t i = 0; i < kMaxDrawBuffers; ++i) {
+    drawn[i] = GL_NONE;
+    if (formats[i] == 0) continue;
+    buffers = GLsizei(i + 1);
+    drawn[i] = GL_COLOR_ATTACHMENT0 + i;
+    if (formats == own || !renderbuffers) {
+      // A texture, as the library's own targets are.
+      GLuint texture = 0;
+      gl_.GenTextures(1, &texture);
+      gl_.BindTexture(GL_TEXTURE_2D, texture);
+      gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      gl_.BindTexture(GL_TEXTURE_2D, 0);
+      gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, texture, 0);
+    } else {
+      gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_RENDERBUFFER,
+                                  Renderbuffer(formats[i], samples));
+    }
   }
-  if (depth != 0 && renderbuffers) {
-    const bool stencil = depth == GL_DEPTH24_STENCIL8 || depth == GL_DEPTH32F_STENCIL8;
-    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
-                                GL_RENDERBUFFER, Renderbuffer(depth, GLsizei(samples)));
+  if (gl_.DrawBuffers) gl_.DrawBuffers(std::max(buffers, GLsizei(1)), drawn);
+  const uint32_t depth = formats[kMaxDrawBuffers], stencil = formats[kMaxDrawBuffers + 1];
+  if (renderbuffers && depth != 0 && depth == stencil && Combined(depth)) {
+    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, Renderbuffer(depth, samples));
+  } else if (renderbuffers) {
+    if (depth != 0)
+      gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, Renderbuffer(depth, samples));
+    if (stencil != 0)
+      gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, Renderbuffer(stencil, samples));
   }
   const bool complete =
       !gl_.CheckFramebufferStatus || gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   while (gl_.GetError() != GL_NO_ERROR) {
   }
   // Formats this context cannot draw into draw into the trial's own.
-  if (!complete && formats != Formats{}) framebuffer = FramebufferOf(Formats{});
+  if (!complete && formats != own) framebuffer = FramebufferOf(own);
   framebuffers_[formats] = framebuffer;
   return framebuffer;
 }
 
-void TrialTargets::Use(const kelo::trial::DrawState& state) {
-  gl_.BindFramebuffer(GL_FRAMEBUFFER, FramebufferOf({state.colour_format, state.depth_format, state.samples}));
-  gl_.Viewport(0, 0, kSide, kSide);
-  if (state.blend) {
-    gl_.Enable(GL_BLEND);
+void TrialTargets::SetTests(const DrawState& state) {
+  for (uint32_t i = 0; i < kMaxDrawBuffers; ++i) {
+    const bool blends = (state.blend_enables >> i) & 1u;
+    const uint32_t mask = state.colour_masks >> (4 * i);
+    if (gl_.Enablei && gl_.ColorMaski) {
+      (blends ? gl_.Enablei : gl_.Disablei)(GL_BLEND, i);
+      gl_.ColorMaski(i, mask & 1u, (mask >> 1) & 1u, (mask >> 2) & 1u, (mask >> 3) & 1u);
+    } else if (i == 0) {
+      Set(gl_, GL_BLEND, blends);
+      if (gl_.ColorMask) gl_.ColorMask(mask & 1u, (mask >> 1) & 1u, (mask >> 2) & 1u, (mask >> 3) & 1u);
+    }
+  }
+  if (state.blend_enables != 0) {
     if (gl_.BlendFuncSeparate)
       gl_.BlendFuncSeparate(state.blend_src_rgb, state.blend_dst_rgb, state.blend_src_alpha, state.blend_dst_alpha);
     if (gl_.BlendEquationSeparate) gl_.BlendEquationSeparate(state.blend_equation_rgb, state.blend_equation_alpha);
   }
-  if (state.depth_test) {
-    gl_.Enable(GL_DEPTH_TEST);
+  Set(gl_, GL_DITHER, state.dither);
+  Set(gl_, GL_COLOR_LOGIC_OP, state.logic_op != 0);
+  if (state.logic_op != 0 && gl_.LogicOp) gl_.LogicOp(state.logic_op);
+  Set(gl_, GL_DEPTH_TEST, state.depth_func != 0);
+  if (state.depth_func != 0) {
     if (gl_.DepthFunc) gl_.DepthFunc(state.depth_func);
     if (gl_.DepthMask) gl_.DepthMask(state.depth_mask ? GL_TRUE : GL_FALSE);
   }
-  if (state.stencil_test) gl_.Enable(GL_STENCIL_TEST);
+  Set(gl_, GL_STENCIL_TEST, state.stencil_test);
+  if (state.stencil_test && gl_.StencilFuncSeparate && gl_.StencilOpSeparate && gl_.StencilMaskSeparate) {
+    const GLenum faces[2] = {GL_FRONT, GL_BACK};
+    for (int f = 0; f < 2; ++f) {
+      const kelo::trial::StencilFace& s = state.stencil[f];
+      gl_.StencilFuncSeparate(faces[f], s.func, 0, s.value_mask);
+      gl_.StencilOpSeparate(faces[f], s.fail, s.depth_fail, s.pass);
+      gl_.StencilMaskSeparate(faces[f], s.write_mask);
+    }
+  }
+  Set(gl_, GL_SAMPLE_ALPHA_TO_COVERAGE, state.alpha_to_coverage);
+  Set(gl_, GL_SAMPLE_ALPHA_TO_ONE, state.alpha_to_one);
+  Set(gl_, GL_SAMPLE_COVERAGE, state.sample_coverage);
+  Set(gl_, GL_MULTISAMPLE, state.multisample);
+  Set(gl_, GL_DEPTH_CLAMP, state.depth_clamp);
+  for (uint32_t i = 0; i < 8; ++i) Set(gl_, GL_CLIP_DISTANCE0 + i, (state.clip_distances >> i) & 1u);
+  Set(gl_, GL_FRAMEBUFFER_SRGB, state.framebuffer_srgb);
+  Set(gl_, GL_TEXTURE_CUBE_MAP_SEAMLESS, state.seamless_cube);
+  Set(gl_, kAlphaTest, state.alpha_test_func != 0);
+  if (state.alpha_test_func != 0 && gl_.AlphaFunc) gl_.AlphaFunc(state.alpha_test_func, 0.5f);
+  if (gl_.ShadeModel) gl_.ShadeModel(state.flat_shading ? kFlat : kSmooth);
+  // What a context has not got is left as it is.
   while (gl_.GetError() != GL_NO_ERROR) {
   }
 }
 
+void TrialTargets::Use(const DrawState& state) {
+  gl_.BindFramebuffer(GL_FRAMEBUFFER, FramebufferOf(FormatsOf(state)));
+  gl_.Viewport(0, 0, kSide, kSide);
+  SetTests(state);
+}
+
 void TrialTargets::Reset() {
-  gl_.Disable(GL_BLEND);
-  gl_.Disable(GL_DEPTH_TEST);
-  gl_.Disable(GL_STENCIL_TEST);
+  SetTests(DrawState::Defaults());
   if (gl_.BlendFuncSeparate) gl_.BlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
   if (gl_.BlendEquationSeparate) gl_.BlendEquationSeparate(GL_FUNC_ADD, GL_FUNC_ADD);
   if (gl_.DepthFunc) gl_.DepthFunc(GL_LESS);
   if (gl_.DepthMask) gl_.DepthMask(GL_TRUE);
+  while (gl_.GetError() != GL_NO_ERROR) {
+  }
 }
 
 }  // namespace trial

@@ -1,7 +1,8 @@
-// Where the trial draws, and the state it draws with: a small framebuffer of the colour and depth
-// formats and samples the host's draw has (by default colour alone, of eight bits a channel, as the
-// library's targets are), each made on first use and kept, and the host's blend, depth and stencil
-// tests, so the driver builds here what it builds for the host's draw.
+// Where the trial draws, and the state it draws with: a small framebuffer of the colour formats (one
+// a draw buffer), depth and stencil formats and samples the host's draw has (by default colour
+// alone, of eight bits a channel, as the library's targets are), each made on first use and kept,
+// and the host's blend, masks and tests, so the driver builds here what it builds for the host's
+// draw.
 #pragma once
 
 #include <array>
@@ -21,9 +22,12 @@ class TrialTargets {
   void Reset();
 
  private:
-  using Formats = std::array<uint32_t, 3>;  // colour, depth, samples
+  // The colour formats, depth, stencil, samples.
+  using Formats = std::array<uint32_t, kelo::trial::kMaxDrawBuffers + 3>;
+  static Formats FormatsOf(const kelo::trial::DrawState& state);
   GLuint FramebufferOf(const Formats& formats);
   GLuint Renderbuffer(GLenum format, GLsizei samples);
+  void SetTests(const kelo::trial::DrawState& state);
 
   const GL& gl_;
   std::map<Formats, GLuint> framebuffers_;

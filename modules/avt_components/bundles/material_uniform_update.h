@@ -13,7 +13,13 @@
 
 namespace Controller {
 
+class Instance;
+class SceneParams;
+
 struct MaterialUniformUpdate {
+  // The avatar the material is drawn for, and its scene (null when it has none).
+  const Instance* instance = nullptr;
+  const SceneParams* scene = nullptr;
   Constants::HeadDrawCallMap drawCallKind = static_cast<Constants::HeadDrawCallMap>(7);
   bool enableChangeColor = false;
   bool useAlphaAsMask = false;

@@ -28,6 +28,7 @@
 #include "modules/avt_components/instance/instance.h"
 
 class GLProgramNew;
+class ShaderSourceManager;
 class GLTexture;
 class Material;
 
@@ -98,13 +99,13 @@ class MeshComponentObject : public ComponentObject, public CRawItem::Asset::Obje
   void InitUniforms(const std::string& name, const nlohmann::json& description,
                     const std::shared_ptr<SceneParams>& scene);
   // Draws one draw call of the drawn mesh with the program of its variant: the program named
-  // kTechniquePrefix + the variant digest in `programCache`, built there on first use (through
-  // "<programBinaryDirectory><digest>.bin" with binaries on). A program whose build failed stays
-  // cached and its draws are skipped, logged once per program.
+  // kTechniquePrefix + the variant digest in `programCache`, built there on first use from the
+  // controller's `sources` (through "<programBinaryDirectory><digest>.bin" with binaries on). A
+  // program whose build failed stays cached and its draws are skipped, logged once per program.
   void RenderBlendshape(const std::string& drawCallName, const kelo::MeshPrimitive& drawCall, int indexCount,
-                        const std::string& passText,
-                        std::map<std::string, std::shared_ptr<GLProgramNew>>& programCache,
-                        bool enableProgramBinary, const std::string& programBinaryDirectory);
+                        const std::string& passText, const std::shared_ptr<ShaderSourceManager>& sources,
+                        std::map<std::string, std::shared_ptr<GLProgramNew>>& programCache, bool enableProgramBinary,
+                        const std::string& programBinaryDirectory);
   // Brings the draw call's material up to date from its settings and the instance: the colour
   // sources of its material type, the skin blend, the feature switches, and its define lines in
   // m_material_defines. A setting of the wrong JSON type raises; what was written stays, the old

@@ -2,6 +2,9 @@
 // colours and alpha values, and the face-detail layers of the head-texture composition; and which
 // of the instance's colours a mesh object's draw calls take at all.
 #include <algorithm>
+#include <memory>
+#include <span>
+#include <vector>
 
 #include "core/gl/gl_texture.h"
 #include "core/mesh/mesh.h"
@@ -11,9 +14,12 @@
 #include "modules/avt_components/bundles/package_numbers.h"
 #include "modules/avt_components/instance/colours.h"
 #include "modules/avt_components/instance/composed_textures.h"
+#include "modules/avt_components/instance/data_component.h"
+#include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/instance/server_info.h"
 #include "modules/avt_components/params/color_manager.h"
+#include "modules/avt_components/scene/scene_params.h"
 
 namespace Controller {
 namespace {
@@ -89,6 +95,22 @@ const std::string& StringOr(const json& settings, const char* key) {
   return v ? v->get_ref<const std::string&>() : kNone;
 }
 
+// The items whose colour transfers the avatar finds: those whose data bundles configured its scene
+// or are bound to it. Kept between calls, so a warm frame makes no list.
+std::span<const void* const> TransferReaders(const MaterialUniformUpdate& update) {
+  static std::vector<const void*> readers;
+  readers.clear();
+  const auto add = [](const std::weak_ptr<CRawItem>& item) {
+    if (const std::shared_ptr<CRawItem> live = item.lock()) readers.push_back(live.get());
+  };
+  if (update.scene)
+    for (const std::weak_ptr<CRawItem>& item : update.scene->data_items) add(item);
+  if (update.instance)
+    for (const std::shared_ptr<DataComponent>& data : update.instance->data_components)
+      if (data) add(data->m_item);
+  return readers;
+}
+
 void Recolour(const json& settings, const MaterialUniformUpdate& update, const std::string& source, Material& material,
               const Instance::State& state) {
   const glm::vec3 avg = JsonColour(settings, "average_color") * 255.0f;
@@ -108,7 +130,7 @@ void Recolour(const json& settings, const MaterialUniformUpdate& update, const s
       const glm::vec3 target = item.mode == kAverageColour ? avg : item.rgb * 255.0f;
       const bool shading = code == static_cast<int32_t>(ColorChangeType::HueSaturationShading);
       const glm::vec3 shift = shading ? ColorManager::GetHueSaturationShadingParam(avg, target)
-                                      : ColorManager::Inst().GetHueSaturationParam(avg, target);
+                                      : ColorManager::Inst().GetHueSaturationParam(avg, target, TransferReaders(update));
       SetVectorUniform(material, "hsl_shift", glm::vec4(shift, 0.0f));
       if (!shading) SetVectorUniform(material, "average_color", glm::vec4(avg / 255.0f, 0.0f));
       return;

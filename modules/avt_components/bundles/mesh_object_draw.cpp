@@ -27,6 +27,7 @@ const std::string& NameOr(const std::map<std::string, std::string>& names, const
 
 void MeshComponentObject::RenderBlendshape(const std::string& drawCallName, const kelo::MeshPrimitive& drawCall,
                                            int indexCount, const std::string& passText,
+                                           const std::shared_ptr<ShaderSourceManager>& sources,
                                            std::map<std::string, std::shared_ptr<GLProgramNew>>& programCache,
                                            bool enableProgramBinary, const std::string& programBinaryDirectory) {
   auto found = m_materials.find(drawCallName);
@@ -37,7 +38,8 @@ void MeshComponentObject::RenderBlendshape(const std::string& drawCallName, cons
   std::map<std::string, std::string>& hashes = m_shader_hash_cache[drawCallName];
   const std::string& vs = NameOr(m_vertex_shader_names, drawCallName);
   const std::string& fs = NameOr(m_fragment_shader_names, drawCallName);
-  ProgramVariantKey(m_draw_variant_key, passText, vs, fs);
+  if (!sources) return;
+  ProgramVariantKey(m_draw_variant_key, *sources, passText, vs, fs);
   const std::string& key = m_draw_variant_key;
 
   m_draw_hash_key.assign("shader_hash_").append(key);
@@ -60,6 +62,7 @@ void MeshComponentObject::RenderBlendshape(const std::string& drawCallName, cons
     program = std::make_shared<GLProgramNew>();
     program->SetVertexShader(vs);
     program->SetFragmentShader(fs);
+    program->SetShaderSources(sources);
     programCache[name] = program;
     material.updateProgramDefines(*program);
     if (!program->Build(enableProgramBinary, programBinaryDirectory + digest + ".bin")) {

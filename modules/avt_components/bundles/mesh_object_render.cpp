@@ -278,8 +278,8 @@ void MeshComponentObject::Render(Instance* instance, int32_t queue, int32_t rend
 
       const int n = DrawnIndexCount(primitive, renderMode, state);
       ApplyQueueState(material, q, renderMode);
-      RenderBlendshape(name, primitive, n, m_render_pass, globals->tech_map, globals->use_program_binary,
-                       globals->program_binary_directory);
+      RenderBlendshape(name, primitive, n, m_render_pass, globals->shader_sources, globals->tech_map,
+                       globals->use_program_binary, globals->program_binary_directory);
     } catch (const std::exception& e) {
       // A mistyped settings value skips this draw call; said once per draw call.
       if (m_render_errors_logged.insert(name).second)

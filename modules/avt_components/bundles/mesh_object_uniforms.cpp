@@ -114,7 +114,6 @@ void BuildDefines(const json& settings, const MaterialUniformUpdate& update, uin
 
 void MeshComponentObject::UpdateUniforms(const std::string& drawCallName, const kelo::MeshPrimitive& primitive,
                                          json& settings, Instance* instance, std::shared_ptr<SceneParams> scene) {
-  (void)scene;
   if (!instance || !instance->state) return;
   const auto found = m_materials.find(drawCallName);
   if (found == m_materials.end() || !found->second) return;
@@ -125,6 +124,8 @@ void MeshComponentObject::UpdateUniforms(const std::string& drawCallName, const 
   const json& s = settings.is_object() ? settings : kEmpty;
 
   MaterialUniformUpdate update;
+  update.instance = instance;
+  update.scene = scene.get();
   const auto& kinds = g_controller_constants.head_drawcall_map;
   if (const auto kind = kinds.find(drawCallName); kind != kinds.end()) update.drawCallKind = kind->second;
   update.enableChangeColor = PackageFlag(s, "enable_change_color");

@@ -276,6 +276,10 @@ void ControllerManager::ApplyDataBundle(DukValue& item) {
   const std::shared_ptr<SceneParams>& scene = m_current_scene;
   auto data = MakeGLReleasable<DataComponent>(item);
   data->Update(scene, m_global_params);
+  const std::shared_ptr<CRawItem> from = data->m_item.lock();
+  const bool listed = std::any_of(scene->data_items.begin(), scene->data_items.end(),
+                                  [&from](const std::weak_ptr<CRawItem>& i) { return i.lock() == from; });
+  if (from && !listed) scene->data_items.push_back(from);
   for (const auto& [entity, instance] : scene->instances) {
     if (!instance) continue;
     Instance::State& state = *instance->state;

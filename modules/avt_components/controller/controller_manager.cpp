@@ -108,7 +108,6 @@ ControllerManager::~ControllerManager() = default;
 
 void ControllerManager::Init(CRawItem* item) {
   if (m_controller_handle != 0) {
-    if (TakeOver(item)) return;
     KLOGW(LOG_MODULE_AVT, "{}: Don't Create controller_cpp.bundle again!!!", "Init");
     return;
   }

@@ -1,9 +1,9 @@
 // The process-wide avatar controller. A controller item creates it from its package
-// (ControllerCreate); it then owns the controller bundle's global data, every avatar scene by
-// scene handle, the current scene, the named-parameter tables through which scripts and the
-// avatar C API configure scenes and instances, and the small per-frame state the frame driver
-// and the scene render share. Everything runs on the host's calling thread under the context's
-// global mutex; the manager takes no lock of its own.
+// (ControllerCreate), and it goes with that item; it then owns the controller bundle's global
+// data, every avatar scene by scene handle, the current scene, the named-parameter tables through
+// which scripts and the avatar C API configure scenes and instances, and the small per-frame state
+// the frame driver and the scene render share. Everything runs on the host's calling thread under
+// the context's global mutex; the manager takes no lock of its own.
 #pragma once
 
 #include <cstdint>
@@ -73,14 +73,11 @@ class ControllerManager : public Kelo::FEngine {
   // Whether the item whose script runs now is the controller's own; a warning naming the calling
   // item when it is not. Without a controller every item passes: there is nothing to reach.
   bool CalledByOwner(const char* function) const;
-  // Whether the running item may create the controller: none exists, the one there lost its
-  // item (Init then hands it over), or the running item owns it. A warning naming the item when
-  // it may not.
+  // Whether the running item may create the controller: none exists, or the running item owns
+  // it. A warning naming the item when it may not.
   bool MayCreate() const;
-  // The controller whose item is gone now belongs to this live item; false otherwise.
-  bool TakeOver(CRawItem* item);
   // The context is destroying an item: when it is the controller's, the host settings its keys
-  // changed come back and no item owns the controller until one creates it again.
+  // changed come back and the controller is destroyed with it.
   void OnItemDestroyed(const CRawItem* item);
   // The next component id, from a process-wide counter that starts at 100000.
   static uint32_t GetUUID();

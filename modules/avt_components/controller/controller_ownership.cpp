@@ -1,5 +1,5 @@
 // The controller belongs to the item whose script created it: other items' scripts cannot reach
-// it, and the host settings its keys changed do not outlive it or its item.
+// it, and it goes with its item, the host settings its keys changed put back.
 #include <memory>
 #include <string>
 
@@ -7,6 +7,7 @@
 #include "core/raw_item.h"
 #include "core/script_error_log.h"
 #include "modules/avt_components/controller/controller_manager.h"
+#include "modules/avt_components/params/color_manager.h"
 #include "utils/log.h"
 
 namespace Controller {
@@ -24,27 +25,17 @@ bool ControllerManager::CalledByOwner(const char* function) const {
 }
 
 bool ControllerManager::MayCreate() const {
-  // A controller whose item is gone is there for the next item that creates one.
-  if (m_controller_handle == 0 || m_controller_item.expired()) return true;
+  if (m_controller_handle == 0) return true;
   return CalledByOwner("ControllerCreate");
 }
 
-bool ControllerManager::TakeOver(CRawItem* item) {
-  if (!m_controller_item.expired() || !item) return false;
-  const std::shared_ptr<CRawItem> live = g_context.ItemAt(item->m_handle);
-  if (live.get() != item) return false;
-  m_controller_item = live;
-  m_controller_handle = static_cast<uint32_t>(item->m_handle);
-  KLOGI(LOG_MODULE_AVT, "{}: {} takes over the controller whose item is gone", "Init", ItemLabel(item));
-  return true;
-}
-
 void ControllerManager::OnItemDestroyed(const CRawItem* item) {
+  ColorManager::Inst().ForgetRecordsOf(item);
   if (m_controller_handle == 0 || !item || m_controller_item.lock().get() != item) return;
   m_host_settings.Restore("OnItemDestroyed");
-  m_controller_item.reset();
-  KLOGI(LOG_MODULE_AVT, "{}: the controller's {} is gone; no item owns the controller", "OnItemDestroyed",
-        ItemLabel(item));
+  // All of it came from the item's package and its calls: nothing of it is left for another item.
+  KLOGI(LOG_MODULE_AVT, "{}: the controller goes with {}", "OnItemDestroyed", ItemLabel(item));
+  Destroy();
 }
 
 }  // namespace Controller

@@ -23,8 +23,9 @@ DataComponent::DataComponent(DukValue& description) {
   m_uuid = description["UUID"].as_int(0);
   m_name = description["name"].as_string("");
   m_name_enum = GetBundleTemplateType(m_name);
-  // Used during construction only: the component keeps nothing of the item.
+  // Used during construction only: the component keeps nothing of the item but its name.
   const std::shared_ptr<CRawItem> item = BundleItemOf(description);
+  m_item = item;
 
   const json globals = RawItemReadJsonNew(item.get(), "globals.json");
   if (m_name_enum == BundleTemplateType::Data) m_data_type = kConfigData;
@@ -56,8 +57,9 @@ DataComponent::DataComponent(DukValue& description) {
       m_facepup_map[key] = JsonIntOf(value, "facepup.json");
   ReadShareTextures(item.get(), RawItemReadJsonNew(item.get(), "sharetextures.json"));
   const std::vector<HueSaturationRecord> transfers = ReadTables(item.get());
-  // Last: the process-wide table changes only once the whole bundle has been read.
-  ColorManager::Inst().AppendHusSaturationRecords(transfers);
+  // Last: the process-wide table changes only once the whole bundle has been read; the records go
+  // with the item.
+  ColorManager::Inst().AppendHusSaturationRecords(transfers, item.get());
 }
 
 DataComponent::~DataComponent() = default;

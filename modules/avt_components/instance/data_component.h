@@ -86,6 +86,8 @@ class DataComponent : public Component {
   std::unordered_map<std::string, std::unordered_set<std::string>> m_bundle_resource_body_part_type_map;
   std::unordered_map<std::string, std::unordered_map<std::string, std::string>> m_dynamic_bone_type_map;
   std::unordered_map<std::string, std::vector<char>> m_collid_maps;
+  // The item the bundle was read from, whose colour transfers the avatars it configures find.
+  std::weak_ptr<CRawItem> m_item;
 
  private:
   // The files of a configuration bundle after globals.json, in reading order. The colour

@@ -88,15 +88,32 @@ void ColorManager::LoadHusSaturationParams(const json& content) {
   AppendHusSaturationRecords(ReadHusSaturationParams(content));
 }
 
-void ColorManager::AppendHusSaturationRecords(const std::vector<HueSaturationRecord>& records) {
+void ColorManager::AppendHusSaturationRecords(const std::vector<HueSaturationRecord>& records, const void* owner) {
+  const size_t first = m_records.size();
   m_records.insert(m_records.end(), records.begin(), records.end());
+  for (size_t i = first; i < m_records.size(); ++i) m_records[i].owner = owner;
 }
 
-glm::vec3 ColorManager::GetHueSaturationParam(glm::vec3 source, glm::vec3 target) {
+void ColorManager::ForgetRecordsOf(const void* owner) {
+  if (!owner) return;
+  std::erase_if(m_records, [owner](const HueSaturationRecord& r) { return r.owner == owner; });
+}
+
+glm::vec3 ColorManager::GetHueSaturationParam(glm::vec3 source, glm::vec3 target, std::span<const void* const> readers) {
   const std::array<uint32_t, 3> src{ColourKey(source.x), ColourKey(source.y), ColourKey(source.z)};
   const std::array<uint32_t, 3> tar{ColourKey(target.x), ColourKey(target.y), ColourKey(target.z)};
+  const HueSaturationRecord* found = nullptr;
   for (const HueSaturationRecord& record : m_records) {
     if (record.source != src || record.target != tar) continue;
+    if (!record.owner) {
+      if (!found) found = &record;
+    } else if (std::find(readers.begin(), readers.end(), record.owner) != readers.end()) {
+      found = &record;
+      break;
+    }
+  }
+  if (found) {
+    const HueSaturationRecord& record = *found;
     const glm::vec3 shift(record.shift[0], record.shift[1], record.shift[2]);
     const glm::vec3 made = ApplyShift(source / 255.0f, shift) * 255.0f;
     KLOGI(LOG_MODULE_AVT, "use precomputed params, source_color:({},{},{}), target_color:({},{},{}), color new:({},{},{})",

@@ -49,14 +49,15 @@ void ProgramPassText(std::string& out, int32_t queue, const std::string& defines
   out.assign("RENDERQUEUE_").append(digits, end).append("_\n").append(defines).append(vs).append("\n").append(fs);
 }
 
-std::string ProgramVariantKey(const std::string& pass_text, const std::string& vs, const std::string& fs) {
+std::string ProgramVariantKey(const ShaderSourceManager& registry, const std::string& pass_text, const std::string& vs,
+                              const std::string& fs) {
   std::string key;
-  ProgramVariantKey(key, pass_text, vs, fs);
+  ProgramVariantKey(key, registry, pass_text, vs, fs);
   return key;
 }
 
-void ProgramVariantKey(std::string& out, const std::string& pass_text, const std::string& vs, const std::string& fs) {
-  const ShaderSourceManager& registry = ShaderSourceManager::getInstance();
+void ProgramVariantKey(std::string& out, const ShaderSourceManager& registry, const std::string& pass_text,
+                       const std::string& vs, const std::string& fs) {
   const ShaderSourceItem* vertex = registry.FindPartial(vs);
   const ShaderSourceItem* fragment = registry.FindPartial(fs);
   out.assign(pass_text).append("\n");
@@ -74,7 +75,7 @@ bool ControllerGlobalParams::CreateGLTechnique(const std::string& vs, const std:
                                                Constants::RENDERQUEUE queue, bool use_binary,
                                                const std::string& binary_directory) {
   const std::string digest =
-      ProgramVariantDigest(vs, fs, ProgramVariantKey(ProgramPassText(queue, defines, vs, fs), vs, fs));
+      ProgramVariantDigest(vs, fs, ProgramVariantKey(*shader_sources, ProgramPassText(queue, defines, vs, fs), vs, fs));
   const std::string key = kTechniquePrefix + digest;
   if (tech_map.count(key)) return true;
   if (!material) {
@@ -85,6 +86,7 @@ bool ControllerGlobalParams::CreateGLTechnique(const std::string& vs, const std:
   auto program = std::make_shared<GLProgramNew>();
   program->SetVertexShader(vs);
   program->SetFragmentShader(fs);
+  program->SetShaderSources(shader_sources);
   tech_map[key] = program;
 
   for (const QueueSwitch& s : kQueueSwitches) material->m_defines.insert_or_assign(s.name, kOff);

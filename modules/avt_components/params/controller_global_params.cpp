@@ -8,6 +8,8 @@
 #include "core/gl/gl_shader_prelude.h"
 #include "core/gl/gl_texture.h"
 #include "core/gl/shader_source_manager.h"
+#include "core/kelo_context.h"
+#include "core/raw_item.h"
 #include "core/mesh/mesh_json.h"
 #include "modules/avt_components/bundles/scene_lights.h"
 #include "modules/avt_components/instance/avatar_math.h"
@@ -144,14 +146,17 @@ class ControllerGlobalParams::Reader {
   const char* file = "";
 };
 
-std::string AddShaderSourceReal(CRawItem* item, const std::string& path) {
+std::string AddShaderSourceReal(CRawItem* item, ShaderSourceManager& registry, const std::string& path) {
   // A missing file or one without its name line is named by its path, so the author finds it.
-  return ShaderSourceManager::getInstance().AddShaderSource(RawItemReadString(item, path), path);
+  return registry.AddShaderSource(RawItemReadString(item, path), path);
 }
 
 ControllerGlobalParams::ControllerGlobalParams(CRawItem* item) {
   Reader reader(item);
   try {
+    // A live item's own registry; a bundle read for no item of the context has one of its own.
+    const bool live = item && g_context.ItemAt(item->m_handle).get() == item;
+    shader_sources = live ? kelo::ItemShaderSources(item) : std::make_shared<ShaderSourceManager>();
     version = "no_version";
     if (const json doc = reader.Json("version.json"); JsonMember(doc, "version"))
       version = doc.at("version").get<std::string>();
@@ -181,7 +186,8 @@ ControllerGlobalParams::~ControllerGlobalParams() = default;
 
 void ControllerGlobalParams::ReadShaderSources(Reader& reader) {
   for (const ShaderFile& file : kShaderFiles)
-    this->*file.member = file.registered ? AddShaderSourceReal(reader.item, file.path) : reader.Text(file.path);
+    this->*file.member =
+        file.registered ? AddShaderSourceReal(reader.item, *shader_sources, file.path) : reader.Text(file.path);
   // Defines go after a text's #version line, so the versioned texts compile on core contexts.
   for (const ShaderFile& file : kShaderFiles)
     if (IsPlatform(file.platforms)) this->*file.member = kelo::InsertAfterVersionLine(this->*file.member, file.defines);

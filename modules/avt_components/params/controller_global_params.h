@@ -25,6 +25,7 @@ class CRawItem;
 class GLProgramNew;
 class GLTexture;
 class Material;
+class ShaderSourceManager;
 
 namespace Controller {
 
@@ -45,16 +46,18 @@ void ProgramPassText(std::string& out, int32_t queue, const std::string& defines
                      const std::string& fs);
 // The pass text with the registered sources' hashes, so a changed source under the same name
 // makes another variant.
-std::string ProgramVariantKey(const std::string& pass_text, const std::string& vs, const std::string& fs);
+std::string ProgramVariantKey(const ShaderSourceManager& registry, const std::string& pass_text, const std::string& vs,
+                              const std::string& fs);
 // The same key into `out`, reusing its storage.
-void ProgramVariantKey(std::string& out, const std::string& pass_text, const std::string& vs, const std::string& fs);
+void ProgramVariantKey(std::string& out, const ShaderSourceManager& registry, const std::string& pass_text,
+                       const std::string& vs, const std::string& fs);
 // SHA-1 of vs + fs + variant key, 40 lower-case hexadecimal digits: the program's name after
 // kTechniquePrefix and its binary file's name before ".bin".
 std::string ProgramVariantDigest(const std::string& vs, const std::string& fs, const std::string& variant_key);
 
-// Reads the entry and registers it with the shader-source registry; the name it was registered
-// under, or "" (logged by the registry) when the text declares none.
-std::string AddShaderSourceReal(CRawItem* item, const std::string& path);
+// Reads the item's entry and registers it with `registry`; the name it was registered under, or
+// "" (logged by the registry) when the text declares none.
+std::string AddShaderSourceReal(CRawItem* item, ShaderSourceManager& registry, const std::string& path);
 
 class ControllerGlobalParams : public GLReleasable {
  public:
@@ -77,6 +80,10 @@ class ControllerGlobalParams : public GLReleasable {
 
   std::string version;
 
+  // The controller item's shader sources: the mesh shaders registered under their names, which
+  // only the material programs (CreateGLTechnique) expand and key by. They are the item's (its
+  // techniques find them too) and go with it; without an item, the data's own.
+  std::shared_ptr<ShaderSourceManager> shader_sources;
   // Registered names of the material shaders.
   std::string vert_default;
   std::string frag_default;

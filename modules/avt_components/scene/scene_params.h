@@ -36,6 +36,7 @@
 #include "modules/avt_components/scene/clip_planes.h"
 #include "modules/avt_components/scene/uuid_manager.h"
 
+class CRawItem;
 class GLTexture;
 
 namespace Controller {
@@ -258,6 +259,8 @@ class SceneParams : public GLReleasable {
   std::map<int32_t, std::shared_ptr<CameraComponent>> camera_components;  // by bundle handle
   std::map<int32_t, std::shared_ptr<SpriteComponent>> sprite_components;  // by bundle handle
   std::vector<int32_t> bundle_handles;
+  // The items whose data bundles configured the scene: its avatars find their colour transfers.
+  std::vector<std::weak_ptr<CRawItem>> data_items;
   std::shared_ptr<PortalParticle> portal_particle;
   std::shared_ptr<FlowerParticle> flower_particle;
   // The bundle handles that made the two particle effects; only that bundle's unbinding empties

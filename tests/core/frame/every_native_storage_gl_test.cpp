@@ -60,7 +60,7 @@ constexpr uint64_t kKeptAfter = 100'000'000;
 // lines begin; repeat() calls it with the chosen lists in turn, `calls` times, keeping each result
 // and the instance a method was called on.
 constexpr char kSweep[] = R"JS(
-var g = this, keep = [];
+var keep = [];
 var SIZES = [1 << 24, 1 << 20, 1 << 16, 1 << 14, 1 << 12, 1 << 10, 1 << 8, 1 << 6, 16, 2];
 var made = {};
 function cap(n) { return Math.min(n, LONGEST); }
@@ -79,20 +79,6 @@ var SHAPES = [
   function (s) { return [text(s), s, s, s, s, s]; }
 ];
 function args(k) { return SHAPES[(k / SIZES.length) | 0](SIZES[k % SIZES.length]); }
-function resolve(path) {
-  var parts = path.split('.'), o = g, holder = g;
-  for (var i = 0; i < parts.length; i++) {
-    holder = o;
-    o = parts[i] === '__proto__' ? Object.getPrototypeOf(o) : o[parts[i]];
-  }
-  return { fn: o, holder: holder, ctor: parts.length === 1,
-           cls: parts.length > 1 && parts[1] === 'prototype' ? g[parts[0]] : null };
-}
-function call(t, list) {
-  if (t.ctor) return Reflect.construct(t.fn, list);
-  var self = t.cls ? Reflect.construct(t.cls, []) : t.holder;
-  return [self, Reflect.apply(t.fn, self, list)];
-}
 ({
   native: '', shape: 0, chosen: [], calls: 0, slowest: 0, slowestArgs: -1, task: '',
   // 1 until a probe of that list returned: one stopped by the budget counts as refused.
@@ -100,18 +86,18 @@ function call(t, list) {
   SetParam: function (n, v) { if (n === 'chosen') this.chosen = v ? v.split(',').map(Number) : []; else this[n] = v; },
   GetParam: function (n) { return n === 'thrown' ? this.thrown.join('') : String(this[n]); },
   probe: function () {
-    var t = resolve(this.native);
+    var t = resolveNative(this.native);
     for (var k = this.shape * SIZES.length; k < (this.shape + 1) * SIZES.length; k++) {
       console.warn('@probe ' + k);
-      try { keep.push(call(t, args(k))); this.thrown[k] = 0; } catch (e) {}
+      try { keep.push(callNative(t, args(k))); this.thrown[k] = 0; } catch (e) {}
     }
     console.warn('@probe end');
   },
   repeat: function () {
-    var t = resolve(this.native);
+    var t = resolveNative(this.native);
     for (var i = 0; i < this.calls && this.chosen.length; i++) {
       var k = this.chosen[i % this.chosen.length], list = args(k), start = Date.now();
-      try { keep.push(call(t, list)); } catch (e) {}
+      try { keep.push(callNative(t, list)); } catch (e) {}
       var took = Date.now() - start;
       if (took > this.slowest) { this.slowest = took; this.slowestArgs = k; }
     }
@@ -168,7 +154,9 @@ class EveryNativeStorage : public GLTestBase, public ::testing::WithParamInterfa
   }
   static constexpr int kW = 48, kH = 32;
   // A frame of an item made now that inverts its input is right.
+  // Under the untimed budget: the item's first frame builds its program, whatever the sweep's budget.
   ::testing::AssertionResult NextItemIsRight() {
+    const ScopedScriptBudget untimed(kRoomyBudget);
     const int item = CreateItem({{"script.js", InvertingScript()}});
     const int worst = MaxDifference(RenderRgba(input_, kW, kH, {item}), Inverted(input_));
     vkDestroyItem(item);
@@ -180,10 +168,10 @@ class EveryNativeStorage : public GLTestBase, public ::testing::WithParamInterfa
 
 TEST_P(EveryNativeStorage, NoNativeTakesTheProcessPastTheItemsLimits) {
   ASSERT_TRUE(NextItemIsRight());
-  const PackageEntries entries = {
-      {"script.js", std::string(kListNativesScript) + "var LONGEST = " + kLongestList + ";\n" + kSweep},
-      {"big.png", SolidPng(2048, 2048, 0xff2080c0)},
-      {"loadconfig.json", "{\"preload_image\": 0}"}};
+  const PackageEntries entries = {{"script.js", std::string(kListNativesScript) + kCallNativeScript +
+                                                    "var LONGEST = " + kLongestList + ";\n" + kSweep},
+                                  {"big.png", SolidPng(2048, 2048, 0xff2080c0)},
+                                  {"loadconfig.json", "{\"preload_image\": 0}"}};
   std::vector<std::string> natives;
   {
     // listNatives() as a GetParam answer: set-up, never cut short by the sweep's budget.

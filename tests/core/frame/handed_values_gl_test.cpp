@@ -154,14 +154,15 @@ TEST_P(HandedValues, WhatANativePublishesReachesTheItemsAfter) {
 TEST_P(HandedValues, TheFaceEditorOutlivesOtherItems) {
   const int editor = CreateItem({{"script.js", "Vantelisk.CreateFaceEditor(4, 3); ({})"}});
   ASSERT_GT(editor, 0);
-  ASSERT_NE(face_editor, nullptr);
-  VEZedovav* const made = face_editor;
+  const auto made_by = [editor] { return GlobalFaceEditor(g_context.ItemAt(editor).get()); };
+  ASSERT_NE(made_by(), nullptr);
+  VEZedovav* const made = made_by();
   for (int round = 0; round < 3; ++round) {
     const int other = CreateItem({{"script.js", "({})"}});
     ASSERT_GT(other, 0);
     vkDestroyItem(other);
     EXPECT_TRUE(NoItemFrameIsRight());
-    EXPECT_EQ(face_editor, made);
+    EXPECT_EQ(made_by(), made);
   }
   vkDestroyAllItems();
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
@@ -57,6 +58,25 @@ class IsolationTest : public GLTestBase, public ::testing::WithParamInterface<GL
     InvertingItem();
     if (invert_ <= 0) return ::testing::AssertionFailure() << "no inverting item";
     return FrameGives({invert_}, Inverted(input_));
+  }
+  // How long a frame of these items takes here now, once a first frame built their programs under
+  // the untimed budget: the work a budget beside them is set from (BudgetBeside).
+  std::chrono::nanoseconds FrameTimeOf(const std::vector<int>& items) {
+    const ScopedScriptBudget untimed(kRoomyBudget);
+    RenderRgba(input_, kW, kH, items);
+    return SlowestOfThree([&] { RenderRgba(input_, kW, kH, items); });
+  }
+  // How long a new item's first frame takes here now, with this script, once a first such item
+  // had its program tried under the untimed budget: the work a budget beside new items is set from.
+  std::chrono::nanoseconds FirstFrameTimeOf(const std::string& script) {
+    const ScopedScriptBudget untimed(kRoomyBudget);
+    const auto first_frame = [&] {
+      const int item = CreateItem({{"script.js", script}});
+      RenderRgba(input_, kW, kH, {item});
+      vkDestroyItem(item);
+    };
+    first_frame();
+    return SlowestOfThree(first_frame);
   }
 
   // Each clobber made by one item, then each teardown a host may make before the next item;

@@ -26,7 +26,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kBudget{100};
 // The sanitizer builds run the engine several times slower between two time checks.
 constexpr TimeBound kSlack = kOverrun;
-constexpr TimeBound kBound = kBudget + kSlack;
 constexpr char kStop[] = "duk error:RangeError: execution timeout";
 
 // Counts its callbacks: "updates" and "draws" through GetParam.
@@ -34,16 +33,19 @@ constexpr char kHarmless[] =
     "({ updates: 0, draws: 0, OnUpdate: function () { this.updates++; },"
     " RenderNonFace: function () { this.draws++; }, GetParam: function (n) { return this[n]; } })";
 
+// The harmless and inverting items run beside each stopped one: every call has the short budget,
+// or room for their frame where that is more.
 class ItemBudget : public IsolationTest {
  protected:
   void SetUp() override {
     IsolationTest::SetUp();
-    SetScriptTimeBudget(kBudget);
     for (int& item : harmless_) {
       item = CreateItem({{"script.js", kHarmless}});
       ASSERT_GT(item, 0);
     }
     ASSERT_GT(InvertingItem(), 0);
+    budget_ = BudgetBeside(FrameTimeOf({harmless_[0], harmless_[1], harmless_[2], invert_}), kBudget);
+    SetScriptTimeBudget(budget_);
   }
   void TearDown() override {
     SetScriptTimeBudget(kDefaultScriptTimeBudget);
@@ -71,7 +73,11 @@ class ItemBudget : public IsolationTest {
     return waited;
   }
 
+  // The bound on a call whose items have `budgets` budgets each.
+  TimeBound Bound(int budgets = 1) const { return budgets * budget_ + kSlack; }
+
   int harmless_[3] = {};
+  std::chrono::milliseconds budget_{kBudget};
 };
 
 struct EndlessItem {
@@ -119,8 +125,8 @@ TEST_P(ItemBudget, AnEndlessItemEndsItsOwnPartOfTheFrameAndTheGoodItemsDraw) {
         EXPECT_TRUE(FrameGives(items, Inverted(input_)));
         frame = Clock::now() - start;
       });
-      EXPECT_LT(frame, kBound);
-      EXPECT_LT(waited, kBound);
+      EXPECT_LT(frame, Bound());
+      EXPECT_LT(waited, Bound());
       EXPECT_EQ(log.Count("execution timeout"), 1u) << log.text();
       EXPECT_TRUE(log.Has(LineOf("vkRenderItemsEx2", endless) + ": " + kStop)) << log.text();
       for (size_t i = 0; i < std::size(harmless_); ++i) {
@@ -147,7 +153,7 @@ TEST_P(ItemBudget, AnItemsStagesShareOneBudgetWhateverItemsRunBetweenThem) {
       {"an endless read of its property", "VideoFilters: function () {}, get FilterType() { for (;;) {} }"},
       {"an endless finalizer", "OnUpdate: function () { var x = {}; Duktape.fin(x, " KELO_ENDLESS "); x = null; }"},
   };
-  const std::string busy_ms = std::to_string(kBudget.count() * 6 / 10);
+  const std::string busy_ms = std::to_string(budget_.count() * 6 / 10);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const int item = CreateItem(
@@ -161,7 +167,7 @@ TEST_P(ItemBudget, AnItemsStagesShareOneBudgetWhateverItemsRunBetweenThem) {
       LogCapture log;
       const auto start = Clock::now();
       EXPECT_TRUE(FrameGives({harmless_[0], item, harmless_[1], invert_}, Inverted(input_)));
-      EXPECT_LT(Clock::now() - start, kBound);
+      EXPECT_LT(Clock::now() - start, Bound());
       EXPECT_EQ(log.Count("execution timeout"), 1u) << log.text();
       EXPECT_TRUE(log.Has(LineOf("vkRenderItemsEx2", item) + ": " + kStop)) << log.text();
       EXPECT_EQ(ItemText(item, "first"), "ran");
@@ -204,7 +210,7 @@ TEST_P(ItemBudget, ParameterCallsEndWithinTheBound) {
     LogCapture log;
     const auto start = Clock::now();
     row.run(item);
-    EXPECT_LT(Clock::now() - start, kBound);
+    EXPECT_LT(Clock::now() - start, Bound());
     EXPECT_EQ(log.Count("execution timeout"), 1u) << log.text();
     EXPECT_TRUE(log.Has(LineOf(row.call, item) + ": " + kStop)) << log.text();
     vkDestroyItem(item);
@@ -263,7 +269,7 @@ TEST_P(ItemBudget, FinalizersThatFailOrNeverEndHoldNoCallPastItsBound) {
        frame},
   };
   for (const Body& body : bodies) {
-    const auto bound = body.budgets * kBudget + kSlack;
+    const TimeBound bound = Bound(body.budgets);
     for (const Place& place : places) {
       SCOPED_TRACE(std::string(body.name) + " in " + place.name);
       const int item = CreateItem({{"script.js", place.script(body.script)}});

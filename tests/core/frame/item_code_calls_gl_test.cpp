@@ -55,12 +55,14 @@ std::string ArmingScript(const FinalizerKind& kind, const std::string& before, c
          "); }\narm();\n({})";
 }
 
+// The inverting item draws in most frames: every call has the short budget, or room for its frame
+// where that is more.
 class ItemCodeCalls : public IsolationTest {
  protected:
   void SetUp() override {
     IsolationTest::SetUp();
-    SetScriptTimeBudget(kBudget);
     ASSERT_GT(InvertingItem(), 0);
+    SetScriptTimeBudget(BudgetBeside(FrameTimeOf({invert_}), kBudget));
   }
   void TearDown() override {
     SetScriptTimeBudget(kDefaultScriptTimeBudget);
@@ -127,7 +129,7 @@ TEST_P(ItemCodeCalls, AnItemInNoFrameLeavesTheShownItemsFramesAlone) {
   };
   const int shown = CreateItem({{"script.js", kClearing}});
   ASSERT_GT(shown, 0);
-  Frame({shown});  // warm
+  SetScriptTimeBudget(BudgetBeside(FrameTimeOf({shown}), kBudget));
   const Timed alone = Frame({shown});
   for (const Row& row : rows) {
     for (const FinalizerKind& kind : kKinds) {

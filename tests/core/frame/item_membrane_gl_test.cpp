@@ -305,10 +305,11 @@ TEST_P(ItemMembrane, CallsThroughAViewRunTheMakersCodeOnItsObjects) {
                JSON.stringify(s.st.list), Object.keys(s.st.arg).join(), typeof s.greet, 'n' in s.st,
                attempt(function () { s.st.n = 'T'; }), attempt(function () { Object.defineProperty(s.st, 'n', {}); }),
                attempt(function () { delete s.st.n; }), attempt(function () { Object.setPrototypeOf(s.st, {}); }),
-               String(Object.getPrototypeOf(s.st)), String(Object.getOwnPropertyDescriptor(s.st, 'n')),
+               Object.prototype.toString.call(Object.getPrototypeOf(s.st)),
+               JSON.stringify(Object.getOwnPropertyDescriptor(s.st, 'n')),
                join.call(s.st.list, '-'), message(function () { s.st.list.join('-'); }),
                message(function () { new s.st.arg.constructor(); }), message(function () { String(s.st); }),
-               String(Object.getPrototypeOf(new s.Ctor())), typeof new s.Ctor().__proto__.constructor,
+               typeof Object.getPrototypeOf(new s.Ctor()), typeof new s.Ctor().__proto__.constructor,
                attempt(function () { new s.Ctor().__proto__.probe = 'T'; }),
                attempt(function () { new s.Ctor().n = 'T'; })];
       this.r = r.join(','); return 1; },
@@ -320,11 +321,12 @@ TEST_P(ItemMembrane, CallsThroughAViewRunTheMakersCodeOnItsObjects) {
   ASSERT_EQ(vkBindItems(t, sources, 1), 1);
   EXPECT_EQ(ItemText(t, "r"),
             "1,v,1,A;1,minefalse,true,true,false,built,true,[1],n,function,true,"
-            "TypeError,TypeError,TypeError,TypeError,null,undefined,"
+            "TypeError,TypeError,TypeError,TypeError,[object Object],"
+            "{\"value\":\"A\",\"writable\":true,\"enumerable\":true,\"configurable\":true},"
             "1,join: another item's native function cannot be called,"
             "Object: another item's native function cannot be constructed,"
             "toString: another item's native function cannot be called,"
-            "null,function,TypeError,TypeError");
+            "object,function,TypeError,TypeError");
   EXPECT_EQ(ItemText(s, "a"), std::string(kSourceAlone)) << "the source's state as it was";
 }
 
@@ -343,13 +345,13 @@ const FollowRow kFollowRows[] = {
     {"a Proxy of a native whose apply trap is a script function",
      "new Proxy(Math.max, { apply: function (t, th, a) { return 'trapped ' + a.length; } })", "return s.x(1, 2);",
      "trapped 2"},
-    {"a Proxy whose apply trap is a native", "new Proxy(function () {}, { apply: Reflect.apply })", "return s.x();",
-     "error: apply: another item's native function cannot be called"},
+    {"a Proxy whose apply trap is Reflect.apply, followed to the target",
+     "new Proxy(function () { return 'target'; }, { apply: Reflect.apply })", "return s.x();", "target"},
     {"a Proxy whose handler inherits a native apply trap",
      "new Proxy(function () {}, Object.create({ apply: Math.max }))", "return s.x();",
      "error: max: another item's native function cannot be called"},
-    {"a Proxy whose handler is a function, whose apply is Function's", "new Proxy(function () {}, function () {})",
-     "return s.x();", "error: apply: another item's native function cannot be called"},
+    {"a Proxy whose handler is a function, whose apply is Function's, followed to the handler",
+     "new Proxy(function () {}, function () { return 'handler'; })", "return s.x();", "handler"},
     {"a Proxy without traps of a native", "new Proxy(Math.max, {})", "return s.x(1, 2);",
      "error: max: another item's native function cannot be called"},
     {"a Proxy of a bound native", "new Proxy(Math.max.bind(null, 1), {})", "return s.x(2);",
@@ -364,24 +366,34 @@ const FollowRow kFollowRows[] = {
      "(function (f, g) { try { g('return 1'); return 'ran'; }"
      " catch (e) { return typeof this + ' ' + f.name + ' ' + e.message; } }).bind(Math, eval)",
      "return s.x(Function);", "object eval Function: another item's native function cannot be called"},
-    {"call bound to a script function", "Function.prototype.call.bind(function () { return 'x'; })", "return s.x();",
-     "error: call: another item's native function cannot be called"},
+    {"call bound to a script function, followed to it", "Function.prototype.call.bind(function () { return 'x'; })",
+     "return s.x();", "x"},
+    {"call bound to a native", "Function.prototype.call.bind(Math.max)", "return s.x(null, 1);",
+     "error: max: another item's native function cannot be called"},
+    {"the maker's call of its method on its object, as the README gives", "null",
+     "return s.o.m.call(s.o, 'a') + ' ' + s.o.m.apply(s.o, ['b']) + ' ' + s.o.m('c');", "A a A b A c"},
     {"a native the target's own Reflect.apply calls", "Math.max", "return Reflect.apply(s.x, null, [1, 2]);",
      "error: max: another item's native function cannot be called"},
     {"an apply trap a getter gives, which changes between calls",
      "new Proxy(function () {}, { get apply() { traps++;"
      " return traps % 2 ? function () { return 'script ' + traps; } : Reflect.apply; } })",
      "return [tell(function () { return s.x(); }), tell(function () { return s.x(); }), s.traps()].join(' / ');",
-     "script 1 / error: apply: another item's native function cannot be called / 2"},
-    {"new through a Proxy whose construct trap is a native",
-     "new Proxy(function () {}, { construct: Reflect.construct })", "return new s.x();",
-     "error: construct: another item's native function cannot be constructed"},
+     "script 1 / undefined / 2"},
+    {"new through a Proxy whose construct trap is Reflect.construct, followed: the engine takes no new.target of"
+     " its own there",
+     "new Proxy(function () { this.n = 'made'; }, { construct: Reflect.construct })", "return new s.x().n;",
+     "error: unsupported"},
+    {"Reflect.construct of the maker's, followed to the maker's constructor",
+     "Reflect.construct.bind(null, function (a) { this.n = 'made ' + a; })", "return s.x(['a']).n;", "made a"},
+    {"new through a Proxy whose construct trap is a native", "new Proxy(function () {}, { construct: Math.max })",
+     "return new s.x();", "error: max: another item's native function cannot be constructed"},
     {"new through a Proxy whose construct trap is a script function",
      "new Proxy(function () {}, { construct: function (t, a) { return { n: 'made ' + a.length }; } })",
      "var o = new s.x(1); return o.n + ' ' + attempt(function () { o.n = 'T'; });", "made 1 TypeError"},
     {"new of a bound script constructor", "(function (a) { this.a = a; }).bind(null, 'A')",
-     "var o = new s.x(); return o.a + ' ' + Object.getPrototypeOf(o) + ' ' + attempt(function () { o.__proto__.p = 1; });",
-     "A null TypeError"},
+     "var o = new s.x(); return o.a + ' ' + typeof Object.getPrototypeOf(o) + ' ' +"
+     " attempt(function () { o.__proto__.p = 1; });",
+     "A object TypeError"},
     {"new of a bound native constructor", "Date.bind(null, 0)", "return new s.x();",
      "error: Date: another item's native function cannot be constructed"},
     {"a function the source bound around its view of a third item's script function", "null",
@@ -397,10 +409,11 @@ TEST_P(ItemMembrane, OnlyScriptFunctionsCrossWhateverWrapsThem) {
   for (const FollowRow& row : kFollowRows) {
     offers += "offered.push(" + std::string(row.offer) + ");\n";
     calls += std::string("    r.push(tell(function () { var s = { x: src.offered[r.length], traps: src.traps,") +
-             " d: src.left.d, dn: src.left.dn }; " + row.call + " }));\n";
+             " d: src.left.d, dn: src.left.dn, o: src.o }; " + row.call + " }));\n";
   }
   const int s = CreateItem({{"script.js", "var traps = 0, offered = [], left = {};\n" + offers +
                                               "({ offered: offered, left: left, traps: function () { return traps; },\n"
+                                              "  o: { n: 'A', m: function (a) { return this.n + ' ' + a; } },\n"
                                               "  set: function (k, v) { left[k] = Function.prototype.bind.call(v, null, 'S');"
                                               " return 1; } })"}});
   const int d = CreateItem({{"script.js", "({ OnBind: function (s) { s.set('d', function (a, b) {"
@@ -797,11 +810,14 @@ constexpr std::chrono::milliseconds kBudget{300};
 constexpr TimeBound kSlack = kOverrun;
 constexpr char kStop[] = "execution timeout";
 
+// The answering items draw their first frame beside the stopped asker: every call has the short
+// budget, or room for an inverting item's first frame where that is more.
 class AskerPays : public ItemMembrane {
  protected:
   void SetUp() override {
     ItemMembrane::SetUp();
-    SetScriptTimeBudget(kBudget);
+    budget_ = BudgetBeside(FirstFrameTimeOf(InvertingScript()), kBudget);
+    SetScriptTimeBudget(budget_);
   }
   void TearDown() override {
     g_context.m_entity_handles.erase(Entity(kEntity));
@@ -838,13 +854,15 @@ class AskerPays : public ItemMembrane {
     const bool right = MaxDifference(RenderRgba(input_, kW, kH, items), Inverted(input_)) <= 1;
     return {right, Clock::now() - start};
   }
+
+  std::chrono::milliseconds budget_{kBudget};
 };
 
 // T spends its whole budget in S's method; D's call of S and B's StoryBoard question in the same
 // frame are answered, S's own callback runs, and only T is stopped.
 TEST_P(AskerPays, ThroughABinding) {
   const int a = Answerer();
-  const int t = Asker("this.said = String(this.s.spin(" + std::to_string(kBudget.count() * 10) + "));");
+  const int t = Asker("this.said = String(this.s.spin(" + std::to_string(budget_.count() * 10) + "));");
   const int d = Asker("this.said = String(this.s.spin(20));");
   const int b = Asker("this.said = String(StoryBoard.GetVariableValue(" + std::to_string(kEntity) + ", 'b'));");
   ASSERT_GT(a, 0);
@@ -854,7 +872,7 @@ TEST_P(AskerPays, ThroughABinding) {
   LogCapture log;
   const Timed frame = Frame({t, d, b, a});
   EXPECT_TRUE(frame.right) << "the answering item drew its own frame";
-  EXPECT_LT(frame.took, kBudget + kSlack);
+  EXPECT_LT(frame.took, budget_ + kSlack);
   EXPECT_EQ(ItemText(a, "frames"), "1");
   EXPECT_EQ(ItemText(d, "said"), "20");
   EXPECT_EQ(ItemText(b, "said"), "b");
@@ -874,7 +892,7 @@ TEST_P(AskerPays, ThroughStoryBoard) {
   LogCapture log;
   const Timed frame = Frame({b, c, a});
   EXPECT_TRUE(frame.right) << "the answering item drew its own frame";
-  EXPECT_LT(frame.took, kBudget + kSlack);
+  EXPECT_LT(frame.took, budget_ + kSlack);
   const int asked = std::stoi(ItemText(b, "n"));
   EXPECT_GT(asked, 10);
   EXPECT_LT(asked, 100000);
@@ -902,7 +920,7 @@ TEST_P(AskerPays, ForNestedAnswersTheOutermostAsker) {
   LogCapture log;
   const Timed frame = Frame({t, s, d});
   EXPECT_TRUE(frame.right);
-  EXPECT_LT(frame.took, kBudget + kSlack);
+  EXPECT_LT(frame.took, budget_ + kSlack);
   EXPECT_EQ(ItemText(s, "frames"), "1");
   EXPECT_EQ(ItemText(d, "frames"), "1");
   EXPECT_EQ(ItemText(t, "said"), "nothing");
@@ -925,16 +943,18 @@ TEST_P(AskerPays, WhenTheAnswererAsksAboutItself) {
         "  GetParam: function () { return String(this.frames); } })"}});
   ASSERT_GT(a, 0);
   g_context.m_entity_handles[Entity(kEntity)] = a;
-  const int t = Asker("for (var i = 0; i < 200; i++) { this.said = this.s.ask(); this.n++; }");
+  // Asks that would take twice the budget: each spins 21 ms.
+  const int asks = std::max(200, int(budget_.count() / 10));
+  const int t = Asker("for (var i = 0; i < " + std::to_string(asks) + "; i++) { this.said = this.s.ask(); this.n++; }");
   ASSERT_GT(t, 0);
   int sources[] = {a};
   ASSERT_EQ(vkBindItems(t, sources, 1), 1);
   LogCapture log;
   const Timed frame = Frame({t, a});
   EXPECT_TRUE(frame.right) << "the answering item drew its own frame";
-  EXPECT_LT(frame.took, kBudget + kSlack);
+  EXPECT_LT(frame.took, budget_ + kSlack);
   EXPECT_EQ(ItemText(a, "frames"), "1");
-  EXPECT_LT(std::stoi(ItemText(t, "n")), 200) << "the asker was stopped";
+  EXPECT_LT(std::stoi(ItemText(t, "n")), asks) << "the asker was stopped";
   EXPECT_EQ(log.Count(kStop), 1u) << log.text();
 }
 

@@ -121,9 +121,9 @@ TEST_P(ItemRealms, LibraryObjectsCutFromTheirPrototypeAreStillFreed) {
   const size_t before = NativeHeapInUse();
   for (int i = 0; i < 3; ++i) RenderRgba(input_, kW, kH, {item});
   vkDestroyItem(item);
+  SetScriptTimeBudget(kDefaultScriptTimeBudget);
   EXPECT_TRUE(InvertingItemIsRight());
   const size_t after = NativeHeapInUse();
-  SetScriptTimeBudget(kDefaultScriptTimeBudget);
   EXPECT_LT(after, before + (size_t(4) << 20)) << "grew by " << (after - before) << " bytes";
 }
 

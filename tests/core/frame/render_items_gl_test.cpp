@@ -155,6 +155,8 @@ TEST_F(RenderItems, FaceObjectsReachRenderWithTheirKeys) {
   EXPECT_EQ(ItemLog(item), "0/2/150/object/77,1/2/150/object/77");
 }
 
+// A queued item answers and draws in the next frame as before, and is gone at its end: a render
+// call refused before its frame leaves it queued, and no code of it runs after.
 TEST_F(RenderItems, QueuedDestructionHappensAfterTheNextFrame) {
   const int item = CreateItem({{"script.js",
                                 "({ RenderNonFace: function(f) { Drawn.by = (Drawn.by || 0) + 1; },"
@@ -162,12 +164,18 @@ TEST_F(RenderItems, QueuedDestructionHappensAfterTheNextFrame) {
   ASSERT_GT(item, 0);
   dukglue_peval<void>(g_context.m_jscontext.get(), "var Drawn = {};");
   ShareScriptGlobal("Drawn");
+  const auto drawn = [] { return dukglue_peval<DukValue>(g_context.m_jscontext.get(), "Drawn.by").as_double(); };
   vkDestroyItem(item);
   EXPECT_EQ(ItemLog(item), "alive");  // still there until a frame runs
+  int result = 1;
+  RenderRgba(Gradient(kW, kH), -kW, kH, {item}, 0x1F0, 1, &result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ItemLog(item), "alive") << "a refused call draws no frame";
   RenderRgba(Gradient(kW, kH), kW, kH, {item});
   EXPECT_EQ(ItemLog(item), "");
-  DukValue drawn = dukglue_peval<DukValue>(g_context.m_jscontext.get(), "Drawn.by");
-  EXPECT_EQ(drawn.as_double(), 1.0);  // its last frame was still drawn
+  EXPECT_EQ(drawn(), 1.0);  // its last frame was still drawn
+  RenderRgba(Gradient(kW, kH), kW, kH, {item});
+  EXPECT_EQ(drawn(), 1.0);
 }
 
 TEST_F(RenderItems, TimerReportAtMultiplesOf300) {

@@ -23,16 +23,21 @@ constexpr std::chrono::milliseconds kBudget{300};
 // Far above the budget, far below a hang.
 constexpr std::chrono::seconds kLimit{10};
 
+// The inverting item draws beside each stopped one: every call has the short budget, or room for
+// the inverting item's frame where that is more.
 class ScriptBudget : public IsolationTest {
  protected:
   void SetUp() override {
     IsolationTest::SetUp();
-    SetScriptTimeBudget(kBudget);
+    budget_ = BudgetBeside(FrameTimeOf({InvertingItem()}), kBudget);
+    SetScriptTimeBudget(budget_);
   }
   void TearDown() override {
     SetScriptTimeBudget(kDefaultScriptTimeBudget);
     IsolationTest::TearDown();
   }
+
+  std::chrono::milliseconds budget_{kBudget};
 };
 
 std::string EndlessCallback(const std::string& body) {
@@ -61,8 +66,8 @@ TEST_P(ScriptBudget, EndlessCallbacksAreStoppedAndTheFrameGoesOn) {
     // The endless item draws nothing; the inverting item after it still draws.
     EXPECT_TRUE(FrameGives({endless, invert_}, Inverted(input_)));
     const auto took = Clock::now() - start;
-    EXPECT_GE(took, kBudget);
-    EXPECT_LT(took, kLimit);
+    EXPECT_GE(took, budget_);
+    EXPECT_LT(took, budget_ + kLimit);
     EXPECT_TRUE(log.Has("duk error:RangeError: execution timeout")) << log.text();
     EXPECT_TRUE(NoItemFrameIsRight());
     EXPECT_EQ(vkItemSetParamd(endless, "v", 3.0), 1);
@@ -78,7 +83,7 @@ TEST_P(ScriptBudget, AnEndlessScriptJsMakesNoItem) {
     LogCapture log;
     const auto start = Clock::now();
     EXPECT_EQ(CreateItemInBudget({{"script.js", script}}), 0);
-    EXPECT_LT(Clock::now() - start, kLimit);
+    EXPECT_LT(Clock::now() - start, budget_ + kLimit);
     // One line says why the item is not made.
     EXPECT_EQ(log.Count("execution timeout"), 1u) << log.text();
   }
@@ -108,8 +113,8 @@ TEST_P(ScriptBudget, AnotherThreadsLockedCallProceedsAfterTheStop) {
   caller.join();
   EXPECT_EQ(set_result, 1);
   EXPECT_GE(waited_ms.load(), 0);
-  EXPECT_LT(std::chrono::milliseconds(waited_ms.load()), kLimit);
-  EXPECT_LT(frame, kLimit);
+  EXPECT_LT(std::chrono::milliseconds(waited_ms.load()), budget_ + kLimit);
+  EXPECT_LT(frame, budget_ + kLimit);
   EXPECT_EQ(vkItemGetParamd(other, "v"), 7.0);
   EXPECT_TRUE(NoItemFrameIsRight());
   EXPECT_TRUE(InvertingItemIsRight());
@@ -118,17 +123,17 @@ TEST_P(ScriptBudget, AnotherThreadsLockedCallProceedsAfterTheStop) {
 KELO_ISOLATION_CONTEXTS(ScriptBudget);
 
 // The bound on each call: the budget and a second. The sanitizer builds run the engine several
-// times slower between two time checks, and take seconds to make a list of 400,000 objects.
+// times slower between two time checks.
 constexpr TimeBound kSlack = kOverrun;
-constexpr std::chrono::milliseconds kListMaking = 2000ms * kTreeFactor;
 
 // A call into a built-in whose work grows with what the script gives, and a part of the error it
 // ends with: stopped past the budget, or refused at once past the engine's size limits.
 struct BuiltInCall {
   const char* call;
   const char* error;
-  // Set where the step needs more than the usual budget to be set up, so that the stop comes in it.
-  std::chrono::milliseconds budget{0};
+  // Where the step has its own set-up before it, that script: the budget leaves room for its
+  // measured time, so that the stop comes in the step.
+  const char* setup = nullptr;
 };
 constexpr char kStopped[] = "RangeError: execution timeout";
 constexpr char kRefused[] = "RangeError";
@@ -206,6 +211,9 @@ constexpr BuiltInCall kCraftedKeys{
     KELO_CRAFTED " var o = JSON.parse(crafted(45, '{', ', \"', '\":0', '}')), k = Object.keys(o).pop(); for (;;) o[k];",
     kStopped};
 
+// A list far deeper than the collector's recursion limit.
+#define KELO_LONG_LIST "var l = {}; for (var c = l, i = 0; i < 4e5; i++) { c.n = {}; c = c.n; }"
+
 // Single steps whose work grows with what the script gives: a class of a million ranges, a
 // backreference to a long capture, a case-insensitive class (compiled by the constructor and in eval
 // text), patterns of many alternatives, case conversion outside ASCII, numbers to text, date text,
@@ -243,16 +251,18 @@ const BuiltInCall kEngineSteps[] = {
      " for (;;) c.apply(c, a);",
      kStopped},
     {"var a = [0]; while (a.length < 1e5) a = a.concat(a); a.length = 0; for (;;) Object.keys(a);", kStopped},
-    {"var l = {}; for (var c = l, i = 0; i < 4e5; i++) { c.n = {}; c = c.n; } for (;;) Duktape.gc();", kStopped,
-     kListMaking},
+    {KELO_LONG_LIST " for (;;) Duktape.gc();", kStopped, KELO_LONG_LIST},
     kCraftedStrings,
     kCraftedKeys,
 };
 
+// The inverting item draws beside each stopped one, and another item answers: every call has the
+// short budget, or room for the inverting item's frame where that is more.
 class BuiltInBudget : public IsolationTest {
  protected:
   void SetUp() override {
     IsolationTest::SetUp();
+    budget_ = BudgetBeside(FrameTimeOf({InvertingItem()}), budget_);
     SetScriptTimeBudget(budget_);
   }
   void TearDown() override {
@@ -261,7 +271,13 @@ class BuiltInBudget : public IsolationTest {
   }
 
   std::chrono::milliseconds UseBudgetOf(const BuiltInCall& c) {
-    const std::chrono::milliseconds budget = c.budget.count() > 0 ? c.budget : budget_;
+    std::chrono::milliseconds budget = budget_;
+    if (c.setup) {
+      // The set-up alone, as an item's script.js under the untimed budget.
+      const ScopedScriptBudget untimed(kRoomyBudget);
+      budget = BudgetBeside(SlowestOfThree([&] { vkDestroyItem(CreateItem({{"script.js", std::string(c.setup) + "\n({})"}})); }),
+                            budget_);
+    }
     SetScriptTimeBudget(budget);
     return budget;
   }
@@ -328,9 +344,12 @@ class BuiltInBudget : public IsolationTest {
     EXPECT_EQ(vkItemGetParamd(item, "x"), 0.0);
     EXPECT_LT(Clock::now() - start, budget + kSlack) << "GetParam";
     EXPECT_TRUE(log.Has(c.error)) << log.text();
+    // The next frame destroys it: Destroy, then the finalizer once the script object is dropped.
+    vkDestroyItem(item);
     start = Clock::now();
-    vkDestroyItem(item);  // Destroy, then the finalizer once the script object is dropped
+    EXPECT_TRUE(NoItemFrameIsRight());
     EXPECT_LT(Clock::now() - start, 2 * budget + 2 * kSlack) << "Destroy and the finalizer";
+    EXPECT_TRUE(log.Has("vkRenderItemsEx2: item " + std::to_string(item))) << log.text();
     EXPECT_TRUE(InvertingItemIsRight());
   }
 
@@ -346,8 +365,15 @@ TEST_P(BuiltInBudget, LongEngineStepsInTheLibrarysCallsIntoAnItemEndWithinTheBud
 
 // An item that sets the engine's error hooks leaves nothing that runs for another item: the hooks
 // do not take, and another item's errors take as long while it lives, and after it is gone, as
-// before it came.
+// before it came. Nothing is stopped: every call has the untimed budget, and had the hooks taken,
+// each error of the other item's frame would cost a call of the slow hook, timed here.
 TEST_P(BuiltInBudget, AnItemsErrorHooksNeverRunForAnotherItemsErrors) {
+  const ScopedScriptBudget untimed(kRoomyBudget);
+  const char* slow_work = "Array.prototype.shift.call({length: 1e5});";
+  const int timer = CreateItem({{"script.js", std::string("({ GetParam: function () { ") + slow_work + " return 1; } })"}});
+  ASSERT_GT(timer, 0);
+  const auto hook = SlowestOfThree([&] { EXPECT_EQ(vkItemGetParamd(timer, "x"), 1.0); });
+  vkDestroyItem(timer);
   const int thrower = CreateItem(
       {{"script.js", EndlessCallback("for (var i = 0; i < 50; i++) { try { null.x; } catch (e) {} }"
                                      " throw new Error('once');")}});
@@ -364,9 +390,9 @@ TEST_P(BuiltInBudget, AnItemsErrorHooksNeverRunForAnotherItemsErrors) {
     return fastest;
   };
   const auto alone = frame_time();
-  const char* slow_hook = "function (e) { Array.prototype.shift.call({length: 3e7}); return e; }";
+  const std::string slow_hook = std::string("function (e) { ") + slow_work + " return e; }";
   const int hooks = CreateItem(
-      {{"script.js", std::string("Duktape.errCreate = ") + slow_hook + ";\nDuktape.errThrow = " + slow_hook +
+      {{"script.js", "Duktape.errCreate = " + slow_hook + ";\nDuktape.errThrow = " + slow_hook +
                          ";\n({ GetParam: function () { return typeof Duktape.errCreate + ' ' + typeof Duktape.errThrow; } })"}});
   ASSERT_GT(hooks, 0);
   EXPECT_EQ(ItemText(hooks, "hooks"), "undefined undefined");
@@ -374,8 +400,8 @@ TEST_P(BuiltInBudget, AnItemsErrorHooksNeverRunForAnotherItemsErrors) {
   vkDestroyItem(hooks);
   ASSERT_TRUE(InvertingItemIsRight());
   const auto after = frame_time();
-  EXPECT_LT(beside, 2 * alone + 50ms * kTreeFactor);
-  EXPECT_LT(after, 2 * alone + 50ms * kTreeFactor);
+  EXPECT_LT(beside, 2 * alone + hook);
+  EXPECT_LT(after, 2 * alone + hook);
   vkDestroyItem(thrower);
 }
 
@@ -484,7 +510,8 @@ TEST_P(BuiltInDefaultBudget, ALongListAGoneItemKeptLeavesLaterDestructionsFast) 
   const Fastest control = after_an_item_that_kept("var kept = {};");
   const Fastest list =
       after_an_item_that_kept("var kept = {}; for (var c = kept, i = 0; i < 4e5; i++) { c.n = {}; c = c.n; }");
-  constexpr std::chrono::milliseconds kCloseTo = 100ms * kTreeFactor;
+  // About as fast: within a tenth of a second, stretched by the machine's load when compared.
+  constexpr TimeBound kCloseTo{0ms, 100ms * kTreeFactor};
   EXPECT_LT(list.frame, control.frame + kCloseTo);
   EXPECT_LT(list.destroy_all, control.destroy_all + kCloseTo);
 }

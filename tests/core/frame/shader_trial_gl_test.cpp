@@ -5,8 +5,9 @@
 // end does; double vector-matrix products, chains of double round and abs, atomic adds on a storage
 // buffer; writes at computed indices) are each refused within the budget and a second, with one line
 // naming the item, the call and the bound, while the host's memory stays within 200 MB of its idle.
-// A trial process killed in the middle of a build refuses that program and the next one is built by
-// a new process; one killed between builds refuses nothing. A program is tried once. Two items build
+// A trial process killed from outside in the middle of a build is started again and the build tried
+// once more; a build ended so keeps no verdict, and the next one is built by a new process; one
+// killed between builds refuses nothing. A program is tried once. Two items build
 // in one frame, each under its own budget. Where the trial process is missing or misbehaves, one
 // line says so and the check alone bounds items' programs; the library's own programs never go to
 // it.
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -38,7 +40,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Short, so that each row is short; the slowest text here takes the driver over a second.
+// Short, so that each row is short (or room for the rest of the item's call, TrialBudgetFor); the
+// slowest text here takes the driver over a second.
 constexpr std::chrono::milliseconds kTrialBudget{300};
 constexpr uint64_t kHostGrowth = uint64_t{200} << 20;
 constexpr char kRefused[] = "the program is refused: ";
@@ -109,6 +112,12 @@ std::string ScreenQuad(const Row& row) {
   return "vec4 shader_main(){ " + Start() + "st.x; " + row.body + " return " + row.result + "; }";
 }
 
+// Texts of programs any driver builds at once, new each time.
+std::string CheapFragment() {
+  return "#version 430\nout vec4 o;\nvoid main(){ o = vec4(" + std::to_string(NextSeed()) + ".0 * gl_FragCoord.x); }\n";
+}
+std::string CheapScreenQuad() { return "vec4 shader_main(){ return vec4(" + std::to_string(NextSeed()) + ".0 * st.x); }"; }
+
 // The script's own program, its fragment shader TEXT: the steps in turn, each refusal ending them;
 // what they gave in r.build, and the statuses GL gives after them in r.status.
 const char kGlProgram[] = R"JS(
@@ -164,12 +173,14 @@ class ShaderTrial : public IsolationTest {
   // lines it logged and how far the host's memory rose above what it held before.
   struct Frame {
     int item = 0;
+    std::chrono::milliseconds budget{0};
     Clock::duration took{};
     std::vector<std::string> refused;
     uint64_t growth = 0;
   };
   Frame FrameOf(const std::string& script, std::chrono::milliseconds budget) {
     Frame f;
+    f.budget = budget;
     f.item = CreateItem({{"script.js", script}});
     EXPECT_GT(f.item, 0);
     LogCapture log;
@@ -190,7 +201,7 @@ class ShaderTrial : public IsolationTest {
   // A refusal of `frame`: one line, naming its item, one of `calls` and one of `bounds`.
   static void ExpectOneRefusal(const Frame& frame, std::initializer_list<const char*> calls,
                                std::initializer_list<const char*> bounds) {
-    ASSERT_EQ(frame.refused.size(), 1u);
+    ASSERT_EQ(frame.refused.size(), 1u) << "under a budget of " << frame.budget.count() << " ms";
     const std::string& line = frame.refused[0];
     EXPECT_TRUE(NamesItem(line, frame.item)) << line;
     const auto has = [&line](std::initializer_list<const char*> parts, const char* after) {
@@ -199,6 +210,36 @@ class ShaderTrial : public IsolationTest {
     };
     EXPECT_TRUE(has(calls, ": the program is refused: ")) << line;
     EXPECT_TRUE(has(bounds, "")) << line;
+  }
+
+  // The budget of a frame whose item's program the trial is to refuse: the short one, or twice a
+  // frame of the same script over a cheap text where that is more, which holds all the rest of the
+  // item's call (its script, the check, the builds of its other stages). The slow build then has
+  // most of the budget, and a text that holds the driver for seconds outlasts it.
+  std::chrono::milliseconds TrialBudgetFor(std::string (*script)(const std::string&), std::string (*cheap)()) {
+    const auto frame = SlowestOfThree([&] { vkDestroyItem(FrameOf(script(cheap()), kRoomyBudget).item); });
+    return std::max(kTrialBudget, std::chrono::ceil<std::chrono::milliseconds>(2 * frame));
+  }
+
+  // Waits (30 s at most) for the trial process's start to end, which on a busy machine may take
+  // longer than the second a build waits for it: until the process serves, or, for one that never
+  // will, until a cheap program is no longer refused for want of the start (that refusal is not
+  // kept). How long it waited.
+  Clock::duration AwaitTrialStart(bool serves) {
+    const auto asked = Clock::now();
+    const auto waited = [&] { return Clock::now() - asked; };
+    while (waited() < std::chrono::seconds(30)) {
+      if (serves) {
+        if (testing::ShaderTrialPid() > 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      const Frame f = FrameOf(ScreenQuadScript(CheapScreenQuad()), kRoomyBudget);
+      const std::string quad = ItemText(f.item, "quad");
+      vkDestroyItem(f.item);
+      if (quad.find("did not start in time") == std::string::npos) break;
+    }
+    return waited();
   }
 
   void NextItemIsRight() {
@@ -217,8 +258,9 @@ TEST_P(ShaderTrial, TextsThatHeldHostsAreRefusedWithinTheBudgetWithOneLine) {
     ASSERT_EQ(MeasureShaderText(fragment, GL_FRAGMENT_SHADER).refusal, "");
     {
       SCOPED_TRACE("gl");
-      const Frame f = FrameOf(GlScript(fragment), kTrialBudget);
-      EXPECT_LT(f.took, PromisedBound(kTrialBudget));
+      const std::chrono::milliseconds budget = TrialBudgetFor(GlScript, CheapFragment);
+      const Frame f = FrameOf(GlScript(fragment), budget);
+      EXPECT_LT(f.took, PromisedBound(budget));
       ExpectOneRefusal(f, {"gl.compileShader", "gl.linkProgram"}, {kPastTime, kPastMemory});
       EXPECT_LT(f.growth, kHostGrowth);
       vkDestroyItem(f.item);
@@ -228,8 +270,9 @@ TEST_P(ShaderTrial, TextsThatHeldHostsAreRefusedWithinTheBudgetWithOneLine) {
     SCOPED_TRACE("RenderScreenQuad");
     const std::string text = ScreenQuad(row);
     ASSERT_EQ(MeasureShaderText(text, GL_FRAGMENT_SHADER).refusal, "");
-    const Frame f = FrameOf(ScreenQuadScript(text), kTrialBudget);
-    EXPECT_LT(f.took, PromisedBound(kTrialBudget));
+    const std::chrono::milliseconds budget = TrialBudgetFor(ScreenQuadScript, CheapScreenQuad);
+    const Frame f = FrameOf(ScreenQuadScript(text), budget);
+    EXPECT_LT(f.took, PromisedBound(budget));
     ExpectOneRefusal(f, {"Vantelisk.RenderScreenQuad"}, {kPastTime, kPastMemory});
     EXPECT_LT(f.growth, kHostGrowth);
     vkDestroyItem(f.item);
@@ -252,26 +295,39 @@ TEST_P(ShaderTrial, ABuildPastTheMemoryBoundIsRefusedAndItsStepsAnswerNotBuilt) 
   NextItemIsRight();
 }
 
-TEST_P(ShaderTrial, AProcessKilledInTheMiddleOfABuildRefusesThatProgramAndANewOneBuildsTheNext) {
+TEST_P(ShaderTrial, ABuildEndedFromOutsideIsTriedAgainByANewProcessAndKeepsNoVerdict) {
   ASSERT_TRUE(InvertingItemIsRight());
   const pid_t first = testing::ShaderTrialPid();
   ASSERT_GT(first, 0);
-  // Killed once the build is in the process: the build takes seconds, far past the wait.
-  std::atomic<bool> killed{false};
+  // Each process that has the build is killed in it (as the system's memory killer does): the
+  // build, then the one time it is tried again. The build takes seconds, far past the wait.
+  std::atomic<int> kills{0};
   std::thread killer([&] {
     const auto give_up = Clock::now() + std::chrono::seconds(60);
-    while (!testing::ShaderTrialBuilding() && Clock::now() < give_up) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    killed = kill(first, SIGKILL) == 0;
+    pid_t last = 0;
+    while (kills < 2 && Clock::now() < give_up) {
+      const pid_t building = testing::ShaderTrialBuilding() ? testing::ShaderTrialPid() : 0;
+      if (building > 0 && building != last) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (kill(building, SIGKILL) == 0) {
+          last = building;
+          ++kills;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   });
-  const Row row = HeldHostsRows()[0];
-  const Frame f = FrameOf(ScreenQuadScript(ScreenQuad(row)), kRoomyBudget);
+  const std::string script = ScreenQuadScript(ScreenQuad(HeldHostsRows()[0]));
+  const Frame f = FrameOf(script, kRoomyBudget);
   killer.join();
-  ASSERT_TRUE(killed);
-  ExpectOneRefusal(f, {"Vantelisk.RenderScreenQuad"}, {"the trial process ended while it built it"});
+  ASSERT_EQ(kills, 2);
+  ExpectOneRefusal(f, {"Vantelisk.RenderScreenQuad"}, {"the trial process was ended from outside while it built it"});
   vkDestroyItem(f.item);
+  // Nothing of it was kept: the same program is tried again, and past a short budget refused so.
+  const Frame again = FrameOf(script, kTrialBudget);
+  ExpectOneRefusal(again, {"Vantelisk.RenderScreenQuad"}, {kPastTime});
+  vkDestroyItem(again.item);
   // Another process builds what comes next.
-  testing::ForgetShaderTrialVerdicts();
   NextItemIsRight();
   const pid_t second = testing::ShaderTrialPid();
   EXPECT_GT(second, 0);
@@ -287,10 +343,7 @@ TEST_P(ShaderTrial, AProgramIsTriedOnceAndAProcessKilledBetweenBuildsRefusesNoth
     EXPECT_TRUE(f.refused.empty()) << f.refused[0];
     return status;
   };
-  const auto cheap = [] {
-    return "#version 430\nout vec4 o;\nvoid main(){ o = vec4(" + std::to_string(NextSeed()) + ".0 * gl_FragCoord.x); }\n";
-  };
-  const std::string text = cheap();
+  const std::string text = CheapFragment();
   EXPECT_EQ(built(text), "1,1");
   const pid_t first = testing::ShaderTrialPid();
   ASSERT_GT(first, 0);
@@ -300,7 +353,7 @@ TEST_P(ShaderTrial, AProgramIsTriedOnceAndAProcessKilledBetweenBuildsRefusesNoth
   EXPECT_EQ(built(text), "1,1");
   EXPECT_EQ(testing::ShaderTrialPid(), first);
   // A new program finds the process gone before its build began: a new one builds it.
-  EXPECT_EQ(built(cheap()), "1,1");
+  EXPECT_EQ(built(CheapFragment()), "1,1");
   EXPECT_NE(testing::ShaderTrialPid(), first);
 }
 
@@ -392,6 +445,7 @@ TEST_P(ShaderTrial, TwoItemsBuildInOneFrameEachUnderItsOwnBudget) {
   vkDestroyItem(b);
   // Two programs past the budget: each item's is refused in its own line, each within its budget.
   const Row row = HeldHostsRows()[6];
+  const std::chrono::milliseconds budget = TrialBudgetFor(GlScript, CheapFragment);
   const int c = CreateItem({{"script.js", GlScript(Fragment(row))}});
   const int d = CreateItem({{"script.js", GlScript(Fragment(row))}});
   ASSERT_GT(c, 0);
@@ -399,14 +453,21 @@ TEST_P(ShaderTrial, TwoItemsBuildInOneFrameEachUnderItsOwnBudget) {
   LogCapture log;
   const auto start = Clock::now();
   {
-    const ScopedScriptBudget budget(kTrialBudget);
+    const ScopedScriptBudget timed(budget);
     RenderRgba(input_, kW, kH, {c, d});
   }
-  EXPECT_LT(Clock::now() - start, 2 * PromisedBound(kTrialBudget));
-  const std::vector<std::string> refused = RefusedLines(log);
-  ASSERT_EQ(refused.size(), 2u) << log.text();
-  EXPECT_TRUE(NamesItem(refused[0], c)) << refused[0];
-  EXPECT_TRUE(NamesItem(refused[1], d)) << refused[1];
+  EXPECT_LT(Clock::now() - start, 2 * PromisedBound(budget));
+  // A line of each item's own: its program refused, or, where its compile took the whole of its
+  // budget, the budget's stop.
+  for (const int item : {c, d}) {
+    std::istringstream in(log.text());
+    int lines = 0;
+    for (std::string line; std::getline(in, line);)
+      if (NamesItem(line, item) && (line.find(kRefused) != std::string::npos || line.find(kBudgetStopText) != std::string::npos))
+        ++lines;
+    EXPECT_GE(lines, 1) << "item " << item << ":\n" << log.text();
+  }
+  EXPECT_LE(RefusedLines(log).size(), 2u) << log.text();
   vkDestroyItem(c);
   vkDestroyItem(d);
   NextItemIsRight();
@@ -456,6 +517,8 @@ std::string HelperPath(Helper helper) {
 
 TEST_P(ShaderTrial, WhereTheProcessCannotServeOneLineSaysSoAndTheCheckAloneBoundsItemPrograms) {
   const Row slow = HeldHostsRows()[6];
+  // Measured while the library's own process serves.
+  const std::chrono::milliseconds budget = TrialBudgetFor(GlScript, CheapFragment);
   for (const Misbehaving& m : kMisbehaving) {
     SCOPED_TRACE(m.name);
     testing::ForgetShaderTrialVerdicts();
@@ -471,6 +534,7 @@ TEST_P(ShaderTrial, WhereTheProcessCannotServeOneLineSaysSoAndTheCheckAloneBound
     invert_ = 0;
     EXPECT_TRUE(NoItemFrameIsRight());
     EXPECT_TRUE(RefusedLines(log).empty()) << log.text();
+    AwaitTrialStart(m.helper == Helper::kSilent);
     if (m.line) {
       // An item's program is built, bounded by the check alone.
       EXPECT_TRUE(InvertingItemIsRight());
@@ -493,8 +557,8 @@ TEST_P(ShaderTrial, WhereTheProcessCannotServeOneLineSaysSoAndTheCheckAloneBound
       EXPECT_EQ(ItemText(blur, "blur"), "1");
       EXPECT_TRUE(RefusedLines(log).empty()) << log.text();
       vkDestroyItem(blur);
-      const Frame f = FrameOf(GlScript(Fragment(slow)), kTrialBudget);
-      EXPECT_LT(f.took, PromisedBound(kTrialBudget));
+      const Frame f = FrameOf(GlScript(Fragment(slow)), budget);
+      EXPECT_LT(f.took, PromisedBound(budget));
       ExpectOneRefusal(f, {"gl.compileShader", "gl.linkProgram"}, {kPastTime});
       vkDestroyItem(f.item);
     }
@@ -505,21 +569,48 @@ TEST_P(ShaderTrial, WhereTheProcessCannotServeOneLineSaysSoAndTheCheckAloneBound
 }
 
 TEST_P(ShaderTrial, AStartTheBuildWaitsForCostsTheItemNothingOfItsBudget) {
-  // A start longer than the item's whole budget: the item's call draws, and its budget is not spent.
+  // The item's work: a program built in the trial process, then enough steps for the engine to
+  // look at the clock.
+  const auto script = [] {
+    const std::string text = "vec4 shader_main(){ return vec4(" + std::to_string(NextSeed()) + ".0 * st.x); }";
+    return AttemptingScript("RenderNonFace", "var TEXT = " + ScriptString(text) +
+                                                 ";\nattempt('quad', function () { return Vantelisk.RenderScreenQuad(TEXT, {}, {}); });"
+                                                 " for (var i = 0; i < 100000; i++) {}"
+                                                 " attempt('after', function () { return 'ran'; });");
+  };
+  // Its frame as it runs here now, each the first build of a process started just before, and how
+  // long those starts took: the item's budget is twice that frame, and the start the build then
+  // waits for is as long as the whole budget, or as what is left of the second a build waits for a
+  // start besides twice the process's own start. With the item's work it would spend the budget
+  // were the wait charged to it.
+  std::chrono::nanoseconds work{0}, process_start{0};
+  for (int run = 0; run < 3; ++run) {
+    testing::SetShaderTrialExecutable("");
+    process_start = std::max<std::chrono::nanoseconds>(process_start, AwaitTrialStart(true));
+    ASSERT_GT(testing::ShaderTrialPid(), 0);
+    const Frame f = FrameOf(script(), kRoomyBudget);
+    EXPECT_EQ(ItemText(f.item, "after"), "ran");
+    vkDestroyItem(f.item);
+    work = std::max<std::chrono::nanoseconds>(work, f.took);
+  }
+  const std::chrono::milliseconds budget =
+      std::max(std::chrono::milliseconds(150), std::chrono::ceil<std::chrono::milliseconds>(2 * work));
+  const auto left_of_the_wait =
+      std::chrono::milliseconds(900) - std::chrono::ceil<std::chrono::milliseconds>(2 * process_start);
+  const std::chrono::milliseconds start = std::min(budget, left_of_the_wait);
+  if (start < std::chrono::milliseconds(50))
+    GTEST_SKIP() << "the process starts here in " << std::chrono::ceil<std::chrono::milliseconds>(process_start).count()
+                 << " ms, near the second a build waits for a start";
   const std::string dir = ScriptsDir();
   mkdir(dir.c_str(), 0700);
-  const std::string script = dir + "/slow";
-  std::ofstream(script) << "#!/bin/sh\nsleep 0.3\nexec '" << testing::ShaderTrialExecutableBesideLibrary()
-                        << "' \"$@\"\n";
-  chmod(script.c_str(), 0700);
-  testing::SetShaderTrialExecutable(script);
-  const std::string text = "vec4 shader_main(){ return vec4(" + std::to_string(NextSeed()) + ".0 * st.x); }";
-  const Frame f = FrameOf(AttemptingScript("RenderNonFace", "var TEXT = " + ScriptString(text) +
-                                                                 ";\nattempt('quad', function () { return Vantelisk.RenderScreenQuad(TEXT, {}, {}); });"
-                                                                 // Enough steps for the engine to look at the clock.
-                                                                 " for (var i = 0; i < 100000; i++) {}"
-                                                                 " attempt('after', function () { return 'ran'; });"),
-                          std::chrono::milliseconds(150));
+  const std::string slow = dir + "/slow";
+  std::ofstream(slow) << "#!/bin/sh\nsleep " << start.count() / 1000 << "." << std::setfill('0') << std::setw(3)
+                      << start.count() % 1000 << "\nexec '" << testing::ShaderTrialExecutableBesideLibrary()
+                      << "' \"$@\"\n";
+  chmod(slow.c_str(), 0700);
+  testing::SetShaderTrialExecutable(slow);
+  const Frame f = FrameOf(script(), budget);
+  EXPECT_GE(f.took, start) << "the build waited for the start in the item's call, under a budget of " << budget.count() << " ms";
   EXPECT_TRUE(f.refused.empty()) << f.refused[0];
   EXPECT_EQ(ItemText(f.item, "quad"), "1");
   EXPECT_EQ(ItemText(f.item, "after"), "ran");

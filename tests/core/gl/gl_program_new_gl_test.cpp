@@ -87,7 +87,8 @@ const GLProgramNew::UniformInfo* Member(const GLProgramNew& p, const std::string
 }
 
 TEST_F(ProgramNew, FeatureSwitchesBecomeDefinesAndAreNeverUploaded) {
-  const std::string name = ShaderSourceManager::getInstance().AddShaderSource(
+  const auto registry = std::make_shared<ShaderSourceManager>();
+  const std::string name = registry->AddShaderSource(
       "#version 330\n#define SHADER_NAME gl3_feature_fs\n#pragma shader_feature skin\n"
       "out vec4 color;\nvoid main(){\n#ifdef skin\ncolor = vec4(1.0);\n#else\ncolor = vec4(0.0);\n#endif\n}");
   ASSERT_EQ(name, "gl3_feature_fs");
@@ -99,6 +100,7 @@ TEST_F(ProgramNew, FeatureSwitchesBecomeDefinesAndAreNeverUploaded) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     GLProgramNew p;
+    p.SetShaderSources(registry);
     p.SetVertexShader(kPlainVertex);
     p.SetFragmentShader("shaders/gl3_feature_fs_v2");
     p.SetFloat4("SF_skin", {c.value, 0.f, 0.f, 0.f});

@@ -208,15 +208,17 @@ TEST_F(Technique, SettersOfShaderTextAfterTheBuildAreIgnored) {
 }
 
 TEST_F(Technique, LongerSetsAndBlocksSmallerThanTheValuesAreCut) {
-  ShaderSourceManager::getInstance().AddShaderSource(
+  const auto registry = std::make_shared<ShaderSourceManager>();
+  registry->AddShaderSource(
       "#define SHADER_NAME cut_frag\nlayout(std140) uniform Params { vec4 colors[1]; };\nout vec4 o;\n"
       "void main(){ o = colors[0]; }\n");
-  ShaderSourceManager::getInstance().AddShaderSource(
+  registry->AddShaderSource(
       "#version 330\n#define SHADER_NAME cut_vert\nin vec2 P_quad;\n"
       "void main(){ gl_Position = vec4(P_quad*2.0-1.0, 0.0, 1.0); }\n");
   TestFramebuffer fb(2, 2);
   fb.Bind();
   GLTechniqueBase t;
+  t.SetShaderSources(registry);
   t.SetVertexShader("cut_vert");
   t.SetFragmentShader("cut_frag");
   // Eight vec4s into a block that holds one; then a longer set than the first.
@@ -232,7 +234,8 @@ TEST_F(Technique, LongerSetsAndBlocksSmallerThanTheValuesAreCut) {
 }
 
 TEST_F(Technique, RegistrySourceChoosesFeaturesFromSwitches) {
-  ShaderSourceManager::getInstance().AddShaderSource(
+  const auto registry = std::make_shared<ShaderSourceManager>();
+  registry->AddShaderSource(
       "#version 330\n#define SHADER_NAME fog_frag\n#pragma shader_feature FOG\nout vec4 o;\n"
       "void main(){\n#ifdef FOG\n o = vec4(0.0, float(FOG) * 0.2, 0.0, 1.0);\n#else\n o = vec4(1.0);\n#endif\n}\n");
   struct Case {
@@ -245,6 +248,7 @@ TEST_F(Technique, RegistrySourceChoosesFeaturesFromSwitches) {
     SCOPED_TRACE(c.value);
     fb.Bind();
     GLTechniqueBase t;
+    t.SetShaderSources(registry);
     t.SetVertexShader("//opengles 3.0\nvoid main(){ gl_Position = vec4(P_quad*2.0-1.0, 0.0, 1.0); }");
     t.SetFragmentShader("complete_shader/fog_frag.glsl");
     t.SetFloat("SF_FOG", c.value);

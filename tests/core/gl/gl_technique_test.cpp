@@ -128,7 +128,8 @@ TEST(TechniqueDeclarations, UniformMapEntriesByPrefixAndSize) {
 }
 
 TEST(TechniqueDeclarations, FeatureSwitchesOfARegisteredSource) {
-  ShaderSourceManager::getInstance().AddShaderSource("#define SHADER_NAME feature_src\n#pragma shader_feature FOG\nx\n");
+  const auto registry = std::make_shared<ShaderSourceManager>();
+  registry->AddShaderSource("#define SHADER_NAME feature_src\n#pragma shader_feature FOG\nx\n");
   struct Case {
     const char* name;
     float value;
@@ -138,6 +139,7 @@ TEST(TechniqueDeclarations, FeatureSwitchesOfARegisteredSource) {
                         {"FOG", 3.f, "#define FOG 3\n"}};
   for (const Case& c : cases) {
     GLTechniqueBase t;
+    t.SetShaderSources(registry);
     t.SetFloat(c.name, c.value);
     std::string code;
     ASSERT_TRUE(t.GetShaderCodeFromShaderSourceManager("dir/feature_src.glsl", code, ""));
@@ -145,6 +147,8 @@ TEST(TechniqueDeclarations, FeatureSwitchesOfARegisteredSource) {
   }
   GLTechniqueBase t;
   std::string code = "kept";
+  EXPECT_FALSE(t.GetShaderCodeFromShaderSourceManager("dir/feature_src.glsl", code, ""));  // given none
+  t.SetShaderSources(registry);
   EXPECT_FALSE(t.GetShaderCodeFromShaderSourceManager("void main(){}", code, ""));
   EXPECT_EQ(code, "kept");
 }

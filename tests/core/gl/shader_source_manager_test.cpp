@@ -9,7 +9,10 @@ namespace {
 
 using kelo::test::LogCapture;
 
-ShaderSourceManager& Registry() { return ShaderSourceManager::getInstance(); }
+ShaderSourceManager& Registry() {
+  static ShaderSourceManager registry;
+  return registry;
+}
 
 TEST(ShaderSourceRegistry, NamesAreTakenFromTheNameLine) {
   struct Case {

@@ -1,20 +1,36 @@
 // The shader trial process is the library's alone: it holds nothing of the host's environment but
-// what the driver reads, no descriptor of the host's but its socket, runs in a process group of its
-// own, and ends with the host however the host ends, also in the middle of a build, when it reads
-// nothing that would tell it. The host here is a child of the test, so the test can kill it
-// outright; the test's own process never starts EGL.
+// what the driver reads, no descriptor of the host's but its socket, runs in a session of its own,
+// and ends with the host however the host ends, also in the middle of a build, when it reads
+// nothing that would tell it. It is no child of the host's: a host that reaps every child at its
+// end ends at once, one with a SIGCHLD handler of its own or SIGCHLD ignored loses none of its own
+// children's ends to it, and a trial killed between builds is no zombie of the host's and is
+// started again at the next set-up. Each way it cannot start is one line naming the cause. The
+// hosts here are children of the test, so the test can kill them outright; the test's own process
+// never starts EGL.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
+
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "core/api/kelo_c_api.h"
 #include "core/gl/gl_api.h"
@@ -23,9 +39,25 @@
 #include "script/script_budget.h"
 #include "support/egl_context.h"
 #include "support/promised_bounds.h"
+#include "tests/core/log_capture.h"
 
 namespace kelo::test {
 namespace {
+
+constexpr char kCheapFragment[] = "#version 430\nout vec4 o;\nvoid main(){ o = vec4(1.0); }\n";
+constexpr char kVertex[] = "#version 430\nvoid main(){ gl_Position = vec4(0.0); }\n";
+
+// A host on a context of its own with the library set up: its trial's id.
+pid_t SetUpHost(EglContext& egl, GLVariant variant) {
+  if (!egl.Create(variant) || vkSetup(nullptr, 0, nullptr) != 1) _exit(2);
+  return kelo::testing::ShaderTrialPid();
+}
+
+// Whether a program is built in the trial and admitted.
+bool Admitted(const std::string& fragment) {
+  const trial::Stage stages[] = {{GL_VERTEX_SHADER, kVertex}, {GL_FRAGMENT_SHADER, fragment}};
+  return kelo::ProgramTrialRefusal("a test", stages).empty();
+}
 
 // A build the driver works on for far longer than the test waits, in little memory.
 std::string LongBuild() {
@@ -43,8 +75,7 @@ std::string LongBuild() {
   setenv("MESA_KELO_TRIAL_TEST", "kept", 1);
   [[maybe_unused]] const int stray = open("/dev/null", O_RDONLY);  // no close-on-exec
   EglContext egl;
-  if (!egl.Create(GLVariant::Compat33) || vkSetup(nullptr, 0, nullptr) != 1) _exit(2);
-  const pid_t trial = kelo::testing::ShaderTrialPid();
+  const pid_t trial = SetUpHost(egl, GLVariant::Compat33);
   if (write(report, &trial, sizeof trial) != sizeof trial) _exit(3);
   char byte = 0;
   if (read(go, &byte, 1) != 1) _exit(4);
@@ -99,6 +130,44 @@ bool Ended(pid_t pid) {
   return !(stat >> id >> name >> state) || state == "Z" || state == "X";
 }
 
+// Whether every thread of the process has ended (so has its hold on its descriptors): what a
+// zombie leader of still running threads has not.
+bool Finished(pid_t pid) {
+  if (!Ended(pid)) return false;
+  size_t threads = 0;
+  if (DIR* d = opendir(("/proc/" + std::to_string(pid) + "/task").c_str())) {
+    while (dirent* e = readdir(d)) threads += e->d_name[0] != '.';
+    closedir(d);
+  }
+  return threads <= 1;
+}
+
+// Its parent's id; 0 once it is gone.
+pid_t ParentOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string id, name, state;
+  pid_t parent = 0;
+  return (stat >> id >> name >> state >> parent) ? parent : 0;
+}
+
+// Waits for a child of the test up to `give_up`: its status, or -1 when it still runs.
+int Await(pid_t child, std::chrono::seconds give_up) {
+  const auto until = std::chrono::steady_clock::now() + give_up;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    if (waitpid(child, &status, WNOHANG) == child) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return -1;
+}
+
+// The end of a host that did not end: it and its trial are killed.
+void EndStuck(pid_t host, pid_t trial) {
+  kill(host, SIGKILL);
+  waitpid(host, nullptr, 0);
+  if (trial > 0 && !Ended(trial)) kill(trial, SIGKILL);
+}
+
 TEST(ShaderTrialProcess, HoldsNothingOfTheHostsAndEndsWithTheHostInTheMiddleOfABuild) {
   int report[2], go[2];
   ASSERT_EQ(pipe(report), 0);
@@ -118,6 +187,8 @@ TEST(ShaderTrialProcess, HoldsNothingOfTheHostsAndEndsWithTheHostInTheMiddleOfAB
   EXPECT_EQ(names.count("MESA_KELO_TRIAL_TEST"), 1u);
   EXPECT_EQ(Descriptors(trial), (std::set<std::string>{"0 socket", "1 socket", "2 /dev/null"}));
   EXPECT_EQ(getpgid(trial), trial);
+  EXPECT_EQ(getsid(trial), trial);
+  EXPECT_NE(ParentOf(trial), host);
 
   // Killed outright while the trial process builds, and so reads nothing that would tell it.
   const char byte = 1;
@@ -133,6 +204,277 @@ TEST(ShaderTrialProcess, HoldsNothingOfTheHostsAndEndsWithTheHostInTheMiddleOfAB
   EXPECT_TRUE(Ended(trial));
   if (!Ended(trial)) kill(trial, SIGKILL);
 }
+
+
+// A host of the test's own: a child process that tells the test what it saw through a pipe.
+class HostProcess {
+ public:
+  // Runs `body` in a new host, given its end of the pipe; the host ends when it returns.
+  explicit HostProcess(const std::function<void(int report)>& body) {
+    int fds[2] = {-1, -1};
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      body(fds[1]);
+      _exit(0);
+    }
+    close(fds[1]);
+    report_ = fds[0];
+  }
+  ~HostProcess() {
+    if (report_ >= 0) close(report_);
+    if (pid_ > 0 && status_ < 0) EndStuck(pid_, 0);
+  }
+  HostProcess(const HostProcess&) = delete;
+  HostProcess& operator=(const HostProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  template <class T>
+  T Read() {
+    T value{};
+    if (read(report_, &value, sizeof value) != ssize_t(sizeof value)) return T{};
+    return value;
+  }
+  std::string ReadAll() {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(report_, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+    return text;
+  }
+  // Its status once it ends within `give_up`; -1 while it still runs (it is then killed).
+  int Status(std::chrono::seconds give_up) {
+    status_ = Await(pid_, give_up);
+    return status_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int report_ = -1;
+  int status_ = -1;
+};
+
+template <class T>
+void Tell(int report, const T& value) {
+  if (write(report, &value, sizeof value) != ssize_t(sizeof value)) _exit(3);
+}
+
+class ShaderTrialHost : public ::testing::TestWithParam<GLVariant> {};
+
+TEST_P(ShaderTrialHost, AHostThatReapsEveryChildAtItsEndEndsAtOnce) {
+  HostProcess host([variant = GetParam()](int report) {
+    EglContext egl;
+    Tell(report, SetUpHost(egl, variant));
+    // A worker of its own, then the end common in C hosts: every child reaped.
+    if (fork() == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      _exit(7);
+    }
+    int worker = 0;
+    while (wait(&worker) > 0) {
+    }
+    _exit(WIFEXITED(worker) ? WEXITSTATUS(worker) : 9);
+  });
+  const pid_t trial = host.Read<pid_t>();
+  ASSERT_GT(trial, 0);
+  const auto start = std::chrono::steady_clock::now();
+  const int status = host.Status(std::chrono::seconds(30));
+  if (status < 0) kill(trial, SIGKILL);
+  ASSERT_GE(status, 0) << "the host waits on the trial for ever";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100) + kAtOnce);
+  EXPECT_EQ(WEXITSTATUS(status), 7) << "the host reaped its worker";
+  // Its end closed the trial's socket: the trial ends too.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!Ended(trial) && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(Ended(trial));
+  if (!Ended(trial)) kill(trial, SIGKILL);
+}
+
+// How a host takes its children's ends: by a SIGCHLD handler that reaps every child, or by
+// ignoring SIGCHLD (the system reaps them).
+enum class ChildHandling { kHandler, kIgnored };
+
+std::atomic<int> g_worker_status{-1};
+pid_t g_worker = 0;
+
+void ReapEveryChild(int) {
+  int status = 0;
+  for (pid_t child; (child = waitpid(-1, &status, WNOHANG)) > 0;)
+    if (child == g_worker) g_worker_status = WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+}
+
+class ShaderTrialChildHandling : public ::testing::TestWithParam<std::tuple<GLVariant, ChildHandling>> {};
+
+TEST_P(ShaderTrialChildHandling, AHostWithItsOwnLosesNothingAndItsTrialServes) {
+  const auto [variant, handling] = GetParam();
+  HostProcess host([variant = variant, handling = handling](int) {
+    struct sigaction action {};
+    action.sa_handler = handling == ChildHandling::kHandler ? &ReapEveryChild : SIG_IGN;
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGCHLD, &action, nullptr);
+    EglContext egl;
+    const pid_t trial = SetUpHost(egl, variant);
+    if (trial <= 0) _exit(3);
+    SetScriptTimeBudget(kRoomyBudget);
+    // Programs built, the trial killed and started again, and built again.
+    if (!Admitted(kCheapFragment)) _exit(4);
+    kill(trial, SIGKILL);
+    const std::string another = std::string(kCheapFragment).insert(25, " ");
+    if (!Admitted(another)) _exit(5);
+    if (handling == ChildHandling::kIgnored) _exit(0);
+    // Its own worker's end is its own to take.
+    g_worker = fork();
+    if (g_worker == 0) _exit(7);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (g_worker_status < 0 && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    _exit(g_worker_status == 7 ? 0 : 6);
+  });
+  const int status = host.Status(std::chrono::seconds(60));
+  ASSERT_GE(status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, ShaderTrialChildHandling,
+                         ::testing::Combine(::testing::Values(GLVariant::Compat33, GLVariant::Core33),
+                                            ::testing::Values(ChildHandling::kHandler, ChildHandling::kIgnored)),
+                         [](const auto& info) {
+                           return std::string(VariantName(std::get<0>(info.param))) +
+                                  (std::get<1>(info.param) == ChildHandling::kHandler ? "_handler" : "_ignored");
+                         });
+
+TEST_P(ShaderTrialHost, ATrialKilledBetweenBuildsIsNoZombieOfTheHostsAndStartsAgainAtSetUp) {
+  HostProcess host([variant = GetParam()](int report) {
+    EglContext egl;
+    const pid_t first = SetUpHost(egl, variant);
+    if (first <= 0) _exit(2);
+    kill(first, SIGKILL);
+    // It ends, and whoever adopted it reaps it: never the host, which has no child to reap.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(Finished(first) && ParentOf(first) != getpid()) && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool not_ours = ParentOf(first) != getpid() && waitpid(-1, nullptr, WNOHANG) < 0;
+    vkSetup(nullptr, 0, nullptr);
+    const pid_t pids[3] = {first, kelo::testing::ShaderTrialPid(), not_ours ? 1 : 0};
+    Tell(report, pids);
+  });
+  const auto pids = host.Read<std::array<pid_t, 3>>();
+  EXPECT_EQ(pids[2], 1) << "the killed trial stays the host's zombie";
+  EXPECT_GT(pids[1], 0);
+  EXPECT_NE(pids[1], pids[0]) << "no trial runs after set-up";
+  if (host.Status(std::chrono::seconds(30)) < 0 && pids[1] > 0) kill(pids[1], SIGKILL);
+}
+
+// The host refuses itself every new program, as a sandbox does.
+void ForbidPrograms() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_execve, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_execveat, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) _exit(9);
+}
+
+// Where the tests write executables of their own.
+std::string ScriptsDir() {
+  const std::string dir = ::testing::TempDir() + "kelo_trial_starts_" + std::to_string(getpid());
+  mkdir(dir.c_str(), 0700);
+  return dir;
+}
+
+// An executable that sleeps `seconds`, then starts the trial beside the library when the file
+// `ready` is there, and ends otherwise.
+std::string StartingScript(const std::string& name, const char* seconds, const std::string& ready) {
+  const std::string script = ScriptsDir() + "/" + name;
+  std::ofstream(script) << "#!/bin/sh\nsleep " << seconds << "\n[ -e '" << ready << "' ] || exit 1\nexec '"
+                        << kelo::testing::ShaderTrialExecutableBesideLibrary() << "' \"$@\"\n";
+  chmod(script.c_str(), 0700);
+  return script;
+}
+
+TEST_P(ShaderTrialHost, EachWayTheTrialCannotStartIsOneLineNamingItsCause) {
+  const std::string plain = ScriptsDir() + "/kelo-shader-trial";
+  std::ofstream(plain) << "not a program\n";
+  chmod(plain.c_str(), 0600);
+  const std::pair<const char*, std::string> kWays[] = {
+      {"/nonexistent/kelo-shader-trial", "/nonexistent/kelo-shader-trial is missing"},
+      {plain.c_str(), plain + " is not executable"},
+      {"", "the system refused to start a process: Operation not permitted"},
+  };
+  for (const auto& [executable, cause] : kWays) {
+    SCOPED_TRACE(cause);
+    HostProcess host([executable = executable, variant = GetParam()](int report) {
+      LogCapture log;
+      if (*executable) kelo::testing::SetShaderTrialExecutable(executable);
+      else ForbidPrograms();
+      EglContext egl;
+      if (!egl.Create(variant) || vkSetup(nullptr, 0, nullptr) != 1) _exit(2);
+      // Known at set-up or, for a start that runs in the background, at the first build.
+      Admitted(kCheapFragment);
+      const std::string text = log.text();
+      if (write(report, text.data(), text.size()) != ssize_t(text.size())) _exit(3);
+    });
+    const std::string text = host.ReadAll();
+    host.Status(std::chrono::seconds(30));
+    size_t lines = 0;
+    for (size_t at = text.find("no trial process"); at != std::string::npos; at = text.find("no trial process", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, 1u) << text;
+    EXPECT_NE(text.find(cause), std::string::npos) << text;
+  }
+  std::filesystem::remove_all(ScriptsDir());
+}
+
+TEST_P(ShaderTrialHost, AStartThatFailedIsTriedAgainAtTheNextSetUp) {
+  const std::string ready = ScriptsDir() + "/ready";
+  const std::string script = StartingScript("fails_first", "0", ready);
+  HostProcess host([&, variant = GetParam()](int report) {
+    kelo::testing::SetShaderTrialExecutable(script);
+    EglContext egl;
+    const pid_t none = SetUpHost(egl, variant);
+    std::ofstream(ready) << "";
+    vkSetup(nullptr, 0, nullptr);
+    const pid_t pids[2] = {none, kelo::testing::ShaderTrialPid()};
+    Tell(report, pids);
+  });
+  const auto pids = host.Read<std::array<pid_t, 2>>();
+  EXPECT_EQ(pids[0], 0);
+  EXPECT_GT(pids[1], 0) << "the trial stays off after a start that failed";
+  if (host.Status(std::chrono::seconds(30)) < 0 && pids[1] > 0) kill(pids[1], SIGKILL);
+  std::filesystem::remove_all(ScriptsDir());
+}
+
+TEST_P(ShaderTrialHost, AHostCallWaitsForTheTrialsStartAtMostASecondInAll) {
+  const std::string ready = ScriptsDir() + "/ready";
+  std::ofstream(ready) << "";
+  // A start far longer than the wait: each of the call's ten builds finds it starting.
+  const std::string script = StartingScript("slow", "5", ready);
+  HostProcess host([&, variant = GetParam()](int report) {
+    EglContext egl;
+    if (!egl.Create(variant) || vkSetup(nullptr, 0, nullptr) != 1) _exit(2);
+    kelo::testing::SetShaderTrialExecutable(script);
+    SetScriptTimeBudget(kRoomyBudget);
+    const auto start = std::chrono::steady_clock::now();
+    {
+      const ExportBudgetScope call;
+      for (int i = 0; i < 10; ++i) Admitted(std::string(kCheapFragment).insert(25, std::string(size_t(i + 1), ' ')));
+    }
+    Tell(report, std::chrono::steady_clock::now() - start);
+    kelo::testing::SetShaderTrialExecutable("");
+  });
+  const auto took = host.Read<std::chrono::steady_clock::duration>();
+  EXPECT_LT(took, std::chrono::seconds(1) + kAtOnce);
+  host.Status(std::chrono::seconds(60));
+  std::filesystem::remove_all(ScriptsDir());
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts, ShaderTrialHost, ::testing::Values(GLVariant::Compat33, GLVariant::Core33),
+                         [](const auto& info) { return std::string(VariantName(info.param)); });
 
 }  // namespace
 }  // namespace kelo::test

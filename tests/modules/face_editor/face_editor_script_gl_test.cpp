@@ -25,7 +25,7 @@ class FaceEditorScript : public RenderPassFixture<GLTest> {
 };
 
 TEST_F(FaceEditorScript, EveryFunctionAnswersOneAlsoWithoutAnEditor) {
-  ASSERT_EQ(face_editor, nullptr);
+  ASSERT_EQ(GlobalFaceEditor(), nullptr);
   const char* calls[] = {"DestoryFaceEditor()", "FaceFixedBoundary(true)", "FaceSetControllPoints(0, [1, 2])",
                          "FaceRender()", "FaceUpdateVOD()", "FaceRenderQuad(true)", "FaceRenderPoint(1)",
                          "FaceRenderRect('x')", "FaceRenderTex()", "FaceSetDragInfo([1, 2], [1])",
@@ -33,7 +33,7 @@ TEST_F(FaceEditorScript, EveryFunctionAnswersOneAlsoWithoutAnEditor) {
                          "FaceSetRotateMode(2)", "FaceSetFaceMaxNum(3)", "FaceSetRatio(2)", "CreateFaceEditor(4, 3)",
                          "DestoryFaceEditor()", "DestoryFaceEditor()"};
   for (const char* call : calls) EXPECT_EQ(RunOnModules(std::string("return Vantelisk.") + call + ";"), "1") << call;
-  EXPECT_EQ(face_editor, nullptr);
+  EXPECT_EQ(GlobalFaceEditor(), nullptr);
   // The maximum face count goes to the AI wrapper without any editor.
   EXPECT_EQ(VkAIWrapper::Instance().GetMaxFace(), 3);
   VkAIWrapper::Instance().SetMaxFace(1);
@@ -41,8 +41,8 @@ TEST_F(FaceEditorScript, EveryFunctionAnswersOneAlsoWithoutAnEditor) {
 
 TEST_F(FaceEditorScript, GlobalFunctionsReadTheirArgumentsLeniently) {
   ASSERT_EQ(RunOnModules("return Vantelisk.CreateFaceEditor(8, 6);"), "1");
-  ASSERT_NE(face_editor, nullptr);
-  VEZedovav& e = *face_editor;
+  ASSERT_NE(GlobalFaceEditor(), nullptr);
+  VEZedovav& e = *GlobalFaceEditor();
   EXPECT_EQ(e.width_nums, 8);
   EXPECT_TRUE(e.is_init);
   struct Case {
@@ -93,13 +93,13 @@ TEST_F(FaceEditorScript, GlobalFunctionsReadTheirArgumentsLeniently) {
 
   // A second editor replaces the first, its settings gone; bad counts keep the one there is.
   EXPECT_EQ(RunOnModules("return Vantelisk.CreateFaceEditor(5, 5);"), "1");
-  ASSERT_NE(face_editor, nullptr);
-  EXPECT_EQ(face_editor->width_nums, 5);
-  EXPECT_TRUE(face_editor->render_quad);
-  VEZedovav* current = face_editor;
+  ASSERT_NE(GlobalFaceEditor(), nullptr);
+  EXPECT_EQ(GlobalFaceEditor()->width_nums, 5);
+  EXPECT_TRUE(GlobalFaceEditor()->render_quad);
+  VEZedovav* current = GlobalFaceEditor();
   EXPECT_EQ(RunOnModules("return Vantelisk.CreateFaceEditor(0, 5);"), "1");
   EXPECT_EQ(RunOnModules("return Vantelisk.CreateFaceEditor(5, 100000);"), "1");
-  EXPECT_EQ(face_editor, current);
+  EXPECT_EQ(GlobalFaceEditor(), current);
 }
 
 TEST_F(FaceEditorScript, ClassMethodsReadTheirArgumentsStrictly) {
@@ -120,7 +120,7 @@ TEST_F(FaceEditorScript, ClassMethodsReadTheirArgumentsStrictly) {
                          "e.FaceUpdateVOD(); e.FaceRender(); e.FaceSetRatio(0.5); e.FaceSetRotateMode(0);"
                          "e.FaceSetFaceMaxNum(2); return String(e.FaceRender());"),
             "undefined");
-  EXPECT_EQ(face_editor, nullptr);
+  EXPECT_EQ(GlobalFaceEditor(), nullptr);
   EXPECT_GT(MaxDifference(TargetPixels("test_frame"), Ramp(160, 120)), 2);
   VkAIWrapper::Instance().SetMaxFace(1);
 }
@@ -131,19 +131,19 @@ TEST_F(FaceEditorScript, GlobalEditorGoesWithItsHeap) {
     DukValue::jscontext heap;
     Global_module_init(&heap);
     dukglue_peval<void>(heap.get(), "Vantelisk.CreateFaceEditor(4, 4);");
-    ASSERT_NE(face_editor, nullptr);
+    ASSERT_NE(GlobalFaceEditor(), nullptr);
     heap.finish();
   }
-  EXPECT_EQ(face_editor, nullptr);
+  EXPECT_EQ(GlobalFaceEditor(), nullptr);
   // An editor of the context's own heap stays when another heap goes.
   RunOnModules("Vantelisk.CreateFaceEditor(4, 4); return 0;");
-  ASSERT_NE(face_editor, nullptr);
+  ASSERT_NE(GlobalFaceEditor(), nullptr);
   {
     DukValue::jscontext heap;
     Global_module_init(&heap);
     heap.finish();
   }
-  EXPECT_NE(face_editor, nullptr);
+  EXPECT_NE(GlobalFaceEditor(), nullptr);
 }
 
 }  // namespace

@@ -374,6 +374,23 @@ TYPED_TEST(LipMasks, InputTheMasksCannotDrawIsRefused) {
   }
 }
 
+// Where the mask texture cannot be made, the call gives no mask and says so in two lines: the one
+// hosts have long looked for, and the one naming the call.
+TYPED_TEST(LipMasks, AMaskTextureThatCannotBeMadeIsLogged) {
+  ASSERT_NE(this->Segmented(), 0u);  // every other target the call draws into is made
+  g_context.m_rtts.erase("g_lip_mask_texture");
+  const PFNGLGENTEXTURESPROC real = glad_glGenTextures;
+  glad_glGenTextures = [](GLsizei n, GLuint* names) { std::fill(names, names + n, 0u); };
+  LogCapture log;
+  const unsigned tex = this->Segmented();
+  glad_glGenTextures = real;
+  EXPECT_EQ(tex, 0u);
+  EXPECT_EQ(log.Count("lipmask create tex error!!!!!!\n"), 1u) << log.text();
+  EXPECT_TRUE(log.Has("lipmask create tex error!!!!!!\nLipMaskGetTexture2_Native: no lip mask\n")) << log.text();
+  // The next call makes the texture.
+  EXPECT_NE(this->Segmented(), 0u);
+}
+
 TYPED_TEST(LipMasks, DeviceLossForgetsTheLipObjects) {
   CMakeup& m = *CMakeup::Instance();
   for (bool safe : {false, true}) {

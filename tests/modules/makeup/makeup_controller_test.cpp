@@ -49,8 +49,8 @@ class MakeupController : public ::testing::Test {
   void SetUp() override {
     ModulesHeap();
     g_context.m_makeup_cover = true;
-    C::makeup_index_v.clear();
-    C::makeup_current_index = 0;
+    C::Indices().live.clear();
+    C::Indices().current = 0;
   }
   void TearDown() override {
     EvalOnModules("delete globalThis.mc; delete globalThis.mt;");
@@ -72,13 +72,13 @@ TEST_F(MakeupController, TheIndexTableAcrossControllers) {
   auto first = std::make_unique<C>();
   EXPECT_EQ(first->LoadResource(DukValue(), DukValue()), 1);
   EXPECT_EQ(first->makeup_index, 1);
-  EXPECT_EQ(C::makeup_index_v, std::vector<int>{1});
+  EXPECT_EQ(C::Indices().live, std::vector<int>{1});
 
   // A second controller takes over while the cover flag is on; the first is refused.
   auto second = std::make_unique<C>();
   EXPECT_EQ(second->LoadResource(DukValue(), DukValue()), 1);
   EXPECT_EQ(second->makeup_index, 2);
-  EXPECT_EQ(C::makeup_current_index, 2);
+  EXPECT_EQ(C::Indices().current, 2);
   {
     LogCapture log;
     EXPECT_EQ(first->MakeupFilter(DukValue()), 0);
@@ -94,33 +94,33 @@ TEST_F(MakeupController, TheIndexTableAcrossControllers) {
     EXPECT_TRUE(log.Has("LoadResource has load makeup Resource"));
     EXPECT_EQ(third.makeup_index, 0);
   }
-  EXPECT_EQ(C::makeup_index_v, (std::vector<int>{1, 2}));
+  EXPECT_EQ(C::Indices().live, (std::vector<int>{1, 2}));
   // The module's teardown entry leaves the controllers and their indices as they are.
   EXPECT_EQ(Makeup_Controller_module_destory(), 1);
-  EXPECT_EQ(C::makeup_index_v, (std::vector<int>{1, 2}));
-  EXPECT_EQ(C::makeup_current_index, 2);
+  EXPECT_EQ(C::Indices().live, (std::vector<int>{1, 2}));
+  EXPECT_EQ(C::Indices().current, 2);
 
   // Destroying the owner leaves no owner; destroying every one empties the list.
   second.reset();
-  EXPECT_EQ(C::makeup_index_v, std::vector<int>{1});
-  EXPECT_EQ(C::makeup_current_index, 0);
+  EXPECT_EQ(C::Indices().live, std::vector<int>{1});
+  EXPECT_EQ(C::Indices().current, 0);
   first.reset();
-  EXPECT_TRUE(C::makeup_index_v.empty());
+  EXPECT_TRUE(C::Indices().live.empty());
   C fresh;
   EXPECT_EQ(fresh.LoadResource(DukValue(), DukValue()), 1);
   EXPECT_EQ(fresh.makeup_index, 1);
 }
 
 TEST_F(MakeupController, AListedGapAndAReload) {
-  C::makeup_index_v = {1, 5};
+  C::Indices().live = {1, 5};
   C c;
   EXPECT_EQ(c.LoadResource(DukValue(), DukValue()), 1);
   EXPECT_EQ(c.makeup_index, 6);
   // Loading again gives a fresh index and drops the old one.
   EXPECT_EQ(c.LoadResource(DukValue(), DukValue()), 1);
   EXPECT_EQ(c.makeup_index, 7);
-  EXPECT_EQ(C::makeup_index_v, (std::vector<int>{1, 5, 7}));
-  C::makeup_index_v = {1, 5, 7};
+  EXPECT_EQ(C::Indices().live, (std::vector<int>{1, 5, 7}));
+  C::Indices().live = {1, 5, 7};
 }
 
 TEST_F(MakeupController, ScriptMethodsReadTheirArgumentsStrictly) {

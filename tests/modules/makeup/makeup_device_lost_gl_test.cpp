@@ -41,7 +41,7 @@ class MakeupDeviceLost : public GLTest {
     ASSERT_NE(g_context.CheckAndCreateRTT(kLipMaskTexture, 8, 8, 0, 0, false, GL_RGBA8), nullptr);
     for (GLRenderTarget** target : Targets(m)) *target = &stand_in_;
     m.m_frameRtt = &stand_in_;
-    m.m_vertexShaderV3 = "kept";
+    m.Data().m_vertexShaderV3 = "kept";
     std::vector<unsigned char> crop(size_t(LipMaskGetSize() * LipMaskGetSize() * 4), 0);
     ASSERT_NE(LipMaskRun(crop.data(), 2, nullptr, 0), nullptr);
   }
@@ -72,13 +72,13 @@ class MakeupDeviceLost : public GLTest {
     for (size_t i = 0; i < targets.size(); ++i) EXPECT_EQ(*targets[i], nullptr) << "target " << i;
     EXPECT_EQ(m.m_frameRtt, nullptr);
     EXPECT_EQ(g_lip_context, nullptr);
-    EXPECT_EQ(m.m_vertexShaderV3, "kept");
+    EXPECT_EQ(m.Data().m_vertexShaderV3, "kept");
   }
   void TearDown() override {
     CMakeup& m = *CMakeup::Instance();
     for (GLRenderTarget** target : Targets(m)) *target = nullptr;
     m.m_frameRtt = nullptr;
-    m.m_vertexShaderV3.clear();
+    m.Data().m_vertexShaderV3.clear();
     GLTest::TearDown();
   }
   GLRenderTarget stand_in_;

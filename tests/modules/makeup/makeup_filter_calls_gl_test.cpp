@@ -109,8 +109,8 @@ class MakeupFilterCalls : public MakeupPassTest<Base> {
   void SetUp() override {
     MakeupPassTest<Base>::SetUp();
     g_context.m_makeup_cover = true;
-    C::makeup_index_v.clear();
-    C::makeup_current_index = 0;
+    C::Indices().live.clear();
+    C::Indices().current = 0;
     g_context.m_buf_mat.Reset();
     g_context.m_frame_ai_type = 0;
     SetFilterRenderer(&rec);
@@ -123,8 +123,8 @@ class MakeupFilterCalls : public MakeupPassTest<Base> {
     VkAIWrapper::Instance().AIOnDemandReleaseModel(int(VKAITYPE_FACEPROCESSOR));
     g_context.m_buf_mat.Reset();
     g_context.m_frame_ai_type = 0;
-    C::makeup_index_v.clear();
-    C::makeup_current_index = 0;
+    C::Indices().live.clear();
+    C::Indices().current = 0;
     MakeupPassTest<Base>::TearDown();
   }
 

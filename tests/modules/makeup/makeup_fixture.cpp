@@ -165,7 +165,7 @@ void Put(std::ostringstream& os, const char* name, T v) {
 
 std::string Fingerprint(const CMakeup& m) {
   std::ostringstream os;
-#define KELO_PUT(field) Put(os, #field, m.field)
+#define KELO_PUT(field) Put(os, #field, m.Data().field)
   KELO_PUT(m_landmarkIndexMap);
   KELO_PUT(m_quadVertices);
   KELO_PUT(m_quadIndices);
@@ -208,7 +208,7 @@ std::string Fingerprint(const CMakeup& m) {
   KELO_PUT(m_browEbo);
   KELO_PUT(m_browImgWidth);
   KELO_PUT(m_browImgHeight);
-  Put(os, "m_browWarpData", m.m_browWarpData.type_name());
+  Put(os, "m_browWarpData", m.Data().m_browWarpData.type_name());
   KELO_PUT(m_browOrigin);
   KELO_PUT(m_browWarpEbo);
   KELO_PUT(m_browInterpolate);

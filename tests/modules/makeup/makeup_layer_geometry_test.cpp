@@ -74,7 +74,7 @@ std::vector<float> First(const Layer& l, int side, float scale = 1.0f, int useMa
 
 TEST(MakeupLayerGeometry, GeometryCases) {
   CMakeup& m = *CMakeup::Instance();
-  m.m_landmarkIndexMap = IdentityMap();
+  m.Data().m_landmarkIndexMap = IdentityMap();
   const Layer l;
   const std::vector<float> g = l.Gathered();
   const auto gathered = [&](std::function<void(std::vector<float>&)> tail) {
@@ -213,11 +213,11 @@ TEST(MakeupLayerGeometry, PosesOfTheFace) {
   EXPECT_FALSE(m.MirroredFace({1, 2, 3, 4}, false));  // too few points to tell
 
   // Through the left-right permutation the block's entries 0 and 11 read landmarks 97 and 108.
-  m.m_landmarkIndexMap = SwapPermutation();
+  m.Data().m_landmarkIndexMap = SwapPermutation();
   const std::vector<float> swapped = place(frontal, 1, 1);
   ASSERT_EQ(swapped.size(), 10u);
   EXPECT_TRUE(Near({swapped.begin(), swapped.begin() + 4}, expected(frontal, {97, 108})));
-  m.m_landmarkIndexMap = IdentityMap();
+  m.Data().m_landmarkIndexMap = IdentityMap();
 }
 
 }  // namespace

@@ -34,9 +34,9 @@ TEST(MakeupMeshData, FaceTemplatePointsAreTheFaceCoordinatesFromPoint75) {
     MeshArgs args;
     args.faceUv.resize(c.values);
     args.FirstGeneration(m);
-    ASSERT_EQ(m.m_faceTemplatePoints.size(), 2 * c.points) << c.values;
+    ASSERT_EQ(m.Data().m_faceTemplatePoints.size(), 2 * c.points) << c.values;
     if (c.points > 0) {
-      EXPECT_EQ(m.m_faceTemplatePoints, Scaled(args.faceUv, 75, int(74 + c.points), 540, 960)) << c.values;
+      EXPECT_EQ(m.Data().m_faceTemplatePoints, Scaled(args.faceUv, 75, int(74 + c.points), 540, 960)) << c.values;
     }
   }
 }
@@ -46,21 +46,21 @@ TEST(MakeupMeshData, EyeTemplatePointsFollowTheRangeAndTheGeneration) {
   MeshArgs args;
   args.eyeRangeSelect = 0;
   args.FirstGeneration(m);
-  EXPECT_EQ(m.m_eyeTemplatePoints, Scaled(args.eyeUv, 22, 48, 300, 200));  // 27 points
+  EXPECT_EQ(m.Data().m_eyeTemplatePoints, Scaled(args.eyeUv, 22, 48, 300, 200));  // 27 points
   args.eyeRangeSelect = 1;
   args.FirstGeneration(m);
-  EXPECT_EQ(m.m_eyeTemplatePoints, Scaled(args.eyeUv, 16, 41, 300, 200));  // 26 points
+  EXPECT_EQ(m.Data().m_eyeTemplatePoints, Scaled(args.eyeUv, 16, 41, 300, 200));  // 26 points
 
   args.eyeRangeSelect = 0;  // not a second-generation argument
   args.SecondGeneration(m);
-  EXPECT_EQ(m.m_eyeTemplatePoints.size(), 52u);
-  EXPECT_EQ(m.m_eyeTemplatePoints2, Scaled(args.eyeUv2, 16, 41, 300, 200));
+  EXPECT_EQ(m.Data().m_eyeTemplatePoints.size(), 52u);
+  EXPECT_EQ(m.Data().m_eyeTemplatePoints2, Scaled(args.eyeUv2, 16, 41, 300, 200));
   args.eyeUv2.clear();
   args.browUv2.clear();
   args.SecondGeneration(m);
-  EXPECT_TRUE(m.m_eyeTemplatePoints2.empty());
-  EXPECT_TRUE(m.m_browTemplatePoints2.empty());
-  EXPECT_TRUE(m.m_browUv2.empty());
+  EXPECT_TRUE(m.Data().m_eyeTemplatePoints2.empty());
+  EXPECT_TRUE(m.Data().m_browTemplatePoints2.empty());
+  EXPECT_TRUE(m.Data().m_browUv2.empty());
 }
 
 TEST(MakeupMeshData, OneBrowBecomesTwo) {
@@ -68,16 +68,17 @@ TEST(MakeupMeshData, OneBrowBecomesTwo) {
   MeshArgs args;
   for (int generation = 1; generation <= 2; ++generation) {
     generation == 1 ? args.FirstGeneration(m) : args.SecondGeneration(m);
-    ASSERT_EQ(m.m_browUv.size(), 68u);
-    EXPECT_EQ(std::vector<float>(m.m_browUv.begin(), m.m_browUv.begin() + 34), args.browUv);
-    EXPECT_EQ(std::vector<float>(m.m_browUv.begin() + 34, m.m_browUv.end()), args.browUv);
-    EXPECT_EQ(m.m_browEbo, (std::vector<int>{0, 1, 2, 17, 18, 19}));
-    EXPECT_EQ(m.m_browTemplatePoints, Scaled(args.browUv, 13, 16, 200, 100));
+    ASSERT_EQ(m.Data().m_browUv.size(), 68u);
+    EXPECT_EQ(std::vector<float>(m.Data().m_browUv.begin(), m.Data().m_browUv.begin() + 34), args.browUv);
+    EXPECT_EQ(std::vector<float>(m.Data().m_browUv.begin() + 34, m.Data().m_browUv.end()), args.browUv);
+    EXPECT_EQ(m.Data().m_browEbo, (std::vector<int>{0, 1, 2, 17, 18, 19}));
+    EXPECT_EQ(m.Data().m_browTemplatePoints, Scaled(args.browUv, 13, 16, 200, 100));
   }
-  EXPECT_EQ(m.m_browUv2.size(), 68u);
-  EXPECT_EQ(m.m_browUvStandard.size(), 68u);
-  EXPECT_EQ(std::vector<float>(m.m_browUvStandard.begin() + 34, m.m_browUvStandard.end()), args.browUvStandard);
-  EXPECT_EQ(m.m_browTemplatePoints2, Scaled(args.browUv2, 13, 16, 200, 100));
+  EXPECT_EQ(m.Data().m_browUv2.size(), 68u);
+  EXPECT_EQ(m.Data().m_browUvStandard.size(), 68u);
+  EXPECT_EQ(std::vector<float>(m.Data().m_browUvStandard.begin() + 34, m.Data().m_browUvStandard.end()),
+            args.browUvStandard);
+  EXPECT_EQ(m.Data().m_browTemplatePoints2, Scaled(args.browUv2, 13, 16, 200, 100));
 }
 
 TEST(MakeupMeshData, AFirstGenerationCallKeepsTheSecondGenerationFields) {
@@ -88,16 +89,16 @@ TEST(MakeupMeshData, AFirstGenerationCallKeepsTheSecondGenerationFields) {
   first.texts[0] = "first v2";
   first.eyeUv2.clear();
   first.FirstGeneration(m);
-  EXPECT_EQ(m.m_vertexShaderV3, "v3");
-  EXPECT_EQ(m.m_eyeFragmentShaderV2, "f_eye_color_v2");
-  EXPECT_EQ(m.m_browFragmentShaderV2, "f_brow_color_v2");
-  EXPECT_EQ(m.m_occlusionFragmentShader, "occu_shader");
-  EXPECT_EQ(m.m_lipFragmentShaderNew, "lip_new");
-  EXPECT_EQ(m.m_eyeTemplatePoints2.size(), 52u);
-  EXPECT_EQ(m.m_faceUvExtraStandard, second.faceUvExtraStandard);
-  EXPECT_EQ(m.m_browUv2.size(), 68u);
-  EXPECT_EQ(m.m_lipVertexShader, "first v2");  // the first generation's own fields are replaced
-  EXPECT_EQ(m.m_browWarpFragmentShader, "f_shader");
+  EXPECT_EQ(m.Data().m_vertexShaderV3, "v3");
+  EXPECT_EQ(m.Data().m_eyeFragmentShaderV2, "f_eye_color_v2");
+  EXPECT_EQ(m.Data().m_browFragmentShaderV2, "f_brow_color_v2");
+  EXPECT_EQ(m.Data().m_occlusionFragmentShader, "occu_shader");
+  EXPECT_EQ(m.Data().m_lipFragmentShaderNew, "lip_new");
+  EXPECT_EQ(m.Data().m_eyeTemplatePoints2.size(), 52u);
+  EXPECT_EQ(m.Data().m_faceUvExtraStandard, second.faceUvExtraStandard);
+  EXPECT_EQ(m.Data().m_browUv2.size(), 68u);
+  EXPECT_EQ(m.Data().m_lipVertexShader, "first v2");  // the first generation's own fields are replaced
+  EXPECT_EQ(m.Data().m_browWarpFragmentShader, "f_shader");
 }
 
 TEST(MakeupMeshData, ARepeatedCallLeavesTheSameFieldsAndRestoresTheBoundQuad) {
@@ -111,19 +112,19 @@ TEST(MakeupMeshData, ARepeatedCallLeavesTheSameFieldsAndRestoresTheBoundQuad) {
     EXPECT_EQ(Fingerprint(m), once) << generation;
     // The pipeline leaves the quad's 8 values in both; the set-up brings back 8 and 44 and keeps
     // what is there.
-    m.m_boundQuadUv.assign(8, 0.5f);
-    m.m_boundQuadPositions.assign(9, 1.0f);
+    m.Data().m_boundQuadUv.assign(8, 0.5f);
+    m.Data().m_boundQuadPositions.assign(9, 1.0f);
     call();
-    EXPECT_EQ(m.m_boundQuadPositions, std::vector<float>(8, 1.0f));
-    ASSERT_EQ(m.m_boundQuadUv.size(), 44u);
-    EXPECT_EQ(m.m_boundQuadUv[7], 0.5f);
-    EXPECT_EQ(m.m_boundQuadUv[8], 0.0f);
-    EXPECT_EQ(m.m_useLandmarkIndexMap, false);
+    EXPECT_EQ(m.Data().m_boundQuadPositions, std::vector<float>(8, 1.0f));
+    ASSERT_EQ(m.Data().m_boundQuadUv.size(), 44u);
+    EXPECT_EQ(m.Data().m_boundQuadUv[7], 0.5f);
+    EXPECT_EQ(m.Data().m_boundQuadUv[8], 0.0f);
+    EXPECT_EQ(m.Data().m_useLandmarkIndexMap, false);
   }
   args.useLandmarkIndexMap = 7;
   args.FirstGeneration(m);
-  EXPECT_TRUE(m.m_useLandmarkIndexMap);
-  EXPECT_EQ(m.m_landmarkIndexMap, args.landmarkIndexMap);
+  EXPECT_TRUE(m.Data().m_useLandmarkIndexMap);
+  EXPECT_EQ(m.Data().m_landmarkIndexMap, args.landmarkIndexMap);
 }
 
 class MakeupMeshDataScript : public ::testing::Test {
@@ -174,7 +175,7 @@ TEST_F(MakeupMeshDataScript, ScriptArraysStoreWhatTheNativeFormStores) {
 
   // The first-generation script form of MakeupDataInit2 takes the eye points 16 to 41.
   Call(args, true);
-  EXPECT_EQ(m.m_eyeTemplatePoints.size(), 52u);
+  EXPECT_EQ(m.Data().m_eyeTemplatePoints.size(), 52u);
 }
 
 TEST_F(MakeupMeshDataScript, AStringElementRaisesAndNothingChanges) {
@@ -209,12 +210,12 @@ TEST_F(MakeupMeshDataScript, OnlyAnObjectIsReadAsBrowWarpData) {
   for (const Case& c : cases) {
     MeshArgs args;
     args.browWarpData = c.value ? Eval(c.value) : DukValue();
-    m.m_browOrigin = {7, 7};
+    m.Data().m_browOrigin = {7, 7};
     EXPECT_NO_THROW(args.FirstGeneration(m)) << (c.value ? c.value : "no heap");
-    EXPECT_EQ(m.m_browOrigin, c.origin) << (c.value ? c.value : "no heap");
-    EXPECT_STREQ(m.m_browWarpData.type_name(), c.type);
+    EXPECT_EQ(m.Data().m_browOrigin, c.origin) << (c.value ? c.value : "no heap");
+    EXPECT_STREQ(m.Data().m_browWarpData.type_name(), c.type);
   }
-  m.m_browWarpData = DukValue();
+  m.Data().m_browWarpData = DukValue();
 }
 
 }  // namespace

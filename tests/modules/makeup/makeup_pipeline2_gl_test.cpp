@@ -100,10 +100,10 @@ TYPED_TEST(Pipeline2, EmptyMapsLeaveTheImageAndPublishTheCurrentTarget) {
   EXPECT_EQ(NumberOf("Vantelisk.m_texid_raw_input_is_rgba"), 1.0);
   for (float y : {0.1f, 0.5f, 0.7f}) EXPECT_EQ(this->At(*this->five, 0.5f, y), kGrey);
   const CMakeup& m = *CMakeup::Instance();
-  ASSERT_EQ(m.m_boundQuadPositions.size(), 8u);
-  EXPECT_NEAR(m.m_boundQuadPositions[0], 0.14f, 1e-5f);  // the jaw's left end
-  EXPECT_NEAR(m.m_boundQuadPositions[3], 0.87f, 1e-5f);  // the chin
-  EXPECT_EQ(m.m_boundQuadUv.size(), 44u);
+  ASSERT_EQ(m.Data().m_boundQuadPositions.size(), 8u);
+  EXPECT_NEAR(m.Data().m_boundQuadPositions[0], 0.14f, 1e-5f);  // the jaw's left end
+  EXPECT_NEAR(m.Data().m_boundQuadPositions[3], 0.87f, 1e-5f);  // the chin
+  EXPECT_EQ(m.Data().m_boundQuadUv.size(), 44u);
   EXPECT_EQ(GLErrorNow(), 0u);
 
   // No current target at the end: nothing is published, and the log says so.
@@ -245,7 +245,7 @@ TYPED_TEST(Pipeline2, EyeAndBrowMeshesCarrySideMarksAndTheBridge) {
   for (const char* name : {"eye_makeup", "eye_makeup_down", "eye_makeup_up", "brow_makeup"})
     EXPECT_TRUE(g_context.m_vbos.count(name)) << name;
   const std::vector<float> plain = this->template Buffer<float>(g_context.m_vbos, "eye_makeup", 2 * 114);
-  EXPECT_NEAR(plain[2 * 92], CMakeup::Instance()->m_boundQuadUv[0], 1e-6f);  // the outline follows 92 points
+  EXPECT_NEAR(plain[2 * 92], CMakeup::Instance()->Data().m_boundQuadUv[0], 1e-6f);  // the outline follows 92 points
   EXPECT_EQ(GLErrorNow(), 0u);
 }
 

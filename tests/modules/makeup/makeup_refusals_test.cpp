@@ -104,7 +104,7 @@ TEST(MakeupRefusals, ShortAndOutOfRangeInputChangesNothing) {
   CMakeup& m = *CMakeup::Instance();
   MeshArgs good;
   good.SecondGeneration(m);
-  m.m_landmarkIndexMap = SwapPermutation();
+  m.Data().m_landmarkIndexMap = SwapPermutation();
   {
     const LayerArgs layer;
     ASSERT_FALSE(layer.First().empty());

@@ -1,5 +1,6 @@
-// The renderer object: one instance, its defaults, and the life of the brow-warp script value,
-// which goes with the item that stored it or with its heap and is never released into a dead heap.
+// The renderer object: one instance and its defaults; each item's makeup data its own, and the
+// life of the brow-warp script value, which goes with the item that stored it or with its heap
+// and is never released into a dead heap.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -28,8 +29,8 @@ TEST(MakeupRenderer, InstanceIsOneObjectWithItsDefaults) {
   EXPECT_EQ(m.m_layerIndexBuffer, 0u);
   EXPECT_EQ(m.m_frameRtt, nullptr);
   EXPECT_EQ(m.m_lipMaskRtt1, nullptr);
-  EXPECT_TRUE(m.m_browWarpData.is_undefined());
-  EXPECT_FALSE(m.m_useLandmarkIndexMap);
+  EXPECT_TRUE(m.Data().m_browWarpData.is_undefined());
+  EXPECT_FALSE(m.Data().m_useLandmarkIndexMap);
 }
 
 // A brow-warp object of heap ctx with a short "brow_origin".
@@ -44,12 +45,12 @@ TEST(MakeupRenderer, BrowWarpValueGoesWithItsHeap) {
   args.browWarpData = BrowWarpObject(heap.get());
   args.FirstGeneration(m);
   args.browWarpData = DukValue();
-  ASSERT_TRUE(m.m_browWarpData.is_object());
-  EXPECT_EQ(m.m_browOrigin, (std::vector<float>{1, 2, 3, 4}));
+  ASSERT_TRUE(m.Data().m_browWarpData.is_object());
+  EXPECT_EQ(m.Data().m_browOrigin, (std::vector<float>{1, 2, 3, 4}));
 
   heap.finish();  // finalizers run while the heap can still take the reference back
-  EXPECT_TRUE(m.m_browWarpData.is_undefined());
-  EXPECT_EQ(m.m_browOrigin, (std::vector<float>{1, 2, 3, 4}));  // the native copy stays
+  EXPECT_TRUE(m.Data().m_browWarpData.is_undefined());
+  EXPECT_EQ(m.Data().m_browOrigin, (std::vector<float>{1, 2, 3, 4}));  // the native copy stays
 }
 
 class MakeupItemTest : public ::testing::Test {
@@ -67,39 +68,50 @@ class MakeupItemTest : public ::testing::Test {
     g_context.switchCurrentItem(nullptr);
   }
   static void Collect() { duk_gc(g_context.m_jscontext.get(), 0); }
+  // The makeup data the library keeps for the item (0: for its own realm).
+  static MakeupData& AsItem(int handle) {
+    g_context.switchCurrentItem(handle ? g_context.ItemAt(handle).get() : nullptr);
+    MakeupData& data = CMakeup::Data();
+    g_context.switchCurrentItem(nullptr);
+    return data;
+  }
 };
 
-TEST_F(MakeupItemTest, BrowWarpValueGoesWithTheItemThatStoredIt) {
-  CMakeup& m = *CMakeup::Instance();
-  const int handle = Make();
-  ASSERT_GT(handle, 0);
-  StoreAsItem(handle, BrowWarpObject(g_context.m_jscontext.get()));
-  ASSERT_TRUE(m.m_browWarpData.is_object());
-  Collect();
-  EXPECT_TRUE(m.m_browWarpData.is_object()) << "the item still lives";
-
-  g_context.DestroyItemByHandle(handle);
-  Collect();
-  EXPECT_TRUE(m.m_browWarpData.is_undefined());
-}
-
-TEST_F(MakeupItemTest, AnEarlierOwnerGoingLeavesALaterValue) {
-  CMakeup& m = *CMakeup::Instance();
+// What a set-up stores is the storing item's own: another item and the library see nothing of it,
+// and it goes with the item, its brow-warp value released into the heap that still lives.
+TEST_F(MakeupItemTest, EachItemsSetUpIsItsOwnAndGoesWithIt) {
+  const std::vector<float> library = AsItem(0).m_browOrigin;
   const int first = Make(), second = Make();
   ASSERT_GT(first, 0);
   ASSERT_GT(second, 0);
   StoreAsItem(first, BrowWarpObject(g_context.m_jscontext.get()));
   StoreAsItem(second, dukglue_peval<DukValue>(g_context.m_jscontext.get(), "({brow_origin: [9, 8]})"));
+  EXPECT_EQ(AsItem(first).m_browOrigin, (std::vector<float>{1, 2, 3, 4}));
+  EXPECT_EQ(AsItem(second).m_browOrigin, (std::vector<float>{9, 8}));
+  EXPECT_EQ(AsItem(0).m_browOrigin, library);
+  Collect();
+  EXPECT_TRUE(AsItem(first).m_browWarpData.is_object()) << "the item still lives";
+
   g_context.DestroyItemByHandle(first);
   Collect();
-  ASSERT_TRUE(m.m_browWarpData.is_object());
-  EXPECT_EQ(m.m_browOrigin, (std::vector<float>{9, 8}));
+  EXPECT_TRUE(AsItem(second).m_browWarpData.is_object());
+  EXPECT_EQ(AsItem(second).m_browOrigin, (std::vector<float>{9, 8}));
+  EXPECT_EQ(AsItem(0).m_browOrigin, library);
+}
 
+TEST_F(MakeupItemTest, TheLibrarysOwnSetUpStaysWhenItemsGo) {
+  const int item = Make();
+  ASSERT_GT(item, 0);
   // Without an item running, the heap owns the value: destroying items leaves it.
   StoreAsItem(0, BrowWarpObject(g_context.m_jscontext.get()));
-  g_context.DestroyItemByHandle(second);
+  g_context.DestroyItemByHandle(item);
   Collect();
-  EXPECT_TRUE(m.m_browWarpData.is_object());
+  EXPECT_TRUE(AsItem(0).m_browWarpData.is_object());
+  // Stored again, the first value's record drops nothing when it is collected.
+  StoreAsItem(0, dukglue_peval<DukValue>(g_context.m_jscontext.get(), "({brow_origin: [9, 8]})"));
+  Collect();
+  EXPECT_TRUE(AsItem(0).m_browWarpData.is_object());
+  EXPECT_EQ(AsItem(0).m_browOrigin, (std::vector<float>{9, 8}));
 }
 
 }  // namespace

@@ -95,33 +95,33 @@ TYPED_TEST(MakeupScriptFunctions, IntegerArgumentsAndTheDataSetUps) {
   for (const Case& k : cases) {
     EXPECT_EQ(this->Run("return Vantelisk.MakeupDataInit(" + DataInitArgs(args, true, {{5, k.value}}) + ");"), "0")
         << k.value;
-    EXPECT_EQ(m.m_faceImgWidth, k.expected) << k.value;
+    EXPECT_EQ(m.Data().m_faceImgWidth, k.expected) << k.value;
   }
-  EXPECT_EQ(m.m_lipVertexShader, "s15");
-  EXPECT_EQ(m.m_browWarpFragmentShader, "s32");
+  EXPECT_EQ(m.Data().m_lipVertexShader, "s15");
+  EXPECT_EQ(m.Data().m_browWarpFragmentShader, "s32");
 
   // Face coordinates of 150 numbers give no template point, of 152 one.
   std::vector<float> face(150, 0.5f);
   this->Run("return Vantelisk.MakeupDataInit2(" + DataInitArgs(args, false, {{7, List(face)}}) + ");");
-  EXPECT_TRUE(m.m_faceTemplatePoints.empty());
+  EXPECT_TRUE(m.Data().m_faceTemplatePoints.empty());
   face.resize(152, 0.5f);
   this->Run("return Vantelisk.MakeupDataInit2(" + DataInitArgs(args, false, {{7, List(face)}}) + ");");
-  EXPECT_EQ(m.m_faceTemplatePoints.size(), 2u);
+  EXPECT_EQ(m.Data().m_faceTemplatePoints.size(), 2u);
 
   // One brow of 34 numbers becomes both; its triangles address the second copy from point 17.
   std::vector<float> brow(34);
   for (size_t i = 0; i < brow.size(); ++i) brow[i] = float(i) / 40.0f;
   this->Run("return Vantelisk.MakeupDataInit(" +
             DataInitArgs(args, true, {{23, List(brow)}, {24, "[0, 1, 2]"}}) + ");");
-  EXPECT_EQ(m.m_browUv.size(), 68u);
-  EXPECT_EQ(m.m_browEbo, (std::vector<int>{0, 1, 2, 17, 18, 19}));
-  EXPECT_EQ(m.m_browOrigin, (std::vector<float>{1, 2}));
+  EXPECT_EQ(m.Data().m_browUv.size(), 68u);
+  EXPECT_EQ(m.Data().m_browEbo, (std::vector<int>{0, 1, 2, 17, 18, 19}));
+  EXPECT_EQ(m.Data().m_browOrigin, (std::vector<float>{1, 2}));
   // A string element raises a script error and stores nothing.
   EXPECT_EQ(this->Run("return Vantelisk.MakeupDataInit(" +
                       DataInitArgs(args, true, {{24, "[0, 'x', 2]"}, {5, "77"}}) + ");")
                 .rfind("caught:", 0),
             0u);
-  EXPECT_NE(m.m_faceImgWidth, 77);
+  EXPECT_NE(m.Data().m_faceImgWidth, 77);
 }
 
 // A 73-point face over the frame, its coordinates, and triangles of both halves.
@@ -187,7 +187,7 @@ TYPED_TEST(MakeupScriptFunctions, APreloadedImageServesTheControllersLoad) {
   auto item = std::make_shared<CRawItem>(package.Archive());
   PreloadImages(*item, true);
   g_context.m_current_item = item.get();
-  MakeUpController::makeup_index_v.clear();
+  MakeUpController::Indices().live.clear();
   {
     MakeUpController c;
     EXPECT_EQ(c.LoadResource(DukValue(), DukValue()), 1);

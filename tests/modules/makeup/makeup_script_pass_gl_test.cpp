@@ -311,7 +311,7 @@ TYPED_TEST(Pipeline, LipFaceEyeBrowThenTheWarp) {
 
 TYPED_TEST(Pipeline, TheWarpNeedsWholeBrowData) {
   LogCapture log;
-  CMakeup::Instance()->m_browInterpolate.resize(86);
+  CMakeup::Instance()->Data().m_browInterpolate.resize(86);
   this->Run(false, 1.0f);
   EXPECT_TRUE(log.Has("it needs 44 interpolate pairs"));
   EXPECT_TRUE(this->Timers().empty());

@@ -34,7 +34,8 @@ TEST_P(ItemOutOfMemory, AnItemOutOfMemoryPastItsBudgetEndsItsFrames) {
        "({ RenderNonFace: function () { for (;;) { try { keep.push({ i: keep.length, s: 'x' }); } catch (e) {} } } })",
        true},
   };
-  constexpr std::chrono::milliseconds kBudget{150};
+  // The other item draws beside the filling one: room for its frame, where that is more.
+  const std::chrono::milliseconds budget = BudgetBeside(FrameTimeOf({invert_}), std::chrono::milliseconds(150));
   const auto heap_bytes = [] { return HeapStateOf(g_context.m_jscontext.get())->memory().TotalBytes(); };
   const uint64_t held = heap_bytes();
   for (const Row& row : rows) {
@@ -45,10 +46,10 @@ TEST_P(ItemOutOfMemory, AnItemOutOfMemoryPastItsBudgetEndsItsFrames) {
     for (int frame = 0; frame < 12; ++frame) {
       SCOPED_TRACE("frame " + std::to_string(frame));
       const Watchdog hang(std::chrono::seconds(60));  // a call that never returns fails the test
-      const ScopedScriptBudget timed(kBudget);
+      const ScopedScriptBudget timed(budget);
       const auto start = Clock::now();
       EXPECT_TRUE(FrameGives({filler, invert_}, Inverted(input_))) << "the other item draws";
-      EXPECT_LT(Clock::now() - start, PromisedBound(kBudget));
+      EXPECT_LT(Clock::now() - start, PromisedBound(budget));
     }
     if (row.at_limit) {
       EXPECT_TRUE(log.Has("duk error:RangeError: execution timeout")) << log.text();

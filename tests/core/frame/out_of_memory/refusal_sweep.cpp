@@ -118,6 +118,9 @@ void RefusalSweep::SetUp() {
   SetScriptTimeBudget(kRoomyBudget);
   other_ = CreateItem({{"script.js", OtherScript()}});
   ASSERT_GT(other_, 0);
+  // The other item draws beside the swept one: the swept calls' budget leaves room for its frame.
+  RenderRgba(input_, kW, kH, {other_});
+  budget_ = BudgetBeside(SlowestOfThree([&] { RenderRgba(input_, kW, kH, {other_}); }), GetParam().phase.budget);
 }
 
 void RefusalSweep::TearDown() {
@@ -133,7 +136,7 @@ void RefusalSweep::TearDown() {
 bool RefusalSweep::Step(Refuser& refuser, uint64_t n, uint32_t realm, const std::function<void()>& call) {
   const SweepCase& c = GetParam();
   const Watchdog hang(std::chrono::seconds(60));  // a call that never returns fails the test
-  const ScopedScriptBudget timed(c.phase.budget);
+  const ScopedScriptBudget timed(budget_);
   refuser.Plan(n, c.refusal == Refusal::kOne ? 1 : kRunOfRefusals, c.whose == Whose::kItems ? realm : ScriptMemory::kEveryRealm);
   const auto start = Clock::now();
   call();
@@ -141,8 +144,7 @@ bool RefusalSweep::Step(Refuser& refuser, uint64_t n, uint32_t realm, const std:
   const bool refused = refuser.Refused() > 0;
   refuser.Stop();
   // The bound's reading of the machine's load takes a moment: only once the budget is passed.
-  const std::chrono::milliseconds budget = c.phase.budget;
-  EXPECT_TRUE(took < budget || took < PromisedBound(budget))
+  EXPECT_TRUE(took < budget_ || took < PromisedBound(budget_))
       << "the call took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
   return refused;
 }
@@ -186,7 +188,7 @@ void RefusalSweep::Sweep(Refuser& refuser) {
         item = 0;
       } else {
         // The item goes on after what its frame met.
-        const ScopedScriptBudget timed(c.phase.budget);
+        const ScopedScriptBudget timed(budget_);
         EXPECT_TRUE(FrameGives(input_, kW, kH, {item, other_}, Inverted(input_)));
       }
     }

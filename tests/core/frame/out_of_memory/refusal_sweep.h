@@ -34,7 +34,7 @@ class Refuser {
 struct Phase {
   const char* name;
   const char* script;                // the item the phase makes (null: the swept one)
-  std::chrono::milliseconds budget;  // of the swept call
+  std::chrono::milliseconds budget;  // of the swept call, or room for the other item's frame
   bool creation;                     // the creation is swept, else a frame of the made item
   int warm_frames;                   // frames of the item before the swept one
   bool goes_in_frame;                // the host destroys the item before the swept frame, which ends with it
@@ -78,6 +78,7 @@ class RefusalSweep : public GLTestBase, public ::testing::WithParamInterface<Swe
   bool Step(Refuser& refuser, uint64_t n, uint32_t realm, const std::function<void()>& call);
 
   static constexpr int kW = 48, kH = 32;
+  std::chrono::milliseconds budget_{0};  // of the swept calls
   const std::vector<uint8_t> input_;
   int other_ = 0;
 };

@@ -162,8 +162,8 @@ class AvatarDrawScene {
   explicit AvatarDrawScene(const PackageEntries& files) : bundle(files) {}
 
   void Init() {
-    ShaderSourceManager::getInstance().AddShaderSource(ExampleShader("vert_default.glsl"));
-    ShaderSourceManager::getInstance().AddShaderSource(ExampleShader("frag_body.glsl"));
+    globals->shader_sources->AddShaderSource(ExampleShader("vert_default.glsl"));
+    globals->shader_sources->AddShaderSource(ExampleShader("frag_body.glsl"));
     bundle.component->m_uuid = kHandle;
     Prepare(bundle.object);
     auto& avatars = scene->avatar_system;

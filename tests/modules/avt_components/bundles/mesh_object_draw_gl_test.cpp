@@ -39,8 +39,8 @@ class MeshObjectDrawT : public SceneGLFixture<Base> {
  protected:
   void SetUp() override {
     SceneGLFixture<Base>::SetUp();
-    ShaderSourceManager::getInstance().AddShaderSource(kVertex);
-    ShaderSourceManager::getInstance().AddShaderSource(kFragment);
+    sources->AddShaderSource(kVertex);
+    sources->AddShaderSource(kFragment);
     Prepare(*bundle.object);
   }
   static void Prepare(Controller::MeshComponentObject& object) {
@@ -58,7 +58,7 @@ class MeshObjectDrawT : public SceneGLFixture<Base> {
   void Draw(Controller::MeshComponentObject& object, const std::string& pass, Programs& programs,
             bool binary = false, const std::string& directory = "") {
     const kelo::MeshPrimitive& p = object.m_draw_mesh->primitives.front();
-    object.RenderBlendshape(p.name, p, static_cast<int>(p.index_count), pass, programs, binary, directory);
+    object.RenderBlendshape(p.name, p, static_cast<int>(p.index_count), pass, sources, programs, binary, directory);
   }
   // The per-queue render sets the pipeline state before this step; here plain writes.
   static void Writable(const TestFramebuffer& target) {
@@ -82,6 +82,7 @@ class MeshObjectDrawT : public SceneGLFixture<Base> {
 
   MeshBundle bundle{WithMesh({"a"}, {{"builtin_info.json", BuiltinName("body")}})};
   Programs programs;
+  const std::shared_ptr<ShaderSourceManager> sources = std::make_shared<ShaderSourceManager>();
 };
 
 using MeshObjectDraw = MeshObjectDrawT<GLTest>;
@@ -104,7 +105,7 @@ TEST_F(MeshObjectDraw, EqualPassTextsShareOneProgramAcrossObjectsAndQueuesDoNot)
   EXPECT_EQ(programs.size(), 2u);
 
   // The same name the controller's preparation gives the variant, so prepared programs are found.
-  const std::string key = Controller::ProgramVariantKey(Pass(4), "draw_test_vs", "draw_test_fs");
+  const std::string key = Controller::ProgramVariantKey(*sources, Pass(4), "draw_test_vs", "draw_test_fs");
   const std::string digest = Algorithm::SHA1Digest(std::string("draw_test_vs") + "draw_test_fs" + key);
   EXPECT_TRUE(programs.count("m_tech" + digest));
   // The program's line stays one line: the key's line breaks are written out.
@@ -114,9 +115,10 @@ TEST_F(MeshObjectDraw, EqualPassTextsShareOneProgramAcrossObjectsAndQueuesDoNot)
 }
 
 TEST_F(MeshObjectDraw, APreparedProgramIsUsedAndNotBuiltAgain) {
-  const std::string key = Controller::ProgramVariantKey(Pass(4), "draw_test_vs", "draw_test_fs");
+  const std::string key = Controller::ProgramVariantKey(*sources, Pass(4), "draw_test_vs", "draw_test_fs");
   const std::string name = "m_tech" + Controller::ProgramVariantDigest("draw_test_vs", "draw_test_fs", key);
   auto prepared = std::make_shared<GLProgramNew>();
+  prepared->SetShaderSources(sources);
   prepared->SetVertexShader("draw_test_vs");
   prepared->SetFragmentShader("draw_test_fs");
   ASSERT_TRUE(prepared->CreateProgram());
@@ -138,7 +140,7 @@ TEST_F(MeshObjectDraw, WithoutMaterialOrMeshNothingIsBuilt) {
 }
 
 TEST_F(MeshObjectDraw, AFailedBuildStaysCachedIsLoggedOnceAndDrawsNothing) {
-  ShaderSourceManager::getInstance().AddShaderSource("#version 330\n#define SHADER_NAME draw_test_bad\nvoid main(){ nope; }\n");
+  sources->AddShaderSource("#version 330\n#define SHADER_NAME draw_test_bad\nvoid main(){ nope; }\n");
   bundle.object->m_fragment_shader_names["a"] = "draw_test_bad";
   TestFramebuffer target(8, 8);
   Writable(target);

@@ -28,8 +28,8 @@ class ProgramBinaries : public ControllerGLTest {
   static Rgba DrawWithBinariesIn(const std::string& directory, AvatarDrawScene& scene) {
     EXPECT_EQ(vkEnableBinaryShaderProgram(1), 1);
     EXPECT_EQ(vkSetBinaryShaderProgramDirectory(directory.c_str()), 1);
+    scene.globals = Manager().m_global_params;  // the controller's sources and program cache
     scene.Init();
-    scene.globals = Manager().m_global_params;
     DrawTarget target(kSize);
     scene.Frame(target);
     EXPECT_EQ(GLErrorNow(), 0u);

@@ -92,8 +92,8 @@ class MeshRenderT : public SceneGLFixture<Base> {
  protected:
   void SetUp() override {
     SceneGLFixture<Base>::SetUp();
-    ShaderSourceManager::getInstance().AddShaderSource(kVertex);
-    ShaderSourceManager::getInstance().AddShaderSource(kFragment);
+    globals->shader_sources->AddShaderSource(kVertex);
+    globals->shader_sources->AddShaderSource(kFragment);
     DrawWithShaders(object(), "render_test_vs", "render_test_fs");
     bundle.component->m_uuid = kHandle;
     ASSERT_TRUE(scene->avatar_system.AddItem(scene->avatar_system.FGetInstance(instance->entity), kHandle, "body",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "core/gl/gl_texture.h"
 #include "core/gl/shader_source_manager.h"
 #include "core/mesh/mesh.h"
+#include "core/raw_item.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/instance/server_info.h"
@@ -431,6 +433,41 @@ TEST_F(MaterialUniforms, HueSaturationTakesTheTableShiftAndTheAverage) {
   ExpectNear(Vec("Hair", "hsl_shift"), glm::vec4(0.0f, 1.0f, (0.5f - 0.25f) / 0.75f, 0.0f), "shading hsl_shift", 2e-3f);
 }
 
+// Two items' data bundles, each configuring a scene of its own, preload a shift for the same pair:
+// each scene's avatar draws with its own bundle's, and an avatar no bundle configures with neither.
+TEST_F(MaterialUniforms, EachAvatarTakesOnlyItsOwnDataBundlesTransfers) {
+  auto& manager = Controller::ColorManager::Inst();
+  const auto first = std::make_shared<CRawItem>(), second = std::make_shared<CRawItem>();
+  const auto records = [](int hue) {
+    return Controller::ColorManager::ReadHusSaturationParams(json::parse(
+        R"({"hue_saturation_params": [{"src": [127, 127, 127], "tar": [0, 0, 255], "param": [)" +
+        std::to_string(hue) + ", 0, 0]}]}"));
+  };
+  manager.AppendHusSaturationRecords(records(36), first.get());
+  manager.AppendHusSaturationRecords(records(72), second.get());
+  auto other = Controller::MakeGLReleasable<Controller::SceneParams>(nullptr, -1);
+  auto avatar = std::make_shared<Controller::Instance>(other, nullptr, -1);
+  scene->data_items.push_back(first);
+  other->data_items.push_back(second);
+  const json settings = {{"color_from", "blue"}, {"color_change_type", 4}, {"average_color", {0.5, 0.5, 0.5}}};
+  const auto hue = [&](Controller::Instance& drawn, const std::shared_ptr<Controller::SceneParams>& in) {
+    drawn.state->color_change_items["blue"].SetRGB(glm::vec3(0.0f, 0.0f, 255.0f));
+    object().m_materials.erase("Hair");
+    material("Hair");
+    json s = settings;
+    object().UpdateUniforms("Hair", Primitive(), s, &drawn, in);
+    return Vec("Hair", "hsl_shift").x;
+  };
+  EXPECT_NEAR(hue(*instance, scene), 0.1f, 1e-5f);
+  EXPECT_NEAR(hue(*avatar, other), 0.2f, 1e-5f);
+  auto plain = Controller::MakeGLReleasable<Controller::SceneParams>(nullptr, -1);
+  auto unconfigured = std::make_shared<Controller::Instance>(plain, nullptr, -1);
+  const float searched = hue(*unconfigured, plain);
+  EXPECT_GT(std::min(std::abs(searched - 0.1f), std::abs(searched - 0.2f)), 1e-3f);
+  manager.ForgetRecordsOf(first.get());
+  manager.ForgetRecordsOf(second.get());
+}
+
 TEST_F(MaterialUniforms, FaceBeautyLayersReplaceThePackageTextures) {
   state().eyebrow_layer_texture = Texture("brow layer");
   state().eyebrow_mask_texture = Texture("brow mask");
@@ -469,8 +506,9 @@ TEST_F(MaterialUniforms, TheIrisShiftIsDrawnThroughTheFragmentBlock) {
       "#version 330\n#define SHADER_NAME uniforms_test_fs\nout vec4 color;\n"
       "layout(std140) uniform block_fs { vec4 hsv_max; vec4 hsv_shift; };\n"
       "void main(){ color = vec4(hsv_shift.rgb, hsv_max.r); }\n";
-  ShaderSourceManager::getInstance().AddShaderSource(kVs);
-  ShaderSourceManager::getInstance().AddShaderSource(kFs);
+  const auto sources = std::make_shared<ShaderSourceManager>();
+  sources->AddShaderSource(kVs);
+  sources->AddShaderSource(kFs);
   state().color_change_items["iris_color"].SetRGB(glm::vec3(40.0f, 200.0f, 100.0f));
   Update("eyeL", {{"material_type", 1}});
   Controller::MeshComponentObject& o = object();
@@ -493,7 +531,7 @@ TEST_F(MaterialUniforms, TheIrisShiftIsDrawnThroughTheFragmentBlock) {
   std::map<std::string, std::shared_ptr<GLProgramNew>> programs;
   const std::string pass = Controller::ProgramPassText(4, o.m_material_defines.at("eyeL"), "uniforms_test_vs",
                                                        "uniforms_test_fs");
-  o.RenderBlendshape("eyeL", *eye, static_cast<int>(eye->index_count), pass, programs, false, "");
+  o.RenderBlendshape("eyeL", *eye, static_cast<int>(eye->index_count), pass, sources, programs, false, "");
   // From the painted iris to (40, 200, 100): (0.3337, 0.2040, 0.3961), and hsv_max's 1.
   EXPECT_TRUE(ColorNear(ReadPixel(4, 4), {85, 52, 101, 255}));
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

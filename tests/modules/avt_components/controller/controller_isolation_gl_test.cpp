@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -122,7 +123,8 @@ TEST_F(ControllerIsolation, ThePlainItemsFramesSeeTheHostsInputMatrixOnceTheCont
   vkDestroyItem(controller);
   frame();  // the item goes at the end of this frame
   EXPECT_TRUE(log.Has("OnItemDestroyed: the host's input camera matrix is back")) << log.text();
-  EXPECT_NE(Manager().m_controller_handle, 0u);  // the controller outlives its item, owned by none
+  EXPECT_TRUE(log.Has("OnItemDestroyed: the controller goes with")) << log.text();
+  EXPECT_EQ(Manager().m_controller_handle, 0u);  // the controller went with its item
   for (int k = 0; k < 3; ++k) EXPECT_EQ(frame(), host) << k;
 }
 
@@ -142,26 +144,28 @@ TEST_F(ControllerIsolation, DestroyingTheControllerPutsTheHostsMatrixBackUnlessT
   vkSetInputCameraBufferMatrixState(false);
 }
 
-TEST_F(ControllerIsolation, AControllerLeftByItsItemIsTakenOverByTheNextControllerItemOnly) {
+TEST_F(ControllerIsolation, TheControllerGoesWithItsItemAndTheNextControllerItemMakesItsOwn) {
   const int first = CreateItem({{"script.js", kControllerScript}});
   ASSERT_GE(first, 1);
-  const uint32_t scene = Manager().m_current_scene->handle;
+  const std::weak_ptr<Controller::ControllerGlobalParams> first_data = Manager().m_global_params;
   vkDestroyItem(first);
   g_context.DestroyPendingItems();
-  ASSERT_NE(Manager().m_controller_handle, 0u);
+  EXPECT_EQ(Manager().m_controller_handle, 0u);
+  EXPECT_TRUE(first_data.expired());
 
-  // Left by its item, the controller answers no item's script; a plain item cannot take it.
+  // Nothing is left to reach: a plain item's controller calls find no controller.
   LogCapture log;
   const int plain = CreateItem({{"script.js", kReachingItem}});
-  EXPECT_EQ(Answers(plain, "created"), (std::vector<float>{0, 0, 0}));
-  EXPECT_TRUE(log.Has("the controller belongs to an item that is gone")) << log.text();
+  EXPECT_GE(plain, 1);
+  EXPECT_FALSE(log.Has("the controller belongs to")) << log.text();
+  vkDestroyItem(plain);
+  g_context.DestroyPendingItems();
 
   const int next = CreateItem({{"script.js", kControllerScript}});
   ASSERT_GE(next, 1);
-  EXPECT_TRUE(log.Has("takes over the controller whose item is gone")) << log.text();
   EXPECT_FALSE(log.Has("Don't Create controller_cpp.bundle again"));
   EXPECT_EQ(Manager().m_controller_handle, static_cast<uint32_t>(next));
-  EXPECT_EQ(Manager().m_current_scene->handle, scene);  // the same controller, its scene kept
+  EXPECT_NE(Manager().m_global_params, nullptr);
 }
 
 }  // namespace

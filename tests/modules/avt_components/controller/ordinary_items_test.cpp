@@ -101,7 +101,8 @@ TEST_F(OrdinaryItems, PreprocessNamesReplaceTheDefaultPass) {
     Scene()->bundle_handles = {Item("a"), Item("b", c.preprocess), Item("c")};
     // Every item has its OnUpdate, and b its Preprocess, whatever it names.
     EXPECT_EQ(Frame(), std::string("a:OnUpdate b:OnUpdate c:OnUpdate b:Preprocess ") + c.calls);
-    g_context.DestroyAllItems();
+    // The items go; the controller, which goes with its own item, stays.
+    for (int item : Scene()->bundle_handles) g_context.DestroyItemByHandle(item);
   }
 }
 

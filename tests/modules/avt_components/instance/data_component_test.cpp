@@ -244,6 +244,23 @@ TEST_F(DataBundleTest, AFaultyFileMakesNoComponentAndLoadsNoColourTransfers) {
   }
 }
 
+// A data bundle bound to a scene names its item there, so the scene's avatars find its colour
+// transfers; bound twice it is named once, and once its item is gone it names nothing.
+TEST_F(DataBundleTest, ASceneNamesTheItemsWhoseDataConfiguredIt) {
+  const char* const kTransfer = R"({"hue_saturation_params": [{"src": [1, 2, 3], "tar": [4, 5, 6]}]})";
+  int items[] = {MakeTemplateItem("data", {{"hue_saturation.json", kTransfer}}),
+                 MakeTemplateItem("data", {{"hue_saturation.json", kTransfer}})};
+  const auto scene = Manager().m_current_scene;
+  ASSERT_TRUE(scene);
+  ASSERT_EQ(vkBindItemsToScene(int(scene->handle), items, 2), 2);
+  ASSERT_EQ(vkBindItemsToScene(int(scene->handle), items, 1), 1);
+  ASSERT_EQ(scene->data_items.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(scene->data_items[i].lock(), g_context.ItemAt(items[i])) << i;
+  vkDestroyItem(items[0]);
+  g_context.DestroyPendingItems();
+  EXPECT_TRUE(scene->data_items[0].expired());
+}
+
 TEST_F(DataBundleTest, BindingHandsTheInstanceGroupChoicesAndTheMap) {
   const int with_map = MakeTemplateItem("item_data", {{"globals.json", R"({"name": "d1",
       "facepup_bs_group_choice": {"eye": "big", "nose": "small"},

@@ -33,8 +33,8 @@ class HiddenTrianglesT : public SceneGLFixture<Base> {
  protected:
   void SetUp() override {
     SceneGLFixture<Base>::SetUp();
-    ShaderSourceManager::getInstance().AddShaderSource(kVertex);
-    ShaderSourceManager::getInstance().AddShaderSource(kFragment);
+    sources->AddShaderSource(kVertex);
+    sources->AddShaderSource(kFragment);
     object = bundle.object;
     object->m_draw_mesh = object->m_mesh;
     kelo::MeshPrimitive& p = object->m_draw_mesh->primitives.front();
@@ -56,8 +56,8 @@ class HiddenTrianglesT : public SceneGLFixture<Base> {
     const kelo::MeshPrimitive& p = object->m_draw_mesh->primitives.front();
     const std::string pass =
         Controller::ProgramPassText(4, "#define USE_GL_COMPATIBLE\n", "hide_test_vs", "hide_test_fs");
-    object->RenderBlendshape(p.name, p, object->DrawnIndexCount(p, 0, *avatar.instance->state), pass, programs, false,
-                             "");
+    object->RenderBlendshape(p.name, p, object->DrawnIndexCount(p, 0, *avatar.instance->state), pass, sources, programs,
+                             false, "");
     EXPECT_EQ(GLErrorNow(), 0u);
     int red = 0;
     const std::vector<uint8_t> pixels = ReadPixels(0, 0, 16, 16);
@@ -81,6 +81,7 @@ class HiddenTrianglesT : public SceneGLFixture<Base> {
   MeshBundle bundle{WithMesh({"a"}, {{"builtin_info.json", BuiltinName("hair")}})};
   std::shared_ptr<Controller::MeshComponentObject> object;
   std::map<std::string, std::shared_ptr<GLProgramNew>> programs;
+  const std::shared_ptr<ShaderSourceManager> sources = std::make_shared<ShaderSourceManager>();
 };
 
 using HiddenTriangles = HiddenTrianglesT<GLTest>;

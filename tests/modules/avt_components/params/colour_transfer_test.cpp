@@ -2,6 +2,7 @@
 // search, a searched pair kept for the next call, and the shading form.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -28,6 +29,56 @@ TEST(ColourTransfer, PrecomputedPairsAreFoundByTheirTruncatedKey) {
   EXPECT_NE(log.text().find("use precomputed params, source_color:(10,20,30), target_color:(40,50,60)"),
             std::string::npos);
   EXPECT_EQ(manager.Records().size(), records);
+}
+
+// A bundle's records are found only for the avatars its item configures, before the library's,
+// and go with the item; another item's and the library's searched ones stay.
+TEST(ColourTransfer, AnItemsRecordsAreFoundForItAloneAndGoWithIt) {
+  ColorManager& manager = ColorManager::Inst();
+  const int x = 0, y = 0;
+  const auto record = [](uint32_t source, float hue) {
+    Controller::HueSaturationRecord r;
+    r.source = {source, source, source};
+    r.target = {200, 10, 10};
+    r.shift = {hue, 0.0f, 0.0f};
+    return r;
+  };
+  // Pair 31 is both items'; pair 32 the library's, then x's too.
+  manager.AppendHusSaturationRecords({record(31, 0.25f)}, &x);
+  manager.AppendHusSaturationRecords({record(31, 0.5f)}, &y);
+  manager.AppendHusSaturationRecords({record(32, 0.125f)});
+  manager.AppendHusSaturationRecords({record(32, 0.75f)}, &x);
+  const void* const xs[] = {&x};
+  const void* const ys[] = {&y};
+  const void* const both[] = {&y, &x};
+  const float searched = float(ColorManager::SearchHueSaturation(glm::vec3(31.0f), {200.0f, 10.0f, 10.0f}).best[0]) / 360.0f;
+  struct Case {
+    const char* what;
+    std::span<const void* const> readers;
+    float source;
+    float hue;  // < 0: the search's
+  };
+  const Case cases[] = {
+      {"an item's own record", xs, 31, 0.25f},
+      {"the other item's own record", ys, 31, 0.5f},
+      {"no item's record for an avatar no bundle configures", {}, 31, -1.0f},
+      {"the first of the asker's items' records", both, 31, 0.25f},
+      {"the asker's record before the library's", xs, 32, 0.75f},
+      {"the library's where the asker has none", ys, 32, 0.125f},
+      {"the library's for an avatar no bundle configures", {}, 32, 0.125f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const glm::vec3 got = manager.GetHueSaturationParam(glm::vec3(c.source), {200.0f, 10.0f, 10.0f}, c.readers);
+    EXPECT_NEAR(got.x, c.hue < 0 ? searched : c.hue, 1e-6f);
+  }
+  manager.ForgetRecordsOf(&x);
+  for (const Controller::HueSaturationRecord& r : manager.Records()) EXPECT_NE(r.owner, &x);
+  EXPECT_NEAR(manager.GetHueSaturationParam(glm::vec3(31.0f), {200.0f, 10.0f, 10.0f}, xs).x, searched, 1e-6f)
+      << "the library's search, once the item is gone";
+  EXPECT_NEAR(manager.GetHueSaturationParam(glm::vec3(31.0f), {200.0f, 10.0f, 10.0f}, ys).x, 0.5f, 1e-6f);
+  EXPECT_NEAR(manager.GetHueSaturationParam(glm::vec3(32.0f), {200.0f, 10.0f, 10.0f}, xs).x, 0.125f, 1e-6f);
+  manager.ForgetRecordsOf(&y);
 }
 
 TEST(ColourTransfer, CloseColoursNeedNoShiftAndNoRecord) {

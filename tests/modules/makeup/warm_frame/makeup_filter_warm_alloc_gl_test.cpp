@@ -64,8 +64,8 @@ class MakeupFilterWarm : public GLTest {
         std::make_shared<CVeraRUD::CZipFile>(std::make_shared<std::vector<unsigned char>>(zip.Finish())));
     PreloadImages(*item, false);
     g_context.m_current_item = item.get();
-    MakeUpController::makeup_index_v.clear();
-    MakeUpController::makeup_current_index = 0;
+    MakeUpController::Indices().live.clear();
+    MakeUpController::Indices().current = 0;
     c = std::make_unique<MakeUpController>();
     duk_context* ctx = g_context.m_jscontext.get();
     const DukValue brow = dukglue_peval<DukValue>(

@@ -33,8 +33,8 @@ class WarmSeams : public SceneGLFixture<GLTest> {
   void SetUp() override {
     SceneGLFixture<GLTest>::SetUp();
     Log::Instance()->SetLogLevel(6);
-    ShaderSourceManager::getInstance().AddShaderSource(kVertex);
-    ShaderSourceManager::getInstance().AddShaderSource(kFragment);
+    sources->AddShaderSource(kVertex);
+    sources->AddShaderSource(kFragment);
     for (auto* bundle : {&head, &body}) {
       auto object = bundle->object;
       object->m_draw_mesh = object->m_mesh;
@@ -67,12 +67,13 @@ class WarmSeams : public SceneGLFixture<GLTest> {
     for (auto* bundle : {&head, &body}) {
       auto& object = *bundle->object;
       for (const kelo::MeshPrimitive& p : object.m_draw_mesh->primitives)
-        object.RenderBlendshape(p.name, p, object.DrawnIndexCount(p, 0, *avatar.instance->state), pass, programs,
-                                false, "");
+        object.RenderBlendshape(p.name, p, object.DrawnIndexCount(p, 0, *avatar.instance->state), pass, sources,
+                                programs, false, "");
     }
   }
 
   ShareNormalInstance avatar;
+  const std::shared_ptr<ShaderSourceManager> sources = std::make_shared<ShaderSourceManager>();
   MeshBundle head{WithMesh({"face"}, {{"builtin_info.json", BuiltinName("hair")}})};
   MeshBundle body{WithMesh({"torso"}, {{"builtin_info.json", BuiltinName("cloth")}})};
   std::map<std::string, std::shared_ptr<GLProgramNew>> programs;
