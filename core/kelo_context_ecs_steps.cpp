@@ -9,6 +9,7 @@
 #include "core/kelo_context.h"
 #include "modules/global/passes/render_pass_support.h"
 #include "script/item_script.h"
+#include "script/script_realm.h"
 #include "utils/log.h"
 
 namespace {
@@ -18,21 +19,31 @@ using kelo::ScriptSetValue;
 
 constexpr const char* kCollisionMessages[] = {nullptr, "OnCollisionEnter", "OnCollisionStay", "OnCollisionExit"};
 
+// The messages are the library's own, whichever item is current (each handler gets its realm's
+// copy): what making one asks for is never refused for that item, and ends no frame.
+
 // { delta_time: ms }, the argument of "FixedUpdate" and "Update".
 DukValue DeltaMessage(KeloContext& c, double ms) {
+  const kelo::RealmScope library(c.m_jscontext.get(), nullptr);
   DukValue message = c.m_jscontext.New();
   ScriptSetNumber(message, "delta_time", ms);
   return message;
 }
 
 // { entity: the other entity's id, pos: [x, y] } to one entity of a touching pair.
-void SendCollision(KeloContext& c, kelo::Entity to, kelo::Entity other, const char* name, const glm::vec2& pos) {
+DukValue CollisionMessage(KeloContext& c, kelo::Entity other, const glm::vec2& pos) {
+  const kelo::RealmScope library(c.m_jscontext.get(), nullptr);
   DukValue message = c.m_jscontext.New();
   ScriptSetNumber(message, "entity", double(other.getId()));
   DukValue position = c.m_jscontext.NewArray();
   ScriptSetNumber(position, "0", pos.x);
   ScriptSetNumber(position, "1", pos.y);
   ScriptSetValue(message, "pos", position);
+  return message;
+}
+
+void SendCollision(KeloContext& c, kelo::Entity to, kelo::Entity other, const char* name, const glm::vec2& pos) {
+  DukValue message = CollisionMessage(c, other, pos);
   c.m_script_manager->sendMessageToEntity(to, name, &message);
 }
 

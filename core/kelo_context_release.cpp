@@ -348,6 +348,8 @@ void KeloContext::OnDeviceLost() {
   m_out_mat.Reset();
   ReleaseGLResources();
   ClearItemTables();
+  // The host's next context may be of another kind (a core profile after a compatibility one).
+  kelo::ForgetGLContext();
   KLOGD(LOG_MODULE_PIPE, "KeloContext::OnDeviceLost End");
 }
 

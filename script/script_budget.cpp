@@ -76,6 +76,12 @@ struct Budget {
   std::vector<Account> accounts;  // by realm number
   std::vector<uint32_t> unreported;
   uint64_t stops = 0;  // stops and refusals so far
+  // A test's planned stop (PlanBudgetStop): looks to go until it, 0 when none is planned.
+  uint64_t stop_countdown = 0;
+  uint32_t stop_realm = 0;
+  BudgetLookAction stop_action = nullptr;
+  bool stop_made = false;
+  uint64_t looks = 0;  // at items' budgets, since the last plan
   std::chrono::nanoseconds uncharged{};  // waited uncharged in the running period
   bool last_call_stopped = false;
   // In a heap whose work is never declared: the realm whose call's start runs what of it waited
@@ -200,13 +206,25 @@ void ChargeAndSwitch(uint32_t next) {
   ThreadBudget().charging = next;
 }
 
+// Whether a test's planned stop falls on this look at the realm's budget.
+bool PlannedStopHere(Budget& budget, uint32_t realm) {
+  if (realm == 0) return false;
+  ++budget.looks;
+  if (budget.stop_countdown == 0 || (budget.stop_realm != kAnyItemRealm && budget.stop_realm != realm)) return false;
+  if (--budget.stop_countdown != 0) return false;
+  budget.stop_made = true;
+  if (!budget.stop_action) return true;
+  budget.stop_action(realm);
+  return false;
+}
+
 bool Spent(uint32_t realm) {
   if (!ThreadBudget().open || t_budget_gone) return false;
   if (ThreadBudget().depth > 0 && realm == ThreadBudget().charging) ChargeAndSwitch(realm);
   Account& account = AccountOf(realm);
   if (account.run_out) return true;
   // A grain more, so that no budget ends before its time on the fine clock.
-  if (account.used < BudgetDuration() + Clock::grain()) return false;
+  if (account.used < BudgetDuration() + Clock::grain() && !PlannedStopHere(ThreadBudget(), realm)) return false;
   account.run_out = true;
   try {
     ThreadBudget().unreported.push_back(realm);
@@ -233,11 +251,15 @@ void ReportRunOuts() {
 // Whether a call the library makes now is into a realm whose budget is spent: the realm whose code
 // makes it (a script calling back into scripts through a native function), or the one the library
 // declared for this stretch of its work. The current item alone refuses nothing: the library's own
-// work between items runs while an item is current.
-bool CallRefused() {
+// work between items runs while an item is current, in that item's realm, and goes on once the
+// item's part of the call has ended.
+bool CallRefused(duk_context* ctx) {
   const uint32_t running = EngineRealm();
   const Declaration& declared = Declared();
-  if (running != declared.engine) return Spent(ChargedFor(running));
+  if (running != declared.engine) {
+    if (ThreadBudget().scopes == 0 && !engine::RunningThread(ctx)) return false;
+    return Spent(ChargedFor(running));
+  }
   return ThreadBudget().scopes > 0 && Spent(PayerOf(ThreadBudget().scoped.realm));
 }
 
@@ -401,6 +423,19 @@ std::chrono::nanoseconds RemainingScriptBudget() {
 
 bool LastCallStopped() { return ThreadBudget().last_call_stopped; }
 
+void PlanBudgetStop(uint64_t nth, uint32_t realm, BudgetLookAction at) {
+  Budget& budget = ThreadBudget();
+  budget.stop_countdown = nth;
+  budget.stop_realm = realm;
+  budget.stop_action = at;
+  budget.stop_made = false;
+  budget.looks = 0;
+}
+
+uint64_t BudgetLooks() { return ThreadBudget().looks; }
+
+bool PlannedBudgetStopMade() { return ThreadBudget().stop_made; }
+
 void SetBudgetRunOutReporter(BudgetRunOutReporter reporter) { g_reporter.store(reporter); }
 
 namespace {
@@ -443,7 +478,7 @@ duk_int_t BudgetedSafeCall(duk_context* ctx, duk_safe_call_function func, void* 
                            duk_idx_t nrets) {
   ScriptBudgetScope budget(ctx);
   RunFinalizersOfWork(ctx);
-  if (CallRefused()) {
+  if (CallRefused(ctx)) {
     duk_pop_n(ctx, nargs);
     PushBudgetStop(ctx);
     for (duk_idx_t i = 1; i < nrets; ++i) duk_push_undefined(ctx);

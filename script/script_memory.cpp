@@ -153,7 +153,12 @@ uint64_t ScriptMemory::NativesWithBlock(void* block) const { return HeaderOf(blo
 uint32_t ScriptMemory::RealmOfBlock(void* block) const { return HeaderOf(block)->realm; }
 
 bool ScriptMemory::CountNative(uint32_t realm, uint64_t bytes, uint64_t room) {
-  if (realm >= realms_.size() || !Fits(realm, bytes + room)) return false;
+  if (realm >= realms_.size()) return false;
+  if (__builtin_expect(plan_.countdown != 0, 0) && RefusedByPlan(realm)) {
+    plan_.just_refused = false;  // the engine's own requests alone read it
+    return false;
+  }
+  if (!Fits(realm, bytes + room)) return false;
   Count(realm, bytes);
   return true;
 }

@@ -111,7 +111,8 @@ class ScriptMemory {
   static constexpr uint32_t kEveryRealm = UINT32_MAX;
   static constexpr uint32_t kNewRealms = UINT32_MAX - 1;
   void PlanRefusals(uint64_t nth, uint64_t run = 1, uint32_t realm = kEveryRealm);
-  // How many requests the plan refused. Once its last refusal is made the plan is done.
+  // How many requests the plan refused. Once its last refusal is made the plan is done. The
+  // natives made for a realm are requests too.
   uint64_t PlannedRefusals() const { return plan_.refused; }
   // For the engine: whether the request that just failed was refused by the plan, which stands
   // for all its retries (cmake/duktape/60-planned-refusals.patch); asking clears it.

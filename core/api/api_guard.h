@@ -21,6 +21,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/gl/pending_draws.h"
 #include "core/kelo_context.h"
 #include "core/script_error_log.h"
 #include "script/script_budget.h"
@@ -85,14 +86,21 @@ void LockedApiCall(const char* api, F&& body) {
 // logged as "<item>: duk error:<what>" under the module given (core/script_error_log.h), and the
 // caller goes on. Once the item's budget is spent in the call nothing runs: its part of the call
 // has ended. False when it failed or did not run.
+//
+// A call that fails, or after which the item's budget is spent (its later callbacks, which would
+// draw what it set up, do not run), drops what it set on any technique for draws that did not
+// come (core/gl/pending_draws.h).
 template <typename F>
 bool GuardedScriptCall(uint64_t module, const CRawItem* item, F&& call, std::string_view form = "duk error:") {
   const RealmBudgetScope budget(g_context.m_jscontext.get(), ItemRealmId(item));
   if (budget.spent()) return false;
+  const size_t draws = PendingDrawsMark();
   try {
     call();
+    if (budget.spent()) DiscardPendingDrawsSince(draws);
     return true;
   } catch (const std::exception& e) {
+    DiscardPendingDrawsSince(draws);
     LogScriptError(module, item, e, form);
     return false;
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_loader.h"
 #include "utils/log.h"
 
 bool IS_SAFE_RELEASE = false;
@@ -84,6 +85,18 @@ void initialGLExtentions() {
     *e.flag = true;
   }
   IS_GL_EXTENSION_INIT = true;
+}
+
+void ForgetGLContext() {
+  ForgetLoadedGL();
+  // What the probe read; the host's own choices (FORCE_USE_GL2, USE_PBO) stay.
+  IS_GL_EXTENSION_INIT = false;
+  IS_OPENGL_3 = false;
+  UNUSE_UNIFORM_BUFFER = FORCE_USE_GL2;
+  IS_CORE_PROFILE = false;
+  IS_SUPPORT_EXT_SHADER_TEXTURE_LOD = false;
+  IS_SUPPORT_ARB_SHADER_TEXTURE_LOD = false;
+  IS_SUPPORT_PBO = false;
 }
 
 }  // namespace kelo

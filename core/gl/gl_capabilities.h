@@ -1,4 +1,4 @@
-// Process-wide GL capability flags, set once by the capability probe or by the host.
+// Process-wide GL capability flags, set by the capability probe of the host's context or by the host.
 #pragma once
 
 namespace kelo {
@@ -15,8 +15,12 @@ extern bool USE_PBO;
 // arrays, and legacy GLSL needs a version line and defines.
 extern bool IS_CORE_PROFILE;
 
-// Reads the loaded GL version and the extension string once per process.
+// Reads the loaded GL version and the extension string once per GL context.
 void initialGLExtentions();
+
+// The host's context is gone (device loss): the entry points are loaded again and the flags read
+// again from the next context, which may be of another version or profile.
+void ForgetGLContext();
 
 // What vkSetForceUseGL2 does with a non-zero argument; cannot be undone.
 void ForceUseGL2();

@@ -122,4 +122,6 @@ bool InitOpenGL() {
 
 bool IsGLSupported() { return is_opengl_supported; }
 
+void ForgetLoadedGL() { is_opengl_loaded = false; }
+
 }  // namespace kelo

@@ -1,4 +1,4 @@
-// Loading of the GL entry points from the host's current context, once per process.
+// Loading of the GL entry points from the host's current context, once per context the host sets up.
 #pragma once
 
 #include <vector>
@@ -7,6 +7,8 @@ namespace kelo {
 
 bool InitOpenGL();
 bool IsGLSupported();
+// The next InitOpenGL loads the entry points and the version again, from the context current then.
+void ForgetLoadedGL();
 
 // The look-up handed to the GL ES loader: the library handles, then the platform's look-up;
 // logs "GLLoader:{} is missing" for a name neither knows.

@@ -14,6 +14,7 @@
 #include "core/gl/shader_source_manager.h"
 #include "core/gl/shader_text_check.h"
 #include "core/gl/shader_trial.h"
+#include "script/script_budget.h"
 #include "utils/log.h"
 #include "vivazur.h"
 
@@ -195,7 +196,9 @@ bool GLProgramNew::CreateProgram(const std::vector<uint8_t>& binary, uint32_t fo
   vertexCode = CodeBytes(vertexText);
   fragmentCode = CodeBytes(fragmentText);
 
+  refusedForNow = false;
   if (!TextsAdmitted()) {
+    refusedForNow = kelo::ScriptBudgetSpent();
     VKAI_StackTimeProfileStop("timer_create_program");
     return false;
   }
@@ -293,7 +296,12 @@ const std::shared_ptr<GLProgramNew>& GLProgramNew::DepthOnly() {
   auto twin = std::make_shared<GLProgramNew>();
   twin->vertexCode = vertexCode;
   twin->fragmentCode = CodeBytes(version + "void main() {}\n");
-  if (!twin->TextsAdmitted() || !twin->CompileAndLink()) return depthOnly;
+  if (!twin->TextsAdmitted()) {
+    // Tried again at the next draw with time for it.
+    depthOnlyTried = !kelo::ScriptBudgetSpent();
+    return depthOnly;
+  }
+  if (!twin->CompileAndLink()) return depthOnly;
   glUseProgram(twin->program);
   twin->Introspect();
   depthOnly = std::move(twin);

@@ -160,6 +160,9 @@ class GLProgramNew {
   std::string extensions;
   uint32_t instanceCount = 1;
   bool fromBinary = false;
+  // Its last build was refused for want of its caller's time: a cache keeping it builds it again
+  // at the next call with a whole budget.
+  bool refusedForNow = false;
   uint32_t program = 0;
   std::shared_ptr<GLProgramNew> depthOnly;
   bool depthOnlyTried = false;

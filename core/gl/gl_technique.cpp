@@ -11,9 +11,11 @@
 #include "core/gl/gl_client_arrays.h"
 #include "core/gl/gl_shader.h"
 #include "core/gl/gl_uniform_block_layout.h"
+#include "core/gl/pending_draws.h"
 #include "core/gl/program_storage.h"
 #include "core/gl/shader_text_check.h"
 #include "core/gl/shader_trial.h"
+#include "script/script_budget.h"
 #include "core/gl/shader_source_manager.h"
 #include "utils/count_limits.h"
 #include "utils/log.h"
@@ -57,7 +59,56 @@ std::string TUniformItem::GetShaderStr(bool inBlockFlag) const {
   return s + ";";
 }
 
+namespace {
+
+// The techniques with something set for their next draw, in the order they were first set since
+// their last; a slot left empty when one is drawn or dropped, the empty tail trimmed.
+std::vector<GLTechniqueBase*>& PendingTechniques() {
+  static std::vector<GLTechniqueBase*> pending;
+  return pending;
+}
+
+}  // namespace
+
+void GLTechniqueBase::NotePending() {
+  if (pendingSlot_ != SIZE_MAX) return;
+  std::vector<GLTechniqueBase*>& pending = PendingTechniques();
+  try {
+    pending.push_back(this);
+  } catch (const std::bad_alloc&) {
+    return;  // not undone by a stretch that fails; its next draw still takes it
+  }
+  pendingSlot_ = pending.size() - 1;
+}
+
+void GLTechniqueBase::ForgetPending() {
+  if (pendingSlot_ == SIZE_MAX) return;
+  std::vector<GLTechniqueBase*>& pending = PendingTechniques();
+  pending[pendingSlot_] = nullptr;
+  pendingSlot_ = SIZE_MAX;
+  while (!pending.empty() && !pending.back()) pending.pop_back();
+}
+
+namespace kelo {
+
+size_t PendingDrawsMark() { return PendingTechniques().size(); }
+
+void DiscardPendingDrawsSince(size_t mark) {
+  std::vector<GLTechniqueBase*>& pending = PendingTechniques();
+  // Each drop trims the tail: the list shrinks as it goes.
+  while (pending.size() > mark) {
+    if (GLTechniqueBase* t = pending.back()) {
+      t->DiscardPendingDraw();
+    } else {
+      pending.pop_back();
+    }
+  }
+}
+
+}  // namespace kelo
+
 GLTechniqueBase::~GLTechniqueBase() {
+  ForgetPending();
   KLOGD(LOG_MODULE_PIPE, "GLTechniqueBase::~GLTechniqueBase.");
   if (program != 0 && !IS_SAFE_RELEASE) glDeleteProgram(program);
   program = 0;
@@ -85,6 +136,7 @@ void GLTechniqueBase::clearUniform() {
 TDeclItem& GLTechniqueBase::NextDecl() {
   // Items are reused from draw to draw, so a warm draw's declarations allocate nothing.
   if (pendingCount_ == decls.size()) decls.emplace_back();
+  NotePending();
   TDeclItem& d = decls[pendingCount_++];
   d.textureTarget = d.texture = 0;
   return d;
@@ -137,6 +189,7 @@ void GLTechniqueBase::DeclareUniform(const std::string& name, UnifromType type, 
   }
   if (values && copy > 0) std::copy(values, values + copy, item.data.get());
   item.active = true;
+  NotePending();
 }
 
 void GLTechniqueBase::SetExtensions(const std::string& text) {
@@ -353,7 +406,14 @@ bool GLTechniqueBase::createProgram(const std::vector<uint8_t>& binary, uint32_t
     buildRefusal = kelo::ProgramTrialRefusal("a technique's program", tried);
     if (!buildRefusal.empty()) {
       buildRefused = true;
-      createFailed = true;
+      // Refused for want of the caller's time (its budget spent before or during the trial): the
+      // technique stays unbuilt, as it was given, for its next call with a whole budget.
+      if (kelo::ScriptBudgetSpent()) {
+        vertexShader = givenVertex;
+        fragmentShader = givenFragment;
+      } else {
+        createFailed = true;
+      }
       VKAI_StackTimeProfileStop("timer_create_program");
       return false;
     }

@@ -223,6 +223,12 @@ class GLTechniqueBase {
   };
 
   TDeclItem& NextDecl();
+  // Entered among the techniques with something set for their next draw (core/gl/pending_draws.h),
+  // and left once it is drawn or dropped.
+  void NotePending();
+  void ForgetPending();
+  // A draw of a technique whose build failed: what was declared for it goes; false.
+  bool DropFailedDraw();
   void AddAttribute(const AttribSpec& attrib, const std::string& name);
   void ApplyAttribute(size_t slot, int32_t location);
   void BindTexture(uint32_t target, uint32_t texture, int32_t location);
@@ -236,6 +242,7 @@ class GLTechniqueBase {
   std::weak_ptr<const ShaderSourceManager> shaderSources_;
   std::vector<TDeclItem> decls;  // the first pendingCount_ items are pending; the rest are kept for reuse
   size_t pendingCount_ = 0;
+  size_t pendingSlot_ = SIZE_MAX;  // its place among the techniques with something pending
   std::vector<AttribSpec> attribSpecs_;  // slot per pending attribute declaration
   size_t attribCount_ = 0;
   uint32_t boundArrayBuffer_ = 0;  // GL_ARRAY_BUFFER while the draw runs its declarations

@@ -163,6 +163,7 @@ int32_t GLTechniqueBase::StreamVertexCount(int32_t count) const {
 
 void GLTechniqueBase::ResetPerDraw() {
   glActiveTexture(GL_TEXTURE0);
+  ForgetPending();
   pendingCount_ = 0;
   attribCount_ = 0;
   nextAttributeLocation = 0;
@@ -184,6 +185,7 @@ void GLTechniqueBase::DiscardPendingDraw() {
     u.active = false;
     ++it;
   }
+  ForgetPending();
   pendingCount_ = 0;
   attribCount_ = 0;
   nextAttributeLocation = 0;
@@ -192,14 +194,17 @@ void GLTechniqueBase::DiscardPendingDraw() {
   indexData.data = nullptr;
 }
 
+bool GLTechniqueBase::DropFailedDraw() {
+  ForgetPending();
+  pendingCount_ = 0;
+  attribCount_ = 0;
+  return false;
+}
+
 bool GLTechniqueBase::Draw(uint32_t vertexBuffer, uint32_t mode, int32_t count) {
   KLOGD(LOG_MODULE_PIPE, "GLTechniqueBase::Draw");
   kelo::PayOwedDraw();
-  if (createFailed) {
-    pendingCount_ = 0;
-    attribCount_ = 0;
-    return false;
-  }
+  if (createFailed) return DropFailedDraw();
   if (program == 0 && (!createProgram({}, 0) || program == 0)) {
     // A build refused for now (room) leaves nothing set for the next draw, which builds it.
     if (!createFailed) DiscardPendingDraw();
@@ -268,12 +273,12 @@ bool GLTechniqueBase::DrawBuffer(GLBuffer* buffer, uint32_t mode, int32_t count)
     KLOGE(LOG_MODULE_PIPE, "DrawBuffer: no buffer");
     return false;
   }
-  if (createFailed) {
-    pendingCount_ = 0;
-    attribCount_ = 0;
+  if (createFailed) return DropFailedDraw();
+  if (program == 0 && (!createProgram({}, 0) || program == 0)) {
+    // As Draw: a build refused for now leaves nothing set for the next draw, which builds it.
+    if (!createFailed) DiscardPendingDraw();
     return false;
   }
-  if (program == 0 && (!createProgram({}, 0) || program == 0)) return false;
 
   glUseProgram(program);
   buffer->bind();

@@ -139,11 +139,10 @@ int ECS_module_init(DukValue::jscontext context) {
   RegisterAnimCurves(ctx);
   RegisterCollision2D(ctx);
   RegisterGameObject(ctx);
-  DukValue vantelisk;
-  try {
-    vantelisk = context["Vantelisk"];
-  } catch (const DukException&) {
-  }
+  // Read in place, so a missing name is only missing; an error in the read (a refused request)
+  // ends the registration, as any other does, and the realm is not made.
+  duk_get_global_string(ctx, "Vantelisk");
+  const DukValue vantelisk = DukValue::take_from_stack(ctx, -1);
   if (!vantelisk.is_object()) {
     KLOGE(LOG_MODULE_JS, "ECS_module_init: the Vantelisk object is missing");
     return 0;

@@ -5,17 +5,21 @@
   name: "animated_tint",
   frame: 0,
   strength: 0,
+  // Made whole or not at all: what it makes is kept only once all of it is, so a first frame
+  // stopped part way (its time up on a slow machine) makes it all again at the next.
   Setup: function () {
     var anim = Vantelisk.LoadAnimationDataForAnimator("tint_anim.json", "", "", "", "tint_weight.bin");
-    this.fps = anim.fps;
-    this.weights = Vantelisk.CreateBlendShape(1);
-    this.controller = Vantelisk.CreateAnimatorController();
-    var pair = Vantelisk.CreateBlendShapeAnimPair(this.controller, this.weights);
-    Vantelisk.CreateLayer(this.controller, "base", 1.0, 0);
-    Vantelisk.AddLayerOrderAnimatorController(this.controller, "base");
-    Vantelisk.CreateState(this.controller, "base", "pulse", anim.frame_num, anim.fps, 1, 1,
+    var weights = Vantelisk.CreateBlendShape(1);
+    var controller = Vantelisk.CreateAnimatorController();
+    var pair = Vantelisk.CreateBlendShapeAnimPair(controller, weights);
+    Vantelisk.CreateLayer(controller, "base", 1.0, 0);
+    Vantelisk.AddLayerOrderAnimatorController(controller, "base");
+    Vantelisk.CreateState(controller, "base", "pulse", anim.frame_num, anim.fps, 1, 1,
                           0, "", 0, null, null, null, pair, 0, 0, anim.anim_expression);
     this.out = new Float32Array(1);
+    this.fps = anim.fps;
+    this.weights = weights;
+    this.controller = controller;
   },
   VideoFilters: function (frame) {
     if (!this.controller) this.Setup();

@@ -16,6 +16,7 @@
   grid: [80, 45],   // cells across and down: 16 pixels a cell at 1280 x 720
   eyeEditor: null,
   jawEditor: null,
+  ready: false,     // every editor made and configured
 
   // Mouth points lifted towards the brows, as a share of the lift at the corners.
   lift: { 46: 1.0, 52: 1.0, 47: 0.5, 51: 0.5, 57: 0.5, 53: 0.5 },
@@ -38,14 +39,22 @@
     this.jawEditor.FaceRenderRect(show);
   },
 
+  // An editor with its grid; kept only once made whole.
+  editor: function () {
+    var editor = new VEZedovav();
+    editor.FaceInit(this.grid[0], this.grid[1]);
+    return editor;
+  },
+
   RenderNonFace: function (frame) {
-    if (!this.eyeEditor) {
+    // Each step is kept only once done and the set-up marked done last: a first frame stopped part
+    // way (its time up on a slow machine) leaves the rest to the next frame, not undone for good.
+    if (!this.ready) {
       Vantelisk.CreateFaceEditor(this.grid[0], this.grid[1]);
-      this.eyeEditor = new VEZedovav();
-      this.eyeEditor.FaceInit(this.grid[0], this.grid[1]);
-      this.jawEditor = new VEZedovav();
-      this.jawEditor.FaceInit(this.grid[0], this.grid[1]);
+      if (!this.eyeEditor) this.eyeEditor = this.editor();
+      if (!this.jawEditor) this.jawEditor = this.editor();
       this.configure();
+      this.ready = true;
     }
     if (this.slim != 0) this.jawEditor.FaceRender();
     if (this.eyes != 0) this.eyeEditor.FaceRender();
@@ -57,7 +66,7 @@
     if (name != "smile" && name != "eyes" && name != "slim" && name != "overlay") return 0;
     if (typeof value !== "number" || !isFinite(value)) return 0;
     this[name] = value;
-    if (this.eyeEditor) this.configure();
+    if (this.ready) this.configure();
     return 1;
   },
   GetParam: function (name) { return this[name]; },
@@ -65,5 +74,6 @@
     Vantelisk.DestoryFaceEditor();
     this.eyeEditor = null;
     this.jawEditor = null;
+    this.ready = false;
   }
 })

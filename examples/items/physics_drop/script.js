@@ -20,9 +20,19 @@
     "  if (r < 0.5) col = r > 0.44 ? vec3(0.35, 0.18, 0.05) : vec3(0.95, 0.55, 0.15);\n" +
     "  return vec4(col, 1.0);\n" +
     "}\n",
+  // Each body is added once; a first frame stopped part way (its time up on a slow machine) adds
+  // what is missing at the next.
+  grounded: false,
+  crated: false,
   Start: function () {
-    Vantelisk.InitPhysics(Vantelisk.ReadFromCurrentItem("ground.json"), "", 1);
-    Vantelisk.InitPhysics(Vantelisk.ReadFromCurrentItem("crate.json"), "", 2, [-0.8, 3.5, 0.0]);
+    if (!this.grounded) {
+      Vantelisk.InitPhysics(Vantelisk.ReadFromCurrentItem("ground.json"), "", 1);
+      this.grounded = true;
+    }
+    if (!this.crated) {
+      Vantelisk.InitPhysics(Vantelisk.ReadFromCurrentItem("crate.json"), "", 2, [-0.8, 3.5, 0.0]);
+      this.crated = true;
+    }
     this.ready = true;
   },
   RenderNonFace: function (frame) {

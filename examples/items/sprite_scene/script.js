@@ -6,8 +6,9 @@
   started: false,
   OnUpdate: function (u) {
     if (this.started) return;
-    this.started = true;
     Vantelisk.GetGameObjectByName("ball").enable();
     Vantelisk.GetGameObjectByName("ring").enable();
+    // Once both are on: an update stopped part way (its time up on a slow machine) is done again.
+    this.started = true;
   }
 })

@@ -66,7 +66,9 @@ void MeshComponentObject::RenderBlendshape(const std::string& drawCallName, cons
     programCache[name] = program;
     material.updateProgramDefines(*program);
     if (!program->Build(enableProgramBinary, programBinaryDirectory + digest + ".bin")) {
-      // Kept under its name so it is not rebuilt every frame; its draws are skipped.
+      // Kept under its name so it is not rebuilt every frame, unless refused for want of time;
+      // its draws are skipped.
+      if (program->refusedForNow) programCache.erase(name);
       KLOGE(LOG_MODULE_AVT, "{}: program {} of {} failed to build, its draws are skipped", "RenderBlendshape", name,
             drawCallName);
     }

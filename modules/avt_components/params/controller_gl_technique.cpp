@@ -96,6 +96,8 @@ bool ControllerGlobalParams::CreateGLTechnique(const std::string& vs, const std:
 
   // A program built from its sources is a success also when its binary file was written anew.
   const bool result = program->Build(use_binary, binary_directory + digest + ".bin");
+  // Refused for want of time: built again at the next call with a whole budget.
+  if (program->refusedForNow) tech_map.erase(key);
   material->updateProgram(*program);
   return result;
 }

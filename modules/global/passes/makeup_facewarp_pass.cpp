@@ -194,7 +194,7 @@ class FaceStage {
     const uint32_t targetTexture = BindTarget(k);
     ClearBound();
     c.m_input_rendered = true;
-    DukValue uniforms = c.m_jscontext.New();
+    const DukValue uniforms;  // none: nothing to make in the script heap
 
     for (const auto& [item, script] : items_) {
       {

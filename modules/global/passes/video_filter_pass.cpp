@@ -36,16 +36,15 @@ Step StepFor(bool hasType, int type, int mask, int samples) {
   }
 }
 
-// A failing filter is logged; the pass goes on as if it had run.
-void CallFilters(const CRawItem* item, const DukValue& script, DukValue& params) {
-  kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, item, [&] { script.CallMethod("VideoFilters", params); });
-}
-
-DukValue FilterParams(int w, int h) {
-  DukValue params = g_context.m_jscontext.New();
-  kelo::ScriptSetInt(params, "w", w);
-  kelo::ScriptSetInt(params, "h", h);
-  return params;
+// A failing filter is logged; the pass goes on as if it had run. Its parameters are made in its
+// realm as its work: a request refused there ends its part alone.
+void CallFilters(const CRawItem* item, const DukValue& script, int w, int h) {
+  kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, item, [&] {
+    DukValue params = g_context.m_jscontext.New();
+    kelo::ScriptSetInt(params, "w", w);
+    kelo::ScriptSetInt(params, "h", h);
+    script.CallMethod("VideoFilters", params);
+  });
 }
 
 std::shared_ptr<GLTechnique> Made(std::string_view fragmentShader) {
@@ -99,24 +98,22 @@ void runVideoFilters(ActiveItems& activeItems, int w, int h, int filterTypeMask)
   struct Final {
     CRawItem* item = nullptr;
     DukValue* script = nullptr;
-    DukValue params;
   } last;
   for (auto& entry : activeItems) {
     auto& [item, script] = entry;
     g_context.switchCurrentItem(item);
     const Step step = StepOf(entry, filterTypeMask);
     if (step == Step::kSkip) continue;  // no script sees its parameters: none are made
-    DukValue params = FilterParams(w, h);
     if (step == Step::kFinal) {
-      last = Final{item, script, params};
+      last = Final{item, script};
       continue;
     }
-    CallFilters(item, *script, params);
+    CallFilters(item, *script, w, h);
     if (step == Step::kCallAndStop) break;
   }
   if ((filterTypeMask & 4) && last.script) {
     g_context.switchCurrentItem(last.item);
-    CallFilters(last.item, *last.script, last.params);
+    CallFilters(last.item, *last.script, w, h);
   }
 }
 
@@ -162,9 +159,15 @@ int RunVideoFiltersImpl(const std::string& techniqueName, const char* fragmentSh
   scratch->bind();
   glClearColor(0.f, 0.f, 0.f, 1.f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  filter.DrawScreenQuad(true);
+  // A filter that did not draw (its program refused or not built, its item's time up) leaves the
+  // source as it was: the cleared scratch target is not copied over it.
+  const bool filtered = filter.DrawScreenQuad(true);
 
   GLState::PopFBO();
+  if (!filtered) {
+    GLState::loadFrame();
+    return 0;
+  }
   if (g_context.m_render_to_out_fbo) glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(g_context.m_host_fbo));
   const bool copied = CopyBack(copy, *scratch, *source);
   GLState::loadFrame();

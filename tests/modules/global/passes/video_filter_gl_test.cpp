@@ -98,6 +98,18 @@ TEST_F(VideoFilter, RefusesWithoutACurrentTargetOrAnObjectOfUniforms) {
   EXPECT_EQ(EveryTechnique().size(), techniques);
 }
 
+// A filter that does not draw (its text never builds) leaves the frame as it was, and the item's
+// later filters of the call draw on it: no cleared scratch target is copied over it.
+TEST_F(VideoFilter, AFilterThatDoesNotDrawLeavesTheFrameAsItWas) {
+  const std::string body = Call("vf_broken", "void main(){ gl_FragColor = undeclared; }") + "this.first = this.result; " +
+                           Call("vf_invert", kInvert);
+  const int handle = CreateItem({{"script.js", FilterScript(body)}});
+  ASSERT_GE(handle, 1);
+  EXPECT_LE(MaxDifference(frame_->Render({handle}), Inverted(frame_->input())), 1);
+  EXPECT_EQ(ScriptGetInt(Script(handle), "first"), 0);
+  EXPECT_EQ(ScriptGetInt(Script(handle), "result"), 1);
+}
+
 // The filtered image reaches the frame target unchanged (the scratch target holds the same
 // bytes), and scripts find the same textures under both names before and after the filter.
 TEST_F(VideoFilter, CopyBackIsExactAndKeepsTheTargetsTextures) {

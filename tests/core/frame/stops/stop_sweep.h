@@ -1,0 +1,106 @@
+// Sweeps that stop an example item's work at each point of its creation and of its first two
+// frames in turn: its budget found spent at the nth look at it (as when its time runs out there, in
+// its script or in a native working for it), or its nth request for memory refused (as at its
+// limit). After each stop the call has returned what it drew (a frame: not 0, and the other
+// item's part drawn, with one line for the stop), and the item's next frames under the default
+// budget, alone and listed with the other, equal what an unstopped run gives, and so do the other
+// item's alone: what it was building when stopped was undone or is built again whole, and nothing
+// of the library's or of the other item's changed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/gl_test.h"
+
+namespace kelo::test {
+
+// What stops the swept item: from its nth point counted from now on (the points of `realm`, or of
+// any item's realm being made, kAnyItemRealm), its work ends there.
+class Stopper {
+ public:
+  virtual ~Stopper() = default;
+  virtual void Plan(uint64_t nth, uint32_t realm) = 0;
+  virtual void Stop() = 0;
+  // Whether the planned stop was made, and how many points passed since the plan.
+  virtual bool Made() const = 0;
+  virtual uint64_t Points() const = 0;
+  // The text of the one line a stop of a frame logs, when it is always the same.
+  virtual const char* Line() const { return nullptr; }
+};
+
+// How a frame of the examples runs: the item path, or the full path (scene entities).
+enum class Path { kItem, kFull };
+
+// What an example's own frames are: all alike after its first two; moving on from frame to frame
+// (the tint animates), where a stopped frame may or may not have moved it on; or following the
+// machine's clock (the crate falls by the time between frames), which no other run repeats.
+enum class Frames { kSteady, kMoving, kClocked };
+
+struct Example {
+  const char* name;
+  Path path;
+  Frames frames;
+  // The avatar example's controller item, whose host makes a scene with an instance and binds the
+  // example's body bundle to it once the item is made.
+  bool avatar = false;
+};
+
+// Beside the swept item in its frames: nothing, an item listed after it that draws last over the
+// whole frame on the item path (a picture of its own, whatever was drawn before it: its part of a
+// stopped frame is checked), or another face example listed before or after it (the two share
+// the frame's face passes).
+enum class Beside { kAlone, kLastDrawer, kFaceExampleBefore, kFaceExampleAfter };
+
+// What stops it: its budget, or a refused request for memory.
+enum class Stop { kBudget, kRefusedRequest };
+
+struct StopCase {
+  Stop stop;
+  Example example;
+  GLVariant variant;
+  Beside beside;
+};
+
+std::vector<StopCase> StopCases();
+std::string StopCaseName(const ::testing::TestParamInfo<StopCase>& info);
+inline void PrintTo(const StopCase& c, std::ostream* os) { *os << c.example.name; }
+
+class StopSweep : public GLTestBase, public ::testing::WithParamInterface<StopCase> {
+ protected:
+  StopSweep();
+  void SetUp() override;
+  void TearDown() override;
+
+  // Stops the item at every point of its creation and first two frames in turn (every few points
+  // in the sanitizer trees).
+  void Sweep(Stopper& stopper);
+
+ private:
+  struct Reference;
+  int MakeSwept();
+  // What the host does once the item is made, and undoes before it goes (the avatar's scene).
+  void HostSetUp();
+  void Destroy(int swept);
+  std::vector<int> Listed(int swept) const;
+  std::vector<uint8_t> Frame(const std::vector<int>& items, int* drawn = nullptr);
+  // The unstopped run, and how many points each stretch of it has.
+  void Measure(Stopper& stopper, Reference& reference);
+  // One point of one stretch (0 creation, 1 and 2 the frames).
+  void StopAt(Stopper& stopper, const Reference& reference, int stretch, uint64_t n, bool& past_the_end);
+  // After a stop: the item's next frames, alone and listed, and the other item's alone, are the
+  // unstopped run's.
+  void ExpectWhole(int swept, const Reference& reference);
+
+  std::vector<uint8_t> input_;
+  std::vector<unsigned char> package_, body_;
+  int beside_ = 0;
+  int scene_ = 0, body_item_ = 0;
+  int frame_id_ = 0;
+};
+
+}  // namespace kelo::test
