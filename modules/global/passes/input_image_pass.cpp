@@ -127,10 +127,10 @@ GLTechnique& TechniqueForKey(const std::string& key, const std::string& shader, 
     std::string fs;
     BuildFragmentShader(fs, shader, bgra, last, vwarp, outside);
     made->SetFragmentShader(fs);
-    // The library's own shader with nothing of an item's inserted.
+    // The library's own shader (every caller's is) with nothing of an item's inserted: no item's
+    // time builds it, so a frame whose item stopped still draws its input.
     ImageFilterState& f = g_context.m_image_filter;
-    if (shader == kelo::kPlainInputShader && f.warp_code().empty() && f.color_code().empty() &&
-        f.warp_call().empty() && f.color_calls().empty())
+    if (f.warp_code().empty() && f.color_code().empty() && f.warp_call().empty() && f.color_calls().empty())
       made->MarkLibraryText();
     return made;
   });

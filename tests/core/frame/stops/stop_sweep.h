@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -29,8 +30,10 @@ class Stopper {
   // Whether the planned stop was made, and how many points passed since the plan.
   virtual bool Made() const = 0;
   virtual uint64_t Points() const = 0;
-  // The text of the one line a stop of a frame logs, when it is always the same.
+  // The text of the one line a stop of a frame logs, when it is always the same; whether a made
+  // stop always stops (else the line comes once the time left is gone, and only then).
   virtual const char* Line() const { return nullptr; }
+  virtual bool AlwaysStops() const { return true; }
 };
 
 // How a frame of the examples runs: the item path, or the full path (scene entities).
@@ -56,8 +59,10 @@ struct Example {
 // the frame's face passes).
 enum class Beside { kAlone, kLastDrawer, kFaceExampleBefore, kFaceExampleAfter };
 
-// What stops it: its budget, or a refused request for memory.
-enum class Stop { kBudget, kRefusedRequest };
+// What stops it: its budget, a refused request for memory, time run short where the library
+// weighs a build against what is left of the budget (counted points, as the others), or the
+// clock (the first frame's budget, swept).
+enum class Stop { kBudget, kRefusedRequest, kShortOfTime, kClock };
 
 struct StopCase {
   Stop stop;
@@ -79,6 +84,11 @@ class StopSweep : public GLTestBase, public ::testing::WithParamInterface<StopCa
   // Stops the item at every point of its creation and first two frames in turn (every few points
   // in the sanitizer trees).
   void Sweep(Stopper& stopper);
+  // Stops the item's first frame by the clock: its budget in that frame from a millisecond to past
+  // the frame's own time, in steps of a small part of that time (every few in the sanitizer
+  // trees), each run a fresh item's first frame as in a fresh process. The unstopped run is
+  // measured with `unplanned`, which plans nothing there.
+  void ClockSweep(Stopper& unplanned);
 
  private:
   struct Reference;
@@ -95,6 +105,12 @@ class StopSweep : public GLTestBase, public ::testing::WithParamInterface<StopCa
   // After a stop: the item's next frames, alone and listed, and the other item's alone, are the
   // unstopped run's.
   void ExpectWhole(int swept, const Reference& reference);
+  // A stopped frame: drawn, with the other items' parts, and either the unstopped run's or what
+  // the other items drew without the stopped item's part (with none, the input), said in one line.
+  void ExpectStoppedFrame(const std::vector<uint8_t>& out, int drawn, const Reference& reference,
+                          size_t stop_lines, const std::string& log);
+  // A fresh item's first frame, unstopped: how long it takes.
+  std::chrono::nanoseconds FirstFrameTime();
 
   std::vector<uint8_t> input_;
   std::vector<unsigned char> package_, body_;
