@@ -266,6 +266,10 @@ void TakeBackPartsOf(uint32_t realm) {
   }
 }
 
+size_t ChainPartCount() { return g_part_count; }
+
+uint32_t ChainPartRealm(size_t part) { return part < g_part_count ? g_parts[part].realm : 0; }
+
 void ApplyColorFilterUniforms(GLTechnique& t) {
   ImageFilterState& f = g_context.m_image_filter;
   for (const auto& map : f.color_uniforms()) t.SetUniformMap(map);

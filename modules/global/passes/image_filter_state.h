@@ -54,6 +54,9 @@ class ImageFilterMark {
 
  private:
   friend void TakeBackPartsOf(uint32_t realm);
+// The parts the chain holds now, in the order they were inserted: whose each is.
+size_t ChainPartCount();
+uint32_t ChainPartRealm(size_t part);
   uint64_t generation_;
   size_t texts_[5];
   size_t maps_[2];
@@ -68,6 +71,9 @@ class ImageFilterMark {
 // Every part an item of `realm` inserted into the chain (ImageFilterMark::Keep) goes, the other
 // items' parts kept as they are: its part of the frame stopped before the chain's draw.
 void TakeBackPartsOf(uint32_t realm);
+// The parts the chain holds now, in the order they were inserted: whose each is.
+size_t ChainPartCount();
+uint32_t ChainPartRealm(size_t part);
 
 // The colour inserts' uniform maps: script values, then float lists.
 void ApplyColorFilterUniforms(GLTechnique& t);

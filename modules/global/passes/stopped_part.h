@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "modules/global/passes/image_filter_state.h"
+#include "script/script_budget.h"
 
 class CRawItem;
 
@@ -31,5 +33,22 @@ class StoppedPartUndone {
   int rgba_;
   ImageFilterMark chain_;
 };
+
+// While it lives the library's own draw of the chain is the work of the item whose part of the
+// chain came last (its texts are its items'), not of whichever item is current; nothing changes
+// while it holds none, or where an item's script draws it through a native (its own work).
+class ChainPayer {
+ public:
+  ChainPayer();
+  ChainPayer(const ChainPayer&) = delete;
+  ChainPayer& operator=(const ChainPayer&) = delete;
+
+ private:
+  std::optional<RealmBudgetScope> scope_;
+};
+
+// Takes back every part of the chain whose item's time has run out in the call (the chain's draw
+// refused for want of it); whether there was one.
+bool TakeBackStoppedParts();
 
 }  // namespace kelo

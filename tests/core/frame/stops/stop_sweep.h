@@ -1,11 +1,15 @@
 // Sweeps that stop an example item's work at each point of its creation and of its first two
 // frames in turn: its budget found spent at the nth look at it (as when its time runs out there, in
-// its script or in a native working for it), or its nth request for memory refused (as at its
-// limit). After each stop the call has returned what it drew (a frame: not 0, and the other
-// item's part drawn, with one line for the stop), and the item's next frames under the default
-// budget, alone and listed with the other, equal what an unstopped run gives, and so do the other
-// item's alone: what it was building when stopped was undone or is built again whole, and nothing
-// of the library's or of the other item's changed.
+// its script or in a native working for it), its nth request for memory refused (as at its
+// limit), or only a millisecond left at the nth place the library weighs a build against the time
+// left (where it refuses work for want of time); and at every moment of its first frame by the
+// clock, its budget there swept from a millisecond to past the frame's own time. After each stop
+// the call has returned what it drew (a frame: not 0, never cleared where neither the input nor
+// the unstopped frame is, and the other item's part drawn, with one line for the stop wherever
+// the frame is not the unstopped one), and the item's next frames under the default budget,
+// alone and listed with the other, equal what an unstopped run gives, and so do the other item's
+// alone: what it was building when stopped was undone or is built again whole, and nothing of
+// the library's or of the other item's changed.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -2,7 +2,9 @@
 // the points where its budget is looked at: by its budget found spent there, as when its time
 // runs out on a slow or busy machine (in its script, between its callbacks, or inside a native
 // working for it), and by its next request for memory refused there, as at its memory limit (of
-// the script heap, in its script or in the library's work for it, or for a native made for it).
+// the script heap, in its script or in the library's work for it, or for a native made for it);
+// time run short where the library weighs a build against what is left; and its first frame
+// stopped by the clock.
 #include "core/kelo_context.h"
 #include "script/script_budget.h"
 #include "script/script_memory.h"
