@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <vector>
@@ -80,6 +81,8 @@ struct Budget {
   uint64_t stop_countdown = 0;
   uint32_t stop_realm = 0;
   BudgetLookAction stop_action = nullptr;
+  std::optional<Clock::duration> stop_left;  // a shortfall, not a stop
+  bool count_asks = false;                    // at the asks for the time left, not at the looks
   bool stop_made = false;
   uint64_t looks = 0;  // at items' budgets, since the last plan
   std::chrono::nanoseconds uncharged{};  // waited uncharged in the running period
@@ -206,16 +209,38 @@ void ChargeAndSwitch(uint32_t next) {
   ThreadBudget().charging = next;
 }
 
-// Whether a test's planned stop falls on this look at the realm's budget.
-bool PlannedStopHere(Budget& budget, uint32_t realm) {
-  if (realm == 0) return false;
+// Whether a test's plan falls on this point of an item's realm; every point counts.
+bool PlannedPointHere(Budget& budget, uint32_t realm) {
   ++budget.looks;
   if (budget.stop_countdown == 0 || (budget.stop_realm != kAnyItemRealm && budget.stop_realm != realm)) return false;
   if (--budget.stop_countdown != 0) return false;
   budget.stop_made = true;
+  return true;
+}
+
+// A planned shortfall: the account charged up to what it leaves. Whether nothing is left.
+bool ChargeShortfall(const Budget& budget, Account& account) {
+  account.used = std::max(account.used, BudgetDuration() + Clock::grain() - *budget.stop_left);
+  return account.used >= BudgetDuration() + Clock::grain();
+}
+
+// Whether a test's planned stop falls on this look at the realm's budget.
+bool PlannedStopHere(Budget& budget, uint32_t realm, Account& account) {
+  if (realm == 0 || budget.count_asks || !PlannedPointHere(budget, realm)) return false;
+  if (budget.stop_left) return ChargeShortfall(budget, account);
   if (!budget.stop_action) return true;
   budget.stop_action(realm);
   return false;
+}
+
+// From now on the realm's budget is spent in this exported call; its line is given once.
+void RunOut(Account& account, uint32_t realm) {
+  account.run_out = true;
+  try {
+    ThreadBudget().unreported.push_back(realm);
+  } catch (const std::bad_alloc&) {
+    // Only its line is lost.
+  }
 }
 
 bool Spent(uint32_t realm) {
@@ -224,13 +249,9 @@ bool Spent(uint32_t realm) {
   Account& account = AccountOf(realm);
   if (account.run_out) return true;
   // A grain more, so that no budget ends before its time on the fine clock.
-  if (account.used < BudgetDuration() + Clock::grain() && !PlannedStopHere(ThreadBudget(), realm)) return false;
-  account.run_out = true;
-  try {
-    ThreadBudget().unreported.push_back(realm);
-  } catch (const std::bad_alloc&) {
-    // Only its line is lost.
-  }
+  if (account.used < BudgetDuration() + Clock::grain() && !PlannedStopHere(ThreadBudget(), realm, account))
+    return false;
+  RunOut(account, realm);
   return true;
 }
 
@@ -412,10 +433,24 @@ bool DrawRefusedByBudget() {
   return Spent(realm);
 }
 
+void RunOutForWantOfTime() {
+  Budget& budget = ThreadBudget();
+  if (!budget.open || t_budget_gone) return;
+  const uint32_t realm = budget.depth > 0 ? RealmInForce() : Declared().realm;
+  if (realm == 0) return;
+  Account& account = AccountOf(realm);
+  if (account.run_out) return;
+  RunOut(account, realm);
+  if (budget.depth > 0) engine::InterruptSoon(budget.heap);
+}
+
 uint64_t BudgetPeriod() { return ThreadBudget().period; }
 
 std::chrono::nanoseconds RemainingScriptBudget() {
-  const uint32_t realm = ThreadBudget().depth > 0 ? RealmInForce() : Declared().realm;
+  Budget& budget = ThreadBudget();
+  const uint32_t realm = budget.depth > 0 ? RealmInForce() : Declared().realm;
+  if (budget.count_asks && realm != 0 && budget.open && !t_budget_gone && PlannedPointHere(budget, realm))
+    ChargeShortfall(budget, AccountOf(realm));
   if (Spent(realm)) return std::chrono::nanoseconds(0);
   if (!ThreadBudget().open || t_budget_gone) return BudgetDuration();
   return BudgetDuration() + Clock::grain() - AccountOf(realm).used;
@@ -428,8 +463,16 @@ void PlanBudgetStop(uint64_t nth, uint32_t realm, BudgetLookAction at) {
   budget.stop_countdown = nth;
   budget.stop_realm = realm;
   budget.stop_action = at;
+  budget.stop_left.reset();
+  budget.count_asks = false;
   budget.stop_made = false;
   budget.looks = 0;
+}
+
+void PlanBudgetShortfall(uint64_t nth, uint32_t realm, std::chrono::nanoseconds left, BudgetPoints points) {
+  PlanBudgetStop(nth, realm);
+  ThreadBudget().stop_left = std::chrono::duration_cast<Clock::duration>(left);
+  ThreadBudget().count_asks = points == BudgetPoints::kTimeLeftAsked;
 }
 
 uint64_t BudgetLooks() { return ThreadBudget().looks; }

@@ -162,6 +162,12 @@ class ChargedWork {
 void GLCallEnded();
 // Whether a draw made now would be for a realm whose budget is spent: it is not made.
 bool DrawRefusedByBudget();
+// The library refuses work of the realm in force for want of the time left of its budget (a
+// program whose build would not end within it): that realm's time is taken as run out here, so its
+// part of the call ends as at any stop of its budget, with the same line, and what it was
+// building is left undone for its next call, never taken for a failure. The library's own realm
+// is left alone.
+void RunOutForWantOfTime();
 
 // The number of the running period on this thread (an exported call, or an outermost call into
 // scripts outside one): whatever the host did between two differs.
@@ -177,6 +183,14 @@ uint64_t BudgetPeriod();
 inline constexpr uint32_t kAnyItemRealm = UINT32_MAX;
 using BudgetLookAction = void (*)(uint32_t realm);
 void PlanBudgetStop(uint64_t nth, uint32_t realm, BudgetLookAction at = nullptr);
+// The same points, or only the library's asks for what is left of the budget (RemainingScriptBudget:
+// where it weighs a build against the time left), where the nth finds only `left` of the realm's
+// budget (its time charged up to there), and those after it find what the clock then says: time
+// runs short at that moment, and whatever the library does with so little left (a build it refuses
+// for want of time) and the stop once it is gone follow from it. BudgetLooks counts those points.
+enum class BudgetPoints { kLooks, kTimeLeftAsked };
+void PlanBudgetShortfall(uint64_t nth, uint32_t realm, std::chrono::nanoseconds left,
+                         BudgetPoints points = BudgetPoints::kLooks);
 uint64_t BudgetLooks();
 // Whether the planned look was reached.
 bool PlannedBudgetStopMade();

@@ -79,6 +79,15 @@ struct Refused {
   bool said_by_budget = false;
 };
 
+// A refusal for want of the item's time (what is left of its budget would not hold the build, or
+// the trial's own wait took it) says nothing of the program: the item's time is taken as run out
+// here, so its part of the call ends as at any stop and what it was building waits, unbuilt, for
+// its next call.
+Refused ShortOfTime(std::string why) {
+  RunOutForWantOfTime();
+  return {std::move(why)};
+}
+
 Refused Refusal(Mode mode, std::span<const trial::Stage> stages, const trial::DrawDescription& draw) {
   // The context current now, building, is the host's: a host may have set up without one, or with
   // another.
@@ -87,7 +96,8 @@ Refused Refusal(Mode mode, std::span<const trial::Stage> stages, const trial::Dr
   Keeper& keeper = Keeper::Of();
   keeper.Configure(*host, Keeper::kAtBuild);
   const milliseconds left = std::chrono::duration_cast<milliseconds>(RemainingScriptBudget());
-  if (left <= milliseconds(0)) return {PastTime(milliseconds(0)), true};
+  // Under a millisecond left is none: the budget's stop says it.
+  if (left <= milliseconds(0)) return {ShortOfTime(PastTime(milliseconds(0))).why, true};
   const Digest digest = trial::DigestOf(host->identity, mode, stages, draw);
   if (const std::optional<trial::Verdict> kept = KeptVerdicts().Find(digest)) {
     if (EndedWithin(kept->ending)) {
@@ -95,7 +105,7 @@ Refused Refusal(Mode mode, std::span<const trial::Stage> stages, const trial::Dr
       if (kept->took <= left) return {};
     } else if (kept->ending == Ending::kPastTime) {
       // Tried again only with clearly more time than it was given, so no caller pays for it often.
-      if (left <= 2 * kept->took) return {PastTime(left)};
+      if (left <= 2 * kept->took) return ShortOfTime(PastTime(left));
     } else {
       return {EndingText(kept->ending, left)};
     }
@@ -103,10 +113,10 @@ Refused Refusal(Mode mode, std::span<const trial::Stage> stages, const trial::Dr
   const Keeper::Answer answer = keeper.Build(mode, stages, draw, left, kMaxShaderTrialBytes);
   switch (answer.kind) {
     case Keeper::Answer::kUnavailable: SayUnavailable(); return {};
-    case Keeper::Answer::kNotStarted: return {"the trial process did not start in time"};
+    case Keeper::Answer::kNotStarted: return ShortOfTime("the trial process did not start in time");
     case Keeper::Answer::kBusy:
-      return {fmt::format("the trial process built other programs for all of the {} ms left of the item's budget",
-                          left.count())};
+      return ShortOfTime(fmt::format(
+          "the trial process built other programs for all of the {} ms left of the item's budget", left.count()));
     case Keeper::Answer::kBuilt: break;
   }
   const Ending ending = answer.end.ending;
@@ -114,7 +124,9 @@ Refused Refusal(Mode mode, std::span<const trial::Stage> stages, const trial::Dr
   // program: it is tried again once the process is back.
   if (ending != Ending::kGone && ending != Ending::kKilled)
     KeptVerdicts().Keep(digest, {ending, ending == Ending::kPastTime ? left : answer.end.took});
-  if (EndedWithin(ending) && answer.end.took > left - answer.end.took) return {HostBuildPast(answer.end.took, left)};
+  if (EndedWithin(ending) && answer.end.took > left - answer.end.took)
+    return ShortOfTime(HostBuildPast(answer.end.took, left));
+  if (ending == Ending::kPastTime) return ShortOfTime(PastTime(left));
   return {EndingText(ending, left)};
 }
 

@@ -21,6 +21,7 @@
 #include "modules/global/vantelisk/stack_timer.h"
 #include "modules/makeup/makeup.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "script/script_budget.h"
 #include "utils/face_points.h"
 #include "utils/log.h"
 
@@ -178,7 +179,7 @@ void BeautificationController::FaceRegionMasks(const FacePass& face) {
         kelo::ExtendFaceBounds(g_context.m_image_filter, b[0] - dx, b[1] - dy, b[2] + dx, b[3] + dy);
       else
         kelo::ExtendFaceBounds(g_context.m_image_filter, 0.f, 0.f, 1.f, 1.f);
-    } else {
+    } else if (!kelo::ScriptBudgetSpent()) {  // else the stop's line says it
       KLOGW(LOG_MODULE_KELO_BEAUTY, "the face mask was not drawn; the dummy mask stays");
     }
   }

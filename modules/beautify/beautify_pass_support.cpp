@@ -17,6 +17,7 @@
 #include "script/duk_value.h"
 #include "script/dukglue/detail_errors.h"
 #include "script/own_properties.h"
+#include "script/script_budget.h"
 #include "script/script_realm.h"
 #include "utils/log.h"
 #include "utils/sha1.h"
@@ -222,7 +223,8 @@ GLTechnique& PassTechnique(const char* role, const std::string* key, const std::
 }
 
 void ReportFailedDraw(const char* pass, bool known) {
-  if (!known) KLOGE(LOG_MODULE_KELO_BEAUTY, "{}: draw failed, nothing published", pass);
+  // A draw that did not come because the item's part stopped is said by the stop's line.
+  if (!known && !kelo::ScriptBudgetSpent()) KLOGE(LOG_MODULE_KELO_BEAUTY, "{}: draw failed, nothing published", pass);
 }
 
 void DisableBlendAndDepth() {

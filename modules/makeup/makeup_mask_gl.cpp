@@ -9,6 +9,7 @@
 #include "core/gl/gl_technique_by_text.h"
 #include "core/kelo_context.h"
 #include "modules/webgl/ngl_namespaces.h"
+#include "script/script_budget.h"
 #include "utils/log.h"
 
 namespace kelo::makeup {
@@ -63,7 +64,8 @@ void DrawMaskTriangles(GLTechnique& technique, const MaskBuffers& buffers, size_
 
 bool ProgramBuilt(const GLTechniqueBase& technique, const char* who) {
   if (!technique.createFailed && technique.program != 0) return true;
-  KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: the mask program did not build; no mask", who);
+  // Not built because the item's part stopped: the stop's line says it, and the next call builds it.
+  if (!kelo::ScriptBudgetSpent()) KLOGE(LOG_MODULE_KELO_MAKEUP, "{}: the mask program did not build; no mask", who);
   return false;
 }
 

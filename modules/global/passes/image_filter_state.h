@@ -2,6 +2,7 @@
 // image pass consumes (KeloContext::m_image_filter).
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -36,6 +37,43 @@ void RecycleUniforms(std::map<std::string, std::vector<float>>& map);
 // one that holds room characters when there is one; RecycleText gives a text's storage back.
 std::string SpareText(size_t room = 0);
 void RecycleText(std::string&& text);
+
+// Where the chain stands, so that what is inserted after it can be taken back (the inserts of a
+// part that stopped before its draw). A consumer that drew the chain since took it all: what was
+// inserted after that goes.
+class ImageFilterMark {
+ public:
+  ImageFilterMark();
+  ~ImageFilterMark();
+  ImageFilterMark(const ImageFilterMark&) = delete;
+  ImageFilterMark& operator=(const ImageFilterMark&) = delete;
+  void TakeBack();
+  // What was inserted since the mark is the part of the item of `realm`, taken back whole with
+  // TakeBackPartsOf while the chain holds it.
+  void Keep(uint32_t realm) const;
+
+ private:
+  friend void TakeBackPartsOf(uint32_t realm);
+// The parts the chain holds now, in the order they were inserted: whose each is.
+size_t ChainPartCount();
+uint32_t ChainPartRealm(size_t part);
+  uint64_t generation_;
+  size_t texts_[5];
+  size_t maps_[2];
+  size_t float_maps_[2];
+  size_t ids_;
+  int inserted_;
+  std::string warp_call_;  // from the chain's spare storage, given back
+  bool bounds_any_;
+  float bounds_[4];
+};
+
+// Every part an item of `realm` inserted into the chain (ImageFilterMark::Keep) goes, the other
+// items' parts kept as they are: its part of the frame stopped before the chain's draw.
+void TakeBackPartsOf(uint32_t realm);
+// The parts the chain holds now, in the order they were inserted: whose each is.
+size_t ChainPartCount();
+uint32_t ChainPartRealm(size_t part);
 
 // The colour inserts' uniform maps: script values, then float lists.
 void ApplyColorFilterUniforms(GLTechnique& t);

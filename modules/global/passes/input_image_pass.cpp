@@ -18,6 +18,7 @@
 #include "modules/global/passes/render_pass_support.h"
 #include "modules/global/passes/segmentation_passes.h"
 #include "modules/global/passes/skin_seg_warp.h"
+#include "modules/global/passes/stopped_part.h"
 #include "modules/global/vantelisk/stack_timer.h"
 #include "modules/global/passes/warp_grid.h"
 #include "modules/vkai_wrapper/vkai_types.h"
@@ -127,10 +128,10 @@ GLTechnique& TechniqueForKey(const std::string& key, const std::string& shader, 
     std::string fs;
     BuildFragmentShader(fs, shader, bgra, last, vwarp, outside);
     made->SetFragmentShader(fs);
-    // The library's own shader with nothing of an item's inserted.
+    // The library's own shader (every caller's is) with nothing of an item's inserted: no item's
+    // time builds it, so a frame whose item stopped still draws its input.
     ImageFilterState& f = g_context.m_image_filter;
-    if (shader == kelo::kPlainInputShader && f.warp_code().empty() && f.color_code().empty() &&
-        f.warp_call().empty() && f.color_calls().empty())
+    if (f.warp_code().empty() && f.color_code().empty() && f.warp_call().empty() && f.color_calls().empty())
       made->MarkLibraryText();
     return made;
   });
@@ -167,6 +168,77 @@ bool DrawSplitQuad(GLTechnique& inside, GLTechnique& outside, const kelo::Viewpo
   };
   if (split.inner.width > 0) draw(inside, split.inner);
   for (int i = 0; i < split.outer_count; ++i) draw(outside, split.outer[size_t(i)]);
+  return ok;
+}
+
+// One draw of the input through the chain as it stands, and what it is drawn with.
+struct ChainDraw {
+  const std::string& shader;
+  const DukValue& uniforms;
+  uint32_t input;
+  bool external, bgra, last, vwarp;
+  float width, height;
+  glm::vec4 ar_mat, ar_used;
+  bool plain;
+  bool mask;
+  uint32_t mask_tex;
+};
+
+bool DrawThroughChain(const ChainDraw& d, std::string& gridShader) {
+  KeloContext& c = g_context;
+  static std::string key, outsideKey;  // reused across calls
+  kelo::BuildInputImageTechniqueKey(key, d.shader, d.external, d.bgra, d.last, d.vwarp);
+  GLTechnique& t = TechniqueForKey(key, d.shader, d.bgra, d.last, d.vwarp, false);
+
+  // Only an unturned draw maps the faces' rectangle straight onto the viewport.
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  kelo::ViewportSplit split;
+  const bool splitting = !d.vwarp && d.ar_used == glm::vec4(1.f, 0.f, 0.f, 1.f) &&
+                         kelo::SplitViewport(c.m_image_filter, {viewport[0], viewport[1], viewport[2], viewport[3]}, split);
+  GLTechnique* outside = nullptr;
+  if (splitting) {
+    outsideKey.assign(key).append("\n###outside faces\n");
+    outside = &TechniqueForKey(outsideKey, d.shader, d.bgra, d.last, d.vwarp, true);
+  }
+
+  auto prepare = [&](GLTechnique& p) {
+    p.SetUniform("ar_mat", d.ar_mat);
+    if (d.external) {
+      p.SetExtensions("#extension GL_OES_EGL_image_external : require\n");
+      p.SetTexture("tex", "samplerExternalOES", kTextureExternalOES, d.input);
+    } else {
+      p.SetTexture2D("tex", d.input);
+    }
+    if (d.mask) p.SetTexture2D("tex_mask", d.mask_tex);
+    p.SetUniformJS(d.uniforms);
+    const LibraryTextScope library(p);
+    p.SetVarying("vec2 stf2;");
+  };
+  prepare(t);
+  if (outside) prepare(*outside);
+  c.m_has_pending_mask_tex = false;
+  {
+    kelo::StackTimer timer("timer_render_input_image_5");
+    for (GLTechnique* p : {&t, outside}) {
+      if (!p) continue;
+      kelo::ApplyColorFilterUniforms(*p);
+      kelo::ApplyWarpFilterUniforms(*p);
+    }
+  }
+
+  bool ok = false;
+  if (d.vwarp) {
+    ok = kelo::warp_grid::DrawWarpGrid(t, d.width, d.height, gridShader);
+  } else {
+    if (outside) {
+      ok = DrawSplitQuad(t, *outside, split);
+    } else {
+      const glm::ivec2 source = kelo::CentredSourceSize(&TurnMatrix(d.ar_used)[0][0], viewport[2], viewport[3]);
+      const kelo::NearestSampling nearest(d.plain ? d.input : 0, source.x, source.y);
+      ok = kelo::warp_grid::DrawScreenQuad(t);
+    }
+  }
   return ok;
 }
 
@@ -251,63 +323,26 @@ int RenderInputImage(const std::string& shader, const DukValue& uniforms, const 
     return 1;
   }
   kelo::ResolveRawInput();
-
-  static std::string key, outsideKey;  // reused across calls
-  kelo::BuildInputImageTechniqueKey(key, shader, external, bgra, last > 0, vwarp);
-  GLTechnique& t = TechniqueForKey(key, shader, bgra, last > 0, vwarp, false);
-
-  // Only an unturned draw maps the faces' rectangle straight onto the viewport.
-  GLint viewport[4] = {0, 0, 0, 0};
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  kelo::ViewportSplit split;
-  const bool splitting = !vwarp && ar_used == glm::vec4(1.f, 0.f, 0.f, 1.f) &&
-                         kelo::SplitViewport(filters, {viewport[0], viewport[1], viewport[2], viewport[3]}, split);
-  GLTechnique* outside = nullptr;
-  if (splitting) {
-    outsideKey.assign(key).append("\n###outside faces\n");
-    outside = &TechniqueForKey(outsideKey, shader, bgra, last > 0, vwarp, true);
-  }
-
-  auto prepare = [&](GLTechnique& p) {
-    p.SetUniform("ar_mat", ar_mat);
-    if (external) {
-      p.SetExtensions("#extension GL_OES_EGL_image_external : require\n");
-      p.SetTexture("tex", "samplerExternalOES", kTextureExternalOES, input);
-    } else {
-      p.SetTexture2D("tex", input);
-    }
-    if (c.m_has_pending_mask_tex) p.SetTexture2D("tex_mask", c.m_pending_mask_tex);
-    p.SetUniformJS(uniforms);
-    const LibraryTextScope library(p);
-    p.SetVarying("vec2 stf2;");
-  };
-  prepare(t);
-  if (outside) prepare(*outside);
-  c.m_has_pending_mask_tex = false;
-  {
-    kelo::StackTimer timer("timer_render_input_image_5");
-    for (GLTechnique* p : {&t, outside}) {
-      if (!p) continue;
-      kelo::ApplyColorFilterUniforms(*p);
-      kelo::ApplyWarpFilterUniforms(*p);
-    }
-  }
-
+  const ChainDraw draw{shader, uniforms, input,  external, bgra, last > 0, vwarp, width, height, ar_mat, ar_used,
+                       plain,  c.m_has_pending_mask_tex, c.m_pending_mask_tex};
   static std::string gridShader;
   bool ok = false;
-  if (vwarp) {
-    ok = kelo::warp_grid::DrawWarpGrid(t, width, height, gridShader);
-    DoBackSegment_GreenScreen(0, gridShader, ar_mat, kelo::warp_grid::kPoints, kelo::warp_grid::kTriangles, false);
-  } else {
-    if (outside) {
-      ok = DrawSplitQuad(t, *outside, split);
-    } else {
-      const glm::ivec2 source = kelo::CentredSourceSize(&TurnMatrix(ar_used)[0][0], viewport[2], viewport[3]);
-      const kelo::NearestSampling nearest(plain ? input : 0, source.x, source.y);
-      ok = kelo::warp_grid::DrawScreenQuad(t);
-    }
-    DoBackSegment_GreenScreen(0, kelo::warp_grid::QuadVertexShaderText(), ar_mat, 0, 0, true);
+  {
+    // The chain's inserts are its parts' items': the last of them, or the current item, pays for
+    // its build.
+    const kelo::ChainPayer payer;
+    ok = DrawThroughChain(draw, gridShader);
   }
+  // A part that stopped in that build (its item's time ran out there) is taken back, and the
+  // chain drawn again without it.
+  if (!ok && kelo::TakeBackStoppedParts()) {
+    const kelo::ChainPayer payer;
+    ok = DrawThroughChain(draw, gridShader);
+  }
+  if (vwarp)
+    DoBackSegment_GreenScreen(0, gridShader, ar_mat, kelo::warp_grid::kPoints, kelo::warp_grid::kTriangles, false);
+  else
+    DoBackSegment_GreenScreen(0, kelo::warp_grid::QuadVertexShaderText(), ar_mat, 0, 0, true);
   FinishInputImage(ctx, vwarp, gridShader, ar_mat);
   return ok ? 1 : 0;
 }

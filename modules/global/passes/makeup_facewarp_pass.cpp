@@ -14,6 +14,7 @@
 #include "core/script_error_log.h"
 #include "modules/global/passes/face_chain_targets.h"
 #include "modules/global/passes/input_image_pass.h"
+#include "modules/global/passes/stopped_part.h"
 #include "modules/global/vantelisk/stack_timer.h"
 #include "utils/log.h"
 
@@ -31,6 +32,7 @@ bool Has(const DukValue* script, const char* name) { return script && kelo::Scri
 // error is logged and the stage goes on. True when it ran to its end.
 bool CallWithFace(const CRawItem* item, const DukValue* script, const char* name, const DukValue& face) {
   bool ran = false;
+  const kelo::StoppedPartUndone undone(item);
   kelo::GuardedScriptCall(LOG_MODULE_KELO_MAKEUP, item, [&] {
     if (!Has(script, name)) return;
     // The item's own copy of the library's face object.
@@ -180,6 +182,7 @@ class FaceStage {
     const int inverted = c.m_buf_mat.enabled ? 1 : 0;
     const int flip_x = (kelo::MirrorX(c.m_mirror_flags) ? 1 : 0) ^ inverted;
     const int flip_y = (kelo::MirrorY(c.m_mirror_flags) ? 1 : 0) ^ inverted;
+    const kelo::StoppedPartUndone undone(item);
     kelo::GuardedScriptCall(
         LOG_MODULE_KELO_MAKEUP, item,
         [&] { g_context.callJSMethod(script, "FilterEntireImage", c.g_image_w, c.g_image_h, 1, flip_x, flip_y); },

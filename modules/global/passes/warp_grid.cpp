@@ -150,15 +150,19 @@ bool DrawWarpGrid(GLTechnique& t, float width, float height, std::string& vertex
     StackTimer timer("timer_upload_sub_vbo");
     UploadWarpSt(working);
   }
-  t.SetVarying("vec2 stf;");
+  {
+    // The grid's texts are the library's, with the chain's warp code the technique's key holds.
+    const LibraryTextScope library(t);
+    t.SetVarying("vec2 stf;");
+    BuildGridVertexShader(vertexShader);
+    t.SetVertexShader(vertexShader);
+  }
   t.SetUniform("use_stf2", 1.0f);
   const auto offset = [](uintptr_t bytes) { return reinterpret_cast<const void*>(bytes); };
   t.SetVertexPointer("Ps", 2, GL_FLOAT, 0, 0, offset(0));
   t.SetVertexPointer("st", 2, GL_FLOAT, 0, 0, offset(kBlockBytes));
   t.SetVertexPointer("intensity", 2, GL_FLOAT, 0, 0, offset(2 * kBlockBytes));
   t.SetIndexBuffer(g_context.m_ebos["g_vwarp_ebo"], nullptr, GL_UNSIGNED_SHORT);
-  BuildGridVertexShader(vertexShader);
-  t.SetVertexShader(vertexShader);
   StackTimer timer("timer_render_input_image_draw");
   return t.Draw(g_context.m_vbos["g_vwarp_vbo"], GL_TRIANGLES, kIndices);
 }

@@ -11,6 +11,7 @@
 #include "core/api/kelo_avatar_api.h"
 #include "core/api/kelo_c_api.h"
 #include "core/api/kelo_render_api.h"
+#include "core/gl/shader_trial_seam.h"
 #include "core/kelo_context.h"
 #include "core/script_error_log.h"
 #include "script/script_budget.h"
@@ -78,6 +79,16 @@ constexpr uint64_t kStride = 1;
 
 const char* const kStretches[] = {"creation", "frame 1", "frame 2"};
 
+// The clock's sweep of the first frame's budget: steps of this part of the frame's own time, and
+// as many again past it as reach a quarter past it; a millisecond at least.
+constexpr int kClockSteps = 40;
+constexpr int kClockStepsPast = kClockSteps / 4;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kClockStride = 4;
+#else
+constexpr int kClockStride = 1;
+#endif
+
 // The last to draw in every frame it is in: it asks for the faces, so each of its frames has the
 // face stage, where the video filters come before RenderNonFace, and listed after the swept item
 // it draws a picture of its own over the whole frame, whatever the items before it drew (which may
@@ -110,7 +121,7 @@ std::vector<StopCase> StopCases() {
   std::vector<StopCase> cases;
   constexpr Beside kBesides[] = {Beside::kAlone, Beside::kLastDrawer, Beside::kFaceExampleBefore,
                                  Beside::kFaceExampleAfter};
-  for (Stop stop : {Stop::kBudget, Stop::kRefusedRequest})
+  for (Stop stop : {Stop::kBudget, Stop::kRefusedRequest, Stop::kShortOfTime, Stop::kClock})
     for (const Example& e : kExamples)
       for (GLVariant v : {GLVariant::Compat33, GLVariant::Core33})
         for (Beside b : kBesides) {
@@ -123,8 +134,8 @@ std::vector<StopCase> StopCases() {
 
 std::string StopCaseName(const ::testing::TestParamInfo<StopCase>& info) {
   const StopCase& c = info.param;
-  return std::string(c.stop == Stop::kBudget ? "budget_" : "refused_request_") + c.example.name + "_" +
-         BesideName(c.beside) + "_" + VariantName(c.variant);
+  static const char* const kStops[] = {"budget_", "refused_request_", "short_of_time_", "clock_"};
+  return std::string(kStops[int(c.stop)]) + c.example.name + "_" + BesideName(c.beside) + "_" + VariantName(c.variant);
 }
 
 // The unstopped run's frames: the item listed and alone, and the other item alone. One of each
@@ -133,6 +144,7 @@ std::string StopCaseName(const ::testing::TestParamInfo<StopCase>& info) {
 struct StopSweep::Reference {
   uint64_t points[3] = {};
   std::vector<std::vector<uint8_t>> listed, alone;
+  std::vector<uint8_t> unstopped[3];  // the listed items' first and second frames (1, 2)
   std::vector<uint8_t> beside_alone;
 };
 
@@ -249,6 +261,7 @@ void StopSweep::Measure(Stopper& stopper, Reference& reference) {
       int drawn = 0;
       reference.listed.push_back(Frame(Listed(item), &drawn));
       reference.points[frame] = stopper.Points();
+      reference.unstopped[frame] = reference.listed.back();
       ASSERT_NE(drawn, 0);
     }
     stopper.Stop();
@@ -320,12 +333,106 @@ void StopSweep::StopAt(Stopper& stopper, const Reference& reference, int stretch
       EXPECT_LE(MaxDifference(out, LastDrawerPicture()), 1) << "the other item's part of the stopped frame";
     }
     if (!past_the_end && stopper.Line()) {
-      EXPECT_EQ(log.Count(stopper.Line()), 1u) << "one line says it\n" << log.text();
+      const size_t lines = log.Count(stopper.Line());
+      if (stopper.AlwaysStops()) {
+        EXPECT_EQ(lines, 1u) << "one line says it\n" << log.text();
+      } else {
+        EXPECT_LE(lines, 1u) << "one line says it\n" << log.text();
+        // Time short and no stop: what it drew is what it draws with time.
+        if (lines == 0 && GetParam().example.frames != Frames::kClocked) {
+          EXPECT_TRUE(OneOf(out, {reference.unstopped[stretch]})) << "a picture of its own with no line";
+        }
+      }
     }
   }
   ExpectWhole(item, reference);
   Destroy(item);
   if (::testing::Test::HasFailure()) ADD_FAILURE() << log.text();
+}
+
+namespace {
+
+// How many pixels of the frame are transparent black where neither picture has one.
+size_t NewlyBlack(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  const auto black = [](const std::vector<uint8_t>& p, size_t i) {
+    return p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 0 && p[i + 3] == 0;
+  };
+  size_t n = 0;
+  for (size_t i = 0; i + 3 < frame.size(); i += 4) n += black(frame, i) && !black(a, i) && !black(b, i);
+  return n;
+}
+
+}  // namespace
+
+void StopSweep::ExpectStoppedFrame(const std::vector<uint8_t>& out, int drawn, const Reference& reference,
+                                   size_t stop_lines, const std::string& log) {
+  EXPECT_NE(drawn, 0) << "the stopped frame drew";
+  const bool own = GetParam().example.frames != Frames::kClocked;
+  if (own && OneOf(out, {reference.unstopped[1]})) {
+    EXPECT_LE(stop_lines, 1u) << "one line says it\n" << log;
+    return;
+  }
+  // A frame of one whose frames follow the machine's clock is no other run's: stopped or not, at
+  // most one line.
+  if (own) {
+    EXPECT_EQ(stop_lines, 1u) << "a frame not the unstopped one, said in one line\n" << log;
+  } else {
+    EXPECT_LE(stop_lines, 1u) << "one line says it\n" << log;
+  }
+  // What the others drew, or the input, is there: a part stopped before it drew nothing leaves
+  // nothing, and one stopped after it drew what its finished callbacks drew; never a cleared
+  // frame.
+  const std::vector<uint8_t>& without = GetParam().beside == Beside::kAlone ? input_ : reference.beside_alone;
+  EXPECT_EQ(NewlyBlack(out, without, reference.unstopped[1]), 0u) << "pixels of the stopped frame left cleared";
+  if (GetParam().beside == Beside::kLastDrawer) {
+    EXPECT_LE(MaxDifference(out, LastDrawerPicture()), 1) << "the other item's part of the stopped frame";
+  }
+}
+
+std::chrono::nanoseconds StopSweep::FirstFrameTime() {
+  std::chrono::nanoseconds shortest = std::chrono::nanoseconds::max();
+  for (int run = 0; run < 2; ++run) {
+    testing::ForgetShaderTrialVerdicts();
+    const int item = MakeSwept();
+    EXPECT_GT(item, 0);
+    HostSetUp();
+    const auto start = std::chrono::steady_clock::now();
+    Frame(Listed(item));
+    shortest = std::min<std::chrono::nanoseconds>(shortest, std::chrono::steady_clock::now() - start);
+    Destroy(item);
+  }
+  return shortest;
+}
+
+void StopSweep::ClockSweep(Stopper& unplanned) {
+  Reference reference;
+  Measure(unplanned, reference);
+  if (::testing::Test::HasFatalFailure()) return;
+  const std::chrono::nanoseconds own = FirstFrameTime();
+  for (int step = 1; step <= kClockSteps + kClockStepsPast; step += kClockStride) {
+    const std::chrono::nanoseconds budget = std::max<std::chrono::nanoseconds>(std::chrono::milliseconds(1),
+                                                                                own * step / kClockSteps);
+    SCOPED_TRACE("the first frame's budget " + std::to_string(budget.count() / 1000) + " us, " +
+                 std::to_string(step) + "/" + std::to_string(kClockSteps) + " of its own time " +
+                 std::to_string(own.count() / 1000) + " us");
+    // As in a fresh process: every build of the frame is tried, and timed, anew.
+    testing::ForgetShaderTrialVerdicts();
+    const int item = MakeSwept();
+    ASSERT_GT(item, 0);
+    HostSetUp();
+    LogCapture log(3);
+    PlanBudgetShortfall(1, ItemRealmId(g_context.ItemAt(item).get()), budget);
+    int drawn = 0;
+    const std::vector<uint8_t> out = Frame(Listed(item), &drawn);
+    PlanBudgetStop(0, 0);
+    ExpectStoppedFrame(out, drawn, reference, log.Count(kBudgetStopText), log.text());
+    ExpectWhole(item, reference);
+    Destroy(item);
+    if (::testing::Test::HasFailure()) {
+      ADD_FAILURE() << log.text();
+      return;
+    }
+  }
 }
 
 void StopSweep::Sweep(Stopper& stopper) {
@@ -334,7 +441,10 @@ void StopSweep::Sweep(Stopper& stopper) {
   if (::testing::Test::HasFatalFailure()) return;
   for (int stretch = 0; stretch < 3; ++stretch) {
     const uint64_t last = reference.points[stretch];
-    EXPECT_GT(last, 0u) << kStretches[stretch] << " has no point to stop at";
+    // Every stretch looks at the budget; not every one asks what is left of it.
+    if (stopper.AlwaysStops()) {
+      EXPECT_GT(last, 0u) << kStretches[stretch] << " has no point to stop at";
+    }
     bool past_the_end = false;
     // Every kStride-th point, and the last; a later run may have fewer points than the counted one
     // (what the first left behind serves it), and past its last it runs whole.

@@ -1,15 +1,20 @@
 // Sweeps that stop an example item's work at each point of its creation and of its first two
 // frames in turn: its budget found spent at the nth look at it (as when its time runs out there, in
-// its script or in a native working for it), or its nth request for memory refused (as at its
-// limit). After each stop the call has returned what it drew (a frame: not 0, and the other
-// item's part drawn, with one line for the stop), and the item's next frames under the default
-// budget, alone and listed with the other, equal what an unstopped run gives, and so do the other
-// item's alone: what it was building when stopped was undone or is built again whole, and nothing
-// of the library's or of the other item's changed.
+// its script or in a native working for it), its nth request for memory refused (as at its
+// limit), or only a millisecond left at the nth place the library weighs a build against the time
+// left (where it refuses work for want of time); and at every moment of its first frame by the
+// clock, its budget there swept from a millisecond to past the frame's own time. After each stop
+// the call has returned what it drew (a frame: not 0, never cleared where neither the input nor
+// the unstopped frame is, and the other item's part drawn, with one line for the stop wherever
+// the frame is not the unstopped one), and the item's next frames under the default budget,
+// alone and listed with the other, equal what an unstopped run gives, and so do the other item's
+// alone: what it was building when stopped was undone or is built again whole, and nothing of
+// the library's or of the other item's changed.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -29,8 +34,10 @@ class Stopper {
   // Whether the planned stop was made, and how many points passed since the plan.
   virtual bool Made() const = 0;
   virtual uint64_t Points() const = 0;
-  // The text of the one line a stop of a frame logs, when it is always the same.
+  // The text of the one line a stop of a frame logs, when it is always the same; whether a made
+  // stop always stops (else the line comes once the time left is gone, and only then).
   virtual const char* Line() const { return nullptr; }
+  virtual bool AlwaysStops() const { return true; }
 };
 
 // How a frame of the examples runs: the item path, or the full path (scene entities).
@@ -56,8 +63,10 @@ struct Example {
 // the frame's face passes).
 enum class Beside { kAlone, kLastDrawer, kFaceExampleBefore, kFaceExampleAfter };
 
-// What stops it: its budget, or a refused request for memory.
-enum class Stop { kBudget, kRefusedRequest };
+// What stops it: its budget, a refused request for memory, time run short where the library
+// weighs a build against what is left of the budget (counted points, as the others), or the
+// clock (the first frame's budget, swept).
+enum class Stop { kBudget, kRefusedRequest, kShortOfTime, kClock };
 
 struct StopCase {
   Stop stop;
@@ -79,6 +88,11 @@ class StopSweep : public GLTestBase, public ::testing::WithParamInterface<StopCa
   // Stops the item at every point of its creation and first two frames in turn (every few points
   // in the sanitizer trees).
   void Sweep(Stopper& stopper);
+  // Stops the item's first frame by the clock: its budget in that frame from a millisecond to past
+  // the frame's own time, in steps of a small part of that time (every few in the sanitizer
+  // trees), each run a fresh item's first frame as in a fresh process. The unstopped run is
+  // measured with `unplanned`, which plans nothing there.
+  void ClockSweep(Stopper& unplanned);
 
  private:
   struct Reference;
@@ -95,6 +109,12 @@ class StopSweep : public GLTestBase, public ::testing::WithParamInterface<StopCa
   // After a stop: the item's next frames, alone and listed, and the other item's alone, are the
   // unstopped run's.
   void ExpectWhole(int swept, const Reference& reference);
+  // A stopped frame: drawn, with the other items' parts, and either the unstopped run's or what
+  // the other items drew without the stopped item's part (with none, the input), said in one line.
+  void ExpectStoppedFrame(const std::vector<uint8_t>& out, int drawn, const Reference& reference,
+                          size_t stop_lines, const std::string& log);
+  // A fresh item's first frame, unstopped: how long it takes.
+  std::chrono::nanoseconds FirstFrameTime();
 
   std::vector<uint8_t> input_;
   std::vector<unsigned char> package_, body_;
