@@ -3,6 +3,7 @@
 // pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "script/item_script.h"
@@ -148,6 +149,62 @@ TEST_F(ItemPasses, AKeyEveryOccurrenceOfWhichRunsTheItemThatGaveIt) {
     EXPECT_EQ(Calls(), std::string(c.calls) + "," + c.calls);
     Eval("calls.length = 0");
     TearDown();
+  }
+}
+
+// Every way three items can give keys over a small alphabet (no Preprocess result, an empty list,
+// or one or two keys, among them the first two items' default keys), frame after frame on the same
+// storage: the main sweep calls item n once for each key n gave, the calls ordered by key and,
+// for equal keys, by n.
+TEST_F(ItemPasses, EveryWayThreeItemsShareKeys) {
+  const char* const alphabet[] = {"a", "500_33", "500_34"};
+  std::vector<std::vector<std::string>> lists = {{}};
+  for (const char* x : alphabet) {
+    lists.push_back({x});
+    for (const char* y : alphabet) lists.push_back({x, y});
+  }
+  const size_t options = lists.size() + 1;  // the last: Preprocess returns undefined
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr size_t kStride = 5;  // prime to the options, so each item still meets every one of them
+#else
+  constexpr size_t kStride = 1;
+#endif
+  Eval("var frameKeys = [];");
+  std::vector<std::string> scripts;
+  for (int n = 0; n < 3; ++n)
+    scripts.push_back("({ Preprocess: function() { return frameKeys[" + std::to_string(n) +
+                      "]; }, RenderNonFace: function(f) { calls.push('" + std::to_string(n) + ":' + f.pass); } })");
+  Make(scripts);
+  std::vector<DukValue> faces = Faces(1);
+  for (size_t combination = 0; combination < options * options * options; combination += kStride) {
+    std::string given = "frameKeys = [";
+    std::vector<std::pair<std::string, int>> occurrences;
+    for (size_t n = 0, rest = combination; n < 3; ++n, rest /= options) {
+      const size_t option = rest % options;
+      std::string list = "undefined";
+      if (option < lists.size()) {
+        list = "[";
+        for (const std::string& key : lists[option]) {
+          list += (list.size() > 1 ? ", '" : "'") + key + "'";
+          occurrences.emplace_back(key, int(n));
+        }
+        list += "]";
+      } else {
+        occurrences.emplace_back("500_" + std::to_string(n + 33), int(n));
+      }
+      given += (n ? ", " : "") + list;
+    }
+    given += "];";
+    std::sort(occurrences.begin(), occurrences.end());
+    std::string expected;
+    for (const auto& [key, item] : occurrences)
+      expected += (expected.empty() ? "" : ",") + std::to_string(item) + ":" + key;
+
+    Eval(given);
+    Keys();
+    Render(faces, "RenderNonFace");
+    ASSERT_EQ(Calls(), expected) << given;
+    Eval("calls.length = 0");
   }
 }
 
