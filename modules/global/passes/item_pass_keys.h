@@ -44,7 +44,6 @@ class PassKeys {
   std::vector<PassKey>::const_iterator end() const { return sorted_.end(); }
   size_t size() const { return sorted_.size(); }
   bool empty() const { return sorted_.empty(); }
-  const PassKey& operator[](size_t n) const { return sorted_[n]; }
 
  private:
   struct Given {
