@@ -3,6 +3,7 @@
 // the background (the camera image, or the controller's clear colour when the controller draws
 // the camera itself) and runs the RenderNonFace passes, inside which the controller item's script
 // renders the avatar scene (ControllerRender). It never runs the controller's main loop itself.
+#include <algorithm>
 #include <optional>
 
 #include "core/api/frame_formats.h"
@@ -27,9 +28,7 @@ constexpr int kBundleVideoFilters = 14;
 // Whether a RenderNonFace pass of the item at that index runs this frame.
 bool RunsAPass(const ItemFrame& f, const ActiveItems::value_type& entry, int index) {
   if (!FaceStagesOn(f.call.flags) || !ItemHas(entry, "RenderNonFace")) return false;
-  for (const auto& [pass, owner] : f.pass_owner)
-    if (owner == index) return true;
-  return false;
+  return std::any_of(f.pass_keys.begin(), f.pass_keys.end(), [index](const PassKey& key) { return key.item == index; });
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ void UpdateCallbacks(ItemFrame& f, KeloContext& c);
 // A fresh f.update_object without the OnUpdate calls (the bundle path has none).
 void NewUpdateObject(ItemFrame& f, KeloContext& c);
 // Reads f.call (flags, item count), f.active, f.update_object and the working size. Writes
-// f.pass_keys and f.pass_owner.
+// f.pass_keys.
 void PassList(ItemFrame& f, const KeloContext& c);
 // Reads f.active ("enableVwarp", NativeImpl). Writes c.m_enable_vwarp and c.m_item_native_impl.
 void VertexWarpLevel(const ItemFrame& f, KeloContext& c);
@@ -137,7 +137,7 @@ bool IsAvatarInfoFrame(const ItemFrame& f, const KeloContext& c);
 // "timer_set_face_param_js". Writes c.m_tongue_results (sized for the tracked faces), f.faces and
 // f.face_indices from the AI wrapper's face result.
 void FaceObjectsStage(ItemFrame& f, KeloContext& c);
-// "timer_prerenderarmesh". Reads f.call, f.masks(), f.pass_keys, f.pass_owner, f.active and
+// "timer_prerenderarmesh". Reads f.call, f.masks(), f.pass_keys, f.active and
 // f.faces; RenderARMesh runs with kFrameRenderPasses in c.m_frame_flags.
 void ARMeshBeforeAllStage(ItemFrame& f);
 // "timer_facewarp_legacy". Reads f.call, f.active, f.faces and c.m_facewarp_done; sets
@@ -152,7 +152,7 @@ bool BindFrameTarget(const ItemFrame& f, KeloContext& c);
 // "timer_has_face_stage3". Reads f.ai_type (the 209-point landmarks count as warped) and
 // c.m_facewarp_done; runs the face warp when it has not run. Writes c.m_facewarp_done.
 void FacewarpStage(ItemFrame& f, KeloContext& c);
-// "timer_other_render". Reads f.call.flags, f.faces, f.pass_keys, f.pass_owner, f.active and
+// "timer_other_render". Reads f.call.flags, f.faces, f.pass_keys, f.active and
 // c.m_item_native_impl: the type-1 video filters, Render, the type-14 video filters. Sets
 // c.m_video_filters_done.
 void FaceRenderStage(ItemFrame& f, KeloContext& c);
@@ -172,7 +172,7 @@ void NonFaceVideoFiltersStage(ItemFrame& f, KeloContext& c);
 // "timer_makeup_beautifybody". Reads f.active, f.call.flags (kFrameRenderPasses) and the pass
 // size; the full path's argument also carries "rot_enable" and "Orientation".
 void MakeupBeautifyBodyStage(const ItemFrame& f, KeloContext& c);
-// "timer_RenderNonFace". Reads f.call, f.faces, f.pass_keys, f.pass_owner, f.active and
+// "timer_RenderNonFace". Reads f.call, f.faces, f.pass_keys, f.active and
 // c.m_item_native_impl; writes f.frame_info. Then the type-14 video filters unless
 // c.m_video_filters_done. Full path: binds "g_rtt_ms" with f.full.use_msaa, draws the entity
 // sprites after the passes, and leaves the type-14 filters to LateVideoFiltersStage.

@@ -132,7 +132,7 @@ void EntityUpdateSteps(KeloContext& c) {
 }
 
 void UpdatePerFaceStage(ItemFrame& f) {
-  DoPass(f.faces, f.pass_keys, f.pass_owner, f.active, f.masks(), "OnUpdatePerFace");
+  DoPass(f.faces, f.pass_keys, f.active, f.masks(), "OnUpdatePerFace");
 }
 
 bool CameraWanted(const ItemFrame& f) { return f.full.need_camera || f.full.items_draw; }

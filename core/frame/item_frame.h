@@ -4,13 +4,13 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/api/api_guard.h"
 #include "core/kelo_context.h"
+#include "modules/global/passes/item_pass_keys.h"
 #include "modules/global/passes/render_pass_support.h"
 #include "script/duk_value.h"
 #include "script/item_script.h"
@@ -63,8 +63,7 @@ struct ItemFrame {
   // The "Vantelisk" of the library's realm and of each item's: each gets the frame's values.
   std::vector<DukValue> vantelisks;
   DukValue update_object;  // the one argument of every OnUpdate and Preprocess of the frame
-  std::vector<std::string> pass_keys;
-  std::map<std::string, int> pass_owner;
+  PassKeys pass_keys;
   std::vector<DukValue> faces;
   std::vector<int> face_indices;
   std::vector<DukValue> frame_info;  // the one frame object of the RenderNonFace passes

@@ -129,7 +129,7 @@ void FaceObjectsStage(ItemFrame& f, KeloContext& c) {
 
 void ARMeshBeforeAllStage(ItemFrame& f) {
   StackTimeProfile timer("timer_prerenderarmesh");
-  RenderARMeshBeforeAll(f.masks(), f.pass_keys, f.pass_owner, f.pass_width, f.pass_height, f.active, f.faces);
+  RenderARMeshBeforeAll(f.masks(), f.pass_keys, f.pass_width, f.pass_height, f.active, f.faces);
 }
 
 void LegacyFacewarpStage(ItemFrame& f, KeloContext& c) {
@@ -156,7 +156,7 @@ void FaceRenderStage(ItemFrame& f, KeloContext& c) {
   runVideoFilters(f.active, c.g_image_w, c.g_image_h, 1);
   c.m_video_filters_done = 1;
   if (RenderPassesOn(f.call.flags) && !c.m_item_native_impl)
-    DoRender(f.faces, f.pass_keys, f.pass_owner, f.active, f.masks(), "Render");
+    DoRender(f.faces, f.pass_keys, f.active, f.masks(), "Render");
   runVideoFilters(f.active, c.g_image_w, c.g_image_h, 14);
 }
 
@@ -182,7 +182,7 @@ void AvatarInfoStage(ItemFrame& f, KeloContext& c) {
   c.m_input_rendered = true;
   c.m_video_filters_done = 1;
   runVideoFilters(f.active, c.g_image_w, c.g_image_h, 1);
-  DoRender(f.faces, f.pass_keys, f.pass_owner, f.active, f.masks(), "Render");
+  DoRender(f.faces, f.pass_keys, f.active, f.masks(), "Render");
   runVideoFilters(f.active, c.g_image_w, c.g_image_h, 14);
 }
 
@@ -226,7 +226,7 @@ void MakeupBeautifyBodyStage(const ItemFrame& f, KeloContext& c) {
 void RenderNonFacePasses(ItemFrame& f, KeloContext& c, int width, int height, int face_count) {
   f.frame_info.clear();
   f.frame_info.push_back(MakeFrameObject(f.call.frame_id, width, height, face_count, c.GetFocalLength()));
-  DoRender(f.frame_info, f.pass_keys, f.pass_owner, f.active, f.masks(), "RenderNonFace");
+  DoRender(f.frame_info, f.pass_keys, f.active, f.masks(), "RenderNonFace");
 }
 
 void RenderNonFaceStage(ItemFrame& f, KeloContext& c) {

@@ -268,12 +268,9 @@ void UpdateCallbacks(ItemFrame& f, KeloContext& c) {
 }
 
 void PassList(ItemFrame& f, const KeloContext& c) {
-  f.pass_keys.clear();
-  if (f.call.flags == 0 || f.call.item_count == 0 || !HasWorkingSize(c)) {
-    f.pass_owner.clear();
-    return;
-  }
-  MakePassKeys(f.active, f.update_object, f.pass_keys, f.pass_owner);
+  f.pass_keys.Clear();
+  if (f.call.flags == 0 || f.call.item_count == 0 || !HasWorkingSize(c)) return;
+  MakePassKeys(f.active, f.update_object, f.pass_keys);
 }
 
 void VertexWarpLevel(const ItemFrame& f, KeloContext& c) {

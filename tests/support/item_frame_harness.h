@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,13 +98,12 @@ class ItemFrameHarness {
       std::shared_ptr<CRawItem> item = g_context.ItemAt(handle);
       items.emplace_back(item.get(), g_context.ScriptOf(item.get()).get());
     }
-    std::vector<std::string> keys;
-    std::map<std::string, int> keyToItem;
-    MakePassKeys(items, g_context.m_jscontext.New(), keys, keyToItem);
+    PassKeys keys;
+    MakePassKeys(items, g_context.m_jscontext.New(), keys);
     std::vector<DukValue> frameObjects{MakeFrameObject(++frame_id_, w_, h_, 0, 0.f)};
 
     runVideoFilters(items, w_, h_, 1);
-    DoRender(frameObjects, keys, keyToItem, items, nullptr, "RenderNonFace");
+    DoRender(frameObjects, keys, items, nullptr, "RenderNonFace");
     runVideoFilters(items, w_, h_, 14);
 
     GLRenderTarget* current = GLRenderTarget::CurRtt;

@@ -26,6 +26,7 @@
 #include "modules/avt_components/bundles/bundle_template_type.h"
 #include "modules/avt_components/params/controller_constants.h"
 #include "modules/avt_components/instance/instance.h"
+#include "modules/global/passes/item_pass_keys.h"
 #include "script/duk_value_decl.h"
 
 class CRawItem;
@@ -732,8 +733,7 @@ class ControllerManager : public Kelo::FEngine {
   // and script values are emptied at the end of each call.
   struct OrdinaryItemScratch {
     std::vector<std::pair<CRawItem*, DukValue*>> items;
-    std::vector<std::string> pass_keys;
-    std::map<std::string, int> pass_owner;
+    kelo::PassKeys pass_keys;
     std::vector<DukValue> frame;
   } m_ordinary;
   // Kept between frames, so a warm frame reads the tracker without allocating.

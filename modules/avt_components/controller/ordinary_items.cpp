@@ -41,8 +41,8 @@ bool ControllerManager::KeloBundlesRenderNonFace(int frame_id, int face_count, f
   m_ordinary.frame.push_back(
       kelo::MakeFrameObject(frame_id, g_context.g_image_w, g_context.g_image_h, face_count, focal_length));
   const DukValue preprocess = kelo::LibraryObject(g_context.m_jscontext.get());
-  kelo::MakePassKeys(m_ordinary.items, preprocess, m_ordinary.pass_keys, m_ordinary.pass_owner);
-  DoRender(m_ordinary.frame, m_ordinary.pass_keys, m_ordinary.pass_owner, m_ordinary.items, nullptr, "RenderNonFace");
+  kelo::MakePassKeys(m_ordinary.items, preprocess, m_ordinary.pass_keys);
+  DoRender(m_ordinary.frame, m_ordinary.pass_keys, m_ordinary.items, nullptr, "RenderNonFace");
   // Script values and item pointers are the call's; the lists keep their storage.
   m_ordinary.frame.clear();
   m_ordinary.items.clear();

@@ -13,6 +13,7 @@
 #include "core/script_error_log.h"
 #include "modules/global/passes/face_chain_targets.h"
 #include "modules/global/passes/input_image_pass.h"
+#include "modules/global/passes/item_script_passes.h"
 #include "modules/global/passes/render_pass_support.h"
 #include "utils/log.h"
 
@@ -29,8 +30,8 @@ bool AnyItemHas(ActiveItems& items, const char* name) {
   return found;
 }
 
-void CallItems(void* itemFaceMasks, ActiveItems& items, const std::vector<std::string>& passKeys,
-               std::map<std::string, int>& passKeyToItem, std::vector<DukValue>& faceParams) {
+void CallItems(void* itemFaceMasks, ActiveItems& items, const kelo::PassKeys& passKeys,
+               std::vector<DukValue>& faceParams) {
   const auto* masks = static_cast<const uint32_t*>(itemFaceMasks);
   for (size_t i = 0; i < faceParams.size(); ++i) {
     DukValue& face = faceParams[i];
@@ -40,18 +41,13 @@ void CallItems(void* itemFaceMasks, ActiveItems& items, const std::vector<std::s
       kelo::LogScriptError(LOG_MODULE_KELO_GLOBAL, nullptr, e);
     }
     const uint32_t identifier = masks ? uint32_t(g_context.GetFaceIdentifier(int(i))) : 0u;
-    for (const std::string& key : passKeys) {
-      // A key the map does not know is skipped rather than sent to the first item.
-      auto owner = passKeyToItem.find(key);
-      if (owner == passKeyToItem.end() || owner->second < 0 || size_t(owner->second) >= items.size()) continue;
-      const size_t index = size_t(owner->second);
-      g_context.switchCurrentItem(items[index].first);
-      if (masks && (masks[index] & identifier) == 0) continue;
-      DukValue* script = items[index].second;
-      kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, items[index].first, [&] {
+    for (const kelo::PassKey& key : passKeys) {
+      DukValue* script = kelo::PassItem(key, items, masks, identifier);
+      if (!script) continue;
+      kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, items[size_t(key.item)].first, [&] {
         const DukValue& own = kelo::RealmCopyOf(face);
-        kelo::ScriptSetString(own, "pass", key);
-        if (script && kelo::ScriptHasProperty(*script, "RenderARMesh")) script->CallMethod("RenderARMesh", own);
+        kelo::ScriptSetString(own, "pass", *key.key);
+        if (kelo::ScriptHasProperty(*script, "RenderARMesh")) script->CallMethod("RenderARMesh", own);
       });
     }
   }
@@ -59,23 +55,21 @@ void CallItems(void* itemFaceMasks, ActiveItems& items, const std::vector<std::s
 
 }  // namespace
 
-void RenderARMeshBeforeAll(void* itemFaceMasks, const std::vector<std::string>& passKeys,
-                           std::map<std::string, int>& passKeyToItem, int width, int height, ActiveItems& activeItems,
-                           std::vector<DukValue>& faceParams) {
+void RenderARMeshBeforeAll(void* itemFaceMasks, const kelo::PassKeys& passKeys, int width, int height,
+                           ActiveItems& activeItems, std::vector<DukValue>& faceParams) {
   kelo::ChainTargets slots;
   // Missing targets are reported only once an item wants to draw, after the presence scan.
   kelo::FaceChainTargets(int(faceParams.size()), slots);
   // The list keeps its storage across frames; the targets are let go after the call.
   static std::vector<std::shared_ptr<GLRenderTarget>> chain;
   chain.assign(slots.begin(), slots.end());
-  RenderARmeshBeforeFaceWarp(chain, itemFaceMasks, activeItems, passKeys, passKeyToItem, faceParams, width, height);
+  RenderARmeshBeforeFaceWarp(chain, itemFaceMasks, activeItems, passKeys, faceParams, width, height);
   chain.clear();
 }
 
 void RenderARmeshBeforeFaceWarp(const std::vector<std::shared_ptr<GLRenderTarget>>& chainTargets, void* itemFaceMasks,
-                                ActiveItems& activeItems, const std::vector<std::string>& passKeys,
-                                std::map<std::string, int>& passKeyToItem, std::vector<DukValue>& faceParams, int width,
-                                int height) {
+                                ActiveItems& activeItems, const kelo::PassKeys& passKeys,
+                                std::vector<DukValue>& faceParams, int width, int height) {
   if (!AnyItemHas(activeItems, "RenderARMesh")) return;
   if (chainTargets.size() < 2 || !chainTargets[0] || !chainTargets[1]) {
     KLOGE(LOG_MODULE_KELO_GLOBAL, "RenderARmeshBeforeFaceWarp: g_rtt_context and g_rtt_context3 are not both made "
@@ -112,6 +106,6 @@ void RenderARmeshBeforeFaceWarp(const std::vector<std::shared_ptr<GLRenderTarget
   const DukValue none;
   RenderInputImage(kPassThrough, none, none, float(c.m_host_viewport[2]), float(c.m_host_viewport[3]), 0.f, 1, 0);
 
-  if (kelo::RenderPassesOn(c.m_frame_flags)) CallItems(itemFaceMasks, activeItems, passKeys, passKeyToItem, faceParams);
+  if (kelo::RenderPassesOn(c.m_frame_flags)) CallItems(itemFaceMasks, activeItems, passKeys, faceParams);
   kelo::PointRawInputAt(vantelisk, target.getTex());
 }

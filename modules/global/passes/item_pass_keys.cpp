@@ -1,13 +1,15 @@
 #include "modules/global/passes/item_pass_keys.h"
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
-#include <map>
 
+#include "script/dukglue/detail_errors.h"
 #include "script/item_script.h"
 #include "script/own_properties.h"
 #include "script/pinned_names.h"
 #include "script/realm_copy.h"
+#include "script/script_arrays.h"
 #include "script/script_realm.h"
 #include "core/kelo_context.h"
 #include "core/script_error_log.h"
@@ -15,33 +17,87 @@
 
 namespace kelo {
 
-void MakePassKeys(ActiveItems& items, const DukValue& updateObject, std::vector<std::string>& keys,
-                  std::map<std::string, int>& keyToItem) {
-  keys.clear();
-  // Entries are marked and reused rather than cleared, so an unchanged set of keys costs no
-  // allocation from frame to frame; whatever is still marked at the end is gone.
-  for (auto& entry : keyToItem) entry.second = -1;
+namespace {
+
+// The item's keys from the strings of the array its "Preprocess" returned, written into the
+// list's kept slots rather than a fresh vector. What is not an array, or an empty one, gives no
+// key; an element that is not a string fails the item's keys.
+void AddReturnedKeys(const DukValue& result, int item, PassKeys& keys) {
+  if (!result.is_object()) return;
+  duk_context* ctx = result.context();
+  result.push(ctx);
+  if (!duk_is_array(ctx, -1)) {
+    duk_pop(ctx);
+    return;
+  }
+  dukglue::detail::safe_run(ctx, 1, 0, [&keys, item](duk_context* cc, duk_idx_t array) -> duk_ret_t {
+    const duk_uarridx_t length = ScriptArrayLength(cc, array);
+    for (duk_uarridx_t i = 0; i < length; ++i) {
+      duk_get_prop_index(cc, array, i);
+      if (!duk_is_string(cc, -1))
+        dukglue::detail::raise_error(cc, dukglue::detail::kErrType,
+                                     "Preprocess returned a pass key that is %s, not a string",
+                                     dukglue::detail::engine_type_name(duk_get_type(cc, -1)));
+      keys.Add(item).assign(duk_get_string(cc, -1));
+      duk_pop(cc);
+    }
+    return 0;
+  });
+}
+
+}  // namespace
+
+void PassKeys::Clear() {
+  added_ = 0;
+  sorted_.clear();
+}
+
+std::string& PassKeys::Add(int item) {
+  if (added_ == given_.size()) given_.emplace_back();
+  Given& slot = given_[added_++];
+  slot.item = item;
+  return slot.key;
+}
+
+void PassKeys::TakeBackTo(size_t count) { added_ = std::min(added_, count); }
+
+void PassKeys::Sort() {
+  sorted_.clear();
+  for (size_t n = 0; n < added_; ++n) sorted_.push_back({&given_[n].key, given_[n].item});
+  std::sort(sorted_.begin(), sorted_.end(), [](const PassKey& a, const PassKey& b) {
+    const int order = a.key->compare(*b.key);
+    return order != 0 ? order < 0 : a.item < b.item;
+  });
+}
+
+void MakePassKeys(ActiveItems& items, const DukValue& updateObject, PassKeys& keys) {
+  keys.Clear();
   for (size_t n = 0; n < items.size(); ++n) {
+    const int item = static_cast<int>(n);
     g_context.switchCurrentItem(items[n].first);
-    const size_t first = keys.size();
-    keys.push_back("500_" + std::to_string(n + 33));
     const DukValue* script = items[n].second;
+    const size_t first = keys.added();
+    bool own = false;
     if (script && ScriptHasProperty(*script, "Preprocess")) {
       try {
         DukValue result = script->CallMethod("Preprocess", RealmCopyOf(updateObject));
-        if (!result.is_undefined()) {
-          std::vector<std::string> own = result.asVector<std::string>();
-          keys.resize(first);
-          keys.insert(keys.end(), own.begin(), own.end());
-        }
+        own = !result.is_undefined();
+        if (own) AddReturnedKeys(result, item, keys);
       } catch (const std::exception& e) {
         LogScriptError(LOG_MODULE_KELO_GLOBAL, items[n].first, e);
+        keys.TakeBackTo(first);
+        own = false;
       }
     }
-    for (size_t k = first; k < keys.size(); ++k) keyToItem[keys[k]] = static_cast<int>(n);
+    if (!own) {
+      // Written into the slot, whose storage is kept from the last frame.
+      std::string& key = keys.Add(item);
+      key.assign("500_");
+      char digits[24];
+      key.append(digits, std::to_chars(digits, digits + sizeof digits, n + 33).ptr);
+    }
   }
-  std::erase_if(keyToItem, [](const auto& entry) { return entry.second < 0; });
-  std::sort(keys.begin(), keys.end());
+  keys.Sort();
 }
 
 DukValue MakeFrameObject(int frameId, int width, int height, int faceCount, float focalLength) {

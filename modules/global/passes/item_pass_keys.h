@@ -1,8 +1,9 @@
 // What the frame driver and the avatar controller build before the item script passes: the
-// sorted pass keys with their key-to-item map, and the frame object of the non-face passes.
+// sorted pass keys, each occurrence with the item that gave it, and the frame object of the
+// non-face passes.
 #pragma once
 
-#include <map>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,54 @@
 
 namespace kelo {
 
-// Item n gets the key "500_" + (n + 33), or the strings its "Preprocess" returns when called
-// with updateObject (a result other than undefined replaces the default key). Keys are
-// appended in item order, mapped to their item (a later item takes a repeated key) and sorted
-// byte-wise. A failing "Preprocess" is logged and the item keeps its default key.
-void MakePassKeys(ActiveItems& items, const DukValue& updateObject, std::vector<std::string>& keys,
-                  std::map<std::string, int>& keyToItem);
+// One occurrence of a pass key: the key, and the index in the frame's active items of the item
+// that gave it. A key two items give occurs twice, once with each.
+struct PassKey {
+  const std::string* key;
+  int item;
+};
+
+// A frame's pass keys. Keys are added item by item and then sorted; the texts keep their storage
+// from frame to frame, so keys that stay as they were cost no allocation.
+class PassKeys {
+ public:
+  PassKeys() = default;
+  // The sorted occurrences point into the list's own texts.
+  PassKeys(const PassKeys&) = delete;
+  PassKeys& operator=(const PassKeys&) = delete;
+  PassKeys(PassKeys&&) = default;
+  PassKeys& operator=(PassKeys&&) = default;
+
+  // Empties the list, keeping its storage.
+  void Clear();
+  // A slot for a key of the item at that index, to be written; valid until the next Add.
+  std::string& Add(int item);
+  // Keys added so far, and the keys added since `count` taken back.
+  size_t added() const { return added_; }
+  void TakeBackTo(size_t count);
+  // Orders the occurrences: byte-wise by key, equal keys in the order of their items. The list
+  // reads as empty until then.
+  void Sort();
+
+  std::vector<PassKey>::const_iterator begin() const { return sorted_.begin(); }
+  std::vector<PassKey>::const_iterator end() const { return sorted_.end(); }
+  size_t size() const { return sorted_.size(); }
+  bool empty() const { return sorted_.empty(); }
+
+ private:
+  struct Given {
+    std::string key;
+    int item = 0;
+  };
+  std::vector<Given> given_;  // in the order added; only the first added_ are this frame's
+  size_t added_ = 0;
+  std::vector<PassKey> sorted_;
+};
+
+// Item n gives the key "500_" + (n + 33), or the strings its "Preprocess" returns when called
+// with updateObject (a result other than undefined replaces the default key). A failing
+// "Preprocess" is logged and the item keeps its default key.
+void MakePassKeys(ActiveItems& items, const DukValue& updateObject, PassKeys& keys);
 
 // A new object holding "frame_id", "w", "h", "face_count" and "focal_length".
 DukValue MakeFrameObject(int frameId, int width, int height, int faceCount, float focalLength);

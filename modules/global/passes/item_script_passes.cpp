@@ -17,72 +17,58 @@ using kelo::ScriptSetInt;
 
 namespace {
 
-// One sweep's view of a face: the library's object (each item gets its own copy) and, when masks
-// are given, its identifier.
-struct Face {
-  const DukValue& object;
-  uint32_t identifier;
-};
-
-// Makes the key's item current and applies the mask test; the item's script object, or null
-// when the key is skipped. A key the map does not know is skipped rather than sent to item 0.
-DukValue* SelectItem(const std::string& key, const Face& face, std::map<std::string, int>& passKeyToItem,
-                     ActiveItems& items, const uint32_t* masks, size_t& index) {
-  auto it = passKeyToItem.find(key);
-  if (it == passKeyToItem.end() || it->second < 0 || static_cast<size_t>(it->second) >= items.size())
-    return nullptr;
-  index = static_cast<size_t>(it->second);
-  g_context.switchCurrentItem(items[index].first);
-  if (masks && (masks[index] & face.identifier) == 0) return nullptr;
-  static DukValue none;  // an item without a script object has no properties
-  DukValue* script = items[index].second;
-  return script ? script : &none;
-}
-
 void SetGlobalFace(const DukValue& face, const ActiveItems& items) {
   kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, nullptr, [&] { kelo::PublishToItems("m_face_param", face, items); });
 }
 
 template <typename PerKey>
-void Sweep(std::vector<DukValue>& faceParams, const std::vector<std::string>& passKeys,
-           std::map<std::string, int>& passKeyToItem, ActiveItems& items, void* itemFaceMasks, PerKey&& perKey) {
+void Sweep(std::vector<DukValue>& faceParams, const kelo::PassKeys& passKeys, ActiveItems& items, void* itemFaceMasks,
+           PerKey&& perKey) {
   const auto* masks = static_cast<const uint32_t*>(itemFaceMasks);
   for (size_t i = 0; i < faceParams.size(); ++i) {
-    SetGlobalFace(faceParams[i], items);
-    Face face{faceParams[i], masks ? static_cast<uint32_t>(g_context.GetFaceIdentifier(static_cast<int>(i))) : 0u};
-    for (const std::string& key : passKeys) {
-      size_t index = 0;
-      DukValue* script = SelectItem(key, face, passKeyToItem, items, masks, index);
+    const DukValue& face = faceParams[i];
+    SetGlobalFace(face, items);
+    const uint32_t identifier = masks ? static_cast<uint32_t>(g_context.GetFaceIdentifier(static_cast<int>(i))) : 0u;
+    for (const kelo::PassKey& key : passKeys) {
+      DukValue* script = kelo::PassItem(key, items, masks, identifier);
       if (!script) continue;
       // A failed callback is logged and the sweep goes on with the next key.
-      kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, items[index].first,
-                              [&] { perKey(key, kelo::RealmCopyOf(face.object), *script); });
+      kelo::GuardedScriptCall(LOG_MODULE_KELO_GLOBAL, items[size_t(key.item)].first,
+                              [&] { perKey(*key.key, kelo::RealmCopyOf(face), *script); });
     }
   }
 }
 
 }  // namespace
 
-void DoPass(std::vector<DukValue>& faceParams, const std::vector<std::string>& passKeys,
-            std::map<std::string, int>& passKeyToItem, ActiveItems& activeItems, void* itemFaceMasks,
-            const std::string& funcName) {
+DukValue* kelo::PassItem(const PassKey& key, ActiveItems& items, const uint32_t* masks, uint32_t faceIdentifier) {
+  if (key.item < 0 || static_cast<size_t>(key.item) >= items.size()) return nullptr;
+  const size_t index = static_cast<size_t>(key.item);
+  g_context.switchCurrentItem(items[index].first);
+  if (masks && (masks[index] & faceIdentifier) == 0) return nullptr;
+  static DukValue none;  // an item without a script object has no properties
+  DukValue* script = items[index].second;
+  return script ? script : &none;
+}
+
+void DoPass(std::vector<DukValue>& faceParams, const kelo::PassKeys& passKeys, ActiveItems& activeItems,
+            void* itemFaceMasks, const std::string& funcName) {
   KLOGD(LOG_MODULE_KELO_GLOBAL, "begin func name = OnUpdate");
   const char* name = funcName.c_str();
-  Sweep(faceParams, passKeys, passKeyToItem, activeItems, itemFaceMasks,
+  Sweep(faceParams, passKeys, activeItems, itemFaceMasks,
         [name](const std::string& key, const DukValue& face, DukValue& script) {
           ScriptPublishString(face, "pass", key);
           if (ScriptHasProperty(script, name)) script.CallMethod(name, face);
         });
 }
 
-void DoRender(std::vector<DukValue>& faceParams, const std::vector<std::string>& passKeys,
-              std::map<std::string, int>& passKeyToItem, ActiveItems& activeItems, void* itemFaceMasks,
-              const std::string& funcName) {
+void DoRender(std::vector<DukValue>& faceParams, const kelo::PassKeys& passKeys, ActiveItems& activeItems,
+              void* itemFaceMasks, const std::string& funcName) {
   KLOGD(LOG_MODULE_KELO_GLOBAL, "begin DoRender func name = {}", funcName);
   const char* name = funcName.c_str();
   const bool isRender = funcName == "Render";
 
-  Sweep(faceParams, passKeys, passKeyToItem, activeItems, itemFaceMasks,
+  Sweep(faceParams, passKeys, activeItems, itemFaceMasks,
         [name](const std::string& key, const DukValue& face, DukValue& script) {
           ScriptPublishString(face, "pass", key);
           if (!ScriptHasProperty(script, "Shadow")) return;
@@ -90,7 +76,7 @@ void DoRender(std::vector<DukValue>& faceParams, const std::vector<std::string>&
           if (ScriptHasProperty(script, name)) script.CallMethod(name, face);
         });
 
-  Sweep(faceParams, passKeys, passKeyToItem, activeItems, itemFaceMasks,
+  Sweep(faceParams, passKeys, activeItems, itemFaceMasks,
         [name, isRender](const std::string& key, const DukValue& face, DukValue& script) {
           // The name is read only for a debug line that will be written.
           if (kelo::Log::Instance()->ShouldLog(1))

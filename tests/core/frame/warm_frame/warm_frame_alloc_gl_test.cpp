@@ -36,6 +36,13 @@ constexpr const char kTint[] =
     " 'void main(){ vec4 c = texture2D(tex, st); gl_FragColor = vec4(c.rgb * vec3(1.0, 0.9, 0.8), 1.0); }',"
     " null, { strength: 0.5 }); } })";
 
+// Two items naming their passes, a name longer than a short string's own buffer among them.
+constexpr const char kOwnKeys[] =
+    "({ Preprocess: function() { return ['main', 'a pass name longer than a short string']; },"
+    " RenderNonFace: function(f) {}, Render: function(f) {} })";
+constexpr const char kSharedKey[] =
+    "({ Preprocess: function() { return ['main']; }, RenderNonFace: function(f) {}, Render: function(f) {} })";
+
 // Allocations per warm frame: ours in C++ (the stand-in's taken out) and the library's C ones.
 struct Warm {
   double cpp = 0, c = 0;
@@ -98,6 +105,7 @@ TEST_F(WarmFrame, ItemFramesAllocateNothing) {
       {"screen quad and colour filter", {InvertingScript(), kTint}, 0, 28},
       {"screen quad with a face", {InvertingScript()}, 1, 15},
       {"every callback with two faces", {RecordingScript(0), InvertingScript()}, 2, 30},
+      {"pass keys from Preprocess, one of them both items'", {kOwnKeys, kSharedKey}, 1, 17},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -95,6 +95,9 @@ TEST_F(OrdinaryItems, PreprocessNamesReplaceTheDefaultPass) {
       {"return null;", "a:500_33 c:500_35"},
       {"return 'b';", "a:500_33 c:500_35"},
       {"return undefined;", "a:500_33 b:500_34 c:500_35"},
+      // A key another item gives runs both, in the order of the list; one given twice runs twice.
+      {"return ['500_33'];", "a:500_33 b:500_33 c:500_35"},
+      {"return ['500_35', '500_35'];", "a:500_33 b:500_35 b:500_35 c:500_35"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.preprocess);

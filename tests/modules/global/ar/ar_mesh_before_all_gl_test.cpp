@@ -1,5 +1,5 @@
 // The AR meshes drawn before the face stage: the input copied into the first face-chain target
-// for one and two faces, "RenderARMesh" per face and key with masks and the render flag, failures
+// for one and two faces, "RenderARMesh" per face and key occurrence with masks and the render flag, failures
 // that do not stop the pass, and an input that is the target's own image.
 #include "tests/modules/global/passes/face_stage_fixture.h"
 #include "modules/global/ar/ar_mesh_before_all.h"
@@ -23,10 +23,15 @@ class ARMeshBeforeAll : public FaceStageTest {
     g_context.m_frame_flags = 0x140;
   }
   void Run(void* masks = nullptr) {
-    RenderARMeshBeforeAll(masks, keys, owners, kW, kH, items, faces);
+    RenderARMeshBeforeAll(masks, keys, kW, kH, items, faces);
   }
-  std::vector<std::string> keys;
-  std::map<std::string, int> owners;
+  // The pass keys, each with the index of the item that gave it.
+  void Keys(std::initializer_list<std::pair<const char*, int>> given) {
+    keys.Clear();
+    for (const auto& [key, item] : given) keys.Add(item) = key;
+    keys.Sort();
+  }
+  PassKeys keys;
 };
 
 TEST_F(ARMeshBeforeAll, WithoutAnItemThatDrawsNothingChanges) {
@@ -42,8 +47,7 @@ TEST_F(ARMeshBeforeAll, WithoutAnItemThatDrawsNothingChanges) {
 TEST_F(ARMeshBeforeAll, TheInputGoesIntoTheFirstChainTargetAndEachFaceAndKeyIsCalled) {
   AddItem(Recorder("A"));
   AddItem(Recorder("B"));
-  keys = {"500_33", "500_34", "600"};
-  owners = {{"500_33", 0}, {"500_34", 1}, {"600", 0}};
+  Keys({{"500_33", 0}, {"500_34", 1}, {"600", 0}});
   for (int n : {1, 2}) {
     SCOPED_TRACE(n);
     EvalOnModules("calls = [];");
@@ -70,8 +74,7 @@ TEST_F(ARMeshBeforeAll, TheInputGoesIntoTheFirstChainTargetAndEachFaceAndKeyIsCa
 TEST_F(ARMeshBeforeAll, MasksFlagsUnknownKeysAndFailures) {
   AddItem("{ RenderARMesh: function(f) { calls.push('A' + f.id); if (f.id == 0) throw new Error('x'); } }");
   AddItem(Recorder("B"));
-  keys = {"1", "2", "ghost"};
-  owners = {{"1", 0}, {"2", 1}};
+  Keys({{"1", 0}, {"2", 1}, {"ghost", 2}});  // the last names no item of the list
   TrackFaces(2);
   const uint32_t bit0 = uint32_t(g_context.GetFaceIdentifier(0)), bit1 = uint32_t(g_context.GetFaceIdentifier(1));
   ASSERT_NE(bit0 & ~bit1, 0u) << "two faces with distinct identifier bits";
@@ -98,8 +101,7 @@ TEST_F(ARMeshBeforeAll, MasksFlagsUnknownKeysAndFailures) {
 
 TEST_F(ARMeshBeforeAll, AnInputThatIsTheTargetsOwnImageIsReadFromACopy) {
   AddItem(Recorder("A"));
-  keys = {"k"};
-  owners = {{"k", 0}};
+  Keys({{"k", 0}});
   TrackFaces(1);
   UseFrameTargetAsInput();
   Run();

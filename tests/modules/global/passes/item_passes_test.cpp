@@ -53,15 +53,20 @@ class ItemPasses : public ::testing::Test {
   }
   void Keys() {
     ShareScriptGlobal("frameKeys");
-    MakePassKeys(items_, g_context.m_jscontext.New(), keys_, keyToItem_);
+    MakePassKeys(items_, g_context.m_jscontext.New(), keys_);
+  }
+  // The sorted keys, each as "<key>@<item index>".
+  std::string Listed() const {
+    std::string out;
+    for (const PassKey& key : keys_) out += (out.empty() ? "" : ",") + *key.key + "@" + std::to_string(key.item);
+    return out;
   }
   void Render(std::vector<DukValue>& faces, const std::string& name, void* masks = nullptr) {
-    DoRender(faces, keys_, keyToItem_, items_, masks, name);
+    DoRender(faces, keys_, items_, masks, name);
   }
 
   ActiveItems items_;
-  std::vector<std::string> keys_;
-  std::map<std::string, int> keyToItem_;
+  PassKeys keys_;
 };
 
 // An item that records "<tag>:<face id>:<pass>:<ShadowPass>" for the named function.
@@ -74,7 +79,7 @@ TEST_F(ItemPasses, KeysSortByteWiseAndFacesFormTheOuterLoop) {
   Make({Recorder("A", "RenderNonFace", "Preprocess: function() { return ['500_33', 'Z']; }, Shadow: 0, "),
         Recorder("B", "RenderNonFace", "Preprocess: function() { return ['500_100']; }, ")});
   Keys();
-  EXPECT_EQ(keys_, (std::vector<std::string>{"500_100", "500_33", "Z"}));
+  EXPECT_EQ(Listed(), "500_100@1,500_33@0,Z@0");
   std::vector<DukValue> faces = Faces(2);
   Render(faces, "RenderNonFace");
   // The shadow sweep over both faces first (presence of "Shadow" decides), then the main sweep;
@@ -86,42 +91,150 @@ TEST_F(ItemPasses, KeysSortByteWiseAndFacesFormTheOuterLoop) {
   EXPECT_EQ(Eval("Vantelisk.m_face_param.id").as_double(), 1.0);
 }
 
-TEST_F(ItemPasses, DefaultKeysAndDoPassWithRepeatedKeys) {
+TEST_F(ItemPasses, DefaultKeysAndDoPass) {
   Make({Recorder("A", "OnUpdatePerFace"), Recorder("B", "OnUpdatePerFace")});
   Keys();
-  EXPECT_EQ(keys_, (std::vector<std::string>{"500_33", "500_34"}));
-  keys_.push_back("500_33");
-  std::sort(keys_.begin(), keys_.end());
+  EXPECT_EQ(Listed(), "500_33@0,500_34@1");
   std::vector<DukValue> faces = Faces(1);
-  DoPass(faces, keys_, keyToItem_, items_, nullptr, "OnUpdatePerFace");
-  EXPECT_EQ(Calls(), "A:0:500_33:undefined,A:0:500_33:undefined,B:0:500_34:undefined");
+  DoPass(faces, keys_, items_, nullptr, "OnUpdatePerFace");
+  EXPECT_EQ(Calls(), "A:0:500_33:undefined,B:0:500_34:undefined");
   EXPECT_EQ(g_context.m_current_item, items_[1].first);
 
   Eval("calls.length = 0");
   std::vector<DukValue> none;
-  DoPass(none, keys_, keyToItem_, items_, nullptr, "OnUpdatePerFace");
-  std::vector<std::string> noKeys;
-  DoPass(faces, noKeys, keyToItem_, items_, nullptr, "OnUpdatePerFace");
+  DoPass(none, keys_, items_, nullptr, "OnUpdatePerFace");
+  PassKeys noKeys;
+  DoPass(faces, noKeys, items_, nullptr, "OnUpdatePerFace");
   EXPECT_EQ(Calls(), "");
 }
 
+// Each occurrence of a key is its own item's: a key two items give runs both, in the order of the
+// item list, and an item that gives a key twice runs twice; never one item for another's key.
+TEST_F(ItemPasses, AKeyEveryOccurrenceOfWhichRunsTheItemThatGaveIt) {
+  const auto preprocess = [](const char* keys) {
+    return keys ? "Preprocess: function() { return " + std::string(keys) + "; }, " : std::string();
+  };
+  struct Case {
+    const char* name;
+    std::vector<const char*> keys;  // what each item's Preprocess returns; null for none
+    const char* listed;
+    const char* calls;  // for each face, as "<item>:<pass>"
+  } cases[] = {
+      {"two default keys", {nullptr, nullptr}, "500_33@0,500_34@1", "0:500_33,1:500_34"},
+      {"another's default key", {nullptr, "['500_33']"}, "500_33@0,500_33@1", "0:500_33,1:500_33"},
+      {"a name both chose", {"['main']", "['main']"}, "main@0,main@1", "0:main,1:main"},
+      {"a name both chose, the later first", {"['main', 'a']", "['a', 'main']"}, "a@0,a@1,main@0,main@1",
+       "0:a,1:a,0:main,1:main"},
+      {"a key given twice", {"['k', 'k']", nullptr}, "500_34@1,k@0,k@0", "1:500_34,0:k,0:k"},
+      {"three items on one key", {"['k']", "['k']", "['k']"}, "k@0,k@1,k@2", "0:k,1:k,2:k"},
+      {"a later item with an earlier one's key", {nullptr, nullptr, "['500_34']"}, "500_33@0,500_34@1,500_34@2",
+       "0:500_33,1:500_34,2:500_34"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> scripts;
+    for (size_t n = 0; n < c.keys.size(); ++n) {
+      const std::string tag = std::to_string(n);
+      scripts.push_back("({ " + preprocess(c.keys[n]) + "OnUpdatePerFace: function(f) { calls.push('" + tag +
+                        ":' + f.pass); }, RenderNonFace: function(f) { calls.push('" + tag + ":' + f.pass); } })");
+    }
+    Make(scripts);
+    Keys();
+    EXPECT_EQ(Listed(), c.listed);
+    std::vector<DukValue> face = Faces(1), faces = Faces(2);
+    DoPass(face, keys_, items_, nullptr, "OnUpdatePerFace");
+    EXPECT_EQ(Calls(), c.calls);
+    Eval("calls.length = 0");
+    Render(faces, "RenderNonFace");
+    EXPECT_EQ(Calls(), std::string(c.calls) + "," + c.calls);
+    Eval("calls.length = 0");
+    TearDown();
+  }
+}
 
-// The key map is carried from frame to frame: keys an item stops returning must go, and a key
-// that moves to another item follows it.
+// Every way three items can give keys over a small alphabet (no Preprocess result, an empty list,
+// or one or two keys, among them the first two items' default keys), frame after frame on the same
+// storage: the main sweep calls item n once for each key n gave, the calls ordered by key and,
+// for equal keys, by n.
+TEST_F(ItemPasses, EveryWayThreeItemsShareKeys) {
+  const char* const alphabet[] = {"a", "500_33", "500_34"};
+  std::vector<std::vector<std::string>> lists = {{}};
+  for (const char* x : alphabet) {
+    lists.push_back({x});
+    for (const char* y : alphabet) lists.push_back({x, y});
+  }
+  const size_t options = lists.size() + 1;  // the last: Preprocess returns undefined
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr size_t kStride = 5;  // prime to the options, so each item still meets every one of them
+#else
+  constexpr size_t kStride = 1;
+#endif
+  Eval("var frameKeys = [];");
+  std::vector<std::string> scripts;
+  for (int n = 0; n < 3; ++n)
+    scripts.push_back("({ Preprocess: function() { return frameKeys[" + std::to_string(n) +
+                      "]; }, RenderNonFace: function(f) { calls.push('" + std::to_string(n) + ":' + f.pass); } })");
+  Make(scripts);
+  std::vector<DukValue> faces = Faces(1);
+  for (size_t combination = 0; combination < options * options * options; combination += kStride) {
+    std::string given = "frameKeys = [";
+    std::vector<std::pair<std::string, int>> occurrences;
+    for (size_t n = 0, rest = combination; n < 3; ++n, rest /= options) {
+      const size_t option = rest % options;
+      std::string list = "undefined";
+      if (option < lists.size()) {
+        list = "[";
+        for (const std::string& key : lists[option]) {
+          list += (list.size() > 1 ? ", '" : "'") + key + "'";
+          occurrences.emplace_back(key, int(n));
+        }
+        list += "]";
+      } else {
+        occurrences.emplace_back("500_" + std::to_string(n + 33), int(n));
+      }
+      given += (n ? ", " : "") + list;
+    }
+    given += "];";
+    std::sort(occurrences.begin(), occurrences.end());
+    std::string expected;
+    for (const auto& [key, item] : occurrences)
+      expected += (expected.empty() ? "" : ",") + std::to_string(item) + ":" + key;
+
+    Eval(given);
+    Keys();
+    Render(faces, "RenderNonFace");
+    ASSERT_EQ(Calls(), expected) << given;
+    Eval("calls.length = 0");
+  }
+}
+
+// A failing Preprocess, or a list with an element that is not a string, leaves the item its
+// default key alone, none of what the list held before the bad element.
+TEST_F(ItemPasses, AFailingPreprocessKeepsTheDefaultKey) {
+  Make({"({ Preprocess: function() { return ['x', 5]; } })", "({ Preprocess: function() { throw new Error('p'); } })",
+        "({ Preprocess: function() { return ['y']; } })"});
+  LogCapture log;
+  Keys();
+  EXPECT_EQ(Listed(), "500_33@0,500_34@1,y@2");
+  EXPECT_TRUE(log.Has("Preprocess returned a pass key that is number, not a string"));
+  EXPECT_TRUE(log.Has("duk error:"));
+}
+
+// The keys' storage is carried from frame to frame: keys an item stops returning must go, and a
+// key that moves to another item follows it.
 TEST_F(ItemPasses, KeysOfAnEarlierFrameDoNotLinger) {
   Eval("var frameKeys;");
   Make({"({ Preprocess: function() { return frameKeys[0]; } })",
         "({ Preprocess: function() { return frameKeys[1]; } })"});
   Eval("frameKeys = [['a', 'b'], ['c']];");
   Keys();
-  EXPECT_EQ(keyToItem_, (std::map<std::string, int>{{"a", 0}, {"b", 0}, {"c", 1}}));
+  EXPECT_EQ(Listed(), "a@0,b@0,c@1");
   Eval("frameKeys = [['b'], ['a']];");
   Keys();
-  EXPECT_EQ(keys_, (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(keyToItem_, (std::map<std::string, int>{{"a", 1}, {"b", 0}}));
+  EXPECT_EQ(Listed(), "a@1,b@0");
   items_.clear();
   Keys();
-  EXPECT_TRUE(keyToItem_.empty());
+  EXPECT_TRUE(keys_.empty());
 }
 TEST_F(ItemPasses, MasksSkipItemsWhoseBitsMissTheFaceIdentifier) {
   Make({Recorder("A", "RenderNonFace")});
