@@ -265,6 +265,7 @@ TEST_P(ShaderTrialHost, AHostThatReapsEveryChildAtItsEndEndsAtOnce) {
   HostProcess host([variant = GetParam()](int report) {
     EglContext egl;
     Tell(report, SetUpHost(egl, variant));
+    const ThreadWaits ending = ThreadWaits::Now();
     // A worker of its own, then the end common in C hosts: every child reaped.
     if (fork() == 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -273,15 +274,19 @@ TEST_P(ShaderTrialHost, AHostThatReapsEveryChildAtItsEndEndsAtOnce) {
     int worker = 0;
     while (wait(&worker) > 0) {
     }
+    // How long the host's own threads waited for a core meanwhile.
+    Tell(report, ThreadWaits::Now().Since(ending));
     _exit(WIFEXITED(worker) ? WEXITSTATUS(worker) : 9);
   });
   const pid_t trial = host.Read<pid_t>();
   ASSERT_GT(trial, 0);
-  const auto start = std::chrono::steady_clock::now();
+  const Stopwatch stopwatch;
   const int status = host.Status(std::chrono::seconds(30));
+  Interval took = stopwatch.Read();
   if (status < 0) kill(trial, SIGKILL);
   ASSERT_GE(status, 0) << "the host waits on the trial for ever";
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100) + kAtOnce);
+  took.waited += host.Read<std::chrono::nanoseconds>();
+  EXPECT_TRUE(EndedWithin(took, std::chrono::milliseconds(100) + kAtOnce));
   EXPECT_EQ(WEXITSTATUS(status), 7) << "the host reaped its worker";
   // Its end closed the trial's socket: the trial ends too.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -459,16 +464,13 @@ TEST_P(ShaderTrialHost, AHostCallWaitsForTheTrialsStartAtMostASecondInAll) {
     if (!egl.Create(variant) || vkSetup(nullptr, 0, nullptr) != 1) _exit(2);
     kelo::testing::SetShaderTrialExecutable(script);
     SetScriptTimeBudget(kRoomyBudget);
-    const auto start = std::chrono::steady_clock::now();
-    {
-      const ExportBudgetScope call;
-      for (int i = 0; i < 10; ++i) Admitted(std::string(kCheapFragment).insert(25, std::string(size_t(i + 1), ' ')));
-    }
-    Tell(report, std::chrono::steady_clock::now() - start);
+    Tell(report, TimeOf([] {
+           const ExportBudgetScope call;
+           for (int i = 0; i < 10; ++i) Admitted(std::string(kCheapFragment).insert(25, std::string(size_t(i + 1), ' ')));
+         }));
     kelo::testing::SetShaderTrialExecutable("");
   });
-  const auto took = host.Read<std::chrono::steady_clock::duration>();
-  EXPECT_LT(took, std::chrono::seconds(1) + kAtOnce);
+  EXPECT_TRUE(EndedWithin(host.Read<Interval>(), std::chrono::seconds(1) + kAtOnce));
   host.Status(std::chrono::seconds(60));
   std::filesystem::remove_all(ScriptsDir());
 }
