@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <iomanip>
 #include <ostream>
 #include <vector>
 
@@ -43,14 +42,16 @@ inline std::chrono::nanoseconds ThreadTime() {
   return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
-// How long each thread of this process has waited, ready to run, for a core since it began: what
-// the machine took from it. The scheduler keeps it for each thread (the second number of
-// /proc/self/task/<id>/schedstat).
+// How long each thread of this process (or of `process`) has waited, ready to run, for a core
+// since it began: what the machine took from it. The scheduler keeps it for each thread (the
+// second number of /proc/<process>/task/<id>/schedstat).
 class ThreadWaits {
  public:
-  static ThreadWaits Now() {
+  static ThreadWaits Now(pid_t process = 0) {
     ThreadWaits waits;
-    DIR* tasks = opendir("/proc/self/task");
+    char folder[32] = "/proc/self/task";
+    if (process > 0) std::snprintf(folder, sizeof folder, "/proc/%d/task", int(process));
+    DIR* tasks = opendir(folder);
     if (!tasks) return waits;
     while (const dirent* task = readdir(tasks)) {
       if (task->d_name[0] < '0' || task->d_name[0] > '9') continue;
@@ -72,6 +73,14 @@ class ThreadWaits {
 
   // Whether the scheduler's times could be read.
   bool readable() const { return !threads_.empty(); }
+  // What the threads waited since each began.
+  std::chrono::nanoseconds Total() const { return Since(ThreadWaits()); }
+  // What one of them waited since it began (0 where it is not one of them).
+  std::chrono::nanoseconds Of(pid_t thread) const {
+    for (const Thread& t : threads_)
+      if (t.id == thread) return t.waited;
+    return std::chrono::nanoseconds(0);
+  }
 
   // What the threads waited since `before`: each one's wait past its wait then, all of it for one
   // begun since. A thread that ended meanwhile is not counted.
@@ -99,7 +108,7 @@ struct Interval {
   std::chrono::nanoseconds waited{0};
   bool readable = true;  // whether the waits could be read
 
-  // A part of this interval that took `wall`: the waits of the whole, which hold its own.
+  // A part of this interval, `part` long, with the waits of the whole: they hold the part's.
   Interval Part(std::chrono::nanoseconds part) const { return {part, waited, readable}; }
 };
 
@@ -136,7 +145,7 @@ class TimeBound {
       : fixed_(fixed), overrun_(overrun) {}
   // A bound of this long on a free core.
   template <class Rep, class Period>
-  constexpr TimeBound(std::chrono::duration<Rep, Period> free_core)  // NOLINT(google-explicit-constructor)
+  constexpr TimeBound(std::chrono::duration<Rep, Period> free_core)  // NOLINT: a duration reads as such a bound
       : fixed_(std::chrono::ceil<std::chrono::milliseconds>(free_core)), overrun_(0) {}
 
   std::chrono::nanoseconds Over(const Interval& interval) const { return fixed_ + overrun_ + interval.waited; }
@@ -164,11 +173,10 @@ class TimeBound {
 inline ::testing::AssertionResult EndedWithin(const Interval& interval, const TimeBound& bound) {
   const auto over = bound.Over(interval);
   if (interval.wall < over) return ::testing::AssertionSuccess();
-  const auto ms = [](std::chrono::nanoseconds d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  const auto ms = [](std::chrono::nanoseconds d) { return std::chrono::round<std::chrono::milliseconds>(d).count(); };
   ::testing::AssertionResult failure = ::testing::AssertionFailure();
-  failure << std::fixed << std::setprecision(1) << "took " << ms(interval.wall) << " ms, past " << ms(over)
-          << " ms: " << bound << " on a free core and " << ms(interval.waited)
-          << " ms that the process's threads waited for a core in that time";
+  failure << "took " << ms(interval.wall) << " ms, past " << ms(over) << " ms: " << bound << " on a free core and "
+          << ms(interval.waited) << " ms that the process's threads waited for a core in that time";
   if (!interval.readable) failure << " (the scheduler's times could not be read here)";
   return failure;
 }
