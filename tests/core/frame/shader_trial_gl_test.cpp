@@ -578,8 +578,9 @@ TEST_P(ShaderTrial, AStartTheBuildWaitsForCostsTheItemNothingOfItsBudget) {
                                                  " attempt('after', function () { return 'ran'; });");
   };
   // Its frame as it runs here now, each the first build of a process started just before, and how
-  // long those starts took: the item's budget is twice that frame.
-  std::chrono::nanoseconds work{0}, slowest_start{0}, fastest_start = std::chrono::nanoseconds::max();
+  // long those starts took.
+  std::chrono::nanoseconds slowest_work{0}, fastest_work = std::chrono::nanoseconds::max();
+  std::chrono::nanoseconds slowest_start{0}, fastest_start = std::chrono::nanoseconds::max();
   for (int run = 0; run < 3; ++run) {
     testing::SetShaderTrialExecutable("");
     const std::chrono::nanoseconds process_start = AwaitTrialStart(true);
@@ -589,16 +590,18 @@ TEST_P(ShaderTrial, AStartTheBuildWaitsForCostsTheItemNothingOfItsBudget) {
     const Frame f = FrameOf(script(), kRoomyBudget);
     EXPECT_EQ(ItemText(f.item, "after"), "ran");
     vkDestroyItem(f.item);
-    work = std::max<std::chrono::nanoseconds>(work, f.took.wall);
+    slowest_work = std::max<std::chrono::nanoseconds>(slowest_work, f.took.wall);
+    fastest_work = std::min<std::chrono::nanoseconds>(fastest_work, f.took.wall);
   }
-  const std::chrono::milliseconds budget =
-      std::max(std::chrono::milliseconds(150), std::chrono::ceil<std::chrono::milliseconds>(2 * work));
-  // The start the build waits for is a wait before the process's own start: with the fastest start
-  // seen here, as long as the whole budget, so that charged to the item it would leave nothing for
-  // the item's work; and with the slowest, within the second a host call waits for starts.
+  // The start the build waits for is a wait before the process's own start: with the slowest start
+  // seen here, well within the second a host call waits for starts. The item's budget is that
+  // start at the least and half its fastest frame, so that charged to the item the start would
+  // leave too little for its work; or twice its slowest frame, where that is more.
   const auto ms = [](std::chrono::nanoseconds d) { return std::chrono::ceil<std::chrono::milliseconds>(d); };
-  const std::chrono::milliseconds wait = std::max(
-      std::chrono::milliseconds(0), std::min(budget - ms(fastest_start), std::chrono::milliseconds(900) - ms(slowest_start)));
+  const std::chrono::milliseconds wait =
+      std::max(std::chrono::milliseconds(0), std::chrono::milliseconds(800) - ms(slowest_start));
+  const std::chrono::milliseconds budget = std::max(
+      {std::chrono::milliseconds(150), wait + ms(fastest_start) + ms(fastest_work / 2), ms(2 * slowest_work)});
   const std::string dir = ScriptsDir();
   mkdir(dir.c_str(), 0700);
   const std::string slow = dir + "/slow";
@@ -613,7 +616,9 @@ TEST_P(ShaderTrial, AStartTheBuildWaitsForCostsTheItemNothingOfItsBudget) {
   const std::string under = "under a budget of " + std::to_string(budget.count()) + " ms, the start waiting " +
                             std::to_string(wait.count()) + " ms before the process's own, which took " +
                             std::to_string(ms(fastest_start).count()) + " to " +
-                            std::to_string(ms(slowest_start).count()) + " ms here";
+                            std::to_string(ms(slowest_start).count()) + " ms here, and the item's frame " +
+                            std::to_string(ms(fastest_work).count()) + " to " +
+                            std::to_string(ms(slowest_work).count()) + " ms";
   EXPECT_GE(f.took.wall, wait) << "the build waited for the start in the item's call, " << under;
   EXPECT_TRUE(f.refused.empty()) << f.refused[0] << "\n" << under;
   EXPECT_EQ(ItemText(f.item, "quad"), "1") << under;

@@ -55,26 +55,15 @@ std::set<std::string> Builds(const std::string& dir) {
 }
 
 // What both caches hold once the drivers' cache threads have written what they were given: a
-// wait for their quiet, not a bound on anything. Quiet is no new build over a tenth of a second
-// and as long again as the host's and the trial's threads waited for a core meanwhile, so a write
-// a busy machine holds back is waited for.
+// wait for their quiet, not a bound on anything.
 std::pair<std::set<std::string>, std::set<std::string>> SettledBuilds() {
-  const pid_t trial = testing::ShaderTrialPid();
   std::pair<std::set<std::string>, std::set<std::string>> last = {Builds(kHostCache), Builds(kTrialCache)};
-  ThreadWaits host_waits = ThreadWaits::Now(), trial_waits = ThreadWaits::Now(trial);
-  Clock::time_point quiet_since = Clock::now();
-  for (const auto give_up = quiet_since + std::chrono::seconds(10); Clock::now() < give_up;) {
+  int quiet = 0;
+  for (int i = 0; i < 400 && quiet < 4; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
     auto now = std::make_pair(Builds(kHostCache), Builds(kTrialCache));
-    if (now != last) {
-      last = std::move(now);
-      host_waits = ThreadWaits::Now();
-      trial_waits = ThreadWaits::Now(trial);
-      quiet_since = Clock::now();
-      continue;
-    }
-    const auto waited = ThreadWaits::Now().Since(host_waits) + ThreadWaits::Now(trial).Since(trial_waits);
-    if (Clock::now() - quiet_since >= std::chrono::milliseconds(100) + waited) break;
+    quiet = now == last ? quiet + 1 : 0;
+    last = std::move(now);
   }
   return last;
 }
