@@ -84,9 +84,7 @@ TEST(TaskRunner, StopReturnsPromptlyWhenBlockedAndAfterTheJobWhenBusy) {
   idle.SetCallback([](Job&) {});
   idle.Start();
   std::this_thread::sleep_for(10ms);
-  auto start = std::chrono::steady_clock::now();
-  idle.Stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, kelo::test::kOverrun);
+  EXPECT_TRUE(kelo::test::EndedWithin(kelo::test::TimeOf([&] { idle.Stop(); }), kelo::test::kOverrun));
 
   Runner busy;
   std::atomic<bool> entered{false}, finished{false};

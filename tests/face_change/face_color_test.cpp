@@ -52,9 +52,11 @@ TEST(FaceColor, FarPointsCostNoMoreThanTheImage) {
   const Image image(40, 20, {90, 90, 90}, {90, 90, 90}, 0);
   const float box[] = {-1e30f, -1e30f, 1e30f, 1e30f};
   float out[6];
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(CalcFaceColorRange(image.bytes.data(), 40, 20, box, 2, out, 0.1f, 0.1f), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, kelo::test::kOverrun);
+  int made = -1;
+  EXPECT_TRUE(kelo::test::EndedWithin(
+      kelo::test::TimeOf([&] { made = CalcFaceColorRange(image.bytes.data(), 40, 20, box, 2, out, 0.1f, 0.1f); }),
+      kelo::test::kOverrun));
+  ASSERT_EQ(made, 0);
   for (float v : out) EXPECT_NEAR(v, U(90), 1e-6f);
 }
 

@@ -30,11 +30,15 @@ namespace kelo {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using test::EndedWithin;
+using test::Interval;
 using test::kAtOnce;
 using test::kPromisedOverrun;
 using test::kRoomyBudget;
 using test::kTreeFactor;
 using test::PromisedBound;
+using test::Stopwatch;
+using test::TimeOf;
 constexpr std::chrono::milliseconds kBudget{150};
 constexpr test::TimeBound kBound = PromisedBound(kBudget);
 
@@ -61,14 +65,12 @@ TEST_F(ScriptBudgetTest, EndlessScriptsAreStoppedUncatchably) {
                            "(function f(n) { return f(n + 1); })(0)",
                            "try { while (true) {} } finally { while (true) {} }"}) {
     SCOPED_TRACE(text);
-    const auto start = Clock::now();
-    EXPECT_NE(ErrorOf(ctx, text).find("RangeError: execution timeout"), std::string::npos);
-    const auto took = Clock::now() - start;
+    const Interval took = TimeOf([&] { EXPECT_NE(ErrorOf(ctx, text).find("RangeError: execution timeout"), std::string::npos); });
     // The budget reads the coarse clock, which may stop it up to one of its ticks early.
     timespec tick{};
     clock_getres(CLOCK_MONOTONIC_COARSE, &tick);
-    EXPECT_GE(took + std::chrono::nanoseconds(tick.tv_nsec), kBudget);
-    EXPECT_LT(took, kBound);
+    EXPECT_GE(took.wall + std::chrono::nanoseconds(tick.tv_nsec), kBudget);
+    EXPECT_TRUE(EndedWithin(took, kBound));
   }
   // The next call has a budget of its own.
   EXPECT_EQ(dukglue_peval<DukValue>(ctx, "1 + 2").as_double(), 3.0);
@@ -87,10 +89,11 @@ TEST_F(ScriptBudgetTest, NativeCallsBackIntoScriptsShareTheOutermostBudget) {
       },
       0);
   duk_put_global_string(ctx, "callBack");
-  const auto start = Clock::now();
-  EXPECT_NE(ErrorOf(ctx, "for (var i = 0; i < 100; i++) callBack();").find("execution timeout"),
-            std::string::npos);
-  EXPECT_LT(Clock::now() - start, kBound);
+  EXPECT_TRUE(EndedWithin(TimeOf([&] {
+                            EXPECT_NE(ErrorOf(ctx, "for (var i = 0; i < 100; i++) callBack();").find("execution timeout"),
+                                      std::string::npos);
+                          }),
+                          kBound));
 }
 
 TEST_F(ScriptBudgetTest, ScriptsThatEndAreUntouched) {
@@ -106,9 +109,8 @@ TEST_F(ScriptBudgetTest, BuiltInsAreStoppedUncatchably) {
                            "for (;;) { try { Array.prototype.shift.call({length: 1e9}); } catch (e) {} }",
                            "try { 'a'.repeat(1e7).split('a'.repeat(5e6) + 'b'); } finally { 'went on'; }"}) {
     SCOPED_TRACE(text);
-    const auto start = Clock::now();
-    EXPECT_NE(ErrorOf(ctx, text).find("RangeError: execution timeout"), std::string::npos);
-    EXPECT_LT(Clock::now() - start, kBound);
+    EXPECT_TRUE(EndedWithin(
+        TimeOf([&] { EXPECT_NE(ErrorOf(ctx, text).find("RangeError: execution timeout"), std::string::npos); }), kBound));
   }
   EXPECT_EQ(dukglue_peval<DukValue>(ctx, "[3, 1, 2].sort().join()").as_string(), "1,2,3");
 }
@@ -190,15 +192,17 @@ TEST_F(ScriptBudgetTest, FinalizersRunOutsideACallAreStopped) {
   DukValue held = Eval("(function () { var o = {}; Duktape.fin(o, function () { for (;;) {} }); return o; })()");
   Eval("var plain = {}; Duktape.fin(plain, function () { for (;;) {} }); 0");
   ASSERT_TRUE(held.is_object());
-  auto start = Clock::now();
-  held = DukValue();
-  duk_gc(ctx, 0);  // the finalizer holds the object in a cycle through its scope
-  EXPECT_LT(Clock::now() - start, kBound);
-  start = Clock::now();
-  duk_push_global_object(ctx);
-  duk_del_prop_string(ctx, -1, "plain");  // no cycle: the finalizer runs as the reference goes
-  duk_pop(ctx);
-  EXPECT_LT(Clock::now() - start, kBound);
+  EXPECT_TRUE(EndedWithin(TimeOf([&] {
+                            held = DukValue();
+                            duk_gc(ctx, 0);  // the finalizer holds the object in a cycle through its scope
+                          }),
+                          kBound));
+  EXPECT_TRUE(EndedWithin(TimeOf([&] {
+                            duk_push_global_object(ctx);
+                            duk_del_prop_string(ctx, -1, "plain");  // no cycle: the finalizer runs as the reference goes
+                            duk_pop(ctx);
+                          }),
+                          kBound));
   EXPECT_EQ(Eval("1 + 1").as_double(), 2.0);
 }
 
@@ -241,25 +245,25 @@ TEST_F(ScriptBudgetTest, FinalizersWaitForACallOfTheirOwnRealm) {
   EvalIn(*left, leave);
   {
     const ExportBudgetScope call;
-    const auto start = Clock::now();
+    const Stopwatch stopwatch;
     EXPECT_EQ(EvalIn(*caller, "Duktape.gc(); var s = 0; for (var i = 0; i < 1000; i++) s += i; s").as_double(),
               499500.0);
     EXPECT_EQ(g_finalized, 0) << "the other realm's finalizer ran in this call";
     EXPECT_NE(ErrorOf(left->context(), "1 + 1").find("execution timeout"), std::string::npos);
     EXPECT_EQ(g_finalized, 1);
-    EXPECT_LT(Clock::now() - start, kBound);
+    EXPECT_TRUE(EndedWithin(stopwatch.Read(), kBound));
   }
   EXPECT_EQ(EvalIn(*left, "1 + 1").as_double(), 2.0);
   // A budget long enough that its promised bound tells one budget from two, whatever the build.
   constexpr std::chrono::milliseconds kLonger = 2 * kPromisedOverrun * kTreeFactor;
   SetScriptTimeBudget(kLonger);
-  const auto start = Clock::now();
-  EXPECT_NE(ErrorOf(left->context(), "for (;;) { var x = {}; Duktape.fin(x, function () { for (;;) {} }); x = null; }")
-                .find("execution timeout"),
-            std::string::npos);
-  const auto took = Clock::now() - start;
-  EXPECT_GE(took, kLonger);
-  EXPECT_LT(took, PromisedBound(kLonger));
+  const Interval took = TimeOf([&] {
+    EXPECT_NE(ErrorOf(left->context(), "for (;;) { var x = {}; Duktape.fin(x, function () { for (;;) {} }); x = null; }")
+                  .find("execution timeout"),
+              std::string::npos);
+  });
+  EXPECT_GE(took.wall, kLonger);
+  EXPECT_TRUE(EndedWithin(took, PromisedBound(kLonger)));
 }
 
 // A finalizer of a realm that is gone never runs, and what it kept is freed.
@@ -314,15 +318,14 @@ TEST_F(ScriptBudgetTest, AFinalizerIsNotHandedTheErrorItLeaves) {
     const std::shared_ptr<ScriptRealm> realm = ScriptRealm::Make(ctx);
     ASSERT_TRUE(realm);
     EvalIn(*realm, "var runs = 0; 0");
-    const auto start = Clock::now();
-    const std::string error = ErrorOf(realm->context(), (std::string(row.script) + " 'went on'").c_str());
-    const auto took = Clock::now() - start;
+    std::string error;
+    const Interval took = TimeOf([&] { error = ErrorOf(realm->context(), (std::string(row.script) + " 'went on'").c_str()); });
     if (row.stopped) {
       EXPECT_NE(error.find("execution timeout"), std::string::npos) << error;
-      EXPECT_LT(took, kBound);
+      EXPECT_TRUE(EndedWithin(took, kBound));
     } else {
       EXPECT_EQ(error, "");
-      EXPECT_LT(took, kAtOnce);
+      EXPECT_TRUE(EndedWithin(took, kAtOnce));
     }
     // The object dropped, and the function the evaluated text compiled to, dropped at its end.
     EXPECT_LE(EvalIn(*realm, "runs").as_double(), 2.0);
@@ -349,13 +352,15 @@ TEST_F(ScriptBudgetTest, EachRealmHasOneBudgetForAllItsCallsInAnExportedCall) {
     const ExportBudgetScope exported;
     EXPECT_EQ(EvalIn(*slow, most).as_string(), "done");
     EXPECT_EQ(EvalIn(*quick, most).as_string(), "done");
-    auto start = Clock::now();
-    EXPECT_NE(ErrorOf(slow->context(), "for (;;) {}").find("execution timeout"), std::string::npos);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(kMs)) << "what its first call left";
+    EXPECT_TRUE(EndedWithin(
+        TimeOf([&] { EXPECT_NE(ErrorOf(slow->context(), "for (;;) {}").find("execution timeout"), std::string::npos); }),
+        std::chrono::milliseconds(kMs)))
+        << "what its first call left";
     EXPECT_EQ(EvalIn(*quick, some).as_string(), "done");
-    start = Clock::now();
-    EXPECT_NE(ErrorOf(slow->context(), "1 + 1").find("execution timeout"), std::string::npos);
-    EXPECT_LT(Clock::now() - start, kAtOnce) << "refused";
+    EXPECT_TRUE(EndedWithin(
+        TimeOf([&] { EXPECT_NE(ErrorOf(slow->context(), "1 + 1").find("execution timeout"), std::string::npos); }),
+        kAtOnce))
+        << "refused";
   }
 }
 
@@ -403,9 +408,8 @@ TEST_F(ScriptBudgetTest, LongStepsOverWhatAnEarlierCallMadeAreStopped) {
     SetScriptTimeBudget(kRoomyBudget);
     Eval(std::string(c.setup) + " 0");
     SetScriptTimeBudget(kBudget);
-    const auto start = Clock::now();
-    EXPECT_NE(ErrorOf(ctx, c.step).find("RangeError: execution timeout"), std::string::npos);
-    EXPECT_LT(Clock::now() - start, kBound);
+    EXPECT_TRUE(EndedWithin(
+        TimeOf([&] { EXPECT_NE(ErrorOf(ctx, c.step).find("RangeError: execution timeout"), std::string::npos); }), kBound));
   }
   // Binding over the half a million arguments again is work, not what the budget is tested on.
   const test::ScopedScriptBudget roomy(kRoomyBudget);
@@ -472,9 +476,8 @@ TEST_F(ScriptErrorsUnderPressure, AFinalizerFoundWhileAnErrorIsMadeIsStopped) {
       "var finalized = false, o = {}; o.self = o;"
       " Duktape.fin(o, function () { finalized = true; Array.prototype.shift.call({length: 3e7}); });"
       " o = null; failNextAllocationAndThrow();";
-  const auto start = Clock::now();
-  const std::string error = ErrorOf(ctx, text);
-  EXPECT_LT(Clock::now() - start, kBound);
+  std::string error;
+  EXPECT_TRUE(EndedWithin(TimeOf([&] { error = ErrorOf(ctx, text); }), kBound));
   EXPECT_NE(error.find("TypeError: number required"), std::string::npos) << error;
   ASSERT_EQ(duk_peval_string(ctx, "finalized"), 0);
   EXPECT_TRUE(duk_get_boolean(ctx, -1));
@@ -494,9 +497,11 @@ TEST_F(ScriptErrorsUnderPressure, FinalizersStillRunAfterAnErrorThatFailedWhileM
 TEST_F(ScriptBudgetTest, CompilingIsStopped) {
   std::string ranges;
   for (int i = 0; i < 20000; ++i) ranges += "\\u0000-\\uffff";
-  const auto start = Clock::now();
-  EXPECT_NE(ErrorOf(ctx, ("/[" + ranges + "]/i").c_str()).find("RangeError: execution timeout"), std::string::npos);
-  EXPECT_LT(Clock::now() - start, kBound);
+  EXPECT_TRUE(EndedWithin(TimeOf([&] {
+                            EXPECT_NE(ErrorOf(ctx, ("/[" + ranges + "]/i").c_str()).find("RangeError: execution timeout"),
+                                      std::string::npos);
+                          }),
+                          kBound));
 }
 
 long PeakResidentKiB() {

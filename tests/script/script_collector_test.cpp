@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "duktape.h"
@@ -33,30 +34,35 @@ void* Alloc(void*, duk_size_t size) { return g_refuse ? nullptr : std::malloc(si
 void* Realloc(void*, void* ptr, duk_size_t size) { return g_refuse ? nullptr : std::realloc(ptr, size); }
 void Free(void*, void* ptr) { std::free(ptr); }
 
-// The fastest of three collections: the machine is shared.
-Clock::duration FastestCollection(duk_context* ctx, bool refuse = false) {
-  Clock::duration best = Clock::duration::max();
-  for (int i = 0; i < 3; ++i) {
-    const auto start = Clock::now();
-    g_refuse = refuse;
-    duk_gc(ctx, 0);
-    g_refuse = false;
-    best = std::min(best, Clock::now() - start);
+// One collection of `ctx`, with its allocations refused where `refuse` says.
+Clock::duration Collection(duk_context* ctx, bool refuse = false) {
+  const auto start = Clock::now();
+  g_refuse = refuse;
+  duk_gc(ctx, 0);
+  g_refuse = false;
+  return Clock::now() - start;
+}
+
+// A collection against a control: the fastest of five of each, taken in turn, so that the machine's
+// load weighs on both alike. About the same: within three times the control and 20 ms.
+void ExpectAbout(const std::function<Clock::duration()>& collection, const std::function<Clock::duration()>& control) {
+  Clock::duration took = Clock::duration::max(), against = Clock::duration::max();
+  for (int i = 0; i < 5; ++i) {
+    took = std::min(took, collection());
+    against = std::min(against, control());
   }
-  return best;
-}
-
-void ExpectAbout(Clock::duration took, Clock::duration control) {
-  EXPECT_LT(took, 3 * control + std::chrono::milliseconds(20))
+  EXPECT_LT(took, 3 * against + std::chrono::milliseconds(20))
       << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms against "
-      << std::chrono::duration_cast<std::chrono::milliseconds>(control).count() << " ms";
+      << std::chrono::duration_cast<std::chrono::milliseconds>(against).count() << " ms";
 }
 
+// A list built oldest to newest against one built newest to oldest, each in a heap of its own.
 TEST_F(CollectorTest, OneCollectionOverALongListCostsTheSameWhicheverWayItIsLinked) {
+  DukValue::jscontext other;
   Eval("var list = {}; for (var c = list, i = 0; i < 3e5; i++) { c.n = {}; c = c.n; } 0");
-  const auto oldest_first = FastestCollection(ctx);
-  Eval("list = null; for (var i = 0; i < 3e5; i++) list = {n: list}; 0");
-  ExpectAbout(oldest_first, FastestCollection(ctx));
+  dukglue_peval<DukValue>(other.get(), "var list = null; for (var i = 0; i < 3e5; i++) list = {n: list}; 0");
+  ExpectAbout([&] { return Collection(ctx); }, [&] { return Collection(other.get()); });
+  other.finish();
 }
 
 // Each shape is built from `node(i)` objects (every thousandth with a finalizer) under the global
@@ -163,8 +169,7 @@ TEST(CollectorWithoutMemory, MarkingKeepsEveryObjectAndStaysLinearWhenNoMemoryIs
          "var list = {v: 0}; for (var c = list, i = 1; i < 3e5; i++) { c.n = {v: i}; c = c.n; } c.back = list;"
          " var wide = {}; for (var k = 0; k < 400; k++) { c = wide[k] = {v: 0};"
          " for (var i = 1; i < 300; i++) { c.n = {v: i}; c = c.n; } c.back = wide; } 0");
-  const auto with_memory = FastestCollection(raw);
-  ExpectAbout(FastestCollection(raw, true), with_memory);
+  ExpectAbout([&] { return Collection(raw, true); }, [&] { return Collection(raw); });
   EXPECT_EQ(Number(raw, "var s = 0; for (var c = list; c; c = c.n) s += c.v; s"), SumBelow(300000));
   EXPECT_EQ(Number(raw, "var s = 0; for (var k = 0; k < 400; k++) for (var c = wide[k]; c; c = c.n) s += c.v; s"),
             400 * SumBelow(300));

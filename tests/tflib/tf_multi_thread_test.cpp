@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/promised_bounds.h"
 #include "tests/support/vkai_test_support.h"
 #include "tests/tflib/gesture_model.h"
 #include "tflib/tf_multi_thread.h"
@@ -86,9 +87,7 @@ TEST_F(GestureWorkerTest, DestroyWithAPendingUnactivatedFrameReturnsPromptly) {
     TFMultiThread* w = tfCreatMultiThread(kFrame, 70, m, 2);
     tfThreadSetInput(w, FrameOf(1).data());
     if (!m) tfThreadActive(w);  // without a model even an activated frame is never consumed
-    auto start = Clock::now();
-    tfDestoryThread(w);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_TRUE(EndedWithin(TimeOf([&] { tfDestoryThread(w); }), std::chrono::milliseconds(500)));
   }
 }
 
@@ -100,12 +99,13 @@ TEST_F(GestureWorkerTest, DestroyDuringAnInferenceWaitsForIt) {
   tfThreadSetInput(w, FrameOf(7).data());
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   // The render thread's calls stay quick while the network is slow.
-  auto start = Clock::now();
   Result out;
-  tfThreadGetOutput(w, out.data());
-  tfThreadSetInput(w, FrameOf(8).data());
-  tfThreadActive(w);
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(20));
+  EXPECT_TRUE(EndedWithin(TimeOf([&] {
+                            tfThreadGetOutput(w, out.data());
+                            tfThreadSetInput(w, FrameOf(8).data());
+                            tfThreadActive(w);
+                          }),
+                          std::chrono::milliseconds(20)));
   tfDestoryThread(w);
   EXPECT_EQ(LastInput(model.get()), 7.0f);
 }

@@ -206,17 +206,19 @@ TEST_P(EveryNativeStorage, NoNativeTakesTheProcessPastTheItemsLimits) {
     vkItemSetParamd(item, "calls", kCallsPerFrame);
     const int level = Log::Instance()->GetLogLevel();
     Log::Instance()->SetLogLevel(6);
+    const Stopwatch repeats;
     for (int frame = 0; frame < kRepeatFrames; ++frame) {
-      const auto start = std::chrono::steady_clock::now();
-      RenderRgba(input_, kW, kH, {item});
-      EXPECT_LT(std::chrono::steady_clock::now() - start, kBudget + kCallBound + kFrameWork) << "frame " << frame;
+      EXPECT_TRUE(EndedWithin(TimeOf([&] { RenderRgba(input_, kW, kH, {item}); }), kBudget + kCallBound + kFrameWork))
+          << "frame " << frame;
       if (kReadMemory) {
         const uint64_t now = ProcessMemoryInUse();
         EXPECT_LT(now, before + kAllowed) << (now - before) / kMiB << " MiB more, with " << chosen;
       }
     }
     Log::Instance()->SetLogLevel(level);
-    EXPECT_LT(std::stoi(ItemText(item, "slowest")), kCallBound.Now().count())
+    // The slowest call, timed by the item, within the frames timed here.
+    EXPECT_TRUE(EndedWithin(repeats.Read().Part(std::chrono::milliseconds(std::stoi(ItemText(item, "slowest")))),
+                            kCallBound))
         << "arguments " << ItemText(item, "slowestArgs");
     vkDestroyItem(item);
     EXPECT_TRUE(NextItemIsRight());

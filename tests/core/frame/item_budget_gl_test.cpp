@@ -22,7 +22,6 @@
 namespace kelo::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kBudget{100};
 // The sanitizer builds run the engine several times slower between two time checks.
 constexpr TimeBound kSlack = kOverrun;
@@ -57,15 +56,13 @@ class ItemBudget : public IsolationTest {
 
   // Runs call while another thread asks a harmless item for a parameter: how long the other
   // thread waited for the global mutex.
-  Clock::duration OtherThreadWaitDuring(const std::function<void()>& call) {
+  Interval OtherThreadWaitDuring(const std::function<void()>& call) {
     std::atomic<bool> started{false};
-    Clock::duration waited{};
+    Interval waited{};
     std::thread other([&] {
       while (!started.load()) std::this_thread::yield();
       std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the call holds the mutex by now
-      const auto start = Clock::now();
-      vkItemGetParamd(harmless_[0], "updates");
-      waited = Clock::now() - start;
+      waited = TimeOf([&] { vkItemGetParamd(harmless_[0], "updates"); });
     });
     started = true;
     call();
@@ -119,14 +116,11 @@ TEST_P(ItemBudget, AnEndlessItemEndsItsOwnPartOfTheFrameAndTheGoodItemsDraw) {
         draws[i] = vkItemGetParamd(harmless_[i], "draws");
       }
       LogCapture log;
-      const auto start = Clock::now();
-      Clock::duration frame{};
-      const Clock::duration waited = OtherThreadWaitDuring([&] {
-        EXPECT_TRUE(FrameGives(items, Inverted(input_)));
-        frame = Clock::now() - start;
-      });
-      EXPECT_LT(frame, Bound());
-      EXPECT_LT(waited, Bound());
+      Interval frame{};
+      const Interval waited = OtherThreadWaitDuring(
+          [&] { frame = TimeOf([&] { EXPECT_TRUE(FrameGives(items, Inverted(input_))); }); });
+      EXPECT_TRUE(EndedWithin(frame, Bound()));
+      EXPECT_TRUE(EndedWithin(waited, Bound()));
       EXPECT_EQ(log.Count("execution timeout"), 1u) << log.text();
       EXPECT_TRUE(log.Has(LineOf("vkRenderItemsEx2", endless) + ": " + kStop)) << log.text();
       for (size_t i = 0; i < std::size(harmless_); ++i) {
@@ -165,9 +159,9 @@ TEST_P(ItemBudget, AnItemsStagesShareOneBudgetWhateverItemsRunBetweenThem) {
     for (int frame = 0; frame < 2; ++frame) {
       SCOPED_TRACE(frame);
       LogCapture log;
-      const auto start = Clock::now();
-      EXPECT_TRUE(FrameGives({harmless_[0], item, harmless_[1], invert_}, Inverted(input_)));
-      EXPECT_LT(Clock::now() - start, Bound());
+      EXPECT_TRUE(EndedWithin(
+          TimeOf([&] { EXPECT_TRUE(FrameGives({harmless_[0], item, harmless_[1], invert_}, Inverted(input_))); }),
+          Bound()));
       EXPECT_EQ(log.Count("execution timeout"), 1u) << log.text();
       EXPECT_TRUE(log.Has(LineOf("vkRenderItemsEx2", item) + ": " + kStop)) << log.text();
       EXPECT_EQ(ItemText(item, "first"), "ran");
@@ -208,9 +202,7 @@ TEST_P(ItemBudget, ParameterCallsEndWithinTheBound) {
     const int item = CreateItem({{"script.js", row.script}});
     ASSERT_GT(item, 0);
     LogCapture log;
-    const auto start = Clock::now();
-    row.run(item);
-    EXPECT_LT(Clock::now() - start, Bound());
+    EXPECT_TRUE(EndedWithin(TimeOf([&] { row.run(item); }), Bound()));
     EXPECT_EQ(log.Count("execution timeout"), 1u) << log.text();
     EXPECT_TRUE(log.Has(LineOf(row.call, item) + ": " + kStop)) << log.text();
     vkDestroyItem(item);
@@ -274,26 +266,20 @@ TEST_P(ItemBudget, FinalizersThatFailOrNeverEndHoldNoCallPastItsBound) {
       SCOPED_TRACE(std::string(body.name) + " in " + place.name);
       const int item = CreateItem({{"script.js", place.script(body.script)}});
       ASSERT_GT(item, 0);
-      const auto start = Clock::now();
-      Clock::duration took{};
-      const Clock::duration waited = OtherThreadWaitDuring([&] {
-        place.call(item);
-        took = Clock::now() - start;
-      });
-      EXPECT_LT(took, bound);
-      EXPECT_LT(waited, bound);
+      Interval took{};
+      const Interval waited = OtherThreadWaitDuring([&] { took = TimeOf([&] { place.call(item); }); });
+      EXPECT_TRUE(EndedWithin(took, bound));
+      EXPECT_TRUE(EndedWithin(waited, bound));
       EXPECT_TRUE(InvertingItemIsRight());
       vkDestroyItem(item);
     }
     SCOPED_TRACE(std::string(body.name) + " in script.js");
-    const auto start = Clock::now();
-    Clock::duration took{};
-    const Clock::duration waited = OtherThreadWaitDuring([&] {
-      vkDestroyItem(CreateItemInBudget({{"script.js", std::string(body.script) + "\n({})"}}));
-      took = Clock::now() - start;
+    Interval took{};
+    const Interval waited = OtherThreadWaitDuring([&] {
+      took = TimeOf([&] { vkDestroyItem(CreateItemInBudget({{"script.js", std::string(body.script) + "\n({})"}})); });
     });
-    EXPECT_LT(took, bound);
-    EXPECT_LT(waited, bound);
+    EXPECT_TRUE(EndedWithin(took, bound));
+    EXPECT_TRUE(EndedWithin(waited, bound));
     EXPECT_TRUE(InvertingItemIsRight());
   }
 }

@@ -17,7 +17,6 @@
 namespace kelo::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kBudget{100};
 constexpr TimeBound kSlack = kOverrun;
 constexpr char kStop[] = "execution timeout";
@@ -71,12 +70,12 @@ class ItemCodeCalls : public IsolationTest {
 
   struct Timed {
     std::vector<uint8_t> frame;
-    Clock::duration took;
+    Interval took;
   };
   Timed Frame(const std::vector<int>& items) {
-    const auto start = Clock::now();
-    std::vector<uint8_t> frame = RenderRgba(input_, kW, kH, items);
-    return {std::move(frame), Clock::now() - start};
+    Timed timed;
+    timed.took = TimeOf([&] { timed.frame = RenderRgba(input_, kW, kH, items); });
+    return timed;
   }
 };
 
@@ -103,7 +102,7 @@ TEST_P(ItemCodeCalls, NoCodeOfAGoneItemRuns) {
       for (int frame = 0; frame < 2; ++frame) {
         const Timed later = Frame({invert_, collecting});
         EXPECT_LE(MaxDifference(later.frame, Inverted(input_)), 1) << "frame " << frame << " after it went";
-        EXPECT_LT(later.took, kSlack);
+        EXPECT_TRUE(EndedWithin(later.took, kSlack));
       }
     }
     const int keeper = CreateItem(
@@ -140,7 +139,7 @@ TEST_P(ItemCodeCalls, AnItemInNoFrameLeavesTheShownItemsFramesAlone) {
       for (int frame = 0; frame < 3; ++frame) {
         const Timed with = Frame({shown});
         EXPECT_LE(MaxDifference(with.frame, alone.frame), 1) << "frame " << frame;
-        EXPECT_LT(with.took, alone.took + kSlack);
+        EXPECT_TRUE(EndedWithin(with.took, alone.took.wall + kSlack));
       }
       EXPECT_EQ(log.Count(kStop), 0u) << log.text();
       vkDestroyItem(idle);
@@ -172,15 +171,13 @@ TEST_P(ItemCodeCalls, EndlessGarbageOfOtherItemsHoldsNoFrame) {
   for (int frame = 0; frame < 2; ++frame) {
     const Timed with = Frame({first, second});
     EXPECT_LE(MaxDifference(with.frame, own.frame), 1);
-    EXPECT_LT(with.took, own.took + kSlack);
+    EXPECT_TRUE(EndedWithin(with.took, own.took.wall + kSlack));
   }
   EXPECT_EQ(log.Count(kStop), 0u) << log.text();
   // Each item's own call runs what it left, under its own budget alone.
   for (int item : idle) {
     LogCapture spent;
-    const auto start = Clock::now();
-    EXPECT_EQ(vkItemGetParamd(item, "x"), 0.0);
-    EXPECT_LT(Clock::now() - start, kRoomier + kSlack);
+    EXPECT_TRUE(EndedWithin(TimeOf([&] { EXPECT_EQ(vkItemGetParamd(item, "x"), 0.0); }), kRoomier + kSlack));
     EXPECT_EQ(spent.Count(kStop), 1u) << spent.text();
     vkDestroyItem(item);
   }
@@ -210,12 +207,12 @@ TEST_P(ItemCodeCalls, CreationHasOneBudget) {
   constexpr std::chrono::milliseconds kLonger = 2 * kPromisedOverrun * kTreeFactor;
   SetScriptTimeBudget(kLonger);
   LogCapture log;
-  const auto start = Clock::now();
-  EXPECT_EQ(CreateItemInBudget({{"script.js", "Duktape.fin(Object.prototype, function () { for (;;) {} });\nfor (;;) {}"}}),
-            0);
-  const auto took = Clock::now() - start;
-  EXPECT_GE(took, kLonger);
-  EXPECT_LT(took, kLonger + kSlack);
+  const Interval took = TimeOf([] {
+    EXPECT_EQ(
+        CreateItemInBudget({{"script.js", "Duktape.fin(Object.prototype, function () { for (;;) {} });\nfor (;;) {}"}}), 0);
+  });
+  EXPECT_GE(took.wall, kLonger);
+  EXPECT_TRUE(EndedWithin(took, kLonger + kSlack));
   EXPECT_TRUE(log.Has(kStop)) << log.text();
   EXPECT_TRUE(InvertingItemIsRight());
 }

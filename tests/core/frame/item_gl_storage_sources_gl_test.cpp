@@ -31,15 +31,15 @@ TEST_P(ItemGLStorageSources, ImagesThatDecodePastTheLimitRefuseTheItemBeforeAnyI
   for (int i = 0; i < 6; ++i) entries["pic_" + std::to_string(i) + ".png"] = picture;
   const uint64_t before = ProcessMemoryInUse();
   LogCapture log;
-  const auto start = std::chrono::steady_clock::now();
+  const Stopwatch stopwatch;
   EXPECT_EQ(CreateItem(entries), 0);
-  const auto took = std::chrono::steady_clock::now() - start;
+  const Interval took = stopwatch.Read();
   EXPECT_EQ(log.Count("image entry"), 1u) << log.text();
   EXPECT_TRUE(log.Has("image entry 'pic_1.png' decodes to 268435456 bytes, 536870912 with the images before it"))
       << log.text();
   EXPECT_FALSE(log.Has("preload image exception")) << log.text();
   // Nothing was decoded, so nothing had to be given back.
-  EXPECT_LT(took, 2 * kAtOnce);
+  EXPECT_TRUE(EndedWithin(took, 2 * kAtOnce));
   EXPECT_LT(ProcessMemoryInUse(), before + 64 * kMiB);
   EXPECT_TRUE(InvertingItemIsRight());
 }

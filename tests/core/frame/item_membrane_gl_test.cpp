@@ -26,7 +26,6 @@
 namespace kelo::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 std::string Invert(const char* options) {
   return std::string("Vantelisk.RenderScreenQuad(\"") + kInvertShader + "\", {tex_in: Vantelisk.m_texid_raw_input}, " +
@@ -846,13 +845,13 @@ class AskerPays : public ItemMembrane {
                                      "  GetParam: function (n) { return n === 'n' ? String(this.n) : this.said; } })"}});
   }
   struct Timed {
-    bool right;
-    Clock::duration took;
+    bool right = false;
+    Interval took;
   };
   Timed Frame(const std::vector<int>& items) {
-    const auto start = Clock::now();
-    const bool right = MaxDifference(RenderRgba(input_, kW, kH, items), Inverted(input_)) <= 1;
-    return {right, Clock::now() - start};
+    Timed timed;
+    timed.took = TimeOf([&] { timed.right = MaxDifference(RenderRgba(input_, kW, kH, items), Inverted(input_)) <= 1; });
+    return timed;
   }
 
   std::chrono::milliseconds budget_{kBudget};
@@ -872,7 +871,7 @@ TEST_P(AskerPays, ThroughABinding) {
   LogCapture log;
   const Timed frame = Frame({t, d, b, a});
   EXPECT_TRUE(frame.right) << "the answering item drew its own frame";
-  EXPECT_LT(frame.took, budget_ + kSlack);
+  EXPECT_TRUE(EndedWithin(frame.took, budget_ + kSlack));
   EXPECT_EQ(ItemText(a, "frames"), "1");
   EXPECT_EQ(ItemText(d, "said"), "20");
   EXPECT_EQ(ItemText(b, "said"), "b");
@@ -892,7 +891,7 @@ TEST_P(AskerPays, ThroughStoryBoard) {
   LogCapture log;
   const Timed frame = Frame({b, c, a});
   EXPECT_TRUE(frame.right) << "the answering item drew its own frame";
-  EXPECT_LT(frame.took, budget_ + kSlack);
+  EXPECT_TRUE(EndedWithin(frame.took, budget_ + kSlack));
   const int asked = std::stoi(ItemText(b, "n"));
   EXPECT_GT(asked, 10);
   EXPECT_LT(asked, 100000);
@@ -920,7 +919,7 @@ TEST_P(AskerPays, ForNestedAnswersTheOutermostAsker) {
   LogCapture log;
   const Timed frame = Frame({t, s, d});
   EXPECT_TRUE(frame.right);
-  EXPECT_LT(frame.took, budget_ + kSlack);
+  EXPECT_TRUE(EndedWithin(frame.took, budget_ + kSlack));
   EXPECT_EQ(ItemText(s, "frames"), "1");
   EXPECT_EQ(ItemText(d, "frames"), "1");
   EXPECT_EQ(ItemText(t, "said"), "nothing");
@@ -952,7 +951,7 @@ TEST_P(AskerPays, WhenTheAnswererAsksAboutItself) {
   LogCapture log;
   const Timed frame = Frame({t, a});
   EXPECT_TRUE(frame.right) << "the answering item drew its own frame";
-  EXPECT_LT(frame.took, budget_ + kSlack);
+  EXPECT_TRUE(EndedWithin(frame.took, budget_ + kSlack));
   EXPECT_EQ(ItemText(a, "frames"), "1");
   EXPECT_LT(std::stoi(ItemText(t, "n")), asks) << "the asker was stopped";
   EXPECT_EQ(log.Count(kStop), 1u) << log.text();
@@ -974,11 +973,12 @@ TEST_P(ItemMembrane, TheHostsPreparationReadsItemsAsData) {
   ASSERT_EQ(ItemText(item, "arm"), "armed");
   glViewport(1, 2, 30, 20);
   glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
-  const auto start = Clock::now();
   int items[] = {item};
-  vkPrepareGLResource(items, 1);
-  EXPECT_EQ(vkIsGLPrepared(items, 1), 1);
-  EXPECT_LT(Clock::now() - start, kSlack);
+  EXPECT_TRUE(EndedWithin(TimeOf([&] {
+                            vkPrepareGLResource(items, 1);
+                            EXPECT_EQ(vkIsGLPrepared(items, 1), 1);
+                          }),
+                          kSlack));
   GLint viewport[4] = {};
   GLfloat clear[4] = {};
   glGetIntegerv(GL_VIEWPORT, viewport);

@@ -62,12 +62,12 @@ TEST_P(ScriptBudget, EndlessCallbacksAreStoppedAndTheFrameGoesOn) {
     ASSERT_GT(endless, 0);
     ASSERT_TRUE(InvertingItemIsRight());
     LogCapture log;
-    const auto start = Clock::now();
+    const Stopwatch stopwatch;
     // The endless item draws nothing; the inverting item after it still draws.
     EXPECT_TRUE(FrameGives({endless, invert_}, Inverted(input_)));
-    const auto took = Clock::now() - start;
-    EXPECT_GE(took, budget_);
-    EXPECT_LT(took, budget_ + kLimit);
+    const Interval took = stopwatch.Read();
+    EXPECT_GE(took.wall, budget_);
+    EXPECT_TRUE(EndedWithin(took, budget_ + kLimit));
     EXPECT_TRUE(log.Has("duk error:RangeError: execution timeout")) << log.text();
     EXPECT_TRUE(NoItemFrameIsRight());
     EXPECT_EQ(vkItemSetParamd(endless, "v", 3.0), 1);
@@ -81,9 +81,9 @@ TEST_P(ScriptBudget, AnEndlessScriptJsMakesNoItem) {
                              "for (;;) { try { for (;;) {} } catch (e) {} }"}) {
     SCOPED_TRACE(script);
     LogCapture log;
-    const auto start = Clock::now();
+    const Stopwatch stopwatch;
     EXPECT_EQ(CreateItemInBudget({{"script.js", script}}), 0);
-    EXPECT_LT(Clock::now() - start, budget_ + kLimit);
+    EXPECT_TRUE(EndedWithin(stopwatch.Read(), budget_ + kLimit));
     // One line says why the item is not made.
     EXPECT_EQ(log.Count("execution timeout"), 1u) << log.text();
   }
@@ -97,24 +97,21 @@ TEST_P(ScriptBudget, AnotherThreadsLockedCallProceedsAfterTheStop) {
   ASSERT_GT(endless, 0);
   ASSERT_GT(other, 0);
   std::atomic<bool> frame_started{false};
-  std::atomic<int64_t> waited_ms{-1};
+  Interval waited{};
   int set_result = 0;
   std::thread caller([&] {
     while (!frame_started.load()) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the frame holds the mutex by now
-    const auto start = Clock::now();
+    const Stopwatch stopwatch;
     set_result = vkItemSetParamd(other, "v", 7.0);  // takes the global mutex
-    waited_ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    waited = stopwatch.Read();
   });
   frame_started = true;
-  const auto start = Clock::now();
-  RenderRgba(input_, kW, kH, {endless});
-  const auto frame = Clock::now() - start;
+  const Interval frame = TimeOf([&] { RenderRgba(input_, kW, kH, {endless}); });
   caller.join();
   EXPECT_EQ(set_result, 1);
-  EXPECT_GE(waited_ms.load(), 0);
-  EXPECT_LT(std::chrono::milliseconds(waited_ms.load()), budget_ + kLimit);
-  EXPECT_LT(frame, budget_ + kLimit);
+  EXPECT_TRUE(EndedWithin(waited, budget_ + kLimit));
+  EXPECT_TRUE(EndedWithin(frame, budget_ + kLimit));
   EXPECT_EQ(vkItemGetParamd(other, "v"), 7.0);
   EXPECT_TRUE(NoItemFrameIsRight());
   EXPECT_TRUE(InvertingItemIsRight());
@@ -286,9 +283,9 @@ class BuiltInBudget : public IsolationTest {
   void ExpectStoppedAtEvaluation(const BuiltInCall& c) {
     const auto budget = UseBudgetOf(c);
     LogCapture log;
-    const auto start = Clock::now();
+    const Stopwatch stopwatch;
     EXPECT_EQ(CreateItemInBudget({{"script.js", std::string(c.call) + "\n({})"}}), 0);
-    EXPECT_LT(Clock::now() - start, budget + kSlack);
+    EXPECT_TRUE(EndedWithin(stopwatch.Read(), budget + kSlack));
     EXPECT_TRUE(log.Has(c.error)) << log.text();
     EXPECT_TRUE(InvertingItemIsRight());
   }
@@ -305,23 +302,21 @@ class BuiltInBudget : public IsolationTest {
     ASSERT_EQ(vkItemSetParamd(other, "v", 5.0), 1);
     ASSERT_TRUE(InvertingItemIsRight());
     std::atomic<bool> frame_started{false};
-    Clock::duration waited{};
+    Interval waited{};
     double read = 0;
     std::thread caller([&] {
       while (!frame_started.load()) std::this_thread::yield();
       std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the frame holds the mutex by now
-      const auto start = Clock::now();
+      const Stopwatch stopwatch;
       read = vkItemGetParamd(other, "v");
-      waited = Clock::now() - start;
+      waited = stopwatch.Read();
     });
     LogCapture log;
     frame_started = true;
-    const auto start = Clock::now();
-    EXPECT_TRUE(FrameGives({item, invert_}, Inverted(input_)));
-    const auto frame = Clock::now() - start;
+    const Interval frame = TimeOf([&] { EXPECT_TRUE(FrameGives({item, invert_}, Inverted(input_))); });
     caller.join();
-    EXPECT_LT(frame, budget + kSlack);
-    EXPECT_LT(waited, budget + kSlack);
+    EXPECT_TRUE(EndedWithin(frame, budget + kSlack));
+    EXPECT_TRUE(EndedWithin(waited, budget + kSlack));
     EXPECT_EQ(read, 5.0);
     EXPECT_TRUE(log.Has(c.error)) << log.text();
     EXPECT_TRUE(InvertingItemIsRight());
@@ -340,15 +335,13 @@ class BuiltInBudget : public IsolationTest {
                            " } };\nDuktape.fin(item, function () { " + call + " });\nitem"}});
     ASSERT_GT(item, 0);
     LogCapture log;
-    auto start = Clock::now();
-    EXPECT_EQ(vkItemGetParamd(item, "x"), 0.0);
-    EXPECT_LT(Clock::now() - start, budget + kSlack) << "GetParam";
+    EXPECT_TRUE(EndedWithin(TimeOf([&] { EXPECT_EQ(vkItemGetParamd(item, "x"), 0.0); }), budget + kSlack))
+        << "GetParam";
     EXPECT_TRUE(log.Has(c.error)) << log.text();
     // The next frame destroys it: Destroy, then the finalizer once the script object is dropped.
     vkDestroyItem(item);
-    start = Clock::now();
-    EXPECT_TRUE(NoItemFrameIsRight());
-    EXPECT_LT(Clock::now() - start, 2 * budget + 2 * kSlack) << "Destroy and the finalizer";
+    EXPECT_TRUE(EndedWithin(TimeOf([&] { EXPECT_TRUE(NoItemFrameIsRight()); }), 2 * budget + 2 * kSlack))
+        << "Destroy and the finalizer";
     EXPECT_TRUE(log.Has("vkRenderItemsEx2: item " + std::to_string(item))) << log.text();
     EXPECT_TRUE(InvertingItemIsRight());
   }
@@ -379,29 +372,27 @@ TEST_P(BuiltInBudget, AnItemsErrorHooksNeverRunForAnotherItemsErrors) {
                                      " throw new Error('once');")}});
   ASSERT_GT(thrower, 0);
   ASSERT_TRUE(InvertingItemIsRight());
-  // The fastest of three frames: the machine is shared.
-  const auto frame_time = [&] {
-    Clock::duration fastest = Clock::duration::max();
-    for (int i = 0; i < 3; ++i) {
-      const auto start = Clock::now();
-      EXPECT_TRUE(FrameGives({thrower, invert_}, Inverted(input_)));
-      fastest = std::min(fastest, Clock::now() - start);
-    }
-    return fastest;
-  };
-  const auto alone = frame_time();
   const std::string slow_hook = std::string("function (e) { ") + slow_work + " return e; }";
-  const int hooks = CreateItem(
-      {{"script.js", "Duktape.errCreate = " + slow_hook + ";\nDuktape.errThrow = " + slow_hook +
-                         ";\n({ GetParam: function () { return typeof Duktape.errCreate + ' ' + typeof Duktape.errThrow; } })"}});
-  ASSERT_GT(hooks, 0);
-  EXPECT_EQ(ItemText(hooks, "hooks"), "undefined undefined");
-  const auto beside = frame_time();
-  vkDestroyItem(hooks);
-  ASSERT_TRUE(InvertingItemIsRight());
-  const auto after = frame_time();
-  EXPECT_LT(beside, 2 * alone + hook);
-  EXPECT_LT(after, 2 * alone + hook);
+  // The fastest of three frames of each, taken in turn: the machine is shared.
+  Interval alone{Clock::duration::max()}, beside{Clock::duration::max()}, after{Clock::duration::max()};
+  const auto frame = [&](Interval& fastest) {
+    const Interval took = TimeOf([&] { EXPECT_TRUE(FrameGives({thrower, invert_}, Inverted(input_))); });
+    if (took.wall < fastest.wall) fastest = took;
+  };
+  for (int round = 0; round < 3; ++round) {
+    frame(alone);
+    const int hooks = CreateItem(
+        {{"script.js", "Duktape.errCreate = " + slow_hook + ";\nDuktape.errThrow = " + slow_hook +
+                           ";\n({ GetParam: function () { return typeof Duktape.errCreate + ' ' + typeof Duktape.errThrow; } })"}});
+    ASSERT_GT(hooks, 0);
+    EXPECT_EQ(ItemText(hooks, "hooks"), "undefined undefined");
+    frame(beside);
+    vkDestroyItem(hooks);
+    ASSERT_TRUE(InvertingItemIsRight());
+    frame(after);
+  }
+  EXPECT_TRUE(EndedWithin(beside, 2 * alone.wall + hook));
+  EXPECT_TRUE(EndedWithin(after, 2 * alone.wall + hook));
   vkDestroyItem(thrower);
 }
 
@@ -410,9 +401,9 @@ TEST_P(BuiltInBudget, ScriptJsWhoseCompilingOutlastsTheBudgetMakesNoItem) {
   std::string ranges;
   for (int i = 0; i < 20000; ++i) ranges += "\\u0000-\\uffff";
   LogCapture log;
-  const auto start = Clock::now();
+  const Stopwatch stopwatch;
   EXPECT_EQ(CreateItemInBudget({{"script.js", "var r = /[" + ranges + "]/i;\n({})"}}), 0);
-  EXPECT_LT(Clock::now() - start, budget_ + kSlack);
+  EXPECT_TRUE(EndedWithin(stopwatch.Read(), budget_ + kSlack));
   EXPECT_TRUE(log.Has(kStopped)) << log.text();
   EXPECT_TRUE(InvertingItemIsRight());
 }
@@ -441,18 +432,15 @@ TEST_P(BuiltInBudget, LongBuiltInCallsInAFrameEndWithAScriptErrorAndTheFrameGoes
 TEST_P(BuiltInBudget, AnItemWhosePropertiesNeverAnswerHoldsEachCallWithinTheBound) {
   const char* endless = "function () { for (;;) {} }";
   const std::string script = std::string("new Proxy({}, { get: ") + endless + ", has: function () { return true; } })";
-  auto start = Clock::now();
-  const int item = CreateItem({{"script.js", script}});
-  EXPECT_LT(Clock::now() - start, budget_ + kSlack) << "creation";
+  int item = 0;
+  EXPECT_TRUE(EndedWithin(TimeOf([&] { item = CreateItem({{"script.js", script}}); }), budget_ + kSlack)) << "creation";
   if (item > 0) {
+    InvertingItem();
     for (int frame = 0; frame < 3; ++frame) {
-      start = Clock::now();
-      RenderRgba(input_, kW, kH, {item, InvertingItem()});
-      EXPECT_LT(Clock::now() - start, budget_ + kSlack) << "frame " << frame;
+      EXPECT_TRUE(EndedWithin(TimeOf([&] { RenderRgba(input_, kW, kH, {item, invert_}); }), budget_ + kSlack))
+          << "frame " << frame;
     }
-    start = Clock::now();
-    vkItemGetParamd(item, "x");
-    EXPECT_LT(Clock::now() - start, budget_ + kSlack) << "vkItemGetParamd";
+    EXPECT_TRUE(EndedWithin(TimeOf([&] { vkItemGetParamd(item, "x"); }), budget_ + kSlack)) << "vkItemGetParamd";
     vkDestroyItem(item);
   }
   EXPECT_TRUE(InvertingItemIsRight());
@@ -480,40 +468,40 @@ TEST_P(BuiltInDefaultBudget, ALongBuiltInCallIsBackWithinTheBudgetAndASecond) {
 // fastest of three each: the machine is shared).
 TEST_P(BuiltInDefaultBudget, ALongListAGoneItemKeptLeavesLaterDestructionsFast) {
   struct Fastest {
-    Clock::duration frame = Clock::duration::max();
-    Clock::duration destroy_all = Clock::duration::max();
+    Interval frame{Clock::duration::max()};
+    Interval destroy_all{Clock::duration::max()};
   };
-  const auto after_an_item_that_kept = [&](const std::string& keeping) {
+  const auto faster = [](Interval& fastest, const Interval& took) {
+    if (took.wall < fastest.wall) fastest = took;
+  };
+  // After an item that kept `keeping` is gone, a later item's destruction frame and
+  // vkDestroyAllItems, each kept where it is the fastest yet.
+  const auto after_an_item_that_kept = [&](const std::string& keeping, Fastest& fastest) {
     SetScriptTimeBudget(kRoomyBudget);
     const int keeper = CreateItem({{"script.js", keeping + "\n({})"}});
     SetScriptTimeBudget(budget_);
     EXPECT_GT(keeper, 0);
     vkDestroyItem(keeper);
     EXPECT_TRUE(NoItemFrameIsRight());  // the keeper's destruction frame
-    Fastest fastest;
-    for (int i = 0; i < 3; ++i) {
-      const int later = CreateItem({{"script.js", InvertingScript()}});
-      EXPECT_GT(later, 0);
-      vkDestroyItem(later);
-      auto start = Clock::now();
-      EXPECT_TRUE(NoItemFrameIsRight());
-      fastest.frame = std::min(fastest.frame, Clock::now() - start);
-      invert_ = 0;
-      EXPECT_TRUE(InvertingItemIsRight());
-      start = Clock::now();
-      vkDestroyAllItems();
-      fastest.destroy_all = std::min(fastest.destroy_all, Clock::now() - start);
-      invert_ = 0;
-    }
-    return fastest;
+    const int later = CreateItem({{"script.js", InvertingScript()}});
+    EXPECT_GT(later, 0);
+    vkDestroyItem(later);
+    faster(fastest.frame, TimeOf([&] { EXPECT_TRUE(NoItemFrameIsRight()); }));
+    invert_ = 0;
+    EXPECT_TRUE(InvertingItemIsRight());
+    faster(fastest.destroy_all, TimeOf([] { vkDestroyAllItems(); }));
+    invert_ = 0;
   };
-  const Fastest control = after_an_item_that_kept("var kept = {};");
-  const Fastest list =
-      after_an_item_that_kept("var kept = {}; for (var c = kept, i = 0; i < 4e5; i++) { c.n = {}; c = c.n; }");
-  // About as fast: within a tenth of a second, stretched by the machine's load when compared.
+  // Taken in turn, three of each, so that the machine's load weighs on both alike.
+  Fastest control, list;
+  for (int round = 0; round < 3; ++round) {
+    after_an_item_that_kept("var kept = {};", control);
+    after_an_item_that_kept("var kept = {}; for (var c = kept, i = 0; i < 4e5; i++) { c.n = {}; c = c.n; }", list);
+  }
+  // About as fast: within a tenth of a second.
   constexpr TimeBound kCloseTo{0ms, 100ms * kTreeFactor};
-  EXPECT_LT(list.frame, control.frame + kCloseTo);
-  EXPECT_LT(list.destroy_all, control.destroy_all + kCloseTo);
+  EXPECT_TRUE(EndedWithin(list.frame, control.frame.wall + kCloseTo));
+  EXPECT_TRUE(EndedWithin(list.destroy_all, control.destroy_all.wall + kCloseTo));
 }
 
 // The budget does not depend on the GL context: one context is enough.

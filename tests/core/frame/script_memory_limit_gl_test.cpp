@@ -52,7 +52,6 @@ constexpr bool kFastTree = true;
 // caches.
 constexpr uint64_t kResidentKept = kResidentSlack / 2;
 
-using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kBudget{1000};
 constexpr auto kCallBound = PromisedBound(kBudget);
 
@@ -136,9 +135,9 @@ TEST_P(ScriptMemoryLimit, ARefusedRequestEndsItsFrameWithinTheBudget) {
     {
       // Only the frame is timed.
       const ScopedScriptBudget timed(kBudget);
-      const auto start = Clock::now();
-      EXPECT_TRUE(FrameGives(items, Inverted(input_))) << "the good item draws in the same frame";
-      EXPECT_LT(Clock::now() - start, kCallBound);
+      EXPECT_TRUE(EndedWithin(
+          TimeOf([&] { EXPECT_TRUE(FrameGives(items, Inverted(input_))) << "the good item draws in the same frame"; }),
+          kCallBound));
     }
     EXPECT_LT(PeakResidentBytes(), resident_before + kMaxScriptHeapBytes + kResidentSlack);
     for (size_t i = 0; i + 1 < items.size(); ++i) vkDestroyItem(items[i]);
@@ -233,10 +232,10 @@ TEST_P(ScriptMemoryLimit, TheLibrarysOwnRealmStaysWellInsideItsLimit) {
     items.push_back(CreateItem({{"script.js", "({ RenderNonFace: function () {} })"}}));
     ASSERT_GT(items.back(), 0);
   }
-  const auto start = Clock::now();
-  const int one_more = CreateItem({{"script.js", "({})"}});
+  int one_more = 0;
+  EXPECT_TRUE(EndedWithin(TimeOf([&] { one_more = CreateItem({{"script.js", "({})"}}); }),
+                          PromisedBound(kDefaultScriptTimeBudget)));
   EXPECT_GT(one_more, 0);
-  EXPECT_LT(Clock::now() - start, PromisedBound(kDefaultScriptTimeBudget));
   items.push_back(one_more);
   items.push_back(invert_);
   EXPECT_TRUE(FrameGives(items, Inverted(input_)));
@@ -443,9 +442,7 @@ TEST_P(ScriptMemoryLimit, ACreationThatCannotFitIsRefusedAtOnce) {
   for (const char* script : {plain, "var keep = new ArrayBuffer(1 << 20);\n({})"}) {
     SCOPED_TRACE(script);
     LogCapture log;
-    const auto start = Clock::now();
-    EXPECT_EQ(CreateItem({{"script.js", script}}), 0);
-    EXPECT_LT(Clock::now() - start, kAtOnce);
+    EXPECT_TRUE(EndedWithin(TimeOf([&] { EXPECT_EQ(CreateItem({{"script.js", script}}), 0); }), kAtOnce));
     EXPECT_EQ(log.Count("no room for another item"), 1u) << log.text();
   }
   items.push_back(invert_);

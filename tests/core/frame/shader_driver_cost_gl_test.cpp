@@ -113,16 +113,14 @@ const Route kRoutes[] = {
 class ShaderDriverCost : public IsolationTest {
  protected:
   // One item's frame drawing `text` on `route`: what its call gave, and how long the frame took.
-  std::string DrawThrough(const Route& route, const CostText& text, Clock::duration& took) {
+  std::string DrawThrough(const Route& route, const CostText& text, Interval& took) {
     const uint64_t seed = uint64_t(Clock::now().time_since_epoch().count());
     const std::string script = AttemptingScript(
         "RenderNonFace", "var TEXT = " + ScriptString(route.screen_quad ? text.ScreenQuad(seed) : text.Fragment(seed)) +
                              ";\nattempt('call', function () { " + route.body + " });");
     const int item = CreateItem({{"script.js", script}});
     if (item <= 0) return "no item";
-    const auto start = Clock::now();
-    RenderRgba(input_, kW, kH, {item});
-    took = Clock::now() - start;
+    took = TimeOf([&] { RenderRgba(input_, kW, kH, {item}); });
     const std::string gave = ItemText(item, "call");
     vkDestroyItem(item);
     return gave;
@@ -130,9 +128,7 @@ class ShaderDriverCost : public IsolationTest {
 
   // The next frame, of another item, is right and within its budget.
   void NextItemIsRight() {
-    const auto start = Clock::now();
-    EXPECT_TRUE(InvertingItemIsRight());
-    EXPECT_LT(Clock::now() - start, kPromised);
+    EXPECT_TRUE(EndedWithin(TimeOf([&] { EXPECT_TRUE(InvertingItemIsRight()); }), kPromised));
   }
 };
 
@@ -146,7 +142,7 @@ TEST_P(ShaderDriverCost, TheWorstTextOfEachShapeTheCheckLetsThroughIsDrawnWithin
     EXPECT_TRUE(CostRefused(shape, worst + 1));
     for (const Route& route : kRoutes) {
       SCOPED_TRACE(route.name);
-      Clock::duration took{};
+      Interval took{};
       std::string gave = DrawThrough(route, shape.make(worst), took);
       // The screen quad's program wraps the text in the library's own, which the second check
       // measures whole: its worst accepted text is a little shorter, and what it refuses answers 0.
@@ -155,7 +151,7 @@ TEST_P(ShaderDriverCost, TheWorstTextOfEachShapeTheCheckLetsThroughIsDrawnWithin
         gave = DrawThrough(route, shape.make(n), took);
       }
       EXPECT_EQ(gave, route.screen_quad ? "1" : "drawn");
-      EXPECT_LT(took, kPromised);
+      EXPECT_TRUE(EndedWithin(took, kPromised));
       NextItemIsRight();
     }
   }
@@ -178,17 +174,18 @@ TEST_P(ShaderDriverCost, TextPastTheBoundsIsRefusedWithOneLineQuicklyOnEveryRout
     const CostText text = shape.make(row.n);
     {
       LogCapture log;
-      const auto start = Clock::now();
-      EXPECT_FALSE(ShaderTextAllowed("a technique's program", text.Fragment(row.n), GL_FRAGMENT_SHADER));
-      EXPECT_LT(Clock::now() - start, kRefusedWithin);
+      const std::string fragment = text.Fragment(row.n);
+      EXPECT_TRUE(EndedWithin(
+          TimeOf([&] { EXPECT_FALSE(ShaderTextAllowed("a technique's program", fragment, GL_FRAGMENT_SHADER)); }),
+          kRefusedWithin));
       EXPECT_EQ(log.Count("the shader text is refused: "), 1u) << log.text();
     }
     for (const Route& route : kRoutes) {
       SCOPED_TRACE(route.name);
-      Clock::duration took{};
+      Interval took{};
       const std::string gave = DrawThrough(route, text, took);
       EXPECT_EQ(gave.find(std::string("error: ") + route.call + ": the shader text is refused: "), 0u) << gave;
-      EXPECT_LT(took, kPromised);
+      EXPECT_TRUE(EndedWithin(took, kPromised));
       NextItemIsRight();
     }
   }

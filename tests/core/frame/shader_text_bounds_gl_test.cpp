@@ -108,9 +108,8 @@ TEST_P(ShaderTextBounds, TextPastABoundIsAScriptErrorOnEveryRouteAndTheNextItemD
         SCOPED_TRACE(std::string(route.name) + ", " + text.name);
         const int item = CreateItem({{"script.js", RefusingItemScript(route, text)}});
         ASSERT_GT(item, 0);
-        const auto start = std::chrono::steady_clock::now();
-        RenderRgba(input_, kW, kH, {item});
-        EXPECT_LT(std::chrono::steady_clock::now() - start, PromisedBound(kDefaultScriptTimeBudget));
+        EXPECT_TRUE(EndedWithin(TimeOf([&] { RenderRgba(input_, kW, kH, {item}); }),
+                                PromisedBound(kDefaultScriptTimeBudget)));
         const std::string refusal = ItemText(item, "refusal");
         EXPECT_EQ(refusal.find(std::string("error: ") + route.call + ": the shader text is refused: " + text.refusal),
                   0u)

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -174,24 +175,25 @@ class ShaderTrial : public IsolationTest {
   struct Frame {
     int item = 0;
     std::chrono::milliseconds budget{0};
-    Clock::duration took{};
+    Interval took{};
     std::vector<std::string> refused;
     uint64_t growth = 0;
   };
   Frame FrameOf(const std::string& script, std::chrono::milliseconds budget) {
+    return FrameOf(CreateItem({{"script.js", script}}), budget);
+  }
+  Frame FrameOf(int item, std::chrono::milliseconds budget) {
     Frame f;
     f.budget = budget;
-    f.item = CreateItem({{"script.js", script}});
+    f.item = item;
     EXPECT_GT(f.item, 0);
     LogCapture log;
     const uint64_t idle = ResidentBytes();
     ResetPeakResident();
-    const auto start = Clock::now();
-    {
+    f.took = TimeOf([&] {
       const ScopedScriptBudget scoped(budget);
       RenderRgba(input_, kW, kH, {f.item});
-    }
-    f.took = Clock::now() - start;
+    });
     const uint64_t peak = PeakResidentBytes();
     f.growth = peak > idle ? peak - idle : 0;
     f.refused = RefusedLines(log);
@@ -243,9 +245,7 @@ class ShaderTrial : public IsolationTest {
   }
 
   void NextItemIsRight() {
-    const auto start = Clock::now();
-    EXPECT_TRUE(InvertingItemIsRight());
-    EXPECT_LT(Clock::now() - start, PromisedBound(kDefaultScriptTimeBudget));
+    EXPECT_TRUE(EndedWithin(TimeOf([&] { EXPECT_TRUE(InvertingItemIsRight()); }), PromisedBound(kDefaultScriptTimeBudget)));
   }
 };
 
@@ -260,7 +260,7 @@ TEST_P(ShaderTrial, TextsThatHeldHostsAreRefusedWithinTheBudgetWithOneLine) {
       SCOPED_TRACE("gl");
       const std::chrono::milliseconds budget = TrialBudgetFor(GlScript, CheapFragment);
       const Frame f = FrameOf(GlScript(fragment), budget);
-      EXPECT_LT(f.took, PromisedBound(budget));
+      EXPECT_TRUE(EndedWithin(f.took, PromisedBound(budget)));
       ExpectOneRefusal(f, {"gl.compileShader", "gl.linkProgram"}, {kPastTime, kPastMemory});
       EXPECT_LT(f.growth, kHostGrowth);
       vkDestroyItem(f.item);
@@ -272,7 +272,7 @@ TEST_P(ShaderTrial, TextsThatHeldHostsAreRefusedWithinTheBudgetWithOneLine) {
     ASSERT_EQ(MeasureShaderText(text, GL_FRAGMENT_SHADER).refusal, "");
     const std::chrono::milliseconds budget = TrialBudgetFor(ScreenQuadScript, CheapScreenQuad);
     const Frame f = FrameOf(ScreenQuadScript(text), budget);
-    EXPECT_LT(f.took, PromisedBound(budget));
+    EXPECT_TRUE(EndedWithin(f.took, PromisedBound(budget)));
     ExpectOneRefusal(f, {"Vantelisk.RenderScreenQuad"}, {kPastTime, kPastMemory});
     EXPECT_LT(f.growth, kHostGrowth);
     vkDestroyItem(f.item);
@@ -451,12 +451,11 @@ TEST_P(ShaderTrial, TwoItemsBuildInOneFrameEachUnderItsOwnBudget) {
   ASSERT_GT(c, 0);
   ASSERT_GT(d, 0);
   LogCapture log;
-  const auto start = Clock::now();
-  {
-    const ScopedScriptBudget timed(budget);
-    RenderRgba(input_, kW, kH, {c, d});
-  }
-  EXPECT_LT(Clock::now() - start, 2 * PromisedBound(budget));
+  EXPECT_TRUE(EndedWithin(TimeOf([&] {
+                            const ScopedScriptBudget timed(budget);
+                            RenderRgba(input_, kW, kH, {c, d});
+                          }),
+                          2 * PromisedBound(budget)));
   // A line of each item's own: its program refused, or, where its compile took the whole of its
   // budget, the budget's stop.
   for (const int item : {c, d}) {
@@ -558,7 +557,7 @@ TEST_P(ShaderTrial, WhereTheProcessCannotServeOneLineSaysSoAndTheCheckAloneBound
       EXPECT_TRUE(RefusedLines(log).empty()) << log.text();
       vkDestroyItem(blur);
       const Frame f = FrameOf(GlScript(Fragment(slow)), budget);
-      EXPECT_LT(f.took, PromisedBound(budget));
+      EXPECT_TRUE(EndedWithin(f.took, PromisedBound(budget)));
       ExpectOneRefusal(f, {"gl.compileShader", "gl.linkProgram"}, {kPastTime});
       vkDestroyItem(f.item);
     }
@@ -579,41 +578,51 @@ TEST_P(ShaderTrial, AStartTheBuildWaitsForCostsTheItemNothingOfItsBudget) {
                                                  " attempt('after', function () { return 'ran'; });");
   };
   // Its frame as it runs here now, each the first build of a process started just before, and how
-  // long those starts took: the item's budget is twice that frame, and the start the build then
-  // waits for is as long as the whole budget, or as what is left of the second a build waits for a
-  // start besides twice the process's own start. With the item's work it would spend the budget
-  // were the wait charged to it.
-  std::chrono::nanoseconds work{0}, process_start{0};
+  // long those starts took.
+  std::chrono::nanoseconds slowest_work{0}, fastest_work = std::chrono::nanoseconds::max();
+  std::chrono::nanoseconds slowest_start{0}, fastest_start = std::chrono::nanoseconds::max();
   for (int run = 0; run < 3; ++run) {
     testing::SetShaderTrialExecutable("");
-    process_start = std::max<std::chrono::nanoseconds>(process_start, AwaitTrialStart(true));
+    const std::chrono::nanoseconds process_start = AwaitTrialStart(true);
+    slowest_start = std::max(slowest_start, process_start);
+    fastest_start = std::min(fastest_start, process_start);
     ASSERT_GT(testing::ShaderTrialPid(), 0);
     const Frame f = FrameOf(script(), kRoomyBudget);
     EXPECT_EQ(ItemText(f.item, "after"), "ran");
     vkDestroyItem(f.item);
-    work = std::max<std::chrono::nanoseconds>(work, f.took);
+    slowest_work = std::max<std::chrono::nanoseconds>(slowest_work, f.took.wall);
+    fastest_work = std::min<std::chrono::nanoseconds>(fastest_work, f.took.wall);
   }
-  const std::chrono::milliseconds budget =
-      std::max(std::chrono::milliseconds(150), std::chrono::ceil<std::chrono::milliseconds>(2 * work));
-  const auto left_of_the_wait =
-      std::chrono::milliseconds(900) - std::chrono::ceil<std::chrono::milliseconds>(2 * process_start);
-  const std::chrono::milliseconds start = std::min(budget, left_of_the_wait);
-  if (start < std::chrono::milliseconds(50))
-    GTEST_SKIP() << "the process starts here in " << std::chrono::ceil<std::chrono::milliseconds>(process_start).count()
-                 << " ms, near the second a build waits for a start";
+  // The start the build waits for is a wait before the process's own start: with the slowest start
+  // seen here, well within the second a host call waits for starts. The item's budget is that
+  // start at the least and half its fastest frame, so that charged to the item the start would
+  // leave too little for its work; or twice its slowest frame, where that is more.
+  const auto ms = [](std::chrono::nanoseconds d) { return std::chrono::ceil<std::chrono::milliseconds>(d); };
+  const std::chrono::milliseconds wait =
+      std::max(std::chrono::milliseconds(0), std::chrono::milliseconds(800) - ms(slowest_start));
+  const std::chrono::milliseconds budget = std::max(
+      {std::chrono::milliseconds(150), wait + ms(fastest_start) + ms(fastest_work / 2), ms(2 * slowest_work)});
   const std::string dir = ScriptsDir();
   mkdir(dir.c_str(), 0700);
   const std::string slow = dir + "/slow";
-  std::ofstream(slow) << "#!/bin/sh\nsleep " << start.count() / 1000 << "." << std::setfill('0') << std::setw(3)
-                      << start.count() % 1000 << "\nexec '" << testing::ShaderTrialExecutableBesideLibrary()
+  std::ofstream(slow) << "#!/bin/sh\nsleep " << wait.count() / 1000 << "." << std::setfill('0') << std::setw(3)
+                      << wait.count() % 1000 << "\nexec '" << testing::ShaderTrialExecutableBesideLibrary()
                       << "' \"$@\"\n";
   chmod(slow.c_str(), 0700);
+  // The item is made first: the whole start falls in its frame.
+  const int item = CreateItem({{"script.js", script()}});
   testing::SetShaderTrialExecutable(slow);
-  const Frame f = FrameOf(script(), budget);
-  EXPECT_GE(f.took, start) << "the build waited for the start in the item's call, under a budget of " << budget.count() << " ms";
-  EXPECT_TRUE(f.refused.empty()) << f.refused[0];
-  EXPECT_EQ(ItemText(f.item, "quad"), "1");
-  EXPECT_EQ(ItemText(f.item, "after"), "ran");
+  const Frame f = FrameOf(item, budget);
+  const std::string under = "under a budget of " + std::to_string(budget.count()) + " ms, the start waiting " +
+                            std::to_string(wait.count()) + " ms before the process's own, which took " +
+                            std::to_string(ms(fastest_start).count()) + " to " +
+                            std::to_string(ms(slowest_start).count()) + " ms here, and the item's frame " +
+                            std::to_string(ms(fastest_work).count()) + " to " +
+                            std::to_string(ms(slowest_work).count()) + " ms";
+  EXPECT_GE(f.took.wall, wait) << "the build waited for the start in the item's call, " << under;
+  EXPECT_TRUE(f.refused.empty()) << f.refused[0] << "\n" << under;
+  EXPECT_EQ(ItemText(f.item, "quad"), "1") << under;
+  EXPECT_EQ(ItemText(f.item, "after"), "ran") << under;
   vkDestroyItem(f.item);
 }
 

@@ -113,9 +113,7 @@ class ShaderVariants : public IsolationTest {
     const ScopedScriptBudget scoped(budget);
     for (int i = 0; i < frames; ++i) {
       SCOPED_TRACE("frame " + std::to_string(i));
-      const auto start = Clock::now();
-      RenderRgba(input_, kW, kH, {item});
-      EXPECT_LT(Clock::now() - start, PromisedBound(budget));
+      EXPECT_TRUE(EndedWithin(TimeOf([&] { RenderRgba(input_, kW, kH, {item}); }), PromisedBound(budget)));
     }
   }
 };
@@ -162,7 +160,9 @@ TEST_P(ShaderVariants, AHeavyVertexStageFedFromABufferEndsEachFrameWithinTheBudg
 
 TEST_P(ShaderVariants, DrawsThatAreSlowOnlyToDrawEndTheFrameOnceTheBudgetIsSpent) {
   // A program of one build, its every draw into a target of its own waited for: the frame's draws
-  // end with its budget, not a quarter of a million script steps later.
+  // end with its budget, not a quarter of a million script steps later. Its first four frames draw
+  // once: the first builds it, untimed; the next three are the work a timed frame's first draw
+  // is, measured here now.
   const std::string fragment = "#version 400\nin vec2 st; out vec4 o;\nvoid main(){ float y = st.x; " +
                                Repeated("y = sin(y * 1.1) + cos(y); ", 40) + "o = vec4(y); }\n";
   const int item = CreateItem({{"script.js", ProgramScript(kPlainVertex, fragment, R"JS(
@@ -177,9 +177,20 @@ TEST_P(ShaderVariants, DrawsThatAreSlowOnlyToDrawEndTheFrameOnceTheBudgetIsSpent
     gl.bindFramebuffer(gl.FRAMEBUFFER, ITEM.fbo);
     gl.viewport(0, 0, 512, 512);
     ITEM.use();
+    if (ITEM.frames <= 4) { ITEM.draw(); gl.finish(); return; }
     for (;;) { ITEM.draw(); gl.finish(); })JS")}});
-  EachFrameWithinTheBudget(item, std::chrono::milliseconds(300), 3);
-  EXPECT_GT(std::stoi(ItemText(item, "drawn")), 0);
+  ASSERT_GT(item, 0);
+  std::chrono::nanoseconds frame{0};
+  {
+    const ScopedScriptBudget untimed(kRoomyBudget);
+    RenderRgba(input_, kW, kH, {item});
+    frame = SlowestOfThree([&] { RenderRgba(input_, kW, kH, {item}); });
+  }
+  ASSERT_EQ(ItemText(item, "drawn"), "4");
+  // The short budget, or room for a first draw where that is more.
+  const std::chrono::milliseconds budget = BudgetBeside(frame, std::chrono::milliseconds(300));
+  EachFrameWithinTheBudget(item, budget, 3);
+  EXPECT_GT(std::stoi(ItemText(item, "drawn")), 4) << "under a budget of " << budget.count() << " ms";
   vkDestroyItem(item);
 }
 

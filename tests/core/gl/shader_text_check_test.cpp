@@ -151,9 +151,10 @@ TEST(ShaderTextCheck, TheCheckItselfIsQuickOnTheWorstTextsAndOnASmallStack) {
   };
   test::OnThreadStack(test::kSmallStack, [&] {
     for (const Row& r : rows) {
-      const auto start = std::chrono::steady_clock::now();
-      const ShaderTextMeasure m = MeasureShaderText(r.text, GL_FRAGMENT_SHADER);
-      EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * test::kOverrun) << r.text.substr(0, 40);
+      ShaderTextMeasure m;
+      EXPECT_TRUE(test::EndedWithin(test::TimeOf([&] { m = MeasureShaderText(r.text, GL_FRAGMENT_SHADER); }),
+                                    2 * test::kOverrun))
+          << r.text.substr(0, 40);
       EXPECT_EQ(!m.refusal.empty(), r.refused) << r.text.substr(0, 40) << ": " << m.refusal;
     }
   });

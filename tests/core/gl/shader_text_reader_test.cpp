@@ -137,9 +137,8 @@ TEST(ShaderTextReader, ExpandsTheLinesOfIfElifAndLineWithinTheBound) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    const auto start = std::chrono::steady_clock::now();
-    const ShaderTextReading reading = ReadShaderText(r.text);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, test::kOverrun);
+    ShaderTextReading reading;
+    EXPECT_TRUE(test::EndedWithin(test::TimeOf([&] { reading = ReadShaderText(r.text); }), test::kOverrun));
     if (r.tokens == 0) {
       EXPECT_NE(reading.refusal, "");
     } else {
@@ -240,9 +239,8 @@ TEST(ShaderTextReader, ReadsHostileTextQuicklyAndWithoutRecursing) {
   std::vector<ShaderTextReading> readings;
   OnThreadStack(kSmallStack, [&] {
     for (const std::string& text : texts) {
-      const auto start = std::chrono::steady_clock::now();
-      readings.push_back(ReadShaderText(text));
-      EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * test::kOverrun) << text.substr(0, 40);
+      EXPECT_TRUE(test::EndedWithin(test::TimeOf([&] { readings.push_back(ReadShaderText(text)); }), 2 * test::kOverrun))
+          << text.substr(0, 40);
     }
   });
   ASSERT_EQ(readings.size(), std::size(texts));

@@ -265,23 +265,44 @@ TEST_P(ShaderTrialHost, AHostThatReapsEveryChildAtItsEndEndsAtOnce) {
   HostProcess host([variant = GetParam()](int report) {
     EglContext egl;
     Tell(report, SetUpHost(egl, variant));
-    // A worker of its own, then the end common in C hosts: every child reaped.
+    const ThreadWaits ending = ThreadWaits::Now();
+    // A worker of its own, then the end common in C hosts: every child reaped (each once what it
+    // waited for a core is read).
     if (fork() == 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       _exit(7);
     }
+    std::chrono::nanoseconds children{0};
     int worker = 0;
-    while (wait(&worker) > 0) {
+    for (siginfo_t child{}; waitid(P_ALL, 0, &child, WEXITED | WNOWAIT) == 0;) {
+      children += ThreadWaits::Now(child.si_pid).Total();
+      waitpid(child.si_pid, &worker, 0);
     }
+    // How long its threads and its worker waited for a core meanwhile, and its own thread's wait
+    // as it ends.
+    const ThreadWaits end = ThreadWaits::Now();
+    Tell(report, children + end.Since(ending));
+    Tell(report, end.Of(getpid()));
     _exit(WIFEXITED(worker) ? WEXITSTATUS(worker) : 9);
   });
   const pid_t trial = host.Read<pid_t>();
   ASSERT_GT(trial, 0);
-  const auto start = std::chrono::steady_clock::now();
-  const int status = host.Status(std::chrono::seconds(30));
+  const Stopwatch stopwatch;
+  // Its end, read before it is reaped: what its thread waited for a core on its way out.
+  siginfo_t ended{};
+  for (const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       ended.si_pid == 0 && std::chrono::steady_clock::now() < give_up;) {
+    if (waitid(P_PID, id_t(host.pid()), &ended, WEXITED | WNOHANG | WNOWAIT) != 0) break;
+    if (ended.si_pid == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  Interval took = stopwatch.Read();
+  const std::chrono::nanoseconds exiting = ThreadWaits::Now(host.pid()).Of(host.pid());
+  const int status = host.Status(std::chrono::seconds(1));
   if (status < 0) kill(trial, SIGKILL);
   ASSERT_GE(status, 0) << "the host waits on the trial for ever";
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100) + kAtOnce);
+  took.waited += host.Read<std::chrono::nanoseconds>();
+  took.waited += std::max(exiting - host.Read<std::chrono::nanoseconds>(), std::chrono::nanoseconds(0));
+  EXPECT_TRUE(EndedWithin(took, std::chrono::milliseconds(100) + kAtOnce));
   EXPECT_EQ(WEXITSTATUS(status), 7) << "the host reaped its worker";
   // Its end closed the trial's socket: the trial ends too.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -459,16 +480,13 @@ TEST_P(ShaderTrialHost, AHostCallWaitsForTheTrialsStartAtMostASecondInAll) {
     if (!egl.Create(variant) || vkSetup(nullptr, 0, nullptr) != 1) _exit(2);
     kelo::testing::SetShaderTrialExecutable(script);
     SetScriptTimeBudget(kRoomyBudget);
-    const auto start = std::chrono::steady_clock::now();
-    {
-      const ExportBudgetScope call;
-      for (int i = 0; i < 10; ++i) Admitted(std::string(kCheapFragment).insert(25, std::string(size_t(i + 1), ' ')));
-    }
-    Tell(report, std::chrono::steady_clock::now() - start);
+    Tell(report, TimeOf([] {
+           const ExportBudgetScope call;
+           for (int i = 0; i < 10; ++i) Admitted(std::string(kCheapFragment).insert(25, std::string(size_t(i + 1), ' ')));
+         }));
     kelo::testing::SetShaderTrialExecutable("");
   });
-  const auto took = host.Read<std::chrono::steady_clock::duration>();
-  EXPECT_LT(took, std::chrono::seconds(1) + kAtOnce);
+  EXPECT_TRUE(EndedWithin(host.Read<Interval>(), std::chrono::seconds(1) + kAtOnce));
   host.Status(std::chrono::seconds(60));
   std::filesystem::remove_all(ScriptsDir());
 }

@@ -202,9 +202,7 @@ TEST_F(SettingsTest, TheItemTimeBudgetIsTheHostsToSet) {
   constexpr milliseconds kBudget{50};
   ASSERT_EQ(vkSetItemTimeBudget(int(kBudget.count())), 1);
   EXPECT_EQ(ScriptTimeBudget(), kBudget);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(vkItemGetParamd(item, "endless"), 0.0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, PromisedBound(kBudget));
+  EXPECT_TRUE(EndedWithin(TimeOf([&] { EXPECT_EQ(vkItemGetParamd(item, "endless"), 0.0); }), PromisedBound(kBudget)));
   {
     LogCapture log(3);
     EXPECT_EQ(vkSetItemTimeBudget(-1), 0);

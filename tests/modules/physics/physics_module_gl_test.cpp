@@ -191,10 +191,9 @@ TEST_F(PhysicsItem, TheWorstPileOfTheBoundStepsWithinTheBudgetAndTheItemsMemory)
   StdCapture quiet;
   for (int frame = 1; frame <= 4; ++frame) {
     clock.Advance(100000);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(RenderRgba(input, 32, 24, {item}, 0x1F0, frame), input);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, PromisedBound(kDefaultScriptTimeBudget)) << "frame " << frame;
+    EXPECT_TRUE(EndedWithin(TimeOf([&] { EXPECT_EQ(RenderRgba(input, 32, 24, {item}, 0x1F0, frame), input); }),
+                            PromisedBound(kDefaultScriptTimeBudget)))
+        << "frame " << frame;
   }
   quiet.Take();
   EXPECT_EQ(log.Count("pass through each other"), 1) << log.text();
@@ -203,9 +202,7 @@ TEST_F(PhysicsItem, TheWorstPileOfTheBoundStepsWithinTheBudgetAndTheItemsMemory)
   EXPECT_LT(counted, kMaxRealmScriptBytes);
   EXPECT_LT(ResidentBytes(), resident_before + counted + kResidentSlack) << "counted " << counted;
   vkDestroyItem(item);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(RenderRgba(input, 32, 24, {}, 0x1F0, 5), input);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, kAtOnce);
+  EXPECT_TRUE(EndedWithin(TimeOf([&] { EXPECT_EQ(RenderRgba(input, 32, 24, {}, 0x1F0, 5), input); }), kAtOnce));
 }
 
 }  // namespace

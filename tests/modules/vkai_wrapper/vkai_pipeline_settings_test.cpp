@@ -92,28 +92,25 @@ TEST_F(PipelineTest, LockedSettingsWaitForTheRunAndDirectOnesDoNot) {
   Watchdog dog;
   LoadAll();
   pipe.SetUsePipeline(true);
-  // A run long enough that a busy machine's direct settings are far shorter.
-  // (at most 4 s: the test's watchdog waits 20 s for all of its runs)
-  const auto delay = std::min(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  1000ms * kelo::test::kTreeFactor * kelo::test::LoadSlowdown()),
-                              std::chrono::milliseconds(4000));
+  // A run far longer than a direct setting takes on a free core.
+  const std::chrono::milliseconds delay = 1000ms * kelo::test::kTreeFactor;
   VKAITEST_SetProcessDelayUs(int(std::chrono::microseconds(delay).count()));
   VKAITEST_ClearTrace();
   auto in_run = [] {
     while (CountCalls("VKAI_FaceProcessorProcess2ResultThreadSafe") == 0) std::this_thread::sleep_for(1ms);
   };
-  auto timed = [](const std::function<void()>& f) {
-    auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::steady_clock::now() - start;
-  };
+  using kelo::test::EndedWithin;
+  using kelo::test::TimeOf;
 
   Run(0, uint64_t(VKAITYPE_FACEPROCESSOR));
   in_run();
-  EXPECT_LT(timed([&] { pipe.FaceProcessorSetDetectSmallFace(1); }), delay / 2);
-  EXPECT_LT(timed([&] { EXPECT_TRUE(pipe.FaceProcessorSetUseCaptureEyeLookCam(true)); }), delay / 2);
-  EXPECT_LT(timed([&] { pipe.SetModelToCPU(); }), delay / 2);
-  EXPECT_GT(timed([&] { pipe.FaceProcessorSetFov(33.0f); }), delay / 4);
+  const kelo::test::Stopwatch since_the_run_began;
+  EXPECT_TRUE(EndedWithin(TimeOf([&] { pipe.FaceProcessorSetDetectSmallFace(1); }), delay / 2));
+  EXPECT_TRUE(EndedWithin(TimeOf([&] { EXPECT_TRUE(pipe.FaceProcessorSetUseCaptureEyeLookCam(true)); }), delay / 2));
+  EXPECT_TRUE(EndedWithin(TimeOf([&] { pipe.SetModelToCPU(); }), delay / 2));
+  // The locked one ends with the run, a whole delay after the run began.
+  pipe.FaceProcessorSetFov(33.0f);
+  EXPECT_GT(since_the_run_began.Read().wall, delay / 2);
   // The locked setting came in after the run's processing call; the direct ones during it.
   auto calls = CallsLike({"VKAI_FaceProcessorProcess2ResultThreadSafe", "VKAI_FaceProcessorSetDetectSmallFace",
                           "VKAI_FaceProcessorSetFov", "VKAI_SetModelToCPU"});

@@ -235,15 +235,14 @@ TEST_F(WrapperTest, AnAsyncFrameDoesNotWaitForASlowRun) {
   Watchdog dog(std::chrono::seconds(20));
   LoadAll();
   w.SetUseAsyncInference(true);
-  // A run long enough that a busy machine's frame is far shorter.
-  const auto run = std::min(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::seconds(1) * kelo::test::kTreeFactor * kelo::test::LoadSlowdown()),
-                            std::chrono::milliseconds(8000));  // within the 20 s watchdog
+  // A run far longer than the frame takes on a free core.
+  const std::chrono::milliseconds run = std::chrono::seconds(1) * kTreeFactor;
   VKAITEST_SetProcessDelayUs(int(std::chrono::microseconds(run).count()));
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(Infer(), nullptr);  // the first asynchronous frame has no result yet
-  EXPECT_TRUE(w.AIOnDemandIsModelLoaded(256));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, run / 2);
+  EXPECT_TRUE(EndedWithin(TimeOf([&] {
+                            EXPECT_EQ(Infer(), nullptr);  // the first asynchronous frame has no result yet
+                            EXPECT_TRUE(w.AIOnDemandIsModelLoaded(256));
+                          }),
+                          run / 2));
 }
 
 TEST_F(WrapperTest, SwitchingAsyncModeClearsTheFrameState) {

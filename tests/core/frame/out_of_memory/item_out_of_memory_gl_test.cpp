@@ -14,7 +14,6 @@
 namespace kelo::test {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 using ItemOutOfMemory = UntimedTest;
 
@@ -47,9 +46,8 @@ TEST_P(ItemOutOfMemory, AnItemOutOfMemoryPastItsBudgetEndsItsFrames) {
       SCOPED_TRACE("frame " + std::to_string(frame));
       const Watchdog hang(std::chrono::seconds(60));  // a call that never returns fails the test
       const ScopedScriptBudget timed(budget);
-      const auto start = Clock::now();
-      EXPECT_TRUE(FrameGives({filler, invert_}, Inverted(input_))) << "the other item draws";
-      EXPECT_LT(Clock::now() - start, PromisedBound(budget));
+      EXPECT_TRUE(EndedWithin(TimeOf([&] { EXPECT_TRUE(FrameGives({filler, invert_}, Inverted(input_))) << "the other item draws"; }),
+                              PromisedBound(budget)));
     }
     if (row.at_limit) {
       EXPECT_TRUE(log.Has("duk error:RangeError: execution timeout")) << log.text();

@@ -21,7 +21,6 @@ namespace kelo::test {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 ScriptMemory& Memory() { return HeapStateOf(g_context.m_jscontext.get())->memory(); }
 
@@ -138,14 +137,10 @@ bool RefusalSweep::Step(Refuser& refuser, uint64_t n, uint32_t realm, const std:
   const Watchdog hang(std::chrono::seconds(60));  // a call that never returns fails the test
   const ScopedScriptBudget timed(budget_);
   refuser.Plan(n, c.refusal == Refusal::kOne ? 1 : kRunOfRefusals, c.whose == Whose::kItems ? realm : ScriptMemory::kEveryRealm);
-  const auto start = Clock::now();
-  call();
-  const auto took = Clock::now() - start;
+  const Interval took = TimeOf(call);
   const bool refused = refuser.Refused() > 0;
   refuser.Stop();
-  // The bound's reading of the machine's load takes a moment: only once the budget is passed.
-  EXPECT_TRUE(took < budget_ || took < PromisedBound(budget_))
-      << "the call took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_TRUE(EndedWithin(took, PromisedBound(budget_)));
   return refused;
 }
 
