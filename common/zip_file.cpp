@@ -1,6 +1,7 @@
 #include "common/zip_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -11,6 +12,8 @@
 
 namespace CVeraRUD {
 namespace {
+
+std::atomic<CZipFile::AskObserver> g_ask_observer{nullptr};
 
 constexpr uint32_t kLocalSig = 0x04034b50;
 constexpr uint32_t kCentralSig = 0x02014b50;
@@ -186,7 +189,10 @@ bool CZipFile::ParseZip(const std::vector<unsigned char>& bytes, std::string& er
   return true;
 }
 
+void CZipFile::ObserveAsks(AskObserver observer) { g_ask_observer.store(observer); }
+
 std::shared_ptr<ZipEntry> CZipFile::Lookup(const std::string& name) {
+  if (AskObserver observer = g_ask_observer.load()) observer(*this, name);
   std::lock_guard<std::mutex> guard(*lock_);
   auto it = entries_.find(name);
   return it == entries_.end() ? nullptr : it->second;

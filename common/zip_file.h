@@ -46,6 +46,14 @@ class CZipFile {
 
   size_t EntryCount() const { return entries_.size(); }
 
+  // Sees every entry name asked of any archive (lower-cased, held or not) with the archive asked,
+  // on the asking thread: how a test learns which files the package's readers open. None (null)
+  // by default.
+  using AskObserver = void (*)(const CZipFile& archive, const std::string& name);
+  static void ObserveAsks(AskObserver observer);
+  // The same for this archive and its copies, and no other's while it is held.
+  const void* Identity() const { return lock_.get(); }
+
  private:
   // The entry of a lower-cased name, refused or not.
   std::shared_ptr<ZipEntry> Lookup(const std::string& name);

@@ -22,6 +22,7 @@
 #include "utils/log.h"
 #include "utils/str_tool.h"
 #include "vivazur.h"
+#include "utils/json_read.h"
 
 namespace kelo {
 
@@ -38,7 +39,9 @@ std::shared_ptr<CVeraRUD::CZipFile> ArchiveOver(std::shared_ptr<Bytes> bytes) {
   return archive;
 }
 
-nlohmann::json ParseJson(const Bytes& bytes) { return nlohmann::json::parse(bytes.begin(), bytes.end()); }
+nlohmann::json ParseJson(const Bytes& bytes, const char* file) {
+  return kelo::ParseJsonText(kelo::TextOf(bytes), file);
+}
 
 bool IsImageName(const std::string& lowerName) {
   for (const char* suffix : kImageSuffixes)
@@ -49,7 +52,7 @@ bool IsImageName(const std::string& lowerName) {
 bool PreloadWanted(CVeraRUD::CZipFile& archive) {
   const Bytes config = archive.ReadAll("loadconfig.json");
   if (config.empty()) return true;
-  const nlohmann::json doc = ParseJson(config);
+  const nlohmann::json doc = ParseJson(config, "loadconfig.json");
   if (!doc.is_object() || !doc.contains("preload_image")) return true;
   return doc.at("preload_image").get<int>() != 0;
 }
@@ -94,7 +97,7 @@ bool FitsGLStorage(CRawItem& item, const std::vector<std::string>& images, imgTo
 void LoadBigTextures(CRawItem& item) {
   const Bytes desc = item.m_archive->ReadAll("2d_bigtex_desc.json");
   if (desc.empty()) return;
-  const nlohmann::json doc = ParseJson(desc);
+  const nlohmann::json doc = ParseJson(desc, "2d_bigtex_desc.json");
   for (std::string name : doc.at("bigtexs").get<std::vector<std::string>>()) {
     StrTool::ToLower(name);
     // A name that was not preloaded keeps its place in the list as an empty slot.
@@ -171,7 +174,7 @@ ItemIdentity ReadBuiltinInfo(CRawItem& item) {
   if (!g_context.m_controller_inited) return identity;
   const Bytes info = item.m_archive->ReadAll("builtin_info.json");
   if (info.empty()) return identity;
-  const nlohmann::json doc = ParseJson(info);
+  const nlohmann::json doc = ParseJson(info, "builtin_info.json");
   if (doc.is_object() && doc.contains("name")) {
     identity.name = doc.at("name").get<std::string>();
     identity.evaluate_script = false;

@@ -1,4 +1,5 @@
 #include "core/scene_parser.h"
+#include "utils/json_read.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -37,29 +38,6 @@ bool Within(std::string& error, std::string_view where) {
 const json* Member(const json& object, const char* key) {
   auto it = object.find(key);
   return it == object.end() ? nullptr : &*it;
-}
-
-// Deepest bracket nesting outside strings; stops counting once past the limit.
-size_t NestingDepth(const std::vector<unsigned char>& bytes) {
-  size_t depth = 0;
-  size_t deepest = 0;
-  bool inString = false;
-  bool escaped = false;
-  for (unsigned char c : bytes) {
-    if (inString) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
-      if (deepest > kSceneMaxDepth) break;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return deepest;
 }
 
 // A list: null, an array or an empty object (the counting rule gives those a length); anything
@@ -253,8 +231,9 @@ bool ReadEntity(const json& e, SceneEntity& out, std::string& error) {
 }
 
 json ParseDocument(const std::vector<unsigned char>& bytes, std::string& error) {
-  if (NestingDepth(bytes) > kSceneMaxDepth) {
-    error = fmt::format("nested deeper than {}", kSceneMaxDepth);
+  // Its caller names the file in the one line that reports it.
+  if (kelo::JsonNestsTooDeep(kelo::TextOf(bytes))) {
+    error = kelo::NestingFault();
     return json(json::value_t::discarded);
   }
   json doc = json::parse(bytes.begin(), bytes.end(), nullptr, false);

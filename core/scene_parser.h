@@ -72,9 +72,6 @@ struct SceneDescription {
   std::vector<SceneEntity> entities;
 };
 
-// Whole-document nesting deeper than this is refused: serialising "properties" recurses.
-inline constexpr size_t kSceneMaxDepth = 128;
-
 enum class SceneReadStatus { kOk, kNotAScene, kMalformed };
 
 // Reads a whole scene.json. Every value read is type-checked and every number range-checked;

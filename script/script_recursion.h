@@ -10,6 +10,8 @@
 
 #include <cstddef>
 
+#include "utils/count_limits.h"
+
 namespace kelo {
 
 // The least stack a thread that calls the library needs (the README says so).
@@ -21,7 +23,8 @@ inline constexpr int kNativeCallDepthLimit = 150;
 // three times that in sanitizer builds, where the compiler has no stack check).
 inline constexpr int kCompilerDepthLimit = 250;
 // Nested arrays and objects in JSON.parse and JSON.stringify (and CBOR): at most 150 bytes each.
-inline constexpr int kJsonDepthLimit = 1000;
+// The one nesting limit of every reader of nested data a script or a package hands the library.
+inline constexpr int kJsonDepthLimit = kMaxNestingDepth;
 // Nested groups in a regular expression's text, and the matcher's backtracking depth (several
 // levels per character a quantified group matches).
 inline constexpr int kRegExpCompilerDepthLimit = 500;

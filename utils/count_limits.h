@@ -80,6 +80,16 @@ inline constexpr uint32_t kMaxPhysicsPairsPerBody = 8;
 inline constexpr uint32_t kMaxEngineStringBytes = 16u << 20;
 inline constexpr uint32_t kMaxEngineBufferBytes = 16u << 20;
 
+// How deep the arrays and objects (or other nested parts: a skeleton's joints) of a text read from a
+// package or handed by a script may nest: every reader refuses a deeper text before it builds
+// anything (utils/json_read.h for JSON; the engine's JSON and CBOR take it from
+// script/script_recursion.h), so nothing made from such a text (a copy, a conversion, a
+// comparison, a destructor) recurses deeper. The examples nest at most 8 levels. The costliest
+// recursions over one (JsonCpp's reader, a copy of a JSON value) take up to 400 bytes a level on
+// the release build and 1.7 KiB under the sanitizers: 64 levels, 25 KiB and 110 KiB, stay within
+// what a script's call leaves of its thread's stack (script/script_recursion.h).
+inline constexpr int kMaxNestingDepth = 64;
+
 // Values one copy between realms may make (a value and each of its parts count one), and how deep
 // its arrays and objects may nest: a value that holds itself reaches the depth and is refused.
 inline constexpr uint32_t kMaxCopiedValues = 1u << 20;

@@ -7,6 +7,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <nlohmann/json.hpp>
 
+#include "json_text.h"
 #include "rigging.h"
 #include "standin.h"
 
@@ -26,7 +27,7 @@ constexpr std::array<const char*, 6> kBufferNames = {"config",
 
 VKAI_HumanRetargeter* Build(const std::array<std::string, 6>& buffers) {
   const std::string& config = buffers[0];
-  json settings = json::parse(config, nullptr, false);
+  const json settings = vz::ParseText(config);
   if (!settings.is_object()) return nullptr;
   auto r = std::make_unique<VKAI_HumanRetargeter>();
   r->internal = VKAI_HumanSkeleton::FromBonemap(buffers[1].data(), buffers[1].size());
@@ -103,7 +104,7 @@ VKAI_HumanRetargeter* VKAI_NewHumanRetargeterFromBuffers(
 VKAI_HumanRetargeter* VKAI_NewHumanRetargeterFromBundle(const char* bundle, int length) {
   vz::Trace("VKAI_NewHumanRetargeterFromBundle", length);
   if (!bundle || length <= 0) return nullptr;
-  json j = json::parse(bundle, bundle + length, nullptr, false);
+  const json j = vz::ParseText({bundle, size_t(length)});
   if (!j.is_object()) return nullptr;
   std::array<std::string, 6> buffers;
   for (size_t i = 0; i < buffers.size(); ++i) {

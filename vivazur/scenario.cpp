@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 
+#include "json_text.h"
 #include "standin.h"
 
 namespace vz {
@@ -309,7 +310,8 @@ const Frame* Scenario::Select(int64_t tag, uint64_t call) const {
 
 std::shared_ptr<const Scenario> ParseScenarioText(const std::string& text, const std::string& kind) {
   try {
-    return Parse(json::parse(text), kind);
+    const json doc = ParseText(text);
+    return doc.is_discarded() ? nullptr : Parse(doc, kind);
   } catch (const std::exception&) {
     return nullptr;
   }

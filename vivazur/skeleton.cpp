@@ -10,6 +10,7 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <nlohmann/json.hpp>
 
+#include "json_text.h"
 #include "rigging.h"
 #include "standin.h"
 
@@ -81,7 +82,7 @@ bool ReadIndex(const ojson& j, int& index) {
 bool ParseRoles(const char* data, size_t length, std::unordered_map<std::string, std::string>& roles) {
   roles.clear();
   if (!data || length == 0) return true;
-  ojson j = ojson::parse(data, data + length, nullptr, false);
+  const ojson j = ParseText<ojson>({data, length});
   if (!j.is_object()) return false;
   auto it = j.find("map");
   if (it == j.end()) return true;
@@ -95,7 +96,7 @@ bool ParseRoles(const char* data, size_t length, std::unordered_map<std::string,
 
 bool IsJsonOrEmpty(const char* data, size_t length) {
   if (!data || length == 0) return true;
-  return !ojson::parse(data, data + length, nullptr, false).is_discarded();
+  return !ParseText<ojson>({data, length}).is_discarded();
 }
 
 std::string Text(const char* data, long long length) {
@@ -157,7 +158,7 @@ std::unique_ptr<VKAI_HumanSkeleton> VKAI_HumanSkeleton::Make(std::vector<vz::Bon
 
 std::unique_ptr<VKAI_HumanSkeleton> VKAI_HumanSkeleton::FromBonemap(const char* data, size_t length) {
   if (!data || length == 0) return nullptr;
-  vz::ojson j = vz::ojson::parse(data, data + length, nullptr, false);
+  const vz::ojson j = vz::ParseText<vz::ojson>({data, length});
   if (!j.is_object() || j.size() > vz::kMaxBones) return nullptr;
   std::vector<vz::BoneEntry> entries;
   size_t indexed = 0;

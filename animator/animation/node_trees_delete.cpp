@@ -7,12 +7,13 @@
 
 #include "animator/animation/node_trees.h"
 #include "animator/base/transform.h"
+#include "utils/json_read.h"
 
 namespace animator {
 
 void NodeTrees::DeleteNodes(char const* text) {
   if (text == nullptr || *text == '\0') return;
-  const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
+  const nlohmann::json document = kelo::ParseJsonText(text, "the names of the nodes to delete", false);
   if (!document.is_object()) return;  // unparsable text is discarded, which is no object either
   std::vector<std::string> names;
   names.reserve(document.size());

@@ -11,6 +11,7 @@
 #include "animator/base/leading_integer.h"
 #include "animator/base/transform.h"
 #include "utils/log.h"
+#include "utils/json_read.h"
 
 namespace animator {
 namespace {
@@ -67,7 +68,7 @@ std::shared_ptr<Node> IndexBone(rapidjson::Value const& bone) {
 
 bool ReadSkeletonText(char const* text, NodeMap& bones, bool& indexLayout) {
   indexLayout = false;
-  if (text == nullptr || *text == '\0') return false;
+  if (text == nullptr || *text == '\0' || !kelo::NestingWithinLimit(text, "the skeleton")) return false;
   rapidjson::Document document;
   document.Parse<rapidjson::kParseIterativeFlag>(text);
   if (document.HasParseError()) return false;

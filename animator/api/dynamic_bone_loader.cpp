@@ -15,6 +15,7 @@
 #include "animator/dynamic_bone/dynamic_bone_constraint.h"
 #include "animator/dynamic_bone/dynamic_bone_controller.h"
 #include "utils/log.h"
+#include "utils/json_read.h"
 
 namespace animator {
 namespace {
@@ -364,7 +365,8 @@ std::shared_ptr<DynamicBoneController> LoadDynamicBoneController(std::shared_ptr
                                                                  const char* text) {
   // The uid is taken before the text is read; a discarded controller does not give it back.
   auto controller = std::make_shared<DynamicBoneController>(tree);
-  const json description = text ? json::parse(text, nullptr, false) : json(json::value_t::discarded);
+  const json description =
+      text ? kelo::ParseJsonText(text, "the dynamic bone description", false) : json(json::value_t::discarded);
   if (description.is_discarded() || !description.is_object()) {
     KLOGE(LOG_MODULE_ANIMATION, "DYNAMICBONE --- (CreateDynamicBoneControllerWithJson) _dynamicBoneJson parse error");
     return nullptr;

@@ -8,6 +8,7 @@
 
 #include "animator/base/leading_integer.h"
 #include "utils/log.h"
+#include "utils/json_read.h"
 
 namespace animator {
 namespace {
@@ -25,7 +26,7 @@ std::optional<int32_t> ReadIndex(const rapidjson::Value& entry) {
 // The map's root object, or none when the text is empty or not JSON. A root that is not an
 // object has no bones.
 bool ParseMap(const char* text, rapidjson::Document& document) {
-  if (text == nullptr || *text == '\0') return false;
+  if (text == nullptr || *text == '\0' || !kelo::NestingWithinLimit(text, "the bone map")) return false;
   document.Parse<rapidjson::kParseIterativeFlag>(text);
   return !document.HasParseError();
 }

@@ -17,6 +17,7 @@
 #include "core/api/api_anim_call.h"
 #include "core/api/api_track_clip.h"
 #include "core/api/kelo_animator_api.h"
+#include "utils/json_read.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ bool AppendWeight(nlohmann::json const& value, std::vector<float>& out) {
 // row or value is of the wrong kind. A text without an "expressions" array gives none.
 bool ReadExpressions(const char* prefix, const char* text, std::vector<float>& out) {
   const nlohmann::json document =
-      text ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json(nlohmann::json::value_t::discarded);
+      text ? kelo::ParseJsonText(text, "the expressions text", false)
+           : nlohmann::json(nlohmann::json::value_t::discarded);
   if (document.is_discarded()) {
     KLOGE(LOG_MODULE_ANIMATION, "({}) expressions text is not valid JSON", prefix);
     return false;

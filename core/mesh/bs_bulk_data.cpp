@@ -7,6 +7,7 @@
 #include "core/mesh/blob_region.h"
 #include "core/mesh/mesh_json.h"
 #include "utils/log.h"
+#include "utils/json_read.h"
 
 namespace kelo {
 namespace {
@@ -144,7 +145,7 @@ bool BuildBlendshapePlan(const nlohmann::json& header, const CBSBulkData& data, 
 
 bool LoadBlendshapeFromBytes(const std::vector<uint8_t>& blob, const std::string& header_text, CBSBulkData& data,
                              std::vector<float>& feature_pos, nlohmann::json& header) {
-  nlohmann::json parsed = nlohmann::json::parse(header_text, nullptr, false);
+  nlohmann::json parsed = kelo::ParseJsonText(header_text, "the blendshape header", false);
   if (parsed.is_discarded()) {
     KLOGE(LOG_MODULE_AVT, "blendshape header is not JSON");
     return false;

@@ -15,6 +15,7 @@
 #include "modules/beautify/beautification_controller.h"
 #include "modules/global/vantelisk/vantelisk.h"
 #include "utils/log.h"
+#include "utils/json_read.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ template <typename Body>
 bool ReadJsonObject(const char* file, Body&& body) {
   try {
     const std::vector<unsigned char> bytes = ReadCurrentItemFile(file);
-    const nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end());
+    const nlohmann::json doc = kelo::ParseJsonText(kelo::TextOf(bytes), "");
     if (!doc.is_object()) throw std::invalid_argument("the top level is not an object");
     body(doc);
     return true;

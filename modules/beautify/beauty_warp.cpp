@@ -20,6 +20,7 @@
 #include "modules/beautify/beauty_warp_geometry.h"
 #include "modules/global/vantelisk/vantelisk.h"
 #include "utils/log.h"
+#include "utils/json_read.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ int BeautyWarp::LoadResource() {
   LoadResourceShaders();
   LoadResourceTextures();
   const std::vector<unsigned char> bytes = ReadCurrentItemFile(kWarpFile);
-  const nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end());
+  const nlohmann::json doc = kelo::ParseJsonText(kelo::TextOf(bytes), kWarpFile);
   if (!doc.is_object()) throw std::invalid_argument("the top level is not an object");
   std::vector<float> uv = Floats(doc, "face_uv");
   NeedPairs(uv, "face_uv", kMeshFloats);

@@ -16,6 +16,7 @@
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "utils/log.h"
+#include "utils/json_read.h"
 
 namespace Controller {
 namespace {
@@ -27,7 +28,7 @@ using B = Constants::BlendingType;
 // the text is absent, not JSON or has no such row.
 int32_t ExpressionWeightCount(const std::string& text) {
   if (text.empty()) return 0;
-  const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+  const nlohmann::json json = kelo::ParseJsonText(text, "expression.json", false);
   if (json.is_discarded()) {
     KLOGE(LOG_MODULE_AVT, "{}: expression.json is not valid JSON", "AnimationComponent::Bind");
     return 0;

@@ -18,6 +18,7 @@
 #include "modules/avt_components/instance/bundle_reads.h"
 #include "script/duk_value.h"
 #include "utils/log.h"
+#include "utils/json_read.h"
 
 namespace Controller {
 namespace {
@@ -172,7 +173,7 @@ void AnimationComponent::CreateComponent(std::shared_ptr<CVeraRUD::CZipFile> arc
 }
 
 std::vector<int> GetMaskArray(const std::vector<std::string>& boneNames, const std::string& boneMapText) {
-  const json map = json::parse(boneMapText, nullptr, false);
+  const json map = kelo::ParseJsonText(boneMapText, "the bone map", false);
   if (!map.is_object() || map.empty()) return {0};
   std::vector<int> mask(map.size(), 1);
   for (const std::string& name : boneNames) {

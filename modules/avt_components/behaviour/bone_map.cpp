@@ -7,6 +7,7 @@
 
 #include "modules/avt_components/behaviour/structure_hash.h"
 #include "utils/log.h"
+#include "utils/json_read.h"
 
 namespace Controller {
 namespace {
@@ -73,6 +74,7 @@ int32_t FormOf(const Value& first) {
 
 BoneMap::BoneMap(const std::string& text) {
   if (text.empty()) return;
+  if (!kelo::NestingWithinLimit(text.c_str(), "the bone map")) return;
   rapidjson::Document doc;
   doc.Parse(text.c_str());  // the text ends at its first zero byte
   if (doc.HasParseError() || !doc.IsObject()) {

@@ -10,6 +10,7 @@
 
 #include "animator/base/leading_integer.h"
 #include "core/mesh/package_floats.h"
+#include "utils/json_read.h"
 
 namespace Controller {
 namespace {
@@ -60,6 +61,8 @@ void CheckTransform(const std::string& bone, const Value& entry, const Transform
 
 void CheckBoneMapText(const std::string& text) {
   if (text.empty()) return;
+  // The text ends at its first zero byte, for the parser as for the bound.
+  if (kelo::JsonNestsTooDeep(text.c_str())) throw std::invalid_argument(kelo::NestingFault());
   rapidjson::Document doc;
   doc.Parse(text.c_str());
   if (doc.HasParseError() || !doc.IsObject() || doc.MemberCount() == 0) return;

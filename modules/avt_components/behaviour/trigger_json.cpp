@@ -16,6 +16,7 @@
 #include "modules/avt_components/instance/bs_map.h"
 #include "modules/avt_components/instance/json_values.h"
 #include "utils/log.h"
+#include "utils/json_read.h"
 
 namespace Controller {
 namespace {
@@ -508,7 +509,7 @@ bool loadTriggerJson(CRawItem* item, const std::string& text, TriggerComponent& 
   if (text.empty()) return false;
   Reader reader(item, global_events, global_actions, bone_map);
   try {
-    const json root = json::parse(text);
+    const json root = kelo::ParseJsonText(text, "trigger.json");
     if (!root.is_object())
       return Refuse(fmt::format("{}: invalid json, the root of trigger.json is {}, not an object", kOp, root.type_name()));
     if (!reader.Read(root)) return false;

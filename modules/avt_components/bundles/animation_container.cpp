@@ -1,4 +1,5 @@
 #include "modules/avt_components/bundles/animation_container.h"
+#include "utils/json_read.h"
 
 #include <algorithm>
 #include <bit>
@@ -32,7 +33,8 @@ bool ReadContainerHeader(const std::vector<uint8_t>& bytes, const ContainerHeade
   uint32_t json_offset = 0;
   std::memcpy(&json_offset, bytes.data() + kJsonOffsetAt, sizeof json_offset);
   if (json_offset < kContainerFixedSize || json_offset > bytes.size()) return false;
-  header = nlohmann::json::parse(bytes.begin() + json_offset, bytes.end());
+  header = kelo::ParseJsonText(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()) + json_offset, bytes.size() - json_offset), "");
   return true;
 }
 

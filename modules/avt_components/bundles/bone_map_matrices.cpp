@@ -4,11 +4,12 @@
 
 #include "modules/avt_components/bundles/package_numbers.h"
 #include "utils/log.h"
+#include "utils/json_read.h"
 
 bool ExtractAllLocalMatFromBoneMap(const std::string& text, std::vector<float>& out) {
   constexpr size_t kMatrixFloats = 16;
   out.clear();
-  const nlohmann::json root = nlohmann::json::parse(text);
+  const nlohmann::json root = kelo::ParseJsonText(text, "the bone map");
   if (!root.is_object()) {
     KLOGE(LOG_MODULE_AVT, "{}: invalid json!!!", "ExtractAllLocalMatFromBoneMap");
     return false;

@@ -7,6 +7,7 @@
 #include "core/mesh/mesh_json.h"
 #include "modules/avt_components/bundles/package_numbers.h"
 #include "utils/log.h"
+#include "utils/json_read.h"
 
 namespace Controller {
 namespace {
@@ -65,7 +66,7 @@ void from_json(const json& value, DefomationConfigBSMapItem& item) {
 }
 
 bool LoadDeformationConfig(const std::string& text, DeformationConfig& config) {
-  const json root = json::parse(text);
+  const json root = kelo::ParseJsonText(text, "");
   const json* version = JsonMember(root, "version");
   if (!version || SaturatedTrunc(PackageFloat(*version), 0) != 1) return false;
 

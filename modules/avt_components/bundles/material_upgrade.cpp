@@ -10,6 +10,7 @@
 #include "modules/avt_components/controller/controller_manager.h"
 #include "modules/avt_components/params/controller_constants.h"
 #include "utils/log.h"
+#include "utils/json_read.h"
 
 namespace Controller {
 namespace {
@@ -106,7 +107,7 @@ void MeshComponentObject::ResetBlendShapeAndMaterial(std::shared_ptr<ControllerG
   m_feature_pos = m_mesh_component->m_feature_positions;
   // The constructor parsed the same text, so it parses here too.
   const std::string& text = m_mesh_component->m_materials_text;
-  m_materials_json = json::parse(text.empty() ? std::string("{}") : text);
+  m_materials_json = text.empty() ? json::object() : kelo::ParseJsonText(text, "materials.json");
   UpgradeMaterials(std::move(globals));
   m_textures = m_origin_textures;
   m_need_combine = true;

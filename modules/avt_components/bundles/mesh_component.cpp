@@ -23,6 +23,7 @@
 #include "modules/avt_components/scene/scene_params.h"
 #include "script/duk_value.h"
 #include "utils/log.h"
+#include "utils/json_read.h"
 
 namespace Controller {
 namespace {
@@ -114,7 +115,7 @@ void MeshComponent::ReadMesh(CRawItem* item) {
   if (blob.empty()) throw kelo::MeshFormatError("avatar.json comes without an avatar.bin");
   json header;
   try {
-    header = json::parse(text);
+    header = kelo::ParseJsonText(kelo::TextOf(text), "");
   } catch (const json::exception& e) {
     throw kelo::MeshFormatError(std::string("avatar.json: ") + e.what());
   }

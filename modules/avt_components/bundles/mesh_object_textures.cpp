@@ -7,6 +7,7 @@
 #include "modules/avt_components/bundles/mesh_component_object.h"
 #include "modules/avt_components/bundles/package_numbers.h"
 #include "utils/log.h"
+#include "utils/json_read.h"
 
 namespace Controller {
 namespace {
@@ -28,7 +29,7 @@ int32_t PlayType(const json& settings) {
 void MeshComponentObject::LoadTextures(CRawItem* item, bool use_low_resolution_tex) {
   const MeshComponent& component = *m_mesh_component;
   const std::string& text = component.m_materials_text;
-  m_materials_json = json::parse(text.empty() ? std::string("{}") : text);
+  m_materials_json = text.empty() ? json::object() : kelo::ParseJsonText(text, "materials.json");
   auto load = [&](const std::string& file) {
     LoadTextureFromRawItem(item, file, use_low_resolution_tex, component.m_big_textures, component.m_small_textures,
                            m_textures, component.m_mipmap_count);

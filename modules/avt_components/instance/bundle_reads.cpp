@@ -5,6 +5,7 @@
 #include "common/zip_file.h"
 #include "common/zip_wrapper.h"
 #include "core/raw_item.h"
+#include "utils/json_read.h"
 
 namespace Controller {
 namespace {
@@ -40,7 +41,7 @@ nlohmann::json RawItemReadJsonNew(CRawItem* item, const std::string& name) {
 nlohmann::json RawItemReadJsonNew(const std::shared_ptr<CVeraRUD::CZipFile>& archive, const std::string& name) {
   const std::string text = RawItemReadString(archive, name);
   if (text.empty()) return nullptr;
-  return nlohmann::json::parse(text);
+  return kelo::ParseJsonText(text, name);
 }
 
 nlohmann::json RawItemReadJsonIfExistNew(CRawItem* item, const std::string& name) {

@@ -19,6 +19,7 @@
 #include "modules/avt_components/params/setter_checks.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "utils/log.h"
+#include "utils/json_read.h"
 
 namespace Controller {
 namespace {
@@ -135,7 +136,7 @@ bool ControllerManager::ParamSetterOther(const std::string& key, std::vector<flo
   if (!HasValue(key, values)) return false;
   Instance* instance = TargetInstance(key);
   if (!instance || !m_global_params) return false;
-  nlohmann::json json = nlohmann::json::parse(key, nullptr, false);
+  nlohmann::json json = kelo::ParseJsonText(key, "SetParam's key", false);
   if (json.is_discarded()) json = nullptr;
   const BundleTemplateType type = GetBundleTemplateType(StringMember(json, "type"));
   const std::string param = StringMember(json, "param");

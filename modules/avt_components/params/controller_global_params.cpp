@@ -20,6 +20,7 @@
 #include "modules/global/vantelisk/vantelisk.h"
 #include "utils/log.h"
 #include "utils/version.h"
+#include "utils/json_read.h"
 
 namespace Controller {
 
@@ -241,7 +242,9 @@ void ControllerGlobalParams::ReadTriggers(const json& doc) {
 
 void ControllerGlobalParams::ReadRigging(Reader& reader) {
   for (const auto& [path, member] : kRiggingFiles) {
-    const std::string bytes = reader.Text(path);
+    std::string bytes = reader.Text(path);
+    // The rigging library parses them: a text too deep for any reader is left out here.
+    if (!kelo::NestingWithinLimit(bytes, path)) bytes.clear();
     if (member == &RiggingRetargeterBuffer::config && bytes.empty()) return;
     (rigging_retargeter_buffer.*member).assign(bytes.begin(), bytes.end());
   }

@@ -14,6 +14,7 @@
 #include "modules/avt_components/params/setter_checks.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "utils/log.h"
+#include "utils/json_read.h"
 
 namespace Controller {
 namespace {
@@ -31,7 +32,7 @@ struct GlobalKey {
 // The members of the key, their defaults where missing; false when one has the wrong type.
 // A key that is no JSON object addresses nothing (empty type).
 bool ReadGlobalKey(const std::string& key, GlobalKey& out) {
-  const nlohmann::json json = nlohmann::json::parse(key, nullptr, false);
+  const nlohmann::json json = kelo::ParseJsonText(key, "SetParam's key", false);
   if (!json.is_object()) return true;
   const auto text = [&json](const char* member, std::string& value) {
     const auto it = json.find(member);

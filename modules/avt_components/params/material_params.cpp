@@ -3,6 +3,7 @@
 
 #include "modules/avt_components/instance/json_values.h"
 #include "modules/avt_components/params/controller_global_params.h"
+#include "utils/json_read.h"
 
 namespace Controller {
 
@@ -27,7 +28,7 @@ bool ParseLine(std::string_view line, std::string& name, MaterialParamItem& item
   if (brace == std::string_view::npos || brace == 0) return false;
   // The character just before the "{" never belongs to the name.
   name = TrimSpaces(rest.substr(0, brace - 1));
-  const json description = json::parse(rest.substr(brace));
+  const json description = kelo::ParseJsonText(rest.substr(brace), "materials/default_param.txt");
   const std::string type = JsonStringOr(description, "type");
   if (type == "slider") {
     item.type = MaterialParamItem::kSlider;

@@ -18,6 +18,7 @@
 #include "script/duk_value.h"
 #include "script/own_properties.h"
 #include "utils/log.h"
+#include "utils/json_read.h"
 
 namespace Controller {
 namespace {
@@ -100,7 +101,7 @@ bool MayBeJson(std::string_view text) {
 // The key as JSON when it parses to anything but null.
 bool ParseKey(const std::string& key, nlohmann::json& out) {
   if (!MayBeJson(key)) return false;
-  out = nlohmann::json::parse(key, nullptr, false);
+  out = kelo::ParseJsonText(key, "SetParam's key", false);
   return !out.is_discarded() && !out.is_null();
 }
 

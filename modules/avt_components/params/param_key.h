@@ -7,11 +7,12 @@
 #include <nlohmann/json.hpp>
 
 #include "modules/avt_components/params/param_values.h"
+#include "utils/json_read.h"
 
 namespace Controller {
 
 // The key as JSON; discarded (no object) when it is a plain name.
-inline nlohmann::json ParsedKey(const std::string& key) { return nlohmann::json::parse(key, nullptr, false); }
+inline nlohmann::json ParsedKey(const std::string& key) { return kelo::ParseJsonText(key, "SetParam's key", false); }
 
 // A string member; empty when absent.
 inline std::string KeyText(const nlohmann::json& key, const char* member) {

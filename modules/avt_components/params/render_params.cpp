@@ -20,6 +20,7 @@
 #include "modules/avt_components/scene/sprite_component.h"
 #include "utils/log.h"
 #include "utils/saturate.h"
+#include "utils/json_read.h"
 
 namespace Controller {
 namespace {
@@ -35,7 +36,7 @@ int Rounded(const std::vector<float>& values) { return kelo::Saturated<int>(doub
 // An integer member of the JSON key; 0 when the key is no JSON object, lacks it or it is no
 // integer number.
 int KeyMember(const std::string& key, const char* member) {
-  const nlohmann::json json = nlohmann::json::parse(key, nullptr, false);
+  const nlohmann::json json = kelo::ParseJsonText(key, "SetParam's key", false);
   if (!json.is_object()) return 0;
   const auto it = json.find(member);
   if (it == json.end() || !it->is_number()) return 0;

@@ -18,6 +18,7 @@
 #include "modules/avt_components/params/controller_global_params.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "utils/log.h"
+#include "utils/json_read.h"
 
 namespace Controller {
 namespace {
@@ -334,7 +335,7 @@ bool ControllerManager::ParamSetterIsVisible(const std::string& key, std::vector
   Instance* instance = TargetInstance(key);
   if (!instance || !HasValue(key, values)) return false;
   int uuid = 0;
-  const nlohmann::json json = nlohmann::json::parse(key, nullptr, false);
+  const nlohmann::json json = kelo::ParseJsonText(key, "SetParam's key", false);
   if (json.is_object() && json.contains("UUID")) {
     const nlohmann::json& member = json.at("UUID");
     const double number = member.is_number() ? member.get<double>() : std::nan("");

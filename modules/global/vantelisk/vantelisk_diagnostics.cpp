@@ -13,6 +13,7 @@
 #include "script/own_properties.h"
 #include "utils/count_limits.h"
 #include "utils/log.h"
+#include "utils/json_read.h"
 
 namespace args = kelo::script_args;
 
@@ -119,7 +120,7 @@ int testDukvalue(DukValue::jscontext ctx) {
 int TestReadBack(DukValue::jscontext ctx) {
   const std::string text = args::String(ctx, 0);
   try {
-    const nlohmann::json doc = nlohmann::json::parse(text);
+    const nlohmann::json doc = kelo::ParseJsonText(text, "testReadBack's text");
     const nlohmann::json& vec = doc.at("vec");
     const std::string name = vec.at(0).at("name").get<std::string>();
     const int age = vec.at(0).at("age").get<int>();

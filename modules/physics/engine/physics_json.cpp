@@ -1,4 +1,5 @@
 #include "modules/physics/engine/physics_json.h"
+#include "utils/json_read.h"
 
 #include <cmath>
 #include <limits>
@@ -54,11 +55,20 @@ bool ReadVec3(const Json::Value& v, glm::vec3& out) {
 
 bool Parse(Json::CharReader& reader, const std::string& text, Json::Value& root) {
   std::string errors;
-  return reader.parse(text.data(), text.data() + text.size(), &root, &errors);
+  try {
+    return reader.parse(text.data(), text.data() + text.size(), &root, &errors);
+  } catch (const Json::Exception&) {  // the reader's only throw: a value nested past its stack limit
+    kelo::LogNestingRefusal("the physics JSON");
+    root = Json::Value();
+    return false;
+  }
 }
 
 Json::CharReader* NewReader() {
   Json::CharReaderBuilder builder;  // comments collected and allowed, any root
+  // The reader's own bound, since comments hide brackets from any count made before it. It counts
+  // a value in the innermost array or object as a level too, so it refuses a little early there.
+  builder["stackLimit"] = kelo::kMaxNestingDepth;
   return builder.newCharReader();
 }
 

@@ -79,7 +79,8 @@ TEST_P(NativeRecursion, ModestDepthsWork) {
         var o = { n: 60 }; Object.defineProperty(o, 'depth', { get: function () {
           if (this.n === 0) return 0; this.n--; return this.depth + 1; } }); return o.depth; });
       attempt('json', function () {
-        var a = []; for (var i = 0; i < 500; i++) a = [a]; return JSON.stringify(JSON.parse(JSON.stringify(a))).length; });
+        var a = []; for (var i = 1; i < )JS" + std::to_string(kJsonDepthLimit) + R"JS(; i++) a = [a];
+        return JSON.stringify(JSON.parse(JSON.stringify(a))).length; });
       attempt('regexp', function () { return /(a|b)*c/.exec(new Array(100).join('ab') + 'c')[0].length; });
       attempt('script recursion', function () { var f = function (n) { return n === 0 ? 0 : f(n - 1) + 1; };
         return f(5000); });)JS")}});
@@ -87,7 +88,7 @@ TEST_P(NativeRecursion, ModestDepthsWork) {
     EXPECT_TRUE(FrameGives({item}, input_));
     EXPECT_EQ(ItemText(item, "callbacks"), "60");
     EXPECT_EQ(ItemText(item, "getters"), "60");
-    EXPECT_EQ(ItemText(item, "json"), "1002");
+    EXPECT_EQ(ItemText(item, "json"), std::to_string(2 * kJsonDepthLimit));  // as deep as the limit
     EXPECT_EQ(ItemText(item, "regexp"), "199");
     EXPECT_EQ(ItemText(item, "script recursion"), "5000");
   });

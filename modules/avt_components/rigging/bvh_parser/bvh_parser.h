@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "modules/avt_components/rigging/bvh_parser/bvh.h"
+#include "utils/count_limits.h"
 
 namespace bvh {
 
@@ -18,7 +19,7 @@ class Bvh_parser {
  public:
   // What a text may hold before it is refused: it comes from the host.
   static constexpr size_t kMaxTextBytes = size_t(32) << 20;
-  static constexpr int kMaxDepth = 128;
+  static constexpr int kMaxDepth = kelo::kMaxNestingDepth;  // joints within joints
   static constexpr size_t kMaxJoints = 1024;
   static constexpr int kMaxChannels = 6;
   static constexpr int kMaxFrames = 100000;

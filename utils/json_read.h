@@ -1,0 +1,44 @@
+// Every JSON text read from a package or handed by a script is parsed here, so that one bound holds
+// for all of them: a text nested deeper than kMaxNestingDepth is refused before the parser sees it,
+// and nothing deeper is ever built from one.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "utils/json_depth.h"
+
+namespace kelo {
+
+// "arrays and objects nested deeper than 128", and the same after "<what>: " (none for no `what`).
+std::string NestingFault();
+std::string NestingRefusal(std::string_view what);
+void LogNestingRefusal(std::string_view what);
+
+// False, after the one line naming `what` and the depth, for a text nested deeper than the limit.
+bool NestingWithinLimit(std::string_view text, std::string_view what);
+
+// The bytes of a package entry as text.
+inline std::string_view TextOf(const std::vector<unsigned char>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// J::parse(text, nullptr, allow_exceptions) for a text from a package or a script, which `what`
+// names (the package's file, or what the script handed; empty where the caller names it). A text
+// nested past the limit is refused as a malformed one is: with exceptions by a parse_error that
+// says so (logged by whoever catches it, with its own context), without by a discarded value,
+// after the one line.
+template <class J = nlohmann::json>
+J ParseJsonText(std::string_view text, std::string_view what, bool allow_exceptions = true) {
+  if (JsonNestsTooDeep(text)) {
+    if (allow_exceptions) throw J::parse_error::create(101, 0, NestingRefusal(what), nullptr);
+    LogNestingRefusal(what);
+    return J(J::value_t::discarded);
+  }
+  return J::parse(text, nullptr, allow_exceptions);
+}
+
+}  // namespace kelo
