@@ -117,7 +117,7 @@ void AddEnables(std::vector<State>& s) {
   const std::pair<const char*, uint32_t> kOn[] = {
       {"logic op", 0x0BF2},       {"alpha to coverage", 0x809E}, {"sample coverage", 0x80A0},
       {"alpha to one", 0x809F},   {"sample mask", 0x8E51},       {"sample shading", 0x8C36},
-      {"polygon smooth", 0x0B41}, {"line smooth", 0x0B20},       {"depth clamp", 0x864F},
+      {"depth clamp", 0x864F},
       {"framebuffer sRGB", 0x8DB9}, {"seamless cube maps", 0x884F}, {"cull face", 0x0B44},
       {"polygon offset", 0x8037}, {"scissor", 0x0C11},           {"primitive restart", 0x8F9D},
       {"program point size", 0x8642}, {"stencil test without a buffer", 0x0B90},
