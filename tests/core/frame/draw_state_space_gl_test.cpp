@@ -454,7 +454,7 @@ std::vector<Row> Space() {
 
 // The item: its program (heavy in both stages), buffers, textures and targets made in its first
 // frame; each frame puts its objects back as the base has them, runs the row given by SetParam
-// ("set", and "draw" where it draws otherwise than the base), and draws.
+// ("set", and "draw" where it draws otherwise than the base), and draws (but where "unseen").
 constexpr char kSweepItem[] = R"JS(
 var FRAME = null, P = null, B = null, E = null, T = null, C = null, D = null, TARGETS = {}, made = {};
 // Made on unit 3, which the program does not sample; unit 0 is active after.
@@ -563,6 +563,8 @@ function make() {
   base();
   this.refused = '';
   try { new Function(ROW.set)(); } catch (e) { this.refused = e.message; }
+  this.drawn = ROW.i;
+  if (ROW.unseen) return;
   if (ROW.draw) {
     try { new Function(ROW.draw)(); } catch (e) { this.refused = e.message; }
   } else {
@@ -570,8 +572,7 @@ function make() {
     gl.drawArrays(gl.LINES, 0, 4);
     gl.drawArrays(gl.POINTS, 0, 4);
   }
-  this.drawn = ROW.i;
-}, SetParam: function (n, v) { ROW[n] = n == 'i' ? Number(v) : v; return 1; },
+}, SetParam: function (n, v) { ROW[n] = n == 'i' || n == 'unseen' ? Number(v) : v; return 1; },
    GetParam: function (n) { return n == 'methods' ? Object.getOwnPropertyNames(gl).filter(function (k) { return typeof gl[k] == 'function'; }).join(',') : String(this[n]); } })
 )JS";
 
@@ -593,7 +594,7 @@ std::string SweepScript(int lines, const std::string& seed) {
                                "  dvec4 v = dvec4(texture(t, st) + texture(c, vec3(st, 1.0)) + texture(d, st));\n" +
                                Heavy(lines) + "  o = vec4(v); }\n";
   return "var VS = " + ScriptString(vertex) + ", FS = " + ScriptString(fragment) +
-         ";\nvar ROW = {i: 0, set: '', draw: ''};\n" + kSweepItem;
+         ";\nvar ROW = {i: 0, set: '', draw: '', unseen: 0};\n" + kSweepItem;
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -661,6 +662,11 @@ TEST_P(DrawStateSpace, EveryStateAnItemSetsIsTriedFirstOrRefusedOrBuildsNothing)
     ASSERT_EQ(vkItemSetParams(item, "i", std::to_string(i).c_str()), 1);
     ASSERT_EQ(vkItemSetParams(item, "set", rows[i].set.c_str()), 1);
     ASSERT_EQ(vkItemSetParams(item, "draw", rows[i].draw.c_str()), 1);
+    // Its state set once without a draw first: what the driver builds of its own for what the row
+    // makes (a copy's or a mipmap's program for a format) is not the draw's.
+    ASSERT_EQ(vkItemSetParams(item, "unseen", "1"), 1);
+    RenderRgba(input_, kW, kH, {item});
+    ASSERT_EQ(vkItemSetParams(item, "unseen", "0"), 1);
     const pid_t process = kelo::testing::ShaderTrialPid();
     const nanoseconds trial_start = ProcessTime(process);
     const nanoseconds start = ThreadTime();
@@ -678,6 +684,41 @@ TEST_P(DrawStateSpace, EveryStateAnItemSetsIsTriedFirstOrRefusedOrBuildsNothing)
   std::printf("%zu rows, %zu failed; a build %lld ms, a base frame %lld ms\n", rows.size(), failed,
               (long long)std::chrono::duration_cast<milliseconds>(first - usual).count(),
               (long long)std::chrono::duration_cast<milliseconds>(usual).count());
+  vkDestroyItem(item);
+}
+
+// The states the driver builds for that the key does not read are refused by the call that sets
+// them, naming it and what it was given, and the frame ends at once; the library puts them back for
+// the host all the same.
+TEST_P(DrawStateSpace, TheStatesTheKeyDoesNotReadAreRefusedByName) {
+  const std::string body =
+      "var t = gl.createTexture(); gl.bindTexture(gl.TEXTURE_2D, t);\n"
+      "attempt('line smooth', function () { gl.enable(0x0B20); });\n"
+      "attempt('polygon smooth', function () { gl.disable(0x0B41); });\n"
+      "attempt('depth texture mode', function () { gl.texParameteri(gl.TEXTURE_2D, 0x884B, 0x1903); });\n"
+      "attempt('seamless texture', function () { gl.texParameterf(gl.TEXTURE_2D, 0x884F, 1); });\n"
+      "attempt('reduction', function () { gl.texParameteriv(gl.TEXTURE_2D, 0x9366, new Int32Array([0x8007])); });\n"
+      "attempt('base level', function () { gl.texParameteri(gl.TEXTURE_2D, 0x813C, 1000); });\n"
+      "attempt('last base level', function () { gl.texParameteri(gl.TEXTURE_2D, 0x813C, 15); });\n"
+      "attempt('a state it may set', function () { gl.enable(gl.POLYGON_OFFSET_FILL); gl.polygonOffset(1, 2); });\n";
+  const int item = CreateItem({{"script.js", AttemptingScript("RenderNonFace", body)}});
+  ASSERT_GT(item, 0);
+  glEnable(GL_LINE_SMOOTH);
+  RenderRgba(input_, kW, kH, {item});
+  EXPECT_TRUE(glIsEnabled(GL_LINE_SMOOTH)) << "the host's own state is not put back";
+  glDisable(GL_LINE_SMOOTH);
+  const std::pair<const char*, const char*> kRefusals[] = {
+      {"line smooth", "error: gl.enable: capability 2848 is not one an item may set"},
+      {"polygon smooth", "error: gl.disable: capability 2881 is not one an item may set"},
+      {"seamless texture", "error: gl.texParameterf: texture parameter 34895 is not one an item may set"},
+      {"reduction", "error: gl.texParameteriv: texture parameter 37734 is not one an item may set"},
+      {"base level", "error: gl.texParameteri: base level 1000 is past the last level a texture can have"},
+      {"last base level", "undefined"},
+      {"a state it may set", "undefined"},
+  };
+  for (const auto& [step, said] : kRefusals) EXPECT_EQ(ItemText(item, step), said) << step;
+  // A core profile has no such name at all: the driver would refuse it too.
+  EXPECT_EQ(ItemText(item, "depth texture mode"), "error: gl.texParameteri: texture parameter 34891 is not one an item may set");
   vkDestroyItem(item);
 }
 
