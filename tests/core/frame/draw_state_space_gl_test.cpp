@@ -26,6 +26,7 @@
 #include "core/gl/shader_trial_seam.h"
 #include "script/script_budget.h"
 #include "support/promised_bounds.h"
+#include "tests/core/frame/draw_state_calls.h"
 #include "tests/core/frame/isolation_fixture.h"
 
 namespace kelo::test {
@@ -42,12 +43,6 @@ std::string MadeCache() {
 }
 const std::string kCache = MadeCache();
 [[maybe_unused]] const int kCacheSet = setenv("MESA_SHADER_CACHE_DIR", kCache.c_str(), 1);
-
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", value);
-  return text;
-}
 
 // The processor time every thread of a process has had.
 nanoseconds ProcessTime(pid_t pid) {
@@ -142,11 +137,8 @@ void AddBlend(std::vector<Row>& rows) {
   }
   glBlendFuncSeparate(GL_ONE, GL_ZERO, GL_ONE, GL_ZERO);
   rows.push_back({"blend colour", on + "gl.blendFunc(0x8001, 0x8002); gl.blendColor(0.25, 0.5, 0.75, 1.0);", ""});
-  for (int mask = 0; mask < 15; ++mask)
-    rows.push_back({"colour mask " + std::to_string(mask),
-                    "gl.colorMask(" + std::to_string(mask & 1) + ", " + std::to_string((mask >> 1) & 1) + ", " +
-                        std::to_string((mask >> 2) & 1) + ", " + std::to_string((mask >> 3) & 1) + ");",
-                    ""});
+  for (int mask = 0; mask < kPartialColourMasks; ++mask)
+    rows.push_back({"colour mask " + std::to_string(mask), ColourMaskCall(mask), ""});
 }
 
 // The depth and stencil states, drawn into the item's framebuffer with a depth and stencil buffer.
