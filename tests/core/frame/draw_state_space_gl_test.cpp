@@ -1,15 +1,18 @@
 // Every state an item can set before a draw, drawn with a heavy program on the host's driver: the
 // sweep of what the other side can do, its verdict the driver's own time. The population is what
 // the driver takes from each call the gl object and the draw routes make: every gl method of the
-// item's live gl object is one this sweep knows how to call or one that sets nothing a draw reads,
-// and each enumerated parameter's values are every value the driver accepts (asked of the driver
-// directly, not of the library), the numbers a few of each kind. Each row sets its state through
-// the item's gl object and draws the item's program, heavy in both stages, as triangles, lines and
-// points (or as the row draws); the base state was drawn first. A row passes when the call was
-// refused by name, or the host's thread spent about what the base frame spends (its driver built
-// nothing), or the trial process spent at least half as much as the host's thread spent beyond
-// the base (the draw was tried first). The whole of it in the release tree, a stride of it under
-// the sanitizers.
+// item's live gl object, and every method of a technique, is one this sweep knows how to call or
+// one that sets nothing a draw reads, and each enumerated parameter's values are every value the
+// driver accepts (asked of the driver directly, not of the library), the numbers a few of each
+// kind. Each row sets its state through the item's gl object and draws an item's program, heavy,
+// through the gl object's draws (as triangles, lines and points, or as the row draws) and through
+// one of the library's routes in turn: RenderScreenQuad, a technique of ngl, the avatar's materials
+// (what a route sets itself before its draw is not the item's, and its row shows that too); the
+// rows of a route's own calls (a technique's vertex formats, primitives and indices) are drawn
+// through it. The base state was drawn first through each. A row passes when the call was refused
+// by name, or the host's thread spent about what the base frame spends (its driver built nothing),
+// or the trial process spent at least half as much as the host's thread spent beyond the base (the
+// draw was tried first). The whole of it in the release tree, a stride of it under the sanitizers.
 #include <dirent.h>
 #include <stdlib.h>
 
@@ -20,12 +23,14 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/gl/gl_api.h"
 #include "core/gl/shader_trial_seam.h"
 #include "script/script_budget.h"
 #include "support/promised_bounds.h"
+#include "tests/core/frame/avatar_frame.h"
 #include "tests/core/frame/draw_state_calls.h"
 #include "tests/core/frame/isolation_fixture.h"
 
@@ -80,12 +85,26 @@ std::vector<uint32_t> Accepted(const std::function<void(uint32_t)>& call, const 
   return taken;
 }
 
-// One row: what sets its state through the item's gl object, and how it draws (the base draws
-// when empty). `set` may throw: a refusal by name.
+// The routes by which an item draws: the gl object's draws, RenderScreenQuad, the techniques ngl
+// hands out, and the programs of the avatar an item controls (the library's programs of text it
+// did not write). Each draws the item's program with what the item's gl calls left set, but what
+// the route sets itself before its draw.
+enum Route : uint32_t { kGlRoute, kQuadRoute, kTechniqueRoute, kAvatarRoute, kRoutes };
+constexpr uint32_t kEveryRoute = (1u << kRoutes) - 1;
+const char* const kRouteNames[kRoutes] = {"the gl object's draws", "RenderScreenQuad", "a technique's draws",
+                                          "the avatar's materials"};
+
+// One row: what sets its state through the item's gl object, and how it draws through the gl
+// object's draws and a technique's (the base draws when empty); the routes it is a row of, all
+// where it sets a state and draws as the base. `set` may throw: a refusal by name.
 struct Row {
+  Row(std::string n, std::string s, std::string d, uint32_t r = kEveryRoute, std::string t = {})
+      : name(std::move(n)), set(std::move(s)), draw(std::move(d)), routes(r), technique(std::move(t)) {}
   std::string name;
   std::string set;
   std::string draw;
+  uint32_t routes;
+  std::string technique;
 };
 
 // The gl methods that set nothing a draw reads (they make, delete, ask, read or write contents, or
@@ -108,6 +127,20 @@ const std::set<std::string> kSetsNothingDrawn = {
     "uniformMatrix2fv", "uniformMatrix3fv", "uniformMatrix4fv", "GetCurRttTex", "bufferData", "useProgram",
     "bindRenderbuffer",
 };
+
+// A technique's methods that change only the text its program is built from, before it is built.
+const std::set<std::string> kTechniqueTextOnly = {"SetExtensions", "SetPrecison", "SetVarying"};
+
+// The names of a list a script gave, comma separated.
+std::vector<std::string> Names(const std::string& list) {
+  std::vector<std::string> names;
+  for (size_t at = 0; at < list.size();) {
+    const size_t end = std::min(list.find(',', at), list.size());
+    names.push_back(list.substr(at, end - at));
+    at = end + 1;
+  }
+  return names;
+}
 
 // Numbers of each kind a numeric parameter is swept with.
 const char* const kWidths[] = {"0.5", "2.0", "7.5"};
@@ -356,10 +389,24 @@ void AddAttributes(std::vector<Row>& rows) {
   }
   glBindBuffer(GL_ARRAY_BUFFER, 0);
   glDeleteBuffers(1, &buffer);
+  // A technique's vertices are given by its own calls, with the same formats.
+  const auto technique = [](const std::string& pointer) {
+    return "techniqueReady(); TECH.SetVertexPointer('p', " + pointer + "); TECH.Draw(B, gl.TRIANGLE_STRIP, 4);";
+  };
+  const uint32_t technique_route = 1u << kTechniqueRoute;
   for (const auto& [type, size] : formats)
-    for (const char* normalized : {"false", "true"})
-      rows.push_back({"p " + std::to_string(size) + " of " + Hex(type) + (normalized[0] == 't' ? " normalised" : ""),
-                      "gl.vertexAttribPointer(0, " + std::to_string(size) + ", " + Hex(type) + ", " + normalized + ", 0, 0);", ""});
+    for (const char* normalized : {"false", "true"}) {
+      const std::string name = "p " + std::to_string(size) + " of " + Hex(type) + (normalized[0] == 't' ? " normalised" : "");
+      const std::string format = std::to_string(size) + ", " + Hex(type) + ", " + normalized;
+      rows.push_back({name, "gl.vertexAttribPointer(0, " + format + ", 0, 0);", ""});
+      rows.push_back({"technique's " + name, "", "", technique_route, technique(format + ", 0, 0")});
+    }
+  for (const int stride : {8, 12, 64})
+    for (const int offset : {0, 4, 16})
+      rows.push_back({"technique's p stride " + std::to_string(stride) + " offset " + std::to_string(offset), "", "",
+                      technique_route, technique("2, gl.FLOAT, 0, " + std::to_string(stride) + ", " + std::to_string(offset))});
+  rows.push_back({"technique's p from a switched buffer", "", "", technique_route,
+                  "techniqueReady(); TECH.switchVBO(B); TECH.SetVertexPointer('p', 2, gl.FLOAT, 0, 0, 0); TECH.Draw(B, gl.TRIANGLE_STRIP, 4);"});
   for (const int stride : {8, 12, 64})
     for (const int offset : {0, 4, 16})
       rows.push_back({"p stride " + std::to_string(stride) + " offset " + std::to_string(offset),
@@ -427,13 +474,30 @@ void AddDraws(std::vector<Row>& rows) {
     glBindVertexArray(0);
     glDeleteVertexArrays(1, &array);
   }
+  // Through the gl object's draws, and a technique's (which draws quads as indexed triangles).
+  const uint32_t gl_route = 1u << kGlRoute, technique_route = 1u << kTechniqueRoute;
+  const auto indexed = [](uint32_t mode, uint32_t type) {
+    return "techniqueReady(); TECH.SetVertexPointer('p', 2, gl.FLOAT, 0, 0, 0); TECH.SetIndexBuffer(E, " +
+           std::string(type == GL_UNSIGNED_BYTE ? "16" : "0") + ", " + Hex(type) + "); TECH.Draw(B, " + Hex(mode) + ", 4);";
+  };
   for (const uint32_t mode : modes) {
-    rows.push_back({"draw " + Hex(mode), "", "gl.drawArrays(" + Hex(mode) + ", 0, 4);"});
-    rows.push_back({"smoothed draw " + Hex(mode), "gl.enable(gl.LINE_SMOOTH);", "gl.drawArrays(" + Hex(mode) + ", 0, 4);"});
-    rows.push_back({"indexed draw " + Hex(mode), "", "gl.drawElements(" + Hex(mode) + ", 4, gl.UNSIGNED_SHORT, 0);"});
+    rows.push_back({"draw " + Hex(mode), "", "gl.drawArrays(" + Hex(mode) + ", 0, 4);", gl_route});
+    rows.push_back({"smoothed draw " + Hex(mode), "gl.enable(gl.LINE_SMOOTH);", "gl.drawArrays(" + Hex(mode) + ", 0, 4);", gl_route});
+    rows.push_back({"indexed draw " + Hex(mode), "", "gl.drawElements(" + Hex(mode) + ", 4, gl.UNSIGNED_SHORT, 0);", gl_route});
+    rows.push_back({"technique's draw " + Hex(mode), "", "", technique_route, "techniqueDraw(" + Hex(mode) + ");"});
+    rows.push_back({"technique's indexed draw " + Hex(mode), "", "", technique_route, indexed(mode, GL_UNSIGNED_SHORT)});
   }
-  for (const uint32_t type : types)
-    rows.push_back({"indices " + Hex(type), "", "gl.drawElements(gl.TRIANGLE_STRIP, 4, " + Hex(type) + ", " + (type == GL_UNSIGNED_BYTE ? "16" : "0") + ");"});
+  rows.push_back({"technique's quads", "", "", technique_route, "techniqueDraw(7);"});
+  rows.push_back({"technique's screen quad", "", "", technique_route, "techniqueReady(); TECH.DrawScreenQuad();"});
+  rows.push_back({"technique's quick screen quad", "", "", technique_route,
+                  "techniqueReady(); TECH.DrawScreenQuadQuick(sampled().tex_t || 0);"});
+  rows.push_back({"technique's texture by name", "", "", technique_route,
+                  "TECH.SetTexture2D('tex_t', sampled().tex_t || 0); TECH.SetVertexPointer('p', 2, gl.FLOAT, 0, 0, 0);"
+                  " TECH.Draw(B, gl.TRIANGLE_STRIP, 4);"});
+  for (const uint32_t type : types) {
+    rows.push_back({"indices " + Hex(type), "", "gl.drawElements(gl.TRIANGLE_STRIP, 4, " + Hex(type) + ", " + (type == GL_UNSIGNED_BYTE ? "16" : "0") + ");", gl_route});
+    rows.push_back({"technique's indices " + Hex(type), "", "", technique_route, indexed(GL_TRIANGLE_STRIP, type)});
+  }
 }
 
 std::vector<Row> Space() {
@@ -444,19 +508,32 @@ std::vector<Row> Space() {
   return rows;
 }
 
-// The item: its program (heavy in both stages), buffers, textures and targets made in its first
-// frame; each frame puts its objects back as the base has them, runs the row given by SetParam
-// ("set", and "draw" where it draws otherwise than the base), and draws (but where "unseen").
+// The item: its programs (heavy in both stages where an item gives both), buffers, textures and
+// targets made in its first frame; each frame puts its objects back as the base has them, runs the
+// row given by SetParam ("set"), and draws (but where "unseen") through the route "route": the gl
+// object's draws ("draw" where it draws otherwise than the base), RenderScreenQuad, a technique of
+// ngl ("technique" where it draws otherwise), or the avatar it controls. The routes sample what
+// the row left bound at units 0 to 2, as the gl object's program does.
 constexpr char kSweepItem[] = R"JS(
-var FRAME = null, P = null, B = null, E = null, T = null, C = null, D = null, TARGETS = {}, made = {};
-// Made on unit 3, which the program does not sample; unit 0 is active after.
+Vantelisk.ControllerCreate(0);
+var FRAME = null, P = null, B = null, E = null, T = null, C = null, D = null, TECH = null, TARGETS = {}, made = {};
+// What each unit has bound at each target, as the item's calls bound it: what the routes sample.
+var UNIT = 0, BOUND = {};
+function activeTexture(unit) { UNIT = unit - gl.TEXTURE0; gl.activeTexture(unit); }
+function bindTexture(target, t) { BOUND[UNIT + ':' + target] = t; gl.bindTexture(target, t); }
+function run(text) { if (text) new Function(text.replace(/gl\.(activeTexture|bindTexture)\(/g, '$1('))(); }
+function sampled() {
+  var at = function (unit, target) { return BOUND[unit + ':' + target] || undefined; };
+  return {tex_t: at(0, gl.TEXTURE_2D), tex_cube_c: at(1, gl.TEXTURE_CUBE_MAP), tex_d: at(2, gl.TEXTURE_2D)};
+}
+// Made on unit 3, which the programs do not sample; unit 0 is active after.
 function texture2d(internal, format, type, w, h) {
-  gl.activeTexture(gl.TEXTURE3);
-  var t = gl.createTexture(); gl.bindTexture(gl.TEXTURE_2D, t);
+  activeTexture(gl.TEXTURE3);
+  var t = gl.createTexture(); bindTexture(gl.TEXTURE_2D, t);
   gl.texImage2D(gl.TEXTURE_2D, 0, internal, w, h, 0, format, type, null);
   gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
-  gl.bindTexture(gl.TEXTURE_2D, null);
-  gl.activeTexture(gl.TEXTURE0);
+  bindTexture(gl.TEXTURE_2D, null);
+  activeTexture(gl.TEXTURE0);
   return t;
 }
 function target(internal, format, type) {
@@ -489,17 +566,17 @@ function renderbufferTarget(internal) {
 // A new colour texture at unit 0 and a new depth texture at unit 2, given to `set` bound in turn.
 function onTextures(set) {
   var d = texture2d(0x1902, 0x1902, 0x1406, 4, 4), t = texture2d(gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, 4, 4);
-  gl.activeTexture(gl.TEXTURE2);
-  gl.bindTexture(gl.TEXTURE_2D, d);
+  activeTexture(gl.TEXTURE2);
+  bindTexture(gl.TEXTURE_2D, d);
   set(gl.TEXTURE_2D);
-  gl.activeTexture(gl.TEXTURE0);
-  gl.bindTexture(gl.TEXTURE_2D, t);
+  activeTexture(gl.TEXTURE0);
+  bindTexture(gl.TEXTURE_2D, t);
   set(gl.TEXTURE_2D);
 }
 function image(w, h, internal, format, type) {
   var t = texture2d(internal, format, type, w, h);
-  gl.activeTexture(gl.TEXTURE0);
-  gl.bindTexture(gl.TEXTURE_2D, t);
+  activeTexture(gl.TEXTURE0);
+  bindTexture(gl.TEXTURE_2D, t);
 }
 function base() {
   gl.bindFramebuffer(gl.FRAMEBUFFER, FRAME);
@@ -513,9 +590,9 @@ function base() {
   gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
   gl.disableVertexAttribArray(1);
   gl.vertexAttrib4f(1, 0, 0, 0, 1);
-  gl.activeTexture(gl.TEXTURE1); gl.bindTexture(gl.TEXTURE_CUBE_MAP, C);
-  gl.activeTexture(gl.TEXTURE2); gl.bindTexture(gl.TEXTURE_2D, D);
-  gl.activeTexture(gl.TEXTURE0); gl.bindTexture(gl.TEXTURE_2D, T);
+  activeTexture(gl.TEXTURE1); bindTexture(gl.TEXTURE_CUBE_MAP, C);
+  activeTexture(gl.TEXTURE2); bindTexture(gl.TEXTURE_2D, D);
+  activeTexture(gl.TEXTURE0); bindTexture(gl.TEXTURE_2D, T);
 }
 function make() {
   FRAME = gl.getParameter(gl.FRAMEBUFFER_BINDING);
@@ -534,7 +611,7 @@ function make() {
   gl.bufferData(gl.ELEMENT_ARRAY_BUFFER, new Uint16Array([0, 1, 2, 3, 0, 0, 0, 0, 0, 1, 2, 3, 0, 0, 0, 0]), gl.STATIC_DRAW);
   T = texture2d(gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, 4, 4);
   D = texture2d(0x1902, 0x1902, 0x1406, 4, 4);
-  C = gl.createTexture(); gl.bindTexture(gl.TEXTURE_CUBE_MAP, C);
+  C = gl.createTexture(); bindTexture(gl.TEXTURE_CUBE_MAP, C);
   for (var f = 0; f < 6; f++)
     gl.texImage2D(gl.TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, gl.RGBA, 4, 4, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
   var d = gl.createRenderbuffer(); gl.bindRenderbuffer(gl.RENDERBUFFER, d);
@@ -544,28 +621,55 @@ function make() {
   gl.framebufferRenderbuffer(gl.FRAMEBUFFER, 0x821A, gl.RENDERBUFFER, d);
   // What the driver builds of its own once for mipmaps of each kind of texture, built now.
   [[gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE], [0x1902, 0x1902, 0x1406]].forEach(function (f) {
-    var t = texture2d(f[0], f[1], f[2], 4, 4); gl.bindTexture(gl.TEXTURE_2D, t); gl.generateMipmap(gl.TEXTURE_2D); });
+    var t = texture2d(f[0], f[1], f[2], 4, 4); bindTexture(gl.TEXTURE_2D, t); gl.generateMipmap(gl.TEXTURE_2D); });
   TARGETS.two = gl.createFramebuffer(); gl.bindFramebuffer(gl.FRAMEBUFFER, TARGETS.two);
   gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, texture2d(gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, 8, 8), 0);
   gl.framebufferTexture2D(gl.FRAMEBUFFER, 0x8CE1, gl.TEXTURE_2D, texture2d(gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, 8, 8), 0);
+  TECH = ngl.CheckAndCreateTec('draw states');
+  TECH.SetVertexShader(TECH_VS);
+  TECH.SetFragmentShader(TECH_FS);
 }
-({ RenderNonFace: function () {
+// The technique with what it samples given, its vertices to be given by the row.
+function techniqueReady() { TECH.SetUniformJS(sampled()); }
+function techniqueDraw(mode) {
+  techniqueReady();
+  TECH.SetVertexPointer('p', 2, gl.FLOAT, 0, 0, 0);
+  TECH.Draw(B, mode, 4);
+}
+// Where RenderScreenQuad keeps the library's digest of the text between calls.
+var QUAD_OPTIONS = {};
+var ROUTES = [
+  function () {
+    if (ROW.draw) return run(ROW.draw);
+    gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+    gl.drawArrays(gl.LINES, 0, 4);
+    gl.drawArrays(gl.POINTS, 0, 4);
+  },
+  function () { Vantelisk.RenderScreenQuad(QUAD, sampled(), QUAD_OPTIONS); },
+  function () {
+    if (ROW.technique) return run(ROW.technique);
+    [gl.TRIANGLE_STRIP, gl.LINES, gl.POINTS].forEach(techniqueDraw);
+  },
+  function () { Vantelisk.ControllerRender(); },
+];
+({ controller_manager: 1, RenderNonFace: function () {
   if (!P) make();
   FRAME = gl.getParameter(gl.FRAMEBUFFER_BINDING);
   base();
   this.refused = '';
-  try { new Function(ROW.set)(); } catch (e) { this.refused = e.message; }
-  this.drawn = ROW.i;
+  try { run(ROW.set); } catch (e) { this.refused = e.message; }
+  this.drawn = ROW.i + ' ' + ROW.route;
   if (ROW.unseen) return;
-  if (ROW.draw) {
-    try { new Function(ROW.draw)(); } catch (e) { this.refused = e.message; }
-  } else {
-    gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
-    gl.drawArrays(gl.LINES, 0, 4);
-    gl.drawArrays(gl.POINTS, 0, 4);
-  }
-}, SetParam: function (n, v) { ROW[n] = n == 'i' || n == 'unseen' ? Number(v) : v; return 1; },
-   GetParam: function (n) { return n == 'methods' ? Object.getOwnPropertyNames(gl).filter(function (k) { return typeof gl[k] == 'function'; }).join(',') : String(this[n]); } })
+  try { ROUTES[ROW.route](); } catch (e) { this.refused = e.message; }
+}, SetParam: function (n, v) { ROW[n] = n == 'i' || n == 'unseen' || n == 'route' ? Number(v) : v; return 1; },
+   GetParam: function (n) {
+     if (n == 'methods') return Object.getOwnPropertyNames(gl).filter(function (k) { return typeof gl[k] == 'function'; }).join(',');
+     if (n != 'technique methods') return String(this[n]);
+     var names = [];
+     for (var o = Object.getPrototypeOf(TECH); o && o !== Object.prototype; o = Object.getPrototypeOf(o))
+       names = names.concat(Object.getOwnPropertyNames(o).filter(function (k) { return k != 'constructor' && typeof TECH[k] == 'function'; }));
+     return names.join(',');
+   } })
 )JS";
 
 // Lines of arithmetic in doubles that llvmpipe compiles for a long while and runs in no time.
@@ -575,18 +679,46 @@ std::string Heavy(int lines) {
   return text;
 }
 
-std::string SweepScript(int lines, const std::string& seed) {
-  const std::string vertex = "#version 400\nin vec2 p; in vec4 q; uniform float u; out vec2 st;\n"
-                             "void main(){ dmat4 m = dmat4(double(u) + " + seed + ".0); dvec4 v = dvec4(p, q.xy);\n" +
-                             Heavy(lines) +
-                             "  st = p + q.xy + vec2(float(v.x) * 1e-20); gl_Position = vec4(p, 0.0, 1.0); gl_PointSize = 2.0; }\n";
-  const std::string fragment = "#version 400\nuniform sampler2D t; uniform samplerCube c; uniform sampler2D d; uniform float u;\n"
-                               "in vec2 st; out vec4 o;\n"
-                               "void main(){ dmat4 m = dmat4(double(u) + " + seed + ".5);\n"
-                               "  dvec4 v = dvec4(texture(t, st) + texture(c, vec3(st, 1.0)) + texture(d, st));\n" +
-                               Heavy(lines) + "  o = vec4(v); }\n";
-  return "var VS = " + ScriptString(vertex) + ", FS = " + ScriptString(fragment) +
-         ";\nvar ROW = {i: 0, set: '', draw: '', unseen: 0};\n" + kSweepItem;
+// The programs of every route, each of a text of its own (the run's seed and a number of its own
+// in it), so that no build of one is another's and none was made before this run.
+struct Programs {
+  std::string vertex, fragment;            // the gl object's
+  std::string quad;                        // RenderScreenQuad's
+  std::string technique_vertex, technique_fragment;
+  std::string avatar;                      // the avatar's material's fragment stage
+};
+
+Programs HeavyPrograms(int lines, const std::string& seed) {
+  const std::string samples = "texture(t, st) + texture(c, vec3(st, 1.0)) + texture(d, st)";
+  const auto heavy_main = [&](const std::string& from, const std::string& half) {
+    return "dmat4 m = dmat4(double(" + from + ") + " + seed + "." + half + ");\n";
+  };
+  Programs p;
+  p.vertex = "#version 400\nin vec2 p; in vec4 q; uniform float u; out vec2 st;\n"
+             "void main(){ " + heavy_main("u", "0") + " dvec4 v = dvec4(p, q.xy);\n" + Heavy(lines) +
+             "  st = p + q.xy + vec2(float(v.x) * 1e-20); gl_Position = vec4(p, 0.0, 1.0); gl_PointSize = 2.0; }\n";
+  p.fragment = "#version 400\nuniform sampler2D t; uniform samplerCube c; uniform sampler2D d; uniform float u;\n"
+               "in vec2 st; out vec4 o;\nvoid main(){ " + heavy_main("u", "5") + "  dvec4 v = dvec4(" + samples + ");\n" +
+               Heavy(lines) + "  o = vec4(v); }\n";
+  // The technique declares what it is given (p, and the samplers by their names) above the text.
+  const std::string renamed = "texture(tex_t, st) + texture(tex_cube_c, vec3(st, 1.0)) + texture(tex_d, st)";
+  p.quad = "#version 400\nvec4 shader_main(){ " + heavy_main("st.x", "125") + "  dvec4 v = dvec4(" + renamed + ");\n" +
+           Heavy(lines) + "  return vec4(v); }";
+  p.technique_vertex = "#version 400\n//opengles 3.0\nout vec2 st;\nvoid main(){ " + heavy_main("p.y", "25") +
+                       " dvec4 v = dvec4(p, p);\n" + Heavy(lines) +
+                       "  st = p + vec2(float(v.x) * 1e-20); gl_Position = vec4(p, 0.0, 1.0); gl_PointSize = 2.0; }\n";
+  p.technique_fragment = "#version 400\n//opengles 3.0\nin vec2 st; out vec4 o;\nvoid main(){ " + heavy_main("st.x", "75") +
+                         "  dvec4 v = dvec4(" + renamed + ");\n" + Heavy(lines) + "  o = vec4(v); }\n";
+  p.avatar = "#version 400\n#define SHADER_NAME frag_body\nuniform sampler2D tex_base_color;\nin vec2 v_uv;\nout vec4 color;\n"
+             "void main(){ " + heavy_main("v_uv.x", "375") + "  dvec4 v = dvec4(texture(tex_base_color, v_uv));\n" +
+             Heavy(lines) + "  color = vec4(v); }\n";
+  return p;
+}
+
+std::string SweepScript(const Programs& p) {
+  return "var VS = " + ScriptString(p.vertex) + ", FS = " + ScriptString(p.fragment) + ", QUAD = " + ScriptString(p.quad) +
+         ", TECH_VS = " + ScriptString(p.technique_vertex) + ", TECH_FS = " + ScriptString(p.technique_fragment) +
+         ";\nvar ROW = {i: 0, route: 0, set: '', draw: '', technique: '', unseen: 0};\n" + kSweepItem;
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -595,25 +727,65 @@ constexpr size_t kStride = 7;
 constexpr size_t kStride = 1;
 #endif
 
-// The program's size: its build takes far longer than a frame in the base state.
+// The programs' size: a build takes far longer than a frame in the base state.
 constexpr int kLines = 48;
 
-class DrawStateSpace : public IsolationTest {};
+// How many times what the trial process spent the host's thread may spend beyond the base on a
+// draw the trial drew first: its driver builds what the trial's built, in about that time, beside
+// the library's own work, which the sanitizers slow and the trial does not do.
+constexpr int kTriedShare = std::max(2, kTreeFactor);
+
+// The routes a row is drawn through: the gl object's draws, and one of the library's routes in
+// turn (a row of every route's), or those it is a row of.
+std::vector<Route> RoutesOf(const Row& row, size_t i) {
+  std::vector<Route> routes;
+  if (row.routes & (1u << kGlRoute)) routes.push_back(kGlRoute);
+  if (row.routes == kEveryRoute) {
+    routes.push_back(Route(1 + i % (kRoutes - 1)));
+    return routes;
+  }
+  for (uint32_t r = kGlRoute + 1; r < kRoutes; ++r)
+    if (row.routes & (1u << r)) routes.push_back(Route(r));
+  return routes;
+}
+
+class DrawStateSpace : public IsolationTest {
+ protected:
+  void TearDown() override {
+    g_context.DestroyAllItems();
+    AvatarBundles::Manager().Destroy();
+    IsolationTest::TearDown();
+  }
+};
+
+// What a route's frame costs the host's thread in the base state, and how much more a build is.
+struct RouteCost {
+  nanoseconds usual{0}, build{0}, built{0};
+};
 
 TEST_P(DrawStateSpace, EveryStateAnItemSetsIsTriedFirstOrRefusedOrBuildsNothing) {
   ASSERT_FALSE(kCache.empty());
   const std::vector<Row> rows = Space();
   const ScopedScriptBudget budget(kRoomyBudget);
   const std::string seed = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000);
-  const int item = CreateItem({{"script.js", SweepScript(kLines, seed)}});
+  const Programs programs = HeavyPrograms(kLines, seed);
+  PackageEntries files = AvatarControllerPackage(SweepScript(programs));
+  files["complete_shader/frag_body.glsl"] = programs.avatar;
+  const int item = CreateItem(files);
   ASSERT_GT(item, 0);
-  // Every method of the gl object is swept or sets nothing a draw reads. The first frame builds
-  // the program.
-  nanoseconds first{0};
+  ASSERT_TRUE(AvatarBundles::Scene());
+  const int body = CreateItem(AvatarBodyPackage());
+  ASSERT_EQ(AvatarBundles::Bind(AvatarBundles::Scene()->handle, body), 1);
+  const auto set = [&](const char* name, const std::string& value) {
+    ASSERT_EQ(vkItemSetParams(item, name, value.c_str()), 1) << name;
+  };
+  // Every method of the gl object is swept or sets nothing a draw reads. The first frame through
+  // each route builds its program.
+  RouteCost cost[kRoutes];
   {
     std::set<std::string> swept;
     for (const Row& r : rows)
-      for (const std::string* text : {&r.set, &r.draw})
+      for (const std::string* text : {&r.set, &r.draw, &r.technique})
         for (size_t at = text->find("gl."); at != std::string::npos; at = text->find("gl.", at + 1)) {
           const size_t end = text->find('(', at);
           if (end != std::string::npos) swept.insert(text->substr(at + 3, end - at - 3));
@@ -622,60 +794,89 @@ TEST_P(DrawStateSpace, EveryStateAnItemSetsIsTriedFirstOrRefusedOrBuildsNothing)
                                "bindFramebuffer", "bindTexture", "activeTexture", "bindBuffer", "generateMipmap",
                                "vertexAttribPointer", "enableVertexAttribArray", "disableVertexAttribArray"})
       swept.insert(helper);
-    ASSERT_EQ(vkItemSetParams(item, "i", "0"), 1);
-    const nanoseconds start = ThreadTime();
-    RenderRgba(input_, kW, kH, {item});
-    first = ThreadTime() - start;
-    const std::string methods = ItemText(item, "methods");
-    for (size_t at = 0; at < methods.size();) {
-      const size_t end = std::min(methods.find(',', at), methods.size());
-      const std::string method = methods.substr(at, end - at);
-      EXPECT_TRUE(swept.count(method) || kSetsNothingDrawn.count(method)) << "gl." << method << " is not swept";
-      at = end + 1;
+    set("i", "0");
+    for (uint32_t route = 0; route < kRoutes; ++route) {
+      set("route", std::to_string(route));
+      const nanoseconds start = ThreadTime();
+      RenderRgba(input_, kW, kH, {item});
+      cost[route].build = ThreadTime() - start;
+      EXPECT_EQ(ItemText(item, "refused"), "") << kRouteNames[route];
     }
+    for (const std::string& method : Names(ItemText(item, "methods")))
+      EXPECT_TRUE(swept.count(method) || kSetsNothingDrawn.count(method)) << "gl." << method << " is not swept";
+    // Likewise every method of a technique.
+    std::set<std::string> technique_swept = {"SetVertexShader", "SetFragmentShader", "SetUniformJS"};
+    for (const Row& r : rows)
+      for (size_t at = r.technique.find("TECH."); at != std::string::npos; at = r.technique.find("TECH.", at + 1))
+        technique_swept.insert(r.technique.substr(at + 5, r.technique.find('(', at) - at - 5));
+    for (const std::string& method : Names(ItemText(item, "technique methods")))
+      EXPECT_TRUE(technique_swept.count(method) || kTechniqueTextOnly.count(method))
+          << "a technique's " << method << " is not swept";
   }
-  // The base, until a frame of it builds nothing: what a frame costs the host's thread.
-  std::vector<nanoseconds> base;
+  // The base through each route, until a frame of it builds nothing: what a frame costs the host's
+  // thread. A build of either stage is far above it: a frame that built is one that spent it.
   const pid_t trial = kelo::testing::ShaderTrialPid();
   ASSERT_GT(trial, 0);
-  for (int i = 0; i < 7; ++i) {
-    const nanoseconds start = ThreadTime();
-    RenderRgba(input_, kW, kH, {item});
-    base.push_back(ThreadTime() - start);
+  for (uint32_t route = 0; route < kRoutes; ++route) {
+    SCOPED_TRACE(kRouteNames[route]);
+    set("route", std::to_string(route));
+    std::vector<nanoseconds> base;
+    for (int i = 0; i < 7; ++i) {
+      const nanoseconds start = ThreadTime();
+      RenderRgba(input_, kW, kH, {item});
+      base.push_back(ThreadTime() - start);
+    }
+    std::sort(base.begin(), base.end());
+    RouteCost& c = cost[route];
+    c.usual = base[3];
+    c.build -= c.usual;
+    c.built = std::max<nanoseconds>(c.build / 6, milliseconds(15));
   }
-  std::sort(base.begin(), base.end());
-  const nanoseconds usual = base[3];
-  // A build of either stage is far above this: a frame that built is one that spent it.
-  const nanoseconds built = std::max<nanoseconds>((first - usual) / 6, milliseconds(15));
-  ASSERT_GT(first - usual, 4 * built) << "the program is no heavier than a frame";
-  size_t failed = 0;
+  // The library's routes build less at their first frame than they draw (the trial's build of the
+  // program is the host's driver's to find): their weight shows in the heaviest draw they make.
+  ASSERT_GT(cost[kGlRoute].build, 4 * cost[kGlRoute].built) << "the program is no heavier than a frame";
+  size_t failed = 0, drawn[kRoutes] = {};
+  nanoseconds heaviest[kRoutes] = {};
   for (size_t i = 1; i < rows.size(); i += kStride) {
     SCOPED_TRACE(rows[i].name);
-    ASSERT_EQ(vkItemSetParams(item, "i", std::to_string(i).c_str()), 1);
-    ASSERT_EQ(vkItemSetParams(item, "set", rows[i].set.c_str()), 1);
-    ASSERT_EQ(vkItemSetParams(item, "draw", rows[i].draw.c_str()), 1);
+    set("i", std::to_string(i));
+    set("set", rows[i].set);
+    set("draw", rows[i].draw);
+    set("technique", rows[i].technique);
     // Its state set once without a draw first: what the driver builds of its own for what the row
     // makes (a copy's or a mipmap's program for a format) is not the draw's.
-    ASSERT_EQ(vkItemSetParams(item, "unseen", "1"), 1);
+    set("unseen", "1");
     RenderRgba(input_, kW, kH, {item});
-    ASSERT_EQ(vkItemSetParams(item, "unseen", "0"), 1);
-    const pid_t process = kelo::testing::ShaderTrialPid();
-    const nanoseconds trial_start = ProcessTime(process);
-    const nanoseconds start = ThreadTime();
-    RenderRgba(input_, kW, kH, {item});
-    const nanoseconds host = ThreadTime() - start - usual;
-    const nanoseconds tried = ProcessTime(kelo::testing::ShaderTrialPid()) - trial_start;
-    ASSERT_EQ(ItemText(item, "drawn"), std::to_string(i));
-    const std::string refused = ItemText(item, "refused");
-    const bool passes = !refused.empty() || host < built || 2 * tried >= host;
-    if (!passes) ++failed;
-    EXPECT_TRUE(passes) << "the host's driver spent " << std::chrono::duration_cast<milliseconds>(host).count()
-                        << " ms beyond the base on " << rows[i].name << ", the trial "
-                        << std::chrono::duration_cast<milliseconds>(tried).count() << " ms";
+    set("unseen", "0");
+    for (const Route route : RoutesOf(rows[i], i)) {
+      set("route", std::to_string(route));
+      const nanoseconds trial_start = ProcessTime(kelo::testing::ShaderTrialPid());
+      const nanoseconds start = ThreadTime();
+      RenderRgba(input_, kW, kH, {item});
+      const nanoseconds host = ThreadTime() - start - cost[route].usual;
+      const nanoseconds tried = ProcessTime(kelo::testing::ShaderTrialPid()) - trial_start;
+      ASSERT_EQ(ItemText(item, "drawn"), std::to_string(i) + " " + std::to_string(route));
+      const std::string refused = ItemText(item, "refused");
+      const bool passes = !refused.empty() || host < cost[route].built || kTriedShare * tried >= host;
+      if (!passes) ++failed;
+      ++drawn[route];
+      if (refused.empty() && kTriedShare * tried >= host) heaviest[route] = std::max(heaviest[route], host);
+      EXPECT_TRUE(passes) << "the host's driver spent " << std::chrono::duration_cast<milliseconds>(host).count()
+                          << " ms beyond the base on " << rows[i].name << " through " << kRouteNames[route]
+                          << ", the trial " << std::chrono::duration_cast<milliseconds>(tried).count() << " ms";
+    }
   }
-  std::printf("%zu rows, %zu failed; a build %lld ms, a base frame %lld ms\n", rows.size(), failed,
-              (long long)std::chrono::duration_cast<milliseconds>(first - usual).count(),
-              (long long)std::chrono::duration_cast<milliseconds>(usual).count());
+  std::printf("%zu rows, %zu failed\n", rows.size(), failed);
+  for (uint32_t route = 0; route < kRoutes; ++route) {
+    // A build the trial made first shows above a frame that built nothing: one it did not make
+    // would too.
+    EXPECT_GT(heaviest[route], cost[route].built) << kRouteNames[route] << ": its program is no heavier than a frame";
+    std::printf("  %s: %zu rows drawn; a first frame %lld ms, the heaviest tried draw %lld ms, a base frame %lld ms\n",
+                kRouteNames[route], drawn[route],
+                (long long)std::chrono::duration_cast<milliseconds>(cost[route].build).count(),
+                (long long)std::chrono::duration_cast<milliseconds>(heaviest[route]).count(),
+                (long long)std::chrono::duration_cast<milliseconds>(cost[route].usual).count());
+  }
   vkDestroyItem(item);
 }
 
