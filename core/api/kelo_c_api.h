@@ -17,7 +17,9 @@ extern "C" {
 KELO_API const char* vkGetVersion(void);
 
 /* Set-up on the host's rendering thread with its GL context current; the arguments are not
-   read. 1 when set up (also when it already was), 0 when set-up failed. */
+   read. 1 when set up (also when it already was), 0 when set-up failed. It starts the library's
+   shader trial process in the background, which no wait, waitpid(-1, ...) or SIGCHLD handler of
+   the host's ever sees (README, the library's own process); where it cannot, one line says why. */
 KELO_API int vkSetup(float* data, int dataSize, float* ardata);
 /* Clears the set-up flag and restarts tracking; items, scripts and GL objects stay. */
 KELO_API void vkDestroyLibData(void);

@@ -71,8 +71,8 @@ class GLHostState {
   // texture on keeps it.
   static void ApplyLibraryDefaults();
 
-  // The capabilities all this covers: the only ones a script may enable or disable.
-  static bool CoversCapability(uint32_t cap);
+  // The capabilities a script may enable or disable: those all this covers, but smoothing.
+  static bool ItemMaySet(uint32_t cap);
   // Before a script binds a texture on the active unit (0 to kTextureUnits - 1): the unit's
   // bindings are kept for the host, and the defaults unbind it.
   static void NoteScriptTextureUnit(uint32_t unit);

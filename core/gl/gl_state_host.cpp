@@ -27,9 +27,14 @@ struct Capability {
   GLenum cap;
   bool initial;
   Since since;
+  // Whether an item may set it: smoothing is outside the model the gl object follows, and the
+  // driver draws a smoothed line or polygon through a fragment program of its own made from the
+  // item's, built at that draw. The library puts it back for the host all the same.
+  bool item = true;
 };
 
-// Every capability a script's gl.enable may reach: those that change what a draw writes.
+// Every capability the library puts back, and a script's gl.enable may reach: those that change
+// what a draw writes.
 constexpr Capability kCapabilityTable[GLHostState::kCapabilities] = {
     {GL_BLEND, false, {1, 0}},
     {GL_CULL_FACE, false, {1, 0}},
@@ -42,8 +47,8 @@ constexpr Capability kCapabilityTable[GLHostState::kCapabilities] = {
     {GL_STENCIL_TEST, false, {1, 0}},
     {GL_RASTERIZER_DISCARD, false, {3, 0}},
     {GL_COLOR_LOGIC_OP, false, {1, 1}},
-    {GL_LINE_SMOOTH, false, {1, 0}},
-    {GL_POLYGON_SMOOTH, false, {1, 0}},
+    {GL_LINE_SMOOTH, false, {1, 0}, false},
+    {GL_POLYGON_SMOOTH, false, {1, 0}, false},
     {GL_POLYGON_OFFSET_LINE, false, {1, 1}},
     {GL_POLYGON_OFFSET_POINT, false, {1, 1}},
     {GL_MULTISAMPLE, true, {1, 3}},
@@ -302,9 +307,9 @@ void GLHostState::ActivateTextureUnit(uint32_t unit) {
   if (g_outermost) g_outermost->SaveUnit(unit);
 }
 
-bool GLHostState::CoversCapability(uint32_t cap) {
+bool GLHostState::ItemMaySet(uint32_t cap) {
   return std::any_of(std::begin(kCapabilityTable), std::end(kCapabilityTable),
-                     [cap](const Capability& c) { return c.cap == cap; });
+                     [cap](const Capability& c) { return c.cap == cap && c.item; });
 }
 
 void GLHostState::ApplyLibraryDefaults() {

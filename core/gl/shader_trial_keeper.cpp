@@ -8,11 +8,15 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "core/gl/gl_api.h"
 #include "script/script_budget.h"
+#include "utils/log.h"
 
 namespace kelo::trial {
 namespace {
@@ -43,6 +47,15 @@ std::string OneLine(std::string text) {
   while (!text.empty() && text.back() == '\n') text.pop_back();
   std::replace(text.begin(), text.end(), '\n', ';');
   return text;
+}
+
+// Once for the process: the pidfd call the system refused, and what the library does without it.
+void SayRefusedCall(const char* call, int error) {
+  static std::once_flag said;
+  std::call_once(said, [&] {
+    KLOGW(LOG_MODULE_PIPE, "shader trial: the system refused {} ({}): its starter is reaped by its id and the trial "
+                           "ended by its socket alone", call, std::strerror(error));
+  });
 }
 
 }  // namespace
@@ -136,8 +149,14 @@ void Keeper::StartAgain() {
   state_ = State::kStarting;
   start_asked_ = true;
   if (!thread_started_) {
-    thread_started_ = true;
-    std::thread([this] { Run(); }).detach();
+    try {
+      std::thread([this] { Run(); }).detach();
+      thread_started_ = true;
+    } catch (const std::system_error& e) {
+      start_asked_ = false;
+      Failed("the system refused the library a thread to start it: " + e.code().message(), false);
+      return;
+    }
   }
   changed_.notify_all();
 }
@@ -154,6 +173,7 @@ void Keeper::Run() {
     const auto started = Clock::now();
     std::unique_ptr<TrialProcess> process = TrialProcess::Start(*plan, kStartWait, identity, why);
     const bool slow = !process && Clock::now() - started >= kStartWait;
+    if (plan->refused_call) SayRefusedCall(plan->refused_call, plan->refused_error);
     if (process && identity != plan->host_identity) {
       why = "its driver (" + OneLine(identity) + ") is not the host's (" + OneLine(plan->host_identity) + ")";
       process.reset();

@@ -4,7 +4,8 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -78,16 +79,121 @@ void Release(int fd) {
   }
 });
 
-// Reaps a child of this process the library started, named by its pidfd: only it, never any other
-// child of the host's (a host that ignores SIGCHLD, or reaps every child itself, has reaped it
-// already). True once it is reaped, or no child of this process's; `wait` waits for its end.
-bool Reaped(int pidfd, bool wait) {
+// Reaps the starter, named by its pidfd where it has one, else by its id: its exit signal is none,
+// so no wait of the host's reaps it, and its id stays its own until this one does. __WALL: a child
+// whose exit signal is none is seen by no wait without it.
+void ReapStarter(pid_t pid, int pidfd) {
   siginfo_t info{};
   for (;;) {
-    if (waitid(P_PIDFD, id_t(pidfd), &info, WEXITED | (wait ? 0 : WNOHANG)) == 0) return info.si_pid != 0;
-    if (errno != EINTR) return true;
+    const int r = pidfd >= 0 ? waitid(P_PIDFD, id_t(pidfd), &info, WEXITED | __WALL)
+                             : waitid(P_PID, id_t(pid), &info, WEXITED | __WALL);
+    if (r == 0 || (errno != EINTR && errno != EINVAL) || pidfd < 0) return;
+    // A system without waits by pidfd: by its id.
+    if (errno == EINVAL) pidfd = -1;
   }
 }
+
+// Reaps the trial where the host adopts orphans (a subreaper) and so has it as its child: only it,
+// named by its pidfd, never another child of the host's.
+void ReapAdopted(int pidfd) {
+  siginfo_t info{};
+  while (waitid(P_PIDFD, id_t(pidfd), &info, WEXITED) != 0 && errno == EINTR) {
+  }
+}
+
+int AboveStandard(int fd) { return fd > STDERR_FILENO || fd < 0 ? fd : fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1); }
+
+// Closes every descriptor from `first` on.
+void CloseFrom(int first) {
+  if (syscall(SYS_close_range, unsigned(first), ~0u, 0u) == 0) return;
+  rlimit limit{};
+  const rlim_t end = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur : 65536;
+  for (rlim_t fd = rlim_t(first); fd < end; ++fd) close(int(fd));
+}
+
+// The trial's first word where it could not run the executable: why, as its own start would say.
+[[noreturn]] void ExecFailed(int error) {
+  constexpr char kWhy[] = "the system refused to start a process: ";
+  const char* const reason = strerrordesc_np(error) ? strerrordesc_np(error) : "an unknown error";
+  char message[sizeof(Header) + 256] = {};
+  const size_t length = std::min(sizeof kWhy - 1 + std::strlen(reason), sizeof message - sizeof(Header));
+  const Header header{kMagic, uint32_t(Ready::kFailed), 0, uint32_t(length)};
+  std::memcpy(message, &header, sizeof header);
+  std::memcpy(message + sizeof header, kWhy, sizeof kWhy - 1);
+  std::memcpy(message + sizeof header + sizeof kWhy - 1, reason, length - (sizeof kWhy - 1));
+  [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, message, sizeof header + length);
+  _exit(127);
+}
+
+// The starter: a clone whose exit signal is none, in this process's memory (CLONE_VM) while the
+// thread that made it waits (CLONE_VFORK), with every signal blocked, so it makes only system
+// calls. It runs no executable (an exec gives a process the exit signal SIGCHLD again): it forks
+// the trial by the system call alone (no handler of the host's runs for it), tells its id, and
+// ends. The trial, in a session of its own, so that no terminal signal of the host's reaches it,
+// every signal as the system sets it, has its standard input and output on its end of the socket,
+// its errors to /dev/null and nothing else of this process's descriptors, and runs the executable.
+int RunStarter(void* argument) {
+  StartPlan& plan = *static_cast<StartPlan*>(argument);
+  struct sigaction initial {};
+  initial.sa_handler = SIG_DFL;
+  for (int s = 1; s < NSIG; ++s) sigaction(s, &initial, nullptr);
+  const long trial = syscall(SYS_clone, long(SIGCHLD), nullptr, nullptr, nullptr, nullptr);
+  if (trial != 0) {
+    plan.trial_pid = pid_t(trial);
+    plan.exec_error = trial < 0 ? errno : 0;
+    _exit(0);
+  }
+  setsid();
+  const int socket = AboveStandard(plan.sockets[1]);
+  const int null = AboveStandard(open("/dev/null", O_WRONLY | O_CLOEXEC));
+  if (socket < 0 || dup2(socket, STDIN_FILENO) < 0 || dup2(socket, STDOUT_FILENO) < 0) _exit(127);
+  if (null < 0 || dup2(null, STDERR_FILENO) < 0) ExecFailed(errno);
+  CloseFrom(STDERR_FILENO + 1);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execve(plan.path.c_str(), plan.argv.data(), plan.env.data());
+  ExecFailed(errno);
+}
+
+// Errors by which a system refuses a clone's flag: a kernel without it, or a sandbox's filter.
+bool RefusedFlag(int error) { return error == EINVAL || error == ENOSYS || error == EPERM; }
+
+// Starts the starter, and reaps it once it has ended (as it has when the clone returns): the
+// trial's id, or -1 with errno set. No signal of the host's runs in it: all are blocked in this
+// thread while it runs.
+pid_t StartTrial(StartPlan& plan) {
+  sigset_t all, was;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &was);
+  char* const top = plan.stack.data() + plan.stack.size();
+  void* const stack = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(top) & ~uintptr_t(15));
+  constexpr int kFlags = CLONE_VM | CLONE_VFORK;  // the exit signal, the low byte, none
+  int pidfd = -1;
+  plan.trial_pid = -1;
+  plan.exec_error = 0;
+  pid_t starter = clone(&RunStarter, stack, kFlags | CLONE_PIDFD, &plan, &pidfd);
+  int error = errno;
+  if (starter < 0 && RefusedFlag(error)) {
+    plan.refused_call = "clone with CLONE_PIDFD";
+    plan.refused_error = error;
+    pidfd = -1;
+    starter = clone(&RunStarter, stack, kFlags, &plan);
+    error = errno;
+  }
+  pthread_sigmask(SIG_SETMASK, &was, nullptr);
+  if (starter < 0) {
+    errno = error;
+    return -1;
+  }
+  ReapStarter(starter, pidfd);
+  if (pidfd >= 0) close(pidfd);
+  errno = plan.exec_error;
+  return plan.exec_error == 0 ? plan.trial_pid : -1;
+}
+
+// Room for the starter's calls.
+constexpr size_t kStarterStack = 64 << 10;
 
 }  // namespace
 
@@ -107,27 +213,12 @@ StartPlan::StartPlan(std::string executable, const ContextKind& kind, const std:
   for (std::string& e : environment) env.push_back(e.data());
   env.push_back(nullptr);
   ready_text.reserve(kMaxLogBytes);
+  stack.resize(kStarterStack);
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
     why = SystemReason("socketpair", errno);
     sockets[0] = sockets[1] = -1;
     return;
   }
-  // Its standard input and output on its end of the socket, its errors to /dev/null and nothing
-  // else of this process's descriptors; a process group of its own, so the host's terminal signals
-  // do not reach it in the moment before it forks, and every signal as the system sets it.
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_adddup2(&actions, sockets[1], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, sockets[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   Hold(sockets[0]);
   Hold(sockets[1]);
   process.reset(new TrialProcess(-1, sockets[0]));
@@ -138,8 +229,6 @@ StartPlan::~StartPlan() {
   if (sockets[1] < 0) return;
   Release(sockets[1]);
   close(sockets[1]);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
 }
 
 std::unique_ptr<TrialProcess> TrialProcess::Start(StartPlan& plan, std::chrono::milliseconds wait,
@@ -149,22 +238,24 @@ std::unique_ptr<TrialProcess> TrialProcess::Start(StartPlan& plan, std::chrono::
     return nullptr;
   }
   std::unique_ptr<TrialProcess> process = std::move(plan.process);
-  pid_t started = -1;
-  const int error = posix_spawn(&started, plan.path.c_str(), &plan.actions, &plan.attributes, plan.argv.data(),
-                                plan.env.data());
+  const pid_t started = StartTrial(plan);
+  const int error = errno;
   Release(plan.sockets[1]);
   close(plan.sockets[1]);
   plan.sockets[1] = -1;
-  posix_spawnattr_destroy(&plan.attributes);
-  posix_spawn_file_actions_destroy(&plan.actions);
-  if (error != 0) {
+  if (started < 0) {
     why = SystemReason("the system refused to start a process", error);
     return nullptr;
   }
-  // The process started forks the trial and ends at once; it is reaped once its trial is ready.
-  process->launcher_ = PidfdOpen(started);
   process->pid_ = started;
-  Hold(process->launcher_);
+  // Opened at once: its id could be another's only once it ended, was reaped by whoever adopted it
+  // and the id was given again.
+  process->pidfd_ = PidfdOpen(started);
+  if (process->pidfd_ < 0 && !plan.refused_call) {
+    plan.refused_call = "pidfd_open";
+    plan.refused_error = errno;
+  }
+  Hold(process->pidfd_);
   fcntl(process->fd_, F_SETFL, fcntl(process->fd_, F_GETFL) | O_NONBLOCK);
   // Its start is not watched for memory: it holds nothing of an item's yet.
   const Clock::time_point deadline = Clock::now() + wait;
@@ -177,20 +268,6 @@ std::unique_ptr<TrialProcess> TrialProcess::Start(StartPlan& plan, std::chrono::
     w = process->Receive(text.data(), text.size(), deadline, UINT64_MAX);
   }
   if (w == Wait::kDone && ready.code == uint32_t(Ready::kReady)) {
-    // The trial's id; none when the process started is the trial itself.
-    if (ready.count != 0 && pid_t(ready.count) != started) {
-      process->pid_ = pid_t(ready.count);
-      // Opened while its socket shows it runs: the id is still its own.
-      process->pidfd_ = PidfdOpen(process->pid_);
-      Hold(process->pidfd_);
-    } else {
-      std::swap(process->pidfd_, process->launcher_);
-    }
-    if (process->launcher_ >= 0 && Reaped(process->launcher_, false)) {
-      Release(process->launcher_);
-      close(process->launcher_);
-      process->launcher_ = -1;
-    }
     if (process->alive()) {
       identity.swap(text);
       return process;
@@ -213,19 +290,19 @@ bool TrialProcess::alive() const {
 }
 
 void TrialProcess::End() {
-  // Closing its socket ends it; the kill ends it in the middle of a build too.
+  // Closing its socket ends it; the kill ends it in the middle of a build too. Without its pidfd
+  // it is ended by its socket alone: its id may be another's by now.
   Release(fd_);
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  // A host that adopts orphans (a subreaper) has the trial as its child: reaped here, never a
-  // zombie, as the process started is.
-  for (int* process : {&pidfd_, &launcher_}) {
-    if (*process < 0) continue;
-    PidfdSignal(*process, SIGKILL);
-    if (!Reaped(*process, false)) Reaped(*process, true);
-    Release(*process);
-    close(*process);
-    *process = -1;
+  if (pidfd_ >= 0) {
+    PidfdSignal(pidfd_, SIGKILL);
+    // A host that adopts orphans (a subreaper) has the trial as its child: reaped here, never a
+    // zombie. For any other host it is no child of this process's, and the wait ends at once.
+    ReapAdopted(pidfd_);
+    Release(pidfd_);
+    close(pidfd_);
+    pidfd_ = -1;
   }
   pid_ = -1;
 }

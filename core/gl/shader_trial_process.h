@@ -1,12 +1,15 @@
 // One shader trial process (tools/kelo_shader_trial/): started without a shell, with a clean
 // environment but for what the driver reads and no descriptor of the host's but its socket. The
-// process started forks the trial and ends at once, so the trial is no child of the host's (no
-// `wait` of the host's waits on it, nor reaps it) and in a session of its own; it ends when the
-// host's end of its socket closes, as the host ends or kills it. Then each build it is sent, timed
-// against a deadline and watched for its memory, and the process killed past either.
+// process the library makes (the starter) is a clone whose exit signal is none and that runs no
+// executable, so no `wait`, `waitpid(-1, ...)` or SIGCHLD of the host's ever sees it (only a wait
+// with __WALL or __WCLONE would): it forks the trial and ends, and the library reaps it at once,
+// through its pidfd. The trial is so no child of the host's, in a session of its own; it ends when
+// the host's end of its socket closes, as the host ends or kills it. Then each build it is sent,
+// timed against a deadline and watched for its memory, and the process killed past either. Where
+// the system refuses the pidfd calls, the starter is reaped by its id (which no one else can reap)
+// and the trial ended by its socket alone, and the start says which call was refused.
 #pragma once
 
-#include <spawn.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -54,12 +57,17 @@ struct StartPlan {
   std::string host_identity;  // what the process's driver must be
   std::vector<std::string> arguments, environment;
   std::vector<char*> argv, env;
-  posix_spawn_file_actions_t actions{};
-  posix_spawnattr_t attributes{};
   int sockets[2] = {-1, -1};
-  std::string ready_text;  // room for the first message's text
+  std::vector<char> stack;  // the starter's
+  pid_t trial_pid = -1;     // as the starter tells it
+  int exec_error = 0;       // what the starter's fork failed with
+  std::string ready_text;   // room for the first message's text
   std::unique_ptr<TrialProcess> process;
   std::string why;  // when the plan could not be made
+  // The pidfd call the system refused (with its error), once a start found one refused: the
+  // starter is then reaped by its id and the trial ended by its socket alone.
+  const char* refused_call = nullptr;
+  int refused_error = 0;
 };
 
 class TrialProcess {
@@ -99,8 +107,6 @@ class TrialProcess {
 
   pid_t pid_ = -1;
   int pidfd_ = -1;  // names the process however its id is reused once it ends
-  // The process started, while it has not ended and been reaped: it forks the trial and ends.
-  int launcher_ = -1;
   int fd_ = -1;
 };
 

@@ -88,6 +88,9 @@ struct DrawState {
   uint32_t depth_clamp = 0, clip_distances = 0, framebuffer_srgb = 0, seamless_cube = 0;
   // Compatibility contexts: the alpha test's function while enabled, else 0; flat shading.
   uint32_t alpha_test_func = 0, flat_shading = 0;
+  // While filled polygons are offset: the factor's and the units' bits (the driver's triangle set-up
+  // is built for them), else 0.
+  uint32_t polygon_offset_fill = 0, polygon_offset_factor = 0, polygon_offset_units = 0;
   uint32_t textures = 0;    // TextureStates that follow
   uint32_t attributes = 0;  // AttributeStates after them
 

@@ -190,8 +190,33 @@ GLint Attachment(GLenum attachment, GLenum name) {
   return value;
 }
 
+// Formats of no size whose driver's choice the components' sizes tell; the others of no size (the
+// legacy luminance and alpha ones) are made by the trial as the host's were.
+constexpr uint32_t kUnsized[] = {GL_RED,  GL_RG,         GL_RGB,             GL_RGBA,
+                                 GL_SRGB, GL_SRGB_ALPHA, GL_DEPTH_COMPONENT, GL_DEPTH_STENCIL};
+
+bool Unsized(uint32_t format) { return std::find(std::begin(kUnsized), std::end(kUnsized), format) != std::end(kUnsized); }
+
+// The format an attachment's object was made with, as the driver keeps it, where the context can
+// ask it of the object without binding it; 0 where it cannot.
+uint32_t MadeFormat(GLenum attachment) {
+  const GLint type = Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE);
+  const GLuint name = GLuint(Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME));
+  GLint format = 0;
+  if (type == GL_TEXTURE && glad_glGetTextureLevelParameteriv)
+    glGetTextureLevelParameteriv(name, Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL),
+                                 GL_TEXTURE_INTERNAL_FORMAT, &format);
+  else if (type == GL_RENDERBUFFER && glad_glGetNamedRenderbufferParameteriv)
+    glGetNamedRenderbufferParameteriv(name, GL_RENDERBUFFER_INTERNAL_FORMAT, &format);
+  return uint32_t(format);
+}
+
+// A colour attachment's format: the one it was made with, which the trial makes its own target
+// with; for a format of no size, and where the context cannot tell, the sized one its components
+// name.
 uint32_t AttachedColour(GLenum attachment) {
   if (Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE) == GL_NONE) return 0;
+  if (const uint32_t made = MadeFormat(attachment); made != 0 && !Unsized(made)) return made;
   const GLint bits[4] = {Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE),
                          Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE),
                          Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE),
@@ -290,6 +315,15 @@ void ReadFixed(DrawState& state) {
   const bool compatibility = CompatibilityCalls();
   state.alpha_test_func = compatibility && Enabled(GL_ALPHA_TEST) ? uint32_t(Integer(GL_ALPHA_TEST_FUNC)) : 0;
   state.flat_shading = compatibility && Integer(GL_SHADE_MODEL) == GL_FLAT;
+  state.polygon_offset_fill = Enabled(GL_POLYGON_OFFSET_FILL);
+  state.polygon_offset_factor = state.polygon_offset_units = 0;
+  if (state.polygon_offset_fill) {
+    GLfloat factor = 0, units = 0;
+    glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &factor);
+    glGetFloatv(GL_POLYGON_OFFSET_UNITS, &units);
+    std::memcpy(&state.polygon_offset_factor, &factor, sizeof factor);
+    std::memcpy(&state.polygon_offset_units, &units, sizeof units);
+  }
 }
 
 bool PowerOfTwo(GLint side) { return side > 0 && (side & (side - 1)) == 0; }
@@ -368,14 +402,9 @@ void KeepFloat(uint32_t bits, int index, uint32_t& out, uint32_t& floats) {
 
 // Its base level's format: the sized one it was made with, or the one the driver chose for a
 // format without a size.
-// Formats of no size whose driver's choice the components' sizes tell; the others of no size (the
-// legacy luminance and alpha ones) are made by the trial as the host's were.
-constexpr uint32_t kUnsized[] = {GL_RED,  GL_RG,         GL_RGB,             GL_RGBA,
-                                 GL_SRGB, GL_SRGB_ALPHA, GL_DEPTH_COMPONENT, GL_DEPTH_STENCIL};
-
 uint32_t TextureFormat(const TextureReader& r, GLint base) {
   const uint32_t internal = uint32_t(r.Level(base, GL_TEXTURE_INTERNAL_FORMAT));
-  if (!Gl3() || std::find(std::begin(kUnsized), std::end(kUnsized), internal) == std::end(kUnsized)) return internal;
+  if (!Gl3() || !Unsized(internal)) return internal;
   const GLint depth = r.Level(base, GL_TEXTURE_DEPTH_SIZE), stencil = r.Level(base, GL_TEXTURE_STENCIL_SIZE);
   if (depth > 0 || stencil > 0) return DepthFormat(GLint(r.Level(base, GL_TEXTURE_DEPTH_TYPE)), depth, stencil);
   const GLint bits[4] = {r.Level(base, GL_TEXTURE_RED_SIZE), r.Level(base, GL_TEXTURE_GREEN_SIZE),

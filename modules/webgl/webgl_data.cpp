@@ -158,6 +158,7 @@ uint64_t TexParameterBytes(uint32_t pname) {
 void WebGL::texParameterfv(uint32_t target, uint32_t pname, ScriptData params) {
   KELO_NEED_GL(glTexParameterfv);
   CheckLength("texParameterfv", params, TexParameterBytes(pname));
+  kelo::webgl::ItemTextureParameter(pname, static_cast<const GLfloat*>(params.data)[0], "gl.texParameterfv");
   kelo::webgl::OwnBoundTexture(target, "gl.texParameterfv");
   glTexParameterfv(target, pname, static_cast<const GLfloat*>(params.data));
 }
@@ -165,6 +166,7 @@ void WebGL::texParameterfv(uint32_t target, uint32_t pname, ScriptData params) {
 void WebGL::texParameteriv(uint32_t target, uint32_t pname, ScriptData params) {
   KELO_NEED_GL(glTexParameteriv);
   CheckLength("texParameteriv", params, TexParameterBytes(pname));
+  kelo::webgl::ItemTextureParameter(pname, static_cast<const GLint*>(params.data)[0], "gl.texParameteriv");
   kelo::webgl::OwnBoundTexture(target, "gl.texParameteriv");
   glTexParameteriv(target, pname, static_cast<const GLint*>(params.data));
 }

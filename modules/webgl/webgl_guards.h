@@ -2,9 +2,12 @@
 // the call with a script error naming it, `call` ("gl.method").
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
+#include "core/gl/gl_api.h"
 #include "core/gl/gl_owed_draw.h"
 #include "core/gl/gl_state.h"
 #include "modules/webgl/webgl_checks.h"
@@ -25,10 +28,36 @@ inline void OwnBoundTexture(uint32_t target, const char* call) { NeedOwnBoundTex
 inline void OwnBoundFramebuffer(uint32_t target, const char* call) { NeedOwnBoundFramebuffer(target, call); }
 inline void OwnCurrentProgram(const char* call) { NeedOwnCurrentProgram(call); }
 
-// Only the capabilities the library puts back between items and for the host.
+// Only the capabilities the library puts back between items and for the host, but smoothing.
 inline void KnownCapability(uint32_t cap, const char* call) {
-  if (CurrentOwner() && !GLHostState::CoversCapability(cap))
+  if (CurrentOwner() && !GLHostState::ItemMaySet(cap))
     throw WebGLError(std::string(call) + ": capability " + std::to_string(cap) + " is not one an item may set");
+}
+
+// The texture parameters an item may set: each is read into a draw's key
+// (core/gl/shader_trial_state.h), or selects no build of the driver's. The others the driver takes
+// are refused: the compatibility profile's depth texture mode (it selects another view of a depth
+// texture, and so another build, by a state the key does not read), automatic mipmaps and
+// priorities, none of them in the model the gl object follows.
+inline constexpr uint32_t kItemTextureParameters[] = {
+    GL_TEXTURE_MIN_FILTER,  GL_TEXTURE_MAG_FILTER,   GL_TEXTURE_WRAP_S,       GL_TEXTURE_WRAP_T,
+    GL_TEXTURE_WRAP_R,      GL_TEXTURE_BORDER_COLOR, GL_TEXTURE_MIN_LOD,      GL_TEXTURE_MAX_LOD,
+    GL_TEXTURE_BASE_LEVEL,  GL_TEXTURE_MAX_LEVEL,    GL_TEXTURE_LOD_BIAS,     GL_TEXTURE_COMPARE_MODE,
+    GL_TEXTURE_COMPARE_FUNC, GL_TEXTURE_SWIZZLE_R,   GL_TEXTURE_SWIZZLE_G,    GL_TEXTURE_SWIZZLE_B,
+    GL_TEXTURE_SWIZZLE_A,   GL_TEXTURE_SWIZZLE_RGBA, GL_TEXTURE_MAX_ANISOTROPY, GL_TEXTURE_SRGB_DECODE_EXT,
+    GL_DEPTH_STENCIL_TEXTURE_MODE,
+};
+// A base level past the last a texture can have (15 halvings of the largest side) names no level,
+// and llvmpipe draws a texture whose base is far past its levels by reading past its own tables.
+inline constexpr double kMaxBaseLevel = 15;
+inline void ItemTextureParameter(uint32_t pname, double value, const char* call) {
+  if (!CurrentOwner()) return;
+  if (std::find(std::begin(kItemTextureParameters), std::end(kItemTextureParameters), pname) ==
+      std::end(kItemTextureParameters))
+    throw WebGLError(std::string(call) + ": texture parameter " + std::to_string(pname) + " is not one an item may set");
+  if (pname == GL_TEXTURE_BASE_LEVEL && value > kMaxBaseLevel)
+    throw WebGLError(std::string(call) + ": base level " + std::to_string(int64_t(value)) + " is past the last level " +
+                     "a texture can have");
 }
 
 // Whatever reads or draws pixels finds the frame's held-back input drawn first.

@@ -1,6 +1,6 @@
 // kelo-shader-trial: the library's process for building the programs of items before the host's
-// context does. The process the library starts forks it and ends at once, so it is no child of the
-// host's, in a session of its own. It makes a headless context of the kind its arguments name,
+// context does. The library's starter forks it and ends at once, so it is no child of the host's,
+// in a session of its own. It makes a headless context of the kind its arguments name,
 // says which driver it has, then builds each program the library sends on its standard input and
 // answers on its standard output how the build ended. The library times each build and watches
 // its memory; past a bound it kills this process. It ends as soon as the library's end of the
@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,16 +146,6 @@ int main(int argc, char** argv) {
     Send(uint32_t(kelo::trial::Ready::kFailed), "its arguments are not a context kind");
     return 2;
   }
-  // The trial is the child of this process, which ends now: the system adopts it, and no wait of
-  // the host's is for it.
-  const pid_t child = fork();
-  if (child < 0) {
-    Send(uint32_t(kelo::trial::Ready::kFailed),
-         std::string("the system refused it a process of its own: fork: ") + std::strerror(errno));
-    return 1;
-  }
-  if (child > 0) _exit(0);
-  setsid();
   EndWithTheLibrary();
   TellFaults();
 

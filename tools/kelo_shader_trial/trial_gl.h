@@ -27,6 +27,7 @@ using PFNKELOSHADEMODELPROC = void(APIENTRYP)(GLenum mode);
   X(PFNGLLOGICOPPROC, LogicOp)                                       \
   X(PFNGLDEPTHFUNCPROC, DepthFunc)                                   \
   X(PFNGLDEPTHMASKPROC, DepthMask)                                   \
+  X(PFNGLPOLYGONOFFSETPROC, PolygonOffset)                           \
   X(PFNGLSTENCILFUNCSEPARATEPROC, StencilFuncSeparate)               \
   X(PFNGLSTENCILOPSEPARATEPROC, StencilOpSeparate)                   \
   X(PFNGLSTENCILMASKSEPARATEPROC, StencilMaskSeparate)               \

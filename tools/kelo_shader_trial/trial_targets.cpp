@@ -1,6 +1,7 @@
 #include "trial_targets.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace trial {
 namespace {
@@ -65,6 +66,16 @@ GLuint TrialTargets::FramebufferOf(const Formats& formats) {
     } else {
       gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_RENDERBUFFER,
                                   Renderbuffer(formats[i], samples));
+      // A format the host had as a texture that no renderbuffer takes: a texture of it.
+      if (gl_.CheckFramebufferStatus && gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE &&
+          samples <= 1 && gl_.TexStorage2D) {
+        GLuint texture = 0;
+        gl_.GenTextures(1, &texture);
+        gl_.BindTexture(GL_TEXTURE_2D, texture);
+        gl_.TexStorage2D(GL_TEXTURE_2D, 1, formats[i], kSide, kSide);
+        gl_.BindTexture(GL_TEXTURE_2D, 0);
+        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, texture, 0);
+      }
     }
   }
   if (gl_.DrawBuffers) gl_.DrawBuffers(std::max(buffers, GLsizei(1)), drawn);
@@ -133,6 +144,13 @@ void TrialTargets::SetTests(const DrawState& state) {
   Set(gl_, kAlphaTest, state.alpha_test_func != 0);
   if (state.alpha_test_func != 0 && gl_.AlphaFunc) gl_.AlphaFunc(state.alpha_test_func, 0.5f);
   if (gl_.ShadeModel) gl_.ShadeModel(state.flat_shading ? kFlat : kSmooth);
+  Set(gl_, GL_POLYGON_OFFSET_FILL, state.polygon_offset_fill);
+  if (gl_.PolygonOffset) {
+    float factor = 0, units = 0;
+    std::memcpy(&factor, &state.polygon_offset_factor, sizeof factor);
+    std::memcpy(&units, &state.polygon_offset_units, sizeof units);
+    gl_.PolygonOffset(factor, units);
+  }
   // What a context has not got is left as it is.
   while (gl_.GetError() != GL_NO_ERROR) {
   }

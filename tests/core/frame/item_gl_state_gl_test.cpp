@@ -295,7 +295,7 @@ const StateRow kGLCalls[] = {
      "gl.enable(gl.SAMPLE_ALPHA_TO_COVERAGE); gl.enable(gl.SAMPLE_COVERAGE); gl.sampleCoverage(0.25, false);"},
     {"dither", "gl.enable(gl.DITHER);"},
     {"rasterizer discard", "gl.enable(0x8C89);"},
-    {"logic op and smoothing", "gl.enable(0x0BF2); gl.enable(0x0B20); gl.enable(0x0B41);"},
+    {"logic op", "gl.enable(0x0BF2);"},
     {"sRGB, clamp, restart, clip",
      "gl.enable(0x8DB9); gl.enable(0x864F); gl.enable(0x8F9D); gl.enable(0x3000);"
      "gl.enable(0x3007); gl.enable(0x884F); gl.enable(0x8E51);"},

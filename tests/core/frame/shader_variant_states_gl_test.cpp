@@ -23,6 +23,7 @@
 #include "core/gl/shader_trial_seam.h"
 #include "script/script_budget.h"
 #include "support/promised_bounds.h"
+#include "tests/core/frame/draw_state_calls.h"
 #include "tests/core/frame/isolation_fixture.h"
 
 namespace kelo::test {
@@ -77,12 +78,6 @@ struct State {
   bool sampled = false;
 };
 
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", value);
-  return text;
-}
-
 const uint32_t kFactors[] = {0, 1, 0x0300, 0x0301, 0x0302, 0x0303, 0x0304, 0x0305, 0x0306, 0x0307,
                              0x0308, 0x8001, 0x8002, 0x8003, 0x8004};
 const uint32_t kEquations[] = {0x8006, 0x800A, 0x800B, 0x8007, 0x8008};  // add, subtract, reverse, min, max
@@ -106,18 +101,15 @@ void AddBlends(std::vector<State>& s) {
                  "gl.enable(gl.BLEND); gl.blendEquationSeparate(0x8006, " + Hex(e) + ");", off});
   }
   s.push_back({"blend functions while off", "gl.blendFunc(gl.SRC_ALPHA, gl.ONE_MINUS_SRC_ALPHA);", off});
-  for (int mask = 0; mask < 15; ++mask)
-    s.push_back({"colour mask " + std::to_string(mask),
-                 "gl.colorMask(" + std::to_string(mask & 1) + "," + std::to_string((mask >> 1) & 1) + "," +
-                     std::to_string((mask >> 2) & 1) + "," + std::to_string((mask >> 3) & 1) + ");",
-                 "gl.colorMask(1, 1, 1, 1);"});
+  for (int mask = 0; mask < kPartialColourMasks; ++mask)
+    s.push_back({"colour mask " + std::to_string(mask), ColourMaskCall(mask), "gl.colorMask(1, 1, 1, 1);"});
 }
 
 void AddEnables(std::vector<State>& s) {
   const std::pair<const char*, uint32_t> kOn[] = {
       {"logic op", 0x0BF2},       {"alpha to coverage", 0x809E}, {"sample coverage", 0x80A0},
       {"alpha to one", 0x809F},   {"sample mask", 0x8E51},       {"sample shading", 0x8C36},
-      {"polygon smooth", 0x0B41}, {"line smooth", 0x0B20},       {"depth clamp", 0x864F},
+      {"depth clamp", 0x864F},
       {"framebuffer sRGB", 0x8DB9}, {"seamless cube maps", 0x884F}, {"cull face", 0x0B44},
       {"polygon offset", 0x8037}, {"scissor", 0x0C11},           {"primitive restart", 0x8F9D},
       {"program point size", 0x8642}, {"stencil test without a buffer", 0x0B90},

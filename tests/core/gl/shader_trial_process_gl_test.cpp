@@ -1,10 +1,13 @@
 // The shader trial process is the library's alone: it holds nothing of the host's environment but
 // what the driver reads, no descriptor of the host's but its socket, runs in a session of its own,
 // and ends with the host however the host ends, also in the middle of a build, when it reads
-// nothing that would tell it. It is no child of the host's: a host that reaps every child at its
-// end ends at once, one with a SIGCHLD handler of its own or SIGCHLD ignored loses none of its own
-// children's ends to it, and a trial killed between builds is no zombie of the host's and is
-// started again at the next set-up. Each way it cannot start is one line naming the cause. The
+// nothing that would tell it. It is no child of the host's, and what starts it no host's wait or
+// SIGCHLD sees: a host that reaps every child at its end ends at once, one with a SIGCHLD handler
+// of its own or SIGCHLD ignored loses none of its own children's ends to it, one that counts them
+// in its handler counts its own alone, in every run and beside busy loops, and a trial killed
+// between builds is no zombie of the host's and is started again at the next set-up. Where the
+// system refuses the pidfd calls the trial serves, nothing is left for the host to reap, and one
+// line says which call was refused. Each way it cannot start is one line naming the cause. The
 // hosts here are children of the test, so the test can kill them outright; the test's own process
 // never starts EGL.
 #include <dirent.h>
@@ -12,6 +15,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <signal.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -19,7 +23,9 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -27,10 +33,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "core/api/kelo_c_api.h"
 #include "core/gl/gl_api.h"
@@ -388,6 +396,86 @@ TEST_P(ShaderTrialHost, ATrialKilledBetweenBuildsIsNoZombieOfTheHostsAndStartsAg
   if (host.Status(std::chrono::seconds(30)) < 0 && pids[1] > 0) kill(pids[1], SIGKILL);
 }
 
+// A host that counts its children's ends in a SIGCHLD handler of its own that reaps every child:
+// what it reaps is its own alone, while the library starts its trial at set-up and again at the
+// next build after the trial was killed.
+constexpr int kWorkers = 3;
+std::atomic<int> g_own_ends{0}, g_strangers{0};
+pid_t g_workers[kWorkers] = {};
+
+void CountEveryChild(int) {
+  const int saved = errno;
+  for (pid_t child; (child = waitpid(-1, nullptr, WNOHANG)) > 0;)
+    ++(std::find(std::begin(g_workers), std::end(g_workers), child) != std::end(g_workers) ? g_own_ends : g_strangers);
+  errno = saved;
+}
+
+// Processes that spin on every core while they live.
+class BusyLoops {
+ public:
+  BusyLoops() {
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        volatile uint64_t n = 0;
+        for (;;) n = n + 1;
+      }
+      if (pid > 0) pids_.push_back(pid);
+    }
+  }
+  ~BusyLoops() {
+    for (const pid_t pid : pids_) kill(pid, SIGKILL);
+    for (const pid_t pid : pids_) waitpid(pid, nullptr, 0);
+  }
+  BusyLoops(const BusyLoops&) = delete;
+  BusyLoops& operator=(const BusyLoops&) = delete;
+
+ private:
+  std::vector<pid_t> pids_;
+};
+
+TEST_P(ShaderTrialHost, AHostThatReapsEveryChildInItsHandlerReapsOnlyItsOwn) {
+  for (const bool busy : {false, true}) {
+    const std::optional<BusyLoops> loops = busy ? std::make_optional<BusyLoops>() : std::nullopt;
+    for (int run = 0; run < 10; ++run) {
+      SCOPED_TRACE(std::string(busy ? "beside busy loops, run " : "run ") + std::to_string(run));
+      HostProcess host([variant = GetParam()](int report) {
+        struct sigaction action {};
+        action.sa_handler = &CountEveryChild;
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGCHLD, &action, nullptr);
+        // Workers that end while the library starts its trial, and after.
+        for (int i = 0; i < kWorkers; ++i) {
+          g_workers[i] = fork();
+          if (g_workers[i] == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20 + 60 * i));
+            _exit(0);
+          }
+        }
+        EglContext egl;
+        const pid_t trial = SetUpHost(egl, variant);
+        SetScriptTimeBudget(kRoomyBudget);
+        const bool built = Admitted(kCheapFragment);
+        if (trial > 0) kill(trial, SIGKILL);
+        const bool again = Admitted(std::string(kCheapFragment).insert(25, " "));
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (g_own_ends < kWorkers && std::chrono::steady_clock::now() < give_up)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // What a handler would still get: the library's processes are gone or never the host's to see.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const int counts[4] = {g_own_ends, g_strangers, built && trial > 0, again};
+        Tell(report, counts);
+      });
+      const auto counts = host.Read<std::array<int, 4>>();
+      EXPECT_EQ(counts[0], kWorkers) << "the host's count of its own children's ends";
+      EXPECT_EQ(counts[1], 0) << "the host reaped a child it never made";
+      EXPECT_EQ(counts[2], 1) << "no trial served the host";
+      EXPECT_EQ(counts[3], 1) << "the trial did not serve again after it was killed";
+      host.Status(std::chrono::seconds(30));
+    }
+  }
+}
+
 // The host refuses itself every new program, as a sandbox does.
 void ForbidPrograms() {
   sock_filter filter[] = {
@@ -399,6 +487,81 @@ void ForbidPrograms() {
   };
   sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) _exit(9);
+}
+
+// The host refuses itself the pidfd calls, as a sandbox or an older kernel does: a clone asking
+// for a pidfd, pidfd_open, pidfd_send_signal, and waits by a pidfd.
+void ForbidPidfds() {
+  constexpr uint32_t kPidfdWait = 3;  // waitid's P_PIDFD
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pidfd_open, 9, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pidfd_send_signal, 8, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_waitid, 4, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      // clone: refused where it asks for a pidfd.
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_PIDFD, 3, 2),
+      // waitid: refused by a pidfd.
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kPidfdWait, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) _exit(9);
+}
+
+// The host's children now: their ids and states.
+std::vector<std::pair<pid_t, std::string>> ChildrenOf(pid_t parent) {
+  std::vector<std::pair<pid_t, std::string>> children;
+  if (DIR* d = opendir("/proc")) {
+    while (dirent* e = readdir(d)) {
+      const pid_t pid = pid_t(std::atoi(e->d_name));
+      if (pid <= 0 || ParentOf(pid) != parent) continue;
+      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+      std::string id, name, state;
+      stat >> id >> name >> state;
+      children.emplace_back(pid, name + " " + state);
+    }
+    closedir(d);
+  }
+  return children;
+}
+
+TEST_P(ShaderTrialHost, WherePidfdsAreRefusedTheTrialServesIsReapedAndOneLineSaysWhichCall) {
+  HostProcess host([variant = GetParam()](int report) {
+    LogCapture log;
+    ForbidPidfds();
+    EglContext egl;
+    const pid_t first = SetUpHost(egl, variant);
+    SetScriptTimeBudget(kRoomyBudget);
+    const bool built = first > 0 && Admitted(kCheapFragment);
+    // Ended and started again, twice: by an outside kill, and by the library for another start.
+    if (first > 0) kill(first, SIGKILL);
+    const bool again = Admitted(std::string(kCheapFragment).insert(25, " "));
+    const pid_t second = kelo::testing::ShaderTrialPid();
+    kelo::testing::SetShaderTrialExecutable("");
+    const bool third = Admitted(std::string(kCheapFragment).insert(25, "  "));
+    // No starter of the library's is left for the host: none is its child now, and no wait sees one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::string left;
+    for (const auto& [pid, what] : ChildrenOf(getpid())) left += std::to_string(pid) + " " + what + "; ";
+    const bool none_waiting = waitpid(-1, nullptr, WNOHANG) <= 0;
+    const std::string text = std::string(built && again && third && second != first && none_waiting ? "served" : "not served") +
+                             "\nchildren: " + left + "\n" + log.text();
+    if (write(report, text.data(), text.size()) != ssize_t(text.size())) _exit(3);
+  });
+  const std::string text = host.ReadAll();
+  host.Status(std::chrono::seconds(30));
+  EXPECT_EQ(text.rfind("served", 0), 0u) << text;
+  EXPECT_NE(text.find("children: \n"), std::string::npos) << text;
+  size_t lines = 0;
+  for (size_t at = text.find("the system refused"); at != std::string::npos; at = text.find("the system refused", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1u) << text;
+  EXPECT_NE(text.find("the system refused clone with CLONE_PIDFD (Invalid argument)"), std::string::npos) << text;
 }
 
 // Where the tests write executables of their own.
