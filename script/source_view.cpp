@@ -9,6 +9,7 @@
 #include "script/duk_value.h"
 #include "script/dukglue/detail_errors.h"
 #include "script/engine_access.h"
+#include "script/engine_interrupt.h"
 #include "script/engine_object_model.h"
 #include "script/engine_script_only.h"
 #include "script/native_path.h"
@@ -238,6 +239,9 @@ struct Sides {
 
 // Pushes what the view whose target is at 0 shows; the gone-item TypeError once its maker went.
 Sides RequireShown(duk_context* ctx, bool call) {
+  // A trap holds nothing a stop leaves half done: the maker's work it asks for ends at the asker's
+  // budget wherever it runs, the engine's native work included.
+  engine::AllowBudgetStop(ctx);
   duk_require_stack(ctx, 8);
   if (!duk_is_object(ctx, 0)) ThrowTypeError(ctx, kNoView);
   duk_get_prop_literal(ctx, 0, kShows);
