@@ -66,7 +66,7 @@ struct Setup {
   Setup() {
     kelo::fuzz::SetUpLibrary(egl);
     // A program that makes the engine do much is stopped soon.
-    kelo::SetScriptTimeBudget(std::chrono::milliseconds(1000));
+    kelo::SetScriptTimeBudget(std::chrono::milliseconds(250));
   }
 
   int Item() { return vkCreateItemFromPackage(package.data(), int(package.size())); }

@@ -1,5 +1,6 @@
-// Runs a fuzz target on inputs made from a fixed seed for a fixed time: byte strings of random
-// lengths, and the inputs of a corpus changed (bytes replaced, put in, taken out, two spliced). Each
+// Runs a fuzz target on the inputs of a corpus, then on inputs made from a fixed seed for a fixed
+// time: byte strings of random lengths, and the corpus's inputs changed (bytes replaced, put in,
+// taken out, two spliced). Each
 // input is written to the work directory's "current.bin" before it runs, so the one a sanitizer
 // stops the process at is there to replay with the target's replay program.
 //   generate <corpus dir> <seed> <seconds> <work dir>
@@ -40,7 +41,9 @@ class Maker {
  public:
   Maker(uint64_t seed, std::vector<Bytes> corpus) : random_(seed), corpus_(std::move(corpus)) {}
 
+  // The corpus's inputs as they are first, then new ones.
   Bytes Next() {
+    if (next_ < corpus_.size()) return corpus_[next_++];
     if (corpus_.empty() || Below(3) == 0) return Fresh();
     Bytes input = corpus_[Below(corpus_.size())];
     for (size_t changes = 1 + Below(8); changes > 0; --changes) Change(input);
@@ -79,6 +82,7 @@ class Maker {
 
   std::mt19937_64 random_;
   std::vector<Bytes> corpus_;
+  size_t next_ = 0;
 };
 
 }  // namespace

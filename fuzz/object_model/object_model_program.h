@@ -58,6 +58,12 @@ function makeAction() {
   return act;
 }
 
+// A Proxy's target: one of the pool's, or a fresh object or function that only the Proxy holds.
+function targetOf(b) {
+  if (b % 3 === 0) return objectAt(index());
+  return b % 3 === 1 ? { K: 'on the target', a: [b] } : function () { return 'called'; };
+}
+
 function makeHandler() {
   var handler = {}, shapes = index() | (index() << 8) | (index() << 16);
   for (var t = 0; t < TRAPS.length; t++) {
@@ -83,12 +89,11 @@ function step() {
   if (b < 0) return false;
   steps++;
   try {
-    switch (b % 22) {
+    switch (b % 24) {
     case 0: push({ K: index(), a: {} }); break;
     case 1: push([index(), {}, valueAt(index())]); break;
     case 2: var proto = valueAt(index()); push(Object.create(isObject(proto) ? proto : null)); break;
-    case 3: var target = index() % 3 ? objectAt(index()) : function () { return 'called'; };
-      push(new Proxy(target, makeHandler())); break;
+    case 3: push(new Proxy(targetOf(index()), makeHandler())); break;
     case 4: var F = function () { this.made = true; }; F.prototype = objectAt(index()); push(F); break;
     case 5: Object.setPrototypeOf(objectAt(index()), index() % 4 ? objectAt(index()) : null); break;
     case 6: var getter = makeAction(); Object.defineProperty(objectAt(index()), keyAt(index()),
@@ -109,6 +114,10 @@ function step() {
     case 19: var junk = []; for (var n = 0; n < 500; n++) junk.push([n]); junk = null; break;
     case 20: push(Function.prototype.bind.call(objectAt(index()), objectAt(index()))); break;
     case 21: push(Object.keys(objectAt(index())).concat(Reflect.ownKeys(objectAt(index())))); break;
+    // An object whose chain holds a Proxy at depth 1 to 3 that nothing else holds.
+    case 22: case 23: var level = new Proxy(targetOf(index()), makeHandler());
+      for (var d = index() % 3; d >= 0; d--) level = Object.create(level);
+      push(level); break;
     }
   } catch (e) {
   }
