@@ -2,10 +2,9 @@
 """Writes the seed corpus of the object model's fuzz target under corpus/object_model/: the scripts
 of the items a handler's accessor cuts a prototype chain in (a read, `in`, `instanceof` and a name in
 `with`, on the item's own object and through a view of the other item's), their controls, and byte
-programs of a fixed seed."""
+programs of a fixed seed. Inputs the fuzzer found (found_*) stay."""
 import os
 import random
-import shutil
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, "corpus", "object_model")
@@ -32,8 +31,10 @@ def script(name, cut):
 
 
 def main():
-    shutil.rmtree(CORPUS, ignore_errors=True)
-    os.makedirs(CORPUS)
+    os.makedirs(CORPUS, exist_ok=True)
+    for name in os.listdir(CORPUS):
+        if not name.startswith("found_"):
+            os.remove(os.path.join(CORPUS, name))
     files = {}
     for name in SCRIPTS:
         own = script(name, "Object.setPrototypeOf(base, null);")
