@@ -214,6 +214,49 @@ TEST_P(MembraneCallouts, NothingCodeRunsInAnOperationFreesWhatTheEngineGoesOnUsi
   EXPECT_GT(through_views, 0u);
 }
 
+// The object a handler's accessor cuts out of the chain it is read through (its getter sets the
+// base's prototype to null and gives no trap): a read, `in`, instanceof and a name in `with`, on the
+// item's own object and, in OnBind, through the view of its source's, each answer as an accessor
+// that cuts nothing does.
+constexpr char kCutter[] = R"JS(
+function base(trap, cut) {
+  var t = { zzz: 'on the target' }, handler = {}, o;
+  Object.defineProperty(handler, trap, { get: function () { if (cut) Object.setPrototypeOf(o, null); return undefined; } });
+  o = Object.create(new Proxy(t, handler));
+  return o;
+}
+function tell(f) { try { return 'gives ' + String(f()); } catch (e) { return e.name + ': ' + e.message; } }
+var ROUTES = [['get', function (o) { return o.zzz; }], ['has', function (o) { return 'zzz' in o; }],
+  ['getPrototypeOf', function (o) { return o instanceof Date; }],
+  ['has', function (o) { with (o) { return zzz; } }]];
+function answers(make) {
+  return ROUTES.map(function (r) {
+    return tell(function () { return r[1](make(r[0], true)); }) + ' / ' + tell(function () { return r[1](make(r[0], false)); });
+  }).join('\n');
+}
+({ said: '', base: base,
+  OnBind: function (s) { this.said = answers(function (trap, cut) { return s.base(trap, cut); }); return 1; },
+  GetParam: function (n) { return n === 'own' ? answers(base) : this.said; } })
+)JS";
+
+TEST_P(MembraneCallouts, AnAccessorThatCutsTheChainAnswersAsOneThatCutsNothing) {
+  const int s = CreateItem({{"script.js", kCutter}}), t = CreateItem({{"script.js", kCutter}});
+  ASSERT_GT(s, 0);
+  ASSERT_GT(t, 0);
+  int sources[] = {s};
+  ASSERT_EQ(vkBindItems(t, sources, 1), 1);
+  for (const char* route : {"own", "through the view"}) {
+    SCOPED_TRACE(route);
+    const std::vector<std::string> lines = Lines(ItemText(t, route));
+    ASSERT_EQ(lines.size(), 4u);
+    for (const std::string& line : lines) {
+      const size_t at = line.find(" / ");
+      ASSERT_NE(at, std::string::npos) << line;
+      EXPECT_EQ(line.substr(0, at), line.substr(at + 3)) << "the cut against the control";
+    }
+  }
+}
+
 // The engine does not depend on the GL context: one context is enough.
 INSTANTIATE_TEST_SUITE_P(Contexts, MembraneCallouts, ::testing::Values(GLVariant::Compat33), VariantLabel);
 
