@@ -1,5 +1,5 @@
 // The object model under code that changes what the engine is walking, on a headless EGL context:
-// two items, the first bound to the second, run a program of the input's bytes
+// two items, each bound to the other, run a program of the input's bytes
 // (object_model_program.h), or, for an input that starts with "//js\n", the script after it, which
 // runs in the first item with `other`, the view of the second's script object. Then both go, and a
 // frame without items still runs. The verdict is the sanitizers'.
@@ -83,10 +83,10 @@ struct Setup {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Setup setup;
   if (size == 0) return 0;
-  int source = setup.Item();
-  const int target = setup.Item();
+  int source = setup.Item(), target = setup.Item();
   if (source <= 0 || target <= 0) std::abort();
-  if (vkBindItems(target, &source, 1) != 1) std::abort();
+  // Each is bound to the other: each reaches the other's objects through its view.
+  if (vkBindItems(target, &source, 1) != 1 || vkBindItems(source, &target, 1) != 1) std::abort();
   const size_t prefix = sizeof(kScriptPrefix) - 1;
   const bool script = size >= prefix && std::string(reinterpret_cast<const char*>(data), prefix) == kScriptPrefix;
   const std::string name = script ? "script:" + Hex(data + prefix, std::min(size, kMaxInput) - prefix)
