@@ -26,8 +26,8 @@ namespace {
 // target and no script can name one, so no script reads or writes a holder.
 constexpr const char kShows[] = DUK_HIDDEN_SYMBOL("view_shows");
 // The prefix of the keys under which the holder of an object's view marks each function's view read
-// from it (by that view's holder, which the mark keeps), so that a call of the function with that
-// view as `this` is told apart from a call on any other object.
+// from it (named by that view's holder, the view the value), so that a call of the function with
+// that view as `this` is told apart from a call on any other object.
 constexpr const char kMethodPrefix[] = DUK_HIDDEN_SYMBOL("view_method:");
 // The traps every view shares, in the heap's stash; the views a target was handed of its sources,
 // on its realm's global object by source handle.
@@ -189,14 +189,15 @@ void PushMethodMark(duk_context* ctx, const void* fn_holder) {
 }
 
 // Replaces the value on top, read from the object the view whose holder is at `holder` shows, with
-// what realm holds of it; the view of a function read so is marked on that holder (PushThis).
+// what realm holds of it; the view of a function read so is marked on that holder (PushThis). The
+// mark keeps the function's view, so reading the method again finds that view and its mark.
 void ShowRead(duk_context* ctx, ScriptHeapState* state, duk_idx_t holder, const Side& realm) {
   Wrap(ctx, state, -1, realm);
   void* fn_holder = duk_is_function(ctx, -1) ? HolderOf(ctx, state, -1) : nullptr;
   if (!fn_holder) return;
   duk_require_stack(ctx, 3);
   PushMethodMark(ctx, fn_holder);
-  duk_push_heapptr(ctx, fn_holder);
+  duk_dup(ctx, -2);
   duk_put_prop(ctx, holder);
 }
 
@@ -478,7 +479,7 @@ void PushThis(duk_context* ctx, const Sides& sides, duk_idx_t this_idx) {
     duk_push_heapptr(ctx, holder);
     PushMethodMark(ctx, fn_holder);
     duk_get_prop(ctx, -2);
-    const bool read_from = duk_get_heapptr(ctx, -1) == fn_holder;
+    const bool read_from = HolderOf(ctx, sides.state, -1) == fn_holder;
     duk_pop_2(ctx);
     if (read_from) {
       PushShownOf(ctx, holder);

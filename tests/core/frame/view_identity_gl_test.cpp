@@ -27,6 +27,7 @@ function ask(s) {
 const std::string kMaker = std::string(kQuestions) + R"JS(
 var p = { n: 'p' };
 function K() { this.k = 1; }
+K.prototype.get = function () { return this.k; };
 var self = { p: p, q: p, o: new K(), K: K, list: [p, p], kept: null,
   made: function () { return new K(); },
   keep: function (x) { this.kept = x; return 1; },
@@ -43,6 +44,8 @@ const std::string kAsker = std::string(kQuestions) + R"JS(
     var s = this.s;
     if (n === 'ask') return ask(s);
     if (n === 'rebind') return String(this.first === s);
+    if (n === 'calls') { var o = s.o, sum = 0, call = function () { return o.get(); };
+      for (var i = 0; i < 20000; i++) sum += call(); Duktape.gc(); return String(sum); }
     if (n === 'back') { s.keep(this.mine); return [s.back() === this.mine, s.kept === this.mine].join(); }
     if (n === 'read many') { var a = s.many(); for (var i = 0; i < a.length; i++) a[i].i; a = null; Duktape.gc();
       return 'read'; }
@@ -98,6 +101,18 @@ TEST_P(ViewIdentity, TheViewsAreKeptWeaklyAndGoWithEitherItem) {
   vkDestroyItem(s);
   RenderRgba(input_, kW, kH, {u});  // destroys it
   EXPECT_EQ(Views(), 0u) << "the views of a gone item's objects went with it";
+}
+
+// A method read from a view and called on it runs on the maker's object, and reading it again finds
+// the same view of it: twenty thousand calls keep no more than a few.
+TEST_P(ViewIdentity, AMethodCalledAgainAndAgainThroughAViewKeepsOneView) {
+  const int s = CreateItem({{"script.js", kMaker}}), t = CreateItem({{"script.js", kAsker}});
+  int sources[] = {s};
+  ASSERT_EQ(vkBindItems(t, sources, 1), 1);
+  ASSERT_EQ(ItemText(t, "calls"), "20000");
+  const uint64_t before = HeapStateOf(g_context.m_jscontext.get())->memory().TotalBytes();
+  ASSERT_EQ(ItemText(t, "calls"), "20000");
+  EXPECT_LT(HeapStateOf(g_context.m_jscontext.get())->memory().TotalBytes(), before + (uint64_t{256} << 10));
 }
 
 // The membrane does not depend on the GL context: one context is enough.
