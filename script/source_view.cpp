@@ -1,7 +1,6 @@
 #include "script/source_view.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
