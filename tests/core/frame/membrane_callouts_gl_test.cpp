@@ -257,6 +257,22 @@ TEST_P(MembraneCallouts, AnAccessorThatCutsTheChainAnswersAsOneThatCutsNothing) 
   }
 }
 
+// A handler whose own chain holds a Proxy of that handler: reading the trap asks the Proxy, which
+// reads the trap again. Each ends in the engine's RangeError for the native stack, not past it.
+TEST_P(MembraneCallouts, AHandlerWhoseChainHoldsItsOwnProxyEndsInARangeError) {
+  const int item = CreateItem({{"script.js", R"JS(
+    function tell(f) { try { return 'gives ' + String(f()); } catch (e) { return e.name; } }
+    ({ GetParam: function () {
+      var h = {}, p = new Proxy({ x: 1 }, h);
+      Object.setPrototypeOf(h, p);
+      return [tell(function () { return p.x; }), tell(function () { return 'x' in p; }),
+        tell(function () { return Object.create(p).x; }), tell(function () { with (p) { return x; } }),
+        tell(function () { return Object.keys(p); })].join(); } })
+  )JS"}});
+  ASSERT_GT(item, 0);
+  EXPECT_EQ(ItemText(item, ""), "RangeError,RangeError,RangeError,RangeError,RangeError");
+}
+
 // The engine does not depend on the GL context: one context is enough.
 INSTANTIATE_TEST_SUITE_P(Contexts, MembraneCallouts, ::testing::Values(GLVariant::Compat33), VariantLabel);
 
