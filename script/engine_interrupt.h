@@ -1,11 +1,17 @@
-// The engine's time check asked soon (cmake/duktape/70-check-at-next-step.patch): defined in the
-// engine's source.
+// The engine's time check asked soon (cmake/duktape/70-check-at-next-step.patch), and let stop a
+// native of the library's (71-natives-a-stop-may-end.patch): defined in the engine's source.
 #pragma once
+
+#include "duktape.h"
 
 namespace kelo::engine {
 
 // The thread running in the heap (the engine's heap pointer) asks the time check at its next
 // instruction, or at the next charge of the engine's native work.
 void InterruptSoon(void* heap);
+// The native of the library's running now (its activation) may be stopped by the budget wherever
+// its time check is asked, in its own work on the value stack and in the engine's work it asks for:
+// for a native that leaves nothing half done when a script error unwinds it.
+void AllowBudgetStop(duk_context* ctx);
 
 }  // namespace kelo::engine

@@ -183,6 +183,8 @@ ScriptRealm::~ScriptRealm() {
   state_->by_number_[id_] = nullptr;
   // What other realms were handed of its objects shows nothing from now on, and keeps none of it.
   if (shown_) ReleaseInEngine(main, [&](duk_context* c) { EmptyViewsOfRealm(c, id_); });
+  // The views made for it are found no more: its number may be given again.
+  state_->views().ForgetRealm(id_);
   // What of its code still waits runs no more: once pending again its finalizers are dropped, and
   // what they kept goes with the next collections.
   if (held_ > 0) ReleaseInEngine(main, [&](duk_context* c) { state_->ReleaseHeld(c, *this); });

@@ -20,6 +20,7 @@
 #include "script/duk_value_decl.h"
 #include "script/realm_copy.h"
 #include "script/script_memory.h"
+#include "script/source_view_table.h"
 
 namespace kelo {
 
@@ -54,6 +55,8 @@ class ScriptHeapState {
   // The handler every view of another realm's object has (script/source_view.h), once made.
   void* view_handler() const { return view_handler_; }
   void set_view_handler(void* handler) { view_handler_ = handler; }
+  // The one view of each object another realm sees, kept weakly.
+  ViewTable& views() { return views_; }
   // Every realm made and not yet gone, by its thread.
   const std::unordered_map<duk_context*, ScriptRealm*>& realms() const { return by_thread_; }
   // The paths of the natives of the realm numbered `realm` (the library's own for 0); null for a
@@ -83,6 +86,7 @@ class ScriptHeapState {
   std::unordered_map<duk_context*, ScriptRealm*> by_thread_;
   std::vector<ScriptRealm*> by_number_;
   void* view_handler_ = nullptr;
+  ViewTable views_;
   NativePaths library_native_paths_;
   size_t held_ = 0;  // of every realm
   bool declares_ = false;

@@ -1,14 +1,15 @@
 #include "script/source_view.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "script/duk_value.h"
 #include "script/dukglue/detail_errors.h"
 #include "script/engine_access.h"
+#include "script/engine_interrupt.h"
 #include "script/engine_object_model.h"
 #include "script/engine_script_only.h"
 #include "script/native_path.h"
@@ -23,12 +24,10 @@ namespace {
 // under kShows: the maker's object, or null once the maker went. Hidden keys pass a proxy by to its
 // target and no script can name one, so no script reads or writes a holder.
 constexpr const char kShows[] = DUK_HIDDEN_SYMBOL("view_shows");
-// The prefix of the keys under which a holder keeps the views of what the shown object's
-// properties hold.
-constexpr const char kChildPrefix[] = DUK_HIDDEN_SYMBOL("view_of:");
-// On the holder of a function's view read from a property of a view: the holder of that view, so
-// that a call with it as `this` is told apart from a call on any other object.
-constexpr const char kReadFrom[] = DUK_HIDDEN_SYMBOL("view_read_from");
+// The prefix of the keys under which the holder of an object's view marks each function's view read
+// from it (named by that view's holder, the view the value), so that a call of the function with
+// that view as `this` is told apart from a call on any other object.
+constexpr const char kMethodPrefix[] = DUK_HIDDEN_SYMBOL("view_method:");
 // The traps every view shares, in the heap's stash; the views a target was handed of its sources,
 // on its realm's global object by source handle.
 constexpr const char kHandler[] = DUK_HIDDEN_SYMBOL("source_view_traps");
@@ -126,100 +125,79 @@ void PushViewOf(duk_context* ctx, ScriptHeapState* state, duk_idx_t shown, duk_c
   duk_freeze(ctx, -1);
 }
 
-// Whether an object that is no view stays itself in the realm it crosses into: when that realm made
-// it (a call's values), never (what is read through a view, which is read-only all the way down).
-enum class Own { kStays, kViewed };
+// How what crosses into a realm arrives there: an answer (what the realm reads through a view, what
+// a call it made returns or throws) as its own object when it made it; what it is handed (the
+// arguments and `this` of a call of its function) as a view whatever it shows, its own objects'
+// views included, so no item changes another's objects for anyone.
+enum class Route { kAnswer, kHanded };
 
-// Replaces the object at idx with what code of realm gets of it crossing through a view: a view
-// made in that realm (a view stands for what it shows, and is kept when it is that realm's already).
-void Wrap(duk_context* ctx, ScriptHeapState* state, duk_idx_t idx, const Side& realm, Own own = Own::kStays) {
+// Replaces the object at idx, which is no view, with what code of realm holds of it: itself when
+// that realm made it and it may be, else its one view made in realm, found in the heap's table
+// while it lives and shows it, or made and put there.
+void ShowIn(duk_context* ctx, ScriptHeapState* state, duk_idx_t idx, const Side& realm, bool own_stays) {
+  idx = duk_normalize_index(ctx, idx);
+  void* shown = duk_get_heapptr(ctx, idx);
+  if (own_stays && state && MakerOfBlock(state, shown) == realm.number) return;
+  duk_require_stack(ctx, 4);
+  if (void* view = state ? state->views().Find(realm.number, shown) : nullptr) {
+    duk_push_heapptr(ctx, view);
+    PushShownOf(ctx, HolderOf(ctx, state, -1));
+    const bool same = duk_get_heapptr(ctx, -1) == shown;
+    duk_pop(ctx);
+    if (same) {
+      duk_replace(ctx, idx);
+      return;
+    }
+    duk_pop(ctx);
+  }
+  PushViewOf(ctx, state, idx, realm.thread, duk_is_function(ctx, idx));
+  if (state) state->views().Put(realm.number, shown, duk_get_heapptr(ctx, -1));
+  duk_replace(ctx, idx);
+}
+
+// Replaces the object at idx with what code of realm holds of it crossing through a view: a view
+// stands for what it shows, and is kept when it is that realm's already; an object is itself in the
+// realm that made it, and so is what a view shows in an answer (Route); else its one view there.
+void Wrap(duk_context* ctx, ScriptHeapState* state, duk_idx_t idx, const Side& realm, Route route = Route::kAnswer) {
   idx = duk_normalize_index(ctx, idx);
   if (!IsObjectLike(ctx, idx)) return;
+  void* holder = HolderOf(ctx, state, idx);
+  if (!holder) return ShowIn(ctx, state, idx, realm, true);
+  if (MakerOfBlock(state, holder) == realm.number) return;
   const bool callable = duk_is_function(ctx, idx);
-  if (void* holder = HolderOf(ctx, state, idx)) {
-    if (MakerOfBlock(state, holder) == realm.number) return;
-    PushShownOf(ctx, holder);
-    PushViewOf(ctx, state, -1, realm.thread, callable);
-    duk_remove(ctx, -2);
+  PushShownOf(ctx, holder);
+  if (IsObjectLike(ctx, -1)) {
+    ShowIn(ctx, state, -1, realm, route == Route::kAnswer);
   } else {
-    if (own == Own::kStays && MakerOfBlock(state, duk_get_heapptr(ctx, idx)) == realm.number) return;
-    PushViewOf(ctx, state, idx, realm.thread, callable);
+    PushViewOf(ctx, state, -1, realm.thread, callable);  // a gone item's: empty
+    duk_remove(ctx, -2);
   }
   duk_replace(ctx, idx);
 }
 
-// Pushes the key under which a holder keeps the view of what the property `key` (a number or a
-// string) of the shown object holds. A hidden key is a symbol, which no concatenation takes: its
-// bytes are put together here, in storage kept between reads, and an index is written without
-// the engine making its string.
-void PushChildKey(duk_context* ctx, duk_idx_t key) {
-  thread_local std::string child;
-  child.assign(kChildPrefix);
-  const double index = duk_is_number(ctx, key) ? duk_get_number(ctx, key) : -1.0;
-  if (index >= 0.0 && index <= double(UINT32_MAX) && std::trunc(index) == index) {
-    char digits[10];  // UINT32_MAX has ten
-    const auto written = std::to_chars(std::begin(digits), std::end(digits), static_cast<uint32_t>(index));
-    child.append(digits, written.ptr);
-  } else {
-    duk_dup(ctx, key);
-    duk_size_t length = 0;
-    const char* text = duk_to_lstring(ctx, -1, &length);
-    child.append(text, length);
-    duk_pop(ctx);
-  }
-  duk_push_lstring(ctx, child.data(), child.size());
+// Pushes the key under which the holder of an object's view marks the function view whose holder
+// is fn_holder as read from it. A hidden key is a symbol, which no concatenation takes: its bytes
+// are put together here, in storage kept between reads.
+void PushMethodMark(duk_context* ctx, const void* fn_holder) {
+  thread_local std::string mark;
+  char digits[2 * sizeof(uintptr_t)];
+  const auto written = std::to_chars(std::begin(digits), std::end(digits), reinterpret_cast<uintptr_t>(fn_holder), 16);
+  mark.assign(kMethodPrefix);
+  mark.append(digits, written.ptr);
+  duk_push_lstring(ctx, mark.data(), mark.size());
 }
 
-// Replaces the value below the child key on top (what the shown object gives for it) with its view
-// for realm: the view the holder keeps under that key, while it shows the same, else a new one kept
-// there. Pops the child key.
-void ShowKept(duk_context* ctx, ScriptHeapState* state, duk_idx_t holder, const Side& realm) {
-  duk_require_stack(ctx, 6);
-  const duk_idx_t value = duk_get_top_index(ctx) - 1;
-  if (void* shown_holder = HolderOf(ctx, state, value)) PushShownOf(ctx, shown_holder);
-  else duk_dup(ctx, value);  // [value child_key shown]
-  if (!IsObjectLike(ctx, -1)) {
-    duk_pop_2(ctx);
-    return Wrap(ctx, state, value, realm, Own::kViewed);  // a gone item's: nothing to keep
-  }
-  duk_swap_top(ctx, -2);  // [value shown child_key]
-  duk_dup_top(ctx);
-  duk_get_prop(ctx, holder);  // [value shown child_key cached]
-  if (void* cached_holder = HolderOf(ctx, state, -1)) {
-    PushShownOf(ctx, cached_holder);
-    const bool same = duk_strict_equals(ctx, -1, value + 1);
-    duk_pop(ctx);
-    if (same) {
-      duk_replace(ctx, value);
-      duk_pop_2(ctx);
-      return;
-    }
-  }
-  duk_pop(ctx);
-  const bool callable = duk_is_function(ctx, value);
-  PushViewOf(ctx, state, value + 1, realm.thread, callable);  // [value shown child_key view]
-  if (callable) {
-    void* view_holder = HolderOf(ctx, state, -1);
-    duk_push_heapptr(ctx, view_holder);
-    duk_dup(ctx, holder);
-    duk_put_prop_literal(ctx, -2, kReadFrom);
-    duk_pop(ctx);
-  }
-  duk_dup(ctx, -2);
+// Replaces the value on top, read from the object the view whose holder is at `holder` shows, with
+// what realm holds of it; the view of a function read so is marked on that holder (PushThis). The
+// mark keeps the function's view, so reading the method again finds that view and its mark.
+void ShowRead(duk_context* ctx, ScriptHeapState* state, duk_idx_t holder, const Side& realm) {
+  Wrap(ctx, state, -1, realm);
+  void* fn_holder = duk_is_function(ctx, -1) ? HolderOf(ctx, state, -1) : nullptr;
+  if (!fn_holder) return;
+  duk_require_stack(ctx, 3);
+  PushMethodMark(ctx, fn_holder);
   duk_dup(ctx, -2);
   duk_put_prop(ctx, holder);
-  duk_replace(ctx, value);
-  duk_pop_2(ctx);
-}
-
-// Replaces the value on top, read from a property of a view (holder: the view's target, key: the
-// key), with its view for realm: the view made for that property before, while it shows the same.
-void ShowRead(duk_context* ctx, ScriptHeapState* state, duk_idx_t holder, duk_idx_t key, const Side& realm) {
-  if (!IsObjectLike(ctx, -1)) return;
-  const bool cached = duk_is_number(ctx, key) || (duk_is_string(ctx, key) && !duk_is_symbol(ctx, key));
-  if (!cached) return Wrap(ctx, state, -1, realm, Own::kViewed);
-  PushChildKey(ctx, key);
-  ShowKept(ctx, state, holder, realm);
 }
 
 // The two realms a trap works between: the maker of what the view shows, and the realm the view
@@ -238,6 +216,9 @@ struct Sides {
 
 // Pushes what the view whose target is at 0 shows; the gone-item TypeError once its maker went.
 Sides RequireShown(duk_context* ctx, bool call) {
+  // A trap holds nothing a stop leaves half done: the maker's work it asks for ends at the asker's
+  // budget wherever it runs, the engine's native work included.
+  engine::AllowBudgetStop(ctx);
   duk_require_stack(ctx, 8);
   if (!duk_is_object(ctx, 0)) ThrowTypeError(ctx, kNoView);
   duk_get_prop_literal(ctx, 0, kShows);
@@ -383,7 +364,7 @@ duk_ret_t TrapGet(duk_context* ctx) {
   const Sides sides = RequireShown(ctx, false);
   duk_dup(ctx, 1);
   Forward(ctx, GetOp, nullptr, 2, sides);
-  ShowRead(ctx, sides.state, 0, 1, sides.receiver);
+  ShowRead(ctx, sides.state, 0, sides.receiver);
   return 1;
 }
 
@@ -432,23 +413,18 @@ duk_ret_t TrapOwnDescriptor(duk_context* ctx) {
       duk_pop(ctx);
       continue;
     }
-    if (field == kDescriptorFields[0]) ShowRead(ctx, sides.state, 0, 1, sides.receiver);
-    else Wrap(ctx, sides.state, -1, sides.receiver, Own::kViewed);
+    if (field == kDescriptorFields[0]) ShowRead(ctx, sides.state, 0, sides.receiver);
+    else Wrap(ctx, sides.state, -1, sides.receiver);
     duk_put_prop(ctx, -3);
   }
   return 1;
 }
 
-// getPrototypeOf(target): a view of the maker's prototype, the same one while it is the same.
+// getPrototypeOf(target): the view of the maker's prototype.
 duk_ret_t TrapPrototype(duk_context* ctx) {
   const Sides sides = RequireShown(ctx, false);
   Forward(ctx, PrototypeOp, nullptr, 1, sides);
-  if (!IsObjectLike(ctx, -1)) return 1;
-  // Kept as a read of __proto__ keeps it, so both give the same view.
-  duk_push_literal(ctx, "__proto__");
-  PushChildKey(ctx, -1);
-  duk_remove(ctx, -2);
-  ShowKept(ctx, sides.state, 0, sides.receiver);
+  Wrap(ctx, sides.state, -1, sides.receiver);
   return 1;
 }
 
@@ -486,34 +462,34 @@ duk_idx_t PushArguments(duk_context* ctx, ScriptHeapState* state, duk_idx_t args
   duk_require_stack(ctx, static_cast<duk_idx_t>(count) + 4);
   for (duk_uarridx_t i = 0; i < count; ++i) {
     duk_get_prop_index(ctx, args, i);
-    if (realm) Wrap(ctx, state, -1, *realm);
+    if (realm) Wrap(ctx, state, -1, *realm, Route::kHanded);
   }
   return static_cast<duk_idx_t>(count);
 }
 
-// Pushes the `this` of a call of the maker's script function at fn through the view whose holder
-// is at 0: the maker's object itself when `this` is a view of the object the function was read
+// Pushes the `this` of a call of the maker's script function through the function's view, whose
+// holder is at 0: the maker's object itself when `this` is a view of an object the function was read
 // from (view.m(), view.m.call(view)); any other `this` crosses as an argument does.
 void PushThis(duk_context* ctx, const Sides& sides, duk_idx_t this_idx) {
   duk_require_stack(ctx, 4);
   duk_dup(ctx, this_idx);
   if (void* holder = HolderOf(ctx, sides.state, -1)) {
-    duk_get_prop_literal(ctx, 0, kReadFrom);
-    void* from = duk_get_heapptr(ctx, -1);
-    duk_pop(ctx);
-    if (from) {
+    void* fn_holder = duk_get_heapptr(ctx, 0);
+    duk_push_heapptr(ctx, holder);
+    PushMethodMark(ctx, fn_holder);
+    duk_get_prop(ctx, -2);
+    const bool read_from = HolderOf(ctx, sides.state, -1) == fn_holder;
+    duk_pop_2(ctx);
+    if (read_from) {
       PushShownOf(ctx, holder);
-      PushShownOf(ctx, from);
-      if (duk_strict_equals(ctx, -1, -2) && IsObjectLike(ctx, -1) &&
-          MakerOfBlock(sides.state, duk_get_heapptr(ctx, -1)) == sides.maker.number) {
-        duk_pop(ctx);
+      if (IsObjectLike(ctx, -1) && MakerOfBlock(sides.state, duk_get_heapptr(ctx, -1)) == sides.maker.number) {
         duk_replace(ctx, -2);
         return;
       }
-      duk_pop_2(ctx);
+      duk_pop(ctx);
     }
   }
-  Wrap(ctx, sides.state, -1, sides.maker);
+  Wrap(ctx, sides.state, -1, sides.maker, Route::kHanded);
 }
 
 // A call through a view of a pure forwarder (call, apply, Reflect's) is followed, not judged: the
@@ -572,6 +548,12 @@ constexpr Trap kTraps[] = {
     {"construct", TrapConstruct, 3},
 };
 
+// A view the heap frees leaves the table of views.
+void ViewFreed(void* heap_state, void* proxy, void* handler) {
+  auto* state = static_cast<ScriptHeapState*>(heap_state);
+  if (state && handler == state->view_handler()) state->views().Forget(proxy);
+}
+
 // The traps, made once in the heap, in the library's realm. Each has no prototype, so what a
 // script may get hold of them (on its own call stack) reaches nothing of any realm.
 void PushHandler(duk_context* ctx) {
@@ -590,6 +572,7 @@ void PushHandler(duk_context* ctx) {
     duk_dup_top(ctx);
     duk_put_prop_literal(ctx, -3, kHandler);
     engine::SetScriptOnlyJudge(JudgeNative);
+    engine::SetProxyFreedHook(ViewFreed);
     // The stash keeps it for as long as the heap lives.
     if (ScriptHeapState* state = HeapStateOf(ctx)) state->set_view_handler(duk_get_heapptr(ctx, -1));
   }
@@ -678,7 +661,9 @@ DukValue SourceViewFor(duk_context* target_realm, int source_handle, const DukVa
       if (same) return 1;
     }
     duk_pop(c);
-    PushViewOf(c, state, shown, target_realm, duk_is_function(c, shown));
+    // The one view the target's realm has of the object: after an unbind, the same while it lives.
+    duk_dup(c, shown);
+    Wrap(c, state, -1, SideOf(state, target_realm));
     duk_push_int(c, source_handle);
     duk_dup(c, -2);
     duk_put_prop(c, -4);
@@ -726,6 +711,8 @@ void EmptyViewsOfRealm(duk_context* ctx, uint32_t realm) {
     void* handler;
     Gone gone;
   } walk{state->view_handler(), {state, realm}};
+  // Its objects' views are found no more: a block freed may be made again.
+  state->views().ForgetShown([&](const void* shown) { return MakerOfBlock(state, const_cast<void*>(shown)) == realm; });
   // The library's work, under its own budget: what it lets go may run the library's finalizers.
   const ScriptBudgetScope budget(c);
   const RealmBudgetScope library(c, 0);

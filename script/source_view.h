@@ -8,10 +8,14 @@
 // prototype (a view) and its extensibility; every write (a put, a delete, a definition, a change of
 // prototype or of extensibility, so a freeze or a seal) is a TypeError naming another item's
 // object. A key reaches a trap made a string or a symbol by the engine, in the asker's realm. An
-// object read through a view is a view too (the reader's own objects included: read-only all the
-// way down), and what a call through it returns or throws crosses as its arguments do, so no item
-// changes another's objects for anyone. Between items only script functions cross. A call or a
-// `new` through a view runs in the maker's realm, under the asker's budget, and runs only what the
+// object read through a view, or returned or thrown by a call through one, is a view too (read-only
+// all the way down) unless the reader made it: an item's own object comes back to it as itself.
+// What a call hands the maker's function (its `this` and arguments) are views whatever they show,
+// its own objects' views included, so no item changes another's objects for anyone. A realm has one
+// view of each object another realm made (script/source_view_table.h), kept weakly: whatever route
+// brings it, identity, isPrototypeOf and instanceof answer across views as on the maker's own.
+// Between items only script functions cross. A call or a `new` through a view runs in the maker's
+// realm, under the asker's budget, and runs only what the
 // maker's script wrote: the engine follows it as it follows any call (a bound function to its final
 // target, with that target's `this` and first arguments; a Proxy without the trap for the
 // operation, apply or construct, to its target; a Proxy with the trap to a call of the trap,
@@ -28,9 +32,10 @@
 // makes is the maker's and comes back as a view, its prototypes read through views. What the
 // maker's script does with what it was handed (an eval of a string it got) is its own. An item's
 // own natives are untouched: its own Array.prototype.forEach run on a view reads through it. The
-// same read of a property gives the same view while the property holds the same value. When an
-// item goes, every view of its objects in every realm is emptied: reading or calling one is a
-// TypeError, and it keeps nothing of the item.
+// work a trap asks of the maker's objects (an enumeration, a descriptor, a chain's walk) ends at the
+// asker's budget wherever it runs, the engine's native work included. When an item goes, every view
+// of its objects in every realm is emptied: reading or calling one is a TypeError, and it keeps
+// nothing of the item; the views made for its realm are forgotten.
 #pragma once
 
 #include <cstdint>

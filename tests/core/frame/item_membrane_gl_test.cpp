@@ -1029,6 +1029,52 @@ TEST_P(ItemMembrane, AKeptViewOfAGoneSourceHoldsNothingOfIt) {
   EXPECT_EQ(ItemText(t, "make"), "made");
 }
 
+// A maker's Proxy lists 2,000,000 keys (200,000 under the sanitizers, whose engine is ten times
+// slower) from an array it made before: the asker's Object.keys of its view, for-in, JSON,
+// Object.assign and Reflect.ownKeys each end within the asker's budget and the promised second,
+// the engine's native work over the keys (the trap's enumeration of the maker's Proxy) stopped by
+// the asker's budget as its own script would be; the maker's part is whole after.
+TEST_P(AskerPays, ForTheEnumerationOfAView) {
+  constexpr int kKeys = kTreeFactor > 1 ? 200'000 : 2'000'000;
+  int s = 0;
+  {
+    const ScopedScriptBudget untimed(kRoomyBudget);
+    s = CreateItem({{"script.js", "var keys = []; for (var i = 0; i < " + std::to_string(kKeys) +
+                                      "; i++) keys.push('k' + i);\n"
+                                      "({ px: new Proxy({}, { ownKeys: function () { return keys; },\n"
+                                      "    getOwnPropertyDescriptor: function (t, k) {\n"
+                                      "      return { value: 1, enumerable: true, configurable: true }; } }),\n"
+                                      "  GetParam: function () { return String(keys.length); } })"}});
+  }
+  ASSERT_GT(s, 0);
+  const int t = CreateItem({{"script.js", R"JS(
+    ({ s: null, OnBind: function (s) { this.s = s; return 1; },
+       GetParam: function (n) {
+         var v = this.s.px;
+         if (n === 'keys') return String(Object.keys(v).length);
+         if (n === 'for-in') { var c = 0; for (var k in v) c++; return String(c); }
+         if (n === 'json') return String(JSON.stringify(v).length);
+         if (n === 'assign') return String(Object.keys(Object.assign({}, v)).length);
+         return String(Reflect.ownKeys(v).length); } })
+  )JS"}});
+  ASSERT_GT(t, 0);
+  int sources[] = {s};
+  {
+    const ScopedScriptBudget untimed(kRoomyBudget);
+    ASSERT_EQ(vkBindItems(t, sources, 1), 1);
+  }
+  for (const char* ask : {"keys", "for-in", "json", "assign", "own keys"}) {
+    SCOPED_TRACE(ask);
+    LogCapture log;
+    const auto start = Clock::now();
+    EXPECT_EQ(ItemText(t, ask), "") << "the asker was stopped";
+    EXPECT_LT(Clock::now() - start, budget_ + kSlack);
+    EXPECT_EQ(log.Count(kStop), 1u) << log.text();
+  }
+  const ScopedScriptBudget untimed(kRoomyBudget);
+  EXPECT_EQ(ItemText(s, "keys"), std::to_string(kKeys)) << "the maker's part is whole";
+}
+
 // The membrane does not depend on the GL context: one context is enough.
 INSTANTIATE_TEST_SUITE_P(Contexts, ItemMembrane, ::testing::Values(GLVariant::Compat33), VariantLabel);
 INSTANTIATE_TEST_SUITE_P(Contexts, AskerPays, ::testing::Values(GLVariant::Compat33), VariantLabel);

@@ -1,0 +1,7 @@
+//js
+var t = { zzz: 'on the target' }, handler = {}, base;
+Object.defineProperty(handler, 'has', { get: function () {  return undefined; } });
+base = Object.create(new Proxy(t, handler));
+t = null;
+handler = null;
+with (base) { return String(zzz); }
