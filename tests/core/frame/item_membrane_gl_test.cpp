@@ -1066,9 +1066,8 @@ TEST_P(AskerPays, ForTheEnumerationOfAView) {
   for (const char* ask : {"keys", "for-in", "json", "assign", "own keys"}) {
     SCOPED_TRACE(ask);
     LogCapture log;
-    const auto start = Clock::now();
-    EXPECT_EQ(ItemText(t, ask), "") << "the asker was stopped";
-    EXPECT_LT(Clock::now() - start, budget_ + kSlack);
+    EXPECT_TRUE(EndedWithin(TimeOf([&] { EXPECT_EQ(ItemText(t, ask), "") << "the asker was stopped"; }),
+                            budget_ + kSlack));
     EXPECT_EQ(log.Count(kStop), 1u) << log.text();
   }
   const ScopedScriptBudget untimed(kRoomyBudget);
