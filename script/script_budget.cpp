@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <vector>
@@ -414,12 +415,22 @@ bool DrawRefusedByBudget() {
 
 uint64_t BudgetPeriod() { return ThreadBudget().period; }
 
-std::chrono::nanoseconds RemainingScriptBudget() {
+namespace {
+
+// What is left of the budget of the realm in force, and the grain the clock allows beyond it (none
+// outside any call).
+std::chrono::nanoseconds LeftOfBudget(std::chrono::nanoseconds grain) {
   const uint32_t realm = ThreadBudget().depth > 0 ? RealmInForce() : Declared().realm;
   if (Spent(realm)) return std::chrono::nanoseconds(0);
   if (!ThreadBudget().open || t_budget_gone) return BudgetDuration();
-  return BudgetDuration() + Clock::grain() - AccountOf(realm).used;
+  return std::max(BudgetDuration() + grain - AccountOf(realm).used, std::chrono::nanoseconds(0));
 }
+
+}  // namespace
+
+std::chrono::nanoseconds RemainingScriptBudget() { return LeftOfBudget(Clock::grain()); }
+
+std::chrono::nanoseconds ScriptBudgetLeft() { return LeftOfBudget(std::chrono::nanoseconds(0)); }
 
 bool LastCallStopped() { return ThreadBudget().last_call_stopped; }
 

@@ -86,7 +86,9 @@ Refused Refusal(Mode mode, std::span<const trial::Stage> stages, const trial::Dr
   if (!host) return {};
   Keeper& keeper = Keeper::Of();
   keeper.Configure(*host, Keeper::kAtBuild);
+  // The trial may take what the budget's clock allows; a line says what was left of the budget.
   const milliseconds left = std::chrono::duration_cast<milliseconds>(RemainingScriptBudget());
+  const milliseconds shown = std::chrono::duration_cast<milliseconds>(ScriptBudgetLeft());
   if (left <= milliseconds(0)) return {PastTime(milliseconds(0)), true};
   const Digest digest = trial::DigestOf(host->identity, mode, stages, draw);
   if (const std::optional<trial::Verdict> kept = KeptVerdicts().Find(digest)) {
@@ -95,9 +97,9 @@ Refused Refusal(Mode mode, std::span<const trial::Stage> stages, const trial::Dr
       if (kept->took <= left) return {};
     } else if (kept->ending == Ending::kPastTime) {
       // Tried again only with clearly more time than it was given, so no caller pays for it often.
-      if (left <= 2 * kept->took) return {PastTime(left)};
+      if (left <= 2 * kept->took) return {PastTime(shown)};
     } else {
-      return {EndingText(kept->ending, left)};
+      return {EndingText(kept->ending, shown)};
     }
   }
   const Keeper::Answer answer = keeper.Build(mode, stages, draw, left, kMaxShaderTrialBytes);
@@ -106,7 +108,7 @@ Refused Refusal(Mode mode, std::span<const trial::Stage> stages, const trial::Dr
     case Keeper::Answer::kNotStarted: return {"the trial process did not start in time"};
     case Keeper::Answer::kBusy:
       return {fmt::format("the trial process built other programs for all of the {} ms left of the item's budget",
-                          left.count())};
+                          shown.count())};
     case Keeper::Answer::kBuilt: break;
   }
   const Ending ending = answer.end.ending;
@@ -114,8 +116,8 @@ Refused Refusal(Mode mode, std::span<const trial::Stage> stages, const trial::Dr
   // program: it is tried again once the process is back.
   if (ending != Ending::kGone && ending != Ending::kKilled)
     KeptVerdicts().Keep(digest, {ending, ending == Ending::kPastTime ? left : answer.end.took});
-  if (EndedWithin(ending) && answer.end.took > left - answer.end.took) return {HostBuildPast(answer.end.took, left)};
-  return {EndingText(ending, left)};
+  if (EndedWithin(ending) && answer.end.took > left - answer.end.took) return {HostBuildPast(answer.end.took, shown)};
+  return {EndingText(ending, shown)};
 }
 
 // A program's stages, built as a link builds them (and drawn once as the trial's own); the link

@@ -20,7 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kBudget{100};
 constexpr TimeBound kSlack = kOverrun;
-constexpr char kStop[] = "execution timeout";
+constexpr const char* kStop = kBudgetStopEnd;
 
 // Collects in every frame, so whatever garbage any item left is found in its call.
 constexpr char kCollecting[] = "({ RenderNonFace: function () { Duktape.gc(); } })";
