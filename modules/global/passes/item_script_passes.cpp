@@ -34,7 +34,8 @@ DukValue* SelectItem(const std::string& key, const Face& face, std::map<std::str
   index = static_cast<size_t>(it->second);
   g_context.switchCurrentItem(items[index].first);
   if (masks && (masks[index] & face.identifier) == 0) return nullptr;
-  static DukValue none;  // an item without a script object has no properties
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static DukValue& none = *new DukValue;  // an item without a script object has no properties
   DukValue* script = items[index].second;
   return script ? script : &none;
 }
