@@ -6,7 +6,8 @@
 //   exit_host ITEM STATE ENDING CONTEXT [STRETCH N]
 //   ITEM     an example (beauty, makeup, face_edit, ..., avatar_minimal) or a probe (ItemNames())
 //   STATE    alive, stopped (at the Nth point of frame STRETCH, 1 or 2, after the item is made
-//            again), clock_stopped (its frames under a budget of 1 ms), queued (vkDestroyItem),
+//            again), clock_stopped (its frames under a budget of 1 ms), other_destroyed (another
+//            item of it drawn beside it and destroyed by vkDestroyItem), queued (vkDestroyItem),
 //            destroyed_all, device_lost, lib_destroyed (vkDestroyLibData), moved or moved_same
 //            (to a new context of the other kind or the same, the item made again there)
 //   ENDING   return or exit, each with the context current or none (return_current,
@@ -89,12 +90,22 @@ class Host {
   }
 
   // A frame of the framed item: 0 when the call refused it.
-  int Frame(const Made& made) {
+  int Frame(const Made& made) { return Frame(std::vector<int>{made.items.front()}); }
+  int Frame(std::vector<int> items) {
     std::vector<uint8_t> out(input_.size(), 0), in = input_;
-    int framed = made.items.front();
     return (item_.full_path ? vkRender : vkRenderItemsEx2)(FRAME_FORMAT_RGBA_BUFFER, out.data(),
                                                            FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH, ++frame_id_,
-                                                           &framed, 1, kFlags, nullptr);
+                                                           items.data(), int(items.size()), kFlags, nullptr);
+  }
+
+  // Another item of the package, drawn beside the made one, then destroyed by vkDestroyItem and
+  // the next frame (an avatar's second controller is refused: then there is none).
+  void OtherMadeAndDestroyed(const Made& made) {
+    const int other = CreateItem(Package(""));
+    if (other <= 0) return;
+    Frame({made.items.front(), other});
+    vkDestroyItem(other);
+    Frame(made);
   }
 
   bool Frames(const Made& made, int n) {
@@ -191,6 +202,8 @@ int Main(int argc, char** argv) {
   } else if (state == "clock_stopped") {
     SetScriptTimeBudget(std::chrono::milliseconds(1));
     host.Frames(made, 3);
+  } else if (state == "other_destroyed") {
+    host.OtherMadeAndDestroyed(made);
   } else if (state == "queued") {
     host.Frames(made, 1);
     for (int i : made.items) vkDestroyItem(i);

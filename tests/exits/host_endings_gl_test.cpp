@@ -1,10 +1,10 @@
 // The ways a host ends, each in a process of its own (exit_host.cpp): every example and probe
 // item (exit_items.h), in every state a host may leave it in at the end (alive, after a frame
-// stopped at points of its work, queued by vkDestroyItem, after vkDestroyAllItems, vkOnDeviceLost
-// or vkDestroyLibData, moved to another context), ended by a return from main or exit(), with its
-// context current or none, on both contexts. The verdict is the process's own: it exits with 0,
-// no sanitizer reports anything, and nothing is logged once it ends (no library line, no line of
-// an item's Destroy or finalizer).
+// stopped at points of its work or under a budget of 1 ms, beside another of it that went, queued
+// by vkDestroyItem, after vkDestroyAllItems, vkOnDeviceLost or vkDestroyLibData, moved to another
+// context), ended by a return from main or exit(), with its context current or none, on both
+// contexts. The verdict is the process's own: it exits with 0, no sanitizer reports anything, and
+// nothing is logged once it ends (no library line, no line of an item's Destroy or finalizer).
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -35,8 +35,8 @@ constexpr uint64_t kPointsAFrame = 8;
 #endif
 
 const char* const kContexts[] = {"compat", "core"};
-const char* const kStates[] = {"alive",        "stopped",       "clock_stopped", "queued",    "destroyed_all",
-                               "device_lost",  "lib_destroyed", "moved",         "moved_same"};
+const char* const kStates[] = {"alive",       "stopped",       "clock_stopped", "other_destroyed", "queued",
+                               "destroyed_all", "device_lost",  "lib_destroyed", "moved",           "moved_same"};
 const char* const kEndings[] = {"return_current", "exit_current", "return_released", "exit_released"};
 
 struct Run {
@@ -126,8 +126,8 @@ class HostEndings : public ::testing::TestWithParam<Case> {
  protected:
   // The item's packages, written once for the hosts of this test.
   void SetUp() override {
-    char folder[] = "/tmp/host_endings_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string folder = ::testing::TempDir() + "host_endings_XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
     folder_ = folder;
     ASSERT_TRUE(WriteExitPackages(*FindExitItem(item()), folder_));
     setenv("EXIT_HOST_PACKAGES", folder_.c_str(), 1);
