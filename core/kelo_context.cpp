@@ -30,9 +30,6 @@ KeloContext::KeloContext() : m_entity_manager(&kelo::EntityManager::get()) {
   ECS_Init();
 }
 
-// Never run for the process's context (it is never destroyed); tests make contexts of their own.
-KeloContext::~KeloContext() = default;
-
 void KeloContext::ECS_Init() {
   kelo::EcsManagers managers = kelo::CreateEcsManagers(std::make_shared<kelo::DukScriptValueBinding>());
   m_name_manager = managers.name;

@@ -146,7 +146,8 @@ struct ImageFilterState {
 class KeloContext {
  public:
   KeloContext();
-  ~KeloContext();
+  // The one context, g_context, is never destroyed.
+  ~KeloContext() = delete;
   KeloContext(const KeloContext&) = delete;
   KeloContext& operator=(const KeloContext&) = delete;
 
