@@ -136,6 +136,8 @@ script_item endless '({ RenderNonFace: function () { for (;;) {} } })'
 boom="$dir/boom.zip"
 failed="its script failed in"
 script_cases=(
+  "1|item 1 ($dir/endless.zip): stopped, its 50 ms budget spent in 2 of 2 frames (see the log above)|--input $in --output $dir/boom.png --frames 2 --item-budget 50 $dir/endless.zip"
+  "1|$dir/beauty.zip|--input $in --output $dir/boom.png --item-budget 1 $dir/beauty.zip"
   "1|item 1 ($boom): $failed 3 of 3 frames (see the log above)|--input $in --output $dir/boom.png $boom"
   "1|item 1 ($boom): $failed 1 of 1 frame (see the log above)|--input $in --output $dir/boom.png --frames 1 $boom"
   "1|item 2 ($boom): $failed 2 of 2 frames (see the log above)|--input $in --output $dir/boom.png --frames 2 $invert $boom"
@@ -143,8 +145,6 @@ script_cases=(
   "1|item 1 ($boom): $failed 2 of 2 frames (see the log above)|--input $in --output $dir/boom.png --frames 2 --path full $boom"
   "1|item 1 ($boom): $failed 2 of 2 frames (see the log above)|--input $in --output $dir/boom.png --frames 2 --path bundles $boom"
   "1|item 1 ($boom): $failed 2 of 2 frames (see the log above)|--input $in --output $dir/boom.png --frames 2 --path split $boom"
-  "1|item 1 ($dir/endless.zip): stopped, its 50 ms budget spent in 2 of 2 frames (see the log above)|--input $in --output $dir/boom.png --frames 2 --item-budget 50 $dir/endless.zip"
-  "1|$dir/beauty.zip|--input $in --output $dir/boom.png --item-budget 1 $dir/beauty.zip"
 )
 for c in "${script_cases[@]}"; do
   run_case "$c" errors
