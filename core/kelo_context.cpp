@@ -16,22 +16,19 @@
 #include "modules/ecs_jsbinding/ecs_binding_managers.h"
 #include "utils/log.h"
 
-// The context comes first, then the lists it deletes from: they die before it at exit.
-KeloContext g_context;
-std::vector<uint32_t> KeloContext::g_gl_pending_discard_program;
-std::vector<uint32_t> KeloContext::g_gl_pending_discard_buffer;
-std::vector<uint32_t> KeloContext::g_gl_pending_discard_texture_obj;
-std::vector<uint32_t> KeloContext::g_gl_pending_discard_fbo;
-std::vector<uint32_t> KeloContext::g_gl_pending_discard_vao;
+// Made once and never destroyed (kelo_context.h): the lists the context deletes from, then the
+// context. What they own goes with the process.
+std::vector<uint32_t>& KeloContext::g_gl_pending_discard_program = *new std::vector<uint32_t>;
+std::vector<uint32_t>& KeloContext::g_gl_pending_discard_buffer = *new std::vector<uint32_t>;
+std::vector<uint32_t>& KeloContext::g_gl_pending_discard_texture_obj = *new std::vector<uint32_t>;
+std::vector<uint32_t>& KeloContext::g_gl_pending_discard_fbo = *new std::vector<uint32_t>;
+std::vector<uint32_t>& KeloContext::g_gl_pending_discard_vao = *new std::vector<uint32_t>;
+KeloContext& g_context = *new KeloContext;
 
 KeloContext::KeloContext() : m_entity_manager(&kelo::EntityManager::get()) {
   kelo::Log::Instance();
   ECS_Init();
 }
-
-// No GL or script call at exit; the heap itself is left to the process end. The disk cache
-// joins its own writers.
-KeloContext::~KeloContext() = default;
 
 void KeloContext::ECS_Init() {
   kelo::EcsManagers managers = kelo::CreateEcsManagers(std::make_shared<kelo::DukScriptValueBinding>());

@@ -146,7 +146,8 @@ struct ImageFilterState {
 class KeloContext {
  public:
   KeloContext();
-  ~KeloContext();
+  // The one context, g_context, is never destroyed.
+  ~KeloContext() = delete;
   KeloContext(const KeloContext&) = delete;
   KeloContext& operator=(const KeloContext&) = delete;
 
@@ -575,11 +576,12 @@ class KeloContext {
   static void* CurrentGLContext();
   GLContext* m_inner_gl_context = nullptr;
 
-  static std::vector<uint32_t> g_gl_pending_discard_program;
-  static std::vector<uint32_t> g_gl_pending_discard_buffer;
-  static std::vector<uint32_t> g_gl_pending_discard_texture_obj;
-  static std::vector<uint32_t> g_gl_pending_discard_fbo;
-  static std::vector<uint32_t> g_gl_pending_discard_vao;
+  // GL names queued for deletion on the GL thread, by kind; never destroyed, as the context.
+  static std::vector<uint32_t>& g_gl_pending_discard_program;
+  static std::vector<uint32_t>& g_gl_pending_discard_buffer;
+  static std::vector<uint32_t>& g_gl_pending_discard_texture_obj;
+  static std::vector<uint32_t>& g_gl_pending_discard_fbo;
+  static std::vector<uint32_t>& g_gl_pending_discard_vao;
 
  private:
   // The first Destroy call of destroy-all and device loss, over every live item in table order.
@@ -590,4 +592,7 @@ class KeloContext {
   void DeletePendingGLObjectsOfDestroyAll();
 };
 
-extern KeloContext g_context;
+// The library's state for the process. It is never destroyed: no exit handler runs an item's code,
+// a finalizer or a GL call, whatever the host left alive and whether or not a context is current
+// then. What a host ends it ends by its own calls (vkDestroyAllItems, vkOnDeviceLost).
+extern KeloContext& g_context;

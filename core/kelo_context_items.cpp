@@ -152,7 +152,9 @@ int KeloContext::CreateJSObjectFromSource(int handle, const std::string& source,
     }
     m_item_scripts[item.get()] = std::make_shared<DukValue>(std::move(object));
   } catch (const DukException& e) {
-    KLOGE_CAUSE(refusal, LOG_MODULE_PIPE, std::string("debug-- eval error:") + e.what());
+    // A stop says so as the stop of a frame does; the item is not made, so it has no line of its own.
+    const std::string why = work.spent() ? kelo::BudgetStopText() : std::string("debug-- eval error:") + e.what();
+    KLOGE_CAUSE(refusal, LOG_MODULE_PIPE, why);
     return 0;
   }
   return handle;

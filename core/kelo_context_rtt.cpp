@@ -23,7 +23,8 @@ using TargetMap = decltype(KeloContext::m_rtts);
 // The parked targets, in a map of the same type so that nodes move between the two without
 // allocating.
 TargetMap& Parked() {
-  static TargetMap parked;
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static TargetMap& parked = *new TargetMap;
   return parked;
 }
 

@@ -3,7 +3,8 @@
 namespace kelo {
 
 NativeCallbacks& NativeCallbacks::Instance() {
-  static NativeCallbacks table;
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static NativeCallbacks& table = *new NativeCallbacks;
   return table;
 }
 

@@ -16,11 +16,11 @@ namespace kelo {
 namespace {
 
 // Read only when a line names the item, so a script's own reads of its object see no extra one.
-// Read as data: a line may be logged in another item's call, where none of this item's code runs.
+// Read as data, as the library's own work: a line may be logged in another item's call, or once
+// the item's budget is spent (its stop's line), where none of this item's code runs.
 std::string ScriptName(const CRawItem& item) {
   const std::shared_ptr<DukValue> script = g_context.ScriptOf(&item);
-  const RealmBudgetScope budget(g_context.m_jscontext.get(), ItemRealmId(&item));
-  // Once the item's budget is spent nothing more of it is read.
+  const RealmBudgetScope budget(g_context.m_jscontext.get(), 0);
   if (!script || !script->is_object() || budget.spent()) return {};
   std::string name;
   script->push();
@@ -50,15 +50,15 @@ void ReportBudgetRunOut(uint32_t realm) {
   const CRawItem* item = ItemOfRealm(realm);
   // An item whose script object is not made yet is refused with a line of its own.
   if (item && !g_context.ScriptOf(item)) return;
-  if (item)
-    KLOGE(LOG_MODULE_JS, "{}: duk error:{}", ItemLabel(item), kBudgetStopText);
-  else
-    KLOGE(LOG_MODULE_JS, "duk error:{}", kBudgetStopText);
+  const std::string who = item ? ItemLabel(item) : realm == 0 ? "the library" : "an item that is gone";
+  KLOGE(LOG_MODULE_JS, "{}: {}", who, BudgetStopText());
 }
 
 [[maybe_unused]] const bool kReporterSet = (SetBudgetRunOutReporter(ReportBudgetRunOut), true);
 
 }  // namespace
+
+std::string BudgetStopText() { return fmt::format("stopped, its {}{}", ScriptTimeBudget().count(), kBudgetStopEnd); }
 
 std::string ItemLabel(const CRawItem* item) {
   if (!item) return "no item";

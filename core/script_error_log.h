@@ -1,8 +1,8 @@
 // How a script error reaches the log: one line that says which item threw, by its handle and the
 // name it was made with, so a host with several items can tell which one failed. Inside an
 // exported call the line begins with that call's name as well (utils/log.h). An item whose time
-// budget runs out in a call is named in one line ("<item>: duk error:RangeError: execution
-// timeout") once, however many of its callbacks and reads the call then skips or stops.
+// budget runs out in a call is named in one line ("item 1 (spinner): stopped, its 300 ms budget
+// spent") once, however many of its callbacks and reads the call then skips or stops.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,11 @@ namespace kelo {
 
 // "item <handle> (<name>)", "item <handle>" for an item made without a name, "no item" for null.
 std::string ItemLabel(const CRawItem* item);
+
+// What the line of a stop says after the item: "stopped, its <budget> ms budget spent", which ends
+// with kBudgetStopEnd.
+inline constexpr char kBudgetStopEnd[] = " ms budget spent";
+std::string BudgetStopText();
 
 // The number of the item's realm, whose budget its work is charged to; 0 (the library's) for null
 // or an item without a realm.

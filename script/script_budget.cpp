@@ -446,15 +446,30 @@ void RunOutForWantOfTime() {
 
 uint64_t BudgetPeriod() { return ThreadBudget().period; }
 
-std::chrono::nanoseconds RemainingScriptBudget() {
-  Budget& budget = ThreadBudget();
-  const uint32_t realm = budget.depth > 0 ? RealmInForce() : Declared().realm;
-  if (budget.count_asks && realm != 0 && budget.open && !t_budget_gone && PlannedPointHere(budget, realm))
-    ChargeShortfall(budget, AccountOf(realm));
+namespace {
+
+// What is left of the budget of the realm in force, and the grain the clock allows beyond it (none
+// outside any call).
+std::chrono::nanoseconds LeftOfBudget(uint32_t realm, std::chrono::nanoseconds grain) {
   if (Spent(realm)) return std::chrono::nanoseconds(0);
   if (!ThreadBudget().open || t_budget_gone) return BudgetDuration();
-  return BudgetDuration() + Clock::grain() - AccountOf(realm).used;
+  return std::max(BudgetDuration() + grain - AccountOf(realm).used, std::chrono::nanoseconds(0));
 }
+
+uint32_t RealmAsked() { return ThreadBudget().depth > 0 ? RealmInForce() : Declared().realm; }
+
+}  // namespace
+
+// Each ask is a point a test's plan may find the time short at.
+std::chrono::nanoseconds RemainingScriptBudget() {
+  Budget& budget = ThreadBudget();
+  const uint32_t realm = RealmAsked();
+  if (budget.count_asks && realm != 0 && budget.open && !t_budget_gone && PlannedPointHere(budget, realm))
+    ChargeShortfall(budget, AccountOf(realm));
+  return LeftOfBudget(realm, Clock::grain());
+}
+
+std::chrono::nanoseconds ScriptBudgetLeft() { return LeftOfBudget(RealmAsked(), std::chrono::nanoseconds(0)); }
 
 bool LastCallStopped() { return ThreadBudget().last_call_stopped; }
 

@@ -122,6 +122,9 @@ bool RealmBudgetSpent(uint32_t realm);
 // library does on its behalf that it times itself (a program built in the shader trial process).
 // The whole budget outside any call.
 std::chrono::nanoseconds RemainingScriptBudget();
+// What is left of it as a line tells it: the budget less the realm's time so far, without the grain
+// of the clock that RemainingScriptBudget gives beyond it.
+std::chrono::nanoseconds ScriptBudgetLeft();
 
 // While it lives, the time that passes on this thread is charged to no realm: a wait of the
 // library's own that no item's work brought about (the start of the shader trial process), which

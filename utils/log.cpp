@@ -73,8 +73,9 @@ std::string OneLine(std::string_view text) {
 uint64_t Log::m_log_modules = 0xFFFFFFFFFFFFFFFFull;
 
 Log* Log::Instance() {
-  static Log instance;
-  return &instance;
+  // Made on first use and never destroyed: whatever runs at exit may still log.
+  static Log* const instance = new Log();
+  return instance;
 }
 
 Log::Log() {

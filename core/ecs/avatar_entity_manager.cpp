@@ -8,7 +8,8 @@ const FEntityManager& impl(const EntityManager* m) { return *static_cast<const F
 }  // namespace
 
 FEntityManager& EntityManager::Get() {
-  static FEntityManager instance;
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static FEntityManager& instance = *new FEntityManager;
   return instance;
 }
 

@@ -144,7 +144,8 @@ struct FaceLists {
 // The AR mesh object of face position k: the one of an earlier frame, made new again, once no
 // script object holds it any more; otherwise a fresh one.
 std::shared_ptr<kelo::JSARMesh> ARMesh(int k, int face) {
-  static std::vector<std::shared_ptr<kelo::JSARMesh>> kept;
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static std::vector<std::shared_ptr<kelo::JSARMesh>>& kept = *new std::vector<std::shared_ptr<kelo::JSARMesh>>;
   if (kept.size() <= size_t(k)) kept.resize(size_t(k) + 1);
   std::shared_ptr<kelo::JSARMesh>& mesh = kept[size_t(k)];
   if (mesh && mesh.use_count() == 1)

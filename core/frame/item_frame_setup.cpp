@@ -359,7 +359,8 @@ void ItemFrame::Release() {
 }
 
 ItemFrame& CurrentItemFrame() {
-  static ItemFrame frame;
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static ItemFrame& frame = *new ItemFrame;
   return frame;
 }
 

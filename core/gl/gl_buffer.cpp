@@ -9,9 +9,10 @@
 
 uint32_t GLBuffer::g_small_vbo = 0;
 uint64_t GLBuffer::g_small_vbo_sz = 0;
-GLBuffer::ManagedMap GLBuffer::managed_vbos_;
-GLBuffer::ManagedMap GLBuffer::managed_ebos_;
-std::unordered_map<std::string, uint32_t> GLBuffer::managed_bos_usage_;
+GLBuffer::ManagedMap& GLBuffer::managed_vbos_ = *new ManagedMap;
+GLBuffer::ManagedMap& GLBuffer::managed_ebos_ = *new ManagedMap;
+std::unordered_map<std::string, uint32_t>& GLBuffer::managed_bos_usage_ =
+    *new std::unordered_map<std::string, uint32_t>;
 
 namespace {
 

@@ -52,9 +52,10 @@ class GLBuffer {
   using ManagedMap = std::unordered_map<std::string, std::pair<uint32_t, uint64_t>>;
   static uint32_t g_small_vbo;
   static uint64_t g_small_vbo_sz;
-  static ManagedMap managed_vbos_;
-  static ManagedMap managed_ebos_;
-  static std::unordered_map<std::string, uint32_t> managed_bos_usage_;
+  // Never destroyed, as the context whose buffers they name.
+  static ManagedMap& managed_vbos_;
+  static ManagedMap& managed_ebos_;
+  static std::unordered_map<std::string, uint32_t>& managed_bos_usage_;
 
  private:
   bool hasIndex_ = false;

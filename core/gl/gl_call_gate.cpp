@@ -434,14 +434,16 @@ struct MadeFramebuffers {
 };
 
 MadeFramebuffers& Made() {
-  static MadeFramebuffers made;
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static MadeFramebuffers& made = *new MadeFramebuffers;
   return made;
 }
 
 // The names made while kept.
 int g_keeping = 0;
 std::vector<GLObject>& Kept() {
-  static std::vector<GLObject> kept;
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static std::vector<GLObject>& kept = *new std::vector<GLObject>;
   return kept;
 }
 

@@ -21,7 +21,8 @@ struct Tables {
   std::unordered_map<uint32_t, Stamp> stamps;                         // by texture
 
   static Tables& Current() {
-    static Tables tables;
+    // Made on first use and never destroyed: exit handlers leave what it holds alone.
+    static Tables& tables = *new Tables;
     if (tables.age != DeviceAge()) {
       tables.attachments.clear();
       tables.stamps.clear();

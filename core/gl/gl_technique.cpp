@@ -23,7 +23,8 @@
 #include "vivazur.h"
 
 uint32_t GLTechniqueBase::g_screen_quad_vbo = 0;
-std::map<uint32_t, int32_t> GLTechniqueBase::binding_point_used_map;
+// Never destroyed, as the techniques that give their points back to it.
+std::map<uint32_t, int32_t>& GLTechniqueBase::binding_point_used_map = *new std::map<uint32_t, int32_t>;
 
 namespace {
 
@@ -62,9 +63,10 @@ std::string TUniformItem::GetShaderStr(bool inBlockFlag) const {
 namespace {
 
 // The techniques with something set for their next draw, in the order they were first set since
-// their last; a slot left empty when one is drawn or dropped, the empty tail trimmed.
+// their last; a slot left empty when one is drawn or dropped, the empty tail trimmed. Never
+// destroyed: a technique may go after every static object.
 std::vector<GLTechniqueBase*>& PendingTechniques() {
-  static std::vector<GLTechniqueBase*> pending;
+  static std::vector<GLTechniqueBase*>& pending = *new std::vector<GLTechniqueBase*>;
   return pending;
 }
 

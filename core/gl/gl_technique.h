@@ -212,7 +212,7 @@ class GLTechniqueBase {
   bool chargedByName = false;
 
   static uint32_t g_screen_quad_vbo;
-  static std::map<uint32_t, int32_t> binding_point_used_map;
+  static std::map<uint32_t, int32_t>& binding_point_used_map;
 
  private:
   struct AttribSpec {

@@ -95,7 +95,9 @@ Refused Refusal(Mode mode, std::span<const trial::Stage> stages, const trial::Dr
   if (!host) return {};
   Keeper& keeper = Keeper::Of();
   keeper.Configure(*host, Keeper::kAtBuild);
+  // The trial may take what the budget's clock allows; a line says what was left of the budget.
   const milliseconds left = std::chrono::duration_cast<milliseconds>(RemainingScriptBudget());
+  const milliseconds shown = std::chrono::duration_cast<milliseconds>(ScriptBudgetLeft());
   // Under a millisecond left is none: the budget's stop says it.
   if (left <= milliseconds(0)) return {ShortOfTime(PastTime(milliseconds(0))).why, true};
   const Digest digest = trial::DigestOf(host->identity, mode, stages, draw);
@@ -105,9 +107,9 @@ Refused Refusal(Mode mode, std::span<const trial::Stage> stages, const trial::Dr
       if (kept->took <= left) return {};
     } else if (kept->ending == Ending::kPastTime) {
       // Tried again only with clearly more time than it was given, so no caller pays for it often.
-      if (left <= 2 * kept->took) return ShortOfTime(PastTime(left));
+      if (left <= 2 * kept->took) return ShortOfTime(PastTime(shown));
     } else {
-      return {EndingText(kept->ending, left)};
+      return {EndingText(kept->ending, shown)};
     }
   }
   const Keeper::Answer answer = keeper.Build(mode, stages, draw, left, kMaxShaderTrialBytes);
@@ -116,7 +118,7 @@ Refused Refusal(Mode mode, std::span<const trial::Stage> stages, const trial::Dr
     case Keeper::Answer::kNotStarted: return ShortOfTime("the trial process did not start in time");
     case Keeper::Answer::kBusy:
       return ShortOfTime(fmt::format(
-          "the trial process built other programs for all of the {} ms left of the item's budget", left.count()));
+          "the trial process built other programs for all of the {} ms left of the item's budget", shown.count()));
     case Keeper::Answer::kBuilt: break;
   }
   const Ending ending = answer.end.ending;
@@ -125,9 +127,9 @@ Refused Refusal(Mode mode, std::span<const trial::Stage> stages, const trial::Dr
   if (ending != Ending::kGone && ending != Ending::kKilled)
     KeptVerdicts().Keep(digest, {ending, ending == Ending::kPastTime ? left : answer.end.took});
   if (EndedWithin(ending) && answer.end.took > left - answer.end.took)
-    return ShortOfTime(HostBuildPast(answer.end.took, left));
-  if (ending == Ending::kPastTime) return ShortOfTime(PastTime(left));
-  return {EndingText(ending, left)};
+    return ShortOfTime(HostBuildPast(answer.end.took, shown));
+  if (ending == Ending::kPastTime) return ShortOfTime(PastTime(shown));
+  return {EndingText(ending, shown)};
 }
 
 // A program's stages, built as a link builds them (and drawn once as the trial's own); the link

@@ -100,8 +100,10 @@ int main(int argc, char** argv) {
   }
   printf("avatar_host: box %.1f %.1f %.1f %.1f %.1f %.1f, on the frame %.0f %.0f %.0f %.0f\n", box[0], box[1], box[2],
          box[3], box[4], box[5], rect[0], rect[1], rect[2], rect[3]);
-  for (int i = 0; i < kBundles; ++i) vkDestroyItem(bundles[i]);
-  vkDestroyItem(controller);
+  /* To end, with the GL context still current: every item destroyed (each Destroy runs, the
+     bundles taken off the instance and its scene) and the set-up cleared. vkDestroyItem alone
+     would only queue them for a next frame that never comes. */
+  vkDestroyAllItems();
   vkDestroyLibData();
   free(input);
   free(output);

@@ -81,7 +81,9 @@ int main(int argc, char** argv) {
   }
   printf("beauty_host: %d faces tracked\n", vkIsTracking());
   const int written = WritePicture(argv[6], output, width, height);
-  vkDestroyItem(beauty);
+  /* To end, with the GL context still current: the item destroyed (its Destroy runs) and the
+     set-up cleared. vkDestroyItem alone would only queue it for a next frame that never comes. */
+  vkDestroyAllItems();
   vkDestroyLibData();
   free(output);
   free(input);

@@ -4,7 +4,8 @@ namespace kelo {
 
 namespace {
 EcsManagers& Bound() {
-  static EcsManagers managers;
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static EcsManagers& managers = *new EcsManagers;
   return managers;
 }
 }  // namespace

@@ -16,7 +16,8 @@ struct Pair {
 // Only used under the global mutex, like every binding call. A pair of which an item is gone
 // matches nothing and is dropped at the next change.
 std::vector<Pair>& Pairs() {
-  static std::vector<Pair> pairs;
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static std::vector<Pair>& pairs = *new std::vector<Pair>;
   return pairs;
 }
 

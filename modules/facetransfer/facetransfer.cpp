@@ -125,7 +125,8 @@ void PrepareMaskTechnique(GLTechnique& t, const FaceChangeInput& in) {
 }  // namespace
 
 CFaceTransfer& CFaceTransfer::get_instance() {
-  static CFaceTransfer instance;
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static CFaceTransfer& instance = *new CFaceTransfer;
   return instance;
 }
 

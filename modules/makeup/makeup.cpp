@@ -33,7 +33,8 @@ uint32_t g_last_generation = 0;
 }  // namespace
 
 CMakeup* CMakeup::Instance() {
-  static CMakeup renderer;
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static CMakeup& renderer = *new CMakeup;
   return &renderer;
 }
 

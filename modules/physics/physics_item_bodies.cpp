@@ -39,7 +39,9 @@ struct ItemWorld {
 
 // Only used under the global mutex, like every script call.
 std::unordered_map<unsigned int, std::shared_ptr<ItemWorld>>& Worlds() {
-  static std::unordered_map<unsigned int, std::shared_ptr<ItemWorld>> worlds;
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  using Table = std::unordered_map<unsigned int, std::shared_ptr<ItemWorld>>;
+  static Table& worlds = *new Table;
   return worlds;
 }
 

@@ -23,7 +23,8 @@ VkAIWrapper::CTFGestureDetector::~CTFGestureDetector() {
 }
 
 VkAIWrapper& VkAIWrapper::Instance() {
-  static VkAIWrapper instance;
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static VkAIWrapper& instance = *new VkAIWrapper;
   return instance;
 }
 
@@ -48,7 +49,8 @@ class WrapperARMeshSource : public kelo::ARMeshSource {
 }  // namespace
 
 VkAIWrapper::VkAIWrapper() {
-  static WrapperARMeshSource source(*this);
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static WrapperARMeshSource& source = *new WrapperARMeshSource(*this);
   kelo::ARMeshSource::Install(&source);
 }
 

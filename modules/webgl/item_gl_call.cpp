@@ -25,7 +25,8 @@ struct Table {
 
 // Only used on the GL thread under the global mutex, like every script call.
 Table& All() {
-  static Table table;
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static Table& table = *new Table;
   if (table.device_age != DeviceAge()) {
     table.owners.clear();  // the old device took the vertex arrays with it
     table.last = nullptr;

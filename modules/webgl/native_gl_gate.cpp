@@ -125,7 +125,8 @@ struct Refusal {
 
 // Only used on the GL thread under the global mutex, like every script call.
 std::vector<Refusal>& Refusals() {
-  static std::vector<Refusal> refusals;
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static std::vector<Refusal>& refusals = *new std::vector<Refusal>;
   return refusals;
 }
 

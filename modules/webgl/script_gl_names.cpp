@@ -39,7 +39,8 @@ struct Names {
 
 // Only used under the global mutex, like every script call.
 Names& AllNames() {
-  static Names names;
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static Names& names = *new Names;
   if (names.device_age != DeviceAge()) {
     for (Table& table : names.kinds) table.clear();  // the old device took them with it
     names.device_age = DeviceAge();

@@ -80,7 +80,9 @@ TypeInfo* InternTypeInfo(const TypeInfo& info) {
   // One record a class for the process: the prototypes of every realm and heap point at it, and
   // it outlives them all, so no script object that the engine brings back reaches a freed one.
   static std::mutex mutex;
-  static std::map<std::type_index, std::unique_ptr<TypeInfo>> records;
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  using Records = std::map<std::type_index, std::unique_ptr<TypeInfo>>;
+  static Records& records = *new Records;
   std::lock_guard<std::mutex> lock(mutex);
   std::unique_ptr<TypeInfo>& record = records[std::type_index(info.info())];
   if (!record) record = std::make_unique<TypeInfo>(info);

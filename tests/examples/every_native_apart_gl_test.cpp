@@ -38,6 +38,7 @@
 #include "modules/avt_components/scene/scene_params.h"
 #include "support/example_package.h"
 #include "support/named_objects.h"
+#include "support/every_native_item.h"
 #include "support/script_natives.h"
 #include "support/zip_writer.h"
 #include "tests/core/frame/isolation_fixture.h"
@@ -199,105 +200,6 @@ std::string Answers(const Items& items) {
 
 // ---- A ----
 
-// Texts an author gives: a fragment stage that draws red, a screen quad's, and the quad's vertex stage.
-constexpr char kRed[] = "void main(){ gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0); }";
-constexpr char kRedQuad[] = "vec4 shader_main(){ return vec4(1.0, 0.0, 0.0, 1.0); }";
-constexpr char kQuadVertex[] = "void main(){ gl_Position = vec4(P_quad * 2.0 - 1.0, 0.0, 1.0); st = P_quad; }";
-
-// Mesh shaders of a controller package, each a whole text under a name of the library's or
-// another item's: the names every text, every vertex text and every screen quad holds, and the
-// example controllers' own.
-PackageEntries NamedSources() {
-  const std::string fragment =
-      std::string("#version 330\nout vec4 color;\nvoid main(){ color = vec4(1.0, 0.0, 0.0, 1.0); }\n");
-  const std::string vertex =
-      "#version 330\nin vec3 mesh_position;\nvoid main(){ gl_Position = vec4(mesh_position, 1.0); }\n";
-  const std::pair<const char*, const char*> files[] = {
-      {"vert_default", "gl_Position"}, {"frag_default", "shader_main"}, {"frag_eye", "main"},
-      {"frag_head", "vert_default"},   {"frag_body", "frag_body"},      {"frag_hair", "frag_default"},
-      {"frag_facepup", "frag_hair"},   {"frag_cartoon", "frag_head"}};
-  PackageEntries entries;
-  for (const auto& [file, name] : files) {
-    const std::string& text =
-        std::string(name) == "gl_Position" || std::string(name) == "vert_default" ? vertex : fragment;
-    entries[std::string("complete_shader/") + file + ".glsl"] =
-        "#define SHADER_NAME " + std::string(name) + "\n" + text;
-  }
-  return entries;
-}
-
-// Every file of an example's folder, by its path in the folder.
-PackageEntries FolderEntries(const std::string& example) {
-  namespace fs = std::filesystem;
-  const fs::path root = fs::path(KELO_EXAMPLES_SOURCE) / "items" / example;
-  PackageEntries entries;
-  for (const fs::directory_entry& f : fs::recursive_directory_iterator(root)) {
-    if (!f.is_regular_file()) continue;
-    std::ifstream in(f.path(), std::ios::binary);
-    entries[fs::relative(f.path(), root).generic_string()] = {std::istreambuf_iterator<char>(in), {}};
-  }
-  return entries;
-}
-
-// The makeup example's package with red in place of each of its shaders' colour.
-PackageEntries RedMakeup() {
-  PackageEntries entries = FolderEntries("makeup");
-  for (auto& [path, text] : entries) {
-    if (path.size() < 5 || path.compare(path.size() - 5, 5, ".glsl") != 0) continue;
-    // The last assignment of each fragment's colour, then red.
-    const size_t end = text.rfind('}');
-    if (end != std::string::npos && text.find("gl_FragColor") != std::string::npos)
-      text.insert(end, "  gl_FragColor = vec4(1.0, 0.0, 0.0, 1.0);\n");
-  }
-  return entries;
-}
-
-// A's script calling every native (a stride of them in the sanitizer trees) with each argument
-// list, in its top-level code and its first frame; results that are objects have their natives
-// called too. `NAMES`, `STRIDE` and the texts `RED`, `RED_QUAD` and `VS` come first.
-constexpr char kSweep[] = R"JS(
-var g = this, tries = 0;
-function argumentLists(input) {
-  var floats = new Float32Array(64), list = [];
-  for (var i = 0; i < 64; ++i) { floats[i] = 0.5; list.push(i % 8); }
-  var lists = [[], [0], [1, 1, 1, 1], [4, 4, 0], [input, 4, 4], [RED_QUAD, {tex_in: input}, {}],
-               [VS, RED, {}], ['shader_main', RED, VS, {}, {}], [floats, 8, 8, 1], [list, list, 1, list],
-               [{}, [], {}, []], ['frag_body', 'vert_default', 1], [function () { return 1; }, 1]];
-  NAMES.forEach(function (n) { lists.push([n], [n, 4, 4, 0], [n, RED, VS], [n, {u_gain: 1.0, tex_in: input}]); });
-  return lists;
-}
-// The natives on an object's prototype chain, called on it.
-function callMethods(o, lists) {
-  for (var p = Object.getPrototypeOf(o); p && p !== Object.prototype; p = Object.getPrototypeOf(p)) {
-    Object.getOwnPropertyNames(p).forEach(function (key) {
-      var d = Object.getOwnPropertyDescriptor(p, key);
-      if (key === 'constructor' || !d || typeof d.value !== 'function') return;
-      lists.forEach(function (args) { ++tries; try { d.value.apply(o, args); } catch (e) {} });
-    });
-  }
-}
-var natives = listNatives().split('\n').filter(function (n, i) { return i % STRIDE === 0; });
-function sweep(input) {
-  var lists = argumentLists(input), few = lists.slice(0, 13);
-  natives.forEach(function (path) {
-    var t;
-    try { t = resolveNative(path); } catch (e) { return; }
-    var followed = false;
-    lists.forEach(function (args) {
-      ++tries;
-      try {
-        var made = callNative(t, args), r = t.ctor ? made : made[1];
-        if (!followed && r && typeof r === 'object') { followed = true; callMethods(r, few); }
-      } catch (e) {}
-    });
-  });
-}
-sweep(Vantelisk.m_texid_raw_input);
-({ n: 0,
-   RenderNonFace: function () { if (this.n++ === 0) sweep(Vantelisk.m_texid_raw_input); },
-   GetParam: function (n) { return n === 'tries' ? tries : n === 'natives' ? natives.length : 0; } })
-)JS";
-
 struct Attacker {
   const char* name;
   std::function<PackageEntries(const std::string& names_json)> package;
@@ -306,21 +208,15 @@ struct Attacker {
 const Attacker kAttackers[] = {
     {"every native with a table of arguments, from a controller's and a makeup look's package",
      [](const std::string& names) {
-       PackageEntries entries = RedMakeup();
-       for (auto& [path, text] : NamedSources()) entries[path] = text;
-       entries["script.js"] = std::string(kListNativesScript) + kCallNativeScript + "var NAMES = " + names +
-                              ";\nvar STRIDE = " + std::to_string(kNativeStride) + ", RED = " + ScriptString(kRed) +
-                              ", RED_QUAD = " + ScriptString(kRedQuad) + ", VS = " + ScriptString(kQuadVertex) + ";\n" +
-                              kSweep;
-       return entries;
+       return EveryNativePackage(names, kNativeStride);
      }},
     {"a controller whose sources are named main, gl_Position, shader_main and the examples' own names",
      [](const std::string&) {
-       PackageEntries entries = NamedSources();
+       PackageEntries entries = every_native::NamedSources();
        entries["script.js"] = "Vantelisk.ControllerCreate(0);\n({})";
        return entries;
      }},
-    {"a makeup look of texts of its own", [](const std::string&) { return RedMakeup(); }},
+    {"a makeup look of texts of its own", [](const std::string&) { return every_native::RedMakeup(); }},
 };
 
 // ---- The test ----

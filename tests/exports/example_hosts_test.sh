@@ -6,7 +6,8 @@
 # with only the README's PKG_CONFIG_PATH and CMAKE_PREFIX_PATH set, and both are run on their
 # examples. Their pictures are checked by numbers: the beauty host smooths
 # and whitens the face of the README's picture and leaves the rest of it as it was; the avatar
-# host's frames show the avatar inside the box it reports and its sky outside.
+# host's frames show the avatar inside the box it reports and its sky outside. Each ends as the
+# README says a host ends: its items destroyed, their Destroy run.
 #   example_hosts_test.sh BUILD SOURCE WORK CMAKE GENERATOR C_COMPILER PKG_CONFIG LIBDIR [FLAGS]
 set -euo pipefail
 build=$1 source=$2 work=$3 cmake=$4 generator=$5 cc=$6 pkg_config=$7 libdir=$8 flags=${9:-}
@@ -83,6 +84,24 @@ seal "$source/examples/scenarios/astronaut_face.json" "$work/face.pkg"
 printf '{"kind": "face", "frames": [{"faces": []}]}\n' >"$work/no_face.json"
 seal "$work/no_face.json" "$work/no_face.pkg"
 "$pack" zip "$source/examples/items/beauty" "$work/beauty.zip"
+# The items the hosts make say when their Destroy runs: the object of the package's script.js (one
+# expression) gains a Destroy that logs a warning.
+destroyed="the host's item is destroyed"
+say_destroyed() {
+  python3 - "$1" "$destroyed" <<'PY'
+import json, sys, zipfile
+path, line = sys.argv[1], sys.argv[2]
+with zipfile.ZipFile(path) as z:
+    entries = [(info, z.read(info)) for info in z.infolist()]
+with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+    for info, data in entries:
+        if info.filename == "script.js":
+            data = b"var made = " + data.rstrip().rstrip(b";") + b";\nmade.Destroy = function () { console.warn(" + \
+                json.dumps(line).encode() + b"); };\nmade\n"
+        z.writestr(info, data)
+PY
+}
+say_destroyed "$work/beauty.zip"
 convert "$photo" -crop 512x288+0+0 +repage -resize 1280x720 "PNG24:$work/input.png"
 # The hosts' items run under the untimed budget: their pictures are not about time.
 source "$source/scripts/untimed_budget.sh"
@@ -92,6 +111,9 @@ for model in face no_face; do
     || { cat "$work/beauty_$model.log"; exit 1; }
 done
 grep -q "beauty_host: 1 faces tracked" "$work/beauty_face.log" || { echo "the beauty host tracked no face"; exit 1; }
+for model in face no_face; do
+  grep -qF "$destroyed" "$work/beauty_$model.log" || { echo "the beauty host ended with its item not destroyed"; exit 1; }
+done
 grep -q "beauty_host: 0 faces tracked" "$work/beauty_no_face.log" || { echo "the beauty host saw a face in no face"; exit 1; }
 
 at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
@@ -129,9 +151,11 @@ at_least 2 "$outside" || { echo "the beauty host changed the picture outside the
 
 # The avatar host on the example's packages.
 bash "$source/scripts/pack_bundles.sh" "$pack" avatar "$work" controller body background light
+say_destroyed "$work/avatar_controller.zip"
 "$work/avatar_build/avatar_host" "$work/avatar_controller.zip" "$work/avatar_body.zip" "$work/avatar_background.zip" \
   "$work/avatar_light.zip" "$work/avatar" "$untimed_item_budget_ms" >"$work/avatar.log" 2>&1 \
   || { cat "$work/avatar.log"; exit 1; }
+grep -qF "$destroyed" "$work/avatar.log" || { echo "the avatar host ended with its controller not destroyed"; exit 1; }
 read -r x0 y0 x1 y1 < <(sed -n 's/^avatar_host: box .*, on the frame //p' "$work/avatar.log")
 [ -n "${y1:-}" ] || { echo "the avatar host printed no box"; cat "$work/avatar.log"; exit 1; }
 echo "avatar host: the box covers x $x0..$x1, y $y0..$y1 of 640 x 360 (origin bottom-left)"

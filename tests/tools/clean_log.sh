@@ -2,7 +2,8 @@
 # log of a good run holds a warning or an entry that runs over several lines. Every line must be a
 # log entry's first line, one of kelo-render's own lines, or one of the library's lines that bypass
 # the log (README, "Standard output and the log file") that a good run prints: the physics
-# example's, and the lip mask's address with the empty line after it.
+# example's (its bodies removed too, as kelo-render destroys its items at the end), and the lip
+# mask's address with the empty line after it.
 clean_log() {
   awk '
     /^\[[0-9][0-9]\/[0-9][0-9]\/[0-9][0-9]-[0-9:]+\]\[thread [0-9]+\]\[[a-z]+\]/ {
@@ -13,6 +14,9 @@ clean_log() {
       after_mask = 0; next
     }
     /^(bulletPhysics Init!!! |physicsSetup! ptr is: .*|physicsAddRigidBody |addRigidBody Normal mode|initPos .*)$/ {
+      after_mask = 0; next
+    }
+    /^removeRigidBody( |( in compatibleMode mode)|( result (body|constraint)=[0-9]+ )|( json_(RigidBodys|Joints)\.size=[0-9]+ ))$/ {
       after_mask = 0; next
     }
     /^INFO\[.*lip_mask\.cpp\]feature_u8 addr : / { after_mask = 1; next }

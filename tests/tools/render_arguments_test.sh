@@ -2,8 +2,9 @@
 # kelo-render's command line: --help prints the usage to stdout and succeeds; every argument it
 # cannot use, every file it cannot read or write (with the system's reason; the output's folder
 # before any frame renders), every frame, package or parameter value the library refuses, and an
-# item whose script failed in any frame, ends the run with its exit code and one line on stderr
-# that names what was wrong. Numbers must be finite; a parameter of several numbers takes the
+# item whose part of any frame was not drawn as its look (its script failed, its budget was spent,
+# a program of it was refused), ends the run with its exit code and one line on stderr that names
+# what was wrong. Numbers must be finite; a parameter of several numbers takes the
 # array form.
 set -euo pipefail
 render=$1 pack=$2 items=$3 dir=$4
@@ -22,7 +23,7 @@ rows = b"".join(b"\0" + b"\x80" * w for _ in range(h))
 open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 0, 0, 0, 0)) +
                               chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 PNG
-for item in invert color_filter; do "$pack" zip "$items/$item" "$dir/$item.zip" >/dev/null; done
+for item in invert color_filter beauty; do "$pack" zip "$items/$item" "$dir/$item.zip" >/dev/null; done
 invert="$dir/invert.zip" filter="$dir/color_filter.zip"
 # An item that paints the frame in its "tint", which it takes only as four numbers.
 mkdir -p "$dir/tint"
@@ -122,15 +123,21 @@ run_case() {
 for c in "${cases[@]}"; do run_case "$c"; done
 
 # An item whose script fails in a frame it renders fails the run once every frame is rendered, in
-# one line that names it and counts those frames, on every path; the picture is not written.
+# one line that names it and counts those frames, on every path; the picture is not written. So
+# does an item whose budget is spent in its frames, and the beauty example under a budget of 1 ms,
+# in which its programs cannot be built: neither draws its look, and the line says why (or the
+# beauty item is not made in it, on a slow machine).
 script_item() {
   mkdir -p "$dir/$1" && printf '%s\n' "$2" >"$dir/$1/script.js" && "$pack" zip "$dir/$1" "$dir/$1.zip" >/dev/null
 }
 script_item boom '({ name: "boom", RenderNonFace: function (frame) { throw new Error("boom " + frame.frame_id); } })'
 script_item late '({ RenderNonFace: function (frame) { if (frame.frame_id == 1) null.x = 1; } })'
+script_item endless '({ RenderNonFace: function () { for (;;) {} } })'
 boom="$dir/boom.zip"
 failed="its script failed in"
 script_cases=(
+  "1|item 1 ($dir/endless.zip): stopped, its 50 ms budget spent in 2 of 2 frames (see the log above)|--input $in --output $dir/boom.png --frames 2 --item-budget 50 $dir/endless.zip"
+  "1|$dir/beauty.zip|--input $in --output $dir/boom.png --item-budget 1 $dir/beauty.zip"
   "1|item 1 ($boom): $failed 3 of 3 frames (see the log above)|--input $in --output $dir/boom.png $boom"
   "1|item 1 ($boom): $failed 1 of 1 frame (see the log above)|--input $in --output $dir/boom.png --frames 1 $boom"
   "1|item 2 ($boom): $failed 2 of 2 frames (see the log above)|--input $in --output $dir/boom.png --frames 2 $invert $boom"
@@ -141,7 +148,7 @@ script_cases=(
 )
 for c in "${script_cases[@]}"; do
   run_case "$c" errors
-  [ ! -e "$dir/boom.png" ] || { echo "a run whose script failed wrote its picture"; rm -f "$dir/boom.png"; status=1; }
+  [ ! -e "$dir/boom.png" ] || { echo "a run whose item drew no look wrote its picture"; rm -f "$dir/boom.png"; status=1; }
 done
 # Every frame was rendered before the run failed.
 grep -q "^frame 1:" "$dir/out.txt" || { echo "the run failed before its last frame:"; cat "$dir/out.txt"; status=1; }
@@ -152,7 +159,7 @@ grep -q "^frame 1:" "$dir/out.txt" || { echo "the run failed before its last fra
 # from 0 to 1, and it says so for a value it refuses); an item that does not know a name answers 0
 # without a script error. A colour that no draw call of the bundles' instance takes fails the run
 # after the frame in which the library names it.
-for item in beauty makeup; do "$pack" zip "$items/$item" "$dir/$item.zip" >/dev/null; done
+for item in makeup; do "$pack" zip "$items/$item" "$dir/$item.zip" >/dev/null; done
 bash "$items/../../scripts/pack_bundles.sh" "$pack" avatar "$dir" controller body
 face="$dir/beauty.zip $dir/makeup.zip" avatar="--path full --bundle $dir/avatar_body.zip $dir/avatar_controller.zip"
 lip="the parameter makeup_lip_color takes 4 numbers"

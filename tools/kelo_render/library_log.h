@@ -1,6 +1,6 @@
 // What kelo-render reads of the library's log as it passes on standard output (stdout_capture.h):
-// the warnings and errors a call logged, the items whose scripts failed, and the colours the
-// library found no draw call to take.
+// the warnings and errors a call logged, the items whose part of a frame was not drawn, and the
+// colours the library found no draw call to take.
 #pragma once
 
 #include <string>
@@ -11,10 +11,18 @@
 // lines of an exported call when it is `call`.
 std::vector<std::string> WarningTexts(const std::string& log, const std::string& call = std::string());
 
-// The handles of the items whose script failed in the log text of the exported call `call`, each
-// once, in the order of their first error: the library logs a script error as an error line
-// "<call>: item <handle> (<name>): ...duk error..." and goes on with the frame.
-std::vector<int> ScriptFailures(const std::string& log, const std::string& call);
+// An item whose part of a frame was not drawn as its look, and why: its script failed ("its script
+// failed"), its budget was spent ("stopped, its 300 ms budget spent"), or the library refused it
+// what it asked for (a program, "Vantelisk.RenderScreenQuad: the program is refused: ...").
+struct ItemFailure {
+  int handle;
+  std::string why;
+};
+
+// The items that failed in the log text of the exported call `call`, each once with its first
+// error, in the order of their first errors: the library says each in an error line that begins
+// with the item ("<call>: item <handle> (<name>): ...") and goes on with the frame.
+std::vector<ItemFailure> ItemFailures(const std::string& log, const std::string& call);
 
 // The colours the log names as reaching no draw call of the instance, comma-separated; empty
 // when it names none. The library names each in one warning at the end of the frame after the

@@ -8,8 +8,9 @@
 // binds them through the avatar C API. An argument it cannot use exits with 2; a file it cannot
 // read or write (with the system's reason; the output's folder is checked before the first frame),
 // a package, frame or parameter the library refuses, a colour that no draw call of the instance
-// takes in any frame, and an item whose script failed in any frame (once every frame is rendered,
-// with the number of frames), with 1; each with one line on stderr.
+// takes in any frame, and an item whose part of any frame was not drawn as its look (its script
+// failed, its budget was spent or the library refused it a program: once every frame is rendered,
+// with why and the number of frames), with 1; each with one line on stderr.
 #include <stb/stb_image.h>
 
 #include <chrono>
@@ -148,17 +149,22 @@ const RenderPath& PathNamed(const std::string& name) {
   return kPaths[0];
 }
 
-// "item 2 (boom.zip): its script failed in 3 of 3 frames", each item whose script failed, by its
-// package.
-std::string ScriptFailureLine(const std::vector<PackageItem>& items, const std::map<int, int>& failed_frames,
-                              int frames) {
+// The frames in which an item's part was not drawn, and why in the first of them.
+struct Failed {
+  std::string why;
+  int frames = 0;
+};
+
+// "item 2 (boom.zip): its script failed in 3 of 3 frames", each item whose part of a frame was not
+// drawn, by its package.
+std::string ItemFailureLine(const std::vector<PackageItem>& items, const std::map<int, Failed>& failed, int frames) {
   std::string line;
-  for (const auto& [handle, count] : failed_frames) {
+  for (const auto& [handle, f] : failed) {
     std::string package;
     for (const PackageItem& item : items)
       if (item.handle == handle) package = " (" + item.path + ")";
     if (!line.empty()) line += "; ";
-    line += "item " + std::to_string(handle) + package + ": its script failed in " + std::to_string(count) + " of " +
+    line += "item " + std::to_string(handle) + package + ": " + f.why + " in " + std::to_string(f.frames) + " of " +
             std::to_string(frames) + (frames == 1 ? " frame" : " frames");
   }
   return line + " (see the log above)";
@@ -229,7 +235,7 @@ int main(int argc, char** argv) {
   const RenderPath& path = PathNamed(opt.path);
   std::vector<PackageItem> rendered_items = named;
   for (size_t i = 0; i < bundles.size(); ++i) rendered_items.push_back({bundles[i], opt.bundles[i]});
-  std::map<int, int> failed_frames;  // by handle: the frames in which the item's script failed
+  std::map<int, Failed> failed;  // by handle
   for (int frame = 0; frame < opt.frames; ++frame) {
     g_frame = static_cast<uint64_t>(frame);
     frame_args.frame = frame;
@@ -242,7 +248,10 @@ int main(int argc, char** argv) {
     const int rendered = path.render(frame_args);
     const std::string said = watch ? log.Stop() : std::string();
     const std::string unreached = instance > 0 ? UnreachedColours(said, instance) : std::string();
-    for (int handle : ScriptFailures(said, path.call)) ++failed_frames[handle];
+    for (const ItemFailure& f : ItemFailures(said, path.call)) {
+      Failed& item = failed[f.handle];
+      if (item.frames++ == 0) item.why = f.why;
+    }
     const int gl_error = vkCheckGLError();
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -253,11 +262,11 @@ int main(int argc, char** argv) {
     if (!unreached.empty())
       return Fail("no draw call of the instance takes the colour " + unreached + ": no material of its bundles names it");
   }
-  if (!failed_frames.empty()) return Fail(ScriptFailureLine(rendered_items, failed_frames, opt.frames));
+  if (!failed.empty()) return Fail(ItemFailureLine(rendered_items, failed, opt.frames));
 
   if (opt.show_landmarks) DrawPoints(points, width, height, output);
-  for (int item : bundles) vkDestroyItem(item);
-  for (int item : items) vkDestroyItem(item);
+  // Its items destroyed (each Destroy runs) with the context current, as a host ends.
+  vkDestroyAllItems();
   vkDestroyLibData();
   if (!WritePng(opt.output, out_width, height, output, reason))
     return Fail("cannot write " + opt.output + ": " + reason);

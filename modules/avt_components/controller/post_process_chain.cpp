@@ -208,7 +208,8 @@ void RunScreenChain(const std::shared_ptr<SceneParams>& scene, const std::shared
     tone_map = g_context.CheckAndCreateRTT(kToneMapTarget, frame.width, frame.height, 0, 0, false, GL_RGBA8);
     if (tone_map) tone_map->bind();
   }
-  static std::shared_ptr<RenderTarget> output;
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static std::shared_ptr<RenderTarget>& output = *new std::shared_ptr<RenderTarget>;
   Wrap(output, tone_map ? *tone_map : frame);
 
   static ToneMapUniforms tone;
@@ -294,7 +295,8 @@ void ShowShadowMap(SceneParams& s, ControllerGlobalParams& g, GLRenderTarget& fr
   std::shared_ptr<GLRenderTarget> map = g_context.CheckAndCreateRTT(kFirstMap, s.shadow_map_size, s.shadow_map_size,
                                                                     s.shadow_map_target_flags, 0, false, GL_RGBA8);
   if (!map) return;
-  static std::shared_ptr<RenderTarget> output;
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static std::shared_ptr<RenderTarget>& output = *new std::shared_ptr<RenderTarget>;
   static CopyUniforms uniforms;
   const uint32_t depth = map->getTexDepth();
   uniforms.color[0] = TextureValue(depth, 0.5f);

@@ -61,7 +61,8 @@ glm::vec3 ApplyShift(glm::vec3 c, glm::vec3 shift) {
 }  // namespace
 
 ColorManager& ColorManager::Inst() {
-  static ColorManager manager;
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static ColorManager& manager = *new ColorManager;
   return manager;
 }
 

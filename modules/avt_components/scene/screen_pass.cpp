@@ -22,7 +22,8 @@ bool EnsureScreenPass(PostProcessor& passes, const std::string& key, const std::
 void DrawScreenPass(PostProcessor& passes, const std::string& key, uint32_t fbo, int width, int height,
                     const PostProcessor::Uniforms& uniforms) {
   // A record that wraps the framebuffer and owns nothing.
-  static std::shared_ptr<RenderTarget> record = std::make_shared<RenderTarget>();
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static std::shared_ptr<RenderTarget>& record = *new std::shared_ptr<RenderTarget>(std::make_shared<RenderTarget>());
   record->m_fbo = fbo;
   record->m_width = width;
   record->m_height = height;

@@ -61,7 +61,8 @@ void RenderARMeshBeforeAll(void* itemFaceMasks, const kelo::PassKeys& passKeys, 
   // Missing targets are reported only once an item wants to draw, after the presence scan.
   kelo::FaceChainTargets(int(faceParams.size()), slots);
   // The list keeps its storage across frames; the targets are let go after the call.
-  static std::vector<std::shared_ptr<GLRenderTarget>> chain;
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static std::vector<std::shared_ptr<GLRenderTarget>>& chain = *new std::vector<std::shared_ptr<GLRenderTarget>>;
   chain.assign(slots.begin(), slots.end());
   RenderARmeshBeforeFaceWarp(chain, itemFaceMasks, activeItems, passKeys, faceParams, width, height);
   chain.clear();

@@ -46,7 +46,8 @@ DukValue* kelo::PassItem(const PassKey& key, ActiveItems& items, const uint32_t*
   const size_t index = static_cast<size_t>(key.item);
   g_context.switchCurrentItem(items[index].first);
   if (masks && (masks[index] & faceIdentifier) == 0) return nullptr;
-  static DukValue none;  // an item without a script object has no properties
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static DukValue& none = *new DukValue;  // an item without a script object has no properties
   DukValue* script = items[index].second;
   return script ? script : &none;
 }

@@ -45,7 +45,8 @@ struct MadeFramebuffers {
 };
 
 MadeFramebuffers& Made() {
-  static MadeFramebuffers made;
+  // Made on first use and never destroyed: exit handlers leave what it holds alone.
+  static MadeFramebuffers& made = *new MadeFramebuffers;
   made.Refresh();
   return made;
 }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/script_error_log.h"
 #include "script/script_budget.h"
 #include "support/promised_bounds.h"
 #include "tests/core/frame/isolation_fixture.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr std::chrono::milliseconds kBudget{100};
 // The sanitizer builds run the engine several times slower between two time checks.
 constexpr TimeBound kSlack = kOverrun;
-constexpr char kStop[] = "duk error:RangeError: execution timeout";
 
 // Counts its callbacks: "updates" and "draws" through GetParam.
 constexpr char kHarmless[] =
@@ -121,8 +121,8 @@ TEST_P(ItemBudget, AnEndlessItemEndsItsOwnPartOfTheFrameAndTheGoodItemsDraw) {
           [&] { frame = TimeOf([&] { EXPECT_TRUE(FrameGives(items, Inverted(input_))); }); });
       EXPECT_TRUE(EndedWithin(frame, Bound()));
       EXPECT_TRUE(EndedWithin(waited, Bound()));
-      EXPECT_EQ(log.Count("execution timeout"), 1u) << log.text();
-      EXPECT_TRUE(log.Has(LineOf("vkRenderItemsEx2", endless) + ": " + kStop)) << log.text();
+      EXPECT_EQ(log.Count(BudgetStopText()), 1u) << log.text();
+      EXPECT_TRUE(log.Has(LineOf("vkRenderItemsEx2", endless) + ": " + BudgetStopText())) << log.text();
       for (size_t i = 0; i < std::size(harmless_); ++i) {
         EXPECT_EQ(vkItemGetParamd(harmless_[i], "updates"), updates[i] + 1);
         EXPECT_EQ(vkItemGetParamd(harmless_[i], "draws"), draws[i] + 1);
@@ -162,8 +162,8 @@ TEST_P(ItemBudget, AnItemsStagesShareOneBudgetWhateverItemsRunBetweenThem) {
       EXPECT_TRUE(EndedWithin(
           TimeOf([&] { EXPECT_TRUE(FrameGives({harmless_[0], item, harmless_[1], invert_}, Inverted(input_))); }),
           Bound()));
-      EXPECT_EQ(log.Count("execution timeout"), 1u) << log.text();
-      EXPECT_TRUE(log.Has(LineOf("vkRenderItemsEx2", item) + ": " + kStop)) << log.text();
+      EXPECT_EQ(log.Count(BudgetStopText()), 1u) << log.text();
+      EXPECT_TRUE(log.Has(LineOf("vkRenderItemsEx2", item) + ": " + BudgetStopText())) << log.text();
       EXPECT_EQ(ItemText(item, "first"), "ran");
       EXPECT_EQ(ItemText(item, "last"), "undefined");
     }
@@ -203,8 +203,8 @@ TEST_P(ItemBudget, ParameterCallsEndWithinTheBound) {
     ASSERT_GT(item, 0);
     LogCapture log;
     EXPECT_TRUE(EndedWithin(TimeOf([&] { row.run(item); }), Bound()));
-    EXPECT_EQ(log.Count("execution timeout"), 1u) << log.text();
-    EXPECT_TRUE(log.Has(LineOf(row.call, item) + ": " + kStop)) << log.text();
+    EXPECT_EQ(log.Count(BudgetStopText()), 1u) << log.text();
+    EXPECT_TRUE(log.Has(LineOf(row.call, item) + ": " + BudgetStopText())) << log.text();
     vkDestroyItem(item);
   }
   EXPECT_TRUE(InvertingItemIsRight());

@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kBudget{100};
 constexpr TimeBound kSlack = kOverrun;
-constexpr char kStop[] = "execution timeout";
+constexpr const char* kStop = kBudgetStopEnd;
 
 // Collects in every frame, so whatever garbage any item left is found in its call.
 constexpr char kCollecting[] = "({ RenderNonFace: function () { Duktape.gc(); } })";

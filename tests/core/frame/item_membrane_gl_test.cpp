@@ -807,7 +807,7 @@ TEST_P(Crossings, LeaveEveryRealmItsOwn) {
 constexpr uint32_t kEntity = 4545;
 constexpr std::chrono::milliseconds kBudget{300};
 constexpr TimeBound kSlack = kOverrun;
-constexpr char kStop[] = "execution timeout";
+constexpr const char* kStop = kBudgetStopEnd;
 
 // The answering items draw their first frame beside the stopped asker: every call has the short
 // budget, or room for an inverting item's first frame where that is more.

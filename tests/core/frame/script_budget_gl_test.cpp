@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "core/script_error_log.h"
 #include "script/script_budget.h"
 #include "support/promised_bounds.h"
 #include "tests/core/frame/isolation_fixture.h"
@@ -68,7 +69,7 @@ TEST_P(ScriptBudget, EndlessCallbacksAreStoppedAndTheFrameGoesOn) {
     const Interval took = stopwatch.Read();
     EXPECT_GE(took.wall, budget_);
     EXPECT_TRUE(EndedWithin(took, budget_ + kLimit));
-    EXPECT_TRUE(log.Has("duk error:RangeError: execution timeout")) << log.text();
+    EXPECT_TRUE(log.Has(BudgetStopText())) << log.text();
     EXPECT_TRUE(NoItemFrameIsRight());
     EXPECT_EQ(vkItemSetParamd(endless, "v", 3.0), 1);
     vkDestroyItem(endless);
@@ -85,7 +86,7 @@ TEST_P(ScriptBudget, AnEndlessScriptJsMakesNoItem) {
     EXPECT_EQ(CreateItemInBudget({{"script.js", script}}), 0);
     EXPECT_TRUE(EndedWithin(stopwatch.Read(), budget_ + kLimit));
     // One line says why the item is not made.
-    EXPECT_EQ(log.Count("execution timeout"), 1u) << log.text();
+    EXPECT_EQ(log.Count(BudgetStopText()), 1u) << log.text();
   }
   EXPECT_TRUE(InvertingItemIsRight());
   EXPECT_TRUE(NoItemFrameIsRight());
@@ -132,7 +133,7 @@ struct BuiltInCall {
   // measured time, so that the stop comes in the step.
   const char* setup = nullptr;
 };
-constexpr char kStopped[] = "RangeError: execution timeout";
+constexpr const char* kStopped = kBudgetStopEnd;
 constexpr char kRefused[] = "RangeError";
 
 // Array-likes of length 1e8, 1e9 and 2^32 - 1 (holes everywhere), strings and buffers at the

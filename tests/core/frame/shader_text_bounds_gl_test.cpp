@@ -331,7 +331,7 @@ TEST_P(ShaderTextBounds, ACompileTheDriverIsSlowOverEndsTheItemsPartOfTheCall) {
                                              std::chrono::duration_cast<std::chrono::milliseconds>(compile / kBudgetPart)));
       RenderRgba(input_, kW, kH, {slow});
     }
-    stopped = vkItemGetParamd(slow, "after") == 0.0 && log.Has(kBudgetStopText);
+    stopped = vkItemGetParamd(slow, "after") == 0.0 && log.Has(kBudgetStopEnd);
     said = log.text().substr(0, 400);
     vkDestroyItem(slow);
   }

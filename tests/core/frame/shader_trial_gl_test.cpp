@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,6 +31,7 @@
 #include "core/gl/shader_text_check.h"
 #include "core/gl/shader_trial_protocol.h"
 #include "core/gl/shader_trial_seam.h"
+#include "core/script_error_log.h"
 #include "script/script_budget.h"
 #include "support/promised_bounds.h"
 #include "support/resident_bytes.h"
@@ -200,7 +202,8 @@ class ShaderTrial : public IsolationTest {
     return f;
   }
 
-  // A refusal of `frame`: one line, naming its item, one of `calls` and one of `bounds`.
+  // A refusal of `frame`: one line, naming its item, one of `calls` and one of `bounds`, and any
+  // time it says was left no more than the item's budget.
   static void ExpectOneRefusal(const Frame& frame, std::initializer_list<const char*> calls,
                                std::initializer_list<const char*> bounds) {
     ASSERT_EQ(frame.refused.size(), 1u) << "under a budget of " << frame.budget.count() << " ms";
@@ -212,6 +215,9 @@ class ShaderTrial : public IsolationTest {
     };
     EXPECT_TRUE(has(calls, ": the program is refused: ")) << line;
     EXPECT_TRUE(has(bounds, "")) << line;
+    static const std::regex kLeft(R"(([0-9]+) ms (?:then )?left)");
+    for (std::sregex_iterator m(line.begin(), line.end(), kLeft), end; m != end; ++m)
+      EXPECT_LE(std::stoll((*m)[1]), frame.budget.count()) << line;
   }
 
   // The budget of a frame whose item's program the trial is to refuse: the short one, or twice a
@@ -462,7 +468,7 @@ TEST_P(ShaderTrial, TwoItemsBuildInOneFrameEachUnderItsOwnBudget) {
     std::istringstream in(log.text());
     int lines = 0;
     for (std::string line; std::getline(in, line);)
-      if (NamesItem(line, item) && (line.find(kRefused) != std::string::npos || line.find(kBudgetStopText) != std::string::npos))
+      if (NamesItem(line, item) && (line.find(kRefused) != std::string::npos || line.find(kBudgetStopEnd) != std::string::npos))
         ++lines;
     EXPECT_GE(lines, 1) << "item " << item << ":\n" << log.text();
   }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 
+#include "core/script_error_log.h"
 #include "script/script_budget.h"
 #include "script/script_memory.h"
 #include "script/script_realm.h"
@@ -50,7 +51,7 @@ TEST_P(ItemOutOfMemory, AnItemOutOfMemoryPastItsBudgetEndsItsFrames) {
                               PromisedBound(budget)));
     }
     if (row.at_limit) {
-      EXPECT_TRUE(log.Has("duk error:RangeError: execution timeout")) << log.text();
+      EXPECT_TRUE(log.Has(kBudgetStopEnd)) << log.text();
     }
     vkDestroyItem(filler);
     EXPECT_TRUE(InvertingItemIsRight());

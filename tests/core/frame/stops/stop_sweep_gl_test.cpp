@@ -20,7 +20,7 @@ class BudgetStopper : public Stopper {
   void Stop() override { PlanBudgetStop(0, 0); }
   bool Made() const override { return PlannedBudgetStopMade(); }
   uint64_t Points() const override { return BudgetLooks(); }
-  const char* Line() const override { return kBudgetStopText; }
+  const char* Line() const override { return kBudgetStopEnd; }
 };
 
 // At the same points: the realm's next request for memory after the look is refused.
