@@ -425,7 +425,7 @@ void StopSweep::ClockSweep(Stopper& unplanned) {
     int drawn = 0;
     const std::vector<uint8_t> out = Frame(Listed(item), &drawn);
     PlanBudgetStop(0, 0);
-    ExpectStoppedFrame(out, drawn, reference, log.Count(kBudgetStopText), log.text());
+    ExpectStoppedFrame(out, drawn, reference, log.Count(kBudgetStopEnd), log.text());
     ExpectWhole(item, reference);
     Destroy(item);
     if (::testing::Test::HasFailure()) {

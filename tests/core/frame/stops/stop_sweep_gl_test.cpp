@@ -51,7 +51,7 @@ class ShortOfTime : public Stopper {
   void Stop() override { PlanBudgetStop(0, 0); }
   bool Made() const override { return PlannedBudgetStopMade(); }
   uint64_t Points() const override { return BudgetLooks(); }
-  const char* Line() const override { return kBudgetStopText; }
+  const char* Line() const override { return kBudgetStopEnd; }
   bool AlwaysStops() const override { return false; }
 };
 
