@@ -16,6 +16,7 @@
 #include "modules/module_initialisers.h"
 #include "script/duk_value.h"
 #include "script/own_properties.h"
+#include "script/script_budget.h"
 #include "utils/log.h"
 
 namespace {
@@ -55,7 +56,8 @@ int Run(DukValue::jscontext& js, const char* name, F&& operation) {
     kelo::beautify::BindingScope binding;
     operation(Args{ctx});
   } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_KELO_BEAUTY, "{}: {}", name, e.what());
+    // A stop of the item's part in the operation is said once, by the stop's own line.
+    if (!kelo::ScriptBudgetSpent()) KLOGE(LOG_MODULE_KELO_BEAUTY, "{}: {}", name, e.what());
     throw;
   }
   return 1;
