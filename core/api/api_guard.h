@@ -24,6 +24,7 @@
 #include "core/gl/pending_draws.h"
 #include "core/kelo_context.h"
 #include "core/script_error_log.h"
+#include "modules/global/passes/stopped_part.h"
 #include "script/script_budget.h"
 #include "utils/log.h"
 
@@ -89,9 +90,11 @@ void LockedApiCall(const char* api, F&& body) {
 //
 // A call that fails, or after which the item's budget is spent (its later callbacks, which would
 // draw what it set up, do not run), drops what it set on any technique for draws that did not
-// come (core/gl/pending_draws.h).
+// come (core/gl/pending_draws.h); in a frame, one in which the item's part stops leaves nothing
+// for the passes after it (modules/global/passes/stopped_part.h).
 template <typename F>
 bool GuardedScriptCall(uint64_t module, const CRawItem* item, F&& call, std::string_view form = "duk error:") {
+  const StoppedPartUndone undone(item);
   const RealmBudgetScope budget(g_context.m_jscontext.get(), ItemRealmId(item));
   if (budget.spent()) return false;
   const size_t draws = PendingDrawsMark();

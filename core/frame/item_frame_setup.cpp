@@ -26,7 +26,6 @@
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/global/passes/item_pass_keys.h"
 #include "modules/global/passes/render_pass_support.h"
-#include "modules/global/passes/stopped_part.h"
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "utils/log.h"
@@ -173,7 +172,6 @@ void BeautifyImageStage(const ItemFrame& f, const KeloContext& c) {
   if (f.call.item_count != 0 && HasWorkingSize(c) && BeautifyOn(f.call.flags)) {
     for (auto& entry : f.active) {
       if (!ItemHas(entry, "BeautifyImage")) continue;
-      const StoppedPartUndone undone(entry.first);
       CallItemGuarded(entry, "BeautifyImage", nullptr, c.g_image_w, c.g_image_h);
       called = true;
       break;

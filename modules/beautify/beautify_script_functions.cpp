@@ -12,10 +12,12 @@
 #include "modules/beautify/beautify_body.h"
 #include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beautify_pass_support.h"
+#include "modules/global/passes/image_filter_state.h"
 #include "modules/global/vantelisk/script_args.h"
 #include "modules/module_initialisers.h"
 #include "script/duk_value.h"
 #include "script/own_properties.h"
+#include "script/script_budget.h"
 #include "utils/log.h"
 
 namespace {
@@ -43,6 +45,15 @@ struct Args {
   // Through single precision first.
   int32_t FloatInteger(duk_idx_t i) const { return Saturated<int32_t>(double(Float(i))); }
   std::string String(duk_idx_t i) const { return kelo::script_args::String(ctx, i); }
+  // The same in storage the filter chain gave back, which the insert gives back again: a warm
+  // frame's inserts allocate nothing.
+  std::string ChainText(duk_idx_t i) const {
+    duk_size_t length = 0;
+    const char* text = Present(i) && duk_is_string(ctx, i) ? duk_get_lstring(ctx, i, &length) : "";
+    std::string kept = kelo::SpareText(length);
+    kept.assign(text, length);
+    return kept;
+  }
   DukValue Value(duk_idx_t i) const { return Present(i) ? DukValue::copy_from_stack(ctx, i) : DukValue(); }
 };
 
@@ -55,7 +66,8 @@ int Run(DukValue::jscontext& js, const char* name, F&& operation) {
     kelo::beautify::BindingScope binding;
     operation(Args{ctx});
   } catch (const std::exception& e) {
-    KLOGE(LOG_MODULE_KELO_BEAUTY, "{}: {}", name, e.what());
+    // A stop of the item's part in the operation is said once, by the stop's own line.
+    if (!kelo::ScriptBudgetSpent()) KLOGE(LOG_MODULE_KELO_BEAUTY, "{}: {}", name, e.what());
     throw;
   }
   return 1;
@@ -89,7 +101,7 @@ int PrepareRemovePouchResource(DukValue::jscontext js) {
 
 int InsertImageFilter(DukValue::jscontext js) {
   return RunZero(js, __func__, [](const Args& a) {
-    BeautifyImage::InsertImageFilter(a.String(0), a.String(1), a.Value(2), 0);
+    BeautifyImage::InsertImageFilter(a.String(0), a.ChainText(1), a.Value(2), 0);
   });
 }
 
@@ -140,7 +152,8 @@ int GetGreenScreenMask(DukValue::jscontext js) {
 
 int InsertNonReplaceImageFilter(DukValue::jscontext js) {
   return RunZero(js, __func__, [](const Args& a) {
-    BeautifyImage::InsertNonReplaceImageFilter(a.String(0), a.String(1), a.String(2), a.String(3), a.Value(4), 0);
+    BeautifyImage::InsertNonReplaceImageFilter(a.String(0), a.ChainText(1), a.ChainText(2), a.ChainText(3), a.Value(4),
+                                               0);
   });
 }
 

@@ -196,6 +196,7 @@ void BeautifyImage::InsertImageFilterV2(const std::string& kind, std::string sou
 
 void BeautifyImage::InsertImageFilter(const std::string& kind, std::string source, DukValue uniforms, int) {
   RenamingInsert(kind, source, ScriptMap(uniforms));
+  kelo::RecycleText(std::move(source));
 }
 
 void BeautifyImage::InsertNonReplaceImageFilterV2(const std::string& kind, std::string source, std::string entry,
@@ -207,6 +208,7 @@ void BeautifyImage::InsertNonReplaceImageFilterV2(const std::string& kind, std::
 void BeautifyImage::InsertNonReplaceImageFilter(const std::string& kind, std::string source, std::string entry,
                                                 std::string key, DukValue uniforms, int) {
   NonReplaceInsert(kind, source, entry, key, uniforms);
+  for (std::string* text : {&source, &entry, &key}) kelo::RecycleText(std::move(*text));
 }
 
 void BeautifyImage::InsertNonReplaceImageFilterUniforms(const std::string& kind, FloatUniformMap uniforms) {

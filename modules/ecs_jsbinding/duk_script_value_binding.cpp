@@ -1,5 +1,6 @@
 #include "modules/ecs_jsbinding/duk_script_value_binding.h"
 
+#include "modules/global/passes/stopped_part.h"
 #include "script/dukglue/dukglue.h"
 #include "script/engine_access.h"
 #include "script/realm_copy.h"
@@ -49,11 +50,15 @@ bool DukScriptValueBinding::HasProperty(const void* held, const char* name) cons
 void DukScriptValueBinding::CallMethod(const void* held, const char* name, const void* message) const {
   const DukValue& object = Value(held);
   duk_context* ctx = object.context();
+  duk_context* realm = HandlerRealm(object, name);
+  // A handler is its item's callback: one in which the item's part stops leaves nothing for the
+  // frame's passes.
+  const ScriptHeapState* heap = HeapStateOf(ctx);
+  const StoppedPartUndone undone(heap ? heap->NumberOfRealm(realm) : 0);
   // A default DukValue belongs to no heap; the handler then gets undefined.
   DukValue argument;
   if (message && Value(message).context()) {
     // The library's message reaches each item's handler as its own realm's copy.
-    duk_context* realm = HandlerRealm(object, name);
     argument = realm == RealmOfLibrary(ctx) ? Value(message) : CopiedIntoRealm(Value(message), realm);
   } else {
     duk_push_undefined(ctx);

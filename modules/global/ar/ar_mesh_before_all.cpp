@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <string>
 
 #include "core/api/api_guard.h"
 #include "core/frame/frame_flags.h"
@@ -19,7 +20,8 @@
 
 namespace {
 
-constexpr char kPassThrough[] = "vec4 shader_main(sampler2D tex,vec2 st){return texture2D(tex,st);}";
+// Made once: a warm frame's draw of the input makes no text.
+const std::string kPassThrough = "vec4 shader_main(sampler2D tex,vec2 st){return texture2D(tex,st);}";
 
 bool AnyItemHas(ActiveItems& items, const char* name) {
   bool found = false;

@@ -13,6 +13,7 @@
 #include "script/script_realm.h"
 #include "core/kelo_context.h"
 #include "core/script_error_log.h"
+#include "modules/global/passes/stopped_part.h"
 #include "utils/log.h"
 
 namespace kelo {
@@ -79,6 +80,7 @@ void MakePassKeys(ActiveItems& items, const DukValue& updateObject, PassKeys& ke
     const size_t first = keys.added();
     bool own = false;
     if (script && ScriptHasProperty(*script, "Preprocess")) {
+      const StoppedPartUndone undone(items[n].first);
       try {
         DukValue result = script->CallMethod("Preprocess", RealmCopyOf(updateObject));
         own = !result.is_undefined();

@@ -32,7 +32,6 @@ bool Has(const DukValue* script, const char* name) { return script && kelo::Scri
 // error is logged and the stage goes on. True when it ran to its end.
 bool CallWithFace(const CRawItem* item, const DukValue* script, const char* name, const DukValue& face) {
   bool ran = false;
-  const kelo::StoppedPartUndone undone(item);
   kelo::GuardedScriptCall(LOG_MODULE_KELO_MAKEUP, item, [&] {
     if (!Has(script, name)) return;
     // The item's own copy of the library's face object.
@@ -57,6 +56,7 @@ bool EyeBrightenProbe(const ActiveItems& items, bool alreadyDone) {
   bool outcome = false;
   for (const auto& [item, script] : items) {
     g_context.switchCurrentItem(item);
+    const kelo::StoppedPartUndone undone(item);
     const kelo::RealmBudgetScope budget(g_context.m_jscontext.get(), kelo::ItemRealmId(item));
     if (alreadyDone || budget.spent() || !Has(script, "GetParam")) continue;
     try {
@@ -182,7 +182,6 @@ class FaceStage {
     const int inverted = c.m_buf_mat.enabled ? 1 : 0;
     const int flip_x = (kelo::MirrorX(c.m_mirror_flags) ? 1 : 0) ^ inverted;
     const int flip_y = (kelo::MirrorY(c.m_mirror_flags) ? 1 : 0) ^ inverted;
-    const kelo::StoppedPartUndone undone(item);
     kelo::GuardedScriptCall(
         LOG_MODULE_KELO_MAKEUP, item,
         [&] { g_context.callJSMethod(script, "FilterEntireImage", c.g_image_w, c.g_image_h, 1, flip_x, flip_y); },

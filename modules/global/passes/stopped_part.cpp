@@ -15,31 +15,41 @@ constexpr char kRawInput[] = "m_texid_raw_input";
 constexpr char kExternal[] = "m_texid_raw_input_is_external";
 constexpr char kRgba[] = "m_texid_raw_input_is_rgba";
 
+// The items' callbacks open in a frame on this thread.
+thread_local int t_open_parts = 0;
+
 }  // namespace
 
-StoppedPartUndone::StoppedPartUndone(const CRawItem* item) : item_(item) {
+StoppedPartUndone::StoppedPartUndone(const CRawItem* item) : StoppedPartUndone(ItemRealmId(item)) {}
+
+StoppedPartUndone::StoppedPartUndone(uint32_t realm) : realm_(realm) {
+  if (realm_ == 0 || !g_context.m_in_frame || !g_context.m_jscontext.get()) return;
+  open_ = true;
+  if (t_open_parts++ > 0) return;
+  Found& found = found_.emplace();
   const DukValue vantelisk = VanteliskObject();
-  texture_ = RawInputTexture(vantelisk);
-  external_ = ScriptGetInt(vantelisk, kExternal);
-  rgba_ = ScriptGetInt(vantelisk, kRgba);
+  found.texture = RawInputTexture(vantelisk);
+  found.external = ScriptGetInt(vantelisk, kExternal);
+  found.rgba = ScriptGetInt(vantelisk, kRgba);
 }
 
 StoppedPartUndone::~StoppedPartUndone() {
-  if (!item_) return;
-  const uint32_t realm = ItemRealmId(item_);
-  if (!RealmBudgetSpent(realm)) {
-    chain_.Keep(realm);
+  if (!open_) return;
+  --t_open_parts;
+  if (!found_) return;
+  if (!RealmBudgetSpent(realm_)) {
+    found_->chain.Keep(realm_);
     return;
   }
-  chain_.TakeBack();
-  TakeBackPartsOf(realm);
+  found_->chain.TakeBack();
+  TakeBackPartsOf(realm_);
   const DukValue vantelisk = VanteliskObject();
-  if (RawInputTexture(vantelisk) == texture_ && ScriptGetInt(vantelisk, kExternal) == external_ &&
-      ScriptGetInt(vantelisk, kRgba) == rgba_)
+  if (RawInputTexture(vantelisk) == found_->texture && ScriptGetInt(vantelisk, kExternal) == found_->external &&
+      ScriptGetInt(vantelisk, kRgba) == found_->rgba)
     return;
-  PublishEverywhere(kRawInput, double(texture_));
-  PublishEverywhere(kExternal, external_);
-  PublishEverywhere(kRgba, rgba_);
+  PublishEverywhere(kRawInput, double(found_->texture));
+  PublishEverywhere(kExternal, found_->external);
+  PublishEverywhere(kRgba, found_->rgba);
 }
 
 ChainPayer::ChainPayer() {

@@ -26,12 +26,44 @@
 namespace kelo::test {
 namespace {
 
+// Inserts into the frame's filter chain from each of the callbacks an item has in a frame, one
+// part each (a colour filter of its own name), so that every route an item's callbacks take into
+// the chain has a part there. The library's later passes draw what the callbacks before its face
+// passes insert; RenderNonFace draws the chain itself, publishes what it drew as the frame's input
+// (ImagePreprocess) and shows that input over the right half. A stop leaves a chain never built
+// before (some parts in, the rest not), whose draw is built anew in the stopped frame. Its pass key
+// comes before the other items' default ones, so an item listed after it draws after it too.
+constexpr char kChainParts[] = R"JS(({
+  aitype: 256,
+  opts: {},
+  n: 0,
+  Tint: function (where) {
+    var fn = 'chain_' + where + '_' + this.n++;
+    Vantelisk.InsertNonReplaceImageFilter('color',
+      'vec4 ' + fn + '(vec2 st, vec4 C) { return vec4(C.rgb * 0.94, C.a); }\n', fn, fn);
+  },
+  OnUpdate: function () { this.n = 0; this.Tint('update'); },
+  Preprocess: function () { this.Tint('preprocess'); return ['100_chain_parts']; },
+  OnUpdatePerFace: function () { this.Tint('per_face'); },
+  RenderARMesh: function () { this.Tint('ar_mesh'); },
+  Render: function () { this.Tint('render'); },
+  RenderNonFace: function (frame) {
+    this.Tint('non_face');
+    Vantelisk.ImagePreprocess(frame.w, frame.h);
+    Vantelisk.RenderScreenQuad(
+      'vec4 shader_main() { vec4 c = texture2D(tex_in, st); if (st.x < 0.5) discard; return c; }',
+      { tex_in: Vantelisk.m_texid_raw_input }, this.opts);
+  }
+}))JS";
+
 const Example kExamples[] = {
     {"beauty", Path::kItem, Frames::kSteady},          {"makeup", Path::kItem, Frames::kSteady},
     {"face_edit", Path::kItem, Frames::kSteady},       {"invert", Path::kItem, Frames::kSteady},
     {"color_filter", Path::kItem, Frames::kSteady},    {"animated_tint", Path::kItem, Frames::kMoving},
     {"physics_drop", Path::kItem, Frames::kClocked},   {"sprite_scene", Path::kFull, Frames::kMoving},
     {"avatar_minimal", Path::kItem, Frames::kSteady, true},
+    {"chain_parts", Path::kItem, Frames::kSteady, false, kChainParts},
+    {"chain_parts_full_path", Path::kFull, Frames::kSteady, false, kChainParts},
 };
 
 constexpr int kFlags = 0x1F0;
@@ -165,7 +197,9 @@ void StopSweep::SetUp() {
   SetScriptTimeBudget(kRoomyBudget);
   vkSetFrameClock(&FrozenClock);
   const StopCase& c = GetParam();
-  package_ = c.example.avatar ? MadeExamplePackage(c.example.name, "controller") : ExamplePackage(c.example.name);
+  package_ = c.example.script   ? PlainPackage({{"script.js", c.example.script}})
+             : c.example.avatar ? MadeExamplePackage(c.example.name, "controller")
+                                : ExamplePackage(c.example.name);
   if (c.example.avatar) body_ = MadeExamplePackage(c.example.name, "body");
   if (c.beside == Beside::kLastDrawer) beside_ = CreateItem({{"script.js", kLastDrawer}});
   if (c.beside == Beside::kFaceExampleBefore || c.beside == Beside::kFaceExampleAfter)
@@ -305,6 +339,28 @@ void StopSweep::ExpectWhole(int swept, const Reference& reference) {
   }
 }
 
+namespace {
+
+// How many pixels of the frame are transparent black where neither picture has one.
+size_t NewlyBlack(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  const auto black = [](const std::vector<uint8_t>& p, size_t i) {
+    return p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 0 && p[i + 3] == 0;
+  };
+  size_t n = 0;
+  for (size_t i = 0; i + 3 < frame.size(); i += 4) n += black(frame, i) && !black(a, i) && !black(b, i);
+  return n;
+}
+
+}  // namespace
+
+void StopSweep::ExpectNotCleared(const std::vector<uint8_t>& out, const Reference& reference, int stretch) {
+  // What the others drew, or the input, is there: a part stopped before it drew nothing leaves
+  // nothing, and one stopped after it drew what its finished callbacks drew; never a cleared
+  // frame.
+  const std::vector<uint8_t>& without = GetParam().beside == Beside::kAlone ? input_ : reference.beside_alone;
+  EXPECT_EQ(NewlyBlack(out, without, reference.unstopped[stretch]), 0u) << "pixels of the stopped frame left cleared";
+}
+
 void StopSweep::StopAt(Stopper& stopper, const Reference& reference, int stretch, uint64_t n, bool& past_the_end) {
   LogCapture log(3);
   int item = 0;
@@ -329,6 +385,7 @@ void StopSweep::StopAt(Stopper& stopper, const Reference& reference, int stretch
     past_the_end = !stopper.Made();
     stopper.Stop();
     EXPECT_NE(drawn, 0) << "the stopped frame drew";
+    ExpectNotCleared(out, reference, stretch);
     if (GetParam().beside == Beside::kLastDrawer) {
       EXPECT_LE(MaxDifference(out, LastDrawerPicture()), 1) << "the other item's part of the stopped frame";
     }
@@ -350,20 +407,6 @@ void StopSweep::StopAt(Stopper& stopper, const Reference& reference, int stretch
   if (::testing::Test::HasFailure()) ADD_FAILURE() << log.text();
 }
 
-namespace {
-
-// How many pixels of the frame are transparent black where neither picture has one.
-size_t NewlyBlack(const std::vector<uint8_t>& frame, const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  const auto black = [](const std::vector<uint8_t>& p, size_t i) {
-    return p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 0 && p[i + 3] == 0;
-  };
-  size_t n = 0;
-  for (size_t i = 0; i + 3 < frame.size(); i += 4) n += black(frame, i) && !black(a, i) && !black(b, i);
-  return n;
-}
-
-}  // namespace
-
 void StopSweep::ExpectStoppedFrame(const std::vector<uint8_t>& out, int drawn, const Reference& reference,
                                    size_t stop_lines, const std::string& log) {
   EXPECT_NE(drawn, 0) << "the stopped frame drew";
@@ -379,11 +422,7 @@ void StopSweep::ExpectStoppedFrame(const std::vector<uint8_t>& out, int drawn, c
   } else {
     EXPECT_LE(stop_lines, 1u) << "one line says it\n" << log;
   }
-  // What the others drew, or the input, is there: a part stopped before it drew nothing leaves
-  // nothing, and one stopped after it drew what its finished callbacks drew; never a cleared
-  // frame.
-  const std::vector<uint8_t>& without = GetParam().beside == Beside::kAlone ? input_ : reference.beside_alone;
-  EXPECT_EQ(NewlyBlack(out, without, reference.unstopped[1]), 0u) << "pixels of the stopped frame left cleared";
+  ExpectNotCleared(out, reference, 1);
   if (GetParam().beside == Beside::kLastDrawer) {
     EXPECT_LE(MaxDifference(out, LastDrawerPicture()), 1) << "the other item's part of the stopped frame";
   }

@@ -1,4 +1,5 @@
-// Sweeps that stop an example item's work at each point of its creation and of its first two
+// Sweeps that stop an example item's work (or a test item's, one whose every callback of a frame
+// inserts into the frame's filter chain) at each point of its creation and of its first two
 // frames in turn: its budget found spent at the nth look at it (as when its time runs out there, in
 // its script or in a native working for it), its nth request for memory refused (as at its
 // limit), or only a millisecond left at the nth place the library weighs a build against the time
@@ -55,6 +56,8 @@ struct Example {
   // The avatar example's controller item, whose host makes a scene with an instance and binds the
   // example's body bundle to it once the item is made.
   bool avatar = false;
+  // A test item's script in place of the example of that name.
+  const char* script = nullptr;
 };
 
 // Beside the swept item in its frames: nothing, an item listed after it that draws last over the
@@ -109,6 +112,9 @@ class StopSweep : public GLTestBase, public ::testing::WithParamInterface<StopCa
   // After a stop: the item's next frames, alone and listed, and the other item's alone, are the
   // unstopped run's.
   void ExpectWhole(int swept, const Reference& reference);
+  // A stopped frame of the stretch (1, 2) is nowhere cleared where neither the unstopped frame nor
+  // what the other items draw without the stopped one (with none, the input) is.
+  void ExpectNotCleared(const std::vector<uint8_t>& out, const Reference& reference, int stretch);
   // A stopped frame: drawn, with the other items' parts, and either the unstopped run's or what
   // the other items drew without the stopped item's part (with none, the input), said in one line.
   void ExpectStoppedFrame(const std::vector<uint8_t>& out, int drawn, const Reference& reference,

@@ -43,6 +43,20 @@ constexpr const char kOwnKeys[] =
 constexpr const char kSharedKey[] =
     "({ Preprocess: function() { return ['main']; }, RenderNonFace: function(f) {}, Render: function(f) {} })";
 
+// An item inserting into the frame's filter chain from a callback before the face passes and from
+// each of its passes, and drawing the chain itself in the last: each insert is its callback's part.
+constexpr const char kChainInserts[] =
+    "({ aitype: 256,"
+    " OnUpdate: function(u) { Vantelisk.InsertNonReplaceImageFilter('color',"
+    " 'vec4 on_update(vec2 st, vec4 C) { return C * 0.9; }', 'on_update', 'on_update'); },"
+    " RenderARMesh: function(f) { Vantelisk.InsertNonReplaceImageFilter('color',"
+    " 'vec4 on_ar_mesh(vec2 st, vec4 C) { return C * 0.9; }', 'on_ar_mesh', 'on_ar_mesh'); },"
+    " Render: function(f) { Vantelisk.InsertNonReplaceImageFilter('color',"
+    " 'vec4 on_render(vec2 st, vec4 C) { return C * 0.9; }', 'on_render', 'on_render'); },"
+    " RenderNonFace: function(f) { Vantelisk.InsertNonReplaceImageFilter('color',"
+    " 'vec4 on_non_face(vec2 st, vec4 C) { return C * 0.9; }', 'on_non_face', 'on_non_face');"
+    " Vantelisk.ImagePreprocess(f.w, f.h); } })";
+
 // Allocations per warm frame: ours in C++ (the stand-in's taken out) and the library's C ones.
 struct Warm {
   double cpp = 0, c = 0;
@@ -106,6 +120,8 @@ TEST_F(WarmFrame, ItemFramesAllocateNothing) {
       {"screen quad with a face", {InvertingScript()}, 1, 15},
       {"every callback with two faces", {RecordingScript(0), InvertingScript()}, 2, 30},
       {"pass keys from Preprocess, one of them both items'", {kOwnKeys, kSharedKey}, 1, 17},
+      // Asking for the faces, it is handed each frame's face objects with their landmarks.
+      {"filter chain parts from callbacks and passes", {kChainInserts}, 1, 247},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
