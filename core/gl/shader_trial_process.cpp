@@ -101,10 +101,15 @@ void ReapAdopted(int pidfd) {
   }
 }
 
-int AboveStandard(int fd) { return fd > STDERR_FILENO || fd < 0 ? fd : fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1); }
+// What the starter and the trial run before their exec is on the starter's own stack, in the
+// host's memory: the sanitizers know the host's thread stacks only, and take a call there that
+// does not return (an exit) for a stack they cannot follow, so it is not instrumented.
+#define KELO_ON_STARTER_STACK __attribute__((no_sanitize("address", "undefined")))
+
+KELO_ON_STARTER_STACK int AboveStandard(int fd) { return fd > STDERR_FILENO || fd < 0 ? fd : fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1); }
 
 // Closes every descriptor from `first` on.
-void CloseFrom(int first) {
+KELO_ON_STARTER_STACK void CloseFrom(int first) {
   if (syscall(SYS_close_range, unsigned(first), ~0u, 0u) == 0) return;
   rlimit limit{};
   const rlim_t end = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur : 65536;
@@ -112,7 +117,7 @@ void CloseFrom(int first) {
 }
 
 // The trial's first word where it could not run the executable: why, as its own start would say.
-[[noreturn]] void ExecFailed(int error) {
+[[noreturn]] KELO_ON_STARTER_STACK void ExecFailed(int error) {
   constexpr char kWhy[] = "the system refused to start a process: ";
   const char* const reason = strerrordesc_np(error) ? strerrordesc_np(error) : "an unknown error";
   char message[sizeof(Header) + 256] = {};
@@ -132,7 +137,7 @@ void CloseFrom(int first) {
 // ends. The trial, in a session of its own, so that no terminal signal of the host's reaches it,
 // every signal as the system sets it, has its standard input and output on its end of the socket,
 // its errors to /dev/null and nothing else of this process's descriptors, and runs the executable.
-int RunStarter(void* argument) {
+KELO_ON_STARTER_STACK int RunStarter(void* argument) {
   StartPlan& plan = *static_cast<StartPlan*>(argument);
   struct sigaction initial {};
   initial.sa_handler = SIG_DFL;
