@@ -466,16 +466,17 @@ TEST_P(ShaderTrialHost, AHostThatReapsEveryChildInItsHandlerReapsOnlyItsOwn) {
         const bool again = Admitted(std::string(kCheapFragment).insert(25, " "));
         // Every child of the host's gone, each reaped by whoever reaps it: all the handler will
         // count it has counted. The library's processes are gone or never the host's to see.
-        CameWithin([] { return ChildrenOf(getpid()).empty(); },
-                   std::chrono::milliseconds(20 + 60 * (kWorkers - 1)) + kAtOnce);
-        const int counts[4] = {g_own_ends, g_strangers, built && trial > 0, again};
+        const bool gone = CameWithin([] { return ChildrenOf(getpid()).empty(); },
+                                     std::chrono::milliseconds(20 + 60 * (kWorkers - 1)) + kAtOnce);
+        const int counts[5] = {g_own_ends, g_strangers, built && trial > 0, again, gone};
         Tell(report, counts);
       });
-      const auto counts = host.Read<std::array<int, 4>>();
+      const auto counts = host.Read<std::array<int, 5>>();
       EXPECT_EQ(counts[0], kWorkers) << "the host's count of its own children's ends";
       EXPECT_EQ(counts[1], 0) << "the host reaped a child it never made";
       EXPECT_EQ(counts[2], 1) << "no trial served the host";
       EXPECT_EQ(counts[3], 1) << "the trial did not serve again after it was killed";
+      EXPECT_EQ(counts[4], 1) << "a child of the host's is still there";
       host.Status(std::chrono::seconds(30));
     }
   }
