@@ -12,12 +12,12 @@
 #include "duktape.h"
 #include "script/duk_value.h"
 #include "script/script_budget.h"
+#include "tests/support/promised_bounds.h"
 #include "tests/script/script_fixture.h"
 
 namespace kelo {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 // Making the structures takes seconds in the sanitizer builds.
 class CollectorTest : public kelo::test::ScriptTest {
  protected:
@@ -34,19 +34,22 @@ void* Alloc(void*, duk_size_t size) { return g_refuse ? nullptr : std::malloc(si
 void* Realloc(void*, void* ptr, duk_size_t size) { return g_refuse ? nullptr : std::realloc(ptr, size); }
 void Free(void*, void* ptr) { std::free(ptr); }
 
-// One collection of `ctx`, with its allocations refused where `refuse` says.
-Clock::duration Collection(duk_context* ctx, bool refuse = false) {
-  const auto start = Clock::now();
+// What one collection of `ctx` costs, with its allocations refused where `refuse` says: the
+// processor time the thread had for it, which the machine's load takes nothing from.
+std::chrono::nanoseconds Collection(duk_context* ctx, bool refuse = false) {
+  const auto start = test::ThreadTime();
   g_refuse = refuse;
   duk_gc(ctx, 0);
   g_refuse = false;
-  return Clock::now() - start;
+  return test::ThreadTime() - start;
 }
 
-// A collection against a control: the fastest of five of each, taken in turn, so that the machine's
-// load weighs on both alike. About the same: within three times the control and 20 ms.
-void ExpectAbout(const std::function<Clock::duration()>& collection, const std::function<Clock::duration()>& control) {
-  Clock::duration took = Clock::duration::max(), against = Clock::duration::max();
+// A collection against a control: the cheapest of five of each, taken in turn, so that what else
+// the machine runs beside them (its caches, a shared core) weighs on both alike. About the same:
+// within three times the control and 20 ms.
+void ExpectAbout(const std::function<std::chrono::nanoseconds()>& collection,
+                 const std::function<std::chrono::nanoseconds()>& control) {
+  std::chrono::nanoseconds took = std::chrono::nanoseconds::max(), against = std::chrono::nanoseconds::max();
   for (int i = 0; i < 5; ++i) {
     took = std::min(took, collection());
     against = std::min(against, control());

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 #include "core/api/kelo_settings_api.h"
@@ -179,6 +180,25 @@ inline ::testing::AssertionResult EndedWithin(const Interval& interval, const Ti
           << ms(interval.waited) << " ms that the process's threads waited for a core in that time";
   if (!interval.readable) failure << " (the scheduler's times could not be read here)";
   return failure;
+}
+
+// Whether `came` holds before `bound` is past over the wait for it, the waits for a core of this
+// process's threads and of `process`'s (read while it lives) in that time among what stretches it:
+// a wait for what another process does, by the same rule as a call's time.
+template <class Came>
+::testing::AssertionResult CameWithin(Came&& came, const TimeBound& bound, pid_t process = 0) {
+  const Stopwatch stopwatch;
+  const ThreadWaits before = process > 0 ? ThreadWaits::Now(process) : ThreadWaits();
+  std::chrono::nanoseconds others{0};
+  for (;;) {
+    if (process > 0)
+      if (const ThreadWaits now = ThreadWaits::Now(process); now.readable()) others = now.Since(before);
+    if (came()) return ::testing::AssertionSuccess();
+    Interval waited = stopwatch.Read();
+    waited.waited += others;
+    if (::testing::AssertionResult within = EndedWithin(waited, bound); !within) return within << ", and it did not come";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 // The bound on a call whose items have `budget` each.

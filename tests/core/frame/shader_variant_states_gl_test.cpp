@@ -1,12 +1,13 @@
 // Every build the host's driver makes of an item's program, in every draw state an item's gl calls
-// can set, is one the trial process made before the draw: the sweep of that space. The host's
-// driver and the trial's put their builds in shader caches of their own, each build a file named by
-// the driver's key of it (the program's code and every state it was built for), so a build of the
-// host's that the trial never made is a file of the host's cache that the trial's has not got. The
-// space: each blend factor and equation, colour and alpha, each colour mask, each enable an item
-// may set, each depth and stencil function, operation and mask with a buffer they test, each format
-// an item's framebuffer may have, each format, size, level chain, filter, wrap, comparison, swizzle,
-// level of detail and anisotropy of a sampler's texture, and each attribute's source, size, type,
+// can set, is one the trial process made before the draw: the sweep of that space. Each driver
+// looks each build up in a shader cache of its own, by the driver's key of it (the program's code
+// and every state it was built for), right before it builds what it has not got, and each lookup
+// is written down as it is made (support/cache_lookup_log.cpp), so a build of the host's that the
+// trial never made is a key the host's driver looked up that the trial's has not. The space: each
+// blend factor and equation, colour and alpha, each colour mask, each enable an item may set, each
+// depth and stencil function, operation and mask with a buffer they test, each format an item's
+// framebuffer may have, each format, size, level chain, filter, wrap, comparison, swizzle, level of
+// detail and anisotropy of a sampler's texture, and each attribute's source, size, type,
 // normalisation, stride and offset, one at a time from one state. The whole of it in the release
 // tree, a stride of it under the sanitizers.
 #include <stdlib.h>
@@ -14,14 +15,13 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/gl/shader_trial_seam.h"
 #include "script/script_budget.h"
+#include "support/cache_lookups.h"
 #include "support/promised_bounds.h"
 #include "tests/core/frame/draw_state_calls.h"
 #include "tests/core/frame/isolation_fixture.h"
@@ -31,43 +31,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Before any context of the process is made: the host's cache, and the trial's beside it.
-std::string MadeDir(const char* name) {
-  std::string dir = std::string("/tmp/kelo_") + name + "_cache_XXXXXX";
-  return mkdtemp(dir.data()) ? dir : std::string();
-}
-const std::string kHostCache = MadeDir("host");
-const std::string kTrialCache = MadeDir("trial");
-[[maybe_unused]] const int kHostCacheSet = setenv("MESA_SHADER_CACHE_DIR", kHostCache.c_str(), 1);
-
-// The builds a cache holds: its files, by their names under it.
-std::set<std::string> Builds(const std::string& dir) {
-  std::set<std::string> names;
+// Before any context of the process is made: the host's cache and the trial's beside it, and the
+// files their lookups are written to.
+std::string MadeDir() {
+  std::string dir = "/tmp/kelo_variant_states_XXXXXX";
+  if (!mkdtemp(dir.data())) return {};
   std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
-       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    // Each build is a file in a folder named by its key's first byte; the rest is the cache's own.
-    const std::filesystem::path& path = it->path();
-    if (it->is_regular_file(ec) && path.parent_path().filename().string().size() == 2)
-      names.insert(path.parent_path().filename().string() + "/" + path.filename().string());
-  }
-  return names;
+  for (const char* cache : {"/host", "/trial"})
+    if (!std::filesystem::create_directory(dir + cache, ec)) return {};
+  return dir;
 }
-
-// What both caches hold once the drivers' cache threads have written what they were given: a
-// wait for their quiet, not a bound on anything.
-std::pair<std::set<std::string>, std::set<std::string>> SettledBuilds() {
-  std::pair<std::set<std::string>, std::set<std::string>> last = {Builds(kHostCache), Builds(kTrialCache)};
-  int quiet = 0;
-  for (int i = 0; i < 400 && quiet < 4; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    auto now = std::make_pair(Builds(kHostCache), Builds(kTrialCache));
-    quiet = now == last ? quiet + 1 : 0;
-    last = std::move(now);
-  }
-  return last;
-}
+const std::string kDir = MadeDir();
+const std::string kHostCache = kDir + "/host", kTrialCache = kDir + "/trial";
+const std::string kHostLookups = kDir + "/host_lookups", kTrialLookups = kDir + "/trial_lookups";
+[[maybe_unused]] const int kHostSet = setenv("MESA_SHADER_CACHE_DIR", kHostCache.c_str(), 1) |
+                                      setenv("KELO_TEST_CACHE_LOOKUPS", kHostLookups.c_str(), 1);
 
 // One state of the space: what sets it before the draw, and what puts the base state back after;
 // a sampler's state is drawn with the program that samples.
@@ -422,8 +400,10 @@ class ShaderVariantStates : public IsolationTest {
  protected:
   void SetUp() override {
     IsolationTest::SetUp();
-    ASSERT_FALSE(kHostCache.empty() || kTrialCache.empty());
-    testing::SetShaderTrialEnvironment({"MESA_SHADER_CACHE_DIR=" + kTrialCache});
+    ASSERT_FALSE(kDir.empty());
+    testing::SetShaderTrialEnvironment({"MESA_SHADER_CACHE_DIR=" + kTrialCache,
+                                        "KELO_TEST_CACHE_LOOKUPS=" + kTrialLookups,
+                                        std::string("LD_PRELOAD=") + KELO_CACHE_LOOKUP_LOG});
   }
   void TearDown() override {
     testing::SetShaderTrialEnvironment({});
@@ -437,19 +417,12 @@ constexpr size_t kStride = 5;
 constexpr size_t kStride = 1;
 #endif
 
-// The builds each cache holds now that the other has not held before.
-std::set<std::string> Added(const std::set<std::string>& now, const std::set<std::string>& before) {
-  std::set<std::string> added;
-  for (const std::string& build : now)
-    if (!before.count(build)) added.insert(build);
-  return added;
-}
-
 TEST_P(ShaderVariantStates, EveryBuildOfTheHostsDriverIsOneTheTrialMadeFirst) {
   const std::vector<State> space = Space();
   const ScopedScriptBudget budget(kRoomyBudget);
   const int item = CreateItem({{"script.js", SweepScript(space)}});
   ASSERT_GT(item, 0);
+  CacheLookups host(kHostLookups), trial(kTrialLookups);
   // The base state first, with each program: what the library's own passes build is the host's
   // alone.
   const size_t first_sampled = size_t(std::find_if(space.begin(), space.end(), [](const State& s) { return s.sampled; }) -
@@ -459,35 +432,26 @@ TEST_P(ShaderVariantStates, EveryBuildOfTheHostsDriverIsOneTheTrialMadeFirst) {
     RenderRgba(input_, kW, kH, {item});
     RenderRgba(input_, kW, kH, {item});
   }
-  const std::set<std::string> before = SettledBuilds().first;
-  const auto draw = [&](size_t i) {
+  ASSERT_FALSE(host.New().empty()) << "no lookup of the host's driver was written down";
+  ASSERT_FALSE(trial.New().empty()) << "no lookup of the trial's driver was written down";
+  size_t host_builds = 0;
+  for (size_t i = 1; i < space.size(); i += kStride) {
     SCOPED_TRACE(space[i].name);
     ASSERT_EQ(vkItemSetParams(item, "i", std::to_string(i).c_str()), 1);
     RenderRgba(input_, kW, kH, {item});
     ASSERT_EQ(ItemText(item, "drawn"), std::to_string(i));
-  };
-  // The draw states: every build of the host's is one of the trial's, by its name.
-  for (size_t i = 1; i < space.size(); i += kStride)
-    if (!space[i].sampled) draw(i);
-  auto [host_before, trial_before] = SettledBuilds();
-  size_t host_builds = 0;
-  for (const std::string& build : Added(host_before, before)) {
-    ++host_builds;
-    EXPECT_TRUE(trial_before.count(build)) << "the host's driver built " << build << " untried";
-  }
-  // The samplers' states: the driver names a sampling program's builds by what it keeps of the
-  // program, which differs between the two processes; each state it builds anew in is one the
-  // trial built anew in first.
-  for (size_t i = 1; i < space.size(); i += kStride) {
-    if (!space[i].sampled) continue;
-    draw(i);
-    const auto [host, trial] = SettledBuilds();
-    const size_t host_added = Added(host, host_before).size();
-    host_builds += host_added;
-    EXPECT_TRUE(host_added == 0 || !Added(trial, trial_before).empty())
-        << "the host's driver built anew, untried, after the state " << space[i].name;
-    host_before = host;
-    trial_before = trial;
+    const std::set<std::string> built = host.New(), tried = trial.New();
+    host_builds += built.size();
+    if (!space[i].sampled) {
+      // The draw states: every build of the host's is one of the trial's, by its key.
+      for (const std::string& build : built)
+        EXPECT_TRUE(trial.All().count(build)) << "the host's driver built " << build << " untried";
+    } else {
+      // The samplers' states: the driver keys a sampling program's builds by what it keeps of the
+      // program, which differs between the two processes; each state it builds anew in is one the
+      // trial built anew in first.
+      EXPECT_TRUE(built.empty() || !tried.empty()) << "the host's driver built anew, untried";
+    }
   }
   // The sweep drew in states the driver builds for apart.
   EXPECT_GT(host_builds, space.size() / kStride / 4);

@@ -205,11 +205,8 @@ TEST(ShaderTrialProcess, HoldsNothingOfTheHostsAndEndsWithTheHostInTheMiddleOfAB
   ASSERT_EQ(read(report[0], &building, 1), 1);
   ASSERT_EQ(kill(host, SIGKILL), 0);
   ASSERT_EQ(waitpid(host, nullptr, 0), host);
-  // The build alone takes far longer.
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!Ended(trial) && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(Ended(trial));
+  // At once: the build alone takes far longer.
+  EXPECT_TRUE(CameWithin([&] { return Ended(trial); }, kAtOnce, trial)) << "the trial's end";
   if (!Ended(trial)) kill(trial, SIGKILL);
 }
 
@@ -312,11 +309,8 @@ TEST_P(ShaderTrialHost, AHostThatReapsEveryChildAtItsEndEndsAtOnce) {
   took.waited += std::max(exiting - host.Read<std::chrono::nanoseconds>(), std::chrono::nanoseconds(0));
   EXPECT_TRUE(EndedWithin(took, std::chrono::milliseconds(100) + kAtOnce));
   EXPECT_EQ(WEXITSTATUS(status), 7) << "the host reaped its worker";
-  // Its end closed the trial's socket: the trial ends too.
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!Ended(trial) && std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_TRUE(Ended(trial));
+  // Its end closed the trial's socket: the trial ends too, at once.
+  EXPECT_TRUE(CameWithin([&] { return Ended(trial); }, kAtOnce, trial)) << "the trial's end";
   if (!Ended(trial)) kill(trial, SIGKILL);
 }
 
@@ -355,10 +349,7 @@ TEST_P(ShaderTrialChildHandling, AHostWithItsOwnLosesNothingAndItsTrialServes) {
     // Its own worker's end is its own to take.
     g_worker = fork();
     if (g_worker == 0) _exit(7);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (g_worker_status < 0 && std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    _exit(g_worker_status == 7 ? 0 : 6);
+    _exit(CameWithin([] { return g_worker_status >= 0; }, kAtOnce) && g_worker_status == 7 ? 0 : 6);
   });
   const int status = host.Status(std::chrono::seconds(60));
   ASSERT_GE(status, 0);
@@ -381,9 +372,7 @@ TEST_P(ShaderTrialHost, ATrialKilledBetweenBuildsIsNoZombieOfTheHostsAndStartsAg
     if (first <= 0) _exit(2);
     kill(first, SIGKILL);
     // It ends, and whoever adopted it reaps it: never the host, which has no child to reap.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!(Finished(first) && ParentOf(first) != getpid()) && std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    CameWithin([&] { return Finished(first) && ParentOf(first) != getpid(); }, kAtOnce, first);
     const bool not_ours = ParentOf(first) != getpid() && waitpid(-1, nullptr, WNOHANG) < 0;
     vkSetup(nullptr, 0, nullptr);
     const pid_t pids[3] = {first, kelo::testing::ShaderTrialPid(), not_ours ? 1 : 0};
@@ -408,6 +397,23 @@ void CountEveryChild(int) {
   for (pid_t child; (child = waitpid(-1, nullptr, WNOHANG)) > 0;)
     ++(std::find(std::begin(g_workers), std::end(g_workers), child) != std::end(g_workers) ? g_own_ends : g_strangers);
   errno = saved;
+}
+
+// The host's children now: their ids and states.
+std::vector<std::pair<pid_t, std::string>> ChildrenOf(pid_t parent) {
+  std::vector<std::pair<pid_t, std::string>> children;
+  if (DIR* d = opendir("/proc")) {
+    while (dirent* e = readdir(d)) {
+      const pid_t pid = pid_t(std::atoi(e->d_name));
+      if (pid <= 0 || ParentOf(pid) != parent) continue;
+      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+      std::string id, name, state;
+      stat >> id >> name >> state;
+      children.emplace_back(pid, name + " " + state);
+    }
+    closedir(d);
+  }
+  return children;
 }
 
 // Processes that spin on every core while they live.
@@ -458,19 +464,19 @@ TEST_P(ShaderTrialHost, AHostThatReapsEveryChildInItsHandlerReapsOnlyItsOwn) {
         const bool built = Admitted(kCheapFragment);
         if (trial > 0) kill(trial, SIGKILL);
         const bool again = Admitted(std::string(kCheapFragment).insert(25, " "));
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (g_own_ends < kWorkers && std::chrono::steady_clock::now() < give_up)
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        // What a handler would still get: the library's processes are gone or never the host's to see.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const int counts[4] = {g_own_ends, g_strangers, built && trial > 0, again};
+        // Every child of the host's gone, each reaped by whoever reaps it: all the handler will
+        // count it has counted. The library's processes are gone or never the host's to see.
+        const bool gone = CameWithin([] { return ChildrenOf(getpid()).empty(); },
+                                     std::chrono::milliseconds(20 + 60 * (kWorkers - 1)) + kAtOnce);
+        const int counts[5] = {g_own_ends, g_strangers, built && trial > 0, again, gone};
         Tell(report, counts);
       });
-      const auto counts = host.Read<std::array<int, 4>>();
+      const auto counts = host.Read<std::array<int, 5>>();
       EXPECT_EQ(counts[0], kWorkers) << "the host's count of its own children's ends";
       EXPECT_EQ(counts[1], 0) << "the host reaped a child it never made";
       EXPECT_EQ(counts[2], 1) << "no trial served the host";
       EXPECT_EQ(counts[3], 1) << "the trial did not serve again after it was killed";
+      EXPECT_EQ(counts[4], 1) << "a child of the host's is still there";
       host.Status(std::chrono::seconds(30));
     }
   }
@@ -511,23 +517,6 @@ void ForbidPidfds() {
   };
   sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) _exit(9);
-}
-
-// The host's children now: their ids and states.
-std::vector<std::pair<pid_t, std::string>> ChildrenOf(pid_t parent) {
-  std::vector<std::pair<pid_t, std::string>> children;
-  if (DIR* d = opendir("/proc")) {
-    while (dirent* e = readdir(d)) {
-      const pid_t pid = pid_t(std::atoi(e->d_name));
-      if (pid <= 0 || ParentOf(pid) != parent) continue;
-      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-      std::string id, name, state;
-      stat >> id >> name >> state;
-      children.emplace_back(pid, name + " " + state);
-    }
-    closedir(d);
-  }
-  return children;
 }
 
 TEST_P(ShaderTrialHost, WherePidfdsAreRefusedTheTrialServesIsReapedAndOneLineSaysWhichCall) {
