@@ -34,6 +34,17 @@ inline void KnownCapability(uint32_t cap, const char* call) {
     throw WebGLError(std::string(call) + ": capability " + std::to_string(cap) + " is not one an item may set");
 }
 
+// The blend equations of the model the gl object follows. The driver takes the advanced ones too,
+// each drawn by a build of its own made in the program for the equation, and a draw with one in a
+// program that does not declare it fails and leaves the driver a state the draw's key does not read.
+inline constexpr uint32_t kItemBlendEquations[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN,
+                                                   GL_MAX};
+inline void ItemBlendEquation(uint32_t mode, const char* call) {
+  if (CurrentOwner() &&
+      std::find(std::begin(kItemBlendEquations), std::end(kItemBlendEquations), mode) == std::end(kItemBlendEquations))
+    throw WebGLError(std::string(call) + ": blend equation " + std::to_string(mode) + " is not one an item may set");
+}
+
 // The texture parameters an item may set: each is read into a draw's key
 // (core/gl/shader_trial_state.h), or selects no build of the driver's. The others the driver takes
 // are refused: the compatibility profile's depth texture mode (it selects another view of a depth

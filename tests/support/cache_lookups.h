@@ -4,10 +4,14 @@
 // while the process that writes it is between lookups.
 #pragma once
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kelo::test {
 
@@ -34,6 +38,33 @@ class CacheLookups {
   std::string log_;
   std::streamoff read_ = 0;
   std::set<std::string> keys_;
+};
+
+// The host's shader cache and the trial's beside it, new for this process, and the files each
+// driver's lookups are written to. Made as a static of the test program, before any context of the
+// process: the host's are set in its environment then, the trial's are handed to it to start with.
+class DriverLookupDirs {
+ public:
+  explicit DriverLookupDirs(const char* name) {
+    std::string dir = std::string("/tmp/kelo_") + name + "_XXXXXX";
+    std::error_code ec;
+    if (!mkdtemp(dir.data()) || !std::filesystem::create_directory(dir + "/host", ec) ||
+        !std::filesystem::create_directory(dir + "/trial", ec))
+      return;
+    dir_ = dir;
+    setenv("MESA_SHADER_CACHE_DIR", (dir_ + "/host").c_str(), 1);
+    setenv("KELO_TEST_CACHE_LOOKUPS", HostLog().c_str(), 1);
+  }
+  bool Made() const { return !dir_.empty(); }
+  std::string HostLog() const { return dir_ + "/host_lookups"; }
+  std::string TrialLog() const { return dir_ + "/trial_lookups"; }
+  // The trial's environment: its cache, its file, and the recorder preloaded from `recorder`.
+  std::vector<std::string> TrialEnvironment(const std::string& recorder) const {
+    return {"MESA_SHADER_CACHE_DIR=" + dir_ + "/trial", "KELO_TEST_CACHE_LOOKUPS=" + TrialLog(), "LD_PRELOAD=" + recorder};
+  }
+
+ private:
+  std::string dir_;
 };
 
 }  // namespace kelo::test

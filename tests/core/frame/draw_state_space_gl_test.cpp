@@ -9,17 +9,18 @@
 // one of the library's routes in turn: RenderScreenQuad, a technique of ngl, the avatar's materials
 // (what a route sets itself before its draw is not the item's, and its row shows that too); the
 // rows of a route's own calls (a technique's vertex formats, primitives and indices) are drawn
-// through it. The base state was drawn first through each. A row passes when the call was refused
-// by name, or the host's thread spent about what the base frame spends (its driver built nothing),
-// or the trial process spent at least half as much as the host's thread spent beyond the base (the
-// draw was tried first). The whole of it in the release tree, a stride of it under the sanitizers.
-#include <dirent.h>
-#include <stdlib.h>
+// through it. The base state was drawn first through each. The verdict is the drivers' own record
+// of what they built: each driver looks each build up in a shader cache of its own, by its key,
+// right before it builds what it has not got, and each lookup is written down as it is made
+// (support/cache_lookup_log.cpp). A row passes when the call was refused by name, or every build
+// of the host's driver is one the trial's made before, by its key, or the trial's driver built anew
+// in the same frame (the draw was tried first: the driver keys a sampling program's builds by what
+// it keeps of the program, which can differ between the two processes). The whole of it in the release tree, a stride of it under the
+// sanitizers.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -29,6 +30,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/shader_trial_seam.h"
 #include "script/script_budget.h"
+#include "support/cache_lookups.h"
 #include "support/promised_bounds.h"
 #include "tests/core/frame/avatar_frame.h"
 #include "tests/core/frame/draw_state_calls.h"
@@ -37,33 +39,7 @@
 namespace kelo::test {
 namespace {
 
-using std::chrono::milliseconds;
-using std::chrono::nanoseconds;
-
-// One shader cache for the host's driver and the trial's, new for this process: what the trial
-// built the host's driver may find there, and nothing built before this run is there.
-std::string MadeCache() {
-  std::string dir = "/tmp/kelo_draw_states_cache_XXXXXX";
-  return mkdtemp(dir.data()) ? dir : std::string();
-}
-const std::string kCache = MadeCache();
-[[maybe_unused]] const int kCacheSet = setenv("MESA_SHADER_CACHE_DIR", kCache.c_str(), 1);
-
-// The processor time every thread of a process has had.
-nanoseconds ProcessTime(pid_t pid) {
-  nanoseconds total{0};
-  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (e->d_name[0] == '.') continue;
-      std::ifstream in(dir + "/" + e->d_name + "/schedstat");
-      long long ran = 0;
-      if (in >> ran) total += nanoseconds(ran);
-    }
-    closedir(d);
-  }
-  return total;
-}
+const DriverLookupDirs kDirs("draw_states");
 
 // The values of 0 to 0xFFFF the driver takes in one parameter of a call, each call put back by
 // `undo` where it changes what the next would be judged by.
@@ -730,11 +706,6 @@ constexpr size_t kStride = 1;
 // The programs' size: a build takes far longer than a frame in the base state.
 constexpr int kLines = 48;
 
-// How many times what the trial process spent the host's thread may spend beyond the base on a
-// draw the trial drew first: its driver builds what the trial's built, in about that time, beside
-// the library's own work, which the sanitizers slow and the trial does not do.
-constexpr int kTriedShare = std::max(2, kTreeFactor);
-
 // The routes a row is drawn through: the gl object's draws, and one of the library's routes in
 // turn (a row of every route's), or those it is a row of.
 std::vector<Route> RoutesOf(const Row& row, size_t i) {
@@ -751,20 +722,20 @@ std::vector<Route> RoutesOf(const Row& row, size_t i) {
 
 class DrawStateSpace : public IsolationTest {
  protected:
+  void SetUp() override {
+    IsolationTest::SetUp();
+    ASSERT_TRUE(kDirs.Made());
+    kelo::testing::SetShaderTrialEnvironment(kDirs.TrialEnvironment(KELO_CACHE_LOOKUP_LOG));
+  }
   void TearDown() override {
     g_context.DestroyAllItems();
     AvatarBundles::Manager().Destroy();
+    kelo::testing::SetShaderTrialEnvironment({});
     IsolationTest::TearDown();
   }
 };
 
-// What a route's frame costs the host's thread in the base state, and how much more a build is.
-struct RouteCost {
-  nanoseconds usual{0}, build{0}, built{0};
-};
-
 TEST_P(DrawStateSpace, EveryStateAnItemSetsIsTriedFirstOrRefusedOrBuildsNothing) {
-  ASSERT_FALSE(kCache.empty());
   const std::vector<Row> rows = Space();
   const ScopedScriptBudget budget(kRoomyBudget);
   const std::string seed = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000);
@@ -781,7 +752,6 @@ TEST_P(DrawStateSpace, EveryStateAnItemSetsIsTriedFirstOrRefusedOrBuildsNothing)
   };
   // Every method of the gl object is swept or sets nothing a draw reads. The first frame through
   // each route builds its program.
-  RouteCost cost[kRoutes];
   {
     std::set<std::string> swept;
     for (const Row& r : rows)
@@ -797,9 +767,7 @@ TEST_P(DrawStateSpace, EveryStateAnItemSetsIsTriedFirstOrRefusedOrBuildsNothing)
     set("i", "0");
     for (uint32_t route = 0; route < kRoutes; ++route) {
       set("route", std::to_string(route));
-      const nanoseconds start = ThreadTime();
       RenderRgba(input_, kW, kH, {item});
-      cost[route].build = ThreadTime() - start;
       EXPECT_EQ(ItemText(item, "refused"), "") << kRouteNames[route];
     }
     for (const std::string& method : Names(ItemText(item, "methods")))
@@ -813,30 +781,16 @@ TEST_P(DrawStateSpace, EveryStateAnItemSetsIsTriedFirstOrRefusedOrBuildsNothing)
       EXPECT_TRUE(technique_swept.count(method) || kTechniqueTextOnly.count(method))
           << "a technique's " << method << " is not swept";
   }
-  // The base through each route, until a frame of it builds nothing: what a frame costs the host's
-  // thread. A build of either stage is far above it: a frame that built is one that spent it.
-  const pid_t trial = kelo::testing::ShaderTrialPid();
-  ASSERT_GT(trial, 0);
+  // The base through each route again: what the library's own passes build in it is the host's
+  // alone.
+  CacheLookups host(kDirs.HostLog()), trial(kDirs.TrialLog());
   for (uint32_t route = 0; route < kRoutes; ++route) {
-    SCOPED_TRACE(kRouteNames[route]);
     set("route", std::to_string(route));
-    std::vector<nanoseconds> base;
-    for (int i = 0; i < 7; ++i) {
-      const nanoseconds start = ThreadTime();
-      RenderRgba(input_, kW, kH, {item});
-      base.push_back(ThreadTime() - start);
-    }
-    std::sort(base.begin(), base.end());
-    RouteCost& c = cost[route];
-    c.usual = base[3];
-    c.build -= c.usual;
-    c.built = std::max<nanoseconds>(c.build / 6, milliseconds(15));
+    RenderRgba(input_, kW, kH, {item});
   }
-  // The library's routes build less at their first frame than they draw (the trial's build of the
-  // program is the host's driver's to find): their weight shows in the heaviest draw they make.
-  ASSERT_GT(cost[kGlRoute].build, 4 * cost[kGlRoute].built) << "the program is no heavier than a frame";
-  size_t failed = 0, drawn[kRoutes] = {};
-  nanoseconds heaviest[kRoutes] = {};
+  ASSERT_FALSE(host.New().empty()) << "no lookup of the host's driver was written down";
+  ASSERT_FALSE(trial.New().empty()) << "no lookup of the trial's driver was written down";
+  size_t failed = 0, drawn[kRoutes] = {}, built[kRoutes] = {};
   for (size_t i = 1; i < rows.size(); i += kStride) {
     SCOPED_TRACE(rows[i].name);
     set("i", std::to_string(i));
@@ -848,35 +802,38 @@ TEST_P(DrawStateSpace, EveryStateAnItemSetsIsTriedFirstOrRefusedOrBuildsNothing)
     set("unseen", "1");
     RenderRgba(input_, kW, kH, {item});
     set("unseen", "0");
+    host.New();
+    trial.New();
     for (const Route route : RoutesOf(rows[i], i)) {
       set("route", std::to_string(route));
-      const nanoseconds trial_start = ProcessTime(kelo::testing::ShaderTrialPid());
-      const nanoseconds start = ThreadTime();
       RenderRgba(input_, kW, kH, {item});
-      const nanoseconds host = ThreadTime() - start - cost[route].usual;
-      const nanoseconds tried = ProcessTime(kelo::testing::ShaderTrialPid()) - trial_start;
       ASSERT_EQ(ItemText(item, "drawn"), std::to_string(i) + " " + std::to_string(route));
       const std::string refused = ItemText(item, "refused");
-      const bool passes = !refused.empty() || host < cost[route].built || kTriedShare * tried >= host;
+      const std::set<std::string> host_built = host.New();
+      const bool tried = !trial.New().empty();
+      size_t untried = 0;
+      for (const std::string& build : host_built) untried += !trial.All().count(build);
+      const bool passes = !refused.empty() || untried == 0 || tried;
       if (!passes) ++failed;
       ++drawn[route];
-      if (refused.empty() && kTriedShare * tried >= host) heaviest[route] = std::max(heaviest[route], host);
-      EXPECT_TRUE(passes) << "the host's driver spent " << std::chrono::duration_cast<milliseconds>(host).count()
-                          << " ms beyond the base on " << rows[i].name << " through " << kRouteNames[route]
-                          << ", the trial " << std::chrono::duration_cast<milliseconds>(tried).count() << " ms";
+      if (refused.empty() && !host_built.empty()) ++built[route];
+      EXPECT_TRUE(passes) << "the host's driver built " << untried << " anew, untried, on " << rows[i].name
+                          << " through " << kRouteNames[route];
     }
   }
   std::printf("%zu rows, %zu failed\n", rows.size(), failed);
+  size_t builds = 0;
   for (uint32_t route = 0; route < kRoutes; ++route) {
-    // A build the trial made first shows above a frame that built nothing: one it did not make
-    // would too.
-    EXPECT_GT(heaviest[route], cost[route].built) << kRouteNames[route] << ": its program is no heavier than a frame";
-    std::printf("  %s: %zu rows drawn; a first frame %lld ms, the heaviest tried draw %lld ms, a base frame %lld ms\n",
-                kRouteNames[route], drawn[route],
-                (long long)std::chrono::duration_cast<milliseconds>(cost[route].build).count(),
-                (long long)std::chrono::duration_cast<milliseconds>(heaviest[route]).count(),
-                (long long)std::chrono::duration_cast<milliseconds>(cost[route].usual).count());
+    std::printf("  %s: %zu rows drawn, %zu in a state the driver built anew for\n", kRouteNames[route], drawn[route],
+                built[route]);
+    builds += built[route];
+    // The whole sweep draws through each route in states its driver builds for apart; a stride of
+    // it, in some.
+    if (kStride == 1) {
+      EXPECT_GT(built[route], 0u) << kRouteNames[route] << ": no state built anew";
+    }
   }
+  EXPECT_GT(builds, 0u) << "no state built anew";
   vkDestroyItem(item);
 }
 
@@ -893,6 +850,9 @@ TEST_P(DrawStateSpace, TheStatesTheKeyDoesNotReadAreRefusedByName) {
       "attempt('reduction', function () { gl.texParameteriv(gl.TEXTURE_2D, 0x9366, new Int32Array([0x8007])); });\n"
       "attempt('base level', function () { gl.texParameteri(gl.TEXTURE_2D, 0x813C, 1000); });\n"
       "attempt('last base level', function () { gl.texParameteri(gl.TEXTURE_2D, 0x813C, 15); });\n"
+      "attempt('advanced blend equation', function () { gl.blendEquation(0x9294); });\n"
+      "attempt('advanced alpha equation', function () { gl.blendEquationSeparate(gl.FUNC_ADD, 0x9297); });\n"
+      "attempt('a blend equation it may set', function () { gl.blendEquationSeparate(0x8007, 0x8008); });\n"
       "attempt('a state it may set', function () { gl.enable(gl.POLYGON_OFFSET_FILL); gl.polygonOffset(1, 2); });\n";
   const int item = CreateItem({{"script.js", AttemptingScript("RenderNonFace", body)}});
   ASSERT_GT(item, 0);
@@ -906,6 +866,9 @@ TEST_P(DrawStateSpace, TheStatesTheKeyDoesNotReadAreRefusedByName) {
       {"seamless texture", "error: gl.texParameterf: texture parameter 34895 is not one an item may set"},
       {"reduction", "error: gl.texParameteriv: texture parameter 37734 is not one an item may set"},
       {"base level", "error: gl.texParameteri: base level 1000 is past the last level a texture can have"},
+      {"advanced blend equation", "error: gl.blendEquation: blend equation 37524 is not one an item may set"},
+      {"advanced alpha equation", "error: gl.blendEquationSeparate: blend equation 37527 is not one an item may set"},
+      {"a blend equation it may set", "undefined"},
       {"last base level", "undefined"},
       {"a state it may set", "undefined"},
   };

@@ -10,11 +10,9 @@
 // detail and anisotropy of a sampler's texture, and each attribute's source, size, type,
 // normalisation, stride and offset, one at a time from one state. The whole of it in the release
 // tree, a stride of it under the sanitizers.
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,21 +29,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Before any context of the process is made: the host's cache and the trial's beside it, and the
-// files their lookups are written to.
-std::string MadeDir() {
-  std::string dir = "/tmp/kelo_variant_states_XXXXXX";
-  if (!mkdtemp(dir.data())) return {};
-  std::error_code ec;
-  for (const char* cache : {"/host", "/trial"})
-    if (!std::filesystem::create_directory(dir + cache, ec)) return {};
-  return dir;
-}
-const std::string kDir = MadeDir();
-const std::string kHostCache = kDir + "/host", kTrialCache = kDir + "/trial";
-const std::string kHostLookups = kDir + "/host_lookups", kTrialLookups = kDir + "/trial_lookups";
-[[maybe_unused]] const int kHostSet = setenv("MESA_SHADER_CACHE_DIR", kHostCache.c_str(), 1) |
-                                      setenv("KELO_TEST_CACHE_LOOKUPS", kHostLookups.c_str(), 1);
+const DriverLookupDirs kDirs("variant_states");
 
 // One state of the space: what sets it before the draw, and what puts the base state back after;
 // a sampler's state is drawn with the program that samples.
@@ -400,10 +384,8 @@ class ShaderVariantStates : public IsolationTest {
  protected:
   void SetUp() override {
     IsolationTest::SetUp();
-    ASSERT_FALSE(kDir.empty());
-    testing::SetShaderTrialEnvironment({"MESA_SHADER_CACHE_DIR=" + kTrialCache,
-                                        "KELO_TEST_CACHE_LOOKUPS=" + kTrialLookups,
-                                        std::string("LD_PRELOAD=") + KELO_CACHE_LOOKUP_LOG});
+    ASSERT_TRUE(kDirs.Made());
+    testing::SetShaderTrialEnvironment(kDirs.TrialEnvironment(KELO_CACHE_LOOKUP_LOG));
   }
   void TearDown() override {
     testing::SetShaderTrialEnvironment({});
@@ -422,7 +404,7 @@ TEST_P(ShaderVariantStates, EveryBuildOfTheHostsDriverIsOneTheTrialMadeFirst) {
   const ScopedScriptBudget budget(kRoomyBudget);
   const int item = CreateItem({{"script.js", SweepScript(space)}});
   ASSERT_GT(item, 0);
-  CacheLookups host(kHostLookups), trial(kTrialLookups);
+  CacheLookups host(kDirs.HostLog()), trial(kDirs.TrialLog());
   // The base state first, with each program: what the library's own passes build is the host's
   // alone.
   const size_t first_sampled = size_t(std::find_if(space.begin(), space.end(), [](const State& s) { return s.sampled; }) -
