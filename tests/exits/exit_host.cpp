@@ -11,7 +11,10 @@
 //            destroyed_all, device_lost, lib_destroyed (vkDestroyLibData), moved or moved_same
 //            (to a new context of the other kind or the same, the item made again there)
 //   ENDING   return or exit, each with the context current or none (return_current,
-//            return_released, exit_current, exit_released)
+//            return_released, exit_current, exit_released), or handler_current: a return, then
+//            the host's own exit handler ends its items with the context current; registered
+//            before the library is loaded, it runs once every static object of the library's
+//            is gone, as a host's that loads the library later does
 //   CONTEXT  compat or core
 //   exit_host points ITEM CONTEXT prints the points of the two frames ("points P1 P2").
 // With EXIT_HOST_PACKAGES set, the item's packages are read from that folder (WriteExitPackages).
@@ -161,6 +164,26 @@ bool Move(EglContext*& context, GLVariant to, Host& host, Made& made) {
 // Ends the process from below main's frame.
 [[noreturn]] void ExitNow() { std::exit(0); }
 
+void PrintEnding() {
+  std::printf("exit_host: ending\n");
+  std::fflush(stdout);
+}
+
+// The host's end, as the README says, from its exit handler.
+void EndItemsAtExit() {
+  vkDestroyAllItems();
+  vkDestroyLibData();
+  PrintEnding();
+}
+
+// Run before any library's initialisers, so that the handler runs after every exit handler of
+// theirs (glibc hands a pre-initialiser the program's arguments).
+void RegisterExitHandler(int argc, char** argv, char**) {
+  if (argc > 3 && std::strcmp(argv[3], "handler_current") == 0) std::atexit(EndItemsAtExit);
+}
+[[gnu::section(".preinit_array"), gnu::used]] void (*const kRegisterExitHandler)(int, char**, char**) =
+    RegisterExitHandler;
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -224,8 +247,8 @@ int Main(int argc, char** argv) {
     return Fail("no state " + state);
   }
 
-  std::printf("exit_host: ending\n");
-  std::fflush(stdout);
+  if (ending == "handler_current") return 0;  // the handler ends the items and says so
+  PrintEnding();
   if (ending == "return_released" || ending == "exit_released") {
     context->Destroy();
     eglReleaseThread();

@@ -2,9 +2,11 @@
 // item (exit_items.h), in every state a host may leave it in at the end (alive, after a frame
 // stopped at points of its work or under a budget of 1 ms, beside another of it that went, queued
 // by vkDestroyItem, after vkDestroyAllItems, vkOnDeviceLost or vkDestroyLibData, moved to another
-// context), ended by a return from main or exit(), with its context current or none, on both
-// contexts. The verdict is the process's own: it exits with 0, no sanitizer reports anything, and
-// nothing is logged once it ends (no library line, no line of an item's Destroy or finalizer).
+// context), ended by a return from main or exit(), with its context current or none, or by the
+// host's own exit handler that ends its items once every static object of the library's is gone,
+// on both contexts. The verdict is the process's own: it exits with 0, no sanitizer reports
+// anything, and nothing is logged once it ends (no library line, no line of an item's Destroy or
+// finalizer).
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,8 +27,9 @@ namespace kelo::test {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-// The sanitizer tree: two of the four endings for each state, the other two on the other context,
-// a few points of each frame, and a slow item's states each on one context.
+// The sanitizer tree: two of the four returns and exits for each state, the other two and the
+// exit handler on the other context, a few points of each frame, and a slow item's states each on
+// one context.
 constexpr bool kSanitized = true;
 constexpr uint64_t kPointsAFrame = 3;
 #else
@@ -37,7 +40,9 @@ constexpr uint64_t kPointsAFrame = 8;
 const char* const kContexts[] = {"compat", "core"};
 const char* const kStates[] = {"alive",       "stopped",       "clock_stopped", "other_destroyed", "queued",
                                "destroyed_all", "device_lost",  "lib_destroyed", "moved",           "moved_same"};
-const char* const kEndings[] = {"return_current", "exit_current", "return_released", "exit_released"};
+const char* const kEndings[] = {"return_current", "exit_current", "return_released", "exit_released",
+                                "handler_current"};
+constexpr int kEndingCount = int(std::size(kEndings));
 
 struct Run {
   int status = -1;
@@ -149,10 +154,10 @@ TEST_P(HostEndings, ExitZeroWithNothingRunAfter) {
   const std::string ctx = kContexts[context()];
   if (state() != "stopped") {
     // Each ending in turn. In the sanitizer tree two of them, a return and an exit, one with the
-    // context current and one without: the other two on the other context (and, for a slow item,
-    // in the next states).
+    // context current and one without: the other two and the exit handler on the other context
+    // (and, for a slow item, in the next states).
     const int s = std::get<2>(GetParam()), half = (context() + s + s / 2) % 2;
-    for (int e = 0; e < 4; ++e) {
+    for (int e = 0; e < kEndingCount; ++e) {
       if (kSanitized && (e == 0 || e == 3) != (half == 0)) continue;
       EXPECT_TRUE(EndsClean({item(), state(), kEndings[e], ctx}));
     }
@@ -165,7 +170,7 @@ TEST_P(HostEndings, ExitZeroWithNothingRunAfter) {
     EXPECT_GT(points[stretch - 1], 0u) << "frame " << stretch << " has no point to stop at";
     // The endings take turns over the points.
     for (uint64_t n : Spread(points[stretch - 1]))
-      EXPECT_TRUE(EndsClean({item(), "stopped", kEndings[turn++ % 4], ctx, std::to_string(stretch), std::to_string(n)}));
+      EXPECT_TRUE(EndsClean({item(), "stopped", kEndings[turn++ % kEndingCount], ctx, std::to_string(stretch), std::to_string(n)}));
   }
 }
 
