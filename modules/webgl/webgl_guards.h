@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -34,14 +35,18 @@ inline void KnownCapability(uint32_t cap, const char* call) {
     throw WebGLError(std::string(call) + ": capability " + std::to_string(cap) + " is not one an item may set");
 }
 
+template <size_t N>
+bool Listed(const uint32_t (&table)[N], uint32_t value) {
+  return std::find(std::begin(table), std::end(table), value) != std::end(table);
+}
+
 // The blend equations of the model the gl object follows. The driver takes the advanced ones too,
-// each drawn by a build of its own made in the program for the equation, and a draw with one in a
-// program that does not declare it fails and leaves the driver a state the draw's key does not read.
+// which it builds into the program itself; a draw with one in a program that does not declare it
+// fails, and after it the driver built a later draw in a state the trial had not drawn.
 inline constexpr uint32_t kItemBlendEquations[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN,
                                                    GL_MAX};
 inline void ItemBlendEquation(uint32_t mode, const char* call) {
-  if (CurrentOwner() &&
-      std::find(std::begin(kItemBlendEquations), std::end(kItemBlendEquations), mode) == std::end(kItemBlendEquations))
+  if (CurrentOwner() && !Listed(kItemBlendEquations, mode))
     throw WebGLError(std::string(call) + ": blend equation " + std::to_string(mode) + " is not one an item may set");
 }
 
@@ -63,8 +68,7 @@ inline constexpr uint32_t kItemTextureParameters[] = {
 inline constexpr double kMaxBaseLevel = 15;
 inline void ItemTextureParameter(uint32_t pname, double value, const char* call) {
   if (!CurrentOwner()) return;
-  if (std::find(std::begin(kItemTextureParameters), std::end(kItemTextureParameters), pname) ==
-      std::end(kItemTextureParameters))
+  if (!Listed(kItemTextureParameters, pname))
     throw WebGLError(std::string(call) + ": texture parameter " + std::to_string(pname) + " is not one an item may set");
   if (pname == GL_TEXTURE_BASE_LEVEL && value > kMaxBaseLevel)
     throw WebGLError(std::string(call) + ": base level " + std::to_string(int64_t(value)) + " is past the last level " +

@@ -1,5 +1,5 @@
 // Every state an item can set before a draw, drawn with a heavy program on the host's driver: the
-// sweep of what the other side can do, its verdict the driver's own time. The population is what
+// sweep of what the other side can do, its verdict the drivers' own record. The population is what
 // the driver takes from each call the gl object and the draw routes make: every gl method of the
 // item's live gl object, and every method of a technique, is one this sweep knows how to call or
 // one that sets nothing a draw reads, and each enumerated parameter's values are every value the
@@ -15,8 +15,8 @@
 // (support/cache_lookup_log.cpp). A row passes when the call was refused by name, or every build
 // of the host's driver is one the trial's made before, by its key, or the trial's driver built anew
 // in the same frame (the draw was tried first: the driver keys a sampling program's builds by what
-// it keeps of the program, which can differ between the two processes). The whole of it in the release tree, a stride of it under the
-// sanitizers.
+// it keeps of the program, which can differ between the two processes). The whole of it in the
+// release tree, a stride of it under the sanitizers.
 
 #include <algorithm>
 #include <chrono>
@@ -703,7 +703,8 @@ constexpr size_t kStride = 7;
 constexpr size_t kStride = 1;
 #endif
 
-// The programs' size: a build takes far longer than a frame in the base state.
+// The programs' size: each build is the driver's whole work on a program of some size, as an
+// item's would be.
 constexpr int kLines = 48;
 
 // The routes a row is drawn through: the gl object's draws, and one of the library's routes in
