@@ -152,12 +152,27 @@ TEST_P(ShaderVariants, EveryBlendFunctionInEveryColourMaskOfRenderScreenQuadEnds
 }
 
 TEST_P(ShaderVariants, AHeavyVertexStageFedFromABufferEndsEachFrameWithinTheBudget) {
-  // Its link's trial draws q as a constant; every draw of the item's reads it from a buffer.
+  // Its link's trial draws q as a constant; every draw of the item's reads it from a buffer, in 160
+  // formats: a driver left to build each untried holds a frame for a minute and more here, twenty
+  // times the bound.
   const int item = CreateItem({{"script.js", ProgramScript(HeavyVertex(1000), kPlainFragment, R"JS(
     ITEM.use();
+    if (!ITEM.q) {
+      ITEM.q = gl.createBuffer();
+      gl.bindBuffer(gl.ARRAY_BUFFER, ITEM.q);
+      gl.bufferData(gl.ARRAY_BUFFER, new Float32Array(64), gl.STATIC_DRAW);
+    }
+    gl.bindBuffer(gl.ARRAY_BUFFER, ITEM.q);
     gl.enableVertexAttribArray(1);
-    gl.vertexAttribPointer(1, 2, gl.FLOAT, false, 0, 0);
-    ITEM.draw();
+    [gl.FLOAT, gl.BYTE, gl.UNSIGNED_BYTE, gl.SHORT, gl.UNSIGNED_SHORT].forEach(function (type) {
+      for (var size = 1; size <= 4; size++)
+        [false, true].forEach(function (normalized) {
+          [0, 8, 16, 32].forEach(function (stride) {
+            gl.vertexAttribPointer(1, size, type, normalized, stride, 0);
+            ITEM.draw();
+          });
+        });
+    });
     gl.disableVertexAttribArray(1);)JS")}});
   EachFrameWithinTheBudget(item, kDefaultScriptTimeBudget, 2);
   vkDestroyItem(item);
