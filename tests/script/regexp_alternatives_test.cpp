@@ -91,9 +91,11 @@ class RegExpCompileTime : public ScriptTest {
 
 // Each lookahead goes in before the code of its body: those moves are charged, so a budget stops
 // the compile while it makes them, not once it is done. Ten megabytes of code from a short text
-// (a repeat of repeats), in lookaheads nested nearly as deep as the compiler allows. The budget is
-// a fifth of the whole compile as this machine makes it, so a fast machine stops it as a slow one
-// does; a compile stopped only at its end would take all of it.
+// (a repeat of repeats, as large as the compiler allows), in lookaheads nested nearly as deep as it
+// allows. The budget is a fortieth of the whole compile as this machine makes it, so a fast machine
+// stops it as a slow one does, and the stop may come a quarter of the compile past it: the budget's
+// clock ticks every few milliseconds, and the compile the limits allow takes only tens of them. A
+// compile stopped only at its end would take more than three times that.
 TEST_F(RegExpCompileTime, MovingCodeIsStoppedWithinTheCompile) {
   constexpr char kText[] = "new RegExp('(?='.repeat(490) + '(?:(?:(a)){1000}){1000}' + ')'.repeat(490))";
   const auto whole_compile = [&] {
@@ -104,7 +106,7 @@ TEST_F(RegExpCompileTime, MovingCodeIsStoppedWithinTheCompile) {
   };
   Clock::duration whole = whole_compile();
   const std::chrono::milliseconds budget =
-      std::max(std::chrono::milliseconds(1), std::chrono::duration_cast<std::chrono::milliseconds>(whole / 5));
+      std::max(std::chrono::milliseconds(1), std::chrono::duration_cast<std::chrono::milliseconds>(whole / 40));
   // The shortest of a few of each, taken in turn, so that a busy machine slows both alike.
   Clock::duration stopped = Clock::duration::max();
   for (int i = 0; i < 3; ++i) {
@@ -119,22 +121,24 @@ TEST_F(RegExpCompileTime, MovingCodeIsStoppedWithinTheCompile) {
       << std::chrono::duration<double, std::milli>(whole).count() << " ms, under " << budget.count() << " ms";
 }
 
-// Four times the alternatives take about four times as long, where a compile that grew with their
-// square would take sixteen: the ratio is bounded halfway, at eight, with nothing added, so it
-// holds on a fast machine as on a slow one. Each is the least processor time of several compiles,
-// taken in turn, so neither a busy machine nor one slow run weighs on the ratio. The sizes stay
-// small enough that the compiled code fits the caches, whose misses alone made a four times larger
-// compile nine times slower under ASan.
-TEST_F(RegExpCompileTime, FourTimesTheAlternativesTakeAboutFourTimesTheTime) {
+// Thirty-two times the alternatives take about thirty-two times as long, where a compile that grew
+// with their square would take a thousand: the ratio is bounded at three times the linear one, with
+// nothing added, so it holds on a fast machine as on a slow one and a square is past ten times the
+// bound. Each is the least processor time of several compiles, taken in turn, so neither a busy
+// machine nor one slow run weighs on the ratio. The larger size stays small enough that the
+// compiled code fits the caches, whose misses alone made a four times larger compile nine times
+// slower under ASan.
+TEST_F(RegExpCompileTime, ThirtyTwoTimesTheAlternativesTakeAboutThirtyTwoTimesTheTime) {
   constexpr int kRuns = 9;
+  constexpr int kTimes = 32;
   std::chrono::nanoseconds once = std::chrono::nanoseconds::max();
-  std::chrono::nanoseconds four = std::chrono::nanoseconds::max();
+  std::chrono::nanoseconds more = std::chrono::nanoseconds::max();
   for (int i = 0; i < kRuns; ++i) {
-    once = std::min(once, CompileTime(37500));
-    four = std::min(four, CompileTime(150000));
+    once = std::min(once, CompileTime(150000 / kTimes));
+    more = std::min(more, CompileTime(150000));
   }
-  EXPECT_LT(four, 8 * once) << std::chrono::duration<double, std::milli>(once).count() << " ms, then "
-                            << std::chrono::duration<double, std::milli>(four).count() << " ms";
+  EXPECT_LT(more, 3 * kTimes * once) << std::chrono::duration<double, std::milli>(once).count() << " ms, then "
+                                     << std::chrono::duration<double, std::milli>(more).count() << " ms";
 }
 
 }  // namespace

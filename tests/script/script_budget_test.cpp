@@ -352,9 +352,14 @@ TEST_F(ScriptBudgetTest, EachRealmHasOneBudgetForAllItsCallsInAnExportedCall) {
     const ExportBudgetScope exported;
     EXPECT_EQ(EvalIn(*slow, most).as_string(), "done");
     EXPECT_EQ(EvalIn(*quick, most).as_string(), "done");
-    EXPECT_TRUE(EndedWithin(
-        TimeOf([&] { EXPECT_NE(ErrorOf(slow->context(), "for (;;) {}").find("execution timeout"), std::string::npos); }),
-        std::chrono::milliseconds(kMs)))
+    // Endless calls: the first has what the realm's first call left and the others nothing, where a
+    // budget for each call would take twelve times the bound.
+    EXPECT_TRUE(EndedWithin(TimeOf([&] {
+                              for (int i = 0; i < 12; ++i)
+                                EXPECT_NE(ErrorOf(slow->context(), "for (;;) {}").find("execution timeout"),
+                                          std::string::npos);
+                            }),
+                            std::chrono::milliseconds(kMs)))
         << "what its first call left";
     EXPECT_EQ(EvalIn(*quick, some).as_string(), "done");
     EXPECT_TRUE(EndedWithin(

@@ -93,7 +93,9 @@ TEST_F(GestureWorkerTest, DestroyWithAPendingUnactivatedFrameReturnsPromptly) {
 
 TEST_F(GestureWorkerTest, DestroyDuringAnInferenceWaitsForIt) {
   Watchdog dog;
-  VKAITEST_SetProcessDelayUs(100000);
+  // An inference long enough that render thread calls waiting for it would take twenty times their
+  // bound.
+  VKAITEST_SetProcessDelayUs(500000);
   TFMultiThread* w = tfCreatMultiThread(kFrame, 70, model.get(), 2);
   tfThreadActive(w);
   tfThreadSetInput(w, FrameOf(7).data());

@@ -861,7 +861,9 @@ class AskerPays : public ItemMembrane {
 // frame are answered, S's own callback runs, and only T is stopped.
 TEST_P(AskerPays, ThroughABinding) {
   const int a = Answerer();
-  const int t = Asker("this.said = String(this.s.spin(" + std::to_string(budget_.count() * 10) + "));");
+  // A spin of ten times the bound: a call left unstopped outlasts it by far.
+  const std::string spin = std::to_string((10 * (budget_ + kPromisedOverrun * kTreeFactor)).count());
+  const int t = Asker("this.said = String(this.s.spin(" + spin + "));");
   const int d = Asker("this.said = String(this.s.spin(20));");
   const int b = Asker("this.said = String(StoryBoard.GetVariableValue(" + std::to_string(kEntity) + ", 'b'));");
   ASSERT_GT(a, 0);
@@ -942,8 +944,8 @@ TEST_P(AskerPays, WhenTheAnswererAsksAboutItself) {
         "  GetParam: function () { return String(this.frames); } })"}});
   ASSERT_GT(a, 0);
   g_context.m_entity_handles[Entity(kEntity)] = a;
-  // Asks that would take twice the budget: each spins 21 ms.
-  const int asks = std::max(200, int(budget_.count() / 10));
+  // Asks that would take ten times the bound: each spins 21 ms.
+  const int asks = int(10 * (budget_ + kPromisedOverrun * kTreeFactor) / std::chrono::milliseconds(20));
   const int t = Asker("for (var i = 0; i < " + std::to_string(asks) + "; i++) { this.said = this.s.ask(); this.n++; }");
   ASSERT_GT(t, 0);
   int sources[] = {a};

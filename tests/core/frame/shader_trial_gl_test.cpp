@@ -43,9 +43,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Short, so that each row is short (or room for the rest of the item's call, TrialBudgetFor); the
-// slowest text here takes the driver over a second.
-constexpr std::chrono::milliseconds kTrialBudget{300};
+// Short, so that each row is short; or room for the rest of the item's call (TrialBudgetFor) where
+// that is more, so that the budget follows the machine's speed as the rows' builds do: the quickest
+// of them takes the driver several times the budget on any machine.
+constexpr std::chrono::milliseconds kTrialBudget{100};
 constexpr uint64_t kHostGrowth = uint64_t{200} << 20;
 constexpr char kRefused[] = "the program is refused: ";
 constexpr char kPastTime[] = "took longer than the ";

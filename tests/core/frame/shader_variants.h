@@ -97,6 +97,17 @@ var FACTORS = [gl.ZERO, gl.ONE, gl.SRC_COLOR, gl.ONE_MINUS_SRC_COLOR, gl.DST_COL
                gl.ONE_MINUS_CONSTANT_COLOR, gl.CONSTANT_ALPHA, gl.ONE_MINUS_CONSTANT_ALPHA, gl.SRC_ALPHA_SATURATE];
 // The 30 blend functions: each factor as the source's, then as the destination's.
 function blendFunction(i) { if (i < 15) gl.blendFunc(FACTORS[i], gl.ZERO); else gl.blendFunc(gl.ONE, FACTORS[i - 15]); }
+// Each of the 16 colour masks, and in each every blend function, blending: 480 builds of a program
+// for a driver that makes each untried, each drawn by `draw()`.
+function inEveryBlendState(draw) {
+  gl.enable(gl.BLEND);
+  for (var m = 0; m < 16; m++) {
+    gl.colorMask(!!(m & 1), !!(m & 2), !!(m & 4), !!(m & 8));
+    for (var i = 0; i < 30; i++) { blendFunction(i); draw(); }
+  }
+  gl.colorMask(true, true, true, true);
+  gl.disable(gl.BLEND);
+}
 )JS";
 
 inline std::string ProgramScript(const std::string& vertex, const std::string& fragment, const std::string& frame) {
@@ -118,41 +129,50 @@ class ShaderVariants : public IsolationTest {
   }
 };
 
-TEST_P(ShaderVariants, ThirtyBlendFunctionsEndEachFrameWithinTheBudget) {
-  // Built in the first frame, then drawn in each of the 30 blend functions in each frame: a build
-  // of a few hundred milliseconds for each.
+// Built in the first frame, then drawn in each blend state in each frame: a build of about a tenth
+// of a second for each, so a driver left to build them all holds a frame for forty seconds here,
+// twenty times the bound.
+TEST_P(ShaderVariants, EveryBlendFunctionInEveryColourMaskEndsEachFrameWithinTheBudget) {
   const int item = CreateItem({{"script.js", ProgramScript(kPlainVertex, HeavyFragment(250), R"JS(
     ITEM.use();
     if (first) { ITEM.draw(); return; }
-    gl.enable(gl.BLEND);
-    for (var i = 0; i < 30; i++) { blendFunction(i); ITEM.draw(); }
-    gl.disable(gl.BLEND);)JS")}});
+    inEveryBlendState(function () { ITEM.draw(); });)JS")}});
   EachFrameWithinTheBudget(item, std::chrono::milliseconds(1000), 4);
   vkDestroyItem(item);
 }
 
-TEST_P(ShaderVariants, ThirtyBlendFunctionsOfRenderScreenQuadEndEachFrameWithinTheBudget) {
+TEST_P(ShaderVariants, EveryBlendFunctionInEveryColourMaskOfRenderScreenQuadEndsEachFrameWithinTheBudget) {
   const int item = CreateItem({{"script.js", "var VS = '', FS = '', TEXT = " + ScriptString(HeavyScreenQuad()) + ";\n" +
                                                  kProgramItem + R"JS(
 ({ RenderNonFace: function () {
-  gl.enable(gl.BLEND);
-  for (var i = 0; i < 30; i++) {
-    blendFunction(i);
-    Vantelisk.RenderScreenQuad(TEXT, {tex_in: Vantelisk.m_texid_raw_input}, {});
-  }
-  gl.disable(gl.BLEND);
+  inEveryBlendState(function () { Vantelisk.RenderScreenQuad(TEXT, {tex_in: Vantelisk.m_texid_raw_input}, {}); });
 } }))JS"}});
   EachFrameWithinTheBudget(item, std::chrono::milliseconds(1000), 4);
   vkDestroyItem(item);
 }
 
 TEST_P(ShaderVariants, AHeavyVertexStageFedFromABufferEndsEachFrameWithinTheBudget) {
-  // Its link's trial draws q as a constant; every draw of the item's reads it from a buffer.
+  // Its link's trial draws q as a constant; every draw of the item's reads it from a buffer, in 160
+  // formats: a driver left to build each untried holds a frame for a minute and more here, twenty
+  // times the bound.
   const int item = CreateItem({{"script.js", ProgramScript(HeavyVertex(1000), kPlainFragment, R"JS(
     ITEM.use();
+    if (!ITEM.q) {
+      ITEM.q = gl.createBuffer();
+      gl.bindBuffer(gl.ARRAY_BUFFER, ITEM.q);
+      gl.bufferData(gl.ARRAY_BUFFER, new Float32Array(64), gl.STATIC_DRAW);
+    }
+    gl.bindBuffer(gl.ARRAY_BUFFER, ITEM.q);
     gl.enableVertexAttribArray(1);
-    gl.vertexAttribPointer(1, 2, gl.FLOAT, false, 0, 0);
-    ITEM.draw();
+    [gl.FLOAT, gl.BYTE, gl.UNSIGNED_BYTE, gl.SHORT, gl.UNSIGNED_SHORT].forEach(function (type) {
+      for (var size = 1; size <= 4; size++)
+        [false, true].forEach(function (normalized) {
+          [0, 8, 16, 32].forEach(function (stride) {
+            gl.vertexAttribPointer(1, size, type, normalized, stride, 0);
+            ITEM.draw();
+          });
+        });
+    });
     gl.disableVertexAttribArray(1);)JS")}});
   EachFrameWithinTheBudget(item, kDefaultScriptTimeBudget, 2);
   vkDestroyItem(item);

@@ -195,10 +195,13 @@ TEST_F(SettingsTest, EverySettingHasItsEffect) {
 
 // The host's item budget: from the next call on an item's script is stopped past it, as past the
 // default; 0 puts the default back, and a number below 0 is refused in one line, nothing changed.
+// The budget in force before is one no call reaches, so a call that did not take the setting would
+// run far past ten times the bound.
 TEST_F(SettingsTest, TheItemTimeBudgetIsTheHostsToSet) {
   using std::chrono::milliseconds;
   const int item = Make("({ GetParam: function () { for (;;) {} } })");
   ASSERT_GT(item, 0);
+  const ScopedScriptBudget before(kRoomyBudget);
   constexpr milliseconds kBudget{50};
   ASSERT_EQ(vkSetItemTimeBudget(int(kBudget.count())), 1);
   EXPECT_EQ(ScriptTimeBudget(), kBudget);

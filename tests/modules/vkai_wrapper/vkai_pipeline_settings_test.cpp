@@ -92,8 +92,10 @@ TEST_F(PipelineTest, LockedSettingsWaitForTheRunAndDirectOnesDoNot) {
   Watchdog dog;
   LoadAll();
   pipe.SetUsePipeline(true);
-  // A run far longer than a direct setting takes on a free core.
+  // A run far longer than a direct setting takes on a free core: one that waited for it would take
+  // twenty times the bound.
   const std::chrono::milliseconds delay = 1000ms * kelo::test::kTreeFactor;
+  const std::chrono::milliseconds direct_bound = delay / 20;
   VKAITEST_SetProcessDelayUs(int(std::chrono::microseconds(delay).count()));
   VKAITEST_ClearTrace();
   auto in_run = [] {
@@ -105,9 +107,9 @@ TEST_F(PipelineTest, LockedSettingsWaitForTheRunAndDirectOnesDoNot) {
   Run(0, uint64_t(VKAITYPE_FACEPROCESSOR));
   in_run();
   const kelo::test::Stopwatch since_the_run_began;
-  EXPECT_TRUE(EndedWithin(TimeOf([&] { pipe.FaceProcessorSetDetectSmallFace(1); }), delay / 2));
-  EXPECT_TRUE(EndedWithin(TimeOf([&] { EXPECT_TRUE(pipe.FaceProcessorSetUseCaptureEyeLookCam(true)); }), delay / 2));
-  EXPECT_TRUE(EndedWithin(TimeOf([&] { pipe.SetModelToCPU(); }), delay / 2));
+  EXPECT_TRUE(EndedWithin(TimeOf([&] { pipe.FaceProcessorSetDetectSmallFace(1); }), direct_bound));
+  EXPECT_TRUE(EndedWithin(TimeOf([&] { EXPECT_TRUE(pipe.FaceProcessorSetUseCaptureEyeLookCam(true)); }), direct_bound));
+  EXPECT_TRUE(EndedWithin(TimeOf([&] { pipe.SetModelToCPU(); }), direct_bound));
   // The locked one ends with the run, a whole delay after the run began.
   pipe.FaceProcessorSetFov(33.0f);
   EXPECT_GT(since_the_run_began.Read().wall, delay / 2);

@@ -235,14 +235,15 @@ TEST_F(WrapperTest, AnAsyncFrameDoesNotWaitForASlowRun) {
   Watchdog dog(std::chrono::seconds(20));
   LoadAll();
   w.SetUseAsyncInference(true);
-  // A run far longer than the frame takes on a free core.
+  // A run far longer than the frame takes on a free core: a frame that waited for it would take
+  // twenty times the bound.
   const std::chrono::milliseconds run = std::chrono::seconds(1) * kTreeFactor;
   VKAITEST_SetProcessDelayUs(int(std::chrono::microseconds(run).count()));
   EXPECT_TRUE(EndedWithin(TimeOf([&] {
                             EXPECT_EQ(Infer(), nullptr);  // the first asynchronous frame has no result yet
                             EXPECT_TRUE(w.AIOnDemandIsModelLoaded(256));
                           }),
-                          run / 2));
+                          run / 20));
 }
 
 TEST_F(WrapperTest, SwitchingAsyncModeClearsTheFrameState) {
