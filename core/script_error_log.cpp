@@ -36,16 +36,6 @@ std::string ScriptName(const CRawItem& item) {
   return name;
 }
 
-// The item whose realm it is, by the realm's own record (an item being made is in no table yet).
-const CRawItem* ItemOfRealm(uint32_t realm) {
-  const ScriptHeapState* heap = HeapStateOf(g_context.m_jscontext.get());
-  if (!heap || realm == 0) return nullptr;
-  for (const auto& [thread, own] : heap->realms()) {
-    if (own->id() == realm) return static_cast<const CRawItem*>(own->owner());
-  }
-  return nullptr;
-}
-
 void ReportBudgetRunOut(uint32_t realm) {
   const CRawItem* item = ItemOfRealm(realm);
   // An item whose script object is not made yet is refused with a line of its own.
@@ -57,6 +47,16 @@ void ReportBudgetRunOut(uint32_t realm) {
 [[maybe_unused]] const bool kReporterSet = (SetBudgetRunOutReporter(ReportBudgetRunOut), true);
 
 }  // namespace
+
+// The item whose realm it is, by the realm's own record (an item being made is in no table yet).
+const CRawItem* ItemOfRealm(uint32_t realm) {
+  const ScriptHeapState* heap = HeapStateOf(g_context.m_jscontext.get());
+  if (!heap || realm == 0) return nullptr;
+  for (const auto& [thread, own] : heap->realms()) {
+    if (own->id() == realm) return static_cast<const CRawItem*>(own->owner());
+  }
+  return nullptr;
+}
 
 std::string BudgetStopText() { return fmt::format("stopped, its {}{}", ScriptTimeBudget().count(), kBudgetStopEnd); }
 

@@ -79,6 +79,12 @@ struct StopCase {
 };
 
 std::vector<StopCase> StopCases();
+
+// The face photograph's top-left 512 x 288 at w x h (a half is 256 x 144), nearest; empty when the
+// photograph is missing.
+std::vector<uint8_t> Photo(int w, int h);
+// The host's stand-in faces: the astronaut's, on a frame of w x h.
+void LoadFaceScenario(int w, int h);
 std::string StopCaseName(const ::testing::TestParamInfo<StopCase>& info);
 inline void PrintTo(const StopCase& c, std::ostream* os) { *os << c.example.name; }
 
