@@ -41,6 +41,8 @@ void ReportBudgetRunOut(uint32_t realm) {
   // An item whose script object is not made yet is refused with a line of its own.
   if (item && !g_context.ScriptOf(item)) return;
   const std::string who = item ? ItemLabel(item) : realm == 0 ? "the library" : "an item that is gone";
+  // Said whatever the work it stopped in holds back.
+  const UnheldLines said;
   KLOGE(LOG_MODULE_JS, "{}: {}", who, BudgetStopText());
 }
 

@@ -64,6 +64,10 @@ std::string HeldLines::TakeFirst() {
 
 void HeldLines::Drop() { lines_.clear(); }
 
+UnheldLines::UnheldLines() : held_(t_held) { t_held = nullptr; }
+
+UnheldLines::~UnheldLines() { t_held = held_; }
+
 bool HeldLines::Hold(spdlog::level::level_enum level, std::string_view message) {
   if (level < spdlog::level::warn) return false;
   lines_.push_back({level, std::string(message)});

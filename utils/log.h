@@ -115,8 +115,22 @@ class HeldLines {
     spdlog::level::level_enum level;
     std::string text;
   };
+  friend class UnheldLines;
   HeldLines* outer_;
   std::vector<Line> lines_;
+};
+
+// While one lives, this thread's lines are logged as they come, held or not: lines that must be
+// said whatever the work around them says (a stop's).
+class UnheldLines {
+ public:
+  UnheldLines();
+  ~UnheldLines();
+  UnheldLines(const UnheldLines&) = delete;
+  UnheldLines& operator=(const UnheldLines&) = delete;
+
+ private:
+  HeldLines* held_;
 };
 
 // Hands one entry to the logger: its line ends dropped (an entry is one line), and a warning or

@@ -40,23 +40,23 @@ namespace kelo::test {
 namespace {
 
 constexpr int kW = 256, kH = 144;
-constexpr int kFlags = 0x1F0;
 
-enum class Route { kItem, kFull, kBundle };
 constexpr Route kRoutes[] = {Route::kItem, Route::kFull, Route::kBundle};
-const char* RouteName(Route r) { return r == Route::kItem ? "item" : r == Route::kFull ? "full" : "bundle"; }
 
 // An example by its package, or a test item by its script.
 struct Member {
   const char* name;
   std::string script;  // empty: the example of that name
+  // Its frames follow the machine's clock (the crate falls by the time between frames): no run
+  // repeats another's, so only the lines of a stop beside it are looked at.
+  bool clocked = false;
 };
 
 const std::vector<Member>& Members() {
   static const std::vector<Member>& members = *new std::vector<Member>{
       {"beauty", ""},          {"makeup", ""},        {"face_edit", ""},
       {"invert", ""},          {"color_filter", ""},  {"animated_tint", ""},
-      {"physics_drop", ""},    {"sprite_scene", ""},  {"chain_parts", kChainParts},
+      {"physics_drop", "", true},    {"sprite_scene", ""},  {"chain_parts", kChainParts},
       {"inserts_then_works", WorkingFilter("inserts_then_works", false)},
       {"works_then_inserts", WorkingFilter("works_then_inserts", true)},
   };
@@ -72,7 +72,7 @@ const std::vector<Member>& FailingMembers() {
   return members;
 }
 
-constexpr size_t kExampleCount = 8;  // the first members are the examples
+constexpr size_t kChainPartsMember = 8;  // the examples before it
 
 // One case: a member stopped (or failing) beside another, in an order, on a path.
 struct PairCase {
@@ -90,8 +90,10 @@ std::vector<PairCase> Cases() {
       for (size_t s = 0; s < Members().size(); ++s)
         for (size_t o = 0; o < Members().size(); ++o)
           if (s != o) cases.push_back({s, o, false, first, route});
+      // The bundle path draws the chain only where an item's pass does (the test item's).
       for (size_t f = 0; f < FailingMembers().size(); ++f)
-        for (size_t o = 0; o < kExampleCount; ++o) cases.push_back({f, o, true, first, route});
+        for (size_t o = route == Route::kBundle ? kChainPartsMember : 0; o <= kChainPartsMember; ++o)
+          cases.push_back({f, o, true, first, route});
     }
   return cases;
 }
@@ -109,6 +111,20 @@ constexpr size_t kStagesACase = 2;
 constexpr std::chrono::microseconds kShortestAimedStage{300};
 
 uint64_t FrozenClock() { return 1'000'000; }
+
+::testing::AssertionResult Near(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  const int d = MaxDifference(a, b);
+  if (d <= 1) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "they differ by up to " << d;
+}
+
+::testing::AssertionResult NearOneOf(const std::vector<uint8_t>& a, const std::vector<std::vector<uint8_t>>& some) {
+  int nearest = 256;
+  for (const auto& b : some) nearest = std::min(nearest, MaxDifference(a, b));
+  if (nearest <= 1) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "it differs from each by up to " << nearest;
+}
+
 
 struct Shard {
   GLVariant variant;
@@ -132,11 +148,7 @@ class PairSweep : public GLTestBase, public ::testing::WithParamInterface<Shard>
   }
   void TearDown() override {
     testing::PlanStageStop(0, 0);
-    SetScriptTimeBudget(kDefaultScriptTimeBudget);
-    vkSetFrameClock(nullptr);
-    vkDestroyAllItems();
-    DropStandInFaces();
-    ReleaseLibraryGL();
+    EndFaceFrames();
     GLTestBase::TearDown();
   }
 
@@ -145,25 +157,7 @@ class PairSweep : public GLTestBase, public ::testing::WithParamInterface<Shard>
   }
 
   std::vector<uint8_t> Frame(Route route, const std::vector<int>& items) {
-    std::vector<uint8_t> out(input_.size(), 0), in = input_;
-    std::vector<int> list = items;
-    const int n = int(list.size());
-    const int id = ++frame_id_;
-    switch (route) {
-      case Route::kItem:
-        vkRenderItemsEx2(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH, id,
-                         list.data(), n, kFlags, nullptr);
-        break;
-      case Route::kFull:
-        vkRender(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH, id, list.data(), n,
-                 kFlags, nullptr);
-        break;
-      case Route::kBundle:
-        vkRenderBundles(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH, id,
-                        list.data(), n);
-        break;
-    }
-    return out;
+    return RenderOn(route, items, input_, kW, kH, ++frame_id_);
   }
 
   // A fresh run as in a fresh process: every build tried anew. The stopped member's stages are
@@ -213,6 +207,20 @@ class PairSweep : public GLTestBase, public ::testing::WithParamInterface<Shard>
   }
 
   void StoppedCase(const PairCase& c, size_t number);
+  // The other member's first frame alone on the case's path, the same in every run.
+  const std::vector<uint8_t>& Alone(const PairCase& c) {
+    const std::pair<size_t, Route> key{c.other, c.route};
+    auto found = alone_.find(key);
+    if (found != alone_.end()) return found->second;
+    PairCase alone = c;
+    alone.failing = false;
+    const Run once = RunPair(alone, false, 0, {}, 1), again = RunPair(alone, false, 0, {}, 1);
+    if (!Members()[c.other].clocked) {
+      EXPECT_TRUE(Near(once.frames[0], again.frames[0])) << "the other's frame alone is not the same twice";
+    }
+    return alone_.emplace(key, once.frames[0]).first->second;
+  }
+  std::map<std::pair<size_t, Route>, std::vector<uint8_t>> alone_;
   void FailingCase(const PairCase& c);
 
   std::vector<uint8_t> input_;
@@ -220,27 +228,12 @@ class PairSweep : public GLTestBase, public ::testing::WithParamInterface<Shard>
   int frame_id_ = 0;
 };
 
-::testing::AssertionResult Near(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-  const int d = MaxDifference(a, b);
-  if (d <= 1) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "they differ by up to " << d;
-}
-
-::testing::AssertionResult NearOneOf(const std::vector<uint8_t>& a, const std::vector<std::vector<uint8_t>>& some) {
-  int nearest = 256;
-  for (const auto& b : some) nearest = std::min(nearest, MaxDifference(a, b));
-  if (nearest <= 1) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "it differs from each by up to " << nearest;
-}
-
 void PairSweep::StoppedCase(const PairCase& c, size_t number) {
   // What the host draws without the stop: the pair unstopped (its stages and their times), the
   // other member alone, and the pair stopped as its first stage begins.
   const Run unstopped = RunPair(c, true, 0, {}, 3);
-  const Run alone = RunPair(c, false, 0, {}, 1);
-  const Run alone_again = RunPair(c, false, 0, {}, 1);
-  // A member whose frames follow the machine (the crate's fall) draws no frame twice alike.
-  const bool steady = Near(alone.frames[0], alone_again.frames[0]);
+  const bool steady = !Members()[c.stopped].clocked && !Members()[c.other].clocked;
+  const std::vector<uint8_t>& other_alone = Alone(c);
   std::map<uint64_t, std::vector<uint8_t>> stopped_at;
   auto stopped_at_stage = [&](uint64_t k) -> const std::vector<uint8_t>& {
     auto found = stopped_at.find(k);
@@ -248,7 +241,7 @@ void PairSweep::StoppedCase(const PairCase& c, size_t number) {
     return found->second;
   };
   if (steady) {
-    EXPECT_TRUE(Near(stopped_at_stage(1), alone.frames[0])) << "stopped as its first stage begins: not the other's alone";
+    EXPECT_TRUE(Near(stopped_at_stage(1), other_alone)) << "stopped as its first stage begins: not the other's alone";
   }
   // The stages to aim at: those long enough, a few a case, turned by the case's number.
   std::vector<uint64_t> aimed;

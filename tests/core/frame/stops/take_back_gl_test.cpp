@@ -31,34 +31,9 @@ namespace kelo::test {
 namespace {
 
 constexpr int kW = 64, kH = 36;
-constexpr int kFlags = 0x1F0;
 
-// The paths a frame can take: the item path, the full path and the bundle path.
-enum class Route { kItem, kFull, kBundle };
-
-const char* RouteName(Route r) { return r == Route::kItem ? "item" : r == Route::kFull ? "full" : "bundle"; }
-
-std::vector<uint8_t> RenderOn(Route route, const std::vector<int>& items, const std::vector<uint8_t>& input,
-                              int frame_id) {
-  std::vector<uint8_t> out(input.size(), 0), in = input;
-  std::vector<int> list = items;
-  const int n = int(list.size());
-  switch (route) {
-    case Route::kItem:
-      vkRenderItemsEx2(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH, frame_id,
-                       list.data(), n, kFlags, nullptr);
-      break;
-    case Route::kFull:
-      vkRender(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH, frame_id,
-               list.data(), n, kFlags, nullptr);
-      break;
-    case Route::kBundle:
-      vkRenderBundles(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kW, kH, frame_id,
-                      list.data(), n);
-      break;
-  }
-  return out;
-}
+const auto kBothContexts = ::testing::Values(GLVariant::Compat33, GLVariant::Core33);
+std::string ContextName(const ::testing::TestParamInfo<GLVariant>& info) { return VariantName(info.param); }
 
 class TakeBack : public GLTestBase, public ::testing::WithParamInterface<GLVariant> {
  protected:
@@ -74,7 +49,7 @@ class TakeBack : public GLTestBase, public ::testing::WithParamInterface<GLVaria
     GLTestBase::TearDown();
   }
   std::vector<uint8_t> Frame(Route route, const std::vector<int>& items) {
-    return RenderOn(route, items, input_, ++frame_id_);
+    return RenderOn(route, items, input_, kW, kH, ++frame_id_);
   }
   std::vector<uint8_t> input_;
   int frame_id_ = 0;
@@ -130,14 +105,8 @@ TEST_P(FailingParts, APartThatDoesNotBuildIsTakenOutAloneWithOneLineNamingItsIte
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Contexts, FailingParts, ::testing::Values(GLVariant::Compat33, GLVariant::Core33),
-                         [](const auto& info) { return std::string(VariantName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Contexts, FailingParts, kBothContexts, ContextName);
 
-}  // namespace
-}  // namespace kelo::test
-
-namespace kelo::test {
-namespace {
 
 // Every type of filter: in the pass of mask 1 (type 1) or of mask 14 (the others, none among them).
 constexpr int kFilterTypes[] = {1, 2, 4, 8, 0};
@@ -155,6 +124,8 @@ TEST_P(StoppedFilter, AVideoFilterStoppedAfterItDrewLeavesTheChainWithoutIt) {
         const int half = CreateItem({{"script.js", HalfTone(type)}});
         const int stopped = CreateItem({{"script.js", drew ? GreenThenStopped(type) : StoppedBeforeDrawing(type)}});
         ASSERT_GT(invert * half * stopped, 0);
+        // Its first call, whole: what it draws with is built.
+        Frame(route, {stopped});
         const std::vector<std::vector<int>> chains = {
             {invert, stopped, half}, {stopped, invert}, {half, stopped}, {invert, half, stopped}};
         for (const std::vector<int>& chain : chains) {
@@ -166,8 +137,8 @@ TEST_P(StoppedFilter, AVideoFilterStoppedAfterItDrewLeavesTheChainWithoutIt) {
                        std::to_string(chain.size()));
           const std::vector<uint8_t> expected = Frame(route, without);
           LogCapture log(3);
-          // Its budget a few milliseconds, the others' the default: its loop ends there.
-          PlanBudgetShortfall(1, ItemRealmId(g_context.ItemAt(stopped).get()), std::chrono::milliseconds(5));
+          // Its budget 50 ms, the others' the default: its loop ends there.
+          PlanBudgetShortfall(1, ItemRealmId(g_context.ItemAt(stopped).get()), std::chrono::milliseconds(50));
           const std::vector<uint8_t> out = Frame(route, chain);
           PlanBudgetStop(0, 0);
           EXPECT_LE(MaxDifference(out, expected), 1) << Rgba(out) << " where " << Rgba(expected) << " is\n"
@@ -191,14 +162,8 @@ TEST_P(StoppedFilter, AVideoFilterStoppedAfterItDrewLeavesTheChainWithoutIt) {
   EXPECT_EQ(stopped_frames, 2u * (12u + 12u + 8u)) << "frames with a stop";
 }
 
-INSTANTIATE_TEST_SUITE_P(Contexts, StoppedFilter, ::testing::Values(GLVariant::Compat33, GLVariant::Core33),
-                         [](const auto& info) { return std::string(VariantName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Contexts, StoppedFilter, kBothContexts, ContextName);
 
-}  // namespace
-}  // namespace kelo::test
-
-namespace kelo::test {
-namespace {
 
 constexpr int kFaceW = 256, kFaceH = 144;
 
@@ -214,18 +179,11 @@ class FacePair : public GLTestBase, public ::testing::WithParamInterface<GLVaria
     SetScriptTimeBudget(kRoomyBudget);
   }
   void TearDown() override {
-    SetScriptTimeBudget(kDefaultScriptTimeBudget);
-    vkDestroyAllItems();
-    DropStandInFaces();
-    ReleaseLibraryGL();
+    EndFaceFrames();
     GLTestBase::TearDown();
   }
   std::vector<uint8_t> Frame(const std::vector<int>& items) {
-    std::vector<uint8_t> out(input_.size(), 0), in = input_;
-    std::vector<int> list = items;
-    vkRenderItemsEx2(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), kFaceW, kFaceH,
-                     ++frame_id_, list.data(), int(list.size()), kFlags, nullptr);
-    return out;
+    return RenderOn(Route::kItem, items, input_, kFaceW, kFaceH, ++frame_id_);
   }
   std::vector<uint8_t> input_;
   int frame_id_ = 0;
@@ -273,8 +231,7 @@ TEST_P(MakeupStopped, TheBeautysLookStaysInTheFrameOfTheMakeupsStop) {
   EXPECT_GT(stops, 0u) << "the makeup was never stopped";
 }
 
-INSTANTIATE_TEST_SUITE_P(Contexts, MakeupStopped, ::testing::Values(GLVariant::Compat33, GLVariant::Core33),
-                         [](const auto& info) { return std::string(VariantName(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Contexts, MakeupStopped, kBothContexts, ContextName);
 
 }  // namespace
 }  // namespace kelo::test

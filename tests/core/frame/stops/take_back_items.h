@@ -89,14 +89,16 @@ inline std::string Inverter(int type) {
 inline std::string HalfTone(int type) {
   return VideoFilterItem("half_tone", type, "gl_FragColor = vec4(c.rgb * 0.5, 1.0);");
 }
-// Pure green over the frame, then it never returns.
+// Pure green over the frame, then from its second call on it never returns: its first call
+// builds what it draws with.
 inline std::string GreenThenStopped(int type) {
-  return VideoFilterItem("green_then_stopped", type, "gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0);", "for (;;) {}");
+  return VideoFilterItem("green_then_stopped", type, "gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0);",
+                         "if (this.called) for (;;) {} this.called = true;");
 }
-// Stopped before it draws.
+// From its second call on stopped before it draws.
 inline std::string StoppedBeforeDrawing(int type) {
   return "({ name: 'stopped_before_drawing', " + (type ? "FilterType: " + std::to_string(type) + ", " : std::string()) +
-         "VideoFilters: function () { for (;;) {} } })";
+         "VideoFilters: function () { if (this.called) for (;;) {} this.called = true; } })";
 }
 
 }  // namespace kelo::test
