@@ -15,7 +15,7 @@
 #include "core/kelo_context.h"
 #include "modules/webgl/drawn_for_items.h"
 #include "modules/webgl/item_gl_ledger.h"
-#include "modules/webgl/kept_frame_pixels.h"
+#include "modules/webgl/stopped_callback_gl.h"
 #include "modules/webgl/webgl_reach.h"
 #include "script/engine_access.h"
 #include "script/engine_native_refusals.h"
@@ -174,7 +174,9 @@ bool LetCall(GLCallKind kind, const gl_gate::Written& written) {
     return false;
   }
   // A draw names the framebuffer it writes: the bound one, or the one a named clear or blit names.
-  // A frame target's pixels are kept before it is drawn over, for a stop to put back.
+  // The state, and a frame target's pixels before it is drawn over, are kept for a stop to put
+  // back.
+  if (kind == GLCallKind::kState) KeepBeforeStateChange();
   if (kind != GLCallKind::kDraw) return true;
   const uint32_t framebuffer = written.Object().name;
   if (!MayDrawInto(code.thread, framebuffer)) return false;

@@ -9,7 +9,7 @@
 #include "modules/global/passes/face_chain_targets.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/global/passes/render_pass_support.h"
-#include "modules/webgl/kept_frame_pixels.h"
+#include "modules/webgl/stopped_callback_gl.h"
 #include "script/item_script.h"
 #include "script/script_budget.h"
 #include "script/script_realm.h"
@@ -71,7 +71,7 @@ StoppedPartUndone::StoppedPartUndone(uint32_t realm) : realm_(realm) {
   found.external = ScriptGetInt(vantelisk, kExternal);
   found.rgba = ScriptGetInt(vantelisk, kRgba);
   OpenChainPart(realm_);
-  webgl::OpenKeptPixels();
+  webgl::OpenCallbackGL();
   stage_ = StageBegins(realm_);
 }
 
@@ -81,7 +81,7 @@ StoppedPartUndone::~StoppedPartUndone() {
   if (!found_) return;
   const bool stopped = RealmBudgetSpent(realm_);
   StageEnds(realm_, stage_);
-  webgl::CloseKeptPixels(stopped);
+  webgl::CloseCallbackGL(stopped);
   CloseChainPart(stopped);
   if (!stopped) return;
   const DukValue vantelisk = VanteliskObject();

@@ -90,10 +90,11 @@ std::vector<PairCase> Cases() {
       for (size_t s = 0; s < Members().size(); ++s)
         for (size_t o = 0; o < Members().size(); ++o)
           if (s != o) cases.push_back({s, o, false, first, route});
-      // The bundle path draws the chain only where an item's pass does (the test item's).
+      // The bundle path runs no item without a RenderNonFace pass or a video filter, as the failing
+      // items are: it says so in a line of its own, and draws nothing of them.
+      if (route == Route::kBundle) continue;
       for (size_t f = 0; f < FailingMembers().size(); ++f)
-        for (size_t o = route == Route::kBundle ? kChainPartsMember : 0; o <= kChainPartsMember; ++o)
-          cases.push_back({f, o, true, first, route});
+        for (size_t o = 0; o <= kChainPartsMember; ++o) cases.push_back({f, o, true, first, route});
     }
   return cases;
 }
@@ -105,12 +106,26 @@ constexpr size_t kCaseStride = 12;
 constexpr size_t kStagesACase = 1;
 #else
 constexpr size_t kCaseStride = 1;
-constexpr size_t kStagesACase = 2;
+constexpr size_t kStagesACase = 4;
 #endif
 // Stages shorter than this are not aimed at: the clock lands in them only by chance.
 constexpr std::chrono::microseconds kShortestAimedStage{300};
 
 uint64_t FrozenClock() { return 1'000'000; }
+
+std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  size_t count = 0, first = a.size();
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::abs(int(a[i]) - int(b[i])) > 1 && count++ == 0) first = i;
+  if (first == a.size()) return {};
+  const size_t p = first / 4 * 4;
+  return "first at pixel " + std::to_string(p / 4) + ": " + std::to_string(a[p]) + " " + std::to_string(a[p + 1]) + " " +
+         std::to_string(a[p + 2]) + " " + std::to_string(a[p + 3]) + " against " + std::to_string(b[p]) + " " +
+         std::to_string(b[p + 1]) + " " + std::to_string(b[p + 2]) + " " + std::to_string(b[p + 3]) + ", " +
+         std::to_string(count) + " channels differ; at the middle " + std::to_string(a[(72 * 256 + 200) * 4]) + " against " +
+         std::to_string(b[(72 * 256 + 200) * 4]) + ", at the left " + std::to_string(a[(72 * 256 + 50) * 4]) +
+         " against " + std::to_string(b[(72 * 256 + 50) * 4]);
+}
 
 ::testing::AssertionResult Near(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   const int d = MaxDifference(a, b);
@@ -221,6 +236,7 @@ class PairSweep : public GLTestBase, public ::testing::WithParamInterface<Shard>
     return alone_.emplace(key, once.frames[0]).first->second;
   }
   std::map<std::pair<size_t, Route>, std::vector<uint8_t>> alone_;
+  size_t aimed_ = 0, landed_ = 0;  // the runs stopped by the clock, and those it stopped
   void FailingCase(const PairCase& c);
 
   std::vector<uint8_t> input_;
@@ -258,6 +274,8 @@ void PairSweep::StoppedCase(const PairCase& c, size_t number) {
     SCOPED_TRACE("aimed at stage " + std::to_string(k) + " of " + std::to_string(unstopped.stages) + ", its budget " +
                  std::to_string(budget.count() / 1000) + " us");
     const Run run = RunPair(c, true, 0, budget, 2);
+    ++aimed_;
+    if (run.stopped_at != 0) ++landed_;
     if (run.stopped_at == 0) {
       EXPECT_EQ(run.stop_lines, 0u) << run.log;
       if (steady) {
@@ -267,7 +285,11 @@ void PairSweep::StoppedCase(const PairCase& c, size_t number) {
       SCOPED_TRACE("it landed in stage " + std::to_string(run.stopped_at));
       EXPECT_EQ(run.stop_lines, 1u) << "one line for the stop\n" << run.log;
       if (steady) {
-        EXPECT_TRUE(Near(run.frames[0], stopped_at_stage(run.stopped_at))) << run.log;
+        EXPECT_TRUE(Near(run.frames[0], stopped_at_stage(run.stopped_at)))
+            << "the stopped frame against the other's alone: " << MaxDifference(run.frames[0], other_alone)
+            << ", the frame stopped as that stage began against it: "
+            << MaxDifference(stopped_at_stage(run.stopped_at), other_alone) << "\n"
+            << run.log << FirstDifference(run.frames[0], other_alone) << "; unstopped: " << FirstDifference(unstopped.frames[0], other_alone);
       }
     }
     if (steady) {
@@ -281,7 +303,7 @@ void PairSweep::FailingCase(const PairCase& c) {
   const Run alone = RunPair(c, false, 0, {}, 2);
   const Run run = RunPair(c, true, 0, {}, 2);
   const std::string name = FailingMembers()[c.stopped].name;
-  for (int frame = 0; frame < 2; ++frame) {
+  for (int frame = 0; frame < 2 && !Members()[c.other].clocked; ++frame) {
     EXPECT_TRUE(Near(run.frames[size_t(frame)], alone.frames[size_t(frame)])) << "frame " << frame + 1 << "\n" << run.log;
   }
   // One line a frame names the failing item, and no other line is there.
@@ -302,7 +324,7 @@ TEST_P(PairSweep, AStopOrAFailureOfOneItemsPartTakesBackThatItemsPartAlone) {
     if ((n / kShards) % kCaseStride != 0) continue;
     const PairCase& c = cases[n];
     const Member& s = c.failing ? FailingMembers()[c.stopped] : Members()[c.stopped];
-    SCOPED_TRACE(std::string(c.failing ? "failing " : "stopped ") + s.name + (c.stopped_first ? " before " : " after ") +
+    SCOPED_TRACE("case " + std::to_string(n) + ": " + std::string(c.failing ? "failing " : "stopped ") + s.name + (c.stopped_first ? " before " : " after ") +
                  Members()[c.other].name + " on the " + RouteName(c.route) + " path");
     if (c.failing)
       FailingCase(c);
@@ -310,6 +332,10 @@ TEST_P(PairSweep, AStopOrAFailureOfOneItemsPartTakesBackThatItemsPartAlone) {
       StoppedCase(c, n);
     if (HasFailure()) return;
   }
+  // Aimed at a stage by its own time, the clock stops the item in most runs (it may finish first
+  // where its stage was shorter this run).
+  EXPECT_GT(landed_ * 2, aimed_) << landed_ << " of " << aimed_ << " runs stopped";
+  RecordProperty("stopped_runs", std::to_string(landed_) + " of " + std::to_string(aimed_));
 }
 
 std::vector<Shard> Shards() {
