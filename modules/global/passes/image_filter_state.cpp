@@ -416,8 +416,6 @@ size_t ChainPartUniformsOf(uint32_t realm) {
   return count;
 }
 
-bool ChainPartOpen() { return Book().open; }
-
 uint32_t OpenChainPartRealm() { return Book().open ? Book().open_realm : 0; }
 
 void ApplyColorFilterUniforms(GLTechnique& t) {

@@ -46,7 +46,6 @@ void RecycleText(std::string&& text);
 // open at a time.
 void OpenChainPart(uint32_t realm);
 void CloseChainPart(bool stopped);
-bool ChainPartOpen();
 uint32_t OpenChainPartRealm();
 
 // Every part an item of `realm` inserted into the chain goes, the other items' parts kept as they

@@ -38,11 +38,11 @@ std::chrono::nanoseconds TimeSpentBy(uint32_t realm) {
 }
 
 // A stage of the realm's work begins; its number, 0 when none is counted.
-uint64_t StageBegins(uint32_t realm) {
+uint64_t StageBegins(uint32_t realm, bool chain_draw) {
   StagePlan& plan = t_stages;
   if (plan.realm == 0 || realm != plan.realm) return 0;
   const uint64_t stage = ++plan.begun;
-  if (stage < std::size(plan.times)) plan.times[stage].begun = TimeSpentBy(realm);
+  if (stage < std::size(plan.times)) plan.times[stage] = {TimeSpentBy(realm), {}, chain_draw};
   if (stage == plan.stop_at) {
     const RealmBudgetScope scope(g_context.m_jscontext.get(), realm);
     RunOutForWantOfTime();
@@ -72,7 +72,7 @@ StoppedPartUndone::StoppedPartUndone(uint32_t realm) : realm_(realm) {
   found.rgba = ScriptGetInt(vantelisk, kRgba);
   OpenChainPart(realm_);
   webgl::OpenCallbackGL();
-  stage_ = StageBegins(realm_);
+  stage_ = StageBegins(realm_, false);
 }
 
 StoppedPartUndone::~StoppedPartUndone() {
@@ -101,7 +101,7 @@ ChainPayer::ChainPayer() {
   if (parts == 0) return;
   realm_ = ChainPartRealm(parts - 1);
   scope_.emplace(ctx, realm_);
-  stage_ = StageBegins(realm_);
+  stage_ = StageBegins(realm_, true);
 }
 
 ChainPayer::~ChainPayer() { StageEnds(realm_, stage_); }

@@ -62,6 +62,10 @@ class ChainPayer {
   ChainPayer(const ChainPayer&) = delete;
   ChainPayer& operator=(const ChainPayer&) = delete;
 
+  // Whether the payer's time ran out (its draw then counts for nothing: it is drawn again
+  // without the payer's parts).
+  bool Stopped() const { return realm_ != 0 && RealmBudgetSpent(realm_); }
+
  private:
   uint32_t realm_ = 0;
   uint64_t stage_ = 0;
@@ -93,7 +97,8 @@ void TakeOutFailingPart(const char* who, uint32_t realm, const std::string& why)
 uint32_t ChainItemRealm(size_t n);
 
 // Draws the chain with `draw` (true when drawn) so that each item's part of it is its own: parts of
-// an item whose time ran out in the draw are taken back and the chain drawn again without them;
+// an item whose time ran out in the draw (drawn or not) are taken back and the chain drawn again
+// without them;
 // where it does not build for another reason, each item's part is tried alone, the parts that do
 // not build so go, one line naming each such item, and it is drawn again; and where the parts that
 // build alone do not build together, the last ones go, one line each, until it builds. What the
@@ -103,11 +108,11 @@ bool DrawChainEachPartItsOwn(const char* who, Draw&& draw) {
   std::optional<HeldLines> held(std::in_place);
   {
     const ChainPayer payer;
-    if (draw()) return true;
+    if (draw() && !payer.Stopped()) return true;
   }
-  if (TakeBackStoppedParts()) {
+  while (TakeBackStoppedParts()) {
     const ChainPayer payer;
-    if (draw()) return true;
+    if (draw() && !payer.Stopped()) return true;
   }
   if (ChainItemRealm(0) == 0) return false;  // the library's own draw: its lines say why
   held->Drop();
@@ -157,6 +162,7 @@ uint64_t StagesBegun();
 uint64_t StageOfStop();
 struct StageTimes {
   std::chrono::nanoseconds begun, ended;
+  bool chain_draw;  // a draw of the chain it paid for, not a callback
 };
 StageTimes TimesOfStage(uint64_t stage);
 

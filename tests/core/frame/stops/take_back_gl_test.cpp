@@ -220,6 +220,7 @@ TEST_P(MakeupStopped, TheBeautysLookStaysInTheFrameOfTheMakeupsStop) {
       if (log.Count(kBudgetStopEnd) > 0) {
         ++stops;
         EXPECT_EQ(log.Count(kBudgetStopEnd), 1u) << log.text();
+        EXPECT_EQ(log.Count("\n"), 1u) << "one line\n" << log.text();
         EXPECT_LE(MaxDifference(out, beauty_alone), 1) << log.text();
       }
       vkDestroyItem(beauty);
