@@ -115,8 +115,6 @@ constexpr size_t kStagesACase = 4;
 // Stages shorter than this are not aimed at: the clock lands in them only by chance.
 constexpr std::chrono::microseconds kShortestAimedStage{300};
 
-uint64_t FrozenClock() { return 1'000'000; }
-
 std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   size_t count = 0, first = a.size();
   for (size_t i = 0; i < a.size(); ++i)
@@ -155,13 +153,8 @@ class PairSweep : public GLTestBase, public ::testing::WithParamInterface<Shard>
   PairSweep() : GLTestBase(GetParam().variant) {}
   void SetUp() override {
     GLTestBase::SetUp();
-    input_ = Photo(kW, kH);
-    ASSERT_FALSE(input_.empty()) << "the face photograph is missing: run 'bash scripts/photo.sh fetch'";
-    SetUpLibraryOnThisContext();
-    LoadFaceScenario(kW, kH);
+    StartFaceFrames(kW, kH, input_);
     if (HasFatalFailure()) return;
-    SetScriptTimeBudget(kRoomyBudget);
-    vkSetFrameClock(&FrozenClock);
     for (const Member& m : Members()) packages_[m.name] = Package(m);
     for (const Member& m : FailingMembers()) packages_[m.name] = Package(m);
   }

@@ -129,6 +129,16 @@ void LoadFaceScenario(int w, int h) {
   ASSERT_TRUE(LoadScenarioAsHost(mapped, error)) << error;
 }
 
+void StartFaceFrames(int w, int h, std::vector<uint8_t>& input) {
+  input = Photo(w, h);
+  ASSERT_FALSE(input.empty()) << "the face photograph is missing: run 'bash scripts/photo.sh fetch'";
+  SetUpLibraryOnThisContext();
+  LoadFaceScenario(w, h);
+  // Not about time: the stops are the sweeps', at points they pick, whatever the machine.
+  SetScriptTimeBudget(kRoomyBudget);
+  vkSetFrameClock(&FrozenClock);
+}
+
 void EndFaceFrames() {
   SetScriptTimeBudget(kDefaultScriptTimeBudget);
   vkSetFrameClock(nullptr);
@@ -204,14 +214,8 @@ StopSweep::StopSweep() : GLTestBase(GetParam().variant) {}
 
 void StopSweep::SetUp() {
   GLTestBase::SetUp();
-  input_ = Photo(kFrameW, kFrameH);
-  ASSERT_FALSE(input_.empty()) << "the face photograph is missing: run 'bash scripts/photo.sh fetch'";
-  SetUpLibraryOnThisContext();
-  LoadFaceScenario(kFrameW, kFrameH);
+  StartFaceFrames(kFrameW, kFrameH, input_);
   if (::testing::Test::HasFatalFailure()) return;
-  // Not about time: the stops are the sweep's, at points it picks, whatever the machine.
-  SetScriptTimeBudget(kRoomyBudget);
-  vkSetFrameClock(&FrozenClock);
   const StopCase& c = GetParam();
   package_ = c.example.script   ? PlainPackage({{"script.js", c.example.script}})
              : c.example.avatar ? MadeExamplePackage(c.example.name, "controller")

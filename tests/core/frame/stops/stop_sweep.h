@@ -85,6 +85,10 @@ std::vector<StopCase> StopCases();
 std::vector<uint8_t> Photo(int w, int h);
 // The host's stand-in faces: the astronaut's, on a frame of w x h.
 void LoadFaceScenario(int w, int h);
+// A face sweep's test begins: the photograph (w x h) as its input, the library set up on the
+// context with the stand-in faces, a budget no frame of it reaches and the full path's clock
+// frozen.
+void StartFaceFrames(int w, int h, std::vector<uint8_t>& input);
 // What a face sweep's test leaves: the default budget and clock, no items, no faces, no GL.
 void EndFaceFrames();
 

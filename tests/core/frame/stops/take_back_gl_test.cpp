@@ -172,11 +172,7 @@ class FacePair : public GLTestBase, public ::testing::WithParamInterface<GLVaria
   FacePair() : GLTestBase(GetParam()) {}
   void SetUp() override {
     GLTestBase::SetUp();
-    input_ = Photo(kFaceW, kFaceH);
-    ASSERT_FALSE(input_.empty()) << "the face photograph is missing: run 'bash scripts/photo.sh fetch'";
-    SetUpLibraryOnThisContext();
-    LoadFaceScenario(kFaceW, kFaceH);
-    SetScriptTimeBudget(kRoomyBudget);
+    StartFaceFrames(kFaceW, kFaceH, input_);
   }
   void TearDown() override {
     EndFaceFrames();
