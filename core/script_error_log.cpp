@@ -36,6 +36,20 @@ std::string ScriptName(const CRawItem& item) {
   return name;
 }
 
+void ReportBudgetRunOut(uint32_t realm) {
+  const CRawItem* item = ItemOfRealm(realm);
+  // An item whose script object is not made yet is refused with a line of its own.
+  if (item && !g_context.ScriptOf(item)) return;
+  const std::string who = item ? ItemLabel(item) : realm == 0 ? "the library" : "an item that is gone";
+  // Said whatever the work it stopped in holds back.
+  const UnheldLines said;
+  KLOGE(LOG_MODULE_JS, "{}: {}", who, BudgetStopText());
+}
+
+[[maybe_unused]] const bool kReporterSet = (SetBudgetRunOutReporter(ReportBudgetRunOut), true);
+
+}  // namespace
+
 // The item whose realm it is, by the realm's own record (an item being made is in no table yet).
 const CRawItem* ItemOfRealm(uint32_t realm) {
   const ScriptHeapState* heap = HeapStateOf(g_context.m_jscontext.get());
@@ -45,18 +59,6 @@ const CRawItem* ItemOfRealm(uint32_t realm) {
   }
   return nullptr;
 }
-
-void ReportBudgetRunOut(uint32_t realm) {
-  const CRawItem* item = ItemOfRealm(realm);
-  // An item whose script object is not made yet is refused with a line of its own.
-  if (item && !g_context.ScriptOf(item)) return;
-  const std::string who = item ? ItemLabel(item) : realm == 0 ? "the library" : "an item that is gone";
-  KLOGE(LOG_MODULE_JS, "{}: {}", who, BudgetStopText());
-}
-
-[[maybe_unused]] const bool kReporterSet = (SetBudgetRunOutReporter(ReportBudgetRunOut), true);
-
-}  // namespace
 
 std::string BudgetStopText() { return fmt::format("stopped, its {}{}", ScriptTimeBudget().count(), kBudgetStopEnd); }
 

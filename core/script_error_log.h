@@ -26,6 +26,9 @@ std::string BudgetStopText();
 // or an item without a realm.
 uint32_t ItemRealmId(const CRawItem* item);
 
+// The item whose realm it is (an item being made too); null for the library's and a gone item's.
+const CRawItem* ItemOfRealm(uint32_t realm);
+
 // Logs "<item>: <form><what>" at error level, "duk error:" being the usual form (a few callers
 // keep their own, such as "duk error "). Without an item the line is "<form><what>". Nothing for
 // an item whose budget is spent in the call: its one line says so.

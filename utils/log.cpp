@@ -43,9 +43,41 @@ bool NamesCall(std::string_view message, std::string_view name) {
 }
 }  // namespace
 
+namespace {
+thread_local HeldLines* t_held = nullptr;
+}  // namespace
+
+HeldLines::HeldLines() : outer_(t_held) { t_held = this; }
+
+HeldLines::~HeldLines() {
+  t_held = outer_;
+  spdlog::logger* logger = Log::Instance()->Raw();
+  for (const Line& line : lines_)
+    if (logger) LogText(logger, spdlog::source_loc{}, line.level, line.text);
+}
+
+std::string HeldLines::TakeFirst() {
+  std::string first = lines_.empty() ? std::string() : std::move(lines_.front().text);
+  lines_.clear();
+  return first;
+}
+
+void HeldLines::Drop() { lines_.clear(); }
+
+UnheldLines::UnheldLines() : held_(t_held) { t_held = nullptr; }
+
+UnheldLines::~UnheldLines() { t_held = held_; }
+
+bool HeldLines::Hold(spdlog::level::level_enum level, std::string_view message) {
+  if (level < spdlog::level::warn) return false;
+  lines_.push_back({level, std::string(message)});
+  return true;
+}
+
 void LogText(spdlog::logger* logger, const spdlog::source_loc& where, spdlog::level::level_enum level,
              std::string_view message) {
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.remove_suffix(1);
+  if (t_held && t_held->Hold(level, message)) return;
   const char* call = HostCallName::Current();
   if (!call || level < spdlog::level::warn || NamesCall(message, call)) {
     logger->log(where, level, fmt::string_view(message.data(), message.size()));

@@ -94,6 +94,45 @@ class HostCallName {
   const char* outer_;
 };
 
+// While one lives, this thread's warnings and errors are held in it rather than logged (the
+// innermost one holds them), so that work whose failure is said by one line of its caller's (a
+// part of the filter chain tried alone) says nothing of its own; what it held is logged when it
+// ends, unless taken.
+class HeldLines {
+ public:
+  HeldLines();
+  ~HeldLines();
+  HeldLines(const HeldLines&) = delete;
+  HeldLines& operator=(const HeldLines&) = delete;
+
+  // The first held line, and nothing held any more.
+  std::string TakeFirst();
+  void Drop();
+  bool Hold(spdlog::level::level_enum level, std::string_view message);
+
+ private:
+  struct Line {
+    spdlog::level::level_enum level;
+    std::string text;
+  };
+  friend class UnheldLines;
+  HeldLines* outer_;
+  std::vector<Line> lines_;
+};
+
+// While one lives, this thread's lines are logged as they come, held or not: lines that must be
+// said whatever the work around them says (a stop's).
+class UnheldLines {
+ public:
+  UnheldLines();
+  ~UnheldLines();
+  UnheldLines(const UnheldLines&) = delete;
+  UnheldLines& operator=(const UnheldLines&) = delete;
+
+ private:
+  HeldLines* held_;
+};
+
 // Hands one entry to the logger: its line ends dropped (an entry is one line), and a warning or
 // error inside an exported call named by it (HostCallName).
 void LogText(spdlog::logger* logger, const spdlog::source_loc& where, spdlog::level::level_enum level,

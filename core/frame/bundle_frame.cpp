@@ -39,6 +39,8 @@ void ReportIdleBundleItems(const ItemFrame& f) {
     CRawItem* item = entry.first;
     if (!item || item->m_idle_on_bundle_path_reported) continue;
     if (RunsAPass(f, entry, static_cast<int>(i)) || CallsVideoFilters(entry, kBundleVideoFilters)) continue;
+    // A stopped item's reads say nothing of it: its stop's line is the frame's one line of it.
+    if (RealmBudgetSpent(ItemRealmId(item))) continue;
     item->m_idle_on_bundle_path_reported = true;
     KLOGW(LOG_MODULE_KELO_RENDER,
           "{}: {} registers no RenderNonFace pass and no video filter; the bundle path draws nothing of it",

@@ -133,6 +133,8 @@ void ResetFilterShaders() {
 
 void CollectActiveItems(ItemFrame& f, KeloContext& c) {
   c.getActiveItems(f.call.item_count, f.call.items, f.active);
+  // Each listed item has its share of the chain's room.
+  SetChainShares(f.active.size());
   // Items may read the raw input any way they like: it is unpacked before the first runs.
   if (!f.active.empty()) ResolveRawInput();
 }

@@ -85,7 +85,8 @@ struct Refused {
 // its next call.
 Refused ShortOfTime(std::string why) {
   RunOutForWantOfTime();
-  return {std::move(why)};
+  // An item's stop says it, in its one line; the library's own realm runs on and says it here.
+  return {std::move(why), ScriptBudgetSpent()};
 }
 
 Refused Refusal(Mode mode, std::span<const trial::Stage> stages, const trial::DrawDescription& draw) {

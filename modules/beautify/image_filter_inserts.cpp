@@ -8,6 +8,7 @@
 
 #include "core/gl/gl_script_technique.h"
 #include "core/kelo_context.h"
+#include "core/script_error_log.h"
 #include "modules/beautify/beautify_image.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/global/vantelisk/stack_timer.h"
@@ -41,6 +42,12 @@ ImageFilterState& Chain() {
   return g_context.m_image_filter;
 }
 
+// Text the library's own shader around the chain may take: its caller's shader, tails and
+// declarations (the library's and the examples' shaders reach 13.8 KiB).
+constexpr size_t kLibraryChainText = 16u << 10;
+// The text one uniform of an insert adds to the program, beside its name: its declaration.
+constexpr size_t kUniformDeclarationText = 32;
+
 // The text and uniforms the frame's chain holds, which become one program.
 size_t ChainText(const ImageFilterState& f) {
   size_t bytes = 0;
@@ -48,6 +55,9 @@ size_t ChainText(const ImageFilterState& f) {
   for (const std::string& text : f.extra) bytes += text.size();
   return bytes;
 }
+
+// The declarations of the item's uniforms, at their least.
+size_t ChainUniformText(uint32_t realm) { return kelo::ChainPartUniformsOf(realm) * kUniformDeclarationText; }
 
 size_t ChainUniforms(const ImageFilterState& f) {
   size_t count = 0;
@@ -61,14 +71,24 @@ size_t ChainUniforms(const ImageFilterState& f) {
 
 // An insert that would take the chain past the text one shader may have, or the uniforms one
 // program may have, could never be built: it is refused with one line, and nothing of it kept.
-bool ChainTakes(const char* who, size_t text, size_t uniforms) {
+// Each item of the frame has its share of that room, so one item's inserts never leave another's
+// none; the library's own inserts (no item's callback open) have what the items leave.
+template <class Map>
+bool ChainTakes(const char* who, size_t text, const Map& uniforms) {
+  for (const auto& [name, value] : uniforms) text += name.size() + kUniformDeclarationText;
   const ImageFilterState& f = g_context.m_image_filter;
-  const size_t held_text = ChainText(f) + text, held_uniforms = ChainUniforms(f) + uniforms;
-  if (held_text <= kelo::kMaxShaderTextBytes && held_uniforms <= kelo::kMaxProgramUniforms) return true;
+  const uint32_t realm = kelo::OpenChainPartRealm();
+  const size_t shares = realm ? kelo::ChainShares() : 1;
+  const size_t text_room = (kelo::kMaxShaderTextBytes - kLibraryChainText) / shares;
+  const size_t uniform_room = kelo::kMaxProgramUniforms / shares;
+  const size_t held_text = (realm ? kelo::ChainPartBytesOf(realm) + ChainUniformText(realm) : ChainText(f)) + text;
+  const size_t held_uniforms = (realm ? kelo::ChainPartUniformsOf(realm) : ChainUniforms(f)) + uniforms.size();
+  if (held_text <= text_room && held_uniforms <= uniform_room) return true;
+  const std::string whose = realm ? kelo::ItemLabel(kelo::ItemOfRealm(realm)) + "'s part of " : std::string();
   KLOGE(LOG_MODULE_KELO_BEAUTY,
-        "{}: refused, the frame's filter chain would hold {} bytes of text and {} uniforms; at most {} and {} are "
+        "{}: refused, {}the frame's filter chain would hold {} bytes of text and {} uniforms; at most {} and {} are "
         "allowed",
-        who, held_text, held_uniforms, kelo::kMaxShaderTextBytes, kelo::kMaxProgramUniforms);
+        who, whose, held_text, held_uniforms, text_room, uniform_room);
   return false;
 }
 
@@ -132,7 +152,7 @@ class RenameTable {
 template <class Map>
 void RenamingInsert(const std::string& kind, const std::string& source, Map uniforms) {
   ImageFilterState& f = Chain();
-  if (!ChainTakes("InsertImageFilter", source.size() + kCallText, uniforms.size())) return;
+  if (!ChainTakes("InsertImageFilter", source.size() + kCallText, uniforms)) return;
   static RenameTable renames;
   static std::string suffix, renamed;  // storage kept between inserts
   const std::string n = std::to_string(static_cast<unsigned>(f.inserted_count));
@@ -175,7 +195,7 @@ void NonReplaceInsert(const std::string& kind, const std::string& source, const 
   kelo::StackTimer timer("timer_insert_nonreplacefilter");
   Chain();
   auto map = TakeMap(uniforms);
-  if (!ChainTakes("InsertNonReplaceImageFilter", source.size() + entry.size() + key.size() + kCallText, map.size()))
+  if (!ChainTakes("InsertNonReplaceImageFilter", source.size() + entry.size() + key.size() + kCallText, map))
     return;
   kelo::AppendFilterId(key);  // also for a refused kind
   const Kind k = KindOf(kind);
@@ -212,7 +232,7 @@ void BeautifyImage::InsertNonReplaceImageFilter(const std::string& kind, std::st
 }
 
 void BeautifyImage::InsertNonReplaceImageFilterUniforms(const std::string& kind, FloatUniformMap uniforms) {
-  if (!ChainTakes("InsertNonReplaceImageFilterUniforms", 0, uniforms.size())) return;
+  if (!ChainTakes("InsertNonReplaceImageFilterUniforms", 0, uniforms)) return;
   const Kind k = KindOf(kind);
   if (k != Kind::kUnknown) Maps(Chain(), k, &uniforms).push_back(std::move(uniforms));
 }
@@ -221,7 +241,7 @@ void BeautifyImage::EnableImageFilter(const std::string& kind, const std::string
                                       DukValue uniforms) {
   ImageFilterState& f = Chain();
   UniformMap map = uniforms.is_undefined() ? UniformMap() : uniforms.asMap<DukValue>();
-  if (!ChainTakes("EnableImageFilter", entry.size() + kCallText, map.size())) return;
+  if (!ChainTakes("EnableImageFilter", entry.size() + kCallText, map)) return;
   if (!uniforms.is_undefined()) f.color_uniforms().push_back(std::move(map));
   const Kind k = KindOf(kind);
   if (k == Kind::kUnknown) {

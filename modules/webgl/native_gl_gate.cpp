@@ -15,6 +15,7 @@
 #include "core/kelo_context.h"
 #include "modules/webgl/drawn_for_items.h"
 #include "modules/webgl/item_gl_ledger.h"
+#include "modules/webgl/stopped_callback_gl.h"
 #include "modules/webgl/webgl_reach.h"
 #include "script/engine_access.h"
 #include "script/engine_native_refusals.h"
@@ -173,7 +174,14 @@ bool LetCall(GLCallKind kind, const gl_gate::Written& written) {
     return false;
   }
   // A draw names the framebuffer it writes: the bound one, or the one a named clear or blit names.
-  return kind != GLCallKind::kDraw || MayDrawInto(code.thread, written.Object().name);
+  // The state, and a frame target's pixels before it is drawn over, are kept for a stop to put
+  // back.
+  if (kind == GLCallKind::kState) KeepBeforeStateChange();
+  if (kind != GLCallKind::kDraw) return true;
+  const uint32_t framebuffer = written.Object().name;
+  if (!MayDrawInto(code.thread, framebuffer)) return false;
+  KeepBeforeDraw(framebuffer);
+  return true;
 }
 
 void RaiseRefusal(duk_context* ctx) {

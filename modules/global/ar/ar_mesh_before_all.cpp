@@ -11,6 +11,7 @@
 #include "script/item_script.h"
 #include "script/realm_copy.h"
 #include "core/kelo_context.h"
+#include "script/script_budget.h"
 #include "core/script_error_log.h"
 #include "modules/global/passes/face_chain_targets.h"
 #include "modules/global/passes/input_image_pass.h"
@@ -23,11 +24,13 @@ namespace {
 // Made once: a warm frame's draw of the input makes no text.
 const std::string kPassThrough = "vec4 shader_main(sampler2D tex,vec2 st){return texture2D(tex,st);}";
 
+// An item whose budget is spent is as though it were not listed: it asks for no pass.
 bool AnyItemHas(ActiveItems& items, const char* name) {
   bool found = false;
   for (auto& [item, script] : items) {
     g_context.switchCurrentItem(item);
-    found = (script && kelo::ScriptHasProperty(*script, name)) || found;
+    const bool stopped = kelo::RealmBudgetSpent(kelo::ItemRealmId(item));
+    found = (!stopped && script && kelo::ScriptHasProperty(*script, name)) || found;
   }
   return found;
 }

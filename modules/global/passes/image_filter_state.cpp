@@ -85,10 +85,6 @@ void RecycleText(std::string&& text) {
 }
 
 namespace {
-// Where each id of the chain's id text starts and ends; emptied with the text.
-std::vector<std::pair<size_t, size_t>> g_filter_id_spans;
-// How many times the chain was emptied.
-uint64_t g_chain_generation = 0;
 
 // Where an item's part of the chain lies: in each text, each list of maps and the ids.
 struct Part {
@@ -100,35 +96,191 @@ struct Part {
   bool sets_warp_call = false;
   std::string warp_call_before;  // its storage kept from frame to frame
 };
-// The parts of the chain now (the first `g_part_count`); the entries' storage is kept.
-std::vector<Part> g_parts;
-size_t g_part_count = 0;
+
+// What a draw of the chain takes and empties: its texts, maps, ids and parts.
+struct ChainContent {
+  std::string snippets[5];
+  std::vector<ImageFilterState::UniformMap> maps[2];
+  std::vector<ImageFilterState::FloatUniformMap> float_maps[2];
+  int inserted_count = 0;
+  FaceBounds face_bounds;
+  // Where each id of the id text starts and ends.
+  std::vector<std::pair<size_t, size_t>> id_spans;
+  // The parts (the first part_count); the entries' storage is kept.
+  std::vector<Part> parts;
+  size_t part_count = 0;
+};
+
+// The chain's bookkeeping, the context's for the process: never destroyed, as the context is.
+struct ChainBook {
+  ChainContent live;  // the ids, parts and spans of the chain now; its texts and maps are the context's
+  // The chain as a draw took it while an item's callback was open, until the callback ends: a
+  // stop there puts it back, so what the other items inserted is drawn by a later pass.
+  ChainContent taken;
+  bool held = false;
+  // The chain set aside while one item's part is tried alone.
+  ChainContent aside;
+  bool aside_open = false;
+  // The callback open now (its part the last of the chain's), and what it found.
+  bool open = false;
+  uint32_t open_realm = 0;
+  FaceBounds open_bounds;
+  bool open_mask = false;
+  uint32_t open_mask_tex = 0;
+  // The items' shares of the chain's room (SetChainShares).
+  size_t items = 1;
+};
+
+ChainBook& Book() {
+  static ChainBook& book = *new ChainBook;
+  return book;
+}
+
+// The context's chain and the book's ids and parts, whole, swapped with another content.
+void SwapLive(ChainContent& other) {
+  ImageFilterState& f = g_context.m_image_filter;
+  ChainContent& live = Book().live;
+  for (size_t i = 0; i < 5; ++i) f.snippets[i].swap(other.snippets[i]);
+  for (size_t i = 0; i < 2; ++i) {
+    f.uniforms[i].swap(other.maps[i]);
+    f.uniforms_v2[i].swap(other.float_maps[i]);
+  }
+  std::swap(f.inserted_count, other.inserted_count);
+  std::swap(f.face_bounds, other.face_bounds);
+  live.id_spans.swap(other.id_spans);
+  live.parts.swap(other.parts);
+  std::swap(live.part_count, other.part_count);
+}
+
+// Empties a content kept apart from the chain, keeping its storage.
+void Recycle(ChainContent& c) {
+  for (std::string& text : c.snippets) text.clear();
+  for (auto& maps : c.maps) maps.clear();
+  for (auto& maps : c.float_maps) {
+    for (auto& map : maps) RecycleUniforms(map);
+    maps.clear();
+  }
+  c.inserted_count = 0;
+  c.face_bounds = FaceBounds{};
+  c.id_spans.clear();
+  c.part_count = 0;
+}
+
+// A new part of the realm at the chain's end, open: what is inserted from now on is in it.
+void OpenPartAtEnd(uint32_t realm) {
+  ChainContent& live = Book().live;
+  ImageFilterState& f = g_context.m_image_filter;
+  if (live.part_count == live.parts.size()) live.parts.emplace_back();
+  Part& p = live.parts[live.part_count++];
+  p.realm = realm;
+  for (size_t i = 0; i < 5; ++i) p.from[i] = p.to[i] = f.snippets[i].size();
+  for (size_t i = 0; i < 2; ++i) {
+    p.maps_from[i] = p.maps_to[i] = f.uniforms[i].size();
+    p.float_from[i] = p.float_to[i] = f.uniforms_v2[i].size();
+  }
+  p.ids_from = p.ids_to = live.id_spans.size();
+  p.warp_call_before.assign(f.warp_call());
+  p.sets_warp_call = false;
+}
+
+// The open part reaches to the chain's end: what was inserted since it opened.
+void SyncOpenPart() {
+  ChainBook& book = Book();
+  if (!book.open || book.live.part_count == 0) return;
+  ImageFilterState& f = g_context.m_image_filter;
+  Part& p = book.live.parts[book.live.part_count - 1];
+  for (size_t i = 0; i < 5; ++i) p.to[i] = f.snippets[i].size();
+  for (size_t i = 0; i < 2; ++i) {
+    p.maps_to[i] = f.uniforms[i].size();
+    p.float_to[i] = f.uniforms_v2[i].size();
+  }
+  p.ids_to = book.live.id_spans.size();
+  p.sets_warp_call = f.warp_call() != p.warp_call_before;
+}
+
+bool Empty(const Part& p) {
+  bool empty = !p.sets_warp_call && p.ids_from == p.ids_to;
+  for (size_t i = 0; i < 5; ++i) empty = empty && p.from[i] == p.to[i];
+  for (size_t i = 0; i < 2; ++i)
+    empty = empty && p.maps_from[i] == p.maps_to[i] && p.float_from[i] == p.float_to[i];
+  return empty;
+}
+
+// Takes the part out of the chain; the parts after it move up.
+void CutPart(size_t k) {
+  ImageFilterState& f = g_context.m_image_filter;
+  ChainContent& live = Book().live;
+  constexpr size_t kWarpCall = 3;  // replaced by each warp insert, not extended
+  Part& p = live.parts[k];
+  bool warp_call_set_later = false;
+  for (size_t j = k + 1; j < live.part_count; ++j) warp_call_set_later = warp_call_set_later || live.parts[j].sets_warp_call;
+  size_t cut[5] = {};
+  for (size_t i = 0; i < 5; ++i) {
+    if (i == kWarpCall) continue;
+    cut[i] = p.to[i] - p.from[i];
+    f.snippets[i].erase(p.from[i], cut[i]);
+  }
+  if (p.sets_warp_call && !warp_call_set_later) f.warp_call().assign(p.warp_call_before);
+  auto erase = [](auto& list, size_t from, size_t to) {
+    list.erase(list.begin() + std::ptrdiff_t(from), list.begin() + std::ptrdiff_t(to));
+  };
+  for (size_t i = 0; i < 2; ++i) {
+    erase(f.uniforms[i], p.maps_from[i], p.maps_to[i]);
+    for (size_t m = p.float_from[i]; m < p.float_to[i]; ++m) RecycleUniforms(f.uniforms_v2[i][m]);
+    erase(f.uniforms_v2[i], p.float_from[i], p.float_to[i]);
+  }
+  erase(live.id_spans, p.ids_from, p.ids_to);
+  for (size_t s = p.ids_from; s < live.id_spans.size(); ++s) live.id_spans[s].first -= cut[0];
+  for (size_t j = k + 1; j < live.part_count; ++j) {
+    Part& q = live.parts[j];
+    for (size_t i = 0; i < 5; ++i) {
+      q.from[i] -= cut[i];
+      q.to[i] -= cut[i];
+    }
+    for (size_t i = 0; i < 2; ++i) {
+      q.maps_from[i] -= p.maps_to[i] - p.maps_from[i];
+      q.maps_to[i] -= p.maps_to[i] - p.maps_from[i];
+      q.float_from[i] -= p.float_to[i] - p.float_from[i];
+      q.float_to[i] -= p.float_to[i] - p.float_from[i];
+    }
+    q.ids_from -= p.ids_to - p.ids_from;
+    q.ids_to -= p.ids_to - p.ids_from;
+  }
+  std::rotate(live.parts.begin() + std::ptrdiff_t(k), live.parts.begin() + std::ptrdiff_t(k + 1),
+              live.parts.begin() + std::ptrdiff_t(live.part_count));
+  --live.part_count;
+}
+
 }  // namespace
 
 void AppendFilterId(const std::string& id) {
   std::string& ids = g_context.m_image_filter.ids();
-  if (ids.empty()) g_filter_id_spans.clear();
-  g_filter_id_spans.emplace_back(ids.size(), id.size());
+  auto& spans = Book().live.id_spans;
+  if (ids.empty()) spans.clear();
+  spans.emplace_back(ids.size(), id.size());
   ids.append(id);
 }
 
 bool HasFilterId(const std::string& id) {
   const std::string& ids = g_context.m_image_filter.ids();
-  for (const auto& [at, length] : g_filter_id_spans)
+  for (const auto& [at, length] : Book().live.id_spans)
     if (length == id.size() && at + length <= ids.size() && ids.compare(at, length, id) == 0) return true;
   return false;
 }
 
 void ClearImageFilterChain() {
+  ChainBook& book = Book();
   ImageFilterState& f = g_context.m_image_filter;
-  ++g_chain_generation;
-  g_part_count = 0;
-  g_filter_id_spans.clear();
-  f.warp_code().clear();
-  f.color_code().clear();
-  f.ids().clear();
-  f.warp_call().clear();
-  f.color_calls().clear();
+  // A draw inside an item's callback takes the chain: it is kept until the callback ends.
+  if (book.open && !book.held) {
+    SyncOpenPart();
+    Recycle(book.taken);
+    SwapLive(book.taken);
+    book.held = true;
+  }
+  book.live.part_count = 0;
+  book.live.id_spans.clear();
+  for (std::string& text : f.snippets) text.clear();
   // Destroying the maps releases the script values' references.
   f.color_uniforms().clear();
   f.warp_uniforms().clear();
@@ -138,137 +290,133 @@ void ClearImageFilterChain() {
   }
   f.inserted_count = 0;
   f.face_bounds = FaceBounds{};
+  if (book.open) OpenPartAtEnd(book.open_realm);
 }
 
-ImageFilterMark::ImageFilterMark() : generation_(g_chain_generation) {
-  ImageFilterState& f = g_context.m_image_filter;
-  for (size_t i = 0; i < 5; ++i) texts_[i] = f.snippets[i].size();
-  maps_[0] = f.color_uniforms().size();
-  maps_[1] = f.warp_uniforms().size();
-  float_maps_[0] = f.color_uniforms_v2().size();
-  float_maps_[1] = f.warp_uniforms_v2().size();
-  ids_ = g_filter_id_spans.size();
-  inserted_ = f.inserted_count;
-  // The one text an insert replaces rather than extends.
-  if (!f.warp_call().empty()) {
-    warp_call_ = SpareText(f.warp_call().size());
-    warp_call_.assign(f.warp_call());
-  }
-  const FaceBounds& b = f.face_bounds;
-  bounds_any_ = b.any;
-  bounds_[0] = b.x0;
-  bounds_[1] = b.y0;
-  bounds_[2] = b.x1;
-  bounds_[3] = b.y1;
+void OpenChainPart(uint32_t realm) {
+  ChainBook& book = Book();
+  if (book.open) return;
+  const KeloContext& c = g_context;
+  book.open = true;
+  book.open_realm = realm;
+  book.open_bounds = c.m_image_filter.face_bounds;
+  book.open_mask = c.m_has_pending_mask_tex;
+  book.open_mask_tex = c.m_pending_mask_tex;
+  OpenPartAtEnd(realm);
 }
 
-ImageFilterMark::~ImageFilterMark() { RecycleText(std::move(warp_call_)); }
-
-void ImageFilterMark::TakeBack() {
-  if (generation_ != g_chain_generation) {
-    ClearImageFilterChain();
+void CloseChainPart(bool stopped) {
+  ChainBook& book = Book();
+  if (!book.open) return;
+  SyncOpenPart();
+  book.open = false;
+  if (!stopped) {
+    if (book.held) Recycle(book.taken);
+    book.held = false;
+    // Nothing inserted: no part.
+    if (book.live.part_count > 0 && Empty(book.live.parts[book.live.part_count - 1])) --book.live.part_count;
     return;
   }
-  ImageFilterState& f = g_context.m_image_filter;
-  for (size_t i = 0; i < 5; ++i)
-    if (f.snippets[i].size() > texts_[i]) f.snippets[i].resize(texts_[i]);
-  f.warp_call().assign(warp_call_);
-  if (f.color_uniforms().size() > maps_[0]) f.color_uniforms().resize(maps_[0]);
-  if (f.warp_uniforms().size() > maps_[1]) f.warp_uniforms().resize(maps_[1]);
-  for (size_t i = 0; i < 2; ++i) {
-    std::vector<ImageFilterState::FloatUniformMap>& maps = i == 0 ? f.color_uniforms_v2() : f.warp_uniforms_v2();
-    while (maps.size() > float_maps_[i]) {
-      RecycleUniforms(maps.back());
-      maps.pop_back();
-    }
+  KeloContext& c = g_context;
+  // What a draw in it took is the chain again, for the passes after it.
+  if (book.held) {
+    SwapLive(book.taken);
+    Recycle(book.taken);
+    book.held = false;
+    c.m_has_pending_mask_tex = book.open_mask;
+    c.m_pending_mask_tex = book.open_mask_tex;
   }
-  if (g_filter_id_spans.size() > ids_) g_filter_id_spans.resize(ids_);
-  f.inserted_count = inserted_;
-  f.face_bounds = FaceBounds{bounds_any_, bounds_[0], bounds_[1], bounds_[2], bounds_[3]};
-}
-
-void ImageFilterMark::Keep(uint32_t realm) const {
-  if (generation_ != g_chain_generation) return;  // drawn already: nothing of it is left
-  ImageFilterState& f = g_context.m_image_filter;
-  const bool sets_warp_call = f.warp_call() != warp_call_;
-  bool grew = sets_warp_call || g_filter_id_spans.size() != ids_ || f.color_uniforms().size() != maps_[0] ||
-              f.warp_uniforms().size() != maps_[1] || f.color_uniforms_v2().size() != float_maps_[0] ||
-              f.warp_uniforms_v2().size() != float_maps_[1];
-  for (size_t i = 0; i < 5; ++i) grew = grew || f.snippets[i].size() != texts_[i];
-  if (!grew) return;
-  if (g_part_count == g_parts.size()) g_parts.emplace_back();
-  Part& p = g_parts[g_part_count++];
-  p.realm = realm;
-  for (size_t i = 0; i < 5; ++i) {
-    p.from[i] = texts_[i];
-    p.to[i] = f.snippets[i].size();
-  }
-  p.maps_from[0] = maps_[0];
-  p.maps_to[0] = f.color_uniforms().size();
-  p.maps_from[1] = maps_[1];
-  p.maps_to[1] = f.warp_uniforms().size();
-  p.float_from[0] = float_maps_[0];
-  p.float_to[0] = f.color_uniforms_v2().size();
-  p.float_from[1] = float_maps_[1];
-  p.float_to[1] = f.warp_uniforms_v2().size();
-  p.ids_from = ids_;
-  p.ids_to = g_filter_id_spans.size();
-  p.sets_warp_call = sets_warp_call;
-  p.warp_call_before.assign(warp_call_);
+  TakeBackPartsOf(book.open_realm);
+  c.m_image_filter.face_bounds = book.open_bounds;
 }
 
 void TakeBackPartsOf(uint32_t realm) {
-  ImageFilterState& f = g_context.m_image_filter;
-  constexpr size_t kWarpCall = 3;  // replaced by each warp insert, not extended
-  for (size_t k = g_part_count; k-- > 0;) {
-    Part& p = g_parts[k];
-    if (p.realm != realm) continue;
-    bool warp_call_set_later = false;
-    for (size_t j = k + 1; j < g_part_count; ++j) warp_call_set_later = warp_call_set_later || g_parts[j].sets_warp_call;
-    size_t cut[5] = {};
-    for (size_t i = 0; i < 5; ++i) {
-      if (i == kWarpCall) continue;
-      cut[i] = p.to[i] - p.from[i];
-      f.snippets[i].erase(p.from[i], cut[i]);
-    }
-    if (p.sets_warp_call && !warp_call_set_later) f.warp_call().assign(p.warp_call_before);
-    auto erase = [](auto& list, size_t from, size_t to) {
-      list.erase(list.begin() + std::ptrdiff_t(from), list.begin() + std::ptrdiff_t(to));
-    };
-    erase(f.color_uniforms(), p.maps_from[0], p.maps_to[0]);
-    erase(f.warp_uniforms(), p.maps_from[1], p.maps_to[1]);
-    for (size_t i = 0; i < 2; ++i) {
-      std::vector<ImageFilterState::FloatUniformMap>& maps = i == 0 ? f.color_uniforms_v2() : f.warp_uniforms_v2();
-      for (size_t m = p.float_from[i]; m < p.float_to[i]; ++m) RecycleUniforms(maps[m]);
-      erase(maps, p.float_from[i], p.float_to[i]);
-    }
-    erase(g_filter_id_spans, p.ids_from, p.ids_to);
-    for (size_t s = p.ids_from; s < g_filter_id_spans.size(); ++s) g_filter_id_spans[s].first -= cut[0];
-    // The parts after it lie as much nearer the start.
-    for (size_t j = k + 1; j < g_part_count; ++j) {
-      Part& q = g_parts[j];
-      for (size_t i = 0; i < 5; ++i) {
-        q.from[i] -= cut[i];
-        q.to[i] -= cut[i];
-      }
-      for (size_t i = 0; i < 2; ++i) {
-        q.maps_from[i] -= p.maps_to[i] - p.maps_from[i];
-        q.maps_to[i] -= p.maps_to[i] - p.maps_from[i];
-        q.float_from[i] -= p.float_to[i] - p.float_from[i];
-        q.float_to[i] -= p.float_to[i] - p.float_from[i];
-      }
-      q.ids_from -= p.ids_to - p.ids_from;
-      q.ids_to -= p.ids_to - p.ids_from;
-    }
-    std::rotate(g_parts.begin() + std::ptrdiff_t(k), g_parts.begin() + std::ptrdiff_t(k + 1),
-                g_parts.begin() + std::ptrdiff_t(g_part_count));
-    --g_part_count;
-  }
+  ChainBook& book = Book();
+  SyncOpenPart();
+  const bool reopen = book.open && book.open_realm == realm;
+  for (size_t k = book.live.part_count; k-- > 0;)
+    if (book.live.parts[k].realm == realm) CutPart(k);
+  // Its callback still open: what it inserts from now on is its part still.
+  if (reopen) OpenPartAtEnd(realm);
 }
 
-size_t ChainPartCount() { return g_part_count; }
+size_t ChainPartCount() {
+  SyncOpenPart();
+  const ChainContent& live = Book().live;
+  size_t count = live.part_count;
+  // An open part that holds nothing yet is no part.
+  if (Book().open && count > 0 && Empty(live.parts[count - 1])) --count;
+  return count;
+}
 
-uint32_t ChainPartRealm(size_t part) { return part < g_part_count ? g_parts[part].realm : 0; }
+uint32_t ChainPartRealm(size_t part) {
+  const ChainContent& live = Book().live;
+  return part < live.part_count ? live.parts[part].realm : 0;
+}
+
+void SetChainAsideBut(uint32_t realm) {
+  ChainBook& book = Book();
+  const ImageFilterState& f = g_context.m_image_filter;
+  SyncOpenPart();
+  ChainContent& aside = book.aside;
+  Recycle(aside);
+  for (size_t i = 0; i < 5; ++i) aside.snippets[i] = f.snippets[i];
+  for (size_t i = 0; i < 2; ++i) {
+    aside.maps[i] = f.uniforms[i];
+    aside.float_maps[i] = f.uniforms_v2[i];
+  }
+  aside.inserted_count = f.inserted_count;
+  aside.face_bounds = f.face_bounds;
+  aside.id_spans = book.live.id_spans;
+  aside.parts = book.live.parts;
+  aside.part_count = book.live.part_count;
+  // No part is open while it is tried: the parts left are closed ones.
+  book.aside_open = book.open;
+  book.open = false;
+  for (size_t k = book.live.part_count; k-- > 0;)
+    if (book.live.parts[k].realm != realm) CutPart(k);
+}
+
+void PutChainBack() {
+  ChainBook& book = Book();
+  SwapLive(book.aside);
+  book.open = book.aside_open;
+  Recycle(book.aside);
+}
+
+void SetChainShares(size_t items) { Book().items = items > 0 ? items : 1; }
+
+size_t ChainShares() { return Book().items; }
+
+size_t ChainPartBytesOf(uint32_t realm) {
+  SyncOpenPart();
+  const ChainContent& live = Book().live;
+  size_t bytes = 0;
+  for (size_t k = 0; k < live.part_count; ++k) {
+    const Part& p = live.parts[k];
+    if (p.realm != realm) continue;
+    for (size_t i = 0; i < 5; ++i) bytes += p.to[i] - p.from[i];
+  }
+  return bytes;
+}
+
+size_t ChainPartUniformsOf(uint32_t realm) {
+  SyncOpenPart();
+  const ImageFilterState& f = g_context.m_image_filter;
+  const ChainContent& live = Book().live;
+  size_t count = 0;
+  for (size_t k = 0; k < live.part_count; ++k) {
+    const Part& p = live.parts[k];
+    if (p.realm != realm) continue;
+    for (size_t i = 0; i < 2; ++i) {
+      for (size_t m = p.maps_from[i]; m < p.maps_to[i]; ++m) count += f.uniforms[i][m].size();
+      for (size_t m = p.float_from[i]; m < p.float_to[i]; ++m) count += f.uniforms_v2[i][m].size();
+    }
+  }
+  return count;
+}
+
+uint32_t OpenChainPartRealm() { return Book().open ? Book().open_realm : 0; }
 
 void ApplyColorFilterUniforms(GLTechnique& t) {
   ImageFilterState& f = g_context.m_image_filter;

@@ -38,42 +38,35 @@ void RecycleUniforms(std::map<std::string, std::vector<float>>& map);
 std::string SpareText(size_t room = 0);
 void RecycleText(std::string&& text);
 
-// Where the chain stands, so that what is inserted after it can be taken back (the inserts of a
-// part that stopped before its draw). A consumer that drew the chain since took it all: what was
-// inserted after that goes.
-class ImageFilterMark {
- public:
-  ImageFilterMark();
-  ~ImageFilterMark();
-  ImageFilterMark(const ImageFilterMark&) = delete;
-  ImageFilterMark& operator=(const ImageFilterMark&) = delete;
-  void TakeBack();
-  // What was inserted since the mark is the part of the item of `realm`, taken back whole with
-  // TakeBackPartsOf while the chain holds it.
-  void Keep(uint32_t realm) const;
+// The parts of the chain are its items': what each item's callback inserted. While an item's
+// callback is open (the outermost one, StoppedPartUndone), what is inserted is its part; a draw of
+// the chain in it takes the chain as every draw does, and the chain it took is kept until the
+// callback ends. Closed as stopped, its part goes, and so does the rest of its item's parts; the
+// chain a draw in it took is the chain again, without them, for the passes after it. Only one is
+// open at a time.
+void OpenChainPart(uint32_t realm);
+void CloseChainPart(bool stopped);
+uint32_t OpenChainPartRealm();
 
- private:
-  friend void TakeBackPartsOf(uint32_t realm);
-// The parts the chain holds now, in the order they were inserted: whose each is.
-size_t ChainPartCount();
-uint32_t ChainPartRealm(size_t part);
-  uint64_t generation_;
-  size_t texts_[5];
-  size_t maps_[2];
-  size_t float_maps_[2];
-  size_t ids_;
-  int inserted_;
-  std::string warp_call_;  // from the chain's spare storage, given back
-  bool bounds_any_;
-  float bounds_[4];
-};
-
-// Every part an item of `realm` inserted into the chain (ImageFilterMark::Keep) goes, the other
-// items' parts kept as they are: its part of the frame stopped before the chain's draw.
+// Every part an item of `realm` inserted into the chain goes, the other items' parts kept as they
+// are: its part of the frame stopped, or failed, before the chain's draw.
 void TakeBackPartsOf(uint32_t realm);
 // The parts the chain holds now, in the order they were inserted: whose each is.
 size_t ChainPartCount();
 uint32_t ChainPartRealm(size_t part);
+// The text and the uniforms the item's parts hold now.
+size_t ChainPartBytesOf(uint32_t realm);
+size_t ChainPartUniformsOf(uint32_t realm);
+
+// The chain as it is now set aside, and only the parts of `realm` left in it; then the whole
+// chain back as it was set aside. One at a time.
+void SetChainAsideBut(uint32_t realm);
+void PutChainBack();
+
+// How many items share the frame's chain: each may fill its share of the room one program has,
+// so that no item's part leaves no room for another's.
+void SetChainShares(size_t items);
+size_t ChainShares();
 
 // The colour inserts' uniform maps: script values, then float lists.
 void ApplyColorFilterUniforms(GLTechnique& t);

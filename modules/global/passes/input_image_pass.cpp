@@ -326,19 +326,9 @@ int RenderInputImage(const std::string& shader, const DukValue& uniforms, const 
   const ChainDraw draw{shader, uniforms, input,  external, bgra, last > 0, vwarp, width, height, ar_mat, ar_used,
                        plain,  c.m_has_pending_mask_tex, c.m_pending_mask_tex};
   static std::string gridShader;
-  bool ok = false;
-  {
-    // The chain's inserts are its parts' items': the last of them, or the current item, pays for
-    // its build.
-    const kelo::ChainPayer payer;
-    ok = DrawThroughChain(draw, gridShader);
-  }
-  // A part that stopped in that build (its item's time ran out there) is taken back, and the
-  // chain drawn again without it.
-  if (!ok && kelo::TakeBackStoppedParts()) {
-    const kelo::ChainPayer payer;
-    ok = DrawThroughChain(draw, gridShader);
-  }
+  // The chain's inserts are its parts' items': the last of them, or the current item, pays for
+  // its build, and each item's part that does not build is taken out.
+  const bool ok = kelo::DrawChainEachPartItsOwn("the input image pass", [&] { return DrawThroughChain(draw, gridShader); });
   if (vwarp)
     DoBackSegment_GreenScreen(0, gridShader, ar_mat, kelo::warp_grid::kPoints, kelo::warp_grid::kTriangles, false);
   else

@@ -7,6 +7,7 @@
 #include "core/gl/gl_technique_by_text.h"
 #include "core/kelo_context.h"
 #include "modules/global/passes/image_filter_state.h"
+#include "modules/global/passes/stopped_part.h"
 #include "modules/global/passes/warp_grid.h"
 #include "utils/log.h"
 #include "utils/sha1.h"
@@ -48,28 +49,31 @@ int RenderInsertedColorFilter(float, float, const std::string& shaderMain,
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
 
-  static std::string keyText, lastKey, lastDigest;  // an unchanged chain is not hashed again
-  kelo::BuildInsertedColorFilterKey(keyText, shaderMain);
-  if (keyText != lastKey || lastDigest.empty()) {
-    lastKey = keyText;
-    lastDigest = Algorithm::SHA1Digest(keyText);
-  }
-  GLTechnique& t = *kelo::TechniqueUnder(g_context.m_techniques, lastDigest, keyText, [&] {
-    auto made = std::make_shared<GLTechnique>();
-    made->SetFragmentShader(FragmentShader(shaderMain));
-    return made;
+  // Each item's part of the chain that does not build is taken out, the chain drawn without it.
+  const bool drawn = kelo::DrawChainEachPartItsOwn("RenderInsertedColorFilter", [&] {
+    static std::string keyText, lastKey, lastDigest;  // an unchanged chain is not hashed again
+    kelo::BuildInsertedColorFilterKey(keyText, shaderMain);
+    if (keyText != lastKey || lastDigest.empty()) {
+      lastKey = keyText;
+      lastDigest = Algorithm::SHA1Digest(keyText);
+    }
+    GLTechnique& t = *kelo::TechniqueUnder(g_context.m_techniques, lastDigest, keyText, [&] {
+      auto made = std::make_shared<GLTechnique>();
+      made->SetFragmentShader(FragmentShader(shaderMain));
+      return made;
+    });
+    t.SetTexture2D("tex", static_cast<uint32_t>(texture));
+    t.SetUniformMapV2(uniforms);
+    kelo::ApplyColorFilterUniforms(t);
+    const uint32_t quad = kelo::warp_grid::ScreenQuadBuffer();
+    t.SetVarying("vec2 stf;");
+    t.SetVarying("vec2 st;");
+    t.SetVarying("vec2 stf2;");
+    t.SetVertexPointer("P_quad", 2, GL_FLOAT, 0, 0, nullptr);
+    t.SetVertexShader(kVertexShader);
+    t.SetUniform("use_stf2", 0.0f);
+    return t.Draw(quad, GL_TRIANGLE_FAN, 4);
   });
-  t.SetTexture2D("tex", static_cast<uint32_t>(texture));
-  t.SetUniformMapV2(uniforms);
-  kelo::ApplyColorFilterUniforms(t);
-  const uint32_t quad = kelo::warp_grid::ScreenQuadBuffer();
-  t.SetVarying("vec2 stf;");
-  t.SetVarying("vec2 st;");
-  t.SetVarying("vec2 stf2;");
-  t.SetVertexPointer("P_quad", 2, GL_FLOAT, 0, 0, nullptr);
-  t.SetVertexShader(kVertexShader);
-  t.SetUniform("use_stf2", 0.0f);
-  const bool drawn = t.Draw(quad, GL_TRIANGLE_FAN, 4);
   glFlush();
   ResetImageFilterShader();
   KLOGD(LOG_MODULE_KELO_GLOBAL, "{} call end", "RenderInsertedColorFilter");

@@ -1,9 +1,15 @@
 #include "modules/global/passes/stopped_part.h"
 
+#include <cctype>
+#include <string_view>
+
+#include "core/gl/gl_api.h"
 #include "core/kelo_context.h"
 #include "core/script_error_log.h"
 #include "modules/global/passes/face_chain_targets.h"
+#include "modules/global/passes/image_filter_state.h"
 #include "modules/global/passes/render_pass_support.h"
+#include "modules/webgl/stopped_callback_gl.h"
 #include "script/item_script.h"
 #include "script/script_budget.h"
 #include "script/script_realm.h"
@@ -18,6 +24,39 @@ constexpr char kRgba[] = "m_texid_raw_input_is_rgba";
 // The items' callbacks open in a frame on this thread.
 thread_local int t_open_parts = 0;
 
+// The stages a test counts (testing::PlanStageStop).
+struct StagePlan {
+  uint32_t realm = 0;
+  uint64_t stop_at = 0, begun = 0, stopped_at = 0;
+  testing::StageTimes times[256] = {};
+};
+thread_local StagePlan t_stages;
+
+std::chrono::nanoseconds TimeSpentBy(uint32_t realm) {
+  const RealmBudgetScope scope(g_context.m_jscontext.get(), realm);
+  return std::chrono::nanoseconds(ScriptTimeBudget()) - ScriptBudgetLeft();
+}
+
+// A stage of the realm's work begins; its number, 0 when none is counted.
+uint64_t StageBegins(uint32_t realm, bool chain_draw) {
+  StagePlan& plan = t_stages;
+  if (plan.realm == 0 || realm != plan.realm) return 0;
+  const uint64_t stage = ++plan.begun;
+  if (stage < std::size(plan.times)) plan.times[stage] = {TimeSpentBy(realm), {}, chain_draw};
+  if (stage == plan.stop_at) {
+    const RealmBudgetScope scope(g_context.m_jscontext.get(), realm);
+    RunOutForWantOfTime();
+  }
+  return stage;
+}
+
+void StageEnds(uint32_t realm, uint64_t stage) {
+  StagePlan& plan = t_stages;
+  if (stage == 0 || realm != plan.realm) return;
+  if (stage < std::size(plan.times)) plan.times[stage].ended = TimeSpentBy(realm);
+  if (plan.stopped_at == 0 && RealmBudgetSpent(realm)) plan.stopped_at = stage;
+}
+
 }  // namespace
 
 StoppedPartUndone::StoppedPartUndone(const CRawItem* item) : StoppedPartUndone(ItemRealmId(item)) {}
@@ -31,18 +70,20 @@ StoppedPartUndone::StoppedPartUndone(uint32_t realm) : realm_(realm) {
   found.texture = RawInputTexture(vantelisk);
   found.external = ScriptGetInt(vantelisk, kExternal);
   found.rgba = ScriptGetInt(vantelisk, kRgba);
+  OpenChainPart(realm_);
+  webgl::OpenCallbackGL();
+  stage_ = StageBegins(realm_, false);
 }
 
 StoppedPartUndone::~StoppedPartUndone() {
   if (!open_) return;
   --t_open_parts;
   if (!found_) return;
-  if (!RealmBudgetSpent(realm_)) {
-    found_->chain.Keep(realm_);
-    return;
-  }
-  found_->chain.TakeBack();
-  TakeBackPartsOf(realm_);
+  const bool stopped = RealmBudgetSpent(realm_);
+  StageEnds(realm_, stage_);
+  webgl::CloseCallbackGL(stopped);
+  CloseChainPart(stopped);
+  if (!stopped) return;
   const DukValue vantelisk = VanteliskObject();
   if (RawInputTexture(vantelisk) == found_->texture && ScriptGetInt(vantelisk, kExternal) == found_->external &&
       ScriptGetInt(vantelisk, kRgba) == found_->rgba)
@@ -56,8 +97,14 @@ ChainPayer::ChainPayer() {
   duk_context* ctx = g_context.m_jscontext.get();
   // A native of an item's script that draws the chain does it as that item's work.
   if (RunningItemCodeOf(ctx).realm) return;
-  if (const size_t parts = ChainPartCount(); parts > 0) scope_.emplace(ctx, ChainPartRealm(parts - 1));
+  const size_t parts = ChainPartCount();
+  if (parts == 0) return;
+  realm_ = ChainPartRealm(parts - 1);
+  scope_.emplace(ctx, realm_);
+  stage_ = StageBegins(realm_, true);
 }
+
+ChainPayer::~ChainPayer() { StageEnds(realm_, stage_); }
 
 bool TakeBackStoppedParts() {
   bool taken = false;
@@ -74,5 +121,55 @@ bool TakeBackStoppedParts() {
   }
   return taken;
 }
+
+PartTriedAlone::PartTriedAlone(uint32_t realm) : scope_(g_context.m_jscontext.get(), realm) {
+  SetChainAsideBut(realm);
+  glGetBooleanv(GL_COLOR_WRITEMASK, mask_);
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+}
+
+PartTriedAlone::~PartTriedAlone() {
+  glColorMask(mask_[0], mask_[1], mask_[2], mask_[3]);
+  PutChainBack();
+}
+
+uint32_t ChainItemRealm(size_t n) {
+  const size_t parts = ChainPartCount();
+  for (size_t k = 0; k < parts; ++k) {
+    const uint32_t realm = ChainPartRealm(k);
+    bool first = true;
+    for (size_t j = 0; j < k && first; ++j) first = ChainPartRealm(j) != realm;
+    if (!first) continue;
+    if (n == 0) return realm;
+    --n;
+  }
+  return 0;
+}
+
+void TakeOutFailingPart(const char* who, uint32_t realm, const std::string& why) {
+  TakeBackPartsOf(realm);
+  if (RealmBudgetSpent(realm)) return;
+  // A driver's log ends in line breaks and a terminating zero.
+  std::string_view reason = why;
+  while (!reason.empty() && (reason.back() == '\0' || std::isspace(static_cast<unsigned char>(reason.back()))))
+    reason.remove_suffix(1);
+  KLOGE(LOG_MODULE_KELO_GLOBAL,
+        "{}: {}: its part of the frame's filter chain does not build, and the chain is drawn without it: {}", who,
+        ItemLabel(ItemOfRealm(realm)), reason.empty() ? "its program was refused before" : OneLine(reason));
+}
+
+namespace testing {
+
+void PlanStageStop(uint32_t realm, uint64_t stop_at) {
+  t_stages = StagePlan{};
+  t_stages.realm = realm;
+  t_stages.stop_at = stop_at;
+}
+
+uint64_t StagesBegun() { return t_stages.begun; }
+uint64_t StageOfStop() { return t_stages.stopped_at; }
+StageTimes TimesOfStage(uint64_t stage) { return stage < std::size(t_stages.times) ? t_stages.times[stage] : StageTimes{}; }
+
+}  // namespace testing
 
 }  // namespace kelo

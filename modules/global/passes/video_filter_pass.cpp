@@ -1,5 +1,7 @@
 #include "modules/global/passes/video_filter_pass.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "core/api/api_guard.h"
@@ -13,6 +15,8 @@
 #include "core/gl/gl_texture.h"
 #include "script/item_script.h"
 #include "core/kelo_context.h"
+#include "core/script_error_log.h"
+#include "script/script_budget.h"
 #include "modules/global/vantelisk/script_args.h"
 #include "modules/global/vantelisk/vantelisk.h"
 #include "modules/webgl/ngl_namespaces.h"
@@ -94,26 +98,37 @@ bool CallsVideoFilters(const ActiveItems::value_type& entry, int filterTypeMask)
   return StepOf(entry, filterTypeMask) != Step::kSkip;
 }
 
+namespace {
+
+bool Stopped(const CRawItem* item) { return kelo::RealmBudgetSpent(kelo::ItemRealmId(item)); }
+
+}  // namespace
+
 void runVideoFilters(ActiveItems& activeItems, int w, int h, int filterTypeMask) {
-  struct Final {
-    CRawItem* item = nullptr;
-    DukValue* script = nullptr;
-  } last;
-  for (auto& entry : activeItems) {
+  // A filter stopped in its call is as though it were not listed: it ends no pass, and the final
+  // filter is then the one before it.
+  size_t finals[16];
+  size_t final_count = 0;
+  for (size_t i = 0; i < activeItems.size(); ++i) {
+    auto& entry = activeItems[i];
     auto& [item, script] = entry;
     g_context.switchCurrentItem(item);
     const Step step = StepOf(entry, filterTypeMask);
     if (step == Step::kSkip) continue;  // no script sees its parameters: none are made
     if (step == Step::kFinal) {
-      last = Final{item, script};
+      if (final_count == std::size(finals)) std::copy(finals + 1, finals + final_count--, finals);
+      finals[final_count++] = i;
       continue;
     }
     CallFilters(item, *script, w, h);
-    if (step == Step::kCallAndStop) break;
+    if (step == Step::kCallAndStop && !Stopped(item)) break;
   }
-  if ((filterTypeMask & 4) && last.script) {
-    g_context.switchCurrentItem(last.item);
-    CallFilters(last.item, *last.script, w, h);
+  if (!(filterTypeMask & 4)) return;
+  while (final_count > 0) {
+    auto& [item, script] = activeItems[finals[--final_count]];
+    g_context.switchCurrentItem(item);
+    CallFilters(item, *script, w, h);
+    if (!Stopped(item)) return;
   }
 }
 

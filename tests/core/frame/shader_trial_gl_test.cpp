@@ -180,6 +180,7 @@ class ShaderTrial : public IsolationTest {
     std::chrono::milliseconds budget{0};
     Interval took{};
     std::vector<std::string> refused;
+    std::vector<std::string> stops;  // the lines of its stop
     uint64_t growth = 0;
   };
   Frame FrameOf(const std::string& script, std::chrono::milliseconds budget) {
@@ -200,13 +201,24 @@ class ShaderTrial : public IsolationTest {
     const uint64_t peak = PeakResidentBytes();
     f.growth = peak > idle ? peak - idle : 0;
     f.refused = RefusedLines(log);
+    std::istringstream in(log.text());
+    for (std::string line; std::getline(in, line);)
+      if (line.find(kBudgetStopEnd) != std::string::npos) f.stops.push_back(line);
     return f;
   }
 
   // A refusal of `frame`: one line, naming its item, one of `calls` and one of `bounds`, and any
-  // time it says was left no more than the item's budget.
+  // time it says was left no more than the item's budget. A refusal for want of the item's time
+  // (past the time left) is its stop: said by the stop's one line, naming the item and its budget.
   static void ExpectOneRefusal(const Frame& frame, std::initializer_list<const char*> calls,
                                std::initializer_list<const char*> bounds) {
+    const bool for_time = std::find(bounds.begin(), bounds.end(), kPastTime) != bounds.end();
+    if (for_time && frame.refused.empty()) {
+      ASSERT_EQ(frame.stops.size(), 1u) << "under a budget of " << frame.budget.count() << " ms";
+      EXPECT_TRUE(NamesItem(frame.stops[0], frame.item)) << frame.stops[0];
+      return;
+    }
+    EXPECT_TRUE(frame.stops.empty()) << frame.stops[0];
     ASSERT_EQ(frame.refused.size(), 1u) << "under a budget of " << frame.budget.count() << " ms";
     const std::string& line = frame.refused[0];
     EXPECT_TRUE(NamesItem(line, frame.item)) << line;

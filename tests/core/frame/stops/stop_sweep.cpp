@@ -1,4 +1,5 @@
 #include "tests/core/frame/stops/stop_sweep.h"
+#include "tests/core/frame/stops/take_back_items.h"
 
 #include <stb/stb_image.h>
 
@@ -26,36 +27,6 @@
 namespace kelo::test {
 namespace {
 
-// Inserts into the frame's filter chain from each of the callbacks an item has in a frame, one
-// part each (a colour filter of its own name), so that every route an item's callbacks take into
-// the chain has a part there. The library's later passes draw what the callbacks before its face
-// passes insert; RenderNonFace draws the chain itself, publishes what it drew as the frame's input
-// (ImagePreprocess) and shows that input over the right half. A stop leaves a chain never built
-// before (some parts in, the rest not), whose draw is built anew in the stopped frame. Its pass key
-// comes before the other items' default ones, so an item listed after it draws after it too.
-constexpr char kChainParts[] = R"JS(({
-  aitype: 256,
-  opts: {},
-  n: 0,
-  Tint: function (where) {
-    var fn = 'chain_' + where + '_' + this.n++;
-    Vantelisk.InsertNonReplaceImageFilter('color',
-      'vec4 ' + fn + '(vec2 st, vec4 C) { return vec4(C.rgb * 0.94, C.a); }\n', fn, fn);
-  },
-  OnUpdate: function () { this.n = 0; this.Tint('update'); },
-  Preprocess: function () { this.Tint('preprocess'); return ['100_chain_parts']; },
-  OnUpdatePerFace: function () { this.Tint('per_face'); },
-  RenderARMesh: function () { this.Tint('ar_mesh'); },
-  Render: function () { this.Tint('render'); },
-  RenderNonFace: function (frame) {
-    this.Tint('non_face');
-    Vantelisk.ImagePreprocess(frame.w, frame.h);
-    Vantelisk.RenderScreenQuad(
-      'vec4 shader_main() { vec4 c = texture2D(tex_in, st); if (st.x < 0.5) discard; return c; }',
-      { tex_in: Vantelisk.m_texid_raw_input }, this.opts);
-  }
-}))JS";
-
 const Example kExamples[] = {
     {"beauty", Path::kItem, Frames::kSteady},          {"makeup", Path::kItem, Frames::kSteady},
     {"face_edit", Path::kItem, Frames::kSteady},       {"invert", Path::kItem, Frames::kSteady},
@@ -68,19 +39,6 @@ const Example kExamples[] = {
 
 constexpr int kFlags = 0x1F0;
 constexpr int kFrameW = 256, kFrameH = 144;
-
-// The photograph's top-left 512 x 288 at half its size, nearest.
-std::vector<uint8_t> Photo(int w, int h) {
-  int pw = 0, ph = 0, channels = 0;
-  unsigned char* decoded = stbi_load(KELO_PHOTO_PATH, &pw, &ph, &channels, 4);
-  if (!decoded) return {};
-  std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      std::copy_n(&decoded[(size_t(y * 2) * size_t(pw) + size_t(x * 2)) * 4], 4, &out[(size_t(y) * size_t(w) + size_t(x)) * 4]);
-  stbi_image_free(decoded);
-  return out;
-}
 
 const char* BesideName(Beside b) {
   switch (b) {
@@ -149,6 +107,78 @@ std::vector<uint8_t> LastDrawerPicture() {
 
 }  // namespace
 
+// The photograph's top-left 512 x 288 at half its size, nearest.
+std::vector<uint8_t> Photo(int w, int h) {
+  int pw = 0, ph = 0, channels = 0;
+  unsigned char* decoded = stbi_load(KELO_PHOTO_PATH, &pw, &ph, &channels, 4);
+  if (!decoded) return {};
+  std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      std::copy_n(&decoded[(size_t(y * 2) * size_t(pw) + size_t(x * 2)) * 4], 4, &out[(size_t(y) * size_t(w) + size_t(x)) * 4]);
+  stbi_image_free(decoded);
+  return out;
+}
+
+void LoadFaceScenario(int w, int h) {
+  std::string mapped, error;
+  ScenarioPoints points;
+  ASSERT_TRUE(MapScenario(std::string(KELO_EXAMPLES_SOURCE) + "/scenarios/astronaut_face.json", w, h, mapped, points,
+                          error, {0, 0, 512, 288}))
+      << error;
+  ASSERT_TRUE(LoadScenarioAsHost(mapped, error)) << error;
+}
+
+void StartFaceFrames(int w, int h, std::vector<uint8_t>& input) {
+  input = Photo(w, h);
+  ASSERT_FALSE(input.empty()) << "the face photograph is missing: run 'bash scripts/photo.sh fetch'";
+  SetUpLibraryOnThisContext();
+  LoadFaceScenario(w, h);
+  // Not about time: the stops are the sweeps', at points they pick, whatever the machine.
+  SetScriptTimeBudget(kRoomyBudget);
+  vkSetFrameClock(&FrozenClock);
+}
+
+void EndFaceFrames() {
+  SetScriptTimeBudget(kDefaultScriptTimeBudget);
+  vkSetFrameClock(nullptr);
+  vkDestroyAllItems();
+  DropStandInFaces();
+  ReleaseLibraryGL();
+}
+
+const char* RouteName(Route route) {
+  switch (route) {
+    case Route::kItem: return "item";
+    case Route::kFull: return "full";
+    case Route::kBundle: return "bundle";
+  }
+  return "";
+}
+
+std::vector<uint8_t> RenderOn(Route route, const std::vector<int>& items, const std::vector<uint8_t>& input, int w,
+                              int h, int frame_id) {
+  constexpr int kRouteFlags = 0x1F0;
+  std::vector<uint8_t> out(input.size(), 0), in = input;
+  std::vector<int> list = items;
+  const int n = int(list.size());
+  switch (route) {
+    case Route::kItem:
+      vkRenderItemsEx2(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), w, h, frame_id,
+                       list.data(), n, kRouteFlags, nullptr);
+      break;
+    case Route::kFull:
+      vkRender(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), w, h, frame_id, list.data(), n,
+               kRouteFlags, nullptr);
+      break;
+    case Route::kBundle:
+      vkRenderBundles(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), w, h, frame_id,
+                      list.data(), n);
+      break;
+  }
+  return out;
+}
+
 std::vector<StopCase> StopCases() {
   std::vector<StopCase> cases;
   constexpr Beside kBesides[] = {Beside::kAlone, Beside::kLastDrawer, Beside::kFaceExampleBefore,
@@ -184,18 +214,8 @@ StopSweep::StopSweep() : GLTestBase(GetParam().variant) {}
 
 void StopSweep::SetUp() {
   GLTestBase::SetUp();
-  input_ = Photo(kFrameW, kFrameH);
-  ASSERT_FALSE(input_.empty()) << "the face photograph is missing: run 'bash scripts/photo.sh fetch'";
-  SetUpLibraryOnThisContext();
-  std::string mapped, error;
-  ScenarioPoints points;
-  ASSERT_TRUE(MapScenario(std::string(KELO_EXAMPLES_SOURCE) + "/scenarios/astronaut_face.json", kFrameW, kFrameH,
-                          mapped, points, error, {0, 0, 512, 288}))
-      << error;
-  ASSERT_TRUE(LoadScenarioAsHost(mapped, error)) << error;
-  // Not about time: the stops are the sweep's, at points it picks, whatever the machine.
-  SetScriptTimeBudget(kRoomyBudget);
-  vkSetFrameClock(&FrozenClock);
+  StartFaceFrames(kFrameW, kFrameH, input_);
+  if (::testing::Test::HasFatalFailure()) return;
   const StopCase& c = GetParam();
   package_ = c.example.script   ? PlainPackage({{"script.js", c.example.script}})
              : c.example.avatar ? MadeExamplePackage(c.example.name, "controller")
@@ -210,11 +230,7 @@ void StopSweep::SetUp() {
 }
 
 void StopSweep::TearDown() {
-  SetScriptTimeBudget(kDefaultScriptTimeBudget);
-  vkSetFrameClock(nullptr);
-  vkDestroyAllItems();
-  DropStandInFaces();
-  ReleaseLibraryGL();
+  EndFaceFrames();
   GLTestBase::TearDown();
 }
 

@@ -79,6 +79,25 @@ struct StopCase {
 };
 
 std::vector<StopCase> StopCases();
+
+// The face photograph's top-left 512 x 288 at w x h (a half is 256 x 144), nearest; empty when the
+// photograph is missing.
+std::vector<uint8_t> Photo(int w, int h);
+// The host's stand-in faces: the astronaut's, on a frame of w x h.
+void LoadFaceScenario(int w, int h);
+// A face sweep's test begins: the photograph (w x h) as its input, the library set up on the
+// context with the stand-in faces, a budget no frame of it reaches and the full path's clock
+// frozen.
+void StartFaceFrames(int w, int h, std::vector<uint8_t>& input);
+// What a face sweep's test leaves: the default budget and clock, no items, no faces, no GL.
+void EndFaceFrames();
+
+// The paths a frame can take: the item path, the full path and the bundle path.
+enum class Route { kItem, kFull, kBundle };
+const char* RouteName(Route route);
+// One frame of the items over the input (RGBA, w x h) on the path: what it hands back.
+std::vector<uint8_t> RenderOn(Route route, const std::vector<int>& items, const std::vector<uint8_t>& input, int w,
+                              int h, int frame_id);
 std::string StopCaseName(const ::testing::TestParamInfo<StopCase>& info);
 inline void PrintTo(const StopCase& c, std::ostream* os) { *os << c.example.name; }
 

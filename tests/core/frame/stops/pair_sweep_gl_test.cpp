@@ -1,0 +1,366 @@
+// Pairs of items in one frame, one stopped by the clock in its first frame or failing: every
+// example and test filter stopped beside every other, both orders, on the item, full and bundle
+// paths and both contexts, at moments taken from the stopped item's own measured stages (each
+// outermost callback or read of it, each draw of the filter chain it pays for), so each lands in
+// a stage of its own; and each failing part of the filter chain (past the shader check's weight,
+// not compiling, filling the chain's room) beside every example. The verdict comes from frames of
+// the same host without the stop: a stopped frame is the frame whose item was stopped as the
+// stage the stop landed in began (nothing of that stage or after it), which for its first stage
+// is the frame that lists only the other item; the next frame is an unstopped run's. A failing
+// part's frames are the other item's alone, with one line naming the failing item. Each pair is
+// on every path and context, a few of its stages at each (turned by the case's number so the
+// pair's cases together land in many), not every stage at every one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/api/frame_formats.h"
+#include "core/api/kelo_c_api.h"
+#include "core/api/kelo_render_api.h"
+#include "core/gl/shader_trial_seam.h"
+#include "core/kelo_context.h"
+#include "core/script_error_log.h"
+#include "modules/global/passes/stopped_part.h"
+#include "script/script_budget.h"
+#include "support/example_package.h"
+#include "support/gl_test.h"
+#include "support/item_frame_harness.h"
+#include "support/item_packages.h"
+#include "support/promised_bounds.h"
+#include "tests/core/frame/render_frame.h"
+#include "tests/core/frame/stops/stop_sweep.h"
+#include "tests/core/frame/stops/take_back_items.h"
+#include "tests/core/log_capture.h"
+
+namespace kelo::test {
+namespace {
+
+constexpr int kW = 256, kH = 144;
+
+constexpr Route kRoutes[] = {Route::kItem, Route::kFull, Route::kBundle};
+
+// An example by its package, or a test item by its script.
+struct Member {
+  const char* name;
+  std::string script;  // empty: the example of that name
+  // Its frames follow the machine's clock (the crate falls by the time between frames): no run
+  // repeats another's, so only the lines of a stop beside it are looked at.
+  bool clocked = false;
+  // Its scene's entities are drawn by the library after its callbacks from what its script set,
+  // which a stop leaves as it stood (the README's rule): stopped inside a callback, its sprites may
+  // stand where the stopped script had put them, so its stopped frame is looked at by its lines.
+  bool drawn_from_its_script = false;
+};
+
+const std::vector<Member>& Members() {
+  static const std::vector<Member>& members = *new std::vector<Member>{
+      {"beauty", ""},          {"makeup", ""},        {"face_edit", ""},
+      {"invert", ""},          {"color_filter", ""},  {"animated_tint", ""},
+      {"physics_drop", "", true},    {"sprite_scene", "", false, true},  {"chain_parts", kChainParts},
+      {"inserts_then_works", WorkingFilter("inserts_then_works", false)},
+      {"works_then_inserts", WorkingFilter("works_then_inserts", true)},
+  };
+  return members;
+}
+
+const std::vector<Member>& FailingMembers() {
+  static const std::vector<Member>& members = *new std::vector<Member>{
+      {"past_the_checks_weight", HeavyChainPart()},
+      {"not_compiling", kNotCompilingPart},
+      {"filling_the_chains_room", RoomFillingPart()},
+  };
+  return members;
+}
+
+constexpr size_t kChainPartsMember = 8;  // the examples before it
+
+// One case: a member stopped (or failing) beside another, in an order, on a path.
+struct PairCase {
+  size_t stopped;  // into Members(), or FailingMembers() when failing
+  size_t other;    // into Members()
+  bool failing;
+  bool stopped_first;
+  Route route;
+};
+
+std::vector<PairCase> Cases() {
+  std::vector<PairCase> cases;
+  for (Route route : kRoutes)
+    for (bool first : {true, false}) {
+      for (size_t s = 0; s < Members().size(); ++s)
+        for (size_t o = 0; o < Members().size(); ++o)
+          if (s != o) cases.push_back({s, o, false, first, route});
+      // The bundle path runs no item without a RenderNonFace pass or a video filter, as the failing
+      // items are: it says so in a line of its own, and draws nothing of them.
+      if (route == Route::kBundle) continue;
+      for (size_t f = 0; f < FailingMembers().size(); ++f)
+        for (size_t o = 0; o <= kChainPartsMember; ++o) cases.push_back({f, o, true, first, route});
+    }
+  return cases;
+}
+
+constexpr int kShards = 8;
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer tree runs every few cases, at fewer stages each.
+constexpr size_t kCaseStride = 6;
+constexpr size_t kStagesACase = 1;
+#else
+constexpr size_t kCaseStride = 1;
+constexpr size_t kStagesACase = 4;
+#endif
+// Stages shorter than this are not aimed at: the clock lands in them only by chance.
+constexpr std::chrono::microseconds kShortestAimedStage{300};
+
+std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  size_t count = 0, first = a.size();
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::abs(int(a[i]) - int(b[i])) > 1 && count++ == 0) first = i;
+  if (first == a.size()) return {};
+  const size_t p = first / 4 * 4;
+  return "first at pixel " + std::to_string(p / 4) + ": " + std::to_string(a[p]) + " " + std::to_string(a[p + 1]) + " " +
+         std::to_string(a[p + 2]) + " " + std::to_string(a[p + 3]) + " against " + std::to_string(b[p]) + " " +
+         std::to_string(b[p + 1]) + " " + std::to_string(b[p + 2]) + " " + std::to_string(b[p + 3]) + ", " +
+         std::to_string(count) + " channels differ; at the middle " + std::to_string(a[(72 * 256 + 200) * 4]) + " against " +
+         std::to_string(b[(72 * 256 + 200) * 4]) + ", at the left " + std::to_string(a[(72 * 256 + 50) * 4]) +
+         " against " + std::to_string(b[(72 * 256 + 50) * 4]);
+}
+
+::testing::AssertionResult Near(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  const int d = MaxDifference(a, b);
+  if (d <= 1) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "they differ by up to " << d;
+}
+
+::testing::AssertionResult NearOneOf(const std::vector<uint8_t>& a, const std::vector<std::vector<uint8_t>>& some) {
+  int nearest = 256;
+  for (const auto& b : some) nearest = std::min(nearest, MaxDifference(a, b));
+  if (nearest <= 1) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "it differs from each by up to " << nearest;
+}
+
+
+struct Shard {
+  GLVariant variant;
+  int shard;
+};
+
+class PairSweep : public GLTestBase, public ::testing::WithParamInterface<Shard> {
+ protected:
+  PairSweep() : GLTestBase(GetParam().variant) {}
+  void SetUp() override {
+    GLTestBase::SetUp();
+    StartFaceFrames(kW, kH, input_);
+    if (HasFatalFailure()) return;
+    for (const Member& m : Members()) packages_[m.name] = Package(m);
+    for (const Member& m : FailingMembers()) packages_[m.name] = Package(m);
+  }
+  void TearDown() override {
+    testing::PlanStageStop(0, 0);
+    EndFaceFrames();
+    GLTestBase::TearDown();
+  }
+
+  static std::vector<unsigned char> Package(const Member& m) {
+    return m.script.empty() ? ExamplePackage(m.name) : PlainPackage({{"script.js", m.script}});
+  }
+
+  std::vector<uint8_t> Frame(Route route, const std::vector<int>& items) {
+    return RenderOn(route, items, input_, kW, kH, ++frame_id_);
+  }
+
+  // A fresh run as in a fresh process: every build tried anew. The stopped member's stages are
+  // counted, stopped at `stop_at` (0: not), or by the clock at `budget`; frames 1 to `frames`.
+  struct Run {
+    std::vector<std::vector<uint8_t>> frames;
+    uint64_t stages = 0, stopped_at = 0;
+    std::vector<testing::StageTimes> times;
+    size_t stop_lines = 0;
+    size_t lines_naming_it = 0;  // the lines of its first frame that name the stopped item
+    std::string log;
+  };
+  Run RunPair(const PairCase& c, bool with_stopped, uint64_t stop_at, std::chrono::nanoseconds budget, int frames) {
+    Run run;
+    testing::ForgetShaderTrialVerdicts();
+    const Member& s = c.failing ? FailingMembers()[c.stopped] : Members()[c.stopped];
+    const Member& o = Members()[c.other];
+    const int other = CreateItem(packages_[o.name]);
+    const int stopped = with_stopped ? CreateItem(packages_[s.name]) : 0;
+    EXPECT_GT(other, 0);
+    std::vector<int> list = {other};
+    if (with_stopped) {
+      EXPECT_GT(stopped, 0);
+      list.insert(c.stopped_first ? list.begin() : list.end(), stopped);
+    }
+    const uint32_t realm = with_stopped ? ItemRealmId(g_context.ItemAt(stopped).get()) : 0;
+    for (int frame = 1; frame <= frames; ++frame) {
+      LogCapture log(3);
+      if (frame == 1 && realm) {
+        testing::PlanStageStop(realm, stop_at);
+        if (budget.count() > 0) PlanBudgetShortfall(1, realm, budget);
+      }
+      run.frames.push_back(Frame(c.route, list));
+      if (frame == 1 && realm) {
+        PlanBudgetStop(0, 0);
+        run.stages = testing::StagesBegun();
+        run.stopped_at = testing::StageOfStop();
+        for (uint64_t k = 1; k <= run.stages; ++k) run.times.push_back(testing::TimesOfStage(k));
+        testing::PlanStageStop(0, 0);
+        run.stop_lines = log.Count(kBudgetStopEnd);
+        const std::string label = "item " + std::to_string(stopped);
+        run.lines_naming_it = log.Count(label + ":") + log.Count(label + " (");
+      }
+      run.log += log.text();
+    }
+    vkDestroyItem(other);
+    if (stopped) vkDestroyItem(stopped);
+    g_context.DestroyPendingItems();
+    return run;
+  }
+
+  void StoppedCase(const PairCase& c, size_t number);
+  // The other member's first frame alone on the case's path, the same in every run.
+  const std::vector<uint8_t>& Alone(const PairCase& c) {
+    const std::pair<size_t, Route> key{c.other, c.route};
+    auto found = alone_.find(key);
+    if (found != alone_.end()) return found->second;
+    PairCase alone = c;
+    alone.failing = false;
+    const Run once = RunPair(alone, false, 0, {}, 1), again = RunPair(alone, false, 0, {}, 1);
+    if (!Members()[c.other].clocked) {
+      EXPECT_TRUE(Near(once.frames[0], again.frames[0])) << "the other's frame alone is not the same twice";
+    }
+    return alone_.emplace(key, once.frames[0]).first->second;
+  }
+  std::map<std::pair<size_t, Route>, std::vector<uint8_t>> alone_;
+  size_t aimed_ = 0, landed_ = 0;  // the runs stopped by the clock, and those it stopped
+  void FailingCase(const PairCase& c);
+
+  std::vector<uint8_t> input_;
+  std::map<std::string, std::vector<unsigned char>> packages_;
+  int frame_id_ = 0;
+};
+
+void PairSweep::StoppedCase(const PairCase& c, size_t number) {
+  // What the host draws without the stop: the pair unstopped (its stages and their times), the
+  // other member alone, and the pair stopped as its first stage begins.
+  const Run unstopped = RunPair(c, true, 0, {}, 3);
+  const bool steady = !Members()[c.stopped].clocked && !Members()[c.other].clocked;
+  const std::vector<uint8_t>& other_alone = Alone(c);
+  std::map<uint64_t, std::vector<uint8_t>> stopped_at;
+  auto stopped_at_stage = [&](uint64_t k) -> const std::vector<uint8_t>& {
+    auto found = stopped_at.find(k);
+    if (found == stopped_at.end()) found = stopped_at.emplace(k, RunPair(c, true, k, {}, 1).frames[0]).first;
+    return found->second;
+  };
+  if (steady) {
+    EXPECT_TRUE(Near(stopped_at_stage(1), other_alone)) << "stopped as its first stage begins: not the other's alone";
+  }
+  // The stages to aim at: those long enough, a few a case, turned by the case's number.
+  std::vector<uint64_t> aimed;
+  for (uint64_t k = 1; k <= unstopped.times.size(); ++k) {
+    const testing::StageTimes& t = unstopped.times[k - 1];
+    if (t.ended - t.begun >= kShortestAimedStage) aimed.push_back(k);
+  }
+  std::vector<uint64_t> chosen;
+  for (size_t i = 0; i < std::min(kStagesACase, aimed.size()); ++i)
+    chosen.push_back(aimed[(number / kShards + i * (aimed.size() / kStagesACase + 1)) % aimed.size()]);
+  for (uint64_t k : chosen) {
+    const testing::StageTimes& t = unstopped.times[k - 1];
+    const std::chrono::nanoseconds budget = t.begun + (t.ended - t.begun) / 2;
+    SCOPED_TRACE("aimed at stage " + std::to_string(k) + " of " + std::to_string(unstopped.stages) + ", its budget " +
+                 std::to_string(budget.count() / 1000) + " us");
+    const Run run = RunPair(c, true, 0, budget, 2);
+    ++aimed_;
+    if (run.stop_lines != 0) ++landed_;
+    // Stopped after its last stage (in the library's work for it that ends the frame), or not at
+    // all: nothing of it was left undone, and at most its stop's line says so.
+    if (run.stopped_at == 0) {
+      EXPECT_LE(run.stop_lines, 1u) << run.log;
+      EXPECT_EQ(run.lines_naming_it, run.stop_lines) << run.log;
+      if (steady) {
+        EXPECT_TRUE(Near(run.frames[0], unstopped.frames[0])) << "no stage stopped, not the unstopped frame\n"
+                                                              << run.log;
+      }
+    } else {
+      SCOPED_TRACE("it landed in stage " + std::to_string(run.stopped_at) +
+                   (run.stopped_at <= run.times.size() && run.times[run.stopped_at - 1].chain_draw ? ", a draw of the chain"
+                                                                                                  : ", a callback"));
+      EXPECT_EQ(run.stop_lines, 1u) << "one line for the stop\n" << run.log;
+      EXPECT_EQ(run.lines_naming_it, 1u) << "no other line of the item in the frame of its stop\n" << run.log;
+      // What the stop leaves of its stage is undone or whole: the frame stopped as that stage began,
+      // or as the next one did.
+      if (steady && !Members()[c.stopped].drawn_from_its_script &&
+          !Near(run.frames[0], stopped_at_stage(run.stopped_at + 1))) {
+        EXPECT_TRUE(Near(run.frames[0], stopped_at_stage(run.stopped_at)))
+            << "the stopped frame against the other's alone: " << MaxDifference(run.frames[0], other_alone)
+            << ", the frame stopped as that stage began against it: "
+            << MaxDifference(stopped_at_stage(run.stopped_at), other_alone) << "\n"
+            << run.log << FirstDifference(run.frames[0], other_alone) << "; unstopped: "
+            << FirstDifference(unstopped.frames[0], other_alone);
+      }
+    }
+    if (steady) {
+      EXPECT_TRUE(NearOneOf(run.frames[1], unstopped.frames)) << "the next frame is not an unstopped run's\n" << run.log;
+    }
+    if (HasFailure()) return;
+  }
+}
+
+void PairSweep::FailingCase(const PairCase& c) {
+  const Run alone = RunPair(c, false, 0, {}, 2);
+  const Run run = RunPair(c, true, 0, {}, 2);
+  const std::string name = FailingMembers()[c.stopped].name;
+  for (int frame = 0; frame < 2 && !Members()[c.other].clocked; ++frame) {
+    EXPECT_TRUE(Near(run.frames[size_t(frame)], alone.frames[size_t(frame)])) << "frame " << frame + 1 << "\n" << run.log;
+  }
+  // One line a frame names the failing item, and no other line is there.
+  EXPECT_EQ(std::count(run.log.begin(), run.log.end(), '\n') - std::count(alone.log.begin(), alone.log.end(), '\n'), 2)
+      << run.log;
+  const size_t named = [&] {
+    size_t n = 0;
+    for (size_t at = run.log.find("(" + name + ")"); at != std::string::npos; at = run.log.find("(" + name + ")", at + 1))
+      ++n;
+    return n;
+  }();
+  EXPECT_EQ(named, 2u) << run.log;
+}
+
+TEST_P(PairSweep, AStopOrAFailureOfOneItemsPartTakesBackThatItemsPartAlone) {
+  const std::vector<PairCase> cases = Cases();
+  for (size_t n = size_t(GetParam().shard); n < cases.size(); n += kShards) {
+    if ((n / kShards) % kCaseStride != 0) continue;
+    const PairCase& c = cases[n];
+    const Member& s = c.failing ? FailingMembers()[c.stopped] : Members()[c.stopped];
+    SCOPED_TRACE("case " + std::to_string(n) + ": " + std::string(c.failing ? "failing " : "stopped ") + s.name + (c.stopped_first ? " before " : " after ") +
+                 Members()[c.other].name + " on the " + RouteName(c.route) + " path");
+    if (c.failing)
+      FailingCase(c);
+    else
+      StoppedCase(c, n);
+    if (HasFailure()) return;
+  }
+  // Aimed at a stage by its own time, the clock stops the item (it may finish first where its
+  // stages were quicker this run, but not in every run).
+  if (aimed_ > 0) {
+    EXPECT_GT(landed_, 0u) << landed_ << " of " << aimed_ << " runs stopped";
+  }
+  RecordProperty("stopped_runs", std::to_string(landed_) + " of " + std::to_string(aimed_));
+}
+
+std::vector<Shard> Shards() {
+  std::vector<Shard> shards;
+  for (GLVariant v : {GLVariant::Compat33, GLVariant::Core33})
+    for (int s = 0; s < kShards; ++s) shards.push_back({v, s});
+  return shards;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, PairSweep, ::testing::ValuesIn(Shards()), [](const auto& info) {
+  return std::string(VariantName(info.param.variant)) + "_" + std::to_string(info.param.shard);
+});
+
+}  // namespace
+}  // namespace kelo::test
