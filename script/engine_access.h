@@ -71,11 +71,6 @@ bool IsFloat32Array(duk_context* ctx, duk_idx_t idx);
 // The target of the Proxy at idx when its handler is `handler` (a heap pointer); null for any other
 // value.
 void* ProxyTarget(duk_context* ctx, duk_idx_t idx, void* handler);
-// Called for each Proxy the heap frees, before it is freed, with the heap's record (HeapState) and
-// the Proxy's handler (heap pointers, of which nothing may be read): what the library keeps of a
-// Proxy weakly goes with it.
-using ProxyFreedHook = void (*)(void* heap_state, void* proxy, void* handler);
-void SetProxyFreedHook(ProxyFreedHook hook);
 // For every Proxy in the heap whose handler is `handler` and whose target holds under the key at
 // key_idx (a string) an object that picks(udata, object) picks: pushes that object and leaves null
 // in its place. Returns how many it pushed, which the caller pops. No script code runs, and nothing
