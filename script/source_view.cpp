@@ -10,6 +10,7 @@
 #include "script/engine_object_model.h"
 #include "script/engine_script_only.h"
 #include "script/native_path.h"
+#include "script/realm_copy.h"
 #include "script/script_budget.h"
 #include "script/script_realm.h"
 #include "utils/count_limits.h"
@@ -530,6 +531,30 @@ constexpr Trap kTraps[] = {
     {"construct", TrapConstruct, 3},
 };
 
+// The engine's ToPrimitive of a Proxy: a view of the maker's error converts as the error's own
+// toString() does, from its name and message read as data, so nothing of the maker's runs (its
+// valueOf and toString are natives, which no view calls); any other value converts as any object.
+bool ViewPrimitive(duk_context* ctx, duk_idx_t idx) {
+  ScriptHeapState* state = HeapStateOf(ctx);
+  idx = duk_normalize_index(ctx, idx);
+  void* holder = HolderOf(ctx, state, idx);
+  if (!holder) return false;
+  duk_require_stack(ctx, 4);
+  PushShownOf(ctx, holder);
+  const Side maker = IsObjectLike(ctx, -1) ? MakerSide(ctx, state, -1) : Side{nullptr, 0};
+  bool error = false;
+  if (maker.thread) {
+    const RealmInForceScope in(ctx, maker.thread);  // its own error prototypes
+    error = duk_get_error_code(ctx, -1) != DUK_ERR_NONE;
+  }
+  if (error) {
+    PushErrorString(ctx, -1, "Error");
+    duk_replace(ctx, idx);
+  }
+  duk_pop(ctx);
+  return error;
+}
+
 // The traps, made once in the heap, in the library's realm. Each has no prototype, so what a
 // script may get hold of them (on its own call stack) reaches nothing of any realm.
 void PushHandler(duk_context* ctx) {
@@ -548,6 +573,7 @@ void PushHandler(duk_context* ctx) {
     duk_dup_top(ctx);
     duk_put_prop_literal(ctx, -3, kHandler);
     engine::SetScriptOnlyJudge(JudgeNative);
+    engine::SetProxyPrimitiveHook(ViewPrimitive);
     // The stash keeps it for as long as the heap lives.
     if (ScriptHeapState* state = HeapStateOf(ctx)) state->set_view_handler(duk_get_heapptr(ctx, -1));
   }

@@ -32,7 +32,9 @@
 // expression holds) runs on the maker's object itself; what a `new`
 // makes is the maker's and comes back as a view, its prototypes read through views. What the
 // maker's script does with what it was handed (an eval of a string it got) is its own. An item's
-// own natives are untouched: its own Array.prototype.forEach run on a view reads through it. The
+// own natives are untouched: its own Array.prototype.forEach run on a view reads through it, and a
+// view of an error converts to a string or a number as the error's own toString() reads, from its
+// name and message as data. A view is a Proxy, which the engine takes as no Proxy's target. The
 // work a trap asks of the maker's objects (an enumeration, a descriptor, a chain's walk) ends at the
 // asker's budget wherever it runs, the engine's native work included. When an item goes, every view
 // of its objects in every realm is emptied: reading or calling one is a TypeError, and it keeps

@@ -248,6 +248,69 @@ TEST_P(ViewMethodForms, AMethodCalledOnAnotherObjectOfTheMakersRunsOnAView) {
   RunRows(rows);
 }
 
+// What an asker bound to the maker answers in its OnBind(s): each of `answers`, a script expression
+// over s, where tell(f) is what f returns or the name and message of what it throws, and caught(f)
+// what f throws. Empty when the asker is not made or its bind fails.
+std::vector<std::string> AnswersInOnBind(int maker, const std::string& answers) {
+  const int asker = CreateItem({{"script.js", R"JS(
+    function caught(f) { try { f(); } catch (e) { return e; } }
+    function tell(f) { try { return String(f()); } catch (e) { return e.name + ': ' + e.message; } }
+    ({ r: [], OnBind: function (s) { this.r = [)JS" + answers + R"JS(]; return 1; },
+      GetParam: function (n) { return n === 'count' ? String(this.r.length) : String(this.r[Number(n)]); } })
+  )JS"}});
+  int sources[] = {maker};
+  if (asker <= 0 || vkBindItems(asker, sources, 1) != 1) return {};
+  std::vector<std::string> got(std::stoul(ItemText(asker, "count")));
+  for (size_t i = 0; i < got.size(); ++i) got[i] = ItemText(asker, std::to_string(i).c_str());
+  return got;
+}
+
+// An error the maker threw converts through a view to text and to a number as its own toString()
+// reads, from its name and message as data: no getter of the maker's runs, and an OnBind that turns
+// it into text binds. A call of the maker's toString, or a conversion of a view of any other object
+// (whose valueOf and toString are the maker's natives), stays refused.
+TEST_P(ViewIdentity, AViewOfTheMakersErrorConvertsAsItsTextReadsAsData) {
+  const int maker = CreateItem({{"script.js", R"JS(
+    var gets = 0;
+    function named() { var e = new TypeError('m');
+      Object.defineProperty(e, 'name', { get: function () { gets++; return 'X'; } }); throw e; }
+    ({ st: { n: 'B' },
+      fail: function () { throw new RangeError('bad 1'); },
+      number: function () { var e = new Error('42'); e.name = ''; throw e; },
+      named: named,
+      GetParam: function () { return String(gets); } })
+  )JS"}});
+  ASSERT_GT(maker, 0);
+  const std::vector<std::string> gives = {"threw RangeError: bad 1",
+                                          "RangeError: bad 1",
+                                          "RangeError: bad 11",
+                                          "42",
+                                          "Error: m",
+                                          "TypeError: toString: another item's native function cannot be called",
+                                          "TypeError: valueOf: another item's native function cannot be called"};
+  EXPECT_EQ(AnswersInOnBind(maker, "'threw ' + caught(function () { s.fail(); }), String(caught(function () { s.fail(); })),"
+                                   " caught(function () { s.fail(); }) + 1, +caught(function () { s.number(); }),"
+                                   " '' + caught(function () { s.named(); }),"
+                                   " tell(function () { return caught(function () { s.fail(); }).toString(); }),"
+                                   " tell(function () { return '' + s.st; })"),
+            gives)
+      << "an OnBind that turns the maker's error into text binds";
+  EXPECT_EQ(ItemText(maker, ""), "0") << "the maker's getter of its error's name did not run";
+}
+
+// A view is a Proxy, and the engine makes no Proxy whose target or handler is one: an item's own
+// Proxy of a view is refused by that rule's name, as its Proxy of its own Proxy is.
+TEST_P(ViewIdentity, AProxyOfAViewIsRefusedByTheRule) {
+  const int maker = CreateItem({{"script.js", "({ st: { n: 'B' } })"}});
+  ASSERT_GT(maker, 0);
+  const std::string refused =
+      "TypeError: Proxy: a Proxy's target or handler cannot be a Proxy, and a view of another item's object is one";
+  EXPECT_EQ(AnswersInOnBind(maker, "tell(function () { return new Proxy(s.st, {}); }),"
+                                   " tell(function () { return new Proxy({}, s.st); }),"
+                                   " tell(function () { return new Proxy(new Proxy({}, {}), {}); }), s.st.n"),
+            std::vector<std::string>({refused, refused, refused, "B"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Contexts, ViewMethodForms, ::testing::Values(GLVariant::Compat33), VariantLabel);
 
 // The membrane does not depend on the GL context: one context is enough.
