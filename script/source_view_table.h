@@ -35,21 +35,35 @@ class ViewTable {
     const auto found = views_.find(Key{realm, shown});
     return found == views_.end() ? nullptr : found->second;
   }
+  // A failed allocation leaves the table as it was: no entry names a block it is not told of.
   void Put(uint32_t realm, const void* shown, void* view) {
     const Key key{realm, shown};
-    if (void* old = Find(realm, shown)) keys_.erase(old);
-    views_[key] = view;
-    keys_[view] = key;
     memory_.KeepWeakly(view);
+    keys_[view] = key;
+    try {
+      const auto [entry, made] = views_.try_emplace(key, view);
+      if (!made && entry->second != view) {
+        keys_.erase(entry->second);
+        entry->second = view;
+      }
+    } catch (...) {
+      keys_.erase(view);
+      throw;
+    }
   }
 
   // Realm read the function from the object (two live blocks).
   void Mark(uint32_t realm, void* object, void* function) {
     const Method method{realm, object, function};
-    if (!marks_[object].insert(method).second) return;
-    marks_[function].insert(method);
     memory_.KeepWeakly(object);
     memory_.KeepWeakly(function);
+    if (!marks_[object].insert(method).second) return;
+    try {
+      marks_[function].insert(method);
+    } catch (...) {
+      Unmark(object, method);
+      throw;
+    }
   }
   bool Marked(uint32_t realm, const void* object, const void* function) const {
     const auto found = marks_.find(object);
