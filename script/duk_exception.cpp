@@ -97,15 +97,7 @@ duk_ret_t read_error_text(duk_context* ctx, void*) {
     duk_push_literal(ctx, "undefined");
     return 1;
   }
-  // As the error's own toString(): an empty name or message leaves the other alone.
-  kelo::PushDataProperty(ctx, thrown, "name");
-  const char* name = duk_is_string(ctx, -1) && !duk_is_symbol(ctx, -1) ? duk_get_string(ctx, -1) : kind;
-  kelo::PushDataProperty(ctx, thrown, "message");
-  const char* message = duk_is_undefined(ctx, -1) ? "" : PrimitiveText(ctx);
-  if (!message) message = "";
-  if (!*name) duk_push_string(ctx, message);
-  else if (!*message) duk_push_string(ctx, name);
-  else duk_push_sprintf(ctx, "%s: %s", name, message);
+  kelo::PushErrorString(ctx, thrown, kind);
   kelo::engine::PushErrorTrace(ctx, thrown);
   duk_concat(ctx, 2);
   return 1;

@@ -1,7 +1,8 @@
 // What the library reads of the engine's internals beyond its public API: which thread of a heap
 // runs, the realm in force on a thread or a function belongs to, and the heap's record of the
 // library. Defined in the engine's source (cmake/duktape/40-realms.patch, 42-function-realms.patch,
-// 43-activation-realms.patch, 53-gone-realms-run-nothing.patch, 54-views-of-gone-realms.patch).
+// 43-activation-realms.patch, 53-gone-realms-run-nothing.patch, 54-views-of-gone-realms.patch,
+// 73-views-convert-themselves.patch).
 //
 // A realm is a thread made with a global environment of its own (or the heap's first thread). The
 // realm in force on a thread is that of the script function it runs (a function runs in the realm
@@ -71,11 +72,10 @@ bool IsFloat32Array(duk_context* ctx, duk_idx_t idx);
 // The target of the Proxy at idx when its handler is `handler` (a heap pointer); null for any other
 // value.
 void* ProxyTarget(duk_context* ctx, duk_idx_t idx, void* handler);
-// Called for each Proxy the heap frees, before it is freed, with the heap's record (HeapState) and
-// the Proxy's handler (heap pointers, of which nothing may be read): what the library keeps of a
-// Proxy weakly goes with it.
-using ProxyFreedHook = void (*)(void* heap_state, void* proxy, void* handler);
-void SetProxyFreedHook(ProxyFreedHook hook);
+// Asked by the engine's ToPrimitive of each Proxy at idx: true once it replaced the Proxy there with
+// its primitive, false for the engine to go on as for any object. It runs no script code.
+using ProxyPrimitiveHook = bool (*)(duk_context* ctx, duk_idx_t idx);
+void SetProxyPrimitiveHook(ProxyPrimitiveHook hook);
 // For every Proxy in the heap whose handler is `handler` and whose target holds under the key at
 // key_idx (a string) an object that picks(udata, object) picks: pushes that object and leaves null
 // in its place. Returns how many it pushed, which the caller pops. No script code runs, and nothing

@@ -38,6 +38,11 @@ DukValue CopiedIntoRealm(const DukValue& value, duk_context* realm, CopyNatives 
 // defined on the proxy itself), so the library may read an object of any item this way.
 bool PushDataProperty(duk_context* ctx, duk_idx_t obj, const char* name);
 
+// Pushes the text an error's own toString() gives it, "<name>: <message>", its name and message
+// read as data (PushDataProperty): a name that is no string reads as `unnamed`, a message that is
+// no primitive as "", and an empty one leaves the other alone. No script code runs.
+void PushErrorString(duk_context* ctx, duk_idx_t error, const char* unnamed);
+
 // The copies of values the library made, one per value and realm until they are dropped: what an
 // item gets of a value the library hands every item of a frame. Only under the global mutex.
 class RealmCopies {

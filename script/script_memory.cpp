@@ -11,10 +11,11 @@
 namespace kelo {
 namespace {
 
-// Each block starts with its realm and the bytes of the natives counted with it; the engine gets
-// the memory after it, aligned as malloc's is.
+// Each block starts with its realm, whether the library keeps it weakly, and the bytes of the
+// natives counted with it; the engine gets the memory after it, aligned as malloc's is.
 struct alignas(std::max_align_t) BlockHeader {
   uint32_t realm;
+  bool weak;
   uint64_t natives;
 };
 
@@ -152,6 +153,8 @@ uint64_t ScriptMemory::NativesWithBlock(void* block) const { return HeaderOf(blo
 
 uint32_t ScriptMemory::RealmOfBlock(void* block) const { return HeaderOf(block)->realm; }
 
+void ScriptMemory::KeepWeakly(void* block) { HeaderOf(block)->weak = weak_freed_ != nullptr; }
+
 bool ScriptMemory::CountNative(uint32_t realm, uint64_t bytes, uint64_t room) {
   if (realm >= realms_.size()) return false;
   if (__builtin_expect(plan_.countdown != 0, 0) && RefusedByPlan(realm)) {
@@ -206,6 +209,7 @@ void* ScriptMemory::Alloc(void* udata, duk_size_t size) {
   auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
   if (!header) return nullptr;
   header->realm = realm;
+  header->weak = false;
   header->natives = 0;
   self->Count(realm, Footprint(header));
   return header + 1;
@@ -242,6 +246,7 @@ void ScriptMemory::Free(void* udata, void* ptr) {
   if (!ptr) return;
   auto* self = static_cast<ScriptMemory*>(udata);
   BlockHeader* header = HeaderOf(ptr);
+  if (header->weak) self->weak_freed_(self->weak_udata_, ptr);
   self->Uncount(header->realm, Footprint(header));
   std::free(header);
 }

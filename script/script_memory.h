@@ -81,6 +81,15 @@ class ScriptMemory {
   bool ResizeWithBlock(void* block, uint64_t bytes, uint64_t room, bool force);
   uint64_t NativesWithBlock(void* block) const;
   uint32_t RealmOfBlock(void* block) const;
+  // What the library keeps of a block without holding it: `freed(udata, block)` is told as each
+  // block KeepWeakly named is freed, before its memory goes (it may read nothing of the heap). A
+  // block the engine never moves (an object's) is kept so.
+  using WeakFreed = void (*)(void* udata, void* block);
+  void SetWeakFreed(WeakFreed freed, void* udata) {
+    weak_freed_ = freed;
+    weak_udata_ = udata;
+  }
+  void KeepWeakly(void* block);
   // What a native has grown by already, counted past the limits if need be.
   void ChargeNative(uint32_t realm, uint64_t bytes);
   void UncountNative(uint32_t realm, uint64_t bytes);
@@ -164,6 +173,8 @@ class ScriptMemory {
   uint64_t freed_since_trim_ = 0;
   uint64_t openings_ = 0;
   RefusalPlan plan_;
+  WeakFreed weak_freed_ = nullptr;
+  void* weak_udata_ = nullptr;
   const std::shared_ptr<const void> presence_ = std::make_shared<char>();
 };
 

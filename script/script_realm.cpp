@@ -11,7 +11,7 @@
 
 namespace kelo {
 
-ScriptHeapState::ScriptHeapState() : memory_(kMaxRealmScriptBytes, kMaxScriptHeapBytes) {}
+ScriptHeapState::ScriptHeapState() : memory_(kMaxRealmScriptBytes, kMaxScriptHeapBytes), views_(memory_) {}
 
 void ScriptHeapState::set_current(ScriptRealm* realm) {
   current_ = realm;

@@ -55,7 +55,8 @@ class ScriptHeapState {
   // The handler every view of another realm's object has (script/source_view.h), once made.
   void* view_handler() const { return view_handler_; }
   void set_view_handler(void* handler) { view_handler_ = handler; }
-  // The one view of each object another realm sees, kept weakly.
+  // The one view of each object another realm sees, and the methods each realm read from another's
+  // objects, kept weakly.
   ViewTable& views() { return views_; }
   // Every realm made and not yet gone, by its thread.
   const std::unordered_map<duk_context*, ScriptRealm*>& realms() const { return by_thread_; }

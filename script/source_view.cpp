@@ -1,10 +1,7 @@
 #include "script/source_view.h"
 
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
-#include <iterator>
-#include <string>
 
 #include "script/duk_value.h"
 #include "script/dukglue/detail_errors.h"
@@ -13,6 +10,7 @@
 #include "script/engine_object_model.h"
 #include "script/engine_script_only.h"
 #include "script/native_path.h"
+#include "script/realm_copy.h"
 #include "script/script_budget.h"
 #include "script/script_realm.h"
 #include "utils/count_limits.h"
@@ -24,10 +22,6 @@ namespace {
 // under kShows: the maker's object, or null once the maker went. Hidden keys pass a proxy by to its
 // target and no script can name one, so no script reads or writes a holder.
 constexpr const char kShows[] = DUK_HIDDEN_SYMBOL("view_shows");
-// The prefix of the keys under which the holder of an object's view marks each function's view read
-// from it (named by that view's holder, the view the value), so that a call of the function with
-// that view as `this` is told apart from a call on any other object.
-constexpr const char kMethodPrefix[] = DUK_HIDDEN_SYMBOL("view_method:");
 // The traps every view shares, in the heap's stash; the views a target was handed of its sources,
 // on its realm's global object by source handle.
 constexpr const char kHandler[] = DUK_HIDDEN_SYMBOL("source_view_traps");
@@ -175,29 +169,19 @@ void Wrap(duk_context* ctx, ScriptHeapState* state, duk_idx_t idx, const Side& r
   duk_replace(ctx, idx);
 }
 
-// Pushes the key under which the holder of an object's view marks the function view whose holder
-// is fn_holder as read from it. A hidden key is a symbol, which no concatenation takes: its bytes
-// are put together here, in storage kept between reads.
-void PushMethodMark(duk_context* ctx, const void* fn_holder) {
-  thread_local std::string mark;
-  char digits[2 * sizeof(uintptr_t)];
-  const auto written = std::to_chars(std::begin(digits), std::end(digits), reinterpret_cast<uintptr_t>(fn_holder), 16);
-  mark.assign(kMethodPrefix);
-  mark.append(digits, written.ptr);
-  duk_push_lstring(ctx, mark.data(), mark.size());
-}
-
 // Replaces the value on top, read from the object the view whose holder is at `holder` shows, with
-// what realm holds of it; the view of a function read so is marked on that holder (PushThis). The
-// mark keeps the function's view, so reading the method again finds that view and its mark.
+// what realm holds of it. A function read so is marked in the heap's table as read from that
+// object by that realm (PushThis), by the two blocks, so the mark holds whichever view of the
+// object a call is given and keeps neither.
 void ShowRead(duk_context* ctx, ScriptHeapState* state, duk_idx_t holder, const Side& realm) {
   Wrap(ctx, state, -1, realm);
-  void* fn_holder = duk_is_function(ctx, -1) ? HolderOf(ctx, state, -1) : nullptr;
+  void* fn_holder = state && duk_is_function(ctx, -1) ? HolderOf(ctx, state, -1) : nullptr;
   if (!fn_holder) return;
-  duk_require_stack(ctx, 3);
-  PushMethodMark(ctx, fn_holder);
-  duk_dup(ctx, -2);
-  duk_put_prop(ctx, holder);
+  PushShownOf(ctx, duk_get_heapptr(ctx, holder));
+  PushShownOf(ctx, fn_holder);
+  if (IsObjectLike(ctx, -2) && IsObjectLike(ctx, -1))
+    state->views().Mark(realm.number, duk_get_heapptr(ctx, -2), duk_get_heapptr(ctx, -1));
+  duk_pop_2(ctx);
 }
 
 // The two realms a trap works between: the maker of what the view shows, and the realm the view
@@ -468,26 +452,25 @@ duk_idx_t PushArguments(duk_context* ctx, ScriptHeapState* state, duk_idx_t args
 }
 
 // Pushes the `this` of a call of the maker's script function through the function's view, whose
-// holder is at 0: the maker's object itself when `this` is a view of an object the function was read
-// from (view.m(), view.m.call(view)); any other `this` crosses as an argument does.
+// holder is at 0: the maker's object itself when `this` is a view of an object of the maker's that
+// the caller's realm read the function from (view.m(), view.m.call(view), whichever view of it
+// each holds); any other `this` crosses as an argument does.
 void PushThis(duk_context* ctx, const Sides& sides, duk_idx_t this_idx) {
   duk_require_stack(ctx, 4);
   duk_dup(ctx, this_idx);
-  if (void* holder = HolderOf(ctx, sides.state, -1)) {
-    void* fn_holder = duk_get_heapptr(ctx, 0);
-    duk_push_heapptr(ctx, holder);
-    PushMethodMark(ctx, fn_holder);
-    duk_get_prop(ctx, -2);
-    const bool read_from = HolderOf(ctx, sides.state, -1) == fn_holder;
-    duk_pop_2(ctx);
+  if (void* holder = sides.state ? HolderOf(ctx, sides.state, -1) : nullptr) {
+    PushShownOf(ctx, holder);
+    PushShownOf(ctx, duk_get_heapptr(ctx, 0));
+    const bool read_from = IsObjectLike(ctx, -2) && IsObjectLike(ctx, -1) &&
+                           MakerOfBlock(sides.state, duk_get_heapptr(ctx, -2)) == sides.maker.number &&
+                           sides.state->views().Marked(sides.receiver.number, duk_get_heapptr(ctx, -2),
+                                                       duk_get_heapptr(ctx, -1));
+    duk_pop(ctx);
     if (read_from) {
-      PushShownOf(ctx, holder);
-      if (IsObjectLike(ctx, -1) && MakerOfBlock(sides.state, duk_get_heapptr(ctx, -1)) == sides.maker.number) {
-        duk_replace(ctx, -2);
-        return;
-      }
-      duk_pop(ctx);
+      duk_replace(ctx, -2);
+      return;
     }
+    duk_pop(ctx);
   }
   Wrap(ctx, sides.state, -1, sides.maker, Route::kHanded);
 }
@@ -548,10 +531,28 @@ constexpr Trap kTraps[] = {
     {"construct", TrapConstruct, 3},
 };
 
-// A view the heap frees leaves the table of views.
-void ViewFreed(void* heap_state, void* proxy, void* handler) {
-  auto* state = static_cast<ScriptHeapState*>(heap_state);
-  if (state && handler == state->view_handler()) state->views().Forget(proxy);
+// The engine's ToPrimitive of a Proxy: a view of the maker's error converts as the error's own
+// toString() does, from its name and message read as data, so nothing of the maker's runs (its
+// valueOf and toString are natives, which no view calls); any other value converts as any object.
+bool ViewPrimitive(duk_context* ctx, duk_idx_t idx) {
+  ScriptHeapState* state = HeapStateOf(ctx);
+  idx = duk_normalize_index(ctx, idx);
+  void* holder = HolderOf(ctx, state, idx);
+  if (!holder) return false;
+  duk_require_stack(ctx, 4);
+  PushShownOf(ctx, holder);
+  const Side maker = IsObjectLike(ctx, -1) ? MakerSide(ctx, state, -1) : Side{nullptr, 0};
+  bool error = false;
+  if (maker.thread) {
+    const RealmInForceScope in(ctx, maker.thread);  // its own error prototypes
+    error = duk_get_error_code(ctx, -1) != DUK_ERR_NONE;
+  }
+  if (error) {
+    PushErrorString(ctx, -1, "Error");
+    duk_replace(ctx, idx);
+  }
+  duk_pop(ctx);
+  return error;
 }
 
 // The traps, made once in the heap, in the library's realm. Each has no prototype, so what a
@@ -572,7 +573,7 @@ void PushHandler(duk_context* ctx) {
     duk_dup_top(ctx);
     duk_put_prop_literal(ctx, -3, kHandler);
     engine::SetScriptOnlyJudge(JudgeNative);
-    engine::SetProxyFreedHook(ViewFreed);
+    engine::SetProxyPrimitiveHook(ViewPrimitive);
     // The stash keeps it for as long as the heap lives.
     if (ScriptHeapState* state = HeapStateOf(ctx)) state->set_view_handler(duk_get_heapptr(ctx, -1));
   }

@@ -27,11 +27,14 @@
 // callable and runs another. A view reached on the way judges its own call; a view of a gone item refuses every call (the engine has no
 // revocable Proxies). A maker's script function (a script trap of its Proxy, a bound function of
 // one whatever `this` and arguments it binds) is handed views of all the caller passes, the maker's
-// own objects' views included, except that a method read from a view and called with that same
-// view as `this` (view.m(), view.m.call(view)) runs on the maker's object itself; what a `new`
+// own objects' views included, except that a method read from a view of an object and called with
+// a view of that same object as `this` (view.m(), view.m.call(view), whichever view of it each
+// expression holds) runs on the maker's object itself; what a `new`
 // makes is the maker's and comes back as a view, its prototypes read through views. What the
 // maker's script does with what it was handed (an eval of a string it got) is its own. An item's
-// own natives are untouched: its own Array.prototype.forEach run on a view reads through it. The
+// own natives are untouched: its own Array.prototype.forEach run on a view reads through it, and a
+// view of an error converts to a string or a number as the error's own toString() reads, from its
+// name and message as data. A view is a Proxy, which the engine takes as no Proxy's target. The
 // work a trap asks of the maker's objects (an enumeration, a descriptor, a chain's walk) ends at the
 // asker's budget wherever it runs, the engine's native work included. When an item goes, every view
 // of its objects in every realm is emptied: reading or calling one is a TypeError, and it keeps

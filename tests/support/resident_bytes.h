@@ -1,13 +1,16 @@
 // What the process holds in memory now, for the tests that bound what an item keeps.
 #pragma once
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 
 #if defined(__SANITIZE_ADDRESS__)
+// GCC's sanitizer runtime has these but ships no header for them.
 extern "C" void __sanitizer_purge_allocator();
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace kelo::test {
@@ -23,6 +26,17 @@ inline uint64_t ResidentBytes() {
     std::fclose(f);
   }
   return uint64_t(resident) * uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+// The bytes the process has allocated and not freed, as its allocator counts them (the C library's,
+// or the sanitizer's): unlike resident memory, no page an allocator keeps back counts.
+inline uint64_t AllocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+  return uint64_t(__sanitizer_get_current_allocated_bytes());
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return uint64_t(info.uordblks + info.hblkhd);
+#endif
 }
 
 // The most the process has held at once since the last ResetPeakResident (or its start): what the

@@ -1,8 +1,6 @@
 // A long run of frames with the stand-in AI library and no item keeps the heap flat: nothing the
 // library or the stand-in keeps grows per frame. This test never turns the stand-in's call trace
 // on, so it also shows that recording is off for a host that never asks for it.
-#include <malloc.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,23 +12,10 @@
 #include "core/api/kelo_render_api.h"
 #include "support/gl_test.h"
 #include "support/item_frame_harness.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// GCC's sanitizer runtime has the allocator statistics but ships no header for them.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
+#include "support/resident_bytes.h"
 
 namespace kelo::test {
 namespace {
-
-size_t HeapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-  return __sanitizer_get_current_allocated_bytes();
-#else
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-#endif
-}
 
 using HeapFlat = LibraryGLTest;
 
@@ -48,9 +33,9 @@ TEST_F(HeapFlat, ThreeThousandFramesWithoutItems) {
     }
   };
   frames(300);  // warm-up: targets, programs, the timers' first reports
-  const size_t before = HeapInUse();
+  const size_t before = AllocatedBytes();
   frames(3000);
-  const size_t after = HeapInUse();
+  const size_t after = AllocatedBytes();
   EXPECT_EQ(out, input);
   EXPECT_LT(after, before + (size_t(1) << 20)) << "grew by " << (after - before) << " bytes";
   EXPECT_EQ(VKAITEST_TraceCount(), 0);

@@ -412,7 +412,7 @@ TEST_P(ItemMembrane, OnlyScriptFunctionsCrossWhateverWrapsThem) {
   }
   const int s = CreateItem({{"script.js", "var traps = 0, offered = [], left = {};\n" + offers +
                                               "({ offered: offered, left: left, traps: function () { return traps; },\n"
-                                              "  o: { n: 'A', m: function (a) { return this.n + ' ' + a; } },\n"
+                                              "  o: { n: 'A', m: function (a) { this.seen = a; return this.n + ' ' + a; } },\n"
                                               "  set: function (k, v) { left[k] = Function.prototype.bind.call(v, null, 'S');"
                                               " return 1; } })"}});
   const int d = CreateItem({{"script.js", "({ OnBind: function (s) { s.set('d', function (a, b) {"
