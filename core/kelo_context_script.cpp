@@ -1,5 +1,6 @@
 // The script environment of the context's heap: every module, the console, the constants and the
 // library functions.
+#include <cstdint>
 #include <string>
 
 #include "core/kelo_context.h"
@@ -14,6 +15,7 @@
 #include "script/own_properties.h"
 #include "script/native_path.h"
 #include "script/script_realm.h"
+#include "script/value_reader.h"
 #include "utils/count_limits.h"
 #include "utils/log.h"
 
@@ -46,14 +48,18 @@ constexpr Constant kConstants[] = {
     {"LOG_MODULE_JS", LOG_MODULE_JS},
 };
 
-// console.<level>(...): the arguments as text, joined by blanks, at that log level.
+// console.<level>(...): the arguments as text, joined by blanks, at that log level. The line is
+// the item's copy while it is made.
 template <int Level>
 duk_ret_t ConsoleWrite(duk_context* ctx) {
+  const kelo::ReadScope reading(ctx, kelo::ReadScope::Call{});
   const duk_idx_t n = duk_get_top(ctx);
-  std::string line;
+  std::string line, text;
   for (duk_idx_t i = 0; i < n; ++i) {
+    kelo::ReadAsTextSafely(ctx, i, text);
+    kelo::ReadCopied(ctx, text.size() + 1);
     if (i > 0) line += ' ';
-    line += duk_safe_to_string(ctx, i);
+    line += text;
   }
   KELO_LOG(LOG_MODULE_JS, Level, "{}", line);
   return 0;
@@ -83,6 +89,7 @@ duk_ret_t RefuseMap2Array(duk_context* ctx) {
 // it, so it is native: it calls no built-in a script may have replaced. A value of more
 // properties than the array may hold is refused with a RangeError.
 duk_ret_t Map2Array(duk_context* ctx) {
+  const kelo::ReadScope reading(ctx, kelo::ReadScope::Call{});
   duk_set_top(ctx, 1);
   duk_push_array(ctx);
   duk_dup(ctx, 0);
@@ -96,9 +103,10 @@ duk_ret_t Map2Array(duk_context* ctx) {
     return RefuseMap2Array(ctx);
   duk_dup(ctx, 0);
   duk_to_object(ctx, -1);
-  duk_enum(ctx, -1, 0);
+  kelo::PushOwnEntries(ctx, -1, UINT64_MAX, "", true);
+  const duk_idx_t entries = duk_get_top_index(ctx);
   duk_uarridx_t n = 0;
-  while (duk_next(ctx, -1, 1)) {
+  for (uint64_t walked = 0; kelo::NextOwnEntry(ctx, entries, walked, UINT64_MAX, "");) {
     if (n / 2 == kMaxMap2ArrayProperties) return RefuseMap2Array(ctx);
     kelo::DefineOwnIndex(ctx, 1, n + 1);
     kelo::DefineOwnIndex(ctx, 1, n);

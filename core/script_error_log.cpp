@@ -10,6 +10,7 @@
 #include "script/script_budget.h"
 #include "script/script_realm.h"
 #include "utils/log.h"
+#include "script/value_reader.h"
 
 namespace kelo {
 
@@ -27,7 +28,7 @@ std::string ScriptName(const CRawItem& item) {
   try {
     dukglue::detail::safe_run(script->context(), 1, 0, [&name](duk_context* c, duk_idx_t object) -> duk_ret_t {
       if (PushDataProperty(c, object, "name") && duk_is_string(c, -1) && !duk_is_symbol(c, -1))
-        name = duk_get_string(c, -1);
+        ReadCText(c, -1, name);
       return 0;
     });
   } catch (const std::exception&) {

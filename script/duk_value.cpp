@@ -5,6 +5,7 @@
 #include "script/engine_access.h"
 #include "script/own_properties.h"
 #include "script/script_realm.h"
+#include "script/value_reader.h"
 
 namespace {
 constexpr const char kValueRefs[] = "dukglue_dukvalue_refs";
@@ -109,12 +110,9 @@ DukValue DukValue::copy_from_stack(duk_context* ctx, duk_idx_t index) {
     case NUMBER:
       value.m_pod.number = duk_require_number(ctx, index);
       break;
-    case STRING: {
-      duk_size_t len = 0;
-      const char* data = duk_require_lstring(ctx, index, &len);
-      value.m_string.assign(data, len);
+    case STRING:
+      kelo::ReadText(ctx, index, value.m_string);
       break;
-    }
     case OBJECT:
       value.m_pod.ref_array_idx = stash_ref(ctx, index);
       break;
@@ -244,7 +242,7 @@ void push_coerced(duk_context* ctx, Coerce kind) {
 std::string DukValue::PropetyAccess::as_string(std::string def) const {
   consume_with([&def](duk_context* c) {
     push_coerced(c, Coerce::kString);
-    if (duk_is_string(c, -1)) def = duk_get_string(c, -1);
+    if (duk_is_string(c, -1)) kelo::ReadCText(c, -1, def);
   });
   return def;
 }

@@ -12,6 +12,7 @@
 
 #include "duktape.h"
 #include "script/duk_exception.h"
+#include "utils/count_limits.h"
 
 namespace dukglue::types {
 template <typename T, typename Enable = void>
@@ -120,8 +121,9 @@ class DukValue {
 
   template <typename T>
   std::vector<T> asVector() const;
+  // The own enumerable properties; more than `most` are refused with a script error.
   template <typename T = DukValue>
-  std::map<std::string, T> asMap() const;
+  std::map<std::string, T> asMap(uint64_t most = kelo::kMaxScriptArrayLength) const;
 
   template <typename RetT = DukValue, typename... Ts>
   DukValue CallMethod(const char* name, Ts&&... args) const;
@@ -143,6 +145,13 @@ class DukValue {
   int ref_count() const { return m_type != OBJECT ? 0 : (m_ref_count ? *m_ref_count : 1); }
 
  private:
+  // What a map's entry holds beside its key and value: a tree node's links and colour.
+  template <typename T>
+  static constexpr uint64_t kMapEntryBytes = sizeof(typename std::map<std::string, T>::value_type) + 4 * sizeof(void*);
+  // The elements of the array at idx, read into out.
+  template <typename T>
+  static void ReadElements(duk_context* ctx, duk_idx_t array, std::vector<T>& out);
+
   static void free_ref(duk_context* ctx, uint32_t slot);
   void copy_fields(const DukValue& other);
   void move_fields(DukValue& other) noexcept;

@@ -26,14 +26,7 @@ std::vector<T> DukValue::PropetyAccess::asVector() const {
   consume_with([&out](duk_context* c) {
     dukglue::detail::safe_run(c, 2, 0, [&out](duk_context* cc, duk_idx_t parent) -> duk_ret_t {
       duk_get_prop(cc, parent);
-      const duk_idx_t value = parent + 1;
-      const duk_uarridx_t length = kelo::ScriptArrayLength(cc, value);
-      out.reserve(length);
-      for (duk_uarridx_t i = 0; i < length; ++i) {
-        duk_get_prop_index(cc, value, i);
-        out.push_back(dukglue::types::DukType<T>::read(cc, value + 1));
-        duk_pop(cc);
-      }
+      ReadElements(cc, parent + 1, out);
       return 0;
     });
   });
@@ -76,34 +69,37 @@ std::vector<T> DukValue::asVector() const {
     return out;
   }
   dukglue::detail::safe_run(ctx, 1, 0, [&out](duk_context* cc, duk_idx_t array) -> duk_ret_t {
-    const duk_uarridx_t length = kelo::ScriptArrayLength(cc, array);
-    out.reserve(length);
-    for (duk_uarridx_t i = 0; i < length; ++i) {
-      duk_get_prop_index(cc, array, i);
-      out.push_back(dukglue::types::DukType<T>::read(cc, array + 1));
-      duk_pop(cc);
-    }
+    ReadElements(cc, array, out);
     return 0;
   });
   return out;
 }
 
 template <typename T>
-std::map<std::string, T> DukValue::asMap() const {
+std::map<std::string, T> DukValue::asMap(uint64_t most) const {
   std::map<std::string, T> out;
   if (m_type != OBJECT) return out;
   duk_context* ctx = context();
   push(ctx);
-  dukglue::detail::safe_run(ctx, 1, 0, [&out](duk_context* cc, duk_idx_t object) -> duk_ret_t {
-    duk_enum(cc, object, DUK_ENUM_OWN_PROPERTIES_ONLY);
-    while (duk_next(cc, object + 1, 1)) {
-      std::string key(duk_safe_to_string(cc, object + 2));
-      out[key] = dukglue::types::DukType<T>::read(cc, object + 3);
-      duk_pop_2(cc);
-    }
+  dukglue::detail::safe_run(ctx, 1, 0, [&out, most](duk_context* cc, duk_idx_t object) -> duk_ret_t {
+    std::string key;
+    kelo::ForEachOwnEntry(cc, object, most, "a map", [&](duk_idx_t k, duk_idx_t v) {
+      kelo::ReadAsText(cc, k, key);
+      kelo::ReadCopied(cc, kMapEntryBytes<T>);
+      out[key] = dukglue::types::DukType<T>::read(cc, v);
+    });
     return 0;
   });
   return out;
+}
+
+template <typename T>
+void DukValue::ReadElements(duk_context* ctx, duk_idx_t array, std::vector<T>& out) {
+  const duk_uarridx_t length = kelo::ScriptArrayLength(ctx, array);
+  kelo::ReadCopied(ctx, uint64_t{length} * sizeof(T));
+  out.reserve(length);
+  kelo::ForEachElement(ctx, array, length,
+                       [&](duk_uarridx_t) { out.push_back(dukglue::types::DukType<T>::read(ctx, -1)); });
 }
 
 template <typename RetT, typename... Ts>

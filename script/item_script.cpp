@@ -8,6 +8,7 @@
 #include "script/own_properties.h"
 #include "script/pinned_names.h"
 #include "script/script_budget.h"
+#include "script/value_reader.h"
 
 namespace kelo {
 
@@ -87,7 +88,7 @@ int ScriptGetOwnInt(const DukValue& value, const char* name) { return GetInt(val
 std::string ScriptGetString(const DukValue& value, const char* name) {
   if (!value.is_object() || !value.context()) return std::string();
   std::string result;
-  ReadProperty(value, name, Reach::kInherited, [&result](duk_context* c) { result = duk_to_string(c, -1); });
+  ReadProperty(value, name, Reach::kInherited, [&result](duk_context* c) { ReadAsText(c, -1, result); });
   return result;
 }
 

@@ -19,7 +19,7 @@ using NativeClosure = std::function<int(duk_context*)>;
 constexpr const char kNativeFunction[] = DUK_HIDDEN_SYMBOL("native_function");
 
 duk_ret_t duktape_call(duk_context* ctx) {
-  return dukglue::detail::guarded(ctx, [ctx]() -> duk_ret_t {
+  return dukglue::detail::guarded_native(ctx, [ctx]() -> duk_ret_t {
     duk_push_current_function(ctx);
     duk_get_prop_literal(ctx, -1, kNativeFunction);
     auto* fn = static_cast<NativeClosure*>(duk_get_pointer(ctx, -1));

@@ -53,7 +53,7 @@ uint32_t ScriptMemory::RunningRealm() const {
 }
 
 bool ScriptMemory::Fits(uint32_t realm, uint64_t more) const {
-  const uint64_t bytes = realms_[realm].bytes;
+  const uint64_t bytes = realms_[realm].bytes + realms_[realm].copies;
   // The library's own realm is held to its own limit alone: items that fill the heap's never
   // refuse the library's work for the others.
   const bool in_total = realm != 0;
@@ -104,7 +104,7 @@ void ScriptMemory::NoteRealmFootprint(uint64_t bytes) { realm_footprint_ = bytes
 
 uint32_t ScriptMemory::OpenRealm() {
   for (uint32_t i = 1; i < realms_.size(); ++i) {
-    if (!realms_[i].open && realms_[i].bytes == 0) {
+    if (!realms_[i].open && realms_[i].bytes == 0 && realms_[i].copies == 0) {
       realms_[i].open = true;
       realms_[i].opening = ++openings_;
       return i;
@@ -172,6 +172,22 @@ void ScriptMemory::ChargeNative(uint32_t realm, uint64_t bytes) {
 
 void ScriptMemory::UncountNative(uint32_t realm, uint64_t bytes) {
   if (realm < realms_.size()) Uncount(realm, bytes);
+}
+
+bool ScriptMemory::CountCopy(uint32_t realm, uint64_t bytes, uint64_t room) {
+  if (realm >= realms_.size()) return false;
+  const Realm& r = realms_[realm];
+  if (r.bytes + r.copies + bytes + room > LimitOf(realm) + (room == 0 ? kCopyGraceBytes : 0)) return false;
+  realms_[realm].copies += bytes;
+  return true;
+}
+
+void ScriptMemory::ChargeCopy(uint32_t realm, uint64_t bytes) {
+  if (realm < realms_.size()) realms_[realm].copies += bytes;
+}
+
+void ScriptMemory::UncountCopy(uint32_t realm, uint64_t bytes) {
+  if (realm < realms_.size()) realms_[realm].copies -= std::min(bytes, realms_[realm].copies);
 }
 
 bool ScriptMemory::TakeTrimWanted() {

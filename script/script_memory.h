@@ -93,12 +93,22 @@ class ScriptMemory {
   // What a native has grown by already, counted past the limits if need be.
   void ChargeNative(uint32_t realm, uint64_t bytes);
   void UncountNative(uint32_t realm, uint64_t bytes);
+  // Bytes the library copies of the realm's values into its own memory (script/value_reader.h),
+  // counted against the realm's limit alone, beside its blocks: they are not in the heap, so items
+  // that fill the heap refuse no other item's copies. False, and nothing counted, when they would
+  // leave less than `room` below the limit; with no room asked, when they would pass it by more than
+  // a little, so the library still reads the short answers of an item that filled its limit (the
+  // text of its error). ChargeCopy counts past it.
+  bool CountCopy(uint32_t realm, uint64_t bytes, uint64_t room);
+  void ChargeCopy(uint32_t realm, uint64_t bytes);
+  void UncountCopy(uint32_t realm, uint64_t bytes);
   // Expires when this goes: a native that may outlive the heap counts nothing back after it.
   std::weak_ptr<const void> Presence() const { return presence_; }
   // The ledger of the natives made for the realm (null for a realm that is not open).
   RealmNatives* NativesOf(uint32_t realm);
 
   uint64_t RealmBytes(uint32_t realm) const { return realm < realms_.size() ? realms_[realm].bytes : 0; }
+  uint64_t RealmCopies(uint32_t realm) const { return realm < realms_.size() ? realms_[realm].copies : 0; }
   uint64_t TotalBytes() const { return total_; }
   uint64_t TotalLimit() const { return total_limit_; }
   uint64_t LimitOf(uint32_t realm) const { return realm == 0 ? library_limit_ : realm_limit_; }
@@ -130,10 +140,14 @@ class ScriptMemory {
  private:
   struct Realm {
     uint64_t bytes = 0;
+    uint64_t copies = 0;  // CountCopy's, within the realm's limit only
     bool open = false;
     uint64_t opening = 0;  // the count of realm openings when it opened
     RealmNatives natives;
   };
+
+  // What copies that ask no room may take past a realm's limit.
+  static constexpr uint64_t kCopyGraceBytes = uint64_t{4} << 20;
 
   // Closed realms' bytes past which every collection looks for their holders, not only the first
   // after a realm closes: what the library keeps of gone items (names it pinned while one ran)

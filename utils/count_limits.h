@@ -109,4 +109,13 @@ inline constexpr uint64_t kMaxScriptHeapBytes = uint64_t{1} << 30;
 // work for the others: the heap holds at most the two together.
 inline constexpr uint64_t kMaxLibraryScriptBytes = uint64_t{64} << 20;
 
+// Pass keys one item's Preprocess may give a frame, and the bytes of each: the item is called once
+// a face for each of its keys in every pass, and the frame keeps the keys' texts until it ends.
+// Examples give one or two keys of a few bytes.
+inline constexpr uint32_t kMaxItemPassKeys = 64;
+inline constexpr uint32_t kMaxPassKeyBytes = 256;
+
+// Bytes of a uniform's name a script gives a technique: a GLSL identifier, which may not be longer.
+inline constexpr uint32_t kMaxUniformNameBytes = 1024;
+
 }  // namespace kelo

@@ -69,8 +69,8 @@ struct ItemFrame {
   std::vector<DukValue> frame_info;  // the one frame object of the RenderNonFace passes
 
   void* masks() const { return const_cast<uint32_t*>(call.masks); }
-  // Drops the frame's script values and item pointers, keeping the lists' storage; the pass keys
-  // stay for the next frame to reuse.
+  // Drops the frame's script values and item pointers, keeping the lists' storage; the pass keys'
+  // slots stay for the next frame to reuse, their charges given back.
   void Release();
   // Drops the script values alone.
   void DropScriptValues();

@@ -355,6 +355,7 @@ void ItemFrame::Release() {
   DropInputDraw();
   full = FullPathFrame{};
   active.clear();
+  pass_keys.Release();
   DropScriptValues();
 }
 

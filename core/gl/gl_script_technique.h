@@ -101,5 +101,11 @@ class GLTechnique : public GLTechniqueBase {
   void SetKeptUniform(const std::string& name, const KeptUniform& value);
 
   KeptUniform uniformScratch_;
-  std::string nameScratch_;
+  // A uniform object's entries as SetUniformJS reads them, before any is set; kept from call to
+  // call for the few a draw sets, so a warm draw's names reuse their storage.
+  struct ReadUniform {
+    std::string name;
+    std::optional<DukValue> value;
+  };
+  std::vector<ReadUniform> readScratch_;
 };

@@ -11,6 +11,7 @@
 #include "core/gl/gl_client_arrays.h"
 #include "core/gl/gl_shader.h"
 #include "core/gl/gl_uniform_block_layout.h"
+#include "script/realm_natives.h"
 #include "core/gl/pending_draws.h"
 #include "core/gl/program_storage.h"
 #include "core/gl/shader_text_check.h"
@@ -126,8 +127,22 @@ bool GLTechniqueBase::ClearGLResource() {
   return true;
 }
 
+uint64_t GLTechniqueBase::KeptUniformBytes(size_t nameBytes, uint64_t floats, bool drawn) {
+  const uint64_t values = kelo::AllocatorFootprint(std::max<uint64_t>(floats, 1) * sizeof(float));
+  return kelo::AllocatorFootprint(sizeof(std::pair<const std::string, TUniformItem>) + 4 * sizeof(void*)) +
+         2 * kelo::AllocatorFootprint(nameBytes) + (drawn ? 2 : 1) * values;
+}
+
+uint64_t GLTechniqueBase::KeptUniformsBytes() const {
+  uint64_t bytes = 0;
+  for (const auto& [name, u] : uniforms)
+    bytes += KeptUniformBytes(name.size(), uint64_t(std::max(u.count, 1)), bool(u.drawn));
+  return bytes;
+}
+
 void GLTechniqueBase::clearUniform() {
   uniforms.clear();
+  scriptUniforms.Release();
   for (auto& ub : uniformBuffers) {
     RecycleBindingPoint(ub->bindingPoint);
     if (!IS_SAFE_RELEASE && ub->buffer != 0) glDeleteBuffers(1, &ub->buffer);

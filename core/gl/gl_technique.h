@@ -15,6 +15,7 @@
 #include <glm/glm.hpp>
 
 #include "core/gl/gl_shader_prelude.h"
+#include "script/value_reader.h"
 
 class GLBuffer;
 class ShaderSourceManager;
@@ -210,6 +211,11 @@ class GLTechniqueBase {
   // Its owner is charged for its program by name (modules/webgl/ngl_namespaces.h): its build charges
   // nothing more.
   bool chargedByName = false;
+  // What its uniforms keep, counted against the item whose script set them until they are cleared
+  // or the technique goes: the entry and name of each, its values and the copy a draw keeps aside.
+  kelo::HeldCopy scriptUniforms;
+  static uint64_t KeptUniformBytes(size_t nameBytes, uint64_t floats, bool drawn);
+  uint64_t KeptUniformsBytes() const;
 
   static uint32_t g_screen_quad_vbo;
   static std::map<uint32_t, int32_t>& binding_point_used_map;

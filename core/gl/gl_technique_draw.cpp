@@ -185,6 +185,7 @@ void GLTechniqueBase::DiscardPendingDraw() {
     u.active = false;
     ++it;
   }
+  scriptUniforms.Resize(KeptUniformsBytes());
   ForgetPending();
   pendingCount_ = 0;
   attribCount_ = 0;

@@ -1,4 +1,5 @@
 // Uniform maps of the script technique: from script values and from native records.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -6,6 +7,9 @@
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_script_texture.h"
 #include "core/gl/script_gl_checks.h"
+#include "script/realm_natives.h"
+#include "script/value_reader.h"
+#include "utils/count_limits.h"
 #include "utils/str_tool.h"
 
 namespace {
@@ -56,22 +60,64 @@ void SetByCount(GLTechniqueBase& t, const std::string& name, const std::vector<f
   }
 }
 
+// A uniform's name is a GLSL identifier: one longer than any program may declare is refused before
+// it is copied.
+void NeedUniformName(duk_context* ctx, duk_idx_t key) {
+  const size_t bytes = kelo::TextView(ctx, key).size();
+  if (bytes > kelo::kMaxUniformNameBytes)
+    dukglue::detail::raise_error(ctx, DUK_ERR_RANGE_ERROR, "uniforms: a name of %lu bytes, above the limit of %lu",
+                                 static_cast<unsigned long>(bytes),
+                                 static_cast<unsigned long>(kelo::kMaxUniformNameBytes));
+}
+
+// The floats a technique keeps for a script's value, as its first set sizes them: a list's or a
+// typed array's, one for a scalar.
+uint64_t UniformFloatsOf(duk_context* ctx, duk_idx_t value) {
+  duk_size_t bytes = 0;
+  if (kelo::BufferView(ctx, value, &bytes)) return std::min<uint64_t>(bytes / sizeof(float), kelo::kMaxUniformFloats);
+  if (!duk_is_object(ctx, value)) return 1;
+  return std::clamp<uint64_t>(duk_get_length(ctx, value), 1, kelo::kMaxUniformFloats);
+}
+
+// Uniforms a draw of the examples sets at most, whose read storage a technique keeps.
+constexpr size_t kWarmUniforms = 64;
+
 }  // namespace
 
-// The object's own properties are applied as they are enumerated, with no map in between: this
-// runs for every script-driven draw of every frame.
+// The object's own properties, no more than a program can declare, are read in full before any is
+// set, so a stop or refusal while they are read leaves the technique as it was; no map is made in
+// between: this runs for every script-driven draw of every frame.
 void GLTechnique::SetUniformJS(const DukValue& value) {
   if (!value.is_object()) return;
   value.push();
-  dukglue::detail::safe_run(value.context(), 1, 0, [this](duk_context* cc, duk_idx_t object) -> duk_ret_t {
-    duk_enum(cc, object, DUK_ENUM_OWN_PROPERTIES_ONLY);
-    while (duk_next(cc, object + 1, 1)) {
-      nameScratch_.assign(duk_safe_to_string(cc, object + 2));
-      SetScriptUniform(nameScratch_, dukglue::types::DukType<DukValue>::read(cc, object + 3));
-      duk_pop_2(cc);
+  size_t count = 0;
+  // The values go after the call; the storage of more entries than a warm draw sets goes too.
+  struct Unpin {
+    std::vector<ReadUniform>& read;
+    ~Unpin() {
+      for (ReadUniform& r : read) r.value.reset();
+      if (read.size() > kWarmUniforms) std::vector<ReadUniform>().swap(read);
     }
+  } unpin{readScratch_};
+  dukglue::detail::safe_run(value.context(), 1, 0, [this, &count](duk_context* cc, duk_idx_t object) -> duk_ret_t {
+    size_t added = 0;
+    kelo::ForEachOwnEntry(cc, object, kelo::kMaxProgramUniforms, "uniforms", [&](duk_idx_t key, duk_idx_t entry) {
+      NeedUniformName(cc, key);
+      if (count == readScratch_.size()) readScratch_.emplace_back();
+      ReadUniform& read = readScratch_[count++];
+      kelo::ReadAsText(cc, key, read.name);
+      read.value.emplace(dukglue::types::DukType<DukValue>::read(cc, entry));
+      // A new uniform is kept until the technique's uniforms are cleared: charged now, before any is set.
+      if (uniforms.size() + added < kelo::kMaxProgramUniforms && uniforms.find(read.name) == uniforms.end()) {
+        scriptUniforms.Grow(cc, KeptUniformBytes(read.name.size(), UniformFloatsOf(cc, entry), true));
+        ++added;
+      }
+    });
     return 0;
   });
+  for (size_t i = 0; i < count; ++i) SetScriptUniform(readScratch_[i].name, *readScratch_[i].value);
+  // The estimate made way for what the uniforms keep now.
+  scriptUniforms.Resize(KeptUniformsBytes());
 }
 
 void GLTechnique::SetUniformMap(const std::map<std::string, DukValue>& map) {
@@ -123,7 +169,7 @@ void GLTechnique::ReadScriptUniform(const std::string& name, const DukValue& val
     if (value.is_object()) {
       value.push();
       duk_size_t bytes = 0;
-      const void* data = duk_get_buffer_data(value.context(), -1, &bytes);
+      const void* data = kelo::ReadBytes(value.context(), -1, &bytes);
       if (data && bytes >= sizeof(float)) {
         out.values.resize(bytes / sizeof(float));
         std::memcpy(out.values.data(), data, out.values.size() * sizeof(float));
@@ -154,7 +200,10 @@ void GLTechnique::ReadScriptUniform(const std::string& name, const DukValue& val
 KeptUniformMap KeepScriptUniforms(const DukValue& uniforms) {
   KeptUniformMap kept;
   if (!uniforms.is_object()) return kept;
-  for (const auto& [name, value] : uniforms.asMap<DukValue>()) {
+  for (const auto& [name, value] : uniforms.asMap<DukValue>(kelo::kMaxProgramUniforms)) {
+    if (name.size() > kelo::kMaxUniformNameBytes)
+      throw std::runtime_error("uniforms: a name of " + std::to_string(name.size()) + " bytes, above the limit of " +
+                               std::to_string(kelo::kMaxUniformNameBytes));
     KeptUniform& uniform = kept[name];
     try {
       GLTechnique::ReadScriptUniform(name, value, uniform);

@@ -119,6 +119,10 @@ ShaderTextMeasure NeedShaderText(const char* call, std::string_view text, uint32
   return m;
 }
 
+void NeedShaderTextLength(const char* call, std::string_view text) {
+  if (text.size() > kMaxShaderTextBytes) NeedShaderText(call, text, 0);
+}
+
 bool ShaderTextAllowed(const char* who, std::string_view text, uint32_t stage) {
   const ShaderTextMeasure m = MeasureShaderText(text, stage);
   if (m.refusal.empty()) return true;

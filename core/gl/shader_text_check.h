@@ -65,6 +65,10 @@ class ShaderTextError : public std::runtime_error {
 // "<call>: <refusal>" when it passes a bound.
 ShaderTextMeasure NeedShaderText(const char* call, std::string_view text, uint32_t stage);
 
+// The same for text a library function keeps for a later build, where it is checked whole: refused
+// now only by its length, before any copy of it is kept.
+void NeedShaderTextLength(const char* call, std::string_view text);
+
 // For the library's own builds, which hand the driver text from scripts, packages and the library:
 // false, with one log line naming `who` and the bound, when text passes a bound.
 bool ShaderTextAllowed(const char* who, std::string_view text, uint32_t stage);

@@ -30,6 +30,7 @@
 #include "utils/count_limits.h"
 #include "utils/hmath.h"
 #include "utils/log.h"
+#include "script/value_reader.h"
 
 using kelo::animator_script::Guarded;
 using kelo::animator_script::kNativeBaseBytes;
@@ -128,8 +129,8 @@ int ClusterRows(duk_context* ctx, duk_idx_t object) {
 unsigned char* BufferData(duk_context* ctx, duk_idx_t i, size_t& bytes, const char* what) {
   if (!duk_is_buffer_data(ctx, i)) duk_error(ctx, DUK_ERR_TYPE_ERROR, "%s is not a typed array", what);
   duk_size_t size = 0;
-  void* data = duk_get_buffer_data(ctx, i, &size);
-  bytes = data ? size : 0;
+  void* data = kelo::BufferView(ctx, i, &size);
+  bytes = size;
   return static_cast<unsigned char*>(data);
 }
 

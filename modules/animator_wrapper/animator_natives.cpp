@@ -14,6 +14,7 @@
 #include "script/script_memory.h"
 #include "script/script_realm.h"
 #include "utils/count_limits.h"
+#include "script/value_reader.h"
 
 namespace kelo::animator_script {
 namespace {
@@ -47,10 +48,7 @@ const NativeKind kDynamicBoneControllers{
 namespace {
 
 // The bytes of the string at i; 0 for any other value.
-uint64_t TextBytes(duk_context* ctx, duk_idx_t i) {
-  duk_size_t length = 0;
-  return duk_is_string(ctx, i) && duk_get_lstring(ctx, i, &length) ? length : 0;
-}
+uint64_t TextBytes(duk_context* ctx, duk_idx_t i) { return TextView(ctx, i).size(); }
 
 // A node of a bone tree or a particle of a dynamic-bone chain (its matrices, name and links) takes
 // a few times the bytes of the text that describes it.

@@ -6,6 +6,7 @@
 
 #include "modules/animator_wrapper/shared_float_vector.h"
 #include "modules/global/vantelisk/script_args.h"
+#include "script/value_reader.h"
 
 namespace kelo::animator_script {
 
@@ -38,13 +39,15 @@ double ReadDouble(duk_context* ctx, duk_idx_t i) {
 Text::Text(duk_context* ctx, duk_idx_t i) : value(script_args::String(ctx, i)) {}
 
 ElementView::ElementView(duk_context* ctx, duk_idx_t i) {
-  if (!duk_is_buffer_data(ctx, i)) return;
   duk_size_t size = 0;
-  bytes_ = static_cast<unsigned char*>(duk_get_buffer_data(ctx, i, &size));
+  bytes_ = static_cast<unsigned char*>(kelo::BufferView(ctx, i, &size));
   if (!bytes_) return;
   const duk_size_t elements = size / sizeof(float);
   count_ = elements > duk_size_t(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max()
                                                                   : static_cast<int>(elements);
+  // Elements out of their alignment are read through a copy (Address).
+  if (reinterpret_cast<uintptr_t>(bytes_) % alignof(float) != 0)
+    kelo::ReadCopied(ctx, uint64_t(count_) * sizeof(float));
 }
 
 void* ElementView::Address() {

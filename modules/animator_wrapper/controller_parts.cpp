@@ -13,6 +13,7 @@
 #include "modules/animator_wrapper/animator_natives.h"
 #include "modules/animator_wrapper/shared_float_vector.h"
 #include "script/script_arrays.h"
+#include "script/value_reader.h"
 
 namespace kelo::animator_script {
 namespace {
@@ -92,14 +93,8 @@ uint64_t PairBytes(const animator::Pair* pair) {
 // the most of it a call copies into what it makes.
 uint64_t ArgumentBytes(duk_context* ctx, duk_idx_t i) {
   duk_size_t size = 0;
-  if (duk_is_string(ctx, i)) {
-    duk_get_lstring(ctx, i, &size);
-    return size;
-  }
-  if (duk_is_buffer_data(ctx, i)) {
-    duk_get_buffer_data(ctx, i, &size);
-    return size;
-  }
+  if (duk_is_string(ctx, i)) return TextView(ctx, i).size();
+  if (BufferView(ctx, i, &size)) return size;
   if (duk_is_array(ctx, i)) return uint64_t(ScriptArrayLength(ctx, i)) * sizeof(double);
   if (const std::shared_ptr<SharedFloats> floats = ReadSharedFloats(ctx, i)) return floats->size() * sizeof(float);
   return 0;
@@ -114,9 +109,7 @@ uint64_t CallRoom(duk_context* ctx) {
 }  // namespace
 
 uint64_t LayerAt1Bytes(AnimatorController& controller, duk_context* ctx) {
-  duk_size_t length = 0;
-  const char* name = duk_is_string(ctx, 1) ? duk_get_lstring(ctx, 1, &length) : "";
-  return LayerBytes(controller.GetLayerByName(std::string_view(name, length)).lock().get());
+  return LayerBytes(controller.GetLayerByName(TextView(ctx, 1)).lock().get());
 }
 
 uint64_t ParamsBytes(AnimatorController& controller, duk_context*) {
@@ -127,9 +120,7 @@ uint64_t ParamsBytes(AnimatorController& controller, duk_context*) {
 
 template <duk_idx_t NameAt>
 uint64_t ParamsNamedBytes(AnimatorController& controller, duk_context* ctx) {
-  duk_size_t length = 0;
-  if (duk_is_string(ctx, NameAt)) duk_get_lstring(ctx, NameAt, &length);
-  return controller.params.size() * (kPartBytes + length);
+  return controller.params.size() * (kPartBytes + TextView(ctx, NameAt).size());
 }
 template uint64_t ParamsNamedBytes<1>(AnimatorController&, duk_context*);
 template uint64_t ParamsNamedBytes<2>(AnimatorController&, duk_context*);

@@ -19,6 +19,7 @@
 #include "script/own_properties.h"
 #include "script/script_budget.h"
 #include "utils/log.h"
+#include "script/value_reader.h"
 
 namespace {
 
@@ -48,10 +49,10 @@ struct Args {
   // The same in storage the filter chain gave back, which the insert gives back again: a warm
   // frame's inserts allocate nothing.
   std::string ChainText(duk_idx_t i) const {
-    duk_size_t length = 0;
-    const char* text = Present(i) && duk_is_string(ctx, i) ? duk_get_lstring(ctx, i, &length) : "";
-    std::string kept = kelo::SpareText(length);
-    kept.assign(text, length);
+    const std::string_view text = Present(i) ? kelo::TextView(ctx, i) : std::string_view();
+    kelo::ReadCopied(ctx, text.size());
+    std::string kept = kelo::SpareText(text.size());
+    kept.assign(text);
     return kept;
   }
   DukValue Value(duk_idx_t i) const { return Present(i) ? DukValue::copy_from_stack(ctx, i) : DukValue(); }

@@ -8,6 +8,7 @@
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/shader_text_check.h"
 #include "core/kelo_context.h"
 #include "modules/beautify/beautify_body.h"
 #include "modules/beautify/beautify_pass_support.h"
@@ -98,6 +99,9 @@ void BeautifyBody::MakeBodyBOS(std::vector<float>& floats, std::vector<int>& ind
 }
 
 void BeautifyBody::RunBodyBeautify(const std::string& name, const std::string& warpText, const DukValue& uniforms) {
+  // The name and the text are kept with the technique: one too long for any build is refused first.
+  kelo::NeedShaderTextLength(kWho, name);
+  kelo::NeedShaderTextLength(kWho, warpText);
   const int W = g_context.g_image_w, H = g_context.g_image_h;
   if (!SizeAllowed(kWho, W, H)) return;
   const uint32_t input = GLRenderTarget::CurRtt ? GLRenderTarget::CurRtt->getTex() : RawInputTexture();

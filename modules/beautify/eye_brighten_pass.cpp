@@ -10,10 +10,12 @@
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
+#include "core/gl/shader_text_check.h"
 #include "core/kelo_context.h"
 #include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beautify_pass_support.h"
 #include "script/duk_value.h"
+#include "utils/count_limits.h"
 #include "utils/log.h"
 
 namespace {
@@ -147,8 +149,11 @@ bool BeautifyImage::EyeBrightenPass(const std::string& source, const std::string
                                     const DukValue& boxes, int w, int h) {
   // One mesh serves both draws of the script form.
   static const EyeForm kScript{kScriptForwardRole, 0.55, 0.55, kScriptVbo, kScriptVbo};
+  // The texts are kept with the pass's technique: one too long for any build is refused first.
+  kelo::NeedShaderTextLength(kWho, source);
+  kelo::NeedShaderTextLength(kWho, entry);
   const std::map<std::string, DukValue> map =
-      uniforms.is_undefined() ? std::map<std::string, DukValue>() : uniforms.asMap<DukValue>();
+      uniforms.is_undefined() ? std::map<std::string, DukValue>() : uniforms.asMap<DukValue>(kelo::kMaxProgramUniforms);
   return RunEyeBrighten(kScript, source, entry, [&](GLTechnique& t) { t.SetUniformMap(map); },
                         boxes.asVector<float>(), w, h);
 }

@@ -122,7 +122,7 @@ void Append(Kind kind, const std::string& source, const std::string& entry, Map&
 
 // The chain draws with it after the call: its textures are checked now.
 UniformMap ScriptMap(const DukValue& uniforms) {
-  UniformMap map = uniforms.is_undefined() ? UniformMap() : uniforms.asMap<DukValue>();
+  UniformMap map = uniforms.is_undefined() ? UniformMap() : uniforms.asMap<DukValue>(kelo::kMaxProgramUniforms);
   NeedScriptUniformTextures(map);
   return map;
 }
@@ -240,7 +240,7 @@ void BeautifyImage::InsertNonReplaceImageFilterUniforms(const std::string& kind,
 void BeautifyImage::EnableImageFilter(const std::string& kind, const std::string&, const std::string& entry,
                                       DukValue uniforms) {
   ImageFilterState& f = Chain();
-  UniformMap map = uniforms.is_undefined() ? UniformMap() : uniforms.asMap<DukValue>();
+  UniformMap map = uniforms.is_undefined() ? UniformMap() : uniforms.asMap<DukValue>(kelo::kMaxProgramUniforms);
   if (!ChainTakes("EnableImageFilter", entry.size() + kCallText, map)) return;
   if (!uniforms.is_undefined()) f.color_uniforms().push_back(std::move(map));
   const Kind k = KindOf(kind);

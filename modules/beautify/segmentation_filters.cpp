@@ -2,6 +2,7 @@
 // segmentation pass, each into its caller's own (modules/global/passes/kept_filters.h), and the
 // green-screen mask passes that run at once when the filter goes in.
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/script_gl_checks.h"
+#include "core/gl/shader_text_check.h"
 #include "core/kelo_context.h"
 #include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beautify_pass_support.h"
@@ -98,12 +100,19 @@ uint32_t GreenScreenMask(const GreenScreenFilterState& green, int w, int h, cons
   return mask->getTex();
 }
 
+// The filter's shader texts, kept with the item's filter until a later frame builds them: one too
+// long for any build is refused before the filter changes.
+void NeedKeptTexts(const char* call, std::initializer_list<const std::string*> texts) {
+  for (const std::string* text : texts) kelo::NeedShaderTextLength(call, *text);
+}
+
 }  // namespace
 
 // The mask and uniforms are read first: a filter they refuse changes nothing.
 void BeautifyImage::InsertSegmentFilter(std::string warpFS, std::string visualizeFS, uint32_t mask,
                                         DukValue uniforms) {
   kelo::NeedScriptTexture(mask, "Vantelisk.InsertSegmentFilter");
+  NeedKeptTexts("Vantelisk.InsertSegmentFilter", {&warpFS, &visualizeFS});
   KeptUniformMap kept = KeepScriptUniforms(uniforms);
   BgSegFilterState& bg = kelo::kept::SegmentFilterOfCaller();
   bg.strength[kSegV1] = 1.0f;
@@ -118,6 +127,7 @@ void BeautifyImage::InsertSegmentFilterV2(std::string warpFS, std::string visual
                                           std::string blurFS, std::string erodeVS, std::string erodeFS,
                                           uint32_t mask, DukValue uniforms) {
   kelo::NeedScriptTexture(mask, "Vantelisk.InsertSegmentFilterV2");
+  NeedKeptTexts("Vantelisk.InsertSegmentFilterV2", {&warpFS, &visualizeFS, &blurVS, &blurFS, &erodeVS, &erodeFS});
   KeptUniformMap kept = KeepScriptUniforms(uniforms);
   BgSegFilterState& bg = kelo::kept::SegmentFilterOfCaller();
   bg.strength[kSegV2] = 1.0f;
@@ -135,6 +145,7 @@ void BeautifyImage::DeleteSegmentFilter() {
 }
 
 void BeautifyImage::InsertGreenScreenFilterV2(std::string vs, std::string fs, DukValue uniforms) {
+  NeedKeptTexts("Vantelisk.InsertGreenScreenFilterV2", {&vs, &fs});
   KeptUniformMap kept = KeepScriptUniforms(uniforms);
   GreenScreenFilterState& green = kelo::kept::GreenScreenFilterOfCaller();
   green.strength[kGreenV2] = 1.0f;
@@ -157,6 +168,7 @@ void BeautifyImage::InsertGreenScreenFilterV3() {
 
 void BeautifyImage::InsertGreenScreenFilter(std::string text1, std::string text2, std::string text3,
                                             std::string text4, std::string text5, DukValue uniforms) {
+  NeedKeptTexts("Vantelisk.InsertGreenScreenFilter", {&text1, &text2, &text3, &text4, &text5});
   KeptUniformMap kept = KeepScriptUniforms(uniforms);
   GreenScreenFilterState& green = kelo::kept::GreenScreenFilterOfCaller();
   green.strength[kGreenV1] = 1.0f;

@@ -26,7 +26,7 @@ namespace {
 // read-only view of it for a bound partner's (script/source_view.h); undefined when there is none
 // (or it is another item's).
 duk_ret_t ScriptGetScriptObj(duk_context* ctx) {
-  return dukglue::detail::guarded(ctx, [ctx]() -> duk_ret_t {
+  return dukglue::detail::guarded_native(ctx, [ctx]() -> duk_ret_t {
     const Script* script = dukglue::detail::native_this<Script>(ctx);
     const auto* value = static_cast<const DukValue*>(script->getScriptObj());
     if (value && value->context()) {

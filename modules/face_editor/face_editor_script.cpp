@@ -183,7 +183,7 @@ constexpr char kFaceInit[] = "VEZedovav.FaceInit";
 // FaceInit(w, h) on an instance: the grid it makes is asked for before it is made, in the item's
 // memory and its GL storage, and refused past either limit with nothing made.
 duk_ret_t FaceInitMethod(duk_context* ctx) {
-  return dukglue::detail::guarded(ctx, [ctx]() -> duk_ret_t {
+  return dukglue::detail::guarded_native(ctx, [ctx]() -> duk_ret_t {
     VEZedovav* editor = dukglue::detail::native_this<VEZedovav>(ctx);
     const int w = dukglue::types::DukType<int>::read(ctx, 0), h = dukglue::types::DukType<int>::read(ctx, 1);
     duk_push_this(ctx);

@@ -74,7 +74,7 @@ void Apply(GLTechnique& t, Text which, const std::string& text) {
 // A text is checked before the technique keeps it; a built technique keeps the texts it has.
 template <size_t kMethod>
 duk_ret_t SetText(duk_context* ctx) {
-  return dukglue::detail::guarded(ctx, [ctx]() -> duk_ret_t {
+  return dukglue::detail::guarded_native(ctx, [ctx]() -> duk_ret_t {
     const TextMethod& method = kTextMethods[kMethod];
     GLTechnique* t = dukglue::detail::native_this<GLTechnique>(ctx);
     if (kelo::webgl::RefusedForCaller()) return 0;
@@ -105,7 +105,7 @@ struct Refusing<kMethod, kUse, kBuilds> {
   static constexpr duk_idx_t kArgs = sizeof...(Ts);
   static inline const char* name = "";  // as scripts call it, set where it is registered
   static duk_ret_t Call(duk_context* ctx) {
-    return dukglue::detail::guarded(ctx, [ctx]() -> duk_ret_t {
+    return dukglue::detail::guarded_native(ctx, [ctx]() -> duk_ret_t {
       GLTechnique* t = dukglue::detail::native_this<GLTechnique>(ctx);
       if (kelo::webgl::RefusedForCaller()) return 0;
       NeedTechniqueFor(kUse, *t, name);

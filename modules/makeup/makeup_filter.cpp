@@ -16,6 +16,7 @@
 #include "script/script_arrays.h"
 #include "utils/face_points.h"
 #include "utils/log.h"
+#include "script/value_reader.h"
 
 namespace kelo::makeup {
 namespace {
@@ -43,12 +44,10 @@ void ReadFloats(duk_context* ctx, duk_idx_t object, const char* key, std::vector
   if (!PushKey(ctx, object, key)) return;
   if (duk_is_array(ctx, -1)) {
     const duk_uarridx_t n = kelo::ScriptArrayLength(ctx, -1);
+    kelo::ReadCopied(ctx, uint64_t{n} * sizeof(float));
     out.reserve(n);
-    for (duk_uarridx_t i = 0; i < n; ++i) {
-      duk_get_prop_index(ctx, -1, i);
-      out.push_back(kelo::PointCoordinate(duk_to_number(ctx, -1)));
-      duk_pop(ctx);
-    }
+    kelo::ForEachElement(ctx, -1, n,
+                         [&](duk_uarridx_t) { out.push_back(kelo::PointCoordinate(duk_to_number(ctx, -1))); });
   }
   duk_pop(ctx);
 }

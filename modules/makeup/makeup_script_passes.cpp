@@ -16,6 +16,7 @@
 #include "modules/makeup/makeup_pass_gl.h"
 #include "script/script_arrays.h"
 #include "utils/log.h"
+#include "script/value_reader.h"
 
 using namespace kelo::makeup;
 
@@ -226,10 +227,11 @@ bool AppendObjectValues(const DukValue& vantelisk, const DukValue& object, size_
   const duk_size_t length = kelo::ScriptArrayLength(ctx, -1);
   bool fits = true;
   for (duk_size_t i = 1; fits && i < length; i += 2) {
-    duk_get_prop_index(ctx, -1, duk_uarridx_t(i));
+    kelo::PushElement(ctx, -1, duk_uarridx_t(i));
     fits = duk_is_array(ctx, -1) && duk_get_length(ctx, -1) >= take;
+    if (fits) kelo::ReadCopied(ctx, take * sizeof(T));
     for (size_t k = 0; fits && k < take; ++k) {
-      duk_get_prop_index(ctx, -1, duk_uarridx_t(k));
+      kelo::PushElement(ctx, -1, duk_uarridx_t(k));
       fits = duk_is_number(ctx, -1);
       if (fits) out.push_back(static_cast<T>(duk_get_number(ctx, -1)));
       duk_pop(ctx);

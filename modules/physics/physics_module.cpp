@@ -21,6 +21,7 @@
 #include "utils/hmath.h"
 #include "utils/log.h"
 #include "utils/version.h"
+#include "script/value_reader.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ glm::vec3 InitialPosition(duk_context* ctx) {
   duk_pop(ctx);
   if (length != 3) return p;
   for (duk_uarridx_t k = 0; k < 3; ++k) {
-    duk_get_prop_index(ctx, 3, k);
+    kelo::PushElement(ctx, 3, k);
     if (!duk_is_null_or_undefined(ctx, -1)) p[int(k)] = static_cast<float>(duk_to_number(ctx, -1));
     duk_pop(ctx);
   }
@@ -95,19 +96,18 @@ void ReadList(duk_context* ctx, const char* key, duk_bool_t (*isList)(duk_contex
   duk_get_prop_string(ctx, 0, key);
   if (isList(ctx, -1)) {
     const duk_uarridx_t length = kelo::ScriptArrayLength(ctx, -1);
+    kelo::ReadCopied(ctx, uint64_t{length} * sizeof(T));
     out.reserve(length);
-    for (duk_uarridx_t k = 0; k < length; ++k) {
-      duk_get_prop_index(ctx, -1, k);
-      out.push_back(dukglue::types::DukType<T>::read(ctx, -1));
-      duk_pop(ctx);
-    }
+    kelo::ForEachElement(ctx, -1, length,
+                         [&](duk_uarridx_t) { out.push_back(dukglue::types::DukType<T>::read(ctx, -1)); });
   }
   duk_pop(ctx);
 }
 
 void UpdateFromText(duk_context* ctx) {
   duk_get_prop_string(ctx, 0, "skeletonData");
-  std::string text = duk_is_null(ctx, -1) ? std::string() : std::string(duk_to_string(ctx, -1));
+  std::string text;
+  if (!duk_is_null(ctx, -1)) kelo::ReadAsText(ctx, -1, text);
   duk_pop(ctx);
   duk_push_string(ctx, kelo::physics::StepItemText(ctx, text.c_str()));
   kelo::DefineOwn(ctx, 0, "skeletonData");
@@ -143,7 +143,7 @@ int UpdatePhysics(DukValue::jscontext js) {
 // The halves of a plain buffer, ArrayBuffer or typed-array view; none for any other value.
 const uint16_t* Halves(duk_context* ctx, duk_idx_t i, size_t& count) {
   duk_size_t bytes = 0;
-  void* data = duk_get_buffer_data(ctx, i, &bytes);
+  void* data = kelo::BufferView(ctx, i, &bytes);
   count = data ? bytes / sizeof(uint16_t) : 0;
   return static_cast<const uint16_t*>(data);
 }
@@ -156,7 +156,7 @@ const char* UploadRefusal(duk_context* ctx, int n, int f, int mode, size_t anima
   if (physics < frame) return "the physics buffer is shorter than the frame";
   if (mode == kTextureMode) return ScriptGLTexture(ctx, 0) ? nullptr : "the target is not a texture";
   duk_size_t bytes = 0;
-  if (!duk_get_buffer_data(ctx, 0, &bytes)) return "the target is not a buffer";
+  if (!kelo::BufferView(ctx, 0, &bytes)) return "the target is not a buffer";
   return bytes < frame * sizeof(float) ? "the target buffer is shorter than the frame" : nullptr;
 }
 
@@ -225,7 +225,7 @@ void kelo::physics::FrameUpdatePhysics(duk_context* ctx, duk_idx_t target, int n
     glBindTexture(GL_TEXTURE_2D, 0);
     return;
   }
-  auto* bytes = static_cast<unsigned char*>(duk_get_buffer_data(ctx, target, nullptr));
+  auto* bytes = static_cast<unsigned char*>(kelo::BufferView(ctx, target, nullptr));
   for (size_t k = 0; k < output.size(); ++k) {
     const float v = half2float(output[k]);
     std::memcpy(bytes + k * sizeof v, &v, sizeof v);

@@ -6,6 +6,7 @@
 #include "script/engine_builtins.h"
 #include "script/own_properties.h"
 #include "script/script_arrays.h"
+#include "script/value_reader.h"
 
 namespace kelo::ai {
 
@@ -31,12 +32,11 @@ std::vector<float> ArgFloats(const DukValue& v) {
   v.push();
   if (duk_is_array(ctx, -1)) {
     const duk_uarridx_t n = kelo::ScriptArrayLength(ctx, -1);
+    kelo::ReadCopied(ctx, uint64_t{n} * sizeof(float));
     out.reserve(n);
-    for (duk_uarridx_t i = 0; i < n; ++i) {
-      duk_get_prop_index(ctx, -1, i);
+    kelo::ForEachElement(ctx, -1, n, [&](duk_uarridx_t) {
       out.push_back(duk_is_number(ctx, -1) ? float(duk_get_number(ctx, -1)) : 0.0f);
-      duk_pop(ctx);
-    }
+    });
   }
   duk_pop(ctx);
   return out;
@@ -51,7 +51,7 @@ bool ArgFloat32Array(const DukValue& v, const float** data, size_t* count) {
   bool ok = kelo::IsFloat32Array(ctx, -1);
   if (ok) {
     duk_size_t bytes = 0;
-    void* p = duk_get_buffer_data(ctx, -1, &bytes);
+    void* p = kelo::BufferView(ctx, -1, &bytes);
     *data = static_cast<const float*>(p);
     *count = p ? bytes / sizeof(float) : 0;
     ok = p != nullptr || bytes == 0;

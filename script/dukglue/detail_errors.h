@@ -10,6 +10,7 @@
 #include "script/duk_exception.h"
 #include "script/dukglue/detail_engine_unwind.h"
 #include "script/script_budget.h"
+#include "script/value_reader.h"
 
 namespace dukglue::detail {
 
@@ -35,13 +36,15 @@ const char* engine_type_name(duk_int_t type);
 // The message is used as is, never as a format.
 [[noreturn]] void raise_message(duk_context* ctx, duk_errcode_t code, const std::string& message);
 
-// Runs the body of a native entry point. A C++ exception from native code becomes a script error
-// carrying its what() text; the engine's own unwinding passes through untouched. The raise
-// happens after the handler has ended.
+// Runs the body of a native entry point, or of the library's work inside a protected call. A C++
+// exception from native code becomes a script error carrying its what() text; the engine's own
+// unwinding passes through untouched. The raise happens after the handler has ended. What the
+// body reads of an item's values is read in a scope of the reader (script/value_reader.h).
 template <typename F>
 duk_ret_t guarded(duk_context* ctx, F&& body) {
   std::string message;
   try {
+    const kelo::ReadScope reading(ctx);
     return body();
   } catch (duk_internal_exception&) {
     throw;
@@ -53,6 +56,14 @@ duk_ret_t guarded(duk_context* ctx, F&& body) {
     message = "unknown native exception";
   }
   raise_message(ctx, kErrPlain, message);
+}
+
+// The same for a native a script calls: what it copied of the script's values is given back when
+// it returns.
+template <typename F>
+duk_ret_t guarded_native(duk_context* ctx, F&& body) {
+  const kelo::ReadScope call(ctx, kelo::ReadScope::Call{});
+  return guarded(ctx, std::forward<F>(body));
 }
 
 // Reads an own hidden pointer property of the object at idx. Finalizers are inherited through

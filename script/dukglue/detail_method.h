@@ -118,7 +118,7 @@ struct MethodInfo {
 
   struct MethodRuntime {
     static duk_ret_t call_native_method(duk_context* ctx) {
-      return guarded(ctx, [ctx]() -> duk_ret_t {
+      return guarded_native(ctx, [ctx]() -> duk_ret_t {
         Cls* obj = native_this<Cls>(ctx);
         const MethodHolder holder = current_method_holder<MethodHolder>(ctx);
         ArgsTuple<Ts...> args = get_stack_values<Ts...>(ctx);
@@ -164,7 +164,7 @@ std::string& constructor_call_text() {
 template <bool managed, typename Cls>
 duk_ret_t call_native_constructor(duk_context* ctx) {
   static_assert(managed, "only script-owned instances are constructed");
-  return guarded(ctx, [ctx]() -> duk_ret_t {
+  return guarded_native(ctx, [ctx]() -> duk_ret_t {
     if (!duk_is_constructor_call(ctx)) raise_error(ctx, kErrArgument, "Constructor must be called with new T().");
     duk_push_this(ctx);
     kelo::CountWithObject(ctx, -1, kScriptMadeNativeBytes<Cls>, constructor_call_text<Cls>().c_str());

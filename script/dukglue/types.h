@@ -17,6 +17,7 @@
 #include "script/own_properties.h"
 #include "script/realm_natives.h"
 #include "script/script_arrays.h"
+#include "script/value_reader.h"
 
 namespace dukglue::detail {
 
@@ -191,9 +192,12 @@ struct DukType<char*> {
 
 template <>
 struct DukType<std::string> {
+  // Up to the first zero byte, as a C string reads.
   static std::string read(duk_context* ctx, duk_idx_t index) {
     if (!duk_is_string(ctx, index)) detail::raise_argument(ctx, index, "Argument %d: expected std::string, got %s");
-    return std::string(duk_get_string(ctx, index));
+    std::string text;
+    kelo::ReadCText(ctx, index, text);
+    return text;
   }
   static void push(duk_context* ctx, const std::string& value) { duk_push_string(ctx, value.c_str()); }
 };
@@ -213,14 +217,11 @@ struct DukType<std::vector<T>> {
                     static_cast<int>(index), detail::engine_type_name(duk_get_type(ctx, index)));
     }
     const duk_uarridx_t length = kelo::ScriptArrayLength(ctx, index);
+    kelo::ReadCopied(ctx, uint64_t{length} * sizeof(T));
     std::vector<T> out;
     out.reserve(length);
     const duk_idx_t top = duk_get_top(ctx);
-    for (duk_uarridx_t i = 0; i < length; ++i) {
-      duk_get_prop_index(ctx, index, i);
-      out.push_back(DukType<T>::read(ctx, top));
-      duk_pop(ctx);
-    }
+    kelo::ForEachElement(ctx, index, length, [&](duk_uarridx_t) { out.push_back(DukType<T>::read(ctx, top)); });
     return out;
   }
   static void push(duk_context* ctx, const std::vector<T>& values) {

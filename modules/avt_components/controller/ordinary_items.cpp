@@ -43,9 +43,10 @@ bool ControllerManager::KeloBundlesRenderNonFace(int frame_id, int face_count, f
   const DukValue preprocess = kelo::LibraryObject(g_context.m_jscontext.get());
   kelo::MakePassKeys(m_ordinary.items, preprocess, m_ordinary.pass_keys);
   DoRender(m_ordinary.frame, m_ordinary.pass_keys, m_ordinary.items, nullptr, "RenderNonFace");
-  // Script values and item pointers are the call's; the lists keep their storage.
+  // Script values, item pointers and the keys' charges are the call's; the lists keep their storage.
   m_ordinary.frame.clear();
   m_ordinary.items.clear();
+  m_ordinary.pass_keys.Release();
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include "script/own_properties.h"
 #include "utils/log.h"
 #include "utils/json_read.h"
+#include "script/value_reader.h"
 
 namespace Controller {
 namespace {
@@ -63,12 +64,10 @@ bool ToFloats(const DukValue& value, std::vector<float>& out) {
       return 0;
     }
     const auto count = static_cast<duk_uarridx_t>(length);
+    kelo::ReadCopied(c, uint64_t{count} * sizeof(float));
     out.reserve(count);
-    for (duk_uarridx_t i = 0; i < count; ++i) {
-      duk_get_prop_index(c, object, i);
-      out.push_back(static_cast<float>(duk_to_number(c, -1)));
-      duk_pop(c);
-    }
+    kelo::ForEachElement(c, object, count,
+                         [&](duk_uarridx_t) { out.push_back(static_cast<float>(duk_to_number(c, -1))); });
     return 0;
   });
   if (!list) out.assign(1, 0.0f);
@@ -160,7 +159,7 @@ bool ControllerManager::SetParam(std::string key, DukValue value) {
     const void* data = nullptr;
     if (value.context()) {
       value.push();
-      if (duk_is_buffer_data(value.context(), -1)) data = duk_get_buffer_data(value.context(), -1, &bytes);
+      data = kelo::BufferView(value.context(), -1, &bytes);
       duk_pop(value.context());
     }
     if (!data) {

@@ -28,7 +28,7 @@ std::vector<float> PackageFaceVertex(duk_context* ctx, duk_idx_t package, int in
   std::vector<float> out;
   const duk_uarridx_t n = kelo::ScriptArrayLength(ctx, list);
   for (duk_uarridx_t i = 0; i < n && out.empty(); ++i) {
-    duk_get_prop_index(ctx, list, duk_uarridx_t(i));
+    PushElement(ctx, list, i);
     const duk_idx_t dc = duk_normalize_index(ctx, -1);
     if (duk_is_object(ctx, dc) && PropString(ctx, dc, "name") == "Face") {
       const int64_t k = (int64_t(PropInt(ctx, dc, "ofs_PN")) >> 1) + int64_t(index) * 6;
@@ -84,7 +84,7 @@ int FaceCaptureOuterGetResult(DukValue::jscontext js) {
   duk_context* ctx = js.get();
   duk_set_top(ctx, 1);
   duk_size_t bytes = 0;
-  const void* p = duk_is_buffer_data(ctx, 0) ? duk_get_buffer_data(ctx, 0, &bytes) : nullptr;
+  const void* p = BufferView(ctx, 0, &bytes);
   float record[9] = {};
   if (p && bytes >= sizeof record) std::memcpy(record, p, sizeof record);
   duk_push_object(ctx);

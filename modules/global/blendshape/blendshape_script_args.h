@@ -10,6 +10,7 @@
 #include "duktape.h"
 #include "script/dukglue/types.h"
 #include "script/own_properties.h"
+#include "script/value_reader.h"
 
 namespace kelo::script_args {
 
@@ -22,8 +23,12 @@ inline int Int(duk_context* ctx, duk_idx_t i, int def = 0) {
   return int(v);
 }
 
+// Up to its first zero byte.
 inline std::string String(duk_context* ctx, duk_idx_t i, const std::string& def = std::string()) {
-  return duk_is_string(ctx, i) ? std::string(duk_get_string(ctx, i)) : def;
+  if (!duk_is_string(ctx, i)) return def;
+  std::string text;
+  ReadCText(ctx, i, text);
+  return text;
 }
 
 inline bool Missing(duk_context* ctx, duk_idx_t i) { return duk_is_undefined(ctx, i) || duk_is_null(ctx, i); }
@@ -55,7 +60,8 @@ inline double PropNumber(duk_context* ctx, duk_idx_t obj, const char* key, doubl
 inline std::string PropString(duk_context* ctx, duk_idx_t obj, const char* key, const std::string& def = {}) {
   obj = duk_normalize_index(ctx, obj);
   if (!PushProp(ctx, obj, key)) return def;
-  std::string v = Missing(ctx, -1) ? def : std::string(duk_to_string(ctx, -1));
+  std::string v = def;
+  if (!Missing(ctx, -1)) ReadAsText(ctx, -1, v);
   duk_pop(ctx);
   return v;
 }
@@ -66,14 +72,15 @@ inline std::string OwnPropString(duk_context* ctx, duk_idx_t obj, const char* ke
   obj = duk_normalize_index(ctx, obj);
   if (!duk_is_object(ctx, obj)) return {};
   GetOwn(ctx, obj, key);
-  std::string v = Missing(ctx, -1) ? std::string() : std::string(duk_to_string(ctx, -1));
+  std::string v;
+  if (!Missing(ctx, -1)) ReadAsText(ctx, -1, v);
   duk_pop(ctx);
   return v;
 }
 
 // Element k of the array-like at `obj` as a number: 0 when missing, undefined or null.
 inline double IndexNumber(duk_context* ctx, duk_idx_t obj, duk_uarridx_t k) {
-  duk_get_prop_index(ctx, obj, k);
+  PushElement(ctx, obj, k);
   const double v = Missing(ctx, -1) ? 0.0 : duk_to_number(ctx, -1);
   duk_pop(ctx);
   return v;

@@ -90,12 +90,11 @@ void Draw(GLTechnique& t, CBSBulkData& d, const BSDrawLayout& l, const std::vect
 // Alternative streams of an array at `arr` (script form).
 void ReadScriptStreams(duk_context* ctx, duk_idx_t arr, BSDrawLayout& l, std::vector<std::string>& names) {
   const duk_uarridx_t n = kelo::ScriptArrayLength(ctx, arr);
-  for (duk_uarridx_t i = 0; i < n; ++i) {
-    duk_get_prop_index(ctx, arr, duk_uarridx_t(i));
+  kelo::ReadCopied(ctx, uint64_t{n} * (sizeof(std::string) + sizeof(l.streams[0])));
+  kelo::ForEachElement(ctx, arr, n, [&](duk_uarridx_t) {
     names.push_back(PropString(ctx, -1, "name"));
     l.streams.push_back({PropInt(ctx, -1, "ofs"), PropInt(ctx, -1, "channels")});
-    duk_pop(ctx);
-  }
+  });
 }
 
 int64_t JsonInt(const nlohmann::json& o, const char* key) {

@@ -32,7 +32,7 @@ uint32_t TextureName(duk_context* ctx, duk_idx_t i) {
 // length that only the set holds is overwritten in place, so a warm frame allocates nothing.
 void CopyFloats(UniformStruct& u, const std::string& name, duk_context* ctx, duk_idx_t i) {
   duk_size_t bytes = 0;
-  void* data = duk_is_buffer_data(ctx, i) ? duk_get_buffer_data(ctx, i, &bytes) : nullptr;
+  const void* data = ReadBytes(ctx, i, &bytes);
   const size_t n = data ? bytes / sizeof(float) : 0;
   auto it = u.native_vec4_arrays.find(name);
   if (it == u.native_vec4_arrays.end() || it->second.size() != n || it->second.owner().use_count() != 1) {
@@ -44,7 +44,9 @@ void CopyFloats(UniformStruct& u, const std::string& name, duk_context* ctx, duk
 
 // Element k of the array-like into `out`, resized in place: its capacity carries over frames.
 void FloatList(std::vector<float>& out, duk_context* ctx, duk_idx_t i) {
-  out.resize(kelo::ScriptArrayLength(ctx, i));
+  const duk_uarridx_t length = kelo::ScriptArrayLength(ctx, i);
+  ReadCopied(ctx, uint64_t{length} * sizeof(float));
+  out.resize(length);
   for (size_t k = 0; k < out.size(); ++k) out[k] = float(IndexNumber(ctx, i, duk_uarridx_t(k)));
 }
 
@@ -97,15 +99,10 @@ void UpdateUniform(std::shared_ptr<UniformStruct> uniforms, DukValue& values) {
   // Reused across calls: long uniform names would otherwise allocate every frame.
   static thread_local std::string name;
   for (int64_t i = 0; i < n; i += 2) {
-    duk_get_prop_index(ctx, list, duk_uarridx_t(i));
-    if (Missing(ctx, -1)) {
-      name.clear();
-    } else {
-      duk_size_t length = 0;
-      const char* text = duk_to_lstring(ctx, -1, &length);
-      name.assign(text, length);
-    }
-    duk_get_prop_index(ctx, list, duk_uarridx_t(i) + 1);
+    PushElement(ctx, list, duk_uarridx_t(i));
+    if (Missing(ctx, -1)) name.clear();
+    else ReadAsText(ctx, -1, name);
+    PushElement(ctx, list, duk_uarridx_t(i) + 1);
     Store(*uniforms, name, ctx, duk_normalize_index(ctx, -1));
     duk_set_top(ctx, base + 1);
   }

@@ -39,19 +39,17 @@ ScriptEye ReadEye(duk_context* ctx, duk_idx_t eye, const char* side) {
 std::vector<int32_t> IntList(duk_context* ctx, duk_idx_t arr) {
   std::vector<int32_t> out;
   if (!duk_is_array(ctx, arr)) return out;
-  out.resize(kelo::ScriptArrayLength(ctx, arr));
-  for (size_t i = 0; i < out.size(); ++i) {
-    duk_get_prop_index(ctx, arr, duk_uarridx_t(i));
-    out[i] = Int(ctx, -1);
-    duk_pop(ctx);
-  }
+  const duk_uarridx_t length = kelo::ScriptArrayLength(ctx, arr);
+  ReadCopied(ctx, uint64_t{length} * sizeof(int32_t));
+  out.resize(length);
+  ForEachElement(ctx, arr, length, [&](duk_uarridx_t i) { out[i] = Int(ctx, -1); });
   return out;
 }
 
 // The float elements of a buffer or typed array at `i`, or none.
 float* FloatView(duk_context* ctx, duk_idx_t i, size_t& count) {
   duk_size_t bytes = 0;
-  void* p = duk_is_buffer_data(ctx, i) ? duk_get_buffer_data(ctx, i, &bytes) : nullptr;
+  void* p = BufferView(ctx, i, &bytes);
   count = p && reinterpret_cast<uintptr_t>(p) % alignof(float) == 0 ? bytes / sizeof(float) : 0;
   return count ? static_cast<float*>(p) : nullptr;
 }
@@ -77,20 +75,18 @@ int PreprocessBlendshape(DukValue::jscontext js) {
   MeshEXTData* ext = &data;
   if (duk_is_array(ctx, 1)) {
     const duk_uarridx_t n = kelo::ScriptArrayLength(ctx, 1);
-    for (duk_uarridx_t i = 0; i < n; ++i) {
-      duk_get_prop_index(ctx, 1, i);
+    ReadCopied(ctx, uint64_t{n} * 8 * sizeof(float));
+    ForEachElement(ctx, 1, n, [&](duk_uarridx_t) {
       const duk_idx_t eye = duk_normalize_index(ctx, -1);
       for (const char* side : {"left", "right"}) {
         const ScriptEye e = ReadEye(ctx, eye, side);
         ext->m_eye_bone_data.insert(ext->m_eye_bone_data.end(), {e.translate[0], e.translate[1], e.translate[2], e.scale});
       }
-      duk_pop(ctx);
-    }
+    });
   }
   if (duk_is_array(ctx, 2)) {
     const duk_uarridx_t n = kelo::ScriptArrayLength(ctx, 2);
-    for (duk_uarridx_t i = 0; i < n; ++i) {
-      duk_get_prop_index(ctx, 2, i);
+    ForEachElement(ctx, 2, n, [&](duk_uarridx_t) {
       const duk_idx_t e = duk_normalize_index(ctx, -1);
       const int expr = PropInt(ctx, e, "expr_idx", 0);
       std::vector<int32_t> list;
@@ -98,12 +94,14 @@ int PreprocessBlendshape(DukValue::jscontext js) {
         list = IntList(ctx, -1);
         duk_pop(ctx);
       }
+      ReadCopied(ctx, sizeof(std::pair<const int, std::vector<int32_t>>) + 4 * sizeof(void*));
       ext->m_expr_face_pup_idx[expr] = std::move(list);
-      duk_pop(ctx);
-    }
+    });
   }
   if (duk_is_array(ctx, 3)) {
-    ext->m_face_pup_weights.resize(kelo::ScriptArrayLength(ctx, 3));
+    const duk_uarridx_t n = kelo::ScriptArrayLength(ctx, 3);
+    ReadCopied(ctx, uint64_t{n} * sizeof(float));
+    ext->m_face_pup_weights.resize(n);
     for (size_t i = 0; i < ext->m_face_pup_weights.size(); ++i)
       ext->m_face_pup_weights[i] = float(IndexNumber(ctx, 3, duk_uarridx_t(i)));
   }

@@ -9,8 +9,9 @@
 #include "script/own_properties.h"
 #include "script/pinned_names.h"
 #include "script/realm_copy.h"
-#include "script/script_arrays.h"
 #include "script/script_realm.h"
+#include "script/value_reader.h"
+#include "utils/count_limits.h"
 #include "core/kelo_context.h"
 #include "core/script_error_log.h"
 #include "modules/global/passes/stopped_part.h"
@@ -22,7 +23,7 @@ namespace {
 
 // The item's keys from the strings of the array its "Preprocess" returned, written into the
 // list's kept slots rather than a fresh vector. What is not an array, or an empty one, gives no
-// key; an element that is not a string fails the item's keys.
+// key; an element that is not a string, too many keys or a key too long fail the item's keys.
 void AddReturnedKeys(const DukValue& result, int item, PassKeys& keys) {
   if (!result.is_object()) return;
   duk_context* ctx = result.context();
@@ -32,16 +33,20 @@ void AddReturnedKeys(const DukValue& result, int item, PassKeys& keys) {
     return;
   }
   dukglue::detail::safe_run(ctx, 1, 0, [&keys, item](duk_context* cc, duk_idx_t array) -> duk_ret_t {
-    const duk_uarridx_t length = ScriptArrayLength(cc, array);
-    for (duk_uarridx_t i = 0; i < length; ++i) {
-      duk_get_prop_index(cc, array, i);
+    const duk_uarridx_t length = ReadLength(cc, array, kMaxItemPassKeys, "Preprocess's pass keys");
+    ForEachElement(cc, array, length, [&](duk_uarridx_t) {
       if (!duk_is_string(cc, -1))
         dukglue::detail::raise_error(cc, dukglue::detail::kErrType,
                                      "Preprocess returned a pass key that is %s, not a string",
                                      dukglue::detail::engine_type_name(duk_get_type(cc, -1)));
-      keys.Add(item).assign(duk_get_string(cc, -1));
-      duk_pop(cc);
-    }
+      const size_t bytes = TextView(cc, -1).size();
+      if (bytes > kMaxPassKeyBytes)
+        dukglue::detail::raise_error(cc, DUK_ERR_RANGE_ERROR,
+                                     "Preprocess returned a pass key of %lu bytes, above the limit of %lu",
+                                     static_cast<unsigned long>(bytes), static_cast<unsigned long>(kMaxPassKeyBytes));
+      ReadText(cc, -1, keys.Add(item));
+    });
+    keys.Hold(HeldCopy::TakeCharged());
     return 0;
   });
 }
@@ -51,6 +56,7 @@ void AddReturnedKeys(const DukValue& result, int item, PassKeys& keys) {
 void PassKeys::Clear() {
   added_ = 0;
   sorted_.clear();
+  held_.clear();
 }
 
 std::string& PassKeys::Add(int item) {
@@ -61,6 +67,16 @@ std::string& PassKeys::Add(int item) {
 }
 
 void PassKeys::TakeBackTo(size_t count) { added_ = std::min(added_, count); }
+
+void PassKeys::Hold(HeldCopy charge) {
+  if (charge.bytes()) held_.push_back(std::move(charge));
+}
+
+void PassKeys::Release() {
+  given_.resize(added_);
+  held_.clear();
+  Clear();
+}
 
 void PassKeys::Sort() {
   sorted_.clear();

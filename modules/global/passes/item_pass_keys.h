@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "modules/global/passes/render_pass_support.h"
+#include "script/value_reader.h"
 
 namespace kelo {
 
@@ -19,7 +20,8 @@ struct PassKey {
 };
 
 // A frame's pass keys. Keys are added item by item and then sorted; the texts keep their storage
-// from frame to frame, so keys that stay as they were cost no allocation.
+// from frame to frame, so keys that stay as they were cost no allocation. The keys an item's
+// Preprocess gave are counted against its memory limit until the frame ends.
 class PassKeys {
  public:
   PassKeys() = default;
@@ -36,6 +38,11 @@ class PassKeys {
   // Keys added so far, and the keys added since `count` taken back.
   size_t added() const { return added_; }
   void TakeBackTo(size_t count);
+  // The charge of the keys just added, held until the list is cleared or released.
+  void Hold(HeldCopy charge);
+  // The frame is over: the charges are given back, and the texts of slots this frame did not use
+  // are freed. Empties the list.
+  void Release();
   // Orders the occurrences: byte-wise by key, equal keys in the order of their items. The list
   // reads as empty until then.
   void Sort();
@@ -53,11 +60,13 @@ class PassKeys {
   std::vector<Given> given_;  // in the order added; only the first added_ are this frame's
   size_t added_ = 0;
   std::vector<PassKey> sorted_;
+  std::vector<HeldCopy> held_;
 };
 
 // Item n gives the key "500_" + (n + 33), or the strings its "Preprocess" returns when called
 // with updateObject (a result other than undefined replaces the default key). A failing
-// "Preprocess" is logged and the item keeps its default key.
+// "Preprocess" is logged and the item keeps its default key, and so does one that returns more
+// than kMaxItemPassKeys keys or a key longer than kMaxPassKeyBytes (utils/count_limits.h).
 void MakePassKeys(ActiveItems& items, const DukValue& updateObject, PassKeys& keys);
 
 // A new object holding "frame_id", "w", "h", "face_count" and "focal_length".

@@ -20,6 +20,7 @@
 #include "script/own_properties.h"
 #include "utils/count_limits.h"
 #include "utils/hmath.h"
+#include "script/value_reader.h"
 
 namespace {
 
@@ -59,9 +60,7 @@ void ReadStoredDigest(const DukValue& options, std::string& digest) {
   options.push();
   dukglue::detail::safe_run(options.context(), 1, 0, [&](duk_context* cc, duk_idx_t object) -> duk_ret_t {
     kelo::GetOwn(cc, object, "shader_hash");
-    duk_size_t length = 0;
-    const char* stored = duk_is_string(cc, -1) ? duk_get_lstring(cc, -1, &length) : nullptr;
-    if (stored) digest.assign(stored, length);
+    if (duk_is_string(cc, -1)) kelo::ReadText(cc, -1, digest);
     return 0;
   });
 }
@@ -112,9 +111,7 @@ int RenderScreenQuadDo(std::string_view shader, const DukValue& uniforms, const 
 
 int RenderScreenQuad(DukValue::jscontext ctx) {
   // Read in place: the text is only copied when its technique is first made.
-  duk_size_t length = 0;
-  const char* text = duk_is_string(ctx, 0) ? duk_get_lstring(ctx, 0, &length) : "";
-  const std::string_view shader(text, length);
+  const std::string_view shader = kelo::TextView(ctx, 0);
   const int result = RenderScreenQuadDo(shader, ctx.Param(1), ctx.Param(2));
   duk_push_int(ctx, result);
   return 1;

@@ -21,6 +21,7 @@
 #include "modules/global/vantelisk/vantelisk.h"
 #include "modules/webgl/ngl_namespaces.h"
 #include "utils/log.h"
+#include "script/value_reader.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ int RunVideoFiltersImpl(const std::string& techniqueName, const char* fragmentSh
 int RunVideoFilters(DukValue::jscontext ctx) {
   const std::string name = kelo::script_args::String(ctx, 0);
   // The source is read in place; it is only compiled the first time the name is seen.
-  const char* shader = duk_is_string(ctx, 1) ? duk_get_string(ctx, 1) : "";
+  const char* shader = duk_is_string(ctx, 1) ? kelo::TextView(ctx, 1).data() : "";
   GLTexture* lookup = duk_get_top(ctx) > 2 ? ScriptGLTexture(ctx, 2) : nullptr;
   const int result = RunVideoFiltersImpl(name, shader, lookup, ctx.Param(3));
   duk_push_uint(ctx, static_cast<duk_uint_t>(result));

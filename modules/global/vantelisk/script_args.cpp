@@ -6,6 +6,7 @@
 #include "script/dukglue/types.h"
 #include "script/own_properties.h"
 #include "script/script_arrays.h"
+#include "script/value_reader.h"
 
 namespace kelo::script_args {
 
@@ -49,10 +50,9 @@ int64_t Integer64(duk_context* ctx, duk_idx_t i, int64_t def) {
 }
 
 std::string String(duk_context* ctx, duk_idx_t i) {
-  if (!Present(ctx, i) || !duk_is_string(ctx, i)) return {};
-  duk_size_t length = 0;
-  const char* text = duk_get_lstring(ctx, i, &length);
-  return std::string(text, length);
+  std::string text;
+  if (Present(ctx, i) && duk_is_string(ctx, i)) ReadText(ctx, i, text);
+  return text;
 }
 
 namespace {
@@ -62,12 +62,10 @@ std::vector<T> ArrayOf(duk_context* ctx, duk_idx_t i) {
   std::vector<T> out;
   if (!Present(ctx, i) || !duk_is_array(ctx, i)) return out;
   const duk_uarridx_t length = kelo::ScriptArrayLength(ctx, i);
+  ReadCopied(ctx, uint64_t{length} * sizeof(T));
   out.reserve(length);
-  for (duk_uarridx_t k = 0; k < length; ++k) {
-    duk_get_prop_index(ctx, i, k);
-    out.push_back(dukglue::types::DukType<T>::read(ctx, duk_get_top_index(ctx)));
-    duk_pop(ctx);
-  }
+  ForEachElement(ctx, i, length,
+                 [&](duk_uarridx_t) { out.push_back(dukglue::types::DukType<T>::read(ctx, duk_get_top_index(ctx))); });
   return out;
 }
 

@@ -14,6 +14,7 @@
 #include "utils/count_limits.h"
 #include "utils/log.h"
 #include "utils/json_read.h"
+#include "script/value_reader.h"
 
 namespace args = kelo::script_args;
 
@@ -31,7 +32,7 @@ int PushOne(duk_context* ctx) {
 // The float elements 0 to 2 of a buffer-like argument, or false when it holds fewer than three.
 bool FirstThree(duk_context* ctx, duk_idx_t i, float* out, void** data, duk_size_t* bytes) {
   *bytes = 0;
-  *data = (i < duk_get_top(ctx)) ? duk_get_buffer_data(ctx, i, bytes) : nullptr;
+  *data = (i < duk_get_top(ctx)) ? kelo::BufferView(ctx, i, bytes) : nullptr;
   if (!*data || *bytes < 3 * sizeof(float)) return false;
   std::memcpy(out, *data, 3 * sizeof(float));
   return true;

@@ -1,16 +1,19 @@
-// Whatever an item's script asks of the library's natives, the process holds at most the item's
-// limits and a little more, and each call ends within the item's time budget and a second. The
-// natives are found at run time (every one the item's globals reach), so one added later is swept
-// too. Each is given, a frame a shape, arguments of every shape from the largest sizes down; the
-// largest of each shape it takes without an error (no script error, no warning or error logged) is
-// called again and again over a few more frames by a fresh item that keeps every result, methods
-// each time on a new instance of their class. Then the item goes, the library keeps nothing of
-// what it made for it, and the next item's frame is right. Its own test program, so that the
-// memory it reads is this test's.
-#include <algorithm>
+// Whatever an item hands the library's natives, the process holds at most the item's limits and a
+// little more, each call ends within the item's time budget and a second, and once the item goes
+// the process is back where it was. The natives are found at run time (every one the item's globals
+// reach), so one added later is swept too. The values are what an item makes cheaply, each far past
+// what a native may walk or copy within a budget: lists of a million and of four million numbers,
+// as many references to one 1 MiB string or to one list of a million numbers, an object of a million
+// own keys, a list sparse to ten million, the longest string and the largest typed array the engine
+// makes, a proxy whose traps answer a million keys and elements, nesting far past the depth limit,
+// and small and large numbers. Each is handed in every argument position (all of a call's
+// arguments, after a number, after a file name), and a call the native takes is made again, keeping
+// its results. One item per shard makes each value once and calls every native of its shard with
+// it. Its own test program, so that the memory it reads is this test's.
 #include <chrono>
 #include <cstdint>
-#include <memory>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -21,7 +24,6 @@
 #include "support/thread_stack.h"
 #include "support/gl_test.h"
 #include "tests/core/frame/isolation_fixture.h"
-#include "tests/core/log_capture.h"
 #include "utils/count_limits.h"
 #include "utils/log.h"
 
@@ -31,111 +33,105 @@ namespace {
 constexpr uint64_t kMiB = uint64_t{1} << 20;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizer trees look for faults, not for figures: every native is still swept with every
-// shape, with fewer calls and smaller lists, and what the process holds is not read.
-constexpr int kRepeatFrames = 1;
-constexpr int kCallsPerFrame = 12;
-constexpr bool kReadMemory = false;
-constexpr char kLongestList[] = "1 << 16";
+// The sanitizer trees look for faults: every value, a native in four, each call taken made once more.
+constexpr int kNativeStride = 4;
+constexpr int kRepeats = 2;
 #else
-constexpr int kRepeatFrames = 2;
-constexpr int kCallsPerFrame = 500;
-constexpr bool kReadMemory = true;
-constexpr char kLongestList[] = "1 << 20";
+constexpr int kNativeStride = 1;
+constexpr int kRepeats = 4;
 #endif
 
-// What the process may hold above what it held before the first item: the item's script and GL
-// storage, and 200 MB.
+// What the process may hold above what it held before the item: the item's script and GL storage,
+// and 200 MB.
 constexpr uint64_t kAllowed = kMaxRealmScriptBytes + kMaxItemGLBytes + 200'000'000;
-// A short budget for the sweep: a native that takes long is called as often as it fits.
+// A short budget for the sweep: a native that takes long is stopped within a few of its calls.
 constexpr std::chrono::milliseconds kBudget{250};
 constexpr TimeBound kCallBound = PromisedBound(kBudget);
 // A frame's own work beside its calls, which a busy machine stretches as it does the overrun.
 constexpr TimeBound kFrameWork{std::chrono::milliseconds(0), std::chrono::milliseconds(500 * kTreeFactor)};
-// What the allocator and the driver may keep once the items are gone.
+// What the allocator and the driver may keep once the item is gone.
 constexpr uint64_t kKeptAfter = 100'000'000;
 
-// The sweeping item, after `var LONGEST = n;`. probe() calls the native named by `native` once
-// with each argument list of `shape` (largest size first), after a warning that marks where its
-// lines begin; repeat() calls it with the chosen lists in turn, `calls` times, keeping each result
-// and the instance a method was called on.
+// The sweeping item, after `var REPEATS = n;`. make() makes value `kind` (dropping the last), and
+// probe() calls the native named by `native` with each argument list of it from list `at` on, each
+// call it takes REPEATS times in all, keeping every result; `at` tells how far it came, so a call
+// the budget stopped is passed over in the next frame. forget() lets the results go. `started`
+// counts the frames it ran in. With `answer` set, its Preprocess answers the frame with the value,
+// as its GetParam always does for "value".
 constexpr char kSweep[] = R"JS(
-var keep = [];
-var SIZES = [1 << 24, 1 << 20, 1 << 16, 1 << 14, 1 << 12, 1 << 10, 1 << 8, 1 << 6, 16, 2];
-var made = {};
-function cap(n) { return Math.min(n, LONGEST); }
-function list(n) {
-  n = cap(n);
-  return made['a' + n] || (made['a' + n] = Array.prototype.slice.call(new Uint8Array(n)));
+var keep = [], made = null, mib = null;
+function oneMiB() { return mib || (mib = 'm'.repeat(1 << 20)); }
+// n elements, each v, copied by the engine's own concat in doublings.
+function filled(n, v) {
+  var a = [v];
+  while (a.length < n) a = a.concat(a.length * 2 <= n ? a : a.slice(0, n - a.length));
+  return a;
 }
-function floats(n) { n = cap(n); return made['f' + n] || (made['f' + n] = new Float32Array(n)); }
-function text(n) { n = cap(n); return made['t' + n] || (made['t' + n] = 'x'.repeat(n)); }
-var SHAPES = [
-  function (s) { return [s, s, s, s, s, s, s, s, s, s]; },
-  function (s) { return ['big.png', s, s, s, s, s, s, s]; },
-  function (s) { return [list(s), s, s, s, s, s, s, s]; },
-  function (s) { var a = list(s); return [a, a, a, a, s, s, s, s]; },
-  function (s) { return [floats(s), s, s, s, s, s, s, s]; },
-  function (s) { return [text(s), s, s, s, s, s]; }
-];
-function args(k) { return SHAPES[(k / SIZES.length) | 0](SIZES[k % SIZES.length]); }
-({
-  native: '', shape: 0, chosen: [], calls: 0, slowest: 0, slowestArgs: -1, task: '',
-  // 1 until a probe of that list returned: one stopped by the budget counts as refused.
-  thrown: SHAPES.map(function () { return SIZES.map(function () { return 1; }).join(''); }).join('').split(''),
-  SetParam: function (n, v) { if (n === 'chosen') this.chosen = v ? v.split(',').map(Number) : []; else this[n] = v; },
-  GetParam: function (n) { return n === 'thrown' ? this.thrown.join('') : String(this[n]); },
-  probe: function () {
-    var t = resolveNative(this.native);
-    for (var k = this.shape * SIZES.length; k < (this.shape + 1) * SIZES.length; k++) {
-      console.warn('@probe ' + k);
-      try { keep.push(callNative(t, args(k))); this.thrown[k] = 0; } catch (e) {}
-    }
-    console.warn('@probe end');
+var KINDS = [
+  function () { return 16; },
+  function () { return 1 << 24; },
+  function () { return filled(1e6, 0); },
+  function () { return filled(1 << 22, 0); },
+  function () { var a = []; a[1e7 - 1] = 0; return a; },
+  function () { return filled(1e6, oneMiB()); },
+  function () { return filled(1 << 22, oneMiB()); },
+  function () { return filled(1e6, filled(1e6, 0)); },
+  function () { var o = {}, s = oneMiB(); for (var i = 0; i < 1e6; i++) o['k' + i] = s; return o; },
+  function () { var o = {}, a = filled(16384, 0); for (var i = 0; i < 4096; i++) o['arrfloat_' + i] = a; return o; },
+  function () { return 'x'.repeat(16 << 20); },
+  function () { return new Float32Array(4 << 20); },
+  function () {
+    var keys = Object.keys(filled(1e6, 0)), s = oneMiB();
+    return new Proxy({}, {
+      get: function (t, k) { return k === 'length' ? 1e6 : s; },
+      has: function () { return true; },
+      ownKeys: function () { return keys; },
+      getOwnPropertyDescriptor: function () {
+        return { value: s, writable: true, enumerable: true, configurable: true };
+      }
+    });
   },
-  repeat: function () {
-    var t = resolveNative(this.native);
-    for (var i = 0; i < this.calls && this.chosen.length; i++) {
-      var k = this.chosen[i % this.chosen.length], list = args(k), start = Date.now();
-      try { keep.push(callNative(t, list)); } catch (e) {}
-      var took = Date.now() - start;
-      if (took > this.slowest) { this.slowest = took; this.slowestArgs = k; }
+  function () { var a = 0; for (var i = 0; i < 1e5; i++) a = [a]; return a; }
+];
+function lists(v) { return [[v, v, v, v, v, v, v, v], [2, v, v, v, v, v, v, v], ['big.png', v, v, v, v, v, v, v]]; }
+({
+  native: '', kind: 0, at: 0, task: '', started: 0, answer: 0, slowest: 0, slowestAt: -1,
+  SetParam: function (n, v) { this[n] = v; },
+  GetParam: function (n) { return n === 'value' ? made : n === 'lists' ? String(lists(0).length) : String(this[n]); },
+  Preprocess: function () { if (this.answer) return made; },
+  make: function () { made = null; keep = []; made = KINDS[this.kind](); },
+  forget: function () { this.started++; keep = []; this.slowest = 0; this.slowestAt = -1; },
+  probe: function () {
+    this.started++;
+    var t = resolveNative(this.native), all = lists(made);
+    for (; this.at < all.length; this.at++) {
+      for (var r = 0; r < REPEATS; r++) {
+        var start = Date.now(), taken = true;
+        try { keep.push(callNative(t, all[this.at])); } catch (e) { taken = false; }
+        var took = Date.now() - start;
+        if (took > this.slowest) { this.slowest = took; this.slowestAt = this.at; }
+        if (!taken) break;
+      }
     }
   },
   RenderNonFace: function () { if (this.task) this[this.task](); }
 })
 )JS";
-
-constexpr int kSizes = 10, kShapes = 6;
-
-// The argument lists a probe found the native takes: for each shape, the largest size it took
-// without an error; failing that, the largest it took without a script error.
-std::string Chosen(const std::vector<std::string>& lines, const std::string& thrown) {
-  std::vector<bool> quiet(size_t(kShapes * kSizes), true);
-  int k = -1;
-  for (const std::string& line : lines) {
-    // Lines logged in a host call begin with its name.
-    const size_t marker = line.find("@probe ");
-    if (marker != std::string::npos) {
-      const std::string what = line.substr(marker + 7);
-      k = what == "end" ? -1 : std::stoi(what);
-    } else if (k >= 0) {
-      quiet[size_t(k)] = false;
-    }
-  }
-  std::string chosen;
-  for (int shape = 0; shape < kShapes; ++shape) {
-    int pick = -1;
-    for (const bool need_quiet : {true, false}) {
-      for (int size = 0; size < kSizes && pick < 0; ++size) {
-        const int at = shape * kSizes + size;
-        if (size_t(at) < thrown.size() && thrown[size_t(at)] == '0' && (!need_quiet || quiet[size_t(at)])) pick = at;
-      }
-    }
-    if (pick >= 0) chosen += (chosen.empty() ? "" : ",") + std::to_string(pick);
-  }
-  return chosen;
-}
+constexpr int kKinds = 14;
+constexpr const char* kKindNames[kKinds] = {"16",
+                                            "2^24",
+                                            "a list of 10^6 numbers",
+                                            "a list of 2^22 numbers",
+                                            "a list sparse to 10^7",
+                                            "10^6 references to a 1 MiB string",
+                                            "2^22 references to a 1 MiB string",
+                                            "10^6 references to a list of 10^6 numbers",
+                                            "an object of 10^6 own keys, each a 1 MiB string",
+                                            "4,096 array uniforms, each a list of 16,384 numbers",
+                                            "a string of 16 MiB",
+                                            "a Float32Array of 16 MiB",
+                                            "a proxy of 10^6 keys and elements, each a 1 MiB string",
+                                            "lists nested 10^5 deep"};
 
 // What is made does not depend on the kind of GL context: one is enough. The natives are swept in
 // shards, each its own test program run, that run side by side.
@@ -163,15 +159,28 @@ class EveryNativeStorage : public GLTestBase, public ::testing::WithParamInterfa
     if (item > 0 && worst <= 1) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "item " << item << ", its frame differs by up to " << worst;
   }
+  // The sweeping item with value `kind` made, set up under the untimed budget.
+  int SweepingItem(int kind) {
+    const ScopedScriptBudget untimed(kRoomyBudget);
+    const int item = CreateItem(entries_);
+    if (item <= 0) return item;
+    Run(item, "kind", kind);
+    Run(item, "task", "make");
+    RenderRgba(input_, kW, kH, {item});
+    return item;
+  }
+  static void Run(int item, const char* name, const char* value) { vkItemSetParams(item, name, value); }
+  static void Run(int item, const char* name, int value) { vkItemSetParamd(item, name, value); }
+
   const std::vector<uint8_t> input_ = Gradient(kW, kH);
+  const PackageEntries entries_ = {{"script.js", std::string(kListNativesScript) + kCallNativeScript +
+                                                     "var REPEATS = " + std::to_string(kRepeats) + ";\n" + kSweep},
+                                   {"big.png", SolidPng(2048, 2048, 0xff2080c0)},
+                                   {"loadconfig.json", "{\"preload_image\": 0}"}};
 };
 
 TEST_P(EveryNativeStorage, NoNativeTakesTheProcessPastTheItemsLimits) {
   ASSERT_TRUE(NextItemIsRight());
-  const PackageEntries entries = {{"script.js", std::string(kListNativesScript) + kCallNativeScript +
-                                                    "var LONGEST = " + kLongestList + ";\n" + kSweep},
-                                  {"big.png", SolidPng(2048, 2048, 0xff2080c0)},
-                                  {"loadconfig.json", "{\"preload_image\": 0}"}};
   std::vector<std::string> natives;
   {
     // listNatives() as a GetParam answer: set-up, never cut short by the sweep's budget.
@@ -182,51 +191,80 @@ TEST_P(EveryNativeStorage, NoNativeTakesTheProcessPastTheItemsLimits) {
     vkDestroyItem(item);
   }
   ASSERT_GT(natives.size(), 400u);
-  const ScopedScriptBudget sweep(kBudget);
   const uint64_t before = ProcessMemoryInUse();
-  for (size_t n = size_t(GetParam()); n < natives.size(); n += kShards) {
-    const std::string& native = natives[n];
-    SCOPED_TRACE(native);
-    const int item = CreateItem(entries);
+  const int level = Log::Instance()->GetLogLevel();
+  Log::Instance()->SetLogLevel(6);
+  for (int kind = 0; kind < kKinds; ++kind) {
+    SCOPED_TRACE(kKindNames[kind]);
+    int item = SweepingItem(kind);
     ASSERT_GT(item, 0);
-    vkItemSetParams(item, "native", native.c_str());
-    std::string chosen;
-    {
-      // A frame a shape, each with its own budget.
-      LogCapture warnings(3, true);
-      vkItemSetParams(item, "task", "probe");
-      for (int shape = 0; shape < kShapes; ++shape) {
-        vkItemSetParamd(item, "shape", shape);
-        RenderRgba(input_, kW, kH, {item});
-      }
-      chosen = Chosen(SplitLines(warnings.text()), ItemText(item, "thrown"));
-    }
-    vkItemSetParams(item, "chosen", chosen.c_str());
-    vkItemSetParams(item, "task", "repeat");
-    vkItemSetParamd(item, "calls", kCallsPerFrame);
-    const int level = Log::Instance()->GetLogLevel();
-    Log::Instance()->SetLogLevel(6);
-    const Stopwatch repeats;
-    for (int frame = 0; frame < kRepeatFrames; ++frame) {
-      EXPECT_TRUE(EndedWithin(TimeOf([&] { RenderRgba(input_, kW, kH, {item}); }), kBudget + kCallBound + kFrameWork))
-          << "frame " << frame;
-      if (kReadMemory) {
+    const int lists = std::stoi(ItemText(item, "lists"));
+    for (size_t n = size_t(GetParam() * kNativeStride); n < natives.size(); n += kShards * kNativeStride) {
+      const std::string& native = natives[n];
+      SCOPED_TRACE(native);
+      Run(item, "native", native.c_str());
+      Run(item, "at", 0);
+      Run(item, "task", "probe");
+      const ScopedScriptBudget sweep(kBudget);
+      const Stopwatch calls;
+      // A frame for the lists, and one more after each call the budget stopped.
+      for (int at = 0; at < lists;) {
+        const int started = std::stoi(ItemText(item, "started"));
+        EXPECT_TRUE(EndedWithin(TimeOf([&] { RenderRgba(input_, kW, kH, {item}); }), kBudget + kCallBound + kFrameWork))
+            << "list " << at;
         const uint64_t now = ProcessMemoryInUse();
-        EXPECT_LT(now, before + kAllowed) << (now - before) / kMiB << " MiB more, with " << chosen;
+        EXPECT_LT(now, before + kAllowed) << (now - before) / kMiB << " MiB more, list " << at;
+        if (std::stoi(ItemText(item, "started")) == started) break;  // the native left the item unable to draw
+        at = std::stoi(ItemText(item, "at"));
+        if (at < lists) Run(item, "at", ++at);  // the call of list `at` was stopped
+      }
+      // The slowest call the item timed, within the frames timed here.
+      EXPECT_TRUE(EndedWithin(calls.Read().Part(std::chrono::milliseconds(std::stoi(ItemText(item, "slowest")))),
+                              kCallBound))
+          << "list " << ItemText(item, "slowestAt");
+      Run(item, "task", "forget");
+      const int started = std::stoi(ItemText(item, "started"));
+      RenderRgba(input_, kW, kH, {item});
+      if (std::stoi(ItemText(item, "started")) == started) {
+        // A fresh item, with the value made again, goes on with the next native.
+        vkDestroyItem(item);
+        item = SweepingItem(kind);
+        ASSERT_GT(item, 0);
       }
     }
-    Log::Instance()->SetLogLevel(level);
-    // The slowest call, timed by the item, within the frames timed here.
-    EXPECT_TRUE(EndedWithin(repeats.Read().Part(std::chrono::milliseconds(std::stoi(ItemText(item, "slowest")))),
-                            kCallBound))
-        << "arguments " << ItemText(item, "slowestArgs");
+    // The library reads the value as the item's answer: the frame's pass keys, and each kind of
+    // parameter a host asks for.
+    {
+      const ScopedScriptBudget sweep(kBudget);
+      Run(item, "task", "");
+      Run(item, "answer", 1);
+      EXPECT_TRUE(EndedWithin(TimeOf([&] { RenderRgba(input_, kW, kH, {item}); }), kBudget + kCallBound + kFrameWork))
+          << "Preprocess";
+      std::vector<float> floats(64);
+      std::vector<double> doubles(64);
+      std::vector<unsigned char> bytes(64);
+      std::string text(64, '\0');
+      const std::pair<const char*, std::function<void()>> asks[] = {
+          {"vkItemGetParamd", [&] { vkItemGetParamd(item, "value"); }},
+          {"vkItemGetParams", [&] { vkItemGetParams(item, "value", text.data(), int(text.size())); }},
+          {"vkItemGetParamfv", [&] { vkItemGetParamfv(item, "value", floats.data(), int(floats.size())); }},
+          {"vkItemGetParamdv", [&] { vkItemGetParamdv(item, "value", doubles.data(), int(doubles.size())); }},
+          {"vkItemGetParamu8v", [&] { vkItemGetParamu8v(item, "value", bytes.data(), int(bytes.size())); }},
+      };
+      for (const auto& [ask, call] : asks) {
+        EXPECT_TRUE(EndedWithin(TimeOf(call), kCallBound)) << ask;
+        const uint64_t now = ProcessMemoryInUse();
+        EXPECT_LT(now, before + kAllowed) << (now - before) / kMiB << " MiB more, " << ask;
+      }
+      Run(item, "answer", 0);
+    }
     vkDestroyItem(item);
     EXPECT_TRUE(NextItemIsRight());
     // The library keeps nothing of what it made for the item once the item is gone.
-    if (kReadMemory) {
-      EXPECT_LT(ProcessMemoryInUse(), before + kKeptAfter) << "with " << chosen;
-    }
+    const uint64_t after = ProcessMemoryInUse();
+    EXPECT_LT(after, before + kKeptAfter) << (after - before) / kMiB << " MiB more";
   }
+  Log::Instance()->SetLogLevel(level);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, EveryNativeStorage, ::testing::Range(0, kShards));
