@@ -967,10 +967,11 @@ constexpr size_t kStride = 1;
 // The shards of each context's space, each a test program run of its own, side by side.
 constexpr int kShards = 8;
 
-// The programs' size. The driver builds the same variants of a program of one line as of a
-// hundred (a build is selected by the state, and a program of every kind of sampler, not by the
-// work in it), and a short one builds in a fraction of the time.
-constexpr int kLines = 0;
+// The programs' size: one line of their arithmetic, which keeps each program's seed in its code.
+// The driver builds in the same rows, as often, for programs of one line as of 48 (a build is
+// selected by the state a program is drawn in, not by the work in it), and a short one builds in
+// a fraction of the time.
+constexpr int kLines = 1;
 
 // The routes a row is drawn through: the gl object's draws, and one of the library's routes in
 // turn (a row of every route's), or those it is a row of.
