@@ -11,6 +11,8 @@ namespace {
 
 constexpr uint8_t kColour = kImage | kColourTarget | kRenderbuffer;
 constexpr uint8_t kDepth = kImage | kDepthTarget | kRenderbuffer;
+// A renderbuffer is made of a sized format alone.
+constexpr uint8_t kUnsizedColour = kImage | kColourTarget;
 
 // WebGL 2's table of texImage2D's combinations (with its float formats drawn into, as its colour
 // buffer float extension allows), and the library's unsized red and sized alpha, which its own
@@ -18,11 +20,11 @@ constexpr uint8_t kDepth = kImage | kDepthTarget | kRenderbuffer;
 // core profile's driver.
 constexpr Row kRows[] = {
     // Formats of no size.
-    {GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, GL_RGB8, kColour},
-    {GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, GL_RGB565, kColour},
-    {GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, GL_RGBA8, kColour},
-    {GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, GL_RGBA4, kColour},
-    {GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, GL_RGB5_A1, kColour},
+    {GL_RGB, GL_RGB, GL_UNSIGNED_BYTE, GL_RGB8, kUnsizedColour},
+    {GL_RGB, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, GL_RGB565, kUnsizedColour},
+    {GL_RGBA, GL_RGBA, GL_UNSIGNED_BYTE, GL_RGBA8, kUnsizedColour},
+    {GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, GL_RGBA4, kUnsizedColour},
+    {GL_RGBA, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, GL_RGB5_A1, kUnsizedColour},
     {GL_LUMINANCE_ALPHA, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE, GL_LUMINANCE8_ALPHA8, kImage},
     {GL_LUMINANCE, GL_LUMINANCE, GL_UNSIGNED_BYTE, GL_LUMINANCE8, kImage},
     {GL_ALPHA, GL_ALPHA, GL_UNSIGNED_BYTE, GL_ALPHA8, kImage},
