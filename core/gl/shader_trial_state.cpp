@@ -7,6 +7,7 @@
 
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_call_gate.h"
+#include "core/gl/gl_capabilities.h"
 #include "core/gl/gl_format_table.h"
 #include "core/gl/gl_level_format.h"
 
@@ -160,9 +161,10 @@ Made Keyed(const MadeAs& as) {
 uint32_t MadeFormat(GLenum attachment) {
   const GLint type = Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE);
   const GLuint name = GLuint(Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME));
-  const GLint level = Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL);
   GLint format = 0;
   if (type == GL_TEXTURE) {
+    // A renderbuffer has no level to ask of: the driver refuses the question.
+    const GLint level = Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL);
     if (const GLint face = Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE); face != 0)
       return TextureLevelFormat(name, uint32_t(face), level).internal;
     if (glad_glGetTextureLevelParameteriv) glGetTextureLevelParameteriv(name, level, GL_TEXTURE_INTERNAL_FORMAT, &format);
@@ -461,11 +463,19 @@ void ReadTextures(uint32_t program, const ProgramInputs& inputs, DrawKey& key) {
   }
 }
 
+// A desktop context of the compatibility profile (the flags of the loader do not tell an ES
+// context from it: both tables of entry points may be loaded in one process).
+bool CompatibilityContext() {
+  if (kelo::IS_CORE_PROFILE) return false;
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  return version && std::strncmp(version, "OpenGL ES", 9) != 0;
+}
+
 // An attribute's constant value, read and given again whole by the call of its kind.
 template <class T, class Get, class Give>
-void GiveAgain(GLuint location, Get get, Give give) {
+void GiveAgain(GLuint location, bool read, Get get, Give give) {
   T value[4] = {0, 0, 0, 1};
-  get(location, GL_CURRENT_VERTEX_ATTRIB, value);
+  if (read) get(location, GL_CURRENT_VERTEX_ATTRIB, value);
   give(location, value);
 }
 
@@ -503,17 +513,21 @@ void ReadAttributes(const ProgramInputs& inputs, DrawKey& key) {
     out.from_buffer = from_buffer;
     if (!from_buffer) {
       // Given again in its declared kind: the driver builds the read of a constant by the call that
-      // last gave it (its component count and kind), which no query tells.
+      // last gave it (its component count and kind), which no query tells. A compatibility
+      // context's location 0 is the vertex's position, which has no value to ask of (the driver
+      // refuses the question): it is given as the trial's is, (0, 0, 0, 1).
+      const bool read = location != 0 || !CompatibilityContext();
       switch (a->kind) {
-        case ConstantKind::kFloat: GiveAgain<GLfloat>(location, glGetVertexAttribfv, glVertexAttrib4fv); break;
+        case ConstantKind::kFloat: GiveAgain<GLfloat>(location, read, glGetVertexAttribfv, glVertexAttrib4fv); break;
         case ConstantKind::kInt:
-          if (integer) GiveAgain<GLint>(location, glGetVertexAttribIiv, glVertexAttribI4iv);
+          if (integer) GiveAgain<GLint>(location, read, glGetVertexAttribIiv, glVertexAttribI4iv);
           break;
         case ConstantKind::kUnsigned:
-          if (integer) GiveAgain<GLuint>(location, glGetVertexAttribIuiv, glVertexAttribI4uiv);
+          if (integer) GiveAgain<GLuint>(location, read, glGetVertexAttribIuiv, glVertexAttribI4uiv);
           break;
         case ConstantKind::kDouble:
-          if (GLAD_GL_ARB_vertex_attrib_64bit) GiveAgain<GLdouble>(location, glGetVertexAttribLdv, glVertexAttribL4dv);
+          if (GLAD_GL_ARB_vertex_attrib_64bit)
+            GiveAgain<GLdouble>(location, read, glGetVertexAttribLdv, glVertexAttribL4dv);
           break;
       }
       ++n;

@@ -35,11 +35,6 @@ std::string TargetKind(uint32_t attachment) {
   return DepthAttachment(attachment) ? "a depth or stencil target" : "a colour target";
 }
 
-constexpr uint32_t kPixelStores[] = {
-    GL_PACK_ALIGNMENT,       GL_UNPACK_ALIGNMENT,   GL_PACK_ROW_LENGTH,    GL_PACK_SKIP_PIXELS, GL_PACK_SKIP_ROWS,
-    GL_UNPACK_ROW_LENGTH,    GL_UNPACK_IMAGE_HEIGHT, GL_UNPACK_SKIP_PIXELS, GL_UNPACK_SKIP_ROWS, GL_UNPACK_SKIP_IMAGES,
-};
-
 }  // namespace
 
 void NeedTableImage(const char* call, int32_t border, uint32_t internal, uint32_t format, uint32_t type) {
@@ -109,11 +104,6 @@ void NeedTableRenderbufferTarget(const char* call, uint32_t attachment, uint32_t
   if (!row || !(row->uses & formats::kRenderbuffer) || !(row->uses & TargetUse(attachment)))
     Refused(call, "a renderbuffer of " + GLName(uint32_t(internal)) + " is not " + TargetKind(attachment) +
                       " an item may draw into");
-}
-
-void NeedPixelStore(const char* call, uint32_t pname) {
-  if (CurrentOwner() && std::find(std::begin(kPixelStores), std::end(kPixelStores), pname) == std::end(kPixelStores))
-    Refused(call, "pixel store parameter " + GLName(pname) + " is not one an item may set");
 }
 
 void NeedVertexAttribute(const char* call, uint32_t index) {

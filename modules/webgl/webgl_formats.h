@@ -23,9 +23,6 @@ void NeedTableRenderbuffer(const char* call, uint32_t internal);
 // call that holds to the table).
 void NeedTableTextureTarget(const char* call, uint32_t attachment, uint32_t image, uint32_t texture, int32_t level);
 void NeedTableRenderbufferTarget(const char* call, uint32_t attachment, uint32_t renderbuffer);
-// pixelStorei: the parameters of the model the gl object follows; the others change how the
-// driver stores what a texture is made from (its bytes swapped) or are of no use to an item.
-void NeedPixelStore(const char* call, uint32_t pname);
 // The vertex attributes a draw's key reads: 16, those of the model.
 void NeedVertexAttribute(const char* call, uint32_t index);
 

@@ -729,30 +729,13 @@ function texture2d(internal, format, type, w, h) {
   activeTexture(gl.TEXTURE0);
   return t;
 }
+// A target made once; one whose making is refused is refused again at each row that binds it.
 function target(internal, format, type) {
-  var key = 't' + internal;
+  var key = 't' + internal + '_' + format + '_' + type;
   if (!made[key]) {
-    made[key] = gl.createFramebuffer(); gl.bindFramebuffer(gl.FRAMEBUFFER, made[key]);
+    var fb = gl.createFramebuffer(); gl.bindFramebuffer(gl.FRAMEBUFFER, fb);
     gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, texture2d(internal, format, type, 8, 8), 0);
-    if (gl.checkFramebufferStatus(gl.FRAMEBUFFER) != 0x8CD5) made[key] = FRAME;
-  }
-  return made[key];
-}
-function renderbufferTarget(internal) {
-  var key = 'r' + internal;
-  if (!made[key]) {
-    var r = gl.createRenderbuffer(); gl.bindRenderbuffer(gl.RENDERBUFFER, r);
-    gl.renderbufferStorage(gl.RENDERBUFFER, internal, 8, 8);
-    made[key] = gl.createFramebuffer(); gl.bindFramebuffer(gl.FRAMEBUFFER, made[key]);
-    var depth = gl.getRenderbufferParameteriv(gl.RENDERBUFFER, 0x8D54) > 0, stencil = gl.getRenderbufferParameteriv(gl.RENDERBUFFER, 0x8D55) > 0;
-    if (depth || stencil) {
-      gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, texture2d(gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, 8, 8), 0);
-      if (depth) gl.framebufferRenderbuffer(gl.FRAMEBUFFER, 0x8D00, gl.RENDERBUFFER, r);
-      if (stencil) gl.framebufferRenderbuffer(gl.FRAMEBUFFER, 0x8D20, gl.RENDERBUFFER, r);
-      gl.enable(gl.DEPTH_TEST); gl.enable(gl.STENCIL_TEST);
-    } else {
-      gl.framebufferRenderbuffer(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.RENDERBUFFER, r);
-    }
+    made[key] = gl.checkFramebufferStatus(gl.FRAMEBUFFER) == 0x8CD5 ? fb : FRAME;
   }
   return made[key];
 }
@@ -864,7 +847,9 @@ var ROUTES = [
   try { run(ROW.set); } catch (e) { this.refused = e.message; }
   this.drawn = ROW.i + ' ' + ROW.route;
   if (ROW.unseen) return;
+  while (gl.getError()) {}
   try { ROUTES[ROW.route](); } catch (e) { this.refused = e.message; }
+  this.error = gl.getError();
 }, SetParam: function (n, v) { ROW[n] = n == 'i' || n == 'unseen' || n == 'route' ? Number(v) : v; return 1; },
    GetParam: function (n) {
      if (n == 'methods') return Object.getOwnPropertyNames(gl).filter(function (k) { return typeof gl[k] == 'function'; }).join(',');
@@ -1086,6 +1071,10 @@ TEST_P(DrawStateSpace, EveryStateAnItemSetsIsTriedFirstOrRefusedOrBuildsNothing)
       RenderRgba(input_, kW, kH, {item});
       ASSERT_EQ(ItemText(item, "drawn"), std::to_string(i) + " " + std::to_string(route));
       const std::string refused = ItemText(item, "refused");
+      // What the key reads at a draw is asked of the driver without an error the item would see.
+      if (refused.empty()) {
+        EXPECT_EQ(ItemText(item, "error"), "0") << rows[i].name << " through " << kRouteNames[route];
+      }
       const std::set<std::string> host_built = host.New();
       trial.New();
       std::string untried;
@@ -1140,7 +1129,6 @@ TEST_P(DrawStateRefusals, TheStatesTheKeyDoesNotReadAreRefusedByName) {
       "attempt('advanced alpha equation', function () { gl.blendEquationSeparate(gl.FUNC_ADD, 0x9297); });\n"
       "attempt('a blend equation it may set', function () { gl.blendEquationSeparate(0x8007, 0x8008); });\n"
       "attempt('a state it may set', function () { gl.enable(gl.POLYGON_OFFSET_FILL); gl.polygonOffset(1, 2); });\n"
-      "attempt('bytes swapped', function () { gl.pixelStorei(0x0CF0, 1); });\n"
       "attempt('a texture target', function () { gl.bindTexture(0x8C1A, t); });\n"
       "attempt('a buffer target', function () { gl.bindBuffer(0x8C2A, 0); });\n"
       "attempt('vertex attribute 16', function () { gl.enableVertexAttribArray(16); });\n"
@@ -1175,7 +1163,6 @@ TEST_P(DrawStateRefusals, TheStatesTheKeyDoesNotReadAreRefusedByName) {
       {"base level", "error: gl.texParameteri: base level 1000 is past the last level a texture can have"},
       {"advanced blend equation", "error: gl.blendEquation: blend equation GL_MULTIPLY is not one an item may set"},
       {"advanced alpha equation", "error: gl.blendEquationSeparate: blend equation GL_DARKEN is not one an item may set"},
-      {"bytes swapped", "error: gl.pixelStorei: pixel store parameter GL_UNPACK_SWAP_BYTES is not one an item may set"},
       {"a texture target", "error: gl.bindTexture: GL_TEXTURE_2D_ARRAY is no texture target of the gl object"},
       {"a buffer target", "error: gl.bindBuffer: GL_TEXTURE_BUFFER is no buffer target"},
       {"vertex attribute 16", "error: gl.enableVertexAttribArray: vertex attribute 16 is past the 16 an item may use"},
