@@ -25,6 +25,14 @@ add_custom_command(
   DEPENDS ${CMAKE_CURRENT_LIST_FILE}
   COMMENT "Generating the GL loader"
   VERBATIM)
-add_library(kelo_glad OBJECT ${GLAD_OUT_DIR}/src/gl.c)
+# The name of each GL enum value, for lines that give a value by its name (core/gl/gl_enum_names.h).
+add_custom_command(
+  OUTPUT ${GLAD_OUT_DIR}/include/glad/gl_enum_names.inc
+  COMMAND ${CMAKE_COMMAND} -DGL_HEADER=${GLAD_OUT_DIR}/include/glad/gl.h
+          -DNAMES_OUT=${GLAD_OUT_DIR}/include/glad/gl_enum_names.inc -P ${CMAKE_CURRENT_LIST_DIR}/GLEnumNames.cmake
+  DEPENDS ${GLAD_OUT_DIR}/include/glad/gl.h ${CMAKE_CURRENT_LIST_DIR}/GLEnumNames.cmake
+  COMMENT "Naming the GL enum values"
+  VERBATIM)
+add_library(kelo_glad OBJECT ${GLAD_OUT_DIR}/src/gl.c ${GLAD_OUT_DIR}/include/glad/gl_enum_names.inc)
 target_include_directories(kelo_glad SYSTEM PUBLIC ${GLAD_OUT_DIR}/include)
 target_compile_options(kelo_glad PRIVATE -w)

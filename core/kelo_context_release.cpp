@@ -13,6 +13,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_capabilities.h"
+#include "core/gl/gl_stand_in_textures.h"
 #include "core/gl/gl_technique.h"
 #include "core/gl/made_for_items.h"
 #include "script/item_script.h"
@@ -299,6 +300,7 @@ void KeloContext::ReleaseGLResources() {
   m_enable_vwarp = 0.0;
   // What items' scripts made goes with the rest, while its names are this device's.
   kelo::webgl::ReleaseEveryItemGL();
+  kelo::ReleaseStandInTextures(CanDeleteGL());
   ++m_device_age;
   if (CanDeleteGL()) {
     KLOGD(LOG_MODULE_PIPE, "delete ebo buffers");

@@ -403,6 +403,9 @@ struct Gated<Slot, Kind, W, R(GLAD_API_PTR*)(A...)> {
     }
     if constexpr (std::is_void_v<R>) {
       real(args...);
+      if constexpr (Kind == GLCallKind::kDraw) {
+        if (g_unguarded == 0) trial::DrawEnded();
+      }
       AfterCall<Slot>(args...);
       if constexpr (Heard<Slot, Kind, W>::kHeard) Heard<Slot, Kind, W>::Tell(std::tuple<A...>(args...));
     } else {

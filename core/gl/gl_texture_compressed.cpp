@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_enum_names.h"
+#include "core/gl/gl_format_table.h"
 #include "core/gl/gl_texture.h"
 #include "core/gl/gl_texture_size.h"
 #include "utils/astc_decode.h"
@@ -131,15 +133,55 @@ class LevelUploader {
             type, needed);
       return false;
     }
+    // Made only as a row of the table of formats an item's textures have, which a draw's key reads
+    // whole: pixels of another order or type are given again in the row's, as GL reads them back.
+    const auto internal = static_cast<GLenum>(image_.internalFormat);
+    const kelo::formats::Row* row = kelo::formats::Find(internal, format, type);
+    std::vector<uint8_t> given;
+    if (!row) {
+      row = kelo::formats::FirstOf(internal);
+      if (!row || !(row->uses & kelo::formats::kImage) || !glad_glGetTexImage ||
+          !GivenAgain(target, glLevel, w, h, bytes, *row, given)) {
+        KLOGE(LOG_MODULE_PIPE, "texture level {}: internal format {} from {} and {} is not one the library makes",
+              glLevel, kelo::GLName(internal), kelo::GLName(format), kelo::GLName(type));
+        return false;
+      }
+      bytes = given.data();
+    }
     GLint unpack = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glGetError();
-    glTexImage2D(target, glLevel, image_.internalFormat, w, h, 0, format, type, bytes);
+    glTexImage2D(target, glLevel, image_.internalFormat, w, h, 0, row->format, row->type, bytes);
     const GLenum err = glGetError();
     glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
     if (err != GL_NO_ERROR) KLOGD(LOG_MODULE_PIPE, "gl error: {}\n", err);
     return err == GL_NO_ERROR;
+  }
+
+  // The level's pixels as the row's format and type give them: made in the texture as the image
+  // has them, then read back from it by GL (which converts), to be made again of the row.
+  bool GivenAgain(GLenum target, int glLevel, int w, int h, const uint8_t* bytes, const kelo::formats::Row& row,
+                  std::vector<uint8_t>& out) const {
+    const uint64_t texel = PixelBytes(row.format, row.type);
+    if (texel == 0) return false;
+    GLint unpack = 4, pack = 4, pack_buffer = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &pack);
+    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &pack_buffer);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (pack_buffer != 0) glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glGetError();
+    glTexImage2D(target, glLevel, image_.internalFormat, w, h, 0, static_cast<GLenum>(image_.format),
+                 static_cast<GLenum>(image_.type), bytes);
+    out.assign(size_t(texel * uint64_t(w) * uint64_t(h)), 0);
+    if (glGetError() == GL_NO_ERROR) glGetTexImage(target, glLevel, row.format, row.type, out.data());
+    const bool read = glGetError() == GL_NO_ERROR;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, unpack);
+    glPixelStorei(GL_PACK_ALIGNMENT, pack);
+    if (pack_buffer != 0) glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(pack_buffer));
+    return read;
   }
 
   const imgTool::KTXDDSImage& image_;

@@ -69,9 +69,12 @@ struct StencilFace {
 };
 
 struct DrawState {
-  // Each draw buffer's colour format (0: nothing drawn there), the depth and stencil formats (0:
-  // none) and the samples.
+  // Each draw buffer's colour format (0: nothing drawn there), as its texture or renderbuffer was
+  // made, and for a texture the pixel format and type it was made from (0 for a renderbuffer, and
+  // for a format the library's table of formats does not have: core/gl/gl_format_table.h); the depth
+  // and stencil formats (0: none) and the samples.
   uint32_t colour_formats[kMaxDrawBuffers] = {};
+  uint32_t colour_pixel_formats[kMaxDrawBuffers] = {}, colour_pixel_types[kMaxDrawBuffers] = {};
   uint32_t depth_format = 0, stencil_format = 0, samples = 0;
   // Bit i: draw buffer i blends; bits 4i to 4i+3: its colour mask (red first).
   uint32_t blend_enables = 0, colour_masks = 0;
@@ -88,26 +91,29 @@ struct DrawState {
   uint32_t depth_clamp = 0, clip_distances = 0, framebuffer_srgb = 0, seamless_cube = 0;
   // Compatibility contexts: the alpha test's function while enabled, else 0; flat shading.
   uint32_t alpha_test_func = 0, flat_shading = 0;
-  // While filled polygons are offset: the factor's and the units' bits (the driver's triangle set-up
-  // is built for them), else 0.
-  uint32_t polygon_offset_fill = 0, polygon_offset_factor = 0, polygon_offset_units = 0;
+  // Whether filled polygons, and those drawn as lines and as points, are offset; while any is, the
+  // factor's and the units' bits (the driver's triangle set-up is built for them), else 0.
+  uint32_t polygon_offset_fill = 0, polygon_offset_line = 0, polygon_offset_point = 0;
+  uint32_t polygon_offset_factor = 0, polygon_offset_units = 0;
   uint32_t textures = 0;    // TextureStates that follow
   uint32_t attributes = 0;  // AttributeStates after them
 
   static DrawState Defaults();
 };
 
-// The texture a sampler of the program reads, as the driver builds the read for it: its target
-// (0: nothing complete is bound, and the read gives zeros), format, whether each side is a power of
-// two, and how it is sampled (the sampler object's state where one is bound).
+// The texture a sampler of the program reads, as the driver builds the read for it: its target,
+// format, whether each side is a power of two, and how it is sampled (the sampler object's state
+// where one is bound). It is complete: the library binds a texture of its own for the draw in place
+// of one the driver would sample as incomplete.
 struct TextureState {
   static constexpr size_t kNameBytes = 64;
   char name[kNameBytes] = {};  // the sampler uniform's (an array's element by its index), NUL-ended
   uint32_t target = 0;         // 0: the context has no such target, and nothing is bound
-  uint32_t internal_format = 0;
+  // As it was made, and the pixel format and type it was made from (0 for a compressed format, and
+  // for one the library's table of formats does not have).
+  uint32_t internal_format = 0, pixel_format = 0, pixel_type = 0;
   uint32_t power_of_two = 0;  // bit 0: its width is a power of two, 1: its height, 2: its depth
   uint32_t levels = 0;        // defined in a row from its base, to its maximum level
-  uint32_t incomplete = 0;    // its filter reads more levels than it has: it samples as incomplete
   uint32_t wrap_s = 0, wrap_t = 0, wrap_r = 0;
   uint32_t min_filter = 0, mag_filter = 0;
   uint32_t compare_mode = 0, compare_func = 0;
@@ -120,12 +126,14 @@ struct TextureState {
 };
 inline constexpr uint32_t kMaxTextureStates = 32;
 
-// An attribute the program reads, at the location the host's program has it: from a buffer (its
-// format, stride, divisor, and its offset from the lowest of the attributes that buffer serves,
-// the attributes of one buffer numbered alike) or its constant value (of the kind it is declared).
+// An attribute the program reads, at the location the host's program has it, or an array the
+// vertex array has enabled at a location the program does not read (which the driver reads the
+// arrays of one buffer together with): from a buffer (its format, stride, divisor, and its offset
+// from the lowest of the arrays that buffer serves, the arrays of one buffer numbered alike) or
+// its constant value (of the kind it is declared).
 struct AttributeState {
   static constexpr size_t kNameBytes = 64;
-  char name[kNameBytes] = {};  // NUL-ended
+  char name[kNameBytes] = {};  // NUL-ended; empty for a location the program does not read by name
   uint32_t location = 0;
   uint32_t from_buffer = 0;
   uint32_t components = 0, type = 0, normalized = 0, integer = 0, divisor = 0, stride = 0;
@@ -134,11 +142,14 @@ struct AttributeState {
 };
 enum class ConstantKind : uint32_t { kFloat = 0, kInt = 1, kUnsigned = 2, kDouble = 3 };
 
-// GL's initial state, drawn into an eight-bit colour target of the trial's own (GL_RGBA8).
+// GL's initial state, drawn into an eight-bit colour texture of the trial's own (GL_RGBA8 from
+// GL_RGBA and GL_UNSIGNED_BYTE).
 inline DrawState DrawState::Defaults() {
-  constexpr uint32_t kRgba8 = 0x8058;
+  constexpr uint32_t kRgba8 = 0x8058, kRgba = 0x1908, kUnsignedByte = 0x1401;
   DrawState d;
   d.colour_formats[0] = kRgba8;
+  d.colour_pixel_formats[0] = kRgba;
+  d.colour_pixel_types[0] = kUnsignedByte;
   d.colour_masks = 0xF;
   d.dither = 1;
   d.multisample = 1;

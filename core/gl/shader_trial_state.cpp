@@ -7,73 +7,12 @@
 
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_call_gate.h"
+#include "core/gl/gl_capabilities.h"
+#include "core/gl/gl_format_table.h"
+#include "core/gl/gl_level_format.h"
 
 namespace kelo::trial {
 namespace {
-
-// Sized formats by their components' type, sizes (red, green, blue, alpha) and encoding, for a
-// framebuffer's attachment and a texture made with a format of no size.
-struct ColourRow {
-  GLint type;
-  GLint bits[4];
-  bool srgb;
-  uint32_t format;
-};
-constexpr ColourRow kColours[] = {
-    {GL_UNSIGNED_NORMALIZED, {8, 8, 8, 8}, false, GL_RGBA8},    {GL_UNSIGNED_NORMALIZED, {8, 8, 8, 0}, false, GL_RGB8},
-    {GL_UNSIGNED_NORMALIZED, {8, 8, 0, 0}, false, GL_RG8},      {GL_UNSIGNED_NORMALIZED, {8, 0, 0, 0}, false, GL_R8},
-    {GL_UNSIGNED_NORMALIZED, {8, 8, 8, 8}, true, GL_SRGB8_ALPHA8}, {GL_UNSIGNED_NORMALIZED, {8, 8, 8, 0}, true, GL_SRGB8},
-    {GL_UNSIGNED_NORMALIZED, {16, 16, 16, 16}, false, GL_RGBA16}, {GL_UNSIGNED_NORMALIZED, {16, 16, 0, 0}, false, GL_RG16},
-    {GL_UNSIGNED_NORMALIZED, {16, 0, 0, 0}, false, GL_R16},     {GL_UNSIGNED_NORMALIZED, {10, 10, 10, 2}, false, GL_RGB10_A2},
-    {GL_UNSIGNED_NORMALIZED, {5, 6, 5, 0}, false, GL_RGB565},   {GL_UNSIGNED_NORMALIZED, {4, 4, 4, 4}, false, GL_RGBA4},
-    {GL_UNSIGNED_NORMALIZED, {5, 5, 5, 1}, false, GL_RGB5_A1},  {GL_UNSIGNED_NORMALIZED, {0, 0, 0, 8}, false, GL_ALPHA8},
-    {GL_SIGNED_NORMALIZED, {8, 8, 8, 8}, false, GL_RGBA8_SNORM}, {GL_SIGNED_NORMALIZED, {8, 0, 0, 0}, false, GL_R8_SNORM},
-    {GL_FLOAT, {16, 16, 16, 16}, false, GL_RGBA16F},             {GL_FLOAT, {16, 16, 16, 0}, false, GL_RGB16F},
-    {GL_FLOAT, {16, 16, 0, 0}, false, GL_RG16F},                 {GL_FLOAT, {16, 0, 0, 0}, false, GL_R16F},
-    {GL_FLOAT, {32, 32, 32, 32}, false, GL_RGBA32F},             {GL_FLOAT, {32, 32, 32, 0}, false, GL_RGB32F},
-    {GL_FLOAT, {32, 32, 0, 0}, false, GL_RG32F},                 {GL_FLOAT, {32, 0, 0, 0}, false, GL_R32F},
-    {GL_FLOAT, {11, 11, 10, 0}, false, GL_R11F_G11F_B10F},
-    {GL_INT, {8, 8, 8, 8}, false, GL_RGBA8I},                    {GL_UNSIGNED_INT, {8, 8, 8, 8}, false, GL_RGBA8UI},
-    {GL_INT, {16, 16, 16, 16}, false, GL_RGBA16I},               {GL_UNSIGNED_INT, {16, 16, 16, 16}, false, GL_RGBA16UI},
-    {GL_INT, {32, 32, 32, 32}, false, GL_RGBA32I},               {GL_UNSIGNED_INT, {32, 32, 32, 32}, false, GL_RGBA32UI},
-    {GL_INT, {8, 0, 0, 0}, false, GL_R8I},                       {GL_UNSIGNED_INT, {8, 0, 0, 0}, false, GL_R8UI},
-    {GL_INT, {16, 0, 0, 0}, false, GL_R16I},                     {GL_UNSIGNED_INT, {16, 0, 0, 0}, false, GL_R16UI},
-    {GL_INT, {32, 0, 0, 0}, false, GL_R32I},                     {GL_UNSIGNED_INT, {32, 0, 0, 0}, false, GL_R32UI},
-    {GL_INT, {32, 32, 0, 0}, false, GL_RG32I},                   {GL_UNSIGNED_INT, {32, 32, 0, 0}, false, GL_RG32UI},
-    {GL_UNSIGNED_INT, {10, 10, 10, 2}, false, GL_RGB10_A2UI},
-};
-
-// Depth and stencil formats by their depth's type and bits, and stencil bits.
-struct DepthRow {
-  GLint type;
-  GLint depth, stencil;
-  uint32_t format;
-};
-constexpr DepthRow kDepths[] = {
-    {GL_UNSIGNED_NORMALIZED, 24, 8, GL_DEPTH24_STENCIL8}, {GL_UNSIGNED_NORMALIZED, 24, 0, GL_DEPTH_COMPONENT24},
-    {GL_UNSIGNED_NORMALIZED, 16, 0, GL_DEPTH_COMPONENT16}, {GL_UNSIGNED_NORMALIZED, 32, 0, GL_DEPTH_COMPONENT32},
-    {GL_FLOAT, 32, 8, GL_DEPTH32F_STENCIL8},               {GL_FLOAT, 32, 0, GL_DEPTH_COMPONENT32F},
-    {GL_NONE, 0, 8, GL_STENCIL_INDEX8},
-};
-
-// A format no row names: its components, so no two such formats read alike (and the trial draws
-// with its own, which the driver builds for apart).
-uint32_t Unnamed(GLint type, const GLint (&bits)[4]) {
-  return 0x80000000u | (uint32_t(type & 0xF) << 24) | uint32_t((bits[0] & 0x3F) << 18) |
-         uint32_t((bits[1] & 0x3F) << 12) | uint32_t((bits[2] & 0x3F) << 6) | uint32_t(bits[3] & 0x3F);
-}
-
-uint32_t ColourFormat(GLint type, const GLint (&bits)[4], bool srgb) {
-  for (const ColourRow& row : kColours)
-    if (row.type == type && row.srgb == srgb && std::equal(bits, bits + 4, row.bits)) return row.format;
-  return Unnamed(type, bits);
-}
-
-uint32_t DepthFormat(GLint type, GLint depth, GLint stencil) {
-  for (const DepthRow& row : kDepths)
-    if ((depth == 0 || row.type == type) && row.depth == depth && row.stencil == stencil) return row.format;
-  return Unnamed(type, {depth, stencil, 0, 0});
-}
 
 // The uniform types that read each texture target.
 struct SamplerRow {
@@ -190,55 +129,88 @@ GLint Attachment(GLenum attachment, GLenum name) {
   return value;
 }
 
-// Formats of no size whose driver's choice the components' sizes tell; the others of no size (the
-// legacy luminance and alpha ones) are made by the trial as the host's were.
+// Formats of no size whose driver's choice the components' sizes tell.
 constexpr uint32_t kUnsized[] = {GL_RED,  GL_RG,         GL_RGB,             GL_RGBA,
                                  GL_SRGB, GL_SRGB_ALPHA, GL_DEPTH_COMPONENT, GL_DEPTH_STENCIL};
 
 bool Unsized(uint32_t format) { return std::find(std::begin(kUnsized), std::end(kUnsized), format) != std::end(kUnsized); }
 
-// The format an attachment's object was made with, as the driver keeps it, where the context can
-// ask it of the object without binding it; 0 where it cannot.
+// The three a texture or target is made again with: its internal format, and the pixel format and
+// type (0 where none names how it is stored).
+struct Made {
+  uint32_t internal = 0, format = 0, type = 0;
+};
+
+// A format as it was made and as the driver stores it: the sized format its components name.
+struct MadeAs {
+  uint32_t internal = 0;
+  uint32_t sized = 0;
+};
+
+// The three a texture or target of the table of formats was made with, as the key reads them; for
+// a format the table does not have, the sized one it is stored as, with no pixels (the trial makes
+// it by its storage, or as the host made a legacy format of no size).
+Made Keyed(const MadeAs& as) {
+  if (const formats::Row* row = formats::Keyed(as.internal, as.sized)) return {row->internal, row->format, row->type};
+  return {Unsized(as.internal) ? as.sized : as.internal, 0, 0};
+}
+
+// The format an attachment's texture level or renderbuffer was made with, as the driver keeps it:
+// a cube face's through its own binding, any other texture's and a renderbuffer's where the context
+// can ask it of the object without binding it; 0 where it cannot.
 uint32_t MadeFormat(GLenum attachment) {
   const GLint type = Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE);
   const GLuint name = GLuint(Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME));
   GLint format = 0;
-  if (type == GL_TEXTURE && glad_glGetTextureLevelParameteriv)
-    glGetTextureLevelParameteriv(name, Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL),
-                                 GL_TEXTURE_INTERNAL_FORMAT, &format);
-  else if (type == GL_RENDERBUFFER && glad_glGetNamedRenderbufferParameteriv)
+  if (type == GL_TEXTURE) {
+    // A renderbuffer has no level to ask of: the driver refuses the question.
+    const GLint level = Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL);
+    if (const GLint face = Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE); face != 0)
+      return TextureLevelFormat(name, uint32_t(face), level).internal;
+    if (glad_glGetTextureLevelParameteriv) glGetTextureLevelParameteriv(name, level, GL_TEXTURE_INTERNAL_FORMAT, &format);
+  } else if (type == GL_RENDERBUFFER && glad_glGetNamedRenderbufferParameteriv) {
     glGetNamedRenderbufferParameteriv(name, GL_RENDERBUFFER_INTERNAL_FORMAT, &format);
+  }
   return uint32_t(format);
 }
 
-// A colour attachment's format: the one it was made with, which the trial makes its own target
-// with; for a format of no size, and where the context cannot tell, the sized one its components
-// name.
-uint32_t AttachedColour(GLenum attachment) {
-  if (Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE) == GL_NONE) return 0;
-  if (const uint32_t made = MadeFormat(attachment); made != 0 && !Unsized(made)) return made;
+// A colour attachment's format as the trial makes its own target with it: a texture of the table
+// of formats by its three, a renderbuffer by the format it was made with; for a format of no size
+// outside the table, and where the context cannot tell, the sized one its components name.
+Made AttachedColour(GLenum attachment) {
+  const GLint type = Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE);
+  if (type == GL_NONE) return {};
   const GLint bits[4] = {Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE),
                          Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE),
                          Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE),
                          Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE)};
   const bool srgb = Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING) == GL_SRGB;
-  return ColourFormat(Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE), bits, srgb);
+  const uint32_t sized = ColourFormatOf(Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE), bits, srgb);
+  const uint32_t made = MadeFormat(attachment);
+  if (made == 0) return {sized, 0, 0};
+  if (type == GL_RENDERBUFFER) return {Unsized(made) ? sized : made, 0, 0};
+  return Keyed({made, sized});
 }
 
 void ReadTarget(DrawState& state) {
-  std::fill(std::begin(state.colour_formats), std::end(state.colour_formats), 0u);
+  const DrawState defaults = DrawState::Defaults();
+  std::copy(std::begin(defaults.colour_formats), std::end(defaults.colour_formats), state.colour_formats);
+  std::copy(std::begin(defaults.colour_pixel_formats), std::end(defaults.colour_pixel_formats),
+            state.colour_pixel_formats);
+  std::copy(std::begin(defaults.colour_pixel_types), std::end(defaults.colour_pixel_types), state.colour_pixel_types);
   state.depth_format = state.stencil_format = state.samples = 0;
   // The host's own framebuffer is drawn as the trial's own target: a context without a surface
   // draws nothing into it.
-  if (!Framebuffers() || Integer(GL_DRAW_FRAMEBUFFER_BINDING) == 0) {
-    state.colour_formats[0] = DrawState::Defaults().colour_formats[0];
-    return;
-  }
+  if (!Framebuffers() || Integer(GL_DRAW_FRAMEBUFFER_BINDING) == 0) return;
+  state.colour_formats[0] = state.colour_pixel_formats[0] = state.colour_pixel_types[0] = 0;
   const GLint buffers = std::clamp<GLint>(Gl3() ? Integer(GL_MAX_DRAW_BUFFERS) : 1, 1, GLint(kMaxDrawBuffers));
   for (GLint i = 0; i < buffers; ++i) {
     const GLint drawn = Gl3() ? Integer(GL_DRAW_BUFFER0 + GLenum(i)) : (i == 0 ? GL_COLOR_ATTACHMENT0 : GL_NONE);
-    if (drawn >= GLint(GL_COLOR_ATTACHMENT0) && drawn < GLint(GL_COLOR_ATTACHMENT0 + kMaxDrawBuffers))
-      state.colour_formats[i] = AttachedColour(GLenum(drawn));
+    if (drawn < GLint(GL_COLOR_ATTACHMENT0) || drawn >= GLint(GL_COLOR_ATTACHMENT0 + kMaxDrawBuffers)) continue;
+    const Made made = AttachedColour(GLenum(drawn));
+    state.colour_formats[i] = made.internal;
+    state.colour_pixel_formats[i] = made.format;
+    state.colour_pixel_types[i] = made.type;
   }
   GLint depth_type = GL_NONE, depth = 0, stencil = 0;
   if (Attachment(GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE) != GL_NONE) {
@@ -247,8 +219,8 @@ void ReadTarget(DrawState& state) {
   }
   if (Attachment(GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE) != GL_NONE)
     stencil = Attachment(GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE);
-  if (depth > 0) state.depth_format = DepthFormat(depth_type, depth, depth == 0 ? 0 : stencil);
-  if (stencil > 0) state.stencil_format = DepthFormat(depth > 0 ? depth_type : GL_NONE, depth, stencil);
+  if (depth > 0) state.depth_format = DepthFormatOf(depth_type, depth, depth == 0 ? 0 : stencil);
+  if (stencil > 0) state.stencil_format = DepthFormatOf(depth > 0 ? depth_type : GL_NONE, depth, stencil);
   state.samples = uint32_t(std::max(Integer(GL_SAMPLES), 0));
 }
 
@@ -316,8 +288,11 @@ void ReadFixed(DrawState& state) {
   state.alpha_test_func = compatibility && Enabled(GL_ALPHA_TEST) ? uint32_t(Integer(GL_ALPHA_TEST_FUNC)) : 0;
   state.flat_shading = compatibility && Integer(GL_SHADE_MODEL) == GL_FLAT;
   state.polygon_offset_fill = Enabled(GL_POLYGON_OFFSET_FILL);
+  // The driver builds a triangle's set-up for the offsets of its lines and points as well.
+  state.polygon_offset_line = Desktop() ? Enabled(GL_POLYGON_OFFSET_LINE) : 0;
+  state.polygon_offset_point = Desktop() ? Enabled(GL_POLYGON_OFFSET_POINT) : 0;
   state.polygon_offset_factor = state.polygon_offset_units = 0;
-  if (state.polygon_offset_fill) {
+  if (state.polygon_offset_fill || state.polygon_offset_line || state.polygon_offset_point) {
     GLfloat factor = 0, units = 0;
     glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &factor);
     glGetFloatv(GL_POLYGON_OFFSET_UNITS, &units);
@@ -347,10 +322,11 @@ class TextureReader {
   TextureReader(const TextureReader&) = delete;
   TextureReader& operator=(const TextureReader&) = delete;
 
+  // The image its levels are asked of: a cube map's first face.
+  GLenum image() const { return row_.target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : row_.target; }
   GLint Level(GLint level, GLenum name) const {
     GLint value = 0;
-    const GLenum target = row_.target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_CUBE_MAP_POSITIVE_X : row_.target;
-    glGetTexLevelParameteriv(target, level, name, &value);
+    glGetTexLevelParameteriv(image(), level, name, &value);
     return value;
   }
   uint32_t Parameter(GLenum name) const {
@@ -400,29 +376,21 @@ void KeepFloat(uint32_t bits, int index, uint32_t& out, uint32_t& floats) {
   floats |= 1u << index;
 }
 
-// Its base level's format: the sized one it was made with, or the one the driver chose for a
-// format without a size.
-uint32_t TextureFormat(const TextureReader& r, GLint base) {
-  const uint32_t internal = uint32_t(r.Level(base, GL_TEXTURE_INTERNAL_FORMAT));
-  if (!Gl3() || !Unsized(internal)) return internal;
-  const GLint depth = r.Level(base, GL_TEXTURE_DEPTH_SIZE), stencil = r.Level(base, GL_TEXTURE_STENCIL_SIZE);
-  if (depth > 0 || stencil > 0) return DepthFormat(GLint(r.Level(base, GL_TEXTURE_DEPTH_TYPE)), depth, stencil);
-  const GLint bits[4] = {r.Level(base, GL_TEXTURE_RED_SIZE), r.Level(base, GL_TEXTURE_GREEN_SIZE),
-                         r.Level(base, GL_TEXTURE_BLUE_SIZE), r.Level(base, GL_TEXTURE_ALPHA_SIZE)};
-  GLint type = GL_NONE;
-  for (const GLenum name : {GL_TEXTURE_RED_TYPE, GL_TEXTURE_GREEN_TYPE, GL_TEXTURE_BLUE_TYPE, GL_TEXTURE_ALPHA_TYPE})
-    if (type == GL_NONE) type = r.Level(base, name);
-  const bool srgb = internal == GL_SRGB8 || internal == GL_SRGB8_ALPHA8 || internal == GL_SRGB || internal == GL_SRGB_ALPHA;
-  return ColourFormat(type, bits, srgb);
+// Its base level's format as the key reads it (Keyed above); for a compressed one, or a context
+// before GL 3, the one it was made with alone.
+Made TextureFormat(const TextureReader& r, GLint base) {
+  const LevelFormat level = BoundLevelFormat(r.image(), base);
+  if (!Gl3() || formats::Compressed(level.internal) || r.Level(base, GL_TEXTURE_COMPRESSED)) return {level.internal, 0, 0};
+  return Keyed({level.internal, level.sized});
 }
 
 // The levels the driver reads from the base level up: its minification filter's, and only those
 // defined in a row.
 constexpr GLint kMaxLevels = 16;
 
-// The levels it has in a row from its base (the driver builds a texture's reads apart for one
-// level and for more, whatever the filter), and whether all its filter reads are there: a chain
-// down to one texel, or to its maximum level.
+// The levels it has in a row from its base, up to those its filter reads (a chain down to one
+// texel, or to its maximum level): the driver builds a texture's reads apart for one level and for
+// more, whatever the filter.
 void ReadLevels(const TextureReader& r, GLint base, TextureState& out) {
   out.levels = 1;
   // The layers of an array are no side: only a 3D texture's depth halves with each level.
@@ -434,8 +402,6 @@ void ReadLevels(const TextureReader& r, GLint base, TextureState& out) {
   const GLint needed = std::clamp(std::min(chain, max_level - base + 1), 1, kMaxLevels);
   for (GLint level = base + 1; level < base + needed; ++level, ++out.levels)
     if (r.Level(level, GL_TEXTURE_WIDTH) == 0) break;
-  const bool mipmapped = out.min_filter != GL_NEAREST && out.min_filter != GL_LINEAR;
-  out.incomplete = mipmapped && GLint(out.levels) < needed;
 }
 
 void ReadTexture(GLint unit, const TargetRow& row, TextureState& out) {
@@ -445,11 +411,15 @@ void ReadTexture(GLint unit, const TargetRow& row, TextureState& out) {
   const bool multisample = row.target == GL_TEXTURE_2D_MULTISAMPLE || row.target == GL_TEXTURE_2D_MULTISAMPLE_ARRAY;
   const GLint base = buffer || multisample ? 0 : GLint(r.Parameter(GL_TEXTURE_BASE_LEVEL));
   if (buffer) {
-    // A buffer's texels are read by its format, which a context of GL 3.3 does not tell: the trial's
-    // own stands for it.
+    // A buffer's texels are read by its format, where the context tells it; else the trial's own
+    // stands for it.
+    if (GLAD_GL_ARB_texture_buffer_range) out.internal_format = uint32_t(r.Level(0, GL_TEXTURE_INTERNAL_FORMAT));
     return;
   }
-  out.internal_format = TextureFormat(r, base);
+  const Made made = TextureFormat(r, base);
+  out.internal_format = made.internal;
+  out.pixel_format = made.format;
+  out.pixel_type = made.type;
   out.power_of_two = (PowerOfTwo(r.Level(base, GL_TEXTURE_WIDTH)) ? 1u : 0u) |
                      (PowerOfTwo(r.Level(base, GL_TEXTURE_HEIGHT)) ? 2u : 0u) |
                      (PowerOfTwo(r.Level(base, GL_TEXTURE_DEPTH)) ? 4u : 0u);
@@ -488,51 +458,79 @@ void ReadTextures(uint32_t program, const ProgramInputs& inputs, DrawKey& key) {
     const TargetRow* row = std::find_if(std::begin(kTargets), std::end(kTargets),
                                         [&](const TargetRow& r) { return r.target == s.target; });
     if (row == std::end(kTargets) || !row->has()) continue;
-    GLint unit = 0;
-    glGetUniformiv(program, s.location, &unit);
-    const GLint units = Integer(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS);
-    if (unit < 0 || unit >= units) continue;
-    ReadTexture(unit, *row, out);
+    const GLint unit = UnitOf(program, s);
+    if (unit >= 0) ReadTexture(unit, *row, out);
   }
+}
+
+// A desktop context of the compatibility profile (the flags of the loader do not tell an ES
+// context from it: both tables of entry points may be loaded in one process).
+bool CompatibilityContext() {
+  if (kelo::IS_CORE_PROFILE) return false;
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  return version && std::strncmp(version, "OpenGL ES", 9) != 0;
 }
 
 // An attribute's constant value, read and given again whole by the call of its kind.
 template <class T, class Get, class Give>
-void GiveAgain(GLuint location, Get get, Give give) {
+void GiveAgain(GLuint location, bool read, Get get, Give give) {
   T value[4] = {0, 0, 0, 1};
-  get(location, GL_CURRENT_VERTEX_ATTRIB, value);
+  if (read) get(location, GL_CURRENT_VERTEX_ATTRIB, value);
   give(location, value);
 }
 
+// The attribute a program reads at a location, null for none.
+const ProgramInputs::Attribute* AttributeAt(const ProgramInputs& inputs, uint32_t location) {
+  for (const ProgramInputs::Attribute& a : inputs.attributes)
+    if (a.location == location) return &a;
+  return nullptr;
+}
+
+// Each location the program reads, and each array the vertex array has enabled at a location it
+// does not read: the driver reads the arrays of one buffer together when they lie close in it,
+// those the program does not read among them, so the trial enables the same arrays in the same
+// places. The arrays of one buffer are one buffer to the trial, each at its offset from the lowest
+// of them, where they lie within what the trial's buffers hold of each other.
 void ReadAttributes(const ProgramInputs& inputs, DrawKey& key) {
   const bool integer = Gl3(), divisors = GLAD_GL_VERSION_3_3 || GLAD_GL_ES_VERSION_3_0;
-  for (size_t i = 0; i < inputs.attributes.size(); ++i) {
-    const ProgramInputs::Attribute& a = inputs.attributes[i];
-    AttributeState& out = key.attributes[i];
-    out = AttributeState{};
-    out.location = a.location;
-    out.constant_kind = uint32_t(a.kind);
+  const uint32_t locations = uint32_t(std::clamp<GLint>(Integer(GL_MAX_VERTEX_ATTRIBS), 0, GLint(kMaxAttributeStates)));
+  GLint buffers[kMaxAttributeStates] = {};
+  uintptr_t pointers[kMaxAttributeStates] = {};
+  uint32_t n = 0;
+  for (uint32_t location = 0; location < locations; ++location) {
     const auto attribute = [&](GLenum name) {
       GLint value = 0;
-      glGetVertexAttribiv(a.location, name, &value);
+      glGetVertexAttribiv(location, name, &value);
       return value;
     };
-    out.from_buffer = attribute(GL_VERTEX_ATTRIB_ARRAY_ENABLED) != 0;
-    if (!out.from_buffer) {
+    const ProgramInputs::Attribute* a = AttributeAt(inputs, location);
+    const bool from_buffer = attribute(GL_VERTEX_ATTRIB_ARRAY_ENABLED) != 0;
+    if (!a && !from_buffer) continue;
+    AttributeState& out = key.attributes[n];
+    out = AttributeState{};
+    out.location = location;
+    out.constant_kind = uint32_t(a ? a->kind : ConstantKind::kFloat);
+    out.from_buffer = from_buffer;
+    if (!from_buffer) {
       // Given again in its declared kind: the driver builds the read of a constant by the call that
-      // last gave it (its component count and kind), which no query tells.
-      switch (a.kind) {
-        case ConstantKind::kFloat: GiveAgain<GLfloat>(a.location, glGetVertexAttribfv, glVertexAttrib4fv); break;
+      // last gave it (its component count and kind), which no query tells. A compatibility
+      // context's location 0 is the vertex's position, which has no value to ask of (the driver
+      // refuses the question): it is given as the trial's is, (0, 0, 0, 1).
+      const bool read = location != 0 || !CompatibilityContext();
+      switch (a->kind) {
+        case ConstantKind::kFloat: GiveAgain<GLfloat>(location, read, glGetVertexAttribfv, glVertexAttrib4fv); break;
         case ConstantKind::kInt:
-          if (integer) GiveAgain<GLint>(a.location, glGetVertexAttribIiv, glVertexAttribI4iv);
+          if (integer) GiveAgain<GLint>(location, read, glGetVertexAttribIiv, glVertexAttribI4iv);
           break;
         case ConstantKind::kUnsigned:
-          if (integer) GiveAgain<GLuint>(a.location, glGetVertexAttribIuiv, glVertexAttribI4uiv);
+          if (integer) GiveAgain<GLuint>(location, read, glGetVertexAttribIuiv, glVertexAttribI4uiv);
           break;
         case ConstantKind::kDouble:
-          if (GLAD_GL_ARB_vertex_attrib_64bit) GiveAgain<GLdouble>(a.location, glGetVertexAttribLdv, glVertexAttribL4dv);
+          if (GLAD_GL_ARB_vertex_attrib_64bit)
+            GiveAgain<GLdouble>(location, read, glGetVertexAttribLdv, glVertexAttribL4dv);
           break;
       }
+      ++n;
       continue;
     }
     out.components = uint32_t(attribute(GL_VERTEX_ATTRIB_ARRAY_SIZE));
@@ -541,40 +539,34 @@ void ReadAttributes(const ProgramInputs& inputs, DrawKey& key) {
     out.integer = integer && attribute(GL_VERTEX_ATTRIB_ARRAY_INTEGER) != 0;
     out.divisor = divisors ? uint32_t(attribute(GL_VERTEX_ATTRIB_ARRAY_DIVISOR)) : 0;
     out.stride = uint32_t(attribute(GL_VERTEX_ATTRIB_ARRAY_STRIDE));
-    // Which buffer, and where in it, as the offset from the first of the attributes it serves.
-    const GLint buffer = attribute(GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING);
+    buffers[n] = attribute(GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING);
     void* pointer = nullptr;
-    glGetVertexAttribPointerv(a.location, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
-    const uintptr_t offset = reinterpret_cast<uintptr_t>(pointer);
-    out.buffer = uint32_t(i);
+    glGetVertexAttribPointerv(location, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+    pointers[n] = reinterpret_cast<uintptr_t>(pointer);
+    out.buffer = n;
     out.offset = 0;
     // A client array is a buffer of its own.
-    if (buffer != 0) {
-      for (size_t j = 0; j < i; ++j) {
-        AttributeState& other = key.attributes[j];
-        if (!other.from_buffer || other.buffer != j || other.stride != out.stride) continue;
-        GLint other_buffer = 0;
-        glGetVertexAttribiv(inputs.attributes[j].location, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &other_buffer);
-        if (other_buffer != buffer) continue;
-        void* other_pointer = nullptr;
-        glGetVertexAttribPointerv(inputs.attributes[j].location, GL_VERTEX_ATTRIB_ARRAY_POINTER, &other_pointer);
-        const uintptr_t base = reinterpret_cast<uintptr_t>(other_pointer);
-        // Interleaved within one stride of each other: one buffer to the driver.
-        const uintptr_t apart = offset > base ? offset - base : base - offset;
-        if (apart >= std::max<uintptr_t>(out.stride, 1) && apart > kMaxAttributeOffset) continue;
-        out.buffer = uint32_t(j);
-        if (offset >= base) {
-          out.offset = uint32_t(offset - base);
-        } else {
-          // It comes first: the others of its buffer are measured from it.
-          for (size_t k = j; k < i; ++k)
-            if (key.attributes[k].buffer == j) key.attributes[k].offset += uint32_t(base - offset);
-          out.offset = 0;
-        }
-        break;
+    for (uint32_t j = 0; buffers[n] != 0 && j < n; ++j) {
+      AttributeState& head = key.attributes[j];
+      if (!head.from_buffer || head.buffer != j || buffers[j] != buffers[n]) continue;
+      const uintptr_t lowest = pointers[j] - head.offset;  // of the arrays of that buffer so far
+      const uintptr_t from = std::min(lowest, pointers[n]);
+      uintptr_t to = pointers[n];
+      for (uint32_t k = j; k < n; ++k)
+        if (key.attributes[k].buffer == j) to = std::max(to, pointers[k]);
+      if (to - from > kMaxAttributeOffset) continue;
+      out.buffer = j;
+      out.offset = uint32_t(pointers[n] - from);
+      if (from < lowest) {
+        // It comes first: the others of its buffer are measured from it.
+        for (uint32_t k = j; k < n; ++k)
+          if (key.attributes[k].buffer == j) key.attributes[k].offset += uint32_t(lowest - from);
       }
+      break;
     }
+    ++n;
   }
+  key.state.attributes = n;
 }
 
 }  // namespace
@@ -594,6 +586,9 @@ ProgramInputs ReadProgramInputs(uint32_t program) {
       return std::find(std::begin(r.types), std::end(r.types), type) != std::end(r.types);
     });
     if (type == 0 || row == std::end(kSamplers)) continue;
+    constexpr SamplerReads kReads[] = {SamplerReads::kFloat, SamplerReads::kShadow, SamplerReads::kInt,
+                                       SamplerReads::kUnsigned, SamplerReads::kShadow};
+    const SamplerReads reads = kReads[std::find(std::begin(row->types), std::end(row->types), type) - row->types];
     const std::string_view given(name.data(), size_t(length));
     const std::string base(given.substr(0, given.find('[')));
     for (GLint element = 0; element < size; ++element) {
@@ -607,6 +602,7 @@ ProgramInputs ReadProgramInputs(uint32_t program) {
       ProgramInputs::Sampler& s = inputs.samplers.emplace_back();
       CopyName(s.name, element_name);
       s.target = row->target;
+      s.reads = reads;
       s.location = location;
     }
   }
@@ -630,7 +626,8 @@ ProgramInputs ReadProgramInputs(uint32_t program) {
     // Each column of a matrix, and each element of an array, reads a location of its own.
     const GLint locations = Columns(type) * std::max(size, 1);
     for (GLint l = 0; l < locations; ++l) {
-      if (inputs.attributes.size() >= kMaxAttributeStates) {
+      // The key reads the locations the trial's draws have.
+      if (inputs.attributes.size() >= kMaxAttributeStates || uint32_t(location + l) >= kMaxAttributeStates) {
         inputs.fits = false;
         break;
       }
@@ -643,6 +640,12 @@ ProgramInputs ReadProgramInputs(uint32_t program) {
   return inputs;
 }
 
+int32_t UnitOf(uint32_t program, const ProgramInputs::Sampler& sampler) {
+  GLint unit = 0;
+  glGetUniformiv(program, sampler.location, &unit);
+  return unit >= 0 && unit < Integer(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS) ? unit : -1;
+}
+
 bool DrawKey::operator==(const DrawKey& other) const {
   return std::memcmp(&state, &other.state, sizeof state) == 0 &&
          std::memcmp(textures, other.textures, state.textures * sizeof textures[0]) == 0 &&
@@ -653,7 +656,6 @@ void ReadDrawKey(uint32_t program, const ProgramInputs& inputs, uint32_t parts, 
   // Its own calls change nothing a draw's key reads, nor its item's errors.
   const gl_gate::QuietReads quiet;
   key.state.textures = uint32_t(inputs.samplers.size());
-  key.state.attributes = uint32_t(inputs.attributes.size());
   if (parts & kTargetPart) ReadTarget(key.state);
   if (parts & (kFixedPart | kTargetPart)) ReadFixed(key.state);
   if (parts & kTexturesPart) ReadTextures(program, inputs, key);
@@ -666,7 +668,8 @@ DrawDescription Describe(const DrawKey& key, const ProgramInputs& inputs) {
   d.textures.assign(key.textures, key.textures + key.state.textures);
   d.attributes.assign(key.attributes, key.attributes + key.state.attributes);
   for (size_t i = 0; i < d.textures.size(); ++i) CopyName(d.textures[i].name, inputs.samplers[i].name);
-  for (size_t i = 0; i < d.attributes.size(); ++i) CopyName(d.attributes[i].name, inputs.attributes[i].name);
+  for (AttributeState& a : d.attributes)
+    if (const ProgramInputs::Attribute* read = AttributeAt(inputs, a.location)) CopyName(a.name, read->name);
   return d;
 }
 

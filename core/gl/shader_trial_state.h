@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "core/gl/gl_stand_in_textures.h"
 #include "core/gl/shader_trial_protocol.h"
 
 namespace kelo::trial {
@@ -21,6 +22,7 @@ struct ProgramInputs {
   struct Sampler {
     char name[TextureState::kNameBytes] = {};
     uint32_t target = 0;   // the texture target its type reads
+    SamplerReads reads = SamplerReads::kFloat;
     int32_t location = -1;
   };
   struct Attribute {
@@ -54,6 +56,9 @@ enum DrawStateParts : uint32_t {
   kVertexPart = 1u << 3,     // the attributes' sources and formats
   kAllParts = (1u << 4) - 1,
 };
+
+// The texture unit a sampler of a program reads, -1 past the context's units.
+int32_t UnitOf(uint32_t program, const ProgramInputs::Sampler& sampler);
 
 // Reads the parts of `key` named in `parts` for a draw of `program` with these inputs. An
 // attribute that takes its constant value has it given again in the form of its declared kind, so

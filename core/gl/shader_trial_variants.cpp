@@ -10,6 +10,8 @@
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_call_gate.h"
+#include "core/gl/gl_stand_in_textures.h"
+#include "core/gl/incomplete_samplers.h"
 #include "core/gl/shader_trial.h"
 #include "core/gl/shader_trial_state.h"
 #include "script/script_budget.h"
@@ -31,6 +33,7 @@ struct Tried {
   uint64_t period = 0;        // and the budget's period
   bool read = false;
   std::vector<DrawKey> drawn;  // the states the trial drew it in
+  IncompleteSamplers incomplete;
 };
 
 // Only used on the GL thread under the global mutex, like every GL call of the library.
@@ -46,6 +49,8 @@ struct Table {
   uint64_t current_period = 0;
   uint32_t found_program = 0;
   Tried* found = nullptr;
+  // The program whose stand-ins are bound for the draw going on.
+  Tried* replaced = nullptr;
 };
 
 Table& All() {
@@ -53,6 +58,7 @@ Table& All() {
   if (table.device_age != DeviceAge()) {
     table.programs.clear();  // the old device took its programs with it
     table.found = nullptr;
+    table.replaced = nullptr;
     table.current_known = false;
     table.device_age = DeviceAge();
   }
@@ -62,6 +68,7 @@ Table& All() {
 void Erase(Table& t, uint32_t program) {
   t.programs.erase(program);
   t.found = nullptr;
+  t.replaced = nullptr;
 }
 
 // The program a draw now draws with.
@@ -145,6 +152,11 @@ void NoteProgramLinked(uint32_t program) {
   tried->texts = AttachedTexts(program);
   if (tried->texts.empty()) tried->texts = std::move(t.expected);
   tried->inputs = ReadProgramInputs(program);
+  {
+    // What its draws sample in place of an incomplete texture, made now: never in a frame.
+    const gl_gate::QuietReads quiet;
+    for (const ProgramInputs::Sampler& sampler : tried->inputs.samplers) MakeStandInTexture(sampler.target, sampler.reads);
+  }
   if (!tried->inputs.fits)
     KLOGW(LOG_MODULE_PIPE, "{}: a program reads more textures or attributes than the shader trial draws with: none of "
                            "its draws is made", WorkingItemLabel());
@@ -171,6 +183,10 @@ bool AdmitDraw() {
   const uint64_t period = BudgetPeriod();
   // The host may change anything between two calls of the library's.
   const uint32_t parts = !p.read || period != p.period ? kAllParts : gl_gate::DrawPartsChangedSince(p.read_at);
+  // Its incomplete textures' stand-ins are bound for the key to read and the draw to sample.
+  if (parts & kTexturesPart) p.incomplete.Judge(current, p.inputs);
+  p.incomplete.Replace();
+  t.replaced = &p;
   if (parts != 0) {
     t.scratch = p.last;
     ReadDrawKey(current, p.inputs, parts, t.scratch);
@@ -184,13 +200,21 @@ bool AdmitDraw() {
   }
   if (period != p.period) p.last_refused = false;
   p.period = period;
-  if (p.last_admitted) return true;
-  if (p.last_refused) return false;
-  // The trial's time is the work of whom the draw is for, also where no call into scripts runs.
-  const ChargedWork work;
-  p.last_admitted = TriedNow(p);
-  p.last_refused = !p.last_admitted;
+  if (!p.last_admitted && !p.last_refused) {
+    // The trial's time is the work of whom the draw is for, also where no call into scripts runs.
+    const ChargedWork work;
+    p.last_admitted = TriedNow(p);
+    p.last_refused = !p.last_admitted;
+  }
+  if (!p.last_admitted) DrawEnded();
   return p.last_admitted;
+}
+
+void DrawEnded() {
+  Table& t = All();
+  if (!t.replaced) return;
+  t.replaced->incomplete.PutBack();
+  t.replaced = nullptr;
 }
 
 }  // namespace kelo::trial

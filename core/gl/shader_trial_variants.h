@@ -23,7 +23,10 @@ void NoteProgramDeleted(uint32_t program);
 // A call that may change which program is current (glUseProgram, whatever it gives).
 void NoteProgramUsed();
 
-// Before each draw, with its state bound: false drops it.
+// Before each draw, with its state bound: false drops it. Where it admits the draw, the stand-ins
+// of the incomplete textures its program samples are bound until DrawEnded, which each draw calls
+// once it is made.
 bool AdmitDraw();
+void DrawEnded();
 
 }  // namespace kelo::trial

@@ -6,6 +6,7 @@
 
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
+#include "core/gl/gl_enum_names.h"
 #include "core/gl/gl_handed_target.h"
 #include "core/gl/gl_state_calls.h"
 #include "modules/webgl/script_gl_names.h"
@@ -53,7 +54,7 @@ void WebGL::activeTexture(uint32_t texture) {
 void WebGL::bindBuffer(uint32_t target, uint32_t buffer) {
   KELO_NEED_GL(glBindBuffer);
   if (CurrentOwner() && !IsBufferTarget(target))
-    Refuse("bindBuffer", fmt::format("0x{:04X} is no buffer target", target));
+    Refuse("bindBuffer", kelo::GLName(target) + " is no buffer target");
   NeedUsable(ScriptGLKind::kBuffer, buffer, "gl.bindBuffer");
   glBindBuffer(target, buffer);
 }
@@ -68,7 +69,7 @@ void WebGL::bindFramebuffer(uint32_t target, GLNameArg framebuffer) {
 void WebGL::bindTexture(uint32_t target, GLNameArg texture) {
   KELO_NEED_GL(glBindTexture);
   if (CurrentOwner() && target != GL_TEXTURE_2D && target != GL_TEXTURE_CUBE_MAP)
-    Refuse("bindTexture", fmt::format("0x{:04X} is no texture target of the gl object", target));
+    Refuse("bindTexture", kelo::GLName(target) + " is no texture target of the gl object");
   NeedUsable(ScriptGLKind::kTexture, texture.name, "gl.bindTexture");
   GLHostState::NoteScriptTextureUnit(uint32_t(kelo::GLInteger(GL_ACTIVE_TEXTURE) - GL_TEXTURE0));
   glBindTexture(target, texture.name);

@@ -8,6 +8,7 @@
 #include "core/gl/gl_api.h"
 #include "modules/webgl/webgl.h"
 #include "modules/webgl/webgl_checks.h"
+#include "modules/webgl/webgl_formats.h"
 #include "modules/webgl/webgl_guards.h"
 #include "modules/webgl/webgl_storage.h"
 
@@ -76,6 +77,7 @@ void WebGL::bufferSubData(uint32_t target, long offset, ScriptData data, Optiona
 void WebGL::compressedTexImage2D(uint32_t target, int32_t level, uint32_t internalformat, int32_t width,
                                  int32_t height, int32_t border, int32_t imageSize, ScriptData data) {
   KELO_NEED_GL(glCompressedTexImage2D);
+  kelo::webgl::NeedTableCompressed("gl.compressedTexImage2D", border, internalformat);
   kelo::webgl::CheckTextureSize("compressedTexImage2D", width, height, level);
   const bool buffer = OwnPixelBuffer(PixelDirection::Unpack, "gl.compressedTexImage2D");
   if (imageSize > 0 && !(data.data == nullptr && buffer))
@@ -87,6 +89,7 @@ void WebGL::compressedTexImage2D(uint32_t target, int32_t level, uint32_t intern
 void WebGL::compressedTexSubImage2D(uint32_t target, int32_t level, int32_t xoffset, int32_t yoffset, int32_t width,
                                     int32_t height, uint32_t format, int32_t imageSize, ScriptData data) {
   KELO_NEED_GL(glCompressedTexSubImage2D);
+  kelo::webgl::NeedTableCompressed("gl.compressedTexSubImage2D", 0, format);
   kelo::webgl::OwnBoundTexture(target, "gl.compressedTexSubImage2D");
   const bool buffer = OwnPixelBuffer(PixelDirection::Unpack, "gl.compressedTexSubImage2D");
   if (imageSize > 0 && !(data.data == nullptr && buffer))
@@ -106,6 +109,7 @@ void WebGL::readPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint
 void WebGL::texImage2D(uint32_t target, int32_t level, int32_t internalformat, int32_t width, int32_t height,
                        int32_t border, uint32_t format, uint32_t type, ScriptData pixels) {
   KELO_NEED_GL(glTexImage2D);
+  kelo::webgl::NeedTableImage("gl.texImage2D", border, uint32_t(internalformat), format, type);
   kelo::webgl::CheckTextureSize("texImage2D", width, height, level);
   CheckPixels("texImage2D", PixelDirection::Unpack, format, type, width, height, pixels,
               OwnPixelBuffer(PixelDirection::Unpack, "gl.texImage2D"), true);
@@ -119,6 +123,7 @@ void WebGL::texImage2D(uint32_t target, int32_t level, int32_t internalformat, i
 void WebGL::copyTexImage2D(uint32_t target, int32_t level, uint32_t internalformat, int32_t x, int32_t y,
                            int32_t width, int32_t height, int32_t border) {
   KELO_NEED_GL(glCopyTexImage2D);
+  kelo::webgl::NeedTableCopy("gl.copyTexImage2D", border, internalformat);
   kelo::webgl::CheckTextureSize("copyTexImage2D", width, height, level);
   kelo::webgl::StoreTextureLevel(target, level,
                                  uint64_t(width) * uint64_t(height) * kelo::webgl::StoredTexelBytes(internalformat),
@@ -129,6 +134,7 @@ void WebGL::copyTexImage2D(uint32_t target, int32_t level, uint32_t internalform
 
 void WebGL::renderbufferStorage(uint32_t target, uint32_t internalformat, int32_t width, int32_t height) {
   KELO_NEED_GL(glRenderbufferStorage);
+  kelo::webgl::NeedTableRenderbuffer("gl.renderbufferStorage", internalformat);
   kelo::webgl::CheckRenderbufferSize("renderbufferStorage", width, height);
   kelo::webgl::StoreRenderbuffer(target,
                                  uint64_t(width) * uint64_t(height) * kelo::webgl::StoredTexelBytes(internalformat),
@@ -142,6 +148,7 @@ void WebGL::texSubImage2D(uint32_t target, int32_t level, int32_t xoffset, int32
   CheckPixels("texSubImage2D", PixelDirection::Unpack, format, type, width, height, pixels,
               OwnPixelBuffer(PixelDirection::Unpack, "gl.texSubImage2D"), false);
   kelo::webgl::OwnBoundTexture(target, "gl.texSubImage2D");
+  kelo::webgl::NeedTableSubImage("gl.texSubImage2D", target, level, format, type);
   glTexSubImage2D(target, level, xoffset, yoffset, width, height, format, type, pixels.data);
 }
 
@@ -201,6 +208,7 @@ void WebGL::vertexAttrib4fv(uint32_t index, ScriptData values) {
 void WebGL::vertexAttribPointer(int32_t index, int32_t size, uint32_t type, bool normalized, int32_t stride,
                                 AttribOffset offset) {
   KELO_NEED_GL(glVertexAttribPointer);
+  kelo::webgl::NeedVertexAttribute("gl.vertexAttribPointer", uint32_t(index));
   // The offset counts into the bound array buffer; with none bound GL would take it as an
   // address in this process.
   if (BoundName(GL_ARRAY_BUFFER_BINDING) == 0) Refuse("vertexAttribPointer", "no array buffer is bound");

@@ -9,9 +9,11 @@
 #include <string>
 
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_enum_names.h"
 #include "core/gl/gl_owed_draw.h"
 #include "core/gl/gl_state.h"
 #include "modules/webgl/webgl_checks.h"
+#include "modules/webgl/webgl_formats.h"
 #include "modules/webgl/webgl_reach.h"
 
 namespace kelo::webgl {
@@ -32,7 +34,7 @@ inline void OwnCurrentProgram(const char* call) { NeedOwnCurrentProgram(call); }
 // Only the capabilities the library puts back between items and for the host, but smoothing.
 inline void KnownCapability(uint32_t cap, const char* call) {
   if (CurrentOwner() && !GLHostState::ItemMaySet(cap))
-    throw WebGLError(std::string(call) + ": capability " + std::to_string(cap) + " is not one an item may set");
+    throw WebGLError(std::string(call) + ": capability " + GLName(cap) + " is not one an item may set");
 }
 
 template <size_t N>
@@ -47,7 +49,7 @@ inline constexpr uint32_t kItemBlendEquations[] = {GL_FUNC_ADD, GL_FUNC_SUBTRACT
                                                    GL_MAX};
 inline void ItemBlendEquation(uint32_t mode, const char* call) {
   if (CurrentOwner() && !Listed(kItemBlendEquations, mode))
-    throw WebGLError(std::string(call) + ": blend equation " + std::to_string(mode) + " is not one an item may set");
+    throw WebGLError(std::string(call) + ": blend equation " + GLName(mode) + " is not one an item may set");
 }
 
 // The texture parameters an item may set: each is read into a draw's key
@@ -69,7 +71,7 @@ inline constexpr double kMaxBaseLevel = 15;
 inline void ItemTextureParameter(uint32_t pname, double value, const char* call) {
   if (!CurrentOwner()) return;
   if (!Listed(kItemTextureParameters, pname))
-    throw WebGLError(std::string(call) + ": texture parameter " + std::to_string(pname) + " is not one an item may set");
+    throw WebGLError(std::string(call) + ": texture parameter " + GLName(pname) + " is not one an item may set");
   if (pname == GL_TEXTURE_BASE_LEVEL && value > kMaxBaseLevel)
     throw WebGLError(std::string(call) + ": base level " + std::to_string(int64_t(value)) + " is past the last level " +
                      "a texture can have");

@@ -7,6 +7,7 @@
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_call_gate.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_enum_names.h"
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_state_calls.h"
 #include "modules/webgl/drawn_for_items.h"
@@ -161,7 +162,7 @@ BoundTexture NeedOwnBoundTexture(uint32_t target, const char* call) {
   const GLOwner owner = CurrentOwner();
   if (!owner) return {};
   const Binding* b = Find(kTextureBindings, IsCubeFace(target) ? GL_TEXTURE_CUBE_MAP : target);
-  if (!b) Refused(call, fmt::format("0x{:04X} is no texture target of the gl object", target));
+  if (!b) Refused(call, GLName(target) + " is no texture target of the gl object");
   const uint32_t face = IsCubeFace(target) ? target - GL_TEXTURE_CUBE_MAP_POSITIVE_X : 0;
   return {NeedOwnBound(ScriptGLKind::kTexture, b->binding, b->name, call, owner), face};
 }
@@ -170,14 +171,14 @@ uint32_t NeedOwnBoundBuffer(uint32_t target, const char* call) {
   const GLOwner owner = CurrentOwner();
   if (!owner) return 0;
   const Binding* b = Find(kBufferBindings, target);
-  if (!b) Refused(call, fmt::format("0x{:04X} is no buffer target of the gl object", target));
+  if (!b) Refused(call, GLName(target) + " is no buffer target of the gl object");
   return NeedOwnBound(ScriptGLKind::kBuffer, b->binding, b->name, call, owner);
 }
 
 uint32_t NeedOwnBoundRenderbuffer(uint32_t target, const char* call) {
   const GLOwner owner = CurrentOwner();
   if (!owner) return 0;
-  if (target != GL_RENDERBUFFER) Refused(call, fmt::format("0x{:04X} is no renderbuffer target", target));
+  if (target != GL_RENDERBUFFER) Refused(call, GLName(target) + " is no renderbuffer target");
   return NeedOwnBound(ScriptGLKind::kRenderbuffer, GL_RENDERBUFFER_BINDING, "RENDERBUFFER", call, owner);
 }
 
@@ -187,7 +188,7 @@ uint32_t NeedOwnBoundFramebuffer(uint32_t target, const char* call) {
   GLenum binding = 0;
   if (target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER) binding = GL_DRAW_FRAMEBUFFER_BINDING;
   else if (target == GL_READ_FRAMEBUFFER) binding = GL_READ_FRAMEBUFFER_BINDING;
-  else Refused(call, fmt::format("0x{:04X} is no framebuffer target", target));
+  else Refused(call, GLName(target) + " is no framebuffer target");
   return NeedOwnBound(ScriptGLKind::kFramebuffer, binding, "the framebuffer target", call, owner);
 }
 

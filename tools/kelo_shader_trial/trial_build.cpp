@@ -12,6 +12,20 @@ using kelo::trial::Outcome;
 // Vertices enough for one primitive of every input a geometry stage may ask for.
 constexpr GLsizei kVertices = 6;
 constexpr GLint kPatchVertices = 3;
+// The changes and draws after which the driver takes a vertex array for one that keeps changing,
+// and reads each of its arrays apart (it reads the arrays of one buffer together only in a vertex
+// array that changes seldom): four times as many as it waits for.
+constexpr int kChanges = 32;
+
+// Whether two of the arrays read from buffers read from the same one, which the driver reads
+// together or apart as the vertex array holding them changes seldom or often.
+bool SharesBuffer(std::span<const kelo::trial::AttributeState> attributes) {
+  for (size_t i = 0; i < attributes.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (attributes[i].from_buffer && attributes[j].from_buffer && attributes[i].buffer == attributes[j].buffer)
+        return true;
+  return false;
+}
 
 std::string Log(GLuint object, PFNGLGETSHADERIVPROC getiv, PFNGLGETSHADERINFOLOGPROC getlog) {
   GLint length = 0;
@@ -106,11 +120,6 @@ void TrialBuilder::Draw(GLuint program, const std::vector<Stage>& stages, const 
   if (Has(stages, GL_COMPUTE_SHADER)) {
     if (gl_.DispatchCompute) gl_.DispatchCompute(1, 1, 1);
   } else {
-    // A core profile draws only with a vertex array bound; attributes the host's draw does not
-    // name take their constant values.
-    if (vertex_array_ == 0 && gl_.GenVertexArrays) gl_.GenVertexArrays(1, &vertex_array_);
-    if (gl_.BindVertexArray) gl_.BindVertexArray(vertex_array_);
-    inputs_.BindAttributes(attributes);
     GLenum mode = GL_TRIANGLES;
     if (Has(stages, GL_TESS_CONTROL_SHADER) || Has(stages, GL_TESS_EVALUATION_SHADER)) {
       mode = GL_PATCHES;
@@ -120,8 +129,16 @@ void TrialBuilder::Draw(GLuint program, const std::vector<Stage>& stages, const 
       gl_.GetProgramiv(program, GL_GEOMETRY_INPUT_TYPE, &input);
       mode = GLenum(input);
     }
-    gl_.DrawArrays(mode, 0, kVertices);
-    inputs_.UnbindAttributes();
+    // The host's vertex array may change often (an item's, set each frame) or seldom (one set up
+    // once): where that matters, in both.
+    DrawArrays(ChangedVertexArray(), mode, attributes);
+    if (SharesBuffer(attributes) && gl_.GenVertexArrays && gl_.DeleteVertexArrays) {
+      GLuint seldom = 0;
+      gl_.GenVertexArrays(1, &seldom);
+      DrawArrays(seldom, mode, attributes);
+      gl_.BindVertexArray(ChangedVertexArray());
+      gl_.DeleteVertexArrays(1, &seldom);
+    }
   }
   // The draw's work is done, not only queued, when the answer goes.
   gl_.Finish();
@@ -130,6 +147,24 @@ void TrialBuilder::Draw(GLuint program, const std::vector<Stage>& stages, const 
   gl_.UseProgram(0);
   while (gl_.GetError() != GL_NO_ERROR) {
   }
+}
+
+// A core profile draws only with a vertex array bound; attributes the host's draw does not name take
+// their constant values.
+void TrialBuilder::DrawArrays(GLuint vertex_array, GLenum mode, std::span<const kelo::trial::AttributeState> attributes) {
+  if (gl_.BindVertexArray) gl_.BindVertexArray(vertex_array);
+  inputs_.BindAttributes(attributes);
+  gl_.DrawArrays(mode, 0, kVertices);
+  inputs_.UnbindAttributes();
+}
+
+GLuint TrialBuilder::ChangedVertexArray() {
+  if (vertex_array_ != 0 || !gl_.GenVertexArrays || !gl_.BindVertexArray) return vertex_array_;
+  gl_.GenVertexArrays(1, &vertex_array_);
+  gl_.BindVertexArray(vertex_array_);
+  // Changed and drawn with as often as the driver waits for, and more.
+  for (int change = 0; change < kChanges; ++change) inputs_.ChangeArray(change);
+  return vertex_array_;
 }
 
 }  // namespace trial

@@ -40,6 +40,9 @@ class TrialBuilder {
   void Draw(GLuint program, const std::vector<Stage>& stages, const kelo::trial::DrawState& state,
             std::span<const kelo::trial::TextureState> textures,
             std::span<const kelo::trial::AttributeState> attributes);
+  void DrawArrays(GLuint vertex_array, GLenum mode, std::span<const kelo::trial::AttributeState> attributes);
+  // The vertex array the draws keep changing, as the host's keep changing theirs.
+  GLuint ChangedVertexArray();
 
   const GL& gl_;
   TrialInputs inputs_;

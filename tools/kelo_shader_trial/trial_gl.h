@@ -81,6 +81,7 @@ using PFNKELOSHADEMODELPROC = void(APIENTRYP)(GLenum mode);
   X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)         \
   X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)       \
   X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                       \
+  X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)                 \
   X(PFNGLBINDATTRIBLOCATIONPROC, BindAttribLocation)                 \
   X(PFNGLGETATTRIBLOCATIONPROC, GetAttribLocation)                   \
   X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)       \

@@ -113,13 +113,13 @@ bool TrialInputs::KindOf(GLenum uniform_type, Kind& kind) {
 }
 
 // A side for a texture of the host's state: a power of two or not as the host's, with as many
-// levels in a full chain as the host's texture has read (one more where the host's lacks some), so
-// that its levels are complete as the host's are. At most 4096 texels.
+// levels in a full chain as the host's texture has read, so that its levels are complete as the
+// host's are. At most 4096 texels.
 constexpr uint32_t kMaxLevels = 13;
 
 GLsizei Side(const kelo::trial::TextureState* state, uint32_t bit) {
   if (!state) return kOtherSide;
-  const uint32_t levels = std::clamp<uint32_t>(state->levels + (state->incomplete ? 1 : 0), 1, kMaxLevels);
+  const uint32_t levels = std::clamp<uint32_t>(state->levels, 1, kMaxLevels);
   const GLsizei power = GLsizei(1) << (levels - 1);
   if (state->power_of_two & (1u << bit)) return std::max<GLsizei>(power, 1);
   return levels == 1 ? kOtherSide : power + 1;
@@ -151,13 +151,16 @@ bool TrialInputs::Allocate(const Kind& kind, const kelo::trial::TextureState* st
   const GLsizei w = Side(state, 0), h = Side(state, 1), d = target == GL_TEXTURE_CUBE_MAP_ARRAY ? 6 : Side(state, 2);
   const GLsizei levels = state ? GLsizei(std::clamp<uint32_t>(state->levels, 1, kMaxLevels)) : 1;
   const uint32_t given = state ? state->internal_format : 0;
+  // A format of the library's table by the very three the host's was made with, so that the driver
+  // stores it alike; any other by its transfer pair, or by storage.
+  const bool by_row = state && state->pixel_format != 0;
   const Transfer* transfer = std::find_if(std::begin(kTransfers), std::end(kTransfers),
                                           [given](const Transfer& t) { return t.internal == given; });
   // Formats of no size are made as the host made them: with their own pixel format.
   constexpr GLenum kUnsized[] = {GL_RED, GL_RG, GL_RGB, GL_RGBA, 0x1906 /* alpha */, 0x1909 /* luminance */,
                                  0x190A /* luminance alpha */, 0x8049 /* intensity */};
   const bool unsized = std::find(std::begin(kUnsized), std::end(kUnsized), given) != std::end(kUnsized);
-  const bool by_levels = given == 0 || transfer != std::end(kTransfers) || unsized;
+  const bool by_levels = given == 0 || by_row || transfer != std::end(kTransfers) || unsized;
   if (!by_levels && gl_.TexStorage2D && gl_.TexStorage3D) {
     // Any other sized format by storage, which takes no pixel format.
     switch (target) {
@@ -171,7 +174,8 @@ bool TrialInputs::Allocate(const Kind& kind, const kelo::trial::TextureState* st
     }
     return gl_.GetError() == GL_NO_ERROR;
   }
-  const Format f = transfer != std::end(kTransfers) ? Format{transfer->internal, transfer->format, transfer->type}
+  const Format f = by_row                              ? Format{given, state->pixel_format, state->pixel_type}
+                   : transfer != std::end(kTransfers) ? Format{transfer->internal, transfer->format, transfer->type}
                    : given != 0                      ? Format{given, given, GL_UNSIGNED_BYTE}
                                                      : FormatOf(int(kind.texel), kind.image);
   for (GLint level = 0; level < levels; ++level) {
@@ -401,6 +405,17 @@ void TrialInputs::BindAttributes(std::span<const kelo::trial::AttributeState> at
   gl_.BindBuffer(GL_ARRAY_BUFFER, 0);
   while (gl_.GetError() != GL_NO_ERROR) {
   }
+}
+
+void TrialInputs::ChangeArray(int change) {
+  if (buffer_ == 0) return;
+  constexpr GLsizei kVec4 = 4 * sizeof(GLfloat);
+  gl_.BindBuffer(GL_ARRAY_BUFFER, buffer_);
+  gl_.VertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(uintptr_t((change & 1) * kVec4)));
+  gl_.EnableVertexAttribArray(0);
+  gl_.BindBuffer(GL_ARRAY_BUFFER, 0);
+  gl_.DrawArrays(GL_POINTS, 0, 1);
+  gl_.DisableVertexAttribArray(0);
 }
 
 void TrialInputs::UnbindAttributes() {

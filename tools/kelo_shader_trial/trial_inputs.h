@@ -29,6 +29,9 @@ class TrialInputs {
   // Reads each attribute as the host's draw does, until UnbindAttributes.
   void BindAttributes(std::span<const kelo::trial::AttributeState> attributes);
   void UnbindAttributes();
+  // Points array 0 of the vertex array bound at another place of a zeroed buffer and draws a point
+  // with the program in use: a change of the vertex array, as the driver counts them.
+  void ChangeArray(int change);
 
  private:
   enum class Texel { kFloat, kInt, kUint, kDepth };

@@ -21,10 +21,27 @@ void Set(const GL& gl, GLenum cap, bool on) { (on ? gl.Enable : gl.Disable)(cap)
 TrialTargets::Formats TrialTargets::FormatsOf(const DrawState& state) {
   Formats f{};
   std::copy(std::begin(state.colour_formats), std::end(state.colour_formats), f.begin());
-  f[kMaxDrawBuffers] = state.depth_format;
-  f[kMaxDrawBuffers + 1] = state.stencil_format;
-  f[kMaxDrawBuffers + 2] = state.samples;
+  std::copy(std::begin(state.colour_pixel_formats), std::end(state.colour_pixel_formats), f.begin() + kMaxDrawBuffers);
+  std::copy(std::begin(state.colour_pixel_types), std::end(state.colour_pixel_types), f.begin() + 2 * kMaxDrawBuffers);
+  f[kDepth] = state.depth_format;
+  f[kDepth + 1] = state.stencil_format;
+  f[kDepth + 2] = state.samples;
   return f;
+}
+
+// Made on whichever unit is active, which may hold a texture a sampler reads: that stays bound.
+GLuint TrialTargets::Texture(GLenum internal, GLenum format, GLenum type) {
+  GLint bound = 0;
+  gl_.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  GLuint texture = 0;
+  gl_.GenTextures(1, &texture);
+  gl_.BindTexture(GL_TEXTURE_2D, texture);
+  if (format != 0)
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GLint(internal), kSide, kSide, 0, format, type, nullptr);
+  else if (gl_.TexStorage2D)
+    gl_.TexStorage2D(GL_TEXTURE_2D, 1, internal, kSide, kSide);
+  gl_.BindTexture(GL_TEXTURE_2D, GLuint(bound));
+  return texture;
 }
 
 GLuint TrialTargets::Renderbuffer(GLenum format, GLsizei samples) {
@@ -47,7 +64,7 @@ GLuint TrialTargets::FramebufferOf(const Formats& formats) {
   const Formats own = FormatsOf(DrawState::Defaults());
   const bool renderbuffers = gl_.GenRenderbuffers && gl_.BindRenderbuffer && gl_.RenderbufferStorage &&
                              gl_.FramebufferRenderbuffer;
-  const GLsizei samples = GLsizei(formats[kMaxDrawBuffers + 2]);
+  const GLsizei samples = GLsizei(formats[kDepth + 2]);
   GLenum drawn[kMaxDrawBuffers] = {};
   GLsizei buffers = 0;
   for (uint32_t i = 0; i < kMaxDrawBuffers; ++i) {
@@ -55,31 +72,22 @@ GLuint TrialTargets::FramebufferOf(const Formats& formats) {
     if (formats[i] == 0) continue;
     buffers = GLsizei(i + 1);
     drawn[i] = GL_COLOR_ATTACHMENT0 + i;
-    if (formats == own || !renderbuffers) {
-      // A texture, as the library's own targets are.
-      GLuint texture = 0;
-      gl_.GenTextures(1, &texture);
-      gl_.BindTexture(GL_TEXTURE_2D, texture);
-      gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-      gl_.BindTexture(GL_TEXTURE_2D, 0);
-      gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, texture, 0);
-    } else {
+    const GLenum pixels = formats[kMaxDrawBuffers + i], type = formats[2 * kMaxDrawBuffers + i];
+    if (pixels != 0 && samples <= 1) {
+      // A texture, made as the host's was.
+      gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D,
+                               Texture(formats[i], pixels, type), 0);
+    } else if (renderbuffers) {
       gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_RENDERBUFFER,
                                   Renderbuffer(formats[i], samples));
       // A format the host had as a texture that no renderbuffer takes: a texture of it.
       if (gl_.CheckFramebufferStatus && gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE &&
-          samples <= 1 && gl_.TexStorage2D) {
-        GLuint texture = 0;
-        gl_.GenTextures(1, &texture);
-        gl_.BindTexture(GL_TEXTURE_2D, texture);
-        gl_.TexStorage2D(GL_TEXTURE_2D, 1, formats[i], kSide, kSide);
-        gl_.BindTexture(GL_TEXTURE_2D, 0);
-        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, texture, 0);
-      }
+          samples <= 1)
+        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, Texture(formats[i], 0, 0), 0);
     }
   }
   if (gl_.DrawBuffers) gl_.DrawBuffers(std::max(buffers, GLsizei(1)), drawn);
-  const uint32_t depth = formats[kMaxDrawBuffers], stencil = formats[kMaxDrawBuffers + 1];
+  const uint32_t depth = formats[kDepth], stencil = formats[kDepth + 1];
   if (renderbuffers && depth != 0 && depth == stencil && Combined(depth)) {
     gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, Renderbuffer(depth, samples));
   } else if (renderbuffers) {
@@ -145,6 +153,8 @@ void TrialTargets::SetTests(const DrawState& state) {
   if (state.alpha_test_func != 0 && gl_.AlphaFunc) gl_.AlphaFunc(state.alpha_test_func, 0.5f);
   if (gl_.ShadeModel) gl_.ShadeModel(state.flat_shading ? kFlat : kSmooth);
   Set(gl_, GL_POLYGON_OFFSET_FILL, state.polygon_offset_fill);
+  Set(gl_, GL_POLYGON_OFFSET_LINE, state.polygon_offset_line);
+  Set(gl_, GL_POLYGON_OFFSET_POINT, state.polygon_offset_point);
   if (gl_.PolygonOffset) {
     float factor = 0, units = 0;
     std::memcpy(&factor, &state.polygon_offset_factor, sizeof factor);

@@ -1,9 +1,8 @@
 // Every build the host's driver makes of an item's program, in every draw state an item's gl calls
-// can set, is one the trial process made before the draw: the sweep of that space. Each driver
-// looks each build up in a shader cache of its own, by the driver's key of it (the program's code
-// and every state it was built for), right before it builds what it has not got, and each lookup
-// is written down as it is made (support/cache_lookup_log.cpp), so a build of the host's that the
-// trial never made is a key the host's driver looked up that the trial's has not. The space: each
+// can set, is one the trial process made before the draw: the sweep of that space. Each build
+// either driver makes is written down as the driver makes it, by a digest of what it built
+// (support/driver_build_log.cpp), the same for the same build in either process, so a build of the
+// host's that the trial never made is one the trial's driver has no record of. The space: each
 // blend factor and equation, colour and alpha, each colour mask, each enable an item may set, each
 // depth and stencil function, operation and mask with a buffer they test, each format an item's
 // framebuffer may have, each format, size, level chain, filter, wrap, comparison, swizzle, level of
@@ -19,7 +18,7 @@
 
 #include "core/gl/shader_trial_seam.h"
 #include "script/script_budget.h"
-#include "support/cache_lookups.h"
+#include "support/driver_builds.h"
 #include "support/promised_bounds.h"
 #include "tests/core/frame/draw_state_calls.h"
 #include "tests/core/frame/isolation_fixture.h"
@@ -29,7 +28,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const DriverLookupDirs kDirs("variant_states");
+const DriverBuildDirs kDirs("variant_states");
 
 // One state of the space: what sets it before the draw, and what puts the base state back after;
 // a sampler's state is drawn with the program that samples.
@@ -115,7 +114,8 @@ void AddTests(std::vector<State>& s) {
                into + "gl.enable(gl.STENCIL_TEST); gl.stencilMaskSeparate(gl.BACK, 15);", back});
 }
 
-// The formats an item's own colour target may have (internal format, format, type).
+// The formats an item's own colour target may have (internal format, format, type): rows of the gl
+// object's table of formats.
 struct Format {
   uint32_t internal, format, type;
 };
@@ -123,7 +123,7 @@ const Format kTargetFormats[] = {
     {0x1908, 0x1908, 0x1401}, {0x8058, 0x1908, 0x1401}, {0x8051, 0x1907, 0x1401}, {0x822B, 0x8227, 0x1401},
     {0x8229, 0x1903, 0x1401}, {0x881A, 0x1908, 0x1406}, {0x8814, 0x1908, 0x1406}, {0x822D, 0x1903, 0x1406},
     {0x822E, 0x1903, 0x1406}, {0x822F, 0x8227, 0x1406}, {0x8230, 0x8227, 0x1406}, {0x8C3A, 0x1907, 0x1406},
-    {0x8059, 0x1908, 0x1401}, {0x8C43, 0x1908, 0x1401}, {0x805B, 0x1908, 0x1403}, {0x8D62, 0x1907, 0x1401},
+    {0x8059, 0x1908, 0x8368}, {0x8C43, 0x1908, 0x1401}, {0x8D62, 0x1907, 0x1401},
     {0x8056, 0x1908, 0x1401}, {0x8057, 0x1908, 0x1401}, {0x8D7C, 0x8D99, 0x1401}, {0x8235, 0x8D94, 0x1404},
 };
 
@@ -347,6 +347,10 @@ function resetAttributes() {
     TARGETS.two = gl.createFramebuffer(); gl.bindFramebuffer(gl.FRAMEBUFFER, TARGETS.two);
     gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, texture(0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE), 0);
     gl.framebufferTexture2D(gl.FRAMEBUFFER, 0x8CE1, gl.TEXTURE_2D, texture(0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE), 0);
+    // What the driver builds of its own once to make an eight-bit texture's mipmaps, built now: not
+    // a build of a draw.
+    gl.bindTexture(gl.TEXTURE_2D, texture(0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE));
+    gl.generateMipmap(gl.TEXTURE_2D);
     gl.bindFramebuffer(gl.FRAMEBUFFER, FRAME);
   }
   FRAME = gl.getParameter(gl.FRAMEBUFFER_BINDING);
@@ -385,7 +389,7 @@ class ShaderVariantStates : public IsolationTest {
   void SetUp() override {
     IsolationTest::SetUp();
     ASSERT_TRUE(kDirs.Made());
-    testing::SetShaderTrialEnvironment(kDirs.TrialEnvironment(KELO_CACHE_LOOKUP_LOG));
+    testing::SetShaderTrialEnvironment(kDirs.TrialEnvironment(KELO_DRIVER_BUILD_LOG));
   }
   void TearDown() override {
     testing::SetShaderTrialEnvironment({});
@@ -404,7 +408,7 @@ TEST_P(ShaderVariantStates, EveryBuildOfTheHostsDriverIsOneTheTrialMadeFirst) {
   const ScopedScriptBudget budget(kRoomyBudget);
   const int item = CreateItem({{"script.js", SweepScript(space)}});
   ASSERT_GT(item, 0);
-  CacheLookups host(kDirs.HostLog()), trial(kDirs.TrialLog());
+  DriverBuilds host(kDirs.HostLog()), trial(kDirs.TrialLog());
   // The base state first, with each program: what the library's own passes build is the host's
   // alone.
   const size_t first_sampled = size_t(std::find_if(space.begin(), space.end(), [](const State& s) { return s.sampled; }) -
@@ -414,26 +418,19 @@ TEST_P(ShaderVariantStates, EveryBuildOfTheHostsDriverIsOneTheTrialMadeFirst) {
     RenderRgba(input_, kW, kH, {item});
     RenderRgba(input_, kW, kH, {item});
   }
-  ASSERT_FALSE(host.New().empty()) << "no lookup of the host's driver was written down";
-  ASSERT_FALSE(trial.New().empty()) << "no lookup of the trial's driver was written down";
+  ASSERT_FALSE(host.New().empty()) << "no build of the host's driver was written down";
+  ASSERT_FALSE(trial.New().empty()) << "no build of the trial's driver was written down";
   size_t host_builds = 0;
   for (size_t i = 1; i < space.size(); i += kStride) {
     SCOPED_TRACE(space[i].name);
     ASSERT_EQ(vkItemSetParams(item, "i", std::to_string(i).c_str()), 1);
     RenderRgba(input_, kW, kH, {item});
     ASSERT_EQ(ItemText(item, "drawn"), std::to_string(i));
-    const std::set<std::string> built = host.New(), tried = trial.New();
+    const std::set<std::string> built = host.New();
+    trial.New();
     host_builds += built.size();
-    if (!space[i].sampled) {
-      // The draw states: every build of the host's is one of the trial's, by its key.
-      for (const std::string& build : built)
-        EXPECT_TRUE(trial.All().count(build)) << "the host's driver built " << build << " untried";
-    } else {
-      // The samplers' states: the driver keys a sampling program's builds by what it keeps of the
-      // program, which differs between the two processes; each state it builds anew in is one the
-      // trial built anew in first.
-      EXPECT_TRUE(built.empty() || !tried.empty()) << "the host's driver built anew, untried";
-    }
+    for (const std::string& build : built)
+      EXPECT_TRUE(trial.All().count(build)) << "the host's driver built " << build << " untried";
   }
   // The sweep drew in states the driver builds for apart.
   EXPECT_GT(host_builds, space.size() / kStride / 4);

@@ -57,6 +57,27 @@ constexpr const char kChainInserts[] =
     " 'vec4 on_non_face(vec2 st, vec4 C) { return C * 0.9; }', 'on_non_face', 'on_non_face');"
     " Vantelisk.ImagePreprocess(f.w, f.h); } })";
 
+// An item drawing with a program of its gl object a texture the driver would sample as incomplete,
+// which the draw samples the library's stand-in in place of.
+constexpr const char kIncompleteTexture[] =
+    "var P = null, T = null, Q = null;\n"
+    "({ RenderNonFace: function () {\n"
+    "  if (!P) {\n"
+    "    P = gl.createProgram();\n"
+    "    [[gl.VERTEX_SHADER, '#version 330\\nin vec2 p; void main() { gl_Position = vec4(p, 0.0, 1.0); }\\n'],\n"
+    "     [gl.FRAGMENT_SHADER, '#version 330\\nuniform sampler2D t; out vec4 o; void main() { o = texture(t, vec2(0.5)); }\\n']]\n"
+    "      .forEach(function (s) { var h = gl.createShader(s[0]); gl.shaderSource(h, s[1]); gl.compileShader(h); gl.attachShader(P, h); });\n"
+    "    gl.bindAttribLocation(P, 0, 'p'); gl.linkProgram(P);\n"
+    "    T = gl.createTexture(); gl.bindTexture(gl.TEXTURE_2D, T);\n"
+    "    gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 4, 4, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);\n"
+    "    Q = gl.createBuffer(); gl.bindBuffer(gl.ARRAY_BUFFER, Q);\n"
+    "    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), gl.STATIC_DRAW);\n"
+    "  }\n"
+    "  gl.useProgram(P); gl.activeTexture(gl.TEXTURE0); gl.bindTexture(gl.TEXTURE_2D, T);\n"
+    "  gl.bindBuffer(gl.ARRAY_BUFFER, Q); gl.enableVertexAttribArray(0); gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);\n"
+    "  gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);\n"
+    "} })";
+
 // Allocations per warm frame: ours in C++ (the stand-in's taken out) and the library's C ones.
 struct Warm {
   double cpp = 0, c = 0;
@@ -122,6 +143,7 @@ TEST_F(WarmFrame, ItemFramesAllocateNothing) {
       {"pass keys from Preprocess, one of them both items'", {kOwnKeys, kSharedKey}, 1, 17},
       // Asking for the faces, it is handed each frame's face objects with their landmarks.
       {"filter chain parts from callbacks and passes", {kChainInserts}, 1, 247},
+      {"a draw of an incomplete texture", {kIncompleteTexture}, 0, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

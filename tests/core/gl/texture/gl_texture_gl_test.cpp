@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/gl/gl_capabilities.h"
+#include "core/gl/gl_enum_names.h"
 #include "core/kelo_context.h"
 #include "tests/core/log_capture.h"
 #include "tests/core/gl/render_target_support.h"
@@ -433,6 +434,51 @@ TEST_F(Textures, PlainLevelsShorterThanGLReadsThemAreRefused) {
   EXPECT_FALSE(t.createCompressTexture());
   EXPECT_TRUE(log.Has("holds 64 bytes")) << log.text();
   glBindTexture(GL_TEXTURE_2D, 0);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A plain level is made only as a row of the table of formats an item's textures have: pixels of
+// another order are given again in the row's (the texture is as the image says), and a format the
+// table does not have is refused with a line naming it.
+TEST_F(Textures, PlainLevelsAreMadeOfTheTableOfFormats) {
+  struct Case {
+    GLint internal;
+    GLenum format, type;
+    uint8_t pixel[4];
+    bool made;
+    uint8_t first[4];
+  };
+  const Case cases[] = {
+      {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, {0x10, 0x20, 0x30, 0x40}, true, {0x10, 0x20, 0x30, 0x40}},
+      {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, {0x10, 0x20, 0x30, 0x40}, true, {0x30, 0x20, 0x10, 0x40}},
+      {GL_RGBA8, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, {0x10, 0x20, 0x30, 0x40}, true, {0x40, 0x30, 0x20, 0x10}},
+      {GL_R16, GL_RED, GL_UNSIGNED_SHORT, {0, 0, 0, 0}, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(kelo::GLName(uint32_t(c.internal)) + " from " + kelo::GLName(c.format) + " " + kelo::GLName(c.type));
+    auto image = std::make_shared<imgTool::KTXDDSImage>();
+    image->target = GL_TEXTURE_2D;
+    image->internalFormat = c.internal;
+    image->format = int32_t(c.format);
+    image->type = int32_t(c.type);
+    ASSERT_TRUE(image->storage.initialize(c.internal, {1, 1, 1}, 1, 1, 1));
+    int size = 0;
+    uint8_t* level = image->storage.getData(0, 0, 0, size);
+    ASSERT_GE(size, 4);
+    std::copy(c.pixel, c.pixel + 4, level);
+    GLTexture t("plain", image, 0, 0);
+    LogCapture log;
+    EXPECT_EQ(t.createCompressTexture(), c.made);
+    if (c.made) {
+      const Bytes px = TexImageRgba(GL_TEXTURE_2D, GL_TEXTURE_2D, t.getTex(), 0);
+      EXPECT_EQ(Bytes(px.begin(), px.begin() + 4), Bytes(c.first, c.first + 4));
+    } else {
+      EXPECT_TRUE(log.Has("texture level 0: internal format GL_R16 from GL_RED and GL_UNSIGNED_SHORT is not one "
+                          "the library makes"))
+          << log.text();
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+  }
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
