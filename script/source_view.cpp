@@ -16,6 +16,7 @@
 #include "script/script_budget.h"
 #include "script/script_realm.h"
 #include "utils/count_limits.h"
+#include "utils/thread_owned.h"
 
 namespace kelo {
 namespace {
@@ -179,7 +180,7 @@ void Wrap(duk_context* ctx, ScriptHeapState* state, duk_idx_t idx, const Side& r
 // is fn_holder as read from it. A hidden key is a symbol, which no concatenation takes: its bytes
 // are put together here, in storage kept between reads.
 void PushMethodMark(duk_context* ctx, const void* fn_holder) {
-  thread_local std::string mark;
+  KELO_THREAD_OWNED(thread_local std::string mark;)
   char digits[2 * sizeof(uintptr_t)];
   const auto written = std::to_chars(std::begin(digits), std::end(digits), reinterpret_cast<uintptr_t>(fn_holder), 16);
   mark.assign(kMethodPrefix);
