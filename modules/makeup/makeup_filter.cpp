@@ -16,6 +16,7 @@
 #include "script/script_arrays.h"
 #include "utils/face_points.h"
 #include "utils/log.h"
+#include "utils/thread_owned.h"
 
 namespace kelo::makeup {
 namespace {
@@ -68,7 +69,7 @@ void SetAside(UniformSet& set, UniformSet& spare) {
 }
 
 uniform_native& SetFill::Slot(const char* key) {
-  thread_local std::string text;
+  KELO_THREAD_OWNED(thread_local std::string text;)
   text.assign(key);
   if (const auto it = set_.find(text); it != set_.end()) return it->second;
   if (UniformSet::node_type node = spare_.extract(text)) return set_.insert(std::move(node)).position->second;
