@@ -86,7 +86,7 @@ void RecycleText(std::string&& text) {
 
 namespace {
 // Where each id of the chain's id text starts and ends; emptied with the text.
-std::vector<std::pair<size_t, size_t>> g_filter_id_spans;
+auto& g_filter_id_spans = *new std::vector<std::pair<size_t, size_t>>();
 // How many times the chain was emptied.
 uint64_t g_chain_generation = 0;
 
@@ -101,7 +101,7 @@ struct Part {
   std::string warp_call_before;  // its storage kept from frame to frame
 };
 // The parts of the chain now (the first `g_part_count`); the entries' storage is kept.
-std::vector<Part> g_parts;
+auto& g_parts = *new std::vector<Part>();
 size_t g_part_count = 0;
 }  // namespace
 

@@ -48,7 +48,8 @@ int RenderInsertedColorFilter(float, float, const std::string& shaderMain,
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
 
-  static std::string keyText, lastKey, lastDigest;  // an unchanged chain is not hashed again
+  static auto &keyText = *new std::string(), &lastKey = *new std::string(),
+              &lastDigest = *new std::string();  // an unchanged chain is not hashed again
   kelo::BuildInsertedColorFilterKey(keyText, shaderMain);
   if (keyText != lastKey || lastDigest.empty()) {
     lastKey = keyText;
