@@ -7,7 +7,7 @@
 namespace CVeraRUD {
 
 PackageKeys& PackageKeys::Instance() {
-  static PackageKeys keys;
+  static auto& keys = *new PackageKeys();
   return keys;
 }
 

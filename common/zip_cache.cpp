@@ -58,7 +58,7 @@ bool WriteAtomically(const std::filesystem::path& target, const std::vector<unsi
 }  // namespace
 
 ZipCache& ZipCache::Instance() {
-  static ZipCache cache;
+  static auto& cache = *new ZipCache();
   return cache;
 }
 

@@ -11,16 +11,17 @@
 #include "core/gl/gl_script_technique.h"
 #include "core/gl/gl_technique_by_text.h"
 #include "core/kelo_context.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
 
-const std::string kMainTarget = "g_rtt_context";
-const std::string kPing = "g_rtt_context2";
-const std::string kPong = "g_rtt_context3";
-const std::string kInternalTarget = "g_rtt_context_internal";
-const std::string kNV21Target = "g_rtt_nv21";
-const std::string kCopyTechnique = "m_copytex_tech";
+const std::string& kMainTarget = kelo::KeptText("g_rtt_context");
+const std::string& kPing = kelo::KeptText("g_rtt_context2");
+const std::string& kPong = kelo::KeptText("g_rtt_context3");
+const std::string& kInternalTarget = kelo::KeptText("g_rtt_context_internal");
+const std::string& kNV21Target = kelo::KeptText("g_rtt_nv21");
+const std::string& kCopyTechnique = kelo::KeptText("m_copytex_tech");
 
 // Desktop GL has no external-image sampler, so an external texture is sampled as a 2D one.
 const char kCopyFragment[] =
@@ -36,7 +37,7 @@ const char kCopyFragment[] =
     "  gl_FragColor = copy_flags.z > 0.5 ? c.bgra : c;\n"
     "}\n";
 
-const std::string kCameraTechnique = "m_renderinputcameraimage_tech";
+const std::string& kCameraTechnique = kelo::KeptText("m_renderinputcameraimage_tech");
 
 // The camera image: straight, or through the texture matrix (cam_flags.x), red and blue swapped
 // (SWAP_RB) and made linear (TO_LINEAR) by variant.
@@ -130,7 +131,7 @@ std::shared_ptr<GLRenderTarget> KeloContext::SetNV21Context(int width, int heigh
 }
 
 void KeloContext::SetASYNCPipeLineContext(int width, int height, int count) {
-  static const std::string kSlots[2] = {"g_rtt_async_context_0", "g_rtt_async_context_1"};
+  static const auto& kSlots = *new std::array<std::string, 2>{"g_rtt_async_context_0", "g_rtt_async_context_1"};
   if (count < 1 || !SizeOk("SetASYNCPipeLineContext", width, height)) return;
   for (int i = 0; i < count; ++i) {
     if (i < 2)
@@ -141,7 +142,7 @@ void KeloContext::SetASYNCPipeLineContext(int width, int height, int count) {
 }
 
 void KeloContext::CopyTex(uint32_t texture, int external, int flips, int swap) {
-  static const mat_s kOff;
+  static const auto& kOff = *new mat_s();
   CopyTex(texture, external, flips, swap, kOff);
 }
 
@@ -168,8 +169,8 @@ void KeloContext::RenderInputCameraImage(uint32_t texture, int external, int var
   // Desktop GL samples an external texture as a 2D one, so that variant shares the 2D program.
   (void)external;
   const bool swap = variant == 1 || variant == 2;
-  static const std::string kKeys[4] = {kCameraTechnique, kCameraTechnique + "_1", kCameraTechnique + "_to_linear",
-                                       kCameraTechnique + "_1_to_linear"};
+  static const auto& kKeys = *new std::array<std::string, 4>{
+      kCameraTechnique, kCameraTechnique + "_1", kCameraTechnique + "_to_linear", kCameraTechnique + "_1_to_linear"};
   // Its text follows from its key.
   const std::string& key = kKeys[(swap ? 1 : 0) + (to_linear ? 2 : 0)];
   const std::shared_ptr<GLTechnique>& tech = kelo::LibraryTechniqueUnder(m_techniques, key, key, [swap, to_linear] {

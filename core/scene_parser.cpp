@@ -10,7 +10,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-const std::unordered_map<std::string, KELO_COMPONENT_TYPE> component_map = {
+const std::unordered_map<std::string, KELO_COMPONENT_TYPE>& component_map =
+    *new std::unordered_map<std::string, KELO_COMPONENT_TYPE>{
     {"script", KELO_COMPONENT_SCRIPT},
     {"transform", KELO_COMPONENT_TRANSFORM},
     {"sprite", KELO_COMPONENT_SPRITE},
@@ -43,7 +44,7 @@ const json* Member(const json& object, const char* key) {
 // A list: null, an array or an empty object (the counting rule gives those a length); anything
 // else cannot be taken by index.
 bool Elements(const json* value, const char* key, const json::array_t*& out, std::string& error) {
-  static const json::array_t kEmpty;
+  static const auto& kEmpty = *new json::array_t();
   if (!value || value->is_null() || (value->is_object() && value->empty())) {
     out = &kEmpty;
     return true;

@@ -24,7 +24,7 @@ enum KELO_COMPONENT_TYPE : int32_t {
 };
 
 // Component type names of scene.json; matched case-sensitively.
-extern const std::unordered_map<std::string, KELO_COMPONENT_TYPE> component_map;
+extern const std::unordered_map<std::string, KELO_COMPONENT_TYPE>& component_map;
 
 namespace kelo {
 

@@ -11,6 +11,7 @@
 #include "script/engine_interrupt.h"
 #include "script/script_memory.h"
 #include "script/script_realm.h"
+#include "utils/thread_owned.h"
 
 namespace kelo {
 namespace {
@@ -107,7 +108,7 @@ struct BudgetOwner {
     delete budget;
   }
 };
-thread_local BudgetOwner t_budget_owner;
+KELO_THREAD_OWNED(thread_local BudgetOwner t_budget_owner;)
 
 Budget& MakeBudget() {
   if (t_budget_gone) {

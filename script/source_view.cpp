@@ -14,6 +14,7 @@
 #include "script/script_budget.h"
 #include "script/script_realm.h"
 #include "utils/count_limits.h"
+#include "utils/thread_owned.h"
 
 namespace kelo {
 namespace {

@@ -155,8 +155,8 @@ const Row* FindRow(int row) {
   return nullptr;
 }
 
-std::vector<DDSInternalFormat> dds_translate_table;
-std::vector<GLFormatDesc> g_gl_format_descs;
+auto& dds_translate_table = *new std::vector<DDSInternalFormat>();
+auto& g_gl_format_descs = *new std::vector<GLFormatDesc>();
 std::once_flag tables_once;
 
 void FillTables() {

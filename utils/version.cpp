@@ -6,8 +6,8 @@
 namespace kelo {
 
 namespace {
-std::string kelo_version;
-std::string kelo_commit_time;
+auto& kelo_version = *new std::string();
+auto& kelo_commit_time = *new std::string();
 }  // namespace
 
 int32_t GetVersionMajor() { return KELO_VERSION_MAJOR; }
@@ -30,8 +30,8 @@ const char* GetCommitTime() {
   return kelo_commit_time.c_str();
 }
 
-std::string Platform::BUILD;
-std::string Platform::ARCH;
+std::string& Platform::BUILD = *new std::string();
+std::string& Platform::ARCH = *new std::string();
 int32_t Platform::OPENGL_ES = 0;
 
 Platform::Platform() {

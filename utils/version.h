@@ -19,8 +19,8 @@ class Platform {
  public:
   Platform();
 
-  static std::string BUILD;  // "release" or "debug"
-  static std::string ARCH;   // target platform tag: "linux" here
+  static std::string& BUILD;  // "release" or "debug"
+  static std::string& ARCH;   // target platform tag: "linux" here
   static int32_t OPENGL_ES;  // 1 in a GL ES build
 };
 

@@ -10,6 +10,7 @@
 
 #include "standin.h"
 #include "vivazur_base.h"
+#include "utils/thread_owned.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ Pool& P() {
 }
 
 // Open timers of this thread; entries past t_depth are kept so their names reuse their storage.
-thread_local std::vector<std::pair<std::string, Clock::time_point>> t_stack;
+KELO_THREAD_OWNED(thread_local std::vector<std::pair<std::string, Clock::time_point>> t_stack;)
 thread_local size_t t_depth = 0;
 
 void Start(const char* name) {

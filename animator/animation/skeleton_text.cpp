@@ -22,7 +22,7 @@ const glm::quat kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
 
 // A missing key reads as null, which the vector readers refuse (logged) for their default.
 rapidjson::Value const& Member(rapidjson::Value const& bone, const char* key) {
-  static const rapidjson::Value kNull;
+  static const auto& kNull = *new rapidjson::Value();
   const auto it = bone.FindMember(key);
   return it == bone.MemberEnd() ? kNull : it->value;
 }

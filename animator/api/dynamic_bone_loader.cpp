@@ -107,7 +107,7 @@ glm::quat Quat(json const& object, const char* key) {
 
 // An absent key or null is an empty list.
 json const& List(json const& object, const char* key) {
-  static const json empty = json::array();
+  static const auto& empty = *new json(json::array());
   json const* value = Find(object, key);
   if (value == nullptr || value->is_null()) return empty;
   if (!value->is_array()) throw Invalid(key);

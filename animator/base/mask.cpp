@@ -2,6 +2,6 @@
 
 namespace animator {
 
-const Mask emptyMask{};
+const Mask& emptyMask = *new Mask{};
 
 }  // namespace animator

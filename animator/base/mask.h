@@ -17,7 +17,7 @@ struct Mask {
 };
 
 // What a layer's mask map gives for a track it holds no mask for.
-extern const Mask emptyMask;
+extern const Mask& emptyMask;
 
 // A layer's masks by track index; a pair's tracks all share one entry.
 using MaskMap = tsl::robin_map<uint32_t, Mask>;

@@ -72,7 +72,7 @@ KELO_API int vkHumanProcessorGetResultTrackId(int index) {
 }
 
 KELO_API const float* vkHumanProcessorGetResultRect(int index) {
-  static std::vector<float> t;
+  static auto& t = *new std::vector<float>();
   return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, kNoFloats, [&] {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanProcessorGetResultRect called({})", index);
     AI().HumanProcessorGetResultRect(t, index);
@@ -81,7 +81,7 @@ KELO_API const float* vkHumanProcessorGetResultRect(int index) {
 }
 
 KELO_API const float* vkHumanProcessorGetResultJoint2ds(int index, int* size) {
-  static std::vector<float> ret;
+  static auto& ret = *new std::vector<float>();
   return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, kNoFloats, [&](const char* api) -> const float* {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanProcessorGetResultJoint2ds called");
     if (Refused(api, size)) return nullptr;
@@ -99,7 +99,7 @@ KELO_API const float* vkHumanProcessorGetResultJoint3ds(int index, int* size) {
 }
 
 KELO_API const float* vkHumanProcessorGetResultPofJoint2ds(int index, int* size) {
-  static std::vector<float> ret;
+  static auto& ret = *new std::vector<float>();
   return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, kNoFloats, [&](const char* api) -> const float* {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHumanProcessorGetResultPofJoint2ds called");
     if (Refused(api, size)) return nullptr;
@@ -230,7 +230,7 @@ KELO_API void vkFaceProcessorSetMinFaceRatio(float ratio) {
 }
 
 KELO_API const float* vkFaceProcessorGetResultHairMask(int index, int* width, int* height) {
-  static std::vector<float> ret;
+  static auto& ret = *new std::vector<float>();
   return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, kNoFloats, [&](const char* api) -> const float* {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkFaceProcessorGetResultHairMask called");
     if (Refused(api, width) || Refused(api, height)) return nullptr;
@@ -240,7 +240,7 @@ KELO_API const float* vkFaceProcessorGetResultHairMask(int index, int* width, in
 }
 
 KELO_API const float* vkFaceProcessorGetResultHeadMask(int index, int* width, int* height) {
-  static std::vector<float> ret;
+  static auto& ret = *new std::vector<float>();
   return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, kNoFloats, [&](const char* api) -> const float* {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkFaceProcessorGetResultHeadMask called");
     if (Refused(api, width) || Refused(api, height)) return nullptr;
@@ -306,7 +306,7 @@ KELO_API int vkHandDetectorGetResultNumHands(void) {
 }
 
 KELO_API const float* vkHandDetectorGetResultHandRect(int index) {
-  static std::vector<float> t;
+  static auto& t = *new std::vector<float>();
   return kelo::GuardedApiCall(LOG_MODULE_KELO_VKAI, __func__, kNoFloats, [&] {
     KLOGD(LOG_MODULE_KELO_VKAI, "vkHandDetectorGetResultHandRect called({})", index);
     AI().HandDetectorGetResultHandRect(t, index);

@@ -33,7 +33,7 @@ R AvatarCall(const char* api, R failure, F&& body, Trace trace = Trace::kCalledL
 
 // The values of the keyed export being called; only touched under the global mutex.
 inline std::vector<float>& KeyedValues() {
-  static std::vector<float> values;
+  static auto& values = *new std::vector<float>();
   return values;
 }
 

@@ -30,7 +30,7 @@ bool IsControllerItem(const DukValue& script) {
 
 // Under the global mutex. The first controller item ends the scan.
 bool HasControllerItem(int count, const int* items) {
-  static std::vector<std::pair<CRawItem*, DukValue*>> active;  // kept: the host asks every frame
+  static auto& active = *new std::vector<std::pair<CRawItem*, DukValue*>>();  // kept: the host asks every frame
   g_context.getActiveItems(count, items, active);
   for (const auto& entry : active) {
     bool found = false;

@@ -6,6 +6,7 @@
 #include "core/ecs/sprite_render_manager_impl.h"
 #include "core/ecs/state_manager.h"
 #include "core/ecs/transform_manager.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace kelo {
@@ -47,13 +48,14 @@ float SpriteRenderManager::getScaleEx(Instance i) const { return impl_->getScale
 // ---- implementation ----
 
 const std::string& SpriteRenderManagerImpl::SpriteVertexSource() {
-  static const std::string text = "void main(){\ngl_Position=vec4(pos,0.01,1.0);\nst=vec2(uv.x,1.0-uv.y);}//xxx";
+  static const std::string& text =
+      kelo::KeptText("void main(){\ngl_Position=vec4(pos,0.01,1.0);\nst=vec2(uv.x,1.0-uv.y);}//xxx");
   return text;
 }
 
 const std::string& SpriteRenderManagerImpl::SpriteFragmentSource() {
-  static const std::string text =
-      "void main(){\n vec4 col = texture2D(tex,st); col.rgb = col.rgb*col.a;gl_FragColor=col;}";
+  static const std::string& text =
+      kelo::KeptText("void main(){\n vec4 col = texture2D(tex,st); col.rgb = col.rgb*col.a;gl_FragColor=col;}");
   return text;
 }
 

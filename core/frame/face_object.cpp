@@ -15,6 +15,7 @@
 #include "script/own_properties.h"
 #include "script/pinned_names.h"
 #include "utils/hmath.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
@@ -158,11 +159,13 @@ std::shared_ptr<kelo::JSARMesh> ARMesh(int k, int face) {
 void WriteFaceProcessorFace(FaceWriter& w, int frame_id, int k, int i, int count) {
   VkAIWrapper& ai = VkAIWrapper::Instance();
   KeloContext& c = g_context;
-  static FaceLists lists;
+  static auto& lists = *new FaceLists();
   // Keys made once: the longer ones would otherwise be a string allocation per query.
-  static const std::string kTranslation = "translation", kRotation = "rotation", kExpression = "expression",
-                           kLandmarksOrigin = "landmarks_origin", kLandmarksFlipy = "landmarks_flipy",
-                           kLandmarksAr = "landmarks_ar", kPupilPos = "pupil_pos";
+  static const std::string &kTranslation = kelo::KeptText("translation"), &kRotation = kelo::KeptText("rotation"),
+                           &kExpression = kelo::KeptText("expression"),
+                           &kLandmarksOrigin = kelo::KeptText("landmarks_origin"),
+                           &kLandmarksFlipy = kelo::KeptText("landmarks_flipy"),
+                           &kLandmarksAr = kelo::KeptText("landmarks_ar"), &kPupilPos = kelo::KeptText("pupil_pos");
   // Query and publish under the same key.
   auto publish = [&](const std::string& key, std::vector<float>& out) {
     ai.FaceProcessorGet(i, key, true, true, out);

@@ -13,6 +13,7 @@
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "utils/hmath.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace kelo {
@@ -62,7 +63,7 @@ int ExpressionWithTongueKey(int face_id, const char* key, void* pret, int num, b
 // "eye_rotation_xy" (vertical, horizontal) and "eye_rotation" (the gaze quaternion).
 int GazeKey(int face_id, bool quaternion, void* pret, int num, bool processed) {
   float e[kCoefficients] = {};
-  static const std::string kKey = "expression_for_eyerot";  // made once, not per query
+  static const std::string& kKey = kelo::KeptText("expression_for_eyerot");  // made once, not per query
   if (!VkAIWrapper::Instance().GetFaceInfo(face_id, kKey, e, kCoefficients, processed)) return 0;
   const Gaze gaze = GazeFromExpression(e);
   if (!HasRoom(num, quaternion ? 4 : 2)) return 0;

@@ -1,6 +1,7 @@
 // InputProcess: the host's frame into the raw input texture and the CPU image description.
 #include "core/frame/frame_input.h"
 
+#include <array>
 #include <cmath>
 
 #include "core/frame/frame_flags.h"
@@ -265,7 +266,7 @@ bool TextureStage(int in_format, void* in_ptr, int width, int height, bool apply
 // With the multi-buffer switch on the frame renders the previous call's input; false when the
 // ring's targets cannot be had (the GL layer logs why).
 bool RingStage() {
-  static const std::string kSlots[2] = {"g_rtt_async_context_0", "g_rtt_async_context_1"};
+  static const auto& kSlots = *new std::array<std::string, 2>{"g_rtt_async_context_0", "g_rtt_async_context_1"};
   KeloContext& c = C();
   c.SetASYNCPipeLineContext(c.g_image_w, c.g_image_h, 2);
   const int current = c.m_async_index;

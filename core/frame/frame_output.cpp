@@ -18,14 +18,15 @@
 #include "core/frame/yuv420.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "utils/hmath.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
 
-const std::string kMainTarget = "g_rtt_context";
-const std::string kSpecifiedTarget = "g_specified_rtt_context";
-const std::string kInternal2 = "g_rtt_context_internal2";
-const std::string kAsyncTarget = "g_async_rtt_context";
+const std::string& kMainTarget = kelo::KeptText("g_rtt_context");
+const std::string& kSpecifiedTarget = kelo::KeptText("g_specified_rtt_context");
+const std::string& kInternal2 = kelo::KeptText("g_rtt_context_internal2");
+const std::string& kAsyncTarget = kelo::KeptText("g_async_rtt_context");
 
 // The host's pixel-pack buffer while a frame call runs; -1 outside one.
 GLint g_call_pack_buffer = -1;

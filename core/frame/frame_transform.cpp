@@ -169,11 +169,11 @@ FrameInputMatrices::~FrameInputMatrices() {
 }
 
 const mat_s& DefaultOutputOrientation() {
-  static mat_s state = [] {
+  static auto& state = *new mat_s([] {
     mat_s m;
     m.CreateMatrix();  // transform 0 as an input transform: scale (1, -1, 1)
     return m;
-  }();
+  }());
   state.enabled = g_context.m_tex_mat.enabled;
   return state;
 }

@@ -30,6 +30,7 @@
 #include "modules/global/passes/makeup_facewarp_pass.h"
 #include "modules/global/passes/video_filter_pass.h"
 #include "modules/vkai_wrapper/vkai_types.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 #include "utils/timer_manager.h"
 
@@ -198,7 +199,7 @@ void DefaultInputImageStage(const ItemFrame& f, KeloContext& c) {
     OweInputDraw(f);
     return;
   }
-  static const std::string shader(kPlainInputShader);
+  static const std::string& shader = kelo::KeptText(kPlainInputShader);
   const DukValue none;  // no uniforms and no face: nothing to make in the script heap
   RenderInputImage(shader, none, none, float(f.call.width), float(f.call.height), 0.f, 1, 0);
 }

@@ -3,11 +3,12 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
 
-const std::string kMultisampleTarget = "g_rtt_ms";
+const std::string& kMultisampleTarget = kelo::KeptText("g_rtt_ms");
 
 }  // namespace
 

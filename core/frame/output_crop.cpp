@@ -11,15 +11,16 @@
 #include "core/gl/gl_state.h"
 #include "core/kelo_context.h"
 #include "core/api/kelo_frame_api.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
 
-const std::string kVbo = "g_makeup_vbo";
-const std::string kEbo = "g_makeup_ebo";
-const std::string kCropTechnique = "crop_shader";
-const std::string kCropTarget = "g_rtt_context5";
-const std::string kCropScratch = "g_rtt_context9";
+const std::string& kVbo = kelo::KeptText("g_makeup_vbo");
+const std::string& kEbo = kelo::KeptText("g_makeup_ebo");
+const std::string& kCropTechnique = kelo::KeptText("crop_shader");
+const std::string& kCropTarget = kelo::KeptText("g_rtt_context5");
+const std::string& kCropScratch = kelo::KeptText("g_rtt_context9");
 
 uint32_t NamedBuffer(std::unordered_map<std::string, uint32_t>& registry, const std::string& name, bool index,
                      uint32_t size) {

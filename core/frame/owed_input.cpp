@@ -11,6 +11,7 @@
 #include "core/gl/gl_state.h"
 #include "core/gl/gl_state_calls.h"
 #include "modules/global/passes/input_image_pass.h"
+#include "utils/kept_key.h"
 
 namespace kelo {
 namespace {
@@ -66,7 +67,7 @@ void DrawInput(const ItemFrame& f) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_SCISSOR_TEST);
-    static const std::string shader(kPlainInputShader);
+    static const std::string& shader = kelo::KeptText(kPlainInputShader);
     const DukValue none;
     RenderInputImage(shader, none, none, float(f.call.width), float(f.call.height), 0.f, 1, 0);
   }

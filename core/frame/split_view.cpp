@@ -3,6 +3,7 @@
 #include "core/frame/split_view.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -47,7 +48,7 @@ std::string SubRectFragment(bool bgra) {
 
 // Its text follows from its name.
 GLTechnique& SubRectTechnique(bool bgra) {
-  static const std::string kNames[2] = {"draw_sub_rect_rgba", "draw_sub_rect_bgra"};
+  static const auto& kNames = *new std::array<std::string, 2>{"draw_sub_rect_rgba", "draw_sub_rect_bgra"};
   const std::string& name = kNames[bgra ? 1 : 0];
   return *LibraryTechniqueUnder(g_context.m_techniques, name, name, [bgra] {
     auto made = std::make_shared<GLTechnique>();
@@ -168,7 +169,7 @@ int SplitViewFrame::Compose(const SplitViewLayout& layout, int out_format, void*
   BindTargetWhole(*split, v.outWidth, v.outHeight);
   glClearColor(0.f, 0.f, 0.f, 0.f);
   glClear(GL_COLOR_BUFFER_BIT);
-  static const std::vector<float> kIdentity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  static const auto& kIdentity = *new std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   const std::vector<float> rotation = SplitViewRotation(layout.rotation);
   const std::vector<int> avatar_rect(layout.avatar.begin(), layout.avatar.end());
   const std::vector<int> image_rect(layout.image.begin(), layout.image.end());

@@ -1,4 +1,5 @@
 // The context's 4:2:0 conversion shaders: packed texture to RGBA and RGBA to packed texture.
+#include <array>
 #include <initializer_list>
 
 #include <glm/glm.hpp>
@@ -181,10 +182,10 @@ constexpr VariantSource kVariantSources[kVariantCount] = {
     {"#define ROW_PAIRS\n#define PLANAR_CHROMA\n", kToFragment},
     {"", kSplitFragment},
 };
-const std::string kVariantKeys[kVariantCount] = {"m_from420_tech",          "m_from420_planar_tech",
-                                                 "m_to420_tech",            "m_to420_chroma_tech",
-                                                 "m_to420_planar_chroma_tech", "m_to420_row_pairs_tech",
-                                                 "m_to420_planar_row_pairs_tech", "m_to420_split_planes_tech"};
+const auto& kVariantKeys = *new std::array<std::string, kVariantCount>{
+    "m_from420_tech",      "m_from420_planar_tech",         "m_to420_tech",
+    "m_to420_chroma_tech", "m_to420_planar_chroma_tech",    "m_to420_row_pairs_tech",
+    "m_to420_planar_row_pairs_tech", "m_to420_split_planes_tech"};
 
 GLTechnique& Technique(Variant v) {
   const VariantSource& source = kVariantSources[v];
@@ -199,7 +200,7 @@ GLTechnique& Technique(Variant v) {
 bool Planar(int mode) { return mode >= 2; }
 
 const std::vector<float>& IdentityMatrix() {
-  static const std::vector<float> identity = mat_s::Identity();
+  static const auto& identity = *new std::vector<float>(mat_s::Identity());
   return identity;
 }
 
@@ -290,7 +291,7 @@ bool DrawPendingRawInput(uint32_t input, const glm::vec4& ar_mat) {
   const std::vector<float>& input_mat = InputMatrix(c);
   if (CentredSourceSize(input_mat, c.g_image_w, c.g_image_h) != glm::ivec2(g_pending.width, g_pending.height))
     return false;
-  static std::vector<float> composite(16);
+  static auto& composite = *new std::vector<float>(16);
   const glm::mat4 both = glm::mat4(input_mat[0], input_mat[1], input_mat[2], input_mat[3], input_mat[4], input_mat[5],
                                    input_mat[6], input_mat[7], input_mat[8], input_mat[9], input_mat[10],
                                    input_mat[11], input_mat[12], input_mat[13], input_mat[14], input_mat[15]) *
@@ -350,9 +351,9 @@ bool PackRowPairs(uint32_t texture, int width, int height, int mode, RowPairTarg
   glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &attachments);
   if (buffers < 3 || attachments < 3) return false;
   KeloContext& c = g_context;
-  static const std::string kNames[5] = {"g_rtt_420_chroma_rows", "g_rtt_420_even_luma_rows",
-                                        "g_rtt_420_odd_luma_rows", "g_rtt_420_first_plane",
-                                        "g_rtt_420_second_plane"};
+  static const auto& kNames =
+      *new std::array<std::string, 5>{"g_rtt_420_chroma_rows", "g_rtt_420_even_luma_rows", "g_rtt_420_odd_luma_rows",
+                                      "g_rtt_420_first_plane", "g_rtt_420_second_plane"};
   std::shared_ptr<GLRenderTarget>* targets[5] = {&out.chroma, &out.even, &out.odd, &out.first_plane,
                                                  &out.second_plane};
   const int w4 = width / 4, h2 = height / 2;

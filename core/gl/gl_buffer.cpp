@@ -6,6 +6,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
 #include "core/gl/made_for_items.h"
+#include "utils/thread_owned.h"
 
 uint32_t GLBuffer::g_small_vbo = 0;
 uint64_t GLBuffer::g_small_vbo_sz = 0;
@@ -61,7 +62,7 @@ int32_t DestroyManaged(ManagedKind kind, const char* name) {
 uint32_t UpdateManaged(ManagedKind kind, const char* name, uint32_t offset, uint32_t size, const void* data) {
   if (!name) return 0;
   // The key text keeps its storage, so a warm upload under a long name allocates nothing.
-  thread_local std::string key;
+  KELO_THREAD_OWNED(thread_local std::string key;)
   key.assign(name);
   const uint32_t needed = offset + size;
   auto it = kind.map.find(key);

@@ -10,10 +10,11 @@
 
 namespace kelo {
 
-std::string vsString =
-    "attribute vec2 P_quad;\nvarying vec2\tst;\nvoid main(){\ngl_Position = vec4(P_quad*2.0-1.0, 1.0, 1.0);\nst = P_quad;}";
-std::string fsString =
-    "varying vec2 st;\nuniform sampler2D tex_s;\nvoid main(){\ngl_FragColor = texture2D(tex_s, st);\n}";
+std::string& vsString = *new std::string(
+    "attribute vec2 P_quad;\nvarying vec2\tst;\nvoid main(){\ngl_Position = vec4(P_quad*2.0-1.0, 1.0, 1.0);\nst = "
+    "P_quad;}");
+std::string& fsString = *new std::string(
+    "varying vec2 st;\nuniform sampler2D tex_s;\nvoid main(){\ngl_FragColor = texture2D(tex_s, st);\n}");
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 namespace kelo {
 
-extern std::string vsString;
-extern std::string fsString;
+extern std::string& vsString;
+extern std::string& fsString;
 
 // 1 when a vertex shader can sample a half-float texture, -1 otherwise; probed once.
 int32_t TestVTFHelper();

@@ -2,25 +2,26 @@
 
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_capabilities.h"
+#include "utils/kept_key.h"
 
 namespace kelo {
 
 namespace {
 
 // GLSL 1.20 knows no precision qualifiers; ES-style texts keep compiling without them.
-const std::string kLegacyDirectives =
-    "#version 120\n#define lowp\n#define mediump\n#define highp\n#define precision\n";
+const std::string& kLegacyDirectives =
+    kelo::KeptText("#version 120\n#define lowp\n#define mediump\n#define highp\n#define precision\n");
 
-const std::string kCoreTextureDefines =
+const std::string& kCoreTextureDefines = kelo::KeptText(
     "#define texture2D texture\n#define textureCube texture\n"
-    "#define texture2DLod textureLod\n#define textureCubeLod textureLod\n";
+    "#define texture2DLod textureLod\n#define textureCubeLod textureLod\n");
 
-const std::string kCoreVertexDirectives =
-    "#version 330\n#define attribute in\n#define varying out\n" + kCoreTextureDefines;
-const std::string kCoreFragmentDirectives = "#version 330\n#define varying in\n" + kCoreTextureDefines +
-                                            "#define gl_FragColor kelo_FragColor\n";
-const std::string kCoreFragmentDeclarations = "out vec4 kelo_FragColor;\n";
-const std::string kGL3Directives = "#version 330\n";
+const std::string& kCoreVertexDirectives =
+    kelo::KeptText("#version 330\n#define attribute in\n#define varying out\n" + kCoreTextureDefines);
+const std::string& kCoreFragmentDirectives = kelo::KeptText("#version 330\n#define varying in\n" + kCoreTextureDefines +
+                                                            "#define gl_FragColor kelo_FragColor\n");
+const std::string& kCoreFragmentDeclarations = kelo::KeptText("out vec4 kelo_FragColor;\n");
+const std::string& kGL3Directives = kelo::KeptText("#version 330\n");
 
 struct Prelude {
   const std::string* directives;
@@ -28,7 +29,7 @@ struct Prelude {
 };
 
 Prelude Choose(uint32_t stage, GLSLLayout layout) {
-  static const std::string empty;
+  static const std::string& empty = kelo::KeptText("");
   if (layout == GLSLLayout::GL3) return {&kGL3Directives, &empty};
   if (!IS_CORE_PROFILE) return {&kLegacyDirectives, &empty};
   if (stage == GL_FRAGMENT_SHADER) return {&kCoreFragmentDirectives, &kCoreFragmentDeclarations};

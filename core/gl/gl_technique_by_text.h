@@ -84,7 +84,7 @@ const std::shared_ptr<GLTechnique>& TechniqueNamed(TechniqueTable& table, const 
 template <class Make>
 const std::shared_ptr<GLTechnique>& TechniqueOfTexts(TechniqueTable& table, std::string_view kind,
                                                      std::initializer_list<std::string_view> texts, Make&& make) {
-  static std::string key;
+  static auto& key = *new std::string();
   key.assign(kind).push_back('\n');
   DescribeTexts(key, texts);
   return TechniqueUnder(table, key, key, std::forward<Make>(make));

@@ -11,12 +11,13 @@
 #include "core/gl/gl_technique.h"
 #include "core/gl/gl_diagnostics.h"
 #include "core/gl/gl_pass_counter.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
 
 constexpr uint32_t kNoIndices = 0x500;
-const std::string kSwitchName = "{svbo}";
+const std::string& kSwitchName = kelo::KeptText("{svbo}");
 
 const char* TypeWord(int32_t size) {
   switch (size) {

@@ -57,7 +57,7 @@ Digest DigestOf(std::string_view text, uint32_t stage) {
 }
 
 Measured& MeasuredTexts() {
-  static Measured measured;
+  static auto& measured = *new Measured();
   return measured;
 }
 

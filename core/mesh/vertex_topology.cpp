@@ -20,7 +20,7 @@ std::string DrawCallName(const nlohmann::json& dc) {
 }
 
 const nlohmann::json& DrawCalls(const nlohmann::json& header) {
-  static const nlohmann::json kNone = nlohmann::json::array();
+  static const auto& kNone = *new nlohmann::json(nlohmann::json::array());
   if (!header.is_object() || !header.contains("drawcalls") || header["drawcalls"].is_null()) return kNone;
   if (!header["drawcalls"].is_array()) throw MeshFormatError("drawcalls is not a list");
   return header["drawcalls"];

@@ -10,24 +10,28 @@
 #include "modules/beautify/beautification_controller.h"
 #include "modules/beautify/beautify_image.h"
 #include "modules/vkai_wrapper/vkai_types.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
 
-const std::string kColour = "color";
-const std::string kCombinedTable = "white_sharpen_red", kRedTable = "red", kWhitenLayout = "whiten",
-                  kClarityLayout = "qingxi_pos", kNoFilter = "origin";
+const std::string& kColour = kelo::KeptText("color");
+const std::string &kCombinedTable = kelo::KeptText("white_sharpen_red"), &kRedTable = kelo::KeptText("red"),
+                  &kWhitenLayout = kelo::KeptText("whiten"), &kClarityLayout = kelo::KeptText("qingxi_pos"),
+                  &kNoFilter = kelo::KeptText("origin");
 
 struct Snippet {
   const std::string key;  // shader_sources
   const char* entry;
 };
-const Snippet kRed{"s_color_shader_red", "shader_main_s_color_shader_red"};
-const Snippet kCustomWhiten{"s_face_color_custom_whitten_beautify", "shader_main_s_color_custom_shader_whitten"};
-const Snippet kWhiten{"s_face_color_whitten_beautify", "shader_main_s_color_shader_whitten"};
-const Snippet kClarity{"s_face_color_custom_clarity_beautify", "shader_main_s_color_custom_shader_clarity"};
-const Snippet kFilter{"s_color_shader", "shader_main_s_color_shader"};
-const Snippet kCustomFilter{"s_color_custom_shader", "shader_main_s_color_custom_shader"};
+const auto& kRed = *new Snippet{"s_color_shader_red", "shader_main_s_color_shader_red"};
+const auto& kCustomWhiten =
+    *new Snippet{"s_face_color_custom_whitten_beautify", "shader_main_s_color_custom_shader_whitten"};
+const auto& kWhiten = *new Snippet{"s_face_color_whitten_beautify", "shader_main_s_color_shader_whitten"};
+const auto& kClarity =
+    *new Snippet{"s_face_color_custom_clarity_beautify", "shader_main_s_color_custom_shader_clarity"};
+const auto& kFilter = *new Snippet{"s_color_shader", "shader_main_s_color_shader"};
+const auto& kCustomFilter = *new Snippet{"s_color_custom_shader", "shader_main_s_color_custom_shader"};
 
 // The uniforms of a snippet: base name + "_" + its suffix, kept as strings.
 struct Names {
@@ -38,10 +42,12 @@ struct Names {
   static std::string Named(const char* base, const char* suffix) { return std::string(base) + "_" + suffix; }
   const std::string strip, index, level, scale, table, raw, col, dim;
 };
-const Names kRedNames("s_color_shader_red"), kCustomWhitenNames("s_color_custom_shader_whitten"),
-    kWhitenNames("s_color_shader_whitten"), kClarityNames("s_color_custom_shader_clarity"),
-    kFilterNames("s_color_shader"), kCustomFilterNames("s_color_custom_shader");
-const std::string kModeTex = "mode_tex", kTexCombine = "tex_combine";
+const auto &kRedNames = *new Names("s_color_shader_red"),
+           &kCustomWhitenNames = *new Names("s_color_custom_shader_whitten"),
+           &kWhitenNames = *new Names("s_color_shader_whitten"),
+           &kClarityNames = *new Names("s_color_custom_shader_clarity"), &kFilterNames = *new Names("s_color_shader"),
+           &kCustomFilterNames = *new Names("s_color_custom_shader");
+const std::string &kModeTex = kelo::KeptText("mode_tex"), &kTexCombine = kelo::KeptText("tex_combine");
 
 // The filter types of filter_config.json.
 constexpr int kLookupTable = 0, kCustomLayout = 1;
@@ -65,7 +71,7 @@ void BeautificationController::RedWhiteCarity(bool b_first_face, bool b_last_fac
     ::BeautifyImage::InsertNonReplaceImageFilterUniforms(kColour, std::move(map));
   }
   // Layout numbers only: a missing entry has the default layout.
-  static const FilterItem kDefaultLayout;
+  static const auto& kDefaultLayout = *new FilterItem();
   auto layout = [this](const std::string& name) -> const FilterItem& {
     auto it = textures.find(name);
     return it == textures.end() ? kDefaultLayout : it->second;

@@ -26,6 +26,7 @@
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 #include "utils/str_tool.h"
 
@@ -33,24 +34,32 @@ namespace {
 
 using kelo::HasAIType;
 
-const std::string kLandmarksName = "landmarks_flipy";
-const std::string kColour = "color";
+const std::string& kLandmarksName = kelo::KeptText("landmarks_flipy");
+const std::string& kColour = kelo::KeptText("color");
 constexpr char kDebugMask[] = "\n#define DEBUG_MASK\n";
 constexpr size_t kLandmarkPoints = 75;
 
 // Removal shaders, inputs and uniforms.
-const std::string kPouch = "s_pouch", kPouchV2 = "s_pouch_v2", kScaleVS = "k_scale_vs", kScaleFS = "k_scale_fs",
-                  kGaussVS = "k_gauss_vs", kGaussFS = "k_gauss_fs", kGaussV2VS = "k_gauss_v2_vs",
-                  kGaussV2FS = "k_gauss_v2_fs", kCombineFS = "k_combine_fs";
-const std::string kTexScaled = "tex_inputScaled", kTexScaledBlur = "tex_inputScaledBlur",
-                  kIntensityPouch = "intensity_pouch", kIntensityFold = "intensity_fold",
-                  kTexCombineBlur = "tex_inputCombineBlur", kTexFoldPouchMask = "tex_fold_pouchmask",
-                  kIntensityPouchV2 = "intensity_pouch_v2", kIntensityFoldV2 = "intensity_fold_v2",
-                  kPitch = "remove_pouch_nasolabial_pitch", kOffsetDegree = "remove_pouch_nasolabial_offset_degree",
-                  kLeftOrRight = "remove_pouch_nasolabial_left_or_right",
-                  kFaceProcessor = "remove_pouch_nasolabial_faceprocessor",
-                  kPoint73 = "remove_pouch_nasolabial_point73", kPoint74 = "remove_pouch_nasolabial_point74",
-                  kSampleDirs = "arrfloat4_sampleDirs", kCoreSize = "coreSize";
+const std::string &kPouch = kelo::KeptText("s_pouch"), &kPouchV2 = kelo::KeptText("s_pouch_v2"),
+                  &kScaleVS = kelo::KeptText("k_scale_vs"), &kScaleFS = kelo::KeptText("k_scale_fs"),
+                  &kGaussVS = kelo::KeptText("k_gauss_vs"), &kGaussFS = kelo::KeptText("k_gauss_fs"),
+                  &kGaussV2VS = kelo::KeptText("k_gauss_v2_vs"), &kGaussV2FS = kelo::KeptText("k_gauss_v2_fs"),
+                  &kCombineFS = kelo::KeptText("k_combine_fs");
+const std::string &kTexScaled = kelo::KeptText("tex_inputScaled"),
+                  &kTexScaledBlur = kelo::KeptText("tex_inputScaledBlur"),
+                  &kIntensityPouch = kelo::KeptText("intensity_pouch"),
+                  &kIntensityFold = kelo::KeptText("intensity_fold"),
+                  &kTexCombineBlur = kelo::KeptText("tex_inputCombineBlur"),
+                  &kTexFoldPouchMask = kelo::KeptText("tex_fold_pouchmask"),
+                  &kIntensityPouchV2 = kelo::KeptText("intensity_pouch_v2"),
+                  &kIntensityFoldV2 = kelo::KeptText("intensity_fold_v2"),
+                  &kPitch = kelo::KeptText("remove_pouch_nasolabial_pitch"),
+                  &kOffsetDegree = kelo::KeptText("remove_pouch_nasolabial_offset_degree"),
+                  &kLeftOrRight = kelo::KeptText("remove_pouch_nasolabial_left_or_right"),
+                  &kFaceProcessor = kelo::KeptText("remove_pouch_nasolabial_faceprocessor"),
+                  &kPoint73 = kelo::KeptText("remove_pouch_nasolabial_point73"),
+                  &kPoint74 = kelo::KeptText("remove_pouch_nasolabial_point74"),
+                  &kSampleDirs = kelo::KeptText("arrfloat4_sampleDirs"), &kCoreSize = kelo::KeptText("coreSize");
 constexpr float kStepX = 0.00628f, kStepY = 0.00428f;
 constexpr int kWorkingSizeLimit = 500;
 constexpr float kDiagonal = 0.707f;
@@ -61,15 +70,18 @@ struct FixedSnippet {
   const std::string key;    // shader_sources
   const std::string entry;  // main function and filter id
 };
-const FixedSnippet kWhiten{"s_color_shader_whitten", "shader_main_s_color_shader_whitten"};
-const FixedSnippet kCustomWhiten{"s_color_custom_shader_whitten", "shader_main_s_color_custom_shader_whitten"};
-const FixedSnippet kThreeD{"s_face_threed_shader", "shader_main_s_face_threed_shader"};
+const auto& kWhiten = *new FixedSnippet{"s_color_shader_whitten", "shader_main_s_color_shader_whitten"};
+const auto& kCustomWhiten =
+    *new FixedSnippet{"s_color_custom_shader_whitten", "shader_main_s_color_custom_shader_whitten"};
+const auto& kThreeD = *new FixedSnippet{"s_face_threed_shader", "shader_main_s_face_threed_shader"};
 using kelo::beautify::WhitenUniformNames;
-const WhitenUniformNames kWhitenNames(kWhiten.key), kCustomWhitenNames(kCustomWhiten.key);
-const std::string kTexSkin = "tex_skin", kSharpness = "sharpness_s_face_threed_shader",
-                  kTexThreeD = "tex_face_threed_shader", kTexCurve = "tex_curve_mask";
-const std::string kOriginFilter = "origin", kWhitenFilter = "whiten", kWhitenV2Filter = "whiten_v2",
-                  kThreeDCurve = "threed_curve";
+const auto &kWhitenNames = *new WhitenUniformNames(kWhiten.key),
+           &kCustomWhitenNames = *new WhitenUniformNames(kCustomWhiten.key);
+const std::string &kTexSkin = kelo::KeptText("tex_skin"),
+                  &kSharpness = kelo::KeptText("sharpness_s_face_threed_shader"),
+                  &kTexThreeD = kelo::KeptText("tex_face_threed_shader"), &kTexCurve = kelo::KeptText("tex_curve_mask");
+const std::string &kOriginFilter = kelo::KeptText("origin"), &kWhitenFilter = kelo::KeptText("whiten"),
+                  &kWhitenV2Filter = kelo::KeptText("whiten_v2"), &kThreeDCurve = kelo::KeptText("threed_curve");
 
 bool Above(float value, double threshold) { return double(value) > threshold; }
 
@@ -130,7 +142,7 @@ void BeautificationController::RemovePouchV2(int width, int height, float k) {
   const float dx = L[2 * 73] - L[2 * 74], dy = L[2 * 73 + 1] - L[2 * 74 + 1];
   const float faceSize = float(std::sqrt(double(dx) * double(dx) + double(dy) * double(dy)));
   const std::array<float, 8> box = kelo::beauty::CalcFaceBox(L, width, height, 0);
-  static std::vector<float> faceBox(8);
+  static auto& faceBox = *new std::vector<float>(8);
   std::copy(box.begin(), box.end(), faceBox.begin());
   const float zoom = kelo::beauty::CalcZoomScale(width, height, kWorkingSizeLimit);
   const std::vector<uint32_t> r = ::BeautifyImage::PrepareRemovePouchResourceV2(

@@ -27,7 +27,7 @@ struct ParamField {
 #define KELO_BEAUTY_PARAM(name) {#name, &Param::name}
 
 const std::unordered_map<std::string_view, ParamField>& ParamFields() {
-  static const std::unordered_map<std::string_view, ParamField> fields = {
+  static const auto& fields = *new std::unordered_map<std::string_view, ParamField>{
       KELO_BEAUTY_PARAM(filter_level),
       KELO_BEAUTY_PARAM(use_new_whiten),
       KELO_BEAUTY_PARAM(use_new_red),

@@ -15,6 +15,7 @@
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "utils/face_points.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 #include "utils/version.h"
 
@@ -22,9 +23,9 @@ namespace {
 
 using kelo::HasAIType;
 
-const std::string kDummyMask = "tex_dummy_mask";
-const std::string kWhiteMask = "tex_white_mask";
-const std::string kLandmarksName = "landmarks_flipy";
+const std::string& kDummyMask = kelo::KeptText("tex_dummy_mask");
+const std::string& kWhiteMask = kelo::KeptText("tex_white_mask");
+const std::string& kLandmarksName = kelo::KeptText("landmarks_flipy");
 
 // Where no GL query is made (the limit the platform is known to have), and what a failed or
 // negative query counts as.
@@ -58,7 +59,7 @@ uint32_t BeautificationController::NamedTexture(const std::string& name, const c
 }
 
 const std::string& BeautificationController::Shader(const std::string& key) const {
-  static const std::string kNone;
+  static const std::string& kNone = kelo::KeptText("");
   auto it = shader_sources.find(key);
   return it == shader_sources.end() ? kNone : it->second;
 }
@@ -177,7 +178,7 @@ int BeautificationController::FilterImage() {
   {
     kelo::StackTimer timer("get_delspot_mask");
     if (spotRemoval) {
-      static std::vector<float> matrix;  // refilled per face, its storage kept
+      static auto& matrix = *new std::vector<float>();  // refilled per face, its storage kept
       if (ai.GetFaceprocessorDelSpotMaskMatrix(face.k, matrix)) {
         RemoveSpots(face, matrix);
         if (Above(params.sharpen, 0.001) && Below(params.blur_level, 0.001)) SharpenMix(face);

@@ -2,6 +2,7 @@
 // frame into named targets through the image-beautify passes, and the snippet that mixes it back
 // goes into the frame's image-filter chain, which the input image pass draws.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -16,45 +17,57 @@
 #include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beautify_pass_support.h"
 #include "modules/global/passes/image_filter_state.h"
+#include "utils/kept_key.h"
 
 namespace {
 
-const std::string kBlurTarget = "g_blur_context1";
+const std::string& kBlurTarget = kelo::KeptText("g_blur_context1");
 
-const std::string kColour = "color";
+const std::string& kColour = kelo::KeptText("color");
 
-const std::string kHeavyBlurH = "s_heavy_blur_h", kHeavyBlurV = "s_heavy_blur_v", kHeavyBlurMix = "s_heavy_blur_mix";
-const std::string kClearBlur = "s_clear_blur", kClearBlurMix = "s_clear_blur_mix",
-                  kClearBlurMixMask = "s_clear_blur_mix_mask";
-const std::string kSharpenOnly = "s_nonblur_sharpen_mix";
-const std::string kDetailShaders[4] = {"k_s_v_mp_1", "k_s_f_mp_1", "k_s_v_mp_2", "k_s_f_mp_2"};
-const std::string kMergeShaders[2] = {"k_s_v_mp_3", "k_s_f_mp_3_sharp"};
-const std::string kMaskedMergeShaders[2] = {"k_s_v_mp_3", "k_s_f_mp_3_sharp_mask"};
-const std::string kTexMask = "tex_mask";
-const std::string kSurfaceShaders[2] = {"k_s_v_surfaceblur_pre", "k_s_f_surfaceblur_pre"};
-const std::string kSurfaceTechnique = "pre_enlighten_blur";
-const std::string kNoPrefix;
+const std::string &kHeavyBlurH = kelo::KeptText("s_heavy_blur_h"), &kHeavyBlurV = kelo::KeptText("s_heavy_blur_v"),
+                  &kHeavyBlurMix = kelo::KeptText("s_heavy_blur_mix");
+const std::string &kClearBlur = kelo::KeptText("s_clear_blur"), &kClearBlurMix = kelo::KeptText("s_clear_blur_mix"),
+                  &kClearBlurMixMask = kelo::KeptText("s_clear_blur_mix_mask");
+const std::string& kSharpenOnly = kelo::KeptText("s_nonblur_sharpen_mix");
+const auto& kDetailShaders = *new std::array<std::string, 4>{"k_s_v_mp_1", "k_s_f_mp_1", "k_s_v_mp_2", "k_s_f_mp_2"};
+const auto& kMergeShaders = *new std::array<std::string, 2>{"k_s_v_mp_3", "k_s_f_mp_3_sharp"};
+const auto& kMaskedMergeShaders = *new std::array<std::string, 2>{"k_s_v_mp_3", "k_s_f_mp_3_sharp_mask"};
+const std::string& kTexMask = kelo::KeptText("tex_mask");
+const auto& kSurfaceShaders = *new std::array<std::string, 2>{"k_s_v_surfaceblur_pre", "k_s_f_surfaceblur_pre"};
+const std::string& kSurfaceTechnique = kelo::KeptText("pre_enlighten_blur");
+const std::string& kNoPrefix = kelo::KeptText("");
 
 constexpr char kClearMixEntry[] = "shader_main_s_clear_blur_mix";
 constexpr char kSharpenEntry[] = "shader_main_s_sharpen_mix";
 constexpr char kUseSharpen[] = "\n#define USE_SHARPEN\n";
 
 // Uniform names, kept as strings so that refilling a map builds no key.
-const std::string kTexBeautified = "tex_beautified", kSkinDetect = "skin_detect",
-                  kNonskinBlurScale = "nonskin_blur_scale", kImageRatio = "image_ratio_to_std_size",
-                  kSizeInvW = "sizeInvW", kSizeInvH = "sizeInvH", kBlurAmount = "blur_amount", kRatio = "ratio",
-                  kIsRgba = "is_rgba", kBlurInputScale = "blur_input_scale";
-const std::string kTexelHeight = "texelHeightOffset", kTexelWidth = "texelWidthOffset", kWSmall = "w_small",
-                  kHSmall = "h_small";
-const std::string kHeightOffset = "heightOffset", kWidthOffset = "widthOffset", kBlurAlpha = "blurAlpha",
-                  kStrength = "strength", kFrequencyBlur = "frequencyRangeBlur", kFrequencyValue = "frequencyRangeValue";
-const std::string kSampleDirs = "arrfloat4_sampleDirs", kSampleLens = "sampleLens", kYFactor = "yFactor";
-const std::string kMixBeautified = "tex_beautified_s_clear_blur_mix", kMixAmount = "blur_amount_s_clear_blur_mix",
-                  kMixSkinDetect = "skin_detect_s_clear_blur_mix",
-                  kMixNonskin = "nonskin_blur_scale_s_clear_blur_mix", kMixHeight = "heightOffset_s_clear_blur_mix",
-                  kMixWidth = "widthOffset_s_clear_blur_mix", kMixSharpen = "sharpen_s_clear_blur_mix";
-const std::string kSharpenHeight = "heightOffset_s_sharpen_mix", kSharpenWidth = "widthOffset_s_sharpen_mix",
-                  kSharpenAmount = "sharpen_s_sharpen_mix";
+const std::string &kTexBeautified = kelo::KeptText("tex_beautified"), &kSkinDetect = kelo::KeptText("skin_detect"),
+                  &kNonskinBlurScale = kelo::KeptText("nonskin_blur_scale"),
+                  &kImageRatio = kelo::KeptText("image_ratio_to_std_size"), &kSizeInvW = kelo::KeptText("sizeInvW"),
+                  &kSizeInvH = kelo::KeptText("sizeInvH"), &kBlurAmount = kelo::KeptText("blur_amount"),
+                  &kRatio = kelo::KeptText("ratio"), &kIsRgba = kelo::KeptText("is_rgba"),
+                  &kBlurInputScale = kelo::KeptText("blur_input_scale");
+const std::string &kTexelHeight = kelo::KeptText("texelHeightOffset"),
+                  &kTexelWidth = kelo::KeptText("texelWidthOffset"), &kWSmall = kelo::KeptText("w_small"),
+                  &kHSmall = kelo::KeptText("h_small");
+const std::string &kHeightOffset = kelo::KeptText("heightOffset"), &kWidthOffset = kelo::KeptText("widthOffset"),
+                  &kBlurAlpha = kelo::KeptText("blurAlpha"), &kStrength = kelo::KeptText("strength"),
+                  &kFrequencyBlur = kelo::KeptText("frequencyRangeBlur"),
+                  &kFrequencyValue = kelo::KeptText("frequencyRangeValue");
+const std::string &kSampleDirs = kelo::KeptText("arrfloat4_sampleDirs"), &kSampleLens = kelo::KeptText("sampleLens"),
+                  &kYFactor = kelo::KeptText("yFactor");
+const std::string &kMixBeautified = kelo::KeptText("tex_beautified_s_clear_blur_mix"),
+                  &kMixAmount = kelo::KeptText("blur_amount_s_clear_blur_mix"),
+                  &kMixSkinDetect = kelo::KeptText("skin_detect_s_clear_blur_mix"),
+                  &kMixNonskin = kelo::KeptText("nonskin_blur_scale_s_clear_blur_mix"),
+                  &kMixHeight = kelo::KeptText("heightOffset_s_clear_blur_mix"),
+                  &kMixWidth = kelo::KeptText("widthOffset_s_clear_blur_mix"),
+                  &kMixSharpen = kelo::KeptText("sharpen_s_clear_blur_mix");
+const std::string &kSharpenHeight = kelo::KeptText("heightOffset_s_sharpen_mix"),
+                  &kSharpenWidth = kelo::KeptText("widthOffset_s_sharpen_mix"),
+                  &kSharpenAmount = kelo::KeptText("sharpen_s_sharpen_mix");
 
 // The standard frame, and the short side of the reduced targets.
 constexpr float kStandardLong = 1280.f, kStandardShort = 720.f, kReducedShortSide = 320.f;
@@ -94,7 +107,8 @@ class ScissorBox {
 
 // The texts of keys behind prefix, into storage kept by the caller.
 template <size_t N, class Lookup>
-void Texts(std::vector<std::string>& out, const std::string& prefix, const std::string (&keys)[N], Lookup&& text) {
+void Texts(std::vector<std::string>& out, const std::string& prefix, const std::array<std::string, N>& keys,
+           Lookup&& text) {
   out.resize(N);
   for (size_t i = 0; i < N; ++i) out[i].assign(prefix).append(text(keys[i]));
 }

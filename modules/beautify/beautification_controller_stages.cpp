@@ -23,34 +23,47 @@
 #include "modules/vkai_wrapper/vkai_wrapper.h"
 #include "script/script_budget.h"
 #include "utils/face_points.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
 
 using namespace kelo::beautify;
 
-const std::string kDummyMask = "tex_dummy_mask";
-const std::string kMaskFS = "k_f_shader_mask", kMaskVS = "k_v_shader_mask", kMaskFS2 = "k_f_shader_mask2";
-const std::string kFoldPouchTarget = "face_mask_rtt_fold_pouch", kThreedTarget = "face_mask_rtt_threed",
-                  kSpotMaskTarget = "delspotmask_rtt_threed", kSpotTarget = "rtt_del_spot",
-                  kSkinSegTarget = "rtt_skin_seg", kSkinSmoothTarget = "rtt_skin_smooth",
-                  kSkinLastMaskTarget = "rtt_skin_last_mask";
+const std::string& kDummyMask = kelo::KeptText("tex_dummy_mask");
+const std::string &kMaskFS = kelo::KeptText("k_f_shader_mask"), &kMaskVS = kelo::KeptText("k_v_shader_mask"),
+                  &kMaskFS2 = kelo::KeptText("k_f_shader_mask2");
+const std::string &kFoldPouchTarget = kelo::KeptText("face_mask_rtt_fold_pouch"),
+                  &kThreedTarget = kelo::KeptText("face_mask_rtt_threed"),
+                  &kSpotMaskTarget = kelo::KeptText("delspotmask_rtt_threed"),
+                  &kSpotTarget = kelo::KeptText("rtt_del_spot"), &kSkinSegTarget = kelo::KeptText("rtt_skin_seg"),
+                  &kSkinSmoothTarget = kelo::KeptText("rtt_skin_smooth"),
+                  &kSkinLastMaskTarget = kelo::KeptText("rtt_skin_last_mask");
 // The skin mask's program names, made once: most are past the string's inline room.
-const std::string kGaussPass = "image_global_gaussian_blur", kMergeSkinPass = "image_merge_skin_mask ",
-                  kChooseSkinPass = "image_choose_skin", kErodeSkinPass = "image_erode_skin",
-                  kBoxSkinPass = "image_box_skin", kSmoothPass = "shader_smooth",
-                  kSmoothGaussPass = "shader_global_gaussian_blur", kDiffPass = "shader_diff";
-const std::string kTexOrigin = "tex_origin", kTexMask = "tex_mask", kTexErtou = "tex_ertou",
-                  kSampleDirs = "arrvec2_sampleDirs";
-const std::string kSpotShader = "s_face_delspot_shader", kImageVS = "s_image_vs", kImageFS = "s_image_fs",
-                  kGaussVS = "s_image_gaussian_vs_shader", kGaussFS = "s_image_gaussian_fs_shader",
-                  kErodeFS = "s_image_global_erode_dilate_fs_shader", kMergeSkinFS = "s_image_merge_skin_mask_fs",
-                  kBoxVS = "image_boxfilter_vs", kBoxFS = "image_boxfilter_fs", kDiffFS = "s_image_diff_fs_shader",
-                  kSmoothFS = "s_image_smooth_fs_shader";
-const std::string kSharpness = "sharpness_s_face_delspot_shader", kFlipX = "flip_x", kFlipY = "flip_y",
-                  kWidth = "width", kHeight = "height", kWidthRot = "width_rot", kHeightRot = "height_rot",
-                  kCos = "cosAngle", kSin = "sinAngle", kTexIn = "tex_in", kTexOut = "tex_out", kOutWh = "out_wh",
-                  kInWh = "in_wh", kModelMatrix = "model_matrix";
+const std::string &kGaussPass = kelo::KeptText("image_global_gaussian_blur"),
+                  &kMergeSkinPass = kelo::KeptText("image_merge_skin_mask "),
+                  &kChooseSkinPass = kelo::KeptText("image_choose_skin"),
+                  &kErodeSkinPass = kelo::KeptText("image_erode_skin"),
+                  &kBoxSkinPass = kelo::KeptText("image_box_skin"), &kSmoothPass = kelo::KeptText("shader_smooth"),
+                  &kSmoothGaussPass = kelo::KeptText("shader_global_gaussian_blur"),
+                  &kDiffPass = kelo::KeptText("shader_diff");
+const std::string &kTexOrigin = kelo::KeptText("tex_origin"), &kTexMask = kelo::KeptText("tex_mask"),
+                  &kTexErtou = kelo::KeptText("tex_ertou"), &kSampleDirs = kelo::KeptText("arrvec2_sampleDirs");
+const std::string &kSpotShader = kelo::KeptText("s_face_delspot_shader"), &kImageVS = kelo::KeptText("s_image_vs"),
+                  &kImageFS = kelo::KeptText("s_image_fs"), &kGaussVS = kelo::KeptText("s_image_gaussian_vs_shader"),
+                  &kGaussFS = kelo::KeptText("s_image_gaussian_fs_shader"),
+                  &kErodeFS = kelo::KeptText("s_image_global_erode_dilate_fs_shader"),
+                  &kMergeSkinFS = kelo::KeptText("s_image_merge_skin_mask_fs"),
+                  &kBoxVS = kelo::KeptText("image_boxfilter_vs"), &kBoxFS = kelo::KeptText("image_boxfilter_fs"),
+                  &kDiffFS = kelo::KeptText("s_image_diff_fs_shader"),
+                  &kSmoothFS = kelo::KeptText("s_image_smooth_fs_shader");
+const std::string &kSharpness = kelo::KeptText("sharpness_s_face_delspot_shader"), &kFlipX = kelo::KeptText("flip_x"),
+                  &kFlipY = kelo::KeptText("flip_y"), &kWidth = kelo::KeptText("width"),
+                  &kHeight = kelo::KeptText("height"), &kWidthRot = kelo::KeptText("width_rot"),
+                  &kHeightRot = kelo::KeptText("height_rot"), &kCos = kelo::KeptText("cosAngle"),
+                  &kSin = kelo::KeptText("sinAngle"), &kTexIn = kelo::KeptText("tex_in"),
+                  &kTexOut = kelo::KeptText("tex_out"), &kOutWh = kelo::KeptText("out_wh"),
+                  &kInWh = kelo::KeptText("in_wh"), &kModelMatrix = kelo::KeptText("model_matrix");
 constexpr char kColorMaskOut[] = "\n#define USE_COLOR_MASK_OUT\n";
 constexpr char kDebugMask[] = "\n#define DEBUG_MASK\n";
 
@@ -102,7 +115,7 @@ bool BeautificationController::FrameMaskRegion(int width, int height, float regi
   CMakeup& makeup = *CMakeup::Instance();
   // The face being filtered keeps its points: the faces are read into the fields' storage and the
   // fields given back.
-  static std::vector<float> keptPoints, keptParams;
+  static auto &keptPoints = *new std::vector<float>(), &keptParams = *new std::vector<float>();
   keptPoints.swap(face_landmarks);
   keptParams.swap(params_landmarks);
   bool any = false;

@@ -2,6 +2,7 @@
 // mix snippets, eye brightening in place, tooth whitening as a snippet. Stages measured by the
 // pupil distance skip faces whose pupils coincide.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "modules/global/passes/face_region_split.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/vkai_wrapper/vkai_types.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
@@ -29,65 +31,84 @@ constexpr char kUseSkinDetect[] = "\n#define USE_SKIN_DETECT\n";
 constexpr char kDebugMask[] = "\n#define DEBUG_MASK\n";
 constexpr char kHighPrecision[] = "\n#define OPENG_PRECISION_HIGH\n";
 
-const std::string kDetailMix = "s_clear_blur_mix_mask", kSurfaceMix = "s_surfaceblur_mix_mask";
-const std::string kPreEnlightenVS = "k_s_v_surfaceblur_pre_enlighten",
-                  kPreEnlightenFS = "k_s_f_surfaceblur_pre_enlighten";
-const std::string kSurfaceVS[2] = {"k_s_v_surfaceblur_low", "k_s_v_surfaceblur"},
-                  kSurfaceFS[2] = {"k_s_f_surfaceblur_low", "k_s_f_surfaceblur"};
-const std::string kPreEnlightenKey = "pre_enlighten";
-const std::string kMixBeautified = "tex_beautified_s_clear_blur_mix", kMixAmount = "blur_amount_s_clear_blur_mix",
-                  kMixSkinDetect = "skin_detect_s_clear_blur_mix", kMixNonskin = "nonskin_blur_scale_s_clear_blur_mix",
-                  kMixHeight = "heightOffset_s_clear_blur_mix", kMixWidth = "widthOffset_s_clear_blur_mix",
-                  kMixSharpen = "sharpen_s_clear_blur_mix", kSurface1 = "tex_surfaceblur1",
-                  kSurface2 = "tex_surfaceblur2";
-const std::string kPreBlur = "tex_pre_blur", kTexMask = "tex_mask", kEnlighten = "tex_enlighten",
-                  kRaw = "raw_s_pre_enlighten", kCol = "col_s_pre_enlighten", kDim = "dim_s_pre_enlighten",
-                  kIntensity = "blur_intensity";
-const std::string kSampleDirs = "arrfloat4_sampleDirs", kSampleLens = "sampleLens", kWSmall = "w_small",
-                  kHSmall = "h_small", kYFactor = "yFactor";
-const std::string kPreTarget = "g_beauty_context2_pre", kContext2Target = "g_rtt_context2",
-                  kSurfaceTarget1 = "g_beauty_surf_context1", kSurfaceTarget2 = "g_beauty_surf_context2";
+const std::string &kDetailMix = kelo::KeptText("s_clear_blur_mix_mask"),
+                  &kSurfaceMix = kelo::KeptText("s_surfaceblur_mix_mask");
+const std::string &kPreEnlightenVS = kelo::KeptText("k_s_v_surfaceblur_pre_enlighten"),
+                  &kPreEnlightenFS = kelo::KeptText("k_s_f_surfaceblur_pre_enlighten");
+const auto &kSurfaceVS = *new std::array<std::string, 2>{"k_s_v_surfaceblur_low", "k_s_v_surfaceblur"},
+           &kSurfaceFS = *new std::array<std::string, 2>{"k_s_f_surfaceblur_low", "k_s_f_surfaceblur"};
+const std::string& kPreEnlightenKey = kelo::KeptText("pre_enlighten");
+const std::string &kMixBeautified = kelo::KeptText("tex_beautified_s_clear_blur_mix"),
+                  &kMixAmount = kelo::KeptText("blur_amount_s_clear_blur_mix"),
+                  &kMixSkinDetect = kelo::KeptText("skin_detect_s_clear_blur_mix"),
+                  &kMixNonskin = kelo::KeptText("nonskin_blur_scale_s_clear_blur_mix"),
+                  &kMixHeight = kelo::KeptText("heightOffset_s_clear_blur_mix"),
+                  &kMixWidth = kelo::KeptText("widthOffset_s_clear_blur_mix"),
+                  &kMixSharpen = kelo::KeptText("sharpen_s_clear_blur_mix"),
+                  &kSurface1 = kelo::KeptText("tex_surfaceblur1"), &kSurface2 = kelo::KeptText("tex_surfaceblur2");
+const std::string &kPreBlur = kelo::KeptText("tex_pre_blur"), &kTexMask = kelo::KeptText("tex_mask"),
+                  &kEnlighten = kelo::KeptText("tex_enlighten"), &kRaw = kelo::KeptText("raw_s_pre_enlighten"),
+                  &kCol = kelo::KeptText("col_s_pre_enlighten"), &kDim = kelo::KeptText("dim_s_pre_enlighten"),
+                  &kIntensity = kelo::KeptText("blur_intensity");
+const std::string &kSampleDirs = kelo::KeptText("arrfloat4_sampleDirs"), &kSampleLens = kelo::KeptText("sampleLens"),
+                  &kWSmall = kelo::KeptText("w_small"), &kHSmall = kelo::KeptText("h_small"),
+                  &kYFactor = kelo::KeptText("yFactor");
+const std::string &kPreTarget = kelo::KeptText("g_beauty_context2_pre"),
+                  &kContext2Target = kelo::KeptText("g_rtt_context2"),
+                  &kSurfaceTarget1 = kelo::KeptText("g_beauty_surf_context1"),
+                  &kSurfaceTarget2 = kelo::KeptText("g_beauty_surf_context2");
 
 // The eye-brightening and tooth-whitening uniforms, kept as strings so that refilling a map builds
 // no key.
-const std::string kEyeSizeInvW = "sizeInvW_s_eye_brighten_shader", kEyeSizeInvH = "sizeInvH_s_eye_brighten_shader",
-                  kEyeSizeW = "sizeW_s_eye_brighten_shader", kEyeSizeH = "sizeH_s_eye_brighten_shader",
-                  kEyeDims = "dims_s_eye_brighten_shader",
-                  kEyeImageRatioToStdSize = "image_ratio_to_std_size_s_eye_brighten_shader",
-                  kEyeImageRatioToStdSizeInv = "image_ratio_to_std_size_inv_s_eye_brighten_shader",
-                  kEyeSharpness = "sharpness_s_eye_brighten_shader", kEyePEyea = "p_eyea_s_eye_brighten_shader",
-                  kEyePEyeb = "p_eyeb_s_eye_brighten_shader",
-                  kEyeRightIntensity = "right_intensity_s_eye_brighten_shader",
-                  kEyeLeftIntensity = "left_intensity_s_eye_brighten_shader",
-                  kEyeStandardLength = "standardLength_s_eye_brighten_shader", kEyeTexMask = "tex_mask",
-                  kEyeTexCurve = "tex_curve_s_eye_brighten_shader",
-                  kEyeLeftIrisCenter = "left_iris_center_eye_brighten_shader",
-                  kEyeLeftIrisRadius = "left_iris_radius_eye_brighten_shader",
-                  kEyeRightIrisCenter = "right_iris_center_eye_brighten_shader",
-                  kEyeRightIrisRadius = "right_iris_radius_eye_brighten_shader",
-                  kEyeTexEyeCurve = "tex_eye_curve_s_eye_brighten_shader",
-                  kEyeSharpnessV2 = "sharpness_v2_s_eye_brighten_shader",
-                  kEyeLeftDisBetween75239 = "left_dis_between_75239",
-                  kEyeRightDisBetween75239 = "right_dis_between_75239", kEyeBlurR = "blur_r_s_eye_brighten_shader",
-                  kEyeLeftCornerPointV2 = "left_corner_point_v2_s_eye_brighten_shader",
-                  kEyeLeftCornerRadiusV2 = "left_corner_radius_v2_s_eye_brighten_shader",
-                  kEyeRightCornerPointV2 = "right_corner_point_v2_s_eye_brighten_shader",
-                  kEyeRightCornerRadiusV2 = "right_corner_radius_v2_s_eye_brighten_shader",
-                  kEyeMaskIntensity = "mask_intensity_s_eye_brighten_shader";
-const std::string kEyeShader = "s_eye_brighten_shader", kEyeShaderV2 = "s_eye_brighten_v2_shader",
-                  kEyeEntry = "shader_main_s_eye_brighten_shader";
+const std::string &kEyeSizeInvW = kelo::KeptText("sizeInvW_s_eye_brighten_shader"),
+                  &kEyeSizeInvH = kelo::KeptText("sizeInvH_s_eye_brighten_shader"),
+                  &kEyeSizeW = kelo::KeptText("sizeW_s_eye_brighten_shader"),
+                  &kEyeSizeH = kelo::KeptText("sizeH_s_eye_brighten_shader"),
+                  &kEyeDims = kelo::KeptText("dims_s_eye_brighten_shader"),
+                  &kEyeImageRatioToStdSize = kelo::KeptText("image_ratio_to_std_size_s_eye_brighten_shader"),
+                  &kEyeImageRatioToStdSizeInv = kelo::KeptText("image_ratio_to_std_size_inv_s_eye_brighten_shader"),
+                  &kEyeSharpness = kelo::KeptText("sharpness_s_eye_brighten_shader"),
+                  &kEyePEyea = kelo::KeptText("p_eyea_s_eye_brighten_shader"),
+                  &kEyePEyeb = kelo::KeptText("p_eyeb_s_eye_brighten_shader"),
+                  &kEyeRightIntensity = kelo::KeptText("right_intensity_s_eye_brighten_shader"),
+                  &kEyeLeftIntensity = kelo::KeptText("left_intensity_s_eye_brighten_shader"),
+                  &kEyeStandardLength = kelo::KeptText("standardLength_s_eye_brighten_shader"),
+                  &kEyeTexMask = kelo::KeptText("tex_mask"),
+                  &kEyeTexCurve = kelo::KeptText("tex_curve_s_eye_brighten_shader"),
+                  &kEyeLeftIrisCenter = kelo::KeptText("left_iris_center_eye_brighten_shader"),
+                  &kEyeLeftIrisRadius = kelo::KeptText("left_iris_radius_eye_brighten_shader"),
+                  &kEyeRightIrisCenter = kelo::KeptText("right_iris_center_eye_brighten_shader"),
+                  &kEyeRightIrisRadius = kelo::KeptText("right_iris_radius_eye_brighten_shader"),
+                  &kEyeTexEyeCurve = kelo::KeptText("tex_eye_curve_s_eye_brighten_shader"),
+                  &kEyeSharpnessV2 = kelo::KeptText("sharpness_v2_s_eye_brighten_shader"),
+                  &kEyeLeftDisBetween75239 = kelo::KeptText("left_dis_between_75239"),
+                  &kEyeRightDisBetween75239 = kelo::KeptText("right_dis_between_75239"),
+                  &kEyeBlurR = kelo::KeptText("blur_r_s_eye_brighten_shader"),
+                  &kEyeLeftCornerPointV2 = kelo::KeptText("left_corner_point_v2_s_eye_brighten_shader"),
+                  &kEyeLeftCornerRadiusV2 = kelo::KeptText("left_corner_radius_v2_s_eye_brighten_shader"),
+                  &kEyeRightCornerPointV2 = kelo::KeptText("right_corner_point_v2_s_eye_brighten_shader"),
+                  &kEyeRightCornerRadiusV2 = kelo::KeptText("right_corner_radius_v2_s_eye_brighten_shader"),
+                  &kEyeMaskIntensity = kelo::KeptText("mask_intensity_s_eye_brighten_shader");
+const std::string &kEyeShader = kelo::KeptText("s_eye_brighten_shader"),
+                  &kEyeShaderV2 = kelo::KeptText("s_eye_brighten_v2_shader"),
+                  &kEyeEntry = kelo::KeptText("shader_main_s_eye_brighten_shader");
 
 // The tooth-whitening uniforms.
-const std::string kToothImageRatioToStdSize = "image_ratio_to_std_size_s_tooth_whiten_shader",
-                  kToothImageRatioToStdSizeInv = "image_ratio_to_std_size_inv_s_tooth_whiten_shader",
-                  kToothSizeInvW = "sizeInvW_s_tooth_whiten_shader", kToothSizeInvH = "sizeInvH_s_tooth_whiten_shader",
-                  kToothSizeW = "sizeW_s_tooth_whiten_shader", kToothSizeH = "sizeH_s_tooth_whiten_shader",
-                  kToothDims = "dims_s_tooth_whiten_shader", kToothSharpness = "sharpness_s_tooth_whiten_shader",
-                  kToothP62 = "p62_s_tooth_whiten_shader", kToothP59 = "p59_s_tooth_whiten_shader",
-                  kToothStandardLength = "standardLength_s_tooth_whiten_shader",
-                  kToothMouthOpenIntensity = "mouth_open_intensity_s_tooth_whiten_shader",
-                  kToothToothColor = "tooth_color_s_tooth_whiten_shader",
-                  kToothTexLut2 = "tex_lut2_s_tooth_whiten_shader", kToothShader = "s_tooth_whiten_shader";
+const std::string &kToothImageRatioToStdSize = kelo::KeptText("image_ratio_to_std_size_s_tooth_whiten_shader"),
+                  &kToothImageRatioToStdSizeInv = kelo::KeptText("image_ratio_to_std_size_inv_s_tooth_whiten_shader"),
+                  &kToothSizeInvW = kelo::KeptText("sizeInvW_s_tooth_whiten_shader"),
+                  &kToothSizeInvH = kelo::KeptText("sizeInvH_s_tooth_whiten_shader"),
+                  &kToothSizeW = kelo::KeptText("sizeW_s_tooth_whiten_shader"),
+                  &kToothSizeH = kelo::KeptText("sizeH_s_tooth_whiten_shader"),
+                  &kToothDims = kelo::KeptText("dims_s_tooth_whiten_shader"),
+                  &kToothSharpness = kelo::KeptText("sharpness_s_tooth_whiten_shader"),
+                  &kToothP62 = kelo::KeptText("p62_s_tooth_whiten_shader"),
+                  &kToothP59 = kelo::KeptText("p59_s_tooth_whiten_shader"),
+                  &kToothStandardLength = kelo::KeptText("standardLength_s_tooth_whiten_shader"),
+                  &kToothMouthOpenIntensity = kelo::KeptText("mouth_open_intensity_s_tooth_whiten_shader"),
+                  &kToothToothColor = kelo::KeptText("tooth_color_s_tooth_whiten_shader"),
+                  &kToothTexLut2 = kelo::KeptText("tex_lut2_s_tooth_whiten_shader"),
+                  &kToothShader = kelo::KeptText("s_tooth_whiten_shader");
 
 constexpr float kStandardLong = 1280.f, kStandardShort = 720.f, kReducedShortSide = 320.f;
 constexpr float kDiagonal = 0.707f;

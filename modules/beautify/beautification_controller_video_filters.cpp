@@ -1,6 +1,7 @@
 // The controller's whole-frame whitening: the AI skin mask blurred (and smoothed over time), one
 // whitening pass of the current target under it into "rtt_white_video", copied back. Skipped in
 // a frame whose face passes whitened already.
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,23 +15,27 @@
 #include "modules/beautify/whiten_uniform_names.h"
 #include "modules/global/vantelisk/stack_timer.h"
 #include "modules/vkai_wrapper/vkai_types.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
 
-const std::string kImageVS = "s_image_vs", kCustomOnlyFS = "s_color_custom_shader_whitten_only",
-                  kPlainOnlyFS = "s_color_custom_shader_only";
-const std::string kTarget = "rtt_white_video";
-const std::string kOrigin = "origin", kWhiten = "whiten", kWhitenV2 = "whiten_v2";
-const std::string kTexOrigin = "tex_origin", kTexSkin = "tex_skin";
+const std::string &kImageVS = kelo::KeptText("s_image_vs"),
+                  &kCustomOnlyFS = kelo::KeptText("s_color_custom_shader_whitten_only"),
+                  &kPlainOnlyFS = kelo::KeptText("s_color_custom_shader_only");
+const std::string& kTarget = kelo::KeptText("rtt_white_video");
+const std::string &kOrigin = kelo::KeptText("origin"), &kWhiten = kelo::KeptText("whiten"),
+                  &kWhitenV2 = kelo::KeptText("whiten_v2");
+const std::string &kTexOrigin = kelo::KeptText("tex_origin"), &kTexSkin = kelo::KeptText("tex_skin");
 constexpr char kDebugMask[] = "\n#define DEBUG_MASK\n";
 
 // Uniform names of the two paths.
 using kelo::beautify::WhitenUniformNames;
-const WhitenUniformNames kPlain("s_color_shader_whitten"), kCustom("s_color_custom_shader_whitten");
+const auto &kPlain = *new WhitenUniformNames("s_color_shader_whitten"),
+           &kCustom = *new WhitenUniformNames("s_color_custom_shader_whitten");
 // Technique keys by path and debug variant.
-const std::string kTechniques[2][2] = {{"shader_white_video_old0", "shader_white_video_old1"},
-                                       {"shader_white_video0", "shader_white_video1"}};
+const auto& kTechniques = *new std::array<std::array<std::string, 2>, 2>{
+    {{"shader_white_video_old0", "shader_white_video_old1"}, {"shader_white_video0", "shader_white_video1"}}};
 
 }  // namespace
 
@@ -68,7 +73,7 @@ int BeautificationController::VideoFilters() {
   if (table != 0 && (layout || !custom)) {
     const WhitenUniformNames& n = custom ? kCustom : kPlain;
     // One map set a path, refilled under the same names every frame.
-    static std::vector<FloatUniformMap> pathMaps[2] = {std::vector<FloatUniformMap>(1),
+    static auto& pathMaps = *new std::array<std::vector<FloatUniformMap>, 2>{std::vector<FloatUniformMap>(1),
                                                        std::vector<FloatUniformMap>(1)};
     std::vector<FloatUniformMap>& maps = pathMaps[custom];
     FloatUniformMap& map = maps[0];
@@ -84,7 +89,7 @@ int BeautificationController::VideoFilters() {
       map[n.dim].assign({float(layout->filter_dim)});
     }
     map[kTexSkin].assign({float(c.m_skin_seg.mask_tex)});
-    static std::vector<std::string> shaders(2);
+    static auto& shaders = *new std::vector<std::string>(2);
     shaders[0] = Shader(kImageVS);
     shaders[1].assign(debug ? kDebugMask : "").append(Shader(custom ? kCustomOnlyFS : kPlainOnlyFS));
     const bool drawn = ::BeautifyImage::PreciousBeautyRender(c.g_image_w, c.g_image_h, shaders,

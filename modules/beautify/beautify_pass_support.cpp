@@ -19,6 +19,7 @@
 #include "script/own_properties.h"
 #include "script/script_budget.h"
 #include "script/script_realm.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 #include "utils/sha1.h"
 #include "vivazur.h"
@@ -55,7 +56,7 @@ bool EnsureFrameTargets(int width, int height) {
   KeloContext& c = g_context;
   c.SetRTTContext(width, height, 0, false);
   c.SetPingPongContext(width, height);
-  static const std::string kNames[3] = {"g_rtt_context", "g_rtt_context2", "g_rtt_context3"};
+  static const auto& kNames = *new std::array<std::string, 3>{"g_rtt_context", "g_rtt_context2", "g_rtt_context3"};
   for (const std::string& name : kNames)
     if (!c.QueryRtt(name)) {
       KLOGE(LOG_MODULE_KELO_BEAUTY, "frame target {} missing", name);
@@ -79,7 +80,7 @@ std::shared_ptr<GLRenderTarget> ColourTarget(const std::string& name) {
 
 uint32_t UnaliasedInput(uint32_t input, const GLRenderTarget& target) {
   if (input == 0 || input != target.getTex()) return input;
-  static const std::string kName(kInputCopy);
+  static const std::string& kName = kelo::KeptText(kInputCopy);
   std::shared_ptr<GLRenderTarget> copy = WorkingTarget(kName, target.width, target.height);
   if (!copy) return 0;
   KLOGD(LOG_MODULE_KELO_BEAUTY, "input {} is the texture of {}: drawn from a copy", input, target.GetName());
@@ -158,7 +159,7 @@ void PublishRgbaFlag() {
 }
 
 uint32_t BeautyQuad() {
-  static const std::string kName = "g_beauty_vbo";
+  static const std::string& kName = kelo::KeptText("g_beauty_vbo");
   uint32_t& vbo = g_context.m_vbos[kName];
   if (vbo == 0) vbo = GLBuffer::createArrayBuffer(kUnitQuad, sizeof(kUnitQuad), GL_STATIC_DRAW);
   return vbo;
@@ -170,7 +171,7 @@ const std::string& DigestName(const char* prefix, const std::string& text) {
     std::string text;
     std::string name;
   };
-  static std::array<Entry, 16> entries;
+  static auto& entries = *new std::array<Entry, 16>();
   static size_t next = 0;
   for (const Entry& e : entries)
     if (e.prefix && std::strcmp(e.prefix, prefix) == 0 && e.text == text) return e.name;
@@ -194,7 +195,7 @@ std::shared_ptr<GLTechnique>& TechniqueNamed(const std::string& name, std::strin
 }
 
 const std::string& PassInput(const std::string* key, const std::string& vertex, const std::string& fragment) {
-  static std::string input;  // its storage serves every call
+  static auto& input = *new std::string();  // its storage serves every call
   input.clear();
   DescribeTexts(input, {key ? std::string_view(*key) : std::string_view(), vertex, fragment});
   return input;
@@ -202,7 +203,7 @@ const std::string& PassInput(const std::string* key, const std::string& vertex, 
 
 const std::string& PassTechniqueName(const char* role, const std::string* key, const std::string& vertex,
                                      const std::string& fragment) {
-  static std::string keyText;  // its storage serves every call
+  static auto& keyText = *new std::string();  // its storage serves every call
   keyText.clear();
   if (key) keyText.append(*key).append("\n###\n");
   keyText.append(fragment).append("\n###\n").append(vertex);

@@ -10,7 +10,7 @@ namespace kelo::beautywarp {
 uint32_t FillNamedBuffer(std::unordered_map<std::string, uint32_t>& table, const char* name, uint32_t target,
                          const void* data, size_t bytes, uint32_t usage) {
   const bool array = target == GL_ARRAY_BUFFER;
-  static std::string key;  // its storage serves every look-up
+  static auto& key = *new std::string();  // its storage serves every look-up
   key.assign(name);
   auto it = table.find(key);
   if (it == table.end() || it->second == 0) {

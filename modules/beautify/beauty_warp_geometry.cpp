@@ -278,7 +278,7 @@ void ClampSecondCoordinates(std::vector<float>& uv) {
 }
 
 const std::vector<float>& BuiltInEyeTable() {
-  static const std::vector<float> table = [] {
+  static const auto& table = *new std::vector<float>([] {
     std::vector<float> t = {0.642684f, 0.593277f, 0.637290f, 0.551322f, 0.628013f, 0.509290f, 0.616113f, 0.468240f};
     // The rows between spread over the eye template; six forehead rows reach past its edge.
     for (int i = 4; i < kMaskMeshVertices - 1; ++i) {
@@ -292,7 +292,7 @@ const std::vector<float>& BuiltInEyeTable() {
     t.push_back(0.699691f);
     ClampSecondCoordinates(t);
     return t;
-  }();
+  }());
   return table;
 }
 

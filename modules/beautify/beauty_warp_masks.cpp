@@ -16,52 +16,57 @@
 #include "modules/beautify/beauty_warp_buffers.h"
 #include "modules/beautify/beauty_warp_geometry.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
 
-const std::string kMaskVertex =
+const std::string& kMaskVertex = kelo::KeptText(
     "void main(){gl_Position=vec4(vec2((a_position.x - offset.x) / wh.x, (a_position.y -offset.y) / wh.y) * 2.0 - "
-    "1.0,1.0,1.0);maskCoordOut=a_texcoordMask;}";
-const std::string kThinningVertex =
+    "1.0,1.0,1.0);maskCoordOut=a_texcoordMask;}");
+const std::string& kThinningVertex = kelo::KeptText(
     "void main(){gl_Position=vec4(vec2((a_position.x - offset.x) / wh.x, (a_position.y -offset.y) / wh.y) * 2.0 - "
-    "1.0,1.0,1.0);maskCoordOut= vec2(a_texcoordMask.x, a_texcoordMask.y);}";
-const std::string kMouthText =
+    "1.0,1.0,1.0);maskCoordOut= vec2(a_texcoordMask.x, a_texcoordMask.y);}");
+const std::string& kMouthText = kelo::KeptText(
     "void main(){vec4 maskColor = texture2D(tex_force, vec2(maskCoordOut.x, maskCoordOut.y));vec2 newCoords = "
     "vec2(0.0);newCoords = maskColor.rg;vec2 coord = newCoords;gl_FragColor = vec4(newCoords, 127.0 / 255.0, 127.0 / "
-    "255.0);}";
-const std::string kEyeText =
+    "255.0);}");
+const std::string& kEyeText = kelo::KeptText(
     "void main(){vec4 maskColor = texture2D(tex_force, vec2(maskCoordOut.x, maskCoordOut.y));vec2 newCoords = "
-    "vec2(0.0);newCoords = maskColor.rg;vec2 coord = newCoords;gl_FragColor = vec4(newCoords, maskColor.b, 1.0);}";
-const std::string kBrowText =
+    "vec2(0.0);newCoords = maskColor.rg;vec2 coord = newCoords;gl_FragColor = vec4(newCoords, maskColor.b, 1.0);}");
+const std::string& kBrowText = kelo::KeptText(
     "void main(){vec4 maskColor = texture2D(tex_force, vec2(maskCoordOut.x, maskCoordOut.y));vec2 newCoords = "
     "vec2(0.0);newCoords = maskColor.rg;vec2 coord = newCoords;gl_FragColor = vec4(coord, maskColor.b, 125.0 / "
-    "255.0);}";
+    "255.0);}");
 constexpr float kNeutral = 127.f / 255.f;
 
-const std::string kMouthTarget = "g_warp_rtt_contextmouth_warp", kLipTarget = "g_warp_rtt_contextlip_thick",
-                  kEyeTarget = "g_warp_rtt_contexteye_warp", kEyeHeightTarget = "g_warp_rtt_contexteye_height",
-                  kEyeLidTarget = "g_warp_rtt_contexteye_lid", kSpaceTarget = "g_warp_rtt_contextmeimao_space",
-                  kHeightTarget = "g_warp_rtt_contextmeimao_hight", kThickTarget = "g_warp_rtt_contextbrow_thick",
-                  kThinningTarget = "g_warp_mask_rtt_context";
+const std::string &kMouthTarget = kelo::KeptText("g_warp_rtt_contextmouth_warp"),
+                  &kLipTarget = kelo::KeptText("g_warp_rtt_contextlip_thick"),
+                  &kEyeTarget = kelo::KeptText("g_warp_rtt_contexteye_warp"),
+                  &kEyeHeightTarget = kelo::KeptText("g_warp_rtt_contexteye_height"),
+                  &kEyeLidTarget = kelo::KeptText("g_warp_rtt_contexteye_lid"),
+                  &kSpaceTarget = kelo::KeptText("g_warp_rtt_contextmeimao_space"),
+                  &kHeightTarget = kelo::KeptText("g_warp_rtt_contextmeimao_hight"),
+                  &kThickTarget = kelo::KeptText("g_warp_rtt_contextbrow_thick"),
+                  &kThinningTarget = kelo::KeptText("g_warp_mask_rtt_context");
 
 // The 5 x 5 blur the face-thinning shader reads.
 const std::vector<float>& ThinningOffsets() {
-  static const std::vector<float> v = [] {
+  static const auto& v = *new std::vector<float>([] {
     std::vector<float> o;
     for (int y = 2; y >= -2; --y)
       for (int x = -2; x <= 2; ++x) o.insert(o.end(), {float(x), float(y)});
     return o;
-  }();
+  }());
   return v;
 }
 const std::vector<float>& ThinningKernel() {
-  static const std::vector<float> v = [] {
+  static const auto& v = *new std::vector<float>([] {
     const float w[25] = {1, 4, 7, 4, 1, 4, 16, 26, 16, 4, 7, 26, 41, 26, 7, 4, 16, 26, 16, 4, 1, 4, 7, 4, 1};
     std::vector<float> k;
     for (float x : w) k.push_back(x / 273.f);
     return k;
-  }();
+  }());
   return v;
 }
 

@@ -9,14 +9,15 @@
 #include "modules/beautify/beauty_warp.h"
 #include "modules/beautify/beauty_warp_geometry.h"
 #include "modules/global/passes/image_filter_state.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
 
 namespace bw = kelo::beautywarp;
 
-const std::string kMaskPrefix = "g_warp_rtt_context";
-const std::string kVertexKey = "image_block_vs";
+const std::string& kMaskPrefix = kelo::KeptText("g_warp_rtt_context");
+const std::string& kVertexKey = kelo::KeptText("image_block_vs");
 constexpr char kMouthMask[] = "mouth_warp", kEyeMask[] = "eye_warp", kSpaceMask[] = "meimao_space",
                kHeightMask[] = "meimao_hight", kEyeHeightMask[] = "eye_height", kLipMask[] = "lip_thick",
                kThickMask[] = "brow_thick", kLidMask[] = "eye_lid";
@@ -25,7 +26,7 @@ bool Active(float v) { return std::fabs(double(v)) > 1e-5; }
 
 // The colour texture of the mask target named by its suffix; 0 when there is none.
 uint32_t MaskTexture(const char* suffix) {
-  static std::string name;  // its storage serves every look-up
+  static auto& name = *new std::string();  // its storage serves every look-up
   name.assign(kMaskPrefix).append(suffix);
   auto it = g_context.m_rtts.find(name);
   return it != g_context.m_rtts.end() && it->second ? it->second->getTex() : 0;
@@ -67,7 +68,7 @@ bool BeautyWarp::DrawPass(const char* technique, const char* fragmentKey, const 
   if (mask2) kelo::UniformSlot(map, mask2Uniform).assign({float(MaskTexture(mask2))});
   kelo::UniformSlot(map, "tex_origin").assign({float(source->getTex())});
   warp_rtts[size_t((rtt_counter + 1) % 2)]->bind();
-  static std::string key, name;  // their storage serves every pass
+  static auto &key = *new std::string(), &name = *new std::string();  // their storage serves every pass
   key.assign(fragmentKey);
   name.assign(technique);
   pass_shaders_[0].assign(shader_map[kVertexKey]);

@@ -2,6 +2,7 @@
 // the difference of input and mean, and that difference blurred twice; then one frame-size pass
 // merges input, mean and blurred difference into "g_rtt_context2", the beautified frame. The GLSL
 // of every pass is the caller's; this file fixes the pass graph around it.
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "modules/global/vantelisk/stack_timer.h"
 #include "modules/webgl/item_gl_ledger.h"
 #include "script/duk_value.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
@@ -21,10 +23,12 @@ namespace {
 using namespace kelo::beautify;
 using FloatUniformMap = BeautifyImage::FloatUniformMap;
 
-const std::string kSmall[4] = {"g_beauty_context1", "g_beauty_context2", "g_beauty_context3", "g_beauty_context4"};
-const std::string kMergeTarget = "g_rtt_context2";
-const std::string kWidthKey = "w_small", kHeightKey = "h_small";
-const std::string kSrc = "tex_src", kMean = "tex_mean", kDiff = "tex_diff", kQuadAttribute = "P_quad";
+const auto& kSmall =
+    *new std::array<std::string, 4>{"g_beauty_context1", "g_beauty_context2", "g_beauty_context3", "g_beauty_context4"};
+const std::string& kMergeTarget = kelo::KeptText("g_rtt_context2");
+const std::string &kWidthKey = kelo::KeptText("w_small"), &kHeightKey = kelo::KeptText("h_small");
+const std::string &kSrc = kelo::KeptText("tex_src"), &kMean = kelo::KeptText("tex_mean"),
+                  &kDiff = kelo::KeptText("tex_diff"), &kQuadAttribute = kelo::KeptText("P_quad");
 
 // Set when a generate pass drew all five passes, with whom it worked for: a merge without it would
 // combine stale targets, and a merge for another item that item's frame.

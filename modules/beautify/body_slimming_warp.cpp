@@ -13,6 +13,7 @@
 #include "modules/beautify/beautify_body.h"
 #include "modules/beautify/beautify_pass_support.h"
 #include "script/duk_value.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace beautify_body {
@@ -27,7 +28,7 @@ constexpr int kVertices = kGrid * kGrid;
 constexpr int kIndexCount = kCells * kCells * 6;
 constexpr size_t kStOffset = size_t(kVertices) * 2 * sizeof(float);  // 33,800
 constexpr unsigned kClearAll = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
-const std::string kVbo = "g_bodyBeautify_vbo", kEbo = "g_bodyBeautify_ebo";
+const std::string &kVbo = kelo::KeptText("g_bodyBeautify_vbo"), &kEbo = kelo::KeptText("g_bodyBeautify_ebo");
 
 constexpr const char* kVaryings[] = {"vec2 stf;",    "vec2 headF;",  "vec2 armRF;",  "vec2 armLF;", "vec2 legRTF;",
                                      "vec2 legLTF;", "vec2 legRMF;", "vec2 legLMF;", "vec2 legRBF;", "vec2 legLBF;",
@@ -76,7 +77,7 @@ void GridArrays(std::vector<float>& floats, std::vector<int>& indices) {
 // library's, and the colour order is part of the key since it is compiled into the shader; a name
 // given another warp text is made again from it.
 GLTechnique& BodyTechnique(const std::string& name, const std::string& warpText, bool swapRedBlue) {
-  static std::string key;  // keeps its capacity from frame to frame
+  static auto& key = *new std::string();  // keeps its capacity from frame to frame
   key.assign(swapRedBlue ? "#body_beautify_bgra:" : "#body_beautify:").append(name);
   bool created = false;
   // Its name the caller's, its texts found by the warp text alone.

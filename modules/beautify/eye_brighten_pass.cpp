@@ -16,6 +16,7 @@
 #include "modules/beautify/beautify_pass_support.h"
 #include "script/duk_value.h"
 #include "utils/count_limits.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
@@ -26,11 +27,13 @@ constexpr char kWho[] = "BeautifyImage::EyeBrightenPass";
 constexpr char kForwardRole[] = "#eye_brighten_forward";
 constexpr char kBackwardRole[] = "#eye_brighten_backward";
 constexpr char kScriptForwardRole[] = "#eye_brighten_script_forward";
-const std::string kEbo = "g_eye_brighten_ebo", kForwardVbo = "g_eye_brighten_vbo_forward",
-                  kBackwardVbo = "g_eye_brighten_vbo_backward", kScriptVbo = "g_eye_brighten_vbo";
-const std::string kVertex = "void main(){gl_Position = vec4(ps * 2.0 -1.0,1.0,1.0); st = ps;}";
-const std::string kCopyFragment = "void main(){ vec4 C = texture2D(tex,st);gl_FragColor = C;}";
-const std::string kAttribute = "ps", kSampler = "tex";
+const std::string &kEbo = kelo::KeptText("g_eye_brighten_ebo"),
+                  &kForwardVbo = kelo::KeptText("g_eye_brighten_vbo_forward"),
+                  &kBackwardVbo = kelo::KeptText("g_eye_brighten_vbo_backward"),
+                  &kScriptVbo = kelo::KeptText("g_eye_brighten_vbo");
+const std::string& kVertex = kelo::KeptText("void main(){gl_Position = vec4(ps * 2.0 -1.0,1.0,1.0); st = ps;}");
+const std::string& kCopyFragment = kelo::KeptText("void main(){ vec4 C = texture2D(tex,st);gl_FragColor = C;}");
+const std::string &kAttribute = kelo::KeptText("ps"), &kSampler = kelo::KeptText("tex");
 constexpr uint16_t kIndices[12] = {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4};
 constexpr size_t kBoxValues = 8;
 
@@ -104,7 +107,7 @@ bool RunEyeBrighten(const EyeForm& form, const std::string& source, const std::s
   BindingScope binding;
   DisableBlendAndDepth();
 
-  static std::string fragment;  // its storage serves every call
+  static auto& fragment = *new std::string();  // its storage serves every call
   fragment.assign(source).append("void main(){ vec4 C = texture2D(tex,st);gl_FragColor = ").append(entry).append(
       "(st,C);}");
   GLTechnique& forward = PassTechnique(form.role, nullptr, kVertex, fragment, {"vec2 st"});

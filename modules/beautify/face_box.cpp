@@ -5,12 +5,13 @@
 #include <string>
 
 #include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "utils/kept_key.h"
 
 namespace kelo::beauty {
 
 namespace {
 
-const std::string kRotation = "rotation";
+const std::string& kRotation = kelo::KeptText("rotation");
 constexpr size_t kMarginPoints[2] = {35, 43};
 constexpr size_t kBoxPointsNeeded = 44;
 constexpr int kMinMargin = 10;
@@ -19,7 +20,7 @@ constexpr float kHalfPi = 1.5707964f;
 }  // namespace
 
 std::array<float, 3> GetFaceRotationEuler(int face) {
-  static std::vector<float> q;  // its storage serves every call
+  static auto& q = *new std::vector<float>();  // its storage serves every call
   VkAIWrapper::Instance().FaceProcessorGet(face, kRotation, true, true, q);
   if (q.size() != 4) return {0.f, 0.f, 0.f};
   const float x = q[0], y = q[1], z = q[2], w = q[3];

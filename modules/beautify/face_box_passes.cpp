@@ -7,14 +7,15 @@
 #include "core/kelo_context.h"
 #include "modules/beautify/beautify_pass_support.h"
 #include "modules/beautify/beauty_warp_buffers.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace kelo::beautify {
 
 namespace {
 
-const std::string kQuadAttribute = "P_quad";
-const std::string kIndicesName = "g_pouch_fold_ebo";
+const std::string& kQuadAttribute = kelo::KeptText("P_quad");
+const std::string& kIndicesName = kelo::KeptText("g_pouch_fold_ebo");
 constexpr uint16_t kQuadTriangles[6] = {0, 1, 2, 2, 3, 0};
 constexpr size_t kBoxFloats = 8;
 

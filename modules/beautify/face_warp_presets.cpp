@@ -86,11 +86,11 @@ constexpr int kNumbered1[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12
 
 // The "pN" names, made once.
 const char* PointName(int k) {
-  static const std::vector<std::string> names = [] {
+  static const auto& names = *new std::vector<std::string>([] {
     std::vector<std::string> n;
     for (int i = 0; i < 75; ++i) n.push_back(fmt::format("p{}", i));
     return n;
-  }();
+  }());
   return names[size_t(k)].c_str();
 }
 

@@ -8,6 +8,7 @@
 #include "core/gl/gl_render_target.h"
 #include "core/gl/gl_script_technique.h"
 #include "modules/beautify/beautify_pass_support.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
@@ -73,15 +74,15 @@ bool FlushFilterPasses(std::vector<TFilterCall>& calls, int width, int height, c
     KLOGE(LOG_MODULE_KELO_BEAUTY, "FlushFilterPasses: no per-call step, nothing drawn");
     return false;
   }
-  static std::vector<float> floats;  // its storage serves every flush
+  static auto& floats = *new std::vector<float>();  // its storage serves every flush
   floats.clear();
   for (TFilterCall& call : calls) {
     call.vbo_offset = floats.size() * sizeof(float);
     floats.insert(floats.end(), call.vertices.begin(), call.vertices.end());
   }
   const uint32_t vbo = GLBuffer::MakeSmallVBO(floats);
-  static const std::string kSampler = "tex", kExternalType = "samplerExternalOES";
-  static const std::string kExtension = "#extension GL_OES_EGL_image_external : require\n";
+  static const std::string &kSampler = kelo::KeptText("tex"), &kExternalType = kelo::KeptText("samplerExternalOES");
+  static const std::string& kExtension = kelo::KeptText("#extension GL_OES_EGL_image_external : require\n");
   bool all = true;
   for (const TFilterCall& call : calls) {
     if (!call.technique || !call.rtt) {

@@ -15,6 +15,7 @@
 #include "modules/webgl/item_gl_ledger.h"
 #include "script/duk_value.h"
 #include "utils/count_limits.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 #include "utils/str_tool.h"
 
@@ -31,8 +32,8 @@ Kind KindOf(const std::string& kind) {
   return Kind::kUnknown;
 }
 
-const std::string kFaceStrech = "faceStrech";
-const std::string kShaderMain = "shader_main";
+const std::string& kFaceStrech = kelo::KeptText("faceStrech");
+const std::string& kShaderMain = kelo::KeptText("shader_main");
 
 void WarnUnknown(const std::string& kind) { KLOGW(LOG_MODULE_KELO_BEAUTY, "unknown shader type, {}", kind); }
 
@@ -153,8 +154,8 @@ template <class Map>
 void RenamingInsert(const std::string& kind, const std::string& source, Map uniforms) {
   ImageFilterState& f = Chain();
   if (!ChainTakes("InsertImageFilter", source.size() + kCallText, uniforms)) return;
-  static RenameTable renames;
-  static std::string suffix, renamed;  // storage kept between inserts
+  static auto& renames = *new RenameTable();
+  static auto &suffix = *new std::string(), &renamed = *new std::string();  // storage kept between inserts
   const std::string n = std::to_string(static_cast<unsigned>(f.inserted_count));
   suffix.assign("_SHADER").append(n);
   renames.Clear();

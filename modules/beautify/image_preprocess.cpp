@@ -11,17 +11,18 @@
 #include "modules/global/passes/input_image_pass.h"
 #include "modules/global/vantelisk/stack_timer.h"
 #include "script/duk_value.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
 
 using namespace kelo::beautify;
 
-const std::string kPlain = "vec4 shader_main(sampler2D tex,vec2 st){return texture2D(tex,st);}";
-const std::string kPingpong =
-    "vec4 shader_main(sampler2D tex,vec2 st){/*ImagePreprocessPingpong*/return texture2D(tex,st);}";
-const std::string kMain = "g_rtt_context";
-const std::string kPong = "g_rtt_context3";
+const std::string& kPlain = kelo::KeptText("vec4 shader_main(sampler2D tex,vec2 st){return texture2D(tex,st);}");
+const std::string& kPingpong =
+    kelo::KeptText("vec4 shader_main(sampler2D tex,vec2 st){/*ImagePreprocessPingpong*/return texture2D(tex,st);}");
+const std::string& kMain = kelo::KeptText("g_rtt_context");
+const std::string& kPong = kelo::KeptText("g_rtt_context3");
 
 void ClearBound() {
   glClearColor(0.f, 0.f, 0.f, 0.f);

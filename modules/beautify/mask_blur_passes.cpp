@@ -14,20 +14,24 @@
 #include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beautify_pass_support.h"
 #include "modules/beautify/face_box_passes.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
 
 using namespace kelo::beautify;
 
-const std::string kThreedX = "g_blur_context_threed_x", kThreedY = "g_blur_context_threed_y";
-const std::string kMaskBlur1 = "g_blur_context_mask_blur1", kMaskBlur2 = "g_blur_context_mask_blur2";
-const std::string kTexOrigin = "tex_origin", kR = "r", kSampleDirs = "sampleDirs", kWeight = "arrfloat_weight";
-const std::string kTex = "tex", kWidthOffset = "widthOffset", kHeightOffset = "heightOffset",
-                  kIsBlurMask = "is_blur_mask";
+const std::string &kThreedX = kelo::KeptText("g_blur_context_threed_x"),
+                  &kThreedY = kelo::KeptText("g_blur_context_threed_y");
+const std::string &kMaskBlur1 = kelo::KeptText("g_blur_context_mask_blur1"),
+                  &kMaskBlur2 = kelo::KeptText("g_blur_context_mask_blur2");
+const std::string &kTexOrigin = kelo::KeptText("tex_origin"), &kR = kelo::KeptText("r"),
+                  &kSampleDirs = kelo::KeptText("sampleDirs"), &kWeight = kelo::KeptText("arrfloat_weight");
+const std::string &kTex = kelo::KeptText("tex"), &kWidthOffset = kelo::KeptText("widthOffset"),
+                  &kHeightOffset = kelo::KeptText("heightOffset"), &kIsBlurMask = kelo::KeptText("is_blur_mask");
 // The whole-mask blur declares other varyings than the removal blur of the same name: its
 // programme is kept apart even for the same texts.
-const std::string kMaskBlurKey = "is_blur_mask";
+const std::string& kMaskBlurKey = kelo::KeptText("is_blur_mask");
 
 // Gaussian weights at 0..5 steps, standard deviation 2.15 steps.
 constexpr std::array<float, 6> kWeights = {0.185555f, 0.166531f, 0.120384f, 0.0700949f, 0.0328741f, 0.0124185f};
@@ -55,12 +59,12 @@ uint32_t BeautifyImage::PrepareThreeDMask(int width, int height, const std::stri
     std::shared_ptr<GLRenderTarget> y = ClearedPassTarget(kThreedY, w, h);
     const uint32_t box = FaceBoxQuad(faceBox);
     if (x && y && box != 0) {
-      static PassProgram program;
+      static auto& program = *new PassProgram();
       GLTechnique& t = program.Get("threed_blur", nullptr, vertex, fragment, {});
       glDisable(GL_DEPTH_TEST);
       const float r = ThreeDMaskRadius(faceSize, scale);
       const float sx = float(1.0 / double(w)), sy = float(1.0 / double(h));
-      static BeautifyImage::FloatUniformMap map;
+      static auto& map = *new BeautifyImage::FloatUniformMap();
       map[kR].assign({r});
       map[kWeight].assign(kWeights.begin(), kWeights.end());
       map[kTexOrigin].assign({float(maskTexture)});
@@ -88,7 +92,7 @@ uint32_t BeautifyImage::blurFaceMask(int width, int height, const std::string& v
   std::shared_ptr<GLRenderTarget> first = ClearedPassTarget(kMaskBlur1, width, height);
   std::shared_ptr<GLRenderTarget> second = ClearedPassTarget(kMaskBlur2, width, height);
   if (!first || !second) return 0;
-  static PassProgram program;
+  static auto& program = *new PassProgram();
   GLTechnique& t = program.Get("removepouch_blur", &kMaskBlurKey, vertex, fragment,
                                {"vec4 textureShift_0", "vec4 textureShift_1", "vec4 textureShift_2",
                                 "vec4 textureShift_3", "vec4 textureShift_4", "vec2 vUV"});

@@ -14,6 +14,7 @@
 #include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beautify_pass_support.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
@@ -21,10 +22,10 @@ namespace {
 using namespace kelo::beautify;
 using FloatUniformMap = BeautifyImage::FloatUniformMap;
 
-const std::string kQuadName = "fbo_PreciousBeautyRender";
-const std::string kQuadAttribute = "Pquad";
-const std::string kModel = "model";
-const std::string kTexPrefix = "tex_";
+const std::string& kQuadName = kelo::KeptText("fbo_PreciousBeautyRender");
+const std::string& kQuadAttribute = kelo::KeptText("Pquad");
+const std::string& kModel = kelo::KeptText("model");
+const std::string& kTexPrefix = kelo::KeptText("tex_");
 constexpr float kUnitQuad[8] = {0.f, 0.f, 1.f, 0.f, 1.f, 1.f, 0.f, 1.f};
 constexpr int kNearestFlag = 16;
 constexpr char kRole[] = "precious_";

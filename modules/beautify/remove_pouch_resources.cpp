@@ -13,20 +13,25 @@
 #include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beautify_pass_support.h"
 #include "modules/beautify/face_box_passes.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
 
 using namespace kelo::beautify;
 
-const std::string kScale = "g_scale_context", kBlur3 = "g_blur_context3", kBlur4 = "g_blur_context4";
-const std::string kBlur3V2 = "g_blur_context3_v2", kBlur4V2 = "g_blur_context4_v2", kBlur5V2 = "g_blur_context5_v2",
-                  kBlur6V2 = "g_blur_context6_v2", kBlur7V2 = "g_blur_context7_v2",
-                  kCombineV2 = "g_blur_context_combine_v2";
-const std::string kTex = "tex", kTexMask = "tex_mask", kWidthOffset = "widthOffset", kHeightOffset = "heightOffset",
-                  kType = "type", kRate = "rate";
-const std::string kSlight = "tex_inputScaledSlight", kBlurMore = "tex_inputScaledBlurMore",
-                  kScaledBlur = "tex_inputScaledBlur", kScaled = "tex_inputScaled";
+const std::string &kScale = kelo::KeptText("g_scale_context"), &kBlur3 = kelo::KeptText("g_blur_context3"),
+                  &kBlur4 = kelo::KeptText("g_blur_context4");
+const std::string &kBlur3V2 = kelo::KeptText("g_blur_context3_v2"), &kBlur4V2 = kelo::KeptText("g_blur_context4_v2"),
+                  &kBlur5V2 = kelo::KeptText("g_blur_context5_v2"), &kBlur6V2 = kelo::KeptText("g_blur_context6_v2"),
+                  &kBlur7V2 = kelo::KeptText("g_blur_context7_v2"),
+                  &kCombineV2 = kelo::KeptText("g_blur_context_combine_v2");
+const std::string &kTex = kelo::KeptText("tex"), &kTexMask = kelo::KeptText("tex_mask"),
+                  &kWidthOffset = kelo::KeptText("widthOffset"), &kHeightOffset = kelo::KeptText("heightOffset"),
+                  &kType = kelo::KeptText("type"), &kRate = kelo::KeptText("rate");
+const std::string &kSlight = kelo::KeptText("tex_inputScaledSlight"),
+                  &kBlurMore = kelo::KeptText("tex_inputScaledBlurMore"),
+                  &kScaledBlur = kelo::KeptText("tex_inputScaledBlur"), &kScaled = kelo::KeptText("tex_inputScaled");
 
 // The face length that makes the blur rate 1 at the working size.
 constexpr double kRateFaceSize = 195.77;
@@ -48,7 +53,7 @@ struct BlurPass {
   float type;
   bool slight;  // at the slight rate
 };
-constexpr BlurPass kBlurPasses[] = {
+const BlurPass kBlurPasses[] = {
     {&kBlur3V2, nullptr, true, 0.f, false},   {&kBlur4V2, &kBlur3V2, false, 0.f, false},
     {&kBlur5V2, &kBlur4V2, true, 1.f, false}, {&kBlur6V2, &kBlur5V2, false, 1.f, false},
     {&kBlur5V2, &kBlur6V2, true, 1.f, false}, {&kBlur3V2, &kBlur5V2, false, 1.f, false},
@@ -76,7 +81,7 @@ std::vector<uint32_t> BeautifyImage::PrepareRemovePouchResource(int, int width, 
   std::shared_ptr<GLRenderTarget> scaled = ClearedPassTarget(kScale, hw, hh);
   if (!blur3 || !blur4 || !scaled) return {0, 0};
 
-  static PassProgram scaleProgram, blurProgram;
+  static auto &scaleProgram = *new PassProgram(), &blurProgram = *new PassProgram();
   GLTechnique& scale = scaleProgram.Get("removepouch_scale", nullptr, scaleVS, scaleFS, {"vec2 vUV"});
   GLTechnique& blur = blurProgram.Get("removepouch_blur", nullptr, blurVS, blurFS,
                                       {"vec4 textureShift_1", "vec4 textureShift_2", "vec4 textureShift_3",
@@ -117,7 +122,7 @@ std::vector<uint32_t> BeautifyImage::PrepareRemovePouchResourceV2(int, int width
   const uint32_t box = FaceBoxQuad(faceBox);
   if (!combine || box == 0) return {0};
 
-  static PassProgram blurProgram, combineProgram;
+  static auto &blurProgram = *new PassProgram(), &combineProgram = *new PassProgram();
   GLTechnique& blur = blurProgram.Get("removepouch_blur_v2", nullptr, blurVS, blurFS,
                                       {"vec4 textureShift_1", "vec4 textureShift_3", "vec4 textureShift_4",
                                        "vec4 textureShift_5", "vec4 textureShift_6", "vec2 vUV"});

@@ -11,6 +11,7 @@
 #include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beautify_pass_support.h"
 #include "modules/global/passes/ai_image_orientation.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
@@ -19,20 +20,28 @@ using namespace kelo::beautify;
 using FloatUniformMap = BeautifyImage::FloatUniformMap;
 using Maps = std::vector<FloatUniformMap>;
 
-const std::string kErode = "rtt_other_skin_erode", kGaussX = "rtt_gaussian_blur_whole_white_skin_x",
-                  kGaussY = "rtt_gaussian_blur_whole_white_skin_y", kLastMask = "rtt_skin_last_mask",
-                  kDiff = "rtt_skin_diff", kSmooth = "rtt_skin_smooth";
-const std::string kCopyKey = "shader_re_choose";
-const std::string kCopyFragment =
-    "\n        varying vec2 texc;\n        void main(){\n\t        gl_FragColor = texture2D(tex_mask,texc);\n        }";
+const std::string &kErode = kelo::KeptText("rtt_other_skin_erode"),
+                  &kGaussX = kelo::KeptText("rtt_gaussian_blur_whole_white_skin_x"),
+                  &kGaussY = kelo::KeptText("rtt_gaussian_blur_whole_white_skin_y"),
+                  &kLastMask = kelo::KeptText("rtt_skin_last_mask"), &kDiff = kelo::KeptText("rtt_skin_diff"),
+                  &kSmooth = kelo::KeptText("rtt_skin_smooth");
+const std::string& kCopyKey = kelo::KeptText("shader_re_choose");
+const std::string& kCopyFragment = kelo::KeptText(
+    "\n        varying vec2 texc;\n        void main(){\n\t        gl_FragColor = texture2D(tex_mask,texc);\n        "
+    "}");
 
-const std::string kTexOrigin = "tex_origin", kOffset = "offset", kCoreSize = "coreSize", kType = "type",
-                  kSampleDirs4 = "arrfloat4_sampleDirs", kR = "r", kSampleDirs = "sampleDirs",
-                  kWeight = "arrfloat_weight", kTexSkin = "tex_skin", kTexSkinBlur = "tex_skin_blur",
-                  kFlipX = "flip_x", kFlipY = "flip_y", kModelMatrix = "model_matrix", kWidth = "width",
-                  kHeight = "height", kWidthRot = "width_rot", kHeightRot = "height_rot", kCos = "cosAngle",
-                  kSin = "sinAngle", kOutWh = "out_wh", kInWh = "in_wh", kTexMask = "tex_mask",
-                  kTexLastMask = "tex_last_mask", kTexDiff = "tex_diff";
+const std::string &kTexOrigin = kelo::KeptText("tex_origin"), &kOffset = kelo::KeptText("offset"),
+                  &kCoreSize = kelo::KeptText("coreSize"), &kType = kelo::KeptText("type"),
+                  &kSampleDirs4 = kelo::KeptText("arrfloat4_sampleDirs"), &kR = kelo::KeptText("r"),
+                  &kSampleDirs = kelo::KeptText("sampleDirs"), &kWeight = kelo::KeptText("arrfloat_weight"),
+                  &kTexSkin = kelo::KeptText("tex_skin"), &kTexSkinBlur = kelo::KeptText("tex_skin_blur"),
+                  &kFlipX = kelo::KeptText("flip_x"), &kFlipY = kelo::KeptText("flip_y"),
+                  &kModelMatrix = kelo::KeptText("model_matrix"), &kWidth = kelo::KeptText("width"),
+                  &kHeight = kelo::KeptText("height"), &kWidthRot = kelo::KeptText("width_rot"),
+                  &kHeightRot = kelo::KeptText("height_rot"), &kCos = kelo::KeptText("cosAngle"),
+                  &kSin = kelo::KeptText("sinAngle"), &kOutWh = kelo::KeptText("out_wh"),
+                  &kInWh = kelo::KeptText("in_wh"), &kTexMask = kelo::KeptText("tex_mask"),
+                  &kTexLastMask = kelo::KeptText("tex_last_mask"), &kTexDiff = kelo::KeptText("tex_diff");
 
 constexpr float kDiagonal = 0.707f;
 constexpr std::array<float, 6> kWeights = {0.185555f, 0.166531f, 0.120384f, 0.0700949f, 0.0328741f, 0.0124185f};
@@ -40,7 +49,7 @@ constexpr std::array<float, 6> kWeights = {0.185555f, 0.166531f, 0.120384f, 0.07
 // Every pass draws into a target of its own, bound without being made current.
 bool Pass(int w, int h, const std::string& vertex, const std::string& fragment, const std::string& key,
           const Maps& maps, const std::string& target) {
-  static std::vector<std::string> shaders(2);
+  static auto& shaders = *new std::vector<std::string>(2);
   shaders[0] = vertex;
   shaders[1] = fragment;
   return BeautifyImage::PreciousBeautyRender(w, h, shaders, key, maps, target, false, true, false, false, 0);
@@ -68,7 +77,7 @@ bool MaskSizesAllowed(const char* who, int maskW, int maskH) {
 // The separable Gaussian of source into the two Gaussian targets; false when a draw failed.
 bool Gaussian(int hw, int hh, float r, const std::string& vertex, const std::string& fragment,
               const std::string& key, uint32_t source) {
-  static Maps x(1), y(1);
+  static auto &x = *new Maps(1), &y = *new Maps(1);
   for (Maps* m : {&x, &y}) {
     Put((*m)[0], kR, {r});
     PutArray((*m)[0], kWeight, kWeights.data(), kWeights.size());
@@ -103,7 +112,7 @@ uint32_t BeautifyImage::BeautifyPreprocessBlurSkinSeg(
   const float coreSize = detecting ? 1.875f : 0.f, r = detecting ? 4.5f : 0.75f;
   const int hw = Half(maskW), hh = Half(maskH);
 
-  static Maps erode(1), compose(1);
+  static auto &erode = *new Maps(1), &compose = *new Maps(1);
   Put(erode[0], kTexOrigin, {float(maskTex)});
   Put(erode[0], kOffset, {1.f / float(hw), 1.f / float(hh)});
   Put(erode[0], kCoreSize, {coreSize});
@@ -148,7 +157,7 @@ uint32_t BeautifyImage::BeautifyPreprocessSkinSegSmooth(int maskW, int maskH, in
     return 0;
   const uint32_t last = TextureOf(kLastMask);
 
-  static Maps diff(1), smooth(1);
+  static auto &diff = *new Maps(1), &smooth = *new Maps(1);
   Put(diff[0], kTexMask, {float(curMaskTex)});
   Put(diff[0], kTexLastMask, {float(last)});
   if (!Pass(hw, hh, diffVS, diffFS, diffName, diff, kDiff)) return 0;
@@ -167,7 +176,7 @@ uint32_t BeautifyImage::KeepSkinMask(int maskW, int maskH, const std::string& ve
   static constexpr char kWho[] = "KeepSkinMask";
   if (!MaskSizesAllowed(kWho, maskW, maskH)) return 0;
   BindingScope binding;
-  static Maps copy(1);
+  static auto& copy = *new Maps(1);
   Put(copy[0], kTexMask, {float(mask)});
   if (!Pass(Half(maskW), Half(maskH), vertex, kCopyFragment, kCopyKey, copy, kLastMask)) return 0;
   return TextureOf(kLastMask);

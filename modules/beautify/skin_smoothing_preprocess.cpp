@@ -16,17 +16,18 @@
 #include "modules/beautify/filter_batch.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "script/duk_value.h"
+#include "utils/kept_key.h"
 
 namespace {
 
 using namespace kelo::beautify;
 
-const std::string kBlur1 = "g_blur_context1";
-const std::string kBlur2 = "g_blur_context2";
-const std::string kScaleKey = "blur_input_scale";
-const std::string kRatioKey = "image_ratio_to_std_size";
-const std::string kSizeInv = "sizeInv";
-const std::string kPsizeScale = "psize_scale";
+const std::string& kBlur1 = kelo::KeptText("g_blur_context1");
+const std::string& kBlur2 = kelo::KeptText("g_blur_context2");
+const std::string& kScaleKey = kelo::KeptText("blur_input_scale");
+const std::string& kRatioKey = kelo::KeptText("image_ratio_to_std_size");
+const std::string& kSizeInv = kelo::KeptText("sizeInv");
+const std::string& kPsizeScale = kelo::KeptText("psize_scale");
 
 constexpr uint32_t kTextureExternalOES = 0x8D65;
 constexpr char kVertexBody[] = "void main(){gl_Position=vec4(xy1, 0.0, 1.0);st=xy0;}";
@@ -66,7 +67,7 @@ void SingleDraw(const char* who, int width, int height, const std::string& shade
   if (!target) return;
   const uint32_t texture = external ? input : UnaliasedInput(input, *target);
 
-  static std::vector<TFilterCall> batch;  // one call's batch; its storage is kept
+  static auto& batch = *new std::vector<TFilterCall>();  // one call's batch; its storage is kept
   batch.clear();
   const float fw = float(w), fh = float(h);
   GeneralFilterPass(
@@ -86,7 +87,7 @@ void SingleDraw(const char* who, int width, int height, const std::string& shade
 
 // Whole-target quad: clip-space corners, then texture coordinates.
 const std::vector<float>& WholeTarget() {
-  static const std::vector<float> floats = {-1.f, -1.f, 1.f, -1.f, 1.f, 1.f, -1.f, 1.f,
+  static const auto& floats = *new std::vector<float>{-1.f, -1.f, 1.f, -1.f, 1.f, 1.f, -1.f, 1.f,
                                             0.f,  0.f,  1.f, 0.f,  1.f, 1.f, 0.f,  1.f};
   return floats;
 }
@@ -134,8 +135,8 @@ void BeautifyImage::BeautifyPreprocessEXT(int width, int height, const std::stri
       FilterTechnique(external ? "m_image_filter_external_" : "m_image_filter_", first, kVertexBody, kFragmentMain);
   SetFilterUniforms(*one, width, height, imageRatioToStdSize);
   if (external) {
-    static const std::string kExtension = "#extension GL_OES_EGL_image_external : require\n";
-    static const std::string kSampler = "tex", kType = "samplerExternalOES";
+    static const std::string& kExtension = kelo::KeptText("#extension GL_OES_EGL_image_external : require\n");
+    static const std::string &kSampler = kelo::KeptText("tex"), &kType = kelo::KeptText("samplerExternalOES");
     one->SetExtensions(kExtension);
     one->SetTexture(kSampler, kType, kTextureExternalOES, input);
   } else {

@@ -2,6 +2,7 @@
 // default), a frame-size pre-enlighten whose result becomes the raw input, and a frame-size merge
 // with the blur-difference targets that becomes the beautified frame. The caller hands in every
 // shader and uniform.
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "modules/beautify/beautify_image.h"
 #include "modules/beautify/beautify_pass_support.h"
 #include "modules/global/vantelisk/stack_timer.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
@@ -21,11 +23,12 @@ using FloatUniformMap = BeautifyImage::FloatUniformMap;
 using Maps = std::vector<FloatUniformMap>;
 using Sources = std::vector<std::string>;
 
-const std::string kFrameTarget = "g_rtt_context2";
-const std::string kMergeInputs[2] = {"g_beauty_context1", "g_beauty_context2"};
-const std::string kWidthKey = "w_small", kHeightKey = "h_small";
-const std::string kInput = "tex_input", kOrigin = "tex_origin", kBlur1 = "tex_blur1", kBlur2 = "tex_blur2";
-const std::string kQuadAttribute = "Pquad";
+const std::string& kFrameTarget = kelo::KeptText("g_rtt_context2");
+const auto& kMergeInputs = *new std::array<std::string, 2>{"g_beauty_context1", "g_beauty_context2"};
+const std::string &kWidthKey = kelo::KeptText("w_small"), &kHeightKey = kelo::KeptText("h_small");
+const std::string &kInput = kelo::KeptText("tex_input"), &kOrigin = kelo::KeptText("tex_origin"),
+                  &kBlur1 = kelo::KeptText("tex_blur1"), &kBlur2 = kelo::KeptText("tex_blur2");
+const std::string& kQuadAttribute = kelo::KeptText("Pquad");
 
 struct Pass {
   const char* timer;
@@ -34,14 +37,16 @@ struct Pass {
   const std::string targets[2];
 };
 
-const Pass kPreBlur{"timer_beautify_preprocess_surfaceblur_pre", "BeautifyPreprocessSurfaceBlurGeneratePreBlur",
-                    "surface_preblur_", {"g_beauty_context1_pre", "g_beauty_context2_pre"}};
-const Pass kBlur{"timer_beautify_preprocess_surfaceblur_gen", "BeautifyPreprocessSurfaceBlurGenerateBlur",
+const auto& kPreBlur = *new Pass{"timer_beautify_preprocess_surfaceblur_pre",
+                                 "BeautifyPreprocessSurfaceBlurGeneratePreBlur",
+                                 "surface_preblur_",
+                                 {"g_beauty_context1_pre", "g_beauty_context2_pre"}};
+const auto& kBlur = *new Pass{"timer_beautify_preprocess_surfaceblur_gen", "BeautifyPreprocessSurfaceBlurGenerateBlur",
                  "surface_blur_", {"g_beauty_surf_context1", "g_beauty_surf_context2"}};
-const Pass kPreEnlighten{"timer_beautify_preprocess_surfaceblur_preenlighten",
+const auto& kPreEnlighten = *new Pass{"timer_beautify_preprocess_surfaceblur_preenlighten",
                          "BeautifyPreprocessSurfaceBlurGeneratePreEnlighten", "surface_preenlighten_", {}};
-const Pass kMerge{"timer_beautify_preprocess_surfaceblur_merge", "BeautifyPreprocessSurfaceBlurMergeWithMask",
-                  "surface_merge_", {}};
+const auto& kMerge = *new Pass{
+    "timer_beautify_preprocess_surfaceblur_merge", "BeautifyPreprocessSurfaceBlurMergeWithMask", "surface_merge_", {}};
 
 bool DrawQuad(GLTechnique& t, uint32_t quad) {
   t.SetVertexPointer(kQuadAttribute, 2, GL_FLOAT, GL_FALSE, 0, nullptr);

@@ -29,7 +29,7 @@ constexpr const char kTarget[] = "facertt";
 
 // The shared technique of a pass, made on first use from the built-in texts.
 GLTechnique& Technique(const char* name, const char* vs, const char* fs) {
-  static std::string key;
+  static auto& key = *new std::string();
   key.assign(name);
   return *kelo::TechniqueNamed(g_context.m_techniques, key, {vs, fs}, [vs, fs] {
     auto made = std::make_shared<GLTechnique>();

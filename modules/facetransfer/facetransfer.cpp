@@ -34,13 +34,13 @@ constexpr const char kFaceCopy[] = "facechange_face_copy";
 // Index groups of the mesh reshaped after the face image, in this order: mouth, the two eyes,
 // nose, the two brows.
 const std::vector<int>& FeatureGroup(int g) {
-  static const std::vector<int> groups[6] = {
+  static const auto& groups = *new std::array<std::vector<int>, 6>{{
       {46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63},
       {31, 32, 33, 34, 69, 70, 71, 72},
       {27, 28, 29, 30, 65, 66, 67, 68},
       {35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 64},
       {15, 16, 17, 18, 19, 20},
-      {21, 22, 23, 24, 25, 26}};
+      {21, 22, 23, 24, 25, 26}}};
   return groups[g];
 }
 

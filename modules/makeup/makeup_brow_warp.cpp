@@ -14,6 +14,7 @@
 #include "face_change/triangulation_api.h"
 #include "modules/makeup/makeup.h"
 #include "modules/makeup/makeup_pass_gl.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 using namespace kelo::makeup;
@@ -23,13 +24,14 @@ namespace {
 constexpr size_t kVertexCapacity = 12000;
 constexpr size_t kIndexCapacity = 16000;
 constexpr size_t kMinPoints = 3;
-const std::string kWarpBuffer = "warp_makeup";
-const std::string kIntermediate = "facechange_rtt";
+const std::string& kWarpBuffer = kelo::KeptText("warp_makeup");
+const std::string& kIntermediate = kelo::KeptText("facechange_rtt");
 
 struct Scratch {
   std::vector<float> normalised, points;
   std::vector<int> edges, triangles, triangulated;
-} g_scratch;
+};
+Scratch& g_scratch = *new Scratch();
 
 // The normalised array, the uploaded index list and the draw's primitive and count; false,
 // logged, when there is nothing to draw or an index lies outside the points.

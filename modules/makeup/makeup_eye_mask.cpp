@@ -10,6 +10,7 @@
 #include "modules/makeup/makeup.h"
 #include "modules/makeup/makeup_pass_gl.h"
 #include "modules/webgl/script_sized_target.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 using namespace kelo::makeup;
@@ -17,15 +18,16 @@ using namespace kelo::makeup;
 namespace {
 
 constexpr const char* kWho = "DrawEyeMask";
-const std::vector<int> kContour = {8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9};
-const std::string kTarget = "eye_mask_rtt";
-const std::string kVaryings = "vec2 stf;\nvec2 uv;";
+const auto& kContour = *new std::vector<int>{8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9};
+const std::string& kTarget = kelo::KeptText("eye_mask_rtt");
+const std::string& kVaryings = kelo::KeptText("vec2 stf;\nvec2 uv;");
 constexpr size_t kVertexCapacity = 12000;
 constexpr size_t kIndexCapacity = 16000;
 
 struct Scratch {
   std::vector<float> vertices;
-} g_scratch;
+};
+Scratch& g_scratch = *new Scratch();
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "modules/makeup/makeup_pass_gl.h"
 #include "modules/makeup/makeup_pipeline2.h"
 #include "modules/makeup/makeup_points.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 using namespace kelo::makeup;
@@ -19,14 +20,15 @@ namespace {
 constexpr const char* kWho = "DrawEyePupil";
 constexpr float kPupilSpread = 1.5f;
 constexpr LayerForm kPupilLayer = {nullptr, kWho, 2, false, false, "ar_mat", "g_eyepupil_ebo", true};
-const std::string kPupilBuffer = "g_eyepupil_vbo";
+const std::string& kPupilBuffer = kelo::KeptText("g_eyepupil_vbo");
 
 struct Scratch {
   FaceSetup face;
   EyeLists eyes;
   std::vector<float> vertices;
   std::vector<int> indices;
-} g_pupil;
+};
+Scratch& g_pupil = *new Scratch();
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "utils/face_points.h"
 #include "utils/log.h"
 #include "script/value_reader.h"
+#include "utils/thread_owned.h"
 
 namespace kelo::makeup {
 namespace {
@@ -67,7 +68,7 @@ void SetAside(UniformSet& set, UniformSet& spare) {
 }
 
 uniform_native& SetFill::Slot(const char* key) {
-  thread_local std::string text;
+  KELO_THREAD_OWNED(thread_local std::string text;)
   text.assign(key);
   if (const auto it = set_.find(text); it != set_.end()) return it->second;
   if (UniformSet::node_type node = spare_.extract(text)) return set_.insert(std::move(node)).position->second;

@@ -98,8 +98,8 @@ void OcclusionPhase(C& c, FaceFrame& f) {
   u.Float("flip_y", o.flip_y);
   const C::FilterItem& blur = Entry(c.filter_items, "face_occu_blur.png");
   if (blur.texture) u.TextureName("tex_face_occu_blur", blur.texture->GetTexture(0, false));
-  static const std::vector<float> kVertices = {1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1};
-  static const std::vector<int> kIndices = {0, 1, 3, 1, 2, 3};
+  static const auto& kVertices = *new std::vector<float>{1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1};
+  static const auto& kIndices = *new std::vector<int>{0, 1, 3, 1, 2, 3};
   FilterRenderer().OcclusionPass(c.shader_sources["v2.glsl"], fragment, f.occlusion, kVertices, kIndices);
 }
 

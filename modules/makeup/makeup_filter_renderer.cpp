@@ -107,7 +107,7 @@ class CMakeupCalls final : public MakeupFilterRenderer {
 }  // namespace
 
 MakeupFilterRenderer& CMakeupFilterRenderer() {
-  static CMakeupCalls calls;
+  static auto& calls = *new CMakeupCalls();
   return calls;
 }
 

@@ -62,7 +62,8 @@ struct LayerAnchors {
 struct PlacementScratch {
   LayerAnchors anchors;
   std::vector<float> transformed, placed, midpoints, reference, referenceRaw, frame;
-} g_place;
+};
+PlacementScratch& g_place = *new PlacementScratch();
 
 // The two anchor pairs; false, logged, for an anchor outside the gathered points or anchorUVs.
 bool Anchors(const char* who, const std::vector<float>& gathered, int anchorA, int anchorB,
@@ -105,7 +106,7 @@ Pt PlaceWithAngle(Pt point, Pt pointRef, Pt axisFrom, Pt axisTo, Pt imageFrom, P
 }  // namespace
 
 float CMakeup::TransformTurning(bool plainTransform) const {
-  static const std::vector<float> kFrame = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
+  static const auto& kFrame = *new std::vector<float>{0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f};
   std::vector<float>& turned = g_place.frame;
   VkAIWrapper& ai = VkAIWrapper::Instance();
   if (plainTransform)

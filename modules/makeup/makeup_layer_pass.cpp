@@ -15,6 +15,7 @@
 #include "modules/makeup/makeup.h"
 #include "modules/makeup/makeup_pass_gl.h"
 #include "modules/webgl/ngl_namespaces.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 using namespace kelo::makeup;
@@ -44,10 +45,12 @@ const Offscreen* OffscreenOf(const std::string& bufferName) {
 // The unit square twice (corners (1,1), (1,0), (0,0), (0,1)), and its two triangles.
 constexpr float kEyelashQuad[16] = {1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1};
 constexpr int kEyelashQuadIndices[6] = {0, 1, 3, 1, 2, 3};
-const std::string kEyelashVertex = "void main(){stf = Ps;gl_Position=vec4(Ps*2.0-1.0,1.0,1.0);}";
-const std::string kEyelashFragment = "void main(){\n        gl_FragColor = texture2D(tex,stf); \n    }";
-const std::string kEyelashVbo = "eyelash_norm_vbo", kEyelashEbo = "eyelash_norm_ebo";
-const std::string kVaryings2 = "vec2 stf;\nvec2 uv;", kVaryings3 = "vec2 stf;\nvec2 uv;\nfloat lar;";
+const std::string& kEyelashVertex = kelo::KeptText("void main(){stf = Ps;gl_Position=vec4(Ps*2.0-1.0,1.0,1.0);}");
+const std::string& kEyelashFragment =
+    kelo::KeptText("void main(){\n        gl_FragColor = texture2D(tex,stf); \n    }");
+const std::string &kEyelashVbo = kelo::KeptText("eyelash_norm_vbo"), &kEyelashEbo = kelo::KeptText("eyelash_norm_ebo");
+const std::string &kVaryings2 = kelo::KeptText("vec2 stf;\nvec2 uv;"),
+                  &kVaryings3 = kelo::KeptText("vec2 stf;\nvec2 uv;\nfloat lar;");
 
 // Copies the source over the whole destination through the normalised eyelash quad.
 void DrawFrameCopy(uint32_t source) {

@@ -23,12 +23,14 @@
 #include "modules/makeup/makeup.h"
 #include "modules/makeup/makeup_mask_gl.h"
 #include "modules/webgl/ngl_namespaces.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 using namespace kelo::makeup;
 
 // A name the GL layer takes as a string, made once per use, so a warm call allocates nothing.
-#define LIP_NAME(text) ([]() -> const std::string& { static const std::string name = text; return name; }())
+#define LIP_NAME(text) \
+  ([]() -> const std::string& { static const std::string& name = kelo::KeptText(text); return name; }())
 
 namespace {
 
@@ -56,7 +58,7 @@ struct LipScratch {
   std::vector<uint8_t> pixels, reference;
 };
 LipScratch& Scratch() {
-  static LipScratch scratch;
+  static auto& scratch = *new LipScratch();
   return scratch;
 }
 
@@ -533,7 +535,7 @@ unsigned int CMakeup::LipGlossMaskGetTexture(const std::vector<float>& landmarks
   for (const Slot& slot : slots)
     if (!(*slot.field = CropTarget(slot.name, side, kWho))) return 0;
 
-  static const GlossTables tables;
+  static const auto& tables = *new GlossTables();
   const uint32_t gloss = TextureOf(glossTexture);
 
   GLTechnique& shape = MeshTechnique("lipmask_2", lips.vertexShader, glossShapeShader);

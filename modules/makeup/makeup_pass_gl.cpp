@@ -14,15 +14,16 @@
 #include "modules/webgl/ngl_namespaces.h"
 #include "script/item_script.h"
 #include "utils/hmath.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace kelo::makeup {
 
-const std::string kContext5 = "g_rtt_context5";
-const std::string kContext9 = "g_rtt_context9";
+const std::string& kContext5 = kelo::KeptText("g_rtt_context5");
+const std::string& kContext9 = kelo::KeptText("g_rtt_context9");
 
 namespace {
-const std::string kPassThrough = "vec4 shader_main(sampler2D tex,vec2 st){return texture2D(tex,st);}";
+const std::string& kPassThrough = kelo::KeptText("vec4 shader_main(sampler2D tex,vec2 st){return texture2D(tex,st);}");
 }  // namespace
 
 void LayerStateOff() {

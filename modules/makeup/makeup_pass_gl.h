@@ -54,8 +54,8 @@ void SetFrameOrientation(GLTechnique& technique, const std::string& uniform);
 // frame size is not a size.
 std::shared_ptr<GLRenderTarget> FrameSizedTarget(const std::string& name);
 
-extern const std::string kContext5;  // "g_rtt_context5", the makeup scratch target
-extern const std::string kContext9;  // "g_rtt_context9", the makeup working target
+extern const std::string& kContext5;  // "g_rtt_context5", the makeup scratch target
+extern const std::string& kContext9;  // "g_rtt_context9", the makeup working target
 
 // The frame's working target made ready: both targets at the frame size; unless the working
 // target is current, the input image drawn into it through the pass-through snippet and the

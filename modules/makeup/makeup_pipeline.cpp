@@ -12,6 +12,7 @@
 #include "modules/makeup/makeup_pipeline2.h"
 #include "modules/makeup/makeup_points.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 using namespace kelo::makeup;
@@ -19,8 +20,9 @@ using namespace kelo::makeup;
 namespace {
 
 constexpr const char* kWho = "MakeupPipeline";
-const std::vector<int> kEyeOrder = {10, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-const std::vector<int> kBrowOrder = {6, 5, 4, 3, 2, 1, 0, 7, 8, 9, 10, 11, 12};
+const auto& kEyeOrder =
+    *new std::vector<int>{10, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+const auto& kBrowOrder = *new std::vector<int>{6, 5, 4, 3, 2, 1, 0, 7, 8, 9, 10, 11, 12};
 constexpr int kFaceAnchorB = 14;
 constexpr size_t kFaceMidpoints = 14;
 constexpr size_t kBrowPoints = 13;
@@ -29,13 +31,14 @@ constexpr size_t kBrowWarpPairs = 44;
 constexpr size_t kBrowOriginPoints = 17;
 constexpr size_t kBrowWarpLandmarks = 145;  // the brows end at landmark 144
 constexpr int kFirstBrowStart = 119, kSecondBrowStart = 132;
-const std::string kLipName = "lip_makeup", kFaceName = "face_makeup", kEyeName = "eye_makeup",
-                  kBrowName = "brow_makeup";
+const std::string &kLipName = kelo::KeptText("lip_makeup"), &kFaceName = kelo::KeptText("face_makeup"),
+                  &kEyeName = kelo::KeptText("eye_makeup"), &kBrowName = kelo::KeptText("brow_makeup");
 
 struct Scratch {
   FaceSetup face;
   std::vector<float> vertices, transformed, first, second, lengths, angles;
-} g_scratch;
+};
+Scratch& g_scratch = *new Scratch();
 
 bool Skip(const char* layer, const char* why) { return SkipLayer(kWho, layer, why); }
 
@@ -101,7 +104,7 @@ bool EyeVertices(CMakeup& m, const std::vector<float>& landmarks, int width, int
 
 bool BrowVertices(CMakeup& m, const std::vector<float>& landmarks, int width, int height, std::vector<float>& v) {
   MakeupData& d = m.Data();
-  static const std::vector<int> kNoPairs;
+  static const auto& kNoPairs = *new std::vector<int>();
   return SidesVertices(m, "brow", kBrowOrder, landmarks, 12, 6, d.m_browUv, d.m_browTemplatePoints, kNoPairs, 0, 1.0f,
                        44, 57, d.m_browImgWidth, d.m_browImgHeight, width, height, v);
 }
@@ -180,7 +183,7 @@ void CMakeup::MakeupPipeline_Native(std::vector<float> landmarks, int width, int
                     0, 0);
   if (browWarp > 0.5f && WarpArrays(*this, browLengthKey, browAngleKey) &&
       WarpVertices(*this, landmarks, g_scratch.lengths, g_scratch.angles, v)) {
-    static const std::map<std::string, uniform_native> kNoUniforms;
+    static const auto& kNoUniforms = *new std::map<std::string, uniform_native>();
     NativeWarp(width, height, d.m_browWarpVertexShader, d.m_browWarpFragmentShader, d.m_browWarpVertexShader2,
                d.m_browWarpFragmentShader, kNoUniforms, v, 0, d.m_browWarpEbo);
   }
@@ -193,7 +196,7 @@ void CMakeup::MakeupPipeline(std::vector<float> landmarks, int width, int height
   MakeupData& d = Data();
   if (!SizesGiven(width, height)) return;
   std::vector<float>& v = g_scratch.vertices;
-  static const std::vector<float> kNoExtra;
+  static const auto& kNoExtra = *new std::vector<float>();
   if (!lipUniforms.is_undefined() && LipVertices(*this, lipPoints.asVector<float>(), v)) {
     std::vector<float> extra = lipExtraPoints.asVector<float>();
     if (!extra.empty()) extra.insert(extra.end(), d.m_quadVertices.begin(), d.m_quadVertices.end());

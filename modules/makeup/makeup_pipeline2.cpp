@@ -20,16 +20,17 @@
 #include "modules/makeup/makeup_points.h"
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "script/item_script.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 using namespace kelo::makeup;
 
 namespace kelo::makeup {
 
-const std::vector<float> kScreenQuad = {1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1};
-const std::vector<int> kScreenQuadIndices = {0, 1, 3, 1, 2, 3};
-const std::string kQuadVertex = "void main(){stf = Ps;gl_Position=vec4(Ps*2.0-1.0,1.0,1.0);}";
-const std::string kCopyFragment = "void main(){gl_FragColor=texture2D(tex_ori,stf);}";
+const std::vector<float>& kScreenQuad = *new std::vector<float>{1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1};
+const std::vector<int>& kScreenQuadIndices = *new std::vector<int>{0, 1, 3, 1, 2, 3};
+const std::string& kQuadVertex = kelo::KeptText("void main(){stf = Ps;gl_Position=vec4(Ps*2.0-1.0,1.0,1.0);}");
+const std::string& kCopyFragment = kelo::KeptText("void main(){gl_FragColor=texture2D(tex_ori,stf);}");
 
 }  // namespace kelo::makeup
 
@@ -41,8 +42,9 @@ constexpr size_t kLipQuadFloats = 8;
 constexpr size_t kFaceMidpoints = 14;
 constexpr size_t kStretchTemplate = 145;  // face points 138-144 continue the outline
 constexpr int kDroppedFirst = 145, kDroppedLast = 148;
-const std::string kCopyPass = "copy_pass";
-const std::string kLipName = "lip_makeup", kLipNameNew = "lip_makeup_new", kFaceName = "face_makeup";
+const std::string& kCopyPass = kelo::KeptText("copy_pass");
+const std::string &kLipName = kelo::KeptText("lip_makeup"), &kLipNameNew = kelo::KeptText("lip_makeup_new"),
+                  &kFaceName = kelo::KeptText("face_makeup");
 // Lip ring: the second copy of the lip quad (4-7) to the bounding quad (8-11).
 constexpr int kLipRing[24] = {8, 9, 4, 9, 5, 4, 9, 10, 5, 10, 6, 5, 10, 7, 6, 10, 11, 7, 11, 4, 7, 8, 4, 11};
 // Outline point j is face point kOutlineFace[j].
@@ -53,7 +55,8 @@ struct Scratch {
   std::vector<float> outlineUv, quadPoints, vertices;
   std::vector<int> indices;
   UniformMap copyUniforms;
-} g_run;
+};
+Scratch& g_run = *new Scratch();
 
 uniform_native TextureUniform(uint32_t texture) {
   uniform_native u;

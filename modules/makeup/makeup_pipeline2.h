@@ -20,8 +20,8 @@ constexpr size_t kMeshTailPoints = 4;     // the last points of each side joined
 constexpr size_t kEyeListPoints = 42;     // the lash tables' vertex numbers hold for these
 constexpr size_t kRingPoints = 22;
 
-extern const std::vector<int> kEyeContourOrder;
-extern const std::vector<int> kBrowPointOrder;
+extern const std::vector<int>& kEyeContourOrder;
+extern const std::vector<int>& kBrowPointOrder;
 
 // The landmark number n through the item's flip table when it is on; -1 when either lies outside.
 long MappedLandmark(const CMakeup& m, const std::vector<float>& landmarks, long n);
@@ -111,9 +111,9 @@ bool BrowWarpPoints(const CMakeup& m, const std::vector<float>& browTemplate, co
 void BrowWarpTriangles(const std::vector<int>& all, const float scores[2], std::vector<int>& out);
 
 // The screen quad of the copy and mix passes and its shaders.
-extern const std::vector<float> kScreenQuad;
-extern const std::vector<int> kScreenQuadIndices;
-extern const std::string kQuadVertex;
-extern const std::string kCopyFragment;
+extern const std::vector<float>& kScreenQuad;
+extern const std::vector<int>& kScreenQuadIndices;
+extern const std::string& kQuadVertex;
+extern const std::string& kCopyFragment;
 
 }  // namespace kelo::makeup

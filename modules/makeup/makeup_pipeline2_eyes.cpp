@@ -28,9 +28,10 @@ constexpr int kBrowAnchorA = 12, kBrowAnchorB = 6;
 constexpr int kFirstBrowOffset = 0, kSecondBrowOffset = 13;
 constexpr float kNarrowSpread = 1.2f, kWideSpread = 1.5f;
 // Pass names, which key each layer's buffers.
-const std::string kEye = "eye_makeup", kEyeNew = "eye_makeup_new", kLower = "eye_makeup_down",
-                  kLowerNew = "eye_makeup_down_new", kUpper = "eye_makeup_up", kUpperNew = "eye_makeup_up_new",
-                  kBrow = "brow_makeup", kBrowNew = "brow_makeup_new";
+const std::string &kEye = kelo::KeptText("eye_makeup"), &kEyeNew = kelo::KeptText("eye_makeup_new"),
+                  &kLower = kelo::KeptText("eye_makeup_down"), &kLowerNew = kelo::KeptText("eye_makeup_down_new"),
+                  &kUpper = kelo::KeptText("eye_makeup_up"), &kUpperNew = kelo::KeptText("eye_makeup_up_new"),
+                  &kBrow = kelo::KeptText("brow_makeup"), &kBrowNew = kelo::KeptText("brow_makeup_new");
 
 constexpr LayerForm kLeftRight = {"MakeupFilterPassKELO_NativeWithLeftAndRight",
                                   "MakeupFilterPassKELO_NativeWithLeftAndRight", 3, false, false};
@@ -58,7 +59,8 @@ struct Scratch {
   std::vector<float> first, second, vertices, lashVertices;
   std::vector<int> indices, lower, upper;
   UniformMap uniforms;
-} g_eye;
+};
+Scratch& g_eye = *new Scratch();
 
 // Both eyes' copy of a one-eye table.
 void TwoEyes(const int* table, size_t count, std::vector<int>& out) {
@@ -114,7 +116,7 @@ void EyeDraws(Pipeline2Run& run, const UniformMap& given, bool lashes) {
   const std::string& vs = second ? d.m_vertexShaderV3 : d.m_eyeVertexShader;
   const std::string& fs = second ? d.m_eyeFragmentShaderV2 : d.m_eyeFragmentShader;
   const float left = run.eyeScores[0], right = run.eyeScores[1];
-  static const uniform_native kZero;
+  static const auto& kZero = *new uniform_native();
   uniform_native& third = kelo::Entry(uniforms, "makeup_intensity3");
   const uniform_native saved = third;
   third = kZero;
@@ -196,7 +198,7 @@ void BrowPhase(Pipeline2Run& run, const UniformMap& uniforms) {
   const std::vector<float>& templateUv = second ? d.m_browUv2 : d.m_browUv;
   const std::vector<float>& points = second ? d.m_browTemplatePoints2 : d.m_browTemplatePoints;
   const int flip = d.m_useLandmarkIndexMap ? 1 : 0;
-  static const std::vector<int> kNoPairs;
+  static const auto& kNoPairs = *new std::vector<int>();
   m.CalcPointsWithIndex(kBrowPointOrder, run.landmarks, kBrowAnchorA, kBrowAnchorB, templateUv, points, kNoPairs, 0, 1,
                         1.0f, kFirstBrowOffset, d.m_browImgWidth, d.m_browImgHeight, flip, g_eye.first);
   m.CalcPointsWithIndex(kBrowPointOrder, run.landmarks, kBrowAnchorA, kBrowAnchorB, templateUv, points, kNoPairs, 0, -1,

@@ -14,6 +14,7 @@
 #include "modules/makeup/makeup_pipeline2.h"
 #include "modules/makeup/makeup_points.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 using namespace kelo::makeup;
@@ -21,14 +22,14 @@ using namespace kelo::makeup;
 namespace {
 
 constexpr const char* kWho = "MakeupPipeline2_Native";
-const std::string kMixFragment =
+const std::string& kMixFragment = kelo::KeptText(
     "void main(){\n        vec4 color_ori = texture2D(tex_ori,stf);\n        vec4 color_res = texture2D(tex,stf);\n"
     "        float occu_value = texture2D(tex_occu, stf).r;\n        gl_FragColor = vec4(mix(color_ori.rgb, "
-    "color_res.rgb, occu_value), 1.0); \n    }";
-const std::string kWarpOcclusion =
+    "color_res.rgb, occu_value), 1.0); \n    }");
+const std::string& kWarpOcclusion = kelo::KeptText(
     "float occu_value = texture2D(tex_mouthoccu, stf).r;\n             vec4 color_ori = texture2D(tex_ori,stf);\n"
-    "      gl_FragColor = vec4(mix(color.rgb, color_ori.rgb, 1.0 - occu_value), 1.0);";
-const std::string kOccuTarget = "fbo_occu_pass", kCopyTarget = "fbo_copy_pass";
+    "      gl_FragColor = vec4(mix(color.rgb, color_ori.rgb, 1.0 - occu_value), 1.0);");
+const std::string &kOccuTarget = kelo::KeptText("fbo_occu_pass"), &kCopyTarget = kelo::KeptText("fbo_copy_pass");
 constexpr size_t kBrowPoints = 13, kBrowExtraPoints = 4, kBrowWarpPairs = 44, kBrowOriginPoints = 17;
 constexpr size_t kWarpLandmarks = 101;  // the brows end at landmark 100
 constexpr int kFirstBrowBase = 75, kSecondBrowBase = 88;
@@ -39,7 +40,8 @@ struct Scratch {
   BrowWarpData warp;
   std::vector<int> indices;
   std::string fragment;
-} g_end;
+};
+Scratch& g_end = *new Scratch();
 
 uniform_native TextureUniform(uint32_t texture) {
   uniform_native u;

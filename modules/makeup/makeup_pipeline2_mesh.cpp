@@ -14,8 +14,8 @@
 
 namespace kelo::makeup {
 
-const std::vector<int> kEyeContourOrder = {8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9};
-const std::vector<int> kBrowPointOrder = {6, 5, 4, 3, 2, 1, 0, 12, 11, 10, 9, 8, 7};
+const std::vector<int>& kEyeContourOrder = *new std::vector<int>{8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9};
+const std::vector<int>& kBrowPointOrder = *new std::vector<int>{6, 5, 4, 3, 2, 1, 0, 12, 11, 10, 9, 8, 7};
 
 namespace {
 
@@ -26,11 +26,14 @@ constexpr float kEyeScale = 1.1f;
 constexpr size_t kRingFirst = 16;  // the ring's points in the placed list
 constexpr size_t kSecondTemplateMin = 38;  // eye coordinates the ring positions reach
 
-const std::vector<int> kRing = {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37};
-const std::vector<int> kRingMirrored = {27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17,
-                                        16, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28};
-const std::vector<int> kRingContour = {0, 0, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 8, 9, 10, 11, 12, 13, 13, 14, 15, 15};
-const std::vector<int> kRingContourMirrored = {8, 7, 7, 6, 5, 4, 4, 3, 2, 1, 0, 0, 15, 15, 14, 13, 13, 12, 11, 10, 9, 8};
+const auto& kRing =
+    *new std::vector<int>{16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37};
+const auto& kRingMirrored =
+    *new std::vector<int>{27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28};
+const auto& kRingContour =
+    *new std::vector<int>{0, 0, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 8, 9, 10, 11, 12, 13, 13, 14, 15, 15};
+const auto& kRingContourMirrored =
+    *new std::vector<int>{8, 7, 7, 6, 5, 4, 4, 3, 2, 1, 0, 0, 15, 15, 14, 13, 13, 12, 11, 10, 9, 8};
 
 // Offsets from the first tail point: 0-3 the first side's tail, 4-7 the second's, 8-29 the outline.
 constexpr int kBridge[96] = {8,  6, 9,  9,  6, 7,  9,  7, 10, 10, 7, 11, 11, 7, 12, 12, 7, 4,  12, 4,

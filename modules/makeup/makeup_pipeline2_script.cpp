@@ -24,7 +24,8 @@ struct Scratch {
   EyeLists eyes;
   BrowWarpData warp;
   std::vector<float> vertices, copy, browTemplate;
-} g_script;
+};
+Scratch& g_script = *new Scratch();
 
 bool Skip(const char* layer, const char* why) { return SkipLayer(kWho, layer, why); }
 
@@ -58,7 +59,7 @@ bool FaceVertices(const CMakeup& m, const std::vector<float>& landmarks, int w, 
 
 bool BrowVertices(CMakeup& m, const std::vector<float>& landmarks, int w, int h, std::vector<float>& v) {
   MakeupData& d = m.Data();
-  static const std::vector<int> kNoPairs;
+  static const auto& kNoPairs = *new std::vector<int>();
   const int flip = d.m_useLandmarkIndexMap ? 1 : 0;
   const std::vector<float> first =
       m.CalcPointsWithIndex(kBrowPointOrder, landmarks, kBrowAnchorA, kBrowAnchorB, d.m_browUv, d.m_browTemplatePoints,
@@ -88,7 +89,7 @@ void CMakeup::MakeupPipeline2(std::vector<float> landmarks, int w, int h, DukVal
   }
   std::vector<float>& v = g_script.vertices;
   std::vector<float>& copy = g_script.copy;
-  static const std::vector<float> kNoCopy;
+  static const auto& kNoCopy = *new std::vector<float>();
   if (!lipUniforms.is_undefined()) {
     v = lipQuad.asVector<float>();
     copy = lipQuadAlt.asVector<float>();

@@ -15,6 +15,7 @@
 #include "modules/makeup/makeup.h"
 #include "modules/makeup/makeup_pass_gl.h"
 #include "script/script_arrays.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 #include "script/value_reader.h"
 
@@ -27,15 +28,18 @@ constexpr size_t kIndexCapacity = 16000;
 constexpr double kBorderEpsilon = 1e-6;
 constexpr double kCopyEnlargement = 1.05;
 
-const std::string kLayerVaryings = "vec2 stf;\nvec2 uv;";  // as the native layer pass declares them
-const std::string kCopyLayerFragment = "\nvoid main() {\nvec2 st = stf;\ngl_FragColor=texture2D(tex,st);\n}\n";
-const std::string kCopyFilterFragment = "\nvoid main() {\nvec2 st = stf;\ngl_FragColor=texture2D(tex, st);\n}\n";
+const std::string& kLayerVaryings = kelo::KeptText("vec2 stf;\nvec2 uv;");  // as the native layer pass declares them
+const std::string& kCopyLayerFragment =
+    kelo::KeptText("\nvoid main() {\nvec2 st = stf;\ngl_FragColor=texture2D(tex,st);\n}\n");
+const std::string& kCopyFilterFragment =
+    kelo::KeptText("\nvoid main() {\nvec2 st = stf;\ngl_FragColor=texture2D(tex, st);\n}\n");
 
 struct Scratch {
   std::vector<float> copy, vertices;
   std::vector<size_t> marked;
   std::vector<int> indices;
-} g_scratch;
+};
+Scratch& g_scratch = *new Scratch();
 
 // The 2-float position and texture-coordinate attributes of a vertex array of bytes.
 void DeclareMesh(GLTechnique& technique, size_t bytes) {

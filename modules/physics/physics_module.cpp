@@ -115,8 +115,8 @@ void UpdateFromText(duk_context* ctx) {
 
 void UpdateFromHalves(duk_context* ctx) {
   // Kept between frames for their storage.
-  static std::vector<unsigned short> halves;
-  static std::vector<char> ids;
+  static auto& halves = *new std::vector<unsigned short>();
+  static auto& ids = *new std::vector<char>();
   ReadList(ctx, "allSkeletonDatas", duk_is_object, halves);  // an array or a typed array
   ReadList(ctx, "allSkeletonIDs", duk_is_array, ids);        // a plain array only
   kelo::physics::StepItemBuffer(ctx, halves.empty() ? nullptr : halves.data(), halves.size(),
@@ -198,7 +198,7 @@ std::vector<float> Widened(const uint16_t* record) {
 void kelo::physics::FrameUpdatePhysics(duk_context* ctx, duk_idx_t target, int n, const uint16_t* animation,
                                        const uint16_t* physics, int mode) {
   if (n == 0) return;  // nothing to upload or write
-  static std::vector<uint16_t> output;  // kept for its storage
+  static auto& output = *new std::vector<uint16_t>();  // kept for its storage
   output.assign(static_cast<size_t>(n) * kRecord, 0);
   for (size_t i = 0; i < static_cast<size_t>(n); ++i) {
     uint16_t a[kRecord], b[kRecord];

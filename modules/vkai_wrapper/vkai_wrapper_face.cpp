@@ -13,6 +13,7 @@
 #include "modules/vkai_wrapper/vkai_script_values.h"
 #include "modules/vkai_wrapper/vkai_types.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 using namespace kelo::ai;
@@ -20,8 +21,8 @@ using namespace kelo::ai;
 namespace {
 
 constexpr const char kWrapperName[] = "VkAIWrapper";
-const std::string kRotation = "rotation", kTranslation = "translation", kExpression = "expression",
-                  kTongue = "tongue_expression";
+const std::string &kRotation = kelo::KeptText("rotation"), &kTranslation = kelo::KeptText("translation"),
+                  &kExpression = kelo::KeptText("expression"), &kTongue = kelo::KeptText("tongue_expression");
 
 // Keys FaceProcessorGet answers, with the element count GetFaceInfo requires (0: as reported).
 constexpr std::pair<const char*, int> kFaceKeys[] = {
@@ -194,9 +195,9 @@ int VkAIWrapper::GetFaceInfo(int faceIndex, const std::string& key, void* out, i
     KLOGE(LOG_MODULE_KELO_VKAI, "Not enough container size:{} require:{}", count, required);
     return 0;
   }
-  static const std::string kDense = "dense_landmarks_flipy";
+  static const std::string& kDense = kelo::KeptText("dense_landmarks_flipy");
   const std::string& source = key == "landmarks_flipy" && count > 150 ? kDense : key;
-  static std::vector<float> values;  // kept: a warm frame reuses its storage
+  static auto& values = *new std::vector<float>();  // kept: a warm frame reuses its storage
   FaceProcessorGet(faceIndex, source, converted, true, values);
   if (values.empty() && &source != &key) FaceProcessorGet(faceIndex, key, converted, true, values);
   if (values.empty()) return 0;
@@ -295,7 +296,7 @@ void VkAIWrapper::FaceProcessorGetResult(int face, int& tracked, std::vector<flo
   if (!FaceExists(face)) return;
   tracked = 1;
   // Named by the kept strings, so a warm frame allocates no key.
-  static const std::string kEyeRotation = "eye_quat";
+  static const std::string& kEyeRotation = kelo::KeptText("eye_quat");
   FaceProcessorGet(face, kExpression, true, false, expression);
   FaceProcessorGet(face, kTongue, true, false, tongue);
   FaceProcessorGet(face, kRotation, true, false, rotation);

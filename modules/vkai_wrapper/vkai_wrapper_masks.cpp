@@ -15,7 +15,7 @@ using namespace kelo::ai;
 namespace {
 // The skin mask's copy out of the pipeline, kept so that a warm frame reuses its storage.
 VkAISkinMaskResult& KeptSkinMask() {
-  static VkAISkinMaskResult kept;
+  static auto& kept = *new VkAISkinMaskResult();
   return kept;
 }
 }  // namespace
@@ -49,7 +49,7 @@ std::shared_ptr<VkAIWrapper::GLTexture> VkAIWrapper::GetFaceprocessorSkinSegMask
   if (!m_pipeline.GetSkinMaskResult(skin) || skin.width <= 0 || skin.height <= 0 ||
       skin.mask.size() < size_t(skin.width) * size_t(skin.height))
     return nullptr;
-  static std::shared_ptr<unsigned char> kept;
+  static auto& kept = *new std::shared_ptr<unsigned char>();
   static size_t keptCount = 0;
   auto& pixels = MaskToGreyRGBA(skin.mask.data(), size_t(skin.width) * size_t(skin.height), kept, keptCount);
   // The texture of the last call is refilled while no caller still holds it, so a warm frame

@@ -154,7 +154,7 @@ duk_ret_t dukglue_throw_error(duk_context* ctx);
 // The text a refused `new N()` starts with: "new N()", N as registered.
 template <typename Cls>
 std::string& constructor_call_text() {
-  static std::string text = "new " + std::string(typeid(Cls).name()) + "()";
+  static auto& text = *new std::string("new " + std::string(typeid(Cls).name()) + "()");
   return text;
 }
 

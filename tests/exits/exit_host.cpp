@@ -3,7 +3,7 @@
 // renders it, brings it to one state and ends in one way. Nothing of the library may run once it
 // ends: the sweep reads its exit status, the sanitizers' reports and what is logged after the
 // line "exit_host: ending".
-//   exit_host ITEM STATE ENDING CONTEXT [STRETCH N]
+//   exit_host ITEM STATE ENDING CONTEXT [STRETCH N | K N]
 //   ITEM     an example (beauty, makeup, face_edit, ..., avatar_minimal) or a probe (ItemNames())
 //   STATE    alive, stopped (at the Nth point of frame STRETCH, 1 or 2, after the item is made
 //            again), clock_stopped (its frames under a budget of 1 ms), other_destroyed (another
@@ -14,16 +14,23 @@
 //            return_released, exit_current, exit_released), or handler_current: a return, then
 //            the host's own exit handler ends its items with the context current; registered
 //            before the library is loaded, it runs once every static object of the library's
-//            is gone, as a host's that loads the library later does
+//            is gone, as a host's that loads the library later does; or exit_thread: a second
+//            thread calls exit(0) at the Kth of N moments of a frame this thread draws, in
+//            the state alive, clock_stopped or queued (each frame after its item's making
+//            and vkDestroyItem), as a host's UI thread may end while its GL thread draws
 //   CONTEXT  compat or core
 //   exit_host points ITEM CONTEXT prints the points of the two frames ("points P1 P2").
 // With EXIT_HOST_PACKAGES set, the item's packages are read from that folder (WriteExitPackages).
 #include <EGL/egl.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/api/frame_formats.h"
@@ -38,6 +45,7 @@
 #include "support/example_package.h"
 #include "support/item_packages.h"
 #include "support/promised_bounds.h"
+#include "tests/exits/driver_teardown.h"
 #include "tests/exits/exit_items.h"
 #include "tools/kelo_render/scenario.h"
 
@@ -169,6 +177,42 @@ void PrintEnding() {
   std::fflush(stdout);
 }
 
+// The frames a second thread's exit(0) lands in: each round draws one, after the item is made
+// and queued by vkDestroyItem where that is the state. The exit comes `at` (of its length) into
+// a round's frame, measured on the first round; this thread goes on drawing until the process
+// is gone.
+[[noreturn]] void ExitFromAnotherThread(Host& host, Made& made, bool queued, double at) {
+  std::atomic<int> frames{0};
+  std::chrono::steady_clock::duration length{};
+  const auto round = [&] {
+    if (queued) {
+      if (!host.Make(made)) return false;
+      host.Frame(made);
+      for (int i : made.items) vkDestroyItem(i);
+    }
+    frames.fetch_add(1);
+    frames.notify_all();
+    const auto begun = std::chrono::steady_clock::now();
+    host.Frame(made);
+    length = std::chrono::steady_clock::now() - begun;
+    return true;
+  };
+  if (!round()) std::_Exit(Fail("the item was not made again"));
+  const int before = frames.load();
+  std::thread([&frames, before, delay = length * at] {
+    frames.wait(before);
+    std::this_thread::sleep_for(delay);
+    PrintEnding();
+    std::exit(0);
+  }).detach();
+  // Bounded only against a hang: the exit comes within a frame or two.
+  alarm(300);
+  for (;;) {
+    HoldIfExiting();
+    if (!round()) std::_Exit(Fail("the item was not made again"));
+  }
+}
+
 // The host's end, as the README says, from its exit handler.
 void EndItemsAtExit() {
   vkDestroyAllItems();
@@ -180,6 +224,7 @@ void EndItemsAtExit() {
 // theirs (glibc hands a pre-initialiser the program's arguments).
 void RegisterExitHandler(int argc, char** argv, char**) {
   if (argc > 3 && std::strcmp(argv[3], "handler_current") == 0) std::atexit(EndItemsAtExit);
+  if (argc > 3 && std::strcmp(argv[3], "exit_thread") == 0) KeepExitHandlersForMain();
 }
 [[gnu::section(".preinit_array"), gnu::used]] void (*const kRegisterExitHandler)(int, char**, char**) =
     RegisterExitHandler;
@@ -198,6 +243,9 @@ int Main(int argc, char** argv) {
   const GLVariant variant = kind == "core" ? GLVariant::Core33 : GLVariant::Compat33;
   const int stretch = argc > 6 ? std::atoi(argv[5]) : 0;
   const uint64_t nth = argc > 6 ? std::strtoull(argv[6], nullptr, 10) : 0;
+  const bool threaded = ending == "exit_thread";
+  if (threaded && (stretch < 0 || nth == 0 || uint64_t(stretch) >= nth)) return Fail("exit_thread needs K and N, K < N");
+  if (threaded) KeepTheGLStackFromTheFrame();
 
   // Kept for the process, as a host keeps its context: only the ending lets go of it.
   EglContext* context = new EglContext();
@@ -207,7 +255,9 @@ int Main(int argc, char** argv) {
   SetScriptTimeBudget(kRoomyBudget);
   Host host(*item);
   Made made;
-  if (!host.MadeAgain(made)) return Fail("the item was not made and drawn");
+  // Another thread's exit lands in frames of the item as made and drawn once.
+  if (threaded ? !host.Make(made) || !host.Frames(made, 1) : !host.MadeAgain(made))
+    return Fail("the item was not made and drawn");
   if (count) {
     const uint64_t first = Points(host, made, 1, 0);
     Made again;
@@ -215,6 +265,12 @@ int Main(int argc, char** argv) {
     std::printf("points %llu %llu\n", static_cast<unsigned long long>(first),
                 static_cast<unsigned long long>(Points(host, again, 2, 0)));
     return 0;
+  }
+
+  if (threaded) {
+    if (state == "clock_stopped") SetScriptTimeBudget(std::chrono::milliseconds(1));
+    else if (state != "alive" && state != "queued") return Fail("exit_thread needs alive, clock_stopped or queued");
+    ExitFromAnotherThread(host, made, state == "queued", double(stretch) / double(nth));
   }
 
   if (state == "alive") {

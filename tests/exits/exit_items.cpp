@@ -42,7 +42,8 @@ std::function<std::vector<unsigned char>()> Example(const char* name) {
 }  // namespace
 
 const std::vector<ExitItem>& ExitItems() {
-  static const std::vector<ExitItem> items = {
+  // Never destroyed: a host's frames read it while another thread's exit runs the exit handlers.
+  static const std::vector<ExitItem>& items = *new const std::vector<ExitItem>{
       {"beauty", Example("beauty")},
       {"makeup", Example("makeup")},
       {"face_edit", Example("face_edit")},

@@ -4,9 +4,11 @@
 // by vkDestroyItem, after vkDestroyAllItems, vkOnDeviceLost or vkDestroyLibData, moved to another
 // context), ended by a return from main or exit(), with its context current or none, or by the
 // host's own exit handler that ends its items once every static object of the library's is gone,
-// on both contexts. The verdict is the process's own: it exits with 0, no sanitizer reports
-// anything, and nothing is logged once it ends (no library line, no line of an item's Destroy or
-// finalizer).
+// on both contexts; and by exit(0) from a second thread while the host's thread is inside a frame
+// (the item alive, stopped by the budget, or queued by vkDestroyItem), at moments spread over the
+// frame. The verdict is the process's own: it exits with 0, no sanitizer reports anything, and
+// nothing is logged once it ends (no library line, no line of an item's Destroy or finalizer),
+// but where the host's thread goes on drawing while the exit runs.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -36,6 +38,8 @@ constexpr uint64_t kPointsAFrame = 3;
 constexpr bool kSanitized = false;
 constexpr uint64_t kPointsAFrame = 8;
 #endif
+// The moments of a frame a second thread's exit lands at, spread over it.
+constexpr int kExitMoments = 20;
 
 const char* const kContexts[] = {"compat", "core"};
 const char* const kStates[] = {"alive",       "stopped",       "clock_stopped", "other_destroyed", "queued",
@@ -94,7 +98,9 @@ std::string Joined(const std::vector<std::string>& args) {
     if (why.empty() && run.output.find(report) != std::string::npos) why = std::string("it reports ") + report;
   const size_t end = run.output.find("exit_host: ending\n");
   if (why.empty() && end == std::string::npos) why = "it never came to its end";
-  if (why.empty()) {
+  // Another thread's exit: the host's thread draws on while the exit handlers run.
+  const bool drawing_on = args.size() > 2 && args[2] == "exit_thread";
+  if (why.empty() && !drawing_on) {
     const std::string after = run.output.substr(end + 18);
     if (after.find("[thread ") != std::string::npos) why = "the library logged after the end";
     if (after.find(kProbeLine) != std::string::npos) why = "an item's code ran after the end";
@@ -174,6 +180,29 @@ TEST_P(HostEndings, ExitZeroWithNothingRunAfter) {
   }
 }
 
+// A second thread's exit(0) at moments spread over a frame, the states a frame can be drawn in
+// taking turns over them.
+class ThreadedExits : public HostEndings {};
+
+const char* const kThreadedStates[] = {"alive", "clock_stopped", "queued"};
+
+TEST_P(ThreadedExits, ExitZeroWhileTheHostDraws) {
+  for (int k = 0; k < kExitMoments; ++k)
+    EXPECT_TRUE(EndsClean({item(), kThreadedStates[k % std::size(kThreadedStates)], "exit_thread",
+                           kContexts[context()], std::to_string(k), std::to_string(kExitMoments)}));
+}
+
+std::vector<Case> ThreadedCases() {
+  std::vector<Case> cases;
+  for (const ExitItem& item : ExitItems())
+    for (int c = 0; c < 2; ++c) cases.emplace_back(item.name, c, 0);
+  return cases;
+}
+
+std::string ThreadedName(const ::testing::TestParamInfo<Case>& info) {
+  return std::get<0>(info.param) + "_" + kContexts[std::get<1>(info.param)];
+}
+
 std::vector<Case> Cases() {
   std::vector<Case> cases;
   for (const ExitItem& item : ExitItems())
@@ -188,6 +217,7 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, HostEndings, ::testing::ValuesIn(Cases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Hosts, ThreadedExits, ::testing::ValuesIn(ThreadedCases()), ThreadedName);
 
 }  // namespace
 }  // namespace kelo::test

@@ -5,8 +5,8 @@
 namespace Controller {
 
 const std::string& AnimationLayerTypeToString(ANIMATION_LAYER_TYPE type) {
-  static const std::array<std::string, kAnimationLayerTypeCount> kNames{"Normal", "HumanProcessor", "GestureLeft",
-                                                                         "GestureRight", "HeadRotation"};
+  static const auto& kNames = *new std::array<std::string, kAnimationLayerTypeCount>{
+      "Normal", "HumanProcessor", "GestureLeft", "GestureRight", "HeadRotation"};
   return kNames[IsAnimationLayerType(type) ? static_cast<size_t>(type) : 0];
 }
 

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace Controller {
 namespace {
 
-const std::string kEmpty;
+const std::string& kEmpty = kelo::KeptText("");
 
 // ECMAScript syntax characters: a pattern without any of them matches only its own text.
 constexpr std::string_view kPatternSyntax = "^$\\.*+?()[]{}|";

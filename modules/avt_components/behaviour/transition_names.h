@@ -2,6 +2,8 @@
 // packages (exact, case-sensitive), plus the avatar code's shared shadow-map target name.
 #pragma once
 
+#include "utils/kept_key.h"
+
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -40,12 +42,12 @@ enum class TransitionVariable : int32_t {
   time = 0,
 };
 
-extern const std::unordered_map<std::string, TransitionType> TransitionTypeNameMap;
-extern const std::unordered_map<std::string, TransitionCondition> TransitionConditionNameMap;
-extern const std::unordered_map<std::string, TransitionSource> TransitionSourceNameMap;
-extern const std::unordered_map<std::string, TransitionVariable> TransitionVariableNameMap;
+extern const std::unordered_map<std::string, TransitionType>& TransitionTypeNameMap;
+extern const std::unordered_map<std::string, TransitionCondition>& TransitionConditionNameMap;
+extern const std::unordered_map<std::string, TransitionSource>& TransitionSourceNameMap;
+extern const std::unordered_map<std::string, TransitionVariable>& TransitionVariableNameMap;
 
 // Base name of the controller's shadow-map render targets, followed by "_" and the light index.
-inline const std::string SHADOW_MPA_NAME = "controller_shadow_map";
+inline const std::string& SHADOW_MPA_NAME = kelo::KeptText("controller_shadow_map");
 
 }  // namespace Controller

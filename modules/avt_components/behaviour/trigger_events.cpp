@@ -182,7 +182,7 @@ int32_t TriggerComponent::FindTrigger(const std::string& name, std::shared_ptr<T
 }
 
 const TriggerComponent::Groups& TriggerComponent::GroupsOfType(TRIGGER_ACTION_TYPE action_type) const {
-  static const Groups kNone;
+  static const auto& kNone = *new Groups();
   const auto type = static_cast<int32_t>(action_type);
   if (type < 0 || type >= kTriggerActionTypeCount || static_cast<size_t>(type) >= m_action_type_groups.size())
     return kNone;

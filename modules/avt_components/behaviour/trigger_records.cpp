@@ -5,7 +5,8 @@
 
 namespace Controller {
 
-const std::unordered_map<std::string, TRIGGER_EVENT_TYPE> TriggerEventTypeNameMap = {
+const std::unordered_map<std::string, TRIGGER_EVENT_TYPE>& TriggerEventTypeNameMap =
+    *new std::unordered_map<std::string, TRIGGER_EVENT_TYPE>{
     {"expr_face_processor", TRIGGER_EVENT_TYPE::expr_face_processor},
     {"rotation_face_processor", TRIGGER_EVENT_TYPE::rotation_face_processor},
     {"eyes_rotation_face_processor", TRIGGER_EVENT_TYPE::eyes_rotation_face_processor},
@@ -16,7 +17,8 @@ const std::unordered_map<std::string, TRIGGER_EVENT_TYPE> TriggerEventTypeNameMa
     {"skeleton_rotation", TRIGGER_EVENT_TYPE::skeleton_rotation},
 };
 
-const std::unordered_map<std::string, TRIGGER_ACTION_TYPE> TriggerActionTypeNameMap = {
+const std::unordered_map<std::string, TRIGGER_ACTION_TYPE>& TriggerActionTypeNameMap =
+    *new std::unordered_map<std::string, TRIGGER_ACTION_TYPE>{
     {"skeleton_anim", TRIGGER_ACTION_TYPE::skeleton_anim},
     {"dynamic_bone_controll", TRIGGER_ACTION_TYPE::dynamic_bone_controll},
     {"uv_anim", TRIGGER_ACTION_TYPE::uv_anim},
@@ -26,21 +28,24 @@ const std::unordered_map<std::string, TRIGGER_ACTION_TYPE> TriggerActionTypeName
     {"dc_hide", TRIGGER_ACTION_TYPE::dc_hide},
 };
 
-const std::unordered_map<std::string, TRIGGER_CONDITION_TYPE> TriggerConditionTypeNameMap = {
+const std::unordered_map<std::string, TRIGGER_CONDITION_TYPE>& TriggerConditionTypeNameMap =
+    *new std::unordered_map<std::string, TRIGGER_CONDITION_TYPE>{
     {"continuous", TRIGGER_CONDITION_TYPE::continuous},
     {"interval_time", TRIGGER_CONDITION_TYPE::interval_time},
     {"interruptible", TRIGGER_CONDITION_TYPE::interruptible},
 };
 
-const std::unordered_map<std::string, TRIGGER_EVENT_BUNDLE_STATE_TYPE> TriggerBundleStateNameMap = {
+const std::unordered_map<std::string, TRIGGER_EVENT_BUNDLE_STATE_TYPE>& TriggerBundleStateNameMap =
+    *new std::unordered_map<std::string, TRIGGER_EVENT_BUNDLE_STATE_TYPE>{
     {"bind", TRIGGER_EVENT_BUNDLE_STATE_TYPE::bind},
     {"unbind", TRIGGER_EVENT_BUNDLE_STATE_TYPE::unbind},
 };
 
-const std::unordered_map<std::string, TRIGGER_EVENT_SKELETON_ANIM_STATE_TYPE> TriggerSkeletonAnimStateNameMap = {
-    {"start", TRIGGER_EVENT_SKELETON_ANIM_STATE_TYPE::start},
-    {"end", TRIGGER_EVENT_SKELETON_ANIM_STATE_TYPE::end},
-};
+const std::unordered_map<std::string, TRIGGER_EVENT_SKELETON_ANIM_STATE_TYPE>& TriggerSkeletonAnimStateNameMap =
+    *new std::unordered_map<std::string, TRIGGER_EVENT_SKELETON_ANIM_STATE_TYPE>{
+        {"start", TRIGGER_EVENT_SKELETON_ANIM_STATE_TYPE::start},
+        {"end", TRIGGER_EVENT_SKELETON_ANIM_STATE_TYPE::end},
+    };
 
 TRIGGER_EVENT_STAGE_LEVEL GetTriggerEventStageLevel(TRIGGER_EVENT_TYPE type) {
   using S = TRIGGER_EVENT_STAGE_LEVEL;

@@ -62,11 +62,11 @@ enum class TRIGGER_CONDITION_TYPE : int32_t {
   interruptible = 3,  // "interruptible"
 };
 
-extern const std::unordered_map<std::string, TRIGGER_EVENT_TYPE> TriggerEventTypeNameMap;
-extern const std::unordered_map<std::string, TRIGGER_ACTION_TYPE> TriggerActionTypeNameMap;
-extern const std::unordered_map<std::string, TRIGGER_CONDITION_TYPE> TriggerConditionTypeNameMap;
-extern const std::unordered_map<std::string, TRIGGER_EVENT_BUNDLE_STATE_TYPE> TriggerBundleStateNameMap;
-extern const std::unordered_map<std::string, TRIGGER_EVENT_SKELETON_ANIM_STATE_TYPE> TriggerSkeletonAnimStateNameMap;
+extern const std::unordered_map<std::string, TRIGGER_EVENT_TYPE>& TriggerEventTypeNameMap;
+extern const std::unordered_map<std::string, TRIGGER_ACTION_TYPE>& TriggerActionTypeNameMap;
+extern const std::unordered_map<std::string, TRIGGER_CONDITION_TYPE>& TriggerConditionTypeNameMap;
+extern const std::unordered_map<std::string, TRIGGER_EVENT_BUNDLE_STATE_TYPE>& TriggerBundleStateNameMap;
+extern const std::unordered_map<std::string, TRIGGER_EVENT_SKELETON_ANIM_STATE_TYPE>& TriggerSkeletonAnimStateNameMap;
 
 // 0 for types 1 to 5, 1 for types 6 to 8, 3 for any other value.
 TRIGGER_EVENT_STAGE_LEVEL GetTriggerEventStageLevel(TRIGGER_EVENT_TYPE type);

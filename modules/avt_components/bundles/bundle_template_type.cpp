@@ -14,7 +14,7 @@ using T = BundleTemplateType;
 
 // The name table; built on first use under the thread-safe start of a function-local static.
 const std::unordered_map<std::string, BundleTemplateType>& bundle_template_name_map() {
-  static const std::unordered_map<std::string, BundleTemplateType> table = {
+  static const auto& table = *new std::unordered_map<std::string, BundleTemplateType>{
       {"avatar", T::Avatar},
       {"body", T::Body},
       {"hair", T::Hair},

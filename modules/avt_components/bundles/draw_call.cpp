@@ -74,7 +74,7 @@ bool ReplaceDrawcall_Impl(std::shared_ptr<kelo::Mesh>& base, const DrawcallRepla
     if (!listed) table.emplace_back(p.name, source.get());
   }
   for (const auto& [mesh, name] : replacements) {
-    auto it = std::find_if(table.begin(), table.end(), [&](const auto& e) { return e.first == name; });
+    auto it = std::find_if(table.begin(), table.end(), [&, &name = name](const auto& e) { return e.first == name; });
     if (it == table.end()) table.emplace_back(name, mesh.get());
     else it->second = mesh.get();
   }

@@ -15,7 +15,7 @@ enum : int32_t { kSpotType = 2, kEnvironmentType = 3 };
 // The lights of "LightArray": none when it is missing, null or an empty object; the library's
 // type error for anything else that is not an array.
 const json::array_t& LightArray(const json& anim) {
-  static const json::array_t kNone;
+  static const auto& kNone = *new json::array_t();
   const json* lights = JsonMember(anim, "LightArray");
   if (!lights || lights->is_null() || (lights->is_object() && lights->empty())) return kNone;
   return lights->get_ref<const json::array_t&>();

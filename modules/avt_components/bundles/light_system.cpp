@@ -43,7 +43,7 @@ void LightSystem::ReleaseGLResources() {
 }
 
 void LightSystem::AddLightBundle(std::shared_ptr<LightBundle> bundle) {
-  static const std::vector<glm::vec4> kNoCoefficients;
+  static const auto& kNoCoefficients = *new std::vector<glm::vec4>();
   const std::vector<glm::vec4>& sh = m_default_lights ? m_default_lights->sh : kNoCoefficients;
   std::shared_ptr<GLTexture> specular = m_default_lights ? m_default_lights->ibl_specular : nullptr;
   m_components.push_back(std::make_shared<LightComponent>(std::move(bundle), sh, std::move(specular)));

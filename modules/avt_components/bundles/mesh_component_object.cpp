@@ -145,7 +145,7 @@ int32_t MeshComponentObject::GetHandle() const {
 
 void MeshComponentObject::InitUniforms(const std::string& name, const nlohmann::json& description,
                                        const std::shared_ptr<SceneParams>& scene) {
-  static const MaterialTextureTable kNoSceneTextures;
+  static const auto& kNoSceneTextures = *new MaterialTextureTable();
   auto material = std::make_shared<Material>();
   m_materials[name] = material;
   int32_t type = 0;

@@ -73,7 +73,7 @@ void MeshComponentObject::ComputeBlendshape(ExprParams& params, Instance* instan
     return;
   }
 
-  static const std::map<std::string, std::string> kNoChoice;
+  static const auto& kNoChoice = *new std::map<std::string, std::string>();
   const std::map<std::string, std::string>& chosen =
       instance && instance->state ? instance->state->facepup_bs_group_choice : kNoChoice;
   const bool changed = !m_bs_computed || m_facepup_recompute ||

@@ -20,6 +20,7 @@
 #include "modules/avt_components/instance/server_info.h"
 #include "modules/avt_components/params/color_manager.h"
 #include "modules/avt_components/scene/scene_params.h"
+#include "utils/kept_key.h"
 
 namespace Controller {
 namespace {
@@ -52,7 +53,7 @@ const ColorChangeItem* ColourOf(const Instance::State& state, const std::string&
 // texture's average colour (mode 1, all ones), so the recolour methods draw the texture as it is.
 // Still nothing is made: the instance's colour triggers see only the colours that were set.
 const ColorChangeItem& ColourOrUnset(const Instance::State& state, const std::string& name) {
-  static const ColorChangeItem kUnset;
+  static const auto& kUnset = *new ColorChangeItem();
   const ColorChangeItem* item = ColourOf(state, name);
   return item ? *item : kUnset;
 }
@@ -90,7 +91,7 @@ glm::vec3 JsonColour(const json& settings, const char* key) {
 
 // The setting's own text, not a copy; empty when it is missing.
 const std::string& StringOr(const json& settings, const char* key) {
-  static const std::string kNone;
+  static const std::string& kNone = kelo::KeptText("");
   const json* v = JsonMember(settings, key);
   return v ? v->get_ref<const std::string&>() : kNone;
 }
@@ -98,7 +99,7 @@ const std::string& StringOr(const json& settings, const char* key) {
 // The items whose colour transfers the avatar finds: those whose data bundles configured its scene
 // or are bound to it. Kept between calls, so a warm frame makes no list.
 std::span<const void* const> TransferReaders(const MaterialUniformUpdate& update) {
-  static std::vector<const void*> readers;
+  static auto& readers = *new std::vector<const void*>();
   readers.clear();
   const auto add = [](const std::weak_ptr<CRawItem>& item) {
     if (const std::shared_ptr<CRawItem> live = item.lock()) readers.push_back(live.get());

@@ -11,6 +11,7 @@
 #include "modules/avt_components/bundles/mesh_component_object.h"
 #include "modules/avt_components/params/controller_global_params.h"
 #include "modules/avt_components/scene/material.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace Controller {
@@ -18,7 +19,7 @@ namespace Controller {
 namespace {
 
 const std::string& NameOr(const std::map<std::string, std::string>& names, const std::string& key) {
-  static const std::string kEmpty;
+  static const std::string& kEmpty = kelo::KeptText("");
   auto it = names.find(key);
   return it == names.end() ? kEmpty : it->second;
 }

@@ -21,6 +21,7 @@
 #include "modules/avt_components/instance/server_info.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "core/mesh/mesh.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace Controller {
@@ -221,7 +222,7 @@ void MeshComponentObject::UpdateHeadState(Instance* instance, int mode, const st
       auto& parts = state.facepup_group_set;
       parts = {{"Face", false}, {"Eye", false}, {"Mouth", false}, {"Nose", false}};
       if (!info->facepup_keys.empty() && !info->bs_range.empty() && !info->delta_bs.empty()) {
-        static const std::string kPreset = "preset_";
+        static const std::string& kPreset = kelo::KeptText("preset_");
         for (const auto& [name, index] : info->facepup_keys) {
           if (name.rfind(kPreset, 0) != 0) continue;
           const long long slot = static_cast<long long>(index) - kFacepupFirst;

@@ -198,7 +198,7 @@ void MeshComponentObject::PreProcess(std::shared_ptr<SceneParams> scene,
   int32_t fewest_of_all = -1;
   if (!m_materials_json.is_object() && !m_materials_json.is_null())
     KLOGW(LOG_MODULE_AVT, "{}: the material settings are no object, no draw call has a material", kWho);
-  static const std::vector<kelo::MeshPrimitive> kNoDrawcalls;
+  static const auto& kNoDrawcalls = *new std::vector<kelo::MeshPrimitive>();
   for (const kelo::MeshPrimitive& drawcall : m_draw_mesh ? m_draw_mesh->primitives : kNoDrawcalls) {
     const std::string& name = drawcall.name;
     const int32_t head_kind = HeadDrawcallKind(name);
@@ -240,7 +240,7 @@ void MeshComponentObject::PreProcess(std::shared_ptr<SceneParams> scene,
   // blendshape of this object.
   if (m_draw_mesh) {
     for (auto& [group, members] : m_facepup_bs_groups)
-      std::erase_if(members, [&](const auto& member) {
+      std::erase_if(members, [&, &group = group](const auto& member) {
         const bool outside = member.second < 0 || member.second >= m_blendshape_count;
         if (outside)
           KLOGW(LOG_MODULE_AVT, "{}: face-shape {} of group {} is blendshape {}, outside 0..{}, and is skipped", kWho,

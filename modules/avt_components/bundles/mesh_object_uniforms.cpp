@@ -120,7 +120,7 @@ void MeshComponentObject::UpdateUniforms(const std::string& drawCallName, const 
   Material& material = *found->second;
   Instance::State& state = *instance->state;
   // Settings of another kind read as an empty object.
-  static const json kEmpty = json::object();
+  static const auto& kEmpty = *new json(json::object());
   const json& s = settings.is_object() ? settings : kEmpty;
 
   MaterialUniformUpdate update;

@@ -99,7 +99,8 @@ uint32_t PyramidTexture(const SceneParams& scene) {
 
 uint32_t ShadowTexture(const SceneParams& scene, int light) {
   // Named once: the look-up runs for every shadowed draw.
-  static const std::string kNames[] = {SHADOW_MPA_NAME + "_0", SHADOW_MPA_NAME + "_1", SHADOW_MPA_NAME + "_2"};
+  static const auto& kNames =
+      *new std::array<std::string, 3>{SHADOW_MPA_NAME + "_0", SHADOW_MPA_NAME + "_1", SHADOW_MPA_NAME + "_2"};
   auto target = Target(kNames[light], scene.shadow_map_size, scene.shadow_map_size, scene.shadow_map_target_flags);
   if (!target) return 0;
   return (scene.shadow_map_target_flags & kShadowDepthBit) ? target->getTexDepth() : target->getTex();

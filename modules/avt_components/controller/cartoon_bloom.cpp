@@ -13,6 +13,7 @@
 #include "modules/avt_components/scene/render_target.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "modules/avt_components/scene/screen_pass.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace Controller {
@@ -135,17 +136,17 @@ std::array<PassSet, kPassCount> MakeSets() {
   return sets;
 }
 
-const std::array<std::string, kProgramCount> kProgramNames = [] {
+const auto& kProgramNames = *new std::array<std::string, kProgramCount>([] {
   std::array<std::string, kProgramCount> names;
   for (int i = 0; i < kProgramCount; ++i) names[i] = kPrograms[i].name;
   return names;
-}();
-const std::array<std::string, kTargetCount> kTargetNames = [] {
+}());
+const auto& kTargetNames = *new std::array<std::string, kTargetCount>([] {
   std::array<std::string, kTargetCount> names;
   for (int i = 0; i < kTargetCount; ++i) names[i] = kTargets[i].name;
   return names;
-}();
-const std::string kFinalName = "rt_final";
+}());
+const std::string& kFinalName = kelo::KeptText("rt_final");
 
 // Depth tested less-or-equal and written; the stencil test as asked, selecting the avatar.
 DepthStencilState CompositeState(bool stencil) {
@@ -195,7 +196,7 @@ void RunCartoonBloom(SceneParams& s, ControllerGlobalParams& g, GLRenderTarget& 
   final_target->m_created = false;
   rt[kFinal] = &final_target;
 
-  static std::array<PassSet, kPassCount> sets = MakeSets();
+  static auto& sets = *new std::array<PassSet, kPassCount>(MakeSets());
   for (int i = 0; i < kPassCount; ++i) {
     const PassRow& row = kPasses[i];
     PassSet& set = sets[i];

@@ -28,7 +28,8 @@ bool ControllerManager::KeloBundlesOnUpdate() {
     g_context.switchCurrentItem(item);
     if (!kelo::ScriptHasProperty(*script, "OnUpdate")) continue;
     // One item's error costs only its own call.
-    kelo::GuardedScriptCall(LOG_MODULE_AVT, item, [&] { script->CallMethod("OnUpdate", kelo::RealmCopyOf(update)); });
+    kelo::GuardedScriptCall(LOG_MODULE_AVT, item,
+                            [&, &script = script] { script->CallMethod("OnUpdate", kelo::RealmCopyOf(update)); });
   }
   m_ordinary.items.clear();
   return true;

@@ -24,6 +24,7 @@
 #include "modules/avt_components/scene/render_target.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "modules/avt_components/scene/screen_pass.h"
+#include "utils/kept_key.h"
 
 namespace Controller {
 namespace {
@@ -36,15 +37,15 @@ constexpr uint8_t kBackgroundStencil = 0;
 // Bits of the tone map's define text, in the order its lines come.
 enum ToneDefine : unsigned { kBloomOn = 1, kLutOn = 2, kAcesOn = 4, kToneDefineCombinations = 8 };
 
-const std::string kLinearDefines = "#define USE_LINEAR_TO_SRGB\n";
-const std::string kFixedAlphaDefines = "#define USE_LINEAR_TO_SRGB\n#define USE_FIXED_ALPHA\n";
-const std::string kLinearCopy = kLinearDefines + "screen_quad";
-const std::string kFixedAlphaCopy = kFixedAlphaDefines + "screen_quad";
-const std::string kShowShadow = "show_shadow";
-const std::string kToneMapTarget = "toneMap";
+const std::string& kLinearDefines = kelo::KeptText("#define USE_LINEAR_TO_SRGB\n");
+const std::string& kFixedAlphaDefines = kelo::KeptText("#define USE_LINEAR_TO_SRGB\n#define USE_FIXED_ALPHA\n");
+const std::string& kLinearCopy = kelo::KeptText(kLinearDefines + "screen_quad");
+const std::string& kFixedAlphaCopy = kelo::KeptText(kFixedAlphaDefines + "screen_quad");
+const std::string& kShowShadow = kelo::KeptText("show_shadow");
+const std::string& kToneMapTarget = kelo::KeptText("toneMap");
 
 // The define text of each combination, and the program name it gives.
-const std::array<std::string, kToneDefineCombinations> kToneDefines = [] {
+const auto& kToneDefines = *new std::array<std::string, kToneDefineCombinations>([] {
   std::array<std::string, kToneDefineCombinations> texts;
   for (unsigned bits = 0; bits < kToneDefineCombinations; ++bits) {
     if (bits & kBloomOn) texts[bits] += "#define ENABLE_BLOOM\n";
@@ -52,12 +53,12 @@ const std::array<std::string, kToneDefineCombinations> kToneDefines = [] {
     if (bits & kAcesOn) texts[bits] += "#define TONE_MAPPING_ACES\n";
   }
   return texts;
-}();
-const std::array<std::string, kToneDefineCombinations> kToneMapNames = [] {
+}());
+const auto& kToneMapNames = *new std::array<std::string, kToneDefineCombinations>([] {
   std::array<std::string, kToneDefineCombinations> names;
   for (unsigned bits = 0; bits < kToneDefineCombinations; ++bits) names[bits] = kToneDefines[bits] + "screen_tone_map";
   return names;
-}();
+}());
 
 // Depth and depth writes off throughout; the stencil selects which marks a pass writes over.
 DepthStencilState AllTestsOff() { return fs::DepthState(false, false, false, kAlways, 0, 0xFF); }
@@ -212,7 +213,7 @@ void RunScreenChain(const std::shared_ptr<SceneParams>& scene, const std::shared
   static std::shared_ptr<RenderTarget>& output = *new std::shared_ptr<RenderTarget>;
   Wrap(output, tone_map ? *tone_map : frame);
 
-  static ToneMapUniforms tone;
+  static auto& tone = *new ToneMapUniforms();
   tone.color[0] = TextureValue(hand_over.hdr_texture);
   tone.bloom[0] = TextureValue(bloom);
   tone.bloom_color.assign({s.bloom_intensity, s.bloom_intensity, s.bloom_intensity, 1.0f});
@@ -235,8 +236,8 @@ void RunScreenChain(const std::shared_ptr<SceneParams>& scene, const std::shared
 
     // The copies carry the name half a unit up, so the float-to-name conversion cannot round it
     // down to the name below.
-    static CopyUniforms copy;
-    static FixedAlphaUniforms fixed;
+    static auto& copy = *new CopyUniforms();
+    static auto& fixed = *new FixedAlphaUniforms();
     copy.color[0] = fixed.color[0] = TextureValue(hand_over.hdr_texture, 0.5f);
     if (hand_over.background_drawn || s.m_hdr_use_rgba16f) {
       fs::Apply(StencilSelect(kNotEqual, fs::kAvatarStencil));
@@ -291,13 +292,13 @@ void ShowShadowMap(SceneParams& s, ControllerGlobalParams& g, GLRenderTarget& fr
   if (!s.show_shadow_map || !s.enable_shadow || !g.post_processor) return;
   PostProcessor& passes = *g.post_processor;
   EnsureScreenPass(passes, kShowShadow, g.quad_vs, g.render_shadow);
-  static const std::string kFirstMap = SHADOW_MPA_NAME + "_0";
+  static const std::string& kFirstMap = kelo::KeptText(SHADOW_MPA_NAME + "_0");
   std::shared_ptr<GLRenderTarget> map = g_context.CheckAndCreateRTT(kFirstMap, s.shadow_map_size, s.shadow_map_size,
                                                                     s.shadow_map_target_flags, 0, false, GL_RGBA8);
   if (!map) return;
   // Made on first use and never destroyed: exit handlers leave what it holds alone.
   static std::shared_ptr<RenderTarget>& output = *new std::shared_ptr<RenderTarget>;
-  static CopyUniforms uniforms;
+  static auto& uniforms = *new CopyUniforms();
   const uint32_t depth = map->getTexDepth();
   uniforms.color[0] = TextureValue(depth, 0.5f);
   DepthReadScope read(depth);

@@ -27,6 +27,7 @@
 #include "modules/avt_components/scene/portal_particle.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "modules/avt_components/scene/sprite_component.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 #include "utils/saturate.h"
 
@@ -39,7 +40,7 @@ constexpr int kRgba16F = 0x881A;
 constexpr int kR11fG11fB10f = 0x8C3A;
 // A string made once: a name this long would be allocated anew on every look-up.
 const std::string& HdrTarget() {
-  static const std::string name = "g_rtt_context_hdr";
+  static const std::string& name = kelo::KeptText("g_rtt_context_hdr");
   return name;
 }
 

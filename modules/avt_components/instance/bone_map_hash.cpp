@@ -11,7 +11,7 @@ using nlohmann::json;
 
 // A member as the text it adds: a number as a 32-bit integer, a string unchanged.
 std::string MemberText(const json& entry, const char* key) {
-  static const json kAbsent;
+  static const auto& kAbsent = *new json();
   // at() raises the type error for an entry that is not an object.
   const json& value = !entry.is_object() ? entry.at(key) : (entry.contains(key) ? entry[key] : kAbsent);
   if (value.is_number_float()) return std::to_string(kelo::Saturated<int32_t>(value.get<double>()));

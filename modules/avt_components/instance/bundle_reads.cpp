@@ -18,7 +18,7 @@ zipWrapper ReadEntry(const std::shared_ptr<CVeraRUD::CZipFile>& archive, const s
 }
 
 const std::shared_ptr<CVeraRUD::CZipFile>& ArchiveOf(CRawItem* item) {
-  static const std::shared_ptr<CVeraRUD::CZipFile> kNone;
+  static const auto& kNone = *new std::shared_ptr<CVeraRUD::CZipFile>();
   return item ? item->m_archive : kNone;
 }
 

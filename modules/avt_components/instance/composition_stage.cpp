@@ -19,6 +19,7 @@
 #include "modules/avt_components/params/controller_global_params.h"
 #include "modules/avt_components/scene/material.h"
 #include "modules/avt_components/scene/scene_params.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace Controller {
@@ -32,7 +33,7 @@ struct SlotNames {
 };
 
 const std::array<SlotNames, kSlots>& Slots() {
-  static const std::array<SlotNames, kSlots> names = [] {
+  static const auto& names = *new std::array<SlotNames, kSlots>([] {
     std::array<SlotNames, kSlots> n;
     for (size_t i = 0; i < kSlots; ++i) {
       const std::string k = std::to_string(i + 1);
@@ -41,13 +42,13 @@ const std::array<SlotNames, kSlots>& Slots() {
               "hsv_shift_" + k,   "hsv_max_" + k};
     }
     return n;
-  }();
+  }());
   return names;
 }
 
-const std::string kTexMain = "tex_main";
-const std::string kColorScale = "colorScale";
-const std::string kAvgMainColor = "avgMainColor";
+const std::string& kTexMain = kelo::KeptText("tex_main");
+const std::string& kColorScale = kelo::KeptText("colorScale");
+const std::string& kAvgMainColor = kelo::KeptText("avgMainColor");
 
 void SetTexture(Material& m, const std::string& name, const std::shared_ptr<GLTexture>& texture) {
   BindTextureUniform(m, name, texture ? texture->GetTexture(0, false) : 0u);

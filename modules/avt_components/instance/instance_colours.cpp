@@ -15,6 +15,7 @@
 #include "modules/avt_components/instance/face_detail_component.h"
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace Controller {
@@ -46,7 +47,8 @@ glm::vec3 RemapSkin(const std::string& name, glm::vec3 rgb) {
 
 // The colour a setter name changes: the palette forms are the same colours.
 const std::string& SameColourAs(const std::string& name) {
-  static const std::string kSkin = "skin_color", kLip = "lip_color", kHair = "hair_color";
+  static const std::string &kSkin = kelo::KeptText("skin_color"), &kLip = kelo::KeptText("lip_color"),
+                           &kHair = kelo::KeptText("hair_color");
   if (name == "avt_skin_color") return kSkin;
   if (name == "avt_lip_color") return kLip;
   if (name == "avt_hair_color") return kHair;

@@ -112,7 +112,7 @@ void Prepare(Info& info) {
   info.prepared_mesh = mesh;
   if (p.topology.size() >= 2)
     KLOGE(LOG_MODULE_AVT, "{}: the drawcall is combined from multiple meshes", "UpdateShareNormal");
-  static const std::vector<int32_t> kNoMap;
+  static const auto& kNoMap = *new std::vector<int32_t>();
   const std::vector<int32_t>& map = p.topology.empty() ? kNoMap : p.topology.begin()->second.vertex_map;
   info.share_positions = FindPositions(map, info.share_vertex, DynamicVertices(*mesh, p));
   if (info.hide_vertex.empty()) return;

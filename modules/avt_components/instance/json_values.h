@@ -71,7 +71,7 @@ inline float JsonFloatOr(const nlohmann::json& j, const char* key, float fallbac
 // The elements of j[key]; none when the member is absent or null, the library's type error
 // when it is something other than an array.
 inline const nlohmann::json::array_t& JsonArrayOrNone(const nlohmann::json& j, const char* key) {
-  static const nlohmann::json::array_t kNone;
+  static const auto& kNone = *new nlohmann::json::array_t();
   const nlohmann::json* v = JsonMember(j, key);
   return v && !v->is_null() ? v->get_ref<const nlohmann::json::array_t&>() : kNone;
 }

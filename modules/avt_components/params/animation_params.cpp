@@ -429,7 +429,7 @@ bool ControllerManager::ParamSetterCameraAnimation(const std::string& key, std::
 }
 
 std::string ControllerManager::CameraCApiKey(const std::string& capi) {
-  static const std::map<std::string, std::string> kNames = {
+  static const auto& kNames = *new std::map<std::string, std::string>{
       {"vkEnableCameraAnimation", "active_camera_animation"},
       {"vkPlayCameraAnimation", "play_camera_animation"},
       {"vkPlayCameraAnimationOnce", "play_camera_animation_once"},

@@ -23,6 +23,6 @@ Constants::Constants()
                             {"override", AlphaChangeType::Override},
                             {"offset", AlphaChangeType::Offset}} {}
 
-const Constants g_controller_constants;
+const Constants& g_controller_constants = *new Constants();
 
 }  // namespace Controller

@@ -100,6 +100,6 @@ class Constants {
 };
 
 // Built at library load, before any controller reads it.
-extern const Constants g_controller_constants;
+extern const Constants& g_controller_constants;
 
 }  // namespace Controller

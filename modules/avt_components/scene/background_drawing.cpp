@@ -1,6 +1,7 @@
 // Drawing a background: the cube, the flat image with its live texture or the sequence frame,
 // and the shape layers; and giving its GL objects back.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "modules/avt_components/scene/background_renderer.h"
 #include "modules/avt_components/scene/material.h"
 #include "modules/avt_components/scene/scene_params.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace Controller {
@@ -23,54 +25,54 @@ namespace Controller {
 namespace {
 
 // Uniform and program names, made once: a warm frame's writes build no text.
-const std::string kDefault = "default";
-const std::string kPostProcessing = "USE_POSTPROCESSING";
-const std::string kWhite = "white";
-const std::string kIsBgra = "is_bgra";
-const std::string kOffset = "offset";
-const std::string kSize = "size";
-const std::string kMatView = "mat_view";
-const std::string kMatProj = "mat_proj";
-const std::string kTexColor = "tex_color";
-const std::string kPannerSpeed = "panner_speed";
-const std::string kRotateOrigin = "rotate_origin";
-const std::string kRotateSpeed = "rotate_speed";
-const std::string kAnimTime = "anim_time";
-const std::string kIsMask = "is_mask";
-const std::string kUvTransform = "uv_transform";
-const std::string kEnableChangeColor = "enable_change_color";
-const std::string kChangeColorHsvi = "change_color_hsvi";
-const std::string kBrightShift = "bright_shift";
-const std::string kTexChangeMask = "tex_change_mask";
-const std::string kScreenSize = "screen_size";
-const std::string kThisTime = "this_time";
-const std::string kColStart = "col_start";
-const std::string kColEnd = "col_end";
-const std::string kAlphaStart = "alpha_start";
-const std::string kAlphaEnd = "alpha_end";
-const std::string kRadianStart = "radian_start";
-const std::string kRadianEnd = "radian_end";
-const std::string kStartProcess = "start_process";
-const std::string kColAlpha = "col_alpha";
-const std::string kUvDeltaStart = "uv_delta_start";
-const std::string kUvDeltaEnd = "uv_delta_end";
-const std::string kUvSampleTheta = "uv_sample_theta";
-const std::string kScaleStart = "scale_start";
-const std::string kScaleEnd = "scale_end";
-const std::string kCenterStart = "center_start";
-const std::string kCenterEnd = "center_end";
-const std::string kRadiusStart = "radius_start";
-const std::string kRadiusEnd = "radius_end";
-const std::string kThetaStart = "theta_start";
-const std::string kThetaEnd = "theta_end";
-const std::string kBoxLenStart = "box_len_start";
-const std::string kBoxLenEnd = "box_len_end";
-const std::string kWireDeltaStart = "wire_delta_start";
-const std::string kWireDeltaEnd = "wire_delta_end";
-const std::string kTexCol = "tex_col";
-const std::string kTexLookupTable = "tex_lookuptable";
-const std::string kCorner[3][2] = {
-    {"pos0_start", "pos0_end"}, {"pos1_start", "pos1_end"}, {"pos2_start", "pos2_end"}};
+const std::string& kDefault = kelo::KeptText("default");
+const std::string& kPostProcessing = kelo::KeptText("USE_POSTPROCESSING");
+const std::string& kWhite = kelo::KeptText("white");
+const std::string& kIsBgra = kelo::KeptText("is_bgra");
+const std::string& kOffset = kelo::KeptText("offset");
+const std::string& kSize = kelo::KeptText("size");
+const std::string& kMatView = kelo::KeptText("mat_view");
+const std::string& kMatProj = kelo::KeptText("mat_proj");
+const std::string& kTexColor = kelo::KeptText("tex_color");
+const std::string& kPannerSpeed = kelo::KeptText("panner_speed");
+const std::string& kRotateOrigin = kelo::KeptText("rotate_origin");
+const std::string& kRotateSpeed = kelo::KeptText("rotate_speed");
+const std::string& kAnimTime = kelo::KeptText("anim_time");
+const std::string& kIsMask = kelo::KeptText("is_mask");
+const std::string& kUvTransform = kelo::KeptText("uv_transform");
+const std::string& kEnableChangeColor = kelo::KeptText("enable_change_color");
+const std::string& kChangeColorHsvi = kelo::KeptText("change_color_hsvi");
+const std::string& kBrightShift = kelo::KeptText("bright_shift");
+const std::string& kTexChangeMask = kelo::KeptText("tex_change_mask");
+const std::string& kScreenSize = kelo::KeptText("screen_size");
+const std::string& kThisTime = kelo::KeptText("this_time");
+const std::string& kColStart = kelo::KeptText("col_start");
+const std::string& kColEnd = kelo::KeptText("col_end");
+const std::string& kAlphaStart = kelo::KeptText("alpha_start");
+const std::string& kAlphaEnd = kelo::KeptText("alpha_end");
+const std::string& kRadianStart = kelo::KeptText("radian_start");
+const std::string& kRadianEnd = kelo::KeptText("radian_end");
+const std::string& kStartProcess = kelo::KeptText("start_process");
+const std::string& kColAlpha = kelo::KeptText("col_alpha");
+const std::string& kUvDeltaStart = kelo::KeptText("uv_delta_start");
+const std::string& kUvDeltaEnd = kelo::KeptText("uv_delta_end");
+const std::string& kUvSampleTheta = kelo::KeptText("uv_sample_theta");
+const std::string& kScaleStart = kelo::KeptText("scale_start");
+const std::string& kScaleEnd = kelo::KeptText("scale_end");
+const std::string& kCenterStart = kelo::KeptText("center_start");
+const std::string& kCenterEnd = kelo::KeptText("center_end");
+const std::string& kRadiusStart = kelo::KeptText("radius_start");
+const std::string& kRadiusEnd = kelo::KeptText("radius_end");
+const std::string& kThetaStart = kelo::KeptText("theta_start");
+const std::string& kThetaEnd = kelo::KeptText("theta_end");
+const std::string& kBoxLenStart = kelo::KeptText("box_len_start");
+const std::string& kBoxLenEnd = kelo::KeptText("box_len_end");
+const std::string& kWireDeltaStart = kelo::KeptText("wire_delta_start");
+const std::string& kWireDeltaEnd = kelo::KeptText("wire_delta_end");
+const std::string& kTexCol = kelo::KeptText("tex_col");
+const std::string& kTexLookupTable = kelo::KeptText("tex_lookuptable");
+const auto& kCorner = *new std::array<std::array<std::string, 2>, 3>{
+    {{"pos0_start", "pos0_end"}, {"pos1_start", "pos1_end"}, {"pos2_start", "pos2_end"}}};
 
 constexpr float kMinAnimTime = 1e-4f;
 

@@ -6,11 +6,12 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_buffer.h"
 #include "core/gl/gl_program_new.h"
+#include "utils/kept_key.h"
 
 namespace {
 
-const std::string kBlockVs = "block_vs";
-const std::string kBlockFs = "block_fs";
+const std::string& kBlockVs = kelo::KeptText("block_vs");
+const std::string& kBlockFs = kelo::KeptText("block_fs");
 
 // Bit 1 and bits 24 to 31 of word 0 belong to no recipe.
 constexpr uint32_t kKeptBits = 0xFF000002u;

@@ -11,6 +11,7 @@
 #include "modules/avt_components/params/controller_global_params.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "modules/avt_components/scene/screen_pass.h"
+#include "utils/kept_key.h"
 
 namespace Controller {
 
@@ -19,18 +20,18 @@ namespace {
 constexpr float kHalfUnit = 0.5f;
 
 const std::string& LevelName(int level) {
-  static const std::array<std::string, PostProcessBloom::kMaxLevels> names = [] {
+  static const auto& names = *new std::array<std::string, PostProcessBloom::kMaxLevels>([] {
     std::array<std::string, PostProcessBloom::kMaxLevels> out;
     for (int i = 0; i < PostProcessBloom::kMaxLevels; ++i)
       out[static_cast<size_t>(i)] = "controller_rtt_pyramid_without_depth_" + std::to_string(i);
     return out;
-  }();
+  }());
   return names[static_cast<size_t>(level)];
 }
 
-const std::string kHighlightKey = PostProcessBloom::kHighlightProgram;
-const std::string kBlurKey = PostProcessBloom::kBlurVariant;
-const std::string kScreenQuadKey = PostProcessBloom::kScreenQuadProgram;
+const std::string& kHighlightKey = kelo::KeptText(PostProcessBloom::kHighlightProgram);
+const std::string& kBlurKey = kelo::KeptText(PostProcessBloom::kBlurVariant);
+const std::string& kScreenQuadKey = kelo::KeptText(PostProcessBloom::kScreenQuadProgram);
 
 }  // namespace
 
@@ -57,7 +58,7 @@ uint32_t PostProcessBloom::GetHeightLightArea() {
       p.context->CheckAndCreateRTT(LevelName(0), p.target->width, p.target->height, 0, 0, false, GL_RGB16F);
   if (!image) return 0;
 
-  static PostProcessor::Uniforms uniforms;
+  static auto& uniforms = *new PostProcessor::Uniforms();
   uniforms["tex_color"].assign({TextureValue(p.color_tex)});
   uniforms["threshold"].assign({p.scene->bloom_highlight_threshold});
   DrawScreenPass(passes, program, *image, uniforms);
@@ -87,7 +88,7 @@ uint32_t PostProcessBloom::GetDualBlurMap(uint32_t source) {
     height = std::max(1, height / 2);
   }
 
-  static PostProcessor::Uniforms uniforms;
+  static auto& uniforms = *new PostProcessor::Uniforms();
   auto draw = [&](const GLRenderTarget& into, uint32_t sampled, int sampledWidth, int sampledHeight, bool down) {
     uniforms["is_down_sample"].assign({down ? 1.0f : 0.0f});
     uniforms["sample_offset"].assign({0.0f});
@@ -114,7 +115,7 @@ void PostProcessBloom::DisplayTarget(uint32_t tex) {
   PostProcessor& passes = *p.global_params->post_processor;
   const std::string& program = kScreenQuadKey;
   EnsureScreenPass(passes, program, p.global_params->quad_vs, p.global_params->quad_fs);
-  static PostProcessor::Uniforms uniforms;
+  static auto& uniforms = *new PostProcessor::Uniforms();
   uniforms["tex_color"].assign({TextureValue(tex, kHalfUnit)});
   DrawScreenPass(passes, program, *p.target, uniforms);
 }

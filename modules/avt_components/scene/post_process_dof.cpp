@@ -10,21 +10,22 @@
 #include "modules/avt_components/params/controller_global_params.h"
 #include "modules/avt_components/scene/scene_params.h"
 #include "modules/avt_components/scene/screen_pass.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace Controller {
 
 namespace {
 
-const std::string kCoCProgram = "screen_dof_coccal";
-const std::string kPrefilterProgram = "screen_dof_prefilter";
-const std::string kPostBlurProgram = "screen_dof_fragpostblur";
-const std::string kCombineProgram = "screen_dof_fragcombine";
-const std::string kDebugProgram = "screen_dofDebug";
-const std::string kScreenQuadProgram = "screen_quad";
-const std::string kCoCImage = "CoCCalculation";
-const std::string kPingImage = "screen_common_rgba16fping";
-const std::string kPongImage = "screen_common_rgba16fpong";
+const std::string& kCoCProgram = kelo::KeptText("screen_dof_coccal");
+const std::string& kPrefilterProgram = kelo::KeptText("screen_dof_prefilter");
+const std::string& kPostBlurProgram = kelo::KeptText("screen_dof_fragpostblur");
+const std::string& kCombineProgram = kelo::KeptText("screen_dof_fragcombine");
+const std::string& kDebugProgram = kelo::KeptText("screen_dofDebug");
+const std::string& kScreenQuadProgram = kelo::KeptText("screen_quad");
+const std::string& kCoCImage = kelo::KeptText("CoCCalculation");
+const std::string& kPingImage = kelo::KeptText("screen_common_rgba16fping");
+const std::string& kPongImage = kelo::KeptText("screen_common_rgba16fpong");
 
 struct Kernel {
   const char* define;
@@ -33,12 +34,12 @@ struct Kernel {
 };
 // Indexed 0 small, 1 medium, 2 large, 3 very large; the blur program is keyed by its kernel, so
 // a new kernel size reaches the screen.
-const Kernel kKernels[] = {
+const auto& kKernels = *new std::array<Kernel, 4>{{
     {"#define KERNEL_SMALL\n", "screen_dof_fragblur_KERNEL_SMALL", "#define FragBlurPass\n#define KERNEL_SMALL\n"},
     {"#define KERNEL_MEDIUM\n", "screen_dof_fragblur_KERNEL_MEDIUM", "#define FragBlurPass\n#define KERNEL_MEDIUM\n"},
     {"#define KERNEL_LARGE\n", "screen_dof_fragblur_KERNEL_LARGE", "#define FragBlurPass\n#define KERNEL_LARGE\n"},
     {"#define KERNEL_VERYLARGE\n", "screen_dof_fragblur_KERNEL_VERYLARGE", "#define FragBlurPass\n#define KERNEL_VERYLARGE\n"},
-};
+}};
 constexpr int32_t kLargeKernel = 2;
 
 const Kernel& KernelOf(int32_t size) { return kKernels[size >= 0 && size <= 3 ? size : kLargeKernel]; }
@@ -116,7 +117,7 @@ void PostProcessDOF::PassThrough() {
   PostProcessor& passes = *m_param.global_params->post_processor;
   if (!EnsureScreenPass(passes, kScreenQuadProgram, m_param.global_params->quad_vs, m_param.global_params->quad_fs))
     return;
-  static PostProcessor::Uniforms uniforms;
+  static auto& uniforms = *new PostProcessor::Uniforms();
   uniforms["tex_color"].assign({TextureValue(m_param.color_tex, 0.5f)});
   DrawScreenPass(passes, kScreenQuadProgram, *m_param.target, uniforms);
 }
@@ -138,7 +139,7 @@ int PostProcessDOF::CoCCalculation() {
   const std::shared_ptr<GLRenderTarget> image = Image(kCoCImage, GL_R32F);
   if (!image) return 0;
   const SceneParams& s = *m_param.scene;
-  static PostProcessor::Uniforms uniforms;
+  static auto& uniforms = *new PostProcessor::Uniforms();
   uniforms["tex_depth"].assign({TextureValue(m_param.depth_tex)});
   // The planes the depth was drawn with, not the stored ones: those may be out of order.
   uniforms["cam_near"].assign({s.projection_planes.near_plane});
@@ -152,7 +153,7 @@ int PostProcessDOF::CoCCalculation() {
 
 void PostProcessDOF::DebufDOFTarget(int coc) {
   if (Check() != kRuns || !Ready(kDebugProgram, "#define DebugDof\n")) return;
-  static PostProcessor::Uniforms uniforms;
+  static auto& uniforms = *new PostProcessor::Uniforms();
   uniforms["tex_color"].assign({TextureValue(static_cast<uint32_t>(coc))});
   uniforms["_MaxCoC"].assign({m_param.scene->dof_max_coc});
   DrawScreenPass(*m_param.global_params->post_processor, kDebugProgram, *m_param.target, uniforms);
@@ -162,7 +163,7 @@ int PostProcessDOF::Prefilter(int coc) {
   if (Check() != kRuns || !Ready(kPrefilterProgram, "#define PrefilterPass\n")) return 0;
   const std::shared_ptr<GLRenderTarget> image = Image(kPingImage, GL_RGBA16F);
   if (!image) return 0;
-  static PostProcessor::Uniforms uniforms;
+  static auto& uniforms = *new PostProcessor::Uniforms();
   uniforms["tex_color"].assign({TextureValue(m_param.color_tex)});
   uniforms["tex_CoC"].assign({TextureValue(static_cast<uint32_t>(coc))});
   uniforms["_MaxCoC"].assign({m_param.scene->dof_max_coc});
@@ -178,7 +179,7 @@ int PostProcessDOF::FragBlur(int source) {
   if (!Ready(kernel.key, kernel.defines.c_str())) return 0;
   const std::shared_ptr<GLRenderTarget> image = Image(kPongImage, GL_RGBA16F);
   if (!image) return 0;
-  static PostProcessor::Uniforms uniforms;
+  static auto& uniforms = *new PostProcessor::Uniforms();
   uniforms["tex_main"].assign({TextureValue(static_cast<uint32_t>(source))});
   const auto texel = TexelSize(*image);
   uniforms["TexelSize"].assign(texel.begin(), texel.end());
@@ -192,7 +193,7 @@ int PostProcessDOF::FragPostBlur(int source) {
   if (Check() != kRuns || !Ready(kPostBlurProgram, "#define PostBlurPass\n")) return 0;
   const std::shared_ptr<GLRenderTarget> image = Image(kPingImage, GL_RGBA16F);
   if (!image) return 0;
-  static PostProcessor::Uniforms uniforms;
+  static auto& uniforms = *new PostProcessor::Uniforms();
   uniforms["tex_main"].assign({TextureValue(static_cast<uint32_t>(source))});
   const auto texel = TexelSize(*image);
   uniforms["TexelSize"].assign(texel.begin(), texel.end());
@@ -202,7 +203,7 @@ int PostProcessDOF::FragPostBlur(int source) {
 
 void PostProcessDOF::FragCombine(int dof, int coc) {
   if (Check() != kRuns || !Ready(kCombineProgram, "#define FragCombinePass\n")) return;
-  static PostProcessor::Uniforms uniforms;
+  static auto& uniforms = *new PostProcessor::Uniforms();
   uniforms["tex_DOF"].assign({TextureValue(static_cast<uint32_t>(dof))});
   uniforms["tex_CoC"].assign({TextureValue(static_cast<uint32_t>(coc))});
   uniforms["tex_color"].assign({TextureValue(m_param.color_tex)});

@@ -18,7 +18,7 @@ namespace {
 
 // The recolour targets every scene starts with, as 0..255 colours.
 const std::map<std::string, glm::vec3>& DefaultRecolourTargets() {
-  static const std::map<std::string, glm::vec3> tmp = {
+  static const auto& tmp = *new std::map<std::string, glm::vec3>{
       {"female_lip_color", {234, 170, 160}}, {"male_lip_color", {234, 170, 160}}, {"iris_color", {99, 62, 40}},
       {"hair_color", {31, 31, 31}},          {"beard_color", {99, 62, 40}},       {"hat_color", {157, 92, 30}},
       {"glass_color", {0, 0, 0}},            {"glass_frame_color", {0, 0, 0}},    {"eyebrow_color", {117, 81, 67}},

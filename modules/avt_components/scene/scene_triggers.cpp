@@ -12,6 +12,7 @@
 #include "modules/avt_components/instance/instance.h"
 #include "modules/avt_components/instance/instance_state.h"
 #include "modules/avt_components/scene/scene_params.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace Controller {
@@ -32,7 +33,7 @@ bool PackageHasAnimation(const MeshComponentObject& object, int32_t uuid) {
 
 // Read in place: the frame copies no name.
 const std::string& ResourceNameOf(const MeshComponentObject* object) {
-  static const std::string kNone;
+  static const std::string& kNone = kelo::KeptText("");
   return object && object->m_mesh_component ? object->m_mesh_component->m_resource_name : kNone;
 }
 
@@ -200,12 +201,12 @@ void SceneParams::CheckTriggerEventsAndUpdateTriggers(const std::map<int, std::s
     const auto items = avatar_system.FGetInstance(instance->entity);
     // Applied straight from the activated groups, a later one over an earlier: the merged
     // results without a map per frame.
-    triggers.ForEachFiredGroup(id, TRIGGER_ACTION_TYPE::color_change, [&](const TriggerGroup& group) {
+    triggers.ForEachFiredGroup(id, TRIGGER_ACTION_TYPE::color_change, [&, &inst = instance](const TriggerGroup& group) {
       ControllerManager::GetInstance().BindColorSetterTo(group.color_name);
       trigger_color_values.assign(group.color_value.begin(), group.color_value.end());
       // Colours from triggers are remapped as the colour setters' are.
-      instance->SetColor(color_palettes, color_change_items, enable_remap_skin_color, group.color_name,
-                         trigger_color_values);
+      inst->SetColor(color_palettes, color_change_items, enable_remap_skin_color, group.color_name,
+                     trigger_color_values);
       state.appearance_dirty = true;
     });
     for (const std::shared_ptr<MeshComponentObject>& object : instance->mesh_objects) {

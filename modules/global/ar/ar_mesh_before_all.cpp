@@ -17,12 +17,13 @@
 #include "modules/global/passes/input_image_pass.h"
 #include "modules/global/passes/item_script_passes.h"
 #include "modules/global/passes/render_pass_support.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
 
 // Made once: a warm frame's draw of the input makes no text.
-const std::string kPassThrough = "vec4 shader_main(sampler2D tex,vec2 st){return texture2D(tex,st);}";
+const std::string& kPassThrough = kelo::KeptText("vec4 shader_main(sampler2D tex,vec2 st){return texture2D(tex,st);}");
 
 // An item whose budget is spent is as though it were not listed: it asks for no pass.
 bool AnyItemHas(ActiveItems& items, const char* name) {

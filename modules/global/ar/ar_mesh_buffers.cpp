@@ -4,6 +4,7 @@
 #include "core/gl/gl_buffer.h"
 #include "core/kelo_context.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
@@ -27,7 +28,7 @@ void DeleteNamed(std::unordered_map<std::string, uint32_t>& map, const std::stri
 }  // namespace
 
 void InitSparseARBuffer() {
-  static const std::string kVbo = "gl_ar_vbo", kEbo = "gl_ar_ebo";
+  static const std::string &kVbo = kelo::KeptText("gl_ar_vbo"), &kEbo = kelo::KeptText("gl_ar_ebo");
   const VkAIWrapper& ai = VkAIWrapper::Instance();
   const int n = ai.GetARVerticesSize(), t = ai.GetARTrianglesSize();
   const int64_t vertexBytes = int64_t(n) * 28, indexBytes = int64_t(t) * 6;

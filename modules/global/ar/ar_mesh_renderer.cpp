@@ -151,7 +151,7 @@ void DescribeInput(std::string& input, int isBgra, bool withNormals, bool v2Layo
 // library's digest of input; made with these shaders when neither is, under key when that is free.
 template <typename MakeShaders>
 GLTechnique& TechniqueFor(const std::string& key, const std::string& input, MakeShaders&& make) {
-  static std::string found_key, digest;
+  static auto &found_key = *new std::string(), &digest = *new std::string();
   const std::string_view hint = std::string_view(key).substr(std::strlen(kKeyPrefix));
   kelo::TechniqueTable& table = kelo::webgl::CallerNamespace().techniques;
   auto found = kelo::FindTechniqueBuiltFrom(table, found_key, kKeyPrefix, input, hint, digest);
@@ -173,7 +173,7 @@ GLTechnique& TechniqueFor(const std::string& key, const std::string& input, Make
 // The textured or grey technique of RealRenderAR and ImageRealRenderAR; the snippet defaulted.
 GLTechnique& MeshTechnique(std::string& snippet, int isBgra, bool withNormals, bool v2Layout) {
   if (snippet.empty()) snippet = kDefaultSnippet;
-  static std::string key, input;
+  static auto &key = *new std::string(), &input = *new std::string();
   kelo::ar_overlay::BuildTechniqueKey(key, isBgra, withNormals, v2Layout, {}, snippet);
   DescribeInput(input, isBgra, withNormals, v2Layout, {}, snippet);
   return TechniqueFor(key, input, [&] {
@@ -199,7 +199,7 @@ void DrawStrip(GLTechnique& t, const uint16_t (&strip)[kStripLength], unsigned i
   const std::vector<uint16_t>& uv = VkAIWrapper::Instance().ARTexCoords();
   for (uint16_t i : strip)
     if (i >= mesh.vertices || size_t(i) * 3 + 2 >= vertices.size() || size_t(i) * 2 + 1 >= uv.size()) return;
-  static std::vector<float> data(size_t(kStripLength) * 4);
+  static auto& data = *new std::vector<float>(size_t(kStripLength) * 4);
   for (int k = 0; k < kStripLength; ++k) {
     std::memcpy(&data[size_t(k) * 3], &vertices[size_t(strip[k]) * 3], 3 * sizeof(float));
     std::memcpy(&data[size_t(kStripLength) * 3 + size_t(k)], &uv[size_t(strip[k]) * 2], 2 * sizeof(uint16_t));
@@ -284,7 +284,7 @@ void RealRenderARWithLight(std::string vertexShader, std::string fragmentShader,
   }
 
   if (fragmentShader.empty()) fragmentShader = kGreyFragment;
-  static std::string key, input;
+  static auto &key = *new std::string(), &input = *new std::string();
   kelo::ar_overlay::BuildTechniqueKey(key, isBgra, !normals.empty(), v2Layout, vertexShader, fragmentShader);
   DescribeInput(input, isBgra, !normals.empty(), v2Layout, vertexShader, fragmentShader);
   GLTechnique& t = TechniqueFor(key, input, [&] {
@@ -299,7 +299,7 @@ void RealRenderARWithLight(std::string vertexShader, std::string fragmentShader,
   if (c.g_image_w > 0 && c.g_image_h > 0)
     lit = c.CheckAndCreateRTT(kDlTarget, c.g_image_w, c.g_image_h, 2, 0, false, GL_RGBA8);
   // Without normals the lit shader reads zeros, never what an earlier call left.
-  static std::vector<float> zeros;
+  static auto& zeros = *new std::vector<float>();
   if (normals.empty() && zeros.size() < size_t(mesh.vertices) * 3) zeros.assign(size_t(mesh.vertices) * 3, 0.0f);
   if (!lit || lit->getFBO() == 0 || !UploadMesh(mesh, vertices, normals.empty() ? &zeros : &normals)) {
     KLOGE(LOG_MODULE_KELO_GLOBAL, "RealRenderARWithLight: no {} at {}x{}", kDlTarget, c.g_image_w, c.g_image_h);

@@ -283,7 +283,7 @@ int RenderBlendshapeComponent_new(DukValue::jscontext js) {
   const bool use_oit = PropInt(ctx, 1, "use_OIT_shader") != 0;
   const bool custom = PropInt(ctx, 1, "use_custom_gl_states") != 0;
 
-  static const nlohmann::json kNone;
+  static const auto& kNone = *new nlohmann::json();
   const nlohmann::json* drawcall = &kNone;
   if (header->is_object() && header->contains("drawcalls") && (*header)["drawcalls"].is_array()) {
     for (const auto& dc : (*header)["drawcalls"]) {

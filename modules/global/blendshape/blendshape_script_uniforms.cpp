@@ -7,6 +7,7 @@
 #include "core/gl/script_gl_checks.h"
 #include "modules/global/blendshape/blendshape_script_args.h"
 #include "script/script_arrays.h"
+#include "utils/thread_owned.h"
 
 namespace kelo {
 namespace {
@@ -97,7 +98,7 @@ void UpdateUniform(std::shared_ptr<UniformStruct> uniforms, DukValue& values) {
   const duk_idx_t list = base;
   const int64_t n = kelo::ScriptArrayLength(ctx, list);
   // Reused across calls: long uniform names would otherwise allocate every frame.
-  static thread_local std::string name;
+  KELO_THREAD_OWNED(static thread_local std::string name;)
   for (int64_t i = 0; i < n; i += 2) {
     PushElement(ctx, list, duk_uarridx_t(i));
     if (Missing(ctx, -1)) name.clear();

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <span>
+#include <vector>
 
 #include "modules/global/face_warp/face_warp_checks.h"
 #include "utils/log.h"
@@ -24,7 +25,7 @@ Key F(const char* name, float FaceWarp::*field, bool optional = false) { return 
 Key Pair(const char* name, glm::vec2 FaceWarp::*pair) { return {name, nullptr, pair, false}; }
 
 // In the order the pass reads them.
-const Key kType4Keys[] = {
+const auto& kType4Keys = *new std::vector<Key>{
     F("g_intensity_eye", &FaceWarp::g_intensity_eye),
     F("g_intensity_eye_v2", &FaceWarp::g_intensity_eye_v2),
     F("g_intensity_chin_v2", &FaceWarp::g_intensity_chin_v2),
@@ -62,7 +63,7 @@ const Key kType4Keys[] = {
     F("g_intensity_eye_circle", &FaceWarp::g_intensity_eye_circle, true),
 };
 
-const Key kType3Keys[] = {
+const auto& kType3Keys = *new std::vector<Key>{
     F("g_intensity_eye", &FaceWarp::g_intensity_eye),
     F("g_intensity_eye_v2", &FaceWarp::g_intensity_eye_v2),
     F("g_intensity_chin_v2", &FaceWarp::g_intensity_chin_v2),
@@ -79,7 +80,7 @@ const Key kType3Keys[] = {
     F("eye_radius1", &FaceWarp::eye_radius1),
 };
 
-const Key kType0To2Keys[] = {
+const auto& kType0To2Keys = *new std::vector<Key>{
     F("myparameter", &FaceWarp::myparameter),
     F("myparameter1", &FaceWarp::myparameter1),
     F("myparameter2", &FaceWarp::myparameter2),

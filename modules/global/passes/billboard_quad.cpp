@@ -1,5 +1,6 @@
 #include "modules/global/passes/billboard_quad.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +54,7 @@ GLTechnique& BoardTechnique(duk_context* ctx, duk_idx_t board, const std::string
 }
 
 GLTechnique& DefaultTechnique(bool bgra) {
-  static const std::string kNames[2] = {"m_acc2d_tech_rgba", "m_acc2d_tech_bgra"};
+  static const auto& kNames = *new std::array<std::string, 2>{"m_acc2d_tech_rgba", "m_acc2d_tech_bgra"};
   return *kelo::TechniqueNamed(g_context.m_techniques, kNames[bgra ? 1 : 0], {kDefaultBody, kNames[bgra ? 1 : 0]},
                                [bgra] { return BuildTechnique(kDefaultBody, bgra); });
 }
@@ -94,7 +95,8 @@ bool ReadNumbers(duk_context* ctx, duk_idx_t index, duk_uarridx_t n, float* out,
 void DrawBillboard(duk_context* ctx, duk_idx_t board, const VertexBlock& block, uint32_t texture,
                    const float view[16], const float pm[16]) {
   board = duk_normalize_index(ctx, board);
-  static std::vector<float> upload(block.size()), viewMatrix(16), projection(16);  // reused
+  static auto &upload = *new std::vector<float>(block.size()), &viewMatrix = *new std::vector<float>(16),
+              &projection = *new std::vector<float>(16);  // reused
   upload.assign(block.begin(), block.end());
   const uint32_t vbo = GLBuffer::MakeSmallVBO(upload);
 

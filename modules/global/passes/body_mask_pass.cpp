@@ -16,6 +16,7 @@
 #include "modules/global/vantelisk/script_args.h"
 #include "script/dukglue/detail_method.h"
 #include "script/dukglue/types.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
@@ -34,7 +35,7 @@ struct Bracket {
 Bracket g_bracket;
 
 GLRenderTarget* MaskTarget() {
-  static const std::string name(kMaskTarget);
+  static const std::string& name = kelo::KeptText(kMaskTarget);
   auto it = g_context.m_rtts.find(name);
   return it == g_context.m_rtts.end() ? nullptr : it->second.get();
 }

@@ -16,6 +16,7 @@
 #include "core/gl/gl_state.h"
 #include "core/kelo_context.h"
 #include "modules/global/vantelisk/script_args.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
@@ -183,7 +184,8 @@ int GaussianBlurDo(float level) {
   const uint32_t source = GLState::GetCurRttTex();
   // The scratch targets follow the target being blurred, whose size the taps are computed for;
   // the live frame targets are left as they are.
-  static const std::string horizontalName(kHorizontalTarget), verticalName(kVerticalTarget), inputName(kInputTarget);
+  static const std::string &horizontalName = kelo::KeptText(kHorizontalTarget),
+                           &verticalName = kelo::KeptText(kVerticalTarget), &inputName = kelo::KeptText(kInputTarget);
   auto horizontalTarget = g_context.CheckAndCreateRTT(horizontalName, width, height, 0, 0, false, GL_RGBA8);
   auto verticalTarget = g_context.CheckAndCreateRTT(verticalName, width, height, 0, 0, false, GL_RGBA8);
   auto inputTarget = g_context.CheckAndCreateRTT(inputName, width, height, 0, 0, false, GL_RGBA8);
@@ -201,7 +203,7 @@ int GaussianBlurDo(float level) {
   glClearDepth(1.0);
 
   const auto [ksize, scale] = KernelFor(clamped, width, height);
-  static Keys keys;
+  static auto& keys = *new Keys();
   keys.Build(ksize, scale, width, height);
   auto& table = g_context.m_techniques;
   const std::shared_ptr<GLTechnique>* horizontalBuilt =

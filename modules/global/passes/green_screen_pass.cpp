@@ -16,6 +16,7 @@
 #include "modules/webgl/native_gl_gate.h"
 #include "modules/webgl/ngl_namespaces.h"
 #include "modules/webgl/script_sized_target.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
@@ -41,7 +42,7 @@ bool SizeAllowed(int width, int height) {
 }
 
 uint32_t QuadBuffer() {
-  static const std::string name(kVboName);  // longer than the short-string buffer
+  static const std::string& name = kelo::KeptText(kVboName);  // longer than the short-string buffer
   uint32_t& vbo = g_context.m_vbos[name];
   if (vbo == 0) vbo = GLBuffer::createArrayBuffer(kQuad, sizeof(kQuad), GL_STATIC_DRAW);
   return vbo;

@@ -1,5 +1,6 @@
 #include "modules/global/passes/input_image_pass.h"
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -26,13 +27,14 @@
 #include "script/own_properties.h"
 #include "script/script_realm.h"
 #include "utils/hmath.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 #include "utils/sha1.h"
 
 namespace {
 
 constexpr uint32_t kTextureExternalOES = 0x8D65;
-const std::string kSecondTarget = "g_context_fbo_second_rener";
+const std::string& kSecondTarget = kelo::KeptText("g_context_fbo_second_rener");
 
 constexpr char kTailIntermediate[] =
     "\nvec2 st2;\n if(use_stf2>0.5)\n{st2 = st + stf2;}\n else \n {st2=st;}\n gl_FragColor=real_main(st2);\n}";
@@ -110,7 +112,7 @@ GLTechnique& TechniqueForKey(const std::string& key, const std::string& shader, 
   struct Digest {
     std::string key, name;
   };
-  static Digest recent[kRecentDigests];
+  static auto& recent = *new std::array<Digest, kRecentDigests>();
   static size_t next = 0;
   const Digest* hit = nullptr;
   for (const Digest& d : recent)
@@ -186,7 +188,7 @@ struct ChainDraw {
 
 bool DrawThroughChain(const ChainDraw& d, std::string& gridShader) {
   KeloContext& c = g_context;
-  static std::string key, outsideKey;  // reused across calls
+  static auto &key = *new std::string(), &outsideKey = *new std::string();  // reused across calls
   kelo::BuildInputImageTechniqueKey(key, d.shader, d.external, d.bgra, d.last, d.vwarp);
   GLTechnique& t = TechniqueForKey(key, d.shader, d.bgra, d.last, d.vwarp, false);
 
@@ -325,7 +327,7 @@ int RenderInputImage(const std::string& shader, const DukValue& uniforms, const 
   kelo::ResolveRawInput();
   const ChainDraw draw{shader, uniforms, input,  external, bgra, last > 0, vwarp, width, height, ar_mat, ar_used,
                        plain,  c.m_has_pending_mask_tex, c.m_pending_mask_tex};
-  static std::string gridShader;
+  static auto& gridShader = *new std::string();
   // The chain's inserts are its parts' items': the last of them, or the current item, pays for
   // its build, and each item's part that does not build is taken out.
   const bool ok = kelo::DrawChainEachPartItsOwn("the input image pass", [&] { return DrawThroughChain(draw, gridShader); });

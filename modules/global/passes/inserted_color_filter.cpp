@@ -51,7 +51,8 @@ int RenderInsertedColorFilter(float, float, const std::string& shaderMain,
 
   // Each item's part of the chain that does not build is taken out, the chain drawn without it.
   const bool drawn = kelo::DrawChainEachPartItsOwn("RenderInsertedColorFilter", [&] {
-    static std::string keyText, lastKey, lastDigest;  // an unchanged chain is not hashed again
+    static auto &keyText = *new std::string(), &lastKey = *new std::string(),
+                &lastDigest = *new std::string();  // an unchanged chain is not hashed again
     kelo::BuildInsertedColorFilterKey(keyText, shaderMain);
     if (keyText != lastKey || lastDigest.empty()) {
       lastKey = keyText;

@@ -16,13 +16,15 @@
 #include "modules/global/passes/input_image_pass.h"
 #include "modules/global/passes/stopped_part.h"
 #include "modules/global/vantelisk/stack_timer.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace {
 
 using kelo::StackTimer;
 
-const std::string kPassThrough = "vec4 shader_main(sampler2D tex,vec2 st){/*Render*/return texture2D(tex,st);}";
+const std::string& kPassThrough =
+    kelo::KeptText("vec4 shader_main(sampler2D tex,vec2 st){/*Render*/return texture2D(tex,st);}");
 constexpr int kOutputToHostFramebuffer = 3;
 constexpr double kEyeBrightThreshold = 0.0001;
 

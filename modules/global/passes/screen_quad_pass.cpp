@@ -72,7 +72,7 @@ int RenderScreenQuadDo(std::string_view shader, const DukValue& uniforms, const 
   // A text too long for any program is not even hashed.
   if (shader.size() > kelo::kMaxShaderTextBytes) kelo::NeedShaderText(kCall, shader, GL_FRAGMENT_SHADER);
   // One buffer each for every call: their capacity stays, so a warm frame does not allocate them.
-  static std::string key, hint, digest;
+  static auto &key = *new std::string(), &hint = *new std::string(), &digest = *new std::string();
   ReadStoredDigest(options, hint);
   // The calling item's own: no other item draws with it or sets anything on it.
   const kelo::webgl::GLOwner owner = kelo::webgl::CurrentOwner();

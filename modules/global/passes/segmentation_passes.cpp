@@ -14,6 +14,7 @@
 #include "modules/global/passes/kept_filters.h"
 #include "modules/global/passes/warp_grid.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "utils/kept_key.h"
 
 namespace kelo::segmentation {
 
@@ -29,8 +30,10 @@ constexpr char kCopyBackVertexShader[] = "void main(){st = P_quad;gl_Position=ve
 constexpr char kCopyBackFragmentShader[] = "void main(){gl_FragColor=texture2D(tex_segment_result,st);}";
 
 // Names past the string's inline room, made once rather than on every draw.
-const std::string kTexSegmentation = "tex_segmentation", kTexSegmentResult = "tex_segment_result",
-                  kTexelWidthOffset = "texelWidthOffset", kTexelHeightOffset = "texelHeightOffset";
+const std::string &kTexSegmentation = kelo::KeptText("tex_segmentation"),
+                  &kTexSegmentResult = kelo::KeptText("tex_segment_result"),
+                  &kTexelWidthOffset = kelo::KeptText("texelWidthOffset"),
+                  &kTexelHeightOffset = kelo::KeptText("texelHeightOffset");
 
 bool DrawQuad(GLTechnique& t, uint32_t vbo) {
   t.SetVertexPointer("P_quad", 2, GL_FLOAT, 0, 0, nullptr);

@@ -20,6 +20,7 @@
 #include "modules/global/vantelisk/script_args.h"
 #include "modules/global/vantelisk/vantelisk.h"
 #include "modules/webgl/ngl_namespaces.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 #include "script/value_reader.h"
 
@@ -91,7 +92,7 @@ GLTechnique& FilterTechniqueOf(const char* kind, const std::string& name, std::s
 }
 
 GLTechnique& FilterCopyTechnique() {
-  static const std::string kName = "m_video_filter_final";
+  static const std::string& kName = kelo::KeptText("m_video_filter_final");
   return *kelo::TechniqueNamed(g_context.m_techniques, kName, {kCopyShader}, [] { return Made(kCopyShader); });
 }
 

@@ -11,6 +11,7 @@
 #include "modules/global/passes/cpu_warp_params.h"
 #include "modules/global/vantelisk/stack_timer.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace kelo::warp_grid {
@@ -55,12 +56,12 @@ void EnsureGridBuffers() {
 }  // namespace
 
 const std::vector<glm::vec2>& StaticSt() {
-  static const std::vector<glm::vec2> grid = [] {
+  static const auto& grid = *new std::vector<glm::vec2>([] {
     std::vector<glm::vec2> g(kPoints);
     for (int i = 0; i < kSide; ++i)
       for (int j = 0; j < kSide; ++j) g[i * kSide + j] = glm::vec2(float(i) / 64.0f, float(j) / 64.0f);
     return g;
-  }();
+  }());
   return grid;
 }
 
@@ -90,14 +91,14 @@ bool UploadWarpSt(const std::vector<glm::vec2>& points) {
 
 uint32_t ScreenQuadBuffer() {
   static constexpr float kQuad[8] = {0.f, 0.f, 1.f, 0.f, 1.f, 1.f, 0.f, 1.f};
-  static const std::string kName = "g_screen_quad_vbo";
+  static const std::string& kName = kelo::KeptText("g_screen_quad_vbo");
   uint32_t& vbo = g_context.m_vbos[kName];
   if (vbo == 0) vbo = GLBuffer::createArrayBuffer(kQuad, sizeof(kQuad), GL_STATIC_DRAW);
   return vbo;
 }
 
 const std::string& QuadVertexShaderText() {
-  static const std::string text = kQuadVertexShader;
+  static const std::string& text = kelo::KeptText(kQuadVertexShader);
   return text;
 }
 
@@ -128,8 +129,8 @@ void BuildGridVertexShader(std::string& out) {
 bool RunCpuWarp(std::vector<glm::vec2>& grid, float width, float height) {
   const FloatUniformMap* map = FindCpuWarpMap(g_context.m_image_filter.warp_uniforms_v2());
   if (!map) return false;
-  static std::vector<float> landmarks;  // reused so a warm frame allocates nothing here
-  static const std::string kLandmarks = "landmarks_flipy";
+  static auto& landmarks = *new std::vector<float>();  // reused so a warm frame allocates nothing here
+  static const std::string& kLandmarks = kelo::KeptText("landmarks_flipy");
   VkAIWrapper::Instance().FaceProcessorGet(g_context.m_current_face, kLandmarks, true, true, landmarks);
   if (landmarks.empty()) return false;
   int type = 0;
@@ -140,7 +141,7 @@ bool RunCpuWarp(std::vector<glm::vec2>& grid, float width, float height) {
 
 bool DrawWarpGrid(GLTechnique& t, float width, float height, std::string& vertexShader) {
   EnsureGridBuffers();
-  static std::vector<glm::vec2> working;  // reused so a warm frame allocates nothing here
+  static auto& working = *new std::vector<glm::vec2>();  // reused so a warm frame allocates nothing here
   working = StaticSt();
   {
     StackTimer timer("timer_render_input_image_dynamic_st");

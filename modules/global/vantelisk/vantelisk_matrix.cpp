@@ -1,6 +1,7 @@
 // Matrix, quaternion and packed-transform functions of the global object, over HMath. The plain
 // functions need arrays of a minimum length; a shorter one (or a non-array, read as empty) gives
 // an array of NaN of the result's length, never a read past the given elements.
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -188,8 +189,8 @@ int GLM_Ortho(DukValue::jscontext ctx) {
 }
 
 int GetViewRot(DukValue::jscontext ctx) {
-  static const vec kByMode[4] = {{0.f, 0.f, 0.f, 1.f}, {0.f, 0.f, 0.707f, 0.707f}, {0.f, 0.f, -1.f, 0.f},
-                                 {0.f, 0.f, -0.707f, 0.707f}};
+  static const auto& kByMode = *new std::array<vec, 4>{{
+      {0.f, 0.f, 0.f, 1.f}, {0.f, 0.f, 0.707f, 0.707f}, {0.f, 0.f, -1.f, 0.f}, {0.f, 0.f, -0.707f, 0.707f}}};
   if (!g_context.m_buf_mat.enabled) return Push(ctx, kByMode[0]);
   return Push(ctx, kByMode[g_context.GetAlignedMode() & 3]);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "core/api/api_guard.h"
@@ -13,9 +14,22 @@
 #include "modules/physics/engine/mmd_physics.h"
 #include "modules/physics/engine/physics_clock.h"
 
-// Declared before the manager, so that at exit the manager goes first.
-KELO_API std::shared_ptr<BulletPhysics> bulletPhysics;
-KELO_API std::shared_ptr<MMDPhysics> mmdPhysics;
+namespace {
+
+// The storage of the exported world and manager: each a shared_ptr made in it at load and never
+// destroyed, so no exit handler lets go of what a frame on another thread still steps. Hosts
+// read them as kelo_cxx_api.h declares them.
+alignas(std::shared_ptr<BulletPhysics>) unsigned char g_world_storage[sizeof(std::shared_ptr<BulletPhysics>)] asm(
+    "kelo_physics_world_storage");
+alignas(std::shared_ptr<MMDPhysics>) unsigned char g_manager_storage[sizeof(std::shared_ptr<MMDPhysics>)] asm(
+    "kelo_physics_manager_storage");
+[[maybe_unused]] const bool kMade = (::new (g_world_storage) std::shared_ptr<BulletPhysics>(),
+                                     ::new (g_manager_storage) std::shared_ptr<MMDPhysics>(), true);
+
+}  // namespace
+
+extern KELO_API std::shared_ptr<BulletPhysics> bulletPhysics __attribute__((alias("kelo_physics_world_storage")));
+extern KELO_API std::shared_ptr<MMDPhysics> mmdPhysics __attribute__((alias("kelo_physics_manager_storage")));
 KELO_API bool isPhysicsInit = false;
 
 namespace {

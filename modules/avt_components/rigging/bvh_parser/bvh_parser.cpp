@@ -5,29 +5,30 @@
 #include <locale>
 #include <utility>
 
+#include "utils/kept_key.h"
 #include "utils/log.h"
 
 namespace bvh {
 
 namespace {
 
-const std::string kHierarchy = "HIERARCHY";
-const std::string kRoot = "ROOT";
-const std::string kMotion = "MOTION";
-const std::string kJoint = "JOINT";
-const std::string kEnd = "End";
-const std::string kEndSite = "End Site";
-const std::string kOffset = "OFFSET";
-const std::string kChannels = "CHANNELS";
-const std::string kFrames = "Frames:";
-const std::string kFrame = "Frame";
+const std::string& kHierarchy = kelo::KeptText("HIERARCHY");
+const std::string& kRoot = kelo::KeptText("ROOT");
+const std::string& kMotion = kelo::KeptText("MOTION");
+const std::string& kJoint = kelo::KeptText("JOINT");
+const std::string& kEnd = kelo::KeptText("End");
+const std::string& kEndSite = kelo::KeptText("End Site");
+const std::string& kOffset = kelo::KeptText("OFFSET");
+const std::string& kChannels = kelo::KeptText("CHANNELS");
+const std::string& kFrames = kelo::KeptText("Frames:");
+const std::string& kFrame = kelo::KeptText("Frame");
 // Words the reader insists on where a BVH text always holds them.
-const std::string kSite = "Site";
-const std::string kOpenBrace = "{";
-const std::string kCloseBrace = "}";
-const std::string kBlockWords = "JOINT, End or }";
+const std::string& kSite = kelo::KeptText("Site");
+const std::string& kOpenBrace = kelo::KeptText("{");
+const std::string& kCloseBrace = kelo::KeptText("}");
+const std::string& kBlockWords = kelo::KeptText("JOINT, End or }");
 
-const std::array<std::pair<std::string, Joint::Channel>, 6> kChannelWords = {{
+const auto& kChannelWords = *new std::array<std::pair<std::string, Joint::Channel>, 6>{{
     {"Xposition", Joint::XPOSITION},
     {"Yposition", Joint::YPOSITION},
     {"Zposition", Joint::ZPOSITION},

@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Fails when an object of static storage duration in the library needs a destructor at exit.
+
+exit() runs the exit handlers on whichever thread calls it, while another thread may be inside a
+frame that still uses the library's objects: so each is trivially destructible (a constant, or
+made once and never destroyed), and a thread_local keeps its destructor only where
+KELO_THREAD_OWNED says it goes with its thread. Clang's -Wexit-time-destructors finds each that
+is not. This runs clang's front end alone, making no code, over a share of the library's
+translation units with the flags the build gives them (compile_commands.json), so the check
+holds whichever compiler built the tree.
+
+  exit_time_destructors.py BUILD_DIR SHARD SHARDS CLANG
+"""
+import json
+import shlex
+import subprocess
+import sys
+from pathlib import Path
+
+# The library's own objects: what CMake compiles into these targets.
+LIBRARY_TARGETS = ("/kelo_objects.dir/", "/vivazur.dir/")
+CHECK_FLAGS = ["-fsyntax-only", "-Wno-everything", "-Werror=exit-time-destructors"]
+
+
+def output_of(entry, args):
+    if "output" in entry:
+        return entry["output"]
+    return args[args.index("-o") + 1] if "-o" in args else ""
+
+
+def front_end_command(entry, clang):
+    args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
+    out = output_of(entry, args)
+    kept = [clang]
+    skip = False
+    for arg in args[1:]:
+        if skip:
+            skip = False
+        elif arg == "-o":
+            skip = True
+        else:
+            kept.append(arg)
+    return out, kept + CHECK_FLAGS
+
+
+def main(build, shard, shards, clang):
+    entries = json.loads((Path(build) / "compile_commands.json").read_text())
+    units = []
+    for entry in entries:
+        out, command = front_end_command(entry, clang)
+        if entry["file"].endswith((".cpp", ".cc")) and any(t in "/" + out for t in LIBRARY_TARGETS):
+            units.append((entry["file"], entry["directory"], command))
+    units.sort()
+    if not units:
+        print(f"no translation unit of the library in {build}/compile_commands.json")
+        return 1
+    failed = []
+    for source, directory, command in units[shard::shards]:
+        result = subprocess.run(command, cwd=directory, capture_output=True, text=True)
+        if result.returncode != 0:
+            failed.append(source)
+            sys.stdout.write(result.stderr)
+    mine = len(units[shard::shards])
+    if failed:
+        print(f"{len(failed)} of {mine} translation units (shard {shard} of {shards}) keep an object that exit "
+              "handlers destroy, or do not parse:")
+        for source in failed:
+            print(f"  {source}")
+        return 1
+    print(f"{mine} translation units (shard {shard} of {shards}): no exit-time destructor")
+    return 0
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 5:
+        sys.exit(__doc__)
+    sys.exit(main(sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]))

@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""The exit-time destructor check on small trees of its own: each case is one library source and
+whether the check refuses it."""
+import json
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+CHECK = Path(__file__).with_name("exit_time_destructors.py")
+ROOT = Path(__file__).resolve().parents[2]
+
+# (source, refused)
+CASES = [
+    ("#include <string>\nstatic std::string scratch;\n", True),
+    ("#include <string>\nvoid F() { static std::string scratch; }\n", True),
+    ("#include <string>\nconst std::string kName = \"a name longer than its inline room\";\n", True),
+    ("#include <string>\nthread_local std::string t_text;\n", True),
+    ("#include <memory>\nstd::shared_ptr<int> g_kept;\n", True),
+    ('#include "utils/kept_key.h"\nconst std::string& kName = kelo::KeptText("name");\n', False),
+    ("#include <string>\nvoid F() { static std::string& scratch = *new std::string(); }\n", False),
+    ('#include <string>\n#include "utils/thread_owned.h"\nKELO_THREAD_OWNED(thread_local std::string t_text;)\n',
+     False),
+    ("#include <string_view>\nconstexpr std::string_view kName = \"name\";\nconstexpr int kTable[] = {1, 2};\n",
+     False),
+    ("int Broken( {\n", True),  # what does not parse is no verdict
+]
+
+
+class ExitTimeDestructors(unittest.TestCase):
+    def check(self, source, output="CMakeFiles/kelo_objects.dir/unit.cpp.o"):
+        with tempfile.TemporaryDirectory() as tmp:
+            unit = Path(tmp) / "unit.cpp"
+            unit.write_text(source)
+            command = f"c++ -I{ROOT} -std=c++20 -Wall -o {output} -c {unit}"
+            (Path(tmp) / "compile_commands.json").write_text(
+                json.dumps([{"directory": tmp, "command": command, "file": str(unit), "output": output}]))
+            return subprocess.run([sys.executable, str(CHECK), tmp, "0", "1", sys.argv[1]], capture_output=True,
+                                  text=True)
+
+    def test_cases(self):
+        for source, refused in CASES:
+            with self.subTest(source=source):
+                result = self.check(source)
+                self.assertEqual(result.returncode != 0, refused, result.stdout)
+
+    def test_only_the_library(self):
+        # A test's or a tool's objects are not the library's.
+        result = self.check("#include <string>\nstatic std::string scratch;\n", "tests/CMakeFiles/t.dir/unit.cpp.o")
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("no translation unit of the library", result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])
