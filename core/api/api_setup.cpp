@@ -75,6 +75,9 @@ KELO_API void vkDestroyLibData(void) {
     VkAIWrapper::Instance().TimerPoolReleaseMemory();
     // Pending disk-cache writes finish before the host may unload the library.
     CVeraRUD::ZipCache::Instance().JoinAll();
+    // No process of the library's outlives its data: a host that waits for every child of its
+    // own (a subreaper has adopted the trial) ends.
+    kelo::EndShaderTrial();
     KLOGI(LOG_MODULE_PIPE, "vkDestroyLibData called");
   } catch (const std::exception& e) {
     KLOGE(LOG_MODULE_PIPE, "vkDestroyLibData exception:{}", e.what());
