@@ -72,7 +72,7 @@ void BM_ItemScriptRealm(benchmark::State& state) {
   duk_context* heap = g_context.m_jscontext.get();
   uint64_t bytes = 0;
   for (auto _ : state) {
-    std::shared_ptr<kelo::ScriptRealm> realm = g_context.MakeItemRealm(nullptr);
+    std::shared_ptr<kelo::ScriptRealm> realm = g_context.MakeItemRealm(nullptr, nullptr);
     if (!realm) {
       state.SkipWithError("no realm");
       break;

@@ -9,6 +9,7 @@
 #include "common/zip_file.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
+#include "core/script_error_log.h"
 #include "modules/webgl/made_for_items.h"
 #include "utils/log.h"
 
@@ -23,6 +24,7 @@ int CreateUnderLock(std::shared_ptr<CRawItem> item, const ItemIdentity& identity
   std::lock_guard<std::mutex> lock(g_context.GetGMutex());
   // The item's script.js and its scene's scripts run here: the host gets its GL state back.
   const GLHostCallState host_gl(!g_context.m_in_frame);
+  StopSaidByCreation(0);
   KLOGD(LOG_MODULE_PIPE, "AllocRawItemHandle");
   handle = g_context.AllocRawItemHandle(item);
   // Creation found they fit.
@@ -50,8 +52,9 @@ int CreateUnderLock(std::shared_ptr<CRawItem> item, const ItemIdentity& identity
   const std::vector<unsigned char> scene =
       item->m_archive ? item->m_archive->ReadAll("scene.json") : std::vector<unsigned char>();
   if (!scene.empty()) {
-    if (!g_context.ParseScene(handle, scene))
-      throw std::runtime_error("scene.json of item " + std::to_string(handle) + " was not built");
+    // Why the scene was refused is the one line of the creation's failure.
+    std::string refusal;
+    if (!g_context.ParseScene(handle, scene, &refusal)) throw std::runtime_error(refusal);
     g_context.ECS_Step_OnAwake(handle);
   }
   jsTimer.Stop();

@@ -171,7 +171,7 @@ class KeloContext {
   bool InitJSContext();
   // A new realm for an item's script, with everything InitJSContext installs installed into it;
   // null (and why in `refusal`, or a line of its own) when the heap has no memory for it.
-  std::shared_ptr<kelo::ScriptRealm> MakeItemRealm(std::string* refusal);
+  std::shared_ptr<kelo::ScriptRealm> MakeItemRealm(CRawItem* owner, std::string* refusal);
   void ClearAIPTR();
   uint32_t CheckGlobalQuadVAO();
   // The item whose callbacks run next. In a frame, the first callback of each item after
@@ -280,9 +280,10 @@ class KeloContext {
   int GetIsTrackDataValid();
 
   // Item scenes and bundles. ParseScene builds the item's scene.json into entities; a malformed
-  // document is logged and builds nothing. Deactivation stops at the first handle that never
-  // had scene entities.
-  bool ParseScene(int handle, const std::vector<unsigned char>& bytes);
+  // document is logged in one line (or that line's text given in `refusal`, for the caller's own
+  // line) and builds nothing. Deactivation stops at the first handle that never had scene
+  // entities.
+  bool ParseScene(int handle, const std::vector<unsigned char>& bytes, std::string* refusal = nullptr);
   void ECS_Step_OnAwake(int handle);
   bool ActivateBundles(int count, const int* handles, kelo::eEcsStateType type);
   bool DeactivateBundles(int count, const int* handles, kelo::eEcsStateType type);

@@ -137,9 +137,8 @@ int KeloContext::CreateJSObjectFromSource(int handle, const std::string& source,
   if (item->m_handle > 0) return item->m_handle;
   item->m_handle = handle;
   // The item's script and every callback of it run in a realm of the item's own.
-  item->m_realm = MakeItemRealm(refusal);
+  item->m_realm = MakeItemRealm(item.get(), refusal);
   if (!item->m_realm) return 0;
-  item->m_realm->set_owner(item.get());
   switchCurrentItem(item.get());
   // The evaluation is a call for the item, its finalizers and its error's reading included.
   const kelo::RealmBudgetScope work(m_jscontext.get(), item->m_realm->id());
@@ -153,6 +152,7 @@ int KeloContext::CreateJSObjectFromSource(int handle, const std::string& source,
     m_item_scripts[item.get()] = std::make_shared<DukValue>(std::move(object));
   } catch (const DukException& e) {
     // A stop says so as the stop of a frame does; the item is not made, so it has no line of its own.
+    if (work.spent()) kelo::StopSaidByCreation(item->m_realm->id());
     const std::string why = work.spent() ? kelo::BudgetStopText() : std::string("debug-- eval error:") + e.what();
     KLOGE_CAUSE(refusal, LOG_MODULE_PIPE, why);
     return 0;

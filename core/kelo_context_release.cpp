@@ -16,6 +16,7 @@
 #include "core/gl/gl_stand_in_textures.h"
 #include "core/gl/gl_technique.h"
 #include "core/gl/made_for_items.h"
+#include "core/gl/shader_trial.h"
 #include "script/item_script.h"
 #include "script/script_budget.h"
 #include "script/script_realm.h"
@@ -350,8 +351,10 @@ void KeloContext::OnDeviceLost() {
   m_out_mat.Reset();
   ReleaseGLResources();
   ClearItemTables();
-  // The host's next context may be of another kind (a core profile after a compatibility one).
+  // The host's next context may be of another kind (a core profile after a compatibility one):
+  // the trial made for this one ends with it.
   kelo::ForgetGLContext();
+  kelo::EndShaderTrial();
   KLOGD(LOG_MODULE_PIPE, "KeloContext::OnDeviceLost End");
 }
 

@@ -128,11 +128,9 @@ std::shared_ptr<GLRenderTarget> KeloContext::CheckAndCreateRTTIn(TargetTable& ta
   auto it = table.find(name);
   const bool same = it != table.end() && it->second && it->second->width == width && it->second->height == height;
   // Code the library is not working for changes no target another item draws with (and is told
-  // so even when the target stands as asked).
-  if (kelo::webgl::RefusedForCaller() && !same) {
-    KLOGE(LOG_MODULE_PIPE, "CheckAndCreateRTT: {} not made or resized for code the library is not working for", name);
-    return nullptr;
-  }
+  // so even when the target stands as asked): its native's script error names the refusal, once,
+  // for the item to catch.
+  if (kelo::webgl::RefusedForCaller() && !same) return nullptr;
   // Storage made in an item's call is that item's.
   if (!same && !kelo::NamedTargetFits(name, width, height, (flags & RTT_FLAG_DEPTH) != 0, samples)) return nullptr;
   if (it != table.end() && it->second) {

@@ -139,7 +139,7 @@ bool addAnimCurvesComponentHelper(const SceneAnimCurves& component, Entity entit
 
 }  // namespace kelo
 
-bool KeloContext::ParseScene(int handle, const std::vector<unsigned char>& bytes) {
+bool KeloContext::ParseScene(int handle, const std::vector<unsigned char>& bytes, std::string* refusal) {
   std::shared_ptr<CRawItem> item = ItemAt(handle);
   if (!item) return false;
   switchCurrentItem(item.get());
@@ -148,8 +148,8 @@ bool KeloContext::ParseScene(int handle, const std::vector<unsigned char>& bytes
   std::string error;
   const kelo::SceneReadStatus status = kelo::ReadSceneDescription(bytes, scene, error);
   if (status != kelo::SceneReadStatus::kOk) {
-    KLOGE(LOG_MODULE_PIPE, "parse scene error");
-    KLOGE(LOG_MODULE_PIPE, "scene.json of {}: {}", kelo::ItemLabel(item.get()), error);
+    KLOGE_CAUSE(refusal, LOG_MODULE_PIPE,
+                fmt::format("parse scene error: scene.json of {}: {}", kelo::ItemLabel(item.get()), error));
     return false;
   }
 
@@ -158,7 +158,8 @@ bool KeloContext::ParseScene(int handle, const std::vector<unsigned char>& bytes
     kelo::Entity entity;
     m_entity_manager->create(1, &entity);
     if (entity.isNull()) {
-      KLOGE(LOG_MODULE_PIPE, "scene of {}: no entity left for {}", kelo::ItemLabel(item.get()), desc.name);
+      KLOGE_CAUSE(refusal, LOG_MODULE_PIPE,
+                  fmt::format("scene of {}: no entity left for {}", kelo::ItemLabel(item.get()), desc.name));
       return false;
     }
     m_transform_manager->create(entity, kelo::TransformManager::Instance());

@@ -5,6 +5,7 @@
 
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
+#include "core/script_error_log.h"
 #include "script/item_script.h"
 #include "core/library_functions.h"
 #include "modules/module_initialisers.h"
@@ -14,6 +15,7 @@
 #include "script/engine_access.h"
 #include "script/own_properties.h"
 #include "script/native_path.h"
+#include "script/script_budget.h"
 #include "script/script_realm.h"
 #include "script/value_reader.h"
 #include "utils/count_limits.h"
@@ -195,7 +197,7 @@ int KeloContext::HostScriptValue(const std::string& name) const {
   return it == m_host_script_values.end() ? 0 : it->second;
 }
 
-std::shared_ptr<kelo::ScriptRealm> KeloContext::MakeItemRealm(std::string* refusal) {
+std::shared_ptr<kelo::ScriptRealm> KeloContext::MakeItemRealm(CRawItem* owner, std::string* refusal) {
   // A realm that cannot fit is refused before any of it is made: filling the heap to its limit
   // would only end in refused requests, each after a collection of the whole heap.
   std::string no_room;
@@ -208,7 +210,11 @@ std::shared_ptr<kelo::ScriptRealm> KeloContext::MakeItemRealm(std::string* refus
     KLOGE_CAUSE(refusal, LOG_MODULE_PIPE, "no script realm can be made for the item");
     return nullptr;
   }
+  // Its item's from the start: the installation is the first of the item's work in its creation,
+  // and a stop there is the item's, said in its creation's one line.
+  realm->set_owner(owner);
   // What the installation asks for may be refused (out of memory): the realm is then not made.
+  const kelo::RealmBudgetScope work(m_jscontext.get(), realm->id());
   try {
     dukglue::detail::safe_run(realm->context(), 0, 0, [](duk_context* c, duk_idx_t) -> duk_ret_t {
       kelo::LockEngineHooks(c);
@@ -218,7 +224,9 @@ std::shared_ptr<kelo::ScriptRealm> KeloContext::MakeItemRealm(std::string* refus
     for (const auto& [name, value] : m_host_script_values)
       PublishHostValue(m_jscontext.get(), name, value, realm->context());
   } catch (const std::exception& e) {
-    KLOGE_CAUSE(refusal, LOG_MODULE_PIPE, std::string("the item's script realm is not made: ") + e.what());
+    if (work.spent()) kelo::StopSaidByCreation(realm->id());
+    KLOGE_CAUSE(refusal, LOG_MODULE_PIPE,
+                work.spent() ? kelo::BudgetStopText() : std::string("the item's script realm is not made: ") + e.what());
     return nullptr;
   }
   if (kelo::ScriptHeapState* heap = kelo::HeapStateOf(m_jscontext.get()))

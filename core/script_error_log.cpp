@@ -37,7 +37,15 @@ std::string ScriptName(const CRawItem& item) {
   return name;
 }
 
+// The realm of the creation refused for its stop in this call, until its stop is reported: its
+// number may be another realm's later.
+uint32_t g_stop_said_by_creation = 0;
+
 void ReportBudgetRunOut(uint32_t realm) {
+  if (realm != 0 && realm == g_stop_said_by_creation) {
+    g_stop_said_by_creation = 0;
+    return;
+  }
   const CRawItem* item = ItemOfRealm(realm);
   // An item whose script object is not made yet is refused with a line of its own.
   if (item && !g_context.ScriptOf(item)) return;
@@ -50,6 +58,8 @@ void ReportBudgetRunOut(uint32_t realm) {
 [[maybe_unused]] const bool kReporterSet = (SetBudgetRunOutReporter(ReportBudgetRunOut), true);
 
 }  // namespace
+
+void StopSaidByCreation(uint32_t realm) { g_stop_said_by_creation = realm; }
 
 // The item whose realm it is, by the realm's own record (an item being made is in no table yet).
 const CRawItem* ItemOfRealm(uint32_t realm) {

@@ -22,6 +22,11 @@ std::string ItemLabel(const CRawItem* item);
 inline constexpr char kBudgetStopEnd[] = " ms budget spent";
 std::string BudgetStopText();
 
+// A creation whose realm's budget ran out is refused with one line of its own that says so: no
+// other line names the stop of that realm, which is gone by the time stops are reported. 0 at
+// the start of each creation.
+void StopSaidByCreation(uint32_t realm);
+
 // The number of the item's realm, whose budget its work is charged to; 0 (the library's) for null
 // or an item without a realm.
 uint32_t ItemRealmId(const CRawItem* item);

@@ -66,9 +66,13 @@ bool ParseSwitches(const char* text, Switches& sw) {
   return !sw.refines || (sw.steiner_limited && sw.steiner_limit == 0);
 }
 
-// Where Qhull's messages go: nowhere. Errors come back as its exit code.
+// Where Qhull's messages go: nowhere. Errors come back as its exit code. A stream of no
+// descriptor: one held for the process's life could be closed by a host and its number given to a
+// file of the host's, which Qhull would then write into.
 FILE* QhullSink() {
-  static FILE* sink = std::fopen("/dev/null", "w");
+  static const cookie_io_functions_t kDiscard = {
+      nullptr, [](void*, const char*, size_t size) -> ssize_t { return ssize_t(size); }, nullptr, nullptr};
+  static FILE* const sink = fopencookie(nullptr, "w", kDiscard);
   return sink;
 }
 

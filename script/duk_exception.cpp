@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "script/engine_access.h"
 #include "script/realm_copy.h"
@@ -117,8 +118,8 @@ DukErrorException::DukErrorException(duk_context* ctx, int code, bool pop_error)
   } pop{ctx, pop_error};
   m_message = ReadText(ctx);
   // The budget's stop, made by the engine alone (as it passes each call it ends), is said once, in
-  // the line that names its item and budget.
-  if (m_message.compare(0, sizeof kelo::kBudgetStopText - 1, kelo::kBudgetStopText) == 0) return;
+  // the line that names its item and budget: also where a native passed it on as its own error.
+  if (std::string_view(m_message).ends_with(kelo::kBudgetStopText)) return;
   // Its own line, so the next log line does not run on from the error's stack.
   std::printf("debug-- duk error: %s\n", m_message.c_str());
 }

@@ -22,9 +22,16 @@ inline constexpr int kNativeCallDepthLimit = 150;
 // Nested expressions, blocks and functions in script text (about 250 bytes each, and up to
 // three times that in sanitizer builds, where the compiler has no stack check).
 inline constexpr int kCompilerDepthLimit = 250;
-// Nested arrays and objects in JSON.parse and JSON.stringify (and CBOR): at most 150 bytes each.
-// The one nesting limit of every reader of nested data a script or a package hands the library.
+// Nested arrays and objects in JSON.parse and CBOR.decode: the one nesting limit of every reader of
+// nested data a script or a package hands the library.
 inline constexpr int kJsonDepthLimit = kMaxNestingDepth;
+// Nested arrays and objects the engine's writers follow (JSON.stringify, Duktape.enc, CBOR.encode)
+// in what a script built itself (an undo history, a path, a menu): set by the stack each level
+// takes, measured in every tree (tests/script/writer_depth_test.cpp), so that the deepest fits in
+// what a script's call leaves of its thread's stack. JSON.stringify's 140 bytes a level on the
+// release and ThreadSanitizer builds, 270 under AddressSanitizer (CBOR.encode less), give 1,000
+// levels 140 KiB of the 192 KiB a render thread leaves (about 1,400 would fit).
+inline constexpr int kWriterDepthLimit = 1000;
 // Nested groups in a regular expression's text, and the matcher's backtracking depth (several
 // levels per character a quantified group matches).
 inline constexpr int kRegExpCompilerDepthLimit = 500;

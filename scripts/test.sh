@@ -65,15 +65,16 @@ TSAN_OPT=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RE
 STATIC_CHECK=(-L static_storage)
 run_tree build --ctest -LE static_storage -- -DCMAKE_BUILD_TYPE=RelWithDebInfo "${OPT[@]}"
 run_tree build-asan -DCMAKE_BUILD_TYPE=Debug "${DBG[@]}" -DKELO_SANITIZE=ON -DKELO_BUILD_BENCH=OFF
-# The object model's fuzzer under the sanitizers, from a fixed seed for a fixed time (two and a half
-# minutes): programs made from the seed and from its corpus, whose code changes what the engine
-# walks. The input a sanitizer stops it at is left in the work directory's current.bin, to replay
-# with build-asan/fuzz/object_model/replay_fuzz_object_model.
+# The object model's fuzzer under the sanitizers: its corpus, then a fixed count of programs made
+# from a fixed seed, the same inputs on any machine (about two and a half minutes here), whose code
+# changes what the engine walks. The input a sanitizer stops it at is left in the work directory's
+# current.bin, to replay with build-asan/fuzz/object_model/replay_fuzz_object_model, and the script
+# it made in current.js, to keep in the corpus.
 fuzz_start=$(date +%s)
 (cd build && ctest --output-on-failure -j"$((JOBS > 1 ? JOBS - 1 : 1))" "${STATIC_CHECK[@]}") >build/static_check.log 2>&1 &
 static_check=$!
 ASAN_OPTIONS=detect_leaks=0 build-asan/fuzz/object_model/generate_fuzz_object_model fuzz/object_model/corpus/object_model \
-  172 150 build-asan/fuzz/object_model/work || { summary+=("$(printf '%-11s %28s' fuzz FAILED)"); wait "$static_check" || true; exit 1; }
+  172 800 build-asan/fuzz/object_model/work || { summary+=("$(printf '%-11s %28s' fuzz FAILED)"); wait "$static_check" || true; exit 1; }
 summary+=("$(printf '%-11s %9s %8s %6ss' fuzz - - $(($(date +%s) - fuzz_start)))")
 static_count=$(cd build && ctest -N "${STATIC_CHECK[@]}" | sed -n 's/^Total Tests: //p')
 wait "$static_check" || { cat build/static_check.log; summary+=("$(printf '%-11s %28s' statics FAILED)"); exit 1; }

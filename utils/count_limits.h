@@ -82,7 +82,7 @@ inline constexpr uint32_t kMaxEngineBufferBytes = 16u << 20;
 
 // How deep the arrays and objects (or other nested parts: a skeleton's joints) of a text read from a
 // package or handed by a script may nest: every reader refuses a deeper text before it builds
-// anything (utils/json_read.h for JSON; the engine's JSON and CBOR take it from
+// anything (utils/json_read.h for JSON; the engine's JSON.parse and CBOR.decode take it from
 // script/script_recursion.h), so nothing made from such a text (a copy, a conversion, a
 // comparison, a destructor) recurses deeper. The examples nest at most 8 levels. The costliest
 // recursions over one (JsonCpp's reader, a copy of a JSON value) take up to 400 bytes a level on

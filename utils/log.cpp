@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
+
+#include "utils/log_file_sink.h"
 
 namespace kelo {
 
@@ -169,8 +170,9 @@ int32_t Log::OpenLog(const char* path, int32_t max_size, int32_t max_files) {
     std::error_code ec;
     if (!parent.empty() && !std::filesystem::is_directory(parent, ec))
       throw spdlog::spdlog_ex(std::string("Failed opening file ") + path + " for writing", ENOENT);
-    logger = spdlog::rotating_logger_mt(kFileName, path, static_cast<size_t>(max_size),
-                                        static_cast<size_t>(max_files), false);
+    logger = std::make_shared<spdlog::logger>(
+        kFileName, std::make_shared<LogFileSink>(path, static_cast<size_t>(max_size), static_cast<size_t>(max_files)));
+    spdlog::initialize_logger(logger);
   } catch (const spdlog::spdlog_ex& e) {
     std::printf("OpenFileLog exception: %s\n", e.what());
     std::fflush(stdout);

@@ -1,4 +1,6 @@
 // Library set-up and teardown, and the queries a host makes around them.
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <mutex>
 
@@ -11,9 +13,29 @@
 #include "core/api/kelo_setup.h"
 #include "core/api/kelo_cxx_api.h"
 #include "modules/vkai_wrapper/vkai_wrapper.h"
+#include "script/script_budget.h"
 #include "utils/log.h"
 
 std::atomic<int> g_kelo_inited{0};
+
+namespace {
+
+// The library's own environment is no item's work: while it is installed the budget is the
+// library's default, whatever the host gives items.
+class LibraryBudget {
+ public:
+  LibraryBudget() : items_(kelo::ScriptTimeBudget()) {
+    kelo::SetScriptTimeBudget(std::max(items_, kelo::kDefaultScriptTimeBudget));
+  }
+  ~LibraryBudget() { kelo::SetScriptTimeBudget(items_); }
+  LibraryBudget(const LibraryBudget&) = delete;
+  LibraryBudget& operator=(const LibraryBudget&) = delete;
+
+ private:
+  const std::chrono::milliseconds items_;
+};
+
+}  // namespace
 
 int vkSetup_Impl(float*, int, float*) {
   const kelo::HostCallName host_call(__func__);
@@ -40,6 +62,7 @@ int vkSetup_Impl(float*, int, float*) {
     if (g_context.CurrentGLContext()) kelo::StartShaderTrial();
     if (!jsinited) {
       KLOGD(LOG_MODULE_PIPE, "kelo::InitJSContext");
+      const LibraryBudget library;
       g_context.InitJSContext();
       jsinited = true;
     }
@@ -75,6 +98,9 @@ KELO_API void vkDestroyLibData(void) {
     VkAIWrapper::Instance().TimerPoolReleaseMemory();
     // Pending disk-cache writes finish before the host may unload the library.
     CVeraRUD::ZipCache::Instance().JoinAll();
+    // No process of the library's outlives its data: a host that waits for every child of its
+    // own (a subreaper has adopted the trial) ends.
+    kelo::EndShaderTrial();
     KLOGI(LOG_MODULE_PIPE, "vkDestroyLibData called");
   } catch (const std::exception& e) {
     KLOGE(LOG_MODULE_PIPE, "vkDestroyLibData exception:{}", e.what());

@@ -157,6 +157,8 @@ void StartShaderTrial() {
   SayUnavailable();
 }
 
+void EndShaderTrial() { Keeper::Of().End(); }
+
 std::string ProgramTrialRefusal(const char* who, std::span<const trial::Stage> stages) {
   Refused refused = LinkRefusal(stages);
   SayNamed(who, refused);

@@ -29,6 +29,11 @@ namespace kelo {
 // cannot start, the one line says so now, or at its first use once that is known.
 void StartShaderTrial();
 
+// At the library's teardown (vkDestroyLibData) and at device loss: the trial process is ended and
+// reaped, so a host that waits for all its children (a subreaper adopts it) does not wait for it;
+// the next set-up or build starts one again.
+void EndShaderTrial();
+
 // Why the program of these stages may not reach the host's driver, empty when it may; the program
 // the next link (or binary load) makes is then this one. A refusal is said in one line naming the
 // item, the call (the native the item's script runs, else `who`) and the bound.

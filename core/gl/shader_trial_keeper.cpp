@@ -49,12 +49,13 @@ std::string OneLine(std::string text) {
   return text;
 }
 
-// Once for the process: the pidfd call the system refused, and what the library does without it.
-void SayRefusedCall(const char* call, int error) {
+// Once for the process: the call the system refused that a start went on without, and what the
+// library does without it.
+void SayRefusedCall(const StartPlan& plan) {
   static std::once_flag said;
   std::call_once(said, [&] {
-    KLOGW(LOG_MODULE_PIPE, "shader trial: the system refused {} ({}): its starter is reaped by its id and the trial "
-                           "ended by its socket alone", call, std::strerror(error));
+    KLOGW(LOG_MODULE_PIPE, "shader trial: the system refused {} ({}): {}", plan.refused_call,
+          std::strerror(plan.refused_error), plan.instead);
   });
 }
 
@@ -166,6 +167,7 @@ void Keeper::Run() {
   for (;;) {
     changed_.wait(lock, [this] { return start_asked_; });
     start_asked_ = false;
+    starting_ = true;
     const uint64_t generation = generation_;
     const std::unique_ptr<StartPlan> plan = std::move(plan_);
     lock.unlock();
@@ -173,13 +175,20 @@ void Keeper::Run() {
     const auto started = Clock::now();
     std::unique_ptr<TrialProcess> process = TrialProcess::Start(*plan, kStartWait, identity, why);
     const bool slow = !process && Clock::now() - started >= kStartWait;
-    if (plan->refused_call) SayRefusedCall(plan->refused_call, plan->refused_error);
+    if (plan->refused_call) SayRefusedCall(*plan);
     if (process && identity != plan->host_identity) {
       why = "its driver (" + OneLine(identity) + ") is not the host's (" + OneLine(plan->host_identity) + ")";
       process.reset();
     }
     lock.lock();
-    if (generation != generation_) continue;  // configured anew meanwhile: that start is asked for
+    starting_ = false;
+    if (generation != generation_) {
+      // Configured anew or ended meanwhile: that start is asked for, or none is. Ended now, before
+      // an end that waits for it is told.
+      process.reset();
+      changed_.notify_all();
+      continue;
+    }
     if (process) {
       pid_ = process->pid();
       process_ = std::move(process);
@@ -221,20 +230,35 @@ Keeper::Answer Keeper::Build(Mode mode, std::span<const Stage> stages, const Dra
     lock.unlock();
     const BuildEnd end = process->Build(mode, stages, draw, deadline, memory, &received_);
     lock.lock();
-    lent_ = false;
-    received_ = false;
     if (generation == generation_) {
       if (process->serves())
         process_ = std::move(process);
       else
         StartAgain();  // for the next build, while this caller goes on
     }
+    process.reset();  // of an earlier configuration: ended before an end that waits is told
+    lent_ = false;
+    received_ = false;
     changed_.notify_all();
     // Ended by no fault of the program's: once more, by a new process, with what is left.
     const bool not_its_own = end.ending == Ending::kGone || end.ending == Ending::kKilled;
     if (!not_its_own || attempt > 0 || end.took >= left) return {Answer::kBuilt, end};
     left -= end.took;
   }
+}
+
+void Keeper::End() {
+  std::unique_lock lock(mutex_);
+  ++generation_;
+  start_asked_ = false;
+  plan_.reset();
+  // A start or a build under way ends first: each is bounded (kStartWait, the item's budget).
+  changed_.wait(lock, [this] { return !starting_ && !lent_; });
+  process_.reset();
+  pid_ = 0;
+  host_.reset();
+  state_ = State::kUnconfigured;
+  changed_.notify_all();
 }
 
 std::string Keeper::TakeUnavailable() {

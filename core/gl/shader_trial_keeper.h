@@ -1,8 +1,9 @@
 // Keeps the one trial process of the library's process: starts it for the host's context kind,
 // lends it to one build at a time, and starts it again once a build ended it, or at the next build
-// or set-up once it was ended from outside. A start that failed is tried again at the next set-up,
-// and one that was slow also at the next build after a pause. Every start is made by a thread of
-// the keeper's own, so no host call waits for one longer than the grace it gives.
+// or set-up once it was ended from outside or by the library's teardown. A start that failed is
+// tried again at the next set-up, and one that was slow also at the next build after a pause.
+// Every start is made by a thread of the keeper's own, so no host call waits for one longer than
+// the grace it gives.
 #pragma once
 
 #include <atomic>
@@ -57,6 +58,10 @@ class Keeper {
   Answer Build(Mode mode, std::span<const Stage> stages, const DrawDescription& draw,
                std::chrono::milliseconds left, uint64_t memory);
 
+  // Ends the process and reaps it (after a start or a build under way), and forgets the host's
+  // context: the next set-up or build starts one again.
+  void End();
+
   // Why there is no trial process, once per reason; empty when there is one, or the reason was
   // given before.
   std::string TakeUnavailable();
@@ -83,6 +88,7 @@ class Keeper {
   std::vector<std::string> environment_;
   State state_ = State::kUnconfigured;
   bool start_asked_ = false;
+  bool starting_ = false;  // the thread is starting a process
   bool thread_started_ = false;
   // Moves on with every configuration: a start or a build of an earlier one is not kept.
   uint64_t generation_ = 0;

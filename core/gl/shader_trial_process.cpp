@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -16,8 +17,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "utils/log.h"
 
 extern char** environ;
 
@@ -41,9 +45,9 @@ bool Kept(std::string_view entry) {
          std::find(std::begin(kKeptNames), std::end(kKeptNames), name) != std::end(kKeptNames);
 }
 
-std::string SystemReason(const char* what, int error) {
+std::string SystemReason(const char* call, int error) {
   char text[160];
-  std::snprintf(text, sizeof text, "%s: %s", what, std::strerror(error));
+  std::snprintf(text, sizeof text, "the system refused %s (%s)", call, std::strerror(error));
   return text;
 }
 
@@ -54,50 +58,122 @@ constexpr idtype_t P_PIDFD = idtype_t(3);
 int PidfdOpen(pid_t pid) { return int(syscall(SYS_pidfd_open, pid, 0)); }
 int PidfdSignal(int pidfd, int signal) { return int(syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0)); }
 
-// The descriptors of this process's trial processes: a child forked from the host without exec
-// closes them, so a trial ends with the host whatever becomes of the host's children.
-std::atomic<int> g_held[4] = {-1, -1, -1, -1};
+// The sockets of this process's trial processes: a child forked from the host without exec
+// closes them, so a trial ends with the host whatever becomes of the host's children; each only
+// while it is still the library's. A slot is claimed (kClaimed) before its identity is written.
+struct HeldSocket {
+  std::atomic<int> fd{-1};
+  std::atomic<dev_t> device{0};
+  std::atomic<ino_t> inode{0};
+};
+constexpr int kClaimed = -2;
+HeldSocket g_held[4];
 
-void Hold(int fd) {
-  for (std::atomic<int>& held : g_held) {
+void Hold(const OwnDescriptor& socket) {
+  if (!socket.held()) return;
+  for (HeldSocket& held : g_held) {
     int none = -1;
-    if (fd >= 0 && held.compare_exchange_strong(none, fd)) return;
+    if (!held.fd.compare_exchange_strong(none, kClaimed)) continue;
+    held.device = socket.identity().device;
+    held.inode = socket.identity().inode;
+    held.fd = socket.get();
+    return;
   }
 }
 
-void Release(int fd) {
-  for (std::atomic<int>& held : g_held) {
-    int was = fd;
-    if (fd >= 0 && held.compare_exchange_strong(was, -1)) return;
+void Release(const OwnDescriptor& socket) {
+  for (HeldSocket& held : g_held) {
+    int was = socket.get();
+    if (socket.held() && held.fd.compare_exchange_strong(was, -1)) return;
   }
+}
+
+// Out of the list and closed where it is still the library's; forgotten either way.
+void Forget(OwnDescriptor& socket) {
+  Release(socket);
+  socket.Close();
 }
 
 [[maybe_unused]] const int kClosedInChildren = pthread_atfork(nullptr, nullptr, [] {
-  for (std::atomic<int>& held : g_held) {
-    const int fd = held.exchange(-1);
-    if (fd >= 0) close(fd);
+  for (HeldSocket& held : g_held) {
+    const int fd = held.fd.exchange(-1);
+    const DescriptorIdentity now = IdentityOf(fd);
+    if (fd >= 0 && now.device == held.device && now.inode == held.inode) close(fd);
   }
 });
 
-// Reaps the starter, named by its pidfd where it has one, else by its id: its exit signal is none,
-// so no wait of the host's reaps it, and its id stays its own until this one does. __WALL: a child
-// whose exit signal is none is seen by no wait without it.
-void ReapStarter(pid_t pid, int pidfd) {
+// Errors by which a system refuses a call or a flag of one: a kernel without it, or a sandbox's
+// filter.
+bool Refused(int error) { return error == EINVAL || error == ENOSYS || error == EPERM || error == EACCES; }
+
+// The calls the library may go on without, and what it does instead.
+struct Fallback {
+  const char* call;
+  const char* instead;
+};
+constexpr Fallback kClonePidfd{"clone with CLONE_PIDFD", "its starter is reaped by its id and the trial ended by its socket alone"};
+constexpr Fallback kPidfdOpen{"pidfd_open", "the trial is ended by its socket alone"};
+constexpr Fallback kWaitid{"waitid", "what it starts is reaped by wait4"};
+
+void Note(StartPlan& plan, const Fallback& fallback, int error) {
+  if (plan.refused_call) return;
+  plan.refused_call = fallback.call;
+  plan.refused_error = error;
+  plan.instead = fallback.instead;
+}
+
+// How this process may reap a child of its own: the waits the system lets it make, found by
+// waiting for itself, which is no child of its own (ECHILD) wherever the call is allowed.
+enum class Reaping : uint8_t { kWaitid, kWait4, kNone };
+
+Reaping AllowedReaping(int& refused) {
   siginfo_t info{};
-  for (;;) {
-    const int r = pidfd >= 0 ? waitid(P_PIDFD, id_t(pidfd), &info, WEXITED | __WALL)
-                             : waitid(P_PID, id_t(pid), &info, WEXITED | __WALL);
-    if (r == 0 || (errno != EINTR && errno != EINVAL) || pidfd < 0) return;
-    // A system without waits by pidfd: by its id.
-    if (errno == EINVAL) pidfd = -1;
+  if (waitid(P_PID, id_t(getpid()), &info, WEXITED | WNOHANG | __WALL) == 0 || !Refused(errno))
+    return Reaping::kWaitid;
+  refused = errno;
+  int status = 0;
+  if (wait4(getpid(), &status, WNOHANG | __WALL, nullptr) >= 0 || !Refused(errno)) return Reaping::kWait4;
+  return Reaping::kNone;
+}
+
+// Waits for the child of this process with this id: with waitid, or wait4 where the system
+// refuses it. __WALL: a child whose exit signal is none is seen by no wait without it.
+void ReapById(pid_t pid, Reaping reaping) {
+  siginfo_t info{};
+  int status = 0;
+  if (reaping == Reaping::kWaitid) {
+    while (waitid(P_PID, id_t(pid), &info, WEXITED | __WALL) != 0 && errno == EINTR) {
+    }
+  } else if (reaping == Reaping::kWait4) {
+    while (wait4(pid, &status, __WALL, nullptr) < 0 && errno == EINTR) {
+    }
   }
 }
 
-// Reaps the trial where the host adopts orphans (a subreaper) and so has it as its child: only it,
-// named by its pidfd, never another child of the host's.
-void ReapAdopted(int pidfd) {
+// Reaps the starter, named by its pidfd where it has one, else by its id: its exit signal is none,
+// so no wait of the host's reaps it, and its id stays its own until this one does.
+void ReapStarter(pid_t pid, int pidfd, Reaping reaping) {
   siginfo_t info{};
-  while (waitid(P_PIDFD, id_t(pidfd), &info, WEXITED) != 0 && errno == EINTR) {
+  for (; pidfd >= 0;) {
+    if (waitid(P_PIDFD, id_t(pidfd), &info, WEXITED | __WALL) == 0) return;
+    if (errno == EINTR) continue;
+    break;  // a system without waits by pidfd, or that refuses them: by its id
+  }
+  ReapById(pid, reaping);
+}
+
+// Reaps the trial where the host adopts orphans (a subreaper) and so has it as its child: only it,
+// named by its pidfd, never another child of the host's; where waits by pidfd are refused, by its
+// id while the host is a subreaper (the trial is then its child, and its id its own until reaped).
+void ReapAdopted(pid_t pid, int pidfd) {
+  siginfo_t info{};
+  while (waitid(P_PIDFD, id_t(pidfd), &info, WEXITED) != 0) {
+    if (errno == EINTR) continue;
+    int subreaper = 0;
+    if (!Refused(errno) || prctl(PR_GET_CHILD_SUBREAPER, &subreaper) != 0 || !subreaper) return;
+    int refused = 0;
+    ReapById(pid, AllowedReaping(refused));
+    return;
   }
 }
 
@@ -116,17 +192,24 @@ KELO_ON_STARTER_STACK void CloseFrom(int first) {
   for (rlim_t fd = rlim_t(first); fd < end; ++fd) close(int(fd));
 }
 
-// The trial's first word where it could not run the executable: why, as its own start would say.
-[[noreturn]] KELO_ON_STARTER_STACK void ExecFailed(int error) {
-  constexpr char kWhy[] = "the system refused to start a process: ";
+// Appends text to the message at `length` as room allows: a copy of bytes alone, safe in a child
+// forked from a threaded process.
+KELO_ON_STARTER_STACK void Append(char* message, size_t room, size_t& length, const char* text) {
+  const size_t n = std::min(std::strlen(text), room - length);
+  std::memcpy(message + length, text, n);
+  length += n;
+}
+
+// The trial's first word where it could not run the executable: the call the system refused and
+// why, as its own start would say.
+[[noreturn]] KELO_ON_STARTER_STACK void ExecFailed(const char* call, int error) {
   const char* const reason = strerrordesc_np(error) ? strerrordesc_np(error) : "an unknown error";
   char message[sizeof(Header) + 256] = {};
-  const size_t length = std::min(sizeof kWhy - 1 + std::strlen(reason), sizeof message - sizeof(Header));
-  const Header header{kMagic, uint32_t(Ready::kFailed), 0, uint32_t(length)};
+  size_t length = sizeof(Header);
+  for (const char* part : {"the system refused ", call, " (", reason, ")"}) Append(message, sizeof message, length, part);
+  const Header header{kMagic, uint32_t(Ready::kFailed), 0, uint32_t(length - sizeof(Header))};
   std::memcpy(message, &header, sizeof header);
-  std::memcpy(message + sizeof header, kWhy, sizeof kWhy - 1);
-  std::memcpy(message + sizeof header + sizeof kWhy - 1, reason, length - (sizeof kWhy - 1));
-  [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, message, sizeof header + length);
+  [[maybe_unused]] const ssize_t n = write(STDOUT_FILENO, message, length);
   _exit(127);
 }
 
@@ -149,25 +232,31 @@ KELO_ON_STARTER_STACK int RunStarter(void* argument) {
     _exit(0);
   }
   setsid();
-  const int socket = AboveStandard(plan.sockets[1]);
+  const int socket = AboveStandard(plan.trial_end.get());
   const int null = AboveStandard(open("/dev/null", O_WRONLY | O_CLOEXEC));
   if (socket < 0 || dup2(socket, STDIN_FILENO) < 0 || dup2(socket, STDOUT_FILENO) < 0) _exit(127);
-  if (null < 0 || dup2(null, STDERR_FILENO) < 0) ExecFailed(errno);
+  if (null < 0 || dup2(null, STDERR_FILENO) < 0) ExecFailed("/dev/null as its standard error", errno);
   CloseFrom(STDERR_FILENO + 1);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   execve(plan.path.c_str(), plan.argv.data(), plan.env.data());
-  ExecFailed(errno);
+  ExecFailed("execve", errno);
 }
 
-// Errors by which a system refuses a clone's flag: a kernel without it, or a sandbox's filter.
-bool RefusedFlag(int error) { return error == EINVAL || error == ENOSYS || error == EPERM; }
-
 // Starts the starter, and reaps it once it has ended (as it has when the clone returns): the
-// trial's id, or -1 with errno set. No signal of the host's runs in it: all are blocked in this
-// thread while it runs.
-pid_t StartTrial(StartPlan& plan) {
+// trial's id, or -1 with errno set and the call the system refused in `call`. No signal of the
+// host's runs in it: all are blocked in this thread while it runs. Nothing is started that could
+// not be reaped.
+pid_t StartTrial(StartPlan& plan, const char*& call) {
+  int error = 0;
+  const Reaping reaping = AllowedReaping(error);
+  if (reaping == Reaping::kNone) {
+    call = "waitid and wait4";
+    errno = error;
+    return -1;
+  }
+  if (reaping == Reaping::kWait4) Note(plan, kWaitid, error);
   sigset_t all, was;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &was);
@@ -178,21 +267,24 @@ pid_t StartTrial(StartPlan& plan) {
   plan.trial_pid = -1;
   plan.exec_error = 0;
   pid_t starter = clone(&RunStarter, stack, kFlags | CLONE_PIDFD, &plan, &pidfd);
-  int error = errno;
-  if (starter < 0 && RefusedFlag(error)) {
-    plan.refused_call = "clone with CLONE_PIDFD";
-    plan.refused_error = error;
+  error = errno;
+  if (starter < 0 && Refused(error)) {
+    // Refused the flag, or clone itself: only a plain clone that is made tells which.
+    const int flag_error = error;
     pidfd = -1;
     starter = clone(&RunStarter, stack, kFlags, &plan);
     error = errno;
+    if (starter >= 0) Note(plan, kClonePidfd, flag_error);
   }
   pthread_sigmask(SIG_SETMASK, &was, nullptr);
   if (starter < 0) {
+    call = "clone";
     errno = error;
     return -1;
   }
-  ReapStarter(starter, pidfd);
+  ReapStarter(starter, pidfd, reaping);
   if (pidfd >= 0) close(pidfd);
+  call = "clone";  // the starter's fork of the trial
   errno = plan.exec_error;
   return plan.exec_error == 0 ? plan.trial_pid : -1;
 }
@@ -219,22 +311,19 @@ StartPlan::StartPlan(std::string executable, const ContextKind& kind, const std:
   env.push_back(nullptr);
   ready_text.reserve(kMaxLogBytes);
   stack.resize(kStarterStack);
+  int sockets[2] = {-1, -1};
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) {
     why = SystemReason("socketpair", errno);
-    sockets[0] = sockets[1] = -1;
     return;
   }
-  Hold(sockets[0]);
-  Hold(sockets[1]);
+  trial_end = OwnDescriptor(sockets[1]);
+  Hold(trial_end);
   process.reset(new TrialProcess(-1, sockets[0]));
-  sockets[0] = -1;  // the process's now
 }
 
-StartPlan::~StartPlan() {
-  if (sockets[1] < 0) return;
-  Release(sockets[1]);
-  close(sockets[1]);
-}
+StartPlan::~StartPlan() { Forget(trial_end); }
+
+TrialProcess::TrialProcess(pid_t pid, int fd) : pid_(pid), socket_(fd) { Hold(socket_); }
 
 std::unique_ptr<TrialProcess> TrialProcess::Start(StartPlan& plan, std::chrono::milliseconds wait,
                                                   std::string& identity, std::string& why) {
@@ -243,25 +332,29 @@ std::unique_ptr<TrialProcess> TrialProcess::Start(StartPlan& plan, std::chrono::
     return nullptr;
   }
   std::unique_ptr<TrialProcess> process = std::move(plan.process);
-  const pid_t started = StartTrial(plan);
+  // Made on another thread, while the host may have closed descriptors it did not open.
+  if (!plan.trial_end.Ours() || !process->socket_.Ours()) {
+    Forget(plan.trial_end);
+    Forget(process->socket_);
+    why = "its socket was closed by the host before it started";
+    return nullptr;
+  }
+  const char* call = nullptr;
+  const pid_t started = StartTrial(plan, call);
   const int error = errno;
-  Release(plan.sockets[1]);
-  close(plan.sockets[1]);
-  plan.sockets[1] = -1;
+  Forget(plan.trial_end);
   if (started < 0) {
-    why = SystemReason("the system refused to start a process", error);
+    why = SystemReason(call, error);
     return nullptr;
   }
   process->pid_ = started;
   // Opened at once: its id could be another's only once it ended, was reaped by whoever adopted it
   // and the id was given again.
-  process->pidfd_ = PidfdOpen(started);
-  if (process->pidfd_ < 0 && !plan.refused_call) {
-    plan.refused_call = "pidfd_open";
-    plan.refused_error = errno;
-  }
-  Hold(process->pidfd_);
-  fcntl(process->fd_, F_SETFL, fcntl(process->fd_, F_GETFL) | O_NONBLOCK);
+  const int pidfd = PidfdOpen(started);
+  if (pidfd < 0 && Refused(errno)) Note(plan, kPidfdOpen, errno);
+  process->pidfd_ = OwnDescriptor(pidfd, true);
+  const int fd = process->socket_.get();
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   // Its start is not watched for memory: it holds nothing of an item's yet.
   const Clock::time_point deadline = Clock::now() + wait;
   Header ready;
@@ -289,25 +382,42 @@ std::unique_ptr<TrialProcess> TrialProcess::Start(StartPlan& plan, std::chrono::
 TrialProcess::~TrialProcess() { End(); }
 
 bool TrialProcess::alive() const {
-  if (fd_ < 0) return false;
-  pollfd p{fd_, POLLRDHUP, 0};
+  if (!socket_.Ours()) return false;
+  pollfd p{socket_.get(), POLLRDHUP, 0};
   return poll(&p, 1, 0) == 0;
+}
+
+bool TrialProcess::Checked() {
+  if (socket_.Ours() && (!pidfd_.held() || pidfd_.Ours())) return true;
+  End();
+  return false;
 }
 
 void TrialProcess::End() {
   // Closing its socket ends it; the kill ends it in the middle of a build too. Without its pidfd
-  // it is ended by its socket alone: its id may be another's by now.
-  Release(fd_);
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-  if (pidfd_ >= 0) {
-    PidfdSignal(pidfd_, SIGKILL);
+  // it is ended by its socket alone: its id may be another's by now. A descriptor that is no
+  // longer the library's (the host closed it and has its number for another) is neither used nor
+  // closed: its other end then sees it closed, and the process ends.
+  const bool socket_given_up = socket_.held() && !socket_.Ours();
+  const bool pidfd_given_up = pidfd_.held() && !pidfd_.Ours();
+  if (socket_given_up || pidfd_given_up) {
+    const std::string numbers = socket_given_up && pidfd_given_up
+                                    ? fmt::format("{} (its socket) and {} (its pidfd) are", socket_.get(), pidfd_.get())
+                                    : socket_given_up ? fmt::format("{} (its socket) is", socket_.get())
+                                                      : fmt::format("{} (its pidfd) is", pidfd_.get());
+    KLOGW(LOG_MODULE_PIPE,
+          "shader trial: descriptor {} no longer the library's (closed by the host, the number now another's): "
+          "given up without closing, and the trial started again",
+          numbers);
+  }
+  Forget(socket_);
+  if (pidfd_given_up) pidfd_.GiveUp();
+  if (pidfd_.held()) {
+    PidfdSignal(pidfd_.get(), SIGKILL);
     // A host that adopts orphans (a subreaper) has the trial as its child: reaped here, never a
     // zombie. For any other host it is no child of this process's, and the wait ends at once.
-    ReapAdopted(pidfd_);
-    Release(pidfd_);
-    close(pidfd_);
-    pidfd_ = -1;
+    ReapAdopted(pid_, pidfd_.get());
+    pidfd_.Close();
   }
   pid_ = -1;
 }
@@ -329,7 +439,7 @@ TrialProcess::Wait TrialProcess::Await(short events, Clock::time_point deadline,
     if (now >= deadline) return Wait::kPastTime;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
                       std::chrono::milliseconds(1);
-    pollfd p{fd_, events, 0};
+    pollfd p{socket_.get(), events, 0};
     const int n = poll(&p, 1, int(std::min(left, kWatchInterval).count()));
     if (n < 0 && errno != EINTR) return Wait::kEnded;
     if (n > 0) return (p.revents & events) ? Wait::kDone : Wait::kEnded;
@@ -339,7 +449,7 @@ TrialProcess::Wait TrialProcess::Await(short events, Clock::time_point deadline,
 
 TrialProcess::Wait TrialProcess::Send(std::string_view message, Clock::time_point deadline, uint64_t memory_limit) {
   while (!message.empty()) {
-    const ssize_t n = send(fd_, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t n = send(socket_.get(), message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       message.remove_prefix(size_t(n));
       continue;
@@ -355,7 +465,7 @@ TrialProcess::Wait TrialProcess::Receive(void* data, size_t size, Clock::time_po
                                          uint64_t memory_limit) {
   auto* at = static_cast<char*>(data);
   while (size > 0) {
-    const ssize_t n = recv(fd_, at, size, MSG_DONTWAIT);
+    const ssize_t n = recv(socket_.get(), at, size, MSG_DONTWAIT);
     if (n > 0) {
       at += n;
       size -= size_t(n);
@@ -374,7 +484,7 @@ BuildEnd TrialProcess::Build(Mode mode, std::span<const Stage> stages, const Dra
                              Clock::time_point deadline, uint64_t memory, std::atomic<bool>* received) {
   const Clock::time_point start = Clock::now();
   const auto took = [start] { return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start); };
-  if (fd_ < 0) return {Ending::kGone, took()};
+  if (!socket_.held() || !Checked()) return {Ending::kGone, took()};
   // The bound is above what it holds now, idle between builds.
   const uint64_t limit = ResidentBytes() + memory;
   uint32_t total = 0;

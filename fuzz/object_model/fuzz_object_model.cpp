@@ -1,13 +1,18 @@
 // The object model under code that changes what the engine is walking, on a headless EGL context:
-// two items, each bound to the other, run a program of the input's bytes
-// (object_model_program.h), or, for an input that starts with "//js\n", the script after it, which
-// runs in the first item with `other`, the view of the second's script object. Then both go, and a
-// frame without items still runs. The verdict is the sanitizers'.
+// two items, each bound to the other, run the script of a program of the input's bytes
+// (object_model_script.h), or, for an input that starts with "//js\n", the script after it (a kept
+// finding is the script its program made), in the first item with `other`, the view of the second's
+// script object. Then both go, and a frame without items still runs. The verdict is the
+// sanitizers'. Where KELO_FUZZ_SCRIPT_OUT names a file, each input's script is written there, as
+// an input of the script form, before it runs.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/api/frame_formats.h"
@@ -15,6 +20,7 @@
 #include "core/api/kelo_render_api.h"
 #include "fuzz/library_setup.h"
 #include "fuzz/object_model/object_model_program.h"
+#include "fuzz/object_model/object_model_script.h"
 #include "script/engine_object_model.h"
 #include "script/script_budget.h"
 #include "support/egl_context.h"
@@ -23,28 +29,30 @@
 namespace {
 
 constexpr int kSize = 8;
-// Longer inputs add nothing a program of this many bytes cannot do.
-constexpr size_t kMaxInput = 4096;
+// Longer programs add nothing one of this many bytes cannot do.
+constexpr size_t kMaxProgram = 4096;
+// Scripts a program makes stay far below this.
+constexpr size_t kMaxScript = size_t(4) << 20;
 constexpr char kScriptPrefix[] = "//js\n";
 
-std::string ScriptString(const char* text) {
-  std::string out = "'";
-  for (const char* c = text; *c; ++c) {
-    if (*c == '\'' || *c == '\\') out += '\\';
-    out += *c;
-  }
-  return out + "'";
+std::vector<unsigned char> Package() {
+  kelo::test::ZipWriter zip;
+  zip.Add("script.js", kelo::fuzz::kObjectModelProgram);
+  return zip.Finish();
 }
 
-std::vector<unsigned char> Package() {
-  std::string script = "var OPS = [";
-  for (const kelo::engine::ObjectModelOperation& op : kelo::engine::kObjectModelOperations)
-    script += "[" + ScriptString(op.name) + ", " + ScriptString(op.code) + "],\n";
-  script += "];\n";
-  script += kelo::fuzz::kObjectModelProgram;
-  kelo::test::ZipWriter zip;
-  zip.Add("script.js", script);
-  return zip.Finish();
+// The operations' code, in the table's order.
+constexpr auto kOperations = [] {
+  std::array<std::string_view, std::size(kelo::engine::kObjectModelOperations)> codes{};
+  for (size_t i = 0; i < codes.size(); ++i) codes[i] = kelo::engine::kObjectModelOperations[i].code;
+  return codes;
+}();
+
+// The script the input runs.
+std::string ScriptOf(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  if (input.starts_with(kScriptPrefix)) return std::string(input.substr(sizeof kScriptPrefix - 1, kMaxScript));
+  return kelo::fuzz::ObjectModelScript(kOperations).Of(input.substr(0, kMaxProgram), {}, {});
 }
 
 std::string Hex(const uint8_t* data, size_t size) {
@@ -87,10 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (source <= 0 || target <= 0) std::abort();
   // Each is bound to the other: each reaches the other's objects through its view.
   if (vkBindItems(target, &source, 1) != 1 || vkBindItems(source, &target, 1) != 1) std::abort();
-  const size_t prefix = sizeof(kScriptPrefix) - 1;
-  const bool script = size >= prefix && std::string(reinterpret_cast<const char*>(data), prefix) == kScriptPrefix;
-  const std::string name = script ? "script:" + Hex(data + prefix, std::min(size, kMaxInput) - prefix)
-                                  : "bytes:" + Hex(data, std::min(size, kMaxInput));
+  const std::string script = ScriptOf(data, size);
+  if (const char* out = std::getenv("KELO_FUZZ_SCRIPT_OUT"))
+    std::ofstream(out, std::ios::binary | std::ios::trunc) << kScriptPrefix << script;
+  const std::string name = "script:" + Hex(reinterpret_cast<const uint8_t*>(script.data()), script.size());
   char answer[64];
   const int length = vkItemGetParams(target, name.c_str(), answer, int(sizeof(answer)));
   // KELO_FUZZ_TRACE=1 prints what each input's program answered.

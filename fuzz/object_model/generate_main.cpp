@@ -1,9 +1,10 @@
-// Runs a fuzz target on the inputs of a corpus, then on inputs made from a fixed seed for a fixed
-// time: byte strings of random lengths, and the corpus's inputs changed (bytes replaced, put in,
-// taken out, two spliced). Each
-// input is written to the work directory's "current.bin" before it runs, so the one a sanitizer
-// stops the process at is there to replay with the target's replay program.
-//   generate <corpus dir> <seed> <seconds> <work dir>
+// Runs a fuzz target on the inputs of a corpus, then on a fixed count of inputs made from a fixed
+// seed, the same on any machine however fast: byte strings of random lengths, and the corpus's
+// inputs changed (bytes replaced, put in, taken out, two spliced). Each input is written to the
+// work directory's "current.bin" before it runs, and the script it makes to "current.js", so the
+// one a sanitizer stops the process at is there to replay with the target's replay program, and to
+// keep in the corpus as that script.
+//   generate <corpus dir> <seed> <inputs> <work dir>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -52,7 +53,8 @@ class Maker {
   }
 
  private:
-  size_t Below(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
+  // The engine's numbers are the same in every standard library; a distribution's are not.
+  size_t Below(size_t n) { return size_t(random_() % n); }
   uint8_t Byte() { return static_cast<uint8_t>(Below(256)); }
 
   Bytes Fresh() {
@@ -89,25 +91,27 @@ class Maker {
 
 int main(int argc, char** argv) {
   if (argc != 5) {
-    std::fprintf(stderr, "usage: %s <corpus dir> <seed> <seconds> <work dir>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <corpus dir> <seed> <inputs> <work dir>\n", argv[0]);
     return 2;
   }
   const std::filesystem::path work(argv[4]);
   std::filesystem::create_directories(work);
+  setenv("KELO_FUZZ_SCRIPT_OUT", (work / "current.js").c_str(), 1);
   const uint64_t seed = std::strtoull(argv[2], nullptr, 10);
-  Maker maker(seed, ReadCorpus(argv[1]));
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::strtol(argv[3], nullptr, 10));
-  uint64_t runs = 0;
-  while (std::chrono::steady_clock::now() < end) {
+  const std::vector<Bytes> corpus = ReadCorpus(argv[1]);
+  const uint64_t made = std::strtoull(argv[3], nullptr, 10);
+  Maker maker(seed, corpus);
+  const auto start = std::chrono::steady_clock::now();
+  for (uint64_t run = 0; run < corpus.size() + made; ++run) {
     const Bytes input = maker.Next();
     {
       std::ofstream out(work / "current.bin", std::ios::binary | std::ios::trunc);
       out.write(reinterpret_cast<const char*>(input.data()), std::streamsize(input.size()));
     }
     LLVMFuzzerTestOneInput(input.data(), input.size());
-    ++runs;
   }
-  std::printf("seed %llu: %llu inputs in %s s\n", static_cast<unsigned long long>(seed),
-              static_cast<unsigned long long>(runs), argv[3]);
+  const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  std::printf("seed %llu: the corpus's %zu inputs and %llu made in %lld s\n", static_cast<unsigned long long>(seed),
+              corpus.size(), static_cast<unsigned long long>(made), static_cast<long long>(took.count()));
   return 0;
 }

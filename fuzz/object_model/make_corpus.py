@@ -2,7 +2,8 @@
 """Writes the seed corpus of the object model's fuzz target under corpus/object_model/: the scripts
 of the items a handler's accessor cuts a prototype chain in (a read, `in`, `instanceof` and a name in
 `with`, on the item's own object and through a view of the other item's), their controls, and byte
-programs of a fixed seed. Inputs the fuzzer found (found_*) stay."""
+programs of a fixed seed. Inputs the fuzzer found (found_*) stay: each the script its program made
+(the generator's current.js), so it does what it did whatever the operations table becomes."""
 import os
 import random
 

@@ -87,9 +87,8 @@ TEST_F(ItemSceneTest, MalformedScenesAreLoggedBuildNothingAndTakeTheirItem) {
   for (const Case& c : cases) {
     LogCapture logs;
     EXPECT_EQ(ScenePackage().Set("scene.json", c.text).MakeItem(), 0) << c.text;
-    EXPECT_TRUE(logs.Has("parse scene error")) << c.text;
+    EXPECT_TRUE(logs.Has("parse scene error: scene.json of item ")) << c.text;
     EXPECT_TRUE(logs.Has(c.detail)) << logs.text();
-    EXPECT_TRUE(logs.Has("was not built")) << logs.text();
     EXPECT_EQ(std::count_if(g_context.m_items.begin(), g_context.m_items.end(), [](const auto& i) { return i; }), 1)
         << c.text;
     EXPECT_TRUE(g_context.m_entity_handles.empty()) << c.text;

@@ -1,6 +1,8 @@
 // Triangulation of a bordered rectangle and a contour: worked layouts, Delaunay properties of
-// random sets, and degenerate input refused without a word.
+// random sets, degenerate input refused without a word, and no descriptor held for its messages.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <algorithm>
 #include <cmath>
@@ -217,6 +219,19 @@ TEST(Triangulation, DegenerateInputIsRefusedQuietly) {
   int triangles[9] = {};
   EXPECT_NE(trianglePlaneWithHole(nullptr, -1, tri.data(), 100, counts, 0, vertices, triangles, 0), 0);
   EXPECT_EQ(counts[0], 0);
+}
+
+// Where Qhull's messages go is no descriptor: one held for the process's life would be closed by a
+// host that closes what it did not open, and its number given to a file of the host's.
+TEST(Triangulation, HoldsNoDescriptor) {
+  const auto open = [] {
+    const std::filesystem::directory_iterator fds("/proc/self/fd");
+    return std::distance(std::filesystem::begin(fds), std::filesystem::end(fds));
+  };
+  const auto before = open();
+  EXPECT_EQ(Triangulate(0, {0, 0, 10, 0, 10, 10, 0, 10}).result, 0);
+  EXPECT_NE(Triangulate(0, {0, 0, 3, 1, 6, 2, 9, 3}).result, 0);
+  EXPECT_EQ(open(), before);
 }
 
 TEST(Triangulation, TriangulatorSwitchesAndRecords) {

@@ -126,17 +126,20 @@ for c in "${cases[@]}"; do run_case "$c"; done
 # one line that names it and counts those frames, on every path; the picture is not written. So
 # does an item whose budget is spent in its frames, and the beauty example under a budget of 1 ms,
 # in which its programs cannot be built: neither draws its look, and the line says why (or the
-# beauty item is not made in it, on a slow machine).
+# beauty item is not made in it, on a slow machine). An item whose budget is spent in its creation
+# is named with its budget, as a frame's stop is.
 script_item() {
   mkdir -p "$dir/$1" && printf '%s\n' "$2" >"$dir/$1/script.js" && "$pack" zip "$dir/$1" "$dir/$1.zip" >/dev/null
 }
 script_item boom '({ name: "boom", RenderNonFace: function (frame) { throw new Error("boom " + frame.frame_id); } })'
 script_item late '({ RenderNonFace: function (frame) { if (frame.frame_id == 1) null.x = 1; } })'
 script_item endless '({ RenderNonFace: function () { for (;;) {} } })'
+script_item spin 'for (;;) {}'
 boom="$dir/boom.zip"
 failed="its script failed in"
 script_cases=(
   "1|item 1 ($dir/endless.zip): stopped, its 50 ms budget spent in 2 of 2 frames (see the log above)|--input $in --output $dir/boom.png --frames 2 --item-budget 50 $dir/endless.zip"
+  "1|item package $dir/spin.zip: stopped, its 50 ms budget spent in its creation (see the log above)|--input $in --output $dir/boom.png --item-budget 50 $dir/spin.zip"
   "1|$dir/beauty.zip|--input $in --output $dir/boom.png --item-budget 1 $dir/beauty.zip"
   "1|item 1 ($boom): $failed 3 of 3 frames (see the log above)|--input $in --output $dir/boom.png $boom"
   "1|item 1 ($boom): $failed 1 of 1 frame (see the log above)|--input $in --output $dir/boom.png --frames 1 $boom"

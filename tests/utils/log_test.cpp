@@ -1,5 +1,6 @@
 #include "utils/log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <regex>
 #include <sstream>
 #include <string>
+
+#include "tests/support/host_descriptors.h"
 
 namespace {
 
@@ -170,6 +173,40 @@ TEST(Log, AKilledHostsFileLogHoldsEveryWarningAndError) {
     EXPECT_NE(text.find("] warning " + std::to_string(i) + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find("] error " + std::to_string(i) + "\n"), std::string::npos) << text;
   }
+  fs::remove_all(dir);
+}
+
+// A host that closes every descriptor it did not open, the log file's among them, and opens a file
+// of its own at that number: the library writes none of its lines into the host's file, and goes
+// on in its log file, opened again, saying so there once.
+TEST(Log, AHostsFileAtTheLogFilesNumberGetsNoLineOfTheLibrarys) {
+  fs::path dir = FreshDir("taken");
+  const fs::path path = dir / "kelo.log", record = dir / "record";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Log* log = Log::Instance();
+    if (log->OpenLog(path.c_str(), 1 << 20, 2) != 1) _exit(3);
+    KLOGW(LOG_MODULE_KELO, "before the clean-up");
+    kelo::test::CloseEveryDescriptorBut();
+    const int own = open(record.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (own < 0 || write(own, "the host's\n", 11) != 11) _exit(4);
+    KLOGW(LOG_MODULE_KELO, "after the clean-up");
+    KLOGW(LOG_MODULE_KELO, "and once more");
+    if (write(own, "record\n", 7) != 7) _exit(5);
+    close(own);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadFile(record), "the host's\nrecord\n");
+  const std::string text = ReadFile(path);
+  for (const char* line : {"] before the clean-up\n", "] after the clean-up\n", "] and once more\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+  const std::string given_up = "was closed by the host and its number is another's";
+  EXPECT_NE(text.find(given_up), std::string::npos) << text;
+  EXPECT_EQ(text.find(given_up), text.rfind(given_up)) << text;
   fs::remove_all(dir);
 }
 

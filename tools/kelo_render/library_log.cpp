@@ -55,6 +55,15 @@ std::vector<ItemFailure> ItemFailures(const std::string& log, const std::string&
   return failures;
 }
 
+std::string CreationStop(const std::string& log) {
+  static const std::regex kStop(R"((stopped, its [0-9]+ ms budget spent)$)");
+  for (const Said& s : Lines(log, "vkCreateItemFromPackage")) {
+    std::smatch m;
+    if (s.error && std::regex_search(s.text, m, kStop)) return m[1];
+  }
+  return {};
+}
+
 std::string UnreachedColours(const std::string& log, int instance) {
   const std::string mark = " reaches no draw call of instance " + std::to_string(instance) + ":", colour = "colour ";
   std::string names;

@@ -24,6 +24,11 @@ struct ItemFailure {
 // with the item ("<call>: item <handle> (<name>): ...") and goes on with the frame.
 std::vector<ItemFailure> ItemFailures(const std::string& log, const std::string& call);
 
+// The stop of a creation the library refused for want of the item's time, from the log text of
+// its vkCreateItemFromPackage: "stopped, its 300 ms budget spent", as the library's line ends;
+// empty when the creation was refused for another reason.
+std::string CreationStop(const std::string& log);
+
 // The colours the log names as reaching no draw call of the instance, comma-separated; empty
 // when it names none. The library names each in one warning at the end of the frame after the
 // colour is set, by a host, a script or a trigger, and reports it nowhere else.

@@ -56,9 +56,15 @@ bool CreateItems(const std::vector<std::string>& paths, std::vector<int>& handle
       error = "cannot read item package " + path + ": " + reason;
       return false;
     }
+    StdoutCapture log;
+    log.Start();
     const int handle = vkCreateItemFromPackage(package.data(), static_cast<int>(package.size()));
+    const std::string said = log.Stop();
     if (handle <= 0) {
-      error = "item package refused: " + path + " (see the log above)";
+      // A creation stopped for want of time is said as a frame's stop is.
+      const std::string stop = CreationStop(said);
+      error = stop.empty() ? "item package refused: " + path + " (see the log above)"
+                           : "item package " + path + ": " + stop + " in its creation (see the log above)";
       return false;
     }
     std::printf("item %d from %s\n", handle, path.c_str());

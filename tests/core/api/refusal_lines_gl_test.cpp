@@ -1,6 +1,8 @@
 // The lines a host reads when a call fails: each refusal and error line begins with the exported
 // call the host made, never with a function of the library's own, and a script error says which
-// item threw, by its handle and name, in one line of the log.
+// item threw, by its handle and name, in one line of the log. Each refusal is one line naming what
+// was refused: a creation stopped by its budget wherever the stop falls, a scene nested too deep,
+// a native refused in a binding callback (or nothing, where the item catches its script error).
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "core/api/kelo.h"
+#include "script/script_budget.h"
 #include "support/gl_test.h"
 #include "support/item_packages.h"
 #include "tests/exports/avatar_host.h"
@@ -264,6 +267,134 @@ TEST_F(RefusalLines, AScriptErrorNamesTheItemAndTheCall) {
       ++raw;
     EXPECT_EQ(raw, 1u) << printed;
   }
+}
+
+// The raw prints of script errors in what standard output got.
+size_t RawPrints(const std::string& printed) {
+  size_t raw = 0;
+  for (size_t at = printed.find("debug-- "); at != std::string::npos; at = printed.find("debug-- ", at + 1)) ++raw;
+  return raw;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr uint64_t kLookStride = 7;  // a stride of the looks: each creation is many times slower
+#else
+constexpr uint64_t kLookStride = 1;
+#endif
+
+// Stopped at each look at its budget in turn, from the first, a creation is refused with the one
+// line of a stop, naming the item and the budget as a frame's stop does, and no other line or
+// print, whatever part of it the stop falls in (the library's globals installed into its realm,
+// its script); then, stopped nowhere, it is made.
+TEST_F(RefusalLines, ACreationStoppedAnywhereIsOneLineNamingTheItemAndTheBudget) {
+  const Bytes package = PlainPackage({{"script.js", "var n = 0; for (var i = 0; i < 100; i++) n += i; ({ name: 'slow' })"}});
+  const std::string stop = "stopped, its " + std::to_string(ScriptTimeBudget().count()) + " ms budget spent";
+  uint64_t nth = 1;
+  for (int made = 0; made == 0; nth += kLookStride) {
+    SCOPED_TRACE("stopped at look " + std::to_string(nth));
+    Refusals log;
+    ::testing::internal::CaptureStdout();
+    PlanBudgetStop(nth, kAnyItemRealm);
+    made = Create(package);
+    const bool stopped = PlannedBudgetStopMade();
+    PlanBudgetStop(0, 0);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    const std::vector<std::string> lines = log.Lines();
+    if (made > 0) {
+      EXPECT_FALSE(stopped);
+      EXPECT_TRUE(lines.empty()) << ::testing::PrintToString(lines);
+      break;
+    }
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(NamesTheCall(lines[0], "vkCreateItemFromPackage"));
+    EXPECT_NE(lines[0].find("create js object failed, not create item!!! "), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].substr(lines[0].size() - std::min(lines[0].size(), stop.size())), stop) << lines[0];
+    EXPECT_EQ(RawPrints(printed), 0u) << printed;
+  }
+  EXPECT_GT(nth, 1 + kLookStride) << "no look at the budget in a creation";
+}
+
+// The library's own set-up is no item's work: under the smallest budget a host can give items, its
+// environment is installed whole (ctest runs each test in a process of its own, so this set-up is
+// the process's first), with no line, and an item made after it has the library's globals.
+class SetUpUnderABudget : public GLTest {};
+
+TEST_F(SetUpUnderABudget, TheLibrarysEnvironmentIsWholeWhateverBudgetTheHostGivesItems) {
+  ASSERT_EQ(vkSetItemTimeBudget(1), 1);
+  {
+    Refusals log;
+    ASSERT_EQ(vkSetup(nullptr, 0, nullptr), 1);
+    EXPECT_TRUE(log.Lines().empty()) << ::testing::PrintToString(log.Lines());
+  }
+  ASSERT_EQ(vkSetItemTimeBudget(int(kDefaultScriptTimeBudget.count())), 1);
+  const int item = ScriptItem("({ GetParam: function () { return typeof Vantelisk.RenderScreenQuad; } })");
+  ASSERT_GE(item, 1);
+  char answer[32] = {};
+  ASSERT_GT(vkItemGetParams(item, "kind", answer, int(sizeof answer) - 1), 0);
+  EXPECT_STREQ(answer, "function");
+  vkDestroyAllItems();
+  vkDestroyLibData();
+}
+
+TEST_F(RefusalLines, AScenesRefusalIsOneLineNamingTheFileTheItemAndTheFault) {
+  std::string deep = "{\"scene\": [";
+  for (int i = 0; i < 80; ++i) deep += "[";
+  for (int i = 0; i < 80; ++i) deep += "]";
+  deep += "]}";
+  const struct {
+    const char* scene;
+    std::string text;
+    const char* fault;
+  } cases[] = {
+      {"nested too deep", deep, "arrays and objects nested deeper than 64"},
+      {"not an object", "[]", "not an object"},
+      {"not JSON", "{\"scene\": [", "not a JSON document"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    Refusals log;
+    EXPECT_EQ(Create(PlainPackage({{"script.js", "({ name: 'scened' })"}, {"scene.json", c.text}})), 0);
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(NamesTheCall(lines[0], "vkCreateItemFromPackage"));
+    EXPECT_NE(lines[0].find("parse scene error: scene.json of item "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(" (scened): "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(c.fault), std::string::npos) << lines[0];
+  }
+}
+
+// A source's method that sets up a face editor (GL buffers and a render target the library
+// shares), called by its bound target: refused for the target's call, the refusal is the target's
+// script error, one line naming the item when it goes uncaught, and nothing when it catches it.
+TEST_F(RefusalLines, ANativeRefusedInABindingIsTheItemsScriptErrorAlone) {
+  std::vector<uint8_t> in(16 * 16 * 4, 90), out(in.size());
+  ASSERT_GT(vkRenderItemsEx(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), 16, 16, 0,
+                            nullptr, 0),
+            0);
+  int source = ScriptItem(
+      "({ name: 'maker', editor: function () { var e = new VEZedovav(); e.FaceInit(10, 10); return 1; } })");
+  const int uncaught = ScriptItem("({ name: 'asker', OnBind: function (s) { s.editor(); return 1; } })");
+  const int caught = ScriptItem(
+      "({ name: 'careful', OnBind: function (s) { try { s.editor(); } catch (e) { this.why = e.message; } return 1; },"
+      "   GetParam: function () { return this.why; } })");
+  ASSERT_GE(source, 1);
+  ASSERT_GE(uncaught, 1);
+  ASSERT_GE(caught, 1);
+  {
+    Refusals log;
+    EXPECT_EQ(vkBindItems(uncaught, &source, 1), 0);
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].rfind("vkBindItems: item " + std::to_string(uncaught) + " (asker): duk error:", 0), 0u)
+        << lines[0];
+    EXPECT_NE(lines[0].find("FaceInit: refused"), std::string::npos) << lines[0];
+  }
+  Refusals log;
+  EXPECT_EQ(vkBindItems(caught, &source, 1), 1);
+  EXPECT_TRUE(log.Lines().empty()) << ::testing::PrintToString(log.Lines());
+  char why[256] = {};
+  ASSERT_GT(vkItemGetParams(caught, "why", why, int(sizeof why) - 1), 0);
+  EXPECT_NE(std::string(why).find("FaceInit: refused"), std::string::npos) << why;
 }
 
 }  // namespace

@@ -13,14 +13,6 @@
 
 namespace kelo::test {
 
-#if defined(__SANITIZE_ADDRESS__)
-// Unoptimised sanitizer frames are many times larger: one level of native recursion takes about
-// 18 KiB, so a modest depth needs a stack the release build does not.
-inline constexpr size_t kModestStack = 16 * kRenderThreadStack;
-#else
-inline constexpr size_t kModestStack = kRenderThreadStack;
-#endif
-
 // Runs fn on a thread with a stack of `stack` bytes, the test's GL context current there.
 inline void OnStack(EglContext& egl, size_t stack, const std::function<void()>& fn) {
   eglMakeCurrent(egl.display(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

@@ -5,9 +5,13 @@
 // SIGCHLD sees: a host that reaps every child at its end ends at once, one with a SIGCHLD handler
 // of its own or SIGCHLD ignored loses none of its own children's ends to it, one that counts them
 // in its handler counts its own alone, in every run and beside busy loops, and a trial killed
-// between builds is no zombie of the host's and is started again at the next set-up. Where the
-// system refuses the pidfd calls the trial serves, nothing is left for the host to reap, and one
-// line says which call was refused. Each way it cannot start is one line naming the cause. The
+// between builds is no zombie of the host's and is started again at the next set-up; a subreaper
+// that adopted it waits for no process of the library's once the library is torn down. Where the
+// system refuses the pidfd calls, or waitid, the trial serves; where it refuses a new process or
+// every wait, none is started; either way nothing is left for the host to reap, and one line names
+// the call refused. Each way it cannot start is one line naming the cause. A host that closes every
+// descriptor it did not open and opens files of its own keeps them whole: the library gives up the
+// numbers that are no longer its own, without closing them, in one line. The
 // hosts here are children of the test, so the test can kill them outright; the test's own process
 // never starts EGL.
 #include <dirent.h>
@@ -46,6 +50,7 @@
 #include "core/gl/shader_trial_seam.h"
 #include "script/script_budget.h"
 #include "support/egl_context.h"
+#include "support/host_descriptors.h"
 #include "support/promised_bounds.h"
 #include "tests/core/log_capture.h"
 
@@ -482,6 +487,13 @@ TEST_P(ShaderTrialHost, AHostThatReapsEveryChildInItsHandlerReapsOnlyItsOwn) {
   }
 }
 
+// The host takes the filter on itself, as a sandbox puts it on the host.
+template <size_t N>
+void Install(sock_filter (&filter)[N]) {
+  sock_fprog program{static_cast<unsigned short>(N), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) _exit(9);
+}
+
 // The host refuses itself every new program, as a sandbox does.
 void ForbidPrograms() {
   sock_filter filter[] = {
@@ -491,8 +503,7 @@ void ForbidPrograms() {
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
   };
-  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) _exit(9);
+  Install(filter);
 }
 
 // The host refuses itself the pidfd calls, as a sandbox or an older kernel does: a clone asking
@@ -515,8 +526,7 @@ void ForbidPidfds() {
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
   };
-  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) _exit(9);
+  Install(filter);
 }
 
 TEST_P(ShaderTrialHost, WherePidfdsAreRefusedTheTrialServesIsReapedAndOneLineSaysWhichCall) {
@@ -570,6 +580,163 @@ std::string StartingScript(const std::string& name, const char* seconds, const s
   return script;
 }
 
+// The lines the library logged whose text holds `what`.
+size_t LinesWith(const std::string& text, const std::string& what) {
+  size_t lines = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++lines;
+  return lines;
+}
+
+// The host refuses itself every new process (a clone that is no thread, fork, vfork; clone3, whose
+// flags a filter cannot read, as missing, so threads are made by clone), as a phone's sandbox does.
+void ForbidProcesses() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 6, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fork, 4, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_vfork, 3, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_THREAD, 2, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),  // clone3
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  Install(filter);
+}
+
+// The host refuses itself waitid, and with `wait4` that too: every wait.
+void ForbidWaits(bool wait4_too) {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_waitid, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, wait4_too ? uint32_t(__NR_wait4) : ~0u, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+  };
+  Install(filter);
+}
+
+TEST_P(ShaderTrialHost, ASandboxsRefusalIsOneLineNamingTheCallAndLeavesNoProcessUnreaped) {
+  const struct {
+    const char* sandbox;
+    void (*forbid)();
+    const char* line;
+    bool serves;
+  } kSandboxes[] = {
+      {"no new process", ForbidProcesses,
+       ": the system refused clone (Operation not permitted)); item programs are bounded by the shader text check "
+       "alone",
+       false},
+      {"no waitid", [] { ForbidWaits(false); },
+       "the system refused waitid (Operation not permitted): what it starts is reaped by wait4", true},
+      {"no wait at all", [] { ForbidWaits(true); },
+       ": the system refused waitid and wait4 (Operation not permitted)); item programs are bounded by the shader "
+       "text check alone",
+       false},
+  };
+  for (const auto& sandbox : kSandboxes) {
+    SCOPED_TRACE(sandbox.sandbox);
+    HostProcess host([&, variant = GetParam()](int report) {
+      LogCapture log;
+      sandbox.forbid();
+      EglContext egl;
+      const pid_t trial = SetUpHost(egl, variant);
+      SetScriptTimeBudget(kRoomyBudget);
+      const bool built = Admitted(kCheapFragment);
+      // What the library started it has reaped: none of its processes is the host's child, a
+      // zombie or not.
+      std::string left;
+      for (const auto& [pid, what] : ChildrenOf(getpid())) left += std::to_string(pid) + " " + what + "; ";
+      const std::string text = std::string(trial > 0 && built ? "served" : "not served") + "\nchildren: " + left +
+                               "\n" + log.text();
+      if (write(report, text.data(), text.size()) != ssize_t(text.size())) _exit(3);
+    });
+    const std::string text = host.ReadAll();
+    host.Status(std::chrono::seconds(30));
+    EXPECT_EQ(text.rfind(sandbox.serves ? "served" : "not served", 0), 0u) << text;
+    EXPECT_NE(text.find("children: \n"), std::string::npos) << text;
+    EXPECT_EQ(LinesWith(text, "the system refused"), 1u) << text;
+    EXPECT_EQ(LinesWith(text, sandbox.line), 1u) << text;
+  }
+}
+
+TEST_P(ShaderTrialHost, AHostThatClosesEveryDescriptorAndOpensFilesKeepsItsRecordsWhole) {
+  const std::string dir = ScriptsDir();
+  HostProcess host([&, variant = GetParam()](int report) {
+    LogCapture log;
+    EglContext egl;
+    const pid_t first = SetUpHost(egl, variant);
+    const size_t held = Descriptors(getpid()).size();
+    CloseEveryDescriptorBut(report);
+    // Files of the host's at every number the library held, and more.
+    std::vector<int> files;
+    for (size_t i = 0; i < held; ++i)
+      files.push_back(open((dir + "/record_" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    // The library's next uses: a set-up, and a program built, by a trial started again.
+    vkSetup(nullptr, 0, nullptr);
+    SetScriptTimeBudget(kRoomyBudget);
+    const bool built = Admitted(kCheapFragment);
+    const pid_t second = kelo::testing::ShaderTrialPid();
+    constexpr char kRecord[] = "the host's record\n";
+    bool written = true;
+    for (const int fd : files) written = write(fd, kRecord, sizeof kRecord - 1) == sizeof kRecord - 1 && written;
+    for (const int fd : files) close(fd);
+    const std::string text = std::string(built && written && second > 0 && second != first ? "served" : "not served") +
+                             "\n" + log.text();
+    if (write(report, text.data(), text.size()) != ssize_t(text.size())) _exit(3);
+  });
+  const std::string text = host.ReadAll();
+  host.Status(std::chrono::seconds(30));
+  EXPECT_EQ(text.rfind("served", 0), 0u) << text;
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().filename().string().rfind("record_", 0) != 0) continue;
+    ++files;
+    std::ifstream in(entry.path());
+    const std::string record((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(record, "the host's record\n") << entry.path();
+  }
+  EXPECT_GT(files, 0u);
+  EXPECT_EQ(LinesWith(text, "no longer the library's"), 1u) << text;
+  std::filesystem::remove_all(dir);
+}
+
+TEST_P(ShaderTrialHost, ASubreapersWaitForEveryChildReturnsOnceTheLibraryIsTornDown) {
+  const struct {
+    const char* teardown;
+    void (*call)();
+  } kTeardowns[] = {{"vkDestroyLibData", vkDestroyLibData}, {"vkOnDeviceLost", vkOnDeviceLost},
+                    {"vkOnDeviceLostSafe", vkOnDeviceLostSafe}};
+  for (const auto& teardown : kTeardowns) {
+    SCOPED_TRACE(teardown.teardown);
+    HostProcess host([&, variant = GetParam()](int report) {
+      prctl(PR_SET_CHILD_SUBREAPER, 1);
+      EglContext egl;
+      const pid_t first = SetUpHost(egl, variant);
+      const bool adopted = first > 0 && ParentOf(first) == getpid();
+      teardown.call();
+      // Nothing is left to wait for: no child of the host's, running or a zombie.
+      siginfo_t child{};
+      const bool none = waitid(P_ALL, 0, &child, WEXITED | WNOHANG) != 0 && errno == ECHILD;
+      // The next need starts it again, and the next teardown ends it again.
+      vkSetup(nullptr, 0, nullptr);
+      const pid_t second = kelo::testing::ShaderTrialPid();
+      teardown.call();
+      const bool none_again = waitid(P_ALL, 0, &child, WEXITED | WNOHANG) != 0 && errno == ECHILD;
+      const int seen[4] = {adopted, none, second > 0 && second != first, none_again};
+      Tell(report, seen);
+    });
+    const auto seen = host.Read<std::array<int, 4>>();
+    EXPECT_EQ(seen[0], 1) << "the subreaper did not adopt the trial";
+    EXPECT_EQ(seen[1], 1) << "a process of the library's is left for the host's wait";
+    EXPECT_EQ(seen[2], 1) << "set-up after the teardown started no trial";
+    EXPECT_EQ(seen[3], 1) << "a process of the library's is left after the second teardown";
+    host.Status(std::chrono::seconds(30));
+  }
+}
+
 TEST_P(ShaderTrialHost, EachWayTheTrialCannotStartIsOneLineNamingItsCause) {
   const std::string plain = ScriptsDir() + "/kelo-shader-trial";
   std::ofstream(plain) << "not a program\n";
@@ -577,7 +744,7 @@ TEST_P(ShaderTrialHost, EachWayTheTrialCannotStartIsOneLineNamingItsCause) {
   const std::pair<const char*, std::string> kWays[] = {
       {"/nonexistent/kelo-shader-trial", "/nonexistent/kelo-shader-trial is missing"},
       {plain.c_str(), plain + " is not executable"},
-      {"", "the system refused to start a process: Operation not permitted"},
+      {"", "the system refused execve (Operation not permitted)"},
   };
   for (const auto& [executable, cause] : kWays) {
     SCOPED_TRACE(cause);

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "modules/avt_components/rigging/bvh_parser/bvh.h"
-#include "utils/count_limits.h"
 
 namespace bvh {
 
@@ -19,7 +18,11 @@ class Bvh_parser {
  public:
   // What a text may hold before it is refused: it comes from the host.
   static constexpr size_t kMaxTextBytes = size_t(32) << 20;
-  static constexpr int kMaxDepth = kelo::kMaxNestingDepth;  // joints within joints
+  // Joints within joints: the reader, and the walk of what it made (the joints' matrices), recurse
+  // once a level, 610 bytes of stack a level on the release build, 800 under ThreadSanitizer and
+  // 2,000 under AddressSanitizer (tests/modules/avt_components/rigging/bvh_parser_test.cpp): 256
+  // levels take 156 KiB of the 192 KiB a host call leaves of a render thread (about 320 would fit).
+  static constexpr int kMaxDepth = 256;
   static constexpr size_t kMaxJoints = 1024;
   static constexpr int kMaxChannels = 6;
   static constexpr int kMaxFrames = 100000;

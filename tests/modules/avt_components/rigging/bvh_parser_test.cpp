@@ -4,6 +4,7 @@
 #include <string>
 
 #include "modules/avt_components/rigging/bvh_parser/bvh_parser.h"
+#include "tests/support/thread_stack.h"
 #include "tests/core/log_capture.h"
 #include "tests/modules/avt_components/rigging/rigging_fixtures.h"
 
@@ -28,6 +29,20 @@ std::string Nested(int depth) {
   for (int i = 0; i < depth; ++i)
     text += std::string(i ? "JOINT" : "ROOT") + " j" + std::to_string(i) + " { OFFSET 0 0 0 CHANNELS 0\n";
   for (int i = 0; i < depth; ++i) text += " }";
+  return text;
+}
+
+// A chain of `joints` joints, each the only child of the one before, one unit below it and turned by
+// its three rotations (a rope, a tail, a strip of cloth exported as one chain), with one frame.
+std::string Rope(int joints) {
+  std::string text = "HIERARCHY\n";
+  for (int i = 0; i < joints; ++i)
+    text += std::string(i ? "JOINT" : "ROOT") + " j" + std::to_string(i) +
+            " { OFFSET 0 -1 0 CHANNELS 3 Zrotation Xrotation Yrotation\n";
+  text += "End Site { OFFSET 0 -1 0 }";
+  for (int i = 0; i < joints; ++i) text += " }";
+  text += "\nMOTION\nFrames: 1\nFrame Time: 0.1\n";
+  for (int i = 0; i < joints; ++i) text += "0 0 0 ";
   return text;
 }
 
@@ -109,7 +124,7 @@ std::vector<Case> Cases() {
       {"duplicate joint name", Root("OFFSET 0 0 0\nCHANNELS 0\nJOINT a { OFFSET 0 0 0 CHANNELS 0 }"), -1,
        "Bad structure of .bvh file. Joint a is declared twice"},
       {"nesting too deep", Nested(Bvh_parser::kMaxDepth + 1), -1,
-       "Bad structure of .bvh file. Joints nest deeper than 64"},
+       "Bad structure of .bvh file. Joints nest deeper than " + std::to_string(Bvh_parser::kMaxDepth)},
       {"nesting at the cap", Nested(Bvh_parser::kMaxDepth), 0, "Successfully parsed file"},
       {"too many joints", Wide(int(Bvh_parser::kMaxJoints) + 1), -1, "Bad structure of .bvh file. More than 1024 joints"},
       {"negative frame count", kHeader + "\nMOTION\nFrames: -1\nFrame Time: 0.1", -1,
@@ -139,6 +154,45 @@ TEST(BvhParser, EachCaseGivesItsResultAndMessage) {
     EXPECT_TRUE(log.Has(c.message)) << log.text();
     EXPECT_EQ(log.Has("Successfully parsed file"), c.result == 0);
   }
+}
+
+// What the reader takes, and what is made of it (the joints' matrices of each frame), recurses once
+// a joint within joints: a chain of 100 joints, and one as deep as the bound, fit the stack a render
+// thread of this tree has; one deeper than the bound is refused before it is read further.
+TEST(BvhParser, AChainAsDeepAsTheBoundIsReadOnARenderThreadsStack) {
+  const struct {
+    int joints;
+    bool read;
+  } kChains[] = {{100, true}, {Bvh_parser::kMaxDepth, true}, {Bvh_parser::kMaxDepth + 1, false}};
+  for (const auto& [joints, read] : kChains) {
+    SCOPED_TRACE(joints);
+    const std::string text = Rope(joints);
+    Bvh model;
+    int result = 1;
+    kelo::test::OnThreadStack(kelo::test::kModestStack, [&] {
+      result = Bvh_parser().parse(text, &model);
+      if (result == 0) model.recalculate_joints_ltm();
+    });
+    if (!read) {
+      EXPECT_EQ(result, -1);
+      continue;
+    }
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(model.joints().size(), size_t(joints) + 1);  // and the End Site
+    const std::vector<glm::vec3>& end = model.joints().back()->pos();
+    ASSERT_EQ(end.size(), 1u);
+    EXPECT_FLOAT_EQ(end[0].y, -float(joints + 1));
+  }
+  const auto taken = [](int joints) {
+    const std::string text = Rope(joints);
+    return kelo::test::StackTakenBy([&] {
+      Bvh model;
+      if (Bvh_parser().parse(text, &model) == 0) model.recalculate_joints_ltm();
+    });
+  };
+  const size_t shallow = taken(8), deepest = taken(Bvh_parser::kMaxDepth);
+  std::printf("%zu bytes of stack a joint\n", (deepest - shallow) / size_t(Bvh_parser::kMaxDepth - 8));
+  EXPECT_LT(deepest, kelo::test::kModestStack - kelo::kNativeStackReserve);
 }
 
 TEST(BvhParser, TextAboveTheSizeCapIsRefusedUnread) {
