@@ -959,12 +959,13 @@ constexpr int kShards = 8;
 constexpr int kLines = 1;
 
 // The routes a row is drawn through: the gl object's draws, and one of the library's routes in
-// turn (a row of every route's), or those it is a row of.
+// turn (a row of every route's), or those it is a row of. The turn counts the rows the tree draws,
+// not every row, so that a stride whose steps are a multiple of the routes draws each route too.
 std::vector<Route> RoutesOf(const Row& row, size_t i) {
   std::vector<Route> routes;
   if (row.routes & (1u << kGlRoute)) routes.push_back(kGlRoute);
   if (row.routes == kEveryRoute) {
-    routes.push_back(Route(1 + i % (kRoutes - 1)));
+    routes.push_back(Route(1 + (i / kStride) % (kRoutes - 1)));
     return routes;
   }
   for (uint32_t r = kGlRoute + 1; r < kRoutes; ++r)
