@@ -586,7 +586,7 @@ std::vector<Row> Space() {
   return rows;
 }
 
-// The item: its programs (heavy in both stages where an item gives both), buffers, textures and
+// The item: its programs (of both stages where an item gives both), buffers, textures and
 // targets made in its first frame; each frame puts its objects back as the base has them, runs the
 // row given by SetParam ("set"), and draws (but where "unseen") through the route "route": the gl
 // object's draws ("draw" where it draws otherwise than the base), RenderScreenQuad, a technique of
@@ -953,18 +953,18 @@ constexpr size_t kStride = 1;
 constexpr int kShards = 8;
 
 // The programs' size: one line of their arithmetic, which keeps each program's seed in its code.
-// The driver builds in the same rows, as often, for programs of one line as of 48 (a build is
-// selected by the state a program is drawn in, not by the work in it), and a short one builds in
-// a fraction of the time.
+// The driver builds in the same rows, as often, for programs of one line as of 48: a build is
+// selected by the state a program is drawn in, not by the work in it.
 constexpr int kLines = 1;
 
 // The routes a row is drawn through: the gl object's draws, and one of the library's routes in
-// turn (a row of every route's), or those it is a row of.
+// turn (a row of every route's), or those it is a row of. The turn counts the rows the tree draws,
+// not every row, so that a stride whose steps are a multiple of the routes draws each route too.
 std::vector<Route> RoutesOf(const Row& row, size_t i) {
   std::vector<Route> routes;
   if (row.routes & (1u << kGlRoute)) routes.push_back(kGlRoute);
   if (row.routes == kEveryRoute) {
-    routes.push_back(Route(1 + i % (kRoutes - 1)));
+    routes.push_back(Route(1 + (i / kStride) % (kRoutes - 1)));
     return routes;
   }
   for (uint32_t r = kGlRoute + 1; r < kRoutes; ++r)
