@@ -68,6 +68,6 @@ run_tree build-asan -DCMAKE_BUILD_TYPE=Debug "${DBG[@]}" -DKELO_SANITIZE=ON -DKE
 # it made in current.js, to keep in the corpus.
 fuzz_start=$(date +%s)
 ASAN_OPTIONS=detect_leaks=0 build-asan/fuzz/object_model/generate_fuzz_object_model fuzz/object_model/corpus/object_model \
-  172 800 build-asan/fuzz/object_model/work || { summary+=("$(printf '%-11s %28s' fuzz FAILED)"); exit 1; }
+  172 1800 build-asan/fuzz/object_model/work || { summary+=("$(printf '%-11s %28s' fuzz FAILED)"); exit 1; }
 summary+=("$(printf '%-11s %9s %8s %6ss' fuzz - - $(($(date +%s) - fuzz_start)))")
 run_tree build-tsan --ctest -LE gl -- -DCMAKE_BUILD_TYPE=RelWithDebInfo "${TSAN_OPT[@]}" -DKELO_TSAN=ON -DKELO_BUILD_BENCH=OFF
