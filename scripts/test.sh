@@ -74,7 +74,7 @@ fuzz_start=$(date +%s)
 (cd build && ctest --output-on-failure -j"$((JOBS > 1 ? JOBS - 1 : 1))" "${STATIC_CHECK[@]}") >build/static_check.log 2>&1 &
 static_check=$!
 ASAN_OPTIONS=detect_leaks=0 build-asan/fuzz/object_model/generate_fuzz_object_model fuzz/object_model/corpus/object_model \
-  172 800 build-asan/fuzz/object_model/work || { summary+=("$(printf '%-11s %28s' fuzz FAILED)"); wait "$static_check" || true; exit 1; }
+  172 1800 build-asan/fuzz/object_model/work || { summary+=("$(printf '%-11s %28s' fuzz FAILED)"); wait "$static_check" || true; exit 1; }
 summary+=("$(printf '%-11s %9s %8s %6ss' fuzz - - $(($(date +%s) - fuzz_start)))")
 static_count=$(cd build && ctest -N "${STATIC_CHECK[@]}" | sed -n 's/^Total Tests: //p')
 wait "$static_check" || { cat build/static_check.log; summary+=("$(printf '%-11s %28s' statics FAILED)"); exit 1; }

@@ -206,6 +206,7 @@ pid_t ShaderTrialPid() { return Keeper::Of().Pid(); }
 bool ShaderTrialBuilding() { return Keeper::Of().Building(); }
 void ForgetShaderTrialVerdicts() { KeptVerdicts().Forget(); }
 void SetShaderTrialEnvironment(const std::vector<std::string>& entries) { Keeper::Of().SetEnvironment(entries); }
+void SetShaderTrialStartWait(std::chrono::milliseconds wait) { Keeper::Of().SetStartWait(wait); }
 
 }  // namespace testing
 

@@ -21,9 +21,6 @@
 namespace kelo::trial {
 namespace {
 
-// A start on a machine however busy, or a tree however slow, is far within this; one that is not
-// is taken as failed, and tried again at a build once this long has passed.
-constexpr std::chrono::milliseconds kStartWait{10000};
 // How long a host call waits for starts in all past its items' budgets: the second a call may run
 // past its budget. A start takes about 40 ms.
 constexpr std::chrono::milliseconds kStartGrace{1000};
@@ -120,6 +117,11 @@ void Keeper::SetExecutable(const std::string& path) {
   if (host_) StartAgain();
 }
 
+void Keeper::SetStartWait(std::chrono::milliseconds wait) {
+  const std::lock_guard lock(mutex_);
+  start_wait_ = wait.count() > 0 ? wait : kStartWait;
+}
+
 void Keeper::SetEnvironment(const std::vector<std::string>& entries) {
   const std::lock_guard lock(mutex_);
   environment_ = entries;
@@ -170,11 +172,12 @@ void Keeper::Run() {
     starting_ = true;
     const uint64_t generation = generation_;
     const std::unique_ptr<StartPlan> plan = std::move(plan_);
+    const std::chrono::milliseconds wait = start_wait_;
     lock.unlock();
     std::string identity, why;
     const auto started = Clock::now();
-    std::unique_ptr<TrialProcess> process = TrialProcess::Start(*plan, kStartWait, identity, why);
-    const bool slow = !process && Clock::now() - started >= kStartWait;
+    std::unique_ptr<TrialProcess> process = TrialProcess::Start(*plan, wait, identity, why);
+    const bool slow = !process && Clock::now() - started >= wait;
     if (plan->refused_call) SayRefusedCall(*plan);
     if (process && identity != plan->host_identity) {
       why = "its driver (" + OneLine(identity) + ") is not the host's (" + OneLine(plan->host_identity) + ")";
@@ -214,7 +217,7 @@ Keeper::Answer Keeper::Build(Mode mode, std::span<const Stage> stages, const Dra
   for (int attempt = 0;; ++attempt) {
     // A slow start is tried again once the pause after it has passed; a process ended from outside
     // between builds is started again for this one.
-    if (state_ == State::kUnavailable && slow_ && Clock::now() - failed_at_ >= kStartWait) StartAgain();
+    if (state_ == State::kUnavailable && slow_ && Clock::now() - failed_at_ >= start_wait_) StartAgain();
     if (state_ == State::kReady && !lent_ && process_ && !process_->alive()) StartAgain();
     if (!AwaitStart(lock)) return {Answer::kNotStarted, {}};
     const Clock::time_point deadline = Clock::now() + left;
@@ -252,7 +255,7 @@ void Keeper::End() {
   ++generation_;
   start_asked_ = false;
   plan_.reset();
-  // A start or a build under way ends first: each is bounded (kStartWait, the item's budget).
+  // A start or a build under way ends first: each is bounded (its start wait, the item's budget).
   changed_.wait(lock, [this] { return !starting_ && !lent_; });
   process_.reset();
   pid_ = 0;
@@ -270,7 +273,7 @@ std::string Keeper::TakeUnavailable() {
 
 pid_t Keeper::Pid() {
   std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, kStartWait, [this] { return state_ != State::kStarting; });
+  changed_.wait_for(lock, start_wait_, [this] { return state_ != State::kStarting; });
   return pid_;
 }
 

@@ -34,6 +34,10 @@ class Keeper {
  public:
   using Clock = TrialProcess::Clock;
 
+  // A start on a machine however busy, or a tree however slow, is far within this; one that is not
+  // is taken as failed, and tried again at a build once this long has passed.
+  static constexpr std::chrono::milliseconds kStartWait{10000};
+
   // This process's keeper (a process forked from the host has one of its own).
   static Keeper& Of();
 
@@ -46,6 +50,8 @@ class Keeper {
   void SetExecutable(const std::string& path);
   // Entries of its environment over the host's (tests).
   void SetEnvironment(const std::vector<std::string>& entries);
+  // The wait of every start from the next on in place of kStartWait (tests; 0: kStartWait again).
+  void SetStartWait(std::chrono::milliseconds wait);
 
   struct Answer {
     enum Kind : uint8_t { kBuilt, kUnavailable, kNotStarted, kBusy } kind = kBuilt;
@@ -104,6 +110,7 @@ class Keeper {
   // A start that did not end within its wait is tried again at a build this long after.
   bool slow_ = false;
   Clock::time_point failed_at_{};
+  std::chrono::milliseconds start_wait_ = kStartWait;
 };
 
 // The kind and driver of the context current on this thread; none without one.

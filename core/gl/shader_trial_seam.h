@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,8 @@ void ForgetShaderTrialVerdicts();
 // Entries ("NAME=value") the trial's environment has from now on over what it takes of the host's
 // (none: the host's alone); the process running now is ended and another started.
 void SetShaderTrialEnvironment(const std::vector<std::string>& entries);
+// How long each start from the next on may take before it is taken as failed (0: the library's own
+// wait again).
+void SetShaderTrialStartWait(std::chrono::milliseconds wait);
 
 }  // namespace kelo::testing

@@ -790,19 +790,28 @@ TEST_P(ShaderTrialHost, AStartThatFailedIsTriedAgainAtTheNextSetUp) {
 }
 
 TEST_P(ShaderTrialHost, AHostCallWaitsForTheTrialsStartAtMostASecondInAll) {
-  const std::string ready = ScriptsDir() + "/ready";
-  std::ofstream(ready) << "";
-  // A start far longer than the wait: each of the call's ten builds finds it starting.
-  const std::string script = StartingScript("slow", "5", ready);
+  // A start that never ends, waited for a minute: a call that waited for it whole, or a second for
+  // each of its fifty builds, would take ten times the bound of the slowest tree.
+  constexpr int kBuilds = 50;
+  const std::string script = ScriptsDir() + "/never_ready", pid_file = ScriptsDir() + "/pid";
+  std::ofstream(script) << "#!/bin/sh\necho $$ > '" << pid_file << "'\nexec sleep 600\n";
+  chmod(script.c_str(), 0700);
   HostProcess host([&, variant = GetParam()](int report) {
     EglContext egl;
     if (!egl.Create(variant) || vkSetup(nullptr, 0, nullptr) != 1) _exit(2);
+    kelo::testing::SetShaderTrialStartWait(std::chrono::minutes(1));
     kelo::testing::SetShaderTrialExecutable(script);
     SetScriptTimeBudget(kRoomyBudget);
     Tell(report, TimeOf([] {
            const ExportBudgetScope call;
-           for (int i = 0; i < 10; ++i) Admitted(std::string(kCheapFragment).insert(25, std::string(size_t(i + 1), ' ')));
+           for (int i = 0; i < kBuilds; ++i)
+             Admitted(std::string(kCheapFragment).insert(25, std::string(size_t(i + 1), ' ')));
          }));
+    // Its end ends the start at once.
+    pid_t starting = 0;
+    std::ifstream(pid_file) >> starting;
+    if (starting > 0) kill(starting, SIGKILL);
+    kelo::testing::SetShaderTrialStartWait(std::chrono::milliseconds(0));
     kelo::testing::SetShaderTrialExecutable("");
   });
   EXPECT_TRUE(EndedWithin(host.Read<Interval>(), std::chrono::seconds(1) + kAtOnce));
