@@ -22,6 +22,7 @@
 #include "core/script_error_log.h"
 #include "script/duk_value.h"
 #include "script/script_budget.h"
+#include "script/value_reader.h"
 #include "utils/cnn_input.h"
 
 class CRawItem;
@@ -60,6 +61,7 @@ struct BgSegFilterState {
   std::string shaders[6];
   int mode = 0;
   KeptUniformMap uniforms;
+  kelo::HeldCopy kept;  // what the texts and uniforms copied of the item's values count against it
   std::vector<std::string> rtts{"bg_warp_rtt1", "bg_warp_rtt2"};
   int rtt_index = 0;
   bool mask_ready = false;
@@ -74,6 +76,7 @@ struct GreenScreenFilterState {
   float strength[3] = {0.f, 0.f, 0.f};
   std::string shaders[5];
   KeptUniformMap uniforms;
+  kelo::HeldCopy kept;  // what the texts and uniforms copied of the item's values count against it
   int mode = 0;
   std::vector<std::string> rtts{"green_warp_rtt1", "green_warp_rtt2"};
   std::string mask_target = "pre_greenscreen_fbo";  // where the second form draws its mask

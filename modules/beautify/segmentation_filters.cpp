@@ -120,6 +120,7 @@ void BeautifyImage::InsertSegmentFilter(std::string warpFS, std::string visualiz
   bg.shaders[BgSegFilterState::kVisualizeFS] = std::move(visualizeFS);
   bg.mask_tex = mask;
   bg.uniforms = std::move(kept);
+  bg.kept = kelo::HeldCopy::TakeCharged();
   bg.mask_ready = false;
 }
 
@@ -135,6 +136,7 @@ void BeautifyImage::InsertSegmentFilterV2(std::string warpFS, std::string visual
   for (size_t i = 0; i < std::size(texts); ++i) bg.shaders[i] = std::move(*texts[i]);
   bg.mask_tex = mask;
   bg.uniforms = std::move(kept);
+  bg.kept = kelo::HeldCopy::TakeCharged();
   bg.mask_ready = false;
 }
 
@@ -142,6 +144,7 @@ void BeautifyImage::DeleteSegmentFilter() {
   BgSegFilterState& bg = kelo::kept::SegmentFilterOfCaller();
   bg.strength[kSegV1] = 0.0f;
   bg.uniforms.clear();
+  bg.kept.Release();
 }
 
 void BeautifyImage::InsertGreenScreenFilterV2(std::string vs, std::string fs, DukValue uniforms) {
@@ -152,6 +155,7 @@ void BeautifyImage::InsertGreenScreenFilterV2(std::string vs, std::string fs, Du
   green.shaders[kGreenVS] = std::move(vs);
   green.shaders[kGreenFS] = std::move(fs);
   green.uniforms = std::move(kept);
+  green.kept = kelo::HeldCopy::TakeCharged();
   const int w = MaskSide(green.uniforms, "w_scale"), h = MaskSide(green.uniforms, "h_scale");
   const bool quadForm = green.strength[kGreenV3] >= 1.0f;
   const uint32_t mask =
@@ -175,6 +179,7 @@ void BeautifyImage::InsertGreenScreenFilter(std::string text1, std::string text2
   std::string* texts[] = {&text1, &text2, &text3, &text4, &text5};
   for (size_t i = 0; i < std::size(texts); ++i) green.shaders[i] = std::move(*texts[i]);
   green.uniforms = std::move(kept);
+  green.kept = kelo::HeldCopy::TakeCharged();
 }
 
 void BeautifyImage::DeleteGreenScreenFilter() {
@@ -182,6 +187,7 @@ void BeautifyImage::DeleteGreenScreenFilter() {
   green.strength[kGreenV2] = 0.0f;
   green.strength[kGreenV1] = 0.0f;
   green.uniforms.clear();
+  green.kept.Release();
 }
 
 uint32_t BeautifyImage::GetGreenScreenMask() {

@@ -12,9 +12,11 @@
 // it. Its own test program, so that the memory it reads is this test's.
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <utility>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "script/script_budget.h"
@@ -191,6 +193,14 @@ TEST_P(EveryNativeStorage, NoNativeTakesTheProcessPastTheItemsLimits) {
     vkDestroyItem(item);
   }
   ASSERT_GT(natives.size(), 400u);
+  // The shard's slowest frame, printed with its bound: how far within it the sweep ran here.
+  Interval slowest;
+  std::string slowestAt;
+  const auto frame = [&](int item, const std::string& at) {
+    const Interval took = TimeOf([&] { RenderRgba(input_, kW, kH, {item}); });
+    if (took.wall > slowest.wall) std::tie(slowest, slowestAt) = std::pair(took, at);
+    return took;
+  };
   const uint64_t before = ProcessMemoryInUse();
   const int level = Log::Instance()->GetLogLevel();
   Log::Instance()->SetLogLevel(6);
@@ -210,7 +220,7 @@ TEST_P(EveryNativeStorage, NoNativeTakesTheProcessPastTheItemsLimits) {
       // A frame for the lists, and one more after each call the budget stopped.
       for (int at = 0; at < lists;) {
         const int started = std::stoi(ItemText(item, "started"));
-        EXPECT_TRUE(EndedWithin(TimeOf([&] { RenderRgba(input_, kW, kH, {item}); }), kBudget + kCallBound + kFrameWork))
+        EXPECT_TRUE(EndedWithin(frame(item, native + ", " + kKindNames[kind]), kBudget + kCallBound + kFrameWork))
             << "list " << at;
         const uint64_t now = ProcessMemoryInUse();
         EXPECT_LT(now, before + kAllowed) << (now - before) / kMiB << " MiB more, list " << at;
@@ -238,7 +248,8 @@ TEST_P(EveryNativeStorage, NoNativeTakesTheProcessPastTheItemsLimits) {
       const ScopedScriptBudget sweep(kBudget);
       Run(item, "task", "");
       Run(item, "answer", 1);
-      EXPECT_TRUE(EndedWithin(TimeOf([&] { RenderRgba(input_, kW, kH, {item}); }), kBudget + kCallBound + kFrameWork))
+      EXPECT_TRUE(EndedWithin(frame(item, std::string("Preprocess, ") + kKindNames[kind]),
+                              kBudget + kCallBound + kFrameWork))
           << "Preprocess";
       std::vector<float> floats(64);
       std::vector<double> doubles(64);
@@ -265,6 +276,10 @@ TEST_P(EveryNativeStorage, NoNativeTakesTheProcessPastTheItemsLimits) {
     EXPECT_LT(after, before + kKeptAfter) << (after - before) / kMiB << " MiB more";
   }
   Log::Instance()->SetLogLevel(level);
+  const auto ms = [](std::chrono::nanoseconds d) { return std::chrono::round<std::chrono::milliseconds>(d).count(); };
+  std::printf("[ figures  ] slowest frame %lld ms (%lld ms of it waiting for a core), bound %s: %s\n",
+              static_cast<long long>(ms(slowest.wall)), static_cast<long long>(ms(slowest.waited)),
+              ::testing::PrintToString(kBudget + kCallBound + kFrameWork).c_str(), slowestAt.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, EveryNativeStorage, ::testing::Range(0, kShards));

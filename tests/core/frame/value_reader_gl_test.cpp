@@ -231,6 +231,30 @@ TEST_P(ValueReader, WhatAnItemsTechniquesKeepOfItsUniformsCountsAgainstIt) {
   }
 }
 
+// What a native keeps for later frames of what it copied (a filter's uniforms and texts) counts
+// against the item while it keeps it: an item that keeps a green-screen filter of 64 MiB of uniform
+// values and then fills its heap holds the host to its limit, not to its limit and the filter.
+TEST_P(ValueReader, WhatAFilterKeepsCountsAgainstTheItem) {
+  vkDestroyItem(MakeItem("({})"));
+  RenderRgba(input_, kW, kH, {});
+  const uint64_t before = ProcessMemoryInUse();
+  const int item = MakeItem(
+      "var a = Array.prototype.slice.call(new Float32Array(16384)), u = {}, keep = [], done = false;\n"
+      "for (var i = 0; i < 1000; i++) u['arrfloat_' + i] = a;\n"
+      "({ RenderNonFace: function () { if (done) return; done = true;\n"
+      "  Vantelisk.InsertGreenScreenFilter('', '', '', '', '', u); u = null; a = null;\n"
+      "  try { for (;;) keep.push(new ArrayBuffer(4 << 20)); } catch (e) {} } })");
+  ASSERT_GT(item, 0);
+  const uint64_t held = ProcessMemoryInUse() - before;
+  std::printf("[ figures  ] the host held %llu MiB with the filter and the item's heap full\n",
+              static_cast<unsigned long long>(held / kMiB));
+  EXPECT_LT(held, kMaxRealmScriptBytes + 32 * kMiB);
+  vkDestroyItem(item);
+  RenderRgba(input_, kW, kH, {});
+  const uint64_t after = ProcessMemoryInUse();
+  EXPECT_LT(after, before + kKeptAfter) << (after - before) / kMiB << " MiB more once it is gone";
+}
+
 INSTANTIATE_TEST_SUITE_P(Contexts, ValueReader, ::testing::Values(GLVariant::Compat33));
 
 }  // namespace
