@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/gl/gl_api.h"
 #include "core/gl/gl_render_target.h"
+#include "core/gl/gl_stand_in_textures.h"
 #include "core/kelo_context.h"
 #include "modules/beautify/beauty_warp.h"
 #include "modules/beautify/beauty_warp_geometry.h"
@@ -30,6 +32,16 @@ uint32_t MaskTexture(const char* suffix) {
   name.assign(kMaskPrefix).append(suffix);
   auto it = g_context.m_rtts.find(name);
   return it != g_context.m_rtts.end() && it->second ? it->second->getTex() : 0;
+}
+
+// A mask of a pass that draws two features, where its feature is off this frame, gives no force:
+// it is read from the library's transparent black texture rather than from no texture, which
+// samples as incomplete.
+uint32_t MaskOrNoForce(const char* suffix) {
+  const uint32_t mask = MaskTexture(suffix);
+  if (mask != 0) return mask;
+  kelo::MakeStandInTexture(GL_TEXTURE_2D, kelo::SamplerReads::kFloat);
+  return kelo::StandInTexture(GL_TEXTURE_2D, kelo::SamplerReads::kFloat);
 }
 
 // Logs the begin and end lines of a driver around its work.
@@ -59,13 +71,13 @@ bool BeautyWarp::DrawPass(const char* technique, const char* fragmentKey, const 
   GLRenderTarget* source = GLRenderTarget::CurRtt;
   if (warp_rtts.size() != 2 || !source) return false;
   FloatUniformMap& map = pass_maps_[0];
-  const uint32_t force = MaskTexture(mask);
+  const uint32_t force = maskRequired ? MaskTexture(mask) : MaskOrNoForce(mask);
   if (maskRequired && force == 0) {
     KLOGW(LOG_MODULE_KELO_BEAUTY, "{}: no mask {}, nothing drawn", technique, mask);
     return false;
   }
   kelo::UniformSlot(map, "tex_force").assign({float(force)});
-  if (mask2) kelo::UniformSlot(map, mask2Uniform).assign({float(MaskTexture(mask2))});
+  if (mask2) kelo::UniformSlot(map, mask2Uniform).assign({float(MaskOrNoForce(mask2))});
   kelo::UniformSlot(map, "tex_origin").assign({float(source->getTex())});
   warp_rtts[size_t((rtt_counter + 1) % 2)]->bind();
   static auto &key = *new std::string(), &name = *new std::string();  // their storage serves every pass

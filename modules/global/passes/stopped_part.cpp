@@ -24,13 +24,15 @@ constexpr char kRgba[] = "m_texid_raw_input_is_rgba";
 // The items' callbacks open in a frame on this thread.
 thread_local int t_open_parts = 0;
 
-// The stages a test counts (testing::PlanStageStop).
+// The stages a test counts (testing::PlanStageStop). Frames run under the library's lock, so one
+// plan serves every thread; thread-local storage this size would keep the library from loading
+// with dlopen, as it reaches its thread-locals by the initial-exec model.
 struct StagePlan {
   uint32_t realm = 0;
   uint64_t stop_at = 0, begun = 0, stopped_at = 0;
   testing::StageTimes times[256] = {};
 };
-thread_local StagePlan t_stages;
+StagePlan g_stages;
 
 std::chrono::nanoseconds TimeSpentBy(uint32_t realm) {
   const RealmBudgetScope scope(g_context.m_jscontext.get(), realm);
@@ -39,7 +41,7 @@ std::chrono::nanoseconds TimeSpentBy(uint32_t realm) {
 
 // A stage of the realm's work begins; its number, 0 when none is counted.
 uint64_t StageBegins(uint32_t realm, bool chain_draw) {
-  StagePlan& plan = t_stages;
+  StagePlan& plan = g_stages;
   if (plan.realm == 0 || realm != plan.realm) return 0;
   const uint64_t stage = ++plan.begun;
   if (stage < std::size(plan.times)) plan.times[stage] = {TimeSpentBy(realm), {}, chain_draw};
@@ -51,7 +53,7 @@ uint64_t StageBegins(uint32_t realm, bool chain_draw) {
 }
 
 void StageEnds(uint32_t realm, uint64_t stage) {
-  StagePlan& plan = t_stages;
+  StagePlan& plan = g_stages;
   if (stage == 0 || realm != plan.realm) return;
   if (stage < std::size(plan.times)) plan.times[stage].ended = TimeSpentBy(realm);
   if (plan.stopped_at == 0 && RealmBudgetSpent(realm)) plan.stopped_at = stage;
@@ -161,14 +163,14 @@ void TakeOutFailingPart(const char* who, uint32_t realm, const std::string& why)
 namespace testing {
 
 void PlanStageStop(uint32_t realm, uint64_t stop_at) {
-  t_stages = StagePlan{};
-  t_stages.realm = realm;
-  t_stages.stop_at = stop_at;
+  g_stages = StagePlan{};
+  g_stages.realm = realm;
+  g_stages.stop_at = stop_at;
 }
 
-uint64_t StagesBegun() { return t_stages.begun; }
-uint64_t StageOfStop() { return t_stages.stopped_at; }
-StageTimes TimesOfStage(uint64_t stage) { return stage < std::size(t_stages.times) ? t_stages.times[stage] : StageTimes{}; }
+uint64_t StagesBegun() { return g_stages.begun; }
+uint64_t StageOfStop() { return g_stages.stopped_at; }
+StageTimes TimesOfStage(uint64_t stage) { return stage < std::size(g_stages.times) ? g_stages.times[stage] : StageTimes{}; }
 
 }  // namespace testing
 
