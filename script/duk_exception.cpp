@@ -69,15 +69,6 @@ duk_ret_t read_engine_error_text(duk_context* ctx, void*) {
   return 1;
 }
 
-// The value on top as text when it is a primitive that has one (a string, a number, a boolean,
-// null), converted in place; null for anything else. No script code runs.
-const char* PrimitiveText(duk_context* ctx) {
-  if (duk_is_symbol(ctx, -1)) return nullptr;
-  constexpr duk_uint_t kText = DUK_TYPE_MASK_STRING | DUK_TYPE_MASK_NUMBER | DUK_TYPE_MASK_BOOLEAN | DUK_TYPE_MASK_NULL;
-  if (!duk_check_type_mask(ctx, -1, kText)) return nullptr;
-  return duk_to_string(ctx, -1);
-}
-
 // The text of the thrown value on top, read as data: no getter, trap or toString() of it runs, so
 // the library may read any item's error. A "stack" data property (its own or inherited) is the
 // text; an engine error without one reads as its stack getter writes it, "<name>: <message>" and
@@ -91,7 +82,7 @@ duk_ret_t read_error_text(duk_context* ctx, void*) {
   }
   const duk_idx_t thrown = duk_get_top_index(ctx);
   kelo::UnwrapSourceView(ctx, thrown);  // a source's error its target let through reads as that error
-  if (kelo::PushDataProperty(ctx, thrown, "stack") && PrimitiveText(ctx)) return 1;
+  if (kelo::PushDataProperty(ctx, thrown, "stack") && kelo::PrimitiveText(ctx)) return 1;
   duk_pop(ctx);
   const char* kind = ErrorKind(ctx, thrown);
   if (!kind) {

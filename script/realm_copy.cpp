@@ -230,14 +230,21 @@ bool PushDataProperty(duk_context* ctx, duk_idx_t obj, const char* name) {
   return false;
 }
 
+const char* PrimitiveText(duk_context* ctx) {
+  if (duk_is_symbol(ctx, -1)) return nullptr;
+  constexpr duk_uint_t kText = DUK_TYPE_MASK_STRING | DUK_TYPE_MASK_NUMBER | DUK_TYPE_MASK_BOOLEAN | DUK_TYPE_MASK_NULL;
+  if (!duk_check_type_mask(ctx, -1, kText)) return nullptr;
+  return duk_to_string(ctx, -1);
+}
+
 void PushErrorString(duk_context* ctx, duk_idx_t error, const char* unnamed) {
   error = duk_require_normalize_index(ctx, error);
   duk_require_stack(ctx, 4);
   PushDataProperty(ctx, error, "name");
   const char* name = duk_is_string(ctx, -1) && !duk_is_symbol(ctx, -1) ? duk_get_string(ctx, -1) : unnamed;
   PushDataProperty(ctx, error, "message");
-  constexpr duk_uint_t kText = DUK_TYPE_MASK_STRING | DUK_TYPE_MASK_NUMBER | DUK_TYPE_MASK_BOOLEAN | DUK_TYPE_MASK_NULL;
-  const char* message = duk_check_type_mask(ctx, -1, kText) && !duk_is_symbol(ctx, -1) ? duk_to_string(ctx, -1) : "";
+  const char* text = PrimitiveText(ctx);
+  const char* message = text ? text : "";
   if (!*name) duk_push_string(ctx, message);
   else if (!*message) duk_push_string(ctx, name);
   else duk_push_sprintf(ctx, "%s: %s", name, message);

@@ -38,6 +38,10 @@ DukValue CopiedIntoRealm(const DukValue& value, duk_context* realm, CopyNatives 
 // defined on the proxy itself), so the library may read an object of any item this way.
 bool PushDataProperty(duk_context* ctx, duk_idx_t obj, const char* name);
 
+// The value on top as text when it is a primitive that has one (a string, a number, a boolean,
+// null), converted in place; null for anything else. No script code runs.
+const char* PrimitiveText(duk_context* ctx);
+
 // Pushes the text an error's own toString() gives it, "<name>: <message>", its name and message
 // read as data (PushDataProperty): a name that is no string reads as `unnamed`, a message that is
 // no primitive as "", and an empty one leaves the other alone. No script code runs.

@@ -40,6 +40,12 @@ std::string Named(duk_context* ctx, const char* what) {
   return *what ? path + ": " + what : path;
 }
 
+// What a refusal's line starts with: the running native's name, where one runs.
+std::string NativePrefix(duk_context* ctx) {
+  std::string path = RunningNativePath(ctx);
+  return path.empty() ? path : path + ": ";
+}
+
 // The message's first %s is `name`, then the two counts.
 [[noreturn]] void Raise(duk_context* ctx, const char* fmt, const std::string& name, uint64_t a, uint64_t b = 0) {
   duk_error(ctx, DUK_ERR_RANGE_ERROR, fmt, name.c_str(), static_cast<unsigned long long>(a),
@@ -101,7 +107,7 @@ void ReadCopied(duk_context* ctx, uint64_t bytes) {
   const uint64_t footprint = AllocatorFootprint(bytes);
   if (!t_read.memory->CountCopy(t_read.realm, footprint, t_read.room))
     Raise(ctx, "%srefused: the item's memory limit is reached (a copy of %llu bytes)",
-          RunningNativePath(ctx).empty() ? std::string() : RunningNativePath(ctx) + ": ", bytes);
+          NativePrefix(ctx), bytes);
   t_read.charged += footprint;
 }
 
@@ -130,7 +136,7 @@ void HeldCopy::Grow(duk_context* ctx, uint64_t bytes) {
   if (memory_ && (memory_ != t_read.memory || realm_ != t_read.realm || presence_.expired())) return;
   if (!t_read.memory->CountCopy(t_read.realm, bytes, t_read.room))
     Raise(ctx, "%srefused: the item's memory limit is reached (%llu bytes kept)",
-          RunningNativePath(ctx).empty() ? std::string() : RunningNativePath(ctx) + ": ", bytes);
+          NativePrefix(ctx), bytes);
   if (!memory_) {
     memory_ = t_read.memory;
     presence_ = memory_->Presence();
@@ -231,10 +237,6 @@ const void* ReadBytes(duk_context* ctx, duk_idx_t idx, duk_size_t* bytes) {
   if (bytes) *bytes = size;
   return data;
 }
-
-}  // namespace kelo
-
-namespace kelo {
 
 std::string_view TextView(duk_context* ctx, duk_idx_t idx) {
   if (!duk_is_string(ctx, idx)) return {};

@@ -75,6 +75,14 @@ uint32_t DepthFormatOf(int32_t type, int32_t depth, int32_t stencil) {
   return Unnamed(type, {depth, stencil, 0, 0});
 }
 
+uint32_t BoundLevelInternal(uint32_t image, int32_t level) {
+  GLint value = 0;
+  glGetTexLevelParameteriv(image, level, GL_TEXTURE_WIDTH, &value);
+  if (value == 0) return 0;
+  glGetTexLevelParameteriv(image, level, GL_TEXTURE_INTERNAL_FORMAT, &value);
+  return uint32_t(value);
+}
+
 LevelFormat BoundLevelFormat(uint32_t image, int32_t level) {
   const auto query = [&](GLenum name) {
     GLint value = 0;
@@ -82,9 +90,8 @@ LevelFormat BoundLevelFormat(uint32_t image, int32_t level) {
     return value;
   };
   LevelFormat f;
-  if (query(GL_TEXTURE_WIDTH) == 0) return f;
-  f.internal = uint32_t(query(GL_TEXTURE_INTERNAL_FORMAT));
-  if (!(GLAD_GL_VERSION_3_0 || GLAD_GL_ES_VERSION_3_0)) return f;
+  f.internal = BoundLevelInternal(image, level);
+  if (f.internal == 0 || !(GLAD_GL_VERSION_3_0 || GLAD_GL_ES_VERSION_3_0)) return f;
   const GLint depth = query(GL_TEXTURE_DEPTH_SIZE), stencil = query(GL_TEXTURE_STENCIL_SIZE);
   if (depth > 0 || stencil > 0) {
     f.sized = DepthFormatOf(query(GL_TEXTURE_DEPTH_TYPE), depth, stencil);

@@ -17,6 +17,8 @@ struct LevelFormat {
   uint32_t internal = 0;  // 0: the level has no image
   uint32_t sized = 0;
 };
+// The internal format of that level, 0 where it has no image.
+uint32_t BoundLevelInternal(uint32_t image, int32_t level);
 // The level of the texture bound at the binding of `image` (a target, or a cube map's face) on the
 // active unit.
 LevelFormat BoundLevelFormat(uint32_t image, int32_t level);

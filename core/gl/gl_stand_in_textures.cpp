@@ -5,6 +5,7 @@
 
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_state_calls.h"
 #include "core/gl/gl_texture_completeness.h"
 
 namespace kelo {
@@ -65,21 +66,15 @@ const TargetRow* RowOf(uint32_t target) {
   return row == std::end(kTargets) || !row->has() ? nullptr : row;
 }
 
-GLint Integer(GLenum name) {
-  GLint value = 0;
-  glGetIntegerv(name, &value);
-  return value;
-}
-
 // The pixel store a texel is read with as GL starts with, while one lives; put back after.
 class PlainUnpacking {
  public:
   PlainUnpacking() : stores_(GLAD_GL_VERSION_1_2 || GLAD_GL_ES_VERSION_3_0 ? std::size(kNames) : 1) {
     for (size_t i = 0; i < stores_; ++i) {
-      saved_[i] = Integer(kNames[i].name);
+      saved_[i] = GLInteger(kNames[i].name);
       if (saved_[i] != kNames[i].plain) glPixelStorei(kNames[i].name, kNames[i].plain);
     }
-    buffer_ = (GLAD_GL_VERSION_2_1 || GLAD_GL_ES_VERSION_3_0) ? Integer(GL_PIXEL_UNPACK_BUFFER_BINDING) : 0;
+    buffer_ = (GLAD_GL_VERSION_2_1 || GLAD_GL_ES_VERSION_3_0) ? GLInteger(GL_PIXEL_UNPACK_BUFFER_BINDING) : 0;
     if (buffer_ != 0) glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
   }
   ~PlainUnpacking() {
@@ -142,14 +137,14 @@ void Sampling(GLenum target, SamplerReads reads) {
 
 GLuint Made(const TargetRow& row, SamplerReads reads, StandIns& s) {
   const Texel& texel = kTexels[size_t(reads)];
-  const GLint bound = Integer(TextureBindingQuery(row.target));
+  const GLint bound = GLInteger(TextureBindingQuery(row.target));
   GLuint texture = 0;
   glGenTextures(1, &texture);
   glBindTexture(row.target, texture);
   bool made = false;
   if (row.target == GL_TEXTURE_BUFFER) {
     if (s.buffer == 0) {
-      const GLint array = Integer(GL_ARRAY_BUFFER_BINDING);
+      const GLint array = GLInteger(GL_ARRAY_BUFFER_BINDING);
       glGenBuffers(1, &s.buffer);
       glBindBuffer(GL_ARRAY_BUFFER, s.buffer);
       glBufferData(GL_ARRAY_BUFFER, sizeof kZeros, kZeros, GL_STATIC_DRAW);

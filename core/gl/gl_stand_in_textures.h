@@ -2,7 +2,8 @@
 // sample as incomplete (core/gl/gl_texture_completeness.h): transparent black, one texel on every
 // face and layer, for each target the context has and each kind of read a sampler makes (floats,
 // signed and unsigned integers, and a depth compared so that every comparison fails). Each is made
-// when a program that may read it is linked, never in a frame, and goes with the device's GL.
+// when a program that may read it is linked (or at a library pass's first draw that binds one),
+// never in a warm frame, and goes with the device's GL.
 #pragma once
 
 #include <cstdint>

@@ -4,25 +4,20 @@
 #include <iterator>
 
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_state_calls.h"
 
 namespace kelo {
 namespace {
-
-GLint Integer(GLenum name) {
-  GLint value = 0;
-  glGetIntegerv(name, &value);
-  return value;
-}
 
 bool Cube(GLenum target) { return target == GL_TEXTURE_CUBE_MAP; }
 
 // The largest side a level of the target can have: its levels are those of a chain down from it.
 GLint LargestSide(GLenum target) {
   switch (target) {
-    case GL_TEXTURE_3D: return Integer(GL_MAX_3D_TEXTURE_SIZE);
+    case GL_TEXTURE_3D: return GLInteger(GL_MAX_3D_TEXTURE_SIZE);
     case GL_TEXTURE_CUBE_MAP:
-    case GL_TEXTURE_CUBE_MAP_ARRAY: return Integer(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
-    default: return Integer(GL_MAX_TEXTURE_SIZE);
+    case GL_TEXTURE_CUBE_MAP_ARRAY: return GLInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
+    default: return GLInteger(GL_MAX_TEXTURE_SIZE);
   }
 }
 
@@ -130,7 +125,7 @@ constexpr const char* kWords[] = {
 Completeness JudgeBoundTexture(uint32_t target, uint32_t sampler) {
   // A buffer texture's texels are its buffer's; a multisample texture has one level and no filter.
   if (target == GL_TEXTURE_BUFFER)
-    return {Integer(GL_TEXTURE_BINDING_BUFFER) != 0 ? Incomplete::kComplete : Incomplete::kNoBaseImage, 0, 0};
+    return {GLInteger(GL_TEXTURE_BINDING_BUFFER) != 0 ? Incomplete::kComplete : Incomplete::kNoBaseImage, 0, 0};
   const BoundTexture t(target, sampler);
   if (target == GL_TEXTURE_2D_MULTISAMPLE || target == GL_TEXTURE_2D_MULTISAMPLE_ARRAY)
     return {t.At(0, 0).width > 0 ? Incomplete::kComplete : Incomplete::kNoBaseImage, 0, 0};

@@ -2,6 +2,7 @@
 
 #include "core/gl/context_seam.h"
 #include "core/gl/gl_api.h"
+#include "core/gl/gl_state_calls.h"
 #include "core/gl/gl_call_gate.h"
 #include "core/gl/gl_stand_in_textures.h"
 #include "core/gl/gl_texture_completeness.h"
@@ -10,18 +11,10 @@
 namespace kelo::trial {
 namespace {
 
-GLint Integer(GLenum name) {
-  GLint value = 0;
-  glGetIntegerv(name, &value);
-  return value;
-}
-
-bool Samplers() { return GLAD_GL_VERSION_3_3 || GLAD_GL_ARB_sampler_objects || GLAD_GL_ES_VERSION_3_0; }
-
 // The unit active while one lives is the one it was made with, after.
 class KeptActiveUnit {
  public:
-  KeptActiveUnit() : active_(Integer(GL_ACTIVE_TEXTURE)) {}
+  KeptActiveUnit() : active_(GLInteger(GL_ACTIVE_TEXTURE)) {}
   ~KeptActiveUnit() {
     glActiveTexture(GLenum(active_));
     gl_gate::SawActiveTexture(uint32_t(active_ - GLint(GL_TEXTURE0)));
@@ -47,8 +40,8 @@ void IncompleteSamplers::Judge(uint32_t program, const ProgramInputs& inputs) {
     const int32_t unit = UnitOf(program, s);
     if (stand_in == 0 || unit < 0) continue;
     glActiveTexture(GLenum(GL_TEXTURE0 + unit));
-    const uint32_t texture = uint32_t(Integer(TextureBindingQuery(s.target)));
-    const uint32_t sampler = Samplers() ? uint32_t(Integer(GL_SAMPLER_BINDING)) : 0;
+    const uint32_t texture = uint32_t(GLInteger(TextureBindingQuery(s.target)));
+    const uint32_t sampler = Samplers() ? uint32_t(GLInteger(GL_SAMPLER_BINDING)) : 0;
     const Completeness c = JudgeBoundTexture(s.target, sampler);
     if (c.complete()) continue;
     replaced_[count_++] = {uint32_t(unit), s.target, texture, sampler, stand_in};

@@ -105,7 +105,6 @@ bool CompatibilityCalls() {
   return (mask & GL_CONTEXT_CORE_PROFILE_BIT) == 0;
 }
 bool Framebuffers() { return Gl3() || GLAD_GL_ARB_framebuffer_object; }
-bool Samplers() { return GLAD_GL_VERSION_3_3 || GLAD_GL_ARB_sampler_objects || GLAD_GL_ES_VERSION_3_0; }
 bool Swizzles() { return GLAD_GL_VERSION_3_3 || GLAD_GL_ARB_texture_swizzle || GLAD_GL_ES_VERSION_3_0; }
 
 GLint Integer(GLenum name) {
@@ -672,5 +671,7 @@ DrawDescription Describe(const DrawKey& key, const ProgramInputs& inputs) {
     if (const ProgramInputs::Attribute* read = AttributeAt(inputs, a.location)) CopyName(a.name, read->name);
   return d;
 }
+
+bool Samplers() { return GLAD_GL_VERSION_3_3 || GLAD_GL_ARB_sampler_objects || GLAD_GL_ES_VERSION_3_0; }
 
 }  // namespace kelo::trial

@@ -73,4 +73,7 @@ struct DrawDescription {
 };
 DrawDescription Describe(const DrawKey& key, const ProgramInputs& inputs);
 
+// Whether the context has sampler objects.
+bool Samplers();
+
 }  // namespace kelo::trial

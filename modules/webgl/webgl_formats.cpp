@@ -8,6 +8,7 @@
 #include "core/gl/gl_enum_names.h"
 #include "core/gl/gl_format_table.h"
 #include "core/gl/gl_level_format.h"
+#include "core/gl/gl_texture_size.h"
 #include "core/gl/shader_trial_protocol.h"
 #include "modules/webgl/item_gl_ledger.h"
 #include "modules/webgl/webgl_checks.h"
@@ -63,13 +64,11 @@ void NeedTableCompressed(const char* call, int32_t border, uint32_t internal) {
 void NeedTableSubImage(const char* call, uint32_t target, int32_t level, uint32_t format, uint32_t type) {
   if (!CurrentOwner() || target == GL_TEXTURE_CUBE_MAP) return;
   // A level with no image, or a level GL has not got, is GL's to refuse.
-  GLint levels = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &levels);
-  if (level < 0 || (levels >> std::min(level, 31)) == 0) return;
-  const LevelFormat made = BoundLevelFormat(target, level);
-  if (made.internal != 0 && !formats::Find(made.internal, format, type))
+  if (level < 0 || (kelo::MaxTextureSize() >> std::min(level, 31)) == 0) return;
+  const uint32_t made = BoundLevelInternal(target, level);
+  if (made != 0 && !formats::Find(made, format, type))
     Refused(call, GLName(format) + " and " + GLName(type) + " are not pixels an item may give a texture of " +
-                      GLName(made.internal));
+                      GLName(made));
 }
 
 void NeedTableRenderbuffer(const char* call, uint32_t internal) {

@@ -74,7 +74,6 @@ void PassKeys::Hold(HeldCopy charge) {
 
 void PassKeys::Release() {
   given_.resize(added_);
-  held_.clear();
   Clear();
 }
 

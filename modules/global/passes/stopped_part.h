@@ -106,14 +106,10 @@ uint32_t ChainItemRealm(size_t n);
 template <class Draw>
 bool DrawChainEachPartItsOwn(const char* who, Draw&& draw) {
   std::optional<HeldLines> held(std::in_place);
-  {
+  do {
     const ChainPayer payer;
     if (draw() && !payer.Stopped()) return true;
-  }
-  while (TakeBackStoppedParts()) {
-    const ChainPayer payer;
-    if (draw() && !payer.Stopped()) return true;
-  }
+  } while (TakeBackStoppedParts());
   if (ChainItemRealm(0) == 0) return false;  // the library's own draw: its lines say why
   held->Drop();
   uint32_t failing[8] = {};

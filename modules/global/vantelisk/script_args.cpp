@@ -59,14 +59,8 @@ namespace {
 
 template <typename T>
 std::vector<T> ArrayOf(duk_context* ctx, duk_idx_t i) {
-  std::vector<T> out;
-  if (!Present(ctx, i) || !duk_is_array(ctx, i)) return out;
-  const duk_uarridx_t length = kelo::ScriptArrayLength(ctx, i);
-  ReadCopied(ctx, uint64_t{length} * sizeof(T));
-  out.reserve(length);
-  ForEachElement(ctx, i, length,
-                 [&](duk_uarridx_t) { out.push_back(dukglue::types::DukType<T>::read(ctx, duk_get_top_index(ctx))); });
-  return out;
+  if (!Present(ctx, i) || !duk_is_array(ctx, i)) return {};
+  return dukglue::types::DukType<std::vector<T>>::read(ctx, i);
 }
 
 }  // namespace
