@@ -71,7 +71,7 @@ uint32_t ColourFormatOf(int32_t type, const int32_t (&bits)[4], bool srgb) {
 
 uint32_t DepthFormatOf(int32_t type, int32_t depth, int32_t stencil) {
   for (const DepthRow& row : kDepths)
-    if ((depth == 0 || row.type == type) && row.depth == depth && row.stencil == stencil) return row.format;
+    if ((type == GL_NONE || row.type == type) && row.depth == depth && row.stencil == stencil) return row.format;
   return Unnamed(type, {depth, stencil, 0, 0});
 }
 
@@ -83,15 +83,15 @@ uint32_t BoundLevelInternal(uint32_t image, int32_t level) {
   return uint32_t(value);
 }
 
-LevelFormat BoundLevelFormat(uint32_t image, int32_t level) {
-  const auto query = [&](GLenum name) {
-    GLint value = 0;
-    glGetTexLevelParameteriv(image, level, name, &value);
-    return value;
-  };
+namespace {
+
+// A level's format by its queries (of a bound texture's image, or of a texture by its name).
+template <class Query>
+LevelFormat LevelFormatOf(Query query) {
   LevelFormat f;
-  f.internal = BoundLevelInternal(image, level);
-  if (f.internal == 0 || !(GLAD_GL_VERSION_3_0 || GLAD_GL_ES_VERSION_3_0)) return f;
+  if (query(GL_TEXTURE_WIDTH) == 0) return f;
+  f.internal = uint32_t(query(GL_TEXTURE_INTERNAL_FORMAT));
+  if (!(GLAD_GL_VERSION_3_0 || GLAD_GL_ES_VERSION_3_0)) return f;
   const GLint depth = query(GL_TEXTURE_DEPTH_SIZE), stencil = query(GL_TEXTURE_STENCIL_SIZE);
   if (depth > 0 || stencil > 0) {
     f.sized = DepthFormatOf(query(GL_TEXTURE_DEPTH_TYPE), depth, stencil);
@@ -108,8 +108,26 @@ LevelFormat BoundLevelFormat(uint32_t image, int32_t level) {
   return f;
 }
 
+}  // namespace
+
+LevelFormat BoundLevelFormat(uint32_t image, int32_t level) {
+  return LevelFormatOf([&](GLenum name) {
+    GLint value = 0;
+    glGetTexLevelParameteriv(image, level, name, &value);
+    return value;
+  });
+}
+
 LevelFormat TextureLevelFormat(uint32_t texture, uint32_t image, int32_t level) {
   const bool face = image >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && image <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z;
+  // Asked of the texture itself where the context can (whatever its target), but of a cube map's
+  // face, which only its own binding tells.
+  if (!face && glad_glGetTextureLevelParameteriv)
+    return LevelFormatOf([&](GLenum name) {
+      GLint value = 0;
+      glGetTextureLevelParameteriv(texture, level, name, &value);
+      return value;
+    });
   const GLenum target = face ? GLenum(GL_TEXTURE_CUBE_MAP) : GLenum(image);
   const uint32_t binding = TextureBindingQuery(target);
   if (binding == 0) return {};
@@ -119,6 +137,16 @@ LevelFormat TextureLevelFormat(uint32_t texture, uint32_t image, int32_t level) 
   const LevelFormat f = BoundLevelFormat(image, level);
   glBindTexture(target, GLuint(bound));
   return f;
+}
+
+uint32_t RenderbufferFormat(uint32_t renderbuffer) {
+  GLint bound = 0, internal = 0, width = 0;
+  glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+  glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &internal);
+  glBindRenderbuffer(GL_RENDERBUFFER, GLuint(bound));
+  return width == 0 ? 0 : uint32_t(internal);
 }
 
 }  // namespace kelo

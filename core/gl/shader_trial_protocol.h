@@ -58,9 +58,9 @@ inline constexpr uint32_t kMaxStages = 6;
 inline constexpr uint32_t kMaxStageBytes = 1u << 20;
 
 // The state of a draw that selects which build of a program the driver makes for it, as the host's
-// context has it at that draw: the framebuffer's formats, the blend, masks and tests, each sampler's
-// texture and each attribute's source and format. The trial draws once in that state, so it builds
-// what the host's driver builds for that draw. `Defaults()` is the trial's own: an eight-bit colour
+// context has it at that draw: the images at the framebuffer's points, the blend, masks and tests,
+// each sampler's texture and each attribute's source and format. The trial draws once in that
+// state, so it builds what the host's driver builds for that draw. `Defaults()` is the trial's own: an eight-bit colour
 // target alone and GL's initial state.
 inline constexpr uint32_t kMaxDrawBuffers = 8;
 
@@ -68,14 +68,29 @@ struct StencilFace {
   uint32_t func = 0, value_mask = 0, write_mask = 0, fail = 0, depth_fail = 0, pass = 0;
 };
 
+// The image at one point of the framebuffer, as it was made and attached: a renderbuffer of a
+// format, or a level of a 2D texture or of a cube map's face, made from the pixel format and type
+// of a row of the library's table of formats (core/gl/gl_format_table.h; 0 for a format the table
+// does not have, which the trial makes by its storage).
+struct AttachedImage {
+  uint32_t internal = 0;  // 0: nothing there
+  uint32_t format = 0, type = 0;
+  uint32_t image = 0;  // GL_RENDERBUFFER, GL_TEXTURE_2D or a cube map's face
+  uint32_t level = 0;
+};
+
+// The framebuffer a draw writes: the image each draw buffer writes (nothing where it writes none),
+// those at the depth and stencil points, whether the stencil point's is the depth point's own
+// image, and the samples.
+struct TargetState {
+  AttachedImage colours[kMaxDrawBuffers];
+  AttachedImage depth, stencil;
+  uint32_t stencil_is_depth = 0;
+  uint32_t samples = 0;
+};
+
 struct DrawState {
-  // Each draw buffer's colour format (0: nothing drawn there), as its texture or renderbuffer was
-  // made, and for a texture the pixel format and type it was made from (0 for a renderbuffer, and
-  // for a format the library's table of formats does not have: core/gl/gl_format_table.h); the depth
-  // and stencil formats (0: none) and the samples.
-  uint32_t colour_formats[kMaxDrawBuffers] = {};
-  uint32_t colour_pixel_formats[kMaxDrawBuffers] = {}, colour_pixel_types[kMaxDrawBuffers] = {};
-  uint32_t depth_format = 0, stencil_format = 0, samples = 0;
+  TargetState target;
   // Bit i: draw buffer i blends; bits 4i to 4i+3: its colour mask (red first).
   uint32_t blend_enables = 0, colour_masks = 0;
   // Zero where no draw buffer blends.
@@ -145,11 +160,9 @@ enum class ConstantKind : uint32_t { kFloat = 0, kInt = 1, kUnsigned = 2, kDoubl
 // GL's initial state, drawn into an eight-bit colour texture of the trial's own (GL_RGBA8 from
 // GL_RGBA and GL_UNSIGNED_BYTE).
 inline DrawState DrawState::Defaults() {
-  constexpr uint32_t kRgba8 = 0x8058, kRgba = 0x1908, kUnsignedByte = 0x1401;
+  constexpr uint32_t kRgba8 = 0x8058, kRgba = 0x1908, kUnsignedByte = 0x1401, kTexture2D = 0x0DE1;
   DrawState d;
-  d.colour_formats[0] = kRgba8;
-  d.colour_pixel_formats[0] = kRgba;
-  d.colour_pixel_types[0] = kUnsignedByte;
+  d.target.colours[0] = {kRgba8, kRgba, kUnsignedByte, kTexture2D, 0};
   d.colour_masks = 0xF;
   d.dither = 1;
   d.multisample = 1;

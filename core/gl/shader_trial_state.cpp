@@ -154,73 +154,81 @@ Made Keyed(const MadeAs& as) {
   return {Unsized(as.internal) ? as.sized : as.internal, 0, 0};
 }
 
-// The format an attachment's texture level or renderbuffer was made with, as the driver keeps it:
-// a cube face's through its own binding, any other texture's and a renderbuffer's where the context
-// can ask it of the object without binding it; 0 where it cannot.
-uint32_t MadeFormat(GLenum attachment) {
-  const GLint type = Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE);
-  const GLuint name = GLuint(Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME));
-  GLint format = 0;
-  if (type == GL_TEXTURE) {
-    // A renderbuffer has no level to ask of: the driver refuses the question.
-    const GLint level = Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL);
-    if (const GLint face = Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE); face != 0)
-      return TextureLevelFormat(name, uint32_t(face), level).internal;
-    if (glad_glGetTextureLevelParameteriv) glGetTextureLevelParameteriv(name, level, GL_TEXTURE_INTERNAL_FORMAT, &format);
-  } else if (type == GL_RENDERBUFFER && glad_glGetNamedRenderbufferParameteriv) {
-    glGetNamedRenderbufferParameteriv(name, GL_RENDERBUFFER_INTERNAL_FORMAT, &format);
-  }
-  return uint32_t(format);
+// The sized format the components of the image at an attachment point name: a colour's, or a
+// depth and stencil format's by both its depth and stencil bits, whichever point it is at (at the
+// stencil point GL gives the stencil's type, which the bits alone tell apart).
+uint32_t ComponentsFormat(GLenum point) {
+  const GLint type = Attachment(point, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE);
+  const GLint depth = Attachment(point, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE);
+  const GLint stencil = Attachment(point, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE);
+  if (depth > 0 || stencil > 0) return DepthFormatOf(point == GL_DEPTH_ATTACHMENT ? type : GL_NONE, depth, stencil);
+  const GLint bits[4] = {Attachment(point, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE),
+                         Attachment(point, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE),
+                         Attachment(point, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE),
+                         Attachment(point, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE)};
+  const bool srgb = Attachment(point, GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING) == GL_SRGB;
+  return ColourFormatOf(type, bits, srgb);
 }
 
-// A colour attachment's format as the trial makes its own target with it: a texture of the table
-// of formats by its three, a renderbuffer by the format it was made with; for a format of no size
-// outside the table, and where the context cannot tell, the sized one its components name.
-Made AttachedColour(GLenum attachment) {
-  const GLint type = Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE);
-  if (type == GL_NONE) return {};
-  const GLint bits[4] = {Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE),
-                         Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE),
-                         Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE),
-                         Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE)};
-  const bool srgb = Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING) == GL_SRGB;
-  const uint32_t sized = ColourFormatOf(Attachment(attachment, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE), bits, srgb);
-  const uint32_t made = MadeFormat(attachment);
-  if (made == 0) return {sized, 0, 0};
-  if (type == GL_RENDERBUFFER) return {Unsized(made) ? sized : made, 0, 0};
-  return Keyed({made, sized});
+// The image at an attachment point as the trial makes its own: a renderbuffer by the format it
+// was made with, a texture's level (of a 2D texture or a cube map's face) by the row of the table
+// of formats it was made from; a format of no size the table does not have, and one the context
+// cannot tell, as the sized one the point's components name. A level with no image is of no
+// format: the framebuffer is not drawn into.
+AttachedImage AttachedAt(GLenum point) {
+  AttachedImage at;
+  const GLint type = Attachment(point, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE);
+  if (type != GL_RENDERBUFFER && type != GL_TEXTURE) return at;
+  const GLuint name = GLuint(Attachment(point, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME));
+  if (type == GL_RENDERBUFFER) {
+    at.image = GL_RENDERBUFFER;
+    const uint32_t made = RenderbufferFormat(name);
+    at.internal = made == 0 || Unsized(made) ? ComponentsFormat(point) : made;
+    return at;
+  }
+  // Asked of a texture alone: a renderbuffer has no level, and the driver refuses the question.
+  at.level = uint32_t(std::max(Attachment(point, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL), 0));
+  const GLint face = Attachment(point, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE);
+  at.image = face != 0 ? uint32_t(face) : uint32_t(GL_TEXTURE_2D);
+  const LevelFormat level = TextureLevelFormat(name, at.image, GLint(at.level));
+  if (level.internal == 0) return at;
+  const Made made = Keyed({level.internal, level.sized != 0 ? level.sized : ComponentsFormat(point)});
+  at.internal = made.internal;
+  at.format = made.format;
+  at.type = made.type;
+  return at;
+}
+
+// Whether two points hold one image: one renderbuffer, or one level (and face and layer) of one
+// texture.
+bool OneImage(GLenum a, GLenum b) {
+  const GLint type = Attachment(a, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE);
+  if (type == GL_NONE || type != Attachment(b, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE)) return false;
+  constexpr GLenum kOfTextures[] = {GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL,
+                                    GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE,
+                                    GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LAYER};
+  const auto same = [&](GLenum name) { return Attachment(a, name) == Attachment(b, name); };
+  if (!same(GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME)) return false;
+  return type != GL_TEXTURE || std::all_of(std::begin(kOfTextures), std::end(kOfTextures), same);
 }
 
 void ReadTarget(DrawState& state) {
-  const DrawState defaults = DrawState::Defaults();
-  std::copy(std::begin(defaults.colour_formats), std::end(defaults.colour_formats), state.colour_formats);
-  std::copy(std::begin(defaults.colour_pixel_formats), std::end(defaults.colour_pixel_formats),
-            state.colour_pixel_formats);
-  std::copy(std::begin(defaults.colour_pixel_types), std::end(defaults.colour_pixel_types), state.colour_pixel_types);
-  state.depth_format = state.stencil_format = state.samples = 0;
+  TargetState& target = state.target;
+  target = DrawState::Defaults().target;
   // The host's own framebuffer is drawn as the trial's own target: a context without a surface
   // draws nothing into it.
   if (!Framebuffers() || Integer(GL_DRAW_FRAMEBUFFER_BINDING) == 0) return;
-  state.colour_formats[0] = state.colour_pixel_formats[0] = state.colour_pixel_types[0] = 0;
+  target.colours[0] = {};
   const GLint buffers = std::clamp<GLint>(Gl3() ? Integer(GL_MAX_DRAW_BUFFERS) : 1, 1, GLint(kMaxDrawBuffers));
   for (GLint i = 0; i < buffers; ++i) {
     const GLint drawn = Gl3() ? Integer(GL_DRAW_BUFFER0 + GLenum(i)) : (i == 0 ? GL_COLOR_ATTACHMENT0 : GL_NONE);
     if (drawn < GLint(GL_COLOR_ATTACHMENT0) || drawn >= GLint(GL_COLOR_ATTACHMENT0 + kMaxDrawBuffers)) continue;
-    const Made made = AttachedColour(GLenum(drawn));
-    state.colour_formats[i] = made.internal;
-    state.colour_pixel_formats[i] = made.format;
-    state.colour_pixel_types[i] = made.type;
+    target.colours[i] = AttachedAt(GLenum(drawn));
   }
-  GLint depth_type = GL_NONE, depth = 0, stencil = 0;
-  if (Attachment(GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE) != GL_NONE) {
-    depth_type = Attachment(GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE);
-    depth = Attachment(GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE);
-  }
-  if (Attachment(GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE) != GL_NONE)
-    stencil = Attachment(GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE);
-  if (depth > 0) state.depth_format = DepthFormatOf(depth_type, depth, depth == 0 ? 0 : stencil);
-  if (stencil > 0) state.stencil_format = DepthFormatOf(depth > 0 ? depth_type : GL_NONE, depth, stencil);
-  state.samples = uint32_t(std::max(Integer(GL_SAMPLES), 0));
+  target.depth = AttachedAt(GL_DEPTH_ATTACHMENT);
+  target.stencil_is_depth = target.depth.internal != 0 && OneImage(GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT);
+  target.stencil = target.stencil_is_depth ? target.depth : AttachedAt(GL_STENCIL_ATTACHMENT);
+  target.samples = uint32_t(std::max(Integer(GL_SAMPLES), 0));
 }
 
 void ReadStencilFace(StencilFace& face, bool back) {
@@ -238,7 +246,7 @@ void ReadFixed(DrawState& state) {
                        (GLAD_GL_VERSION_3_0 || GLAD_GL_ES_VERSION_3_2 || GLAD_GL_EXT_draw_buffers2);
   state.blend_enables = state.colour_masks = 0;
   for (uint32_t i = 0; i < kMaxDrawBuffers; ++i) {
-    if (state.colour_formats[i] == 0) continue;
+    if (state.target.colours[i].internal == 0) continue;
     GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
     bool blends = false;
     if (indexed) {
@@ -261,10 +269,10 @@ void ReadFixed(DrawState& state) {
   state.blend_equation_alpha = blend ? uint32_t(Integer(GL_BLEND_EQUATION_ALPHA)) : 0;
   state.dither = Enabled(GL_DITHER);
   state.logic_op = Desktop() && Enabled(GL_COLOR_LOGIC_OP) ? uint32_t(Integer(GL_LOGIC_OP_MODE)) : 0;
-  const bool depth = state.depth_format != 0 && Enabled(GL_DEPTH_TEST);
+  const bool depth = state.target.depth.internal != 0 && Enabled(GL_DEPTH_TEST);
   state.depth_func = depth ? uint32_t(Integer(GL_DEPTH_FUNC)) : 0;
   state.depth_mask = depth ? uint32_t(Integer(GL_DEPTH_WRITEMASK)) : 0;
-  state.stencil_test = state.stencil_format != 0 && Enabled(GL_STENCIL_TEST);
+  state.stencil_test = state.target.stencil.internal != 0 && Enabled(GL_STENCIL_TEST);
   state.stencil[0] = state.stencil[1] = StencilFace{};
   if (state.stencil_test) {
     ReadStencilFace(state.stencil[0], false);

@@ -92,16 +92,11 @@ void NeedTableTextureTarget(const char* call, uint32_t attachment, uint32_t imag
 
 void NeedTableRenderbufferTarget(const char* call, uint32_t attachment, uint32_t renderbuffer) {
   if (!CurrentOwner() || renderbuffer == 0) return;
-  GLint bound = 0, internal = 0, width = 0;
-  glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
-  glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
-  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &internal);
-  glBindRenderbuffer(GL_RENDERBUFFER, GLuint(bound));
-  if (width == 0) return;
-  const formats::Row* row = formats::FirstOf(uint32_t(internal));
+  const uint32_t internal = RenderbufferFormat(renderbuffer);
+  if (internal == 0) return;
+  const formats::Row* row = formats::FirstOf(internal);
   if (!row || !(row->uses & formats::kRenderbuffer) || !(row->uses & TargetUse(attachment)))
-    Refused(call, "a renderbuffer of " + GLName(uint32_t(internal)) + " is not " + TargetKind(attachment) +
+    Refused(call, "a renderbuffer of " + GLName(internal) + " is not " + TargetKind(attachment) +
                       " an item may draw into");
 }
 

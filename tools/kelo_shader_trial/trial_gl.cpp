@@ -15,7 +15,8 @@ bool LoadGL(GL& gl) {
          gl.CreateProgram && gl.AttachShader && gl.LinkProgram && gl.GetProgramiv && gl.GetProgramInfoLog &&
          gl.DeleteProgram && gl.UseProgram && gl.GetActiveUniform && gl.GetUniformLocation && gl.Uniform1i &&
          gl.GenTextures && gl.BindTexture && gl.ActiveTexture && gl.TexParameteri && gl.TexImage2D &&
-         gl.GenFramebuffers && gl.BindFramebuffer && gl.FramebufferTexture2D && gl.DrawArrays && gl.DeleteTextures &&
+         gl.GenFramebuffers && gl.DeleteFramebuffers && gl.BindFramebuffer && gl.FramebufferTexture2D &&
+         gl.DrawArrays && gl.DeleteTextures &&
          gl.BindAttribLocation && gl.GetAttribLocation && gl.EnableVertexAttribArray && gl.DisableVertexAttribArray &&
          gl.VertexAttribPointer;
 }

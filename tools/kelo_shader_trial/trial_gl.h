@@ -72,11 +72,13 @@ using PFNKELOSHADEMODELPROC = void(APIENTRYP)(GLenum mode);
   X(PFNGLBUFFERDATAPROC, BufferData)                                 \
   X(PFNGLBINDBUFFERBASEPROC, BindBufferBase)                         \
   X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                       \
+  X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                 \
   X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                       \
   X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)             \
   X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers)                     \
   X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)                     \
   X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)               \
+  X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)               \
   X(PFNGLRENDERBUFFERSTORAGEMULTISAMPLEPROC, RenderbufferStorageMultisample) \
   X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)         \
   X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer)       \

@@ -6,41 +6,62 @@
 namespace trial {
 namespace {
 
+using kelo::trial::AttachedImage;
 using kelo::trial::DrawState;
 using kelo::trial::kMaxDrawBuffers;
+using kelo::trial::TargetState;
 
 constexpr GLsizei kSide = 16;
+// A format outside the table of formats is made by its storage, which holds every level down to
+// the one attached: at most to this one (of 256 texels a side at level 0), which stands for any
+// level past it.
+constexpr GLint kMaxStoredLevel = 8;
 constexpr GLenum kAlphaTest = 0x0BC0, kFlat = 0x1D00, kSmooth = 0x1D01;  // compatibility contexts'
-
-bool Combined(uint32_t format) { return format == GL_DEPTH24_STENCIL8 || format == GL_DEPTH32F_STENCIL8; }
 
 void Set(const GL& gl, GLenum cap, bool on) { (on ? gl.Enable : gl.Disable)(cap); }
 
-}  // namespace
+bool Face(GLenum image) { return image >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && image <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z; }
 
-TrialTargets::Formats TrialTargets::FormatsOf(const DrawState& state) {
-  Formats f{};
-  std::copy(std::begin(state.colour_formats), std::end(state.colour_formats), f.begin());
-  std::copy(std::begin(state.colour_pixel_formats), std::end(state.colour_pixel_formats), f.begin() + kMaxDrawBuffers);
-  std::copy(std::begin(state.colour_pixel_types), std::end(state.colour_pixel_types), f.begin() + 2 * kMaxDrawBuffers);
-  f[kDepth] = state.depth_format;
-  f[kDepth + 1] = state.stencil_format;
-  f[kDepth + 2] = state.samples;
-  return f;
+// The level the trial's texture of an image is attached at.
+GLint MadeLevel(const AttachedImage& image) {
+  return image.format != 0 ? GLint(image.level) : std::min(GLint(image.level), kMaxStoredLevel);
 }
 
-// Made on whichever unit is active, which may hold a texture a sampler reads: that stays bound.
-GLuint TrialTargets::Texture(GLenum internal, GLenum format, GLenum type) {
+}  // namespace
+
+static_assert(sizeof(TargetState) % sizeof(uint32_t) == 0);
+
+TrialTargets::Layout TrialTargets::LayoutOf(const TargetState& target) {
+  Layout layout{};
+  std::memcpy(layout.data(), &target, sizeof target);
+  return layout;
+}
+
+// The attached level alone, made the texture's base and maximum level (a level past the base of a
+// texture that is not whole is no image GL draws into), of the side the trial's target has at
+// level 0, on every face of a cube map. Made on whichever unit is active, which may hold a texture
+// a sampler reads: that stays bound.
+GLuint TrialTargets::Texture(const AttachedImage& image) {
+  const bool cube = Face(image.image);
+  const GLenum target = cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
   GLint bound = 0;
-  gl_.GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  gl_.GetIntegerv(cube ? GL_TEXTURE_BINDING_CUBE_MAP : GL_TEXTURE_BINDING_2D, &bound);
   GLuint texture = 0;
   gl_.GenTextures(1, &texture);
-  gl_.BindTexture(GL_TEXTURE_2D, texture);
-  if (format != 0)
-    gl_.TexImage2D(GL_TEXTURE_2D, 0, GLint(internal), kSide, kSide, 0, format, type, nullptr);
-  else if (gl_.TexStorage2D)
-    gl_.TexStorage2D(GL_TEXTURE_2D, 1, internal, kSide, kSide);
-  gl_.BindTexture(GL_TEXTURE_2D, GLuint(bound));
+  gl_.BindTexture(target, texture);
+  const GLint level = MadeLevel(image);
+  if (image.format != 0) {
+    const GLsizei side = std::max(kSide >> level, 1);
+    for (GLenum face = 0; face < (cube ? 6u : 1u); ++face)
+      gl_.TexImage2D(cube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : target, level, GLint(image.internal), side, side, 0,
+                     image.format, image.type, nullptr);
+  } else if (gl_.TexStorage2D) {
+    const GLsizei side = std::max(kSide, GLsizei(1) << level);
+    gl_.TexStorage2D(target, level + 1, image.internal, side, side);
+  }
+  gl_.TexParameteri(target, GL_TEXTURE_BASE_LEVEL, level);
+  gl_.TexParameteri(target, GL_TEXTURE_MAX_LEVEL, level);
+  gl_.BindTexture(target, GLuint(bound));
   return texture;
 }
 
@@ -55,54 +76,70 @@ GLuint TrialTargets::Renderbuffer(GLenum format, GLsizei samples) {
   return renderbuffer;
 }
 
-GLuint TrialTargets::FramebufferOf(const Formats& formats) {
-  const auto kept = framebuffers_.find(formats);
+// A renderbuffer as the host's, or of the host's texture's format where the host's samples more
+// than once; a texture's level as the host's.
+TrialTargets::Attached TrialTargets::Attach(GLenum point, const AttachedImage& image, GLsizei samples) {
+  Attached attached;
+  if (image.internal == 0) return attached;
+  if (image.image == GL_RENDERBUFFER || samples > 1) {
+    if (!gl_.GenRenderbuffers || !gl_.BindRenderbuffer || !gl_.RenderbufferStorage || !gl_.FramebufferRenderbuffer)
+      return attached;
+    attached.renderbuffer = Renderbuffer(image.internal, samples);
+  } else {
+    attached.texture = Texture(image);
+  }
+  AttachAgain(point, attached, image);
+  return attached;
+}
+
+void TrialTargets::AttachAgain(GLenum point, const Attached& attached, const AttachedImage& image) {
+  if (attached.renderbuffer != 0)
+    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, attached.renderbuffer);
+  else if (attached.texture != 0)
+    gl_.FramebufferTexture2D(GL_FRAMEBUFFER, point, image.image, attached.texture, MadeLevel(image));
+}
+
+GLuint TrialTargets::FramebufferOf(const TargetState& target) {
+  const Layout layout = LayoutOf(target);
+  const auto kept = framebuffers_.find(layout);
   if (kept != framebuffers_.end()) return kept->second;
   GLuint framebuffer = 0;
   gl_.GenFramebuffers(1, &framebuffer);
   gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-  const Formats own = FormatsOf(DrawState::Defaults());
-  const bool renderbuffers = gl_.GenRenderbuffers && gl_.BindRenderbuffer && gl_.RenderbufferStorage &&
-                             gl_.FramebufferRenderbuffer;
-  const GLsizei samples = GLsizei(formats[kDepth + 2]);
+  const GLsizei samples = GLsizei(target.samples);
+  // Each colour point's, the depth point's and the stencil point's.
+  Attached made[kMaxDrawBuffers + 2];
   GLenum drawn[kMaxDrawBuffers] = {};
   GLsizei buffers = 0;
   for (uint32_t i = 0; i < kMaxDrawBuffers; ++i) {
     drawn[i] = GL_NONE;
-    if (formats[i] == 0) continue;
+    if (target.colours[i].internal == 0) continue;
     buffers = GLsizei(i + 1);
     drawn[i] = GL_COLOR_ATTACHMENT0 + i;
-    const GLenum pixels = formats[kMaxDrawBuffers + i], type = formats[2 * kMaxDrawBuffers + i];
-    if (pixels != 0 && samples <= 1) {
-      // A texture, made as the host's was.
-      gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D,
-                               Texture(formats[i], pixels, type), 0);
-    } else if (renderbuffers) {
-      gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_RENDERBUFFER,
-                                  Renderbuffer(formats[i], samples));
-      // A format the host had as a texture that no renderbuffer takes: a texture of it.
-      if (gl_.CheckFramebufferStatus && gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE &&
-          samples <= 1)
-        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, Texture(formats[i], 0, 0), 0);
-    }
+    made[i] = Attach(GL_COLOR_ATTACHMENT0 + i, target.colours[i], samples);
   }
   if (gl_.DrawBuffers) gl_.DrawBuffers(std::max(buffers, GLsizei(1)), drawn);
-  const uint32_t depth = formats[kDepth], stencil = formats[kDepth + 1];
-  if (renderbuffers && depth != 0 && depth == stencil && Combined(depth)) {
-    gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, Renderbuffer(depth, samples));
-  } else if (renderbuffers) {
-    if (depth != 0)
-      gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, Renderbuffer(depth, samples));
-    if (stencil != 0)
-      gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, Renderbuffer(stencil, samples));
-  }
+  made[kMaxDrawBuffers] = Attach(GL_DEPTH_ATTACHMENT, target.depth, samples);
+  if (target.stencil_is_depth)
+    AttachAgain(GL_STENCIL_ATTACHMENT, made[kMaxDrawBuffers], target.depth);
+  else
+    made[kMaxDrawBuffers + 1] = Attach(GL_STENCIL_ATTACHMENT, target.stencil, samples);
   const bool complete =
       !gl_.CheckFramebufferStatus || gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  // Images this context cannot draw into draw into the trial's own, and are not kept.
+  const Layout own = LayoutOf(DrawState::Defaults().target);
+  if (!complete && layout != own) {
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl_.DeleteFramebuffers(1, &framebuffer);
+    for (const Attached& a : made) {
+      if (a.renderbuffer != 0 && gl_.DeleteRenderbuffers) gl_.DeleteRenderbuffers(1, &a.renderbuffer);
+      if (a.texture != 0) gl_.DeleteTextures(1, &a.texture);
+    }
+    framebuffer = FramebufferOf(DrawState::Defaults().target);
+  }
   while (gl_.GetError() != GL_NO_ERROR) {
   }
-  // Formats this context cannot draw into draw into the trial's own.
-  if (!complete && formats != own) framebuffer = FramebufferOf(own);
-  framebuffers_[formats] = framebuffer;
+  framebuffers_[layout] = framebuffer;
   return framebuffer;
 }
 
@@ -167,7 +204,7 @@ void TrialTargets::SetTests(const DrawState& state) {
 }
 
 void TrialTargets::Use(const DrawState& state) {
-  gl_.BindFramebuffer(GL_FRAMEBUFFER, FramebufferOf(FormatsOf(state)));
+  gl_.BindFramebuffer(GL_FRAMEBUFFER, FramebufferOf(state.target));
   gl_.Viewport(0, 0, kSide, kSide);
   SetTests(state);
 }

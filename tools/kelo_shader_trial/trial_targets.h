@@ -1,7 +1,8 @@
-// Where the trial draws, and the state it draws with: a small framebuffer of the colour formats (one
-// a draw buffer: a texture made as the host's was, or a renderbuffer), depth and stencil formats and
-// samples the host's draw has (by default colour alone, of eight bits a channel, as the library's
-// targets are), each made on first use and kept,
+// Where the trial draws, and the state it draws with: a small framebuffer of the images the host's
+// draw has at each point (by default an eight-bit colour texture alone, as the library's targets
+// are), each image made as the host's was (a renderbuffer of its format, or a level of a 2D
+// texture or of a cube map's face from the same pixels), one image at the depth and stencil
+// points where the host's is one, with its samples; each framebuffer made on first use and kept,
 // and the host's blend, masks and tests, so the driver builds here what it builds for the host's
 // draw.
 #pragma once
@@ -23,17 +24,22 @@ class TrialTargets {
   void Reset();
 
  private:
-  // The colour formats with their pixel formats and types, depth, stencil, samples.
-  static constexpr size_t kDepth = 3 * kelo::trial::kMaxDrawBuffers;
-  using Formats = std::array<uint32_t, kDepth + 3>;
-  static Formats FormatsOf(const kelo::trial::DrawState& state);
-  GLuint FramebufferOf(const Formats& formats);
+  // A framebuffer's images, word for word.
+  using Layout = std::array<uint32_t, sizeof(kelo::trial::TargetState) / sizeof(uint32_t)>;
+  static Layout LayoutOf(const kelo::trial::TargetState& target);
+  // What is attached at a point, for a second point to hold it too.
+  struct Attached {
+    GLuint renderbuffer = 0, texture = 0;
+  };
+  GLuint FramebufferOf(const kelo::trial::TargetState& target);
+  Attached Attach(GLenum point, const kelo::trial::AttachedImage& image, GLsizei samples);
+  void AttachAgain(GLenum point, const Attached& attached, const kelo::trial::AttachedImage& image);
   GLuint Renderbuffer(GLenum format, GLsizei samples);
-  GLuint Texture(GLenum internal, GLenum format, GLenum type);
+  GLuint Texture(const kelo::trial::AttachedImage& image);
   void SetTests(const kelo::trial::DrawState& state);
 
   const GL& gl_;
-  std::map<Formats, GLuint> framebuffers_;
+  std::map<Layout, GLuint> framebuffers_;
 };
 
 }  // namespace trial
