@@ -16,14 +16,20 @@
 // drawn first through each. The verdict is the drivers' own record of what they built: each build
 // either driver makes, as the driver makes it (support/driver_build_log.cpp), by a digest of what
 // it built. A row passes when the call was refused by name, or every build of the host's driver at
-// its draws is one the trial's made. The whole of it in the release tree, a stride of it under the
-// sanitizers, in shards that run side by side.
+// its draws is one the trial's made. A second space is the framebuffers the gl object can make:
+// every image of the table (a colour, depth or stencil format, as a renderbuffer, a texture's
+// level or a cube map's face at a level) at every point it may be attached to, alone and two at
+// once at the depth and stencil points, under every test and write that reads that point. The
+// whole of each in the release tree, a stride of it under the sanitizers that reaches every route,
+// in shards that run side by side.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -32,6 +38,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/gl_enum_names.h"
 #include "core/gl/gl_format_table.h"
+#include "core/gl/shader_trial_protocol.h"
 #include "core/gl/shader_trial_seam.h"
 #include "script/script_budget.h"
 #include "support/driver_builds.h"
@@ -87,6 +94,8 @@ struct Row {
   std::string draw;
   uint32_t routes;
   std::string technique;
+  // The route by which its images are attached, where it is a row of the attachments.
+  std::string attached_by = {};
 };
 
 // The gl methods that set nothing a draw reads (they make, delete, ask, read or write contents, or
@@ -400,6 +409,127 @@ void AddTable(std::vector<Row>& rows) {
     }
 }
 
+// The routes that make an image of the table and attach it (as the item's imageOf takes them).
+struct ImageRoute {
+  const char* code;
+  const char* name;
+};
+constexpr ImageRoute kImageRoutes[] = {
+    {"t0", "a texture"}, {"t2", "a texture's level 2"}, {"c0", "a cube map's +X face"},
+    {"c1", "a cube map's -Z face at level 1"}, {"r", "a renderbuffer"},
+};
+constexpr size_t kTextureImageRoutes = std::size(kImageRoutes) - 1;
+
+// An image of the table by a route: a texture of a row, a renderbuffer of a format.
+struct Image {
+  const ImageRoute* route;
+  uint32_t internal, format = 0, type = 0;
+};
+
+std::string Name(const Image& m) {
+  return GLName(m.internal) + (m.format ? " from " + GLName(m.format) + " " + GLName(m.type) : "") + " as " +
+         m.route->name;
+}
+// The image as the item's imageOf takes it.
+std::string ScriptValue(const Image& m) {
+  return std::string("{r: '") + m.route->code + "', i: " + Hex(m.internal) + ", f: " + Hex(m.format) +
+         ", t: " + Hex(m.type) + "}";
+}
+
+// Every image of the table a point of `use` takes, by every route: each row a texture is made
+// from by each texture route (the routes of one row next to each other), then each format a
+// renderbuffer has.
+std::vector<Image> TableImages(uint8_t use) {
+  std::vector<Image> all;
+  std::set<uint32_t> renderbuffers;
+  for (const formats::Row& r : formats::Rows())
+    if ((r.uses & formats::kImage) && (r.uses & use))
+      for (size_t route = 0; route < kTextureImageRoutes; ++route)
+        all.push_back({&kImageRoutes[route], r.internal, r.format, r.type});
+  for (const formats::Row& r : formats::Rows())
+    if ((r.uses & formats::kRenderbuffer) && (r.uses & use) && renderbuffers.insert(r.internal).second)
+      all.push_back({&kImageRoutes[kTextureImageRoutes], r.internal});
+  return all;
+}
+
+// A test or write that reads an attachment point: its name and its calls.
+using Reading = std::pair<const char*, std::string>;
+
+// The writes that read a colour point: all of it, a part, none, and blended into.
+const Reading kColourWrites[] = {
+    {"written", ""},
+    {"written in part", "gl.colorMask(true, false, true, false);"},
+    {"unwritten", "gl.colorMask(false, false, false, false);"},
+    {"blended", "gl.enable(gl.BLEND); gl.blendFunc(gl.SRC_ALPHA, gl.ONE_MINUS_SRC_ALPHA);"},
+};
+
+// The tests and writes that read the depth and stencil points: neither test, each, both; each
+// written, in part, or not.
+const std::string kStencilTest =
+    "gl.enable(gl.STENCIL_TEST); gl.stencilFunc(gl.EQUAL, 1, 255); gl.stencilOp(gl.KEEP, gl.KEEP, gl.INCR);";
+const Reading kTestsOfDepth[] = {
+    {"no test", ""},
+    {"the depth test", "gl.enable(gl.DEPTH_TEST); gl.depthFunc(gl.LEQUAL);"},
+    {"the depth test unwritten", "gl.enable(gl.DEPTH_TEST); gl.depthFunc(gl.LEQUAL); gl.depthMask(false);"},
+    {"the stencil test", kStencilTest},
+    {"the stencil test written in part", kStencilTest + " gl.stencilMask(15);"},
+    {"the stencil test unwritten", kStencilTest + " gl.stencilMask(0);"},
+    {"both tests", "gl.enable(gl.DEPTH_TEST); gl.enable(gl.STENCIL_TEST); gl.stencilFunc(gl.EQUAL, 1, 255);"
+                   " gl.stencilOp(gl.KEEP, gl.DECR, gl.INCR);"},
+    {"both tests unwritten", "gl.enable(gl.DEPTH_TEST); gl.enable(gl.STENCIL_TEST); gl.stencilFunc(gl.EQUAL, 1, 255);"
+                             " gl.stencilOp(gl.KEEP, gl.DECR, gl.INCR); gl.depthMask(false); gl.stencilMask(0);"},
+};
+
+// A framebuffer of the item's layout() under each of `readings`, its images attached `by` a route.
+void AddLayout(std::vector<Row>& rows, const std::string& name, const std::string& layout, const char* by,
+               std::span<const Reading> readings) {
+  for (const auto& [reading, calls] : readings) {
+    rows.push_back({name + ", " + reading, "gl.bindFramebuffer(gl.FRAMEBUFFER, layout(" + layout + ")); " + calls, ""});
+    rows.back().attached_by = by;
+  }
+}
+
+// Every image of the table at every point it may be attached to, by every route, under every
+// test and write that reads that point: each colour image at each colour point beside an
+// eight-bit colour at point 0 (points 0 and 1 drawn, the others attached and not drawn); each
+// depth and stencil image at the depth point, the stencil point, the depth and stencil point, and
+// the depth and stencil points in two calls; and each mix of two images of a renderbuffer or a
+// texture at the depth and the stencil points.
+std::vector<Row> Attachments() {
+  std::vector<Row> rows = {{"the base", "", ""}};
+  for (const Image& m : TableImages(formats::kColourTarget)) {
+    const std::string at = "{c: [0, " + ScriptValue(m) + "]}";
+    AddLayout(rows, Name(m) + " at colour point 0", at, m.route->code, kColourWrites);
+    AddLayout(rows, Name(m) + " drawn at colour point 1", "{drawn: 1, c: [1, " + ScriptValue(m) + "]}", m.route->code,
+              kColourWrites);
+    for (int point = 1; point < int(kelo::trial::kMaxDrawBuffers); ++point)
+      AddLayout(rows, Name(m) + " undrawn at colour point " + std::to_string(point),
+                "{c: [" + std::to_string(point) + ", " + ScriptValue(m) + "]}", m.route->code,
+                std::span(kColourWrites).first(1));
+  }
+  const std::vector<Image> depths = TableImages(formats::kDepthTarget);
+  const std::pair<const char*, const char*> kPoints[] = {
+      {" at the depth point", "d"}, {" at the stencil point", "s"}, {" at the depth and stencil point", "ds"}};
+  for (const Image& m : depths) {
+    for (const auto& [where, key] : kPoints)
+      AddLayout(rows, Name(m) + where, std::string("{") + key + ": " + ScriptValue(m) + "}", m.route->code,
+                kTestsOfDepth);
+    AddLayout(rows, Name(m) + " at the depth point and the stencil point", "{d: " + ScriptValue(m) + ", s: 'same'}",
+              m.route->code, kTestsOfDepth);
+  }
+  // The mixes of a texture's only level and a renderbuffer.
+  const auto plain = [](const Image& m) {
+    return m.route == &kImageRoutes[0] || m.route == &kImageRoutes[kTextureImageRoutes];
+  };
+  for (const Image& d : depths)
+    for (const Image& s : depths) {
+      if (!plain(d) || !plain(s)) continue;
+      AddLayout(rows, Name(d) + " at the depth point, " + Name(s) + " at the stencil point",
+                "{d: " + ScriptValue(d) + ", s: " + ScriptValue(s) + "}", d.route->code, kTestsOfDepth);
+    }
+  return rows;
+}
+
 // Textures and targets made from what the table does not have: formats of no size from another
 // layout of bytes than theirs, and formats the key once read by their components.
 void AddOutsideTable(std::vector<Row>& rows) {
@@ -606,10 +736,10 @@ function sampled() {
 }
 // What a row makes for itself, kept while it is drawn and deleted for the next.
 var KEPT = [], KEPT_ROW = -1;
-function keep(o) { KEPT.push(o); return o; }
+function keep(o, kind) { KEPT.push([o, kind || 'Texture']); return o; }
 function rowsOwn() {
   if (KEPT_ROW == ROW.i) return false;
-  KEPT.forEach(function (t) { gl.deleteTexture(t); });
+  KEPT.forEach(function (k) { gl['delete' + k[1]](k[0]); });
   KEPT = []; KEPT_ROW = ROW.i;
   return true;
 }
@@ -698,6 +828,49 @@ function targetOf(tg) {
   }
   made[key] = gl.checkFramebufferStatus(gl.FRAMEBUFFER) == 0x8CD5 ? fb : FRAME;
   return made[key];
+}
+// An image of the table made by a route and attached at a point: a renderbuffer ('r'), a 2D
+// texture's only level ('t0') or level 2 of its chain ('t2'), a cube map's +X face of one level
+// ('c0') or its -Z face at level 1 of every face's chain ('c1'); each made for the row.
+var ROUTES_OF_IMAGES = {t0: [gl.TEXTURE_2D, 0, 1], t2: [gl.TEXTURE_2D, 2, 4], c0: [0x8515, 0, 1], c1: [0x851A, 1, 4]};
+function imageOf(a) {
+  if (a.r == 'r') {
+    var r = keep(gl.createRenderbuffer(), 'Renderbuffer'); gl.bindRenderbuffer(gl.RENDERBUFFER, r);
+    gl.renderbufferStorage(gl.RENDERBUFFER, a.i, 8, 8);
+    return {rb: r};
+  }
+  var route = ROUTES_OF_IMAGES[a.r], cube = route[0] != gl.TEXTURE_2D, target = cube ? gl.TEXTURE_CUBE_MAP : gl.TEXTURE_2D;
+  activeTexture(gl.TEXTURE3);
+  var t = keep(gl.createTexture()); bindTexture(target, t);
+  for (var face = 0; face < (cube ? 6 : 1); face++)
+    for (var n = 0; n < route[2]; n++)
+      gl.texImage2D(cube ? 0x8515 + face : target, n, a.i, 8 >> n, 8 >> n, 0, a.f, a.t, null);
+  gl.texParameteri(target, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+  bindTexture(target, null);
+  activeTexture(gl.TEXTURE0);
+  return {t: t, image: route[0], level: route[1]};
+}
+function attach(point, o) {
+  if (o.rb) gl.framebufferRenderbuffer(gl.FRAMEBUFFER, point, gl.RENDERBUFFER, o.rb);
+  else gl.framebufferTexture2D(gl.FRAMEBUFFER, point, o.image, o.t, o.level);
+}
+// The row's framebuffer: an image at a colour point ('c': the point and the image), beside an
+// eight-bit colour texture at point 0 where it is not there; images at the depth point ('d'), the
+// stencil point ('s': another image, or 'same': the depth point's) and the depth and stencil point
+// ('ds'); both colour points 0 and 1 drawn where 'drawn'.
+var LAYOUT = null;
+function layout(l) {
+  if (!rowsOwn()) return LAYOUT;
+  LAYOUT = keep(gl.createFramebuffer(), 'Framebuffer'); gl.bindFramebuffer(gl.FRAMEBUFFER, LAYOUT);
+  if (!l.c || l.c[0] != 0)
+    gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, keep(texture2d(gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, 8, 8)), 0);
+  if (l.c) attach(gl.COLOR_ATTACHMENT0 + l.c[0], imageOf(l.c[1]));
+  var d = l.d && imageOf(l.d);
+  if (d) attach(0x8D00, d);
+  if (l.s) attach(0x8D20, l.s == 'same' ? d : imageOf(l.s));
+  if (l.ds) attach(0x821A, imageOf(l.ds));
+  if (l.drawn) gl.drawBuffers([gl.COLOR_ATTACHMENT0, 0x8CE1]);
+  return LAYOUT;
 }
 // A texture of the table in a configuration: its 2D form on the units of the 2D kinds of sampler,
 // its cube form on those of the cube kinds (and on unit 1, which the routes sample a cube map on),
@@ -845,6 +1018,7 @@ var ROUTES = [
   base();
   this.refused = '';
   try { run(ROW.set); } catch (e) { this.refused = e.message; }
+  this.status = gl.checkFramebufferStatus(gl.FRAMEBUFFER);
   this.drawn = ROW.i + ' ' + ROW.route;
   if (ROW.unseen) return;
   while (gl.getError()) {}
@@ -974,9 +1148,11 @@ std::vector<Route> RoutesOf(const Row& row, size_t i) {
 
 using ShardOf = std::tuple<GLVariant, int>;
 
-class DrawStateSpace : public GLTestBase, public ::testing::WithParamInterface<ShardOf> {
+// A shard of a space, drawn by one item through every route: each row's state set once unseen,
+// then drawn through the gl object's draws and one of the library's routes in turn.
+class SpaceShard : public GLTestBase, public ::testing::WithParamInterface<ShardOf> {
  protected:
-  DrawStateSpace() : GLTestBase(std::get<0>(GetParam())) {}
+  SpaceShard() : GLTestBase(std::get<0>(GetParam())) {}
   void SetUp() override {
     GLTestBase::SetUp();
     SetUpLibraryOnThisContext();
@@ -984,42 +1160,120 @@ class DrawStateSpace : public GLTestBase, public ::testing::WithParamInterface<S
     kelo::testing::SetShaderTrialEnvironment(kDirs.TrialEnvironment(KELO_DRIVER_BUILD_LOG));
   }
   void TearDown() override {
+    if (item_ > 0) vkDestroyItem(item_);
     g_context.DestroyAllItems();
     AvatarBundles::Manager().Destroy();
     kelo::testing::SetShaderTrialEnvironment({});
     ReleaseLibraryGL();
     GLTestBase::TearDown();
   }
+
+  int shard() const { return std::get<1>(GetParam()); }
+
+  // The item, with the first frame through each route, which builds its program.
+  void MakeItem() {
+    const std::string seed = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000);
+    const Programs programs = SweepPrograms(kLines, seed);
+    PackageEntries files = AvatarControllerPackage(SweepScript(programs));
+    files["complete_shader/frag_body.glsl"] = programs.avatar;
+    item_ = CreateItem(files);
+    ASSERT_GT(item_, 0);
+    ASSERT_TRUE(AvatarBundles::Scene());
+    const int body = CreateItem(AvatarBodyPackage());
+    ASSERT_EQ(AvatarBundles::Bind(AvatarBundles::Scene()->handle, body), 1);
+    Set("i", "0");
+    for (uint32_t route = 0; route < kRoutes; ++route) {
+      Set("route", std::to_string(route));
+      RenderRgba(input_, kW, kH, {item_});
+      EXPECT_EQ(ItemText(item_, "refused"), "") << kRouteNames[route];
+    }
+  }
+
+  void Set(const char* name, const std::string& value) {
+    ASSERT_EQ(vkItemSetParams(item_, name, value.c_str()), 1) << name;
+  }
+
+  // This shard's rows of `rows`, each passing where it is refused by name or every build of the
+  // host's driver at its draws is one the trial's driver made.
+  void Sweep(const std::vector<Row>& rows) {
+    // The base through each route again: what the library's own passes build in it is the host's
+    // alone.
+    DriverBuilds host(kDirs.HostLog()), trial(kDirs.TrialLog());
+    for (uint32_t route = 0; route < kRoutes; ++route) {
+      Set("route", std::to_string(route));
+      RenderRgba(input_, kW, kH, {item_});
+    }
+    ASSERT_FALSE(host.New().empty()) << "no build of the host's driver was written down";
+    ASSERT_FALSE(trial.New().empty()) << "no build of the trial's driver was written down";
+    size_t failed = 0, drawn[kRoutes] = {}, built[kRoutes] = {};
+    std::map<std::string, size_t> attached;
+    for (const Row& row : rows)
+      if (!row.attached_by.empty()) attached[row.attached_by] = 0;
+    for (size_t i = 1 + size_t(shard()) * kStride; i < rows.size(); i += kStride * kShards) {
+      SCOPED_TRACE(rows[i].name);
+      Set("i", std::to_string(i));
+      Set("set", rows[i].set);
+      Set("draw", rows[i].draw);
+      Set("technique", rows[i].technique);
+      // Its state set once without a draw first: what the driver builds of its own for what the
+      // row makes (a copy's or a mipmap's program for a format) is not the draw's.
+      Set("unseen", "1");
+      RenderRgba(input_, kW, kH, {item_});
+      Set("unseen", "0");
+      host.New();
+      trial.New();
+      // A framebuffer the driver does not draw into is drawn into by the gl object's draws alone,
+      // each of which GL refuses.
+      const bool complete = ItemText(item_, "status") == std::to_string(GL_FRAMEBUFFER_COMPLETE);
+      if (!rows[i].attached_by.empty()) ++attached[rows[i].attached_by];
+      for (const Route route : complete ? RoutesOf(rows[i], i) : std::vector<Route>{kGlRoute}) {
+        Set("route", std::to_string(route));
+        RenderRgba(input_, kW, kH, {item_});
+        ASSERT_EQ(ItemText(item_, "drawn"), std::to_string(i) + " " + std::to_string(route));
+        const std::string refused = ItemText(item_, "refused");
+        // What the key reads at a draw is asked of the driver without an error the item would see.
+        if (refused.empty()) {
+          EXPECT_EQ(ItemText(item_, "error"), complete ? "0" : std::to_string(GL_INVALID_FRAMEBUFFER_OPERATION))
+              << rows[i].name << " through " << kRouteNames[route];
+        }
+        const std::set<std::string> host_built = host.New();
+        trial.New();
+        std::string untried;
+        for (const std::string& build : host_built)
+          if (!trial.All().count(build)) untried += " " + build;
+        const bool passes = !refused.empty() || untried.empty();
+        if (!passes) ++failed;
+        ++drawn[route];
+        if (refused.empty() && !host_built.empty()) ++built[route];
+        EXPECT_TRUE(passes) << "the host's driver built, untried:" << untried << ", on " << rows[i].name << " through "
+                            << kRouteNames[route];
+      }
+    }
+    std::printf("%zu rows, shard %d, %zu failed\n", rows.size(), shard(), failed);
+    for (uint32_t route = 0; route < kRoutes; ++route) {
+      std::printf("  %s: %zu rows drawn, %zu in a state the driver built anew for\n", kRouteNames[route], drawn[route],
+                  built[route]);
+      // Each route draws in states its driver builds for apart, in every shard.
+      EXPECT_GT(built[route], 0u) << kRouteNames[route] << ": no state built anew";
+    }
+    // Every route of attaching an image is drawn in every shard.
+    for (const auto& [by, count] : attached) EXPECT_GT(count, 0u) << "no image attached as " << by;
+  }
+
   static constexpr int kW = 48, kH = 32;
   const std::vector<uint8_t> input_ = Gradient(kW, kH);
+  int item_ = 0;
 };
 
+class DrawStateSpace : public SpaceShard {};
+
 TEST_P(DrawStateSpace, EveryStateAnItemSetsIsTriedFirstOrRefusedOrBuildsNothing) {
-  const int shard = std::get<1>(GetParam());
   const std::vector<Row> rows = Space();
   const ScopedScriptBudget budget(kRoomyBudget);
-  const std::string seed = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 100000);
-  const Programs programs = SweepPrograms(kLines, seed);
-  PackageEntries files = AvatarControllerPackage(SweepScript(programs));
-  files["complete_shader/frag_body.glsl"] = programs.avatar;
-  const int item = CreateItem(files);
-  ASSERT_GT(item, 0);
-  ASSERT_TRUE(AvatarBundles::Scene());
-  const int body = CreateItem(AvatarBodyPackage());
-  ASSERT_EQ(AvatarBundles::Bind(AvatarBundles::Scene()->handle, body), 1);
-  const auto set = [&](const char* name, const std::string& value) {
-    ASSERT_EQ(vkItemSetParams(item, name, value.c_str()), 1) << name;
-  };
-  // The first frame through each route builds its program.
-  set("i", "0");
-  for (uint32_t route = 0; route < kRoutes; ++route) {
-    set("route", std::to_string(route));
-    RenderRgba(input_, kW, kH, {item});
-    EXPECT_EQ(ItemText(item, "refused"), "") << kRouteNames[route];
-  }
+  MakeItem();
   // Every method of the gl object is swept or sets nothing a draw reads (said once, by the first
   // shard).
-  if (shard == 0) {
+  if (shard() == 0) {
     std::set<std::string> swept;
     for (const Row& r : rows)
       for (const std::string* text : {&r.set, &r.draw, &r.technique})
@@ -1032,72 +1286,27 @@ TEST_P(DrawStateSpace, EveryStateAnItemSetsIsTriedFirstOrRefusedOrBuildsNothing)
                                "vertexAttribPointer", "enableVertexAttribArray", "disableVertexAttribArray",
                                "compressedTexImage2D", "texParameteri"})
       swept.insert(helper);
-    for (const std::string& method : Names(ItemText(item, "methods")))
+    for (const std::string& method : Names(ItemText(item_, "methods")))
       EXPECT_TRUE(swept.count(method) || kSetsNothingDrawn.count(method)) << "gl." << method << " is not swept";
     // Likewise every method of a technique.
     std::set<std::string> technique_swept = {"SetVertexShader", "SetFragmentShader", "SetUniformJS"};
     for (const Row& r : rows)
       for (size_t at = r.technique.find("TECH."); at != std::string::npos; at = r.technique.find("TECH.", at + 1))
         technique_swept.insert(r.technique.substr(at + 5, r.technique.find('(', at) - at - 5));
-    for (const std::string& method : Names(ItemText(item, "technique methods")))
+    for (const std::string& method : Names(ItemText(item_, "technique methods")))
       EXPECT_TRUE(technique_swept.count(method) || kTechniqueTextOnly.count(method))
           << "a technique's " << method << " is not swept";
   }
-  // The base through each route again: what the library's own passes build in it is the host's
-  // alone.
-  DriverBuilds host(kDirs.HostLog()), trial(kDirs.TrialLog());
-  for (uint32_t route = 0; route < kRoutes; ++route) {
-    set("route", std::to_string(route));
-    RenderRgba(input_, kW, kH, {item});
-  }
-  ASSERT_FALSE(host.New().empty()) << "no build of the host's driver was written down";
-  ASSERT_FALSE(trial.New().empty()) << "no build of the trial's driver was written down";
-  size_t failed = 0, drawn[kRoutes] = {}, built[kRoutes] = {};
-  for (size_t i = 1 + size_t(shard) * kStride; i < rows.size(); i += kStride * kShards) {
-    SCOPED_TRACE(rows[i].name);
-    set("i", std::to_string(i));
-    set("set", rows[i].set);
-    set("draw", rows[i].draw);
-    set("technique", rows[i].technique);
-    // Its state set once without a draw first: what the driver builds of its own for what the row
-    // makes (a copy's or a mipmap's program for a format) is not the draw's.
-    set("unseen", "1");
-    RenderRgba(input_, kW, kH, {item});
-    set("unseen", "0");
-    host.New();
-    trial.New();
-    for (const Route route : RoutesOf(rows[i], i)) {
-      set("route", std::to_string(route));
-      RenderRgba(input_, kW, kH, {item});
-      ASSERT_EQ(ItemText(item, "drawn"), std::to_string(i) + " " + std::to_string(route));
-      const std::string refused = ItemText(item, "refused");
-      // What the key reads at a draw is asked of the driver without an error the item would see.
-      if (refused.empty()) {
-        EXPECT_EQ(ItemText(item, "error"), "0") << rows[i].name << " through " << kRouteNames[route];
-      }
-      const std::set<std::string> host_built = host.New();
-      trial.New();
-      std::string untried;
-      for (const std::string& build : host_built)
-        if (!trial.All().count(build)) untried += " " + build;
-      const bool passes = !refused.empty() || untried.empty();
-      if (!passes) ++failed;
-      ++drawn[route];
-      if (refused.empty() && !host_built.empty()) ++built[route];
-      EXPECT_TRUE(passes) << "the host's driver built, untried:" << untried << ", on " << rows[i].name << " through "
-                          << kRouteNames[route];
-    }
-  }
-  std::printf("%zu rows, shard %d, %zu failed\n", rows.size(), shard, failed);
-  size_t builds = 0;
-  for (uint32_t route = 0; route < kRoutes; ++route) {
-    std::printf("  %s: %zu rows drawn, %zu in a state the driver built anew for\n", kRouteNames[route], drawn[route],
-                built[route]);
-    builds += built[route];
-  }
-  // Each shard draws in states its driver builds for apart.
-  EXPECT_GT(builds, 0u) << "no state built anew";
-  vkDestroyItem(item);
+  Sweep(rows);
+}
+
+class AttachmentSpace : public SpaceShard {};
+
+TEST_P(AttachmentSpace, EveryImageAtEveryPointIsTriedFirstOrRefusedOrBuildsNothing) {
+  const std::vector<Row> rows = Attachments();
+  const ScopedScriptBudget budget(kRoomyBudget);
+  MakeItem();
+  Sweep(rows);
 }
 
 std::string ShardLabel(const ::testing::TestParamInfo<ShardOf>& info) {
@@ -1105,6 +1314,10 @@ std::string ShardLabel(const ::testing::TestParamInfo<ShardOf>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, DrawStateSpace,
+                         ::testing::Combine(::testing::Values(GLVariant::Compat33, GLVariant::Core33),
+                                            ::testing::Range(0, kShards)),
+                         ShardLabel);
+INSTANTIATE_TEST_SUITE_P(Shards, AttachmentSpace,
                          ::testing::Combine(::testing::Values(GLVariant::Compat33, GLVariant::Core33),
                                             ::testing::Range(0, kShards)),
                          ShardLabel);
