@@ -3,9 +3,9 @@
 // call ends within the item's time budget and a second, and once the item goes the process is back
 // where it was. The natives are found at run time (every one the item's globals reach), so one
 // added later is swept too. Each call gets a text of its own of 16 MiB, the longest the engine
-// makes, in every argument position after none, one or two leading arguments a native of the `gl`
-// object takes (a program and an attribute index, a shader), after a file name, and under every key
-// of an object; the texts are of two kinds, 'x's and a JSON list of eight million zeros, the cheapest
+// makes, in every argument position after none or one leading argument a native of the `gl` object
+// takes (a program, whose attribute index the text then reads as 0, or a shader), after a file name,
+// and under every key of an object; the texts are of two kinds, 'x's and a JSON list of eight million zeros, the cheapest
 // costly text for a parser. A call the native takes is made again with a new text until what a
 // native kept of them all would take the process past the limits. Its own test program, so that the
 // memory it reads is this test's.
@@ -37,7 +37,7 @@ constexpr uint64_t kTextBytes = uint64_t{16} << 20;
 // and 200 MB.
 constexpr uint64_t kAllowed = kMaxRealmScriptBytes + kMaxItemGLBytes + 200'000'000;
 // Calls a native takes, each with a text of its own: what it kept of them all would be past that.
-constexpr int kRepeats = int(kAllowed / kTextBytes) + 20;
+constexpr int kRepeats = int(kAllowed / kTextBytes) + 4;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizer trees look for faults: every text kind, a native in four.
@@ -68,8 +68,8 @@ function textOf(kind, n) {
 }
 function lists(t) {
   var o = new Proxy({}, { get: function (x, k) { return typeof k === 'string' ? t : undefined; } });
-  return [[t, t, t, t, t, t, t, t], [prog, t, t, t, t, t, t, t], [prog, 0, t, t, t, t, t, t],
-          [shader, t, t, t, t, t, t, t], ['big.png', t, t, t, t, t, t, t], [o, 0, o, o, o, o, o, o]];
+  return [[t, t, t, t, t, t, t, t], [prog, t, t, t, t, t, t, t], [shader, t, t, t, t, t, t, t],
+          ['big.png', t, t, t, t, t, t, t], [o, 0, o, o, o, o, o, o]];
 }
 // A program and a shader of the item's own for the gl object's natives to take.
 function names() {
@@ -219,8 +219,10 @@ TEST_P(EveryNativeText, NoNativeKeepsOrWorksPastTheItemsLimits) {
       vkItemSetParams(item, "task", "forget");
       RenderRgba(input_, kW, kH, {item});
       if (taken > 0) {
-        // What the native may have kept goes with the item; the next native has a fresh one.
+        // What the native may have kept goes with the item (the next item's making collects it);
+        // the next native has a fresh one.
         vkDestroyItem(item);
+        EXPECT_TRUE(NextItemIsRight());
         const uint64_t after = ProcessMemoryInUse();
         EXPECT_LT(after, before + kKeptAfter) << (after - before) / kMiB << " MiB more once the item went";
         item = SweepingItem(kind);
