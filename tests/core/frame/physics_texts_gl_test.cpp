@@ -51,7 +51,8 @@ TEST_P(PhysicsTexts, TextsPastWhatTheyDescribeAreRefusedAtOnceAtTheBudgetsEnd) {
                         Case{"many", "the physics JSON: more than 131072 values, the limit"}}) {
     SCOPED_TRACE(c.task);
     vkItemSetParams(item, "task", c.task);  // set again: a frame the budget ended keeps it
-    vkItemSetParamd(item, "spend", double((kDefaultScriptTimeBudget - std::chrono::milliseconds(60)).count()));
+    // Time enough left for the calls, whatever the machine's load: a text parsed whole takes seconds.
+    vkItemSetParamd(item, "spend", double((kDefaultScriptTimeBudget - std::chrono::milliseconds(500)).count()));
     LogCapture log;
     const Interval took = TimeOf([&] { RenderRgba(input_, kW, kH, {item}); });
     EXPECT_TRUE(EndedWithin(took, PromisedBound(kDefaultScriptTimeBudget) + std::chrono::milliseconds(500)));
