@@ -20,6 +20,7 @@
 #include "modules/ecs_jsbinding/ecs_handles.h"
 #include "script/duk_value.h"
 #include "script/own_properties.h"
+#include "script/value_reader.h"
 #include "utils/log.h"
 
 namespace kelo {
@@ -146,7 +147,20 @@ bool KeloContext::ParseScene(int handle, const std::vector<unsigned char>& bytes
 
   kelo::SceneDescription scene;
   std::string error;
-  const kelo::SceneReadStatus status = kelo::ReadSceneDescription(bytes, scene, error);
+  // The text is the item's, read in its creation: parsed in a protected call for it, so that the
+  // parse looks at its budget and counts what it builds against its memory limit as its script's
+  // reads do, and a stop ends the creation as a stop of its script does.
+  kelo::SceneReadStatus status = kelo::SceneReadStatus::kMalformed;
+  try {
+    dukglue::detail::safe_run(ItemScriptContext(item.get()), 0, 0, [&](duk_context* ctx, duk_idx_t) -> duk_ret_t {
+      const kelo::ReadScope parse(ctx, kelo::ReadScope::Call{});
+      status = kelo::ReadSceneDescription(bytes, scene, error);
+      return 0;
+    });
+  } catch (const DukErrorException& e) {
+    error = e.what();
+    status = kelo::SceneReadStatus::kMalformed;
+  }
   if (status != kelo::SceneReadStatus::kOk) {
     KLOGE_CAUSE(refusal, LOG_MODULE_PIPE,
                 fmt::format("parse scene error: scene.json of {}: {}", kelo::ItemLabel(item.get()), error));

@@ -237,7 +237,7 @@ json ParseDocument(const std::vector<unsigned char>& bytes, std::string& error) 
     error = kelo::NestingFault();
     return json(json::value_t::discarded);
   }
-  json doc = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  json doc = kelo::ParseJsonWithinDepth<json>(kelo::TextOf(bytes), false);
   if (doc.is_discarded()) error = "not a JSON document";
   return doc;
 }

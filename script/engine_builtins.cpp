@@ -1,6 +1,7 @@
 #include "script/engine_builtins.h"
 
 #include "script/engine_access.h"
+#include "script/engine_interrupt.h"
 
 namespace kelo {
 namespace {
@@ -10,8 +11,11 @@ struct JsonText {
   size_t size;
 };
 
-duk_ret_t Decode(duk_context* ctx, void* udata) {
-  const auto* json = static_cast<const JsonText*>(udata);
+// A native call of its own, which the budget may stop: the engine's parse holds nothing a stop
+// would leave half made, and its values are the engine's, counted against the item as they are made.
+duk_ret_t Decode(duk_context* ctx) {
+  engine::AllowBudgetStop(ctx);
+  const auto* json = static_cast<const JsonText*>(duk_get_pointer(ctx, 0));
   duk_push_lstring(ctx, json->text, json->size);
   duk_json_decode(ctx, -1);
   return 1;
@@ -21,7 +25,10 @@ duk_ret_t Decode(duk_context* ctx, void* udata) {
 
 duk_int_t PushParsedJson(duk_context* ctx, const char* text, size_t size) {
   JsonText json{text, size};
-  return duk_safe_call(ctx, Decode, &json, 0, 1);
+  duk_require_stack(ctx, 2);
+  duk_push_c_function(ctx, Decode, 1);
+  duk_push_pointer(ctx, &json);
+  return duk_pcall(ctx, 1);
 }
 
 bool HasOnPrototypeChain(duk_context* ctx, duk_idx_t idx, void* proto) {

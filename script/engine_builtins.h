@@ -10,7 +10,8 @@
 namespace kelo {
 
 // Parses size bytes of text as JSON: DUK_EXEC_SUCCESS with the value on top, or the error code
-// with the script error (a SyntaxError) on top.
+// with the script error (a SyntaxError, or the budget's stop) on top. Inside a native the parse
+// stops at the budget of the realm in force, as the same parse by the item's script would.
 duk_int_t PushParsedJson(duk_context* ctx, const char* text, size_t size);
 
 // Whether the value at idx is a Float32Array view, made in any realm, whatever its prototype now.

@@ -23,6 +23,7 @@ constexpr uint64_t kScriptRoomBytes = uint64_t{1} << 20;
 // loader, as the budget's record is.
 struct ReadState {
   bool open = false;
+  duk_context* ctx = nullptr;
   ScriptMemory* memory = nullptr;  // null: nothing is charged (the library's own realm, no heap)
   uint32_t realm = 0;
   uint64_t charged = 0;
@@ -74,19 +75,21 @@ ReadScope::ReadScope(duk_context* ctx) {
 void ReadScope::Open(duk_context* ctx, uint64_t room) {
   own_ = true;
   saved_open_ = t_read.open;
+  saved_ctx_ = t_read.ctx;
   saved_memory_ = t_read.memory;
   saved_realm_ = t_read.realm;
   saved_charged_ = t_read.charged;
   saved_room_ = t_read.room;
   ScriptHeapState* state = HeapStateOf(ctx);
   const uint32_t realm = state ? state->memory().RunningRealm() : 0;
-  t_read = ReadState{true, realm != 0 ? &state->memory() : nullptr, realm, 0, room, 0, 0};
+  t_read = ReadState{true, ctx, realm != 0 ? &state->memory() : nullptr, realm, 0, room, 0, 0};
 }
 
 ReadScope::~ReadScope() {
   if (!own_) return;
   if (t_read.memory && t_read.charged) t_read.memory->UncountCopy(t_read.realm, t_read.charged);
   t_read.open = saved_open_;
+  t_read.ctx = saved_ctx_;
   t_read.memory = saved_memory_;
   t_read.realm = saved_realm_;
   t_read.charged = saved_charged_;
@@ -110,6 +113,8 @@ void ReadCopied(duk_context* ctx, uint64_t bytes) {
           NativePrefix(ctx), bytes);
   t_read.charged += footprint;
 }
+
+duk_context* ReadingContext() { return t_read.open ? t_read.ctx : nullptr; }
 
 HeldCopy& HeldCopy::operator=(HeldCopy&& other) noexcept {
   if (this == &other) return *this;

@@ -46,6 +46,7 @@ class ReadScope {
   void Open(duk_context* ctx, uint64_t room);
 
   bool own_ = false;  // this scope holds the charges, not one around it
+  duk_context* saved_ctx_ = nullptr;
   ScriptMemory* saved_memory_ = nullptr;
   uint32_t saved_realm_ = 0;
   uint64_t saved_charged_ = 0;
@@ -60,6 +61,10 @@ void ReadStep(duk_context* ctx, uint64_t steps = 1);
 // `bytes` are about to be copied into the host's memory for the reading: counted against the
 // realm's limit (refused past it with a script error) and looked at the budget by.
 void ReadCopied(duk_context* ctx, uint64_t bytes);
+
+// The context the running scope reads for, null outside one: work over what was read where no
+// context is handed down (a library parser over an item's text) steps and copies through it.
+duk_context* ReadingContext();
 
 // The charge of a copy the library keeps beyond the scope that made it: what the running scope
 // charged so far moves to it, and is given back when it is released or goes.

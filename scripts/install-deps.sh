@@ -9,7 +9,7 @@ PACKAGES=(
   libbullet-dev libastcenc-dev libqhull-dev glslang-dev glslang-tools
   libegl-dev libgl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri python3-glad
   libgtest-dev libgmock-dev libbenchmark-dev imagemagick python3-numpy
-  zip unzip patch clang libclang-rt-14-dev zlib1g-dev
+  zip unzip patch clang libclang-rt-14-dev llvm zlib1g-dev
   libgnustep-base-dev libobjc-12-dev libblocksruntime-dev
 )
 

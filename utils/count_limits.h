@@ -72,6 +72,12 @@ inline constexpr uint32_t kMaxItemPhysicsObjects = 2048;
 // made (those bodies pass through each other), so a step's contacts and solver work, and what the
 // world holds, stay bounded however the bodies pile up.
 inline constexpr uint32_t kMaxPhysicsPairsPerBody = 8;
+// A physics text a script or a package gives (rigid bodies, joints, a frame's skeleton): at most
+// kMaxItemPhysicsObjects descriptions of some 30 values and a few hundred bytes each (its fields,
+// position, turn and size), or a skeleton of 8,192 bones of a dozen values each (its item, memory
+// index and eight halves), with room for the longest names and any layout.
+inline constexpr uint32_t kMaxPhysicsTextBytes = 4u << 20;
+inline constexpr uint32_t kMaxPhysicsTextValues = 1u << 17;
 
 // Bytes of one string, and of one buffer (ArrayBuffer, typed array, Buffer), the script engine
 // holds: a longer one is refused with a RangeError, so that no single call ('x'.repeat(2 ** 31),
@@ -117,5 +123,17 @@ inline constexpr uint32_t kMaxPassKeyBytes = 256;
 
 // Bytes of a uniform's name a script gives a technique: a GLSL identifier, which may not be longer.
 inline constexpr uint32_t kMaxUniformNameBytes = 1024;
+
+// Bytes of a name an item hands the driver to find or keep: an attribute's location bound or asked
+// for, a uniform's location asked for. GLSL ES 3.00 allows an identifier 1,024 characters, and
+// WebGL 2 refuses a longer name at each of these calls, so no shader has one.
+inline constexpr uint32_t kMaxGLSLNameBytes = 1024;
+// Names bound to the attribute locations of one program: the driver keeps each until the program
+// is deleted, whether the program's shaders use it or not. A program has at most 16 attributes
+// (GL's least, and llvmpipe's, maximum), so many more names are never read.
+inline constexpr uint32_t kMaxProgramBoundNames = 256;
+// Bytes of a name an item gives the library's named objects (ngl's render targets, techniques and
+// buffers), which its table keeps as long as the object: the names packages use are a few words.
+inline constexpr uint32_t kMaxObjectNameBytes = 256;
 
 }  // namespace kelo

@@ -1,6 +1,8 @@
 // Every JSON text read from a package or handed by a script is parsed here, so that one bound holds
 // for all of them: a text nested deeper than kMaxNestingDepth is refused before the parser sees it,
-// and nothing deeper is ever built from one.
+// and nothing deeper is ever built from one. Parsed inside a call of an item (a native's text, what
+// it reads for the item), the parse looks at the item's budget and counts what it builds against
+// its memory limit as it goes, as the reader does (script/parse_work.h).
 #pragma once
 
 #include <string>
@@ -9,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "script/parse_work.h"
 #include "utils/json_depth.h"
 
 namespace kelo {
@@ -26,6 +29,26 @@ inline std::string_view TextOf(const std::vector<unsigned char>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// What a parsed value takes beside a string's bytes: the value and its place in its array or object.
+inline constexpr uint64_t kParsedJsonValueBytes = 64;
+
+// J::parse(text, nullptr, allow_exceptions) for a text its caller found nested within the limit:
+// read for an item, each value built is a step of the item's work and counts against it.
+template <class J = nlohmann::json>
+J ParseJsonWithinDepth(std::string_view text, bool allow_exceptions) {
+  ParseWork work;
+  if (!work.counting()) return J::parse(text, nullptr, allow_exceptions);
+  using Event = typename J::parse_event_t;
+  return J::parse(
+      text,
+      [&work](int, Event event, J& parsed) {
+        if (event == Event::value || event == Event::object_end || event == Event::array_end)
+          work.Built(kParsedJsonValueBytes + (parsed.is_string() ? parsed.template get_ref<const typename J::string_t&>().size() : 0));
+        return true;
+      },
+      allow_exceptions);
+}
+
 // J::parse(text, nullptr, allow_exceptions) for a text from a package or a script, which `what`
 // names (the package's file, or what the script handed; empty where the caller names it). A text
 // nested past the limit is refused as a malformed one is: with exceptions by a parse_error that
@@ -38,7 +61,7 @@ J ParseJsonText(std::string_view text, std::string_view what, bool allow_excepti
     LogNestingRefusal(what);
     return J(J::value_t::discarded);
   }
-  return J::parse(text, nullptr, allow_exceptions);
+  return ParseJsonWithinDepth<J>(text, allow_exceptions);
 }
 
 }  // namespace kelo

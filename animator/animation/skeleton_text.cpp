@@ -10,6 +10,7 @@
 #include "animator/base/json_vector.h"
 #include "animator/base/leading_integer.h"
 #include "animator/base/transform.h"
+#include "script/parsed_document.h"
 #include "utils/log.h"
 #include "utils/json_read.h"
 
@@ -70,8 +71,7 @@ bool ReadSkeletonText(char const* text, NodeMap& bones, bool& indexLayout) {
   indexLayout = false;
   if (text == nullptr || *text == '\0' || !kelo::NestingWithinLimit(text, "the skeleton")) return false;
   rapidjson::Document document;
-  document.Parse<rapidjson::kParseIterativeFlag>(text);
-  if (document.HasParseError()) return false;
+  if (!kelo::ParseDocument<rapidjson::kParseIterativeFlag>(document, text)) return false;
   if (!document.IsObject()) {
     KLOGE(LOG_MODULE_ANIMATION, "MergeNodes skeleton is not a JSON object, nothing merged");
     return false;

@@ -7,6 +7,7 @@
 #include <rapidjson/document.h>
 
 #include "animator/base/leading_integer.h"
+#include "script/parsed_document.h"
 #include "utils/log.h"
 #include "utils/json_read.h"
 
@@ -27,8 +28,7 @@ std::optional<int32_t> ReadIndex(const rapidjson::Value& entry) {
 // object has no bones.
 bool ParseMap(const char* text, rapidjson::Document& document) {
   if (text == nullptr || *text == '\0' || !kelo::NestingWithinLimit(text, "the bone map")) return false;
-  document.Parse<rapidjson::kParseIterativeFlag>(text);
-  return !document.HasParseError();
+  return kelo::ParseDocument<rapidjson::kParseIterativeFlag>(document, text);
 }
 
 }  // namespace

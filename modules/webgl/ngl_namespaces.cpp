@@ -8,6 +8,8 @@
 #include "core/gl/gl_render_target.h"
 #include "core/kelo_context.h"
 #include "modules/webgl/drawn_for_items.h"
+#include "modules/webgl/webgl_checks.h"
+#include "utils/count_limits.h"
 
 namespace kelo::webgl {
 namespace {
@@ -156,6 +158,11 @@ bool HeldByAnotherItem(ScriptGLKind kind, uint32_t name, GLOwner owner) {
 
 void ChargeNamed(GLOwner owner, NamedKind kind, const std::string& name, uint64_t bytes, const char* call) {
   if (!owner) return;
+  if (name.size() > kMaxObjectNameBytes)
+    throw WebGLError(std::string(call) + ": a name of " + std::to_string(name.size()) + " bytes, above the limit of " +
+                     std::to_string(kMaxObjectNameBytes));
+  // The tables keep the name twice: the entry's key and its charge's.
+  bytes += 2 * name.size();
   auto& charged = Made(owner).charged;
   const auto key = std::make_pair(kind, name);
   auto it = charged.find(key);

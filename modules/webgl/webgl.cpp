@@ -9,6 +9,7 @@
 #include "core/gl/gl_enum_names.h"
 #include "core/gl/gl_handed_target.h"
 #include "core/gl/gl_state_calls.h"
+#include "modules/webgl/program_bound_names.h"
 #include "modules/webgl/script_gl_names.h"
 #include "modules/webgl/webgl_checks.h"
 #include "modules/webgl/webgl_guards.h"
@@ -136,7 +137,11 @@ void DeleteScriptName(ScriptGLKind kind, uint32_t name, const Deletion& d, Delet
 uint32_t WebGL::createProgram() {
   KELO_NEED_GL(glCreateProgram);
   NeedRoomForName("gl.createProgram");
-  return Made(ScriptGLKind::kProgram, glCreateProgram());
+  // The names a program of this GL name had bound went with it.
+  const uint32_t program = glCreateProgram();
+  ForgetBoundNames(program);
+  if (program != 0) NoteScriptName(ScriptGLKind::kProgram, program, true, ForgetBoundNames);
+  return program;
 }
 uint32_t WebGL::createShader(uint32_t type) {
   KELO_NEED_GL(glCreateShader);

@@ -103,13 +103,6 @@ std::unordered_map<uint32_t, Digest>& CompiledTexts() {
   return compiled;
 }
 
-Digest TextDigest(std::string_view text) {
-  Digest digest;
-  crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                     nullptr, 0);
-  return digest;
-}
-
 // A shader's stage and its text as GL holds it.
 trial::Stage ShaderStage(uint32_t shader, std::string& text) {
   GLint length = 0, stage = GL_FRAGMENT_SHADER;
@@ -122,6 +115,13 @@ trial::Stage ShaderStage(uint32_t shader, std::string& text) {
 }
 
 }  // namespace
+
+Digest TextDigest(std::string_view text) {
+  Digest digest;
+  crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                     nullptr, 0);
+  return digest;
+}
 
 void ForgetCompiledText(uint32_t shader) { CompiledTexts().erase(shader); }
 
@@ -136,7 +136,8 @@ void StoreShaderText(uint32_t shader, std::string_view text, const char* call) {
   GLint stage = GL_FRAGMENT_SHADER;
   glGetShaderiv(shader, GL_SHADER_TYPE, &stage);
   const ShaderTextMeasure m = NeedShaderText(call, text, uint32_t(stage));
-  SetStorage(ScriptGLKind::kShader, shader, {0, CompiledShaderBytes(m.tokens)}, call);
+  // The driver keeps the text with the shader beside what it compiles from it.
+  SetStorage(ScriptGLKind::kShader, shader, {0, CompiledShaderBytes(m.tokens) + text.size()}, call);
 }
 
 void StoreLinkedProgram(uint32_t program, const char* call) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/gl/digest_table.h"
+
 namespace kelo::webgl {
 
 // Bytes one texel or renderbuffer pixel of internalformat takes; an unsized format takes what its
@@ -33,5 +35,7 @@ void StoreLinkedProgram(uint32_t program, const char* call);
 void TryShaderCompile(uint32_t shader, const char* call);
 // A new shader's name, which an earlier shader may have had, was compiled from nothing yet.
 void ForgetCompiledText(uint32_t shader);
+// The library's digest of a text a script gave.
+Digest TextDigest(std::string_view text);
 
 }  // namespace kelo::webgl

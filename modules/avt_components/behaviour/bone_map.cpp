@@ -6,6 +6,7 @@
 #include <rapidjson/document.h>
 
 #include "modules/avt_components/behaviour/structure_hash.h"
+#include "script/parsed_document.h"
 #include "utils/log.h"
 #include "utils/json_read.h"
 
@@ -76,8 +77,8 @@ BoneMap::BoneMap(const std::string& text) {
   if (text.empty()) return;
   if (!kelo::NestingWithinLimit(text.c_str(), "the bone map")) return;
   rapidjson::Document doc;
-  doc.Parse(text.c_str());  // the text ends at its first zero byte
-  if (doc.HasParseError() || !doc.IsObject()) {
+  // The text ends at its first zero byte.
+  if (!kelo::ParseDocument(doc, text.c_str()) || !doc.IsObject()) {
     KLOGW(LOG_MODULE_AVT, "{}: invalid bone_map_str", "BoneMap");
     return;
   }

@@ -10,6 +10,7 @@
 
 #include "animator/base/leading_integer.h"
 #include "core/mesh/package_floats.h"
+#include "script/parsed_document.h"
 #include "utils/json_read.h"
 
 namespace Controller {
@@ -64,8 +65,7 @@ void CheckBoneMapText(const std::string& text) {
   // The text ends at its first zero byte, for the parser as for the bound.
   if (kelo::JsonNestsTooDeep(text.c_str())) throw std::invalid_argument(kelo::NestingFault());
   rapidjson::Document doc;
-  doc.Parse(text.c_str());
-  if (doc.HasParseError() || !doc.IsObject() || doc.MemberCount() == 0) return;
+  if (!kelo::ParseDocument(doc, text.c_str()) || !doc.IsObject() || doc.MemberCount() == 0) return;
   const Value& first = doc.MemberBegin()->value;
   const bool names = first.IsObject() && first.HasMember("parentname");
 

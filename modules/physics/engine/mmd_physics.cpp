@@ -40,7 +40,6 @@ void RemoveAndDelete(BulletPhysics& world, Json_Joint& joint) {
 
 MMDPhysics::MMDPhysics(std::shared_ptr<BulletPhysics> world)
     : bulletWorld(std::move(world)),
-      reader_(kelo::physics::json::NewReader()),
       writer_(kelo::physics::json::NewWriter()) {
   std::puts("bulletPhysics Init!!! ");
 }
@@ -73,12 +72,12 @@ bool MMDPhysics::readItem(std::string rigidJson, std::string jointJson, std::str
 
   // Everything is read and checked against the owner's body list as it will stand (the
   // compatibility-mode item leaves first) before the world changes.
-  bool ok = kelo::physics::ReadBodies(*reader_, rigidJson, c, out.bodies, out.lines);
+  bool ok = kelo::physics::ReadBodies(rigidJson, c, out.bodies, out.lines);
   std::vector<const Json_RigidBody*> after;
   for (const auto& body : json_RigidBodys)
     if (body->owner == owner && !(compatibleMode && body->itemID == kCompatibleItem)) after.push_back(body.get());
   for (const auto& body : out.bodies) after.push_back(body.get());
-  ok = kelo::physics::ReadJoints(*reader_, jointJson, c, after, out.joints, out.lines) && ok;
+  ok = kelo::physics::ReadJoints(jointJson, c, after, out.joints, out.lines) && ok;
   if (!ok) {
     out.lines.Flush();
     KLOGE(LOG_MODULE_PHYSICS, "addRigidBody refused, nothing added: itemID:{}", c.itemID);
@@ -111,7 +110,7 @@ void MMDPhysics::addItem(PreparedItem& item) {
 bool MMDPhysics::readRigidFromJson(std::string json, std::string itemID, const glm::mat4& initMatrix, Bodies& out) {
   HeldLines lines;
   const kelo::physics::ReadContext c{std::move(itemID), compatibleMode, initMatrix};
-  const bool ok = kelo::physics::ReadBodies(*reader_, json, c, out, lines);
+  const bool ok = kelo::physics::ReadBodies(json, c, out, lines);
   lines.Flush();
   return ok;
 }
@@ -121,7 +120,7 @@ bool MMDPhysics::readJointFromJson(std::string json, std::string itemID, const g
   const kelo::physics::ReadContext c{std::move(itemID), compatibleMode, initMatrix};
   std::vector<const Json_RigidBody*> bodies;
   for (const auto& body : json_RigidBodys) bodies.push_back(body.get());
-  const bool ok = kelo::physics::ReadJoints(*reader_, json, c, bodies, out, lines);
+  const bool ok = kelo::physics::ReadJoints(json, c, bodies, out, lines);
   lines.Flush();
   return ok;
 }

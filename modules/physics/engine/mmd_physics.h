@@ -170,7 +170,6 @@ class MMDPhysics {
   template <class Match>
   void eraseBodiesIf(Match match);
 
-  std::unique_ptr<Json::CharReader> reader_;
   std::unique_ptr<Json::StreamWriter> writer_;
   std::vector<FrameBone> frame_;  // kept for its storage
   glm::vec3 frameTranslation_{0.0f};

@@ -160,7 +160,7 @@ bool MMDPhysics::ReadFrame(Json::Value& root, Owner owner) {
 const char* MMDPhysics::physicsUpdateRigidBody(bool step, const char* frameJson, int32_t* /*p*/, Owner owner) {
   if (!frameJson) return kEmptyText;
   Json::Value root;
-  if (!kelo::physics::json::Parse(*reader_, frameJson, root) || !ReadFrame(root, owner)) {
+  if (!kelo::physics::json::Parse(frameJson, root) || !ReadFrame(root, owner)) {
     std::fputs("frame json parse failed!\n", stderr);
     return kEmptyText;
   }

@@ -87,10 +87,10 @@ class Fields {
 // Parses a text into the root whose numbered members are read; an empty text describes nothing.
 enum class Root { kEmpty, kObject, kRefused };
 
-Root ParseRoot(Json::CharReader& reader, const std::string& text, const char* label, const char* parseLine,
+Root ParseRoot(const std::string& text, const char* label, const char* parseLine,
                Json::Value& root, HeldLines& lines) {
   if (std::all_of(text.begin(), text.end(), [](unsigned char ch) { return std::isspace(ch); })) return Root::kEmpty;
-  if (!json::Parse(reader, text, root)) {
+  if (!json::Parse(text, root)) {
     lines.Err(std::string(parseLine) + "\n");
     return Root::kRefused;
   }
@@ -166,10 +166,10 @@ const Json_RigidBody* FindBody(const std::vector<const Json_RigidBody*>& bodies,
 // Calls read(fields) for each numbered description of a text, in number order; false when the
 // text, a description or a read refuses.
 template <typename Read>
-bool ForEachDescription(Json::CharReader& reader, const std::string& text, const char* label, const char* parseLine,
+bool ForEachDescription(const std::string& text, const char* label, const char* parseLine,
                         const char* prefix, HeldLines& lines, Read read) {
   Json::Value root;
-  const Root kind = ParseRoot(reader, text, label, parseLine, root, lines);
+  const Root kind = ParseRoot(text, label, parseLine, root, lines);
   if (kind != Root::kObject) return kind == Root::kEmpty;
   bool ok = true;
   for (const std::string& member : NumberedMembers(root, prefix)) {
@@ -308,16 +308,16 @@ bool ReadJoint(Fields& f, const ReadContext& c, const std::vector<const Json_Rig
 
 }  // namespace
 
-bool ReadBodies(Json::CharReader& reader, const std::string& text, const ReadContext& c,
+bool ReadBodies(const std::string& text, const ReadContext& c,
                 std::vector<std::shared_ptr<Json_RigidBody>>& out, HeldLines& lines) {
-  return ForEachDescription(reader, text, "rigid", "rigid json file parse failed!", "body", lines,
+  return ForEachDescription(text, "rigid", "rigid json file parse failed!", "body", lines,
                             [&](Fields& f) { return ReadBody(f, c, out, lines); });
 }
 
-bool ReadJoints(Json::CharReader& reader, const std::string& text, const ReadContext& c,
+bool ReadJoints(const std::string& text, const ReadContext& c,
                 const std::vector<const Json_RigidBody*>& bodiesAfter, std::vector<std::shared_ptr<Json_Joint>>& out,
                 HeldLines& lines) {
-  return ForEachDescription(reader, text, "_joint", "_joint json file parse failed!", "joint", lines,
+  return ForEachDescription(text, "_joint", "_joint json file parse failed!", "joint", lines,
                             [&](Fields& f) { return ReadJoint(f, c, bodiesAfter, out, lines); });
 }
 

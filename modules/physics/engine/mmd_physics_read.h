@@ -51,12 +51,12 @@ struct PreparedItem {
 };
 
 // False when the text is refused; dropped bodies (unknown compatibility codes) are no fault.
-bool ReadBodies(Json::CharReader& reader, const std::string& text, const ReadContext& c,
+bool ReadBodies(const std::string& text, const ReadContext& c,
                 std::vector<std::shared_ptr<Json_RigidBody>>& out, HeldLines& lines);
 
 // bodiesAfter: the body list as it will stand once the item is in (compatibility-mode joints
 // count positions in it, and every joint's bodies must be found in it under its item and owner).
-bool ReadJoints(Json::CharReader& reader, const std::string& text, const ReadContext& c,
+bool ReadJoints(const std::string& text, const ReadContext& c,
                 const std::vector<const Json_RigidBody*>& bodiesAfter, std::vector<std::shared_ptr<Json_Joint>>& out,
                 HeldLines& lines);
 

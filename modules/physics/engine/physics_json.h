@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <glm/glm.hpp>
 #include <json/json.h>
@@ -24,9 +25,12 @@ bool ReadVec3(const Json::Value& v, glm::vec3& out);
 // The integer 0 (not 0.0): the frame's "keep what you have" marker.
 inline bool IsIntegerZero(const Json::Value& v) { return v.type() == Json::intValue && v.asInt() == 0; }
 
-// Parses a whole text with the library's default reader (comments allowed, any root).
-bool Parse(Json::CharReader& reader, const std::string& text, Json::Value& root);
-Json::CharReader* NewReader();
+// Parses a whole text as the library's default reader reads it (comments allowed, any root, what
+// follows the root left unread). A text longer than kMaxPhysicsTextBytes, of more values than
+// kMaxPhysicsTextValues or nested deeper than kMaxNestingDepth is refused with one line, as a
+// malformed one is. Read for an item (script/parse_work.h), the parse looks at the item's budget
+// and counts what it builds as it goes.
+bool Parse(std::string_view text, Json::Value& root);
 // The compact writer: no whitespace.
 Json::StreamWriter* NewWriter();
 

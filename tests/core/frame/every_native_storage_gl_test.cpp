@@ -12,27 +12,18 @@
 // it. Its own test program, so that the memory it reads is this test's.
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <utility>
 #include <string>
-#include <tuple>
 #include <vector>
 
-#include "script/script_budget.h"
-#include "support/promised_bounds.h"
-#include "support/script_natives.h"
 #include "support/solid_png.h"
-#include "support/thread_stack.h"
-#include "support/gl_test.h"
-#include "tests/core/frame/isolation_fixture.h"
-#include "utils/count_limits.h"
-#include "utils/log.h"
+#include "tests/core/frame/every_native_sweep.h"
 
 namespace kelo::test {
 namespace {
 
-constexpr uint64_t kMiB = uint64_t{1} << 20;
+using namespace every_native_sweep;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizer trees look for faults: every value, a native in four, each call taken made once more.
@@ -42,17 +33,6 @@ constexpr int kRepeats = 2;
 constexpr int kNativeStride = 1;
 constexpr int kRepeats = 4;
 #endif
-
-// What the process may hold above what it held before the item: the item's script and GL storage,
-// and 200 MB.
-constexpr uint64_t kAllowed = kMaxRealmScriptBytes + kMaxItemGLBytes + 200'000'000;
-// A short budget for the sweep: a native that takes long is stopped within a few of its calls.
-constexpr std::chrono::milliseconds kBudget{250};
-constexpr TimeBound kCallBound = PromisedBound(kBudget);
-// A frame's own work beside its calls, which a busy machine stretches as it does the overrun.
-constexpr TimeBound kFrameWork{std::chrono::milliseconds(0), std::chrono::milliseconds(500 * kTreeFactor)};
-// What the allocator and the driver may keep once the item is gone.
-constexpr uint64_t kKeptAfter = 100'000'000;
 
 // The sweeping item, after `var REPEATS = n;`. make() makes value `kind` (dropping the last), and
 // probe() calls the native named by `native` with each argument list of it from list `at` on, each
@@ -135,32 +115,8 @@ constexpr const char* kKindNames[kKinds] = {"16",
                                             "a proxy of 10^6 keys and elements, each a 1 MiB string",
                                             "lists nested 10^5 deep"};
 
-// What is made does not depend on the kind of GL context: one is enough. The natives are swept in
-// shards, each its own test program run, that run side by side.
-constexpr int kShards = 6;
-
-class EveryNativeStorage : public GLTestBase, public ::testing::WithParamInterface<int> {
+class EveryNativeStorage : public Fixture {
  protected:
-  EveryNativeStorage() : GLTestBase(GLVariant::Compat33) {}
-  void SetUp() override {
-    GLTestBase::SetUp();
-    SetUpLibraryOnThisContext();
-  }
-  void TearDown() override {
-    ReleaseLibraryGL();
-    GLTestBase::TearDown();
-  }
-  static constexpr int kW = 48, kH = 32;
-  // A frame of an item made now that inverts its input is right.
-  // Under the untimed budget: the item's first frame builds its program, whatever the sweep's budget.
-  ::testing::AssertionResult NextItemIsRight() {
-    const ScopedScriptBudget untimed(kRoomyBudget);
-    const int item = CreateItem({{"script.js", InvertingScript()}});
-    const int worst = MaxDifference(RenderRgba(input_, kW, kH, {item}), Inverted(input_));
-    vkDestroyItem(item);
-    if (item > 0 && worst <= 1) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "item " << item << ", its frame differs by up to " << worst;
-  }
   // The sweeping item with value `kind` made, set up under the untimed budget.
   int SweepingItem(int kind) {
     const ScopedScriptBudget untimed(kRoomyBudget);
@@ -174,7 +130,6 @@ class EveryNativeStorage : public GLTestBase, public ::testing::WithParamInterfa
   static void Run(int item, const char* name, const char* value) { vkItemSetParams(item, name, value); }
   static void Run(int item, const char* name, int value) { vkItemSetParamd(item, name, value); }
 
-  const std::vector<uint8_t> input_ = Gradient(kW, kH);
   const PackageEntries entries_ = {{"script.js", std::string(kListNativesScript) + kCallNativeScript +
                                                      "var REPEATS = " + std::to_string(kRepeats) + ";\n" + kSweep},
                                    {"big.png", SolidPng(2048, 2048, 0xff2080c0)},
@@ -183,34 +138,14 @@ class EveryNativeStorage : public GLTestBase, public ::testing::WithParamInterfa
 
 TEST_P(EveryNativeStorage, NoNativeTakesTheProcessPastTheItemsLimits) {
   ASSERT_TRUE(NextItemIsRight());
-  std::vector<std::string> natives;
-  {
-    // listNatives() as a GetParam answer: set-up, never cut short by the sweep's budget.
-    const ScopedScriptBudget roomy(kRoomyBudget);
-    const int item = CreateItem(
-        {{"script.js", std::string(kListNativesScript) + "({ GetParam: function () { return listNatives(); } })"}});
-    natives = SplitLines(ItemText(item, "natives"));
-    vkDestroyItem(item);
-  }
-  ASSERT_GT(natives.size(), 400u);
-  // The shard's slowest frame, printed with its bound: how far within it the sweep ran here.
-  Interval slowest;
-  std::string slowestAt;
-  const auto frame = [&](int item, const std::string& at) {
-    const Interval took = TimeOf([&] { RenderRgba(input_, kW, kH, {item}); });
-    if (took.wall > slowest.wall) std::tie(slowest, slowestAt) = std::pair(took, at);
-    return took;
-  };
+  const std::vector<std::string> natives = ShardNatives(kNativeStride);
   const uint64_t before = ProcessMemoryInUse();
-  const int level = Log::Instance()->GetLogLevel();
-  Log::Instance()->SetLogLevel(6);
   for (int kind = 0; kind < kKinds; ++kind) {
     SCOPED_TRACE(kKindNames[kind]);
     int item = SweepingItem(kind);
     ASSERT_GT(item, 0);
     const int lists = std::stoi(ItemText(item, "lists"));
-    for (size_t n = size_t(GetParam() * kNativeStride); n < natives.size(); n += kShards * kNativeStride) {
-      const std::string& native = natives[n];
+    for (const std::string& native : natives) {
       SCOPED_TRACE(native);
       Run(item, "native", native.c_str());
       Run(item, "at", 0);
@@ -220,7 +155,7 @@ TEST_P(EveryNativeStorage, NoNativeTakesTheProcessPastTheItemsLimits) {
       // A frame for the lists, and one more after each call the budget stopped.
       for (int at = 0; at < lists;) {
         const int started = std::stoi(ItemText(item, "started"));
-        EXPECT_TRUE(EndedWithin(frame(item, native + ", " + kKindNames[kind]), kBudget + kCallBound + kFrameWork))
+        EXPECT_TRUE(EndedWithin(Frame(item, native + ", " + kKindNames[kind]), kFrameBound))
             << "list " << at;
         const uint64_t now = ProcessMemoryInUse();
         EXPECT_LT(now, before + kAllowed) << (now - before) / kMiB << " MiB more, list " << at;
@@ -248,8 +183,7 @@ TEST_P(EveryNativeStorage, NoNativeTakesTheProcessPastTheItemsLimits) {
       const ScopedScriptBudget sweep(kBudget);
       Run(item, "task", "");
       Run(item, "answer", 1);
-      EXPECT_TRUE(EndedWithin(frame(item, std::string("Preprocess, ") + kKindNames[kind]),
-                              kBudget + kCallBound + kFrameWork))
+      EXPECT_TRUE(EndedWithin(Frame(item, std::string("Preprocess, ") + kKindNames[kind]), kFrameBound))
           << "Preprocess";
       std::vector<float> floats(64);
       std::vector<double> doubles(64);
@@ -275,11 +209,7 @@ TEST_P(EveryNativeStorage, NoNativeTakesTheProcessPastTheItemsLimits) {
     const uint64_t after = ProcessMemoryInUse();
     EXPECT_LT(after, before + kKeptAfter) << (after - before) / kMiB << " MiB more";
   }
-  Log::Instance()->SetLogLevel(level);
-  const auto ms = [](std::chrono::nanoseconds d) { return std::chrono::round<std::chrono::milliseconds>(d).count(); };
-  std::printf("[ figures  ] slowest frame %lld ms (%lld ms of it waiting for a core), bound %s: %s\n",
-              static_cast<long long>(ms(slowest.wall)), static_cast<long long>(ms(slowest.waited)),
-              ::testing::PrintToString(kBudget + kCallBound + kFrameWork).c_str(), slowestAt.c_str());
+  PrintFigures("");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, EveryNativeStorage, ::testing::Range(0, kShards));

@@ -180,7 +180,8 @@ TEST_P(ShaderTextBounds, WhatTheDriverKeepsOfShadersCountsAgainstTheItem) {
       }() + "gl_FragColor = vec4(y); }";
   const ShaderTextMeasure m = MeasureShaderText(text, GL_FRAGMENT_SHADER);
   ASSERT_EQ(m.refusal, "");
-  const uint64_t fit = kMaxItemGLBytes / CompiledShaderBytes(m.tokens);
+  // What the driver compiles of the text, and the text it keeps.
+  const uint64_t fit = kMaxItemGLBytes / (CompiledShaderBytes(m.tokens) + text.size());
   ASSERT_GT(fit, 4u);
   ASSERT_LT(fit, 200u);
   const int item = CreateItem({{"script.js", AttemptingScript("RenderNonFace", "var TEXT = '" + text + R"JS(';
