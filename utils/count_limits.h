@@ -118,4 +118,9 @@ inline constexpr uint32_t kMaxPassKeyBytes = 256;
 // Bytes of a uniform's name a script gives a technique: a GLSL identifier, which may not be longer.
 inline constexpr uint32_t kMaxUniformNameBytes = 1024;
 
+// Bytes of the text of one log entry. An entry may carry an item's texts (an error's message and
+// stack, a console line, a shader's info log) and a host's reader takes each line whole: a longer
+// text is cut here, and the entry says how many bytes were cut.
+inline constexpr uint32_t kMaxLogEntryBytes = 16u << 10;
+
 }  // namespace kelo
