@@ -2,9 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <string_view>
 
 #include "script/engine_access.h"
 #include "script/realm_copy.h"
@@ -47,25 +45,39 @@ const char* ErrorKind(duk_context* ctx, duk_idx_t idx) {
     default: return nullptr;
   }
 }
-// "Kind: message" of an engine error read from its own data property, running no script code;
-// undefined for other values. A safe call runs in the caller's frame: the error is the top value.
+// The message of an engine error read from its own data property, running no script code: left
+// on the stack, null where it is no string.
+const char* PushEngineErrorMessage(duk_context* ctx) {
+  duk_push_literal(ctx, "message");
+  duk_get_prop_desc(ctx, -2, 0);
+  if (!duk_is_object(ctx, -1)) return nullptr;
+  duk_push_undefined(ctx);
+  duk_set_prototype(ctx, -2);  // read as a bare object: nothing on Object.prototype counts
+  duk_get_prop_literal(ctx, -1, "value");
+  duk_replace(ctx, -2);
+  return duk_get_string(ctx, -1);
+}
+
+// "Kind: message" of an engine error, running no script code; undefined for other values. A safe
+// call runs in the caller's frame: the error is the top value.
 duk_ret_t read_engine_error_text(duk_context* ctx, void*) {
   const char* kind = ErrorKind(ctx, -1);
   if (!kind) {
     duk_push_undefined(ctx);
     return 1;
   }
-  duk_push_literal(ctx, "message");
-  duk_get_prop_desc(ctx, -2, 0);
-  const char* message = nullptr;
-  if (duk_is_object(ctx, -1)) {
-    duk_push_undefined(ctx);
-    duk_set_prototype(ctx, -2);  // read as a bare object: nothing on Object.prototype counts
-    duk_get_prop_literal(ctx, -1, "value");
-    duk_replace(ctx, -2);
-    message = duk_get_string(ctx, -1);
-  }
+  const char* message = PushEngineErrorMessage(ctx);
   duk_push_sprintf(ctx, "%s: %s", kind, message ? message : "");
+  return 1;
+}
+
+// The message alone of an engine error, running no script code; undefined for other values.
+duk_ret_t read_engine_error_message(duk_context* ctx, void*) {
+  if (!ErrorKind(ctx, -1)) {
+    duk_push_undefined(ctx);
+    return 1;
+  }
+  if (!PushEngineErrorMessage(ctx)) duk_push_literal(ctx, "");
   return 1;
 }
 
@@ -107,12 +119,21 @@ DukErrorException::DukErrorException(duk_context* ctx, int code, bool pop_error)
       if (pop) duk_pop(ctx);
     }
   } pop{ctx, pop_error};
+  // Said by whoever catches it, in the one line that names the item (core/script_error_log.h).
   m_message = ReadText(ctx);
-  // The budget's stop, made by the engine alone (as it passes each call it ends), is said once, in
-  // the line that names its item and budget: also where a native passed it on as its own error.
-  if (std::string_view(m_message).ends_with(kelo::kBudgetStopText)) return;
-  // Its own line, so the next log line does not run on from the error's stack.
-  std::printf("debug-- duk error: %s\n", m_message.c_str());
+  // A view of another item's error is read as the error it shows.
+  if (!duk_check_stack(ctx, 2)) return;
+  duk_dup_top(ctx);
+  kelo::UnwrapSourceView(ctx, -1);
+  m_kind = ErrorCode(ctx, -1);
+  if (m_kind != DUK_ERR_NONE) {
+    const kelo::ErrorGraceScope grace(ctx);
+    if (duk_safe_call(ctx, read_engine_error_message, nullptr, 1, 1) == DUK_EXEC_SUCCESS && duk_is_string(ctx, -1))
+      m_reason = duk_get_string(ctx, -1);
+    else
+      m_kind = DUK_ERR_NONE;
+  }
+  duk_pop(ctx);
 }
 
 // The text of the error on top. The read runs no script code, but what it makes may be refused
