@@ -56,6 +56,23 @@ const CRawItem* RealmlessWorkingItem() {
   return caller.item && !caller.item->m_realm ? caller.item : nullptr;
 }
 
+// The last item without a realm the library worked for, by its handle, and in which call.
+struct RealmlessWork {
+  uint64_t period = 0;
+  int handle = 0;
+};
+RealmlessWork g_realmless_work;
+
+// The item without a realm whose work the library's realm paid for in this call, when its budget
+// ran out: the one working now, else the last one, while it lives.
+const CRawItem* RealmlessPayee() {
+  if (const CRawItem* now = RealmlessWorkingItem()) return now;
+  if (g_realmless_work.period != BudgetPeriod()) return nullptr;
+  const int handle = g_realmless_work.handle;
+  if (handle <= 0 || static_cast<size_t>(handle) >= g_context.m_items.size()) return nullptr;
+  return g_context.m_items[static_cast<size_t>(handle)].get();
+}
+
 void SayStopOnce(const CRawItem* item) {
   if (g_realmless_stop.period == BudgetPeriod() && g_realmless_stop.item == item) return;
   g_realmless_stop = {BudgetPeriod(), item};
@@ -64,7 +81,7 @@ void SayStopOnce(const CRawItem* item) {
 }
 
 void ReportBudgetRunOut(uint32_t realm) {
-  if (const CRawItem* realmless = realm == 0 ? RealmlessWorkingItem() : nullptr) {
+  if (const CRawItem* realmless = realm == 0 ? RealmlessPayee() : nullptr) {
     SayStopOnce(realmless);
     return;
   }
@@ -86,6 +103,8 @@ void ReportBudgetRunOut(uint32_t realm) {
 }  // namespace
 
 void StopSaidByCreation(uint32_t realm) { g_stop_said_by_creation = realm; }
+
+void NoteRealmlessWork(const CRawItem* item) { g_realmless_work = {BudgetPeriod(), item->m_handle}; }
 
 bool SayWorkingItemStopped() {
   const CRawItem* item = RealmlessWorkingItem();

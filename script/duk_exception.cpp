@@ -58,9 +58,11 @@ const char* PushEngineErrorMessage(duk_context* ctx) {
   return duk_get_string(ctx, -1);
 }
 
-// "Kind: message" of an engine error, running no script code; undefined for other values. A safe
-// call runs in the caller's frame: the error is the top value.
+// "Kind: message" of an engine error, or of another item's error a view shows, running no script
+// code; undefined for other values. A safe call runs in the caller's frame: the error is the top
+// value.
 duk_ret_t read_engine_error_text(duk_context* ctx, void*) {
+  kelo::UnwrapSourceView(ctx, -1);
   const char* kind = ErrorKind(ctx, -1);
   if (!kind) {
     duk_push_undefined(ctx);

@@ -178,11 +178,21 @@ std::string DrawTrialRefusal(std::span<const trial::Stage> stages, const trial::
   return std::move(refused.why);
 }
 
+namespace {
+constinit thread_local bool t_last_short_of_time = false;
+}  // namespace
+
 bool ProgramTextsAdmitted(const char* who, std::span<const trial::Stage> stages) {
+  t_last_short_of_time = false;
   for (const trial::Stage& s : stages)
     if (!ShaderTextAllowed(who, s.text, s.type)) return false;
-  return ProgramTrialRefusal(who, stages).empty();
+  const Refused refused = LinkRefusal(stages);
+  SayNamed(who, refused);
+  t_last_short_of_time = refused.short_of_time;
+  return refused.why.empty();
 }
+
+bool LastRefusalForWantOfTime() { return t_last_short_of_time; }
 
 void ThrowTrialRefusal(const char* call, const std::string& refusal) {
   throw ShaderTextError(fmt::format("{}: the program is refused: {}", call, refusal));

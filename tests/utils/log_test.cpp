@@ -277,9 +277,11 @@ TEST(Log, AHostThatTakesTheLogFilesNumberKeepsItsFileAndTheLogEveryLine) {
         EXPECT_EQ(Count(text, LineText(i < moment || !forked ? "host" : "child", i)), 1u) << i << "\n" << text;
         if (forked && i >= moment) EXPECT_EQ(Count(text, LineText("host", i)), 1u) << i << "\n" << text;
       }
-      const std::string given_up = "][log_file_sink.cpp:";
-      EXPECT_EQ(Count(text, "was closed by the host and its number is another's"), 1u) << text;
-      EXPECT_EQ(Count(text, given_up), 1u) << text;
+      // Said once by the process that took the number, at its first write after (a child that forked
+      // after the host's last line writes nothing).
+      const size_t given_up = forked && moment == kLines ? 0 : 1;
+      EXPECT_EQ(Count(text, "was closed by the host and its number is another's"), given_up) << text;
+      EXPECT_EQ(Count(text, "][log_file_sink.cpp:"), given_up) << text;
       fs::remove_all(dir);
     }
   }

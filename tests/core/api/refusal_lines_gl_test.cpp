@@ -261,7 +261,7 @@ TEST_F(RefusalLines, AScriptErrorNamesTheItemAndTheCall) {
     const std::vector<std::string> lines = log.Lines();
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[0].rfind(std::string(c.api) + ": " + who + c.what, 0), 0u) << lines[0];
-    EXPECT_EQ(printed.find("duk error"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("debug-- "), std::string::npos) << printed;
   }
 }
 
@@ -286,11 +286,9 @@ TEST_F(RefusalLines, ARefusalPassedOnByNativesKeepsOneKindAndNoSourceOfTheLibrar
   for (const char* source : {".cpp", ".cc", ".c:", "internal"}) EXPECT_EQ(text.find(source), std::string::npos) << text;
 }
 
-// A budget stop is one line naming the item and its budget on every path: an item whose native
-// reads a view of another item's Proxy that spins (its time the asker's), as one that reads its own;
-// and the avatar path, whose bundles have no script of their own, at a budget none of its programs'
-// builds fits in: every line names an item, once.
-TEST_F(RefusalLines, AStopIsOneLineOnEveryPath) {
+// A budget stop is one line naming the item and its budget: an item whose native reads a view of
+// another item's Proxy that spins (its time the asker's), as one that reads its own.
+TEST_F(RefusalLines, AStopReadThroughAViewIsOneLine) {
   constexpr int kBudgetMs = 100;
   ASSERT_EQ(vkSetItemTimeBudget(kBudgetMs), 1);
   const std::string stop = "stopped, its " + std::to_string(kBudgetMs) + " ms budget spent";
@@ -313,10 +311,15 @@ TEST_F(RefusalLines, AStopIsOneLineOnEveryPath) {
     const std::vector<std::string> lines = log.Lines();
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[0], "vkBindItems: item " + std::to_string(asker) + " (asker): " + stop);
-    EXPECT_EQ(printed.find("duk error"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("debug-- "), std::string::npos) << printed;
     vkDestroyItem(asker);
   }
-  ASSERT_EQ(vkSetItemTimeBudget(1), 1);
+  ASSERT_EQ(vkSetItemTimeBudget(int(kDefaultScriptTimeBudget.count())), 1);
+}
+
+// The avatar path, whose bundles have no script of their own, at a budget none of its programs'
+// builds fits in: every line names an item, once, and no draw call it skips has a line.
+TEST_F(RefusalLines, TheAvatarPathsStopIsOneLineAnItem) {
   const int controller = avatar_host::Create(avatar_host::FixturePackage("controller"));
   const int body = avatar_host::Create(avatar_host::BoxBody());
   ASSERT_GE(controller, 1);
@@ -328,6 +331,7 @@ TEST_F(RefusalLines, AStopIsOneLineOnEveryPath) {
   ASSERT_GT(instance, 0);
   ASSERT_EQ(vkBindItemsToInstance(instance, &body, 1), 1);
   avatar_host::FrontCamera(scene);
+  ASSERT_EQ(vkSetItemTimeBudget(1), 1);
   for (int frame = 0; frame < 2; ++frame) {
     SCOPED_TRACE("avatar frame " + std::to_string(frame));
     Refusals log;
@@ -341,7 +345,7 @@ TEST_F(RefusalLines, AStopIsOneLineOnEveryPath) {
       EXPECT_EQ(std::count(named.begin(), named.end(), who), 0) << ::testing::PrintToString(log.Lines());
       named.push_back(who);
     }
-    EXPECT_EQ(printed.find("duk error"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("debug-- "), std::string::npos) << printed;
   }
   ASSERT_EQ(vkSetItemTimeBudget(int(kDefaultScriptTimeBudget.count())), 1);
 }

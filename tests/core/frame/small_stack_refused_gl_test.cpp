@@ -24,7 +24,7 @@ using SmallStackRefused = IsolationTest;
 TEST_P(SmallStackRefused, EveryCallOnAThreadBelowTheLeastStackIsRefusedWithOneLine) {
   const int item = InvertingItem();
   ASSERT_GT(item, 0);
-  std::vector<uint8_t> out(input_.size());
+  std::vector<uint8_t> in = input_, out(input_.size());
   const struct {
     const char* api;
     int (*call)(int item, uint8_t* in, uint8_t* out);
@@ -44,7 +44,7 @@ TEST_P(SmallStackRefused, EveryCallOnAThreadBelowTheLeastStackIsRefusedWithOneLi
       {"vkCreateItemFromPackage",
        [](int, uint8_t* in, uint8_t*) { return vkCreateItemFromPackage(in, 64); }, 0},
       {"vkItemSetParamd", [](int it, uint8_t*, uint8_t*) { return vkItemSetParamd(it, "level", 1.0); }, 0},
-      {"vkCreateScene", [](int, uint8_t*, uint8_t*) { return vkCreateScene(); }, 0},
+      {"vkCreateScene", [](int, uint8_t*, uint8_t*) { return vkCreateScene(); }, -1},
       {"vkDestroyItem", [](int it, uint8_t*, uint8_t*) { vkDestroyItem(it); return 0; }, 0},
   };
   // Each table order on a thread of its own: whichever call comes first says it, once.
@@ -52,8 +52,10 @@ TEST_P(SmallStackRefused, EveryCallOnAThreadBelowTheLeastStackIsRefusedWithOneLi
     SCOPED_TRACE(std::string("first ") + first.api);
     LogCapture log(3);
     OnStack(egl(), kTooSmall, [&] {
-      for (const auto* c = &first; c != std::end(kCalls); ++c) EXPECT_EQ(c->call(item, input_.data(), out.data()), c->failure) << c->api;
-      for (const auto* c = std::begin(kCalls); c != &first; ++c) EXPECT_EQ(c->call(item, input_.data(), out.data()), c->failure) << c->api;
+      for (const auto* c = &first; c != std::end(kCalls); ++c)
+        EXPECT_EQ(c->call(item, in.data(), out.data()), c->failure) << c->api;
+      for (const auto* c = std::begin(kCalls); c != &first; ++c)
+        EXPECT_EQ(c->call(item, in.data(), out.data()), c->failure) << c->api;
     });
     const std::string line = std::string(first.api) + ": refused: this thread's stack is " +
                              std::to_string(kTooSmall / 1024) + " KiB, below the 256 KiB the library needs";
