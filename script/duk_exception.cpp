@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "script/engine_access.h"
 #include "script/realm_copy.h"
@@ -73,14 +74,26 @@ duk_ret_t read_engine_error_text(duk_context* ctx, void*) {
   return 1;
 }
 
-// The message alone of an engine error, running no script code; undefined for other values.
-duk_ret_t read_engine_error_message(duk_context* ctx, void*) {
-  if (!ErrorKind(ctx, -1)) {
-    duk_push_undefined(ctx);
-    return 1;
+// An engine error's text as ReadText gives it, "<Kind>: <message>" and its traceback lines: the kind
+// and the message alone, read from the text, so nothing more is asked of the engine; DUK_ERR_NONE
+// for any other text.
+constexpr struct {
+  const char* name;
+  duk_errcode_t code;
+} kKinds[] = {{"Error", DUK_ERR_ERROR},           {"EvalError", DUK_ERR_EVAL_ERROR},
+              {"RangeError", DUK_ERR_RANGE_ERROR}, {"ReferenceError", DUK_ERR_REFERENCE_ERROR},
+              {"SyntaxError", DUK_ERR_SYNTAX_ERROR}, {"TypeError", DUK_ERR_TYPE_ERROR},
+              {"URIError", DUK_ERR_URI_ERROR}};
+
+duk_errcode_t KindOfText(std::string_view text, std::string& reason) {
+  for (const auto& kind : kKinds) {
+    const std::string_view name = kind.name;
+    if (!text.starts_with(name) || text.substr(name.size(), 2) != ": ") continue;
+    const std::string_view rest = text.substr(name.size() + 2);
+    reason = rest.substr(0, rest.find("\n    at "));
+    return kind.code;
   }
-  if (!PushEngineErrorMessage(ctx)) duk_push_literal(ctx, "");
-  return 1;
+  return DUK_ERR_NONE;
 }
 
 // The text of the thrown value on top, read as data: no getter, trap or toString() of it runs, so
@@ -123,19 +136,8 @@ DukErrorException::DukErrorException(duk_context* ctx, int code, bool pop_error)
   } pop{ctx, pop_error};
   // Said by whoever catches it, in the one line that names the item (core/script_error_log.h).
   m_message = ReadText(ctx);
-  // A view of another item's error is read as the error it shows.
-  if (!duk_check_stack(ctx, 2)) return;
-  duk_dup_top(ctx);
-  kelo::UnwrapSourceView(ctx, -1);
-  m_kind = ErrorCode(ctx, -1);
-  if (m_kind != DUK_ERR_NONE) {
-    const kelo::ErrorGraceScope grace(ctx);
-    if (duk_safe_call(ctx, read_engine_error_message, nullptr, 1, 1) == DUK_EXEC_SUCCESS && duk_is_string(ctx, -1))
-      m_reason = duk_get_string(ctx, -1);
-    else
-      m_kind = DUK_ERR_NONE;
-  }
-  duk_pop(ctx);
+  // Its kind and message, for a native that raises it again.
+  m_kind = KindOfText(m_message, m_reason);
 }
 
 // The text of the error on top. The read runs no script code, but what it makes may be refused

@@ -24,10 +24,11 @@ TEST(NamePattern, MatchesAWholeNameAsAnExpressionOrAsText) {
       {"body_[0-9]+", "body_12", true}, {"body_[0-9]+", "body_", false}, {"(hair|hat)_\\d", "hat_3", true},
       {"^cap$", "cap", true},         {"a|b", "ab", false},           {"\\w+", "shoe_left", true},
       {"x{2,3}", "xxxx", false},      {"x{2,3}", "xxx", true},        {"[^_]*", "a_b", false},
+      {"[{]x", "{x", true},           {"\\{x", "{x", true},         {"x{2,}", "xxxxx", true},
   };
   for (const auto& c : kCases)
     EXPECT_EQ(NamePattern(c.pattern).Matches(c.name), c.matches) << c.pattern << " " << c.name;
-  for (const char* invalid : {"[", "(a", "a{2,1}", "(a)\\1", "a(?=b)", "(?<=a)b"})
+  for (const char* invalid : {"[", "(a", "a{2", "a{,2}", "a{2,1}", "(a)\\1", "a(?=b)", "(?<=a)b"})
     EXPECT_THROW(NamePattern{invalid}, NamePatternError) << invalid;
 }
 
