@@ -5,8 +5,10 @@
 # ends a run whose item failed with one line on stderr naming the item and exit 1, and a run whose
 # item only logged with 0, on every path, never by a signal; kelo-golden reads what those runs
 # wrote. The library's line of the item's text is cut at its bound and says how much was cut.
+# PATHS (the fifth argument, "item full bundles" by default) are the render paths a frame's error is
+# tried on: the sanitizer trees try the item path alone.
 set -euo pipefail
-render=$1 pack=$2 golden=$3 dir=$4
+render=$1 pack=$2 golden=$3 dir=$4 paths=${5:-item full bundles}
 source "$(dirname "$0")/../../scripts/untimed_budget.sh"
 render=("$render" --item-budget "$untimed_item_budget_ms")
 rm -rf "$dir" && mkdir -p "$dir"
@@ -64,7 +66,7 @@ for m in "${!message[@]}"; do
     case $p in
       creation) run "$name" 1 "item package refused: $zip (see the log above)" --output "$dir/$name.png" "$zip" ;;
       frame)
-        for path in item full bundles; do
+        for path in $paths; do
           run "$name on the $path path" 1 "item 1 ($zip): its script failed in 1 of 1 frame" --frames 1 \
             --path "$path" --output "$dir/$name.png" "$zip"
         done ;;
