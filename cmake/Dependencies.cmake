@@ -24,6 +24,9 @@ set_source_files_properties(core/gl/shader_text_tree.cpp PROPERTIES COMPILE_OPTI
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp libwebpdemux)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+# Patterns items and packages give over names are matched by RE2, in linear time and bounded stack:
+# the two libraries link it, and no header of theirs names it.
+find_library(RE2_LIBRARY re2 REQUIRED)
 find_path(RAPIDJSON_INCLUDE_DIR rapidjson/document.h REQUIRED)
 find_path(STB_INCLUDE_DIR stb/stb_image.h REQUIRED)
 

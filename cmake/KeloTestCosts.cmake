@@ -17,6 +17,7 @@ function(kelo_test_cost out name)
     script_refusal_sweep_gl_test 3.0
     example_hosts 5.5
     kelo_render_arguments 5.9
+    kelo_tools_item_logs 5.6
     prototype_accessors_gl_test 5.4
     beauty_stage_regions_gl_test 5.3
     item_budget_gl_test 4.7

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "core/gl/context_seam.h"
 #include "core/kelo_context.h"
 #include "core/raw_item.h"
 #include "script/dukglue/detail_errors.h"
@@ -41,7 +42,49 @@ std::string ScriptName(const CRawItem& item) {
 // number may be another realm's later.
 uint32_t g_stop_said_by_creation = 0;
 
+// The item without a script of its own whose stop was said last, and in which call: its work is
+// charged to the library's realm, so its stop is said for it, once a call.
+struct RealmlessStop {
+  uint64_t period = 0;
+  const CRawItem* item = nullptr;
+};
+RealmlessStop g_realmless_stop;
+
+// The item the library works for now when it has no realm of its own; null for any other work.
+const CRawItem* RealmlessWorkingItem() {
+  const KeloContext::ScriptCaller caller = g_context.CallingScript();
+  return caller.item && !caller.item->m_realm ? caller.item : nullptr;
+}
+
+// The last item without a realm the library worked for, by its handle, and in which call.
+struct RealmlessWork {
+  uint64_t period = 0;
+  int handle = 0;
+};
+RealmlessWork g_realmless_work;
+
+// The item without a realm whose work the library's realm paid for in this call, when its budget
+// ran out: the one working now, else the last one, while it lives.
+const CRawItem* RealmlessPayee() {
+  if (const CRawItem* now = RealmlessWorkingItem()) return now;
+  if (g_realmless_work.period != BudgetPeriod()) return nullptr;
+  const int handle = g_realmless_work.handle;
+  if (handle <= 0 || static_cast<size_t>(handle) >= g_context.m_items.size()) return nullptr;
+  return g_context.m_items[static_cast<size_t>(handle)].get();
+}
+
+void SayStopOnce(const CRawItem* item) {
+  if (g_realmless_stop.period == BudgetPeriod() && g_realmless_stop.item == item) return;
+  g_realmless_stop = {BudgetPeriod(), item};
+  const UnheldLines said;
+  KLOGE(LOG_MODULE_JS, "{}: {}", ItemLabel(item), BudgetStopText());
+}
+
 void ReportBudgetRunOut(uint32_t realm) {
+  if (const CRawItem* realmless = realm == 0 ? RealmlessPayee() : nullptr) {
+    SayStopOnce(realmless);
+    return;
+  }
   if (realm != 0 && realm == g_stop_said_by_creation) {
     g_stop_said_by_creation = 0;
     return;
@@ -60,6 +103,14 @@ void ReportBudgetRunOut(uint32_t realm) {
 }  // namespace
 
 void StopSaidByCreation(uint32_t realm) { g_stop_said_by_creation = realm; }
+
+void NoteRealmlessWork(const CRawItem* item) { g_realmless_work = {BudgetPeriod(), item->m_handle}; }
+
+bool SayWorkingItemStopped() {
+  const CRawItem* item = RealmlessWorkingItem();
+  if (item) SayStopOnce(item);
+  return item != nullptr;
+}
 
 // The item whose realm it is, by the realm's own record (an item being made is in no table yet).
 const CRawItem* ItemOfRealm(uint32_t realm) {

@@ -27,6 +27,11 @@ std::string BudgetStopText();
 // the start of each creation.
 void StopSaidByCreation(uint32_t realm);
 
+// The library works for this item from now on in the running call, and it has no realm of its own
+// (a bundle): its work is charged to the library's realm, whose stop in the call is said as this
+// item's, in its one line.
+void NoteRealmlessWork(const CRawItem* item);
+
 // The number of the item's realm, whose budget its work is charged to; 0 (the library's) for null
 // or an item without a realm.
 uint32_t ItemRealmId(const CRawItem* item);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -47,26 +46,54 @@ const char* ErrorKind(duk_context* ctx, duk_idx_t idx) {
     default: return nullptr;
   }
 }
-// "Kind: message" of an engine error read from its own data property, running no script code;
-// undefined for other values. A safe call runs in the caller's frame: the error is the top value.
+// The message of an engine error read from its own data property, running no script code: left
+// on the stack, null where it is no string.
+const char* PushEngineErrorMessage(duk_context* ctx) {
+  duk_push_literal(ctx, "message");
+  duk_get_prop_desc(ctx, -2, 0);
+  if (!duk_is_object(ctx, -1)) return nullptr;
+  duk_push_undefined(ctx);
+  duk_set_prototype(ctx, -2);  // read as a bare object: nothing on Object.prototype counts
+  duk_get_prop_literal(ctx, -1, "value");
+  duk_replace(ctx, -2);
+  return duk_get_string(ctx, -1);
+}
+
+// "Kind: message" of an engine error, or of another item's error a view shows, running no script
+// code; undefined for other values. A safe call runs in the caller's frame: the error is the top
+// value.
 duk_ret_t read_engine_error_text(duk_context* ctx, void*) {
+  kelo::UnwrapSourceView(ctx, -1);
   const char* kind = ErrorKind(ctx, -1);
   if (!kind) {
     duk_push_undefined(ctx);
     return 1;
   }
-  duk_push_literal(ctx, "message");
-  duk_get_prop_desc(ctx, -2, 0);
-  const char* message = nullptr;
-  if (duk_is_object(ctx, -1)) {
-    duk_push_undefined(ctx);
-    duk_set_prototype(ctx, -2);  // read as a bare object: nothing on Object.prototype counts
-    duk_get_prop_literal(ctx, -1, "value");
-    duk_replace(ctx, -2);
-    message = duk_get_string(ctx, -1);
-  }
+  const char* message = PushEngineErrorMessage(ctx);
   duk_push_sprintf(ctx, "%s: %s", kind, message ? message : "");
   return 1;
+}
+
+// An engine error's text as ReadText gives it, "<Kind>: <message>" and its traceback lines: the kind
+// and the message alone, read from the text, so nothing more is asked of the engine; DUK_ERR_NONE
+// for any other text.
+constexpr struct {
+  const char* name;
+  duk_errcode_t code;
+} kKinds[] = {{"Error", DUK_ERR_ERROR},           {"EvalError", DUK_ERR_EVAL_ERROR},
+              {"RangeError", DUK_ERR_RANGE_ERROR}, {"ReferenceError", DUK_ERR_REFERENCE_ERROR},
+              {"SyntaxError", DUK_ERR_SYNTAX_ERROR}, {"TypeError", DUK_ERR_TYPE_ERROR},
+              {"URIError", DUK_ERR_URI_ERROR}};
+
+duk_errcode_t KindOfText(std::string_view text, std::string& reason) {
+  for (const auto& kind : kKinds) {
+    const std::string_view name = kind.name;
+    if (!text.starts_with(name) || text.substr(name.size(), 2) != ": ") continue;
+    const std::string_view rest = text.substr(name.size() + 2);
+    reason = rest.substr(0, rest.find("\n    at "));
+    return kind.code;
+  }
+  return DUK_ERR_NONE;
 }
 
 // The text of the thrown value on top, read as data: no getter, trap or toString() of it runs, so
@@ -107,12 +134,10 @@ DukErrorException::DukErrorException(duk_context* ctx, int code, bool pop_error)
       if (pop) duk_pop(ctx);
     }
   } pop{ctx, pop_error};
+  // Said by whoever catches it, in the one line that names the item (core/script_error_log.h).
   m_message = ReadText(ctx);
-  // The budget's stop, made by the engine alone (as it passes each call it ends), is said once, in
-  // the line that names its item and budget: also where a native passed it on as its own error.
-  if (std::string_view(m_message).ends_with(kelo::kBudgetStopText)) return;
-  // Its own line, so the next log line does not run on from the error's stack.
-  std::printf("debug-- duk error: %s\n", m_message.c_str());
+  // Its kind and message, for a native that raises it again.
+  m_kind = KindOfText(m_message, m_reason);
 }
 
 // The text of the error on top. The read runs no script code, but what it makes may be refused

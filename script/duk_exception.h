@@ -35,6 +35,15 @@ class DukErrorException : public DukException {
   // A failure that never reached the engine (a call on a value without context).
   explicit DukErrorException(std::string message) : DukException(std::move(message)) {}
 
+  // The engine's kind of the error (DUK_ERR_RANGE_ERROR, ...), and its message alone (no kind, no
+  // stack): what a native raises again when the error passes through it, so the error keeps its
+  // one kind and text. DUK_ERR_NONE, and no message, for a thrown value that is no engine error.
+  duk_errcode_t kind() const { return m_kind; }
+  const std::string& reason() const { return m_reason; }
+
  private:
   static std::string ReadText(duk_context* ctx);
+
+  duk_errcode_t m_kind = DUK_ERR_NONE;
+  std::string m_reason;
 };

@@ -11,11 +11,9 @@
 #include <cstddef>
 
 #include "utils/count_limits.h"
+#include "utils/thread_stack.h"
 
 namespace kelo {
-
-// The least stack a thread that calls the library needs (the README says so).
-inline constexpr size_t kRenderThreadStack = 256 * 1024;
 
 // Nested calls through C: up to about 1 KiB of stack each.
 inline constexpr int kNativeCallDepthLimit = 150;

@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache lld pkg-config python3
   duktape-dev libspdlog-dev libfmt-dev nlohmann-json3-dev rapidjson-dev libjsoncpp-dev
   libglm-dev libeigen3-dev robin-map-dev libstb-dev libwebp-dev webp libsodium-dev
-  libbullet-dev libastcenc-dev libqhull-dev glslang-dev glslang-tools
+  libbullet-dev libastcenc-dev libqhull-dev glslang-dev glslang-tools libre2-dev
   libegl-dev libgl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri python3-glad
   libgtest-dev libgmock-dev libbenchmark-dev imagemagick python3-numpy
   zip unzip patch clang libclang-rt-14-dev llvm zlib1g-dev

@@ -135,5 +135,9 @@ inline constexpr uint32_t kMaxProgramBoundNames = 256;
 // Bytes of a name an item gives the library's named objects (ngl's render targets, techniques and
 // buffers), which its table keeps as long as the object: the names packages use are a few words.
 inline constexpr uint32_t kMaxObjectNameBytes = 256;
+// Bytes of the text of one log entry. An entry may carry an item's texts (an error's message and
+// stack, a console line, a shader's info log) and a host's reader takes each line whole: a longer
+// text is cut here, and the entry says how many bytes were cut.
+inline constexpr uint32_t kMaxLogEntryBytes = 16u << 10;
 
 }  // namespace kelo

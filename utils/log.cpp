@@ -7,7 +7,9 @@
 
 #include <spdlog/sinks/stdout_color_sinks.h>
 
+#include "utils/count_limits.h"
 #include "utils/log_file_sink.h"
+#include "utils/thread_stack.h"
 
 namespace kelo {
 
@@ -75,9 +77,23 @@ bool HeldLines::Hold(spdlog::level::level_enum level, std::string_view message) 
   return true;
 }
 
+namespace {
+// The text, at most kMaxLogEntryBytes of it (never ending inside a UTF-8 sequence) and how many
+// bytes were cut.
+std::string_view CutEntry(std::string_view message, fmt::memory_buffer& cut) {
+  if (message.size() <= kMaxLogEntryBytes) return message;
+  size_t kept = kMaxLogEntryBytes;
+  while (kept > 0 && (static_cast<unsigned char>(message[kept]) & 0xC0) == 0x80) --kept;
+  fmt::format_to(fmt::appender(cut), "{} [{} bytes cut]", message.substr(0, kept), message.size() - kept);
+  return std::string_view(cut.data(), cut.size());
+}
+}  // namespace
+
 void LogText(spdlog::logger* logger, const spdlog::source_loc& where, spdlog::level::level_enum level,
              std::string_view message) {
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.remove_suffix(1);
+  fmt::memory_buffer cut;
+  message = CutEntry(message, cut);
   if (t_held && t_held->Hold(level, message)) return;
   const char* call = HostCallName::Current();
   if (!call || level < spdlog::level::warn || NamesCall(message, call)) {
@@ -87,6 +103,20 @@ void LogText(spdlog::logger* logger, const spdlog::source_loc& where, spdlog::le
   fmt::memory_buffer named;
   fmt::format_to(fmt::appender(named), "{}: {}", call, message);
   logger->log(where, level, fmt::string_view(named.data(), named.size()));
+}
+
+bool HostCallName::ThreadRefused() {
+  enum class Verdict : uint8_t { kUnread, kFits, kRefused };
+  constinit thread_local Verdict verdict = Verdict::kUnread;
+  if (verdict != Verdict::kUnread) return verdict == Verdict::kRefused;
+  const ThreadStack& stack = ThisThreadsStack();
+  verdict = stack.size == 0 || stack.size >= kRenderThreadStack ? Verdict::kFits : Verdict::kRefused;
+  if (verdict == Verdict::kRefused)
+    KLOGE(LOG_MODULE_PIPE,
+          "refused: this thread's stack is {} KiB, below the {} KiB the library needs; every call on this thread is "
+          "refused",
+          stack.size / 1024, kRenderThreadStack / 1024);
+  return verdict == Verdict::kRefused;
 }
 
 std::string OneLine(std::string_view text) {

@@ -76,11 +76,14 @@ std::string OneLine(std::string_view text);
 // The exported call the thread is in, as the host called it: the outermost export's name holds
 // while it runs, so an export the library calls itself does not rename the call. Every warning and
 // error logged meanwhile begins with "<name>: ", unless it names the call already, so a host can
-// tell which of its calls a line belongs to.
+// tell which of its calls a line belongs to. Every export names itself so, first thing: the one
+// entry of every call, where a thread too small for the library is refused.
 class HostCallName {
  public:
   explicit HostCallName(const char* api) : outer_(current_) {
-    if (!current_) current_ = api;
+    if (current_) return;
+    current_ = api;
+    refused_ = ThreadRefused();
   }
   ~HostCallName() { current_ = outer_; }
   HostCallName(const HostCallName&) = delete;
@@ -89,9 +92,18 @@ class HostCallName {
   // Null outside every exported call.
   static const char* Current() { return current_; }
 
+  // Whether the host's call is refused, and returns its failure at once: its thread's stack is
+  // below kRenderThreadStack (utils/thread_stack.h), which one line says the first time on each
+  // thread. The stack a script, the GL driver and the library's readers take is bounded for such a
+  // thread; on a smaller one they would end the process.
+  bool refused() const { return refused_; }
+
  private:
+  static bool ThreadRefused();
+
   static inline thread_local const char* current_ = nullptr;
   const char* outer_;
+  bool refused_ = false;
 };
 
 // While one lives, this thread's warnings and errors are held in it rather than logged (the

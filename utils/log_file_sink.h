@@ -1,12 +1,15 @@
-// The log file a host opens (vkOpenLog): spdlog's rotating file sink, whose file's descriptor is
-// checked to be the one it opened before each line (utils/own_descriptor.h). A host that closes
-// the descriptors it did not open may get that number for a file of its own: the library then
-// writes nothing into that file and never closes it, but opens the log file again at its path, and
-// says so there in one line.
+// The log file a host opens (vkOpenFileLog): lines in rotating files, as spdlog's rotating file
+// sink keeps them, written through a descriptor and a buffer of the library's own. The descriptor
+// is checked to be the one it opened before each write (utils/own_descriptor.h). A host that
+// closes the descriptors it did not open may get that number for a file of its own, or dup2 its
+// file over it: the library then writes nothing into that file and never closes it, but opens the
+// log file again at its path, says so there in one line, and writes there what it had buffered.
+// A process forked from the host starts with nothing buffered: the host's lines are written once,
+// by the host.
 #pragma once
 
 #include <spdlog/formatter.h>
-#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/sink.h>
 
 #include <cstddef>
 #include <memory>
@@ -19,7 +22,7 @@ namespace kelo {
 
 class LogFileSink final : public spdlog::sinks::sink {
  public:
-  // Opens the file as the rotating sink does (an spdlog_ex where it cannot).
+  // Opens the file to append (an spdlog_ex where it cannot).
   LogFileSink(std::string path, size_t max_size, size_t max_files);
 
   void log(const spdlog::details::log_msg& msg) override;
@@ -28,20 +31,24 @@ class LogFileSink final : public spdlog::sinks::sink {
   void set_formatter(std::unique_ptr<spdlog::formatter> formatter) override;
 
  private:
-  using File = spdlog::sinks::rotating_file_sink_mt;
-  std::shared_ptr<File> Open();
-  // The file, opened again where its descriptor is no longer the library's; null where it cannot be.
-  File* Checked();
+  friend struct LogFileFork;
+  // The file at the path, opened to append or emptied; false where it cannot be.
+  bool Open(bool empty);
+  // The file, opened again where its descriptor is no longer the library's; false where it cannot be.
+  bool Checked();
+  // What is buffered, into the file once it is checked.
+  void WriteBuffered();
+  // The file to its first backup, each backup to the next, the last one dropped; a new file.
+  void Rotate();
 
   const std::string path_;
   const size_t max_size_, max_files_;
   std::mutex mutex_;
-  std::unique_ptr<spdlog::formatter> formatter_;  // the lines' form, for a file opened again
-  std::shared_ptr<File> file_;
-  // The open file's descriptor and what it named, as the file told it when it opened it (at first
-  // and at each rotation, in a call made under mutex_).
-  int fd_ = -1;
-  DescriptorIdentity identity_;
+  std::unique_ptr<spdlog::formatter> formatter_;
+  OwnDescriptor file_;
+  bool lost_ = false;  // the file could not be opened again: nothing is written any more
+  size_t size_ = 0;    // of the file, with what is buffered
+  std::string buffered_;
 };
 
 }  // namespace kelo

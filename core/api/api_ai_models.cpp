@@ -51,6 +51,7 @@ extern "C" {
 
 KELO_API int vkLoadAIModelFromPackage(const void* data, int size, int ai_type) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return -1;
   try {
     std::lock_guard<std::mutex> lock(g_context.GetGMutex());
     KLOGD(LOG_MODULE_PIPE, "vkLoadAIModelFromPackage type:{} sz:{}", ai_type, size);
@@ -92,6 +93,7 @@ KELO_API int vkPreprocessAIModelFromPackage(const void* data, int size, int ai_t
 
 KELO_API int vkReleaseAIModel(int ai_type) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return 0;
   try {
     std::lock_guard<std::mutex> lock(g_context.GetGMutex());
     KLOGD(LOG_MODULE_PIPE, "vkReleaseAIModel type:{}", ai_type);

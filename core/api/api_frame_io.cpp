@@ -32,6 +32,7 @@ KELO_API int vkSetCropState(int state) {
 
 KELO_API int vkSetCropFreePixel(int x0, int y0, int x1, int y1) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return 0;
   std::lock_guard<std::mutex> lock(g_context.GetGMutex());
   KLOGD(LOG_MODULE_PIPE, "vkSetCropFreePixel({},{},{},{})", x0, y0, x1, y1);
   // An empty rectangle gives no zoom factor; whether it fits the frame is checked per frame.
@@ -45,6 +46,7 @@ KELO_API int vkSetCropFreePixel(int x0, int y0, int x1, int y1) {
 
 KELO_API int vkSetMultiSamples(int samples) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return 0;
   std::lock_guard<std::mutex> lock(g_context.GetGMutex());
   KLOGD(LOG_MODULE_PIPE, "vkSetMultiSamples({})", samples);
   g_context.m_multisamples = samples < 0 ? 0 : samples;
@@ -55,6 +57,7 @@ KELO_API int vkSetMultiSamples(int samples) {
 
 KELO_API void vkGetOutputResolution(int& width, int& height) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return;
   std::lock_guard<std::mutex> lock(g_context.GetGMutex());
   const std::array<int, 2> size = OutputFrameSize();
   if (size[0] > 0 && size[1] > 0) {

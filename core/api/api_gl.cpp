@@ -24,6 +24,7 @@ KELO_API int vkGetFaceTransferTexID(void) {
 
 KELO_API int vkSetForceUseGL2(int enable) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return 0;
   KLOGD(LOG_MODULE_PIPE, "vkSetForceUseGL2: {}", enable);
   if (enable == 0) return 1;
   // The frame reads these flags: change them between frames only.

@@ -6,6 +6,7 @@
 
 void* vkInitGLContext(void* sharedContext) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return nullptr;
   try {
     KLOGD(LOG_MODULE_KELO, "vkInitGLContext(sharedContext:{})", sharedContext);
     return g_context.InitGLContext(sharedContext) ? g_context.getInnerGLContext() : nullptr;
@@ -17,6 +18,7 @@ void* vkInitGLContext(void* sharedContext) {
 
 bool vkMakeGLContextCurrent(void) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return false;
   try {
     KLOGD(LOG_MODULE_KELO, "vkMakeGLContextCurrent");
     return g_context.makeCurrent();
@@ -33,6 +35,7 @@ void* vkGetCurrentGLContext(void) {
 
 bool vkDestroyGLContext(void) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return false;
   try {
     KLOGD(LOG_MODULE_KELO, "vkDestroyGLContext");
     return g_context.destroyInnerGLContext();

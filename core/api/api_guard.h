@@ -33,6 +33,7 @@ namespace kelo {
 template <typename R, typename F>
 R GuardedApiCall(uint64_t module, const char* api, R failure, F&& body) {
   const HostCallName call(api);
+  if (call.refused()) return failure;
   // Whatever scripts the call runs share one budget.
   ExportBudgetScope budget;
   try {

@@ -32,6 +32,7 @@ bool ScriptHeapHasRoom() {
 
 extern "C" KELO_API int vkCreateItemFromPackage(const void* data, int size) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return 0;
   // One budget for the item's whole creation, whatever runs in it.
   const kelo::ExportBudgetScope budget;
   KLOGD(LOG_MODULE_PIPE, "enter vkCreateItemFromPackage called");

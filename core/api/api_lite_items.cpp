@@ -16,6 +16,7 @@ extern "C" {
 
 KELO_API int vkCreateLiteItemFromPackage(int index, const void* data, int size) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return 0;
   try {
     KLOGI(LOG_MODULE_PIPE, "vkCreateLiteItemFromPackage: handle = {}", index);
     kelo::StageTimer total("timer_create_item");

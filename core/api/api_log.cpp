@@ -6,6 +6,7 @@ extern "C" {
 
 KELO_API int vkOpenFileLog(const char* path, int max_file_size, int max_files) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return -1;
   try {
     return kelo::Log::Instance()->OpenLog(path, max_file_size, max_files);
   } catch (...) {
@@ -22,6 +23,7 @@ KELO_API int vkGetLogLevel(void) { return kelo::Log::Instance()->GetLogLevel(); 
 
 KELO_API void vkSetLogPrefix(const char* prefix) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return;
   try {
     kelo::Log::Instance()->SetLogPrefix(prefix);
   } catch (...) {

@@ -26,6 +26,7 @@ bool KeySizeOk(const char* what, const unsigned char* key, int size) {
 int vkSetPackageKeys(const unsigned char* box_key, int box_key_size, const unsigned char* root_public_key,
                      int root_public_key_size, const unsigned char* model_key, int model_key_size) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return 0;
   try {
     if (!KeySizeOk("secret-box key", box_key, box_key_size) ||
         !KeySizeOk("root public key", root_public_key, root_public_key_size) ||
@@ -43,6 +44,7 @@ int vkSetPackageKeys(const unsigned char* box_key, int box_key_size, const unsig
 
 void vkSetCacheDirectory(const char* dir) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return;
   try {
     KLOG_UNGATED(2, "{}: dir {}", "vkSetCacheDirectory", dir ? dir : "(null)");
     std::lock_guard<std::mutex> lock(g_context.GetGMutex());
@@ -55,6 +57,7 @@ void vkSetCacheDirectory(const char* dir) {
 
 void vkRunCache(void) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return;
   try {
     KLOG_UNGATED(2, "{}", "vkRunCache");
     std::lock_guard<std::mutex> lock(g_context.GetGMutex());

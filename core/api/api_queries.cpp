@@ -36,21 +36,25 @@ extern "C" {
 
 KELO_API int vkGetFaceInfo(int face_id, const char* name, void* pret, int num) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return 0;
   return vkGetFaceInfo_Impl(face_id, name, pret, num, false);
 }
 
 KELO_API int vkGetFaceInfoRotated(int face_id, const char* name, void* pret, int num) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return 0;
   return vkGetFaceInfo_Impl(face_id, name, pret, num, true);
 }
 
 KELO_API int vkGetAIInfo(int index, const char* name, void* pret, int num) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return 0;
   return vkGetAIInfo_Impl(index, name, pret, num, false);
 }
 
 KELO_API int vkGetAIInfoRotated(int index, const char* name, void* pret, int num) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return 0;
   return vkGetAIInfo_Impl(index, name, pret, num, true);
 }
 

@@ -156,6 +156,7 @@ int RenderFrame(const char* driver, ItemFrameCall call, FramePath path, const VK
   KLOGD(LOG_MODULE_PIPE, "{} {}", driver, full_path ? "begin" : "called");
   if (call.item_count < 0) call.item_count = 0;
   const HostCallName host_call(call.name);
+  if (host_call.refused()) return 0;
   // Whatever scripts the frame runs share one budget.
   const ExportBudgetScope budget;
   // Without a current context every GL call below would fail or crash, whatever the log level.
@@ -299,6 +300,7 @@ KELO_API int vkBeautifyImage(int out_format, void* out_ptr, int in_format, void*
 KELO_API int vkRenderItems(int texture, void* image, int width, int height, int frame_id, int* items,
                            int item_count) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return 0;
   KLOGD(LOG_MODULE_PIPE, "vkRenderItems");
   constexpr const char kItemsName[] = "vkRenderItems";
   if (texture != 0) {

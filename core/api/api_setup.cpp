@@ -81,6 +81,7 @@ extern "C" {
 
 KELO_API int vkSetup(float* data, int dataSize, float* ardata) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return 0;
   try {
     return vkSetup_Impl(data, dataSize, ardata);
   } catch (...) {  // only the lock itself can throw here
@@ -90,6 +91,7 @@ KELO_API int vkSetup(float* data, int dataSize, float* ardata) {
 
 KELO_API void vkDestroyLibData(void) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return;
   try {
     g_kelo_inited.exchange(0);
     // What items handed in for later frames goes with the library's data; a frame reads it.

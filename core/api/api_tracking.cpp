@@ -166,11 +166,13 @@ extern "C" {
 
 KELO_API int vkTrackFace(int in_format, void* in_ptr, int width, int height) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return 0;
   return TrackFaceLocked("vkTrackFace", in_format, in_ptr, width, height, false);
 }
 
 KELO_API int vkTrackFaceWithTongue(int in_format, void* in_ptr, int width, int height) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return 0;
   return TrackFaceLocked("vkTrackFaceWithTongue", in_format, in_ptr, width, height, true);
 }
 

@@ -88,6 +88,7 @@ KELO_API void vkSetDefalutOrientation(void) {}
 
 KELO_API void vkGetCameraImageSize(int* size) {
   const kelo::HostCallName host_call(__func__);
+  if (host_call.refused()) return;
   KLOGD(LOG_MODULE_PIPE, "vkGetCameraImageSize called");
   if (!size) {
     KLOGE(LOG_MODULE_PIPE, "vkGetCameraImageSize: null size");

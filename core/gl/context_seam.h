@@ -28,6 +28,11 @@ bool RttCacheEnabled();
 // empty when none runs.
 std::string WorkingItemLabel();
 std::string RunningNativeCall();
+// Where the item the library works for now has no script of its own (a bundle, whose work is
+// charged to the library's realm, which no want of time runs out): its part of the call stops, said
+// in the one line of a stop ("item 2 (body): stopped, its 1 ms budget spent") once a call, and true.
+// False for any other work, whose budget's stop says it.
+bool SayWorkingItemStopped();
 
 // Whether a frame runs that draws straight into the host's framebuffer fbo: the frame hands it to
 // items' callbacks as its target.

@@ -198,7 +198,7 @@ bool GLProgramNew::CreateProgram(const std::vector<uint8_t>& binary, uint32_t fo
 
   refusedForNow = false;
   if (!TextsAdmitted()) {
-    refusedForNow = kelo::ScriptBudgetSpent();
+    refusedForNow = kelo::ScriptBudgetSpent() || kelo::LastRefusalForWantOfTime();
     VKAI_StackTimeProfileStop("timer_create_program");
     return false;
   }

@@ -77,6 +77,7 @@ std::string HostBuildPast(milliseconds took, milliseconds left) {
 struct Refused {
   std::string why;
   bool said_by_budget = false;
+  bool short_of_time = false;
 };
 
 // A refusal for want of the item's time (what is left of its budget would not hold the build, or
@@ -86,7 +87,13 @@ struct Refused {
 Refused ShortOfTime(std::string why) {
   RunOutForWantOfTime();
   // An item's stop says it, in its one line; the library's own realm runs on and says it here.
-  return {std::move(why), ScriptBudgetSpent()};
+  return {std::move(why), ScriptBudgetSpent(), true};
+}
+
+// Whether the refusal is said already, or not to be said: by the budget's stop, or by the stop of
+// an item whose work the library's realm pays for.
+bool SaidElsewhere(const Refused& refused) {
+  return refused.said_by_budget || (refused.short_of_time && SayWorkingItemStopped());
 }
 
 Refused Refusal(Mode mode, std::span<const trial::Stage> stages, const trial::DrawDescription& draw) {
@@ -100,7 +107,7 @@ Refused Refusal(Mode mode, std::span<const trial::Stage> stages, const trial::Dr
   const milliseconds left = std::chrono::duration_cast<milliseconds>(RemainingScriptBudget());
   const milliseconds shown = std::chrono::duration_cast<milliseconds>(ScriptBudgetLeft());
   // Under a millisecond left is none: the budget's stop says it.
-  if (left <= milliseconds(0)) return {ShortOfTime(PastTime(milliseconds(0))).why, true};
+  if (left <= milliseconds(0)) return {ShortOfTime(PastTime(milliseconds(0))).why, true, true};
   const Digest digest = trial::DigestOf(host->identity, mode, stages, draw);
   if (const std::optional<trial::Verdict> kept = KeptVerdicts().Find(digest)) {
     if (EndedWithin(kept->ending)) {
@@ -143,7 +150,7 @@ Refused LinkRefusal(std::span<const trial::Stage> stages) {
 
 // The call a refusal names: the native the item's script runs, else `who`.
 void SayNamed(const char* who, const Refused& refused) {
-  if (refused.why.empty() || refused.said_by_budget) return;
+  if (refused.why.empty() || SaidElsewhere(refused)) return;
   const std::string native = RunningNativeCall();
   SayRefusal(native.empty() ? who : native.c_str(), refused.why);
 }
@@ -171,11 +178,21 @@ std::string DrawTrialRefusal(std::span<const trial::Stage> stages, const trial::
   return std::move(refused.why);
 }
 
+namespace {
+constinit thread_local bool t_last_short_of_time = false;
+}  // namespace
+
 bool ProgramTextsAdmitted(const char* who, std::span<const trial::Stage> stages) {
+  t_last_short_of_time = false;
   for (const trial::Stage& s : stages)
     if (!ShaderTextAllowed(who, s.text, s.type)) return false;
-  return ProgramTrialRefusal(who, stages).empty();
+  const Refused refused = LinkRefusal(stages);
+  SayNamed(who, refused);
+  t_last_short_of_time = refused.short_of_time;
+  return refused.why.empty();
 }
+
+bool LastRefusalForWantOfTime() { return t_last_short_of_time; }
 
 void ThrowTrialRefusal(const char* call, const std::string& refusal) {
   throw ShaderTextError(fmt::format("{}: the program is refused: {}", call, refusal));
@@ -186,7 +203,7 @@ namespace {
 void NeedTrial(const char* call, Mode mode, std::span<const trial::Stage> stages) {
   const Refused refused = mode == Mode::kProgram ? LinkRefusal(stages) : Refusal(mode, stages, trial::DrawDescription{});
   if (refused.why.empty()) return;
-  if (!refused.said_by_budget) SayRefusal(call, refused.why);
+  if (!SaidElsewhere(refused)) SayRefusal(call, refused.why);
   ThrowTrialRefusal(call, refused.why);
 }
 

@@ -47,6 +47,10 @@ std::string DrawTrialRefusal(std::span<const trial::Stage> stages, const trial::
 // text check (its line names `who`), then the program the trial (as above).
 bool ProgramTextsAdmitted(const char* who, std::span<const trial::Stage> stages);
 
+// Whether the last program ProgramTextsAdmitted refused on this thread was refused for want of
+// the item's time: it is to be built again at its next call, not kept as failed.
+bool LastRefusalForWantOfTime();
+
 // The script error of a refusal, for the calls whose other refusals are script errors:
 // ShaderTextError "<call>: the program is refused: <refusal>".
 [[noreturn]] void ThrowTrialRefusal(const char* call, const std::string& refusal);

@@ -37,12 +37,15 @@ const char* engine_type_name(duk_int_t type);
 [[noreturn]] void raise_message(duk_context* ctx, duk_errcode_t code, const std::string& message);
 
 // Runs the body of a native entry point, or of the library's work inside a protected call. A C++
-// exception from native code becomes a script error carrying its what() text; the engine's own
-// unwinding passes through untouched. The raise happens after the handler has ended. What the
-// body reads of an item's values is read in a scope of the reader (script/value_reader.h).
+// exception from native code becomes a script error carrying its what() text; a script error that
+// came back to the native (DukErrorException) is raised again as the error it was, its kind and
+// message, so it keeps its one prefix; the engine's own unwinding passes through untouched. The
+// raise happens after the handler has ended. What the body reads of an item's values is read in a
+// scope of the reader (script/value_reader.h).
 template <typename F>
 duk_ret_t guarded(duk_context* ctx, F&& body) {
   std::string message;
+  duk_errcode_t code = kErrPlain;
   try {
     const kelo::ReadScope reading(ctx);
     return body();
@@ -50,12 +53,16 @@ duk_ret_t guarded(duk_context* ctx, F&& body) {
     throw;
   } catch (duk_fatal_exception&) {
     throw;
+  } catch (const DukErrorException& e) {
+    const bool engine_error = e.kind() != DUK_ERR_NONE;
+    code = engine_error ? e.kind() : kErrPlain;
+    message = engine_error ? e.reason() : e.what();
   } catch (const std::exception& e) {
     message = e.what();
   } catch (...) {
     message = "unknown native exception";
   }
-  raise_message(ctx, kErrPlain, message);
+  raise_message(ctx, code, message);
 }
 
 // The same for a native a script calls: what it copied of the script's values is given back when

@@ -59,7 +59,8 @@ TEST_F(DukCallTest, FailuresComeBackAsExceptionsWithTheStackHeightKept) {
   EXPECT_NE(CallError("echo", other_heap_value).find("DukValue comes from a different context"), std::string::npos);
   std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_EQ(duk_get_top(ctx), top);
-  EXPECT_NE(printed.find("debug-- duk error: ReferenceError: Method does not exist"), std::string::npos);
+  // Whoever catches an error says it, in a line of the log: nothing of it goes to standard output.
+  EXPECT_EQ(printed.find("duk error"), std::string::npos) << printed;
 
   other_heap_value = DukValue();
   other.finish();

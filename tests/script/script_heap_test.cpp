@@ -138,12 +138,13 @@ TEST_F(ScriptHeapTest, NativeExceptionsBecomeScriptErrors) {
   EXPECT_EQ(Run("throwsOther();"), "caught: unknown native exception");
   testing::internal::CaptureStdout();
   std::string direct = EvalError("throwsCpp()");
-  // A script error from a nested call made by the native reaches the outer script.
+  // A script error from a nested call made by the native reaches the outer script as the error it
+  // was: its own kind and message, not a second prefix.
   std::string nested = Run("return callsBack({run: function() { throw new Error('inner'); }});");
   std::string fine = Run("return callsBack({run: function() { return 'ok'; }});");
   testing::internal::GetCapturedStdout();
   EXPECT_NE(direct.find("native failure"), std::string::npos) << direct;
-  EXPECT_EQ(nested.rfind("caught: Error: inner", 0), 0u) << nested;
+  EXPECT_EQ(nested, "caught: inner");
   EXPECT_EQ(fine, "ok");
   EXPECT_EQ(duk_get_top(ctx), 0);
 }

@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
-"""Fails when an object of static storage duration in the library needs a destructor at exit.
+"""Fails when an object of static storage duration in what goes into a process needs a destructor at
+exit.
 
 exit() runs the exit handlers on whichever thread calls it, while another thread may be inside a
 frame that still uses the library's objects: so each is trivially destructible (a constant, or
 made once and never destroyed), and a thread_local keeps its destructor only where
 KELO_THREAD_OWNED says it goes with its thread. Clang's -Wexit-time-destructors finds each that
-is not. This runs clang's front end alone, making no code, over a share of the library's
-translation units with the flags the build gives them (compile_commands.json), so the check
-holds whichever compiler built the tree.
+is not. This runs clang's front end alone, making no code, over a share of the C++ translation
+units that the given targets link (the library, its engine, the trial process, the tools: what
+ninja says each target is made from, so a unit added to any of them is checked), with the flags
+the build gives them (compile_commands.json), so the check holds whichever compiler built the tree.
 
-  exit_time_destructors.py BUILD_DIR SHARD SHARDS CLANG
+  exit_time_destructors.py BUILD_DIR SHARD SHARDS CLANG NINJA TARGET...
 """
 import json
 import shlex
@@ -17,9 +19,15 @@ import subprocess
 import sys
 from pathlib import Path
 
-# The library's own objects: what CMake compiles into these targets.
-LIBRARY_TARGETS = ("/kelo_objects.dir/", "/vivazur.dir/")
 CHECK_FLAGS = ["-fsyntax-only", "-Wno-everything", "-Werror=exit-time-destructors"]
+CXX_SOURCES = (".cpp", ".cc", ".cxx", ".mm")
+
+
+def linked_objects(build, ninja, targets):
+    """The object files the targets are made from, as paths relative to the build folder."""
+    listed = subprocess.run([ninja, "-C", build, "-t", "inputs", *targets], capture_output=True, text=True,
+                            check=True).stdout
+    return {line for line in listed.splitlines() if line.endswith(".o")}
 
 
 def output_of(entry, args):
@@ -43,16 +51,17 @@ def front_end_command(entry, clang):
     return out, kept + CHECK_FLAGS
 
 
-def main(build, shard, shards, clang):
+def main(build, shard, shards, clang, ninja, targets):
     entries = json.loads((Path(build) / "compile_commands.json").read_text())
+    linked = linked_objects(build, ninja, targets)
     units = []
     for entry in entries:
         out, command = front_end_command(entry, clang)
-        if entry["file"].endswith((".cpp", ".cc")) and any(t in "/" + out for t in LIBRARY_TARGETS):
+        if entry["file"].endswith(CXX_SOURCES) and out in linked:
             units.append((entry["file"], entry["directory"], command))
     units.sort()
     if not units:
-        print(f"no translation unit of the library in {build}/compile_commands.json")
+        print(f"no C++ translation unit of {', '.join(targets)} in {build}/compile_commands.json")
         return 1
     failed = []
     for source, directory, command in units[shard::shards]:
@@ -67,11 +76,11 @@ def main(build, shard, shards, clang):
         for source in failed:
             print(f"  {source}")
         return 1
-    print(f"{mine} translation units (shard {shard} of {shards}): no exit-time destructor")
+    print(f"{mine} of {len(units)} translation units (shard {shard} of {shards}): no exit-time destructor")
     return 0
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 5:
+    if len(sys.argv) < 7:
         sys.exit(__doc__)
-    sys.exit(main(sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]))
+    sys.exit(main(sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5], sys.argv[6:]))

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The exit-time destructor check on small trees of its own: each case is one library source and
-whether the check refuses it."""
+"""The exit-time destructor check on small trees of its own: each case is one source that the
+library is made from and whether the check refuses it."""
 import json
 import subprocess
 import sys
@@ -30,14 +30,22 @@ CASES = [
 
 class ExitTimeDestructors(unittest.TestCase):
     def check(self, source, output="CMakeFiles/kelo_objects.dir/unit.cpp.o"):
+        """The check over a tree whose library is made from the object kelo_objects.dir/unit.cpp.o
+        and one other, and whose one source compiles to `output`."""
         with tempfile.TemporaryDirectory() as tmp:
             unit = Path(tmp) / "unit.cpp"
             unit.write_text(source)
             command = f"c++ -I{ROOT} -std=c++20 -Wall -o {output} -c {unit}"
             (Path(tmp) / "compile_commands.json").write_text(
                 json.dumps([{"directory": tmp, "command": command, "file": str(unit), "output": output}]))
-            return subprocess.run([sys.executable, str(CHECK), tmp, "0", "1", sys.argv[1]], capture_output=True,
-                                  text=True)
+            (Path(tmp) / "build.ninja").write_text(
+                "rule make\n  command = false\n"
+                "build CMakeFiles/kelo_objects.dir/unit.cpp.o: make unit.cpp\n"
+                "build CMakeFiles/kelo_duktape.dir/engine.cpp.o: make engine.cpp\n"
+                "build libkelo.so: make CMakeFiles/kelo_objects.dir/unit.cpp.o CMakeFiles/kelo_duktape.dir/engine.cpp.o\n"
+                "build kelo: phony libkelo.so\n")
+            return subprocess.run([sys.executable, str(CHECK), tmp, "0", "1", sys.argv[1], sys.argv[2], "kelo"],
+                                  capture_output=True, text=True)
 
     def test_cases(self):
         for source, refused in CASES:
@@ -45,11 +53,11 @@ class ExitTimeDestructors(unittest.TestCase):
                 result = self.check(source)
                 self.assertEqual(result.returncode != 0, refused, result.stdout)
 
-    def test_only_the_library(self):
-        # A test's or a tool's objects are not the library's.
+    def test_only_what_the_targets_are_made_from(self):
+        # A test's objects go into no target checked.
         result = self.check("#include <string>\nstatic std::string scratch;\n", "tests/CMakeFiles/t.dir/unit.cpp.o")
         self.assertNotEqual(result.returncode, 0)
-        self.assertIn("no translation unit of the library", result.stdout)
+        self.assertIn("no C++ translation unit of kelo", result.stdout)
 
 
 if __name__ == "__main__":

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "tests/support/host_descriptors.h"
 
 namespace {
@@ -176,38 +178,113 @@ TEST(Log, AKilledHostsFileLogHoldsEveryWarningAndError) {
   fs::remove_all(dir);
 }
 
-// A host that closes every descriptor it did not open, the log file's among them, and opens a file
-// of its own at that number: the library writes none of its lines into the host's file, and goes
-// on in its log file, opened again, saying so there once.
-TEST(Log, AHostsFileAtTheLogFilesNumberGetsNoLineOfTheLibrarys) {
-  fs::path dir = FreshDir("taken");
-  const fs::path path = dir / "kelo.log", record = dir / "record";
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    Log* log = Log::Instance();
-    if (log->OpenLog(path.c_str(), 1 << 20, 2) != 1) _exit(3);
-    KLOGW(LOG_MODULE_KELO, "before the clean-up");
-    kelo::test::CloseEveryDescriptorBut();
-    const int own = open(record.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (own < 0 || write(own, "the host's\n", 11) != 11) _exit(4);
-    KLOGW(LOG_MODULE_KELO, "after the clean-up");
-    KLOGW(LOG_MODULE_KELO, "and once more");
-    if (write(own, "record\n", 7) != 7) _exit(5);
-    close(own);
-    _exit(0);
+// The log file's descriptor, found by what it names.
+int LogDescriptor(const fs::path& log) {
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(entry.path(), ec) == log) return std::stoi(entry.path().filename().string());
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(ReadFile(record), "the host's\nrecord\n");
-  const std::string text = ReadFile(path);
-  for (const char* line : {"] before the clean-up\n", "] after the clean-up\n", "] and once more\n"})
-    EXPECT_NE(text.find(line), std::string::npos) << text;
-  const std::string given_up = "was closed by the host and its number is another's";
-  EXPECT_NE(text.find(given_up), std::string::npos) << text;
-  EXPECT_EQ(text.find(given_up), text.rfind(given_up)) << text;
-  fs::remove_all(dir);
+  return -1;
+}
+
+// How a host takes the log file's number: closes every descriptor it did not open and opens a file
+// of its own, which gets the number; or dup2s a file of its own over it; either in the host itself
+// or in a child it forked, the host logging on.
+enum class Taking { kClose, kDup2, kForkClose, kForkDup2 };
+
+// The host's file at the log's number (-1 when it could not be made), after the host's line.
+int TakeTheNumber(Taking taking, const fs::path& own) {
+  const int log_fd = LogDescriptor(own.parent_path() / "kelo.log");
+  int fd = -1;
+  if (taking == Taking::kClose || taking == Taking::kForkClose) {
+    kelo::test::CloseEveryDescriptorBut();
+    // Opened until the file gets the number (the lower ones are spare, never written).
+    while ((fd = open(own.c_str(), O_WRONLY | O_CREAT, 0600)) >= 0 && fd < log_fd) {
+    }
+    if (fd != log_fd || ftruncate(fd, 0) != 0) return -1;
+  } else {
+    const int file = open(own.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    fd = file >= 0 && log_fd >= 0 ? dup2(file, log_fd) : -1;
+    if (file >= 0) close(file);
+  }
+  return fd >= 0 && write(fd, "the host's\n", 11) == 11 ? fd : -1;
+}
+
+// Line i of the library's, logged by `who`: every third a warning (written at once), the others
+// info lines (buffered until then).
+void LogLine(const char* who, int i) {
+  if (i % 3 == 2)
+    KLOGW(LOG_MODULE_KELO, "{} line {} warned", who, i);
+  else
+    KLOGI(LOG_MODULE_KELO, "{} line {} buffered", who, i);
+}
+
+std::string LineText(const char* who, int i) {
+  return fmt::format("] {} line {} {}\n", who, i, i % 3 == 2 ? "warned" : "buffered");
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A host that takes the log file's number for a file of its own, by each way and at every moment
+// among the library's lines (before a buffered line is written, after a written one): the host's
+// file holds what the host wrote and nothing of the library's, and the log file, opened again,
+// holds every line of the library's once, with the one line that says the number was given up,
+// named by its source. A child forked by the host starts with none of the host's buffered lines.
+TEST(Log, AHostThatTakesTheLogFilesNumberKeepsItsFileAndTheLogEveryLine) {
+  constexpr int kLines = 7;
+  const struct {
+    const char* way;
+    Taking taking;
+  } kWays[] = {{"close", Taking::kClose}, {"dup2", Taking::kDup2}, {"fork, then close", Taking::kForkClose},
+               {"fork, then dup2", Taking::kForkDup2}};
+  for (const auto& way : kWays) {
+    for (int moment = 0; moment <= kLines; ++moment) {
+      SCOPED_TRACE(std::string(way.way) + " after " + std::to_string(moment) + " lines");
+      fs::path dir = FreshDir("taken");
+      const fs::path path = dir / "kelo.log", own = dir / "own";
+      const bool forked = way.taking == Taking::kForkClose || way.taking == Taking::kForkDup2;
+      const pid_t host = fork();
+      ASSERT_GE(host, 0);
+      if (host == 0) {
+        Log* log = Log::Instance();
+        if (log->OpenLog(path.c_str(), 1 << 20, 2) != 1) _exit(3);
+        for (int i = 0; i < moment; ++i) LogLine("host", i);
+        pid_t child = 0;
+        if (forked && (child = fork()) < 0) _exit(4);
+        const bool taker = !forked || child == 0;
+        const char* who = forked && child == 0 ? "child" : "host";
+        const int fd = taker ? TakeTheNumber(way.taking, own) : -2;
+        if (fd == -1) _exit(5);
+        for (int i = moment; i < kLines; ++i) LogLine(who, i);
+        if (taker && write(fd, "record\n", 7) != 7) _exit(6);
+        log->Flush();
+        if (forked && child > 0) {
+          int status = 0;
+          if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) _exit(7);
+        }
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(host, &status, 0), host);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      EXPECT_EQ(ReadFile(own), "the host's\nrecord\n");
+      const std::string text = ReadFile(path);
+      for (int i = 0; i < kLines; ++i) {
+        EXPECT_EQ(Count(text, LineText(i < moment || !forked ? "host" : "child", i)), 1u) << i << "\n" << text;
+        if (forked && i >= moment) EXPECT_EQ(Count(text, LineText("host", i)), 1u) << i << "\n" << text;
+      }
+      // Said once by the process that took the number, at its first write after (a child that forked
+      // after the host's last line writes nothing).
+      const size_t given_up = forked && moment == kLines ? 0 : 1;
+      EXPECT_EQ(Count(text, "was closed by the host and its number is another's"), given_up) << text;
+      EXPECT_EQ(Count(text, "][log_file_sink.cpp:"), given_up) << text;
+      fs::remove_all(dir);
+    }
+  }
 }
 
 }  // namespace

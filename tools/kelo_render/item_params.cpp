@@ -20,12 +20,13 @@ template <typename Set>
 bool Offer(const std::vector<PackageItem>& items, const char* call, Set&& set, std::optional<Refused>& refused) {
   bool taken = false;
   for (const PackageItem& item : items) {
-    StdoutCapture log;
-    const bool held = log.Start();
+    StdoutCapture capture;
+    capture.Start();
     const int answer = set(item.handle);
-    const std::vector<std::string> said = held ? WarningTexts(log.Stop(), call) : std::vector<std::string>();
+    CallLog log(call);
+    capture.Stop(&log);
     if (answer > 0) taken = true;
-    else if (!said.empty() && !refused) refused = Refused{&item, said.front()};
+    else if (!log.first_warning().empty() && !refused) refused = Refused{&item, log.first_warning()};
   }
   return taken;
 }

@@ -56,13 +56,14 @@ bool CreateItems(const std::vector<std::string>& paths, std::vector<int>& handle
       error = "cannot read item package " + path + ": " + reason;
       return false;
     }
-    StdoutCapture log;
-    log.Start();
+    StdoutCapture capture;
+    capture.Start();
     const int handle = vkCreateItemFromPackage(package.data(), static_cast<int>(package.size()));
-    const std::string said = log.Stop();
+    CallLog log("vkCreateItemFromPackage");
+    capture.Stop(&log);
     if (handle <= 0) {
       // A creation stopped for want of time is said as a frame's stop is.
-      const std::string stop = CreationStop(said);
+      const std::string& stop = log.creation_stop();
       error = stop.empty() ? "item package refused: " + path + " (see the log above)"
                            : "item package " + path + ": " + stop + " in its creation (see the log above)";
       return false;
@@ -249,12 +250,13 @@ int main(int argc, char** argv) {
     // The library reports a script error and a colour of the instance that reaches no draw call
     // (the host's, set before the first frame, or one a script or a trigger sets later) only in
     // its log, and the frame goes on.
-    StdoutCapture log;
-    const bool watch = log.Start();
+    StdoutCapture capture;
+    capture.Start();
     const int rendered = path.render(frame_args);
-    const std::string said = watch ? log.Stop() : std::string();
-    const std::string unreached = instance > 0 ? UnreachedColours(said, instance) : std::string();
-    for (const ItemFailure& f : ItemFailures(said, path.call)) {
+    CallLog log(path.call, instance);
+    capture.Stop(&log);
+    const std::string& unreached = log.unreached_colours();
+    for (const ItemFailure& f : log.failures()) {
       Failed& item = failed[f.handle];
       if (item.frames++ == 0) item.why = f.why;
     }

@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <string>
+
+#include "library_log.h"
+
 bool StdoutCapture::Start() {
   if (held_) return true;
   std::fflush(stdout);
@@ -17,19 +21,28 @@ bool StdoutCapture::Start() {
   return true;
 }
 
-std::string StdoutCapture::Stop() {
-  if (!held_) return {};
+void StdoutCapture::Stop(CallLog* log) {
+  if (!held_) return;
   std::fflush(stdout);
   dup2(saved_, STDOUT_FILENO);
   close(saved_);
   saved_ = -1;
-  std::string text;
   std::rewind(held_);
-  char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, held_)) > 0;) text.append(chunk, n);
+  std::string line;  // the head of the line being passed
+  char chunk[64 * 1024];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, held_)) > 0;) {
+    std::fwrite(chunk, 1, n, stdout);
+    for (size_t at = 0; log && at < n; ++at) {
+      if (chunk[at] == '\n') {
+        log->Read(line);
+        line.clear();
+      } else if (line.size() < kReadLineBytes) {
+        line += chunk[at];
+      }
+    }
+  }
+  if (log && !line.empty()) log->Read(line);
   std::fclose(held_);
   held_ = nullptr;
-  std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
-  return text;
 }

@@ -4,19 +4,21 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
+
+class CallLog;
 
 class StdoutCapture {
  public:
   StdoutCapture() = default;
   StdoutCapture(const StdoutCapture&) = delete;
   StdoutCapture& operator=(const StdoutCapture&) = delete;
-  ~StdoutCapture() { Stop(); }
+  ~StdoutCapture() { Stop(nullptr); }
 
   // Standard output goes to a temporary file from now on; false, and nothing held, when it cannot.
   bool Start();
-  // Standard output back where it was, the held text written to it and returned.
-  std::string Stop();
+  // Standard output back where it was and the held text written to it, a piece at a time, each of
+  // its lines read by `log` (the first kReadLineBytes of it) as it passes.
+  void Stop(CallLog* log);
 
  private:
   std::FILE* held_ = nullptr;

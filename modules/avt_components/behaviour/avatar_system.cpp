@@ -10,9 +10,6 @@ namespace {
 
 const std::string& kEmpty = kelo::KeptText("");
 
-// ECMAScript syntax characters: a pattern without any of them matches only its own text.
-constexpr std::string_view kPatternSyntax = "^$\\.*+?()[]{}|";
-
 void HashCombine(size_t& seed, std::string_view s) noexcept {
   seed ^= std::hash<std::string_view>{}(s) + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2);
 }
@@ -37,15 +34,6 @@ size_t FAvatarSystem::RuleKeyHash::operator()(const DrawcallConfigKey& k) const 
   HashCombine(seed, std::get<1>(k));
   for (const std::string& d : std::get<2>(k)) HashCombine(seed, d);
   return seed;
-}
-
-FAvatarSystem::NamePattern::NamePattern(const std::string& text)
-    : text_(text), literal_(text.find_first_of(kPatternSyntax) == std::string::npos) {
-  if (!literal_) regex_.assign(text, std::regex::ECMAScript);
-}
-
-bool FAvatarSystem::NamePattern::Matches(const std::string& name) const {
-  return literal_ ? name == text_ : std::regex_match(name, regex_);
 }
 
 // Record 0 belongs to no avatar: writing to it would make the default record differ from a new one.

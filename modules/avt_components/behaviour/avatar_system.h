@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -24,6 +23,7 @@
 #include "core/ecs/avatar_engine.h"
 #include "core/ecs/entity.h"
 #include "modules/avt_components/behaviour/base_component_manager.h"
+#include "modules/avt_components/behaviour/name_pattern.h"
 
 namespace Controller {
 
@@ -111,8 +111,8 @@ class FAvatarSystem final
   bool RemoveVariable(const std::string& name);
   void SetAllDirty();
 
-  // Reference-counted registrations of the names the rules use. AddMeshReg raises
-  // std::regex_error for a pattern that is not a whole ECMAScript expression, registering nothing.
+  // Reference-counted registrations of the names the rules use. AddMeshReg raises NamePatternError
+  // for a pattern that is not a whole expression (name_pattern.h), registering nothing.
   bool AddMeshReg(const std::string& pattern);
   bool RemoveMeshReg(const std::string& pattern);
   bool AddDrawcall(const std::string& drawcall);
@@ -136,18 +136,6 @@ class FAvatarSystem final
   int32_t DrawcallRegCount(const std::string& drawcall) const;
 
  private:
-  // A pattern that must match a whole name. Patterns without expression syntax are compared as
-  // text: the same answer without running the matcher.
-  class NamePattern {
-   public:
-    explicit NamePattern(const std::string& text);  // raises std::regex_error
-    bool Matches(const std::string& name) const;
-
-   private:
-    std::string text_;
-    bool literal_;
-    std::regex regex_;
-  };
   struct MeshReg {
     explicit MeshReg(NamePattern&& compiled) : pattern(std::move(compiled)) {}
     int32_t count = 1;

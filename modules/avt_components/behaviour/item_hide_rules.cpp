@@ -108,7 +108,7 @@ bool FAvatarSystem::RegisterRulePatterns(const std::string& hide, const std::str
   try {
     if (!mesh_regs.contains(hide)) new_hide.emplace(hide);
     if (condition != hide && !mesh_regs.contains(condition)) new_condition.emplace(condition);
-  } catch (const std::regex_error& e) {
+  } catch (const NamePatternError& e) {
     KLOGW(LOG_MODULE_AVT, "{}: invalid {}: {}", "AddConfig", describe(), e.what());
     return false;
   }

@@ -67,11 +67,13 @@ void MeshComponentObject::RenderBlendshape(const std::string& drawCallName, cons
     programCache[name] = program;
     material.updateProgramDefines(*program);
     if (!program->Build(enableProgramBinary, programBinaryDirectory + digest + ".bin")) {
-      // Kept under its name so it is not rebuilt every frame, unless refused for want of time;
-      // its draws are skipped.
-      if (program->refusedForNow) programCache.erase(name);
-      KLOGE(LOG_MODULE_AVT, "{}: program {} of {} failed to build, its draws are skipped", "RenderBlendshape", name,
-            drawCallName);
+      // Kept under its name so it is not rebuilt every frame, unless refused for want of time,
+      // which the item's stop says; its draws are skipped.
+      if (program->refusedForNow)
+        programCache.erase(name);
+      else
+        KLOGE(LOG_MODULE_AVT, "{}: program {} of {} failed to build, its draws are skipped", "RenderBlendshape", name,
+              drawCallName);
     }
   }
   if (!program || program->program == 0) return;

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <regex>
 #include <unordered_map>
 
 #include "core/gl/context_seam.h"
 #include "core/mesh/mesh.h"
+#include "modules/avt_components/behaviour/name_pattern.h"
 #include "modules/avt_components/bundles/mesh_component_object.h"
 #include "modules/avt_components/instance/data_records.h"
 #include "modules/avt_components/instance/instance.h"
@@ -173,14 +173,14 @@ void Instance::UpdateShareNormalInfos(std::shared_ptr<SceneParams> scene) {
   }
   if (!scene || scene->share_normal_infos.empty()) return;
 
-  std::unordered_map<std::string, std::regex> patterns;
+  std::unordered_map<std::string, NamePattern> patterns;
   std::unordered_map<std::string, bool> invalid;
   for (const ShareNormalInfo& group : scene->share_normal_infos) {
     for (const ShareNormalInfo::MeshInfo& member : group.mesh_infos) {
       if (patterns.count(member.mesh) || invalid.count(member.mesh)) continue;
       try {
-        patterns.emplace(member.mesh, std::regex(member.mesh, std::regex::ECMAScript));
-      } catch (const std::regex_error& e) {
+        patterns.emplace(member.mesh, NamePattern(member.mesh));
+      } catch (const NamePatternError& e) {
         invalid.emplace(member.mesh, true);
         KLOGE(LOG_MODULE_AVT, "{}: mesh pattern {} is invalid, its groups are left out: {}", "UpdateShareNormalInfos",
               member.mesh, e.what());
@@ -192,7 +192,7 @@ void Instance::UpdateShareNormalInfos(std::shared_ptr<SceneParams> scene) {
   std::unordered_map<std::string, std::pair<std::string, std::shared_ptr<MeshComponentObject>>> matches;
   auto match = [&](const std::string& name, const std::shared_ptr<MeshComponentObject>& object) {
     for (const auto& [text, pattern] : patterns)
-      if (std::regex_match(name, pattern)) matches[text] = {name, object};
+      if (pattern.Matches(name)) matches[text] = {name, object};
   };
   for (const auto& object : mesh_objects) {
     if (object->m_draw_mesh)

@@ -227,7 +227,7 @@ TEST_F(RefusalLines, AvatarCallsNameTheCall) {
 }
 
 // A script error names the item that threw, by handle and name, and the call it came in: once in
-// the log, with the one raw print of the error beside it.
+// the log, and nowhere else (no copy on standard output).
 TEST_F(RefusalLines, AScriptErrorNamesTheItemAndTheCall) {
   const int quiet = ScriptItem("({ name: 'quiet', RenderNonFace: function () {} })");
   const int boom = ScriptItem(
@@ -261,12 +261,93 @@ TEST_F(RefusalLines, AScriptErrorNamesTheItemAndTheCall) {
     const std::vector<std::string> lines = log.Lines();
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[0].rfind(std::string(c.api) + ": " + who + c.what, 0), 0u) << lines[0];
-    size_t raw = 0;
-    for (size_t at = printed.find("debug-- duk error: "); at != std::string::npos;
-         at = printed.find("debug-- duk error: ", at + 1))
-      ++raw;
-    EXPECT_EQ(raw, 1u) << printed;
+    EXPECT_EQ(printed.find("debug-- "), std::string::npos) << printed;
   }
+}
+
+// A refusal raised inside a native the script called, passed on by the natives between it and the
+// script, is one error of its own kind and text, and its stack names script functions only.
+TEST_F(RefusalLines, ARefusalPassedOnByNativesKeepsOneKindAndNoSourceOfTheLibrarys) {
+  int item = ScriptItem(
+      "({ name: 'asker', why: 'not refused', GetParam: function () { return this.why; },"
+      "   RenderNonFace: function () { var u = {}; for (var i = 0; i < 5000; i++) u['u' + i] = 1;"
+      "  try { Vantelisk.RenderScreenQuad('vec4 shader_main(){ return vec4(1.0); }', u, {}); }"
+      "  catch (e) { this.why = e.name + '|' + e.message + '|' + e.stack; } } })");
+  ASSERT_GE(item, 1);
+  std::vector<uint8_t> in(16 * 16 * 4, 90), out(in.size());
+  ASSERT_GT(vkRenderItemsEx2(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), 16, 16, 0,
+                             &item, 1, 0x1F0, nullptr),
+            0);
+  char answer[4096] = {};
+  ASSERT_GT(vkItemGetParams(item, "why", answer, int(sizeof answer) - 1), 0);
+  const std::string text = answer;
+  EXPECT_EQ(text.rfind("RangeError|Vantelisk.RenderScreenQuad: uniforms: ", 0), 0u) << text;
+  EXPECT_EQ(text.find("Error: RangeError"), std::string::npos) << text;
+  for (const char* source : {".cpp", ".cc", ".c:", "internal"}) EXPECT_EQ(text.find(source), std::string::npos) << text;
+}
+
+// A budget stop is one line naming the item and its budget: an item whose native reads a view of
+// another item's Proxy that spins (its time the asker's), as one that reads its own.
+TEST_F(RefusalLines, AStopReadThroughAViewIsOneLine) {
+  constexpr int kBudgetMs = 100;
+  ASSERT_EQ(vkSetItemTimeBudget(kBudgetMs), 1);
+  const std::string stop = "stopped, its " + std::to_string(kBudgetMs) + " ms budget spent";
+  int maker = ScriptItem(
+      "({ name: 'maker', spinning: new Proxy({}, { ownKeys: function () { for (;;) {} } }) })");
+  const char* const kAskers[] = {
+      "({ name: 'asker', OnBind: function (s) { Vantelisk.Map2Array(s.spinning); return 1; } })",
+      "({ name: 'asker', OnBind: function (s) { var own = new Proxy({}, { ownKeys: function () { for (;;) {} } });"
+      "  Vantelisk.Map2Array(own); return 1; } })",
+  };
+  ASSERT_GE(maker, 1);
+  for (const char* asker_script : kAskers) {
+    SCOPED_TRACE(asker_script);
+    const int asker = ScriptItem(asker_script);
+    ASSERT_GE(asker, 1);
+    Refusals log;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(vkBindItems(asker, &maker, 1), 0);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    const std::vector<std::string> lines = log.Lines();
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], "vkBindItems: item " + std::to_string(asker) + " (asker): " + stop);
+    EXPECT_EQ(printed.find("debug-- "), std::string::npos) << printed;
+    vkDestroyItem(asker);
+  }
+  ASSERT_EQ(vkSetItemTimeBudget(int(kDefaultScriptTimeBudget.count())), 1);
+}
+
+// The avatar path, whose bundles have no script of their own, at a budget none of its programs'
+// builds fits in: every line names an item, once, and no draw call it skips has a line.
+TEST_F(RefusalLines, TheAvatarPathsStopIsOneLineAnItem) {
+  const int controller = avatar_host::Create(avatar_host::FixturePackage("controller"));
+  const int body = avatar_host::Create(avatar_host::BoxBody());
+  ASSERT_GE(controller, 1);
+  ASSERT_GE(body, 1);
+  const int scene = vkCreateScene();
+  ASSERT_GT(scene, 0);
+  ASSERT_EQ(vkSetCurrentScene(scene), 1);
+  const int instance = vkCreateInstance(scene);
+  ASSERT_GT(instance, 0);
+  ASSERT_EQ(vkBindItemsToInstance(instance, &body, 1), 1);
+  avatar_host::FrontCamera(scene);
+  ASSERT_EQ(vkSetItemTimeBudget(1), 1);
+  for (int frame = 0; frame < 2; ++frame) {
+    SCOPED_TRACE("avatar frame " + std::to_string(frame));
+    Refusals log;
+    ::testing::internal::CaptureStdout();
+    avatar_host::Frame({controller}, frame);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    std::vector<std::string> named;
+    for (const std::string& line : log.Lines()) {
+      EXPECT_EQ(line.rfind("vkRenderItemsEx2: item ", 0), 0u) << line;
+      const std::string who = line.substr(0, line.find(':', line.find("item ")));
+      EXPECT_EQ(std::count(named.begin(), named.end(), who), 0) << ::testing::PrintToString(log.Lines());
+      named.push_back(who);
+    }
+    EXPECT_EQ(printed.find("debug-- "), std::string::npos) << printed;
+  }
+  ASSERT_EQ(vkSetItemTimeBudget(int(kDefaultScriptTimeBudget.count())), 1);
 }
 
 // The raw prints of script errors in what standard output got.

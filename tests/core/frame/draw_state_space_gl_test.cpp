@@ -321,7 +321,7 @@ struct TextureFormat {
 std::string Name(const TextureFormat& f) {
   return f.block ? Hex(f.internal) : Hex(f.internal) + " from " + Hex(f.format) + " " + Hex(f.type);
 }
-std::string Spec(const TextureFormat& f) {
+std::string Literal(const TextureFormat& f) {
   return "{i: " + Hex(f.internal) + ", f: " + Hex(f.format) + ", t: " + Hex(f.type) + ", b: " + std::to_string(f.block) +
          ", w: " + std::to_string(f.across) + ", h: " + std::to_string(f.down) + "}";
 }
@@ -359,7 +359,7 @@ struct Target {
 std::string Name(const Target& t) {
   return std::string(t.kind) + " " + Hex(t.internal) + (t.format ? " from " + Hex(t.format) + " " + Hex(t.type) : "");
 }
-std::string Spec(const Target& t) {
+std::string Literal(const Target& t) {
   return std::string("{kind: '") + t.kind + "', i: " + Hex(t.internal) + ", f: " + Hex(t.format) + ", t: " + Hex(t.type) + "}";
 }
 
@@ -396,7 +396,7 @@ void AddTable(std::vector<Row>& rows) {
   for (const Target& t : targets) {
     const bool depth = std::string(t.kind).rfind("depth", 0) == 0;
     rows.push_back({"target " + Name(t), std::string(depth ? "gl.enable(gl.DEPTH_TEST); gl.enable(gl.STENCIL_TEST); " : "") +
-                                             "gl.bindFramebuffer(gl.FRAMEBUFFER, targetOf(" + Spec(t) + "));",
+                                             "gl.bindFramebuffer(gl.FRAMEBUFFER, targetOf(" + Literal(t) + "));",
                     "drawKinds();"});
     if (std::string(t.kind) != "refused texture") drawn.push_back(&t);
   }
@@ -405,7 +405,7 @@ void AddTable(std::vector<Row>& rows) {
     for (size_t k = 0; k < kConfigCount; ++k, ++n) {
       const Target& t = *drawn[n % drawn.size()];
       rows.push_back({"texture " + Name(f) + ", " + kConfigs[k] + " and " + kCubes[k % kCubeCount] + ", into " + Name(t),
-                      "product(" + Spec(f) + ", " + std::to_string(k) + ", " + Spec(t) + ");", "kindsDraw();"});
+                      "product(" + Literal(f) + ", " + std::to_string(k) + ", " + Literal(t) + ");", "kindsDraw();"});
     }
 }
 

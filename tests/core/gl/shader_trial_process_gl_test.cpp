@@ -664,10 +664,14 @@ TEST_P(ShaderTrialHost, ASandboxsRefusalIsOneLineNamingTheCallAndLeavesNoProcess
 
 TEST_P(ShaderTrialHost, AHostThatClosesEveryDescriptorAndOpensFilesKeepsItsRecordsWhole) {
   const std::string dir = ScriptsDir();
+  const std::string log_file = dir + "/kelo.log";
   HostProcess host([&, variant = GetParam()](int report) {
+    // The log file among the descriptors, with lines buffered for it when the host closes them.
+    if (vkOpenFileLog(log_file.c_str(), 1 << 20, 2) != 1) _exit(4);
     LogCapture log;
     EglContext egl;
     const pid_t first = SetUpHost(egl, variant);
+    KLOGI(LOG_MODULE_PIPE, "a buffered line before the clean-up");
     const size_t held = Descriptors(getpid()).size();
     CloseEveryDescriptorBut(report);
     // Files of the host's at every number the library held, and more.
@@ -683,6 +687,8 @@ TEST_P(ShaderTrialHost, AHostThatClosesEveryDescriptorAndOpensFilesKeepsItsRecor
     bool written = true;
     for (const int fd : files) written = write(fd, kRecord, sizeof kRecord - 1) == sizeof kRecord - 1 && written;
     for (const int fd : files) close(fd);
+    KLOGI(LOG_MODULE_PIPE, "a buffered line after the clean-up");
+    Log::Instance()->Flush();
     const std::string text = std::string(built && written && second > 0 && second != first ? "served" : "not served") +
                              "\n" + log.text();
     if (write(report, text.data(), text.size()) != ssize_t(text.size())) _exit(3);
@@ -690,6 +696,12 @@ TEST_P(ShaderTrialHost, AHostThatClosesEveryDescriptorAndOpensFilesKeepsItsRecor
   const std::string text = host.ReadAll();
   host.Status(std::chrono::seconds(30));
   EXPECT_EQ(text.rfind("served", 0), 0u) << text;
+  // The log file, opened again, holds the library's lines from before the clean-up and after it.
+  std::ifstream in(log_file);
+  const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const char* line : {"a buffered line before the clean-up", "a buffered line after the clean-up",
+                           "the log file's descriptor"})
+    EXPECT_EQ(LinesWith(logged, line), 1u) << line << "\n" << logged;
   size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().filename().string().rfind("record_", 0) != 0) continue;

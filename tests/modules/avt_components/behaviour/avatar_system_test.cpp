@@ -1,7 +1,6 @@
 #include "modules/avt_components/behaviour/avatar_system.h"
 
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -196,7 +195,7 @@ TEST_F(AvatarItems, RegistrationsAreCounted) {
     EXPECT_FALSE(k.remove("B[0-9]+"));
     EXPECT_EQ(k.count("B[0-9]+"), 0);
   }
-  EXPECT_THROW(sys.AddMeshReg("["), std::regex_error);
+  EXPECT_THROW(sys.AddMeshReg("["), NamePatternError);
   EXPECT_EQ(sys.MeshRegCount("["), 0);
   EXPECT_TRUE(sys.AddDrawcall("["));  // draw-call names are plain names
 }
