@@ -275,7 +275,9 @@ TEST(Log, AHostThatTakesTheLogFilesNumberKeepsItsFileAndTheLogEveryLine) {
       const std::string text = ReadFile(path);
       for (int i = 0; i < kLines; ++i) {
         EXPECT_EQ(Count(text, LineText(i < moment || !forked ? "host" : "child", i)), 1u) << i << "\n" << text;
-        if (forked && i >= moment) EXPECT_EQ(Count(text, LineText("host", i)), 1u) << i << "\n" << text;
+        if (forked && i >= moment) {
+          EXPECT_EQ(Count(text, LineText("host", i)), 1u) << i << "\n" << text;
+        }
       }
       // Said once by the process that took the number, at its first write after (a child that forked
       // after the host's last line writes nothing).
