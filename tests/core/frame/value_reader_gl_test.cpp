@@ -182,10 +182,13 @@ TEST_P(ValueReader, AValueIsCountedByWhatItIsMadeOfBeforeAnyOfItsKeysIsListed) {
       std::printf("[ figures  ] %s to %.18s at %lld ms: the call took %d ms, the frame %lld ms\n", row.name, row.call,
                   static_cast<long long>(budget.count()), took,
                   static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(frame.wall).count()));
-      ASSERT_GE(took, 0) << "the call did not end before the budget stopped the item";
-      EXPECT_TRUE(EndedWithin(frame.Part(std::chrono::milliseconds(took)), kAtOnce));
-      const std::string error = ItemText(item, "error");
-      EXPECT_NE(error.find(row.refusal), std::string::npos) << error;
+      if (took >= 0) {
+        EXPECT_TRUE(EndedWithin(frame.Part(std::chrono::milliseconds(took)), kAtOnce));
+        const std::string error = ItemText(item, "error");
+        EXPECT_NE(error.find(row.refusal), std::string::npos) << error;
+      } else {
+        ADD_FAILURE() << "the call did not end before the budget stopped the item";
+      }
       vkDestroyItem(item);
     }
   }
