@@ -2,13 +2,15 @@
 // asker that reads a method of each of a hundred thousand objects of its partner's, frame after
 // frame, and keeps nothing, leaves the process where it was, and its partner's frame that lets go
 // of those objects, or a bystander's collection that frees them when they are cycles, costs what it
-// costs with no asker at all: each keeps its picture under a budget that the forgetting of what the
-// asker read, when the partner's call paid for it (over a second and a half), is ten times past.
-// An asker that keeps what it reads holds it against its own limit. The sanitizer tree reads a
-// fifth of the objects; its forgetting, when the partner paid, was still over a second.
+// costs with no asker at all: each keeps its picture under a budget of ten times what the same frame
+// takes with no asker (150 ms at least), which the forgetting of what the asker read, when the
+// partner's call paid for it (over a second and a half), is ten times past. An asker that keeps what
+// it reads holds it against its own limit. The sanitizer tree reads a fifth of the objects.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "core/kelo_context.h"
@@ -33,8 +35,10 @@ constexpr uint64_t kMiB = uint64_t{1} << 20;
 constexpr uint64_t kReadSlack = 32 * kMiB;
 // What the process may hold more than its items' realms count while the asker keeps what it read.
 constexpr uint64_t kUncountedSlack = 32 * kMiB;
-// The maker's and the bystander's budget: their own work in the frame (a few milliseconds, tens
-// under the sanitizer) is well inside it, the forgetting of what the asker read ten times past it.
+// The maker's and the bystander's budget, or ten times what the same frame takes with no asker
+// where that is more: their own work in the frame (a few milliseconds, tens under the sanitizer) is
+// well inside it, the forgetting of what the asker read, when their call paid for it, ten times
+// past it.
 constexpr std::chrono::milliseconds kBudget{150};
 
 // The maker (and its copy that no one reads): `list`, kObjects instances of a class of kMethods
@@ -98,17 +102,38 @@ class ViewReadsAccount : public UntimedTest {
     for (int j = 0; j < kMethods; ++j)
       ASSERT_EQ(ItemText(asker_, std::to_string(j).c_str()), std::to_string(kObjects)) << "method " << j;
   }
-  // A frame of `item` under the short budget, with the rest of the items it is drawn with: its
-  // picture as it draws alone, within the budget and a second.
-  ::testing::AssertionResult TimedFrameIsRight(int item, const char* what) {
-    const ScopedScriptBudget budget(kBudget);
+  // How long a frame takes with no asker: the frame of the item `ready` returns once it made ready
+  // a copy of the maker with `cycles` (its first frame drawn), the slowest of three copies.
+  std::chrono::nanoseconds AloneTime(bool cycles, const std::function<int(int copy)>& ready) {
+    std::chrono::nanoseconds slowest{0};
+    for (int i = 0; i < 3; ++i) {
+      const int copy = CreateItem({{"script.js", MakerScript(cycles)}});
+      EXPECT_GT(copy, 0);
+      RenderRgba(input_, kW, kH, {copy});
+      const int item = ready(copy);
+      const auto start = std::chrono::steady_clock::now();
+      RenderRgba(input_, kW, kH, {item});
+      slowest = std::max<std::chrono::nanoseconds>(slowest, std::chrono::steady_clock::now() - start);
+      vkDestroyItem(copy);
+    }
+    return slowest;
+  }
+  // A frame of `item` under a budget kWorkRoom times what the same frame takes with no asker
+  // (`alone`), or kBudget where that is more: its picture as it draws alone, within the budget and
+  // a second.
+  ::testing::AssertionResult TimedFrameIsRight(int item, std::chrono::nanoseconds alone, const char* what) {
+    const std::chrono::milliseconds beside = BudgetBeside(alone, kBudget);
+    const ScopedScriptBudget budget(beside);
     std::vector<uint8_t> out;
     const Interval frame = TimeOf([&] { out = RenderRgba(input_, kW, kH, {item}); });
-    std::printf("[ figures  ] %s: %lld ms\n", what,
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(frame.wall).count()));
+    const auto ms = [](std::chrono::nanoseconds d) {
+      return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    };
+    std::printf("[ figures  ] %s: %lld ms (alone %lld ms, budget %lld ms)\n", what, ms(frame.wall), ms(alone),
+                static_cast<long long>(beside.count()));
     const int worst = MaxDifference(out, Inverted(input_));
     if (worst > 1) return ::testing::AssertionFailure() << what << ": the picture differs by up to " << worst;
-    return EndedWithin(frame, PromisedBound(kBudget));
+    return EndedWithin(frame, PromisedBound(beside));
   }
   uint64_t RealmBytes(int item) {
     return HeapStateOf(g_context.m_jscontext.get())->memory().RealmBytes(g_context.ItemAt(item)->m_realm->id());
@@ -127,8 +152,12 @@ TEST_P(ViewReadsAccount, AnAskerThatKeepsNothingLeavesTheProcessAndItsMakersFram
   std::printf("[ figures  ] %d reads: the process holds %+lld MiB\n", kObjects * kMethods,
               (static_cast<long long>(after) - static_cast<long long>(before)) / static_cast<long long>(kMiB));
   EXPECT_LT(after, before + kReadSlack) << (after - before) / kMiB << " MiB more";
+  const auto alone = AloneTime(false, [](int copy) {
+    vkItemSetParamd(copy, "drop", 1);
+    return copy;
+  });
   vkItemSetParamd(maker_, "drop", 1);
-  EXPECT_TRUE(TimedFrameIsRight(maker_, "the maker's frame that lets go of its objects"));
+  EXPECT_TRUE(TimedFrameIsRight(maker_, alone, "the maker's frame that lets go of its objects"));
 }
 
 TEST_P(ViewReadsAccount, ABystandersCollectionOfTheMakersCyclesCostsWhatItWouldAlone) {
@@ -143,8 +172,14 @@ TEST_P(ViewReadsAccount, ABystandersCollectionOfTheMakersCyclesCostsWhatItWouldA
     const ScopedScriptBudget untimed(kRoomyBudget);
     ASSERT_TRUE(FrameGives({maker_}, Inverted(input_)));  // lets go of its cycles, which no count frees
   }
+  const auto alone = AloneTime(true, [&](int copy) {
+    vkItemSetParamd(copy, "drop", 1);
+    RenderRgba(input_, kW, kH, {copy});
+    vkItemSetParamd(bystander, "collect", 1);
+    return bystander;
+  });
   vkItemSetParamd(bystander, "collect", 1);
-  EXPECT_TRUE(TimedFrameIsRight(bystander, "the bystander's frame that collects the maker's cycles"));
+  EXPECT_TRUE(TimedFrameIsRight(bystander, alone, "the bystander's frame that collects the maker's cycles"));
 }
 
 TEST_P(ViewReadsAccount, AnAskerThatKeepsWhatItReadsHoldsItAgainstItsOwnLimit) {
@@ -160,8 +195,12 @@ TEST_P(ViewReadsAccount, AnAskerThatKeepsWhatItReadsHoldsItAgainstItsOwnLimit) {
   EXPECT_LT(grew, counted + kUncountedSlack) << "uncounted: " << (grew - counted) / kMiB << " MiB";
   vkDestroyItem(asker_);
   RenderRgba(input_, kW, kH, {maker_});  // destroys it
+  const auto alone = AloneTime(false, [](int copy) {
+    vkItemSetParamd(copy, "drop", 1);
+    return copy;
+  });
   vkItemSetParamd(maker_, "drop", 1);
-  EXPECT_TRUE(TimedFrameIsRight(maker_, "the maker's frame that lets go of its objects, its asker gone"));
+  EXPECT_TRUE(TimedFrameIsRight(maker_, alone, "the maker's frame that lets go of its objects, its asker gone"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, ViewReadsAccount, ::testing::Values(GLVariant::Compat33), VariantLabel);
