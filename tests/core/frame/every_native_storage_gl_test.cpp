@@ -41,14 +41,17 @@ constexpr uint64_t kMiB = uint64_t{1} << 20;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizer trees look for faults: every value, a native in four, each call taken made once more,
-// a fifth of the partner's objects read.
+// a fifth of the partner's objects read and a fifth of the own properties made (still fifty times
+// what a native may walk).
 constexpr int kNativeStride = 4;
 constexpr int kRepeats = 2;
 constexpr int kPartnerObjects = 4000;
+constexpr int kOwnProperties = 200000;
 #else
 constexpr int kNativeStride = 1;
 constexpr int kRepeats = 4;
 constexpr int kPartnerObjects = 20000;
+constexpr int kOwnProperties = 1000000;
 #endif
 constexpr int kPartnerMethods = 50;
 
@@ -78,13 +81,13 @@ function made() { var l = []; for (var i = 0; i < OBJECTS; i++) l.push(new K());
       {tex_in: Vantelisk.m_texid_raw_input}, this.opts); } })
 )JS";
 
-// The sweeping item, after `var REPEATS = n, METHODS = m;`. make() makes value `kind` (dropping the last), and
-// probe() calls the native named by `native` with each argument list of it from list `at` on, each
-// call it takes REPEATS times in all, keeping every result; `at` tells how far it came, so a call
-// the budget stopped is passed over in the next frame. forget() lets the results go. `started`
-// counts the frames it ran in. With `answer` set, its Preprocess answers the frame with the value,
-// as its GetParam always does for "value". drop() lets the value go too. `source` is the view of the
-// partner it is bound to.
+// The sweeping item, after `var METHODS = m; var REPEATS = n, OWN = k;`. make() makes value `kind`
+// (dropping the last), and probe() calls the native named by `native` with each argument list of it
+// from list `at` on, each call it takes REPEATS times in all, keeping every result; `at` tells how
+// far it came, so a call the budget stopped is passed over in the next frame. forget() lets the
+// results go. `started` counts the frames it ran in. With `answer` set, its Preprocess answers the
+// frame with the value, as its GetParam always does for "value". drop() lets the value go too.
+// `source` is the view of the partner it is bound to.
 constexpr char kSweep[] = R"JS(
 var keep = [], made = null, mib = null, source = null;
 function oneMiB() { return mib || (mib = 'm'.repeat(1 << 20)); }
@@ -123,8 +126,8 @@ var KINDS = [
   function () { return Object.create(filled(1 << 22, 0)); },
   function () { return Object.create(new Uint8Array(16 << 20)); },
   function () { return new Proxy(filled(1 << 21, 0), { get: function (t, k) { return k === 'length' ? 0 : t[k]; } }); },
-  function () { var f = function () {}; for (var i = 0; i < 1e6; i++) f['k' + i] = i; return f; },
-  function () { var d = new Date(0); for (var i = 0; i < 1e6; i++) d['k' + i] = i; return d; },
+  function () { var f = function () {}; for (var i = 0; i < OWN; i++) f['k' + i] = i; return f; },
+  function () { var d = new Date(0); for (var i = 0; i < OWN; i++) d['k' + i] = i; return d; },
   function () {
     var l = source.list, n = l.length;
     for (var j = 0; j < METHODS; j++) for (var i = 0; i < n; i++) l[i]['m' + j];
@@ -176,8 +179,8 @@ constexpr const char* kKindNames[kKinds] = {"16",
                                             "an object whose prototype is a list of 2^22 numbers",
                                             "an object whose prototype is a Uint8Array of 16 MiB",
                                             "a proxy of 2^21 numbers whose length says 0",
-                                            "a function of 10^6 own properties",
-                                            "a Date of 10^6 own properties",
+                                            "a function of 10^6 own properties (2 x 10^5 under the sanitizers)",
+                                            "a Date of 10^6 own properties (2 x 10^5 under the sanitizers)",
                                             "a view of the partner's list, each method of each object read"};
 
 // What is made does not depend on the kind of GL context: one is enough. The natives are swept in
@@ -236,7 +239,8 @@ class EveryNativeStorage : public GLTestBase, public ::testing::WithParamInterfa
   const std::string methods_ = "var METHODS = " + std::to_string(kPartnerMethods) + ";\n";
   int partner_ = 0;
   const PackageEntries entries_ = {{"script.js", std::string(kListNativesScript) + kCallNativeScript + methods_ +
-                                                     "var REPEATS = " + std::to_string(kRepeats) + ";\n" + kSweep},
+                                                     "var REPEATS = " + std::to_string(kRepeats) +
+                                                     ", OWN = " + std::to_string(kOwnProperties) + ";\n" + kSweep},
                                    {"big.png", SolidPng(2048, 2048, 0xff2080c0)},
                                    {"loadconfig.json", "{\"preload_image\": 0}"}};
 };
