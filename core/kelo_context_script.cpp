@@ -105,6 +105,8 @@ duk_ret_t Map2Array(duk_context* ctx) {
     return RefuseMap2Array(ctx);
   duk_dup(ctx, 0);
   duk_to_object(ctx, -1);
+  // And those of a String object, a typed array or an array up its chain, counted by what each is made of.
+  if (kelo::EntriesAtMost(ctx, -1, true) > kMaxMap2ArrayProperties) return RefuseMap2Array(ctx);
   kelo::PushOwnEntries(ctx, -1, UINT64_MAX, "", true);
   const duk_idx_t entries = duk_get_top_index(ctx);
   duk_uarridx_t n = 0;

@@ -2,7 +2,7 @@
 // runs, the realm in force on a thread or a function belongs to, and the heap's record of the
 // library. Defined in the engine's source (cmake/duktape/40-realms.patch, 42-function-realms.patch,
 // 43-activation-realms.patch, 53-gone-realms-run-nothing.patch, 54-views-of-gone-realms.patch,
-// 73-views-convert-themselves.patch).
+// 73-views-convert-themselves.patch, 76-listing-counts.patch).
 //
 // A realm is a thread made with a global environment of its own (or the heap's first thread). The
 // realm in force on a thread is that of the script function it runs (a function runs in the realm
@@ -58,6 +58,15 @@ int PushOwnIndex(duk_context* ctx, duk_idx_t obj_idx, duk_uarridx_t index);
 // The slots of an object's own named properties, in their order; -1 for an object that keeps
 // elements apart from them (walk it by key then).
 duk_int_t OwnEntrySlots(duk_context* ctx, duk_idx_t obj_idx);
+// What a listing of the object at idx with duk_enum's enum_flags lists, counted from what the
+// objects are made of before any key is made (an upper bound: a key listed again further up its
+// chain counts again). `whole` is false where a Proxy that may have a trap stands on the way: the
+// keys past it are not counted. No script code runs.
+struct ListingCount {
+  uint64_t keys;
+  bool whole;
+};
+ListingCount CountListing(duk_context* ctx, duk_idx_t idx, duk_uint_t enum_flags);
 // Pushes the key and the value of the own property in slot, when it is an enumerable data property
 // named by a string: 1. An enumerable accessor pushes nothing: 0; anything else: -1.
 int PushOwnEntry(duk_context* ctx, duk_idx_t obj_idx, duk_uint32_t slot);

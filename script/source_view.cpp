@@ -37,6 +37,8 @@ constexpr int kRefusedNameBytes = 96;
 constexpr char kGoneRead[] = "an object of a gone item cannot be read";
 constexpr char kGoneCall[] = "a function of a gone item cannot be called";
 constexpr char kNoView[] = "not a view of another item's object";
+// A view whose record does not fit the limit of the realm it is for: the engine's own words.
+constexpr char kNoRoomForView[] = "alloc failed";
 
 void PushHandler(duk_context* ctx);
 
@@ -146,7 +148,10 @@ void ShowIn(duk_context* ctx, ScriptHeapState* state, duk_idx_t idx, const Side&
     duk_pop(ctx);
   }
   PushViewOf(ctx, state, idx, realm.thread, duk_is_function(ctx, idx));
-  if (state) state->views().Put(realm.number, shown, duk_get_heapptr(ctx, -1));
+  if (state && !state->views().Put(realm.number, shown, duk_get_heapptr(ctx, -1))) {
+    const RealmInForceScope in(ctx, realm.thread);
+    duk_error(ctx, DUK_ERR_ERROR, "%s", kNoRoomForView);
+  }
   duk_replace(ctx, idx);
 }
 
@@ -170,19 +175,106 @@ void Wrap(duk_context* ctx, ScriptHeapState* state, duk_idx_t idx, const Side& r
   duk_replace(ctx, idx);
 }
 
-// Replaces the value on top, read from the object the view whose holder is at `holder` shows, with
-// what realm holds of it. A function read so is marked in the heap's table as read from that
-// object by that realm (PushThis), by the two blocks, so the mark holds whichever view of the
-// object a call is given and keeps neither.
-void ShowRead(duk_context* ctx, ScriptHeapState* state, duk_idx_t holder, const Side& realm) {
+// The keys each function was read by through views, kept on the holder of the reading realm's view
+// of it (PushThis): the last few, each a key the realm made. They are the reading realm's own, go
+// with its view and name no object, so a reader that keeps nothing keeps nothing of them.
+constexpr const char kReadBy[] = DUK_HIDDEN_SYMBOL("view_read_by");
+constexpr duk_uarridx_t kReadByKeys = 4;
+// The longest prototype chain the engine walks.
+constexpr uint32_t kChainLevels = 10000;
+
+// Notes on the function view on top, whose holder is fn_holder, that it was read by the key at idx:
+// [... view] -> [... view].
+void NoteReadBy(duk_context* ctx, void* fn_holder, duk_idx_t key, duk_context* realm) {
+  key = duk_normalize_index(ctx, key);
+  duk_require_stack(ctx, 4);
+  duk_push_heapptr(ctx, fn_holder);
+  if (!duk_get_prop_literal(ctx, -1, kReadBy)) {
+    duk_pop(ctx);
+    {
+      const RealmInForceScope in(ctx, realm);
+      duk_push_bare_array(ctx);
+    }
+    duk_dup_top(ctx);
+    duk_put_prop_literal(ctx, -3, kReadBy);
+  }
+  const duk_uarridx_t count = static_cast<duk_uarridx_t>(duk_get_length(ctx, -1));
+  duk_uarridx_t at = 0;
+  for (; at < count; ++at) {
+    duk_get_prop_index(ctx, -1, at);
+    const bool same = duk_get_heapptr(ctx, -1) == duk_get_heapptr(ctx, key);
+    duk_pop(ctx);
+    if (same) break;
+  }
+  if (at == count) {
+    if (count >= kReadByKeys) {  // the oldest goes
+      for (duk_uarridx_t i = 1; i < kReadByKeys; ++i) {
+        duk_get_prop_index(ctx, -1, i);
+        duk_put_prop_index(ctx, -2, i - 1);
+      }
+      at = kReadByKeys - 1;
+    }
+    duk_dup(ctx, key);
+    duk_put_prop_index(ctx, -2, at);
+  }
+  duk_pop_2(ctx);
+}
+
+// Replaces the value on top, read by the key at `key` from the object the view whose holder is at
+// `holder` shows, with what realm holds of it. A function read so notes the key on its view.
+void ShowRead(duk_context* ctx, ScriptHeapState* state, duk_idx_t holder, duk_idx_t key, const Side& realm) {
+  holder = duk_normalize_index(ctx, holder);
+  key = duk_normalize_index(ctx, key);
   Wrap(ctx, state, -1, realm);
   void* fn_holder = state && duk_is_function(ctx, -1) ? HolderOf(ctx, state, -1) : nullptr;
-  if (!fn_holder) return;
+  if (!fn_holder || !duk_is_string(ctx, key)) return;
   PushShownOf(ctx, duk_get_heapptr(ctx, holder));
-  PushShownOf(ctx, fn_holder);
-  if (IsObjectLike(ctx, -2) && IsObjectLike(ctx, -1))
-    state->views().Mark(realm.number, duk_get_heapptr(ctx, -2), duk_get_heapptr(ctx, -1));
+  const bool from_object = IsObjectLike(ctx, -1);
+  duk_pop(ctx);
+  if (from_object) NoteReadBy(ctx, fn_holder, key, realm.thread);
+}
+
+// Whether the object at obj holds the value at value under the key at key as data, on itself or up
+// its chain: no getter or trap runs, and a Proxy on the way holds nothing so.
+bool HoldsAsData(duk_context* ctx, duk_idx_t obj, duk_idx_t key, duk_idx_t value) {
+  obj = duk_normalize_index(ctx, obj);
+  key = duk_normalize_index(ctx, key);
+  value = duk_normalize_index(ctx, value);
+  duk_require_stack(ctx, 4);
+  duk_dup(ctx, obj);
+  for (uint32_t level = 0; level < kChainLevels && duk_is_object(ctx, -1); ++level) {
+    const int found = engine::PushOwnData(ctx, -1, key);
+    if (found >= 0) {
+      const bool same = found == 1 && duk_strict_equals(ctx, -1, value);
+      duk_pop_n(ctx, found + 1);
+      return same;
+    }
+    duk_get_prototype(ctx, -1);
+    duk_remove(ctx, -2);
+  }
+  duk_pop(ctx);
+  return false;
+}
+
+// Whether the function at fn was read through views of the reading realm by a key under which the
+// object at obj holds it as data: fn_holder holds the keys (NoteReadBy).
+bool ReadFrom(duk_context* ctx, void* fn_holder, duk_idx_t obj, duk_idx_t fn) {
+  obj = duk_normalize_index(ctx, obj);
+  fn = duk_normalize_index(ctx, fn);
+  duk_require_stack(ctx, 4);
+  duk_push_heapptr(ctx, fn_holder);
+  duk_get_prop_literal(ctx, -1, kReadBy);
+  bool read = false;
+  if (duk_is_array(ctx, -1)) {
+    const duk_uarridx_t count = static_cast<duk_uarridx_t>(duk_get_length(ctx, -1));
+    for (duk_uarridx_t i = 0; i < count && i < kReadByKeys && !read; ++i) {
+      duk_get_prop_index(ctx, -1, i);
+      read = duk_is_string(ctx, -1) && HoldsAsData(ctx, obj, -1, fn);
+      duk_pop(ctx);
+    }
+  }
   duk_pop_2(ctx);
+  return read;
 }
 
 // The two realms a trap works between: the maker of what the view shows, and the realm the view
@@ -349,7 +441,7 @@ duk_ret_t TrapGet(duk_context* ctx) {
   const Sides sides = RequireShown(ctx, false);
   duk_dup(ctx, 1);
   Forward(ctx, GetOp, nullptr, 2, sides);
-  ShowRead(ctx, sides.state, 0, sides.receiver);
+  ShowRead(ctx, sides.state, 0, 1, sides.receiver);
   return 1;
 }
 
@@ -398,7 +490,7 @@ duk_ret_t TrapOwnDescriptor(duk_context* ctx) {
       duk_pop(ctx);
       continue;
     }
-    if (field == kDescriptorFields[0]) ShowRead(ctx, sides.state, 0, sides.receiver);
+    if (field == kDescriptorFields[0]) ShowRead(ctx, sides.state, 0, 1, sides.receiver);
     else Wrap(ctx, sides.state, -1, sides.receiver);
     duk_put_prop(ctx, -3);
   }
@@ -454,8 +546,9 @@ duk_idx_t PushArguments(duk_context* ctx, ScriptHeapState* state, duk_idx_t args
 
 // Pushes the `this` of a call of the maker's script function through the function's view, whose
 // holder is at 0: the maker's object itself when `this` is a view of an object of the maker's that
-// the caller's realm read the function from (view.m(), view.m.call(view), whichever view of it
-// each holds); any other `this` crosses as an argument does.
+// holds the function, as data, under a key the caller's realm read it by through a view
+// (view.m(), view.m.call(view), whichever view of it each holds); any other `this` crosses as an
+// argument does.
 void PushThis(duk_context* ctx, const Sides& sides, duk_idx_t this_idx) {
   duk_require_stack(ctx, 4);
   duk_dup(ctx, this_idx);
@@ -464,8 +557,7 @@ void PushThis(duk_context* ctx, const Sides& sides, duk_idx_t this_idx) {
     PushShownOf(ctx, duk_get_heapptr(ctx, 0));
     const bool read_from = IsObjectLike(ctx, -2) && IsObjectLike(ctx, -1) &&
                            MakerOfBlock(sides.state, duk_get_heapptr(ctx, -2)) == sides.maker.number &&
-                           sides.state->views().Marked(sides.receiver.number, duk_get_heapptr(ctx, -2),
-                                                       duk_get_heapptr(ctx, -1));
+                           ReadFrom(ctx, duk_get_heapptr(ctx, 0), -2, -1);
     duk_pop(ctx);
     if (read_from) {
       duk_replace(ctx, -2);

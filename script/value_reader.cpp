@@ -170,31 +170,23 @@ duk_uarridx_t ReadLength(duk_context* ctx, duk_idx_t idx, uint64_t most, const c
   return static_cast<duk_uarridx_t>(length);
 }
 
-namespace {
-
-// The entries an object's size tells it has at most, before any is read: its own named entries
-// for a plain object, its length for an array, a buffer view, a string object and the like.
-uint64_t EntriesAtMost(duk_context* ctx, duk_idx_t idx) {
-  if (engine::DataKind(ctx, idx) == 1) {
-    const duk_int_t slots = engine::OwnEntrySlots(ctx, idx);
-    if (slots >= 0) return static_cast<uint64_t>(slots);
-  }
-  return duk_get_length(ctx, idx);
+uint64_t EntriesAtMost(duk_context* ctx, duk_idx_t idx, bool inherited) {
+  return engine::CountListing(ctx, idx, inherited ? 0 : DUK_ENUM_OWN_PROPERTIES_ONLY).keys;
 }
-
-}  // namespace
 
 void PushOwnEntries(duk_context* ctx, duk_idx_t idx, uint64_t most, const char* what, bool inherited) {
   idx = duk_normalize_index(ctx, idx);
-  if (!inherited) {
-    if (const uint64_t entries = EntriesAtMost(ctx, idx); entries > most)
+  if (most != UINT64_MAX) {
+    if (const uint64_t entries = EntriesAtMost(ctx, idx, inherited); entries > most)
       Raise(ctx, "%s: %llu properties, above the limit of %llu", Named(ctx, what), entries, most);
   }
+  const engine::EngineWorkStops stops(ctx);
   duk_enum(ctx, idx, inherited ? 0 : DUK_ENUM_OWN_PROPERTIES_ONLY);
 }
 
 bool NextOwnEntry(duk_context* ctx, duk_idx_t entries, uint64_t& walked, uint64_t most, const char* what) {
   ReadStep(ctx);
+  const engine::EngineWorkStops stops(ctx);
   if (!duk_next(ctx, entries, 1)) return false;
   // A proxy's keys are known only as they come.
   if (++walked > most)

@@ -115,11 +115,18 @@ void ForEachElement(duk_context* ctx, duk_idx_t idx, duk_uarridx_t length, Fn&& 
   }
 }
 
+// The entries a walk of the object at idx lists at most (its own, or with `inherited` its
+// prototypes' too), counted from what the objects are made of before any is listed, never from what
+// a value answers about itself (a Proxy's length): a Proxy that may answer with a trap, and what
+// lies past it, counts nothing here, and its entries are counted as they come.
+uint64_t EntriesAtMost(duk_context* ctx, duk_idx_t idx, bool inherited);
+
 // The own enumerable entries of the object at idx, as a for-in over it without its prototypes
 // finds them: fn(key, value) with their indexes for each, a step each. More than `most` is refused
-// as ReadLength refuses, before any is read where the object's size tells (an array's length, a
-// plain object's entries), else when the walk reaches one more.
-// With `inherited`, the entries a for-in over the object finds, its prototypes' included.
+// as ReadLength refuses, before any is read where EntriesAtMost tells, else when the walk reaches
+// one more; the engine's own listing of them (every index key of a String object or a typed array,
+// made before the first step) ends at the budget as the walk does. With `inherited`, the entries a
+// for-in over the object finds, its prototypes' included.
 void PushOwnEntries(duk_context* ctx, duk_idx_t idx, uint64_t most, const char* what, bool inherited = false);
 bool NextOwnEntry(duk_context* ctx, duk_idx_t entries, uint64_t& walked, uint64_t most, const char* what);
 template <typename Fn>

@@ -6,10 +6,15 @@
 // as many references to one 1 MiB string or to one list of a million numbers, an object of a million
 // own keys, a list sparse to ten million, the longest string and the largest typed array the engine
 // makes, a proxy whose traps answer a million keys and elements, nesting far past the depth limit,
-// and small and large numbers. Each is handed in every argument position (all of a call's
+// and small and large numbers; and values whose cost is what they are made of, not what they answer:
+// a String object of 16 MiB, an object whose prototype is a list or a typed array of millions, a
+// proxy of millions whose length says 0, a function and a Date of a million own properties, and a
+// view of a partner item's list whose every object the item read each of fifty methods of. Each is
+// handed in every argument position (all of a call's
 // arguments, after a number, after a file name), and a call the native takes is made again, keeping
 // its results. One item per shard makes each value once and calls every native of its shard with
-// it. Its own test program, so that the memory it reads is this test's.
+// it; the partner it is bound to lets go of its list and makes it again after each value, in a frame
+// that is as it is alone. Its own test program, so that the memory it reads is this test's.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -26,22 +31,45 @@ namespace {
 using namespace every_native_sweep;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizer trees look for faults: every value, a native in four, each call taken made once more.
+// The sanitizer trees look for faults: every value, a native in four, each call taken made once more,
+// a fifth of the partner's objects read and a fifth of the own properties made (still fifty times
+// what a native may walk).
 constexpr int kNativeStride = 4;
 constexpr int kRepeats = 2;
+constexpr int kPartnerObjects = 4000;
+constexpr int kOwnProperties = 200000;
 #else
 constexpr int kNativeStride = 1;
 constexpr int kRepeats = 4;
+constexpr int kPartnerObjects = 20000;
+constexpr int kOwnProperties = 1000000;
 #endif
+constexpr int kPartnerMethods = 50;
 
-// The sweeping item, after `var REPEATS = n;`. make() makes value `kind` (dropping the last), and
-// probe() calls the native named by `native` with each argument list of it from list `at` on, each
-// call it takes REPEATS times in all, keeping every result; `at` tells how far it came, so a call
-// the budget stopped is passed over in the next frame. forget() lets the results go. `started`
-// counts the frames it ran in. With `answer` set, its Preprocess answers the frame with the value,
-// as its GetParam always does for "value".
+// The partner, after `var OBJECTS = n, METHODS = m;`: `list`, OBJECTS instances of a class of
+// METHODS methods; a frame with `renew` set lets go of the list and makes another. Each frame draws
+// the input inverted.
+constexpr char kPartner[] = R"JS(
+function K() {}
+for (var j = 0; j < METHODS; j++) K.prototype['m' + j] = (function (j) { return function () { return j; }; })(j);
+function made() { var l = []; for (var i = 0; i < OBJECTS; i++) l.push(new K()); return l; }
+({ list: made(), renew: 0, opts: {},
+  SetParam: function (n, v) { this[n] = v; },
+  RenderNonFace: function () {
+    if (this.renew) { this.list = made(); this.renew = 0; }
+    Vantelisk.RenderScreenQuad("vec4 shader_main(){ vec4 c = texture2D(tex_in, st); return vec4(1.0 - c.rgb, 1.0); }",
+      {tex_in: Vantelisk.m_texid_raw_input}, this.opts); } })
+)JS";
+
+// The sweeping item, after `var METHODS = m; var REPEATS = n, OWN = k;`. make() makes value `kind`
+// (dropping the last), and probe() calls the native named by `native` with each argument list of it
+// from list `at` on, each call it takes REPEATS times in all, keeping every result; `at` tells how
+// far it came, so a call the budget stopped is passed over in the next frame. forget() lets the
+// results go. `started` counts the frames it ran in. With `answer` set, its Preprocess answers the
+// frame with the value, as its GetParam always does for "value". drop() lets the value go too.
+// `source` is the view of the partner it is bound to.
 constexpr char kSweep[] = R"JS(
-var keep = [], made = null, mib = null;
+var keep = [], made = null, mib = null, source = null;
 function oneMiB() { return mib || (mib = 'm'.repeat(1 << 20)); }
 // n elements, each v, copied by the engine's own concat in doublings.
 function filled(n, v) {
@@ -73,15 +101,28 @@ var KINDS = [
       }
     });
   },
-  function () { var a = 0; for (var i = 0; i < 1e5; i++) a = [a]; return a; }
+  function () { var a = 0; for (var i = 0; i < 1e5; i++) a = [a]; return a; },
+  function () { return new String('x'.repeat(16 << 20)); },
+  function () { return Object.create(filled(1 << 22, 0)); },
+  function () { return Object.create(new Uint8Array(16 << 20)); },
+  function () { return new Proxy(filled(1 << 21, 0), { get: function (t, k) { return k === 'length' ? 0 : t[k]; } }); },
+  function () { var f = function () {}; for (var i = 0; i < OWN; i++) f['k' + i] = i; return f; },
+  function () { var d = new Date(0); for (var i = 0; i < OWN; i++) d['k' + i] = i; return d; },
+  function () {
+    var l = source.list, n = l.length;
+    for (var j = 0; j < METHODS; j++) for (var i = 0; i < n; i++) l[i]['m' + j];
+    return l;
+  }
 ];
 function lists(v) { return [[v, v, v, v, v, v, v, v], [2, v, v, v, v, v, v, v], ['big.png', v, v, v, v, v, v, v]]; }
 ({
   native: '', kind: 0, at: 0, task: '', started: 0, answer: 0, slowest: 0, slowestAt: -1,
   SetParam: function (n, v) { this[n] = v; },
   GetParam: function (n) { return n === 'value' ? made : n === 'lists' ? String(lists(0).length) : String(this[n]); },
+  OnBind: function (s) { source = s; return 1; },
   Preprocess: function () { if (this.answer) return made; },
   make: function () { made = null; keep = []; made = KINDS[this.kind](); },
+  drop: function () { made = null; keep = []; },
   forget: function () { this.started++; keep = []; this.slowest = 0; this.slowestAt = -1; },
   probe: function () {
     this.started++;
@@ -99,7 +140,7 @@ function lists(v) { return [[v, v, v, v, v, v, v, v], [2, v, v, v, v, v, v, v], 
   RenderNonFace: function () { if (this.task) this[this.task](); }
 })
 )JS";
-constexpr int kKinds = 14;
+constexpr int kKinds = 21;
 constexpr const char* kKindNames[kKinds] = {"16",
                                             "2^24",
                                             "a list of 10^6 numbers",
@@ -113,15 +154,24 @@ constexpr const char* kKindNames[kKinds] = {"16",
                                             "a string of 16 MiB",
                                             "a Float32Array of 16 MiB",
                                             "a proxy of 10^6 keys and elements, each a 1 MiB string",
-                                            "lists nested 10^5 deep"};
+                                            "lists nested 10^5 deep",
+                                            "a String object of 16 MiB",
+                                            "an object whose prototype is a list of 2^22 numbers",
+                                            "an object whose prototype is a Uint8Array of 16 MiB",
+                                            "a proxy of 2^21 numbers whose length says 0",
+                                            "a function of 10^6 own properties (2 x 10^5 under the sanitizers)",
+                                            "a Date of 10^6 own properties (2 x 10^5 under the sanitizers)",
+                                            "a view of the partner's list, each method of each object read"};
 
 class EveryNativeStorage : public Fixture {
  protected:
-  // The sweeping item with value `kind` made, set up under the untimed budget.
+  // The sweeping item, bound to the partner, with value `kind` made, set up under the untimed budget.
   int SweepingItem(int kind) {
     const ScopedScriptBudget untimed(kRoomyBudget);
     const int item = CreateItem(entries_);
     if (item <= 0) return item;
+    int sources[] = {partner_};
+    if (vkBindItems(item, sources, 1) != 1) return 0;
     Run(item, "kind", kind);
     Run(item, "task", "make");
     RenderRgba(input_, kW, kH, {item});
@@ -129,9 +179,23 @@ class EveryNativeStorage : public Fixture {
   }
   static void Run(int item, const char* name, const char* value) { vkItemSetParams(item, name, value); }
   static void Run(int item, const char* name, int value) { vkItemSetParamd(item, name, value); }
+  // The partner's frame that lets go of its list and makes another, under the sweep's budget: its
+  // picture as alone, within the budget and a second.
+  ::testing::AssertionResult PartnerRenewsAsAlone() {
+    Run(partner_, "renew", 1);
+    const ScopedScriptBudget sweep(kBudget);
+    std::vector<uint8_t> out;
+    const Interval took = TimeOf([&] { out = RenderRgba(input_, kW, kH, {partner_}); });
+    if (const int worst = MaxDifference(out, Inverted(input_)); worst > 1)
+      return ::testing::AssertionFailure() << "the partner's frame differs by up to " << worst;
+    return EndedWithin(took, kCallBound);
+  }
 
-  const PackageEntries entries_ = {{"script.js", std::string(kListNativesScript) + kCallNativeScript +
-                                                     "var REPEATS = " + std::to_string(kRepeats) + ";\n" + kSweep},
+  const std::string methods_ = "var METHODS = " + std::to_string(kPartnerMethods) + ";\n";
+  int partner_ = 0;
+  const PackageEntries entries_ = {{"script.js", std::string(kListNativesScript) + kCallNativeScript + methods_ +
+                                                     "var REPEATS = " + std::to_string(kRepeats) +
+                                                     ", OWN = " + std::to_string(kOwnProperties) + ";\n" + kSweep},
                                    {"big.png", SolidPng(2048, 2048, 0xff2080c0)},
                                    {"loadconfig.json", "{\"preload_image\": 0}"}};
 };
@@ -139,6 +203,12 @@ class EveryNativeStorage : public Fixture {
 TEST_P(EveryNativeStorage, NoNativeTakesTheProcessPastTheItemsLimits) {
   ASSERT_TRUE(NextItemIsRight());
   const std::vector<std::string> natives = ShardNatives(kNativeStride);
+  {
+    const ScopedScriptBudget roomy(kRoomyBudget);
+    partner_ = CreateItem({{"script.js", methods_ + "var OBJECTS = " + std::to_string(kPartnerObjects) + ";\n" + kPartner}});
+    ASSERT_GT(partner_, 0);
+    RenderRgba(input_, kW, kH, {partner_});  // its first frame builds its program
+  }
   const uint64_t before = ProcessMemoryInUse();
   for (int kind = 0; kind < kKinds; ++kind) {
     SCOPED_TRACE(kKindNames[kind]);
@@ -203,12 +273,21 @@ TEST_P(EveryNativeStorage, NoNativeTakesTheProcessPastTheItemsLimits) {
       }
       Run(item, "answer", 0);
     }
+    // The partner lets go of what the item read of it, the item's value gone.
+    {
+      const ScopedScriptBudget untimed(kRoomyBudget);
+      Run(item, "task", "drop");
+      RenderRgba(input_, kW, kH, {item});
+      Run(item, "task", "");
+    }
+    EXPECT_TRUE(PartnerRenewsAsAlone());
     vkDestroyItem(item);
     EXPECT_TRUE(NextItemIsRight());
     // The library keeps nothing of what it made for the item once the item is gone.
     const uint64_t after = ProcessMemoryInUse();
     EXPECT_LT(after, before + kKeptAfter) << (after - before) / kMiB << " MiB more";
   }
+  vkDestroyItem(partner_);
   PrintFigures("");
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/script_budget.h"
@@ -100,6 +101,121 @@ TEST_P(ValueReader, AUniformsObjectOfAMillionEntriesEndsItsCallWithinTheBudget) 
     EXPECT_EQ(log.Count("vkRenderItemsEx2: "), 1u) << lines;
     EXPECT_TRUE(lines.find("uniforms: ") != std::string::npos || lines.find("stopped, its") != std::string::npos)
         << lines;
+    vkDestroyItem(item);
+  }
+  EXPECT_TRUE(InvertingItemIsRight());
+}
+
+// Calls `call` with V, a value `make` made in the item's first frame (which draws once more, so the
+// program is built); each later frame does `work` milliseconds of its own first. GetParam("took")
+// is how long the call took, -1 while none ended; GetParam("error") what it threw.
+std::string CallingItem(const std::string& make, const std::string& call, int work) {
+  return "var V = null, took = -1, error = '';\n"
+         "({ RenderNonFace: function () {\n"
+         "  if (V === null) { V = " + make + ";\n"
+         "    Vantelisk.RenderScreenQuad('vec4 shader_main(){ return texture2D(tex_in, st); }',"
+         " {tex_in: Vantelisk.m_texid_raw_input}, {}); return; }\n"
+         "  var start = Date.now(); while (Date.now() - start < " + std::to_string(work) + ") {}\n"
+         "  var t = Date.now();\n"
+         "  try { " + call + "; error = 'taken'; } catch (e) { error = e.message; }\n"
+         "  took = Date.now() - t;\n"
+         "}, GetParam: function (n) { return n === 'took' ? String(took) : error; } })";
+}
+
+constexpr char kUniformsCall[] =
+    "Vantelisk.RenderScreenQuad('vec4 shader_main(){ return texture2D(tex_in, st); }', V, {})";
+constexpr char kMap2ArrayCall[] = "Vantelisk.Map2Array(V)";
+
+struct MadeOfCase {
+  const char* name;
+  const char* make;
+  const char* call;
+  const char* refusal;  // what the call's error says
+};
+
+// Values whose size is what they are made of, not what they answer: a Proxy of a list whose
+// `length` says 0, a String object whose every index is a key, an object whose prototype is a
+// list or a typed array of millions, a function and a Date of a million own properties.
+const MadeOfCase kMadeOf[] = {
+    {"a Proxy of 2^21 numbers whose length is 0",
+     "new Proxy(Array.prototype.slice.call(new Uint8Array(1 << 21)),"
+     " { get: function (t, k) { return k === 'length' ? 0 : t[k]; } })",
+     kUniformsCall, "uniforms: 2097153 properties, above the limit of 4096"},
+    {"a String object of 16 MiB", "new String('x'.repeat(1 << 24))", kUniformsCall,
+     "uniforms: 16777216 properties, above the limit of 4096"},
+    {"a function of 10^6 own properties",
+     "(function () { var f = function () {}; for (var i = 0; i < 1e6; i++) f['k' + i] = i; return f; })()",
+     kUniformsCall, "uniforms: 1000000 properties, above the limit of 4096"},
+    {"a Date of 10^6 own properties",
+     "(function () { var d = new Date(0); for (var i = 0; i < 1e6; i++) d['k' + i] = i; return d; })()",
+     kUniformsCall, "uniforms: 1000000 properties, above the limit of 4096"},
+    {"a String object of 16 MiB", "new String('x'.repeat(1 << 24))", kMap2ArrayCall,
+     "Map2Array: more than 2097152 properties"},
+    {"an object whose prototype is a Uint8Array of 16 MiB", "Object.create(new Uint8Array(1 << 24))", kMap2ArrayCall,
+     "Map2Array: more than 2097152 properties"},
+    {"an object whose prototype is a list of 2^22 numbers",
+     "Object.create(Array.prototype.slice.call(new Uint8Array(1 << 22)))", kMap2ArrayCall,
+     "Map2Array: more than 2097152 properties"},
+    {"a Proxy of 2^22 numbers whose length is 0",
+     "new Proxy(Array.prototype.slice.call(new Uint8Array(1 << 22)),"
+     " { get: function (t, k) { return k === 'length' ? 0 : t[k]; } })",
+     kMap2ArrayCall, "Map2Array: more than 2097152 properties"},
+};
+
+// What a refusal by the count takes: nothing that grows with the value (the engine's listing of
+// any of these keys takes 0.2-1.9 s).
+constexpr TimeBound kAtOnce{std::chrono::milliseconds(20 * kTreeFactor)};
+
+// Each such value is refused by what it is made of before any of its keys is listed, whatever it
+// answers: at once, at a short budget and at the library's default with nearly all of it spent by
+// the item's own work first, and the frame within the budget and a second.
+TEST_P(ValueReader, AValueIsCountedByWhatItIsMadeOfBeforeAnyOfItsKeysIsListed) {
+  for (const MadeOfCase& row : kMadeOf) {
+    for (const auto& [budget, work] : {std::pair(kShort, 0), std::pair(kDefaultScriptTimeBudget, 2800)}) {
+      SCOPED_TRACE(std::string(row.name) + " to " + row.call + " at " + std::to_string(budget.count()) + " ms");
+      const int item = MakeItem(CallingItem(row.make, row.call, work));
+      ASSERT_GT(item, 0);
+      const ScopedScriptBudget in(budget);
+      const Interval frame = TimeOf([&] { RenderRgba(input_, kW, kH, {item}); });
+      EXPECT_TRUE(EndedWithin(frame, PromisedBound(budget)));
+      const int took = std::stoi(ItemText(item, "took"));
+      std::printf("[ figures  ] %s to %.18s at %lld ms: the call took %d ms, the frame %lld ms\n", row.name, row.call,
+                  static_cast<long long>(budget.count()), took,
+                  static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(frame.wall).count()));
+      if (took >= 0) {
+        EXPECT_TRUE(EndedWithin(frame.Part(std::chrono::milliseconds(took)), kAtOnce));
+        const std::string error = ItemText(item, "error");
+        EXPECT_NE(error.find(row.refusal), std::string::npos) << error;
+      } else {
+        ADD_FAILURE() << "the call did not end before the budget stopped the item";
+      }
+      vkDestroyItem(item);
+    }
+  }
+  EXPECT_TRUE(InvertingItemIsRight());
+}
+
+// What no count can tell before the walk, the chain past a Proxy's trap (here a String object of
+// 16 MiB, every index of which is a key the engine's listing makes before the walk's first step),
+// is listed by the engine inside Map2Array until the item's budget ends it, as its own for-in's
+// listing ends: at a short budget, and at the default with nearly all of it spent first.
+TEST_P(ValueReader, TheEnginesListingInsideANativeEndsAtTheBudget) {
+  constexpr char kBehindATrap[] =
+      "(function () { var s = new String('x'.repeat(1 << 24));"
+      " return Object.create(new Proxy({}, { ownKeys: function () { return []; },"
+      " getPrototypeOf: function () { return s; } })); })()";
+  for (const auto& [budget, work] : {std::pair(kShort, 0), std::pair(kDefaultScriptTimeBudget, 2800)}) {
+    SCOPED_TRACE(std::to_string(budget.count()) + " ms");
+    const int item = MakeItem(CallingItem(kBehindATrap, kMap2ArrayCall, work));
+    ASSERT_GT(item, 0);
+    const ScopedScriptBudget in(budget);
+    LogCapture log(4, true);
+    const Interval frame = TimeOf([&] { RenderRgba(input_, kW, kH, {item}); });
+    std::printf("[ figures  ] Map2Array past a trap at %lld ms: the frame took %lld ms\n",
+                static_cast<long long>(budget.count()),
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(frame.wall).count()));
+    EXPECT_TRUE(EndedWithin(frame, PromisedBound(budget)));
+    EXPECT_EQ(log.Count("stopped, its"), 1u) << log.text();
     vkDestroyItem(item);
   }
   EXPECT_TRUE(InvertingItemIsRight());
