@@ -2,7 +2,7 @@
 // runs, the realm in force on a thread or a function belongs to, and the heap's record of the
 // library. Defined in the engine's source (cmake/duktape/40-realms.patch, 42-function-realms.patch,
 // 43-activation-realms.patch, 53-gone-realms-run-nothing.patch, 54-views-of-gone-realms.patch,
-// 73-views-convert-themselves.patch, 76-listing-counts.patch).
+// 73-views-convert-themselves.patch, 78-listing-counts.patch).
 //
 // A realm is a thread made with a global environment of its own (or the heap's first thread). The
 // realm in force on a thread is that of the script function it runs (a function runs in the realm

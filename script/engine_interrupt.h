@@ -1,6 +1,6 @@
 // The engine's time check asked soon (cmake/duktape/70-check-at-next-step.patch), and let stop a
 // native of the library's (71-natives-a-stop-may-end.patch) or the engine's work a reading of the
-// library's asks for (75-reader-listings-stop.patch): defined in the engine's source.
+// library's asks for (77-reader-listings-stop.patch): defined in the engine's source.
 #pragma once
 
 #include "duktape.h"
