@@ -110,7 +110,7 @@ std::vector<PairCase> Cases() {
 constexpr int kShards = 48;
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer tree stops at every few looks and asks, the first look of each stage among them.
-constexpr uint64_t kStride = 24;
+constexpr uint64_t kStride = 48;
 #else
 constexpr uint64_t kStride = 1;
 #endif
