@@ -210,10 +210,12 @@ void ChargeAndSwitch(uint32_t next) {
   ThreadBudget().charging = next;
 }
 
-// Whether a test's plan falls on this point of an item's realm; every point counts.
+// Whether a test's plan falls on this point of an item's realm; every point of the planned realm
+// counts (of every item's, with none planned).
 bool PlannedPointHere(Budget& budget, uint32_t realm) {
-  ++budget.looks;
-  if (budget.stop_countdown == 0 || (budget.stop_realm != kAnyItemRealm && budget.stop_realm != realm)) return false;
+  const bool planned = budget.stop_realm == kAnyItemRealm || budget.stop_realm == realm;
+  if (planned || budget.stop_realm == 0) ++budget.looks;
+  if (budget.stop_countdown == 0 || !planned) return false;
   if (--budget.stop_countdown != 0) return false;
   budget.stop_made = true;
   return true;

@@ -180,9 +180,9 @@ uint64_t BudgetPeriod();
 // `realm` on this thread (kAnyItemRealm: of any item's realm, as for one being made) finds it
 // spent, as though its time ran out at that moment, and every look after it in the same exported
 // call does too (nth 0: none); or, with `at`, that look calls at(realm) instead (a test refuses
-// the realm's next request for memory there) and finds the budget as it is. Every look at an
-// item's budget counts, a stop made or not, so a test learns how many there are in a stretch of
-// work from the count.
+// the realm's next request for memory there) and finds the budget as it is. Every look at the
+// budget of `realm` (of any item's with kAnyItemRealm, or with realm 0) counts, a stop made or
+// not, so a test learns how many there are in a stretch of work from the count.
 inline constexpr uint32_t kAnyItemRealm = UINT32_MAX;
 using BudgetLookAction = void (*)(uint32_t realm);
 void PlanBudgetStop(uint64_t nth, uint32_t realm, BudgetLookAction at = nullptr);

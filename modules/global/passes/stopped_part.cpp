@@ -23,28 +23,30 @@ constexpr char kRgba[] = "m_texid_raw_input_is_rgba";
 
 // The items' callbacks open in a frame on this thread.
 thread_local int t_open_parts = 0;
+// The last outermost callback that ended on this thread: its item's realm, and whether it stopped.
+struct ClosedPart {
+  uint32_t realm = 0;
+  bool stopped = false;
+};
+thread_local ClosedPart t_last_closed;
 
 // The stages a test counts (testing::PlanStageStop). Frames run under the library's lock, so one
 // plan serves every thread; thread-local storage this size would keep the library from loading
-// with dlopen, as it reaches its thread-locals by the initial-exec model.
+// with dlopen, as it reaches its thread-locals by the initial-exec model. The plan looks at no
+// budget of its own: its counts are the library's looks.
 struct StagePlan {
   uint32_t realm = 0;
   uint64_t stop_at = 0, begun = 0, stopped_at = 0;
-  testing::StageTimes times[256] = {};
+  testing::StageLooks stages[512] = {};
 };
 StagePlan g_stages;
-
-std::chrono::nanoseconds TimeSpentBy(uint32_t realm) {
-  const RealmBudgetScope scope(g_context.m_jscontext.get(), realm);
-  return std::chrono::nanoseconds(ScriptTimeBudget()) - ScriptBudgetLeft();
-}
 
 // A stage of the realm's work begins; its number, 0 when none is counted.
 uint64_t StageBegins(uint32_t realm, bool chain_draw) {
   StagePlan& plan = g_stages;
   if (plan.realm == 0 || realm != plan.realm) return 0;
   const uint64_t stage = ++plan.begun;
-  if (stage < std::size(plan.times)) plan.times[stage] = {TimeSpentBy(realm), {}, chain_draw};
+  if (stage < std::size(plan.stages)) plan.stages[stage] = {chain_draw, BudgetLooks(), 0};
   if (stage == plan.stop_at) {
     const RealmBudgetScope scope(g_context.m_jscontext.get(), realm);
     RunOutForWantOfTime();
@@ -52,11 +54,12 @@ uint64_t StageBegins(uint32_t realm, bool chain_draw) {
   return stage;
 }
 
-void StageEnds(uint32_t realm, uint64_t stage) {
+// It ends, stopped or not as its own end judged it.
+void StageEnds(uint32_t realm, uint64_t stage, bool stopped) {
   StagePlan& plan = g_stages;
   if (stage == 0 || realm != plan.realm) return;
-  if (stage < std::size(plan.times)) plan.times[stage].ended = TimeSpentBy(realm);
-  if (plan.stopped_at == 0 && RealmBudgetSpent(realm)) plan.stopped_at = stage;
+  if (stage < std::size(plan.stages)) plan.stages[stage].ended = BudgetLooks();
+  if (plan.stopped_at == 0 && stopped) plan.stopped_at = stage;
 }
 
 }  // namespace
@@ -82,23 +85,29 @@ StoppedPartUndone::~StoppedPartUndone() {
   --t_open_parts;
   if (!found_) return;
   const bool stopped = RealmBudgetSpent(realm_);
-  StageEnds(realm_, stage_);
+  t_last_closed = {realm_, stopped};
+  StageEnds(realm_, stage_, stopped);
   webgl::CloseCallbackGL(stopped);
   CloseChainPart(stopped);
   if (!stopped) return;
-  const DukValue vantelisk = VanteliskObject();
-  if (RawInputTexture(vantelisk) == found_->texture && ScriptGetInt(vantelisk, kExternal) == found_->external &&
-      ScriptGetInt(vantelisk, kRgba) == found_->rgba)
-    return;
+  // Into every realm: a publication the stop cut short left some realms with the new input and
+  // others without it, so no one realm's view tells whether any changed.
   PublishEverywhere(kRawInput, double(found_->texture));
   PublishEverywhere(kExternal, found_->external);
   PublishEverywhere(kRgba, found_->rgba);
 }
 
+bool StoppedInItsLastCallback(const CRawItem* item) {
+  const uint32_t realm = ItemRealmId(item);
+  if (t_open_parts == 0 && realm != 0 && t_last_closed.realm == realm) return t_last_closed.stopped;
+  return RealmBudgetSpent(realm);
+}
+
 ChainPayer::ChainPayer() {
   duk_context* ctx = g_context.m_jscontext.get();
   // A native of an item's script that draws the chain does it as that item's work.
-  if (RunningItemCodeOf(ctx).realm) return;
+  by_item_code_ = RunningItemCodeOf(ctx).realm != nullptr;
+  if (by_item_code_) return;
   const size_t parts = ChainPartCount();
   if (parts == 0) return;
   realm_ = ChainPartRealm(parts - 1);
@@ -106,7 +115,12 @@ ChainPayer::ChainPayer() {
   stage_ = StageBegins(realm_, true);
 }
 
-ChainPayer::~ChainPayer() { StageEnds(realm_, stage_); }
+bool ChainPayer::Stopped() const {
+  stopped_ = by_item_code_ ? ScriptBudgetSpent() : realm_ != 0 && RealmBudgetSpent(realm_);
+  return stopped_;
+}
+
+ChainPayer::~ChainPayer() { StageEnds(realm_, stage_, stopped_); }
 
 bool TakeBackStoppedParts() {
   bool taken = false;
@@ -170,7 +184,7 @@ void PlanStageStop(uint32_t realm, uint64_t stop_at) {
 
 uint64_t StagesBegun() { return g_stages.begun; }
 uint64_t StageOfStop() { return g_stages.stopped_at; }
-StageTimes TimesOfStage(uint64_t stage) { return stage < std::size(g_stages.times) ? g_stages.times[stage] : StageTimes{}; }
+StageLooks LooksOfStage(uint64_t stage) { return stage < std::size(g_stages.stages) ? g_stages.stages[stage] : StageLooks{}; }
 
 }  // namespace testing
 

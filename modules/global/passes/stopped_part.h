@@ -2,7 +2,6 @@
 // frame did not stop in it; and the frame's filter chain drawn with each item's part its own.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -52,6 +51,12 @@ class StoppedPartUndone {
   std::optional<Found> found_;  // the outermost one's
 };
 
+// Whether the item's part stopped in its last callback, as that callback's end judged it (what it
+// left for the passes after it was put back there): a look at its budget after it finds a stop
+// that came once the callback's work stood. A callback made inside another's is judged by the
+// budget as it is.
+bool StoppedInItsLastCallback(const CRawItem* item);
+
 // While it lives the library's own draw of the chain is the work of the item whose part of the
 // chain came last (its texts are its items'), not of whichever item is current; nothing changes
 // while it holds none, or where an item's script draws it through a native (its own work).
@@ -63,14 +68,27 @@ class ChainPayer {
   ChainPayer& operator=(const ChainPayer&) = delete;
 
   // Whether the payer's time ran out (its draw then counts for nothing: it is drawn again
-  // without the payer's parts).
-  bool Stopped() const { return realm_ != 0 && RealmBudgetSpent(realm_); }
+  // without the payer's parts, or, drawn by an item's code, left as it is for that code's stop).
+  bool Stopped() const;
+  bool ByItemCode() const { return by_item_code_; }
 
  private:
   uint32_t realm_ = 0;
+  bool by_item_code_ = false;
+  mutable bool stopped_ = false;  // as Stopped last found it
   uint64_t stage_ = 0;
   std::optional<RealmBudgetScope> scope_;
 };
+
+// How one draw of the chain by its payer ended.
+enum class PaidChainDraw { kDrawn, kNotDrawn, kPayerStopped, kDrawerStopped };
+template <class Draw>
+PaidChainDraw DrawPaidChain(Draw& draw) {
+  const ChainPayer payer;
+  const bool drawn = draw();
+  if (!payer.Stopped()) return drawn ? PaidChainDraw::kDrawn : PaidChainDraw::kNotDrawn;
+  return payer.ByItemCode() ? PaidChainDraw::kDrawerStopped : PaidChainDraw::kPayerStopped;
+}
 
 // Takes back every part of the chain whose item's time has run out in the call (the chain's draw
 // refused for want of it); whether there was one.
@@ -102,13 +120,15 @@ uint32_t ChainItemRealm(size_t n);
 // where it does not build for another reason, each item's part is tried alone, the parts that do
 // not build so go, one line naming each such item, and it is drawn again; and where the parts that
 // build alone do not build together, the last ones go, one line each, until it builds. What the
-// tries log is said only by those lines.
+// tries log is said only by those lines. Drawn by an item's code whose time ran out, at any of
+// these draws, nothing of the chain goes: that code's stop puts back the chain it found.
 template <class Draw>
 bool DrawChainEachPartItsOwn(const char* who, Draw&& draw) {
   std::optional<HeldLines> held(std::in_place);
   do {
-    const ChainPayer payer;
-    if (draw() && !payer.Stopped()) return true;
+    const PaidChainDraw drawn = DrawPaidChain(draw);
+    if (drawn == PaidChainDraw::kDrawn) return true;
+    if (drawn == PaidChainDraw::kDrawerStopped) return false;
   } while (TakeBackStoppedParts());
   if (ChainItemRealm(0) == 0) return false;  // the library's own draw: its lines say why
   held->Drop();
@@ -133,9 +153,13 @@ bool DrawChainEachPartItsOwn(const char* who, Draw&& draw) {
   for (size_t i = 0; i < count; ++i) TakeOutFailingPart(who, failing[i], why[i]);
   while (true) {
     HeldLines tried;
-    {
-      const ChainPayer payer;
-      if (draw()) return true;
+    const PaidChainDraw drawn = DrawPaidChain(draw);
+    if (drawn == PaidChainDraw::kDrawn) return true;
+    if (drawn == PaidChainDraw::kDrawerStopped) return false;
+    // Its payer's time ran out in it: no part failed there.
+    if (TakeBackStoppedParts()) {
+      tried.Drop();
+      continue;
     }
     size_t n = 0;
     while (ChainItemRealm(n + 1) != 0) ++n;
@@ -152,15 +176,16 @@ namespace testing {
 // it, and each draw of the chain it pays for. From the plan on, the stages of `realm` are counted;
 // with `stop_at` above 0 its budget is spent as that stage begins, so nothing of it runs.
 void PlanStageStop(uint32_t realm, uint64_t stop_at);
-// How many stages of the planned realm began since the plan; the first that ended with its budget
-// spent (0: none); and each stage's times as its budget counts them, begun and ended.
+// How many stages of the planned realm began since the plan; the first that ended stopped (0:
+// none); and each stage's kind and the looks at budgets counted (BudgetLooks) as it began and
+// ended.
 uint64_t StagesBegun();
 uint64_t StageOfStop();
-struct StageTimes {
-  std::chrono::nanoseconds begun, ended;
+struct StageLooks {
   bool chain_draw;  // a draw of the chain it paid for, not a callback
+  uint64_t begun, ended;
 };
-StageTimes TimesOfStage(uint64_t stage);
+StageLooks LooksOfStage(uint64_t stage);
 
 }  // namespace testing
 

@@ -102,7 +102,8 @@ bool CallsVideoFilters(const ActiveItems::value_type& entry, int filterTypeMask)
 
 namespace {
 
-bool Stopped(const CRawItem* item) { return kelo::RealmBudgetSpent(kelo::ItemRealmId(item)); }
+// Stopped in the call just made: a stop after its call's work stood leaves it as it drew.
+bool Stopped(const CRawItem* item) { return kelo::StoppedInItsLastCallback(item); }
 
 }  // namespace
 

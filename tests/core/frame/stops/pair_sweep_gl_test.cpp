@@ -1,19 +1,21 @@
-// Pairs of items in one frame, one stopped by the clock in its first frame or failing: every
-// example and test filter stopped beside every other, both orders, on the item, full and bundle
-// paths and both contexts, at moments taken from the stopped item's own measured stages (each
-// outermost callback or read of it, each draw of the filter chain it pays for), so each lands in
-// a stage of its own; and each failing part of the filter chain (past the shader check's weight,
-// not compiling, filling the chain's room) beside every example. The verdict comes from frames of
-// the same host without the stop: a stopped frame is the frame whose item was stopped as the
-// stage the stop landed in began (nothing of that stage or after it), which for its first stage
-// is the frame that lists only the other item; the next frame is an unstopped run's. A failing
-// part's frames are the other item's alone, with one line naming the failing item. Each pair is
-// on every path and context, a few of its stages at each (turned by the case's number so the
-// pair's cases together land in many), not every stage at every one.
+// Pairs of items in one frame, one stopped in its first frame or failing: every example and test
+// filter stopped beside every other, both orders, on the item, full and bundle paths and both
+// contexts, at every look its budget takes in that frame and at every ask of the time left there
+// (counted once in an unstopped run of the pair; every few looks under the sanitizers, the first
+// look of each stage of its work among them); and each failing part of the filter chain (past the
+// shader check's weight, not compiling, filling the chain's room) beside every example. The
+// verdict comes from frames of the same host without the stop: a stopped frame is the frame whose
+// item was stopped as the stage of its work the stop fell in began (each outermost callback or
+// read of it, each draw of the filter chain it pays for: nothing of that stage or after it), or as
+// the next began, for what the stage kept once its work was done; the frame stopped as its first
+// stage begins is the frame that lists only the other item; the next frame is an unstopped run's;
+// one line names the stopped item. A failing part's frames are the other item's alone, with one
+// line naming the failing item.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -103,17 +105,24 @@ std::vector<PairCase> Cases() {
   return cases;
 }
 
-constexpr int kShards = 8;
+// Each context's cases in this many tests, side by side under ctest: about a minute of one core
+// each in the release tree.
+constexpr int kShards = 48;
 #if defined(__SANITIZE_ADDRESS__)
-// The sanitizer tree runs every few cases, at fewer stages each.
-constexpr size_t kCaseStride = 6;
-constexpr size_t kStagesACase = 1;
+// The sanitizer tree stops at every few looks and asks, the first look of each stage among them.
+constexpr uint64_t kStride = 48;
 #else
-constexpr size_t kCaseStride = 1;
-constexpr size_t kStagesACase = 4;
+constexpr uint64_t kStride = 1;
 #endif
-// Stages shorter than this are not aimed at: the clock lands in them only by chance.
-constexpr std::chrono::microseconds kShortestAimedStage{300};
+
+// What a run plans for the stopped member's first frame: nothing (its looks, asks and stages
+// counted), a stop at its nth look at its budget, a millisecond left at its nth ask of the time
+// left, or a stop as its nth stage begins.
+enum class Planned { kNothing, kAsksCounted, kLook, kAsk, kStage };
+struct Plan {
+  Planned what = Planned::kNothing;
+  uint64_t n = 0;
+};
 
 std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   size_t count = 0, first = a.size();
@@ -172,19 +181,20 @@ class PairSweep : public GLTestBase, public ::testing::WithParamInterface<Shard>
     return RenderOn(route, items, input_, kW, kH, ++frame_id_);
   }
 
-  // A fresh run as in a fresh process: every build tried anew. The stopped member's stages are
-  // counted, stopped at `stop_at` (0: not), or by the clock at `budget`; frames 1 to `frames`.
+  // A run of fresh items (the programs' builds tried before, so that every run has the same
+  // looks): frames 1 to `frames`, the stopped member's first one planned as `plan` says, its
+  // stages counted.
   struct Run {
     std::vector<std::vector<uint8_t>> frames;
+    uint64_t points = 0;  // its looks, or its asks, in its first frame
     uint64_t stages = 0, stopped_at = 0;
-    std::vector<testing::StageTimes> times;
+    std::vector<testing::StageLooks> stages_looked;
     size_t stop_lines = 0;
     size_t lines_naming_it = 0;  // the lines of its first frame that name the stopped item
     std::string log;
   };
-  Run RunPair(const PairCase& c, bool with_stopped, uint64_t stop_at, std::chrono::nanoseconds budget, int frames) {
+  Run RunPair(const PairCase& c, bool with_stopped, Plan plan, int frames) {
     Run run;
-    testing::ForgetShaderTrialVerdicts();
     const Member& s = c.failing ? FailingMembers()[c.stopped] : Members()[c.stopped];
     const Member& o = Members()[c.other];
     const int other = CreateItem(packages_[o.name]);
@@ -199,15 +209,24 @@ class PairSweep : public GLTestBase, public ::testing::WithParamInterface<Shard>
     for (int frame = 1; frame <= frames; ++frame) {
       LogCapture log(3);
       if (frame == 1 && realm) {
-        testing::PlanStageStop(realm, stop_at);
-        if (budget.count() > 0) PlanBudgetShortfall(1, realm, budget);
+        testing::PlanStageStop(realm, plan.what == Planned::kStage ? plan.n : 0);
+        switch (plan.what) {
+          case Planned::kLook: PlanBudgetStop(plan.n, realm); break;
+          case Planned::kAsksCounted:
+          case Planned::kAsk:
+            PlanBudgetShortfall(plan.what == Planned::kAsk ? plan.n : 0, realm, std::chrono::milliseconds(1),
+                                BudgetPoints::kTimeLeftAsked);
+            break;
+          default: PlanBudgetStop(0, realm);
+        }
       }
       run.frames.push_back(Frame(c.route, list));
       if (frame == 1 && realm) {
+        run.points = BudgetLooks();
         PlanBudgetStop(0, 0);
         run.stages = testing::StagesBegun();
         run.stopped_at = testing::StageOfStop();
-        for (uint64_t k = 1; k <= run.stages; ++k) run.times.push_back(testing::TimesOfStage(k));
+        for (uint64_t k = 1; k <= run.stages; ++k) run.stages_looked.push_back(testing::LooksOfStage(k));
         testing::PlanStageStop(0, 0);
         run.stop_lines = log.Count(kBudgetStopEnd);
         const std::string label = "item " + std::to_string(stopped);
@@ -221,7 +240,10 @@ class PairSweep : public GLTestBase, public ::testing::WithParamInterface<Shard>
     return run;
   }
 
-  void StoppedCase(const PairCase& c, size_t number);
+  void StoppedCase(const PairCase& c);
+  // One stopped run against the frames of the host without the stop.
+  struct Frames;
+  void Judge(const Run& run, Frames& frames, const char* at);
   // The other member's first frame alone on the case's path, the same in every run.
   const std::vector<uint8_t>& Alone(const PairCase& c) {
     const std::pair<size_t, Route> key{c.other, c.route};
@@ -229,14 +251,14 @@ class PairSweep : public GLTestBase, public ::testing::WithParamInterface<Shard>
     if (found != alone_.end()) return found->second;
     PairCase alone = c;
     alone.failing = false;
-    const Run once = RunPair(alone, false, 0, {}, 1), again = RunPair(alone, false, 0, {}, 1);
+    const Run once = RunPair(alone, false, {}, 1), again = RunPair(alone, false, {}, 1);
     if (!Members()[c.other].clocked) {
       EXPECT_TRUE(Near(once.frames[0], again.frames[0])) << "the other's frame alone is not the same twice";
     }
     return alone_.emplace(key, once.frames[0]).first->second;
   }
   std::map<std::pair<size_t, Route>, std::vector<uint8_t>> alone_;
-  size_t aimed_ = 0, landed_ = 0;  // the runs stopped by the clock, and those it stopped
+  size_t runs_ = 0, stopped_runs_ = 0;  // the runs planned at a look or an ask, and those stopped
   void FailingCase(const PairCase& c);
 
   std::vector<uint8_t> input_;
@@ -244,75 +266,102 @@ class PairSweep : public GLTestBase, public ::testing::WithParamInterface<Shard>
   int frame_id_ = 0;
 };
 
-void PairSweep::StoppedCase(const PairCase& c, size_t number) {
-  // What the host draws without the stop: the pair unstopped (its stages and their times), the
-  // other member alone, and the pair stopped as its first stage begins.
-  const Run unstopped = RunPair(c, true, 0, {}, 3);
-  const bool steady = !Members()[c.stopped].clocked && !Members()[c.other].clocked;
-  const std::vector<uint8_t>& other_alone = Alone(c);
-  std::map<uint64_t, std::vector<uint8_t>> stopped_at;
-  auto stopped_at_stage = [&](uint64_t k) -> const std::vector<uint8_t>& {
-    auto found = stopped_at.find(k);
-    if (found == stopped_at.end()) found = stopped_at.emplace(k, RunPair(c, true, k, {}, 1).frames[0]).first;
+// What the host draws without the stop: the pair unstopped, the other member alone, and the pair
+// stopped as each stage of the stopped member begins.
+struct PairSweep::Frames {
+  PairSweep& sweep;
+  const PairCase& c;
+  const Run& unstopped;
+  const std::vector<uint8_t>& other_alone;
+  bool steady;
+  std::map<uint64_t, std::vector<uint8_t>> at_stage;
+  const std::vector<uint8_t>& StoppedAtStage(uint64_t k) {
+    auto found = at_stage.find(k);
+    if (found == at_stage.end())
+      found = at_stage.emplace(k, sweep.RunPair(c, true, {Planned::kStage, k}, 1).frames[0]).first;
     return found->second;
-  };
-  if (steady) {
-    EXPECT_TRUE(Near(stopped_at_stage(1), other_alone)) << "stopped as its first stage begins: not the other's alone";
   }
-  // The stages to aim at: those long enough, a few a case, turned by the case's number.
-  std::vector<uint64_t> aimed;
-  for (uint64_t k = 1; k <= unstopped.times.size(); ++k) {
-    const testing::StageTimes& t = unstopped.times[k - 1];
-    if (t.ended - t.begun >= kShortestAimedStage) aimed.push_back(k);
-  }
-  std::vector<uint64_t> chosen;
-  for (size_t i = 0; i < std::min(kStagesACase, aimed.size()); ++i)
-    chosen.push_back(aimed[(number / kShards + i * (aimed.size() / kStagesACase + 1)) % aimed.size()]);
-  for (uint64_t k : chosen) {
-    const testing::StageTimes& t = unstopped.times[k - 1];
-    const std::chrono::nanoseconds budget = t.begun + (t.ended - t.begun) / 2;
-    SCOPED_TRACE("aimed at stage " + std::to_string(k) + " of " + std::to_string(unstopped.stages) + ", its budget " +
-                 std::to_string(budget.count() / 1000) + " us");
-    const Run run = RunPair(c, true, 0, budget, 2);
-    ++aimed_;
-    if (run.stop_lines != 0) ++landed_;
-    // Stopped after its last stage (in the library's work for it that ends the frame), or not at
-    // all: nothing of it was left undone, and at most its stop's line says so.
-    if (run.stopped_at == 0) {
-      EXPECT_LE(run.stop_lines, 1u) << run.log;
-      EXPECT_EQ(run.lines_naming_it, run.stop_lines) << run.log;
-      if (steady) {
-        EXPECT_TRUE(Near(run.frames[0], unstopped.frames[0])) << "no stage stopped, not the unstopped frame\n"
-                                                              << run.log;
-      }
-    } else {
-      SCOPED_TRACE("it landed in stage " + std::to_string(run.stopped_at) +
-                   (run.stopped_at <= run.times.size() && run.times[run.stopped_at - 1].chain_draw ? ", a draw of the chain"
-                                                                                                  : ", a callback"));
-      EXPECT_EQ(run.stop_lines, 1u) << "one line for the stop\n" << run.log;
-      EXPECT_EQ(run.lines_naming_it, 1u) << "no other line of the item in the frame of its stop\n" << run.log;
-      // What the stop leaves of its stage is undone or whole: the frame stopped as that stage began,
-      // or as the next one did.
-      if (steady && !Members()[c.stopped].drawn_from_its_script &&
-          !Near(run.frames[0], stopped_at_stage(run.stopped_at + 1))) {
-        EXPECT_TRUE(Near(run.frames[0], stopped_at_stage(run.stopped_at)))
-            << "the stopped frame against the other's alone: " << MaxDifference(run.frames[0], other_alone)
-            << ", the frame stopped as that stage began against it: "
-            << MaxDifference(stopped_at_stage(run.stopped_at), other_alone) << "\n"
-            << run.log << FirstDifference(run.frames[0], other_alone) << "; unstopped: "
-            << FirstDifference(unstopped.frames[0], other_alone);
-      }
-    }
+};
+
+void PairSweep::Judge(const Run& run, Frames& frames, const char* at) {
+  const bool steady = frames.steady;
+  ++runs_;
+  if (run.stop_lines != 0) ++stopped_runs_;
+  // Not stopped (past the last look of this run, or time short where nothing was refused and the
+  // item's work ended within it), or stopped after its last stage (in the library's work for it
+  // that ends the frame): nothing of it was left undone, and at most its stop's line says so.
+  if (run.stopped_at == 0) {
+    EXPECT_LE(run.stop_lines, 1u) << at << "\n" << run.log;
+    EXPECT_EQ(run.lines_naming_it, run.stop_lines) << at << "\n" << run.log;
     if (steady) {
-      EXPECT_TRUE(NearOneOf(run.frames[1], unstopped.frames)) << "the next frame is not an unstopped run's\n" << run.log;
+      EXPECT_TRUE(Near(run.frames[0], frames.unstopped.frames[0])) << at << ": no stage stopped, not the unstopped frame\n"
+                                                                   << run.log;
     }
+  } else {
+    const bool chain = run.stopped_at <= run.stages_looked.size() && run.stages_looked[run.stopped_at - 1].chain_draw;
+    EXPECT_EQ(run.stop_lines, 1u) << at << ": one line for the stop\n" << run.log;
+    EXPECT_EQ(run.lines_naming_it, 1u) << at << ": no other line of the item in the frame of its stop\n" << run.log;
+    // The frame without the stopped item; or, for what its callbacks kept once done, what the stop
+    // leaves of its stage undone, or whole where its work was done: the frame stopped as that
+    // stage began, or as the next one did.
+    if (steady && !Members()[frames.c.stopped].drawn_from_its_script && !Near(run.frames[0], frames.other_alone) &&
+        !Near(run.frames[0], frames.StoppedAtStage(run.stopped_at + 1))) {
+      const std::vector<uint8_t>& begun = frames.StoppedAtStage(run.stopped_at);
+      EXPECT_TRUE(Near(run.frames[0], begun))
+          << at << ", in stage " << run.stopped_at << " of " << run.stages << (chain ? ", a draw of the chain" : ", a callback")
+          << ": the stopped frame against the other's alone: " << MaxDifference(run.frames[0], frames.other_alone)
+          << ", the frame stopped as that stage began against it: " << MaxDifference(begun, frames.other_alone) << "\n"
+          << run.log << FirstDifference(run.frames[0], frames.other_alone)
+          << "; unstopped: " << FirstDifference(frames.unstopped.frames[0], frames.other_alone);
+    }
+  }
+  if (steady && run.frames.size() > 1) {
+    EXPECT_TRUE(NearOneOf(run.frames[1], frames.unstopped.frames)) << at << ": the next frame is not an unstopped run's\n"
+                                                                    << run.log;
+  }
+}
+
+// The points to stop at of `count` (1 to count): every one in the release tree; every kStride-th
+// and the last under the sanitizers, with the first look of each stage of the unstopped run.
+std::vector<uint64_t> PointsToStopAt(uint64_t count, const std::vector<testing::StageLooks>& stages) {
+  std::vector<uint64_t> points;
+  for (uint64_t n = 1; n <= count; ++n)
+    if ((n - 1) % kStride == 0 || n == count) points.push_back(n);
+  for (const testing::StageLooks& t : stages)
+    if (t.ended > t.begun && t.begun < count) points.push_back(t.begun + 1);
+  std::sort(points.begin(), points.end());
+  points.erase(std::unique(points.begin(), points.end()), points.end());
+  return points;
+}
+
+void PairSweep::StoppedCase(const PairCase& c) {
+  // The pair once as it comes (its builds tried), then counted: its asks of the time left, and
+  // its looks and stages with the frames after.
+  RunPair(c, true, {}, 1);
+  const Run asks = RunPair(c, true, {Planned::kAsksCounted, 0}, 1);
+  const Run unstopped = RunPair(c, true, {}, 3);
+  EXPECT_GT(unstopped.points, 0u) << "its first frame looks at its budget nowhere";
+  const bool steady = !Members()[c.stopped].clocked && !Members()[c.other].clocked;
+  Frames frames{*this, c, unstopped, Alone(c), steady, {}};
+  if (steady) {
+    EXPECT_TRUE(Near(frames.StoppedAtStage(1), frames.other_alone))
+        << "stopped as its first stage begins: not the other's alone";
+  }
+  for (uint64_t n : PointsToStopAt(unstopped.points, unstopped.stages_looked)) {
+    const std::string at = "stopped at look " + std::to_string(n) + " of " + std::to_string(unstopped.points);
+    Judge(RunPair(c, true, {Planned::kLook, n}, 2), frames, at.c_str());
+    if (HasFailure()) return;
+  }
+  for (uint64_t n : PointsToStopAt(asks.points, {})) {
+    const std::string at = "a millisecond left at ask " + std::to_string(n) + " of " + std::to_string(asks.points);
+    Judge(RunPair(c, true, {Planned::kAsk, n}, 2), frames, at.c_str());
     if (HasFailure()) return;
   }
 }
 
 void PairSweep::FailingCase(const PairCase& c) {
-  const Run alone = RunPair(c, false, 0, {}, 2);
-  const Run run = RunPair(c, true, 0, {}, 2);
+  const Run alone = RunPair(c, false, {}, 2);
+  const Run run = RunPair(c, true, {}, 2);
   const std::string name = FailingMembers()[c.stopped].name;
   for (int frame = 0; frame < 2 && !Members()[c.other].clocked; ++frame) {
     EXPECT_TRUE(Near(run.frames[size_t(frame)], alone.frames[size_t(frame)])) << "frame " << frame + 1 << "\n" << run.log;
@@ -331,24 +380,26 @@ void PairSweep::FailingCase(const PairCase& c) {
 
 TEST_P(PairSweep, AStopOrAFailureOfOneItemsPartTakesBackThatItemsPartAlone) {
   const std::vector<PairCase> cases = Cases();
+  const auto start = std::chrono::steady_clock::now();
   for (size_t n = size_t(GetParam().shard); n < cases.size(); n += kShards) {
-    if ((n / kShards) % kCaseStride != 0) continue;
     const PairCase& c = cases[n];
     const Member& s = c.failing ? FailingMembers()[c.stopped] : Members()[c.stopped];
-    SCOPED_TRACE("case " + std::to_string(n) + ": " + std::string(c.failing ? "failing " : "stopped ") + s.name + (c.stopped_first ? " before " : " after ") +
-                 Members()[c.other].name + " on the " + RouteName(c.route) + " path");
+    SCOPED_TRACE("case " + std::to_string(n) + ": " + std::string(c.failing ? "failing " : "stopped ") + s.name +
+                 (c.stopped_first ? " before " : " after ") + Members()[c.other].name + " on the " + RouteName(c.route) +
+                 " path");
     if (c.failing)
       FailingCase(c);
     else
-      StoppedCase(c, n);
+      StoppedCase(c);
     if (HasFailure()) return;
   }
-  // Aimed at a stage by its own time, the clock stops the item (it may finish first where its
-  // stages were quicker this run, but not in every run).
-  if (aimed_ > 0) {
-    EXPECT_GT(landed_, 0u) << landed_ << " of " << aimed_ << " runs stopped";
+  // A planned look stops the item wherever it falls; an ask may find its work done first.
+  if (runs_ > 0) {
+    EXPECT_GT(stopped_runs_, 0u) << stopped_runs_ << " of " << runs_ << " runs stopped";
   }
-  RecordProperty("stopped_runs", std::to_string(landed_) + " of " + std::to_string(aimed_));
+  RecordProperty("stopped_runs", std::to_string(stopped_runs_) + " of " + std::to_string(runs_));
+  std::printf("%zu of %zu runs stopped in %.1f s\n", stopped_runs_, runs_,
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
 std::vector<Shard> Shards() {

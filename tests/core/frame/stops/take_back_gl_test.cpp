@@ -3,7 +3,7 @@
 // naming the item. Failing parts of the filter chain (past the shader check's weight, not
 // compiling, filling the chain's room) beside an item whose part builds; a video filter that draws
 // itself over the frame and then never returns, in chains of filters of every type; the makeup
-// stopped beside the beauty, whose look it drew with.
+// stopped at every look of its first frame beside the beauty, whose look it draws with.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -187,8 +187,19 @@ class FacePair : public GLTestBase, public ::testing::WithParamInterface<GLVaria
 
 using MakeupStopped = FacePair;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr uint64_t kLookStride = 12;  // and the last
+#else
+constexpr uint64_t kLookStride = 1;
+#endif
+
 // The makeup draws the frame's chain with the beauty's look in it (its skin smoothing, whitening
-// and reddening): stopped in its first frame, by 20 to 100 ms, the frame is the beauty's alone.
+// and reddening) in its one callback of the frame. Stopped at each look its budget takes in its
+// first frame (counted once), and with a millisecond left at each ask of the time left there, as
+// in a fresh process: the frame is the beauty's alone where the stop falls before its callback
+// ended, and what that callback drew (the pair's unstopped frame) where it falls after, in the
+// library's work for it; never another. One line says the stop, and the next frame is the
+// unstopped one.
 TEST_P(MakeupStopped, TheBeautysLookStaysInTheFrameOfTheMakeupsStop) {
   const std::vector<unsigned char> beauty_package = ExamplePackage("beauty"), makeup_package = ExamplePackage("makeup");
   std::vector<uint8_t> beauty_alone;
@@ -200,32 +211,72 @@ TEST_P(MakeupStopped, TheBeautysLookStaysInTheFrameOfTheMakeupsStop) {
     g_context.DestroyPendingItems();
   }
   ASSERT_GT(MaxDifference(beauty_alone, input_), 8) << "the beauty draws nothing";
-  size_t stops = 0;
-  for (int budget_ms : {20, 40, 60, 80, 100})
-    for (bool makeup_first : {false, true}) {
-      SCOPED_TRACE("the makeup's first frame stopped at " + std::to_string(budget_ms) + " ms, listed " +
-                   (makeup_first ? "first" : "second"));
-      const int beauty = CreateItem(beauty_package), makeup = CreateItem(makeup_package);
-      ASSERT_GT(beauty * makeup, 0);
-      LogCapture log(3);
-      testing::ForgetShaderTrialVerdicts();
-      PlanBudgetShortfall(1, ItemRealmId(g_context.ItemAt(makeup).get()), std::chrono::milliseconds(budget_ms));
-      const std::vector<uint8_t> out = Frame(makeup_first ? std::vector<int>{makeup, beauty} : std::vector<int>{beauty, makeup});
-      PlanBudgetStop(0, 0);
-      // Stopped, said once: the frame is the beauty's.
-      if (log.Count(kBudgetStopEnd) > 0) {
-        ++stops;
-        EXPECT_EQ(log.Count(kBudgetStopEnd), 1u) << log.text();
-        EXPECT_EQ(log.Count("\n"), 1u) << "one line\n" << log.text();
-        EXPECT_LE(MaxDifference(out, beauty_alone), 1) << log.text();
+  for (bool makeup_first : {false, true})
+    for (BudgetPoints points : {BudgetPoints::kLooks, BudgetPoints::kTimeLeftAsked}) {
+      const bool looks = points == BudgetPoints::kLooks;
+      // Its first frame planned so: stopped at the nth point (0: counted), two frames.
+      struct Run {
+        std::vector<uint8_t> first, next;
+        uint64_t points = 0;
+        size_t stop_lines = 0, lines = 0;
+        std::string log;
+      };
+      auto run = [&](uint64_t nth) {
+        Run r;
+        testing::ForgetShaderTrialVerdicts();
+        const int beauty = CreateItem(beauty_package), makeup = CreateItem(makeup_package);
+        EXPECT_GT(beauty * makeup, 0);
+        const std::vector<int> list = makeup_first ? std::vector<int>{makeup, beauty} : std::vector<int>{beauty, makeup};
+        const uint32_t realm = ItemRealmId(g_context.ItemAt(makeup).get());
+        {
+          LogCapture log(3);
+          if (looks)
+            PlanBudgetStop(nth, realm);
+          else
+            PlanBudgetShortfall(nth, realm, std::chrono::milliseconds(1), points);
+          r.first = Frame(list);
+          r.points = BudgetLooks();
+          PlanBudgetStop(0, 0);
+          r.stop_lines = log.Count(kBudgetStopEnd);
+          r.lines = log.Count("\n");
+          r.log = log.text();
+        }
+        r.next = Frame(list);
+        vkDestroyItem(beauty);
+        vkDestroyItem(makeup);
+        g_context.DestroyPendingItems();
+        return r;
+      };
+      const Run unstopped = run(0);
+      ASSERT_GT(MaxDifference(unstopped.first, beauty_alone), 8) << "the makeup draws nothing";
+      ASSERT_GT(unstopped.points, 0u);
+      size_t alone = 0, drawn = 0;
+      for (uint64_t n = 1; n <= unstopped.points; n = n == unstopped.points ? n + 1 : std::min(n + kLookStride, unstopped.points)) {
+        SCOPED_TRACE(std::string(looks ? "stopped at look " : "a millisecond left at ask ") + std::to_string(n) + " of " +
+                     std::to_string(unstopped.points) + ", the makeup listed " + (makeup_first ? "first" : "second"));
+        const Run r = run(n);
+        EXPECT_LE(MaxDifference(r.next, unstopped.first), 1) << "the next frame";
+        if (r.stop_lines == 0) {
+          // Past this run's last look, or time short where its work ended within it.
+          EXPECT_LE(MaxDifference(r.first, unstopped.first), 1) << r.log;
+          continue;
+        }
+        EXPECT_EQ(r.stop_lines, 1u) << r.log;
+        EXPECT_EQ(r.lines, 1u) << "one line\n" << r.log;
+        if (MaxDifference(r.first, unstopped.first) <= 1) {
+          ++drawn;
+        } else {
+          EXPECT_LE(MaxDifference(r.first, beauty_alone), 1) << r.log;
+          ++alone;
+        }
+        if (::testing::Test::HasFailure()) return;
       }
-      vkDestroyItem(beauty);
-      vkDestroyItem(makeup);
-      g_context.DestroyPendingItems();
-      if (::testing::Test::HasFailure()) return;
+      // Its first frame's looks reach into its callback and past it: stops fall on both sides.
+      if (looks) {
+        EXPECT_GT(alone, 0u) << "the makeup was never stopped before its callback ended";
+        EXPECT_GT(drawn, 0u) << "the makeup was never stopped after its callback ended";
+      }
     }
-  // Its first frame builds its programs: far past 20 ms on any machine.
-  EXPECT_GT(stops, 0u) << "the makeup was never stopped";
 }
 
 INSTANTIATE_TEST_SUITE_P(Contexts, MakeupStopped, kBothContexts, ContextName);
