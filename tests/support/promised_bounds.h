@@ -4,7 +4,9 @@
 // the sanitizer trees run the engine and the driver several times slower (the tree's factor), and
 // a busy machine keeps the process's threads waiting for a core. So every timed bound is read over
 // the interval it bounds, with how long the process's threads waited for a core in that very
-// interval (EndedWithin), and its verdict is the same at any load.
+// interval (EndedWithin), and its verdict is the same at any load. The budget itself is the wall
+// clock's, so what the machine takes counts against an item as its own time: a verdict that work
+// within a budget ended is taken only from a try that left the work its room (WithRoomLeft).
 #pragma once
 
 #include <dirent.h>
@@ -18,6 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ostream>
+#include <sstream>
+#include <source_location>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -43,37 +48,20 @@ inline std::chrono::nanoseconds ThreadTime() {
   return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
-// How long each thread of this process (or of `process`) has waited, ready to run, for a core
-// since it began: what the machine took from it. The scheduler keeps it for each thread (the
-// second number of /proc/<process>/task/<id>/schedstat).
+// How long each thread of this process (or of `process`), and of a `helper` process besides, has
+// waited, ready to run, for a core since it began: what the machine took from it. The scheduler
+// keeps it for each thread (the second number of /proc/<process>/task/<id>/schedstat).
 class ThreadWaits {
  public:
-  static ThreadWaits Now(pid_t process = 0) {
+  static ThreadWaits Now(pid_t process = 0, pid_t helper = 0) {
     ThreadWaits waits;
-    char folder[32] = "/proc/self/task";
-    if (process > 0) std::snprintf(folder, sizeof folder, "/proc/%d/task", int(process));
-    DIR* tasks = opendir(folder);
-    if (!tasks) return waits;
-    while (const dirent* task = readdir(tasks)) {
-      if (task->d_name[0] < '0' || task->d_name[0] > '9') continue;
-      char path[sizeof task->d_name + sizeof "/schedstat"], text[96];
-      std::snprintf(path, sizeof path, "%s/schedstat", task->d_name);
-      const int fd = openat(dirfd(tasks), path, O_RDONLY | O_CLOEXEC);
-      if (fd < 0) continue;  // ended meanwhile
-      const ssize_t n = read(fd, text, sizeof text - 1);
-      close(fd);
-      if (n <= 0) continue;
-      text[n] = '\0';
-      unsigned long long ran = 0, waited = 0;
-      if (std::sscanf(text, "%llu %llu", &ran, &waited) != 2) continue;
-      waits.threads_.push_back({std::atoi(task->d_name), std::chrono::nanoseconds(waited)});
-    }
-    closedir(tasks);
+    waits.Read(process);
+    if (helper > 0 && helper != process) waits.Read(helper);
     return waits;
   }
 
-  // Whether the scheduler's times could be read.
-  bool readable() const { return !threads_.empty(); }
+  // Whether the scheduler's times could be read, of every process asked for.
+  bool readable() const { return readable_ && !threads_.empty(); }
   // What the threads waited since each began.
   std::chrono::nanoseconds Total() const { return Since(ThreadWaits()); }
   // What one of them waited since it began (0 where it is not one of them).
@@ -96,14 +84,47 @@ class ThreadWaits {
   }
 
  private:
+  // Adds the threads of `process` (0: this one).
+  void Read(pid_t process) {
+    char folder[32] = "/proc/self/task";
+    if (process > 0) std::snprintf(folder, sizeof folder, "/proc/%d/task", int(process));
+    DIR* tasks = opendir(folder);
+    if (!tasks) {
+      readable_ = false;
+      return;
+    }
+    while (const dirent* task = readdir(tasks)) {
+      if (task->d_name[0] < '0' || task->d_name[0] > '9') continue;
+      char path[sizeof task->d_name + sizeof "/schedstat"], text[96];
+      std::snprintf(path, sizeof path, "%s/schedstat", task->d_name);
+      const int fd = openat(dirfd(tasks), path, O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;  // ended meanwhile
+      const ssize_t n = read(fd, text, sizeof text - 1);
+      close(fd);
+      if (n <= 0) continue;
+      text[n] = '\0';
+      unsigned long long ran = 0, waited = 0;
+      if (std::sscanf(text, "%llu %llu", &ran, &waited) != 2) continue;
+      threads_.push_back({std::atoi(task->d_name), std::chrono::nanoseconds(waited)});
+    }
+    closedir(tasks);
+  }
+
   struct Thread {
     int id;
     std::chrono::nanoseconds waited;
   };
   std::vector<Thread> threads_;
+  bool readable_ = true;
 };
 
-// An interval of the wall clock, and how long this process's threads waited for a core in it.
+// A process of the library's own that its calls wait for (the shader trial process), as a test
+// reads its id at each end of an interval: kelo::testing::ShaderTrialPid. Its threads' waits for a
+// core stretch the calls as this process's own do.
+using HelperProcess = pid_t (*)();
+
+// An interval of the wall clock, and how long this process's threads (and a helper's) waited for
+// a core in it.
 struct Interval {
   std::chrono::nanoseconds wall{0};
   std::chrono::nanoseconds waited{0};
@@ -114,24 +135,32 @@ struct Interval {
 };
 
 // Times from its making: the waits are read before the clock at the start and after it at the
-// end, so they cover the whole interval.
+// end, so they cover the whole interval; with a helper, its threads' too. A helper process that
+// ended or began in the interval took its waits with it: the interval's are not readable.
 class Stopwatch {
  public:
-  Stopwatch() : waits_(ThreadWaits::Now()), start_(std::chrono::steady_clock::now()) {}
+  explicit Stopwatch(HelperProcess helper = nullptr)
+      : helper_(helper),
+        process_(helper ? helper() : 0),
+        waits_(ThreadWaits::Now(0, process_)),
+        start_(std::chrono::steady_clock::now()) {}
   Interval Read() const {
     const auto wall = std::chrono::steady_clock::now() - start_;
-    const ThreadWaits now = ThreadWaits::Now();
-    return {wall, now.Since(waits_), now.readable() && waits_.readable()};
+    const pid_t process = helper_ ? helper_() : 0;
+    const ThreadWaits now = ThreadWaits::Now(0, process);
+    return {wall, now.Since(waits_), now.readable() && waits_.readable() && process == process_};
   }
 
  private:
+  HelperProcess helper_;
+  pid_t process_;
   ThreadWaits waits_;
   std::chrono::steady_clock::time_point start_;
 };
 
 template <class Work>
-Interval TimeOf(Work&& work) {
-  const Stopwatch stopwatch;
+Interval TimeOf(Work&& work, HelperProcess helper = nullptr) {
+  const Stopwatch stopwatch(helper);
   work();
   return stopwatch.Read();
 }
@@ -238,6 +267,70 @@ inline constexpr int kWorkRoom = 10;
 // budget's bound, not the short one's.
 inline std::chrono::milliseconds BudgetBeside(std::chrono::nanoseconds work, std::chrono::milliseconds short_budget) {
   return std::max(short_budget, std::chrono::ceil<std::chrono::milliseconds>(kWorkRoom * work));
+}
+
+// What a try says of work that must end within the budget it runs under (an item's part of a
+// frame beside one that is stopped, another thread's call meanwhile, a build the budget must
+// hold): each verdict that it did not end is held until the try is known to have left the work
+// its room (WithRoomLeft).
+class WorkEnded {
+ public:
+  void Expect(const char* what, const ::testing::AssertionResult& ended,
+              std::source_location at = std::source_location::current()) {
+    if (!ended) held_.push_back({std::string(what) + ": " + ended.message(), at.file_name(), int(at.line())});
+  }
+  bool all() const { return held_.empty(); }
+  // Each held verdict as a failure at its place, and what the try left the work.
+  void Give(const std::string& try_left) const {
+    for (const Held& h : held_) ADD_FAILURE_AT(h.file, h.line) << h.text << "\n" << try_left;
+  }
+
+ private:
+  struct Held {
+    std::string text;
+    const char* file;
+    int line;
+  };
+  std::vector<Held> held_;
+};
+
+// The same of two values, as a verdict WorkEnded holds.
+template <class Got, class Wanted>
+::testing::AssertionResult Gave(const Got& got, const Wanted& wanted) {
+  if (got == wanted) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "gave " << ::testing::PrintToString(got) << ", not "
+                                       << ::testing::PrintToString(wanted);
+}
+
+// Runs attempt(budget, ended) until its verdicts on the work that must end (`ended`) are read
+// where the machine left that work `room`. A script's budget is the wall clock's, so what the
+// machine takes from the process (the time its threads, and the helper's, wait for a core) counts
+// against the work as its own time; a try whose work ended says so at any load, but one in which
+// it did not is a verdict only where the budget less what the machine took in the try is at least
+// `room`. Otherwise the try is made again under a budget that leaves it: twice the last one, or the
+// room and twice what the machine took, where that is more; at most kWorkRoom times the room, where
+// the try's verdicts stand as they are. Every other assertion of a try is made at once.
+template <class Try>
+void WithRoomLeft(std::chrono::milliseconds room, Try&& attempt, HelperProcess helper = nullptr) {
+  const std::chrono::milliseconds most = kWorkRoom * room;
+  const auto ms = [](std::chrono::nanoseconds d) { return std::chrono::ceil<std::chrono::milliseconds>(d); };
+  for (std::chrono::milliseconds budget = room;;) {
+    WorkEnded ended;
+    const Stopwatch stopwatch(helper);
+    attempt(budget, ended);
+    const Interval took = stopwatch.Read();
+    const bool room_left = took.readable && budget - took.waited >= room;
+    if (ended.all() || room_left || budget >= most) {
+      std::ostringstream left;
+      left << "under a budget of " << budget.count() << " ms, of which the process's threads waited "
+           << ms(took.waited).count() << " ms for a core in the try";
+      if (!took.readable) left << " (not all of the waits could be read)";
+      if (!room_left) left << ": not even " << most.count() << " ms, ten times its room, left the work " << room.count() << " ms";
+      ended.Give(left.str());
+      return;
+    }
+    budget = std::min(most, std::max(2 * budget, ms(room + 2 * took.waited)));
+  }
 }
 
 // Sets the script budget for its scope and puts the one before back after it.

@@ -46,6 +46,31 @@ std::string EndlessCallback(const std::string& body) {
          " GetParam: function (n) { return this.v; } })";
 }
 
+// A call another thread makes `after` into a frame, which holds the global mutex by then: what the
+// call gave, how long it waited, and how long the frame took.
+template <class Gave>
+struct CallBeside {
+  Gave gave{};
+  Interval waited{};
+  Interval frame{};
+};
+template <class Call, class Frame>
+auto CallDuringFrame(std::chrono::milliseconds after, Call&& call, Frame&& frame) {
+  CallBeside<decltype(call())> beside;
+  std::atomic<bool> frame_started{false};
+  std::thread caller([&] {
+    while (!frame_started.load()) std::this_thread::yield();
+    std::this_thread::sleep_for(after);
+    const Stopwatch stopwatch;
+    beside.gave = call();
+    beside.waited = stopwatch.Read();
+  });
+  frame_started = true;
+  beside.frame = TimeOf(frame);
+  caller.join();
+  return beside;
+}
+
 TEST_P(ScriptBudget, EndlessCallbacksAreStoppedAndTheFrameGoesOn) {
   struct Case {
     const char* name;
@@ -59,20 +84,23 @@ TEST_P(ScriptBudget, EndlessCallbacksAreStoppedAndTheFrameGoesOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int endless = CreateItem({{"script.js", EndlessCallback(c.body)}});
-    ASSERT_GT(endless, 0);
-    ASSERT_TRUE(InvertingItemIsRight());
-    LogCapture log;
-    const Stopwatch stopwatch;
-    // The endless item draws nothing; the inverting item after it still draws.
-    EXPECT_TRUE(FrameGives({endless, invert_}, Inverted(input_)));
-    const Interval took = stopwatch.Read();
-    EXPECT_GE(took.wall, budget_);
-    EXPECT_TRUE(EndedWithin(took, budget_ + kLimit));
-    EXPECT_TRUE(log.Has(BudgetStopText())) << log.text();
-    EXPECT_TRUE(NoItemFrameIsRight());
-    EXPECT_EQ(vkItemSetParamd(endless, "v", 3.0), 1);
-    vkDestroyItem(endless);
+    WithRoomLeft(budget_, [&](std::chrono::milliseconds budget, WorkEnded& ended) {
+      SetScriptTimeBudget(budget);
+      const int endless = CreateItem({{"script.js", EndlessCallback(c.body)}});
+      ASSERT_GT(endless, 0);
+      ended.Expect("the inverting item's frame before it", InvertingItemIsRight());
+      LogCapture log;
+      const Stopwatch stopwatch;
+      // The endless item draws nothing; the inverting item after it still draws.
+      ended.Expect("the inverting item's frame beside it", FrameGives({endless, invert_}, Inverted(input_)));
+      const Interval took = stopwatch.Read();
+      EXPECT_GE(took.wall, budget);
+      EXPECT_TRUE(EndedWithin(took, budget + kLimit));
+      EXPECT_TRUE(log.Has(BudgetStopText())) << log.text();
+      EXPECT_TRUE(NoItemFrameIsRight());
+      ended.Expect("its SetParam after the stop", Gave(vkItemSetParamd(endless, "v", 3.0), 1));
+      vkDestroyItem(endless);
+    });
   }
 }
 
@@ -88,7 +116,10 @@ TEST_P(ScriptBudget, AnEndlessScriptJsMakesNoItem) {
     // One line says why the item is not made.
     EXPECT_EQ(log.Count(BudgetStopText()), 1u) << log.text();
   }
-  EXPECT_TRUE(InvertingItemIsRight());
+  WithRoomLeft(budget_, [&](std::chrono::milliseconds budget, WorkEnded& ended) {
+    SetScriptTimeBudget(budget);
+    ended.Expect("the inverting item's frame after them", InvertingItemIsRight());
+  });
   EXPECT_TRUE(NoItemFrameIsRight());
 }
 
@@ -97,25 +128,18 @@ TEST_P(ScriptBudget, AnotherThreadsLockedCallProceedsAfterTheStop) {
   const int other = CreateItem({{"script.js", EndlessCallback("")}});
   ASSERT_GT(endless, 0);
   ASSERT_GT(other, 0);
-  std::atomic<bool> frame_started{false};
-  Interval waited{};
-  int set_result = 0;
-  std::thread caller([&] {
-    while (!frame_started.load()) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the frame holds the mutex by now
-    const Stopwatch stopwatch;
-    set_result = vkItemSetParamd(other, "v", 7.0);  // takes the global mutex
-    waited = stopwatch.Read();
+  WithRoomLeft(budget_, [&](std::chrono::milliseconds budget, WorkEnded& ended) {
+    SetScriptTimeBudget(budget);
+    // The other thread's call takes the global mutex.
+    const auto beside = CallDuringFrame(
+        50ms, [&] { return vkItemSetParamd(other, "v", 7.0); }, [&] { RenderRgba(input_, kW, kH, {endless}); });
+    ended.Expect("the other thread's call of another item", Gave(beside.gave, 1));
+    EXPECT_TRUE(EndedWithin(beside.waited, budget + kLimit));
+    EXPECT_TRUE(EndedWithin(beside.frame, budget + kLimit));
+    ended.Expect("a read of what it set", Gave(vkItemGetParamd(other, "v"), 7.0));
+    EXPECT_TRUE(NoItemFrameIsRight());
+    ended.Expect("the inverting item's frame after it", InvertingItemIsRight());
   });
-  frame_started = true;
-  const Interval frame = TimeOf([&] { RenderRgba(input_, kW, kH, {endless}); });
-  caller.join();
-  EXPECT_EQ(set_result, 1);
-  EXPECT_TRUE(EndedWithin(waited, budget_ + kLimit));
-  EXPECT_TRUE(EndedWithin(frame, budget_ + kLimit));
-  EXPECT_EQ(vkItemGetParamd(other, "v"), 7.0);
-  EXPECT_TRUE(NoItemFrameIsRight());
-  EXPECT_TRUE(InvertingItemIsRight());
 }
 
 KELO_ISOLATION_CONTEXTS(ScriptBudget);
@@ -268,83 +292,76 @@ class BuiltInBudget : public IsolationTest {
     IsolationTest::TearDown();
   }
 
-  std::chrono::milliseconds UseBudgetOf(const BuiltInCall& c) {
-    std::chrono::milliseconds budget = budget_;
-    if (c.setup) {
-      // The set-up alone, as an item's script.js under the untimed budget.
-      const ScopedScriptBudget untimed(kRoomyBudget);
-      budget = BudgetBeside(SlowestOfThree([&] { vkDestroyItem(CreateItem({{"script.js", std::string(c.setup) + "\n({})"}})); }),
-                            budget_);
-    }
-    SetScriptTimeBudget(budget);
-    return budget;
+  // The budget the call has: the short one, or room for the step's own set-up where that is more.
+  std::chrono::milliseconds BudgetOf(const BuiltInCall& c) {
+    if (!c.setup) return budget_;
+    // The set-up alone, as an item's script.js under the untimed budget.
+    const ScopedScriptBudget untimed(kRoomyBudget);
+    return BudgetBeside(SlowestOfThree([&] { vkDestroyItem(CreateItem({{"script.js", std::string(c.setup) + "\n({})"}})); }),
+                        budget_);
   }
 
   // script.js makes the call: no item, the error logged, and a good item's frame is right after.
   void ExpectStoppedAtEvaluation(const BuiltInCall& c) {
-    const auto budget = UseBudgetOf(c);
-    LogCapture log;
-    const Stopwatch stopwatch;
-    EXPECT_EQ(CreateItemInBudget({{"script.js", std::string(c.call) + "\n({})"}}), 0);
-    EXPECT_TRUE(EndedWithin(stopwatch.Read(), budget + kSlack));
-    EXPECT_TRUE(log.Has(c.error)) << log.text();
-    EXPECT_TRUE(InvertingItemIsRight());
+    WithRoomLeft(BudgetOf(c), [&](std::chrono::milliseconds budget, WorkEnded& ended) {
+      SetScriptTimeBudget(budget);
+      LogCapture log;
+      const Stopwatch stopwatch;
+      EXPECT_EQ(CreateItemInBudget({{"script.js", std::string(c.call) + "\n({})"}}), 0);
+      EXPECT_TRUE(EndedWithin(stopwatch.Read(), budget + kSlack));
+      EXPECT_TRUE(log.Has(c.error)) << log.text();
+      ended.Expect("the inverting item's frame after it", InvertingItemIsRight());
+    });
   }
 
   // A frame callback makes the call while another thread asks another item for a parameter: the
   // frame and the other thread's wait end within the bound, the error is logged, the inverting
   // item after the failing one still draws, and the next frame is right.
   void ExpectStoppedInAFrame(const BuiltInCall& c) {
-    const auto budget = UseBudgetOf(c);
-    const int item = CreateItem({{"script.js", EndlessCallback(c.call)}});
-    const int other = CreateItem({{"script.js", EndlessCallback("")}});
-    ASSERT_GT(item, 0);
-    ASSERT_GT(other, 0);
-    ASSERT_EQ(vkItemSetParamd(other, "v", 5.0), 1);
-    ASSERT_TRUE(InvertingItemIsRight());
-    std::atomic<bool> frame_started{false};
-    Interval waited{};
-    double read = 0;
-    std::thread caller([&] {
-      while (!frame_started.load()) std::this_thread::yield();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the frame holds the mutex by now
-      const Stopwatch stopwatch;
-      read = vkItemGetParamd(other, "v");
-      waited = stopwatch.Read();
+    WithRoomLeft(BudgetOf(c), [&](std::chrono::milliseconds budget, WorkEnded& ended) {
+      SetScriptTimeBudget(budget);
+      const int item = CreateItem({{"script.js", EndlessCallback(c.call)}});
+      const int other = CreateItem({{"script.js", EndlessCallback("")}});
+      ASSERT_GT(item, 0);
+      ASSERT_GT(other, 0);
+      ASSERT_EQ(vkItemSetParamd(other, "v", 5.0), 1);
+      ended.Expect("the inverting item's frame before it", InvertingItemIsRight());
+      LogCapture log;
+      const auto beside = CallDuringFrame(20ms, [&] { return vkItemGetParamd(other, "v"); }, [&] {
+        ended.Expect("the inverting item's frame beside it", FrameGives({item, invert_}, Inverted(input_)));
+      });
+      EXPECT_TRUE(EndedWithin(beside.frame, budget + kSlack));
+      EXPECT_TRUE(EndedWithin(beside.waited, budget + kSlack));
+      ended.Expect("the other thread's call of another item", Gave(beside.gave, 5.0));
+      EXPECT_TRUE(log.Has(c.error)) << log.text();
+      ended.Expect("the inverting item's frame after it", InvertingItemIsRight());
+      vkDestroyItem(other);
+      vkDestroyItem(item);
     });
-    LogCapture log;
-    frame_started = true;
-    const Interval frame = TimeOf([&] { EXPECT_TRUE(FrameGives({item, invert_}, Inverted(input_))); });
-    caller.join();
-    EXPECT_TRUE(EndedWithin(frame, budget + kSlack));
-    EXPECT_TRUE(EndedWithin(waited, budget + kSlack));
-    EXPECT_EQ(read, 5.0);
-    EXPECT_TRUE(log.Has(c.error)) << log.text();
-    EXPECT_TRUE(InvertingItemIsRight());
-    vkDestroyItem(other);
-    vkDestroyItem(item);
   }
 
   // The library itself calls into the item: its GetParam, its Destroy, and the finalizer of its
   // script object, which runs when the library drops the item. Each returns within the bound, and
   // a good item's frame is right after.
   void ExpectStoppedInLibraryCalls(const BuiltInCall& c) {
-    const auto budget = UseBudgetOf(c);
-    const std::string call(c.call);
-    const int item = CreateItem(
-        {{"script.js", "var item = { GetParam: function (n) { " + call + " }, Destroy: function () { " + call +
-                           " } };\nDuktape.fin(item, function () { " + call + " });\nitem"}});
-    ASSERT_GT(item, 0);
-    LogCapture log;
-    EXPECT_TRUE(EndedWithin(TimeOf([&] { EXPECT_EQ(vkItemGetParamd(item, "x"), 0.0); }), budget + kSlack))
-        << "GetParam";
-    EXPECT_TRUE(log.Has(c.error)) << log.text();
-    // The next frame destroys it: Destroy, then the finalizer once the script object is dropped.
-    vkDestroyItem(item);
-    EXPECT_TRUE(EndedWithin(TimeOf([&] { EXPECT_TRUE(NoItemFrameIsRight()); }), 2 * budget + 2 * kSlack))
-        << "Destroy and the finalizer";
-    EXPECT_TRUE(log.Has("vkRenderItemsEx2: item " + std::to_string(item))) << log.text();
-    EXPECT_TRUE(InvertingItemIsRight());
+    WithRoomLeft(BudgetOf(c), [&](std::chrono::milliseconds budget, WorkEnded& ended) {
+      SetScriptTimeBudget(budget);
+      const std::string call(c.call);
+      const int item = CreateItem(
+          {{"script.js", "var item = { GetParam: function (n) { " + call + " }, Destroy: function () { " + call +
+                             " } };\nDuktape.fin(item, function () { " + call + " });\nitem"}});
+      ASSERT_GT(item, 0);
+      LogCapture log;
+      EXPECT_TRUE(EndedWithin(TimeOf([&] { EXPECT_EQ(vkItemGetParamd(item, "x"), 0.0); }), budget + kSlack))
+          << "GetParam";
+      EXPECT_TRUE(log.Has(c.error)) << log.text();
+      // The next frame destroys it: Destroy, then the finalizer once the script object is dropped.
+      vkDestroyItem(item);
+      EXPECT_TRUE(EndedWithin(TimeOf([&] { EXPECT_TRUE(NoItemFrameIsRight()); }), 2 * budget + 2 * kSlack))
+          << "Destroy and the finalizer";
+      EXPECT_TRUE(log.Has("vkRenderItemsEx2: item " + std::to_string(item))) << log.text();
+      ended.Expect("the inverting item's frame after it", InvertingItemIsRight());
+    });
   }
 
   std::chrono::milliseconds budget_{100};
@@ -444,7 +461,10 @@ TEST_P(BuiltInBudget, AnItemWhosePropertiesNeverAnswerHoldsEachCallWithinTheBoun
     EXPECT_TRUE(EndedWithin(TimeOf([&] { vkItemGetParamd(item, "x"); }), budget_ + kSlack)) << "vkItemGetParamd";
     vkDestroyItem(item);
   }
-  EXPECT_TRUE(InvertingItemIsRight());
+  WithRoomLeft(budget_, [&](std::chrono::milliseconds budget, WorkEnded& ended) {
+    SetScriptTimeBudget(budget);
+    ended.Expect("the inverting item's frame after it", InvertingItemIsRight());
+  });
 }
 
 // The bound holds at the budget items run under: a call stopped after 3 s is back within 4 s.

@@ -18,6 +18,7 @@
 #include "core/gl/gl_api.h"
 #include "core/gl/shader_text_check.h"
 #include "core/gl/shader_text_cost.h"
+#include "core/gl/shader_trial_seam.h"
 #include "script/script_budget.h"
 #include "tests/core/frame/isolation_fixture.h"
 #include "tests/core/gl/shader_texts.h"
@@ -112,7 +113,8 @@ const Route kRoutes[] = {
 
 class ShaderDriverCost : public IsolationTest {
  protected:
-  // One item's frame drawing `text` on `route`: what its call gave, and how long the frame took.
+  // One item's frame drawing `text` on `route`: what its call gave, and how long the frame took,
+  // with what the trial process's threads waited for a core in it, the build being the trial's.
   std::string DrawThrough(const Route& route, const CostText& text, Interval& took) {
     const uint64_t seed = uint64_t(Clock::now().time_since_epoch().count());
     const std::string script = AttemptingScript(
@@ -120,7 +122,7 @@ class ShaderDriverCost : public IsolationTest {
                              ";\nattempt('call', function () { " + route.body + " });");
     const int item = CreateItem({{"script.js", script}});
     if (item <= 0) return "no item";
-    took = TimeOf([&] { RenderRgba(input_, kW, kH, {item}); });
+    took = TimeOf([&] { RenderRgba(input_, kW, kH, {item}); }, kelo::testing::ShaderTrialPid);
     const std::string gave = ItemText(item, "call");
     vkDestroyItem(item);
     return gave;
@@ -142,16 +144,23 @@ TEST_P(ShaderDriverCost, TheWorstTextOfEachShapeTheCheckLetsThroughIsDrawnWithin
     EXPECT_TRUE(CostRefused(shape, worst + 1));
     for (const Route& route : kRoutes) {
       SCOPED_TRACE(route.name);
-      Interval took{};
-      std::string gave = DrawThrough(route, shape.make(worst), took);
-      // The screen quad's program wraps the text in the library's own, which the second check
-      // measures whole: its worst accepted text is a little shorter, and what it refuses answers 0.
-      for (uint32_t n = worst, tries = 0; route.screen_quad && gave == "0" && n > 1 && tries < 16; ++tries) {
-        n -= std::max<uint32_t>(1, n / 64);
-        gave = DrawThrough(route, shape.make(n), took);
-      }
-      EXPECT_EQ(gave, route.screen_quad ? "1" : "drawn");
-      EXPECT_TRUE(EndedWithin(took, kPromised));
+      // Drawn under the default budget where the machine leaves it that much.
+      WithRoomLeft(
+          kDefaultScriptTimeBudget,
+          [&](std::chrono::milliseconds budget, WorkEnded& ended) {
+            const ScopedScriptBudget within(budget);
+            Interval took{};
+            std::string gave = DrawThrough(route, shape.make(worst), took);
+            // The screen quad's program wraps the text in the library's own, which the second check
+            // measures whole: its worst accepted text is a little shorter, and what it refuses answers 0.
+            for (uint32_t n = worst, tries = 0; route.screen_quad && gave == "0" && n > 1 && tries < 16; ++tries) {
+              n -= std::max<uint32_t>(1, n / 64);
+              gave = DrawThrough(route, shape.make(n), took);
+            }
+            ended.Expect("the draw", Gave(gave, route.screen_quad ? "1" : "drawn"));
+            ended.Expect("its time", EndedWithin(took, kPromised));
+          },
+          kelo::testing::ShaderTrialPid);
       NextItemIsRight();
     }
   }
@@ -182,10 +191,20 @@ TEST_P(ShaderDriverCost, TextPastTheBoundsIsRefusedWithOneLineQuicklyOnEveryRout
     }
     for (const Route& route : kRoutes) {
       SCOPED_TRACE(route.name);
-      Interval took{};
-      const std::string gave = DrawThrough(route, text, took);
-      EXPECT_EQ(gave.find(std::string("error: ") + route.call + ": the shader text is refused: "), 0u) << gave;
-      EXPECT_TRUE(EndedWithin(took, kPromised));
+      // Refused by the check, which ends well within the default budget where the machine leaves
+      // it that much.
+      WithRoomLeft(
+          kDefaultScriptTimeBudget,
+          [&](std::chrono::milliseconds budget, WorkEnded& ended) {
+            const ScopedScriptBudget within(budget);
+            Interval took{};
+            const std::string gave = DrawThrough(route, text, took);
+            const std::string refusal = std::string("error: ") + route.call + ": the shader text is refused: ";
+            ended.Expect("the refusal", gave.starts_with(refusal) ? ::testing::AssertionSuccess()
+                                                                  : ::testing::AssertionFailure() << "gave " << gave);
+            ended.Expect("its time", EndedWithin(took, kPromised));
+          },
+          kelo::testing::ShaderTrialPid);
       NextItemIsRight();
     }
   }
