@@ -1,7 +1,8 @@
 // The inserts into the frame's image-filter chain: texts and uniform lists only grow between two
 // resets; the consumers (the input image pass, the inserted colour filter) splice them into one
-// programme. Only code the library works for inserts: what an answer or an item not current would
-// insert would be drawn in another item's frame.
+// programme, in which each insert's text is its item's own (modules/global/passes/chain_part_text.h).
+// Only code the library works for inserts: what an answer or an item not current would insert
+// would be drawn in another item's frame.
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/kelo_context.h"
 #include "core/script_error_log.h"
 #include "modules/beautify/beautify_image.h"
+#include "modules/global/passes/chain_part_text.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/global/vantelisk/stack_timer.h"
 #include "modules/webgl/item_gl_ledger.h"
@@ -17,7 +19,6 @@
 #include "utils/count_limits.h"
 #include "utils/kept_key.h"
 #include "utils/log.h"
-#include "utils/str_tool.h"
 
 namespace {
 
@@ -128,34 +129,37 @@ UniformMap ScriptMap(const DukValue& uniforms) {
   return map;
 }
 
-// Old name to new name; an entry once made is kept, so a uniform named like one of the fixed
-// names keeps its uniform rename. Its storage serves every insert.
-class RenameTable {
- public:
-  void Clear() { used_ = 0; }
-  void Add(const std::string& from, const std::string& to, const std::string& suffix) {
-    for (size_t i = 0; i < used_; ++i)
-      if (entries_[i].first == from) return;
-    if (used_ == entries_.size()) entries_.emplace_back();
-    entries_[used_].first.assign(from);
-    entries_[used_].second.assign(to).append(suffix);
-    ++used_;
-  }
-  void Apply(std::string& text) const {
-    for (size_t i = 0; i < used_; ++i) StrTool::subreplace(text, entries_[i].first, entries_[i].second);
-  }
+// What a refused part's line names it by.
+std::string PartOf(uint32_t realm) {
+  return realm ? kelo::ItemLabel(kelo::ItemOfRealm(realm)) + "'s part of the frame's filter chain"
+               : std::string("the library's part of the frame's filter chain");
+}
 
- private:
-  std::vector<std::pair<std::string, std::string>> entries_;
-  size_t used_ = 0;
-};
+// An insert whose text or entry cannot be its item's own text in the chain: one line, nothing kept.
+void RefusePart(const char* who, uint32_t realm, const std::string& why) {
+  KLOGE(LOG_MODULE_KELO_BEAUTY, "{}: refused, {}: {}", who, PartOf(realm), why);
+}
+
+// Storage every insert reuses: what the chain will hold of it, and why it was refused.
+std::string& Scratch() {
+  static std::string& text = *new std::string();
+  return text;
+}
+std::string& Why() {
+  static std::string& why = *new std::string();
+  return why;
+}
+std::string& EntryScratch() {
+  static std::string& entry = *new std::string();
+  return entry;
+}
 
 template <class Map>
 void RenamingInsert(const std::string& kind, const std::string& source, Map uniforms) {
   ImageFilterState& f = Chain();
   if (!ChainTakes("InsertImageFilter", source.size() + kCallText, uniforms)) return;
-  static auto& renames = *new RenameTable();
-  static auto &suffix = *new std::string(), &renamed = *new std::string();  // storage kept between inserts
+  static auto& renames = *new kelo::PartRenames();
+  static auto& suffix = *new std::string();  // storage kept between inserts
   const std::string n = std::to_string(static_cast<unsigned>(f.inserted_count));
   suffix.assign("_SHADER").append(n);
   renames.Clear();
@@ -164,7 +168,7 @@ void RenamingInsert(const std::string& kind, const std::string& source, Map unif
   while (!uniforms.empty()) {
     auto entry = uniforms.extract(uniforms.begin());
     if (entry.key().empty()) {
-      // An empty search text never ends; such a name cannot be a GLSL identifier anyway.
+      // Such a name cannot be a GLSL identifier.
       KLOGW(LOG_MODULE_KELO_BEAUTY, "uniform with an empty name dropped from a {} snippet", kind);
       continue;
     }
@@ -174,8 +178,6 @@ void RenamingInsert(const std::string& kind, const std::string& source, Map unif
   }
   renames.Add(kFaceStrech, "faceStrech_", n);
   renames.Add(kShaderMain, "shader_main_", n);
-  renamed.assign(source);
-  renames.Apply(renamed);
   ++f.inserted_count;  // a refused kind still uses up its number
 
   const Kind k = KindOf(kind);
@@ -183,7 +185,15 @@ void RenamingInsert(const std::string& kind, const std::string& source, Map unif
     WarnUnknown(kind);
     return;
   }
-  Append(k, renamed, "shader_main_" + n, std::move(numbered));
+  const uint32_t realm = kelo::OpenChainPartRealm();
+  std::string& text = Scratch();
+  text.clear();
+  if (!kelo::AppendPartText(source, realm, renames, text, Why())) {
+    RefusePart("InsertImageFilter", realm, Why());
+    return;
+  }
+  if (!ChainTakes("InsertImageFilter", text.size() + kCallText, numbered)) return;
+  Append(k, text, "shader_main_" + n, std::move(numbered));
 }
 
 // The uniforms as the chain keeps them: a float map as it is, a script value as its properties.
@@ -198,13 +208,26 @@ void NonReplaceInsert(const std::string& kind, const std::string& source, const 
   auto map = TakeMap(uniforms);
   if (!ChainTakes("InsertNonReplaceImageFilter", source.size() + entry.size() + key.size() + kCallText, map))
     return;
+  // Its uniforms keep the names its caller gave them.
+  static auto& renames = *new kelo::PartRenames();
+  renames.Clear();
+  for (const auto& [name, value] : map) renames.Add(name, name, {});
+  const uint32_t realm = kelo::OpenChainPartRealm();
+  std::string& text = Scratch();
+  text.clear();
+  std::string& call = EntryScratch();
+  if (!kelo::AppendPartText(source, realm, renames, text, Why()) || !kelo::PartEntry(entry, realm, text, call, Why())) {
+    RefusePart("InsertNonReplaceImageFilter", realm, Why());
+    return;
+  }
+  if (!ChainTakes("InsertNonReplaceImageFilter", text.size() + call.size() + key.size() + kCallText, map)) return;
   kelo::AppendFilterId(key);  // also for a refused kind
   const Kind k = KindOf(kind);
   if (k == Kind::kUnknown) {
     WarnUnknown(kind);
     return;
   }
-  Append(k, source, entry, std::move(map));
+  Append(k, text, call, std::move(map));
 }
 
 }  // namespace
@@ -243,13 +266,20 @@ void BeautifyImage::EnableImageFilter(const std::string& kind, const std::string
   ImageFilterState& f = Chain();
   UniformMap map = uniforms.is_undefined() ? UniformMap() : uniforms.asMap<DukValue>(kelo::kMaxProgramUniforms);
   if (!ChainTakes("EnableImageFilter", entry.size() + kCallText, map)) return;
-  if (!uniforms.is_undefined()) f.color_uniforms().push_back(std::move(map));
   const Kind k = KindOf(kind);
+  const uint32_t realm = kelo::OpenChainPartRealm();
+  // Only a function of the item's own parts is enabled.
+  std::string& call = EntryScratch();
+  if (k != Kind::kUnknown && !kelo::PartEntry(entry, realm, {}, call, Why())) {
+    RefusePart("EnableImageFilter", realm, Why());
+    return;
+  }
+  if (!uniforms.is_undefined()) f.color_uniforms().push_back(std::move(map));
   if (k == Kind::kUnknown) {
     WarnUnknown(kind);
     return;
   }
-  SetCall(f, k, entry);
+  SetCall(f, k, call);
 }
 
 void BeautifyImage::InsertImageFilterCheck() {

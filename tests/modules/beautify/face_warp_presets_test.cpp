@@ -154,6 +154,7 @@ TEST_F(FaceWarpPassChain, QueuesThePresetOnceAFrame) {
   BeautificationController a, b;
   for (BeautificationController* c : {&a, &b}) {
     c->shader_sources["s_lumora_wanghong_shader_cpu"] = "vec2 shader_main_wanghong(vec2 st){return st;}\n";
+    c->shader_sources["s_face_warp_shader2_cpu"] = "vec2 shader_main_face_warp2(vec2 st){return st;}\n";
     c->params.face_shape = 1;
     c->params.is_cpu_warp = 1.f;
   }
@@ -180,7 +181,7 @@ TEST_F(FaceWarpPassChain, QueuesThePresetOnceAFrame) {
 TEST(FilterIds, WholeIdsOnly) {
   ModulesHeap();
   BeautifyImage::ResetImageFilterShader();
-  BeautifyImage::InsertNonReplaceImageFilterV2("warp", "", "a", "shader_main_x_cpu", {}, 0);
+  BeautifyImage::InsertNonReplaceImageFilterV2("warp", "vec2 a(vec2 st) { return st; }", "a", "shader_main_x_cpu", {}, 0);
   EXPECT_TRUE(HasFilterId("shader_main_x_cpu"));
   EXPECT_FALSE(HasFilterId("shader_main_x")) << "a prefix of an id is not an id";
   BeautifyImage::ResetImageFilterShader();
