@@ -8,6 +8,7 @@ function(kelo_test_cost out name)
   set(costs
     break_shaders_sample 40
     stop_sweep_gl_test 90
+    chain_part_sweep_gl_test 14
     kelo_render_beauty_gl21 8.1
     face_effects_orientation_gl_test 7.5
     script_budget_gl_test 6.1
