@@ -188,5 +188,32 @@ TEST(FilterIds, WholeIdsOnly) {
   EXPECT_FALSE(HasFilterId("shader_main_x_cpu"));
 }
 
+// Each item's ids, and the library's, are its own: one's id never answers for another.
+TEST(FilterIds, EachOwnersOwn) {
+  ModulesHeap();
+  BeautifyImage::ResetImageFilterShader();
+  const auto insert = [](const char* id) {
+    BeautifyImage::InsertNonReplaceImageFilterV2("color", "vec4 e(vec2 st, vec4 C) { return C; }", "e", id, {}, 0);
+  };
+  insert("library");
+  constexpr uint32_t kFirst = 7, kSecond = 8;
+  OpenChainPart(kFirst);
+  EXPECT_FALSE(HasFilterId("library"));
+  insert("first");
+  insert("both");
+  EXPECT_TRUE(HasFilterId("first"));
+  CloseChainPart(false);
+  OpenChainPart(kSecond);
+  EXPECT_FALSE(HasFilterId("first"));
+  EXPECT_FALSE(HasFilterId("both"));
+  insert("both");
+  EXPECT_TRUE(HasFilterId("both"));
+  CloseChainPart(false);
+  EXPECT_TRUE(HasFilterId("library"));
+  EXPECT_FALSE(HasFilterId("first") || HasFilterId("both"));
+  EXPECT_EQ(g_context.m_image_filter.ids(), "libraryfirstbothboth");
+  BeautifyImage::ResetImageFilterShader();
+}
+
 }  // namespace
 }  // namespace kelo::test
