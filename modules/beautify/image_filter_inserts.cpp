@@ -12,6 +12,7 @@
 #include "core/script_error_log.h"
 #include "modules/beautify/beautify_image.h"
 #include "modules/global/passes/chain_part_text.h"
+#include "modules/global/passes/cpu_warp_params.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/global/vantelisk/stack_timer.h"
 #include "modules/webgl/item_gl_ledger.h"
@@ -153,6 +154,44 @@ std::string& EntryScratch() {
   static std::string& entry = *new std::string();
   return entry;
 }
+// The renames of a map that comes with no text.
+kelo::PartRenames& UnusedRenames() {
+  static auto& renames = *new kelo::PartRenames();
+  renames.Clear();
+  return renames;
+}
+
+// The map's names made the insert's own: each key ends in `suffix`, and `renames` gives the name
+// its text calls it by the same name. The map takes over its own nodes.
+template <class Map>
+void NameUniforms(const std::string& kind, const std::string& suffix, Map& map, kelo::PartRenames& renames) {
+  Map named;
+  while (!map.empty()) {
+    auto entry = map.extract(map.begin());
+    if (entry.key().empty()) {
+      // Such a name cannot be a GLSL identifier.
+      KLOGW(LOG_MODULE_KELO_BEAUTY, "uniform with an empty name dropped from a {} snippet", kind);
+      continue;
+    }
+    renames.Add(entry.key(), entry.key(), suffix);
+    entry.key().append(suffix);
+    named.insert(std::move(entry));
+  }
+  map.swap(named);
+}
+
+// A CPU-warp map's values drive the frame's grid warp, read by their names, and set no uniform.
+bool DrivesCpuWarp(const std::string& kind, const FloatUniformMap& map) {
+  return kind == "warp" && kelo::CpuWarpFlag(map) > 0.5f;
+}
+bool DrivesCpuWarp(const std::string&, const UniformMap&) { return false; }
+
+// The names of the uniforms a map of the item's sets: its item's own (kelo::OwnUniformSuffix), so
+// that no item's map sets another's uniform or the library's.
+template <class Map>
+void NameItemUniforms(const std::string& kind, Map& map, kelo::PartRenames& renames) {
+  if (!DrivesCpuWarp(kind, map)) NameUniforms(kind, kelo::OwnUniformSuffix(kelo::OpenChainPartRealm()), map, renames);
+}
 
 template <class Map>
 void RenamingInsert(const std::string& kind, const std::string& source, Map uniforms) {
@@ -164,18 +203,7 @@ void RenamingInsert(const std::string& kind, const std::string& source, Map unif
   suffix.assign("_SHADER").append(n);
   renames.Clear();
   // The numbered map takes over the given map's entries, keys renamed in place.
-  Map numbered;
-  while (!uniforms.empty()) {
-    auto entry = uniforms.extract(uniforms.begin());
-    if (entry.key().empty()) {
-      // Such a name cannot be a GLSL identifier.
-      KLOGW(LOG_MODULE_KELO_BEAUTY, "uniform with an empty name dropped from a {} snippet", kind);
-      continue;
-    }
-    renames.Add(entry.key(), entry.key(), suffix);
-    entry.key().append(suffix);
-    numbered.insert(std::move(entry));
-  }
+  NameUniforms(kind, suffix, uniforms, renames);
   renames.Add(kFaceStrech, "faceStrech_", n);
   renames.Add(kShaderMain, "shader_main_", n);
   ++f.inserted_count;  // a refused kind still uses up its number
@@ -192,8 +220,8 @@ void RenamingInsert(const std::string& kind, const std::string& source, Map unif
     RefusePart("InsertImageFilter", realm, Why());
     return;
   }
-  if (!ChainTakes("InsertImageFilter", text.size() + kCallText, numbered)) return;
-  Append(k, text, "shader_main_" + n, std::move(numbered));
+  if (!ChainTakes("InsertImageFilter", text.size() + kCallText, uniforms)) return;
+  Append(k, text, "shader_main_" + n, std::move(uniforms));
 }
 
 // The uniforms as the chain keeps them: a float map as it is, a script value as its properties.
@@ -206,12 +234,10 @@ void NonReplaceInsert(const std::string& kind, const std::string& source, const 
   kelo::StackTimer timer("timer_insert_nonreplacefilter");
   Chain();
   auto map = TakeMap(uniforms);
-  if (!ChainTakes("InsertNonReplaceImageFilter", source.size() + entry.size() + key.size() + kCallText, map))
-    return;
-  // Its uniforms keep the names its caller gave them.
+  if (!ChainTakes("InsertNonReplaceImageFilter", source.size() + entry.size() + key.size() + kCallText, map)) return;
   static auto& renames = *new kelo::PartRenames();
   renames.Clear();
-  for (const auto& [name, value] : map) renames.Add(name, name, {});
+  NameItemUniforms(kind, map, renames);
   const uint32_t realm = kelo::OpenChainPartRealm();
   std::string& text = Scratch();
   text.clear();
@@ -255,10 +281,13 @@ void BeautifyImage::InsertNonReplaceImageFilter(const std::string& kind, std::st
   for (std::string* text : {&source, &entry, &key}) kelo::RecycleText(std::move(*text));
 }
 
+// The map sets its item's own uniforms: those its item's texts inserted after it name so.
 void BeautifyImage::InsertNonReplaceImageFilterUniforms(const std::string& kind, FloatUniformMap uniforms) {
   if (!ChainTakes("InsertNonReplaceImageFilterUniforms", 0, uniforms)) return;
   const Kind k = KindOf(kind);
-  if (k != Kind::kUnknown) Maps(Chain(), k, &uniforms).push_back(std::move(uniforms));
+  if (k == Kind::kUnknown) return;
+  NameItemUniforms(kind, uniforms, UnusedRenames());
+  Maps(Chain(), k, &uniforms).push_back(std::move(uniforms));
 }
 
 void BeautifyImage::EnableImageFilter(const std::string& kind, const std::string&, const std::string& entry,
@@ -274,7 +303,10 @@ void BeautifyImage::EnableImageFilter(const std::string& kind, const std::string
     RefusePart("EnableImageFilter", realm, Why());
     return;
   }
-  if (!uniforms.is_undefined()) f.color_uniforms().push_back(std::move(map));
+  if (!uniforms.is_undefined()) {
+    NameItemUniforms(kind, map, UnusedRenames());
+    f.color_uniforms().push_back(std::move(map));
+  }
   if (k == Kind::kUnknown) {
     WarnUnknown(kind);
     return;

@@ -17,8 +17,8 @@ uint64_t g_parts_read = 0;
 
 constexpr char kOutsideFacesPreamble[] = "#define OUTSIDE_FACES\n";
 
-// Names the library makes of parts' names (kChainOwnPrefix, and the renaming inserts' numbered
-// names): a part that spells one would reach another part's.
+// Names the library makes of parts' names (kChainOwnPrefix, kChainOwnUniformMark, and the renaming
+// inserts' numbered names): a part that spells one would reach another part's.
 constexpr std::string_view kNumberedPrefixes[] = {"shader_main_", "faceStrech_"};
 constexpr std::string_view kNumberedSuffix = "_SHADER";
 
@@ -26,12 +26,20 @@ bool Digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A name ending in `mark` and a number (an item's mark may begin with 'r').
+bool EndsMarked(std::string_view name, std::string_view mark, bool realm_mark) {
+  const size_t at = name.rfind(mark);
+  if (at == std::string_view::npos) return false;
+  std::string_view number = name.substr(at + mark.size());
+  if (realm_mark && !number.empty() && number[0] == 'r') number.remove_prefix(1);
+  return Digits(number);
+}
+
 bool LibraryMadeName(std::string_view name) {
   if (name.substr(0, kChainOwnPrefix.size()) == kChainOwnPrefix) return true;
   for (std::string_view prefix : kNumberedPrefixes)
     if (name.substr(0, prefix.size()) == prefix && Digits(name.substr(prefix.size()))) return true;
-  const size_t at = name.rfind(kNumberedSuffix);
-  return at != std::string_view::npos && Digits(name.substr(at + kNumberedSuffix.size()));
+  return EndsMarked(name, kNumberedSuffix, false) || EndsMarked(name, kChainOwnUniformMark, true);
 }
 
 // GLSL's operators and separators; any other character outside a comment has no use in it.

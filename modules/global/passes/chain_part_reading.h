@@ -14,6 +14,10 @@ namespace kelo {
 
 // What the library makes an item's own names of: this, the item's mark, '_', the name.
 inline constexpr std::string_view kChainOwnPrefix = "kelo_";
+// What it makes the uniforms an item's maps name of: the name, this, the item's mark. A suffix,
+// and one that begins with no '_', so that the prefixes the chain's maps type their uniforms by
+// ("tex_", "arrfloat_", "SF_", ...) neither go nor come ("tex" stays a float).
+inline constexpr std::string_view kChainOwnUniformMark = "Kelo";
 // The define the input image pass gives the chain it draws beyond the faces' rectangle
 // (modules/global/passes/face_region_split.h): a part that tests it is read with it and without.
 inline constexpr std::string_view kChainOutsideFaces = "OUTSIDE_FACES";

@@ -80,13 +80,12 @@ Readings& KeptReadings() {
   return readings;
 }
 
-// "kelo_" + the item's mark + "_", which the item's own names begin with. The mark is the item's
-// place in the frame's list of items (from 1; 0 for the library's own inserts), so a frame of the
-// same list holds the same texts whichever items stand there (an item made again finds its part's
-// programs built), and it is one item's alone within the frame. An item outside the list (no
-// frame) is marked by its realm. Its storage is kept.
-const std::string& OwnPrefix(uint32_t realm) {
-  static std::string& prefix = *new std::string();
+// The item's mark: its place in the frame's list of items (from 1; 0 for the library's own
+// inserts), so a frame of the same list holds the same texts whichever items stand there (an item
+// made again finds its part's programs built), and it is one item's alone within the frame. An
+// item outside the list (no frame) is marked by its realm, after an 'r'. Its storage is kept.
+const std::string& OwnMark(uint32_t realm) {
+  static std::string& mark = *new std::string();
   size_t place = 0;
   const char* kind = "";
   if (realm != 0) {
@@ -100,8 +99,14 @@ const std::string& OwnPrefix(uint32_t realm) {
     }
   }
   char digits[24];
-  prefix.assign(kChainOwnPrefix).append(kind);
-  prefix.append(digits, std::to_chars(digits, digits + sizeof digits, place).ptr).append("_");
+  mark.assign(kind).append(digits, std::to_chars(digits, digits + sizeof digits, place).ptr);
+  return mark;
+}
+
+// "kelo_" + the item's mark + "_", which the item's own names begin with. Its storage is kept.
+const std::string& OwnPrefix(uint32_t realm) {
+  static std::string& prefix = *new std::string();
+  prefix.assign(kChainOwnPrefix).append(OwnMark(realm)).append("_");
   return prefix;
 }
 
@@ -137,10 +142,46 @@ class ItemNames {
   static inline std::vector<std::string_view>& names_ = *new std::vector<std::string_view>();
 };
 
-void AppendVariant(const Variant& v, const std::string& prefix, const PartRenames& renames, ItemNames& own,
-                   std::string& out) {
-  // What each name becomes in this insert: looked up once.
-  enum Choice : uint8_t { kUnknown, kAsIs, kOwn, kRenamed };
+// The uniforms the item's maps in the chain name (those whose names end in its own suffix), by
+// the names its texts give them, gathered once for an insert. Its storage is kept.
+class ItemUniforms {
+ public:
+  explicit ItemUniforms(const std::string& suffix) : suffix_(suffix) {}
+
+  bool Has(std::string_view name) {
+    if (!gathered_) Gather();
+    return std::binary_search(names_.begin(), names_.end(), name);
+  }
+
+ private:
+  template <class Maps>
+  void GatherOf(const Maps& maps) {
+    for (const auto& map : maps)
+      for (const auto& [key, value] : map) {
+        const std::string_view name(key);
+        if (name.size() > suffix_.size() && name.substr(name.size() - suffix_.size()) == suffix_)
+          names_.push_back(name.substr(0, name.size() - suffix_.size()));
+      }
+  }
+  void Gather() {
+    gathered_ = true;
+    names_.clear();
+    const ImageFilterState& f = g_context.m_image_filter;
+    for (const auto& maps : f.uniforms) GatherOf(maps);
+    for (const auto& maps : f.uniforms_v2) GatherOf(maps);
+    std::sort(names_.begin(), names_.end());
+  }
+
+  const std::string& suffix_;
+  bool gathered_ = false;
+  static inline std::vector<std::string_view>& names_ = *new std::vector<std::string_view>();
+};
+
+void AppendVariant(const Variant& v, const std::string& prefix, const std::string& suffix, const PartRenames& renames,
+                   ItemNames& own, ItemUniforms& uniforms, std::string& out) {
+  // What each name becomes in this insert: looked up once. A name it only uses is, in this order,
+  // a uniform its item's maps gave, a name its item's earlier inserts declared, or what it is.
+  enum Choice : uint8_t { kUnknown, kAsIs, kOwn, kOwnUniform, kRenamed };
   static auto& choices = *new std::vector<std::pair<Choice, const std::string*>>();
   choices.assign(v.names.size(), {kUnknown, nullptr});
   size_t at = 0;
@@ -151,10 +192,15 @@ void AppendVariant(const Variant& v, const std::string& prefix, const PartRename
     const Variant::Name& name = v.names[s.name];
     if (choice == kUnknown) {
       renamed = renames.Find(name.text);
-      choice = renamed ? kRenamed : name.declared || (name.looked_up && own.Has(name.text)) ? kOwn : kAsIs;
+      choice = renamed                                     ? kRenamed
+               : name.declared                             ? kOwn
+               : name.looked_up && uniforms.Has(name.text) ? kOwnUniform
+               : name.looked_up && own.Has(name.text)      ? kOwn
+                                                           : kAsIs;
     }
     if (choice == kRenamed) out.append(*renamed);
     else if (choice == kOwn) out.append(prefix).append(name.text);
+    else if (choice == kOwnUniform) out.append(name.text).append(suffix);
     else out.append(name.text);
   }
   out.append(v.text, at, std::string::npos);
@@ -177,6 +223,12 @@ const std::string* PartRenames::Find(std::string_view name) const {
   return nullptr;
 }
 
+const std::string& OwnUniformSuffix(uint32_t realm) {
+  static std::string& suffix = *new std::string();
+  suffix.assign(kChainOwnUniformMark).append(OwnMark(realm));
+  return suffix;
+}
+
 bool AppendPartText(std::string_view source, uint32_t realm, const PartRenames& renames, std::string& out,
                     std::string& why) {
   const ChainPartReading& r = KeptReadings().Of(source, LibraryGlslVersion());
@@ -185,16 +237,18 @@ bool AppendPartText(std::string_view source, uint32_t realm, const PartRenames& 
     return false;
   }
   const std::string& prefix = OwnPrefix(realm);
+  const std::string& suffix = OwnUniformSuffix(realm);
   ItemNames own(prefix, {});
+  ItemUniforms uniforms(suffix);
   if (r.count == 1) {
-    AppendVariant(r.variants[0], prefix, renames, own, out);
+    AppendVariant(r.variants[0], prefix, suffix, renames, own, uniforms, out);
     return true;
   }
   // The library's own lines around the two readings: the pass defines it or does not.
   out.append("\n#ifdef ").append(kChainOutsideFaces).append("\n");
-  AppendVariant(r.variants[1], prefix, renames, own, out);
+  AppendVariant(r.variants[1], prefix, suffix, renames, own, uniforms, out);
   out.append("#else\n");
-  AppendVariant(r.variants[0], prefix, renames, own, out);
+  AppendVariant(r.variants[0], prefix, suffix, renames, own, uniforms, out);
   out.append("#endif\n");
   return true;
 }

@@ -9,7 +9,9 @@
 // a declaration of a name GLSL keeps (gl_ names, built-in functions). Every name it declares at
 // its top level (functions, globals, constants, structures) is its item's own in the spliced
 // text: "kelo_" + the item's place in the frame's list + "_" + the name, which the item's later
-// inserts name too; the names it only uses (the library's uniforms, the built-ins) stay as they are.
+// inserts name too. So is every uniform its item's maps name (OwnUniformSuffix): the insert's own
+// map's, wherever its text names them, and its item's earlier maps', where its text only uses the
+// name. The other names it only uses (the library's uniforms, the built-ins) stay as they are.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,10 @@ class PartRenames {
   std::vector<std::pair<std::string, std::string>> entries_;
   size_t used_ = 0;
 };
+
+// What the names of the uniforms the maps of the item of `realm` set end in within the chain:
+// "Kelo" + its place in the frame's list (as its own names begin). Its storage is kept.
+const std::string& OwnUniformSuffix(uint32_t realm);
 
 // The insert's text as the chain holds it, appended to `out`, for the item of `realm` (0: the
 // library's own inserts): false, with nothing appended and why in `why` ("it holds #version, ..."),

@@ -3,6 +3,7 @@
 // enable and commit operations and the reset of the image-beautify library. The texts are compared
 // as tokens (modules/global/passes/chain_part_text.h writes each part as its preprocessor does).
 #include <string>
+#include <vector>
 
 #include "core/kelo_context.h"
 #include "modules/beautify/beautify_image.h"
@@ -110,14 +111,42 @@ TEST_F(ImageFilterInserts, NonReplaceInsertsKeepTheirTextAndJoinTheKeyText) {
   const DukValue values = EvalOnModules("({level: 2})");
   BeautifyImage::InsertNonReplaceImageFilter("warp", "vec2 s_abc(vec2 st){return st;}\n", "s_abc", "abc", values, 0);
   EXPECT_EQ(f.ids(), "xyzabc");
-  EXPECT_EQ(Compact(f.color_code()), "vec4 kelo_0_s_xyz(vec2 st,vec4 C){return C*level;}");
+  EXPECT_EQ(Compact(f.color_code()), "vec4 kelo_0_s_xyz(vec2 st,vec4 C){return C*levelKelo0;}");
   EXPECT_EQ(f.color_calls(), "C=kelo_0_s_xyz(st, C);\n");
   EXPECT_EQ(f.warp_call(), "st=kelo_0_s_abc(st);\n");
   ASSERT_EQ(f.color_uniforms_v2().size(), 1u);
-  EXPECT_EQ(f.color_uniforms_v2()[0].count("level"), 1u);
+  EXPECT_EQ(f.color_uniforms_v2()[0].count("levelKelo0"), 1u);
   ASSERT_EQ(f.warp_uniforms().size(), 1u);
-  EXPECT_EQ(f.warp_uniforms()[0].at("level").as_double(), 2.0);
+  EXPECT_EQ(f.warp_uniforms()[0].at("levelKelo0").as_double(), 2.0);
   EXPECT_EQ(f.inserted_count, 0);
+}
+
+// Every map of the inserts' (a non-replacing insert's, a uniform-only one's, an enable's) sets its
+// item's own uniforms: its names end in the item's mark, and so do those names in the texts the
+// map comes with or before; the library's names (tex, ar_mat) stay the library's where no map of
+// the item names them, and a map that names one sets its item's own uniform of that name.
+TEST_F(ImageFilterInserts, EveryMapSetsItsItemsOwnUniforms) {
+  BeautifyImage::InsertNonReplaceImageFilterUniforms("color", {{"tex_table", {3.f}}});
+  BeautifyImage::InsertNonReplaceImageFilterV2(
+      "color", "vec4 s_a(vec2 st, vec4 C){return texture2D(tex_table, st)*level + 0.0*texture2D(tex, st);}\n", "s_a",
+      "a", {{"level", {0.5f}}}, 0);
+  BeautifyImage::InsertNonReplaceImageFilterV2("color", "vec4 s_b(vec2 st, vec4 C){return C*level*ar_mat.x;}\n", "s_b",
+                                               "b", {}, 0);
+  EXPECT_EQ(Compact(f.color_code()),
+            "vec4 kelo_0_s_a(vec2 st,vec4 C){return texture2D(tex_tableKelo0,st)*levelKelo0+0.0*texture2D(tex,st);}"
+            "vec4 kelo_0_s_b(vec2 st,vec4 C){return C*levelKelo0*ar_mat.x;}");
+  ASSERT_EQ(f.color_uniforms_v2().size(), 3u);
+  EXPECT_EQ(f.color_uniforms_v2()[0], (Floats{{"tex_tableKelo0", {3.f}}}));
+  EXPECT_EQ(f.color_uniforms_v2()[1], (Floats{{"levelKelo0", {0.5f}}}));
+  BeautifyImage::EnableImageFilter("color", "", "s_b", EvalOnModules("({level: 0.25, ar_mat: 1})"));
+  ASSERT_EQ(f.color_uniforms().size(), 1u);
+  EXPECT_EQ(f.color_uniforms()[0].count("levelKelo0"), 1u);
+  EXPECT_EQ(f.color_uniforms()[0].count("ar_matKelo0"), 1u);
+  // A CPU warp's map is read by its names and sets no uniform: it keeps them.
+  const Floats cpu = {{"is_cpu_warp", {1.f}}, {"face_warp_type", {4.f}}};
+  BeautifyImage::InsertNonReplaceImageFilterV2("warp", "vec2 s_w(vec2 st){return st;}\n", "s_w", "w", cpu, 0);
+  ASSERT_EQ(f.warp_uniforms_v2().size(), 1u);
+  EXPECT_EQ(f.warp_uniforms_v2()[0], cpu);
 }
 
 TEST_F(ImageFilterInserts, ScriptValueUniforms) {
@@ -195,8 +224,8 @@ TEST_F(ImageFilterInserts, CommitReplacesTheWarpCallByTheStagedOne) {
 TEST_F(ImageFilterInserts, UniformOnlyAndStaticInserts) {
   BeautifyImage::InsertNonReplaceImageFilterUniforms("color", {{"c", {1.f}}});
   BeautifyImage::InsertNonReplaceImageFilterUniforms("warp", {{"w", {1.f}}});
-  EXPECT_EQ(f.color_uniforms_v2().size(), 1u);
-  EXPECT_EQ(f.warp_uniforms_v2().size(), 1u);
+  EXPECT_EQ(f.color_uniforms_v2(), (std::vector<Floats>{{{"cKelo0", {1.f}}}}));
+  EXPECT_EQ(f.warp_uniforms_v2(), (std::vector<Floats>{{{"wKelo0", {1.f}}}}));
   BeautifyImage::InsertStaticImageFilter("color", "vec4 x(vec2 st, vec4 C){return C;}");
   for (const std::string& s : f.snippets) EXPECT_TRUE(s.empty());
   EXPECT_EQ(f.inserted_count, 0);

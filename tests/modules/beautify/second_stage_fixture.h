@@ -18,6 +18,7 @@
 #include "modules/beautify/beautify_pass_support.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/vkai_wrapper/vkai_types.h"
+#include "support/chain_uniform_name.h"
 #include "support/gl_test.h"
 #include "support/item_frame_harness.h"
 #include "tests/core/log_capture.h"
@@ -204,12 +205,11 @@ class SecondStageOn : public Base, public WrapperHarness, public NamedTargets {
     return faces;
   }
 
-  // The value of a uniform of the chain's float maps: by its exact name, or, for renamed ones,
-  // the first whose name is name + "_SHADER" + a number.
+  // The value of a uniform of the chain's float maps, by the name its insert gave it.
   static std::optional<std::vector<float>> Uniform(const std::string& name) {
     for (const auto& map : g_context.m_image_filter.color_uniforms_v2())
       for (const auto& [key, values] : map)
-        if (key == name || key.rfind(name + "_SHADER", 0) == 0) return values;
+        if (ChainUniformIs(key, name)) return values;
     return std::nullopt;
   }
   static float Scalar(const std::string& name) {
