@@ -1,14 +1,17 @@
 // What one item's part of the frame's filter chain may hold at its top level, beside a second
-// item's part that uses the same name or built-in: object-like and function-like macros (of its
-// own names, of built-ins and of the library's names), #undef, #if blocks, each directive, helper
+// item's part that uses the same name or built-in: object-like and function-like macros (of its own
+// names, of built-ins and of the library's names), #undef, #if blocks, each directive, helper
 // functions, overloads and redefinitions of built-ins, globals, constants, structures, uniforms,
-// precision statements, texts that do not close, and names the library makes of other parts'. Every
-// pair of parts that share a name, both orders (a part beside itself too: one effect listed twice),
-// on both contexts and the item, full and bundle paths. The verdict is the picture: each part
-// alone draws its effect (a model of it, checked on the input), or is refused with one line that
-// names its item and says where it was written; each pair's frame is the two effects composed in
-// the pair's order, a refused part's left out, with one such line for each refused part. The whole
-// table runs in the release tree, every few pairs under the sanitizers.
+// precision statements, texts that do not close, and names the library makes of other parts'; the
+// uniforms a map names (one name in two items' maps, the library's names) and the keys of
+// non-replacing inserts (another item's, one of the library's snippets'), beside a beauty item
+// whose 3D look inserts that snippet once a frame by its key (and beside a second beauty item: the
+// part beside itself). Every pair of parts that share a name, both orders (a part beside itself
+// too: one effect listed twice), on both contexts and the item, full and bundle paths. The verdict
+// is the picture: each part alone draws its effect (a model of it, checked on the input), or is
+// refused with one line that names its item and says where it was written; each pair's frame is the
+// two effects composed in the pair's order, a refused part's left out, with one such line for each
+// refused part. The whole table runs in the release tree, every few pairs under the sanitizers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,7 +31,9 @@
 #include "support/gl_test.h"
 #include "support/item_frame_harness.h"
 #include "support/item_packages.h"
+#include "tests/core/frame/render_frame.h"
 #include "tests/core/log_capture.h"
+#include "tests/modules/beautify/beauty_package.h"
 
 namespace kelo::test {
 namespace {
@@ -49,7 +54,7 @@ enum Refused : unsigned { kNowhere = 0, kOnCompat = 1, kOnCore = 2, kEverywhere 
 struct Part {
   const char* name;                // its item's name: what its top level holds
   std::vector<const char*> names;  // what it holds or uses: it meets each part that shares one
-  std::string insert;              // its script's statements that insert it
+  std::string insert;              // its script's statements that insert it; empty: a beauty item
   Model model;                     // null: refused everywhere
   Refused refused = kNowhere;
 };
@@ -59,8 +64,17 @@ std::string ColourInsert(const std::string& glsl) {
   return "Vantelisk.InsertImageFilter('color', " + Js(glsl) + ", {});";
 }
 std::string Warp(const std::string& glsl) { return "Vantelisk.InsertImageFilter('warp', " + Js(glsl) + ", {});"; }
+// A renaming insert with a map of uniforms (a script object's text).
+std::string ColourInsert(const std::string& glsl, const std::string& uniforms) {
+  return "Vantelisk.InsertImageFilter('color', " + Js(glsl) + ", " + uniforms + ");";
+}
+std::string NonReplace(const std::string& glsl, const std::string& entry, const std::string& key,
+                       const std::string& uniforms) {
+  return "Vantelisk.InsertNonReplaceImageFilter('color', " + Js(glsl) + ", " + Js(entry) + ", " + Js(key) + ", " +
+         uniforms + ");";
+}
 std::string NonReplace(const std::string& glsl, const std::string& entry) {
-  return "Vantelisk.InsertNonReplaceImageFilter('color', " + Js(glsl) + ", " + Js(entry) + ", " + Js(entry) + ", {});";
+  return NonReplace(glsl, entry, entry, "{}");
 }
 
 const std::string kMain = "vec4 shader_main(vec2 st, vec4 C) ";
@@ -74,6 +88,23 @@ std::string PartScript(const Part& p) {
          "(!this.inserted) this.Part(); this.inserted = false; } })";
 }
 
+// The beauty item: its controller's 3D look (a snippet the library inserts once a frame, by its
+// key, and a uniform of its map) takes the face's blue by its strength, 0.5. Its script asks for
+// it twice a frame: the second finds the item's own key and inserts nothing.
+constexpr char kThreeDSnippet[] =
+    "vec4 shader_main_s_face_threed_shader(vec2 st, vec4 C) {\n"
+    "  return vec4(C.rg, C.b * (1.0 - sharpness_s_face_threed_shader), C.a);\n}\n";
+constexpr char kBeautyScript[] = R"JS((function () {
+  var controller = new BeautificationController();
+  controller.LoadResource();
+  controller.SetParamD('face_threed', 0.5);
+  return { name: 'beauty: 3D look halving blue', aitype: 256, controller: controller,
+    Look: function () { controller.FilterImage2(); controller.FilterImage2(); },
+    OnUpdate: function () { this.Look(); this.inserted = true; },
+    RenderNonFace: function () { if (!this.inserted) this.Look(); this.inserted = false; } };
+})())JS";
+constexpr char kThreeDKey[] = "shader_main_s_face_threed_shader";
+
 // The bundle path draws the chain where an item's RenderNonFace asks: this one, listed last, draws
 // it over the frame.
 constexpr char kDrawer[] = R"JS(({ name: 'drawer', RenderNonFace: function (frame) {
@@ -83,6 +114,13 @@ constexpr char kDrawer[] = R"JS(({ name: 'drawer', RenderNonFace: function (fram
 } }))JS";
 
 Colour Same(Colour C, Colour) { return C; }
+
+ScenePackage BeautyPart() {
+  ScenePackage package = BeautyPackage();
+  package.Set("face_threed.glsl", kThreeDSnippet);
+  package.Set("script.js", kBeautyScript);
+  return package;
+}
 
 // One part a row.
 // clang-format off
@@ -98,7 +136,7 @@ const std::vector<Part>& Parts() {
       {"C: helper amt_b zeroing blue", {"amt"},
        ColourInsert("float amt_b(float x) { return x * 0.0; }\n" + Main("return vec4(C.rg, amt_b(C.b), C.a);")),
        [](Colour C, Colour) { return Colour{C.r, C.g, 0.f, C.a}; }},
-      {"helper amt of a non-replacing insert", {"amt"},
+      {"helper amt of a non-replacing insert", {"amt", "key"},
        NonReplace("float amt(float x) { return x * 0.5; }\nvec4 halve_green(vec2 st, vec4 C) { return vec4(C.r, "
                   "amt(C.g), C.ba); }\n",
                   "halve_green"),
@@ -133,6 +171,40 @@ const std::vector<Part>& Parts() {
        ColourInsert("float amt(float x) { return x * 0.5; }\n" + Main("return C;")) +
            ColourInsert(Main("return vec4(C.rg, amt(C.b), C.a);")),
        [](Colour C, Colour) { return Colour{C.r, C.g, C.b * 0.5f, C.a}; }},
+
+      // The uniforms of a map: two items' of one name, a renaming insert's, the library's names.
+      {"map uniform amt into red", {"amt", "map"},
+       NonReplace("vec4 amt_red(vec2 st, vec4 C) { return vec4(amt, C.gba); }\n", "amt_red", "amt_red", "{amt: 0.25}"),
+       [](Colour C, Colour) { return Colour{0.25f, C.g, C.b, C.a}; }},
+      {"map uniform amt into blue", {"amt", "map"},
+       NonReplace("vec4 amt_blue(vec2 st, vec4 C) { return vec4(C.rg, amt, C.a); }\n", "amt_blue", "amt_blue", "{amt: 0.75}"),
+       [](Colour C, Colour) { return Colour{C.r, C.g, 0.75f, C.a}; }},
+      {"renaming insert's map uniform amt into green", {"amt", "map"},
+       ColourInsert(Main("return vec4(C.r, amt, C.ba);"), "{amt: 0.5}"),
+       [](Colour C, Colour) { return Colour{C.r, 0.5f, C.b, C.a}; }},
+      {"map naming the library's tex, ar_mat and use_stf2", {"map", "library"},
+       NonReplace("vec4 halve_blue(vec2 st, vec4 C) { return vec4(C.rg, C.b * 0.5, C.a); }\n", "halve_blue", "halve_blue",
+                  "{tex: 3, ar_mat: [0, 0, 0, 0], use_stf2: 1}"),
+       [](Colour C, Colour) { return Colour{C.r, C.g, C.b * 0.5f, C.a}; }},
+      {"map uniform ar_mat read by its part", {"map", "library"},
+       NonReplace("vec4 own_ar(vec2 st, vec4 C) { return vec4(C.r, ar_mat.y, C.ba); }\n", "own_ar", "own_ar",
+                  "{ar_mat: [0, 0.5, 0, 1]}"),
+       [](Colour C, Colour) { return Colour{C.r, 0.5f, C.b, C.a}; }},
+
+      // The keys of non-replacing inserts, and the library's snippet that a beauty item inserts
+      // once a frame by its key (a second beauty item beside it: the part beside itself).
+      {"keyed as another's", {"key"},
+       NonReplace("vec4 zero_blue(vec2 st, vec4 C) { return vec4(C.rg, 0.0, C.a); }\n", "zero_blue", "halve_green", "{}"),
+       [](Colour C, Colour) { return Colour{C.r, C.g, 0.f, C.a}; }},
+      {"beauty: 3D look halving blue", {"beauty"}, "",
+       [](Colour C, Colour) { return Colour{C.r, C.g, C.b * 0.5f, C.a}; }},
+      {"keyed as the library's 3D look", {"beauty", "key"},
+       NonReplace("vec4 halve_red(vec2 st, vec4 C) { return vec4(C.r * 0.5, C.gba); }\n", "halve_red", kThreeDKey, "{}"),
+       [](Colour C, Colour) { return Colour{C.r * 0.5f, C.g, C.b, C.a}; }},
+      {"the library's 3D look's entry, key and uniform", {"beauty"},
+       NonReplace("vec4 shader_main_s_face_threed_shader(vec2 st, vec4 C) { return vec4(C.r, C.g * 0.5, C.ba); }\n",
+                  kThreeDKey, kThreeDKey, "{sharpness_s_face_threed_shader: 1}"),
+       [](Colour C, Colour) { return Colour{C.r, C.g * 0.5f, C.b, C.a}; }},
 
       // A built-in function.
       {"E: max of red", {"max", "library", "directive", "precision", "shape"},
@@ -241,6 +313,7 @@ const std::vector<Part>& Parts() {
       {"another part's name", {"shape"}, ColourInsert(Main("return vec4(C.rgb, kelo_1_amt(C.a));")), nullptr, kEverywhere},
       {"another part's uniform", {"shape"}, ColourInsert(Main("return C * intensity_SHADER0;")), nullptr, kEverywhere},
       {"another part's entry", {"shape"}, ColourInsert(Main("return shader_main_0(st, C);")), nullptr, kEverywhere},
+      {"another item's map uniform", {"shape"}, ColourInsert(Main("return C * amtKelo1;")), nullptr, kEverywhere},
       {"a character GLSL has no use for", {"shape"}, ColourInsert(Main("return C; @")), nullptr, kEverywhere},
       {"a gl_ name", {"shape"}, ColourInsert("float gl_mine = 0.5;\n" + Main("return C;")), nullptr, kEverywhere},
       {"an entry that is no name", {"shape"},
@@ -312,6 +385,7 @@ class ChainParts : public GLTestBase {
   }
   void TearDown() override {
     vkDestroyAllItems();
+    Faces(false);
     ReleaseLibraryGL();
     GLTestBase::TearDown();
   }
@@ -320,7 +394,9 @@ class ChainParts : public GLTestBase {
   int Item(size_t i, bool twin) {
     std::vector<int>& made = twin ? twins_ : items_;
     if (made.size() < Parts().size()) made.resize(Parts().size(), 0);
-    if (made[i] == 0) made[i] = CreateItem({{"script.js", PartScript(Parts()[i])}});
+    if (made[i] == 0)
+      made[i] = Parts()[i].insert.empty() ? MakeBeautyItem(BeautyPart())
+                                          : CreateItem({{"script.js", PartScript(Parts()[i])}});
     return made[i];
   }
 
@@ -335,8 +411,18 @@ class ChainParts : public GLTestBase {
     return items;
   }
 
+  // A face in the frames while a beauty item is listed (its 3D look is drawn for a face), none
+  // otherwise.
+  void Faces(bool on) {
+    if (on == faces_) return;
+    if (on) UseStandInFaces(1);
+    else DropStandInFaces();
+    faces_ = on;
+  }
+
   bool Check(const std::vector<size_t>& list, Route route) {
     const GLVariant variant = variant_;
+    Faces(std::any_of(list.begin(), list.end(), [](size_t i) { return Parts()[i].insert.empty(); }));
     const std::vector<int> items = Listed(list, route);
     Colour expected{kInput / 255.f, kInput / 255.f, kInput / 255.f, kInput / 255.f};
     const Colour texel = expected;
@@ -395,6 +481,7 @@ class ChainParts : public GLTestBase {
   std::vector<int> items_, twins_;
   int drawer_ = 0;
   int frame_id_ = 0;
+  bool faces_ = false;
 };
 
 class ChainPartSweep : public ChainParts, public ::testing::WithParamInterface<Shard> {
