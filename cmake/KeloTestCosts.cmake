@@ -10,6 +10,7 @@ function(kelo_test_cost out name)
     pair_sweep_gl_test 120
     stop_sweep_gl_test 90
     take_back_gl_test 60
+    chain_part_sweep_gl_test 14
     kelo_render_beauty_gl21 8.1
     face_effects_orientation_gl_test 7.5
     script_budget_gl_test 6.1

@@ -56,7 +56,7 @@ HeldLines::~HeldLines() {
   t_held = outer_;
   spdlog::logger* logger = Log::Instance()->Raw();
   for (const Line& line : lines_)
-    if (logger) LogText(logger, spdlog::source_loc{}, line.level, line.text);
+    if (logger) LogText(logger, line.where, line.level, line.text);
 }
 
 std::string HeldLines::TakeFirst() {
@@ -71,9 +71,9 @@ UnheldLines::UnheldLines() : held_(t_held) { t_held = nullptr; }
 
 UnheldLines::~UnheldLines() { t_held = held_; }
 
-bool HeldLines::Hold(spdlog::level::level_enum level, std::string_view message) {
+bool HeldLines::Hold(const spdlog::source_loc& where, spdlog::level::level_enum level, std::string_view message) {
   if (level < spdlog::level::warn) return false;
-  lines_.push_back({level, std::string(message)});
+  lines_.push_back({where, level, std::string(message)});
   return true;
 }
 
@@ -94,7 +94,7 @@ void LogText(spdlog::logger* logger, const spdlog::source_loc& where, spdlog::le
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.remove_suffix(1);
   fmt::memory_buffer cut;
   message = CutEntry(message, cut);
-  if (t_held && t_held->Hold(level, message)) return;
+  if (t_held && t_held->Hold(where, level, message)) return;
   const char* call = HostCallName::Current();
   if (!call || level < spdlog::level::warn || NamesCall(message, call)) {
     logger->log(where, level, fmt::string_view(message.data(), message.size()));

@@ -120,10 +120,13 @@ class HeldLines {
   // The first held line, and nothing held any more.
   std::string TakeFirst();
   void Drop();
-  bool Hold(spdlog::level::level_enum level, std::string_view message);
+  // `where` names a statement of the library's (its file and function are static texts): a line
+  // logged later says where it was written.
+  bool Hold(const spdlog::source_loc& where, spdlog::level::level_enum level, std::string_view message);
 
  private:
   struct Line {
+    spdlog::source_loc where;
     spdlog::level::level_enum level;
     std::string text;
   };

@@ -9,47 +9,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/gl/shader_text_lexer.h"
 #include "utils/count_limits.h"
 
 namespace kelo {
 namespace {
 
-// What the reading tells apart: brackets and separators shape expressions, every other
-// punctuator is an operator, and the compiler cares little what a name or a number says.
-enum class Kind : uint8_t { kName, kNumber, kOpen, kClose, kComma, kSemicolon, kHash, kPaste, kOperator, kEnd };
+using Kind = ShaderTokenKind;
 
-struct Token {
-  std::string_view text;
-  Kind kind = Kind::kEnd;
-  bool brace = false;    // an open or close that is { or }
-  bool paren = false;    // an open or close that is ( or )
-  bool newline = false;  // the first token of a line of the text
-  bool space = false;    // white space before it
-  uint32_t name = 0;     // kName: its interned number
+// A token, and for a name its interned number.
+struct Token : ShaderToken {
+  uint32_t name = 0;
 };
-
-// The punctuators of more than one character, longest first.
-constexpr std::string_view kLongPunctuators[] = {"<<=", ">>=", "++", "--", "<<", ">>", "<=", ">=", "==", "!=",
-                                                 "&&",  "||",  "^^", "+=", "-=", "*=", "/=", "%=", "&=", "|=",
-                                                 "^=",  "##"};
-
-bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsNamePart(char c) { return IsNameStart(c) || IsDigit(c); }
-// The driver's preprocessor ends a line at either character.
-bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
-
-Kind PunctuatorKind(std::string_view p, bool& brace, bool& paren) {
-  brace = p == "{" || p == "}";
-  paren = p == "(" || p == ")";
-  if (p == "(" || p == "[" || p == "{") return Kind::kOpen;
-  if (p == ")" || p == "]" || p == "}") return Kind::kClose;
-  if (p == ",") return Kind::kComma;
-  if (p == ";") return Kind::kSemicolon;
-  if (p == "#") return Kind::kHash;
-  if (p == "##") return Kind::kPaste;
-  return Kind::kOperator;
-}
 
 // Names by number, so that macros are found without comparing text.
 class Names {
@@ -66,76 +37,20 @@ class Names {
   std::deque<std::string> made_;
 };
 
-// The text's tokens, comments read as white space.
+// The text's tokens, comments read as white space, names numbered.
 class Lexer {
  public:
-  Lexer(std::string_view text, Names& names) : text_(text), names_(names) {}
+  Lexer(std::string_view text, Names& names) : lexer_(text), names_(names) {}
 
   Token Next() {
-    Token t;
-    t.newline = at_line_start_;
-    SkipSpace(t);
-    at_line_start_ = false;
-    if (pos_ >= text_.size()) return t;
-    const size_t start = pos_;
-    const char c = text_[pos_];
-    if (IsNameStart(c)) {
-      while (pos_ < text_.size() && IsNamePart(text_[pos_])) ++pos_;
-      t.kind = Kind::kName;
-    } else if (IsDigit(c) || (c == '.' && pos_ + 1 < text_.size() && IsDigit(text_[pos_ + 1]))) {
-      ReadNumber();
-      t.kind = Kind::kNumber;
-    } else {
-      size_t length = 1;
-      for (std::string_view p : kLongPunctuators)
-        if (text_.substr(pos_, p.size()) == p) {
-          length = p.size();
-          break;
-        }
-      pos_ += length;
-      t.kind = PunctuatorKind(text_.substr(start, length), t.brace, t.paren);
-    }
-    t.text = text_.substr(start, pos_ - start);
+    Token t{lexer_.Next()};
     if (t.kind == Kind::kName) t.name = names_.Of(t.text);
     return t;
   }
 
  private:
-  void SkipSpace(Token& t) {
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
-      if (IsLineEnd(c)) {
-        at_line_start_ = true;
-        t.newline = true;
-        ++pos_;
-      } else if (c == ' ' || c == '\t' || c == '\f' || c == '\v') {
-        ++pos_;
-      } else if (text_.compare(pos_, 2, "//") == 0) {
-        while (pos_ < text_.size() && !IsLineEnd(text_[pos_])) ++pos_;
-      } else if (text_.compare(pos_, 2, "/*") == 0) {
-        const size_t end = text_.find("*/", pos_ + 2);
-        pos_ = end == std::string_view::npos ? text_.size() : end + 2;
-      } else {
-        return;
-      }
-      t.space = true;
-    }
-  }
-  void ReadNumber() {
-    const size_t start = pos_;
-    const bool hex = text_.compare(pos_, 2, "0x") == 0 || text_.compare(pos_, 2, "0X") == 0;
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
-      const bool sign = (c == '+' || c == '-') && !hex && pos_ > start && (text_[pos_ - 1] == 'e' || text_[pos_ - 1] == 'E');
-      if (!IsNamePart(c) && c != '.' && !sign) break;
-      ++pos_;
-    }
-  }
-
-  std::string_view text_;
+  ShaderLexer lexer_;
   Names& names_;
-  size_t pos_ = 0;
-  bool at_line_start_ = true;
 };
 
 using TokenList = std::vector<Token>;
@@ -457,7 +372,7 @@ class Expander {
   Token Pasted(const Token& left, const Token& right) {
     Token t = left;
     t.text = names_.Keep(std::string(left.text) + std::string(right.text));
-    if (!t.text.empty() && IsNameStart(t.text[0])) {
+    if (!t.text.empty() && IsShaderNameStart(t.text[0])) {
       t.kind = Kind::kName;
       t.name = names_.Of(t.text);
     }
@@ -685,9 +600,9 @@ std::string JoinContinuedLines(std::string_view text) {
   std::string joined;
   joined.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size() && IsLineEnd(text[i + 1])) {
+    if (text[i] == '\\' && i + 1 < text.size() && IsShaderLineEnd(text[i + 1])) {
       // A line end of two characters is one.
-      const bool pair = i + 2 < text.size() && IsLineEnd(text[i + 2]) && text[i + 2] != text[i + 1];
+      const bool pair = i + 2 < text.size() && IsShaderLineEnd(text[i + 2]) && text[i + 2] != text[i + 1];
       i += pair ? 2 : 1;
       continue;
     }

@@ -3,7 +3,6 @@
 #include <glslang/MachineIndependent/localintermediate.h>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <string>
@@ -12,17 +11,11 @@
 #include <vector>
 
 #include "core/gl/gl_api.h"
+#include "core/gl/glslang_run.h"
 #include "core/gl/shader_text_cost.h"
-#include "script/script_recursion.h"
 
 namespace kelo {
 namespace {
-
-// glslang's parser takes tens of KiB of stack, and its walks recurse once a level of its tree and
-// of structures within structures: a thread of this much holds any text within the reader's
-// bounds, and the caller's own thread does where this much of it is left.
-constexpr size_t kGlslangStack = size_t{16} << 20;
-constexpr size_t kStackToParseHere = size_t{2} << 20;
 
 // What a text without a #version line is on a desktop context.
 constexpr int kDefaultVersion = 110;
@@ -246,15 +239,6 @@ constexpr int kGlslangKnowsExtensionBuiltins = 400;
 bool NamesExtensionGlslangLacks(std::string_view text) {
   return std::any_of(std::begin(kExtensionsGlslangLacks), std::end(kExtensionsGlslangLacks),
                      [&](std::string_view e) { return text.find(e) != std::string_view::npos; });
-}
-
-const TBuiltInResource& Resources() {
-  static const TBuiltInResource resources = [] {
-    TBuiltInResource r = *GetDefaultResources();
-    r.limits = {true, true, true, true, true, true, true, true, true};
-    return r;
-  }();
-  return resources;
 }
 
 // Components a value of the type holds, every array element and member counted, and how deep its
@@ -652,8 +636,8 @@ ShaderTree Parse(const Job& job, const std::string& preamble, int& version, EPro
   shader.setStringsWithLengths(&text, &length, 1);
   if (!preamble.empty()) shader.setPreamble(preamble.c_str());
   ShaderTree out;
-  out.read = forced != 0 ? shader.parse(&Resources(), forced, ECompatibilityProfile, true, false, kMessages)
-                         : shader.parse(&Resources(), kDefaultVersion, ENoProfile, false, false, kMessages);
+  out.read = forced != 0 ? shader.parse(&GlslangResources(), forced, ECompatibilityProfile, true, false, kMessages)
+                         : shader.parse(&GlslangResources(), kDefaultVersion, ENoProfile, false, false, kMessages);
   if (glslang::TIntermediate* tree = shader.getIntermediate()) {
     Walk(out).Run(tree->getTreeRoot());
     version = tree->getVersion();
@@ -678,8 +662,7 @@ void Larger(ShaderTree& out, const ShaderTree& again) {
 }
 
 void Measure(Job& job) {
-  static const bool started = glslang::InitializeProcess();
-  if (!started) return;
+  if (!GlslangStarted()) return;
   int version = kDefaultVersion;
   EProfile profile = ENoProfile;
   ShaderTree& out = job.result;
@@ -713,18 +696,7 @@ void* RunJob(void* job) {
 
 ShaderTree MeasureShaderTree(std::string_view joined, uint32_t stage) {
   Job job{joined, stage == GL_VERTEX_SHADER ? EShLangVertex : EShLangFragment, {}};
-  if (StackLeft() >= kStackToParseHere) {
-    RunJob(&job);
-    return job.result;
-  }
-  pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return {};
-  pthread_attr_setstacksize(&attributes, kGlslangStack);
-  pthread_t thread;
-  const int made = pthread_create(&thread, &attributes, RunJob, &job);
-  pthread_attr_destroy(&attributes);
-  if (made != 0) return {};
-  pthread_join(thread, nullptr);
+  if (!RunOnGlslangStack(RunJob, &job)) return {};
   return job.result;
 }
 

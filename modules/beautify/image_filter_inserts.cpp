@@ -1,7 +1,8 @@
 // The inserts into the frame's image-filter chain: texts and uniform lists only grow between two
 // resets; the consumers (the input image pass, the inserted colour filter) splice them into one
-// programme. Only code the library works for inserts: what an answer or an item not current would
-// insert would be drawn in another item's frame.
+// programme, in which each insert's text is its item's own (modules/global/passes/chain_part_text.h).
+// Only code the library works for inserts: what an answer or an item not current would insert
+// would be drawn in another item's frame.
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "core/kelo_context.h"
 #include "core/script_error_log.h"
 #include "modules/beautify/beautify_image.h"
+#include "modules/global/passes/chain_part_text.h"
+#include "modules/global/passes/cpu_warp_params.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/global/vantelisk/stack_timer.h"
 #include "modules/webgl/item_gl_ledger.h"
@@ -17,7 +20,6 @@
 #include "utils/count_limits.h"
 #include "utils/kept_key.h"
 #include "utils/log.h"
-#include "utils/str_tool.h"
 
 namespace {
 
@@ -128,54 +130,82 @@ UniformMap ScriptMap(const DukValue& uniforms) {
   return map;
 }
 
-// Old name to new name; an entry once made is kept, so a uniform named like one of the fixed
-// names keeps its uniform rename. Its storage serves every insert.
-class RenameTable {
- public:
-  void Clear() { used_ = 0; }
-  void Add(const std::string& from, const std::string& to, const std::string& suffix) {
-    for (size_t i = 0; i < used_; ++i)
-      if (entries_[i].first == from) return;
-    if (used_ == entries_.size()) entries_.emplace_back();
-    entries_[used_].first.assign(from);
-    entries_[used_].second.assign(to).append(suffix);
-    ++used_;
-  }
-  void Apply(std::string& text) const {
-    for (size_t i = 0; i < used_; ++i) StrTool::subreplace(text, entries_[i].first, entries_[i].second);
-  }
+// What a refused part's line names it by.
+std::string PartOf(uint32_t realm) {
+  return realm ? kelo::ItemLabel(kelo::ItemOfRealm(realm)) + "'s part of the frame's filter chain"
+               : std::string("the library's part of the frame's filter chain");
+}
 
- private:
-  std::vector<std::pair<std::string, std::string>> entries_;
-  size_t used_ = 0;
-};
+// An insert whose text or entry cannot be its item's own text in the chain: one line, nothing kept.
+void RefusePart(const char* who, uint32_t realm, const std::string& why) {
+  KLOGE(LOG_MODULE_KELO_BEAUTY, "{}: refused, {}: {}", who, PartOf(realm), why);
+}
 
-template <class Map>
-void RenamingInsert(const std::string& kind, const std::string& source, Map uniforms) {
-  ImageFilterState& f = Chain();
-  if (!ChainTakes("InsertImageFilter", source.size() + kCallText, uniforms)) return;
-  static auto& renames = *new RenameTable();
-  static auto &suffix = *new std::string(), &renamed = *new std::string();  // storage kept between inserts
-  const std::string n = std::to_string(static_cast<unsigned>(f.inserted_count));
-  suffix.assign("_SHADER").append(n);
+// Storage every insert reuses: what the chain will hold of it, and why it was refused.
+std::string& Scratch() {
+  static std::string& text = *new std::string();
+  return text;
+}
+std::string& Why() {
+  static std::string& why = *new std::string();
+  return why;
+}
+std::string& EntryScratch() {
+  static std::string& entry = *new std::string();
+  return entry;
+}
+// The renames of a map that comes with no text.
+kelo::PartRenames& UnusedRenames() {
+  static auto& renames = *new kelo::PartRenames();
   renames.Clear();
-  // The numbered map takes over the given map's entries, keys renamed in place.
-  Map numbered;
-  while (!uniforms.empty()) {
-    auto entry = uniforms.extract(uniforms.begin());
+  return renames;
+}
+
+// The map's names made the insert's own: each key ends in `suffix`, and `renames` gives the name
+// its text calls it by the same name. The map takes over its own nodes.
+template <class Map>
+void NameUniforms(const std::string& kind, const std::string& suffix, Map& map, kelo::PartRenames& renames) {
+  Map named;
+  while (!map.empty()) {
+    auto entry = map.extract(map.begin());
     if (entry.key().empty()) {
-      // An empty search text never ends; such a name cannot be a GLSL identifier anyway.
+      // Such a name cannot be a GLSL identifier.
       KLOGW(LOG_MODULE_KELO_BEAUTY, "uniform with an empty name dropped from a {} snippet", kind);
       continue;
     }
     renames.Add(entry.key(), entry.key(), suffix);
     entry.key().append(suffix);
-    numbered.insert(std::move(entry));
+    named.insert(std::move(entry));
   }
+  map.swap(named);
+}
+
+// A CPU-warp map's values drive the frame's grid warp, read by their names, and set no uniform.
+bool DrivesCpuWarp(const std::string& kind, const FloatUniformMap& map) {
+  return kind == "warp" && kelo::CpuWarpFlag(map) > 0.5f;
+}
+bool DrivesCpuWarp(const std::string&, const UniformMap&) { return false; }
+
+// The names of the uniforms a map of the item's sets: its item's own (kelo::OwnUniformSuffix), so
+// that no item's map sets another's uniform or the library's.
+template <class Map>
+void NameItemUniforms(const std::string& kind, Map& map, kelo::PartRenames& renames) {
+  if (!DrivesCpuWarp(kind, map)) NameUniforms(kind, kelo::OwnUniformSuffix(kelo::OpenChainPartRealm()), map, renames);
+}
+
+template <class Map>
+void RenamingInsert(const std::string& kind, const std::string& source, Map uniforms) {
+  ImageFilterState& f = Chain();
+  if (!ChainTakes("InsertImageFilter", source.size() + kCallText, uniforms)) return;
+  static auto& renames = *new kelo::PartRenames();
+  static auto& suffix = *new std::string();  // storage kept between inserts
+  const std::string n = std::to_string(static_cast<unsigned>(f.inserted_count));
+  suffix.assign("_SHADER").append(n);
+  renames.Clear();
+  // The numbered map takes over the given map's entries, keys renamed in place.
+  NameUniforms(kind, suffix, uniforms, renames);
   renames.Add(kFaceStrech, "faceStrech_", n);
   renames.Add(kShaderMain, "shader_main_", n);
-  renamed.assign(source);
-  renames.Apply(renamed);
   ++f.inserted_count;  // a refused kind still uses up its number
 
   const Kind k = KindOf(kind);
@@ -183,7 +213,15 @@ void RenamingInsert(const std::string& kind, const std::string& source, Map unif
     WarnUnknown(kind);
     return;
   }
-  Append(k, renamed, "shader_main_" + n, std::move(numbered));
+  const uint32_t realm = kelo::OpenChainPartRealm();
+  std::string& text = Scratch();
+  text.clear();
+  if (!kelo::AppendPartText(source, realm, renames, text, Why())) {
+    RefusePart("InsertImageFilter", realm, Why());
+    return;
+  }
+  if (!ChainTakes("InsertImageFilter", text.size() + kCallText, uniforms)) return;
+  Append(k, text, "shader_main_" + n, std::move(uniforms));
 }
 
 // The uniforms as the chain keeps them: a float map as it is, a script value as its properties.
@@ -196,15 +234,26 @@ void NonReplaceInsert(const std::string& kind, const std::string& source, const 
   kelo::StackTimer timer("timer_insert_nonreplacefilter");
   Chain();
   auto map = TakeMap(uniforms);
-  if (!ChainTakes("InsertNonReplaceImageFilter", source.size() + entry.size() + key.size() + kCallText, map))
+  if (!ChainTakes("InsertNonReplaceImageFilter", source.size() + entry.size() + key.size() + kCallText, map)) return;
+  static auto& renames = *new kelo::PartRenames();
+  renames.Clear();
+  NameItemUniforms(kind, map, renames);
+  const uint32_t realm = kelo::OpenChainPartRealm();
+  std::string& text = Scratch();
+  text.clear();
+  std::string& call = EntryScratch();
+  if (!kelo::AppendPartText(source, realm, renames, text, Why()) || !kelo::PartEntry(entry, realm, text, call, Why())) {
+    RefusePart("InsertNonReplaceImageFilter", realm, Why());
     return;
+  }
+  if (!ChainTakes("InsertNonReplaceImageFilter", text.size() + call.size() + key.size() + kCallText, map)) return;
   kelo::AppendFilterId(key);  // also for a refused kind
   const Kind k = KindOf(kind);
   if (k == Kind::kUnknown) {
     WarnUnknown(kind);
     return;
   }
-  Append(k, source, entry, std::move(map));
+  Append(k, text, call, std::move(map));
 }
 
 }  // namespace
@@ -232,10 +281,13 @@ void BeautifyImage::InsertNonReplaceImageFilter(const std::string& kind, std::st
   for (std::string* text : {&source, &entry, &key}) kelo::RecycleText(std::move(*text));
 }
 
+// The map sets its item's own uniforms: those its item's texts inserted after it name so.
 void BeautifyImage::InsertNonReplaceImageFilterUniforms(const std::string& kind, FloatUniformMap uniforms) {
   if (!ChainTakes("InsertNonReplaceImageFilterUniforms", 0, uniforms)) return;
   const Kind k = KindOf(kind);
-  if (k != Kind::kUnknown) Maps(Chain(), k, &uniforms).push_back(std::move(uniforms));
+  if (k == Kind::kUnknown) return;
+  NameItemUniforms(kind, uniforms, UnusedRenames());
+  Maps(Chain(), k, &uniforms).push_back(std::move(uniforms));
 }
 
 void BeautifyImage::EnableImageFilter(const std::string& kind, const std::string&, const std::string& entry,
@@ -243,13 +295,23 @@ void BeautifyImage::EnableImageFilter(const std::string& kind, const std::string
   ImageFilterState& f = Chain();
   UniformMap map = uniforms.is_undefined() ? UniformMap() : uniforms.asMap<DukValue>(kelo::kMaxProgramUniforms);
   if (!ChainTakes("EnableImageFilter", entry.size() + kCallText, map)) return;
-  if (!uniforms.is_undefined()) f.color_uniforms().push_back(std::move(map));
   const Kind k = KindOf(kind);
+  const uint32_t realm = kelo::OpenChainPartRealm();
+  // Only a function of the item's own parts is enabled.
+  std::string& call = EntryScratch();
+  if (k != Kind::kUnknown && !kelo::PartEntry(entry, realm, {}, call, Why())) {
+    RefusePart("EnableImageFilter", realm, Why());
+    return;
+  }
+  if (!uniforms.is_undefined()) {
+    NameItemUniforms(kind, map, UnusedRenames());
+    f.color_uniforms().push_back(std::move(map));
+  }
   if (k == Kind::kUnknown) {
     WarnUnknown(kind);
     return;
   }
-  SetCall(f, k, entry);
+  SetCall(f, k, call);
 }
 
 void BeautifyImage::InsertImageFilterCheck() {

@@ -15,11 +15,12 @@ namespace kelo::test {
 
 class LogCapture {
  public:
-  // From `level` on; with `every_module`, also the lines of the modules whose bits are off.
-  explicit LogCapture(int level = 0, bool every_module = false)
+  // From `level` on; with `every_module`, also the lines of the modules whose bits are off. Each
+  // line as `pattern` (spdlog's) writes it: its text alone unless asked.
+  explicit LogCapture(int level = 0, bool every_module = false, const char* pattern = "%v")
       : level_(Log::Instance()->GetLogLevel()), modules_(Log::m_log_modules) {
     sink_ = std::make_shared<spdlog::sinks::ostream_sink_mt>(out_);
-    sink_->set_pattern("%v");
+    sink_->set_pattern(pattern);
     Log::Instance()->Current()->sinks().push_back(sink_);
     Log::Instance()->SetLogLevel(level);
     if (every_module) Log::m_log_modules = ~uint64_t{0};

@@ -261,10 +261,28 @@ void AppendFilterId(const std::string& id) {
   ids.append(id);
 }
 
+namespace {
+
+// Whose the id at `span` is: the item's whose part holds it, or the library's (0) where no part does.
+uint32_t IdOwner(size_t span) {
+  const ChainContent& live = Book().live;
+  for (size_t k = 0; k < live.part_count; ++k)
+    if (live.parts[k].ids_from <= span && span < live.parts[k].ids_to) return live.parts[k].realm;
+  return 0;
+}
+
+}  // namespace
+
 bool HasFilterId(const std::string& id) {
+  SyncOpenPart();
+  const uint32_t asking = OpenChainPartRealm();
   const std::string& ids = g_context.m_image_filter.ids();
-  for (const auto& [at, length] : Book().live.id_spans)
-    if (length == id.size() && at + length <= ids.size() && ids.compare(at, length, id) == 0) return true;
+  const auto& spans = Book().live.id_spans;
+  for (size_t s = 0; s < spans.size(); ++s) {
+    const auto& [at, length] = spans[s];
+    if (length == id.size() && at + length <= ids.size() && ids.compare(at, length, id) == 0 && IdOwner(s) == asking)
+      return true;
+  }
   return false;
 }
 

@@ -20,7 +20,9 @@ namespace kelo {
 void ClearImageFilterChain();
 
 // Appends id to the chain's filter id text and notes where it stands, so that HasFilterId
-// compares whole ids, never a part of the joined text.
+// compares whole ids, never a part of the joined text. HasFilterId answers for the caller's own
+// ids only: those its item's part of the chain holds while its callback is open, the library's
+// own (inserted with no callback open) otherwise; no item's id changes what another inserts.
 void AppendFilterId(const std::string& id);
 bool HasFilterId(const std::string& id);
 

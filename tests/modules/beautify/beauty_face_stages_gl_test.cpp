@@ -66,6 +66,12 @@ nlohmann::json FacePoints(bool pupilsApart = true) {
   return p;
 }
 
+// The masked mix and the teeth's snippets: a chain part must declare the function it is called by.
+const char kMaskedMix[] =
+    "vec4 shader_main_s_clear_blur_mix(vec2 st, vec4 C) {\n#ifdef USE_SHARPEN\n  return vec4(C.rgb, 0.25);\n#else\n"
+    "  return C;\n#endif\n}\n";
+const char kTooth[] = "vec4 shader_main_s_tooth_whiten_shader(vec2 st, vec4 C) { return C; }\n";
+
 ScenePackage StagePackage() {
   ScenePackage package = WithWholeStandardUV(BeautyTablesPackage());
   for (const auto& [file, text] : {std::pair{"v_shader_mask.glsl", kMaskVS}, {"f_shader_mask.glsl", kMaskFS},
@@ -73,7 +79,8 @@ ScenePackage StagePackage() {
                                    {"image_fs.glsl", kSkinFS}, {"image_global_gaussian_vs.glsl", kVS},
                                    {"image_global_gaussian_fs.glsl", kOriginFS},
                                    {"image_global_erode_dilate_fs.glsl", kOriginFS}, {"image_diff_fs.glsl", kDiffFS},
-                                   {"image_smooth_fs.glsl", kWhite}, {"face_delspot.glsl", kSpotFS}})
+                                   {"image_smooth_fs.glsl", kWhite}, {"face_delspot.glsl", kSpotFS},
+                                   {"face_blur_mix_mask.glsl", kMaskedMix}, {"tooth_whiten.glsl", kTooth}})
     package.Set(file, text);
   return package;
 }
@@ -320,10 +327,11 @@ TEST_F(FaceStages, DetailBlurSharpensOnTheLastFaceOnly) {
   ResetImageFilterShader();
   ASSERT_EQ(Face(0), 1);
   EXPECT_EQ(SizeOf("g_beauty_context1"), (std::array<int, 2>{568, 320}));
-  EXPECT_EQ(Count(g_context.m_image_filter.color_code(), "#define USE_SHARPEN"), 0u);
+  // The sharpening branch of the snippet is taken only where USE_SHARPEN is defined for it.
+  EXPECT_EQ(Count(g_context.m_image_filter.color_code(), "0.25"), 0u);
   ASSERT_EQ(Face(1), 1);
-  EXPECT_EQ(Count(g_context.m_image_filter.color_calls(), "/*b2m*/shader_main_s_clear_blur_mix"), 2u);
-  EXPECT_EQ(Count(g_context.m_image_filter.color_code(), "#define USE_SHARPEN"), 1u);
+  EXPECT_EQ(Count(g_context.m_image_filter.color_calls(), "shader_main_s_clear_blur_mix(st, C)"), 2u);
+  EXPECT_EQ(Count(g_context.m_image_filter.color_code(), "0.25"), 1u);
   EXPECT_TRUE(g_context.m_has_pending_mask_tex);
 }
 

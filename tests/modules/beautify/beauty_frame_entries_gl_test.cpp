@@ -15,6 +15,7 @@
 #include "modules/beautify/beautify_pass_support.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/vkai_wrapper/vkai_types.h"
+#include "support/chain_uniform_name.h"
 #include "support/gl_test.h"
 #include "support/item_frame_harness.h"
 #include "tests/core/log_capture.h"
@@ -101,15 +102,12 @@ class BeautyEntries : public GLTest, public WrapperHarness {
                                                                                          it->second->height};
   }
   static const std::string& ColourCalls() { return g_context.m_image_filter.color_calls(); }
-  // The first value of the colour maps' uniform named prefix, or prefix renamed with a snippet number; NaN when
-  // none has it.
+  // The first value of the colour maps' uniform named prefix (made its insert's or its item's own);
+  // NaN when none has it.
   static float ColourUniform(const std::string& prefix) {
     for (const Floats& map : g_context.m_image_filter.color_uniforms_v2())
       for (const auto& [name, values] : map)
-        if (!values.empty() && (name == prefix || (name.rfind(prefix + "_SHADER", 0) == 0 &&
-                                                   name.find_first_not_of("0123456789", prefix.size() + 7) ==
-                                                       std::string::npos)))
-          return values[0];
+        if (!values.empty() && ChainUniformIs(name, prefix)) return values[0];
     return std::nanf("");
   }
   uint32_t TextureOf(const std::string& name) { return ctl->textures.at(name).texture->GetTexture(0, false); }
@@ -200,8 +198,9 @@ TEST_F(BeautyEntries, ColourSnippetsComeInTheirOrder) {
   }
   const auto& maps = g_context.m_image_filter.color_uniforms_v2();
   ASSERT_FALSE(maps.empty());
-  ASSERT_EQ(maps.front().count("tex_combine"), 1u);  // before every snippet's own map
-  EXPECT_EQ(maps.front().at("tex_combine")[0], float(TextureOf("white_sharpen_red")));
+  ASSERT_EQ(maps.front().size(), 1u);  // before every snippet's own map
+  EXPECT_TRUE(ChainUniformIs(maps.front().begin()->first, "tex_combine"));
+  EXPECT_EQ(maps.front().begin()->second[0], float(TextureOf("white_sharpen_red")));
   EXPECT_FLOAT_EQ(ColourUniform("color_level_s_color_shader_red"), 0.15f);  // the old reddening at 0.3
   EXPECT_FLOAT_EQ(ColourUniform("color_level_s_color_custom_shader_clarity"), 0.2f);
   EXPECT_FLOAT_EQ(ColourUniform("tex_filter_s_color_shader"), float(TextureOf("invert")));

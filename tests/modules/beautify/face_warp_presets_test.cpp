@@ -154,6 +154,7 @@ TEST_F(FaceWarpPassChain, QueuesThePresetOnceAFrame) {
   BeautificationController a, b;
   for (BeautificationController* c : {&a, &b}) {
     c->shader_sources["s_lumora_wanghong_shader_cpu"] = "vec2 shader_main_wanghong(vec2 st){return st;}\n";
+    c->shader_sources["s_face_warp_shader2_cpu"] = "vec2 shader_main_face_warp2(vec2 st){return st;}\n";
     c->params.face_shape = 1;
     c->params.is_cpu_warp = 1.f;
   }
@@ -180,11 +181,38 @@ TEST_F(FaceWarpPassChain, QueuesThePresetOnceAFrame) {
 TEST(FilterIds, WholeIdsOnly) {
   ModulesHeap();
   BeautifyImage::ResetImageFilterShader();
-  BeautifyImage::InsertNonReplaceImageFilterV2("warp", "", "a", "shader_main_x_cpu", {}, 0);
+  BeautifyImage::InsertNonReplaceImageFilterV2("warp", "vec2 a(vec2 st) { return st; }", "a", "shader_main_x_cpu", {}, 0);
   EXPECT_TRUE(HasFilterId("shader_main_x_cpu"));
   EXPECT_FALSE(HasFilterId("shader_main_x")) << "a prefix of an id is not an id";
   BeautifyImage::ResetImageFilterShader();
   EXPECT_FALSE(HasFilterId("shader_main_x_cpu"));
+}
+
+// Each item's ids, and the library's, are its own: one's id never answers for another.
+TEST(FilterIds, EachOwnersOwn) {
+  ModulesHeap();
+  BeautifyImage::ResetImageFilterShader();
+  const auto insert = [](const char* id) {
+    BeautifyImage::InsertNonReplaceImageFilterV2("color", "vec4 e(vec2 st, vec4 C) { return C; }", "e", id, {}, 0);
+  };
+  insert("library");
+  constexpr uint32_t kFirst = 7, kSecond = 8;
+  OpenChainPart(kFirst);
+  EXPECT_FALSE(HasFilterId("library"));
+  insert("first");
+  insert("both");
+  EXPECT_TRUE(HasFilterId("first"));
+  CloseChainPart(false);
+  OpenChainPart(kSecond);
+  EXPECT_FALSE(HasFilterId("first"));
+  EXPECT_FALSE(HasFilterId("both"));
+  insert("both");
+  EXPECT_TRUE(HasFilterId("both"));
+  CloseChainPart(false);
+  EXPECT_TRUE(HasFilterId("library"));
+  EXPECT_FALSE(HasFilterId("first") || HasFilterId("both"));
+  EXPECT_EQ(g_context.m_image_filter.ids(), "libraryfirstbothboth");
+  BeautifyImage::ResetImageFilterShader();
 }
 
 }  // namespace

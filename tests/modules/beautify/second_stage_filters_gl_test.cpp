@@ -96,8 +96,8 @@ TEST_F(SecondStage, FilterImage2GatesIntensitiesAndOrder) {
     ctl->params.debug_mask = c.debug;
     ASSERT_EQ(ctl->FilterImage2(), 1);
     const std::string& code = ColourCode();
-    EXPECT_EQ(Count(code, "/*pouch v1*/"), c.pouch ? 1u : 0u);
-    EXPECT_EQ(Count(code, "/*pouch v2*/"), c.pouchV2 ? 1u : 0u);
+    EXPECT_EQ(Count(code, "mark_pouch_v1"), c.pouch ? 1u : 0u);
+    EXPECT_EQ(Count(code, "mark_pouch_v2"), c.pouchV2 ? 1u : 0u);
     EXPECT_EQ(g_context.m_filter_image2_rendered, c.pouch || c.pouchV2);
     EXPECT_EQ(g_context.m_has_pending_mask_tex, c.pouch || c.pouchV2);
     if (c.pouch) {
@@ -107,9 +107,9 @@ TEST_F(SecondStage, FilterImage2GatesIntensitiesAndOrder) {
       EXPECT_FLOAT_EQ(Scalar("intensity_fold_v2"), c.v2 * c.k);
     }
     if (c.pouch && c.pouchV2) {
-      EXPECT_LT(code.find("/*pouch v1*/"), code.find("/*pouch v2*/"));
+      EXPECT_LT(code.find("mark_pouch_v1"), code.find("mark_pouch_v2"));
     }
-    EXPECT_EQ(Count(code, "\n#define DEBUG_MASK\n/*pouch"), c.debug > 0.5f ? size_t(c.pouch) + c.pouchV2 : 0u);
+    EXPECT_EQ(Count(code, "mask_shown_pouch"), c.debug > 0.5f ? size_t(c.pouch) + c.pouchV2 : 0u);
   }
   // The last case's snippets sample the removal inputs.
   EXPECT_EQ(Scalar("tex_inputScaledBlur"), float(TexOf("g_blur_context4")));
@@ -241,7 +241,7 @@ TEST_F(SecondStage, WhiteningOnceAFrameOnTheLastFace) {
   ASSERT_EQ(ctl->FilterImage2(), 1);
   ASSERT_EQ(ctl->FilterImage2(), 1);
   EXPECT_EQ(Count(g_context.m_image_filter.color_calls(), "shader_main_s_color_shader_whitten"), 1u);
-  EXPECT_EQ(Count(ColourCode(), "/*whiten*/"), 1u);
+  EXPECT_EQ(Count(ColourCode(), "mark_whiten"), 1u);
 
   // No warped skin mask yet: the step waits, and nothing is inserted.
   ResetImageFilterShader();
@@ -269,9 +269,9 @@ TEST_F(SecondStage, ThreeDLook) {
     ctl->params.debug_mask = c.debug;
     ctl->threed_mask_tex = 42;
     ASSERT_EQ(ctl->FilterImage2(), 1);
-    EXPECT_EQ(Count(ColourCode(), "/*threed*/"), c.drawn ? 1u : 0u);
-    EXPECT_EQ(Count(ColourCode(), "\n#define DEBUG_MASK\n/*threed*/"), c.defines);
-    EXPECT_EQ(Count(ColourCode(), "\n#define DEBUG_MASK\n/*pouch"), 0u);
+    EXPECT_EQ(Count(ColourCode(), "mark_threed"), c.drawn ? 1u : 0u);
+    EXPECT_EQ(Count(ColourCode(), "mask_shown_threed"), c.defines);
+    EXPECT_EQ(Count(ColourCode(), "mask_shown_pouch"), 0u);
     if (!c.drawn) continue;
     EXPECT_FLOAT_EQ(Scalar("sharpness_s_face_threed_shader"), c.strength);
     EXPECT_EQ(Scalar("tex_face_threed_shader"), 42.f);
@@ -379,7 +379,7 @@ TEST_F(SecondStageCore, RemovalAndMaskBlurDraw) {
   ctl->params.remove_pouch_strength = 0.5f;
   ctl->params.remove_pouch_strength_v2 = 0.5f;
   ASSERT_EQ(ctl->FilterImage2(), 1);
-  EXPECT_EQ(Count(ColourCode(), "/*pouch v"), 2u);
+  EXPECT_EQ(Count(ColourCode(), "mark_pouch_v"), 2u);
   EXPECT_EQ(PixelOf("g_blur_context4", 10, 10)[0], 128);
   std::vector<float> box = UnitBox(0.25f, 0.25f, 0.75f, 0.75f);
   EXPECT_NE(BeautifyImage::PrepareRemovePouchResourceV2(0, 64, 64, kQuadVS, "", kBlurV2VS, kBlurV2FS, kCombineFS, 0,

@@ -18,6 +18,7 @@
 #include "modules/beautify/beautify_pass_support.h"
 #include "modules/global/passes/image_filter_state.h"
 #include "modules/vkai_wrapper/vkai_types.h"
+#include "support/chain_uniform_name.h"
 #include "support/gl_test.h"
 #include "support/item_frame_harness.h"
 #include "tests/core/log_capture.h"
@@ -50,17 +51,23 @@ inline constexpr char kBlurV2FS[] =
 inline constexpr char kCombineFS[] =
     "void main(){ gl_FragColor = texture2D(tex_inputScaled, vUV) + 0.0 * (texture2D(tex_inputScaledSlight, vUV) +"
     " texture2D(tex_inputScaledBlurMore, vUV) + texture2D(tex_inputScaledBlur, vUV)); }";
-// Snippets: removal paints magenta by its strength, version 2 cyan.
+// Snippets: removal paints magenta by its strength, version 2 cyan. Each holds a constant that
+// marks it in the chain's text, and one more where the debug mask is defined for it.
 inline constexpr char kPouchSnippet[] =
-    "/*pouch v1*/ vec4 shader_main(vec2 st, vec4 C){ return mix(C, vec4(1.0, 0.0, 1.0, 1.0),"
+    "const float mark_pouch_v1 = 1.0;\n#ifdef DEBUG_MASK\nconst float mask_shown_pouch_v1 = 1.0;\n#endif\n"
+    "vec4 shader_main(vec2 st, vec4 C){ return mix(C, vec4(1.0, 0.0, 1.0, 1.0),"
     " clamp(2.0 * intensity_pouch, 0.0, 1.0)) + 0.0 * (texture2D(tex_inputScaled, st) +"
     " texture2D(tex_inputScaledBlur, st)) + 0.0 * intensity_fold; }";
 inline constexpr char kPouchV2Snippet[] =
-    "/*pouch v2*/ vec4 shader_main(vec2 st, vec4 C){ return mix(C, vec4(0.0, 1.0, 1.0, 1.0),"
+    "const float mark_pouch_v2 = 1.0;\n#ifdef DEBUG_MASK\nconst float mask_shown_pouch_v2 = 1.0;\n#endif\n"
+    "vec4 shader_main(vec2 st, vec4 C){ return mix(C, vec4(0.0, 1.0, 1.0, 1.0),"
     " clamp(2.0 * intensity_pouch_v2, 0.0, 1.0)) + 0.0 * (texture2D(tex_inputCombineBlur, st) +"
     " texture2D(tex_fold_pouchmask, st)) + 0.0 * intensity_fold_v2; }";
-inline constexpr char kWhitenSnippet[] = "/*whiten*/ vec4 shader_main_s_color_shader_whitten(vec2 st, vec4 C){ return C; }";
-inline constexpr char kThreeDSnippet[] = "/*threed*/ vec4 shader_main_s_face_threed_shader(vec2 st, vec4 C){ return C; }";
+inline constexpr char kWhitenSnippet[] =
+    "const float mark_whiten = 1.0;\nvec4 shader_main_s_color_shader_whitten(vec2 st, vec4 C){ return C; }";
+inline constexpr char kThreeDSnippet[] =
+    "const float mark_threed = 1.0;\n#ifdef DEBUG_MASK\nconst float mask_shown_threed = 1.0;\n#endif\n"
+    "vec4 shader_main_s_face_threed_shader(vec2 st, vec4 C){ return C; }";
 // The video whitening: the plain path whitens where the skin mask is, the custom path shows its
 // level and layout.
 inline constexpr char kImageVS[] =
@@ -198,12 +205,11 @@ class SecondStageOn : public Base, public WrapperHarness, public NamedTargets {
     return faces;
   }
 
-  // The value of a uniform of the chain's float maps: by its exact name, or, for renamed ones,
-  // the first whose name is name + "_SHADER" + a number.
+  // The value of a uniform of the chain's float maps, by the name its insert gave it.
   static std::optional<std::vector<float>> Uniform(const std::string& name) {
     for (const auto& map : g_context.m_image_filter.color_uniforms_v2())
       for (const auto& [key, values] : map)
-        if (key == name || key.rfind(name + "_SHADER", 0) == 0) return values;
+        if (ChainUniformIs(key, name)) return values;
     return std::nullopt;
   }
   static float Scalar(const std::string& name) {

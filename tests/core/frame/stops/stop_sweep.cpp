@@ -147,38 +147,6 @@ void EndFaceFrames() {
   ReleaseLibraryGL();
 }
 
-const char* RouteName(Route route) {
-  switch (route) {
-    case Route::kItem: return "item";
-    case Route::kFull: return "full";
-    case Route::kBundle: return "bundle";
-  }
-  return "";
-}
-
-std::vector<uint8_t> RenderOn(Route route, const std::vector<int>& items, const std::vector<uint8_t>& input, int w,
-                              int h, int frame_id) {
-  constexpr int kRouteFlags = 0x1F0;
-  std::vector<uint8_t> out(input.size(), 0), in = input;
-  std::vector<int> list = items;
-  const int n = int(list.size());
-  switch (route) {
-    case Route::kItem:
-      vkRenderItemsEx2(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), w, h, frame_id,
-                       list.data(), n, kRouteFlags, nullptr);
-      break;
-    case Route::kFull:
-      vkRender(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), w, h, frame_id, list.data(), n,
-               kRouteFlags, nullptr);
-      break;
-    case Route::kBundle:
-      vkRenderBundles(FRAME_FORMAT_RGBA_BUFFER, out.data(), FRAME_FORMAT_RGBA_BUFFER, in.data(), w, h, frame_id,
-                      list.data(), n);
-      break;
-  }
-  return out;
-}
-
 std::vector<StopCase> StopCases() {
   std::vector<StopCase> cases;
   constexpr Beside kBesides[] = {Beside::kAlone, Beside::kLastDrawer, Beside::kFaceExampleBefore,

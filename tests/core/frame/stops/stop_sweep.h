@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "support/frame_routes.h"
 #include "support/gl_test.h"
 
 namespace kelo::test {
@@ -92,12 +93,6 @@ void StartFaceFrames(int w, int h, std::vector<uint8_t>& input);
 // What a face sweep's test leaves: the default budget and clock, no items, no faces, no GL.
 void EndFaceFrames();
 
-// The paths a frame can take: the item path, the full path and the bundle path.
-enum class Route { kItem, kFull, kBundle };
-const char* RouteName(Route route);
-// One frame of the items over the input (RGBA, w x h) on the path: what it hands back.
-std::vector<uint8_t> RenderOn(Route route, const std::vector<int>& items, const std::vector<uint8_t>& input, int w,
-                              int h, int frame_id);
 std::string StopCaseName(const ::testing::TestParamInfo<StopCase>& info);
 inline void PrintTo(const StopCase& c, std::ostream* os) { *os << c.example.name; }
 
