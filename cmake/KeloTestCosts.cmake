@@ -7,9 +7,9 @@
 function(kelo_test_cost out name)
   set(costs
     break_shaders_sample 40
-    pair_sweep_gl_test 120
+    pair_sweep_gl_test 35
     stop_sweep_gl_test 90
-    take_back_gl_test 60
+    take_back_gl_test 20
     chain_part_sweep_gl_test 14
     kelo_render_beauty_gl21 8.1
     face_effects_orientation_gl_test 7.5

@@ -13,6 +13,10 @@ std::vector<unsigned char> ExamplePackage(const std::string& item) {
   return ZipFolder(fs::path(KELO_EXAMPLES_SOURCE) / "items" / item);
 }
 
+std::vector<unsigned char> StoredExamplePackage(const std::string& item) {
+  return ZipFolder(fs::path(KELO_EXAMPLES_SOURCE) / "items" / item, {ZipWriter::Method::kStored});
+}
+
 std::vector<unsigned char> MadeExamplePackage(const std::string& example, const std::string& bundle,
                                               const std::function<void(const fs::path&)>& edit) {
   const fs::path source = fs::path(KELO_EXAMPLES_SOURCE) / "items" / example;

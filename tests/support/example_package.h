@@ -10,6 +10,9 @@
 namespace kelo::test {
 
 std::vector<unsigned char> ExamplePackage(const std::string& item);
+// The same files stored rather than deflated: read with nothing to inflate, for a sweep that
+// makes thousands of fresh items of it.
+std::vector<unsigned char> StoredExamplePackage(const std::string& item);
 
 // A bundle folder of an example whose make_files.py writes more of its files at pack time: the
 // folder copied aside, completed by "make_files.py <bundle> <folder>", changed by `edit` when one

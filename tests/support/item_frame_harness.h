@@ -44,6 +44,7 @@ inline std::vector<uint8_t> Gradient(int w, int h) {
 // Largest channel difference between two RGBA images of the same size.
 inline int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   if (a.size() != b.size()) return 256;
+  if (a == b) return 0;
   int worst = 0;
   for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
   return worst;

@@ -117,13 +117,13 @@ std::vector<unsigned char> ZipWriter::Finish() const {
   return out;
 }
 
-std::vector<unsigned char> ZipFolder(const std::filesystem::path& root) {
+std::vector<unsigned char> ZipFolder(const std::filesystem::path& root, ZipWriter::Options options) {
   ZipWriter zip;
   for (const auto& file : std::filesystem::recursive_directory_iterator(root)) {
     if (!file.is_regular_file()) continue;
     std::ifstream bytes(file.path(), std::ios::binary);
     zip.Add(std::filesystem::relative(file.path(), root).generic_string(),
-            std::string(std::istreambuf_iterator<char>(bytes), std::istreambuf_iterator<char>()));
+            std::string(std::istreambuf_iterator<char>(bytes), std::istreambuf_iterator<char>()), options);
   }
   return zip.Finish();
 }

@@ -49,8 +49,8 @@ class ZipWriter {
   mutable Layout layout_;
 };
 
-// Every file under root, named by its path below root, archived.
-std::vector<unsigned char> ZipFolder(const std::filesystem::path& root);
+// Every file under root, named by its path below root, archived as `options` say.
+std::vector<unsigned char> ZipFolder(const std::filesystem::path& root, ZipWriter::Options options = {});
 // The folder copied aside (nothing when it does not exist), completed there by
 // `python3 script kind <copy>` (the files a package makes at pack time), changed by `edit` when one
 // is given, and archived; empty when the script fails.

@@ -8,9 +8,12 @@
 // item was stopped as the stage of its work the stop fell in began (each outermost callback or
 // read of it, each draw of the filter chain it pays for: nothing of that stage or after it), or as
 // the next began, for what the stage kept once its work was done; the frame stopped as its first
-// stage begins is the frame that lists only the other item; the next frame is an unstopped run's;
+// stage begins is the frame that lists only the other item; the next frame is an unstopped run's
+// (drawn after every few stops, each stage's first among them, and after every stop at an ask);
 // one line names the stopped item. A failing part's frames are the other item's alone, with one
-// line naming the failing item.
+// line naming the failing item. The stopped item is made fresh for each run; the other is made
+// once for the case where its frames are all alike, so that a run makes and draws no more than
+// the stop needs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,13 +59,22 @@ struct Member {
   // which a stop leaves as it stood (the README's rule): stopped inside a callback, its sprites may
   // stand where the stopped script had put them, so its stopped frame is looked at by its lines.
   bool drawn_from_its_script = false;
+  // Its frames move on from frame to frame (the tint plays by its frame count): only a fresh one's
+  // first frame is the same in every run.
+  bool moves_on = false;
+  // On the bundle path, which calls no OnUpdate to start its count of parts again, each frame's
+  // part is a text of its own, whose program its GL storage keeps: only a fresh one's frames are
+  // the same in every run there.
+  bool new_text_each_bundle_frame = false;
 };
 
 const std::vector<Member>& Members() {
   static const std::vector<Member>& members = *new std::vector<Member>{
       {"beauty", ""},          {"makeup", ""},        {"face_edit", ""},
-      {"invert", ""},          {"color_filter", ""},  {"animated_tint", ""},
-      {"physics_drop", "", true},    {"sprite_scene", "", false, true},  {"chain_parts", kChainParts},
+      {"invert", ""},          {"color_filter", ""},  {"animated_tint", "", false, false, true},
+      {"physics_drop", "", true},
+      {"sprite_scene", "", false, true},
+      {"chain_parts", kChainParts, false, false, false, true},
       {"inserts_then_works", WorkingFilter("inserts_then_works", false)},
       {"works_then_inserts", WorkingFilter("works_then_inserts", true)},
   };
@@ -105,14 +117,19 @@ std::vector<PairCase> Cases() {
   return cases;
 }
 
-// Each context's cases in this many tests, side by side under ctest: about a minute of one core
-// each in the release tree.
+// Each context's cases in this many tests, side by side under ctest: 15 to 35 seconds of one core
+// each in the release tree, as long in the sanitizer tree.
 constexpr int kShards = 48;
 #if defined(__SANITIZE_ADDRESS__)
-// The sanitizer tree stops at every few looks and asks, the first look of each stage among them.
-constexpr uint64_t kStride = 48;
+// The sanitizer tree stops at every few looks and asks, the first look of each stage among them,
+// and draws the frame after each of those stops.
+constexpr uint64_t kStride = 96;
+constexpr uint64_t kNextFrameStride = 1;
 #else
+// The release tree stops at every look and ask, and draws the frame after the stop at every few
+// looks, the first look of each stage and the last among them, and at every ask.
 constexpr uint64_t kStride = 1;
+constexpr uint64_t kNextFrameStride = 8;
 #endif
 
 // What a run plans for the stopped member's first frame: nothing (its looks, asks and stages
@@ -174,16 +191,16 @@ class PairSweep : public GLTestBase, public ::testing::WithParamInterface<Shard>
   }
 
   static std::vector<unsigned char> Package(const Member& m) {
-    return m.script.empty() ? ExamplePackage(m.name) : PlainPackage({{"script.js", m.script}});
+    return m.script.empty() ? StoredExamplePackage(m.name) : PlainPackage({{"script.js", m.script}});
   }
 
   std::vector<uint8_t> Frame(Route route, const std::vector<int>& items) {
     return RenderOn(route, items, input_, kW, kH, ++frame_id_);
   }
 
-  // A run of fresh items (the programs' builds tried before, so that every run has the same
-  // looks): frames 1 to `frames`, the stopped member's first one planned as `plan` says, its
-  // stages counted.
+  // A run of a fresh stopped member (the programs' builds tried before, so that every run has the
+  // same looks) beside the other, the case's kept one where it has one, else fresh too: frames 1
+  // to `frames`, the stopped member's first one planned as `plan` says, its stages counted.
   struct Run {
     std::vector<std::vector<uint8_t>> frames;
     uint64_t points = 0;  // its looks, or its asks, in its first frame
@@ -197,7 +214,7 @@ class PairSweep : public GLTestBase, public ::testing::WithParamInterface<Shard>
     Run run;
     const Member& s = c.failing ? FailingMembers()[c.stopped] : Members()[c.stopped];
     const Member& o = Members()[c.other];
-    const int other = CreateItem(packages_[o.name]);
+    const int other = kept_ ? kept_ : CreateItem(packages_[o.name]);
     const int stopped = with_stopped ? CreateItem(packages_[s.name]) : 0;
     EXPECT_GT(other, 0);
     std::vector<int> list = {other};
@@ -234,7 +251,7 @@ class PairSweep : public GLTestBase, public ::testing::WithParamInterface<Shard>
       }
       run.log += log.text();
     }
-    vkDestroyItem(other);
+    if (other != kept_) vkDestroyItem(other);
     if (stopped) vkDestroyItem(stopped);
     g_context.DestroyPendingItems();
     return run;
@@ -244,8 +261,14 @@ class PairSweep : public GLTestBase, public ::testing::WithParamInterface<Shard>
   // One stopped run against the frames of the host without the stop.
   struct Frames;
   void Judge(const Run& run, Frames& frames, const char* at);
-  // The other member's first frame alone on the case's path, the same in every run.
-  const std::vector<uint8_t>& Alone(const PairCase& c) {
+  // The other member's frame alone on the case's path, the same in every run: the kept one's, or
+  // a fresh one's first.
+  std::vector<uint8_t> Alone(const PairCase& c) {
+    if (kept_) {
+      const std::vector<uint8_t> once = Frame(c.route, {kept_}), again = Frame(c.route, {kept_});
+      EXPECT_TRUE(Near(once, again)) << "the other's frame alone is not the same twice";
+      return once;
+    }
     const std::pair<size_t, Route> key{c.other, c.route};
     auto found = alone_.find(key);
     if (found != alone_.end()) return found->second;
@@ -258,6 +281,10 @@ class PairSweep : public GLTestBase, public ::testing::WithParamInterface<Shard>
     return alone_.emplace(key, once.frames[0]).first->second;
   }
   std::map<std::pair<size_t, Route>, std::vector<uint8_t>> alone_;
+  // A stopped case's other member, made once for the case where its frames are all alike (it never
+  // follows the clock or moves on), so that each run makes only the stopped one; 0 where each run
+  // makes it fresh.
+  int kept_ = 0;
   size_t runs_ = 0, stopped_runs_ = 0;  // the runs planned at a look or an ask, and those stopped
   void FailingCase(const PairCase& c);
 
@@ -272,7 +299,7 @@ struct PairSweep::Frames {
   PairSweep& sweep;
   const PairCase& c;
   const Run& unstopped;
-  const std::vector<uint8_t>& other_alone;
+  const std::vector<uint8_t> other_alone;
   bool steady;
   std::map<uint64_t, std::vector<uint8_t>> at_stage;
   const std::vector<uint8_t>& StoppedAtStage(uint64_t k) {
@@ -321,20 +348,47 @@ void PairSweep::Judge(const Run& run, Frames& frames, const char* at) {
   }
 }
 
-// The points to stop at of `count` (1 to count): every one in the release tree; every kStride-th
-// and the last under the sanitizers, with the first look of each stage of the unstopped run.
-std::vector<uint64_t> PointsToStopAt(uint64_t count, const std::vector<testing::StageLooks>& stages) {
-  std::vector<uint64_t> points;
-  for (uint64_t n = 1; n <= count; ++n)
-    if ((n - 1) % kStride == 0 || n == count) points.push_back(n);
+// A point to stop at, and whether the frame after the stopped one is drawn and judged there.
+struct StopPoint {
+  uint64_t n;
+  bool next_frame;
+};
+
+// The points to stop at of `count` (1 to count, and one past it, where the last look of a run
+// that takes one more than the counted run falls): every one in the release tree; every
+// kStride-th and the last two under the sanitizers, with the first look of each stage of the
+// unstopped run. The frame after the stop is drawn at every `next_stride`-th of them, the last two
+// and each stage's first.
+std::vector<StopPoint> PointsToStopAt(uint64_t count, const std::vector<testing::StageLooks>& stages,
+                                      uint64_t next_stride) {
+  std::vector<StopPoint> points;
+  for (uint64_t n = 1; n <= count + 1; ++n)
+    if ((n - 1) % kStride == 0 || n >= count)
+      points.push_back({n, (n - 1) % (kStride * next_stride) == 0 || n >= count});
   for (const testing::StageLooks& t : stages)
-    if (t.ended > t.begun && t.begun < count) points.push_back(t.begun + 1);
-  std::sort(points.begin(), points.end());
-  points.erase(std::unique(points.begin(), points.end()), points.end());
+    if (t.ended > t.begun && t.begun < count) points.push_back({t.begun + 1, true});
+  std::sort(points.begin(), points.end(), [](const StopPoint& a, const StopPoint& b) {
+    return a.n != b.n ? a.n < b.n : a.next_frame > b.next_frame;
+  });
+  points.erase(std::unique(points.begin(), points.end(), [](const StopPoint& a, const StopPoint& b) { return a.n == b.n; }),
+               points.end());
   return points;
 }
 
 void PairSweep::StoppedCase(const PairCase& c) {
+  const Member& o = Members()[c.other];
+  struct Kept {
+    int& item;
+    ~Kept() {
+      if (item) vkDestroyItem(item);
+      g_context.DestroyPendingItems();
+      item = 0;
+    }
+  } kept{kept_};
+  if (!o.clocked && !o.moves_on && !(o.new_text_each_bundle_frame && c.route == Route::kBundle)) {
+    kept_ = CreateItem(packages_[o.name]);
+    ASSERT_GT(kept_, 0);
+  }
   // The pair once as it comes (its builds tried), then counted: its asks of the time left, and
   // its looks and stages with the frames after.
   RunPair(c, true, {}, 1);
@@ -347,14 +401,14 @@ void PairSweep::StoppedCase(const PairCase& c) {
     EXPECT_TRUE(Near(frames.StoppedAtStage(1), frames.other_alone))
         << "stopped as its first stage begins: not the other's alone";
   }
-  for (uint64_t n : PointsToStopAt(unstopped.points, unstopped.stages_looked)) {
-    const std::string at = "stopped at look " + std::to_string(n) + " of " + std::to_string(unstopped.points);
-    Judge(RunPair(c, true, {Planned::kLook, n}, 2), frames, at.c_str());
+  for (const StopPoint& p : PointsToStopAt(unstopped.points, unstopped.stages_looked, kNextFrameStride)) {
+    const std::string at = "stopped at look " + std::to_string(p.n) + " of " + std::to_string(unstopped.points);
+    Judge(RunPair(c, true, {Planned::kLook, p.n}, p.next_frame ? 2 : 1), frames, at.c_str());
     if (HasFailure()) return;
   }
-  for (uint64_t n : PointsToStopAt(asks.points, {})) {
-    const std::string at = "a millisecond left at ask " + std::to_string(n) + " of " + std::to_string(asks.points);
-    Judge(RunPair(c, true, {Planned::kAsk, n}, 2), frames, at.c_str());
+  for (const StopPoint& p : PointsToStopAt(asks.points, {}, 1)) {
+    const std::string at = "a millisecond left at ask " + std::to_string(p.n) + " of " + std::to_string(asks.points);
+    Judge(RunPair(c, true, {Planned::kAsk, p.n}, 2), frames, at.c_str());
     if (HasFailure()) return;
   }
 }

@@ -188,44 +188,43 @@ class FacePair : public GLTestBase, public ::testing::WithParamInterface<GLVaria
 using MakeupStopped = FacePair;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr uint64_t kLookStride = 12;  // and the last
+constexpr uint64_t kLookStride = 12;  // and the last two
+constexpr uint64_t kNextFrameStride = 1;
 #else
 constexpr uint64_t kLookStride = 1;
+// The next frame after every few stops at a look, and after the last; after each stop at an ask.
+constexpr uint64_t kNextFrameStride = 8;
 #endif
 
 // The makeup draws the frame's chain with the beauty's look in it (its skin smoothing, whitening
 // and reddening) in its one callback of the frame. Stopped at each look its budget takes in its
 // first frame (counted once), and with a millisecond left at each ask of the time left there, as
-// in a fresh process: the frame is the beauty's alone where the stop falls before its callback
-// ended, and what that callback drew (the pair's unstopped frame) where it falls after, in the
-// library's work for it; never another. One line says the stop, and the next frame is the
-// unstopped one.
+// in a fresh process (every build tried anew) beside a beauty that has drawn before: the frame is
+// the beauty's alone where the stop falls before its callback ended, and what that callback drew
+// (the pair's unstopped frame) where it falls after, in the library's work for it; never another.
+// One line says the stop, and the next frame is the unstopped one.
 TEST_P(MakeupStopped, TheBeautysLookStaysInTheFrameOfTheMakeupsStop) {
-  const std::vector<unsigned char> beauty_package = ExamplePackage("beauty"), makeup_package = ExamplePackage("makeup");
-  std::vector<uint8_t> beauty_alone;
-  {
-    const int beauty = CreateItem(beauty_package);
-    ASSERT_GT(beauty, 0);
-    beauty_alone = Frame({beauty});
-    vkDestroyItem(beauty);
-    g_context.DestroyPendingItems();
-  }
+  const std::vector<unsigned char> makeup_package = StoredExamplePackage("makeup");
+  // One beauty beside every makeup: its frames are all alike.
+  const int beauty = CreateItem(StoredExamplePackage("beauty"));
+  ASSERT_GT(beauty, 0);
+  const std::vector<uint8_t> beauty_alone = Frame({beauty});
   ASSERT_GT(MaxDifference(beauty_alone, input_), 8) << "the beauty draws nothing";
   for (bool makeup_first : {false, true})
     for (BudgetPoints points : {BudgetPoints::kLooks, BudgetPoints::kTimeLeftAsked}) {
       const bool looks = points == BudgetPoints::kLooks;
-      // Its first frame planned so: stopped at the nth point (0: counted), two frames.
+      // Its first frame planned so: stopped at the nth point (0: counted), and the next frame.
       struct Run {
         std::vector<uint8_t> first, next;
         uint64_t points = 0;
         size_t stop_lines = 0, lines = 0;
         std::string log;
       };
-      auto run = [&](uint64_t nth) {
+      auto run = [&](uint64_t nth, bool next) {
         Run r;
         testing::ForgetShaderTrialVerdicts();
-        const int beauty = CreateItem(beauty_package), makeup = CreateItem(makeup_package);
-        EXPECT_GT(beauty * makeup, 0);
+        const int makeup = CreateItem(makeup_package);
+        EXPECT_GT(makeup, 0);
         const std::vector<int> list = makeup_first ? std::vector<int>{makeup, beauty} : std::vector<int>{beauty, makeup};
         const uint32_t realm = ItemRealmId(g_context.ItemAt(makeup).get());
         {
@@ -241,21 +240,25 @@ TEST_P(MakeupStopped, TheBeautysLookStaysInTheFrameOfTheMakeupsStop) {
           r.lines = log.Count("\n");
           r.log = log.text();
         }
-        r.next = Frame(list);
-        vkDestroyItem(beauty);
+        if (next) r.next = Frame(list);
         vkDestroyItem(makeup);
         g_context.DestroyPendingItems();
         return r;
       };
-      const Run unstopped = run(0);
+      const Run unstopped = run(0, true);
       ASSERT_GT(MaxDifference(unstopped.first, beauty_alone), 8) << "the makeup draws nothing";
+      EXPECT_LE(MaxDifference(unstopped.next, unstopped.first), 1) << "the pair's frames are not alike";
       ASSERT_GT(unstopped.points, 0u);
-      size_t alone = 0, drawn = 0;
-      for (uint64_t n = 1; n <= unstopped.points; n = n == unstopped.points ? n + 1 : std::min(n + kLookStride, unstopped.points)) {
+      size_t alone = 0, drawn = 0, stop = 0;
+      // The last counted point, and one past it, where the last of a run that has one more falls.
+      const uint64_t last = unstopped.points;
+      for (uint64_t n = 1; n <= last + 1; n = n >= last ? n + 1 : std::min(n + kLookStride, last)) {
         SCOPED_TRACE(std::string(looks ? "stopped at look " : "a millisecond left at ask ") + std::to_string(n) + " of " +
                      std::to_string(unstopped.points) + ", the makeup listed " + (makeup_first ? "first" : "second"));
-        const Run r = run(n);
-        EXPECT_LE(MaxDifference(r.next, unstopped.first), 1) << "the next frame";
+        const Run r = run(n, !looks || stop++ % kNextFrameStride == 0 || n >= unstopped.points);
+        if (!r.next.empty()) {
+          EXPECT_LE(MaxDifference(r.next, unstopped.first), 1) << "the next frame";
+        }
         if (r.stop_lines == 0) {
           // Past this run's last look, or time short where its work ended within it.
           EXPECT_LE(MaxDifference(r.first, unstopped.first), 1) << r.log;

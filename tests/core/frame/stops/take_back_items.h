@@ -106,10 +106,11 @@ inline std::string StoppedBeforeDrawing(int type) {
 namespace kelo::test {
 
 // A test filter whose OnUpdate inserts a part into the filter chain and whose VideoFilters (type
-// 8) draws over the frame, each beside some milliseconds of work: after what it does, so that a
-// stop by the clock lands once it inserted or drew, or before it, so that it lands before.
+// 8) draws over the frame, each beside a counted stretch of script work, long enough for a few
+// of the engine's looks at the budget, as many on any machine: after what it does, so that a
+// stop there lands once it inserted or drew, or before it, so that it lands before.
 inline std::string WorkingFilter(const std::string& name, bool work_first) {
-  const std::string work = "var end = Date.now() + 12; while (Date.now() < end) {}";
+  const std::string work = "for (var i = 0; i < 150000; i++) {}";
   const std::string insert =
       "Vantelisk.InsertImageFilter('color', 'vec4 shader_main(vec2 st, vec4 C) { return vec4(C.r, C.g * 0.5, C.b, C.a); "
       "}', {});";
