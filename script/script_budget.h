@@ -38,6 +38,9 @@ inline constexpr char kBudgetStopText[] = "RangeError: execution timeout";
 std::chrono::milliseconds ScriptTimeBudget();
 // For tests, which lower it to see a stop quickly.
 void SetScriptTimeBudget(std::chrono::milliseconds budget);
+// A realm's budget in the calls on this thread: ScriptTimeBudget, or, for the library's own realm
+// in the heap of items, at least kDefaultScriptTimeBudget.
+std::chrono::milliseconds RealmTimeBudget(uint32_t realm);
 
 // One exported call of the library on this thread: every realm's budget starts with it, and lasts
 // for all of it (nested exported calls share it). Only the time in calls into scripts counts, so
