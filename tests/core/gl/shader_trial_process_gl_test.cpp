@@ -60,9 +60,12 @@ namespace {
 constexpr char kCheapFragment[] = "#version 430\nout vec4 o;\nvoid main(){ o = vec4(1.0); }\n";
 constexpr char kVertex[] = "#version 430\nvoid main(){ gl_Position = vec4(0.0); }\n";
 
-// A host on a context of its own with the library set up: its trial's id.
+// A host on a context of its own with the library set up: its trial's id. Its builds wait for a
+// start of the trial (after a kill) as long as the start takes on a busy machine: these hosts are
+// about processes, not about the second a host call gives starts.
 pid_t SetUpHost(EglContext& egl, GLVariant variant) {
   if (!egl.Create(variant) || vkSetup(nullptr, 0, nullptr) != 1) _exit(2);
+  kelo::testing::SetShaderTrialStartGrace(kRoomyBudget);
   return kelo::testing::ShaderTrialPid();
 }
 
