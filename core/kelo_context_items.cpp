@@ -13,7 +13,7 @@
 void KeloContext::SetCurrentItem(CRawItem* item) {
   m_current_item = item;
   if (item && !item->m_realm) kelo::NoteRealmlessWork(item);
-  kelo::SetScriptBudgetRealm(m_jscontext.get(), kelo::ItemRealmId(item));
+  kelo::SetScriptBudgetRealm(m_jscontext.get(), kelo::ItemRealmId(item), item != nullptr);
   if (kelo::ScriptHeapState* heap = kelo::HeapStateOf(m_jscontext.get()))
     heap->set_current(item ? item->m_realm.get() : nullptr);
 }

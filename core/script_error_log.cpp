@@ -95,7 +95,7 @@ void ReportBudgetRunOut(uint32_t realm) {
   const std::string who = item ? ItemLabel(item) : realm == 0 ? "the library" : "an item that is gone";
   // Said whatever the work it stopped in holds back.
   const UnheldLines said;
-  KLOGE(LOG_MODULE_JS, "{}: {}", who, BudgetStopText());
+  KLOGE(LOG_MODULE_JS, "{}: {}", who, BudgetStopText(RealmTimeBudget(realm)));
 }
 
 [[maybe_unused]] const bool kReporterSet = (SetBudgetRunOutReporter(ReportBudgetRunOut), true);
@@ -122,7 +122,11 @@ const CRawItem* ItemOfRealm(uint32_t realm) {
   return nullptr;
 }
 
-std::string BudgetStopText() { return fmt::format("stopped, its {}{}", ScriptTimeBudget().count(), kBudgetStopEnd); }
+std::string BudgetStopText() { return BudgetStopText(ScriptTimeBudget()); }
+
+std::string BudgetStopText(std::chrono::milliseconds budget) {
+  return fmt::format("stopped, its {}{}", budget.count(), kBudgetStopEnd);
+}
 
 std::string ItemLabel(const CRawItem* item) {
   if (!item) return "no item";

@@ -5,6 +5,7 @@
 // spent") once, however many of its callbacks and reads the call then skips or stops.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -18,9 +19,10 @@ namespace kelo {
 std::string ItemLabel(const CRawItem* item);
 
 // What the line of a stop says after the item: "stopped, its <budget> ms budget spent", which ends
-// with kBudgetStopEnd.
+// with kBudgetStopEnd: of the items' budget, or of `budget`.
 inline constexpr char kBudgetStopEnd[] = " ms budget spent";
 std::string BudgetStopText();
+std::string BudgetStopText(std::chrono::milliseconds budget);
 
 // A creation whose realm's budget ran out is refused with one line of its own that says so: no
 // other line names the stop of that realm, which is gone by the time stops are reported. 0 at

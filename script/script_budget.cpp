@@ -91,6 +91,10 @@ struct Budget {
   // In a heap whose work is never declared: the realm whose call's start runs what of it waited
   // (RunHeldFinalizers).
   uint32_t entered = UINT32_MAX;
+  // The heap whose work for items the library declares on this thread (SetScriptBudgetRealm).
+  void* items_heap = nullptr;
+  // The library's realm works for an item without a realm of its own: the items' budget bounds it.
+  bool library_for_item = false;
 };
 
 // Each thread's budgets, made on its first use and read at every guarded step and engine check
@@ -126,6 +130,17 @@ inline Budget& ThreadBudget() {
 }
 
 Clock::duration BudgetDuration() { return std::chrono::milliseconds(g_budget_ms.load(std::memory_order_relaxed)); }
+
+// A realm's budget in a call. The library's own realm in a heap of items is no item: a shorter
+// budget a host sets for its items does not bound the library's own work (its collections of what
+// destroyed items left, its bookkeeping), which keeps the default. Its work for an item without a
+// realm is that item's, in the items' budget.
+Clock::duration BudgetOf(uint32_t realm) {
+  const Budget& budget = ThreadBudget();
+  const bool library = realm == 0 && !budget.library_for_item && budget.items_heap &&
+                       (!budget.heap || budget.heap == budget.items_heap);
+  return library ? std::max(BudgetDuration(), Clock::duration(kDefaultScriptTimeBudget)) : BudgetDuration();
+}
 
 void OpenPeriod() {
   if (ThreadBudget().open || t_budget_gone) return;
@@ -252,7 +267,7 @@ bool Spent(uint32_t realm) {
   Account& account = AccountOf(realm);
   if (account.run_out) return true;
   // A grain more, so that no budget ends before its time on the fine clock.
-  if (account.used < BudgetDuration() + Clock::grain() && !PlannedStopHere(ThreadBudget(), realm, account))
+  if (account.used < BudgetOf(realm) + Clock::grain() && !PlannedStopHere(ThreadBudget(), realm, account))
     return false;
   RunOut(account, realm);
   return true;
@@ -306,6 +321,10 @@ std::chrono::milliseconds ScriptTimeBudget() { return std::chrono::milliseconds(
 
 void SetScriptTimeBudget(std::chrono::milliseconds budget) { g_budget_ms.store(budget.count()); }
 
+std::chrono::milliseconds RealmTimeBudget(uint32_t realm) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(BudgetOf(realm));
+}
+
 ExportBudgetScope::ExportBudgetScope() {
   if (ThreadBudget().exports++ == 0 && ThreadBudget().depth == 0) OpenPeriod();
 }
@@ -328,8 +347,10 @@ void Redeclare(Change&& change) {
 
 }  // namespace
 
-void SetScriptBudgetRealm(duk_context* ctx, uint32_t realm) {
+void SetScriptBudgetRealm(duk_context* ctx, uint32_t realm, bool for_item) {
   if (ScriptHeapState* state = HeapStateOf(ctx)) state->set_declares();
+  if (ctx) ThreadBudget().items_heap = engine::HeapOf(ctx);
+  ThreadBudget().library_for_item = realm == 0 && for_item;
   Redeclare([&] { ThreadBudget().ambient = DeclarationOf(ctx, realm); });
 }
 
@@ -455,8 +476,8 @@ namespace {
 // outside any call).
 std::chrono::nanoseconds LeftOfBudget(uint32_t realm, std::chrono::nanoseconds grain) {
   if (Spent(realm)) return std::chrono::nanoseconds(0);
-  if (!ThreadBudget().open || t_budget_gone) return BudgetDuration();
-  return std::max(BudgetDuration() + grain - AccountOf(realm).used, std::chrono::nanoseconds(0));
+  if (!ThreadBudget().open || t_budget_gone) return BudgetOf(realm);
+  return std::max(BudgetOf(realm) + grain - AccountOf(realm).used, std::chrono::nanoseconds(0));
 }
 
 uint32_t RealmAsked() { return ThreadBudget().depth > 0 ? RealmInForce() : Declared().realm; }

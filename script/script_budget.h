@@ -38,6 +38,9 @@ inline constexpr char kBudgetStopText[] = "RangeError: execution timeout";
 std::chrono::milliseconds ScriptTimeBudget();
 // For tests, which lower it to see a stop quickly.
 void SetScriptTimeBudget(std::chrono::milliseconds budget);
+// A realm's budget in the calls on this thread: ScriptTimeBudget, or, for the library's own realm
+// in the heap of items working for no item, at least kDefaultScriptTimeBudget.
+std::chrono::milliseconds RealmTimeBudget(uint32_t realm);
 
 // One exported call of the library on this thread: every realm's budget starts with it, and lasts
 // for all of it (nested exported calls share it). Only the time in calls into scripts counts, so
@@ -51,8 +54,8 @@ class ExportBudgetScope {
 };
 
 // The realm (0: the library's own) the library calls into on this thread from now on, in ctx's
-// heap.
-void SetScriptBudgetRealm(duk_context* ctx, uint32_t realm);
+// heap; for_item where the library's realm works for an item without a realm of its own.
+void SetScriptBudgetRealm(duk_context* ctx, uint32_t realm, bool for_item);
 
 // The same until the scope ends, when the realm declared before is back.
 class RealmBudgetScope {

@@ -224,6 +224,7 @@ bool ShaderTrialBuilding() { return Keeper::Of().Building(); }
 void ForgetShaderTrialVerdicts() { KeptVerdicts().Forget(); }
 void SetShaderTrialEnvironment(const std::vector<std::string>& entries) { Keeper::Of().SetEnvironment(entries); }
 void SetShaderTrialStartWait(std::chrono::milliseconds wait) { Keeper::Of().SetStartWait(wait); }
+void SetShaderTrialStartGrace(std::chrono::milliseconds grace) { Keeper::Of().SetStartGrace(grace); }
 
 }  // namespace testing
 

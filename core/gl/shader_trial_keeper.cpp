@@ -21,10 +21,6 @@
 namespace kelo::trial {
 namespace {
 
-// How long a host call waits for starts in all past its items' budgets: the second a call may run
-// past its budget. A start takes about 40 ms.
-constexpr std::chrono::milliseconds kStartGrace{1000};
-
 std::atomic<Keeper*> g_keeper{nullptr};
 
 // A child forked from the host shares none of the host's threads, nor its trial process.
@@ -122,6 +118,11 @@ void Keeper::SetStartWait(std::chrono::milliseconds wait) {
   start_wait_ = wait.count() > 0 ? wait : kStartWait;
 }
 
+void Keeper::SetStartGrace(std::chrono::milliseconds grace) {
+  const std::lock_guard lock(mutex_);
+  start_grace_ = grace.count() > 0 ? grace : kStartGrace;
+}
+
 void Keeper::SetEnvironment(const std::vector<std::string>& entries) {
   const std::lock_guard lock(mutex_);
   environment_ = entries;
@@ -205,7 +206,7 @@ void Keeper::Run() {
 
 bool Keeper::AwaitStart(std::unique_lock<std::mutex>& lock) {
   if (state_ != State::kStarting) return true;
-  const auto left = kStartGrace - std::chrono::duration_cast<std::chrono::milliseconds>(UnchargedWaited());
+  const auto left = start_grace_ - std::chrono::duration_cast<std::chrono::milliseconds>(UnchargedWaited());
   if (left <= std::chrono::milliseconds(0)) return false;
   const UnchargedWait uncharged;
   return changed_.wait_for(lock, left, [this] { return state_ != State::kStarting; });

@@ -37,6 +37,9 @@ class Keeper {
   // A start on a machine however busy, or a tree however slow, is far within this; one that is not
   // is taken as failed, and tried again at a build once this long has passed.
   static constexpr std::chrono::milliseconds kStartWait{10000};
+  // How long a host call waits for starts in all past its items' budgets: the second a call may run
+  // past its budget. A start takes about 40 ms.
+  static constexpr std::chrono::milliseconds kStartGrace{1000};
 
   // This process's keeper (a process forked from the host has one of its own).
   static Keeper& Of();
@@ -52,6 +55,9 @@ class Keeper {
   void SetEnvironment(const std::vector<std::string>& entries);
   // The wait of every start from the next on in place of kStartWait (tests; 0: kStartWait again).
   void SetStartWait(std::chrono::milliseconds wait);
+  // What each host call waits for starts from now on in place of kStartGrace (tests; 0: kStartGrace
+  // again).
+  void SetStartGrace(std::chrono::milliseconds grace);
 
   struct Answer {
     enum Kind : uint8_t { kBuilt, kUnavailable, kNotStarted, kBusy } kind = kBuilt;
@@ -111,6 +117,7 @@ class Keeper {
   bool slow_ = false;
   Clock::time_point failed_at_{};
   std::chrono::milliseconds start_wait_ = kStartWait;
+  std::chrono::milliseconds start_grace_ = kStartGrace;
 };
 
 // The kind and driver of the context current on this thread; none without one.

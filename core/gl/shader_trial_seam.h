@@ -27,5 +27,7 @@ void SetShaderTrialEnvironment(const std::vector<std::string>& entries);
 // How long each start from the next on may take before it is taken as failed (0: the library's own
 // wait again).
 void SetShaderTrialStartWait(std::chrono::milliseconds wait);
+// How long a host call waits for starts in all from now on (0: the library's own second again).
+void SetShaderTrialStartGrace(std::chrono::milliseconds grace);
 
 }  // namespace kelo::testing

@@ -369,6 +369,24 @@ TEST_F(ScriptBudgetTest, EachRealmHasOneBudgetForAllItsCallsInAnExportedCall) {
   }
 }
 
+// The library's own realm in the heap of items is bounded by the default budget however short the
+// items' is, but its work for an item without a realm of its own is that item's, in the items'.
+TEST_F(ScriptBudgetTest, TheLibrarysRealmKeepsTheDefaultBudgetUnlessItWorksForAnItem) {
+  const std::string busy = "(function (ms) { var t = Date.now(); while (Date.now() - t < ms) {} return 'done'; })(" +
+                           std::to_string(2 * kBudget.count()) + ")";
+  struct Case {
+    bool for_item;
+    bool stopped;
+  };
+  for (const Case c : {Case{false, false}, Case{true, true}}) {
+    SCOPED_TRACE(c.for_item ? "for an item" : "its own");
+    SetScriptBudgetRealm(ctx, 0, c.for_item);
+    const ExportBudgetScope exported;
+    EXPECT_EQ(ErrorOf(ctx, busy.c_str()).find("execution timeout") != std::string::npos, c.stopped);
+  }
+  SetScriptBudgetRealm(ctx, 0, false);
+}
+
 // A call refused for a spent budget ends with an error even where the memory for its error is
 // refused, alone or with all that follows: never with an exception out of the call.
 TEST_F(ScriptBudgetTest, ARefusedCallEndsWithAnErrorWhateverItsErrorMeets) {

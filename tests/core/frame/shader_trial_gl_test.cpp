@@ -167,6 +167,8 @@ std::string ScriptsDir() { return ::testing::TempDir() + "kelo_trial_" + std::to
 class ShaderTrial : public IsolationTest {
  protected:
   void TearDown() override {
+    testing::SetShaderTrialStartGrace(std::chrono::milliseconds(0));
+    testing::SetShaderTrialStartWait(std::chrono::milliseconds(0));
     testing::SetShaderTrialExecutable("");
     std::error_code ec;
     std::filesystem::remove_all(ScriptsDir(), ec);
@@ -596,53 +598,47 @@ TEST_P(ShaderTrial, AStartTheBuildWaitsForCostsTheItemNothingOfItsBudget) {
                                                  " for (var i = 0; i < 100000; i++) {}"
                                                  " attempt('after', function () { return 'ran'; });");
   };
-  // Its frame as it runs here now, each the first build of a process started just before, and how
-  // long those starts took.
-  std::chrono::nanoseconds slowest_work{0}, fastest_work = std::chrono::nanoseconds::max();
-  std::chrono::nanoseconds slowest_start{0}, fastest_start = std::chrono::nanoseconds::max();
+  // Its frame as it runs here now, each the first build of a process started just before.
+  std::chrono::nanoseconds slowest_work{0};
   for (int run = 0; run < 3; ++run) {
     testing::SetShaderTrialExecutable("");
-    const std::chrono::nanoseconds process_start = AwaitTrialStart(true);
-    slowest_start = std::max(slowest_start, process_start);
-    fastest_start = std::min(fastest_start, process_start);
+    AwaitTrialStart(true);
     ASSERT_GT(testing::ShaderTrialPid(), 0);
     const Frame f = FrameOf(script(), kRoomyBudget);
     EXPECT_EQ(ItemText(f.item, "after"), "ran");
     vkDestroyItem(f.item);
     slowest_work = std::max<std::chrono::nanoseconds>(slowest_work, f.took.wall);
-    fastest_work = std::min<std::chrono::nanoseconds>(fastest_work, f.took.wall);
   }
-  // The start the build waits for is a wait before the process's own start: with the slowest start
-  // seen here, well within the second a host call waits for starts. The item's budget is that
-  // start at the least and half its fastest frame, so that charged to the item the start would
-  // leave too little for its work; or twice its slowest frame, where that is more.
-  const auto ms = [](std::chrono::nanoseconds d) { return std::chrono::ceil<std::chrono::milliseconds>(d); };
-  const std::chrono::milliseconds wait =
-      std::max(std::chrono::milliseconds(0), std::chrono::milliseconds(800) - ms(slowest_start));
-  const std::chrono::milliseconds budget = std::max(
-      {std::chrono::milliseconds(150), wait + ms(fastest_start) + ms(fastest_work / 2), ms(2 * slowest_work)});
+  // The start waits twice the item's budget before the process's own: charged to the item, it
+  // would spend that budget whatever the machine leaves the item's work. The host call waits for
+  // it past the second it gives starts, and the start is not taken as slow.
+  testing::SetShaderTrialStartGrace(kRoomyBudget);
+  testing::SetShaderTrialStartWait(kRoomyBudget);
   const std::string dir = ScriptsDir();
   mkdir(dir.c_str(), 0700);
-  const std::string slow = dir + "/slow";
-  std::ofstream(slow) << "#!/bin/sh\nsleep " << wait.count() / 1000 << "." << std::setfill('0') << std::setw(3)
-                      << wait.count() % 1000 << "\nexec '" << testing::ShaderTrialExecutableBesideLibrary()
-                      << "' \"$@\"\n";
-  chmod(slow.c_str(), 0700);
-  // The item is made first: the whole start falls in its frame.
-  const int item = CreateItem({{"script.js", script()}});
-  testing::SetShaderTrialExecutable(slow);
-  const Frame f = FrameOf(item, budget);
-  const std::string under = "under a budget of " + std::to_string(budget.count()) + " ms, the start waiting " +
-                            std::to_string(wait.count()) + " ms before the process's own, which took " +
-                            std::to_string(ms(fastest_start).count()) + " to " +
-                            std::to_string(ms(slowest_start).count()) + " ms here, and the item's frame " +
-                            std::to_string(ms(fastest_work).count()) + " to " +
-                            std::to_string(ms(slowest_work).count()) + " ms";
-  EXPECT_GE(f.took.wall, wait) << "the build waited for the start in the item's call, " << under;
-  EXPECT_TRUE(f.refused.empty()) << f.refused[0] << "\n" << under;
-  EXPECT_EQ(ItemText(f.item, "quad"), "1") << under;
-  EXPECT_EQ(ItemText(f.item, "after"), "ran") << under;
-  vkDestroyItem(f.item);
+  const auto ms = [](Clock::duration d) { return std::chrono::ceil<std::chrono::milliseconds>(d).count(); };
+  WithRoomLeft(BudgetBeside(slowest_work, kTrialBudget), [&](std::chrono::milliseconds budget, WorkEnded& ended) {
+    const std::chrono::milliseconds wait = 2 * budget;
+    // A script of each try's own: a start of an earlier try may still read its own.
+    const std::string slow = dir + "/slow_" + std::to_string(wait.count());
+    std::ofstream(slow) << "#!/bin/sh\nsleep " << wait.count() / 1000 << "." << std::setfill('0') << std::setw(3)
+                        << wait.count() % 1000 << "\nexec '" << testing::ShaderTrialExecutableBesideLibrary()
+                        << "' \"$@\"\n";
+    chmod(slow.c_str(), 0700);
+    // The item is made first: the whole start falls in its frame.
+    const int item = CreateItem({{"script.js", script()}});
+    const Clock::time_point asked = Clock::now();
+    testing::SetShaderTrialExecutable(slow);
+    const Frame f = FrameOf(item, budget);
+    const std::string under = "the start waiting " + std::to_string(wait.count()) +
+                              " ms before the process's own, and the item's frame up to " +
+                              std::to_string(ms(slowest_work)) + " ms here";
+    EXPECT_GE(Clock::now() - asked, wait) << "the item's frame ended before the start its build waited for, " << under;
+    ended.Expect("its program", Gave(f.refused, std::vector<std::string>{}) << ", " << under);
+    ended.Expect("its program's draw", Gave(ItemText(f.item, "quad"), "1") << ", " << under);
+    ended.Expect("its steps after it", Gave(ItemText(f.item, "after"), "ran") << ", " << under);
+    vkDestroyItem(f.item);
+  });
 }
 
 KELO_ISOLATION_CONTEXTS(ShaderTrial);

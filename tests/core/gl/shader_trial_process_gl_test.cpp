@@ -60,9 +60,12 @@ namespace {
 constexpr char kCheapFragment[] = "#version 430\nout vec4 o;\nvoid main(){ o = vec4(1.0); }\n";
 constexpr char kVertex[] = "#version 430\nvoid main(){ gl_Position = vec4(0.0); }\n";
 
-// A host on a context of its own with the library set up: its trial's id.
+// A host on a context of its own with the library set up: its trial's id. Its builds wait for a
+// start of the trial (after a kill) as long as the start takes on a busy machine: these hosts are
+// about processes, not about the second a host call gives starts.
 pid_t SetUpHost(EglContext& egl, GLVariant variant) {
   if (!egl.Create(variant) || vkSetup(nullptr, 0, nullptr) != 1) _exit(2);
+  kelo::testing::SetShaderTrialStartGrace(kRoomyBudget);
   return kelo::testing::ShaderTrialPid();
 }
 
@@ -386,11 +389,16 @@ TEST_P(ShaderTrialHost, ATrialKilledBetweenBuildsIsNoZombieOfTheHostsAndStartsAg
 constexpr int kWorkers = 3;
 std::atomic<int> g_own_ends{0}, g_strangers{0};
 pid_t g_workers[kWorkers] = {};
+// Handlers running: the handler runs on whichever of the host's threads the signal finds, and may
+// have reaped a child it has not counted yet.
+std::atomic<int> g_counting{0};
 
 void CountEveryChild(int) {
   const int saved = errno;
+  ++g_counting;
   for (pid_t child; (child = waitpid(-1, nullptr, WNOHANG)) > 0;)
     ++(std::find(std::begin(g_workers), std::end(g_workers), child) != std::end(g_workers) ? g_own_ends : g_strangers);
+  --g_counting;
   errno = saved;
 }
 
@@ -445,13 +453,20 @@ TEST_P(ShaderTrialHost, AHostThatReapsEveryChildInItsHandlerReapsOnlyItsOwn) {
         action.sa_handler = &CountEveryChild;
         action.sa_flags = SA_RESTART;
         sigaction(SIGCHLD, &action, nullptr);
-        // Workers that end while the library starts its trial, and after.
+        // Workers that end while the library starts its trial, and after. Each one's id is known
+        // before the handler can take its end: on a busy machine a worker may end before its
+        // fork has returned here.
+        sigset_t child_ends, was;
+        sigemptyset(&child_ends);
+        sigaddset(&child_ends, SIGCHLD);
         for (int i = 0; i < kWorkers; ++i) {
+          sigprocmask(SIG_BLOCK, &child_ends, &was);
           g_workers[i] = fork();
           if (g_workers[i] == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20 + 60 * i));
             _exit(0);
           }
+          sigprocmask(SIG_SETMASK, &was, nullptr);
         }
         EglContext egl;
         const pid_t trial = SetUpHost(egl, variant);
@@ -459,9 +474,10 @@ TEST_P(ShaderTrialHost, AHostThatReapsEveryChildInItsHandlerReapsOnlyItsOwn) {
         const bool built = Admitted(kCheapFragment);
         if (trial > 0) kill(trial, SIGKILL);
         const bool again = Admitted(std::string(kCheapFragment).insert(25, " "));
-        // Every child of the host's gone, each reaped by whoever reaps it: all the handler will
-        // count it has counted. The library's processes are gone or never the host's to see.
-        const bool gone = CameWithin([] { return ChildrenOf(getpid()).empty(); },
+        // Every child of the host's gone, each reaped by whoever reaps it, and no handler between a
+        // reap and its count: all the handler will count it has counted. The library's processes
+        // are gone or never the host's to see.
+        const bool gone = CameWithin([] { return ChildrenOf(getpid()).empty() && g_counting == 0; },
                                      std::chrono::milliseconds(20 + 60 * (kWorkers - 1)) + kAtOnce);
         const int counts[5] = {g_own_ends, g_strangers, built && trial > 0, again, gone};
         Tell(report, counts);
