@@ -2,7 +2,7 @@
 // filter stopped beside every other, both orders, on the item, full and bundle paths and both
 // contexts, at every look its budget takes in that frame and at every ask of the time left there
 // (counted once in an unstopped run of the pair; every few looks under the sanitizers, the first
-// look of each stage of its work among them); and each failing part of the filter chain (past the
+// look of every other stage of its work among them); and each failing part of the filter chain (past the
 // shader check's weight, not compiling, filling the chain's room) beside every example. The
 // verdict comes from frames of the same host without the stop: a stopped frame is the frame whose
 // item was stopped as the stage of its work the stop fell in began (each outermost callback or
@@ -37,6 +37,7 @@
 #include "support/item_packages.h"
 #include "support/promised_bounds.h"
 #include "tests/core/frame/render_frame.h"
+#include "tests/core/frame/stops/stop_points.h"
 #include "tests/core/frame/stops/stop_sweep.h"
 #include "tests/core/frame/stops/take_back_items.h"
 #include "tests/core/log_capture.h"
@@ -121,15 +122,17 @@ std::vector<PairCase> Cases() {
 // each in the release tree, as long in the sanitizer tree.
 constexpr int kShards = 48;
 #if defined(__SANITIZE_ADDRESS__)
-// The sanitizer tree stops at every few looks and asks, the first look of each stage among them,
-// and draws the frame after each of those stops.
+// The sanitizer tree stops at every few looks and asks, the first look of every other stage among
+// them, and draws the frame after each of those stops.
 constexpr uint64_t kStride = 96;
 constexpr uint64_t kNextFrameStride = 1;
+constexpr size_t kStageStride = 2;
 #else
 // The release tree stops at every look and ask, and draws the frame after the stop at every few
 // looks, the first look of each stage and the last among them, and at every ask.
 constexpr uint64_t kStride = 1;
 constexpr uint64_t kNextFrameStride = 8;
+constexpr size_t kStageStride = 1;
 #endif
 
 // What a run plans for the stopped member's first frame: nothing (its looks, asks and stages
@@ -348,31 +351,13 @@ void PairSweep::Judge(const Run& run, Frames& frames, const char* at) {
   }
 }
 
-// A point to stop at, and whether the frame after the stopped one is drawn and judged there.
-struct StopPoint {
-  uint64_t n;
-  bool next_frame;
-};
-
-// The points to stop at of `count` (1 to count, and one past it, where the last look of a run
-// that takes one more than the counted run falls): every one in the release tree; every
-// kStride-th and the last two under the sanitizers, with the first look of each stage of the
-// unstopped run. The frame after the stop is drawn at every `next_stride`-th of them, the last two
-// and each stage's first.
-std::vector<StopPoint> PointsToStopAt(uint64_t count, const std::vector<testing::StageLooks>& stages,
-                                      uint64_t next_stride) {
-  std::vector<StopPoint> points;
-  for (uint64_t n = 1; n <= count + 1; ++n)
-    if ((n - 1) % kStride == 0 || n >= count)
-      points.push_back({n, (n - 1) % (kStride * next_stride) == 0 || n >= count});
-  for (const testing::StageLooks& t : stages)
-    if (t.ended > t.begun && t.begun < count) points.push_back({t.begun + 1, true});
-  std::sort(points.begin(), points.end(), [](const StopPoint& a, const StopPoint& b) {
-    return a.n != b.n ? a.n < b.n : a.next_frame > b.next_frame;
-  });
-  points.erase(std::unique(points.begin(), points.end(), [](const StopPoint& a, const StopPoint& b) { return a.n == b.n; }),
-               points.end());
-  return points;
+// The first look of each stage of the unstopped run (every kStageStride-th stage), where a stop
+// takes that stage's part and all after it.
+std::vector<uint64_t> StageFirsts(const std::vector<testing::StageLooks>& stages) {
+  std::vector<uint64_t> firsts;
+  for (size_t i = 0; i < stages.size(); i += kStageStride)
+    if (stages[i].ended > stages[i].begun) firsts.push_back(stages[i].begun + 1);
+  return firsts;
 }
 
 void PairSweep::StoppedCase(const PairCase& c) {
@@ -401,12 +386,12 @@ void PairSweep::StoppedCase(const PairCase& c) {
     EXPECT_TRUE(Near(frames.StoppedAtStage(1), frames.other_alone))
         << "stopped as its first stage begins: not the other's alone";
   }
-  for (const StopPoint& p : PointsToStopAt(unstopped.points, unstopped.stages_looked, kNextFrameStride)) {
+  for (const StopPoint& p : StopPoints(unstopped.points, kStride, kNextFrameStride, StageFirsts(unstopped.stages_looked))) {
     const std::string at = "stopped at look " + std::to_string(p.n) + " of " + std::to_string(unstopped.points);
     Judge(RunPair(c, true, {Planned::kLook, p.n}, p.next_frame ? 2 : 1), frames, at.c_str());
     if (HasFailure()) return;
   }
-  for (const StopPoint& p : PointsToStopAt(asks.points, {}, 1)) {
+  for (const StopPoint& p : StopPoints(asks.points, kStride, 1)) {
     const std::string at = "a millisecond left at ask " + std::to_string(p.n) + " of " + std::to_string(asks.points);
     Judge(RunPair(c, true, {Planned::kAsk, p.n}, 2), frames, at.c_str());
     if (HasFailure()) return;

@@ -23,6 +23,7 @@
 #include "support/item_packages.h"
 #include "support/promised_bounds.h"
 #include "tests/core/frame/render_frame.h"
+#include "tests/core/frame/stops/stop_points.h"
 #include "tests/core/frame/stops/stop_sweep.h"
 #include "tests/core/frame/stops/take_back_items.h"
 #include "tests/core/log_capture.h"
@@ -249,13 +250,12 @@ TEST_P(MakeupStopped, TheBeautysLookStaysInTheFrameOfTheMakeupsStop) {
       ASSERT_GT(MaxDifference(unstopped.first, beauty_alone), 8) << "the makeup draws nothing";
       EXPECT_LE(MaxDifference(unstopped.next, unstopped.first), 1) << "the pair's frames are not alike";
       ASSERT_GT(unstopped.points, 0u);
-      size_t alone = 0, drawn = 0, stop = 0;
-      // The last counted point, and one past it, where the last of a run that has one more falls.
-      const uint64_t last = unstopped.points;
-      for (uint64_t n = 1; n <= last + 1; n = n >= last ? n + 1 : std::min(n + kLookStride, last)) {
+      size_t alone = 0, drawn = 0;
+      for (const StopPoint& p : StopPoints(unstopped.points, kLookStride, looks ? kNextFrameStride : 1)) {
+        const uint64_t n = p.n;
         SCOPED_TRACE(std::string(looks ? "stopped at look " : "a millisecond left at ask ") + std::to_string(n) + " of " +
                      std::to_string(unstopped.points) + ", the makeup listed " + (makeup_first ? "first" : "second"));
-        const Run r = run(n, !looks || stop++ % kNextFrameStride == 0 || n >= unstopped.points);
+        const Run r = run(n, p.next_frame);
         if (!r.next.empty()) {
           EXPECT_LE(MaxDifference(r.next, unstopped.first), 1) << "the next frame";
         }
