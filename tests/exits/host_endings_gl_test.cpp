@@ -30,8 +30,8 @@ namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer tree: two of the four returns and exits for each state, the other two and the
-// exit handler on the other context, a few points of each frame, and a slow item's states each on
-// one context.
+// exit handler on the other context, a few points of each frame, a slow item's states each on
+// one context, and half the moments of a second thread's exit on each context.
 constexpr bool kSanitized = true;
 constexpr uint64_t kPointsAFrame = 3;
 #else
@@ -187,7 +187,9 @@ class ThreadedExits : public HostEndings {};
 const char* const kThreadedStates[] = {"alive", "clock_stopped", "queued"};
 
 TEST_P(ThreadedExits, ExitZeroWhileTheHostDraws) {
-  for (int k = 0; k < kExitMoments; ++k)
+  // In the sanitizer tree every other moment, the other half on the other context.
+  const int stride = kSanitized ? 2 : 1;
+  for (int k = kSanitized ? context() : 0; k < kExitMoments; k += stride)
     EXPECT_TRUE(EndsClean({item(), kThreadedStates[k % std::size(kThreadedStates)], "exit_thread",
                            kContexts[context()], std::to_string(k), std::to_string(kExitMoments)}));
 }
